@@ -1,0 +1,24 @@
+#pragma once
+// Where the program keeps its stores. ORQUIL_HOME, when set, relocates all of them
+// under one folder (tests and portable use); otherwise the XDG base folders apply.
+// Nothing is cached: a change of ORQUIL_HOME takes effect at the next call.
+
+#include <filesystem>
+
+namespace orquil::store {
+
+/// Per-user settings (the user registry hive): $XDG_CONFIG_HOME/orquil-vantor.
+std::filesystem::path ConfigFolder();
+/// Per-user data (catalogues, logs): $XDG_DATA_HOME/orquil-vantor.
+std::filesystem::path DataFolder();
+/// Caches that may be deleted at any time: $XDG_CACHE_HOME/orquil-vantor.
+std::filesystem::path CacheFolder();
+/// Per-user runtime objects (locks, sockets): $XDG_RUNTIME_DIR/orquil-vantor, or a private folder in /tmp.
+std::filesystem::path RuntimeFolder();
+/// Machine-wide settings, writable only by an administrator.
+std::filesystem::path MachineFolder();
+
+/// Creates the folder and its parents (mode 0700 for new folders); false when it cannot exist.
+bool EnsureFolder(const std::filesystem::path& folder);
+
+} // namespace orquil::store

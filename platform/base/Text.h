@@ -1,0 +1,28 @@
+#pragma once
+// UTF-8 <-> UTF-16 conversion and Unicode-aware case handling.
+// The program's text is UTF-16 (char16_t); the "ANSI code page" is UTF-8.
+
+#include <string>
+#include <string_view>
+
+namespace orquil::text {
+
+/// UTF-8 to UTF-16. Ill-formed input becomes U+FFFD per maximal bad sequence; nothing is dropped silently.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+/// UTF-16 to UTF-8. An unpaired surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+/// Full Unicode case folding (the form used for case-insensitive keys and comparisons).
+std::u16string FoldCase(std::u16string_view text);
+/// Upper-casing in the root locale.
+std::u16string ToUpper(std::u16string_view text);
+std::u16string ToLower(std::u16string_view text);
+
+/// Case-insensitive comparison in code-point order of the folded texts: <0, 0, >0.
+int CompareNoCase(std::u16string_view a, std::u16string_view b);
+inline bool EqualsNoCase(std::u16string_view a, std::u16string_view b) { return CompareNoCase(a, b) == 0; }
+
+/// Length of a null-terminated UTF-16 text (0 for null).
+std::size_t Length(const char16_t* text);
+
+} // namespace orquil::text

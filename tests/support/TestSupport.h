@@ -1,0 +1,46 @@
+#pragma once
+// Helpers shared by every test program.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace orquil::test {
+
+/// A fresh folder under the system temporary folder, removed with its contents on destruction.
+class ScopedTempDir {
+public:
+    ScopedTempDir();
+    ~ScopedTempDir();
+    ScopedTempDir(const ScopedTempDir&) = delete;
+    ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+/// The ORQUIL_HOME folder of the running test (fresh for each test).
+std::filesystem::path TestHome();
+
+/// Runs body in a forked child and returns its exit status (body's result, or 128 + signal).
+/// The child never returns into the test framework.
+int RunInChild(const std::function<int()>& body);
+
+/// In a child process: give up root for an unprivileged user, so file permissions apply.
+/// Returns false when that is impossible (the caller should skip).
+bool DropPrivileges();
+
+/// Path of the running test program, for tests that start a second copy of it.
+std::filesystem::path SelfExecutable();
+
+/// Writes text to a file, replacing it.
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+/// Reads a whole file; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+
+/// Folder of shared sample files, or empty when they are not present (tests then skip).
+std::filesystem::path FixturesDir();
+
+} // namespace orquil::test
