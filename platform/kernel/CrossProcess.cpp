@@ -221,7 +221,41 @@ bool OpenSharedMutex(const ObjectName& name, bool create, SharedMutexFiles& out)
         return SetErrorFromErrno(errno);
     }
     out.created = alone;
+    out.name = name;
     return true;
+}
+
+SharedMutexFiles::~SharedMutexFiles()
+{
+    if (!presence)
+        return;
+    FolderGuard guard(name.folder);
+    if (guard.locked() && Flock(presence.get(), LOCK_EX | LOCK_NB)) {
+        ::unlink((name.folder / (name.stem + ".mutex")).c_str());
+        ::unlink((name.folder / (name.stem + ".mutex-owner")).c_str());
+    }
+    presence = FileHandle();
+    owner = FileHandle();
+}
+
+SharedSemaphore::SharedSemaphore(SharedSemaphore&& other) noexcept
+    : name(std::move(other.name)), presence(std::move(other.presence)), semaphore(other.semaphore),
+      maximum(other.maximum), created(other.created)
+{
+    other.semaphore = SEM_FAILED;
+}
+
+SharedSemaphore::~SharedSemaphore()
+{
+    if (semaphore == SEM_FAILED)
+        return;
+    FolderGuard guard(name.folder);
+    if (guard.locked() && presence && Flock(presence.get(), LOCK_EX | LOCK_NB)) {
+        ::sem_unlink(name.semaphoreName.c_str());
+        ::unlink((name.folder / (name.stem + ".semaphore")).c_str());
+    }
+    ::sem_close(semaphore);
+    presence = FileHandle();
 }
 
 bool TryLockOwner(const FileHandle& owner)
@@ -280,14 +314,16 @@ bool OpenSharedSemaphore(const ObjectName& name, bool create, LONG initialCount,
     out.semaphore = semaphore;
     out.maximum = maximum;
     out.created = alone;
+    out.name = name;
     return true;
 }
 
-BOOL ReleaseSharedSemaphore(const std::filesystem::path& folder, sem_t* semaphore, LONG maximum, LONG count,
-                            LONG* previousCount)
+BOOL ReleaseSharedSemaphore(const SharedSemaphore& shared, LONG count, LONG* previousCount)
 {
+    sem_t* semaphore = shared.semaphore;
+    LONG maximum = shared.maximum;
     // Waiters only lower the value, so a check and post under the guard can never pass the maximum.
-    FolderGuard guard(folder);
+    FolderGuard guard(shared.name.folder);
     if (!guard.locked())
         return FALSE;
     int value = 0;

@@ -46,6 +46,13 @@ private:
 /// The files of a named mutex: a shared lock on the presence file while this process has
 /// it open, an exclusive lock on the owner file while a thread of this process owns it.
 struct SharedMutexFiles {
+    SharedMutexFiles() = default;
+    /// The last process to close the mutex removes its files.
+    ~SharedMutexFiles();
+    SharedMutexFiles(SharedMutexFiles&&) = default;
+    SharedMutexFiles& operator=(SharedMutexFiles&&) = default;
+
+    ObjectName name;
     FileHandle presence;
     FileHandle owner;
     /// No other process had it open.
@@ -59,6 +66,13 @@ bool TryLockOwner(const FileHandle& owner);
 void UnlockOwner(const FileHandle& owner);
 
 struct SharedSemaphore {
+    SharedSemaphore() = default;
+    /// Closes the semaphore; the last process to close it removes it.
+    ~SharedSemaphore();
+    SharedSemaphore(SharedSemaphore&& other) noexcept;
+    SharedSemaphore& operator=(SharedSemaphore&&) = delete;
+
+    ObjectName name;
     FileHandle presence;
     sem_t* semaphore = SEM_FAILED;
     LONG maximum = 0;
@@ -70,7 +84,6 @@ struct SharedSemaphore {
 bool OpenSharedSemaphore(const ObjectName& name, bool create, LONG initialCount, LONG maximumCount,
                          SharedSemaphore& out);
 /// Adds count unless that passes maximum; serialised between processes.
-BOOL ReleaseSharedSemaphore(const std::filesystem::path& folder, sem_t* semaphore, LONG maximum, LONG count,
-                            LONG* previousCount);
+BOOL ReleaseSharedSemaphore(const SharedSemaphore& shared, LONG count, LONG* previousCount);
 
 } // namespace orquil::kernel

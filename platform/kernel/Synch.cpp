@@ -49,15 +49,9 @@ public:
     SemaphoreObject(LONG count, LONG maximum) : KernelObject(ObjectKind::Semaphore), m_count(count), m_maximum(maximum)
     {
     }
-    explicit SemaphoreObject(orquil::kernel::SharedSemaphore shared, std::filesystem::path folder)
-        : KernelObject(ObjectKind::Semaphore), m_maximum(shared.maximum), m_shared(std::move(shared)),
-          m_folder(std::move(folder))
+    explicit SemaphoreObject(orquil::kernel::SharedSemaphore shared)
+        : KernelObject(ObjectKind::Semaphore), m_maximum(shared.maximum), m_shared(std::move(shared))
     {
-    }
-    ~SemaphoreObject() override
-    {
-        if (m_shared.semaphore != SEM_FAILED)
-            ::sem_close(m_shared.semaphore);
     }
 
     bool IsShared() const { return m_shared.semaphore != SEM_FAILED; }
@@ -94,14 +88,13 @@ public:
     /// Shared semaphores only; no lock held (the release is serialised between processes).
     BOOL ReleaseShared(LONG count, LONG* previousCount)
     {
-        return orquil::kernel::ReleaseSharedSemaphore(m_folder, m_shared.semaphore, m_maximum, count, previousCount);
+        return orquil::kernel::ReleaseSharedSemaphore(m_shared, count, previousCount);
     }
 
 private:
     LONG m_count = 0;
     LONG m_maximum;
     orquil::kernel::SharedSemaphore m_shared;
-    std::filesystem::path m_folder;
 };
 
 class MutexObject : public KernelObject {
@@ -238,7 +231,7 @@ HANDLE OpenNamed(LPCWSTR name, ObjectKind kind)
         orquil::kernel::SharedSemaphore shared;
         if (!orquil::kernel::OpenSharedSemaphore(mapped, false, 0, 1, shared))
             return nullptr;
-        object = std::make_shared<SemaphoreObject>(std::move(shared), mapped.folder);
+        object = std::make_shared<SemaphoreObject>(std::move(shared));
     } else {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
@@ -365,7 +358,7 @@ HANDLE CreateSemaphoreW(void*, LONG initialCount, LONG maximumCount, LPCWSTR nam
     if (!orquil::kernel::OpenSharedSemaphore(mapped, true, initialCount, maximumCount, shared))
         return nullptr;
     bool existed = !shared.created;
-    auto semaphore = std::make_shared<SemaphoreObject>(std::move(shared), mapped.folder);
+    auto semaphore = std::make_shared<SemaphoreObject>(std::move(shared));
     orquil::kernel::RegisterNamed(mapped.key, semaphore);
     return Success(orquil::kernel::InsertHandle(std::move(semaphore)), existed);
 }

@@ -1,0 +1,155 @@
+#include "platform/kernel/Process.h"
+
+#include "platform/base/LastError.h"
+#include "platform/base/Text.h"
+#include "platform/base/WinError.h"
+#include "platform/kernel/KernelObject.h"
+#include "platform/kernel/Thread.h"
+
+#include <cerrno>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using orquil::kernel::Acquired;
+using orquil::kernel::KernelObject;
+using orquil::kernel::ObjectKind;
+
+// Children whose handles were closed while they ran; reaped when they end so no zombie stays.
+struct UnreapedChildren {
+    std::mutex lock;
+    std::vector<pid_t> pids;
+};
+
+UnreapedChildren& Unreaped()
+{
+    static auto* children = new UnreapedChildren;
+    return *children;
+}
+
+void ReapFinished(pid_t more = 0)
+{
+    UnreapedChildren& children = Unreaped();
+    std::lock_guard lock(children.lock);
+    if (more > 0)
+        children.pids.push_back(more);
+    std::erase_if(children.pids, [](pid_t pid) {
+        pid_t result = ::waitpid(pid, nullptr, WNOHANG);
+        return result == pid || (result < 0 && errno == ECHILD);
+    });
+}
+
+class ProcessObject : public KernelObject {
+public:
+    explicit ProcessObject(pid_t pid) : KernelObject(ObjectKind::Process), m_pid(pid) {}
+    ~ProcessObject() override
+    {
+        if (!m_ended)
+            ReapFinished(m_pid);
+    }
+
+    // The end of a child raises no wake-up here: waits poll it.
+    bool IsPolled() const override { return true; }
+    bool CanAcquire(const orquil::kernel::ThreadContext&) const override { return m_ended; }
+    Acquired TryAcquire(orquil::kernel::ThreadContext&) override
+    {
+        Poll();
+        return m_ended ? Acquired::Yes : Acquired::No;
+    }
+
+    /// StateLock held.
+    void Poll()
+    {
+        if (m_ended)
+            return;
+        int status = 0;
+        pid_t result = ::waitpid(m_pid, &status, WNOHANG);
+        if (result == m_pid) {
+            m_ended = true;
+            if (WIFEXITED(status))
+                m_exitCode = static_cast<DWORD>(WEXITSTATUS(status));
+            else if (WIFSIGNALED(status))
+                m_exitCode = 128 + static_cast<DWORD>(WTERMSIG(status));
+        } else if (result < 0 && errno == ECHILD) {
+            // Reaped elsewhere: its status is lost, but it has ended.
+            m_ended = true;
+            m_exitCode = 0;
+        }
+    }
+    DWORD ExitCode() const { return m_ended ? m_exitCode : STILL_ACTIVE; }
+    pid_t Pid() const { return m_pid; }
+
+private:
+    pid_t m_pid;
+    bool m_ended = false;
+    DWORD m_exitCode = 0;
+};
+
+std::shared_ptr<ProcessObject> LookupProcess(HANDLE process)
+{
+    return std::static_pointer_cast<ProcessObject>(orquil::kernel::LookupHandle(process, ObjectKind::Process));
+}
+
+} // namespace
+
+BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode)
+{
+    auto object = LookupProcess(process);
+    if (!object)
+        return FALSE;
+    if (!exitCode) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::lock_guard lock(orquil::kernel::StateLock());
+    object->Poll();
+    *exitCode = object->ExitCode();
+    return TRUE;
+}
+
+DWORD GetProcessId(HANDLE process)
+{
+    auto object = LookupProcess(process);
+    return object ? static_cast<DWORD>(object->Pid()) : 0;
+}
+
+namespace orquil {
+
+HANDLE StartProcess(const std::filesystem::path& program, const std::vector<std::u16string>& arguments,
+                    const std::filesystem::path& workingFolder)
+{
+    if (program.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::vector<std::string> texts;
+    texts.reserve(arguments.size() + 1);
+    texts.push_back(program.string());
+    for (const std::u16string& argument : arguments)
+        texts.push_back(orquil::text::Utf16ToUtf8(argument));
+    std::vector<char*> argv;
+    for (std::string& text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    if (!workingFolder.empty())
+        ::posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+    pid_t pid = 0;
+    int result = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (result != 0) {
+        SetLastError(orquil::ErrnoToWinError(result));
+        return nullptr;
+    }
+    ReapFinished();
+    SetLastError(ERROR_SUCCESS);
+    return orquil::kernel::InsertHandle(std::make_shared<ProcessObject>(pid));
+}
+
+} // namespace orquil
