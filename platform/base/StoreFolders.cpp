@@ -21,15 +21,6 @@ fs::path EnvFolder(const char* name)
     return {};
 }
 
-fs::path HomeFolder()
-{
-    if (fs::path home = EnvFolder("HOME"); !home.empty())
-        return home;
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir)
-        return fs::path(pw->pw_dir);
-    return fs::path("/tmp");
-}
-
 fs::path Relocated(const char* sub)
 {
     if (fs::path home = EnvFolder("ORQUIL_HOME"); !home.empty())
@@ -46,6 +37,15 @@ fs::path XdgFolder(const char* variable, const char* fallbackUnderHome)
 }
 
 } // namespace
+
+fs::path HomeFolder()
+{
+    if (fs::path home = EnvFolder("HOME"); !home.empty())
+        return home;
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && *pw->pw_dir == '/')
+        return fs::path(pw->pw_dir);
+    return fs::path("/tmp");
+}
 
 fs::path ConfigFolder()
 {

@@ -7,6 +7,9 @@
 
 namespace orquil::store {
 
+/// The user's home: $HOME when absolute, else the password database, else /tmp.
+std::filesystem::path HomeFolder();
+
 /// Per-user settings (the user registry hive): $XDG_CONFIG_HOME/orquil-vantor.
 std::filesystem::path ConfigFolder();
 /// Per-user data (catalogues, logs): $XDG_DATA_HOME/orquil-vantor.
