@@ -1,0 +1,317 @@
+#include "core/ReplaceFileSafely.h"
+
+#include "platform/base/LastError.h"
+#include "platform/base/Text.h"
+#include "platform/base/WinError.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<orquil::detail::ReplaceStepHook> g_stepHook{nullptr};
+
+void Step(int step)
+{
+    if (auto hook = g_stepHook.load())
+        hook(step);
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool FailWithErrno()
+{
+    orquil::SetLastErrorFromErrno();
+    return false;
+}
+
+bool SyncFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return FailWithErrno();
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    if (!ok)
+        orquil::SetLastErrorFromErrno();
+    ::close(fd);
+    return ok;
+}
+
+// Copies a file into a temporary file beside the destination (for moves between file systems).
+bool CopyBeside(const std::string& from, const std::string& to, SafeFileWriter& writer)
+{
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return FailWithErrno();
+    bool ok = writer.Open(orquil::text::Utf8ToUtf16(to));
+    char buffer[65536];
+    while (ok) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0 || FailWithErrno();
+            break;
+        }
+        ok = writer.WriteAll(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(in);
+    return ok;
+}
+
+// MoveFile: fails when the destination exists.
+bool MoveFileNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EINVAL || errno == ENOSYS) {
+        // The file system cannot refuse to replace: a link can.
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            ::unlink(from.c_str());
+            return true;
+        }
+        if (errno != EXDEV)
+            return FailWithErrno();
+    } else if (errno != EXDEV) {
+        return FailWithErrno();
+    }
+    if (Exists(to)) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return false;
+    }
+    SafeFileWriter writer;
+    if (!CopyBeside(from, to, writer) || !writer.Commit())
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+// Moves a file over an existing one in one step.
+bool MoveFileReplacing(const std::string& from, const std::string& to)
+{
+    if (::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    if (errno != EXDEV)
+        return FailWithErrno();
+    SafeFileWriter writer;
+    if (!CopyBeside(from, to, writer) || !writer.Commit())
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+bool ChooseBackupName(const std::string& target, std::string& backup)
+{
+    backup = target + ".bak";
+    if (!Exists(backup))
+        return true;
+    for (int n = 1; n <= 999; ++n) {
+        backup = target + ".bak" + std::to_string(n);
+        if (!Exists(backup))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int ReplaceFileSafely(std::u16string_view targetPath, std::u16string_view newFilePath)
+{
+    const std::string target = orquil::text::Utf16ToUtf8(targetPath);
+    const std::string newFile = orquil::text::Utf16ToUtf8(newFilePath);
+    if (target.empty() || newFile.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    // The new content must be on the disk before it takes the target's name.
+    if (!SyncFile(newFile))
+        return 0;
+    Step(1);
+
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0) {
+        if (MoveFileNoReplace(newFile, target) && Exists(target)) {
+            orquil::detail::SyncFolderOf(target);
+            return 1;
+        }
+    } else if (S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_DIRECTORY);
+        return 0;
+    }
+
+    std::string backup;
+    if (!ChooseBackupName(target, backup)) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return 0;
+    }
+    // A hard link keeps the old version under the backup name while the target name stays
+    // taken throughout; where links are not supported the target is renamed instead.
+    bool linked = ::link(target.c_str(), backup.c_str()) == 0;
+    if (!linked) {
+        if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS) {
+            orquil::SetLastErrorFromErrno();
+            return 0;
+        }
+        if (!MoveFileNoReplace(target, backup))
+            return 0;
+    }
+    if (!Exists(backup)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return 0;
+    }
+    orquil::detail::SyncFolderOf(target);
+    Step(2);
+
+    if (!MoveFileReplacing(newFile, target) || !Exists(target)) {
+        const DWORD reason = GetLastError();
+        if (linked)
+            ::unlink(backup.c_str());
+        else
+            ::rename(backup.c_str(), target.c_str());
+        SetLastError(reason);
+        return 0;
+    }
+    orquil::detail::SyncFolderOf(target);
+    Step(3);
+
+    if (::unlink(backup.c_str()) != 0) {
+        // The new content stands; the old one stays under the backup name.
+        orquil::SetLastErrorFromErrno();
+        return 0;
+    }
+    orquil::detail::SyncFolderOf(target);
+    Step(4);
+    return 1;
+}
+
+SafeFileWriter::~SafeFileWriter()
+{
+    Discard();
+}
+
+bool SafeFileWriter::Open(std::u16string_view targetPath)
+{
+    Discard();
+    m_target = orquil::text::Utf16ToUtf8(targetPath);
+    if (m_target.empty() || m_target.back() == '/') {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    const std::string folder = FolderOf(m_target);
+    const std::string name = m_target.substr(m_target.rfind('/') + 1);
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[20];
+        std::snprintf(suffix, sizeof suffix, ".%012llx", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+        // Hidden, so that folder listings do not show the half-written file.
+        m_temp = folder + "/." + name + suffix + ".tmp";
+        m_fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd >= 0)
+            break;
+        if (errno != EEXIST)
+            break;
+    }
+    if (m_fd < 0) {
+        orquil::SetLastErrorFromErrno();
+        m_temp.clear();
+        return false;
+    }
+    struct stat st;
+    if (::stat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        ::fchmod(m_fd, st.st_mode & 07777);
+    return true;
+}
+
+bool SafeFileWriter::WriteAll(const void* data, std::size_t size)
+{
+    if (m_fd < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t put = ::write(m_fd, bytes, size);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return FailWithErrno();
+        }
+        bytes += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+bool SafeFileWriter::Commit()
+{
+    if (m_fd < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    const bool flushed = ::fsync(m_fd) == 0;
+    if (!flushed)
+        orquil::SetLastErrorFromErrno();
+    const bool closed = ::close(m_fd) == 0;
+    if (flushed && !closed)
+        orquil::SetLastErrorFromErrno();
+    m_fd = -1;
+    if (!flushed || !closed || ::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+        if (flushed && closed)
+            orquil::SetLastErrorFromErrno();
+        ::unlink(m_temp.c_str());
+        m_temp.clear();
+        return false;
+    }
+    m_temp.clear();
+    orquil::detail::SyncFolderOf(m_target);
+    return true;
+}
+
+void SafeFileWriter::Discard()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temp.empty()) {
+        ::unlink(m_temp.c_str());
+        m_temp.clear();
+    }
+}
+
+namespace orquil::detail {
+
+void SetReplaceFileSafelyHook(ReplaceStepHook hook)
+{
+    g_stepHook.store(hook);
+}
+
+bool SyncFolderOf(const std::string& nativePath)
+{
+    const int fd = ::open(FolderOf(nativePath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace orquil::detail

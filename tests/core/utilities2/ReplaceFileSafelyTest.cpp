@@ -1,0 +1,214 @@
+#include "core/ReplaceFileSafely.h"
+
+#include "platform/base/LastError.h"
+#include "platform/base/Text.h"
+#include "platform/base/WinError.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using orquil::test::ReadFile;
+using orquil::test::WriteFile;
+
+namespace {
+
+std::u16string U(const fs::path& path)
+{
+    return orquil::text::Utf8ToUtf16(path.string());
+}
+
+struct Files {
+    orquil::test::ScopedTempDir dir;
+    fs::path target = dir.path() / "photo.jpg";
+    fs::path fresh = dir.path() / "photo.new";
+};
+
+TEST(ReplaceFileSafely, MissingTargetTakesTheNewFileWithoutBackup)
+{
+    Files f;
+    WriteFile(f.fresh, "new");
+    EXPECT_EQ(ReplaceFileSafely(U(f.target), U(f.fresh)), 1);
+    EXPECT_EQ(ReadFile(f.target), "new");
+    EXPECT_FALSE(fs::exists(f.fresh));
+    EXPECT_FALSE(fs::exists(f.dir.path() / "photo.jpg.bak"));
+}
+
+TEST(ReplaceFileSafely, ReplacesAndRemovesItsBackupLeavingAnEarlierOneAlone)
+{
+    Files f;
+    WriteFile(f.target, "old");
+    WriteFile(f.fresh, "new");
+    WriteFile(f.dir.path() / "photo.jpg.bak", "earlier backup");
+    EXPECT_EQ(ReplaceFileSafely(U(f.target), U(f.fresh)), 1);
+    EXPECT_EQ(ReadFile(f.target), "new");
+    EXPECT_FALSE(fs::exists(f.fresh));
+    EXPECT_EQ(ReadFile(f.dir.path() / "photo.jpg.bak"), "earlier backup");
+    EXPECT_FALSE(fs::exists(f.dir.path() / "photo.jpg.bak1"));
+}
+
+TEST(ReplaceFileSafely, UsesBak1WhenBakIsTaken)
+{
+    Files f;
+    WriteFile(f.target, "old");
+    WriteFile(f.fresh, "new");
+    WriteFile(f.dir.path() / "photo.jpg.bak", "earlier backup");
+    // Look at the folder once the backup was made.
+    static std::string s_backupSeen;
+    s_backupSeen.clear();
+    static fs::path s_folder;
+    s_folder = f.dir.path();
+    orquil::detail::SetReplaceFileSafelyHook(+[](int step) {
+        if (step == 2)
+            s_backupSeen = ReadFile(s_folder / "photo.jpg.bak1");
+    });
+    EXPECT_EQ(ReplaceFileSafely(U(f.target), U(f.fresh)), 1);
+    orquil::detail::SetReplaceFileSafelyHook(nullptr);
+    EXPECT_EQ(s_backupSeen, "old");
+    EXPECT_EQ(ReadFile(f.target), "new");
+    EXPECT_FALSE(fs::exists(f.dir.path() / "photo.jpg.bak1"));
+}
+
+TEST(ReplaceFileSafely, RefusesWhenEveryBackupNameIsTaken)
+{
+    Files f;
+    WriteFile(f.target, "old");
+    WriteFile(f.fresh, "new");
+    WriteFile(f.dir.path() / "photo.jpg.bak", "");
+    for (int n = 1; n <= 999; ++n)
+        WriteFile(f.dir.path() / ("photo.jpg.bak" + std::to_string(n)), "");
+    EXPECT_EQ(ReplaceFileSafely(U(f.target), U(f.fresh)), 0);
+    EXPECT_EQ(ReadFile(f.target), "old");
+    EXPECT_EQ(ReadFile(f.fresh), "new");
+}
+
+TEST(ReplaceFileSafely, MissingNewFileLeavesTheTargetAlone)
+{
+    Files f;
+    WriteFile(f.target, "old");
+    EXPECT_EQ(ReplaceFileSafely(U(f.target), U(f.fresh)), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(ReadFile(f.target), "old");
+    EXPECT_FALSE(fs::exists(f.dir.path() / "photo.jpg.bak"));
+}
+
+TEST(ReplaceFileSafely, RefusesToReplaceAFolder)
+{
+    Files f;
+    fs::create_directory(f.target);
+    WriteFile(f.fresh, "new");
+    EXPECT_EQ(ReplaceFileSafely(U(f.target), U(f.fresh)), 0);
+    EXPECT_TRUE(fs::is_directory(f.target));
+    EXPECT_EQ(ReadFile(f.fresh), "new");
+}
+
+TEST(ReplaceFileSafely, ReplacesAReadOnlyFileAsAnOrdinaryUser)
+{
+    Files f;
+    WriteFile(f.target, "old");
+    WriteFile(f.fresh, "new");
+    fs::permissions(f.dir.path(), fs::perms::all);
+    ASSERT_EQ(::chown(f.target.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(f.fresh.c_str(), 65534, 65534), 0);
+    ::chmod(f.target.c_str(), 0444);
+    const int status = orquil::test::RunInChild([&] {
+        if (!orquil::test::DropPrivileges())
+            return 77;
+        return ReplaceFileSafely(U(f.target), U(f.fresh)) == 1 ? 0 : 1;
+    });
+    if (status == 77)
+        GTEST_SKIP() << "cannot drop privileges here";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadFile(f.target), "new");
+    EXPECT_FALSE(fs::exists(f.dir.path() / "photo.jpg.bak"));
+}
+
+TEST(ReplaceFileSafely, MovesANewFileFromAnotherFileSystem)
+{
+    Files f;
+    const fs::path shm = "/dev/shm";
+    struct stat a, b;
+    if (::stat(shm.c_str(), &a) != 0 || ::stat(f.dir.path().c_str(), &b) != 0 || a.st_dev == b.st_dev ||
+        ::access(shm.c_str(), W_OK) != 0)
+        GTEST_SKIP() << "no second file system to move from";
+    const fs::path fresh = shm / ("orquil-replace-" + std::to_string(::getpid()));
+    WriteFile(f.target, "old");
+    WriteFile(fresh, "new from elsewhere");
+    EXPECT_EQ(ReplaceFileSafely(U(f.target), U(fresh)), 1);
+    EXPECT_EQ(ReadFile(f.target), "new from elsewhere");
+    EXPECT_FALSE(fs::exists(fresh));
+    std::error_code ec;
+    fs::remove(fresh, ec);
+}
+
+int g_killAtStep = 0;
+
+// A writer killed after any step leaves the old or the new content under the target name, and
+// the new content is never lost.
+TEST(ReplaceFileSafely, KillAtEveryStepNeverLosesBothVersions)
+{
+    for (int step = 0; step <= 4; ++step) {
+        SCOPED_TRACE("killed after step " + std::to_string(step));
+        Files f;
+        WriteFile(f.target, "old version");
+        WriteFile(f.fresh, "new version");
+        const int status = orquil::test::RunInChild([&] {
+            g_killAtStep = step;
+            orquil::detail::SetReplaceFileSafelyHook(+[](int reached) {
+                if (reached == g_killAtStep)
+                    ::raise(SIGKILL);
+            });
+            if (step == 0)
+                ::raise(SIGKILL);
+            return ReplaceFileSafely(U(f.target), U(f.fresh)) == 1 ? 0 : 1;
+        });
+        EXPECT_EQ(status, 128 + SIGKILL);
+
+        const std::string target = ReadFile(f.target);
+        const std::string fresh = fs::exists(f.fresh) ? ReadFile(f.fresh) : "";
+        EXPECT_TRUE(target == "old version" || target == "new version") << target;
+        EXPECT_TRUE(target == "new version" || fresh == "new version");
+        // A backup left by the kill holds the old version and nothing else.
+        if (fs::exists(f.dir.path() / "photo.jpg.bak")) {
+            EXPECT_EQ(ReadFile(f.dir.path() / "photo.jpg.bak"), "old version");
+        }
+
+        // The next run finishes the job, stepping around a leftover backup.
+        if (target != "new version") {
+            EXPECT_EQ(ReplaceFileSafely(U(f.target), U(f.fresh)), 1);
+            EXPECT_EQ(ReadFile(f.target), "new version");
+        }
+    }
+}
+
+TEST(SafeFileWriter, CommitReplacesAndDiscardLeavesTheOldFile)
+{
+    orquil::test::ScopedTempDir dir;
+    const fs::path target = dir.path() / "settings.xml";
+    WriteFile(target, "old");
+    ::chmod(target.c_str(), 0640);
+    {
+        SafeFileWriter writer;
+        ASSERT_TRUE(writer.Open(U(target)));
+        ASSERT_TRUE(writer.WriteAll("half", 4));
+    }
+    EXPECT_EQ(ReadFile(target), "old");
+    {
+        SafeFileWriter writer;
+        ASSERT_TRUE(writer.Open(U(target)));
+        ASSERT_TRUE(writer.WriteAll("new", 3));
+        ASSERT_TRUE(writer.Commit());
+    }
+    EXPECT_EQ(ReadFile(target), "new");
+    struct stat st;
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "the new version keeps the permissions";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+        << "no temporary file stays behind";
+}
+
+} // namespace
