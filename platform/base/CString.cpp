@@ -467,7 +467,7 @@ int CString::Remove(char16_t ch)
     return static_cast<int>(before - m_text.size());
 }
 
-bool CString::Format(const char16_t* format, ...)
+bool CString::FormatVariadic(const char16_t* format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -476,7 +476,7 @@ bool CString::Format(const char16_t* format, ...)
     return ok;
 }
 
-bool CString::AppendFormat(const char16_t* format, ...)
+bool CString::AppendFormatVariadic(const char16_t* format, ...)
 {
     va_list args;
     va_start(args, format);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 class CString {
 public:
@@ -131,13 +132,33 @@ public:
     int Remove(char16_t ch);
 
     // Formatting (see platform/base/TextFormat.h for the conversions). A malformed
-    // format returns false and leaves the string unchanged.
-    bool Format(const char16_t* format, ...);
-    bool AppendFormat(const char16_t* format, ...);
+    // format returns false and leaves the string unchanged. A CString or std::u16string
+    // argument is passed as its text (for %s), a std::string as its UTF-8 text (for %S);
+    // any other class type is refused at compile time instead of reaching the '...'.
+    template <typename... Args> bool Format(const char16_t* format, const Args&... args)
+    {
+        return FormatVariadic(format, FormatArgument(args)...);
+    }
+    template <typename... Args> bool AppendFormat(const char16_t* format, const Args&... args)
+    {
+        return AppendFormatVariadic(format, FormatArgument(args)...);
+    }
     bool FormatV(const char16_t* format, va_list args);
     bool AppendFormatV(const char16_t* format, va_list args);
 
 private:
+    static LPCWSTR FormatArgument(const CString& s) noexcept { return s.GetString(); }
+    static LPCWSTR FormatArgument(const std::u16string& s) noexcept { return s.c_str(); }
+    static LPCSTR FormatArgument(const std::string& s) noexcept { return s.c_str(); }
+    template <typename T>
+    requires(std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_pointer_v<T> || std::is_null_pointer_v<T>) static T
+        FormatArgument(T value) noexcept
+    {
+        return value;
+    }
+    bool FormatVariadic(const char16_t* format, ...);
+    bool AppendFormatVariadic(const char16_t* format, ...);
+
     std::u16string m_text;
 };
 

@@ -133,12 +133,25 @@ TEST(TextFormat, MalformedFormatsFailAndLeaveTheStringAlone)
     EXPECT_EQ(s, u"keep");
 }
 
+TEST(TextFormat, StringObjectsPassAsTheirText)
+{
+    // Passing a string object where %s expects a pointer is the class library's idiom.
+    const CString name(u"\U0001F600 name");
+    const std::u16string wide = u"w\u00E9";
+    const std::string narrow = "n\xC3\xA4";
+    CString s;
+    ASSERT_TRUE(s.Format(u"%s|%s|%S|%s|%d", name, wide, narrow, std::u16string_view(u"view"), 7));
+    EXPECT_EQ(s, u"\U0001F600 name|w\u00E9|n\u00E4|view|7");
+    ASSERT_TRUE(s.AppendFormat(u"+%s", name));
+    EXPECT_EQ(s, u"\U0001F600 name|w\u00E9|n\u00E4|view|7+\U0001F600 name");
+}
+
 TEST(TextFormat, AppendsAndFormatsFromItsOwnText)
 {
     CString s(u"n=");
     EXPECT_TRUE(s.AppendFormat(u"%d, %s", 5, u"\U0001F600"));
     EXPECT_EQ(s, u"n=5, \U0001F600");
-    EXPECT_TRUE(s.Format(u"[%s]", s.GetString())); // the argument is the string being replaced
+    EXPECT_TRUE(s.Format(u"[%s]", s)); // the argument is the string being replaced
     EXPECT_EQ(s, u"[n=5, \U0001F600]");
 
     std::u16string out = u"x";
