@@ -1,0 +1,158 @@
+// Value read and write throughput of the registry, beside the same work done with SQLite directly
+// (one prepared statement, one transaction per write, WAL mode) as the floor of what the layer costs.
+#include "platform/registry/Registry.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// A private ORQUIL_HOME for the benchmark's hives, removed afterwards.
+class BenchHome {
+public:
+    BenchHome()
+    {
+        std::string pattern = (fs::temp_directory_path() / "orquil-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            m_path = pattern;
+        ::setenv("ORQUIL_HOME", m_path.c_str(), 1);
+    }
+    ~BenchHome()
+    {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    const fs::path& Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+BenchHome& Home()
+{
+    static BenchHome home;
+    return home;
+}
+
+HKEY OpenBenchKey()
+{
+    Home();
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Bench", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                    &key, nullptr);
+    return key;
+}
+
+void BM_RegistryWriteDword(benchmark::State& state)
+{
+    HKEY key = OpenBenchKey();
+    DWORD value = 0;
+    for (auto _ : state) {
+        ++value;
+        if (RegSetValueExW(key, u"Counter", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4) != ERROR_SUCCESS)
+            state.SkipWithError("write failed");
+    }
+    RegCloseKey(key);
+}
+BENCHMARK(BM_RegistryWriteDword);
+
+void BM_RegistryReadDword(benchmark::State& state)
+{
+    HKEY key = OpenBenchKey();
+    DWORD value = 7;
+    RegSetValueExW(key, u"Counter", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+    for (auto _ : state) {
+        DWORD size = 4;
+        if (RegQueryValueExW(key, u"Counter", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) !=
+            ERROR_SUCCESS)
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(value);
+    }
+    RegCloseKey(key);
+}
+BENCHMARK(BM_RegistryReadDword);
+
+void BM_RegistryOpenReadClose(benchmark::State& state)
+{
+    HKEY key = OpenBenchKey();
+    DWORD value = 7;
+    RegSetValueExW(key, u"Counter", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+    RegCloseKey(key);
+    for (auto _ : state) {
+        HKEY read = nullptr;
+        DWORD size = 4;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Bench", 0, KEY_READ, &read) != ERROR_SUCCESS ||
+            RegQueryValueExW(read, u"Counter", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) !=
+                ERROR_SUCCESS)
+            state.SkipWithError("read failed");
+        RegCloseKey(read);
+    }
+}
+BENCHMARK(BM_RegistryOpenReadClose);
+
+/// The raw SQLite baseline: a key/value table in WAL mode with synchronous=NORMAL, as the hives use.
+struct RawStore {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* write = nullptr;
+    sqlite3_stmt* read = nullptr;
+
+    RawStore()
+    {
+        const std::string file = (Home().Path() / "raw.db").string();
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                     "CREATE TABLE IF NOT EXISTS v(name TEXT PRIMARY KEY, type INTEGER, data BLOB) WITHOUT ROWID;",
+                     nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db, "INSERT INTO v VALUES('Counter', 4, ?1) ON CONFLICT(name) DO UPDATE SET data = ?1", -1,
+                           &write, nullptr);
+        sqlite3_prepare_v2(db, "SELECT data FROM v WHERE name = 'Counter'", -1, &read, nullptr);
+    }
+    ~RawStore()
+    {
+        sqlite3_finalize(write);
+        sqlite3_finalize(read);
+        sqlite3_close(db);
+    }
+};
+
+void BM_SqliteWriteDword(benchmark::State& state)
+{
+    RawStore store;
+    DWORD value = 0;
+    for (auto _ : state) {
+        ++value;
+        sqlite3_exec(store.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_bind_blob(store.write, 1, &value, 4, SQLITE_STATIC);
+        if (sqlite3_step(store.write) != SQLITE_DONE)
+            state.SkipWithError("write failed");
+        sqlite3_reset(store.write);
+        sqlite3_exec(store.db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+}
+BENCHMARK(BM_SqliteWriteDword);
+
+void BM_SqliteReadDword(benchmark::State& state)
+{
+    RawStore store;
+    DWORD value = 7;
+    sqlite3_bind_blob(store.write, 1, &value, 4, SQLITE_STATIC);
+    sqlite3_step(store.write);
+    sqlite3_reset(store.write);
+    for (auto _ : state) {
+        if (sqlite3_step(store.read) != SQLITE_ROW)
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(sqlite3_column_blob(store.read, 0));
+        sqlite3_reset(store.read);
+    }
+}
+BENCHMARK(BM_SqliteReadDword);
+
+} // namespace

@@ -1,0 +1,704 @@
+#include "platform/registry/Hive.h"
+
+#include "platform/base/DebugOutput.h"
+#include "platform/base/Text.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace orquil::registry {
+namespace {
+
+// Changes older than this many entries are pruned; a watcher that fell further behind is simply signalled.
+constexpr std::int64_t kChangesKept = 4096;
+constexpr int kBusyTimeoutMs = 30000;
+
+struct SqlError {
+    int rc;
+};
+
+// Windows FILETIME: 100-nanosecond intervals since 1601-01-01 UTC.
+void DebugReport(const std::string& line)
+{
+    OutputDebugStringA((line + "\n").c_str());
+}
+
+std::int64_t NowFileTime()
+{
+    using namespace std::chrono;
+    const auto since1970 = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+    return since1970 / 100 + 116444736000000000LL;
+}
+
+bool IsCorruption(int rc)
+{
+    rc &= 0xFF;
+    return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
+}
+
+LONG ToWinError(int rc)
+{
+    switch (rc & 0xFF) {
+    case SQLITE_OK:
+    case SQLITE_DONE:
+    case SQLITE_ROW: return ERROR_SUCCESS;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return ERROR_ACCESS_DENIED;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return ERROR_BUSY;
+    case SQLITE_NOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case SQLITE_FULL: return ERROR_DISK_FULL;
+    case SQLITE_CANTOPEN: return ERROR_CANTOPEN;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return ERROR_REGISTRY_CORRUPT;
+    case SQLITE_TOOBIG: return ERROR_INVALID_PARAMETER;
+    default: return ERROR_REGISTRY_IO_FAILED;
+    }
+}
+
+const char* const kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS hive_key(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    parent INTEGER,
+    name TEXT NOT NULL,
+    fold TEXT NOT NULL,
+    last_write INTEGER NOT NULL);
+CREATE UNIQUE INDEX IF NOT EXISTS hive_key_by_name ON hive_key(parent, fold);
+CREATE TABLE IF NOT EXISTS hive_value(
+    key INTEGER NOT NULL,
+    fold TEXT NOT NULL,
+    name TEXT NOT NULL,
+    position INTEGER NOT NULL,
+    type INTEGER NOT NULL,
+    data BLOB NOT NULL,
+    PRIMARY KEY(key, fold)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS hive_value_in_order ON hive_value(key, position);
+CREATE TABLE IF NOT EXISTS hive_change(
+    seq INTEGER PRIMARY KEY AUTOINCREMENT,
+    path TEXT NOT NULL,
+    filter INTEGER NOT NULL,
+    tree INTEGER NOT NULL);
+INSERT OR IGNORE INTO hive_key(id, parent, name, fold, last_write) VALUES(1, NULL, '', '', 0);
+PRAGMA application_id = 1330794834;
+PRAGMA user_version = 1;
+)sql";
+
+// Binds and steps with errors turned into SqlError, resetting on scope exit.
+class Statement {
+public:
+    explicit Statement(sqlite3_stmt* stmt) : m_stmt(stmt) {}
+    ~Statement()
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& Bind(int index, std::int64_t value)
+    {
+        Check(sqlite3_bind_int64(m_stmt, index, value));
+        return *this;
+    }
+    Statement& Bind(int index, const std::string& text)
+    {
+        Check(sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC));
+        return *this;
+    }
+    Statement& BindBlob(int index, const void* data, std::size_t size)
+    {
+        // A zero-length blob, never NULL, so empty data keeps its type.
+        if (size == 0)
+            Check(sqlite3_bind_zeroblob(m_stmt, index, 0));
+        else
+            Check(sqlite3_bind_blob64(m_stmt, index, data, size, SQLITE_STATIC));
+        return *this;
+    }
+    bool Step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        throw SqlError{rc};
+    }
+    std::int64_t Int(int column) { return sqlite3_column_int64(m_stmt, column); }
+    std::string Text(int column)
+    {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        const int n = sqlite3_column_bytes(m_stmt, column);
+        return p ? std::string(p, static_cast<std::size_t>(n)) : std::string();
+    }
+    std::string Blob(int column)
+    {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
+        const int n = sqlite3_column_bytes(m_stmt, column);
+        return p ? std::string(p, static_cast<std::size_t>(n)) : std::string();
+    }
+
+private:
+    static void Check(int rc)
+    {
+        if (rc != SQLITE_OK)
+            throw SqlError{rc};
+    }
+    sqlite3_stmt* m_stmt;
+};
+
+void AppendUtf8(std::string& out, std::uint32_t c)
+{
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+} // namespace
+
+std::string ToWtf8(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::uint32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+            ++i;
+        }
+        AppendUtf8(out, c);
+    }
+    return out;
+}
+
+std::u16string FromWtf8(std::string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+        if (i + extra >= text.size()) {
+            out.push_back(u'\uFFFD');
+            break;
+        }
+        std::uint32_t c = extra == 0 ? lead : extra == 1 ? (lead & 0x1F) : extra == 2 ? (lead & 0x0F) : (lead & 0x07);
+        for (std::size_t k = 1; k <= extra; ++k)
+            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += extra + 1;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return out;
+}
+
+std::string FoldedName(std::u16string_view name)
+{
+    return ToWtf8(orquil::text::FoldCase(name));
+}
+
+// ---- HiveSession ----
+
+sqlite3_stmt* HiveSession::Prepare(const char* sql)
+{
+    for (auto& [text, stmt] : m_hive.m_statements) {
+        if (text == sql)
+            return stmt;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v3(m_hive.m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        throw SqlError{rc};
+    m_hive.m_statements.emplace_back(sql, stmt);
+    return stmt;
+}
+
+KeyId HiveSession::FindChild(KeyId parent, const std::string& fold)
+{
+    Statement s(Prepare("SELECT id FROM hive_key WHERE parent = ?1 AND fold = ?2"));
+    s.Bind(1, parent).Bind(2, fold);
+    return s.Step() ? s.Int(0) : 0;
+}
+
+bool HiveSession::KeyExists(KeyId key)
+{
+    Statement s(Prepare("SELECT 1 FROM hive_key WHERE id = ?1"));
+    s.Bind(1, key);
+    return s.Step();
+}
+
+KeyId HiveSession::CreateChild(KeyId parent, const std::string& name, const std::string& fold)
+{
+    const std::int64_t now = NowFileTime();
+    Statement s(Prepare("INSERT INTO hive_key(parent, name, fold, last_write) VALUES(?1, ?2, ?3, ?4)"));
+    s.Bind(1, parent).Bind(2, name).Bind(3, fold).Bind(4, now);
+    s.Step();
+    m_changed = true;
+    return sqlite3_last_insert_rowid(m_hive.m_db);
+}
+
+std::optional<KeyRow> HiveSession::ChildAt(KeyId parent, std::int64_t index)
+{
+    Statement s(Prepare("SELECT id, name, last_write FROM hive_key WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2"));
+    s.Bind(1, parent).Bind(2, index);
+    if (!s.Step())
+        return std::nullopt;
+    return KeyRow{s.Int(0), s.Text(1), s.Int(2)};
+}
+
+std::vector<KeyRow> HiveSession::Children(KeyId parent)
+{
+    Statement s(Prepare("SELECT id, name, last_write FROM hive_key WHERE parent = ?1 ORDER BY fold"));
+    s.Bind(1, parent);
+    std::vector<KeyRow> rows;
+    while (s.Step())
+        rows.push_back(KeyRow{s.Int(0), s.Text(1), s.Int(2)});
+    return rows;
+}
+
+bool HiveSession::HasChildren(KeyId key)
+{
+    Statement s(Prepare("SELECT 1 FROM hive_key WHERE parent = ?1 LIMIT 1"));
+    s.Bind(1, key);
+    return s.Step();
+}
+
+std::optional<KeyRow> HiveSession::Key(KeyId key)
+{
+    Statement s(Prepare("SELECT id, name, last_write FROM hive_key WHERE id = ?1"));
+    s.Bind(1, key);
+    if (!s.Step())
+        return std::nullopt;
+    return KeyRow{s.Int(0), s.Text(1), s.Int(2)};
+}
+
+bool HiveSession::GetValue(KeyId key, const std::string& fold, ValueRow& out)
+{
+    Statement s(Prepare("SELECT name, type, data FROM hive_value WHERE key = ?1 AND fold = ?2"));
+    s.Bind(1, key).Bind(2, fold);
+    if (!s.Step())
+        return false;
+    out.name = s.Text(0);
+    out.type = static_cast<DWORD>(s.Int(1));
+    out.data = s.Blob(2);
+    return true;
+}
+
+std::optional<ValueRow> HiveSession::ValueAt(KeyId key, std::int64_t index)
+{
+    Statement s(Prepare("SELECT name, type, data FROM hive_value WHERE key = ?1 ORDER BY position LIMIT 1 OFFSET ?2"));
+    s.Bind(1, key).Bind(2, index);
+    if (!s.Step())
+        return std::nullopt;
+    return ValueRow{s.Text(0), static_cast<DWORD>(s.Int(1)), s.Blob(2)};
+}
+
+std::vector<ValueRow> HiveSession::Values(KeyId key)
+{
+    Statement s(Prepare("SELECT name, type, data FROM hive_value WHERE key = ?1 ORDER BY position"));
+    s.Bind(1, key);
+    std::vector<ValueRow> rows;
+    while (s.Step())
+        rows.push_back(ValueRow{s.Text(0), static_cast<DWORD>(s.Int(1)), s.Blob(2)});
+    return rows;
+}
+
+void HiveSession::SetValue(KeyId key, const std::string& name, const std::string& fold, DWORD type, const void* data,
+                           std::size_t size)
+{
+    // An existing value keeps its name's case and its place in the enumeration order.
+    Statement s(
+        Prepare("INSERT INTO hive_value(key, fold, name, position, type, data) "
+                "VALUES(?1, ?2, ?3, (SELECT IFNULL(MAX(position), 0) + 1 FROM hive_value WHERE key = ?1), ?4, ?5) "
+                "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data"));
+    s.Bind(1, key).Bind(2, fold).Bind(3, name).Bind(4, static_cast<std::int64_t>(type)).BindBlob(5, data, size);
+    s.Step();
+    Touch(key);
+}
+
+bool HiveSession::DeleteValue(KeyId key, const std::string& fold)
+{
+    Statement s(Prepare("DELETE FROM hive_value WHERE key = ?1 AND fold = ?2"));
+    s.Bind(1, key).Bind(2, fold);
+    s.Step();
+    if (sqlite3_changes(m_hive.m_db) == 0)
+        return false;
+    Touch(key);
+    return true;
+}
+
+void HiveSession::DeleteAllValues(KeyId key)
+{
+    Statement s(Prepare("DELETE FROM hive_value WHERE key = ?1"));
+    s.Bind(1, key);
+    s.Step();
+    m_changed = true;
+}
+
+void HiveSession::DeleteTree(KeyId key)
+{
+    std::vector<KeyId> ids;
+    {
+        Statement s(Prepare("WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
+                            "SELECT k.id FROM hive_key k JOIN tree t ON k.parent = t.id) SELECT id FROM tree"));
+        s.Bind(1, key);
+        while (s.Step())
+            ids.push_back(s.Int(0));
+    }
+    for (KeyId id : ids) {
+        DeleteAllValues(id);
+        Statement s(Prepare("DELETE FROM hive_key WHERE id = ?1"));
+        s.Bind(1, id);
+        s.Step();
+    }
+    m_changed = true;
+}
+
+void HiveSession::Touch(KeyId key)
+{
+    Statement s(Prepare("UPDATE hive_key SET last_write = ?2 WHERE id = ?1"));
+    s.Bind(1, key).Bind(2, NowFileTime());
+    s.Step();
+    m_changed = true;
+}
+
+KeyInfo HiveSession::Info(KeyId key)
+{
+    KeyInfo info;
+    for (const KeyRow& row : Children(key)) {
+        ++info.subKeys;
+        info.maxSubKeyLength = std::max(info.maxSubKeyLength, static_cast<DWORD>(FromWtf8(row.name).size()));
+    }
+    for (const ValueRow& row : Values(key)) {
+        ++info.values;
+        info.maxValueNameLength = std::max(info.maxValueNameLength, static_cast<DWORD>(FromWtf8(row.name).size()));
+        info.maxValueLength = std::max(info.maxValueLength, static_cast<DWORD>(row.data.size()));
+    }
+    if (auto row = Key(key))
+        info.lastWrite = row->lastWrite;
+    return info;
+}
+
+void HiveSession::RecordChange(const std::string& path, DWORD filter, bool tree)
+{
+    Statement s(Prepare("INSERT INTO hive_change(path, filter, tree) VALUES(?1, ?2, ?3)"));
+    s.Bind(1, path).Bind(2, static_cast<std::int64_t>(filter)).Bind(3, tree ? 1 : 0);
+    s.Step();
+    const std::int64_t seq = sqlite3_last_insert_rowid(m_hive.m_db);
+    Statement prune(Prepare("DELETE FROM hive_change WHERE seq <= ?1"));
+    prune.Bind(1, seq - kChangesKept);
+    prune.Step();
+    m_changed = true;
+}
+
+std::int64_t HiveSession::LastChange()
+{
+    Statement s(Prepare("SELECT IFNULL(MAX(seq), 0) FROM hive_change"));
+    return s.Step() ? s.Int(0) : 0;
+}
+
+std::uint64_t HiveSession::Generation() const
+{
+    return m_hive.m_generation;
+}
+
+// ---- Hive ----
+
+Hive::Hive(fs::path file) : m_file(std::move(file)) {}
+
+Hive::~Hive()
+{
+    std::lock_guard lock(m_mutex);
+    CloseLocked();
+}
+
+std::shared_ptr<Hive> Hive::Open(const fs::path& file)
+{
+    std::shared_ptr<Hive> hive(new (std::nothrow) Hive(file));
+    if (!hive)
+        return nullptr;
+    std::lock_guard lock(hive->m_mutex);
+    if (hive->OpenLocked() != ERROR_SUCCESS) {
+        // Nothing usable on disk: serve an empty hive that refuses writes.
+        hive->CloseLocked();
+        hive->m_memory = true;
+        hive->OpenLocked();
+    }
+    return hive;
+}
+
+std::shared_ptr<Hive> Hive::EmptyReadOnly(const fs::path& label)
+{
+    std::shared_ptr<Hive> hive(new (std::nothrow) Hive(label));
+    if (!hive)
+        return nullptr;
+    std::lock_guard lock(hive->m_mutex);
+    hive->m_memory = true;
+    hive->OpenLocked();
+    return hive;
+}
+
+fs::path Hive::StampFile() const
+{
+    return m_file.string() + ".changes";
+}
+
+bool Hive::Writable()
+{
+    std::lock_guard lock(m_mutex);
+    return m_writable;
+}
+
+int Hive::Exec(const char* sql)
+{
+    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+}
+
+void Hive::CloseLocked()
+{
+    for (auto& entry : m_statements)
+        sqlite3_finalize(entry.second);
+    m_statements.clear();
+    if (m_db)
+        sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    if (m_stampFd >= 0)
+        ::close(m_stampFd);
+    m_stampFd = -1;
+    m_writable = false;
+}
+
+LONG Hive::OpenLocked()
+{
+    bool corrupt = false;
+    LONG rc = OpenConnection(corrupt);
+    if (corrupt) {
+        CloseLocked();
+        MoveAsideLocked();
+        ++m_generation;
+        corrupt = false;
+        rc = OpenConnection(corrupt);
+    }
+    if (rc != ERROR_SUCCESS)
+        CloseLocked();
+    return rc;
+}
+
+LONG Hive::OpenConnection(bool& corrupt)
+{
+    if (m_memory) {
+        if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+            return ERROR_NOT_ENOUGH_MEMORY;
+        const int rc = Exec(kSchema);
+        m_writable = false;
+        return rc == SQLITE_OK ? ERROR_SUCCESS : ToWinError(rc);
+    }
+
+    const std::string path = m_file.string();
+    int rc =
+        sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        std::error_code ec;
+        if (!fs::exists(m_file, ec))
+            return ToWinError(rc);
+        rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK)
+            return ToWinError(rc);
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    // Keep the -wal and -shm files after the last close, so that users who may only read the
+    // hive (a machine hive) can still open it in WAL mode.
+    int persist = 1;
+    sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        m_device = st.st_dev;
+        m_inode = st.st_ino;
+    }
+    m_writable = sqlite3_db_readonly(m_db, "main") == 0;
+
+    if (m_writable) {
+        rc = Exec("PRAGMA journal_mode = WAL");
+        if (rc == SQLITE_OK)
+            rc = Exec("PRAGMA synchronous = NORMAL");
+        if (rc == SQLITE_OK)
+            rc = Exec("BEGIN IMMEDIATE");
+        if (rc == SQLITE_OK) {
+            rc = Exec(kSchema);
+            if (rc == SQLITE_OK)
+                rc = Exec("COMMIT");
+            else
+                Exec("ROLLBACK");
+        }
+    } else {
+        rc = Exec("SELECT count(*) FROM hive_key");
+        if ((rc & 0xFF) == SQLITE_READONLY || (rc & 0xFF) == SQLITE_CANTOPEN) {
+            // No -wal/-shm files and no right to create them: nobody has the hive open for
+            // writing, so reading the file as it stands is exact.
+            CloseLocked();
+            const std::string uri = "file:" + path + "?immutable=1";
+            rc = sqlite3_open_v2(uri.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+            if (rc == SQLITE_OK)
+                rc = Exec("SELECT count(*) FROM hive_key");
+        }
+    }
+    if (IsCorruption(rc)) {
+        corrupt = true;
+        return ERROR_REGISTRY_CORRUPT;
+    }
+    if (rc != SQLITE_OK)
+        DebugReport("registry: cannot open hive " + path + ": " + (m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc)));
+    return rc == SQLITE_OK ? ERROR_SUCCESS : ToWinError(rc);
+}
+
+void Hive::MoveAsideLocked()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::string aside = m_file.string() + ".corrupt-" + stamp;
+    std::error_code ec;
+    for (int n = 2; fs::exists(aside, ec) && n < 1000; ++n)
+        aside = m_file.string() + ".corrupt-" + stamp + "-" + std::to_string(n);
+
+    // The hive is renamed, never deleted or truncated; its journal files follow it.
+    if (::rename(m_file.c_str(), aside.c_str()) != 0) {
+        DebugReport("registry: hive " + m_file.string() + " is corrupt and cannot be moved aside (" +
+                    std::strerror(errno) + ")");
+        return;
+    }
+    for (const char* suffix : {"-wal", "-shm"})
+        ::rename((m_file.string() + suffix).c_str(), (aside + suffix).c_str());
+    DebugReport("registry: hive " + m_file.string() + " was corrupt; moved aside to " + aside +
+                "; continuing with an empty hive");
+}
+
+bool Hive::ReplacedLocked()
+{
+    if (m_memory || !m_db)
+        return !m_memory && !m_db;
+    struct stat st {};
+    if (::stat(m_file.c_str(), &st) != 0)
+        return true;
+    return static_cast<std::uint64_t>(st.st_dev) != m_device || static_cast<std::uint64_t>(st.st_ino) != m_inode;
+}
+
+void Hive::StampLocked(std::int64_t seq)
+{
+    if (m_stampFd < 0)
+        m_stampFd = ::open(StampFile().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (m_stampFd >= 0) {
+        const std::uint64_t value = static_cast<std::uint64_t>(seq);
+        [[maybe_unused]] ssize_t n = ::pwrite(m_stampFd, &value, sizeof value, 0);
+    }
+}
+
+LONG Hive::Run(bool write, std::uint64_t generation, const std::function<LONG(HiveSession&)>& body)
+{
+    std::lock_guard lock(m_mutex);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (ReplacedLocked()) {
+            CloseLocked();
+            ++m_generation;
+            OpenLocked();
+        }
+        if (!m_db)
+            return ERROR_CANTOPEN;
+        if (generation != 0 && generation != m_generation)
+            return ERROR_KEY_DELETED;
+        if (write && !m_writable)
+            return ERROR_ACCESS_DENIED;
+
+        int rc = Exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+        LONG result = ERROR_SUCCESS;
+        HiveSession session(*this);
+        if (rc == SQLITE_OK) {
+            try {
+                result = body(session);
+            } catch (const SqlError& e) {
+                rc = e.rc;
+            } catch (const std::bad_alloc&) {
+                result = ERROR_NOT_ENOUGH_MEMORY;
+            }
+            if (rc == SQLITE_OK && result == ERROR_SUCCESS && write) {
+                rc = Exec("COMMIT");
+                if (rc != SQLITE_OK)
+                    Exec("ROLLBACK");
+            } else {
+                Exec("ROLLBACK");
+            }
+        }
+        if (rc == SQLITE_OK) {
+            if (write && result == ERROR_SUCCESS && session.m_changed)
+                StampLocked(sqlite3_last_insert_rowid(m_db));
+            return result;
+        }
+        if (!IsCorruption(rc))
+            return ToWinError(rc);
+        CloseLocked();
+        MoveAsideLocked();
+        ++m_generation;
+        OpenLocked();
+        if (generation != 0)
+            return ERROR_KEY_DELETED;
+    }
+    return ERROR_REGISTRY_CORRUPT;
+}
+
+LONG Hive::ChangesSince(std::int64_t seq, std::vector<ChangeRow>& out, std::int64_t& oldestKept,
+                        std::uint64_t& generation)
+{
+    out.clear();
+    oldestKept = 0;
+    LONG rc = Run(false, 0, [&](HiveSession& s) {
+        {
+            Statement st(s.Prepare("SELECT IFNULL(MIN(seq), 0) FROM hive_change"));
+            if (st.Step())
+                oldestKept = st.Int(0);
+        }
+        Statement st(s.Prepare("SELECT seq, path, filter, tree FROM hive_change WHERE seq > ?1 ORDER BY seq"));
+        st.Bind(1, seq);
+        while (st.Step())
+            out.push_back(ChangeRow{st.Int(0), st.Text(1), static_cast<DWORD>(st.Int(2)), st.Int(3) != 0});
+        generation = m_generation;
+        return ERROR_SUCCESS;
+    });
+    return rc;
+}
+
+} // namespace orquil::registry

@@ -1,0 +1,149 @@
+#pragma once
+// One hive: a SQLite database holding a tree of keys with typed values (layout in docs/registry.md).
+// Internal to the registry layer; the Reg* calls are the public face.
+
+#include "platform/base/WinError.h"
+#include "platform/base/WinTypes.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace orquil::registry {
+
+using KeyId = std::int64_t;
+inline constexpr KeyId kRootKey = 1;
+
+/// Names travel inside the layer as WTF-8 (UTF-8 that also carries lone surrogates), which keeps
+/// any UTF-16 name exact and sorts byte-wise in code-point order.
+std::string ToWtf8(std::u16string_view text);
+std::u16string FromWtf8(std::string_view text);
+/// The case-folded form under which names are looked up and ordered.
+std::string FoldedName(std::u16string_view name);
+
+struct KeyRow {
+    KeyId id = 0;
+    std::string name; // WTF-8, as created
+    std::int64_t lastWrite = 0;
+};
+
+struct ValueRow {
+    std::string name; // WTF-8, as first set
+    DWORD type = 0;
+    std::string data; // the bytes as given
+};
+
+struct ChangeRow {
+    std::int64_t seq = 0;
+    std::string path; // folded key path, components joined by '\'
+    DWORD filter = 0;
+    bool tree = false; // the key and everything below it changed (deleted)
+};
+
+struct KeyInfo {
+    DWORD subKeys = 0;
+    DWORD maxSubKeyLength = 0; // UTF-16 units, no terminator
+    DWORD values = 0;
+    DWORD maxValueNameLength = 0;
+    DWORD maxValueLength = 0; // bytes
+    std::int64_t lastWrite = 0;
+};
+
+/// Statements of one transaction. Failures of SQLite surface as exceptions caught by Hive::Run.
+class HiveSession {
+public:
+    KeyId FindChild(KeyId parent, const std::string& fold);
+    bool KeyExists(KeyId key);
+    KeyId CreateChild(KeyId parent, const std::string& name, const std::string& fold);
+    std::optional<KeyRow> ChildAt(KeyId parent, std::int64_t index);
+    std::vector<KeyRow> Children(KeyId parent);
+    bool HasChildren(KeyId key);
+    std::optional<KeyRow> Key(KeyId key);
+
+    bool GetValue(KeyId key, const std::string& fold, ValueRow& out);
+    std::optional<ValueRow> ValueAt(KeyId key, std::int64_t index);
+    std::vector<ValueRow> Values(KeyId key);
+    void SetValue(KeyId key, const std::string& name, const std::string& fold, DWORD type, const void* data,
+                  std::size_t size);
+    bool DeleteValue(KeyId key, const std::string& fold);
+    void DeleteAllValues(KeyId key);
+
+    /// Deletes the key, its values and everything below it.
+    void DeleteTree(KeyId key);
+    void Touch(KeyId key);
+    KeyInfo Info(KeyId key);
+
+    /// Records a change for the watchers of that key path (see ChangeNotifier).
+    void RecordChange(const std::string& path, DWORD filter, bool tree);
+    /// The newest change sequence number (0 when none).
+    std::int64_t LastChange();
+    /// Changes when the database behind the hive is replaced (moved aside, deleted); key ids of
+    /// an older generation are meaningless.
+    std::uint64_t Generation() const;
+
+private:
+    friend class Hive;
+    explicit HiveSession(class Hive& hive) : m_hive(hive) {}
+    sqlite3_stmt* Prepare(const char* sql);
+    Hive& m_hive;
+    bool m_changed = false;
+};
+
+class Hive {
+public:
+    /// Opens (creating when allowed) the hive file. Never fails: a hive that cannot be opened at
+    /// all behaves as an empty, read-only one. A corrupt file is moved aside and replaced.
+    static std::shared_ptr<Hive> Open(const std::filesystem::path& file);
+    /// An empty hive that nobody may write (a machine hive that does not exist and cannot be made).
+    static std::shared_ptr<Hive> EmptyReadOnly(const std::filesystem::path& label);
+    ~Hive();
+    Hive(const Hive&) = delete;
+    Hive& operator=(const Hive&) = delete;
+
+    const std::filesystem::path& File() const { return m_file; }
+    /// The file whose modification announces committed changes to other processes.
+    std::filesystem::path StampFile() const;
+    bool Writable();
+
+    /// Runs body inside one transaction (immediate for writes) and commits when it answers
+    /// ERROR_SUCCESS. generation 0 means the body starts from the root and may be retried on a
+    /// fresh hive after corruption; otherwise a mismatch answers ERROR_KEY_DELETED.
+    LONG Run(bool write, std::uint64_t generation, const std::function<LONG(HiveSession&)>& body);
+
+    /// Changes after seq, and the oldest sequence number still kept (older ones were pruned).
+    LONG ChangesSince(std::int64_t seq, std::vector<ChangeRow>& out, std::int64_t& oldestKept,
+                      std::uint64_t& generation);
+
+private:
+    friend class HiveSession;
+    explicit Hive(std::filesystem::path file);
+
+    LONG OpenLocked();
+    LONG OpenConnection(bool& corrupt);
+    void CloseLocked();
+    void MoveAsideLocked();
+    bool ReplacedLocked();
+    int Exec(const char* sql);
+    void StampLocked(std::int64_t seq);
+
+    std::mutex m_mutex;
+    std::filesystem::path m_file; // empty for a memory-only hive
+    sqlite3* m_db = nullptr;
+    std::vector<std::pair<const char*, sqlite3_stmt*>> m_statements;
+    bool m_writable = false;
+    bool m_memory = false;
+    std::uint64_t m_generation = 1;
+    std::uint64_t m_device = 0;
+    std::uint64_t m_inode = 0;
+    int m_stampFd = -1;
+};
+
+} // namespace orquil::registry

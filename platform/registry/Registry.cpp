@@ -1,0 +1,790 @@
+#include "platform/registry/Registry.h"
+
+#include "platform/base/StoreFolders.h"
+#include "platform/base/Text.h"
+#include "platform/kernel/Synch.h"
+#include "platform/registry/ChangeNotifier.h"
+#include "platform/registry/Hive.h"
+
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unordered_map>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace orquil::registry;
+
+static_assert(std::endian::native == std::endian::little, "stored strings are UTF-16LE");
+
+namespace {
+
+constexpr std::size_t kMaxKeyNameLength = 255;
+constexpr std::size_t kMaxValueNameLength = 16383;
+constexpr std::size_t kMaxKeyDepth = 512;
+
+constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE |
+                                0x00040000 /*WRITE_DAC*/ | 0x00080000 /*WRITE_OWNER*/;
+constexpr REGSAM kGenericRead = 0x80000000;
+constexpr REGSAM kGenericWrite = 0x40000000;
+constexpr REGSAM kGenericAll = 0x10000000;
+constexpr REGSAM kMaximumAllowed = 0x02000000;
+
+constexpr char kHiveFile[] = "registry.db";
+constexpr char kMachineStandInFile[] = "machine-registry.db";
+
+/// What a handle stands for: a key of a hive, seen from this process.
+struct KeyObject {
+    std::shared_ptr<Hive> hive;
+    KeyId id = kRootKey;
+    std::uint64_t generation = 0; // 0 for a predefined root (any generation of its hive)
+    REGSAM access = KEY_ALL_ACCESS;
+    std::string path; // folded, components joined by '\'; "" for the root
+};
+
+struct CachedHive {
+    std::string where;
+    std::shared_ptr<Hive> hive;
+};
+
+struct ProcessState {
+    std::mutex mutex;
+    std::unordered_map<std::uintptr_t, std::shared_ptr<KeyObject>> handles;
+    std::uintptr_t nextHandle = 0x1000;
+    CachedHive user;
+    CachedHive machine;
+    ChangeNotifier notifier;
+};
+
+std::atomic<ProcessState*> g_state{nullptr};
+
+// A forked child must not touch its parent's SQLite connections or watcher thread: it starts
+// with a fresh state and leaves the inherited one alone (never closed, so the parent's files
+// and locks are not disturbed).
+void ResetAfterFork()
+{
+    g_state.store(new ProcessState);
+}
+
+ProcessState& State()
+{
+    static ProcessState* const first = [] {
+        auto* state = new ProcessState;
+        g_state.store(state);
+        ::pthread_atfork(nullptr, nullptr, ResetAfterFork);
+        return state;
+    }();
+    (void)first;
+    return *g_state.load();
+}
+
+std::shared_ptr<Hive> UserHiveLocked(ProcessState& state)
+{
+    const fs::path folder = orquil::store::ConfigFolder();
+    const std::string file = (folder / kHiveFile).string();
+    if (state.user.hive && state.user.where == file)
+        return state.user.hive;
+    orquil::store::EnsureFolder(folder);
+    state.user = CachedHive{file, Hive::Open(file)};
+    return state.user.hive;
+}
+
+// The machine folder is made readable by everybody; only its owner (the administrator) writes it.
+bool EnsureMachineFolder(const fs::path& folder)
+{
+    std::error_code ec;
+    if (fs::is_directory(folder, ec))
+        return true;
+    if (!orquil::store::EnsureFolder(folder.parent_path()))
+        return false;
+    if (::mkdir(folder.c_str(), 0755) == 0)
+        ::chmod(folder.c_str(), 0755);
+    return fs::is_directory(folder, ec);
+}
+
+std::shared_ptr<Hive> MachineHiveLocked(ProcessState& state)
+{
+    const fs::path folder = orquil::store::MachineFolder();
+    const std::string where = folder.string() + '\n' + orquil::store::ConfigFolder().string();
+    if (state.machine.hive && state.machine.where == where)
+        return state.machine.hive;
+    fs::path file = folder / kHiveFile;
+    if (!EnsureMachineFolder(folder)) {
+        // No machine folder and no right to make one: a per-user stand-in serves.
+        orquil::store::EnsureFolder(orquil::store::ConfigFolder());
+        file = orquil::store::ConfigFolder() / kMachineStandInFile;
+    }
+    state.machine = CachedHive{where, Hive::Open(file)};
+    return state.machine.hive;
+}
+
+bool IsPredefined(HKEY key)
+{
+    const auto value = reinterpret_cast<std::uintptr_t>(key);
+    return (value & 0xFFFFFFFF80000000ull) == 0xFFFFFFFF80000000ull;
+}
+
+LONG Resolve(HKEY key, std::shared_ptr<KeyObject>& out)
+{
+    ProcessState& state = State();
+    std::lock_guard lock(state.mutex);
+    if (key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE) {
+        auto hive = key == HKEY_CURRENT_USER ? UserHiveLocked(state) : MachineHiveLocked(state);
+        if (!hive)
+            return ERROR_NOT_ENOUGH_MEMORY;
+        out = std::make_shared<KeyObject>();
+        out->hive = std::move(hive);
+        return ERROR_SUCCESS;
+    }
+    if (IsPredefined(key))
+        return ERROR_INVALID_HANDLE;
+    auto it = state.handles.find(reinterpret_cast<std::uintptr_t>(key));
+    if (it == state.handles.end())
+        return ERROR_INVALID_HANDLE;
+    out = it->second;
+    return ERROR_SUCCESS;
+}
+
+HKEY AddHandle(std::shared_ptr<KeyObject> object)
+{
+    ProcessState& state = State();
+    std::lock_guard lock(state.mutex);
+    const std::uintptr_t id = state.nextHandle;
+    state.nextHandle += 4;
+    state.handles.emplace(id, std::move(object));
+    return reinterpret_cast<HKEY>(id);
+}
+
+REGSAM MapGenericRights(REGSAM desired, bool writable)
+{
+    if (desired & kMaximumAllowed)
+        desired |= writable ? KEY_ALL_ACCESS : KEY_READ;
+    if (desired & kGenericRead)
+        desired |= KEY_READ;
+    if (desired & kGenericWrite)
+        desired |= KEY_WRITE;
+    if (desired & kGenericAll)
+        desired |= KEY_ALL_ACCESS;
+    return desired & 0x00FFFFFF & ~kMaximumAllowed;
+}
+
+struct Component {
+    std::string name; // WTF-8 as given
+    std::string fold;
+};
+
+/// Splits a key path on '\' only. A single trailing '\' is allowed; other empty components are not.
+LONG SplitPath(LPCWSTR subKey, std::vector<Component>& out)
+{
+    out.clear();
+    if (!subKey || !*subKey)
+        return ERROR_SUCCESS;
+    std::u16string_view rest(subKey, orquil::text::Length(subKey));
+    if (rest.back() == u'\\')
+        rest.remove_suffix(1);
+    while (true) {
+        const std::size_t cut = rest.find(u'\\');
+        const std::u16string_view part = rest.substr(0, cut);
+        if (part.empty() || part.size() > kMaxKeyNameLength || out.size() >= kMaxKeyDepth)
+            return ERROR_INVALID_PARAMETER;
+        out.push_back(Component{ToWtf8(part), FoldedName(part)});
+        if (cut == std::u16string_view::npos)
+            return ERROR_SUCCESS;
+        rest.remove_prefix(cut + 1);
+    }
+}
+
+std::string JoinPath(const std::string& base, const std::vector<Component>& parts, std::size_t count)
+{
+    std::string path = base;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!path.empty())
+            path += '\\';
+        path += parts[i].fold;
+    }
+    return path;
+}
+
+std::string ParentPath(const std::string& path)
+{
+    const std::size_t cut = path.rfind('\\');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+LONG CheckValueName(std::u16string_view name)
+{
+    return name.size() > kMaxValueNameLength ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
+}
+
+std::u16string_view View(LPCWSTR text)
+{
+    return text ? std::u16string_view(text, orquil::text::Length(text)) : std::u16string_view();
+}
+
+bool IsStringType(DWORD type)
+{
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+/// Walks the components from the key; found is the last existing key and depth how many matched.
+LONG Walk(HiveSession& session, const KeyObject& from, const std::vector<Component>& parts, KeyId& found,
+          std::size_t& depth)
+{
+    if (!session.KeyExists(from.id))
+        return ERROR_KEY_DELETED;
+    found = from.id;
+    depth = 0;
+    for (const Component& part : parts) {
+        const KeyId child = session.FindChild(found, part.fold);
+        if (!child)
+            break;
+        found = child;
+        ++depth;
+    }
+    return ERROR_SUCCESS;
+}
+
+/// The buffer protocol of RegQueryValueEx and RegEnumValue: null data is a size query.
+LONG DeliverData(const std::string& bytes, BYTE* data, DWORD* dataSize)
+{
+    if (!dataSize)
+        return ERROR_SUCCESS;
+    const DWORD available = *dataSize;
+    *dataSize = static_cast<DWORD>(bytes.size());
+    if (!data)
+        return ERROR_SUCCESS;
+    if (bytes.size() > available)
+        return ERROR_MORE_DATA;
+    if (!bytes.empty())
+        std::memcpy(data, bytes.data(), bytes.size());
+    return ERROR_SUCCESS;
+}
+
+LONG QueryValue(HKEY key, std::u16string_view name, DWORD* reserved, ValueRow& row)
+{
+    if (reserved)
+        return ERROR_INVALID_PARAMETER;
+    if (LONG rc = CheckValueName(name); rc != ERROR_SUCCESS)
+        return rc;
+    std::shared_ptr<KeyObject> object;
+    if (LONG rc = Resolve(key, object); rc != ERROR_SUCCESS)
+        return rc;
+    if (!(object->access & KEY_QUERY_VALUE))
+        return ERROR_ACCESS_DENIED;
+    const std::string fold = FoldedName(name);
+    return object->hive->Run(false, object->generation, [&](HiveSession& s) {
+        if (!s.KeyExists(object->id))
+            return ERROR_KEY_DELETED;
+        return s.GetValue(object->id, fold, row) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    });
+}
+
+LONG SetValue(HKEY key, std::u16string_view name, DWORD type, const void* data, std::size_t size)
+{
+    if (LONG rc = CheckValueName(name); rc != ERROR_SUCCESS)
+        return rc;
+    if (size > 0xFFFFFFFFu)
+        return ERROR_INVALID_PARAMETER;
+    std::shared_ptr<KeyObject> object;
+    if (LONG rc = Resolve(key, object); rc != ERROR_SUCCESS)
+        return rc;
+    if (!(object->access & KEY_SET_VALUE))
+        return ERROR_ACCESS_DENIED;
+    const std::string wtf8 = ToWtf8(name);
+    const std::string fold = FoldedName(name);
+    return object->hive->Run(true, object->generation, [&](HiveSession& s) {
+        if (!s.KeyExists(object->id))
+            return ERROR_KEY_DELETED;
+        s.SetValue(object->id, wtf8, fold, type, data, size);
+        s.RecordChange(object->path, REG_NOTIFY_CHANGE_LAST_SET, false);
+        return ERROR_SUCCESS;
+    });
+}
+
+/// A snapshot of a key's tree, for copying.
+struct TreeNode {
+    std::string name;
+    std::string fold;
+    std::vector<ValueRow> values;
+    std::vector<TreeNode> children;
+};
+
+void ReadTree(HiveSession& s, KeyId key, TreeNode& node)
+{
+    node.values = s.Values(key);
+    for (const KeyRow& row : s.Children(key)) {
+        TreeNode child;
+        child.name = row.name;
+        child.fold = FoldedName(FromWtf8(row.name));
+        ReadTree(s, row.id, child);
+        node.children.push_back(std::move(child));
+    }
+}
+
+void WriteTree(HiveSession& s, KeyId key, const TreeNode& node)
+{
+    for (const ValueRow& value : node.values)
+        s.SetValue(key, value.name, FoldedName(FromWtf8(value.name)), value.type, value.data.data(), value.data.size());
+    for (const TreeNode& child : node.children) {
+        KeyId id = s.FindChild(key, child.fold);
+        if (!id)
+            id = s.CreateChild(key, child.name, child.fold);
+        WriteTree(s, id, child);
+    }
+}
+
+void ToFileTime(std::int64_t value, FILETIME* out)
+{
+    if (!out)
+        return;
+    out->dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(value) & 0xFFFFFFFFu);
+    out->dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(value) >> 32);
+}
+
+std::string Utf16LeBytes(std::u16string_view text)
+{
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+}
+
+std::u16string FromUtf16LeBytes(const std::string& bytes)
+{
+    std::u16string text(bytes.size() / 2, u'\0');
+    if (!text.empty())
+        std::memcpy(text.data(), bytes.data(), text.size() * sizeof(char16_t));
+    return text;
+}
+
+} // namespace
+
+LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD /*reserved*/, LPWSTR /*keyClass*/, DWORD /*options*/,
+                     REGSAM desired, const SECURITY_ATTRIBUTES* /*security*/, PHKEY result, DWORD* disposition)
+{
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    std::vector<Component> parts;
+    if (LONG rc = SplitPath(subKey, parts); rc != ERROR_SUCCESS)
+        return rc;
+    std::shared_ptr<KeyObject> from;
+    if (LONG rc = Resolve(key, from); rc != ERROR_SUCCESS)
+        return rc;
+
+    const bool writable = from->hive->Writable();
+    auto opened = std::make_shared<KeyObject>();
+    opened->hive = from->hive;
+    opened->access = MapGenericRights(desired, writable);
+    opened->path = JoinPath(from->path, parts, parts.size());
+
+    // Look first without the write lock: most calls open a key that exists.
+    bool exists = false;
+    LONG rc = from->hive->Run(false, from->generation, [&](HiveSession& s) {
+        KeyId found = 0;
+        std::size_t depth = 0;
+        if (LONG walk = Walk(s, *from, parts, found, depth); walk != ERROR_SUCCESS)
+            return walk;
+        exists = depth == parts.size();
+        opened->id = found;
+        opened->generation = s.Generation();
+        return ERROR_SUCCESS;
+    });
+    if (rc != ERROR_SUCCESS)
+        return rc;
+
+    DWORD how = REG_OPENED_EXISTING_KEY;
+    if (!exists) {
+        if (!(from->access & KEY_CREATE_SUB_KEY) || !writable)
+            return ERROR_ACCESS_DENIED;
+        rc = from->hive->Run(true, from->generation, [&](HiveSession& s) {
+            KeyId found = 0;
+            std::size_t depth = 0;
+            if (LONG walk = Walk(s, *from, parts, found, depth); walk != ERROR_SUCCESS)
+                return walk;
+            if (depth < parts.size()) {
+                s.RecordChange(JoinPath(from->path, parts, depth), REG_NOTIFY_CHANGE_NAME, false);
+                s.Touch(found);
+                for (std::size_t i = depth; i < parts.size(); ++i)
+                    found = s.CreateChild(found, parts[i].name, parts[i].fold);
+                how = REG_CREATED_NEW_KEY;
+            }
+            opened->id = found;
+            opened->generation = s.Generation();
+            return ERROR_SUCCESS;
+        });
+        if (rc != ERROR_SUCCESS)
+            return rc;
+    } else if ((opened->access & kWriteRights) && !writable) {
+        return ERROR_ACCESS_DENIED;
+    }
+    *result = AddHandle(std::move(opened));
+    if (disposition)
+        *disposition = how;
+    return ERROR_SUCCESS;
+}
+
+LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD /*options*/, REGSAM desired, PHKEY result)
+{
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    std::vector<Component> parts;
+    if (LONG rc = SplitPath(subKey, parts); rc != ERROR_SUCCESS)
+        return rc;
+    std::shared_ptr<KeyObject> from;
+    if (LONG rc = Resolve(key, from); rc != ERROR_SUCCESS)
+        return rc;
+
+    auto opened = std::make_shared<KeyObject>();
+    opened->hive = from->hive;
+    const bool writable = from->hive->Writable();
+    opened->access = MapGenericRights(desired, writable);
+    opened->path = JoinPath(from->path, parts, parts.size());
+    LONG rc = from->hive->Run(false, from->generation, [&](HiveSession& s) {
+        KeyId found = 0;
+        std::size_t depth = 0;
+        if (LONG walk = Walk(s, *from, parts, found, depth); walk != ERROR_SUCCESS)
+            return walk;
+        if (depth < parts.size())
+            return ERROR_FILE_NOT_FOUND;
+        opened->id = found;
+        opened->generation = s.Generation();
+        return ERROR_SUCCESS;
+    });
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    if ((opened->access & kWriteRights) && !writable)
+        return ERROR_ACCESS_DENIED;
+    *result = AddHandle(std::move(opened));
+    return ERROR_SUCCESS;
+}
+
+LONG RegCloseKey(HKEY key)
+{
+    if (IsPredefined(key))
+        return key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    ProcessState& state = State();
+    const auto id = reinterpret_cast<std::uintptr_t>(key);
+    std::shared_ptr<KeyObject> closed;
+    {
+        std::lock_guard lock(state.mutex);
+        auto it = state.handles.find(id);
+        if (it == state.handles.end())
+            return ERROR_INVALID_HANDLE;
+        closed = std::move(it->second);
+        state.handles.erase(it);
+    }
+    state.notifier.OwnerClosed(id);
+    return ERROR_SUCCESS;
+}
+
+LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* dataSize)
+{
+    if (data && !dataSize)
+        return ERROR_INVALID_PARAMETER;
+    ValueRow row;
+    if (LONG rc = QueryValue(key, View(valueName), reserved, row); rc != ERROR_SUCCESS)
+        return rc;
+    if (type)
+        *type = row.type;
+    return DeliverData(row.data, data, dataSize);
+}
+
+LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* dataSize)
+{
+    if (data && !dataSize)
+        return ERROR_INVALID_PARAMETER;
+    ValueRow row;
+    const std::u16string name = orquil::text::Utf8ToUtf16(valueName ? valueName : "");
+    if (LONG rc = QueryValue(key, name, reserved, row); rc != ERROR_SUCCESS)
+        return rc;
+    if (type)
+        *type = row.type;
+    if (IsStringType(row.type))
+        row.data = orquil::text::Utf16ToUtf8(FromUtf16LeBytes(row.data));
+    return DeliverData(row.data, data, dataSize);
+}
+
+LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD /*reserved*/, DWORD type, const BYTE* data, DWORD dataSize)
+{
+    if (!data && dataSize)
+        return ERROR_INVALID_PARAMETER;
+    return SetValue(key, View(valueName), type, data, dataSize);
+}
+
+LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD /*reserved*/, DWORD type, const BYTE* data, DWORD dataSize)
+{
+    if (!data && dataSize)
+        return ERROR_INVALID_PARAMETER;
+    const std::u16string name = orquil::text::Utf8ToUtf16(valueName ? valueName : "");
+    if (!IsStringType(type))
+        return SetValue(key, name, type, data, dataSize);
+    // The caller's bytes, terminator or not, become the same text in UTF-16LE.
+    const std::string converted = Utf16LeBytes(
+        orquil::text::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data), data ? dataSize : 0)));
+    return SetValue(key, name, type, converted.data(), converted.size());
+}
+
+LONG RegDeleteValueW(HKEY key, LPCWSTR valueName)
+{
+    const std::u16string_view name = View(valueName);
+    if (LONG rc = CheckValueName(name); rc != ERROR_SUCCESS)
+        return rc;
+    std::shared_ptr<KeyObject> object;
+    if (LONG rc = Resolve(key, object); rc != ERROR_SUCCESS)
+        return rc;
+    if (!(object->access & KEY_SET_VALUE))
+        return ERROR_ACCESS_DENIED;
+    const std::string fold = FoldedName(name);
+    return object->hive->Run(true, object->generation, [&](HiveSession& s) {
+        if (!s.KeyExists(object->id))
+            return ERROR_KEY_DELETED;
+        if (!s.DeleteValue(object->id, fold))
+            return ERROR_FILE_NOT_FOUND;
+        s.RecordChange(object->path, REG_NOTIFY_CHANGE_LAST_SET, false);
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey)
+{
+    if (!subKey)
+        return ERROR_INVALID_PARAMETER;
+    std::vector<Component> parts;
+    if (LONG rc = SplitPath(subKey, parts); rc != ERROR_SUCCESS)
+        return rc;
+    std::shared_ptr<KeyObject> from;
+    if (LONG rc = Resolve(key, from); rc != ERROR_SUCCESS)
+        return rc;
+    const std::string path = JoinPath(from->path, parts, parts.size());
+    return from->hive->Run(true, from->generation, [&](HiveSession& s) {
+        KeyId found = 0;
+        std::size_t depth = 0;
+        if (LONG walk = Walk(s, *from, parts, found, depth); walk != ERROR_SUCCESS)
+            return walk;
+        if (depth < parts.size())
+            return ERROR_FILE_NOT_FOUND;
+        if (found == kRootKey || s.HasChildren(found))
+            return ERROR_ACCESS_DENIED;
+        s.DeleteTree(found);
+        s.RecordChange(ParentPath(path), REG_NOTIFY_CHANGE_NAME, false);
+        s.RecordChange(path, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, true);
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegDeleteTreeW(HKEY key, LPCWSTR subKey)
+{
+    std::vector<Component> parts;
+    if (LONG rc = SplitPath(subKey, parts); rc != ERROR_SUCCESS)
+        return rc;
+    std::shared_ptr<KeyObject> from;
+    if (LONG rc = Resolve(key, from); rc != ERROR_SUCCESS)
+        return rc;
+    if (parts.empty() && !(from->access & KEY_SET_VALUE))
+        return ERROR_ACCESS_DENIED;
+    const std::string path = JoinPath(from->path, parts, parts.size());
+    return from->hive->Run(true, from->generation, [&](HiveSession& s) {
+        KeyId found = 0;
+        std::size_t depth = 0;
+        if (LONG walk = Walk(s, *from, parts, found, depth); walk != ERROR_SUCCESS)
+            return walk;
+        if (depth < parts.size())
+            return ERROR_FILE_NOT_FOUND;
+        if (parts.empty() || found == kRootKey) {
+            // Empties the key but keeps it.
+            for (const KeyRow& child : s.Children(found))
+                s.DeleteTree(child.id);
+            s.DeleteAllValues(found);
+            s.Touch(found);
+            s.RecordChange(path, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, true);
+            return ERROR_SUCCESS;
+        }
+        s.DeleteTree(found);
+        s.RecordChange(ParentPath(path), REG_NOTIFY_CHANGE_NAME, false);
+        s.RecordChange(path, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, true);
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegCopyTreeW(HKEY source, LPCWSTR subKey, HKEY destination)
+{
+    std::vector<Component> parts;
+    if (LONG rc = SplitPath(subKey, parts); rc != ERROR_SUCCESS)
+        return rc;
+    std::shared_ptr<KeyObject> from;
+    std::shared_ptr<KeyObject> to;
+    if (LONG rc = Resolve(source, from); rc != ERROR_SUCCESS)
+        return rc;
+    if (LONG rc = Resolve(destination, to); rc != ERROR_SUCCESS)
+        return rc;
+    if (!(from->access & KEY_QUERY_VALUE) || !(from->access & KEY_ENUMERATE_SUB_KEYS) ||
+        !(to->access & KEY_CREATE_SUB_KEY) || !(to->access & KEY_SET_VALUE))
+        return ERROR_ACCESS_DENIED;
+
+    // One snapshot of the source first, so a destination inside the source is not copied into itself.
+    TreeNode tree;
+    LONG rc = from->hive->Run(false, from->generation, [&](HiveSession& s) {
+        KeyId found = 0;
+        std::size_t depth = 0;
+        if (LONG walk = Walk(s, *from, parts, found, depth); walk != ERROR_SUCCESS)
+            return walk;
+        if (depth < parts.size())
+            return ERROR_FILE_NOT_FOUND;
+        ReadTree(s, found, tree);
+        return ERROR_SUCCESS;
+    });
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    return to->hive->Run(true, to->generation, [&](HiveSession& s) {
+        if (!s.KeyExists(to->id))
+            return ERROR_KEY_DELETED;
+        WriteTree(s, to->id, tree);
+        s.RecordChange(to->path, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, true);
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, DWORD* nameSize, DWORD* reserved, LPWSTR keyClass,
+                   DWORD* classSize, FILETIME* lastWriteTime)
+{
+    if (!name || !nameSize || reserved)
+        return ERROR_INVALID_PARAMETER;
+    std::shared_ptr<KeyObject> object;
+    if (LONG rc = Resolve(key, object); rc != ERROR_SUCCESS)
+        return rc;
+    if (!(object->access & KEY_ENUMERATE_SUB_KEYS))
+        return ERROR_ACCESS_DENIED;
+    std::optional<KeyRow> row;
+    LONG rc = object->hive->Run(false, object->generation, [&](HiveSession& s) {
+        if (!s.KeyExists(object->id))
+            return ERROR_KEY_DELETED;
+        row = s.ChildAt(object->id, index);
+        return row ? ERROR_SUCCESS : ERROR_NO_MORE_ITEMS;
+    });
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    const std::u16string text = FromWtf8(row->name);
+    if (text.size() + 1 > *nameSize)
+        return ERROR_MORE_DATA;
+    std::memcpy(name, text.c_str(), (text.size() + 1) * sizeof(char16_t));
+    *nameSize = static_cast<DWORD>(text.size());
+    // Keys carry no class.
+    if (keyClass && classSize && *classSize > 0)
+        keyClass[0] = u'\0';
+    if (classSize)
+        *classSize = 0;
+    ToFileTime(row->lastWrite, lastWriteTime);
+    return ERROR_SUCCESS;
+}
+
+LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, DWORD* valueNameSize, DWORD* reserved, DWORD* type,
+                   BYTE* data, DWORD* dataSize)
+{
+    if (!valueName || !valueNameSize || reserved || (data && !dataSize))
+        return ERROR_INVALID_PARAMETER;
+    std::shared_ptr<KeyObject> object;
+    if (LONG rc = Resolve(key, object); rc != ERROR_SUCCESS)
+        return rc;
+    if (!(object->access & KEY_QUERY_VALUE))
+        return ERROR_ACCESS_DENIED;
+    std::optional<ValueRow> row;
+    LONG rc = object->hive->Run(false, object->generation, [&](HiveSession& s) {
+        if (!s.KeyExists(object->id))
+            return ERROR_KEY_DELETED;
+        row = s.ValueAt(object->id, index);
+        return row ? ERROR_SUCCESS : ERROR_NO_MORE_ITEMS;
+    });
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    const std::u16string text = FromWtf8(row->name);
+    if (text.size() + 1 > *valueNameSize)
+        return ERROR_MORE_DATA;
+    std::memcpy(valueName, text.c_str(), (text.size() + 1) * sizeof(char16_t));
+    *valueNameSize = static_cast<DWORD>(text.size());
+    if (type)
+        *type = row->type;
+    return DeliverData(row->data, data, dataSize);
+}
+
+LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, DWORD* classSize, DWORD* reserved, DWORD* subKeys,
+                      DWORD* maxSubKeyLength, DWORD* maxClassLength, DWORD* values, DWORD* maxValueNameLength,
+                      DWORD* maxValueLength, DWORD* securityDescriptorSize, FILETIME* lastWriteTime)
+{
+    if (reserved || (keyClass && !classSize))
+        return ERROR_INVALID_PARAMETER;
+    std::shared_ptr<KeyObject> object;
+    if (LONG rc = Resolve(key, object); rc != ERROR_SUCCESS)
+        return rc;
+    if (!(object->access & KEY_QUERY_VALUE))
+        return ERROR_ACCESS_DENIED;
+    KeyInfo info;
+    LONG rc = object->hive->Run(false, object->generation, [&](HiveSession& s) {
+        if (!s.KeyExists(object->id))
+            return ERROR_KEY_DELETED;
+        info = s.Info(object->id);
+        return ERROR_SUCCESS;
+    });
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    if (keyClass && *classSize > 0)
+        keyClass[0] = u'\0';
+    if (classSize)
+        *classSize = 0;
+    if (subKeys)
+        *subKeys = info.subKeys;
+    if (maxSubKeyLength)
+        *maxSubKeyLength = info.maxSubKeyLength;
+    if (maxClassLength)
+        *maxClassLength = 0;
+    if (values)
+        *values = info.values;
+    if (maxValueNameLength)
+        *maxValueNameLength = info.maxValueNameLength;
+    if (maxValueLength)
+        *maxValueLength = info.maxValueLength;
+    if (securityDescriptorSize)
+        *securityDescriptorSize = 0;
+    ToFileTime(info.lastWrite, lastWriteTime);
+    return ERROR_SUCCESS;
+}
+
+LONG RegNotifyChangeKeyValue(HKEY key, BOOL watchSubtree, DWORD notifyFilter, HANDLE event, BOOL asynchronous)
+{
+    const DWORD filter = notifyFilter & ~REG_NOTIFY_THREAD_AGNOSTIC;
+    if ((filter & 0xF) == 0 || (filter & ~DWORD{0xF}) || (asynchronous && !event))
+        return ERROR_INVALID_PARAMETER;
+    std::shared_ptr<KeyObject> object;
+    if (LONG rc = Resolve(key, object); rc != ERROR_SUCCESS)
+        return rc;
+    if (!(object->access & KEY_NOTIFY))
+        return ERROR_ACCESS_DENIED;
+    std::int64_t armedSeq = 0;
+    std::uint64_t generation = 0;
+    LONG rc = object->hive->Run(false, object->generation, [&](HiveSession& s) {
+        if (!s.KeyExists(object->id))
+            return ERROR_KEY_DELETED;
+        generation = s.Generation();
+        armedSeq = s.LastChange();
+        return ERROR_SUCCESS;
+    });
+    if (rc != ERROR_SUCCESS)
+        return rc;
+
+    const auto owner = reinterpret_cast<std::uintptr_t>(key);
+    ChangeNotifier& notifier = State().notifier;
+    if (asynchronous)
+        return notifier.Arm(owner, object->hive, object->path, watchSubtree != FALSE, filter, event, armedSeq,
+                            generation);
+
+    HANDLE wait = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!wait)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    rc = notifier.Arm(owner, object->hive, object->path, watchSubtree != FALSE, filter, wait, armedSeq, generation);
+    if (rc == ERROR_SUCCESS)
+        WaitForSingleObject(wait, INFINITE);
+    CloseHandle(wait);
+    return rc;
+}
