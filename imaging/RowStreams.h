@@ -1,0 +1,27 @@
+#pragma once
+// Row helpers of the scalers: nearest-pixel row samplers and the 3 x 3 row-stream sharpener.
+
+#include "platform/base/WinTypes.h"
+
+#include <memory>
+#include <vector>
+
+/// Samples a row of bitsPerPixel (1, 4, 8, 16, 24, 32 or 64) from sourceWidth to targetWidth pixels
+/// by the nearest source pixel (error accumulator). False for other depths.
+bool SampleRowNearest(int bitsPerPixel, const BYTE* source, int sourceWidth, BYTE* target, int targetWidth);
+
+/// Sharpens 8 or 24-bit rows one row late: (28 centre - 2 edge - corner + 7) / 16, borders unchanged.
+class SharpenRowStream {
+public:
+    bool Init(int width, int height, int bits);
+    /// Returns 1 when output was written (the previous row), 0 for the first push.
+    int Push(const BYTE* row, BYTE* output);
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    int m_channels = 0;
+    int m_pushed = 0;
+    std::size_t m_rowBytes = 0;
+    std::vector<BYTE> m_rows[3];
+};

@@ -1,0 +1,97 @@
+#pragma once
+// The device-independent bitmap structures and the few GDI objects the imaging code uses.
+// Layouts are byte-exact: they are exchanged with swap files, the clipboard and plug-ins.
+
+#include "platform/base/WinTypes.h"
+
+#include <cstddef>
+
+struct BITMAPINFOHEADER {
+    DWORD biSize = 0;
+    LONG biWidth = 0;
+    LONG biHeight = 0;
+    WORD biPlanes = 0;
+    WORD biBitCount = 0;
+    DWORD biCompression = 0;
+    DWORD biSizeImage = 0;
+    LONG biXPelsPerMeter = 0;
+    LONG biYPelsPerMeter = 0;
+    DWORD biClrUsed = 0;
+    DWORD biClrImportant = 0;
+};
+
+struct RGBQUAD {
+    BYTE rgbBlue = 0;
+    BYTE rgbGreen = 0;
+    BYTE rgbRed = 0;
+    BYTE rgbReserved = 0;
+    friend bool operator==(const RGBQUAD&, const RGBQUAD&) = default;
+};
+
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+};
+
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+static_assert(offsetof(BITMAPINFOHEADER, biWidth) == 4 && offsetof(BITMAPINFOHEADER, biHeight) == 8);
+static_assert(offsetof(BITMAPINFOHEADER, biPlanes) == 12 && offsetof(BITMAPINFOHEADER, biBitCount) == 14);
+static_assert(offsetof(BITMAPINFOHEADER, biCompression) == 16 && offsetof(BITMAPINFOHEADER, biSizeImage) == 20);
+static_assert(offsetof(BITMAPINFOHEADER, biClrUsed) == 32 && offsetof(BITMAPINFOHEADER, biClrImportant) == 36);
+static_assert(sizeof(RGBQUAD) == 4);
+static_assert(offsetof(BITMAPINFO, bmiColors) == 40);
+
+inline constexpr DWORD BI_RGB = 0;
+inline constexpr DWORD BI_BITFIELDS = 3;
+// The program's own compression codes: one 16-bit grey channel, and 16-bit channels (48 and 64 bits).
+inline constexpr DWORD BI_GREY16 = 1000;
+inline constexpr DWORD BI_RGB16 = 1001;
+
+inline constexpr UINT DIB_RGB_COLORS = 0;
+inline constexpr DWORD SRCCOPY = 0x00CC0020;
+
+// Stretch modes.
+inline constexpr int BLACKONWHITE = 1;
+inline constexpr int WHITEONBLACK = 2;
+inline constexpr int COLORONCOLOR = 3;
+inline constexpr int HALFTONE = 4;
+
+struct BITMAP {
+    LONG bmType = 0;
+    LONG bmWidth = 0;
+    LONG bmHeight = 0;
+    LONG bmWidthBytes = 0;
+    WORD bmPlanes = 0;
+    WORD bmBitsPixel = 0;
+    LPVOID bmBits = nullptr;
+};
+
+struct DIBSECTION {
+    BITMAP dsBm;
+    BITMAPINFOHEADER dsBmih;
+    DWORD dsBitfields[3] = {};
+    HANDLE dshSection = nullptr;
+    DWORD dsOffset = 0;
+};
+
+struct HBITMAP__;
+using HBITMAP = HBITMAP__*;
+
+class CDC;
+
+/// A DIB section: header, colour table and pixel block held by the layer. The handle is checked
+/// against the live sections, so a stale or foreign handle fails cleanly.
+HBITMAP CreateDIBSection(CDC* dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
+/// Fills a DIBSECTION (size must be sizeof(DIBSECTION)); returns the bytes written, 0 for a bad handle.
+int GetObject(HBITMAP bitmap, int size, void* out);
+/// Copies colour-table entries of a section; returns the number copied.
+UINT GetDIBColorTable(HBITMAP bitmap, UINT start, UINT count, RGBQUAD* colors);
+/// Frees a section; FALSE for a handle that is not a live section.
+BOOL DeleteObject(HBITMAP bitmap);
+
+/// Stride of a DIB row: DWORD aligned.
+constexpr std::size_t DibStride(long long width, int bitCount)
+{
+    const long long w = width < 0 ? -width : width;
+    return static_cast<std::size_t>(((w * bitCount + 31) / 32) * 4);
+}

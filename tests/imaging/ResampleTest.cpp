@@ -1,0 +1,206 @@
+#include "ImagingTestSupport.h"
+
+#include "imaging/CResample.h"
+#include "imaging/ImageScaling.h"
+#include "imaging/ResampleKernels.h"
+#include "imaging/ResampleWithKernel.h"
+
+#include <gtest/gtest.h>
+#include <vips/vips.h>
+
+#include <cmath>
+#include <cstring>
+
+using orquil::test::ImagingTest;
+
+namespace {
+
+bool AllPixelsEqual(const CDIBPtr& dib, const BYTE* pixel, int bytes)
+{
+    for (int y = 0; y < dib->GetHeight(); ++y)
+        for (int x = 0; x < dib->GetWidth(); ++x)
+            if (std::memcmp(dib->GetScanLine(y) + x * bytes, pixel, static_cast<std::size_t>(bytes)) != 0)
+                return false;
+    return true;
+}
+
+int CancelAtTen(void*, int done, int)
+{
+    return done < 10 ? 1 : 0;
+}
+
+} // namespace
+
+TEST_F(ImagingTest, EveryKernelKeepsAUniformImageUniform)
+{
+    const BYTE bgr[3] = {13, 200, 77};
+    const WORD wide[4] = {1234, 65535, 3, 999};
+    CDIBPtr colour = Factory().GetDIB(37, 23, 24);
+    CDIBPtr deep = Factory().GetDIB(37, 23, 64);
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x) {
+            std::memcpy(colour->GetScanLine(y) + 3 * x, bgr, 3);
+            std::memcpy(deep->GetScanLine(y) + 8 * x, wide, 8);
+        }
+    const SIZE sizes[] = {{11, 7}, {80, 51}, {37, 60}};
+    for (int filter = 0; filter <= 6; ++filter) {
+        for (const SIZE& size : sizes) {
+            SCOPED_TRACE(testing::Message() << "filter " << filter << " to " << size.cx << "x" << size.cy);
+            CDIBPtr out = ResampleDIB(colour, size, filter);
+            ASSERT_TRUE(out);
+            EXPECT_TRUE(AllPixelsEqual(out, bgr, 3));
+            for (bool useFloat : {false, true}) {
+                CResample resample;
+                CResampleParams params;
+                params.targetSize = size;
+                params.filterId = filter;
+                params.fastPathFlag = useFloat;
+                CDIBPtr slot;
+                CDIBPtr out64 = resample.Apply(slot, deep, params);
+                ASSERT_TRUE(out64);
+                ASSERT_EQ(out64->GetBitCount(), 64);
+                EXPECT_TRUE(AllPixelsEqual(out64, reinterpret_cast<const BYTE*>(wide), 8));
+            }
+        }
+    }
+}
+
+TEST_F(ImagingTest, TriangleAtEqualSizeReproducesTheSource)
+{
+    // 64-bit sources through the integer path: the single-precision path divides by 65535.
+    for (int bits : {8, 24, 64}) {
+        SCOPED_TRACE(bits);
+        CDIBPtr source = bits == 8 ? Factory().GetGreyDIB(29, 17) : Factory().GetDIB(29, 17, bits);
+        orquil::test::FillRandom(source, 7);
+        CResample resample;
+        CResampleParams params;
+        params.targetSize = source->GetSize();
+        params.filterId = 1;
+        params.fastPathFlag = 0;
+        CDIBPtr slot;
+        CDIBPtr out = resample.Apply(slot, source, params);
+        ASSERT_TRUE(out);
+        ASSERT_EQ(out->GetBitCount(), bits);
+        const std::size_t rowBytes = 29 * static_cast<std::size_t>(bits) / 8;
+        for (int y = 0; y < 17; ++y)
+            EXPECT_EQ(std::memcmp(out->GetScanLine(y), source->GetScanLine(y), rowBytes), 0) << "row " << y;
+    }
+}
+
+TEST(ContributionLists, EqualSizeTriangleAndCentredBoxShrink)
+{
+    const ContributionList same = BuildContributionList(5, 10, 10, TriangleKernel, 1.0);
+    ASSERT_EQ(same.index.size(), 3u);
+    EXPECT_EQ(same.weight, (std::vector<int>{0, 65536, 0}));
+    EXPECT_EQ(same.index, (std::vector<int>{4, 5, 6}));
+    // Four pixels to one with the box: every source pixel weighs a quarter (the old list shifted
+    // the window and dropped the last pixel).
+    const ContributionList box = BuildContributionList(0, 4, 1, BoxKernel, 0.5);
+    std::vector<int> weightOf(4, 0);
+    for (std::size_t k = 0; k < box.index.size(); ++k)
+        weightOf[static_cast<std::size_t>(box.index[k])] += box.weight[k];
+    EXPECT_EQ(weightOf, (std::vector<int>{16384, 16384, 16384, 16384}));
+}
+
+TEST_F(ImagingTest, PaletteSourcesUseTheirColoursAndGreyIndexes)
+{
+    const auto palette = orquil::test::ColourPalette(256);
+    CDIBPtr colour = Factory().GetDIB(9, 9, 8, 256, palette.data());
+    CDIBPtr grey = Factory().GetGreyDIB(9, 9);
+    for (int y = 0; y < 9; ++y) {
+        std::memset(colour->GetScanLine(y), 42, 9);
+        std::memset(grey->GetScanLine(y), 42, 9);
+    }
+    CDIBPtr colourOut = ResampleDIB(colour, SIZE{5, 5}, 5);
+    ASSERT_TRUE(colourOut);
+    ASSERT_EQ(colourOut->GetBitCount(), 24);
+    const BYTE expected[3] = {palette[42].rgbBlue, palette[42].rgbGreen, palette[42].rgbRed};
+    EXPECT_TRUE(AllPixelsEqual(colourOut, expected, 3));
+    CDIBPtr greyOut = ResampleDIB(grey, SIZE{5, 5}, 5);
+    ASSERT_TRUE(greyOut);
+    EXPECT_EQ(greyOut->GetPixelFormat(), PF_GREY8);
+    const BYTE level = 42;
+    EXPECT_TRUE(AllPixelsEqual(greyOut, &level, 1));
+}
+
+TEST_F(ImagingTest, CancelAndBadMethodGiveNull)
+{
+    CDIBPtr source = Factory().GetDIB(300, 40, 24);
+    orquil::test::FillRandom(source, 1);
+    for (int filter : {-1, 8}) {
+        EXPECT_FALSE(ResampleDIB(source, SIZE{100, 20}, filter));
+    }
+    EXPECT_FALSE(ResizeDIB(source, SIZE{600, 80}, RESIZE_RESAMPLE, CancelAtTen, nullptr));
+    CDIBPtr result;
+    EXPECT_EQ(ResampleDIBWithFilter(Factory().GetGreyDIB(20, 20), result, SIZE{10, 10}, 7, nullptr, nullptr), 2);
+    EXPECT_EQ(ResampleDIBWithFilter(source, result, SIZE{150, 20}, 5, nullptr, nullptr), 0);
+    EXPECT_TRUE(result);
+}
+
+TEST_F(ImagingTest, TinySourcesEnlargeWithoutRecursion)
+{
+    CDIBPtr tiny = Factory().GetDIB(2, 2, 24);
+    orquil::test::FillRandom(tiny, 5);
+    CDIBPtr big = ResizeDIB(tiny, SIZE{10, 10}, RESIZE_AREA_AVERAGE, nullptr, nullptr);
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->GetWidth(), 10);
+    CDIBPtr line = ResampleDIB(Factory().GetDIB(100, 1, 24), SIZE{200, 2}, 5);
+    EXPECT_TRUE(line);
+}
+
+namespace {
+
+// A chart of gradients and low-frequency waves, where a half-pixel offset would show.
+CDIBPtr TestChart(CDIBFactory& factory, int size)
+{
+    CDIBPtr chart = factory.GetDIB(size, size, 24);
+    for (int y = 0; y < size; ++y) {
+        BYTE* row = chart->GetScanLine(y);
+        for (int x = 0; x < size; ++x) {
+            const double u = static_cast<double>(x) / size, v = static_cast<double>(y) / size;
+            row[3 * x] = static_cast<BYTE>(127.5 + 120 * std::sin(6.2831853 * (3 * u + 2 * v)));
+            row[3 * x + 1] = static_cast<BYTE>(255 * u * v);
+            row[3 * x + 2] = static_cast<BYTE>(127.5 + 120 * std::cos(6.2831853 * 5 * u) * std::sin(6.2831853 * 4 * v));
+        }
+    }
+    return chart;
+}
+
+double Psnr(const BYTE* a, const BYTE* b, std::size_t n)
+{
+    double squared = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        squared += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+    const double mse = squared / n;
+    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+} // namespace
+
+TEST_F(ImagingTest, DownscaleAgreesWithLibvips)
+{
+    ASSERT_EQ(VIPS_INIT("test_imaging"), 0);
+    const int size = 512, factor = 4, out = size / factor;
+    CDIBPtr chart = TestChart(Factory(), size);
+    struct Case {
+        int filter;
+        VipsKernel kernel;
+    };
+    for (const Case c : {Case{1, VIPS_KERNEL_LINEAR}, Case{5, VIPS_KERNEL_LANCZOS3}, Case{6, VIPS_KERNEL_MITCHELL}}) {
+        SCOPED_TRACE(c.filter);
+        CDIBPtr ours = ResampleDIB(chart, SIZE{out, out}, c.filter);
+        ASSERT_TRUE(ours);
+        VipsImage* in =
+            vips_image_new_from_memory(chart->GetBits(), chart->GetImageSize(), size, size, 3, VIPS_FORMAT_UCHAR);
+        ASSERT_NE(in, nullptr);
+        VipsImage* reduced = nullptr;
+        ASSERT_EQ(vips_reduce(in, &reduced, double(factor), double(factor), "kernel", c.kernel, nullptr), 0);
+        std::size_t bytes = 0;
+        auto* theirs = static_cast<BYTE*>(vips_image_write_to_memory(reduced, &bytes));
+        ASSERT_EQ(bytes, static_cast<std::size_t>(out * out * 3));
+        EXPECT_GE(Psnr(ours->GetBits(), theirs, bytes), 40.0);
+        g_free(theirs);
+        g_object_unref(reduced);
+        g_object_unref(in);
+    }
+}

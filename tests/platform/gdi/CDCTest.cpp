@@ -1,0 +1,77 @@
+#include "platform/gdi/CDC.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Dib24 {
+    BITMAPINFO info{};
+    std::vector<BYTE> bits;
+    Dib24(int width, int height)
+    {
+        info.bmiHeader.biSize = 40;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 24;
+        bits.assign(DibStride(width, 24) * static_cast<std::size_t>(height < 0 ? -height : height), 0);
+    }
+    BYTE* Pixel(int x, int memoryRow)
+    {
+        return bits.data() + memoryRow * DibStride(info.bmiHeader.biWidth, 24) + 3 * x;
+    }
+};
+
+} // namespace
+
+TEST(CDC, SetDIBitsToDeviceCopiesBottomUpAndTopDownRows)
+{
+    for (int sign : {1, -1}) {
+        Dib24 dib(3, 2 * sign);
+        dib.Pixel(0, 0)[2] = 200; // memory row 0
+        QImage image(5, 4, QImage::Format_RGB32);
+        image.fill(0);
+        CDC dc(&image);
+        EXPECT_EQ(dc.SetDIBitsToDevice(1, 1, 3, 2, 0, 0, 0, 2, dib.bits.data(), &dib.info, DIB_RGB_COLORS), 2);
+        // Bottom-up: memory row 0 is the lower line; top-down: the upper one.
+        const int y = sign > 0 ? 2 : 1;
+        EXPECT_EQ(qRed(image.pixel(1, y)), 200);
+        EXPECT_EQ(qRed(image.pixel(1, 3 - y)), 0);
+    }
+}
+
+TEST(CDC, RefusesUnreadableLayoutsAndStretches)
+{
+    Dib24 dib(2, 2);
+    dib.info.bmiHeader.biCompression = 7;
+    QImage image(4, 4, QImage::Format_RGB32);
+    CDC dc(&image);
+    EXPECT_EQ(dc.SetDIBitsToDevice(0, 0, 2, 2, 0, 0, 0, 2, dib.bits.data(), &dib.info, DIB_RGB_COLORS), 0);
+    dib.info.bmiHeader.biCompression = BI_RGB;
+    std::memset(dib.bits.data(), 90, dib.bits.size());
+    EXPECT_EQ(dc.SetStretchBltMode(HALFTONE), BLACKONWHITE);
+    EXPECT_EQ(dc.SetStretchBltMode(99), 0);
+    EXPECT_EQ(dc.StretchDIBits(0, 0, 4, 4, 0, 0, 2, 2, dib.bits.data(), &dib.info, DIB_RGB_COLORS, SRCCOPY), 2);
+    EXPECT_EQ(qBlue(image.pixel(3, 3)), 90);
+}
+
+TEST(DIBSections, StaleHandlesFailCleanly)
+{
+    Dib24 dib(4, 4);
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(nullptr, &dib.info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(section, nullptr);
+    ASSERT_NE(bits, nullptr);
+    DIBSECTION ds;
+    ASSERT_EQ(GetObject(section, sizeof ds, &ds), static_cast<int>(sizeof ds));
+    EXPECT_EQ(ds.dsBm.bmBits, bits);
+    EXPECT_EQ(ds.dsBmih.biWidth, 4);
+    EXPECT_EQ(DeleteObject(section), TRUE);
+    EXPECT_EQ(DeleteObject(section), FALSE);
+    EXPECT_EQ(GetObject(section, sizeof ds, &ds), 0);
+}
