@@ -1,39 +1,13 @@
 #include "core/CalendarDateTime.h"
 
+#include "platform/base/TimeConv.h"
+
 #include <cstdio>
 #include <ctime>
 
 namespace {
 
 constexpr std::int64_t kDaysIn400Years = 146097;
-constexpr std::int64_t kTicksPerSecond = 10000000;
-// Days from 1601-01-01 to 1970-01-01.
-constexpr std::int64_t kDaysFrom1601To1970 = 134774;
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * kDaysIn400Years + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d)
-{
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - (kDaysIn400Years - 1)) / kDaysIn400Years;
-    const unsigned doe = static_cast<unsigned>(z - era * kDaysIn400Years);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
-}
-
 // Brings a month outside 1 to 12 into range, moving whole years, so that month lengths exist.
 void NormaliseMonth(std::int64_t& year, std::int64_t& month)
 {
@@ -169,7 +143,7 @@ void CalendarDateTime::ToSystemTime(SYSTEMTIME& time) const
     time.wSecond = static_cast<WORD>(m_second);
     FILETIME file;
     SYSTEMTIME complete;
-    if (ToFileTime(file) && orquil::detail::FileTimeToSystemTimeUtc(file, complete))
+    if (ToFileTime(file) && ::FileTimeToSystemTime(&file, &complete))
         time.wDayOfWeek = complete.wDayOfWeek;
 }
 
@@ -180,7 +154,9 @@ void CalendarDateTime::FromSystemTime(const SYSTEMTIME& time)
 
 bool CalendarDateTime::ToFileTime(FILETIME& time) const
 {
-    if (m_year < 1601 || m_year > 30827 || m_hour < 0 || m_minute < 0 || m_second < 0)
+    // Checked before narrowing to the structure's 16-bit fields, so no value wraps into range.
+    if (m_year < 1601 || m_year > 30827 || m_month < 1 || m_month > 12 || m_day < 1 || m_day > 31 || m_hour < 0 ||
+        m_hour > 23 || m_minute < 0 || m_minute > 59 || m_second < 0 || m_second > 59)
         return false;
     SYSTEMTIME system;
     system.wYear = static_cast<WORD>(m_year);
@@ -189,13 +165,13 @@ bool CalendarDateTime::ToFileTime(FILETIME& time) const
     system.wHour = static_cast<WORD>(m_hour);
     system.wMinute = static_cast<WORD>(m_minute);
     system.wSecond = static_cast<WORD>(m_second);
-    return m_month >= 1 && m_day >= 1 && orquil::detail::SystemTimeToFileTimeUtc(system, time);
+    return ::SystemTimeToFileTime(&system, &time);
 }
 
 void CalendarDateTime::FromFileTime(const FILETIME& time)
 {
     SYSTEMTIME system;
-    if (orquil::detail::FileTimeToSystemTimeUtc(time, system))
+    if (::FileTimeToSystemTime(&time, &system))
         FromSystemTime(system);
 }
 
@@ -252,45 +228,3 @@ CalendarDateTime CalendarDateTime::operator-=(const CalendarTimeSpan& span)
     Set(Clamp32(y), static_cast<std::int32_t>(mo), static_cast<std::int32_t>(d), Clamp32(h), Clamp32(mi), Clamp32(s));
     return *this;
 }
-
-namespace orquil::detail {
-
-bool SystemTimeToFileTimeUtc(const SYSTEMTIME& system, FILETIME& file)
-{
-    if (system.wYear < 1601 || system.wYear > 30827 || system.wMonth < 1 || system.wMonth > 12 || system.wDay < 1 ||
-        system.wDay > DaysInMonth(system.wYear, system.wMonth) || system.wHour > 23 || system.wMinute > 59 ||
-        system.wSecond > 59 || system.wMilliseconds > 999)
-        return false;
-    const std::int64_t days = DaysFromCivil(system.wYear, system.wMonth, system.wDay) + kDaysFrom1601To1970;
-    const std::int64_t seconds = days * 86400 + system.wHour * 3600 + system.wMinute * 60 + system.wSecond;
-    const std::uint64_t ticks =
-        static_cast<std::uint64_t>(seconds) * kTicksPerSecond + std::uint64_t{system.wMilliseconds} * 10000;
-    file.dwLowDateTime = static_cast<DWORD>(ticks);
-    file.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
-    return true;
-}
-
-bool FileTimeToSystemTimeUtc(const FILETIME& file, SYSTEMTIME& system)
-{
-    const std::uint64_t ticks = (std::uint64_t{file.dwHighDateTime} << 32) | file.dwLowDateTime;
-    if (ticks >= 0x8000000000000000ull)
-        return false;
-    const std::int64_t totalSeconds = static_cast<std::int64_t>(ticks / kTicksPerSecond);
-    const std::int64_t days = totalSeconds / 86400;
-    const std::int64_t secondOfDay = totalSeconds % 86400;
-    std::int64_t year;
-    unsigned month, day;
-    CivilFromDays(days - kDaysFrom1601To1970, year, month, day);
-    system.wYear = static_cast<WORD>(year);
-    system.wMonth = static_cast<WORD>(month);
-    system.wDay = static_cast<WORD>(day);
-    // 1601-01-01 was a Monday.
-    system.wDayOfWeek = static_cast<WORD>((days + 1) % 7);
-    system.wHour = static_cast<WORD>(secondOfDay / 3600);
-    system.wMinute = static_cast<WORD>(secondOfDay / 60 % 60);
-    system.wSecond = static_cast<WORD>(secondOfDay % 60);
-    system.wMilliseconds = static_cast<WORD>(ticks % kTicksPerSecond / 10000);
-    return true;
-}
-
-} // namespace orquil::detail

@@ -84,9 +84,3 @@ public:
 int DaysInMonth(int year, int month);
 /// Weekday of day 1 of the month, 0 Sunday to 6 Saturday.
 int DayOfWeekOfFirst(int year, int month);
-
-namespace orquil::detail {
-/// UTC conversions between the two system time structures; false for values that are not a time.
-bool SystemTimeToFileTimeUtc(const SYSTEMTIME& system, FILETIME& file);
-bool FileTimeToSystemTimeUtc(const FILETIME& file, SYSTEMTIME& system);
-} // namespace orquil::detail

@@ -114,6 +114,8 @@ TEST(CalendarDateTime, SystemAndFileTimes)
 
     DT invalid(2013, 2, 30, 0, 0, 0);
     EXPECT_FALSE(invalid.ToFileTime(file));
+    EXPECT_FALSE(DT(2013, 65537, 1, 0, 0, 0).ToFileTime(file)) << "no wrap into a valid month";
+    EXPECT_FALSE(DT(2013, 1, 1, 24, 0, 0).ToFileTime(file));
     invalid.ToSystemTime(system);
     EXPECT_EQ(system.wDay, 30);
     EXPECT_EQ(system.wDayOfWeek, 0);
