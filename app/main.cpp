@@ -1,0 +1,29 @@
+// OrquilVantor7: start-up until the application shell takes over.
+
+#include "app/CMainWindow.h"
+#include "app/LanguageStartUp.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CQtPromptService.h"
+#include "platform/window/PromptService.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    // Without its language nothing can be shown, not even an error: end quietly.
+    if (!orquil::app::LoadLanguageLibrary(orquil::app::ExecutablePath()))
+        return 1;
+
+    QApplication application(argc, argv);
+    const std::u16string title = orquil::lang::LoadString(orquil::app::CMainWindow::kTitleString);
+    if (!title.empty())
+        QApplication::setApplicationName(QString::fromUtf16(title.data(), static_cast<qsizetype>(title.size())));
+    QApplication::setOrganizationName(QStringLiteral("ZEL Systems"));
+
+    orquil::widgets::CQtPromptService prompts;
+    orquil::window::CScopedPromptService installed(&prompts);
+
+    orquil::app::CMainWindow window;
+    window.show();
+    return application.exec();
+}
