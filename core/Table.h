@@ -61,6 +61,27 @@ public:
         return *this;
     }
 
+    // A moved table hands over its items and its ownership; the source is left empty.
+    Table(Table&& other) noexcept
+        : m_items(std::exchange(other.m_items, nullptr)), m_count(std::exchange(other.m_count, 0)),
+          m_lastIndex(std::exchange(other.m_lastIndex, -1)), m_ownsItems(std::exchange(other.m_ownsItems, false)),
+          m_growStep(other.m_growStep), m_deleter(other.m_deleter)
+    {
+    }
+    Table& operator=(Table&& other) noexcept
+    {
+        if (this != &other) {
+            ReleaseItems();
+            delete[] m_items;
+            m_items = std::exchange(other.m_items, nullptr);
+            m_count = std::exchange(other.m_count, 0);
+            m_lastIndex = std::exchange(other.m_lastIndex, -1);
+            m_ownsItems = std::exchange(other.m_ownsItems, false);
+            m_deleter = other.m_deleter;
+        }
+        return *this;
+    }
+
     virtual ~Table()
     {
         ReleaseItems();

@@ -233,6 +233,23 @@ TEST(Table, CopyNeverOwnsItems)
     EXPECT_EQ(g_deleted, (std::vector<int>{50}));
 }
 
+TEST(Table, MoveHandsOverItemsAndOwnership)
+{
+    g_deleted.clear();
+    {
+        PtrTable source;
+        AddN(source, 2);
+        source.SetOwnsItems(true);
+        PtrTable moved(std::move(source));
+        EXPECT_TRUE(moved.OwnsItems());
+        EXPECT_EQ(moved.GetCount(), 2);
+        EXPECT_EQ(source.GetCount(), 0);
+        source.Add(new Tracked(5)); // a moved-from table is still usable
+        source.SetOwnsItems(true);
+    }
+    EXPECT_EQ(g_deleted, (std::vector<int>{0, 1, 5}));
+}
+
 TEST(Table, StringTableFreesWithArrayDelete)
 {
     Table<char16_t> strings;
