@@ -1,5 +1,6 @@
 #include "core/DebugPrint.h"
 
+#include "platform/base/DebugOutput.h"
 #include "platform/base/LastError.h"
 #include "platform/base/Text.h"
 #include "platform/base/WinError.h"
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 
 namespace orquil::core {
 
@@ -308,10 +308,7 @@ void WriteDebugText(const std::u16string& text)
         sink(text);
         return;
     }
-    // Silent unless ORQUIL_DEBUG is set.
-    static const bool enabled = std::getenv("ORQUIL_DEBUG") != nullptr;
-    if (enabled)
-        std::cerr << orquil::text::Utf16ToUtf8(text) << std::flush;
+    OutputDebugStringW(text.c_str());
 }
 
 } // namespace orquil::core
