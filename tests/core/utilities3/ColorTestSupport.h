@@ -1,0 +1,156 @@
+#pragma once
+// Profiles made with Little CMS for the colour tests, and small fakes of the option groups and
+// the display and monitor-profile providers.
+
+#include "core/ColorManagementOptions.h"
+#include "core/ColorProfiles.h"
+#include "core/DisplayDevices.h"
+
+#include <lcms2.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace orquil::test {
+
+struct RgbSpace {
+    const char* description;
+    cmsCIExyY white;
+    cmsCIExyYTRIPLE primaries;
+    double gamma;
+    cmsProfileClassSignature deviceClass = cmsSigDisplayClass;
+};
+
+inline const RgbSpace kAdobeRGB{"Adobe RGB (1998)",
+                                {0.3127, 0.3290, 1.0},
+                                {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}},
+                                563.0 / 256.0};
+inline const RgbSpace kProPhoto{
+    "ProPhoto RGB", {0.3457, 0.3585, 1.0}, {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}}, 1.8};
+inline const RgbSpace kColorMatch{
+    "ColorMatch RGB", {0.3457, 0.3585, 1.0}, {{0.630, 0.340, 1.0}, {0.295, 0.605, 1.0}, {0.150, 0.075, 1.0}}, 1.8};
+/// A printer whose gamut is a small triangle around white: saturated colours fall outside it.
+inline const RgbSpace kNarrowPrinter{"Narrow Test Printer",
+                                     {0.3127, 0.3290, 1.0},
+                                     {{0.40, 0.33, 1.0}, {0.30, 0.40, 1.0}, {0.27, 0.27, 1.0}},
+                                     2.2,
+                                     cmsSigOutputClass};
+
+inline void SetDescription(cmsHPROFILE profile, const char* description)
+{
+    cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(mlu, "en", "US", description);
+    cmsWriteTag(profile, cmsSigProfileDescriptionTag, mlu);
+    cmsMLUfree(mlu);
+}
+
+/// Saves the profile with its id computed, so distinct profiles never share a header.
+inline bool SaveProfile(cmsHPROFILE profile, const std::filesystem::path& path, bool withId = true)
+{
+    if (withId)
+        cmsMD5computeID(profile);
+    const bool saved = cmsSaveProfileToFile(profile, path.c_str());
+    cmsCloseProfile(profile);
+    return saved;
+}
+
+inline bool WriteRgbProfile(const std::filesystem::path& path, const RgbSpace& space, bool withId = true)
+{
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, space.gamma);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&space.white, &space.primaries, curves);
+    cmsFreeToneCurve(curve);
+    if (!profile)
+        return false;
+    cmsSetDeviceClass(profile, space.deviceClass);
+    SetDescription(profile, space.description);
+    return SaveProfile(profile, path, withId);
+}
+
+inline bool WriteSRGBProfile(const std::filesystem::path& path, const char* description = "sRGB IEC61966-2.1")
+{
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    SetDescription(profile, description);
+    return SaveProfile(profile, path);
+}
+
+/// Options whose values the test sets directly.
+class CTestColorOptions : public IColorManagementOptions {
+public:
+    void Load() override {}
+    void Save() override {}
+    void SetDefaults() override {}
+    void SetInputProfile(const CString& path) override { input = path; }
+    void SetProofProfile(const CString& path) override { proofProfile = path; }
+    void SetEngine(int value) override { engine = value; }
+    void SetProofIntent(int value) override { intent = value; }
+    void SetEnabled(int value) override { enabled = value; }
+    void SetProof(int value) override { proof = value; }
+    void SetPreviewEnabled(int value) override { preview = value; }
+    CString GetInputProfile() const override { return input; }
+    CString GetProofProfile() const override { return proofProfile; }
+    int GetEngine() const override { return engine; }
+    int GetProofIntent() const override { return intent; }
+    int IsEnabled() const override { return enabled; }
+    int IsProof() const override { return proof; }
+    int IsPreviewActive() const override { return enabled && preview; }
+    int IsPreviewEnabled() const override { return enabled && preview; }
+
+    CString input;
+    CString proofProfile;
+    int engine = 0;
+    int intent = 1;
+    int enabled = 1;
+    int proof = 0;
+    int preview = 1;
+};
+
+class CTestPrintOptions : public IPrintColorManagementOptions {
+public:
+    CString GetPrinterProfile() const override { return printer; }
+    int GetIntent() const override { return intent; }
+    int GetColorManagementMode() const override { return mode; }
+    int GetUseExif22() const override { return exif22; }
+    int IsSoftProofEnabled() const override { return softProof; }
+    int IsGamutWarningEnabled() const override { return gamutWarning; }
+
+    CString printer;
+    int intent = 1;
+    int mode = 0;
+    int exif22 = 0;
+    int softProof = 1;
+    int gamutWarning = 1;
+};
+
+class CTestDisplays : public IDisplayDeviceProvider {
+public:
+    std::vector<DisplayDevice> EnumDisplayDevices() override { return devices; }
+    std::u16string GetMonitorDeviceName(HWND window) override
+    {
+        auto it = windows.find(window);
+        return it != windows.end() ? it->second : primary;
+    }
+
+    std::vector<DisplayDevice> devices;
+    std::map<HWND, std::u16string> windows;
+    std::u16string primary;
+};
+
+class CTestMonitorProfiles : public IMonitorProfileProvider {
+public:
+    std::u16string GetDeviceProfile(const std::u16string& deviceName) override
+    {
+        auto it = profiles.find(deviceName);
+        return it != profiles.end() ? it->second : std::u16string();
+    }
+    std::map<std::u16string, std::u16string> profiles;
+};
+
+inline CString PathText(const std::filesystem::path& path)
+{
+    return CString::FromUtf8(path.string());
+}
+
+} // namespace orquil::test
