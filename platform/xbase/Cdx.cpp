@@ -1,0 +1,1129 @@
+#include "platform/xbase/Cdx.h"
+
+#include "platform/xbase/Codes.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orquil::xbase::detail {
+
+using namespace format;
+
+static_assert(std::endian::native == std::endian::little, "the stored layouts are little-endian");
+
+namespace {
+
+constexpr std::uint32_t kNone = 0xFFFFFFFF;
+constexpr int kMaxDepth = 64;
+
+int BitsFor(std::uint64_t value)
+{
+    int bits = 0;
+    while (value) {
+        ++bits;
+        value >>= 1;
+    }
+    return std::max(bits, 1);
+}
+
+bool ReadAll(int fd, std::uint64_t offset, void* buf, std::size_t size)
+{
+    auto* p = static_cast<std::uint8_t*>(buf);
+    while (size) {
+        ssize_t n = ::pread(fd, p, size, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        offset += std::uint64_t(n);
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, std::uint64_t offset, const void* buf, std::size_t size)
+{
+    auto* p = static_cast<const std::uint8_t*>(buf);
+    while (size) {
+        ssize_t n = ::pwrite(fd, p, size, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        offset += std::uint64_t(n);
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+// Leaf layout of a set of entries: bytes per packed entry and the bit split.
+struct LeafLayout {
+    int bytes = 0, recBits = 0, countBits = 0;
+};
+
+LeafLayout LayoutFor(std::uint32_t maxRecno, std::uint16_t keyLength)
+{
+    LeafLayout l;
+    l.countBits = BitsFor(keyLength);
+    int need = BitsFor(maxRecno) + 2 * l.countBits;
+    l.bytes = (need + 7) / 8;
+    l.recBits = l.bytes * 8 - 2 * l.countBits;
+    return l;
+}
+
+std::size_t TrailCount(std::string_view key, std::uint8_t pad)
+{
+    if (pad == 0)
+        return 0;
+    std::size_t n = 0;
+    while (n < key.size() && std::uint8_t(key[key.size() - 1 - n]) == pad)
+        ++n;
+    return n;
+}
+
+std::size_t DupCount(std::string_view prev, std::string_view key, std::size_t limit)
+{
+    std::size_t n = 0;
+    while (n < limit && prev[n] == key[n])
+        ++n;
+    return n;
+}
+
+} // namespace
+
+std::string EncodeNumericKey(double value)
+{
+    if (value == 0)
+        value = 0; // one key for +0 and -0
+    std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    bits = (bits >> 63) ? ~bits : (bits | (1ULL << 63));
+    std::string key(8, '\0');
+    for (int i = 0; i < 8; ++i)
+        key[std::size_t(i)] = char(bits >> (8 * (7 - i)));
+    return key;
+}
+
+double DecodeNumericKey(std::string_view key)
+{
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < 8 && i < key.size(); ++i)
+        bits = (bits << 8) | std::uint8_t(key[i]);
+    bits = (bits >> 63) ? (bits & ~(1ULL << 63)) : ~bits;
+    return std::bit_cast<double>(bits);
+}
+
+CdxFile::~CdxFile()
+{
+    Close();
+}
+
+void CdxFile::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_cache.clear();
+    m_dirty.clear();
+    m_dirtyRoots.clear();
+    m_freedPages.clear();
+    m_tags.clear();
+}
+
+int CdxFile::Open(const std::string& path, bool readOnly)
+{
+    Close();
+    m_path = path;
+    m_readOnly = readOnly;
+    m_fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (m_fd < 0)
+        return e4open;
+    int rc = Refresh();
+    if (rc < 0)
+        return rc;
+    rc = ReadTags();
+    if (rc < 0) {
+        Close();
+        return rc;
+    }
+    return 0;
+}
+
+int CdxFile::Refresh()
+{
+    std::uint8_t head[1024];
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        return e4read;
+    if (std::uint64_t(st.st_size) < kCdxHeaderSize + kCdxPage || !ReadAll(m_fd, 0, head, sizeof head))
+        return e4index;
+    std::uint32_t counter = GetLE32(head + 8);
+    bool first = m_master.keyLength == 0;
+    m_updating = head[16] != 0;
+    m_covered = GetLE32(head + 20);
+    if (!first && counter == m_counter)
+        return 0; // our own buffered pages may lie beyond the end of the file: keep them
+    std::memcpy(&m_master, head, sizeof m_master);
+    if (m_master.keyLength == 0 || m_master.keyLength > kCdxMaxKey)
+        return e4index;
+    m_counter = counter;
+    m_fileSize = std::uint64_t(st.st_size);
+    m_freeList = m_master.freeList == kNone ? 0 : m_master.freeList;
+    m_cache.clear();
+    m_dirty.clear();
+    ++m_generation;
+    if (first)
+        return 1;
+    int rc = ReadTags();
+    return rc < 0 ? rc : 1;
+}
+
+int CdxFile::ReadTags()
+{
+    CdxTag master;
+    master.name = "";
+    master.root = m_master.rootNode;
+    master.keyLength = m_master.keyLength;
+    master.pad = ' ';
+    std::vector<std::pair<std::string, std::uint32_t>> entries;
+    int rc = Walk(master, &entries);
+    if (rc < 0)
+        return rc;
+    m_cache.clear(); // master nodes share the cache keyed by offset only
+    for (auto& [name, offset] : entries) {
+        if (offset % kCdxPage != 0 || offset < kCdxHeaderSize || offset + kCdxHeaderSize > m_fileSize)
+            return e4index;
+        CdxHeader h{};
+        if (!ReadAll(m_fd, offset, &h, sizeof h))
+            return e4index;
+        if (h.keyLength == 0 || h.keyLength > kCdxMaxKey || h.keyExprLength == 0 ||
+            std::size_t(h.keyExprLength) + h.forExprLength > sizeof h.exprPool)
+            return e4index;
+        std::string trimmed = name;
+        while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\0'))
+            trimmed.pop_back();
+        CdxTag* tag = nullptr;
+        for (auto& t : m_tags)
+            if (t->name == trimmed)
+                tag = t.get();
+        if (!tag) {
+            m_tags.push_back(std::make_unique<CdxTag>());
+            tag = m_tags.back().get();
+        }
+        tag->name = trimmed;
+        tag->headerOffset = offset;
+        tag->root = h.rootNode;
+        tag->keyLength = h.keyLength;
+        tag->options = h.options;
+        tag->descending = h.descending != 0;
+        tag->expression.assign(h.exprPool, strnlen(h.exprPool, h.keyExprLength));
+        tag->filter.clear();
+        if (h.forExprLength > 1)
+            tag->filter.assign(h.exprPool + h.keyExprLength, strnlen(h.exprPool + h.keyExprLength, h.forExprLength));
+    }
+    return 0;
+}
+
+int CdxFile::Compare(const CdxTag& tag, std::string_view a, std::string_view b) const
+{
+    std::size_t n = std::min(a.size(), b.size());
+    int c = std::memcmp(a.data(), b.data(), n);
+    if (c == 0)
+        c = a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+    return tag.descending ? -c : c;
+}
+
+// Entry A against target B; B's key may be a shorter prefix, and then only the prefix counts.
+int CdxFile::EntryCompare(const CdxTag& tag, std::string_view keyA, std::uint32_t recA, std::string_view keyB,
+                          std::uint32_t recB) const
+{
+    int c = Compare(tag, keyA.substr(0, std::min(keyA.size(), keyB.size())), keyB);
+    if (c != 0)
+        return c;
+    return recA < recB ? -1 : (recA > recB ? 1 : 0);
+}
+
+// ---- node coding ----
+
+int CdxFile::DecodeLeaf(const std::uint8_t* page, std::uint16_t keyLength, std::uint8_t pad, Node& node)
+{
+    std::size_t count = GetLE16(page + 2);
+    int recBits = page[20], dupBits = page[21], trailBits = page[22], bytes = page[23];
+    if (bytes < 1 || bytes > 8 || recBits < 1 || recBits > 32 || dupBits > 16 || trailBits > 16 ||
+        recBits + dupBits + trailBits > bytes * 8 || count * std::size_t(bytes) > kCdxPage - kCdxLeafHeader)
+        return e4index;
+    std::uint64_t recMask = (1ULL << recBits) - 1, dupMask = (1ULL << dupBits) - 1, trailMask = (1ULL << trailBits) - 1;
+    node.keys.assign(count * keyLength, '\0');
+    node.recnos.resize(count);
+    std::size_t dataEnd = kCdxPage;
+    std::size_t infoEnd = kCdxLeafHeader + count * std::size_t(bytes);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint64_t v = 0;
+        const std::uint8_t* p = page + kCdxLeafHeader + i * std::size_t(bytes);
+        for (int b = bytes - 1; b >= 0; --b)
+            v = (v << 8) | p[b];
+        std::size_t dup = std::size_t((v >> recBits) & dupMask);
+        std::size_t trail = std::size_t((v >> (recBits + dupBits)) & trailMask);
+        if (dup > keyLength || trail > keyLength - dup || (i == 0 && dup > 0))
+            return e4index;
+        std::size_t len = keyLength - dup - trail;
+        if (dataEnd < infoEnd + len)
+            return e4index;
+        dataEnd -= len;
+        char* key = node.keys.data() + i * keyLength;
+        if (dup)
+            std::memcpy(key, key - keyLength, dup);
+        std::memcpy(key + dup, page + dataEnd, len);
+        std::memset(key + dup + len, pad, trail);
+        node.recnos[i] = std::uint32_t(v & recMask);
+    }
+    node.children.clear();
+    return 0;
+}
+
+bool CdxFile::EncodeLeaf(const Node& node, std::uint8_t pad, std::uint8_t* page)
+{
+    std::uint16_t kl = node.keyLength;
+    std::uint32_t maxRec = 0;
+    for (auto r : node.recnos)
+        maxRec = std::max(maxRec, r);
+    LeafLayout l = LayoutFor(maxRec, kl);
+    std::memset(page, 0, kCdxPage);
+    PutLE16(page, node.attr);
+    PutLE16(page + 2, std::uint16_t(node.size()));
+    PutLE32(page + 4, node.left);
+    PutLE32(page + 8, node.right);
+    PutLE32(page + 14, l.recBits >= 32 ? 0xFFFFFFFF : std::uint32_t((1ULL << l.recBits) - 1));
+    page[18] = std::uint8_t((1U << l.countBits) - 1);
+    page[19] = std::uint8_t((1U << l.countBits) - 1);
+    page[20] = std::uint8_t(l.recBits);
+    page[21] = std::uint8_t(l.countBits);
+    page[22] = std::uint8_t(l.countBits);
+    page[23] = std::uint8_t(l.bytes);
+    std::size_t infoEnd = kCdxLeafHeader + node.size() * std::size_t(l.bytes);
+    if (infoEnd > kCdxPage)
+        return false;
+    std::size_t dataEnd = kCdxPage;
+    for (std::size_t i = 0; i < node.size(); ++i) {
+        std::string_view key = node.key(i);
+        std::size_t trail = TrailCount(key, pad);
+        std::size_t dup = i == 0 ? 0 : DupCount(node.key(i - 1), key, kl - trail);
+        std::size_t len = kl - dup - trail;
+        if (dataEnd < infoEnd + len)
+            return false;
+        dataEnd -= len;
+        std::memcpy(page + dataEnd, key.data() + dup, len);
+        std::uint64_t v =
+            node.recnos[i] | (std::uint64_t(dup) << l.recBits) | (std::uint64_t(trail) << (l.recBits + l.countBits));
+        std::uint8_t* p = page + kCdxLeafHeader + i * std::size_t(l.bytes);
+        for (int b = 0; b < l.bytes; ++b)
+            p[b] = std::uint8_t(v >> (8 * b));
+    }
+    PutLE16(page + 12, std::uint16_t(dataEnd - infoEnd));
+    return true;
+}
+
+int CdxFile::DecodeInterior(const std::uint8_t* page, std::uint16_t keyLength, Node& node)
+{
+    std::size_t count = GetLE16(page + 2);
+    std::size_t entry = std::size_t(keyLength) + 8;
+    if (count * entry > kCdxPage - kCdxNodeHeader)
+        return e4index;
+    node.keys.resize(count * keyLength);
+    node.recnos.resize(count);
+    node.children.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* p = page + kCdxNodeHeader + i * entry;
+        std::memcpy(node.keys.data() + i * keyLength, p, keyLength);
+        node.recnos[i] = GetBE32(p + keyLength);
+        node.children[i] = GetBE32(p + keyLength + 4);
+    }
+    return 0;
+}
+
+bool CdxFile::EncodeInterior(const Node& node, std::uint8_t* page)
+{
+    std::size_t entry = std::size_t(node.keyLength) + 8;
+    if (node.size() * entry > kCdxPage - kCdxNodeHeader)
+        return false;
+    std::memset(page, 0, kCdxPage);
+    PutLE16(page, node.attr);
+    PutLE16(page + 2, std::uint16_t(node.size()));
+    PutLE32(page + 4, node.left);
+    PutLE32(page + 8, node.right);
+    for (std::size_t i = 0; i < node.size(); ++i) {
+        std::uint8_t* p = page + kCdxNodeHeader + i * entry;
+        std::memcpy(p, node.keys.data() + i * node.keyLength, node.keyLength);
+        PutBE32(p + node.keyLength, node.recnos[i]);
+        PutBE32(p + node.keyLength + 4, node.children[i]);
+    }
+    return true;
+}
+
+// ---- node cache ----
+
+int CdxFile::Load(const CdxTag& tag, std::uint32_t offset, Node*& node)
+{
+    auto it = m_cache.find(offset);
+    if (it != m_cache.end() && it->second->keyLength == tag.keyLength) {
+        node = it->second.get();
+        return 0;
+    }
+    if (offset % kCdxPage != 0 || offset < kCdxHeaderSize || std::uint64_t(offset) + kCdxPage > m_fileSize)
+        return e4index;
+    std::uint8_t page[kCdxPage];
+    if (!ReadAll(m_fd, offset, page, sizeof page))
+        return e4read;
+    auto n = std::make_unique<Node>();
+    n->offset = offset;
+    n->attr = GetLE16(page);
+    n->left = GetLE32(page + 4);
+    n->right = GetLE32(page + 8);
+    n->keyLength = tag.keyLength;
+    if (n->attr > (kNodeLeaf | kNodeRoot))
+        return e4index;
+    int rc = n->leaf() ? DecodeLeaf(page, tag.keyLength, tag.pad, *n) : DecodeInterior(page, tag.keyLength, *n);
+    if (rc < 0)
+        return rc;
+    node = n.get();
+    m_cache[offset] = std::move(n);
+    return 0;
+}
+
+void CdxFile::TrimCache()
+{
+    if (m_cache.size() > 200000 && m_dirty.empty() && m_freedPages.empty()) {
+        m_cache.clear();
+        ++m_generation;
+    }
+}
+
+int CdxFile::Store(const CdxTag& tag, Node& node)
+{
+    m_dirty[node.offset] = &tag;
+    ++m_generation;
+    return 0;
+}
+
+int CdxFile::Allocate(std::uint32_t& offset)
+{
+    if (m_freeList != 0 && m_freeList % kCdxPage == 0 && m_freeList >= kCdxHeaderSize &&
+        std::uint64_t(m_freeList) + kCdxPage <= m_fileSize) {
+        offset = m_freeList;
+        std::uint8_t next[4];
+        auto pending = std::find(m_freedPages.begin(), m_freedPages.end(), offset);
+        if (pending != m_freedPages.end()) {
+            m_freedPages.erase(pending);
+            auto cached = m_cache.find(offset);
+            m_freeList = cached != m_cache.end() ? cached->second->left : 0;
+        } else if (ReadAll(m_fd, offset, next, 4)) {
+            m_freeList = GetLE32(next);
+        } else {
+            m_freeList = 0;
+        }
+        m_freeListDirty = true;
+        m_cache.erase(offset);
+        return 0;
+    }
+    m_freeList = 0;
+    std::uint64_t end = (m_fileSize + kCdxPage - 1) / kCdxPage * kCdxPage;
+    if (end + kCdxPage > 0xFFFFFE00ULL)
+        return e4index;
+    offset = std::uint32_t(end);
+    m_fileSize = end + kCdxPage;
+    return 0;
+}
+
+int CdxFile::FreePage(std::uint32_t offset)
+{
+    // The freed page keeps the old head of the list; cached as a pseudo-node until written.
+    auto n = std::make_unique<Node>();
+    n->offset = offset;
+    n->left = m_freeList;
+    m_cache[offset] = std::move(n);
+    m_dirty.erase(offset);
+    m_freedPages.push_back(offset);
+    m_freeList = offset;
+    m_freeListDirty = true;
+    return 0;
+}
+
+void CdxFile::WriteTagRoot(CdxTag& tag)
+{
+    if (std::find(m_dirtyRoots.begin(), m_dirtyRoots.end(), &tag) == m_dirtyRoots.end())
+        m_dirtyRoots.push_back(&tag);
+}
+
+int CdxFile::WritePage(std::uint32_t offset, const std::uint8_t* bytes, std::size_t size)
+{
+    return WriteAll(m_fd, offset, bytes, size) ? 0 : e4write;
+}
+
+int CdxFile::Flush()
+{
+    if (m_readOnly)
+        return m_dirty.empty() ? 0 : e4write;
+    std::uint8_t page[kCdxPage];
+    for (auto& [offset, tag] : m_dirty) {
+        auto it = m_cache.find(offset);
+        if (it == m_cache.end())
+            continue;
+        Node& n = *it->second;
+        bool ok = n.leaf() ? EncodeLeaf(n, tag->pad, page) : EncodeInterior(n, page);
+        if (!ok)
+            return e4index;
+        if (WritePage(offset, page, sizeof page) < 0)
+            return e4write;
+    }
+    m_dirty.clear();
+    for (std::uint32_t offset : m_freedPages) {
+        std::memset(page, 0, sizeof page);
+        auto it = m_cache.find(offset);
+        PutLE32(page, it != m_cache.end() ? it->second->left : 0);
+        m_cache.erase(offset);
+        if (WritePage(offset, page, sizeof page) < 0)
+            return e4write;
+    }
+    m_freedPages.clear();
+    for (CdxTag* tag : m_dirtyRoots) {
+        std::uint8_t root[4];
+        PutLE32(root, tag->root);
+        if (WritePage(tag->headerOffset, root, 4) < 0)
+            return e4write;
+    }
+    m_dirtyRoots.clear();
+    if (m_freeListDirty) {
+        std::uint8_t fl[4];
+        PutLE32(fl, m_freeList);
+        if (WritePage(4, fl, 4) < 0)
+            return e4write;
+        m_freeListDirty = false;
+    }
+    return 0;
+}
+
+int CdxFile::BeginUpdate()
+{
+    if (m_readOnly)
+        return e4write;
+    std::uint8_t one = 1;
+    if (WritePage(16, &one, 1) < 0)
+        return e4write;
+    m_updating = true;
+    return 0;
+}
+
+int CdxFile::EndUpdate(std::uint32_t coveredRecords)
+{
+    int rc = Flush();
+    if (rc < 0)
+        return rc;
+    std::uint8_t state[16] = {};
+    PutLE32(state, m_counter + 1);
+    state[8] = 0;
+    PutLE32(state + 12, coveredRecords);
+    // Bytes 8-11 counter, 16 update flag, 20-23 covered; 12-15 (key length, options) stay.
+    if (WritePage(8, state, 4) < 0 || WritePage(16, state + 8, 1) < 0 || WritePage(20, state + 12, 4) < 0)
+        return e4write;
+    m_counter += 1;
+    m_master.changeCounter = m_counter;
+    m_updating = false;
+    m_covered = coveredRecords;
+    return 0;
+}
+
+// ---- tree walking ----
+
+int CdxFile::Descend(CdxTag& tag, std::string_view key, std::uint32_t recno, std::vector<std::pair<Node*, int>>& path)
+{
+    path.clear();
+    std::uint32_t offset = tag.root;
+    for (int depth = 0; depth < kMaxDepth; ++depth) {
+        Node* node = nullptr;
+        int rc = Load(tag, offset, node);
+        if (rc < 0)
+            return rc;
+        std::size_t lo = 0, hi = node->size();
+        while (lo < hi) {
+            std::size_t mid = (lo + hi) / 2;
+            if (EntryCompare(tag, node->key(mid), node->recnos[mid], key, recno) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (node->leaf()) {
+            path.emplace_back(node, int(lo));
+            return 0;
+        }
+        if (node->size() == 0)
+            return e4index;
+        if (lo == node->size())
+            lo = node->size() - 1;
+        path.emplace_back(node, int(lo));
+        offset = node->children[lo];
+    }
+    return e4index;
+}
+
+int CdxFile::FixSeparators(CdxTag& tag, std::vector<std::pair<Node*, int>>& path, std::size_t level)
+{
+    // The child at path[level] got a new largest entry: carry it up while it is the last one.
+    for (std::size_t l = level; l > 0; --l) {
+        Node* child = path[l].first;
+        Node* parent = path[l - 1].first;
+        std::size_t pi = std::size_t(path[l - 1].second);
+        if (child->size() == 0)
+            return 0;
+        std::string_view maxKey = child->key(child->size() - 1);
+        std::uint32_t maxRec = child->recnos.back();
+        if (EntryCompare(tag, parent->key(pi), parent->recnos[pi], maxKey, maxRec) >= 0)
+            return 0;
+        std::memcpy(parent->keys.data() + pi * tag.keyLength, maxKey.data(), tag.keyLength);
+        parent->recnos[pi] = maxRec;
+        Store(tag, *parent);
+        if (pi + 1 != parent->size())
+            return 0;
+    }
+    return 0;
+}
+
+int CdxFile::SplitUp(CdxTag& tag, std::vector<std::pair<Node*, int>>& path, std::size_t level)
+{
+    std::uint8_t page[kCdxPage];
+    Node* node = path[level].first;
+    bool fits = node->leaf() ? EncodeLeaf(*node, tag.pad, page) : EncodeInterior(*node, page);
+    if (fits)
+        return 0;
+    std::size_t n = node->size();
+    std::size_t mid = n / 2;
+    std::uint32_t offset = 0;
+    int rc = Allocate(offset);
+    if (rc < 0)
+        return rc;
+    auto right = std::make_unique<Node>();
+    Node* r = right.get();
+    r->offset = offset;
+    r->keyLength = tag.keyLength;
+    bool wasRoot = node->attr & kNodeRoot;
+    node->attr &= std::uint16_t(~kNodeRoot);
+    r->attr = node->attr;
+    r->keys = node->keys.substr(mid * tag.keyLength);
+    node->keys.resize(mid * tag.keyLength);
+    r->recnos.assign(node->recnos.begin() + long(mid), node->recnos.end());
+    node->recnos.resize(mid);
+    if (!node->leaf()) {
+        r->children.assign(node->children.begin() + long(mid), node->children.end());
+        node->children.resize(mid);
+    }
+    r->left = node->offset;
+    r->right = node->right;
+    if (node->right != kNone) {
+        Node* rn = nullptr;
+        rc = Load(tag, node->right, rn);
+        if (rc < 0)
+            return rc;
+        rn->left = offset;
+        Store(tag, *rn);
+    }
+    node->right = offset;
+    m_cache[offset] = std::move(right);
+    Store(tag, *node);
+    Store(tag, *r);
+    if (level == 0 || wasRoot) {
+        std::uint32_t rootOffset = 0;
+        rc = Allocate(rootOffset);
+        if (rc < 0)
+            return rc;
+        auto root = std::make_unique<Node>();
+        root->offset = rootOffset;
+        root->attr = kNodeRoot;
+        root->keyLength = tag.keyLength;
+        root->keys.append(node->key(node->size() - 1));
+        root->keys.append(r->key(r->size() - 1));
+        root->recnos = {node->recnos.back(), r->recnos.back()};
+        root->children = {node->offset, r->offset};
+        Store(tag, *root);
+        m_cache[rootOffset] = std::move(root);
+        tag.root = rootOffset;
+        WriteTagRoot(tag);
+        return 0;
+    }
+    Node* parent = path[level - 1].first;
+    std::size_t pi = std::size_t(path[level - 1].second);
+    std::memcpy(parent->keys.data() + pi * tag.keyLength, node->key(node->size() - 1).data(), tag.keyLength);
+    parent->recnos[pi] = node->recnos.back();
+    parent->keys.insert(((pi + 1) * tag.keyLength), r->key(r->size() - 1));
+    parent->recnos.insert(parent->recnos.begin() + long(pi + 1), r->recnos.back());
+    parent->children.insert(parent->children.begin() + long(pi + 1), offset);
+    Store(tag, *parent);
+    return SplitUp(tag, path, level - 1);
+}
+
+int CdxFile::Insert(CdxTag& tag, const std::string& key, std::uint32_t recno)
+{
+    if (key.size() != tag.keyLength)
+        return e4index;
+    std::vector<std::pair<Node*, int>> path;
+    int rc = Descend(tag, key, recno, path);
+    if (rc < 0)
+        return rc;
+    Node* leaf = path.back().first;
+    std::size_t idx = std::size_t(path.back().second);
+    leaf->keys.insert(idx * tag.keyLength, key);
+    leaf->recnos.insert(leaf->recnos.begin() + long(idx), recno);
+    Store(tag, *leaf);
+    if (idx + 1 == leaf->size())
+        FixSeparators(tag, path, path.size() - 1);
+    return SplitUp(tag, path, path.size() - 1);
+}
+
+int CdxFile::Remove(CdxTag& tag, const std::string& key, std::uint32_t recno)
+{
+    std::vector<std::pair<Node*, int>> path;
+    int rc = Descend(tag, key, recno, path);
+    if (rc < 0)
+        return rc;
+    Node* leaf = path.back().first;
+    std::size_t idx = std::size_t(path.back().second);
+    if (idx >= leaf->size()) {
+        // A stale separator may have sent us one leaf too far left.
+        if (leaf->right == kNone)
+            return 0;
+        Node* next = nullptr;
+        rc = Load(tag, leaf->right, next);
+        if (rc < 0)
+            return rc;
+        if (next->size() == 0 || next->recnos[0] != recno || next->key(0) != key)
+            return 0;
+        // Fall back: remove directly from that leaf without touching parents.
+        next->keys.erase(0, tag.keyLength);
+        next->recnos.erase(next->recnos.begin());
+        return Store(tag, *next);
+    }
+    if (leaf->recnos[idx] != recno || leaf->key(idx) != key)
+        return 0; // not present: nothing to remove
+    leaf->keys.erase(idx * tag.keyLength, tag.keyLength);
+    leaf->recnos.erase(leaf->recnos.begin() + long(idx));
+    Store(tag, *leaf);
+    // Unlink empty nodes below the root.
+    for (std::size_t level = path.size() - 1; level > 0; --level) {
+        Node* node = path[level].first;
+        if (node->size() != 0)
+            break;
+        if (node->left != kNone) {
+            Node* ln = nullptr;
+            if ((rc = Load(tag, node->left, ln)) < 0)
+                return rc;
+            ln->right = node->right;
+            Store(tag, *ln);
+        }
+        if (node->right != kNone) {
+            Node* rn = nullptr;
+            if ((rc = Load(tag, node->right, rn)) < 0)
+                return rc;
+            rn->left = node->left;
+            Store(tag, *rn);
+        }
+        Node* parent = path[level - 1].first;
+        std::size_t pi = std::size_t(path[level - 1].second);
+        parent->keys.erase(pi * tag.keyLength, tag.keyLength);
+        parent->recnos.erase(parent->recnos.begin() + long(pi));
+        parent->children.erase(parent->children.begin() + long(pi));
+        Store(tag, *parent);
+        FreePage(node->offset);
+    }
+    Node* root = path.front().first;
+    if (!root->leaf() && root->size() == 0) {
+        root->attr = kNodeRoot | kNodeLeaf;
+        root->left = root->right = kNone;
+        Store(tag, *root);
+    }
+    return 0;
+}
+
+int CdxFile::LowerBound(CdxTag& tag, std::string_view key, std::uint32_t recno, CdxCursor& cursor)
+{
+    std::vector<std::pair<Node*, int>> path;
+    int rc = Descend(tag, key, recno, path);
+    if (rc < 0)
+        return rc;
+    Node* leaf = path.back().first;
+    std::size_t idx = std::size_t(path.back().second);
+    int guard = 0;
+    while (idx >= leaf->size()) {
+        if (leaf->right == kNone || ++guard > kMaxDepth * 4) {
+            cursor.index = -1;
+            return 0;
+        }
+        if ((rc = Load(tag, leaf->right, leaf)) < 0)
+            return rc;
+        idx = 0;
+    }
+    cursor.leaf = leaf->offset;
+    cursor.index = int(idx);
+    cursor.generation = m_generation;
+    cursor.key.assign(leaf->key(idx));
+    cursor.recno = leaf->recnos[idx];
+    return 0;
+}
+
+int CdxFile::First(CdxTag& tag, CdxCursor& cursor)
+{
+    std::uint32_t offset = tag.root;
+    for (int depth = 0; depth < kMaxDepth; ++depth) {
+        Node* node = nullptr;
+        int rc = Load(tag, offset, node);
+        if (rc < 0)
+            return rc;
+        if (node->leaf()) {
+            int guard = 0;
+            while (node->size() == 0) {
+                if (node->right == kNone || ++guard > kMaxDepth * 4) {
+                    cursor.index = -1;
+                    return 0;
+                }
+                if ((rc = Load(tag, node->right, node)) < 0)
+                    return rc;
+            }
+            cursor.leaf = node->offset;
+            cursor.index = 0;
+            cursor.generation = m_generation;
+            cursor.key.assign(node->key(0));
+            cursor.recno = node->recnos[0];
+            return 0;
+        }
+        if (node->size() == 0)
+            return e4index;
+        offset = node->children.front();
+    }
+    return e4index;
+}
+
+int CdxFile::Last(CdxTag& tag, CdxCursor& cursor)
+{
+    std::uint32_t offset = tag.root;
+    for (int depth = 0; depth < kMaxDepth; ++depth) {
+        Node* node = nullptr;
+        int rc = Load(tag, offset, node);
+        if (rc < 0)
+            return rc;
+        if (node->leaf()) {
+            int guard = 0;
+            while (node->size() == 0) {
+                if (node->left == kNone || ++guard > kMaxDepth * 4) {
+                    cursor.index = -1;
+                    return 0;
+                }
+                if ((rc = Load(tag, node->left, node)) < 0)
+                    return rc;
+            }
+            cursor.leaf = node->offset;
+            cursor.index = int(node->size() - 1);
+            cursor.generation = m_generation;
+            cursor.key.assign(node->key(node->size() - 1));
+            cursor.recno = node->recnos.back();
+            return 0;
+        }
+        if (node->size() == 0)
+            return e4index;
+        offset = node->children.back();
+    }
+    return e4index;
+}
+
+int CdxFile::Revalidate(CdxTag& tag, CdxCursor& cursor)
+{
+    if (cursor.generation == m_generation)
+        return 0;
+    std::string key = cursor.key;
+    std::uint32_t recno = cursor.recno;
+    int rc = LowerBound(tag, key, recno, cursor);
+    if (rc < 0)
+        return rc;
+    if (!cursor.valid()) {
+        // Past the end: remember where we were so that Prev still works.
+        cursor.key = key;
+        cursor.recno = recno;
+        return 1;
+    }
+    return (cursor.recno == recno && cursor.key == key) ? 0 : 1;
+}
+
+int CdxFile::Next(CdxTag& tag, CdxCursor& cursor)
+{
+    int rc = Revalidate(tag, cursor);
+    if (rc < 0)
+        return rc;
+    if (rc == 1) // already on the first entry after the old one
+        return 0;
+    Node* node = nullptr;
+    if ((rc = Load(tag, cursor.leaf, node)) < 0)
+        return rc;
+    std::size_t idx = std::size_t(cursor.index) + 1;
+    int guard = 0;
+    while (idx >= node->size()) {
+        if (node->right == kNone || ++guard > kMaxDepth * 4) {
+            cursor.index = -1;
+            return 0;
+        }
+        if ((rc = Load(tag, node->right, node)) < 0)
+            return rc;
+        idx = 0;
+    }
+    cursor.leaf = node->offset;
+    cursor.index = int(idx);
+    cursor.key.assign(node->key(idx));
+    cursor.recno = node->recnos[idx];
+    return 0;
+}
+
+int CdxFile::Prev(CdxTag& tag, CdxCursor& cursor)
+{
+    int rc = Revalidate(tag, cursor);
+    if (rc < 0)
+        return rc;
+    if (!cursor.valid()) {
+        if (rc == 1) // the old entry was past every remaining one
+            return Last(tag, cursor);
+        return 0;
+    }
+    Node* node = nullptr;
+    if ((rc = Load(tag, cursor.leaf, node)) < 0)
+        return rc;
+    long idx = long(cursor.index) - 1;
+    int guard = 0;
+    while (idx < 0) {
+        if (node->left == kNone || ++guard > kMaxDepth * 4) {
+            cursor.index = -1;
+            return 0;
+        }
+        if ((rc = Load(tag, node->left, node)) < 0)
+            return rc;
+        idx = long(node->size()) - 1;
+    }
+    cursor.leaf = node->offset;
+    cursor.index = int(idx);
+    cursor.key.assign(node->key(std::size_t(idx)));
+    cursor.recno = node->recnos[std::size_t(idx)];
+    return 0;
+}
+
+int CdxFile::HasOtherKey(CdxTag& tag, const std::string& key, std::uint32_t recno, bool& found)
+{
+    found = false;
+    CdxCursor c;
+    int rc = LowerBound(tag, key, 0, c);
+    while (rc >= 0 && c.valid() && c.key == key) {
+        if (c.recno != recno) {
+            found = true;
+            return 0;
+        }
+        rc = Next(tag, c);
+    }
+    return rc < 0 ? rc : 0;
+}
+
+int CdxFile::Walk(CdxTag& tag, std::vector<std::pair<std::string, std::uint32_t>>* out)
+{
+    CdxCursor c;
+    int rc = First(tag, c);
+    std::uint64_t limit = m_fileSize / kCdxPage * 64 + 16; // more entries than fit in the file: a loop
+    std::string prevKey;
+    std::uint32_t prevRec = 0;
+    bool first = true;
+    for (std::uint64_t steps = 0; rc >= 0 && c.valid(); ++steps) {
+        if (steps > limit)
+            return e4index;
+        if (!first && EntryCompare(tag, c.key, c.recno, prevKey, prevRec) < 0)
+            return e4index;
+        if (out)
+            out->emplace_back(c.key, c.recno);
+        prevKey = c.key;
+        prevRec = c.recno;
+        first = false;
+        rc = Next(tag, c);
+    }
+    return rc < 0 ? rc : 0;
+}
+
+// ---- whole images ----
+
+namespace {
+
+struct ImageWriter {
+    std::vector<std::uint8_t> image;
+    std::uint32_t Allocate(std::size_t size)
+    {
+        std::uint32_t at = std::uint32_t(image.size());
+        image.resize(image.size() + size, 0);
+        return at;
+    }
+};
+
+} // namespace
+
+std::vector<std::uint8_t> CdxFile::BuildImage(std::vector<CdxBuildTag>& tags, std::uint32_t coveredRecords,
+                                              std::uint32_t counter)
+{
+    ImageWriter w;
+    w.Allocate(kCdxHeaderSize);
+
+    // Builds one B-tree bottom-up and returns its root offset.
+    auto buildTree = [&w](const CdxTag& tag, const std::vector<std::pair<std::string, std::uint32_t>>& entries) {
+        struct Level {
+            std::vector<Node> nodes;
+        };
+        std::vector<Node> level;
+        Node cur;
+        cur.keyLength = tag.keyLength;
+        cur.attr = kNodeLeaf;
+        std::size_t dataBytes = 0;
+        std::uint32_t maxRec = 0;
+        std::string_view prev;
+        for (auto& [key, recno] : entries) {
+            std::size_t trail = TrailCount(key, tag.pad);
+            std::size_t dup = cur.size() == 0 ? 0 : DupCount(prev, key, tag.keyLength - trail);
+            std::size_t len = tag.keyLength - dup - trail;
+            std::uint32_t newMax = std::max(maxRec, recno);
+            LeafLayout l = LayoutFor(newMax, tag.keyLength);
+            if (cur.size() > 0 &&
+                kCdxLeafHeader + (cur.size() + 1) * std::size_t(l.bytes) + dataBytes + len > kCdxPage) {
+                level.push_back(std::move(cur));
+                cur = Node();
+                cur.keyLength = tag.keyLength;
+                cur.attr = kNodeLeaf;
+                dataBytes = 0;
+                maxRec = 0;
+                trail = TrailCount(key, tag.pad);
+                len = tag.keyLength - trail;
+                newMax = recno;
+            }
+            cur.keys.append(key);
+            cur.recnos.push_back(recno);
+            dataBytes += len;
+            maxRec = newMax;
+            prev = std::string_view(cur.keys).substr((cur.size() - 1) * tag.keyLength, tag.keyLength);
+        }
+        level.push_back(std::move(cur));
+        std::size_t perInterior = (kCdxPage - kCdxNodeHeader) / (std::size_t(tag.keyLength) + 8);
+        while (true) {
+            for (auto& n : level)
+                n.offset = w.Allocate(kCdxPage);
+            for (std::size_t i = 0; i < level.size(); ++i) {
+                level[i].left = i == 0 ? kNone : level[i - 1].offset;
+                level[i].right = i + 1 == level.size() ? kNone : level[i + 1].offset;
+            }
+            if (level.size() == 1)
+                level[0].attr |= kNodeRoot;
+            for (auto& n : level) {
+                if (n.leaf())
+                    EncodeLeaf(n, tag.pad, w.image.data() + n.offset);
+                else
+                    EncodeInterior(n, w.image.data() + n.offset);
+            }
+            if (level.size() == 1)
+                return level[0].offset;
+            std::vector<Node> up;
+            for (std::size_t i = 0; i < level.size(); ++i) {
+                if (i % perInterior == 0) {
+                    up.emplace_back();
+                    up.back().keyLength = tag.keyLength;
+                    up.back().attr = kNodeIndex;
+                }
+                Node& p = up.back();
+                p.keys.append(level[i].key(level[i].size() - 1));
+                p.recnos.push_back(level[i].recnos.back());
+                p.children.push_back(level[i].offset);
+            }
+            level = std::move(up);
+        }
+    };
+
+    auto writeHeader = [&w](std::uint32_t at, const CdxTag& tag, std::uint32_t root) {
+        CdxHeader h{};
+        h.rootNode = root;
+        h.freeList = 0;
+        h.keyLength = tag.keyLength;
+        h.options = tag.options;
+        h.signature = 1;
+        h.descending = tag.descending ? 1 : 0;
+        std::size_t keyLen = std::min(tag.expression.size(), std::size_t(255));
+        std::size_t forLen = std::min(tag.filter.size(), sizeof h.exprPool - keyLen - 2);
+        std::memcpy(h.exprPool, tag.expression.data(), keyLen);
+        std::memcpy(h.exprPool + keyLen + 1, tag.filter.data(), forLen);
+        h.keyExprLength = std::uint16_t(keyLen + 1);
+        h.forExprLength = std::uint16_t(forLen + 1);
+        h.totalExprLength = std::uint16_t(keyLen + forLen + 2);
+        std::memcpy(w.image.data() + at, &h, sizeof h);
+    };
+
+    std::vector<std::pair<std::string, std::uint32_t>> names;
+    for (auto& bt : tags) {
+        std::uint32_t headerAt = w.Allocate(kCdxHeaderSize);
+        bt.tag.headerOffset = headerAt;
+        std::uint32_t root = buildTree(bt.tag, bt.entries);
+        bt.tag.root = root;
+        writeHeader(headerAt, bt.tag, root);
+        std::string name = bt.tag.name;
+        name.resize(10, ' ');
+        names.emplace_back(name, headerAt);
+    }
+    std::sort(names.begin(), names.end());
+    CdxTag master;
+    master.keyLength = 10;
+    master.pad = ' ';
+    master.options = kCdxOptCompact | kCdxOptCompound | 0x80;
+    std::uint32_t masterRoot = buildTree(master, names);
+    CdxHeader mh{};
+    mh.rootNode = masterRoot;
+    mh.freeList = 0;
+    mh.changeCounter = counter;
+    mh.keyLength = 10;
+    mh.options = master.options;
+    mh.signature = 1;
+    mh.coveredRecords = coveredRecords;
+    mh.keyExprLength = 1;
+    mh.forExprLength = 1;
+    mh.totalExprLength = 2;
+    std::memcpy(w.image.data(), &mh, sizeof mh);
+    return std::move(w.image);
+}
+
+int CdxFile::WriteImage(const std::vector<std::uint8_t>& image)
+{
+    if (m_fd < 0 || m_readOnly || image.size() < kCdxHeaderSize)
+        return e4write;
+    // Marked as updating until the whole image is in place, so a crash leaves a detectable index.
+    std::uint8_t one = 1;
+    if (WritePage(16, &one, 1) < 0 ||
+        WritePage(kCdxHeaderSize, image.data() + kCdxHeaderSize, image.size() - kCdxHeaderSize) < 0 ||
+        ::ftruncate(m_fd, off_t(image.size())) != 0)
+        return e4write;
+    std::vector<std::uint8_t> head(image.begin(), image.begin() + kCdxHeaderSize);
+    head[16] = 1;
+    if (WritePage(0, head.data(), head.size()) < 0)
+        return e4write;
+    head[16] = 0;
+    if (WritePage(16, head.data() + 16, 1) < 0)
+        return e4write;
+    m_cache.clear();
+    m_dirty.clear();
+    m_dirtyRoots.clear();
+    m_freedPages.clear();
+    m_tags.clear();
+    m_master.keyLength = 0;
+    ++m_generation;
+    int rc = Refresh();
+    if (rc < 0)
+        return rc;
+    return ReadTags();
+}
+
+} // namespace orquil::xbase::detail

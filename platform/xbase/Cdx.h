@@ -1,0 +1,161 @@
+#pragma once
+// The compound index file (CDX): a master B-tree of tag names and one B-tree per tag,
+// 512-byte nodes, interior nodes with full keys, exterior (leaf) nodes with duplicate-
+// and trailing-byte compression. Internal to the engine; Data4 drives it.
+
+#include "platform/xbase/Format.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace orquil::xbase::detail {
+
+struct CdxTag {
+    std::string name;       // upper case, at most 10 characters
+    std::string expression; // key expression
+    std::string filter;     // FOR expression, empty for none
+    std::uint32_t headerOffset = 0;
+    std::uint32_t root = 0;
+    std::uint16_t keyLength = 0;
+    std::uint8_t options = 0;
+    bool descending = false;
+    std::uint8_t pad = ' '; // byte removed by trailing compression; 0 means no trailing compression
+    bool unique() const { return options & (format::kCdxOptUnique | format::kCdxOptCandidate); }
+};
+
+/// A position in a tag: the leaf node and the entry within it, plus the entry itself so
+/// that it can be found again after another writer changed the tree.
+struct CdxCursor {
+    std::uint32_t leaf = 0;
+    int index = -1;
+    std::uint64_t generation = 0;
+    std::string key;
+    std::uint32_t recno = 0;
+    bool valid() const { return index >= 0; }
+};
+
+/// One tag's contents for building a file image (entries already in tag order).
+struct CdxBuildTag {
+    CdxTag tag;
+    std::vector<std::pair<std::string, std::uint32_t>> entries;
+};
+
+class CdxFile {
+public:
+    CdxFile() = default;
+    ~CdxFile();
+    CdxFile(const CdxFile&) = delete;
+    CdxFile& operator=(const CdxFile&) = delete;
+
+    /// Opens an existing file and reads its tag list. Returns 0 or an e4 code.
+    int Open(const std::string& path, bool readOnly);
+    /// Replaces the whole content of the open file (or of a new file) with a freshly built image.
+    static std::vector<std::uint8_t> BuildImage(std::vector<CdxBuildTag>& tags, std::uint32_t coveredRecords,
+                                                std::uint32_t counter);
+    int WriteImage(const std::vector<std::uint8_t>& image);
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+    int Fd() const { return m_fd; }
+    const std::string& Path() const { return m_path; }
+
+    std::vector<std::unique_ptr<CdxTag>>& Tags() { return m_tags; }
+    /// Bumped whenever cached nodes were dropped or the tree changed in memory; cursors compare it.
+    std::uint64_t Generation() const { return m_generation; }
+
+    // Master header state (shared between processes).
+    std::uint32_t Counter() const { return m_counter; }
+    std::uint32_t Covered() const { return m_covered; }
+    bool Updating() const { return m_updating; }
+    /// Re-reads counter, update flag and covered count; when the counter moved, drops every cached
+    /// node and re-reads the tag roots. Returns 1 when something changed, 0 when not, or an e4 code.
+    int Refresh();
+    /// Sets the update flag on disk (before a change) or clears it, bumping the counter (after).
+    int BeginUpdate();
+    int EndUpdate(std::uint32_t coveredRecords);
+
+    // Tree operations on one tag. Keys are exactly keyLength bytes unless said otherwise.
+    int Insert(CdxTag& tag, const std::string& key, std::uint32_t recno);
+    int Remove(CdxTag& tag, const std::string& key, std::uint32_t recno);
+    /// Positions on the first entry not below (key prefix, recno). Returns 0 and sets at-end
+    /// (cursor invalid) or an e4 code.
+    int LowerBound(CdxTag& tag, std::string_view key, std::uint32_t recno, CdxCursor& cursor);
+    int First(CdxTag& tag, CdxCursor& cursor);
+    int Last(CdxTag& tag, CdxCursor& cursor);
+    int Next(CdxTag& tag, CdxCursor& cursor);
+    int Prev(CdxTag& tag, CdxCursor& cursor);
+    /// True in found when an entry with this key exists for a record other than recno.
+    int HasOtherKey(CdxTag& tag, const std::string& key, std::uint32_t recno, bool& found);
+    /// Re-establishes a cursor whose tree changed under it (its key and recno are kept).
+    int Revalidate(CdxTag& tag, CdxCursor& cursor);
+    /// Walks every entry of a tag in order, checking the links (for verification and fuzzing).
+    int Walk(CdxTag& tag, std::vector<std::pair<std::string, std::uint32_t>>* out);
+
+    /// With buffering on, changed nodes stay in memory until Flush.
+    void SetBuffered(bool on) { m_buffered = on; }
+    int Flush();
+    /// Drops clean cached nodes when the cache grew large; only between operations.
+    void TrimCache();
+    bool HasDirty() const { return !m_dirty.empty(); }
+
+    int Compare(const CdxTag& tag, std::string_view a, std::string_view b) const;
+
+private:
+    struct Node {
+        std::uint32_t offset = 0;
+        std::uint16_t attr = 0;
+        std::uint32_t left = 0xFFFFFFFF, right = 0xFFFFFFFF;
+        std::string keys; // count * keyLength
+        std::vector<std::uint32_t> recnos;
+        std::vector<std::uint32_t> children; // interior nodes only
+        std::uint16_t keyLength = 0;
+        bool leaf() const { return attr & format::kNodeLeaf; }
+        std::size_t size() const { return recnos.size(); }
+        std::string_view key(std::size_t i) const { return std::string_view(keys).substr(i * keyLength, keyLength); }
+    };
+
+    int Load(const CdxTag& tag, std::uint32_t offset, Node*& node);
+    int Store(const CdxTag& tag, Node& node);
+    int Allocate(std::uint32_t& offset);
+    int FreePage(std::uint32_t offset);
+    void WriteTagRoot(CdxTag& tag);
+    int Descend(CdxTag& tag, std::string_view key, std::uint32_t recno, std::vector<std::pair<Node*, int>>& path);
+    int SplitUp(CdxTag& tag, std::vector<std::pair<Node*, int>>& path, std::size_t level);
+    int FixSeparators(CdxTag& tag, std::vector<std::pair<Node*, int>>& path, std::size_t level);
+    int EntryCompare(const CdxTag& tag, std::string_view keyA, std::uint32_t recA, std::string_view keyB,
+                     std::uint32_t recB) const;
+    int ReadTags();
+    int WritePage(std::uint32_t offset, const std::uint8_t* bytes, std::size_t size);
+
+    static bool EncodeLeaf(const Node& node, std::uint8_t pad, std::uint8_t* page);
+    static int DecodeLeaf(const std::uint8_t* page, std::uint16_t keyLength, std::uint8_t pad, Node& node);
+    static bool EncodeInterior(const Node& node, std::uint8_t* page);
+    static int DecodeInterior(const std::uint8_t* page, std::uint16_t keyLength, Node& node);
+
+    int m_fd = -1;
+    bool m_readOnly = false;
+    std::string m_path;
+    std::vector<std::unique_ptr<CdxTag>> m_tags;
+    std::uint64_t m_generation = 1;
+    std::vector<std::uint32_t> m_freedPages; // written at Flush
+    bool m_freeListDirty = false;
+    format::CdxHeader m_master{};
+    std::uint32_t m_counter = 0;
+    std::uint32_t m_covered = 0;
+    bool m_updating = false;
+    std::uint64_t m_fileSize = 0;
+    std::uint32_t m_freeList = 0;
+    bool m_buffered = false;
+    std::unordered_map<std::uint32_t, std::unique_ptr<Node>> m_cache;
+    std::unordered_map<std::uint32_t, const CdxTag*> m_dirty; // node offset -> its tag
+    std::vector<CdxTag*> m_dirtyRoots;                        // tags whose root moved
+};
+
+/// Key encodings shared by the index and the expression evaluator.
+std::string EncodeNumericKey(double value);
+double DecodeNumericKey(std::string_view key);
+
+} // namespace orquil::xbase::detail

@@ -1,0 +1,522 @@
+#include "platform/xbase/Data4.h"
+
+#include "platform/base/Text.h"
+#include "platform/xbase/Data4Impl.h"
+#include "platform/xbase/Date4.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace orquil::xbase {
+
+using namespace format;
+
+namespace {
+
+void PutDateTime(char* p, std::int32_t julian, std::int32_t ms)
+{
+    PutLE32(reinterpret_cast<std::uint8_t*>(p), std::uint32_t(julian));
+    PutLE32(reinterpret_cast<std::uint8_t*>(p + 4), std::uint32_t(ms));
+}
+
+std::string CutUtf8(std::string_view s, std::size_t width)
+{
+    if (s.size() <= width)
+        return std::string(s);
+    std::size_t cut = width;
+    while (cut > 0 && (std::uint8_t(s[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(s.substr(0, cut));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- Impl helpers
+
+int Data4::Impl::FieldValue(int index, Value& out, const Data4& data) const
+{
+    if (index < 0 || std::size_t(index) >= fields.size())
+        return e4fieldName;
+    const FieldDef& f = fields[std::size_t(index)];
+    const char* p = record.data() + f.offset;
+    out = Value{};
+    switch (f.type) {
+    case 'C':
+        out.type = ExprType::Character;
+        out.text.assign(p, std::size_t(f.length));
+        return 0;
+    case 'W': {
+        std::u16string wide;
+        for (int i = 0; i + 1 < f.length; i += 2) {
+            char16_t ch = char16_t(std::uint8_t(p[i]) | (std::uint8_t(p[i + 1]) << 8));
+            wide.push_back(ch);
+        }
+        while (!wide.empty() && (wide.back() == u' ' || wide.back() == 0))
+            wide.pop_back();
+        out.type = ExprType::Character;
+        out.text = text::Utf16ToUtf8(wide);
+        return 0;
+    }
+    case 'D':
+        out.type = ExprType::Date;
+        out.julian = DtosToJulian(std::string_view(p, 8));
+        return 0;
+    case 'T':
+    case '7': {
+        out.type = ExprType::DateTime;
+        std::uint32_t j = GetLE32(reinterpret_cast<const std::uint8_t*>(p));
+        std::uint32_t m = GetLE32(reinterpret_cast<const std::uint8_t*>(p + 4));
+        out.julian = j == 0x20202020 ? 0 : std::int32_t(j);
+        out.ms = (m == 0x20202020 || m >= 86400000) ? 0 : std::int32_t(m);
+        return 0;
+    }
+    case 'L':
+        out.type = ExprType::Logical;
+        out.logical = *p == 'T' || *p == 't' || *p == 'Y' || *p == 'y';
+        return 0;
+    case 'M':
+    case 'X':
+    case 'G': {
+        out.type = ExprType::Character;
+        Field4 field(const_cast<Data4&>(data), index);
+        out.text = field.Str();
+        return 0;
+    }
+    default:
+        out.type = ExprType::Numeric;
+        out.number = Field4(const_cast<Data4&>(data), index).Double();
+        return 0;
+    }
+}
+
+// ---------------------------------------------------------------- Field4
+
+Field4::Field4(Data4& data, std::string_view name) : m_data(&data), m_index(data.FieldNumber(name)) {}
+
+bool Field4::IsValid() const
+{
+    return m_data && m_data->IsOpen() && m_index >= 0 && std::size_t(m_index) < m_data->impl().fields.size();
+}
+
+std::string Field4::Name() const
+{
+    return IsValid() ? m_data->impl().fields[std::size_t(m_index)].name : "";
+}
+char Field4::Type() const
+{
+    return IsValid() ? m_data->impl().fields[std::size_t(m_index)].type : 0;
+}
+int Field4::Len() const
+{
+    return IsValid() ? m_data->impl().fields[std::size_t(m_index)].length : 0;
+}
+int Field4::Decimals() const
+{
+    return IsValid() ? m_data->impl().fields[std::size_t(m_index)].decimals : 0;
+}
+bool Field4::IsMemo() const
+{
+    return IsValid() && m_data->impl().fields[std::size_t(m_index)].IsMemo();
+}
+
+std::string Field4::Str() const
+{
+    if (!IsValid())
+        return {};
+    auto& im = m_data->impl();
+    const FieldDef& f = im.fields[std::size_t(m_index)];
+    if (!f.IsMemo())
+        return im.record.substr(std::size_t(f.offset), std::size_t(f.length));
+    auto pending = m_data->m_pendingMemos.find(m_index);
+    if (pending != m_data->m_pendingMemos.end())
+        return pending->second;
+    std::uint32_t block = 0;
+    if (f.length == 4) {
+        block = GetLE32(reinterpret_cast<const std::uint8_t*>(im.record.data() + f.offset));
+    } else { // older 10-digit text references
+        std::string digits = im.record.substr(std::size_t(f.offset), std::size_t(f.length));
+        block = std::uint32_t(std::strtoul(digits.c_str(), nullptr, 10));
+    }
+    std::string out;
+    if (!im.memo) {
+        return {};
+    }
+    int rc = im.memo->Read(block, out);
+    if (rc < 0) {
+        m_data->CodeBase().Error(rc, 0, im.fptPath.string(), "memo entry out of range");
+        return {};
+    }
+    return out;
+}
+
+std::string Field4::Text() const
+{
+    if (!IsValid())
+        return {};
+    char t = Type();
+    if (t == 'W')
+        return text::Utf16ToUtf8(Utf16());
+    std::string s = Str();
+    if (t == 'C')
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
+            s.pop_back();
+    return s;
+}
+
+std::u16string Field4::Utf16() const
+{
+    if (!IsValid())
+        return {};
+    if (Type() != 'W')
+        return text::Utf8ToUtf16(Text());
+    std::string raw = Str();
+    std::u16string wide;
+    for (std::size_t i = 0; i + 1 < raw.size(); i += 2)
+        wide.push_back(char16_t(std::uint8_t(raw[i]) | (std::uint8_t(raw[i + 1]) << 8)));
+    while (!wide.empty() && (wide.back() == u' ' || wide.back() == 0))
+        wide.pop_back();
+    return wide;
+}
+
+double Field4::Double() const
+{
+    if (!IsValid())
+        return 0;
+    auto& im = m_data->impl();
+    const FieldDef& f = im.fields[std::size_t(m_index)];
+    const auto* p = reinterpret_cast<const std::uint8_t*>(im.record.data() + f.offset);
+    switch (f.type) {
+    case 'B': {
+        double d;
+        std::memcpy(&d, p, 8);
+        return d;
+    }
+    case 'I': return double(std::int32_t(GetLE32(p)));
+    case 'Y': {
+        std::int64_t v;
+        std::memcpy(&v, p, 8);
+        return double(v) / 10000.0;
+    }
+    case 'N':
+    case 'F': {
+        std::string s(reinterpret_cast<const char*>(p), std::size_t(f.length));
+        char* end = nullptr;
+        double d = std::strtod(s.c_str(), &end);
+        return end == s.c_str() ? 0 : d;
+    }
+    case 'D': return DtosToJulian(std::string_view(reinterpret_cast<const char*>(p), 8));
+    case 'L': return True() ? 1 : 0;
+    default: {
+        std::string s = Text();
+        return std::strtod(s.c_str(), nullptr);
+    }
+    }
+}
+
+long Field4::Long() const
+{
+    double d = Double();
+    if (!(d > -2147483649.0 && d < 2147483648.0))
+        return 0;
+    return long(d);
+}
+
+std::int64_t Field4::Int64() const
+{
+    double d = Double();
+    if (!(d > -9.2e18 && d < 9.2e18))
+        return 0;
+    return std::int64_t(d < 0 ? d - 0.5 : d + 0.5);
+}
+
+bool Field4::True() const
+{
+    if (!IsValid())
+        return false;
+    std::string s = Str();
+    return !s.empty() && (s[0] == 'T' || s[0] == 't' || s[0] == 'Y' || s[0] == 'y');
+}
+
+void Field4::DateTime(std::int32_t& julian, std::int32_t& ms) const
+{
+    julian = ms = 0;
+    if (!IsValid())
+        return;
+    Value v;
+    if (m_data->impl().FieldValue(m_index, v, *m_data) == 0) {
+        julian = v.julian;
+        ms = v.ms;
+    }
+}
+
+long Field4::MemoLen() const
+{
+    return long(Str().size());
+}
+
+int Field4::Blank()
+{
+    if (!IsValid())
+        return e4fieldName;
+    auto& im = m_data->impl();
+    const FieldDef& f = im.fields[std::size_t(m_index)];
+    char* p = im.record.data() + f.offset;
+    switch (f.type) {
+    case 'B':
+    case 'I':
+    case 'Y':
+    case 'T':
+    case '7':
+    case 'W': std::memset(p, 0, std::size_t(f.length)); break;
+    case 'M':
+    case 'X':
+    case 'G':
+        if (f.length == 4)
+            std::memset(p, 0, 4);
+        else
+            std::memset(p, ' ', std::size_t(f.length));
+        m_data->m_pendingMemos.erase(m_index);
+        break;
+    default: std::memset(p, ' ', std::size_t(f.length)); break;
+    }
+    m_data->m_changed = true;
+    return 0;
+}
+
+int Field4::Assign(std::string_view value)
+{
+    if (!IsValid())
+        return e4fieldName;
+    auto& im = m_data->impl();
+    const FieldDef& f = im.fields[std::size_t(m_index)];
+    char* p = im.record.data() + f.offset;
+    switch (f.type) {
+    case 'C': {
+        std::string v = CutUtf8(value, std::size_t(f.length));
+        std::memset(p, ' ', std::size_t(f.length));
+        std::memcpy(p, v.data(), v.size());
+        break;
+    }
+    case 'W': return AssignUtf16(text::Utf8ToUtf16(value));
+    case 'M':
+    case 'X':
+    case 'G': m_data->m_pendingMemos[m_index] = std::string(value); break;
+    case 'D': {
+        std::string v(value);
+        v.resize(8, ' ');
+        if (v != "        " && DtosToJulian(v) == 0)
+            return e4fieldType;
+        std::memcpy(p, v.data(), 8);
+        break;
+    }
+    case 'T':
+    case '7': {
+        std::string_view v = value;
+        while (!v.empty() && v.back() == ' ')
+            v.remove_suffix(1);
+        if (v.empty()) {
+            std::memset(p, 0, 8);
+            break;
+        }
+        std::int32_t julian = 0, ms = 0;
+        if (!ParseDateTimeText(v, julian, ms))
+            return e4fieldType;
+        return AssignDateTime(julian, ms);
+    }
+    case 'L': {
+        char c = value.empty() ? ' ' : value[0];
+        if (c == 'T' || c == 't' || c == 'Y' || c == 'y' || c == '1')
+            *p = 'T';
+        else if (c == 'F' || c == 'f' || c == 'N' || c == 'n' || c == '0')
+            *p = 'F';
+        else if (c == ' ' || c == '?')
+            *p = ' ';
+        else
+            return e4fieldType;
+        break;
+    }
+    default: {
+        std::string s(value);
+        char* end = nullptr;
+        double d = std::strtod(s.c_str(), &end);
+        if (end == s.c_str()) {
+            bool blank = s.find_first_not_of(' ') == std::string::npos;
+            if (!blank)
+                return e4fieldType;
+            d = 0;
+        }
+        return AssignDouble(d);
+    }
+    }
+    m_data->m_changed = true;
+    return 0;
+}
+
+int Field4::AssignDouble(double value)
+{
+    if (!IsValid())
+        return e4fieldName;
+    auto& im = m_data->impl();
+    const FieldDef& f = im.fields[std::size_t(m_index)];
+    auto* p = reinterpret_cast<std::uint8_t*>(im.record.data() + f.offset);
+    switch (f.type) {
+    case 'B': std::memcpy(p, &value, 8); break;
+    case 'I': {
+        double r = std::nearbyint(value);
+        if (!(r >= -2147483648.0 && r <= 2147483647.0))
+            return e4overflow;
+        PutLE32(p, std::uint32_t(std::int32_t(r)));
+        break;
+    }
+    case 'Y': {
+        double r = std::nearbyint(value * 10000.0);
+        if (!(std::fabs(r) < 9.2e18))
+            return e4overflow;
+        std::int64_t v = std::int64_t(r);
+        std::memcpy(p, &v, 8);
+        break;
+    }
+    case 'N':
+    case 'F': {
+        char buf[64];
+        double scale = std::pow(10.0, f.decimals);
+        double rounded = std::round(value * scale) / scale;
+        int n = std::snprintf(buf, sizeof buf, "%*.*f", f.length, f.decimals, rounded);
+        if (n < 0 || n > f.length)
+            return e4overflow;
+        std::memcpy(p, buf, std::size_t(f.length));
+        break;
+    }
+    case 'D': {
+        std::string s = JulianToDtos(std::int32_t(value));
+        std::memcpy(p, s.data(), 8);
+        break;
+    }
+    case 'L': *p = value != 0 ? 'T' : 'F'; break;
+    case 'C':
+    case 'M':
+    case 'X': {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*f", f.decimals, value);
+        return Assign(buf);
+    }
+    default: return e4fieldType;
+    }
+    m_data->m_changed = true;
+    return 0;
+}
+
+int Field4::AssignLong(long value)
+{
+    return AssignInt64(value);
+}
+
+int Field4::AssignInt64(std::int64_t value)
+{
+    if (Type() == 'C') {
+        std::string s = std::to_string(value);
+        return Assign(s);
+    }
+    return AssignDouble(double(value));
+}
+
+int Field4::AssignLogical(bool value)
+{
+    return Assign(value ? "T" : "F");
+}
+
+int Field4::AssignDateTime(std::int32_t julian, std::int32_t ms)
+{
+    if (!IsValid())
+        return e4fieldName;
+    auto& im = m_data->impl();
+    const FieldDef& f = im.fields[std::size_t(m_index)];
+    char* p = im.record.data() + f.offset;
+    if (ms < 0 || ms >= 86400000 || julian < 0)
+        return e4fieldType;
+    switch (f.type) {
+    case 'T': PutDateTime(p, julian, ms / 1000 * 1000); break;
+    case '7': PutDateTime(p, julian, ms); break;
+    case 'D': {
+        std::string s = julian == 0 ? std::string(8, ' ') : JulianToDtos(julian);
+        std::memcpy(p, s.data(), 8);
+        break;
+    }
+    default: return e4fieldType;
+    }
+    m_data->m_changed = true;
+    return 0;
+}
+
+int Field4::AssignUtf16(std::u16string_view value)
+{
+    if (!IsValid())
+        return e4fieldName;
+    if (Type() != 'W')
+        return Assign(text::Utf16ToUtf8(value));
+    auto& im = m_data->impl();
+    const FieldDef& f = im.fields[std::size_t(m_index)];
+    char* p = im.record.data() + f.offset;
+    std::size_t chars = std::size_t(f.length) / 2;
+    for (std::size_t i = 0; i < chars; ++i) {
+        char16_t c = i < value.size() ? value[i] : u' ';
+        p[2 * i] = char(c & 0xFF);
+        p[2 * i + 1] = char(c >> 8);
+    }
+    m_data->m_changed = true;
+    return 0;
+}
+
+// ---------------------------------------------------------------- Tag4
+
+const std::string& Tag4::Name() const
+{
+    return m_tag->name;
+}
+const std::string& Tag4::Expression() const
+{
+    return m_tag->expression;
+}
+const std::string& Tag4::Filter() const
+{
+    return m_tag->filter;
+}
+bool Tag4::Unique() const
+{
+    return m_tag->options & kCdxOptUnique;
+}
+bool Tag4::Candidate() const
+{
+    return m_tag->options & kCdxOptCandidate;
+}
+bool Tag4::Descending() const
+{
+    return m_tag->descending;
+}
+int Tag4::KeyLength() const
+{
+    return m_tag->keyLength;
+}
+ExprType Tag4::KeyType() const
+{
+    return m_expr.Type();
+}
+int Tag4::Key(std::string& out) const
+{
+    return m_expr.Key(out);
+}
+
+Tag4Info Tag4::Info() const
+{
+    Tag4Info info;
+    info.name = Name();
+    info.expression = Expression();
+    info.filter = Filter();
+    info.unique = Unique();
+    info.candidate = Candidate();
+    info.descending = Descending();
+    return info;
+}
+
+} // namespace orquil::xbase

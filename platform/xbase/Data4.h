@@ -1,0 +1,309 @@
+#pragma once
+// A table: the data file (DBF), its production index (CDX) and memo file (FPT).
+// Field4 reads and writes one field of the current record; Tag4 is one tag of the index.
+
+#include "platform/xbase/Code4.h"
+#include "platform/xbase/Expr4.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orquil::xbase {
+
+namespace detail {
+class CdxFile;
+struct CdxTag;
+struct CdxCursor;
+class MemoFile;
+struct CdxBuildTag;
+} // namespace detail
+struct FieldDef;
+
+/// A field to create. Types: C N F D T B I L M W Y, '7' (date-time with milliseconds),
+/// 'X' (binary memo, stored as 'M' with the binary flag), 'G' (binary memo).
+struct Field4Info {
+    std::string name;
+    char type = 'C';
+    int length = 0; ///< 0 takes the type's fixed width
+    int decimals = 0;
+    bool autoIncrement = false;
+    bool autoTimestamp = false;
+    bool nullable = false;
+};
+
+/// A tag to create.
+struct Tag4Info {
+    std::string name = {};
+    std::string expression = {};
+    std::string filter = {};
+    bool unique = false;
+    bool descending = false;
+    bool candidate = false;
+};
+
+class Data4;
+
+class Field4 {
+public:
+    Field4() = default;
+    Field4(Data4& data, int index) : m_data(&data), m_index(index) {}
+    /// The field named name (case-insensitive); invalid when there is none.
+    Field4(Data4& data, std::string_view name);
+
+    bool IsValid() const;
+    explicit operator bool() const { return IsValid(); }
+    int Index() const { return m_index; }
+    std::string Name() const;
+    /// The engine type: 'C', 'N', 'B', 'I', 'D', 'T', '7', 'L', 'M', 'X', 'W', ...
+    char Type() const;
+    int Len() const;
+    int Decimals() const;
+    bool IsMemo() const;
+
+    /// The raw stored bytes of a fixed field (memo fields: their memo contents).
+    std::string Str() const;
+    /// Text of a 'C' field without trailing blanks; of a 'W' field as UTF-8; of a memo its contents.
+    std::string Text() const;
+    std::u16string Utf16() const;
+    double Double() const;
+    long Long() const;
+    std::int64_t Int64() const;
+    bool True() const;
+    /// Julian day and milliseconds of a 'D', 'T' or '7' field (0, 0 when blank).
+    void DateTime(std::int32_t& julian, std::int32_t& ms) const;
+
+    /// Assigns text as the engine does: 'C' cut or blank-padded, 'N' right-aligned, 'D' "CCYYMMDD",
+    /// 'T'/'7' the date-time text, numbers and logicals parsed, memos stored as given.
+    /// Returns 0, or an e4 code (e4fieldType for a value the type cannot take).
+    int Assign(std::string_view value);
+    int AssignDouble(double value);
+    int AssignLong(long value);
+    int AssignInt64(std::int64_t value);
+    int AssignLogical(bool value);
+    int AssignDateTime(std::int32_t julian, std::int32_t ms);
+    int AssignUtf16(std::u16string_view value);
+    int Blank();
+
+    // Memo access (also valid on fixed fields as Str/Assign).
+    int MemoAssign(std::string_view bytes) { return Assign(bytes); }
+    std::string MemoStr() const { return Str(); }
+    long MemoLen() const;
+
+private:
+    Data4* m_data = nullptr;
+    int m_index = -1;
+};
+
+class Tag4 {
+public:
+    const std::string& Name() const;
+    const std::string& Expression() const;
+    const std::string& Filter() const;
+    bool Unique() const;
+    bool Candidate() const;
+    bool Descending() const;
+    int KeyLength() const;
+    ExprType KeyType() const;
+    /// The key of the current record in this tag's form.
+    int Key(std::string& out) const;
+    Tag4Info Info() const;
+
+private:
+    friend class Data4;
+    Data4* m_data = nullptr;
+    detail::CdxTag* m_tag = nullptr;
+    Expr4 m_expr;
+    Expr4 m_filter;
+    bool m_hasFilter = false;
+};
+
+class Data4 {
+public:
+    explicit Data4(Code4& code);
+    ~Data4();
+    Data4(const Data4&) = delete;
+    Data4& operator=(const Data4&) = delete;
+
+    /// Opens path (".dbf" added when it has no extension) and, with autoOpen, its production index.
+    int Open(const std::filesystem::path& path);
+    /// Creates the files and leaves the table open. An empty path (or createTemp) makes a temporary
+    /// table in the system's temporary folder, removed when closed.
+    int Create(const std::filesystem::path& path, const std::vector<Field4Info>& fields,
+               const std::vector<Tag4Info>& tags = {});
+    int Close();
+    bool IsOpen() const;
+    Code4& CodeBase() const { return m_code; }
+    const std::string& Alias() const { return m_alias; }
+    void SetAlias(std::string alias) { m_alias = std::move(alias); }
+    const std::filesystem::path& FileName() const;
+
+    // ---- structure ----
+    int NumFields() const;
+    Field4 Field(int index) { return Field4(*this, index); }
+    Field4 Field(std::string_view name) { return Field4(*this, name); }
+    int FieldNumber(std::string_view name) const; ///< -1 when absent
+    std::vector<Field4Info> FieldInfo() const;
+    std::vector<Tag4Info> TagInfo() const;
+    int RecordWidth() const;
+
+    // ---- position ----
+    long RecCount();
+    long RecNo() const { return m_recno; }
+    int Go(long recno);
+    int Top();
+    int Bottom();
+    int Skip(long count = 1);
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    bool Deleted() const;
+
+    // ---- seeks on the selected tag ----
+    int Seek(std::string_view key);
+    int SeekDouble(double value);
+    int SeekNext(std::string_view key);
+    int SeekNextDouble(double value);
+
+    // ---- changes ----
+    int AppendStart(bool useMemoEntries = false);
+    int Append();
+    int AppendBlank();
+    void Blank();
+    /// Writes the current record (recno -1) or the buffer to record recno.
+    int Write(long recno = -1);
+    void Delete();
+    void Recall();
+    bool Changed() const { return m_changed; }
+
+    // ---- locks ----
+    int Lock(long recno);
+    int LockAll();
+    int LockAppend();
+    int Unlock();
+    bool LockTest(long recno) const;
+    bool LockedAll() const { return m_lockedAll; }
+
+    // ---- whole-table operations ----
+    int Flush();
+    int Pack();
+    int MemoCompress();
+    int Reindex();
+    int Zap(long start = 1, long count = 1000000000L);
+    /// Replaces the production index with one holding these tags, then builds it (i4create).
+    int IndexCreate(const std::vector<Tag4Info>& tags);
+    /// Rewrites the table with a new field list (fields matched by name keep their values) and adds tags.
+    int ModifyStructure(const std::vector<Field4Info>& fields, const std::vector<Tag4Info>& addTags = {});
+    /// Writes a copy (live records only, memos compacted) with the same fields and tags.
+    int CopyTable(const std::filesystem::path& target);
+    /// Checks every tag against the records: 0 when consistent, e4index when not.
+    int Check();
+
+    // ---- tags ----
+    Tag4* Tag(std::string_view name);
+    Tag4* TagSelected() const { return m_selected; }
+    void TagSelect(Tag4* tag);
+    std::vector<Tag4*> Tags();
+    bool HasIndex() const;
+
+    // ---- options ----
+    int Optimize(int mode);
+    int OptimizeWrite(int mode);
+    void SetAutoIncrement(bool on) { m_autoIncrementOn = on; }
+    void SetAutoTimestamp(bool on) { m_autoTimestampOn = on; }
+    std::int64_t AutoIncrementNext();
+    int SetAutoIncrementNext(std::int64_t next);
+
+    struct Impl;
+    Impl& impl() const { return *m_impl; }
+
+private:
+    friend class Field4;
+    friend class Tag4;
+    friend class Expr4;
+    friend class Code4;
+
+    struct KeyChange {
+        Tag4* tag = nullptr;
+        std::string oldKey, newKey;
+        bool oldIn = false, newIn = false;
+    };
+    class ReadGuard {
+    public:
+        explicit ReadGuard(Data4& data);
+        ~ReadGuard();
+        int rc() const { return m_rc; }
+
+    private:
+        Data4& m_data;
+        bool m_locked = false;
+        int m_rc = 0;
+    };
+
+    bool Buffering() const;
+    bool Owned() const;
+    int OpenFailure(int err, const std::filesystem::path& path);
+    int ReadStructure();
+    int RepairCount();
+    int BuildTags();
+    int CheckIndexHealth();
+    int RecoverJournal();
+    int WriteJournaled(const std::vector<std::pair<char, std::string>>& files);
+    int RefreshHeader(bool force);
+    int ReadRaw(long recno, std::string& out);
+    int ReadRecord(long recno);
+    void SetEof();
+    int FlushRecord();
+    int FlushBuffers();
+    int LockRange(std::uint64_t start, std::uint64_t length);
+    int DoLock(long what, bool autoUnlock);
+    int BeginChange(bool refresh);
+    int EndChange(int rc);
+    int WriteHeaderCount();
+    int ReadAutoCounters();
+    int WriteAutoCounters();
+    std::int64_t AutoCounter(const FieldDef& f) const;
+    void SetAutoCounter(const FieldDef& f, std::int64_t next);
+    int ApplyAutoValues(bool append);
+    int TagState(Tag4& tag, std::string& key, bool& in);
+    int PrepareKeys(const std::string& oldRecord, bool oldExists, std::vector<KeyChange>& changes, bool& clash);
+    int ApplyKeys(const std::vector<KeyChange>& changes, std::uint32_t recno);
+    int WriteMemos();
+    int StoreRecord(long recno);
+    int UniqueClash();
+    int WriteCurrent();
+    int GoTagged(long recno);
+    int SeekKey(const std::string& key, bool next);
+    int SeekText(std::string_view text, bool next);
+    int SeekNumber(double value, bool next);
+    int CollectEntries(const std::vector<Tag4Info>& infos, long count,
+                       const std::function<int(long, std::string&)>& source, std::vector<detail::CdxBuildTag>& out,
+                       bool& duplicates);
+    int InstallIndexImage(const std::vector<std::uint8_t>& image);
+    int RecordSource(long recno, std::string& out);
+    int RebuildIndex();
+    int RewriteRecords(const std::function<bool(long, const std::string&)>& keep, bool compactMemos);
+    int CopyTo(Data4& target);
+
+    Code4& m_code;
+    std::unique_ptr<Impl> m_impl;
+    std::string m_alias;
+    long m_recno = 0;
+    bool m_eof = true;
+    bool m_bof = true;
+    bool m_changed = false;
+    bool m_appending = false;
+    bool m_lockedAll = false;
+    bool m_autoIncrementOn = true;
+    bool m_autoTimestampOn = true;
+    Tag4* m_selected = nullptr;
+    std::map<int, std::string> m_pendingMemos; // memo contents assigned but not yet written
+    bool m_exclusive = false;                  // opened deny-read-write: nobody else can change it
+    long m_recnoForKeys = 0;
+};
+
+} // namespace orquil::xbase

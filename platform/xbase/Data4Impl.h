@@ -1,0 +1,54 @@
+#pragma once
+// Internal state of an open table, shared by the engine's sources.
+
+#include "platform/xbase/Cdx.h"
+#include "platform/xbase/Data4.h"
+#include "platform/xbase/Format.h"
+#include "platform/xbase/MemoFile.h"
+
+#include <map>
+#include <set>
+
+namespace orquil::xbase {
+
+struct FieldDef {
+    std::string name;
+    char type = 'C';       // engine type ('X' for binary memos, '7' for milliseconds)
+    char storedType = 'C'; // descriptor type
+    int offset = 0;
+    int length = 0;
+    int decimals = 0;
+    std::uint8_t flags = 0;
+    std::uint8_t attributes = 0;
+    int descriptor = 0; // index among all descriptors (system fields included)
+    bool IsMemo() const { return type == 'M' || type == 'X' || type == 'G'; }
+};
+
+struct Data4::Impl {
+    std::filesystem::path path, cdxPath, fptPath;
+    int fd = -1;
+    bool readOnly = false;
+    bool temporary = false;
+    format::DbfHeader header{};
+    std::string descriptors; // raw field descriptor bytes
+    std::uint32_t recordCount = 0;
+    std::vector<FieldDef> fields;
+    std::string record;   // current record buffer
+    std::string original; // the current record as last read or written
+    std::unique_ptr<detail::CdxFile> cdx;
+    std::vector<std::unique_ptr<Tag4>> tags;
+    std::unique_ptr<detail::MemoFile> memo;
+    std::unique_ptr<detail::CdxCursor> cursor;
+    std::set<long> lockedRecords;
+    bool appendLocked = false;
+    int optimize = 0;
+    int optimizeWrite = 0;
+    std::map<std::uint32_t, std::string> pending; // buffered record writes
+    bool countDirty = false;
+    std::int64_t autoNext = 0; // next automatic number (valid while autoDirty or locked)
+    bool autoDirty = false;
+
+    int FieldValue(int index, Value& out, const Data4& data) const;
+};
+
+} // namespace orquil::xbase

@@ -1,0 +1,665 @@
+// Whole-table operations: index creation and rebuilding, pack, zap, memo compaction,
+// structure change, copies and checks.
+
+#include "platform/xbase/Data4.h"
+
+#include "platform/xbase/Data4Impl.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orquil::xbase {
+
+using namespace format;
+
+namespace {
+
+constexpr std::uint64_t kLockUpdate = 0x80000000;
+
+bool PRead(int fd, std::uint64_t offset, void* buf, std::size_t size)
+{
+    auto* p = static_cast<std::uint8_t*>(buf);
+    while (size) {
+        ssize_t n = ::pread(fd, p, size, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        offset += std::uint64_t(n);
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+int UpdateLock(int fd, short type)
+{
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = off_t(kLockUpdate);
+    fl.l_len = 1;
+    while (::fcntl(fd, type == F_UNLCK ? F_OFD_SETLK : F_OFD_SETLKW, &fl) != 0) {
+        if (errno != EINTR)
+            return e4lock;
+    }
+    return 0;
+}
+
+bool ReadWholeFile(const std::filesystem::path& path, std::string& out)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok) {
+        out.resize(std::size_t(st.st_size));
+        ok = out.empty() || PRead(fd, 0, out.data(), out.size());
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool ValidTagName(std::string_view name)
+{
+    if (name.empty() || name.size() > 10)
+        return false;
+    for (char c : name)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    return true;
+}
+
+std::string UpperName(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 32);
+    return out;
+}
+
+} // namespace
+
+// Reads every record through source, evaluates each tag and returns its sorted entries.
+int Data4::CollectEntries(const std::vector<Tag4Info>& infos, long count,
+                          const std::function<int(long, std::string&)>& source, std::vector<detail::CdxBuildTag>& out,
+                          bool& duplicates)
+{
+    Impl& im = *m_impl;
+    duplicates = false;
+    out.clear();
+    struct Compiled {
+        Expr4 key, filter;
+        bool hasFilter = false;
+    };
+    std::vector<Compiled> compiled(infos.size());
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < infos.size(); ++i) {
+        const Tag4Info& info = infos[i];
+        std::string name = UpperName(info.name);
+        if (!ValidTagName(name) || std::find(names.begin(), names.end(), name) != names.end())
+            return m_code.Error(e4tagName, 0, im.cdxPath.string(), info.name);
+        names.push_back(name);
+        int rc = compiled[i].key.Parse(*this, info.expression);
+        if (rc < 0)
+            return m_code.Error(rc, 0, im.cdxPath.string(), info.expression);
+        int len = compiled[i].key.Len();
+        if (len < 1 || len > int(kCdxMaxKey))
+            return m_code.Error(e4tagExpr, len, im.cdxPath.string(), "key length must be 1 to 240");
+        if (!info.filter.empty()) {
+            rc = compiled[i].filter.Parse(*this, info.filter);
+            if (rc < 0)
+                return m_code.Error(rc, 0, im.cdxPath.string(), info.filter);
+            if (compiled[i].filter.Type() != ExprType::Logical)
+                return m_code.Error(e4tagExpr, 0, im.cdxPath.string(), info.filter);
+            compiled[i].hasFilter = true;
+        }
+        detail::CdxBuildTag bt;
+        bt.tag.name = name;
+        bt.tag.expression = info.expression;
+        bt.tag.filter = info.filter;
+        bt.tag.keyLength = std::uint16_t(len);
+        bt.tag.options = std::uint8_t(kCdxOptCompact | (info.unique ? kCdxOptUnique : 0) |
+                                      (info.candidate ? kCdxOptCandidate : 0) | (info.filter.empty() ? 0 : kCdxOptFor));
+        bt.tag.descending = info.descending;
+        bt.tag.pad = compiled[i].key.Type() == ExprType::Character ? ' ' : 0;
+        out.push_back(std::move(bt));
+    }
+    std::string savedRecord = im.record;
+    int rc = 0;
+    for (long recno = 1; recno <= count && rc >= 0; ++recno) {
+        if ((rc = source(recno, im.record)) < 0)
+            break;
+        for (std::size_t i = 0; i < compiled.size() && rc >= 0; ++i) {
+            if (compiled[i].hasFilter) {
+                int t = compiled[i].filter.True();
+                if (t < 0) {
+                    rc = t;
+                    break;
+                }
+                if (t == 0)
+                    continue;
+            }
+            std::string key;
+            if ((rc = compiled[i].key.Key(key)) >= 0)
+                out[i].entries.emplace_back(std::move(key), std::uint32_t(recno));
+        }
+    }
+    im.record = savedRecord;
+    if (rc < 0)
+        return m_code.Error(rc, 0, im.path.string(), "evaluating keys");
+    for (auto& bt : out) {
+        bool desc = bt.tag.descending;
+        std::stable_sort(bt.entries.begin(), bt.entries.end(), [desc](const auto& a, const auto& b) {
+            int c = a.first.compare(b.first);
+            return desc ? c > 0 : c < 0;
+        });
+        if (bt.tag.unique()) {
+            auto last = std::unique(bt.entries.begin(), bt.entries.end(),
+                                    [](const auto& a, const auto& b) { return a.first == b.first; });
+            if (last != bt.entries.end())
+                duplicates = true;
+            bt.entries.erase(last, bt.entries.end());
+        }
+    }
+    return 0;
+}
+
+int Data4::InstallIndexImage(const std::vector<std::uint8_t>& image)
+{
+    Impl& im = *m_impl;
+    int rc = 0;
+    if (im.cdx) {
+        rc = im.cdx->WriteImage(image);
+        if (rc < 0)
+            return m_code.Error(rc, errno, im.cdxPath.string(), "index write");
+    } else {
+        std::filesystem::path tmp = im.cdxPath;
+        tmp += ".tmp~";
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        bool ok = fd >= 0 && ::pwrite(fd, image.data(), image.size(), 0) == ssize_t(image.size()) && ::fsync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        std::error_code ec;
+        if (ok)
+            std::filesystem::rename(tmp, im.cdxPath, ec);
+        if (!ok || ec) {
+            std::filesystem::remove(tmp, ec);
+            return m_code.Error(e4create, errno, im.cdxPath.string());
+        }
+        im.cdx = std::make_unique<detail::CdxFile>();
+        if ((rc = im.cdx->Open(im.cdxPath.string(), im.readOnly)) < 0) {
+            im.cdx.reset();
+            return m_code.Error(rc, 0, im.cdxPath.string());
+        }
+    }
+    if (!(im.header.tableFlags & kDbfFlagHasCdx)) {
+        im.header.tableFlags |= kDbfFlagHasCdx;
+        if (::pwrite(im.fd, &im.header.tableFlags, 1, 28) != 1)
+            return m_code.Error(e4write, errno, im.path.string());
+    }
+    return BuildTags();
+}
+
+int Data4::RecordSource(long recno, std::string& out)
+{
+    return ReadRaw(recno, out);
+}
+
+int Data4::RebuildIndex()
+{
+    Impl& im = *m_impl;
+    if (!im.cdx)
+        return 0;
+    std::vector<detail::CdxBuildTag> build;
+    bool duplicates = false;
+    int rc = CollectEntries(
+        TagInfo(), long(im.recordCount), [this](long r, std::string& out) { return RecordSource(r, out); }, build,
+        duplicates);
+    if (rc < 0)
+        return rc;
+    auto image = detail::CdxFile::BuildImage(build, im.recordCount, im.cdx->Counter() + 1);
+    if ((rc = InstallIndexImage(image)) < 0)
+        return rc;
+    return duplicates && m_code.errDefaultUnique != r4uniqueContinue ? r4unique : 0;
+}
+
+int Data4::Reindex()
+{
+    if (!IsOpen())
+        return e4info;
+    Impl& im = *m_impl;
+    if (!im.cdx)
+        return 0;
+    if (im.readOnly)
+        return m_code.Error(e4write, 0, im.cdxPath.string(), "read-only");
+    int rc = Flush();
+    if (rc < 0)
+        return rc;
+    if (!m_exclusive && UpdateLock(im.fd, F_WRLCK) != 0)
+        return m_code.Error(e4lock, errno, im.path.string());
+    rc = RefreshHeader(true);
+    if (rc >= 0)
+        rc = RebuildIndex();
+    if (!m_exclusive)
+        UpdateLock(im.fd, F_UNLCK);
+    im.cursor->index = -1;
+    return rc;
+}
+
+int Data4::IndexCreate(const std::vector<Tag4Info>& tags)
+{
+    if (!IsOpen())
+        return e4info;
+    Impl& im = *m_impl;
+    if (im.readOnly)
+        return m_code.Error(e4write, 0, im.cdxPath.string(), "read-only");
+    std::error_code ec;
+    if (m_code.safety && std::filesystem::exists(im.cdxPath, ec))
+        return m_code.errCreate ? m_code.Error(e4create, EEXIST, im.cdxPath.string(), "file exists") : r4noCreate;
+    int rc = Flush();
+    if (rc < 0)
+        return rc;
+    if (!m_exclusive && UpdateLock(im.fd, F_WRLCK) != 0)
+        return m_code.Error(e4lock, errno, im.path.string());
+    rc = RefreshHeader(true);
+    std::vector<detail::CdxBuildTag> build;
+    bool duplicates = false;
+    if (rc >= 0)
+        rc = CollectEntries(
+            tags, long(im.recordCount), [this](long r, std::string& out) { return RecordSource(r, out); }, build,
+            duplicates);
+    if (rc >= 0) {
+        auto image = detail::CdxFile::BuildImage(build, im.recordCount, im.cdx ? im.cdx->Counter() + 1 : 1);
+        rc = InstallIndexImage(image);
+    }
+    if (!m_exclusive)
+        UpdateLock(im.fd, F_UNLCK);
+    if (rc < 0)
+        return rc;
+    return duplicates && m_code.errDefaultUnique != r4uniqueContinue ? r4unique : 0;
+}
+
+// Rewrites the data file (and index) keeping the records keep() accepts.
+int Data4::RewriteRecords(const std::function<bool(long, const std::string&)>& keep, bool compactMemos)
+{
+    Impl& im = *m_impl;
+    if (im.readOnly)
+        return m_code.Error(e4write, 0, im.path.string(), "read-only");
+    int rc = Flush();
+    if (rc < 0)
+        return rc;
+    bool tookLock = false;
+    if (!Owned()) {
+        rc = DoLock(-1, false);
+        if (rc != 0)
+            return rc;
+        tookLock = true;
+    }
+    if (!m_exclusive && UpdateLock(im.fd, F_WRLCK) != 0) {
+        if (tookLock)
+            Unlock();
+        return m_code.Error(e4lock, errno, im.path.string());
+    }
+    std::vector<std::string> records;
+    rc = RefreshHeader(true);
+    if (rc >= 0 && !PRead(im.fd, 32, im.descriptors.data(), im.descriptors.size()))
+        rc = m_code.Error(e4read, errno, im.path.string());
+    for (long recno = 1; rc >= 0 && recno <= long(im.recordCount); ++recno) {
+        std::string raw;
+        if ((rc = ReadRaw(recno, raw)) < 0)
+            break;
+        if (keep(recno, raw))
+            records.push_back(std::move(raw));
+    }
+    std::string fpt;
+    if (rc >= 0 && compactMemos && im.memo) {
+        fpt = detail::MemoFile::EmptyImage(im.memo->BlockSize());
+        std::uint32_t bs = im.memo->BlockSize();
+        for (auto& rec : records) {
+            for (auto& f : im.fields) {
+                if (!f.IsMemo() || f.length != 4)
+                    continue;
+                auto* p = reinterpret_cast<std::uint8_t*>(rec.data() + f.offset);
+                std::string contents;
+                if ((rc = im.memo->Read(GetLE32(p), contents)) < 0) {
+                    rc = m_code.Error(rc, 0, im.fptPath.string(), "memo entry out of range");
+                    break;
+                }
+                if (contents.empty()) {
+                    PutLE32(p, 0);
+                    continue;
+                }
+                std::uint32_t block = std::uint32_t(fpt.size() / bs);
+                std::string entry(kMemoEntryHeader, '\0');
+                PutBE32(reinterpret_cast<std::uint8_t*>(entry.data()),
+                        f.type == 'M' ? kMemoTypeText : kMemoTypePicture);
+                PutBE32(reinterpret_cast<std::uint8_t*>(entry.data()) + 4, std::uint32_t(contents.size()));
+                entry += contents;
+                entry.resize((entry.size() + bs - 1) / bs * bs, '\0');
+                fpt += entry;
+                PutLE32(p, block);
+            }
+            if (rc < 0)
+                break;
+        }
+        if (rc >= 0)
+            PutBE32(reinterpret_cast<std::uint8_t*>(fpt.data()), std::uint32_t(fpt.size() / bs));
+    }
+    std::vector<std::pair<char, std::string>> files;
+    if (rc >= 0) {
+        DbfHeader h = im.header;
+        h.recordCount = std::uint32_t(records.size());
+        std::string dbf(reinterpret_cast<const char*>(&h), 32);
+        dbf += im.descriptors;
+        for (auto& r : records)
+            dbf += r;
+        dbf.push_back(char(kEndOfFile));
+        files.emplace_back('D', std::move(dbf));
+        if (!fpt.empty())
+            files.emplace_back('F', std::move(fpt));
+        if (im.cdx) {
+            std::vector<detail::CdxBuildTag> build;
+            bool duplicates = false;
+            rc = CollectEntries(
+                TagInfo(), long(records.size()),
+                [&records](long r, std::string& out) {
+                    out = records[std::size_t(r - 1)];
+                    return 0;
+                },
+                build, duplicates);
+            if (rc >= 0) {
+                auto image = detail::CdxFile::BuildImage(build, std::uint32_t(records.size()), im.cdx->Counter() + 1);
+                files.emplace_back('C', std::string(image.begin(), image.end()));
+            }
+        }
+    }
+    if (rc >= 0)
+        rc = WriteJournaled(files);
+    if (rc >= 0) {
+        im.recordCount = std::uint32_t(records.size());
+        im.header.recordCount = im.recordCount;
+        im.pending.clear();
+        if (im.cdx) {
+            int r2 = im.cdx->Refresh();
+            if (r2 >= 0)
+                r2 = BuildTags();
+            if (r2 < 0)
+                rc = r2;
+        }
+    }
+    if (!m_exclusive)
+        UpdateLock(im.fd, F_UNLCK);
+    if (tookLock)
+        Unlock();
+    m_recno = 0;
+    m_eof = m_bof = false;
+    im.cursor->index = -1;
+    return rc;
+}
+
+int Data4::Pack()
+{
+    if (!IsOpen())
+        return e4info;
+    return RewriteRecords([](long, const std::string& r) { return r.empty() || r[0] != '*'; }, false);
+}
+
+int Data4::Zap(long start, long count)
+{
+    if (!IsOpen())
+        return e4info;
+    if (start < 1 || count < 0)
+        return m_code.Error(e4parm, 0, m_impl->path.string(), "zap range");
+    long end = count > 0x7FFFFFFFL - start ? 0x7FFFFFFFL : start + count;
+    return RewriteRecords([start, end](long recno, const std::string&) { return recno < start || recno >= end; },
+                          false);
+}
+
+int Data4::MemoCompress()
+{
+    if (!IsOpen())
+        return e4info;
+    if (!m_impl->memo)
+        return 0;
+    return RewriteRecords([](long, const std::string&) { return true; }, true);
+}
+
+int Data4::CopyTo(Data4& target)
+{
+    Impl& im = *m_impl;
+    target.SetAutoIncrement(false);
+    target.SetAutoTimestamp(false);
+    int rc = 0;
+    long count = RecCount();
+    for (long recno = 1; recno <= count && rc >= 0; ++recno) {
+        std::string raw;
+        if ((rc = ReadRaw(recno, raw)) < 0)
+            break;
+        if (raw[0] == '*')
+            continue;
+        std::string saved = im.record;
+        im.record = raw;
+        std::map<int, std::string> memos;
+        for (std::size_t i = 0; i < im.fields.size(); ++i)
+            if (im.fields[i].IsMemo())
+                memos[int(i)] = Field(int(i)).Str();
+        im.record = saved;
+        if ((rc = target.AppendStart(false)) < 0)
+            break;
+        target.impl().record = raw;
+        for (std::size_t i = 0; i < im.fields.size(); ++i)
+            if (im.fields[i].IsMemo())
+                target.Field(int(i)).Blank();
+        for (auto& [i, contents] : memos)
+            if (!contents.empty())
+                target.m_pendingMemos[i] = contents;
+        rc = target.Append();
+    }
+    if (rc >= 0) {
+        std::int64_t next = AutoIncrementNext();
+        if (next > 0)
+            rc = target.SetAutoIncrementNext(next);
+    }
+    return rc;
+}
+
+int Data4::CopyTable(const std::filesystem::path& targetIn)
+{
+    if (!IsOpen())
+        return e4info;
+    int rc = Flush();
+    if (rc < 0)
+        return rc;
+    Data4 target(m_code);
+    int savedMode = m_code.accessMode;
+    m_code.accessMode = OPEN4DENY_RW;
+    int savedBlock = m_code.memSizeMemo;
+    if (m_impl->memo)
+        m_code.memSizeMemo = int(m_impl->memo->BlockSize());
+    rc = target.Create(targetIn, FieldInfo(), {});
+    m_code.accessMode = savedMode;
+    m_code.memSizeMemo = savedBlock;
+    if (rc != 0)
+        return rc;
+    rc = CopyTo(target);
+    if (rc >= 0 && !m_impl->tags.empty()) {
+        bool savedSafety = m_code.safety;
+        m_code.safety = false;
+        rc = target.IndexCreate(TagInfo());
+        m_code.safety = savedSafety;
+        if (rc == r4unique)
+            rc = 0;
+    }
+    int rc2 = target.Close();
+    return rc < 0 ? rc : rc2;
+}
+
+int Data4::ModifyStructure(const std::vector<Field4Info>& fields, const std::vector<Tag4Info>& addTags)
+{
+    if (!IsOpen())
+        return e4info;
+    Impl& im = *m_impl;
+    if (!m_exclusive)
+        return m_code.Error(e4access, 0, im.path.string(), "structure changes need exclusive access");
+    int rc = Flush();
+    if (rc < 0)
+        return rc;
+    std::filesystem::path tmp = im.path.parent_path() / (im.path.stem().string() + "_mod~.dbf");
+    std::error_code ec;
+    std::filesystem::remove(tmp, ec);
+    std::filesystem::remove(std::filesystem::path(tmp).replace_extension(".cdx"), ec);
+    std::filesystem::remove(std::filesystem::path(tmp).replace_extension(".fpt"), ec);
+    std::vector<Tag4Info> tags = TagInfo();
+    tags.insert(tags.end(), addTags.begin(), addTags.end());
+    std::int64_t next = AutoIncrementNext();
+    {
+        Data4 target(m_code);
+        bool savedSafety = m_code.safety;
+        m_code.safety = false;
+        rc = target.Create(tmp, fields, {});
+        m_code.safety = savedSafety;
+        if (rc != 0)
+            return rc < 0 ? rc : m_code.Error(e4create, 0, tmp.string());
+        target.SetAutoIncrement(false);
+        target.SetAutoTimestamp(false);
+        std::vector<int> map;
+        for (int i = 0; i < target.NumFields(); ++i)
+            map.push_back(FieldNumber(target.Field(i).Name()));
+        long count = RecCount();
+        for (long recno = 1; recno <= count && rc >= 0; ++recno) {
+            if ((rc = Go(recno)) < 0)
+                break;
+            target.AppendStart(false);
+            target.Blank();
+            for (int i = 0; i < target.NumFields(); ++i) {
+                if (map[std::size_t(i)] < 0)
+                    continue;
+                Field4 from = Field(map[std::size_t(i)]);
+                Field4 to = target.Field(i);
+                if (from.Type() == to.Type() && from.Len() == to.Len() && !from.IsMemo()) {
+                    std::string raw = from.Str();
+                    std::memcpy(target.impl().record.data() + target.impl().fields[std::size_t(i)].offset, raw.data(),
+                                raw.size());
+                    continue;
+                }
+                switch (from.Type()) {
+                case 'D':
+                case 'T':
+                case '7': {
+                    std::int32_t j, ms;
+                    from.DateTime(j, ms);
+                    if (j)
+                        to.AssignDateTime(j, ms);
+                    break;
+                }
+                case 'N':
+                case 'F':
+                case 'B':
+                case 'I':
+                case 'Y': to.AssignDouble(from.Double()); break;
+                default: to.Assign(from.IsMemo() || from.Type() == 'W' ? from.Text() : from.Text()); break;
+                }
+            }
+            if (Deleted())
+                target.Delete();
+            rc = target.Append();
+        }
+        if (rc >= 0 && next > 0)
+            rc = target.SetAutoIncrementNext(next);
+        std::vector<Tag4Info> valid;
+        for (auto& t : tags) {
+            Expr4 probe;
+            if (probe.Parse(target, t.expression) == 0 && (t.filter.empty() || probe.Parse(target, t.filter) == 0))
+                valid.push_back(t);
+        }
+        if (rc >= 0 && !valid.empty()) {
+            m_code.safety = false;
+            rc = target.IndexCreate(valid);
+            m_code.safety = savedSafety;
+            if (rc == r4unique)
+                rc = 0;
+        }
+        int rc2 = target.Close();
+        if (rc >= 0)
+            rc = rc2;
+    }
+    std::vector<std::pair<char, std::string>> files;
+    std::string bytes;
+    if (rc >= 0 && ReadWholeFile(tmp, bytes))
+        files.emplace_back('D', std::move(bytes));
+    if (rc >= 0 && ReadWholeFile(std::filesystem::path(tmp).replace_extension(".fpt"), bytes))
+        files.emplace_back('F', std::move(bytes));
+    bool hasCdx = rc >= 0 && ReadWholeFile(std::filesystem::path(tmp).replace_extension(".cdx"), bytes);
+    if (hasCdx)
+        files.emplace_back('C', std::move(bytes));
+    std::filesystem::remove(tmp, ec);
+    std::filesystem::remove(std::filesystem::path(tmp).replace_extension(".cdx"), ec);
+    std::filesystem::remove(std::filesystem::path(tmp).replace_extension(".fpt"), ec);
+    if (rc < 0)
+        return rc;
+    std::filesystem::path path = im.path;
+    std::string alias = m_alias;
+    std::string selected = m_selected ? m_selected->Name() : "";
+    rc = WriteJournaled(files);
+    if (rc < 0)
+        return rc;
+    if (!hasCdx)
+        std::filesystem::remove(im.cdxPath, ec);
+    Close();
+    rc = Open(path);
+    if (rc != 0)
+        return rc;
+    m_alias = alias;
+    if (!selected.empty())
+        m_selected = Tag(selected);
+    return 0;
+}
+
+int Data4::Check()
+{
+    if (!IsOpen())
+        return e4info;
+    Impl& im = *m_impl;
+    if (!im.cdx)
+        return 0;
+    int rc = Flush();
+    if (rc < 0)
+        return rc;
+    ReadGuard guard(*this);
+    if (guard.rc() < 0)
+        return guard.rc();
+    std::vector<detail::CdxBuildTag> expected;
+    bool duplicates = false;
+    rc = CollectEntries(
+        TagInfo(), long(im.recordCount), [this](long r, std::string& out) { return RecordSource(r, out); }, expected,
+        duplicates);
+    if (rc < 0)
+        return rc;
+    for (std::size_t i = 0; i < expected.size() && i < im.tags.size(); ++i) {
+        std::vector<std::pair<std::string, std::uint32_t>> actual;
+        if ((rc = im.cdx->Walk(*im.tags[i]->m_tag, &actual)) < 0)
+            return m_code.Error(rc, 0, im.cdxPath.string(), "index walk");
+        auto& want = expected[i].entries;
+        if (im.tags[i]->Unique()) {
+            // Which of equal keys a unique tag keeps depends on history: compare the keys.
+            if (actual.size() != want.size())
+                return m_code.Error(e4index, 0, im.cdxPath.string(), im.tags[i]->Name());
+            for (std::size_t k = 0; k < want.size(); ++k)
+                if (actual[k].first != want[k].first)
+                    return m_code.Error(e4index, 0, im.cdxPath.string(), im.tags[i]->Name());
+        } else if (actual != want) {
+            return m_code.Error(e4index, 0, im.cdxPath.string(), im.tags[i]->Name());
+        }
+    }
+    return 0;
+}
+
+} // namespace orquil::xbase

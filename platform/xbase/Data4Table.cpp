@@ -1,0 +1,1856 @@
+// Opening, creating, positioning, changing and locking a table.
+
+#include "platform/xbase/Data4.h"
+
+#include "platform/xbase/Data4Impl.h"
+#include "platform/xbase/Date4.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace orquil::xbase {
+
+using namespace format;
+
+namespace {
+
+constexpr std::uint64_t kLockFileStart = 0x40000000;
+constexpr std::uint64_t kLockFileLength = 0x3FFFFFFF;
+constexpr std::uint64_t kLockAppend = 0x7FFFFFFE;
+constexpr std::uint64_t kLockUpdate = 0x80000000;
+constexpr std::uint64_t kLockOpen = 0x80000001;
+constexpr std::uint64_t kLockWriter = 0x80000002;
+constexpr long kMaxRecords = 0x3FFFFFFD;
+constexpr char kJournalMagic[4] = {'O', 'X', 'J', '1'};
+
+bool PRead(int fd, std::uint64_t offset, void* buf, std::size_t size)
+{
+    auto* p = static_cast<std::uint8_t*>(buf);
+    while (size) {
+        ssize_t n = ::pread(fd, p, size, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        offset += std::uint64_t(n);
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+bool PWrite(int fd, std::uint64_t offset, const void* buf, std::size_t size)
+{
+    auto* p = static_cast<const std::uint8_t*>(buf);
+    while (size) {
+        ssize_t n = ::pwrite(fd, p, size, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        offset += std::uint64_t(n);
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+int FcntlLock(int fd, short type, std::uint64_t start, std::uint64_t length, bool wait)
+{
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = off_t(start);
+    fl.l_len = off_t(length);
+    while (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) != 0) {
+        if (errno == EINTR)
+            continue;
+        return (errno == EAGAIN || errno == EACCES) ? r4locked : e4lock;
+    }
+    return 0;
+}
+
+std::string UpperName(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 32);
+    return out;
+}
+
+bool ReadWholeFile(const std::filesystem::path& path, std::string& out)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok) {
+        out.resize(std::size_t(st.st_size));
+        ok = out.empty() || PRead(fd, 0, out.data(), out.size());
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool WriteWholeFile(const std::filesystem::path& path, std::string_view bytes)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = PWrite(fd, 0, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+int FixedWidth(char type)
+{
+    switch (type) {
+    case 'B':
+    case 'D':
+    case 'T':
+    case '7':
+    case 'Y': return 8;
+    case 'I':
+    case 'M':
+    case 'X':
+    case 'G': return 4;
+    case 'L': return 1;
+    default: return 0;
+    }
+}
+
+bool ValidName(std::string_view name)
+{
+    if (name.empty() || name.size() > 10 || (name[0] >= '0' && name[0] <= '9'))
+        return false;
+    for (char c : name)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+            return false;
+    return true;
+}
+
+std::filesystem::path WithExtension(std::filesystem::path p, const char* ext)
+{
+    p.replace_extension(ext);
+    return p;
+}
+
+// Journal: files rewritten as a whole (pack, zap, memo compression, structure change) are first
+// written complete into "<table>.dbf.jnl", then copied over the originals; an open finds a
+// leftover journal and finishes the copy, so an interruption never leaves a half-written table.
+struct JournalEntry {
+    std::filesystem::path target;
+    std::string bytes;
+};
+
+std::filesystem::path JournalPath(const std::filesystem::path& dbf)
+{
+    std::filesystem::path p = dbf;
+    p += ".jnl";
+    return p;
+}
+
+bool ApplyEntries(const std::vector<JournalEntry>& entries)
+{
+    for (auto& e : entries) {
+        int fd = ::open(e.target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        bool ok = PWrite(fd, 0, e.bytes.data(), e.bytes.size()) && ::ftruncate(fd, off_t(e.bytes.size())) == 0 &&
+                  ::fsync(fd) == 0;
+        ::close(fd);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool ParseJournal(const std::string& bytes, const std::filesystem::path& dbf, std::vector<JournalEntry>& out)
+{
+    std::size_t pos = 0;
+    auto take = [&](void* dst, std::size_t n) {
+        if (bytes.size() - pos < n)
+            return false;
+        std::memcpy(dst, bytes.data() + pos, n);
+        pos += n;
+        return true;
+    };
+    char magic[4];
+    std::uint32_t count = 0;
+    if (!take(magic, 4) || std::memcmp(magic, kJournalMagic, 4) != 0 || !take(&count, 4) || count > 3)
+        return false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        char kind = 0;
+        std::uint64_t size = 0;
+        if (!take(&kind, 1) || !take(&size, 8) || size > bytes.size() - pos)
+            return false;
+        const char* ext = kind == 'D' ? ".dbf" : kind == 'F' ? ".fpt" : kind == 'C' ? ".cdx" : nullptr;
+        if (!ext)
+            return false;
+        out.push_back({WithExtension(dbf, ext), bytes.substr(pos, std::size_t(size))});
+        pos += std::size_t(size);
+    }
+    char done[4];
+    return take(done, 4) && std::memcmp(done, "DONE", 4) == 0 && pos == bytes.size();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- lifetime
+
+Data4::Data4(Code4& code) : m_code(code), m_impl(std::make_unique<Impl>()) {}
+
+Data4::~Data4()
+{
+    Close();
+}
+
+bool Data4::IsOpen() const
+{
+    return m_impl->fd >= 0;
+}
+const std::filesystem::path& Data4::FileName() const
+{
+    return m_impl->path;
+}
+int Data4::NumFields() const
+{
+    return int(m_impl->fields.size());
+}
+int Data4::RecordWidth() const
+{
+    return m_impl->header.recordLength;
+}
+bool Data4::HasIndex() const
+{
+    return m_impl->cdx != nullptr;
+}
+bool Data4::Deleted() const
+{
+    return !m_impl->record.empty() && m_impl->record[0] == '*';
+}
+
+int Data4::FieldNumber(std::string_view name) const
+{
+    std::string upper = UpperName(name);
+    while (!upper.empty() && upper.back() == ' ')
+        upper.pop_back();
+    for (std::size_t i = 0; i < m_impl->fields.size(); ++i)
+        if (m_impl->fields[i].name == upper)
+            return int(i);
+    return -1;
+}
+
+std::vector<Field4Info> Data4::FieldInfo() const
+{
+    std::vector<Field4Info> out;
+    for (auto& f : m_impl->fields) {
+        Field4Info info;
+        info.name = f.name;
+        info.type = f.type;
+        info.length = f.length;
+        info.decimals = f.decimals;
+        info.autoIncrement = (f.flags & kFieldAutoIncrement) == kFieldAutoIncrement;
+        info.autoTimestamp = f.attributes & kAttrAutoTimestamp;
+        info.nullable = f.flags & kFieldNullable;
+        out.push_back(info);
+    }
+    return out;
+}
+
+std::vector<Tag4Info> Data4::TagInfo() const
+{
+    std::vector<Tag4Info> out;
+    for (auto& t : m_impl->tags)
+        out.push_back(t->Info());
+    return out;
+}
+
+Tag4* Data4::Tag(std::string_view name)
+{
+    std::string upper = UpperName(name);
+    while (!upper.empty() && upper.back() == ' ')
+        upper.pop_back();
+    for (auto& t : m_impl->tags)
+        if (t->Name() == upper)
+            return t.get();
+    return nullptr;
+}
+
+std::vector<Tag4*> Data4::Tags()
+{
+    std::vector<Tag4*> out;
+    for (auto& t : m_impl->tags)
+        out.push_back(t.get());
+    return out;
+}
+
+void Data4::TagSelect(Tag4* tag)
+{
+    if (FlushRecord() < 0)
+        return;
+    m_selected = tag;
+    m_impl->cursor->index = -1;
+}
+
+int Data4::Optimize(int mode)
+{
+    m_impl->optimize = mode;
+    return 0;
+}
+
+int Data4::OptimizeWrite(int mode)
+{
+    if (mode <= 0) {
+        int rc = FlushRecord();
+        if (rc < 0)
+            return rc;
+        rc = FlushBuffers();
+        m_impl->optimizeWrite = mode;
+        return rc;
+    }
+    m_impl->optimizeWrite = mode;
+    return 0;
+}
+
+bool Data4::Buffering() const
+{
+    int mode = m_impl->optimizeWrite;
+    if (mode < 0)
+        mode = m_code.optimizeWrite;
+    if (mode < 0)
+        mode = m_exclusive ? 1 : 0;
+    return mode > 0 && m_code.Optimizing() && (m_lockedAll || m_exclusive);
+}
+
+bool Data4::Owned() const
+{
+    return m_exclusive || m_lockedAll;
+}
+
+int Data4::OpenFailure(int err, const std::filesystem::path& path)
+{
+    if (!m_code.errOpen)
+        return r4noOpen;
+    return m_code.Error(e4open, err, path.string(), std::strerror(err));
+}
+
+int Data4::Open(const std::filesystem::path& pathIn)
+{
+    Close();
+    m_code.ErrorSet(0);
+    Impl& im = *m_impl;
+    im = Impl();
+    im.cursor = std::make_unique<detail::CdxCursor>();
+    std::filesystem::path path = pathIn;
+    if (!path.has_extension())
+        path += ".dbf";
+    im.path = path;
+    im.cdxPath = WithExtension(path, ".cdx");
+    im.fptPath = WithExtension(path, ".fpt");
+    im.readOnly = m_code.readOnly;
+    m_exclusive = m_code.accessMode == OPEN4DENY_RW;
+
+    int rc = RecoverJournal();
+    if (rc < 0)
+        return rc;
+
+    im.fd = ::open(path.c_str(), (im.readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (im.fd < 0)
+        return OpenFailure(errno, path);
+    // Sharing among opens: every open holds the open byte (deny read-write holds it alone);
+    // writers hold the writer byte shared (deny write holds it alone).
+    rc = FcntlLock(im.fd, m_exclusive ? F_WRLCK : F_RDLCK, kLockOpen, 1, false);
+    if (rc == 0 && !im.readOnly)
+        rc = FcntlLock(im.fd, F_RDLCK, kLockWriter, 1, false);
+    if (rc == 0 && m_code.accessMode == OPEN4DENY_WRITE)
+        rc = FcntlLock(im.fd, F_WRLCK, kLockWriter, 1, false);
+    if (rc != 0) {
+        ::close(im.fd);
+        im.fd = -1;
+        return OpenFailure(EBUSY, path);
+    }
+    rc = ReadStructure();
+    if (rc < 0) {
+        ::close(im.fd);
+        im.fd = -1;
+        return m_code.Error(rc, 0, path.string(), "damaged data file header");
+    }
+    m_alias = path.stem().string();
+    rc = RepairCount();
+    if (rc < 0) {
+        Close();
+        return rc;
+    }
+    bool hasMemo = std::any_of(im.fields.begin(), im.fields.end(), [](const FieldDef& f) { return f.IsMemo(); });
+    if (hasMemo) {
+        im.memo = std::make_unique<detail::MemoFile>();
+        std::filesystem::path fpt = im.fptPath;
+        if (!std::filesystem::exists(fpt) && std::filesystem::exists(WithExtension(path, ".FPT")))
+            fpt = im.fptPath = WithExtension(path, ".FPT");
+        if ((rc = im.memo->Open(fpt.string(), im.readOnly)) < 0) {
+            int err = errno;
+            Close();
+            return rc == e4open ? OpenFailure(err, fpt) : m_code.Error(rc, 0, fpt.string(), "damaged memo file");
+        }
+    }
+    bool wantIndex =
+        m_code.autoOpen && ((im.header.tableFlags & kDbfFlagHasCdx) || std::filesystem::exists(im.cdxPath));
+    if (wantIndex) {
+        im.cdx = std::make_unique<detail::CdxFile>();
+        if ((rc = im.cdx->Open(im.cdxPath.string(), im.readOnly)) < 0) {
+            int err = errno;
+            im.cdx.reset();
+            if (rc == e4open) {
+                Close();
+                return OpenFailure(err, im.cdxPath);
+            }
+            // The tag list cannot be read: like a missing index, so that the caller creates it again.
+            Close();
+            m_code.Error(e4index, 0, im.cdxPath.string(), "damaged index file");
+            if (!m_code.errOpen)
+                return r4noOpen;
+            return e4index;
+        }
+        if ((rc = BuildTags()) < 0) {
+            Close();
+            return rc;
+        }
+        if ((rc = CheckIndexHealth()) < 0) {
+            Close();
+            return rc;
+        }
+    }
+    im.record.assign(im.header.recordLength, ' ');
+    im.original = im.record;
+    m_recno = 0;
+    m_eof = m_bof = false;
+    m_code.Register(this);
+    return 0;
+}
+
+int Data4::ReadStructure()
+{
+    Impl& im = *m_impl;
+    struct stat st {};
+    if (::fstat(im.fd, &st) != 0)
+        return e4read;
+    std::uint64_t size = std::uint64_t(st.st_size);
+    std::uint8_t head[32];
+    if (size < 32 + 1 || !PRead(im.fd, 0, head, 32))
+        return e4data;
+    std::memcpy(&im.header, head, 32);
+    const DbfHeader& h = im.header;
+    static const std::uint8_t kVersions[] = {0x30, 0x31, 0x32, 0x02, 0x03, 0x04, 0x05, 0x43,
+                                             0x63, 0x83, 0x8B, 0x8E, 0xCB, 0xF5, 0xFB};
+    if (std::find(std::begin(kVersions), std::end(kVersions), h.version) == std::end(kVersions))
+        return e4data;
+    if (h.headerLength < 32 + 1 || h.headerLength > size || h.recordLength < 1)
+        return e4data;
+    im.descriptors.assign(h.headerLength - 32u, '\0');
+    if (!PRead(im.fd, 32, im.descriptors.data(), im.descriptors.size()))
+        return e4data;
+    im.fields.clear();
+    int offset = 1;
+    std::size_t count = 0;
+    for (std::size_t pos = 0;; pos += 32, ++count) {
+        if (pos >= im.descriptors.size())
+            return e4data; // no terminator inside the header
+        if (std::uint8_t(im.descriptors[pos]) == kFieldTerminator)
+            break;
+        if (pos + 32 > im.descriptors.size())
+            return e4data;
+        FieldDescriptor d;
+        std::memcpy(&d, im.descriptors.data() + pos, 32);
+        FieldDef f;
+        f.name.assign(d.name, strnlen(d.name, 11));
+        f.name = UpperName(f.name);
+        while (!f.name.empty() && f.name.back() == ' ')
+            f.name.pop_back();
+        f.storedType = d.type;
+        f.type = d.type;
+        f.length = d.length;
+        f.decimals = d.decimals;
+        f.flags = d.flags;
+        f.attributes = d.engineAttributes;
+        f.descriptor = int(count);
+        f.offset = offset;
+        if (f.type == 'C' && d.decimals) { // widths above 255 keep their high byte in the decimals
+            f.length += d.decimals * 256;
+            f.decimals = 0;
+        }
+        if (f.type == 'M' && (d.flags & kFieldBinary))
+            f.type = 'X';
+        if (f.type == 'T' && (d.engineAttributes & kAttrMilliseconds))
+            f.type = '7';
+        if (f.length <= 0 || f.name.empty())
+            return e4data;
+        int fixed = FixedWidth(f.type == 'X' ? 'M' : f.type);
+        if (fixed && f.type != 'M' && f.type != 'X' && f.type != 'G' && f.length != fixed)
+            return e4data;
+        if ((f.type == 'M' || f.type == 'X' || f.type == 'G') && f.length != 4 && f.length != 10)
+            return e4data;
+        static const char kTypes[] = "CNFDTBILMXGWY70VQ";
+        if (!std::strchr(kTypes, f.type) || f.type == 0)
+            return e4data;
+        offset += f.length;
+        if (offset > h.recordLength)
+            return e4data;
+        if (!(d.flags & kFieldSystem) && f.type != '0')
+            im.fields.push_back(f);
+    }
+    if (im.fields.empty())
+        return e4data;
+    return 0;
+}
+
+int Data4::RepairCount()
+{
+    Impl& im = *m_impl;
+    struct stat st {};
+    if (::fstat(im.fd, &st) != 0)
+        return m_code.Error(e4read, errno, im.path.string());
+    std::uint64_t size = std::uint64_t(st.st_size);
+    std::uint64_t present =
+        size < im.header.headerLength ? 0 : (size - im.header.headerLength) / im.header.recordLength;
+    im.recordCount = im.header.recordCount;
+    if (present == im.header.recordCount)
+        return 0;
+    if (im.readOnly || FcntlLock(im.fd, F_WRLCK, kLockAppend, 1, false) != 0) {
+        im.recordCount = std::uint32_t(std::min<std::uint64_t>(present, im.header.recordCount));
+        return 0; // an append is in progress elsewhere, or we may not write: read what is there
+    }
+    // An interrupted append or a stale header: the file's whole records are the table.
+    std::uint8_t head[32];
+    int rc = 0;
+    if (PRead(im.fd, 0, head, 32) && ::fstat(im.fd, &st) == 0) {
+        size = std::uint64_t(st.st_size);
+        present = size < im.header.headerLength ? 0 : (size - im.header.headerLength) / im.header.recordLength;
+        present = std::min<std::uint64_t>(present, std::uint64_t(kMaxRecords));
+        std::uint32_t stored = GetLE32(head + 4);
+        if (stored != present) {
+            PutLE32(head + 4, std::uint32_t(present));
+            std::uint64_t end = im.header.headerLength + present * im.header.recordLength;
+            std::uint8_t eof = kEndOfFile;
+            if (!PWrite(im.fd, 0, head, 32) || ::ftruncate(im.fd, off_t(end)) != 0 || !PWrite(im.fd, end, &eof, 1))
+                rc = m_code.Error(e4write, errno, im.path.string(), "record count repair");
+        }
+        im.header.recordCount = std::uint32_t(present);
+        im.recordCount = std::uint32_t(present);
+    }
+    FcntlLock(im.fd, F_UNLCK, kLockAppend, 1, false);
+    return rc;
+}
+
+int Data4::BuildTags()
+{
+    Impl& im = *m_impl;
+    std::string selected = m_selected ? m_selected->Name() : "";
+    m_selected = nullptr;
+    im.tags.clear();
+    if (!im.cdx)
+        return 0;
+    for (auto& t : im.cdx->Tags()) {
+        auto tag = std::make_unique<Tag4>();
+        tag->m_data = this;
+        tag->m_tag = t.get();
+        int rc = tag->m_expr.Parse(*this, t->expression);
+        if (rc == 0 && !t->filter.empty()) {
+            rc = tag->m_filter.Parse(*this, t->filter);
+            if (rc == 0 && tag->m_filter.Type() != ExprType::Logical)
+                rc = e4tagExpr;
+            tag->m_hasFilter = true;
+        }
+        if (rc == 0 && tag->m_expr.Len() != t->keyLength)
+            rc = e4tagExpr;
+        if (rc < 0)
+            return m_code.Error(e4tagExpr, rc, im.cdxPath.string(), t->name);
+        t->pad = tag->m_expr.Type() == ExprType::Character ? ' ' : 0;
+        im.tags.push_back(std::move(tag));
+    }
+    if (!selected.empty())
+        m_selected = Tag(selected);
+    im.cursor->index = -1;
+    return 0;
+}
+
+int Data4::CheckIndexHealth()
+{
+    Impl& im = *m_impl;
+    if (!im.cdx || im.readOnly)
+        return 0;
+    if (!im.cdx->Updating() && im.cdx->Covered() == im.recordCount)
+        return 0;
+    // A writer died inside an update, or another program changed the table: rebuild, but only
+    // after any live writer has finished (it holds the update byte while it works).
+    if (!m_exclusive && FcntlLock(im.fd, F_WRLCK, kLockUpdate, 1, true) != 0)
+        return m_code.Error(e4lock, errno, im.path.string());
+    int rc = im.cdx->Refresh();
+    if (rc >= 0)
+        rc = RefreshHeader(true);
+    if (rc >= 0 && (im.cdx->Updating() || im.cdx->Covered() != im.recordCount))
+        rc = RebuildIndex();
+    if (!m_exclusive)
+        FcntlLock(im.fd, F_UNLCK, kLockUpdate, 1, false);
+    return rc < 0 ? rc : 0;
+}
+
+int Data4::RecoverJournal()
+{
+    Impl& im = *m_impl;
+    std::filesystem::path jnl = JournalPath(im.path);
+    std::filesystem::path tmp = jnl;
+    tmp += ".tmp";
+    std::error_code ec;
+    if (std::filesystem::exists(tmp, ec) && !im.readOnly)
+        std::filesystem::remove(tmp, ec); // never completed: the originals are untouched
+    if (!std::filesystem::exists(jnl, ec))
+        return 0;
+    if (im.readOnly)
+        return m_code.Error(e4data, 0, im.path.string(), "unfinished rewrite; open writable to finish it");
+    std::string bytes;
+    std::vector<JournalEntry> entries;
+    if (!ReadWholeFile(jnl, bytes) || !ParseJournal(bytes, im.path, entries)) {
+        std::filesystem::remove(jnl, ec);
+        return 0;
+    }
+    if (!ApplyEntries(entries))
+        return m_code.Error(e4write, errno, im.path.string(), "finishing an interrupted rewrite");
+    std::filesystem::remove(jnl, ec);
+    return 0;
+}
+
+int Data4::WriteJournaled(const std::vector<std::pair<char, std::string>>& files)
+{
+    Impl& im = *m_impl;
+    std::string journal(kJournalMagic, 4);
+    std::uint32_t count = std::uint32_t(files.size());
+    journal.append(reinterpret_cast<const char*>(&count), 4);
+    std::vector<JournalEntry> entries;
+    for (auto& [kind, bytes] : files) {
+        std::uint64_t size = bytes.size();
+        journal.push_back(kind);
+        journal.append(reinterpret_cast<const char*>(&size), 8);
+        journal.append(bytes);
+        const char* ext = kind == 'D' ? ".dbf" : kind == 'F' ? ".fpt" : ".cdx";
+        std::filesystem::path target = kind == 'D' ? im.path : kind == 'F' ? im.fptPath : im.cdxPath;
+        (void)ext;
+        entries.push_back({target, bytes});
+    }
+    journal.append("DONE", 4);
+    std::filesystem::path jnl = JournalPath(im.path);
+    std::filesystem::path tmp = jnl;
+    tmp += ".tmp";
+    std::error_code ec;
+    if (!WriteWholeFile(tmp, journal)) {
+        std::filesystem::remove(tmp, ec);
+        return m_code.Error(e4write, errno, tmp.string());
+    }
+    std::filesystem::rename(tmp, jnl, ec);
+    if (ec)
+        return m_code.Error(e4rename, ec.value(), jnl.string());
+    if (!ApplyEntries(entries))
+        return m_code.Error(e4write, errno, im.path.string());
+    std::filesystem::remove(jnl, ec);
+    return 0;
+}
+
+int Data4::Close()
+{
+    Impl& im = *m_impl;
+    if (im.fd < 0)
+        return 0;
+    int rc = FlushRecord();
+    int rc2 = FlushBuffers();
+    if (rc >= 0)
+        rc = rc2;
+    Unlock();
+    m_code.Unregister(this);
+    im.tags.clear();
+    m_selected = nullptr;
+    if (im.cdx)
+        im.cdx->Close();
+    if (im.memo)
+        im.memo->Close();
+    ::close(im.fd);
+    im.fd = -1;
+    if (im.temporary) {
+        std::error_code ec;
+        std::filesystem::remove(im.path, ec);
+        std::filesystem::remove(im.cdxPath, ec);
+        std::filesystem::remove(im.fptPath, ec);
+    }
+    im.cdx.reset();
+    im.memo.reset();
+    m_pendingMemos.clear();
+    m_recno = 0;
+    m_eof = m_bof = true;
+    m_changed = m_appending = m_lockedAll = false;
+    return rc < 0 ? rc : 0;
+}
+
+// ---------------------------------------------------------------- header and records
+
+int Data4::RefreshHeader(bool force)
+{
+    Impl& im = *m_impl;
+    if (im.fd < 0)
+        return e4info;
+    if (Owned() && !force)
+        return 0;
+    if (Buffering() && im.countDirty)
+        return 0;
+    std::uint8_t head[8];
+    if (!PRead(im.fd, 0, head, 8))
+        return m_code.Error(e4read, errno, im.path.string());
+    im.recordCount = GetLE32(head + 4);
+    im.header.recordCount = im.recordCount;
+    return 0;
+}
+
+long Data4::RecCount()
+{
+    if (!IsOpen())
+        return -1;
+    RefreshHeader(false);
+    return long(m_impl->recordCount);
+}
+
+int Data4::ReadRaw(long recno, std::string& out)
+{
+    Impl& im = *m_impl;
+    auto pending = im.pending.find(std::uint32_t(recno));
+    if (pending != im.pending.end()) {
+        out = pending->second;
+        return 0;
+    }
+    out.resize(im.header.recordLength);
+    std::uint64_t at = im.header.headerLength + std::uint64_t(recno - 1) * im.header.recordLength;
+    if (!PRead(im.fd, at, out.data(), out.size()))
+        return m_code.Error(e4read, errno, im.path.string(), "record beyond the end of the file");
+    return 0;
+}
+
+int Data4::ReadRecord(long recno)
+{
+    Impl& im = *m_impl;
+    int rc = ReadRaw(recno, im.record);
+    if (rc < 0)
+        return rc;
+    im.original = im.record;
+    m_pendingMemos.clear();
+    m_changed = false;
+    m_appending = false;
+    m_recno = recno;
+    m_eof = m_bof = false;
+    return 0;
+}
+
+void Data4::SetEof()
+{
+    Impl& im = *m_impl;
+    m_recno = long(im.recordCount) + 1;
+    m_eof = true;
+    im.record.assign(im.header.recordLength, ' ');
+    Blank();
+    im.original = im.record;
+    m_changed = false;
+    m_pendingMemos.clear();
+}
+
+int Data4::FlushRecord()
+{
+    if (!IsOpen() || m_appending)
+        return 0;
+    if (!m_changed && m_pendingMemos.empty())
+        return 0;
+    return WriteCurrent();
+}
+
+void Data4::Blank()
+{
+    Impl& im = *m_impl;
+    if (im.fd < 0)
+        return;
+    im.record[0] = ' ';
+    for (int i = 0; i < NumFields(); ++i)
+        Field(i).Blank();
+    m_changed = true;
+}
+
+void Data4::Delete()
+{
+    if (!IsOpen() || m_recno < 1 || m_eof)
+        return;
+    if (m_impl->record[0] != '*') {
+        m_impl->record[0] = '*';
+        m_changed = true;
+    }
+}
+
+void Data4::Recall()
+{
+    if (!IsOpen() || m_recno < 1 || m_eof)
+        return;
+    if (m_impl->record[0] != ' ') {
+        m_impl->record[0] = ' ';
+        m_changed = true;
+    }
+}
+
+// ---------------------------------------------------------------- locks
+
+int Data4::LockRange(std::uint64_t start, std::uint64_t length)
+{
+    int attempts = m_code.lockAttempts;
+    if (attempts == WAIT4EVER)
+        return FcntlLock(m_impl->fd, F_WRLCK, start, length, true);
+    attempts = std::max(attempts, 1);
+    for (int i = 0; i < attempts; ++i) {
+        int rc = FcntlLock(m_impl->fd, F_WRLCK, start, length, false);
+        if (rc != r4locked)
+            return rc;
+        if (i + 1 < attempts)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return r4locked;
+}
+
+int Data4::DoLock(long what, bool autoUnlock)
+{
+    Impl& im = *m_impl;
+    if (im.fd < 0)
+        return e4info;
+    if (m_exclusive)
+        return 0;
+    if (m_lockedAll)
+        return 0;
+    if (what > 0 && im.lockedRecords.count(what))
+        return 0;
+    if (what == 0 && im.appendLocked)
+        return 0;
+    bool holding = !im.lockedRecords.empty() || im.appendLocked;
+    if (autoUnlock && m_code.unlockAuto == 1 && holding) {
+        int rc = Unlock();
+        if (rc < 0)
+            return rc;
+    }
+    int rc = 0;
+    if (what > 0)
+        rc = LockRange(kLockAppend - std::uint64_t(what), 1);
+    else if (what == 0)
+        rc = LockRange(kLockAppend, 1);
+    else
+        rc = LockRange(kLockFileStart, kLockFileLength);
+    if (rc == r4locked)
+        return r4locked;
+    if (rc < 0)
+        return m_code.Error(rc, errno, im.path.string(), "lock");
+    if (what > 0)
+        im.lockedRecords.insert(what);
+    else if (what == 0)
+        im.appendLocked = true;
+    else {
+        m_lockedAll = true;
+        rc = RefreshHeader(true);
+        if (rc >= 0 && im.cdx) {
+            rc = im.cdx->Refresh();
+            if (rc == 1 && im.cdx->Tags().size() != im.tags.size())
+                rc = BuildTags();
+        }
+        if (rc < 0)
+            return rc;
+    }
+    return 0;
+}
+
+int Data4::Lock(long recno)
+{
+    if (recno < 1)
+        return m_code.Error(e4parm, int(recno), m_impl->path.string(), "record number");
+    return DoLock(recno, true);
+}
+int Data4::LockAll()
+{
+    return DoLock(-1, true);
+}
+int Data4::LockAppend()
+{
+    return DoLock(0, true);
+}
+
+bool Data4::LockTest(long recno) const
+{
+    return m_exclusive || m_lockedAll || m_impl->lockedRecords.count(recno) != 0;
+}
+
+int Data4::Unlock()
+{
+    Impl& im = *m_impl;
+    if (im.fd < 0)
+        return 0;
+    int rc = FlushRecord();
+    int rc2 = FlushBuffers();
+    if (rc >= 0)
+        rc = rc2;
+    if (!im.lockedRecords.empty() || im.appendLocked || m_lockedAll)
+        FcntlLock(im.fd, F_UNLCK, kLockFileStart, kLockFileLength, false);
+    im.lockedRecords.clear();
+    im.appendLocked = false;
+    m_lockedAll = false;
+    return rc < 0 ? rc : 0;
+}
+
+// ---------------------------------------------------------------- change protocol
+
+int Data4::BeginChange(bool refresh)
+{
+    Impl& im = *m_impl;
+    if (!m_exclusive && FcntlLock(im.fd, F_WRLCK, kLockUpdate, 1, true) != 0)
+        return m_code.Error(e4lock, errno, im.path.string(), "update lock");
+    int rc = 0;
+    if (refresh)
+        rc = RefreshHeader(true);
+    if (rc >= 0 && im.cdx) {
+        rc = im.cdx->Refresh();
+        if (rc == 1 && im.cdx->Tags().size() != im.tags.size())
+            rc = BuildTags();
+        if (rc >= 0 && im.cdx->Updating())
+            rc = RebuildIndex(); // the last writer died inside an update
+        if (rc >= 0)
+            rc = im.cdx->BeginUpdate();
+        if (rc < 0)
+            rc = m_code.Error(rc, 0, im.cdxPath.string(), "index update");
+    }
+    if (rc < 0 && !m_exclusive)
+        FcntlLock(im.fd, F_UNLCK, kLockUpdate, 1, false);
+    return rc < 0 ? rc : 0;
+}
+
+int Data4::EndChange(int rc)
+{
+    Impl& im = *m_impl;
+    if (im.cdx) {
+        int r2 = im.cdx->EndUpdate(im.recordCount);
+        if (r2 < 0 && rc >= 0)
+            rc = m_code.Error(r2, errno, im.cdxPath.string(), "index write");
+    }
+    if (!m_exclusive)
+        FcntlLock(im.fd, F_UNLCK, kLockUpdate, 1, false);
+    return rc;
+}
+
+int Data4::WriteHeaderCount()
+{
+    Impl& im = *m_impl;
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    std::uint8_t head[7];
+    head[0] = std::uint8_t(tm.tm_year % 256);
+    head[1] = std::uint8_t(tm.tm_mon + 1);
+    head[2] = std::uint8_t(tm.tm_mday);
+    PutLE32(head + 3, im.recordCount);
+    im.header.recordCount = im.recordCount;
+    std::uint64_t end = im.header.headerLength + std::uint64_t(im.recordCount) * im.header.recordLength;
+    std::uint8_t eof = kEndOfFile;
+    if (!PWrite(im.fd, 1, head, 7) || !PWrite(im.fd, end, &eof, 1))
+        return m_code.Error(e4write, errno, im.path.string());
+    im.countDirty = false;
+    return 0;
+}
+
+int Data4::FlushBuffers()
+{
+    Impl& im = *m_impl;
+    if (im.fd < 0 || (im.pending.empty() && !im.countDirty && !im.autoDirty && !(im.cdx && im.cdx->HasDirty())))
+        return 0;
+    int rc = BeginChange(false);
+    if (rc < 0)
+        return rc;
+    for (auto& [recno, bytes] : im.pending) {
+        std::uint64_t at = im.header.headerLength + std::uint64_t(recno - 1) * im.header.recordLength;
+        if (!PWrite(im.fd, at, bytes.data(), bytes.size())) {
+            rc = m_code.Error(e4write, errno, im.path.string());
+            break;
+        }
+    }
+    if (rc >= 0)
+        im.pending.clear();
+    if (rc >= 0 && im.countDirty)
+        rc = WriteHeaderCount();
+    if (rc >= 0 && im.autoDirty)
+        rc = WriteAutoCounters();
+    return EndChange(rc);
+}
+
+int Data4::Flush()
+{
+    int rc = FlushRecord();
+    if (rc < 0)
+        return rc;
+    return FlushBuffers();
+}
+
+// ---------------------------------------------------------------- automatic values
+
+int Data4::ReadAutoCounters()
+{
+    Impl& im = *m_impl;
+    if (!PRead(im.fd, 32, im.descriptors.data(), im.descriptors.size()))
+        return m_code.Error(e4read, errno, im.path.string());
+    return 0;
+}
+
+int Data4::WriteAutoCounters()
+{
+    Impl& im = *m_impl;
+    if (!PWrite(im.fd, 32, im.descriptors.data(), im.descriptors.size()))
+        return m_code.Error(e4write, errno, im.path.string());
+    im.autoDirty = false;
+    return 0;
+}
+
+std::int64_t Data4::AutoCounter(const FieldDef& f) const
+{
+    const auto* d = reinterpret_cast<const std::uint8_t*>(m_impl->descriptors.data()) + f.descriptor * 32;
+    return std::int64_t(GetLE32(d + 19)) | (std::int64_t(GetLE32(d + 25)) << 32);
+}
+
+void Data4::SetAutoCounter(const FieldDef& f, std::int64_t next)
+{
+    auto* d = reinterpret_cast<std::uint8_t*>(m_impl->descriptors.data()) + f.descriptor * 32;
+    PutLE32(d + 19, std::uint32_t(next));
+    PutLE32(d + 25, std::uint32_t(std::uint64_t(next) >> 32));
+    m_impl->autoDirty = true;
+}
+
+std::int64_t Data4::AutoIncrementNext()
+{
+    for (auto& f : m_impl->fields)
+        if ((f.flags & kFieldAutoIncrement) == kFieldAutoIncrement) {
+            if (!Owned())
+                ReadAutoCounters();
+            return AutoCounter(f);
+        }
+    return 0;
+}
+
+int Data4::SetAutoIncrementNext(std::int64_t next)
+{
+    if (m_impl->readOnly)
+        return m_code.Error(e4write, 0, m_impl->path.string());
+    for (auto& f : m_impl->fields)
+        if ((f.flags & kFieldAutoIncrement) == kFieldAutoIncrement)
+            SetAutoCounter(f, next);
+    if (Buffering())
+        return 0;
+    int rc = BeginChange(true);
+    if (rc < 0)
+        return rc;
+    return EndChange(WriteAutoCounters());
+}
+
+int Data4::ApplyAutoValues(bool append)
+{
+    Impl& im = *m_impl;
+    std::int32_t julian = 0, ms = 0;
+    NowUtc(julian, ms);
+    for (std::size_t i = 0; i < im.fields.size(); ++i) {
+        const FieldDef& f = im.fields[i];
+        Field4 field(*this, int(i));
+        if (m_autoTimestampOn && (f.attributes & kAttrAutoTimestamp))
+            field.AssignDateTime(julian, ms);
+        if (append && (f.flags & kFieldAutoIncrement) == kFieldAutoIncrement) {
+            std::int64_t next = AutoCounter(f);
+            const auto* d = reinterpret_cast<const std::uint8_t*>(im.descriptors.data()) + f.descriptor * 32;
+            std::int64_t step = d[23] ? d[23] : 1;
+            if (m_autoIncrementOn) {
+                field.AssignInt64(next);
+                SetAutoCounter(f, next + step);
+            } else if (field.Int64() >= next) {
+                SetAutoCounter(f, field.Int64() + step); // keep later numbers clear of explicit ones
+            }
+        }
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- index maintenance
+
+int Data4::TagState(Tag4& tag, std::string& key, bool& in)
+{
+    in = true;
+    if (tag.m_hasFilter) {
+        int t = tag.m_filter.True();
+        if (t < 0)
+            return t;
+        in = t == 1;
+    }
+    return tag.m_expr.Key(key);
+}
+
+int Data4::PrepareKeys(const std::string& oldRecord, bool oldExists, std::vector<KeyChange>& changes, bool& clash)
+{
+    Impl& im = *m_impl;
+    clash = false;
+    changes.clear();
+    for (auto& tag : im.tags) {
+        KeyChange c;
+        c.tag = tag.get();
+        int rc = TagState(*tag, c.newKey, c.newIn);
+        if (rc < 0)
+            return rc;
+        if (oldExists) {
+            std::swap(im.record, const_cast<std::string&>(oldRecord));
+            rc = TagState(*tag, c.oldKey, c.oldIn);
+            std::swap(im.record, const_cast<std::string&>(oldRecord));
+            if (rc < 0)
+                return rc;
+        }
+        if (c.oldIn == c.newIn && c.oldKey == c.newKey && oldExists)
+            continue;
+        if (c.newIn && tag->m_tag->unique()) {
+            bool found = false;
+            rc = im.cdx->HasOtherKey(*tag->m_tag, c.newKey, std::uint32_t(m_recnoForKeys), found);
+            if (rc < 0)
+                return rc;
+            if (found) {
+                if (m_code.errDefaultUnique == r4uniqueContinue)
+                    c.newIn = false; // the record is written; this tag keeps the first one
+                else
+                    clash = true;
+            }
+        }
+        changes.push_back(std::move(c));
+    }
+    return 0;
+}
+
+int Data4::ApplyKeys(const std::vector<KeyChange>& changes, std::uint32_t recno)
+{
+    Impl& im = *m_impl;
+    for (auto& c : changes) {
+        int rc = 0;
+        if (c.oldIn)
+            rc = im.cdx->Remove(*c.tag->m_tag, c.oldKey, recno);
+        if (rc >= 0 && c.newIn)
+            rc = im.cdx->Insert(*c.tag->m_tag, c.newKey, recno);
+        if (rc < 0)
+            return m_code.Error(rc, 0, im.cdxPath.string(), c.tag->Name());
+    }
+    return 0;
+}
+
+int Data4::WriteMemos()
+{
+    Impl& im = *m_impl;
+    for (auto& [index, bytes] : m_pendingMemos) {
+        const FieldDef& f = im.fields[std::size_t(index)];
+        if (!im.memo)
+            return m_code.Error(e4memoCorrupt, 0, im.path.string(), "no memo file");
+        char* p = im.record.data() + f.offset;
+        std::uint32_t block =
+            f.length == 4 ? GetLE32(reinterpret_cast<std::uint8_t*>(p))
+                          : std::uint32_t(std::strtoul(std::string(p, std::size_t(f.length)).c_str(), nullptr, 10));
+        int rc = im.memo->Write(block, bytes, f.type != 'M');
+        if (rc < 0)
+            return m_code.Error(rc, errno, im.fptPath.string(), "memo write");
+        if (f.length == 4) {
+            PutLE32(reinterpret_cast<std::uint8_t*>(p), block);
+        } else {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%10u", block);
+            std::memcpy(p, buf, 10);
+        }
+    }
+    m_pendingMemos.clear();
+    return 0;
+}
+
+int Data4::StoreRecord(long recno)
+{
+    Impl& im = *m_impl;
+    if (Buffering()) {
+        im.pending[std::uint32_t(recno)] = im.record;
+        return 0;
+    }
+    std::uint64_t at = im.header.headerLength + std::uint64_t(recno - 1) * im.header.recordLength;
+    if (!PWrite(im.fd, at, im.record.data(), im.record.size()))
+        return m_code.Error(e4write, errno, im.path.string());
+    return 0;
+}
+
+int Data4::UniqueClash()
+{
+    // The change is dropped whole, so the buffer does not keep trying to write it.
+    Impl& im = *m_impl;
+    im.record = im.original;
+    m_pendingMemos.clear();
+    m_changed = false;
+    m_appending = false;
+    if (m_code.errDefaultUnique == e4unique)
+        return m_code.Error(e4unique, 0, im.cdxPath.string(), "unique key");
+    return r4unique;
+}
+
+int Data4::WriteCurrent()
+{
+    Impl& im = *m_impl;
+    if (im.readOnly)
+        return m_code.Error(e4write, 0, im.path.string(), "read-only");
+    if (m_recno < 1 || m_eof)
+        return m_code.Error(e4entry, int(m_recno), im.path.string(), "no current record");
+    bool tookLock = false;
+    if (!LockTest(m_recno)) {
+        if (m_code.lockEnforce)
+            return m_code.Error(e4lock, int(m_recno), im.path.string(), "record not locked");
+        int rc = LockRange(kLockAppend - std::uint64_t(m_recno), 1);
+        if (rc != 0)
+            return rc == r4locked ? r4locked : m_code.Error(rc, errno, im.path.string());
+        tookLock = true;
+    }
+    bool buffering = Buffering();
+    int rc = buffering ? 0 : BeginChange(true);
+    if (rc >= 0) {
+        std::string old;
+        rc = ReadRaw(m_recno, old);
+        if (rc >= 0) {
+            ApplyAutoValues(false);
+            std::vector<KeyChange> changes;
+            bool clash = false;
+            m_recnoForKeys = m_recno;
+            if (im.cdx)
+                rc = PrepareKeys(old, true, changes, clash);
+            if (rc >= 0 && clash) {
+                rc = buffering ? UniqueClash() : EndChange(UniqueClash());
+                if (tookLock)
+                    FcntlLock(im.fd, F_UNLCK, kLockAppend - std::uint64_t(m_recno), 1, false);
+                return rc;
+            }
+            if (rc >= 0)
+                rc = WriteMemos();
+            if (rc >= 0)
+                rc = StoreRecord(m_recno);
+            if (rc >= 0 && im.cdx)
+                rc = ApplyKeys(changes, std::uint32_t(m_recno));
+        }
+        if (!buffering)
+            rc = EndChange(rc);
+    }
+    if (tookLock)
+        FcntlLock(im.fd, F_UNLCK, kLockAppend - std::uint64_t(m_recno), 1, false);
+    if (rc >= 0) {
+        im.original = im.record;
+        m_changed = false;
+    }
+    return rc;
+}
+
+int Data4::Write(long recno)
+{
+    if (!IsOpen())
+        return e4info;
+    if (recno > 0 && recno != m_recno) {
+        // Writes the buffer's contents over another record.
+        std::string contents = m_impl->record;
+        auto memos = m_pendingMemos;
+        int rc = Go(recno);
+        if (rc != 0)
+            return rc;
+        m_impl->record = contents;
+        m_pendingMemos = memos;
+        m_changed = true;
+    }
+    if (!m_changed && m_pendingMemos.empty())
+        return 0;
+    return WriteCurrent();
+}
+
+int Data4::AppendStart(bool useMemoEntries)
+{
+    if (!IsOpen())
+        return e4info;
+    int rc = FlushRecord();
+    if (rc < 0)
+        return rc;
+    Impl& im = *m_impl;
+    m_pendingMemos.clear();
+    for (std::size_t i = 0; i < im.fields.size(); ++i) {
+        if (!im.fields[i].IsMemo())
+            continue;
+        Field4 f(*this, int(i));
+        std::string contents = useMemoEntries ? f.Str() : std::string();
+        f.Blank();
+        if (!contents.empty())
+            m_pendingMemos[int(i)] = contents;
+    }
+    m_appending = true;
+    m_changed = true;
+    return 0;
+}
+
+int Data4::Append()
+{
+    if (!IsOpen())
+        return e4info;
+    Impl& im = *m_impl;
+    if (im.readOnly)
+        return m_code.Error(e4write, 0, im.path.string(), "read-only");
+    bool tookLock = false;
+    if (!Owned() && !im.appendLocked) {
+        int rc = LockRange(kLockAppend, 1);
+        if (rc != 0)
+            return rc == r4locked ? r4locked : m_code.Error(rc, errno, im.path.string());
+        tookLock = true;
+    }
+    auto release = [&] {
+        if (tookLock)
+            FcntlLock(im.fd, F_UNLCK, kLockAppend, 1, false);
+    };
+    bool buffering = Buffering();
+    int rc = buffering ? 0 : BeginChange(true);
+    if (rc < 0) {
+        release();
+        return rc;
+    }
+    if (!buffering)
+        rc = ReadAutoCounters();
+    long recno = long(im.recordCount) + 1;
+    if (rc >= 0 && recno > kMaxRecords)
+        rc = m_code.Error(e4append, 0, im.path.string(), "table full");
+    std::string savedDescriptors = im.descriptors;
+    std::vector<KeyChange> changes;
+    bool clash = false;
+    if (rc >= 0) {
+        ApplyAutoValues(true);
+        m_recnoForKeys = recno;
+        if (im.cdx)
+            rc = PrepareKeys(std::string(), false, changes, clash);
+    }
+    if (rc >= 0 && clash) {
+        im.descriptors = savedDescriptors;
+        im.autoDirty = false;
+        rc = UniqueClash();
+        rc = buffering ? rc : EndChange(rc);
+        release();
+        return rc;
+    }
+    // The counter goes to disk before the record, so a crash can leave a gap but never a reused number.
+    if (rc >= 0 && !buffering && im.autoDirty)
+        rc = WriteAutoCounters();
+    if (rc >= 0)
+        rc = WriteMemos();
+    if (rc >= 0)
+        rc = StoreRecord(recno);
+    if (rc >= 0) {
+        im.recordCount = std::uint32_t(recno);
+        if (buffering)
+            im.countDirty = true;
+        else
+            rc = WriteHeaderCount();
+    }
+    if (rc >= 0 && im.cdx)
+        rc = ApplyKeys(changes, std::uint32_t(recno));
+    if (!buffering)
+        rc = EndChange(rc);
+    release();
+    if (rc < 0)
+        return rc;
+    m_recno = recno;
+    m_eof = m_bof = false;
+    m_appending = false;
+    m_changed = false;
+    im.original = im.record;
+    im.cursor->index = -1;
+    return 0;
+}
+
+int Data4::AppendBlank()
+{
+    int rc = AppendStart(false);
+    if (rc < 0)
+        return rc;
+    Blank();
+    return Append();
+}
+
+// ---------------------------------------------------------------- positioning
+
+Data4::ReadGuard::ReadGuard(Data4& data) : m_data(data)
+{
+    Impl& im = *data.m_impl;
+    if (data.Owned() || !im.cdx)
+        return;
+    if (FcntlLock(im.fd, F_RDLCK, kLockUpdate, 1, true) != 0) {
+        m_rc = data.m_code.Error(e4lock, errno, im.path.string(), "read lock");
+        return;
+    }
+    m_locked = true;
+    int rc = im.cdx->Refresh();
+    if (rc == 1 && im.cdx->Tags().size() != im.tags.size())
+        rc = data.BuildTags();
+    if (rc >= 0 && im.cdx->Updating() && !im.readOnly) {
+        // Left behind by a writer that died: repair under the write lock.
+        FcntlLock(im.fd, F_UNLCK, kLockUpdate, 1, false);
+        m_locked = false;
+        rc = data.CheckIndexHealth();
+        if (rc >= 0 && FcntlLock(im.fd, F_RDLCK, kLockUpdate, 1, true) == 0) {
+            m_locked = true;
+            rc = im.cdx->Refresh();
+        }
+    }
+    if (rc >= 0)
+        rc = data.RefreshHeader(true);
+    m_rc = rc < 0 ? rc : 0;
+}
+
+Data4::ReadGuard::~ReadGuard()
+{
+    if (m_locked)
+        FcntlLock(m_data.m_impl->fd, F_UNLCK, kLockUpdate, 1, false);
+}
+
+int Data4::Go(long recno)
+{
+    if (!IsOpen())
+        return e4info;
+    int rc = FlushRecord();
+    if (rc < 0 || rc == r4unique || rc == r4locked)
+        return rc;
+    Impl& im = *m_impl;
+    if (recno < 1 || recno > long(im.recordCount)) {
+        RefreshHeader(false);
+        if (recno < 1 || recno > long(im.recordCount))
+            return m_code.Error(e4read, int(recno), im.path.string(), "record number out of range");
+    }
+    im.cursor->index = -1;
+    return ReadRecord(recno);
+}
+
+int Data4::GoTagged(long recno)
+{
+    Impl& im = *m_impl;
+    if (recno < 1 || recno > long(im.recordCount))
+        return m_code.Error(e4index, int(recno), im.cdxPath.string(), "index entry beyond the table; reindex");
+    return ReadRecord(recno);
+}
+
+int Data4::Top()
+{
+    if (!IsOpen())
+        return e4info;
+    int rc = FlushRecord();
+    if (rc < 0)
+        return rc;
+    Impl& im = *m_impl;
+    m_bof = false;
+    if (!m_selected) {
+        RefreshHeader(false);
+        if (im.recordCount == 0) {
+            SetEof();
+            m_bof = true;
+            return r4eof;
+        }
+        return Go(1);
+    }
+    ReadGuard guard(*this);
+    if (guard.rc() < 0)
+        return guard.rc();
+    im.cdx->TrimCache();
+    if ((rc = im.cdx->First(*m_selected->m_tag, *im.cursor)) < 0)
+        return m_code.Error(rc, 0, im.cdxPath.string(), "index walk");
+    if (!im.cursor->valid()) {
+        SetEof();
+        m_bof = true;
+        return r4eof;
+    }
+    return GoTagged(long(im.cursor->recno));
+}
+
+int Data4::Bottom()
+{
+    if (!IsOpen())
+        return e4info;
+    int rc = FlushRecord();
+    if (rc < 0)
+        return rc;
+    Impl& im = *m_impl;
+    if (!m_selected) {
+        RefreshHeader(false);
+        if (im.recordCount == 0) {
+            SetEof();
+            m_bof = true;
+            return r4eof;
+        }
+        return Go(long(im.recordCount));
+    }
+    ReadGuard guard(*this);
+    if (guard.rc() < 0)
+        return guard.rc();
+    if ((rc = im.cdx->Last(*m_selected->m_tag, *im.cursor)) < 0)
+        return m_code.Error(rc, 0, im.cdxPath.string(), "index walk");
+    if (!im.cursor->valid()) {
+        SetEof();
+        m_bof = true;
+        return r4eof;
+    }
+    return GoTagged(long(im.cursor->recno));
+}
+
+int Data4::Skip(long count)
+{
+    if (!IsOpen())
+        return e4info;
+    int rc = FlushRecord();
+    if (rc < 0)
+        return rc;
+    Impl& im = *m_impl;
+    if (!m_selected) {
+        RefreshHeader(false);
+        long current = m_eof ? long(im.recordCount) + 1 : m_recno;
+        long target = current + count;
+        if (target < 1) {
+            if (im.recordCount == 0) {
+                SetEof();
+                m_bof = true;
+                return r4bof;
+            }
+            rc = Go(1);
+            m_bof = true;
+            return rc < 0 ? rc : r4bof;
+        }
+        if (target > long(im.recordCount)) {
+            SetEof();
+            return r4eof;
+        }
+        return Go(target);
+    }
+    bool forward = count >= 0;
+    ReadGuard guard(*this);
+    if (guard.rc() < 0)
+        return guard.rc();
+    detail::CdxTag& tag = *m_selected->m_tag;
+    detail::CdxCursor& cur = *im.cursor;
+    if (m_eof) {
+        if (count >= 0)
+            return r4eof;
+        if ((rc = im.cdx->Last(tag, cur)) < 0)
+            return m_code.Error(rc, 0, im.cdxPath.string(), "index walk");
+        ++count;
+    } else if (!cur.valid() || cur.recno != std::uint32_t(m_recno)) {
+        std::string key;
+        bool in = true;
+        if ((rc = TagState(*m_selected, key, in)) < 0)
+            return m_code.Error(rc, 0, im.cdxPath.string(), "key");
+        if ((rc = im.cdx->LowerBound(tag, key, std::uint32_t(m_recno), cur)) < 0)
+            return m_code.Error(rc, 0, im.cdxPath.string(), "index walk");
+        bool exact = cur.valid() && cur.recno == std::uint32_t(m_recno) && cur.key == key;
+        if (!exact) {
+            // Between two entries: the entry found is already the first step forward.
+            if (count > 0)
+                --count;
+            else if (count < 0) {
+                if (!cur.valid()) {
+                    if ((rc = im.cdx->Last(tag, cur)) < 0)
+                        return m_code.Error(rc, 0, im.cdxPath.string(), "index walk");
+                    ++count;
+                }
+            }
+        }
+    }
+    for (; count > 0 && cur.valid(); --count)
+        if ((rc = im.cdx->Next(tag, cur)) < 0)
+            return m_code.Error(rc, 0, im.cdxPath.string(), "index walk");
+    for (; count < 0 && cur.valid(); ++count)
+        if ((rc = im.cdx->Prev(tag, cur)) < 0)
+            return m_code.Error(rc, 0, im.cdxPath.string(), "index walk");
+    if (!cur.valid()) {
+        if (forward) {
+            SetEof();
+            return r4eof;
+        }
+        if ((rc = im.cdx->First(tag, cur)) < 0)
+            return m_code.Error(rc, 0, im.cdxPath.string(), "index walk");
+        if (!cur.valid()) {
+            SetEof();
+            m_bof = true;
+            return r4bof;
+        }
+        rc = GoTagged(long(cur.recno));
+        m_bof = true;
+        return rc < 0 ? rc : r4bof;
+    }
+    return GoTagged(long(cur.recno));
+}
+
+int Data4::SeekKey(const std::string& key, bool next)
+{
+    Impl& im = *m_impl;
+    int rc = FlushRecord();
+    if (rc < 0)
+        return rc;
+    Tag4* tag = m_selected ? m_selected : (im.tags.empty() ? nullptr : im.tags.front().get());
+    if (!tag)
+        return r4noTag;
+    ReadGuard guard(*this);
+    if (guard.rc() < 0)
+        return guard.rc();
+    im.cdx->TrimCache();
+    detail::CdxTag& t = *tag->m_tag;
+    detail::CdxCursor& cur = *im.cursor;
+    std::string k = key.substr(0, t.keyLength);
+    auto matches = [&] { return cur.valid() && cur.key.compare(0, k.size(), k) == 0; };
+    if (next && !m_eof && m_recno > 0 && tag == m_selected) {
+        std::string currentKey;
+        bool in = true;
+        if (TagState(*tag, currentKey, in) >= 0 && in && currentKey.compare(0, k.size(), k) == 0) {
+            if (!cur.valid() || cur.recno != std::uint32_t(m_recno)) {
+                if ((rc = im.cdx->LowerBound(t, currentKey, std::uint32_t(m_recno), cur)) < 0)
+                    return m_code.Error(rc, 0, im.cdxPath.string(), "index walk");
+            }
+            if (cur.valid() && (rc = im.cdx->Next(t, cur)) < 0)
+                return m_code.Error(rc, 0, im.cdxPath.string(), "index walk");
+            if (!cur.valid()) {
+                SetEof();
+                return r4eof;
+            }
+            bool found = matches();
+            rc = GoTagged(long(cur.recno));
+            return rc < 0 ? rc : (found ? r4success : r4after);
+        }
+    }
+    if ((rc = im.cdx->LowerBound(t, k, 0, cur)) < 0)
+        return m_code.Error(rc, 0, im.cdxPath.string(), "index walk");
+    if (!cur.valid()) {
+        SetEof();
+        return r4eof;
+    }
+    bool found = matches();
+    rc = GoTagged(long(cur.recno));
+    return rc < 0 ? rc : (found ? r4success : r4after);
+}
+
+int Data4::SeekText(std::string_view text, bool next)
+{
+    if (!IsOpen())
+        return e4info;
+    Tag4* tag = m_selected ? m_selected : (m_impl->tags.empty() ? nullptr : m_impl->tags.front().get());
+    if (!tag)
+        return r4noTag;
+    Value v;
+    v.type = tag->KeyType();
+    switch (v.type) {
+    case ExprType::Character: return SeekKey(std::string(text), next);
+    case ExprType::Numeric: v.number = std::strtod(std::string(text).c_str(), nullptr); break;
+    case ExprType::Date: v.julian = DtosToJulian(text); break;
+    case ExprType::DateTime:
+        if (!ParseDateTimeText(text, v.julian, v.ms))
+            return m_code.Error(e4parm, 0, m_impl->path.string(), "date-time seek value");
+        break;
+    case ExprType::Logical: v.logical = !text.empty() && (text[0] == 'T' || text[0] == 't' || text[0] == 'Y'); break;
+    }
+    return SeekKey(tag->m_expr.KeyOf(v), next);
+}
+
+int Data4::SeekNumber(double value, bool next)
+{
+    if (!IsOpen())
+        return e4info;
+    Tag4* tag = m_selected ? m_selected : (m_impl->tags.empty() ? nullptr : m_impl->tags.front().get());
+    if (!tag)
+        return r4noTag;
+    Value v;
+    v.type = tag->KeyType();
+    switch (v.type) {
+    case ExprType::Numeric: v.number = value; break;
+    case ExprType::Date: v.julian = std::int32_t(value); break;
+    case ExprType::DateTime:
+        v.julian = std::int32_t(value);
+        v.ms = std::int32_t((value - v.julian) * 86400000.0 + 0.5);
+        break;
+    default: return m_code.Error(e4parm, 0, m_impl->path.string(), "numeric seek on a character tag");
+    }
+    return SeekKey(tag->m_expr.KeyOf(v), next);
+}
+
+int Data4::Seek(std::string_view key)
+{
+    return SeekText(key, false);
+}
+int Data4::SeekNext(std::string_view key)
+{
+    return SeekText(key, true);
+}
+int Data4::SeekDouble(double value)
+{
+    return SeekNumber(value, false);
+}
+int Data4::SeekNextDouble(double value)
+{
+    return SeekNumber(value, true);
+}
+
+// ---------------------------------------------------------------- creation
+
+int Data4::Create(const std::filesystem::path& pathIn, const std::vector<Field4Info>& fields,
+                  const std::vector<Tag4Info>& tags)
+{
+    Close();
+    m_code.ErrorSet(0);
+    bool temporary = pathIn.empty() || m_code.createTemp;
+    std::filesystem::path path = pathIn;
+    if (temporary && path.empty()) {
+        std::random_device rd;
+        char name[32];
+        std::snprintf(name, sizeof name, "xb%08x%08x.dbf", rd(), rd());
+        path = std::filesystem::temp_directory_path() / name;
+    }
+    if (!path.has_extension())
+        path += ".dbf";
+    // Structure checks before anything is written.
+    if (fields.empty() || fields.size() > 255)
+        return m_code.Error(e4struct, 0, path.string(), "field count");
+    std::string descriptors;
+    int offset = 1;
+    bool hasMemo = false;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const Field4Info& f = fields[i];
+        std::string name = UpperName(f.name);
+        if (!ValidName(name) || std::find(names.begin(), names.end(), name) != names.end())
+            return m_code.Error(e4fieldName, 0, path.string(), f.name);
+        names.push_back(name);
+        char type = char(std::toupper(static_cast<unsigned char>(f.type)));
+        if (f.type == '7')
+            type = '7';
+        int length = FixedWidth(type);
+        if (type == 'I' && (f.length == 4 || f.length == 10 || f.length == 0))
+            length = 4;
+        if (!length) {
+            length = f.length;
+            bool ok = false;
+            switch (type) {
+            case 'C': ok = length >= 1 && length <= 65000; break;
+            case 'N':
+            case 'F': ok = length >= 1 && length <= 20 && f.decimals >= 0 && f.decimals < length; break;
+            case 'W': ok = length >= 2 && length <= 65000 && length % 2 == 0; break;
+            default: ok = false; break;
+            }
+            if (!ok)
+                return m_code.Error(e4fieldType, 0, path.string(), f.name);
+        }
+        FieldDescriptor d{};
+        std::memcpy(d.name, name.data(), name.size());
+        d.type = type == '7' ? 'T' : type == 'X' ? 'M' : type;
+        d.offset = std::uint32_t(offset);
+        d.length = std::uint8_t(length & 0xFF);
+        d.decimals = type == 'C' ? std::uint8_t(length >> 8) : std::uint8_t(std::clamp(f.decimals, 0, 255));
+        if (type == 'X' || type == 'G')
+            d.flags |= kFieldBinary;
+        if (f.nullable)
+            d.flags |= kFieldNullable;
+        if (f.autoIncrement) {
+            if (type != 'B' && type != 'I' && type != 'N')
+                return m_code.Error(e4fieldType, 0, path.string(), "automatic numbering needs a number field");
+            d.flags |= kFieldAutoIncrement;
+            d.autoIncrementNext = 1;
+            d.autoIncrementStep = 1;
+        }
+        if (f.autoTimestamp) {
+            if (type != 'T' && type != '7')
+                return m_code.Error(e4fieldType, 0, path.string(), "time stamps need a date-time field");
+            d.engineAttributes |= kAttrAutoTimestamp;
+        }
+        if (type == '7')
+            d.engineAttributes |= kAttrMilliseconds;
+        hasMemo = hasMemo || type == 'M' || type == 'X' || type == 'G';
+        offset += length;
+        if (offset > 65500)
+            return m_code.Error(e4recordLen, 0, path.string(), "record too long");
+        descriptors.append(reinterpret_cast<const char*>(&d), 32);
+    }
+    descriptors.push_back(char(kFieldTerminator));
+    descriptors.append(kBacklinkSize, '\0');
+    DbfHeader h{};
+    h.version = kDbfVersion;
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    h.year = std::uint8_t(tm.tm_year % 256);
+    h.month = std::uint8_t(tm.tm_mon + 1);
+    h.day = std::uint8_t(tm.tm_mday);
+    h.headerLength = std::uint16_t(32 + descriptors.size());
+    h.recordLength = std::uint16_t(offset);
+    h.tableFlags = std::uint8_t((tags.empty() ? 0 : kDbfFlagHasCdx) | (hasMemo ? kDbfFlagHasMemo : 0));
+    h.codePage = kCodePageUtf8;
+    std::string image(reinterpret_cast<const char*>(&h), 32);
+    image += descriptors;
+    image.push_back(char(kEndOfFile));
+
+    std::filesystem::path cdxPath = WithExtension(path, ".cdx"), fptPath = WithExtension(path, ".fpt");
+    std::error_code ec;
+    if (m_code.safety && !temporary &&
+        (std::filesystem::exists(path, ec) || std::filesystem::exists(cdxPath, ec) ||
+         (hasMemo && std::filesystem::exists(fptPath, ec))))
+        return m_code.errCreate ? m_code.Error(e4create, EEXIST, path.string(), "file exists") : r4noCreate;
+    if (m_code.readOnly)
+        return m_code.Error(e4create, EROFS, path.string(), "read-only context");
+    // Files appear complete or not at all.
+    auto place = [&](const std::filesystem::path& target, std::string_view bytes) {
+        std::filesystem::path tmp = target;
+        tmp += ".tmp~";
+        if (!WriteWholeFile(tmp, bytes))
+            return false;
+        std::filesystem::rename(tmp, target, ec);
+        return !ec;
+    };
+    if (hasMemo) {
+        int blockSize = std::clamp(m_code.memSizeMemo, 1, 65535);
+        if (!place(fptPath, detail::MemoFile::EmptyImage(std::uint32_t(blockSize))))
+            return m_code.Error(e4create, errno, fptPath.string());
+    } else {
+        std::filesystem::remove(fptPath, ec);
+    }
+    std::filesystem::remove(cdxPath, ec);
+    if (!place(path, image))
+        return m_code.Error(e4create, errno, path.string());
+    bool savedAuto = m_code.autoOpen;
+    int savedMode = m_code.accessMode;
+    if (temporary)
+        m_code.accessMode = OPEN4DENY_RW;
+    m_code.autoOpen = false;
+    int rc = Open(path);
+    m_code.autoOpen = savedAuto;
+    m_code.accessMode = savedMode;
+    if (rc != 0)
+        return rc < 0 ? rc : m_code.Error(e4create, 0, path.string());
+    m_impl->temporary = temporary;
+    if (!tags.empty()) {
+        bool savedSafety = m_code.safety;
+        m_code.safety = false;
+        rc = IndexCreate(tags);
+        m_code.safety = savedSafety;
+        if (rc < 0) {
+            Close();
+            std::filesystem::remove(path, ec);
+            std::filesystem::remove(cdxPath, ec);
+            if (hasMemo)
+                std::filesystem::remove(fptPath, ec);
+            return rc;
+        }
+    }
+    return 0;
+}
+
+} // namespace orquil::xbase

@@ -1,0 +1,1276 @@
+#include "platform/xbase/Expr4.h"
+
+#include "platform/base/Text.h"
+#include "platform/xbase/Cdx.h"
+#include "platform/xbase/Codes.h"
+#include "platform/xbase/Data4.h"
+#include "platform/xbase/Data4Impl.h"
+#include "platform/xbase/Date4.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace orquil::xbase {
+
+std::string NumericKey(double value)
+{
+    return detail::EncodeNumericKey(value);
+}
+double DateTimeKeyValue(std::int32_t julian, std::int32_t ms)
+{
+    return julian + ms / 86400000.0;
+}
+
+namespace {
+
+enum class Tok {
+    End,
+    Number,
+    String,
+    Ident,
+    Field,
+    LParen,
+    RParen,
+    Comma,
+    Plus,
+    Minus,
+    Star,
+    Slash,
+    Percent,
+    Power,
+    Eq,
+    ExactEq,
+    Ne,
+    Lt,
+    Gt,
+    Le,
+    Ge,
+    Contains,
+    And,
+    Or,
+    Not,
+    True,
+    False
+};
+
+struct Token {
+    Tok kind = Tok::End;
+    std::string text;
+    double number = 0;
+};
+
+enum class Fn {
+    Upper,
+    Lower,
+    Left,
+    Right,
+    Substr,
+    Str,
+    StrZero,
+    Val,
+    Dtos,
+    Stod,
+    Ctod,
+    Dtoc,
+    Deleted,
+    Recno,
+    Padr,
+    Padl,
+    Padc,
+    Ltrim,
+    Rtrim,
+    Alltrim,
+    Iif,
+    DateTime,
+    Ttoc,
+    Ttod,
+    Date,
+    Year,
+    Month,
+    Day,
+    BinToC,
+    Len,
+    Empty,
+    Space,
+    At,
+    Abs,
+    Int,
+    Round,
+    Max,
+    Min
+};
+
+struct FnSpec {
+    const char* name;
+    Fn fn;
+    int minArgs, maxArgs;
+};
+
+const FnSpec kFunctions[] = {
+    {"UPPER", Fn::Upper, 1, 1},     {"LOWER", Fn::Lower, 1, 1},       {"LEFT", Fn::Left, 2, 2},
+    {"RIGHT", Fn::Right, 2, 2},     {"SUBSTR", Fn::Substr, 2, 3},     {"STR", Fn::Str, 1, 3},
+    {"STRZERO", Fn::StrZero, 1, 3}, {"VAL", Fn::Val, 1, 1},           {"DTOS", Fn::Dtos, 1, 1},
+    {"STOD", Fn::Stod, 1, 1},       {"CTOD", Fn::Ctod, 1, 1},         {"DTOC", Fn::Dtoc, 1, 2},
+    {"DELETED", Fn::Deleted, 0, 0}, {"RECNO", Fn::Recno, 0, 0},       {"PADR", Fn::Padr, 2, 3},
+    {"PADL", Fn::Padl, 2, 3},       {"PADC", Fn::Padc, 2, 3},         {"LTRIM", Fn::Ltrim, 1, 1},
+    {"RTRIM", Fn::Rtrim, 1, 1},     {"TRIM", Fn::Rtrim, 1, 1},        {"ALLTRIM", Fn::Alltrim, 1, 1},
+    {"IIF", Fn::Iif, 3, 3},         {"DATETIME", Fn::DateTime, 0, 7}, {"TTOC", Fn::Ttoc, 1, 2},
+    {"TTOD", Fn::Ttod, 1, 1},       {"DATE", Fn::Date, 0, 0},         {"YEAR", Fn::Year, 1, 1},
+    {"MONTH", Fn::Month, 1, 1},     {"DAY", Fn::Day, 1, 1},           {"BINTOC", Fn::BinToC, 1, 2},
+    {"LEN", Fn::Len, 1, 1},         {"EMPTY", Fn::Empty, 1, 1},       {"SPACE", Fn::Space, 1, 1},
+    {"AT", Fn::At, 2, 2},           {"ABS", Fn::Abs, 1, 1},           {"INT", Fn::Int, 1, 1},
+    {"ROUND", Fn::Round, 2, 2},     {"MAX", Fn::Max, 2, 2},           {"MIN", Fn::Min, 2, 2},
+};
+
+std::string UpperAscii(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 32);
+    return out;
+}
+
+bool IsAscii(std::string_view s)
+{
+    for (char c : s)
+        if (std::uint8_t(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// Upper-casing as the platform's text layer does it, kept to the input's byte length.
+std::string UpperText(std::string_view s, bool lower)
+{
+    if (IsAscii(s)) {
+        std::string out(s);
+        for (char& c : out) {
+            if (!lower && c >= 'a' && c <= 'z')
+                c = char(c - 32);
+            else if (lower && c >= 'A' && c <= 'Z')
+                c = char(c + 32);
+        }
+        return out;
+    }
+    std::u16string wide = text::Utf8ToUtf16(s);
+    std::string out = text::Utf16ToUtf8(lower ? text::ToLower(wide) : text::ToUpper(wide));
+    if (out.size() > s.size()) {
+        std::size_t cut = s.size();
+        while (cut > 0 && (std::uint8_t(out[cut]) & 0xC0) == 0x80)
+            --cut; // never leave half a character
+        out.resize(cut);
+    }
+    out.resize(s.size(), ' ');
+    return out;
+}
+
+std::string RTrim(std::string_view s)
+{
+    std::size_t n = s.size();
+    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0'))
+        --n;
+    return std::string(s.substr(0, n));
+}
+
+std::string LTrim(std::string_view s)
+{
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ')
+        ++i;
+    return std::string(s.substr(i));
+}
+
+double RoundHalfAway(double v, int decimals)
+{
+    double scale = std::pow(10.0, decimals);
+    double r = std::round(v * scale) / scale;
+    return r;
+}
+
+std::string FormatNumber(double v, int len, int dec, bool zeroes)
+{
+    if (len <= 0)
+        len = 10;
+    len = std::min(len, 64);
+    dec = std::clamp(dec, 0, 30);
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%*.*f", len, dec, RoundHalfAway(v, dec));
+    std::string s = buf;
+    if (int(s.size()) > len)
+        return std::string(std::size_t(len), '*');
+    if (zeroes) {
+        bool negative = s.find('-') != std::string::npos;
+        for (char& c : s)
+            if (c == ' ' || c == '-')
+                c = '0';
+        if (negative)
+            s[0] = '-';
+    }
+    return s;
+}
+
+double ParseNumber(std::string_view s)
+{
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ')
+        ++i;
+    s.remove_prefix(i);
+    if (!s.empty() && s[0] == '+')
+        s.remove_prefix(1);
+    double v = 0;
+    auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (res.ec != std::errc())
+        return 0;
+    return v;
+}
+
+std::string Pad(std::string_view s, std::size_t n, char fill, int where) // 0 right, 1 left, 2 centre
+{
+    if (s.size() >= n)
+        return std::string(s.substr(0, n));
+    std::size_t extra = n - s.size();
+    std::size_t before = where == 1 ? extra : (where == 2 ? extra / 2 : 0);
+    return std::string(before, fill) + std::string(s) + std::string(extra - before, fill);
+}
+
+} // namespace
+
+struct Expr4::Node {
+    enum Kind { Const, FieldRef, Func, Op } kind = Const;
+    Tok op = Tok::End;
+    Fn fn = Fn::Upper;
+    Value constant;
+    Data4* data = nullptr;
+    int field = -1;
+    std::vector<std::unique_ptr<Node>> args;
+    ExprType type = ExprType::Logical;
+    int len = 0;
+    bool exact = false;          // comparisons: the context's exact setting
+    const Code4* code = nullptr; // functions that read the context's date format
+    bool isConstant() const { return kind == Const; }
+};
+
+namespace {
+
+using Node = Expr4::Node;
+
+class Parser {
+public:
+    Parser(Data4& data, std::string_view src) : m_data(data), m_src(src) {}
+
+    int Run(std::unique_ptr<Node>& out)
+    {
+        int rc = Next();
+        if (rc < 0)
+            return rc;
+        rc = ParseOr(out);
+        if (rc < 0)
+            return rc;
+        if (m_tok.kind != Tok::End)
+            return m_tok.kind == Tok::RParen ? e4rightMissing : e4unrecOperator;
+        return 0;
+    }
+
+private:
+    int Next()
+    {
+        while (m_pos < m_src.size() && (m_src[m_pos] == ' ' || m_src[m_pos] == '\t'))
+            ++m_pos;
+        m_tok = Token{};
+        if (m_pos >= m_src.size())
+            return 0;
+        char c = m_src[m_pos];
+        auto rest = m_src.substr(m_pos);
+        auto startsWith = [&](std::string_view word) {
+            return rest.size() >= word.size() && UpperAscii(rest.substr(0, word.size())) == word;
+        };
+        if (c == '.') {
+            static const std::pair<const char*, Tok> kDotted[] = {
+                {".AND.", Tok::And}, {".OR.", Tok::Or},  {".NOT.", Tok::Not}, {".T.", Tok::True},
+                {".F.", Tok::False}, {".Y.", Tok::True}, {".N.", Tok::False}};
+            for (auto& [word, kind] : kDotted) {
+                if (startsWith(word)) {
+                    m_tok.kind = kind;
+                    m_pos += std::strlen(word);
+                    return 0;
+                }
+            }
+        }
+        if ((c >= '0' && c <= '9') ||
+            (c == '.' && m_pos + 1 < m_src.size() && m_src[m_pos + 1] >= '0' && m_src[m_pos + 1] <= '9')) {
+            std::size_t end = m_pos;
+            while (end < m_src.size() && ((m_src[end] >= '0' && m_src[end] <= '9') || m_src[end] == '.'))
+                ++end;
+            m_tok.kind = Tok::Number;
+            m_tok.text = std::string(m_src.substr(m_pos, end - m_pos));
+            m_tok.number = ParseNumber(m_tok.text);
+            m_pos = end;
+            return 0;
+        }
+        if (c == '"' || c == '\'' || c == '[') {
+            char close = c == '[' ? ']' : c;
+            std::size_t end = m_src.find(close, m_pos + 1);
+            if (end == std::string_view::npos)
+                return e4complete;
+            m_tok.kind = Tok::String;
+            m_tok.text = std::string(m_src.substr(m_pos + 1, end - m_pos - 1));
+            m_pos = end + 1;
+            return 0;
+        }
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || std::uint8_t(c) >= 0x80) {
+            std::size_t end = m_pos;
+            while (end < m_src.size() &&
+                   ((m_src[end] >= 'A' && m_src[end] <= 'Z') || (m_src[end] >= 'a' && m_src[end] <= 'z') ||
+                    (m_src[end] >= '0' && m_src[end] <= '9') || m_src[end] == '_' || std::uint8_t(m_src[end]) >= 0x80))
+                ++end;
+            m_tok.kind = Tok::Ident;
+            m_tok.text = std::string(m_src.substr(m_pos, end - m_pos));
+            m_pos = end;
+            return 0;
+        }
+        static const std::pair<const char*, Tok> kOps[] = {
+            {"**", Tok::Power},   {"==", Tok::ExactEq}, {"<>", Tok::Ne},    {"!=", Tok::Ne},    {"<=", Tok::Le},
+            {">=", Tok::Ge},      {"->", Tok::End},     {"(", Tok::LParen}, {")", Tok::RParen}, {",", Tok::Comma},
+            {"+", Tok::Plus},     {"-", Tok::Minus},    {"*", Tok::Star},   {"/", Tok::Slash},  {"%", Tok::Percent},
+            {"^", Tok::Power},    {"=", Tok::Eq},       {"#", Tok::Ne},     {"<", Tok::Lt},     {">", Tok::Gt},
+            {"$", Tok::Contains}, {"!", Tok::Not}};
+        for (auto& [text, kind] : kOps) {
+            if (rest.substr(0, std::strlen(text)) == text) {
+                if (kind == Tok::End)
+                    return e4unrecOperator; // "->" outside alias->field
+                m_tok.kind = kind;
+                m_pos += std::strlen(text);
+                return 0;
+            }
+        }
+        return e4unrecOperator;
+    }
+
+    int ParseOr(std::unique_ptr<Node>& out)
+    {
+        int rc = ParseAnd(out);
+        while (rc >= 0 && m_tok.kind == Tok::Or) {
+            std::unique_ptr<Node> rhs;
+            if ((rc = Next()) < 0 || (rc = ParseAnd(rhs)) < 0)
+                return rc;
+            rc = MakeOp(Tok::Or, out, rhs);
+        }
+        return rc;
+    }
+
+    int ParseAnd(std::unique_ptr<Node>& out)
+    {
+        int rc = ParseNot(out);
+        while (rc >= 0 && m_tok.kind == Tok::And) {
+            std::unique_ptr<Node> rhs;
+            if ((rc = Next()) < 0 || (rc = ParseNot(rhs)) < 0)
+                return rc;
+            rc = MakeOp(Tok::And, out, rhs);
+        }
+        return rc;
+    }
+
+    int ParseNot(std::unique_ptr<Node>& out)
+    {
+        if (m_tok.kind == Tok::Not) {
+            int rc = Next();
+            if (rc < 0 || (rc = ParseNot(out)) < 0)
+                return rc;
+            if (out->type != ExprType::Logical)
+                return e4typeSub;
+            auto n = std::make_unique<Node>();
+            n->kind = Node::Op;
+            n->op = Tok::Not;
+            n->type = ExprType::Logical;
+            n->len = 1;
+            n->args.push_back(std::move(out));
+            out = std::move(n);
+            return 0;
+        }
+        return ParseRelation(out);
+    }
+
+    int ParseRelation(std::unique_ptr<Node>& out)
+    {
+        int rc = ParseAdd(out);
+        if (rc < 0)
+            return rc;
+        Tok k = m_tok.kind;
+        if (k == Tok::Eq || k == Tok::ExactEq || k == Tok::Ne || k == Tok::Lt || k == Tok::Gt || k == Tok::Le ||
+            k == Tok::Ge || k == Tok::Contains) {
+            std::unique_ptr<Node> rhs;
+            if ((rc = Next()) < 0 || (rc = ParseAdd(rhs)) < 0)
+                return rc;
+            return MakeOp(k, out, rhs);
+        }
+        return 0;
+    }
+
+    int ParseAdd(std::unique_ptr<Node>& out)
+    {
+        int rc = ParseMul(out);
+        while (rc >= 0 && (m_tok.kind == Tok::Plus || m_tok.kind == Tok::Minus)) {
+            Tok k = m_tok.kind;
+            std::unique_ptr<Node> rhs;
+            if ((rc = Next()) < 0 || (rc = ParseMul(rhs)) < 0)
+                return rc;
+            rc = MakeOp(k, out, rhs);
+        }
+        return rc;
+    }
+
+    int ParseMul(std::unique_ptr<Node>& out)
+    {
+        int rc = ParsePower(out);
+        while (rc >= 0 && (m_tok.kind == Tok::Star || m_tok.kind == Tok::Slash || m_tok.kind == Tok::Percent)) {
+            Tok k = m_tok.kind;
+            std::unique_ptr<Node> rhs;
+            if ((rc = Next()) < 0 || (rc = ParsePower(rhs)) < 0)
+                return rc;
+            rc = MakeOp(k, out, rhs);
+        }
+        return rc;
+    }
+
+    int ParsePower(std::unique_ptr<Node>& out)
+    {
+        int rc = ParseUnary(out);
+        while (rc >= 0 && m_tok.kind == Tok::Power) {
+            std::unique_ptr<Node> rhs;
+            if ((rc = Next()) < 0 || (rc = ParseUnary(rhs)) < 0)
+                return rc;
+            rc = MakeOp(Tok::Power, out, rhs);
+        }
+        return rc;
+    }
+
+    int ParseUnary(std::unique_ptr<Node>& out)
+    {
+        if (m_tok.kind == Tok::Minus || m_tok.kind == Tok::Plus) {
+            bool negate = m_tok.kind == Tok::Minus;
+            int rc = Next();
+            if (rc < 0 || (rc = ParseUnary(out)) < 0)
+                return rc;
+            if (out->type != ExprType::Numeric)
+                return e4typeSub;
+            if (negate) {
+                auto zero = std::make_unique<Node>();
+                zero->type = ExprType::Numeric;
+                zero->constant.type = ExprType::Numeric;
+                zero->len = 8;
+                return MakeOp(Tok::Minus, zero, out) < 0 ? e4typeSub : (out = std::move(zero), 0);
+            }
+            return 0;
+        }
+        return ParsePrimary(out);
+    }
+
+    int ParsePrimary(std::unique_ptr<Node>& out)
+    {
+        if (++m_depth > 200)
+            return e4overflow;
+        auto n = std::make_unique<Node>();
+        int rc = 0;
+        switch (m_tok.kind) {
+        case Tok::Number:
+            n->type = n->constant.type = ExprType::Numeric;
+            n->constant.number = m_tok.number;
+            n->len = 8;
+            break;
+        case Tok::String:
+            n->type = n->constant.type = ExprType::Character;
+            n->constant.text = m_tok.text;
+            n->len = int(m_tok.text.size());
+            break;
+        case Tok::True:
+        case Tok::False:
+            n->type = n->constant.type = ExprType::Logical;
+            n->constant.logical = m_tok.kind == Tok::True;
+            n->len = 1;
+            break;
+        case Tok::LParen:
+            if ((rc = Next()) < 0 || (rc = ParseOr(out)) < 0)
+                return rc;
+            if (m_tok.kind != Tok::RParen)
+                return e4rightMissing;
+            --m_depth;
+            return Next();
+        case Tok::Ident: {
+            std::string name = m_tok.text;
+            // alias->field
+            std::size_t save = m_pos;
+            while (m_pos < m_src.size() && m_src[m_pos] == ' ')
+                ++m_pos;
+            if (m_src.substr(m_pos, 2) == "->") {
+                m_pos += 2;
+                if ((rc = Next()) < 0)
+                    return rc;
+                if (m_tok.kind != Tok::Ident)
+                    return e4unrecValue;
+                Data4* other = m_data.CodeBase().FindAlias(name);
+                if (UpperAscii(name) == UpperAscii(m_data.Alias()))
+                    other = &m_data;
+                if (!other)
+                    return e4dataName;
+                if ((rc = MakeField(*other, m_tok.text, *n)) < 0)
+                    return rc;
+                break;
+            }
+            m_pos = save;
+            if (m_pos < m_src.size() && m_src[m_pos] == '(') {
+                return ParseFunction(name, out);
+            }
+            if ((rc = MakeField(m_data, name, *n)) < 0)
+                return rc;
+            break;
+        }
+        case Tok::End: return e4complete;
+        default: return e4unrecOperator;
+        }
+        --m_depth;
+        out = std::move(n);
+        return Next();
+    }
+
+    int MakeField(Data4& data, const std::string& name, Node& n)
+    {
+        int index = data.FieldNumber(name);
+        if (index < 0)
+            return e4unrecValue;
+        const FieldDef& f = data.impl().fields[std::size_t(index)];
+        n.kind = Node::FieldRef;
+        n.data = &data;
+        n.field = index;
+        switch (f.type) {
+        case 'C':
+        case 'W':
+            n.type = ExprType::Character;
+            n.len = f.length;
+            break;
+        case 'M':
+        case 'X':
+        case 'G':
+            n.type = ExprType::Character;
+            n.len = 0;
+            break;
+        case 'D':
+            n.type = ExprType::Date;
+            n.len = 8;
+            break;
+        case 'T':
+        case '7':
+            n.type = ExprType::DateTime;
+            n.len = 8;
+            break;
+        case 'L':
+            n.type = ExprType::Logical;
+            n.len = 1;
+            break;
+        default:
+            n.type = ExprType::Numeric;
+            n.len = 8;
+            break;
+        }
+        return 0;
+    }
+
+    int ParseFunction(const std::string& name, std::unique_ptr<Node>& out)
+    {
+        std::string upper = UpperAscii(name);
+        const FnSpec* spec = nullptr;
+        for (const auto& f : kFunctions)
+            if (upper == f.name)
+                spec = &f;
+        if (!spec)
+            return e4unrecFunction;
+        auto n = std::make_unique<Node>();
+        n->kind = Node::Func;
+        n->fn = spec->fn;
+        n->code = &m_data.CodeBase();
+        int rc = Next(); // '('
+        if (rc < 0 || (rc = Next()) < 0)
+            return rc;
+        if (m_tok.kind != Tok::RParen) {
+            while (true) {
+                std::unique_ptr<Node> arg;
+                if ((rc = ParseOr(arg)) < 0)
+                    return rc;
+                n->args.push_back(std::move(arg));
+                if (m_tok.kind == Tok::Comma) {
+                    if ((rc = Next()) < 0)
+                        return rc;
+                    continue;
+                }
+                if (m_tok.kind != Tok::RParen)
+                    return e4commaExpected;
+                break;
+            }
+        }
+        int count = int(n->args.size());
+        if (count < spec->minArgs || count > spec->maxArgs)
+            return e4numParms;
+        if ((rc = TypeFunction(*n)) < 0)
+            return rc;
+        out = std::move(n);
+        return Next();
+    }
+
+    static bool ConstInt(const Node& n, int& v)
+    {
+        if (!n.isConstant() || n.type != ExprType::Numeric)
+            return false;
+        v = int(std::clamp(n.constant.number, -1e6, 1e6));
+        return true;
+    }
+
+    int TypeFunction(Node& n)
+    {
+        auto argType = [&](std::size_t i) { return n.args[i]->type; };
+        auto needs = [&](std::size_t i, ExprType t) { return i >= n.args.size() || argType(i) == t; };
+        int c = 0;
+        switch (n.fn) {
+        case Fn::Upper:
+        case Fn::Lower:
+        case Fn::Ltrim:
+        case Fn::Rtrim:
+        case Fn::Alltrim:
+            if (!needs(0, ExprType::Character))
+                return e4typeSub;
+            n.type = ExprType::Character;
+            n.len = n.args[0]->len;
+            return 0;
+        case Fn::Left:
+        case Fn::Right:
+            if (!needs(0, ExprType::Character) || !needs(1, ExprType::Numeric))
+                return e4typeSub;
+            n.type = ExprType::Character;
+            n.len = ConstInt(*n.args[1], c) ? std::max(0, c) : n.args[0]->len;
+            if (n.args[0]->len > 0)
+                n.len = std::min(n.len, n.args[0]->len);
+            return 0;
+        case Fn::Substr:
+            if (!needs(0, ExprType::Character) || !needs(1, ExprType::Numeric) || !needs(2, ExprType::Numeric))
+                return e4typeSub;
+            n.type = ExprType::Character;
+            n.len = n.args.size() == 3 && ConstInt(*n.args[2], c) ? std::max(0, c) : n.args[0]->len;
+            return 0;
+        case Fn::Str:
+        case Fn::StrZero:
+            if (!needs(0, ExprType::Numeric) || !needs(1, ExprType::Numeric) || !needs(2, ExprType::Numeric))
+                return e4typeSub;
+            n.type = ExprType::Character;
+            n.len = 10;
+            if (n.args.size() >= 2 && !ConstInt(*n.args[1], n.len))
+                return e4notConstant;
+            if (n.len <= 0 || n.len > 64)
+                return e4lengthErr;
+            return 0;
+        case Fn::Val:
+        case Fn::Len:
+        case Fn::At:
+            if (!needs(0, ExprType::Character) || !needs(1, ExprType::Character))
+                return e4typeSub;
+            n.type = ExprType::Numeric;
+            n.len = 8;
+            return 0;
+        case Fn::Dtos:
+            if (argType(0) != ExprType::Date && argType(0) != ExprType::DateTime)
+                return e4typeSub;
+            n.type = ExprType::Character;
+            n.len = 8;
+            return 0;
+        case Fn::Stod:
+        case Fn::Ctod:
+            if (!needs(0, ExprType::Character))
+                return e4typeSub;
+            n.type = ExprType::Date;
+            n.len = 8;
+            return 0;
+        case Fn::Dtoc:
+            if (argType(0) != ExprType::Date && argType(0) != ExprType::DateTime)
+                return e4typeSub;
+            n.type = ExprType::Character;
+            n.len = n.args.size() == 2 ? 8 : int(m_data.CodeBase().dateFormat.size());
+            return 0;
+        case Fn::Deleted:
+            n.type = ExprType::Logical;
+            n.len = 1;
+            n.data = &m_data;
+            return 0;
+        case Fn::Recno:
+            n.type = ExprType::Numeric;
+            n.len = 8;
+            n.data = &m_data;
+            return 0;
+        case Fn::Padr:
+        case Fn::Padl:
+        case Fn::Padc:
+            if (!needs(1, ExprType::Numeric) || !needs(2, ExprType::Character))
+                return e4typeSub;
+            n.type = ExprType::Character;
+            if (!ConstInt(*n.args[1], n.len))
+                return e4notConstant;
+            n.len = std::clamp(n.len, 0, 65500);
+            return 0;
+        case Fn::Iif:
+            if (argType(0) != ExprType::Logical || argType(1) != argType(2))
+                return e4typeSub;
+            n.type = argType(1);
+            n.len = std::max(n.args[1]->len, n.args[2]->len);
+            return 0;
+        case Fn::DateTime:
+            for (auto& a : n.args)
+                if (a->type != ExprType::Numeric)
+                    return e4typeSub;
+            if (n.args.size() == 1 || n.args.size() == 2)
+                return e4numParms;
+            n.type = ExprType::DateTime;
+            n.len = 8;
+            return 0;
+        case Fn::Ttoc:
+            if (argType(0) != ExprType::DateTime && argType(0) != ExprType::Date)
+                return e4typeSub;
+            n.type = ExprType::Character;
+            if (n.args.size() == 2 && ConstInt(*n.args[1], c) && c == 1)
+                n.len = 14;
+            else
+                n.len = int(m_data.CodeBase().dateFormat.size()) + 9;
+            return 0;
+        case Fn::Ttod:
+            if (argType(0) != ExprType::DateTime && argType(0) != ExprType::Date)
+                return e4typeSub;
+            n.type = ExprType::Date;
+            n.len = 8;
+            return 0;
+        case Fn::Date:
+            n.type = ExprType::Date;
+            n.len = 8;
+            return 0;
+        case Fn::Year:
+        case Fn::Month:
+        case Fn::Day:
+            if (argType(0) != ExprType::DateTime && argType(0) != ExprType::Date)
+                return e4typeSub;
+            n.type = ExprType::Numeric;
+            n.len = 8;
+            return 0;
+        case Fn::BinToC:
+            if (!needs(0, ExprType::Numeric) || !needs(1, ExprType::Numeric))
+                return e4typeSub;
+            n.type = ExprType::Character;
+            n.len = 4;
+            if (n.args.size() == 2 && !ConstInt(*n.args[1], n.len))
+                return e4notConstant;
+            if (n.len != 1 && n.len != 2 && n.len != 4 && n.len != 8)
+                return e4parm;
+            return 0;
+        case Fn::Empty:
+            n.type = ExprType::Logical;
+            n.len = 1;
+            return 0;
+        case Fn::Space:
+            if (!needs(0, ExprType::Numeric))
+                return e4typeSub;
+            n.type = ExprType::Character;
+            if (!ConstInt(*n.args[0], n.len))
+                return e4notConstant;
+            n.len = std::clamp(n.len, 0, 65500);
+            return 0;
+        case Fn::Abs:
+        case Fn::Int:
+        case Fn::Round:
+            if (!needs(0, ExprType::Numeric) || !needs(1, ExprType::Numeric))
+                return e4typeSub;
+            n.type = ExprType::Numeric;
+            n.len = 8;
+            return 0;
+        case Fn::Max:
+        case Fn::Min:
+            if (argType(0) != argType(1) || argType(0) == ExprType::Logical)
+                return e4typeSub;
+            n.type = argType(0);
+            n.len = std::max(n.args[0]->len, n.args[1]->len);
+            return 0;
+        }
+        return e4unrecFunction;
+    }
+
+    int MakeOp(Tok op, std::unique_ptr<Node>& lhs, std::unique_ptr<Node>& rhs)
+    {
+        auto n = std::make_unique<Node>();
+        n->kind = Node::Op;
+        n->op = op;
+        n->exact = m_data.CodeBase().exact;
+        ExprType a = lhs->type, b = rhs->type;
+        switch (op) {
+        case Tok::And:
+        case Tok::Or:
+            if (a != ExprType::Logical || b != ExprType::Logical)
+                return e4typeSub;
+            n->type = ExprType::Logical;
+            n->len = 1;
+            break;
+        case Tok::Eq:
+        case Tok::ExactEq:
+        case Tok::Ne:
+        case Tok::Lt:
+        case Tok::Gt:
+        case Tok::Le:
+        case Tok::Ge:
+            if (a != b &&
+                !((a == ExprType::Date && b == ExprType::DateTime) || (a == ExprType::DateTime && b == ExprType::Date)))
+                return e4typeSub;
+            n->type = ExprType::Logical;
+            n->len = 1;
+            break;
+        case Tok::Contains:
+            if (a != ExprType::Character || b != ExprType::Character)
+                return e4typeSub;
+            n->type = ExprType::Logical;
+            n->len = 1;
+            break;
+        case Tok::Plus:
+            if (a == ExprType::Character && b == ExprType::Character) {
+                n->type = ExprType::Character;
+                n->len = lhs->len + rhs->len;
+            } else if (a == ExprType::Numeric && b == ExprType::Numeric) {
+                n->type = ExprType::Numeric;
+            } else if ((a == ExprType::Date || a == ExprType::DateTime) && b == ExprType::Numeric) {
+                n->type = a;
+            } else if (a == ExprType::Numeric && (b == ExprType::Date || b == ExprType::DateTime)) {
+                n->type = b;
+            } else {
+                return e4typeSub;
+            }
+            if (n->type != ExprType::Character)
+                n->len = 8;
+            break;
+        case Tok::Minus:
+            if (a == ExprType::Character && b == ExprType::Character) {
+                n->type = ExprType::Character;
+                n->len = lhs->len + rhs->len;
+            } else if (a == ExprType::Numeric && b == ExprType::Numeric) {
+                n->type = ExprType::Numeric;
+            } else if ((a == ExprType::Date || a == ExprType::DateTime) && b == ExprType::Numeric) {
+                n->type = a;
+            } else if ((a == ExprType::Date && b == ExprType::Date) ||
+                       (a == ExprType::DateTime && b == ExprType::DateTime)) {
+                n->type = ExprType::Numeric;
+            } else {
+                return e4typeSub;
+            }
+            if (n->type != ExprType::Character)
+                n->len = 8;
+            break;
+        default:
+            if (a != ExprType::Numeric || b != ExprType::Numeric)
+                return e4typeSub;
+            n->type = ExprType::Numeric;
+            n->len = 8;
+            break;
+        }
+        n->args.push_back(std::move(lhs));
+        n->args.push_back(std::move(rhs));
+        lhs = std::move(n);
+        return 0;
+    }
+
+    Data4& m_data;
+    std::string_view m_src;
+    std::size_t m_pos = 0;
+    Token m_tok;
+    int m_depth = 0;
+};
+
+double AsDays(const Value& v)
+{
+    return v.julian + v.ms / 86400000.0;
+}
+
+int CompareText(std::string_view a, std::string_view b, bool exact, bool rightLength)
+{
+    if (!exact && rightLength) {
+        if (b.empty())
+            return 0;
+        std::string left(a.substr(0, std::min(a.size(), b.size())));
+        left.resize(b.size(), ' ');
+        int c = std::memcmp(left.data(), b.data(), b.size());
+        return c;
+    }
+    std::size_t n = std::max(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char x = i < a.size() ? std::uint8_t(a[i]) : ' ';
+        unsigned char y = i < b.size() ? std::uint8_t(b[i]) : ' ';
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+int Eval(const Node& n, Value& out);
+
+int EvalFunction(const Node& n, Value& out)
+{
+    std::vector<Value> a(n.args.size());
+    if (n.fn != Fn::Iif) {
+        for (std::size_t i = 0; i < n.args.size(); ++i) {
+            int rc = Eval(*n.args[i], a[i]);
+            if (rc < 0)
+                return rc;
+        }
+    }
+    out = Value{};
+    out.type = n.type;
+    auto num = [&](std::size_t i, double dflt) { return i < a.size() ? a[i].number : dflt; };
+    switch (n.fn) {
+    case Fn::Upper: out.text = UpperText(a[0].text, false); return 0;
+    case Fn::Lower: out.text = UpperText(a[0].text, true); return 0;
+    case Fn::Left: {
+        long count = std::max(0L, long(a[1].number));
+        out.text = a[0].text.substr(0, std::size_t(std::min<long>(count, long(a[0].text.size()))));
+        return 0;
+    }
+    case Fn::Right: {
+        std::size_t count = std::size_t(std::max(0L, long(a[1].number)));
+        out.text = count >= a[0].text.size() ? a[0].text : a[0].text.substr(a[0].text.size() - count);
+        return 0;
+    }
+    case Fn::Substr: {
+        long start = std::max(1L, long(a[1].number));
+        long count = a.size() == 3 ? std::max(0L, long(a[2].number)) : long(a[0].text.size());
+        if (std::size_t(start - 1) < a[0].text.size())
+            out.text = a[0].text.substr(std::size_t(start - 1), std::size_t(count));
+        return 0;
+    }
+    case Fn::Str:
+    case Fn::StrZero:
+        out.text = FormatNumber(a[0].number, int(num(1, 10)), int(num(2, 0)), n.fn == Fn::StrZero);
+        return 0;
+    case Fn::Val: out.number = ParseNumber(a[0].text); return 0;
+    case Fn::Dtos: out.text = JulianToDtos(a[0].julian); return 0;
+    case Fn::Stod: out.julian = DtosToJulian(a[0].text); return 0;
+    case Fn::Ctod: out.julian = ParseDate(a[0].text, n.code->dateFormat); return 0;
+    case Fn::Dtoc:
+        out.text = a.size() == 2 ? JulianToDtos(a[0].julian) : FormatDate(a[0].julian, n.code->dateFormat);
+        return 0;
+    case Fn::Deleted: out.logical = n.data->Deleted(); return 0;
+    case Fn::Recno: out.number = double(n.data->RecNo()); return 0;
+    case Fn::Padr:
+    case Fn::Padl:
+    case Fn::Padc: {
+        std::string s;
+        switch (a[0].type) {
+        case ExprType::Character: s = a[0].text; break;
+        case ExprType::Numeric: s = LTrim(FormatNumber(a[0].number, 20, 0, false)); break;
+        case ExprType::Date: s = JulianToDtos(a[0].julian); break;
+        case ExprType::DateTime: s = FormatDateTimeText(a[0].julian, a[0].ms); break;
+        case ExprType::Logical: s = a[0].logical ? "T" : "F"; break;
+        }
+        char fill = a.size() == 3 && !a[2].text.empty() ? a[2].text[0] : ' ';
+        out.text = Pad(s, std::size_t(std::max(0L, long(a[1].number))), fill,
+                       n.fn == Fn::Padr ? 0 : (n.fn == Fn::Padl ? 1 : 2));
+        return 0;
+    }
+    case Fn::Ltrim: out.text = LTrim(a[0].text); return 0;
+    case Fn::Rtrim: out.text = RTrim(a[0].text); return 0;
+    case Fn::Alltrim: out.text = LTrim(RTrim(a[0].text)); return 0;
+    case Fn::Iif: {
+        Value cond;
+        int rc = Eval(*n.args[0], cond);
+        if (rc < 0)
+            return rc;
+        return Eval(*n.args[cond.logical ? 1 : 2], out);
+    }
+    case Fn::DateTime:
+        if (a.empty()) {
+            NowUtc(out.julian, out.ms);
+            return 0;
+        }
+        out.julian = JulianFromDate(int(a[0].number), int(a[1].number), int(a[2].number));
+        if (out.julian == 0)
+            return 0;
+        out.ms = int(((num(3, 0) * 60 + num(4, 0)) * 60 + num(5, 0)) * 1000 + num(6, 0));
+        if (out.ms < 0 || out.ms >= 86400000)
+            out.ms = 0;
+        return 0;
+    case Fn::Ttoc: {
+        if (n.len == 14) {
+            std::string t = FormatDateTimeText(a[0].julian, a[0].ms);
+            out.text = t.substr(0, 8) + t.substr(8, 2) + t.substr(11, 2) + t.substr(14, 2);
+        } else {
+            std::string t = FormatDateTimeText(a[0].julian, a[0].ms);
+            out.text = FormatDate(a[0].julian, n.code->dateFormat) + " " + t.substr(8, 8);
+        }
+        return 0;
+    }
+    case Fn::Ttod: out.julian = a[0].julian; return 0;
+    case Fn::Date: {
+        NowUtc(out.julian, out.ms);
+        out.ms = 0;
+        return 0;
+    }
+    case Fn::Year: out.number = DateFromJulian(a[0].julian).year; return 0;
+    case Fn::Month: out.number = DateFromJulian(a[0].julian).month; return 0;
+    case Fn::Day: out.number = DateFromJulian(a[0].julian).day; return 0;
+    case Fn::BinToC: {
+        // Big-endian with the sign bit flipped, so the bytes sort as the numbers do.
+        std::int64_t v = std::int64_t(a[0].number);
+        int size = n.len;
+        std::uint64_t bits = std::uint64_t(v) ^ (1ULL << (size * 8 - 1));
+        out.text.assign(std::size_t(size), '\0');
+        for (int i = 0; i < size; ++i)
+            out.text[std::size_t(i)] = char(bits >> (8 * (size - 1 - i)));
+        return 0;
+    }
+    case Fn::Len: out.number = double(a[0].text.size()); return 0;
+    case Fn::Empty:
+        switch (a[0].type) {
+        case ExprType::Character: out.logical = RTrim(a[0].text).empty(); break;
+        case ExprType::Numeric: out.logical = a[0].number == 0; break;
+        case ExprType::Date:
+        case ExprType::DateTime: out.logical = a[0].julian == 0; break;
+        case ExprType::Logical: out.logical = !a[0].logical; break;
+        }
+        return 0;
+    case Fn::Space: out.text.assign(std::size_t(n.len), ' '); return 0;
+    case Fn::At: {
+        std::size_t pos = a[0].text.empty() ? std::string::npos : a[1].text.find(a[0].text);
+        out.number = pos == std::string::npos ? 0 : double(pos + 1);
+        return 0;
+    }
+    case Fn::Abs: out.number = std::fabs(a[0].number); return 0;
+    case Fn::Int: out.number = std::trunc(a[0].number); return 0;
+    case Fn::Round: out.number = RoundHalfAway(a[0].number, int(std::clamp(a[1].number, -15.0, 15.0))); return 0;
+    case Fn::Max:
+    case Fn::Min: {
+        int c = 0;
+        if (a[0].type == ExprType::Character)
+            c = CompareText(a[0].text, a[1].text, true, false);
+        else if (a[0].type == ExprType::Numeric)
+            c = a[0].number < a[1].number ? -1 : (a[0].number > a[1].number ? 1 : 0);
+        else
+            c = AsDays(a[0]) < AsDays(a[1]) ? -1 : (AsDays(a[0]) > AsDays(a[1]) ? 1 : 0);
+        out = (n.fn == Fn::Max) == (c >= 0) ? a[0] : a[1];
+        return 0;
+    }
+    }
+    return e4unrecFunction;
+}
+
+int EvalOp(const Node& n, Value& out)
+{
+    Value a, b;
+    int rc = Eval(*n.args[0], a);
+    if (rc < 0)
+        return rc;
+    if (n.op == Tok::Not) {
+        out = Value{};
+        out.logical = !a.logical;
+        return 0;
+    }
+    if (n.op == Tok::And && !a.logical) { // short circuit
+        out = Value{};
+        return 0;
+    }
+    if (n.op == Tok::Or && a.logical) {
+        out = Value{};
+        out.logical = true;
+        return 0;
+    }
+    if ((rc = Eval(*n.args[1], b)) < 0)
+        return rc;
+    out = Value{};
+    out.type = n.type;
+    switch (n.op) {
+    case Tok::And:
+    case Tok::Or: out.logical = b.logical; return 0;
+    case Tok::Eq:
+    case Tok::ExactEq:
+    case Tok::Ne:
+    case Tok::Lt:
+    case Tok::Gt:
+    case Tok::Le:
+    case Tok::Ge: {
+        int c = 0;
+        switch (a.type) {
+        case ExprType::Character: {
+            bool exact = n.exact;
+            if (n.op == Tok::ExactEq)
+                c = a.text == b.text ? 0 : (a.text < b.text ? -1 : 1);
+            else
+                c = CompareText(a.text, b.text, exact, true);
+            break;
+        }
+        case ExprType::Numeric: c = a.number < b.number ? -1 : (a.number > b.number ? 1 : 0); break;
+        case ExprType::Date:
+        case ExprType::DateTime: {
+            double x = AsDays(a), y = AsDays(b);
+            if (a.type != b.type) { // a date compares with the day of a date-time
+                x = a.julian;
+                y = b.julian;
+            }
+            c = x < y ? -1 : (x > y ? 1 : 0);
+            break;
+        }
+        case ExprType::Logical: c = int(a.logical) - int(b.logical); break;
+        }
+        switch (n.op) {
+        case Tok::Eq:
+        case Tok::ExactEq: out.logical = c == 0; break;
+        case Tok::Ne: out.logical = c != 0; break;
+        case Tok::Lt: out.logical = c < 0; break;
+        case Tok::Gt: out.logical = c > 0; break;
+        case Tok::Le: out.logical = c <= 0; break;
+        default: out.logical = c >= 0; break;
+        }
+        return 0;
+    }
+    case Tok::Contains: out.logical = b.text.find(a.text) != std::string::npos; return 0;
+    case Tok::Plus:
+        if (n.type == ExprType::Character) {
+            out.text = a.text + b.text;
+        } else if (n.type == ExprType::Numeric) {
+            out.number = a.number + b.number;
+        } else if (n.type == ExprType::Date) {
+            out.julian = a.type == ExprType::Date ? a.julian + int(b.number) : b.julian + int(a.number);
+        } else {
+            const Value& t = a.type == ExprType::DateTime ? a : b;
+            double secs = a.type == ExprType::DateTime ? b.number : a.number;
+            double total = double(t.ms) + secs * 1000.0;
+            long long days = (long long)std::floor(total / 86400000.0);
+            out.julian = std::int32_t(t.julian + days);
+            out.ms = std::int32_t(total - double(days) * 86400000.0);
+        }
+        return 0;
+    case Tok::Minus:
+        if (n.type == ExprType::Character) {
+            std::string left = RTrim(a.text);
+            out.text = left + b.text + std::string(a.text.size() - left.size(), ' ');
+        } else if (n.type == ExprType::Numeric) {
+            if (a.type == ExprType::Date)
+                out.number = double(a.julian - b.julian);
+            else if (a.type == ExprType::DateTime)
+                out.number = (AsDays(a) - AsDays(b)) * 86400.0;
+            else
+                out.number = a.number - b.number;
+        } else if (n.type == ExprType::Date) {
+            out.julian = a.julian - int(b.number);
+        } else {
+            double total = double(a.ms) - b.number * 1000.0;
+            long long days = (long long)std::floor(total / 86400000.0);
+            out.julian = std::int32_t(a.julian + days);
+            out.ms = std::int32_t(total - double(days) * 86400000.0);
+        }
+        return 0;
+    case Tok::Star: out.number = a.number * b.number; return 0;
+    case Tok::Slash:
+        if (b.number == 0)
+            return e4overflow;
+        out.number = a.number / b.number;
+        return 0;
+    case Tok::Percent:
+        if (b.number == 0)
+            return e4overflow;
+        out.number = std::fmod(a.number, b.number);
+        return 0;
+    case Tok::Power: out.number = std::pow(a.number, b.number); return 0;
+    default: return e4unrecOperator;
+    }
+}
+
+int Eval(const Node& n, Value& out)
+{
+    switch (n.kind) {
+    case Node::Const: out = n.constant; return 0;
+    case Node::FieldRef: return n.data->impl().FieldValue(n.field, out, *n.data);
+    case Node::Func: return EvalFunction(n, out);
+    case Node::Op: return EvalOp(n, out);
+    }
+    return e4info;
+}
+
+} // namespace
+
+Expr4::Expr4() = default;
+Expr4::~Expr4() = default;
+Expr4::Expr4(Expr4&&) noexcept = default;
+Expr4& Expr4::operator=(Expr4&&) noexcept = default;
+
+int Expr4::Parse(Data4& data, std::string_view source)
+{
+    m_root.reset();
+    m_source.assign(source);
+    m_data = &data;
+    std::unique_ptr<Node> root;
+    int rc = Parser(data, source).Run(root);
+    if (rc < 0)
+        return rc;
+    m_root = std::move(root);
+    return 0;
+}
+
+ExprType Expr4::Type() const
+{
+    return m_root ? m_root->type : ExprType::Logical;
+}
+
+int Expr4::Len() const
+{
+    if (!m_root)
+        return 0;
+    switch (m_root->type) {
+    case ExprType::Character: return m_root->len;
+    case ExprType::Logical: return 1;
+    default: return 8;
+    }
+}
+
+int Expr4::Evaluate(Value& out) const
+{
+    if (!m_root)
+        return e4info;
+    return Eval(*m_root, out);
+}
+
+int Expr4::True() const
+{
+    Value v;
+    int rc = Evaluate(v);
+    if (rc < 0)
+        return rc;
+    if (v.type != ExprType::Logical)
+        return e4typeSub;
+    return v.logical ? 1 : 0;
+}
+
+std::string Expr4::KeyOf(const Value& v) const
+{
+    switch (Type()) {
+    case ExprType::Character: {
+        std::string key = v.text;
+        key.resize(std::size_t(Len()), ' ');
+        return key;
+    }
+    case ExprType::Numeric: return NumericKey(v.number);
+    case ExprType::Date: return NumericKey(double(v.julian));
+    case ExprType::DateTime: return NumericKey(DateTimeKeyValue(v.julian, v.ms));
+    case ExprType::Logical: return v.logical ? "T" : "F";
+    }
+    return {};
+}
+
+int Expr4::Key(std::string& out) const
+{
+    Value v;
+    int rc = Evaluate(v);
+    if (rc < 0)
+        return rc;
+    out = KeyOf(v);
+    return 0;
+}
+
+} // namespace orquil::xbase

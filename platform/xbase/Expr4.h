@@ -1,0 +1,64 @@
+#pragma once
+// xBase expressions for tag keys, tag filters and queries: fields (also alias->field),
+// literals, string, numeric, date and logical operators, and the engine's functions.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace orquil::xbase {
+
+class Data4;
+
+enum class ExprType : char { Character = 'C', Numeric = 'N', Date = 'D', DateTime = 'T', Logical = 'L' };
+
+/// One evaluated value. Dates are Julian day numbers; date-times add milliseconds since midnight.
+struct Value {
+    ExprType type = ExprType::Logical;
+    std::string text;
+    double number = 0;
+    std::int32_t julian = 0;
+    std::int32_t ms = 0;
+    bool logical = false;
+};
+
+class Expr4 {
+public:
+    Expr4();
+    ~Expr4();
+    Expr4(Expr4&&) noexcept;
+    Expr4& operator=(Expr4&&) noexcept;
+
+    /// Compiles source against data's fields. Returns 0 or an e4 code (nothing is kept on failure).
+    int Parse(Data4& data, std::string_view source);
+    bool IsValid() const { return m_root != nullptr; }
+    const std::string& Source() const { return m_source; }
+
+    ExprType Type() const;
+    /// Result length: the character width known at compile time, 8 for numbers and dates, 1 for logicals.
+    int Len() const;
+
+    /// Evaluates on the current record(s). Returns 0 or an e4 code.
+    int Evaluate(Value& out) const;
+    /// A logical expression's truth (1 or 0), or an e4 code.
+    int True() const;
+    /// The index key: characters blank-padded or cut to Len(); numbers, dates and date-times as
+    /// 8 order-preserving bytes; logicals as "T" or "F".
+    int Key(std::string& out) const;
+    /// Turns a value into the key form of this expression's type (for seeks).
+    std::string KeyOf(const Value& value) const;
+
+    struct Node;
+
+private:
+    std::unique_ptr<Node> m_root;
+    std::string m_source;
+    Data4* m_data = nullptr;
+};
+
+/// The key bytes of a number, date or date-time (order-preserving 8-byte form).
+std::string NumericKey(double value);
+double DateTimeKeyValue(std::int32_t julian, std::int32_t ms);
+
+} // namespace orquil::xbase

@@ -1,0 +1,176 @@
+#include "platform/xbase/MemoFile.h"
+
+#include "platform/xbase/Codes.h"
+#include "platform/xbase/Format.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orquil::xbase::detail {
+
+using namespace format;
+
+namespace {
+
+bool PRead(int fd, std::uint64_t offset, void* buf, std::size_t size)
+{
+    auto* p = static_cast<std::uint8_t*>(buf);
+    while (size) {
+        ssize_t n = ::pread(fd, p, size, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        offset += std::uint64_t(n);
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+bool PWrite(int fd, std::uint64_t offset, const void* buf, std::size_t size)
+{
+    auto* p = static_cast<const std::uint8_t*>(buf);
+    while (size) {
+        ssize_t n = ::pwrite(fd, p, size, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        offset += std::uint64_t(n);
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+MemoFile::~MemoFile()
+{
+    Close();
+}
+
+void MemoFile::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+std::string MemoFile::EmptyImage(std::uint32_t blockSize)
+{
+    std::string image(kFptHeaderSize, '\0');
+    auto* p = reinterpret_cast<std::uint8_t*>(image.data());
+    std::uint32_t first = std::uint32_t((kFptHeaderSize + blockSize - 1) / blockSize);
+    PutBE32(p, first);
+    PutBE16(p + 6, std::uint16_t(blockSize));
+    return image;
+}
+
+int MemoFile::Open(const std::string& path, bool readOnly)
+{
+    Close();
+    m_readOnly = readOnly;
+    m_fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (m_fd < 0)
+        return e4open;
+    int rc = ReadHeader();
+    if (rc < 0)
+        Close();
+    return rc;
+}
+
+int MemoFile::ReadHeader()
+{
+    std::uint8_t head[8];
+    if (!PRead(m_fd, 0, head, sizeof head))
+        return e4memoCorrupt;
+    m_blockSize = GetBE16(head + 6);
+    if (m_blockSize == 0)
+        m_blockSize = 512; // some writers leave it zero for the default size
+    return 0;
+}
+
+int MemoFile::Read(std::uint32_t block, std::string& out) const
+{
+    out.clear();
+    if (block == 0)
+        return 0;
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return e4read;
+    std::uint64_t size = std::uint64_t(st.st_size);
+    std::uint64_t at = std::uint64_t(block) * m_blockSize;
+    if (at < kFptHeaderSize || at + kMemoEntryHeader > size)
+        return e4memoCorrupt;
+    std::uint8_t head[8];
+    if (!PRead(m_fd, at, head, sizeof head))
+        return e4read;
+    std::uint64_t length = GetBE32(head + 4);
+    if (length > size - at - kMemoEntryHeader)
+        return e4memoCorrupt;
+    out.resize(std::size_t(length));
+    if (length && !PRead(m_fd, at + kMemoEntryHeader, out.data(), out.size()))
+        return e4read;
+    return 0;
+}
+
+int MemoFile::Write(std::uint32_t& block, std::string_view data, bool binary)
+{
+    if (m_readOnly || m_fd < 0)
+        return e4write;
+    if (data.empty()) {
+        block = 0;
+        return 0;
+    }
+    if (data.size() > 0x7FFFFFF0)
+        return e4memoCorrupt;
+    std::uint64_t need = (kMemoEntryHeader + data.size() + m_blockSize - 1) / m_blockSize;
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        return e4read;
+    std::uint32_t target = 0;
+    if (block != 0) {
+        std::uint64_t at = std::uint64_t(block) * m_blockSize;
+        std::uint8_t head[8];
+        if (at >= kFptHeaderSize && at + kMemoEntryHeader <= std::uint64_t(st.st_size) &&
+            PRead(m_fd, at, head, sizeof head)) {
+            std::uint64_t oldBlocks = (kMemoEntryHeader + GetBE32(head + 4) + m_blockSize - 1) / m_blockSize;
+            if (oldBlocks >= need)
+                target = block;
+        }
+    }
+    std::uint8_t header[8];
+    if (!PRead(m_fd, 0, header, sizeof header))
+        return e4memoCorrupt;
+    std::uint32_t next = GetBE32(header);
+    std::uint64_t firstFree = (kFptHeaderSize + m_blockSize - 1) / m_blockSize;
+    // The free pointer may lag behind the file after a crash: never hand out used blocks.
+    std::uint64_t byEnd = (std::uint64_t(st.st_size) + m_blockSize - 1) / m_blockSize;
+    std::uint64_t freeBlock = std::max<std::uint64_t>({next, firstFree, byEnd});
+    if (target == 0) {
+        if (freeBlock + need > 0xFFFFFFFFULL)
+            return e4memoCorrupt;
+        target = std::uint32_t(freeBlock);
+    }
+    std::string entry(std::size_t(need * m_blockSize), '\0');
+    auto* p = reinterpret_cast<std::uint8_t*>(entry.data());
+    PutBE32(p, binary ? kMemoTypePicture : kMemoTypeText);
+    PutBE32(p + 4, std::uint32_t(data.size()));
+    std::copy(data.begin(), data.end(), entry.begin() + kMemoEntryHeader);
+    if (!PWrite(m_fd, std::uint64_t(target) * m_blockSize, entry.data(), entry.size()))
+        return e4write;
+    if (target == freeBlock) {
+        PutBE32(header, std::uint32_t(freeBlock + need));
+        if (!PWrite(m_fd, 0, header, 4))
+            return e4write;
+    }
+    block = target;
+    return 0;
+}
+
+} // namespace orquil::xbase::detail

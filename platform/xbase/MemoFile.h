@@ -1,0 +1,34 @@
+#pragma once
+// The memo file (FPT): a 512-byte header (next free block, block size, both big-endian)
+// and entries of whole blocks, each starting with its type and length.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace orquil::xbase::detail {
+
+class MemoFile {
+public:
+    ~MemoFile();
+    int Open(const std::string& path, bool readOnly);
+    void Close();
+    /// The FPT image of an empty memo file with this block size.
+    static std::string EmptyImage(std::uint32_t blockSize);
+
+    /// Reads the entry at block; block 0 is the empty memo. Checks the entry against the file.
+    int Read(std::uint32_t block, std::string& out) const;
+    /// Stores data, in place when it fits the old entry's blocks, else at the end. Sets block
+    /// (0 for empty data). Callers hold the table's update lock.
+    int Write(std::uint32_t& block, std::string_view data, bool binary);
+    std::uint32_t BlockSize() const { return m_blockSize; }
+    int Fd() const { return m_fd; }
+
+private:
+    int ReadHeader();
+    int m_fd = -1;
+    bool m_readOnly = false;
+    std::uint32_t m_blockSize = 512;
+};
+
+} // namespace orquil::xbase::detail

@@ -1,0 +1,163 @@
+#include "platform/xbase/Data4.h"
+#include "platform/xbase/Date4.h"
+#include "platform/xbase/Expr4.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace orquil::xbase;
+
+namespace {
+
+class ExprTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        code.dateFormat = "YYYY/MM/DD";
+        ASSERT_EQ(0, data.Create(dir.path() / "e",
+                                 {{"NAME", 'C', 10}, {"ID", 'B'}, {"N", 'I'}, {"D", 'D'}, {"T", '7'}, {"L", 'L'}}));
+        ASSERT_EQ(0, data.AppendBlank());
+        data.Field("NAME").Assign("abc");
+        data.Field("ID").AssignDouble(345);
+        data.Field("N").AssignLong(-12);
+        data.Field("D").Assign("20240105");
+        data.Field("T").Assign("2024010512:30:15.250");
+        data.Field("L").AssignLogical(true);
+        ASSERT_EQ(0, data.Flush());
+        ASSERT_EQ(0, data.Go(1));
+    }
+    std::string Text(const std::string& source)
+    {
+        Expr4 e;
+        EXPECT_EQ(0, e.Parse(data, source)) << source;
+        Value v;
+        EXPECT_EQ(0, e.Evaluate(v)) << source;
+        return v.text;
+    }
+    int Truth(const std::string& source)
+    {
+        Expr4 e;
+        int rc = e.Parse(data, source);
+        return rc < 0 ? rc : e.True();
+    }
+    orquil::test::ScopedTempDir dir;
+    Code4 code;
+    Data4 data{code};
+};
+
+TEST_F(ExprTest, CharacterResults)
+{
+    struct Case {
+        const char* expr;
+        std::string want;
+    } cases[] = {
+        {"UPPER(NAME)", "ABC       "},
+        {"LEFT(UPPER(NAME), 2)", "AB"},
+        {"STRZERO(ID, 10) + STRZERO(12, 10)", "00000003450000000012"},
+        {"STRZERO(N, 5)", "-0012"},
+        {"STR(ID, 6)", "   345"},
+        {"STR(3.14159, 6, 2)", "  3.14"},
+        {"STR(123456, 3)", "***"},
+        {"DTOS(D)", "20240105"},
+        {"DTOC(D)", "2024/01/05"},
+        {"TTOC(T, 1)", "20240105123015"},
+        {"SUBSTR(NAME, 2, 2)", "bc"},
+        {"RIGHT(TRIM(NAME), 2)", "bc"},
+        {"PADR(TRIM(NAME), 5, '*')", "abc**"},
+        {"PADL('x', 3)", "  x"},
+        {"ALLTRIM('  a b  ')", "a b"},
+        {"LTRIM('  a ')", "a "},
+        {"IIF(L, 'yes', 'no ')", "yes"},
+        {"'a' + \"b\" + [c]", "abc"},
+        {"'ab  ' - 'cd'", "abcd  "},
+        {"BINTOC(1, 2)", std::string("\x80\x01", 2)},
+        {"UPPER('grüße')", "GRÜSSE"}, // ß becomes SS in the same number of bytes
+        {"UPPER('xŉ')", "Xʼ"},        // a longer upper case is cut to the source's byte length
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(c.want, Text(c.expr)) << c.expr;
+}
+
+TEST_F(ExprTest, LogicalResultsAndStringComparison)
+{
+    struct Case {
+        const char* expr;
+        int want;
+    } cases[] = {
+        {".NOT. DELETED()", 1},
+        {"DELETED()", 0},
+        {"ID = 345 .AND. N < 0", 1},
+        {"N>0 .AND. .NOT. DELETED()", 0},
+        {"NAME = 'ab'", 1}, // compares the right side's length
+        {"NAME = 'abcd'", 0},
+        {"NAME == 'abc'", 0}, // exact: the field keeps its blanks
+        {"TRIM(NAME) == 'abc'", 1},
+        {"(UPPER(NAME) = PADR(\"ABC\",10)) .AND. .NOT. DELETED()", 1},
+        {"'bc' $ NAME", 1},
+        {"T >= DATETIME( 2024, 1, 5, 12, 30, 15, 250) .AND. T <= DATETIME(2024,1,5,12,30,15,250)", 1},
+        {"T > DATETIME( 2024, 1, 5, 12, 30, 15, 250)", 0},
+        {"D = CTOD('2024/01/05')", 1},
+        {"D + 1 > D", 1},
+        {"(PADR(LTRIM(NAME),1) <> ' ') .AND. .NOT. DELETED()", 1},
+        {"RECNO() = 1 .OR. .F.", 1},
+        {"!L", 0},
+        {"YEAR(D) = 2024 .AND. MONTH(T) = 1 .AND. DAY(D) = 5", 1},
+        {"VAL('12.5') * 2 = 25", 1},
+        {"EMPTY('   ') .AND. .NOT. EMPTY(NAME)", 1},
+        {"e->NAME = 'abc'", 1},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(c.want, Truth(c.expr)) << c.expr;
+    code.exact = true;
+    EXPECT_EQ(0, Truth("NAME = 'ab'"));
+    EXPECT_EQ(1, Truth("NAME = 'abc'")); // blanks pad the shorter side
+}
+
+TEST_F(ExprTest, QuotedDoubleQuoteReadsBackAsTheSameText)
+{
+    // The catalogue splices a double quote in as a one-character literal in apostrophes.
+    EXPECT_EQ("say \"hi\"", Text("\"say \" + '\"' + \"hi\" + '\"' + \"\""));
+}
+
+TEST_F(ExprTest, BadExpressionsGiveErrorCodes)
+{
+    struct Case {
+        const char* expr;
+        int want;
+    } cases[] = {
+        {"NOSUCH = 1", e4unrecValue},  {"FOO(1)", e4unrecFunction},
+        {"NAME + 1", e4typeSub},       {"(NAME", e4rightMissing},
+        {"LEFT(NAME)", e4numParms},    {"'open", e4complete},
+        {"NAME = ", e4complete},       {"ID @ 2", e4unrecOperator},
+        {"STR(ID, N)", e4notConstant}, {"nosuch->NAME = 'a'", e4dataName},
+        {".NOT. NAME", e4typeSub},     {"LEFT(NAME 2)", e4commaExpected},
+    };
+    for (auto& c : cases) {
+        Expr4 e;
+        EXPECT_EQ(c.want, e.Parse(data, c.expr)) << c.expr;
+        EXPECT_FALSE(e.IsValid());
+    }
+    Expr4 deep;
+    EXPECT_EQ(e4overflow, deep.Parse(data, std::string(5000, '(') + "1" + std::string(5000, ')')));
+}
+
+TEST(DateTest, JulianDaysAndTexts)
+{
+    EXPECT_EQ(1721426, JulianFromDate(1, 1, 1));
+    EXPECT_EQ(2451545, JulianFromDate(2000, 1, 1));
+    EXPECT_EQ(0, JulianFromDate(2023, 2, 29));
+    DateParts p = DateFromJulian(2460315);
+    EXPECT_EQ(2024, p.year);
+    EXPECT_EQ(1, p.month);
+    EXPECT_EQ(5, p.day);
+    std::int32_t j, ms;
+    ASSERT_TRUE(ParseDateTimeText("3000123124:00:00.000", j, ms)); // hour 24 is the next midnight
+    EXPECT_EQ(JulianFromDate(3001, 1, 1), j);
+    EXPECT_EQ(0, ms);
+    EXPECT_FALSE(ParseDateTimeText("2024013112:61:00.000", j, ms));
+    EXPECT_EQ("2024/01/05", FormatDate(JulianFromDate(2024, 1, 5), "YYYY/MM/DD"));
+    EXPECT_EQ("01/05/24", FormatDate(JulianFromDate(2024, 1, 5), "MM/DD/YY"));
+    EXPECT_EQ(JulianFromDate(2024, 1, 5), ParseDate("2024/01/05", "YYYY/MM/DD"));
+}
+
+} // namespace

@@ -1,0 +1,297 @@
+#include "platform/base/Text.h"
+#include "platform/xbase/Data4.h"
+#include "platform/xbase/Relate4.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+using namespace orquil::xbase;
+using orquil::test::ReadFile;
+using orquil::test::ScopedTempDir;
+using orquil::test::WriteFile;
+
+namespace {
+
+const char* kWords[] = {"apple", "Äpfel", "zebra", "éclair", "Ωmega", "straße", "Zürich", "banana", "ÅSA", "car"};
+
+// The key rule of "LEFT(UPPER(NAME), 20)" done the program's way: upper-case, UTF-8, blank-pad.
+std::string NameKey(const std::string& name)
+{
+    std::string upper = orquil::text::Utf16ToUtf8(orquil::text::ToUpper(orquil::text::Utf8ToUtf16(name)));
+    upper.resize(30, ' ');
+    return upper.substr(0, 20);
+}
+
+struct Row {
+    long recno;
+    std::string name;
+    long group;
+    bool deleted;
+};
+
+class BigIndexTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new ScopedTempDir;
+        Code4 code;
+        Data4 data(code);
+        ASSERT_EQ(0, data.Create(dir->path() / "big", {{"NAME", 'C', 30}, {"ID", 'B', 8, 0, true}, {"GRP", 'I'}},
+                                 {{"NAME_TAG", "LEFT(UPPER(NAME), 20)", ".NOT. DELETED()"},
+                                  {"ID_TAG", "ID", "", true},
+                                  {"PAIR_TAG", "STRZERO(GRP,10)+STRZERO(ID,10)", ".NOT. DELETED()"},
+                                  {"GRP_DESC", "GRP", "", false, true}}));
+        code.OptStart();
+        ASSERT_EQ(0, data.LockAll());
+        std::mt19937 rng(42);
+        rows = new std::vector<Row>;
+        for (long i = 1; i <= kRows; ++i) {
+            std::string name = std::string(kWords[rng() % 10]) + " " + std::to_string(rng() % 5000);
+            long group = long(rng() % 50);
+            ASSERT_EQ(0, data.AppendStart());
+            data.Blank();
+            data.Field("NAME").Assign(name);
+            data.Field("GRP").AssignLong(group);
+            ASSERT_EQ(0, data.Append());
+            bool deleted = i % 7 == 0;
+            if (deleted)
+                data.Delete();
+            rows->push_back({i, name, group, deleted});
+        }
+        ASSERT_EQ(0, data.Unlock());
+        code.OptSuspend();
+    }
+    static void TearDownTestSuite()
+    {
+        delete rows;
+        delete dir;
+    }
+    void SetUp() override { ASSERT_EQ(0, data.Open(dir->path() / "big")); }
+
+    static constexpr long kRows = 100000;
+    static ScopedTempDir* dir;
+    static std::vector<Row>* rows;
+    Code4 code;
+    Data4 data{code};
+};
+
+ScopedTempDir* BigIndexTest::dir = nullptr;
+std::vector<Row>* BigIndexTest::rows = nullptr;
+
+TEST_F(BigIndexTest, TagOrderMatchesASortedReferenceBothWays)
+{
+    std::vector<std::pair<std::string, long>> ref;
+    for (auto& r : *rows)
+        if (!r.deleted)
+            ref.emplace_back(NameKey(r.name), r.recno);
+    std::sort(ref.begin(), ref.end());
+    data.TagSelect(data.Tag("NAME_TAG"));
+    std::vector<long> forward;
+    for (int rc = data.Top(); rc == 0; rc = data.Skip())
+        forward.push_back(data.RecNo());
+    ASSERT_EQ(ref.size(), forward.size());
+    for (std::size_t i = 0; i < ref.size(); ++i)
+        ASSERT_EQ(ref[i].second, forward[i]) << i;
+    std::vector<long> backward;
+    for (int rc = data.Bottom(); rc == 0; rc = data.Skip(-1))
+        backward.push_back(data.RecNo());
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(forward, backward);
+    EXPECT_EQ(0, data.Check());
+}
+
+TEST_F(BigIndexTest, SeeksFindTheLowerBound)
+{
+    std::vector<std::pair<std::string, long>> ref;
+    for (auto& r : *rows)
+        if (!r.deleted)
+            ref.emplace_back(NameKey(r.name), r.recno);
+    std::sort(ref.begin(), ref.end());
+    data.TagSelect(data.Tag("NAME_TAG"));
+    std::mt19937 rng(7);
+    for (int i = 0; i < 2000; ++i) {
+        // Exact names, prefixes (compared on their own length) and names that are absent.
+        std::string probe = (*rows)[rng() % rows->size()].name;
+        if (i % 3 == 1)
+            probe = probe.substr(0, probe.find(' ') + 2);
+        if (i % 3 == 2)
+            probe += "~";
+        std::string key = NameKey(probe);
+        if (i % 3 == 1)
+            key = key.substr(0, probe.size());
+        auto it = std::lower_bound(ref.begin(), ref.end(), std::make_pair(key, 0L));
+        int rc = data.Seek(key);
+        if (it == ref.end()) {
+            EXPECT_EQ(r4eof, rc);
+            continue;
+        }
+        bool match = it->first.compare(0, key.size(), key) == 0;
+        ASSERT_EQ(match ? r4success : r4after, rc) << probe;
+        ASSERT_EQ(it->second, data.RecNo()) << probe;
+        if (match) { // SeekNext walks the equal keys
+            auto next = it + 1;
+            int rn = data.SeekNext(key);
+            if (next != ref.end() && next->first.compare(0, key.size(), key) == 0) {
+                EXPECT_EQ(r4success, rn);
+                EXPECT_EQ(next->second, data.RecNo());
+            } else {
+                EXPECT_NE(r4success, rn);
+            }
+        }
+    }
+    data.TagSelect(data.Tag("ID_TAG"));
+    for (int i = 0; i < 2000; ++i) {
+        long id = long(rng() % kRows) + 1;
+        ASSERT_EQ(r4success, data.SeekDouble(double(id)));
+        EXPECT_EQ(id, data.Field("ID").Int64());
+        ASSERT_EQ(r4success, data.Seek(std::to_string(id))); // text seek on a numeric tag
+        EXPECT_EQ(id, data.RecNo());
+    }
+    EXPECT_EQ(r4eof, data.SeekDouble(kRows + 1.0));
+}
+
+TEST_F(BigIndexTest, FilteredScansAndQueriesMatchTheReference)
+{
+    std::vector<long> ref;
+    for (auto& r : *rows)
+        if (!r.deleted && r.group == 7)
+            ref.push_back(r.recno);
+    // Through the compound tag: seek the group prefix and walk while it matches.
+    data.TagSelect(data.Tag("PAIR_TAG"));
+    std::vector<long> viaTag;
+    for (int rc = data.Seek("0000000007"); rc == 0; rc = data.SeekNext("0000000007"))
+        viaTag.push_back(data.RecNo());
+    EXPECT_EQ(ref, viaTag);
+    // Through a query over the natural order.
+    data.TagSelect(nullptr);
+    Relate4 query(data);
+    ASSERT_EQ(0, query.QuerySet("GRP = 7 .AND. .NOT. DELETED()"));
+    std::vector<long> viaQuery;
+    for (int rc = query.Top(); rc == 0; rc = query.Skip())
+        viaQuery.push_back(data.RecNo());
+    EXPECT_EQ(ref, viaQuery);
+    // The descending tag walks groups from high to low.
+    data.TagSelect(data.Tag("GRP_DESC"));
+    ASSERT_EQ(0, data.Top());
+    EXPECT_EQ(49, data.Field("GRP").Long());
+    ASSERT_EQ(0, data.Bottom());
+    EXPECT_EQ(0, data.Field("GRP").Long());
+}
+
+class IndexTest : public ::testing::Test {
+protected:
+    void SetUp() override { code.lockAttempts = 1; }
+    int MakeJoinTable()
+    {
+        int rc = data.Create(dir.path() / "join", {{"CAT_ID", 'B'}, {"ASSET_ID", 'B'}, {"ID", 'B', 8, 0, true}},
+                             {{"ID_TAG", "ID", "", true},
+                              {"CAJ_TAG", "STRZERO(CAT_ID, 10) + STRZERO(ASSET_ID, 10)", ".NOT. DELETED()"},
+                              {"CAJDELTAG", "STRZERO(CAT_ID, 10) + STRZERO(ASSET_ID, 10)", "DELETED()"}});
+        for (int i = 1; rc == 0 && i <= 50; ++i) {
+            rc = data.AppendBlank();
+            data.Field("CAT_ID").AssignDouble(12);
+            data.Field("ASSET_ID").AssignDouble(300 + i);
+        }
+        return rc == 0 ? data.Flush() : rc;
+    }
+    ScopedTempDir dir;
+    Code4 code;
+    Data4 data{code};
+};
+
+TEST_F(IndexTest, DeletedRecordsMoveBetweenFilteredTags)
+{
+    ASSERT_EQ(0, MakeJoinTable());
+    data.TagSelect(data.Tag("CAJ_TAG"));
+    ASSERT_EQ(r4success, data.Seek("00000000120000000345"));
+    data.Delete();
+    ASSERT_EQ(0, data.Flush());
+    EXPECT_EQ(r4after, data.Seek("00000000120000000345"));
+    data.TagSelect(data.Tag("CAJDELTAG"));
+    ASSERT_EQ(r4success, data.Seek("00000000120000000345"));
+    data.Recall();
+    ASSERT_EQ(0, data.Flush());
+    EXPECT_EQ(r4eof, data.Seek("00000000120000000345"));
+    EXPECT_EQ(0, data.Check());
+}
+
+TEST_F(IndexTest, UniqueTagsRefuseDuplicatesAndKeepTheTable)
+{
+    ASSERT_EQ(0, MakeJoinTable());
+    data.SetAutoIncrement(false);
+    ASSERT_EQ(0, data.AppendStart());
+    data.Blank();
+    data.Field("ID").AssignDouble(5);
+    EXPECT_EQ(r4unique, data.Append());
+    EXPECT_EQ(50, data.RecCount());
+    ASSERT_EQ(0, data.Go(2));
+    data.Field("ID").AssignDouble(1);
+    EXPECT_EQ(r4unique, data.Write());
+    EXPECT_EQ(2, data.Field("ID").Int64()); // the refused change is dropped
+    code.errDefaultUnique = e4unique;
+    data.Field("ID").AssignDouble(1);
+    EXPECT_EQ(e4unique, data.Write());
+    EXPECT_EQ(0, data.Check());
+}
+
+TEST_F(IndexTest, DamagedIndexIsDetectedAndRebuiltByReindex)
+{
+    ASSERT_EQ(0, MakeJoinTable());
+    data.Close();
+    const std::string good = ReadFile(dir.path() / "join.cdx");
+    // A tag's node (the first tag's root leaf follows its 1024-byte header at 1024).
+    std::string cdx = good;
+    for (std::size_t i = 2048 + 24; i < 2048 + 512; ++i)
+        cdx[i] = char(i * 7);
+    WriteFile(dir.path() / "join.cdx", cdx);
+    ASSERT_EQ(0, data.Open(dir.path() / "join"));
+    EXPECT_NE(0, data.Check());
+    ASSERT_EQ(0, data.Reindex());
+    EXPECT_EQ(0, data.Check());
+    data.TagSelect(data.Tag("CAJ_TAG"));
+    EXPECT_EQ(r4success, data.Seek("00000000120000000345"));
+    data.Close();
+    // The tag list itself (the master tree at the end of the file): the open reports it.
+    cdx = good;
+    for (std::size_t i = cdx.size() - 500; i < cdx.size(); ++i)
+        cdx[i] = char(i * 7);
+    WriteFile(dir.path() / "join.cdx", cdx);
+    EXPECT_EQ(e4index, data.Open(dir.path() / "join"));
+    code.errOpen = false;
+    EXPECT_EQ(r4noOpen, data.Open(dir.path() / "join"));
+}
+
+TEST_F(IndexTest, MissingIndexFileIsReportedAndCanBeCreatedAgain)
+{
+    ASSERT_EQ(0, MakeJoinTable());
+    auto tags = data.TagInfo();
+    data.Close();
+    std::filesystem::remove(dir.path() / "join.cdx");
+    code.errOpen = false;
+    EXPECT_EQ(r4noOpen, data.Open(dir.path() / "join"));
+    code.autoOpen = false;
+    ASSERT_EQ(0, data.Open(dir.path() / "join"));
+    code.safety = false;
+    ASSERT_EQ(0, data.IndexCreate(tags));
+    EXPECT_EQ(0, data.Check());
+    data.Close();
+    code.autoOpen = true;
+    ASSERT_EQ(0, data.Open(dir.path() / "join"));
+    EXPECT_EQ(3u, data.Tags().size());
+}
+
+TEST_F(IndexTest, BadTagDefinitionsAreRefused)
+{
+    ASSERT_EQ(0, data.Create(dir.path() / "t", {{"NAME", 'C', 250}, {"NOTES", 'M'}}));
+    EXPECT_EQ(e4tagExpr, data.IndexCreate({{"LONGKEY", "NAME"}}));  // longer than 240
+    EXPECT_EQ(e4tagExpr, data.IndexCreate({{"MEMOKEY", "NOTES"}})); // no fixed length
+    EXPECT_EQ(e4unrecValue, data.IndexCreate({{"NOFIELD", "OTHER"}}));
+    EXPECT_EQ(e4tagName, data.IndexCreate({{"MUCH_TOO_LONG", "LEFT(NAME,5)"}}));
+    EXPECT_EQ(e4tagExpr, data.IndexCreate({{"BADFOR", "LEFT(NAME,5)", "NAME"}}));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "t.cdx"));
+}
+
+} // namespace

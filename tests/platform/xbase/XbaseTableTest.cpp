@@ -1,0 +1,302 @@
+#include "platform/xbase/Data4.h"
+#include "platform/xbase/Date4.h"
+#include "tests/platform/xbase/XbaseTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+using namespace orquil::xbase;
+using orquil::test::ReadFile;
+using orquil::test::ScopedTempDir;
+using orquil::test::WriteFile;
+
+namespace {
+
+class TableTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        code.memSizeMemo = 64;
+        code.lockAttempts = 1;
+    }
+    std::filesystem::path Path(const char* name) const { return dir.path() / name; }
+    ScopedTempDir dir;
+    Code4 code;
+};
+
+TEST_F(TableTest, FieldsOfEveryTypeRoundTrip)
+{
+    std::string binary("\x00\x01\xFF\x7F zero", 9);
+    {
+        Data4 data(code);
+        ASSERT_EQ(0, data.Create(Path("mixed"), xbtest::MixedFields()));
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(0, data.AppendStart());
+            data.Blank();
+            EXPECT_EQ(0, data.Field("NAME").Assign("Grüße " + std::to_string(i)));
+            EXPECT_EQ(0, data.Field("AMOUNT").AssignDouble(1234.567 + i));
+            EXPECT_EQ(0, data.Field("COUNT").AssignLong(-7 - i));
+            EXPECT_EQ(0, data.Field("FLAG").AssignLogical(i % 2 == 0));
+            EXPECT_EQ(0, data.Field("BORN").Assign("20240229"));
+            EXPECT_EQ(0, data.Field("WHEN").Assign("2023123123:59:58.750"));
+            EXPECT_EQ(0, data.Field("NOTES").Assign(std::string(i * 100, 'n')));
+            EXPECT_EQ(0, data.Field("BLOB").Assign(binary));
+            EXPECT_EQ(0, data.Field("WIDE").AssignUtf16(u"Ωmega"));
+            ASSERT_EQ(0, data.Append());
+        }
+        EXPECT_EQ(0, data.Close());
+    }
+    Data4 data(code);
+    ASSERT_EQ(0, data.Open(Path("mixed")));
+    ASSERT_EQ(3, data.RecCount());
+    ASSERT_EQ(0, data.Go(3));
+    EXPECT_EQ("Grüße 2", data.Field("NAME").Text());
+    EXPECT_DOUBLE_EQ(1236.57, data.Field("AMOUNT").Double());
+    EXPECT_EQ(3, data.Field("ID").Int64()); // numbered by the engine
+    EXPECT_EQ(-9, data.Field("COUNT").Long());
+    EXPECT_TRUE(data.Field("FLAG").True());
+    EXPECT_EQ("20240229", data.Field("BORN").Str());
+    std::int32_t julian, ms;
+    data.Field("WHEN").DateTime(julian, ms);
+    EXPECT_EQ(JulianFromDate(2023, 12, 31), julian);
+    EXPECT_EQ((23 * 3600 + 59 * 60 + 58) * 1000, ms); // 'T' keeps whole seconds
+    data.Field("TS").DateTime(julian, ms);
+    EXPECT_GT(julian, JulianFromDate(2020, 1, 1)); // stamped by the engine
+    EXPECT_EQ('7', data.Field("TS").Type());
+    EXPECT_EQ('X', data.Field("BLOB").Type());
+    EXPECT_EQ(std::string(200, 'n'), data.Field("NOTES").Str());
+    EXPECT_EQ(binary, data.Field("BLOB").Str());
+    EXPECT_EQ(u"Ωmega", data.Field("WIDE").Utf16());
+    EXPECT_EQ(4, data.AutoIncrementNext());
+}
+
+TEST_F(TableTest, AssignmentsThatCannotBeStoredFailWithoutChangingTheField)
+{
+    Data4 data(code);
+    ASSERT_EQ(0, data.Create(Path("t"), {{"C", 'C', 5}, {"N", 'N', 4, 1}, {"D", 'D'}, {"T", 'T'}, {"I", 'I'}}));
+    ASSERT_EQ(0, data.AppendBlank());
+    EXPECT_EQ(0, data.Field("C").Assign("abcdé")); // é does not fit: cut before it, never half of it
+    EXPECT_EQ("abcd", data.Field("C").Text());
+    EXPECT_EQ(0, data.Field("N").AssignDouble(12.3));
+    EXPECT_EQ(e4overflow, data.Field("N").AssignDouble(12345));
+    EXPECT_DOUBLE_EQ(12.3, data.Field("N").Double());
+    EXPECT_EQ(e4fieldType, data.Field("D").Assign("20230230"));
+    EXPECT_EQ(e4fieldType, data.Field("T").Assign("not a time"));
+    EXPECT_EQ(e4overflow, data.Field("I").AssignDouble(3e9));
+    EXPECT_FALSE(data.Field("NOPE").IsValid());
+    EXPECT_EQ(e4fieldName, data.Field("NOPE").Assign("x"));
+}
+
+TEST_F(TableTest, CreateRefusesBadStructuresAndExistingFiles)
+{
+    Data4 data(code);
+    EXPECT_EQ(e4fieldName, data.Create(Path("a"), {{"TOO_LONG_NAME", 'C', 5}}));
+    EXPECT_EQ(e4fieldName, data.Create(Path("a"), {{"X", 'C', 5}, {"x", 'C', 5}}));
+    EXPECT_EQ(e4fieldType, data.Create(Path("a"), {{"X", 'Q', 5}}));
+    EXPECT_EQ(e4fieldType, data.Create(Path("a"), {{"X", 'N', 30}}));
+    EXPECT_FALSE(std::filesystem::exists(Path("a.dbf")));
+    ASSERT_EQ(0, data.Create(Path("a"), {{"X", 'C', 5}}));
+    data.Close();
+    EXPECT_EQ(e4create, data.Create(Path("a"), {{"X", 'C', 5}}));
+    code.errCreate = false;
+    EXPECT_EQ(r4noCreate, data.Create(Path("a"), {{"X", 'C', 5}}));
+}
+
+TEST_F(TableTest, LongCharacterFieldsKeepTheirWidth)
+{
+    Data4 data(code);
+    ASSERT_EQ(0, data.Create(Path("wide"), {{"NAME", 'C', 1040}, {"ID", 'B'}}));
+    ASSERT_EQ(0, data.AppendBlank());
+    std::string text(1040, 'x');
+    ASSERT_EQ(0, data.Field("NAME").Assign(text));
+    ASSERT_EQ(0, data.Close());
+    ASSERT_EQ(0, data.Open(Path("wide")));
+    ASSERT_EQ(0, data.Go(1));
+    EXPECT_EQ(1040, data.Field("NAME").Len());
+    EXPECT_EQ(text, data.Field("NAME").Text());
+}
+
+TEST_F(TableTest, NavigationAndDeletion)
+{
+    Data4 data(code);
+    ASSERT_EQ(0, data.Create(Path("nav"), {{"N", 'I'}}));
+    EXPECT_EQ(r4eof, data.Top());
+    EXPECT_TRUE(data.Eof());
+    for (int i = 1; i <= 5; ++i) {
+        ASSERT_EQ(0, data.AppendBlank());
+        data.Field("N").AssignLong(i);
+    }
+    ASSERT_EQ(0, data.Top());
+    EXPECT_EQ(1, data.Field("N").Long()); // the pending change was written when moving
+    EXPECT_EQ(0, data.Skip(2));
+    EXPECT_EQ(3, data.RecNo());
+    data.Delete();
+    EXPECT_EQ(r4eof, data.Skip(10));
+    EXPECT_EQ(6, data.RecNo());
+    EXPECT_EQ(r4bof, data.Skip(-10));
+    EXPECT_EQ(1, data.RecNo());
+    ASSERT_EQ(0, data.Go(3));
+    EXPECT_TRUE(data.Deleted());
+    ASSERT_EQ(0, data.Pack());
+    EXPECT_EQ(4, data.RecCount());
+    ASSERT_EQ(0, data.Go(3));
+    EXPECT_EQ(4, data.Field("N").Long());
+    ASSERT_EQ(0, data.Zap(2, 2));
+    EXPECT_EQ(2, data.RecCount());
+    ASSERT_EQ(0, data.Go(2));
+    EXPECT_EQ(5, data.Field("N").Long());
+}
+
+TEST_F(TableTest, MemoCompressKeepsContentsAndShrinksTheFile)
+{
+    Data4 data(code);
+    ASSERT_EQ(0, data.Create(Path("memo"), {{"ID", 'I'}, {"NOTES", 'M'}}));
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(0, data.AppendBlank());
+        data.Field("ID").AssignLong(i);
+        data.Field("NOTES").Assign(std::string(100, char('a' + i)));
+    }
+    for (int round = 0; round < 5; ++round) // grow every memo so it moves to the end
+        for (int i = 1; i <= 20; ++i) {
+            ASSERT_EQ(0, data.Go(i));
+            data.Field("NOTES").Assign(std::string(200 + round * 100, char('a' + i - 1)));
+        }
+    ASSERT_EQ(0, data.Flush());
+    auto before = std::filesystem::file_size(Path("memo.fpt"));
+    ASSERT_EQ(0, data.MemoCompress());
+    EXPECT_LT(std::filesystem::file_size(Path("memo.fpt")), before);
+    for (int i = 1; i <= 20; ++i) {
+        ASSERT_EQ(0, data.Go(i));
+        EXPECT_EQ(std::string(600, char('a' + i - 1)), data.Field("NOTES").Str());
+    }
+}
+
+TEST_F(TableTest, HeaderCountIsRepairedFromTheFileSize)
+{
+    {
+        Data4 data(code);
+        ASSERT_EQ(0, data.Create(Path("rep"), {{"N", 'I'}}));
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(0, data.AppendBlank());
+    }
+    std::string bytes = ReadFile(Path("rep.dbf"));
+    std::uint16_t headerLength = std::uint16_t(std::uint8_t(bytes[8]) | (std::uint8_t(bytes[9]) << 8));
+    // Case 1: the header claims 2 records; the file holds 4 and half a record.
+    bytes[4] = 2;
+    bytes.resize(headerLength + 4 * 5);
+    bytes += "\x20\x01";
+    WriteFile(Path("rep.dbf"), bytes);
+    Data4 data(code);
+    ASSERT_EQ(0, data.Open(Path("rep")));
+    EXPECT_EQ(4, data.RecCount());
+    data.Close();
+    EXPECT_EQ(headerLength + 4 * 5 + 1, std::filesystem::file_size(Path("rep.dbf")));
+    // Case 2: the header claims more than the file holds.
+    bytes = ReadFile(Path("rep.dbf"));
+    bytes[4] = 9;
+    WriteFile(Path("rep.dbf"), bytes);
+    ASSERT_EQ(0, data.Open(Path("rep")));
+    EXPECT_EQ(4, data.RecCount());
+}
+
+// Damaged files: every one gives an error code, never a crash or a read past the end.
+TEST_F(TableTest, DamagedDataFilesGiveErrorCodes)
+{
+    {
+        Data4 data(code);
+        ASSERT_EQ(0, data.Create(Path("good"), {{"NAME", 'C', 10}, {"NOTES", 'M'}}));
+        ASSERT_EQ(0, data.AppendBlank());
+        data.Field("NOTES").Assign("hello");
+    }
+    const std::string good = ReadFile(Path("good.dbf"));
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+    };
+    std::vector<Case> cases = {
+        {"truncated header", [](std::string& b) { b.resize(20); }},
+        {"unknown version", [](std::string& b) { b[0] = 0x77; }},
+        {"header longer than the file", [](std::string& b) { b[8] = char(0xFF), b[9] = char(0x7F); }},
+        {"zero record length", [](std::string& b) { b[10] = 0, b[11] = 0; }},
+        {"no field terminator", [](std::string& b) { std::memset(b.data() + 32, 'A', std::size_t(b.size() - 40)); }},
+        {"field wider than the record", [](std::string& b) { b[32 + 16] = char(200); }},
+        {"memo field of width 7", [](std::string& b) { b[64 + 16] = 7; }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = good;
+        c.damage(bytes);
+        WriteFile(Path("bad.dbf"), bytes);
+        std::filesystem::copy_file(Path("good.fpt"), Path("bad.fpt"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        Data4 data(code);
+        int rc = data.Open(Path("bad"));
+        EXPECT_EQ(e4data, rc);
+        EXPECT_EQ(e4data, code.ErrorCode());
+    }
+    // A memo reference beyond the memo file reads as empty with an error recorded.
+    std::string bytes = good;
+    std::uint16_t headerLength = std::uint16_t(std::uint8_t(bytes[8]) | (std::uint8_t(bytes[9]) << 8));
+    bytes[headerLength + 1 + 10] = char(0x7F);
+    bytes[headerLength + 1 + 13] = char(0x7F);
+    WriteFile(Path("bad.dbf"), bytes);
+    Data4 data(code);
+    ASSERT_EQ(0, data.Open(Path("bad")));
+    ASSERT_EQ(0, data.Go(1));
+    EXPECT_EQ("", data.Field("NOTES").Str());
+    EXPECT_EQ(e4memoCorrupt, code.ErrorCode());
+}
+
+TEST_F(TableTest, ErrorsAreLoggedAndReported)
+{
+    code.logFolder = dir.path();
+    std::vector<int> reported;
+    code.errorCallback = [&](int c, int, const std::string&, const std::string&) { reported.push_back(c); };
+    Data4 data(code);
+    EXPECT_EQ(e4open, data.Open(Path("missing")));
+    code.errOpen = false;
+    EXPECT_EQ(r4noOpen, data.Open(Path("missing")));
+    EXPECT_EQ(std::vector<int>{e4open}, reported);
+    EXPECT_NE(std::string::npos, ReadFile(Path("C4.LOG")).find("-60"));
+}
+
+TEST_F(TableTest, TemporaryTablesVanishWhenClosed)
+{
+    Data4 data(code);
+    ASSERT_EQ(0, data.Create({}, {{"ID", 'B'}}, {{"ID_TAG", "ID", "", true}}));
+    auto path = data.FileName();
+    EXPECT_TRUE(std::filesystem::exists(path));
+    ASSERT_EQ(0, data.AppendBlank());
+    data.Close();
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(TableTest, StructureChangeKeepsValuesByName)
+{
+    Data4 data(code);
+    ASSERT_EQ(0, data.Create(Path("s"), {{"NAME", 'C', 10}, {"ID", 'B', 8, 0, true}}, {{"ID_TAG", "ID", "", true}}));
+    for (const char* name : {"one", "two"}) {
+        ASSERT_EQ(0, data.AppendBlank());
+        data.Field("NAME").Assign(name);
+    }
+    data.Close();
+    code.accessMode = OPEN4DENY_RW;
+    ASSERT_EQ(0, data.Open(Path("s")));
+    auto fields = data.FieldInfo();
+    fields.push_back({"RATING", 'I'});
+    fields.push_back({"NOTES", 'M'});
+    ASSERT_EQ(0, data.ModifyStructure(fields, {{"RATING", "RATING"}}));
+    ASSERT_NE(nullptr, data.Tag("RATING"));
+    ASSERT_EQ(0, data.Go(2));
+    EXPECT_EQ("two", data.Field("NAME").Text());
+    EXPECT_EQ(2, data.Field("ID").Int64());
+    data.Field("NOTES").Assign("new memo");
+    ASSERT_EQ(0, data.AppendBlank());
+    EXPECT_EQ(3, data.Field("ID").Int64()); // numbering goes on
+    EXPECT_EQ(0, data.Check());
+}
+
+} // namespace
