@@ -1,0 +1,99 @@
+#pragma once
+// Volumes are mounted file systems: the mount table names them, statfs measures them, and the
+// label and serial number come from the file system (libblkid, or the udev links). A provider
+// answers the list, so tests can set one up from a prepared mount table.
+
+#include "platform/base/WinTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// One line of /proc/self/mountinfo.
+struct MountEntry {
+    unsigned major = 0;
+    unsigned minor = 0;
+    std::string root;       // the part of the file system mounted
+    std::string mountPoint; // where
+    std::string fsType;
+    std::string source; // the device, share or pseudo source
+};
+
+/// The lines of a mountinfo text; malformed lines are skipped.
+std::vector<MountEntry> ParseMountInfo(std::string_view text);
+
+/// What the device of a mounted file system tells about it.
+struct DeviceFacts {
+    std::string label;
+    std::string uuid; // as libblkid writes it
+    std::optional<DWORD> serial;
+    bool removable = false;
+    bool optical = false;
+};
+
+class DeviceProbe {
+public:
+    virtual ~DeviceProbe() = default;
+    virtual DeviceFacts Probe(const MountEntry& mount) = 0;
+};
+
+/// Asks sysfs, libblkid (which needs read access to the device), the udev /dev/disk links and,
+/// for the ext file systems, the identifier statfs derives from their UUID.
+class SystemDeviceProbe : public DeviceProbe {
+public:
+    DeviceFacts Probe(const MountEntry& mount) override;
+};
+
+struct VolumeInfo {
+    std::u16string root; // the mount point
+    std::string device;
+    std::string fsType;
+    std::u16string label;
+    DWORD serial = 0;
+    bool hasSerial = false;
+    bool removable = false;
+    bool optical = false;
+    bool network = false;
+};
+
+class VolumeProvider {
+public:
+    virtual ~VolumeProvider() = default;
+    virtual std::vector<VolumeInfo> GetVolumes() = 0;
+};
+
+/// The volumes of a mount table: block-device and network file systems, not pseudo file
+/// systems and not bind mounts of a sub-folder.
+class MountTableVolumeProvider : public VolumeProvider {
+public:
+    explicit MountTableVolumeProvider(std::string mountInfoPath = "/proc/self/mountinfo",
+                                      std::shared_ptr<DeviceProbe> probe = std::make_shared<SystemDeviceProbe>());
+    std::vector<VolumeInfo> GetVolumes() override;
+
+private:
+    std::string m_mountInfoPath;
+    std::shared_ptr<DeviceProbe> m_probe;
+};
+
+/// The process-wide provider (the system's mount table until replaced).
+std::shared_ptr<VolumeProvider> GetVolumeProvider();
+void SetVolumeProvider(std::shared_ptr<VolumeProvider> provider);
+
+/// A serial number from a file-system identifier: 8 hex digits as they stand (FAT, exFAT),
+/// the low 32 bits of 16 (NTFS), otherwise the identifier's bytes folded by XOR of their
+/// little-endian 32-bit words (UUIDs). None when it holds no hex digit.
+std::optional<DWORD> FoldSerial(std::string_view identifier);
+
+/// The volume whose mount point holds the path (the longest one that does).
+std::optional<VolumeInfo> FindVolumeForPath(std::u16string_view path);
+/// Label of the volume holding the path; FALSE when there is no such volume.
+BOOL GetVolumeLabel(std::u16string_view root, std::u16string& label);
+/// Serial number of the volume holding the path; FALSE when it has none.
+BOOL GetDriveSerialNumber(std::u16string_view root, DWORD& serial);
+bool IsCdRomDrive(std::u16string_view root);
+/// Free bytes for the caller and total bytes of the file system holding the path (or its
+/// nearest existing parent); 1, or 0 when it cannot be measured.
+int GetDiskSpace(std::u16string_view path, std::uint64_t* freeForCaller, std::uint64_t* total);

@@ -1,0 +1,141 @@
+#include "core/Volumes.h"
+
+#include "platform/base/Text.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kMountInfo[] = "21 27 0:20 / /proc rw,relatime - proc proc rw\n"
+                              "27 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
+                              "30 27 8:17 / /media/usb\\040stick rw,nosuid master:5 - vfat /dev/sdb1 rw\n"
+                              "31 27 11:0 / /media/cdrom ro - iso9660 /dev/sr0 ro\n"
+                              "32 27 8:2 /var/lib/x /etc/hosts rw - ext4 /dev/sda2 rw\n"
+                              "33 27 0:40 / /mnt/nas rw - cifs //server/photos rw\n"
+                              "34 27 0:23 / /dev/shm rw - tmpfs tmpfs rw\n"
+                              "garbage line\n"
+                              "35 27 8:18 / /media/usb rw - exfat /dev/sdb2 rw\n";
+
+struct FakeProbe : DeviceProbe {
+    std::map<std::string, DeviceFacts> facts;
+    DeviceFacts Probe(const MountEntry& mount) override { return facts[mount.source]; }
+};
+
+class Volumes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orquil::test::WriteFile(m_dir.path() / "mountinfo", kMountInfo);
+        auto probe = std::make_shared<FakeProbe>();
+        probe->facts["/dev/sda2"] = {"root", "12345678-9abc-def0-1122-334455667788", std::nullopt, false, false};
+        probe->facts["/dev/sdb1"] = {"MY STICK", "ABCD-1234", std::nullopt, true, false};
+        probe->facts["/dev/sr0"] = {"HOLIDAY_2013", "", std::nullopt, true, true};
+        probe->facts["/dev/sdb2"] = {"", "", 0x1234u, true, false};
+        SetVolumeProvider(std::make_shared<MountTableVolumeProvider>((m_dir.path() / "mountinfo").string(), probe));
+    }
+    void TearDown() override { SetVolumeProvider(nullptr); }
+
+    orquil::test::ScopedTempDir m_dir;
+};
+
+TEST_F(Volumes, ParsesTheMountTable)
+{
+    const auto entries = ParseMountInfo(kMountInfo);
+    ASSERT_EQ(entries.size(), 8u) << "the malformed line is skipped";
+    EXPECT_EQ(entries[2].mountPoint, "/media/usb stick");
+    EXPECT_EQ(entries[2].major, 8u);
+    EXPECT_EQ(entries[2].minor, 17u);
+    EXPECT_EQ(entries[2].fsType, "vfat");
+    EXPECT_EQ(entries[2].source, "/dev/sdb1");
+    EXPECT_EQ(entries[4].root, "/var/lib/x");
+}
+
+TEST_F(Volumes, ListsDevicesAndSharesOnly)
+{
+    const auto volumes = GetVolumeProvider()->GetVolumes();
+    std::vector<std::u16string> roots;
+    for (const VolumeInfo& v : volumes)
+        roots.push_back(v.root);
+    EXPECT_EQ(roots,
+              (std::vector<std::u16string>{u"/", u"/media/usb stick", u"/media/cdrom", u"/mnt/nas", u"/media/usb"}));
+
+    EXPECT_EQ(volumes[0].serial, 0x44CCCCCCu);
+    EXPECT_EQ(volumes[1].label, u"MY STICK");
+    EXPECT_EQ(volumes[1].serial, 0xABCD1234u);
+    EXPECT_TRUE(volumes[1].removable);
+    EXPECT_TRUE(volumes[2].optical);
+    EXPECT_FALSE(volumes[2].hasSerial);
+    EXPECT_TRUE(volumes[3].network);
+    EXPECT_EQ(volumes[4].serial, 0x1234u);
+}
+
+TEST_F(Volumes, AnswersForPathsOnTheVolumes)
+{
+    std::u16string label;
+    ASSERT_TRUE(GetVolumeLabel(u"/media/usb stick/DCIM/100", label));
+    EXPECT_EQ(label, u"MY STICK");
+    ASSERT_TRUE(GetVolumeLabel(u"/media/usb stick2", label));
+    EXPECT_EQ(label, u"root") << "a longer name is not inside the mount point";
+    DWORD serial = 0;
+    ASSERT_TRUE(GetDriveSerialNumber(u"/media/usb", serial));
+    EXPECT_EQ(serial, 0x1234u);
+    EXPECT_FALSE(GetDriveSerialNumber(u"/media/cdrom/x", serial));
+    EXPECT_FALSE(GetDriveSerialNumber(u"relative", serial));
+    EXPECT_TRUE(IsCdRomDrive(u"/media/cdrom"));
+    EXPECT_FALSE(IsCdRomDrive(u"/media/usb"));
+}
+
+TEST(VolumeSerials, FoldsIdentifiers)
+{
+    struct Case {
+        const char* identifier;
+        std::optional<DWORD> serial;
+    };
+    const Case cases[] = {
+        {"ABCD-1234", 0xABCD1234u},
+        {"0123456789ABCDEF", 0x89ABCDEFu},
+        {"12345678-9abc-def0-1122-334455667788", 0x44CCCCCCu},
+        {"2013-05-01-12-34-56-00", 0x12345600u},
+        {"1234567890", 0x78563412u ^ 0x90u},
+        {"", std::nullopt},
+        {"----", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FoldSerial(c.identifier), c.serial) << c.identifier;
+}
+
+TEST(VolumesOfThisMachine, RootFileSystemHasASerial)
+{
+    SetVolumeProvider(nullptr);
+    const auto root = FindVolumeForPath(u"/");
+    if (!root)
+        GTEST_SKIP() << "the root file system is not on a block device here (a container's overlay); no serial to find";
+    EXPECT_EQ(root->root, u"/");
+    if (!root->hasSerial)
+        GTEST_SKIP() << "the root file system's device " << root->device
+                     << " gives neither a UUID nor a serial here (no read access, no udev links)";
+    DWORD serial = 0;
+    EXPECT_TRUE(GetDriveSerialNumber(u"/usr/bin", serial));
+    EXPECT_EQ(serial, root->serial);
+    EXPECT_NE(serial, 0u);
+}
+
+TEST(VolumesOfThisMachine, DiskSpace)
+{
+    orquil::test::ScopedTempDir dir;
+    std::uint64_t free = 0, total = 0;
+    ASSERT_EQ(GetDiskSpace(orquil::text::Utf8ToUtf16(dir.path().string()), &free, &total), 1);
+    EXPECT_GT(total, 0u);
+    EXPECT_LE(free, total);
+    std::uint64_t freeAgain = 0;
+    EXPECT_EQ(GetDiskSpace(orquil::text::Utf8ToUtf16((dir.path() / "not" / "yet").string()), &freeAgain, nullptr), 1);
+    EXPECT_GT(freeAgain, 0u);
+    EXPECT_EQ(GetDiskSpace(u"", &free, &total), 0);
+}
+
+} // namespace
