@@ -148,6 +148,28 @@ public:
     std::map<std::u16string, std::u16string> profiles;
 };
 
+/// Runs Little CMS's own tificc (relative colorimetric) over 24-bit pixels (blue, green, red), written
+/// as an 8-bit RGB TIFF; answers the converted pixels in the same order, or nothing when tificc is
+/// absent or fails.
+std::vector<BYTE> TificcOracle(const std::filesystem::path& folder, const std::filesystem::path& in,
+                               const std::filesystem::path& out, const std::vector<BYTE>& bgr, int width, int height);
+
+/// A 24-bit test image (blue, green, red bytes) spread over the cube, with saturated corners first.
+inline std::vector<BYTE> TestRows(int width, int height)
+{
+    std::vector<BYTE> pixels(static_cast<std::size_t>(width) * height * 3);
+    for (std::size_t i = 0; i < pixels.size(); i += 3) {
+        const std::size_t n = i / 3;
+        pixels[i] = static_cast<BYTE>((n * 37) % 256);
+        pixels[i + 1] = static_cast<BYTE>((n * 101 + 17) % 256);
+        pixels[i + 2] = static_cast<BYTE>((n * 53 + 200) % 256);
+    }
+    const BYTE corners[][3] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {255, 255, 255}, {0, 0, 0}};
+    for (std::size_t c = 0; c < std::size(corners); ++c)
+        std::copy(corners[c], corners[c] + 3, pixels.begin() + static_cast<std::ptrdiff_t>(c * 3));
+    return pixels;
+}
+
 inline CString PathText(const std::filesystem::path& path)
 {
     return CString::FromUtf8(path.string());
