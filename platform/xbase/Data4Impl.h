@@ -41,8 +41,8 @@ struct Data4::Impl {
     std::unique_ptr<detail::CdxCursor> cursor;
     std::set<long> lockedRecords;
     bool appendLocked = false;
-    int optimize = 0;
-    int optimizeWrite = 0;
+    int optimize = -1;
+    int optimizeWrite = -1;                       // -1: the context's default
     std::map<std::uint32_t, std::string> pending; // buffered record writes
     bool countDirty = false;
     std::int64_t autoNext = 0; // next automatic number (valid while autoDirty or locked)

@@ -1,0 +1,206 @@
+// The xBase engine beside SQLite on the same rows and indexes: bulk append, random seeks
+// and a filtered scan. ORQUIL_BENCH_ROWS sets the table size (default small for CI runs).
+
+#include "platform/xbase/Data4.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace orquil::xbase;
+
+namespace {
+
+long Rows()
+{
+    const char* env = std::getenv("ORQUIL_BENCH_ROWS");
+    long n = env ? std::atol(env) : 2000;
+    return n > 0 ? n : 2000;
+}
+
+struct Row {
+    std::string name;
+    long group;
+};
+
+const std::vector<Row>& TestRows()
+{
+    static std::vector<Row> rows = [] {
+        std::vector<Row> r;
+        std::mt19937 rng(1);
+        for (long i = 0; i < Rows(); ++i)
+            r.push_back({"name " + std::to_string(rng() % 1000000), long(rng() % 100)});
+        return r;
+    }();
+    return rows;
+}
+
+// Made once, never destroyed, removed with its files at exit.
+const std::filesystem::path& Folder()
+{
+    static const std::filesystem::path* dir = [] {
+        auto* p = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                            ("orquil-xbase-bench-" + std::to_string(::getpid())));
+        std::filesystem::create_directories(*p);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(*dir, ec);
+        });
+        return p;
+    }();
+    return *dir;
+}
+
+const std::vector<Tag4Info> kTags = {{"NAME_TAG", "LEFT(UPPER(NAME), 20)"},
+                                     {"ID_TAG", "ID", "", true},
+                                     {"PAIR_TAG", "STRZERO(GRP,10)+STRZERO(ID,10)", ".NOT. DELETED()"}};
+
+void BuildXbase(const std::filesystem::path& path)
+{
+    Code4 code;
+    code.safety = false;
+    code.accessMode = OPEN4DENY_RW;
+    Data4 data(code);
+    data.Create(path, {{"NAME", 'C', 40}, {"ID", 'B', 8, 0, true}, {"GRP", 'I'}}, kTags);
+    code.OptStart();
+    data.LockAll();
+    for (auto& r : TestRows()) {
+        data.AppendStart();
+        data.Blank();
+        data.Field("NAME").Assign(r.name);
+        data.Field("GRP").AssignLong(r.group);
+        data.Append();
+    }
+    data.Unlock();
+    data.Close();
+}
+
+sqlite3* BuildSqlite(const std::filesystem::path& path)
+{
+    std::filesystem::remove(path);
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db,
+                 "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, grp INTEGER);"
+                 "CREATE INDEX name_tag ON t(upper(substr(name,1,20)));"
+                 "CREATE INDEX pair_tag ON t(grp, id);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO t(name, grp) VALUES(?, ?)", -1, &insert, nullptr);
+    for (auto& r : TestRows()) {
+        sqlite3_bind_text(insert, 1, r.name.c_str(), int(r.name.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(insert, 2, r.group);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return db;
+}
+
+void BM_XbaseAppend(benchmark::State& state)
+{
+    for (auto _ : state)
+        BuildXbase(Folder() / "append.dbf");
+    state.SetItemsProcessed(state.iterations() * Rows());
+}
+BENCHMARK(BM_XbaseAppend)->Unit(benchmark::kMillisecond);
+
+void BM_SqliteAppend(benchmark::State& state)
+{
+    for (auto _ : state)
+        sqlite3_close(BuildSqlite(Folder() / "append.sqlite"));
+    state.SetItemsProcessed(state.iterations() * Rows());
+}
+BENCHMARK(BM_SqliteAppend)->Unit(benchmark::kMillisecond);
+
+void BM_XbaseSeek(benchmark::State& state)
+{
+    BuildXbase(Folder() / "seek.dbf");
+    Code4 code;
+    code.accessMode = OPEN4DENY_RW;
+    Data4 data(code);
+    data.Open(Folder() / "seek.dbf");
+    data.TagSelect(data.Tag("ID_TAG"));
+    std::mt19937 rng(3);
+    long n = Rows();
+    for (auto _ : state) {
+        long found = 0;
+        for (long i = 0; i < n; ++i)
+            found += data.SeekDouble(double(rng() % n + 1)) == r4success;
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_XbaseSeek)->Unit(benchmark::kMillisecond);
+
+void BM_SqliteSeek(benchmark::State& state)
+{
+    sqlite3* db = BuildSqlite(Folder() / "seek.sqlite");
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name, grp FROM t WHERE id = ?", -1, &select, nullptr);
+    std::mt19937 rng(3);
+    long n = Rows();
+    for (auto _ : state) {
+        long found = 0;
+        for (long i = 0; i < n; ++i) {
+            sqlite3_bind_int64(select, 1, long(rng() % n + 1));
+            found += sqlite3_step(select) == SQLITE_ROW;
+            sqlite3_reset(select);
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_SqliteSeek)->Unit(benchmark::kMillisecond);
+
+void BM_XbaseFilteredScan(benchmark::State& state)
+{
+    BuildXbase(Folder() / "scan.dbf");
+    Code4 code;
+    code.accessMode = OPEN4DENY_RW;
+    Data4 data(code);
+    data.Open(Folder() / "scan.dbf");
+    data.TagSelect(data.Tag("PAIR_TAG"));
+    for (auto _ : state) {
+        long rows = 0;
+        for (int group = 0; group < 100; group += 10) {
+            std::string key = std::string(8, '0') + std::to_string(group / 10) + "0";
+            for (int rc = data.Seek(key); rc == r4success; rc = data.SeekNext(key))
+                rows += long(data.Field("NAME").Str().size());
+        }
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_XbaseFilteredScan)->Unit(benchmark::kMillisecond);
+
+void BM_SqliteFilteredScan(benchmark::State& state)
+{
+    sqlite3* db = BuildSqlite(Folder() / "scan.sqlite");
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM t WHERE grp = ? ORDER BY id", -1, &select, nullptr);
+    for (auto _ : state) {
+        long rows = 0;
+        for (int group = 0; group < 100; group += 10) {
+            sqlite3_bind_int64(select, 1, group);
+            while (sqlite3_step(select) == SQLITE_ROW)
+                rows += sqlite3_column_bytes(select, 0);
+            sqlite3_reset(select);
+        }
+        benchmark::DoNotOptimize(rows);
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_SqliteFilteredScan)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,74 @@
+// Feeds arbitrary bytes to the engine as a data file, a memo file and an index file, then
+// opens the table, reads every record and memo, and walks every tag.
+
+#include "platform/xbase/Data4.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+using namespace orquil::xbase;
+
+namespace {
+
+void Put(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size)
+{
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        if (size)
+            std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const std::filesystem::path dir = [] {
+        auto p = std::filesystem::temp_directory_path() / ("orquil-xbase-fuzz-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(p);
+        return p;
+    }();
+    // Layout of the input: two 16-bit lengths, then the data file, memo file and index file.
+    if (size < 4)
+        return 0;
+    std::size_t dbfSize = std::size_t(data[0] | (data[1] << 8));
+    std::size_t fptSize = std::size_t(data[2] | (data[3] << 8));
+    data += 4;
+    size -= 4;
+    dbfSize = std::min(dbfSize, size);
+    fptSize = std::min(fptSize, size - dbfSize);
+    Put(dir / "t.dbf", data, dbfSize);
+    Put(dir / "t.fpt", data + dbfSize, fptSize);
+    Put(dir / "t.cdx", data + dbfSize + fptSize, size - dbfSize - fptSize);
+
+    Code4 code;
+    code.errOpen = false;
+    code.readOnly = true; // nothing is repaired: every damaged byte must be read safely
+    code.lockAttempts = 1;
+    Data4 table(code);
+    if (table.Open(dir / "t.dbf") != 0)
+        return 0;
+    long count = std::min(table.RecCount(), 2000L);
+    for (long r = 1; r <= count; ++r) {
+        if (table.Go(r) != 0)
+            break;
+        for (int i = 0; i < table.NumFields(); ++i) {
+            Field4 f = table.Field(i);
+            (void)f.Str();
+            (void)f.Double();
+        }
+    }
+    for (Tag4* tag : table.Tags()) {
+        table.TagSelect(tag);
+        int steps = 0;
+        for (int rc = table.Top(); rc == 0 && steps < 5000; rc = table.Skip(), ++steps) {
+        }
+        table.Seek("A");
+        table.SeekDouble(1);
+        (void)table.Check();
+    }
+    return 0;
+}
