@@ -1,0 +1,83 @@
+#pragma once
+// An image decoder plug-in (IDP_ entries): opens image files and byte sources and decodes their
+// pages whole or step by step.
+
+#include "plugins/PlugIn.h"
+#include "plugins/PlugInInfoCopy.h"
+
+#include <memory>
+
+class ID_PlugIn : public PlugIn {
+public:
+    enum Entry {
+        Init,
+        Free,
+        GetPlugInInfo,
+        ShowPlugInDialog,
+        GetError,
+        OpenImageA,
+        OpenImageW,
+        CloseImage_,
+        GetImageInfo_,
+        GetPageInfo_,
+        IsAutoRotated_,
+        GetRAWRotateInfo_,
+        PageDecode_,
+        PageDecodeStart_,
+        PageDecodeStep_,
+        PageDecodeStop_,
+        GetMetadata,
+        FreeMetadata,
+        GetEmbeddeddata,
+        FreeEmbeddeddata,
+        GetAudio,
+        GetColorProfileA,
+        GetColorProfileW,
+        GetMetadataList_,
+        Help,
+        CreateView_,
+        PreTranslateMessage_,
+        ErrorHandler,
+        GetSupportedMetadata,
+        EntryCount
+    };
+    static const PlugInKindDescription kKind;
+
+    explicit ID_PlugIn(PlugInManager* manager = nullptr) : PlugIn(kKind, manager) {}
+    ~ID_PlugIn() override;
+
+    bool HasRequiredEntryPoints() override;
+    void FreeInfo() override { m_info.reset(); }
+    bool HasInfo() const override { return m_info != nullptr; }
+    std::u16string GetColumnText(int column, std::size_t room) override;
+
+    /// The host's copy of the information (null when none).
+    const FormatInfoCopy* GetInfo() const { return m_info.get(); }
+
+    std::int32_t GetPlugInInfoWrapper(PlugInInfo** info, bool force = false);
+    std::int32_t GetErrorText(std::uint32_t code, char* buffer, std::uint32_t size);
+    /// Refuses a quarantined file with -7 before the plug-in is called; remembers the handle of a
+    /// successful open with its file.
+    std::int32_t OpenImage(const ImageOpenRecord& record, PlugInHandle* handle);
+    std::int32_t CloseImage(PlugInHandle handle);
+    std::int32_t GetImageInfo(PlugInHandle handle, ImageInfoRecord* info);
+    std::int32_t GetPageInfo(PlugInHandle handle, std::uint32_t page, PageInfoRecord* info);
+    std::int32_t IsAutoRotated(PlugInHandle handle);
+    std::int32_t GetRAWRotateInfo(PlugInHandle handle, void* record, std::intptr_t value);
+    std::int32_t PageDecode(PlugInHandle handle, const PageDecodeInput* input, PageDecodeOutput* output);
+    std::int32_t PageDecodeStart(PlugInHandle handle, const PageDecodeInput* input, StepwiseStartRecord* start);
+    std::int32_t PageDecodeStep(PlugInHandle handle, DecodeStepRecord* step);
+    std::int32_t PageDecodeStop(PlugInHandle handle);
+    std::int32_t GetColorProfile(PlugInHandle handle, const ColorProfileRequest& request);
+    std::int32_t GetMetadataList(PlugInHandle handle, std::uint32_t page, MD_MetadataList* list);
+    std::int32_t CreateView(void* request);
+    std::int32_t PreTranslateMessage(HWND view, tagMSG* message);
+
+protected:
+    int QueryInfo() override;
+    bool AppendInfoChunks(CByteWriter& writer) const override;
+    bool ReadInfoChunks(CByteReader& reader) override;
+
+private:
+    std::unique_ptr<FormatInfoCopy> m_info;
+};

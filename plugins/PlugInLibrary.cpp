@@ -1,0 +1,51 @@
+#include "plugins/PlugInLibrary.h"
+
+#include "platform/base/Text.h"
+
+#include <atomic>
+#include <dlfcn.h>
+
+namespace {
+
+std::atomic<std::uint64_t> g_loadCount{0};
+thread_local std::u16string t_lastError;
+
+} // namespace
+
+PlugInModule LoadPlugInLibrary(const std::u16string& path)
+{
+    ++g_loadCount;
+    if (path.empty()) {
+        t_lastError = u"no file";
+        return nullptr;
+    }
+    void* module = dlopen(orquil::text::Utf16ToUtf8(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        const char* error = dlerror();
+        t_lastError = orquil::text::Utf8ToUtf16(error != nullptr ? error : "unknown error");
+    }
+    return module;
+}
+
+void FreePlugInLibrary(PlugInModule module)
+{
+    if (module != nullptr)
+        dlclose(module);
+}
+
+void* GetPlugInEntry(PlugInModule module, const char* name)
+{
+    if (module == nullptr || name == nullptr)
+        return nullptr;
+    return dlsym(module, name);
+}
+
+std::u16string LastPlugInLoadError()
+{
+    return t_lastError;
+}
+
+std::uint64_t PlugInLoadCount()
+{
+    return g_loadCount.load();
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Loading plug-in libraries: ELF shared objects opened with dlopen (RTLD_NOW | RTLD_LOCAL), so
+// every entry is bound at once and one library's names never leak into another's.
+
+#include <cstdint>
+#include <string>
+
+using PlugInModule = void*;
+
+/// The loaded library, or null (the reason in LastPlugInLoadError).
+PlugInModule LoadPlugInLibrary(const std::u16string& path);
+void FreePlugInLibrary(PlugInModule module);
+/// The address of an exported name, or null.
+void* GetPlugInEntry(PlugInModule module, const char* name);
+/// The loader's text for the last failed load of this thread.
+std::u16string LastPlugInLoadError();
+/// How many loads were attempted since the program started (registration from the information
+/// cache is meant to load nothing; this shows it).
+std::uint64_t PlugInLoadCount();

@@ -1,0 +1,179 @@
+#pragma once
+// The plug-in manager: finds the plug-in libraries (*.qxm), keeps one kind object for every kind
+// a library serves, remembers what it learned about each library in the information cache so
+// that libraries need not be loaded at start-up, and answers the lookups of the rest of the
+// program. Registration and changes run on the user-interface thread; lookups run anywhere and
+// work on copies of the tables, taken under the table's lock, which is never held while a
+// plug-in is called.
+
+#include "plugins/AM_PlugIn.h"
+#include "plugins/CX_PlugIn.h"
+#include "plugins/DC_PlugIn.h"
+#include "plugins/ID_PlugIn.h"
+#include "plugins/IE_PlugIn.h"
+#include "plugins/PX_PlugIn.h"
+#include "plugins/PlugInQuarantine.h"
+#include "plugins/ScanPlugInFolders.h"
+
+#include "core/RegistrySettings.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+/// What the application passes to Init.
+struct PlugInManagerStartup {
+    HINSTANCE resourceModule = nullptr;
+    std::u16string companyName = u"ZEL Systems";
+    std::u16string productTitle;
+    int hostFlag = 0;
+    std::uint8_t quiet = 0;
+    int readOnly = 0;
+    /// The program's folder (its "PlugIns" folder is searched); empty: the running program's.
+    std::u16string programFolder;
+};
+
+class PlugInManager {
+public:
+    /// Table positions, in the order the manager holds them.
+    enum TableIndex { kArchiveTable, kCommandTable, kCameraTable, kDecoderTable, kPaneTable, kEncoderTable, kTables };
+
+    PlugInManager();
+    ~PlugInManager();
+    PlugInManager(const PlugInManager&) = delete;
+    PlugInManager& operator=(const PlugInManager&) = delete;
+
+    // Start-up, folders, scan and registration.
+    void Init(const PlugInManagerStartup& startup);
+    void AddPlugInFolder(const std::u16string& path);
+    int ScanPlugIns(int kindMask);
+    int AddPlugInFolderAndScan(int kindMask, const std::u16string& folder);
+    bool RegisterPlugInFile(int kindMask, const std::u16string& pathOrName);
+    bool RegisterPlugInInFolder(int kindMask, const std::u16string& fileName, const std::u16string& folder);
+    int LoadPlugInByName(const std::u16string& fileName);
+    void NumberPlugIns();
+    int SetOwnerWindow(HWND owner);
+    /// false from the filter refuses a file by its name.
+    void SetFileNameFilter(std::function<bool(const std::u16string& fileName)> filter);
+    std::u16string GetSettingsFolder() const;
+    void DestroyLoadingWindow();
+    void Shutdown();
+
+    // Tables, order and enabled state.
+    int AddArchiver(PlugIn* plugIn) { return AddToTables(kArchiveTable, plugIn); }
+    int AddCameraPlugIn(PlugIn* plugIn) { return AddToTables(kCameraTable, plugIn); }
+    int AddDecoder(PlugIn* plugIn) { return AddToTables(kDecoderTable, plugIn); }
+    int AddEncoder(PlugIn* plugIn) { return AddToTables(kEncoderTable, plugIn); }
+    int AddCommandExtension(PlugIn* plugIn) { return AddToTables(kCommandTable, plugIn); }
+    int AddPaneExtension(PlugIn* plugIn) { return AddToTables(kPaneTable, plugIn); }
+    std::vector<AM_PlugIn*> GetArchivers() const { return TypedCopy<AM_PlugIn>(kArchiveTable); }
+    std::vector<CX_PlugIn*> GetCommandExtensions() const { return TypedCopy<CX_PlugIn>(kCommandTable); }
+    std::vector<DC_PlugIn*> GetCameraPlugIns() const { return TypedCopy<DC_PlugIn>(kCameraTable); }
+    std::vector<ID_PlugIn*> GetDecoderPlugIns() const { return TypedCopy<ID_PlugIn>(kDecoderTable); }
+    std::vector<IE_PlugIn*> GetAllEncoderPlugIns() const { return TypedCopy<IE_PlugIn>(kEncoderTable); }
+    std::vector<PX_PlugIn*> GetPaneExtensions() const { return TypedCopy<PX_PlugIn>(kPaneTable); }
+    /// Without all: the encoders other than the RAW decoder's and the DNG encoder's libraries.
+    std::vector<IE_PlugIn*> GetEncoderPlugIns(bool all) const;
+    /// Every registered, not excluded plug-in, in plug-in order.
+    std::vector<PlugIn*> GetAllPlugIns() const;
+    bool ExcludePlugIn(int kindMask, const std::u16string& pathOrName);
+    void DeleteInfoCacheValues(int kindMask, const std::u16string& valueName);
+    int EnablePlugInByName(const std::u16string& fileName);
+    int DisablePlugInByName(const std::u16string& fileName);
+    /// Pairs of (superseded file name, superseding file name).
+    void DisableSupersededPlugIns(const std::vector<std::pair<std::u16string, std::u16string>>& pairs);
+    void SaveInfoCache(int kindMask);
+    void BeginUnattended() { m_host.unattended = 1; }
+    void EndUnattended() { m_host.unattended = 0; }
+    bool IsUnattended() const { return m_host.unattended != 0; }
+    void SetHandleExceptions(std::uint8_t on) { m_host.handleExceptions = on; }
+    void SetIgnoreFileExtension(std::uint8_t on) { m_host.ignoreFileExtension = on; }
+    std::uint8_t GetIgnoreFileExtension() const { return m_host.ignoreFileExtension; }
+
+    // Decoder and encoder lookups.
+    ID_PlugIn* FindDecoderForFile(const ImageOpenRecord& record, ID_PlugIn* preferred, PlugInHandle* handle,
+                                  bool byName);
+    ID_PlugIn* FindDecoderByFormatId(std::uint32_t formatId, int* formatIndex = nullptr) const;
+    ID_PlugIn* FindDecoderByExtension(const std::u16string& extension, int* formatIndex = nullptr) const;
+    bool IsDecoderExtension(const std::u16string& extension) const;
+    bool IsDecoderFile(const std::u16string& path) const;
+    std::uint32_t GetFormatIdForExtension(const std::u16string& extension) const;
+    std::uint32_t GetFormatIdForFile(const std::u16string& path) const;
+    COLORREF GetFormatColor(std::uint32_t formatId) const;
+    bool GetFormatText(std::u16string& text, std::uint32_t formatId, bool wantDescription) const;
+    /// An open-dialog filter: entries of zero-terminated texts, ended by two zeros.
+    std::u16string BuildOpenFilterList(bool perFormat) const;
+    bool GetRawDecoderFolder(std::u16string& folder) const;
+    IE_PlugIn* FindEncoderByFormatId(std::uint32_t formatId, int* formatIndex = nullptr) const;
+    IE_PlugIn* FindEncoderForExtension(const std::u16string& extension, int* formatIndex = nullptr) const;
+    bool GetExtensionForFormat(std::uint32_t formatId, std::u16string* text) const;
+    /// A save-dialog filter; the position of the last entry with the selected format id.
+    int BuildSaveFilter(std::u16string& filter, std::uint32_t selectFormatId, int options) const;
+
+    // Archive, camera and extension lookups; result texts.
+    AM_PlugIn* FindArchiverForFile(const char* path) const;
+    AM_PlugIn* FindArchiverByExtension(const std::u16string& extension, int* formatIndex = nullptr) const;
+    bool IsArchiveExtension(const std::u16string& extension) const;
+    bool IsArchiveFile(const std::u16string& path) const;
+    COLORREF GetArchiveFormatColor(const std::u16string& path) const;
+    DC_PlugIn* FindCameraPlugIn(const std::u16string& deviceName, int* deviceIndex = nullptr) const;
+    CX_PlugIn* FindCommandExtension(const std::u16string& fileName) const;
+    PX_PlugIn* FindPaneExtension(const std::u16string& fileName) const;
+    int GetDecoderResultText(ID_PlugIn* plugIn, std::int32_t code, std::u16string& text, std::size_t size) const;
+    int GetEncoderResultText(IE_PlugIn* plugIn, std::int32_t code, std::u16string& text, std::size_t size) const;
+    int GetArchiverResultText(AM_PlugIn* plugIn, std::int32_t code, std::u16string& text, std::size_t size) const;
+    int GetCameraResultText(DC_PlugIn* plugIn, std::int32_t code, std::u16string& text, std::size_t size) const;
+    int GetCommandResultText(std::int32_t code, std::u16string& text, std::size_t size) const;
+
+    // What the kind objects use.
+    const PlugInHostRecord& HostRecord() const { return m_host; }
+    PlugInQuarantine& Quarantine() { return m_quarantine; }
+    /// Reports a fault: the plug-in error dialog through the installed reporter, or a debugger
+    /// line when quiet, unattended, for the standard decoder, or without a reporter.
+    void ReportFault(PlugIn& plugIn);
+    /// The user-interface side installs the plug-in error dialog here.
+    void SetFaultReporter(std::function<void(PlugIn&)> reporter);
+    /// The information cache subkey of one kind (by its kind bit).
+    CRegistrySettings* InfoCacheSettings(int kindBit);
+
+    /// The kind table itself (read on the user-interface thread without its lock).
+    const std::vector<std::unique_ptr<PlugIn>>& KindTable(TableIndex table) const { return m_tables[table]; }
+
+private:
+    int AddToTables(TableIndex table, PlugIn* plugIn);
+    std::vector<PlugIn*> CopyTable(TableIndex table) const;
+    template <class Kind> std::vector<Kind*> TypedCopy(TableIndex table) const
+    {
+        std::vector<Kind*> typed;
+        for (PlugIn* plugIn : CopyTable(table))
+            typed.push_back(static_cast<Kind*>(plugIn));
+        return typed;
+    }
+    std::u16string ResolvePlugInPath(const std::u16string& pathOrName) const;
+
+    std::array<std::vector<std::unique_ptr<PlugIn>>, kTables> m_tables;
+    std::vector<PlugIn*> m_allPlugIns;
+    CRegistrySettings m_settings;
+    std::array<CRegistrySettings, kTables> m_cacheSettings; // in table order
+    bool m_keysOpen = false;
+    HINSTANCE m_resourceModule = nullptr;
+    PlugInHostRecord m_host{};
+    HWND m_ownerWindow = nullptr;
+    mutable std::array<std::mutex, kTables> m_tableLocks;
+    mutable std::mutex m_allLock;
+    std::function<bool(const std::u16string&)> m_fileNameFilter;
+    std::function<void(PlugIn&)> m_faultReporter;
+    int m_readOnly = 0;
+    PlugInFolderSet m_folders;
+    std::u16string m_settingsFolder;
+    PlugInQuarantine m_quarantine;
+};
+
+/// The program's one plug-in manager.
+PlugInManager& ThePlugInManager();
+
+bool IsRawDecoderPlugIn(const PlugIn* plugIn);
+bool IsDNGEncoderPlugIn(const PlugIn* plugIn);

@@ -1,0 +1,387 @@
+#include "qxm/IDE_ZELStd/JpegCodec.h"
+
+#include "qxm/ImageKit/PixelRows.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace orquil::qxm {
+namespace {
+
+// Progressive files with thousands of tiny scans are a known way to make a decoder spin.
+constexpr int kMaxScans = 1000;
+// Working memory of the library beyond the output rows (coefficient buffers of progressive files).
+constexpr long kMaxLibraryMemory = 1L << 31;
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void ErrorExit(j_common_ptr cinfo)
+{
+    auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
+    std::longjmp(errors->jump, 1);
+}
+
+void SilentMessage(j_common_ptr) {}
+
+void CountScans(j_common_ptr cinfo)
+{
+    if (cinfo->is_decompressor) {
+        auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+        if (d->input_scan_number > kMaxScans)
+            ErrorExit(cinfo);
+    }
+}
+
+void InstallErrors(jpeg_error_mgr& err)
+{
+    jpeg_std_error(&err);
+    err.error_exit = ErrorExit;
+    err.output_message = SilentMessage;
+}
+
+// A decompressor over a byte span with its error handling; destroyed with its owner.
+struct Decompressor {
+    jpeg_decompress_struct cinfo{};
+    ErrorManager errors{};
+    jpeg_progress_mgr progress{};
+    bool created = false;
+
+    ~Decompressor()
+    {
+        if (created)
+            jpeg_destroy_decompress(&cinfo);
+    }
+};
+
+bool StartsWith(const jpeg_saved_marker_ptr marker, const char* prefix, std::size_t length)
+{
+    return marker->data_length >= length && std::memcmp(marker->data, prefix, length) == 0;
+}
+
+void CollectMetadata(j_decompress_ptr cinfo, MetadataBlocks& blocks)
+{
+    static const char kExif[] = "Exif\0";
+    static const char kXmp[] = "http://ns.adobe.com/xap/1.0/";
+    static const char kIcc[] = "ICC_PROFILE";
+    static const char kPhotoshop[] = "Photoshop 3.0";
+    std::vector<std::pair<int, jpeg_saved_marker_ptr>> iccChunks;
+    for (jpeg_saved_marker_ptr m = cinfo->marker_list; m != nullptr; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1 && blocks.exif.empty() && StartsWith(m, kExif, 6)) {
+            blocks.exif.assign(m->data + 6, m->data + m->data_length);
+        } else if (m->marker == JPEG_APP0 + 1 && blocks.xmp.empty() && StartsWith(m, kXmp, sizeof kXmp)) {
+            blocks.xmp.assign(reinterpret_cast<const char*>(m->data) + sizeof kXmp, m->data_length - sizeof kXmp);
+        } else if (m->marker == JPEG_APP0 + 2 && StartsWith(m, kIcc, sizeof kIcc) && m->data_length > 14) {
+            iccChunks.emplace_back(m->data[12], m);
+        } else if (m->marker == JPEG_APP0 + 13 && blocks.iptc.empty() && StartsWith(m, kPhotoshop, sizeof kPhotoshop)) {
+            blocks.iptc = IptcFromPhotoshopResources(m->data + sizeof kPhotoshop, m->data_length - sizeof kPhotoshop);
+        } else if (m->marker == JPEG_COM && blocks.comment.empty()) {
+            blocks.comment.assign(reinterpret_cast<const char*>(m->data), m->data_length);
+            while (!blocks.comment.empty() && blocks.comment.back() == '\0')
+                blocks.comment.pop_back();
+        }
+    }
+    // ICC chunks carry their sequence numbers 1..n; a gap or a repeat spoils the profile.
+    if (!iccChunks.empty()) {
+        std::sort(iccChunks.begin(), iccChunks.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        bool whole = true;
+        for (std::size_t i = 0; i < iccChunks.size(); ++i)
+            whole = whole && iccChunks[i].first == static_cast<int>(i + 1) &&
+                    iccChunks[i].second->data[13] == iccChunks.size();
+        if (whole)
+            for (const auto& chunk : iccChunks)
+                blocks.icc.insert(blocks.icc.end(), chunk.second->data + 14,
+                                  chunk.second->data + chunk.second->data_length);
+    }
+}
+
+// Reads the header into d; false when the data is no readable JPEG.
+bool ReadHeader(Decompressor& d, std::span<const std::uint8_t> data, bool keepMarkers)
+{
+    d.cinfo.err = &d.errors.pub;
+    InstallErrors(d.errors.pub);
+    jpeg_create_decompress(&d.cinfo);
+    d.created = true;
+    d.cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
+    d.progress.progress_monitor = CountScans;
+    d.cinfo.progress = &d.progress;
+    jpeg_mem_src(&d.cinfo, data.data(), static_cast<unsigned long>(data.size()));
+    if (keepMarkers) {
+        jpeg_save_markers(&d.cinfo, JPEG_COM, 0xFFFF);
+        for (int app = 1; app <= 15; ++app)
+            jpeg_save_markers(&d.cinfo, JPEG_APP0 + app, 0xFFFF);
+    }
+    return jpeg_read_header(&d.cinfo, TRUE) == JPEG_HEADER_OK;
+}
+
+std::uint8_t Mul255(unsigned a, unsigned b) { return static_cast<std::uint8_t>((a * b + 127) / 255); }
+
+} // namespace
+
+bool IsJpeg(std::span<const std::uint8_t> data)
+{
+    return data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+int JpegDecoder::ScaleDenominatorFor(std::int32_t width, std::int32_t height, std::int32_t wantedWidth,
+                                     std::int32_t wantedHeight)
+{
+    if (wantedWidth <= 0 || wantedHeight <= 0)
+        return 1;
+    for (int denominator : {8, 4, 2}) {
+        const std::int64_t scaledWidth = (static_cast<std::int64_t>(width) + denominator - 1) / denominator;
+        const std::int64_t scaledHeight = (static_cast<std::int64_t>(height) + denominator - 1) / denominator;
+        if (scaledWidth >= wantedWidth && scaledHeight >= wantedHeight)
+            return denominator;
+    }
+    return 1;
+}
+
+std::int32_t JpegDecoder::Open(std::span<const std::uint8_t> data)
+{
+    if (!IsJpeg(data))
+        return kCodecNotThisFormat;
+    m_data = data;
+    Decompressor d;
+    if (setjmp(d.errors.jump))
+        return kCodecCorrupt;
+    if (!ReadHeader(d, data, true))
+        return kCodecCorrupt;
+    if (!IsAcceptableSize(d.cinfo.image_width, d.cinfo.image_height))
+        return kCodecTooLarge;
+    m_info.width = static_cast<std::int32_t>(d.cinfo.image_width);
+    m_info.height = static_cast<std::int32_t>(d.cinfo.image_height);
+    m_info.bitsPerChannel = 8;
+    m_info.grey = d.cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    m_info.samplesPerPixel = d.cinfo.num_components;
+    if (d.cinfo.saw_JFIF_marker && d.cinfo.X_density != 0 && d.cinfo.Y_density != 0) {
+        // Units 1: dots per inch, 2: dots per centimetre; 0 is an aspect ratio only.
+        if (d.cinfo.density_unit == 1) {
+            m_info.xPelsPerMeter = static_cast<std::int32_t>(d.cinfo.X_density * 10000 / 254);
+            m_info.yPelsPerMeter = static_cast<std::int32_t>(d.cinfo.Y_density * 10000 / 254);
+        } else if (d.cinfo.density_unit == 2) {
+            m_info.xPelsPerMeter = d.cinfo.X_density * 100;
+            m_info.yPelsPerMeter = d.cinfo.Y_density * 100;
+        }
+    }
+    m_metadata = MetadataBlocks{};
+    CollectMetadata(&d.cinfo, m_metadata);
+    return kCodecOk;
+}
+
+std::int32_t JpegDecoder::GetPageInfo(std::int32_t page, PageInfo& info)
+{
+    if (page != 0)
+        return kCodecNoSuchPage;
+    info = m_info;
+    return kCodecOk;
+}
+
+std::int32_t JpegDecoder::GetMetadata(std::int32_t page, MetadataBlocks& blocks)
+{
+    if (page != 0)
+        return kCodecNoSuchPage;
+    blocks = m_metadata;
+    return kCodecOk;
+}
+
+std::int32_t JpegDecoder::DecodePage(std::int32_t page, std::int32_t wantedWidth, std::int32_t wantedHeight,
+                                     DibBuffer& out)
+{
+    if (page != 0)
+        return kCodecNoSuchPage;
+    if (m_data.empty())
+        return kCodecFailed;
+    out.Reset();
+    Decompressor d;
+    std::vector<std::uint8_t> cmykRow;
+    if (setjmp(d.errors.jump)) {
+        out.Reset();
+        return kCodecCorrupt;
+    }
+    if (!ReadHeader(d, m_data, false))
+        return kCodecCorrupt;
+    if (!IsAcceptableSize(d.cinfo.image_width, d.cinfo.image_height))
+        return kCodecTooLarge;
+    const int denominator = ScaleDenominatorFor(static_cast<std::int32_t>(d.cinfo.image_width),
+                                                static_cast<std::int32_t>(d.cinfo.image_height), wantedWidth,
+                                                wantedHeight);
+    d.cinfo.scale_num = 1;
+    d.cinfo.scale_denom = static_cast<unsigned>(denominator);
+    bool cmyk = false;
+    switch (d.cinfo.jpeg_color_space) {
+    case JCS_GRAYSCALE: d.cinfo.out_color_space = JCS_GRAYSCALE; break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        d.cinfo.out_color_space = JCS_CMYK;
+        cmyk = true;
+        break;
+    default: d.cinfo.out_color_space = JCS_EXT_BGR; break;
+    }
+    jpeg_calc_output_dimensions(&d.cinfo);
+    const bool grey = d.cinfo.out_color_space == JCS_GRAYSCALE;
+    if (!out.Create(static_cast<std::int32_t>(d.cinfo.output_width), static_cast<std::int32_t>(d.cinfo.output_height),
+                    grey ? 8 : 24, BI_RGB, grey ? 256 : 0))
+        return kCodecNoMemory;
+    if (grey)
+        out.SetGreyPalette();
+    out.SetResolution(m_info.xPelsPerMeter, m_info.yPelsPerMeter);
+    jpeg_start_decompress(&d.cinfo);
+    if (cmyk)
+        cmykRow.resize(static_cast<std::size_t>(d.cinfo.output_width) * 4);
+    // Adobe writes CMYK inverted (255 = no ink); without its marker the values are ink amounts.
+    const bool inverted = d.cinfo.saw_Adobe_marker;
+    while (d.cinfo.output_scanline < d.cinfo.output_height) {
+        const auto y = static_cast<std::int32_t>(d.cinfo.output_scanline);
+        if (!cmyk) {
+            JSAMPROW row = out.Row(y);
+            jpeg_read_scanlines(&d.cinfo, &row, 1);
+            continue;
+        }
+        JSAMPROW row = cmykRow.data();
+        jpeg_read_scanlines(&d.cinfo, &row, 1);
+        std::uint8_t* target = out.Row(y);
+        for (JDIMENSION x = 0; x < d.cinfo.output_width; ++x) {
+            unsigned c = cmykRow[4 * x], m = cmykRow[4 * x + 1], yel = cmykRow[4 * x + 2], k = cmykRow[4 * x + 3];
+            if (!inverted) {
+                c = 255 - c;
+                m = 255 - m;
+                yel = 255 - yel;
+                k = 255 - k;
+            }
+            target[3 * x] = Mul255(yel, k);
+            target[3 * x + 1] = Mul255(m, k);
+            target[3 * x + 2] = Mul255(c, k);
+        }
+    }
+    jpeg_finish_decompress(&d.cinfo);
+    return kCodecOk;
+}
+
+namespace {
+
+struct Compressor {
+    jpeg_compress_struct cinfo{};
+    ErrorManager errors{};
+    bool created = false;
+    ~Compressor()
+    {
+        if (created)
+            jpeg_destroy_compress(&cinfo);
+    }
+};
+
+void WriteMetadata(j_compress_ptr cinfo, const MetadataBlocks& blocks)
+{
+    constexpr std::size_t kMaxMarker = 65533;
+    if (!blocks.exif.empty() && blocks.exif.size() + 6 <= kMaxMarker) {
+        std::vector<std::uint8_t> data = {'E', 'x', 'i', 'f', 0, 0};
+        data.insert(data.end(), blocks.exif.begin(), blocks.exif.end());
+        jpeg_write_marker(cinfo, JPEG_APP0 + 1, data.data(), static_cast<unsigned>(data.size()));
+    }
+    static const char kXmp[] = "http://ns.adobe.com/xap/1.0/";
+    if (!blocks.xmp.empty() && blocks.xmp.size() + sizeof kXmp <= kMaxMarker) {
+        std::vector<std::uint8_t> data(kXmp, kXmp + sizeof kXmp);
+        data.insert(data.end(), blocks.xmp.begin(), blocks.xmp.end());
+        jpeg_write_marker(cinfo, JPEG_APP0 + 1, data.data(), static_cast<unsigned>(data.size()));
+    }
+    if (!blocks.icc.empty())
+        jpeg_write_icc_profile(cinfo, blocks.icc.data(), static_cast<unsigned>(blocks.icc.size()));
+    if (!blocks.iptc.empty()) {
+        static const char kPhotoshop[] = "Photoshop 3.0";
+        std::vector<std::uint8_t> data(kPhotoshop, kPhotoshop + sizeof kPhotoshop);
+        const std::vector<std::uint8_t> resources = PhotoshopResourcesForIptc(blocks.iptc);
+        data.insert(data.end(), resources.begin(), resources.end());
+        if (data.size() <= kMaxMarker)
+            jpeg_write_marker(cinfo, JPEG_APP0 + 13, data.data(), static_cast<unsigned>(data.size()));
+    }
+    if (!blocks.comment.empty() && blocks.comment.size() <= kMaxMarker)
+        jpeg_write_marker(cinfo, JPEG_COM, reinterpret_cast<const JOCTET*>(blocks.comment.data()),
+                          static_cast<unsigned>(blocks.comment.size()));
+}
+
+} // namespace
+
+std::int32_t JpegEncoder::Start(const std::filesystem::path& path)
+{
+    m_written = false;
+    return m_writer.Open(path) ? kCodecOk : kCodecWriteFailed;
+}
+
+std::int32_t JpegEncoder::AddPage(const EncodePage& page, const EncodeOptions& options)
+{
+    if (m_writer.Stream() == nullptr || m_written)
+        return kCodecBadArgument;
+    PageRows rows;
+    if (const std::int32_t result = rows.Attach(page); result != kCodecOk)
+        return result;
+    if (rows.Width() > JPEG_MAX_DIMENSION || rows.Height() > JPEG_MAX_DIMENSION)
+        return kCodecTooLarge;
+    const PageKind kind = KindOfPage(rows);
+    const bool grey = kind == PageKind::Grey8 || kind == PageKind::Grey16;
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(rows.Width()) * 3);
+    Compressor c;
+    c.cinfo.err = &c.errors.pub;
+    InstallErrors(c.errors.pub);
+    if (setjmp(c.errors.jump))
+        return kCodecWriteFailed;
+    jpeg_create_compress(&c.cinfo);
+    c.created = true;
+    jpeg_stdio_dest(&c.cinfo, m_writer.Stream());
+    c.cinfo.image_width = static_cast<JDIMENSION>(rows.Width());
+    c.cinfo.image_height = static_cast<JDIMENSION>(rows.Height());
+    c.cinfo.input_components = grey ? 1 : 3;
+    c.cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    jpeg_set_defaults(&c.cinfo);
+    const int quality = options.quality < 1 ? 1 : (options.quality > 100 ? 100 : options.quality);
+    jpeg_set_quality(&c.cinfo, quality, TRUE);
+    if (!grey && quality >= 90) {
+        // Full-resolution chroma at high quality: fine colour edges survive.
+        for (int i = 0; i < 3; ++i)
+            c.cinfo.comp_info[i].h_samp_factor = c.cinfo.comp_info[i].v_samp_factor = 1;
+    }
+    if (options.progressive)
+        jpeg_simple_progression(&c.cinfo);
+    c.cinfo.optimize_coding = TRUE;
+    if (page.header->biXPelsPerMeter > 0 && page.header->biYPelsPerMeter > 0) {
+        c.cinfo.density_unit = 1;
+        c.cinfo.X_density = static_cast<UINT16>((page.header->biXPelsPerMeter * 254 + 5000) / 10000);
+        c.cinfo.Y_density = static_cast<UINT16>((page.header->biYPelsPerMeter * 254 + 5000) / 10000);
+    }
+    jpeg_start_compress(&c.cinfo, TRUE);
+    if (page.metadata != nullptr)
+        WriteMetadata(&c.cinfo, *page.metadata);
+    while (c.cinfo.next_scanline < c.cinfo.image_height) {
+        const auto y = static_cast<std::int32_t>(c.cinfo.next_scanline);
+        if (grey)
+            RowToGrey8(rows, y, line.data());
+        else
+            RowToRgb8(rows, y, line.data(), true);
+        JSAMPROW row = line.data();
+        jpeg_write_scanlines(&c.cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&c.cinfo);
+    if (std::ferror(m_writer.Stream()))
+        return kCodecWriteFailed;
+    m_written = true;
+    return kCodecOk;
+}
+
+std::int32_t JpegEncoder::Finish()
+{
+    if (!m_written) {
+        m_writer.Abandon();
+        return kCodecBadArgument;
+    }
+    return m_writer.Commit() ? kCodecOk : kCodecWriteFailed;
+}
+
+} // namespace orquil::qxm

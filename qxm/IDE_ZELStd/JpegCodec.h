@@ -1,0 +1,41 @@
+#pragma once
+// JPEG through libjpeg-turbo. Decoding uses the library's DCT-domain scaling (1/2, 1/4, 1/8)
+// whenever the wanted size allows, which is what makes thumbnails cheap.
+
+#include "qxm/ImageKit/ImageCodec.h"
+
+namespace orquil::qxm {
+
+class JpegDecoder final : public ImageDecoder {
+public:
+    std::int32_t Open(std::span<const std::uint8_t> data) override;
+    std::int32_t PageCount() const override { return 1; }
+    std::int32_t GetPageInfo(std::int32_t page, PageInfo& info) override;
+    std::int32_t DecodePage(std::int32_t page, std::int32_t wantedWidth, std::int32_t wantedHeight,
+                            DibBuffer& out) override;
+    std::int32_t GetMetadata(std::int32_t page, MetadataBlocks& blocks) override;
+
+    /// The DCT scale denominator (1, 2, 4 or 8) a decode at this wanted size uses.
+    static int ScaleDenominatorFor(std::int32_t width, std::int32_t height, std::int32_t wantedWidth,
+                                   std::int32_t wantedHeight);
+
+private:
+    std::span<const std::uint8_t> m_data;
+    PageInfo m_info;
+    MetadataBlocks m_metadata;
+};
+
+class JpegEncoder final : public ImageEncoder {
+public:
+    std::int32_t Start(const std::filesystem::path& path) override;
+    std::int32_t AddPage(const EncodePage& page, const EncodeOptions& options) override;
+    std::int32_t Finish() override;
+
+private:
+    SafeFileWriter m_writer;
+    bool m_written = false;
+};
+
+bool IsJpeg(std::span<const std::uint8_t> data);
+
+} // namespace orquil::qxm

@@ -1,0 +1,149 @@
+#include "qxm/ImageKit/ImageCodec.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <random>
+#include <unistd.h>
+
+namespace orquil::qxm {
+
+const char* CodecErrorText(std::int32_t code)
+{
+    switch (code) {
+    case kCodecCorrupt: return "The file is damaged or incomplete.";
+    case kCodecUnsupported: return "This variant of the format is not supported.";
+    case kCodecTooLarge: return "The picture is too large.";
+    case kCodecNoMemory: return "There is not enough memory.";
+    case kCodecNotThisFormat: return "The file is not of a format this plug-in reads.";
+    case kCodecWriteFailed: return "The file could not be written.";
+    case kCodecReadFailed: return "The file could not be read.";
+    case kCodecBadArgument: return "The request is not valid.";
+    default: return nullptr;
+    }
+}
+
+std::int32_t PageRows::Attach(const EncodePage& page)
+{
+    const BITMAPINFOHEADER* header = page.header;
+    if (header == nullptr || page.bits == nullptr || header->biWidth <= 0 || header->biHeight == 0 ||
+        header->biHeight == INT32_MIN)
+        return kCodecBadArgument;
+    switch (header->biBitCount) {
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+    case 48:
+    case 64: break;
+    default: return kCodecBadArgument;
+    }
+    if (header->biCompression != BI_RGB && header->biCompression != BI_GREY16 && header->biCompression != BI_RGB16)
+        return kCodecUnsupported;
+    m_width = header->biWidth;
+    m_topDown = header->biHeight < 0;
+    m_height = m_topDown ? -header->biHeight : header->biHeight;
+    m_bitCount = header->biBitCount;
+    m_compression = header->biCompression;
+    m_colorCount = 0;
+    if (m_bitCount <= 8) {
+        m_colorCount = header->biClrUsed != 0 ? header->biClrUsed : (1u << m_bitCount);
+        if (m_colorCount > (1u << m_bitCount))
+            return kCodecBadArgument;
+        m_colors = page.colors != nullptr
+                       ? page.colors
+                       : reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const std::uint8_t*>(header) + header->biSize);
+    }
+    m_bits = page.bits;
+    m_stride = DibBuffer::StrideFor(m_width, m_bitCount);
+    return kCodecOk;
+}
+
+const std::uint8_t* PageRows::Row(std::int32_t y) const
+{
+    const std::int32_t memoryRow = m_topDown ? y : m_height - 1 - y;
+    return m_bits + static_cast<std::size_t>(memoryRow) * m_stride;
+}
+
+bool PageRows::IsGreyPalette() const
+{
+    for (std::uint32_t i = 0; i < m_colorCount; ++i)
+        if (m_colors[i].rgbRed != m_colors[i].rgbGreen || m_colors[i].rgbGreen != m_colors[i].rgbBlue)
+            return false;
+    return true;
+}
+
+SafeFileWriter::~SafeFileWriter()
+{
+    if (!m_committed)
+        Abandon();
+}
+
+bool SafeFileWriter::Open(const std::filesystem::path& target)
+{
+    Abandon();
+    m_target = target;
+    m_committed = false;
+    std::random_device random;
+    for (int attempt = 0; attempt < 16 && m_file == nullptr; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(random()));
+        m_temp = target;
+        m_temp += suffix;
+        const int fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            m_temp.clear();
+            return false;
+        }
+        m_file = ::fdopen(fd, "wb");
+        if (m_file == nullptr) {
+            ::close(fd);
+            std::error_code ignored;
+            std::filesystem::remove(m_temp, ignored);
+            m_temp.clear();
+            return false;
+        }
+    }
+    return m_file != nullptr;
+}
+
+int SafeFileWriter::Descriptor() const { return m_file != nullptr ? ::fileno(m_file) : -1; }
+
+bool SafeFileWriter::Write(const void* bytes, std::size_t size)
+{
+    return m_file != nullptr && (size == 0 || std::fwrite(bytes, 1, size, m_file) == size);
+}
+
+bool SafeFileWriter::Commit()
+{
+    if (m_file == nullptr)
+        return false;
+    bool ok = std::fflush(m_file) == 0 && ::fsync(::fileno(m_file)) == 0;
+    ok = std::fclose(m_file) == 0 && ok;
+    m_file = nullptr;
+    if (ok && ::rename(m_temp.c_str(), m_target.c_str()) == 0) {
+        m_committed = true;
+        m_temp.clear();
+        return true;
+    }
+    Abandon();
+    return false;
+}
+
+void SafeFileWriter::Abandon()
+{
+    if (m_file != nullptr) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+    if (!m_temp.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(m_temp, ignored);
+        m_temp.clear();
+    }
+}
+
+} // namespace orquil::qxm

@@ -1,0 +1,45 @@
+#include "qxm/ImageKit/MetadataBlocks.h"
+
+#include <cstring>
+
+namespace orquil::qxm {
+
+std::vector<std::uint8_t> IptcFromPhotoshopResources(const std::uint8_t* data, std::size_t size)
+{
+    // Resources: "8BIM", 16-bit id, padded Pascal name, 32-bit length, data padded to even.
+    std::size_t pos = 0;
+    while (pos + 12 <= size) {
+        if (std::memcmp(data + pos, "8BIM", 4) != 0)
+            break;
+        const unsigned id = (data[pos + 4] << 8) | data[pos + 5];
+        std::size_t nameLength = data[pos + 6];
+        std::size_t at = pos + 6 + ((nameLength + 2) & ~std::size_t{1});
+        if (at + 4 > size)
+            break;
+        const std::size_t length = (std::size_t{data[at]} << 24) | (std::size_t{data[at + 1]} << 16) |
+                                   (std::size_t{data[at + 2]} << 8) | data[at + 3];
+        at += 4;
+        if (length > size - at)
+            break;
+        if (id == 0x0404)
+            return {data + at, data + at + length};
+        pos = at + ((length + 1) & ~std::size_t{1});
+    }
+    return {};
+}
+
+std::vector<std::uint8_t> PhotoshopResourcesForIptc(const std::vector<std::uint8_t>& iptc)
+{
+    std::vector<std::uint8_t> out = {'8', 'B', 'I', 'M', 0x04, 0x04, 0, 0};
+    const auto length = static_cast<std::uint32_t>(iptc.size());
+    out.push_back(static_cast<std::uint8_t>(length >> 24));
+    out.push_back(static_cast<std::uint8_t>(length >> 16));
+    out.push_back(static_cast<std::uint8_t>(length >> 8));
+    out.push_back(static_cast<std::uint8_t>(length));
+    out.insert(out.end(), iptc.begin(), iptc.end());
+    if (iptc.size() & 1)
+        out.push_back(0);
+    return out;
+}
+
+} // namespace orquil::qxm

@@ -1,0 +1,34 @@
+#pragma once
+// The metadata blocks of a page exactly as the file stores them. The codecs move them between
+// files and the plug-in boundary; reading their contents is the program's job.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orquil::qxm {
+
+struct MetadataBlocks {
+    /// TIFF-structured EXIF block (byte-order mark first), without the JPEG "Exif\0\0" prefix.
+    std::vector<std::uint8_t> exif;
+    /// The EXIF fields are those of the file's own first directory (TIFF files): the block is the
+    /// file itself, and image-structure tags are not metadata.
+    bool exifIsFileItself = false;
+    /// IPTC-IIM datasets (0x1C tag marker first).
+    std::vector<std::uint8_t> iptc;
+    /// The XMP packet text.
+    std::string xmp;
+    /// ICC profile.
+    std::vector<std::uint8_t> icc;
+    /// Comment text (JPEG COM, PNG Comment, GIF comment).
+    std::string comment;
+
+    bool Empty() const { return exif.empty() && !exifIsFileItself && iptc.empty() && xmp.empty() && icc.empty() && comment.empty(); }
+};
+
+/// Finds the IPTC-IIM datasets inside a Photoshop image resource block (resource 0x0404).
+std::vector<std::uint8_t> IptcFromPhotoshopResources(const std::uint8_t* data, std::size_t size);
+/// A Photoshop image resource block holding the IPTC-IIM datasets as resource 0x0404.
+std::vector<std::uint8_t> PhotoshopResourcesForIptc(const std::vector<std::uint8_t>& iptc);
+
+} // namespace orquil::qxm

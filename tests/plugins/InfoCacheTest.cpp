@@ -1,0 +1,307 @@
+// The information cache: what a scan writes decodes as the record layout says, the next start
+// registers from it without loading a library, and damaged records are refused, not trusted.
+
+#include "tests/plugins/PlugInTestSupport.h"
+
+#include "core/ByteReaderWriter.h"
+#include "plugins/InfoCacheRecord.h"
+#include "plugins/PlugInLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/stat.h>
+
+using namespace orquil::test;
+
+namespace {
+
+class InfoCacheTest : public testing::Test {
+protected:
+    InfoCacheTest()
+        : sandbox({"ID_Trivial.qxm", "ID_Second.qxm", "IDE_ZELStd.qxm", "ID_NoDecode.qxm", "AM_Fake.qxm", "DC_Fake.qxm",
+                   "XX_FakeExtensions.qxm"})
+    {
+    }
+
+    std::string Record(const char* kind, const char* fileName)
+    {
+        return ReadUserValue(kInfoCacheKey + orquil::text::Utf8ToUtf16(kind), U16(sandbox.PlugInPath(fileName)));
+    }
+
+    PlugInSandbox sandbox;
+};
+
+/// Reads one chunk: its length, then its bytes.
+std::string TakeChunk(CByteReader& reader)
+{
+    std::uint16_t length = 0;
+    EXPECT_TRUE(reader.ReadValue(length));
+    std::string bytes(length, '\0');
+    EXPECT_TRUE(reader.Read(bytes.data(), length));
+    return bytes;
+}
+
+template <class T> T At(const std::string& bytes, std::size_t offset)
+{
+    T value{};
+    std::memcpy(&value, bytes.data() + offset, sizeof value);
+    return value;
+}
+
+} // namespace
+
+TEST_F(InfoCacheTest, ScanWritesDecoderRecordInTheDocumentedLayout)
+{
+    {
+        PlugInManager manager;
+        StartManager(manager, sandbox);
+        ASSERT_GT(manager.ScanPlugIns(PLUGIN_KIND_ALL), 0);
+        manager.Shutdown();
+    }
+    const std::string record = Record("IDP", "ID_Trivial.qxm");
+    ASSERT_FALSE(record.empty());
+    CByteReader reader(record.data(), static_cast<std::uint32_t>(record.size()));
+
+    const std::string head = TakeChunk(reader);
+    ASSERT_EQ(head.size(), 18u);
+    struct stat info {};
+    ASSERT_EQ(stat(sandbox.PlugInPath("ID_Trivial.qxm").c_str(), &info), 0);
+    EXPECT_EQ(At<std::uint16_t>(head, 2), PLUGIN_STATE_INFO | PLUGIN_STATE_ENABLED);
+    EXPECT_EQ(At<std::uint32_t>(head, 4), static_cast<std::uint32_t>(info.st_size));
+    const std::uint64_t ticks = (static_cast<std::uint64_t>(info.st_mtim.tv_sec) + 11644473600ull) * 10000000ull +
+                                static_cast<std::uint64_t>(info.st_mtim.tv_nsec) / 100;
+    EXPECT_EQ(At<std::uint64_t>(head, 8), ticks);
+    EXPECT_EQ(At<std::uint16_t>(head, 16), 200);
+
+    const std::string information = TakeChunk(reader);
+    ASSERT_EQ(information.size(), 56u);
+    EXPECT_STREQ(information.data() + 8, "ID_Trivial");
+    ASSERT_EQ(At<std::int32_t>(information, 52), 1);
+
+    const std::string format = TakeChunk(reader);
+    EXPECT_EQ(reader.GetRemaining(), 0u);
+    EXPECT_EQ(At<std::uint32_t>(format, 4), MakeFormatId("TQX"));
+    EXPECT_STREQ(format.data() + 8, "ID_Trivial images");
+    EXPECT_STREQ(format.data() + 48, "TQX");
+    std::size_t at = 56;
+    const std::string list("tqx\0tqz\0jpg\0\0", 13);
+    EXPECT_EQ(format.substr(at, list.size()), list);
+    at += list.size() + 8;
+    EXPECT_EQ(At<std::uint32_t>(format, at), 0x00336699u);
+    at += 8;
+    EXPECT_EQ(format[at], '\0'); // no text of offset 80
+    at += 1;
+    ASSERT_EQ(At<std::int32_t>(format, at), 1);
+    at += 4;
+    EXPECT_EQ(std::memcmp(format.data() + at, &MetadataKind::PageText, 16), 0);
+    EXPECT_EQ(format.size(), at + 16);
+
+    // The same library as an encoder: version 100 and a flat 68-byte format.
+    const std::string encoder = Record("IEP", "ID_Trivial.qxm");
+    CByteReader encoderReader(encoder.data(), static_cast<std::uint32_t>(encoder.size()));
+    EXPECT_EQ(At<std::uint16_t>(TakeChunk(encoderReader), 16), 100);
+    EXPECT_EQ(TakeChunk(encoderReader).size(), 56u);
+    const std::string encoderFormat = TakeChunk(encoderReader);
+    ASSERT_EQ(encoderFormat.size(), 68u);
+    EXPECT_STREQ(encoderFormat.data() + 56, "tqx");
+}
+
+TEST_F(InfoCacheTest, LibraryWithoutRequiredEntryIsRecordedAsNotOfTheKind)
+{
+    PlugInManager manager;
+    StartManager(manager, sandbox);
+    manager.ScanPlugIns(PLUGIN_KIND_ALL);
+    const std::string record = Record("IDP", "ID_NoDecode.qxm");
+    ASSERT_EQ(record.size(), 20u); // the head chunk alone
+    EXPECT_EQ(At<std::uint16_t>(record, 2 + 2) & PLUGIN_STATE_INFO, 0);
+    for (ID_PlugIn* decoder : manager.GetDecoderPlugIns())
+        EXPECT_NE(decoder->GetFileName(), u"ID_NoDecode.qxm");
+}
+
+TEST_F(InfoCacheTest, NextStartRegistersFromTheCacheWithoutLoadingAnyLibrary)
+{
+    std::size_t firstCount = 0;
+    {
+        PlugInManager manager;
+        StartManager(manager, sandbox);
+        firstCount = static_cast<std::size_t>(manager.ScanPlugIns(PLUGIN_KIND_ALL));
+        manager.Shutdown();
+    }
+    const std::uint64_t loadsBefore = PlugInLoadCount();
+    PlugInManager manager;
+    StartManager(manager, sandbox);
+    EXPECT_EQ(static_cast<std::size_t>(manager.ScanPlugIns(PLUGIN_KIND_ALL)), firstCount);
+    EXPECT_EQ(PlugInLoadCount(), loadsBefore);
+
+    // Everything the lookups need came from the records.
+    EXPECT_EQ(manager.GetFormatIdForExtension(u"TQZ"), MakeFormatId("TQX"));
+    EXPECT_NE(manager.FindArchiverByExtension(u"fka"), nullptr);
+    EXPECT_NE(manager.FindCommandExtension(u"XX_FakeExtensions.qxm"), nullptr);
+    EXPECT_NE(manager.FindPaneExtension(u"XX_FakeExtensions.qxm"), nullptr);
+    ID_PlugIn* decoder = manager.FindDecoderByExtension(u"tqx");
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_FALSE(decoder->IsLoaded());
+    EXPECT_EQ(PlugInLoadCount(), loadsBefore);
+
+    // The first real call loads it; its information then comes from the plug-in itself.
+    const auto image = sandbox.WriteImage("a.tqx", "TQX1");
+    PlugInHandle handle = nullptr;
+    const std::u16string name = U16(image);
+    ImageOpenRecord open{};
+    open.name = name.c_str();
+    ASSERT_EQ(decoder->OpenImage(open, &handle), 0);
+    EXPECT_EQ(PlugInLoadCount(), loadsBefore + 1);
+    EXPECT_EQ(decoder->CloseImage(handle), 0);
+}
+
+TEST_F(InfoCacheTest, ChangedLibraryIsLoadedAgainButKeepsItsStoredPriority)
+{
+    {
+        PlugInManager manager;
+        StartManager(manager, sandbox);
+        manager.ScanPlugIns(PLUGIN_KIND_ALL);
+        manager.Shutdown();
+    }
+    // Put a priority into the stored decoder record, then change the file's time.
+    std::string record = Record("IDP", "ID_Trivial.qxm");
+    const std::uint16_t priority = 0x1234;
+    std::memcpy(record.data() + 2, &priority, 2);
+    WriteUserBinary(kInfoCacheKey + u"IDP", U16(sandbox.PlugInPath("ID_Trivial.qxm")), record);
+    std::filesystem::last_write_time(sandbox.PlugInPath("ID_Trivial.qxm"),
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+
+    PlugIn* reloaded = nullptr;
+    PlugInManager manager;
+    StartManager(manager, sandbox);
+    const std::uint64_t loadsBefore = PlugInLoadCount();
+    // A scan of the decoder kind alone: only the changed library is loaded.
+    manager.RegisterPlugInFile(PLUGIN_KIND_DECODER, U16(sandbox.PlugInPath("ID_Trivial.qxm")));
+    EXPECT_EQ(PlugInLoadCount(), loadsBefore + 1);
+    for (ID_PlugIn* decoder : manager.GetDecoderPlugIns())
+        reloaded = decoder;
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_EQ(reloaded->GetPriority(), 0x1234);
+}
+
+TEST_F(InfoCacheTest, DamagedRecordsReadAsNotFound)
+{
+    {
+        PlugInManager manager;
+        StartManager(manager, sandbox);
+        manager.ScanPlugIns(PLUGIN_KIND_DECODER);
+        manager.Shutdown();
+    }
+    const std::string good = Record("IDP", "ID_Trivial.qxm");
+    ASSERT_GT(good.size(), 20u + 58u);
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool reads;
+    };
+    std::string hugeCount = good;
+    const std::int32_t count = 0x7FFFFFFF;
+    std::memcpy(hugeCount.data() + 20 + 2 + 52, &count, 4);
+    std::string negativeCount = good;
+    const std::int32_t negative = -3;
+    std::memcpy(negativeCount.data() + 20 + 2 + 52, &negative, 4);
+    std::string oldVersion = good;
+    const std::uint16_t version = 100;
+    std::memcpy(oldVersion.data() + 2 + 16, &version, 2);
+    std::string longerHead = good;
+    longerHead.insert(20, "\x7F\x7F");
+    const std::uint16_t longLength = 20;
+    std::memcpy(longerHead.data(), &longLength, 2);
+    std::string hugeKinds = good;
+    // The kind count is the 4 bytes before the last 16 (one GUID).
+    const std::int32_t kinds = 1 << 28;
+    std::memcpy(hugeKinds.data() + hugeKinds.size() - 20, &kinds, 4);
+
+    const Case cases[] = {
+        {"intact", good, true},
+        {"cut inside the head", good.substr(0, 10), false},
+        {"cut inside an item", good.substr(0, good.size() - 5), false},
+        {"item count beyond the bytes present", hugeCount, false},
+        {"negative item count", negativeCount, false},
+        {"kind count beyond its chunk", hugeKinds, false},
+        {"decoder record of version 100", oldVersion, false},
+        {"head chunk of a newer writer", longerHead, true},
+        {"empty value", std::string(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteUserBinary(kInfoCacheKey + u"IDP", U16(sandbox.PlugInPath("ID_Trivial.qxm")), c.bytes);
+        ID_PlugIn plugIn;
+        plugIn.SetPath(U16(sandbox.PlugInPath("ID_Trivial.qxm")));
+        struct stat info {};
+        ASSERT_EQ(stat(sandbox.PlugInPath("ID_Trivial.qxm").c_str(), &info), 0);
+        std::string head = good.substr(2, 18);
+        plugIn.SetFileStamp(At<std::uint32_t>(head, 4),
+                            FILETIME{At<std::uint32_t>(head, 8), At<std::uint32_t>(head, 12)});
+        CRegistrySettings settings;
+        settings.SetReadKey(HKEY_CURRENT_USER, (kInfoCacheKey + u"IDP").c_str());
+        EXPECT_EQ(plugIn.ReadInfoCache(settings), c.reads);
+        if (c.reads) {
+            ASSERT_NE(plugIn.GetInfo(), nullptr);
+            EXPECT_EQ(plugIn.GetInfo()->Extensions(0), (std::vector<std::string>{"tqx", "tqz", "jpg"}));
+            EXPECT_EQ(plugIn.GetInfo()->Format(0).kindCount, 1);
+        } else {
+            EXPECT_EQ(plugIn.GetInfo(), nullptr);
+        }
+    }
+}
+
+TEST_F(InfoCacheTest, DisabledStateSurvivesARestart)
+{
+    {
+        PlugInManager manager;
+        StartManager(manager, sandbox);
+        manager.ScanPlugIns(PLUGIN_KIND_ALL);
+        manager.DisablePlugInByName(u"xx_fakeextensions.QXM");
+        EXPECT_EQ(manager.FindCommandExtension(u"XX_FakeExtensions.qxm"), nullptr);
+        manager.Shutdown();
+    }
+    PlugInManager manager;
+    StartManager(manager, sandbox);
+    manager.ScanPlugIns(PLUGIN_KIND_ALL);
+    EXPECT_EQ(manager.FindCommandExtension(u"XX_FakeExtensions.qxm"), nullptr);
+    EXPECT_EQ(manager.FindPaneExtension(u"XX_FakeExtensions.qxm"), nullptr);
+    manager.EnablePlugInByName(u"XX_FakeExtensions.qxm");
+    EXPECT_NE(manager.FindPaneExtension(u"XX_FakeExtensions.qxm"), nullptr);
+}
+
+TEST_F(InfoCacheTest, ReadOnlyStartWritesNoRecordAndLoadsEveryTime)
+{
+    for (int start = 0; start < 2; ++start) {
+        PlugInManager manager;
+        StartManager(manager, sandbox, 1);
+        const std::uint64_t loadsBefore = PlugInLoadCount();
+        manager.ScanPlugIns(PLUGIN_KIND_DECODER);
+        EXPECT_GE(PlugInLoadCount() - loadsBefore, 4u);
+        manager.Shutdown();
+    }
+    EXPECT_TRUE(Record("IDP", "ID_Trivial.qxm").empty());
+}
+
+TEST(InfoCacheChunks, ShortAndLongChunksReadIntoFixedTargets)
+{
+    CByteWriter writer(16);
+    const std::uint8_t longer[6] = {1, 2, 3, 4, 5, 6};
+    const std::uint8_t shorter[2] = {9, 8};
+    ASSERT_TRUE(AppendChunk(writer, longer, sizeof longer));
+    ASSERT_TRUE(AppendChunk(writer, shorter, sizeof shorter));
+    std::string tooLong(70000, 'x');
+    EXPECT_FALSE(AppendChunk(writer, tooLong.data(), tooLong.size()));
+
+    CByteReader reader(writer.GetData(), writer.GetSize());
+    std::uint8_t target[4];
+    EXPECT_EQ(PeekChunkLength(reader), 6);
+    ASSERT_TRUE(ReadChunk(reader, target, sizeof target));
+    EXPECT_EQ(target[3], 4);
+    ASSERT_TRUE(ReadChunk(reader, target, sizeof target));
+    EXPECT_EQ(target[0], 9);
+    EXPECT_EQ(target[2], 0); // beyond the chunk: zero
+    EXPECT_EQ(PeekChunkLength(reader), -1);
+    EXPECT_FALSE(ReadChunk(reader, target, sizeof target));
+}

@@ -1,0 +1,251 @@
+// Which decoder opens a file and which encoder writes an extension: priority order, disabled
+// plug-ins, names without extension, nameless sources and several candidates.
+
+#include "tests/plugins/PlugInTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+
+using namespace orquil::test;
+
+namespace {
+
+class LookupsTest : public testing::Test {
+protected:
+    LookupsTest()
+        : sandbox({"ID_Trivial.qxm", "ID_Second.qxm", "IDE_ZELStd.qxm", "ID_Raw.qxm", "AM_Fake.qxm", "DC_Fake.qxm",
+                   "XX_FakeExtensions.qxm"})
+    {
+        StartManager(manager, sandbox);
+        manager.ScanPlugIns(PLUGIN_KIND_ALL);
+    }
+
+    ID_PlugIn* Decoder(const char16_t* fileName)
+    {
+        for (ID_PlugIn* decoder : manager.GetDecoderPlugIns()) {
+            if (decoder->GetFileName() == fileName)
+                return decoder;
+        }
+        return nullptr;
+    }
+
+    PlugInSandbox sandbox;
+    PlugInManager manager;
+};
+
+} // namespace
+
+TEST_F(LookupsTest, DecodersAreOrderedByPriorityThenNameWithoutCase)
+{
+    std::vector<std::u16string> names;
+    for (ID_PlugIn* decoder : manager.GetDecoderPlugIns())
+        names.push_back(decoder->GetFileName());
+    EXPECT_EQ(names,
+              (std::vector<std::u16string>{u"ID_Raw.qxm", u"ID_Second.qxm", u"ID_Trivial.qxm", u"IDE_ZELStd.qxm"}));
+    // Priorities follow the order after a scan.
+    EXPECT_EQ(Decoder(u"ID_Raw.qxm")->GetPriority(), 0);
+    EXPECT_EQ(Decoder(u"IDE_ZELStd.qxm")->GetPriority(), 3);
+}
+
+TEST_F(LookupsTest, FindDecoderForFile)
+{
+    struct Case {
+        const char* what;
+        const char* fileName; // null: a memory source
+        const char* tag;
+        const char16_t* preferred;
+        bool byName;
+        bool ignoreExtension;
+        const char16_t* disabled;
+        const char16_t* loadFirst;
+        const char16_t* expected; // null: none
+    };
+    const Case cases[] = {
+        {"extension listed by one decoder", "a.tqx", "TQX1", nullptr, true, false, nullptr, nullptr, u"ID_Trivial.qxm"},
+        {"extension in capitals", "A2.TQZ", "TQX1", nullptr, true, false, nullptr, nullptr, u"ID_Trivial.qxm"},
+        {"two candidates, the first declines", "c.jpg", "TQX1", nullptr, true, false, nullptr, nullptr,
+         u"ID_Trivial.qxm"},
+        {"two candidates, the first in priority order opens", "d.jpg", "TQX2", nullptr, true, false, nullptr, nullptr,
+         u"ID_Second.qxm"},
+        {"tif goes to the CR2 decoder first", "e.tif", "TCR2", nullptr, true, false, nullptr, nullptr, u"ID_Raw.qxm"},
+        {"tif the CR2 decoder declines", "f.tif", "TQX2", u"ID_Trivial.qxm", true, false, nullptr, nullptr,
+         u"ID_Second.qxm"},
+        {"preferred decoder declines, then by extension", "g.tqx", "TQX1", u"ID_Second.qxm", true, false, nullptr,
+         nullptr, u"ID_Trivial.qxm"},
+        {"preferred decoder takes a foreign extension", "h.tq2", "TQX1", u"ID_Trivial.qxm", true, false, nullptr,
+         nullptr, u"ID_Trivial.qxm"},
+        {"disabled decoder is no candidate", "i.tqx", "TQX1", nullptr, true, false, u"ID_Trivial.qxm", nullptr,
+         nullptr},
+        {"disabled preferred decoder is refused", "j.tqx", "TQX1", u"ID_Trivial.qxm", true, false, u"ID_Trivial.qxm",
+         nullptr, nullptr},
+        {"no extension, setting off", "noext", "TQXS", nullptr, true, false, nullptr, u"IDE_ZELStd.qxm", nullptr},
+        {"no extension, standard decoder loaded", "noext2", "TQXS", nullptr, true, true, nullptr, u"IDE_ZELStd.qxm",
+         u"IDE_ZELStd.qxm"},
+        {"no extension, standard decoder not loaded", "noext3", "TQXS", nullptr, true, true, nullptr, nullptr, nullptr},
+        {"unknown extension of a named file", "k.xyz", "TQX1", nullptr, true, false, nullptr, u"ID_Trivial.qxm",
+         nullptr},
+        {"memory source: only loaded decoders", nullptr, "TQX1", nullptr, false, false, nullptr, u"ID_Trivial.qxm",
+         u"ID_Trivial.qxm"},
+        {"memory source: nothing loaded", nullptr, "TQX1", nullptr, false, false, nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlugInSandbox fresh({"ID_Trivial.qxm", "ID_Second.qxm", "IDE_ZELStd.qxm", "ID_Raw.qxm"});
+        PlugInManager lookups;
+        StartManager(lookups, fresh);
+        lookups.ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
+        lookups.SetIgnoreFileExtension(c.ignoreExtension ? 1 : 0);
+        if (c.disabled != nullptr)
+            lookups.DisablePlugInByName(c.disabled);
+        if (c.loadFirst != nullptr) {
+            ASSERT_EQ(lookups.LoadPlugInByName(c.loadFirst), 0);
+        }
+        ID_PlugIn* preferred = nullptr;
+        for (ID_PlugIn* decoder : lookups.GetDecoderPlugIns()) {
+            if (c.preferred != nullptr && decoder->GetFileName() == c.preferred)
+                preferred = decoder;
+        }
+
+        char tag[5] = {};
+        std::memcpy(tag, c.tag, 4);
+        const auto path = fresh.WriteImage(c.fileName != nullptr ? c.fileName : "memory", tag);
+        const std::string bytes = ReadFile(path);
+        const std::u16string name = U16(path);
+        ImageOpenRecord record{};
+        if (c.fileName != nullptr) {
+            record.name = name.c_str();
+        } else {
+            record.data = bytes.data();
+            record.size = static_cast<std::int32_t>(bytes.size());
+        }
+        PlugInHandle handle = reinterpret_cast<PlugInHandle>(1);
+        ID_PlugIn* found = lookups.FindDecoderForFile(record, preferred, &handle, c.byName);
+        if (c.expected == nullptr) {
+            EXPECT_EQ(found, nullptr);
+            EXPECT_EQ(handle, nullptr);
+            continue;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->GetFileName(), c.expected);
+        ASSERT_NE(handle, nullptr);
+        ImageInfoRecord info{};
+        EXPECT_EQ(found->GetImageInfo(handle, &info), 0);
+        EXPECT_EQ(info.pageCount, 1);
+        EXPECT_EQ(found->CloseImage(handle), 0);
+        // Without a handle place the test open is closed again at once.
+        EXPECT_EQ(lookups.FindDecoderForFile(record, preferred, nullptr, c.byName), found);
+        EXPECT_EQ(lookups.Quarantine().OpenFileCount(), 0u);
+    }
+}
+
+TEST_F(LookupsTest, FindEncoderForExtension)
+{
+    struct Case {
+        const char16_t* extension;
+        const char16_t* disabled;
+        bool found;
+    };
+    const Case cases[] = {
+        {u"tqx", nullptr, true},
+        {u"TQX", nullptr, true},
+        // A decoder maps "tqz" to the format that the encoder writes.
+        {u"tqz", nullptr, true},
+        // The first decoder listing "jpg" maps it to a format no encoder writes.
+        {u"jpg", nullptr, false},
+        {u"tif", nullptr, false},
+        {u"TIFF", nullptr, false},
+        {u"xyz", nullptr, false},
+        {u"", nullptr, false},
+        {u"tqx", u"ID_Trivial.qxm", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(orquil::text::Utf16ToUtf8(c.extension));
+        if (c.disabled != nullptr)
+            manager.DisablePlugInByName(c.disabled);
+        int index = -7;
+        IE_PlugIn* encoder = manager.FindEncoderForExtension(c.extension, &index);
+        EXPECT_EQ(encoder != nullptr, c.found);
+        if (encoder != nullptr) {
+            EXPECT_EQ(encoder->GetFileName(), u"ID_Trivial.qxm");
+            EXPECT_EQ(index, 0);
+            EXPECT_TRUE(encoder->IsLoaded());
+        } else {
+            EXPECT_EQ(index, -7);
+        }
+        if (c.disabled != nullptr)
+            manager.EnablePlugInByName(c.disabled);
+    }
+}
+
+TEST_F(LookupsTest, FormatTextsColoursAndFilters)
+{
+    std::u16string text;
+    EXPECT_TRUE(manager.GetFormatText(text, MakeFormatId("TQX"), true));
+    EXPECT_EQ(text, u"ID_Trivial images");
+    EXPECT_TRUE(manager.GetFormatText(text, MakeFormatId("TQX"), false));
+    EXPECT_EQ(text, u"TQX");
+    EXPECT_FALSE(manager.GetFormatText(text, 99, true));
+    EXPECT_EQ(manager.GetFormatColor(MakeFormatId("TQX")), 0x00336699u);
+    EXPECT_EQ(manager.GetFormatColor(99), 0xFFFFFFFFu);
+    EXPECT_EQ(manager.GetFormatIdForFile(u"/x/y.Tq2"), MakeFormatId("TQ2"));
+    EXPECT_EQ(manager.GetFormatIdForFile(u"/x.tq2/y"), kNoFormatId);
+    EXPECT_TRUE(manager.IsDecoderFile(u"/x/a.jpg"));
+    EXPECT_FALSE(manager.IsDecoderFile(u"/x/a"));
+
+    std::u16string extension;
+    EXPECT_TRUE(manager.GetExtensionForFormat(MakeFormatId("TQX"), &extension));
+    EXPECT_EQ(extension, u"tqx");
+    EXPECT_FALSE(manager.GetExtensionForFormat(MakeFormatId("TQX"), nullptr));
+
+    const std::u16string perFormat = manager.BuildOpenFilterList(true);
+    std::u16string entry = u"TQX ID_Trivial images (*.tqx;*.tqz;*.jpg)";
+    entry.push_back(u'\0');
+    entry += u"*.tqx;*.tqz;*.jpg";
+    entry.push_back(u'\0');
+    EXPECT_NE(perFormat.find(entry), std::u16string::npos);
+    EXPECT_EQ(perFormat.substr(perFormat.size() - 2), std::u16string(2, u'\0'));
+    const std::u16string single = manager.BuildOpenFilterList(false);
+    EXPECT_NE(single.find(u"*.cr2;"), std::u16string::npos);
+    EXPECT_EQ(single.substr(single.size() - 5), std::u16string(u"jpg\0\0", 5));
+
+    std::u16string save;
+    EXPECT_EQ(manager.BuildSaveFilter(save, MakeFormatId("TQX"), 0), 0);
+    std::u16string expected = u"TQX - ID_Trivial images";
+    expected.push_back(u'\0');
+    expected += u"*.tqx";
+    expected.append(3, u'\0');
+    EXPECT_EQ(save, expected);
+}
+
+TEST_F(LookupsTest, ArchiveCameraAndExtensionLookups)
+{
+    int index = -5;
+    EXPECT_NE(manager.FindArchiverByExtension(u"FKA", &index), nullptr);
+    EXPECT_EQ(index, 0);
+    EXPECT_TRUE(manager.IsArchiveFile(u"/a/b.fka"));
+    EXPECT_EQ(manager.GetArchiveFormatColor(u"/a/b"), 0u);
+    EXPECT_EQ(manager.GetArchiveFormatColor(u"/a/b.zzz"), 0xFFFFFFFFu);
+    EXPECT_EQ(manager.GetArchiveFormatColor(u"/a/b.fka"), 0x00FF00u);
+    AM_PlugIn* archiver = manager.FindArchiverForFile("/a/b.fka");
+    ASSERT_NE(archiver, nullptr);
+    EXPECT_TRUE(archiver->IsLoaded());
+    EXPECT_EQ(manager.FindArchiverForFile("/a/b"), nullptr);
+
+    EXPECT_NE(manager.FindCameraPlugIn(u"fake camera", &index), nullptr);
+    EXPECT_EQ(manager.FindCameraPlugIn(u"Real Camera"), nullptr);
+    EXPECT_NE(manager.FindCommandExtension(u"xx_fakeextensions.qxm"), nullptr);
+    EXPECT_EQ(manager.FindCommandExtension(u"ID_Trivial.qxm"), nullptr);
+}
+
+TEST_F(LookupsTest, PlugInResultTextsComeFromThePlugInBelowMinus999)
+{
+    ID_PlugIn* decoder = Decoder(u"ID_Trivial.qxm");
+    ASSERT_NE(decoder, nullptr);
+    std::u16string text;
+    EXPECT_EQ(manager.GetDecoderResultText(decoder, -1500, text, 64), 0);
+    EXPECT_EQ(text, u"The trivial image is upside down");
+    EXPECT_EQ(manager.GetDecoderResultText(decoder, -1500, text, 8), 0);
+    EXPECT_EQ(text, u"The tri");
+}

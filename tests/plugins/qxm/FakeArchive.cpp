@@ -1,0 +1,53 @@
+// A fake archive plug-in: lists one member in any "*.fka" file. It has no stepwise extraction
+// and cannot create archives.
+
+#include "qxm/common/FileVersionNote.h"
+#include "qxm/common/PlugInInterface.h"
+
+#include <cstring>
+
+QXM_FILE_VERSION(1, 0, 0, 0)
+
+namespace {
+AMP_FormatInfo g_formats[1];
+PlugInInfo g_info;
+} // namespace
+
+QXM_EXPORT std::int32_t AMP_Init(PlugInHostRecord*)
+{
+    return 0;
+}
+
+QXM_EXPORT std::int32_t AMP_GetPlugInInfo(void** info)
+{
+    g_info = PlugInInfo{};
+    std::strcpy(g_info.name, "Fake archives");
+    g_formats[0] = AMP_FormatInfo{};
+    g_formats[0].formatId = MakeFormatId("FKA");
+    std::strcpy(g_formats[0].description, "Fake archive");
+    std::strcpy(g_formats[0].shortName, "FKA");
+    g_formats[0].extensions = "fka\0";
+    g_formats[0].color = 0x00FF00;
+    g_info.itemCount = 1;
+    g_info.items = g_formats;
+    *info = &g_info;
+    return 0;
+}
+
+QXM_EXPORT std::int32_t AMP_OpenArchive(std::intptr_t, std::intptr_t handle)
+{
+    *reinterpret_cast<std::intptr_t*>(handle) = 1;
+    return 0;
+}
+QXM_EXPORT std::int32_t AMP_CloseArchive(std::intptr_t, std::intptr_t)
+{
+    return 0;
+}
+QXM_EXPORT std::int32_t AMP_GetArchiveInfo(std::intptr_t, std::intptr_t)
+{
+    return 0;
+}
+QXM_EXPORT std::int32_t AMP_FileDecode(std::intptr_t, std::intptr_t, std::intptr_t)
+{
+    return 0;
+}
