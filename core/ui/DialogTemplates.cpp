@@ -1,0 +1,89 @@
+#include "core/ui/DialogTemplates.h"
+
+#include "platform/lang/LanguageBundle.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QFontDatabase>
+#include <QUiLoader>
+#include <QVariant>
+
+namespace orquil::ui {
+
+QWidget* FindDialogControl(const QWidget* dialog, int controlId)
+{
+    if (!dialog)
+        return nullptr;
+    const auto children = dialog->findChildren<QWidget*>();
+    for (QWidget* child : children) {
+        const QVariant id = child->property(kControlIdProperty);
+        if (id.isValid() && id.toInt() == controlId)
+            return child;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<QDialog> LoadDialogTemplate(HINSTANCE instance, int templateId, QWidget* owner)
+{
+    if (instance && instance != orquil::lang::GetResourceHandle())
+        return nullptr;
+    if (!orquil::lang::IsBundleLoaded())
+        return nullptr;
+    QFile file(orquil::lang::BundleFilePath(QStringLiteral("dialogs/%1.ui").arg(templateId)));
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    QUiLoader loader;
+    std::unique_ptr<QWidget> widget(loader.load(&file, nullptr));
+    auto* dialog = qobject_cast<QDialog*>(widget.get());
+    if (!dialog)
+        return nullptr;
+    widget.release();
+    if (owner)
+        dialog->setParent(owner, dialog->windowFlags() | Qt::Dialog);
+    return std::unique_ptr<QDialog>(dialog);
+}
+
+TemplateFontFix DecideTemplateFont(bool hasFont, const QString& face, int pointSize, bool doubleByteSystem)
+{
+    if (!hasFont)
+        return {true, 0};
+    if (doubleByteSystem && face == QStringLiteral("MS Shell Dlg"))
+        return {true, pointSize == 8 ? 0 : pointSize};
+    return {false, pointSize};
+}
+
+QFont SystemDialogFont(int pointSize)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    if (pointSize > 0)
+        font.setPointSize(pointSize);
+    return font;
+}
+
+std::unique_ptr<QDialog> LoadDialogTemplateWithShellFont(HINSTANCE instance, int templateId, QWidget* owner)
+{
+    std::unique_ptr<QDialog> dialog = LoadDialogTemplate(instance, templateId, owner);
+    if (!dialog)
+        return nullptr;
+    // A template states a font by setting one on the dialog itself; the system here has no
+    // double-byte mode, so only templates without a font change.
+    const bool hasFont = dialog->testAttribute(Qt::WA_SetFont);
+    const QFont font = dialog->font();
+    const TemplateFontFix fix = DecideTemplateFont(hasFont, font.family(), font.pointSize(), false);
+    if (fix.useSystemFont)
+        dialog->setFont(SystemDialogFont(fix.pointSize));
+    return dialog;
+}
+
+INT_PTR DialogBoxWithShellFont(HINSTANCE instance, int templateId, QWidget* owner, const DialogInit& init,
+                               LPARAM initParam)
+{
+    std::unique_ptr<QDialog> dialog = LoadDialogTemplateWithShellFont(instance, templateId, owner);
+    if (!dialog)
+        return -1;
+    if (init)
+        init(dialog.get(), initParam);
+    return dialog->exec();
+}
+
+} // namespace orquil::ui
