@@ -1,16 +1,12 @@
 #include "imaging/CDIBFactory.h"
 
-#include "imaging/DebugSink.h"
+#include "core/DebugPrint.h"
 #include "imaging/ImagingMath.h"
-#include "platform/base/Text.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
-
-using orquil::imaging::DebugPrintf;
-using orquil::imaging::DebugWrite;
 
 namespace {
 
@@ -93,7 +89,7 @@ CDIBPtr CDIBFactory::GetDIB(int width, int height, int bitsPerPixel, int numColo
         dib = new CDIB(width, height, bitsPerPixel, numColors, palette, bits, grey, m_rowBlocksAllowed.load(), flags);
     } catch (const std::bad_alloc&) {
         SetLowMemory();
-        DebugPrintf("CDIBFactory::GetDIB: DIB allocation failed (%d x %d x %d BPP - %d KB)\n", width, height,
+        DebugPrintf(u"CDIBFactory::GetDIB: DIB allocation failed (%d x %d x %d BPP - %d KB)\n", width, height,
                     bitsPerPixel, MulDiv(width * bitsPerPixel, height, 8192));
         ReportDIBs();
         return {};
@@ -274,9 +270,9 @@ void CDIBFactory::ReleaseBuffer(const BYTE* address, std::size_t size, const CDI
 void CDIBFactory::ReportDIBs()
 {
     std::lock_guard lock(m_lock);
-    DebugWrite("----------------------\n");
-    DebugWrite("CDIBFactory DIB Report\n");
-    DebugWrite("----------------------\n");
+    DebugPrintf(u"----------------------\n");
+    DebugPrintf(u"CDIBFactory DIB Report\n");
+    DebugPrintf(u"----------------------\n");
     struct Range {
         std::uintptr_t start;
         std::uintptr_t end;
@@ -296,16 +292,16 @@ void CDIBFactory::ReportDIBs()
             if (inside)
                 continue;
             const std::size_t megabytes = dib.GetImageSize() / 1048576;
-            DebugPrintf("CDIBFactory DIB size = %4dx%4d, BPP=%2d, MB=%3d, Bits=%08x, Name=%s\n", dib.GetWidth(),
+            DebugPrintf(u"CDIBFactory DIB size = %4dx%4d, BPP=%2d, MB=%3d, Bits=%08x, Name=%s\n", dib.GetWidth(),
                         dib.GetHeight(), dib.GetBitCount(), static_cast<int>(megabytes),
-                        static_cast<unsigned>(bits & 0xFFFFFFFFu), orquil::text::Utf16ToUtf8(dib.GetName()).c_str());
+                        static_cast<unsigned>(bits & 0xFFFFFFFFu), dib.GetName().c_str());
             ++count;
             total += static_cast<float>(megabytes);
             listed.push_back(Range{bits, bits + dib.GetImageSize()});
         }
     }
-    DebugPrintf("Total: %d DIBs, %.1f MB\n", count, static_cast<double>(total));
-    DebugWrite("----------------------\n\n");
+    DebugPrintf(u"Total: %d DIBs, %.1f MB\n", count, static_cast<double>(total));
+    DebugPrintf(u"----------------------\n\n");
 }
 
 std::size_t CDIBFactory::GetRegisteredCount()
