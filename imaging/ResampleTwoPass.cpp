@@ -1,5 +1,7 @@
 #include "imaging/ResampleTwoPass.h"
 
+#include "imaging/EnhanceEnlargement.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -9,14 +11,6 @@
 #include <numbers>
 
 namespace {
-
-struct TwoPassTables {
-    float lanczos[738];
-    std::int32_t lanczosInt[738];
-    float catmull[512];
-    std::int32_t catmullInt[512];
-    BYTE log[256];
-};
 
 TwoPassTables g_tables;
 bool g_tablesUnbuilt = true;
@@ -220,7 +214,27 @@ int ResampleBits(const BitmapDesc& source, const BitmapDesc& target, BYTE* targe
     return 0;
 }
 
+// Remembers whether the caller's progress callback asked to stop.
+struct CancelWatch {
+    ImagingProgress progress;
+    void* user;
+    bool cancelled = false;
+
+    static int Call(void* self, int done, int total)
+    {
+        auto* watch = static_cast<CancelWatch*>(self);
+        const int answer = watch->progress(watch->user, done, total);
+        watch->cancelled = watch->cancelled || answer == 0;
+        return answer;
+    }
+};
+
 } // namespace
+
+const TwoPassTables& GetTwoPassTables()
+{
+    return g_tables;
+}
 
 int ResampleBits24(const BitmapDesc& source, const BitmapDesc& target, BYTE* targetBits, int sourceWidth,
                    int sourceHeight, int targetX, int targetY, int targetWidth, int targetHeight, float sharpness,
@@ -239,7 +253,7 @@ int ResampleBits64(const BitmapDesc& source, const BitmapDesc& target, BYTE* tar
 }
 
 int ResampleTwoPass(const BITMAPINFOHEADER* sourceHeader, const BYTE* sourceBits, const BITMAPINFOHEADER* targetHeader,
-                    BYTE* targetBits, double sharpness, int, ImagingProgress progress, void* user)
+                    BYTE* targetBits, double sharpness, int protectSkin, ImagingProgress progress, void* user)
 {
     if (!sourceHeader || !targetHeader || !sourceBits || !targetBits)
         return 0;
@@ -250,6 +264,7 @@ int ResampleTwoPass(const BITMAPINFOHEADER* sourceHeader, const BYTE* sourceBits
     const int tw = std::abs(targetHeader->biWidth), th = std::abs(targetHeader->biHeight);
     if (sw == tw && sh == th)
         return 0;
+    const bool enlarging = tw >= sw && th >= sh;
     auto describe = [bits](int w, int h, const BYTE* b) {
         BitmapDesc d;
         d.width = w;
@@ -263,11 +278,16 @@ int ResampleTwoPass(const BITMAPINFOHEADER* sourceHeader, const BYTE* sourceBits
     std::unique_ptr<std::int32_t[]> work(new (std::nothrow) std::int32_t[5 * static_cast<std::size_t>(tw)]);
     if (!work)
         return 0;
-    if (bits == 24)
-        ResampleBits24(source, target, targetBits, sw, sh, 0, 0, tw, th, static_cast<float>(sharpness), work.get(),
-                       progress, user);
-    else
-        ResampleBits64(source, target, targetBits, sw, sh, 0, 0, tw, th, static_cast<float>(sharpness), work.get(),
-                       progress, user);
+    CancelWatch watch{progress, user};
+    ImagingProgress watched = progress ? &CancelWatch::Call : nullptr;
+    const float sharp = static_cast<float>(sharpness);
+    const auto resample = bits == 24 ? &ResampleBits24 : &ResampleBits64;
+    const auto enhance = bits == 24 ? &EnhanceEnlargement24 : &EnhanceEnlargement64;
+    const int written = resample(source, target, targetBits, sw, sh, 0, 0, tw, th, sharp, work.get(), watched, &watch);
+    // The detail pass refines what the cubic pass wrote: nothing to refine when that pass wrote
+    // nothing (a size under 8, a refused sharpness) or was cancelled.
+    if (enlarging && written == 0 && !watch.cancelled)
+        enhance(source, target, targetBits, sw, sh, 0, 0, tw, th, th - 1, th, protectSkin, sharp, work.get(), watched,
+                &watch);
     return 1;
 }

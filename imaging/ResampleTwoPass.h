@@ -18,6 +18,17 @@ struct BitmapDesc {
     BYTE* bits = nullptr;
 };
 
+/// The weight tables shared by the two-pass kernels and the enlargement detail pass; built by the
+/// first kernel call whose sharpness is in range, read-only afterwards.
+struct TwoPassTables {
+    float lanczos[738];           ///< Lanczos-3 at i / 256
+    std::int32_t lanczosInt[738]; ///< the same times 1024
+    float catmull[512];           ///< Catmull-Rom at j / 256
+    std::int32_t catmullInt[512];
+    BYTE log[256]; ///< trunc(106 log10(v + 1))
+};
+const TwoPassTables& GetTwoPassTables();
+
 /// Returns 0 when the bit counts differ or are not 24 or 64, or the sizes are equal; else 1.
 int ResampleTwoPass(const BITMAPINFOHEADER* sourceHeader, const BYTE* sourceBits, const BITMAPINFOHEADER* targetHeader,
                     BYTE* targetBits, double sharpness, int protectSkin, ImagingProgress progress, void* user);
