@@ -6,12 +6,15 @@
 #include "imaging/Progress.h"
 #include "platform/base/WinTypes.h"
 
+#include <memory>
 #include <vector>
 
 /// Base of every parameter block: the progress callback with its user value and sub-range.
 class CFilterParams {
 public:
     virtual ~CFilterParams() = default;
+    /// A copy of the whole block, of the same class (each strip thread runs with its own).
+    virtual std::unique_ptr<CFilterParams> Clone() const = 0;
 
     ImagingProgress progress = nullptr;
     void* progressUser = nullptr;
@@ -23,6 +26,8 @@ public:
 
 class CResampleParams : public CFilterParams {
 public:
+    std::unique_ptr<CFilterParams> Clone() const override { return std::make_unique<CResampleParams>(*this); }
+
     SIZE targetSize{};
     int filterId = 5;
     float sharpness = 0.5f; ///< read by method 7 only
@@ -32,6 +37,8 @@ public:
 
 class CGaussianBlurParams : public CFilterParams {
 public:
+    std::unique_ptr<CFilterParams> Clone() const override { return std::make_unique<CGaussianBlurParams>(*this); }
+
     double radius = 0.0;
 };
 
@@ -45,17 +52,26 @@ public:
     virtual CDIBPtr Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& params) = 0;
     /// The OpenCL variant; the base has none and gives a null handle.
     virtual CDIBPtr RunOpenCL(CDIBPtr& output, const CDIBPtr& input, CFilterParams& params, int* fallBack);
+    /// The number under which strip threads make their own object of the filter's class.
     virtual int GetFilterType() const { return 0; }
+    /// Non-zero lets Apply run the filter on horizontal strips on several threads.
     virtual int SupportsStrips() const { return 0; }
     virtual SIZE GetOutputSize(const CDIBPtr& input, const CFilterParams& params) const;
     virtual int GetNameResourceID() const { return 8134; }
     virtual void ClearCachedDIB() { m_currentSource = CDIBPtr(); }
     virtual int UsesOpenCL() const { return 0; }
+    /// Rows of context a strip needs above and below the rows it produces.
+    virtual int GetStripOverlap(int height, const CFilterParams& params) const;
     virtual int GetMaxThreads() const { return GetThreadCount(); }
 
     /// Runs the filter on the input and returns the output slot holding the result (null on failure).
     CDIBPtr Apply(CDIBPtr& output, const CDIBPtr& input, CFilterParams& params);
     int GetThreadCount() const;
+
+private:
+    /// Runs the filter on overlapping strips of a contiguous input and stitches their results; null
+    /// when any strip fails.
+    CDIBPtr RunInStrips(const CDIBPtr& working, CFilterParams& params, int strips, int overlap);
 
 protected:
     /// The input converted to an accepted format; null when none can be reached.
@@ -66,3 +82,26 @@ protected:
     std::vector<int> m_acceptedFormats;
     int m_threadCap = -1;
 };
+
+/// Makes a default-constructed filter of one class for a strip thread.
+using StripFilterMaker = std::unique_ptr<CImageFilter> (*)();
+/// Filter libraries register each strip-capable class under its filter type; false for a type
+/// outside 1 to 43.
+bool RegisterStripFilter(int filterType, StripFilterMaker maker);
+/// A new filter of the registered class, or null for an unknown type.
+std::unique_ptr<CImageFilter> MakeStripFilter(int filterType);
+
+/// One strip of a strip run.
+struct FilterStripJob {
+    CDIBPtr input;
+    CDIBPtr output;
+    std::unique_ptr<CFilterParams> params;
+    int filterType = -1;
+};
+
+/// Body of a strip thread: runs a fresh filter of the job's type on its input with its block; the
+/// output stays null for a missing input or block or an unknown type.
+void FilterThreadProc(FilterStripJob& job);
+/// Progress callback of strip threads: answers the process-wide strip-continue flag, which a
+/// failing calling-thread strip clears.
+int StripWorkerProgress(void* user, int done, int total);

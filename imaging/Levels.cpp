@@ -1,0 +1,372 @@
+#include "imaging/Levels.h"
+
+#include "imaging/CDIB.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// trunc(t + 0.5) clamped to 0 .. max; NaN and values beyond 32 bits count as negative.
+int ToLevel(double t, int max)
+{
+    const double v = t + 0.5;
+    if (!(v >= -2147483648.0 && v < 2147483648.0))
+        return 0;
+    return std::clamp(static_cast<int>(std::trunc(v)), 0, max);
+}
+
+bool SameGeometry(const CDIBPtr& a, const CDIBPtr& b)
+{
+    return a.IsValid() && b.IsValid() && a->GetBitCount() == b->GetBitCount() && a->GetWidth() == b->GetWidth() &&
+           a->GetHeight() == b->GetHeight();
+}
+
+// Calls the callback each time the whole percentage of rows done grows; false on a cancel.
+bool ReportRow(ImagingProgress progress, void* user, int row, int height)
+{
+    if (!progress || height <= 0)
+        return true;
+    const int now = static_cast<int>((static_cast<std::int64_t>(row) + 1) * 100 / height);
+    const int before = static_cast<int>(static_cast<std::int64_t>(row) * 100 / height);
+    return now <= before || progress(user, now, 100) != 0;
+}
+
+std::vector<int> BuildLevelsTable(const LevelsSettings& s, int entries, int max, const RGBQUAD* palette)
+{
+    const double cm = max;
+    const double fill = s.fillLight;
+    const double e = fill > 0 ? 20 * fill * fill + 1 : (fill == 0 ? 1.0 : 0.01);
+    const double L = std::log(e) - std::log(1.0);
+    const double half = cm * 0.5, k = s.contrast * 0.02, bright = s.brightness * cm * 0.01;
+    const double m = std::pow(2.0, s.exposure), ig = 1.0 / s.gamma;
+    std::vector<int> table(static_cast<std::size_t>(entries));
+    for (int i = 0; i < entries; ++i) {
+        const double g = palette ? palette[i].rgbGreen : i;
+        double x = g / cm;
+        if (fill < 0)
+            x = x + ((std::log((e - 1) * x + 1) - std::log(1.0)) / L - x) * (fill * -0.3);
+        double t = (x * cm - s.black) * cm / (s.white - s.black);
+        // The S-curve follows the index, not the palette's level.
+        t = t + ((std::sin((i - half) * kPi / cm) + 1) * half - t) * k + bright;
+        if (m != 1)
+            t = cm *
+                std::pow(
+                    std::log((std::pow(500.0, std::pow(t / cm, 3)) - 1) * 0.002004008016032064 * m * m * m * 499 + 1) /
+                        std::log(500.0),
+                    0.3333333333333333);
+        if (ig != 1)
+            t = cm * std::pow(t / cm, ig);
+        if (fill > 0)
+            t = cm * (std::log((t / cm) * (e - 1) + 1) - std::log(1.0)) / L;
+        table[static_cast<std::size_t>(i)] = ToLevel(t, max);
+    }
+    return table;
+}
+
+// Clip warnings: red where a channel was pushed to the maximum, else green where one was pushed to 0.
+template <typename Sample> void WarnClipped(Sample* out, const int in[3], const int got[3], int red, int blue, int max)
+{
+    bool high = false, low = false;
+    for (int c = 0; c < 3; ++c) {
+        high = high || (got[c] == max && in[c] != max);
+        low = low || (got[c] == 0 && in[c] != 0);
+    }
+    if (!high && !low)
+        return;
+    out[red] = static_cast<Sample>(high ? max : 0);
+    out[1] = static_cast<Sample>(high ? 0 : max);
+    out[blue] = 0;
+}
+
+int ChannelIndexBins(const std::int32_t* bins, int levels, std::int64_t count, bool fromTop)
+{
+    std::int64_t total = 0;
+    int level = fromTop ? levels - 1 : 0;
+    for (;;) {
+        total += bins[level];
+        if (total > count)
+            break;
+        if (fromTop ? level == 0 : level == levels - 1)
+            break;
+        level += fromTop ? -1 : 1;
+    }
+    // A clip count above every pixel would leave the level range; keep the point inside it.
+    return std::clamp(fromTop ? level - 1 : level + 1, 0, levels - 1);
+}
+
+std::int64_t ClipCount(double percent, const BITMAPINFOHEADER* header)
+{
+    const double pixels = static_cast<double>(std::abs(header->biWidth)) * std::abs(header->biHeight);
+    return static_cast<std::int64_t>(percent * 0.01 * pixels + 0.5);
+}
+
+bool HasBins(const Histogram& histogram, int levels, bool colours, bool luminance)
+{
+    const auto size = static_cast<std::size_t>(levels);
+    if (histogram.GetBins() < levels)
+        return false;
+    if (luminance && histogram.luminance.size() < size)
+        return false;
+    return !colours ||
+           (histogram.red.size() >= size && histogram.green.size() >= size && histogram.blue.size() >= size);
+}
+
+} // namespace
+
+int ApplyLevelsToDIB(const CDIBPtr& input, const CDIBPtr& output, const LevelsSettings& settings,
+                     ImagingProgress progress, void* user, int clipWarning)
+{
+    if (!SameGeometry(input, output))
+        return 0;
+    const CDIB& in = *input;
+    CDIB& out = *output;
+    const int bits = in.GetBitCount();
+    if ((bits != 8 && bits != 24 && bits != 64) || settings.black >= settings.white)
+        return 0;
+    const int max = bits == 64 ? 65535 : 255;
+    const int width = in.GetWidth(), height = in.GetHeight();
+    std::vector<int> table;
+    if (bits == 8) {
+        const int entries = std::min(in.GetNumColors() > 0 ? in.GetNumColors() : 256, 256);
+        if (!in.GetPalette())
+            return 0;
+        table = BuildLevelsTable(settings, entries, max, in.GetPalette());
+        if (RGBQUAD* ramp = out.GetPalette()) {
+            const int room = std::min(out.GetNumColors(), 256);
+            for (int i = 0; i < room; ++i)
+                ramp[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+        }
+    } else {
+        table = BuildLevelsTable(settings, max + 1, max, nullptr);
+    }
+    const double fill = settings.fillLight;
+    const double sf = fill >= 0 ? 1 + 0.4 * fill : 1 - 0.2 * fill;
+    const int wr = static_cast<int>((1 - sf) * 79), wg = static_cast<int>((1 - sf) * 156),
+              wb = static_cast<int>((1 - sf) * 21);
+    const int lastIndex = static_cast<int>(table.size()) - 1;
+
+    for (int row = 0; row < height; ++row) {
+        const BYTE* from = in.GetScanLine(row);
+        BYTE* to = out.GetScanLine(row);
+        if (!from || !to)
+            return 0;
+        if (bits == 8) {
+            // Indexes past the colour table take its last entry.
+            for (int x = 0; x < width; ++x)
+                to[x] = static_cast<BYTE>(table[static_cast<std::size_t>(std::min<int>(from[x], lastIndex))]);
+        } else {
+            for (int x = 0; x < width; ++x) {
+                int v[3], got[3]; // red, green, blue
+                if (bits == 24) {
+                    const BYTE* p = from + 3 * static_cast<std::size_t>(x);
+                    v[0] = p[2];
+                    v[1] = p[1];
+                    v[2] = p[0];
+                } else {
+                    WORD w[3];
+                    std::memcpy(w, from + 8 * static_cast<std::size_t>(x), sizeof w);
+                    v[0] = w[0];
+                    v[1] = w[1];
+                    v[2] = w[2];
+                }
+                const int V[3] = {table[v[0]], table[v[1]], table[v[2]]};
+                if (sf == 1) {
+                    std::copy(V, V + 3, got);
+                } else {
+                    const std::int64_t d =
+                        bits == 24
+                            ? (static_cast<std::int64_t>(wb) * V[2] + wg * V[1] + wr * V[0] + 127) >> 8
+                            : (static_cast<std::int64_t>(wr * 256) * V[0] + static_cast<std::int64_t>(wg * 256) * V[1] +
+                               static_cast<std::int64_t>(wb * 256) * V[2] + 32767) >>
+                                  16;
+                    for (int c = 0; c < 3; ++c)
+                        got[c] = ToLevel(V[c] * sf + static_cast<double>(d), max);
+                }
+                if (bits == 24) {
+                    BYTE* p = to + 3 * static_cast<std::size_t>(x);
+                    p[2] = static_cast<BYTE>(got[0]);
+                    p[1] = static_cast<BYTE>(got[1]);
+                    p[0] = static_cast<BYTE>(got[2]);
+                    if (clipWarning)
+                        WarnClipped(p, v, got, 2, 0, max);
+                } else {
+                    WORD w[3] = {static_cast<WORD>(got[0]), static_cast<WORD>(got[1]), static_cast<WORD>(got[2])};
+                    if (clipWarning)
+                        WarnClipped(w, v, got, 0, 2, max);
+                    std::memcpy(to + 8 * static_cast<std::size_t>(x), w, sizeof w);
+                }
+            }
+        }
+        if (!ReportRow(progress, user, row, std::abs(in.GetHeader()->biHeight)))
+            return 0;
+    }
+    return 1;
+}
+
+int ApplyChannelLevelsToDIB(const CDIBPtr& input, const CDIBPtr& output, const LevelsSettings& red,
+                            const LevelsSettings& green, const LevelsSettings& blue, ImagingProgress progress,
+                            void* user, int clipWarning)
+{
+    if (!SameGeometry(input, output))
+        return 0;
+    const CDIB& in = *input;
+    CDIB& out = *output;
+    const int bits = in.GetBitCount();
+    if (bits != 24 && bits != 64)
+        return 0;
+    const LevelsSettings* sets[3] = {&red, &green, &blue};
+    for (const LevelsSettings* s : sets)
+        if (s->black >= s->white)
+            return 0;
+    const int max = bits == 64 ? 65535 : 255;
+    const double cm = max;
+    std::vector<int> tables[3];
+    for (int c = 0; c < 3; ++c) {
+        const LevelsSettings& s = *sets[c];
+        tables[c].resize(static_cast<std::size_t>(max) + 1);
+        for (int i = 0; i <= max; ++i)
+            tables[c][static_cast<std::size_t>(i)] =
+                ToLevel(std::pow((i - s.black) * cm / (s.white - s.black) * (1 / cm), 1 / s.gamma) * cm, max);
+    }
+    const int width = in.GetWidth(), height = in.GetHeight();
+    for (int row = 0; row < height; ++row) {
+        const BYTE* from = in.GetScanLine(row);
+        BYTE* to = out.GetScanLine(row);
+        if (!from || !to)
+            return 0;
+        for (int x = 0; x < width; ++x) {
+            int v[3];
+            WORD fourth = 0;
+            if (bits == 24) {
+                const BYTE* p = from + 3 * static_cast<std::size_t>(x);
+                v[0] = p[2];
+                v[1] = p[1];
+                v[2] = p[0];
+            } else {
+                WORD w[4];
+                std::memcpy(w, from + 8 * static_cast<std::size_t>(x), sizeof w);
+                v[0] = w[0];
+                v[1] = w[1];
+                v[2] = w[2];
+                fourth = w[3];
+            }
+            int got[3] = {tables[0][v[0]], tables[1][v[1]], tables[2][v[2]]};
+            if (clipWarning) {
+                if (v[0] > red.white || v[1] > green.white || v[2] > blue.white) {
+                    got[0] = max;
+                    got[1] = got[2] = 0;
+                } else if (v[0] < red.black || v[1] < green.black || v[2] < blue.black) {
+                    got[1] = max;
+                    got[0] = got[2] = 0;
+                }
+            }
+            if (bits == 24) {
+                BYTE* p = to + 3 * static_cast<std::size_t>(x);
+                p[2] = static_cast<BYTE>(got[0]);
+                p[1] = static_cast<BYTE>(got[1]);
+                p[0] = static_cast<BYTE>(got[2]);
+            } else {
+                const WORD w[4] = {static_cast<WORD>(got[0]), static_cast<WORD>(got[1]), static_cast<WORD>(got[2]),
+                                   fourth};
+                std::memcpy(to + 8 * static_cast<std::size_t>(x), w, sizeof w);
+            }
+        }
+        if (!ReportRow(progress, user, row, std::abs(in.GetHeader()->biHeight)))
+            return 0;
+    }
+    return 1;
+}
+
+void FindHistogramClipPoints(const std::int32_t* red, const std::int32_t* green, const std::int32_t* blue, int levels,
+                             std::int64_t darkCount, std::int64_t lightCount, int* redBlack, int* redWhite,
+                             int* greenBlack, int* greenWhite, int* blueBlack, int* blueWhite)
+{
+    if (levels < 1)
+        return;
+    const std::int32_t* bins[3] = {red, green, blue};
+    int* blacks[3] = {redBlack, greenBlack, blueBlack};
+    int* whites[3] = {redWhite, greenWhite, blueWhite};
+    for (int c = 0; c < 3; ++c) {
+        if (!bins[c])
+            continue;
+        if (blacks[c])
+            *blacks[c] = ChannelIndexBins(bins[c], levels, darkCount, false);
+        if (whites[c])
+            *whites[c] = ChannelIndexBins(bins[c], levels, lightCount, true);
+    }
+}
+
+int FindLevelsClipPoints(const CDIBPtr& image, int* black, int* white, const Histogram& histogram, double darkPercent,
+                         double lightPercent, ImagingProgress progress, void* user)
+{
+    if (!image.IsValid() || !black || !white)
+        return 0;
+    const int bits = image->GetBitCount();
+    if (bits != 8 && bits != 24 && bits != 64)
+        return 0;
+    const int levels = bits == 64 ? 65536 : 256;
+    if (!HasBins(histogram, levels, true, true))
+        return 0;
+    if (progress)
+        progress(user, 0, 1);
+    const BITMAPINFOHEADER* header = image->GetHeader();
+    const std::int32_t* bins = histogram.luminance.data();
+    *black = ChannelIndexBins(bins, levels, ClipCount(darkPercent, header), false);
+    *white = ChannelIndexBins(bins, levels, ClipCount(lightPercent, header), true);
+    return 1;
+}
+
+int FindChannelClipPoints(const BITMAPINFOHEADER* header, int* redBlack, int* redWhite, int* greenBlack,
+                          int* greenWhite, int* blueBlack, int* blueWhite, const Histogram& histogram,
+                          double darkPercent, double lightPercent, ImagingProgress progress, void* user)
+{
+    if (!header)
+        return 0;
+    const int bits = header->biBitCount;
+    if (bits != 8 && bits != 24 && bits != 64)
+        return 0;
+    const int levels = bits == 64 ? 65536 : 256;
+    if (!HasBins(histogram, levels, true, true))
+        return 0;
+    if (progress)
+        progress(user, 0, 1);
+    FindHistogramClipPoints(histogram.red.data(), histogram.green.data(), histogram.blue.data(), levels,
+                            ClipCount(darkPercent, header), ClipCount(lightPercent, header), redBlack, redWhite,
+                            greenBlack, greenWhite, blueBlack, blueWhite);
+    return 1;
+}
+
+int ComputeLevelsClipPoints(const CDIBPtr& image, int* black, int* white, double darkPercent, double lightPercent,
+                            ImagingProgress progress, void* user)
+{
+    if (!image.IsValid() || !black || !white || (image->GetBitCount() != 8 && image->GetBitCount() != 24))
+        return 0;
+    std::vector<std::int32_t> bins(256);
+    if (!ComputeIndexHistogram(image, bins.data(), progress, user))
+        return 0;
+    const BITMAPINFOHEADER* header = image->GetHeader();
+    *black = ChannelIndexBins(bins.data(), 256, ClipCount(darkPercent, header), false);
+    *white = ChannelIndexBins(bins.data(), 256, ClipCount(lightPercent, header), true);
+    return 1;
+}
+
+int ComputeChannelClipPoints(const CDIBPtr& image, int* redBlack, int* redWhite, int* greenBlack, int* greenWhite,
+                             int* blueBlack, int* blueWhite, double darkPercent, double lightPercent,
+                             ImagingProgress progress, void* user)
+{
+    if (!image.IsValid() || (image->GetBitCount() != 8 && image->GetBitCount() != 24))
+        return 0;
+    std::vector<std::int32_t> red(256), green(256), blue(256);
+    if (!ComputeHistograms(image, red.data(), green.data(), blue.data(), nullptr, progress, user))
+        return 0;
+    const BITMAPINFOHEADER* header = image->GetHeader();
+    FindHistogramClipPoints(red.data(), green.data(), blue.data(), 256, ClipCount(darkPercent, header),
+                            ClipCount(lightPercent, header), redBlack, redWhite, greenBlack, greenWhite, blueBlack,
+                            blueWhite);
+    return 1;
+}
