@@ -90,8 +90,7 @@ void CollectMetadata(j_decompress_ptr cinfo, MetadataBlocks& blocks)
     }
     // ICC chunks carry their sequence numbers 1..n; a gap or a repeat spoils the profile.
     if (!iccChunks.empty()) {
-        std::sort(iccChunks.begin(), iccChunks.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(iccChunks.begin(), iccChunks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         bool whole = true;
         for (std::size_t i = 0; i < iccChunks.size(); ++i)
             whole = whole && iccChunks[i].first == static_cast<int>(i + 1) &&
@@ -122,7 +121,10 @@ bool ReadHeader(Decompressor& d, std::span<const std::uint8_t> data, bool keepMa
     return jpeg_read_header(&d.cinfo, TRUE) == JPEG_HEADER_OK;
 }
 
-std::uint8_t Mul255(unsigned a, unsigned b) { return static_cast<std::uint8_t>((a * b + 127) / 255); }
+std::uint8_t Mul255(unsigned a, unsigned b)
+{
+    return static_cast<std::uint8_t>((a * b + 127) / 255);
+}
 
 } // namespace
 
@@ -211,9 +213,9 @@ std::int32_t JpegDecoder::DecodePage(std::int32_t page, std::int32_t wantedWidth
         return kCodecCorrupt;
     if (!IsAcceptableSize(d.cinfo.image_width, d.cinfo.image_height))
         return kCodecTooLarge;
-    const int denominator = ScaleDenominatorFor(static_cast<std::int32_t>(d.cinfo.image_width),
-                                                static_cast<std::int32_t>(d.cinfo.image_height), wantedWidth,
-                                                wantedHeight);
+    const int denominator =
+        ScaleDenominatorFor(static_cast<std::int32_t>(d.cinfo.image_width),
+                            static_cast<std::int32_t>(d.cinfo.image_height), wantedWidth, wantedHeight);
     d.cinfo.scale_num = 1;
     d.cinfo.scale_denom = static_cast<unsigned>(denominator);
     bool cmyk = false;

@@ -35,7 +35,10 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t length)
 }
 
 void SilentWarning(png_structp, png_const_charp) {}
-[[noreturn]] void ErrorToJump(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+[[noreturn]] void ErrorToJump(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
 
 struct ReadStruct {
     png_structp png = nullptr;
@@ -126,7 +129,8 @@ void ScanChunks(std::span<const std::uint8_t> data, MetadataBlocks& blocks)
             // keyword\0 compressed method language\0 translated\0 text
             const bool compressed = nul[1] != 0;
             const std::uint8_t* p = nul + 3;
-            const auto* language = static_cast<const std::uint8_t*>(std::memchr(p, 0, static_cast<std::size_t>(end - p)));
+            const auto* language =
+                static_cast<const std::uint8_t*>(std::memchr(p, 0, static_cast<std::size_t>(end - p)));
             if (language != nullptr) {
                 const auto* translated = static_cast<const std::uint8_t*>(
                     std::memchr(language + 1, 0, static_cast<std::size_t>(end - language - 1)));
@@ -345,9 +349,7 @@ std::int32_t PngDecoder::DecodePage(std::int32_t page, std::int32_t, std::int32_
             colors = 256;
         }
         break;
-    case PNG_COLOR_TYPE_GRAY_ALPHA:
-        png_set_gray_to_rgb(s.png);
-        [[fallthrough]];
+    case PNG_COLOR_TYPE_GRAY_ALPHA: png_set_gray_to_rgb(s.png); [[fallthrough]];
     case PNG_COLOR_TYPE_RGB_ALPHA:
         if (wide) {
             bitCount = 64;
@@ -379,8 +381,7 @@ std::int32_t PngDecoder::DecodePage(std::int32_t page, std::int32_t, std::int32_
     const std::size_t rowBytes = png_get_rowbytes(s.png, s.info);
     if (rowBytes > DibBuffer::StrideFor(static_cast<std::int32_t>(width), bitCount))
         return kCodecUnsupported;
-    if (!out.Create(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), bitCount, compression,
-                    colors))
+    if (!out.Create(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), bitCount, compression, colors))
         return kCodecNoMemory;
     if (colors != 0 && palette == nullptr) {
         out.SetGreyPalette();

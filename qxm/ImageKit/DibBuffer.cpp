@@ -15,7 +15,10 @@ void* MallocAllocate(std::size_t size, void** handle)
     return memory;
 }
 
-void MallocRelease(void* handle) { std::free(handle); }
+void MallocRelease(void* handle)
+{
+    std::free(handle);
+}
 
 // 2^28 pixels: past the largest camera sensors, and still a block the host can hold.
 std::atomic<std::uint64_t> g_maxDecodePixels{std::uint64_t{1} << 28};
@@ -28,8 +31,14 @@ const DibAllocator& MallocDibAllocator()
     return allocator;
 }
 
-std::uint64_t MaxDecodePixels() { return g_maxDecodePixels.load(std::memory_order_relaxed); }
-void SetMaxDecodePixels(std::uint64_t pixels) { g_maxDecodePixels.store(pixels, std::memory_order_relaxed); }
+std::uint64_t MaxDecodePixels()
+{
+    return g_maxDecodePixels.load(std::memory_order_relaxed);
+}
+void SetMaxDecodePixels(std::uint64_t pixels)
+{
+    g_maxDecodePixels.store(pixels, std::memory_order_relaxed);
+}
 
 DibBuffer::DibBuffer(DibBuffer&& other) noexcept
     : m_allocator(other.m_allocator), m_block(std::exchange(other.m_block, nullptr)),

@@ -51,9 +51,10 @@ std::int32_t PageRows::Attach(const EncodePage& page)
         m_colorCount = header->biClrUsed != 0 ? header->biClrUsed : (1u << m_bitCount);
         if (m_colorCount > (1u << m_bitCount))
             return kCodecBadArgument;
-        m_colors = page.colors != nullptr
-                       ? page.colors
-                       : reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const std::uint8_t*>(header) + header->biSize);
+        m_colors =
+            page.colors != nullptr
+                ? page.colors
+                : reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const std::uint8_t*>(header) + header->biSize);
     }
     m_bits = page.bits;
     m_stride = DibBuffer::StrideFor(m_width, m_bitCount);
@@ -91,14 +92,14 @@ bool SafeFileWriter::Open(const std::filesystem::path& target)
         std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(random()));
         m_temp = target;
         m_temp += suffix;
-        const int fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(m_temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
             m_temp.clear();
             return false;
         }
-        m_file = ::fdopen(fd, "wb");
+        m_file = ::fdopen(fd, "w+b");
         if (m_file == nullptr) {
             ::close(fd);
             std::error_code ignored;
@@ -110,7 +111,10 @@ bool SafeFileWriter::Open(const std::filesystem::path& target)
     return m_file != nullptr;
 }
 
-int SafeFileWriter::Descriptor() const { return m_file != nullptr ? ::fileno(m_file) : -1; }
+int SafeFileWriter::Descriptor() const
+{
+    return m_file != nullptr ? ::fileno(m_file) : -1;
+}
 
 bool SafeFileWriter::Write(const void* bytes, std::size_t size)
 {

@@ -72,11 +72,11 @@ struct EncodePage {
 
 /// Options that the encoders understand (the parameter block's meaning).
 struct EncodeOptions {
-    std::int32_t quality = 90;     ///< JPEG and lossy WebP, 1 to 100
-    std::int32_t compression = 0;  ///< TIFF: 0 none, 1 LZW, 2 Deflate, 3 PackBits, 4 JPEG
-    bool lossless = false;         ///< WebP
-    bool progressive = false;      ///< JPEG
-    std::int32_t pngLevel = 6;     ///< zlib level 0 to 9
+    std::int32_t quality = 90;    ///< JPEG and lossy WebP, 1 to 100
+    std::int32_t compression = 1; ///< TIFF: 0 none, 1 LZW, 2 Deflate, 3 PackBits, 4 JPEG
+    bool lossless = false;        ///< WebP
+    bool progressive = false;     ///< JPEG
+    std::int32_t pngLevel = 6;    ///< zlib level 0 to 9
 };
 
 class ImageEncoder {

@@ -23,7 +23,10 @@ struct MetadataBlocks {
     /// Comment text (JPEG COM, PNG Comment, GIF comment).
     std::string comment;
 
-    bool Empty() const { return exif.empty() && !exifIsFileItself && iptc.empty() && xmp.empty() && icc.empty() && comment.empty(); }
+    bool Empty() const
+    {
+        return exif.empty() && !exifIsFileItself && iptc.empty() && xmp.empty() && icc.empty() && comment.empty();
+    }
 };
 
 /// Finds the IPTC-IIM datasets inside a Photoshop image resource block (resource 0x0404).

@@ -15,7 +15,10 @@ std::uint8_t IndexAt(const std::uint8_t* row, std::int32_t x, std::uint16_t bits
     }
 }
 
-std::uint16_t Word(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t Word(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 
 } // namespace
 

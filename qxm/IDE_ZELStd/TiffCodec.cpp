@@ -1,0 +1,599 @@
+#include "qxm/IDE_ZELStd/TiffCodec.h"
+
+#include "qxm/ImageKit/PixelRows.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <tiffio.h>
+
+namespace orquil::qxm {
+namespace {
+
+// Page directories beyond this are not looked at (a hostile chain could be endless).
+constexpr std::int32_t kMaxPages = 4096;
+
+int SilentHandler(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+tmsize_t ReadMemory(thandle_t handle, void* buffer, tmsize_t size)
+{
+    auto* source = static_cast<TiffDecoder::Source*>(handle);
+    if (size < 0 || source->position > source->data.size())
+        return 0;
+    const std::uint64_t available = source->data.size() - source->position;
+    const auto count = static_cast<std::uint64_t>(size) < available ? static_cast<std::uint64_t>(size) : available;
+    std::memcpy(buffer, source->data.data() + source->position, count);
+    source->position += count;
+    return static_cast<tmsize_t>(count);
+}
+
+tmsize_t WriteNothing(thandle_t, void*, tmsize_t)
+{
+    return 0;
+}
+
+toff_t SeekMemory(thandle_t handle, toff_t offset, int whence)
+{
+    auto* source = static_cast<TiffDecoder::Source*>(handle);
+    std::uint64_t base = 0;
+    if (whence == SEEK_CUR)
+        base = source->position;
+    else if (whence == SEEK_END)
+        base = source->data.size();
+    source->position = base + offset;
+    return source->position;
+}
+
+int CloseNothing(thandle_t)
+{
+    return 0;
+}
+toff_t SizeOfMemory(thandle_t handle)
+{
+    return static_cast<TiffDecoder::Source*>(handle)->data.size();
+}
+int MapNothing(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
+void UnmapNothing(thandle_t, void*, toff_t) {}
+
+TIFFOpenOptions* QuietOptions()
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, SilentHandler, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, SilentHandler, nullptr);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t{1} << 31);
+    return options;
+}
+
+struct PageLayout {
+    std::uint32_t width = 0, height = 0;
+    std::uint16_t bitsPerSample = 1, samplesPerPixel = 1, photometric = PHOTOMETRIC_MINISBLACK;
+    std::uint16_t planar = PLANARCONFIG_CONTIG, compression = COMPRESSION_NONE, sampleFormat = SAMPLEFORMAT_UINT;
+    std::uint16_t extraCount = 0;
+    std::uint16_t* extraTypes = nullptr;
+};
+
+bool ReadLayout(TIFF* tif, PageLayout& layout)
+{
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &layout.width) ||
+        !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &layout.height))
+        return false;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &layout.bitsPerSample);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &layout.samplesPerPixel);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &layout.planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &layout.compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &layout.sampleFormat);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &layout.extraCount, &layout.extraTypes);
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &layout.photometric))
+        layout.photometric = layout.samplesPerPixel >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    return true;
+}
+
+// Grey and RGB pages of 8 or 16 bits with interleaved samples are read as they are stored.
+bool IsDirectLayout(const PageLayout& l)
+{
+    if ((l.bitsPerSample != 8 && l.bitsPerSample != 16) || l.sampleFormat != SAMPLEFORMAT_UINT)
+        return false;
+    if (l.planar != PLANARCONFIG_CONTIG && l.samplesPerPixel > 1)
+        return false;
+    if (l.compression == COMPRESSION_OJPEG)
+        return false;
+    const int colour = l.samplesPerPixel - l.extraCount;
+    if (l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE)
+        return colour == 1 && l.samplesPerPixel <= 2;
+    if (l.photometric == PHOTOMETRIC_RGB)
+        return colour == 3 && l.samplesPerPixel <= 4;
+    return false;
+}
+
+// The whole page's samples, rows top-down, as stored (native byte order after libtiff's swab).
+bool ReadSamples(TIFF* tif, const PageLayout& l, std::vector<std::uint8_t>& samples)
+{
+    const std::size_t rowBytes = static_cast<std::size_t>(l.width) * l.samplesPerPixel * (l.bitsPerSample / 8);
+    if (static_cast<std::uint64_t>(TIFFScanlineSize64(tif)) != rowBytes)
+        return false;
+    samples.assign(rowBytes * l.height, 0);
+    if (TIFFIsTiled(tif)) {
+        std::uint32_t tileWidth = 0, tileHeight = 0;
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
+        const tmsize_t tileSize = TIFFTileSize(tif);
+        const std::size_t pixelBytes = static_cast<std::size_t>(l.samplesPerPixel) * (l.bitsPerSample / 8);
+        if (tileWidth == 0 || tileHeight == 0 || tileSize <= 0 ||
+            static_cast<std::uint64_t>(tileSize) < std::uint64_t{tileWidth} * tileHeight * pixelBytes)
+            return false;
+        std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileSize));
+        for (std::uint32_t ty = 0; ty < l.height; ty += tileHeight)
+            for (std::uint32_t tx = 0; tx < l.width; tx += tileWidth) {
+                if (TIFFReadTile(tif, tile.data(), tx, ty, 0, 0) < 0)
+                    return false;
+                const std::uint32_t rows = std::min(tileHeight, l.height - ty);
+                const std::uint32_t columns = std::min(tileWidth, l.width - tx);
+                for (std::uint32_t r = 0; r < rows; ++r)
+                    std::memcpy(&samples[(ty + r) * rowBytes + tx * pixelBytes], &tile[r * tileWidth * pixelBytes],
+                                columns * pixelBytes);
+            }
+        return true;
+    }
+    std::uint32_t rowsPerStrip = l.height;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (rowsPerStrip == 0 || rowsPerStrip > l.height)
+        rowsPerStrip = l.height;
+    const std::uint32_t strips = TIFFNumberOfStrips(tif);
+    for (std::uint32_t strip = 0; strip < strips; ++strip) {
+        const std::uint64_t firstRow = std::uint64_t{strip} * rowsPerStrip;
+        if (firstRow >= l.height)
+            break;
+        const std::uint64_t rows = std::min<std::uint64_t>(rowsPerStrip, l.height - firstRow);
+        if (TIFFReadEncodedStrip(tif, strip, &samples[firstRow * rowBytes], static_cast<tmsize_t>(rows * rowBytes)) < 0)
+            return false;
+    }
+    return true;
+}
+
+std::int32_t DecodeDirect(TIFF* tif, const PageLayout& l, DibBuffer& out)
+{
+    std::vector<std::uint8_t> samples;
+    if (!ReadSamples(tif, l, samples))
+        return kCodecCorrupt;
+    const bool grey = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE;
+    const bool invert = l.photometric == PHOTOMETRIC_MINISWHITE;
+    const bool alpha = l.extraCount > 0;
+    const bool associated = alpha && l.extraTypes != nullptr && l.extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
+    const int spp = l.samplesPerPixel;
+    const auto width = static_cast<std::int32_t>(l.width);
+    const auto height = static_cast<std::int32_t>(l.height);
+    if (l.bitsPerSample == 8) {
+        const std::uint16_t bits = grey && !alpha ? 8 : (alpha ? 32 : 24);
+        if (!out.Create(width, height, bits, BI_RGB, bits == 8 ? 256 : 0))
+            return kCodecNoMemory;
+        if (bits == 8)
+            out.SetGreyPalette();
+        for (std::int32_t y = 0; y < height; ++y) {
+            const std::uint8_t* s = &samples[static_cast<std::size_t>(y) * width * spp];
+            std::uint8_t* d = out.Row(y);
+            for (std::int32_t x = 0; x < width; ++x, s += spp) {
+                std::uint8_t r = s[0], g = grey ? s[0] : s[1], b = grey ? s[0] : s[2];
+                if (invert)
+                    r = g = b = static_cast<std::uint8_t>(255 - r);
+                if (bits == 8) {
+                    d[x] = r;
+                    continue;
+                }
+                std::uint8_t a = alpha ? s[spp - 1] : 255;
+                if (associated && a != 0 && a != 255) {
+                    r = static_cast<std::uint8_t>(std::min(255, (r * 255 + a / 2) / a));
+                    g = static_cast<std::uint8_t>(std::min(255, (g * 255 + a / 2) / a));
+                    b = static_cast<std::uint8_t>(std::min(255, (b * 255 + a / 2) / a));
+                }
+                std::uint8_t* p = d + static_cast<std::size_t>(x) * (bits / 8);
+                p[0] = b;
+                p[1] = g;
+                p[2] = r;
+                if (alpha)
+                    p[3] = a;
+            }
+        }
+        return kCodecOk;
+    }
+    const bool greyOnly = grey && !alpha;
+    if (!out.Create(width, height, greyOnly ? 16 : 64, greyOnly ? BI_GREY16 : BI_RGB16))
+        return kCodecNoMemory;
+    for (std::int32_t y = 0; y < height; ++y) {
+        const auto* s = reinterpret_cast<const std::uint16_t*>(&samples[static_cast<std::size_t>(y) * width * spp * 2]);
+        auto* d = reinterpret_cast<std::uint16_t*>(out.Row(y));
+        for (std::int32_t x = 0; x < width; ++x, s += spp) {
+            std::uint32_t r = s[0], g = grey ? s[0] : s[1], b = grey ? s[0] : s[2];
+            if (invert)
+                r = g = b = 65535 - r;
+            if (greyOnly) {
+                d[x] = static_cast<std::uint16_t>(r);
+                continue;
+            }
+            const std::uint32_t a = alpha ? s[spp - 1] : 65535;
+            if (associated && a != 0 && a != 65535) {
+                r = std::min<std::uint32_t>(65535, (r * 65535 + a / 2) / a);
+                g = std::min<std::uint32_t>(65535, (g * 65535 + a / 2) / a);
+                b = std::min<std::uint32_t>(65535, (b * 65535 + a / 2) / a);
+            }
+            std::uint16_t* p = d + static_cast<std::size_t>(x) * 4;
+            p[0] = static_cast<std::uint16_t>(r);
+            p[1] = static_cast<std::uint16_t>(g);
+            p[2] = static_cast<std::uint16_t>(b);
+            p[3] = static_cast<std::uint16_t>(a);
+        }
+    }
+    return kCodecOk;
+}
+
+std::int32_t DecodeThroughRgba(TIFF* tif, const PageLayout& l, DibBuffer& out)
+{
+    char message[1024] = {};
+    if (!TIFFRGBAImageOK(tif, message))
+        return kCodecUnsupported;
+    const auto width = static_cast<std::int32_t>(l.width);
+    const auto height = static_cast<std::int32_t>(l.height);
+    std::vector<std::uint32_t> raster;
+    try {
+        raster.resize(static_cast<std::size_t>(width) * height);
+    } catch (const std::bad_alloc&) {
+        return kCodecNoMemory;
+    }
+    if (!TIFFReadRGBAImageOriented(tif, l.width, l.height, raster.data(), ORIENTATION_TOPLEFT, 0))
+        return kCodecCorrupt;
+    const bool grey =
+        (l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE) && l.extraCount == 0;
+    const bool alpha = l.extraCount > 0;
+    const std::uint16_t bits = grey ? 8 : (alpha ? 32 : 24);
+    if (!out.Create(width, height, bits, BI_RGB, grey ? 256 : 0))
+        return kCodecNoMemory;
+    if (grey)
+        out.SetGreyPalette();
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::uint32_t* s = &raster[static_cast<std::size_t>(y) * width];
+        std::uint8_t* d = out.Row(y);
+        for (std::int32_t x = 0; x < width; ++x) {
+            const std::uint32_t v = s[x];
+            if (grey) {
+                d[x] = static_cast<std::uint8_t>(TIFFGetR(v));
+                continue;
+            }
+            std::uint8_t* p = d + static_cast<std::size_t>(x) * (bits / 8);
+            p[0] = static_cast<std::uint8_t>(TIFFGetB(v));
+            p[1] = static_cast<std::uint8_t>(TIFFGetG(v));
+            p[2] = static_cast<std::uint8_t>(TIFFGetR(v));
+            if (alpha)
+                p[3] = static_cast<std::uint8_t>(TIFFGetA(v));
+        }
+    }
+    return kCodecOk;
+}
+
+} // namespace
+
+bool IsTiff(std::span<const std::uint8_t> data)
+{
+    return data.size() >= 8 &&
+           ((data[0] == 'I' && data[1] == 'I' && (data[2] == 42 || data[2] == 43) && data[3] == 0) ||
+            (data[0] == 'M' && data[1] == 'M' && data[2] == 0 && (data[3] == 42 || data[3] == 43)));
+}
+
+TiffDecoder::~TiffDecoder()
+{
+    if (m_tiff != nullptr)
+        TIFFClose(m_tiff);
+}
+
+std::int32_t TiffDecoder::Open(std::span<const std::uint8_t> data)
+{
+    if (!IsTiff(data))
+        return kCodecNotThisFormat;
+    if (m_tiff != nullptr)
+        TIFFClose(m_tiff);
+    m_source = Source{data, 0};
+    TIFFOpenOptions* options = QuietOptions();
+    m_tiff = TIFFClientOpenExt("memory", "rm", &m_source, ReadMemory, WriteNothing, SeekMemory, CloseNothing,
+                               SizeOfMemory, MapNothing, UnmapNothing, options);
+    TIFFOpenOptionsFree(options);
+    if (m_tiff == nullptr)
+        return kCodecCorrupt;
+    m_pageCount = 1;
+    while (m_pageCount < kMaxPages && TIFFReadDirectory(m_tiff))
+        ++m_pageCount;
+    return SelectPage(0);
+}
+
+std::int32_t TiffDecoder::SelectPage(std::int32_t page)
+{
+    if (m_tiff == nullptr)
+        return kCodecFailed;
+    if (page < 0 || page >= m_pageCount)
+        return kCodecNoSuchPage;
+    if (TIFFCurrentDirectory(m_tiff) != static_cast<tdir_t>(page) &&
+        !TIFFSetDirectory(m_tiff, static_cast<tdir_t>(page)))
+        return kCodecCorrupt;
+    return kCodecOk;
+}
+
+std::int32_t TiffDecoder::GetPageInfo(std::int32_t page, PageInfo& info)
+{
+    if (const std::int32_t result = SelectPage(page); result != kCodecOk)
+        return result;
+    PageLayout l;
+    if (!ReadLayout(m_tiff, l))
+        return kCodecCorrupt;
+    if (!IsAcceptableSize(l.width, l.height))
+        return kCodecTooLarge;
+    info = PageInfo{};
+    info.width = static_cast<std::int32_t>(l.width);
+    info.height = static_cast<std::int32_t>(l.height);
+    info.bitsPerChannel = l.bitsPerSample;
+    info.samplesPerPixel = l.samplesPerPixel;
+    info.grey = (l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE) &&
+                l.samplesPerPixel - l.extraCount == 1;
+    float xRes = 0, yRes = 0;
+    std::uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(m_tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
+    if (TIFFGetField(m_tiff, TIFFTAG_XRESOLUTION, &xRes) && TIFFGetField(m_tiff, TIFFTAG_YRESOLUTION, &yRes) &&
+        xRes > 0 && yRes > 0 && xRes < 1e6f && yRes < 1e6f && unit != RESUNIT_NONE) {
+        const float perMeter = unit == RESUNIT_CENTIMETER ? 100.0f : 10000.0f / 254.0f;
+        info.xPelsPerMeter = static_cast<std::int32_t>(xRes * perMeter + 0.5f);
+        info.yPelsPerMeter = static_cast<std::int32_t>(yRes * perMeter + 0.5f);
+    }
+    return kCodecOk;
+}
+
+std::int32_t TiffDecoder::DecodePage(std::int32_t page, std::int32_t, std::int32_t, DibBuffer& out)
+{
+    out.Reset();
+    PageInfo info;
+    if (const std::int32_t result = GetPageInfo(page, info); result != kCodecOk)
+        return result;
+    PageLayout l;
+    ReadLayout(m_tiff, l);
+    const std::int32_t result = IsDirectLayout(l) ? DecodeDirect(m_tiff, l, out) : DecodeThroughRgba(m_tiff, l, out);
+    if (result != kCodecOk) {
+        out.Reset();
+        return result;
+    }
+    out.SetResolution(info.xPelsPerMeter, info.yPelsPerMeter);
+    return kCodecOk;
+}
+
+std::int32_t TiffDecoder::GetMetadata(std::int32_t page, MetadataBlocks& blocks)
+{
+    if (const std::int32_t result = SelectPage(page); result != kCodecOk)
+        return result;
+    blocks = MetadataBlocks{};
+    blocks.exifIsFileItself = page == 0;
+    std::uint32_t count = 0;
+    void* data = nullptr;
+    if (TIFFGetField(m_tiff, TIFFTAG_ICCPROFILE, &count, &data) && data != nullptr)
+        blocks.icc.assign(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + count);
+    if (TIFFGetField(m_tiff, TIFFTAG_XMLPACKET, &count, &data) && data != nullptr)
+        blocks.xmp.assign(static_cast<const char*>(data), count);
+    // libtiff hands IPTC over as 32-bit words; the datasets are the bytes, trailing padding trimmed.
+    if (TIFFGetField(m_tiff, TIFFTAG_RICHTIFFIPTC, &count, &data) && data != nullptr && count < (1u << 28)) {
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        blocks.iptc.assign(bytes, bytes + std::size_t{count} * 4);
+        while (!blocks.iptc.empty() && blocks.iptc.back() == 0)
+            blocks.iptc.pop_back();
+    }
+    char* description = nullptr;
+    if (TIFFGetField(m_tiff, TIFFTAG_IMAGEDESCRIPTION, &description) && description != nullptr)
+        blocks.comment = description;
+    return kCodecOk;
+}
+
+namespace {
+
+tmsize_t ReadFromFile(thandle_t handle, void* buffer, tmsize_t size)
+{
+    return static_cast<tmsize_t>(
+        std::fread(buffer, 1, static_cast<std::size_t>(size), static_cast<std::FILE*>(handle)));
+}
+
+tmsize_t WriteToFile(thandle_t handle, void* buffer, tmsize_t size)
+{
+    return static_cast<tmsize_t>(
+        std::fwrite(buffer, 1, static_cast<std::size_t>(size), static_cast<std::FILE*>(handle)));
+}
+
+toff_t SeekFile(thandle_t handle, toff_t offset, int whence)
+{
+    auto* file = static_cast<std::FILE*>(handle);
+    if (fseeko(file, static_cast<off_t>(offset), whence) != 0)
+        return static_cast<toff_t>(-1);
+    return static_cast<toff_t>(ftello(file));
+}
+
+toff_t SizeOfFile(thandle_t handle)
+{
+    auto* file = static_cast<std::FILE*>(handle);
+    const off_t here = ftello(file);
+    fseeko(file, 0, SEEK_END);
+    const off_t size = ftello(file);
+    fseeko(file, here, SEEK_SET);
+    return static_cast<toff_t>(size);
+}
+
+bool FourthSampleUsed(const PageRows& rows)
+{
+    const int step = rows.BitCount() / 8;
+    const int width = step == 8 ? 2 : 1;
+    for (std::int32_t y = 0; y < rows.Height(); ++y) {
+        const std::uint8_t* row = rows.Row(y);
+        for (std::int32_t x = 0; x < rows.Width(); ++x)
+            for (int b = 0; b < width; ++b)
+                if (row[static_cast<std::size_t>(x) * step + (step - width) + b] != 0)
+                    return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TiffEncoder::~TiffEncoder()
+{
+    if (m_tiff != nullptr)
+        TIFFClose(m_tiff);
+}
+
+std::int32_t TiffEncoder::Start(const std::filesystem::path& path)
+{
+    m_pages = 0;
+    m_failed = false;
+    if (!m_writer.Open(path))
+        return kCodecWriteFailed;
+    TIFFOpenOptions* options = QuietOptions();
+    m_tiff = TIFFClientOpenExt(path.c_str(), "w", m_writer.Stream(), ReadFromFile, WriteToFile, SeekFile, CloseNothing,
+                               SizeOfFile, MapNothing, UnmapNothing, options);
+    TIFFOpenOptionsFree(options);
+    if (m_tiff == nullptr) {
+        m_writer.Abandon();
+        return kCodecWriteFailed;
+    }
+    return kCodecOk;
+}
+
+std::int32_t TiffEncoder::AddPage(const EncodePage& page, const EncodeOptions& options)
+{
+    if (m_tiff == nullptr || m_failed)
+        return kCodecBadArgument;
+    PageRows rows;
+    if (const std::int32_t result = rows.Attach(page); result != kCodecOk)
+        return result;
+    const PageKind kind = KindOfPage(rows);
+    const bool indexed = rows.BitCount() <= 8 && kind == PageKind::Colour8;
+    const bool alpha = (rows.BitCount() == 32 || rows.BitCount() == 64) && FourthSampleUsed(rows);
+    std::uint16_t bits = 8, samples = 3, photometric = PHOTOMETRIC_RGB;
+    if (indexed) {
+        bits = rows.BitCount();
+        samples = 1;
+        photometric = PHOTOMETRIC_PALETTE;
+    } else if (kind == PageKind::Grey8 || kind == PageKind::Grey16) {
+        bits = kind == PageKind::Grey16 ? 16 : 8;
+        samples = 1;
+        photometric = PHOTOMETRIC_MINISBLACK;
+    } else {
+        bits = kind == PageKind::Colour16 ? 16 : 8;
+        samples = alpha ? 4 : 3;
+    }
+    TIFF* tif = m_tiff;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(rows.Width()));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(rows.Height()));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    if (alpha) {
+        const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+    std::uint16_t compression = COMPRESSION_NONE;
+    switch (options.compression) {
+    case 1: compression = COMPRESSION_LZW; break;
+    case 2: compression = COMPRESSION_ADOBE_DEFLATE; break;
+    case 3: compression = COMPRESSION_PACKBITS; break;
+    case 4: compression = (bits == 8 && !indexed && !alpha) ? COMPRESSION_JPEG : COMPRESSION_LZW; break;
+    default: break;
+    }
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    if (compression == COMPRESSION_JPEG)
+        TIFFSetField(tif, TIFFTAG_JPEGQUALITY, options.quality < 1 ? 90 : std::min(options.quality, 100));
+    if ((compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE) && !indexed && bits >= 8)
+        TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    if (page.header->biXPelsPerMeter > 0 && page.header->biYPelsPerMeter > 0) {
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(page.header->biXPelsPerMeter * 0.0254));
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(page.header->biYPelsPerMeter * 0.0254));
+    }
+    std::vector<std::uint16_t> colormap;
+    if (indexed) {
+        const std::size_t entries = std::size_t{1} << bits;
+        colormap.assign(entries * 3, 0);
+        for (std::uint32_t i = 0; i < rows.ColorCount() && i < entries; ++i) {
+            colormap[i] = static_cast<std::uint16_t>(rows.Colors()[i].rgbRed * 257);
+            colormap[entries + i] = static_cast<std::uint16_t>(rows.Colors()[i].rgbGreen * 257);
+            colormap[2 * entries + i] = static_cast<std::uint16_t>(rows.Colors()[i].rgbBlue * 257);
+        }
+        TIFFSetField(tif, TIFFTAG_COLORMAP, colormap.data(), colormap.data() + entries, colormap.data() + 2 * entries);
+    }
+    std::vector<std::uint8_t> iptcWords;
+    if (const MetadataBlocks* meta = page.metadata) {
+        if (!meta->icc.empty())
+            TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(meta->icc.size()), meta->icc.data());
+        if (!meta->xmp.empty())
+            TIFFSetField(tif, TIFFTAG_XMLPACKET, static_cast<std::uint32_t>(meta->xmp.size()), meta->xmp.data());
+        if (!meta->iptc.empty()) {
+            iptcWords = meta->iptc;
+            iptcWords.resize((iptcWords.size() + 3) & ~std::size_t{3}, 0);
+            TIFFSetField(tif, TIFFTAG_RICHTIFFIPTC, static_cast<std::uint32_t>(iptcWords.size() / 4), iptcWords.data());
+        }
+        if (!meta->comment.empty())
+            TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, meta->comment.c_str());
+    }
+    if (m_pages > 0) {
+        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(tif, TIFFTAG_PAGENUMBER, static_cast<std::uint16_t>(m_pages), static_cast<std::uint16_t>(0));
+    }
+    const std::size_t lineBytes = static_cast<std::size_t>(TIFFScanlineSize64(tif));
+    std::vector<std::uint8_t> line(std::max<std::size_t>(lineBytes, static_cast<std::size_t>(rows.Width()) * 8) + 8);
+    for (std::int32_t y = 0; y < rows.Height(); ++y) {
+        if (indexed) {
+            std::memcpy(line.data(), rows.Row(y), lineBytes);
+        } else if (photometric == PHOTOMETRIC_MINISBLACK) {
+            if (bits == 16)
+                RowToGrey16(rows, y, reinterpret_cast<std::uint16_t*>(line.data()));
+            else
+                RowToGrey8(rows, y, line.data());
+        } else if (!alpha) {
+            if (bits == 16)
+                RowToRgb16(rows, y, reinterpret_cast<std::uint16_t*>(line.data()));
+            else
+                RowToRgb8(rows, y, line.data());
+        } else if (bits == 16) {
+            std::memcpy(line.data(), rows.Row(y), lineBytes);
+        } else {
+            const std::uint8_t* s = rows.Row(y);
+            for (std::int32_t x = 0; x < rows.Width(); ++x) {
+                line[4 * x] = s[4 * x + 2];
+                line[4 * x + 1] = s[4 * x + 1];
+                line[4 * x + 2] = s[4 * x];
+                line[4 * x + 3] = s[4 * x + 3];
+            }
+        }
+        if (TIFFWriteScanline(tif, line.data(), static_cast<std::uint32_t>(y), 0) < 0) {
+            m_failed = true;
+            return kCodecWriteFailed;
+        }
+    }
+    if (!TIFFWriteDirectory(tif)) {
+        m_failed = true;
+        return kCodecWriteFailed;
+    }
+    ++m_pages;
+    return kCodecOk;
+}
+
+std::int32_t TiffEncoder::Finish()
+{
+    if (m_tiff == nullptr)
+        return kCodecBadArgument;
+    TIFFClose(m_tiff);
+    m_tiff = nullptr;
+    if (m_failed || m_pages == 0) {
+        m_writer.Abandon();
+        return m_failed ? kCodecWriteFailed : kCodecBadArgument;
+    }
+    return m_writer.Commit() ? kCodecOk : kCodecWriteFailed;
+}
+
+} // namespace orquil::qxm

@@ -1,0 +1,54 @@
+#pragma once
+// TIFF through libtiff: pages, 8 and 16 bits per sample, palettes, CMYK, every compression the
+// library reads. 8- and 16-bit grey and RGB pages keep their depth; the rest goes through the
+// library's RGBA reader.
+
+#include "qxm/ImageKit/ImageCodec.h"
+
+#include <vector>
+
+struct tiff;
+
+namespace orquil::qxm {
+
+class TiffDecoder final : public ImageDecoder {
+public:
+    ~TiffDecoder() override;
+    std::int32_t Open(std::span<const std::uint8_t> data) override;
+    std::int32_t PageCount() const override { return m_pageCount; }
+    std::int32_t GetPageInfo(std::int32_t page, PageInfo& info) override;
+    std::int32_t DecodePage(std::int32_t page, std::int32_t wantedWidth, std::int32_t wantedHeight,
+                            DibBuffer& out) override;
+    std::int32_t GetMetadata(std::int32_t page, MetadataBlocks& blocks) override;
+
+    struct Source {
+        std::span<const std::uint8_t> data;
+        std::uint64_t position = 0;
+    };
+
+private:
+    std::int32_t SelectPage(std::int32_t page);
+
+    Source m_source;
+    tiff* m_tiff = nullptr;
+    std::int32_t m_pageCount = 0;
+};
+
+class TiffEncoder final : public ImageEncoder {
+public:
+    ~TiffEncoder() override;
+    std::int32_t Start(const std::filesystem::path& path) override;
+    std::int32_t AddPage(const EncodePage& page, const EncodeOptions& options) override;
+    std::int32_t Finish() override;
+    bool MultiPage() const override { return true; }
+
+private:
+    SafeFileWriter m_writer;
+    tiff* m_tiff = nullptr;
+    std::int32_t m_pages = 0;
+    bool m_failed = false;
+};
+
+bool IsTiff(std::span<const std::uint8_t> data);
+
+} // namespace orquil::qxm
