@@ -1,0 +1,152 @@
+#include "platform/dng/dng_xmp_sdk.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const char* kOwnNs = "http://ns.orquil-vantor.test/xmp/1.0/";
+
+class DngXmpSdkTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static const dng_xmp_namespace extra[] = {{kOwnNs, "orquiltest"}, {nullptr, nullptr}};
+        dng_xmp_sdk::InitializeSDK(extra);
+    }
+};
+
+TEST_F(DngXmpSdkTest, ValuesOfEveryFormSurviveSerialiseAndParse)
+{
+    dng_xmp_sdk packet;
+    packet.SetProperty(XMP_NS_PHOTOSHOP, "photoshop:City", "Zürich");
+    packet.SetLocalizedText(XMP_NS_DC, "dc:title", "Title");
+    packet.SetArray(XMP_NS_DC, "dc:subject", {"a", "b"}, false);
+    packet.SetArray(XMP_NS_DC, "dc:creator", {"first", "second"}, true);
+    packet.SetStructField(XMP_NS_EXIF, "exif:Flash", XMP_NS_EXIF, "exif:Fired", "True");
+    packet.SetProperty(kOwnNs, "orquiltest:caption", "own");
+
+    const std::string text = packet.Serialize();
+    EXPECT_EQ(text.find("<?xpacket"), std::string::npos);
+    EXPECT_NE(text.find("xmlns:orquiltest=\"http://ns.orquil-vantor.test/xmp/1.0/\""), std::string::npos);
+
+    dng_xmp_sdk back;
+    ASSERT_TRUE(back.Parse(text));
+    std::string value;
+    ASSERT_TRUE(back.GetProperty(XMP_NS_PHOTOSHOP, "photoshop:City", value));
+    EXPECT_EQ(value, "Zürich");
+    ASSERT_TRUE(back.GetLocalizedText(XMP_NS_DC, "dc:title", value));
+    EXPECT_EQ(value, "Title");
+    EXPECT_EQ(back.GetArrayItems(XMP_NS_DC, "dc:subject"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(back.GetArrayItems(XMP_NS_DC, "dc:creator"), (std::vector<std::string>{"first", "second"}));
+    ASSERT_TRUE(back.GetStructField(XMP_NS_EXIF, "exif:Flash", XMP_NS_EXIF, "exif:Fired", value));
+    EXPECT_EQ(value, "True");
+    ASSERT_TRUE(back.GetProperty(kOwnNs, "orquiltest:caption", value));
+    EXPECT_EQ(value, "own");
+}
+
+TEST_F(DngXmpSdkTest, ReadsOfAbsentOrOtherFormsAnswerFalse)
+{
+    dng_xmp_sdk packet;
+    packet.SetLocalizedText(XMP_NS_DC, "dc:title", "Title");
+    std::string value = "untouched";
+    EXPECT_FALSE(packet.GetProperty(XMP_NS_DC, "dc:rights", value));
+    EXPECT_FALSE(packet.GetProperty(XMP_NS_DC, "dc:title", value)); // an array has no simple value
+    EXPECT_FALSE(packet.GetLocalizedText(XMP_NS_DC, "dc:rights", value));
+    EXPECT_FALSE(packet.GetArrayItem(XMP_NS_DC, "dc:subject", 1, value));
+    EXPECT_FALSE(packet.GetArrayItem(XMP_NS_DC, "dc:title", 0, value));
+    EXPECT_FALSE(packet.GetStructField(XMP_NS_EXIF, "exif:Flash", XMP_NS_EXIF, "exif:Fired", value));
+    EXPECT_EQ(value, "untouched");
+    EXPECT_TRUE(packet.GetArrayItems(XMP_NS_DC, "dc:subject").empty());
+}
+
+TEST_F(DngXmpSdkTest, WritesReplaceAValueOfAnotherForm)
+{
+    dng_xmp_sdk packet;
+    packet.SetProperty(XMP_NS_DC, "dc:rights", "plain");
+    packet.SetLocalizedText(XMP_NS_DC, "dc:rights", "alt");
+    packet.SetArray(XMP_NS_EXIF, "exif:Flash", {"1"}, false);
+    packet.SetStructField(XMP_NS_EXIF, "exif:Flash", XMP_NS_EXIF, "exif:Mode", "3");
+    packet.SetProperty(XMP_NS_DC, "dc:subject", "x");
+    packet.SetArray(XMP_NS_DC, "dc:subject", {"y"}, false);
+
+    std::string value;
+    ASSERT_TRUE(packet.GetLocalizedText(XMP_NS_DC, "dc:rights", value));
+    EXPECT_EQ(value, "alt");
+    ASSERT_TRUE(packet.GetStructField(XMP_NS_EXIF, "exif:Flash", XMP_NS_EXIF, "exif:Mode", value));
+    EXPECT_EQ(value, "3");
+    EXPECT_EQ(packet.GetArrayItems(XMP_NS_DC, "dc:subject"), std::vector<std::string>{"y"});
+}
+
+TEST_F(DngXmpSdkTest, EmptyArrayOnlyDeletesAndDeleteOfAbsentIsHarmless)
+{
+    dng_xmp_sdk packet;
+    EXPECT_TRUE(packet.IsEmpty());
+    packet.SetArray(XMP_NS_DC, "dc:subject", {"a"}, false);
+    EXPECT_FALSE(packet.IsEmpty());
+    packet.SetArray(XMP_NS_DC, "dc:subject", {}, false);
+    EXPECT_FALSE(packet.Exists(XMP_NS_DC, "dc:subject"));
+    packet.DeleteProperty(XMP_NS_DC, "dc:subject");
+    EXPECT_TRUE(packet.IsEmpty());
+}
+
+TEST_F(DngXmpSdkTest, IllFormedUtf8IsRepairedNotLost)
+{
+    dng_xmp_sdk packet;
+    packet.SetProperty(XMP_NS_TIFF, "tiff:Make", "Caf\xE9 X");
+    std::string value;
+    ASSERT_TRUE(packet.GetProperty(XMP_NS_TIFF, "tiff:Make", value));
+    EXPECT_EQ(value, "Caf\xEF\xBF\xBD X");
+}
+
+TEST_F(DngXmpSdkTest, RefusedWriteThrowsTheDngError)
+{
+    dng_xmp_sdk packet;
+    try {
+        packet.SetProperty("http://ns.unregistered.test/", "nothing:here", "v");
+        FAIL() << "no exception";
+    } catch (const dng_exception& error) {
+        EXPECT_EQ(error.ErrorCode(), dng_error_xmp);
+    }
+}
+
+TEST_F(DngXmpSdkTest, ParseTellsXmpFromOtherText)
+{
+    dng_xmp_sdk source;
+    source.SetProperty(XMP_NS_DC, "dc:format", "image/jpeg");
+    const std::string xmp = source.Serialize();
+
+    struct Case {
+        const char* name;
+        std::string text;
+        bool parses;
+    };
+    const Case cases[] = {
+        {"xmp", xmp, true},
+        {"blank", " \n", true},
+        {"empty packet", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>", true},
+        {"plain text", "hello", false},
+        {"other xml", "<a>b</a>", false},
+        {"truncated", xmp.substr(0, xmp.size() / 2), false},
+        {"rdf without xmpmeta", xmp.substr(xmp.find("<rdf:RDF"), xmp.find("</x:xmpmeta>") - xmp.find("<rdf:RDF")),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dng_xmp_sdk packet;
+        packet.SetProperty(XMP_NS_DC, "dc:source", "before");
+        EXPECT_EQ(packet.Parse(c.text), c.parses);
+        EXPECT_FALSE(packet.Exists(XMP_NS_DC, "dc:source"));
+        if (!c.parses) {
+            EXPECT_TRUE(packet.IsEmpty());
+        }
+    }
+}
+
+TEST_F(DngXmpSdkTest, SecondInitialisationDoesNothing)
+{
+    EXPECT_TRUE(dng_xmp_sdk::IsInitialized());
+    dng_xmp_sdk::InitializeSDK(nullptr);
+    EXPECT_TRUE(dng_xmp_sdk::IsInitialized());
+}
+
+} // namespace
