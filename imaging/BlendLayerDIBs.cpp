@@ -1,0 +1,282 @@
+#include "imaging/BlendLayerDIBs.h"
+
+#include "imaging/BlendModes.h"
+#include "imaging/CDIB.h"
+#include "imaging/ClassicRandom.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+struct Span {
+    int left = 0;
+    int right = 0;          // exclusive
+    int bottom = 0;         // first storage row
+    int top = 0;            // storage row after the last
+    int layerRowOffset = 0; // layer storage row = base storage row - offset
+    bool Empty() const { return left >= right || bottom >= top; }
+};
+
+WORD Word(const BYTE* p)
+{
+    return static_cast<WORD>(p[0] | (p[1] << 8));
+}
+
+void PutWord(BYTE* p, WORD v)
+{
+    p[0] = static_cast<BYTE>(v);
+    p[1] = static_cast<BYTE>(v >> 8);
+}
+
+void LoadPixel64(const BYTE* p, WORD* w)
+{
+    for (int c = 0; c < 4; ++c)
+        w[c] = Word(p + 2 * c);
+}
+
+void StorePixel64(BYTE* p, const WORD* w)
+{
+    for (int c = 0; c < 4; ++c)
+        PutWord(p + 2 * c, w[c]);
+}
+
+int MaskValue(const CDIB* mask, int x, int row)
+{
+    const BYTE* line = mask->GetScanLine(row);
+    return mask->GetBitCount() == 16 ? Word(line + 2 * x) : line[x];
+}
+
+int BytesPerPixel(int bits)
+{
+    switch (bits) {
+    case 8: return 1;
+    case 16: return 2;
+    case 24: return 3;
+    case 64: return 8;
+    default: return 0;
+    }
+}
+
+bool CopyLayerRows(const CDIB& layer, const CDIB& base, const Span& span, int x0)
+{
+    const int n = BytesPerPixel(base.GetBitCount());
+    if (n == 0)
+        return false;
+    for (int y = span.bottom; y < span.top; ++y)
+        std::memcpy(base.GetScanLine(y) + static_cast<std::size_t>(span.left) * n,
+                    layer.GetScanLine(y - span.layerRowOffset) + static_cast<std::size_t>(span.left - x0) * n,
+                    static_cast<std::size_t>(span.right - span.left) * n);
+    return true;
+}
+
+bool BlendLayerThroughMask(const CDIB& layer, const CDIB& layerMask, const CDIB& base, const Span& span, int x0)
+{
+    const int bits = base.GetBitCount();
+    if (bits != 24 && bits != 8 && bits != 64 && bits != 16)
+        return false;
+#pragma omp parallel for schedule(static)
+    for (int y = span.bottom; y < span.top; ++y) {
+        BYTE* b = base.GetScanLine(y);
+        const int layerRow = y - span.layerRowOffset;
+        const BYTE* l = layer.GetScanLine(layerRow);
+        for (int x = span.left; x < span.right; ++x) {
+            const int lx = x - x0;
+            const int w = MaskValue(&layerMask, lx, layerRow);
+            if (w == 0)
+                continue;
+            switch (bits) {
+            case 24: {
+                BYTE* bp = b + 3 * x;
+                const BYTE* lp = l + 3 * lx;
+                if (w == 255)
+                    std::memcpy(bp, lp, 3);
+                else
+                    for (int c = 0; c < 3; ++c)
+                        bp[c] = static_cast<BYTE>(bp[c] + ((w * (lp[c] - bp[c])) >> 8));
+                break;
+            }
+            case 8: b[x] = static_cast<BYTE>(b[x] + ((w * (l[lx] - b[x])) >> 8)); break;
+            case 64: {
+                BYTE* bp = b + 8 * static_cast<std::size_t>(x);
+                const BYTE* lp = l + 8 * static_cast<std::size_t>(lx);
+                if (w == 65535) {
+                    std::memcpy(bp, lp, 8);
+                    break;
+                }
+                for (int c = 0; c < 3; ++c) {
+                    const int bv = Word(bp + 2 * c);
+                    PutWord(bp + 2 * c,
+                            static_cast<WORD>(bv + ((static_cast<std::int64_t>(w) * (Word(lp + 2 * c) - bv)) >> 16)));
+                }
+                break;
+            }
+            default: {
+                const int bv = Word(b + 2 * x);
+                PutWord(b + 2 * x,
+                        static_cast<WORD>(bv + ((static_cast<std::int64_t>(w) * (Word(l + 2 * lx) - bv)) >> 16)));
+            }
+            }
+        }
+    }
+    return true;
+}
+
+int RoundSingle(double v)
+{
+    return static_cast<int>(std::nearbyint(static_cast<float>(v)));
+}
+
+} // namespace
+
+int BlendLayerDIBs(const CDIBPtr& base, const CDIBPtr& baseMask, const CDIBPtr& layer, const CDIBPtr& layerMask,
+                   const LayerBlendParams* params, ImagingProgress, void*)
+{
+    if (!base.IsValid() || !layer.IsValid() || !params || base->GetBitCount() != layer->GetBitCount())
+        return 0;
+    const CDIB* bm = baseMask.IsValid();
+    const CDIB* lm = layerMask.IsValid();
+    for (const CDIB* mask : std::initializer_list<const CDIB*>{bm, lm})
+        if (mask && ((mask->GetBitCount() != 8 && mask->GetBitCount() != 16) ||
+                     mask->Is16BitPerChannel() != base->Is16BitPerChannel()))
+            return 0;
+    if (bm && lm && bm->GetBitCount() != lm->GetBitCount())
+        return 0;
+    if ((bm && (bm->GetWidth() != base->GetWidth() || bm->GetHeight() != base->GetHeight())) ||
+        (lm && (lm->GetWidth() != layer->GetWidth() || lm->GetHeight() != layer->GetHeight())))
+        return 0;
+    // Every row is read through GetScanLine; a buffer without pixels cannot take part.
+    for (const CDIB* dib : std::initializer_list<const CDIB*>{base.Get(), layer.Get(), bm, lm})
+        if (dib && !dib->GetScanLine(0) && dib->GetHeight() > 0)
+            return 0;
+
+    const CDIB& b = *base.Get();
+    const CDIB& l = *layer.Get();
+    const int bits = b.GetBitCount();
+    const bool wide = bits == 16 || bits == 64;
+    const int full = wide ? 65535 : 255;
+    const int e = params->Opacity * full / 100;
+    const double f = static_cast<double>(e) / full;
+    const int mode = params->Mode;
+
+    const int hb = b.GetHeight();
+    Span span;
+    span.layerRowOffset = hb - params->Y - l.GetHeight();
+    span.left = std::max(params->X, 0);
+    span.right = std::min(params->X + l.GetWidth(), b.GetWidth());
+    span.bottom = std::max(span.layerRowOffset, 0);
+    span.top = std::min(hb - params->Y, hb);
+    if (params->Clip) {
+        span.left = std::max(span.left, params->Clip->left);
+        span.right = std::min(span.right, params->Clip->right);
+        span.bottom = std::max(span.bottom, hb - params->Clip->bottom);
+        span.top = std::min(span.top, hb - params->Clip->top);
+    }
+    if (span.Empty())
+        return 1;
+
+    if (!bm && !lm && mode == BlendNormal && e == full && CopyLayerRows(l, b, span, params->X))
+        return 1;
+    if (params->Opacity == 100 && mode == BlendNormal && !bm && lm && BlendLayerThroughMask(l, *lm, b, span, params->X))
+        return 1;
+
+    const int x0 = params->X;
+    const int* modeParam = params->ModeParam;
+#pragma omp parallel
+    {
+        // Every thread restarts its own sequence, so a dissolve repeats for a given split of rows.
+        if (mode == BlendDissolve)
+            orquil::imaging::SeedRandom(1);
+#pragma omp for schedule(static)
+        for (int y = span.bottom; y < span.top; ++y) {
+            BYTE* bRow = b.GetScanLine(y);
+            const int layerRow = y - span.layerRowOffset;
+            const BYTE* lRow = l.GetScanLine(layerRow);
+            for (int x = span.left; x < span.right; ++x) {
+                const int lx = x - x0;
+                int w = full;
+                if (bm && lm) {
+                    const int bv = MaskValue(bm, x, y);
+                    const int lv = MaskValue(lm, lx, layerRow);
+                    if (bm->GetBitCount() == 16)
+                        w = static_cast<int>(static_cast<std::uint32_t>(bv) * static_cast<std::uint32_t>(lv) / 65536u);
+                    else if (bits == 8)
+                        w = RoundSingle(lv * (bv / 255.0));
+                    else
+                        w = bv * lv / 256;
+                } else if (bm) {
+                    w = MaskValue(bm, x, y);
+                } else if (lm) {
+                    w = MaskValue(lm, lx, layerRow);
+                }
+                switch (bits) {
+                case 24: {
+                    const int amount = w * e / 255;
+                    if (amount == 0)
+                        break;
+                    if (mode == BlendNormal)
+                        BlendPixelNormal(bRow + 3 * x, lRow + 3 * lx, amount);
+                    else
+                        BlendPixelByMode(bRow + 3 * x, lRow + 3 * lx, amount, mode, modeParam);
+                    break;
+                }
+                case 8: {
+                    const int amount = RoundSingle(w * f);
+                    if (amount == 0)
+                        break;
+                    BYTE bp[3] = {bRow[x], bRow[x], bRow[x]};
+                    const BYTE lp[3] = {lRow[lx], lRow[lx], lRow[lx]};
+                    BlendPixelByMode(bp, lp, amount, mode, nullptr);
+                    bRow[x] = bp[0];
+                    break;
+                }
+                case 16: {
+                    const int amount = RoundSingle(w * f);
+                    if (amount == 0)
+                        break;
+                    const WORD bv = Word(bRow + 2 * x);
+                    const WORD lv = Word(lRow + 2 * lx);
+                    WORD bp[4] = {bv, bv, bv, bv};
+                    const WORD lp[4] = {lv, lv, lv, lv};
+                    BlendPixelByMode16(bp, lp, amount, mode);
+                    PutWord(bRow + 2 * x, bp[2]);
+                    break;
+                }
+                case 64: {
+                    const int amount = static_cast<int>(static_cast<std::int64_t>(w) * e / 65535);
+                    if (amount == 0)
+                        break;
+                    WORD bp[4];
+                    WORD lp[4];
+                    LoadPixel64(bRow + 8 * static_cast<std::size_t>(x), bp);
+                    LoadPixel64(lRow + 8 * static_cast<std::size_t>(lx), lp);
+                    BlendPixelByMode16(bp, lp, amount, mode);
+                    StorePixel64(bRow + 8 * static_cast<std::size_t>(x), bp);
+                    break;
+                }
+                case 1:
+                    if (w != 0) {
+                        const int bit = (lRow[lx >> 3] >> (7 - (lx & 7))) & 1;
+                        const BYTE m = static_cast<BYTE>(0x80 >> (x & 7));
+                        bRow[x >> 3] = static_cast<BYTE>(bit ? (bRow[x >> 3] | m) : (bRow[x >> 3] & ~m));
+                    }
+                    break;
+                case 4:
+                    if (w != 0) {
+                        const int v = (lRow[lx >> 1] >> ((lx & 1) ? 0 : 4)) & 0x0F;
+                        const int shift = (x & 1) ? 0 : 4;
+                        bRow[x >> 1] = static_cast<BYTE>((bRow[x >> 1] & ~(0x0F << shift)) | (v << shift));
+                    }
+                    break;
+                default: break;
+                }
+            }
+        }
+    }
+    return 1;
+}

@@ -1,0 +1,412 @@
+#include "imaging/InterpolationKernels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Conversion under the calling thread's rounding mode.
+inline int ModeRound(double v)
+{
+    return static_cast<int>(std::lrint(v));
+}
+
+template <typename T> inline T ClampTo(double v, int maxValue)
+{
+    return static_cast<T>(std::clamp(ModeRound(v), 0, maxValue));
+}
+
+inline bool Inside(int v, int size)
+{
+    return v >= 0 && v < size;
+}
+
+// The fill colour per channel: BGR for byte layouts, RGBA words (fourth = red) for 64-bit.
+void FillBytes(COLORREF colour, float* fill)
+{
+    fill[0] = static_cast<float>((colour >> 16) & 0xFF);
+    fill[1] = static_cast<float>((colour >> 8) & 0xFF);
+    fill[2] = static_cast<float>(colour & 0xFF);
+}
+
+void FillWords(COLORREF colour, float* fill)
+{
+    fill[0] = static_cast<float>((colour & 0xFF) * 256);
+    fill[1] = static_cast<float>(((colour >> 8) & 0xFF) * 256);
+    fill[2] = static_cast<float>(((colour >> 16) & 0xFF) * 256);
+    fill[3] = fill[0];
+}
+
+// Bicubic of one position for all channels. pixel(column, windowRow, row) gives the channels of a tap.
+template <int Channels, typename Pixel>
+void Bicubic(double x, double y, int ix, int iy, int width, int height, bool fill, const float* fillValues,
+             Pixel&& pixel, float* result)
+{
+    float wx[4];
+    int columns[4];
+    bool columnOutside[4];
+    for (int k = 0; k < 4; ++k) {
+        const int c = ix - 1 + k;
+        columnOutside[k] = !Inside(c, width);
+        if (columnOutside[k] && !fill) {
+            wx[k] = CubicWeight(static_cast<float>(x - ix));
+            columns[k] = std::clamp(ix, 0, width - 1);
+        } else {
+            wx[k] = CubicWeight(static_cast<float>(x - c));
+            columns[k] = c;
+        }
+    }
+    float sum[Channels] = {};
+    if (ix > 0 && ix < width - 4 && iy > 0 && iy < height - 4) {
+        for (int l = 0; l < 4; ++l) {
+            const int r = iy - 1 + l;
+            const float wy = CubicWeight(static_cast<float>(y - r));
+            for (int k = 0; k < 4; ++k) {
+                const auto* p = pixel(columns[k], l, r);
+                for (int ch = 0; ch < Channels; ++ch)
+                    sum[ch] += wx[k] * wy * static_cast<float>(p[ch]);
+            }
+        }
+        std::copy(sum, sum + Channels, result);
+        return;
+    }
+    float weights = 0.0f;
+    for (int l = 0; l < 4; ++l) {
+        int r = iy - 1 + l;
+        const bool rowOutside = !Inside(r, height);
+        if (rowOutside && !fill)
+            r = std::clamp(r, 0, height - 1);
+        const float wy = CubicWeight(static_cast<float>(y - r));
+        for (int k = 0; k < 4; ++k) {
+            const float w = wx[k] * wy;
+            weights += w;
+            if (fill && (rowOutside || columnOutside[k])) {
+                for (int ch = 0; ch < Channels; ++ch)
+                    sum[ch] += w * fillValues[ch];
+            } else {
+                const auto* p = pixel(columns[k], l, r);
+                for (int ch = 0; ch < Channels; ++ch)
+                    sum[ch] += w * static_cast<float>(p[ch]);
+            }
+        }
+    }
+    const float scale = weights != 0.0f ? 1.0f / weights : 0.0f;
+    for (int ch = 0; ch < Channels; ++ch)
+        result[ch] = sum[ch] * scale;
+}
+
+// Per-channel bicubic: channel ch sits at (xs[ch], ys[ch]) and at element offset[ch] of a pixel.
+template <int Channels, typename Element, typename Row>
+void BicubicSplit(const double* xs, const double* ys, const int* offset, int pixelElements, int width, int height,
+                  bool fill, const float* fillValues, Row&& row, float* result)
+{
+    int ix[Channels], iy[Channels];
+    float wx[Channels][4];
+    int columns[Channels][4];
+    bool fast = true;
+    for (int ch = 0; ch < Channels; ++ch) {
+        ix[ch] = ModeRound(xs[ch]);
+        iy[ch] = ModeRound(ys[ch]);
+        fast = fast && ix[ch] > 0 && ix[ch] < width - 4 && iy[ch] > 0 && iy[ch] < height - 4;
+        for (int k = 0; k < 4; ++k) {
+            const int c = ix[ch] - 1 + k;
+            if (!Inside(c, width) && !fill) {
+                wx[ch][k] = CubicWeight(static_cast<float>(xs[ch] - ix[ch]));
+                columns[ch][k] = std::clamp(ix[ch], 0, width - 1);
+            } else {
+                wx[ch][k] = CubicWeight(static_cast<float>(xs[ch] - c));
+                columns[ch][k] = c;
+            }
+        }
+    }
+    float sum[Channels] = {};
+    float weights[Channels] = {};
+    for (int l = 0; l < 4; ++l) {
+        for (int k = 0; k < 4; ++k) {
+            bool outside = false;
+            for (int ch = 0; ch < Channels && !fast; ++ch)
+                outside = outside || !Inside(iy[ch] - 1 + l, height) || !Inside(ix[ch] - 1 + k, width);
+            for (int ch = 0; ch < Channels; ++ch) {
+                int r = iy[ch] - 1 + l;
+                if (!fast && !fill)
+                    r = std::clamp(r, 0, height - 1);
+                const float w = wx[ch][k] * CubicWeight(static_cast<float>(ys[ch] - r));
+                weights[ch] += w;
+                if (fill && outside)
+                    sum[ch] += w * fillValues[ch];
+                else
+                    sum[ch] += w * static_cast<float>(row(
+                                       r)[static_cast<std::ptrdiff_t>(columns[ch][k]) * pixelElements + offset[ch]]);
+            }
+        }
+    }
+    for (int ch = 0; ch < Channels; ++ch)
+        result[ch] = fast ? sum[ch] : (weights[ch] != 0.0f ? sum[ch] * (1.0f / weights[ch]) : 0.0f);
+}
+
+// Plain bilinear of one channel; x0, y0 already chosen, neighbours stay inside.
+template <typename Sample> double Bilinear(double x, double y, int x0, int y0, int width, int height, Sample&& sample)
+{
+    const double fx = x - x0;
+    const double fy = y - y0;
+    const int x1 = Inside(x0 + 1, width) ? x0 + 1 : x0;
+    const int y1 = Inside(y0 + 1, height) ? y0 + 1 : y0;
+    return (sample(x0, y1) * (1.0 - fx) + sample(x1, y1) * fx) * fy +
+           (sample(x0, y0) * (1.0 - fx) + sample(x1, y0) * fx) * (1.0 - fy);
+}
+
+const BYTE* RowOf(const BYTE* base, int stride, int y)
+{
+    return base + static_cast<std::ptrdiff_t>(stride) * y;
+}
+
+WORD WordAt(const BYTE* p)
+{
+    return static_cast<WORD>(p[0] | (p[1] << 8));
+}
+
+template <int Channels>
+void QuarterBilinear(const BYTE* base, int stride, BYTE* out, int width, int height, double x, double y)
+{
+    const int x0 = static_cast<int>(x);
+    const int y0 = static_cast<int>(y);
+    const int i = static_cast<int>(4 * (x - x0));
+    const int j = static_cast<int>(4 * (y - y0));
+    const int x1 = x0 < width - 1 ? x0 + 1 : x0;
+    const int y1 = y0 < height - 1 ? y0 + 1 : y0;
+    const BYTE* top = RowOf(base, stride, y0);
+    const BYTE* bottom = RowOf(base, stride, y1);
+    for (int c = 0; c < Channels; ++c) {
+        const int tl = top[x0 * Channels + c];
+        const int tr = top[x1 * Channels + c];
+        const int bl = bottom[x0 * Channels + c];
+        const int br = bottom[x1 * Channels + c];
+        out[c] = static_cast<BYTE>((tl * (4 - i) * (4 - j) + tr * i * (4 - j) + bl * (4 - i) * j + br * i * j) >> 4);
+    }
+}
+
+void SplitBicubic24(BYTE* out, int width, int height, double xGreen, double yGreen, double xRed, double yRed,
+                    double xBlue, double yBlue, int fillMode, COLORREF fillColour, const BYTE* (*row)(const void*, int),
+                    const void* context)
+{
+    const double xs[3] = {xBlue, xGreen, xRed};
+    const double ys[3] = {yBlue, yGreen, yRed};
+    const int offset[3] = {0, 1, 2};
+    float fill[3];
+    FillBytes(fillColour, fill);
+    float result[3];
+    BicubicSplit<3, BYTE>(
+        xs, ys, offset, 3, width, height, fillMode != 0, fill, [&](int r) { return row(context, r); }, result);
+    for (int c = 0; c < 3; ++c)
+        out[c] = ClampTo<BYTE>(result[c], 255);
+}
+
+struct BaseStride {
+    const BYTE* base;
+    int stride;
+};
+
+} // namespace
+
+float CubicWeight(float t)
+{
+    const float s = std::fabs(t);
+    if (s < 1.0f)
+        return 1.0f - 2.0f * s * s + s * s * s;
+    if (s < 2.0f)
+        return 4.0f - 8.0f * s + 5.0f * s * s - s * s * s;
+    return 0.0f;
+}
+
+void LagrangeCubic3(BYTE* out, float t, float t2, float t3, const BYTE* p0, const BYTE* p1, const BYTE* p2,
+                    const BYTE* p3)
+{
+    for (int c = 0; c < 3; ++c) {
+        const float a = p0[c];
+        const float b = p1[c];
+        const float d = p2[c];
+        const float e = p3[c];
+        const float v = b + t * (-a / 3.0f - b / 2.0f + d - e / 6.0f) + t2 * ((a + d) / 2.0f - b) +
+                        t3 * ((e - a) / 6.0f + (b - d) / 2.0f);
+        out[c] = static_cast<BYTE>(std::clamp(static_cast<int>(v), 0, 255));
+    }
+}
+
+void InterpolateBilinear24(const BYTE* base, int stride, BYTE* out, int width, int height, double x, double y)
+{
+    const int x0 = static_cast<int>(x);
+    const int y0 = static_cast<int>(y);
+    for (int c = 0; c < 3; ++c)
+        out[c] = static_cast<BYTE>(static_cast<int>(Bilinear(x, y, x0, y0, width, height, [&](int px, int py) {
+            return static_cast<double>(RowOf(base, stride, py)[px * 3 + c]);
+        })));
+}
+
+void InterpolateBilinearRB24(const BYTE* base, int stride, BYTE* out, int width, int height, double xRed, double yRed,
+                             double xBlue, double yBlue, BYTE green)
+{
+    auto channel = [&](double x, double y, int c) {
+        return static_cast<BYTE>(static_cast<int>(
+            Bilinear(x, y, static_cast<int>(x), static_cast<int>(y), width, height,
+                     [&](int px, int py) { return static_cast<double>(RowOf(base, stride, py)[px * 3 + c]); })));
+    };
+    out[0] = channel(xBlue, yBlue, 0);
+    out[1] = green;
+    out[2] = channel(xRed, yRed, 2);
+}
+
+void InterpolateBilinearSplit24(BYTE* const* rows, BYTE* out, int width, int height, double xRed, double yRed,
+                                double xBlue, double yBlue, double xGreen, double yGreen)
+{
+    auto channel = [&](double x, double y, int c) {
+        return static_cast<BYTE>(ModeRound(Bilinear(x, y, ModeRound(x), ModeRound(y), width, height,
+                                                    [&](int px, int py) { return double(rows[py][px * 3 + c]); })));
+    };
+    out[0] = channel(xBlue, yBlue, 0);
+    out[1] = channel(xGreen, yGreen, 1);
+    out[2] = channel(xRed, yRed, 2);
+}
+
+void InterpolateBilinearSplit64(BYTE* const* rows, WORD* out, int width, int height, double xRed, double yRed,
+                                double xBlue, double yBlue, double xGreen, double yGreen)
+{
+    auto channel = [&](double x, double y, int c) {
+        return static_cast<WORD>(
+            ModeRound(Bilinear(x, y, ModeRound(x), ModeRound(y), width, height,
+                               [&](int px, int py) { return double(WordAt(rows[py] + px * 8 + 2 * c)); })));
+    };
+    out[0] = channel(xRed, yRed, 0);
+    out[1] = channel(xGreen, yGreen, 1);
+    out[2] = channel(xBlue, yBlue, 2);
+    out[3] = channel(xGreen, yGreen, 3);
+}
+
+void InterpolateBilinear64(const WORD* row0, const WORD* row1, int width, WORD* out, double x, double y, int y0)
+{
+    const int x0 = static_cast<int>(x);
+    const double fx = x - x0;
+    const double fy = y - y0;
+    const int x1 = Inside(x0 + 1, width) ? x0 + 1 : x0;
+    for (int c = 0; c < 4; ++c) {
+        const double v = (row1[x0 * 4 + c] * (1.0 - fx) + row1[x1 * 4 + c] * fx) * fy +
+                         (row0[x0 * 4 + c] * (1.0 - fx) + row0[x1 * 4 + c] * fx) * (1.0 - fy);
+        out[c] = static_cast<WORD>(static_cast<int>(v));
+    }
+}
+
+void InterpolateQuarterBilinear24(const BYTE* base, int stride, BYTE* out, int width, int height, double x, double y)
+{
+    QuarterBilinear<3>(base, stride, out, width, height, x, y);
+}
+
+void InterpolateQuarterBilinear8(const BYTE* base, int stride, BYTE* out, int width, int height, double x, double y)
+{
+    QuarterBilinear<1>(base, stride, out, width, height, x, y);
+}
+
+void InterpolateBicubic24(const BYTE* base, int stride, BYTE* out, int width, int height, double x, double y,
+                          int fillMode, COLORREF fillColour)
+{
+    float fill[3];
+    FillBytes(fillColour, fill);
+    float result[3];
+    Bicubic<3>(
+        x, y, static_cast<int>(x), static_cast<int>(y), width, height, fillMode != 0, fill,
+        [&](int c, int, int r) { return RowOf(base, stride, r) + c * 3; }, result);
+    for (int c = 0; c < 3; ++c)
+        out[c] = ClampTo<BYTE>(result[c], 255);
+}
+
+void InterpolateBicubic8(const BYTE* base, int stride, BYTE* out, int width, int height, double x, double y,
+                         int fillMode, BYTE fillByte)
+{
+    const float fill[1] = {static_cast<float>(fillByte)};
+    float result[1];
+    Bicubic<1>(
+        x, y, static_cast<int>(x), static_cast<int>(y), width, height, fillMode != 0, fill,
+        [&](int c, int, int r) { return RowOf(base, stride, r) + c; }, result);
+    out[0] = ClampTo<BYTE>(result[0], 255);
+}
+
+void InterpolateBicubic64(const WORD* const* rows, WORD* out, int width, int height, double x, double y, int y0,
+                          int fillMode, COLORREF fillColour)
+{
+    float fill[4];
+    FillWords(fillColour, fill);
+    float result[4];
+    Bicubic<4>(
+        x, y, static_cast<int>(x), y0, width, height, fillMode != 0, fill,
+        [&](int c, int windowRow, int) { return rows[windowRow] + c * 4; }, result);
+    for (int c = 0; c < 4; ++c)
+        out[c] = ClampTo<WORD>(result[c], 65535);
+}
+
+void InterpolateBicubicSplit24(const BYTE* base, int stride, BYTE* out, int width, int height, double xGreen,
+                               double yGreen, double xRed, double yRed, double xBlue, double yBlue, int fillMode,
+                               COLORREF fillColour)
+{
+    const BaseStride context{base, stride};
+    SplitBicubic24(
+        out, width, height, xGreen, yGreen, xRed, yRed, xBlue, yBlue, fillMode, fillColour,
+        [](const void* p, int r) {
+            const auto* bs = static_cast<const BaseStride*>(p);
+            return RowOf(bs->base, bs->stride, r);
+        },
+        &context);
+}
+
+void InterpolateBicubicSplitRows24(BYTE* const* rows, BYTE* out, int width, int height, double xGreen, double yGreen,
+                                   double xRed, double yRed, double xBlue, double yBlue, int fillMode,
+                                   COLORREF fillColour)
+{
+    SplitBicubic24(
+        out, width, height, xGreen, yGreen, xRed, yRed, xBlue, yBlue, fillMode, fillColour,
+        [](const void* p, int r) { return static_cast<const BYTE*>(static_cast<BYTE* const*>(p)[r]); }, rows);
+}
+
+void InterpolateBicubicSplit64(BYTE* const* rows, WORD* out, int width, int height, double xGreen, double yGreen,
+                               double xRed, double yRed, double xBlue, double yBlue, int fillMode, COLORREF fillColour)
+{
+    const double xs[4] = {xRed, xGreen, xBlue, xGreen};
+    const double ys[4] = {yRed, yGreen, yBlue, yGreen};
+    const int offset[4] = {0, 1, 2, 3};
+    float fill[4];
+    FillWords(fillColour, fill);
+    float result[4];
+    // Rows hold little-endian words; read them as words.
+    BicubicSplit<4, WORD>(
+        xs, ys, offset, 4, width, height, fillMode != 0, fill,
+        [&](int r) { return reinterpret_cast<const WORD*>(rows[r]); }, result);
+    for (int c = 0; c < 4; ++c)
+        out[c] = ClampTo<WORD>(result[c], 65535);
+}
+
+void InterpolateLagrange24(const BYTE* base, int stride, BYTE* out, int width, int height, double x, double y)
+{
+    const int ix = static_cast<int>(x);
+    const int iy = static_cast<int>(y);
+    const float fx = static_cast<float>(x - ix);
+    const float fy = static_cast<float>(y - iy);
+    int columns[4];
+    int rows[4];
+    for (int k = 0; k < 4; ++k) {
+        columns[k] = Inside(ix - 1 + k, width) ? ix - 1 + k : ix;
+        rows[k] = Inside(iy - 1 + k, height) ? iy - 1 + k : iy;
+    }
+    BYTE columnValues[4][3];
+    for (int k = 0; k < 4; ++k) {
+        if (fy != 0.0f) {
+            LagrangeCubic3(columnValues[k], fy, fy * fy, fy * fy * fy, RowOf(base, stride, rows[0]) + columns[k] * 3,
+                           RowOf(base, stride, rows[1]) + columns[k] * 3, RowOf(base, stride, rows[2]) + columns[k] * 3,
+                           RowOf(base, stride, rows[3]) + columns[k] * 3);
+        } else {
+            const BYTE* p = RowOf(base, stride, iy) + columns[k] * 3;
+            std::copy(p, p + 3, columnValues[k]);
+        }
+    }
+    if (fx != 0.0f)
+        LagrangeCubic3(out, fx, fx * fx, fx * fx * fx, columnValues[0], columnValues[1], columnValues[2],
+                       columnValues[3]);
+    else
+        std::copy(columnValues[1], columnValues[1] + 3, out);
+}

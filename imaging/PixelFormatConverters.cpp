@@ -1,0 +1,121 @@
+#include "imaging/PixelFormatConverters.h"
+
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+
+namespace {
+
+enum class Kind { RGB64, Grey16, Grey8 };
+
+CDIBPtr NewBuffer(const CDIB& source, Kind kind)
+{
+    const CDIBFactoryRef factory = CDIBFactory::Acquire();
+    if (!factory)
+        return {};
+    switch (kind) {
+    case Kind::RGB64: return factory->GetDIB(source.GetWidth(), source.GetHeight(), 64);
+    case Kind::Grey16: return factory->GetDIB(source.GetWidth(), source.GetHeight(), 16, 0, nullptr, nullptr, true);
+    default: return factory->GetGreyDIB(source.GetWidth(), source.GetHeight());
+    }
+}
+
+WORD ReadWord(const BYTE* p)
+{
+    return static_cast<WORD>(p[0] | (p[1] << 8));
+}
+
+void WriteWord(BYTE* p, unsigned v)
+{
+    p[0] = static_cast<BYTE>(v);
+    p[1] = static_cast<BYTE>(v >> 8);
+}
+
+// Row by row in memory order, reporting (user, row, height) after each; a zero answer gives null.
+template <typename RowFn>
+CDIBPtr Convert(const CDIBPtr& source, int requiredFormat, Kind kind, ImagingProgress progress, void* user,
+                RowFn&& convertRow)
+{
+    if (!source.IsValid() || (requiredFormat && source->GetPixelFormat() != requiredFormat))
+        return {};
+    const CDIB& src = *source.Get();
+    CDIBPtr out = NewBuffer(src, kind);
+    if (!out)
+        return {};
+    for (int row = 0; row < src.GetHeight(); ++row) {
+        const BYTE* in = src.GetScanLine(row);
+        BYTE* o = out->GetScanLine(row);
+        if (!in || !o)
+            return {};
+        convertRow(in, o, src.GetWidth());
+        if (progress && progress(user, row + 1, src.GetHeight()) == 0)
+            return {};
+    }
+    out->AddFlags(src.GetFlags());
+    return out;
+}
+
+} // namespace
+
+CDIBPtr Convert24To48(const CDIBPtr& source, ImagingProgress progress, void* user)
+{
+    return Convert(source, PF_RGB24, Kind::RGB64, progress, user, [](const BYTE* in, BYTE* o, int width) {
+        for (int x = 0; x < width; ++x) {
+            WriteWord(o + 8 * x, in[3 * x + 2] * 256u);
+            WriteWord(o + 8 * x + 2, in[3 * x + 1] * 256u);
+            WriteWord(o + 8 * x + 4, in[3 * x] * 256u);
+            WriteWord(o + 8 * x + 6, 0);
+        }
+    });
+}
+
+CDIBPtr Convert24ToGrey16(const CDIBPtr& source, ImagingProgress progress, void* user)
+{
+    return Convert(source, PF_RGB24, Kind::Grey16, progress, user, [](const BYTE* in, BYTE* o, int width) {
+        for (int x = 0; x < width; ++x) {
+            const double grey = ((0.59 * in[3 * x + 1] + 0.11 * in[3 * x]) + 0.3 * in[3 * x + 2]) * (1.0 / 255) * 65535;
+            WriteWord(o + 2 * x, static_cast<unsigned>(grey));
+        }
+    });
+}
+
+CDIBPtr ConvertGrey16To48(const CDIBPtr& source, ImagingProgress progress, void* user)
+{
+    return Convert(source, PF_GREY16, Kind::RGB64, progress, user, [](const BYTE* in, BYTE* o, int width) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned v = ReadWord(in + 2 * x);
+            WriteWord(o + 8 * x, v);
+            WriteWord(o + 8 * x + 2, v);
+            WriteWord(o + 8 * x + 4, v);
+            WriteWord(o + 8 * x + 6, 65535);
+        }
+    });
+}
+
+CDIBPtr Convert48ToGrey16(const CDIBPtr& source, ImagingProgress progress, void* user)
+{
+    return Convert(source, PF_RGB64, Kind::Grey16, progress, user, [](const BYTE* in, BYTE* o, int width) {
+        for (int x = 0; x < width; ++x) {
+            const double grey =
+                0.59 * ReadWord(in + 8 * x + 2) + 0.3 * ReadWord(in + 8 * x) + 0.11 * ReadWord(in + 8 * x + 4);
+            WriteWord(o + 2 * x, static_cast<unsigned>(grey));
+        }
+    });
+}
+
+CDIBPtr ConvertGrey8ToGrey16(const CDIBPtr& source, ImagingProgress progress, void* user)
+{
+    if (!source.IsValid() || source->GetBitCount() != 8)
+        return {};
+    return Convert(source, 0, Kind::Grey16, progress, user, [](const BYTE* in, BYTE* o, int width) {
+        for (int x = 0; x < width; ++x)
+            WriteWord(o + 2 * x, in[x] * 256u);
+    });
+}
+
+CDIBPtr ConvertGrey16ToGrey8(const CDIBPtr& source, ImagingProgress progress, void* user)
+{
+    return Convert(source, PF_GREY16, Kind::Grey8, progress, user, [](const BYTE* in, BYTE* o, int width) {
+        for (int x = 0; x < width; ++x)
+            o[x] = in[2 * x + 1];
+    });
+}

@@ -1,0 +1,240 @@
+#include "imaging/SwapFile.h"
+
+#include "core/DeltaTimer.h"
+#include "imaging/CDIBFactory.h"
+#include "platform/base/Text.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+std::string NativePath(LPCWSTR path)
+{
+    return path ? orquil::text::Utf16ToUtf8(path) : std::string();
+}
+
+bool WriteAll(int fd, const void* data, std::size_t size)
+{
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The header text as UTF-16LE: each character two bytes.
+std::string HeaderBytes(const std::string& text)
+{
+    std::string bytes;
+    for (char c : text) {
+        bytes.push_back(c);
+        bytes.push_back('\0');
+    }
+    return bytes;
+}
+
+class MappedFile {
+public:
+    explicit MappedFile(const std::string& path)
+    {
+        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (m_fd < 0)
+            throw std::runtime_error("swap file cannot be opened");
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+            ::close(m_fd);
+            throw std::runtime_error("swap file is empty");
+        }
+        m_size = static_cast<std::size_t>(st.st_size);
+        // Private and read-only: the file is never changed.
+        void* view = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, m_fd, 0);
+        if (view == MAP_FAILED) {
+            ::close(m_fd);
+            throw std::runtime_error("swap file cannot be mapped");
+        }
+        m_data = static_cast<const BYTE*>(view);
+    }
+    ~MappedFile()
+    {
+        ::munmap(const_cast<BYTE*>(m_data), m_size);
+        ::close(m_fd);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    const BYTE* Data() const { return m_data; }
+    std::size_t Size() const { return m_size; }
+
+private:
+    int m_fd = -1;
+    const BYTE* m_data = nullptr;
+    std::size_t m_size = 0;
+};
+
+// One decimal field of UTF-16LE digits ended by ";"; the position moves past the ";".
+std::uint32_t ReadField(const MappedFile& file, std::size_t& position)
+{
+    std::string digits;
+    while (true) {
+        if (position + 2 > file.Size() || digits.size() > 10)
+            throw std::runtime_error("swap file header is cut short");
+        const char16_t c = static_cast<char16_t>(file.Data()[position] | (file.Data()[position + 1] << 8));
+        position += 2;
+        if (c == u';')
+            break;
+        if (c < u'0' || c > u'9')
+            throw std::runtime_error("swap file header is not a number");
+        digits.push_back(static_cast<char>(c));
+    }
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+        throw std::runtime_error("swap file header is not a number");
+    return value;
+}
+
+} // namespace
+
+bool WriteDIBToDisk(const CDIBPtr& dib, LPCWSTR path)
+{
+    DeltaTimer timer(u"WriteDIBToDisk");
+    const std::string native = NativePath(path);
+    if (native.empty())
+        return false;
+    ::unlink(native.c_str());
+    if (!dib.IsValid())
+        return false;
+    const int format = dib->GetPixelFormat();
+    if (format != PF_RGB24 && format != PF_RGB64 && format != PF_GREY8)
+        return false;
+    const int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const std::size_t stride = dib->GetStride();
+    const std::string header =
+        HeaderBytes(std::to_string(dib->GetWidth()) + ";" + std::to_string(dib->GetHeight()) + ";" +
+                    std::to_string(dib->GetBitCount()) + ";" + std::to_string(stride) + ";");
+    bool ok = WriteAll(fd, header.data(), header.size());
+    for (int row = 0; ok && row < dib->GetHeight(); ++row) {
+        const BYTE* line = dib->GetScanLine(row);
+        ok = line && WriteAll(fd, line, stride);
+    }
+    ok = (::close(fd) == 0) && ok;
+    if (!ok)
+        ::unlink(native.c_str());
+    return ok;
+}
+
+namespace {
+
+// A swap file whose header has been checked against the bytes present.
+struct SwapFileContent {
+    explicit SwapFileContent(const std::string& path) : file(path)
+    {
+        width = ReadField(file, position);
+        height = ReadField(file, position);
+        bits = ReadField(file, position);
+        stride = ReadField(file, position);
+        if (bits != 8 && bits != 16 && bits != 24 && bits != 64)
+            throw std::runtime_error("swap file depth is not supported");
+        constexpr std::uint32_t kMaxSide = std::numeric_limits<std::int32_t>::max();
+        if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide)
+            throw std::runtime_error("swap file size is not possible");
+        // Every row must fit its stride, and the rows must be exactly what the file holds.
+        const std::size_t rowBytes = (static_cast<std::size_t>(width) * bits + 7) / 8;
+        const std::size_t available = file.Size() - position;
+        if (stride < rowBytes || height > available / stride || static_cast<std::size_t>(stride) * height != available)
+            throw std::runtime_error("swap file header disagrees with its size");
+    }
+
+    int NumColors() const { return bits == 8 ? 256 : 0; }
+
+    void CopyRows(const CDIB& dib) const
+    {
+        const std::size_t length = std::min<std::size_t>(dib.GetStride(), stride);
+        std::size_t at = position;
+        for (std::uint32_t row = 0; row < height; ++row, at += stride)
+            std::memcpy(dib.GetScanLine(static_cast<int>(row)), file.Data() + at, length);
+    }
+
+    MappedFile file;
+    std::size_t position = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t bits = 0;
+    std::uint32_t stride = 0;
+};
+
+const RGBQUAD* GreyTable()
+{
+    static const auto table = [] {
+        std::array<RGBQUAD, 256> t{};
+        for (int i = 0; i < 256; ++i)
+            t[static_cast<std::size_t>(i)] =
+                RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+        return t;
+    }();
+    return table.data();
+}
+
+} // namespace
+
+CDIB* ReadDIBFromDisk(LPCWSTR path, int rowBlockMode)
+{
+    DeltaTimer timer(u"ReadDIBFromDisk");
+    const std::string native = NativePath(path);
+    if (native.empty())
+        throw std::invalid_argument("no swap file path");
+    const SwapFileContent content(native);
+    auto* dib =
+        new CDIB(static_cast<int>(content.width), static_cast<int>(content.height), static_cast<int>(content.bits),
+                 content.NumColors(), content.bits == 8 ? GreyTable() : nullptr, nullptr, false, rowBlockMode, 0);
+    content.CopyRows(*dib);
+    return dib;
+}
+
+CDIBPtr GetDIBFromDisk(LPCWSTR path, int forceRowBlocks)
+{
+    DeltaTimer timer(u"ReadDIBFromDisk");
+    const CDIBFactoryRef factory = CDIBFactory::Acquire();
+    const std::string native = NativePath(path);
+    if (!factory)
+        return {};
+    // The whole read runs under the factory's lock, so the row-block setting below is ours alone.
+    std::lock_guard lock(factory->Lock());
+    try {
+        const SwapFileContent content(native);
+        const int saved = factory->GetRowBlocksAllowed();
+        if (forceRowBlocks)
+            factory->SetRowBlocksAllowed(CDIB::RowBlocksForced);
+        CDIBPtr dib = factory->GetDIB(static_cast<int>(content.width), static_cast<int>(content.height),
+                                      static_cast<int>(content.bits), content.NumColors(),
+                                      content.bits == 8 ? GreyTable() : nullptr);
+        factory->SetRowBlocksAllowed(saved);
+        if (!dib)
+            return {};
+        content.CopyRows(*dib);
+        return dib;
+    } catch (const std::exception&) {
+        factory->SetLowMemory();
+        return {};
+    }
+}
