@@ -72,12 +72,12 @@ const char* FormatInfoCopy::Keep(const char* text, std::size_t length)
 }
 
 void FormatInfoCopy::AddFormat(const IDP_FormatInfo& format, const std::string& extensionBlock,
-                               const std::string& text80)
+                               const std::string& text80, bool emptyAsNull)
 {
     IDP_FormatInfoS kept{};
     kept.info = format;
     kept.info.extensions = Keep(extensionBlock.data(), extensionBlock.size());
-    kept.info.text80 = Keep(text80.c_str(), text80.size() + 1);
+    kept.info.text80 = emptyAsNull && text80.empty() ? nullptr : Keep(text80.c_str(), text80.size() + 1);
     m_formats.push_back(kept);
 }
 
@@ -105,7 +105,7 @@ bool FormatInfoCopy::CopyFrom(const PlugInInfo& info)
     for (std::int32_t i = 0; i < info.itemCount; ++i) {
         if (!ListBlock(formats[i].extensions, block) || !BoundedText(formats[i].text80, text))
             return false;
-        AddFormat(formats[i], block, text);
+        AddFormat(formats[i], block, text, false);
     }
     Publish();
     return true;
@@ -204,7 +204,7 @@ bool FormatInfoCopy::ReadChunks(CByteReader& reader)
         }
         if (!ok)
             return false;
-        AddFormat(format, block, text80);
+        AddFormat(format, block, text80, true);
         if (!kinds.empty())
             SetKinds(m_formats.size() - 1, kinds.data(), kindCount);
     }

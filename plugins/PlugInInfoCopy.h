@@ -56,7 +56,10 @@ public:
 
 private:
     const char* Keep(const char* text, std::size_t length);
-    void AddFormat(const IDP_FormatInfo& format, const std::string& extensionBlock, const std::string& text80);
+    /// A null text of offset 80 from the plug-in is kept as an empty one; an empty one read
+    /// from the cache becomes null.
+    void AddFormat(const IDP_FormatInfo& format, const std::string& extensionBlock, const std::string& text80,
+                   bool emptyAsNull);
     void Publish();
 
     bool m_withKinds;

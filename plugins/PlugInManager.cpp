@@ -198,6 +198,9 @@ bool PlugInManager::RegisterPlugInFile(int kindMask, const std::u16string& pathO
         return false;
     const bool distrust = CheckPlugInCacheStates(m_settings, pathOrName);
     const std::u16string path = ResolvePlugInPath(pathOrName);
+    // Nothing to load; and an empty name would read the cache key's default value.
+    if (path.empty())
+        return false;
     std::uint32_t fileSize = 0;
     FILETIME fileTime{};
     ReadFileStamp(path, fileSize, fileTime);

@@ -4,7 +4,9 @@
 
 #include "platform/base/Text.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -65,10 +67,14 @@ void ScanPlugInFolders(const PlugInFolderSet& folders, PlugInPathMap& result, co
         fs::directory_iterator it(fs::path(orquil::text::Utf16ToUtf8(folder)), error);
         if (error)
             continue;
+        // Sorted, so that of two names that differ only in case the same one is found first.
+        std::vector<std::u16string> names;
         for (const fs::directory_entry& entry : it) {
-            if (!entry.is_regular_file(error))
-                continue;
-            const std::u16string name = orquil::text::Utf8ToUtf16(entry.path().filename().string());
+            if (entry.is_regular_file(error))
+                names.push_back(orquil::text::Utf8ToUtf16(entry.path().filename().string()));
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::u16string& name : names) {
             if (!MatchesNoCase(pattern, name))
                 continue;
             const std::u16string path = folder + u"/" + name;

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <functional>
+#include <thread>
 
 using namespace orquil::test;
 
@@ -344,4 +345,33 @@ TEST(GlobalMemory, BlocksCrossTheBoundaryAndForeignPointersAreRefused)
     EXPECT_EQ(GlobalFree(reinterpret_cast<HGLOBAL>(notABlock)), reinterpret_cast<HGLOBAL>(notABlock));
     EXPECT_EQ(GlobalLock(nullptr), nullptr);
     EXPECT_EQ(GlobalFree(bigger), nullptr);
+}
+
+TEST(KindClasses, ThreadsCallingAnUnloadedPlugInLoadItOnce)
+{
+    PlugInSandbox sandbox({"ID_Trivial.qxm"});
+    const auto image = sandbox.WriteImage("shared.tqx", "TQX1", 2);
+    const std::u16string name = U16(image);
+    ID_PlugIn decoder;
+    decoder.SetPath(U16(sandbox.PlugInPath("ID_Trivial.qxm")));
+    const std::uint64_t loads = PlugInLoadCount();
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < 20; ++round) {
+                ImageOpenRecord record{};
+                record.name = name.c_str();
+                PlugInHandle handle = nullptr;
+                ImageInfoRecord info{};
+                if (decoder.OpenImage(record, &handle) != 0 || decoder.GetImageInfo(handle, &info) != 0 ||
+                    info.pageCount != 2 || decoder.CloseImage(handle) != 0)
+                    ++failures;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(PlugInLoadCount(), loads + 1);
 }

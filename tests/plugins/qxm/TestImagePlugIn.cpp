@@ -18,6 +18,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 
 #ifndef QXM_BEHAVIOUR
@@ -54,6 +56,19 @@ struct Image {
     std::uint32_t stepPage = 0;
     std::uint32_t nextRow = 0;
 };
+
+/// Images still open when the library is unloaded (a disabled plug-in is never asked to close
+/// them) are freed with it.
+struct OpenImages {
+    std::mutex lock;
+    std::set<Image*> images;
+    ~OpenImages()
+    {
+        for (Image* image : images)
+            delete image;
+    }
+};
+OpenImages g_open;
 
 IDP_FormatInfo g_formats[1];
 PlugInInfo g_info;
@@ -128,13 +143,20 @@ QXM_EXPORT std::int32_t IDP_OpenImageW(const ImageOpenRecord* record, PlugInHand
     auto image = std::make_unique<Image>();
     if (!trivial::Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), kTag, image->pages))
         return -1;
+    std::lock_guard lock(g_open.lock);
+    g_open.images.insert(image.get());
     *handle = image.release();
     return 0;
 }
 
 QXM_EXPORT std::int32_t IDP_CloseImage(PlugInHandle handle)
 {
-    delete static_cast<Image*>(handle);
+    auto* image = static_cast<Image*>(handle);
+    {
+        std::lock_guard lock(g_open.lock);
+        g_open.images.erase(image);
+    }
+    delete image;
     return 0;
 }
 
