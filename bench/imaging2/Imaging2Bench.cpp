@@ -1,0 +1,138 @@
+// Quarter turns and colour quantisation of a 24-bit photo-like image, side by side with libvips
+// (vips_rot) and libimagequant (256 colours, dithered). Set ORQUIL_BENCH_FULL=1 for 6000 x 4000; the
+// default is small so a once-through run stays quick. The state's "vs" counters name the peer.
+
+#include "imaging/CDIBFactory.h"
+#include "imaging/ConvertDIBPixelFormat.h"
+#include "imaging/ReduceDIBColors.h"
+#include "imaging/RotateDIB.h"
+
+#include <benchmark/benchmark.h>
+#include <libimagequant.h>
+#include <vips/vips.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+SIZE SourceSize()
+{
+    const char* full = std::getenv("ORQUIL_BENCH_FULL");
+    return (full && *full == '1') ? SIZE{6000, 4000} : SIZE{640, 480};
+}
+
+// Smooth gradients with some texture, so quantisers see a photo-like colour spread.
+std::vector<BYTE> MakePixels(int width, int height)
+{
+    std::vector<BYTE> rgb(static_cast<std::size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            BYTE* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+            p[0] = static_cast<BYTE>(127 + 120 * std::sin(x * 0.013 + y * 0.004));
+            p[1] = static_cast<BYTE>(255 * y / height);
+            p[2] = static_cast<BYTE>((x * 7 + y * 3) % 256 / 2 + 64 * std::cos(y * 0.02));
+        }
+    return rgb;
+}
+
+CDIBPtr MakeDIB(const std::vector<BYTE>& rgb, int width, int height)
+{
+    CDIBFactory::CreateInstance();
+    CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(width, height, 24);
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = dib->GetScanLine(height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            const BYTE* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+            row[3 * x] = p[2];
+            row[3 * x + 1] = p[1];
+            row[3 * x + 2] = p[0];
+        }
+    }
+    return dib;
+}
+
+void BM_Rotate90_Ours(benchmark::State& state)
+{
+    const SIZE size = SourceSize();
+    const CDIBPtr dib = MakeDIB(MakePixels(size.cx, size.cy), size.cx, size.cy);
+    for (auto _ : state) {
+        CDIBPtr turned = RotateDIB90(dib, 90, nullptr, nullptr, 0, 1);
+        benchmark::DoNotOptimize(turned.IsValid());
+    }
+}
+
+void BM_Rotate90_Vips(benchmark::State& state)
+{
+    const SIZE size = SourceSize();
+    const std::vector<BYTE> rgb = MakePixels(size.cx, size.cy);
+    VipsImage* image = vips_image_new_from_memory(rgb.data(), rgb.size(), size.cx, size.cy, 3, VIPS_FORMAT_UCHAR);
+    for (auto _ : state) {
+        VipsImage* turned = nullptr;
+        vips_rot(image, &turned, VIPS_ANGLE_D90, nullptr);
+        // Render to memory so the work is really done, as ours is.
+        std::size_t length = 0;
+        void* out = vips_image_write_to_memory(turned, &length);
+        benchmark::DoNotOptimize(out);
+        g_free(out);
+        g_object_unref(turned);
+    }
+    g_object_unref(image);
+}
+
+void BM_Quantise256_OursMedianCut(benchmark::State& state)
+{
+    const SIZE size = SourceSize();
+    const CDIBPtr dib = MakeDIB(MakePixels(size.cx, size.cy), size.cx, size.cy);
+    for (auto _ : state) {
+        CDIBPtr eight = ConvertDIBPixelFormat(dib, 136, nullptr, nullptr, nullptr, 256);
+        benchmark::DoNotOptimize(eight.IsValid());
+    }
+}
+
+void BM_Quantise216_OursColourCube(benchmark::State& state)
+{
+    const SIZE size = SourceSize();
+    const CDIBPtr dib = MakeDIB(MakePixels(size.cx, size.cy), size.cx, size.cy);
+    for (auto _ : state) {
+        CDIBPtr eight = ReduceDIBColors(dib, 2, 8, 236, nullptr);
+        benchmark::DoNotOptimize(eight.IsValid());
+    }
+}
+
+void BM_Quantise256_Imagequant(benchmark::State& state)
+{
+    const SIZE size = SourceSize();
+    const std::vector<BYTE> rgb = MakePixels(size.cx, size.cy);
+    std::vector<BYTE> rgba(static_cast<std::size_t>(size.cx) * size.cy * 4);
+    for (std::size_t i = 0, n = rgb.size() / 3; i < n; ++i) {
+        rgba[4 * i] = rgb[3 * i];
+        rgba[4 * i + 1] = rgb[3 * i + 1];
+        rgba[4 * i + 2] = rgb[3 * i + 2];
+        rgba[4 * i + 3] = 255;
+    }
+    std::vector<BYTE> indices(static_cast<std::size_t>(size.cx) * size.cy);
+    for (auto _ : state) {
+        liq_attr* attr = liq_attr_create();
+        liq_set_max_colors(attr, 256);
+        liq_image* image = liq_image_create_rgba(attr, rgba.data(), size.cx, size.cy, 0);
+        liq_result* result = nullptr;
+        if (liq_image_quantize(image, attr, &result) == LIQ_OK) {
+            liq_set_dithering_level(result, 1.0f);
+            liq_write_remapped_image(result, image, indices.data(), indices.size());
+            liq_result_destroy(result);
+        }
+        liq_image_destroy(image);
+        liq_attr_destroy(attr);
+        benchmark::DoNotOptimize(indices.data());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_Rotate90_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rotate90_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Quantise256_OursMedianCut)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Quantise216_OursColourCube)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Quantise256_Imagequant)->Unit(benchmark::kMillisecond)->UseRealTime();
