@@ -1,9 +1,11 @@
 #include "qxm/IDE_ZELStd/TiffCodec.h"
 
+#include "qxm/ImageKit/MetadataChains.h"
 #include "qxm/ImageKit/PixelRows.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <tiffio.h>
 
@@ -274,6 +276,12 @@ std::int32_t DecodeThroughRgba(TIFF* tif, const PageLayout& l, DibBuffer& out)
     return kCodecOk;
 }
 
+std::size_t IptcUnitSize(TIFF* tif)
+{
+    const TIFFField* field = TIFFFieldWithTag(tif, TIFFTAG_RICHTIFFIPTC);
+    return field != nullptr && TIFFFieldDataType(field) == TIFF_LONG ? 4 : 1;
+}
+
 } // namespace
 
 bool IsTiff(std::span<const std::uint8_t> data)
@@ -377,10 +385,10 @@ std::int32_t TiffDecoder::GetMetadata(std::int32_t page, MetadataBlocks& blocks)
         blocks.icc.assign(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + count);
     if (TIFFGetField(m_tiff, TIFFTAG_XMLPACKET, &count, &data) && data != nullptr)
         blocks.xmp.assign(static_cast<const char*>(data), count);
-    // libtiff hands IPTC over as 32-bit words; the datasets are the bytes, trailing padding trimmed.
+    // Depending on the libtiff version the IPTC tag is counted in bytes or in 32-bit words.
     if (TIFFGetField(m_tiff, TIFFTAG_RICHTIFFIPTC, &count, &data) && data != nullptr && count < (1u << 28)) {
         const auto* bytes = static_cast<const std::uint8_t*>(data);
-        blocks.iptc.assign(bytes, bytes + std::size_t{count} * 4);
+        blocks.iptc.assign(bytes, bytes + std::size_t{count} * IptcUnitSize(m_tiff));
         while (!blocks.iptc.empty() && blocks.iptc.back() == 0)
             blocks.iptc.pop_back();
     }
@@ -434,6 +442,34 @@ bool FourthSampleUsed(const PageRows& rows)
                     return true;
     }
     return false;
+}
+
+// The text fields of the EXIF block that belong in a TIFF file's own first directory.
+void WriteMainDirectoryTexts(TIFF* tif, const MetadataBlocks& meta)
+{
+    if (meta.exif.empty())
+        return;
+    ExifMetadataItem* chain = ExifBlockToChain(meta.exif);
+    for (const ExifMetadataItem* f = chain; f != nullptr; f = f->next) {
+        if (f->type != 2 || f->count == 0)
+            continue;
+        switch (f->tag) {
+        case TIFFTAG_MAKE:
+        case TIFFTAG_MODEL:
+        case TIFFTAG_SOFTWARE:
+        case TIFFTAG_DATETIME:
+        case TIFFTAG_ARTIST:
+        case TIFFTAG_COPYRIGHT: {
+            const char* bytes = f->count > 4 ? reinterpret_cast<const char*>(f->value.bytes)
+                                             : reinterpret_cast<const char*>(f->value.inlineBytes);
+            const std::string text(bytes, strnlen(bytes, f->count));
+            TIFFSetField(tif, f->tag, text.c_str());
+            break;
+        }
+        default: break;
+        }
+    }
+    FreeExifFields(chain);
 }
 
 } // namespace
@@ -535,10 +571,12 @@ std::int32_t TiffEncoder::AddPage(const EncodePage& page, const EncodeOptions& o
         if (!meta->iptc.empty()) {
             iptcWords = meta->iptc;
             iptcWords.resize((iptcWords.size() + 3) & ~std::size_t{3}, 0);
-            TIFFSetField(tif, TIFFTAG_RICHTIFFIPTC, static_cast<std::uint32_t>(iptcWords.size() / 4), iptcWords.data());
+            TIFFSetField(tif, TIFFTAG_RICHTIFFIPTC, static_cast<std::uint32_t>(iptcWords.size() / IptcUnitSize(tif)),
+                         iptcWords.data());
         }
         if (!meta->comment.empty())
             TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, meta->comment.c_str());
+        WriteMainDirectoryTexts(tif, *meta);
     }
     if (m_pages > 0) {
         TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);

@@ -1,0 +1,156 @@
+#include "qxm/IDE_ZELStd/StdFormats.h"
+
+#include "qxm/IDE_ZELStd/BmpCodec.h"
+#include "qxm/IDE_ZELStd/JpegCodec.h"
+#include "qxm/IDE_ZELStd/PngCodec.h"
+#include "qxm/IDE_ZELStd/TiffCodec.h"
+#include "qxm/common/ImagePlugInRecords.h"
+#include "qxm/common/MD_MetadataList.h"
+
+#include <cstring>
+
+namespace orquil::qxm {
+namespace {
+
+struct FormatEntry {
+    std::uint32_t id;
+    const char* description;
+    const char* shortName;
+    const char* extensions; // zero-separated, ending in an empty string
+    const char* extension;  // the encoder's
+};
+
+const FormatEntry kFormats[] = {
+    {kJpegFormat, "JPEG File Interchange Format", "JPEG", "jpg\0jpeg\0jpe\0jfif\0", "jpg"},
+    {kPngFormat, "Portable Network Graphics", "PNG", "png\0", "png"},
+    {kTiffFormat, "Tagged Image File Format", "TIFF", "tif\0tiff\0", "tif"},
+    {kBmpFormat, "Windows Bitmap", "BMP", "bmp\0dib\0", "bmp"},
+};
+constexpr int kFormatCount = sizeof kFormats / sizeof kFormats[0];
+
+IDP_FormatInfo g_decoderFormats[kFormatCount];
+IEP_FormatInfo g_encoderFormats[kFormatCount];
+
+void CopyText(char* target, std::size_t size, const char* text)
+{
+    std::memset(target, 0, size);
+    std::strncpy(target, text, size - 1);
+}
+
+const GUID kRichKinds[] = {MetadataKind::Exif, MetadataKind::Iptc, MetadataKind::XmpPacket, MetadataKind::ColourProfile,
+                           MetadataKind::PageText};
+const GUID kNativeKinds[] = {MetadataKind::Exif, MetadataKind::Iptc, MetadataKind::XmpPacket};
+const GUID kBmpKinds[] = {MetadataKind::ColourProfile};
+
+// Pixel-format ids: grey palettes 65/68/72, colour palettes 129/132/136, 5-5-5 37, 24-bit 40,
+// 32-bit 296, 16-bit grey 80, 16-bit channels 48.
+const std::uint32_t kJpegPixelFormats[] = {72, 40};
+const std::uint32_t kLosslessPixelFormats[] = {65, 68, 72, 129, 132, 136, 37, 40, 296, 80, 48};
+const std::uint32_t kBmpPixelFormats[] = {65, 68, 72, 129, 132, 136, 37, 40, 296};
+
+} // namespace
+
+ZelStdEncodeParams DefaultEncodeParams()
+{
+    return ZelStdEncodeParams{sizeof(ZelStdEncodeParams), 90, 1, 0, 0, 6};
+}
+
+void FillDecoderInfo(PlugInInfo& info)
+{
+    for (int i = 0; i < kFormatCount; ++i) {
+        IDP_FormatInfo& f = g_decoderFormats[i];
+        std::memset(&f, 0, sizeof f);
+        f.formatId = kFormats[i].id;
+        CopyText(f.description, sizeof f.description, kFormats[i].description);
+        CopyText(f.shortName, sizeof f.shortName, kFormats[i].shortName);
+        f.extensions = kFormats[i].extensions;
+        f.color = 0xFFFFFFFF;
+    }
+    std::memset(&info, 0, sizeof info);
+    CopyText(info.name, sizeof info.name, "Standard image formats");
+    info.itemCount = kFormatCount;
+    info.items = g_decoderFormats;
+}
+
+void FillEncoderInfo(PlugInInfo& info)
+{
+    for (int i = 0; i < kFormatCount; ++i) {
+        IEP_FormatInfo& f = g_encoderFormats[i];
+        std::memset(&f, 0, sizeof f);
+        f.formatId = kFormats[i].id;
+        CopyText(f.description, sizeof f.description, kFormats[i].description);
+        CopyText(f.shortName, sizeof f.shortName, kFormats[i].shortName);
+        CopyText(f.extension, sizeof f.extension, kFormats[i].extension);
+    }
+    std::memset(&info, 0, sizeof info);
+    CopyText(info.name, sizeof info.name, "Standard image formats");
+    info.itemCount = kFormatCount;
+    info.items = g_encoderFormats;
+}
+
+std::unique_ptr<ImageDecoder> CreateDecoderFor(std::span<const std::uint8_t> bytes, std::uint32_t* formatId)
+{
+    std::unique_ptr<ImageDecoder> decoder;
+    std::uint32_t id = kNoFormatId;
+    if (IsJpeg(bytes)) {
+        decoder = std::make_unique<JpegDecoder>();
+        id = kJpegFormat;
+    } else if (IsPng(bytes)) {
+        decoder = std::make_unique<PngDecoder>();
+        id = kPngFormat;
+    } else if (IsTiff(bytes)) {
+        decoder = std::make_unique<TiffDecoder>();
+        id = kTiffFormat;
+    } else if (IsBmp(bytes)) {
+        decoder = std::make_unique<BmpDecoder>();
+        id = kBmpFormat;
+    }
+    if (formatId != nullptr)
+        *formatId = id;
+    return decoder;
+}
+
+std::unique_ptr<ImageEncoder> CreateEncoderFor(std::uint32_t formatId)
+{
+    switch (formatId) {
+    case kJpegFormat: return std::make_unique<JpegEncoder>();
+    case kPngFormat: return std::make_unique<PngEncoder>();
+    case kTiffFormat: return std::make_unique<TiffEncoder>();
+    case kBmpFormat: return std::make_unique<BmpEncoder>();
+    default: return nullptr;
+    }
+}
+
+bool IsEncoderFormat(std::uint32_t formatId)
+{
+    return !ValidPixelFormats(formatId).empty();
+}
+
+std::span<const GUID> SupportedKinds(std::uint32_t formatId)
+{
+    if (formatId == kBmpFormat)
+        return kBmpKinds;
+    if (formatId == kJpegFormat || formatId == kPngFormat || formatId == kTiffFormat)
+        return kRichKinds;
+    return {};
+}
+
+std::span<const GUID> NativeKinds(std::uint32_t formatId)
+{
+    if (formatId == kJpegFormat || formatId == kPngFormat || formatId == kTiffFormat)
+        return kNativeKinds;
+    return {};
+}
+
+std::span<const std::uint32_t> ValidPixelFormats(std::uint32_t formatId)
+{
+    switch (formatId) {
+    case kJpegFormat: return kJpegPixelFormats;
+    case kPngFormat:
+    case kTiffFormat: return kLosslessPixelFormats;
+    case kBmpFormat: return kBmpPixelFormats;
+    default: return {};
+    }
+}
+
+} // namespace orquil::qxm

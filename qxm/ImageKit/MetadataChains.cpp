@@ -1,0 +1,520 @@
+#include "qxm/ImageKit/MetadataChains.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+
+namespace orquil::qxm {
+namespace {
+
+constexpr std::uint16_t kExifIfdTag = 0x8769;
+constexpr std::uint16_t kGpsIfdTag = 0x8825;
+constexpr std::uint16_t kInteropIfdTag = 0xA005;
+constexpr std::uint16_t kGpsBase = 0xB000;
+// A directory with more entries than this is damage, not data.
+constexpr std::uint32_t kMaxEntries = 4096;
+
+std::uint32_t TypeSize(std::uint16_t type)
+{
+    static constexpr std::uint8_t kSizes[13] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+    return type <= 12 ? kSizes[type] : 0;
+}
+
+struct TiffReader {
+    std::span<const std::uint8_t> data;
+    bool bigEndian = false;
+
+    bool Has(std::uint64_t offset, std::uint64_t size) const
+    {
+        return offset <= data.size() && size <= data.size() - offset;
+    }
+    std::uint16_t U16(std::size_t at) const
+    {
+        return bigEndian ? static_cast<std::uint16_t>((data[at] << 8) | data[at + 1])
+                         : static_cast<std::uint16_t>(data[at] | (data[at + 1] << 8));
+    }
+    std::uint32_t U32(std::size_t at) const
+    {
+        return bigEndian ? (std::uint32_t{data[at]} << 24) | (std::uint32_t{data[at + 1]} << 16) |
+                               (std::uint32_t{data[at + 2]} << 8) | data[at + 3]
+                         : std::uint32_t{data[at]} | (std::uint32_t{data[at + 1]} << 8) |
+                               (std::uint32_t{data[at + 2]} << 16) | (std::uint32_t{data[at + 3]} << 24);
+    }
+};
+
+bool IsImageStructureTag(std::uint16_t tag)
+{
+    switch (tag) {
+    case 254:
+    case 255:
+    case 256:
+    case 257:
+    case 258:
+    case 259:
+    case 262:
+    case 263:
+    case 266:
+    case 273:
+    case 277:
+    case 278:
+    case 279:
+    case 280:
+    case 281:
+    case 284:
+    case 290:
+    case 291:
+    case 292:
+    case 293:
+    case 317:
+    case 320:
+    case 322:
+    case 323:
+    case 324:
+    case 325:
+    case 330:
+    case 338:
+    case 339:
+    case 340:
+    case 341:
+    case 347:
+    case 513:
+    case 514:
+    case 530:
+    case 531:
+    case 532:
+    case 700:
+    case 33723:
+    case 34377:
+    case 34675: return true;
+    default: return false;
+    }
+}
+
+ExifMetadataItem* NewField(std::uint16_t tag, std::uint16_t type, std::uint32_t count, const std::uint8_t* bytes,
+                           const TiffReader& reader)
+{
+    auto* field = static_cast<ExifMetadataItem*>(std::calloc(1, sizeof(ExifMetadataItem)));
+    if (field == nullptr)
+        return nullptr;
+    field->tag = tag;
+    field->type = type;
+    field->count = count;
+    const std::size_t size = std::size_t{count} * TypeSize(type);
+    std::uint8_t* target = field->value.inlineBytes;
+    if (size > 4) {
+        target = static_cast<std::uint8_t*>(std::malloc(size));
+        if (target == nullptr) {
+            std::free(field);
+            return nullptr;
+        }
+        field->value.bytes = target;
+    }
+    std::memcpy(target, bytes, size);
+    // Values are kept little-endian, element by element (rationals as two 32-bit halves).
+    if (reader.bigEndian) {
+        const std::uint32_t unit = type == 5 || type == 10 ? 4 : (type == 12 ? 8 : TypeSize(type));
+        if (unit > 1)
+            for (std::size_t at = 0; at + unit <= size; at += unit)
+                std::reverse(target + at, target + at + unit);
+    }
+    return field;
+}
+
+void ReadDirectory(const TiffReader& reader, std::uint32_t offset, std::uint16_t tagBase, bool skipImageStructure,
+                   std::set<std::uint32_t>& visited, ExifMetadataItem**& tail)
+{
+    if (!visited.insert(offset).second || !reader.Has(offset, 2))
+        return;
+    const std::uint32_t entries = reader.U16(offset);
+    if (entries > kMaxEntries || !reader.Has(offset + 2, std::uint64_t{entries} * 12))
+        return;
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        const std::size_t at = offset + 2 + std::size_t{i} * 12;
+        const std::uint16_t tag = reader.U16(at);
+        const std::uint16_t type = reader.U16(at + 2);
+        const std::uint32_t count = reader.U32(at + 4);
+        if (tagBase == 0 && (tag == kExifIfdTag || tag == kGpsIfdTag)) {
+            ReadDirectory(reader, reader.U32(at + 8), tag == kGpsIfdTag ? kGpsBase : 0, false, visited, tail);
+            continue;
+        }
+        if (tag == kInteropIfdTag || TypeSize(type) == 0)
+            continue;
+        if (skipImageStructure && tagBase == 0 && IsImageStructureTag(tag))
+            continue;
+        const std::uint64_t size = std::uint64_t{count} * TypeSize(type);
+        const std::uint64_t valueAt = size <= 4 ? at + 8 : reader.U32(at + 8);
+        if (!reader.Has(valueAt, size) || (tagBase != 0 && tag > 0xFF))
+            continue;
+        ExifMetadataItem* field =
+            NewField(static_cast<std::uint16_t>(tagBase + tag), type, count, &reader.data[valueAt], reader);
+        if (field == nullptr)
+            return;
+        *tail = field;
+        tail = &field->next;
+    }
+}
+
+const std::uint8_t* ValueBytes(const ExifMetadataItem* field)
+{
+    return std::size_t{field->count} * TypeSize(field->type) > 4 ? field->value.bytes : field->value.inlineBytes;
+}
+
+bool IsExifDirectoryTag(std::uint16_t tag)
+{
+    return tag == 0x829A || tag == 0x829D || (tag >= 0x8822 && tag <= 0x8835 && tag != kGpsIfdTag) ||
+           (tag >= 0x9000 && tag < 0xB000 && tag != kInteropIfdTag);
+}
+
+void Put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v)
+{
+    out[at] = static_cast<std::uint8_t>(v);
+    out[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v)
+{
+    Put16(out, at, v & 0xFFFF);
+    Put16(out, at + 2, v >> 16);
+}
+
+// Writes one directory at the end of out; pointer entries are added for the sub-directories
+// whose offsets are patched in later. Returns the offset of the directory.
+std::size_t WriteDirectory(std::vector<std::uint8_t>& out, std::vector<const ExifMetadataItem*> fields,
+                           std::uint16_t tagBase, const std::vector<std::uint16_t>& pointerTags,
+                           std::map<std::uint16_t, std::size_t>& pointerSlots)
+{
+    std::sort(fields.begin(), fields.end(), [](auto* a, auto* b) { return a->tag < b->tag; });
+    const std::size_t count = fields.size() + pointerTags.size();
+    const std::size_t start = out.size();
+    out.resize(start + 2 + count * 12 + 4, 0);
+    Put16(out, start, static_cast<std::uint32_t>(count));
+    std::vector<std::pair<std::uint16_t, std::size_t>> order;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        order.emplace_back(static_cast<std::uint16_t>(fields[i]->tag - tagBase), i);
+    for (std::uint16_t tag : pointerTags)
+        order.emplace_back(tag, SIZE_MAX);
+    std::sort(order.begin(), order.end());
+    std::size_t entry = start + 2;
+    for (const auto& [tag, index] : order) {
+        Put16(out, entry, tag);
+        if (index == SIZE_MAX) {
+            Put16(out, entry + 2, 4);
+            Put32(out, entry + 4, 1);
+            pointerSlots[tag] = entry + 8;
+        } else {
+            const ExifMetadataItem* field = fields[index];
+            const std::size_t size = std::size_t{field->count} * TypeSize(field->type);
+            Put16(out, entry + 2, field->type);
+            Put32(out, entry + 4, field->count);
+            if (size <= 4) {
+                std::memcpy(&out[entry + 8], ValueBytes(field), size);
+            } else {
+                const std::size_t valueAt = out.size();
+                Put32(out, entry + 8, static_cast<std::uint32_t>(valueAt));
+                out.insert(out.end(), ValueBytes(field), ValueBytes(field) + size);
+                if (out.size() & 1)
+                    out.push_back(0);
+            }
+        }
+        entry += 12;
+    }
+    return start;
+}
+
+template <class Item> struct ChainItem final : public MD_MetadataItem {
+    ChainItem(const GUID& kind, Item* chain, void (*free)(Item*)) : m_kind(kind), m_chain(chain), m_free(free) {}
+    GUID GetKind() override { return m_kind; }
+    void* GetValue() override { return m_chain; }
+    std::int32_t Release() override
+    {
+        const std::int32_t left = --m_references;
+        if (left == 0)
+            Destroy();
+        return left;
+    }
+    std::int32_t AddRef() override { return ++m_references; }
+    void Destroy() override
+    {
+        m_free(m_chain);
+        delete this;
+    }
+
+    GUID m_kind;
+    Item* m_chain;
+    void (*m_free)(Item*);
+    std::int32_t m_references = 1;
+};
+
+struct BlockItem final : public MD_MetadataItem {
+    BlockItem(const GUID& kind, const void* bytes, std::uint32_t size, bool addZero) : m_kind(kind)
+    {
+        const std::uint32_t stored = size + (addZero ? 1 : 0);
+        m_block = static_cast<std::uint8_t*>(std::malloc(std::size_t{stored} + 4));
+        if (m_block == nullptr)
+            return;
+        std::memcpy(m_block, &stored, 4);
+        std::memcpy(m_block + 4, bytes, size);
+        if (addZero)
+            m_block[4 + size] = 0;
+    }
+    GUID GetKind() override { return m_kind; }
+    void* GetValue() override { return m_block; }
+    std::int32_t Release() override
+    {
+        const std::int32_t left = --m_references;
+        if (left == 0)
+            Destroy();
+        return left;
+    }
+    std::int32_t AddRef() override { return ++m_references; }
+    void Destroy() override
+    {
+        std::free(m_block);
+        delete this;
+    }
+
+    GUID m_kind;
+    std::uint8_t* m_block = nullptr;
+    std::int32_t m_references = 1;
+};
+
+void AddAndRelease(MD_MetadataList* list, MD_MetadataItem* item)
+{
+    list->AddItem(item);
+    item->Release();
+}
+
+bool SameGuid(const GUID& a, const GUID& b)
+{
+    return std::memcmp(&a, &b, sizeof(GUID)) == 0;
+}
+
+} // namespace
+
+void FreeExifFields(ExifMetadataItem* chain)
+{
+    while (chain != nullptr) {
+        ExifMetadataItem* next = chain->next;
+        if (std::size_t{chain->count} * TypeSize(chain->type) > 4)
+            std::free(chain->value.bytes);
+        std::free(chain);
+        chain = next;
+    }
+}
+
+ExifMetadataItem* ExifBlockToChain(std::span<const std::uint8_t> block, bool skipImageStructure)
+{
+    if (block.size() < 8)
+        return nullptr;
+    TiffReader reader{block, block[0] == 'M'};
+    if (!((block[0] == 'I' && block[1] == 'I') || (block[0] == 'M' && block[1] == 'M')) || reader.U16(2) != 42)
+        return nullptr;
+    ExifMetadataItem* head = nullptr;
+    ExifMetadataItem** tail = &head;
+    std::set<std::uint32_t> visited;
+    ReadDirectory(reader, reader.U32(4), 0, skipImageStructure, visited, tail);
+    return head;
+}
+
+std::vector<std::uint8_t> ExifChainToBlock(const ExifMetadataItem* chain)
+{
+    std::vector<const ExifMetadataItem*> main, exif, gps;
+    for (const ExifMetadataItem* f = chain; f != nullptr; f = f->next) {
+        if (TypeSize(f->type) == 0 || f->tag == kExifIfdTag || f->tag == kGpsIfdTag || f->tag == kInteropIfdTag)
+            continue;
+        if (f->tag >= kGpsBase && f->tag <= kGpsBase + 0xFF)
+            gps.push_back(f);
+        else if (IsExifDirectoryTag(f->tag))
+            exif.push_back(f);
+        else
+            main.push_back(f);
+    }
+    if (main.empty() && exif.empty() && gps.empty())
+        return {};
+    std::vector<std::uint8_t> out = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    std::vector<std::uint16_t> pointers;
+    if (!exif.empty())
+        pointers.push_back(kExifIfdTag);
+    if (!gps.empty())
+        pointers.push_back(kGpsIfdTag);
+    std::map<std::uint16_t, std::size_t> slots;
+    WriteDirectory(out, main, 0, pointers, slots);
+    std::map<std::uint16_t, std::size_t> none;
+    if (!exif.empty())
+        Put32(out, slots[kExifIfdTag], static_cast<std::uint32_t>(WriteDirectory(out, exif, 0, {}, none)));
+    if (!gps.empty())
+        Put32(out, slots[kGpsIfdTag], static_cast<std::uint32_t>(WriteDirectory(out, gps, kGpsBase, {}, none)));
+    return out;
+}
+
+void FreeIptcFields(IptcMetadataItem* chain)
+{
+    while (chain != nullptr) {
+        IptcMetadataItem* next = chain->next;
+        if (chain->valueCount > 1) {
+            auto** texts = static_cast<char**>(chain->values);
+            for (std::int32_t i = 0; i < chain->valueCount; ++i)
+                std::free(texts[i]);
+        }
+        std::free(chain->values);
+        std::free(chain);
+        chain = next;
+    }
+}
+
+IptcMetadataItem* IptcBlockToChain(std::span<const std::uint8_t> block)
+{
+    // Gather values per key in first-seen order.
+    std::vector<std::pair<std::int32_t, std::vector<std::string>>> datasets;
+    std::size_t pos = 0;
+    while (pos + 5 <= block.size() && block[pos] == 0x1C) {
+        const std::int32_t record = block[pos + 1];
+        const std::int32_t dataset = block[pos + 2];
+        std::size_t length = (std::size_t{block[pos + 3]} << 8) | block[pos + 4];
+        pos += 5;
+        if (length & 0x8000) {
+            // Extended length: the low bits give how many bytes hold the real length.
+            const std::size_t bytes = length & 0x7FFF;
+            if (bytes > 4 || pos + bytes > block.size())
+                break;
+            length = 0;
+            for (std::size_t i = 0; i < bytes; ++i)
+                length = (length << 8) | block[pos + i];
+            pos += bytes;
+        }
+        if (length > block.size() - pos)
+            break;
+        const std::int32_t key = (dataset << 16) | record;
+        std::string value(reinterpret_cast<const char*>(&block[pos]), length);
+        pos += length;
+        auto found = std::find_if(datasets.begin(), datasets.end(), [&](const auto& d) { return d.first == key; });
+        if (found == datasets.end())
+            datasets.push_back({key, {std::move(value)}});
+        else
+            found->second.push_back(std::move(value));
+    }
+    IptcMetadataItem* head = nullptr;
+    IptcMetadataItem** tail = &head;
+    for (const auto& [key, values] : datasets) {
+        auto* item = static_cast<IptcMetadataItem*>(std::calloc(1, sizeof(IptcMetadataItem)));
+        if (item == nullptr)
+            break;
+        item->key = key;
+        item->valueCount = static_cast<std::int32_t>(values.size());
+        if (values.size() == 1) {
+            item->values = strdup(values[0].c_str());
+        } else {
+            auto** texts = static_cast<char**>(std::calloc(values.size(), sizeof(char*)));
+            for (std::size_t i = 0; texts != nullptr && i < values.size(); ++i)
+                texts[i] = strdup(values[i].c_str());
+            item->values = texts;
+            if (texts == nullptr)
+                item->valueCount = 0;
+        }
+        *tail = item;
+        tail = &item->next;
+    }
+    return head;
+}
+
+std::vector<std::uint8_t> IptcChainToBlock(const IptcMetadataItem* chain)
+{
+    std::vector<std::uint8_t> out;
+    for (const IptcMetadataItem* item = chain; item != nullptr; item = item->next) {
+        const auto record = static_cast<std::uint8_t>(item->key & 0xFF);
+        const auto dataset = static_cast<std::uint8_t>((item->key >> 16) & 0xFF);
+        for (std::int32_t i = 0; i < item->valueCount; ++i) {
+            const char* text = item->valueCount == 1 ? static_cast<const char*>(item->values)
+                                                     : static_cast<char* const*>(item->values)[i];
+            if (text == nullptr)
+                continue;
+            const std::size_t length = std::min<std::size_t>(std::strlen(text), 0x7FFF);
+            out.insert(out.end(), {0x1C, record, dataset, static_cast<std::uint8_t>(length >> 8),
+                                   static_cast<std::uint8_t>(length)});
+            out.insert(out.end(), text, text + length);
+        }
+    }
+    return out;
+}
+
+std::vector<GUID> KindsOfBlocks(const MetadataBlocks& blocks)
+{
+    std::vector<GUID> kinds;
+    if (!blocks.exif.empty() || blocks.exifIsFileItself)
+        kinds.push_back(MetadataKind::Exif);
+    if (!blocks.iptc.empty())
+        kinds.push_back(MetadataKind::Iptc);
+    if (!blocks.xmp.empty())
+        kinds.push_back(MetadataKind::XmpPacket);
+    if (!blocks.icc.empty())
+        kinds.push_back(MetadataKind::ColourProfile);
+    if (!blocks.comment.empty())
+        kinds.push_back(MetadataKind::PageText);
+    return kinds;
+}
+
+void AddBlocksToList(const MetadataBlocks& blocks, std::span<const std::uint8_t> file, MD_MetadataList* list)
+{
+    if (list == nullptr)
+        return;
+    ExifMetadataItem* exif =
+        blocks.exifIsFileItself ? ExifBlockToChain(file, true) : ExifBlockToChain(blocks.exif, false);
+    if (exif != nullptr)
+        AddAndRelease(list, new ChainItem<ExifMetadataItem>(MetadataKind::Exif, exif, FreeExifFields));
+    if (IptcMetadataItem* iptc = IptcBlockToChain(blocks.iptc))
+        AddAndRelease(list, new ChainItem<IptcMetadataItem>(MetadataKind::Iptc, iptc, FreeIptcFields));
+    if (!blocks.xmp.empty())
+        AddAndRelease(list, new BlockItem(MetadataKind::XmpPacket, blocks.xmp.data(),
+                                          static_cast<std::uint32_t>(blocks.xmp.size()), true));
+    if (!blocks.icc.empty())
+        AddAndRelease(list, new BlockItem(MetadataKind::ColourProfile, blocks.icc.data(),
+                                          static_cast<std::uint32_t>(blocks.icc.size()), false));
+    if (!blocks.comment.empty())
+        AddAndRelease(list, new BlockItem(MetadataKind::PageText, blocks.comment.data(),
+                                          static_cast<std::uint32_t>(blocks.comment.size()), true));
+}
+
+MetadataBlocks BlocksFromList(MD_MetadataList* list)
+{
+    MetadataBlocks blocks;
+    if (list == nullptr)
+        return blocks;
+    const std::int32_t count = list->GetCount();
+    for (std::int32_t i = 0; i < count; ++i) {
+        MD_MetadataItem* item = list->GetItem(i);
+        if (item == nullptr)
+            continue;
+        const GUID kind = item->GetKind();
+        void* value = item->GetValue();
+        if (value != nullptr) {
+            auto blockBytes = [&]() -> std::span<const std::uint8_t> {
+                std::uint32_t size = 0;
+                std::memcpy(&size, value, 4);
+                return {static_cast<const std::uint8_t*>(value) + 4, size};
+            };
+            if (SameGuid(kind, MetadataKind::Exif)) {
+                blocks.exif = ExifChainToBlock(static_cast<const ExifMetadataItem*>(value));
+            } else if (SameGuid(kind, MetadataKind::Iptc)) {
+                blocks.iptc = IptcChainToBlock(static_cast<const IptcMetadataItem*>(value));
+            } else if (SameGuid(kind, MetadataKind::XmpPacket)) {
+                const auto bytes = blockBytes();
+                blocks.xmp.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                blocks.xmp.resize(std::strlen(blocks.xmp.c_str()));
+            } else if (SameGuid(kind, MetadataKind::ColourProfile)) {
+                const auto bytes = blockBytes();
+                blocks.icc.assign(bytes.begin(), bytes.end());
+            } else if (SameGuid(kind, MetadataKind::PageText)) {
+                const auto bytes = blockBytes();
+                blocks.comment.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                blocks.comment.resize(std::strlen(blocks.comment.c_str()));
+            }
+        }
+        item->Release();
+    }
+    return blocks;
+}
+
+} // namespace orquil::qxm

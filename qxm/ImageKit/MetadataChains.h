@@ -1,0 +1,37 @@
+#pragma once
+// The metadata items that cross the plug-in boundary, made and freed by plug-in code, and the
+// conversions between stored blocks and the item values: an EXIF block and its chain of fields
+// (GPS tags moved to 0xB000 + n), IPTC-IIM datasets and their chain, and the block kinds.
+
+#include "metadata/CMetadataItem.h"
+#include "qxm/ImageKit/MetadataBlocks.h"
+#include "qxm/common/MD_MetadataList.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace orquil::qxm {
+
+/// The fields of a TIFF-structured EXIF block (first directory, EXIF and GPS directories) as a
+/// chain in file order; null when there are none. With skipImageStructure the tags that describe
+/// a TIFF file's own pixels (strips, sizes, compression ...) are left out.
+ExifMetadataItem* ExifBlockToChain(std::span<const std::uint8_t> block, bool skipImageStructure = false);
+/// A little-endian TIFF-structured EXIF block holding the chain's fields; empty for none.
+std::vector<std::uint8_t> ExifChainToBlock(const ExifMetadataItem* chain);
+void FreeExifFields(ExifMetadataItem* chain);
+
+/// IPTC-IIM datasets as a chain (repeats of one dataset gathered in one element); null for none.
+IptcMetadataItem* IptcBlockToChain(std::span<const std::uint8_t> block);
+std::vector<std::uint8_t> IptcChainToBlock(const IptcMetadataItem* chain);
+void FreeIptcFields(IptcMetadataItem* chain);
+
+/// Adds an item per present block to the host's list. The TIFF file itself stands in for the
+/// EXIF block when blocks.exifIsFileItself is set.
+void AddBlocksToList(const MetadataBlocks& blocks, std::span<const std::uint8_t> file, MD_MetadataList* list);
+/// The blocks an encoder writes, from the items of a list (null list: none).
+MetadataBlocks BlocksFromList(MD_MetadataList* list);
+/// Kinds present in the blocks, in the order the items are added.
+std::vector<GUID> KindsOfBlocks(const MetadataBlocks& blocks);
+
+} // namespace orquil::qxm

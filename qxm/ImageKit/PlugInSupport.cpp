@@ -1,0 +1,128 @@
+#include "qxm/ImageKit/PlugInSupport.h"
+
+#include "qxm/ImageKit/ImageCodec.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orquil::qxm {
+namespace {
+
+void* AllocateGlobal(std::size_t size, void** handle)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    *handle = block;
+    return block != nullptr ? GlobalLock(block) : nullptr;
+}
+
+void ReleaseGlobal(void* handle)
+{
+    auto block = static_cast<HGLOBAL>(handle);
+    GlobalUnlock(block);
+    GlobalFree(block);
+}
+
+} // namespace
+
+const DibAllocator& GlobalDibAllocator()
+{
+    static const DibAllocator allocator{AllocateGlobal, ReleaseGlobal};
+    return allocator;
+}
+
+HGLOBAL DetachGlobalDib(DibBuffer& dib)
+{
+    auto block = static_cast<HGLOBAL>(dib.Detach());
+    if (block != nullptr)
+        GlobalUnlock(block);
+    return block;
+}
+
+std::filesystem::path PathFromWide(const char16_t* text)
+{
+    if (text == nullptr)
+        return {};
+    std::string utf8;
+    for (const char16_t* p = text; *p != 0; ++p) {
+        char32_t c = *p;
+        if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
+            ++p;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else if (c < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (c >> 6));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            utf8 += static_cast<char>(0xE0 | (c >> 12));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xF0 | (c >> 18));
+            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return std::filesystem::path(utf8);
+}
+
+SourceBytes::~SourceBytes()
+{
+    if (m_mapping != nullptr)
+        munmap(m_mapping, m_mappedSize);
+}
+
+std::int32_t SourceBytes::Open(const ImageOpenRecord& record)
+{
+    if (record.data != nullptr && record.size > 0) {
+        // A source still arriving is read once all of it is there.
+        if (record.callback != nullptr) {
+            std::int32_t available = 0;
+            if (record.callback(record.context, static_cast<std::uint32_t>(record.size), &available) == 0)
+                return kCodecReadFailed;
+        }
+        m_bytes = {static_cast<const std::uint8_t*>(record.data), static_cast<std::size_t>(record.size)};
+        return kCodecOk;
+    }
+    if ((record.flags & IMAGE_OPEN_DISPLAY_NAME) || record.name == nullptr || record.name[0] == 0)
+        return kCodecReadFailed;
+    const std::filesystem::path path = PathFromWide(record.name);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return kCodecReadFailed;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+        ::close(fd);
+        return kCodecReadFailed;
+    }
+    m_mappedSize = static_cast<std::size_t>(info.st_size);
+    void* mapping = mmap(nullptr, m_mappedSize, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (mapping == MAP_FAILED)
+        return kCodecReadFailed;
+    m_mapping = mapping;
+    m_bytes = {static_cast<const std::uint8_t*>(mapping), m_mappedSize};
+    return kCodecOk;
+}
+
+HGLOBAL GlobalKindList(const std::vector<GUID>& kinds)
+{
+    if (kinds.empty())
+        return nullptr;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, kinds.size() * sizeof(GUID));
+    if (block == nullptr)
+        return nullptr;
+    std::memcpy(GlobalLock(block), kinds.data(), kinds.size() * sizeof(GUID));
+    GlobalUnlock(block);
+    return block;
+}
+
+} // namespace orquil::qxm

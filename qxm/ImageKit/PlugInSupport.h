@@ -1,0 +1,40 @@
+#pragma once
+// Pieces every image plug-in's entry points share: packed DIBs built straight in global memory
+// blocks, the bytes of an opened source, wide paths, and kind lists for the host.
+
+#include "qxm/ImageKit/DibBuffer.h"
+#include "qxm/common/GlobalMemory.h"
+#include "qxm/common/ImagePlugInRecords.h"
+
+#include <filesystem>
+#include <span>
+#include <vector>
+
+namespace orquil::qxm {
+
+/// Blocks the host can take over (GlobalAlloc); the DIB's handle is the HGLOBAL.
+const DibAllocator& GlobalDibAllocator();
+/// Gives the host the block of a DIB built with GlobalDibAllocator.
+HGLOBAL DetachGlobalDib(DibBuffer& dib);
+
+/// A UTF-16 text (zero-terminated) as a file system path; empty for null.
+std::filesystem::path PathFromWide(const char16_t* text);
+
+/// The bytes of an image source: the host's own bytes, or the named file mapped.
+class SourceBytes {
+public:
+    ~SourceBytes();
+    /// 0, or a codec result when the record names nothing readable.
+    std::int32_t Open(const ImageOpenRecord& record);
+    std::span<const std::uint8_t> Bytes() const { return m_bytes; }
+
+private:
+    std::span<const std::uint8_t> m_bytes;
+    void* m_mapping = nullptr;
+    std::size_t m_mappedSize = 0;
+};
+
+/// A global block holding the GUIDs (null for none).
+HGLOBAL GlobalKindList(const std::vector<GUID>& kinds);
+
+} // namespace orquil::qxm

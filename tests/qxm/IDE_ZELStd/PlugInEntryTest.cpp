@@ -1,0 +1,301 @@
+// IDE_ZELStd.qxm through its entry points, as the host calls them: information, open, decode
+// at a reduced size, metadata items, and encoding with the items into files that exiftool reads.
+
+#include "metadata/CMetadataItem.h"
+#include "qxm/common/ImagePlugInRecords.h"
+
+#include "QxmTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <cstring>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+namespace orquil::qxm {
+namespace {
+
+using test::ReadBytes;
+using test::RunProgram;
+
+// The host's side of a metadata list, as small as the plug-in boundary allows.
+class TestList final : public MD_MetadataList {
+public:
+    std::int32_t GetCount() override { return static_cast<std::int32_t>(m_items.size()); }
+    MD_MetadataItem* GetItem(std::int32_t index) override
+    {
+        if (index < 0 || index >= GetCount())
+            return nullptr;
+        m_items[index]->AddRef();
+        return m_items[index];
+    }
+    std::int32_t AddItem(MD_MetadataItem* item) override
+    {
+        item->AddRef();
+        RemoveKind(item->GetKind());
+        m_items.push_back(item);
+        return GetCount() - 1;
+    }
+    void RemoveKind(const GUID& kind) override
+    {
+        for (std::int32_t i = GetCount() - 1; i >= 0; --i)
+            if (m_items[i]->GetKind() == kind)
+                RemoveAt(i);
+    }
+    void RemoveAt(std::int32_t index) override
+    {
+        if (index < 0 || index >= GetCount())
+            return;
+        m_items[index]->Release();
+        m_items.erase(m_items.begin() + index);
+    }
+    std::int32_t Release() override
+    {
+        const std::int32_t left = --m_references;
+        if (left == 0)
+            Destroy();
+        return left;
+    }
+    std::int32_t AddRef() override { return ++m_references; }
+    void Destroy() override
+    {
+        for (MD_MetadataItem* item : m_items)
+            item->Release();
+        delete this;
+    }
+    MD_MetadataItem* Find(const GUID& kind)
+    {
+        for (MD_MetadataItem* item : m_items)
+            if (item->GetKind() == kind)
+                return item;
+        return nullptr;
+    }
+
+private:
+    std::vector<MD_MetadataItem*> m_items;
+    std::int32_t m_references = 1;
+};
+
+// A page text item made by the host.
+class TextItem final : public MD_MetadataItem {
+public:
+    explicit TextItem(const std::string& text)
+    {
+        m_block.resize(4 + text.size() + 1);
+        const auto size = static_cast<std::uint32_t>(text.size() + 1);
+        std::memcpy(m_block.data(), &size, 4);
+        std::memcpy(m_block.data() + 4, text.c_str(), text.size() + 1);
+    }
+    GUID GetKind() override { return MetadataKind::PageText; }
+    void* GetValue() override { return m_block.data(); }
+    std::int32_t Release() override
+    {
+        const std::int32_t left = --m_references;
+        if (left == 0)
+            Destroy();
+        return left;
+    }
+    std::int32_t AddRef() override { return ++m_references; }
+    void Destroy() override { delete this; }
+
+private:
+    std::vector<std::uint8_t> m_block;
+    std::int32_t m_references = 1;
+};
+
+class PlugInEntryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_library = dlopen(ZELSTD_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(m_library, nullptr) << dlerror();
+        PlugInHostRecord host{};
+        ASSERT_EQ(Entry<PlugIn_Init>("IDP_Init")(&host), 0);
+        ASSERT_EQ(Entry<PlugIn_Init>("IEP_Init")(&host), 0);
+    }
+    void TearDown() override
+    {
+        if (m_library != nullptr)
+            dlclose(m_library);
+    }
+
+    template <class Fn> Fn Entry(const char* name)
+    {
+        void* symbol = dlsym(m_library, name);
+        EXPECT_NE(symbol, nullptr) << name;
+        return reinterpret_cast<Fn>(symbol);
+    }
+
+    PlugInHandle Open(const std::vector<std::uint8_t>& bytes)
+    {
+        ImageOpenRecord record{};
+        record.data = bytes.data();
+        record.size = static_cast<std::int32_t>(bytes.size());
+        PlugInHandle handle = nullptr;
+        EXPECT_EQ(Entry<IDP_OpenImageWEntry>("IDP_OpenImageW")(&record, &handle), 0);
+        return handle;
+    }
+
+    void* m_library = nullptr;
+    orquil::test::ScopedTempDir m_dir;
+};
+
+TEST_F(PlugInEntryTest, ReportsItsFormatsAndMetadataKinds)
+{
+    void* raw = nullptr;
+    ASSERT_EQ(Entry<PlugIn_GetPlugInInfo>("IDP_GetPlugInInfo")(&raw), 0);
+    const auto* info = static_cast<const PlugInInfo*>(raw);
+    ASSERT_EQ(info->itemCount, 4);
+    const auto* formats = static_cast<const IDP_FormatInfo*>(info->items);
+    EXPECT_EQ(formats[0].formatId, MakeFormatId("JPG"));
+    EXPECT_STREQ(formats[0].extensions, "jpg");
+    EXPECT_EQ(formats[2].formatId, MakeFormatId("TIFF"));
+    for (int i = 0; i < info->itemCount; ++i) {
+        std::int32_t count = -1;
+        const GUID* kinds = nullptr;
+        EXPECT_EQ(Entry<IDP_GetSupportedMetadataEntry>("IDP_GetSupportedMetadata")(formats[i].formatId, &count, &kinds),
+                  0);
+        EXPECT_GT(count, 0);
+    }
+    ASSERT_EQ(Entry<PlugIn_GetPlugInInfo>("IEP_GetPlugInInfo")(&raw), 0);
+    const auto* encoders = static_cast<const IEP_FormatInfo*>(static_cast<const PlugInInfo*>(raw)->items);
+    EXPECT_STREQ(encoders[1].extension, "png");
+    char text[64] = {};
+    EXPECT_EQ(Entry<PlugIn_GetError>("IDP_GetError")(static_cast<std::uint32_t>(-1000), text, sizeof text), 0);
+    EXPECT_STRNE(text, "");
+}
+
+TEST_F(PlugInEntryTest, DecodesAtAReducedSizeIntoAGlobalBlock)
+{
+    const auto jpg = m_dir.path() / "big.jpg";
+    RunProgram({"/usr/bin/convert", "-size", "800x600", "gradient:red-blue", jpg.string()});
+    const std::vector<std::uint8_t> bytes = ReadBytes(jpg);
+    ASSERT_FALSE(bytes.empty());
+    PlugInHandle handle = Open(bytes);
+    ASSERT_NE(handle, nullptr);
+    ImageInfoRecord info{};
+    info.flags = IMAGE_INFO_KIND_LIST;
+    ASSERT_EQ(Entry<IDP_GetImageInfoEntry>("IDP_GetImageInfo")(handle, &info), 0);
+    EXPECT_EQ(info.formatId, MakeFormatId("JPG"));
+    EXPECT_EQ(info.width, 800);
+    EXPECT_EQ(info.pageCount, 1);
+    GlobalFree(info.kinds);
+    PageInfoRecord page{};
+    ASSERT_EQ(Entry<IDP_GetPageInfoEntry>("IDP_GetPageInfo")(handle, 0, &page), 0);
+    EXPECT_EQ(page.height, 600);
+    EXPECT_EQ(Entry<IDP_GetPageInfoEntry>("IDP_GetPageInfo")(handle, 1, &page), -9);
+    PageDecodeInput input{};
+    input.width = 100;
+    input.height = 75;
+    PageDecodeOutput output{};
+    ASSERT_EQ(Entry<IDP_PageDecodeEntry>("IDP_PageDecode")(handle, &input, &output), 0);
+    ASSERT_NE(output.packedDib, nullptr);
+    const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(output.packedDib));
+    EXPECT_EQ(header->biWidth, 100);
+    EXPECT_EQ(header->biHeight, 75);
+    EXPECT_EQ(header->biBitCount, 24);
+    EXPECT_GE(GlobalSize(output.packedDib), 40u + 300u * 75u);
+    GlobalUnlock(output.packedDib);
+    EXPECT_EQ(GlobalFree(output.packedDib), nullptr);
+    EXPECT_EQ(Entry<IDP_CloseImageEntry>("IDP_CloseImage")(handle), 0);
+}
+
+TEST_F(PlugInEntryTest, RefusesWhatItDoesNotRead)
+{
+    const std::vector<std::uint8_t> text = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'};
+    ImageOpenRecord record{};
+    record.data = text.data();
+    record.size = static_cast<std::int32_t>(text.size());
+    PlugInHandle handle = reinterpret_cast<PlugInHandle>(1);
+    EXPECT_NE(Entry<IDP_OpenImageWEntry>("IDP_OpenImageW")(&record, &handle), 0);
+    EXPECT_EQ(handle, nullptr);
+    // A name only: the plug-in reads the file itself; a missing one is an error.
+    const std::u16string missing = u"/nonexistent/file.jpg";
+    ImageOpenRecord byName{};
+    byName.name = missing.c_str();
+    EXPECT_NE(Entry<IDP_OpenImageWEntry>("IDP_OpenImageW")(&byName, &handle), 0);
+}
+
+std::string ExifTool(const std::filesystem::path& file, const std::string& tag)
+{
+    std::string value = RunProgram({"/usr/bin/exiftool", "-s", "-s", "-s", "-" + tag, file.string()});
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\r'))
+        value.pop_back();
+    return value;
+}
+
+TEST_F(PlugInEntryTest, MetadataItemsTravelFromCameraFilesIntoWrittenFiles)
+{
+    const std::filesystem::path fixtures = orquil::test::FixturesDir();
+    if (fixtures.empty() || !test::HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "sample files or exiftool missing";
+    const std::filesystem::path camera = fixtures / "camera-metadata" / "Canon.jpg";
+    const std::filesystem::path iptcSource = fixtures / "camera-metadata" / "IPTC.jpg";
+    const std::filesystem::path xmpSource = fixtures / "camera-metadata" / "MWG.jpg";
+    if (!std::filesystem::exists(camera) || !std::filesystem::exists(iptcSource) || !std::filesystem::exists(xmpSource))
+        GTEST_SKIP() << "sample files missing";
+
+    // Gather the items the decoder hands over for three camera files into one list.
+    auto* list = new TestList();
+    std::vector<std::vector<std::uint8_t>> keep;
+    for (const auto& source : {camera, iptcSource, xmpSource}) {
+        keep.push_back(ReadBytes(source));
+        PlugInHandle handle = Open(keep.back());
+        ASSERT_NE(handle, nullptr);
+        auto* items = new TestList();
+        ASSERT_EQ(Entry<IDP_GetMetadataListEntry>("IDP_GetMetadataList")(handle, 0, 0, 0, items), 0);
+        for (std::int32_t i = 0; i < items->GetCount(); ++i) {
+            MD_MetadataItem* item = items->GetItem(i);
+            if (list->Find(item->GetKind()) == nullptr)
+                list->AddItem(item);
+            item->Release();
+        }
+        items->Release();
+        Entry<IDP_CloseImageEntry>("IDP_CloseImage")(handle);
+    }
+    ASSERT_NE(list->Find(MetadataKind::Exif), nullptr);
+    ASSERT_NE(list->Find(MetadataKind::Iptc), nullptr);
+    ASSERT_NE(list->Find(MetadataKind::XmpPacket), nullptr);
+    // The EXIF chain holds the camera's Make (tag 0x010F) as ASCII.
+    bool sawMake = false;
+    for (auto* f = static_cast<ExifMetadataItem*>(list->Find(MetadataKind::Exif)->GetValue()); f; f = f->next)
+        sawMake = sawMake || (f->tag == 0x010F && f->type == 2);
+    EXPECT_TRUE(sawMake);
+    auto* comment = new TextItem("written by the test");
+    list->AddItem(comment);
+    comment->Release();
+
+    const std::string make = ExifTool(camera, "Make");
+    const std::string keywords = ExifTool(iptcSource, "Keywords");
+    ASSERT_FALSE(make.empty());
+
+    DibBuffer dib;
+    ASSERT_TRUE(dib.Create(64, 48, 24));
+    for (const char* letters : {"JPG", "PNG", "TIFF"}) {
+        SCOPED_TRACE(letters);
+        const auto target = m_dir.path() / (std::string("out.") + letters);
+        const std::string narrow = target.string();
+        const std::u16string wide(narrow.begin(), narrow.end());
+        EncodeStartRecord start{};
+        start.formatId = MakeFormatId(letters);
+        start.fileName = wide.c_str();
+        EncodeImageRecord image{};
+        image.flags = ENCODE_IMAGE_HAS_METADATA;
+        image.header = dib.Header();
+        image.bits = dib.Bits();
+        image.pixelFormat = 40;
+        image.value52 = -1;
+        image.metadata = list;
+        EncodeInformation info{0, 1};
+        ASSERT_EQ(Entry<IEP_ImageEncodeWEntry>("IEP_ImageEncodeW")(&start, nullptr, &info, &image, nullptr), 0);
+        EXPECT_EQ(ExifTool(target, "Make"), make);
+        if (!keywords.empty()) {
+            EXPECT_EQ(ExifTool(target, "Keywords"), keywords);
+        }
+        EXPECT_FALSE(RunProgram({"/usr/bin/exiftool", "-XMP:all", target.string()}).empty());
+    }
+    EXPECT_EQ(ExifTool(m_dir.path() / "out.JPG", "Comment"), "written by the test");
+    list->Release();
+}
+
+} // namespace
+} // namespace orquil::qxm
