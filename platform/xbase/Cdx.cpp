@@ -285,6 +285,8 @@ int CdxFile::DecodeLeaf(const std::uint8_t* page, std::uint16_t keyLength, std::
         node.recnos[i] = std::uint32_t(v & recMask);
     }
     node.children.clear();
+    node.pad = pad;
+    RecountLeaf(node);
     return 0;
 }
 
@@ -328,6 +330,54 @@ bool CdxFile::EncodeLeaf(const Node& node, std::uint8_t pad, std::uint8_t* page)
     }
     PutLE16(page + 12, std::uint16_t(dataEnd - infoEnd));
     return true;
+}
+
+// Stored bytes of entry i as EncodeLeaf packs it: it depends on the entry and the one before.
+std::size_t CdxFile::PackedLength(const Node& node, std::size_t i)
+{
+    std::string_view key = node.key(i);
+    std::size_t trail = TrailCount(key, node.pad);
+    std::size_t dup = i == 0 ? 0 : DupCount(node.key(i - 1), key, node.keyLength - trail);
+    return node.keyLength - dup - trail;
+}
+
+void CdxFile::RecountLeaf(Node& node)
+{
+    node.packedBytes = 0;
+    node.maxRecno = 0;
+    for (std::size_t i = 0; i < node.size(); ++i) {
+        node.packedBytes += PackedLength(node, i);
+        node.maxRecno = std::max(node.maxRecno, node.recnos[i]);
+    }
+}
+
+bool CdxFile::LeafFits(const Node& node)
+{
+    LeafLayout l = LayoutFor(node.maxRecno, node.keyLength);
+    return kCdxLeafHeader + node.size() * std::size_t(l.bytes) + node.packedBytes <= kCdxPage;
+}
+
+// An insert changes the packed length of the new entry and of the one after it only.
+void CdxFile::InsertLeafEntry(Node& node, std::size_t i, std::string_view key, std::uint32_t recno)
+{
+    std::size_t before = i < node.size() ? PackedLength(node, i) : 0;
+    node.keys.insert(i * node.keyLength, key);
+    node.recnos.insert(node.recnos.begin() + long(i), recno);
+    std::size_t after = PackedLength(node, i) + (i + 1 < node.size() ? PackedLength(node, i + 1) : 0);
+    node.packedBytes = node.packedBytes - before + after;
+    node.maxRecno = std::max(node.maxRecno, recno);
+}
+
+void CdxFile::EraseLeafEntry(Node& node, std::size_t i)
+{
+    std::size_t before = PackedLength(node, i) + (i + 1 < node.size() ? PackedLength(node, i + 1) : 0);
+    std::uint32_t recno = node.recnos[i];
+    node.keys.erase(i * node.keyLength, node.keyLength);
+    node.recnos.erase(node.recnos.begin() + long(i));
+    std::size_t after = i < node.size() ? PackedLength(node, i) : 0;
+    node.packedBytes = node.packedBytes - before + after;
+    if (recno == node.maxRecno)
+        node.maxRecno = node.recnos.empty() ? 0 : *std::max_element(node.recnos.begin(), node.recnos.end());
 }
 
 int CdxFile::DecodeInterior(const std::uint8_t* page, std::uint16_t keyLength, Node& node)
@@ -466,23 +516,48 @@ int CdxFile::WritePage(std::uint32_t offset, const std::uint8_t* bytes, std::siz
     return WriteAll(m_fd, offset, bytes, size) ? 0 : e4write;
 }
 
+// Changed nodes in file order, neighbouring pages joined into one write.
+int CdxFile::WriteDirtyPages()
+{
+    constexpr std::size_t kMaxRun = 128 * kCdxPage;
+    std::vector<std::pair<std::uint32_t, Node*>> nodes;
+    nodes.reserve(m_dirty.size());
+    for (auto& [offset, tag] : m_dirty) {
+        auto it = m_cache.find(offset);
+        if (it != m_cache.end())
+            nodes.emplace_back(offset, it->second.get());
+    }
+    std::sort(nodes.begin(), nodes.end());
+    std::vector<std::uint8_t> run;
+    run.reserve(std::min(kMaxRun, nodes.size() * kCdxPage));
+    std::uint32_t runStart = 0;
+    for (auto& [offset, node] : nodes) {
+        if (!run.empty() && (offset != runStart + run.size() || run.size() >= kMaxRun)) {
+            if (WritePage(runStart, run.data(), run.size()) < 0)
+                return e4write;
+            run.clear();
+        }
+        if (run.empty())
+            runStart = offset;
+        run.resize(run.size() + kCdxPage);
+        std::uint8_t* page = run.data() + run.size() - kCdxPage;
+        bool ok = node->leaf() ? EncodeLeaf(*node, m_dirty[offset]->pad, page) : EncodeInterior(*node, page);
+        if (!ok)
+            return e4index;
+    }
+    if (!run.empty() && WritePage(runStart, run.data(), run.size()) < 0)
+        return e4write;
+    m_dirty.clear();
+    return 0;
+}
+
 int CdxFile::Flush()
 {
     if (m_readOnly)
         return m_dirty.empty() ? 0 : e4write;
+    if (int rc = WriteDirtyPages(); rc < 0)
+        return rc;
     std::uint8_t page[kCdxPage];
-    for (auto& [offset, tag] : m_dirty) {
-        auto it = m_cache.find(offset);
-        if (it == m_cache.end())
-            continue;
-        Node& n = *it->second;
-        bool ok = n.leaf() ? EncodeLeaf(n, tag->pad, page) : EncodeInterior(n, page);
-        if (!ok)
-            return e4index;
-        if (WritePage(offset, page, sizeof page) < 0)
-            return e4write;
-    }
-    m_dirty.clear();
     for (std::uint32_t offset : m_freedPages) {
         std::memset(page, 0, sizeof page);
         auto it = m_cache.find(offset);
@@ -541,7 +616,7 @@ int CdxFile::EndUpdate(std::uint32_t coveredRecords)
 
 // ---- tree walking ----
 
-int CdxFile::Descend(CdxTag& tag, std::string_view key, std::uint32_t recno, std::vector<std::pair<Node*, int>>& path)
+int CdxFile::Descend(CdxTag& tag, std::string_view key, std::uint32_t recno, NodePath& path)
 {
     path.clear();
     std::uint32_t offset = tag.root;
@@ -572,7 +647,7 @@ int CdxFile::Descend(CdxTag& tag, std::string_view key, std::uint32_t recno, std
     return e4index;
 }
 
-int CdxFile::FixSeparators(CdxTag& tag, std::vector<std::pair<Node*, int>>& path, std::size_t level)
+int CdxFile::FixSeparators(CdxTag& tag, NodePath& path, std::size_t level)
 {
     // The child at path[level] got a new largest entry: carry it up while it is the last one.
     for (std::size_t l = level; l > 0; --l) {
@@ -594,15 +669,16 @@ int CdxFile::FixSeparators(CdxTag& tag, std::vector<std::pair<Node*, int>>& path
     return 0;
 }
 
-int CdxFile::SplitUp(CdxTag& tag, std::vector<std::pair<Node*, int>>& path, std::size_t level)
+int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t insertedAt)
 {
-    std::uint8_t page[kCdxPage];
     Node* node = path[level].first;
-    bool fits = node->leaf() ? EncodeLeaf(*node, tag.pad, page) : EncodeInterior(*node, page);
+    std::size_t n = node->size();
+    bool fits = node->leaf() ? LeafFits(*node) : n * (std::size_t(tag.keyLength) + 8) <= kCdxPage - kCdxNodeHeader;
     if (fits)
         return 0;
-    std::size_t n = node->size();
-    std::size_t mid = n / 2;
+    // Keys arriving in order land at the right edge: that node keeps what it had and the new
+    // entry starts the next one, so appended indexes fill their pages instead of leaving them half empty.
+    std::size_t mid = node->right == kNone && insertedAt + 1 == n ? n - 1 : n / 2;
     std::uint32_t offset = 0;
     int rc = Allocate(offset);
     if (rc < 0)
@@ -611,14 +687,20 @@ int CdxFile::SplitUp(CdxTag& tag, std::vector<std::pair<Node*, int>>& path, std:
     Node* r = right.get();
     r->offset = offset;
     r->keyLength = tag.keyLength;
+    r->pad = node->pad;
     bool wasRoot = node->attr & kNodeRoot;
     node->attr &= std::uint16_t(~kNodeRoot);
     r->attr = node->attr;
-    r->keys = node->keys.substr(mid * tag.keyLength);
+    r->keys.reserve(node->keys.capacity()); // it will grow as its neighbour did
+    r->keys.assign(node->keys, mid * tag.keyLength);
     node->keys.resize(mid * tag.keyLength);
+    r->recnos.reserve(node->recnos.capacity());
     r->recnos.assign(node->recnos.begin() + long(mid), node->recnos.end());
     node->recnos.resize(mid);
-    if (!node->leaf()) {
+    if (node->leaf()) {
+        RecountLeaf(*node);
+        RecountLeaf(*r);
+    } else {
         r->children.assign(node->children.begin() + long(mid), node->children.end());
         node->children.resize(mid);
     }
@@ -663,30 +745,29 @@ int CdxFile::SplitUp(CdxTag& tag, std::vector<std::pair<Node*, int>>& path, std:
     parent->recnos.insert(parent->recnos.begin() + long(pi + 1), r->recnos.back());
     parent->children.insert(parent->children.begin() + long(pi + 1), offset);
     Store(tag, *parent);
-    return SplitUp(tag, path, level - 1);
+    return SplitUp(tag, path, level - 1, pi + 1);
 }
 
 int CdxFile::Insert(CdxTag& tag, const std::string& key, std::uint32_t recno)
 {
     if (key.size() != tag.keyLength)
         return e4index;
-    std::vector<std::pair<Node*, int>> path;
+    NodePath& path = m_descent;
     int rc = Descend(tag, key, recno, path);
     if (rc < 0)
         return rc;
     Node* leaf = path.back().first;
     std::size_t idx = std::size_t(path.back().second);
-    leaf->keys.insert(idx * tag.keyLength, key);
-    leaf->recnos.insert(leaf->recnos.begin() + long(idx), recno);
+    InsertLeafEntry(*leaf, idx, key, recno);
     Store(tag, *leaf);
     if (idx + 1 == leaf->size())
         FixSeparators(tag, path, path.size() - 1);
-    return SplitUp(tag, path, path.size() - 1);
+    return SplitUp(tag, path, path.size() - 1, idx);
 }
 
 int CdxFile::Remove(CdxTag& tag, const std::string& key, std::uint32_t recno)
 {
-    std::vector<std::pair<Node*, int>> path;
+    NodePath& path = m_descent;
     int rc = Descend(tag, key, recno, path);
     if (rc < 0)
         return rc;
@@ -700,17 +781,15 @@ int CdxFile::Remove(CdxTag& tag, const std::string& key, std::uint32_t recno)
         rc = Load(tag, leaf->right, next);
         if (rc < 0)
             return rc;
-        if (next->size() == 0 || next->recnos[0] != recno || next->key(0) != key)
+        if (!next->leaf() || next->size() == 0 || next->recnos[0] != recno || next->key(0) != key)
             return 0;
         // Fall back: remove directly from that leaf without touching parents.
-        next->keys.erase(0, tag.keyLength);
-        next->recnos.erase(next->recnos.begin());
+        EraseLeafEntry(*next, 0);
         return Store(tag, *next);
     }
     if (leaf->recnos[idx] != recno || leaf->key(idx) != key)
         return 0; // not present: nothing to remove
-    leaf->keys.erase(idx * tag.keyLength, tag.keyLength);
-    leaf->recnos.erase(leaf->recnos.begin() + long(idx));
+    EraseLeafEntry(*leaf, idx);
     Store(tag, *leaf);
     // Unlink empty nodes below the root.
     for (std::size_t level = path.size() - 1; level > 0; --level) {
@@ -743,6 +822,8 @@ int CdxFile::Remove(CdxTag& tag, const std::string& key, std::uint32_t recno)
     if (!root->leaf() && root->size() == 0) {
         root->attr = kNodeRoot | kNodeLeaf;
         root->left = root->right = kNone;
+        root->pad = tag.pad;
+        RecountLeaf(*root);
         Store(tag, *root);
     }
     return 0;
@@ -750,12 +831,11 @@ int CdxFile::Remove(CdxTag& tag, const std::string& key, std::uint32_t recno)
 
 int CdxFile::LowerBound(CdxTag& tag, std::string_view key, std::uint32_t recno, CdxCursor& cursor)
 {
-    std::vector<std::pair<Node*, int>> path;
-    int rc = Descend(tag, key, recno, path);
+    int rc = Descend(tag, key, recno, m_descent);
     if (rc < 0)
         return rc;
-    Node* leaf = path.back().first;
-    std::size_t idx = std::size_t(path.back().second);
+    Node* leaf = m_descent.back().first;
+    std::size_t idx = std::size_t(m_descent.back().second);
     int guard = 0;
     while (idx >= leaf->size()) {
         if (leaf->right == kNone || ++guard > kMaxDepth * 4) {
@@ -938,9 +1018,23 @@ int CdxFile::Walk(CdxTag& tag, std::vector<std::pair<std::string, std::uint32_t>
     std::string prevKey;
     std::uint32_t prevRec = 0;
     bool first = true;
+    std::uint32_t leaf = 0;
     for (std::uint64_t steps = 0; rc >= 0 && c.valid(); ++steps) {
         if (steps > limit)
             return e4index;
+        if (c.leaf != leaf) {
+            // The running sizes that decide splits must match the node, and the node its page.
+            leaf = c.leaf;
+            auto it = m_cache.find(leaf);
+            if (it != m_cache.end() && it->second->leaf()) {
+                Node& node = *it->second;
+                std::size_t packed = node.packedBytes;
+                std::uint32_t maxRecno = node.maxRecno;
+                RecountLeaf(node);
+                if (node.packedBytes != packed || node.maxRecno != maxRecno || !LeafFits(node))
+                    return e4index;
+            }
+        }
         if (!first && EntryCompare(tag, c.key, c.recno, prevKey, prevRec) < 0)
             return e4index;
         if (out)

@@ -112,23 +112,37 @@ private:
         std::vector<std::uint32_t> recnos;
         std::vector<std::uint32_t> children; // interior nodes only
         std::uint16_t keyLength = 0;
+        std::uint8_t pad = 0; // leaves: the tag's trailing byte
+        // Leaves: what the packed page needs, kept up to date by every change so that an insert
+        // learns whether the node still fits without encoding it.
+        std::size_t packedBytes = 0; // key bytes left after duplicate and trailing compression
+        std::uint32_t maxRecno = 0;  // sets the width of the packed entries
         bool leaf() const { return attr & format::kNodeLeaf; }
         std::size_t size() const { return recnos.size(); }
         std::string_view key(std::size_t i) const { return std::string_view(keys).substr(i * keyLength, keyLength); }
     };
+
+    using NodePath = std::vector<std::pair<Node*, int>>;
 
     int Load(const CdxTag& tag, std::uint32_t offset, Node*& node);
     int Store(const CdxTag& tag, Node& node);
     int Allocate(std::uint32_t& offset);
     int FreePage(std::uint32_t offset);
     void WriteTagRoot(CdxTag& tag);
-    int Descend(CdxTag& tag, std::string_view key, std::uint32_t recno, std::vector<std::pair<Node*, int>>& path);
-    int SplitUp(CdxTag& tag, std::vector<std::pair<Node*, int>>& path, std::size_t level);
-    int FixSeparators(CdxTag& tag, std::vector<std::pair<Node*, int>>& path, std::size_t level);
+    int Descend(CdxTag& tag, std::string_view key, std::uint32_t recno, NodePath& path);
+    int SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t insertedAt);
+    int FixSeparators(CdxTag& tag, NodePath& path, std::size_t level);
     int EntryCompare(const CdxTag& tag, std::string_view keyA, std::uint32_t recA, std::string_view keyB,
                      std::uint32_t recB) const;
     int ReadTags();
     int WritePage(std::uint32_t offset, const std::uint8_t* bytes, std::size_t size);
+
+    static std::size_t PackedLength(const Node& node, std::size_t i);
+    static void RecountLeaf(Node& node);
+    static bool LeafFits(const Node& node);
+    static void InsertLeafEntry(Node& node, std::size_t i, std::string_view key, std::uint32_t recno);
+    static void EraseLeafEntry(Node& node, std::size_t i);
+    int WriteDirtyPages();
 
     static bool EncodeLeaf(const Node& node, std::uint8_t pad, std::uint8_t* page);
     static int DecodeLeaf(const std::uint8_t* page, std::uint16_t keyLength, std::uint8_t pad, Node& node);
@@ -152,6 +166,7 @@ private:
     std::unordered_map<std::uint32_t, std::unique_ptr<Node>> m_cache;
     std::unordered_map<std::uint32_t, const CdxTag*> m_dirty; // node offset -> its tag
     std::vector<CdxTag*> m_dirtyRoots;                        // tags whose root moved
+    NodePath m_descent;                                       // scratch for tree descents
 };
 
 /// Key encodings shared by the index and the expression evaluator.

@@ -5,6 +5,7 @@
 #include "platform/xbase/Data4.h"
 #include "platform/xbase/Format.h"
 #include "platform/xbase/MemoFile.h"
+#include "platform/xbase/RecordCache.h"
 
 #include <map>
 #include <set>
@@ -42,11 +43,12 @@ struct Data4::Impl {
     std::set<long> lockedRecords;
     bool appendLocked = false;
     int optimize = -1;
-    int optimizeWrite = -1;                       // -1: the context's default
-    std::map<std::uint32_t, std::string> pending; // buffered record writes
+    int optimizeWrite = -1;      // -1: the context's default
+    detail::RecordCache records; // blocks of records while owned, and buffered record writes
     bool countDirty = false;
     std::int64_t autoNext = 0; // next automatic number (valid while autoDirty or locked)
     bool autoDirty = false;
+    std::string savedDescriptors; // an append's counters, restored when a unique key refuses it
 
     int FieldValue(int index, Value& out, const Data4& data) const;
 };

@@ -386,7 +386,7 @@ int Data4::RewriteRecords(const std::function<bool(long, const std::string&)>& k
     if (rc >= 0) {
         im.recordCount = std::uint32_t(records.size());
         im.header.recordCount = im.recordCount;
-        im.pending.clear();
+        im.records.Clear();
         if (im.cdx) {
             int r2 = im.cdx->Refresh();
             if (r2 >= 0)

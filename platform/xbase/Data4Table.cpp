@@ -392,6 +392,7 @@ int Data4::Open(const std::filesystem::path& pathIn)
         Close();
         return rc;
     }
+    im.records.Reset(im.fd, im.header.headerLength, im.header.recordLength);
     bool hasMemo = std::any_of(im.fields.begin(), im.fields.end(), [](const FieldDef& f) { return f.IsMemo(); });
     if (hasMemo) {
         im.memo = std::make_unique<detail::MemoFile>();
@@ -682,6 +683,7 @@ int Data4::Close()
         im.cdx->Close();
     if (im.memo)
         im.memo->Close();
+    im.records.Clear();
     ::close(im.fd);
     im.fd = -1;
     if (im.temporary) {
@@ -729,12 +731,15 @@ long Data4::RecCount()
 int Data4::ReadRaw(long recno, std::string& out)
 {
     Impl& im = *m_impl;
-    auto pending = im.pending.find(std::uint32_t(recno));
-    if (pending != im.pending.end()) {
-        out = pending->second;
+    out.resize(im.header.recordLength);
+    // Nobody else can change the records while we own the table: blocks of them stay in memory.
+    if (Owned() && recno >= 1 && recno <= long(im.recordCount)) {
+        if (!im.records.Read(std::uint32_t(recno), im.recordCount, out.data()))
+            return m_code.Error(e4read, errno, im.path.string(), "record beyond the end of the file");
         return 0;
     }
-    out.resize(im.header.recordLength);
+    if (recno >= 1 && im.records.ReadDirty(std::uint32_t(recno), out.data()))
+        return 0;
     std::uint64_t at = im.header.headerLength + std::uint64_t(recno - 1) * im.header.recordLength;
     if (!PRead(im.fd, at, out.data(), out.size()))
         return m_code.Error(e4read, errno, im.path.string(), "record beyond the end of the file");
@@ -861,6 +866,7 @@ int Data4::DoLock(long what, bool autoUnlock)
     else if (what == 0)
         im.appendLocked = true;
     else {
+        im.records.DropClean(); // what was read before the lock may have changed since
         m_lockedAll = true;
         rc = RefreshHeader(true);
         if (rc >= 0 && im.cdx) {
@@ -908,6 +914,8 @@ int Data4::Unlock()
     im.lockedRecords.clear();
     im.appendLocked = false;
     m_lockedAll = false;
+    if (!m_exclusive)
+        im.records.DropClean(); // others may change the records from now on
     return rc < 0 ? rc : 0;
 }
 
@@ -973,20 +981,13 @@ int Data4::WriteHeaderCount()
 int Data4::FlushBuffers()
 {
     Impl& im = *m_impl;
-    if (im.fd < 0 || (im.pending.empty() && !im.countDirty && !im.autoDirty && !(im.cdx && im.cdx->HasDirty())))
+    if (im.fd < 0 || (!im.records.HasDirty() && !im.countDirty && !im.autoDirty && !(im.cdx && im.cdx->HasDirty())))
         return 0;
     int rc = BeginChange(false);
     if (rc < 0)
         return rc;
-    for (auto& [recno, bytes] : im.pending) {
-        std::uint64_t at = im.header.headerLength + std::uint64_t(recno - 1) * im.header.recordLength;
-        if (!PWrite(im.fd, at, bytes.data(), bytes.size())) {
-            rc = m_code.Error(e4write, errno, im.path.string());
-            break;
-        }
-    }
-    if (rc >= 0)
-        im.pending.clear();
+    if (!im.records.Flush())
+        rc = m_code.Error(e4write, errno, im.path.string());
     if (rc >= 0 && im.countDirty)
         rc = WriteHeaderCount();
     if (rc >= 0 && im.autoDirty)
@@ -1182,12 +1183,14 @@ int Data4::StoreRecord(long recno)
 {
     Impl& im = *m_impl;
     if (Buffering()) {
-        im.pending[std::uint32_t(recno)] = im.record;
+        if (!im.records.PutDirty(std::uint32_t(recno), im.record.data()))
+            return m_code.Error(e4read, errno, im.path.string(), "record block");
         return 0;
     }
     std::uint64_t at = im.header.headerLength + std::uint64_t(recno - 1) * im.header.recordLength;
     if (!PWrite(im.fd, at, im.record.data(), im.record.size()))
         return m_code.Error(e4write, errno, im.path.string());
+    im.records.PutWritten(std::uint32_t(recno), im.record.data());
     return 0;
 }
 
@@ -1329,7 +1332,7 @@ int Data4::Append()
     long recno = long(im.recordCount) + 1;
     if (rc >= 0 && recno > kMaxRecords)
         rc = m_code.Error(e4append, 0, im.path.string(), "table full");
-    std::string savedDescriptors = im.descriptors;
+    im.savedDescriptors = im.descriptors;
     std::vector<KeyChange> changes;
     bool clash = false;
     if (rc >= 0) {
@@ -1339,7 +1342,7 @@ int Data4::Append()
             rc = PrepareKeys(std::string(), false, changes, clash);
     }
     if (rc >= 0 && clash) {
-        im.descriptors = savedDescriptors;
+        im.descriptors = im.savedDescriptors;
         im.autoDirty = false;
         rc = UniqueClash();
         rc = buffering ? rc : EndChange(rc);
@@ -1614,7 +1617,12 @@ int Data4::SeekKey(const std::string& key, bool next)
     if (next && !m_eof && m_recno > 0 && tag == m_selected) {
         std::string currentKey;
         bool in = true;
-        if (TagState(*tag, currentKey, in) >= 0 && in && currentKey.compare(0, k.size(), k) == 0) {
+        // A cursor still on the unchanged current record already holds its key.
+        bool onRecord =
+            !m_changed && cur.valid() && cur.recno == std::uint32_t(m_recno) && cur.generation == im.cdx->Generation();
+        if (onRecord)
+            currentKey = cur.key;
+        if ((onRecord || TagState(*tag, currentKey, in) >= 0) && in && currentKey.compare(0, k.size(), k) == 0) {
             if (!cur.valid() || cur.recno != std::uint32_t(m_recno)) {
                 if ((rc = im.cdx->LowerBound(t, currentKey, std::uint32_t(m_recno), cur)) < 0)
                     return m_code.Error(rc, 0, im.cdxPath.string(), "index walk");

@@ -144,20 +144,21 @@ bool IsAscii(std::string_view s)
 }
 
 // Upper-casing as the platform's text layer does it, kept to the input's byte length.
-std::string UpperText(std::string_view s, bool lower)
+// Written into out, whose buffer is reused from one record to the next.
+void UpperText(std::string_view s, bool lower, std::string& out)
 {
     if (IsAscii(s)) {
-        std::string out(s);
+        out.assign(s);
         for (char& c : out) {
             if (!lower && c >= 'a' && c <= 'z')
                 c = char(c - 32);
             else if (lower && c >= 'A' && c <= 'Z')
                 c = char(c + 32);
         }
-        return out;
+        return;
     }
     std::u16string wide = text::Utf8ToUtf16(s);
-    std::string out = text::Utf16ToUtf8(lower ? text::ToLower(wide) : text::ToUpper(wide));
+    out = text::Utf16ToUtf8(lower ? text::ToLower(wide) : text::ToUpper(wide));
     if (out.size() > s.size()) {
         std::size_t cut = s.size();
         while (cut > 0 && (std::uint8_t(out[cut]) & 0xC0) == 0x80)
@@ -165,7 +166,6 @@ std::string UpperText(std::string_view s, bool lower)
         out.resize(cut);
     }
     out.resize(s.size(), ' ');
-    return out;
 }
 
 std::string RTrim(std::string_view s)
@@ -191,17 +191,31 @@ double RoundHalfAway(double v, int decimals)
     return r;
 }
 
-std::string FormatNumber(double v, int len, int dec, bool zeroes)
+void FormatNumber(double v, int len, int dec, bool zeroes, std::string& s)
 {
     if (len <= 0)
         len = 10;
     len = std::min(len, 64);
     dec = std::clamp(dec, 0, 30);
+    double r = RoundHalfAway(v, dec);
     char buf[128];
-    std::snprintf(buf, sizeof buf, "%*.*f", len, dec, RoundHalfAway(v, dec));
-    std::string s = buf;
-    if (int(s.size()) > len)
-        return std::string(std::size_t(len), '*');
+    int n = 0;
+    if (dec == 0 && std::fabs(r) < 1e15 && !(r == 0 && std::signbit(r))) {
+        // Whole numbers (the usual key parts) as printf would print them, without its cost.
+        char digits[24];
+        auto res = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(r));
+        int count = int(res.ptr - digits);
+        n = std::max(len, count);
+        std::memset(buf, ' ', std::size_t(n - count));
+        std::memcpy(buf + (n - count), digits, std::size_t(count));
+    } else {
+        n = std::snprintf(buf, sizeof buf, "%*.*f", len, dec, r);
+    }
+    if (n < 0 || n > len) {
+        s.assign(std::size_t(len), '*');
+        return;
+    }
+    s.assign(buf, std::size_t(n));
     if (zeroes) {
         bool negative = s.find('-') != std::string::npos;
         for (char& c : s)
@@ -210,6 +224,12 @@ std::string FormatNumber(double v, int len, int dec, bool zeroes)
         if (negative)
             s[0] = '-';
     }
+}
+
+std::string FormatNumber(double v, int len, int dec, bool zeroes)
+{
+    std::string s;
+    FormatNumber(v, len, dec, zeroes, s);
     return s;
 }
 
@@ -251,6 +271,8 @@ struct Expr4::Node {
     int len = 0;
     bool exact = false;          // comparisons: the context's exact setting
     const Code4* code = nullptr; // functions that read the context's date format
+    // The arguments' values, kept between evaluations so that their text buffers are reused.
+    mutable std::vector<Value> values;
     bool isConstant() const { return kind == Const; }
 };
 
@@ -915,7 +937,9 @@ int Eval(const Node& n, Value& out);
 
 int EvalFunction(const Node& n, Value& out)
 {
-    std::vector<Value> a(n.args.size());
+    std::vector<Value>& a = n.values;
+    if (a.size() != n.args.size())
+        a.resize(n.args.size());
     if (n.fn != Fn::Iif) {
         for (std::size_t i = 0; i < n.args.size(); ++i) {
             int rc = Eval(*n.args[i], a[i]);
@@ -927,28 +951,31 @@ int EvalFunction(const Node& n, Value& out)
     out.type = n.type;
     auto num = [&](std::size_t i, double dflt) { return i < a.size() ? a[i].number : dflt; };
     switch (n.fn) {
-    case Fn::Upper: out.text = UpperText(a[0].text, false); return 0;
-    case Fn::Lower: out.text = UpperText(a[0].text, true); return 0;
+    case Fn::Upper: UpperText(a[0].text, false, out.text); return 0;
+    case Fn::Lower: UpperText(a[0].text, true, out.text); return 0;
     case Fn::Left: {
         long count = std::max(0L, long(a[1].number));
-        out.text = a[0].text.substr(0, std::size_t(std::min<long>(count, long(a[0].text.size()))));
+        out.text.assign(a[0].text, 0, std::size_t(std::min<long>(count, long(a[0].text.size()))));
         return 0;
     }
     case Fn::Right: {
         std::size_t count = std::size_t(std::max(0L, long(a[1].number)));
-        out.text = count >= a[0].text.size() ? a[0].text : a[0].text.substr(a[0].text.size() - count);
+        if (count >= a[0].text.size())
+            out.text.assign(a[0].text);
+        else
+            out.text.assign(a[0].text, a[0].text.size() - count);
         return 0;
     }
     case Fn::Substr: {
         long start = std::max(1L, long(a[1].number));
         long count = a.size() == 3 ? std::max(0L, long(a[2].number)) : long(a[0].text.size());
         if (std::size_t(start - 1) < a[0].text.size())
-            out.text = a[0].text.substr(std::size_t(start - 1), std::size_t(count));
+            out.text.assign(a[0].text, std::size_t(start - 1), std::size_t(count));
         return 0;
     }
     case Fn::Str:
     case Fn::StrZero:
-        out.text = FormatNumber(a[0].number, int(num(1, 10)), int(num(2, 0)), n.fn == Fn::StrZero);
+        FormatNumber(a[0].number, int(num(1, 10)), int(num(2, 0)), n.fn == Fn::StrZero, out.text);
         return 0;
     case Fn::Val: out.number = ParseNumber(a[0].text); return 0;
     case Fn::Dtos: out.text = JulianToDtos(a[0].julian); return 0;
@@ -1063,7 +1090,10 @@ int EvalFunction(const Node& n, Value& out)
 
 int EvalOp(const Node& n, Value& out)
 {
-    Value a, b;
+    if (n.values.size() != 2)
+        n.values.resize(2);
+    Value& a = n.values[0];
+    Value& b = n.values[1];
     int rc = Eval(*n.args[0], a);
     if (rc < 0)
         return rc;
@@ -1132,7 +1162,8 @@ int EvalOp(const Node& n, Value& out)
     case Tok::Contains: out.logical = b.text.find(a.text) != std::string::npos; return 0;
     case Tok::Plus:
         if (n.type == ExprType::Character) {
-            out.text = a.text + b.text;
+            out.text.assign(a.text);
+            out.text.append(b.text);
         } else if (n.type == ExprType::Numeric) {
             out.number = a.number + b.number;
         } else if (n.type == ExprType::Date) {
@@ -1238,7 +1269,7 @@ int Expr4::Evaluate(Value& out) const
 
 int Expr4::True() const
 {
-    Value v;
+    Value& v = m_value;
     int rc = Evaluate(v);
     if (rc < 0)
         return rc;
@@ -1249,27 +1280,33 @@ int Expr4::True() const
 
 std::string Expr4::KeyOf(const Value& v) const
 {
+    std::string key;
+    KeyOf(v, key);
+    return key;
+}
+
+void Expr4::KeyOf(const Value& v, std::string& key) const
+{
     switch (Type()) {
-    case ExprType::Character: {
-        std::string key = v.text;
+    case ExprType::Character:
+        key.assign(v.text);
         key.resize(std::size_t(Len()), ' ');
-        return key;
+        return;
+    case ExprType::Numeric: key = NumericKey(v.number); return;
+    case ExprType::Date: key = NumericKey(double(v.julian)); return;
+    case ExprType::DateTime: key = NumericKey(DateTimeKeyValue(v.julian, v.ms)); return;
+    case ExprType::Logical: key = v.logical ? "T" : "F"; return;
     }
-    case ExprType::Numeric: return NumericKey(v.number);
-    case ExprType::Date: return NumericKey(double(v.julian));
-    case ExprType::DateTime: return NumericKey(DateTimeKeyValue(v.julian, v.ms));
-    case ExprType::Logical: return v.logical ? "T" : "F";
-    }
-    return {};
+    key.clear();
 }
 
 int Expr4::Key(std::string& out) const
 {
-    Value v;
+    Value& v = m_value;
     int rc = Evaluate(v);
     if (rc < 0)
         return rc;
-    out = KeyOf(v);
+    KeyOf(v, out);
     return 0;
 }
 

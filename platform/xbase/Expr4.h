@@ -48,6 +48,7 @@ public:
     int Key(std::string& out) const;
     /// Turns a value into the key form of this expression's type (for seeks).
     std::string KeyOf(const Value& value) const;
+    void KeyOf(const Value& value, std::string& key) const;
 
     struct Node;
 
@@ -55,6 +56,7 @@ private:
     std::unique_ptr<Node> m_root;
     std::string m_source;
     Data4* m_data = nullptr;
+    mutable Value m_value; // the last result, kept so that its text buffer is reused
 };
 
 /// The key bytes of a number, date or date-time (order-preserving 8-byte form).

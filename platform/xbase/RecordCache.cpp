@@ -1,0 +1,217 @@
+#include "platform/xbase/RecordCache.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+namespace orquil::xbase::detail {
+
+namespace {
+
+constexpr std::size_t kBlockBytes = 64 * 1024;
+// Clean blocks beyond this are dropped; buffered ones stay until written.
+constexpr std::size_t kMaxBytes = 16 * 1024 * 1024;
+
+// Reads up to size bytes; returns how many were read, or -1 on an error.
+long ReadSome(int fd, std::uint64_t offset, char* buf, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pread(fd, buf + done, size - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += std::size_t(n);
+    }
+    return long(done);
+}
+
+bool WriteAll(int fd, std::uint64_t offset, const char* buf, std::size_t size)
+{
+    while (size) {
+        ssize_t n = ::pwrite(fd, buf, size, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        buf += n;
+        offset += std::uint64_t(n);
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+void RecordCache::Reset(int fd, std::uint64_t headerLength, std::uint32_t recordLength)
+{
+    Clear();
+    m_fd = fd;
+    m_headerLength = headerLength;
+    m_recordLength = std::max<std::uint32_t>(recordLength, 1);
+    m_perBlock = std::max<std::uint32_t>(std::uint32_t(kBlockBytes / m_recordLength), 1);
+}
+
+void RecordCache::Clear()
+{
+    m_blocks.clear();
+    m_bytes = 0;
+    m_dirtyBlocks = 0;
+}
+
+void RecordCache::DropClean()
+{
+    for (auto it = m_blocks.begin(); it != m_blocks.end();) {
+        if (it->second.dirty()) {
+            ++it;
+            continue;
+        }
+        m_bytes -= it->second.bytes.size();
+        it = m_blocks.erase(it);
+    }
+}
+
+void RecordCache::MakeRoom()
+{
+    if (m_bytes + kBlockBytes > kMaxBytes)
+        DropClean();
+}
+
+bool RecordCache::Load(std::uint32_t block, Block& b, std::uint32_t last)
+{
+    std::uint32_t from = FirstOf(block) + b.valid;
+    if (last < from)
+        return true;
+    std::size_t want = std::size_t(last - from + 1) * m_recordLength;
+    std::size_t had = b.bytes.size();
+    b.bytes.resize(had + want);
+    long got = ReadSome(m_fd, m_headerLength + std::uint64_t(from - 1) * m_recordLength, b.bytes.data() + had, want);
+    std::size_t whole = got < 0 ? 0 : std::size_t(got) / m_recordLength;
+    b.bytes.resize(had + whole * m_recordLength);
+    b.valid += std::uint32_t(whole);
+    m_bytes += whole * m_recordLength;
+    return got >= 0;
+}
+
+bool RecordCache::Read(std::uint32_t recno, std::uint32_t count, char* out)
+{
+    if (recno < 1 || recno > count)
+        return false;
+    std::uint32_t block = BlockOf(recno);
+    std::uint32_t at = recno - FirstOf(block);
+    auto it = m_blocks.find(block);
+    if (it == m_blocks.end()) {
+        MakeRoom();
+        it = m_blocks.emplace(block, Block{}).first;
+        it->second.bytes.reserve(std::size_t(m_perBlock) * m_recordLength);
+    }
+    Block& b = it->second;
+    if (at >= b.valid) {
+        std::uint32_t last = std::min(count, FirstOf(block) + m_perBlock - 1);
+        Load(block, b, last);
+        if (at >= b.valid) {
+            if (b.valid == 0 && !b.dirty())
+                m_blocks.erase(it);
+            return false;
+        }
+    }
+    std::memcpy(out, b.bytes.data() + std::size_t(at) * m_recordLength, m_recordLength);
+    return true;
+}
+
+bool RecordCache::ReadDirty(std::uint32_t recno, char* out) const
+{
+    if (m_dirtyBlocks == 0 || recno < 1)
+        return false;
+    std::uint32_t block = BlockOf(recno);
+    auto it = m_blocks.find(block);
+    if (it == m_blocks.end())
+        return false;
+    const Block& b = it->second;
+    std::uint32_t at = recno - FirstOf(block);
+    if (at < b.dirtyLo || at >= b.dirtyHi)
+        return false;
+    std::memcpy(out, b.bytes.data() + std::size_t(at) * m_recordLength, m_recordLength);
+    return true;
+}
+
+bool RecordCache::PutDirty(std::uint32_t recno, const char* bytes)
+{
+    if (recno < 1)
+        return false;
+    std::uint32_t block = BlockOf(recno);
+    std::uint32_t at = recno - FirstOf(block);
+    auto it = m_blocks.find(block);
+    if (it == m_blocks.end()) {
+        MakeRoom();
+        it = m_blocks.emplace(block, Block{}).first;
+        it->second.bytes.reserve(std::size_t(m_perBlock) * m_recordLength);
+    }
+    Block& b = it->second;
+    if (at > b.valid && (!Load(block, b, recno - 1) || at > b.valid))
+        return false;
+    if (at == b.valid) {
+        b.bytes.append(bytes, m_recordLength);
+        ++b.valid;
+        m_bytes += m_recordLength;
+    } else {
+        std::memcpy(b.bytes.data() + std::size_t(at) * m_recordLength, bytes, m_recordLength);
+    }
+    if (!b.dirty()) {
+        b.dirtyLo = at;
+        b.dirtyHi = at + 1;
+        ++m_dirtyBlocks;
+    } else {
+        b.dirtyLo = std::min(b.dirtyLo, at);
+        b.dirtyHi = std::max(b.dirtyHi, at + 1);
+    }
+    return true;
+}
+
+void RecordCache::PutWritten(std::uint32_t recno, const char* bytes)
+{
+    if (recno < 1)
+        return;
+    std::uint32_t block = BlockOf(recno);
+    auto it = m_blocks.find(block);
+    if (it == m_blocks.end())
+        return;
+    Block& b = it->second;
+    std::uint32_t at = recno - FirstOf(block);
+    if (at < b.valid) {
+        std::memcpy(b.bytes.data() + std::size_t(at) * m_recordLength, bytes, m_recordLength);
+    } else if (at == b.valid) {
+        b.bytes.append(bytes, m_recordLength);
+        ++b.valid;
+        m_bytes += m_recordLength;
+    }
+}
+
+bool RecordCache::Flush()
+{
+    if (m_dirtyBlocks == 0)
+        return true;
+    std::vector<std::uint32_t> order;
+    order.reserve(m_dirtyBlocks);
+    for (auto& [block, b] : m_blocks)
+        if (b.dirty())
+            order.push_back(block);
+    std::sort(order.begin(), order.end());
+    for (std::uint32_t block : order) {
+        Block& b = m_blocks[block];
+        std::uint64_t at = m_headerLength + std::uint64_t(FirstOf(block) + b.dirtyLo - 1) * m_recordLength;
+        if (!WriteAll(m_fd, at, b.bytes.data() + std::size_t(b.dirtyLo) * m_recordLength,
+                      std::size_t(b.dirtyHi - b.dirtyLo) * m_recordLength))
+            return false;
+        b.dirtyLo = b.dirtyHi = 0;
+        --m_dirtyBlocks;
+    }
+    return true;
+}
+
+} // namespace orquil::xbase::detail
