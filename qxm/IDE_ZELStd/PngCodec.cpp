@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // Largest metadata chunk we inflate: far above any real profile or packet.
-constexpr std::size_t kMaxInflated = 64u << 20;
+constexpr std::size_t kMaxInflated = 16u << 20;
 
 std::uint32_t BigEndian32(const std::uint8_t* p)
 {
@@ -297,7 +297,11 @@ std::int32_t PngDecoder::DecodePage(std::int32_t page, std::int32_t, std::int32_
     }
     png_set_read_fn(s.png, &reader, ReadFromMemory);
     png_set_user_limits(s.png, 0x7FFFFFFF, 0x7FFFFFFF);
-    png_set_chunk_malloc_max(s.png, kMaxInflated);
+    // The metadata chunks are read by ScanChunks; libpng need not inflate or keep any of them.
+    static const png_byte kIgnored[] = "iCCP\0iTXt\0tEXt\0zTXt\0eXIf\0sPLT\0";
+    png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, kIgnored, 6);
+    png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_chunk_malloc_max(s.png, 8u << 20);
     // Damaged CRCs in ancillary chunks are tolerated as other viewers do; critical ones are errors.
     png_set_crc_action(s.png, PNG_CRC_DEFAULT, PNG_CRC_WARN_DISCARD);
     png_read_info(s.png, s.info);

@@ -1,0 +1,41 @@
+// One decoder of the standard plug-in on arbitrary bytes: open, every page's information,
+// metadata and pixels at full and reduced size. Built once per format (QXM_FUZZ_DECODER).
+
+#include "qxm/IDE_ZELStd/BmpCodec.h"
+#include "qxm/IDE_ZELStd/JpegCodec.h"
+#include "qxm/IDE_ZELStd/PngCodec.h"
+#include "qxm/IDE_ZELStd/TiffCodec.h"
+#include "qxm/ImageKit/MetadataChains.h"
+
+#include <cstddef>
+#include <cstdint>
+
+using namespace orquil::qxm;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Keep single allocations inside the fuzzer's memory limit.
+    SetMaxDecodePixels(std::uint64_t{1} << 22);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::span<const std::uint8_t> bytes(data, size);
+    QXM_FUZZ_DECODER decoder;
+    if (decoder.Open(bytes) != kCodecOk)
+        return 0;
+    for (std::int32_t page = 0; page < decoder.PageCount() && page < 8; ++page) {
+        PageInfo info;
+        decoder.GetPageInfo(page, info);
+        MetadataBlocks blocks;
+        if (decoder.GetMetadata(page, blocks) == kCodecOk) {
+            FreeExifFields(blocks.exifIsFileItself ? ExifBlockToChain(bytes, true) : ExifBlockToChain(blocks.exif));
+            FreeIptcFields(IptcBlockToChain(blocks.iptc));
+        }
+        DibBuffer dib;
+        decoder.DecodePage(page, 0, 0, dib);
+        decoder.DecodePage(page, 9, 7, dib);
+    }
+    return 0;
+}
