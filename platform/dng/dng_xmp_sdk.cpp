@@ -4,6 +4,7 @@
 
 #include <exempi/xmp.h>
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -49,6 +50,30 @@ bool IsBlank(std::string_view text)
             return false;
     }
     return true;
+}
+
+/// The toolkit keeps these as aliases of the "x-default" item of an alternative text; handed to
+/// the alternative-text calls they would nest one alternative inside the other.
+struct AltTextAlias {
+    const char* ns;
+    const char* path;
+    const char* actualNs;
+    const char* actualPath;
+};
+constexpr AltTextAlias kAltTextAliases[] = {
+    {XMP_NS_TIFF, "tiff:ImageDescription", XMP_NS_DC, "dc:description"},
+    {XMP_NS_TIFF, "tiff:Copyright", XMP_NS_DC, "dc:rights"},
+};
+
+void ResolveAltTextAlias(const char*& ns, const char*& path)
+{
+    for (const AltTextAlias& alias : kAltTextAliases) {
+        if (std::strcmp(ns, alias.ns) == 0 && std::strcmp(path, alias.path) == 0) {
+            ns = alias.actualNs;
+            path = alias.actualPath;
+            return;
+        }
+    }
 }
 
 std::uint32_t PropertyOptions(XmpPtr packet, const char* ns, const char* path, bool& exists)
@@ -161,6 +186,7 @@ bool dng_xmp_sdk::GetProperty(const char* ns, const char* path, std::string& val
 
 bool dng_xmp_sdk::GetLocalizedText(const char* ns, const char* path, std::string& value) const
 {
+    ResolveAltTextAlias(ns, path);
     XmpText text = NewText();
     XmpText language = NewText();
     if (!xmp_get_localized_text(Packet(m_packet), ns, path, "x-default", "x-default", language.get(), text.get(),
@@ -216,6 +242,7 @@ void dng_xmp_sdk::SetProperty(const char* ns, const char* path, std::string_view
 
 void dng_xmp_sdk::SetLocalizedText(const char* ns, const char* path, std::string_view value)
 {
+    ResolveAltTextAlias(ns, path);
     bool exists = false;
     const std::uint32_t options = PropertyOptions(Packet(m_packet), ns, path, exists);
     if (exists && !XMP_IS_ARRAY_ALTTEXT(options))

@@ -54,7 +54,8 @@ public:
     bool Exists(const char* ns, const char* path) const;
     /// The value of a simple property; false when absent or not simple.
     bool GetProperty(const char* ns, const char* path, std::string& value) const;
-    /// The "x-default" item of an alternative text.
+    /// The "x-default" item of an alternative text. tiff:ImageDescription and tiff:Copyright,
+    /// which the toolkit keeps as aliases of dc:description and dc:rights, reach those.
     bool GetLocalizedText(const char* ns, const char* path, std::string& value) const;
     /// Array item index (from 1); false past the end or when the property is no array.
     bool GetArrayItem(const char* ns, const char* path, int index, std::string& value) const;

@@ -89,6 +89,23 @@ TEST_F(DngXmpSdkTest, EmptyArrayOnlyDeletesAndDeleteOfAbsentIsHarmless)
     EXPECT_TRUE(packet.IsEmpty());
 }
 
+TEST_F(DngXmpSdkTest, AltTextAliasesReachTheirArrayWithoutNesting)
+{
+    dng_xmp_sdk packet;
+    packet.SetLocalizedText(XMP_NS_TIFF, "tiff:ImageDescription", "Description");
+    packet.SetLocalizedText(XMP_NS_TIFF, "tiff:Copyright", "Rights");
+    std::string value;
+    ASSERT_TRUE(packet.GetLocalizedText(XMP_NS_DC, "dc:description", value));
+    EXPECT_EQ(value, "Description");
+    ASSERT_TRUE(packet.GetLocalizedText(XMP_NS_TIFF, "tiff:Copyright", value));
+    EXPECT_EQ(value, "Rights");
+    const std::string text = packet.Serialize();
+    std::size_t alternatives = 0;
+    for (std::size_t at = text.find("<rdf:Alt>"); at != std::string::npos; at = text.find("<rdf:Alt>", at + 1))
+        ++alternatives;
+    EXPECT_EQ(alternatives, 2u) << text;
+}
+
 TEST_F(DngXmpSdkTest, IllFormedUtf8IsRepairedNotLost)
 {
     dng_xmp_sdk packet;
