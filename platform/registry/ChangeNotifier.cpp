@@ -190,7 +190,10 @@ void ChangeNotifier::Scan()
                 it->second = std::min(it->second, r.armedSeq);
         }
     }
-    for (const auto& [hive, since] : hives) {
+    for (const auto& entry : hives) {
+        // A named variable, not a structured binding: lambdas below capture it.
+        const std::shared_ptr<Hive>& hive = entry.first;
+        const std::int64_t since = entry.second;
         std::vector<ChangeRow> changes;
         std::int64_t oldestKept = 0;
         std::uint64_t generation = 0;
