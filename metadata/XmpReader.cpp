@@ -120,6 +120,13 @@ void ReadGpsVersion(const dng_xmp_sdk& packet, const XmpExifMapping& row, CExifM
         AppendExifField(item, field);
 }
 
+/// Cameras keep ExifVersion and FlashpixVersion as four UNDEFINED bytes ("0230"); XMP holds the
+/// same four characters as text, which must not cost the camera's field its value.
+bool IsVersionKeptAsBytes(const ExifMetadataItem& field, const char* text)
+{
+    return (field.tag == 36864 || field.tag == 40960) && field.type == EXIF_UNDEFINED && std::strlen(text) == 4;
+}
+
 template <class Item>
 void AddToList(MD_MetadataList* list, WorkItem<Item>& work, bool anyRead, int filterCount, const GUID* filterKinds)
 {
@@ -243,8 +250,13 @@ bool SetExifFieldFromXmp(CExifMetadataItem*& item, std::uint16_t tag, std::uint1
     const bool isNew = field == nullptr;
     if (isNew && (field = NewExifField(tag, type)) == nullptr)
         return false;
-    const bool set = array != nullptr ? Exif::SetFromTextList(*field, *array) != 0 && field->count > 0
-                                      : Exif::SetFromNarrowText(*field, text) != 0;
+    bool set = false;
+    if (array != nullptr)
+        set = Exif::SetFromTextList(*field, *array) != 0 && field->count > 0;
+    else if (IsVersionKeptAsBytes(*field, text))
+        set = (Exif::SetUndefined(*field, text, 4), true);
+    else
+        set = Exif::SetFromNarrowText(*field, text) != 0;
     if (isNew) {
         if (set)
             AppendExifField(item, field);

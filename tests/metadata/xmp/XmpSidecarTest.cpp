@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -226,4 +227,25 @@ TEST_F(XmpSidecar, ASidecarThatIsNotXmpIsKeptNotReplaced)
     EXPECT_EQ(WriteXmpSidecar(ImagePath("folder.jpg"), list), 0);
     EXPECT_TRUE(std::filesystem::is_directory(SidecarOf("folder.jpg")));
     list->Release();
+}
+
+TEST_F(XmpSidecar, ASidecarThatCannotBeReadIsKept)
+{
+    const std::string content = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>";
+    WriteFile(SidecarOf("locked.jpg"), content);
+    ASSERT_EQ(::chmod(m_dir.path().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(SidecarOf("locked.jpg").c_str(), 0200), 0);
+    const int status = orquil::test::RunInChild([&] {
+        if (!orquil::test::DropPrivileges())
+            return 77;
+        CMetadataList* list = MakeList(nullptr, TextChain({Text(2, {"caption"})}), nullptr);
+        const int result = WriteXmpSidecar(ImagePath("locked.jpg"), list);
+        list->Release();
+        return result == 0 ? 0 : 1;
+    });
+    ASSERT_EQ(::chmod(SidecarOf("locked.jpg").c_str(), 0600), 0);
+    if (status == 77)
+        GTEST_SKIP() << "cannot give up root";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadFile(SidecarOf("locked.jpg")), content);
 }

@@ -214,14 +214,16 @@ TEST_F(XmpWriteRead, AnUnparsablePacketItemIsRemoved)
     list->Release();
 }
 
-TEST_F(XmpWriteRead, ExifFieldsThatDoNotParseLoseTheirValue)
+TEST_F(XmpWriteRead, ExifFieldsThatDoNotParseLoseTheirValueVersionsKeepTheirBytes)
 {
     const std::string text = PacketText([](dng_xmp_sdk& p) {
         p.SetProperty(XMP_NS_EXIF, "exif:ExposureTime", "fast");
         p.SetProperty(XMP_NS_EXIF, "exif:FNumber", "none");
         p.SetArray(XMP_NS_EXIF, "exif:ISOSpeedRatings", {"100", "", "200"}, false);
+        p.SetProperty(XMP_NS_EXIF, "exif:ExifVersion", "0230");
     });
-    CMetadataList* list = MakeList(nullptr, nullptr, ExifChain({Rationals(33434, {{1, 250}})}));
+    CMetadataList* list =
+        MakeList(nullptr, nullptr, ExifChain({Rationals(33434, {{1, 250}}), Undefined(36864, "0221")}));
     ReadXmpIntoMetadataList(0, nullptr, list, text.c_str());
     const ExifMetadataItem* exposure = FindField(list, 33434);
     ASSERT_NE(exposure, nullptr);
@@ -230,6 +232,10 @@ TEST_F(XmpWriteRead, ExifFieldsThatDoNotParseLoseTheirValue)
     const ExifMetadataItem* iso = FindField(list, 34855);
     ASSERT_NE(iso, nullptr);
     EXPECT_EQ(iso->count, 2u);
+    const ExifMetadataItem* version = FindField(list, 36864);
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->type, EXIF_UNDEFINED);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(Exif::GetValuePointer(*version)), version->count), "0230");
     list->Release();
 }
 
