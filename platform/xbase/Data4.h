@@ -245,6 +245,7 @@ private:
     };
 
     bool Buffering() const;
+    bool ReadBuffering() const;
     bool Owned() const;
     int OpenFailure(int err, const std::filesystem::path& path);
     int ReadStructure();

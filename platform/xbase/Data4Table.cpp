@@ -306,6 +306,8 @@ void Data4::TagSelect(Tag4* tag)
 int Data4::Optimize(int mode)
 {
     m_impl->optimize = mode;
+    if (!ReadBuffering())
+        m_impl->records.DropClean();
     return 0;
 }
 
@@ -331,6 +333,16 @@ bool Data4::Buffering() const
     if (mode < 0)
         mode = m_exclusive ? 1 : 0;
     return mode > 0 && m_code.Optimizing() && (m_lockedAll || m_exclusive);
+}
+
+// Read buffering asked for (-1, the default, or on) is used only while nobody else can change
+// the records, so a held block is never older than the file.
+bool Data4::ReadBuffering() const
+{
+    int mode = m_impl->optimize;
+    if (mode < 0)
+        mode = m_code.optimize;
+    return mode != 0 && Owned();
 }
 
 bool Data4::Owned() const
@@ -732,8 +744,7 @@ int Data4::ReadRaw(long recno, std::string& out)
 {
     Impl& im = *m_impl;
     out.resize(im.header.recordLength);
-    // Nobody else can change the records while we own the table: blocks of them stay in memory.
-    if (Owned() && recno >= 1 && recno <= long(im.recordCount)) {
+    if (ReadBuffering() && recno >= 1 && recno <= long(im.recordCount)) {
         if (!im.records.Read(std::uint32_t(recno), im.recordCount, out.data()))
             return m_code.Error(e4read, errno, im.path.string(), "record beyond the end of the file");
         return 0;

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 using namespace orquil::xbase;
 
 namespace {
@@ -111,6 +115,50 @@ TEST_F(ExprTest, LogicalResultsAndStringComparison)
     code.exact = true;
     EXPECT_EQ(0, Truth("NAME = 'ab'"));
     EXPECT_EQ(1, Truth("NAME = 'abc'")); // blanks pad the shorter side
+}
+
+TEST_F(ExprTest, WholeNumbersFormatAsPrintfWould)
+{
+    // STR and STRZERO of whole numbers skip printf: both paths must give the same text.
+    const char* numbers[] = {"0",
+                             "7",
+                             "-7",
+                             "12345",
+                             "-12345",
+                             "0.4",
+                             "-0.4",
+                             "0.5",
+                             "-0.5",
+                             "2.5",
+                             "-2.5",
+                             "99999.5",
+                             "100000000000000",
+                             "-100000000000000",
+                             "999999999999999",
+                             "1000000000000000",
+                             "123456789012345678",
+                             "-0.0"};
+    for (const char* number : numbers) {
+        for (int width : {1, 3, 6, 10, 16, 20}) {
+            std::string source = std::string("STR(") + number + ", " + std::to_string(width) + ")";
+            Expr4 e;
+            ASSERT_EQ(0, e.Parse(data, number)) << number;
+            Value v;
+            ASSERT_EQ(0, e.Evaluate(v));
+            double rounded = std::round(v.number);
+            char buf[128];
+            int n = std::snprintf(buf, sizeof buf, "%*.0f", width, rounded);
+            std::string want = n > width ? std::string(std::size_t(width), '*') : std::string(buf, std::size_t(n));
+            EXPECT_EQ(want, Text(source)) << source;
+            std::string zeroes = want;
+            bool negative = zeroes.find('-') != std::string::npos;
+            std::replace(zeroes.begin(), zeroes.end(), ' ', '0');
+            std::replace(zeroes.begin(), zeroes.end(), '-', '0');
+            if (negative)
+                zeroes[0] = '-';
+            EXPECT_EQ(zeroes, Text(std::string("STRZERO(") + number + ", " + std::to_string(width) + ")")) << source;
+        }
+    }
 }
 
 TEST_F(ExprTest, QuotedDoubleQuoteReadsBackAsTheSameText)

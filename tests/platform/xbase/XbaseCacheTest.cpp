@@ -1,0 +1,410 @@
+// Record blocks and index pages held in memory: what the table serves from them must match the
+// files, buffered changes must reach the files, and another process's changes must never be hidden.
+
+#include "platform/xbase/Data4.h"
+#include "platform/xbase/RecordCache.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <random>
+#include <unistd.h>
+
+using namespace orquil::xbase;
+using orquil::test::ReadFile;
+using orquil::test::RunInChild;
+using orquil::test::ScopedTempDir;
+using orquil::test::WriteFile;
+
+namespace {
+
+// ---------------------------------------------------------------- the block store itself
+
+std::string RecordBytes(std::uint32_t recno, std::uint32_t length, char salt)
+{
+    std::string r(length, char('a' + (recno + std::uint32_t(salt)) % 26));
+    std::string tag = std::to_string(recno) + salt;
+    r.replace(0, std::min<std::size_t>(tag.size(), length), tag, 0, std::min<std::size_t>(tag.size(), length));
+    return r;
+}
+
+class Fd {
+public:
+    explicit Fd(const std::filesystem::path& path) : m_fd(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {}
+    ~Fd() { ::close(m_fd); }
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+TEST(RecordCacheTest, BlocksServeTheFileAndBufferedRecordsReachItOnFlush)
+{
+    struct Layout {
+        std::uint32_t recordLength, count;
+    } layouts[] = {{7, 30000}, {1000, 200}, {65500, 3}};
+    constexpr std::uint64_t kHeader = 100;
+    for (auto [length, count] : layouts) {
+        SCOPED_TRACE(length);
+        ScopedTempDir dir;
+        std::filesystem::path path = dir.path() / "records";
+        std::string file(kHeader, 'H');
+        for (std::uint32_t r = 1; r <= count; ++r)
+            file += RecordBytes(r, length, '.');
+        WriteFile(path, file);
+        auto record = [&](std::uint32_t r) { return file.substr(kHeader + (r - 1) * std::uint64_t(length), length); };
+        Fd fd(path);
+        orquil::xbase::detail::RecordCache cache;
+        cache.Reset(fd.get(), kHeader, length);
+        std::string out(length, '\0');
+
+        // Reads in a scattered order come out as the file has them; nothing past the count.
+        std::mt19937 rng(length);
+        for (int i = 0; i < 500; ++i) {
+            std::uint32_t r = rng() % count + 1;
+            ASSERT_TRUE(cache.Read(r, count, out.data()));
+            ASSERT_EQ(record(r), out) << r;
+        }
+        EXPECT_FALSE(cache.Read(count + 1, count, out.data()));
+        EXPECT_FALSE(cache.Read(0, count, out.data()));
+
+        // Buffered records: an edit, an edit in another block and two appends.
+        std::uint32_t edits[] = {1, count / 2 + 1, count + 1, count + 2};
+        for (std::uint32_t r : edits)
+            ASSERT_TRUE(cache.PutDirty(r, RecordBytes(r, length, '*').data()));
+        EXPECT_EQ(file, ReadFile(path)) << "nothing is written before the flush";
+        for (std::uint32_t r : edits) {
+            ASSERT_TRUE(cache.ReadDirty(r, out.data()));
+            EXPECT_EQ(RecordBytes(r, length, '*'), out);
+            ASSERT_TRUE(cache.Read(r, count + 2, out.data()));
+            EXPECT_EQ(RecordBytes(r, length, '*'), out);
+        }
+        if (count > 3)
+            EXPECT_FALSE(cache.ReadDirty(3, out.data())) << "only buffered records count as dirty";
+        cache.DropClean();
+        EXPECT_TRUE(cache.HasDirty());
+        ASSERT_TRUE(cache.Flush());
+        EXPECT_FALSE(cache.HasDirty());
+        std::string written = ReadFile(path);
+        ASSERT_EQ(kHeader + (count + 2) * std::uint64_t(length), written.size());
+        for (std::uint32_t r : edits)
+            file.replace(kHeader + (r - 1) * std::uint64_t(length), length, RecordBytes(r, length, '*'));
+        EXPECT_EQ(file, written);
+        count += 2;
+
+        // A record written straight to the file replaces the held copy.
+        std::uint32_t direct = count - 1;
+        ASSERT_TRUE(cache.Read(direct, count, out.data()));
+        std::string fresh = RecordBytes(direct, length, '#');
+        ASSERT_EQ(ssize_t(length), ::pwrite(fd.get(), fresh.data(), length, off_t(kHeader + (direct - 1) * length)));
+        cache.PutWritten(direct, fresh.data());
+        ASSERT_TRUE(cache.Read(direct, count, out.data()));
+        EXPECT_EQ(fresh, out);
+
+        // A buffered record in a block not held yet brings the records before it from the file.
+        file = ReadFile(path);
+        cache.Clear();
+        std::uint32_t late = count;
+        ASSERT_TRUE(cache.PutDirty(late, RecordBytes(late, length, '+').data()));
+        for (std::uint32_t r = late > 40 ? late - 40 : 1; r < late; ++r) {
+            ASSERT_TRUE(cache.Read(r, count, out.data()));
+            ASSERT_EQ(record(r), out) << r;
+        }
+        ASSERT_TRUE(cache.Flush());
+    }
+}
+
+// ---------------------------------------------------------------- tables
+
+std::vector<Field4Info> Fields()
+{
+    return {{"NAME", 'C', 30}, {"N", 'I'}, {"ID", 'B', 8, 0, true}};
+}
+
+std::vector<Tag4Info> Tags()
+{
+    return {{"NAME_TAG", "NAME"}, {"ID_TAG", "ID", "", true}, {"LIVE_TAG", "STRZERO(N,10)", ".NOT. DELETED()"}};
+}
+
+class CacheTableTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Code4 code;
+        Data4 data(code);
+        ASSERT_EQ(0, data.Create(Path(), Fields(), Tags()));
+        for (int i = 1; i <= kRows; ++i) {
+            ASSERT_EQ(0, data.AppendStart());
+            data.Blank();
+            data.Field("NAME").Assign("row " + std::to_string(i));
+            data.Field("N").AssignLong(i);
+            ASSERT_EQ(0, data.Append());
+        }
+    }
+    std::filesystem::path Path() const { return dir.path() / "table"; }
+
+    // Another process changes record recno's N and appends one record.
+    void ChangeElsewhere(long recno, long n)
+    {
+        ASSERT_EQ(0, RunInChild([&] {
+                      Code4 code;
+                      Data4 data(code);
+                      if (data.Open(Path()) != 0 || data.Go(recno) != 0 || data.Lock(recno) != 0)
+                          return 1;
+                      data.Field("N").AssignLong(n);
+                      data.Field("NAME").Assign("changed " + std::to_string(n));
+                      if (data.Unlock() != 0 || data.AppendStart() != 0)
+                          return 2;
+                      data.Blank();
+                      data.Field("NAME").Assign("appended " + std::to_string(n));
+                      data.Field("N").AssignLong(n);
+                      return data.Append() == 0 && data.Close() == 0 ? 0 : 3;
+                  }));
+    }
+
+    static constexpr int kRows = 3000;
+    ScopedTempDir dir;
+};
+
+TEST_F(CacheTableTest, ChangesByAnotherProcessAreSeenOnceTheLockIsTaken)
+{
+    Code4 code;
+    Data4 data(code);
+    ASSERT_EQ(0, data.Open(Path()));
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        long recno = 7 * round;
+        long n = 1000000 + round;
+        // Read everything while owning the table, so that every block is held.
+        ASSERT_EQ(0, data.LockAll());
+        data.TagSelect(data.Tag("NAME_TAG"));
+        for (int rc = data.Top(); rc == 0; rc = data.Skip())
+            ;
+        data.TagSelect(nullptr);
+        for (int rc = data.Top(); rc == 0; rc = data.Skip())
+            ;
+        ASSERT_EQ(0, data.Unlock());
+
+        ChangeElsewhere(recno, n);
+
+        ASSERT_EQ(0, data.Go(recno)); // not owned: straight from the file
+        EXPECT_EQ(n, data.Field("N").Long());
+        ASSERT_EQ(0, data.LockAll());
+        EXPECT_EQ(kRows + round, data.RecCount());
+        ASSERT_EQ(0, data.Go(recno));
+        EXPECT_EQ(n, data.Field("N").Long());
+        EXPECT_EQ("changed " + std::to_string(n), data.Field("NAME").Text());
+        ASSERT_EQ(0, data.Go(kRows + round));
+        EXPECT_EQ("appended " + std::to_string(n), data.Field("NAME").Text());
+        ASSERT_EQ(0, data.Go(recno + 1));
+        EXPECT_EQ(recno + 1, data.Field("N").Long());
+        // The index walk and the records agree, changed keys included.
+        data.TagSelect(data.Tag("LIVE_TAG"));
+        ASSERT_EQ(0, data.Bottom());
+        EXPECT_EQ(kRows + round, data.RecNo());
+        ASSERT_EQ(0, data.Skip(-1));
+        EXPECT_EQ(recno, data.RecNo());
+        EXPECT_EQ(n, data.Field("N").Long());
+        ASSERT_EQ(0, data.Unlock());
+    }
+    EXPECT_EQ(0, data.Check());
+}
+
+TEST_F(CacheTableTest, BufferedChangesStayPrivateUntilUnlockAndThenReachTheFiles)
+{
+    Code4 code;
+    code.optimizeWrite = 1; // buffered while locked, as the catalogue does for its long runs
+    code.OptStart();
+    Data4 data(code);
+    ASSERT_EQ(0, data.Open(Path()));
+    ASSERT_EQ(0, data.LockAll());
+    constexpr int kAdded = 1500;
+    for (int i = 1; i <= kAdded; ++i) {
+        ASSERT_EQ(0, data.AppendStart());
+        data.Blank();
+        data.Field("NAME").Assign("new " + std::to_string(i));
+        data.Field("N").AssignLong(kRows + i);
+        ASSERT_EQ(0, data.Append());
+        if (i % 5 == 0)
+            data.Delete(); // a change to the record just buffered
+    }
+    std::vector<long> edited = {1, 2, 1234, kRows, kRows + 1, kRows + kAdded};
+    for (long r : edited) {
+        ASSERT_EQ(0, data.Go(r));
+        data.Field("N").AssignLong(-r);
+    }
+    ASSERT_EQ(0, data.Go(1)); // writes the last edit into the buffer
+    for (long r : edited) {
+        ASSERT_EQ(0, data.Go(r));
+        EXPECT_EQ(-r, data.Field("N").Long()) << r;
+    }
+
+    // Another process sees the table as it was before the lock.
+    ASSERT_EQ(0, RunInChild([&] {
+                  Code4 other;
+                  Data4 reader(other);
+                  if (reader.Open(Path()) != 0 || reader.RecCount() != kRows)
+                      return 1;
+                  if (reader.Go(1234) != 0 || reader.Field("N").Long() != 1234)
+                      return 2;
+                  reader.TagSelect(reader.Tag("LIVE_TAG"));
+                  return reader.Bottom() == 0 && reader.Field("N").Long() == kRows ? 0 : 3;
+              }));
+
+    ASSERT_EQ(0, data.Unlock());
+    ASSERT_EQ(0, data.Close());
+
+    Data4 again(code);
+    ASSERT_EQ(0, again.Open(Path()));
+    ASSERT_EQ(kRows + kAdded, again.RecCount());
+    for (long r = 1; r <= kRows + kAdded; ++r) {
+        ASSERT_EQ(0, again.Go(r));
+        bool wasEdited = std::find(edited.begin(), edited.end(), r) != edited.end();
+        ASSERT_EQ(wasEdited ? -r : r, again.Field("N").Long()) << r;
+        ASSERT_EQ(r > kRows && (r - kRows) % 5 == 0, again.Deleted()) << r;
+        ASSERT_EQ(r, again.Field("ID").Int64());
+    }
+    EXPECT_EQ(0, again.Check());
+}
+
+// ---------------------------------------------------------------- index pages
+
+// Keys built from few letters and blanks share long prefixes and end in blanks, so every entry
+// packs to a different size.
+std::string PackedKey(std::mt19937& rng)
+{
+    std::string s;
+    std::size_t len = rng() % 31;
+    for (std::size_t i = 0; i < len; ++i)
+        s.push_back("ab  c"[rng() % 5]);
+    return s;
+}
+
+TEST(IndexPagesTest, RandomChangesKeepEveryTagInOrderAndEveryPageConsistent)
+{
+    ScopedTempDir dir;
+    Code4 code;
+    code.accessMode = OPEN4DENY_RW;
+    code.OptStart();
+    Data4 data(code);
+    ASSERT_EQ(0, data.Create(dir.path() / "packed", {{"NAME", 'C', 30}, {"N", 'I'}},
+                             {{"NAME_TAG", "NAME"},
+                              {"DESC_TAG", "NAME", "", false, true},
+                              {"N_TAG", "N"},
+                              {"LIVE_TAG", "NAME", ".NOT. DELETED()"}}));
+    std::mt19937 rng(11);
+    std::vector<std::string> names;
+    std::vector<bool> deleted;
+    for (int step = 0; step < 12000; ++step) {
+        int op = names.empty() ? 0 : int(rng() % 4);
+        if (op <= 1) {
+            ASSERT_EQ(0, data.AppendStart());
+            data.Blank();
+            names.push_back(PackedKey(rng));
+            deleted.push_back(false);
+            data.Field("NAME").Assign(names.back());
+            data.Field("N").AssignLong(long(rng() % 100000));
+            ASSERT_EQ(0, data.Append());
+            continue;
+        }
+        long r = long(rng() % names.size()) + 1;
+        ASSERT_EQ(0, data.Go(r));
+        if (op == 2) {
+            names[std::size_t(r - 1)] = PackedKey(rng);
+            data.Field("NAME").Assign(names[std::size_t(r - 1)]);
+        } else {
+            deleted[std::size_t(r - 1)] = !deleted[std::size_t(r - 1)];
+            if (deleted[std::size_t(r - 1)])
+                data.Delete();
+            else
+                data.Recall();
+        }
+        if (step % 3000 == 0) {
+            ASSERT_EQ(0, data.Check()) << step; // walks every page, sizes included
+        }
+    }
+    ASSERT_EQ(0, data.Check());
+    ASSERT_EQ(0, data.Close());
+
+    ASSERT_EQ(0, data.Open(dir.path() / "packed"));
+    ASSERT_EQ(0, data.Check());
+    std::vector<std::pair<std::string, long>> want;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string key = names[i];
+        key.resize(30, ' ');
+        want.emplace_back(key, long(i + 1));
+    }
+    std::sort(want.begin(), want.end());
+    data.TagSelect(data.Tag("NAME_TAG"));
+    std::size_t at = 0;
+    for (int rc = data.Top(); rc == 0; rc = data.Skip(), ++at) {
+        ASSERT_LT(at, want.size());
+        ASSERT_EQ(want[at].second, data.RecNo()) << at;
+    }
+    EXPECT_EQ(want.size(), at);
+}
+
+TEST(IndexPagesTest, KeysAppendedInOrderFillTheirPages)
+{
+    ScopedTempDir dir;
+    std::filesystem::path path = dir.path() / "ordered";
+    Code4 code;
+    code.accessMode = OPEN4DENY_RW;
+    code.OptStart();
+    Data4 data(code);
+    ASSERT_EQ(0, data.Create(path, {{"ID", 'B', 8, 0, true}, {"CODE", 'C', 12}},
+                             {{"ID_TAG", "ID", "", true}, {"CODE_TAG", "CODE"}}));
+    for (int i = 1; i <= 20000; ++i) {
+        ASSERT_EQ(0, data.AppendStart());
+        data.Blank();
+        char code12[16];
+        std::snprintf(code12, sizeof code12, "K%011d", i);
+        data.Field("CODE").Assign(code12);
+        ASSERT_EQ(0, data.Append());
+    }
+    ASSERT_EQ(0, data.Flush());
+    auto appended = std::filesystem::file_size(std::filesystem::path(path).replace_extension(".cdx"));
+    ASSERT_EQ(0, data.Reindex()); // the rebuilt index packs every page full
+    auto packed = std::filesystem::file_size(std::filesystem::path(path).replace_extension(".cdx"));
+    EXPECT_LE(double(appended), double(packed) * 1.1) << appended << " against " << packed;
+    data.TagSelect(data.Tag("CODE_TAG"));
+    ASSERT_EQ(r4success, data.Seek("K00000012345"));
+    EXPECT_EQ(12345, data.RecNo());
+    EXPECT_EQ(0, data.Check());
+}
+
+TEST(IndexPagesTest, SeekNextWalksEqualKeysAndFollowsAChangedRecord)
+{
+    ScopedTempDir dir;
+    Code4 code;
+    code.accessMode = OPEN4DENY_RW;
+    Data4 data(code);
+    ASSERT_EQ(0, data.Create(dir.path() / "dups", {{"NAME", 'C', 8}}, {{"NAME_TAG", "NAME"}}));
+    for (const char* name : {"AA", "AB", "AA", "B", "AA", "AC"}) {
+        ASSERT_EQ(0, data.AppendStart());
+        data.Field("NAME").Assign(name);
+        ASSERT_EQ(0, data.Append());
+    }
+    data.TagSelect(data.Tag("NAME_TAG"));
+    ASSERT_EQ(r4success, data.Seek("AA"));
+    EXPECT_EQ(1, data.RecNo());
+    ASSERT_EQ(r4success, data.SeekNext("AA"));
+    EXPECT_EQ(3, data.RecNo());
+    // Record 3 leaves the "AA" keys: with the current record off the key, SeekNext seeks afresh.
+    data.Field("NAME").Assign("ZZ");
+    ASSERT_EQ(r4success, data.SeekNext("AA"));
+    EXPECT_EQ(1, data.RecNo());
+    ASSERT_EQ(r4success, data.SeekNext("AA"));
+    EXPECT_EQ(5, data.RecNo());
+    ASSERT_EQ(r4after, data.SeekNext("AA"));
+    EXPECT_EQ(2, data.RecNo());
+    ASSERT_EQ(r4success, data.Seek("A"));
+    std::vector<long> order;
+    for (int rc = r4success; rc == r4success; rc = data.SeekNext("A"))
+        order.push_back(data.RecNo());
+    EXPECT_EQ((std::vector<long>{1, 5, 2, 6}), order);
+}
+
+} // namespace
