@@ -34,7 +34,7 @@ constexpr Camera kCameras[] = {
 };
 
 // An EXIF table with the ISO field, which the Canon decoder reads.
-const ExifMetadata& Exif()
+const ExifMetadata& ExifTable()
 {
     static const ExifMetadata* table = [] {
         auto* exif = new ExifMetadata();
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     labels.SetOwnsItems(true);
     values.SetOwnsItems(true);
     std::int32_t code = 0;
-    DecodeMakerNote(&Exif(), data + 4, static_cast<std::int32_t>(size - 4), camera.make, camera.model, offsetBase,
+    DecodeMakerNote(&ExifTable(), data + 4, static_cast<std::int32_t>(size - 4), camera.make, camera.model, offsetBase,
                     byteOrder, nullptr, &labels, &values, &code);
     if (labels.GetCount() != values.GetCount())
         std::abort();

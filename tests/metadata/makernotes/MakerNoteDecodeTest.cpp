@@ -23,6 +23,7 @@ std::u16string Text(UINT id)
 class MakerNote : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_TEST_BUNDLE)); }
+    void TearDown() override { orquil::lang::UnloadBundle(); }
 };
 
 // Headers that depend on the note's byte order.

@@ -231,4 +231,5 @@ TEST(MakerNoteFixtures, DecodedFieldsAgreeWithExiftool)
             EXPECT_TRUE(std::any_of(first, last, [&](const auto& v) { return v.second == field.exiftoolValue; }));
         }
     }
+    orquil::lang::UnloadBundle();
 }
