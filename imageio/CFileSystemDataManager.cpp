@@ -1,0 +1,331 @@
+#include "imageio/CFileSystemDataManager.h"
+
+#include "imageio/CDevelopedController.h"
+#include "imageio/CFileOperation.h"
+#include "imageio/COriginalsController.h"
+#include "imageio/SaverPaths.h"
+#include "plugins/PlugInManager.h"
+
+#include <array>
+#include <cerrno>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+namespace fs = std::filesystem;
+using namespace orquil::saving;
+
+namespace {
+
+constexpr const char* kHiddenAttribute = "user.hidden";
+
+class CFileSystemEntry final : public ISaverEntry {
+public:
+    CFileSystemEntry(CFileSystemDataManager* manager, std::u16string path) : m_manager(manager), m_path(std::move(path))
+    {
+        while (m_path.size() > 1 && m_path.back() == u'/')
+            m_path.pop_back();
+    }
+
+    std::u16string GetPath() override { return m_path; }
+    SaverEntryPtr GetParent() override
+    {
+        const std::u16string folder = FolderOf(m_path);
+        return folder.empty() ? nullptr : m_manager->GetDirEntryFromPath(folder);
+    }
+    ISaverDataManager* GetDataManager() override { return m_manager; }
+    bool IsShortcut() override
+    {
+        std::error_code error;
+        return fs::is_symlink(NativePath(m_path), error);
+    }
+    SaverEntryPtr GetShortcutTarget() override
+    {
+        std::error_code error;
+        const fs::path target = fs::canonical(NativePath(m_path), error);
+        return error ? nullptr : m_manager->GetDirEntryFromPath(WidePath(target));
+    }
+    bool Exists() override
+    {
+        std::error_code error;
+        return fs::exists(NativePath(m_path), error);
+    }
+    bool IsRawFile() override { return IsRawFileByExtension(m_path); }
+    bool CanEncode() override { return CanEncodeFile(m_path); }
+    bool IsMediaFile() override
+    {
+        const ID_PlugIn* decoder = ThePlugInManager().FindDecoderByExtension(ExtensionOf(m_path));
+        return decoder != nullptr && (orquil::text::EqualsNoCase(decoder->GetFileName(), u"ID_MEDIA.qxm") ||
+                                      orquil::text::EqualsNoCase(decoder->GetFileName(), u"ID_MEDIA2.qxm"));
+    }
+    bool IsFolder() override
+    {
+        std::error_code error;
+        return fs::is_directory(NativePath(m_path), error);
+    }
+    bool IsFileSystemFolder() override { return IsFolder(); }
+
+    std::u16string GetDevelopSettings() override { return m_manager->GetDevelopSettings(m_path); }
+    int SetDevelopSettings(const std::u16string& text, void*, int) override
+    {
+        if (m_manager->DevelopSettingsFail(m_path))
+            return 0;
+        m_manager->SetDevelopSettings(m_path, text);
+        return 1;
+    }
+    int SetHasOriginal(int value, int) override
+    {
+        if (!CanEncode())
+            return 1;
+        m_manager->SetFlag(m_path, CFileSystemDataManager::HasOriginalFlag, value != 0);
+        return 1;
+    }
+    bool GetHasDevelopedVersion() override
+    {
+        return m_manager->GetFlag(m_path, CFileSystemDataManager::HasDevelopedFlag);
+    }
+    void SetHasDevelopedVersion(bool value) override
+    {
+        m_manager->SetFlag(m_path, CFileSystemDataManager::HasDevelopedFlag, value);
+    }
+    bool GetMetadataText(int field, std::u16string& value) override
+    {
+        return m_manager->GetMetadataText(m_path, field, value);
+    }
+
+    int CreateFolder(const std::u16string& path, bool& alreadyExists) override
+    {
+        alreadyExists = false;
+        std::error_code error;
+        if (fs::create_directory(NativePath(path), error))
+            return 1;
+        alreadyExists = !error && fs::is_directory(NativePath(path), error);
+        return 0;
+    }
+    void SetHiddenAttribute(bool on, int mode) override
+    {
+        if (mode == 0 && HasHiddenMark(m_path) != on)
+            SetHiddenMark(m_path, on);
+    }
+    bool IsExcludedFolder() override { return m_manager->GetFlag(m_path, CFileSystemDataManager::ExcludedFlag); }
+    void SetExcludedFolder() override { m_manager->SetFlag(m_path, CFileSystemDataManager::ExcludedFlag, true); }
+    std::unique_ptr<ISaverDocument> OpenImage() override { return OpenSaverDocument(m_path); }
+
+private:
+    CFileSystemDataManager* m_manager;
+    std::u16string m_path;
+};
+
+/// Removes a file (its read-only state does not matter) or an empty folder.
+bool RemovePath(const std::u16string& path)
+{
+    std::error_code error;
+    const fs::path native = NativePath(path);
+    if (fs::is_directory(fs::symlink_status(native, error)))
+        return fs::remove(native, error);
+    return fs::remove(native, error) && !error;
+}
+
+/// Copies or moves one path to target, making the target's folder first; false on a name conflict.
+bool TransferPath(const fs::path& source, const fs::path& target, bool move)
+{
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(target, error)))
+        return false;
+    fs::create_directories(target.parent_path(), error);
+    if (move) {
+        fs::rename(source, target, error);
+        if (!error)
+            return true;
+        if (error != std::errc::cross_device_link)
+            return false;
+        error.clear();
+    }
+    fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+    if (error)
+        return false;
+    if (move)
+        fs::remove_all(source, error);
+    return !error;
+}
+
+} // namespace
+
+CFileSystemDataManager::CFileSystemDataManager() : m_callbacks(std::make_unique<ISaverCallbacks>()) {}
+
+CFileSystemDataManager::~CFileSystemDataManager() = default;
+
+void CFileSystemDataManager::SetCallbacks(std::unique_ptr<ISaverCallbacks> callbacks)
+{
+    m_callbacks = callbacks ? std::move(callbacks) : std::make_unique<ISaverCallbacks>();
+}
+
+SaverEntryPtr CFileSystemDataManager::GetDirEntryFromPath(const std::u16string& path)
+{
+    if (path.empty())
+        return nullptr;
+    return std::make_shared<CFileSystemEntry>(this, path);
+}
+
+int CFileSystemDataManager::ListFolderByPath(const std::u16string& path, std::vector<SaverEntryPtr>& entries)
+{
+    entries.clear();
+    std::error_code error;
+    for (fs::directory_iterator it(NativePath(path), error), end; !error && it != end; it.increment(error))
+        entries.push_back(GetDirEntryFromPath(WidePath(it->path())));
+    return error ? 0 : 1;
+}
+
+int CFileSystemDataManager::DeleteFileOperation(CFileOperation& operation, bool expandCompanions)
+{
+    if (operation.kind != CFileOperation::Delete_)
+        return -6;
+    if (expandCompanions)
+        operation.ExpandCompanions();
+    int result = 0;
+    for (int i = 0; i < operation.GetGroupCount(); ++i) {
+        const FileOperationGroup* group = operation.GetGroup(i);
+        for (const SaverEntryPtr& companion : group->companions) {
+            if (!RemovePath(companion->GetPath()))
+                result = -1;
+        }
+        if (!RemovePath(group->entry->GetPath()))
+            result = -1;
+    }
+    return result;
+}
+
+int CFileSystemDataManager::ExecuteFileOperation(CFileOperation& operation)
+{
+    if (operation.kind != CFileOperation::Copy && operation.kind != CFileOperation::Move)
+        return -6;
+    if (operation.destination.empty())
+        return -7;
+    const bool move = operation.kind == CFileOperation::Move;
+    operation.ExpandCompanions();
+    const fs::path destination = NativePath(operation.destination);
+    int result = 0;
+    for (int i = 0; i < operation.GetGroupCount(); ++i) {
+        const FileOperationGroup* group = operation.GetGroup(i);
+        const fs::path source = NativePath(group->entry->GetPath());
+        const fs::path sourceFolder = source.parent_path();
+        if (!TransferPath(source, destination / source.filename(), move)) {
+            result = -1;
+            continue;
+        }
+        operation.RecordPathChange(WidePath(destination / source.filename()), this);
+        // Companions keep their place relative to the image, so an original stays in its folder.
+        for (const SaverEntryPtr& companion : group->companions) {
+            const fs::path from = NativePath(companion->GetPath());
+            const fs::path target = destination / from.lexically_relative(sourceFolder);
+            const bool newFolder = !fs::exists(target.parent_path());
+            if (!TransferPath(from, target, move)) {
+                result = -1;
+                continue;
+            }
+            if (newFolder && target.parent_path() != destination && HasHiddenMark(WidePath(from.parent_path())))
+                SetHiddenMark(WidePath(target.parent_path()), true);
+            operation.RecordPathChange(WidePath(target), this);
+        }
+        if (move) {
+            // A move leaves the originals and developed folders behind only while they still hold files.
+            for (const std::u16string& name : {GetOriginalsFolderName(), GetDevelopedFolderName()}) {
+                std::error_code error;
+                const fs::path folder = sourceFolder / NativePath(name);
+                if (fs::is_directory(folder, error) && fs::is_empty(folder, error))
+                    fs::remove(folder, error);
+            }
+        }
+    }
+    return result;
+}
+
+std::u16string CFileSystemDataManager::GetDevelopSettings(const std::u16string& path)
+{
+    std::lock_guard lock(m_stateLock);
+    const auto found = m_developSettings.find(path);
+    return found == m_developSettings.end() ? std::u16string() : found->second;
+}
+
+void CFileSystemDataManager::SetDevelopSettings(const std::u16string& path, const std::u16string& text)
+{
+    std::lock_guard lock(m_stateLock);
+    if (text.empty())
+        m_developSettings.erase(path);
+    else
+        m_developSettings[path] = text;
+}
+
+bool CFileSystemDataManager::GetFlag(const std::u16string& path, int flag)
+{
+    std::lock_guard lock(m_stateLock);
+    const auto found = m_flags.find(path);
+    return found != m_flags.end() && (found->second & flag) != 0;
+}
+
+void CFileSystemDataManager::SetFlag(const std::u16string& path, int flag, bool value)
+{
+    std::lock_guard lock(m_stateLock);
+    int& flags = m_flags[path];
+    flags = value ? (flags | flag) : (flags & ~flag);
+}
+
+bool CFileSystemDataManager::GetMetadataText(const std::u16string& path, int field, std::u16string& value)
+{
+    std::lock_guard lock(m_stateLock);
+    const auto found = m_metadataTexts.find({path, field});
+    if (found == m_metadataTexts.end())
+        return false;
+    value = found->second;
+    return true;
+}
+
+void CFileSystemDataManager::SetMetadataText(const std::u16string& path, int field, const std::u16string& value)
+{
+    std::lock_guard lock(m_stateLock);
+    m_metadataTexts[{path, field}] = value;
+}
+
+bool SetHiddenMark(const std::u16string& path, bool on)
+{
+    const std::string native = NativePath(path).string();
+    if (on)
+        return ::lsetxattr(native.c_str(), kHiddenAttribute, "1", 1, 0) == 0;
+    return ::lremovexattr(native.c_str(), kHiddenAttribute) == 0 || errno == ENODATA;
+}
+
+bool HasHiddenMark(const std::u16string& path)
+{
+    if (NameOf(path).starts_with(u"."))
+        return true;
+    char value[8];
+    const ssize_t size = ::lgetxattr(NativePath(path).c_str(), kHiddenAttribute, value, sizeof value);
+    return size > 0 && value[0] != '0';
+}
+
+bool IsRawFileByExtension(const std::u16string& path)
+{
+    const std::u16string extension = ExtensionOf(path);
+    if (extension.empty())
+        return false;
+    if (const ID_PlugIn* decoder = ThePlugInManager().FindDecoderByExtension(extension))
+        return IsRawDecoderPlugIn(decoder);
+    static constexpr std::array<std::u16string_view, 20> kRawExtensions{
+        u"cr2", u"cr3", u"crw", u"nef", u"nrw", u"arw", u"srf", u"sr2", u"orf", u"rw2",
+        u"raf", u"pef", u"dng", u"3fr", u"erf", u"kdc", u"mrw", u"rwl", u"srw", u"x3f"};
+    const std::u16string lower = orquil::text::ToLower(extension);
+    for (std::u16string_view raw : kRawExtensions) {
+        if (lower == raw)
+            return true;
+    }
+    return false;
+}
+
+bool CanEncodeFile(const std::u16string& path)
+{
+    const std::u16string extension = ExtensionOf(path);
+    if (extension.empty())
+        return false;
+    const IE_PlugIn* encoder = ThePlugInManager().FindEncoderForExtension(extension);
+    return encoder != nullptr && !IsRawDecoderPlugIn(encoder);
+}

@@ -1,0 +1,76 @@
+#pragma once
+// Writing metadata into existing image files in place, without re-encoding their pixels: the
+// encoder plug-in of the file's format takes the file's whole metadata list with the new items
+// merged in. The RAW plug-in keeps a RAW file's metadata in its XMP sidecar.
+//
+// Results: 0 written; -1 no such file; -2 the file (or sidecar) cannot be opened for writing, or
+// the plug-in reported -5; -3 no extension or no encoder for the format; -5 the encoder does not
+// take one of the items' kinds; -7 a null argument; -8 no list, or any other plug-in failure; -9
+// the plug-in reported -13.
+
+#include "metadata/CMetadataItem.h"
+#include "platform/base/WinTypes.h"
+#include "qxm/common/ImagePlugInRecords.h"
+#include "qxm/common/MD_MetadataList.h"
+
+#include <cstdint>
+#include <string>
+
+class IE_PlugIn;
+
+int WriteFileMetadataMerged(const char16_t* path, std::uint32_t flags, MD_MetadataList* newItems,
+                            PlugInProgressCallback progress, void* progressData, MD_MetadataList* fileList);
+/// Reads the file's current-page list, then WriteFileMetadataMerged.
+int WriteFileMetadataList(const char16_t* path, std::uint32_t flags, MD_MetadataList* newItems,
+                          PlugInProgressCallback progress, void* progressData);
+int WriteFileMetadataItem(const char16_t* path, std::uint32_t flags, MD_MetadataItem* item,
+                          PlugInProgressCallback progress, void* progressData);
+/// 1 when the file's encoder takes the kind (natively or not) and the file opens for writing.
+int CanWriteMetadataKind(const char16_t* path, const GUID& kind);
+
+/// The page text, stored as UTF-8.
+int WriteStringMetadata(const char16_t* path, std::uint32_t flags, const char16_t* text,
+                        PlugInProgressCallback progress, void* progressData);
+int CanWriteStringMetadata(const char16_t* path);
+/// An EXIF element chain (copied).
+int WriteExifMetadata(const char16_t* path, std::uint32_t flags, const ExifMetadataItem* exif,
+                      PlugInProgressCallback progress, void* progressData);
+int CanWriteExifMetadata(const char16_t* path);
+/// An IPTC element chain (copied).
+int WriteIptcMetadata(const char16_t* path, std::uint32_t flags, const IptcMetadataItem* iptc,
+                      PlugInProgressCallback progress, void* progressData);
+int CanWriteIptcMetadata(const char16_t* path);
+/// A program-field element chain (copied).
+int WriteZelMetadata(const char16_t* path, std::uint32_t flags, const ZelMetadataItem* fields,
+                     PlugInProgressCallback progress, void* progressData);
+int CanWriteZelMetadata(const char16_t* path);
+/// The bytes of a sound file as the audio annotation (null gives an empty item).
+int WriteFileContentMetadata(const char16_t* path, std::uint32_t flags, const char16_t* soundPath,
+                             PlugInProgressCallback progress, void* progressData);
+int CanWriteFileContentMetadata(const char16_t* path);
+
+/// A copy of an IPTC or program-field chain (malloc'ed like every chain); null for an empty chain.
+IptcMetadataItem* CopyIptcChain(const IptcMetadataItem* chain);
+
+namespace orquil::saving {
+
+/// The writer of a file's metadata: the encoder of its extension; for a TIFF-like extension, the
+/// "cr2" writer when the CR2 decoder opens the file. Null when there is none.
+IE_PlugIn* ChooseMetadataWriter(const std::u16string& path, std::uint32_t* formatCode);
+/// The encoder takes the kind for the format (only natively written kinds with nativeOnly).
+bool EncoderTakesKind(IE_PlugIn* encoder, std::uint32_t formatCode, const GUID& kind, bool nativeOnly);
+/// The file opens for writing; without sharing, another open of the program holding a lock on it
+/// refuses it. Retries twice, 100 ms apart, when asked.
+bool CanOpenForWriting(const std::u16string& path, bool allowSharing, bool retry);
+
+struct NativeMetadataKinds {
+    bool exif = false;
+    bool iptc = false;
+    bool xmp = false;
+    /// The encoder is the DNG encoder's or the RAW decoder's library.
+    bool rawOrDngTarget = false;
+};
+/// Which of EXIF, IPTC and the XMP packet the encoder of targetPath writes natively.
+NativeMetadataKinds QueryNativeMetadataKinds(const std::u16string& targetPath);
+
+} // namespace orquil::saving

@@ -1,0 +1,44 @@
+#pragma once
+// What the savers read of an image file: its pages, their metadata lists and pixels, its colour
+// profile and develop settings. The image document serves it; until a factory for the document is
+// installed, a small reader over the decoder plug-in stands in.
+
+#include "imaging/CDIBPtr.h"
+#include "platform/base/WinTypes.h"
+#include "qxm/common/MD_MetadataList.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class ISaverDocument {
+public:
+    virtual ~ISaverDocument() = default;
+
+    /// The source's name (the file path).
+    virtual std::u16string GetName() = 0;
+    /// 1 when the format is not known.
+    virtual std::uint32_t GetFormatCode() = 0;
+    /// 0 when the file cannot be read.
+    virtual int GetPageCount() = 0;
+    /// The page's metadata list with a reference for the caller (release it), or null.
+    virtual MD_MetadataList* GetPageMetadataList(int page) = 0;
+    /// The page decoded at its native size; null on failure.
+    virtual CDIBPtr DecodePage(int page) = 0;
+    virtual std::u16string GetDevelopSettings() = 0;
+    virtual bool HasColorProfile() = 0;
+    /// The decoder writes the embedded profile into the file; 0 on success.
+    virtual int SaveColorProfile(const std::u16string& path) = 0;
+    /// The output profile set on the document; empty when none.
+    virtual std::u16string GetOutputProfilePath() = 0;
+};
+
+using SaverDocumentFactory = std::function<std::unique_ptr<ISaverDocument>(const std::u16string& path)>;
+
+/// Installs the factory of documents (null restores the stand-in).
+void SetSaverDocumentFactory(SaverDocumentFactory factory);
+/// The stand-in document over the decoder plug-in that opens the file, or null.
+std::unique_ptr<ISaverDocument> OpenPlugInSaverDocument(const std::u16string& path);
+/// A document over the file (the installed factory's, else the stand-in), or null.
+std::unique_ptr<ISaverDocument> OpenSaverDocument(const std::u16string& path);

@@ -1,0 +1,96 @@
+#include "imageio/EncodeParams.h"
+#include "imageio/FileMetadataWriter.h"
+#include "metadata/CMetadataList.h"
+#include "tests/imageio/saving/SavingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace orquil::test;
+
+namespace {
+
+class MetadataWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!StartStandardPlugIns())
+            GTEST_SKIP() << "the standard plug-in (IDE_ZELStd.qxm) is not built";
+        m_jpeg = m_dir.path() / "photo.jpg";
+        ExifMetadataItem* exif = MakeExifAscii(271, "OldMake");
+        exif->next = MakeExifAscii(272, "OldModel");
+        ASSERT_TRUE(WriteJpeg(m_jpeg, MakePicture(40, 30), exif));
+        FreeExifChain(exif);
+    }
+    std::u16string jpeg() const { return U16(m_jpeg); }
+
+    ScopedTempDir m_dir;
+    fs::path m_jpeg;
+};
+
+TEST_F(MetadataWriterTest, RefusalsComeBeforeThePlugInAndLeaveTheFileAlone)
+{
+    const std::string before = ReadFile(m_jpeg);
+    WriteFile(m_dir.path() / "noextension", "x");
+    CMetadataList* items = CMetadataList::Create();
+    CBlobMetadataItem* audio = CBlobMetadataItem::Create(MetadataKind::AudioAnnotation, "RIFF", 4);
+    items->AddItem(audio);
+    audio->Release();
+    CMetadataList* empty = CMetadataList::Create();
+    struct Case {
+        const char* what;
+        int result;
+    };
+    const Case cases[] = {
+        {"null path", WriteFileMetadataList(nullptr, 0, empty, nullptr, nullptr)},
+        {"null items", WriteFileMetadataList(jpeg().c_str(), 0, nullptr, nullptr, nullptr)},
+        {"null item", WriteFileMetadataItem(jpeg().c_str(), 0, nullptr, nullptr, nullptr)},
+        {"no extension", WriteFileMetadataList(U16(m_dir.path() / "noextension").c_str(), 0, empty, nullptr, nullptr)},
+        {"no such file", WriteFileMetadataList(U16(m_dir.path() / "missing.jpg").c_str(), 0, empty, nullptr, nullptr)},
+        {"kind the format does not take", WriteFileMetadataList(jpeg().c_str(), 0, items, nullptr, nullptr)},
+    };
+    const int expected[] = {-7, -7, -7, -3, -1, -5};
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(cases[i].result, expected[i]) << cases[i].what;
+    items->Release();
+    empty->Release();
+    EXPECT_EQ(ReadFile(m_jpeg), before);
+    EXPECT_EQ(CanWriteFileContentMetadata(jpeg().c_str()), 0);
+    EXPECT_EQ(CanWriteExifMetadata(jpeg().c_str()), 1);
+}
+
+TEST_F(MetadataWriterTest, FileHeldByAnotherOpenIsRefused)
+{
+    const int fd = ::open(m_jpeg.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+    ExifMetadataItem* exif = MakeExifAscii(271, "Other");
+    EXPECT_EQ(WriteExifMetadata(jpeg().c_str(), 0, exif, nullptr, nullptr), -2);
+    EXPECT_EQ(CanWriteExifMetadata(jpeg().c_str()), 0);
+    FreeExifChain(exif);
+    ::close(fd);
+}
+
+TEST_F(MetadataWriterTest, WritingMetadataLeavesTheImageDataAsItWas)
+{
+    if (!StandardPlugInWritesMetadata())
+        GTEST_SKIP() << "the standard plug-in does not write metadata into files yet (IEP_SetMetadataList)";
+    const std::string scan = JpegScanData(m_jpeg);
+    ASSERT_FALSE(scan.empty());
+    ExifMetadataItem* exif = MakeExifAscii(271, "NewMake");
+    ASSERT_EQ(WriteExifMetadata(jpeg().c_str(), 0, exif, nullptr, nullptr), 0);
+    FreeExifChain(exif);
+    ASSERT_EQ(WriteStringMetadata(jpeg().c_str(), 0, u"A caption", nullptr, nullptr), 0);
+    EXPECT_EQ(JpegScanData(m_jpeg), scan);
+    if (!HaveExifTool())
+        GTEST_SKIP() << "exiftool is not installed";
+    EXPECT_EQ(ExifToolValue(m_jpeg, "Make"), "NewMake");
+}
+
+} // namespace

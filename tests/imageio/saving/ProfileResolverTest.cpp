@@ -1,0 +1,142 @@
+#include "imageio/CImageProfileResolver.h"
+#include "metadata/CMetadataList.h"
+#include "tests/imageio/saving/SavingTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <atomic>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace orquil::test;
+
+namespace {
+
+/// A picture without an embedded profile that counts how often it is asked.
+class CountingDocument : public ISaverDocument {
+public:
+    explicit CountingDocument(std::u16string path, std::u16string settings = {})
+        : m_path(std::move(path)), m_settings(std::move(settings))
+    {
+    }
+    std::u16string GetName() override { return m_path; }
+    std::uint32_t GetFormatCode() override { return 1; }
+    int GetPageCount() override { return 1; }
+    MD_MetadataList* GetPageMetadataList(int) override { return nullptr; }
+    CDIBPtr DecodePage(int) override { return {}; }
+    std::u16string GetDevelopSettings() override { return m_settings; }
+    bool HasColorProfile() override
+    {
+        ++asked;
+        return false;
+    }
+    int SaveColorProfile(const std::u16string&) override { return -1; }
+    std::u16string GetOutputProfilePath() override { return {}; }
+    std::atomic<int> asked{0};
+
+private:
+    std::u16string m_path;
+    std::u16string m_settings;
+};
+
+void WriteProfile(const fs::path& path, bool withDescription)
+{
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    if (!withDescription)
+        cmsWriteTag(profile, cmsSigProfileDescriptionTag, nullptr);
+    fs::create_directories(path.parent_path());
+    ASSERT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
+    cmsCloseProfile(profile);
+}
+
+TEST(ProfileResolver, CacheNameDependsOnTheFileNotItsFolder)
+{
+    ScopedTempDir dir;
+    fs::create_directories(dir.path() / "a");
+    fs::create_directories(dir.path() / "b");
+    WriteFile(dir.path() / "a/IMG.JPG", "same");
+    WriteFile(dir.path() / "b/IMG.JPG", "same");
+    const auto stamp = fs::last_write_time(dir.path() / "a/IMG.JPG");
+    fs::last_write_time(dir.path() / "b/IMG.JPG", stamp);
+    const std::u16string first = MakeCachedProfileName(u"/cache/", U16(dir.path() / "a/IMG.JPG"));
+    EXPECT_EQ(first, MakeCachedProfileName(u"/cache/", U16(dir.path() / "b/IMG.JPG")));
+    EXPECT_TRUE(first.starts_with(u"/cache/"));
+    EXPECT_TRUE(first.ends_with(u"].icm"));
+    fs::last_write_time(dir.path() / "b/IMG.JPG", stamp - std::chrono::hours(25));
+    EXPECT_NE(first, MakeCachedProfileName(u"/cache/", U16(dir.path() / "b/IMG.JPG")));
+}
+
+TEST(ProfileResolver, FileWithoutProfileIsAskedOnceUntilForgotten)
+{
+    ScopedTempDir dir;
+    CImageProfileResolver resolver{ColorOptionsRef()};
+    const std::u16string name = U16(dir.path() / "plain.dat");
+    WriteFile(dir.path() / "plain.dat", "x");
+    CountingDocument document(name);
+    EXPECT_TRUE(resolver.GetProfilePath(&document).empty());
+    EXPECT_TRUE(resolver.GetProfilePath(&document).empty());
+    EXPECT_EQ(document.asked.load(), 1);
+    EXPECT_TRUE(DeleteCachedProfile(resolver.GetCacheFolder(), name, false));
+    EXPECT_FALSE(DeleteCachedProfile(resolver.GetCacheFolder(), name, false));
+    EXPECT_TRUE(resolver.GetProfilePath(&document).empty());
+    EXPECT_EQ(document.asked.load(), 2);
+}
+
+TEST(ProfileResolver, RawFileResolvesToTheProfileOfItsDevelopSettings)
+{
+    ScopedTempDir dir;
+    ScopedDataHome home(dir.path() / "data");
+    WriteProfile(dir.path() / "data/icc/Wide.icc", true);
+    CFileSystemDataManager manager;
+    const fs::path raw = dir.path() / "IMG_1.CR2";
+    WriteFile(raw, "raw");
+    CImageProfileResolver resolver{ColorOptionsRef(), &manager};
+    CountingDocument on(U16(raw), u"ColorProfile.Active=1\nColorProfile.ProfileName=Wide.icc");
+    EXPECT_EQ(resolver.GetProfilePath(&on), U16(dir.path() / "data/icc/Wide.icc"));
+    EXPECT_EQ(on.asked.load(), 0);
+}
+
+TEST(ProfileResolver, DescriptionComesFromTheProfile)
+{
+    ScopedTempDir dir;
+    WriteProfile(dir.path() / "with.icc", true);
+    WriteProfile(dir.path() / "without.icc", false);
+    WriteFile(dir.path() / "broken.icc", std::string(200, 'x'));
+    std::u16string description;
+    EXPECT_TRUE(GetProfileDescription(U16(dir.path() / "with.icc"), description));
+    EXPECT_FALSE(description.empty());
+    EXPECT_FALSE(GetProfileDescription(U16(dir.path() / "without.icc"), description));
+    EXPECT_TRUE(description.empty());
+    EXPECT_FALSE(GetProfileDescription(U16(dir.path() / "broken.icc"), description));
+}
+
+TEST(ProfileResolver, SignatureIsZeroWithoutColourManagement)
+{
+    CImageProfileResolver resolver{ColorOptionsRef()};
+    resolver.UpdateSignature();
+    EXPECT_EQ(resolver.GetSignature(), 0u);
+}
+
+TEST(ProfileResolver, ResolversComeAndGoOnSeveralThreads)
+{
+    // The no-profile list's lock must outlive every resolver, whichever thread drops the last one.
+    ScopedTempDir dir;
+    const std::size_t before = NoProfileListSize();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                CImageProfileResolver resolver{ColorOptionsRef()};
+                CountingDocument document(U16(dir.path() / ("t" + std::to_string(t) + "_" + std::to_string(i))));
+                resolver.GetProfilePath(&document);
+                DeleteCachedProfile(resolver.GetCacheFolder(), document.GetName(), false);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(NoProfileListSize(), before);
+}
+
+} // namespace
