@@ -131,13 +131,15 @@ void BM_XbaseSeek(benchmark::State& state)
     data.TagSelect(data.Tag("ID_TAG"));
     std::mt19937 rng(3);
     long n = Rows();
+    long found = 0;
     for (auto _ : state) {
-        long found = 0;
+        found = 0;
         for (long i = 0; i < n; ++i)
             found += data.SeekDouble(double(rng() % n + 1)) == r4success;
         benchmark::DoNotOptimize(found);
     }
     state.SetItemsProcessed(state.iterations() * n);
+    state.counters["found"] = double(found); // the same on both sides
 }
 BENCHMARK(BM_XbaseSeek)->Unit(benchmark::kMillisecond);
 
@@ -148,8 +150,9 @@ void BM_SqliteSeek(benchmark::State& state)
     sqlite3_prepare_v2(db, "SELECT name, grp FROM t WHERE id = ?", -1, &select, nullptr);
     std::mt19937 rng(3);
     long n = Rows();
+    long found = 0;
     for (auto _ : state) {
-        long found = 0;
+        found = 0;
         for (long i = 0; i < n; ++i) {
             sqlite3_bind_int64(select, 1, long(rng() % n + 1));
             found += sqlite3_step(select) == SQLITE_ROW;
@@ -160,6 +163,7 @@ void BM_SqliteSeek(benchmark::State& state)
     sqlite3_finalize(select);
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * n);
+    state.counters["found"] = double(found);
 }
 BENCHMARK(BM_SqliteSeek)->Unit(benchmark::kMillisecond);
 
@@ -171,15 +175,18 @@ void BM_XbaseFilteredScan(benchmark::State& state)
     Data4 data(code);
     data.Open(Folder() / "scan.dbf");
     data.TagSelect(data.Tag("PAIR_TAG"));
+    long rows = 0;
     for (auto _ : state) {
-        long rows = 0;
+        long bytes = 0;
+        rows = 0;
         for (int group = 0; group < 100; group += 10) {
             std::string key = std::string(8, '0') + std::to_string(group / 10) + "0";
-            for (int rc = data.Seek(key); rc == r4success; rc = data.SeekNext(key))
-                rows += long(data.Field("NAME").Str().size());
+            for (int rc = data.Seek(key); rc == r4success; rc = data.SeekNext(key), ++rows)
+                bytes += long(data.Field("NAME").Str().size());
         }
-        benchmark::DoNotOptimize(rows);
+        benchmark::DoNotOptimize(bytes);
     }
+    state.counters["rows"] = double(rows); // the same on both sides
 }
 BENCHMARK(BM_XbaseFilteredScan)->Unit(benchmark::kMillisecond);
 
@@ -188,18 +195,21 @@ void BM_SqliteFilteredScan(benchmark::State& state)
     sqlite3* db = BuildSqlite(Folder() / "scan.sqlite");
     sqlite3_stmt* select = nullptr;
     sqlite3_prepare_v2(db, "SELECT name FROM t WHERE grp = ? ORDER BY id", -1, &select, nullptr);
+    long rows = 0;
     for (auto _ : state) {
-        long rows = 0;
+        long bytes = 0;
+        rows = 0;
         for (int group = 0; group < 100; group += 10) {
             sqlite3_bind_int64(select, 1, group);
-            while (sqlite3_step(select) == SQLITE_ROW)
-                rows += sqlite3_column_bytes(select, 0);
+            for (; sqlite3_step(select) == SQLITE_ROW; ++rows)
+                bytes += sqlite3_column_bytes(select, 0);
             sqlite3_reset(select);
         }
-        benchmark::DoNotOptimize(rows);
+        benchmark::DoNotOptimize(bytes);
     }
     sqlite3_finalize(select);
     sqlite3_close(db);
+    state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_SqliteFilteredScan)->Unit(benchmark::kMillisecond);
 

@@ -10,7 +10,7 @@ namespace orquil::xbase::detail {
 
 namespace {
 
-constexpr std::size_t kBlockBytes = 64 * 1024;
+constexpr std::size_t kBlockBytes = 16 * 1024; // a few pages: cheap to fetch for one record, long enough for runs
 // Clean blocks beyond this are dropped; buffered ones stay until written.
 constexpr std::size_t kMaxBytes = 16 * 1024 * 1024;
 
