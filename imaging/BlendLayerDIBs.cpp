@@ -3,6 +3,7 @@
 #include "imaging/BlendModes.h"
 #include "imaging/CDIB.h"
 #include "imaging/ClassicRandom.h"
+#include "imaging/ImagingMath.h"
 
 #include <omp.h>
 
@@ -14,6 +15,9 @@
 
 namespace {
 
+using orquil::imaging::LoadWord;
+using orquil::imaging::StoreWord;
+
 struct Span {
     int left = 0;
     int right = 0;          // exclusive
@@ -23,33 +27,22 @@ struct Span {
     bool Empty() const { return left >= right || bottom >= top; }
 };
 
-WORD Word(const BYTE* p)
-{
-    return static_cast<WORD>(p[0] | (p[1] << 8));
-}
-
-void PutWord(BYTE* p, WORD v)
-{
-    p[0] = static_cast<BYTE>(v);
-    p[1] = static_cast<BYTE>(v >> 8);
-}
-
 void LoadPixel64(const BYTE* p, WORD* w)
 {
     for (int c = 0; c < 4; ++c)
-        w[c] = Word(p + 2 * c);
+        w[c] = LoadWord(p + 2 * c);
 }
 
 void StorePixel64(BYTE* p, const WORD* w)
 {
     for (int c = 0; c < 4; ++c)
-        PutWord(p + 2 * c, w[c]);
+        StoreWord(p + 2 * c, w[c]);
 }
 
 int MaskValue(const CDIB* mask, int x, int row)
 {
     const BYTE* line = mask->GetScanLine(row);
-    return mask->GetBitCount() == 16 ? Word(line + 2 * x) : line[x];
+    return mask->GetBitCount() == 16 ? LoadWord(line + 2 * x) : line[x];
 }
 
 int BytesPerPixel(int bits)
@@ -110,16 +103,17 @@ bool BlendLayerThroughMask(const CDIB& layer, const CDIB& layerMask, const CDIB&
                     break;
                 }
                 for (int c = 0; c < 3; ++c) {
-                    const int bv = Word(bp + 2 * c);
-                    PutWord(bp + 2 * c,
-                            static_cast<WORD>(bv + ((static_cast<std::int64_t>(w) * (Word(lp + 2 * c) - bv)) >> 16)));
+                    const int bv = LoadWord(bp + 2 * c);
+                    StoreWord(
+                        bp + 2 * c,
+                        static_cast<WORD>(bv + ((static_cast<std::int64_t>(w) * (LoadWord(lp + 2 * c) - bv)) >> 16)));
                 }
                 break;
             }
             default: {
-                const int bv = Word(b + 2 * x);
-                PutWord(b + 2 * x,
-                        static_cast<WORD>(bv + ((static_cast<std::int64_t>(w) * (Word(l + 2 * lx) - bv)) >> 16)));
+                const int bv = LoadWord(b + 2 * x);
+                StoreWord(b + 2 * x,
+                          static_cast<WORD>(bv + ((static_cast<std::int64_t>(w) * (LoadWord(l + 2 * lx) - bv)) >> 16)));
             }
             }
         }
@@ -239,12 +233,12 @@ int BlendLayerDIBs(const CDIBPtr& base, const CDIBPtr& baseMask, const CDIBPtr& 
                     const int amount = RoundSingle(w * f);
                     if (amount == 0)
                         break;
-                    const WORD bv = Word(bRow + 2 * x);
-                    const WORD lv = Word(lRow + 2 * lx);
+                    const WORD bv = LoadWord(bRow + 2 * x);
+                    const WORD lv = LoadWord(lRow + 2 * lx);
                     WORD bp[4] = {bv, bv, bv, bv};
                     const WORD lp[4] = {lv, lv, lv, lv};
                     BlendPixelByMode16(bp, lp, amount, mode);
-                    PutWord(bRow + 2 * x, bp[2]);
+                    StoreWord(bRow + 2 * x, bp[2]);
                     break;
                 }
                 case 64: {

@@ -2,6 +2,7 @@
 
 #include "core/DebugPrint.h"
 #include "imaging/ImagingMath.h"
+#include "imaging/SwapFile.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -324,6 +325,11 @@ bool CDIBFactory::IsRegistered(const CDIB* dib)
     return false;
 }
 
+CDIBPtr CDIBFactory::GetDIBFromDisk(LPCWSTR path, int forceRowBlocks)
+{
+    return ::GetDIBFromDisk(path, forceRowBlocks);
+}
+
 CDIBPtr CopyDIBForProcessing(const CDIBPtr& source)
 {
     if (!source.IsValid() || source->IsContiguous())
@@ -331,15 +337,21 @@ CDIBPtr CopyDIBForProcessing(const CDIBPtr& source)
     CDIBFactoryRef factory = CDIBFactory::Acquire();
     if (!factory)
         return {};
-    const int saved = factory->GetRowBlocksAllowed();
-    factory->SetRowBlocksAllowed(0);
-    CDIBPtr copy = factory->GetDIB(source->GetWidth(), source->GetHeight(), source->GetBitCount());
+    CDIBPtr copy;
+    {
+        // Under the factory's lock: no other thread may allocate while row blocks are switched off,
+        // nor switch them itself and have this thread restore a stale value.
+        std::lock_guard lock(factory->Lock());
+        const int saved = factory->GetRowBlocksAllowed();
+        factory->SetRowBlocksAllowed(0);
+        copy = factory->GetDIB(source->GetWidth(), source->GetHeight(), source->GetBitCount());
+        factory->SetRowBlocksAllowed(saved);
+    }
     if (copy) {
         copy->AddFlags(source->GetFlags());
         const std::size_t length = copy->GetStride();
         for (int row = 0; row < source->GetHeight(); ++row)
             std::memcpy(copy->GetScanLine(row), source->GetScanLine(row), length);
     }
-    factory->SetRowBlocksAllowed(saved);
     return copy;
 }

@@ -46,6 +46,8 @@ public:
     /// Adopts a header block (header and colour table) and a bits block, both from new[].
     CDIBPtr GetDIBFromHeaderAndBits(BYTE* headerBlock, BYTE* bits);
     CDIBPtr CopyDIB(const CDIBPtr& source);
+    /// A buffer read back from a swap file (GetDIBFromDisk in SwapFile.h).
+    CDIBPtr GetDIBFromDisk(LPCWSTR path, int forceRowBlocks);
     CDIBPtr RegisterDIB(const CDIBPtr& dib);
     /// Removes the registry entry of that buffer (called when only the registry still holds it).
     void ReleaseBuffer(const BYTE* address, std::size_t size, const CDIB* dib);

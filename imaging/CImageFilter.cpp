@@ -69,7 +69,16 @@ CImageFilter::~CImageFilter() = default;
 
 void CImageFilter::SetKeepCache(int keep)
 {
+    if (!keep)
+        FreeCaches();
     m_keepCache = keep ? 1 : 0;
+}
+
+void CImageFilter::FreeCaches()
+{
+    m_cachedBlur.Clear();
+    m_cachedGreyMap.Clear();
+    FreePixelHSL(m_pixelHSL);
 }
 
 CDIBPtr CImageFilter::RunOpenCL(CDIBPtr&, const CDIBPtr&, CFilterParams&, int*)

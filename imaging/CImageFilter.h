@@ -3,6 +3,7 @@
 // through Apply, which hands the filter an input in a pixel format it accepts.
 
 #include "imaging/CDIBPtr.h"
+#include "imaging/FilterCaches.h"
 #include "imaging/Progress.h"
 #include "platform/base/WinTypes.h"
 
@@ -39,7 +40,9 @@ class CGaussianBlurParams : public CFilterParams {
 public:
     std::unique_ptr<CFilterParams> Clone() const override { return std::make_unique<CGaussianBlurParams>(*this); }
 
-    double radius = 0.0;
+    float Radius = 30.0f;     ///< pixels; a negative radius gives a null result
+    int IntegerKernel = 0;    ///< non-zero: the integer tent, else the fractional tent
+    int RenormalizeEdges = 1; ///< non-zero: kernel weight outside the image leaves sum and divisor
 };
 
 class CImageFilter {
@@ -47,7 +50,10 @@ public:
     CImageFilter();
     virtual ~CImageFilter();
 
+    /// Non-zero keeps the caches between runs; zero frees them.
     virtual void SetKeepCache(int keep);
+    /// Empties the blur, grey-map and pixel HSL caches.
+    void FreeCaches();
     /// The filter body: the result, or a null handle on failure or cancel.
     virtual CDIBPtr Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& params) = 0;
     /// The OpenCL variant; the base has none and gives a null handle.
@@ -79,6 +85,10 @@ protected:
 
     CDIBPtr m_currentSource;
     int m_keepCache = 0;
+    // Results kept between runs on the same input; the filter clears them when its input changes.
+    CachedBlur m_cachedBlur;
+    CachedGreyMap m_cachedGreyMap;
+    PixelHSLTable m_pixelHSL;
     std::vector<int> m_acceptedFormats;
     int m_threadCap = -1;
 };

@@ -2,12 +2,16 @@
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/ImagingMath.h"
 #include "imaging/PixelFormatConverters.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
+
+using orquil::imaging::LoadWord;
+using orquil::imaging::StoreWord;
 
 // An 8-bit mask of an image with 16 bits a channel becomes 16-bit grey; false when that fails.
 bool WidenMask(const CDIBPtr& image, CDIBPtr& mask)
@@ -16,17 +20,6 @@ bool WidenMask(const CDIBPtr& image, CDIBPtr& mask)
         return true;
     mask = ConvertGrey8ToGrey16(mask, nullptr, nullptr);
     return mask.IsValid() != nullptr;
-}
-
-WORD Word(const BYTE* p)
-{
-    return static_cast<WORD>(p[0] | (p[1] << 8));
-}
-
-void PutWord(BYTE* p, unsigned v)
-{
-    p[0] = static_cast<BYTE>(v);
-    p[1] = static_cast<BYTE>(v >> 8);
 }
 
 } // namespace
@@ -103,9 +96,9 @@ void PullPixelToColor(const BYTE* pixel, BYTE* result, int bits, double amount, 
     const int cb = static_cast<int>((color >> 16) & 0xFF) * scale;
     int red, green, blue;
     if (bits == 64) {
-        red = Word(pixel);
-        green = Word(pixel + 2);
-        blue = Word(pixel + 4);
+        red = LoadWord(pixel);
+        green = LoadWord(pixel + 2);
+        blue = LoadWord(pixel + 4);
     } else {
         blue = pixel[0];
         green = pixel[1];
@@ -120,10 +113,10 @@ void PullPixelToColor(const BYTE* pixel, BYTE* result, int bits, double amount, 
     const int g = static_cast<int>(green * (1.0 - amount) + cg * amount + 0.5);
     const int r = static_cast<int>(r1 * (1.0 - amount) + cr * amount + 0.5);
     if (bits == 64) {
-        PutWord(result, static_cast<unsigned>(r));
-        PutWord(result + 2, static_cast<unsigned>(g));
-        PutWord(result + 4, static_cast<unsigned>(b));
-        PutWord(result + 6, 0);
+        StoreWord(result, static_cast<unsigned>(r));
+        StoreWord(result + 2, static_cast<unsigned>(g));
+        StoreWord(result + 4, static_cast<unsigned>(b));
+        StoreWord(result + 6, 0);
     } else {
         result[0] = static_cast<BYTE>(b);
         result[1] = static_cast<BYTE>(g);

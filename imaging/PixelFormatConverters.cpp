@@ -2,8 +2,12 @@
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/ImagingMath.h"
 
 namespace {
+
+using orquil::imaging::LoadWord;
+using orquil::imaging::StoreWord;
 
 enum class Kind { RGB64, Grey16, Grey8 };
 
@@ -17,17 +21,6 @@ CDIBPtr NewBuffer(const CDIB& source, Kind kind)
     case Kind::Grey16: return factory->GetDIB(source.GetWidth(), source.GetHeight(), 16, 0, nullptr, nullptr, true);
     default: return factory->GetGreyDIB(source.GetWidth(), source.GetHeight());
     }
-}
-
-WORD ReadWord(const BYTE* p)
-{
-    return static_cast<WORD>(p[0] | (p[1] << 8));
-}
-
-void WriteWord(BYTE* p, unsigned v)
-{
-    p[0] = static_cast<BYTE>(v);
-    p[1] = static_cast<BYTE>(v >> 8);
 }
 
 // Row by row in memory order, reporting (user, row, height) after each; a zero answer gives null.
@@ -60,10 +53,10 @@ CDIBPtr Convert24To48(const CDIBPtr& source, ImagingProgress progress, void* use
 {
     return Convert(source, PF_RGB24, Kind::RGB64, progress, user, [](const BYTE* in, BYTE* o, int width) {
         for (int x = 0; x < width; ++x) {
-            WriteWord(o + 8 * x, in[3 * x + 2] * 256u);
-            WriteWord(o + 8 * x + 2, in[3 * x + 1] * 256u);
-            WriteWord(o + 8 * x + 4, in[3 * x] * 256u);
-            WriteWord(o + 8 * x + 6, 0);
+            StoreWord(o + 8 * x, in[3 * x + 2] * 256u);
+            StoreWord(o + 8 * x + 2, in[3 * x + 1] * 256u);
+            StoreWord(o + 8 * x + 4, in[3 * x] * 256u);
+            StoreWord(o + 8 * x + 6, 0);
         }
     });
 }
@@ -73,7 +66,7 @@ CDIBPtr Convert24ToGrey16(const CDIBPtr& source, ImagingProgress progress, void*
     return Convert(source, PF_RGB24, Kind::Grey16, progress, user, [](const BYTE* in, BYTE* o, int width) {
         for (int x = 0; x < width; ++x) {
             const double grey = ((0.59 * in[3 * x + 1] + 0.11 * in[3 * x]) + 0.3 * in[3 * x + 2]) * (1.0 / 255) * 65535;
-            WriteWord(o + 2 * x, static_cast<unsigned>(grey));
+            StoreWord(o + 2 * x, static_cast<unsigned>(grey));
         }
     });
 }
@@ -82,11 +75,11 @@ CDIBPtr ConvertGrey16To48(const CDIBPtr& source, ImagingProgress progress, void*
 {
     return Convert(source, PF_GREY16, Kind::RGB64, progress, user, [](const BYTE* in, BYTE* o, int width) {
         for (int x = 0; x < width; ++x) {
-            const unsigned v = ReadWord(in + 2 * x);
-            WriteWord(o + 8 * x, v);
-            WriteWord(o + 8 * x + 2, v);
-            WriteWord(o + 8 * x + 4, v);
-            WriteWord(o + 8 * x + 6, 65535);
+            const unsigned v = LoadWord(in + 2 * x);
+            StoreWord(o + 8 * x, v);
+            StoreWord(o + 8 * x + 2, v);
+            StoreWord(o + 8 * x + 4, v);
+            StoreWord(o + 8 * x + 6, 65535);
         }
     });
 }
@@ -96,8 +89,8 @@ CDIBPtr Convert48ToGrey16(const CDIBPtr& source, ImagingProgress progress, void*
     return Convert(source, PF_RGB64, Kind::Grey16, progress, user, [](const BYTE* in, BYTE* o, int width) {
         for (int x = 0; x < width; ++x) {
             const double grey =
-                0.59 * ReadWord(in + 8 * x + 2) + 0.3 * ReadWord(in + 8 * x) + 0.11 * ReadWord(in + 8 * x + 4);
-            WriteWord(o + 2 * x, static_cast<unsigned>(grey));
+                0.59 * LoadWord(in + 8 * x + 2) + 0.3 * LoadWord(in + 8 * x) + 0.11 * LoadWord(in + 8 * x + 4);
+            StoreWord(o + 2 * x, static_cast<unsigned>(grey));
         }
     });
 }
@@ -108,7 +101,7 @@ CDIBPtr ConvertGrey8ToGrey16(const CDIBPtr& source, ImagingProgress progress, vo
         return {};
     return Convert(source, 0, Kind::Grey16, progress, user, [](const BYTE* in, BYTE* o, int width) {
         for (int x = 0; x < width; ++x)
-            WriteWord(o + 2 * x, in[x] * 256u);
+            StoreWord(o + 2 * x, in[x] * 256u);
     });
 }
 
