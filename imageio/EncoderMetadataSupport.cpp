@@ -1,0 +1,142 @@
+#include "imageio/EncoderMetadataSupport.h"
+
+#include "plugins/PlugInManager.h"
+#include "qxm/common/MD_MetadataList.h"
+
+#include "platform/base/Text.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr std::uint32_t kCR2FormatId = MakeFormatId("CR2");
+
+bool ListHolds(const GUID* list, std::int32_t count, const GUID& kind)
+{
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (std::memcmp(&list[i], &kind, sizeof(GUID)) == 0)
+            return true;
+    }
+    return false;
+}
+
+/// The file opens for writing (an existing file only). Locks of another writer are waited for
+/// briefly, three attempts in all.
+bool CanOpenForWriting(const char16_t* path)
+{
+    const std::string native = orquil::text::Utf16ToUtf8(path);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = ::open(native.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+        if (errno != ETXTBSY && errno != EBUSY)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+} // namespace
+
+void ResolveTiffEncoder(const char16_t* path, int& formatIndex, IE_PlugIn*& encoder)
+{
+    PlugInManager& manager = ThePlugInManager();
+    ID_PlugIn* decoder = manager.FindDecoderByFormatId(kCR2FormatId);
+    if (decoder == nullptr)
+        return;
+    ImageOpenRecord record{};
+    record.name = path;
+    PlugInHandle handle = nullptr;
+    if (decoder->OpenImage(record, &handle) != 0)
+        return;
+    decoder->CloseImage(handle);
+    int cr2Index = -1;
+    encoder = manager.FindEncoderForExtension(u"cr2", &cr2Index);
+    formatIndex = cr2Index;
+}
+
+bool EncoderSupportsMetadataKind(IE_PlugIn* encoder, std::uint32_t formatId, const GUID& kind)
+{
+    std::int32_t count = 0;
+    const GUID* kinds = nullptr;
+    if (encoder == nullptr || encoder->GetSupportedMetadata(formatId, &count, &kinds) != 0 || count <= 0 ||
+        kinds == nullptr)
+        return false;
+    return ListHolds(kinds, count, kind);
+}
+
+int QueryEncoderMetadataSupport(const char16_t* path, const GUID* kinds, int count, std::int32_t* flags, bool native,
+                                bool writable, std::int32_t* rawWriter)
+{
+    if (rawWriter != nullptr)
+        *rawWriter = 0;
+    if (path == nullptr || kinds == nullptr || flags == nullptr)
+        return 0;
+    const std::u16string full(path);
+    const std::size_t dot = full.rfind(u'.');
+    const std::size_t slash = full.rfind(u'/');
+    if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash))
+        return 0;
+    const std::u16string extension = full.substr(dot + 1);
+    PlugInManager& manager = ThePlugInManager();
+    int formatIndex = -1;
+    IE_PlugIn* encoder = manager.FindEncoderForExtension(extension, &formatIndex);
+    if (orquil::text::ToLower(extension).find(u"tif") != std::u16string::npos)
+        ResolveTiffEncoder(path, formatIndex, encoder);
+    if (encoder == nullptr || encoder->GetInfo() == nullptr || formatIndex < 0 ||
+        static_cast<std::size_t>(formatIndex) >= encoder->GetInfo()->Count())
+        return 0;
+    if (rawWriter != nullptr && (IsDNGEncoderPlugIn(encoder) || IsRawDecoderPlugIn(encoder)))
+        *rawWriter = 1;
+    const std::uint32_t formatId = encoder->GetInfo()->At(static_cast<std::size_t>(formatIndex)).formatId;
+    if (native) {
+        std::int32_t listed = 0;
+        const GUID* list = nullptr;
+        if (encoder->GetNativelySupportedMetadata(formatId, &listed, &list) != 0 || listed <= 0 || list == nullptr)
+            return 1;
+        for (int i = 0; i < count; ++i)
+            flags[i] = ListHolds(list, listed, kinds[i]) ? 1 : 0;
+    } else {
+        for (int i = 0; i < count; ++i)
+            flags[i] = EncoderSupportsMetadataKind(encoder, formatId, kinds[i]) ? 1 : 0;
+    }
+    bool any = false;
+    for (int i = 0; i < count; ++i)
+        any = any || flags[i] != 0;
+    if (!any || !writable)
+        return 1;
+    return CanOpenForWriting(path) ? 1 : 0;
+}
+
+int QueryMetadataKindsSupport(const char16_t* path, bool native, std::int32_t* exif, std::int32_t* iptc,
+                              std::int32_t* xmp, std::int32_t* rawWriter, bool writable)
+{
+    const GUID kinds[] = {MetadataKind::Exif, MetadataKind::Iptc, MetadataKind::XmpPacket};
+    std::int32_t flags[3] = {0, 0, 0};
+    const int result = QueryEncoderMetadataSupport(path, kinds, 3, flags, native, writable, rawWriter);
+    if (exif != nullptr)
+        *exif = flags[0];
+    if (iptc != nullptr)
+        *iptc = flags[1];
+    if (xmp != nullptr)
+        *xmp = flags[2];
+    return result;
+}
+
+bool IsMetadataUnsupportedNatively(const char16_t* path, std::int32_t* rawWriter)
+{
+    std::int32_t exif = 0;
+    std::int32_t iptc = 0;
+    if (QueryMetadataKindsSupport(path, true, &exif, &iptc, nullptr, rawWriter, false) == 0)
+        return true;
+    return exif == 0 && iptc == 0;
+}

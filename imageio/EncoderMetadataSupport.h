@@ -1,0 +1,23 @@
+#pragma once
+// Which metadata kinds the encoder of a file's format can carry, and which of them it stores in
+// the format's own structures. Answered by the encoder found for the file's extension; a TIFF
+// file that the CR2 decoder opens is asked about as a CR2 file. Nothing is cached.
+
+#include "platform/base/WinTypes.h"
+
+#include <cstdint>
+
+class IE_PlugIn;
+
+/// 1 when the question could be put to an encoder (flags then hold 1 or 0 per kind), else 0.
+/// With writable, a supported kind also needs the file to open for writing.
+int QueryEncoderMetadataSupport(const char16_t* path, const GUID* kinds, int count, std::int32_t* flags, bool native,
+                                bool writable, std::int32_t* rawWriter);
+/// The EXIF, IPTC and XMP packet kinds; the flags start at 0.
+int QueryMetadataKindsSupport(const char16_t* path, bool native, std::int32_t* exif, std::int32_t* iptc,
+                              std::int32_t* xmp, std::int32_t* rawWriter, bool writable);
+/// True when the file's encoder stores neither EXIF nor IPTC natively, or none could be asked.
+bool IsMetadataUnsupportedNatively(const char16_t* path, std::int32_t* rawWriter);
+bool EncoderSupportsMetadataKind(IE_PlugIn* encoder, std::uint32_t formatId, const GUID& kind);
+/// Replaces the encoder of a TIFF file that the CR2 decoder opens with the CR2 encoder.
+void ResolveTiffEncoder(const char16_t* path, int& formatIndex, IE_PlugIn*& encoder);

@@ -1,0 +1,30 @@
+#pragma once
+// Logical palettes of pages of 8 bits per pixel or fewer. The page owns its palette while its
+// owning flag is set; a caller that detaches it deletes it with DeletePalette.
+
+#include "platform/gdi/WinGdi.h"
+
+#include <vector>
+
+struct PALETTEENTRY {
+    BYTE peRed = 0;
+    BYTE peGreen = 0;
+    BYTE peBlue = 0;
+    BYTE peFlags = 0;
+};
+
+struct LogicalPalette {
+    WORD version = 0x300;
+    std::vector<PALETTEENTRY> entries;
+};
+
+using HPALETTE = LogicalPalette*;
+
+struct HENHMETAFILE__;
+
+/// Metafiles of vector pages stay opaque handles: nothing on this system plays them.
+using HENHMETAFILE = HENHMETAFILE__*;
+
+/// A palette of count colour-table entries (red, green, blue taken over, flags 0).
+HPALETTE CreatePaletteFromEntries(const RGBQUAD* colors, int count);
+void DeletePalette(HPALETTE palette);

@@ -1,0 +1,102 @@
+#include "tests/imageio/document/DocumentTestSupport.h"
+
+#include "imaging/CDIBFactory.h"
+
+#include "platform/base/Text.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+
+namespace orquil::test {
+
+namespace {
+
+const char* const kTestPlugIns[] = {"ID_DocTest.qxm", "ID_DocOneShot.qxm", "ID_DocRgb.qxm"};
+
+} // namespace
+
+std::u16string U16(const std::filesystem::path& path)
+{
+    return orquil::text::Utf8ToUtf16(path.string());
+}
+
+doc::Page PatternPage(std::uint32_t width, std::uint32_t height, std::uint32_t bits, int seed, const std::string& text)
+{
+    doc::Page page;
+    page.width = width;
+    page.height = height;
+    page.bits = bits;
+    page.text = text;
+    const std::size_t samples = std::size_t{width} * height * (bits == 8 ? 1 : 3);
+    for (std::size_t i = 0; i < samples; ++i) {
+        const std::size_t pixel = i / (bits == 8 ? 1 : 3);
+        const auto value = static_cast<std::uint8_t>((pixel % width + 3 * (pixel / width) + seed + i % 3) & 0xFF);
+        if (bits == 64) {
+            page.pixels.push_back(static_cast<std::uint8_t>(value ^ 0x5A)); // low byte
+            page.pixels.push_back(value);
+            if (i % 3 == 2) {
+                page.pixels.push_back(0);
+                page.pixels.push_back(0);
+            }
+        } else {
+            page.pixels.push_back(value);
+        }
+    }
+    return page;
+}
+
+void DocumentTest::SetUp()
+{
+    CDIBFactory::CreateInstance();
+    const auto plugIns = m_folder.path() / "PlugIns";
+    std::filesystem::create_directories(plugIns);
+    std::filesystem::create_directories(DataFolder());
+    for (const char* name : kTestPlugIns)
+        std::filesystem::copy_file(std::filesystem::path(DOC_PLUGIN_DIR) / name, plugIns / name);
+    const auto standard = std::filesystem::path(ORQUIL_BIN_DIR) / "PlugIns" / "IDE_ZELStd.qxm";
+    if (std::filesystem::exists(standard)) {
+        std::filesystem::copy_file(standard, plugIns / "IDE_ZELStd.qxm");
+        m_hasStandard = true;
+    }
+    PlugInManagerStartup startup;
+    startup.productTitle = u"Orquil Vantor 7";
+    startup.programFolder = U16(m_folder.path());
+    ThePlugInManager().Init(startup);
+    ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
+}
+
+void DocumentTest::TearDown()
+{
+    ThePlugInManager().Shutdown();
+}
+
+std::filesystem::path DocumentTest::WriteDoc(const std::string& name, const doc::File& file)
+{
+    const auto path = DataFolder() / name;
+    WriteFile(path, doc::Encode(file));
+    return path;
+}
+
+doc::File DocumentTest::ReadDoc(const std::filesystem::path& path)
+{
+    const std::string bytes = ReadFile(path);
+    doc::File file;
+    if (!doc::Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), file))
+        file.pages.clear();
+    return file;
+}
+
+int DocumentTest::DecoderCounter(const char* name) const
+{
+    const auto path = m_folder.path() / "PlugIns" / "ID_DocTest.qxm";
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (module == nullptr)
+        return -1;
+    auto* counter = static_cast<std::atomic<int>*>(dlsym(module, name));
+    const int value = counter != nullptr ? counter->load() : -1;
+    dlclose(module);
+    return value;
+}
+
+} // namespace orquil::test

@@ -1,0 +1,258 @@
+// The image document: lazy opening, result codes, pages and their information, page metadata,
+// documents made from pixel buffers, develop sizes and quarter turns.
+
+#include "tests/imageio/document/DocumentTestSupport.h"
+
+#include "imageio/FileImageSource.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "metadata/CMetadataList.h"
+
+#include <functional>
+
+using namespace orquil::test;
+
+namespace {
+
+/// A file source that counts how often it is opened.
+class CountingSource : public FileImageSource {
+public:
+    using FileImageSource::FileImageSource;
+    bool Open() override
+    {
+        ++opens;
+        return FileImageSource::Open();
+    }
+    int opens = 0;
+};
+
+doc::File TwoPages()
+{
+    doc::File file;
+    file.pages.push_back(PatternPage(10, 6, 8, 0, "first"));
+    file.pages.push_back(PatternPage(7, 4, 24, 1, "second"));
+    return file;
+}
+
+} // namespace
+
+class ImageDocument : public DocumentTest {};
+
+TEST_F(ImageDocument, InformationIsReadLazilyOnce)
+{
+    const auto path = WriteDoc("two.tdc", TwoPages());
+    auto* source = new CountingSource(U16(path).c_str());
+    Image image(source, true);
+    EXPECT_EQ(source->opens, 0);
+    EXPECT_EQ(image.GetWidth(), 10);
+    EXPECT_EQ(source->opens, 1);
+    EXPECT_EQ(image.GetHeight(), 6);
+    EXPECT_EQ(image.GetFormatCode(), kDocFormat);
+    EXPECT_EQ(image.GetPageCount(), 2);
+    EXPECT_TRUE(image.IsPageGreyscale());
+    EXPECT_EQ(image.GetBitsPerPixel(), 8);
+    EXPECT_EQ(source->opens, 1);
+    EXPECT_EQ(DecoderCounter("Test_OpenCalls"), 1);
+    // The handle is closed between queries: an explicit open succeeds.
+    EXPECT_EQ(image.Open(), IMAGE_OK);
+    image.Close();
+}
+
+TEST_F(ImageDocument, ResultCodesOfOpeningAndPages)
+{
+    const auto path = WriteDoc("two.tdc", TwoPages());
+    WriteFile(DataFolder() / "noise.tdc", "not an image of any kind");
+    const std::string bytes = doc::Encode(TwoPages());
+    struct Case {
+        const char* situation;
+        std::function<int()> run;
+        int expected;
+    };
+    const Case cases[] = {
+        {"an image opens",
+         [&] {
+             Image image(U16(path).c_str(), 0);
+             return image.Open();
+         },
+         IMAGE_OK},
+        {"a memory block opens",
+         [&] {
+             Image image(u"memory.tdc", bytes.data(), static_cast<std::uint64_t>(bytes.size()));
+             return image.Open();
+         },
+         IMAGE_OK},
+        {"opened twice",
+         [&] {
+             Image image(U16(path).c_str(), 0);
+             image.Open();
+             return image.Open();
+         },
+         IMAGE_WRONG_STATE},
+        {"no source",
+         [] {
+             Image image;
+             return image.Open();
+         },
+         IMAGE_WRONG_STATE},
+        {"a missing file",
+         [&] {
+             Image image(U16(DataFolder() / "missing.tdc").c_str(), 0);
+             return image.Open();
+         },
+         IMAGE_SOURCE_NOT_OPEN},
+        {"no decoder takes it",
+         [&] {
+             Image image(U16(DataFolder() / "noise.tdc").c_str(), 0);
+             return image.Open();
+         },
+         IMAGE_NO_DECODER},
+        {"the page after the last",
+         [&] {
+             Image image(U16(path).c_str(), 0);
+             return image.SetCurrentPage(image.GetPageCount());
+         },
+         IMAGE_NO_SUCH_PAGE},
+        {"stop without a decode",
+         [&] {
+             Image image(U16(path).c_str(), 0);
+             return image.DecodeStop(false);
+         },
+         IMAGE_WRONG_STATE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.run(), c.expected) << c.situation;
+}
+
+TEST_F(ImageDocument, MissingPageKeepsCurrentPageAndLeavesNothingOpen)
+{
+    Image image(U16(WriteDoc("two.tdc", TwoPages())).c_str(), 0);
+    EXPECT_EQ(image.SetCurrentPage(1), IMAGE_OK);
+    EXPECT_EQ(image.GetNativeWidth(), 7);
+    EXPECT_EQ(image.SetCurrentPage(2), IMAGE_NO_SUCH_PAGE);
+    EXPECT_EQ(image.GetCurrentPage(), 1);
+    EXPECT_EQ(image.GetPage(2), nullptr);
+    EXPECT_EQ(image.GetWidth(5), 0);
+    EXPECT_DOUBLE_EQ(image.GetScaleFactor(5), 1.0);
+    EXPECT_EQ(image.Open(), IMAGE_OK);
+}
+
+TEST_F(ImageDocument, PageInformationStopsAtThePageCount)
+{
+    // This decoder answers page information for any index.
+    doc::File file = TwoPages();
+    file.infoFlags = doc::kEndlessPageInfo;
+    Image image(U16(WriteDoc("endless.tdc", file)).c_str(), 0);
+    EXPECT_EQ(image.ReadAllPageInfo(), IMAGE_OK);
+    EXPECT_EQ(image.GetPageCount(), 2);
+    EXPECT_NE(image.GetPage(1), nullptr);
+    EXPECT_EQ(image.GetPage(2), nullptr);
+    EXPECT_EQ(image.SetCurrentPage(2), IMAGE_NO_SUCH_PAGE);
+}
+
+TEST_F(ImageDocument, PageMetadataListsAndKinds)
+{
+    Image image(U16(WriteDoc("two.tdc", TwoPages())).c_str(), 0);
+    // The kind lists answer without fetching the metadata.
+    EXPECT_TRUE(image.HasPageText());
+    EXPECT_FALSE(image.HasExif());
+    ASSERT_NE(image.GetPageText(1), nullptr);
+    EXPECT_EQ(std::u16string(image.GetPageText(1)), u"second");
+    EXPECT_EQ(std::u16string(image.GetPageText(0)), u"first");
+
+    CMetadataList* whole = image.GetPageMetadataList(0);
+    ASSERT_NE(whole, nullptr);
+    CMetadataList* again = image.GetPageMetadataList(0);
+    EXPECT_EQ(whole, again); // kept with the page
+    EXPECT_EQ(whole->GetCount(), 1);
+    whole->Release();
+    again->Release();
+
+    const GUID exif = MetadataKind::Exif;
+    CMetadataList* filtered = image.GetPageMetadataList(0, 1, &exif);
+    ASSERT_NE(filtered, nullptr);
+    EXPECT_EQ(filtered->GetCount(), 0);
+    filtered->Release();
+    EXPECT_EQ(image.GetPageMetadataList(7), nullptr);
+    EXPECT_EQ(image.GetPageText2(0), nullptr);
+
+    // No audio annotation: no file, and the answer follows the last result.
+    const auto audio = DataFolder() / "audio.wav";
+    EXPECT_TRUE(image.SaveAudioToFile(U16(audio).c_str()));
+    EXPECT_FALSE(std::filesystem::exists(audio));
+    // The test decoder has no colour-profile entry.
+    EXPECT_FALSE(image.SaveColorProfile(U16(DataFolder() / "profile.icc").c_str()));
+    EXPECT_EQ(image.GetLastResult(), IMAGE_NO_PROFILE_ENTRY);
+}
+
+TEST_F(ImageDocument, SetFromDIBMakesOnePageDocuments)
+{
+    CDIBFactoryRef factory = CDIBFactory::Acquire();
+    ASSERT_TRUE(factory);
+    {
+        CDIBPtr deep = factory->GetDIB(8, 4, 64);
+        ASSERT_TRUE(deep.IsValid());
+        Image image;
+        ASSERT_TRUE(image.SetFromDIB(deep));
+        EXPECT_EQ(image.GetPageAltDIB(), deep);
+        ASSERT_TRUE(image.GetPageDIB().IsValid());
+        EXPECT_EQ(image.GetPageDIB()->GetBitCount(), 24);
+        EXPECT_EQ(image.GetFormatCode(), 2u);
+        EXPECT_TRUE(image.IsPageDecoded());
+    }
+    {
+        std::vector<RGBQUAD> grey(256);
+        for (int i = 0; i < 256; ++i)
+            grey[static_cast<std::size_t>(i)] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+        CDIBPtr indexed = factory->GetDIB(8, 4, 8, 256, grey.data());
+        Image image;
+        const SIZE native{80, 40};
+        ASSERT_TRUE(image.SetFromDIB(indexed, &native));
+        EXPECT_NE(image.GetPagePalette(), nullptr);
+        EXPECT_TRUE(image.GetPage(0)->flags & PAGE_OWNS_PALETTE);
+        EXPECT_EQ(image.GetNativeWidth(), 80);
+        EXPECT_EQ(image.GetWidth(), 8);
+        EXPECT_DOUBLE_EQ(image.GetScaleX(), 0.1);
+        HPALETTE detached = image.DetachPagePalette();
+        ASSERT_NE(detached, nullptr);
+        EXPECT_EQ(image.DetachPagePalette(), nullptr);
+        DeletePalette(detached);
+    }
+    Image empty;
+    EXPECT_FALSE(empty.SetFromDIB(CDIBPtr()));
+}
+
+TEST_F(ImageDocument, DevelopedSizeReplacesTheNativeSize)
+{
+    const auto path = WriteDoc("two.tdc", TwoPages());
+    const std::u16string settings =
+        u"<settings><int id=\"CroppedRotatedWidth\">3000</int><int id=\"CroppedRotatedHeight\">2000</int></settings>";
+    {
+        Image image(U16(path).c_str(), 0);
+        image.SetDevelopSettings(settings.c_str(), static_cast<std::int32_t>(settings.size()));
+        EXPECT_TRUE(image.HasDevelopedSize());
+        EXPECT_EQ(image.GetNativeWidth(), 3000);
+        EXPECT_EQ(image.GetNativeHeight(), 2000);
+        image.SetDevelopSettings(nullptr, 0);
+        EXPECT_FALSE(image.HasDevelopSize());
+    }
+    Image own(U16(path).c_str(), 0);
+    own.SetDevelopSettings(settings.c_str(), static_cast<std::int32_t>(settings.size()));
+    own.SetUseDevelopedSize(false);
+    EXPECT_EQ(own.GetNativeWidth(), 10);
+}
+
+TEST_F(ImageDocument, QuarterTurnsOfTheDisplayBuffer)
+{
+    Image image(U16(WriteDoc("two.tdc", TwoPages())).c_str(), 0);
+    EXPECT_FALSE(image.RotatePageDIB(90)); // nothing decoded yet
+    ImageDecodeRequest request;
+    ASSERT_TRUE(image.Decode(request));
+    ASSERT_TRUE(image.RotatePageDIB(90));
+    EXPECT_EQ(image.GetWidth(), 6);
+    EXPECT_EQ(image.GetHeight(), 10);
+    EXPECT_EQ(image.GetPageRotation(), 90);
+    EXPECT_DOUBLE_EQ(image.GetScaleX(), 1.0);
+    ASSERT_TRUE(image.RotatePageDIB(-90));
+    EXPECT_EQ(image.GetPageRotation(), 0);
+    EXPECT_EQ(image.GetWidth(), 10);
+}

@@ -1,0 +1,111 @@
+// The document over the standard decoder: JPEG information read with one open, DCT scaling for
+// thumbnails, and every page of a multi-page TIFF.
+
+#include "tests/imageio/document/DocumentTestSupport.h"
+
+#include "imageio/FileImageSource.h"
+#include "imageio/ImageEncoder.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+
+using namespace orquil::test;
+
+namespace {
+
+class CountingSource : public FileImageSource {
+public:
+    using FileImageSource::FileImageSource;
+    bool Open() override
+    {
+        ++opens;
+        return FileImageSource::Open();
+    }
+    int opens = 0;
+};
+
+CDIBPtr Gradient(int width, int height, int seed)
+{
+    CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(width, height, 24);
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = dib->GetScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = static_cast<BYTE>(x + seed);
+            row[3 * x + 1] = static_cast<BYTE>(y);
+            row[3 * x + 2] = static_cast<BYTE>(x ^ y);
+        }
+    }
+    return dib;
+}
+
+} // namespace
+
+class StandardDecoder : public DocumentTest {
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        if (!HasStandardDecoder())
+            GTEST_SKIP() << "the standard decoder IDE_ZELStd.qxm is not built";
+    }
+};
+
+TEST_F(StandardDecoder, JpegInformationCostsOneOpen)
+{
+    const auto path = DataFolder() / "photo.jpg";
+    ASSERT_EQ(EncodeDIBToFile(Gradient(640, 480, 0), MakeFormatId("JPG"), nullptr, U16(path).c_str(), nullptr, nullptr),
+              0);
+    auto* source = new CountingSource(U16(path).c_str());
+    Image image(source, true);
+    EXPECT_EQ(image.GetWidth(), 640);
+    EXPECT_EQ(image.GetHeight(), 480);
+    EXPECT_EQ(image.GetFormatCode(), MakeFormatId("JPG"));
+    EXPECT_EQ(source->opens, 1);
+}
+
+TEST_F(StandardDecoder, ThumbnailRequestsUseDctScaling)
+{
+    const auto path = DataFolder() / "large.jpg";
+    ASSERT_EQ(
+        EncodeDIBToFile(Gradient(1600, 1200, 0), MakeFormatId("JPG"), nullptr, U16(path).c_str(), nullptr, nullptr), 0);
+    Image delivered(U16(path).c_str(), 0);
+    ImageDecodeRequest request;
+    request.width = 160;
+    request.height = 160;
+    request.keepDecodedBuffer = 1; // the buffer as the decoder delivered it
+    ASSERT_TRUE(delivered.Decode(request));
+    ASSERT_TRUE(delivered.GetPageDIB().IsValid());
+    EXPECT_GE(delivered.GetPageDIB()->GetWidth(), 160);
+    EXPECT_LE(delivered.GetPageDIB()->GetWidth(), 400);
+
+    Image thumbnail(U16(path).c_str(), 0);
+    request.keepDecodedBuffer = 0;
+    ASSERT_TRUE(thumbnail.Decode(request));
+    EXPECT_EQ(thumbnail.GetPageDIB()->GetWidth(), 160);
+    EXPECT_EQ(thumbnail.GetPageDIB()->GetHeight(), 120);
+}
+
+TEST_F(StandardDecoder, EveryPageOfAMultiPageTiff)
+{
+    const auto path = DataFolder() / "pages.tif";
+    ImageEncoder encoder;
+    ASSERT_EQ(encoder.Start(MakeFormatId("TIFF"), U16(path).c_str()), 0);
+    for (int page = 0; page < 3; ++page) {
+        const CDIBPtr dib = Gradient(40 + 10 * page, 30, page);
+        EncodeImageRecord record{};
+        record.header = dib->GetHeader();
+        record.bits = dib->GetBits();
+        ASSERT_EQ(encoder.EncodePage(page, 1, &record, nullptr, nullptr, nullptr), 0) << page;
+    }
+    ASSERT_EQ(encoder.Finish(nullptr, nullptr, 0, nullptr, 0, 0, 0, nullptr), 0);
+
+    Image image(U16(path).c_str(), 0);
+    EXPECT_EQ(image.GetPageCount(), 3);
+    ImageDecodeRequest request;
+    request.allPages = 1;
+    ASSERT_TRUE(image.Decode(request));
+    for (int page = 0; page < 3; ++page) {
+        ASSERT_TRUE(image.GetPageDIB(page).IsValid()) << page;
+        EXPECT_EQ(image.GetPageDIB(page)->GetWidth(), 40 + 10 * page);
+    }
+    EXPECT_EQ(image.SetCurrentPage(3), IMAGE_NO_SUCH_PAGE);
+}
