@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <sys/wait.h>
@@ -221,6 +222,59 @@ t.close()
     EXPECT_EQ(-4, data.Field("AGE").Long());
     EXPECT_FALSE(data.Field("OK").True());
     EXPECT_EQ("", data.Field("NOTES").Text());
+}
+
+TEST(OutsideReadersBigIndexTest, PerlXBaseWalksTagsBuiltByBufferedAppends)
+{
+    int status = 0;
+    RunProgram({"/usr/bin/perl", "-MXBase::Index", "-e", "1"}, status);
+    if (status != 0)
+        GTEST_SKIP() << "libdbd-xbase-perl is not installed";
+    // Several levels of pages: in-order keys fill theirs, random ones split in the middle.
+    ScopedTempDir dir;
+    Code4 code;
+    code.accessMode = OPEN4DENY_RW;
+    code.OptStart();
+    Data4 data(code);
+    ASSERT_EQ(0, data.Create(dir.path() / "many", {{"CODE", 'C', 12}, {"NAME", 'C', 10}},
+                             {{"CODE_TAG", "CODE"}, {"NAME_TAG", "NAME"}}));
+    constexpr int kRows = 6000;
+    std::vector<std::pair<std::string, int>> byName;
+    unsigned seed = 5;
+    for (int i = 1; i <= kRows; ++i) {
+        char codeText[16], name[16];
+        std::snprintf(codeText, sizeof codeText, "K%011d", i);
+        seed = seed * 1103515245u + 12345u;
+        std::snprintf(name, sizeof name, "N%06u", (seed >> 8) % 1000000);
+        ASSERT_EQ(0, data.AppendStart());
+        data.Field("CODE").Assign(codeText);
+        data.Field("NAME").Assign(name);
+        ASSERT_EQ(0, data.Append());
+        byName.emplace_back(std::string(name) + "   ", i);
+    }
+    ASSERT_EQ(0, data.Close());
+    std::sort(byName.begin(), byName.end());
+    const char* script = R"(
+use XBase::Index;
+my $index = XBase::Index->new($ARGV[0], 'tag' => $ARGV[1], 'type' => 'char') or die XBase::Index->errstr;
+$index->prepare_select;
+while (my ($key, $recno) = $index->fetch) {
+    print "$recno\n";
+}
+)";
+    std::string cdx = (dir.path() / "many.cdx").string();
+    std::string want;
+    for (int i = 1; i <= kRows; ++i)
+        want += std::to_string(i) + "\n";
+    std::string out = RunProgram({"/usr/bin/perl", "-e", script, cdx, "CODE_TAG"}, status);
+    ASSERT_EQ(0, status);
+    EXPECT_TRUE(out == want) << "CODE_TAG walked out of order";
+    want.clear();
+    for (auto& [name, recno] : byName)
+        want += std::to_string(recno) + "\n";
+    out = RunProgram({"/usr/bin/perl", "-e", script, cdx, "NAME_TAG"}, status);
+    ASSERT_EQ(0, status);
+    EXPECT_TRUE(out == want) << "NAME_TAG walked out of order";
 }
 
 } // namespace
