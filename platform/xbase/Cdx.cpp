@@ -678,7 +678,16 @@ int CdxFile::SplitUp(CdxTag& tag, NodePath& path, std::size_t level, std::size_t
         return 0;
     // Keys arriving in order land at the right edge: that node keeps what it had and the new
     // entry starts the next one, so appended indexes fill their pages instead of leaving them half empty.
-    std::size_t mid = node->right == kNone && insertedAt + 1 == n ? n - 1 : n / 2;
+    // (A page written by another program may pack tighter than we do: then the node splits in the middle.)
+    auto restFits = [&] {
+        if (!node->leaf())
+            return true;
+        std::uint32_t maxRecno = *std::max_element(node->recnos.begin(), node->recnos.end() - 1);
+        LeafLayout l = LayoutFor(maxRecno, node->keyLength);
+        return kCdxLeafHeader + (n - 1) * std::size_t(l.bytes) + node->packedBytes - PackedLength(*node, n - 1) <=
+               kCdxPage;
+    };
+    std::size_t mid = node->right == kNone && insertedAt + 1 == n && restFits() ? n - 1 : n / 2;
     std::uint32_t offset = 0;
     int rc = Allocate(offset);
     if (rc < 0)
@@ -1023,7 +1032,7 @@ int CdxFile::Walk(CdxTag& tag, std::vector<std::pair<std::string, std::uint32_t>
         if (steps > limit)
             return e4index;
         if (c.leaf != leaf) {
-            // The running sizes that decide splits must match the node, and the node its page.
+            // The running sizes that decide splits must match the node's entries.
             leaf = c.leaf;
             auto it = m_cache.find(leaf);
             if (it != m_cache.end() && it->second->leaf()) {
@@ -1031,7 +1040,7 @@ int CdxFile::Walk(CdxTag& tag, std::vector<std::pair<std::string, std::uint32_t>
                 std::size_t packed = node.packedBytes;
                 std::uint32_t maxRecno = node.maxRecno;
                 RecountLeaf(node);
-                if (node.packedBytes != packed || node.maxRecno != maxRecno || !LeafFits(node))
+                if (node.packedBytes != packed || node.maxRecno != maxRecno)
                     return e4index;
             }
         }
