@@ -75,8 +75,9 @@ TEST_F(DevelopedTest, RawFileGetsAnUprightJpegInTheDevelopedFolder)
     EXPECT_TRUE(entry->GetHasDevelopedVersion());
     EXPECT_EQ(entry->GetDevelopSettings(), u"Exposure=0.5");
     EXPECT_TRUE(controller().HasDevelopedVersion(entry, false));
-    if (KeepsExtendedAttributes(m_dir.path()))
+    if (KeepsExtendedAttributes(m_dir.path())) {
         EXPECT_TRUE(HasHiddenMark(U16(m_dir.path() / "[Developed]")));
+    }
 
     std::unique_ptr<ISaverDocument> written = OpenPlugInSaverDocument(U16(developed));
     ASSERT_TRUE(written);

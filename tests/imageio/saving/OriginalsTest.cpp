@@ -66,8 +66,9 @@ TEST_F(OriginalsTest, FirstOriginalIsKeptReadOnlyInAHiddenFolder)
     EXPECT_TRUE(IsReadOnly(OriginalOf(file)));
     EXPECT_TRUE(HasOriginal(U16(file), &m_manager));
     EXPECT_TRUE(m_manager.GetFlag(U16(file.parent_path() / "[Originals]"), CFileSystemDataManager::ExcludedFlag));
-    if (KeepsExtendedAttributes(m_dir.path()))
+    if (KeepsExtendedAttributes(m_dir.path())) {
         EXPECT_TRUE(HasHiddenMark(U16(file.parent_path() / "[Originals]")));
+    }
 }
 
 TEST_F(OriginalsTest, ReadOnlyFileIsKeptToo)
