@@ -1,5 +1,7 @@
 #include "metadata/XmpWriter.h"
 
+#include "core/SidecarPath.h"
+
 #include "core/DebugPrint.h"
 #include "core/ReplaceFileSafely.h"
 #include "metadata/CMetadataList.h"
@@ -120,16 +122,6 @@ bool ReadSidecar(const std::filesystem::path& path, bool& exists, std::string& t
 }
 
 } // namespace
-
-std::u16string GetXmpSidecarPath(std::u16string_view imagePath)
-{
-    if (imagePath.empty())
-        return {};
-    std::u16string path(imagePath);
-    if (path.back() != u'.')
-        path += u'.';
-    return path + u"xmp";
-}
 
 void WriteExifTextProperty(const ExifMetadataItem& field, const char* ns, const char* property, dng_xmp_sdk& packet,
                            std::int32_t& counter)
@@ -276,9 +268,9 @@ int UpdateXmpPacket(MD_MetadataList* list, std::optional<std::string_view> oldTe
     return 1;
 }
 
-int WriteXmpSidecar(std::u16string_view imagePath, MD_MetadataList* list)
+int WriteXmpSidecar(std::u16string_view imagePath, MD_MetadataList* list, bool isRawFile)
 {
-    const std::u16string sidecar = GetXmpSidecarPath(imagePath);
+    const std::u16string sidecar = GetSidecarPath(imagePath, isRawFile);
     if (sidecar.empty())
         return 0;
     const std::filesystem::path path(orquil::text::Utf16ToUtf8(sidecar));

@@ -14,13 +14,11 @@
 class dng_xmp_sdk;
 class MD_MetadataList;
 
-/// Writes the list into the sidecar of the image (its full path with ".xmp" appended), merging
-/// it with what the sidecar holds. 1 when the sidecar was written, deleted or had nothing to
+/// Writes the list into the sidecar of the image (named by GetSidecarPath: a RAW file's under its
+/// base name, any other file's under its full name), merging it with what the sidecar holds. 1 when the sidecar was written, deleted or had nothing to
 /// change; 0 when it could not be written, or when an existing sidecar cannot be read or holds
 /// something that is not XMP: such a sidecar is kept as it is rather than replaced.
-int WriteXmpSidecar(std::u16string_view imagePath, MD_MetadataList* list);
-/// The sidecar path of an image: its full path with ".xmp" appended (no second dot).
-std::u16string GetXmpSidecarPath(std::u16string_view imagePath);
+int WriteXmpSidecar(std::u16string_view imagePath, MD_MetadataList* list, bool isRawFile = false);
 
 /// Merges the list into the old packet text (none for a new packet). newText receives the
 /// serialised packet when at least one property was written, and stays unset otherwise.

@@ -93,8 +93,10 @@ TEST_F(XmpSidecar, RoundTripReadBackByUsAndByExiftool)
 {
     ScopedTimeZone zone("Europe/Copenhagen");
     CMetadataList* written = FullList();
-    ASSERT_EQ(WriteXmpSidecar(ImagePath("IMG_0001.CR2"), written), 1);
-    const std::string text = ReadFile(SidecarOf("IMG_0001.CR2"));
+    ASSERT_EQ(WriteXmpSidecar(ImagePath("IMG_0001.CR2"), written, true), 1);
+    // A RAW file keeps its sidecar under its base name.
+    EXPECT_FALSE(std::filesystem::exists(SidecarOf("IMG_0001.CR2")));
+    const std::string text = ReadFile(SidecarOf("IMG_0001"));
     ASSERT_FALSE(text.empty());
     EXPECT_NE(text.substr(0, 3), "\xEF\xBB\xBF");
     EXPECT_EQ(text.find("<?xpacket"), std::string::npos);
@@ -135,7 +137,7 @@ TEST_F(XmpSidecar, RoundTripReadBackByUsAndByExiftool)
     if (!std::filesystem::exists("/usr/bin/exiftool"))
         GTEST_SKIP() << "exiftool is not installed";
     const std::string tags = RunForOutput({"/usr/bin/exiftool", "-a", "-s", "-s", "-G1", "-n", "-struct", "-charset",
-                                           "UTF8", SidecarOf("IMG_0001.CR2").string()});
+                                           "UTF8", SidecarOf("IMG_0001").string()});
     ASSERT_FALSE(tags.empty());
     for (const char* expected : {
              "[XMP-dc] Title: Harbour",
@@ -171,8 +173,7 @@ TEST_F(XmpSidecar, ProgramFieldsAloneMakeASidecarOfTheirOwn)
     EXPECT_NE(text.find("<orquil:caption>Only this</orquil:caption>"), std::string::npos) << text;
     EXPECT_EQ(text.find("xmlns:dc"), std::string::npos) << text;
     EXPECT_EQ(text.find('\0'), std::string::npos);
-    EXPECT_EQ(GetXmpSidecarPath(u"name."), u"name.xmp");
-    EXPECT_EQ(GetXmpSidecarPath(u""), u"");
+    EXPECT_EQ(WriteXmpSidecar(u"", nullptr), 0);
 }
 
 TEST_F(XmpSidecar, NewValuesMergeIntoTheOldSidecar)
