@@ -410,8 +410,13 @@ int ThreadLib::KillThread(DWORD id)
         return 1;
     }
     record->killRequested = true;
-    if (record->ownsHandle)
-        ::TerminateThread(record->handle, 0); // cooperative: asks the thread to end
+    // Resumed but not yet past its start gate, the thread is ended there and our start routine
+    // never runs to remove the record: remove it here, or JoinThread would wait for ever.
+    // A thread already running is only asked to end (cooperative), and the call fails.
+    if (record->ownsHandle && ::TerminateThread(record->handle, 0)) {
+        EndRecord(record);
+        return 1;
+    }
     ReleaseWaiters(*record);
     // A Send or Receive in progress sees the request and leaves with failure.
     record->wake.notify_all();

@@ -107,6 +107,27 @@ TEST_P(EveryPolicy, ServesRequestsAndLeavesNoThreadAfterStop)
     EXPECT_EQ(ThreadLib::GetThreadCount(), threadsBefore);
 }
 
+// Stop often comes while workers that Start or the front desk just resumed have not run yet;
+// every cycle must still end with no service thread left. Every other cycle closes first.
+TEST_P(EveryPolicy, StartServeStopCyclesLeaveNoThread)
+{
+    const int threadsBefore = ThreadLib::GetThreadCount();
+    DoublingService service(u"Cycling", GetParam().policy, GetParam().maximum);
+    for (int cycle = 0; cycle < 60; ++cycle) {
+        ASSERT_EQ(service.Start(7), 1) << cycle;
+        const std::vector<DWORD> answers =
+            FromClients(3, [&](int i) { return service.Request(2, kDouble, std::uint64_t(cycle + i)); });
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(answers[i], DWORD(2 * (cycle + i))) << cycle << " " << i;
+        if (cycle % 2)
+            EXPECT_EQ(service.RequestShutdown(), 1) << cycle;
+        ASSERT_TRUE(service.Stop()) << cycle;
+        ASSERT_EQ(service.GetWorkerCount(), 0) << cycle;
+        ASSERT_EQ(ThreadLib::GetThreadCount(), threadsBefore) << cycle;
+    }
+    EXPECT_EQ(service.handled.load(), 3 * 60);
+}
+
 const PolicyCase kPolicies[] = {
     {"SingleThreaded", Service::SingleThreaded, 0},
     {"MultiUnboundedNonpool", Service::MultiUnboundedNonpool, 0},

@@ -72,6 +72,25 @@ TEST(ThreadLib, KillingAThreadThatNeverRanRunsNothing)
     EXPECT_EQ(counter.runs.load(), 0);
 }
 
+// A resumed thread that the scheduler has not run yet (held here by an extra suspend count) is
+// ended at its start gate; its record must go too, or JoinThread never returns.
+TEST(ThreadLib, KillingAResumedThreadBeforeItRanLeavesNoRecord)
+{
+    const int threadsBefore = ThreadLib::GetThreadCount();
+    Counter counter;
+    const DWORD id = ThreadLib::CreateThread(&CountRun, &counter);
+    ASSERT_NE(id, 0u);
+    ASSERT_EQ(ThreadLib::SuspendThread(id), 1);
+    ASSERT_EQ(ThreadLib::ResumeThread(id), 1);
+    EXPECT_EQ(ThreadLib::GetThreadState(id), ThreadRunning);
+    EXPECT_EQ(ThreadLib::KillThread(id), 1);
+    EXPECT_EQ(ThreadLib::JoinThread(id, 30000), 1);
+    EXPECT_FALSE(ThreadLib::IsThreadValid(id));
+    EXPECT_EQ(ThreadLib::KillThread(id), 0);
+    EXPECT_EQ(counter.runs.load(), 0);
+    EXPECT_EQ(ThreadLib::GetThreadCount(), threadsBefore);
+}
+
 TEST(ThreadLib, SendToUnknownThreadFails)
 {
     ThreadMessage message;
