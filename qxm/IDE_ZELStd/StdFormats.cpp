@@ -1,9 +1,11 @@
 #include "qxm/IDE_ZELStd/StdFormats.h"
 
 #include "qxm/IDE_ZELStd/BmpCodec.h"
+#include "qxm/IDE_ZELStd/GifCodec.h"
 #include "qxm/IDE_ZELStd/JpegCodec.h"
 #include "qxm/IDE_ZELStd/PngCodec.h"
 #include "qxm/IDE_ZELStd/TiffCodec.h"
+#include "qxm/IDE_ZELStd/WebpCodec.h"
 #include "qxm/common/ImagePlugInRecords.h"
 #include "qxm/common/MD_MetadataList.h"
 
@@ -25,6 +27,8 @@ const FormatEntry kFormats[] = {
     {kPngFormat, "Portable Network Graphics", "PNG", "png\0", "png"},
     {kTiffFormat, "Tagged Image File Format", "TIFF", "tif\0tiff\0", "tif"},
     {kBmpFormat, "Windows Bitmap", "BMP", "bmp\0dib\0", "bmp"},
+    {kGifFormat, "Graphics Interchange Format", "GIF", "gif\0", "gif"},
+    {kWebpFormat, "WebP Image", "WEBP", "webp\0", "webp"},
 };
 constexpr int kFormatCount = sizeof kFormats / sizeof kFormats[0];
 
@@ -41,12 +45,18 @@ const GUID kRichKinds[] = {MetadataKind::Exif, MetadataKind::Iptc, MetadataKind:
                            MetadataKind::PageText};
 const GUID kNativeKinds[] = {MetadataKind::Exif, MetadataKind::Iptc, MetadataKind::XmpPacket};
 const GUID kBmpKinds[] = {MetadataKind::ColourProfile};
+const GUID kGifKinds[] = {MetadataKind::XmpPacket, MetadataKind::ColourProfile, MetadataKind::PageText};
+const GUID kGifNativeKinds[] = {MetadataKind::XmpPacket};
+const GUID kWebpKinds[] = {MetadataKind::Exif, MetadataKind::XmpPacket, MetadataKind::ColourProfile};
+const GUID kWebpNativeKinds[] = {MetadataKind::Exif, MetadataKind::XmpPacket};
 
 // Pixel-format ids: grey palettes 65/68/72, colour palettes 129/132/136, 5-5-5 37, 24-bit 40,
 // 32-bit 296, 16-bit grey 80, 16-bit channels 48.
 const std::uint32_t kJpegPixelFormats[] = {72, 40};
 const std::uint32_t kLosslessPixelFormats[] = {65, 68, 72, 129, 132, 136, 37, 40, 296, 80, 48};
 const std::uint32_t kBmpPixelFormats[] = {65, 68, 72, 129, 132, 136, 37, 40, 296};
+const std::uint32_t kGifPixelFormats[] = {65, 68, 72, 129, 132, 136, 40, 296};
+const std::uint32_t kWebpPixelFormats[] = {72, 136, 40, 296};
 
 } // namespace
 
@@ -104,6 +114,12 @@ std::unique_ptr<ImageDecoder> CreateDecoderFor(std::span<const std::uint8_t> byt
     } else if (IsBmp(bytes)) {
         decoder = std::make_unique<BmpDecoder>();
         id = kBmpFormat;
+    } else if (IsGif(bytes)) {
+        decoder = std::make_unique<GifDecoder>();
+        id = kGifFormat;
+    } else if (IsWebp(bytes)) {
+        decoder = std::make_unique<WebpDecoder>();
+        id = kWebpFormat;
     }
     if (formatId != nullptr)
         *formatId = id;
@@ -117,6 +133,8 @@ std::unique_ptr<ImageEncoder> CreateEncoderFor(std::uint32_t formatId)
     case kPngFormat: return std::make_unique<PngEncoder>();
     case kTiffFormat: return std::make_unique<TiffEncoder>();
     case kBmpFormat: return std::make_unique<BmpEncoder>();
+    case kGifFormat: return std::make_unique<GifEncoder>();
+    case kWebpFormat: return std::make_unique<WebpEncoder>();
     default: return nullptr;
     }
 }
@@ -132,6 +150,10 @@ std::span<const GUID> SupportedKinds(std::uint32_t formatId)
         return kBmpKinds;
     if (formatId == kJpegFormat || formatId == kPngFormat || formatId == kTiffFormat)
         return kRichKinds;
+    if (formatId == kGifFormat)
+        return kGifKinds;
+    if (formatId == kWebpFormat)
+        return kWebpKinds;
     return {};
 }
 
@@ -139,6 +161,10 @@ std::span<const GUID> NativeKinds(std::uint32_t formatId)
 {
     if (formatId == kJpegFormat || formatId == kPngFormat || formatId == kTiffFormat)
         return kNativeKinds;
+    if (formatId == kGifFormat)
+        return kGifNativeKinds;
+    if (formatId == kWebpFormat)
+        return kWebpNativeKinds;
     return {};
 }
 
@@ -149,6 +175,8 @@ std::span<const std::uint32_t> ValidPixelFormats(std::uint32_t formatId)
     case kPngFormat:
     case kTiffFormat: return kLosslessPixelFormats;
     case kBmpFormat: return kBmpPixelFormats;
+    case kGifFormat: return kGifPixelFormats;
+    case kWebpFormat: return kWebpPixelFormats;
     default: return {};
     }
 }

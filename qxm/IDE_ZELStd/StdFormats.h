@@ -14,6 +14,8 @@ inline constexpr std::uint32_t kJpegFormat = MakeFormatId("JPG");
 inline constexpr std::uint32_t kPngFormat = MakeFormatId("PNG");
 inline constexpr std::uint32_t kTiffFormat = MakeFormatId("TIFF");
 inline constexpr std::uint32_t kBmpFormat = MakeFormatId("BMP");
+inline constexpr std::uint32_t kGifFormat = MakeFormatId("GIF");
+inline constexpr std::uint32_t kWebpFormat = MakeFormatId("WEBP");
 
 /// The encoder parameter block (IEP_GetDefaultEncodeParams): the host keeps it opaque.
 struct ZelStdEncodeParams {
@@ -21,7 +23,7 @@ struct ZelStdEncodeParams {
     std::int32_t quality;         ///< JPEG 1 to 100
     std::int32_t tiffCompression; ///< 0 none, 1 LZW, 2 Deflate, 3 PackBits, 4 JPEG
     std::int32_t progressive;     ///< JPEG
-    std::int32_t lossless;        ///< reserved for lossless variants
+    std::int32_t lossless;        ///< WebP: lossless (0/1)
     std::int32_t pngLevel;        ///< zlib level 0 to 9
 };
 static_assert(sizeof(ZelStdEncodeParams) == 24);

@@ -144,7 +144,7 @@ TEST_F(PlugInEntryTest, ReportsItsFormatsAndMetadataKinds)
     void* raw = nullptr;
     ASSERT_EQ(Entry<PlugIn_GetPlugInInfo>("IDP_GetPlugInInfo")(&raw), 0);
     const auto* info = static_cast<const PlugInInfo*>(raw);
-    ASSERT_EQ(info->itemCount, 4);
+    ASSERT_EQ(info->itemCount, 6); // JPEG, PNG, TIFF, BMP, GIF, WebP
     const auto* formats = static_cast<const IDP_FormatInfo*>(info->items);
     EXPECT_EQ(formats[0].formatId, MakeFormatId("JPG"));
     EXPECT_STREQ(formats[0].extensions, "jpg");
