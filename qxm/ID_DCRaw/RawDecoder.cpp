@@ -1,0 +1,382 @@
+#include "qxm/ID_DCRaw/RawDecoder.h"
+
+#include "qxm/IDE_ZELStd/JpegCodec.h"
+#include "qxm/IDE_ZELStd/TiffCodec.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <libraw/libraw.h>
+
+namespace orquil::qxm {
+namespace {
+
+// No real camera stores fewer than one bit per sensor sample; a header that claims far more
+// samples than its bytes can hold is hostile, and decoding it only burns time.
+constexpr std::uint64_t kMaxSamplesPerByte = 512;
+
+struct ProcessedImage {
+    libraw_processed_image_t* image = nullptr;
+    ~ProcessedImage() { LibRaw::dcraw_clear_mem(image); }
+};
+
+std::int32_t ResultOf(int error)
+{
+    switch (error) {
+    case LIBRAW_SUCCESS: return kCodecOk;
+    case LIBRAW_FILE_UNSUPPORTED: return kCodecNotThisFormat;
+    case LIBRAW_UNSUFFICIENT_MEMORY: return kCodecNoMemory;
+    case LIBRAW_CANCELLED_BY_CALLBACK: return kCodecCancelled;
+    case LIBRAW_NO_THUMBNAIL: return kCodecUnsupported;
+    case LIBRAW_UNSUPPORTED_THUMBNAIL: return kCodecUnsupported;
+    case LIBRAW_TOO_BIG: return kCodecTooLarge;
+    default: return kCodecCorrupt;
+    }
+}
+
+int ProgressThunk(void* data, enum LibRaw_progress, int done, int total)
+{
+    auto* decoder = static_cast<std::pair<std::int32_t (*)(void*, std::int32_t, std::int32_t), void*>*>(data);
+    // LibRaw cancels on a nonzero answer; the host's call-back cancels on zero.
+    return decoder->first(decoder->second, done, total) == 0 ? 1 : 0;
+}
+
+void CopyWide(char16_t* target, std::size_t capacity, const char* text)
+{
+    std::size_t i = 0;
+    // The camera strings are ASCII in practice; other bytes are kept as Latin-1.
+    for (; text != nullptr && text[i] != 0 && i + 1 < capacity; ++i)
+        target[i] = static_cast<unsigned char>(text[i]);
+    target[i] = 0;
+}
+
+// LibRaw reports damaged data through this call-back; the result codes say enough.
+void IgnoreDataError(void*, const char*, const int) {}
+
+int DegreesOf(int flip)
+{
+    switch (flip) {
+    case 3: return 180;
+    case 5: return 270;
+    case 6: return 90;
+    default: return 0;
+    }
+}
+
+// The picture in `in` turned by LibRaw's orientation code into `out`.
+bool TurnDib(const DibBuffer& in, int flip, DibBuffer& out)
+{
+    const std::int32_t w = in.Width();
+    const std::int32_t h = in.Height();
+    const bool swap = (flip & 4) != 0;
+    if (!out.Create(swap ? h : w, swap ? w : h, in.BitCount(), in.Compression(), in.ColorCount()))
+        return false;
+    std::memcpy(out.Colors(), in.Colors(), sizeof(RGBQUAD) * in.ColorCount());
+    const std::size_t bytes = in.BitCount() / 8;
+    for (std::int32_t y = 0; y < out.Height(); ++y) {
+        std::uint8_t* row = out.Row(y);
+        for (std::int32_t x = 0; x < out.Width(); ++x) {
+            const std::size_t index = RawDecoder::SourceIndex(flip, w, h, y, x);
+            const auto sy = static_cast<std::int32_t>(index / static_cast<std::size_t>(w));
+            const std::size_t sx = index % static_cast<std::size_t>(w);
+            std::memcpy(row + x * bytes, in.Row(sy) + sx * bytes, bytes);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+RawDecoder::RawDecoder() = default;
+RawDecoder::~RawDecoder() = default;
+
+std::size_t RawDecoder::SourceIndex(int flip, std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t row,
+                                    std::int32_t col)
+{
+    if (flip & 4)
+        std::swap(row, col);
+    if (flip & 2)
+        row = sourceHeight - 1 - row;
+    if (flip & 1)
+        col = sourceWidth - 1 - col;
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(sourceWidth) + static_cast<std::size_t>(col);
+}
+
+void RawDecoder::SetProgress(std::int32_t (*callback)(void*, std::int32_t, std::int32_t), void* context)
+{
+    m_progress = callback;
+    m_progressContext = context;
+}
+
+std::int32_t RawDecoder::Open(std::span<const std::uint8_t> data)
+{
+    m_data = data;
+    m_previewLoaded = false;
+    m_rawInfoValid = false;
+    m_raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+    if (data.size() < 16)
+        return kCodecNotThisFormat;
+    m_raw->set_dataerror_handler(IgnoreDataError, nullptr);
+    auto& params = m_raw->imgdata.params;
+    // What a viewer shows: the white balance of the shot, sRGB with its own curve, no automatic
+    // brightening (the file's exposure as taken).
+    params.use_camera_wb = 1;
+    params.use_camera_matrix = 1;
+    params.output_color = 1;
+    params.output_bps = 16;
+    params.no_auto_bright = 1;
+    params.gamm[0] = 1.0 / 2.4;
+    params.gamm[1] = 12.92;
+    params.max_raw_memory_mb = 2048;
+    const int opened = m_raw->open_buffer(const_cast<std::uint8_t*>(data.data()), data.size());
+    if (opened != LIBRAW_SUCCESS)
+        return ResultOf(opened);
+    const auto& sizes = m_raw->imgdata.sizes;
+    if (sizes.width == 0 || sizes.height == 0 || sizes.raw_width == 0 || sizes.raw_height == 0)
+        return kCodecCorrupt;
+    const std::uint64_t samples = std::uint64_t{sizes.raw_width} * sizes.raw_height;
+    if (!IsAcceptableSize(sizes.width, sizes.height) || samples > MaxDecodePixels())
+        return kCodecTooLarge;
+    m_flip = sizes.flip;
+    const bool swap = (m_flip & 4) != 0;
+    m_width = swap ? sizes.height : sizes.width;
+    m_height = swap ? sizes.width : sizes.height;
+    m_monochrome = m_raw->imgdata.idata.colors == 1;
+    m_dng = m_raw->imgdata.idata.dng_version != 0;
+    // Development subtracts the black level and clears it; the file's value is kept here.
+    m_black = m_raw->imgdata.color.black;
+    return kCodecOk;
+}
+
+std::int32_t RawDecoder::GetPageInfo(std::int32_t page, PageInfo& info)
+{
+    if (page != 0)
+        return kCodecNoSuchPage;
+    info = PageInfo{};
+    info.width = m_width;
+    info.height = m_height;
+    info.bitsPerChannel = 16;
+    info.samplesPerPixel = m_monochrome ? 1 : 3;
+    info.grey = m_monochrome;
+    info.wholeOnly = true;
+    return kCodecOk;
+}
+
+std::int32_t RawDecoder::LoadPreview()
+{
+    if (m_previewLoaded)
+        return m_previewResult;
+    m_previewLoaded = true;
+    m_preview.clear();
+    m_previewWidth = m_previewHeight = 0;
+    const int unpacked = m_raw->unpack_thumb();
+    if (unpacked != LIBRAW_SUCCESS)
+        return m_previewResult = ResultOf(unpacked == LIBRAW_NO_THUMBNAIL ? LIBRAW_NO_THUMBNAIL : unpacked);
+    int error = 0;
+    ProcessedImage thumb{m_raw->dcraw_make_mem_thumb(&error)};
+    if (thumb.image == nullptr)
+        return m_previewResult = error == LIBRAW_UNSUFFICIENT_MEMORY ? kCodecNoMemory : kCodecUnsupported;
+    const libraw_processed_image_t& image = *thumb.image;
+    if (image.type == LIBRAW_IMAGE_JPEG) {
+        m_preview.assign(image.data, image.data + image.data_size);
+        m_previewIsJpeg = true;
+        JpegDecoder probe;
+        PageInfo info;
+        if (probe.Open(m_preview) != kCodecOk || probe.GetPageInfo(0, info) != kCodecOk)
+            return m_previewResult = kCodecCorrupt;
+        m_previewWidth = info.width;
+        m_previewHeight = info.height;
+    } else if (image.type == LIBRAW_IMAGE_BITMAP && image.bits == 8 && (image.colors == 1 || image.colors == 3) &&
+               std::size_t{image.width} * image.height * image.colors <= image.data_size) {
+        m_preview.assign(image.data, image.data + std::size_t{image.width} * image.height * image.colors);
+        m_previewIsJpeg = false;
+        m_previewColors = image.colors;
+        m_previewWidth = image.width;
+        m_previewHeight = image.height;
+        if (!IsAcceptableSize(m_previewWidth, m_previewHeight))
+            return m_previewResult = kCodecCorrupt;
+    } else {
+        return m_previewResult = kCodecUnsupported;
+    }
+    return m_previewResult = kCodecOk;
+}
+
+std::int32_t RawDecoder::DecodePreview(std::int32_t wantedWidth, std::int32_t wantedHeight, DibBuffer& out)
+{
+    out.Reset();
+    if (const std::int32_t result = LoadPreview(); result != kCodecOk)
+        return result;
+    m_rawInfoValid = false;
+    DibBuffer upright; // the preview before turning; malloc'd, the result goes to out's allocator
+    DibBuffer& target = m_flip == 0 ? out : upright;
+    if (m_previewIsJpeg) {
+        // The wanted size is that of the turned picture.
+        const bool swap = (m_flip & 4) != 0;
+        JpegDecoder jpeg;
+        if (const std::int32_t result = jpeg.Open(m_preview); result != kCodecOk)
+            return result;
+        if (const std::int32_t result =
+                jpeg.DecodePage(0, swap ? wantedHeight : wantedWidth, swap ? wantedWidth : wantedHeight, target);
+            result != kCodecOk)
+            return result;
+    } else {
+        if (!target.Create(m_previewWidth, m_previewHeight, m_previewColors == 1 ? 8 : 24, BI_RGB,
+                           m_previewColors == 1 ? 256 : 0))
+            return kCodecNoMemory;
+        if (m_previewColors == 1)
+            target.SetGreyPalette();
+        for (std::int32_t y = 0; y < m_previewHeight; ++y) {
+            const std::uint8_t* in = &m_preview[static_cast<std::size_t>(y) * m_previewWidth * m_previewColors];
+            std::uint8_t* row = target.Row(y);
+            if (m_previewColors == 1) {
+                std::memcpy(row, in, static_cast<std::size_t>(m_previewWidth));
+                continue;
+            }
+            for (std::int32_t x = 0; x < m_previewWidth; ++x, in += 3, row += 3) {
+                row[0] = in[2];
+                row[1] = in[1];
+                row[2] = in[0];
+            }
+        }
+    }
+    if (m_flip != 0 && !TurnDib(upright, m_flip, out))
+        return kCodecNoMemory;
+    return kCodecOk;
+}
+
+std::int32_t RawDecoder::DecodeSensor(bool half, DibBuffer& out)
+{
+    out.Reset();
+    m_rawInfoValid = false;
+    std::pair<std::int32_t (*)(void*, std::int32_t, std::int32_t), void*> progress{m_progress, m_progressContext};
+    const auto& sizes = m_raw->imgdata.sizes;
+    if (std::uint64_t{sizes.raw_width} * sizes.raw_height > kMaxSamplesPerByte * m_data.size())
+        return kCodecCorrupt; // the sensor data cannot be in so few bytes: cut off
+    m_raw->set_progress_handler(m_progress != nullptr ? ProgressThunk : nullptr, &progress);
+    m_raw->imgdata.params.half_size = half ? 1 : 0;
+    int result = m_raw->unpack();
+    if (result == LIBRAW_SUCCESS)
+        result = m_raw->dcraw_process();
+    int error = result;
+    ProcessedImage image;
+    if (result == LIBRAW_SUCCESS)
+        image.image = m_raw->dcraw_make_mem_image(&error);
+    m_raw->set_progress_handler(nullptr, nullptr);
+    if (image.image == nullptr)
+        return ResultOf(error != LIBRAW_SUCCESS ? error : LIBRAW_UNSPECIFIED_ERROR);
+    const libraw_processed_image_t& picture = *image.image;
+    const std::int32_t width = picture.width;
+    const std::int32_t height = picture.height;
+    const int colors = picture.colors;
+    if (picture.type != LIBRAW_IMAGE_BITMAP || picture.bits != 16 || (colors != 1 && colors != 3) ||
+        std::size_t{picture.width} * picture.height * colors * 2 > picture.data_size)
+        return kCodecCorrupt;
+    if (!out.Create(width, height, colors == 1 ? 16 : 64, colors == 1 ? BI_GREY16 : BI_RGB16))
+        return kCodecNoMemory;
+    const auto* samples = reinterpret_cast<const std::uint16_t*>(picture.data);
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::uint16_t* in = samples + static_cast<std::size_t>(y) * width * colors;
+        std::uint8_t* row = out.Row(y);
+        for (std::int32_t x = 0; x < width; ++x) {
+            std::uint16_t words[4] = {in[0], in[0], in[0], 65535};
+            if (colors == 3) {
+                words[1] = in[1];
+                words[2] = in[2];
+            }
+            in += colors;
+            const int count = colors == 1 ? 1 : 4;
+            for (int c = 0; c < count; ++c) {
+                row[2 * c] = static_cast<std::uint8_t>(words[c]);
+                row[2 * c + 1] = static_cast<std::uint8_t>(words[c] >> 8);
+            }
+            row += 2 * count;
+        }
+    }
+    FillRawInfo(width, height);
+    return kCodecOk;
+}
+
+void RawDecoder::FillRawInfo(std::int32_t, std::int32_t)
+{
+    const auto& color = m_raw->imgdata.color;
+    const auto& idata = m_raw->imgdata.idata;
+    const auto& sizes = m_raw->imgdata.sizes;
+    m_rawInfo = RawDecodeInfo{};
+    m_rawInfo.flags = RAW_INFO_MULTIPLIERS | RAW_INFO_RENDER_HEAD | RAW_INFO_WIDE_MULTIPLIERS | RAW_INFO_CAMERA;
+    const float green = color.cam_mul[1] > 0 ? color.cam_mul[1] : 1.0f;
+    for (int c = 0; c < 4; ++c) {
+        float value = color.cam_mul[c] > 0 ? color.cam_mul[c] / green : 0.0f;
+        if (c == 3 && value == 0)
+            value = m_rawInfo.multipliers[1];
+        if (!std::isfinite(value) || value <= 0)
+            value = 1.0f;
+        m_rawInfo.multipliers[c] = value;
+        m_rawInfo.wideMultipliers[c] = value;
+    }
+    // The delivered pixels: developed RGB (or grey) of 16 bits, no mosaic left.
+    const std::int32_t head[8] = {1, 0, m_monochrome ? 1 : 3, 65535, 0, 1, 1, -1};
+    std::copy(std::begin(head), std::end(head), m_rawInfo.renderHead);
+    m_rawInfo.cameraValues[0] = static_cast<std::int32_t>(m_black);
+    m_rawInfo.cameraValues[1] = sizes.raw_width;
+    m_rawInfo.cameraValues[2] = sizes.raw_height;
+    const float iso = m_raw->imgdata.other.iso_speed;
+    m_rawInfo.cameraValues[3] = std::isfinite(iso) && iso > 0 && iso < 1e7f ? static_cast<std::int32_t>(iso + 0.5f) : 0;
+    m_rawInfo.cameraValues[4] = static_cast<std::int32_t>(idata.dng_version);
+    m_rawInfo.cameraValue6 = DegreesOf(m_flip);
+    CopyWide(m_rawInfo.make, std::size(m_rawInfo.make), idata.make);
+    CopyWide(m_rawInfo.model, std::size(m_rawInfo.model), idata.model);
+    CopyWide(m_rawInfo.lens, std::size(m_rawInfo.lens), m_raw->imgdata.lens.Lens);
+    m_rawInfoValid = true;
+}
+
+std::int32_t RawDecoder::DecodePage(std::int32_t page, std::int32_t wantedWidth, std::int32_t wantedHeight,
+                                    DibBuffer& out)
+{
+    if (page != 0)
+        return kCodecNoSuchPage;
+    if (m_raw == nullptr || m_width == 0)
+        return kCodecFailed;
+    const bool sized = wantedWidth > 0 || wantedHeight > 0;
+    const std::int32_t wantW = wantedWidth > 0 ? wantedWidth : m_width;
+    const std::int32_t wantH = wantedHeight > 0 ? wantedHeight : m_height;
+    if (sized && LoadPreview() == kCodecOk) {
+        const bool swap = (m_flip & 4) != 0;
+        const std::int32_t previewW = swap ? m_previewHeight : m_previewWidth;
+        const std::int32_t previewH = swap ? m_previewWidth : m_previewHeight;
+        if (previewW >= wantW && previewH >= wantH && DecodePreview(wantW, wantH, out) == kCodecOk)
+            return kCodecOk;
+    }
+    // Half-size development bins 2 x 2 sensor cells: four times less work for a small picture.
+    const bool half = sized && wantW * 2 <= m_width && wantH * 2 <= m_height;
+    return DecodeSensor(half, out);
+}
+
+std::int32_t RawDecoder::GetMetadata(std::int32_t page, MetadataBlocks& blocks)
+{
+    if (page != 0)
+        return kCodecNoSuchPage;
+    blocks = MetadataBlocks{};
+    // TIFF-structured RAW files (DNG, CR2, NEF, ARW, PEF ...): the file is its own EXIF block.
+    if (IsTiff(m_data)) {
+        TiffDecoder tiff;
+        if (tiff.Open(m_data) == kCodecOk && tiff.GetMetadata(0, blocks) == kCodecOk) {
+            // The first directory's description is often the camera's blank placeholder.
+            blocks.comment.clear();
+            return kCodecOk;
+        }
+        blocks = MetadataBlocks{};
+    }
+    // Other files carry their EXIF in the embedded JPEG preview (RAF, RW2, ORF ...).
+    if (LoadPreview() == kCodecOk && m_previewIsJpeg) {
+        JpegDecoder jpeg;
+        if (jpeg.Open(m_preview) == kCodecOk && jpeg.GetMetadata(0, blocks) == kCodecOk) {
+            blocks.comment.clear();
+            return kCodecOk;
+        }
+        blocks = MetadataBlocks{};
+    }
+    return kCodecOk;
+}
+
+} // namespace orquil::qxm

@@ -1,0 +1,72 @@
+#pragma once
+// Camera RAW and DNG files through LibRaw. A file is one page whose native size is the developed
+// sensor picture, turned upright. A decode whose wanted size the embedded preview covers gives
+// the preview (the quick road for thumbnails and screen display); otherwise the sensor data is
+// developed: camera white balance, sRGB, 16 bits per channel.
+
+#include "qxm/ID_DCRaw/RawDecodeInfo.h"
+#include "qxm/ImageKit/ImageCodec.h"
+
+#include <memory>
+#include <vector>
+
+class LibRaw;
+
+namespace orquil::qxm {
+
+class RawDecoder final : public ImageDecoder {
+public:
+    RawDecoder();
+    ~RawDecoder() override;
+    std::int32_t Open(std::span<const std::uint8_t> data) override;
+    std::int32_t PageCount() const override { return 1; }
+    std::int32_t GetPageInfo(std::int32_t page, PageInfo& info) override;
+    std::int32_t DecodePage(std::int32_t page, std::int32_t wantedWidth, std::int32_t wantedHeight,
+                            DibBuffer& out) override;
+    std::int32_t GetMetadata(std::int32_t page, MetadataBlocks& blocks) override;
+
+    /// The embedded preview alone, turned upright (kCodecUnsupported when the file has none).
+    std::int32_t DecodePreview(std::int32_t wantedWidth, std::int32_t wantedHeight, DibBuffer& out);
+    /// The developed sensor data; halved when half is set.
+    std::int32_t DecodeSensor(bool half, DibBuffer& out);
+    bool IsDng() const { return m_dng; }
+    /// Size of the embedded preview before turning (0 x 0 when there is none).
+    std::int32_t PreviewWidth() const { return m_previewWidth; }
+    std::int32_t PreviewHeight() const { return m_previewHeight; }
+
+    /// What the last sensor decode describes; null after a preview decode.
+    const RawDecodeInfo* LastRawInfo() const { return m_rawInfoValid ? &m_rawInfo : nullptr; }
+    /// The host's progress call-back: a zero answer cancels a sensor decode.
+    void SetProgress(std::int32_t (*callback)(void*, std::int32_t, std::int32_t), void* context);
+
+    /// LibRaw's orientation code (0, 3, 5, 6) applied to a picture: the output pixel (row, col)
+    /// comes from this source index, as the sensor decode turns its output.
+    static std::size_t SourceIndex(int flip, std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t row,
+                                   std::int32_t col);
+
+private:
+    std::int32_t LoadPreview();
+    void FillRawInfo(std::int32_t width, std::int32_t height);
+
+    std::unique_ptr<LibRaw> m_raw;
+    std::span<const std::uint8_t> m_data;
+    std::int32_t m_width = 0;
+    std::int32_t m_height = 0;
+    int m_flip = 0;
+    bool m_monochrome = false;
+    bool m_dng = false;
+    unsigned m_black = 0;
+    bool m_previewLoaded = false;
+    std::int32_t m_previewResult = kCodecOk;
+    std::vector<std::uint8_t> m_preview; // JPEG bytes, or 8-bit RGB/grey rows
+    bool m_previewIsJpeg = false;
+    int m_previewColors = 3;
+    std::int32_t m_previewWidth = 0;
+    std::int32_t m_previewHeight = 0;
+    RawDecodeInfo m_rawInfo{};
+    bool m_rawInfoValid = false;
+    std::int32_t (*m_progress)(void*, std::int32_t, std::int32_t) = nullptr;
+    void* m_progressContext = nullptr;
+};
+
+} // namespace orquil::qxm
