@@ -1,0 +1,439 @@
+#include "qxm/AM_Archive/ArchiveKit.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orquil::qxm::archive {
+
+namespace {
+
+struct ErrorText {
+    std::int32_t code;
+    const char* text;
+};
+
+const ErrorText kErrorTexts[] = {
+    {kErrorOutside, "The member's path leads outside the destination folder or through a link."},
+    {kErrorEncryption, "The member is encrypted in a way that this plug-in cannot read."},
+    {kErrorBadRequest, "The plug-in received a request it cannot use."},
+    {kErrorNoMember, "The member is not in the archive."},
+    {kErrorNoMemory, "There is not enough memory to complete the operation."},
+    {kErrorDestination, "The extracted file could not be written."},
+    {kErrorTooLarge, "The member is too large for the memory buffer."},
+    {kErrorSource, "A file to add could not be read."},
+    {kErrorName, "A member name is not valid."},
+};
+
+bool WriteAll(int fd, const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t done = ::write(fd, bytes, size);
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes += done;
+        size -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+std::string ParentFolder(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+timespec FileTimeToTimespec(std::uint64_t fileTime)
+{
+    constexpr std::uint64_t kTicksPerSecond = 10000000;
+    constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
+    timespec time{};
+    time.tv_sec = static_cast<time_t>(static_cast<std::int64_t>(fileTime / kTicksPerSecond) - kSecondsFrom1601To1970);
+    time.tv_nsec = static_cast<long>(fileTime % kTicksPerSecond) * 100;
+    return time;
+}
+
+int MakeTemporaryBeside(const std::string& path, std::string& temporary)
+{
+    temporary = ParentFolder(path) + "/.qxm-part-XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        temporary.clear();
+    else
+        ::fchmod(fd, 0644);
+    return fd;
+}
+
+} // namespace
+
+std::int32_t GetErrorText(std::uint32_t code, char* buffer, std::uint32_t size)
+{
+    if (buffer == nullptr || size == 0)
+        return kErrorBadRequest;
+    const auto signedCode = static_cast<std::int32_t>(code);
+    for (const ErrorText& entry : kErrorTexts) {
+        if (entry.code == signedCode) {
+            CopyField(buffer, size, entry.text);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+void FillPlugInInfo(const char* displayName, const ArchiveFormat* formats, std::int32_t count, PlugInInfo& info,
+                    std::vector<AMP_FormatInfo>& items)
+{
+    items.assign(static_cast<std::size_t>(count), AMP_FormatInfo{});
+    for (std::int32_t i = 0; i < count; ++i) {
+        AMP_FormatInfo& item = items[static_cast<std::size_t>(i)];
+        item.flags = formats[i].flags;
+        item.formatId = formats[i].formatId;
+        CopyField(item.description, sizeof item.description, formats[i].description);
+        CopyField(item.shortName, sizeof item.shortName, formats[i].shortName);
+        item.extensions = formats[i].extensions;
+        item.color = 0xFFFFFFFF;
+    }
+    info = PlugInInfo{};
+    CopyField(info.name, sizeof info.name, displayName);
+    info.itemCount = count;
+    info.items = items.data();
+}
+
+std::string ToValidUtf8(std::string_view bytes)
+{
+    std::string text;
+    text.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<std::uint8_t>(bytes[i]);
+        std::size_t length = 0;
+        std::uint32_t minimum = 0;
+        if (lead < 0x80)
+            length = 1;
+        else if ((lead & 0xE0) == 0xC0)
+            length = 2, minimum = 0x80;
+        else if ((lead & 0xF0) == 0xE0)
+            length = 3, minimum = 0x800;
+        else if ((lead & 0xF8) == 0xF0)
+            length = 4, minimum = 0x10000;
+        bool valid = length > 0 && i + length <= bytes.size();
+        std::uint32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<std::uint8_t>(bytes[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            codePoint = (codePoint << 6) | (next & 0x3F);
+        }
+        if (valid && length > 1)
+            valid = codePoint >= minimum && codePoint <= 0x10FFFF && (codePoint < 0xD800 || codePoint > 0xDFFF);
+        if (valid) {
+            text.append(bytes.substr(i, length));
+            i += length;
+        } else {
+            text.push_back('_');
+            ++i;
+        }
+    }
+    return text;
+}
+
+std::optional<std::string> NormaliseMemberName(std::string_view stored, bool directory)
+{
+    std::string name(stored);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (name.empty() || name.front() == '/')
+        return std::nullopt;
+    if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))
+        return std::nullopt;
+    if (name.find('\0') != std::string::npos)
+        return std::nullopt;
+
+    std::string path;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        const std::string_view part(name.data() + start, end - start);
+        if (part == "..")
+            return std::nullopt;
+        if (!part.empty() && part != ".") {
+            if (!path.empty())
+                path.push_back('/');
+            path.append(part);
+        }
+        start = end + 1;
+    }
+    if (path.empty())
+        return std::nullopt;
+    if (directory)
+        path.push_back('/');
+    if (path.size() > kMaxMemberPath)
+        return std::nullopt;
+    return path;
+}
+
+std::vector<ArchiveMember> BuildMembers(const std::vector<RawEntry>& entries)
+{
+    // Links are never extracted, nor is anything whose path runs through one.
+    std::set<std::string> links;
+    for (const RawEntry& entry : entries) {
+        if (entry.kind != RawEntry::Kind::Link)
+            continue;
+        if (auto name = NormaliseMemberName(ToValidUtf8(entry.name), false))
+            links.insert(*name);
+    }
+
+    std::vector<ArchiveMember> members;
+    members.reserve(entries.size());
+    for (const RawEntry& entry : entries) {
+        if (entry.kind != RawEntry::Kind::File && entry.kind != RawEntry::Kind::Directory)
+            continue;
+        const bool directory = entry.kind == RawEntry::Kind::Directory ||
+                               (!entry.name.empty() && (entry.name.back() == '/' || entry.name.back() == '\\'));
+        auto name = NormaliseMemberName(ToValidUtf8(entry.name), directory);
+        if (!name)
+            continue;
+        bool throughLink = false;
+        for (std::size_t slash = name->find('/'); slash != std::string::npos && !throughLink;
+             slash = name->find('/', slash + 1))
+            throughLink = links.count(name->substr(0, slash)) != 0;
+        if (throughLink || (!directory && links.count(*name) != 0))
+            continue;
+
+        ArchiveMember member;
+        member.name = std::move(*name);
+        member.storedName = entry.name;
+        member.position = entry.position;
+        member.size = directory ? 0 : entry.size;
+        member.fileTime = entry.hasTime ? AmpFileTimeFromUnix(entry.modified) : 0;
+        member.directory = directory;
+        member.encrypted = entry.encrypted;
+        member.readableEncryption = entry.readableEncryption;
+        members.push_back(std::move(member));
+    }
+    return members;
+}
+
+void FillRecord(const ArchiveMember& member, std::uint32_t index, AMP_FileInfo& record)
+{
+    record = AMP_FileInfo{};
+    record.flags = (member.directory ? AMP_FILE_DIRECTORY : 0) |
+                   (member.encrypted && member.readableEncryption ? AMP_FILE_ENCRYPTED : 0);
+    record.memberIndex = index;
+    record.fullSize = member.size;
+    record.size = static_cast<std::uint32_t>(std::min<std::uint64_t>(member.size, UINT32_MAX));
+    record.lastWriteTime = member.fileTime;
+    CopyField(record.name, sizeof record.name, member.name);
+}
+
+std::optional<std::size_t> FindMember(const std::vector<ArchiveMember>& members, const AMP_FileInfo& record)
+{
+    const std::size_t length = ::strnlen(record.name, sizeof record.name);
+    if (length == sizeof record.name || length == 0)
+        return std::nullopt;
+    const std::string_view name(record.name, length);
+    if (record.memberIndex < members.size() && members[record.memberIndex].name == name)
+        return record.memberIndex;
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (members[i].name == name)
+            return i;
+    // A directory may be named with or without its final '/'.
+    const auto bare = [](std::string_view text) {
+        return !text.empty() && text.back() == '/' ? text.substr(0, text.size() - 1) : text;
+    };
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (members[i].directory && bare(members[i].name) == bare(name))
+            return i;
+    return std::nullopt;
+}
+
+std::string RecordPassword(const AMP_FileInfo& record)
+{
+    return std::string(record.password, ::strnlen(record.password, sizeof record.password));
+}
+
+void WipeString(std::string& text)
+{
+    if (!text.empty())
+        ::explicit_bzero(text.data(), text.size());
+    text.clear();
+}
+
+void CopyField(char* field, std::size_t size, std::string_view text)
+{
+    if (size == 0)
+        return;
+    const std::size_t length = std::min(size - 1, text.size());
+    std::memcpy(field, text.data(), length);
+    field[length] = '\0';
+}
+
+std::int32_t PrepareMemberFolders(const std::string& base, std::string_view memberPath)
+{
+    std::string folder = base;
+    std::size_t start = 0;
+    for (std::size_t slash = memberPath.find('/'); slash != std::string_view::npos;
+         slash = memberPath.find('/', start)) {
+        folder.push_back('/');
+        folder.append(memberPath.substr(start, slash - start));
+        start = slash + 1;
+        struct stat status {};
+        if (::lstat(folder.c_str(), &status) != 0) {
+            if (errno != ENOENT || (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST))
+                return kErrorDestination;
+            if (::lstat(folder.c_str(), &status) != 0)
+                return kErrorDestination;
+        }
+        if (S_ISLNK(status.st_mode))
+            return kErrorOutside;
+        if (!S_ISDIR(status.st_mode))
+            return kErrorDestination;
+    }
+    return AMP_OK;
+}
+
+std::int32_t MemberOutput::Begin(const AMP_DecodeOutput& output, const ArchiveMember& member, std::uint32_t recordSize)
+{
+    Abort();
+    m_written = 0;
+    m_expected = member.size;
+    m_fileTime = member.fileTime;
+    m_progress = output.progressCallback;
+    m_context = output.context;
+    if (output.buffer != nullptr) {
+        if (member.size > recordSize)
+            return kErrorTooLarge;
+        m_buffer = static_cast<std::uint8_t*>(output.buffer);
+        return AMP_OK;
+    }
+    if (output.path == nullptr || output.path[0] == '\0')
+        return kErrorBadRequest;
+    return OpenFile(output.path, member);
+}
+
+std::int32_t MemberOutput::OpenFile(const std::string& path, const ArchiveMember& member)
+{
+    if (path.size() >= PATH_MAX || path.back() == '/')
+        return kErrorBadRequest;
+    // When the destination is a folder joined with the member's path, the folders on the way are
+    // made here, and none of them may be a link.
+    const std::string_view memberPath = member.name;
+    if (path.size() > memberPath.size() + 1 &&
+        path.compare(path.size() - memberPath.size(), memberPath.size(), memberPath) == 0 &&
+        path[path.size() - memberPath.size() - 1] == '/') {
+        const std::string base = path.substr(0, path.size() - memberPath.size() - 1);
+        if (const std::int32_t result = PrepareMemberFolders(base, memberPath); result != AMP_OK)
+            return result;
+    }
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        return kErrorDestination;
+    m_fd = MakeTemporaryBeside(path, m_temporary);
+    if (m_fd < 0)
+        return kErrorDestination;
+    m_destination = path;
+    return AMP_OK;
+}
+
+std::int32_t MemberOutput::Write(const void* data, std::size_t size)
+{
+    if (size > m_expected - m_written)
+        return AMP_ERROR_DAMAGED; // more data than the archive declared
+    if (m_buffer != nullptr)
+        std::memcpy(m_buffer + m_written, data, size);
+    else if (m_fd < 0 || !WriteAll(m_fd, data, size))
+        return kErrorDestination;
+    m_written += size;
+    if (m_progress != nullptr &&
+        m_progress(m_context, 0, static_cast<std::int64_t>(m_written), static_cast<std::int64_t>(m_expected)) == 0)
+        return AMP_ERROR_CANCELLED;
+    return AMP_OK;
+}
+
+std::int32_t MemberOutput::Finish()
+{
+    if (m_written != m_expected) {
+        Abort();
+        return AMP_ERROR_DAMAGED;
+    }
+    if (m_buffer != nullptr) {
+        m_buffer = nullptr;
+        return AMP_OK;
+    }
+    bool written = m_fd >= 0 && ::fsync(m_fd) == 0;
+    if (written && m_fileTime != 0) {
+        const timespec times[2] = {FileTimeToTimespec(m_fileTime), FileTimeToTimespec(m_fileTime)};
+        ::futimens(m_fd, times);
+    }
+    if (m_fd >= 0 && ::close(m_fd) != 0)
+        written = false;
+    m_fd = -1;
+    if (!written || ::rename(m_temporary.c_str(), m_destination.c_str()) != 0) {
+        Abort();
+        return kErrorDestination;
+    }
+    m_temporary.clear();
+    return AMP_OK;
+}
+
+void MemberOutput::Abort()
+{
+    m_buffer = nullptr;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_temporary.empty())
+        ::unlink(m_temporary.c_str());
+    m_temporary.clear();
+}
+
+std::int32_t MakeMemberFolder(const AMP_DecodeOutput& output, const ArchiveMember& member)
+{
+    if (output.buffer != nullptr)
+        return AMP_OK;
+    if (output.path == nullptr || output.path[0] == '\0')
+        return kErrorBadRequest;
+    std::string path = output.path;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    std::string_view memberPath = member.name;
+    memberPath.remove_suffix(1);
+    if (path.size() > memberPath.size() + 1 &&
+        path.compare(path.size() - memberPath.size(), memberPath.size(), memberPath) == 0 &&
+        path[path.size() - memberPath.size() - 1] == '/')
+        return PrepareMemberFolders(path.substr(0, path.size() - memberPath.size() - 1), member.name);
+    struct stat status {};
+    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
+        return kErrorDestination;
+    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) ? AMP_OK : kErrorDestination;
+}
+
+bool WriteFileSafely(const std::string& path, const void* data, std::size_t size)
+{
+    std::string temporary;
+    const int fd = MakeTemporaryBeside(path, temporary);
+    if (fd < 0)
+        return false;
+    bool written = WriteAll(fd, data, size) && ::fsync(fd) == 0;
+    if (::close(fd) != 0)
+        written = false;
+    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace orquil::qxm::archive

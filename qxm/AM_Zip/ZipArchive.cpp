@@ -1,0 +1,571 @@
+#include "qxm/AM_Zip/ZipArchive.h"
+
+#include <climits>
+#include <cstring>
+#include <set>
+#include <sys/stat.h>
+#include <zip.h>
+
+namespace orquil::qxm::archive {
+
+namespace {
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr std::size_t kStepSize = 256 * 1024;
+constexpr std::size_t kMaxEntries = 1 << 20;
+constexpr std::size_t kMaxRequestItems = 1 << 20;
+constexpr int kMaxPasswordQuestions = 3;
+constexpr std::int32_t kWrongPassword = 1; // inside this file only
+
+// End of central directory of an archive without members.
+constexpr std::uint8_t kEmptyArchive[22] = {0x50, 0x4B, 0x05, 0x06};
+
+std::int32_t OpenResult(int error)
+{
+    switch (error) {
+    case ZIP_ER_NOENT:
+    case ZIP_ER_OPEN:
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK: return AMP_ERROR_OPEN;
+    case ZIP_ER_NOZIP: return AMP_ERROR_FORMAT;
+    case ZIP_ER_MEMORY: return kErrorNoMemory;
+    default: return AMP_ERROR_DAMAGED;
+    }
+}
+
+RawEntry::Kind KindOf(zip_t* reader, zip_uint64_t index)
+{
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(reader, index, 0, &system, &attributes) != 0 || system != ZIP_OPSYS_UNIX)
+        return RawEntry::Kind::File;
+    const mode_t mode = attributes >> 16;
+    if (S_ISLNK(mode))
+        return RawEntry::Kind::Link;
+    if (S_ISDIR(mode))
+        return RawEntry::Kind::Directory;
+    if ((mode & S_IFMT) != 0 && !S_ISREG(mode))
+        return RawEntry::Kind::Other;
+    return RawEntry::Kind::File;
+}
+
+/// Asks the host for a password; 0 with a non-empty password, else the result to pass on.
+std::int32_t AskPassword(AMP_PasswordCallback callback, std::intptr_t context, std::int32_t flags,
+                         const std::string& name, std::string& password)
+{
+    if (callback == nullptr)
+        return AMP_ERROR_PASSWORD;
+    char buffer[256] = {};
+    const std::int32_t status = callback(context, flags, name.c_str(), sizeof buffer, buffer);
+    buffer[sizeof buffer - 1] = '\0';
+    password.assign(buffer);
+    ::explicit_bzero(buffer, sizeof buffer);
+    if (status == AMP_ERROR_CANCELLED || (status == 0 && password.empty())) {
+        WipeString(password);
+        return AMP_ERROR_CANCELLED;
+    }
+    if (status != 0) {
+        WipeString(password);
+        return AMP_ERROR_PASSWORD;
+    }
+    return AMP_OK;
+}
+
+/// Relays libzip's progress while it writes, and the host's wish to stop.
+struct CommitProgress {
+    AMP_ProgressCallback callback;
+    std::intptr_t context;
+    bool cancelled = false;
+};
+
+void ReportCommitProgress(zip_t*, double fraction, void* state)
+{
+    auto* progress = static_cast<CommitProgress*>(state);
+    if (progress->callback != nullptr && !progress->cancelled &&
+        progress->callback(progress->context, 0, static_cast<std::int64_t>(fraction * 100.0), 100) == 0)
+        progress->cancelled = true;
+}
+
+int CommitCancelled(zip_t*, void* state)
+{
+    return static_cast<CommitProgress*>(state)->cancelled ? 1 : 0;
+}
+
+std::uint64_t LiveEntries(zip_t* writer)
+{
+    std::uint64_t live = 0;
+    const zip_int64_t count = zip_get_num_entries(writer, 0);
+    for (zip_int64_t i = 0; i < count; ++i)
+        if (zip_get_name(writer, static_cast<zip_uint64_t>(i), 0) != nullptr) // null for deleted ones
+            ++live;
+    return live;
+}
+
+} // namespace
+
+ZipArchive::~ZipArchive()
+{
+    if (m_reader != nullptr)
+        zip_discard(m_reader);
+    WipeString(m_password);
+}
+
+std::int32_t ZipArchive::Open(const std::string& path, AMP_PasswordCallback callback, std::intptr_t context,
+                              std::shared_ptr<ZipArchive>& archive)
+{
+    std::shared_ptr<ZipArchive> opened(new ZipArchive);
+    opened->m_path = path;
+    opened->m_callback = callback;
+    opened->m_context = context;
+    if (const std::int32_t result = opened->Reload(); result != AMP_OK)
+        return result;
+    archive = std::move(opened);
+    return AMP_OK;
+}
+
+std::int32_t ZipArchive::Create(const std::string& path, AMP_PasswordCallback callback, const char* password,
+                                std::shared_ptr<ZipArchive>& archive)
+{
+    if (!WriteFileSafely(path, kEmptyArchive, sizeof kEmptyArchive))
+        return AMP_ERROR_WRITE;
+    std::shared_ptr<ZipArchive> created;
+    if (const std::int32_t result = Open(path, callback, 0, created); result != AMP_OK)
+        return result;
+    if (password != nullptr && password[0] != '\0') {
+        created->m_password = password;
+        created->m_passwordFixed = true;
+    }
+    archive = std::move(created);
+    return AMP_OK;
+}
+
+std::int32_t ZipArchive::Reload()
+{
+    if (m_reader != nullptr)
+        zip_discard(m_reader);
+    m_reader = nullptr;
+    m_members.clear();
+    m_records.clear();
+    m_hasEncrypted = false;
+
+    int error = 0;
+    m_reader = zip_open(m_path.c_str(), ZIP_RDONLY, &error);
+    if (m_reader == nullptr)
+        return OpenResult(error);
+    const zip_int64_t count = zip_get_num_entries(m_reader, 0);
+    if (count < 0 || static_cast<std::uint64_t>(count) > kMaxEntries)
+        return AMP_ERROR_DAMAGED;
+
+    std::vector<RawEntry> entries;
+    entries.reserve(static_cast<std::size_t>(count));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        zip_stat_t status;
+        if (zip_stat_index(m_reader, index, 0, &status) != 0 || (status.valid & ZIP_STAT_NAME) == 0)
+            return AMP_ERROR_DAMAGED;
+        RawEntry raw;
+        raw.name = status.name;
+        raw.position = index;
+        raw.size = (status.valid & ZIP_STAT_SIZE) != 0 ? status.size : 0;
+        raw.hasTime = (status.valid & ZIP_STAT_MTIME) != 0;
+        raw.modified = raw.hasTime ? static_cast<std::int64_t>(status.mtime) : 0;
+        raw.kind = KindOf(m_reader, index);
+        const zip_uint16_t method =
+            (status.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 ? status.encryption_method : ZIP_EM_NONE;
+        raw.encrypted = method != ZIP_EM_NONE;
+        raw.readableEncryption = !raw.encrypted || zip_encryption_method_supported(method, 0) != 0;
+        m_hasEncrypted = m_hasEncrypted || raw.encrypted;
+        entries.push_back(std::move(raw));
+    }
+    m_members = BuildMembers(entries);
+    return AMP_OK;
+}
+
+std::int32_t ZipArchive::GetInfo(AMP_ArchiveInfo& info)
+{
+    if (m_reader == nullptr)
+        return AMP_ERROR_DAMAGED;
+    m_records.assign(m_members.size(), AMP_FileInfo{});
+    for (std::size_t i = 0; i < m_members.size(); ++i)
+        FillRecord(m_members[i], static_cast<std::uint32_t>(i), m_records[i]);
+    info.count = static_cast<std::int32_t>(m_records.size());
+    info.files = m_records.empty() ? nullptr : m_records.data();
+    return AMP_OK;
+}
+
+std::int32_t ZipArchive::TryOpen(zip_t* reader, const ArchiveMember& member, const std::string& password,
+                                 zip_file_t*& file)
+{
+    zip_error_clear(reader);
+    file = password.empty() ? zip_fopen_index(reader, member.position, 0)
+                            : zip_fopen_index_encrypted(reader, member.position, 0, password.c_str());
+    if (file != nullptr)
+        return AMP_OK;
+    switch (zip_error_code_zip(zip_get_error(reader))) {
+    case ZIP_ER_WRONGPASSWD: return kWrongPassword;
+    case ZIP_ER_NOPASSWD: return AMP_ERROR_PASSWORD;
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_COMPNOTSUPP: return kErrorEncryption;
+    case ZIP_ER_MEMORY: return kErrorNoMemory;
+    default: return AMP_ERROR_DAMAGED;
+    }
+}
+
+std::int32_t ZipArchive::OpenMember(zip_t* reader, const ArchiveMember& member, const AMP_FileInfo& record,
+                                    zip_file_t*& file)
+{
+    file = nullptr;
+    if (!member.encrypted)
+        return TryOpen(reader, member, {}, file);
+    if (!member.readableEncryption)
+        return kErrorEncryption;
+
+    bool wrongBefore = false;
+    std::string password = RecordPassword(record);
+    for (const bool fromRecord : {true, false}) {
+        const std::string& candidate = fromRecord ? password : m_password;
+        if (candidate.empty() || (!fromRecord && candidate == password))
+            continue;
+        const std::int32_t result = TryOpen(reader, member, candidate, file);
+        if (result == AMP_OK) {
+            if (fromRecord && !m_passwordFixed)
+                m_password = candidate;
+            WipeString(password);
+            return AMP_OK;
+        }
+        if (result != kWrongPassword) {
+            WipeString(password);
+            return result;
+        }
+        wrongBefore = true;
+    }
+    WipeString(password);
+
+    for (int question = 0; question < kMaxPasswordQuestions; ++question) {
+        std::string answer;
+        const std::int32_t flags = AMP_PASSWORD_MEMBER | (wrongBefore ? AMP_PASSWORD_WRONG : 0);
+        if (const std::int32_t asked = AskPassword(m_callback, m_context, flags, member.name, answer); asked != AMP_OK)
+            return asked;
+        const std::int32_t result = TryOpen(reader, member, answer, file);
+        if (result == AMP_OK && !m_passwordFixed)
+            m_password = answer;
+        WipeString(answer);
+        if (result != kWrongPassword)
+            return result;
+        wrongBefore = true;
+    }
+    return AMP_ERROR_PASSWORD;
+}
+
+std::int32_t ZipArchive::Decode(const AMP_FileInfo& record, const AMP_DecodeOutput& output)
+{
+    if (m_reader == nullptr)
+        return AMP_ERROR_DAMAGED;
+    const auto index = FindMember(m_members, record);
+    if (!index)
+        return kErrorNoMember;
+    const ArchiveMember& member = m_members[*index];
+    if (member.directory)
+        return MakeMemberFolder(output, member);
+
+    MemberOutput sink;
+    if (const std::int32_t result = sink.Begin(output, member, record.size); result != AMP_OK)
+        return result;
+    zip_file_t* file = nullptr;
+    if (const std::int32_t result = OpenMember(m_reader, member, record, file); result != AMP_OK)
+        return result;
+
+    std::vector<std::uint8_t> chunk(kBlockSize);
+    std::int32_t result = AMP_OK;
+    for (;;) {
+        const zip_int64_t done = zip_fread(file, chunk.data(), chunk.size());
+        if (done < 0) {
+            // A traditional password passes its one check byte by chance now and then; the
+            // checksum then tells that it was wrong.
+            const bool checksum = zip_error_code_zip(zip_file_get_error(file)) == ZIP_ER_CRC;
+            result = checksum && member.encrypted ? AMP_ERROR_PASSWORD : AMP_ERROR_DAMAGED;
+            break;
+        }
+        if (done == 0) {
+            result = sink.Finish();
+            break;
+        }
+        if ((result = sink.Write(chunk.data(), static_cast<std::size_t>(done))) != AMP_OK)
+            break;
+    }
+    zip_fclose(file);
+    if (result != AMP_OK)
+        sink.Abort();
+    return result;
+}
+
+std::int32_t ZipArchive::StartDecode(const AMP_FileInfo& record, const AMP_DecodeOutput& output,
+                                     std::unique_ptr<Step>& step)
+{
+    const auto index = FindMember(m_members, record);
+    if (!index)
+        return kErrorNoMember;
+    const ArchiveMember& member = m_members[*index];
+    if (output.buffer == nullptr || member.directory)
+        return kErrorBadRequest;
+    if (member.size > INT32_MAX)
+        return kErrorTooLarge;
+
+    std::unique_ptr<Step> started(new Step);
+    if (const std::int32_t result = started->m_output.Begin(output, member, record.size); result != AMP_OK)
+        return result;
+    int error = 0;
+    started->m_reader = zip_open(m_path.c_str(), ZIP_RDONLY, &error);
+    if (started->m_reader == nullptr)
+        return OpenResult(error);
+    // The step's own reader must still show this member where the listing put it.
+    const char* name = zip_get_name(started->m_reader, member.position, 0);
+    if (name == nullptr || member.storedName != name)
+        return AMP_ERROR_DAMAGED;
+    if (const std::int32_t result = OpenMember(started->m_reader, member, record, started->m_file); result != AMP_OK)
+        return result;
+    started->m_encrypted = member.encrypted;
+    step = std::move(started);
+    return AMP_OK;
+}
+
+ZipArchive::Step::~Step()
+{
+    if (m_file != nullptr)
+        zip_fclose(m_file);
+    if (m_reader != nullptr)
+        zip_discard(m_reader);
+}
+
+std::int32_t ZipArchive::Step::Next(AMP_DecodeStep& progress)
+{
+    if (!m_finished && m_failure == AMP_OK) {
+        m_chunk.resize(kBlockSize);
+        std::size_t produced = 0;
+        while (produced < kStepSize && !m_finished && m_failure == AMP_OK) {
+            const zip_int64_t done = zip_fread(m_file, m_chunk.data(), m_chunk.size());
+            if (done < 0) {
+                const bool checksum = zip_error_code_zip(zip_file_get_error(m_file)) == ZIP_ER_CRC;
+                m_failure = checksum && m_encrypted ? AMP_ERROR_PASSWORD : AMP_ERROR_DAMAGED;
+            } else if (done == 0) {
+                m_failure = m_output.Finish();
+                m_finished = m_failure == AMP_OK;
+            } else {
+                m_failure = m_output.Write(m_chunk.data(), static_cast<std::size_t>(done));
+                produced += static_cast<std::size_t>(done);
+            }
+        }
+    }
+    progress.available = static_cast<std::int32_t>(m_output.Written());
+    progress.finished = m_finished ? 1 : 0;
+    return m_failure;
+}
+
+bool ZipArchive::PasswordOpensArchive(const std::string& password)
+{
+    for (const ArchiveMember& member : m_members) {
+        if (!member.encrypted || !member.readableEncryption)
+            continue;
+        zip_file_t* file = nullptr;
+        const std::int32_t result = TryOpen(m_reader, member, password, file);
+        if (file != nullptr)
+            zip_fclose(file);
+        return result == AMP_OK;
+    }
+    return true;
+}
+
+std::int32_t ZipArchive::PasswordForAdding(std::string& password)
+{
+    password.clear();
+    if (m_passwordFixed) {
+        password = m_password;
+        return AMP_OK;
+    }
+    // An archive with encrypted members stays protected; an empty one may be a protected
+    // container, so its owner is asked. Members join an archive in the clear only otherwise.
+    if (!m_hasEncrypted && !m_members.empty())
+        return AMP_OK;
+    if (!m_password.empty() && PasswordOpensArchive(m_password)) {
+        password = m_password;
+        return AMP_OK;
+    }
+    std::string answer;
+    const std::int32_t asked = AskPassword(m_callback, m_context, AMP_PASSWORD_FOR_ADD, m_path, answer);
+    if (asked != AMP_OK)
+        return m_hasEncrypted ? asked : AMP_OK;
+    if (!PasswordOpensArchive(answer)) {
+        WipeString(answer);
+        return AMP_ERROR_PASSWORD;
+    }
+    m_password = answer;
+    password = std::move(answer);
+    return AMP_OK;
+}
+
+std::int32_t ZipArchive::Change(const std::function<std::int32_t(zip_t* writer)>& apply,
+                                AMP_ProgressCallback progressCallback, std::intptr_t context)
+{
+    int error = 0;
+    zip_t* writer = zip_open(m_path.c_str(), 0, &error);
+    if (writer == nullptr)
+        return OpenResult(error);
+    if (const std::int32_t result = apply(writer); result != AMP_OK) {
+        zip_discard(writer);
+        return result;
+    }
+    if (LiveEntries(writer) == 0) {
+        // libzip removes an archive left without members; an empty archive is kept instead.
+        zip_discard(writer);
+        if (!WriteFileSafely(m_path, kEmptyArchive, sizeof kEmptyArchive))
+            return AMP_ERROR_WRITE;
+        return Reload();
+    }
+    CommitProgress progress{progressCallback, context};
+    zip_register_progress_callback_with_state(writer, 0.01, ReportCommitProgress, nullptr, &progress);
+    zip_register_cancel_callback_with_state(writer, CommitCancelled, nullptr, &progress);
+    if (zip_close(writer) != 0) {
+        zip_discard(writer);
+        return progress.cancelled ? AMP_ERROR_CANCELLED : AMP_ERROR_WRITE;
+    }
+    return Reload();
+}
+
+std::int32_t ZipArchive::FindForChange(const AMP_FileInfo* record, zip_t* writer, std::uint64_t& position)
+{
+    if (record == nullptr)
+        return kErrorBadRequest;
+    const auto index = FindMember(m_members, *record);
+    if (!index)
+        return kErrorNoMember;
+    const ArchiveMember& member = m_members[*index];
+    const char* name = zip_get_name(writer, member.position, 0);
+    if (name == nullptr || member.storedName != name)
+        return AMP_ERROR_DAMAGED; // the archive changed since it was listed
+    position = member.position;
+    return AMP_OK;
+}
+
+std::int32_t ZipArchive::Add(const ZipAddParams* params, const AMP_AddRequest& request, std::uint64_t* added)
+{
+    if (request.diskPaths == nullptr || request.memberPaths == nullptr)
+        return kErrorBadRequest;
+    ZipAddParams settings = kDefaultZipAddParams;
+    if (params != nullptr) {
+        if (params->size < sizeof(ZipAddParams))
+            return kErrorBadRequest;
+        settings = *params;
+        if (settings.compressionLevel < 1 || settings.compressionLevel > 9)
+            settings.compressionLevel = kDefaultZipAddParams.compressionLevel;
+    }
+
+    struct Item {
+        std::string disk;
+        std::string member;
+        bool folder;
+    };
+    std::vector<Item> items;
+    for (std::size_t i = 0; request.diskPaths[i] != nullptr || request.memberPaths[i] != nullptr; ++i) {
+        if (request.diskPaths[i] == nullptr || request.memberPaths[i] == nullptr || i >= kMaxRequestItems)
+            return kErrorBadRequest;
+        struct stat status {};
+        if (::stat(request.diskPaths[i], &status) != 0 || !(S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)))
+            return kErrorSource; // nothing else is read: a pipe would never end
+        const bool folder = S_ISDIR(status.st_mode);
+        const std::string_view wanted = request.memberPaths[i];
+        auto name = NormaliseMemberName(wanted, folder);
+        if (!name || ToValidUtf8(wanted) != wanted)
+            return kErrorName;
+        items.push_back({request.diskPaths[i], std::move(*name), folder});
+    }
+    if (items.empty())
+        return AMP_OK;
+
+    std::string password;
+    if (const std::int32_t result = PasswordForAdding(password); result != AMP_OK)
+        return result;
+    const zip_uint16_t encryption = settings.encryption == 1 ? ZIP_EM_TRAD_PKWARE : ZIP_EM_AES_256;
+
+    const std::int32_t result = Change(
+        [&](zip_t* writer) -> std::int32_t {
+            for (const Item& item : items) {
+                if (item.folder) {
+                    if (zip_name_locate(writer, item.member.c_str(), 0) >= 0)
+                        continue;
+                    if (zip_dir_add(writer, item.member.c_str(), ZIP_FL_ENC_UTF_8) < 0)
+                        return AMP_ERROR_WRITE;
+                    continue;
+                }
+                zip_source_t* source = zip_source_file(writer, item.disk.c_str(), 0, 0);
+                if (source == nullptr)
+                    return kErrorSource;
+                const zip_int64_t index =
+                    zip_file_add(writer, item.member.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+                if (index < 0) {
+                    zip_source_free(source);
+                    return AMP_ERROR_WRITE;
+                }
+                const auto position = static_cast<zip_uint64_t>(index);
+                const zip_int32_t method = settings.method == 1 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+                if (zip_set_file_compression(writer, position, method,
+                                             static_cast<zip_uint32_t>(settings.compressionLevel)) != 0)
+                    return AMP_ERROR_WRITE;
+                if (!password.empty() && zip_file_set_encryption(writer, position, encryption, password.c_str()) != 0)
+                    return kErrorEncryption;
+            }
+            return AMP_OK;
+        },
+        request.progressCallback, request.context);
+    WipeString(password);
+    if (result == AMP_OK && added != nullptr)
+        *added = items.size();
+    return result;
+}
+
+std::int32_t ZipArchive::Delete(const AMP_DeleteRequest& request)
+{
+    if (request.count < 0 || static_cast<std::size_t>(request.count) > kMaxRequestItems ||
+        (request.count > 0 && request.files == nullptr))
+        return kErrorBadRequest;
+    return Change(
+        [&](zip_t* writer) -> std::int32_t {
+            std::set<std::uint64_t> positions;
+            for (std::int32_t i = 0; i < request.count; ++i) {
+                std::uint64_t position = 0;
+                if (const std::int32_t found = FindForChange(request.files[i], writer, position); found != AMP_OK)
+                    return found;
+                if (positions.insert(position).second && zip_delete(writer, position) != 0)
+                    return AMP_ERROR_WRITE;
+            }
+            return AMP_OK;
+        },
+        request.progressCallback, request.context);
+}
+
+std::int32_t ZipArchive::Rename(const AMP_RenameRequest& request)
+{
+    if (request.count < 0 || static_cast<std::size_t>(request.count) > kMaxRequestItems ||
+        (request.count > 0 && (request.files == nullptr || request.newNames == nullptr)))
+        return kErrorBadRequest;
+    return Change(
+        [&](zip_t* writer) -> std::int32_t {
+            const char* next = request.newNames;
+            for (std::int32_t i = 0; i < request.count; ++i) {
+                const std::string_view wanted(next);
+                next += wanted.size() + 1;
+                std::uint64_t position = 0;
+                if (const std::int32_t found = FindForChange(request.files[i], writer, position); found != AMP_OK)
+                    return found;
+                const bool folder = m_members[*FindMember(m_members, *request.files[i])].directory;
+                auto name = NormaliseMemberName(wanted, folder);
+                if (!name || ToValidUtf8(wanted) != wanted)
+                    return kErrorName;
+                if (zip_file_rename(writer, position, name->c_str(), ZIP_FL_ENC_UTF_8) != 0)
+                    return zip_error_code_zip(zip_get_error(writer)) == ZIP_ER_EXISTS ? kErrorName : AMP_ERROR_WRITE;
+            }
+            return AMP_OK;
+        },
+        request.progressCallback, request.context);
+}
+
+} // namespace orquil::qxm::archive

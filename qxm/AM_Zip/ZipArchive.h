@@ -1,0 +1,101 @@
+#pragma once
+// A zip archive through libzip: listing, extraction (with traditional PKWARE and AES passwords),
+// and changes (add, replace, delete, rename). Every change is one transaction: libzip writes a
+// temporary file beside the archive and renames it over the archive only when it is complete,
+// so a failed or cancelled change leaves the archive as it was.
+
+#include "qxm/AM_Archive/ArchiveKit.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct zip;
+struct zip_file;
+
+namespace orquil::qxm::archive {
+
+inline constexpr std::uint32_t kZipFormatId = MakeFormatId("ZIP");
+
+/// The add parameter block of AMP_GetDefaultAddParams / AMP_AddFiles (kept opaque by the host).
+struct ZipAddParams {
+    std::uint32_t size;            // 16
+    std::int32_t compressionLevel; // 1 (fast) to 9 (small); default 6
+    std::uint32_t method;          // 0 deflate, 1 stored
+    std::uint32_t encryption; // how new members of a protected archive are encrypted: 0 AES-256, 1 traditional PKWARE
+};
+static_assert(sizeof(ZipAddParams) == 16);
+inline constexpr ZipAddParams kDefaultZipAddParams{sizeof(ZipAddParams), 6, 0, 0};
+
+class ZipArchive {
+public:
+    ~ZipArchive();
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    static std::int32_t Open(const std::string& path, AMP_PasswordCallback callback, std::intptr_t context,
+                             std::shared_ptr<ZipArchive>& archive);
+    /// A new, empty archive at the path (replacing a file there); members added through this
+    /// archive are encrypted with the password when one is given.
+    static std::int32_t Create(const std::string& path, AMP_PasswordCallback callback, const char* password,
+                               std::shared_ptr<ZipArchive>& archive);
+
+    std::int32_t GetInfo(AMP_ArchiveInfo& info);
+    std::int32_t Decode(const AMP_FileInfo& record, const AMP_DecodeOutput& output);
+
+    /// A stepwise extraction into the host's buffer, with a reader of its own.
+    class Step {
+    public:
+        ~Step();
+        std::int32_t Next(AMP_DecodeStep& progress);
+
+    private:
+        friend class ZipArchive;
+        Step() = default;
+        struct ::zip* m_reader = nullptr;
+        struct ::zip_file* m_file = nullptr;
+        MemberOutput m_output;
+        std::vector<std::uint8_t> m_chunk;
+        std::int32_t m_failure = AMP_OK;
+        bool m_encrypted = false;
+        bool m_finished = false;
+    };
+    std::int32_t StartDecode(const AMP_FileInfo& record, const AMP_DecodeOutput& output, std::unique_ptr<Step>& step);
+
+    std::int32_t Add(const ZipAddParams* params, const AMP_AddRequest& request, std::uint64_t* added);
+    std::int32_t Delete(const AMP_DeleteRequest& request);
+    std::int32_t Rename(const AMP_RenameRequest& request);
+
+    std::mutex& Mutex() { return m_mutex; }
+    const std::vector<ArchiveMember>& Members() const { return m_members; }
+
+private:
+    ZipArchive() = default;
+    std::int32_t Reload();
+    /// Opens a member for reading with the password it needs: the record's, the one that worked
+    /// before, or the call-back's answers (asked at most three times).
+    std::int32_t OpenMember(struct ::zip* reader, const ArchiveMember& member, const AMP_FileInfo& record,
+                            struct ::zip_file*& file);
+    std::int32_t TryOpen(struct ::zip* reader, const ArchiveMember& member, const std::string& password,
+                         struct ::zip_file*& file);
+    std::int32_t PasswordForAdding(std::string& password);
+    bool PasswordOpensArchive(const std::string& password);
+    std::int32_t Change(const std::function<std::int32_t(struct ::zip* writer)>& apply, AMP_ProgressCallback progress,
+                        std::intptr_t context);
+    std::int32_t FindForChange(const AMP_FileInfo* record, struct ::zip* writer, std::uint64_t& position);
+
+    std::mutex m_mutex;
+    std::string m_path;
+    struct ::zip* m_reader = nullptr;
+    AMP_PasswordCallback m_callback = nullptr;
+    std::intptr_t m_context = 0;
+    std::string m_password;       // the password that opened a member, or the created archive's
+    bool m_passwordFixed = false; // given with the creation request
+    bool m_hasEncrypted = false;
+    std::vector<ArchiveMember> m_members;
+    std::vector<AMP_FileInfo> m_records;
+};
+
+} // namespace orquil::qxm::archive
