@@ -119,8 +119,9 @@ TEST_P(EveryPolicy, StartServeStopCyclesLeaveNoThread)
             FromClients(3, [&](int i) { return service.Request(2, kDouble, std::uint64_t(cycle + i)); });
         for (int i = 0; i < 3; ++i)
             ASSERT_EQ(answers[i], DWORD(2 * (cycle + i))) << cycle << " " << i;
-        if (cycle % 2)
+        if (cycle % 2) {
             EXPECT_EQ(service.RequestShutdown(), 1) << cycle;
+        }
         ASSERT_TRUE(service.Stop()) << cycle;
         ASSERT_EQ(service.GetWorkerCount(), 0) << cycle;
         ASSERT_EQ(ThreadLib::GetThreadCount(), threadsBefore) << cycle;
