@@ -134,6 +134,8 @@ void CdxFile::Close()
     m_dirty.clear();
     m_dirtyRoots.clear();
     m_freedPages.clear();
+    m_freeListDirty = false;
+    m_lostChanges = false;
     m_tags.clear();
 }
 
@@ -176,8 +178,15 @@ int CdxFile::Refresh()
     m_counter = counter;
     m_fileSize = std::uint64_t(st.st_size);
     m_freeList = m_master.freeList == kNone ? 0 : m_master.freeList;
+    // Our unwritten pages, freed pages and roots belong to the old tree: writing them now would
+    // corrupt the new one, and dropping them unnoticed would lose their entries.
+    if (!m_dirty.empty() || !m_freedPages.empty() || !m_dirtyRoots.empty() || m_freeListDirty)
+        m_lostChanges = true;
     m_cache.clear();
     m_dirty.clear();
+    m_freedPages.clear();
+    m_dirtyRoots.clear();
+    m_freeListDirty = false;
     ++m_generation;
     if (first)
         return 1;
@@ -1220,6 +1229,8 @@ int CdxFile::WriteImage(const std::vector<std::uint8_t>& image)
     m_dirty.clear();
     m_dirtyRoots.clear();
     m_freedPages.clear();
+    m_freeListDirty = false;
+    m_lostChanges = false;
     m_tags.clear();
     m_master.keyLength = 0;
     ++m_generation;

@@ -73,6 +73,10 @@ public:
     /// Re-reads counter, update flag and covered count; when the counter moved, drops every cached
     /// node and re-reads the tag roots. Returns 1 when something changed, 0 when not, or an e4 code.
     int Refresh();
+    /// True when Refresh found the counter moved while this handle held changes not yet written
+    /// (another program changed the index without the table lock): those changes were dropped with
+    /// the stale pages, so the index must be rebuilt from the records. Cleared by WriteImage.
+    bool LostChanges() const { return m_lostChanges; }
     /// Sets the update flag on disk (before a change) or clears it, bumping the counter (after).
     int BeginUpdate();
     int EndUpdate(std::uint32_t coveredRecords);
@@ -160,6 +164,7 @@ private:
     std::uint32_t m_counter = 0;
     std::uint32_t m_covered = 0;
     bool m_updating = false;
+    bool m_lostChanges = false;
     std::uint64_t m_fileSize = 0;
     std::uint32_t m_freeList = 0;
     bool m_buffered = false;

@@ -288,6 +288,10 @@ private:
     int RecordSource(long recno, std::string& out);
     int RebuildIndex();
     int RewriteRecords(const std::function<bool(long, const std::string&)>& keep, bool compactMemos);
+    /// Whole-table operations (rebuilding the index, rewriting the files) hold the table lock, taken
+    /// here unless the table is owned already, and the update lock. Returns 0, r4locked or an e4 code.
+    int BeginTableOperation(bool& tookLock);
+    void EndTableOperation(bool tookLock);
     int CopyTo(Data4& target);
 
     Code4& m_code;

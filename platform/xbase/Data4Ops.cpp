@@ -231,6 +231,34 @@ int Data4::RebuildIndex()
     return duplicates && m_code.errDefaultUnique != r4uniqueContinue ? r4unique : 0;
 }
 
+int Data4::BeginTableOperation(bool& tookLock)
+{
+    Impl& im = *m_impl;
+    tookLock = false;
+    if (!Owned()) {
+        int rc = DoLock(-1, false);
+        if (rc != 0)
+            return rc;
+        tookLock = true;
+    }
+    if (!m_exclusive && UpdateLock(im.fd, F_WRLCK) != 0) {
+        int err = errno;
+        if (tookLock)
+            Unlock();
+        tookLock = false;
+        return m_code.Error(e4lock, err, im.path.string());
+    }
+    return 0;
+}
+
+void Data4::EndTableOperation(bool tookLock)
+{
+    if (!m_exclusive)
+        UpdateLock(m_impl->fd, F_UNLCK);
+    if (tookLock)
+        Unlock();
+}
+
 int Data4::Reindex()
 {
     if (!IsOpen())
@@ -243,13 +271,13 @@ int Data4::Reindex()
     int rc = Flush();
     if (rc < 0)
         return rc;
-    if (!m_exclusive && UpdateLock(im.fd, F_WRLCK) != 0)
-        return m_code.Error(e4lock, errno, im.path.string());
+    bool tookLock = false;
+    if ((rc = BeginTableOperation(tookLock)) != 0)
+        return rc;
     rc = RefreshHeader(true);
     if (rc >= 0)
         rc = RebuildIndex();
-    if (!m_exclusive)
-        UpdateLock(im.fd, F_UNLCK);
+    EndTableOperation(tookLock);
     im.cursor->index = -1;
     return rc;
 }
@@ -267,8 +295,9 @@ int Data4::IndexCreate(const std::vector<Tag4Info>& tags)
     int rc = Flush();
     if (rc < 0)
         return rc;
-    if (!m_exclusive && UpdateLock(im.fd, F_WRLCK) != 0)
-        return m_code.Error(e4lock, errno, im.path.string());
+    bool tookLock = false;
+    if ((rc = BeginTableOperation(tookLock)) != 0)
+        return rc;
     rc = RefreshHeader(true);
     std::vector<detail::CdxBuildTag> build;
     bool duplicates = false;
@@ -280,8 +309,7 @@ int Data4::IndexCreate(const std::vector<Tag4Info>& tags)
         auto image = detail::CdxFile::BuildImage(build, im.recordCount, im.cdx ? im.cdx->Counter() + 1 : 1);
         rc = InstallIndexImage(image);
     }
-    if (!m_exclusive)
-        UpdateLock(im.fd, F_UNLCK);
+    EndTableOperation(tookLock);
     if (rc < 0)
         return rc;
     return duplicates && m_code.errDefaultUnique != r4uniqueContinue ? r4unique : 0;
@@ -297,17 +325,8 @@ int Data4::RewriteRecords(const std::function<bool(long, const std::string&)>& k
     if (rc < 0)
         return rc;
     bool tookLock = false;
-    if (!Owned()) {
-        rc = DoLock(-1, false);
-        if (rc != 0)
-            return rc;
-        tookLock = true;
-    }
-    if (!m_exclusive && UpdateLock(im.fd, F_WRLCK) != 0) {
-        if (tookLock)
-            Unlock();
-        return m_code.Error(e4lock, errno, im.path.string());
-    }
+    if ((rc = BeginTableOperation(tookLock)) != 0)
+        return rc;
     std::vector<std::string> records;
     rc = RefreshHeader(true);
     if (rc >= 0 && !PRead(im.fd, 32, im.descriptors.data(), im.descriptors.size()))
@@ -395,10 +414,7 @@ int Data4::RewriteRecords(const std::function<bool(long, const std::string&)>& k
                 rc = r2;
         }
     }
-    if (!m_exclusive)
-        UpdateLock(im.fd, F_UNLCK);
-    if (tookLock)
-        Unlock();
+    EndTableOperation(tookLock);
     m_recno = 0;
     m_eof = m_bof = false;
     im.cursor->index = -1;

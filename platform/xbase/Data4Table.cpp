@@ -959,6 +959,17 @@ int Data4::BeginChange(bool refresh)
 int Data4::EndChange(int rc)
 {
     Impl& im = *m_impl;
+    if (im.cdx && im.cdx->LostChanges()) {
+        // Another program changed the index under our unwritten pages. The records are in the
+        // data file by now: rebuild every tag from them, so no entry of ours goes missing.
+        int r2 = RebuildIndex();
+        if (r2 < 0) {
+            // The update flag stays set, so the next writer rebuilds instead of trusting the index.
+            if (!m_exclusive)
+                FcntlLock(im.fd, F_UNLCK, kLockUpdate, 1, false);
+            return rc < 0 ? rc : r2;
+        }
+    }
     if (im.cdx) {
         int r2 = im.cdx->EndUpdate(im.recordCount);
         if (r2 < 0 && rc >= 0)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <random>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace orquil::xbase;
@@ -81,8 +82,9 @@ TEST(RecordCacheTest, BlocksServeTheFileAndBufferedRecordsReachItOnFlush)
             ASSERT_TRUE(cache.Read(r, count + 2, out.data()));
             EXPECT_EQ(RecordBytes(r, length, '*'), out);
         }
-        if (count > 3)
+        if (count > 3) {
             EXPECT_FALSE(cache.ReadDirty(3, out.data())) << "only buffered records count as dirty";
+        }
         cache.DropClean();
         EXPECT_TRUE(cache.HasDirty());
         ASSERT_TRUE(cache.Flush());
@@ -267,6 +269,134 @@ TEST_F(CacheTableTest, BufferedChangesStayPrivateUntilUnlockAndThenReachTheFiles
         ASSERT_EQ(r, again.Field("ID").Int64());
     }
     EXPECT_EQ(0, again.Check());
+}
+
+// Every record appended while buffering is found through every tag, and the index matches the records.
+void ExpectBufferedAppendsIndexed(const std::filesystem::path& path, long first, long last)
+{
+    Code4 code;
+    Data4 data(code);
+    ASSERT_EQ(0, data.Open(path));
+    ASSERT_EQ(last, data.RecCount());
+    EXPECT_EQ(0, data.Check());
+    data.TagSelect(data.Tag("NAME_TAG"));
+    for (long r = first; r <= last; ++r) {
+        ASSERT_EQ(0, data.Seek("buffered " + std::to_string(r))) << r;
+        ASSERT_EQ(r, data.RecNo());
+    }
+    data.TagSelect(data.Tag("ID_TAG"));
+    for (long r = first; r <= last; ++r) {
+        ASSERT_EQ(0, data.SeekDouble(double(r))) << r;
+        ASSERT_EQ(r, data.RecNo());
+    }
+}
+
+// Appends count buffered records after the last one.
+void AppendBuffered(Data4& data, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        long r = data.RecCount() + 1;
+        ASSERT_EQ(0, data.AppendStart());
+        data.Blank();
+        data.Field("NAME").Assign("buffered " + std::to_string(r));
+        data.Field("N").AssignLong(r);
+        ASSERT_EQ(0, data.Append());
+    }
+}
+
+TEST_F(CacheTableTest, IndexRebuildsElsewhereWaitForTheTableLockAndLoseNoBufferedEntry)
+{
+    Code4 code;
+    code.optimizeWrite = 1;
+    code.OptStart();
+    Data4 data(code);
+    ASSERT_EQ(0, data.Open(Path()));
+    ASSERT_EQ(0, data.LockAll());
+    AppendBuffered(data, 600);
+
+    // Rebuilding or recreating the index is a whole-table operation: refused while we hold the table.
+    EXPECT_EQ(0, RunInChild([&] {
+                  Code4 other;
+                  other.lockAttempts = 1;
+                  other.safety = false;
+                  Data4 d(other);
+                  if (d.Open(Path()) != 0)
+                      return 1;
+                  if (d.Reindex() != r4locked)
+                      return 2;
+                  return d.IndexCreate(Tags()) == r4locked ? 0 : 3;
+              }));
+
+    // One that waits runs once we let go, and sees what we buffered.
+    int ready[2];
+    ASSERT_EQ(0, ::pipe(ready));
+    std::fflush(nullptr);
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        Code4 other;
+        Data4 d(other);
+        int rc = d.Open(Path()) != 0 ? 1 : 0;
+        char c = 'x';
+        if (::write(ready[1], &c, 1) != 1)
+            rc = 2;
+        if (rc == 0 && d.Reindex() != 0)
+            rc = 3;
+        ::_exit(rc);
+    }
+    ASSERT_GT(child, 0);
+    ::close(ready[1]);
+    char c = 0;
+    EXPECT_EQ(1, ::read(ready[0], &c, 1));
+    ::close(ready[0]);
+    AppendBuffered(data, 300);
+    EXPECT_EQ(0, data.Unlock());
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    ASSERT_EQ(0, data.Close());
+
+    ExpectBufferedAppendsIndexed(Path(), kRows + 1, kRows + 900);
+}
+
+TEST_F(CacheTableTest, AnIndexChangedUnderBufferedPagesIsRebuiltWithThem)
+{
+    Code4 code;
+    code.optimizeWrite = 1;
+    code.OptStart();
+    Data4 data(code);
+    ASSERT_EQ(0, data.Open(Path()));
+    ASSERT_EQ(0, data.LockAll());
+    AppendBuffered(data, 600);
+    for (long r : {5L, 1500L, long(kRows)}) { // moved keys free and rewrite pages too
+        ASSERT_EQ(0, data.Go(r));
+        data.Field("NAME").Assign("buffered " + std::to_string(r));
+    }
+    ASSERT_EQ(0, data.Go(1));
+
+    // A program that ignores the table lock bumps the index's change counter.
+    std::filesystem::path cdx = Path();
+    cdx += ".cdx";
+    {
+        Fd fd(cdx);
+        std::uint8_t counter[4];
+        ASSERT_EQ(4, ::pread(fd.get(), counter, 4, 8));
+        counter[0] = std::uint8_t(counter[0] + 1);
+        ASSERT_EQ(4, ::pwrite(fd.get(), counter, 4, 8));
+    }
+
+    EXPECT_EQ(0, data.Unlock());
+    ASSERT_EQ(0, data.Close());
+    ExpectBufferedAppendsIndexed(Path(), kRows + 1, kRows + 600);
+    Code4 again;
+    Data4 check(again);
+    ASSERT_EQ(0, check.Open(Path()));
+    check.TagSelect(check.Tag("NAME_TAG"));
+    for (long r : {5L, 1500L, long(kRows)}) {
+        ASSERT_EQ(0, check.Seek("buffered " + std::to_string(r))) << r;
+        EXPECT_EQ(r, check.RecNo());
+    }
 }
 
 // ---------------------------------------------------------------- index pages
