@@ -25,3 +25,29 @@ function(orquil_add_test name)
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES})
 endfunction()
+
+# orquil_add_plugin(NAME SOURCES ... [OUTPUT_DIR dir] [DEFINES ...] [DEPS ...])
+# A plug-in library: an ELF shared object named NAME.qxm, by default in PlugIns/ beside the programs.
+function(orquil_add_plugin name)
+    cmake_parse_arguments(ARG "" "OUTPUT_DIR;OUTPUT_NAME" "SOURCES;DEFINES;DEPS" ${ARGN})
+    if(NOT ARG_OUTPUT_DIR)
+        set(ARG_OUTPUT_DIR ${ORQUIL_BIN_DIR}/PlugIns)
+    endif()
+    if(NOT ARG_OUTPUT_NAME)
+        set(ARG_OUTPUT_NAME ${name})
+    endif()
+    add_library(${name} MODULE ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE qxm_common ${ARG_DEPS})
+    target_compile_definitions(${name} PRIVATE ${ARG_DEFINES})
+    set_target_properties(${name} PROPERTIES
+        PREFIX ""
+        SUFFIX ".qxm"
+        OUTPUT_NAME ${ARG_OUTPUT_NAME}
+        LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIR}
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON
+        BUILD_RPATH "$ORIGIN;$ORIGIN/..;${ORQUIL_BIN_DIR}"
+        INSTALL_RPATH "$ORIGIN;$ORIGIN/..")
+    # Only the entry points leave the library; the static libraries inside stay hidden.
+    target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+endfunction()
