@@ -1,6 +1,7 @@
 #include "platform/xbase/Cdx.h"
 
 #include "platform/xbase/Codes.h"
+#include "platform/xbase/FileIo.h"
 
 #include <algorithm>
 #include <bit>
@@ -30,38 +31,6 @@ int BitsFor(std::uint64_t value)
         value >>= 1;
     }
     return std::max(bits, 1);
-}
-
-bool ReadAll(int fd, std::uint64_t offset, void* buf, std::size_t size)
-{
-    auto* p = static_cast<std::uint8_t*>(buf);
-    while (size) {
-        ssize_t n = ::pread(fd, p, size, off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        offset += std::uint64_t(n);
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, std::uint64_t offset, const void* buf, std::size_t size)
-{
-    auto* p = static_cast<const std::uint8_t*>(buf);
-    while (size) {
-        ssize_t n = ::pwrite(fd, p, size, off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        offset += std::uint64_t(n);
-        size -= std::size_t(n);
-    }
-    return true;
 }
 
 // Leaf layout of a set of entries: bytes per packed entry and the bit split.

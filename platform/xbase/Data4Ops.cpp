@@ -4,6 +4,7 @@
 #include "platform/xbase/Data4.h"
 
 #include "platform/xbase/Data4Impl.h"
+#include "platform/xbase/FileIo.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,52 +20,12 @@ using namespace format;
 
 namespace {
 
-constexpr std::uint64_t kLockUpdate = 0x80000000;
-
-bool PRead(int fd, std::uint64_t offset, void* buf, std::size_t size)
-{
-    auto* p = static_cast<std::uint8_t*>(buf);
-    while (size) {
-        ssize_t n = ::pread(fd, p, size, off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        offset += std::uint64_t(n);
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
-int UpdateLock(int fd, short type)
-{
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = off_t(kLockUpdate);
-    fl.l_len = 1;
-    while (::fcntl(fd, type == F_UNLCK ? F_OFD_SETLK : F_OFD_SETLKW, &fl) != 0) {
-        if (errno != EINTR)
-            return e4lock;
-    }
-    return 0;
-}
-
-bool ReadWholeFile(const std::filesystem::path& path, std::string& out)
-{
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    if (ok) {
-        out.resize(std::size_t(st.st_size));
-        ok = out.empty() || PRead(fd, 0, out.data(), out.size());
-    }
-    ::close(fd);
-    return ok;
-}
+using detail::FcntlLock;
+using detail::kLockUpdate;
+using detail::ReadAll;
+using detail::ReadWholeFile;
+using detail::WriteAll;
+using detail::WriteWholeFile;
 
 bool ValidTagName(std::string_view name)
 {
@@ -183,10 +144,7 @@ int Data4::InstallIndexImage(const std::vector<std::uint8_t>& image)
     } else {
         std::filesystem::path tmp = im.cdxPath;
         tmp += ".tmp~";
-        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        bool ok = fd >= 0 && ::pwrite(fd, image.data(), image.size(), 0) == ssize_t(image.size()) && ::fsync(fd) == 0;
-        if (fd >= 0)
-            ::close(fd);
+        bool ok = WriteWholeFile(tmp, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
         std::error_code ec;
         if (ok)
             std::filesystem::rename(tmp, im.cdxPath, ec);
@@ -202,7 +160,7 @@ int Data4::InstallIndexImage(const std::vector<std::uint8_t>& image)
     }
     if (!(im.header.tableFlags & kDbfFlagHasCdx)) {
         im.header.tableFlags |= kDbfFlagHasCdx;
-        if (::pwrite(im.fd, &im.header.tableFlags, 1, 28) != 1)
+        if (!WriteAll(im.fd, 28, &im.header.tableFlags, 1))
             return m_code.Error(e4write, errno, im.path.string());
     }
     return BuildTags();
@@ -241,7 +199,7 @@ int Data4::BeginTableOperation(bool& tookLock)
             return rc;
         tookLock = true;
     }
-    if (!m_exclusive && UpdateLock(im.fd, F_WRLCK) != 0) {
+    if (!m_exclusive && FcntlLock(im.fd, F_WRLCK, kLockUpdate, 1, true) != 0) {
         int err = errno;
         if (tookLock)
             Unlock();
@@ -254,7 +212,7 @@ int Data4::BeginTableOperation(bool& tookLock)
 void Data4::EndTableOperation(bool tookLock)
 {
     if (!m_exclusive)
-        UpdateLock(m_impl->fd, F_UNLCK);
+        FcntlLock(m_impl->fd, F_UNLCK, kLockUpdate, 1, false);
     if (tookLock)
         Unlock();
 }
@@ -329,7 +287,7 @@ int Data4::RewriteRecords(const std::function<bool(long, const std::string&)>& k
         return rc;
     std::vector<std::string> records;
     rc = RefreshHeader(true);
-    if (rc >= 0 && !PRead(im.fd, 32, im.descriptors.data(), im.descriptors.size()))
+    if (rc >= 0 && !ReadAll(im.fd, 32, im.descriptors.data(), im.descriptors.size()))
         rc = m_code.Error(e4read, errno, im.path.string());
     for (long recno = 1; rc >= 0 && recno <= long(im.recordCount); ++recno) {
         std::string raw;

@@ -4,6 +4,7 @@
 
 #include "platform/xbase/Data4Impl.h"
 #include "platform/xbase/Date4.h"
+#include "platform/xbase/FileIo.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,61 +23,20 @@ using namespace format;
 
 namespace {
 
-constexpr std::uint64_t kLockFileStart = 0x40000000;
-constexpr std::uint64_t kLockFileLength = 0x3FFFFFFF;
-constexpr std::uint64_t kLockAppend = 0x7FFFFFFE;
-constexpr std::uint64_t kLockUpdate = 0x80000000;
-constexpr std::uint64_t kLockOpen = 0x80000001;
-constexpr std::uint64_t kLockWriter = 0x80000002;
+using detail::FcntlLock;
+using detail::kLockAppend;
+using detail::kLockFileLength;
+using detail::kLockFileStart;
+using detail::kLockOpen;
+using detail::kLockUpdate;
+using detail::kLockWriter;
+using detail::ReadAll;
+using detail::ReadWholeFile;
+using detail::WriteAll;
+using detail::WriteWholeFile;
+
 constexpr long kMaxRecords = 0x3FFFFFFD;
 constexpr char kJournalMagic[4] = {'O', 'X', 'J', '1'};
-
-bool PRead(int fd, std::uint64_t offset, void* buf, std::size_t size)
-{
-    auto* p = static_cast<std::uint8_t*>(buf);
-    while (size) {
-        ssize_t n = ::pread(fd, p, size, off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        offset += std::uint64_t(n);
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
-bool PWrite(int fd, std::uint64_t offset, const void* buf, std::size_t size)
-{
-    auto* p = static_cast<const std::uint8_t*>(buf);
-    while (size) {
-        ssize_t n = ::pwrite(fd, p, size, off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        offset += std::uint64_t(n);
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
-int FcntlLock(int fd, short type, std::uint64_t start, std::uint64_t length, bool wait)
-{
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = off_t(start);
-    fl.l_len = off_t(length);
-    while (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) != 0) {
-        if (errno == EINTR)
-            continue;
-        return (errno == EAGAIN || errno == EACCES) ? r4locked : e4lock;
-    }
-    return 0;
-}
 
 std::string UpperName(std::string_view s)
 {
@@ -85,31 +45,6 @@ std::string UpperName(std::string_view s)
         if (c >= 'a' && c <= 'z')
             c = char(c - 32);
     return out;
-}
-
-bool ReadWholeFile(const std::filesystem::path& path, std::string& out)
-{
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    if (ok) {
-        out.resize(std::size_t(st.st_size));
-        ok = out.empty() || PRead(fd, 0, out.data(), out.size());
-    }
-    ::close(fd);
-    return ok;
-}
-
-bool WriteWholeFile(const std::filesystem::path& path, std::string_view bytes)
-{
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    bool ok = PWrite(fd, 0, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 int FixedWidth(char type)
@@ -166,7 +101,7 @@ bool ApplyEntries(const std::vector<JournalEntry>& entries)
         int fd = ::open(e.target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0)
             return false;
-        bool ok = PWrite(fd, 0, e.bytes.data(), e.bytes.size()) && ::ftruncate(fd, off_t(e.bytes.size())) == 0 &&
+        bool ok = WriteAll(fd, 0, e.bytes.data(), e.bytes.size()) && ::ftruncate(fd, off_t(e.bytes.size())) == 0 &&
                   ::fsync(fd) == 0;
         ::close(fd);
         if (!ok)
@@ -460,7 +395,7 @@ int Data4::ReadStructure()
         return e4read;
     std::uint64_t size = std::uint64_t(st.st_size);
     std::uint8_t head[32];
-    if (size < 32 + 1 || !PRead(im.fd, 0, head, 32))
+    if (size < 32 + 1 || !ReadAll(im.fd, 0, head, 32))
         return e4data;
     std::memcpy(&im.header, head, 32);
     const DbfHeader& h = im.header;
@@ -471,7 +406,7 @@ int Data4::ReadStructure()
     if (h.headerLength < 32 + 1 || h.headerLength > size || h.recordLength < 1)
         return e4data;
     im.descriptors.assign(h.headerLength - 32u, '\0');
-    if (!PRead(im.fd, 32, im.descriptors.data(), im.descriptors.size()))
+    if (!ReadAll(im.fd, 32, im.descriptors.data(), im.descriptors.size()))
         return e4data;
     im.fields.clear();
     int offset = 1;
@@ -546,7 +481,7 @@ int Data4::RepairCount()
     // An interrupted append or a stale header: the file's whole records are the table.
     std::uint8_t head[32];
     int rc = 0;
-    if (PRead(im.fd, 0, head, 32) && ::fstat(im.fd, &st) == 0) {
+    if (ReadAll(im.fd, 0, head, 32) && ::fstat(im.fd, &st) == 0) {
         size = std::uint64_t(st.st_size);
         present = size < im.header.headerLength ? 0 : (size - im.header.headerLength) / im.header.recordLength;
         present = std::min<std::uint64_t>(present, std::uint64_t(kMaxRecords));
@@ -555,7 +490,7 @@ int Data4::RepairCount()
             PutLE32(head + 4, std::uint32_t(present));
             std::uint64_t end = im.header.headerLength + present * im.header.recordLength;
             std::uint8_t eof = kEndOfFile;
-            if (!PWrite(im.fd, 0, head, 32) || ::ftruncate(im.fd, off_t(end)) != 0 || !PWrite(im.fd, end, &eof, 1))
+            if (!WriteAll(im.fd, 0, head, 32) || ::ftruncate(im.fd, off_t(end)) != 0 || !WriteAll(im.fd, end, &eof, 1))
                 rc = m_code.Error(e4write, errno, im.path.string(), "record count repair");
         }
         im.header.recordCount = std::uint32_t(present);
@@ -725,7 +660,7 @@ int Data4::RefreshHeader(bool force)
     if (Buffering() && im.countDirty)
         return 0;
     std::uint8_t head[8];
-    if (!PRead(im.fd, 0, head, 8))
+    if (!ReadAll(im.fd, 0, head, 8))
         return m_code.Error(e4read, errno, im.path.string());
     im.recordCount = GetLE32(head + 4);
     im.header.recordCount = im.recordCount;
@@ -752,7 +687,7 @@ int Data4::ReadRaw(long recno, std::string& out)
     if (recno >= 1 && im.records.ReadDirty(std::uint32_t(recno), out.data()))
         return 0;
     std::uint64_t at = im.header.headerLength + std::uint64_t(recno - 1) * im.header.recordLength;
-    if (!PRead(im.fd, at, out.data(), out.size()))
+    if (!ReadAll(im.fd, at, out.data(), out.size()))
         return m_code.Error(e4read, errno, im.path.string(), "record beyond the end of the file");
     return 0;
 }
@@ -994,7 +929,7 @@ int Data4::WriteHeaderCount()
     im.header.recordCount = im.recordCount;
     std::uint64_t end = im.header.headerLength + std::uint64_t(im.recordCount) * im.header.recordLength;
     std::uint8_t eof = kEndOfFile;
-    if (!PWrite(im.fd, 1, head, 7) || !PWrite(im.fd, end, &eof, 1))
+    if (!WriteAll(im.fd, 1, head, 7) || !WriteAll(im.fd, end, &eof, 1))
         return m_code.Error(e4write, errno, im.path.string());
     im.countDirty = false;
     return 0;
@@ -1030,7 +965,7 @@ int Data4::Flush()
 int Data4::ReadAutoCounters()
 {
     Impl& im = *m_impl;
-    if (!PRead(im.fd, 32, im.descriptors.data(), im.descriptors.size()))
+    if (!ReadAll(im.fd, 32, im.descriptors.data(), im.descriptors.size()))
         return m_code.Error(e4read, errno, im.path.string());
     return 0;
 }
@@ -1038,7 +973,7 @@ int Data4::ReadAutoCounters()
 int Data4::WriteAutoCounters()
 {
     Impl& im = *m_impl;
-    if (!PWrite(im.fd, 32, im.descriptors.data(), im.descriptors.size()))
+    if (!WriteAll(im.fd, 32, im.descriptors.data(), im.descriptors.size()))
         return m_code.Error(e4write, errno, im.path.string());
     im.autoDirty = false;
     return 0;
@@ -1210,7 +1145,7 @@ int Data4::StoreRecord(long recno)
         return 0;
     }
     std::uint64_t at = im.header.headerLength + std::uint64_t(recno - 1) * im.header.recordLength;
-    if (!PWrite(im.fd, at, im.record.data(), im.record.size()))
+    if (!WriteAll(im.fd, at, im.record.data(), im.record.size()))
         return m_code.Error(e4write, errno, im.path.string());
     im.records.PutWritten(std::uint32_t(recno), im.record.data());
     return 0;

@@ -1,6 +1,7 @@
 #include "platform/xbase/MemoFile.h"
 
 #include "platform/xbase/Codes.h"
+#include "platform/xbase/FileIo.h"
 #include "platform/xbase/Format.h"
 
 #include <algorithm>
@@ -14,38 +15,6 @@ namespace orquil::xbase::detail {
 using namespace format;
 
 namespace {
-
-bool PRead(int fd, std::uint64_t offset, void* buf, std::size_t size)
-{
-    auto* p = static_cast<std::uint8_t*>(buf);
-    while (size) {
-        ssize_t n = ::pread(fd, p, size, off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        offset += std::uint64_t(n);
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
-bool PWrite(int fd, std::uint64_t offset, const void* buf, std::size_t size)
-{
-    auto* p = static_cast<const std::uint8_t*>(buf);
-    while (size) {
-        ssize_t n = ::pwrite(fd, p, size, off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        offset += std::uint64_t(n);
-        size -= std::size_t(n);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -87,7 +56,7 @@ int MemoFile::Open(const std::string& path, bool readOnly)
 int MemoFile::ReadHeader()
 {
     std::uint8_t head[8];
-    if (!PRead(m_fd, 0, head, sizeof head))
+    if (!ReadAll(m_fd, 0, head, sizeof head))
         return e4memoCorrupt;
     m_blockSize = GetBE16(head + 6);
     if (m_blockSize == 0)
@@ -108,13 +77,13 @@ int MemoFile::Read(std::uint32_t block, std::string& out) const
     if (at < kFptHeaderSize || at + kMemoEntryHeader > size)
         return e4memoCorrupt;
     std::uint8_t head[8];
-    if (!PRead(m_fd, at, head, sizeof head))
+    if (!ReadAll(m_fd, at, head, sizeof head))
         return e4read;
     std::uint64_t length = GetBE32(head + 4);
     if (length > size - at - kMemoEntryHeader)
         return e4memoCorrupt;
     out.resize(std::size_t(length));
-    if (length && !PRead(m_fd, at + kMemoEntryHeader, out.data(), out.size()))
+    if (length && !ReadAll(m_fd, at + kMemoEntryHeader, out.data(), out.size()))
         return e4read;
     return 0;
 }
@@ -138,14 +107,14 @@ int MemoFile::Write(std::uint32_t& block, std::string_view data, bool binary)
         std::uint64_t at = std::uint64_t(block) * m_blockSize;
         std::uint8_t head[8];
         if (at >= kFptHeaderSize && at + kMemoEntryHeader <= std::uint64_t(st.st_size) &&
-            PRead(m_fd, at, head, sizeof head)) {
+            ReadAll(m_fd, at, head, sizeof head)) {
             std::uint64_t oldBlocks = (kMemoEntryHeader + GetBE32(head + 4) + m_blockSize - 1) / m_blockSize;
             if (oldBlocks >= need)
                 target = block;
         }
     }
     std::uint8_t header[8];
-    if (!PRead(m_fd, 0, header, sizeof header))
+    if (!ReadAll(m_fd, 0, header, sizeof header))
         return e4memoCorrupt;
     std::uint32_t next = GetBE32(header);
     std::uint64_t firstFree = (kFptHeaderSize + m_blockSize - 1) / m_blockSize;
@@ -162,11 +131,11 @@ int MemoFile::Write(std::uint32_t& block, std::string_view data, bool binary)
     PutBE32(p, binary ? kMemoTypePicture : kMemoTypeText);
     PutBE32(p + 4, std::uint32_t(data.size()));
     std::copy(data.begin(), data.end(), entry.begin() + kMemoEntryHeader);
-    if (!PWrite(m_fd, std::uint64_t(target) * m_blockSize, entry.data(), entry.size()))
+    if (!WriteAll(m_fd, std::uint64_t(target) * m_blockSize, entry.data(), entry.size()))
         return e4write;
     if (target == freeBlock) {
         PutBE32(header, std::uint32_t(freeBlock + need));
-        if (!PWrite(m_fd, 0, header, 4))
+        if (!WriteAll(m_fd, 0, header, 4))
             return e4write;
     }
     block = target;

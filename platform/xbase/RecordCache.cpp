@@ -1,5 +1,7 @@
 #include "platform/xbase/RecordCache.h"
 
+#include "platform/xbase/FileIo.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,38 +15,6 @@ namespace {
 constexpr std::size_t kBlockBytes = 16 * 1024; // a few pages: cheap to fetch for one record, long enough for runs
 // Clean blocks beyond this are dropped; buffered ones stay until written.
 constexpr std::size_t kMaxBytes = 16 * 1024 * 1024;
-
-// Reads up to size bytes; returns how many were read, or -1 on an error.
-long ReadSome(int fd, std::uint64_t offset, char* buf, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::pread(fd, buf + done, size - done, off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += std::size_t(n);
-    }
-    return long(done);
-}
-
-bool WriteAll(int fd, std::uint64_t offset, const char* buf, std::size_t size)
-{
-    while (size) {
-        ssize_t n = ::pwrite(fd, buf, size, off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        buf += n;
-        offset += std::uint64_t(n);
-        size -= std::size_t(n);
-    }
-    return true;
-}
 
 } // namespace
 

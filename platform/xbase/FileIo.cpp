@@ -1,0 +1,90 @@
+#include "platform/xbase/FileIo.h"
+
+#include "platform/xbase/Codes.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orquil::xbase::detail {
+
+long ReadSome(int fd, std::uint64_t offset, void* buf, std::size_t size)
+{
+    auto* p = static_cast<std::uint8_t*>(buf);
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pread(fd, p + done, size - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += std::size_t(n);
+    }
+    return long(done);
+}
+
+bool ReadAll(int fd, std::uint64_t offset, void* buf, std::size_t size)
+{
+    return ReadSome(fd, offset, buf, size) == long(size);
+}
+
+bool WriteAll(int fd, std::uint64_t offset, const void* buf, std::size_t size)
+{
+    auto* p = static_cast<const std::uint8_t*>(buf);
+    while (size) {
+        ssize_t n = ::pwrite(fd, p, size, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        offset += std::uint64_t(n);
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+bool ReadWholeFile(const std::filesystem::path& path, std::string& out)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok) {
+        out.resize(std::size_t(st.st_size));
+        ok = out.empty() || ReadAll(fd, 0, out.data(), out.size());
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool WriteWholeFile(const std::filesystem::path& path, std::string_view bytes)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = WriteAll(fd, 0, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+int FcntlLock(int fd, short type, std::uint64_t start, std::uint64_t length, bool wait)
+{
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = off_t(start);
+    fl.l_len = off_t(length);
+    while (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) != 0) {
+        if (errno == EINTR)
+            continue;
+        return (errno == EAGAIN || errno == EACCES) ? r4locked : e4lock;
+    }
+    return 0;
+}
+
+} // namespace orquil::xbase::detail

@@ -1,0 +1,38 @@
+#pragma once
+// File access shared by the engine's files: whole reads and writes at an offset (retried on
+// interruptions and short transfers), whole-file reads and writes, and byte-range locks.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace orquil::xbase::detail {
+
+// Lock bytes in the data file; see the table of locks in the engine's notes.
+inline constexpr std::uint64_t kLockFileStart = 0x40000000;
+inline constexpr std::uint64_t kLockFileLength = 0x3FFFFFFF;
+inline constexpr std::uint64_t kLockAppend = 0x7FFFFFFE;
+inline constexpr std::uint64_t kLockUpdate = 0x80000000;
+inline constexpr std::uint64_t kLockOpen = 0x80000001;
+inline constexpr std::uint64_t kLockWriter = 0x80000002;
+
+/// Reads up to size bytes at offset; returns how many were read (fewer at the end of the file),
+/// or -1 on an error.
+long ReadSome(int fd, std::uint64_t offset, void* buf, std::size_t size);
+/// Reads exactly size bytes at offset; false on an error or when the file ends first.
+bool ReadAll(int fd, std::uint64_t offset, void* buf, std::size_t size);
+/// Writes exactly size bytes at offset; false on an error.
+bool WriteAll(int fd, std::uint64_t offset, const void* buf, std::size_t size);
+
+/// Reads a whole file into out; false when it cannot be opened or read.
+bool ReadWholeFile(const std::filesystem::path& path, std::string& out);
+/// Creates or truncates a file and writes bytes to it, synced; false on any failure.
+bool WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
+
+/// Sets (F_RDLCK, F_WRLCK) or clears (F_UNLCK) an OFD byte-range lock, waiting when wait is set.
+/// Returns 0, r4locked when another holder refuses it, or e4lock.
+int FcntlLock(int fd, short type, std::uint64_t start, std::uint64_t length, bool wait);
+
+} // namespace orquil::xbase::detail
