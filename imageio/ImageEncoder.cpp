@@ -197,7 +197,7 @@ void ImageEncoder::ClearNames()
     m_startRecord.fileName = nullptr;
 }
 
-int ImageEncoder::Start(std::uint32_t formatCode, const char16_t* fileName)
+int ImageEncoder::Start(std::uint32_t formatCode, const char16_t* fileName, ExistingPages existing)
 {
     if (fileName == nullptr)
         return -7;
@@ -225,7 +225,7 @@ int ImageEncoder::Start(std::uint32_t formatCode, const char16_t* fileName)
         return -8;
     }
     m_startRecord = EncodeStartRecord{0, formatCode, m_tempName.c_str()};
-    if (!m_isNewFile) {
+    if (!m_isNewFile && existing == ExistingPages::Keep) {
         m_source = std::make_unique<Image>(name.c_str(), 0);
         if (m_source->ReadAllPageInfo() != IMAGE_OK) {
             m_lastError = m_source->GetLastResult();
@@ -249,15 +249,8 @@ int ImageEncoder::EncodePage(int pageIndex, int mode, const EncodeImageRecord* p
         return -7;
     if (m_fileName.empty())
         return -6;
-    if (m_isNewFile) {
-        if (mode != 1 || pageIndex > m_pagesWritten)
-            return -6;
-    } else {
-        while (m_sourcePagesDone < pageIndex) {
-            if (const int result = CopySourcePage(progress, progressData); result != 0)
-                return result;
-        }
-    }
+    if (const int result = ReachPage(pageIndex, mode, progress, progressData); result != 0)
+        return result;
     const int result = WritePage(pageRecord, encodeParams, progress, progressData);
     if (result == 0)
         ++m_sourcePagesDone;
@@ -271,15 +264,8 @@ int ImageEncoder::EncodePageFromImage(int pageIndex, int mode, Image* image, con
         return -7;
     if (m_fileName.empty())
         return -6;
-    if (m_isNewFile) {
-        if (mode != 1 || pageIndex > m_pagesWritten)
-            return -6;
-    } else {
-        while (m_sourcePagesDone < pageIndex) {
-            if (const int result = CopySourcePage(progress, progressData); result != 0)
-                return result;
-        }
-    }
+    if (const int result = ReachPage(pageIndex, mode, progress, progressData); result != 0)
+        return result;
     if (!image->IsPageDecoded(-1)) {
         ImageDecodeRequest request;
         request.bitsPerPixel = 24;
@@ -314,6 +300,20 @@ int ImageEncoder::EncodePageFromImage(int pageIndex, int mode, Image* image, con
     if (metadata != nullptr)
         metadata->Release();
     return result;
+}
+
+int ImageEncoder::ReachPage(int pageIndex, int mode, PlugInProgressCallback progress, void* progressData)
+{
+    if (!m_source) {
+        if (mode != 1 || pageIndex > m_pagesWritten)
+            return -6;
+        return 0;
+    }
+    while (m_sourcePagesDone < pageIndex) {
+        if (const int result = CopySourcePage(progress, progressData); result != 0)
+            return result;
+    }
+    return 0;
 }
 
 int ImageEncoder::CopySourcePage(PlugInProgressCallback progress, void* progressData)

@@ -45,7 +45,13 @@ public:
     ImageEncoder(const ImageEncoder&) = delete;
     ImageEncoder& operator=(const ImageEncoder&) = delete;
 
-    int Start(std::uint32_t formatCode, const char16_t* fileName);
+    /// What becomes of the pages of an existing target that the caller does not write.
+    enum class ExistingPages {
+        Keep,    ///< carried over, so one page of a multi-page file can be replaced
+        Replace, ///< dropped: the target is replaced as a whole (it need not be readable)
+    };
+
+    int Start(std::uint32_t formatCode, const char16_t* fileName, ExistingPages existing = ExistingPages::Keep);
     int EncodePage(int pageIndex, int mode, const EncodeImageRecord* pageRecord, const void* encodeParams,
                    PlugInProgressCallback progress, void* progressData);
     int EncodePageFromImage(int pageIndex, int mode, Image* image, const void* encodeParams,
@@ -59,6 +65,9 @@ public:
     const std::u16string& GetTempName() const { return m_tempName; }
 
 private:
+    /// Before page pageIndex: checks the order of a file written whole, or carries over the
+    /// existing pages in front of it.
+    int ReachPage(int pageIndex, int mode, PlugInProgressCallback progress, void* progressData);
     int CopySourcePage(PlugInProgressCallback progress, void* progressData);
     /// source is the buffer behind the record when there is one (16-bit channels convert from it
     /// without a copy).

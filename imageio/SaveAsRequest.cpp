@@ -1,10 +1,10 @@
 #include "imageio/SaveAsRequest.h"
 
 #include "core/RegistrySettings.h"
-#include "core/ReplaceFileSafely.h"
 #include "imageio/COriginalsController.h"
 #include "imageio/EncodeParams.h"
 #include "imageio/FileMetadataWriter.h"
+#include "imageio/ImageEncoder.h"
 #include "imageio/SaverPaths.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -14,13 +14,11 @@
 #include "platform/window/PromptService.h"
 #include "plugins/PlugInManager.h"
 
+#include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
-#include <random>
 #include <sys/stat.h>
 
-namespace fs = std::filesystem;
 using namespace orquil::saving;
 
 namespace {
@@ -59,115 +57,6 @@ bool IsRawSource(const std::u16string& sourcePath)
     const IE_PlugIn* encoder = ThePlugInManager().FindEncoderForExtension(ExtensionOf(sourcePath));
     return encoder != nullptr && IsRawSourceEncoder(encoder);
 }
-
-/// Writes the pages of one file through the encoder plug-in: always into a temporary file beside
-/// the target, which takes the target's name only when every page and the finish succeeded.
-class PageFileWriter {
-public:
-    ~PageFileWriter() { Close(); }
-
-    int Start(std::uint32_t formatCode, const std::u16string& targetPath)
-    {
-        m_encoder = ThePlugInManager().FindEncoderByFormatId(formatCode);
-        if (m_encoder == nullptr || IsRawSourceEncoder(m_encoder))
-            return -1;
-        m_formatCode = formatCode;
-        m_target = targetPath;
-        std::random_device random;
-        const std::u16string name = u".~" + NameOf(targetPath) + u"." +
-                                    orquil::text::Utf8ToUtf16(std::to_string(random() % 1000000)) + u"." +
-                                    ExtensionOf(targetPath);
-        m_temporary = JoinPath(FolderOf(targetPath).empty() ? u"." : FolderOf(targetPath), name);
-        const EncodeStartRecord start{0, formatCode, m_temporary.c_str()};
-        const EncodeInformation info{0, 1};
-        if (m_encoder->ImageEncodeStart(start, &info, &m_job) != 0) {
-            m_job = nullptr;
-            return -5;
-        }
-        return 0;
-    }
-
-    int EncodePage(const CDIBPtr& dib, MD_MetadataList* metadata, const std::uint8_t* params)
-    {
-        if (m_job == nullptr)
-            return -6;
-        std::uint32_t formats[30] = {};
-        std::int32_t count = 30;
-        if (m_encoder->GetValidPixelFormats(m_formatCode, params, &count, formats) != 0)
-            return -5;
-        const auto pixelFormat = static_cast<std::uint32_t>(dib->GetPixelFormat());
-        if (std::find(formats, formats + std::clamp(count, 0, 30), pixelFormat) == formats + std::clamp(count, 0, 30))
-            return -8;
-        EncodeImageRecord record{};
-        record.header = dib->GetHeader();
-        record.bits = dib->GetBits();
-        record.pixelFormat = pixelFormat;
-        if (metadata != nullptr) {
-            record.flags |= ENCODE_IMAGE_HAS_METADATA;
-            record.metadata = metadata;
-        }
-        const std::int32_t result = m_encoder->ImageEncodePage(m_job, m_pages, params, record, nullptr);
-        if (result != 0)
-            return -5;
-        ++m_pages;
-        return 0;
-    }
-
-    int Finish(COriginalsController* originals, int force, int discardOriginal, int keepOriginal,
-               const std::u16string& developSettings)
-    {
-        if (m_job == nullptr)
-            return -6;
-        const std::int32_t finished = m_encoder->ImageEncodeFinish(m_job, nullptr);
-        m_job = nullptr;
-        if (finished != 0)
-            return -5;
-        const bool existing = PathExists(m_target);
-        if (!existing) {
-            std::error_code error;
-            fs::rename(NativePath(m_temporary), NativePath(m_target), error);
-            if (error)
-                return -8;
-            m_temporary.clear();
-            return 0;
-        }
-        if (originals != nullptr &&
-            !originals->BeforeReplace(m_target, force, discardOriginal, keepOriginal || !developSettings.empty()))
-            return -8;
-        // The new file takes the old one's permission bits.
-        struct stat old {};
-        if (::stat(NativePath(m_target).c_str(), &old) == 0)
-            ::chmod(NativePath(m_temporary).c_str(), (old.st_mode & 07777) | S_IWUSR);
-        if (!ReplaceFileSafely(m_target, m_temporary))
-            return -8;
-        m_temporary.clear();
-        if (originals != nullptr)
-            originals->AfterReplace(m_target, keepOriginal, developSettings);
-        return 0;
-    }
-
-    /// Abandons an unfinished job and removes the temporary file.
-    void Close()
-    {
-        if (m_job != nullptr) {
-            m_encoder->ImageEncodeFinish(m_job, nullptr);
-            m_job = nullptr;
-        }
-        if (!m_temporary.empty()) {
-            std::error_code error;
-            fs::remove(NativePath(m_temporary), error);
-            m_temporary.clear();
-        }
-    }
-
-private:
-    IE_PlugIn* m_encoder = nullptr;
-    std::uint32_t m_formatCode = 0;
-    std::u16string m_target;
-    std::u16string m_temporary;
-    PlugInHandle m_job = nullptr;
-    std::int32_t m_pages = 0;
-};
 
 /// A fresh list holding the items of both lists (first's win).
 MD_MetadataList* MergedCopy(MD_MetadataList* first, MD_MetadataList* second)
@@ -390,8 +279,10 @@ bool SaveAsJob::WriteFile()
         ShowText(r.ownerWindow, kTextNothingToSave, kCaptionSaveFailed, MB_OK);
         return false;
     }
-    PageFileWriter writer;
-    if (writer.Start(r.formatCode, r.targetPath) != 0)
+    // The encoder writes beside the target and renames over it; a file chosen to be overwritten
+    // is replaced whole, whatever pages it had.
+    ImageEncoder encoder;
+    if (encoder.Start(r.formatCode, r.targetPath.c_str(), ImageEncoder::ExistingPages::Replace) != 0)
         return false;
     const int sourcePages = m_pageSource != nullptr ? std::max(m_pageSource->GetPageCount(), 1) : 1;
     const int pages = m_multiPage && r.sourceImage != nullptr ? sourcePages : 1;
@@ -421,7 +312,15 @@ bool SaveAsJob::WriteFile()
                                      sourceNative.rawOrDngTarget || IsRawSource(r.sourcePath));
             }
         }
-        if (writer.EncodePage(dib, metadata, r.encodeParams.get()) != 0) {
+        EncodeImageRecord record{};
+        record.header = dib->GetHeader();
+        record.bits = dib->GetBits();
+        record.pixelFormat = static_cast<std::uint32_t>(dib->GetPixelFormat());
+        if (metadata != nullptr) {
+            record.flags |= ENCODE_IMAGE_HAS_METADATA;
+            record.metadata = metadata;
+        }
+        if (encoder.EncodePage(i, 1, &record, r.encodeParams.get(), nullptr, nullptr) != 0) {
             if (r.reportFailure)
                 ShowText(r.ownerWindow, kTextEncodeFailed, kCaptionSaveFailed, MB_OK);
             return false;
@@ -441,7 +340,8 @@ bool SaveAsJob::WriteFile()
     std::u16string developSettings;
     if (!discardOriginal && r.keepDevelopSettings)
         developSettings = r.developSettings;
-    if (writer.Finish(originals, r.forceKeepOriginal, discardOriginal, keepOriginal, developSettings) != 0) {
+    if (encoder.Finish(nullptr, nullptr, 0, originals, r.forceKeepOriginal, discardOriginal, keepOriginal,
+                       developSettings.c_str()) != 0) {
         if (r.reportFailure)
             ShowText(r.ownerWindow, kTextEncodeFailed, kCaptionSaveFailed, MB_OK);
         return false;

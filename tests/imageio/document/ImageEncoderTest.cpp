@@ -134,6 +134,37 @@ TEST_F(ImageEncoding, AnUnfinishedOrFailedRewriteLeavesTheTargetAsItWas)
     }
 }
 
+TEST_F(ImageEncoding, ReplacingTheWholeFileDropsItsOtherPagesAndNeedsNoReadableTarget)
+{
+    const CDIBPtr replacement = GreyDIB(4, 2, 200);
+    EncodeImageRecord record{};
+    record.header = replacement->GetHeader();
+    record.bits = replacement->GetBits();
+    struct Case {
+        const char* target;
+        bool readable;
+    };
+    for (const Case& c : {Case{"four pages", true}, Case{"not a picture", false}}) {
+        SCOPED_TRACE(c.target);
+        const auto path = c.readable ? WriteDoc("target.tdc", FourPages()) : DataFolder() / "target.tdc";
+        if (!c.readable) {
+            WriteFile(path, "not a picture");
+            // Keeping the other pages needs them read first.
+            ImageEncoder keeping;
+            EXPECT_EQ(keeping.Start(kDocFormat, U16(path).c_str()), -4);
+        }
+        ImageEncoder encoder;
+        ASSERT_EQ(encoder.Start(kDocFormat, U16(path).c_str(), ImageEncoder::ExistingPages::Replace), 0);
+        EXPECT_EQ(encoder.EncodePage(1, 1, &record, nullptr, nullptr, nullptr), -6); // pages come in order
+        ASSERT_EQ(encoder.EncodePage(0, 1, &record, nullptr, nullptr, nullptr), 0);
+        ASSERT_EQ(encoder.Finish(nullptr, nullptr, 0, nullptr, 0, 0, 0, nullptr), 0);
+        const doc::File written = ReadDoc(path);
+        ASSERT_EQ(written.pages.size(), 1u);
+        EXPECT_EQ(written.pages[0].pixels, std::vector<std::uint8_t>(8, 200));
+        EXPECT_EQ(FilesIn(DataFolder()), std::vector<std::string>{"target.tdc"});
+    }
+}
+
 TEST_F(ImageEncoding, NewFilesAppearOnlyWhenFinished)
 {
     const auto path = DataFolder() / "new.tdc";

@@ -1,0 +1,116 @@
+// Save As without a dialog: the encoder takes pixels in any format and replaces an existing file
+// whole.
+
+#include "imageio/Image.h"
+#include "imageio/SaveAsRequest.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "tests/imageio/saving/SavingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace orquil::test;
+
+namespace {
+
+struct Colour {
+    int blue = 0;
+    int green = 0;
+    int red = 0;
+};
+
+class SaveAsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!StartStandardPlugIns())
+            GTEST_SKIP() << "the standard plug-in (IDE_ZELStd.qxm) is not built";
+    }
+
+    /// Saves the picture as a JPEG under target without a dialog.
+    static bool SaveJpeg(const CDIBPtr& picture, const fs::path& target)
+    {
+        SaveAsRequest request;
+        request.sourceDIB = picture;
+        request.targetPath = U16(target);
+        request.formatCode = kJpegFormatCode;
+        request.showProgress = 0;
+        request.reportFailure = 0;
+        return RunSaveAsDialog(request);
+    }
+
+    /// The colour of the middle pixel of the file's first page, decoded at 24 bits.
+    static Colour MiddlePixel(const fs::path& file)
+    {
+        Image image(U16(file).c_str(), 0);
+        ImageDecodeRequest request;
+        request.bitsPerPixel = 24;
+        EXPECT_TRUE(image.Decode(request));
+        const CDIBPtr dib = image.GetPageDIB(-1);
+        if (!dib.IsValid())
+            return {};
+        const BYTE* pixel = dib->GetScanLine(dib->GetHeight() / 2) + 3 * (dib->GetWidth() / 2);
+        return Colour{pixel[0], pixel[1], pixel[2]};
+    }
+
+    ScopedTempDir m_dir;
+};
+
+/// An 8-bit picture of one colour through a colour palette.
+CDIBPtr PalettePicture(int width, int height, RGBQUAD colour)
+{
+    CDIBFactory::CreateInstance();
+    std::vector<RGBQUAD> palette(256, RGBQUAD{0, 0, 0, 0});
+    palette[7] = colour;
+    CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(width, height, 8, 256, palette.data());
+    for (int y = 0; y < height; ++y)
+        std::memset(dib->GetScanLine(y), 7, dib->GetStride());
+    return dib;
+}
+
+TEST_F(SaveAsTest, PixelsTheFormatDoesNotTakeAreConverted)
+{
+    // JPEG takes grey and 24-bit colour only: a colour palette is converted on the way.
+    const fs::path target = m_dir.path() / "palette.jpg";
+    ASSERT_TRUE(SaveJpeg(PalettePicture(16, 12, RGBQUAD{40, 90, 200, 0}), target));
+    const Colour pixel = MiddlePixel(target);
+    EXPECT_NEAR(pixel.blue, 40, 8);
+    EXPECT_NEAR(pixel.green, 90, 8);
+    EXPECT_NEAR(pixel.red, 200, 8);
+}
+
+TEST_F(SaveAsTest, AnExistingTargetIsReplacedWhole)
+{
+    struct Case {
+        const char* what;
+        std::string before;
+    };
+    const fs::path picture = m_dir.path() / "picture.jpg";
+    ASSERT_TRUE(SaveJpeg(MakePicture(20, 20), picture));
+    const Case cases[] = {
+        {"another picture", ReadFile(picture)},
+        {"not a picture", "not a picture at all"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path target = m_dir.path() / "target.jpg";
+        WriteFile(target, c.before);
+        ASSERT_TRUE(SaveJpeg(PalettePicture(8, 6, RGBQUAD{0, 0, 255, 0}), target));
+        const std::string after = ReadFile(target);
+        EXPECT_EQ(after.substr(0, 2), "\xFF\xD8");
+        EXPECT_NE(after, c.before);
+        EXPECT_GT(MiddlePixel(target).red, 240);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_dir.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"picture.jpg", "target.jpg"}));
+    }
+}
+
+} // namespace
