@@ -4,6 +4,7 @@
 #include "core/SidecarPath.h"
 #include "imageio/CFileOperation.h"
 #include "imageio/EncodeParams.h"
+#include "imageio/EncoderMetadataSupport.h"
 #include "imageio/FileMetadataWriter.h"
 #include "imageio/FileTrash.h"
 #include "imageio/SaverPaths.h"
@@ -396,7 +397,7 @@ int CarryOverMetadata(const std::u16string& currentPath, const std::u16string& r
     if (encoder == nullptr)
         return 0;
     std::unique_ptr<ISaverDocument> original = OpenSaverDocument(originalsPath);
-    const NativeMetadataKinds native = QueryNativeMetadataKinds(currentPath);
+    const bool currentWithoutNative = IsMetadataUnsupportedNatively(currentPath.c_str(), nullptr);
     const int pages = current->GetPageCount();
     for (int page = 0; page < pages; ++page) {
         if (!current->DecodePage(page))
@@ -421,7 +422,7 @@ int CarryOverMetadata(const std::u16string& currentPath, const std::u16string& r
             }
         }
         if (geometry != nullptr) {
-            MergeEncoderMetadata(!native.exif && !native.iptc, list, geometry, nullptr, nullptr, currentPath, 0);
+            MergeEncoderMetadata(currentWithoutNative, list, geometry, nullptr, nullptr, currentPath, 0);
             FreeExifChain(geometry);
         }
         const ProgressPair noProgress{nullptr, nullptr};

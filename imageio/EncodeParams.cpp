@@ -1,6 +1,7 @@
 #include "imageio/EncodeParams.h"
 
 #include "core/RegistrySettings.h"
+#include "imageio/EncoderMetadataSupport.h"
 #include "imageio/FileMetadataWriter.h"
 #include "metadata/CMetadataList.h"
 #include "plugins/PlugInManager.h"
@@ -205,18 +206,22 @@ void BuildEncoderMetadata(int sourceWithoutNativeMetadata, MD_MetadataList* meta
     *newList = nullptr;
     if (metadataList == nullptr && exif == nullptr && iptc == nullptr && own == nullptr)
         return;
-    const orquil::saving::NativeMetadataKinds native = orquil::saving::QueryNativeMetadataKinds(targetPath);
+    std::int32_t exifNative = 0;
+    std::int32_t iptcNative = 0;
+    std::int32_t xmpNative = 0;
+    std::int32_t rawOrDngTarget = 0;
+    QueryMetadataKindsSupport(targetPath.c_str(), true, &exifNative, &iptcNative, &xmpNative, &rawOrDngTarget, false);
     MetadataReconcileRequest request;
     request.list = metadataList;
     request.sourceWithoutNativeMetadata = sourceWithoutNativeMetadata;
     request.exif = exif;
     request.iptc = iptc;
     request.own = own;
-    request.exifNative = native.exif;
-    request.iptcNative = native.iptc;
-    request.xmpNative = native.xmp;
-    request.notRawTarget = native.rawOrDngTarget ? 0 : 1;
-    request.keepRawSource = sourceIsRawOrDng && !native.rawOrDngTarget ? 1 : 0;
+    request.exifNative = exifNative;
+    request.iptcNative = iptcNative;
+    request.xmpNative = xmpNative;
+    request.notRawTarget = rawOrDngTarget ? 0 : 1;
+    request.keepRawSource = sourceIsRawOrDng && !rawOrDngTarget ? 1 : 0;
     MetadataReconciler reconciler;
     {
         std::lock_guard lock(g_reconcilerLock);

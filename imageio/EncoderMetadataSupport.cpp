@@ -27,25 +27,33 @@ bool ListHolds(const GUID* list, std::int32_t count, const GUID& kind)
     return false;
 }
 
-/// The file opens for writing (an existing file only). Locks of another writer are waited for
-/// briefly, three attempts in all.
-bool CanOpenForWriting(const char16_t* path)
+} // namespace
+
+bool CanOpenFileForWriting(const char16_t* path, int attempts)
 {
+    if (path == nullptr)
+        return false;
     const std::string native = orquil::text::Utf16ToUtf8(path);
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 1;; ++attempt) {
+        bool violation = false;
         const int fd = ::open(native.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd >= 0) {
+            // A lock of another open stands for a program that holds the file without sharing.
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            violation = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
             ::close(fd);
-            return true;
+            if (!violation)
+                return true;
+        } else {
+            violation = errno == ETXTBSY || errno == EBUSY;
         }
-        if (errno != ETXTBSY && errno != EBUSY)
+        if (!violation || attempt >= attempts)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return false;
 }
-
-} // namespace
 
 void ResolveTiffEncoder(const char16_t* path, int& formatIndex, IE_PlugIn*& encoder)
 {
@@ -62,6 +70,28 @@ void ResolveTiffEncoder(const char16_t* path, int& formatIndex, IE_PlugIn*& enco
     int cr2Index = -1;
     encoder = manager.FindEncoderForExtension(u"cr2", &cr2Index);
     formatIndex = cr2Index;
+}
+
+IE_PlugIn* FindEncoderForFile(const char16_t* path, std::uint32_t* formatId)
+{
+    if (path == nullptr)
+        return nullptr;
+    const std::u16string full(path);
+    const std::size_t dot = full.rfind(u'.');
+    const std::size_t slash = full.rfind(u'/');
+    if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash))
+        return nullptr;
+    const std::u16string extension = full.substr(dot + 1);
+    int formatIndex = -1;
+    IE_PlugIn* encoder = ThePlugInManager().FindEncoderForExtension(extension, &formatIndex);
+    if (orquil::text::ToLower(extension).find(u"tif") != std::u16string::npos)
+        ResolveTiffEncoder(path, formatIndex, encoder);
+    if (encoder == nullptr || encoder->GetInfo() == nullptr || formatIndex < 0 ||
+        static_cast<std::size_t>(formatIndex) >= encoder->GetInfo()->Count())
+        return nullptr;
+    if (formatId != nullptr)
+        *formatId = encoder->GetInfo()->At(static_cast<std::size_t>(formatIndex)).formatId;
+    return encoder;
 }
 
 bool EncoderSupportsMetadataKind(IE_PlugIn* encoder, std::uint32_t formatId, const GUID& kind)
@@ -81,23 +111,12 @@ int QueryEncoderMetadataSupport(const char16_t* path, const GUID* kinds, int cou
         *rawWriter = 0;
     if (path == nullptr || kinds == nullptr || flags == nullptr)
         return 0;
-    const std::u16string full(path);
-    const std::size_t dot = full.rfind(u'.');
-    const std::size_t slash = full.rfind(u'/');
-    if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash))
-        return 0;
-    const std::u16string extension = full.substr(dot + 1);
-    PlugInManager& manager = ThePlugInManager();
-    int formatIndex = -1;
-    IE_PlugIn* encoder = manager.FindEncoderForExtension(extension, &formatIndex);
-    if (orquil::text::ToLower(extension).find(u"tif") != std::u16string::npos)
-        ResolveTiffEncoder(path, formatIndex, encoder);
-    if (encoder == nullptr || encoder->GetInfo() == nullptr || formatIndex < 0 ||
-        static_cast<std::size_t>(formatIndex) >= encoder->GetInfo()->Count())
+    std::uint32_t formatId = 0;
+    IE_PlugIn* encoder = FindEncoderForFile(path, &formatId);
+    if (encoder == nullptr)
         return 0;
     if (rawWriter != nullptr && (IsDNGEncoderPlugIn(encoder) || IsRawDecoderPlugIn(encoder)))
         *rawWriter = 1;
-    const std::uint32_t formatId = encoder->GetInfo()->At(static_cast<std::size_t>(formatIndex)).formatId;
     if (native) {
         std::int32_t listed = 0;
         const GUID* list = nullptr;
@@ -114,7 +133,7 @@ int QueryEncoderMetadataSupport(const char16_t* path, const GUID* kinds, int cou
         any = any || flags[i] != 0;
     if (!any || !writable)
         return 1;
-    return CanOpenForWriting(path) ? 1 : 0;
+    return CanOpenFileForWriting(path, 3) ? 1 : 0;
 }
 
 int QueryMetadataKindsSupport(const char16_t* path, bool native, std::int32_t* exif, std::int32_t* iptc,

@@ -19,5 +19,11 @@ int QueryMetadataKindsSupport(const char16_t* path, bool native, std::int32_t* e
 /// True when the file's encoder stores neither EXIF nor IPTC natively, or none could be asked.
 bool IsMetadataUnsupportedNatively(const char16_t* path, std::int32_t* rawWriter);
 bool EncoderSupportsMetadataKind(IE_PlugIn* encoder, std::uint32_t formatId, const GUID& kind);
+/// The existing file opens for writing and no other open holds a lock on it (which counts as a
+/// sharing violation); after a violation it is tried again 100 ms later, attempts times in all.
+bool CanOpenFileForWriting(const char16_t* path, int attempts);
+/// The encoder of the file's extension (for a TIFF file that the CR2 decoder opens, the CR2
+/// encoder) and the format id of its entry; null when there is none.
+IE_PlugIn* FindEncoderForFile(const char16_t* path, std::uint32_t* formatId);
 /// Replaces the encoder of a TIFF file that the CR2 decoder opens with the CR2 encoder.
 void ResolveTiffEncoder(const char16_t* path, int& formatIndex, IE_PlugIn*& encoder);

@@ -2,57 +2,18 @@
 
 #include "core/SidecarPath.h"
 #include "imageio/EncodeParams.h"
+#include "imageio/EncoderMetadataSupport.h"
 #include "imageio/SaverDocument.h"
 #include "imageio/SaverPaths.h"
 #include "metadata/CMetadataList.h"
 #include "plugins/PlugInManager.h"
 
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <thread>
-#include <unistd.h>
 
 using namespace orquil::saving;
 
 namespace {
-
-constexpr std::uint32_t MakeFormatCode(const char* text)
-{
-    std::uint32_t code = 0;
-    for (int i = 0; i < 4 && text[i] != 0; ++i)
-        code |= static_cast<std::uint32_t>(static_cast<unsigned char>(text[i])) << (8 * i);
-    return code;
-}
-constexpr std::uint32_t kCR2FormatCode = MakeFormatCode("CR2");
-
-bool SameKind(const GUID& a, const GUID& b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-/// Opens the file as the write check does: -2 when another open of ours holds it without sharing.
-bool TryOpenForWriting(const std::u16string& path, bool allowSharing, bool& sharingViolation)
-{
-    sharingViolation = false;
-    const int fd = ::open(NativePath(path).c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    if (!allowSharing) {
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-            sharingViolation = errno == EAGAIN || errno == EACCES;
-            ok = false;
-        }
-    }
-    ::close(fd);
-    return ok;
-}
 
 char* DuplicateText(const char* text)
 {
@@ -78,83 +39,6 @@ int WriteNewItem(const char16_t* path, std::uint32_t flags, MD_MetadataItem* ite
 
 } // namespace
 
-namespace orquil::saving {
-
-IE_PlugIn* ChooseMetadataWriter(const std::u16string& path, std::uint32_t* formatCode)
-{
-    if (formatCode != nullptr)
-        *formatCode = kNoFormatId;
-    std::u16string extension = ExtensionOf(path);
-    if (extension.empty())
-        return nullptr;
-    PlugInManager& manager = ThePlugInManager();
-    if (orquil::text::ToLower(extension).find(u"tif") != std::u16string::npos) {
-        // A Canon RAW file with a TIFF extension is written by the RAW writer.
-        if (ID_PlugIn* raw = manager.FindDecoderByFormatId(kCR2FormatCode)) {
-            ImageOpenRecord record{};
-            record.name = path.c_str();
-            PlugInHandle handle = nullptr;
-            if (raw->OpenImage(record, &handle) == 0) {
-                raw->CloseImage(handle);
-                extension = u"cr2";
-            }
-        }
-    }
-    int index = -1;
-    IE_PlugIn* encoder = manager.FindEncoderForExtension(extension, &index);
-    if (encoder == nullptr || encoder->GetInfo() == nullptr || index < 0 ||
-        static_cast<std::size_t>(index) >= encoder->GetInfo()->Count())
-        return nullptr;
-    if (formatCode != nullptr)
-        *formatCode = encoder->GetInfo()->At(static_cast<std::size_t>(index)).formatId;
-    return encoder;
-}
-
-bool EncoderTakesKind(IE_PlugIn* encoder, std::uint32_t formatCode, const GUID& kind, bool nativeOnly)
-{
-    if (encoder == nullptr)
-        return false;
-    std::int32_t count = 0;
-    const GUID* kinds = nullptr;
-    const std::int32_t result = nativeOnly ? encoder->GetNativelySupportedMetadata(formatCode, &count, &kinds)
-                                           : encoder->GetSupportedMetadata(formatCode, &count, &kinds);
-    if (result != 0 || kinds == nullptr || count <= 0)
-        return false;
-    for (std::int32_t i = 0; i < count && i < 64; ++i) {
-        if (SameKind(kinds[i], kind))
-            return true;
-    }
-    return false;
-}
-
-bool CanOpenForWriting(const std::u16string& path, bool allowSharing, bool retry)
-{
-    bool violation = false;
-    for (int attempt = 0;; ++attempt) {
-        if (TryOpenForWriting(path, allowSharing, violation))
-            return true;
-        if (!retry || !violation || attempt == 2)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-}
-
-NativeMetadataKinds QueryNativeMetadataKinds(const std::u16string& targetPath)
-{
-    NativeMetadataKinds kinds;
-    std::uint32_t formatCode = kNoFormatId;
-    IE_PlugIn* encoder = ChooseMetadataWriter(targetPath, &formatCode);
-    if (encoder == nullptr)
-        return kinds;
-    kinds.rawOrDngTarget = IsRawDecoderPlugIn(encoder) || IsDNGEncoderPlugIn(encoder);
-    kinds.exif = EncoderTakesKind(encoder, formatCode, MetadataKind::Exif, true);
-    kinds.iptc = EncoderTakesKind(encoder, formatCode, MetadataKind::Iptc, true);
-    kinds.xmp = EncoderTakesKind(encoder, formatCode, MetadataKind::XmpPacket, true);
-    return kinds;
-}
-
-} // namespace orquil::saving
-
 int WriteFileMetadataMerged(const char16_t* path, std::uint32_t flags, MD_MetadataList* newItems,
                             PlugInProgressCallback progress, void* progressData, MD_MetadataList* fileList)
 {
@@ -162,7 +46,7 @@ int WriteFileMetadataMerged(const char16_t* path, std::uint32_t flags, MD_Metada
         return -7;
     const std::u16string file(path);
     std::uint32_t formatCode = kNoFormatId;
-    IE_PlugIn* writer = ChooseMetadataWriter(file, &formatCode);
+    IE_PlugIn* writer = FindEncoderForFile(path, &formatCode);
     if (writer == nullptr)
         return -3;
     const std::int32_t count = newItems->GetCount();
@@ -170,7 +54,7 @@ int WriteFileMetadataMerged(const char16_t* path, std::uint32_t flags, MD_Metada
         MD_MetadataItem* item = newItems->GetItem(i);
         if (item == nullptr)
             continue;
-        const bool taken = EncoderTakesKind(writer, formatCode, item->GetKind(), false);
+        const bool taken = EncoderSupportsMetadataKind(writer, formatCode, item->GetKind());
         item->Release();
         if (!taken)
             return -5;
@@ -179,9 +63,9 @@ int WriteFileMetadataMerged(const char16_t* path, std::uint32_t flags, MD_Metada
         return -1;
     if (IsRawDecoderPlugIn(writer)) {
         const std::u16string sidecar = GetSidecarPath(file, true);
-        if (PathExists(sidecar) && !CanOpenForWriting(sidecar, false, false))
+        if (PathExists(sidecar) && !CanOpenFileForWriting(sidecar.c_str(), 1))
             return -2;
-    } else if (!CanOpenForWriting(file, IsDNGEncoderPlugIn(writer), false)) {
+    } else if (!CanOpenFileForWriting(path, 1)) {
         return -2;
     }
     for (std::int32_t i = 0; i < count; ++i) {
@@ -231,14 +115,8 @@ int WriteFileMetadataItem(const char16_t* path, std::uint32_t flags, MD_Metadata
 
 int CanWriteMetadataKind(const char16_t* path, const GUID& kind)
 {
-    if (path == nullptr)
-        return 0;
-    const std::u16string file(path);
-    std::uint32_t formatCode = kNoFormatId;
-    IE_PlugIn* writer = ChooseMetadataWriter(file, &formatCode);
-    if (writer == nullptr || !EncoderTakesKind(writer, formatCode, kind, false))
-        return 0;
-    return CanOpenForWriting(file, IsDNGEncoderPlugIn(writer), true) ? 1 : 0;
+    std::int32_t takes = 0;
+    return QueryEncoderMetadataSupport(path, &kind, 1, &takes, false, true, nullptr) == 1 && takes == 1 ? 1 : 0;
 }
 
 int WriteStringMetadata(const char16_t* path, std::uint32_t flags, const char16_t* text,

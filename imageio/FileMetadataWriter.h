@@ -51,26 +51,3 @@ int CanWriteFileContentMetadata(const char16_t* path);
 
 /// A copy of an IPTC or program-field chain (malloc'ed like every chain); null for an empty chain.
 IptcMetadataItem* CopyIptcChain(const IptcMetadataItem* chain);
-
-namespace orquil::saving {
-
-/// The writer of a file's metadata: the encoder of its extension; for a TIFF-like extension, the
-/// "cr2" writer when the CR2 decoder opens the file. Null when there is none.
-IE_PlugIn* ChooseMetadataWriter(const std::u16string& path, std::uint32_t* formatCode);
-/// The encoder takes the kind for the format (only natively written kinds with nativeOnly).
-bool EncoderTakesKind(IE_PlugIn* encoder, std::uint32_t formatCode, const GUID& kind, bool nativeOnly);
-/// The file opens for writing; without sharing, another open of the program holding a lock on it
-/// refuses it. Retries twice, 100 ms apart, when asked.
-bool CanOpenForWriting(const std::u16string& path, bool allowSharing, bool retry);
-
-struct NativeMetadataKinds {
-    bool exif = false;
-    bool iptc = false;
-    bool xmp = false;
-    /// The encoder is the DNG encoder's or the RAW decoder's library.
-    bool rawOrDngTarget = false;
-};
-/// Which of EXIF, IPTC and the XMP packet the encoder of targetPath writes natively.
-NativeMetadataKinds QueryNativeMetadataKinds(const std::u16string& targetPath);
-
-} // namespace orquil::saving

@@ -3,6 +3,7 @@
 #include "core/RegistrySettings.h"
 #include "imageio/COriginalsController.h"
 #include "imageio/EncodeParams.h"
+#include "imageio/EncoderMetadataSupport.h"
 #include "imageio/FileMetadataWriter.h"
 #include "imageio/ImageEncoder.h"
 #include "imageio/SaverPaths.h"
@@ -191,7 +192,7 @@ bool SaveAsJob::CheckFormat()
         IE_PlugIn* sourceEncoder = ThePlugInManager().FindEncoderByFormatId(r.sourceFormatCode);
         if (sourceEncoder != nullptr && !IsRawSourceEncoder(sourceEncoder))
             sourceTakesProfile =
-                EncoderTakesKind(sourceEncoder, r.sourceFormatCode, MetadataKind::ColourProfile, false);
+                EncoderSupportsMetadataKind(sourceEncoder, r.sourceFormatCode, MetadataKind::ColourProfile);
     }
     if (m_hasProfile && sourceTakesProfile && !m_formatTakesProfile && r.warnColorProfileLoss &&
         ShowText(r.ownerWindow, kTextProfileLoss, kCaptionSaveAs, MB_OKCANCEL) != IDOK)
@@ -306,10 +307,11 @@ bool SaveAsJob::WriteFile()
                       MetadataKind::PageText, MetadataKind::ImageResolution})
                     metadata->RemoveKind(kind);
             } else {
-                const NativeMetadataKinds sourceNative = QueryNativeMetadataKinds(r.sourcePath);
-                const bool sourceWithoutNative = !r.sourcePath.empty() && !sourceNative.exif && !sourceNative.iptc;
+                std::int32_t sourceRawOrDng = 0;
+                const bool sourceWithoutNative =
+                    !r.sourcePath.empty() && IsMetadataUnsupportedNatively(r.sourcePath.c_str(), &sourceRawOrDng);
                 MergeEncoderMetadata(sourceWithoutNative, metadata, r.exifOverride, nullptr, nullptr, r.targetPath,
-                                     sourceNative.rawOrDngTarget || IsRawSource(r.sourcePath));
+                                     sourceRawOrDng != 0);
             }
         }
         EncodeImageRecord record{};
@@ -397,7 +399,7 @@ const IEP_FormatInfo* SaveAsFormatEntry(const SaveAsRequest& request)
 bool SaveAsFormatTakesKind(const SaveAsRequest& request, const GUID& kind)
 {
     IE_PlugIn* encoder = ThePlugInManager().FindEncoderByFormatId(request.formatCode);
-    return EncoderTakesKind(encoder, request.formatCode, kind, false);
+    return EncoderSupportsMetadataKind(encoder, request.formatCode, kind);
 }
 
 bool SaveAsSelectExtension(SaveAsRequest& request, const std::u16string& extension)
