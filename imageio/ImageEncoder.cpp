@@ -1,6 +1,7 @@
 #include "imageio/ImageEncoder.h"
 
 #include "core/ReplaceFileSafely.h"
+#include "imageio/COriginalsController.h"
 #include "imageio/DecodeHelpers.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -10,11 +11,6 @@
 #include "plugins/PlugInManager.h"
 
 #include "platform/base/Text.h"
-
-#if __has_include("imageio/COriginalsController.h")
-#include "imageio/COriginalsController.h"
-#define ORQUIL_HAS_ORIGINALS 1
-#endif
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -443,25 +439,17 @@ int ImageEncoder::Finish(PlugInProgressCallback progress, void* progressData, in
     const std::string temp = Native(m_tempName);
     const std::string creationTime = m_isNewFile ? std::string() : ReadCreationTime(target);
     const std::u16string settings = developSettings != nullptr ? developSettings : u"";
-#ifdef ORQUIL_HAS_ORIGINALS
     if (originals != nullptr && !m_isNewFile &&
         !originals->BeforeReplace(m_fileName, force, discardOriginal, keepOriginal || !settings.empty()))
         return -8;
-#else
-    (void)originals, (void)force, (void)discardOriginal;
-#endif
     SetFileMode(temp, target);
     if (!ReplaceFileSafely(m_fileName, m_tempName)) {
         RemoveTempFile();
         ClearNames();
         return -8;
     }
-#ifdef ORQUIL_HAS_ORIGINALS
     if (originals != nullptr && !m_isNewFile)
         originals->AfterReplace(m_fileName, keepOriginal, settings);
-#else
-    (void)keepOriginal;
-#endif
     WriteCreationTime(target, creationTime);
     ClearNames();
     return 0;
