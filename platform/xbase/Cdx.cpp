@@ -99,6 +99,12 @@ void CdxFile::Close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    ForgetTree();
+}
+
+// Drops every node, unwritten change and tag held for the file.
+void CdxFile::ForgetTree()
+{
     m_cache.clear();
     m_dirty.clear();
     m_dirtyRoots.clear();
@@ -823,57 +829,50 @@ int CdxFile::LowerBound(CdxTag& tag, std::string_view key, std::uint32_t recno, 
         return rc;
     Node* leaf = m_descent.back().first;
     std::size_t idx = std::size_t(m_descent.back().second);
+    if ((rc = SettleRight(tag, leaf, idx, cursor)) <= 0)
+        return rc;
+    Place(cursor, *leaf, idx);
+    cursor.generation = m_generation;
+    return 0;
+}
+
+// From entry idx of node (which may be past its end) on to the first entry there is, crossing to
+// the right siblings. Returns 1 there, 0 with the cursor cleared when none is left, or an e4 code.
+int CdxFile::SettleRight(CdxTag& tag, Node*& node, std::size_t& idx, CdxCursor& cursor)
+{
     int guard = 0;
-    while (idx >= leaf->size()) {
-        if (leaf->right == kNone || ++guard > kMaxDepth * 4) {
+    while (idx >= node->size()) {
+        if (node->right == kNone || ++guard > kMaxDepth * 4) {
             cursor.index = -1;
             return 0;
         }
-        if ((rc = Load(tag, leaf->right, leaf)) < 0)
+        if (int rc = Load(tag, node->right, node); rc < 0)
             return rc;
         idx = 0;
     }
-    cursor.leaf = leaf->offset;
+    return 1;
+}
+
+void CdxFile::Place(CdxCursor& cursor, const Node& leaf, std::size_t idx)
+{
+    cursor.leaf = leaf.offset;
     cursor.index = int(idx);
-    cursor.generation = m_generation;
-    cursor.key.assign(leaf->key(idx));
-    cursor.recno = leaf->recnos[idx];
-    return 0;
+    cursor.key.assign(leaf.key(idx));
+    cursor.recno = leaf.recnos[idx];
 }
 
 int CdxFile::First(CdxTag& tag, CdxCursor& cursor)
 {
-    std::uint32_t offset = tag.root;
-    for (int depth = 0; depth < kMaxDepth; ++depth) {
-        Node* node = nullptr;
-        int rc = Load(tag, offset, node);
-        if (rc < 0)
-            return rc;
-        if (node->leaf()) {
-            int guard = 0;
-            while (node->size() == 0) {
-                if (node->right == kNone || ++guard > kMaxDepth * 4) {
-                    cursor.index = -1;
-                    return 0;
-                }
-                if ((rc = Load(tag, node->right, node)) < 0)
-                    return rc;
-            }
-            cursor.leaf = node->offset;
-            cursor.index = 0;
-            cursor.generation = m_generation;
-            cursor.key.assign(node->key(0));
-            cursor.recno = node->recnos[0];
-            return 0;
-        }
-        if (node->size() == 0)
-            return e4index;
-        offset = node->children.front();
-    }
-    return e4index;
+    return Edge(tag, cursor, false);
 }
 
 int CdxFile::Last(CdxTag& tag, CdxCursor& cursor)
+{
+    return Edge(tag, cursor, true);
+}
+
+// Down the first (or last) child of each level to the leaf; empty leaves are passed by.
+int CdxFile::Edge(CdxTag& tag, CdxCursor& cursor, bool last)
 {
     std::uint32_t offset = tag.root;
     for (int depth = 0; depth < kMaxDepth; ++depth) {
@@ -884,23 +883,21 @@ int CdxFile::Last(CdxTag& tag, CdxCursor& cursor)
         if (node->leaf()) {
             int guard = 0;
             while (node->size() == 0) {
-                if (node->left == kNone || ++guard > kMaxDepth * 4) {
+                std::uint32_t next = last ? node->left : node->right;
+                if (next == kNone || ++guard > kMaxDepth * 4) {
                     cursor.index = -1;
                     return 0;
                 }
-                if ((rc = Load(tag, node->left, node)) < 0)
+                if ((rc = Load(tag, next, node)) < 0)
                     return rc;
             }
-            cursor.leaf = node->offset;
-            cursor.index = int(node->size() - 1);
+            Place(cursor, *node, last ? node->size() - 1 : 0);
             cursor.generation = m_generation;
-            cursor.key.assign(node->key(node->size() - 1));
-            cursor.recno = node->recnos.back();
             return 0;
         }
         if (node->size() == 0)
             return e4index;
-        offset = node->children.back();
+        offset = last ? node->children.back() : node->children.front();
     }
     return e4index;
 }
@@ -934,20 +931,9 @@ int CdxFile::Next(CdxTag& tag, CdxCursor& cursor)
     if ((rc = Load(tag, cursor.leaf, node)) < 0)
         return rc;
     std::size_t idx = std::size_t(cursor.index) + 1;
-    int guard = 0;
-    while (idx >= node->size()) {
-        if (node->right == kNone || ++guard > kMaxDepth * 4) {
-            cursor.index = -1;
-            return 0;
-        }
-        if ((rc = Load(tag, node->right, node)) < 0)
-            return rc;
-        idx = 0;
-    }
-    cursor.leaf = node->offset;
-    cursor.index = int(idx);
-    cursor.key.assign(node->key(idx));
-    cursor.recno = node->recnos[idx];
+    if ((rc = SettleRight(tag, node, idx, cursor)) <= 0)
+        return rc;
+    Place(cursor, *node, idx);
     return 0;
 }
 
@@ -975,10 +961,7 @@ int CdxFile::Prev(CdxTag& tag, CdxCursor& cursor)
             return rc;
         idx = long(node->size()) - 1;
     }
-    cursor.leaf = node->offset;
-    cursor.index = int(idx);
-    cursor.key.assign(node->key(std::size_t(idx)));
-    cursor.recno = node->recnos[std::size_t(idx)];
+    Place(cursor, *node, std::size_t(idx));
     return 0;
 }
 
@@ -1194,13 +1177,7 @@ int CdxFile::WriteImage(const std::vector<std::uint8_t>& image)
     head[16] = 0;
     if (WritePage(16, head.data() + 16, 1) < 0)
         return e4write;
-    m_cache.clear();
-    m_dirty.clear();
-    m_dirtyRoots.clear();
-    m_freedPages.clear();
-    m_freeListDirty = false;
-    m_lostChanges = false;
-    m_tags.clear();
+    ForgetTree();
     m_master.keyLength = 0;
     ++m_generation;
     int rc = Refresh();

@@ -108,6 +108,8 @@ public:
     int Compare(const CdxTag& tag, std::string_view a, std::string_view b) const;
 
 private:
+    int Edge(CdxTag& tag, CdxCursor& cursor, bool last);
+    void ForgetTree();
     struct Node {
         std::uint32_t offset = 0;
         std::uint16_t attr = 0;
@@ -129,6 +131,8 @@ private:
     using NodePath = std::vector<std::pair<Node*, int>>;
 
     int Load(const CdxTag& tag, std::uint32_t offset, Node*& node);
+    int SettleRight(CdxTag& tag, Node*& node, std::size_t& idx, CdxCursor& cursor);
+    static void Place(CdxCursor& cursor, const Node& leaf, std::size_t idx);
     int Store(const CdxTag& tag, Node& node);
     int Allocate(std::uint32_t& offset);
     int FreePage(std::uint32_t offset);

@@ -287,9 +287,11 @@ private:
     int InstallIndexImage(const std::vector<std::uint8_t>& image);
     int RecordSource(long recno, std::string& out);
     int RebuildIndex();
+    void SetDeletedMark(char mark); // '*' deleted, blank live
     int RewriteRecords(const std::function<bool(long, const std::string&)>& keep, bool compactMemos);
-    /// Whole-table operations (rebuilding the index, rewriting the files) hold the table lock, taken
-    /// here unless the table is owned already, and the update lock. Returns 0, r4locked or an e4 code.
+    /// Whole-table operations (rebuilding the index, rewriting the files) first write what is buffered,
+    /// then hold the table lock, taken here unless the table is owned already, and the update lock.
+    /// Returns 0, r4locked or an e4 code.
     int BeginTableOperation(bool& tookLock);
     void EndTableOperation(bool tookLock);
     int CopyTo(Data4& target);

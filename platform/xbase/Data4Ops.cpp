@@ -37,15 +37,6 @@ bool ValidTagName(std::string_view name)
     return true;
 }
 
-std::string UpperName(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 32);
-    return out;
-}
-
 } // namespace
 
 // Reads every record through source, evaluates each tag and returns its sorted entries.
@@ -64,7 +55,7 @@ int Data4::CollectEntries(const std::vector<Tag4Info>& infos, long count,
     std::vector<std::string> names;
     for (std::size_t i = 0; i < infos.size(); ++i) {
         const Tag4Info& info = infos[i];
-        std::string name = UpperName(info.name);
+        std::string name = UpperAscii(info.name);
         if (!ValidTagName(name) || std::find(names.begin(), names.end(), name) != names.end())
             return m_code.Error(e4tagName, 0, im.cdxPath.string(), info.name);
         names.push_back(name);
@@ -193,8 +184,11 @@ int Data4::BeginTableOperation(bool& tookLock)
 {
     Impl& im = *m_impl;
     tookLock = false;
+    int rc = Flush();
+    if (rc < 0)
+        return rc;
     if (!Owned()) {
-        int rc = DoLock(-1, false);
+        rc = DoLock(-1, false);
         if (rc != 0)
             return rc;
         tookLock = true;
@@ -226,11 +220,9 @@ int Data4::Reindex()
         return 0;
     if (im.readOnly)
         return m_code.Error(e4write, 0, im.cdxPath.string(), "read-only");
-    int rc = Flush();
-    if (rc < 0)
-        return rc;
     bool tookLock = false;
-    if ((rc = BeginTableOperation(tookLock)) != 0)
+    int rc = BeginTableOperation(tookLock);
+    if (rc != 0)
         return rc;
     rc = RefreshHeader(true);
     if (rc >= 0)
@@ -250,11 +242,9 @@ int Data4::IndexCreate(const std::vector<Tag4Info>& tags)
     std::error_code ec;
     if (m_code.safety && std::filesystem::exists(im.cdxPath, ec))
         return m_code.errCreate ? m_code.Error(e4create, EEXIST, im.cdxPath.string(), "file exists") : r4noCreate;
-    int rc = Flush();
-    if (rc < 0)
-        return rc;
     bool tookLock = false;
-    if ((rc = BeginTableOperation(tookLock)) != 0)
+    int rc = BeginTableOperation(tookLock);
+    if (rc != 0)
         return rc;
     rc = RefreshHeader(true);
     std::vector<detail::CdxBuildTag> build;
@@ -279,11 +269,9 @@ int Data4::RewriteRecords(const std::function<bool(long, const std::string&)>& k
     Impl& im = *m_impl;
     if (im.readOnly)
         return m_code.Error(e4write, 0, im.path.string(), "read-only");
-    int rc = Flush();
-    if (rc < 0)
-        return rc;
     bool tookLock = false;
-    if ((rc = BeginTableOperation(tookLock)) != 0)
+    int rc = BeginTableOperation(tookLock);
+    if (rc != 0)
         return rc;
     std::vector<std::string> records;
     rc = RefreshHeader(true);

@@ -38,15 +38,6 @@ using detail::WriteWholeFile;
 constexpr long kMaxRecords = 0x3FFFFFFD;
 constexpr char kJournalMagic[4] = {'O', 'X', 'J', '1'};
 
-std::string UpperName(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 32);
-    return out;
-}
-
 int FixedWidth(char type)
 {
     switch (type) {
@@ -177,7 +168,7 @@ bool Data4::Deleted() const
 
 int Data4::FieldNumber(std::string_view name) const
 {
-    std::string upper = UpperName(name);
+    std::string upper = UpperAscii(name);
     while (!upper.empty() && upper.back() == ' ')
         upper.pop_back();
     for (std::size_t i = 0; i < m_impl->fields.size(); ++i)
@@ -213,7 +204,7 @@ std::vector<Tag4Info> Data4::TagInfo() const
 
 Tag4* Data4::Tag(std::string_view name)
 {
-    std::string upper = UpperName(name);
+    std::string upper = UpperAscii(name);
     while (!upper.empty() && upper.back() == ' ')
         upper.pop_back();
     for (auto& t : m_impl->tags)
@@ -422,7 +413,7 @@ int Data4::ReadStructure()
         std::memcpy(&d, im.descriptors.data() + pos, 32);
         FieldDef f;
         f.name.assign(d.name, strnlen(d.name, 11));
-        f.name = UpperName(f.name);
+        f.name = UpperAscii(f.name);
         while (!f.name.empty() && f.name.back() == ' ')
             f.name.pop_back();
         f.storedType = d.type;
@@ -618,11 +609,7 @@ int Data4::Close()
     Impl& im = *m_impl;
     if (im.fd < 0)
         return 0;
-    int rc = FlushRecord();
-    int rc2 = FlushBuffers();
-    if (rc >= 0)
-        rc = rc2;
-    Unlock();
+    int rc = Unlock(); // writes the current record and what is buffered
     m_code.Unregister(this);
     im.tags.clear();
     m_selected = nullptr;
@@ -741,20 +728,20 @@ void Data4::Blank()
 
 void Data4::Delete()
 {
-    if (!IsOpen() || m_recno < 1 || m_eof)
-        return;
-    if (m_impl->record[0] != '*') {
-        m_impl->record[0] = '*';
-        m_changed = true;
-    }
+    SetDeletedMark('*');
 }
 
 void Data4::Recall()
 {
+    SetDeletedMark(' ');
+}
+
+void Data4::SetDeletedMark(char mark)
+{
     if (!IsOpen() || m_recno < 1 || m_eof)
         return;
-    if (m_impl->record[0] != ' ') {
-        m_impl->record[0] = ' ';
+    if (m_impl->record[0] != mark) {
+        m_impl->record[0] = mark;
         m_changed = true;
     }
 }
@@ -1692,7 +1679,7 @@ int Data4::Create(const std::filesystem::path& pathIn, const std::vector<Field4I
     std::vector<std::string> names;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const Field4Info& f = fields[i];
-        std::string name = UpperName(f.name);
+        std::string name = UpperAscii(f.name);
         if (!ValidName(name) || std::find(names.begin(), names.end(), name) != names.end())
             return m_code.Error(e4fieldName, 0, path.string(), f.name);
         names.push_back(name);

@@ -12,9 +12,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace orquil::xbase {
+
+using format::UpperAscii;
 
 std::string NumericKey(double value)
 {
@@ -125,15 +128,6 @@ const FnSpec kFunctions[] = {
     {"AT", Fn::At, 2, 2},           {"ABS", Fn::Abs, 1, 1},           {"INT", Fn::Int, 1, 1},
     {"ROUND", Fn::Round, 2, 2},     {"MAX", Fn::Max, 2, 2},           {"MIN", Fn::Min, 2, 2},
 };
-
-std::string UpperAscii(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 32);
-    return out;
-}
 
 bool IsAscii(std::string_view s)
 {
@@ -372,29 +366,23 @@ private:
         return e4unrecOperator;
     }
 
-    int ParseOr(std::unique_ptr<Node>& out)
+    // One level of left-associative binary operators: operand (op operand)...
+    int ParseLevel(std::unique_ptr<Node>& out, int (Parser::*operand)(std::unique_ptr<Node>&),
+                   std::initializer_list<Tok> ops)
     {
-        int rc = ParseAnd(out);
-        while (rc >= 0 && m_tok.kind == Tok::Or) {
+        int rc = (this->*operand)(out);
+        while (rc >= 0 && std::find(ops.begin(), ops.end(), m_tok.kind) != ops.end()) {
+            Tok k = m_tok.kind;
             std::unique_ptr<Node> rhs;
-            if ((rc = Next()) < 0 || (rc = ParseAnd(rhs)) < 0)
+            if ((rc = Next()) < 0 || (rc = (this->*operand)(rhs)) < 0)
                 return rc;
-            rc = MakeOp(Tok::Or, out, rhs);
+            rc = MakeOp(k, out, rhs);
         }
         return rc;
     }
 
-    int ParseAnd(std::unique_ptr<Node>& out)
-    {
-        int rc = ParseNot(out);
-        while (rc >= 0 && m_tok.kind == Tok::And) {
-            std::unique_ptr<Node> rhs;
-            if ((rc = Next()) < 0 || (rc = ParseNot(rhs)) < 0)
-                return rc;
-            rc = MakeOp(Tok::And, out, rhs);
-        }
-        return rc;
-    }
+    int ParseOr(std::unique_ptr<Node>& out) { return ParseLevel(out, &Parser::ParseAnd, {Tok::Or}); }
+    int ParseAnd(std::unique_ptr<Node>& out) { return ParseLevel(out, &Parser::ParseNot, {Tok::And}); }
 
     int ParseNot(std::unique_ptr<Node>& out)
     {
@@ -432,43 +420,12 @@ private:
         return 0;
     }
 
-    int ParseAdd(std::unique_ptr<Node>& out)
-    {
-        int rc = ParseMul(out);
-        while (rc >= 0 && (m_tok.kind == Tok::Plus || m_tok.kind == Tok::Minus)) {
-            Tok k = m_tok.kind;
-            std::unique_ptr<Node> rhs;
-            if ((rc = Next()) < 0 || (rc = ParseMul(rhs)) < 0)
-                return rc;
-            rc = MakeOp(k, out, rhs);
-        }
-        return rc;
-    }
-
+    int ParseAdd(std::unique_ptr<Node>& out) { return ParseLevel(out, &Parser::ParseMul, {Tok::Plus, Tok::Minus}); }
     int ParseMul(std::unique_ptr<Node>& out)
     {
-        int rc = ParsePower(out);
-        while (rc >= 0 && (m_tok.kind == Tok::Star || m_tok.kind == Tok::Slash || m_tok.kind == Tok::Percent)) {
-            Tok k = m_tok.kind;
-            std::unique_ptr<Node> rhs;
-            if ((rc = Next()) < 0 || (rc = ParsePower(rhs)) < 0)
-                return rc;
-            rc = MakeOp(k, out, rhs);
-        }
-        return rc;
+        return ParseLevel(out, &Parser::ParsePower, {Tok::Star, Tok::Slash, Tok::Percent});
     }
-
-    int ParsePower(std::unique_ptr<Node>& out)
-    {
-        int rc = ParseUnary(out);
-        while (rc >= 0 && m_tok.kind == Tok::Power) {
-            std::unique_ptr<Node> rhs;
-            if ((rc = Next()) < 0 || (rc = ParseUnary(rhs)) < 0)
-                return rc;
-            rc = MakeOp(Tok::Power, out, rhs);
-        }
-        return rc;
-    }
+    int ParsePower(std::unique_ptr<Node>& out) { return ParseLevel(out, &Parser::ParseUnary, {Tok::Power}); }
 
     int ParseUnary(std::unique_ptr<Node>& out)
     {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace orquil::xbase::format {
 
@@ -32,6 +34,16 @@ struct DbfHeader {
     std::uint8_t codePage;
     std::uint8_t reserved2[2];
 };
+
+// Field, tag and alias names are stored and compared in ASCII upper case.
+inline std::string UpperAscii(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 32);
+    return out;
+}
 
 // Field descriptor flags (byte 18).
 inline constexpr std::uint8_t kFieldSystem = 0x01;

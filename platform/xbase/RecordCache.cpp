@@ -68,18 +68,24 @@ bool RecordCache::Load(std::uint32_t block, Block& b, std::uint32_t last)
     return got >= 0;
 }
 
-bool RecordCache::Read(std::uint32_t recno, std::uint32_t count, char* out)
+std::unordered_map<std::uint32_t, RecordCache::Block>::iterator RecordCache::Hold(std::uint32_t block)
 {
-    if (recno < 1 || recno > count)
-        return false;
-    std::uint32_t block = BlockOf(recno);
-    std::uint32_t at = recno - FirstOf(block);
     auto it = m_blocks.find(block);
     if (it == m_blocks.end()) {
         MakeRoom();
         it = m_blocks.emplace(block, Block{}).first;
         it->second.bytes.reserve(std::size_t(m_perBlock) * m_recordLength);
     }
+    return it;
+}
+
+bool RecordCache::Read(std::uint32_t recno, std::uint32_t count, char* out)
+{
+    if (recno < 1 || recno > count)
+        return false;
+    std::uint32_t block = BlockOf(recno);
+    std::uint32_t at = recno - FirstOf(block);
+    auto it = Hold(block);
     Block& b = it->second;
     if (at >= b.valid) {
         std::uint32_t last = std::min(count, FirstOf(block) + m_perBlock - 1);
@@ -116,12 +122,7 @@ bool RecordCache::PutDirty(std::uint32_t recno, const char* bytes)
         return false;
     std::uint32_t block = BlockOf(recno);
     std::uint32_t at = recno - FirstOf(block);
-    auto it = m_blocks.find(block);
-    if (it == m_blocks.end()) {
-        MakeRoom();
-        it = m_blocks.emplace(block, Block{}).first;
-        it->second.bytes.reserve(std::size_t(m_perBlock) * m_recordLength);
-    }
+    auto it = Hold(block);
     Block& b = it->second;
     if (at > b.valid && (!Load(block, b, recno - 1) || at > b.valid))
         return false;

@@ -46,6 +46,8 @@ private:
     /// Reads records from the block's end up to record last (inclusive) from the file.
     bool Load(std::uint32_t block, Block& b, std::uint32_t last);
     void MakeRoom();
+    /// The block, made empty (after making room) when not held yet.
+    std::unordered_map<std::uint32_t, Block>::iterator Hold(std::uint32_t block);
 
     int m_fd = -1;
     std::uint64_t m_headerLength = 0;
