@@ -1,12 +1,9 @@
 #include "imageio/SaverDocument.h"
 
-#include "imaging/CDIBFactory.h"
+#include "imageio/Image.h"
 #include "metadata/CMetadataList.h"
-#include "plugins/PlugInManager.h"
-#include "qxm/common/GlobalMemory.h"
-#include "qxm/common/ImagePlugInRecords.h"
 
-#include <cstring>
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -14,111 +11,70 @@ namespace {
 std::mutex g_factoryLock;
 SaverDocumentFactory g_factory;
 
-/// The stand-in: the file opened by the decoder plug-in that takes it, read page by page.
-class CPlugInSaverDocument final : public ISaverDocument {
+/// The image document behind the savers' view of a file.
+class CImageSaverDocument final : public ISaverDocument {
 public:
-    CPlugInSaverDocument(std::u16string path, ID_PlugIn* decoder, PlugInHandle handle)
-        : m_path(std::move(path)), m_decoder(decoder), m_handle(handle)
-    {
-        ImageInfoRecord info{};
-        if (m_decoder->GetImageInfo(m_handle, &info) == 0) {
-            m_formatCode = info.formatId;
-            m_pageCount = info.pageCount > 0 ? info.pageCount : 1;
-        }
-    }
-    ~CPlugInSaverDocument() override { m_decoder->CloseImage(m_handle); }
+    explicit CImageSaverDocument(const std::u16string& path) : m_path(path), m_image(path.c_str(), 0) {}
+
+    bool CanOpen() { return m_image.CanOpen(); }
 
     std::u16string GetName() override { return m_path; }
-    std::uint32_t GetFormatCode() override { return m_formatCode; }
-    int GetPageCount() override { return m_pageCount; }
-
+    std::uint32_t GetFormatCode() override
+    {
+        const std::uint32_t code = m_image.GetFormatCode();
+        return code != kNoFormatId ? code : 1;
+    }
+    int GetPageCount() override
+    {
+        if (m_image.GetFormatCode() == kNoFormatId)
+            return 0;
+        return std::max(m_image.GetPageCount(), 1);
+    }
     MD_MetadataList* GetPageMetadataList(int page) override
     {
-        if (page < 0 || page >= m_pageCount)
+        if (page < 0 || page >= GetPageCount())
             return nullptr;
-        CMetadataList* list = CMetadataList::Create();
-        if (m_decoder->GetMetadataList(m_handle, static_cast<std::uint32_t>(page), list) != 0) {
-            list->Release();
-            return nullptr;
-        }
-        return list;
+        return m_image.GetPageMetadataList(page);
     }
-
     CDIBPtr DecodePage(int page) override
     {
-        if (page < 0 || page >= m_pageCount)
+        if (page < 0 || page >= GetPageCount() || m_image.SetCurrentPage(page) != IMAGE_OK)
             return {};
-        PageDecodeInput input{};
-        input.pageIndex = page;
-        PageDecodeOutput output{};
-        if (m_decoder->PageDecode(m_handle, &input, &output) != 0 || output.packedDib == nullptr)
+        ImageDecodeRequest request;
+        request.paletteMode = 1;
+        request.rasteriseVectorPages = 1;
+        request.oversampleVectorPages = 1;
+        request.mode = 1;
+        request.noRefit = 1;
+        // The page as the decoder delivers it, at its own depth.
+        request.keepDecodedBuffer = 1;
+        if (!m_image.Decode(request))
             return {};
-        CDIBPtr dib = FromPackedDib(output.packedDib);
-        GlobalFree(output.packedDib);
+        CDIBPtr dib = m_image.GetPageBestDIB(page);
+        m_image.ReleasePages(false);
         return dib;
     }
-
-    std::u16string GetDevelopSettings() override { return {}; }
-    bool HasColorProfile() override
+    std::u16string GetDevelopSettings() override
     {
-        MD_MetadataList* list = GetPageMetadataList(0);
-        const bool has = list != nullptr && HasMetadataKind(list, MetadataKind::ColourProfile);
-        if (list != nullptr)
-            list->Release();
-        return has;
+        const char16_t* settings = m_image.GetDevelopSettings();
+        return settings != nullptr ? settings : u"";
     }
+    bool HasColorProfile() override { return m_image.HasColorProfile(); }
     int SaveColorProfile(const std::u16string& path) override
     {
-        ColorProfileRequest request{};
-        request.fileName = path.c_str();
-        return m_decoder->GetColorProfile(m_handle, request);
+        if (m_image.SaveColorProfile(path.c_str()))
+            return 0;
+        return m_image.GetLastResult() != IMAGE_OK ? m_image.GetLastResult() : -1;
     }
-    std::u16string GetOutputProfilePath() override { return {}; }
+    std::u16string GetOutputProfilePath() override
+    {
+        const char16_t* profile = m_image.GetOutputProfilePath();
+        return profile != nullptr ? profile : u"";
+    }
 
 private:
-    /// Copies a packed DIB block (header, colour table, rows) into a buffer of the factory.
-    static CDIBPtr FromPackedDib(HGLOBAL block)
-    {
-        const std::size_t size = GlobalSize(block);
-        const auto* bytes = static_cast<const BYTE*>(GlobalLock(block));
-        if (bytes == nullptr || size < sizeof(BITMAPINFOHEADER)) {
-            GlobalUnlock(block);
-            return {};
-        }
-        BITMAPINFOHEADER header;
-        std::memcpy(&header, bytes, sizeof header);
-        const std::size_t colors = static_cast<std::size_t>(GetNumColorsOfHeader(&header));
-        const std::size_t headerSize = header.biSize + colors * sizeof(RGBQUAD);
-        const std::size_t stride = ((static_cast<std::size_t>(header.biWidth) * header.biBitCount + 31) / 32) * 4;
-        const std::size_t height = header.biHeight < 0 ? -static_cast<std::size_t>(header.biHeight)
-                                                       : static_cast<std::size_t>(header.biHeight);
-        if (header.biWidth <= 0 || header.biSize < sizeof header || headerSize > size ||
-            stride * height > size - headerSize) {
-            GlobalUnlock(block);
-            return {};
-        }
-        auto* headerBlock = new BYTE[sizeof header + colors * sizeof(RGBQUAD)];
-        std::memcpy(headerBlock, &header, sizeof header);
-        reinterpret_cast<BITMAPINFOHEADER*>(headerBlock)->biSize = sizeof header;
-        std::memcpy(headerBlock + sizeof header, bytes + header.biSize, colors * sizeof(RGBQUAD));
-        auto* bits = new BYTE[stride * height];
-        std::memcpy(bits, bytes + headerSize, stride * height);
-        GlobalUnlock(block);
-        CDIBFactory::CreateInstance();
-        const CDIBFactoryRef factory = CDIBFactory::Acquire();
-        if (!factory) {
-            delete[] headerBlock;
-            delete[] bits;
-            return {};
-        }
-        return factory->GetDIBFromHeaderAndBits(headerBlock, bits);
-    }
-
     std::u16string m_path;
-    ID_PlugIn* m_decoder;
-    PlugInHandle m_handle;
-    std::uint32_t m_formatCode = 1;
-    int m_pageCount = 0;
+    Image m_image;
 };
 
 } // namespace
@@ -138,16 +94,13 @@ std::unique_ptr<ISaverDocument> OpenSaverDocument(const std::u16string& path)
     }
     if (factory)
         return factory(path);
-    return OpenPlugInSaverDocument(path);
+    return OpenImageSaverDocument(path);
 }
 
-std::unique_ptr<ISaverDocument> OpenPlugInSaverDocument(const std::u16string& path)
+std::unique_ptr<ISaverDocument> OpenImageSaverDocument(const std::u16string& path)
 {
-    ImageOpenRecord record{};
-    record.name = path.c_str();
-    PlugInHandle handle = nullptr;
-    ID_PlugIn* decoder = ThePlugInManager().FindDecoderForFile(record, nullptr, &handle, true);
-    if (decoder == nullptr || handle == nullptr)
+    auto document = std::make_unique<CImageSaverDocument>(path);
+    if (!document->CanOpen())
         return nullptr;
-    return std::make_unique<CPlugInSaverDocument>(path, decoder, handle);
+    return document;
 }

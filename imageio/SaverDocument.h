@@ -1,7 +1,7 @@
 #pragma once
 // What the savers read of an image file: its pages, their metadata lists and pixels, its colour
-// profile and develop settings. The image document serves it; until a factory for the document is
-// installed, a small reader over the decoder plug-in stands in.
+// profile and develop settings. The image document serves it unless another factory is installed
+// (tests install their own documents).
 
 #include "imaging/CDIBPtr.h"
 #include "platform/base/WinTypes.h"
@@ -36,9 +36,9 @@ public:
 
 using SaverDocumentFactory = std::function<std::unique_ptr<ISaverDocument>(const std::u16string& path)>;
 
-/// Installs the factory of documents (null restores the stand-in).
+/// Installs the factory of documents (null restores the image document).
 void SetSaverDocumentFactory(SaverDocumentFactory factory);
-/// The stand-in document over the decoder plug-in that opens the file, or null.
-std::unique_ptr<ISaverDocument> OpenPlugInSaverDocument(const std::u16string& path);
-/// A document over the file (the installed factory's, else the stand-in), or null.
+/// The image document over the file, or null when no decoder opens it.
+std::unique_ptr<ISaverDocument> OpenImageSaverDocument(const std::u16string& path);
+/// A document over the file (the installed factory's, else the image document), or null.
 std::unique_ptr<ISaverDocument> OpenSaverDocument(const std::u16string& path);

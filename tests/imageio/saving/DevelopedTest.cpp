@@ -50,7 +50,7 @@ protected:
         SetSaverDocumentFactory([](const std::u16string& path) -> std::unique_ptr<ISaverDocument> {
             if (path.ends_with(u".CR2"))
                 return std::make_unique<FakeRawDocument>(path);
-            return OpenPlugInSaverDocument(path);
+            return OpenImageSaverDocument(path);
         });
     }
     void TearDown() override { SetSaverDocumentFactory(nullptr); }
@@ -79,7 +79,7 @@ TEST_F(DevelopedTest, RawFileGetsAnUprightJpegInTheDevelopedFolder)
         EXPECT_TRUE(HasHiddenMark(U16(m_dir.path() / "[Developed]")));
     }
 
-    std::unique_ptr<ISaverDocument> written = OpenPlugInSaverDocument(U16(developed));
+    std::unique_ptr<ISaverDocument> written = OpenImageSaverDocument(U16(developed));
     ASSERT_TRUE(written);
     MD_MetadataList* list = written->GetPageMetadataList(0);
     ASSERT_NE(list, nullptr);
