@@ -193,6 +193,30 @@ TEST(ZipPlugIn, ExtractsStepByStep)
     EXPECT_EQ(Zip().Close(handle), 0);
 }
 
+// Passwords that the archive's check bytes reject outright. A wrong traditional password passes
+// its one check byte by chance (1 in 256), so wrong answers are picked, not assumed.
+static std::vector<std::string> RejectedPasswords(const fs::path& zip, std::size_t count)
+{
+    std::vector<std::string> rejected;
+    int error = 0;
+    zip_t* archive = zip_open(zip.c_str(), ZIP_RDONLY, &error);
+    if (archive == nullptr)
+        return rejected;
+    for (int i = 0; rejected.size() < count && i < 10000; ++i) {
+        const std::string candidate = "wrong" + std::to_string(i);
+        zip_file_t* file = zip_fopen_index_encrypted(archive, 0, 0, candidate.c_str());
+        if (file != nullptr) {
+            zip_fclose(file);
+            continue;
+        }
+        if (zip_error_code_zip(zip_get_error(archive)) == ZIP_ER_WRONGPASSWD)
+            rejected.push_back(candidate);
+        zip_error_clear(archive);
+    }
+    zip_close(archive);
+    return rejected;
+}
+
 TEST(ZipPlugIn, PasswordsComeFromTheRecordOrTheCallBack)
 {
     for (const std::uint16_t method : {ZIP_EM_AES_256, ZIP_EM_TRAD_PKWARE}) {
@@ -200,10 +224,12 @@ TEST(ZipPlugIn, PasswordsComeFromTheRecordOrTheCallBack)
         ScopedTempDir folder;
         const fs::path zip = folder.path() / "secret.zip";
         MakeZip(zip, {{"secret.txt", "the secret text"}}, "open sesame", method);
+        const std::vector<std::string> wrong = RejectedPasswords(zip, 4);
+        ASSERT_EQ(wrong.size(), 4u);
 
         struct Case {
             const char* name;
-            const char* recordPassword;
+            std::string recordPassword;
             std::vector<std::string> answers;
             std::int32_t expected;
             std::vector<std::int32_t> flagsAsked;
@@ -211,16 +237,16 @@ TEST(ZipPlugIn, PasswordsComeFromTheRecordOrTheCallBack)
         const Case cases[] = {
             {"record password", "open sesame", {}, 0, {}},
             {"call-back", "", {"open sesame"}, 0, {AMP_PASSWORD_MEMBER}},
-            {"wrong record, then call-back", "wrong", {"open sesame"}, 0, {AMP_PASSWORD_MEMBER | AMP_PASSWORD_WRONG}},
+            {"wrong record, then call-back", wrong[0], {"open sesame"}, 0, {AMP_PASSWORD_MEMBER | AMP_PASSWORD_WRONG}},
             {"wrong, then right",
              "",
-             {"nope", "open sesame"},
+             {wrong[1], "open sesame"},
              0,
              {AMP_PASSWORD_MEMBER, AMP_PASSWORD_MEMBER | AMP_PASSWORD_WRONG}},
             {"no password given", "", {""}, AMP_ERROR_CANCELLED, {AMP_PASSWORD_MEMBER}},
             {"always wrong",
              "",
-             {"a", "b", "c", "d"},
+             {wrong[0], wrong[1], wrong[2], wrong[3]},
              AMP_ERROR_PASSWORD,
              {AMP_PASSWORD_MEMBER, AMP_PASSWORD_MEMBER | AMP_PASSWORD_WRONG, AMP_PASSWORD_MEMBER | AMP_PASSWORD_WRONG}},
         };
@@ -231,7 +257,7 @@ TEST(ZipPlugIn, PasswordsComeFromTheRecordOrTheCallBack)
             ASSERT_EQ(Zip().Open(zip, handle, &PasswordScript::Callback, reinterpret_cast<std::intptr_t>(&script)), 0);
             auto record = FindRecord(Zip().List(handle), "secret.txt").value();
             EXPECT_EQ(record.flags, AMP_FILE_ENCRYPTED);
-            std::strcpy(record.password, c.recordPassword);
+            std::strcpy(record.password, c.recordPassword.c_str());
             std::string bytes;
             EXPECT_EQ(Zip().ExtractToMemory(handle, record, bytes), c.expected);
             if (c.expected == 0) {
