@@ -4,6 +4,8 @@
 
 #include "qxm/ImageKit/ImageCodec.h"
 
+#include <vector>
+
 namespace orquil::qxm {
 
 class JpegDecoder final : public ImageDecoder {
@@ -37,5 +39,10 @@ private:
 };
 
 bool IsJpeg(std::span<const std::uint8_t> data);
+
+/// The file with its EXIF, XMP, IPTC, comment and (when given) ICC segments replaced; every other
+/// segment and the entropy-coded data are copied as they are.
+std::int32_t RewriteJpegMetadata(std::span<const std::uint8_t> file, const MetadataBlocks& blocks,
+                                 std::vector<std::uint8_t>& out);
 
 } // namespace orquil::qxm

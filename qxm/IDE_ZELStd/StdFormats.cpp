@@ -139,6 +139,15 @@ std::unique_ptr<ImageEncoder> CreateEncoderFor(std::uint32_t formatId)
     }
 }
 
+std::int32_t RewriteMetadataFor(std::uint32_t formatId, std::span<const std::uint8_t> file,
+                                const MetadataBlocks& blocks, std::vector<std::uint8_t>& out)
+{
+    switch (formatId) {
+    case kJpegFormat: return RewriteJpegMetadata(file, blocks, out);
+    default: return kCodecUnsupported;
+    }
+}
+
 bool IsEncoderFormat(std::uint32_t formatId)
 {
     return !ValidPixelFormats(formatId).empty();

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace orquil::qxm {
 
@@ -37,6 +38,12 @@ void FillEncoderInfo(PlugInInfo& info);
 std::unique_ptr<ImageDecoder> CreateDecoderFor(std::span<const std::uint8_t> bytes, std::uint32_t* formatId);
 std::unique_ptr<ImageEncoder> CreateEncoderFor(std::uint32_t formatId);
 bool IsEncoderFormat(std::uint32_t formatId);
+
+/// The file with its metadata replaced by the blocks and its image data left byte for byte as it
+/// was (the rules are those of MetadataBlocks). kCodecUnsupported for a format whose metadata
+/// cannot be replaced that way; out equal to the file when nothing changes.
+std::int32_t RewriteMetadataFor(std::uint32_t formatId, std::span<const std::uint8_t> file,
+                                const MetadataBlocks& blocks, std::vector<std::uint8_t>& out);
 
 std::span<const GUID> SupportedKinds(std::uint32_t formatId);
 std::span<const GUID> NativeKinds(std::uint32_t formatId);

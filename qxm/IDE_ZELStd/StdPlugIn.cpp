@@ -8,9 +8,12 @@
 #include "qxm/common/FileVersionNote.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <unistd.h>
+#include <vector>
 
 QXM_FILE_VERSION(7, 0, 0, 0)
 
@@ -106,6 +109,51 @@ std::int32_t WritePage(EncodeJob& job, const void* params, const EncodeImageReco
         progress->callback(progress->context, 1, 1) == 0)
         return kCodecCancelled;
     return result;
+}
+
+bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    std::uint8_t buffer[1 << 16];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    const bool ok = std::ferror(file) == 0;
+    std::fclose(file);
+    return ok;
+}
+
+// Replaces the metadata of an existing file; the new file takes the old one's place only once it
+// is whole, so a failure or a cancel leaves the file as it was.
+std::int32_t RewriteFileMetadata(const std::filesystem::path& path, MD_MetadataList* list, const ProgressPair* progress)
+{
+    if (::access(path.c_str(), F_OK) != 0)
+        return kCodecReadFailed;
+    // In place means the file's own permission counts, not only the folder's.
+    if (::access(path.c_str(), W_OK) != 0)
+        return kCodecNotWritable;
+    std::vector<std::uint8_t> file;
+    if (!ReadWholeFile(path, file))
+        return kCodecReadFailed;
+    std::uint32_t formatId = kNoFormatId;
+    if (CreateDecoderFor(file, &formatId) == nullptr)
+        return kCodecNotThisFormat;
+    std::vector<std::uint8_t> rewritten;
+    if (const std::int32_t result = RewriteMetadataFor(formatId, file, BlocksFromList(list), rewritten);
+        result != kCodecOk)
+        return result;
+    if (progress != nullptr && progress->callback != nullptr && progress->callback(progress->context, 1, 1) == 0)
+        return kCodecCancelled;
+    if (rewritten == file)
+        return kCodecOk;
+    SafeFileWriter writer;
+    if (!writer.Open(path) || !writer.KeepModeOf(path))
+        return kCodecNotWritable;
+    if (!writer.Write(rewritten.data(), rewritten.size()) || !writer.Commit())
+        return kCodecWriteFailed;
+    return kCodecOk;
 }
 
 } // namespace
@@ -395,6 +443,22 @@ QXM_EXPORT std::int32_t IEP_ImageEncodeW(const EncodeStartRecord* start, const v
         return result;
     }
     return IEP_ImageEncodeFinish(job, progress);
+}
+
+QXM_EXPORT std::int32_t IEP_SetMetadataListW(const char16_t* path, std::uint32_t, MD_MetadataList* list,
+                                             const ProgressPair* progress)
+{
+    if (path == nullptr || path[0] == 0 || list == nullptr)
+        return kCodecBadArgument;
+    return Guarded([&] { return RewriteFileMetadata(PathFromWide(path), list, progress); });
+}
+
+QXM_EXPORT std::int32_t IEP_SetMetadataList(const char* path, std::uint32_t, MD_MetadataList* list,
+                                            const ProgressPair* progress)
+{
+    if (path == nullptr || path[0] == 0 || list == nullptr)
+        return kCodecBadArgument;
+    return Guarded([&] { return RewriteFileMetadata(std::filesystem::path(path), list, progress); });
 }
 
 QXM_EXPORT std::int32_t IEP_GetSupportedMetadata(std::uint32_t formatId, std::int32_t* count, const GUID** kinds)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orquil::qxm {
@@ -18,6 +19,7 @@ const char* CodecErrorText(std::int32_t code)
     case kCodecWriteFailed: return "The file could not be written.";
     case kCodecReadFailed: return "The file could not be read.";
     case kCodecBadArgument: return "The request is not valid.";
+    case kCodecMetadataTooLarge: return "The metadata is too large for this file format.";
     default: return nullptr;
     }
 }
@@ -119,6 +121,16 @@ int SafeFileWriter::Descriptor() const
 bool SafeFileWriter::Write(const void* bytes, std::size_t size)
 {
     return m_file != nullptr && (size == 0 || std::fwrite(bytes, 1, size, m_file) == size);
+}
+
+bool SafeFileWriter::KeepModeOf(const std::filesystem::path& existing)
+{
+    struct stat st {};
+    if (m_file == nullptr || ::stat(existing.c_str(), &st) != 0)
+        return false;
+    // Another owner is kept only where the system lets us; the mode is what matters.
+    [[maybe_unused]] const int ignored = ::fchown(Descriptor(), st.st_uid, st.st_gid);
+    return ::fchmod(Descriptor(), st.st_mode & 07777) == 0;
 }
 
 bool SafeFileWriter::Commit()

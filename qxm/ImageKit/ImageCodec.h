@@ -18,6 +18,7 @@ namespace orquil::qxm {
 enum CodecResult : std::int32_t {
     kCodecOk = 0,
     kCodecFailed = -1,
+    kCodecNotWritable = -5, ///< the file cannot be opened for writing
     kCodecNoSuchPage = -9,
     kCodecCancelled = -11,
     kCodecCorrupt = -1000,     ///< damaged or truncated data
@@ -28,6 +29,7 @@ enum CodecResult : std::int32_t {
     kCodecWriteFailed = -1005,
     kCodecReadFailed = -1006,
     kCodecBadArgument = -1007,
+    kCodecMetadataTooLarge = -1008, ///< a metadata block does not fit where the format keeps it
 };
 
 /// The text of one of the codes above (English; the plug-in's own texts), or null.
@@ -126,6 +128,9 @@ public:
     std::FILE* Stream() const { return m_file; }
     int Descriptor() const;
     bool Write(const void* bytes, std::size_t size);
+    /// Gives the new file the permission bits (and, where allowed, the owner) of an existing one,
+    /// so a file rewritten in place keeps them.
+    bool KeepModeOf(const std::filesystem::path& existing);
     /// Flushes, syncs and renames over the target.
     bool Commit();
     /// Removes the temporary file.

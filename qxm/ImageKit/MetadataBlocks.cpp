@@ -1,5 +1,6 @@
 #include "qxm/ImageKit/MetadataBlocks.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orquil::qxm {
@@ -26,6 +27,37 @@ std::vector<std::uint8_t> IptcFromPhotoshopResources(const std::uint8_t* data, s
         pos = at + ((length + 1) & ~std::size_t{1});
     }
     return {};
+}
+
+std::vector<std::uint8_t> ReplaceIptcInPhotoshopResources(std::span<const std::uint8_t> resources,
+                                                          const std::vector<std::uint8_t>& iptc)
+{
+    std::vector<std::uint8_t> out;
+    const std::uint8_t* data = resources.data();
+    const std::size_t size = resources.size();
+    std::size_t pos = 0;
+    while (pos + 12 <= size && std::memcmp(data + pos, "8BIM", 4) == 0) {
+        const unsigned id = (data[pos + 4] << 8) | data[pos + 5];
+        const std::size_t nameLength = data[pos + 6];
+        std::size_t at = pos + 6 + ((nameLength + 2) & ~std::size_t{1});
+        if (at + 4 > size)
+            break;
+        const std::size_t length = (std::size_t{data[at]} << 24) | (std::size_t{data[at + 1]} << 16) |
+                                   (std::size_t{data[at + 2]} << 8) | data[at + 3];
+        at += 4;
+        if (length > size - at)
+            break;
+        const std::size_t end = std::min(size, at + ((length + 1) & ~std::size_t{1}));
+        // 0x0425 is the digest of the IPTC datasets: stale once they change.
+        if (id != 0x0404 && id != 0x0425)
+            out.insert(out.end(), data + pos, data + end);
+        pos = end;
+    }
+    if (!iptc.empty()) {
+        const std::vector<std::uint8_t> own = PhotoshopResourcesForIptc(iptc);
+        out.insert(out.end(), own.begin(), own.end());
+    }
+    return out;
 }
 
 std::vector<std::uint8_t> PhotoshopResourcesForIptc(const std::vector<std::uint8_t>& iptc)

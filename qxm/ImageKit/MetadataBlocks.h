@@ -3,6 +3,7 @@
 // files and the plug-in boundary; reading their contents is the program's job.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct MetadataBlocks {
     /// Comment text (JPEG COM, PNG Comment, GIF comment).
     std::string comment;
 
+    // Writing blocks into an existing file: the blocks stand for the page's whole metadata, so a
+    // block left empty is removed from the file; the colour profile alone stays as the file has
+    // it when none is given, since dropping it would change how the pixels look.
+
     bool Empty() const
     {
         return exif.empty() && !exifIsFileItself && iptc.empty() && xmp.empty() && icc.empty() && comment.empty();
@@ -31,6 +36,10 @@ struct MetadataBlocks {
 
 /// Finds the IPTC-IIM datasets inside a Photoshop image resource block (resource 0x0404).
 std::vector<std::uint8_t> IptcFromPhotoshopResources(const std::uint8_t* data, std::size_t size);
+/// The resources of a Photoshop image resource block with the IPTC-IIM datasets replaced (none:
+/// removed) and every other resource kept; the IPTC digest goes with the old datasets.
+std::vector<std::uint8_t> ReplaceIptcInPhotoshopResources(std::span<const std::uint8_t> resources,
+                                                          const std::vector<std::uint8_t>& iptc);
 /// A Photoshop image resource block holding the IPTC-IIM datasets as resource 0x0404.
 std::vector<std::uint8_t> PhotoshopResourcesForIptc(const std::vector<std::uint8_t>& iptc);
 

@@ -517,4 +517,20 @@ MetadataBlocks BlocksFromList(MD_MetadataList* list)
     return blocks;
 }
 
+bool ExifBlockUnchanged(std::span<const std::uint8_t> stored, const std::vector<std::uint8_t>& fromList)
+{
+    ExifMetadataItem* chain = ExifBlockToChain(stored, false);
+    const bool same = ExifChainToBlock(chain) == fromList;
+    FreeExifFields(chain);
+    return same;
+}
+
+bool IptcBlockUnchanged(std::span<const std::uint8_t> stored, const std::vector<std::uint8_t>& fromList)
+{
+    IptcMetadataItem* chain = IptcBlockToChain(stored);
+    const bool same = IptcChainToBlock(chain) == fromList;
+    FreeIptcFields(chain);
+    return same;
+}
+
 } // namespace orquil::qxm

@@ -31,6 +31,12 @@ void FreeIptcFields(IptcMetadataItem* chain);
 void AddBlocksToList(const MetadataBlocks& blocks, std::span<const std::uint8_t> file, MD_MetadataList* list);
 /// The blocks an encoder writes, from the items of a list (null list: none).
 MetadataBlocks BlocksFromList(MD_MetadataList* list);
+/// Whether a block made from a list's items (BlocksFromList) carries the same fields as the block
+/// a file stores: an unchanged block is then kept as stored, with what the items cannot hold
+/// (thumbnails, maker notes and their offsets).
+bool ExifBlockUnchanged(std::span<const std::uint8_t> stored, const std::vector<std::uint8_t>& fromList);
+bool IptcBlockUnchanged(std::span<const std::uint8_t> stored, const std::vector<std::uint8_t>& fromList);
+
 /// Kinds present in the blocks, in the order the items are added.
 std::vector<GUID> KindsOfBlocks(const MetadataBlocks& blocks);
 

@@ -79,8 +79,6 @@ TEST_F(MetadataWriterTest, FileHeldByAnotherOpenIsRefused)
 
 TEST_F(MetadataWriterTest, WritingMetadataLeavesTheImageDataAsItWas)
 {
-    if (!StandardPlugInWritesMetadata())
-        GTEST_SKIP() << "the standard plug-in does not write metadata into files yet (IEP_SetMetadataList)";
     const std::string scan = JpegScanData(m_jpeg);
     ASSERT_FALSE(scan.empty());
     ExifMetadataItem* exif = MakeExifAscii(271, "NewMake");

@@ -167,8 +167,6 @@ TEST_F(OriginalsTest, TwoSavesOfAJpegKeepTheFirstOriginalAndRestoreBringsItBack)
     EXPECT_NE(ReadFile(file), first);
     EXPECT_TRUE(IsReadOnly(OriginalOf(file)));
     EXPECT_TRUE(m_manager.GetFlag(U16(file), CFileSystemDataManager::HasOriginalFlag));
-    if (!StandardPlugInWritesMetadata())
-        GTEST_SKIP() << "the standard plug-in does not write metadata into files yet (IEP_SetMetadataList)";
     EXPECT_EQ(controller().RestoreOriginals({m_manager.GetDirEntryFromPath(U16(file))}, nullptr), 1);
     EXPECT_FALSE(fs::exists(OriginalOf(file)));
     EXPECT_EQ(JpegScanData(file), firstScan);

@@ -10,7 +10,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <fstream>
 #include <mutex>
 #include <sys/wait.h>
@@ -68,17 +67,6 @@ bool StartStandardPlugIns()
         CDIBFactory::CreateInstance();
     });
     return ready;
-}
-
-bool StandardPlugInWritesMetadata()
-{
-    const std::string path = std::string(ORQUIL_BIN_DIR) + "/PlugIns/IDE_ZELStd.qxm";
-    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr)
-        return false;
-    const bool writes = ::dlsym(module, "IEP_SetMetadataListW") != nullptr || ::dlsym(module, "IEP_SetMetadataList");
-    ::dlclose(module);
-    return writes;
 }
 
 std::u16string U16(const std::filesystem::path& path)

@@ -14,8 +14,6 @@ namespace orquil::test {
 
 /// Registers the program's plug-ins once; true when the standard plug-in encodes JPEG.
 bool StartStandardPlugIns();
-/// True when the standard plug-in's encoder writes metadata into existing files.
-bool StandardPlugInWritesMetadata();
 
 std::u16string U16(const std::filesystem::path& path);
 

@@ -3,6 +3,9 @@
 // common RGBA form to compare decoded buffers in.
 
 #include "qxm/ImageKit/DibBuffer.h"
+#include "qxm/common/MD_MetadataList.h"
+
+#include <cstring>
 
 #include <cstdint>
 #include <filesystem>
@@ -39,5 +42,90 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file);
 
 /// Peak signal-to-noise ratio of two 8-bit-range pictures of the same size, over R, G and B.
 double Psnr(const Rgba16Image& a, const Rgba16Image& b);
+
+/// The host's side of a metadata list, as small as the plug-in boundary allows.
+class TestMetadataList final : public MD_MetadataList {
+public:
+    std::int32_t GetCount() override { return static_cast<std::int32_t>(m_items.size()); }
+    MD_MetadataItem* GetItem(std::int32_t index) override
+    {
+        if (index < 0 || index >= GetCount())
+            return nullptr;
+        m_items[index]->AddRef();
+        return m_items[index];
+    }
+    std::int32_t AddItem(MD_MetadataItem* item) override
+    {
+        item->AddRef();
+        RemoveKind(item->GetKind());
+        m_items.push_back(item);
+        return GetCount() - 1;
+    }
+    void RemoveKind(const GUID& kind) override
+    {
+        for (std::int32_t i = GetCount() - 1; i >= 0; --i)
+            if (m_items[i]->GetKind() == kind)
+                RemoveAt(i);
+    }
+    void RemoveAt(std::int32_t index) override
+    {
+        if (index < 0 || index >= GetCount())
+            return;
+        m_items[index]->Release();
+        m_items.erase(m_items.begin() + index);
+    }
+    std::int32_t Release() override
+    {
+        const std::int32_t left = --m_references;
+        if (left == 0)
+            Destroy();
+        return left;
+    }
+    std::int32_t AddRef() override { return ++m_references; }
+    void Destroy() override
+    {
+        for (MD_MetadataItem* item : m_items)
+            item->Release();
+        delete this;
+    }
+    MD_MetadataItem* Find(const GUID& kind)
+    {
+        for (MD_MetadataItem* item : m_items)
+            if (item->GetKind() == kind)
+                return item;
+        return nullptr;
+    }
+
+private:
+    std::vector<MD_MetadataItem*> m_items;
+    std::int32_t m_references = 1;
+};
+
+/// A page text item made by the host.
+class TextItem final : public MD_MetadataItem {
+public:
+    explicit TextItem(const std::string& text)
+    {
+        m_block.resize(4 + text.size() + 1);
+        const auto size = static_cast<std::uint32_t>(text.size() + 1);
+        std::memcpy(m_block.data(), &size, 4);
+        std::memcpy(m_block.data() + 4, text.c_str(), text.size() + 1);
+    }
+    GUID GetKind() override { return MetadataKind::PageText; }
+    void* GetValue() override { return m_block.data(); }
+    std::int32_t Release() override
+    {
+        const std::int32_t left = --m_references;
+        if (left == 0)
+            Destroy();
+        return left;
+    }
+    std::int32_t AddRef() override { return ++m_references; }
+    void Destroy() override { delete this; }
+
+private:
+    std::vector<std::uint8_t> m_block;
+    std::int32_t m_references = 1;
+};
 
 } // namespace orquil::qxm::test

@@ -1,0 +1,396 @@
+// Replacing a JPEG file's metadata without touching its image data: what is replaced, what is
+// kept byte for byte, where new segments go, and refusals of damaged files and oversized blocks.
+
+#include "qxm/IDE_ZELStd/JpegCodec.h"
+#include "qxm/ImageKit/MetadataChains.h"
+#include "qxm/common/ImagePlugInRecords.h"
+
+#include "QxmTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace orquil::qxm {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Segment {
+    std::uint8_t marker;
+    Bytes bytes; // marker to the end of the payload
+};
+
+// The segments before the first scan, and the rest from the scan's marker on.
+std::vector<Segment> Segments(const Bytes& file, Bytes* rest = nullptr)
+{
+    std::vector<Segment> segments;
+    std::size_t at = 2;
+    while (at + 4 <= file.size() && file[at] == 0xFF && file[at + 1] != 0xDA) {
+        const std::size_t length = (file[at + 2] << 8) | file[at + 3];
+        segments.push_back({file[at + 1], Bytes(file.begin() + at, file.begin() + at + 2 + length)});
+        at += 2 + length;
+    }
+    if (rest != nullptr)
+        rest->assign(file.begin() + at, file.end());
+    return segments;
+}
+
+bool IsMetadataSegment(const Segment& s)
+{
+    auto begins = [&](const char* id, std::size_t size) {
+        return s.bytes.size() >= 4 + size && std::memcmp(s.bytes.data() + 4, id, size) == 0;
+    };
+    return (s.marker == 0xE1 && (begins("Exif\0", 6) || begins("http://ns.adobe.com/xap/1.0/", 29))) ||
+           (s.marker == 0xE2 && begins("ICC_PROFILE", 12)) || (s.marker == 0xED && begins("Photoshop 3.0", 14)) ||
+           s.marker == 0xFE;
+}
+
+// Everything that is not metadata: the other segments in order and the scans.
+Bytes ImageData(const Bytes& file)
+{
+    Bytes rest, kept;
+    for (const Segment& s : Segments(file, &rest))
+        if (!IsMetadataSegment(s))
+            kept.insert(kept.end(), s.bytes.begin(), s.bytes.end());
+    kept.insert(kept.end(), rest.begin(), rest.end());
+    return kept;
+}
+
+ExifMetadataItem* Ascii(std::uint16_t tag, const std::string& text, ExifMetadataItem* next = nullptr)
+{
+    auto* element = static_cast<ExifMetadataItem*>(std::calloc(1, sizeof(ExifMetadataItem)));
+    element->tag = tag;
+    element->type = 2;
+    element->count = static_cast<std::uint32_t>(text.size() + 1);
+    element->value.bytes = static_cast<std::uint8_t*>(std::malloc(element->count));
+    std::memcpy(element->value.bytes, text.c_str(), element->count);
+    element->next = next;
+    return element;
+}
+
+Bytes ExifWithMake(const std::string& make)
+{
+    ExifMetadataItem* chain = Ascii(0x010F, make, Ascii(0x0110, "Model 1"));
+    Bytes block = ExifChainToBlock(chain);
+    FreeExifFields(chain);
+    return block;
+}
+
+// IPTC-IIM: one caption dataset (2:120).
+Bytes IptcCaption(const std::string& caption)
+{
+    Bytes raw = {0x1C, 2, 120, 0, static_cast<std::uint8_t>(caption.size())};
+    raw.insert(raw.end(), caption.begin(), caption.end());
+    IptcMetadataItem* chain = IptcBlockToChain(raw);
+    Bytes block = IptcChainToBlock(chain);
+    FreeIptcFields(chain);
+    return block;
+}
+
+std::string Xmp(const std::string& title)
+{
+    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+           "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:format=\"" +
+           title + "\"/></rdf:RDF></x:xmpmeta>";
+}
+
+Bytes Profile(std::size_t size)
+{
+    Bytes icc(size);
+    for (std::size_t i = 0; i < size; ++i)
+        icc[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    return icc;
+}
+
+class JpegMetadataTest : public ::testing::Test {
+protected:
+    // A JPEG written by our encoder with the given blocks.
+    Bytes Encode(const MetadataBlocks& blocks)
+    {
+        DibBuffer dib;
+        EXPECT_TRUE(dib.Create(48, 32, 24));
+        for (std::int32_t y = 0; y < 32; ++y)
+            for (std::int32_t x = 0; x < 48 * 3; ++x)
+                dib.Row(y)[x] = static_cast<std::uint8_t>(x * 5 + y * 3);
+        const auto path = m_dir.path() / "encoded.jpg";
+        JpegEncoder encoder;
+        EncodePage page;
+        page.header = dib.Header();
+        page.bits = dib.Bits();
+        page.metadata = &blocks;
+        EXPECT_EQ(encoder.Start(path), kCodecOk);
+        EXPECT_EQ(encoder.AddPage(page, EncodeOptions{}), kCodecOk);
+        EXPECT_EQ(encoder.Finish(), kCodecOk);
+        return test::ReadBytes(path);
+    }
+
+    static MetadataBlocks Read(const Bytes& file)
+    {
+        JpegDecoder decoder;
+        MetadataBlocks blocks;
+        EXPECT_EQ(decoder.Open(file), kCodecOk);
+        EXPECT_EQ(decoder.GetMetadata(0, blocks), kCodecOk);
+        return blocks;
+    }
+
+    static MetadataBlocks Full(const std::string& tag)
+    {
+        MetadataBlocks blocks;
+        blocks.exif = ExifWithMake("Make " + tag);
+        blocks.iptc = IptcCaption("Caption " + tag);
+        blocks.xmp = Xmp(tag);
+        blocks.comment = "Comment " + tag;
+        return blocks;
+    }
+
+    orquil::test::ScopedTempDir m_dir;
+};
+
+TEST_F(JpegMetadataTest, ReplacesEveryKindAndKeepsTheImageData)
+{
+    MetadataBlocks old = Full("old");
+    old.icc = Profile(3000);
+    const Bytes file = Encode(old);
+    MetadataBlocks fresh = Full("new, and longer than before");
+    fresh.icc = Profile(100000); // spans two segments
+    Bytes out;
+    ASSERT_EQ(RewriteJpegMetadata(file, fresh, out), kCodecOk);
+    const MetadataBlocks read = Read(out);
+    EXPECT_EQ(read.exif, fresh.exif);
+    EXPECT_EQ(read.iptc, fresh.iptc);
+    EXPECT_EQ(read.xmp, fresh.xmp);
+    EXPECT_EQ(read.comment, fresh.comment);
+    EXPECT_EQ(read.icc, fresh.icc);
+    EXPECT_EQ(ImageData(out), ImageData(file));
+}
+
+TEST_F(JpegMetadataTest, EmptyBlocksRemoveTheirKindsButNeverTheProfile)
+{
+    MetadataBlocks old = Full("old");
+    old.icc = Profile(500);
+    const Bytes file = Encode(old);
+    Bytes out;
+    ASSERT_EQ(RewriteJpegMetadata(file, MetadataBlocks{}, out), kCodecOk);
+    const MetadataBlocks read = Read(out);
+    EXPECT_TRUE(read.exif.empty());
+    EXPECT_TRUE(read.iptc.empty());
+    EXPECT_TRUE(read.xmp.empty());
+    EXPECT_TRUE(read.comment.empty());
+    EXPECT_EQ(read.icc, old.icc);
+    EXPECT_EQ(ImageData(out), ImageData(file));
+}
+
+TEST_F(JpegMetadataTest, UnchangedBlocksLeaveTheFileAsItIs)
+{
+    const Bytes file = Encode(Full("same"));
+    Bytes out;
+    ASSERT_EQ(RewriteJpegMetadata(file, Full("same"), out), kCodecOk);
+    EXPECT_EQ(out, file);
+}
+
+TEST_F(JpegMetadataTest, NewSegmentsFollowTheJfifHeaderInReadersOrder)
+{
+    const Bytes file = Encode(MetadataBlocks{});
+    ASSERT_EQ(Segments(file).front().marker, 0xE0);
+    Bytes out;
+    ASSERT_EQ(RewriteJpegMetadata(file, Full("added"), out), kCodecOk);
+    const std::vector<Segment> segments = Segments(out);
+    ASSERT_GE(segments.size(), 5u);
+    EXPECT_EQ(segments[0].marker, 0xE0);
+    EXPECT_EQ(segments[1].marker, 0xE1); // EXIF
+    EXPECT_EQ(std::memcmp(segments[1].bytes.data() + 4, "Exif", 4), 0);
+    EXPECT_EQ(segments[2].marker, 0xE1); // XMP
+    EXPECT_EQ(segments[3].marker, 0xED);
+    EXPECT_EQ(segments[4].marker, 0xFE);
+    EXPECT_EQ(ImageData(out), ImageData(file));
+}
+
+TEST_F(JpegMetadataTest, OtherPhotoshopResourcesStayAndTheStaleDigestGoes)
+{
+    Bytes file = Encode(MetadataBlocks{});
+    // A Photoshop segment with a resolution resource, the IPTC datasets and their digest.
+    auto resource = [](std::uint16_t id, const Bytes& data) {
+        Bytes r = {
+            '8', 'B', 'I', 'M', static_cast<std::uint8_t>(id >> 8),          static_cast<std::uint8_t>(id),
+            0,   0,   0,   0,   static_cast<std::uint8_t>(data.size() >> 8), static_cast<std::uint8_t>(data.size())};
+        r.insert(r.end(), data.begin(), data.end());
+        if (data.size() & 1)
+            r.push_back(0);
+        return r;
+    };
+    const Bytes resolution = resource(0x03ED, Bytes(16, 0x11));
+    Bytes payload = {'P', 'h', 'o', 't', 'o', 's', 'h', 'o', 'p', ' ', '3', '.', '0', 0};
+    payload.insert(payload.end(), resolution.begin(), resolution.end());
+    for (const Bytes& r : {resource(0x0404, IptcCaption("old")), resource(0x0425, Bytes(16, 0x22))})
+        payload.insert(payload.end(), r.begin(), r.end());
+    Bytes segment = {0xFF, 0xED, static_cast<std::uint8_t>((payload.size() + 2) >> 8),
+                     static_cast<std::uint8_t>(payload.size() + 2)};
+    segment.insert(segment.end(), payload.begin(), payload.end());
+    file.insert(file.begin() + 2, segment.begin(), segment.end());
+
+    MetadataBlocks fresh;
+    fresh.iptc = IptcCaption("new caption");
+    Bytes out;
+    ASSERT_EQ(RewriteJpegMetadata(file, fresh, out), kCodecOk);
+    EXPECT_EQ(Read(out).iptc, fresh.iptc);
+    Bytes photoshop;
+    for (const Segment& s : Segments(out))
+        if (s.marker == 0xED)
+            photoshop = s.bytes;
+    ASSERT_FALSE(photoshop.empty());
+    EXPECT_NE(std::search(photoshop.begin(), photoshop.end(), resolution.begin(), resolution.end()), photoshop.end());
+    const Bytes digestId = {'8', 'B', 'I', 'M', 0x04, 0x25};
+    EXPECT_EQ(std::search(photoshop.begin(), photoshop.end(), digestId.begin(), digestId.end()), photoshop.end());
+}
+
+TEST_F(JpegMetadataTest, RefusesDamagedFilesAndBlocksThatDoNotFit)
+{
+    const Bytes file = Encode(Full("x"));
+    std::vector<Segment> segments = Segments(file);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        MetadataBlocks blocks;
+        std::int32_t result;
+    };
+    Bytes badLength = file;
+    badLength[4] = 0xFF; // first segment claims more than the file has
+    badLength[5] = 0xFF;
+    Bytes endBeforeScan = {0xFF, 0xD8};
+    endBeforeScan.insert(endBeforeScan.end(), segments[0].bytes.begin(), segments[0].bytes.end());
+    endBeforeScan.insert(endBeforeScan.end(), {0xFF, 0xD9});
+    MetadataBlocks hugeXmp;
+    hugeXmp.xmp = std::string(70000, 'x');
+    MetadataBlocks hugeComment;
+    hugeComment.comment = std::string(65534, 'c');
+    const Case cases[] = {
+        {"not a JPEG", Bytes{'G', 'I', 'F', '8', '9', 'a'}, {}, kCodecCorrupt},
+        {"empty", Bytes{}, {}, kCodecCorrupt},
+        {"header only", Bytes{0xFF, 0xD8, 0xFF}, {}, kCodecCorrupt},
+        {"segment longer than the file", badLength, {}, kCodecCorrupt},
+        {"end of image before any scan", endBeforeScan, {}, kCodecCorrupt},
+        {"no marker where one belongs", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0, 0x12, 0x34}, {}, kCodecCorrupt},
+        {"XMP over one segment", file, hugeXmp, kCodecMetadataTooLarge},
+        {"comment over one segment", file, hugeComment, kCodecMetadataTooLarge},
+    };
+    for (const Case& c : cases) {
+        Bytes out = {1, 2, 3};
+        EXPECT_EQ(RewriteJpegMetadata(c.bytes, c.blocks, out), c.result) << c.what;
+    }
+    // Every truncation of a real file is refused or rewritten, never read past its end.
+    for (std::size_t size = 0; size < file.size(); size += 7) {
+        Bytes out;
+        RewriteJpegMetadata(std::span(file).first(size), Full("y"), out);
+    }
+}
+
+TEST_F(JpegMetadataTest, CameraFileKeepsItsOwnExifWhenOnlyTheCommentChanges)
+{
+    const std::filesystem::path camera = orquil::test::FixturesDir() / "camera-metadata" / "Canon.jpg";
+    if (orquil::test::FixturesDir().empty() || !std::filesystem::exists(camera))
+        GTEST_SKIP() << "sample files missing";
+    const Bytes file = test::ReadBytes(camera);
+    MetadataBlocks stored = Read(file);
+    ASSERT_FALSE(stored.exif.empty());
+    // What a host hands back after a round through its items: the EXIF fields re-serialised.
+    MetadataBlocks fromItems = stored;
+    ExifMetadataItem* chain = ExifBlockToChain(stored.exif);
+    fromItems.exif = ExifChainToBlock(chain);
+    FreeExifFields(chain);
+    fromItems.comment = "A caption";
+    Bytes out;
+    ASSERT_EQ(RewriteJpegMetadata(file, fromItems, out), kCodecOk);
+    EXPECT_EQ(Read(out).exif, stored.exif); // thumbnail and maker notes untouched
+    EXPECT_EQ(Read(out).comment, "A caption");
+    EXPECT_EQ(ImageData(out), ImageData(file));
+}
+
+// Through the plug-in entry: the file is replaced whole or not at all, and keeps its mode.
+class JpegMetadataEntryTest : public JpegMetadataTest {
+protected:
+    void SetUp() override
+    {
+        m_library = dlopen(ZELSTD_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(m_library, nullptr) << dlerror();
+        m_write = reinterpret_cast<IEP_SetMetadataListWEntry>(dlsym(m_library, "IEP_SetMetadataListW"));
+        ASSERT_NE(m_write, nullptr);
+        m_path = m_dir.path() / "photo.jpg";
+        const Bytes file = Encode(Full("old"));
+        std::filesystem::remove(m_dir.path() / "encoded.jpg");
+        orquil::test::WriteFile(m_path, std::string(file.begin(), file.end()));
+        m_list = new test::TestMetadataList();
+        auto* text = new test::TextItem("New caption");
+        m_list->AddItem(text);
+        text->Release();
+    }
+    void TearDown() override
+    {
+        if (m_list != nullptr)
+            m_list->Release();
+        if (m_library != nullptr)
+            dlclose(m_library);
+    }
+    std::int32_t Write(const ProgressPair* progress = nullptr)
+    {
+        const std::string narrow = m_path.string();
+        const std::u16string wide(narrow.begin(), narrow.end());
+        return m_write(wide.c_str(), 0, m_list, progress);
+    }
+
+    void* m_library = nullptr;
+    IEP_SetMetadataListWEntry m_write = nullptr;
+    std::filesystem::path m_path;
+    test::TestMetadataList* m_list = nullptr;
+};
+
+TEST_F(JpegMetadataEntryTest, WritesTheListAndKeepsTheFileMode)
+{
+    ::chmod(m_path.c_str(), 0640);
+    const Bytes before = test::ReadBytes(m_path);
+    ASSERT_EQ(Write(), 0);
+    const Bytes after = test::ReadBytes(m_path);
+    EXPECT_EQ(Read(after).comment, "New caption");
+    EXPECT_TRUE(Read(after).exif.empty()); // the list is the whole metadata
+    EXPECT_EQ(ImageData(after), ImageData(before));
+    struct stat info {};
+    ASSERT_EQ(::stat(m_path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.path()), {}), 1);
+}
+
+TEST_F(JpegMetadataEntryTest, CancelAndRefusalsLeaveTheFileAlone)
+{
+    const Bytes before = test::ReadBytes(m_path);
+    ProgressPair cancel{[](void*, int, int) { return 0; }, nullptr};
+    EXPECT_EQ(Write(&cancel), kCodecCancelled);
+    EXPECT_EQ(m_write(nullptr, 0, m_list, nullptr), kCodecBadArgument);
+    const std::string missing = (m_dir.path() / "missing.jpg").string();
+    EXPECT_NE(m_write(std::u16string(missing.begin(), missing.end()).c_str(), 0, m_list, nullptr), 0);
+    EXPECT_EQ(test::ReadBytes(m_path), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.path()), {}), 1);
+}
+
+TEST_F(JpegMetadataEntryTest, ReadOnlyFileIsNotWritable)
+{
+    const Bytes before = test::ReadBytes(m_path);
+    // The folder is writable: only the file's own mode may stop the write.
+    ASSERT_EQ(::chmod(m_dir.path().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(m_path.c_str(), 0444), 0);
+    const int status = orquil::test::RunInChild([&] {
+        if (!orquil::test::DropPrivileges())
+            return 77;
+        return Write() == kCodecNotWritable ? 0 : 1;
+    });
+    if (status == 77)
+        GTEST_SKIP() << "cannot give up root";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(test::ReadBytes(m_path), before);
+}
+
+} // namespace
+} // namespace orquil::qxm
