@@ -1,9 +1,11 @@
 // One decoder of the standard plug-in on arbitrary bytes: open, every page's information,
-// metadata and pixels at full and reduced size. Built once per format (QXM_FUZZ_DECODER).
+// metadata and pixels at full and reduced size, and the metadata rewrite of every format on the
+// same bytes. Built once per format (QXM_FUZZ_DECODER).
 
 #include "qxm/IDE_ZELStd/BmpCodec.h"
 #include "qxm/IDE_ZELStd/JpegCodec.h"
 #include "qxm/IDE_ZELStd/PngCodec.h"
+#include "qxm/IDE_ZELStd/StdFormats.h"
 #include "qxm/IDE_ZELStd/TiffCodec.h"
 #include "qxm/ImageKit/MetadataChains.h"
 
@@ -22,6 +24,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::span<const std::uint8_t> bytes(data, size);
+    MetadataBlocks fresh;
+    fresh.comment = "comment";
+    fresh.xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>";
+    fresh.iptc = {0x1C, 2, 120, 0, 1, 'c'};
+    std::vector<std::uint8_t> rewritten;
+    for (const std::uint32_t format : {kJpegFormat, kPngFormat, kTiffFormat, kGifFormat, kWebpFormat})
+        RewriteMetadataFor(format, bytes, fresh, rewritten);
     QXM_FUZZ_DECODER decoder;
     if (decoder.Open(bytes) != kCodecOk)
         return 0;
