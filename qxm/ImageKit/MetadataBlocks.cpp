@@ -5,34 +5,19 @@
 
 namespace orquil::qxm {
 
-std::vector<std::uint8_t> IptcFromPhotoshopResources(const std::uint8_t* data, std::size_t size)
-{
-    // Resources: "8BIM", 16-bit id, padded Pascal name, 32-bit length, data padded to even.
-    std::size_t pos = 0;
-    while (pos + 12 <= size) {
-        if (std::memcmp(data + pos, "8BIM", 4) != 0)
-            break;
-        const unsigned id = (data[pos + 4] << 8) | data[pos + 5];
-        std::size_t nameLength = data[pos + 6];
-        std::size_t at = pos + 6 + ((nameLength + 2) & ~std::size_t{1});
-        if (at + 4 > size)
-            break;
-        const std::size_t length = (std::size_t{data[at]} << 24) | (std::size_t{data[at + 1]} << 16) |
-                                   (std::size_t{data[at + 2]} << 8) | data[at + 3];
-        at += 4;
-        if (length > size - at)
-            break;
-        if (id == 0x0404)
-            return {data + at, data + at + length};
-        pos = at + ((length + 1) & ~std::size_t{1});
-    }
-    return {};
-}
+namespace {
 
-std::vector<std::uint8_t> ReplaceIptcInPhotoshopResources(std::span<const std::uint8_t> resources,
-                                                          const std::vector<std::uint8_t>& iptc)
+struct PhotoshopResource {
+    unsigned id;
+    std::span<const std::uint8_t> whole; // header to the padded end
+    std::span<const std::uint8_t> data;
+};
+
+// Calls visit for each well-formed resource in order; stops at the first damaged one or when
+// visit answers false. Resources: "8BIM", 16-bit id, padded Pascal name, 32-bit length, data
+// padded to even.
+template <class Visit> void ForEachPhotoshopResource(std::span<const std::uint8_t> resources, Visit visit)
 {
-    std::vector<std::uint8_t> out;
     const std::uint8_t* data = resources.data();
     const std::size_t size = resources.size();
     std::size_t pos = 0;
@@ -41,18 +26,43 @@ std::vector<std::uint8_t> ReplaceIptcInPhotoshopResources(std::span<const std::u
         const std::size_t nameLength = data[pos + 6];
         std::size_t at = pos + 6 + ((nameLength + 2) & ~std::size_t{1});
         if (at + 4 > size)
-            break;
+            return;
         const std::size_t length = (std::size_t{data[at]} << 24) | (std::size_t{data[at + 1]} << 16) |
                                    (std::size_t{data[at + 2]} << 8) | data[at + 3];
         at += 4;
         if (length > size - at)
-            break;
+            return;
         const std::size_t end = std::min(size, at + ((length + 1) & ~std::size_t{1}));
-        // 0x0425 is the digest of the IPTC datasets: stale once they change.
-        if (id != 0x0404 && id != 0x0425)
-            out.insert(out.end(), data + pos, data + end);
+        if (!visit(PhotoshopResource{id, resources.subspan(pos, end - pos), resources.subspan(at, length)}))
+            return;
         pos = end;
     }
+}
+
+} // namespace
+
+std::vector<std::uint8_t> IptcFromPhotoshopResources(const std::uint8_t* data, std::size_t size)
+{
+    std::vector<std::uint8_t> iptc;
+    ForEachPhotoshopResource({data, size}, [&](const PhotoshopResource& r) {
+        if (r.id != 0x0404)
+            return true;
+        iptc.assign(r.data.begin(), r.data.end());
+        return false;
+    });
+    return iptc;
+}
+
+std::vector<std::uint8_t> ReplaceIptcInPhotoshopResources(std::span<const std::uint8_t> resources,
+                                                          const std::vector<std::uint8_t>& iptc)
+{
+    std::vector<std::uint8_t> out;
+    ForEachPhotoshopResource(resources, [&](const PhotoshopResource& r) {
+        // 0x0425 is the digest of the IPTC datasets: stale once they change.
+        if (r.id != 0x0404 && r.id != 0x0425)
+            out.insert(out.end(), r.whole.begin(), r.whole.end());
+        return true;
+    });
     if (!iptc.empty()) {
         const std::vector<std::uint8_t> own = PhotoshopResourcesForIptc(iptc);
         out.insert(out.end(), own.begin(), own.end());

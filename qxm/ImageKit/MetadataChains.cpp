@@ -224,18 +224,10 @@ std::size_t WriteDirectory(std::vector<std::uint8_t>& out, std::vector<const Exi
     return start;
 }
 
-template <class Item> struct ChainItem final : public MD_MetadataItem {
+template <class Item> struct ChainItem final : public MD_RefCounted<MD_MetadataItem> {
     ChainItem(const GUID& kind, Item* chain, void (*free)(Item*)) : m_kind(kind), m_chain(chain), m_free(free) {}
     GUID GetKind() override { return m_kind; }
     void* GetValue() override { return m_chain; }
-    std::int32_t Release() override
-    {
-        const std::int32_t left = --m_references;
-        if (left == 0)
-            Destroy();
-        return left;
-    }
-    std::int32_t AddRef() override { return ++m_references; }
     void Destroy() override
     {
         m_free(m_chain);
@@ -245,10 +237,9 @@ template <class Item> struct ChainItem final : public MD_MetadataItem {
     GUID m_kind;
     Item* m_chain;
     void (*m_free)(Item*);
-    std::int32_t m_references = 1;
 };
 
-struct BlockItem final : public MD_MetadataItem {
+struct BlockItem final : public MD_RefCounted<MD_MetadataItem> {
     BlockItem(const GUID& kind, const void* bytes, std::uint32_t size, bool addZero) : m_kind(kind)
     {
         const std::uint32_t stored = size + (addZero ? 1 : 0);
@@ -262,14 +253,6 @@ struct BlockItem final : public MD_MetadataItem {
     }
     GUID GetKind() override { return m_kind; }
     void* GetValue() override { return m_block; }
-    std::int32_t Release() override
-    {
-        const std::int32_t left = --m_references;
-        if (left == 0)
-            Destroy();
-        return left;
-    }
-    std::int32_t AddRef() override { return ++m_references; }
     void Destroy() override
     {
         std::free(m_block);
@@ -278,7 +261,6 @@ struct BlockItem final : public MD_MetadataItem {
 
     GUID m_kind;
     std::uint8_t* m_block = nullptr;
-    std::int32_t m_references = 1;
 };
 
 void AddAndRelease(MD_MetadataList* list, MD_MetadataItem* item)

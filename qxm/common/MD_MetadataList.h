@@ -40,6 +40,25 @@ protected:
     ~MD_MetadataList() = default;
 };
 
+/// The plain reference count behind one of the interfaces: Release calls Destroy at zero.
+template <class Interface> class MD_RefCounted : public Interface {
+public:
+    std::int32_t Release() override
+    {
+        const std::int32_t left = --m_references;
+        if (left == 0)
+            this->Destroy();
+        return left;
+    }
+    std::int32_t AddRef() override { return ++m_references; }
+
+protected:
+    ~MD_RefCounted() = default;
+
+private:
+    std::int32_t m_references = 1;
+};
+
 /// The metadata kinds (their GUIDs are part of the plug-in interface).
 namespace MetadataKind {
 inline constexpr GUID Exif{0x51493775, 0xA5B1, 0x4CA7, {0xBB, 0x31, 0x7C, 0x46, 0x85, 0x6D, 0x35, 0xB9}};

@@ -44,7 +44,7 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file);
 double Psnr(const Rgba16Image& a, const Rgba16Image& b);
 
 /// The host's side of a metadata list, as small as the plug-in boundary allows.
-class TestMetadataList final : public MD_MetadataList {
+class TestMetadataList final : public MD_RefCounted<MD_MetadataList> {
 public:
     std::int32_t GetCount() override { return static_cast<std::int32_t>(m_items.size()); }
     MD_MetadataItem* GetItem(std::int32_t index) override
@@ -74,14 +74,6 @@ public:
         m_items[index]->Release();
         m_items.erase(m_items.begin() + index);
     }
-    std::int32_t Release() override
-    {
-        const std::int32_t left = --m_references;
-        if (left == 0)
-            Destroy();
-        return left;
-    }
-    std::int32_t AddRef() override { return ++m_references; }
     void Destroy() override
     {
         for (MD_MetadataItem* item : m_items)
@@ -98,11 +90,10 @@ public:
 
 private:
     std::vector<MD_MetadataItem*> m_items;
-    std::int32_t m_references = 1;
 };
 
 /// A page text item made by the host.
-class TextItem final : public MD_MetadataItem {
+class TextItem final : public MD_RefCounted<MD_MetadataItem> {
 public:
     explicit TextItem(const std::string& text)
     {
@@ -113,19 +104,10 @@ public:
     }
     GUID GetKind() override { return MetadataKind::PageText; }
     void* GetValue() override { return m_block.data(); }
-    std::int32_t Release() override
-    {
-        const std::int32_t left = --m_references;
-        if (left == 0)
-            Destroy();
-        return left;
-    }
-    std::int32_t AddRef() override { return ++m_references; }
     void Destroy() override { delete this; }
 
 private:
     std::vector<std::uint8_t> m_block;
-    std::int32_t m_references = 1;
 };
 
 } // namespace orquil::qxm::test
