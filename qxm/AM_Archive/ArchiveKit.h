@@ -4,6 +4,7 @@
 // file (written whole or not at all) or into the host's memory buffer.
 
 #include "qxm/common/ArchivePlugInRecords.h"
+#include "qxm/common/EntryGuard.h"
 
 #include <cstdint>
 #include <map>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orquil::qxm::archive {
@@ -26,6 +28,12 @@ inline constexpr std::int32_t kErrorDestination = -1005; // the destination file
 inline constexpr std::int32_t kErrorTooLarge = -1007;    // too large for the memory buffer
 inline constexpr std::int32_t kErrorSource = -1008;      // a file to add could not be read
 inline constexpr std::int32_t kErrorName = -1009;        // a member path that cannot be stored
+
+/// An entry point's body with exceptions turned into results.
+template <class Body> std::int32_t Guarded(Body&& body)
+{
+    return GuardedEntry(kErrorNoMemory, AMP_ERROR_UNHANDLED, std::forward<Body>(body));
+}
 
 /// AMP_GetError: the text of one of the plug-ins' results; -1 for a code without text.
 std::int32_t GetErrorText(std::uint32_t code, char* buffer, std::uint32_t size);

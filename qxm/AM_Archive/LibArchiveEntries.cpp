@@ -26,15 +26,6 @@ HandleTable<DecodeState>& DecodeStates()
     return table;
 }
 
-template <class Body> std::int32_t Guarded(Body body)
-{
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return kErrorNoMemory;
-    }
-}
-
 PlugInInfo g_info;
 std::vector<AMP_FormatInfo> g_formats;
 

@@ -34,15 +34,6 @@ HandleTable<DecodeState>& DecodeStates()
     return table;
 }
 
-template <class Body> std::int32_t Guarded(Body body)
-{
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return kErrorNoMemory;
-    }
-}
-
 /// Runs body on the archive of a handle under its lock; a handle that is not ours is refused.
 template <class Body> std::int32_t WithArchive(std::intptr_t handle, Body body)
 {

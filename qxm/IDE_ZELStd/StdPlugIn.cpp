@@ -41,17 +41,6 @@ OpenImage* ImageOf(PlugInHandle handle)
     return static_cast<OpenImage*>(handle);
 }
 
-template <class Body> std::int32_t Guarded(Body body)
-{
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return kCodecNoMemory;
-    } catch (...) {
-        return kCodecFailed;
-    }
-}
-
 void FillPageRecord(const PageInfo& page, const std::vector<GUID>& kinds, PageInfoRecord* record)
 {
     const bool wantsKinds = (record->flags & PAGE_INFO_KIND_LIST) != 0;
@@ -180,22 +169,12 @@ QXM_EXPORT std::int32_t IDP_GetPlugInInfo(void** info)
 
 QXM_EXPORT std::int32_t IDP_GetError(std::uint32_t code, char* buffer, std::uint32_t size)
 {
-    const char* text = CodecErrorText(static_cast<std::int32_t>(code));
-    if (text == nullptr || buffer == nullptr || size == 0)
-        return kCodecFailed;
-    std::strncpy(buffer, text, size - 1);
-    buffer[size - 1] = 0;
-    return 0;
+    return CopyCodecErrorText(code, buffer, size);
 }
 
 QXM_EXPORT std::int32_t IDP_GetSupportedMetadata(std::uint32_t formatId, std::int32_t* count, const GUID** kinds)
 {
-    if (count == nullptr || kinds == nullptr)
-        return kCodecBadArgument;
-    const std::span<const GUID> list = SupportedKinds(formatId);
-    *count = static_cast<std::int32_t>(list.size());
-    *kinds = list.data();
-    return 0;
+    return AnswerKinds(SupportedKinds(formatId), count, kinds);
 }
 
 QXM_EXPORT std::int32_t IDP_OpenImageW(const ImageOpenRecord* record, PlugInHandle* handle)
@@ -469,10 +448,5 @@ QXM_EXPORT std::int32_t IEP_GetSupportedMetadata(std::uint32_t formatId, std::in
 QXM_EXPORT std::int32_t IEP_GetNativelySupportedMetadata(std::uint32_t formatId, std::int32_t* count,
                                                          const GUID** kinds)
 {
-    if (count == nullptr || kinds == nullptr)
-        return kCodecBadArgument;
-    const std::span<const GUID> list = NativeKinds(formatId);
-    *count = static_cast<std::int32_t>(list.size());
-    *kinds = list.data();
-    return 0;
+    return AnswerKinds(NativeKinds(formatId), count, kinds);
 }

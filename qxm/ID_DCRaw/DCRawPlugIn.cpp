@@ -32,17 +32,6 @@ OpenRaw* ImageOf(PlugInHandle handle)
     return static_cast<OpenRaw*>(handle);
 }
 
-template <class Body> std::int32_t Guarded(Body body)
-{
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return kCodecNoMemory;
-    } catch (...) {
-        return kCodecFailed;
-    }
-}
-
 const GUID kKinds[] = {MetadataKind::Exif, MetadataKind::Iptc, MetadataKind::XmpPacket, MetadataKind::ColourProfile};
 
 } // namespace
@@ -68,21 +57,12 @@ QXM_EXPORT std::int32_t IDP_GetPlugInInfo(void** info)
 
 QXM_EXPORT std::int32_t IDP_GetError(std::uint32_t code, char* buffer, std::uint32_t size)
 {
-    const char* text = CodecErrorText(static_cast<std::int32_t>(code));
-    if (text == nullptr || buffer == nullptr || size == 0)
-        return kCodecFailed;
-    std::strncpy(buffer, text, size - 1);
-    buffer[size - 1] = 0;
-    return 0;
+    return CopyCodecErrorText(code, buffer, size);
 }
 
 QXM_EXPORT std::int32_t IDP_GetSupportedMetadata(std::uint32_t, std::int32_t* count, const GUID** kinds)
 {
-    if (count == nullptr || kinds == nullptr)
-        return kCodecBadArgument;
-    *count = static_cast<std::int32_t>(std::size(kKinds));
-    *kinds = kKinds;
-    return 0;
+    return AnswerKinds(kKinds, count, kinds);
 }
 
 QXM_EXPORT std::int32_t IDP_OpenImageW(const ImageOpenRecord* record, PlugInHandle* handle)

@@ -26,17 +26,6 @@ const std::uint32_t kPixelFormats[] = {80, 48, 40, 296};
 const GUID kKinds[] = {MetadataKind::XmpPacket, MetadataKind::Iptc, MetadataKind::PageText};
 const GUID kNativeKinds[] = {MetadataKind::XmpPacket, MetadataKind::Iptc};
 
-template <class Body> std::int32_t Guarded(Body body)
-{
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return kCodecNoMemory;
-    } catch (...) {
-        return kCodecFailed;
-    }
-}
-
 DngEncodeParams ParamsFrom(const void* block)
 {
     DngEncodeParams params = DefaultDngParams();
@@ -80,12 +69,7 @@ QXM_EXPORT std::int32_t IEP_GetPlugInInfo(void** info)
 
 QXM_EXPORT std::int32_t IEP_GetError(std::uint32_t code, char* buffer, std::uint32_t size)
 {
-    const char* text = CodecErrorText(static_cast<std::int32_t>(code));
-    if (text == nullptr || buffer == nullptr || size == 0)
-        return kCodecFailed;
-    std::strncpy(buffer, text, size - 1);
-    buffer[size - 1] = 0;
-    return 0;
+    return CopyCodecErrorText(code, buffer, size);
 }
 
 QXM_EXPORT std::int32_t IEP_GetDefaultEncodeParams(std::uint32_t formatId, std::int32_t* size, void* buffer)
@@ -143,19 +127,11 @@ QXM_EXPORT std::int32_t IEP_ImageEncodeW(const EncodeStartRecord* start, const v
 
 QXM_EXPORT std::int32_t IEP_GetSupportedMetadata(std::uint32_t formatId, std::int32_t* count, const GUID** kinds)
 {
-    if (count == nullptr || kinds == nullptr || formatId != kDngFormatId)
-        return kCodecBadArgument;
-    *count = static_cast<std::int32_t>(std::size(kKinds));
-    *kinds = kKinds;
-    return 0;
+    return formatId == kDngFormatId ? AnswerKinds(kKinds, count, kinds) : kCodecBadArgument;
 }
 
 QXM_EXPORT std::int32_t IEP_GetNativelySupportedMetadata(std::uint32_t formatId, std::int32_t* count,
                                                          const GUID** kinds)
 {
-    if (count == nullptr || kinds == nullptr || formatId != kDngFormatId)
-        return kCodecBadArgument;
-    *count = static_cast<std::int32_t>(std::size(kNativeKinds));
-    *kinds = kNativeKinds;
-    return 0;
+    return formatId == kDngFormatId ? AnswerKinds(kNativeKinds, count, kinds) : kCodecBadArgument;
 }

@@ -125,4 +125,23 @@ HGLOBAL GlobalKindList(const std::vector<GUID>& kinds)
     return block;
 }
 
+std::int32_t CopyCodecErrorText(std::uint32_t code, char* buffer, std::uint32_t size)
+{
+    const char* text = CodecErrorText(static_cast<std::int32_t>(code));
+    if (text == nullptr || buffer == nullptr || size == 0)
+        return kCodecFailed;
+    std::strncpy(buffer, text, size - 1);
+    buffer[size - 1] = 0;
+    return 0;
+}
+
+std::int32_t AnswerKinds(std::span<const GUID> kinds, std::int32_t* count, const GUID** out)
+{
+    if (count == nullptr || out == nullptr)
+        return kCodecBadArgument;
+    *count = static_cast<std::int32_t>(kinds.size());
+    *out = kinds.data();
+    return 0;
+}
+
 } // namespace orquil::qxm

@@ -3,6 +3,8 @@
 // blocks, the bytes of an opened source, wide paths, and kind lists for the host.
 
 #include "qxm/ImageKit/DibBuffer.h"
+#include "qxm/ImageKit/ImageCodec.h"
+#include "qxm/common/EntryGuard.h"
 #include "qxm/common/GlobalMemory.h"
 #include "qxm/common/ImagePlugInRecords.h"
 
@@ -36,5 +38,16 @@ private:
 
 /// A global block holding the GUIDs (null for none).
 HGLOBAL GlobalKindList(const std::vector<GUID>& kinds);
+
+/// An entry point's body with exceptions turned into codec results.
+template <class Body> std::int32_t Guarded(Body&& body)
+{
+    return GuardedEntry(kCodecNoMemory, kCodecFailed, [&] { return static_cast<std::int32_t>(body()); });
+}
+
+/// The GetError entries: the code's text cut to the buffer; kCodecFailed for a code without one.
+std::int32_t CopyCodecErrorText(std::uint32_t code, char* buffer, std::uint32_t size);
+/// The GetSupportedMetadata entries: the kinds through the out arguments.
+std::int32_t AnswerKinds(std::span<const GUID> kinds, std::int32_t* count, const GUID** out);
 
 } // namespace orquil::qxm
