@@ -141,6 +141,48 @@ private:
     std::intptr_t m_next = 0x5A10;
 };
 
+/// The stepwise decodes of one plug-in's archives, by number. A state keeps its archive alive and
+/// steps under the archive's lock, so no two calls work on one archive at once.
+template <class Archive> class StepwiseDecodes {
+public:
+    std::int32_t Start(std::shared_ptr<Archive> archive, const AMP_FileInfo& member, const AMP_DecodeOutput& output,
+                       std::intptr_t& state)
+    {
+        state = 0;
+        return Guarded([&] {
+            auto decode = std::make_shared<State>();
+            {
+                std::lock_guard lock(archive->Mutex());
+                if (const std::int32_t result = archive->StartDecode(member, output, decode->step); result != AMP_OK)
+                    return result;
+            }
+            decode->archive = std::move(archive);
+            state = m_states.Add(std::move(decode));
+            return AMP_OK;
+        });
+    }
+    std::int32_t Step(std::intptr_t state, AMP_DecodeStep& progress)
+    {
+        auto decode = m_states.Find(state);
+        if (!decode)
+            return kErrorBadRequest;
+        return Guarded([&] {
+            // The step has a reader of its own; the lock keeps two steps of one archive apart.
+            std::lock_guard lock(decode->archive->Mutex());
+            return decode->step->Next(progress);
+        });
+    }
+    std::int32_t Stop(std::intptr_t state) { return m_states.Remove(state) ? AMP_OK : kErrorBadRequest; }
+    void Clear() { m_states.Clear(); }
+
+private:
+    struct State {
+        std::shared_ptr<Archive> archive;
+        std::unique_ptr<typename Archive::Step> step;
+    };
+    HandleTable<State> m_states;
+};
+
 /// Where one member goes: a file beside the destination that replaces it only when complete, or
 /// the host's memory buffer, which is never written beyond the record's size.
 class MemberOutput {

@@ -9,21 +9,16 @@ using namespace orquil::qxm::archive;
 
 namespace {
 
-struct DecodeState {
-    std::shared_ptr<LibArchiveHandle> handle;
-    std::unique_ptr<LibArchiveHandle::Step> step;
-};
-
 HandleTable<LibArchiveHandle>& Handles()
 {
     static HandleTable<LibArchiveHandle> table;
     return table;
 }
 
-HandleTable<DecodeState>& DecodeStates()
+StepwiseDecodes<LibArchiveHandle>& DecodeStates()
 {
-    static HandleTable<DecodeState> table;
-    return table;
+    static StepwiseDecodes<LibArchiveHandle> decodes;
+    return decodes;
 }
 
 PlugInInfo g_info;
@@ -104,36 +99,21 @@ QXM_EXPORT std::int32_t AMP_FileDecode(std::intptr_t handle, const AMP_FileInfo*
 QXM_EXPORT std::int32_t AMP_FileDecodeStart(std::intptr_t handle, std::intptr_t* state, const AMP_FileInfo* member,
                                             const AMP_DecodeOutput* output)
 {
-    auto archive = Handles().Find(handle);
-    if (!archive || state == nullptr || member == nullptr || output == nullptr)
+    if (state == nullptr || member == nullptr || output == nullptr)
         return kErrorBadRequest;
     *state = 0;
-    return Guarded([&] {
-        auto decode = std::make_shared<DecodeState>();
-        decode->handle = archive;
-        {
-            std::lock_guard lock(archive->Mutex());
-            if (const std::int32_t result = archive->StartDecode(*member, *output, decode->step); result != AMP_OK)
-                return result;
-        }
-        *state = DecodeStates().Add(std::move(decode));
-        return AMP_OK;
-    });
+    auto archive = Handles().Find(handle);
+    if (!archive)
+        return kErrorBadRequest;
+    return DecodeStates().Start(std::move(archive), *member, *output, *state);
 }
 
 QXM_EXPORT std::int32_t AMP_FileDecodeStep(std::intptr_t state, AMP_DecodeStep* progress)
 {
-    auto decode = DecodeStates().Find(state);
-    if (!decode || progress == nullptr)
-        return kErrorBadRequest;
-    return Guarded([&] {
-        // The step has a reader of its own; the lock keeps two steps of one state apart.
-        std::lock_guard lock(decode->handle->Mutex());
-        return decode->step->Next(*progress);
-    });
+    return progress != nullptr ? DecodeStates().Step(state, *progress) : kErrorBadRequest;
 }
 
 QXM_EXPORT std::int32_t AMP_FileDecodeStop(std::intptr_t state)
 {
-    return DecodeStates().Remove(state) ? AMP_OK : kErrorBadRequest;
+    return DecodeStates().Stop(state);
 }

@@ -17,21 +17,16 @@ const ArchiveFormat kFormats[] = {
     {kZipFormatId, "ZIP archive", "ZIP", "zip\0", AMP_FORMAT_CAN_CREATE | AMP_FORMAT_CAN_CHANGE},
 };
 
-struct DecodeState {
-    std::shared_ptr<ZipArchive> archive;
-    std::unique_ptr<ZipArchive::Step> step;
-};
-
 HandleTable<ZipArchive>& Handles()
 {
     static HandleTable<ZipArchive> table;
     return table;
 }
 
-HandleTable<DecodeState>& DecodeStates()
+StepwiseDecodes<ZipArchive>& DecodeStates()
 {
-    static HandleTable<DecodeState> table;
-    return table;
+    static StepwiseDecodes<ZipArchive> decodes;
+    return decodes;
 }
 
 /// Runs body on the archive of a handle under its lock; a handle that is not ours is refused.
@@ -139,33 +134,17 @@ QXM_EXPORT std::int32_t AMP_FileDecodeStart(std::intptr_t handle, std::intptr_t*
     auto archive = Handles().Find(handle);
     if (!archive)
         return kErrorBadRequest;
-    return Guarded([&] {
-        auto decode = std::make_shared<DecodeState>();
-        decode->archive = archive;
-        {
-            std::lock_guard lock(archive->Mutex());
-            if (const std::int32_t result = archive->StartDecode(*member, *output, decode->step); result != AMP_OK)
-                return result;
-        }
-        *state = DecodeStates().Add(std::move(decode));
-        return AMP_OK;
-    });
+    return DecodeStates().Start(std::move(archive), *member, *output, *state);
 }
 
 QXM_EXPORT std::int32_t AMP_FileDecodeStep(std::intptr_t state, AMP_DecodeStep* progress)
 {
-    auto decode = DecodeStates().Find(state);
-    if (!decode || progress == nullptr)
-        return kErrorBadRequest;
-    return Guarded([&] {
-        std::lock_guard lock(decode->archive->Mutex());
-        return decode->step->Next(*progress);
-    });
+    return progress != nullptr ? DecodeStates().Step(state, *progress) : kErrorBadRequest;
 }
 
 QXM_EXPORT std::int32_t AMP_FileDecodeStop(std::intptr_t state)
 {
-    return DecodeStates().Remove(state) ? AMP_OK : kErrorBadRequest;
+    return DecodeStates().Stop(state);
 }
 
 QXM_EXPORT std::int32_t AMP_DeleteFiles(std::intptr_t handle, const AMP_DeleteRequest* request)
