@@ -62,6 +62,11 @@ struct ImageDecodeRequest {
     std::int32_t keepRawSize = 0;
 };
 
+/// A whole page at its own size as the savers take it: vector pages rasterised, no refit; with
+/// keepDecodedBuffer the page stays at the depth the decoder delivered.
+ImageDecodeRequest WholePageRequest(PlugInProgressCallback progress = nullptr, void* progressContext = nullptr,
+                                    bool keepDecodedBuffer = false);
+
 class Image : public IImage {
 public:
     Image();
@@ -208,6 +213,7 @@ private:
                           bool whole);
     void TakeRawResults(const PageDecodeParams& params, bool copyRenderSettings);
     void TakeDecodedPage(Page& page, SIZE wanted);
+    static void RecordDecodedSize(Page& page, SIZE wanted);
     void TakeOverPalette(Page& page);
     std::uint32_t MillisecondsSinceStart() const;
     int StartProgressiveDecodeCode();

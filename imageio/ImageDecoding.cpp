@@ -9,6 +9,36 @@
 
 #include <algorithm>
 
+ImageDecodeRequest WholePageRequest(PlugInProgressCallback progress, void* progressContext, bool keepDecodedBuffer)
+{
+    ImageDecodeRequest request;
+    request.bitsPerPixel = 24;
+    request.paletteMode = 1;
+    request.rasteriseVectorPages = 1;
+    request.oversampleVectorPages = 1;
+    request.mode = 1;
+    request.noRefit = 1;
+    request.progress = progress;
+    request.progressContext = progressContext;
+    request.keepDecodedBuffer = keepDecodedBuffer ? 1 : 0;
+    return request;
+}
+
+// The size the page now shows at: its buffer's, or the wanted one while nothing is there yet.
+void Image::RecordDecodedSize(Page& page, SIZE wanted)
+{
+    const CDIBPtr& shown = page.display.IsValid() ? page.display : page.highDepth;
+    if (shown.IsValid()) {
+        page.decodedWidth = shown->GetWidth();
+        page.decodedHeight = shown->GetHeight();
+        page.decodedBitCount = shown->GetBitCount();
+    } else {
+        page.decodedWidth = wanted.cx;
+        page.decodedHeight = wanted.cy;
+        page.decodedBitCount = 24;
+    }
+}
+
 std::uint32_t Image::MillisecondsSinceStart() const
 {
     const auto elapsed = std::chrono::steady_clock::now() - m_decodeStart;
@@ -105,16 +135,7 @@ void Image::TakeDecodedPage(Page& page, SIZE wanted)
     TakeOverPalette(page);
     if (page.metafile != nullptr)
         page.flags |= PAGE_WHOLE_AT_ANY_SIZE;
-    const CDIBPtr& shown = page.display.IsValid() ? page.display : page.highDepth;
-    if (shown.IsValid()) {
-        page.decodedWidth = shown->GetWidth();
-        page.decodedHeight = shown->GetHeight();
-        page.decodedBitCount = shown->GetBitCount();
-    } else {
-        page.decodedWidth = wanted.cx;
-        page.decodedHeight = wanted.cy;
-        page.decodedBitCount = 24;
-    }
+    RecordDecodedSize(page, wanted);
 }
 
 bool Image::Decode(const ImageDecodeRequest& request)
@@ -251,16 +272,7 @@ int Image::StartProgressiveDecodeCode()
         page.flags |= PAGE_RESULT_FLAG4;
     if (startFlags & 0x800)
         page.flags |= PAGE_ORIENTATION_APPLIED;
-    const CDIBPtr& shown = page.display.IsValid() ? page.display : page.highDepth;
-    if (shown.IsValid()) {
-        page.decodedWidth = shown->GetWidth();
-        page.decodedHeight = shown->GetHeight();
-        page.decodedBitCount = shown->GetBitCount();
-    } else {
-        page.decodedWidth = wanted.cx;
-        page.decodedHeight = wanted.cy;
-        page.decodedBitCount = 24;
-    }
+    RecordDecodedSize(page, wanted);
     return IMAGE_OK;
 }
 

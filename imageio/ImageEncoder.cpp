@@ -263,16 +263,7 @@ int ImageEncoder::EncodePageFromImage(int pageIndex, int mode, Image* image, con
     if (const int result = ReachPage(pageIndex, mode, progress, progressData); result != 0)
         return result;
     if (!image->IsPageDecoded(-1)) {
-        ImageDecodeRequest request;
-        request.bitsPerPixel = 24;
-        request.paletteMode = 1;
-        request.rasteriseVectorPages = 1;
-        request.oversampleVectorPages = 1;
-        request.mode = 1;
-        request.noRefit = 1;
-        request.progress = progress;
-        request.progressContext = progressData;
-        if (!image->Decode(request)) {
+        if (!image->Decode(WholePageRequest(progress, progressData))) {
             m_lastError = image->GetLastResult();
             return -4;
         }
@@ -319,18 +310,8 @@ int ImageEncoder::CopySourcePage(PlugInProgressCallback progress, void* progress
         m_lastError = IMAGE_NO_SUCH_PAGE;
         return -4;
     }
-    ImageDecodeRequest request;
-    request.bitsPerPixel = 24;
-    request.paletteMode = 1;
-    request.rasteriseVectorPages = 1;
-    request.oversampleVectorPages = 1;
-    request.mode = 1;
-    request.noRefit = 1;
-    request.progress = progress;
-    request.progressContext = progressData;
     // The kept page goes back as the decoder delivered it, at its own depth.
-    request.keepDecodedBuffer = 1;
-    if (!source.Decode(request)) {
+    if (!source.Decode(WholePageRequest(progress, progressData, true))) {
         m_lastError = source.GetLastResult();
         return -4;
     }

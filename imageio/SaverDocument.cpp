@@ -40,15 +40,8 @@ public:
     {
         if (page < 0 || page >= GetPageCount() || m_image.SetCurrentPage(page) != IMAGE_OK)
             return {};
-        ImageDecodeRequest request;
-        request.paletteMode = 1;
-        request.rasteriseVectorPages = 1;
-        request.oversampleVectorPages = 1;
-        request.mode = 1;
-        request.noRefit = 1;
         // The page as the decoder delivers it, at its own depth.
-        request.keepDecodedBuffer = 1;
-        if (!m_image.Decode(request))
+        if (!m_image.Decode(WholePageRequest(nullptr, nullptr, true)))
             return {};
         CDIBPtr dib = m_image.GetPageBestDIB(page);
         m_image.ReleasePages(false);
