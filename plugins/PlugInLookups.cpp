@@ -39,6 +39,25 @@ int FormatListing(const FormatInfoCopy& info, const std::u16string& extension)
     return -1;
 }
 
+/// The first usable plug-in that lists the extension, with the index of its format; null when none.
+template <class PlugInType>
+PlugInType* FirstListing(const std::vector<PlugInType*>& plugIns, const std::u16string& extension, int* formatIndex)
+{
+    if (formatIndex != nullptr)
+        *formatIndex = -1;
+    for (PlugInType* plugIn : plugIns) {
+        if (!Usable(plugIn))
+            continue;
+        const int index = FormatListing(*plugIn->GetInfo(), extension);
+        if (index < 0)
+            continue;
+        if (formatIndex != nullptr)
+            *formatIndex = index;
+        return plugIn;
+    }
+    return nullptr;
+}
+
 /// The extension of a path's file name without its dot; none when the name has no dot.
 std::optional<std::u16string> ExtensionOf(const std::u16string& path)
 {
@@ -141,19 +160,7 @@ ID_PlugIn* PlugInManager::FindDecoderByFormatId(std::uint32_t formatId, int* for
 
 ID_PlugIn* PlugInManager::FindDecoderByExtension(const std::u16string& extension, int* formatIndex) const
 {
-    if (formatIndex != nullptr)
-        *formatIndex = -1;
-    for (ID_PlugIn* decoder : GetDecoderPlugIns()) {
-        if (!Usable(decoder))
-            continue;
-        const int index = FormatListing(*decoder->GetInfo(), extension);
-        if (index < 0)
-            continue;
-        if (formatIndex != nullptr)
-            *formatIndex = index;
-        return decoder;
-    }
-    return nullptr;
+    return FirstListing(GetDecoderPlugIns(), extension, formatIndex);
 }
 
 bool PlugInManager::IsDecoderExtension(const std::u16string& extension) const
@@ -395,19 +402,7 @@ AM_PlugIn* PlugInManager::FindArchiverForFile(const char* path) const
 
 AM_PlugIn* PlugInManager::FindArchiverByExtension(const std::u16string& extension, int* formatIndex) const
 {
-    if (formatIndex != nullptr)
-        *formatIndex = -1;
-    for (AM_PlugIn* archiver : GetArchivers()) {
-        if (!Usable(archiver))
-            continue;
-        const int index = FormatListing(*archiver->GetInfo(), extension);
-        if (index < 0)
-            continue;
-        if (formatIndex != nullptr)
-            *formatIndex = index;
-        return archiver;
-    }
-    return nullptr;
+    return FirstListing(GetArchivers(), extension, formatIndex);
 }
 
 bool PlugInManager::IsArchiveExtension(const std::u16string& extension) const
