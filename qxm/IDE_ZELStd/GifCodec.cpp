@@ -13,20 +13,6 @@ namespace {
 
 // Frames beyond this are not pages: a hostile file can hold millions of empty frames.
 constexpr std::size_t kMaxFrames = 65536;
-constexpr char kXmpApplication[] = "XMP DataXMP";
-constexpr char kIccApplication[] = "ICCRGBG1012";
-// XMP in GIF is stored raw and followed by this trailer, so that readers walking sub-blocks
-// land on a terminator wherever the packet's bytes happened to send them.
-constexpr std::size_t kXmpTrailerSize = 257;
-
-std::vector<std::uint8_t> XmpTrailer()
-{
-    std::vector<std::uint8_t> trailer(kXmpTrailerSize);
-    trailer[0] = 1;
-    for (std::size_t i = 1; i < kXmpTrailerSize; ++i)
-        trailer[i] = static_cast<std::uint8_t>(256 - i);
-    return trailer;
-}
 
 struct MemoryReader {
     std::span<const std::uint8_t> data;
@@ -78,10 +64,10 @@ bool ReadSubBlocks(GifFileType* gif, GifByteType* block, std::vector<std::uint8_
 
 std::string XmpFromRaw(std::vector<std::uint8_t> raw)
 {
-    const std::vector<std::uint8_t> trailer = XmpTrailer();
-    if (raw.size() >= kXmpTrailerSize &&
-        std::equal(trailer.begin(), trailer.end(), raw.end() - static_cast<std::ptrdiff_t>(kXmpTrailerSize)))
-        raw.resize(raw.size() - kXmpTrailerSize);
+    const std::vector<std::uint8_t> trailer = GifXmpTrailer();
+    if (raw.size() >= kGifXmpTrailerSize &&
+        std::equal(trailer.begin(), trailer.end(), raw.end() - static_cast<std::ptrdiff_t>(kGifXmpTrailerSize)))
+        raw.resize(raw.size() - kGifXmpTrailerSize);
     else {
         // A writer that skipped the trailer: keep the packet up to its last closing bracket.
         const auto last = std::find(raw.rbegin(), raw.rend(), '>');
@@ -161,14 +147,14 @@ Walk NextFrame(GifFileType* gif, GraphicsControlBlock& gcb, MetadataBlocks* bloc
             ok = ReadSubBlocks(gif, block, &text, false);
             blocks->comment.assign(text.begin(), std::find(text.begin(), text.end(), 0));
         } else if (code == APPLICATION_EXT_FUNC_CODE && blocks != nullptr && block != nullptr && block[0] == 11 &&
-                   std::memcmp(block + 1, kXmpApplication, 11) == 0 && blocks->xmp.empty()) {
+                   std::memcmp(block + 1, kGifXmpApplication, 11) == 0 && blocks->xmp.empty()) {
             std::vector<std::uint8_t> raw;
             if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
                 return Walk::Damaged;
             ok = ReadSubBlocks(gif, block, &raw, true);
             blocks->xmp = XmpFromRaw(std::move(raw));
         } else if (code == APPLICATION_EXT_FUNC_CODE && blocks != nullptr && block != nullptr && block[0] == 11 &&
-                   std::memcmp(block + 1, kIccApplication, 11) == 0 && blocks->icc.empty()) {
+                   std::memcmp(block + 1, kGifIccApplication, 11) == 0 && blocks->icc.empty()) {
             std::vector<std::uint8_t> profile;
             if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
                 return Walk::Damaged;
@@ -357,9 +343,9 @@ bool PutXmp(GifFileType* gif, WriterSink& sink, const std::string& xmp)
     // The packet goes in raw, without sub-block lengths, and cannot hold a zero byte.
     const std::string packet = xmp.substr(0, xmp.find('\0'));
     if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
-        EGifPutExtensionBlock(gif, 11, kXmpApplication) == GIF_ERROR)
+        EGifPutExtensionBlock(gif, 11, kGifXmpApplication) == GIF_ERROR)
         return false;
-    const std::vector<std::uint8_t> trailer = XmpTrailer();
+    const std::vector<std::uint8_t> trailer = GifXmpTrailer();
     const std::uint8_t terminator = 0;
     return sink.writer->Write(packet.data(), packet.size()) && sink.writer->Write(trailer.data(), trailer.size()) &&
            sink.writer->Write(&terminator, 1);
@@ -394,6 +380,15 @@ bool PutFrame(GifFileType* gif, const GifEncoder::IndexedFrame& frame, bool anim
 }
 
 } // namespace
+
+std::vector<std::uint8_t> GifXmpTrailer()
+{
+    std::vector<std::uint8_t> trailer(kGifXmpTrailerSize);
+    trailer[0] = 1;
+    for (std::size_t i = 1; i < kGifXmpTrailerSize; ++i)
+        trailer[i] = static_cast<std::uint8_t>(256 - i);
+    return trailer;
+}
 
 bool IsGif(std::span<const std::uint8_t> data)
 {
@@ -651,7 +646,7 @@ std::int32_t GifEncoder::Finish()
     if (ok && !m_metadata.xmp.empty())
         ok = PutXmp(gif, sink, m_metadata.xmp);
     if (ok && !m_metadata.icc.empty())
-        ok = PutApplicationBlocks(gif, kIccApplication, m_metadata.icc.data(), m_metadata.icc.size());
+        ok = PutApplicationBlocks(gif, kGifIccApplication, m_metadata.icc.data(), m_metadata.icc.size());
     for (std::size_t i = 0; ok && i < m_frames.size(); ++i)
         ok = PutFrame(gif, m_frames[i], animation, i == 0);
     ok = EGifCloseFile(gif, &error) != GIF_ERROR && ok && !sink.failed;

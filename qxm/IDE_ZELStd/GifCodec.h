@@ -64,4 +64,17 @@ private:
 
 bool IsGif(std::span<const std::uint8_t> data);
 
+/// Application identifiers (name and authentication code) of the metadata extensions.
+inline constexpr char kGifXmpApplication[] = "XMP DataXMP";
+inline constexpr char kGifIccApplication[] = "ICCRGBG1012";
+/// XMP is stored raw and followed by this trailer, so that readers walking sub-blocks land on a
+/// terminator wherever the packet's bytes happened to send them.
+inline constexpr std::size_t kGifXmpTrailerSize = 257;
+std::vector<std::uint8_t> GifXmpTrailer();
+
+/// The file with its comment, XMP and ICC extensions replaced; the screen descriptor, colour
+/// tables, image descriptors, LZW data and every other extension are copied as they are.
+std::int32_t RewriteGifMetadata(std::span<const std::uint8_t> file, const MetadataBlocks& blocks,
+                                std::vector<std::uint8_t>& out);
+
 } // namespace orquil::qxm

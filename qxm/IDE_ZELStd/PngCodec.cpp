@@ -117,35 +117,10 @@ void ScanChunks(std::span<const std::uint8_t> data, MetadataBlocks& blocks)
             std::vector<std::uint8_t> profile;
             if (blocks.icc.empty() && Inflate(nul + 2, static_cast<std::size_t>(end - nul - 2), profile))
                 blocks.icc = std::move(profile);
-        } else if (std::memcmp(type, "tEXt", 4) == 0 && nul != nullptr) {
-            TakeText(std::string(reinterpret_cast<const char*>(body), reinterpret_cast<const char*>(nul)),
-                     std::string(reinterpret_cast<const char*>(nul + 1), reinterpret_cast<const char*>(end)), blocks);
-        } else if (std::memcmp(type, "zTXt", 4) == 0 && nul != nullptr && nul + 2 <= end && nul[1] == 0) {
-            std::vector<std::uint8_t> text;
-            if (Inflate(nul + 2, static_cast<std::size_t>(end - nul - 2), text))
-                TakeText(std::string(reinterpret_cast<const char*>(body), reinterpret_cast<const char*>(nul)),
-                         std::string(text.begin(), text.end()), blocks);
-        } else if (std::memcmp(type, "iTXt", 4) == 0 && nul != nullptr && nul + 3 <= end) {
-            // keyword\0 compressed method language\0 translated\0 text
-            const bool compressed = nul[1] != 0;
-            const std::uint8_t* p = nul + 3;
-            const auto* language =
-                static_cast<const std::uint8_t*>(std::memchr(p, 0, static_cast<std::size_t>(end - p)));
-            if (language != nullptr) {
-                const auto* translated = static_cast<const std::uint8_t*>(
-                    std::memchr(language + 1, 0, static_cast<std::size_t>(end - language - 1)));
-                if (translated != nullptr) {
-                    const std::uint8_t* text = translated + 1;
-                    std::string keyword(reinterpret_cast<const char*>(body), reinterpret_cast<const char*>(nul));
-                    if (!compressed) {
-                        TakeText(keyword, std::string(text, end), blocks);
-                    } else {
-                        std::vector<std::uint8_t> inflated;
-                        if (Inflate(text, static_cast<std::size_t>(end - text), inflated))
-                            TakeText(keyword, std::string(inflated.begin(), inflated.end()), blocks);
-                    }
-                }
-            }
+        } else {
+            std::string keyword, text;
+            if (ReadPngText(type, {body, length}, keyword, text))
+                TakeText(keyword, text, blocks);
         }
         pos += std::size_t{length} + 12;
     }
@@ -167,6 +142,49 @@ int HexValue(char c)
 bool IsPng(std::span<const std::uint8_t> data)
 {
     return data.size() >= 8 && std::memcmp(data.data(), kSignature, 8) == 0;
+}
+
+bool ReadPngText(const char* type, std::span<const std::uint8_t> body, std::string& keyword, std::string& text)
+{
+    const std::uint8_t* begin = body.data();
+    const std::uint8_t* end = begin + body.size();
+    const auto* nul = static_cast<const std::uint8_t*>(std::memchr(begin, 0, body.size()));
+    if (nul == nullptr)
+        return false;
+    keyword.assign(reinterpret_cast<const char*>(begin), reinterpret_cast<const char*>(nul));
+    if (std::memcmp(type, "tEXt", 4) == 0) {
+        text.assign(reinterpret_cast<const char*>(nul + 1), reinterpret_cast<const char*>(end));
+        return true;
+    }
+    if (std::memcmp(type, "zTXt", 4) == 0) {
+        std::vector<std::uint8_t> inflated;
+        if (nul + 2 > end || nul[1] != 0 || !Inflate(nul + 2, static_cast<std::size_t>(end - nul - 2), inflated))
+            return false;
+        text.assign(inflated.begin(), inflated.end());
+        return true;
+    }
+    if (std::memcmp(type, "iTXt", 4) != 0 || nul + 3 > end)
+        return false;
+    // keyword\0 compressed method language\0 translated\0 text
+    const bool compressed = nul[1] != 0;
+    const std::uint8_t* p = nul + 3;
+    const auto* language = static_cast<const std::uint8_t*>(std::memchr(p, 0, static_cast<std::size_t>(end - p)));
+    if (language == nullptr)
+        return false;
+    const auto* translated =
+        static_cast<const std::uint8_t*>(std::memchr(language + 1, 0, static_cast<std::size_t>(end - language - 1)));
+    if (translated == nullptr)
+        return false;
+    const std::uint8_t* start = translated + 1;
+    if (!compressed) {
+        text.assign(start, end);
+        return true;
+    }
+    std::vector<std::uint8_t> inflated;
+    if (!Inflate(start, static_cast<std::size_t>(end - start), inflated))
+        return false;
+    text.assign(inflated.begin(), inflated.end());
+    return true;
 }
 
 std::vector<std::uint8_t> DecodeRawProfile(const std::string& text)

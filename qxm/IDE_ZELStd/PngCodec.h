@@ -3,6 +3,9 @@
 
 #include "qxm/ImageKit/ImageCodec.h"
 
+#include <string>
+#include <vector>
+
 namespace orquil::qxm {
 
 class PngDecoder final : public ImageDecoder {
@@ -35,5 +38,14 @@ bool IsPng(std::span<const std::uint8_t> data);
 /// Text chunk values of ImageMagick's "Raw profile type" form: a name line, a length, then hex.
 std::vector<std::uint8_t> DecodeRawProfile(const std::string& text);
 std::string EncodeRawProfile(const char* name, const std::vector<std::uint8_t>& bytes);
+
+/// The keyword and text of a tEXt, zTXt or iTXt chunk's data, compressed text inflated; false for
+/// other chunk types and damaged text chunks.
+bool ReadPngText(const char* type, std::span<const std::uint8_t> body, std::string& keyword, std::string& text);
+
+/// The file with its eXIf, XMP, IPTC and comment chunks replaced, and its iCCP chunk when a profile
+/// is given; IHDR, the image data and every other chunk are copied as they are.
+std::int32_t RewritePngMetadata(std::span<const std::uint8_t> file, const MetadataBlocks& blocks,
+                                std::vector<std::uint8_t>& out);
 
 } // namespace orquil::qxm

@@ -144,6 +144,10 @@ std::int32_t RewriteMetadataFor(std::uint32_t formatId, std::span<const std::uin
 {
     switch (formatId) {
     case kJpegFormat: return RewriteJpegMetadata(file, blocks, out);
+    case kPngFormat: return RewritePngMetadata(file, blocks, out);
+    case kGifFormat: return RewriteGifMetadata(file, blocks, out);
+    case kWebpFormat: return RewriteWebpMetadata(file, blocks, out);
+    case kTiffFormat: return RewriteTiffMetadata(file, blocks, out);
     default: return kCodecUnsupported;
     }
 }

@@ -51,4 +51,10 @@ private:
 
 bool IsTiff(std::span<const std::uint8_t> data);
 
+/// The file with a new first directory holding the metadata tags (XMP, IPTC, ICC when given, the
+/// description and the EXIF fields with their EXIF and GPS directories) and the old directory's
+/// image-structure entries; strips, tiles and the other directories stay where they are.
+std::int32_t RewriteTiffMetadata(std::span<const std::uint8_t> file, const MetadataBlocks& blocks,
+                                 std::vector<std::uint8_t>& out);
+
 } // namespace orquil::qxm

@@ -4,6 +4,8 @@
 
 #include "qxm/ImageKit/ImageCodec.h"
 
+#include <vector>
+
 namespace orquil::qxm {
 
 class WebpDecoder final : public ImageDecoder {
@@ -42,5 +44,11 @@ private:
 };
 
 bool IsWebp(std::span<const std::uint8_t> data);
+
+/// The file with its EXIF, XMP and (when given) ICCP chunks replaced and the VP8X flags to match;
+/// the bitstream chunks and every other chunk are copied as they are. A simple-format file gets
+/// a VP8X header when metadata is added.
+std::int32_t RewriteWebpMetadata(std::span<const std::uint8_t> file, const MetadataBlocks& blocks,
+                                 std::vector<std::uint8_t>& out);
 
 } // namespace orquil::qxm
