@@ -28,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fresh.comment = "comment";
     fresh.xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>";
     fresh.iptc = {0x1C, 2, 120, 0, 1, 'c'};
+    // One ASCII field (Make), so edited EXIF meets whatever the input stores.
+    fresh.exif = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x0F, 0x01, 2, 0, 4, 0, 0, 0, 'A', 'b', 'c', 0, 0, 0, 0, 0};
     std::vector<std::uint8_t> rewritten;
     for (const std::uint32_t format : {kJpegFormat, kPngFormat, kTiffFormat, kGifFormat, kWebpFormat})
         RewriteMetadataFor(format, bytes, fresh, rewritten);

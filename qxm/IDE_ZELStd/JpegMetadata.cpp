@@ -177,7 +177,14 @@ std::int32_t RewriteJpegMetadata(std::span<const std::uint8_t> file, const Metad
     if (exif.segments && !blocks.exif.empty()) {
         if (blocks.exif.size() + kExifId.size() > kMaxPayload)
             return kCodecMetadataTooLarge;
-        AppendSegment(*exif.segments, kApp1, kExifId, blocks.exif);
+        // Edited fields keep the file's thumbnail when there is room for it.
+        const Segment* stored = first(Kind::Exif);
+        Bytes withThumbnail =
+            stored != nullptr ? WithStoredThumbnail(stored->payload.subspan(kExifId.size()), blocks.exif) : Bytes{};
+        const Bytes& written = withThumbnail.size() + kExifId.size() <= kMaxPayload && !withThumbnail.empty()
+                                   ? withThumbnail
+                                   : blocks.exif;
+        AppendSegment(*exif.segments, kApp1, kExifId, written);
     }
 
     const Segment* storedXmp = first(Kind::Xmp);

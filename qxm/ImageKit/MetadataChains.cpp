@@ -515,4 +515,71 @@ bool IptcBlockUnchanged(std::span<const std::uint8_t> stored, const std::vector<
     return same;
 }
 
+std::vector<std::uint8_t> WithStoredThumbnail(std::span<const std::uint8_t> stored, std::vector<std::uint8_t> block)
+{
+    constexpr std::uint16_t kThumbnailOffset = 0x0201;
+    constexpr std::uint16_t kThumbnailLength = 0x0202;
+    if (block.size() < 8 || stored.size() < 8)
+        return block;
+    const TiffReader reader{stored, stored[0] == 'M'};
+    if (!((stored[0] == 'I' && stored[1] == 'I') || (stored[0] == 'M' && stored[1] == 'M')) || reader.U16(2) != 42)
+        return block;
+    // The second directory follows the first one's entries.
+    const std::uint32_t first = reader.U32(4);
+    if (!reader.Has(first, 2) || !reader.Has(first + 2, std::uint64_t{reader.U16(first)} * 12 + 4))
+        return block;
+    const std::uint32_t second = reader.U32(first + 2 + std::size_t{reader.U16(first)} * 12);
+    if (second == 0 || second == first || !reader.Has(second, 2))
+        return block;
+    const std::uint32_t entries = reader.U16(second);
+    if (entries > kMaxEntries || !reader.Has(second + 2, std::uint64_t{entries} * 12))
+        return block;
+    std::vector<ExifMetadataItem*> fields;
+    std::uint64_t thumbnailAt = 0, thumbnailSize = 0;
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        const std::size_t at = second + 2 + std::size_t{i} * 12;
+        const std::uint16_t tag = reader.U16(at);
+        const std::uint16_t type = reader.U16(at + 2);
+        const std::uint32_t count = reader.U32(at + 4);
+        if (tag == kExifIfdTag || tag == kGpsIfdTag || tag == kInteropIfdTag || TypeSize(type) == 0)
+            continue;
+        const std::uint64_t size = std::uint64_t{count} * TypeSize(type);
+        const std::uint64_t valueAt = size <= 4 ? at + 8 : reader.U32(at + 8);
+        if (!reader.Has(valueAt, size))
+            continue;
+        if ((tag == kThumbnailOffset || tag == kThumbnailLength) && type == 4 && count == 1)
+            (tag == kThumbnailOffset ? thumbnailAt : thumbnailSize) = reader.U32(at + 8);
+        if (ExifMetadataItem* field = NewField(tag, type, count, &reader.data[valueAt], reader))
+            fields.push_back(field);
+    }
+    const auto freeFields = [&] {
+        for (ExifMetadataItem* field : fields) {
+            field->next = nullptr;
+            FreeExifFields(field);
+        }
+    };
+    if (thumbnailSize == 0 || !reader.Has(thumbnailAt, thumbnailSize)) {
+        freeFields();
+        return block;
+    }
+    const std::size_t firstAt = block[4] | (block[5] << 8) | (block[6] << 16) | (std::size_t{block[7]} << 24);
+    const std::size_t nextAt = firstAt + 2 + (block[firstAt] | (block[firstAt + 1] << 8)) * std::size_t{12};
+    if (block.size() & 1)
+        block.push_back(0);
+    std::map<std::uint16_t, std::size_t> none;
+    const std::size_t directory =
+        WriteDirectory(block, std::vector<const ExifMetadataItem*>(fields.begin(), fields.end()), 0, {}, none);
+    freeFields();
+    Put32(block, nextAt, static_cast<std::uint32_t>(directory));
+    const std::size_t count = block[directory] | (block[directory + 1] << 8);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t entry = directory + 2 + i * 12;
+        if ((block[entry] | (block[entry + 1] << 8)) == kThumbnailOffset)
+            Put32(block, entry + 8, static_cast<std::uint32_t>(block.size()));
+    }
+    block.insert(block.end(), stored.begin() + static_cast<std::ptrdiff_t>(thumbnailAt),
+                 stored.begin() + static_cast<std::ptrdiff_t>(thumbnailAt + thumbnailSize));
+    return block;
+}
+
 } // namespace orquil::qxm

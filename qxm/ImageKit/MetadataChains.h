@@ -37,6 +37,10 @@ MetadataBlocks BlocksFromList(MD_MetadataList* list);
 bool ExifBlockUnchanged(std::span<const std::uint8_t> stored, const std::vector<std::uint8_t>& fromList);
 bool IptcBlockUnchanged(std::span<const std::uint8_t> stored, const std::vector<std::uint8_t>& fromList);
 
+/// A block made from a list's items (ExifChainToBlock) with the JPEG thumbnail directory of the
+/// stored block carried over; the block as it is when the stored one has no such thumbnail.
+std::vector<std::uint8_t> WithStoredThumbnail(std::span<const std::uint8_t> stored, std::vector<std::uint8_t> block);
+
 /// Kinds present in the blocks, in the order the items are added.
 std::vector<GUID> KindsOfBlocks(const MetadataBlocks& blocks);
 

@@ -288,9 +288,9 @@ TEST_F(JpegMetadataTest, RefusesDamagedFilesAndBlocksThatDoNotFit)
     }
 }
 
-TEST_F(JpegMetadataTest, CameraFileKeepsItsOwnExifWhenOnlyTheCommentChanges)
+TEST_F(JpegMetadataTest, CameraFileKeepsItsExifBytesAndItsThumbnail)
 {
-    const std::filesystem::path camera = orquil::test::FixturesDir() / "camera-metadata" / "Canon.jpg";
+    const std::filesystem::path camera = orquil::test::FixturesDir() / "camera-metadata" / "Nikon.jpg";
     if (orquil::test::FixturesDir().empty() || !std::filesystem::exists(camera))
         GTEST_SKIP() << "sample files missing";
     const Bytes file = test::ReadBytes(camera);
@@ -306,6 +306,74 @@ TEST_F(JpegMetadataTest, CameraFileKeepsItsOwnExifWhenOnlyTheCommentChanges)
     ASSERT_EQ(RewriteJpegMetadata(file, fromItems, out), kCodecOk);
     EXPECT_EQ(Read(out).exif, stored.exif); // thumbnail and maker notes untouched
     EXPECT_EQ(Read(out).comment, "A caption");
+    EXPECT_EQ(ImageData(out), ImageData(file));
+
+    if (!test::HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "exiftool is not installed";
+    // Changed fields: an outside reader finds them and the camera's thumbnail.
+    ExifMetadataItem* edited = ExifBlockToChain(stored.exif);
+    for (ExifMetadataItem* f = edited; f != nullptr; f = f->next)
+        if (f->tag == 0x0110 && f->count > 4)
+            f->value.bytes[0] = 'X';
+    fromItems.exif = ExifChainToBlock(edited);
+    FreeExifFields(edited);
+    ASSERT_EQ(RewriteJpegMetadata(file, fromItems, out), kCodecOk);
+    const auto written = m_dir.path() / "edited.jpg";
+    orquil::test::WriteFile(written, std::string(out.begin(), out.end()));
+    auto tool = [](const std::filesystem::path& path, const char* tag) {
+        return test::RunProgram({"/usr/bin/exiftool", "-m", "-b", std::string("-") + tag, path.string()});
+    };
+    EXPECT_EQ(tool(written, "Model").substr(0, 1), "X");
+    EXPECT_FALSE(tool(camera, "ThumbnailImage").empty());
+    EXPECT_EQ(tool(written, "ThumbnailImage"), tool(camera, "ThumbnailImage"));
+}
+
+// A big-endian EXIF block: Make "Old" in the first directory, a JPEG thumbnail in the second.
+Bytes ExifWithThumbnail(const Bytes& thumbnail)
+{
+    Bytes b = {'M', 'M', 0, 42, 0, 0, 0, 8};
+    // First directory at 8: one entry, then the next directory's offset (26).
+    b.insert(b.end(), {0, 1, 0x01, 0x0F, 0, 2, 0, 0, 0, 4, 'O', 'l', 'd', 0, 0, 0, 0, 26});
+    // Second directory at 26: offset and length of the thumbnail, which follows at 56.
+    const auto size = static_cast<std::uint8_t>(thumbnail.size());
+    b.insert(b.end(), {0,    2, 0x02, 0x01, 0, 4, 0, 0, 0, 1, 0,    0, 0, 56, 0x02,
+                       0x02, 0, 4,    0,    0, 0, 1, 0, 0, 0, size, 0, 0, 0,  0});
+    b.insert(b.end(), thumbnail.begin(), thumbnail.end());
+    return b;
+}
+
+TEST_F(JpegMetadataTest, EditedExifKeepsTheFilesThumbnail)
+{
+    const Bytes thumbnail = {0xFF, 0xD8, 0xFF, 0xDB, 1, 2, 3, 4, 5, 0xFF, 0xD9};
+    MetadataBlocks old;
+    old.exif = ExifWithThumbnail(thumbnail);
+    const Bytes file = Encode(old);
+    MetadataBlocks fresh;
+    fresh.exif = ExifWithMake("New");
+    Bytes out;
+    ASSERT_EQ(RewriteJpegMetadata(file, fresh, out), kCodecOk);
+    const Bytes exif = Read(out).exif;
+    // The edited fields, and the thumbnail where the second directory says it is.
+    ExifMetadataItem* chain = ExifBlockToChain(exif);
+    EXPECT_EQ(ExifChainToBlock(chain), fresh.exif);
+    FreeExifFields(chain);
+    auto u32 = [&](std::size_t at) { return exif[at] | exif[at + 1] << 8 | exif[at + 2] << 16 | exif[at + 3] << 24; };
+    auto u16 = [&](std::size_t at) { return exif[at] | exif[at + 1] << 8; };
+    const std::size_t first = u32(4);
+    const std::size_t second = u32(first + 2 + u16(first) * 12);
+    ASSERT_GT(second, 0u);
+    ASSERT_LT(second, exif.size());
+    std::size_t at = 0, length = 0;
+    for (std::size_t i = 0; i < u16(second); ++i) {
+        const std::size_t entry = second + 2 + i * 12;
+        if (u16(entry) == 0x0201)
+            at = u32(entry + 8);
+        if (u16(entry) == 0x0202)
+            length = u32(entry + 8);
+    }
+    ASSERT_EQ(length, thumbnail.size());
+    ASSERT_LE(at + length, exif.size());
+    EXPECT_EQ(Bytes(exif.begin() + at, exif.begin() + at + length), thumbnail);
     EXPECT_EQ(ImageData(out), ImageData(file));
 }
 
