@@ -2,6 +2,8 @@
 
 #include "app/CMainWindow.h"
 #include "app/LanguageStartUp.h"
+#include "metadata/XmpNamespaces.h"
+#include "platform/base/DebugOutput.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CQtPromptService.h"
 #include "platform/window/PromptService.h"
@@ -19,6 +21,17 @@ int main(int argc, char** argv)
     if (!title.empty())
         QApplication::setApplicationName(QString::fromUtf16(title.data(), static_cast<qsizetype>(title.size())));
     QApplication::setOrganizationName(QStringLiteral("ZEL Systems"));
+
+    // Every XMP read or write needs the toolkit with the program's namespaces; without it the
+    // program still browses and views, so a failure only goes to the debug output.
+    try {
+        RegisterXmpNamespaces();
+    } catch (...) {
+        OutputDebugStringA("XMP toolkit could not be started\n");
+    }
+    struct XmpShutDown {
+        ~XmpShutDown() { ShutDownXmpToolkit(); }
+    } xmpShutDown;
 
     orquil::widgets::CQtPromptService prompts;
     orquil::window::CScopedPromptService installed(&prompts);
