@@ -633,5 +633,245 @@ TEST_P(PngEntryTest, WritesTheListIntoTheFile)
 INSTANTIATE_TEST_SUITE_P(Png, PngEntryTest, ::testing::Values(kFormats[0]),
                          [](const auto&) { return std::string("PNG"); });
 
+// TIFF keeps EXIF in the file's own first directory: the EXIF reading of the file is compared
+// with the fields that were written, the description standing beside them.
+class TiffMetadataTest : public FormatMetadataTest {
+protected:
+    // A TIFF of our encoder: the first page with the blocks, a second page without.
+    Bytes EncodeTiff(const MetadataBlocks& blocks, std::int32_t compression = 1)
+    {
+        const auto path = m_dir.path() / "encoded.tif";
+        std::unique_ptr<ImageEncoder> encoder = CreateEncoderFor(kTiffFormat);
+        EncodeOptions options;
+        options.compression = compression;
+        EXPECT_EQ(encoder->Start(path), kCodecOk);
+        for (int pageNumber = 0; pageNumber < 2; ++pageNumber) {
+            DibBuffer dib;
+            EXPECT_TRUE(dib.Create(36 + pageNumber, 20, 24));
+            for (std::int32_t y = 0; y < dib.Height(); ++y)
+                for (std::int32_t x = 0; x < dib.Width() * 3; ++x)
+                    dib.Row(y)[x] = static_cast<std::uint8_t>(x * 7 + y * 3 + pageNumber * 50);
+            EncodePage page;
+            page.header = dib.Header();
+            page.bits = dib.Bits();
+            page.metadata = pageNumber == 0 ? &blocks : nullptr;
+            EXPECT_EQ(encoder->AddPage(page, options), kCodecOk);
+        }
+        EXPECT_EQ(encoder->Finish(), kCodecOk);
+        return test::ReadBytes(path);
+    }
+
+    // The blocks a host hands back after reading the file into items and the items into blocks.
+    static MetadataBlocks HostBlocks(const Bytes& file)
+    {
+        MetadataBlocks blocks = Read(file);
+        EXPECT_TRUE(blocks.exifIsFileItself);
+        blocks.exifIsFileItself = false;
+        blocks.exif = FileExif(file);
+        IptcMetadataItem* iptc = IptcBlockToChain(blocks.iptc);
+        blocks.iptc = IptcChainToBlock(iptc);
+        FreeIptcFields(iptc);
+        return blocks;
+    }
+
+    static Bytes FileExif(const Bytes& file)
+    {
+        ExifMetadataItem* chain = ExifBlockToChain(file, true);
+        Bytes block = ExifChainToBlock(chain);
+        FreeExifFields(chain);
+        return block;
+    }
+
+    // The block's fields with the description added (none: the block as it is).
+    static Bytes WithDescription(const Bytes& exif, const std::string& description)
+    {
+        ExifMetadataItem* chain = ExifBlockToChain(exif);
+        if (!description.empty())
+            chain = Ascii(270, description, chain);
+        Bytes block = ExifChainToBlock(chain);
+        FreeExifFields(chain);
+        return block;
+    }
+
+    static test::Rgba16Image PagePixels(const Bytes& file, std::int32_t page)
+    {
+        std::unique_ptr<ImageDecoder> decoder = CreateDecoderFor(file, nullptr);
+        DibBuffer dib;
+        if (decoder == nullptr || decoder->Open(file) != kCodecOk || decoder->PageCount() != 2)
+            return {};
+        EXPECT_EQ(decoder->DecodePage(page, 0, 0, dib), kCodecOk);
+        return test::ToRgba16(dib);
+    }
+
+    void ExpectTiffBlocks(const Bytes& file, const MetadataBlocks& expected)
+    {
+        const MetadataBlocks read = Read(file);
+        EXPECT_EQ(FileExif(file), WithDescription(expected.exif, expected.comment));
+        EXPECT_EQ(read.iptc, expected.iptc);
+        EXPECT_EQ(read.xmp, expected.xmp);
+        EXPECT_EQ(read.comment, expected.comment);
+        EXPECT_EQ(read.icc, expected.icc);
+    }
+
+    void ExpectSameImage(const Bytes& out, const Bytes& file)
+    {
+        EXPECT_EQ(TiffStripBytes(out), TiffStripBytes(file));
+        EXPECT_FALSE(TiffStripBytes(out).empty());
+        for (std::int32_t page = 0; page < 2; ++page) {
+            const test::Rgba16Image before = PagePixels(file, page);
+            EXPECT_FALSE(before.pixels.empty());
+            EXPECT_EQ(PagePixels(out, page), before) << "page " << page;
+        }
+    }
+};
+
+TEST_P(TiffMetadataTest, ReplacesEveryKindAndKeepsTheStripsAndPages)
+{
+    for (const std::int32_t compression : {0, 1, 4}) {
+        MetadataBlocks old = Full(kTiffFormat, "old");
+        old.icc = Profile(3000, "Profile 1");
+        const Bytes file = EncodeTiff(old, compression);
+        MetadataBlocks fresh = Full(kTiffFormat, "new, and longer than before");
+        fresh.icc = Profile(70000, "Profile 2");
+        Bytes out;
+        ASSERT_EQ(RewriteMetadataFor(kTiffFormat, file, fresh, out), kCodecOk);
+        ExpectTiffBlocks(out, fresh);
+        ExpectSameImage(out, file);
+        // Read back as a host reads it, nothing is left to change.
+        Bytes again;
+        ASSERT_EQ(RewriteMetadataFor(kTiffFormat, out, HostBlocks(out), again), kCodecOk);
+        EXPECT_EQ(again, out);
+    }
+}
+
+TEST_P(TiffMetadataTest, EmptyBlocksRemoveTheirKindsButNeverTheProfileOrTheStructure)
+{
+    MetadataBlocks old = Full(kTiffFormat, "old");
+    old.icc = Profile(500, "Profile 4");
+    const Bytes file = EncodeTiff(old);
+    Bytes out;
+    ASSERT_EQ(RewriteMetadataFor(kTiffFormat, file, MetadataBlocks{}, out), kCodecOk);
+    MetadataBlocks expected;
+    expected.icc = old.icc;
+    ExpectTiffBlocks(out, expected);
+    ExpectSameImage(out, file);
+}
+
+TEST_P(TiffMetadataTest, UnchangedBlocksLeaveTheFileAsItIs)
+{
+    MetadataBlocks old = Full(kTiffFormat, "same");
+    old.icc = Profile(400, "Profile 5");
+    const Bytes file = EncodeTiff(old);
+    Bytes out;
+    ASSERT_EQ(RewriteMetadataFor(kTiffFormat, file, HostBlocks(file), out), kCodecOk);
+    EXPECT_EQ(out, file);
+}
+
+TEST_P(TiffMetadataTest, DescriptionFollowsWhicheverOfCommentAndExifChanged)
+{
+    const Bytes file = EncodeTiff(Full(kTiffFormat, "old"));
+    // The comment changes, the EXIF fields (with the old description) do not.
+    MetadataBlocks blocks = HostBlocks(file);
+    blocks.comment = "New comment";
+    Bytes out;
+    ASSERT_EQ(RewriteMetadataFor(kTiffFormat, file, blocks, out), kCodecOk);
+    EXPECT_EQ(Read(out).comment, "New comment");
+    // Only the EXIF fields carry a new description.
+    blocks = HostBlocks(file);
+    ExifMetadataItem* chain = ExifBlockToChain(blocks.exif);
+    for (ExifMetadataItem* f = chain; f != nullptr; f = f->next)
+        if (f->tag == 270)
+            std::memcpy(f->count > 4 ? f->value.bytes : f->value.inlineBytes, "Edited",
+                        std::min<std::size_t>(7, f->count));
+    blocks.exif = ExifChainToBlock(chain);
+    FreeExifFields(chain);
+    ASSERT_EQ(RewriteMetadataFor(kTiffFormat, file, blocks, out), kCodecOk);
+    EXPECT_EQ(Read(out).comment, "Edited");
+    ExpectSameImage(out, file);
+}
+
+TEST_P(TiffMetadataTest, BigEndianFileKeepsItsByteOrder)
+{
+    if (!test::HaveProgram("/usr/bin/tiffcp"))
+        GTEST_SKIP() << "tiffcp missing";
+    const Bytes little = EncodeTiff(Full(kTiffFormat, "old"));
+    const auto in = m_dir.path() / "little.tif";
+    const auto big = m_dir.path() / "big.tif";
+    orquil::test::WriteFile(in, std::string(little.begin(), little.end()));
+    test::RunProgram({"/usr/bin/tiffcp", "-B", in.string(), big.string()});
+    const Bytes file = test::ReadBytes(big);
+    ASSERT_EQ(file.at(0), 'M');
+    MetadataBlocks fresh = Full(kTiffFormat, "new");
+    fresh.icc = Profile(1000, "Profile 3");
+    Bytes out;
+    ASSERT_EQ(RewriteMetadataFor(kTiffFormat, file, fresh, out), kCodecOk);
+    EXPECT_EQ(out[0], 'M');
+    ExpectTiffBlocks(out, fresh);
+    ExpectSameImage(out, file);
+}
+
+TEST_P(TiffMetadataTest, OutsideReaderFindsTheNewValues)
+{
+    if (!test::HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "exiftool missing";
+    const Bytes file = EncodeTiff(Full(kTiffFormat, "old"));
+    MetadataBlocks fresh = Full(kTiffFormat, "fresh");
+    fresh.icc = Profile(800, "Profile 6");
+    Bytes out;
+    ASSERT_EQ(RewriteMetadataFor(kTiffFormat, file, fresh, out), kCodecOk);
+    const auto path = m_dir.path() / "exiftool.tif";
+    orquil::test::WriteFile(path, std::string(out.begin(), out.end()));
+    const std::string text =
+        test::RunProgram({"/usr/bin/exiftool", "-s", "-Make", "-Format", "-ImageDescription", "-Caption-Abstract",
+                          "-ProfileDescription", "-DateTimeOriginal", "-GPSVersionID", "-Warning", path.string()});
+    for (const char* value : {"Make fresh", "Format fresh", "Comment fresh", "Caption fresh", "Profile 6",
+                              "2024:05:06 07:08:09", "2.3.0.0"})
+        EXPECT_NE(text.find(value), std::string::npos) << value << " in\n" << text;
+    EXPECT_EQ(text.find("old"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Warning"), std::string::npos) << text;
+}
+
+TEST_P(TiffMetadataTest, DamagedFilesAreRefused)
+{
+    const Bytes file = EncodeTiff(Full(kTiffFormat, "x"));
+    const MetadataBlocks fresh = Full(kTiffFormat, "y");
+    auto withFirstDirectoryAt = [&](std::uint32_t offset) {
+        Bytes b = file;
+        for (int i = 0; i < 4; ++i)
+            b[4 + i] = static_cast<std::uint8_t>(offset >> (8 * i));
+        return b;
+    };
+    Bytes noEntries = file;
+    const std::uint32_t first = Little32(file, 4);
+    noEntries[first] = noEntries[first + 1] = 0;
+    Bytes tooManyEntries = file;
+    tooManyEntries[first] = tooManyEntries[first + 1] = 0xFF;
+    Bytes bigTiff = {'I', 'I', 43, 0, 8, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0};
+    const struct {
+        const char* what;
+        Bytes bytes;
+        std::int32_t result;
+    } cases[] = {
+        {"empty", Bytes{}, kCodecCorrupt},
+        {"header only", Bytes(file.begin(), file.begin() + 8), kCodecCorrupt},
+        {"directory past the end", withFirstDirectoryAt(static_cast<std::uint32_t>(file.size())), kCodecCorrupt},
+        {"directory across the end", withFirstDirectoryAt(static_cast<std::uint32_t>(file.size() - 6)), kCodecCorrupt},
+        {"no entries", noEntries, kCodecCorrupt},
+        {"more entries than the file holds", tooManyEntries, kCodecCorrupt},
+        {"BigTIFF", bigTiff, kCodecUnsupported},
+    };
+    for (const auto& c : cases) {
+        Bytes out = {1, 2, 3};
+        EXPECT_EQ(RewriteMetadataFor(kTiffFormat, c.bytes, fresh, out), c.result) << c.what;
+    }
+    for (std::size_t size = 0; size < file.size(); size += 11) {
+        Bytes out;
+        RewriteMetadataFor(kTiffFormat, std::span(file).first(size), fresh, out);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiff, TiffMetadataTest, ::testing::Values(FormatCase{"TIFF", kTiffFormat, "tif", {}}),
+                         [](const auto&) { return std::string("TIFF"); });
+
 } // namespace
 } // namespace orquil::qxm
