@@ -2,6 +2,8 @@
 
 #include "app/CMainWindow.h"
 #include "app/LanguageStartUp.h"
+#include "core/ui/DisplayProfiles.h"
+#include "core/ui/ScreenFunctions.h"
 #include "metadata/XmpNamespaces.h"
 #include "platform/base/DebugOutput.h"
 #include "platform/lang/LanguageBundle.h"
@@ -32,6 +34,10 @@ int main(int argc, char** argv)
     struct XmpShutDown {
         ~XmpShutDown() { ShutDownXmpToolkit(); }
     } xmpShutDown;
+
+    // Displays and their colour profiles come from the window system from here on.
+    InstallScreenDisplayProvider();
+    orquil::color::InstallDisplayServerProfileProvider();
 
     orquil::widgets::CQtPromptService prompts;
     orquil::window::CScopedPromptService installed(&prompts);

@@ -192,6 +192,11 @@ void SetColorProfileFolders(std::optional<ColorProfileFolders> folders)
     FolderOverride() = std::move(folders);
 }
 
+std::shared_ptr<IMonitorProfileProvider> CreateSettingMonitorProfileProvider()
+{
+    return std::make_shared<CSettingMonitorProfileProvider>();
+}
+
 void SetMonitorProfileProvider(std::shared_ptr<IMonitorProfileProvider> provider)
 {
     std::lock_guard lock(SettingsLock());

@@ -86,6 +86,9 @@ ColorProfileFolders GetColorProfileFolders();
 /// Replaces the folders for the whole process (tests, portable use); nullopt restores the default.
 void SetColorProfileFolders(std::optional<ColorProfileFolders> folders);
 
+/// The default provider: the setting "Monitor Profiles" alone.
+std::shared_ptr<IMonitorProfileProvider> CreateSettingMonitorProfileProvider();
+
 /// Replaces the monitor profile provider; null restores the default.
 void SetMonitorProfileProvider(std::shared_ptr<IMonitorProfileProvider> provider);
 

@@ -16,7 +16,8 @@ namespace {
 
 constexpr int kMaxPath = 260;
 
-/// The screen's name; screens that have none are called DISPLAY1, DISPLAY2, ... by position.
+} // namespace
+
 std::u16string ScreenName(const QScreen* screen)
 {
     if (!screen->name().isEmpty())
@@ -25,8 +26,6 @@ std::u16string ScreenName(const QScreen* screen)
     const auto index = screens.indexOf(const_cast<QScreen*>(screen));
     return QStringLiteral("DISPLAY%1").arg(index + 1).toStdU16String();
 }
-
-} // namespace
 
 std::vector<DisplayDevice> CScreenDisplayProvider::EnumDisplayDevices()
 {

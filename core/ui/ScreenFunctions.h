@@ -5,7 +5,12 @@
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
 
+class QScreen;
 class QWidget;
+
+/// The display device name of a screen: its own name; screens that have none are called DISPLAY1,
+/// DISPLAY2, ... by position.
+std::u16string ScreenName(const QScreen* screen);
 
 /// Display devices from QGuiApplication's screens: one per screen, named by the screen, the
 /// primary flagged; every screen is attached to the desktop.
