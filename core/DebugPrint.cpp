@@ -5,6 +5,7 @@
 #include "platform/base/Text.h"
 #include "platform/base/TextFormat.h"
 #include "platform/base/WinError.h"
+#include "platform/window/PromptService.h"
 
 #include <atomic>
 #include <chrono>
@@ -199,4 +200,11 @@ DWORD StartElapsedTime()
 DWORD GetElapsedTime()
 {
     return NowMilliseconds() - g_elapsedStart;
+}
+
+int ShowElapsedTime()
+{
+    std::u16string text;
+    orquil::core::FormatWide(text, u"%ld ms", static_cast<long>(GetElapsedTime()));
+    return MessageBoxW(nullptr, text.c_str(), u"Elapsed Time", MB_OK);
 }

@@ -23,6 +23,9 @@ int DebugErrorCode(DWORD code, const char16_t* format, ...);
 DWORD StartElapsedTime();
 /// Milliseconds since StartElapsedTime.
 DWORD GetElapsedTime();
+/// Shows the milliseconds since StartElapsedTime in a message box without owner (OK only);
+/// answers the box's result.
+int ShowElapsedTime();
 
 namespace orquil::core {
 

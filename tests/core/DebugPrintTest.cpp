@@ -2,7 +2,9 @@
 #include "core/DeltaTimer.h"
 
 #include "platform/base/LastError.h"
+#include "platform/window/PromptService.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -120,3 +122,22 @@ TEST(DeltaTimer, RestartLapMovesTheLapStart)
 }
 
 } // namespace
+
+TEST(ElapsedTime, ShowsTheMillisecondsInABoxWithoutOwner)
+{
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService installed(&prompts);
+    prompts.QueueAnswer(IDOK);
+    StartElapsedTime();
+    EXPECT_EQ(ShowElapsedTime(), IDOK);
+    const auto questions = prompts.Questions();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].owner, nullptr);
+    EXPECT_EQ(questions[0].caption, u"Elapsed Time");
+    EXPECT_EQ(questions[0].type, static_cast<UINT>(MB_OK));
+    // "<milliseconds> ms": digits, then the unit.
+    const std::u16string& text = questions[0].text;
+    ASSERT_GT(text.size(), 3u);
+    EXPECT_EQ(text.substr(text.size() - 3), u" ms");
+    EXPECT_TRUE(std::all_of(text.begin(), text.end() - 3, [](char16_t c) { return c >= u'0' && c <= u'9'; }));
+}
