@@ -1,5 +1,6 @@
 #include "imageio/SaveAsRequest.h"
 
+#include "core/DebugPrint.h"
 #include "core/RegistrySettings.h"
 #include "imageio/COriginalsController.h"
 #include "imageio/EncodeParams.h"
@@ -28,8 +29,12 @@ constexpr UINT kTextEncodeFailed = 3408;
 constexpr UINT kCaptionSaveFailed = 3410;
 constexpr UINT kTextNothingToSave = 3411;
 constexpr UINT kCaptionSaveAs = 3412;
+constexpr UINT kTextReading = 3413;
 constexpr UINT kTextAudioLoss = 3414;
+constexpr UINT kCaptionSaving = 3415;
+constexpr UINT kTextWriting = 3416;
 constexpr UINT kTextReadOnlyTarget = 3418;
+constexpr UINT kTextDeveloping = 3419;
 constexpr UINT kTextProfileLoss = 3420;
 constexpr UINT kTextTargetIsSource = 3426;
 constexpr const char16_t* kLastRawFormatValue = u"LastUsedSaveFormatForRAW";
@@ -37,12 +42,35 @@ constexpr const char16_t* kLastRawFormatValue = u"LastUsedSaveFormatForRAW";
 std::mutex g_hooksLock;
 std::function<std::unique_ptr<ISaveAsDialog>()> g_dialogFactory;
 DevelopFunction g_develop;
+SaveAsProgressFactory g_progressFactory;
 
 int ShowText(HWND owner, UINT text, UINT caption, UINT type)
 {
     const std::u16string body = orquil::lang::LoadString(text);
     const std::u16string title = orquil::lang::LoadString(caption);
     return MessageBoxW(owner, body.c_str(), title.c_str(), type);
+}
+
+/// A format resource of the bundle with the file title in its place.
+CString FormatWithTitle(UINT id, const std::u16string& title)
+{
+    const std::u16string format = orquil::lang::LoadString(id);
+    std::u16string text;
+    if (format.empty() || !orquil::core::FormatWide(text, format.c_str(), title.c_str()))
+        text = title;
+    return CString(text);
+}
+
+// What the encoder's plug-in reports within a page keeps the progress alive; answering 0 stops it.
+struct PageProgress {
+    IProgress* progress;
+    int page;
+};
+
+std::int32_t ReportPageProgress(void* context, std::int32_t, std::int32_t)
+{
+    auto* pageProgress = static_cast<PageProgress*>(context);
+    return pageProgress->progress->SetPosition(pageProgress->page) ? 1 : 0;
 }
 
 bool IsRawSourceEncoder(const IE_PlugIn* encoder)
@@ -84,6 +112,15 @@ public:
 
 private:
     CDIBPtr Crop(const CDIBPtr& dib) const;
+    /// True once the user has cancelled in the progress dialog.
+    bool Cancelled() const { return m_progress && m_progress->IsCancelled(); }
+    void ReportFailure() const
+    {
+        if (m_progress)
+            m_progress->Hide();
+        if (m_request.reportFailure && !Cancelled())
+            ShowText(m_request.ownerWindow, kTextEncodeFailed, kCaptionSaveFailed, MB_OK);
+    }
 
     SaveAsRequest& m_request;
     std::u16string m_fileTitle;
@@ -97,6 +134,7 @@ private:
     CDIBPtr m_workingDIB;
     ISaverDocument* m_pageSource = nullptr;
     std::unique_ptr<ISaverDocument> m_ownedSource;
+    std::unique_ptr<IProgress> m_progress;
 };
 
 bool SaveAsJob::ChooseTarget()
@@ -239,6 +277,21 @@ bool SaveAsJob::PrepareImage()
 {
     SaveAsRequest& r = m_request;
     CDIBFactory::CreateInstance();
+    if (r.showProgress) {
+        SaveAsProgressFactory factory;
+        {
+            std::lock_guard lock(g_hooksLock);
+            factory = g_progressFactory;
+        }
+        if (factory)
+            m_progress = factory(r.ownerWindow);
+        if (m_progress) {
+            const UINT text = r.sourceImage == nullptr ? 0 : (r.rawDIB.IsValid() ? kTextDeveloping : kTextReading);
+            m_progress->Begin(FormatWithTitle(kCaptionSaving, m_fileTitle), 0, 1, 1,
+                              text != 0 ? CString(orquil::lang::LoadString(text)) : CString(), TRUE);
+            m_progress->Show();
+        }
+    }
     if (r.sourceImage != nullptr) {
         MD_MetadataList* pageList = r.sourceImage->GetPageMetadataList(static_cast<int>(r.pageIndex));
         if (r.rawDIB.IsValid()) {
@@ -277,7 +330,10 @@ bool SaveAsJob::WriteFile()
 {
     SaveAsRequest& r = m_request;
     if (!m_workingDIB.IsValid()) {
-        ShowText(r.ownerWindow, kTextNothingToSave, kCaptionSaveFailed, MB_OK);
+        if (m_progress)
+            m_progress->Hide();
+        if (!Cancelled())
+            ShowText(r.ownerWindow, kTextNothingToSave, kCaptionSaveFailed, MB_OK);
         return false;
     }
     // The encoder writes beside the target and renames over it; a file chosen to be overwritten
@@ -287,7 +343,12 @@ bool SaveAsJob::WriteFile()
         return false;
     const int sourcePages = m_pageSource != nullptr ? std::max(m_pageSource->GetPageCount(), 1) : 1;
     const int pages = m_multiPage && r.sourceImage != nullptr ? sourcePages : 1;
+    if (m_progress)
+        m_progress->Begin(FormatWithTitle(kCaptionSaving, m_fileTitle), 0, pages, 1,
+                          FormatWithTitle(kTextWriting, m_fileTitle), TRUE);
     for (int i = 0; i < pages; ++i) {
+        if (Cancelled())
+            return false;
         CDIBPtr dib = m_workingDIB;
         if (m_multiPage && r.sourceImage != nullptr && i != static_cast<int>(r.pageIndex)) {
             dib = m_pageSource->DecodePage(i);
@@ -322,11 +383,14 @@ bool SaveAsJob::WriteFile()
             record.flags |= ENCODE_IMAGE_HAS_METADATA;
             record.metadata = metadata;
         }
-        if (encoder.EncodePage(i, 1, &record, r.encodeParams.get(), nullptr, nullptr) != 0) {
-            if (r.reportFailure)
-                ShowText(r.ownerWindow, kTextEncodeFailed, kCaptionSaveFailed, MB_OK);
+        PageProgress pageProgress{m_progress.get(), i};
+        if (encoder.EncodePage(i, 1, &record, r.encodeParams.get(), m_progress ? ReportPageProgress : nullptr,
+                               &pageProgress) != 0) {
+            ReportFailure();
             return false;
         }
+        if (m_progress && !m_progress->Step(1))
+            return false;
     }
     COriginalsController* originals = r.sourcePath.empty() ? nullptr : r.originals;
     int discardOriginal = 0;
@@ -344,10 +408,11 @@ bool SaveAsJob::WriteFile()
         developSettings = r.developSettings;
     if (encoder.Finish(nullptr, nullptr, 0, originals, r.forceKeepOriginal, discardOriginal, keepOriginal,
                        developSettings.c_str()) != 0) {
-        if (r.reportFailure)
-            ShowText(r.ownerWindow, kTextEncodeFailed, kCaptionSaveFailed, MB_OK);
+        ReportFailure();
         return false;
     }
+    if (m_progress)
+        m_progress->Hide();
     if (IsRawSource(r.sourcePath) && !r.settingsKey.empty()) {
         CRegistrySettings settings;
         if (settings.SetWriteKey(HKEY_CURRENT_USER, r.settingsKey.c_str()) == 0)
@@ -362,6 +427,12 @@ bool RunSaveAsDialog(SaveAsRequest& request)
 {
     SaveAsJob job(request);
     return job.ChooseTarget() && job.CheckFormat() && job.PrepareImage() && job.WriteFile();
+}
+
+void SetSaveAsProgressFactory(SaveAsProgressFactory factory)
+{
+    std::lock_guard lock(g_hooksLock);
+    g_progressFactory = std::move(factory);
 }
 
 void SetSaveAsDialogFactory(std::function<std::unique_ptr<ISaveAsDialog>()> factory)

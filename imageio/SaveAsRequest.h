@@ -3,6 +3,7 @@
 // asks for the target (or takes the given one), warns about data the chosen format cannot hold,
 // prepares the pixels, encodes every page and puts the file in place with the originals controller.
 
+#include "core/IProgress.h"
 #include "imageio/SaverDocument.h"
 #include "metadata/CMetadataItem.h"
 #include "platform/base/WinTypes.h"
@@ -101,6 +102,11 @@ public:
                      std::u16string& chosenPath) = 0;
 };
 void SetSaveAsDialogFactory(std::function<std::unique_ptr<ISaveAsDialog>()> factory);
+
+/// Makes the progress a request shows while it decodes and writes (showProgress); the user-interface
+/// library installs the progress dialog. Without a factory no progress is shown.
+using SaveAsProgressFactory = std::function<std::unique_ptr<IProgress>(HWND owner)>;
+void SetSaveAsProgressFactory(SaveAsProgressFactory factory);
 
 /// Installs the develop step for requests with a RAW picture (null: such requests fail).
 using DevelopFunction = std::function<CDIBPtr(const SaveAsRequest& request, const CDIBPtr& rawDIB)>;

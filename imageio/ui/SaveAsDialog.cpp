@@ -1,7 +1,9 @@
 #include "imageio/ui/SaveAsDialog.h"
 
+#include "core/ui/ProgressDialog.h"
 #include "imageio/SaverPaths.h"
 #include "platform/base/Text.h"
+#include "platform/window/WindowFunctions.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -183,6 +185,10 @@ public:
 void InstallSaveAsDialog()
 {
     SetSaveAsDialogFactory([] { return std::make_unique<CSaveAsDialog>(); });
+    SetSaveAsProgressFactory([](HWND owner) -> std::unique_ptr<IProgress> {
+        return std::make_unique<CBasicProgress>(nullptr,
+                                                qobject_cast<QWidget*>(orquil::window::GetWindowObject(owner)));
+    });
 }
 
 void SetSaveAsDialogScript(std::function<void(QFileDialog& dialog)> script)

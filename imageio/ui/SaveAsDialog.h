@@ -9,7 +9,7 @@
 
 class QFileDialog;
 
-/// Makes RunSaveAsDialog show this dialog.
+/// Makes RunSaveAsDialog show this dialog, and the progress dialog while it saves.
 void InstallSaveAsDialog();
 
 /// Tests drive the dialog with a script that runs once it shows (null removes it).

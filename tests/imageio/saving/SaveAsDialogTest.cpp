@@ -41,6 +41,7 @@ protected:
     {
         SetSaveAsDialogScript(nullptr);
         SetSaveAsDialogFactory(nullptr);
+        SetSaveAsProgressFactory(nullptr);
     }
 
     ScopedTempDir m_dir;

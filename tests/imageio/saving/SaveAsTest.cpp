@@ -5,6 +5,7 @@
 #include "imageio/SaveAsRequest.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "platform/window/PromptService.h"
 #include "tests/imageio/saving/SavingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,104 @@ TEST_F(SaveAsTest, AnExistingTargetIsReplacedWhole)
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"picture.jpg", "target.jpg"}));
     }
+}
+
+// Records what a save shows; cancels once it has been asked cancelAfter times.
+class RecordingProgress final : public IProgress {
+public:
+    struct Log {
+        std::vector<std::u16string> titles, texts;
+        int steps = 0;
+        int end = 0;
+        int asked = 0;
+        int cancelAfter = -1;
+        bool hidden = false;
+    };
+    explicit RecordingProgress(Log& log) : m_log(log) {}
+    void Begin(const CString& title, int, int end, int, const CString& text, BOOL) override
+    {
+        m_log.titles.push_back(title.Str());
+        m_log.texts.push_back(text.Str());
+        m_log.end = end;
+    }
+    BOOL SetText(const CString& text) override
+    {
+        m_log.texts.push_back(text.Str());
+        return Ask();
+    }
+    BOOL SetTextAndStep(const CString& text, int steps) override
+    {
+        m_log.steps += steps;
+        return SetText(text);
+    }
+    BOOL Step(int steps) override
+    {
+        m_log.steps += steps;
+        return Ask();
+    }
+    BOOL SetPosition(int) override { return Ask(); }
+    double GetFraction() override { return 0; }
+    BOOL IsCancelled() override { return m_log.cancelAfter >= 0 && m_log.asked > m_log.cancelAfter; }
+    void Show() override {}
+    void Hide() override { m_log.hidden = true; }
+    BOOL Finish() override { return TRUE; }
+
+private:
+    BOOL Ask()
+    {
+        ++m_log.asked;
+        return IsCancelled() ? FALSE : TRUE;
+    }
+    Log& m_log;
+};
+
+class SaveAsProgressTest : public SaveAsTest {
+protected:
+    void SetUp() override
+    {
+        SaveAsTest::SetUp();
+        SetSaveAsProgressFactory([this](HWND) { return std::make_unique<RecordingProgress>(m_log); });
+    }
+    void TearDown() override { SetSaveAsProgressFactory(nullptr); }
+
+    bool Save(const fs::path& target)
+    {
+        SaveAsRequest request;
+        request.sourceDIB = MakePicture(64, 48);
+        request.targetPath = U16(target);
+        request.formatCode = kJpegFormatCode;
+        request.reportFailure = 1;
+        return RunSaveAsDialog(request);
+    }
+
+    RecordingProgress::Log m_log;
+};
+
+TEST_F(SaveAsProgressTest, ShowsTheFileWhileWritingItsPages)
+{
+    const fs::path target = m_dir.path() / "shown.jpg";
+    ASSERT_TRUE(Save(target));
+    ASSERT_FALSE(m_log.titles.empty());
+    for (const std::u16string& title : m_log.titles)
+        EXPECT_NE(title.find(u"shown.jpg"), std::u16string::npos);
+    EXPECT_NE(m_log.texts.back().find(u"shown.jpg"), std::u16string::npos);
+    EXPECT_EQ(m_log.end, 1);
+    EXPECT_EQ(m_log.steps, 1);
+    EXPECT_TRUE(m_log.hidden);
+}
+
+TEST_F(SaveAsProgressTest, CancelLeavesTheTargetAndAsksNothing)
+{
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService installed(&prompts);
+    const fs::path target = m_dir.path() / "kept.jpg";
+    WriteFile(target, "the old file");
+    m_log.cancelAfter = 0; // the first time the save asks
+    EXPECT_FALSE(Save(target));
+    EXPECT_EQ(ReadFile(target), "the old file");
+    EXPECT_TRUE(prompts.Questions().empty()); // a cancel is no failure to report
+    for (const auto& entry : fs::directory_iterator(m_dir.path()))
+        EXPECT_EQ(entry.path().filename(), "kept.jpg") << "left behind: " << entry.path();
 }
 
 } // namespace
