@@ -3,6 +3,7 @@
 #include "qxm/ImageKit/MetadataChains.h"
 #include "qxm/ImageKit/PixelRows.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -282,6 +283,35 @@ std::size_t IptcUnitSize(TIFF* tif)
     return field != nullptr && TIFFFieldDataType(field) == TIFF_LONG ? 4 : 1;
 }
 
+// The type a tag has in the file's directory at the offset (0 when not found): libtiff reads an
+// IPTC block stored as 32-bit words as numbers, so a file in the other byte order comes back with
+// every word turned around.
+std::uint16_t StoredTypeOf(std::span<const std::uint8_t> data, std::uint64_t directory, std::uint16_t tag)
+{
+    if (data.size() < 8)
+        return 0;
+    const bool big = data[0] == 'M';
+    auto read = [&](std::uint64_t at, int bytes) -> std::uint64_t {
+        std::uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v |= std::uint64_t{data[at + i]} << (8 * (big ? bytes - 1 - i : i));
+        return v;
+    };
+    const bool bigTiff = read(2, 2) == 43;
+    const int countBytes = bigTiff ? 8 : 2;
+    const std::uint64_t entrySize = bigTiff ? 20 : 12;
+    if (directory > data.size() || data.size() - directory < static_cast<std::uint64_t>(countBytes))
+        return 0;
+    const std::uint64_t count = read(directory, countBytes);
+    const std::uint64_t first = directory + countBytes;
+    if (count > (data.size() - first) / entrySize)
+        return 0;
+    for (std::uint64_t i = 0; i < count; ++i)
+        if (read(first + i * entrySize, 2) == tag)
+            return static_cast<std::uint16_t>(read(first + i * entrySize + 2, 2));
+    return 0;
+}
+
 } // namespace
 
 bool IsTiff(std::span<const std::uint8_t> data)
@@ -311,8 +341,11 @@ std::int32_t TiffDecoder::Open(std::span<const std::uint8_t> data)
     if (m_tiff == nullptr)
         return kCodecCorrupt;
     m_pageCount = 1;
-    while (m_pageCount < kMaxPages && TIFFReadDirectory(m_tiff))
+    m_directoryOffsets.assign(1, TIFFCurrentDirOffset(m_tiff));
+    while (m_pageCount < kMaxPages && TIFFReadDirectory(m_tiff)) {
         ++m_pageCount;
+        m_directoryOffsets.push_back(TIFFCurrentDirOffset(m_tiff));
+    }
     return SelectPage(0);
 }
 
@@ -389,6 +422,12 @@ std::int32_t TiffDecoder::GetMetadata(std::int32_t page, MetadataBlocks& blocks)
     if (TIFFGetField(m_tiff, TIFFTAG_RICHTIFFIPTC, &count, &data) && data != nullptr && count < (1u << 28)) {
         const auto* bytes = static_cast<const std::uint8_t*>(data);
         blocks.iptc.assign(bytes, bytes + std::size_t{count} * IptcUnitSize(m_tiff));
+        const std::uint16_t stored =
+            StoredTypeOf(m_source.data, m_directoryOffsets[static_cast<std::size_t>(page)], TIFFTAG_RICHTIFFIPTC);
+        if (TIFFIsByteSwapped(m_tiff) && (stored == TIFF_LONG || stored == TIFF_SLONG))
+            for (std::size_t at = 0; at + 4 <= blocks.iptc.size(); at += 4)
+                std::reverse(blocks.iptc.begin() + static_cast<std::ptrdiff_t>(at),
+                             blocks.iptc.begin() + static_cast<std::ptrdiff_t>(at + 4));
         while (!blocks.iptc.empty() && blocks.iptc.back() == 0)
             blocks.iptc.pop_back();
     }

@@ -32,6 +32,7 @@ private:
     Source m_source;
     tiff* m_tiff = nullptr;
     std::int32_t m_pageCount = 0;
+    std::vector<std::uint64_t> m_directoryOffsets; // per page
 };
 
 class TiffEncoder final : public ImageEncoder {

@@ -395,6 +395,8 @@ std::int32_t RewriteTiffMetadata(std::span<const std::uint8_t> file, const Metad
             added += e.value.size() + 14;
     if (added + file.size() + 64 > 0xFFFFFFFFu)
         return kCodecMetadataTooLarge;
+    if (entries.empty())
+        return kCodecCorrupt; // a directory of metadata alone describes no picture
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
 
     out.assign(file.begin(), file.end());

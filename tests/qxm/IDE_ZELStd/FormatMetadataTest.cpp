@@ -682,10 +682,20 @@ protected:
         return block;
     }
 
-    // The block's fields with the description added (none: the block as it is).
+    // The block's fields with the description set (empty: removed).
     static Bytes WithDescription(const Bytes& exif, const std::string& description)
     {
         ExifMetadataItem* chain = ExifBlockToChain(exif);
+        for (ExifMetadataItem** link = &chain; *link != nullptr;) {
+            if ((*link)->tag == 270) {
+                ExifMetadataItem* gone = *link;
+                *link = gone->next;
+                gone->next = nullptr;
+                FreeExifFields(gone);
+            } else {
+                link = &(*link)->next;
+            }
+        }
         if (!description.empty())
             chain = Ascii(270, description, chain);
         Bytes block = ExifChainToBlock(chain);
@@ -867,6 +877,41 @@ TEST_P(TiffMetadataTest, DamagedFilesAreRefused)
     for (std::size_t size = 0; size < file.size(); size += 11) {
         Bytes out;
         RewriteMetadataFor(kTiffFormat, std::span(file).first(size), fresh, out);
+    }
+}
+
+TEST_P(TiffMetadataTest, BigEndianCameraFileKeepsWhatOnlyTheCommentLeaves)
+{
+    const std::filesystem::path sample = orquil::test::FixturesDir() / "camera-metadata" / "ExifTool.tif";
+    if (orquil::test::FixturesDir().empty() || !std::filesystem::exists(sample))
+        GTEST_SKIP() << "sample files missing";
+    const Bytes file = test::ReadBytes(sample);
+    ASSERT_EQ(file[0], 'M');
+    const MetadataBlocks stored = Read(file);
+    // Its IPTC is stored as big-endian 32-bit words and still reads as datasets.
+    ASSERT_GE(stored.iptc.size(), 2u);
+    EXPECT_EQ(stored.iptc[0], 0x1C);
+    MetadataBlocks blocks = HostBlocks(file);
+    blocks.comment = "A new caption";
+    Bytes out;
+    ASSERT_EQ(RewriteMetadataFor(kTiffFormat, file, blocks, out), kCodecOk);
+    const MetadataBlocks read = Read(out);
+    EXPECT_EQ(read.comment, "A new caption");
+    EXPECT_EQ(read.iptc, stored.iptc);
+    EXPECT_EQ(read.xmp, stored.xmp);
+    EXPECT_EQ(read.icc, stored.icc);
+    EXPECT_EQ(WithDescription(FileExif(out), ""), WithDescription(FileExif(file), ""));
+    EXPECT_EQ(TiffStripBytes(out), TiffStripBytes(file));
+    EXPECT_EQ(Pixels(out), Pixels(file));
+    if (test::HaveProgram("/usr/bin/exiftool")) {
+        const auto path = m_dir.path() / "camera.tif";
+        orquil::test::WriteFile(path, std::string(out.begin(), out.end()));
+        const std::string text = test::RunProgram({"/usr/bin/exiftool", "-s", "-Caption-Abstract", "-Keywords",
+                                                   "-ImageDescription", "-Warning", path.string()});
+        EXPECT_NE(text.find("The picture caption"), std::string::npos) << text;
+        EXPECT_NE(text.find("exiftool, test, picture"), std::string::npos) << text;
+        EXPECT_NE(text.find("A new caption"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Warning"), std::string::npos) << text;
     }
 }
 
