@@ -156,8 +156,10 @@ ExifMetadataItem* Ascii(std::uint16_t tag, const std::string& text, ExifMetadata
     element->tag = tag;
     element->type = 2;
     element->count = static_cast<std::uint32_t>(text.size() + 1);
-    element->value.bytes = static_cast<std::uint8_t*>(std::malloc(element->count));
-    std::memcpy(element->value.bytes, text.c_str(), element->count);
+    std::uint8_t* target = element->value.inlineBytes; // values of up to four bytes live in the item
+    if (element->count > 4)
+        target = element->value.bytes = static_cast<std::uint8_t*>(std::malloc(element->count));
+    std::memcpy(target, text.c_str(), element->count);
     element->next = next;
     return element;
 }
