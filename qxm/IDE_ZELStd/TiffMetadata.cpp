@@ -48,16 +48,6 @@ std::uint32_t SwapUnit(std::uint16_t type)
     return type == 5 || type == 10 ? 4 : TypeSize(type);
 }
 
-// The tags that describe how the pixels are stored and what they mean; the EXIF fields never
-// replace them. The same tags are left out when the file is read as EXIF.
-bool IsImageStructureTag(std::uint16_t tag)
-{
-    static constexpr std::uint16_t kTags[] = {254, 255, 256, 257, 258, 259, 262, 263, 266, 273, 277, 278, 279,
-                                              280, 281, 284, 290, 291, 292, 293, 317, 320, 322, 323, 324, 325,
-                                              330, 338, 339, 340, 341, 347, 513, 514, 530, 531, 532};
-    return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
-}
-
 bool IsMetadataTag(std::uint16_t tag)
 {
     return tag == kImageDescription || tag == kXmp || tag == kIptc || tag == kPhotoshop || tag == kIcc;

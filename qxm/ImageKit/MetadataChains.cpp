@@ -45,54 +45,6 @@ struct TiffReader {
     }
 };
 
-bool IsImageStructureTag(std::uint16_t tag)
-{
-    switch (tag) {
-    case 254:
-    case 255:
-    case 256:
-    case 257:
-    case 258:
-    case 259:
-    case 262:
-    case 263:
-    case 266:
-    case 273:
-    case 277:
-    case 278:
-    case 279:
-    case 280:
-    case 281:
-    case 284:
-    case 290:
-    case 291:
-    case 292:
-    case 293:
-    case 317:
-    case 320:
-    case 322:
-    case 323:
-    case 324:
-    case 325:
-    case 330:
-    case 338:
-    case 339:
-    case 340:
-    case 341:
-    case 347:
-    case 513:
-    case 514:
-    case 530:
-    case 531:
-    case 532:
-    case 700:
-    case 33723:
-    case 34377:
-    case 34675: return true;
-    default: return false;
-    }
-}
-
 ExifMetadataItem* NewField(std::uint16_t tag, std::uint16_t type, std::uint32_t count, const std::uint8_t* bytes,
                            const TiffReader& reader)
 {
@@ -275,6 +227,54 @@ bool SameGuid(const GUID& a, const GUID& b)
 }
 
 } // namespace
+
+bool IsImageStructureTag(std::uint16_t tag)
+{
+    switch (tag) {
+    case 254:
+    case 255:
+    case 256:
+    case 257:
+    case 258:
+    case 259:
+    case 262:
+    case 263:
+    case 266:
+    case 273:
+    case 277:
+    case 278:
+    case 279:
+    case 280:
+    case 281:
+    case 284:
+    case 290:
+    case 291:
+    case 292:
+    case 293:
+    case 317:
+    case 320:
+    case 322:
+    case 323:
+    case 324:
+    case 325:
+    case 330:
+    case 338:
+    case 339:
+    case 340:
+    case 341:
+    case 347:
+    case 513:
+    case 514:
+    case 530:
+    case 531:
+    case 532:
+    case 700:
+    case 33723:
+    case 34377:
+    case 34675: return true;
+    default: return false;
+    }
+}
 
 void FreeExifFields(ExifMetadataItem* chain)
 {

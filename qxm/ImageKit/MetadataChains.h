@@ -13,6 +13,10 @@
 
 namespace orquil::qxm {
 
+/// The TIFF tags that describe how a file's pixels are stored and what they mean (strips, sizes,
+/// compression ...) and its own metadata blocks: never EXIF fields of a TIFF file.
+bool IsImageStructureTag(std::uint16_t tag);
+
 /// The fields of a TIFF-structured EXIF block (first directory, EXIF and GPS directories) as a
 /// chain in file order; null when there are none. With skipImageStructure the tags that describe
 /// a TIFF file's own pixels (strips, sizes, compression ...) are left out.

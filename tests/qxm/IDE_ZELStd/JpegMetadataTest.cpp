@@ -66,8 +66,11 @@ ExifMetadataItem* Ascii(std::uint16_t tag, const std::string& text, ExifMetadata
     element->tag = tag;
     element->type = 2;
     element->count = static_cast<std::uint32_t>(text.size() + 1);
-    element->value.bytes = static_cast<std::uint8_t*>(std::malloc(element->count));
-    std::memcpy(element->value.bytes, text.c_str(), element->count);
+    // Up to four bytes live inside the item, as the chain's owners expect.
+    std::uint8_t* target = element->value.inlineBytes;
+    if (element->count > 4)
+        target = element->value.bytes = static_cast<std::uint8_t*>(std::malloc(element->count));
+    std::memcpy(target, text.c_str(), element->count);
     element->next = next;
     return element;
 }
@@ -357,8 +360,11 @@ TEST_F(JpegMetadataTest, EditedExifKeepsTheFilesThumbnail)
     ExifMetadataItem* chain = ExifBlockToChain(exif);
     EXPECT_EQ(ExifChainToBlock(chain), fresh.exif);
     FreeExifFields(chain);
-    auto u32 = [&](std::size_t at) { return exif[at] | exif[at + 1] << 8 | exif[at + 2] << 16 | exif[at + 3] << 24; };
-    auto u16 = [&](std::size_t at) { return exif[at] | exif[at + 1] << 8; };
+    auto u32 = [&](std::size_t at) {
+        return std::size_t{exif[at]} | std::size_t{exif[at + 1]} << 8 | std::size_t{exif[at + 2]} << 16 |
+               std::size_t{exif[at + 3]} << 24;
+    };
+    auto u16 = [&](std::size_t at) { return std::size_t{exif[at]} | std::size_t{exif[at + 1]} << 8; };
     const std::size_t first = u32(4);
     const std::size_t second = u32(first + 2 + u16(first) * 12);
     ASSERT_GT(second, 0u);
