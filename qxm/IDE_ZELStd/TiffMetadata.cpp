@@ -7,6 +7,7 @@
 
 #include "qxm/IDE_ZELStd/TiffCodec.h"
 #include "qxm/ImageKit/MetadataChains.h"
+#include "qxm/ImageKit/TiffReader.h"
 
 #include <algorithm>
 #include <array>
@@ -53,27 +54,7 @@ bool IsMetadataTag(std::uint16_t tag)
     return tag == kImageDescription || tag == kXmp || tag == kIptc || tag == kPhotoshop || tag == kIcc;
 }
 
-struct Reader {
-    std::span<const std::uint8_t> data;
-    bool bigEndian = false;
-
-    bool Has(std::uint64_t offset, std::uint64_t size) const
-    {
-        return offset <= data.size() && size <= data.size() - offset;
-    }
-    std::uint16_t U16(std::size_t at) const
-    {
-        return bigEndian ? static_cast<std::uint16_t>((data[at] << 8) | data[at + 1])
-                         : static_cast<std::uint16_t>(data[at] | (data[at + 1] << 8));
-    }
-    std::uint32_t U32(std::size_t at) const
-    {
-        return bigEndian ? (std::uint32_t{data[at]} << 24) | (std::uint32_t{data[at + 1]} << 16) |
-                               (std::uint32_t{data[at + 2]} << 8) | data[at + 3]
-                         : std::uint32_t{data[at]} | (std::uint32_t{data[at + 1]} << 8) |
-                               (std::uint32_t{data[at + 2]} << 16) | (std::uint32_t{data[at + 3]} << 24);
-    }
-};
+using Reader = TiffReader;
 
 struct Entry {
     std::uint16_t tag = 0;

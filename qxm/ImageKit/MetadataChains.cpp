@@ -1,5 +1,7 @@
 #include "qxm/ImageKit/MetadataChains.h"
 
+#include "qxm/ImageKit/TiffReader.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -22,28 +24,6 @@ std::uint32_t TypeSize(std::uint16_t type)
     static constexpr std::uint8_t kSizes[13] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
     return type <= 12 ? kSizes[type] : 0;
 }
-
-struct TiffReader {
-    std::span<const std::uint8_t> data;
-    bool bigEndian = false;
-
-    bool Has(std::uint64_t offset, std::uint64_t size) const
-    {
-        return offset <= data.size() && size <= data.size() - offset;
-    }
-    std::uint16_t U16(std::size_t at) const
-    {
-        return bigEndian ? static_cast<std::uint16_t>((data[at] << 8) | data[at + 1])
-                         : static_cast<std::uint16_t>(data[at] | (data[at + 1] << 8));
-    }
-    std::uint32_t U32(std::size_t at) const
-    {
-        return bigEndian ? (std::uint32_t{data[at]} << 24) | (std::uint32_t{data[at + 1]} << 16) |
-                               (std::uint32_t{data[at + 2]} << 8) | data[at + 3]
-                         : std::uint32_t{data[at]} | (std::uint32_t{data[at + 1]} << 8) |
-                               (std::uint32_t{data[at + 2]} << 16) | (std::uint32_t{data[at + 3]} << 24);
-    }
-};
 
 ExifMetadataItem* NewField(std::uint16_t tag, std::uint16_t type, std::uint32_t count, const std::uint8_t* bytes,
                            const TiffReader& reader)

@@ -22,6 +22,9 @@ namespace orquil::qxm {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using test::Ascii;
+using test::IptcCaption;
+using test::Xmp;
 
 std::uint32_t Big32(const Bytes& b, std::size_t at)
 {
@@ -150,20 +153,6 @@ Bytes ImageData(std::uint32_t format, const Bytes& file)
     return kept;
 }
 
-ExifMetadataItem* Ascii(std::uint16_t tag, const std::string& text, ExifMetadataItem* next = nullptr)
-{
-    auto* element = static_cast<ExifMetadataItem*>(std::calloc(1, sizeof(ExifMetadataItem)));
-    element->tag = tag;
-    element->type = 2;
-    element->count = static_cast<std::uint32_t>(text.size() + 1);
-    std::uint8_t* target = element->value.inlineBytes; // values of up to four bytes live in the item
-    if (element->count > 4)
-        target = element->value.bytes = static_cast<std::uint8_t*>(std::malloc(element->count));
-    std::memcpy(target, text.c_str(), element->count);
-    element->next = next;
-    return element;
-}
-
 // EXIF with Make and Model in the first directory, a date in the EXIF directory and a GPS
 // version in the GPS directory.
 Bytes ExifWithMake(const std::string& make)
@@ -179,23 +168,6 @@ Bytes ExifWithMake(const std::string& make)
     Bytes block = ExifChainToBlock(chain);
     FreeExifFields(chain);
     return block;
-}
-
-Bytes IptcCaption(const std::string& caption)
-{
-    Bytes raw = {0x1C, 2, 120, 0, static_cast<std::uint8_t>(caption.size())};
-    raw.insert(raw.end(), caption.begin(), caption.end());
-    IptcMetadataItem* chain = IptcBlockToChain(raw);
-    Bytes block = IptcChainToBlock(chain);
-    FreeIptcFields(chain);
-    return block;
-}
-
-std::string Xmp(const std::string& title)
-{
-    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-           "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:format=\"" +
-           title + "\"/></rdf:RDF></x:xmpmeta>";
 }
 
 // A display profile that PNG writers accept: a whole RGB header, one description tag naming it,

@@ -18,6 +18,9 @@ namespace orquil::qxm {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using test::Ascii;
+using test::IptcCaption;
+using test::Xmp;
 
 struct Segment {
     std::uint8_t marker;
@@ -60,45 +63,12 @@ Bytes ImageData(const Bytes& file)
     return kept;
 }
 
-ExifMetadataItem* Ascii(std::uint16_t tag, const std::string& text, ExifMetadataItem* next = nullptr)
-{
-    auto* element = static_cast<ExifMetadataItem*>(std::calloc(1, sizeof(ExifMetadataItem)));
-    element->tag = tag;
-    element->type = 2;
-    element->count = static_cast<std::uint32_t>(text.size() + 1);
-    // Up to four bytes live inside the item, as the chain's owners expect.
-    std::uint8_t* target = element->value.inlineBytes;
-    if (element->count > 4)
-        target = element->value.bytes = static_cast<std::uint8_t*>(std::malloc(element->count));
-    std::memcpy(target, text.c_str(), element->count);
-    element->next = next;
-    return element;
-}
-
 Bytes ExifWithMake(const std::string& make)
 {
     ExifMetadataItem* chain = Ascii(0x010F, make, Ascii(0x0110, "Model 1"));
     Bytes block = ExifChainToBlock(chain);
     FreeExifFields(chain);
     return block;
-}
-
-// IPTC-IIM: one caption dataset (2:120).
-Bytes IptcCaption(const std::string& caption)
-{
-    Bytes raw = {0x1C, 2, 120, 0, static_cast<std::uint8_t>(caption.size())};
-    raw.insert(raw.end(), caption.begin(), caption.end());
-    IptcMetadataItem* chain = IptcBlockToChain(raw);
-    Bytes block = IptcChainToBlock(chain);
-    FreeIptcFields(chain);
-    return block;
-}
-
-std::string Xmp(const std::string& title)
-{
-    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-           "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:format=\"" +
-           title + "\"/></rdf:RDF></x:xmpmeta>";
 }
 
 Bytes Profile(std::size_t size)

@@ -1,5 +1,7 @@
 #include "QxmTestSupport.h"
 
+#include "qxm/ImageKit/MetadataChains.h"
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -175,6 +177,37 @@ double Psnr(const Rgba16Image& a, const Rgba16Image& b)
     if (count == 0 || sum == 0)
         return 99.0;
     return 10.0 * std::log10(255.0 * 255.0 / (sum / count));
+}
+
+ExifMetadataItem* Ascii(std::uint16_t tag, const std::string& text, ExifMetadataItem* next)
+{
+    auto* element = static_cast<ExifMetadataItem*>(std::calloc(1, sizeof(ExifMetadataItem)));
+    element->tag = tag;
+    element->type = 2;
+    element->count = static_cast<std::uint32_t>(text.size() + 1);
+    std::uint8_t* target = element->value.inlineBytes;
+    if (element->count > 4)
+        target = element->value.bytes = static_cast<std::uint8_t*>(std::malloc(element->count));
+    std::memcpy(target, text.c_str(), element->count);
+    element->next = next;
+    return element;
+}
+
+std::vector<std::uint8_t> IptcCaption(const std::string& caption)
+{
+    std::vector<std::uint8_t> raw = {0x1C, 2, 120, 0, static_cast<std::uint8_t>(caption.size())};
+    raw.insert(raw.end(), caption.begin(), caption.end());
+    IptcMetadataItem* chain = IptcBlockToChain(raw);
+    std::vector<std::uint8_t> block = IptcChainToBlock(chain);
+    FreeIptcFields(chain);
+    return block;
+}
+
+std::string Xmp(const std::string& format)
+{
+    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+           "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:format=\"" +
+           format + "\"/></rdf:RDF></x:xmpmeta>";
 }
 
 } // namespace orquil::qxm::test

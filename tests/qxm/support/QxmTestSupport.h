@@ -2,6 +2,7 @@
 // Helpers of the plug-in codec tests: outside programs as oracles, synthetic pictures, and a
 // common RGBA form to compare decoded buffers in.
 
+#include "metadata/CMetadataItem.h"
 #include "qxm/ImageKit/DibBuffer.h"
 #include "qxm/common/MD_MetadataList.h"
 
@@ -39,6 +40,14 @@ Rgba16Image MakeTestPicture(std::int32_t width, std::int32_t height, bool alpha)
 void WritePam(const std::filesystem::path& file, const Rgba16Image& image, bool alpha);
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file);
+
+/// An ASCII EXIF field ahead of next (values of up to four bytes live in the item, as the chain's
+/// owners expect); freed with the chain.
+ExifMetadataItem* Ascii(std::uint16_t tag, const std::string& text, ExifMetadataItem* next = nullptr);
+/// IPTC-IIM datasets with one caption (2:120), in the form a list's items give back.
+std::vector<std::uint8_t> IptcCaption(const std::string& caption);
+/// A small XMP packet whose dc:format is the text.
+std::string Xmp(const std::string& format);
 
 /// Peak signal-to-noise ratio of two 8-bit-range pictures of the same size, over R, G and B.
 double Psnr(const Rgba16Image& a, const Rgba16Image& b);
