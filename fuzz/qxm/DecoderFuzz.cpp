@@ -33,6 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> rewritten;
     for (const std::uint32_t format : {kJpegFormat, kPngFormat, kTiffFormat, kGifFormat, kWebpFormat})
         RewriteMetadataFor(format, bytes, fresh, rewritten);
+    // The bytes as a stored EXIF block, edited: maker note and thumbnail carried over.
+    ExifMetadataItem* fields = ExifBlockToChain(bytes);
+    EditedExifBlock(bytes, ExifChainToBlock(fields));
+    FreeExifFields(fields);
     QXM_FUZZ_DECODER decoder;
     if (decoder.Open(bytes) != kCodecOk)
         return 0;

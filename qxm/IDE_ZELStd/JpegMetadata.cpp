@@ -177,13 +177,11 @@ std::int32_t RewriteJpegMetadata(std::span<const std::uint8_t> file, const Metad
     if (exif.segments && !blocks.exif.empty()) {
         if (blocks.exif.size() + kExifId.size() > kMaxPayload)
             return kCodecMetadataTooLarge;
-        // Edited fields keep the file's thumbnail when there is room for it.
+        // Edited fields keep the file's thumbnail and maker note where there is room for them.
         const Segment* stored = first(Kind::Exif);
-        Bytes withThumbnail =
-            stored != nullptr ? WithStoredThumbnail(stored->payload.subspan(kExifId.size()), blocks.exif) : Bytes{};
-        const Bytes& written = withThumbnail.size() + kExifId.size() <= kMaxPayload && !withThumbnail.empty()
-                                   ? withThumbnail
-                                   : blocks.exif;
+        const Bytes edited =
+            stored != nullptr ? EditedExifBlock(stored->payload.subspan(kExifId.size()), blocks.exif) : Bytes{};
+        const Bytes& written = !edited.empty() && edited.size() + kExifId.size() <= kMaxPayload ? edited : blocks.exif;
         AppendSegment(*exif.segments, kApp1, kExifId, written);
     }
 

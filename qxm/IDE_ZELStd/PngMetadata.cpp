@@ -188,9 +188,11 @@ std::int32_t MakePlan(const std::vector<Chunk>& chunks, const MetadataBlocks& st
     if (exifChanged) {
         plan[Kind::Exif].emplace();
         if (!blocks.exif.empty()) {
-            if (blocks.exif.size() > kMaxChunkData)
+            // Edited fields keep the file's thumbnail and maker note.
+            const std::vector<std::uint8_t> exif = EditedExifBlock(stored.exif, blocks.exif);
+            if (exif.size() > kMaxChunkData)
                 return kCodecMetadataTooLarge;
-            AppendChunk(*plan[Kind::Exif], "eXIf", blocks.exif);
+            AppendChunk(*plan[Kind::Exif], "eXIf", exif);
         }
     }
     if (stored.xmp != blocks.xmp) {

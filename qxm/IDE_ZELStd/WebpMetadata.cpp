@@ -145,8 +145,9 @@ std::int32_t RewriteWebpMetadata(std::span<const std::uint8_t> file, const Metad
         result = MakeChunk(replacementOf(Kind::Icc), "ICCP", blocks.icc);
     const bool exifChanged = blocks.exif.empty() ? !stored.exif.empty()
                                                  : stored.exif.empty() || !ExifBlockUnchanged(stored.exif, blocks.exif);
+    // Edited fields keep the file's thumbnail and maker note.
     if (result == kCodecOk && exifChanged)
-        result = MakeChunk(replacementOf(Kind::Exif), "EXIF", blocks.exif);
+        result = MakeChunk(replacementOf(Kind::Exif), "EXIF", EditedExifBlock(stored.exif, blocks.exif));
     if (result == kCodecOk && stored.xmp != blocks.xmp)
         result = MakeChunk(replacementOf(Kind::Xmp), "XMP ",
                            {reinterpret_cast<const std::uint8_t*>(blocks.xmp.data()), blocks.xmp.size()});

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -112,14 +113,43 @@ void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v)
     Put16(out, at + 2, v >> 16);
 }
 
+constexpr std::uint16_t kMakerNoteTag = 0x927C;
+
+// The maker note held at a fixed offset of the block being written; everything else flows around
+// it. missed: something before it had already passed that offset.
+struct PinnedMakerNote {
+    std::size_t offset = 0;
+    std::span<const std::uint8_t> bytes;
+    bool placed = false;
+    bool missed = false;
+};
+
+// Called before n contiguous bytes go at the end of out: places the pinned value first when those
+// bytes would reach its offset.
+void MakeRoom(std::vector<std::uint8_t>& out, std::size_t n, PinnedMakerNote* pin)
+{
+    if (pin == nullptr || pin->placed || out.size() + n <= pin->offset)
+        return;
+    if (out.size() > pin->offset) {
+        pin->missed = true;
+        return;
+    }
+    out.resize(pin->offset, 0);
+    out.insert(out.end(), pin->bytes.begin(), pin->bytes.end());
+    if (out.size() & 1)
+        out.push_back(0);
+    pin->placed = true;
+}
+
 // Writes one directory at the end of out; pointer entries are added for the sub-directories
 // whose offsets are patched in later. Returns the offset of the directory.
 std::size_t WriteDirectory(std::vector<std::uint8_t>& out, std::vector<const ExifMetadataItem*> fields,
                            std::uint16_t tagBase, const std::vector<std::uint16_t>& pointerTags,
-                           std::map<std::uint16_t, std::size_t>& pointerSlots)
+                           std::map<std::uint16_t, std::size_t>& pointerSlots, PinnedMakerNote* pin = nullptr)
 {
     std::sort(fields.begin(), fields.end(), [](auto* a, auto* b) { return a->tag < b->tag; });
     const std::size_t count = fields.size() + pointerTags.size();
+    MakeRoom(out, 2 + count * 12 + 4, pin);
     const std::size_t start = out.size();
     out.resize(start + 2 + count * 12 + 4, 0);
     Put16(out, start, static_cast<std::uint32_t>(count));
@@ -143,7 +173,10 @@ std::size_t WriteDirectory(std::vector<std::uint8_t>& out, std::vector<const Exi
             Put32(out, entry + 4, field->count);
             if (size <= 4) {
                 std::memcpy(&out[entry + 8], ValueBytes(field), size);
+            } else if (pin != nullptr && field->tag == kMakerNoteTag && tagBase == 0) {
+                Put32(out, entry + 8, static_cast<std::uint32_t>(pin->offset));
             } else {
+                MakeRoom(out, size + 1, pin);
                 const std::size_t valueAt = out.size();
                 Put32(out, entry + 8, static_cast<std::uint32_t>(valueAt));
                 out.insert(out.end(), ValueBytes(field), ValueBytes(field) + size);
@@ -281,7 +314,9 @@ ExifMetadataItem* ExifBlockToChain(std::span<const std::uint8_t> block, bool ski
     return head;
 }
 
-std::vector<std::uint8_t> ExifChainToBlock(const ExifMetadataItem* chain)
+namespace {
+
+std::vector<std::uint8_t> WriteExifBlock(const ExifMetadataItem* chain, PinnedMakerNote* pin)
 {
     std::vector<const ExifMetadataItem*> main, exif, gps;
     for (const ExifMetadataItem* f = chain; f != nullptr; f = f->next) {
@@ -303,13 +338,24 @@ std::vector<std::uint8_t> ExifChainToBlock(const ExifMetadataItem* chain)
     if (!gps.empty())
         pointers.push_back(kGpsIfdTag);
     std::map<std::uint16_t, std::size_t> slots;
-    WriteDirectory(out, main, 0, pointers, slots);
+    WriteDirectory(out, main, 0, pointers, slots, pin);
     std::map<std::uint16_t, std::size_t> none;
     if (!exif.empty())
-        Put32(out, slots[kExifIfdTag], static_cast<std::uint32_t>(WriteDirectory(out, exif, 0, {}, none)));
+        Put32(out, slots[kExifIfdTag], static_cast<std::uint32_t>(WriteDirectory(out, exif, 0, {}, none, pin)));
     if (!gps.empty())
-        Put32(out, slots[kGpsIfdTag], static_cast<std::uint32_t>(WriteDirectory(out, gps, kGpsBase, {}, none)));
+        Put32(out, slots[kGpsIfdTag], static_cast<std::uint32_t>(WriteDirectory(out, gps, kGpsBase, {}, none, pin)));
+    if (pin != nullptr && !pin->placed)
+        MakeRoom(out, pin->offset + 1, pin);
+    if (pin != nullptr && pin->missed)
+        return {};
     return out;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> ExifChainToBlock(const ExifMetadataItem* chain)
+{
+    return WriteExifBlock(chain, nullptr);
 }
 
 void FreeIptcFields(IptcMetadataItem* chain)
@@ -560,6 +606,63 @@ std::vector<std::uint8_t> WithStoredThumbnail(std::span<const std::uint8_t> stor
     block.insert(block.end(), stored.begin() + static_cast<std::ptrdiff_t>(thumbnailAt),
                  stored.begin() + static_cast<std::ptrdiff_t>(thumbnailAt + thumbnailSize));
     return block;
+}
+
+namespace {
+
+// The stored maker note's offset and bytes; nothing when the block has none outside its entry.
+std::optional<std::pair<std::size_t, std::span<const std::uint8_t>>>
+StoredMakerNote(std::span<const std::uint8_t> block)
+{
+    if (block.size() < 8 || !((block[0] == 'I' && block[1] == 'I') || (block[0] == 'M' && block[1] == 'M')))
+        return std::nullopt;
+    const TiffReader reader{block, block[0] == 'M'};
+    auto entryOf = [&](std::uint32_t directory, std::uint16_t wanted) -> std::optional<std::size_t> {
+        if (!reader.Has(directory, 2))
+            return std::nullopt;
+        const std::uint32_t entries = reader.U16(directory);
+        if (entries > kMaxEntries || !reader.Has(directory + 2, std::uint64_t{entries} * 12))
+            return std::nullopt;
+        for (std::uint32_t i = 0; i < entries; ++i)
+            if (reader.U16(directory + 2 + std::size_t{i} * 12) == wanted)
+                return directory + 2 + std::size_t{i} * 12;
+        return std::nullopt;
+    };
+    const auto pointer = entryOf(reader.U32(4), kExifIfdTag);
+    const auto entry = pointer ? entryOf(reader.U32(*pointer + 8), kMakerNoteTag) : std::nullopt;
+    if (!entry)
+        return std::nullopt;
+    const std::uint64_t size = std::uint64_t{reader.U32(*entry + 4)} * TypeSize(reader.U16(*entry + 2));
+    const std::uint32_t offset = reader.U32(*entry + 8);
+    if (size <= 4 || !reader.Has(offset, size))
+        return std::nullopt;
+    return std::pair{std::size_t{offset}, block.subspan(offset, static_cast<std::size_t>(size))};
+}
+
+} // namespace
+
+std::vector<std::uint8_t> EditedExifBlock(std::span<const std::uint8_t> stored,
+                                          const std::vector<std::uint8_t>& fromList)
+{
+    if (stored.empty() || fromList.empty())
+        return fromList;
+    std::vector<std::uint8_t> block = fromList;
+    // Maker notes often count their inner offsets from the block's start: an unchanged one goes
+    // back to the offset it had, with the other values around it.
+    if (const auto makerNote = StoredMakerNote(stored)) {
+        ExifMetadataItem* chain = ExifBlockToChain(fromList);
+        const ExifMetadataItem* field = chain;
+        while (field != nullptr && field->tag != kMakerNoteTag)
+            field = field->next;
+        if (field != nullptr && std::size_t{field->count} * TypeSize(field->type) == makerNote->second.size() &&
+            std::equal(makerNote->second.begin(), makerNote->second.end(), ValueBytes(field))) {
+            PinnedMakerNote pin{makerNote->first, makerNote->second};
+            if (std::vector<std::uint8_t> pinned = WriteExifBlock(chain, &pin); !pinned.empty())
+                block = std::move(pinned);
+        }
+        FreeExifFields(chain);
+    }
+    return WithStoredThumbnail(stored, std::move(block));
 }
 
 } // namespace orquil::qxm

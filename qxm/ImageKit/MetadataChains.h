@@ -45,6 +45,12 @@ bool IptcBlockUnchanged(std::span<const std::uint8_t> stored, const std::vector<
 /// stored block carried over; the block as it is when the stored one has no such thumbnail.
 std::vector<std::uint8_t> WithStoredThumbnail(std::span<const std::uint8_t> stored, std::vector<std::uint8_t> block);
 
+/// An EXIF block made from a list's items, to be written in place of the stored one: the stored
+/// JPEG thumbnail carried over, and an unchanged maker note put back at the offset it had (inner
+/// offsets of many maker notes count from the block's start) when what precedes it still fits.
+std::vector<std::uint8_t> EditedExifBlock(std::span<const std::uint8_t> stored,
+                                          const std::vector<std::uint8_t>& fromList);
+
 /// Kinds present in the blocks, in the order the items are added.
 std::vector<GUID> KindsOfBlocks(const MetadataBlocks& blocks);
 

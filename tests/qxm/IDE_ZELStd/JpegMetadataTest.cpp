@@ -353,6 +353,42 @@ TEST_F(JpegMetadataTest, EditedExifKeepsTheFilesThumbnail)
     EXPECT_EQ(ImageData(out), ImageData(file));
 }
 
+TEST_F(JpegMetadataTest, EditedExifKeepsACameraMakerNoteReadable)
+{
+    const std::filesystem::path camera = orquil::test::FixturesDir() / "camera-metadata" / "Canon.jpg";
+    if (orquil::test::FixturesDir().empty() || !std::filesystem::exists(camera))
+        GTEST_SKIP() << "sample files missing";
+    if (!test::HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "exiftool is not installed";
+    const Bytes file = test::ReadBytes(camera);
+    MetadataBlocks blocks = Read(file);
+    // A new artist: the maker note's inner offsets count from the EXIF block's start.
+    ExifMetadataItem* chain = Ascii(0x013B, "Someone Else", ExifBlockToChain(blocks.exif));
+    blocks.exif = ExifChainToBlock(chain);
+    FreeExifFields(chain);
+    Bytes out;
+    ASSERT_EQ(RewriteJpegMetadata(file, blocks, out), kCodecOk);
+    const auto written = m_dir.path() / "edited.jpg";
+    orquil::test::WriteFile(written, std::string(out.begin(), out.end()));
+    auto makerNote = [](const std::filesystem::path& path) {
+        return test::RunProgram({"/usr/bin/exiftool", "-s", "-s", "-MakerNotes:all", path.string()});
+    };
+    const std::string before = makerNote(camera);
+    ASSERT_NE(before.find("CanonModelID"), std::string::npos);
+    EXPECT_EQ(makerNote(written), before);
+    EXPECT_EQ(test::RunProgram({"/usr/bin/exiftool", "-s3", "-Artist", written.string()}), "Someone Else\n");
+
+    // Fields that no longer fit before the maker note's place: it moves, the block stays whole.
+    const std::string longText(3000, 'a');
+    blocks = Read(file);
+    chain = Ascii(0x013B, longText, ExifBlockToChain(blocks.exif));
+    blocks.exif = ExifChainToBlock(chain);
+    FreeExifFields(chain);
+    ASSERT_EQ(RewriteJpegMetadata(file, blocks, out), kCodecOk);
+    orquil::test::WriteFile(written, std::string(out.begin(), out.end()));
+    EXPECT_EQ(test::RunProgram({"/usr/bin/exiftool", "-s3", "-Artist", written.string()}), longText + "\n");
+}
+
 // Through the plug-in entry: the file is replaced whole or not at all, and keeps its mode.
 class JpegMetadataEntryTest : public JpegMetadataTest {
 protected:
