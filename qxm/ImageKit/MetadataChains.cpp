@@ -541,6 +541,10 @@ bool IptcBlockUnchanged(std::span<const std::uint8_t> stored, const std::vector<
     return same;
 }
 
+namespace {
+
+// The block with the stored block's JPEG thumbnail directory carried over; as it is when the
+// stored one has no such thumbnail.
 std::vector<std::uint8_t> WithStoredThumbnail(std::span<const std::uint8_t> stored, std::vector<std::uint8_t> block)
 {
     constexpr std::uint16_t kThumbnailOffset = 0x0201;
@@ -607,6 +611,8 @@ std::vector<std::uint8_t> WithStoredThumbnail(std::span<const std::uint8_t> stor
                  stored.begin() + static_cast<std::ptrdiff_t>(thumbnailAt + thumbnailSize));
     return block;
 }
+
+} // namespace
 
 namespace {
 

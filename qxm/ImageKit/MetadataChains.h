@@ -41,10 +41,6 @@ MetadataBlocks BlocksFromList(MD_MetadataList* list);
 bool ExifBlockUnchanged(std::span<const std::uint8_t> stored, const std::vector<std::uint8_t>& fromList);
 bool IptcBlockUnchanged(std::span<const std::uint8_t> stored, const std::vector<std::uint8_t>& fromList);
 
-/// A block made from a list's items (ExifChainToBlock) with the JPEG thumbnail directory of the
-/// stored block carried over; the block as it is when the stored one has no such thumbnail.
-std::vector<std::uint8_t> WithStoredThumbnail(std::span<const std::uint8_t> stored, std::vector<std::uint8_t> block);
-
 /// An EXIF block made from a list's items, to be written in place of the stored one: the stored
 /// JPEG thumbnail carried over, and an unchanged maker note put back at the offset it had (inner
 /// offsets of many maker notes count from the block's start) when what precedes it still fits.
