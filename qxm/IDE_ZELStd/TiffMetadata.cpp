@@ -28,6 +28,7 @@ constexpr std::uint16_t kIcc = 34675;
 constexpr std::uint16_t kExifDirectory = 0x8769;
 constexpr std::uint16_t kGpsDirectory = 0x8825;
 constexpr std::uint16_t kInteropDirectory = 0xA005;
+constexpr std::uint16_t kMakerNote = 0x927C;
 
 constexpr std::uint16_t kByte = 1;
 constexpr std::uint16_t kAscii = 2;
@@ -60,9 +61,10 @@ struct Entry {
     std::uint16_t tag = 0;
     std::uint16_t type = 0;
     std::uint32_t count = 0;
-    std::span<const std::uint8_t> raw;    // the file's own 12 bytes, copied as they are
-    Bytes value;                          // or a new value in the file's byte order
-    std::optional<std::size_t> directory; // a pointer to the new sub-directory of this index
+    std::span<const std::uint8_t> raw;     // the file's own 12 bytes, copied as they are
+    Bytes value;                           // or a new value in the file's byte order
+    std::optional<std::size_t> directory;  // a pointer to the new sub-directory of this index
+    std::optional<std::uint32_t> storedAt; // or a value left where the file has it
 };
 
 struct Directory {
@@ -209,6 +211,8 @@ public:
             Put32(at + 4, e.count);
             if (e.directory) {
                 Put32(at + 8, static_cast<std::uint32_t>(subDirectories[*e.directory]));
+            } else if (e.storedAt) {
+                Put32(at + 8, *e.storedAt);
             } else if (e.value.size() <= 4) {
                 std::copy(e.value.begin(), e.value.end(), m_out.begin() + static_cast<std::ptrdiff_t>(at + 8));
             } else {
@@ -300,6 +304,30 @@ std::int32_t RewriteTiffMetadata(std::span<const std::uint8_t> file, const Metad
 
     std::vector<std::vector<Entry>> subDirectories;
     if (exifChanged) {
+        // An unchanged maker note keeps pointing at its bytes in the copied file: many count their
+        // inner offsets from the file's start.
+        const auto storedMakerNote = [&]() -> std::optional<Entry> {
+            for (const Entry& pointer : first.entries) {
+                Directory sub;
+                if (pointer.tag != kExifDirectory || pointer.count != 1 ||
+                    !ReadDirectory(reader, reader.U32(static_cast<std::size_t>(pointer.raw.data() - file.data()) + 8),
+                                   sub))
+                    continue;
+                for (const Entry& e : sub.entries)
+                    if (e.tag == kMakerNote)
+                        return e;
+            }
+            return std::nullopt;
+        }();
+        for (Entry& e : exif.exif) {
+            if (e.tag != kMakerNote || !storedMakerNote || e.value.size() <= 4)
+                continue;
+            const std::span<const std::uint8_t> bytes = ValueOf(reader, *storedMakerNote);
+            if (bytes.size() == e.value.size() && std::equal(bytes.begin(), bytes.end(), e.value.begin())) {
+                e.storedAt = static_cast<std::uint32_t>(bytes.data() - file.data());
+                e.value.clear();
+            }
+        }
         for (const Entry& e : exif.main)
             if (!IsImageStructureTag(e.tag) && !IsMetadataTag(e.tag))
                 entries.push_back(e);

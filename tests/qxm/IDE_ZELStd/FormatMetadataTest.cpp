@@ -4,6 +4,7 @@
 
 #include "qxm/IDE_ZELStd/StdFormats.h"
 #include "qxm/ImageKit/MetadataChains.h"
+#include "qxm/ImageKit/TiffReader.h"
 #include "qxm/common/ImagePlugInRecords.h"
 
 #include "QxmTestSupport.h"
@@ -230,6 +231,11 @@ struct FormatCase {
     const char* extension;
     EncodeOptions options;
 };
+
+void PrintTo(const FormatCase& format, std::ostream* out)
+{
+    *out << format.name;
+}
 
 EncodeOptions Lossless()
 {
@@ -726,6 +732,59 @@ TEST_P(TiffMetadataTest, ReplacesEveryKindAndKeepsTheStripsAndPages)
         ASSERT_EQ(RewriteMetadataFor(kTiffFormat, out, HostBlocks(out), again), kCodecOk);
         EXPECT_EQ(again, out);
     }
+}
+
+// Where the maker note's bytes lie (0: nowhere) in a little-endian file's EXIF directory.
+std::uint32_t MakerNoteOffset(const Bytes& file)
+{
+    const TiffReader reader{file, false};
+    auto entry = [&](std::uint32_t directory, std::uint16_t tag) -> std::size_t {
+        for (std::uint32_t i = 0; reader.Has(directory, 2) && i < reader.U16(directory); ++i)
+            if (reader.Has(directory + 2 + i * 12, 12) && reader.U16(directory + 2 + i * 12) == tag)
+                return directory + 2 + i * 12;
+        return 0;
+    };
+    const std::size_t pointer = entry(reader.U32(4), 0x8769);
+    const std::size_t note = pointer != 0 ? entry(reader.U32(pointer + 8), 0x927C) : 0;
+    return note != 0 ? reader.U32(note + 8) : 0;
+}
+
+TEST_P(TiffMetadataTest, EditedExifLeavesAnUnchangedMakerNoteWhereItWas)
+{
+    // A file whose EXIF holds a maker note, as a camera writes one.
+    const Bytes plain = EncodeTiff(MetadataBlocks{});
+    auto* note = static_cast<ExifMetadataItem*>(std::calloc(1, sizeof(ExifMetadataItem)));
+    note->tag = 0x927C;
+    note->type = 7;
+    note->count = 40;
+    note->value.bytes = static_cast<std::uint8_t*>(std::malloc(40));
+    for (std::uint8_t i = 0; i < 40; ++i)
+        note->value.bytes[i] = static_cast<std::uint8_t>(i * 3 + 1);
+    auto withMake = [&](const std::string& make) {
+        MetadataBlocks blocks = HostBlocks(plain);
+        ExifMetadataItem* chain = Ascii(0x010F, make, note);
+        blocks.exif = ExifChainToBlock(chain);
+        chain->next = nullptr;
+        FreeExifFields(chain);
+        return blocks;
+    };
+    Bytes withNote;
+    ASSERT_EQ(RewriteMetadataFor(kTiffFormat, plain, withMake("First maker"), withNote), kCodecOk);
+    const std::uint32_t at = MakerNoteOffset(withNote);
+    ASSERT_NE(at, 0u);
+    Bytes edited;
+    ASSERT_EQ(RewriteMetadataFor(kTiffFormat, withNote, withMake("Second maker, longer"), edited), kCodecOk);
+    FreeExifFields(note);
+    EXPECT_EQ(MakerNoteOffset(edited), at);
+    ASSERT_LE(at + 40u, edited.size());
+    EXPECT_EQ(edited[at + 39], static_cast<std::uint8_t>(39 * 3 + 1));
+    // One copy of it in the file: the new directory points at the old bytes.
+    const Bytes pattern(edited.begin() + at, edited.begin() + at + 40);
+    std::size_t copies = 0;
+    for (auto it = edited.begin(); (it = std::search(it, edited.end(), pattern.begin(), pattern.end())) != edited.end();
+         ++it)
+        ++copies;
+    EXPECT_EQ(copies, 1u);
 }
 
 TEST_P(TiffMetadataTest, EmptyBlocksRemoveTheirKindsButNeverTheProfileOrTheStructure)
