@@ -88,11 +88,19 @@ bool SafeFileWriter::Open(const std::filesystem::path& target)
     Abandon();
     m_target = target;
     m_committed = false;
+    // A file reached through a symbolic link is replaced where it lies; renaming over the link
+    // would put a plain file in the link's place and leave the real file as it was.
+    std::error_code linkError;
+    if (std::filesystem::is_symlink(target, linkError)) {
+        const std::filesystem::path resolved = std::filesystem::canonical(target, linkError);
+        if (!linkError)
+            m_target = resolved;
+    }
     std::random_device random;
     for (int attempt = 0; attempt < 16 && m_file == nullptr; ++attempt) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(random()));
-        m_temp = target;
+        m_temp = m_target;
         m_temp += suffix;
         const int fd = ::open(m_temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {

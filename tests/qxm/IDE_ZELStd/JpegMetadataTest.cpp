@@ -443,6 +443,18 @@ TEST_F(JpegMetadataEntryTest, WritesTheListAndKeepsTheFileMode)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.path()), {}), 1);
 }
 
+TEST_F(JpegMetadataEntryTest, AFileReachedThroughALinkIsWrittenWhereItLies)
+{
+    const std::filesystem::path link = m_dir.path() / "link.jpg";
+    std::filesystem::create_symlink(m_path.filename(), link);
+    const Bytes before = test::ReadBytes(m_path);
+    const std::string narrow = link.string();
+    ASSERT_EQ(m_write(std::u16string(narrow.begin(), narrow.end()).c_str(), 0, m_list, nullptr), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(Read(test::ReadBytes(m_path)).comment, "New caption");
+    EXPECT_EQ(ImageData(test::ReadBytes(m_path)), ImageData(before));
+}
+
 TEST_F(JpegMetadataEntryTest, CancelAndRefusalsLeaveTheFileAlone)
 {
     const Bytes before = test::ReadBytes(m_path);
