@@ -16,7 +16,11 @@
 #include <functional>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -48,14 +52,22 @@ bool Eventually(const std::function<bool()>& condition,
 
 int WriteFromAnotherProcess(const char* text)
 {
-    ::setenv("ORQUIL_MONITOR_WRITE", text, 1);
-    const std::string self = orquil::test::SelfExecutable().string();
-    const int status = orquil::test::RunInChild([&self] {
-        ::execl(self.c_str(), self.c_str(), static_cast<char*>(nullptr));
+    // The monitor's thread reads the environment meanwhile: the writer gets its own copy of it
+    // rather than a setenv here, which could move the environment under that reader.
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        variables.emplace_back(*variable);
+    variables.push_back(std::string("ORQUIL_MONITOR_WRITE=") + text);
+    std::vector<char*> environment;
+    for (std::string& variable : variables)
+        environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    std::string self = orquil::test::SelfExecutable().string();
+    char* arguments[] = {self.data(), nullptr};
+    return orquil::test::RunInChild([&] {
+        ::execve(self.c_str(), arguments, environment.data());
         return 126;
     });
-    ::unsetenv("ORQUIL_MONITOR_WRITE");
-    return status;
 }
 
 struct Seen {
