@@ -19,7 +19,7 @@ constexpr int kMaxField = 1 << 20;
 
 enum class Size { Default, Char, Short, Long, LongLong, Pointer, Int32, LongDouble, Wide };
 
-struct Spec {
+struct Conversion {
     bool left = false;
     bool plus = false;
     bool space = false;
@@ -102,16 +102,16 @@ public:
     bool Run(const char16_t* format);
 
 private:
-    bool ParseSpec(const char16_t*& p, Spec& spec);
+    bool ParseConversion(const char16_t*& p, Conversion& conversion);
     bool ReadNumber(const char16_t*& p, int& value);
-    bool Emit(const Spec& spec);
-    bool EmitInteger(const Spec& spec);
-    bool EmitFloat(const Spec& spec);
-    bool EmitCharacter(const Spec& spec);
-    bool EmitString(const Spec& spec);
-    void EmitPointer(const Spec& spec);
-    void Pad(std::u16string_view body, const Spec& spec);
-    std::string NumericSpec(const Spec& spec, const char* length) const;
+    bool Emit(const Conversion& conversion);
+    bool EmitInteger(const Conversion& conversion);
+    bool EmitFloat(const Conversion& conversion);
+    bool EmitCharacter(const Conversion& conversion);
+    bool EmitString(const Conversion& conversion);
+    void EmitPointer(const Conversion& conversion);
+    void Pad(std::u16string_view body, const Conversion& conversion);
+    std::string NumericConversion(const Conversion& conversion, const char* length) const;
 
     std::u16string& m_out;
     va_list m_args;
@@ -134,8 +134,8 @@ bool Formatter::Run(const char16_t* format)
             ++p;
             continue;
         }
-        Spec spec;
-        if (!ParseSpec(p, spec) || !Emit(spec))
+        Conversion conversion;
+        if (!ParseConversion(p, conversion) || !Emit(conversion))
             return false;
     }
     return true;
@@ -154,19 +154,19 @@ bool Formatter::ReadNumber(const char16_t*& p, int& value)
     return true;
 }
 
-bool Formatter::ParseSpec(const char16_t*& p, Spec& spec)
+bool Formatter::ParseConversion(const char16_t*& p, Conversion& conversion)
 {
     for (;; ++p) {
         if (*p == u'-')
-            spec.left = true;
+            conversion.left = true;
         else if (*p == u'+')
-            spec.plus = true;
+            conversion.plus = true;
         else if (*p == u' ')
-            spec.space = true;
+            conversion.space = true;
         else if (*p == u'#')
-            spec.alt = true;
+            conversion.alt = true;
         else if (*p == u'0')
-            spec.zero = true;
+            conversion.zero = true;
         else
             break;
     }
@@ -177,16 +177,16 @@ bool Formatter::ParseSpec(const char16_t*& p, Spec& spec)
         if (width < 0) {
             if (width == INT_MIN)
                 return false;
-            spec.left = true;
+            conversion.left = true;
             width = -width;
         }
-        spec.width = width;
-    } else if (!ReadNumber(p, spec.width)) {
+        conversion.width = width;
+    } else if (!ReadNumber(p, conversion.width)) {
         return false;
     }
     if (*p == u'$')
         return false; // positional arguments
-    if (spec.width > kMaxField)
+    if (conversion.width > kMaxField)
         return false;
 
     if (*p == u'.') {
@@ -194,56 +194,56 @@ bool Formatter::ParseSpec(const char16_t*& p, Spec& spec)
         if (*p == u'*') {
             ++p;
             const int precision = va_arg(m_args, int);
-            spec.precision = precision < 0 ? -1 : precision;
-        } else if (!ReadNumber(p, spec.precision)) {
+            conversion.precision = precision < 0 ? -1 : precision;
+        } else if (!ReadNumber(p, conversion.precision)) {
             return false;
         }
     }
 
     const std::u16string_view rest(p);
     if (rest.starts_with(u"hh")) {
-        spec.size = Size::Char;
+        conversion.size = Size::Char;
         p += 2;
     } else if (rest.starts_with(u"ll")) {
-        spec.size = Size::LongLong;
+        conversion.size = Size::LongLong;
         p += 2;
     } else if (rest.starts_with(u"I64")) {
-        spec.size = Size::LongLong;
+        conversion.size = Size::LongLong;
         p += 3;
     } else if (rest.starts_with(u"I32")) {
-        spec.size = Size::Int32;
+        conversion.size = Size::Int32;
         p += 3;
     } else {
         switch (*p) {
-        case u'h': spec.size = Size::Short; break;
-        case u'l': spec.size = Size::Long; break;
+        case u'h': conversion.size = Size::Short; break;
+        case u'l': conversion.size = Size::Long; break;
         case u'I':
         case u'z':
         case u't':
-        case u'j': spec.size = Size::Pointer; break;
-        case u'L': spec.size = Size::LongDouble; break;
-        case u'w': spec.size = Size::Wide; break;
+        case u'j': conversion.size = Size::Pointer; break;
+        case u'L': conversion.size = Size::LongDouble; break;
+        case u'w': conversion.size = Size::Wide; break;
         default: break;
         }
-        if (spec.size != Size::Default)
+        if (conversion.size != Size::Default)
             ++p;
     }
 
     if (*p == 0)
         return false;
-    spec.conversion = *p++;
+    conversion.conversion = *p++;
     return true;
 }
 
-bool Formatter::Emit(const Spec& spec)
+bool Formatter::Emit(const Conversion& conversion)
 {
-    switch (spec.conversion) {
+    switch (conversion.conversion) {
     case u'd':
     case u'i':
     case u'u':
     case u'o':
     case u'x':
-    case u'X': return EmitInteger(spec);
+    case u'X': return EmitInteger(conversion);
     case u'f':
     case u'F':
     case u'e':
@@ -251,50 +251,50 @@ bool Formatter::Emit(const Spec& spec)
     case u'g':
     case u'G':
     case u'a':
-    case u'A': return EmitFloat(spec);
+    case u'A': return EmitFloat(conversion);
     case u'c':
-    case u'C': return EmitCharacter(spec);
+    case u'C': return EmitCharacter(conversion);
     case u's':
-    case u'S': return EmitString(spec);
-    case u'p': EmitPointer(spec); return true;
+    case u'S': return EmitString(conversion);
+    case u'p': EmitPointer(conversion); return true;
     default: return false; // includes %n: nothing is ever written through an argument
     }
 }
 
-std::string Formatter::NumericSpec(const Spec& spec, const char* length) const
+std::string Formatter::NumericConversion(const Conversion& conversion, const char* length) const
 {
     std::string out = "%";
-    if (spec.left)
+    if (conversion.left)
         out += '-';
-    if (spec.plus)
+    if (conversion.plus)
         out += '+';
-    if (spec.space)
+    if (conversion.space)
         out += ' ';
-    if (spec.alt)
+    if (conversion.alt)
         out += '#';
-    if (spec.zero)
+    if (conversion.zero)
         out += '0';
-    if (spec.width > 0)
-        out += std::to_string(spec.width);
-    if (spec.precision >= 0)
-        out += '.' + std::to_string(spec.precision);
+    if (conversion.width > 0)
+        out += std::to_string(conversion.width);
+    if (conversion.precision >= 0)
+        out += '.' + std::to_string(conversion.precision);
     out += length;
-    out += static_cast<char>(spec.conversion);
+    out += static_cast<char>(conversion.conversion);
     return out;
 }
 
-bool Formatter::EmitInteger(const Spec& spec)
+bool Formatter::EmitInteger(const Conversion& conversion)
 {
-    if (spec.precision > kMaxField)
+    if (conversion.precision > kMaxField)
         return false;
-    const bool isSigned = spec.conversion == u'd' || spec.conversion == u'i';
+    const bool isSigned = conversion.conversion == u'd' || conversion.conversion == u'i';
     std::string text;
-    const std::string format = NumericSpec(spec, "ll");
+    const std::string format = NumericConversion(conversion, "ll");
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     if (isSigned) {
         long long value = 0;
-        switch (spec.size) {
+        switch (conversion.size) {
         case Size::Default:
         case Size::Long:
         case Size::Int32: value = va_arg(m_args, int); break;
@@ -307,7 +307,7 @@ bool Formatter::EmitInteger(const Spec& spec)
         text = NarrowFormat(format.c_str(), value);
     } else {
         unsigned long long value = 0;
-        switch (spec.size) {
+        switch (conversion.size) {
         case Size::Default:
         case Size::Long:
         case Size::Int32: value = va_arg(m_args, unsigned int); break;
@@ -324,14 +324,14 @@ bool Formatter::EmitInteger(const Spec& spec)
     return true;
 }
 
-bool Formatter::EmitFloat(const Spec& spec)
+bool Formatter::EmitFloat(const Conversion& conversion)
 {
-    if (spec.size != Size::Default && spec.size != Size::Long && spec.size != Size::LongDouble)
+    if (conversion.size != Size::Default && conversion.size != Size::Long && conversion.size != Size::LongDouble)
         return false;
-    if (spec.precision > kMaxField)
+    if (conversion.precision > kMaxField)
         return false;
     const double value = va_arg(m_args, double);
-    const std::string format = NumericSpec(spec, "");
+    const std::string format = NumericConversion(conversion, "");
     ScopedCLocale cLocale;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -340,27 +340,27 @@ bool Formatter::EmitFloat(const Spec& spec)
     return true;
 }
 
-void Formatter::Pad(std::u16string_view body, const Spec& spec)
+void Formatter::Pad(std::u16string_view body, const Conversion& conversion)
 {
-    const size_t width = static_cast<size_t>(spec.width);
+    const size_t width = static_cast<size_t>(conversion.width);
     if (body.size() >= width) {
         m_out += body;
         return;
     }
     const size_t fill = width - body.size();
-    if (spec.left) {
+    if (conversion.left) {
         m_out += body;
         m_out.append(fill, u' ');
     } else {
-        m_out.append(fill, spec.zero ? u'0' : u' ');
+        m_out.append(fill, conversion.zero ? u'0' : u' ');
         m_out += body;
     }
 }
 
-bool Formatter::EmitCharacter(const Spec& spec)
+bool Formatter::EmitCharacter(const Conversion& conversion)
 {
-    bool wide = spec.conversion == u'c';
-    switch (spec.size) {
+    bool wide = conversion.conversion == u'c';
+    switch (conversion.size) {
     case Size::Default: break;
     case Size::Short: wide = false; break;
     case Size::Long:
@@ -380,22 +380,22 @@ bool Formatter::EmitCharacter(const Spec& spec)
     } else {
         units[0] = static_cast<char16_t>(value);
     }
-    Pad(std::u16string_view(units, count), spec);
+    Pad(std::u16string_view(units, count), conversion);
     return true;
 }
 
-bool Formatter::EmitString(const Spec& spec)
+bool Formatter::EmitString(const Conversion& conversion)
 {
-    bool wide = spec.conversion == u's';
-    switch (spec.size) {
+    bool wide = conversion.conversion == u's';
+    switch (conversion.size) {
     case Size::Default: break;
     case Size::Short: wide = false; break;
     case Size::Long:
     case Size::Wide: wide = true; break;
     default: return false;
     }
-    const auto limit = static_cast<size_t>(spec.precision);
-    const bool bounded = spec.precision >= 0;
+    const auto limit = static_cast<size_t>(conversion.precision);
+    const bool bounded = conversion.precision >= 0;
     if (wide) {
         const char16_t* text = va_arg(m_args, const char16_t*);
         if (!text)
@@ -406,7 +406,7 @@ bool Formatter::EmitString(const Spec& spec)
             ++n;
         if (bounded && n == limit && n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF)
             --n; // do not leave half of a surrogate pair
-        Pad(std::u16string_view(text, n), spec);
+        Pad(std::u16string_view(text, n), conversion);
     } else {
         const char* text = va_arg(m_args, const char*);
         if (!text)
@@ -414,17 +414,17 @@ bool Formatter::EmitString(const Spec& spec)
         size_t n = bounded ? ::strnlen(text, limit) : std::strlen(text);
         if (bounded && n == limit)
             n = WholeUtf8Prefix(text, n);
-        Pad(Utf8ToUtf16(std::string_view(text, n)), spec);
+        Pad(Utf8ToUtf16(std::string_view(text, n)), conversion);
     }
     return true;
 }
 
-void Formatter::EmitPointer(const Spec& spec)
+void Formatter::EmitPointer(const Conversion& conversion)
 {
     const void* value = va_arg(m_args, const void*);
     const std::string digits =
         NarrowFormat("%016llX", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(value)));
-    Spec padding = spec;
+    Conversion padding = conversion;
     padding.zero = false;
     Pad(Widen(digits), padding);
 }

@@ -231,9 +231,9 @@ namespace orquil::time {
 
 bool TimeTToFileTime(std::time_t time, FILETIME& out)
 {
-    timespec spec{};
-    spec.tv_sec = time;
-    return TimespecToFileTime(spec, out);
+    timespec value{};
+    value.tv_sec = time;
+    return TimespecToFileTime(value, out);
 }
 
 std::time_t FileTimeToTimeT(const FILETIME& time)
@@ -285,19 +285,19 @@ bool FileTimeTypeToFileTime(std::filesystem::file_time_type time, FILETIME& out)
     std::int64_t unixNanoseconds = 0;
     if (__builtin_add_overflow(fileNanoseconds, FileClockEpochNanoseconds(), &unixNanoseconds))
         return false;
-    timespec spec{};
-    spec.tv_sec = static_cast<std::time_t>(FloorDivide(unixNanoseconds, 1'000'000'000));
-    spec.tv_nsec = static_cast<long>(unixNanoseconds - static_cast<std::int64_t>(spec.tv_sec) * 1'000'000'000);
-    return TimespecToFileTime(spec, out);
+    timespec value{};
+    value.tv_sec = static_cast<std::time_t>(FloorDivide(unixNanoseconds, 1'000'000'000));
+    value.tv_nsec = static_cast<long>(unixNanoseconds - static_cast<std::int64_t>(value.tv_sec) * 1'000'000'000);
+    return TimespecToFileTime(value, out);
 }
 
 bool FileTimeToFileTimeType(const FILETIME& time, std::filesystem::file_time_type& out)
 {
-    const timespec spec = FileTimeToTimespec(time);
+    const timespec value = FileTimeToTimespec(time);
     std::int64_t unixNanoseconds = 0;
     std::int64_t fileNanoseconds = 0;
-    if (__builtin_mul_overflow(static_cast<std::int64_t>(spec.tv_sec), 1'000'000'000, &unixNanoseconds) ||
-        __builtin_add_overflow(unixNanoseconds, static_cast<std::int64_t>(spec.tv_nsec), &unixNanoseconds) ||
+    if (__builtin_mul_overflow(static_cast<std::int64_t>(value.tv_sec), 1'000'000'000, &unixNanoseconds) ||
+        __builtin_add_overflow(unixNanoseconds, static_cast<std::int64_t>(value.tv_nsec), &unixNanoseconds) ||
         __builtin_sub_overflow(unixNanoseconds, FileClockEpochNanoseconds(), &fileNanoseconds))
         return false;
     out = std::filesystem::file_time_type(

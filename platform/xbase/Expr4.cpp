@@ -107,13 +107,13 @@ enum class Fn {
     Min
 };
 
-struct FnSpec {
+struct FunctionEntry {
     const char* name;
     Fn fn;
     int minArgs, maxArgs;
 };
 
-const FnSpec kFunctions[] = {
+const FunctionEntry kFunctions[] = {
     {"UPPER", Fn::Upper, 1, 1},     {"LOWER", Fn::Lower, 1, 1},       {"LEFT", Fn::Left, 2, 2},
     {"RIGHT", Fn::Right, 2, 2},     {"SUBSTR", Fn::Substr, 2, 3},     {"STR", Fn::Str, 1, 3},
     {"STRZERO", Fn::StrZero, 1, 3}, {"VAL", Fn::Val, 1, 1},           {"DTOS", Fn::Dtos, 1, 1},
@@ -560,15 +560,15 @@ private:
     int ParseFunction(const std::string& name, std::unique_ptr<Node>& out)
     {
         std::string upper = UpperAscii(name);
-        const FnSpec* spec = nullptr;
+        const FunctionEntry* function = nullptr;
         for (const auto& f : kFunctions)
             if (upper == f.name)
-                spec = &f;
-        if (!spec)
+                function = &f;
+        if (!function)
             return e4unrecFunction;
         auto n = std::make_unique<Node>();
         n->kind = Node::Func;
-        n->fn = spec->fn;
+        n->fn = function->fn;
         n->code = &m_data.CodeBase();
         int rc = Next(); // '('
         if (rc < 0 || (rc = Next()) < 0)
@@ -590,7 +590,7 @@ private:
             }
         }
         int count = int(n->args.size());
-        if (count < spec->minArgs || count > spec->maxArgs)
+        if (count < function->minArgs || count > function->maxArgs)
             return e4numParms;
         if ((rc = TypeFunction(*n)) < 0)
             return rc;

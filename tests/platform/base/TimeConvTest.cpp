@@ -197,11 +197,11 @@ TEST(TimeConv, ConvertsFromAndToTheSystemTimeTypes)
         {-1, 999'999'999, orquil::time::kUnixEpochTicks - 1, true},
     };
     for (const Case& c : cases) {
-        timespec spec{};
-        spec.tv_sec = c.seconds;
-        spec.tv_nsec = c.nanoseconds;
+        timespec moment{};
+        moment.tv_sec = c.seconds;
+        moment.tv_nsec = c.nanoseconds;
         FILETIME file;
-        ASSERT_TRUE(orquil::time::TimespecToFileTime(spec, file)) << c.seconds;
+        ASSERT_TRUE(orquil::time::TimespecToFileTime(moment, file)) << c.seconds;
         EXPECT_EQ(ToTicks(file), c.ticks);
         const timespec back = orquil::time::FileTimeToTimespec(file);
         EXPECT_EQ(back.tv_sec, c.seconds);

@@ -55,10 +55,10 @@ TEST(DamagedInputTest, TruncatedAndCorruptedFilesNeverCrash)
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.target);
-        const std::string spec = kind.target;
-        const auto file = dir.path() / spec.substr(spec.find(':') + 1);
+        const std::string target = kind.target;
+        const auto file = dir.path() / target.substr(target.find(':') + 1);
         RunProgram({"/usr/bin/convert", (dir.path() / "src.pam").string(),
-                    spec.substr(0, spec.find(':') + 1) + file.string()});
+                    target.substr(0, target.find(':') + 1) + file.string()});
         const std::vector<std::uint8_t> whole = ReadBytes(file);
         ASSERT_GT(whole.size(), 64u);
         // Every cut in the first bytes, then a spread of cuts through the rest.

@@ -33,7 +33,7 @@ struct OracleCase {
     const char* name;
     bool alphaSource;
     std::vector<std::string> options; // ImageMagick options between source and target
-    const char* target;               // "PNG:x.png" style output spec
+    const char* target;               // "PNG:x.png": format and output name for convert
     std::uint16_t expectedBits;
     int tolerance = 0;
     int pages = 1;

@@ -98,11 +98,11 @@ Rgba16Image ToRgba16(const DibBuffer& dib)
 Rgba16Image ReadWithImageMagick(const std::filesystem::path& file, int page)
 {
     Rgba16Image image;
-    const std::string spec = file.string() + "[" + std::to_string(page) + "]";
-    const std::string size = RunProgram({"/usr/bin/identify", "-format", "%w %h", spec});
+    const std::string framePath = file.string() + "[" + std::to_string(page) + "]";
+    const std::string size = RunProgram({"/usr/bin/identify", "-format", "%w %h", framePath});
     if (std::sscanf(size.c_str(), "%d %d", &image.width, &image.height) != 2)
         return {};
-    const std::string raw = RunProgram({"/usr/bin/convert", spec, "-depth", "16", "-endian", "LSB", "RGBA:-"});
+    const std::string raw = RunProgram({"/usr/bin/convert", framePath, "-depth", "16", "-endian", "LSB", "RGBA:-"});
     if (raw.size() != static_cast<std::size_t>(image.width) * image.height * 8)
         return {};
     image.pixels.resize(raw.size() / 2);
