@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 namespace orquil::color {
 namespace {
 
+constexpr std::chrono::seconds kAskAgainAfter{5};
+
 // Profiles are small; anything larger than this is not one.
 constexpr std::uint32_t kMaxProfileBytes = 64u << 20;
 
@@ -120,14 +122,21 @@ std::u16string CDisplayServerProfileProvider::GetDeviceProfile(const std::u16str
         return chosen;
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return {};
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(m_lock);
+    if (const auto it = m_answers.find(deviceName); it != m_answers.end() && now - it->second.asked < kAskAgainAfter)
+        return it->second.path;
+    std::u16string path;
     const auto screens = QGuiApplication::screens();
     for (int index = 0; index < screens.size(); ++index) {
         if (ScreenName(screens[index]) != deviceName)
             continue;
-        const auto kept = KeepDisplayProfile(ReadDisplayServerProfile(index), index, m_folder);
-        return kept ? kept->u16string() : std::u16string();
+        if (const auto kept = KeepDisplayProfile(ReadDisplayServerProfile(index), index, m_folder))
+            path = kept->u16string();
+        break;
     }
-    return {};
+    m_answers[deviceName] = Answer{path, now};
+    return path;
 }
 
 void InstallDisplayServerProfileProvider()

@@ -5,9 +5,12 @@
 
 #include "core/ColorProfiles.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,8 +35,17 @@ public:
     std::u16string GetDeviceProfile(const std::u16string& deviceName) override;
 
 private:
+    struct Answer {
+        std::u16string path;
+        std::chrono::steady_clock::time_point asked;
+    };
+
     std::shared_ptr<IMonitorProfileProvider> m_setting;
     std::filesystem::path m_folder;
+    // Colour management asks for every picture it shows: the display server is asked again only
+    // after a while, which still follows a profile changed while the program runs.
+    std::mutex m_lock;
+    std::map<std::u16string, Answer> m_answers;
 };
 
 /// Installs CDisplayServerProfileProvider for the process (the user interface does so at start-up).

@@ -5,6 +5,7 @@
 #include "qxm/ImageKit/MetadataChains.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -153,10 +154,12 @@ std::int32_t RewriteJpegMetadata(std::span<const std::uint8_t> file, const Metad
     if (!SplitHeader(file, segments, rest))
         return kCodecCorrupt;
 
-    auto first = [&](Kind kind) -> const Segment* {
-        auto it = std::find_if(segments.begin(), segments.end(), [&](const Segment& s) { return s.kind == kind; });
-        return it != segments.end() ? &*it : nullptr;
-    };
+    // Readers take the first segment of each kind.
+    std::array<const Segment*, 6> firsts{};
+    for (const Segment& s : segments)
+        if (firsts[static_cast<std::size_t>(s.kind)] == nullptr)
+            firsts[static_cast<std::size_t>(s.kind)] = &s;
+    auto first = [&](Kind kind) { return firsts[static_cast<std::size_t>(kind)]; };
     std::vector<const Segment*> iccChunks;
     for (const Segment& s : segments)
         if (s.kind == Kind::Icc)
@@ -277,7 +280,7 @@ std::int32_t RewriteJpegMetadata(std::span<const std::uint8_t> file, const Metad
             break;
         const Segment& s = segments[i];
         Replacement* r = replacementFor(s.kind);
-        // Only the first segment of a kind is the one readers take (ICC: all its chunks).
+        // Only the first segment of a kind is replaced (ICC: all its chunks).
         const bool managed = r != nullptr && (s.kind == Kind::Icc || &s == first(s.kind));
         if (!managed || !r->segments) {
             out.insert(out.end(), s.whole.begin(), s.whole.end());

@@ -161,8 +161,9 @@ TEST_F(DisplayProfilesTest, TheUsersChoiceComesFirst)
     CDisplayServerProfileProvider provider(m_dir.path() / "cache");
     EXPECT_EQ(provider.GetDeviceProfile(u"SCREEN-A"), chosen);
     // Away from X11 (the tests' offscreen screens) nothing else is asked.
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         EXPECT_TRUE(provider.GetDeviceProfile(u"SCREEN-B").empty());
+    }
 }
 
 } // namespace
