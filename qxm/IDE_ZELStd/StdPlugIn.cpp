@@ -8,7 +8,6 @@
 #include "qxm/common/FileVersionNote.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -100,20 +99,6 @@ std::int32_t WritePage(EncodeJob& job, const void* params, const EncodeImageReco
     return result;
 }
 
-bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    std::uint8_t buffer[1 << 16];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    const bool ok = std::ferror(file) == 0;
-    std::fclose(file);
-    return ok;
-}
-
 // Replaces the metadata of an existing file; the new file takes the old one's place only once it
 // is whole, so a failure or a cancel leaves the file as it was.
 std::int32_t RewriteFileMetadata(const std::filesystem::path& path, MD_MetadataList* list, const ProgressPair* progress)
@@ -123,9 +108,14 @@ std::int32_t RewriteFileMetadata(const std::filesystem::path& path, MD_MetadataL
     // In place means the file's own permission counts, not only the folder's.
     if (::access(path.c_str(), W_OK) != 0)
         return kCodecNotWritable;
-    std::vector<std::uint8_t> file;
-    if (!ReadWholeFile(path, file))
+    // The file is read through the same mapping the decoders use.
+    const std::u16string name = path.u16string();
+    ImageOpenRecord record{};
+    record.name = name.c_str();
+    SourceBytes source;
+    if (source.Open(record) != kCodecOk)
         return kCodecReadFailed;
+    const std::span<const std::uint8_t> file = source.Bytes();
     std::uint32_t formatId = kNoFormatId;
     if (CreateDecoderFor(file, &formatId) == nullptr)
         return kCodecNotThisFormat;
@@ -135,7 +125,7 @@ std::int32_t RewriteFileMetadata(const std::filesystem::path& path, MD_MetadataL
         return result;
     if (progress != nullptr && progress->callback != nullptr && progress->callback(progress->context, 1, 1) == 0)
         return kCodecCancelled;
-    if (rewritten == file)
+    if (std::ranges::equal(rewritten, file))
         return kCodecOk;
     SafeFileWriter writer;
     if (!writer.Open(path) || !writer.KeepModeOf(path))
