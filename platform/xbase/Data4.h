@@ -65,6 +65,8 @@ public:
     int Len() const;
     int Decimals() const;
     bool IsMemo() const;
+    /// True while a nullable field of a Visual FoxPro table holds null; assigning a value clears it.
+    bool IsNull() const;
 
     /// The raw stored bytes of a fixed field (memo fields: their memo contents).
     std::string Str() const;
@@ -96,6 +98,7 @@ public:
     long MemoLen() const;
 
 private:
+    void Changed();
     Data4* m_data = nullptr;
     int m_index = -1;
 };
@@ -249,6 +252,7 @@ private:
     bool Owned() const;
     int OpenFailure(int err, const std::filesystem::path& path);
     int ReadStructure();
+    int ParseFields(bool foxPro, bool wideChars);
     int RepairCount();
     int BuildTags();
     int CheckIndexHealth();

@@ -22,6 +22,8 @@ struct FieldDef {
     std::uint8_t flags = 0;
     std::uint8_t attributes = 0;
     int descriptor = 0; // index among all descriptors (system fields included)
+    int nullBit = -1;   // bit in _NullFlags set while the field is null
+    int varBit = -1;    // 'V'/'Q': bit in _NullFlags set while the value is shorter than the width
     bool IsMemo() const { return type == 'M' || type == 'X' || type == 'G'; }
 };
 
@@ -34,6 +36,8 @@ struct Data4::Impl {
     std::string descriptors; // raw field descriptor bytes
     std::uint32_t recordCount = 0;
     std::vector<FieldDef> fields;
+    FieldDef nullFlags;   // the _NullFlags system field (length 0 when the table has none)
+    int fieldsLength = 0; // bytes of all fields, system fields included
     std::string record;   // current record buffer
     std::string original; // the current record as last read or written
     std::unique_ptr<detail::CdxFile> cdx;
@@ -51,6 +55,9 @@ struct Data4::Impl {
     std::string savedDescriptors; // an append's counters, restored when a unique key refuses it
 
     int FieldValue(int index, Value& out, const Data4& data) const;
+    bool FlagBit(int bit) const;
+    void SetFlagBit(int bit, bool on);
+    bool IsNull(const FieldDef& f) const { return FlagBit(f.nullBit); }
 };
 
 } // namespace orquil::xbase

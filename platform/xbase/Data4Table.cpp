@@ -71,6 +71,33 @@ std::filesystem::path WithExtension(std::filesystem::path p, const char* ext)
     return p;
 }
 
+std::string LowerAscii(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + 32);
+    return s;
+}
+
+// The file beside p with extension ext, in whatever case another program named it (X.CDX,
+// x.Fpt ...); the lower-case name when none exists. The exact name wins over other spellings.
+std::filesystem::path Companion(const std::filesystem::path& p, const char* ext)
+{
+    std::filesystem::path exact = WithExtension(p, ext);
+    std::error_code ec;
+    if (std::filesystem::exists(exact, ec))
+        return exact;
+    std::string want = LowerAscii(exact.filename().string());
+    std::filesystem::path dir = exact.parent_path().empty() ? std::filesystem::path(".") : exact.parent_path();
+    std::filesystem::path found;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (LowerAscii(name) == want && (found.empty() || name < found.filename().string()))
+            found = it->path();
+    }
+    return found.empty() ? exact : exact.parent_path() / found.filename();
+}
+
 // Journal: files rewritten as a whole (pack, zap, memo compression, structure change) are first
 // written complete into "<table>.dbf.jnl", then copied over the originals; an open finds a
 // leftover journal and finishes the copy, so an interruption never leaves a half-written table.
@@ -123,7 +150,7 @@ bool ParseJournal(const std::string& bytes, const std::filesystem::path& dbf, st
         const char* ext = kind == 'D' ? ".dbf" : kind == 'F' ? ".fpt" : kind == 'C' ? ".cdx" : nullptr;
         if (!ext)
             return false;
-        out.push_back({WithExtension(dbf, ext), bytes.substr(pos, std::size_t(size))});
+        out.push_back({Companion(dbf, ext), bytes.substr(pos, std::size_t(size))});
         pos += std::size_t(size);
     }
     char done[4];
@@ -292,10 +319,10 @@ int Data4::Open(const std::filesystem::path& pathIn)
     im.cursor = std::make_unique<detail::CdxCursor>();
     std::filesystem::path path = pathIn;
     if (!path.has_extension())
-        path += ".dbf";
+        path = Companion(path, ".dbf");
     im.path = path;
-    im.cdxPath = WithExtension(path, ".cdx");
-    im.fptPath = WithExtension(path, ".fpt");
+    im.cdxPath = Companion(path, ".cdx");
+    im.fptPath = Companion(path, ".fpt");
     im.readOnly = m_code.readOnly;
     m_exclusive = m_code.accessMode == OPEN4DENY_RW;
 
@@ -334,10 +361,15 @@ int Data4::Open(const std::filesystem::path& pathIn)
     bool hasMemo = std::any_of(im.fields.begin(), im.fields.end(), [](const FieldDef& f) { return f.IsMemo(); });
     if (hasMemo) {
         im.memo = std::make_unique<detail::MemoFile>();
+        // dBASE III and IV tables keep their memos in a .dbt file of their own layout.
+        bool dbt = im.header.version == 0x83 || im.header.version == 0x8B || im.header.version == 0xCB;
+        if (dbt)
+            im.fptPath = Companion(path, ".dbt");
         std::filesystem::path fpt = im.fptPath;
-        if (!std::filesystem::exists(fpt) && std::filesystem::exists(WithExtension(path, ".FPT")))
-            fpt = im.fptPath = WithExtension(path, ".FPT");
-        if ((rc = im.memo->Open(fpt.string(), im.readOnly)) < 0) {
+        if ((rc = im.memo->Open(fpt.string(), im.readOnly,
+                                !dbt                         ? detail::MemoFile::Kind::Fpt
+                                : im.header.version == 0x83 ? detail::MemoFile::Kind::Dbt3
+                                                             : detail::MemoFile::Kind::Dbt4)) < 0) {
             int err = errno;
             Close();
             return rc == e4open ? OpenFailure(err, fpt) : m_code.Error(rc, 0, fpt.string(), "damaged memo file");
@@ -399,8 +431,30 @@ int Data4::ReadStructure()
     im.descriptors.assign(h.headerLength - 32u, '\0');
     if (!ReadAll(im.fd, 32, im.descriptors.data(), im.descriptors.size()))
         return e4data;
+    // Field flags, engine attributes and automatic numbering exist in Visual FoxPro tables only;
+    // other writers leave those descriptor bytes to chance.
+    bool foxPro = h.version == 0x30 || h.version == 0x31 || h.version == 0x32;
+    // A 'C' field's decimals byte is the high byte of its width for writers that use it so, and
+    // a plain decimals count for others: the record length tells which.
+    int rc = ParseFields(foxPro, true);
+    if (rc < 0 || im.fieldsLength + 1 != h.recordLength) {
+        int narrow = ParseFields(foxPro, false);
+        if (narrow == 0 && (rc < 0 || im.fieldsLength + 1 == h.recordLength))
+            rc = 0;
+        else
+            rc = ParseFields(foxPro, true);
+    }
+    return rc;
+}
+
+int Data4::ParseFields(bool foxPro, bool wideChars)
+{
+    Impl& im = *m_impl;
+    const DbfHeader& h = im.header;
     im.fields.clear();
+    im.nullFlags = FieldDef{};
     int offset = 1;
+    int nullBits = 0;
     std::size_t count = 0;
     for (std::size_t pos = 0;; pos += 32, ++count) {
         if (pos >= im.descriptors.size())
@@ -411,6 +465,10 @@ int Data4::ReadStructure()
             return e4data;
         FieldDescriptor d;
         std::memcpy(&d, im.descriptors.data() + pos, 32);
+        if (!foxPro) {
+            d.flags = 0;
+            d.engineAttributes = 0;
+        }
         FieldDef f;
         f.name.assign(d.name, strnlen(d.name, 11));
         f.name = UpperAscii(f.name);
@@ -424,7 +482,7 @@ int Data4::ReadStructure()
         f.attributes = d.engineAttributes;
         f.descriptor = int(count);
         f.offset = offset;
-        if (f.type == 'C' && d.decimals) { // widths above 255 keep their high byte in the decimals
+        if (f.type == 'C' && d.decimals && wideChars) { // widths above 255 keep their high byte in the decimals
             f.length += d.decimals * 256;
             f.decimals = 0;
         }
@@ -432,6 +490,10 @@ int Data4::ReadStructure()
             f.type = 'X';
         if (f.type == 'T' && (d.engineAttributes & kAttrMilliseconds))
             f.type = '7';
+        // Visual FoxPro's blob: a memo reference, in tables we never write (ours are 0x30 and
+        // keep 'W' as fixed UTF-16 text).
+        if (f.type == 'W' && h.version != kDbfVersion && foxPro && f.length == 4)
+            f.type = 'X';
         if (f.length <= 0 || f.name.empty())
             return e4data;
         int fixed = FixedWidth(f.type == 'X' ? 'M' : f.type);
@@ -442,14 +504,26 @@ int Data4::ReadStructure()
         static const char kTypes[] = "CNFDTBILMXGWY70VQ";
         if (!std::strchr(kTypes, f.type) || f.type == 0)
             return e4data;
+        // Bits of _NullFlags, in field order: a varying-length field's "shorter than its width"
+        // bit comes before its null bit.
+        if (foxPro && (f.type == 'V' || f.type == 'Q'))
+            f.varBit = nullBits++;
+        if (foxPro && (d.flags & kFieldNullable))
+            f.nullBit = nullBits++;
         offset += f.length;
         if (offset > h.recordLength)
             return e4data;
+        if (f.type == '0' && f.name == "_NULLFLAGS")
+            im.nullFlags = f;
         if (!(d.flags & kFieldSystem) && f.type != '0')
             im.fields.push_back(f);
     }
     if (im.fields.empty())
         return e4data;
+    if (im.nullFlags.length * 8 < nullBits)
+        for (FieldDef& f : im.fields) // no room for the bits: nothing is null, every width is full
+            f.nullBit = f.varBit = -1;
+    im.fieldsLength = offset - 1;
     return 0;
 }
 
@@ -1113,6 +1187,8 @@ int Data4::WriteMemos()
             return m_code.Error(rc, errno, im.fptPath.string(), "memo write");
         if (f.length == 4) {
             PutLE32(reinterpret_cast<std::uint8_t*>(p), block);
+        } else if (block == 0) {
+            std::memset(p, ' ', 10); // no entry
         } else {
             char buf[16];
             std::snprintf(buf, sizeof buf, "%10u", block);

@@ -527,6 +527,8 @@ private:
         switch (f.type) {
         case 'C':
         case 'W':
+        case 'V':
+        case 'Q':
             n.type = ExprType::Character;
             n.len = f.length;
             break;
