@@ -252,7 +252,7 @@ private:
     bool Owned() const;
     int OpenFailure(int err, const std::filesystem::path& path);
     int ReadStructure();
-    int ParseFields(bool foxPro, bool wideChars);
+    int ParseFields(bool foxPro, std::uint32_t narrowChars);
     int RepairCount();
     int BuildTags();
     int CheckIndexHealth();
@@ -291,6 +291,8 @@ private:
     int InstallIndexImage(const std::vector<std::uint8_t>& image);
     int RecordSource(long recno, std::string& out);
     int RebuildIndex();
+    bool MatchKeyForm(Expr4& expr, const detail::CdxTag& tag);
+    int CompareIndex(std::string& mismatch);
     void SetDeletedMark(char mark); // '*' deleted, blank live
     int RewriteRecords(const std::function<bool(long, const std::string&)>& keep, bool compactMemos);
     /// Whole-table operations (rebuilding the index, rewriting the files) first write what is buffered,

@@ -35,6 +35,11 @@ struct Data4::Impl {
     format::DbfHeader header{};
     std::string descriptors; // raw field descriptor bytes
     std::uint32_t recordCount = 0;
+    // Set when the header's count disagreed with the file and could not be repaired (read-only, or
+    // an append in progress elsewhere): while the header still holds staleCount, repairedCount is
+    // the table's count.
+    bool countStale = false;
+    std::uint32_t staleCount = 0, repairedCount = 0;
     std::vector<FieldDef> fields;
     FieldDef nullFlags;   // the _NullFlags system field (length 0 when the table has none)
     int fieldsLength = 0; // bytes of all fields, system fields included

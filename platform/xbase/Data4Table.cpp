@@ -435,19 +435,23 @@ int Data4::ReadStructure()
     // other writers leave those descriptor bytes to chance.
     bool foxPro = h.version == 0x30 || h.version == 0x31 || h.version == 0x32;
     // A 'C' field's decimals byte is the high byte of its width for writers that use it so, and
-    // a plain decimals count for others: the record length tells which.
-    int rc = ParseFields(foxPro, true);
-    if (rc < 0 || im.fieldsLength + 1 != h.recordLength) {
-        int narrow = ParseFields(foxPro, false);
-        if (narrow == 0 && (rc < 0 || im.fieldsLength + 1 == h.recordLength))
-            rc = 0;
-        else
-            rc = ParseFields(foxPro, true);
-    }
-    return rc;
+    // a plain decimals count for others: the widths must add up to the record length. Each such
+    // field is read wide unless only a narrow reading of some of them makes the sum agree.
+    int candidates = 0;
+    for (std::size_t pos = 0; pos + 32 <= im.descriptors.size() && im.descriptors[pos] != char(kFieldTerminator);
+         pos += 32)
+        if (im.descriptors[pos + 11] == 'C' && im.descriptors[pos + 17] != 0)
+            ++candidates;
+    int rc = ParseFields(foxPro, 0);
+    if (rc == 0 && im.fieldsLength + 1 == h.recordLength)
+        return 0;
+    for (std::uint32_t narrow = 1; candidates <= 12 && narrow < (1u << candidates); ++narrow)
+        if (ParseFields(foxPro, narrow) == 0 && im.fieldsLength + 1 == h.recordLength)
+            return 0;
+    return ParseFields(foxPro, 0);
 }
 
-int Data4::ParseFields(bool foxPro, bool wideChars)
+int Data4::ParseFields(bool foxPro, std::uint32_t narrowChars)
 {
     Impl& im = *m_impl;
     const DbfHeader& h = im.header;
@@ -482,9 +486,11 @@ int Data4::ParseFields(bool foxPro, bool wideChars)
         f.attributes = d.engineAttributes;
         f.descriptor = int(count);
         f.offset = offset;
-        if (f.type == 'C' && d.decimals && wideChars) { // widths above 255 keep their high byte in the decimals
-            f.length += d.decimals * 256;
+        if (f.type == 'C' && d.decimals) { // widths above 255 keep their high byte in the decimals
+            if (!(narrowChars & 1))
+                f.length += d.decimals * 256;
             f.decimals = 0;
+            narrowChars >>= 1;
         }
         if (f.type == 'M' && (d.flags & kFieldBinary))
             f.type = 'X';
@@ -540,8 +546,16 @@ int Data4::RepairCount()
     if (present == im.header.recordCount)
         return 0;
     if (im.readOnly || FcntlLock(im.fd, F_WRLCK, kLockAppend, 1, false) != 0) {
-        im.recordCount = std::uint32_t(std::min<std::uint64_t>(present, im.header.recordCount));
-        return 0; // an append is in progress elsewhere, or we may not write: read what is there
+        // An append in progress elsewhere: the records its header does not count yet are not
+        // finished. Otherwise the file's whole records are the table, as a writable open makes it.
+        bool appending = !im.readOnly || detail::LockHeldElsewhere(im.fd, F_WRLCK, kLockAppend, 1);
+        present = std::min<std::uint64_t>(present, std::uint64_t(kMaxRecords));
+        im.recordCount = std::uint32_t(appending ? std::min<std::uint64_t>(present, im.header.recordCount) : present);
+        im.countStale = true;
+        im.staleCount = im.header.recordCount;
+        im.repairedCount = im.recordCount;
+        im.header.recordCount = im.recordCount;
+        return 0;
     }
     // An interrupted append or a stale header: the file's whole records are the table.
     std::uint8_t head[32];
@@ -584,7 +598,7 @@ int Data4::BuildTags()
                 rc = e4tagExpr;
             tag->m_hasFilter = true;
         }
-        if (rc == 0 && tag->m_expr.Len() != t->keyLength)
+        if (rc == 0 && !MatchKeyForm(tag->m_expr, *t))
             rc = e4tagExpr;
         if (rc < 0)
             return m_code.Error(e4tagExpr, rc, im.cdxPath.string(), t->name);
@@ -595,6 +609,27 @@ int Data4::BuildTags()
         m_selected = Tag(selected);
     im.cursor->index = -1;
     return 0;
+}
+
+// Finds the key form of a stored tag from its key length: a tag on an Integer field has 4-byte
+// keys (Visual FoxPro) or 8-byte ones (this engine before), and a tag whose keys carry a null
+// prefix is one byte longer.
+bool Data4::MatchKeyForm(Expr4& expr, const detail::CdxTag& tag)
+{
+    bool prefixAllowed = (tag.options & kCdxOptNullKeys) || expr.UsesNullable();
+    for (bool integer : {true, false}) {
+        if (integer && !expr.IsIntegerField())
+            continue;
+        for (bool prefix : {false, true}) {
+            if (prefix && !prefixAllowed)
+                continue;
+            expr.SetKeyForm(integer, prefix);
+            if (expr.KeyLen() == tag.keyLength)
+                return true;
+        }
+    }
+    expr.SetKeyForm(false, false);
+    return false;
 }
 
 int Data4::CheckIndexHealth()
@@ -611,7 +646,15 @@ int Data4::CheckIndexHealth()
     int rc = im.cdx->Refresh();
     if (rc >= 0)
         rc = RefreshHeader(true);
-    if (rc >= 0 && (im.cdx->Updating() || im.cdx->Covered() != im.recordCount))
+    bool rebuild = rc >= 0 && im.cdx->Updating();
+    if (rc >= 0 && !rebuild && im.cdx->Covered() != im.recordCount) {
+        // Another program wrote the table (its index keeps no count of ours): rebuild only when
+        // the index does not hold the records' keys. A valid index stays as it is, untouched.
+        std::string mismatch;
+        rc = CompareIndex(mismatch);
+        rebuild = rc >= 0 && !mismatch.empty();
+    }
+    if (rebuild)
         rc = RebuildIndex();
     if (!m_exclusive)
         FcntlLock(im.fd, F_UNLCK, kLockUpdate, 1, false);
@@ -723,7 +766,9 @@ int Data4::RefreshHeader(bool force)
     std::uint8_t head[8];
     if (!ReadAll(im.fd, 0, head, 8))
         return m_code.Error(e4read, errno, im.path.string());
-    im.recordCount = GetLE32(head + 4);
+    std::uint32_t stored = GetLE32(head + 4);
+    im.countStale = im.countStale && stored == im.staleCount;
+    im.recordCount = im.countStale ? im.repairedCount : stored;
     im.header.recordCount = im.recordCount;
     return 0;
 }
@@ -1679,11 +1724,15 @@ int Data4::SeekText(std::string_view text, bool next)
     Value v;
     v.type = tag->KeyType();
     switch (v.type) {
-    case ExprType::Character: return SeekKey(std::string(text), next);
+    case ExprType::Character:
+        if (tag->m_expr.NullPrefix()) // a value's keys start with 0x80
+            return SeekKey(std::string(1, char(0x80)).append(text), next);
+        return SeekKey(std::string(text), next);
     case ExprType::Numeric: v.number = std::strtod(std::string(text).c_str(), nullptr); break;
     case ExprType::Date: v.julian = DtosToJulian(text); break;
     case ExprType::DateTime:
-        if (!ParseDateTimeText(text, v.julian, v.ms))
+        // Blank text seeks the blank date-time, as a blank date seeks the blank date.
+        if (text.find_first_not_of(' ') != std::string_view::npos && !ParseDateTimeText(text, v.julian, v.ms))
             return m_code.Error(e4parm, 0, m_impl->path.string(), "date-time seek value");
         break;
     case ExprType::Logical: v.logical = !text.empty() && (text[0] == 'T' || text[0] == 't' || text[0] == 'Y'); break;
