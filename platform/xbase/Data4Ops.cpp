@@ -300,7 +300,8 @@ int Data4::RewriteRecords(const std::function<bool(long, const std::string&)>& k
             records.push_back(std::move(raw));
     }
     std::string fpt;
-    if (rc >= 0 && compactMemos && im.memo) {
+    // dBASE memo files keep their layout: only memo files of ours are compacted.
+    if (rc >= 0 && compactMemos && im.memo && im.memo->FileKind() == detail::MemoFile::Kind::Fpt) {
         fpt = detail::MemoFile::EmptyImage(im.memo->BlockSize());
         std::uint32_t bs = im.memo->BlockSize();
         for (auto& rec : records) {

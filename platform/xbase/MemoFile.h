@@ -26,6 +26,7 @@ public:
     /// (0 for empty data). Callers hold the table's update lock.
     int Write(std::uint32_t& block, std::string_view data, bool binary);
     std::uint32_t BlockSize() const { return m_blockSize; }
+    Kind FileKind() const { return m_kind; }
     int Fd() const { return m_fd; }
 
 private:

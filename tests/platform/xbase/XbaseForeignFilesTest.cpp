@@ -63,6 +63,19 @@ fs::path CopyFixture(const fs::path& from, const fs::path& dir)
     if (var.empty())                                                                                                  \
     GTEST_SKIP() << "outside xBase samples are not present"
 
+// Copies a fixture table with its companions into dir, rebuilds its index there and returns the
+// rebuilt index file's bytes.
+std::string ReindexedCopy(const fs::path& table, const char* cdxName, const fs::path& dir)
+{
+    CopyFixture(table.parent_path(), dir);
+    Code4 code;
+    Data4 data(code);
+    if (data.Open(dir / table.filename()) != 0 || data.Reindex() != 0)
+        return {};
+    data.Close();
+    return ReadFile(dir / cdxName);
+}
+
 // Record numbers in the order of a tag.
 std::vector<long> TagOrder(Data4& data, const char* tag)
 {
@@ -215,15 +228,8 @@ TEST(ForeignIndexTest, IntegerKeysWrittenAsVisualFoxProDoes)
 {
     NEED_FIXTURE(calls, "foxprodb");
     ScopedTempDir dir;
-    CopyFixture(calls, dir.path());
     std::string original = ReadFile(calls / "calls.CDX");
-    {
-        Code4 code;
-        Data4 data(code);
-        ASSERT_EQ(0, data.Open(dir.path() / "calls.dbf"));
-        ASSERT_EQ(0, data.Reindex());
-    }
-    std::string ours = ReadFile(dir.path() / "calls.CDX");
+    std::string ours = ReindexedCopy(calls / "calls.dbf", "calls.CDX", dir.path());
     ASSERT_FALSE(fs::exists(dir.path() / "calls.cdx"));
     auto theirTags = TagHeaders(original), ourTags = TagHeaders(ours);
     ASSERT_EQ(2u, ourTags.size());
@@ -311,16 +317,8 @@ TEST(ForeignIndexTest, NullableFieldKeysAreWrittenWithTheirPrefix)
 {
     NEED_FIXTURE(employees, "xsource");
     ScopedTempDir dir;
-    CopyFixture(employees, dir.path());
     std::string original = ReadFile(employees / "employees.cdx");
-    {
-        // Rebuilt, the tags hold the bytes Visual FoxPro wrote.
-        Code4 code;
-        Data4 data(code);
-        ASSERT_EQ(0, data.Open(dir.path() / "employees.dbf"));
-        ASSERT_EQ(0, data.Reindex());
-    }
-    std::string ours = ReadFile(dir.path() / "employees.cdx");
+    std::string ours = ReindexedCopy(employees / "employees.dbf", "employees.cdx", dir.path());
     auto ourTags = TagHeaders(ours);
     for (auto& [name, at] : TagHeaders(original)) {
         std::uint32_t mine = ourTags[name];
@@ -880,6 +878,12 @@ TEST(ForeignTableTest, DbaseFourMemosAreReadAndWritten)
     EXPECT_EQ(25u + 8u, LE32(written, 1028));
     EXPECT_EQ("         2", ReadFile(dir.path() / "db4.dbf").substr(32 + 65 + 6, 10));
     ASSERT_EQ(0, data.Open(dir.path() / "db4.dbf"));
+    ASSERT_EQ(0, data.Go(1));
+    EXPECT_EQ("longer text written by us", data.Field("NOTES").Text());
+    // Compaction and packing leave a dBASE memo file in its own layout.
+    ASSERT_EQ(0, data.MemoCompress());
+    ASSERT_EQ(0, data.Pack());
+    EXPECT_TRUE(written == ReadFile(dir.path() / "db4.dbt"));
     ASSERT_EQ(0, data.Go(1));
     EXPECT_EQ("longer text written by us", data.Field("NOTES").Text());
 }
