@@ -422,7 +422,8 @@ int Field4::Assign(std::string_view value)
     case 'W': return AssignUtf16(text::Utf8ToUtf16(value));
     case 'V':
     case 'Q': {
-        std::string v = f.type == 'V' ? CutUtf8(value, std::size_t(f.length)) : std::string(value.substr(0, std::size_t(f.length)));
+        std::string v =
+            f.type == 'V' ? CutUtf8(value, std::size_t(f.length)) : std::string(value.substr(0, std::size_t(f.length)));
         bool shorter = v.size() < std::size_t(f.length) && f.varBit >= 0 && im.nullFlags.length;
         std::memset(p, shorter || f.type == 'Q' ? 0 : ' ', std::size_t(f.length));
         std::memcpy(p, v.data(), v.size());

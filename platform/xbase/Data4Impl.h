@@ -63,6 +63,13 @@ struct Data4::Impl {
     bool FlagBit(int bit) const;
     void SetFlagBit(int bit, bool on);
     bool IsNull(const FieldDef& f) const { return FlagBit(f.nullBit); }
+    /// A record of blanks, with no null or length bits set.
+    void BlankRecord()
+    {
+        record.assign(header.recordLength, ' ');
+        record.replace(std::size_t(nullFlags.offset), std::size_t(nullFlags.length), std::size_t(nullFlags.length),
+                       '\0');
+    }
 };
 
 } // namespace orquil::xbase

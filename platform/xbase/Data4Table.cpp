@@ -367,9 +367,9 @@ int Data4::Open(const std::filesystem::path& pathIn)
             im.fptPath = Companion(path, ".dbt");
         std::filesystem::path fpt = im.fptPath;
         if ((rc = im.memo->Open(fpt.string(), im.readOnly,
-                                !dbt                         ? detail::MemoFile::Kind::Fpt
+                                !dbt                        ? detail::MemoFile::Kind::Fpt
                                 : im.header.version == 0x83 ? detail::MemoFile::Kind::Dbt3
-                                                             : detail::MemoFile::Kind::Dbt4)) < 0) {
+                                                            : detail::MemoFile::Kind::Dbt4)) < 0) {
             int err = errno;
             Close();
             return rc == e4open ? OpenFailure(err, fpt) : m_code.Error(rc, 0, fpt.string(), "damaged memo file");
@@ -402,7 +402,7 @@ int Data4::Open(const std::filesystem::path& pathIn)
             return rc;
         }
     }
-    im.record.assign(im.header.recordLength, ' ');
+    im.BlankRecord();
     im.original = im.record;
     m_recno = 0;
     m_eof = m_bof = false;
@@ -818,7 +818,7 @@ void Data4::SetEof()
     Impl& im = *m_impl;
     m_recno = long(im.recordCount) + 1;
     m_eof = true;
-    im.record.assign(im.header.recordLength, ' ');
+    im.BlankRecord();
     Blank();
     im.original = im.record;
     m_changed = false;

@@ -58,9 +58,9 @@ fs::path CopyFixture(const fs::path& from, const fs::path& dir)
     return dir;
 }
 
-#define NEED_FIXTURE(var, folder)                                                                                       \
-    fs::path var = Fixture(folder);                                                                                   \
-    if (var.empty())                                                                                                  \
+#define NEED_FIXTURE(var, folder)                                                                                      \
+    fs::path var = Fixture(folder);                                                                                    \
+    if (var.empty())                                                                                                   \
     GTEST_SKIP() << "outside xBase samples are not present"
 
 // Copies a fixture table with its companions into dir, rebuilds its index there and returns the
@@ -127,7 +127,8 @@ std::string UsedLeafBytes(const std::string& cdx, std::uint32_t at)
 {
     std::size_t count = LE16(cdx, at + 2), free = LE16(cdx, at + 12), bytes = std::uint8_t(cdx[at + 23]);
     std::size_t entries = 24 + count * bytes;
-    return cdx.substr(at + 2, 2) + cdx.substr(at + 12, entries - 12) + cdx.substr(at + entries + free, 512 - entries - free);
+    return cdx.substr(at + 2, 2) + cdx.substr(at + 12, entries - 12) +
+           cdx.substr(at + entries + free, 512 - entries - free);
 }
 
 // Tag name -> offset of its header, from a master tree that is one leaf.
@@ -651,9 +652,12 @@ TEST(ForeignTableTest, CurrencyKeepsEveryDigit)
         const char* text;
         const char* stored;
     } cases[] = {
-        {"922337203685.4775", "922337203685.4775"},       {"922337203685477.5807", "922337203685477.5807"},
-        {"-922337203685477.5808", "-922337203685477.5808"}, {"1.23456", "1.2346"},
-        {" 12 ", "12.0000"},                               {"-0.00005", "-0.0001"},
+        {"922337203685.4775", "922337203685.4775"},
+        {"922337203685477.5807", "922337203685477.5807"},
+        {"-922337203685477.5808", "-922337203685477.5808"},
+        {"1.23456", "1.2346"},
+        {" 12 ", "12.0000"},
+        {"-0.00005", "-0.0001"},
         {"", "0.0000"},
     };
     for (auto& c : cases) {
@@ -758,6 +762,14 @@ TEST(ForeignTableTest, VarcharValuesAreWrittenWithTheirLength)
     EXPECT_EQ("hi ", data.Field("VARCHAR").Text());
     ASSERT_EQ(0, data.Go(2));
     EXPECT_EQ("0123456789", data.Field("VARCHAR").Text());
+    // A blank record: empty varying values (their length bits set), nothing null.
+    ASSERT_EQ(0, data.AppendBlank());
+    ASSERT_EQ(0, data.Go(4));
+    EXPECT_EQ("", data.Field("VARCHAR").Text());
+    EXPECT_FALSE(data.Field("INTEGER").IsNull());
+    ASSERT_EQ(0, data.Close());
+    dbf = ReadFile(dir.path() / "vfp.dbf");
+    EXPECT_EQ(0x0a20, LE16(dbf, first + 3 * width + 162));
 }
 
 TEST(ForeignTableTest, ReadOnlyAndWritableOpensCountTheSameRecords)

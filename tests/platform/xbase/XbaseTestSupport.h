@@ -4,9 +4,9 @@
 #include "platform/xbase/Data4.h"
 
 #include <filesystem>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <string>
 #include <vector>
 
 namespace orquil::xbase::xbtest {
