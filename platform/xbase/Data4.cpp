@@ -336,6 +336,12 @@ long Field4::Long() const
 
 std::int64_t Field4::Int64() const
 {
+    if (Type() == 'Y') { // whole units, rounded half away from zero, without a double
+        std::int64_t v;
+        std::memcpy(&v, m_data->impl().record.data() + m_data->impl().fields[std::size_t(m_index)].offset, 8);
+        std::int64_t units = v / 10000, rest = v % 10000;
+        return units + (rest >= 5000 ? 1 : rest <= -5000 ? -1 : 0);
+    }
     double d = Double();
     if (!(d > -9.2e18 && d < 9.2e18))
         return 0;

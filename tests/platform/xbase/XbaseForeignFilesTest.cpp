@@ -669,8 +669,13 @@ TEST(ForeignTableTest, CurrencyKeepsEveryDigit)
     ASSERT_EQ(0, data.AppendStart());
     EXPECT_EQ(e4fieldType, data.Field("PRICE").Assign("922337203685477.5808"));
     EXPECT_EQ(e4fieldType, data.Field("PRICE").Assign("12abc"));
+    ASSERT_EQ(0, data.Field("PRICE").Assign("922337203685477.4999"));
+    EXPECT_EQ(922337203685477, data.Field("PRICE").Int64());
+    ASSERT_EQ(0, data.Field("PRICE").Assign("-2.5"));
+    EXPECT_EQ(-3, data.Field("PRICE").Int64());
     ASSERT_EQ(0, data.Field("PRICE").AssignInt64(900719925474099));
     EXPECT_EQ("900719925474099.0000", data.Field("PRICE").Text());
+    EXPECT_EQ(900719925474099, data.Field("PRICE").Int64());
     ASSERT_EQ(0, data.Append());
     ASSERT_EQ(0, data.Close());
     if (!PythonHas("dbfread"))
