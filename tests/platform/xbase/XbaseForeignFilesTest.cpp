@@ -286,6 +286,24 @@ TEST(ForeignIndexTest, IntegerKeysDropTrailingZeroBytesAndKeepOrderOfNegatives)
     EXPECT_EQ(1, leaf.trails[17]);
     EXPECT_EQ("80010000", Hex(leaf.keys[18]));
     EXPECT_EQ(2, leaf.trails[18]);
+    // Another reader walks the tag the same way.
+    int status = 0;
+    RunProgram({"/usr/bin/perl", "-MXBase::Index", "-e", "1"}, status);
+    if (status != 0)
+        GTEST_SKIP() << "libdbd-xbase-perl is not installed";
+    const char* script = R"(
+use XBase::Index;
+my $index = XBase::Index->new($ARGV[0], 'tag' => 'CALL_ID', 'type' => 'numeric') or die XBase::Index->errstr;
+$index->prepare_select;
+while (my ($key, $recno) = $index->fetch) { print unpack('H*', $key), "=$recno\n"; }
+)";
+    std::string out = RunProgram({"/usr/bin/perl", "-e", script, (dir.path() / "calls.CDX").string()}, status);
+    ASSERT_EQ(0, status) << out;
+    std::string walked = "7ffffffb=18\n";
+    for (int i = 1; i <= 16; ++i)
+        walked += Hex(std::string("\x80\0\0", 3) + char(i)) + "=" + std::to_string(i) + "\n";
+    walked += "800001=17\n8001=19\n"; // this reader hands keys back without their cut zero bytes
+    EXPECT_EQ(walked, out);
 }
 
 TEST(ForeignIndexTest, NullableFieldKeysCarryAPrefixByte)
