@@ -76,6 +76,13 @@ std::string ReindexedCopy(const fs::path& table, const char* cdxName, const fs::
     return ReadFile(dir / cdxName);
 }
 
+// A table opened read-only, as the samples must be.
+struct ReadOnlyTable {
+    ReadOnlyTable() { code.readOnly = true; }
+    Code4 code;
+    Data4 data{code};
+};
+
 // Record numbers in the order of a tag.
 std::vector<long> TagOrder(Data4& data, const char* tag)
 {
@@ -161,9 +168,8 @@ TEST(ForeignIndexTest, PagesWithFurtherAttributeBitsAreRead)
 {
     // Visual FoxPro sets bit 0x04 in node attributes (values 5-7).
     NEED_FIXTURE(pem, "pem");
-    Code4 code;
-    code.readOnly = true;
-    Data4 data(code);
+    ReadOnlyTable table;
+    Data4& data = table.data;
     ASSERT_EQ(0, data.Open(pem / "optionnames.dbf"));
     ASSERT_EQ(291, data.RecCount());
     EXPECT_EQ(0, data.Check());
@@ -205,9 +211,8 @@ TEST(ForeignIndexTest, PagesWithFurtherAttributeBitsTakeChanges)
 TEST(ForeignIndexTest, IntegerTagsHaveFourByteKeys)
 {
     NEED_FIXTURE(calls, "foxprodb");
-    Code4 code;
-    code.readOnly = true;
-    Data4 data(code);
+    ReadOnlyTable table;
+    Data4& data = table.data;
     ASSERT_EQ(0, data.Open(calls / "calls.dbf"));
     ASSERT_NE(nullptr, data.Tag("CALL_ID"));
     EXPECT_EQ(4, data.Tag("CALL_ID")->KeyLength());
@@ -309,9 +314,8 @@ while (my ($key, $recno) = $index->fetch) { print unpack('H*', $key), "=$recno\n
 TEST(ForeignIndexTest, NullableFieldKeysCarryAPrefixByte)
 {
     NEED_FIXTURE(employees, "xsource");
-    Code4 code;
-    code.readOnly = true;
-    Data4 data(code);
+    ReadOnlyTable table;
+    Data4& data = table.data;
     ASSERT_EQ(0, data.Open(employees / "employees.dbf"));
     EXPECT_EQ(51, data.Tag("LASTNAME")->KeyLength());
     EXPECT_EQ(0, data.Check());
@@ -583,9 +587,8 @@ TEST(ForeignTableTest, CompanionFilesAreFoundWhateverTheirCase)
 TEST(ForeignTableTest, UpperCaseCompanionsOfAVisualFoxProTable)
 {
     NEED_FIXTURE(calls, "foxprodb");
-    Code4 code;
-    code.readOnly = true;
-    Data4 data(code);
+    ReadOnlyTable table;
+    Data4& data = table.data;
     ASSERT_EQ(0, data.Open(calls / "calls"));
     ASSERT_TRUE(data.HasIndex());
     ASSERT_EQ(0, data.Go(1));
@@ -597,9 +600,8 @@ TEST(ForeignTableTest, UpperCaseCompanionsOfAVisualFoxProTable)
 TEST(ForeignTableTest, DbaseThreeFieldsAreNotReadWithVisualFoxProFlags)
 {
     NEED_FIXTURE(dbase3, "dbase3");
-    Code4 code;
-    code.readOnly = true;
-    Data4 data(code);
+    ReadOnlyTable table;
+    Data4& data = table.data;
     ASSERT_EQ(0, data.Open(dbase3 / "a3.dbf"));
     ASSERT_EQ(17, data.NumFields());
     ASSERT_EQ(1, data.RecCount());
@@ -713,9 +715,8 @@ TEST(ForeignTableTest, CurrencyKeepsEveryDigit)
 TEST(ForeignTableTest, VisualFoxProNineVarcharVarbinaryAndBlob)
 {
     NEED_FIXTURE(vfp, "vfp9");
-    Code4 code;
-    code.readOnly = true;
-    Data4 data(code);
+    ReadOnlyTable table;
+    Data4& data = table.data;
     ASSERT_EQ(0, data.Open(vfp / "vfp.dbf"));
     ASSERT_EQ(3, data.RecCount());
     const char* varchar[] = {"qwe", "asd", "zxc"};
