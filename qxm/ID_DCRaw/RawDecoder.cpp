@@ -5,10 +5,12 @@
 #include "qxm/IDE_ZELStd/TiffCodec.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 #include <libraw/libraw.h>
+#include <omp.h>
 
 namespace orquil::qxm {
 
@@ -28,28 +30,24 @@ public:
     }
     int read(void* target, size_t size, size_t count) override
     {
-        Spend();
-        return LibRaw_buffer_datastream::read(target, size, count);
+        return Spend() ? LibRaw_buffer_datastream::read(target, size, count) : 0;
     }
-    int seek(INT64 offset, int whence) override
-    {
-        Spend();
-        return LibRaw_buffer_datastream::seek(offset, whence);
-    }
-    int get_char() override
-    {
-        Spend();
-        return LibRaw_buffer_datastream::get_char();
-    }
+    int seek(INT64 offset, int whence) override { return Spend() ? LibRaw_buffer_datastream::seek(offset, whence) : -1; }
+    int get_char() override { return Spend() ? LibRaw_buffer_datastream::get_char() : -1; }
 
 private:
-    void Spend()
+    bool Spend()
     {
-        if (++m_used > m_budget)
-            throw LIBRAW_EXCEPTION_IO_CORRUPT;
+        if (m_used.fetch_add(1, std::memory_order_relaxed) < m_budget)
+            return true;
+        // An exception leaving one of LibRaw's parallel loops would end the process: there the
+        // operation fails instead, and the first one after the loop throws.
+        if (omp_in_parallel())
+            return false;
+        throw LIBRAW_EXCEPTION_IO_CORRUPT;
     }
 
-    std::uint64_t m_used = 0;
+    std::atomic<std::uint64_t> m_used = 0;
     std::uint64_t m_budget = 0;
 };
 
