@@ -109,8 +109,9 @@ std::span<const std::uint8_t> MrwTiffBlock(std::span<const std::uint8_t> data)
             return {};
         if (std::memcmp(data.data() + at, kTtw, 4) == 0) {
             const std::span<const std::uint8_t> tiff = data.subspan(at + 8, length);
-            const bool header = tiff.size() >= 8 && ((tiff[0] == 'I' && tiff[1] == 'I' && tiff[2] == 42 && tiff[3] == 0) ||
-                                                     (tiff[0] == 'M' && tiff[1] == 'M' && tiff[2] == 0 && tiff[3] == 42));
+            const bool header =
+                tiff.size() >= 8 && ((tiff[0] == 'I' && tiff[1] == 'I' && tiff[2] == 42 && tiff[3] == 0) ||
+                                     (tiff[0] == 'M' && tiff[1] == 'M' && tiff[2] == 0 && tiff[3] == 42));
             return header ? tiff : std::span<const std::uint8_t>();
         }
         at += 8 + std::uint64_t{length};

@@ -1,8 +1,8 @@
 #include "qxm/ID_DCRaw/RawDecoder.h"
 
-#include "qxm/ID_DCRaw/RawContainers.h"
 #include "qxm/IDE_ZELStd/JpegCodec.h"
 #include "qxm/IDE_ZELStd/TiffCodec.h"
+#include "qxm/ID_DCRaw/RawContainers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -32,7 +32,10 @@ public:
     {
         return Spend() ? LibRaw_buffer_datastream::read(target, size, count) : 0;
     }
-    int seek(INT64 offset, int whence) override { return Spend() ? LibRaw_buffer_datastream::seek(offset, whence) : -1; }
+    int seek(INT64 offset, int whence) override
+    {
+        return Spend() ? LibRaw_buffer_datastream::seek(offset, whence) : -1;
+    }
     int get_char() override { return Spend() ? LibRaw_buffer_datastream::get_char() : -1; }
 
 private:

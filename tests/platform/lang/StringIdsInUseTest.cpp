@@ -49,7 +49,8 @@ std::string CodeOnly(const std::string& text)
                 if (code[i] != '\n')
                     code[i] = ' ';
             --i;
-        } else if (code[i] == '"' || (code[i] == '\'' && (i == 0 || !std::isxdigit(static_cast<unsigned char>(code[i - 1]))))) {
+        } else if (code[i] == '"' ||
+                   (code[i] == '\'' && (i == 0 || !std::isxdigit(static_cast<unsigned char>(code[i - 1]))))) {
             // (A quote after a hex digit is a digit separator, not a character literal.)
             const char quote = code[i];
             for (++i; i < code.size() && code[i] != quote; ++i) {
@@ -75,7 +76,8 @@ std::vector<std::pair<unsigned long, std::size_t>> DecimalLiterals(const std::st
 {
     std::vector<std::pair<unsigned long, std::size_t>> numbers;
     for (std::size_t i = from; i < to; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(code[i])) || (i > 0 && (IsWordChar(code[i - 1]) || code[i - 1] == '.')))
+        if (!std::isdigit(static_cast<unsigned char>(code[i])) ||
+            (i > 0 && (IsWordChar(code[i - 1]) || code[i - 1] == '.')))
             continue;
         std::size_t end = i;
         while (end < to && std::isdigit(static_cast<unsigned char>(code[end])))
@@ -206,8 +208,8 @@ private:
 
 std::vector<Use> IdsUsedByTheSources()
 {
-    static const std::set<std::string> kNotProgramCode = {"tests", "fuzz", "bench", "resources", "scripts",
-                                                          "docs",  "cmake"};
+    static const std::set<std::string> kNotProgramCode = {"tests",   "fuzz", "bench", "resources",
+                                                          "scripts", "docs", "cmake"};
     IdCollector collector;
     for (const fs::directory_entry& top : fs::directory_iterator(kSourceRoot)) {
         const std::string name = top.path().filename().string();

@@ -142,7 +142,8 @@ TEST_F(PlugInEntryTest, CameraFileWithDamagedImageTablesStillGivesItsMetadata)
     std::vector<std::uint8_t> bytes = ReadBytes(camera);
     // The first quantisation table names table 15, which no JPEG has: the header does not read.
     const std::vector<JpegSegment> segments = JpegHeaderSegments(bytes);
-    const auto dqt = std::find_if(segments.begin(), segments.end(), [](const JpegSegment& s) { return s.marker == 0xDB; });
+    const auto dqt =
+        std::find_if(segments.begin(), segments.end(), [](const JpegSegment& s) { return s.marker == 0xDB; });
     ASSERT_NE(dqt, segments.end());
     bytes[static_cast<std::size_t>(dqt->payload.data() - bytes.data())] = 0x0F;
 

@@ -2,9 +2,9 @@
 // was made of, linear DNGs give their pictures back, the camera files give their embedded
 // previews (or a clear error), and damaged files fail cleanly.
 
-#include "qxm/ID_DCRaw/RawContainers.h"
 #include "qxm/ID_DCRaw/RawDecoder.h"
 #include "qxm/IDE_ZELStd/JpegCodec.h"
+#include "qxm/ID_DCRaw/RawContainers.h"
 #include "qxm/IE_DNG/DngEncoder.h"
 #include "qxm/ImageKit/MetadataChains.h"
 
@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <span>
 #include <gtest/gtest.h>
+#include <span>
 
 namespace orquil::qxm {
 namespace {
@@ -293,8 +293,13 @@ std::vector<std::uint8_t> MakePhaseOne(const PhaseOneLayout& layout)
     const auto relative = [&](std::size_t at) { return static_cast<std::uint32_t>(at - kBase); };
     PutU32(file, kBase + 8, relative(directory), le);
     const std::uint32_t entries[][4] = {
-        {0x0108, 1, 4, 64}, {0x0109, 1, 4, 48}, {0x010c, 1, 4, 64}, {0x010d, 1, 4, 48}, {0x010e, 1, 4, 1},
-        {0x010f, 1, 4, relative(pixels)}, {layout.calibration ? 0x0110u : 0x0111u, 1, 40, relative(block)},
+        {0x0108, 1, 4, 64},
+        {0x0109, 1, 4, 48},
+        {0x010c, 1, 4, 64},
+        {0x010d, 1, 4, 48},
+        {0x010e, 1, 4, 1},
+        {0x010f, 1, 4, relative(pixels)},
+        {layout.calibration ? 0x0110u : 0x0111u, 1, 40, relative(block)},
     };
     PutU32(file, directory, layout.mainCount, le);
     std::size_t at = directory + 8;
@@ -308,7 +313,8 @@ std::vector<std::uint8_t> MakePhaseOne(const PhaseOneLayout& layout)
 
 std::vector<std::uint8_t> Cut(const std::vector<std::uint8_t>& bytes, std::size_t percent)
 {
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() * percent / 100));
+    return std::vector<std::uint8_t>(bytes.begin(),
+                                     bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() * percent / 100));
 }
 
 TEST(RawDamagedTest, PhaseOneStructureIsCheckedAgainstTheFileSize)
