@@ -61,45 +61,19 @@ struct Decompressor {
     }
 };
 
-bool StartsWith(const jpeg_saved_marker_ptr marker, const char* prefix, std::size_t length)
+// The saved markers as header segments.
+std::vector<JpegSegment> SavedSegments(j_decompress_ptr cinfo)
 {
-    return marker->data_length >= length && std::memcmp(marker->data, prefix, length) == 0;
+    std::vector<JpegSegment> segments;
+    for (jpeg_saved_marker_ptr m = cinfo->marker_list; m != nullptr; m = m->next)
+        segments.push_back({static_cast<std::uint8_t>(m->marker), {m->data, m->data_length}});
+    return segments;
 }
 
-void CollectMetadata(j_decompress_ptr cinfo, MetadataBlocks& blocks)
+bool IsFrameMarker(std::uint8_t marker)
 {
-    static const char kExif[] = "Exif\0";
-    static const char kXmp[] = "http://ns.adobe.com/xap/1.0/";
-    static const char kIcc[] = "ICC_PROFILE";
-    static const char kPhotoshop[] = "Photoshop 3.0";
-    std::vector<std::pair<int, jpeg_saved_marker_ptr>> iccChunks;
-    for (jpeg_saved_marker_ptr m = cinfo->marker_list; m != nullptr; m = m->next) {
-        if (m->marker == JPEG_APP0 + 1 && blocks.exif.empty() && StartsWith(m, kExif, 6)) {
-            blocks.exif.assign(m->data + 6, m->data + m->data_length);
-        } else if (m->marker == JPEG_APP0 + 1 && blocks.xmp.empty() && StartsWith(m, kXmp, sizeof kXmp)) {
-            blocks.xmp.assign(reinterpret_cast<const char*>(m->data) + sizeof kXmp, m->data_length - sizeof kXmp);
-        } else if (m->marker == JPEG_APP0 + 2 && StartsWith(m, kIcc, sizeof kIcc) && m->data_length > 14) {
-            iccChunks.emplace_back(m->data[12], m);
-        } else if (m->marker == JPEG_APP0 + 13 && blocks.iptc.empty() && StartsWith(m, kPhotoshop, sizeof kPhotoshop)) {
-            blocks.iptc = IptcFromPhotoshopResources(m->data + sizeof kPhotoshop, m->data_length - sizeof kPhotoshop);
-        } else if (m->marker == JPEG_COM && blocks.comment.empty()) {
-            blocks.comment.assign(reinterpret_cast<const char*>(m->data), m->data_length);
-            while (!blocks.comment.empty() && blocks.comment.back() == '\0')
-                blocks.comment.pop_back();
-        }
-    }
-    // ICC chunks carry their sequence numbers 1..n; a gap or a repeat spoils the profile.
-    if (!iccChunks.empty()) {
-        std::sort(iccChunks.begin(), iccChunks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        bool whole = true;
-        for (std::size_t i = 0; i < iccChunks.size(); ++i)
-            whole = whole && iccChunks[i].first == static_cast<int>(i + 1) &&
-                    iccChunks[i].second->data[13] == iccChunks.size();
-        if (whole)
-            for (const auto& chunk : iccChunks)
-                blocks.icc.insert(blocks.icc.end(), chunk.second->data + 14,
-                                  chunk.second->data + chunk.second->data_length);
-    }
+    // SOF0 to SOF15, without DHT, JPG and DAC, which share the range.
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
 // Reads the header into d; false when the data is no readable JPEG.
@@ -154,9 +128,9 @@ std::int32_t JpegDecoder::Open(std::span<const std::uint8_t> data)
     m_data = data;
     Decompressor d;
     if (setjmp(d.errors.jump))
-        return kCodecCorrupt;
+        return OpenForMetadataOnly(data);
     if (!ReadHeader(d, data, true))
-        return kCodecCorrupt;
+        return OpenForMetadataOnly(data);
     if (!IsAcceptableSize(d.cinfo.image_width, d.cinfo.image_height))
         return kCodecTooLarge;
     m_info.width = static_cast<std::int32_t>(d.cinfo.image_width);
@@ -174,8 +148,32 @@ std::int32_t JpegDecoder::Open(std::span<const std::uint8_t> data)
             m_info.yPelsPerMeter = d.cinfo.Y_density * 100;
         }
     }
-    m_metadata = MetadataBlocks{};
-    CollectMetadata(&d.cinfo, m_metadata);
+    m_metadata = MetadataOfSegments(SavedSegments(&d.cinfo));
+    return kCodecOk;
+}
+
+std::int32_t JpegDecoder::OpenForMetadataOnly(std::span<const std::uint8_t> data)
+{
+    const std::vector<JpegSegment> segments = JpegHeaderSegments(data);
+    m_metadata = MetadataOfSegments(segments);
+    if (m_metadata.Empty())
+        return kCodecCorrupt;
+    // The frame's size when its header still reads; the pixel decode reports the damage.
+    m_info = PageInfo{};
+    for (const JpegSegment& s : segments) {
+        if (!IsFrameMarker(s.marker) || s.payload.size() < 6)
+            continue;
+        const std::int32_t height = s.payload[1] << 8 | s.payload[2];
+        const std::int32_t width = s.payload[3] << 8 | s.payload[4];
+        const int components = s.payload[5];
+        if (IsAcceptableSize(width, height) && (components == 1 || components == 3 || components == 4)) {
+            m_info.width = width;
+            m_info.height = height;
+            m_info.samplesPerPixel = components;
+            m_info.grey = components == 1;
+        }
+        break;
+    }
     return kCodecOk;
 }
 
