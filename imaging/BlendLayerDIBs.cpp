@@ -183,11 +183,11 @@ int BlendLayerDIBs(const CDIBPtr& base, const CDIBPtr& baseMask, const CDIBPtr& 
     const int* modeParam = params->ModeParam;
 #pragma omp parallel
     {
-        // Every thread restarts its own sequence, so a dissolve repeats for a given split of rows.
-        if (mode == BlendDissolve)
-            orquil::imaging::SeedRandom(1);
 #pragma omp for schedule(static)
         for (int y = span.bottom; y < span.top; ++y) {
+            // Each row draws its own sequence, so a dissolve does not depend on the thread count.
+            if (mode == BlendDissolve)
+                orquil::imaging::SeedRandom(orquil::imaging::RowSeed(1, y));
             BYTE* bRow = b.GetScanLine(y);
             const int layerRow = y - span.layerRowOffset;
             const BYTE* lRow = l.GetScanLine(layerRow);
