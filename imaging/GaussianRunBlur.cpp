@@ -1,7 +1,11 @@
 #include "imaging/BlurKernels.h"
 
+#include <omp.h>
+
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -46,10 +50,16 @@ void EncodeRuns16(const WORD* samples, SampleRun* runs, int count, int step)
 namespace {
 
 // One line of samples (a column or a row of one channel), blurred with offsets -r..r-1 of the
-// kernel; samples beyond the ends repeat the end samples. q holds the kernel's prefix sums.
+// kernel; samples beyond the ends repeat the end samples. Lines of few runs of equal samples are
+// summed run by run through the kernel's prefix sums; busier lines tap by tap, which vectorises.
+// Both give the same integers.
 class LineBlur {
 public:
-    LineBlur(const std::vector<std::int64_t>& prefix, int r) : m_q(prefix), m_r(r) {}
+    LineBlur(const std::vector<std::int32_t>& kernel, const std::vector<std::int64_t>& prefix, int r, int maxSample)
+        : m_k(kernel), m_q(prefix), m_r(r),
+          m_narrow(static_cast<std::int64_t>(maxSample) * prefix[static_cast<std::size_t>(2 * r)] < (1LL << 31))
+    {
+    }
 
     template <typename Sample> void Run(Sample* line, int count, std::ptrdiff_t step)
     {
@@ -58,6 +68,20 @@ public:
             EncodeRuns8(line, m_runs.data(), count, static_cast<int>(step));
         else
             EncodeRuns16(line, m_runs.data(), count, static_cast<int>(step));
+        int runs = 1;
+        for (int i = 1; i < count; ++i)
+            runs += m_runs[static_cast<std::size_t>(i - 1)].length == 1;
+        if (runs * 8 <= count)
+            RunByRuns(line, count, step);
+        else if (m_narrow)
+            RunByTaps<Sample, std::int32_t>(line, count, step);
+        else
+            RunByTaps<Sample, std::int64_t>(line, count, step);
+    }
+
+private:
+    template <typename Sample> void RunByRuns(Sample* line, int count, std::ptrdiff_t step)
+    {
         const std::int64_t divisor = m_q[static_cast<std::size_t>(2 * m_r)];
         for (int l = 0; l < count; ++l) {
             // Window positions l - r .. l + r - 1 map to prefix indexes 0 .. 2r.
@@ -82,17 +106,59 @@ public:
         }
     }
 
-private:
+    template <typename Sample, typename Sum> void RunByTaps(Sample* line, int count, std::ptrdiff_t step)
+    {
+        const std::size_t padded = static_cast<std::size_t>(count) + 2 * static_cast<std::size_t>(m_r);
+        m_padded.resize(padded);
+        for (std::size_t i = 0; i < padded; ++i) {
+            const long long at = static_cast<long long>(i) - m_r;
+            m_padded[i] = m_runs[static_cast<std::size_t>(at < 0 ? 0 : (at >= count ? count - 1 : at))].value;
+        }
+        std::vector<Sum>& sums = Sums<Sum>();
+        sums.assign(static_cast<std::size_t>(count), 0);
+        Sum* out = sums.data();
+        for (int t = 0; t < 2 * m_r; ++t) {
+            const Sum k = m_k[static_cast<std::size_t>(t)];
+            const std::int32_t* in = m_padded.data() + t;
+            for (int l = 0; l < count; ++l)
+                out[l] += k * in[l];
+        }
+        const Sum divisor = static_cast<Sum>(m_q[static_cast<std::size_t>(2 * m_r)]);
+        for (int l = 0; l < count; ++l)
+            line[static_cast<std::ptrdiff_t>(l) * step] = static_cast<Sample>(out[l] / divisor);
+    }
+
+    template <typename Sum> std::vector<Sum>& Sums()
+    {
+        if constexpr (sizeof(Sum) == 4)
+            return m_sums32;
+        else
+            return m_sums64;
+    }
+
     // Kernel weight of window positions [from, to) around position l.
     std::int64_t Weight(int from, int to, int l) const
     {
         return m_q[static_cast<std::size_t>(to - l + m_r)] - m_q[static_cast<std::size_t>(from - l + m_r)];
     }
 
+    const std::vector<std::int32_t>& m_k;
     const std::vector<std::int64_t>& m_q;
     int m_r;
+    bool m_narrow; // every sum fits 32 bits
     std::vector<SampleRun> m_runs;
+    std::vector<std::int32_t> m_padded;
+    std::vector<std::int32_t> m_sums32;
+    std::vector<std::int64_t> m_sums64;
 };
+
+// Lines of a pass are shared out among threads in contiguous blocks; only the calling thread
+// reports, as if every thread were as far as it is.
+int ScaledProgress(int done, int limit)
+{
+    const long long scaled = static_cast<long long>(done) * omp_get_num_threads();
+    return static_cast<int>(scaled < limit ? scaled : limit);
+}
 
 template <typename Sample>
 int GaussianBlur(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* destinationBits, double radius,
@@ -114,33 +180,72 @@ int GaussianBlur(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* d
         prefix[static_cast<std::size_t>(t + 1)] = prefix[static_cast<std::size_t>(t)] + kernel[static_cast<std::size_t>(t)];
     if (prefix[static_cast<std::size_t>(2 * r)] <= 0)
         return 0;
-    LineBlur blur(prefix, r);
 
-    // Columns: copy each column's samples into a line, blur it, and write it to the destination.
-    std::vector<Sample> column(static_cast<std::size_t>(height));
+    // Columns go in blocks: their samples are gathered row by row (in memory order), each column
+    // and channel blurred as one line, and scattered back to the destination.
+    constexpr int kBlock = 16;
+    const int blocks = (width + kBlock - 1) / kBlock;
     const std::ptrdiff_t rowStep = static_cast<std::ptrdiff_t>(stride / sizeof(Sample));
-    for (int i = 0; i < width; ++i) {
-        for (int c = 0; c < channels; ++c) {
-            const Sample* in = reinterpret_cast<const Sample*>(sourceBits) + static_cast<std::ptrdiff_t>(i) * channels + c;
-            for (int y = 0; y < height; ++y)
-                column[static_cast<std::size_t>(y)] = in[y * rowStep];
-            blur.Run(column.data(), height, 1);
-            Sample* out = reinterpret_cast<Sample*>(destinationBits) + static_cast<std::ptrdiff_t>(i) * channels + c;
-            for (int y = 0; y < height; ++y)
-                out[y * rowStep] = column[static_cast<std::size_t>(y)];
+    const auto* source = reinterpret_cast<const Sample*>(sourceBits);
+    auto* destination = reinterpret_cast<Sample*>(destinationBits);
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> failed{false};
+#pragma omp parallel
+    {
+        std::vector<Sample> lines;
+        std::unique_ptr<LineBlur> blur;
+        try {
+            lines.resize(static_cast<std::size_t>(kBlock) * channels * static_cast<std::size_t>(height));
+            blur = std::make_unique<LineBlur>(kernel, prefix, r, sizeof(Sample) == 1 ? 255 : 65535);
+        } catch (const std::bad_alloc&) {
+            failed = true;
         }
-        if (progress && progress(user, i, 2 * width) == 0)
-            return 0;
+#pragma omp for schedule(static)
+        for (int b = 0; b < blocks; ++b) {
+            if (stopped || failed)
+                continue;
+            const int x0 = b * kBlock;
+            const int samples = (width - x0 < kBlock ? width - x0 : kBlock) * channels;
+            for (int y = 0; y < height; ++y) {
+                const Sample* row = source + y * rowStep + static_cast<std::ptrdiff_t>(x0) * channels;
+                for (int k = 0; k < samples; ++k)
+                    lines[static_cast<std::size_t>(k) * height + y] = row[k];
+            }
+            try {
+                for (int k = 0; k < samples; ++k)
+                    blur->Run(&lines[static_cast<std::size_t>(k) * height], height, 1);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+                continue;
+            }
+            for (int y = 0; y < height; ++y) {
+                Sample* row = destination + y * rowStep + static_cast<std::ptrdiff_t>(x0) * channels;
+                for (int k = 0; k < samples; ++k)
+                    row[k] = lines[static_cast<std::size_t>(k) * height + y];
+            }
+            if (omp_get_thread_num() == 0 && progress &&
+                progress(user, ScaledProgress(x0 + samples / channels - 1, width - 1), 2 * width) == 0)
+                stopped = true;
+        }
+        // Rows, in place.
+#pragma omp for schedule(static)
+        for (int i = 0; i < height; ++i) {
+            if (stopped || failed)
+                continue;
+            Sample* row = destination + i * rowStep;
+            try {
+                for (int c = 0; c < channels; ++c)
+                    blur->Run(row + c, width, channels);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+                continue;
+            }
+            if (omp_get_thread_num() == 0 && progress &&
+                progress(user, height + ScaledProgress(i, height - 1), 2 * height) == 0)
+                stopped = true;
+        }
     }
-    // Rows, in place.
-    for (int i = 0; i < height; ++i) {
-        Sample* row = reinterpret_cast<Sample*>(destinationBits + static_cast<std::size_t>(i) * stride);
-        for (int c = 0; c < channels; ++c)
-            blur.Run(row + c, width, channels);
-        if (progress && progress(user, height + i, 2 * height) == 0)
-            return 0;
-    }
-    return 1;
+    return stopped || failed ? 0 : 1;
 }
 
 bool Given(const BITMAPINFOHEADER* header, const BYTE* source, const BYTE* destination)

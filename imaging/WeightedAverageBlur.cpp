@@ -1,5 +1,9 @@
 #include "imaging/BlurKernels.h"
 
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +42,7 @@ private:
 
 // Samples are bytes (8 and 24-bit pixels) or little-endian words (16 and 64-bit pixels); channels
 // is the samples per pixel, of which the first `blurred` are filtered.
-template <typename Sample>
+template <typename Sample, typename Sum>
 int WeightedBlur(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* destinationBits, int radius,
                  ImagingProgress progress, void* user, double from, double to, int channels, int blurred)
 {
@@ -60,59 +64,114 @@ int WeightedBlur(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* d
     for (std::int64_t v : weight)
         fullSum += v;
     SubRangeProgress report(progress, user, from, to);
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> failed{false};
 
-    // Horizontal pass: source rows into the work buffer.
-    for (int i = 0; i < height; ++i) {
-        const Sample* in = reinterpret_cast<const Sample*>(sourceBits + static_cast<std::size_t>(i) * stride);
-        Sample* out = work.data() + static_cast<std::size_t>(i) * rowSamples;
-        for (int x = 0; x < width; ++x) {
-            const int lo = x - radius < 0 ? -x : -radius;
-            const int hi = x + radius >= width ? width - 1 - x : radius;
-            std::int64_t divisor = fullSum;
-            if (lo != -radius || hi != radius) {
-                divisor = 0;
+#pragma omp parallel
+    {
+        // Rows are shared out in contiguous blocks; only the calling thread reports, as if every
+        // thread were as far as it is.
+        const int threads = omp_get_num_threads();
+        const bool reporter = omp_get_thread_num() == 0;
+
+        // Horizontal pass: source rows into the work buffer. Pixels whose window lies inside the
+        // row are summed tap by tap over the whole span; those near the ends, one by one.
+        std::vector<Sum> rowSums;
+        try {
+            rowSums.resize(rowSamples);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        const int interiorFirst = radius, interiorEnd = width - radius;
+#pragma omp for schedule(static)
+        for (int i = 0; i < height; ++i) {
+            if (stopped || failed)
+                continue;
+            const Sample* in = reinterpret_cast<const Sample*>(sourceBits + static_cast<std::size_t>(i) * stride);
+            Sample* out = work.data() + static_cast<std::size_t>(i) * rowSamples;
+            if (interiorFirst < interiorEnd) {
+                const std::size_t first = static_cast<std::size_t>(interiorFirst) * channels;
+                const std::size_t end = static_cast<std::size_t>(interiorEnd) * channels;
+                Sum* sums = rowSums.data();
+                std::fill(sums + first, sums + end, Sum(0));
+                for (int j = -radius; j <= radius; ++j) {
+                    const Sum wj = static_cast<Sum>(w[j]);
+                    const Sample* tap = in + static_cast<std::ptrdiff_t>(j) * channels;
+                    for (std::size_t k = first; k < end; ++k)
+                        sums[k] += wj * tap[k];
+                }
+                const Sum divisor = static_cast<Sum>(fullSum);
+                for (std::size_t k = first; k < end; ++k)
+                    out[k] = static_cast<Sample>(sums[k] / divisor);
+            }
+            for (int x = 0; x < width; ++x) {
+                if (x >= interiorFirst && x < interiorEnd)
+                    continue;
+                const int lo = x - radius < 0 ? -x : -radius;
+                const int hi = x + radius >= width ? width - 1 - x : radius;
+                std::int64_t divisor = 0;
                 for (int j = lo; j <= hi; ++j)
                     divisor += w[j];
+                for (int c = 0; c < blurred; ++c) {
+                    std::int64_t sum = 0;
+                    const Sample* p = in + static_cast<std::ptrdiff_t>(x) * channels + c;
+                    for (int j = lo; j <= hi; ++j)
+                        sum += w[j] * p[static_cast<std::ptrdiff_t>(j) * channels];
+                    out[static_cast<std::size_t>(x) * channels + c] = static_cast<Sample>(sum / divisor);
+                }
             }
-            for (int c = 0; c < blurred; ++c) {
-                std::int64_t sum = 0;
-                const Sample* p = in + static_cast<std::ptrdiff_t>(x) * channels + c;
-                for (int j = lo; j <= hi; ++j)
-                    sum += w[j] * p[static_cast<std::ptrdiff_t>(j) * channels];
-                out[static_cast<std::size_t>(x) * channels + c] = static_cast<Sample>(sum / divisor);
-            }
+            if (reporter && !report.Report(std::min(1.0, static_cast<double>(i) * threads / height) / 2.0))
+                stopped = true;
         }
-        if (!report.Report(static_cast<double>(i) / (2.0 * height)))
-            return 0;
-    }
 
-    // Vertical pass: the work buffer into the destination rows.
-    std::vector<std::int64_t> sums(rowSamples);
-    for (int r = 0; r < height; ++r) {
-        const int lo = r - radius < 0 ? -r : -radius;
-        const int hi = r + radius >= height ? height - 1 - r : radius;
-        std::int64_t divisor = 0;
-        for (int j = lo; j <= hi; ++j)
-            divisor += w[j];
-        std::fill(sums.begin(), sums.end(), 0);
-        for (int j = lo; j <= hi; ++j) {
-            const Sample* row = work.data() + static_cast<std::size_t>(r + j) * rowSamples;
-            const std::int64_t wj = w[j];
-            for (std::size_t k = 0; k < rowSamples; ++k)
-                sums[k] += wj * row[k];
+        // Vertical pass: the work buffer into the destination rows.
+        std::vector<Sum>& sums = rowSums;
+#pragma omp for schedule(static)
+        for (int r = 0; r < height; ++r) {
+            if (stopped || failed)
+                continue;
+            const int lo = r - radius < 0 ? -r : -radius;
+            const int hi = r + radius >= height ? height - 1 - r : radius;
+            Sum divisor = 0;
+            for (int j = lo; j <= hi; ++j)
+                divisor += static_cast<Sum>(w[j]);
+            std::fill(sums.begin(), sums.end(), Sum(0));
+            for (int j = lo; j <= hi; ++j) {
+                const Sample* row = work.data() + static_cast<std::size_t>(r + j) * rowSamples;
+                const Sum wj = static_cast<Sum>(w[j]);
+                for (std::size_t k = 0; k < rowSamples; ++k)
+                    sums[k] += wj * row[k];
+            }
+            Sample* out = reinterpret_cast<Sample*>(destinationBits + static_cast<std::size_t>(r) * stride);
+            for (int x = 0; x < width; ++x) {
+                for (int c = 0; c < blurred; ++c)
+                    out[static_cast<std::size_t>(x) * channels + c] =
+                        static_cast<Sample>(sums[static_cast<std::size_t>(x) * channels + c] / divisor);
+                for (int c = blurred; c < channels; ++c)
+                    out[static_cast<std::size_t>(x) * channels + c] = 0;
+            }
+            if (reporter &&
+                !report.Report((1.0 + std::min(1.0, static_cast<double>(r) * threads / height)) / 2.0))
+                stopped = true;
         }
-        Sample* out = reinterpret_cast<Sample*>(destinationBits + static_cast<std::size_t>(r) * stride);
-        for (int x = 0; x < width; ++x) {
-            for (int c = 0; c < blurred; ++c)
-                out[static_cast<std::size_t>(x) * channels + c] =
-                    static_cast<Sample>(sums[static_cast<std::size_t>(x) * channels + c] / divisor);
-            for (int c = blurred; c < channels; ++c)
-                out[static_cast<std::size_t>(x) * channels + c] = 0;
-        }
-        if (!report.Report(static_cast<double>(height + r) / (2.0 * height)))
-            return 0;
     }
-    return 1;
+    return stopped || failed ? 0 : 1;
+}
+
+// Sums in 32 bits where the largest possible sum fits, else in 64.
+template <typename Sample>
+int WeightedBlurAnyWidth(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* destinationBits, int radius,
+                         ImagingProgress progress, void* user, double from, double to, int channels, int blurred)
+{
+    std::int64_t total = 0;
+    for (int j = -radius; j <= radius; ++j)
+        total += static_cast<std::int64_t>(radius + 1 - std::abs(j)) * (radius + 1 - std::abs(j));
+    const std::int64_t maxSample = sizeof(Sample) == 1 ? 255 : 65535;
+    if (total * maxSample < (1LL << 31))
+        return WeightedBlur<Sample, std::int32_t>(header, sourceBits, destinationBits, radius, progress, user, from, to,
+                                                  channels, blurred);
+    return WeightedBlur<Sample, std::int64_t>(header, sourceBits, destinationBits, radius, progress, user, from, to,
+                                              channels, blurred);
 }
 
 bool Accepted(const BITMAPINFOHEADER* header, const BYTE* source, const BYTE* destination, int radius)
@@ -144,7 +203,7 @@ int BlurBits8(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* dest
         (header->biBitCount != 8 && header->biBitCount != 24))
         return 0;
     const int channels = header->biBitCount / 8;
-    return WeightedBlur<BYTE>(header, sourceBits, destinationBits, radius, progress, user, progressFrom, progressTo,
+    return WeightedBlurAnyWidth<BYTE>(header, sourceBits, destinationBits, radius, progress, user, progressFrom, progressTo,
                               channels, channels);
 }
 
@@ -155,6 +214,6 @@ int BlurBits16(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* des
         (header->biBitCount != 16 && header->biBitCount != 64))
         return 0;
     const bool grey = header->biBitCount == 16;
-    return WeightedBlur<WORD>(header, sourceBits, destinationBits, radius, progress, user, progressFrom, progressTo,
+    return WeightedBlurAnyWidth<WORD>(header, sourceBits, destinationBits, radius, progress, user, progressFrom, progressTo,
                               grey ? 1 : 4, grey ? 1 : 3);
 }

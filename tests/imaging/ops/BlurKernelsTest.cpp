@@ -2,6 +2,8 @@
 
 #include "OpsTestSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 using namespace orquil::test;
@@ -149,4 +151,103 @@ TEST_F(BlurKernelsTest, GaussianBlurCopiesFlattensAndSpreads)
     EXPECT_EQ(GaussianBlurBits64(flat->GetHeader(), flat->GetBits(), flatOut->GetBits(), 2, nullptr, nullptr), 0);
     EXPECT_EQ(GaussianBlurBits8(image->GetHeader(), image->GetBits(), out->GetBits(), 2, Cancel, nullptr), 0);
     EXPECT_EQ(GaussianBlurBits8(image->GetHeader(), image->GetBits(), out->GetBits(), 1e30, nullptr, nullptr), 0);
+}
+
+namespace {
+
+// The Gaussian blur written out plainly: columns, then rows, each tap by tap with clamped ends.
+std::vector<int> ReferenceGaussian(const std::vector<int>& image, int width, int height, int channels, double radius)
+{
+    int r = 0;
+    const std::vector<std::int32_t> k = BuildGaussianKernel(radius / std::sqrt(2 * std::log(255.0)), &r);
+    std::int64_t divisor = 0;
+    for (int t = 0; t < 2 * r; ++t)
+        divisor += k[t];
+    const auto line = [&](std::vector<int>& data, int start, int count, int step) {
+        std::vector<int> in(count);
+        for (int i = 0; i < count; ++i)
+            in[i] = data[start + i * step];
+        for (int l = 0; l < count; ++l) {
+            std::int64_t sum = 0;
+            for (int o = -r; o < r; ++o)
+                sum += static_cast<std::int64_t>(k[o + r]) * in[std::clamp(l + o, 0, count - 1)];
+            data[start + l * step] = static_cast<int>(sum / divisor);
+        }
+    };
+    std::vector<int> out = image;
+    const int rowSamples = width * channels;
+    for (int s = 0; s < rowSamples; ++s)
+        line(out, s, height, rowSamples);
+    for (int y = 0; y < height; ++y)
+        for (int c = 0; c < channels; ++c)
+            line(out, y * rowSamples + c, width, channels);
+    return out;
+}
+
+} // namespace
+
+TEST_F(BlurKernelsTest, GaussianBlurMatchesThePlainSumOnBusyAndFlatImages)
+{
+    for (const bool flat : {false, true}) {
+        for (const Kind kind : {Kind::Rgb24, Kind::Rgb64}) {
+            const bool wide = kind == Kind::Rgb64;
+            const int width = 37, height = 29, channels = wide ? 4 : 3;
+            CDIBPtr image = RandomImage(kind, width, height, flat ? 5 : 6);
+            if (flat) // long runs of equal samples: blocks of 12 pixels
+                for (int row = 0; row < height; ++row)
+                    for (int x = 0; x < width; ++x)
+                        std::memcpy(PixelAt(image, x, row), PixelAt(image, x / 12 * 12, row / 12 * 12), channels * (wide ? 2 : 1));
+            std::vector<int> samples;
+            for (int row = 0; row < height; ++row)
+                for (int i = 0; i < width * channels; ++i)
+                    samples.push_back(wide ? WordAt(image->GetScanLine(row) + 2 * i) : image->GetScanLine(row)[i]);
+            const std::vector<int> expected = ReferenceGaussian(samples, width, height, channels, 4.5);
+            CDIBPtr out = Factory().GetDIB(width, height, wide ? 64 : 24);
+            ASSERT_EQ(wide ? GaussianBlurBits64(image->GetHeader(), image->GetBits(), out->GetBits(), 4.5, nullptr, nullptr)
+                           : GaussianBlurBits8(image->GetHeader(), image->GetBits(), out->GetBits(), 4.5, nullptr, nullptr),
+                      1);
+            int mismatches = 0;
+            for (int row = 0; row < height; ++row)
+                for (int i = 0; i < width * channels; ++i) {
+                    const int got = wide ? WordAt(out->GetScanLine(row) + 2 * i) : out->GetScanLine(row)[i];
+                    mismatches += got != expected[static_cast<std::size_t>(row) * width * channels + i];
+                }
+            EXPECT_EQ(mismatches, 0) << flat << " " << wide;
+        }
+    }
+}
+
+TEST_F(BlurKernelsTest, WeightedAverageMatchesThePlainSum)
+{
+    const int width = 41, height = 13, radius = 4;
+    const CDIBPtr image = RandomImage(Kind::Rgb24, width, height, 8);
+    CDIBPtr out = Factory().GetDIB(width, height, 24);
+    ASSERT_EQ(BlurBits8(image->GetHeader(), image->GetBits(), out->GetBits(), radius, nullptr, nullptr, 0, 1), 1);
+    const auto weight = [](int j) { return (radius + 1 - std::abs(j)) * (radius + 1 - std::abs(j)); };
+    // Horizontal sums cut at the row's ends, each quotient truncated, then the same down the columns.
+    std::vector<int> across(static_cast<std::size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                int sum = 0, total = 0;
+                for (int j = -radius; j <= radius; ++j)
+                    if (x + j >= 0 && x + j < width) {
+                        sum += weight(j) * PixelAt(image, x + j, y)[c];
+                        total += weight(j);
+                    }
+                across[(static_cast<std::size_t>(y) * width + x) * 3 + c] = sum / total;
+            }
+    int mismatches = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                int sum = 0, total = 0;
+                for (int j = -radius; j <= radius; ++j)
+                    if (y + j >= 0 && y + j < height) {
+                        sum += weight(j) * across[(static_cast<std::size_t>(y + j) * width + x) * 3 + c];
+                        total += weight(j);
+                    }
+                mismatches += PixelAt(out, x, y)[c] != sum / total;
+            }
+    EXPECT_EQ(mismatches, 0);
 }
