@@ -82,12 +82,14 @@ void DrawAntialiasedLine(RECT* segment, BYTE* bits, int stride, int height, int 
     const long long majorDelta = static_cast<long long>(majorLast) - majorFirst;
     if (majorDelta == 0)
         return;
-    const auto step = static_cast<std::int32_t>(((static_cast<long long>(minorLast) - minorFirst) * 65536) / majorDelta);
+    const auto step =
+        static_cast<std::int32_t>(((static_cast<long long>(minorLast) - minorFirst) * 65536) / majorDelta);
     // Positions before the buffer along the major axis draw nothing: start at the first inside one.
     const int extent = xMajor ? width : height;
     const int from = std::max(majorFirst, 0), to = std::min(majorLast, extent);
     for (int t = from; t < to; ++t) {
-        const long long v = static_cast<long long>(minorFirst) * 65536 + static_cast<long long>(step) * (t - majorFirst);
+        const long long v =
+            static_cast<long long>(minorFirst) * 65536 + static_cast<long long>(step) * (t - majorFirst);
         const int h = static_cast<int>(v >> 16);
         const int f = static_cast<int>((v >> 8) & 0xFF);
         const double w = LineFade(t, majorFirst, majorLast);

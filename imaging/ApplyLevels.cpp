@@ -19,8 +19,7 @@ CDIBPtr NewLike(const CDIBPtr& source)
 
 } // namespace
 
-CDIBPtr ApplyLevels(const CDIBPtr& source, const LevelsSettings& levels, ImagingProgress progress, void* user,
-                    int mode)
+CDIBPtr ApplyLevels(const CDIBPtr& source, const LevelsSettings& levels, ImagingProgress progress, void* user, int mode)
 {
     if (!source.IsValid())
         return {};

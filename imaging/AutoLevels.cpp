@@ -66,8 +66,8 @@ CDIBPtr AutoLevelsGrey(const CDIBPtr& source, double lowClip, double highClip, I
     return ApplyLevels(source, record, progress, user, 0);
 }
 
-CDIBPtr AutoLevelsGreyFromHistogram(const CDIBPtr& source, double lowClip, double highClip,
-                                    const Histogram& histogram, ImagingProgress progress, void* user, int mode)
+CDIBPtr AutoLevelsGreyFromHistogram(const CDIBPtr& source, double lowClip, double highClip, const Histogram& histogram,
+                                    ImagingProgress progress, void* user, int mode)
 {
     if (!source.IsValid() || source->GetBitCount() != 8)
         return {};

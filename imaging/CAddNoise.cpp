@@ -88,8 +88,8 @@ CDIBPtr CAddNoise::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& bas
         return output;
     m_currentSource = input;
     const CDIB& source = *input.Get();
-    CDIBPtr result = factory->GetDIB(source.GetWidth(), source.GetHeight(), source.GetBitCount(),
-                                     source.GetNumColors(), source.GetPalette());
+    CDIBPtr result = factory->GetDIB(source.GetWidth(), source.GetHeight(), source.GetBitCount(), source.GetNumColors(),
+                                     source.GetPalette());
     if (result && AddNoiseToRows(result->GetHeader(), result->GetBits(), source.GetHeader(), source.GetBits(), *params))
         output = result;
     m_currentSource = CDIBPtr();

@@ -11,14 +11,14 @@
 class CAddNoiseParams : public CFilterParams {
 public:
     std::unique_ptr<CFilterParams> Clone() const override { return std::make_unique<CAddNoiseParams>(*this); }
-    std::int32_t Intensity = 100;  ///< density, used clamped to 1..1000
-    std::int32_t Proximity = 200;  ///< amplitude, used clamped to 1..255
-    std::int32_t AdjustColor = 0;  ///< non-zero: a random tint bounded by NoiseColor (colour noise only)
-    std::int32_t AdjustArea = 0;   ///< non-zero: favour pixels near AreaColor
-    std::int32_t Monochrome = 1;   ///< non-zero: grey noise
-    COLORREF NoiseColor = 0;       ///< per-channel upper bounds of the tint
-    COLORREF AreaColor = 0;        ///< reference colour of AdjustArea
-    std::int32_t RandomSeed = 97;  ///< used clamped to 1..999
+    std::int32_t Intensity = 100; ///< density, used clamped to 1..1000
+    std::int32_t Proximity = 200; ///< amplitude, used clamped to 1..255
+    std::int32_t AdjustColor = 0; ///< non-zero: a random tint bounded by NoiseColor (colour noise only)
+    std::int32_t AdjustArea = 0;  ///< non-zero: favour pixels near AreaColor
+    std::int32_t Monochrome = 1;  ///< non-zero: grey noise
+    COLORREF NoiseColor = 0;      ///< per-channel upper bounds of the tint
+    COLORREF AreaColor = 0;       ///< reference colour of AdjustArea
+    std::int32_t RandomSeed = 97; ///< used clamped to 1..999
 };
 
 class CAddNoise : public CImageFilter {

@@ -8,8 +8,8 @@
 
 CCrop::CCrop()
 {
-    m_acceptedFormats = {PF_GREY1, PF_PALETTE1, PF_GREY4,  PF_PALETTE4, PF_GREY8,
-                         PF_PALETTE8, PF_RGB555, PF_RGB24, PF_RGB64,    PF_GREY16};
+    m_acceptedFormats = {PF_GREY1,    PF_PALETTE1, PF_GREY4, PF_PALETTE4, PF_GREY8,
+                         PF_PALETTE8, PF_RGB555,   PF_RGB24, PF_RGB64,    PF_GREY16};
 }
 
 CCrop::~CCrop() = default;
@@ -63,7 +63,8 @@ int CropRows(const CDIB& input, CDIB& output, const RECT& rect, const CFilterPar
         // Percent of the block's range, reported only when the rounded value grows.
         const double span = params.progressEnd - params.progressStart;
         const auto percent = [&](int done) {
-            return static_cast<int>(std::lround((static_cast<double>(done) / rows * span + params.progressStart) * 100));
+            return static_cast<int>(
+                std::lround((static_cast<double>(done) / rows * span + params.progressStart) * 100));
         };
         if (percent(i + 1) > percent(i) && params.progress(params.progressUser, percent(i + 1), 100) == 0)
             return 0;

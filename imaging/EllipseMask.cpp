@@ -29,8 +29,8 @@ HBITMAP DrawEllipse(const CDIB& filled, POINT a, POINT b, double width, bool inv
     const int top = c.y - static_cast<int>((t + 1) * 0.5);
     const int bottom = top + static_cast<int>(t + 0.5);
     // Turned about the centre, which lands on device row height - c.y (buffer row c.y from the bottom).
-    const double theta = -std::atan2(static_cast<double>(a.y - c.y), static_cast<double>(a.x - c.x)) -
-                         1.5707963249999999;
+    const double theta =
+        -std::atan2(static_cast<double>(a.y - c.y), static_cast<double>(a.x - c.x)) - 1.5707963249999999;
     const double cosine = std::cos(theta), sine = std::sin(theta);
     XFORM transform;
     transform.eM11 = static_cast<float>(cosine);
@@ -43,9 +43,9 @@ HBITMAP DrawEllipse(const CDIB& filled, POINT a, POINT b, double width, bool inv
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
     dc.SelectObject(section);
-    const bool ok = dc.GetImage() != nullptr && dc.SetGraphicsMode(GM_ADVANCED) != 0 && dc.SetWorldTransform(&transform) &&
-                    dc.SelectStockObject(inverted ? WHITE_BRUSH : BLACK_BRUSH) != nullptr &&
-                    dc.Ellipse(left, top, right, bottom);
+    const bool ok =
+        dc.GetImage() != nullptr && dc.SetGraphicsMode(GM_ADVANCED) != 0 && dc.SetWorldTransform(&transform) &&
+        dc.SelectStockObject(inverted ? WHITE_BRUSH : BLACK_BRUSH) != nullptr && dc.Ellipse(left, top, right, bottom);
     if (!ok) {
         DeleteObject(section);
         return nullptr;

@@ -5,9 +5,9 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
-#include <memory>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -177,7 +177,8 @@ int GaussianBlur(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* d
     const std::vector<std::int32_t> kernel = BuildGaussianKernel(sigma, &r);
     std::vector<std::int64_t> prefix(static_cast<std::size_t>(2 * r + 1));
     for (int t = 0; t < 2 * r; ++t)
-        prefix[static_cast<std::size_t>(t + 1)] = prefix[static_cast<std::size_t>(t)] + kernel[static_cast<std::size_t>(t)];
+        prefix[static_cast<std::size_t>(t + 1)] =
+            prefix[static_cast<std::size_t>(t)] + kernel[static_cast<std::size_t>(t)];
     if (prefix[static_cast<std::size_t>(2 * r)] <= 0)
         return 0;
 

@@ -35,8 +35,7 @@ Line PerpendicularThrough(const POINT& end, const POINT& middle)
 
 double DistanceToLine(const Line& line, double x, double y)
 {
-    const double cross =
-        (line.to.x - line.from.x) * (y - line.from.y) - (line.to.y - line.from.y) * (x - line.from.x);
+    const double cross = (line.to.x - line.from.x) * (y - line.from.y) - (line.to.y - line.from.y) * (x - line.from.x);
     return std::fabs(cross) / line.length;
 }
 

@@ -18,8 +18,8 @@ CDIBPtr OverlayDIB(const CDIBPtr& base, const CDIBPtr& overlay, OverlaySettings 
     CDIBPtr result = format == PF_GREY8 ? factory->GetGreyDIB(b->GetWidth(), b->GetHeight())
                                         : factory->GetDIB(b->GetWidth(), b->GetHeight(), 24);
     if (!result || !result->IsContiguous() ||
-        !OverlayBits(result->GetHeader(), result->GetBits(), b->GetHeader(), b->GetBits(), o->GetHeader(),
-                     o->GetBits(), &settings, progress, user))
+        !OverlayBits(result->GetHeader(), result->GetBits(), b->GetHeader(), b->GetBits(), o->GetHeader(), o->GetBits(),
+                     &settings, progress, user))
         return {};
     return result;
 }

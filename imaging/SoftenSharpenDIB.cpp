@@ -24,8 +24,8 @@ CDIBPtr FilterDIB(const CDIBPtr& source, int amount, ImagingProgress progress, v
     if (!input)
         return {};
     const CDIB& in = *input.Get();
-    CDIBPtr result = factory->GetDIB(in.GetWidth(), in.GetHeight(), in.GetBitCount(), in.GetNumColors(),
-                                     in.GetPalette());
+    CDIBPtr result =
+        factory->GetDIB(in.GetWidth(), in.GetHeight(), in.GetBitCount(), in.GetNumColors(), in.GetPalette());
     if (!result || !result->IsContiguous())
         return {};
     const Kernel kernel = in.GetBitCount() == 24 ? kernel24 : kernel64;

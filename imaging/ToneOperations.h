@@ -33,8 +33,8 @@ CDIBPtr AutoLevelsFromHistogram(const CDIBPtr& source, double lowClip, double hi
                                 ImagingProgress progress, void* user, int mode);
 /// The 8-bit-only forms, one record.
 CDIBPtr AutoLevelsGrey(const CDIBPtr& source, double lowClip, double highClip, ImagingProgress progress, void* user);
-CDIBPtr AutoLevelsGreyFromHistogram(const CDIBPtr& source, double lowClip, double highClip,
-                                    const Histogram& histogram, ImagingProgress progress, void* user, int mode);
+CDIBPtr AutoLevelsGreyFromHistogram(const CDIBPtr& source, double lowClip, double highClip, const Histogram& histogram,
+                                    ImagingProgress progress, void* user, int mode);
 
 /// Both converted to 8-bit grey when the base is grey, else to 24 bits, then blended by the overlay kernel.
 CDIBPtr OverlayDIB(const CDIBPtr& base, const CDIBPtr& overlay, OverlaySettings settings, ImagingProgress progress,

@@ -57,8 +57,8 @@ int WeightedBlur(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* d
     }
     std::vector<std::int64_t> weight(static_cast<std::size_t>(2 * radius + 1));
     for (int j = -radius; j <= radius; ++j)
-        weight[static_cast<std::size_t>(j + radius)] = static_cast<std::int64_t>(radius + 1 - std::abs(j)) *
-                                                       (radius + 1 - std::abs(j));
+        weight[static_cast<std::size_t>(j + radius)] =
+            static_cast<std::int64_t>(radius + 1 - std::abs(j)) * (radius + 1 - std::abs(j));
     const std::int64_t* w = weight.data() + radius;
     std::int64_t fullSum = 0;
     for (std::int64_t v : weight)
@@ -150,8 +150,7 @@ int WeightedBlur(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* d
                 for (int c = blurred; c < channels; ++c)
                     out[static_cast<std::size_t>(x) * channels + c] = 0;
             }
-            if (reporter &&
-                !report.Report((1.0 + std::min(1.0, static_cast<double>(r) * threads / height)) / 2.0))
+            if (reporter && !report.Report((1.0 + std::min(1.0, static_cast<double>(r) * threads / height)) / 2.0))
                 stopped = true;
         }
     }
@@ -199,12 +198,11 @@ int BlurBits(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* desti
 int BlurBits8(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* destinationBits, int radius,
               ImagingProgress progress, void* user, double progressFrom, double progressTo)
 {
-    if (!Accepted(header, sourceBits, destinationBits, radius) ||
-        (header->biBitCount != 8 && header->biBitCount != 24))
+    if (!Accepted(header, sourceBits, destinationBits, radius) || (header->biBitCount != 8 && header->biBitCount != 24))
         return 0;
     const int channels = header->biBitCount / 8;
-    return WeightedBlurAnyWidth<BYTE>(header, sourceBits, destinationBits, radius, progress, user, progressFrom, progressTo,
-                              channels, channels);
+    return WeightedBlurAnyWidth<BYTE>(header, sourceBits, destinationBits, radius, progress, user, progressFrom,
+                                      progressTo, channels, channels);
 }
 
 int BlurBits16(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* destinationBits, int radius,
@@ -214,6 +212,6 @@ int BlurBits16(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* des
         (header->biBitCount != 16 && header->biBitCount != 64))
         return 0;
     const bool grey = header->biBitCount == 16;
-    return WeightedBlurAnyWidth<WORD>(header, sourceBits, destinationBits, radius, progress, user, progressFrom, progressTo,
-                              grey ? 1 : 4, grey ? 1 : 3);
+    return WeightedBlurAnyWidth<WORD>(header, sourceBits, destinationBits, radius, progress, user, progressFrom,
+                                      progressTo, grey ? 1 : 4, grey ? 1 : 3);
 }

@@ -227,19 +227,18 @@ BOOL CDC::Ellipse(int left, int top, int right, int bottom)
     const QRect box(left, top, right - left - shrink, bottom - top - shrink);
     COLORREF fill = 0;
     const bool filled = GetBrushColor(m_brush, &fill) != 0;
-    return Paint([&](QPainter& p) {
-               p.setRenderHint(QPainter::Antialiasing, false);
-               QPen pen(Qt::black);
-               pen.setWidth(0); // one device pixel, whatever the transform
-               p.setPen(pen);
-               if (filled)
-                   p.setBrush(QColor(GetRValue(fill), GetGValue(fill), GetBValue(fill)));
-               else
-                   p.setBrush(Qt::NoBrush);
-               p.drawEllipse(box);
-           })
-               ? TRUE
-               : FALSE;
+    const bool drawn = Paint([&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        QPen pen(Qt::black);
+        pen.setWidth(0); // one device pixel, whatever the transform
+        p.setPen(pen);
+        if (filled)
+            p.setBrush(QColor(GetRValue(fill), GetGValue(fill), GetBValue(fill)));
+        else
+            p.setBrush(Qt::NoBrush);
+        p.drawEllipse(box);
+    });
+    return drawn ? TRUE : FALSE;
 }
 
 int CDC::SetStretchBltMode(int mode)

@@ -32,8 +32,8 @@ TEST_F(BlurKernelsTest, WeightedAverageAtTheCentreAndTheBorders)
     std::memcpy(line->GetScanLine(0), values, 3);
     CDIBPtr out = Factory().GetGreyDIB(3, 1);
     ASSERT_EQ(BlurBits(line->GetHeader(), line->GetBits(), out->GetBits(), 1, nullptr, nullptr, 0, 1), 1);
-    EXPECT_EQ(out->GetScanLine(0)[1], 25);                 // (40 + 4 x 10 + 70) / 6
-    EXPECT_EQ(out->GetScanLine(0)[0], (4 * 40 + 10) / 5);  // only the centre and right taps
+    EXPECT_EQ(out->GetScanLine(0)[1], 25);                // (40 + 4 x 10 + 70) / 6
+    EXPECT_EQ(out->GetScanLine(0)[0], (4 * 40 + 10) / 5); // only the centre and right taps
     EXPECT_EQ(out->GetScanLine(0)[2], (10 + 4 * 70) / 5);
 
     // Vertically the same weights: a 24-bit column.
@@ -196,16 +196,18 @@ TEST_F(BlurKernelsTest, GaussianBlurMatchesThePlainSumOnBusyAndFlatImages)
             if (flat) // long runs of equal samples: blocks of 12 pixels
                 for (int row = 0; row < height; ++row)
                     for (int x = 0; x < width; ++x)
-                        std::memcpy(PixelAt(image, x, row), PixelAt(image, x / 12 * 12, row / 12 * 12), channels * (wide ? 2 : 1));
+                        std::memcpy(PixelAt(image, x, row), PixelAt(image, x / 12 * 12, row / 12 * 12),
+                                    channels * (wide ? 2 : 1));
             std::vector<int> samples;
             for (int row = 0; row < height; ++row)
                 for (int i = 0; i < width * channels; ++i)
                     samples.push_back(wide ? WordAt(image->GetScanLine(row) + 2 * i) : image->GetScanLine(row)[i]);
             const std::vector<int> expected = ReferenceGaussian(samples, width, height, channels, 4.5);
             CDIBPtr out = Factory().GetDIB(width, height, wide ? 64 : 24);
-            ASSERT_EQ(wide ? GaussianBlurBits64(image->GetHeader(), image->GetBits(), out->GetBits(), 4.5, nullptr, nullptr)
-                           : GaussianBlurBits8(image->GetHeader(), image->GetBits(), out->GetBits(), 4.5, nullptr, nullptr),
-                      1);
+            ASSERT_EQ(
+                wide ? GaussianBlurBits64(image->GetHeader(), image->GetBits(), out->GetBits(), 4.5, nullptr, nullptr)
+                     : GaussianBlurBits8(image->GetHeader(), image->GetBits(), out->GetBits(), 4.5, nullptr, nullptr),
+                1);
             int mismatches = 0;
             for (int row = 0; row < height; ++row)
                 for (int i = 0; i < width * channels; ++i) {

@@ -45,8 +45,8 @@ TEST_F(CropTest, CutsTheRectangleCountedFromTheTop)
     EXPECT_EQ(Get(part, 0, 2), Get(image, 2, 3));
     EXPECT_EQ(Get(part, 2, 0), Get(image, 4, 1));
 
-    for (const RECT bad : {RECT{0, 0, 8, 5}, RECT{0, 0, 7, 6}, RECT{-1, 0, 3, 3}, RECT{3, 0, 3, 3}, RECT{4, 0, 2, 3},
-                           RECT{0, 3, 2, 1}})
+    for (const RECT bad :
+         {RECT{0, 0, 8, 5}, RECT{0, 0, 7, 6}, RECT{-1, 0, 3, 3}, RECT{3, 0, 3, 3}, RECT{4, 0, 2, 3}, RECT{0, 3, 2, 1}})
         EXPECT_FALSE(Crop(image, bad)) << bad.left << "," << bad.top << "," << bad.right << "," << bad.bottom;
 }
 

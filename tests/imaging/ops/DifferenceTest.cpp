@@ -67,11 +67,12 @@ TEST_F(DifferenceTest, Refusals)
     const CDIBPtr image = RandomImage(Kind::Rgb24, 4, 4, 1);
     EXPECT_FALSE(DifferenceDIB(image, RandomImage(Kind::Rgb24, 4, 3, 1), 1, 3, nullptr, nullptr));
     EXPECT_FALSE(DifferenceDIB(image, RandomImage(Kind::Grey8, 4, 4, 1), 1, 3, nullptr, nullptr));
-    EXPECT_FALSE(DifferenceDIB(RandomImage(Kind::Rgb64, 4, 4, 1), RandomImage(Kind::Rgb64, 4, 4, 1), 1, 3, nullptr,
-                               nullptr));
+    EXPECT_FALSE(
+        DifferenceDIB(RandomImage(Kind::Rgb64, 4, 4, 1), RandomImage(Kind::Rgb64, 4, 4, 1), 1, 3, nullptr, nullptr));
     EXPECT_FALSE(DifferenceDIB(image, image, 1, 4, nullptr, nullptr));
     EXPECT_FALSE(DifferenceDIB(image, CDIBPtr(), 1, 3, nullptr, nullptr));
-    EXPECT_FALSE(DifferenceDIB(image, image, 1, 3, [](void*, int, int) { return 0; }, nullptr));
+    EXPECT_FALSE(DifferenceDIB(
+        image, image, 1, 3, [](void*, int, int) { return 0; }, nullptr));
 }
 
 TEST_F(DifferenceTest, ToneCurveFileWithWhiteAndGaps)
@@ -97,7 +98,9 @@ TEST_F(DifferenceTest, ToneCurveFileWithWhiteAndGaps)
     EXPECT_EQ(ReadCurve()[luminance(60)], forty);
 
     EXPECT_EQ(MeasureToneCurve(first, Solid24(3, 2, {0, 0, 0}), nullptr, nullptr), 0);
-    EXPECT_EQ(MeasureToneCurve(first, second, [](void*, int, int) { return 0; }, nullptr), 0);
+    EXPECT_EQ(MeasureToneCurve(
+                  first, second, [](void*, int, int) { return 0; }, nullptr),
+              0);
 }
 
 TEST_F(DifferenceTest, ToneCurveThatCannotBeWrittenAnswersZero)

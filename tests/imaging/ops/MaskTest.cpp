@@ -43,7 +43,8 @@ TEST_F(MaskTest, GradientRefusals)
 {
     EXPECT_FALSE(CreateGradientMask({10, 10}, {3, 3}, {3, 3}, nullptr, nullptr));
     EXPECT_FALSE(CreateGradientMask({0, 10}, {0, 0}, {0, 9}, nullptr, nullptr));
-    EXPECT_FALSE(CreateGradientMask({10, 40}, {0, 0}, {0, 39}, [](void*, int, int) { return 0; }, nullptr));
+    EXPECT_FALSE(CreateGradientMask(
+        {10, 40}, {0, 0}, {0, 39}, [](void*, int, int) { return 0; }, nullptr));
 }
 
 TEST_F(MaskTest, EllipseAndItsInverse)

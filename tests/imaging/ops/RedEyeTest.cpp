@@ -168,7 +168,8 @@ TEST_F(RedEyeTest, CorrectionStrengthAndRefusals)
     for (const RECT bad : {RECT{20, 20, 61, 40}, RECT{-1, 20, 40, 40}, RECT{40, 20, 20, 40}})
         EXPECT_FALSE(CorrectRedEyeByComponents(image, copy, bad, 100, 0, 0, nullptr, nullptr));
     EXPECT_FALSE(CorrectRedEyeByComponents(image, Factory().GetDIB(59, 60, 24), rect, 100, 0, 0, nullptr, nullptr));
-    EXPECT_FALSE(CorrectRedEyeByComponents(image, copy, rect, 100, 0, 0, [](void*, int, int) { return 0; }, nullptr));
+    EXPECT_FALSE(CorrectRedEyeByComponents(
+        image, copy, rect, 100, 0, 0, [](void*, int, int) { return 0; }, nullptr));
     EXPECT_FALSE(RemoveRedEyeInRect(Solid24(60, 60, kSkin), rect, 100, 0, 0, nullptr, nullptr)); // nothing red
     EXPECT_FALSE(RemoveRedEyeInRect(RandomImage(Kind::Grey8, 60, 60, 1), rect, 100, 0, 0, nullptr, nullptr));
 }
@@ -251,11 +252,8 @@ TEST_F(RedEyeTest, ChromaRecoloursTheSelectedPupil)
         Bgr expected;
     };
     const Case cases[] = {
-        {3, 0, {102, 102, 102}},
-        {5, 0x0000FF, {0, 0, 128}},
-        {0, 0, {10, 0, 51}},
-        {1, 0, {0, 0, 51}},
-        {2, 0, {0, 10, 0}},
+        {3, 0, {102, 102, 102}}, {5, 0x0000FF, {0, 0, 128}}, {0, 0, {10, 0, 51}},
+        {1, 0, {0, 0, 51}},      {2, 0, {0, 10, 0}},
     };
     for (const Case& c : cases) {
         const CDIBPtr out = Factory().GetDIB(40, 40, 24);
@@ -291,8 +289,9 @@ TEST_F(RedEyeTest, ChromaKeepsTheFirstRowAndEmptyEllipses)
         EXPECT_EQ(Chroma(red, out, 255, bad, 3, 0), 0);
     EXPECT_EQ(Chroma(red, Factory().GetDIB(30, 29, 24), 255, rect, 3, 0), 0);
     EXPECT_EQ(Chroma(red, out, 255, rect, 3, 0), 1);
-    EXPECT_EQ(CorrectRedEyeByChroma(red->GetHeader(), red->GetBits(), out->GetHeader(), out->GetBits(), 255, rect, 3,
-                                    0, [](void*, int, int) { return 0; }, nullptr),
+    EXPECT_EQ(CorrectRedEyeByChroma(
+                  red->GetHeader(), red->GetBits(), out->GetHeader(), out->GetBits(), 255, rect, 3, 0,
+                  [](void*, int, int) { return 0; }, nullptr),
               0);
     EXPECT_TRUE(RemoveRedEyeAuto(red, 255, rect, 3, 0, nullptr, nullptr));
     EXPECT_FALSE(RemoveRedEyeAuto(RandomImage(Kind::Grey8, 30, 30, 1), 255, rect, 3, 0, nullptr, nullptr));

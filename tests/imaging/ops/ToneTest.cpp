@@ -98,8 +98,8 @@ TEST_F(ToneTest, LevelsAndAutomaticLevels)
     levels.black = 200; // black not below white
     EXPECT_FALSE(ApplyLevels(ramp, levels, nullptr, nullptr, 0));
     EXPECT_FALSE(ApplyLevels(Factory().GetDIB(4, 4, 32), LevelsSettings(), nullptr, nullptr, 0));
-    EXPECT_FALSE(ApplyLevelsRGB(RandomImage(Kind::Grey8, 4, 4, 1), LevelsSettings(), LevelsSettings(),
-                                LevelsSettings(), nullptr, nullptr, 0));
+    EXPECT_FALSE(ApplyLevelsRGB(RandomImage(Kind::Grey8, 4, 4, 1), LevelsSettings(), LevelsSettings(), LevelsSettings(),
+                                nullptr, nullptr, 0));
 
     Histogram histogram;
     ASSERT_TRUE(ComputeHistograms(ramp, histogram.red.data(), histogram.green.data(), histogram.blue.data(),
