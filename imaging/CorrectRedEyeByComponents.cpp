@@ -5,38 +5,14 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/CGaussianBlur.h"
 #include "imaging/CompositeDIB.h"
-#include "imaging/ImagingMath.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-using orquil::imaging::LoadWord;
-
 namespace {
 
-struct Rgb {
-    int red, green, blue;
-};
-
-// Full-precision channels: bytes, or the 16-bit words of 64-bit pixels.
-Rgb ReadPixel(const CDIB& dib, int bitCount, int x, int row)
-{
-    const BYTE* line = dib.GetScanLine(row);
-    if (bitCount == 64) {
-        const BYTE* p = line + 8 * static_cast<std::size_t>(x);
-        return {LoadWord(p), LoadWord(p + 2), LoadWord(p + 4)};
-    }
-    const BYTE* p = line + 3 * static_cast<std::size_t>(x);
-    return {p[2], p[1], p[0]};
-}
-
-// 8-bit channels: 64-bit pixels give their high bytes.
-Rgb ReadPixel8(const CDIB& dib, int bitCount, int x, int row)
-{
-    const Rgb p = ReadPixel(dib, bitCount, x, row);
-    return bitCount == 64 ? Rgb{p.red >> 8, p.green >> 8, p.blue >> 8} : p;
-}
+using Rgb = RedEyeRgb;
 
 double Redness(const Rgb& p)
 {
@@ -73,7 +49,7 @@ void GetRedEyeAreaStatistics(RedEyeAreaStatistics* statistics, const CDIB& image
         for (int x = 0; x < w; ++x) {
             if (!IsInsideEllipseBox(x, y, w, h))
                 continue;
-            const Rgb p = ReadPixel8(image, bitCount, rect.left + x, rect.top + y);
+            const Rgb p = ReadRedEyePixel(image, bitCount, rect.left + x, rect.top + y, true);
             if (!IsRedCandidate(p.red, p.green, p.blue))
                 continue;
             const double m = Redness(p);
@@ -96,7 +72,7 @@ std::vector<std::int32_t> BuildRedMask(const CDIB& image, int bitCount, const RE
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             mask[static_cast<std::size_t>(y) * w + x] =
-                Redness(ReadPixel(image, bitCount, rect.left + x, rect.top + y)) > threshold ? 1 : 0;
+                Redness(ReadRedEyePixel(image, bitCount, rect.left + x, rect.top + y, false)) > threshold ? 1 : 0;
     return mask;
 }
 
@@ -146,7 +122,7 @@ std::vector<int> GetComponentFlags(const CDIB& image, const RECT& rect, int bitC
         int count = 0;
         for (int y = y0; y < y1; ++y) {
             for (int x = x0; x < x1; ++x) {
-                const Rgb p = ReadPixel(image, bitCount, rect.left + x, rect.top + y);
+                const Rgb p = ReadRedEyePixel(image, bitCount, rect.left + x, rect.top + y, false);
                 if (IsInsideEllipseBox(x - x0, y - y0, x1 - x0, y1 - y0))
                     maxMinSample[i] = std::max(maxMinSample[i], std::min({p.red, p.green, p.blue}) / maxChannel);
                 if (components.GetLabel(x, y) != k)
@@ -218,7 +194,7 @@ std::vector<double> BuildCorrectionWeightMap(const CDIB& image, int bitCount, co
         const int x1 = std::min(static_cast<int>(c.nCenterX + f * rx + 0.5), W - 1);
         for (int y = y0; y <= y1; ++y) {
             for (int x = x0; x <= x1; ++x) {
-                const Rgb p = ReadPixel(image, bitCount, rect.left + x, rect.top + y);
+                const Rgb p = ReadRedEyePixel(image, bitCount, rect.left + x, rect.top + y, false);
                 double w = RedEyeCorrectionWeight(p.red / scale, p.green / scale, p.blue / scale);
                 const double ex = (x - c.nCenterX) / rx, ey = (y - c.nCenterY) / ry;
                 const double e = ex * ex + ey * ey;

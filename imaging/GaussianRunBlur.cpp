@@ -29,7 +29,9 @@ std::vector<std::int32_t> BuildGaussianKernel(double sigma, int* halfSize)
     return kernel;
 }
 
-void EncodeRuns8(const BYTE* samples, SampleRun* runs, int count, int step)
+namespace {
+
+template <typename Sample> void EncodeRuns(const Sample* samples, SampleRun* runs, int count, int step)
 {
     for (int i = count - 1; i >= 0; --i) {
         const int value = samples[static_cast<std::ptrdiff_t>(i) * step];
@@ -38,13 +40,16 @@ void EncodeRuns8(const BYTE* samples, SampleRun* runs, int count, int step)
     }
 }
 
+} // namespace
+
+void EncodeRuns8(const BYTE* samples, SampleRun* runs, int count, int step)
+{
+    EncodeRuns(samples, runs, count, step);
+}
+
 void EncodeRuns16(const WORD* samples, SampleRun* runs, int count, int step)
 {
-    for (int i = count - 1; i >= 0; --i) {
-        const int value = samples[static_cast<std::ptrdiff_t>(i) * step];
-        const bool continues = i + 1 < count && runs[i + 1].value == value;
-        runs[i] = SampleRun{continues ? runs[i + 1].length + 1 : 1, value};
-    }
+    EncodeRuns(samples, runs, count, step);
 }
 
 namespace {

@@ -13,6 +13,13 @@
 
 class CDIB;
 
+/// Channels of a 24 or 64-bit pixel at a column and memory row: bytes, or the 16-bit words of 64-bit
+/// pixels (their high bytes when eightBit is set).
+struct RedEyeRgb {
+    int red, green, blue;
+};
+RedEyeRgb ReadRedEyePixel(const CDIB& image, int bitCount, int x, int row, bool eightBit);
+
 /// Redness of 8-bit or 16-bit values: 0 for grey, 1 for pure red.
 double RednessMetric(double red, double green, double blue);
 /// green < red, blue < red and red > 60, on 8-bit values.

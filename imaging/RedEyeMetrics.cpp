@@ -1,5 +1,22 @@
 #include "imaging/RedEye.h"
 
+#include "imaging/CDIB.h"
+#include "imaging/ImagingMath.h"
+
+RedEyeRgb ReadRedEyePixel(const CDIB& image, int bitCount, int x, int row, bool eightBit)
+{
+    const BYTE* line = image.GetScanLine(row);
+    if (bitCount == 64) {
+        const BYTE* p = line + 8 * static_cast<std::size_t>(x);
+        if (eightBit)
+            return {p[1], p[3], p[5]};
+        using orquil::imaging::LoadWord;
+        return {LoadWord(p), LoadWord(p + 2), LoadWord(p + 4)};
+    }
+    const BYTE* p = line + 3 * static_cast<std::size_t>(x);
+    return {p[2], p[1], p[0]};
+}
+
 double RednessMetric(double red, double green, double blue)
 {
     double m = 0.1 * red / (0.8 * green + 0.1 * red + 0.1 * blue) - 0.1;

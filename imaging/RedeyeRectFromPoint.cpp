@@ -14,20 +14,11 @@
 
 namespace {
 
-// 8-bit red, green and blue of a pixel; 64-bit pixels give the high bytes of their words.
-struct Rgb8 {
-    int red, green, blue;
-};
+using Rgb8 = RedEyeRgb;
 
 Rgb8 ReadPixel8(const CDIB& dib, int x, int row)
 {
-    const BYTE* line = dib.GetScanLine(row);
-    if (dib.GetBitCount() == 64) {
-        const BYTE* p = line + 8 * static_cast<std::size_t>(x);
-        return {p[1], p[3], p[5]};
-    }
-    const BYTE* p = line + 3 * static_cast<std::size_t>(x);
-    return {p[2], p[1], p[0]};
+    return ReadRedEyePixel(dib, dib.GetBitCount(), x, row, true);
 }
 
 double Redness(const Rgb8& p)
