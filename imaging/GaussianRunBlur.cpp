@@ -125,6 +125,7 @@ private:
         for (int t = 0; t < 2 * m_r; ++t) {
             const Sum k = m_k[static_cast<std::size_t>(t)];
             const std::int32_t* in = m_padded.data() + t;
+#pragma omp simd
             for (int l = 0; l < count; ++l)
                 out[l] += k * in[l];
         }
@@ -157,6 +158,28 @@ private:
     std::vector<std::int64_t> m_sums64;
 };
 
+// One destination row of the column pass: offsets -r..r-1 of the kernel over the source rows.
+template <typename Sample, typename Sum>
+void SumColumnWindows(const Sample* source, std::ptrdiff_t rowStep, int height, int y, int r,
+                      const std::vector<std::int32_t>& kernel, const std::vector<std::int64_t>& prefix,
+                      std::vector<Sum>& sums, Sample* out)
+{
+    const std::size_t count = sums.size();
+    Sum* s = sums.data();
+    std::fill(s, s + count, Sum(0));
+    for (int t = 0; t < 2 * r; ++t) {
+        const int row = y + t - r < 0 ? 0 : (y + t - r >= height ? height - 1 : y + t - r);
+        const Sample* in = source + row * rowStep;
+        const Sum k = kernel[static_cast<std::size_t>(t)];
+#pragma omp simd
+        for (std::size_t i = 0; i < count; ++i)
+            s[i] += k * in[i];
+    }
+    const Sum divisor = static_cast<Sum>(prefix[static_cast<std::size_t>(2 * r)]);
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = static_cast<Sample>(s[i] / divisor);
+}
+
 // Lines of a pass are shared out among threads in contiguous blocks; only the calling thread
 // reports, as if every thread were as far as it is.
 int ScaledProgress(int done, int limit)
@@ -187,50 +210,38 @@ int GaussianBlur(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* d
     if (prefix[static_cast<std::size_t>(2 * r)] <= 0)
         return 0;
 
-    // Columns go in blocks: their samples are gathered row by row (in memory order), each column
-    // and channel blurred as one line, and scattered back to the destination.
-    constexpr int kBlock = 16;
-    const int blocks = (width + kBlock - 1) / kBlock;
+    // Columns: each destination row sums its window of source rows tap by tap over the whole row,
+    // which reads memory in order and vectorises; the ends repeat the first and last rows.
     const std::ptrdiff_t rowStep = static_cast<std::ptrdiff_t>(stride / sizeof(Sample));
+    const std::size_t rowSamples = static_cast<std::size_t>(width) * channels;
     const auto* source = reinterpret_cast<const Sample*>(sourceBits);
     auto* destination = reinterpret_cast<Sample*>(destinationBits);
+    const bool narrow = (sizeof(Sample) == 1 ? 255LL : 65535LL) * prefix[static_cast<std::size_t>(2 * r)] < (1LL << 31);
     std::atomic<bool> stopped{false};
     std::atomic<bool> failed{false};
 #pragma omp parallel
     {
-        std::vector<Sample> lines;
+        std::vector<std::int32_t> sums32;
+        std::vector<std::int64_t> sums64;
         std::unique_ptr<LineBlur> blur;
         try {
-            lines.resize(static_cast<std::size_t>(kBlock) * channels * static_cast<std::size_t>(height));
+            (narrow ? sums32.resize(rowSamples) : sums64.resize(rowSamples));
             blur = std::make_unique<LineBlur>(kernel, prefix, r, sizeof(Sample) == 1 ? 255 : 65535);
         } catch (const std::bad_alloc&) {
             failed = true;
         }
 #pragma omp for schedule(static)
-        for (int b = 0; b < blocks; ++b) {
+        for (int y = 0; y < height; ++y) {
             if (stopped || failed)
                 continue;
-            const int x0 = b * kBlock;
-            const int samples = (width - x0 < kBlock ? width - x0 : kBlock) * channels;
-            for (int y = 0; y < height; ++y) {
-                const Sample* row = source + y * rowStep + static_cast<std::ptrdiff_t>(x0) * channels;
-                for (int k = 0; k < samples; ++k)
-                    lines[static_cast<std::size_t>(k) * height + y] = row[k];
-            }
-            try {
-                for (int k = 0; k < samples; ++k)
-                    blur->Run(&lines[static_cast<std::size_t>(k) * height], height, 1);
-            } catch (const std::bad_alloc&) {
-                failed = true;
-                continue;
-            }
-            for (int y = 0; y < height; ++y) {
-                Sample* row = destination + y * rowStep + static_cast<std::ptrdiff_t>(x0) * channels;
-                for (int k = 0; k < samples; ++k)
-                    row[k] = lines[static_cast<std::size_t>(k) * height + y];
-            }
+            Sample* out = destination + y * rowStep;
+            if (narrow)
+                SumColumnWindows(source, rowStep, height, y, r, kernel, prefix, sums32, out);
+            else
+                SumColumnWindows(source, rowStep, height, y, r, kernel, prefix, sums64, out);
             if (omp_get_thread_num() == 0 && progress &&
-                progress(user, ScaledProgress(x0 + samples / channels - 1, width - 1), 2 * width) == 0)
+                progress(user, ScaledProgress(static_cast<int>(static_cast<long long>(y) * width / height), width - 1),
+                         2 * width) == 0)
                 stopped = true;
         }
         // Rows, in place.

@@ -97,6 +97,7 @@ int WeightedBlur(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* d
                 for (int j = -radius; j <= radius; ++j) {
                     const Sum wj = static_cast<Sum>(w[j]);
                     const Sample* tap = in + static_cast<std::ptrdiff_t>(j) * channels;
+#pragma omp simd
                     for (std::size_t k = first; k < end; ++k)
                         sums[k] += wj * tap[k];
                 }
@@ -139,8 +140,10 @@ int WeightedBlur(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* d
             for (int j = lo; j <= hi; ++j) {
                 const Sample* row = work.data() + static_cast<std::size_t>(r + j) * rowSamples;
                 const Sum wj = static_cast<Sum>(w[j]);
+                Sum* s = sums.data();
+#pragma omp simd
                 for (std::size_t k = 0; k < rowSamples; ++k)
-                    sums[k] += wj * row[k];
+                    s[k] += wj * row[k];
             }
             Sample* out = reinterpret_cast<Sample*>(destinationBits + static_cast<std::size_t>(r) * stride);
             for (int x = 0; x < width; ++x) {
