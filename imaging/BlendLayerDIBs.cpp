@@ -2,7 +2,6 @@
 
 #include "imaging/BlendModes.h"
 #include "imaging/CDIB.h"
-#include "imaging/ClassicRandom.h"
 #include "imaging/ImagingMath.h"
 
 #include <omp.h>
@@ -185,9 +184,7 @@ int BlendLayerDIBs(const CDIBPtr& base, const CDIBPtr& baseMask, const CDIBPtr& 
     {
 #pragma omp for schedule(static)
         for (int y = span.bottom; y < span.top; ++y) {
-            // Each row draws its own sequence, so a dissolve does not depend on the thread count.
-            if (mode == BlendDissolve)
-                orquil::imaging::SeedRandom(orquil::imaging::RowSeed(1, y));
+            SeedDissolveRow(mode, y);
             BYTE* bRow = b.GetScanLine(y);
             const int layerRow = y - span.layerRowOffset;
             const BYTE* lRow = l.GetScanLine(layerRow);

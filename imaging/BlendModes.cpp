@@ -146,6 +146,12 @@ bool Result16(const WORD* base, const WORD* layer, int mode, int* r)
 
 } // namespace
 
+void SeedDissolveRow(int mode, int row)
+{
+    if (mode == BlendDissolve)
+        orquil::imaging::SeedRandom(orquil::imaging::RowSeed(1, row));
+}
+
 void BlendPixelNormal(BYTE* base, const BYTE* layer, int opacity)
 {
     if (opacity > 254) {
