@@ -3,6 +3,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/ConvertDIBPixelFormat.h"
+#include "imaging/ImageScaling.h"
 #include "imaging/ReduceDIBColors.h"
 
 #include <algorithm>
@@ -96,6 +97,20 @@ CDIBPtr DIBFromPackedDIB(HGLOBAL block)
         return {};
     locked.block = nullptr;
     return factory->GetDIBFromHeaderAndBits(headerBlock.release(), bits, PixelRelease{&LockedBlock::ReleaseBlock, block});
+}
+
+CDIBPtr ShrinkDecodedPage(const CDIBPtr& page, SIZE size, int method)
+{
+    if (!page.IsValid())
+        return {};
+    CDIBPtr source = page;
+    if (method == RESIZE_AREA_AVERAGE || method == RESIZE_AREA_AVERAGE_SHARPEN) {
+        const int format = page->GetPixelFormat();
+        const int reduced = format == PF_GREY16 ? PF_GREY8 : (format == PF_RGB32 || format == PF_RGB64) ? PF_RGB24 : 0;
+        if (reduced != 0)
+            source = ConvertDIBPixelFormat(page, reduced, nullptr, nullptr, nullptr, 0);
+    }
+    return ResizeDIB(source, size, method, nullptr, nullptr);
 }
 
 void GammaCurve::SetGamma(double gamma)

@@ -16,6 +16,11 @@
 /// the depth is not one the program reads.
 CDIBPtr DIBFromPackedDIB(HGLOBAL block);
 
+/// A decoded page shrunk to size by a RESIZE_ method. Pages the area scaler cannot read (32 and
+/// 64 bits, 16-bit grey) are reduced first, as the stepwise path reduces their lines. Null on
+/// failure.
+CDIBPtr ShrinkDecodedPage(const CDIBPtr& page, SIZE size, int method);
+
 /// Maps 8-bit samples, 16-bit samples and colour tables through one gamma.
 class GammaCurve {
 public:

@@ -57,17 +57,6 @@ std::vector<RGBQUAD> GreyRamp()
     return ramp;
 }
 
-/// The format a whole buffer must take before area averaging (0: it can be averaged as it is).
-int AreaScalerFormat(const CDIB& buffer)
-{
-    switch (buffer.GetPixelFormat()) {
-    case PF_GREY16: return PF_GREY8;
-    case PF_RGB32:
-    case PF_RGB64: return PF_RGB24;
-    default: return 0;
-    }
-}
-
 } // namespace
 
 PageDecoder::PageDecoder(ID_PlugIn* plugIn, PlugInHandle handle) : m_plugIn(plugIn), m_handle(handle) {}
@@ -198,16 +187,7 @@ int PageDecoder::FinishWholeBuffer(CDIBPtr buffer, std::int32_t requestedWidth, 
             if ((m_params.flags & DECODE_ALTERNATIVE_SCALING) &&
                 (buffer->GetBitCount() > 8 || (buffer->GetBitCount() == 8 && buffer->IsGreyscale())))
                 method = RESIZE_ROW_SAMPLING;
-            if (method != RESIZE_ROW_SAMPLING) {
-                // The area scaler reads 8-bit-per-channel colour or palettes only: the stepwise path
-                // reduces 32-bit and 16-bit grey lines first, and so must this one.
-                if (const int format = AreaScalerFormat(*buffer); format != 0) {
-                    buffer = ConvertDIBPixelFormat(buffer, format, nullptr, nullptr, nullptr, 0);
-                    if (!buffer.IsValid())
-                        return PAGE_DECODE_FAILED;
-                }
-            }
-            buffer = ResizeDIB(buffer, SIZE{wantedWidth, wantedHeight}, method, nullptr, nullptr);
+            buffer = ShrinkDecodedPage(buffer, SIZE{wantedWidth, wantedHeight}, method);
             if (!buffer.IsValid())
                 return PAGE_DECODE_FAILED;
         }

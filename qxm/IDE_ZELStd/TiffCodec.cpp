@@ -309,6 +309,54 @@ void ColourOf(const PageLayout& l, Direct kind, const Sample* s, std::uint32_t m
     }
 }
 
+// Rows of 8- or 16-bit samples into the page: grey as it is, colour as blue, green, red (and
+// alpha) bytes, or red, green, blue and alpha words.
+template <typename Sample>
+void WriteRows(const std::vector<std::uint8_t>& samples, const PageLayout& l, Direct kind, const LabToSrgb* lab,
+               bool greyOnly, DibBuffer& out)
+{
+    constexpr bool kWide = sizeof(Sample) == 2;
+    constexpr std::uint32_t kMaximum = kWide ? 65535 : 255;
+    const std::size_t width = l.width;
+    const std::size_t spp = l.samplesPerPixel;
+    const bool alpha = l.Alpha();
+    const bool associated = l.AssociatedAlpha();
+    const std::size_t step = kWide || alpha ? 4 : 3;
+    std::vector<Sample> labRow(lab ? width * 3 : 0), converted(lab ? width * 3 : 0);
+    for (std::uint32_t y = 0; y < l.height; ++y) {
+        const auto* s = reinterpret_cast<const Sample*>(&samples[y * width * spp * sizeof(Sample)]);
+        auto* d = reinterpret_cast<Sample*>(out.Row(static_cast<std::int32_t>(y)));
+        if (lab) {
+            // The file's a* and b* are signed; the engine counts them from the middle of the range.
+            constexpr Sample kMiddle = kWide ? 0x8000 : 0x80;
+            for (std::size_t x = 0; x < width; ++x) {
+                labRow[3 * x] = s[x * spp];
+                labRow[3 * x + 1] = static_cast<Sample>(s[x * spp + 1] ^ kMiddle);
+                labRow[3 * x + 2] = static_cast<Sample>(s[x * spp + 2] ^ kMiddle);
+            }
+            lab->Convert(labRow.data(), converted.data(), l.width);
+        }
+        for (std::size_t x = 0; x < width; ++x, s += spp) {
+            std::uint32_t rgb[3];
+            if (lab)
+                std::copy_n(&converted[3 * x], 3, rgb);
+            else
+                ColourOf(l, kind, s, kMaximum, rgb);
+            if (greyOnly) {
+                d[x] = static_cast<Sample>(rgb[0]);
+                continue;
+            }
+            const std::uint32_t a = alpha ? s[l.ColourSamples()] : kMaximum;
+            Sample* p = d + x * step;
+            for (int c = 0; c < 3; ++c)
+                p[kWide ? c : 2 - c] =
+                    associated ? Unpremultiply<Sample>(rgb[c], a, kMaximum) : static_cast<Sample>(rgb[c]);
+            if (step == 4)
+                p[3] = static_cast<Sample>(a);
+        }
+    }
+}
+
 std::int32_t DecodeDirect(TIFF* tif, const PageLayout& l, Direct kind, DibBuffer& out)
 {
     std::vector<std::uint8_t> samples;
@@ -316,7 +364,6 @@ std::int32_t DecodeDirect(TIFF* tif, const PageLayout& l, Direct kind, DibBuffer
         return kCodecCorrupt;
     const auto width = static_cast<std::int32_t>(l.width);
     const auto height = static_cast<std::int32_t>(l.height);
-    const int spp = l.samplesPerPixel;
     const bool alpha = l.Alpha();
 
     if (kind == Direct::GreyPacked || kind == Direct::Palette) {
@@ -364,94 +411,19 @@ std::int32_t DecodeDirect(TIFF* tif, const PageLayout& l, Direct kind, DibBuffer
         lab = std::make_unique<LabToSrgb>(l.bitsPerSample == 16);
         if (!lab->IsValid())
             return kCodecUnsupported;
-        // The file's a* and b* are signed; the engine counts them from 128 (0x8000 in 16 bits).
-        const std::size_t step = static_cast<std::size_t>(spp);
-        const std::size_t pixels = std::size_t{l.width} * l.height;
-        if (l.bitsPerSample == 8) {
-            for (std::size_t i = 0; i < pixels; ++i) {
-                samples[i * step + 1] ^= 0x80;
-                samples[i * step + 2] ^= 0x80;
-            }
-        } else {
-            auto* words = reinterpret_cast<std::uint16_t*>(samples.data());
-            for (std::size_t i = 0; i < pixels; ++i) {
-                words[i * step + 1] ^= 0x8000;
-                words[i * step + 2] ^= 0x8000;
-            }
-        }
     }
-    const bool associated = l.AssociatedAlpha();
-    if (l.bitsPerSample == 8) {
-        const bool greyOnly = kind == Direct::Grey && !alpha;
-        const std::uint16_t bits = greyOnly ? 8 : (alpha ? 32 : 24);
-        if (!out.Create(width, height, bits, BI_RGB, greyOnly ? 256 : 0))
-            return kCodecNoMemory;
-        if (greyOnly)
-            out.SetGreyPalette();
-        std::vector<std::uint8_t> converted(lab ? static_cast<std::size_t>(width) * 3 : 0);
-        std::vector<std::uint8_t> labRow(lab ? static_cast<std::size_t>(width) * 3 : 0);
-        for (std::int32_t y = 0; y < height; ++y) {
-            const std::uint8_t* s = &samples[static_cast<std::size_t>(y) * width * spp];
-            std::uint8_t* d = out.Row(y);
-            if (lab) {
-                for (std::int32_t x = 0; x < width; ++x)
-                    std::memcpy(&labRow[3 * static_cast<std::size_t>(x)], s + static_cast<std::size_t>(x) * spp, 3);
-                lab->Convert(labRow.data(), converted.data(), l.width);
-            }
-            for (std::int32_t x = 0; x < width; ++x, s += spp) {
-                std::uint32_t rgb[3];
-                if (lab) {
-                    for (int c = 0; c < 3; ++c)
-                        rgb[c] = converted[3 * static_cast<std::size_t>(x) + c];
-                } else {
-                    ColourOf(l, kind, s, 255, rgb);
-                }
-                if (greyOnly) {
-                    d[x] = static_cast<std::uint8_t>(rgb[0]);
-                    continue;
-                }
-                const std::uint32_t a = alpha ? s[l.ColourSamples()] : 255;
-                std::uint8_t* p = d + static_cast<std::size_t>(x) * (bits / 8);
-                for (int c = 0; c < 3; ++c)
-                    p[2 - c] = associated ? Unpremultiply<std::uint8_t>(rgb[c], a, 255) : static_cast<std::uint8_t>(rgb[c]);
-                if (alpha)
-                    p[3] = static_cast<std::uint8_t>(a);
-            }
-        }
-        return kCodecOk;
-    }
+    const bool wide = l.bitsPerSample == 16;
     const bool greyOnly = kind == Direct::Grey && !alpha;
-    if (!out.Create(width, height, greyOnly ? 16 : 64, greyOnly ? BI_GREY16 : BI_RGB16))
+    const bool created = wide ? out.Create(width, height, greyOnly ? 16 : 64, greyOnly ? BI_GREY16 : BI_RGB16)
+                              : out.Create(width, height, greyOnly ? 8 : (alpha ? 32 : 24), BI_RGB, greyOnly ? 256 : 0);
+    if (!created)
         return kCodecNoMemory;
-    std::vector<std::uint16_t> converted(lab ? static_cast<std::size_t>(width) * 3 : 0);
-    std::vector<std::uint16_t> labRow(lab ? static_cast<std::size_t>(width) * 3 : 0);
-    for (std::int32_t y = 0; y < height; ++y) {
-        const auto* s = reinterpret_cast<const std::uint16_t*>(&samples[static_cast<std::size_t>(y) * width * spp * 2]);
-        auto* d = reinterpret_cast<std::uint16_t*>(out.Row(y));
-        if (lab) {
-            for (std::int32_t x = 0; x < width; ++x)
-                std::memcpy(&labRow[3 * static_cast<std::size_t>(x)], s + static_cast<std::size_t>(x) * spp, 6);
-            lab->Convert(labRow.data(), converted.data(), l.width);
-        }
-        for (std::int32_t x = 0; x < width; ++x, s += spp) {
-            std::uint32_t rgb[3];
-            if (lab) {
-                for (int c = 0; c < 3; ++c)
-                    rgb[c] = converted[3 * static_cast<std::size_t>(x) + c];
-            } else {
-                ColourOf(l, kind, s, 65535, rgb);
-            }
-            if (greyOnly) {
-                d[x] = static_cast<std::uint16_t>(rgb[0]);
-                continue;
-            }
-            const std::uint32_t a = alpha ? s[l.ColourSamples()] : 65535;
-            std::uint16_t* p = d + static_cast<std::size_t>(x) * 4;
-            for (int c = 0; c < 3; ++c)
-                p[c] = associated ? Unpremultiply<std::uint16_t>(rgb[c], a, 65535) : static_cast<std::uint16_t>(rgb[c]);
-            p[3] = static_cast<std::uint16_t>(a);
-        }
-    }
+    if (greyOnly && !wide)
+        out.SetGreyPalette();
+    if (wide)
+        WriteRows<std::uint16_t>(samples, l, kind, lab.get(), greyOnly, out);
+    else
+        WriteRows<std::uint8_t>(samples, l, kind, lab.get(), greyOnly, out);
     return kCodecOk;
 }
 

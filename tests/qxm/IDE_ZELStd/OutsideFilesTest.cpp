@@ -37,6 +37,19 @@ std::filesystem::path Fixture(const char* name)
             GTEST_SKIP() << "fixture " << (name) << " missing";                                                        \
     } while (false)
 
+/// Opens a fixture with the decoder for its format and decodes its first page whole.
+std::int32_t DecodeFixture(const char* name, DibBuffer& out)
+{
+    const auto bytes = ReadBytes(Fixture(name));
+    std::uint32_t format = 0;
+    auto decoder = CreateDecoderFor(bytes, &format);
+    if (!decoder)
+        return kCodecNotThisFormat;
+    if (const std::int32_t result = decoder->Open(bytes); result != kCodecOk)
+        return result;
+    return decoder->DecodePage(0, 0, 0, out);
+}
+
 std::unique_ptr<ImageDecoder> Decoder(std::span<const std::uint8_t> bytes)
 {
     std::uint32_t format = 0;
@@ -266,11 +279,8 @@ TEST(TiffLayoutTest, OutsideLayoutsMatchImageMagick)
         SCOPED_TRACE(c.name);
         if (!std::filesystem::exists(Fixture(c.name)))
             continue;
-        const auto bytes = ReadBytes(Fixture(c.name));
-        TiffDecoder decoder;
-        ASSERT_EQ(decoder.Open(bytes), kCodecOk);
         DibBuffer out;
-        ASSERT_EQ(decoder.DecodePage(0, 0, 0, out), kCodecOk);
+        ASSERT_EQ(DecodeFixture(c.name, out), kCodecOk);
         EXPECT_EQ(out.BitCount(), c.bits);
         EXPECT_EQ(test::FirstDifference(test::ToRgba16(out), test::ReadWithImageMagick(Fixture(c.name)), c.tolerance),
                   "");
@@ -280,11 +290,8 @@ TEST(TiffLayoutTest, OutsideLayoutsMatchImageMagick)
 TEST(TiffLayoutTest, LabLightnessOfOneHundredIsWhite)
 {
     REQUIRE_FIXTURE("lab.tif");
-    const auto bytes = ReadBytes(Fixture("lab.tif"));
-    TiffDecoder decoder;
-    ASSERT_EQ(decoder.Open(bytes), kCodecOk);
     DibBuffer out;
-    ASSERT_EQ(decoder.DecodePage(0, 0, 0, out), kCodecOk);
+    ASSERT_EQ(DecodeFixture("lab.tif", out), kCodecOk);
     const test::Rgba16Image image = test::ToRgba16(out);
     for (std::size_t i = 0; i < image.pixels.size(); ++i)
         ASSERT_GE(image.pixels[i], 254 * 257) << "sample " << i;
@@ -394,11 +401,9 @@ TEST(ColourTableTest, GifFramesWithoutAnyTableAreShownInBlackAndWhite)
 TEST(ColourTableTest, BmpPixelsStartAfterADeclaredTableTheOffsetPointsInto)
 {
     REQUIRE_FIXTURE("mmap_error.bmp");
-    const auto bytes = ReadBytes(Fixture("mmap_error.bmp"));
-    BmpDecoder decoder;
-    ASSERT_EQ(decoder.Open(bytes), kCodecOk);
     DibBuffer out;
-    ASSERT_EQ(decoder.DecodePage(0, 0, 0, out), kCodecOk);
+    ASSERT_EQ(DecodeFixture("mmap_error.bmp", out), kCodecOk);
+    const auto bytes = ReadBytes(Fixture("mmap_error.bmp"));
     ASSERT_EQ(out.BitCount(), 8);
     ASSERT_EQ(out.ColorCount(), 252u);
     // 14 + 40 header bytes, 252 four-byte entries, then bottom-up rows of 128 bytes (127 pixels).
