@@ -193,8 +193,8 @@ bool ReadPlane(TIFF* tif, const PageLayout& l, std::uint16_t plane, std::size_t 
         TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
         const tmsize_t tileSize = TIFFTileSize(tif);
         const std::size_t tileRowBytes = (tileWidth * pixelBits + 7) / 8;
-        // Tile widths are multiples of 16, so every tile starts on a whole byte.
-        if (tileWidth == 0 || tileHeight == 0 || tileWidth % 16 != 0 || tileSize <= 0 ||
+        // Every tile must start on a whole byte of the row (tile widths are multiples of 16).
+        if (tileWidth == 0 || tileHeight == 0 || tileWidth * pixelBits % 8 != 0 || tileSize <= 0 ||
             static_cast<std::uint64_t>(tileSize) < std::uint64_t{tileHeight} * tileRowBytes)
             return false;
         std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileSize));
