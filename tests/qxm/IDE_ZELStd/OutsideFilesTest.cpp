@@ -95,6 +95,15 @@ long PeakGrowthKb(const std::function<void()>& work)
     return growth;
 }
 
+/// Peak memory growth (KB) of opening the bytes and decoding their last page.
+long DecodeGrowthKb(std::span<const std::uint8_t> bytes)
+{
+    return PeakGrowthKb([&] {
+        DibBuffer out;
+        DecodeLastPage(bytes, out);
+    });
+}
+
 TEST(CutFilesTest, EveryFormatRefusesAPageCutInsideItsPictureData)
 {
     if (!test::HaveProgram("/usr/bin/convert"))
@@ -215,26 +224,14 @@ TEST(DeclaredSizeTest, HostileHeadersCostNothingBeforeThePixels)
     DibBuffer out;
     EXPECT_EQ(tiffDecoder.DecodePage(0, 0, 0, out), kCodecCorrupt);
     // Nothing of the declared size is allocated on the way to that answer.
-    EXPECT_LT(PeakGrowthKb([&] {
-                  TiffDecoder decoder;
-                  DibBuffer buffer;
-                  if (decoder.Open(tiff) == kCodecOk)
-                      decoder.DecodePage(0, 0, 0, buffer);
-              }),
-              32 * 1024);
+    EXPECT_LT(DecodeGrowthKb(tiff), 32 * 1024);
 }
 
 TEST(DeclaredSizeTest, AnAncillaryChunkOfAGigabyteIsSkippedUnread)
 {
     REQUIRE_FIXTURE("huge_pCAL_chunk.png");
     const auto bytes = ReadBytes(Fixture("huge_pCAL_chunk.png"));
-    EXPECT_LT(PeakGrowthKb([&] {
-                  PngDecoder decoder;
-                  DibBuffer out;
-                  if (decoder.Open(bytes) == kCodecOk)
-                      decoder.DecodePage(0, 0, 0, out);
-              }),
-              32 * 1024);
+    EXPECT_LT(DecodeGrowthKb(bytes), 32 * 1024);
     PngDecoder decoder;
     DibBuffer out;
     if (decoder.Open(bytes) == kCodecOk) {
