@@ -2,10 +2,11 @@
 
 #include "imaging/ImagingMath.h"
 
-#include <cstring>
+#include <algorithm>
+#include <iterator>
 
 bool CAreaScaler::Init(SIZE sourceSize, SIZE targetSize, int bitsPerPixel, bool grey, const RGBQUAD* palette,
-                       bool sharpen)
+                       bool sharpen, int colorCount)
 {
     if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24)
         return false;
@@ -19,8 +20,9 @@ bool CAreaScaler::Init(SIZE sourceSize, SIZE targetSize, int bitsPerPixel, bool 
     m_bits = bitsPerPixel;
     m_grey = grey;
     m_channels = grey ? 1 : 3;
+    std::fill(std::begin(m_palette), std::end(m_palette), RGBQUAD{});
     if (bitsPerPixel <= 8 && palette)
-        std::memcpy(m_palette, palette, sizeof(RGBQUAD) * (std::size_t{1} << bitsPerPixel));
+        std::copy_n(palette, std::clamp(colorCount, 0, 1 << bitsPerPixel), m_palette);
     m_accumulators.assign(static_cast<std::size_t>(m_sourceWidth) * m_channels, 0);
     m_finished.assign(static_cast<std::size_t>(m_sourceWidth) * m_channels, 0);
     m_outputRow.assign(static_cast<std::size_t>(m_targetWidth) * 3 + 3, 0);

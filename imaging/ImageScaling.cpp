@@ -57,7 +57,7 @@ CDIBPtr AreaAverage(const CDIBPtr& source, SIZE target, bool sharpen, ImagingPro
     if (!out)
         return {};
     CAreaScaler scaler;
-    if (!scaler.Init(src.GetSize(), target, src.GetBitCount(), grey, src.GetPalette(), sharpen))
+    if (!scaler.Init(src.GetSize(), target, src.GetBitCount(), grey, src.GetPalette(), sharpen, src.GetNumColors()))
         return {};
     int row = 0;
     int pushes = 0;

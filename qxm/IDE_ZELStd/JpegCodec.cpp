@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace orquil::qxm {
 namespace {
@@ -21,6 +22,10 @@ constexpr long kMaxLibraryMemory = 1L << 31;
 struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
+    /// The file ended before its end marker (the library goes on with a made-up one).
+    bool fileEnded = false;
+    /// A scan's data ran out before its last block (the library fills the rest with grey).
+    bool scanShort = false;
 };
 
 [[noreturn]] void ErrorExit(j_common_ptr cinfo)
@@ -30,6 +35,30 @@ struct ErrorManager {
 }
 
 void SilentMessage(j_common_ptr) {}
+
+// Warnings are how the library reports a file cut short.
+void NoteWarning(j_common_ptr cinfo, int level)
+{
+    if (level >= 0)
+        return;
+    auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (cinfo->err->msg_code == JWRN_JPEG_EOF)
+        errors->fileEnded = true;
+    else if (cinfo->err->msg_code == JWRN_HIT_MARKER)
+        errors->scanShort = true;
+}
+
+// A failure of the library as one of our codes: precisions and processes it was not built for
+// are variants it cannot read, everything else is damage.
+std::int32_t FailureCode(const ErrorManager& errors)
+{
+    switch (errors.pub.msg_code) {
+    case JERR_BAD_PRECISION:
+    case JERR_NOT_COMPILED:
+    case JERR_ARITH_NOTIMPL: return kCodecUnsupported;
+    default: return kCodecCorrupt;
+    }
+}
 
 void CountScans(j_common_ptr cinfo)
 {
@@ -45,6 +74,7 @@ void InstallErrors(jpeg_error_mgr& err)
     jpeg_std_error(&err);
     err.error_exit = ErrorExit;
     err.output_message = SilentMessage;
+    err.emit_message = NoteWarning;
 }
 
 // A decompressor over a byte span with its error handling; destroyed with its owner.
@@ -128,7 +158,7 @@ std::int32_t JpegDecoder::Open(std::span<const std::uint8_t> data)
     m_data = data;
     Decompressor d;
     if (setjmp(d.errors.jump))
-        return OpenForMetadataOnly(data);
+        return FailureCode(d.errors) == kCodecUnsupported ? kCodecUnsupported : OpenForMetadataOnly(data);
     if (!ReadHeader(d, data, true))
         return OpenForMetadataOnly(data);
     if (!IsAcceptableSize(d.cinfo.image_width, d.cinfo.image_height))
@@ -205,7 +235,7 @@ std::int32_t JpegDecoder::DecodePage(std::int32_t page, std::int32_t wantedWidth
     std::vector<std::uint8_t> cmykRow;
     if (setjmp(d.errors.jump)) {
         out.Reset();
-        return kCodecCorrupt;
+        return FailureCode(d.errors);
     }
     if (!ReadHeader(d, m_data, false))
         return kCodecCorrupt;
@@ -261,6 +291,12 @@ std::int32_t JpegDecoder::DecodePage(std::int32_t page, std::int32_t wantedWidth
             target[3 * x + 1] = Mul255(m, k);
             target[3 * x + 2] = Mul255(c, k);
         }
+    }
+    // A file cut inside its picture data is damaged, not a picture: a scan that ran short, or later
+    // scans of a progressive file missing. Only the end marker missing after whole data is fine.
+    if (d.errors.fileEnded && (d.errors.scanShort || jpeg_has_multiple_scans(&d.cinfo))) {
+        out.Reset();
+        return kCodecCorrupt;
     }
     jpeg_finish_decompress(&d.cinfo);
     return kCodecOk;
