@@ -48,7 +48,8 @@ TEST(RecordCacheTest, BlocksServeTheFileAndBufferedRecordsReachItOnFlush)
     } layouts[] = {{7, 30000}, {1000, 200}, {65500, 3}};
     constexpr std::uint64_t kHeader = 100;
     for (const Layout& layout : layouts) {
-        const std::uint32_t length = layout.recordLength, count = layout.count;
+        const std::uint32_t length = layout.recordLength;
+        std::uint32_t count = layout.count;
         SCOPED_TRACE(length);
         ScopedTempDir dir;
         std::filesystem::path path = dir.path() / "records";
