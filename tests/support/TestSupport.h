@@ -1,6 +1,16 @@
 #pragma once
 // Helpers shared by every test program.
 
+// ORQUIL_TEST_SANITIZED: an address or thread sanitizer build (gcc or clang), which cannot run under
+// an address-space limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORQUIL_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ORQUIL_TEST_SANITIZED 1
+#endif
+#endif
+
 #include <filesystem>
 #include <functional>
 #include <string>
