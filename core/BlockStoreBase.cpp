@@ -2,6 +2,7 @@
 
 #include "platform/base/TimeConv.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -196,8 +197,9 @@ int BlockStoreBase::Allocate(std::uint32_t length)
     const std::uint64_t needed = std::uint64_t(length) + kRecordHeadSize;
     const std::int32_t count = Count();
     std::int32_t number = GetInt(Header(), kFieldFreeHead);
-    // At most one step per number, so a free list that loops ends.
-    for (std::int32_t steps = 0; number >= 0 && steps < count; ++steps) {
+    // At most one step per entry the file can hold, so a free list that loops ends soon.
+    const std::uint64_t most = std::min<std::uint64_t>(std::uint64_t(std::max(count, 0)), FileBytes() / kEntrySize);
+    for (std::uint64_t steps = 0; number >= 0 && steps < most; ++steps) {
         std::byte* entry = EntryOf(number);
         if (!entry)
             break;
