@@ -84,6 +84,25 @@ int OpenStoreFile(const char* path, bool writable, bool create)
     return fd;
 }
 
+void BlockStoreBase::BlockOutputs(std::byte* record, std::uint32_t length, void** payload, std::uint32_t* value,
+                                  std::uint32_t* outLength)
+{
+    if (payload)
+        *payload = record ? record + kRecordHeadSize : nullptr;
+    if (value)
+        *value = record ? Get32(record, 0) : 0;
+    if (outLength)
+        *outLength = record ? length : 0;
+}
+
+void BlockStoreBase::UserHeaderOutputs(std::byte* header, std::uint32_t userSize, void** address, std::uint32_t* size)
+{
+    if (address)
+        *address = header && userSize ? header + kHeaderSize : nullptr;
+    if (size)
+        *size = header ? userSize : 0;
+}
+
 int BlockStoreBase::GetMagic(std::uint64_t* magic)
 {
     if (!IsOpen())

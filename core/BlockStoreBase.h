@@ -133,6 +133,12 @@ protected:
     /// Notes a change of the header or of the current index block.
     virtual void Changed(bool header, bool index) = 0;
 
+    /// Sets GetBlock's outputs (each may be null) from a record of length payload bytes, or clears them.
+    static void BlockOutputs(std::byte* record, std::uint32_t length, void** payload, std::uint32_t* value,
+                             std::uint32_t* outLength);
+    /// Sets GetUserHeader's outputs: the user header behind the 260-byte header, null when empty.
+    static void UserHeaderOutputs(std::byte* header, std::uint32_t userSize, void** address, std::uint32_t* size);
+
     bool IsReadOnly() const { return (m_mode & kModeReadOnly) != 0; }
     std::int32_t Count() { return GetInt(Header(), kFieldCount); }
     bool RecordInsideFile(std::uint32_t offset, std::uint64_t bytes) const

@@ -191,17 +191,11 @@ void CCachedBlockStore::SetMagic(std::uint64_t magic)
 
 int CCachedBlockStore::GetUserHeader(void** address, std::uint32_t* size)
 {
-    if (address)
-        *address = nullptr;
-    if (size)
-        *size = 0;
+    UserHeaderOutputs(nullptr, 0, address, size);
     if (!IsOpen())
         return kNotOpen;
     const std::uint32_t userSize = Get32(m_header.get(), kFieldUserHeaderSize);
-    if (address && userSize)
-        *address = m_header.get() + kHeaderSize;
-    if (size)
-        *size = userSize;
+    UserHeaderOutputs(m_header.get(), userSize, address, size);
     m_headerDirty = true;
     return 0;
 }
@@ -226,12 +220,7 @@ int CCachedBlockStore::LoadBlock(int number, const std::byte* entry)
 
 int CCachedBlockStore::GetBlock(int number, void** payload, std::uint32_t* value, std::uint32_t* length)
 {
-    if (payload)
-        *payload = nullptr;
-    if (value)
-        *value = 0;
-    if (length)
-        *length = 0;
+    BlockOutputs(nullptr, 0, payload, value, length);
     if (!IsOpen())
         return kNotOpen;
     if (number < 0 || number >= Count())
@@ -253,12 +242,7 @@ int CCachedBlockStore::GetBlock(int number, void** payload, std::uint32_t* value
         if (!IsReadOnly())
             StampRecord(cached->record.get()); // reaches the file when the block is written back
     }
-    if (payload)
-        *payload = cached->record.get() + kRecordHeadSize;
-    if (value)
-        *value = Get32(cached->record.get(), 0);
-    if (length)
-        *length = cached->length;
+    BlockOutputs(cached->record.get(), cached->length, payload, value, length);
     return 0;
 }
 

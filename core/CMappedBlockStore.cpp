@@ -88,19 +88,13 @@ void CMappedBlockStore::SetMagic(std::uint64_t magic)
 
 int CMappedBlockStore::GetUserHeader(void** address, std::uint32_t* size)
 {
-    if (address)
-        *address = nullptr;
-    if (size)
-        *size = 0;
+    UserHeaderOutputs(nullptr, 0, address, size);
     if (!IsOpen())
         return kNotOpen;
     const std::uint32_t userSize = Get32(m_view, kFieldUserHeaderSize);
     if (kHeaderSize + std::uint64_t(userSize) > m_size)
         return kIoError;
-    if (address && userSize)
-        *address = m_view + kHeaderSize;
-    if (size)
-        *size = userSize;
+    UserHeaderOutputs(m_view, userSize, address, size);
     return 0;
 }
 
@@ -120,12 +114,7 @@ int CMappedBlockStore::RecordOf(int number, std::byte** record, std::uint32_t* l
 
 int CMappedBlockStore::GetBlock(int number, void** payload, std::uint32_t* value, std::uint32_t* length)
 {
-    if (payload)
-        *payload = nullptr;
-    if (value)
-        *value = 0;
-    if (length)
-        *length = 0;
+    BlockOutputs(nullptr, 0, payload, value, length);
     if (!IsOpen())
         return kNotOpen;
     std::byte* record = nullptr;
@@ -134,12 +123,7 @@ int CMappedBlockStore::GetBlock(int number, void** payload, std::uint32_t* value
         return rc;
     if (!IsReadOnly())
         StampRecord(record);
-    if (payload)
-        *payload = record + kRecordHeadSize;
-    if (value)
-        *value = Get32(record, 0);
-    if (length)
-        *length = size;
+    BlockOutputs(record, size, payload, value, length);
     return 0;
 }
 

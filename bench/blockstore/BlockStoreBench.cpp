@@ -6,6 +6,8 @@
 #include "core/CCachedBlockStore.h"
 #include "core/CMappedBlockStore.h"
 
+#include "bench/BenchFolder.h"
+
 #include <benchmark/benchmark.h>
 #include <lmdb.h>
 
@@ -61,20 +63,9 @@ const void* PayloadOf(int i)
     return Blocks1To64K().bytes.data() + i % 4096;
 }
 
-// Made once, removed with its files at exit.
 const std::filesystem::path& Folder()
 {
-    static const std::filesystem::path* dir = [] {
-        auto* p = new std::filesystem::path(std::filesystem::temp_directory_path() /
-                                            ("orquil-blockstore-bench-" + std::to_string(::getpid())));
-        std::filesystem::create_directories(*p);
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(*dir, ec);
-        });
-        return p;
-    }();
-    return *dir;
+    return orquil::bench::ScratchFolder("blockstore");
 }
 
 struct Timings {
