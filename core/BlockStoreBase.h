@@ -140,6 +140,8 @@ protected:
     static void UserHeaderOutputs(std::byte* header, std::uint32_t userSize, void** address, std::uint32_t* size);
 
     bool IsReadOnly() const { return (m_mode & kModeReadOnly) != 0; }
+    /// 0 when the store is open for changes, else -2 or -6.
+    int ChangeAllowed() const { return !IsOpen() ? kNotOpen : IsReadOnly() ? kReadOnly : 0; }
     std::int32_t Count() { return GetInt(Header(), kFieldCount); }
     bool RecordInsideFile(std::uint32_t offset, std::uint64_t bytes) const
     {

@@ -109,10 +109,8 @@ int CCachedBlockStore::Open(const char* path, std::uint32_t mode)
 
 int CCachedBlockStore::Reopen()
 {
-    if (!IsOpen())
-        return kNotOpen;
-    if (IsReadOnly())
-        return kReadOnly;
+    if (const int rc = ChangeAllowed(); rc < 0)
+        return rc;
     const std::string path = m_path;
     if (const int rc = Close(); rc < 0)
         return rc;
@@ -281,10 +279,8 @@ int CCachedBlockStore::WriteBackBlock(int number)
 
 int CCachedBlockStore::WriteBlock(const void* payload, std::uint32_t value, std::uint32_t length)
 {
-    if (!IsOpen())
-        return kNotOpen;
-    if (IsReadOnly())
-        return kReadOnly;
+    if (const int rc = ChangeAllowed(); rc < 0)
+        return rc;
     if (!payload && length)
         return kIoError;
     const int number = Allocate(length);
@@ -310,10 +306,8 @@ int CCachedBlockStore::WriteBlock(const void* payload, std::uint32_t value, std:
 
 int CCachedBlockStore::FreeBlock(int number)
 {
-    if (!IsOpen())
-        return kNotOpen;
-    if (IsReadOnly())
-        return kReadOnly;
+    if (const int rc = ChangeAllowed(); rc < 0)
+        return rc;
     if (const int rc = Free(number); rc < 0)
         return rc;
     // Dropped whatever its pins: the number may be handed out again.

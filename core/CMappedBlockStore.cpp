@@ -129,10 +129,8 @@ int CMappedBlockStore::GetBlock(int number, void** payload, std::uint32_t* value
 
 int CMappedBlockStore::WriteBlock(const void* payload, std::uint32_t value, std::uint32_t length)
 {
-    if (!IsOpen())
-        return kNotOpen;
-    if (IsReadOnly())
-        return kReadOnly;
+    if (const int rc = ChangeAllowed(); rc < 0)
+        return rc;
     if (!payload && length)
         return kIoError;
     // Growing remaps the file, so a payload taken from the mapping is copied first.
@@ -158,10 +156,8 @@ int CMappedBlockStore::WriteBlock(const void* payload, std::uint32_t value, std:
 
 int CMappedBlockStore::FreeBlock(int number)
 {
-    if (!IsOpen())
-        return kNotOpen;
-    if (IsReadOnly())
-        return kReadOnly;
+    if (const int rc = ChangeAllowed(); rc < 0)
+        return rc;
     return Free(number);
 }
 
@@ -215,10 +211,8 @@ std::byte* CMappedBlockStore::StartIndexBlock(std::uint32_t offset, std::int32_t
 
 int CMappedBlockStore::Reserve(std::uint64_t end)
 {
-    if (!IsOpen())
-        return kNotOpen;
-    if (IsReadOnly())
-        return kReadOnly;
+    if (const int rc = ChangeAllowed(); rc < 0)
+        return rc;
     if (end <= m_size)
         return 0;
     // At least the grow size at a time, so a run of small appends does not remap each time.
