@@ -177,13 +177,19 @@ void BlockStoreBase::SetIndexBlockSize(int entries)
 
 std::int64_t BlockStoreBase::IndexOffsetFor(std::int32_t number)
 {
-    std::uint32_t offset = Get32(Header(), kFieldFirstIndex);
     std::byte head[kIndexHeadSize];
+    // Work in number order stays in one index block: no walk along the chain for each call.
+    if (m_indexHint && ReadIndexHead(m_indexHint, head) && GetInt(head, kIndexFirst) <= number &&
+        number <= GetInt(head, kIndexLast))
+        return m_indexHint;
+    std::uint32_t offset = Get32(Header(), kFieldFirstIndex);
     for (;;) {
         if (!ReadIndexHead(offset, head))
             return kIoError;
-        if (GetInt(head, kIndexLast) >= number)
+        if (GetInt(head, kIndexLast) >= number) {
+            m_indexHint = offset;
             return offset;
+        }
         const std::uint32_t next = Get32(head, kIndexNext);
         // Index blocks are only ever added at the end, so a link that does not go forward is damage.
         if (next <= offset)

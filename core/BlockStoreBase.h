@@ -157,6 +157,9 @@ protected:
     /// Marks number free (the shared steps of FreeBlock); 0 or -5.
     int Free(std::int32_t number);
 
+    /// Offset of the index block found last, tried before the walk from the first; 0 for none.
+    /// Cleared whenever the store is closed.
+    std::uint32_t m_indexHint = 0;
     std::string m_path;
     std::uint64_t m_magic = kDefaultMagic;
     std::uint32_t m_mode = 0;

@@ -74,6 +74,7 @@ void CCachedBlockStore::Release()
     m_releaseQueue.Clear();
     m_cachedBytes = 0;
     m_fileSize = 0;
+    m_indexHint = 0;
 }
 
 int CCachedBlockStore::Create(const char* path, std::uint32_t userHeaderSize)

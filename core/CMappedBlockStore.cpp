@@ -76,6 +76,7 @@ int CMappedBlockStore::Close()
     m_view = nullptr;
     m_size = 0;
     m_fd = -1;
+    m_indexHint = 0;
     return 0;
 }
 
