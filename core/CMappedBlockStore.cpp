@@ -15,6 +15,13 @@ constexpr std::uint64_t kMappedOffsetLimit = 0xFFFFFFFFull;
 
 } // namespace
 
+void CMappedBlockStore::Advise()
+{
+    // Records are reached by number, not in file order, and new space is mostly holes: the
+    // system's read-ahead on each fault only costs time here.
+    ::madvise(m_view, m_size, MADV_RANDOM);
+}
+
 int CMappedBlockStore::Map(std::uint64_t size)
 {
     const int protection = IsReadOnly() ? PROT_READ : PROT_READ | PROT_WRITE;
@@ -23,6 +30,7 @@ int CMappedBlockStore::Map(std::uint64_t size)
         return kIoError;
     m_view = static_cast<std::byte*>(view);
     m_size = size;
+    Advise();
     return 0;
 }
 
@@ -228,6 +236,7 @@ int CMappedBlockStore::Reserve(std::uint64_t end)
     }
     m_view = static_cast<std::byte*>(view);
     m_size = size;
+    Advise();
     return 0;
 }
 

@@ -49,6 +49,7 @@ protected:
 
 private:
     int Map(std::uint64_t size);
+    void Advise();
     /// The record of number inside the file: 0, -5 (no entry) or -1 (damaged entry).
     int RecordOf(int number, std::byte** record, std::uint32_t* length);
 
