@@ -59,7 +59,10 @@ inline std::uint32_t Get32(const std::byte* p, std::uint32_t at)
     const auto* b = reinterpret_cast<const unsigned char*>(p + at);
     return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
 }
-inline std::int32_t GetInt(const std::byte* p, std::uint32_t at) { return std::int32_t(Get32(p, at)); }
+inline std::int32_t GetInt(const std::byte* p, std::uint32_t at)
+{
+    return std::int32_t(Get32(p, at));
+}
 inline void Put32(std::byte* p, std::uint32_t at, std::uint32_t v)
 {
     auto* b = reinterpret_cast<unsigned char*>(p + at);

@@ -114,7 +114,8 @@ int CMappedBlockStore::RecordOf(int number, std::byte** record, std::uint32_t* l
         return kBadBlock;
     const std::uint32_t offset = Get32(entry, kEntryOffset);
     const std::uint64_t payload = Get32(entry, kEntryLength);
-    if (payload + kRecordHeadSize > Get32(entry, kEntryAllocated) || !RecordInsideFile(offset, payload + kRecordHeadSize))
+    if (payload + kRecordHeadSize > Get32(entry, kEntryAllocated) ||
+        !RecordInsideFile(offset, payload + kRecordHeadSize))
         return kIoError;
     *record = m_view + offset;
     *length = std::uint32_t(payload);
@@ -225,8 +226,8 @@ int CMappedBlockStore::Reserve(std::uint64_t end)
     if (end <= m_size)
         return 0;
     // At least the grow size at a time, so a run of small appends does not remap each time.
-    const std::uint64_t size = std::max(end, std::min(m_size + std::max<std::uint64_t>(end - m_size, m_growSize),
-                                                      kMappedOffsetLimit));
+    const std::uint64_t size =
+        std::max(end, std::min(m_size + std::max<std::uint64_t>(end - m_size, m_growSize), kMappedOffsetLimit));
     void* view = MAP_FAILED;
     if (::ftruncate(m_fd, off_t(size)) == 0)
         view = ::mremap(m_view, m_size, size, MREMAP_MAYMOVE);

@@ -78,16 +78,16 @@ TYPED_TEST(BlockStoreTest, NewStoreIsHeaderAndOneEmptyIndexBlock)
     const std::string bytes = ReadFile(this->Path());
     ASSERT_EQ(bytes.size(), kNewStoreSize);
     EXPECT_EQ(bytes.substr(0, 8), std::string("\x68\x2D\x0F\xC4\x93\x7A\x1E\x5B", 8));
-    EXPECT_EQ(Raw32(bytes, 8), 0u);                   // count
-    EXPECT_EQ(Raw32(bytes, 12), kFirstIndex);         // first index block
-    EXPECT_EQ(Raw32(bytes, 16), 0xFFFFFFFFu);         // free-list head
-    EXPECT_EQ(Raw32(bytes, 20), 0xFFFFFFFFu);         // free-list tail
-    EXPECT_EQ(Raw32(bytes, 24), kNewStoreSize);       // end offset
-    EXPECT_EQ(Raw32(bytes, 32), 260u);                // header size
-    EXPECT_EQ(Raw32(bytes, kFirstIndex), 200u);       // capacity
-    EXPECT_EQ(Raw32(bytes, kFirstIndex + 4), 0u);     // first
-    EXPECT_EQ(Raw32(bytes, kFirstIndex + 8), ~0u);    // last -1
-    EXPECT_EQ(Raw32(bytes, kFirstIndex + 12), 0u);    // next
+    EXPECT_EQ(Raw32(bytes, 8), 0u);                // count
+    EXPECT_EQ(Raw32(bytes, 12), kFirstIndex);      // first index block
+    EXPECT_EQ(Raw32(bytes, 16), 0xFFFFFFFFu);      // free-list head
+    EXPECT_EQ(Raw32(bytes, 20), 0xFFFFFFFFu);      // free-list tail
+    EXPECT_EQ(Raw32(bytes, 24), kNewStoreSize);    // end offset
+    EXPECT_EQ(Raw32(bytes, 32), 260u);             // header size
+    EXPECT_EQ(Raw32(bytes, kFirstIndex), 200u);    // capacity
+    EXPECT_EQ(Raw32(bytes, kFirstIndex + 4), 0u);  // first
+    EXPECT_EQ(Raw32(bytes, kFirstIndex + 8), ~0u); // last -1
+    EXPECT_EQ(Raw32(bytes, kFirstIndex + 12), 0u); // next
 }
 
 TYPED_TEST(BlockStoreTest, FirstBlockGoesAtTheEndOffset)
