@@ -69,6 +69,20 @@ void RunOnWorkers(int workers, int count, const std::function<bool(int)>& body, 
         thread.join();
 }
 
+// Each iteration runs body over every file, on the calling thread or on every core; reports process
+// CPU time and files per second.
+void MeasureFiles(benchmark::State& state, int count, bool allCores, const std::function<bool(int)>& body)
+{
+    std::atomic<bool> failed{false};
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state)
+        RunOnWorkers(allCores ? Workers() : 1, count, body, failed);
+    cpu.Report(state);
+    if (failed)
+        state.SkipWithError("a thumbnail failed");
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
 // The process-wide set-up: libvips, the buffer factory, the plug-in manager with the standard decoder,
 // and a private folder for the files.
 struct Environment {
@@ -174,43 +188,19 @@ bool VipsThumbnail(const std::string& file)
 void BM_DocumentThumbnails(benchmark::State& state)
 {
     const DocumentFolder& folder = Documents();
-    if (folder.files.empty()) {
-        state.SkipWithError("no JPEG folder or no standard decoder");
-        return;
-    }
-    const orquil::bench::ProcessCpuTimer cpu;
-    for (auto _ : state) {
-        for (const std::u16string& file : folder.names) {
-            if (!DocumentThumbnail(file, false)) {
-                state.SkipWithError("a thumbnail failed");
-                return;
-            }
-        }
-    }
-    cpu.Report(state);
-    state.SetItemsProcessed(state.iterations() * kDocumentFiles);
+    if (folder.files.empty())
+        return state.SkipWithError("no JPEG folder or no standard decoder");
+    MeasureFiles(state, kDocumentFiles, false, [&](int i) { return DocumentThumbnail(folder.names[i], false); });
 }
 BENCHMARK(BM_DocumentThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_VipsThumbnail(benchmark::State& state)
 {
     const DocumentFolder& folder = Documents();
-    if (folder.files.empty()) {
-        state.SkipWithError("no JPEG folder");
-        return;
-    }
+    if (folder.files.empty())
+        return state.SkipWithError("no JPEG folder");
     vips_concurrency_set(0); // its own default: every core
-    const orquil::bench::ProcessCpuTimer cpu;
-    for (auto _ : state) {
-        for (const std::string& file : folder.files) {
-            if (!VipsThumbnail(file)) {
-                state.SkipWithError("vips_thumbnail failed");
-                return;
-            }
-        }
-    }
-    cpu.Report(state);
-    state.SetItemsProcessed(state.iterations() * kDocumentFiles);
+    MeasureFiles(state, kDocumentFiles, false, [&](int i) { return VipsThumbnail(folder.files[i]); });
 }
 BENCHMARK(BM_VipsThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -392,40 +382,21 @@ const CameraFolder& Cameras()
 void BM_FolderThumbnails(benchmark::State& state)
 {
     const CameraFolder& folder = Cameras();
-    if (folder.files.empty()) {
-        state.SkipWithError("no camera folder or no standard decoder");
-        return;
-    }
+    if (folder.files.empty())
+        return state.SkipWithError("no camera folder or no standard decoder");
     const bool embedded = state.range(0) != 0;
-    std::atomic<bool> failed{false};
-    const orquil::bench::ProcessCpuTimer cpu;
-    for (auto _ : state)
-        RunOnWorkers(Workers(), kFolderFiles, [&](int i) { return DocumentThumbnail(folder.names[i], embedded); },
-                     failed);
-    cpu.Report(state);
-    if (failed)
-        state.SkipWithError("a thumbnail failed");
-    state.SetItemsProcessed(state.iterations() * kFolderFiles);
+    MeasureFiles(state, kFolderFiles, true, [&](int i) { return DocumentThumbnail(folder.names[i], embedded); });
 }
 BENCHMARK(BM_FolderThumbnails)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FolderVipsThumbnails(benchmark::State& state)
 {
     const CameraFolder& folder = Cameras();
-    if (folder.files.empty()) {
-        state.SkipWithError("no camera folder");
-        return;
-    }
+    if (folder.files.empty())
+        return state.SkipWithError("no camera folder");
     vips_concurrency_set(1); // the workers are the parallelism, as for ours
-    std::atomic<bool> failed{false};
-    const orquil::bench::ProcessCpuTimer cpu;
-    for (auto _ : state)
-        RunOnWorkers(Workers(), kFolderFiles, [&](int i) { return VipsThumbnail(folder.files[i]); }, failed);
-    cpu.Report(state);
+    MeasureFiles(state, kFolderFiles, true, [&](int i) { return VipsThumbnail(folder.files[i]); });
     vips_concurrency_set(0);
-    if (failed)
-        state.SkipWithError("vips_thumbnail failed");
-    state.SetItemsProcessed(state.iterations() * kFolderFiles);
 }
 BENCHMARK(BM_FolderVipsThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -433,22 +404,14 @@ BENCHMARK(BM_FolderVipsThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime()
 void BM_OneCoreThumbnails(benchmark::State& state)
 {
     const CameraFolder& folder = Cameras();
-    if (folder.files.empty()) {
-        state.SkipWithError("no camera folder or no standard decoder");
-        return;
-    }
-    const orquil::bench::ProcessCpuTimer cpu;
-    for (auto _ : state)
-        for (const std::u16string& file : folder.names)
-            if (!DocumentThumbnail(file, false)) {
-                state.SkipWithError("a thumbnail failed");
-                return;
-            }
-    cpu.Report(state);
-    state.SetItemsProcessed(state.iterations() * kFolderFiles);
+    if (folder.files.empty())
+        return state.SkipWithError("no camera folder or no standard decoder");
+    MeasureFiles(state, kFolderFiles, false, [&](int i) { return DocumentThumbnail(folder.names[i], false); });
 }
 BENCHMARK(BM_OneCoreThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The floor of a thumbnail: the file read, decoded at the smallest DCT scale that covers the
+// thumbnail (1/8 for camera sizes), and area-averaged with sharpening as the document does it.
 bool FloorThumbnail(tjhandle handle, const std::string& file, std::vector<std::uint8_t>& bytes)
 {
     std::ifstream in(file, std::ios::binary | std::ios::ate);
@@ -457,16 +420,22 @@ bool FloorThumbnail(tjhandle handle, const std::string& file, std::vector<std::u
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     int width = 0, height = 0, subsampling = 0, colourspace = 0;
     if (!in || tjDecompressHeader3(handle, bytes.data(), bytes.size(), &width, &height, &subsampling,
-                                   &colourspace) != 0)
+                                   &colourspace) != 0 ||
+        width <= 0 || height <= 0)
         return false;
-    const int scaledWidth = TJSCALED(width, (tjscalingfactor{1, 8}));
-    const int scaledHeight = TJSCALED(height, (tjscalingfactor{1, 8}));
+    const bool landscape = width >= height;
+    const SIZE box{landscape ? kThumbnail : std::max(1, static_cast<int>(std::lround(1.0 * kThumbnail * width / height))),
+                   landscape ? std::max(1, static_cast<int>(std::lround(1.0 * kThumbnail * height / width))) : kThumbnail};
+    int denominator = 8;
+    while (denominator > 1 && (TJSCALED(width, (tjscalingfactor{1, denominator})) < box.cx ||
+                               TJSCALED(height, (tjscalingfactor{1, denominator})) < box.cy))
+        denominator /= 2;
+    const int scaledWidth = TJSCALED(width, (tjscalingfactor{1, denominator}));
+    const int scaledHeight = TJSCALED(height, (tjscalingfactor{1, denominator}));
     CDIBPtr scaled = CDIBFactory::Acquire()->GetDIB(scaledWidth, scaledHeight, 24);
     if (!scaled || tjDecompress2(handle, bytes.data(), bytes.size(), scaled->GetBits(), scaledWidth,
                                  static_cast<int>(scaled->GetStride()), scaledHeight, TJPF_BGR, TJFLAG_BOTTOMUP) != 0)
         return false;
-    const SIZE box{kThumbnail, std::max(1, static_cast<int>(std::lround(static_cast<double>(kThumbnail) *
-                                                                         scaledHeight / scaledWidth)))};
     const CDIBPtr thumbnail = ResizeDIB(scaled, box, RESIZE_AREA_AVERAGE_SHARPEN, nullptr, nullptr);
     benchmark::DoNotOptimize(thumbnail.IsValid() ? thumbnail->GetBits() : nullptr);
     return thumbnail.IsValid();
@@ -476,21 +445,11 @@ void BM_OneCoreFloor(benchmark::State& state)
 {
     const CameraFolder& folder = Cameras();
     tjhandle handle = tjInitDecompress();
-    if (folder.files.empty() || handle == nullptr) {
-        state.SkipWithError("no camera folder");
-        return;
-    }
+    if (folder.files.empty() || handle == nullptr)
+        return state.SkipWithError("no camera folder");
     std::vector<std::uint8_t> bytes;
-    const orquil::bench::ProcessCpuTimer cpu;
-    for (auto _ : state)
-        for (const std::string& file : folder.files)
-            if (!FloorThumbnail(handle, file, bytes)) {
-                state.SkipWithError("the floor decode failed");
-                break;
-            }
-    cpu.Report(state);
+    MeasureFiles(state, kFolderFiles, false, [&](int i) { return FloorThumbnail(handle, folder.files[i], bytes); });
     tjDestroy(handle);
-    state.SetItemsProcessed(state.iterations() * kFolderFiles);
 }
 BENCHMARK(BM_OneCoreFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
