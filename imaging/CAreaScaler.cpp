@@ -261,9 +261,8 @@ void CAreaScaler::ShrinkBand(const std::function<const BYTE*(int)>& sourceRow,
     int need = 2048;
     if (first > 0) {
         const Emit& boundary = emits[static_cast<std::size_t>(first) - 1];
-        WithRowValues(row(boundary.push), scratch.data(), [&](const auto* values) {
-            CarryRow(values, count, boundary.need, step, accumulators.data());
-        });
+        WithRowValues(row(boundary.push), scratch.data(),
+                      [&](const auto* values) { CarryRow(values, count, boundary.need, step, accumulators.data()); });
         push = boundary.push + 1;
         need = boundary.need + 4096 - step;
     }
@@ -296,7 +295,9 @@ bool CAreaScaler::ScaleImage(const std::function<const BYTE*(int)>& sourceRow,
     // Sharpening needs the rows above and below: shrink into a buffer first, then sharpen from it.
     const std::size_t rowBytes = static_cast<std::size_t>(m_targetWidth) * m_channels;
     std::vector<BYTE> shrunk(m_sharpen ? rowBytes * static_cast<std::size_t>(m_targetHeight) : 0);
-    const std::function<BYTE*(int)> shrunkRow = [&](int t) { return shrunk.data() + rowBytes * static_cast<std::size_t>(t); };
+    const std::function<BYTE*(int)> shrunkRow = [&](int t) {
+        return shrunk.data() + rowBytes * static_cast<std::size_t>(t);
+    };
     const std::function<BYTE*(int)>& into = m_sharpen ? shrunkRow : targetRow;
 
     const bool parallel = std::int64_t{m_sourceWidth} * m_sourceHeight >= kParallelPixels;

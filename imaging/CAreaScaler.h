@@ -30,8 +30,8 @@ public:
 
 private:
     struct Emit {
-        int push;  // index of the push that completes the target row
-        int need;  // weight the row still needed before that push
+        int push; // index of the push that completes the target row
+        int need; // weight the row still needed before that push
     };
     void Sample(const BYTE* row, int x, int* out) const;
     void ShrinkRow(const int* values, BYTE* output) const;

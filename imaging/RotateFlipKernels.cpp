@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -164,8 +164,7 @@ template <typename Body> bool ForEachBand(int count, int band, bool parallel, Ro
     return proceed.load();
 }
 
-bool Flip(const Image& source, const Image& target, bool mirror, bool upsideDown, RowProgress& progress,
-          bool parallel)
+bool Flip(const Image& source, const Image& target, bool mirror, bool upsideDown, RowProgress& progress, bool parallel)
 {
     ClearTarget(target);
     parallel = WorthThreads(target, parallel);

@@ -303,8 +303,7 @@ std::vector<std::uint8_t> CameraPixels(int index, int width, int height)
 }
 
 // The 160-pixel EXIF thumbnail of a picture: box averages, the picture's aspect ratio.
-std::vector<std::uint8_t> ThumbnailPixels(const std::vector<std::uint8_t>& rgb, int width, int height, int& tw,
-                                          int& th)
+std::vector<std::uint8_t> ThumbnailPixels(const std::vector<std::uint8_t>& rgb, int width, int height, int& tw, int& th)
 {
     tw = kThumbnail;
     th = std::max(1, static_cast<int>(std::lround(static_cast<double>(height) * kThumbnail / width)));
@@ -339,7 +338,8 @@ struct CameraFolder {
         height = FullSize() ? 4000 : 400;
         files.resize(kFolderFiles);
         std::atomic<bool> failed{false};
-        RunOnWorkers(Workers(), kFolderFiles, [&](int i) { return Write(i); }, failed);
+        RunOnWorkers(
+            Workers(), kFolderFiles, [&](int i) { return Write(i); }, failed);
         if (failed) {
             files.clear();
             return;
@@ -419,13 +419,14 @@ bool FloorThumbnail(tjhandle handle, const std::string& file, std::vector<std::u
     in.seekg(0);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    if (!in || tjDecompressHeader3(handle, bytes.data(), bytes.size(), &width, &height, &subsampling,
-                                   &colourspace) != 0 ||
+    if (!in ||
+        tjDecompressHeader3(handle, bytes.data(), bytes.size(), &width, &height, &subsampling, &colourspace) != 0 ||
         width <= 0 || height <= 0)
         return false;
     const bool landscape = width >= height;
-    const SIZE box{landscape ? kThumbnail : std::max(1, static_cast<int>(std::lround(1.0 * kThumbnail * width / height))),
-                   landscape ? std::max(1, static_cast<int>(std::lround(1.0 * kThumbnail * height / width))) : kThumbnail};
+    const SIZE box{
+        landscape ? kThumbnail : std::max(1, static_cast<int>(std::lround(1.0 * kThumbnail * width / height))),
+        landscape ? std::max(1, static_cast<int>(std::lround(1.0 * kThumbnail * height / width))) : kThumbnail};
     int denominator = 8;
     while (denominator > 1 && (TJSCALED(width, (tjscalingfactor{1, denominator})) < box.cx ||
                                TJSCALED(height, (tjscalingfactor{1, denominator})) < box.cy))
@@ -460,6 +461,5 @@ ORQUIL_BENCH_RATIO("document-thumbnails-cpu", "BM_DocumentThumbnails", "BM_VipsT
 ORQUIL_BENCH_RATIO("folder-thumbnails-wall", "BM_FolderThumbnails/0", "BM_FolderVipsThumbnails", Wall);
 ORQUIL_BENCH_RATIO("folder-thumbnails-cpu", "BM_FolderThumbnails/0", "BM_FolderVipsThumbnails", ProcessCpu);
 ORQUIL_BENCH_RATIO("folder-thumbnails-embedded-wall", "BM_FolderThumbnails/1", "BM_FolderVipsThumbnails", Wall);
-ORQUIL_BENCH_RATIO("folder-thumbnails-embedded-cpu", "BM_FolderThumbnails/1", "BM_FolderVipsThumbnails",
-                   ProcessCpu);
+ORQUIL_BENCH_RATIO("folder-thumbnails-embedded-cpu", "BM_FolderThumbnails/1", "BM_FolderVipsThumbnails", ProcessCpu);
 ORQUIL_BENCH_RATIO("thumbnail-cpu-vs-floor", "BM_OneCoreThumbnails", "BM_OneCoreFloor", ProcessCpu);

@@ -54,6 +54,6 @@ private:
 #define ORQUIL_BENCH_RATIO_JOIN2(a, b) a##b
 #define ORQUIL_BENCH_RATIO_JOIN(a, b) ORQUIL_BENCH_RATIO_JOIN2(a, b)
 /// ORQUIL_BENCH_RATIO("quarter-turn", "BM_Rotate90_Ours", "BM_Rotate90_Vips", Wall);
-#define ORQUIL_BENCH_RATIO(name, ours, reference, metric)                                                             \
-    static const int ORQUIL_BENCH_RATIO_JOIN(orquilBenchRatio, __LINE__) =                                           \
+#define ORQUIL_BENCH_RATIO(name, ours, reference, metric)                                                              \
+    static const int ORQUIL_BENCH_RATIO_JOIN(orquilBenchRatio, __LINE__) =                                             \
         ::orquil::bench::RegisterRatio(name, ours, reference, ::orquil::bench::RatioMetric::metric)

@@ -197,7 +197,7 @@ std::int32_t JpegDecoder::GetMetadata(std::int32_t page, MetadataBlocks& blocks)
 }
 
 std::int32_t JpegDecoder::DecodeEmbeddedThumbnail(std::int32_t page, std::int32_t wantedWidth,
-                                                 std::int32_t wantedHeight, DibBuffer& out)
+                                                  std::int32_t wantedHeight, DibBuffer& out)
 {
     if (page != 0)
         return kCodecNoSuchPage;

@@ -64,8 +64,8 @@ public:
     /// Decodes a smaller picture of the page that the file carries (an EXIF thumbnail) in place of
     /// the page, when it covers the wanted size and shows the whole page; kCodecUnsupported when
     /// there is none that qualifies (the caller then decodes the page).
-    virtual std::int32_t DecodeEmbeddedThumbnail(std::int32_t page, std::int32_t wantedWidth,
-                                                 std::int32_t wantedHeight, DibBuffer& out);
+    virtual std::int32_t DecodeEmbeddedThumbnail(std::int32_t page, std::int32_t wantedWidth, std::int32_t wantedHeight,
+                                                 DibBuffer& out);
 };
 
 /// Whether a thumbnail of thumbnailWidth x thumbnailHeight shows a whole page of width x height (its

@@ -148,7 +148,8 @@ TEST_F(ImagingTest, WholePictureAreaAveragingMatchesTheRowStreamAtEveryDepth)
     const auto colours = orquil::test::ColourPalette(256);
     std::vector<RGBQUAD> greys(256);
     for (int i = 0; i < 256; ++i)
-        greys[static_cast<std::size_t>(i)] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+        greys[static_cast<std::size_t>(i)] =
+            RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
     struct Depth {
         int bits;
         bool grey;
@@ -157,8 +158,8 @@ TEST_F(ImagingTest, WholePictureAreaAveragingMatchesTheRowStreamAtEveryDepth)
     for (const Source& from : sources)
         for (const Depth& depth : depths) {
             const RGBQUAD* palette = depth.bits > 8 ? nullptr : (depth.grey ? greys : colours).data();
-            CDIBPtr source = Factory().GetDIB(from.size.cx, from.size.cy, depth.bits,
-                                              depth.bits > 8 ? 0 : 1 << depth.bits, palette);
+            CDIBPtr source =
+                Factory().GetDIB(from.size.cx, from.size.cy, depth.bits, depth.bits > 8 ? 0 : 1 << depth.bits, palette);
             ASSERT_TRUE(source);
             orquil::test::FillRandom(source, static_cast<unsigned>(depth.bits + from.size.cx));
             for (const SIZE target : from.targets)

@@ -126,8 +126,8 @@ std::vector<std::uint8_t> JpegWithExif(const std::vector<std::uint8_t>& jpeg, co
 {
     const std::size_t length = exif.size() + 8;
     std::vector<std::uint8_t> file(jpeg.begin(), jpeg.begin() + std::min<std::size_t>(2, jpeg.size()));
-    file.insert(file.end(), {0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length),
-                             'E', 'x', 'i', 'f', 0, 0});
+    file.insert(file.end(), {0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), 'E',
+                             'x', 'i', 'f', 0, 0});
     file.insert(file.end(), exif.begin(), exif.end());
     file.insert(file.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, jpeg.size())),
                 jpeg.end());

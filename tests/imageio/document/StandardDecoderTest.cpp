@@ -95,9 +95,8 @@ TEST_F(StandardDecoder, TheEmbeddedThumbnailServesWhenTheRequestAllowsIt)
     CDIBPtr grey = CDIBFactory::Acquire()->GetDIB(160, 120, 24);
     for (int y = 0; y < 120; ++y)
         std::memset(grey->GetScanLine(y), 128, 480);
-    ASSERT_EQ(EncodeDIBToFile(Gradient(1600, 1200, 0), MakeFormatId("JPG"), nullptr, U16(page).c_str(), nullptr,
-                              nullptr),
-              0);
+    ASSERT_EQ(
+        EncodeDIBToFile(Gradient(1600, 1200, 0), MakeFormatId("JPG"), nullptr, U16(page).c_str(), nullptr, nullptr), 0);
     ASSERT_EQ(EncodeDIBToFile(grey, MakeFormatId("JPG"), nullptr, U16(small).c_str(), nullptr, nullptr), 0);
     const auto bytes = [](const std::filesystem::path& path) {
         const std::string text = ReadFile(path);

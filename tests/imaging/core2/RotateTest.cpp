@@ -66,23 +66,33 @@ TEST_F(RotateTest, EveryFormatTurnsAndMirrorsLikeAPixelByPixelReference)
 {
     const Operation operations[] = {
         {"90", [](const CDIBPtr& d) { return RotateDIB90(d, 90, nullptr, nullptr, 0, 1); },
-         [](int x, int y, int, int h) { return POINT{y, h - 1 - x}; }},
+         [](int x, int y, int, int h) {
+             return POINT{y, h - 1 - x};
+         }},
         {"270", [](const CDIBPtr& d) { return RotateDIB90(d, 270, nullptr, nullptr, 0, 1); },
-         [](int x, int y, int w, int) { return POINT{w - 1 - y, x}; }},
+         [](int x, int y, int w, int) {
+             return POINT{w - 1 - y, x};
+         }},
         {"180", [](const CDIBPtr& d) { return RotateDIB90(d, 180, nullptr, nullptr, 0, 1); },
-         [](int x, int y, int w, int h) { return POINT{w - 1 - x, h - 1 - y}; }},
+         [](int x, int y, int w, int h) {
+             return POINT{w - 1 - x, h - 1 - y};
+         }},
         {"mirror", [](const CDIBPtr& d) { return FlipDIB(d, true, false, nullptr, nullptr, 0, 1); },
-         [](int x, int y, int w, int) { return POINT{w - 1 - x, y}; }},
+         [](int x, int y, int w, int) {
+             return POINT{w - 1 - x, y};
+         }},
         {"flip", [](const CDIBPtr& d) { return FlipDIB(d, false, true, nullptr, nullptr, 0, 1); },
-         [](int x, int y, int, int h) { return POINT{x, h - 1 - y}; }},
+         [](int x, int y, int, int h) {
+             return POINT{x, h - 1 - y};
+         }},
     };
     struct Format {
         int bits;
         bool grey16;
         bool rowBlocks;
     };
-    const Format formats[] = {{1, false, false},  {4, false, false}, {8, false, false}, {16, false, false},
-                              {16, true, false},  {24, false, false}, {64, false, false}, {64, false, true}};
+    const Format formats[] = {{1, false, false}, {4, false, false},  {8, false, false},  {16, false, false},
+                              {16, true, false}, {24, false, false}, {64, false, false}, {64, false, true}};
     // Widths around the 64-pixel tile; the last size is large enough to run on several threads.
     const SIZE sizes[] = {{1, 1}, {63, 5}, {65, 130}, {130, 67}, {613, 451}};
     for (const Format& format : formats)
