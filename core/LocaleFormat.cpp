@@ -283,26 +283,32 @@ std::u16string FormatNumberGrouped(std::int64_t count)
     return FormatGrouped(count);
 }
 
+// The unit words of the module's string table.
+constexpr UINT kUnitBytes = 3009;
+constexpr UINT kUnitKilobytes = 3010;
+constexpr UINT kUnitMegabytes = 3011;
+constexpr UINT kUnitGigabytes = 3012;
+
 std::u16string FormatFileSizeShort(HINSTANCE module, std::uint64_t size)
 {
     char number[64];
     UINT unit;
     if (size < 1000) {
         std::snprintf(number, sizeof number, "%d", static_cast<int>(size));
-        unit = 3009;
+        unit = kUnitBytes;
     } else {
         // Single precision, as the sizes have always been shown.
         const float value = static_cast<float>(size);
         float scaled;
         if (size < 1024000) {
             scaled = value * std::ldexp(1.0f, -10);
-            unit = 3010;
+            unit = kUnitKilobytes;
         } else if (size < 1048576000) {
             scaled = value * std::ldexp(1.0f, -20);
-            unit = 3011;
+            unit = kUnitMegabytes;
         } else {
             scaled = value * std::ldexp(1.0f, -30);
-            unit = 3012;
+            unit = kUnitGigabytes;
         }
         std::snprintf(number, sizeof number, "%.1f", static_cast<double>(scaled));
     }

@@ -5,13 +5,13 @@
 // under the fallback write key. So the same code serves a machine-wide key that only some
 // users may write and a per-user key that everybody may write.
 
+#include "core/StringTable.h"
 #include "core/Table.h"
 
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
 
-using StringTable = Table<char16_t>; // new[] UTF-16 strings
 using AnsiStringTable = Table<char>; // new[] 8-bit strings
 
 class CRegistrySettings {

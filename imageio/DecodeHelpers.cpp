@@ -3,6 +3,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/ConvertDIBPixelFormat.h"
+#include "imaging/ImageScaling.h"
 #include "imaging/ReduceDIBColors.h"
 
 #include <algorithm>
@@ -26,17 +27,21 @@ bool ReadableDepth(const BITMAPINFOHEADER& header)
     }
 }
 
-/// Unlocks and frees a global block on every path.
+/// Unlocks and frees a global block unless its pixels were handed over.
 struct LockedBlock {
-    explicit LockedBlock(HGLOBAL handle) : block(handle), bytes(static_cast<const BYTE*>(GlobalLock(handle))) {}
+    explicit LockedBlock(HGLOBAL handle) : block(handle), bytes(static_cast<BYTE*>(GlobalLock(handle))) {}
     ~LockedBlock()
     {
-        if (bytes != nullptr)
-            GlobalUnlock(block);
-        GlobalFree(block);
+        if (block != nullptr)
+            ReleaseBlock(block);
+    }
+    static void ReleaseBlock(void* handle)
+    {
+        GlobalUnlock(static_cast<HGLOBAL>(handle));
+        GlobalFree(static_cast<HGLOBAL>(handle));
     }
     HGLOBAL block;
-    const BYTE* bytes;
+    BYTE* bytes;
 };
 
 } // namespace
@@ -66,28 +71,46 @@ CDIBPtr DIBFromPackedDIB(HGLOBAL block)
         return {};
 
     std::unique_ptr<BYTE[]> headerBlock(new (std::nothrow) BYTE[sizeof(BITMAPINFOHEADER) + tableBytes]);
-    std::unique_ptr<BYTE[]> bits(new (std::nothrow) BYTE[pixelBytes]);
-    if (!headerBlock || !bits)
+    if (!headerBlock)
         return {};
+    const bool topDown = header.biHeight < 0;
+    const std::size_t tableOffset = header.biSize;
     header.biSize = sizeof(BITMAPINFOHEADER);
     header.biHeight = static_cast<LONG>(height);
     header.biClrUsed = header.biBitCount <= 8 ? static_cast<DWORD>(colors) : header.biClrUsed;
     header.biSizeImage = static_cast<DWORD>(std::min<std::uint64_t>(pixelBytes, UINT32_MAX));
     std::memcpy(headerBlock.get(), &header, sizeof header);
-    const BYTE* sourceTable = locked.bytes + reinterpret_cast<const BITMAPINFOHEADER*>(locked.bytes)->biSize;
-    std::memcpy(headerBlock.get() + sizeof header, sourceTable, tableBytes);
-    const BYTE* sourceBits = sourceTable + tableBytes;
-    const bool topDown = reinterpret_cast<const BITMAPINFOHEADER*>(locked.bytes)->biHeight < 0;
-    if (!topDown) {
-        std::memcpy(bits.get(), sourceBits, pixelBytes);
-    } else {
-        for (std::uint64_t row = 0; row < height; ++row)
-            std::memcpy(bits.get() + (height - 1 - row) * stride, sourceBits + row * stride, stride);
-    }
+    std::memcpy(headerBlock.get() + sizeof header, locked.bytes + tableOffset, tableBytes);
+
+    // The pixels stay where the plug-in wrote them: the buffer takes the block over. Rows go
+    // bottom-up in place, and an odd header size moves them down to a 4-byte boundary (over the
+    // header and table, already copied).
+    const std::size_t bitsOffset = tableOffset + tableBytes;
+    BYTE* bits = locked.bytes + (bitsOffset & ~std::size_t{3});
+    if (bits != locked.bytes + bitsOffset)
+        std::memmove(bits, locked.bytes + bitsOffset, pixelBytes);
+    if (topDown)
+        for (std::uint64_t row = 0; row < height / 2; ++row)
+            std::swap_ranges(bits + row * stride, bits + (row + 1) * stride, bits + (height - 1 - row) * stride);
     CDIBFactoryRef factory = CDIBFactory::Acquire();
     if (!factory)
         return {};
-    return factory->GetDIBFromHeaderAndBits(headerBlock.release(), bits.release());
+    locked.block = nullptr;
+    return factory->GetDIBFromHeaderAndBits(headerBlock.release(), bits, PixelRelease{&LockedBlock::ReleaseBlock, block});
+}
+
+CDIBPtr ShrinkDecodedPage(const CDIBPtr& page, SIZE size, int method)
+{
+    if (!page.IsValid())
+        return {};
+    CDIBPtr source = page;
+    if (method == RESIZE_AREA_AVERAGE || method == RESIZE_AREA_AVERAGE_SHARPEN) {
+        const int format = page->GetPixelFormat();
+        const int reduced = format == PF_GREY16 ? PF_GREY8 : (format == PF_RGB32 || format == PF_RGB64) ? PF_RGB24 : 0;
+        if (reduced != 0)
+            source = ConvertDIBPixelFormat(page, reduced, nullptr, nullptr, nullptr, 0);
+    }
+    return ResizeDIB(source, size, method, nullptr, nullptr);
 }
 
 void GammaCurve::SetGamma(double gamma)

@@ -10,10 +10,16 @@
 #include <array>
 #include <cstdint>
 
-/// A registered buffer holding a packed DIB's pixels (bottom-up, whatever the block's row
-/// order). The block is freed in every case. Null when the header, its colour table or the
-/// pixels do not fit in the block, or the depth is not one the program reads.
+/// A registered buffer over a packed DIB's pixels (bottom-up, whatever the block's row order):
+/// the buffer takes the block over and frees it with its pixels, nothing is copied. Null, with
+/// the block freed, when the header, its colour table or the pixels do not fit in the block, or
+/// the depth is not one the program reads.
 CDIBPtr DIBFromPackedDIB(HGLOBAL block);
+
+/// A decoded page shrunk to size by a RESIZE_ method. Pages the area scaler cannot read (32 and
+/// 64 bits, 16-bit grey) are reduced first, as the stepwise path reduces their lines. Null on
+/// failure.
+CDIBPtr ShrinkDecodedPage(const CDIBPtr& page, SIZE size, int method);
 
 /// Maps 8-bit samples, 16-bit samples and colour tables through one gamma.
 class GammaCurve {

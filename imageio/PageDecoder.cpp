@@ -187,7 +187,7 @@ int PageDecoder::FinishWholeBuffer(CDIBPtr buffer, std::int32_t requestedWidth, 
             if ((m_params.flags & DECODE_ALTERNATIVE_SCALING) &&
                 (buffer->GetBitCount() > 8 || (buffer->GetBitCount() == 8 && buffer->IsGreyscale())))
                 method = RESIZE_ROW_SAMPLING;
-            buffer = ResizeDIB(buffer, SIZE{wantedWidth, wantedHeight}, method, nullptr, nullptr);
+            buffer = ShrinkDecodedPage(buffer, SIZE{wantedWidth, wantedHeight}, method);
             if (!buffer.IsValid())
                 return PAGE_DECODE_FAILED;
         }

@@ -2,7 +2,6 @@
 
 #include "imaging/BlendModes.h"
 #include "imaging/CDIB.h"
-#include "imaging/ClassicRandom.h"
 #include "imaging/ImagingMath.h"
 
 #include <omp.h>
@@ -183,11 +182,9 @@ int BlendLayerDIBs(const CDIBPtr& base, const CDIBPtr& baseMask, const CDIBPtr& 
     const int* modeParam = params->ModeParam;
 #pragma omp parallel
     {
-        // Every thread restarts its own sequence, so a dissolve repeats for a given split of rows.
-        if (mode == BlendDissolve)
-            orquil::imaging::SeedRandom(1);
 #pragma omp for schedule(static)
         for (int y = span.bottom; y < span.top; ++y) {
+            SeedDissolveRow(mode, y);
             BYTE* bRow = b.GetScanLine(y);
             const int layerRow = y - span.layerRowOffset;
             const BYTE* lRow = l.GetScanLine(layerRow);

@@ -146,6 +146,12 @@ bool Result16(const WORD* base, const WORD* layer, int mode, int* r)
 
 } // namespace
 
+void SeedDissolveRow(int mode, int row)
+{
+    if (mode == BlendDissolve)
+        orquil::imaging::SeedRandom(orquil::imaging::RowSeed(1, row));
+}
+
 void BlendPixelNormal(BYTE* base, const BYTE* layer, int opacity)
 {
     if (opacity > 254) {
@@ -200,10 +206,10 @@ void BlendPixelByMode16(WORD* base, const WORD* layer, int opacity, int mode)
     if (!Result16(base, layer, mode, r))
         return;
     if (opacity >= 65535) {
+        // At full amount the whole pixel is the result, its fourth word the top pixel's, in every mode.
         for (int c = 0; c < 3; ++c)
             base[c] = static_cast<WORD>(r[c]);
-        if (mode == BlendNormal)
-            base[3] = layer[3];
+        base[3] = layer[3];
         return;
     }
     for (int c = 0; c < 3; ++c)

@@ -35,6 +35,10 @@ inline void BlendPixel64ByMode(WORD* base, const WORD* layer, int opacity, int m
 {
     BlendPixelByMode16(base, layer, opacity, mode);
 }
+/// Dissolve (mode 15) draws one sequence per row, seeded from 1 and the row, so its pattern does not
+/// depend on how rows are shared out among threads. Call at the start of each row; other modes: nothing.
+void SeedDissolveRow(int mode, int row);
+
 /// Mode 0 alone: above 254 a copy, else each channel b + ((opacity (l - b)) >> 8).
 void BlendPixelNormal(BYTE* base, const BYTE* layer, int opacity);
 /// Mode 0 alone for 16-bit channels: above 65534 all four copied, else the three colour channels mixed.

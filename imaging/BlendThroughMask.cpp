@@ -64,6 +64,7 @@ BOOL BlendThroughMask(const CDIBPtr& result, const CDIBPtr& base, const CDIBPtr&
     if (is(Layout::Rgb24, Layout::Rgb24, Layout::Rgb24)) {
 #pragma omp parallel for schedule(static)
         for (int row = firstRow; row < endRow; ++row) {
+            SeedDissolveRow(mode, row);
             BYTE* out = r.GetScanLine(row);
             const BYTE* in = b.GetScanLine(row);
             const BYTE* over = t.GetScanLine(row);
@@ -74,6 +75,7 @@ BOOL BlendThroughMask(const CDIBPtr& result, const CDIBPtr& base, const CDIBPtr&
     } else if (is(Layout::Rgb64, Layout::Rgb64, Layout::Rgb64)) {
 #pragma omp parallel for schedule(static)
         for (int row = firstRow; row < endRow; ++row) {
+            SeedDissolveRow(mode, row);
             BYTE* out = r.GetScanLine(row);
             const BYTE* in = b.GetScanLine(row);
             const BYTE* over = t.GetScanLine(row);
@@ -92,6 +94,7 @@ BOOL BlendThroughMask(const CDIBPtr& result, const CDIBPtr& base, const CDIBPtr&
     } else if (is(Layout::Rgb24, Layout::Rgb64, Layout::Rgb24)) {
 #pragma omp parallel for schedule(static)
         for (int row = firstRow; row < endRow; ++row) {
+            SeedDissolveRow(mode, row);
             BYTE* out = r.GetScanLine(row);
             const BYTE* in = b.GetScanLine(row);
             const BYTE* over = t.GetScanLine(row);
@@ -107,6 +110,7 @@ BOOL BlendThroughMask(const CDIBPtr& result, const CDIBPtr& base, const CDIBPtr&
     } else if (is(Layout::Grey8, Layout::Grey8, Layout::Grey8)) {
 #pragma omp parallel for schedule(static)
         for (int row = firstRow; row < endRow; ++row) {
+            SeedDissolveRow(mode, row);
             BYTE* out = r.GetScanLine(row);
             const BYTE* in = b.GetScanLine(row);
             const BYTE* over = t.GetScanLine(row);
@@ -121,6 +125,7 @@ BOOL BlendThroughMask(const CDIBPtr& result, const CDIBPtr& base, const CDIBPtr&
     } else if (is(Layout::Grey16, Layout::Grey16, Layout::Grey16)) {
 #pragma omp parallel for schedule(static)
         for (int row = firstRow; row < endRow; ++row) {
+            SeedDissolveRow(mode, row);
             BYTE* out = r.GetScanLine(row);
             const BYTE* in = b.GetScanLine(row);
             const BYTE* over = t.GetScanLine(row);

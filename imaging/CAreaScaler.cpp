@@ -7,12 +7,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
 // Pictures smaller than this are shrunk on the calling thread: a folder of thumbnails already runs one
 // picture per worker, and a thread team would cost more than the work.
-constexpr std::int64_t kParallelPixels = std::int64_t{1} << 20;
+constexpr std::int64_t kParallelAreaPixels = std::int64_t{1} << 20;
 
 // Weight times each channel value added to the accumulators.
 template <typename T> void AddRow(const T* values, std::size_t count, int weight, int* accumulators)
@@ -77,7 +78,7 @@ template <int C> void ShrinkRowOf(const int* values, int sourceWidth, int target
 } // namespace
 
 bool CAreaScaler::Init(SIZE sourceSize, SIZE targetSize, int bitsPerPixel, bool grey, const RGBQUAD* palette,
-                       bool sharpen)
+                       bool sharpen, int colorCount)
 {
     if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24)
         return false;
@@ -91,8 +92,9 @@ bool CAreaScaler::Init(SIZE sourceSize, SIZE targetSize, int bitsPerPixel, bool 
     m_bits = bitsPerPixel;
     m_grey = grey;
     m_channels = grey ? 1 : 3;
+    std::fill(std::begin(m_palette), std::end(m_palette), RGBQUAD{});
     if (bitsPerPixel <= 8 && palette)
-        std::memcpy(m_palette, palette, sizeof(RGBQUAD) * (std::size_t{1} << bitsPerPixel));
+        std::copy_n(palette, std::clamp(colorCount, 0, 1 << bitsPerPixel), m_palette);
     m_accumulators.assign(static_cast<std::size_t>(m_sourceWidth) * m_channels, 0);
     m_finished.assign(static_cast<std::size_t>(m_sourceWidth) * m_channels, 0);
     m_outputRow.assign(static_cast<std::size_t>(m_targetWidth) * 3 + 3, 0);
@@ -300,7 +302,7 @@ bool CAreaScaler::ScaleImage(const std::function<const BYTE*(int)>& sourceRow,
     };
     const std::function<BYTE*(int)>& into = m_sharpen ? shrunkRow : targetRow;
 
-    const bool parallel = std::int64_t{m_sourceWidth} * m_sourceHeight >= kParallelPixels;
+    const bool parallel = std::int64_t{m_sourceWidth} * m_sourceHeight >= kParallelAreaPixels;
     const int threads = parallel ? std::max(1, std::min(omp_get_max_threads(), m_targetHeight)) : 1;
     std::atomic<int> pushed{0};
     std::atomic<bool> proceed{true};

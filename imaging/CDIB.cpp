@@ -168,7 +168,10 @@ CDIB::CDIB(HBITMAP section)
     m_section = section;
 }
 
-CDIB::CDIB(BYTE* headerBlock, BYTE* bits) : m_header(reinterpret_cast<BITMAPINFOHEADER*>(headerBlock)), m_bits(bits) {}
+CDIB::CDIB(BYTE* headerBlock, BYTE* bits, PixelRelease release)
+    : m_header(reinterpret_cast<BITMAPINFOHEADER*>(headerBlock)), m_bits(bits), m_release(release)
+{
+}
 
 CDIB::CDIB(BYTE* headerBlock, CDIBPtr parent)
     : m_header(reinterpret_cast<BITMAPINFOHEADER*>(headerBlock)), m_parent(std::move(parent))
@@ -182,6 +185,8 @@ CDIB::~CDIB()
     if (!m_parent.IsValid()) {
         if (m_section && m_owns)
             DeleteObject(m_section);
+        else if (m_bits && m_owns && !m_section && m_release.release)
+            m_release.release(m_release.context);
         else if (m_bits && m_owns && !m_section)
             delete[] m_bits;
         FreeRowBlocks();

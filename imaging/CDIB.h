@@ -32,6 +32,12 @@ bool IsGreyPalette(const BITMAPINFOHEADER* header);
 /// The pixel-format id of a header followed by its colour table.
 int GetPixelFormatOfHeader(const BITMAPINFOHEADER* header);
 
+/// Frees adopted pixel memory that did not come from new[] (a block handed over by a plug-in).
+struct PixelRelease {
+    void (*release)(void* context) = nullptr;
+    void* context = nullptr;
+};
+
 class CDIB {
 public:
     /// One block of rows in row-block storage; every block but the last holds the same number of rows.
@@ -55,8 +61,9 @@ public:
          std::uint32_t offset);
     /// Over a DIB section, which it deletes while it owns it.
     explicit CDIB(HBITMAP section);
-    /// Adopts a header block (header and colour table) and a pixel block, both from new[].
-    CDIB(BYTE* headerBlock, BYTE* bits);
+    /// Adopts a header block (header and colour table, from new[]) and a pixel block, from new[]
+    /// unless a release is given.
+    CDIB(BYTE* headerBlock, BYTE* bits, PixelRelease release = {});
     /// Adopts a header block and shows the parent's pixels.
     CDIB(BYTE* headerBlock, CDIBPtr parent);
     ~CDIB();
@@ -127,4 +134,5 @@ private:
     std::u16string* m_name = nullptr;
     DWORD m_flags = 0;
     std::vector<RowBlock> m_rowBlocks;
+    PixelRelease m_release;
 };

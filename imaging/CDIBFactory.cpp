@@ -146,10 +146,12 @@ CDIBPtr CDIBFactory::GetDIBFromBitmap(HBITMAP section)
     }
 }
 
-CDIBPtr CDIBFactory::GetDIBFromHeaderAndBits(BYTE* headerBlock, BYTE* bits)
+CDIBPtr CDIBFactory::GetDIBFromHeaderAndBits(BYTE* headerBlock, BYTE* bits, PixelRelease release)
 {
     if (!headerBlock || !bits) {
         delete[] headerBlock;
+        if (bits && release.release)
+            release.release(release.context);
         return {};
     }
     const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(headerBlock);
@@ -183,7 +185,7 @@ CDIBPtr CDIBFactory::GetDIBFromHeaderAndBits(BYTE* headerBlock, BYTE* bits)
         m_registry.erase(node);
     }
     try {
-        CDIBPtr dib(new CDIB(headerBlock, bits));
+        CDIBPtr dib(new CDIB(headerBlock, bits, release));
         auto users = std::make_unique<BufferUsers>();
         users->push_back(BufferUser{dib, dib->GetImageSize()});
         m_registry[Key(bits)] = std::move(users);

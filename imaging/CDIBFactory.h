@@ -43,8 +43,9 @@ public:
     CDIBPtr GetDIBView(int width, int height, int bitsPerPixel, int numColors, const RGBQUAD* palette, bool grey,
                        const CDIBPtr& parent, std::uint32_t offset);
     CDIBPtr GetDIBFromBitmap(HBITMAP section);
-    /// Adopts a header block (header and colour table) and a bits block, both from new[].
-    CDIBPtr GetDIBFromHeaderAndBits(BYTE* headerBlock, BYTE* bits);
+    /// Adopts a header block (header and colour table, from new[]) and a bits block, from new[] or
+    /// freed by the release given; both are freed when no buffer can be made of them.
+    CDIBPtr GetDIBFromHeaderAndBits(BYTE* headerBlock, BYTE* bits, PixelRelease release = {});
     CDIBPtr CopyDIB(const CDIBPtr& source);
     /// A buffer read back from a swap file (GetDIBFromDisk in SwapFile.h).
     CDIBPtr GetDIBFromDisk(LPCWSTR path, int forceRowBlocks);

@@ -194,6 +194,7 @@ CDIBPtr CImageFilter::RunInStrips(const CDIBPtr& working, CFilterParams& params,
         job.params = params.Clone();
         job.params->progress = &StripWorkerProgress;
         job.params->progressUser = nullptr;
+        job.params->firstRow = params.firstRow + layout[static_cast<std::size_t>(i)].viewFirst;
         g_stripContinue = 1;
         try {
             workers.emplace_back(FilterThreadProc, std::ref(job));
@@ -203,7 +204,10 @@ CDIBPtr CImageFilter::RunInStrips(const CDIBPtr& working, CFilterParams& params,
     }
 
     CDIBPtr last;
+    const int firstRow = params.firstRow;
+    params.firstRow = firstRow + layout.back().viewFirst;
     last = Run(last, layout.back().view, params);
+    params.firstRow = firstRow;
     if (!last)
         g_stripContinue = 0;
     for (std::thread& worker : workers)

@@ -23,6 +23,9 @@ public:
     double progressEnd = 1.0;
     int multiThread = 1;  ///< 0 runs the filter unsplit
     int formatSwitch = 1; ///< 0 hands the input over unconverted
+    /// Memory row of the whole image at which the input starts: set for each strip of a strip run,
+    /// so that filters drawing per-row random sequences give the same pixels however it is split.
+    int firstRow = 0;
 };
 
 class CResampleParams : public CFilterParams {

@@ -14,6 +14,20 @@ inline void SeedRandom(unsigned seed)
     g_randomState = seed;
 }
 
+/// A seed for one row of a seeded effect: rows drawn from their own sequences give the same pixels
+/// however the rows are shared out among threads or strips. Neighbouring rows get unrelated seeds
+/// (the generator's first draws of nearby seeds would be nearly equal).
+inline unsigned RowSeed(unsigned seed, int row)
+{
+    std::uint32_t h = seed * 0x9E3779B1u + static_cast<std::uint32_t>(row);
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return h;
+}
+
 /// The next value of the calling thread's sequence, 0..32767.
 inline int Random()
 {

@@ -35,6 +35,7 @@ void FillThroughMask(const CDIBPtr& result, const CDIBPtr& base, COLORREF color,
     if (resultFormat == PF_RGB24 && baseFormat == PF_RGB24) {
 #pragma omp parallel for schedule(static)
         for (int row = firstRow; row < endRow; ++row) {
+            SeedDissolveRow(mode, row);
             BYTE* out = r.GetScanLine(row);
             const BYTE* in = b.GetScanLine(row);
             const BYTE* sel = m.GetScanLine(row);
@@ -44,6 +45,7 @@ void FillThroughMask(const CDIBPtr& result, const CDIBPtr& base, COLORREF color,
     } else if (resultFormat == PF_RGB64 && baseFormat == PF_RGB64) {
 #pragma omp parallel for schedule(static)
         for (int row = firstRow; row < endRow; ++row) {
+            SeedDissolveRow(mode, row);
             BYTE* out = r.GetScanLine(row);
             const BYTE* in = b.GetScanLine(row);
             const BYTE* sel = m.GetScanLine(row);
@@ -62,6 +64,7 @@ void FillThroughMask(const CDIBPtr& result, const CDIBPtr& base, COLORREF color,
     } else if (resultFormat == PF_RGB24 && baseFormat == PF_RGB64) {
 #pragma omp parallel for schedule(static)
         for (int row = firstRow; row < endRow; ++row) {
+            SeedDissolveRow(mode, row);
             BYTE* out = r.GetScanLine(row);
             const BYTE* in = b.GetScanLine(row);
             const BYTE* sel = m.GetScanLine(row);

@@ -57,7 +57,7 @@ CDIBPtr AreaAverage(const CDIBPtr& source, SIZE target, bool sharpen, ImagingPro
     if (!out)
         return {};
     CAreaScaler scaler;
-    if (!scaler.Init(src.GetSize(), target, src.GetBitCount(), grey, src.GetPalette(), sharpen))
+    if (!scaler.Init(src.GetSize(), target, src.GetBitCount(), grey, src.GetPalette(), sharpen, src.GetNumColors()))
         return {};
     const auto sourceRow = [&src](int y) -> const BYTE* { return src.GetScanLine(y); };
     const auto targetRow = [&out](int t) { return out->GetScanLine(t); };

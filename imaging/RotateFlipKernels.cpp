@@ -136,11 +136,11 @@ void TransferRow(const Image& source, int s, const Image& target, int t, bool re
 
 // Below this many pixels the work stays on the calling thread: thumbnails are turned by workers
 // that each handle one picture already, and a thread team would cost more than the copy.
-constexpr std::int64_t kParallelPixels = std::int64_t{1} << 18;
+constexpr std::int64_t kParallelTurnPixels = std::int64_t{1} << 18;
 
 bool WorthThreads(const Image& image, bool allowed)
 {
-    return allowed && std::int64_t{image.width} * image.height >= kParallelPixels;
+    return allowed && std::int64_t{image.width} * image.height >= kParallelTurnPixels;
 }
 
 // Runs body(first, last) over [0, count) in bands of band items, on OpenMP threads when parallel.

@@ -327,11 +327,11 @@ std::uint8_t* GetValuePointer(ExifMetadataItem& item)
     return IsInline(item) ? item.value.inlineBytes : item.value.bytes;
 }
 
-const char* GetAsciiText(const ExifMetadataItem& item)
+std::optional<std::string> GetAsciiText(const ExifMetadataItem& item)
 {
     if (item.type != EXIF_ASCII)
-        return nullptr;
-    return reinterpret_cast<const char*>(GetValuePointer(item));
+        return std::nullopt;
+    return std::string(BoundedText(GetValuePointer(item), item.count));
 }
 
 namespace {

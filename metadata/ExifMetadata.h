@@ -9,6 +9,7 @@
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,8 +67,9 @@ void Delete(ExifMetadataItem* item);
 
 const std::uint8_t* GetValuePointer(const ExifMetadataItem& item);
 std::uint8_t* GetValuePointer(ExifMetadataItem& item);
-/// The text of an ASCII element, null for other types.
-const char* GetAsciiText(const ExifMetadataItem& item);
+/// The text of an ASCII element up to its first zero, never past its count (a damaged field
+/// need not hold its terminator); none for other types.
+std::optional<std::string> GetAsciiText(const ExifMetadataItem& item);
 
 int GetInt(const ExifMetadataItem& item, std::int32_t* value);
 int GetDouble(const ExifMetadataItem& item, double* value);

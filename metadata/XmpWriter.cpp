@@ -130,12 +130,10 @@ void WriteExifTextProperty(const ExifMetadataItem& field, const char* ns, const 
         WriteUserComment(field, ns, property, packet, counter);
         return;
     }
-    const char* text = Exif::GetAsciiText(field);
-    if (text == nullptr)
+    const std::optional<std::string> text = Exif::GetAsciiText(field);
+    if (!text || text->empty())
         return;
-    const std::string value(BoundedText(text, field.count));
-    if (value.empty())
-        return;
+    const std::string& value = *text;
     if (field.tag == 270 || field.tag == 33432)
         packet.SetLocalizedText(ns, property, value);
     else

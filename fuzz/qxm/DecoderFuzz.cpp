@@ -1,6 +1,7 @@
 // One decoder of the standard plug-in on arbitrary bytes: open, every page's information,
-// metadata and pixels at full size, at each reduced scale and from an embedded thumbnail, and the
-// metadata rewrite of every format on the same bytes. Built once per format (QXM_FUZZ_DECODER).
+// metadata and pixels at full size, at each reduced scale, from an embedded thumbnail and through
+// the host's thumbnail road into a 160 x 160 box, and the metadata rewrite of every format on the
+// same bytes. Built once per format (QXM_FUZZ_DECODER).
 
 #include "qxm/IDE_ZELStd/BmpCodec.h"
 #include "qxm/IDE_ZELStd/JpegCodec.h"
@@ -8,6 +9,9 @@
 #include "qxm/IDE_ZELStd/StdFormats.h"
 #include "qxm/IDE_ZELStd/TiffCodec.h"
 #include "qxm/ImageKit/MetadataChains.h"
+
+#include "ThumbnailBox.h"
+#include "imaging/CDIBFactory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +22,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // Keep single allocations inside the fuzzer's memory limit.
     SetMaxDecodePixels(std::uint64_t{1} << 22);
+    CDIBFactory::CreateInstance();
     return 0;
 }
 
@@ -62,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             decoder.DecodePage(page, (info.width + denominator - 1) / denominator,
                                (info.height + denominator - 1) / denominator, dib);
         decoder.DecodeEmbeddedThumbnail(page, 1, 1, dib);
+        DecodeIntoThumbnailBox(decoder, page);
     }
     return 0;
 }

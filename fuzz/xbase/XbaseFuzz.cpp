@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fptSize = std::min(fptSize, size - dbfSize);
     Put(dir / "t.dbf", data, dbfSize);
     Put(dir / "t.fpt", data + dbfSize, fptSize);
+    Put(dir / "t.dbt", data + dbfSize, fptSize); // the memo file of dBASE III/IV tables
     Put(dir / "t.cdx", data + dbfSize + fptSize, size - dbfSize - fptSize);
 
     Code4 code;
@@ -58,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int i = 0; i < table.NumFields(); ++i) {
             Field4 f = table.Field(i);
             (void)f.Str();
+            (void)f.Text();
             (void)f.Double();
+            (void)f.IsNull();
         }
     }
     for (Tag4* tag : table.Tags()) {

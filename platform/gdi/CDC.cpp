@@ -2,9 +2,12 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPen>
+#include <QTransform>
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -88,23 +91,6 @@ QRect SourceRect(const BITMAPINFOHEADER& h, int xSrc, int ySrc, int width, int h
     return QRect(xSrc, imageHeight - ySrc - height, width, height);
 }
 
-template <typename Draw> bool Paint(QImage* image, QPainter* painter, Draw&& draw)
-{
-    if (painter) {
-        painter->save();
-        painter->setCompositionMode(QPainter::CompositionMode_Source);
-        draw(*painter);
-        painter->restore();
-        return true;
-    }
-    if (!image || image->isNull())
-        return false;
-    QPainter p(image);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    draw(p);
-    return true;
-}
-
 } // namespace
 
 QImage DibToQImage(const BITMAPINFO* info, const void* bits)
@@ -131,9 +117,129 @@ QImage DibToQImage(const BITMAPINFO* info, const void* bits)
     return out;
 }
 
-CDC::CDC(QImage* target) : m_image(target) {}
+CDC::CDC() : m_brush(AsStockBrush(GetStockObject(WHITE_BRUSH))) {}
 
-CDC::CDC(QPainter* painter) : m_painter(painter) {}
+CDC::CDC(QImage* target) : m_image(target), m_brush(AsStockBrush(GetStockObject(WHITE_BRUSH))) {}
+
+CDC::CDC(QPainter* painter) : m_painter(painter), m_brush(AsStockBrush(GetStockObject(WHITE_BRUSH))) {}
+
+CDC::~CDC() = default;
+
+QTransform CDC::DeviceTransform() const
+{
+    QTransform transform;
+    if (m_graphicsMode == GM_ADVANCED)
+        transform = QTransform(m_world.eM11, m_world.eM12, m_world.eM21, m_world.eM22, m_world.eDx, m_world.eDy);
+    // Device row r of a bottom-up section is memory row height - 1 - r: flip after the world transform.
+    if (m_section && m_bottomUp)
+        transform *= QTransform(1, 0, 0, -1, 0, m_sectionHeight);
+    return transform;
+}
+
+template <typename Draw> bool CDC::Paint(Draw&& draw) const
+{
+    if (m_painter) {
+        m_painter->save();
+        m_painter->setCompositionMode(QPainter::CompositionMode_Source);
+        m_painter->setTransform(DeviceTransform(), true);
+        draw(*m_painter);
+        m_painter->restore();
+        return true;
+    }
+    if (!m_image || m_image->isNull())
+        return false;
+    QPainter p(m_image);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.setTransform(DeviceTransform());
+    draw(p);
+    return true;
+}
+
+BOOL CDC::CreateCompatibleDC(CDC*)
+{
+    return TRUE;
+}
+
+HGDIOBJ CDC::SelectObject(HGDIOBJ object)
+{
+    if (HBRUSH brush = AsStockBrush(object)) {
+        HBRUSH previous = m_brush;
+        m_brush = brush;
+        return previous;
+    }
+    const auto section = static_cast<HBITMAP>(object);
+    DIBSECTION ds;
+    if (!section || GetObject(section, sizeof ds, &ds) != static_cast<int>(sizeof ds))
+        return nullptr;
+    QImage::Format format;
+    switch (ds.dsBm.bmBitsPixel) {
+    case 24: format = QImage::Format_BGR888; break;
+    case 32: format = QImage::Format_RGB32; break;
+    default: return nullptr;
+    }
+    auto image = std::make_unique<QImage>(static_cast<uchar*>(ds.dsBm.bmBits), ds.dsBm.bmWidth, ds.dsBm.bmHeight,
+                                          static_cast<qsizetype>(ds.dsBm.bmWidthBytes), format);
+    if (image->isNull())
+        return nullptr;
+    HBITMAP previous = m_section;
+    m_sectionImage = std::move(image);
+    m_image = m_sectionImage.get();
+    m_painter = nullptr;
+    m_section = section;
+    m_sectionHeight = ds.dsBm.bmHeight;
+    m_bottomUp = ds.dsBmih.biHeight > 0;
+    return previous;
+}
+
+int CDC::SetGraphicsMode(int mode)
+{
+    if (mode != GM_COMPATIBLE && mode != GM_ADVANCED)
+        return 0;
+    const int previous = m_graphicsMode;
+    m_graphicsMode = mode;
+    return previous;
+}
+
+BOOL CDC::SetWorldTransform(const XFORM* transform)
+{
+    if (!transform || m_graphicsMode != GM_ADVANCED)
+        return FALSE;
+    m_world = *transform;
+    return TRUE;
+}
+
+BOOL CDC::GetWorldTransform(XFORM* transform) const
+{
+    if (!transform)
+        return FALSE;
+    *transform = m_world;
+    return TRUE;
+}
+
+BOOL CDC::Ellipse(int left, int top, int right, int bottom)
+{
+    if (right < left)
+        std::swap(left, right);
+    if (bottom < top)
+        std::swap(top, bottom);
+    // The compatible mode leaves out the rectangle's right and bottom edges, the advanced includes them.
+    const int shrink = m_graphicsMode == GM_ADVANCED ? 0 : 1;
+    const QRect box(left, top, right - left - shrink, bottom - top - shrink);
+    COLORREF fill = 0;
+    const bool filled = GetBrushColor(m_brush, &fill) != 0;
+    const bool drawn = Paint([&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        QPen pen(Qt::black);
+        pen.setWidth(0); // one device pixel, whatever the transform
+        p.setPen(pen);
+        if (filled)
+            p.setBrush(QColor(GetRValue(fill), GetGValue(fill), GetBValue(fill)));
+        else
+            p.setBrush(Qt::NoBrush);
+        p.drawEllipse(box);
+    });
+    return drawn ? TRUE : FALSE;
+}
 
 int CDC::SetStretchBltMode(int mode)
 {
@@ -157,7 +263,7 @@ int CDC::SetDIBitsToDevice(int x, int y, DWORD width, DWORD height, int xSrc, in
     if (from.isEmpty())
         return 0;
     const QPoint to(x + (from.x() - xSrc), y);
-    if (!Paint(m_image, m_painter, [&](QPainter& p) { p.drawImage(to, source, from); }))
+    if (!Paint([&](QPainter& p) { p.drawImage(to, source, from); }))
         return 0;
     const UINT drawn = static_cast<UINT>(from.height());
     return static_cast<int>(lines < drawn ? lines : drawn);
@@ -177,7 +283,7 @@ int CDC::StretchDIBits(int xDest, int yDest, int destWidth, int destHeight, int 
         return 0;
     const QRect to(xDest, yDest, destWidth, destHeight);
     const bool smooth = m_stretchMode == HALFTONE;
-    if (!Paint(m_image, m_painter, [&](QPainter& p) {
+    if (!Paint([&](QPainter& p) {
             p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
             p.drawImage(to, source, from);
         }))

@@ -3,17 +3,39 @@
 
 #include "platform/gdi/WinGdi.h"
 
+#include <memory>
+
 class QImage;
 class QPainter;
+class QTransform;
 
 class CDC {
 public:
+    /// A memory device context: it draws into the DIB section selected into it.
+    CDC();
     /// Draws into an image (not owned). Pixel copies at 1:1 are exact.
     explicit CDC(QImage* target);
     /// Draws through a painter (not owned), for widgets and printers.
     explicit CDC(QPainter* painter);
+    ~CDC();
     CDC(const CDC&) = delete;
     CDC& operator=(const CDC&) = delete;
+
+    /// Makes this a memory device context (the other context is not needed here). TRUE.
+    BOOL CreateCompatibleDC(CDC* other);
+    /// Selects a 24 or 32-bit DIB section (drawn into from then on) or a stock brush; answers the
+    /// previously selected object of that kind, null for an object it cannot select.
+    HGDIOBJ SelectObject(HGDIOBJ object);
+    HGDIOBJ SelectStockObject(int index) { return SelectObject(GetStockObject(index)); }
+    /// Returns the previous mode, 0 for an unknown mode.
+    int SetGraphicsMode(int mode);
+    int GetGraphicsMode() const { return m_graphicsMode; }
+    /// The transform from world to device coordinates; FALSE outside the advanced mode.
+    BOOL SetWorldTransform(const XFORM* transform);
+    BOOL GetWorldTransform(XFORM* transform) const;
+    /// Fills the ellipse inscribed in the rectangle with the selected brush and outlines it with the
+    /// default pen (black, one pixel). The compatible mode leaves out the right and bottom edges.
+    BOOL Ellipse(int left, int top, int right, int bottom);
 
     QImage* GetImage() const { return m_image; }
     QPainter* GetPainter() const { return m_painter; }
@@ -31,9 +53,20 @@ public:
                       int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 
 private:
+    template <typename Draw> bool Paint(Draw&& draw) const;
+    QTransform DeviceTransform() const;
+
     QImage* m_image = nullptr;
     QPainter* m_painter = nullptr;
     int m_stretchMode = BLACKONWHITE;
+    // The selected DIB section, shown as an image over its pixels; rows bottom-up unless top-down.
+    HBITMAP m_section = nullptr;
+    std::unique_ptr<QImage> m_sectionImage;
+    int m_sectionHeight = 0;
+    bool m_bottomUp = false;
+    HBRUSH m_brush = nullptr;
+    int m_graphicsMode = GM_COMPATIBLE;
+    XFORM m_world;
 };
 
 /// Decodes a DIB into a 32-bit image (0xffRRGGBB), top row first. Handles 1, 4 and 8-bit palettes,

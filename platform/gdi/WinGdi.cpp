@@ -14,7 +14,15 @@ struct HBITMAP__ {
     std::unique_ptr<BYTE[]> bits;
 };
 
+struct HBRUSH__ {
+    COLORREF color;
+    bool hollow;
+};
+
 namespace {
+
+HBRUSH__ g_stockBrushes[] = {{0xFFFFFF, false}, {0xC0C0C0, false}, {0x808080, false},
+                             {0x404040, false}, {0x000000, false}, {0, true}};
 
 std::mutex g_sectionsLock;
 std::unordered_map<HBITMAP, std::unique_ptr<HBITMAP__>>& Sections()
@@ -106,5 +114,28 @@ BOOL DeleteObject(HBITMAP bitmap)
         return FALSE;
     doomed = std::move(it->second);
     Sections().erase(it);
+    return TRUE;
+}
+
+HGDIOBJ GetStockObject(int index)
+{
+    constexpr int count = static_cast<int>(sizeof g_stockBrushes / sizeof g_stockBrushes[0]);
+    return index >= 0 && index < count ? &g_stockBrushes[index] : nullptr;
+}
+
+HBRUSH AsStockBrush(HGDIOBJ object)
+{
+    for (HBRUSH__& brush : g_stockBrushes)
+        if (object == &brush)
+            return &brush;
+    return nullptr;
+}
+
+BOOL GetBrushColor(HBRUSH brush, COLORREF* color)
+{
+    if (!brush || brush->hollow)
+        return FALSE;
+    if (color)
+        *color = brush->color;
     return TRUE;
 }

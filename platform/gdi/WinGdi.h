@@ -76,6 +76,39 @@ struct DIBSECTION {
 
 struct HBITMAP__;
 using HBITMAP = HBITMAP__*;
+struct HBRUSH__;
+using HBRUSH = HBRUSH__*;
+/// Any object a device context can select: a DIB section or a brush.
+using HGDIOBJ = void*;
+
+// Stock objects (the brushes).
+inline constexpr int WHITE_BRUSH = 0;
+inline constexpr int LTGRAY_BRUSH = 1;
+inline constexpr int GRAY_BRUSH = 2;
+inline constexpr int DKGRAY_BRUSH = 3;
+inline constexpr int BLACK_BRUSH = 4;
+inline constexpr int NULL_BRUSH = 5;
+
+// Graphics modes: the world transform applies only in the advanced mode.
+inline constexpr int GM_COMPATIBLE = 1;
+inline constexpr int GM_ADVANCED = 2;
+
+/// World transform: x' = x eM11 + y eM21 + eDx, y' = x eM12 + y eM22 + eDy.
+struct XFORM {
+    float eM11 = 1.0f;
+    float eM12 = 0.0f;
+    float eM21 = 0.0f;
+    float eM22 = 1.0f;
+    float eDx = 0.0f;
+    float eDy = 0.0f;
+};
+
+/// A stock brush; null for an index that names none.
+HGDIOBJ GetStockObject(int index);
+/// The stock brush behind an object, or null when the object is not one.
+HBRUSH AsStockBrush(HGDIOBJ object);
+/// A brush's colour (a COLORREF); NULL_BRUSH paints nothing and answers FALSE.
+BOOL GetBrushColor(HBRUSH brush, COLORREF* color);
 
 class CDC;
 

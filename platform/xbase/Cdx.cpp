@@ -50,8 +50,6 @@ LeafLayout LayoutFor(std::uint32_t maxRecno, std::uint16_t keyLength)
 
 std::size_t TrailCount(std::string_view key, std::uint8_t pad)
 {
-    if (pad == 0)
-        return 0;
     std::size_t n = 0;
     while (n < key.size() && std::uint8_t(key[key.size() - 1 - n]) == pad)
         ++n;
@@ -421,8 +419,7 @@ int CdxFile::Load(const CdxTag& tag, std::uint32_t offset, Node*& node)
     n->left = GetLE32(page + 4);
     n->right = GetLE32(page + 8);
     n->keyLength = tag.keyLength;
-    if (n->attr > (kNodeLeaf | kNodeRoot))
-        return e4index;
+    // Only the root and leaf bits count; other writers set further bits (0x04), kept as they are.
     int rc = n->leaf() ? DecodeLeaf(page, tag.keyLength, tag.pad, *n) : DecodeInterior(page, tag.keyLength, *n);
     if (rc < 0)
         return rc;
@@ -1124,8 +1121,17 @@ std::vector<std::uint8_t> CdxFile::BuildImage(std::vector<CdxBuildTag>& tags, st
         std::memcpy(h.exprPool + keyLen + 1, tag.filter.data(), forLen);
         h.keyExprLength = std::uint16_t(keyLen + 1);
         h.forExprLength = std::uint16_t(forLen + 1);
-        h.totalExprLength = std::uint16_t(keyLen + forLen + 2);
+        h.totalExprLength = std::uint16_t(keyLen + 1 + (forLen ? forLen + 1 : 0));
         std::memcpy(w.image.data() + at, &h, sizeof h);
+    };
+    // Key count and count of distinct keys, which Visual FoxPro keeps in tag header bytes 16-23.
+    auto writeStatistics = [&w](std::uint32_t at, const CdxBuildTag& bt) {
+        std::uint32_t distinct = 0;
+        for (std::size_t i = 0; i < bt.entries.size(); ++i)
+            if (i == 0 || bt.entries[i].first != bt.entries[i - 1].first)
+                ++distinct;
+        PutLE32(w.image.data() + at + 16, std::uint32_t(bt.entries.size()));
+        PutLE32(w.image.data() + at + 20, distinct);
     };
 
     std::vector<std::pair<std::string, std::uint32_t>> names;
@@ -1135,6 +1141,7 @@ std::vector<std::uint8_t> CdxFile::BuildImage(std::vector<CdxBuildTag>& tags, st
         std::uint32_t root = buildTree(bt.tag, bt.entries);
         bt.tag.root = root;
         writeHeader(headerAt, bt.tag, root);
+        writeStatistics(headerAt, bt);
         std::string name = bt.tag.name;
         name.resize(10, ' ');
         names.emplace_back(name, headerAt);
@@ -1155,7 +1162,7 @@ std::vector<std::uint8_t> CdxFile::BuildImage(std::vector<CdxBuildTag>& tags, st
     mh.coveredRecords = coveredRecords;
     mh.keyExprLength = 1;
     mh.forExprLength = 1;
-    mh.totalExprLength = 2;
+    mh.totalExprLength = 1;
     std::memcpy(w.image.data(), &mh, sizeof mh);
     return std::move(w.image);
 }

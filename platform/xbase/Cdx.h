@@ -23,7 +23,7 @@ struct CdxTag {
     std::uint16_t keyLength = 0;
     std::uint8_t options = 0;
     bool descending = false;
-    std::uint8_t pad = ' '; // byte removed by trailing compression; 0 means no trailing compression
+    std::uint8_t pad = ' '; // byte removed by trailing compression: blank for character keys, NUL for others
     bool unique() const { return options & (format::kCdxOptUnique | format::kCdxOptCandidate); }
 };
 

@@ -30,9 +30,98 @@ std::string CutUtf8(std::string_view s, std::size_t width)
     return std::string(s.substr(0, cut));
 }
 
+// A varying-length field ('V', 'Q') holds its value's length in its last byte while the value is
+// shorter than the width (its bit in _NullFlags set).
+std::string_view VarValue(const Data4::Impl& im, const FieldDef& f)
+{
+    std::string_view raw(im.record.data() + f.offset, std::size_t(f.length));
+    if (!im.FlagBit(f.varBit))
+        return raw;
+    std::size_t used = std::uint8_t(raw.back());
+    return raw.substr(0, std::min(used, raw.size() - 1));
+}
+
+// Currency text with exactly four decimals, from the stored count of ten-thousandths.
+std::string CurrencyText(std::int64_t v)
+{
+    bool negative = v < 0;
+    std::uint64_t magnitude = negative ? 0 - std::uint64_t(v) : std::uint64_t(v);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%llu.%04llu", negative ? "-" : "", (unsigned long long)(magnitude / 10000),
+                  (unsigned long long)(magnitude % 10000));
+    return buf;
+}
+
+// Decimal text into ten-thousandths without passing through a double (which cannot hold every
+// currency value); rounds half away from zero past the fourth decimal. False when it is no number
+// or does not fit.
+bool ParseCurrency(std::string_view text, std::int64_t& out)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty())
+        return false;
+    unsigned __int128 value = 0;
+    int decimals = -1;
+    bool digits = false, roundUp = false;
+    for (char c : text) {
+        if (c == '.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            return false;
+        digits = true;
+        if (decimals >= 4) {
+            if (decimals == 4)
+                roundUp = c >= '5';
+            ++decimals;
+            continue;
+        }
+        value = value * 10 + unsigned(c - '0');
+        if (value > (unsigned __int128)(1) << 64)
+            return false;
+        if (decimals >= 0)
+            ++decimals;
+    }
+    if (!digits)
+        return false;
+    for (int d = std::max(decimals, 0); d < 4; ++d)
+        value *= 10;
+    if (roundUp)
+        ++value;
+    unsigned __int128 limit = negative ? (unsigned __int128)(1) << 63 : ((unsigned __int128)(1) << 63) - 1;
+    if (value > limit)
+        return false;
+    out = negative ? std::int64_t(0 - std::uint64_t(value)) : std::int64_t(value);
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- Impl helpers
+
+bool Data4::Impl::FlagBit(int bit) const
+{
+    if (bit < 0 || nullFlags.length * 8 <= bit)
+        return false;
+    return std::uint8_t(record[std::size_t(nullFlags.offset + bit / 8)]) >> (bit % 8) & 1;
+}
+
+void Data4::Impl::SetFlagBit(int bit, bool on)
+{
+    if (bit < 0 || nullFlags.length * 8 <= bit)
+        return;
+    auto& byte = reinterpret_cast<std::uint8_t&>(record[std::size_t(nullFlags.offset + bit / 8)]);
+    byte = std::uint8_t(on ? byte | (1u << (bit % 8)) : byte & ~(1u << (bit % 8)));
+}
 
 int Data4::Impl::FieldValue(int index, Value& out, const Data4& data) const
 {
@@ -45,6 +134,11 @@ int Data4::Impl::FieldValue(int index, Value& out, const Data4& data) const
     case 'C':
         out.type = ExprType::Character;
         out.text.assign(p, std::size_t(f.length));
+        return 0;
+    case 'V':
+    case 'Q':
+        out.type = ExprType::Character;
+        out.text.assign(VarValue(*this, f));
         return 0;
     case 'W': {
         std::u16string wide;
@@ -119,6 +213,17 @@ bool Field4::IsMemo() const
 {
     return IsValid() && m_data->impl().fields[std::size_t(m_index)].IsMemo();
 }
+bool Field4::IsNull() const
+{
+    return IsValid() && m_data->impl().IsNull(m_data->impl().fields[std::size_t(m_index)]);
+}
+
+void Field4::Changed()
+{
+    auto& im = m_data->impl();
+    im.SetFlagBit(im.fields[std::size_t(m_index)].nullBit, false);
+    m_data->m_changed = true;
+}
 
 std::string Field4::Str() const
 {
@@ -126,6 +231,8 @@ std::string Field4::Str() const
         return {};
     auto& im = m_data->impl();
     const FieldDef& f = im.fields[std::size_t(m_index)];
+    if (f.type == 'V' || f.type == 'Q')
+        return std::string(VarValue(im, f));
     if (!f.IsMemo())
         return im.record.substr(std::size_t(f.offset), std::size_t(f.length));
     auto pending = m_data->m_pendingMemos.find(m_index);
@@ -157,6 +264,11 @@ std::string Field4::Text() const
     char t = Type();
     if (t == 'W')
         return text::Utf16ToUtf8(Utf16());
+    if (t == 'Y') {
+        std::int64_t v;
+        std::memcpy(&v, m_data->impl().record.data() + m_data->impl().fields[std::size_t(m_index)].offset, 8);
+        return CurrencyText(v);
+    }
     std::string s = Str();
     if (t == 'C')
         while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
@@ -224,6 +336,12 @@ long Field4::Long() const
 
 std::int64_t Field4::Int64() const
 {
+    if (Type() == 'Y') { // whole units, rounded half away from zero, without a double
+        std::int64_t v;
+        std::memcpy(&v, m_data->impl().record.data() + m_data->impl().fields[std::size_t(m_index)].offset, 8);
+        std::int64_t units = v / 10000, rest = v % 10000;
+        return units + (rest >= 5000 ? 1 : rest <= -5000 ? -1 : 0);
+    }
     double d = Double();
     if (!(d > -9.2e18 && d < 9.2e18))
         return 0;
@@ -269,6 +387,15 @@ int Field4::Blank()
     case 'T':
     case '7':
     case 'W': std::memset(p, 0, std::size_t(f.length)); break;
+    case 'V':
+    case 'Q':
+        if (f.varBit >= 0 && im.nullFlags.length) { // empty: no bytes used
+            std::memset(p, 0, std::size_t(f.length));
+            im.SetFlagBit(f.varBit, true);
+        } else {
+            std::memset(p, f.type == 'V' ? ' ' : 0, std::size_t(f.length));
+        }
+        break;
     case 'M':
     case 'X':
     case 'G':
@@ -280,7 +407,7 @@ int Field4::Blank()
         break;
     default: std::memset(p, ' ', std::size_t(f.length)); break;
     }
-    m_data->m_changed = true;
+    Changed();
     return 0;
 }
 
@@ -299,6 +426,28 @@ int Field4::Assign(std::string_view value)
         break;
     }
     case 'W': return AssignUtf16(text::Utf8ToUtf16(value));
+    case 'V':
+    case 'Q': {
+        std::string v =
+            f.type == 'V' ? CutUtf8(value, std::size_t(f.length)) : std::string(value.substr(0, std::size_t(f.length)));
+        bool shorter = v.size() < std::size_t(f.length) && f.varBit >= 0 && im.nullFlags.length;
+        std::memset(p, shorter || f.type == 'Q' ? 0 : ' ', std::size_t(f.length));
+        std::memcpy(p, v.data(), v.size());
+        if (shorter)
+            p[f.length - 1] = char(v.size());
+        im.SetFlagBit(f.varBit, shorter);
+        break;
+    }
+    case 'Y': {
+        std::int64_t v = 0;
+        if (!ParseCurrency(value, v)) {
+            if (value.find_first_not_of(' ') != std::string_view::npos)
+                return e4fieldType;
+            v = 0;
+        }
+        std::memcpy(p, &v, 8);
+        break;
+    }
     case 'M':
     case 'X':
     case 'G': m_data->m_pendingMemos[m_index] = std::string(value); break;
@@ -349,7 +498,7 @@ int Field4::Assign(std::string_view value)
         return AssignDouble(d);
     }
     }
-    m_data->m_changed = true;
+    Changed();
     return 0;
 }
 
@@ -403,7 +552,7 @@ int Field4::AssignDouble(double value)
     }
     default: return e4fieldType;
     }
-    m_data->m_changed = true;
+    Changed();
     return 0;
 }
 
@@ -414,7 +563,7 @@ int Field4::AssignLong(long value)
 
 int Field4::AssignInt64(std::int64_t value)
 {
-    if (Type() == 'C') {
+    if (Type() == 'C' || Type() == 'Y') {
         std::string s = std::to_string(value);
         return Assign(s);
     }
@@ -445,7 +594,7 @@ int Field4::AssignDateTime(std::int32_t julian, std::int32_t ms)
     }
     default: return e4fieldType;
     }
-    m_data->m_changed = true;
+    Changed();
     return 0;
 }
 
@@ -464,7 +613,7 @@ int Field4::AssignUtf16(std::u16string_view value)
         p[2 * i] = char(c & 0xFF);
         p[2 * i + 1] = char(c >> 8);
     }
-    m_data->m_changed = true;
+    Changed();
     return 0;
 }
 

@@ -65,6 +65,8 @@ public:
     int Len() const;
     int Decimals() const;
     bool IsMemo() const;
+    /// True while a nullable field of a Visual FoxPro table holds null; assigning a value clears it.
+    bool IsNull() const;
 
     /// The raw stored bytes of a fixed field (memo fields: their memo contents).
     std::string Str() const;
@@ -96,6 +98,7 @@ public:
     long MemoLen() const;
 
 private:
+    void Changed();
     Data4* m_data = nullptr;
     int m_index = -1;
 };
@@ -249,6 +252,7 @@ private:
     bool Owned() const;
     int OpenFailure(int err, const std::filesystem::path& path);
     int ReadStructure();
+    int ParseFields(bool foxPro, std::uint32_t narrowChars);
     int RepairCount();
     int BuildTags();
     int CheckIndexHealth();
@@ -287,6 +291,8 @@ private:
     int InstallIndexImage(const std::vector<std::uint8_t>& image);
     int RecordSource(long recno, std::string& out);
     int RebuildIndex();
+    bool MatchKeyForm(Expr4& expr, const detail::CdxTag& tag);
+    int CompareIndex(std::string& mismatch);
     void SetDeletedMark(char mark); // '*' deleted, blank live
     int RewriteRecords(const std::function<bool(long, const std::string&)>& keep, bool compactMemos);
     /// Whole-table operations (rebuilding the index, rewriting the files) first write what is buffered,

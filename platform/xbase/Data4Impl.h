@@ -22,6 +22,8 @@ struct FieldDef {
     std::uint8_t flags = 0;
     std::uint8_t attributes = 0;
     int descriptor = 0; // index among all descriptors (system fields included)
+    int nullBit = -1;   // bit in _NullFlags set while the field is null
+    int varBit = -1;    // 'V'/'Q': bit in _NullFlags set while the value is shorter than the width
     bool IsMemo() const { return type == 'M' || type == 'X' || type == 'G'; }
 };
 
@@ -33,7 +35,14 @@ struct Data4::Impl {
     format::DbfHeader header{};
     std::string descriptors; // raw field descriptor bytes
     std::uint32_t recordCount = 0;
+    // Set when the header's count disagreed with the file and could not be repaired (read-only, or
+    // an append in progress elsewhere): while the header still holds staleCount, repairedCount is
+    // the table's count.
+    bool countStale = false;
+    std::uint32_t staleCount = 0, repairedCount = 0;
     std::vector<FieldDef> fields;
+    FieldDef nullFlags;   // the _NullFlags system field (length 0 when the table has none)
+    int fieldsLength = 0; // bytes of all fields, system fields included
     std::string record;   // current record buffer
     std::string original; // the current record as last read or written
     std::unique_ptr<detail::CdxFile> cdx;
@@ -51,6 +60,16 @@ struct Data4::Impl {
     std::string savedDescriptors; // an append's counters, restored when a unique key refuses it
 
     int FieldValue(int index, Value& out, const Data4& data) const;
+    bool FlagBit(int bit) const;
+    void SetFlagBit(int bit, bool on);
+    bool IsNull(const FieldDef& f) const { return FlagBit(f.nullBit); }
+    /// A record of blanks, with no null or length bits set.
+    void BlankRecord()
+    {
+        record.assign(header.recordLength, ' ');
+        record.replace(std::size_t(nullFlags.offset), std::size_t(nullFlags.length), std::size_t(nullFlags.length),
+                       '\0');
+    }
 };
 
 } // namespace orquil::xbase

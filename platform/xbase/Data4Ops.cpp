@@ -73,13 +73,28 @@ int Data4::CollectEntries(const std::vector<Tag4Info>& infos, long count,
                 return m_code.Error(e4tagExpr, 0, im.cdxPath.string(), info.filter);
             compiled[i].hasFilter = true;
         }
+        // Key form: a tag rebuilt keeps the one its keys have; a new tag takes Visual FoxPro's
+        // (4-byte keys on an Integer field, a null prefix where a field of the key can be null).
+        Expr4& key = compiled[i].key;
+        const Tag4* existing = nullptr;
+        for (auto& t : im.tags)
+            if (t->Name() == name && t->Expression() == info.expression)
+                existing = t.get();
+        if (existing)
+            key.SetKeyForm(existing->m_expr.IntegerKey(), existing->m_expr.NullPrefix());
+        else
+            key.SetKeyForm(key.IsIntegerField(), key.UsesNullable() && !info.candidate);
+        len = key.KeyLen();
+        if (len > int(kCdxMaxKey))
+            return m_code.Error(e4tagExpr, len, im.cdxPath.string(), "key length must be 1 to 240");
         detail::CdxBuildTag bt;
         bt.tag.name = name;
         bt.tag.expression = info.expression;
         bt.tag.filter = info.filter;
         bt.tag.keyLength = std::uint16_t(len);
-        bt.tag.options = std::uint8_t(kCdxOptCompact | (info.unique ? kCdxOptUnique : 0) |
-                                      (info.candidate ? kCdxOptCandidate : 0) | (info.filter.empty() ? 0 : kCdxOptFor));
+        bt.tag.options = std::uint8_t(kCdxOptCompact | kCdxOptCompound | (info.unique ? kCdxOptUnique : 0) |
+                                      (info.candidate ? kCdxOptCandidate : 0) | (info.filter.empty() ? 0 : kCdxOptFor) |
+                                      (key.NullPrefix() ? kCdxOptNullKeys : 0));
         bt.tag.descending = info.descending;
         bt.tag.pad = compiled[i].key.Type() == ExprType::Character ? ' ' : 0;
         out.push_back(std::move(bt));
@@ -285,7 +300,8 @@ int Data4::RewriteRecords(const std::function<bool(long, const std::string&)>& k
             records.push_back(std::move(raw));
     }
     std::string fpt;
-    if (rc >= 0 && compactMemos && im.memo) {
+    // dBASE memo files keep their layout: only memo files of ours are compacted.
+    if (rc >= 0 && compactMemos && im.memo && im.memo->FileKind() == detail::MemoFile::Kind::Fpt) {
         fpt = detail::MemoFile::EmptyImage(im.memo->BlockSize());
         std::uint32_t bs = im.memo->BlockSize();
         for (auto& rec : records) {
@@ -598,27 +614,47 @@ int Data4::Check()
     ReadGuard guard(*this);
     if (guard.rc() < 0)
         return guard.rc();
+    std::string mismatch;
+    if ((rc = CompareIndex(mismatch)) < 0)
+        return rc;
+    if (!mismatch.empty())
+        return m_code.Error(e4index, 0, im.cdxPath.string(), mismatch);
+    return 0;
+}
+
+// Compares every tag with the entries the records give. mismatch names the first tag whose
+// entries differ or cannot be walked; the result is negative only when the records cannot be read.
+int Data4::CompareIndex(std::string& mismatch)
+{
+    Impl& im = *m_impl;
+    mismatch.clear();
     std::vector<detail::CdxBuildTag> expected;
     bool duplicates = false;
-    rc = CollectEntries(
+    int rc = CollectEntries(
         TagInfo(), long(im.recordCount), [this](long r, std::string& out) { return RecordSource(r, out); }, expected,
         duplicates);
     if (rc < 0)
         return rc;
     for (std::size_t i = 0; i < expected.size() && i < im.tags.size(); ++i) {
         std::vector<std::pair<std::string, std::uint32_t>> actual;
-        if ((rc = im.cdx->Walk(*im.tags[i]->m_tag, &actual)) < 0)
-            return m_code.Error(rc, 0, im.cdxPath.string(), "index walk");
+        const std::string& name = im.tags[i]->Name();
+        if (im.cdx->Walk(*im.tags[i]->m_tag, &actual) < 0) {
+            mismatch = name;
+            return 0;
+        }
         auto& want = expected[i].entries;
         if (im.tags[i]->Unique()) {
             // Which of equal keys a unique tag keeps depends on history: compare the keys.
-            if (actual.size() != want.size())
-                return m_code.Error(e4index, 0, im.cdxPath.string(), im.tags[i]->Name());
-            for (std::size_t k = 0; k < want.size(); ++k)
-                if (actual[k].first != want[k].first)
-                    return m_code.Error(e4index, 0, im.cdxPath.string(), im.tags[i]->Name());
+            bool same = actual.size() == want.size();
+            for (std::size_t k = 0; same && k < want.size(); ++k)
+                same = actual[k].first == want[k].first;
+            if (!same) {
+                mismatch = name;
+                return 0;
+            }
         } else if (actual != want) {
-            return m_code.Error(e4index, 0, im.cdxPath.string(), im.tags[i]->Name());
+            mismatch = name;
+            return 0;
         }
     }
     return 0;

@@ -71,6 +71,33 @@ std::filesystem::path WithExtension(std::filesystem::path p, const char* ext)
     return p;
 }
 
+std::string LowerAscii(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + 32);
+    return s;
+}
+
+// The file beside p with extension ext, in whatever case another program named it (X.CDX,
+// x.Fpt ...); the lower-case name when none exists. The exact name wins over other spellings.
+std::filesystem::path Companion(const std::filesystem::path& p, const char* ext)
+{
+    std::filesystem::path exact = WithExtension(p, ext);
+    std::error_code ec;
+    if (std::filesystem::exists(exact, ec))
+        return exact;
+    std::string want = LowerAscii(exact.filename().string());
+    std::filesystem::path dir = exact.parent_path().empty() ? std::filesystem::path(".") : exact.parent_path();
+    std::filesystem::path found;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (LowerAscii(name) == want && (found.empty() || name < found.filename().string()))
+            found = it->path();
+    }
+    return found.empty() ? exact : exact.parent_path() / found.filename();
+}
+
 // Journal: files rewritten as a whole (pack, zap, memo compression, structure change) are first
 // written complete into "<table>.dbf.jnl", then copied over the originals; an open finds a
 // leftover journal and finishes the copy, so an interruption never leaves a half-written table.
@@ -123,7 +150,7 @@ bool ParseJournal(const std::string& bytes, const std::filesystem::path& dbf, st
         const char* ext = kind == 'D' ? ".dbf" : kind == 'F' ? ".fpt" : kind == 'C' ? ".cdx" : nullptr;
         if (!ext)
             return false;
-        out.push_back({WithExtension(dbf, ext), bytes.substr(pos, std::size_t(size))});
+        out.push_back({Companion(dbf, ext), bytes.substr(pos, std::size_t(size))});
         pos += std::size_t(size);
     }
     char done[4];
@@ -292,10 +319,10 @@ int Data4::Open(const std::filesystem::path& pathIn)
     im.cursor = std::make_unique<detail::CdxCursor>();
     std::filesystem::path path = pathIn;
     if (!path.has_extension())
-        path += ".dbf";
+        path = Companion(path, ".dbf");
     im.path = path;
-    im.cdxPath = WithExtension(path, ".cdx");
-    im.fptPath = WithExtension(path, ".fpt");
+    im.cdxPath = Companion(path, ".cdx");
+    im.fptPath = Companion(path, ".fpt");
     im.readOnly = m_code.readOnly;
     m_exclusive = m_code.accessMode == OPEN4DENY_RW;
 
@@ -334,10 +361,15 @@ int Data4::Open(const std::filesystem::path& pathIn)
     bool hasMemo = std::any_of(im.fields.begin(), im.fields.end(), [](const FieldDef& f) { return f.IsMemo(); });
     if (hasMemo) {
         im.memo = std::make_unique<detail::MemoFile>();
+        // dBASE III and IV tables keep their memos in a .dbt file of their own layout.
+        bool dbt = im.header.version == 0x83 || im.header.version == 0x8B || im.header.version == 0xCB;
+        if (dbt)
+            im.fptPath = Companion(path, ".dbt");
         std::filesystem::path fpt = im.fptPath;
-        if (!std::filesystem::exists(fpt) && std::filesystem::exists(WithExtension(path, ".FPT")))
-            fpt = im.fptPath = WithExtension(path, ".FPT");
-        if ((rc = im.memo->Open(fpt.string(), im.readOnly)) < 0) {
+        if ((rc = im.memo->Open(fpt.string(), im.readOnly,
+                                !dbt                        ? detail::MemoFile::Kind::Fpt
+                                : im.header.version == 0x83 ? detail::MemoFile::Kind::Dbt3
+                                                            : detail::MemoFile::Kind::Dbt4)) < 0) {
             int err = errno;
             Close();
             return rc == e4open ? OpenFailure(err, fpt) : m_code.Error(rc, 0, fpt.string(), "damaged memo file");
@@ -370,7 +402,7 @@ int Data4::Open(const std::filesystem::path& pathIn)
             return rc;
         }
     }
-    im.record.assign(im.header.recordLength, ' ');
+    im.BlankRecord();
     im.original = im.record;
     m_recno = 0;
     m_eof = m_bof = false;
@@ -399,8 +431,34 @@ int Data4::ReadStructure()
     im.descriptors.assign(h.headerLength - 32u, '\0');
     if (!ReadAll(im.fd, 32, im.descriptors.data(), im.descriptors.size()))
         return e4data;
+    // Field flags, engine attributes and automatic numbering exist in Visual FoxPro tables only;
+    // other writers leave those descriptor bytes to chance.
+    bool foxPro = h.version == 0x30 || h.version == 0x31 || h.version == 0x32;
+    // A 'C' field's decimals byte is the high byte of its width for writers that use it so, and
+    // a plain decimals count for others: the widths must add up to the record length. Each such
+    // field is read wide unless only a narrow reading of some of them makes the sum agree.
+    int candidates = 0;
+    for (std::size_t pos = 0; pos + 32 <= im.descriptors.size() && im.descriptors[pos] != char(kFieldTerminator);
+         pos += 32)
+        if (im.descriptors[pos + 11] == 'C' && im.descriptors[pos + 17] != 0)
+            ++candidates;
+    int rc = ParseFields(foxPro, 0);
+    if (rc == 0 && im.fieldsLength + 1 == h.recordLength)
+        return 0;
+    for (std::uint32_t narrow = 1; candidates <= 12 && narrow < (1u << candidates); ++narrow)
+        if (ParseFields(foxPro, narrow) == 0 && im.fieldsLength + 1 == h.recordLength)
+            return 0;
+    return ParseFields(foxPro, 0);
+}
+
+int Data4::ParseFields(bool foxPro, std::uint32_t narrowChars)
+{
+    Impl& im = *m_impl;
+    const DbfHeader& h = im.header;
     im.fields.clear();
+    im.nullFlags = FieldDef{};
     int offset = 1;
+    int nullBits = 0;
     std::size_t count = 0;
     for (std::size_t pos = 0;; pos += 32, ++count) {
         if (pos >= im.descriptors.size())
@@ -411,6 +469,10 @@ int Data4::ReadStructure()
             return e4data;
         FieldDescriptor d;
         std::memcpy(&d, im.descriptors.data() + pos, 32);
+        if (!foxPro) {
+            d.flags = 0;
+            d.engineAttributes = 0;
+        }
         FieldDef f;
         f.name.assign(d.name, strnlen(d.name, 11));
         f.name = UpperAscii(f.name);
@@ -425,13 +487,19 @@ int Data4::ReadStructure()
         f.descriptor = int(count);
         f.offset = offset;
         if (f.type == 'C' && d.decimals) { // widths above 255 keep their high byte in the decimals
-            f.length += d.decimals * 256;
+            if (!(narrowChars & 1))
+                f.length += d.decimals * 256;
             f.decimals = 0;
+            narrowChars >>= 1;
         }
         if (f.type == 'M' && (d.flags & kFieldBinary))
             f.type = 'X';
         if (f.type == 'T' && (d.engineAttributes & kAttrMilliseconds))
             f.type = '7';
+        // Visual FoxPro's blob: a memo reference, in tables we never write (ours are 0x30 and
+        // keep 'W' as fixed UTF-16 text).
+        if (f.type == 'W' && h.version != kDbfVersion && foxPro && f.length == 4)
+            f.type = 'X';
         if (f.length <= 0 || f.name.empty())
             return e4data;
         int fixed = FixedWidth(f.type == 'X' ? 'M' : f.type);
@@ -442,14 +510,26 @@ int Data4::ReadStructure()
         static const char kTypes[] = "CNFDTBILMXGWY70VQ";
         if (!std::strchr(kTypes, f.type) || f.type == 0)
             return e4data;
+        // Bits of _NullFlags, in field order: a varying-length field's "shorter than its width"
+        // bit comes before its null bit.
+        if (foxPro && (f.type == 'V' || f.type == 'Q'))
+            f.varBit = nullBits++;
+        if (foxPro && (d.flags & kFieldNullable))
+            f.nullBit = nullBits++;
         offset += f.length;
         if (offset > h.recordLength)
             return e4data;
+        if (f.type == '0' && f.name == "_NULLFLAGS")
+            im.nullFlags = f;
         if (!(d.flags & kFieldSystem) && f.type != '0')
             im.fields.push_back(f);
     }
     if (im.fields.empty())
         return e4data;
+    if (im.nullFlags.length * 8 < nullBits)
+        for (FieldDef& f : im.fields) // no room for the bits: nothing is null, every width is full
+            f.nullBit = f.varBit = -1;
+    im.fieldsLength = offset - 1;
     return 0;
 }
 
@@ -466,8 +546,16 @@ int Data4::RepairCount()
     if (present == im.header.recordCount)
         return 0;
     if (im.readOnly || FcntlLock(im.fd, F_WRLCK, kLockAppend, 1, false) != 0) {
-        im.recordCount = std::uint32_t(std::min<std::uint64_t>(present, im.header.recordCount));
-        return 0; // an append is in progress elsewhere, or we may not write: read what is there
+        // An append in progress elsewhere: the records its header does not count yet are not
+        // finished. Otherwise the file's whole records are the table, as a writable open makes it.
+        bool appending = !im.readOnly || detail::LockHeldElsewhere(im.fd, F_WRLCK, kLockAppend, 1);
+        present = std::min<std::uint64_t>(present, std::uint64_t(kMaxRecords));
+        im.recordCount = std::uint32_t(appending ? std::min<std::uint64_t>(present, im.header.recordCount) : present);
+        im.countStale = true;
+        im.staleCount = im.header.recordCount;
+        im.repairedCount = im.recordCount;
+        im.header.recordCount = im.recordCount;
+        return 0;
     }
     // An interrupted append or a stale header: the file's whole records are the table.
     std::uint8_t head[32];
@@ -510,7 +598,7 @@ int Data4::BuildTags()
                 rc = e4tagExpr;
             tag->m_hasFilter = true;
         }
-        if (rc == 0 && tag->m_expr.Len() != t->keyLength)
+        if (rc == 0 && !MatchKeyForm(tag->m_expr, *t))
             rc = e4tagExpr;
         if (rc < 0)
             return m_code.Error(e4tagExpr, rc, im.cdxPath.string(), t->name);
@@ -521,6 +609,27 @@ int Data4::BuildTags()
         m_selected = Tag(selected);
     im.cursor->index = -1;
     return 0;
+}
+
+// Finds the key form of a stored tag from its key length: a tag on an Integer field has 4-byte
+// keys (Visual FoxPro) or 8-byte ones (this engine before), and a tag whose keys carry a null
+// prefix is one byte longer.
+bool Data4::MatchKeyForm(Expr4& expr, const detail::CdxTag& tag)
+{
+    bool prefixAllowed = (tag.options & kCdxOptNullKeys) || expr.UsesNullable();
+    for (bool integer : {true, false}) {
+        if (integer && !expr.IsIntegerField())
+            continue;
+        for (bool prefix : {false, true}) {
+            if (prefix && !prefixAllowed)
+                continue;
+            expr.SetKeyForm(integer, prefix);
+            if (expr.KeyLen() == tag.keyLength)
+                return true;
+        }
+    }
+    expr.SetKeyForm(false, false);
+    return false;
 }
 
 int Data4::CheckIndexHealth()
@@ -537,7 +646,15 @@ int Data4::CheckIndexHealth()
     int rc = im.cdx->Refresh();
     if (rc >= 0)
         rc = RefreshHeader(true);
-    if (rc >= 0 && (im.cdx->Updating() || im.cdx->Covered() != im.recordCount))
+    bool rebuild = rc >= 0 && im.cdx->Updating();
+    if (rc >= 0 && !rebuild && im.cdx->Covered() != im.recordCount) {
+        // Another program wrote the table (its index keeps no count of ours): rebuild only when
+        // the index does not hold the records' keys. A valid index stays as it is, untouched.
+        std::string mismatch;
+        rc = CompareIndex(mismatch);
+        rebuild = rc >= 0 && !mismatch.empty();
+    }
+    if (rebuild)
         rc = RebuildIndex();
     if (!m_exclusive)
         FcntlLock(im.fd, F_UNLCK, kLockUpdate, 1, false);
@@ -649,7 +766,9 @@ int Data4::RefreshHeader(bool force)
     std::uint8_t head[8];
     if (!ReadAll(im.fd, 0, head, 8))
         return m_code.Error(e4read, errno, im.path.string());
-    im.recordCount = GetLE32(head + 4);
+    std::uint32_t stored = GetLE32(head + 4);
+    im.countStale = im.countStale && stored == im.staleCount;
+    im.recordCount = im.countStale ? im.repairedCount : stored;
     im.header.recordCount = im.recordCount;
     return 0;
 }
@@ -699,7 +818,7 @@ void Data4::SetEof()
     Impl& im = *m_impl;
     m_recno = long(im.recordCount) + 1;
     m_eof = true;
-    im.record.assign(im.header.recordLength, ' ');
+    im.BlankRecord();
     Blank();
     im.original = im.record;
     m_changed = false;
@@ -1113,6 +1232,8 @@ int Data4::WriteMemos()
             return m_code.Error(rc, errno, im.fptPath.string(), "memo write");
         if (f.length == 4) {
             PutLE32(reinterpret_cast<std::uint8_t*>(p), block);
+        } else if (block == 0) {
+            std::memset(p, ' ', 10); // no entry
         } else {
             char buf[16];
             std::snprintf(buf, sizeof buf, "%10u", block);
@@ -1603,11 +1724,15 @@ int Data4::SeekText(std::string_view text, bool next)
     Value v;
     v.type = tag->KeyType();
     switch (v.type) {
-    case ExprType::Character: return SeekKey(std::string(text), next);
+    case ExprType::Character:
+        if (tag->m_expr.NullPrefix()) // a value's keys start with 0x80
+            return SeekKey(std::string(1, char(0x80)).append(text), next);
+        return SeekKey(std::string(text), next);
     case ExprType::Numeric: v.number = std::strtod(std::string(text).c_str(), nullptr); break;
     case ExprType::Date: v.julian = DtosToJulian(text); break;
     case ExprType::DateTime:
-        if (!ParseDateTimeText(text, v.julian, v.ms))
+        // Blank text seeks the blank date-time, as a blank date seeks the blank date.
+        if (text.find_first_not_of(' ') != std::string_view::npos && !ParseDateTimeText(text, v.julian, v.ms))
             return m_code.Error(e4parm, 0, m_impl->path.string(), "date-time seek value");
         break;
     case ExprType::Logical: v.logical = !text.empty() && (text[0] == 'T' || text[0] == 't' || text[0] == 'Y'); break;

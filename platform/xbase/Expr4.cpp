@@ -527,6 +527,8 @@ private:
         switch (f.type) {
         case 'C':
         case 'W':
+        case 'V':
+        case 'Q':
             n.type = ExprType::Character;
             n.len = f.length;
             break;
@@ -1244,27 +1246,87 @@ std::string Expr4::KeyOf(const Value& v) const
 
 void Expr4::KeyOf(const Value& v, std::string& key) const
 {
+    key.clear();
+    if (m_nullPrefix)
+        key.push_back(char(0x80));
     switch (Type()) {
     case ExprType::Character:
-        key.assign(v.text);
-        key.resize(std::size_t(Len()), ' ');
+        key.append(v.text);
+        key.resize(std::size_t(KeyLen()), ' ');
         return;
-    case ExprType::Numeric: key = NumericKey(v.number); return;
-    case ExprType::Date: key = NumericKey(double(v.julian)); return;
-    case ExprType::DateTime: key = NumericKey(DateTimeKeyValue(v.julian, v.ms)); return;
-    case ExprType::Logical: key = v.logical ? "T" : "F"; return;
+    case ExprType::Numeric:
+        if (m_integerKey) {
+            double r = std::nearbyint(v.number);
+            std::int32_t i = r <= -2147483648.0 ? INT32_MIN : r >= 2147483647.0 ? INT32_MAX : std::int32_t(r);
+            std::uint32_t bits = std::uint32_t(i) ^ 0x80000000u;
+            for (int b = 3; b >= 0; --b)
+                key.push_back(char(bits >> (8 * b)));
+            return;
+        }
+        key.append(NumericKey(v.number));
+        return;
+    case ExprType::Date: key.append(NumericKey(double(v.julian))); return;
+    case ExprType::DateTime: key.append(NumericKey(DateTimeKeyValue(v.julian, v.ms))); return;
+    case ExprType::Logical: key.push_back(v.logical ? 'T' : 'F'); return;
     }
-    key.clear();
 }
 
 int Expr4::Key(std::string& out) const
 {
+    if (m_nullPrefix && AnyNull(m_root.get())) {
+        out.assign(std::size_t(KeyLen()), '\0');
+        return 0;
+    }
     Value& v = m_value;
     int rc = Evaluate(v);
     if (rc < 0)
         return rc;
     KeyOf(v, out);
     return 0;
+}
+
+void Expr4::SetKeyForm(bool integerKey, bool nullPrefix)
+{
+    m_integerKey = integerKey && Type() == ExprType::Numeric;
+    m_nullPrefix = nullPrefix;
+}
+
+int Expr4::KeyLen() const
+{
+    return (m_integerKey ? 4 : Len()) + (m_nullPrefix ? 1 : 0);
+}
+
+bool Expr4::IsIntegerField() const
+{
+    return m_root && m_root->kind == Node::FieldRef &&
+           m_root->data->impl().fields[std::size_t(m_root->field)].type == 'I';
+}
+
+bool Expr4::UsesNullable() const
+{
+    auto walk = [](const auto& self, const Node* n) -> bool {
+        if (!n)
+            return false;
+        if (n->kind == Node::FieldRef && n->data->impl().fields[std::size_t(n->field)].nullBit >= 0)
+            return true;
+        for (auto& a : n->args)
+            if (self(self, a.get()))
+                return true;
+        return false;
+    };
+    return walk(walk, m_root.get());
+}
+
+bool Expr4::AnyNull(const Node* n)
+{
+    if (!n)
+        return false;
+    if (n->kind == Node::FieldRef)
+        return n->data->impl().IsNull(n->data->impl().fields[std::size_t(n->field)]);
+    for (auto& a : n->args)
+        if (AnyNull(a.get()))
+            return true;
+    return false;
 }
 
 } // namespace orquil::xbase

@@ -50,13 +50,29 @@ public:
     std::string KeyOf(const Value& value) const;
     void KeyOf(const Value& value, std::string& key) const;
 
+    /// How keys are stored in a tag: integerKey gives 4 bytes (big-endian, sign bit flipped) for
+    /// a number; nullPrefix puts one byte before each key, 0x80 for a value and 0x00 (then zeros)
+    /// where a nullable field of the key is null.
+    void SetKeyForm(bool integerKey, bool nullPrefix);
+    bool NullPrefix() const { return m_nullPrefix; }
+    bool IntegerKey() const { return m_integerKey; }
+    /// Bytes of a key in the current form.
+    int KeyLen() const;
+    /// True when the expression is one field of type 'I' (its tags get 4-byte keys).
+    bool IsIntegerField() const;
+    /// True when a field of the expression can hold null (a nullable field of a table with null flags).
+    bool UsesNullable() const;
+
     struct Node;
 
 private:
+    static bool AnyNull(const Node* n);
     std::unique_ptr<Node> m_root;
     std::string m_source;
     Data4* m_data = nullptr;
     mutable Value m_value; // the last result, kept so that its text buffer is reused
+    bool m_integerKey = false;
+    bool m_nullPrefix = false;
 };
 
 /// The key bytes of a number, date or date-time (order-preserving 8-byte form).

@@ -87,4 +87,16 @@ int FcntlLock(int fd, short type, std::uint64_t start, std::uint64_t length, boo
     return 0;
 }
 
+bool LockHeldElsewhere(int fd, short type, std::uint64_t start, std::uint64_t length)
+{
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = off_t(start);
+    fl.l_len = off_t(length);
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0)
+        return true; // cannot tell: assume the careful answer
+    return fl.l_type != F_UNLCK;
+}
+
 } // namespace orquil::xbase::detail

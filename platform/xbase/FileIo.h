@@ -34,5 +34,8 @@ bool WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 /// Sets (F_RDLCK, F_WRLCK) or clears (F_UNLCK) an OFD byte-range lock, waiting when wait is set.
 /// Returns 0, r4locked when another holder refuses it, or e4lock.
 int FcntlLock(int fd, short type, std::uint64_t start, std::uint64_t length, bool wait);
+/// True when another open file description holds a lock on the range that a lock of this type
+/// would clash with (also answers on a read-only descriptor).
+bool LockHeldElsewhere(int fd, short type, std::uint64_t start, std::uint64_t length);
 
 } // namespace orquil::xbase::detail

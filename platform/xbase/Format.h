@@ -94,6 +94,7 @@ inline constexpr std::size_t kCdxNodeHeader = 12;
 inline constexpr std::size_t kCdxLeafHeader = 24;
 inline constexpr std::size_t kCdxMaxKey = 240;
 inline constexpr std::uint8_t kCdxOptUnique = 0x01;
+inline constexpr std::uint8_t kCdxOptNullKeys = 0x02; // each key starts with a null-prefix byte
 inline constexpr std::uint8_t kCdxOptCandidate = 0x04;
 inline constexpr std::uint8_t kCdxOptFor = 0x08;
 inline constexpr std::uint8_t kCdxOptCompact = 0x20;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,9 @@ namespace orquil::xbase::detail {
 using namespace format;
 
 namespace {
+
+constexpr std::uint8_t kDbt4Marker[4] = {0xFF, 0xFF, 0x08, 0x00};
+constexpr std::size_t kDbtHeaderSize = 512;
 
 } // namespace
 
@@ -40,10 +44,11 @@ std::string MemoFile::EmptyImage(std::uint32_t blockSize)
     return image;
 }
 
-int MemoFile::Open(const std::string& path, bool readOnly)
+int MemoFile::Open(const std::string& path, bool readOnly, Kind kind)
 {
     Close();
     m_readOnly = readOnly;
+    m_kind = kind;
     m_fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (m_fd < 0)
         return e4open;
@@ -55,8 +60,16 @@ int MemoFile::Open(const std::string& path, bool readOnly)
 
 int MemoFile::ReadHeader()
 {
-    std::uint8_t head[8];
-    if (!ReadAll(m_fd, 0, head, sizeof head))
+    std::uint8_t head[22];
+    if (m_kind != Kind::Fpt) {
+        if (!ReadAll(m_fd, 0, head, sizeof head))
+            return e4memoCorrupt;
+        m_blockSize = m_kind == Kind::Dbt4 ? GetLE16(head + 20) : 512;
+        if (m_blockSize < 64)
+            m_blockSize = 512;
+        return 0;
+    }
+    if (!ReadAll(m_fd, 0, head, 8))
         return e4memoCorrupt;
     m_blockSize = GetBE16(head + 6);
     if (m_blockSize == 0)
@@ -74,6 +87,8 @@ int MemoFile::Read(std::uint32_t block, std::string& out) const
         return e4read;
     std::uint64_t size = std::uint64_t(st.st_size);
     std::uint64_t at = std::uint64_t(block) * m_blockSize;
+    if (m_kind != Kind::Fpt)
+        return ReadDbt(at, size, out);
     if (at < kFptHeaderSize || at + kMemoEntryHeader > size)
         return e4memoCorrupt;
     std::uint8_t head[8];
@@ -88,6 +103,71 @@ int MemoFile::Read(std::uint32_t block, std::string& out) const
     return 0;
 }
 
+int MemoFile::ReadDbt(std::uint64_t at, std::uint64_t size, std::string& out) const
+{
+    if (at < kDbtHeaderSize || at >= size)
+        return e4memoCorrupt;
+    std::uint8_t head[8];
+    if (m_kind == Kind::Dbt4 && at + sizeof head <= size && ReadAll(m_fd, at, head, sizeof head) &&
+        std::equal(head, head + 4, kDbt4Marker)) {
+        std::uint64_t length = GetLE32(head + 4);
+        if (length < sizeof head || length - sizeof head > size - at - sizeof head)
+            return e4memoCorrupt;
+        out.resize(std::size_t(length - sizeof head));
+        if (!out.empty() && !ReadAll(m_fd, at + sizeof head, out.data(), out.size()))
+            return e4read;
+        return 0;
+    }
+    // Text up to the end mark (dBASE III, and entries dBASE IV kept in that form).
+    char buf[4096];
+    while (at < size) {
+        long n = ReadSome(m_fd, at, buf, std::size_t(std::min<std::uint64_t>(sizeof buf, size - at)));
+        if (n <= 0)
+            return e4read;
+        const char* end = static_cast<const char*>(std::memchr(buf, kEndOfFile, std::size_t(n)));
+        out.append(buf, end ? std::size_t(end - buf) : std::size_t(n));
+        if (end)
+            break;
+        at += std::uint64_t(n);
+    }
+    return 0;
+}
+
+int MemoFile::WriteDbt(std::uint32_t& block, std::string_view data)
+{
+    // Entries go to the end; the old one's blocks are left, as dBASE does.
+    std::uint8_t header[4];
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0 || !ReadAll(m_fd, 0, header, sizeof header))
+        return e4memoCorrupt;
+    std::uint64_t byEnd = (std::uint64_t(st.st_size) + m_blockSize - 1) / m_blockSize;
+    std::uint64_t first = (kDbtHeaderSize + m_blockSize - 1) / m_blockSize;
+    std::uint64_t target = std::max<std::uint64_t>({GetLE32(header), byEnd, first});
+    std::string entry;
+    if (m_kind == Kind::Dbt4) {
+        entry.assign(reinterpret_cast<const char*>(kDbt4Marker), 4);
+        entry.resize(8);
+        PutLE32(reinterpret_cast<std::uint8_t*>(entry.data() + 4), std::uint32_t(data.size() + 8));
+        entry.append(data);
+    } else {
+        if (data.find(char(kEndOfFile)) != std::string_view::npos)
+            return e4memoCorrupt; // the end mark cannot be stored in this layout
+        entry.assign(data);
+        entry.append(2, char(kEndOfFile));
+    }
+    std::uint64_t need = (entry.size() + m_blockSize - 1) / m_blockSize;
+    if (target + need > 0xFFFFFFFFULL)
+        return e4memoCorrupt;
+    entry.resize(std::size_t(need * m_blockSize), '\0');
+    if (!WriteAll(m_fd, target * m_blockSize, entry.data(), entry.size()))
+        return e4write;
+    PutLE32(header, std::uint32_t(target + need));
+    if (!WriteAll(m_fd, 0, header, sizeof header))
+        return e4write;
+    block = std::uint32_t(target);
+    return 0;
+}
+
 int MemoFile::Write(std::uint32_t& block, std::string_view data, bool binary)
 {
     if (m_readOnly || m_fd < 0)
@@ -98,6 +178,8 @@ int MemoFile::Write(std::uint32_t& block, std::string_view data, bool binary)
     }
     if (data.size() > 0x7FFFFFF0)
         return e4memoCorrupt;
+    if (m_kind != Kind::Fpt)
+        return WriteDbt(block, data);
     std::uint64_t need = (kMemoEntryHeader + data.size() + m_blockSize - 1) / m_blockSize;
     struct stat st {};
     if (::fstat(m_fd, &st) != 0)

@@ -10,8 +10,12 @@ namespace orquil::xbase::detail {
 
 class MemoFile {
 public:
+    /// Fpt: the layout above. Dbt3: 512-byte blocks, text ended by 0x1A, next free block
+    /// little-endian. Dbt4: entries of marker FF FF 08 00 and a little-endian length (header
+    /// included), block size at header bytes 20-21.
+    enum class Kind { Fpt, Dbt3, Dbt4 };
     ~MemoFile();
-    int Open(const std::string& path, bool readOnly);
+    int Open(const std::string& path, bool readOnly, Kind kind = Kind::Fpt);
     void Close();
     /// The FPT image of an empty memo file with this block size.
     static std::string EmptyImage(std::uint32_t blockSize);
@@ -22,10 +26,14 @@ public:
     /// (0 for empty data). Callers hold the table's update lock.
     int Write(std::uint32_t& block, std::string_view data, bool binary);
     std::uint32_t BlockSize() const { return m_blockSize; }
+    Kind FileKind() const { return m_kind; }
     int Fd() const { return m_fd; }
 
 private:
     int ReadHeader();
+    int ReadDbt(std::uint64_t at, std::uint64_t size, std::string& out) const;
+    int WriteDbt(std::uint32_t& block, std::string_view data);
+    Kind m_kind = Kind::Fpt;
     int m_fd = -1;
     bool m_readOnly = false;
     std::uint32_t m_blockSize = 512;

@@ -113,19 +113,27 @@ std::int32_t ParseLayout(std::span<const std::uint8_t> data, BmpDecoder::Layout&
     }
     if ((l.compression == kRle8 || l.compression == kRle4) && l.topDown)
         return kCodecCorrupt;
+    // Pixels never start inside the headers, nor inside a colour table whose size the header
+    // declares: such an offset is a writer's miscount, and the pixels follow.
+    if (l.bitsOffset < afterHeader)
+        l.bitsOffset = afterHeader;
     if (l.bitCount <= 8) {
         const std::uint32_t maximum = 1u << l.bitCount;
+        const bool declared = l.colorCount != 0;
         if (l.colorCount == 0 || l.colorCount > maximum)
             l.colorCount = maximum;
         l.paletteOffset = afterHeader;
-        // A palette cut short by the pixel data (or the file's end) keeps the entries present.
+        // A table of implied size ends where the pixels start; any table is cut short by the
+        // file's end. The entries present are kept.
         const std::size_t limit =
-            std::min<std::size_t>(l.bitsOffset > afterHeader ? l.bitsOffset : data.size(), data.size());
-        const std::size_t available = limit > afterHeader ? (limit - afterHeader) / l.paletteEntrySize : 0;
+            !declared && l.bitsOffset > afterHeader ? std::min<std::size_t>(l.bitsOffset, data.size()) : data.size();
+        const std::size_t available = (limit - afterHeader) / l.paletteEntrySize;
         if (available < l.colorCount)
             l.colorCount = static_cast<std::uint32_t>(available);
         if (l.colorCount == 0)
             return kCodecCorrupt;
+        if (declared)
+            l.bitsOffset = std::max(l.bitsOffset, afterHeader + std::size_t{l.colorCount} * l.paletteEntrySize);
     }
     if (headerSize >= 124 && Le32(h + 56) == kProfileEmbedded) {
         const std::size_t offset = 14 + std::size_t{Le32(h + 112)};
@@ -202,7 +210,10 @@ std::int32_t DecodeRle(std::span<const std::uint8_t> data, const BmpDecoder::Lay
             p += std::min<std::size_t>(padded, static_cast<std::size_t>(end - p));
         }
     }
-    // Files that end without the end-of-bitmap code are common; what was given is kept.
+    // Files that end without the end-of-bitmap code are common and whole when their rows are all
+    // there; data that runs out earlier is a cut file.
+    if (row < l.height - 1 || (row == l.height - 1 && x < l.width))
+        return kCodecCorrupt;
     return kCodecOk;
 }
 
@@ -254,6 +265,13 @@ std::int32_t BmpDecoder::DecodePage(std::int32_t page, std::int32_t, std::int32_
     const Layout& l = m_layout;
     if (l.width == 0)
         return kCodecFailed;
+    const bool rle = l.compression == kRle8 || l.compression == kRle4;
+    const std::size_t sourceStride = DibBuffer::StrideFor(l.width, l.bitCount);
+    const std::size_t available = m_data.size() - l.bitsOffset;
+    // A cut file is damaged: every pixel must be present (the last row's padding need not be).
+    const std::size_t lastRowBytes = (static_cast<std::size_t>(l.width) * l.bitCount + 7) / 8;
+    if (!rle && available < sourceStride * static_cast<std::size_t>(l.height - 1) + lastRowBytes)
+        return kCodecCorrupt;
     const bool indexed = l.bitCount <= 8;
     const bool alpha = l.masks[3] != 0;
     const std::uint16_t bits = indexed ? 8 : (alpha ? 32 : 24);
@@ -267,24 +285,17 @@ std::int32_t BmpDecoder::DecodePage(std::int32_t page, std::int32_t, std::int32_
             table[i] = RGBQUAD{e[0], e[1], e[2], 0};
         }
     }
-    if (l.compression == kRle8 || l.compression == kRle4) {
+    if (rle) {
         std::memset(out.Bits(), 0, out.Stride() * static_cast<std::size_t>(l.height));
         const std::int32_t result = DecodeRle(m_data, l, out);
         if (result != kCodecOk)
             out.Reset();
         return result;
     }
-    const std::size_t sourceStride = DibBuffer::StrideFor(l.width, l.bitCount);
-    const std::size_t available = m_data.size() - l.bitsOffset;
     for (std::int32_t y = 0; y < l.height; ++y) {
         const std::size_t storedRow = static_cast<std::size_t>(l.topDown ? y : l.height - 1 - y);
         std::uint8_t* d = out.Row(y);
         const std::size_t rowStart = storedRow * sourceStride;
-        if (rowStart >= available) {
-            // A truncated file: the missing rows stay black, as other readers show them.
-            std::memset(d, 0, out.Stride());
-            continue;
-        }
         const std::size_t rowBytes = std::min(sourceStride, available - rowStart);
         const std::uint8_t* s = &m_data[l.bitsOffset + rowStart];
         const std::int32_t pixelsPresent = static_cast<std::int32_t>(rowBytes * 8 / l.bitCount);

@@ -76,9 +76,16 @@ std::string XmpFromRaw(std::vector<std::uint8_t> raw)
     return std::string(raw.begin(), raw.end());
 }
 
+// A frame without a colour table of its own and a file without a global one: black and white,
+// the first two entries the format recommends for such a table, as other readers show it.
+GifColorType kDefaultColors[2] = {{0, 0, 0}, {255, 255, 255}};
+const ColorMapObject kDefaultMap{2, 1, false, kDefaultColors};
+
 const ColorMapObject* MapOf(const GifFileType* gif)
 {
-    return gif->Image.ColorMap != nullptr ? gif->Image.ColorMap : gif->SColorMap;
+    if (gif->Image.ColorMap != nullptr)
+        return gif->Image.ColorMap;
+    return gif->SColorMap != nullptr ? gif->SColorMap : &kDefaultMap;
 }
 
 // Reads the current frame's indices, rows in picture order; false on damaged data.
@@ -427,7 +434,8 @@ std::int32_t GifDecoder::Open(std::span<const std::uint8_t> data)
             break;
         if (m_frames.empty() && gif->Image.ColorMap != nullptr)
             m_colorBits = gif->Image.ColorMap->BitsPerPixel;
-        // A frame whose data is cut off still counts: what arrived is shown, as viewers do.
+        // A frame whose data is cut off is still a page, so the pages before it stay readable; its
+        // decode fails.
         m_frames.push_back(frame);
         if (m_frames.size() >= kMaxFrames || !SkipFrame(gif))
             break;
@@ -495,8 +503,8 @@ std::int32_t GifDecoder::DecodeAlone(std::int32_t page, DibBuffer& out)
     if (map == nullptr || map->ColorCount <= 0 || map->ColorCount > 256)
         return kCodecCorrupt;
     std::vector<std::uint8_t> indices;
-    const bool complete = ReadFrameIndices(gif, indices);
-    (void)complete; // rows that did not arrive stay colour 0, as viewers show a cut-off frame
+    if (!ReadFrameIndices(gif, indices))
+        return kCodecCorrupt;
     const auto colors = static_cast<std::uint32_t>(map->ColorCount);
     if (!out.Create(m_width, m_height, 8, BI_RGB, colors))
         return kCodecNoMemory;
@@ -540,9 +548,8 @@ std::int32_t GifDecoder::DecodeComposed(std::int32_t page, DibBuffer& out)
         if (i < page && frame.disposal == DISPOSE_PREVIOUS)
             saved = canvas;
         const ColorMapObject* map = MapOf(gif);
-        if (map == nullptr)
+        if (map == nullptr || !ReadFrameIndices(gif, indices))
             return kCodecCorrupt;
-        ReadFrameIndices(gif, indices);
         const Clip c = ClipFrame(frame, m_width, m_height);
         for (std::int32_t y = c.y0; y < c.y1; ++y) {
             const std::uint8_t* in = &indices[static_cast<std::size_t>(y - frame.top) * frame.width];

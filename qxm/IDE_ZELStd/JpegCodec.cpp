@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace orquil::qxm {
 namespace {
@@ -22,6 +23,10 @@ constexpr long kMaxLibraryMemory = 1L << 31;
 struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
+    /// The file ended before its end marker (the library goes on with a made-up one).
+    bool fileEnded = false;
+    /// A scan's data ran out before its last block (the library fills the rest with grey).
+    bool scanShort = false;
 };
 
 [[noreturn]] void ErrorExit(j_common_ptr cinfo)
@@ -31,6 +36,30 @@ struct ErrorManager {
 }
 
 void SilentMessage(j_common_ptr) {}
+
+// Warnings are how the library reports a file cut short.
+void NoteWarning(j_common_ptr cinfo, int level)
+{
+    if (level >= 0)
+        return;
+    auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (cinfo->err->msg_code == JWRN_JPEG_EOF)
+        errors->fileEnded = true;
+    else if (cinfo->err->msg_code == JWRN_HIT_MARKER)
+        errors->scanShort = true;
+}
+
+// A failure of the library as one of our codes: precisions and processes it was not built for
+// are variants it cannot read, everything else is damage.
+std::int32_t FailureCode(const ErrorManager& errors)
+{
+    switch (errors.pub.msg_code) {
+    case JERR_BAD_PRECISION:
+    case JERR_NOT_COMPILED:
+    case JERR_ARITH_NOTIMPL: return kCodecUnsupported;
+    default: return kCodecCorrupt;
+    }
+}
 
 void CountScans(j_common_ptr cinfo)
 {
@@ -46,6 +75,7 @@ void InstallErrors(jpeg_error_mgr& err)
     jpeg_std_error(&err);
     err.error_exit = ErrorExit;
     err.output_message = SilentMessage;
+    err.emit_message = NoteWarning;
 }
 
 // A decompressor over a byte span with its error handling; destroyed with its owner.
@@ -62,45 +92,19 @@ struct Decompressor {
     }
 };
 
-bool StartsWith(const jpeg_saved_marker_ptr marker, const char* prefix, std::size_t length)
+// The saved markers as header segments.
+std::vector<JpegSegment> SavedSegments(j_decompress_ptr cinfo)
 {
-    return marker->data_length >= length && std::memcmp(marker->data, prefix, length) == 0;
+    std::vector<JpegSegment> segments;
+    for (jpeg_saved_marker_ptr m = cinfo->marker_list; m != nullptr; m = m->next)
+        segments.push_back({static_cast<std::uint8_t>(m->marker), {m->data, m->data_length}});
+    return segments;
 }
 
-void CollectMetadata(j_decompress_ptr cinfo, MetadataBlocks& blocks)
+bool IsFrameMarker(std::uint8_t marker)
 {
-    static const char kExif[] = "Exif\0";
-    static const char kXmp[] = "http://ns.adobe.com/xap/1.0/";
-    static const char kIcc[] = "ICC_PROFILE";
-    static const char kPhotoshop[] = "Photoshop 3.0";
-    std::vector<std::pair<int, jpeg_saved_marker_ptr>> iccChunks;
-    for (jpeg_saved_marker_ptr m = cinfo->marker_list; m != nullptr; m = m->next) {
-        if (m->marker == JPEG_APP0 + 1 && blocks.exif.empty() && StartsWith(m, kExif, 6)) {
-            blocks.exif.assign(m->data + 6, m->data + m->data_length);
-        } else if (m->marker == JPEG_APP0 + 1 && blocks.xmp.empty() && StartsWith(m, kXmp, sizeof kXmp)) {
-            blocks.xmp.assign(reinterpret_cast<const char*>(m->data) + sizeof kXmp, m->data_length - sizeof kXmp);
-        } else if (m->marker == JPEG_APP0 + 2 && StartsWith(m, kIcc, sizeof kIcc) && m->data_length > 14) {
-            iccChunks.emplace_back(m->data[12], m);
-        } else if (m->marker == JPEG_APP0 + 13 && blocks.iptc.empty() && StartsWith(m, kPhotoshop, sizeof kPhotoshop)) {
-            blocks.iptc = IptcFromPhotoshopResources(m->data + sizeof kPhotoshop, m->data_length - sizeof kPhotoshop);
-        } else if (m->marker == JPEG_COM && blocks.comment.empty()) {
-            blocks.comment.assign(reinterpret_cast<const char*>(m->data), m->data_length);
-            while (!blocks.comment.empty() && blocks.comment.back() == '\0')
-                blocks.comment.pop_back();
-        }
-    }
-    // ICC chunks carry their sequence numbers 1..n; a gap or a repeat spoils the profile.
-    if (!iccChunks.empty()) {
-        std::sort(iccChunks.begin(), iccChunks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        bool whole = true;
-        for (std::size_t i = 0; i < iccChunks.size(); ++i)
-            whole = whole && iccChunks[i].first == static_cast<int>(i + 1) &&
-                    iccChunks[i].second->data[13] == iccChunks.size();
-        if (whole)
-            for (const auto& chunk : iccChunks)
-                blocks.icc.insert(blocks.icc.end(), chunk.second->data + 14,
-                                  chunk.second->data + chunk.second->data_length);
-    }
+    // SOF0 to SOF15, without DHT, JPG and DAC, which share the range.
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
 // Reads the header into d; false when the data is no readable JPEG.
@@ -155,9 +159,9 @@ std::int32_t JpegDecoder::Open(std::span<const std::uint8_t> data)
     m_data = data;
     Decompressor d;
     if (setjmp(d.errors.jump))
-        return kCodecCorrupt;
+        return FailureCode(d.errors) == kCodecUnsupported ? kCodecUnsupported : OpenForMetadataOnly(data);
     if (!ReadHeader(d, data, true))
-        return kCodecCorrupt;
+        return OpenForMetadataOnly(data);
     if (!IsAcceptableSize(d.cinfo.image_width, d.cinfo.image_height))
         return kCodecTooLarge;
     m_info.width = static_cast<std::int32_t>(d.cinfo.image_width);
@@ -175,8 +179,32 @@ std::int32_t JpegDecoder::Open(std::span<const std::uint8_t> data)
             m_info.yPelsPerMeter = d.cinfo.Y_density * 100;
         }
     }
-    m_metadata = MetadataBlocks{};
-    CollectMetadata(&d.cinfo, m_metadata);
+    m_metadata = MetadataOfSegments(SavedSegments(&d.cinfo));
+    return kCodecOk;
+}
+
+std::int32_t JpegDecoder::OpenForMetadataOnly(std::span<const std::uint8_t> data)
+{
+    const std::vector<JpegSegment> segments = JpegHeaderSegments(data);
+    m_metadata = MetadataOfSegments(segments);
+    if (m_metadata.Empty())
+        return kCodecCorrupt;
+    // The frame's size when its header still reads; the pixel decode reports the damage.
+    m_info = PageInfo{};
+    for (const JpegSegment& s : segments) {
+        if (!IsFrameMarker(s.marker) || s.payload.size() < 6)
+            continue;
+        const std::int32_t height = s.payload[1] << 8 | s.payload[2];
+        const std::int32_t width = s.payload[3] << 8 | s.payload[4];
+        const int components = s.payload[5];
+        if (IsAcceptableSize(width, height) && (components == 1 || components == 3 || components == 4)) {
+            m_info.width = width;
+            m_info.height = height;
+            m_info.samplesPerPixel = components;
+            m_info.grey = components == 1;
+        }
+        break;
+    }
     return kCodecOk;
 }
 
@@ -230,7 +258,7 @@ std::int32_t JpegDecoder::DecodePage(std::int32_t page, std::int32_t wantedWidth
     std::vector<std::uint8_t> cmykRow;
     if (setjmp(d.errors.jump)) {
         out.Reset();
-        return kCodecCorrupt;
+        return FailureCode(d.errors);
     }
     if (!ReadHeader(d, m_data, false))
         return kCodecCorrupt;
@@ -286,6 +314,12 @@ std::int32_t JpegDecoder::DecodePage(std::int32_t page, std::int32_t wantedWidth
             target[3 * x + 1] = Mul255(m, k);
             target[3 * x + 2] = Mul255(c, k);
         }
+    }
+    // A file cut inside its picture data is damaged, not a picture: a scan that ran short, or later
+    // scans of a progressive file missing. Only the end marker missing after whole data is fine.
+    if (d.errors.fileEnded && (d.errors.scanShort || jpeg_has_multiple_scans(&d.cinfo))) {
+        out.Reset();
+        return kCodecCorrupt;
     }
     jpeg_finish_decompress(&d.cinfo);
     return kCodecOk;

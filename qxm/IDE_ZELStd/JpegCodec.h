@@ -24,6 +24,10 @@ public:
                                    std::int32_t wantedHeight);
 
 private:
+    /// The header did not read: a file whose image tables are damaged still opens, for its
+    /// metadata, when its segments carry some (its pixels then fail to decode).
+    std::int32_t OpenForMetadataOnly(std::span<const std::uint8_t> data);
+
     std::span<const std::uint8_t> m_data;
     PageInfo m_info;
     MetadataBlocks m_metadata;
@@ -41,6 +45,20 @@ private:
 };
 
 bool IsJpeg(std::span<const std::uint8_t> data);
+
+/// A segment of a JPEG header: its marker and the payload after the length field.
+struct JpegSegment {
+    std::uint8_t marker = 0;
+    std::span<const std::uint8_t> payload;
+};
+
+/// The segments before the first scan, read without decoding; a cut or malformed segment ends
+/// the list.
+std::vector<JpegSegment> JpegHeaderSegments(std::span<const std::uint8_t> file);
+
+/// The metadata blocks of header segments as readers take them: the first EXIF, XMP, Photoshop
+/// (IPTC) and comment segment, and the ICC profile when its chunks are complete.
+MetadataBlocks MetadataOfSegments(std::span<const JpegSegment> segments);
 
 /// The file with its EXIF, XMP, IPTC, comment and (when given) ICC segments replaced; every other
 /// segment and the entropy-coded data are copied as they are.

@@ -147,6 +147,57 @@ struct Replacement {
 
 } // namespace
 
+std::vector<JpegSegment> JpegHeaderSegments(std::span<const std::uint8_t> file)
+{
+    std::vector<Segment> segments;
+    std::span<const std::uint8_t> rest;
+    SplitHeader(file, segments, rest);
+    std::vector<JpegSegment> header;
+    for (const Segment& s : segments)
+        header.push_back({s.marker, s.payload});
+    return header;
+}
+
+MetadataBlocks MetadataOfSegments(std::span<const JpegSegment> segments)
+{
+    MetadataBlocks blocks;
+    std::vector<std::span<const std::uint8_t>> iccChunks;
+    for (const JpegSegment& s : segments) {
+        const std::span<const std::uint8_t> payload = s.payload;
+        switch (KindOf(s.marker, payload)) {
+        case Kind::Exif:
+            if (blocks.exif.empty())
+                blocks.exif.assign(payload.begin() + kExifId.size(), payload.end());
+            break;
+        case Kind::Xmp:
+            if (blocks.xmp.empty())
+                blocks.xmp.assign(reinterpret_cast<const char*>(payload.data()) + kXmpId.size(),
+                                  payload.size() - kXmpId.size());
+            break;
+        case Kind::Icc: iccChunks.push_back(payload); break;
+        case Kind::Photoshop:
+            if (blocks.iptc.empty())
+                blocks.iptc = IptcFromPhotoshopResources(payload.data() + kPhotoshopId.size(),
+                                                         payload.size() - kPhotoshopId.size());
+            break;
+        case Kind::Comment:
+            if (blocks.comment.empty())
+                blocks.comment = CommentText(payload);
+            break;
+        case Kind::Other: break;
+        }
+    }
+    // ICC chunks carry their sequence numbers 1..n; a gap or a repeat spoils the profile.
+    std::stable_sort(iccChunks.begin(), iccChunks.end(),
+                     [](const auto& a, const auto& b) { return a[kIccId.size()] < b[kIccId.size()]; });
+    for (std::size_t i = 0; i < iccChunks.size(); ++i)
+        if (iccChunks[i][kIccId.size()] != i + 1 || iccChunks[i][kIccId.size() + 1] != iccChunks.size())
+            return blocks;
+    for (const auto& chunk : iccChunks)
+        blocks.icc.insert(blocks.icc.end(), chunk.begin() + kIccId.size() + 2, chunk.end());
+    return blocks;
+}
+
 std::int32_t RewriteJpegMetadata(std::span<const std::uint8_t> file, const MetadataBlocks& blocks, Bytes& out)
 {
     std::vector<Segment> segments;

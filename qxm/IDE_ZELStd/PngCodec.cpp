@@ -2,6 +2,7 @@
 
 #include "qxm/ImageKit/PixelRows.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -124,6 +125,22 @@ void ScanChunks(std::span<const std::uint8_t> data, MetadataBlocks& blocks)
         }
         pos += std::size_t{length} + 12;
     }
+}
+
+// The bytes of image data present: the IDAT chunks' lengths, as far as the file holds them.
+std::uint64_t StoredImageData(std::span<const std::uint8_t> data)
+{
+    std::uint64_t total = 0;
+    for (std::size_t pos = 8; pos + 8 <= data.size();) {
+        const std::uint64_t length = BigEndian32(&data[pos]);
+        const std::uint64_t available = data.size() - pos - 8;
+        if (std::memcmp(&data[pos + 4], "IDAT", 4) == 0)
+            total += std::min(length, available);
+        if (std::memcmp(&data[pos + 4], "IEND", 4) == 0 || length + 4 > available)
+            break;
+        pos += static_cast<std::size_t>(length) + 12;
+    }
+    return total;
 }
 
 int HexValue(char c)
@@ -273,6 +290,10 @@ std::int32_t PngDecoder::Open(std::span<const std::uint8_t> data)
     default: return kCodecCorrupt;
     }
     m_info.grey = colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA;
+    // Deflate expands a byte to at most 1032: a picture its image data cannot hold is damaged.
+    const std::uint64_t rowBytes = (std::uint64_t{width} * m_info.samplesPerPixel * depth + 7) / 8;
+    if (!IsPlausibleForData(rowBytes * height, StoredImageData(data), 1032))
+        return kCodecCorrupt;
     return kCodecOk;
 }
 
@@ -315,10 +336,12 @@ std::int32_t PngDecoder::DecodePage(std::int32_t page, std::int32_t, std::int32_
     }
     png_set_read_fn(s.png, &reader, ReadFromMemory);
     png_set_user_limits(s.png, 0x7FFFFFFF, 0x7FFFFFFF);
-    // The metadata chunks are read by ScanChunks; libpng need not inflate or keep any of them.
-    static const png_byte kIgnored[] = "iCCP\0iTXt\0tEXt\0zTXt\0eXIf\0sPLT\0";
-    png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, kIgnored, 6);
-    png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    // Every ancillary chunk is skipped unread but the resolution (libpng keeps tRNS itself): the
+    // metadata chunks are read by ScanChunks, and the others (pCAL, sCAL, sPLT ...) only cost
+    // memory and time, up to what their declared lengths ask.
+    static const png_byte kUsed[] = "pHYs";
+    png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_AS_DEFAULT, kUsed, 1);
     png_set_chunk_malloc_max(s.png, 8u << 20);
     // Damaged CRCs in ancillary chunks are tolerated as other viewers do; critical ones are errors.
     png_set_crc_action(s.png, PNG_CRC_DEFAULT, PNG_CRC_WARN_DISCARD);

@@ -4,10 +4,13 @@
 #include "qxm/ImageKit/PixelRows.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <memory>
 #include <cstring>
 #include <string>
 
+#include <lcms2.h>
 #include <tiffio.h>
 
 namespace orquil::qxm {
@@ -77,8 +80,14 @@ struct PageLayout {
     std::uint32_t width = 0, height = 0;
     std::uint16_t bitsPerSample = 1, samplesPerPixel = 1, photometric = PHOTOMETRIC_MINISBLACK;
     std::uint16_t planar = PLANARCONFIG_CONTIG, compression = COMPRESSION_NONE, sampleFormat = SAMPLEFORMAT_UINT;
+    std::uint16_t inkSet = INKSET_CMYK;
     std::uint16_t extraCount = 0;
     std::uint16_t* extraTypes = nullptr;
+
+    int ColourSamples() const { return samplesPerPixel - extraCount; }
+    bool Grey() const { return photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE; }
+    bool Alpha() const { return extraCount > 0; }
+    bool AssociatedAlpha() const { return Alpha() && extraTypes != nullptr && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA; }
 };
 
 bool ReadLayout(TIFF* tif, PageLayout& layout)
@@ -91,33 +100,90 @@ bool ReadLayout(TIFF* tif, PageLayout& layout)
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &layout.planar);
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &layout.compression);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &layout.sampleFormat);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &layout.inkSet);
     TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &layout.extraCount, &layout.extraTypes);
+    if (layout.extraCount >= layout.samplesPerPixel)
+        layout.extraCount = 0;
     if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &layout.photometric))
         layout.photometric = layout.samplesPerPixel >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
     return true;
 }
 
-// Grey and RGB pages of 8 or 16 bits with interleaved samples are read as they are stored.
-bool IsDirectLayout(const PageLayout& l)
+// Layouts read here as stored, whatever their compression, sample planes or tiles; the rest
+// (YCbCr, old-style JPEG, LogLuv ...) goes through the library's RGBA reader.
+enum class Direct { None, Grey, GreyPacked, Palette, Rgb, Cmyk, Lab };
+
+Direct DirectKind(const PageLayout& l)
 {
-    if ((l.bitsPerSample != 8 && l.bitsPerSample != 16) || l.sampleFormat != SAMPLEFORMAT_UINT)
-        return false;
-    if (l.planar != PLANARCONFIG_CONTIG && l.samplesPerPixel > 1)
-        return false;
-    if (l.compression == COMPRESSION_OJPEG)
-        return false;
-    const int colour = l.samplesPerPixel - l.extraCount;
-    if (l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE)
-        return colour == 1 && l.samplesPerPixel <= 2;
-    if (l.photometric == PHOTOMETRIC_RGB)
-        return colour == 3 && l.samplesPerPixel <= 4;
-    return false;
+    if (l.sampleFormat != SAMPLEFORMAT_UINT || l.compression == COMPRESSION_OJPEG)
+        return Direct::None;
+    const bool wide = l.bitsPerSample == 8 || l.bitsPerSample == 16;
+    const bool packed = l.bitsPerSample == 1 || l.bitsPerSample == 2 || l.bitsPerSample == 4;
+    const int colour = l.ColourSamples();
+    switch (l.photometric) {
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_MINISWHITE:
+        if (colour != 1)
+            return Direct::None;
+        if (packed && l.samplesPerPixel == 1)
+            return Direct::GreyPacked;
+        return wide ? Direct::Grey : Direct::None;
+    case PHOTOMETRIC_PALETTE:
+        return (packed || l.bitsPerSample == 8) && l.samplesPerPixel == 1 ? Direct::Palette : Direct::None;
+    case PHOTOMETRIC_RGB: return wide && colour == 3 ? Direct::Rgb : Direct::None;
+    case PHOTOMETRIC_SEPARATED: return wide && colour == 4 && l.inkSet == INKSET_CMYK ? Direct::Cmyk : Direct::None;
+    case PHOTOMETRIC_CIELAB: return wide && colour == 3 ? Direct::Lab : Direct::None;
+    default: return Direct::None;
+    }
 }
 
-// The whole page's samples, rows top-down, as stored (native byte order after libtiff's swab).
-bool ReadSamples(TIFF* tif, const PageLayout& l, std::vector<std::uint8_t>& samples)
+// How far one byte of the compression can expand at most (0: no known limit). A row of a fax
+// code costs at least one bit, whatever its width.
+std::uint64_t ExpansionLimit(const PageLayout& l)
 {
-    const std::size_t rowBytes = static_cast<std::size_t>(l.width) * l.samplesPerPixel * (l.bitsPerSample / 8);
+    switch (l.compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return 1032;
+    case COMPRESSION_LZW: return 3641; // a 9-bit code yields at most 4096 bytes
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4: return std::uint64_t{l.width} * l.samplesPerPixel + 7;
+    default: return 0;
+    }
+}
+
+// The bytes of the page's strips or tiles that lie inside the file.
+std::uint64_t StoredBytes(TIFF* tif, std::uint64_t fileSize)
+{
+    const std::uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    std::uint64_t total = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint64_t offset = TIFFGetStrileOffset(tif, i);
+        const std::uint64_t size = TIFFGetStrileByteCount(tif, i);
+        if (offset < fileSize)
+            total += std::min(size, fileSize - offset);
+    }
+    return total;
+}
+
+bool PlausibleForStoredData(TIFF* tif, const PageLayout& l, std::uint64_t fileSize)
+{
+    const std::uint64_t limit = ExpansionLimit(l);
+    if (limit == 0)
+        return true;
+    const std::uint64_t rowBits = std::uint64_t{l.width} * l.samplesPerPixel * l.bitsPerSample;
+    return IsPlausibleForData((rowBits + 7) / 8 * l.height, StoredBytes(tif, fileSize), limit);
+}
+
+// One plane of samples (all of them when interleaved), rows top-down of rowBytes each.
+bool ReadPlane(TIFF* tif, const PageLayout& l, std::uint16_t plane, std::size_t rowBytes,
+               std::vector<std::uint8_t>& samples)
+{
+    const std::uint64_t pixelBits =
+        std::uint64_t{l.bitsPerSample} * (l.planar == PLANARCONFIG_CONTIG ? l.samplesPerPixel : 1);
     if (static_cast<std::uint64_t>(TIFFScanlineSize64(tif)) != rowBytes)
         return false;
     samples.assign(rowBytes * l.height, 0);
@@ -126,20 +192,21 @@ bool ReadSamples(TIFF* tif, const PageLayout& l, std::vector<std::uint8_t>& samp
         TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
         TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
         const tmsize_t tileSize = TIFFTileSize(tif);
-        const std::size_t pixelBytes = static_cast<std::size_t>(l.samplesPerPixel) * (l.bitsPerSample / 8);
-        if (tileWidth == 0 || tileHeight == 0 || tileSize <= 0 ||
-            static_cast<std::uint64_t>(tileSize) < std::uint64_t{tileWidth} * tileHeight * pixelBytes)
+        const std::size_t tileRowBytes = (tileWidth * pixelBits + 7) / 8;
+        // Every tile must start on a whole byte of the row (tile widths are multiples of 16).
+        if (tileWidth == 0 || tileHeight == 0 || tileWidth * pixelBits % 8 != 0 || tileSize <= 0 ||
+            static_cast<std::uint64_t>(tileSize) < std::uint64_t{tileHeight} * tileRowBytes)
             return false;
         std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileSize));
         for (std::uint32_t ty = 0; ty < l.height; ty += tileHeight)
             for (std::uint32_t tx = 0; tx < l.width; tx += tileWidth) {
-                if (TIFFReadTile(tif, tile.data(), tx, ty, 0, 0) < 0)
+                if (TIFFReadTile(tif, tile.data(), tx, ty, 0, plane) < 0)
                     return false;
                 const std::uint32_t rows = std::min(tileHeight, l.height - ty);
-                const std::uint32_t columns = std::min(tileWidth, l.width - tx);
+                const std::size_t start = tx * pixelBits / 8;
+                const std::size_t bytes = std::min(tileRowBytes, rowBytes - start);
                 for (std::uint32_t r = 0; r < rows; ++r)
-                    std::memcpy(&samples[(ty + r) * rowBytes + tx * pixelBytes], &tile[r * tileWidth * pixelBytes],
-                                columns * pixelBytes);
+                    std::memcpy(&samples[(ty + r) * rowBytes + start], &tile[r * tileRowBytes], bytes);
             }
         return true;
     }
@@ -147,93 +214,222 @@ bool ReadSamples(TIFF* tif, const PageLayout& l, std::vector<std::uint8_t>& samp
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     if (rowsPerStrip == 0 || rowsPerStrip > l.height)
         rowsPerStrip = l.height;
-    const std::uint32_t strips = TIFFNumberOfStrips(tif);
-    for (std::uint32_t strip = 0; strip < strips; ++strip) {
+    const std::uint32_t stripsPerPlane = (l.height + rowsPerStrip - 1) / rowsPerStrip;
+    const std::uint32_t first = plane * stripsPerPlane;
+    if (first + stripsPerPlane > TIFFNumberOfStrips(tif))
+        return false;
+    for (std::uint32_t strip = 0; strip < stripsPerPlane; ++strip) {
         const std::uint64_t firstRow = std::uint64_t{strip} * rowsPerStrip;
-        if (firstRow >= l.height)
-            break;
         const std::uint64_t rows = std::min<std::uint64_t>(rowsPerStrip, l.height - firstRow);
-        if (TIFFReadEncodedStrip(tif, strip, &samples[firstRow * rowBytes], static_cast<tmsize_t>(rows * rowBytes)) < 0)
+        const auto wanted = static_cast<tmsize_t>(rows * rowBytes);
+        // A strip that decodes to fewer bytes than its rows is cut off: the page is damaged.
+        if (TIFFReadEncodedStrip(tif, first + strip, &samples[firstRow * rowBytes], wanted) != wanted)
             return false;
     }
     return true;
 }
 
-std::int32_t DecodeDirect(TIFF* tif, const PageLayout& l, DibBuffer& out)
+// The whole page's samples interleaved, rows top-down (native byte order after libtiff's swab).
+bool ReadSamples(TIFF* tif, const PageLayout& l, std::vector<std::uint8_t>& samples)
+{
+    const std::size_t spp = l.samplesPerPixel;
+    if (l.planar == PLANARCONFIG_CONTIG || spp == 1)
+        return ReadPlane(tif, l, 0, (static_cast<std::size_t>(l.width) * spp * l.bitsPerSample + 7) / 8, samples);
+    const std::size_t sampleBytes = l.bitsPerSample / 8;
+    const std::size_t planeRow = static_cast<std::size_t>(l.width) * sampleBytes;
+    samples.assign(planeRow * spp * l.height, 0);
+    std::vector<std::uint8_t> plane;
+    for (std::size_t s = 0; s < spp; ++s) {
+        if (!ReadPlane(tif, l, static_cast<std::uint16_t>(s), planeRow, plane))
+            return false;
+        for (std::size_t i = 0, pixels = std::size_t{l.width} * l.height; i < pixels; ++i)
+            std::memcpy(&samples[(i * spp + s) * sampleBytes], &plane[i * sampleBytes], sampleBytes);
+    }
+    return true;
+}
+
+// Associated (premultiplied) colour back to straight colour, as every page is delivered.
+template <typename Sample>
+Sample Unpremultiply(std::uint32_t value, std::uint32_t alpha, std::uint32_t maximum)
+{
+    if (alpha == 0 || alpha == maximum)
+        return static_cast<Sample>(value);
+    return static_cast<Sample>(std::min<std::uint32_t>(maximum, (value * maximum + alpha / 2) / alpha));
+}
+
+// CIE L*a*b* samples (a* and b* signed) to sRGB through the colour engine.
+class LabToSrgb {
+public:
+    explicit LabToSrgb(bool wide)
+    {
+        cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        if (lab != nullptr && srgb != nullptr)
+            m_transform = cmsCreateTransform(lab, wide ? TYPE_Lab_16 : TYPE_Lab_8, srgb,
+                                             wide ? TYPE_RGB_16 : TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+        if (lab != nullptr)
+            cmsCloseProfile(lab);
+        if (srgb != nullptr)
+            cmsCloseProfile(srgb);
+    }
+    ~LabToSrgb()
+    {
+        if (m_transform != nullptr)
+            cmsDeleteTransform(m_transform);
+    }
+    LabToSrgb(const LabToSrgb&) = delete;
+    LabToSrgb& operator=(const LabToSrgb&) = delete;
+    bool IsValid() const { return m_transform != nullptr; }
+    void Convert(const void* lab, void* rgb, std::uint32_t pixels) const { cmsDoTransform(m_transform, lab, rgb, pixels); }
+
+private:
+    cmsHTRANSFORM m_transform = nullptr;
+};
+
+// One pixel's colour samples to R, G, B at the sample depth (maximum 255 or 65535).
+template <typename Sample>
+void ColourOf(const PageLayout& l, Direct kind, const Sample* s, std::uint32_t maximum, std::uint32_t rgb[3])
+{
+    switch (kind) {
+    case Direct::Grey:
+        rgb[0] = rgb[1] = rgb[2] = l.photometric == PHOTOMETRIC_MINISWHITE ? maximum - s[0] : s[0];
+        break;
+    case Direct::Cmyk: {
+        // Ink amounts: the naive complement, as readers without a profile show CMYK.
+        const std::uint32_t white = maximum - s[3];
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = ((maximum - s[c]) * white + maximum / 2) / maximum;
+        break;
+    }
+    default:
+        rgb[0] = s[0];
+        rgb[1] = s[1];
+        rgb[2] = s[2];
+        break;
+    }
+}
+
+// Rows of 8- or 16-bit samples into the page: grey as it is, colour as blue, green, red (and
+// alpha) bytes, or red, green, blue and alpha words.
+template <typename Sample>
+void WriteRows(const std::vector<std::uint8_t>& samples, const PageLayout& l, Direct kind, const LabToSrgb* lab,
+               bool greyOnly, DibBuffer& out)
+{
+    constexpr bool kWide = sizeof(Sample) == 2;
+    constexpr std::uint32_t kMaximum = kWide ? 65535 : 255;
+    const std::size_t width = l.width;
+    const std::size_t spp = l.samplesPerPixel;
+    const bool alpha = l.Alpha();
+    const bool associated = l.AssociatedAlpha();
+    const std::size_t step = kWide || alpha ? 4 : 3;
+    std::vector<Sample> labRow(lab ? width * 3 : 0), converted(lab ? width * 3 : 0);
+    for (std::uint32_t y = 0; y < l.height; ++y) {
+        const auto* s = reinterpret_cast<const Sample*>(&samples[y * width * spp * sizeof(Sample)]);
+        auto* d = reinterpret_cast<Sample*>(out.Row(static_cast<std::int32_t>(y)));
+        if (lab) {
+            // The file's a* and b* are signed; the engine counts them from the middle of the range.
+            constexpr Sample kMiddle = kWide ? 0x8000 : 0x80;
+            for (std::size_t x = 0; x < width; ++x) {
+                labRow[3 * x] = s[x * spp];
+                labRow[3 * x + 1] = static_cast<Sample>(s[x * spp + 1] ^ kMiddle);
+                labRow[3 * x + 2] = static_cast<Sample>(s[x * spp + 2] ^ kMiddle);
+            }
+            lab->Convert(labRow.data(), converted.data(), l.width);
+        }
+        for (std::size_t x = 0; x < width; ++x, s += spp) {
+            std::uint32_t rgb[3];
+            if (lab)
+                std::copy_n(&converted[3 * x], 3, rgb);
+            else
+                ColourOf(l, kind, s, kMaximum, rgb);
+            if (greyOnly) {
+                d[x] = static_cast<Sample>(rgb[0]);
+                continue;
+            }
+            const std::uint32_t a = alpha ? s[l.ColourSamples()] : kMaximum;
+            Sample* p = d + x * step;
+            for (int c = 0; c < 3; ++c)
+                p[kWide ? c : 2 - c] =
+                    associated ? Unpremultiply<Sample>(rgb[c], a, kMaximum) : static_cast<Sample>(rgb[c]);
+            if (step == 4)
+                p[3] = static_cast<Sample>(a);
+        }
+    }
+}
+
+std::int32_t DecodeDirect(TIFF* tif, const PageLayout& l, Direct kind, DibBuffer& out)
 {
     std::vector<std::uint8_t> samples;
     if (!ReadSamples(tif, l, samples))
         return kCodecCorrupt;
-    const bool grey = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE;
-    const bool invert = l.photometric == PHOTOMETRIC_MINISWHITE;
-    const bool alpha = l.extraCount > 0;
-    const bool associated = alpha && l.extraTypes != nullptr && l.extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
-    const int spp = l.samplesPerPixel;
     const auto width = static_cast<std::int32_t>(l.width);
     const auto height = static_cast<std::int32_t>(l.height);
-    if (l.bitsPerSample == 8) {
-        const std::uint16_t bits = grey && !alpha ? 8 : (alpha ? 32 : 24);
-        if (!out.Create(width, height, bits, BI_RGB, bits == 8 ? 256 : 0))
+    const bool alpha = l.Alpha();
+
+    if (kind == Direct::GreyPacked || kind == Direct::Palette) {
+        const int bits = l.bitsPerSample;
+        const std::uint32_t levels = 1u << bits;
+        if (!out.Create(width, height, 8, BI_RGB, kind == Direct::Palette ? levels : 256))
             return kCodecNoMemory;
-        if (bits == 8)
+        RGBQUAD* table = out.Colors();
+        std::array<std::uint8_t, 16> grey{};
+        if (kind == Direct::Palette) {
+            std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+            if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) || red == nullptr)
+                return kCodecCorrupt;
+            // Old writers stored 8-bit maps in 16-bit entries.
+            bool eightBit = true;
+            for (std::uint32_t i = 0; i < levels; ++i)
+                eightBit = eightBit && red[i] < 256 && green[i] < 256 && blue[i] < 256;
+            const int shift = eightBit ? 0 : 8;
+            for (std::uint32_t i = 0; i < levels; ++i)
+                table[i] = RGBQUAD{static_cast<BYTE>(blue[i] >> shift), static_cast<BYTE>(green[i] >> shift),
+                                   static_cast<BYTE>(red[i] >> shift), 0};
+        } else {
             out.SetGreyPalette();
+            for (std::uint32_t v = 0; v < levels; ++v) {
+                const std::uint32_t level = v * 255 / (levels - 1);
+                grey[v] = static_cast<std::uint8_t>(l.photometric == PHOTOMETRIC_MINISWHITE ? 255 - level : level);
+            }
+        }
+        const std::size_t rowBytes = (static_cast<std::size_t>(width) * bits + 7) / 8;
+        const int perByte = 8 / bits;
+        const std::uint32_t mask = levels - 1;
         for (std::int32_t y = 0; y < height; ++y) {
-            const std::uint8_t* s = &samples[static_cast<std::size_t>(y) * width * spp];
+            const std::uint8_t* s = &samples[static_cast<std::size_t>(y) * rowBytes];
             std::uint8_t* d = out.Row(y);
-            for (std::int32_t x = 0; x < width; ++x, s += spp) {
-                std::uint8_t r = s[0], g = grey ? s[0] : s[1], b = grey ? s[0] : s[2];
-                if (invert)
-                    r = g = b = static_cast<std::uint8_t>(255 - r);
-                if (bits == 8) {
-                    d[x] = r;
-                    continue;
-                }
-                std::uint8_t a = alpha ? s[spp - 1] : 255;
-                if (associated && a != 0 && a != 255) {
-                    r = static_cast<std::uint8_t>(std::min(255, (r * 255 + a / 2) / a));
-                    g = static_cast<std::uint8_t>(std::min(255, (g * 255 + a / 2) / a));
-                    b = static_cast<std::uint8_t>(std::min(255, (b * 255 + a / 2) / a));
-                }
-                std::uint8_t* p = d + static_cast<std::size_t>(x) * (bits / 8);
-                p[0] = b;
-                p[1] = g;
-                p[2] = r;
-                if (alpha)
-                    p[3] = a;
+            for (std::int32_t x = 0; x < width; ++x) {
+                const std::uint32_t v = (s[x / perByte] >> ((perByte - 1 - x % perByte) * bits)) & mask;
+                d[x] = kind == Direct::Palette ? static_cast<std::uint8_t>(v) : grey[v];
             }
         }
         return kCodecOk;
     }
-    const bool greyOnly = grey && !alpha;
-    if (!out.Create(width, height, greyOnly ? 16 : 64, greyOnly ? BI_GREY16 : BI_RGB16))
-        return kCodecNoMemory;
-    for (std::int32_t y = 0; y < height; ++y) {
-        const auto* s = reinterpret_cast<const std::uint16_t*>(&samples[static_cast<std::size_t>(y) * width * spp * 2]);
-        auto* d = reinterpret_cast<std::uint16_t*>(out.Row(y));
-        for (std::int32_t x = 0; x < width; ++x, s += spp) {
-            std::uint32_t r = s[0], g = grey ? s[0] : s[1], b = grey ? s[0] : s[2];
-            if (invert)
-                r = g = b = 65535 - r;
-            if (greyOnly) {
-                d[x] = static_cast<std::uint16_t>(r);
-                continue;
-            }
-            const std::uint32_t a = alpha ? s[spp - 1] : 65535;
-            if (associated && a != 0 && a != 65535) {
-                r = std::min<std::uint32_t>(65535, (r * 65535 + a / 2) / a);
-                g = std::min<std::uint32_t>(65535, (g * 65535 + a / 2) / a);
-                b = std::min<std::uint32_t>(65535, (b * 65535 + a / 2) / a);
-            }
-            std::uint16_t* p = d + static_cast<std::size_t>(x) * 4;
-            p[0] = static_cast<std::uint16_t>(r);
-            p[1] = static_cast<std::uint16_t>(g);
-            p[2] = static_cast<std::uint16_t>(b);
-            p[3] = static_cast<std::uint16_t>(a);
-        }
+
+    std::unique_ptr<LabToSrgb> lab;
+    if (kind == Direct::Lab) {
+        lab = std::make_unique<LabToSrgb>(l.bitsPerSample == 16);
+        if (!lab->IsValid())
+            return kCodecUnsupported;
     }
+    const bool wide = l.bitsPerSample == 16;
+    const bool greyOnly = kind == Direct::Grey && !alpha;
+    const bool created = wide ? out.Create(width, height, greyOnly ? 16 : 64, greyOnly ? BI_GREY16 : BI_RGB16)
+                              : out.Create(width, height, greyOnly ? 8 : (alpha ? 32 : 24), BI_RGB, greyOnly ? 256 : 0);
+    if (!created)
+        return kCodecNoMemory;
+    if (greyOnly && !wide)
+        out.SetGreyPalette();
+    if (wide)
+        WriteRows<std::uint16_t>(samples, l, kind, lab.get(), greyOnly, out);
+    else
+        WriteRows<std::uint8_t>(samples, l, kind, lab.get(), greyOnly, out);
     return kCodecOk;
 }
 
+// The library's RGBA reader, for the layouts not read directly. Rows come as stored (the host
+// turns pages by their orientation tag, as for every other page), and its premultiplied colour
+// is turned back into straight colour.
 std::int32_t DecodeThroughRgba(TIFF* tif, const PageLayout& l, DibBuffer& out)
 {
     char message[1024] = {};
@@ -247,11 +443,16 @@ std::int32_t DecodeThroughRgba(TIFF* tif, const PageLayout& l, DibBuffer& out)
     } catch (const std::bad_alloc&) {
         return kCodecNoMemory;
     }
-    if (!TIFFReadRGBAImageOriented(tif, l.width, l.height, raster.data(), ORIENTATION_TOPLEFT, 0))
+    TIFFRGBAImage image{};
+    if (!TIFFRGBAImageBegin(&image, tif, 1, message))
         return kCodecCorrupt;
-    const bool grey =
-        (l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE) && l.extraCount == 0;
-    const bool alpha = l.extraCount > 0;
+    image.req_orientation = image.orientation;
+    const int read = TIFFRGBAImageGet(&image, raster.data(), l.width, l.height);
+    TIFFRGBAImageEnd(&image);
+    if (!read)
+        return kCodecCorrupt;
+    const bool grey = l.Grey() && !l.Alpha();
+    const bool alpha = l.Alpha();
     const std::uint16_t bits = grey ? 8 : (alpha ? 32 : 24);
     if (!out.Create(width, height, bits, BI_RGB, grey ? 256 : 0))
         return kCodecNoMemory;
@@ -266,12 +467,13 @@ std::int32_t DecodeThroughRgba(TIFF* tif, const PageLayout& l, DibBuffer& out)
                 d[x] = static_cast<std::uint8_t>(TIFFGetR(v));
                 continue;
             }
+            const std::uint32_t a = alpha ? TIFFGetA(v) : 255;
             std::uint8_t* p = d + static_cast<std::size_t>(x) * (bits / 8);
-            p[0] = static_cast<std::uint8_t>(TIFFGetB(v));
-            p[1] = static_cast<std::uint8_t>(TIFFGetG(v));
-            p[2] = static_cast<std::uint8_t>(TIFFGetR(v));
+            p[0] = Unpremultiply<std::uint8_t>(TIFFGetB(v), a, 255);
+            p[1] = Unpremultiply<std::uint8_t>(TIFFGetG(v), a, 255);
+            p[2] = Unpremultiply<std::uint8_t>(TIFFGetR(v), a, 255);
             if (alpha)
-                p[3] = static_cast<std::uint8_t>(TIFFGetA(v));
+                p[3] = static_cast<std::uint8_t>(a);
         }
     }
     return kCodecOk;
@@ -397,7 +599,11 @@ std::int32_t TiffDecoder::DecodePage(std::int32_t page, std::int32_t, std::int32
         return result;
     PageLayout l;
     ReadLayout(m_tiff, l);
-    const std::int32_t result = IsDirectLayout(l) ? DecodeDirect(m_tiff, l, out) : DecodeThroughRgba(m_tiff, l, out);
+    if (!PlausibleForStoredData(m_tiff, l, m_source.data.size()))
+        return kCodecCorrupt;
+    const Direct kind = DirectKind(l);
+    const std::int32_t result =
+        kind != Direct::None ? DecodeDirect(m_tiff, l, kind, out) : DecodeThroughRgba(m_tiff, l, out);
     if (result != kCodecOk) {
         out.Reset();
         return result;

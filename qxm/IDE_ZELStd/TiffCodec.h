@@ -1,7 +1,7 @@
 #pragma once
-// TIFF through libtiff: pages, 8 and 16 bits per sample, palettes, CMYK, every compression the
-// library reads. 8- and 16-bit grey and RGB pages keep their depth; the rest goes through the
-// library's RGBA reader.
+// TIFF through libtiff: pages, 1 to 16 bits per sample, palettes, CMYK, CIE L*a*b*, every
+// compression the library reads. Grey, RGB, palette, CMYK and Lab pages are read as stored (16-bit
+// pages keep their depth); the rest goes through the library's RGBA reader.
 
 #include "qxm/ImageKit/ImageCodec.h"
 

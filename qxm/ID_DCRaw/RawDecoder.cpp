@@ -2,14 +2,58 @@
 
 #include "qxm/IDE_ZELStd/JpegCodec.h"
 #include "qxm/IDE_ZELStd/TiffCodec.h"
+#include "qxm/ID_DCRaw/RawContainers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 #include <libraw/libraw.h>
+#include <omp.h>
 
 namespace orquil::qxm {
+
+// The file's bytes as LibRaw reads them, counting every operation: past the budget the stream
+// throws LibRaw's own I/O exception, which each LibRaw call catches and answers as an I/O error.
+// Some of its parsers loop on counts read from the file without looking for its end.
+class RawStream final : public LibRaw_buffer_datastream {
+public:
+    explicit RawStream(std::span<const std::uint8_t> data)
+        : LibRaw_buffer_datastream(const_cast<std::uint8_t*>(data.data()), data.size())
+    {
+    }
+    void SetBudget(std::uint64_t operations)
+    {
+        m_used = 0;
+        m_budget = operations;
+    }
+    int read(void* target, size_t size, size_t count) override
+    {
+        return Spend() ? LibRaw_buffer_datastream::read(target, size, count) : 0;
+    }
+    int seek(INT64 offset, int whence) override
+    {
+        return Spend() ? LibRaw_buffer_datastream::seek(offset, whence) : -1;
+    }
+    int get_char() override { return Spend() ? LibRaw_buffer_datastream::get_char() : -1; }
+
+private:
+    bool Spend()
+    {
+        if (m_used.fetch_add(1, std::memory_order_relaxed) < m_budget)
+            return true;
+        // An exception leaving one of LibRaw's parallel loops would end the process: there the
+        // operation fails instead, and the first one after the loop throws.
+        if (omp_in_parallel())
+            return false;
+        throw LIBRAW_EXCEPTION_IO_CORRUPT;
+    }
+
+    std::atomic<std::uint64_t> m_used = 0;
+    std::uint64_t m_budget = 0;
+};
+
 namespace {
 
 // No real camera stores fewer than one bit per sensor sample; a header that claims far more
@@ -88,8 +132,15 @@ bool TurnDib(const DibBuffer& in, int flip, DibBuffer& out)
 
 } // namespace
 
-RawDecoder::RawDecoder() = default;
+RawDecoder::RawDecoder(std::uint64_t openOperations) : m_openOperations(openOperations) {}
+
 RawDecoder::~RawDecoder() = default;
+
+template <class Call> int RawDecoder::WithBudget(bool readsPictureData, Call&& call)
+{
+    m_stream->SetBudget(m_openOperations + (readsPictureData ? 4 * std::uint64_t{m_data.size()} : 0));
+    return call();
+}
 
 std::size_t RawDecoder::SourceIndex(int flip, std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t row,
                                     std::int32_t col)
@@ -114,9 +165,13 @@ std::int32_t RawDecoder::Open(std::span<const std::uint8_t> data)
     m_data = data;
     m_previewLoaded = false;
     m_rawInfoValid = false;
+    m_raw.reset();
+    m_stream = std::make_unique<RawStream>(data);
     m_raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
     if (data.size() < 16)
         return kCodecNotThisFormat;
+    if (!PhaseOneStructureFits(data))
+        return kCodecCorrupt;
     m_raw->set_dataerror_handler(IgnoreDataError, nullptr);
     auto& params = m_raw->imgdata.params;
     // What a viewer shows: the white balance of the shot, sRGB with its own curve, no automatic
@@ -129,7 +184,7 @@ std::int32_t RawDecoder::Open(std::span<const std::uint8_t> data)
     params.gamm[0] = 1.0 / 2.4;
     params.gamm[1] = 12.92;
     params.max_raw_memory_mb = 2048;
-    const int opened = m_raw->open_buffer(const_cast<std::uint8_t*>(data.data()), data.size());
+    const int opened = WithBudget(false, [&] { return m_raw->open_datastream(m_stream.get()); });
     if (opened != LIBRAW_SUCCESS)
         return ResultOf(opened);
     const auto& sizes = m_raw->imgdata.sizes;
@@ -170,7 +225,7 @@ std::int32_t RawDecoder::LoadPreview()
     m_previewLoaded = true;
     m_preview.clear();
     m_previewWidth = m_previewHeight = 0;
-    const int unpacked = m_raw->unpack_thumb();
+    const int unpacked = WithBudget(true, [&] { return m_raw->unpack_thumb(); });
     if (unpacked != LIBRAW_SUCCESS)
         return m_previewResult = ResultOf(unpacked == LIBRAW_NO_THUMBNAIL ? LIBRAW_NO_THUMBNAIL : unpacked);
     int error = 0;
@@ -255,9 +310,9 @@ std::int32_t RawDecoder::DecodeSensor(bool half, DibBuffer& out)
         return kCodecCorrupt; // the sensor data cannot be in so few bytes: cut off
     m_raw->set_progress_handler(m_progress != nullptr ? ProgressThunk : nullptr, &progress);
     m_raw->imgdata.params.half_size = half ? 1 : 0;
-    int result = m_raw->unpack();
+    int result = WithBudget(true, [&] { return m_raw->unpack(); });
     if (result == LIBRAW_SUCCESS)
-        result = m_raw->dcraw_process();
+        result = WithBudget(true, [&] { return m_raw->dcraw_process(); });
     int error = result;
     ProcessedImage image;
     if (result == LIBRAW_SUCCESS)
@@ -366,6 +421,11 @@ std::int32_t RawDecoder::GetMetadata(std::int32_t page, MetadataBlocks& blocks)
             return kCodecOk;
         }
         blocks = MetadataBlocks{};
+    }
+    // MRW keeps a TIFF block in its container's TTW part: the EXIF with the maker note.
+    if (const std::span<const std::uint8_t> tiff = MrwTiffBlock(m_data); !tiff.empty()) {
+        blocks.exif.assign(tiff.begin(), tiff.end());
+        return kCodecOk;
     }
     // Other files carry their EXIF in the embedded JPEG preview (RAF, RW2, ORF ...).
     if (LoadPreview() == kCodecOk && m_previewIsJpeg) {

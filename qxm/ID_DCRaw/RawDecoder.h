@@ -14,9 +14,16 @@ class LibRaw;
 
 namespace orquil::qxm {
 
+class RawStream;
+
 class RawDecoder final : public ImageDecoder {
 public:
-    RawDecoder();
+    /// Stream operations (reads, seeks, single bytes) LibRaw may spend on opening a file. Real
+    /// files need a small fraction; a damaged one that sets a parser looping is stopped here, in
+    /// well under a second, instead of holding its caller for minutes.
+    static constexpr std::uint64_t kOpenOperations = std::uint64_t{1} << 25;
+
+    explicit RawDecoder(std::uint64_t openOperations = kOpenOperations);
     ~RawDecoder() override;
     std::int32_t Open(std::span<const std::uint8_t> data) override;
     std::int32_t PageCount() const override { return 1; }
@@ -48,6 +55,12 @@ private:
     std::int32_t LoadPreview();
     void FillRawInfo(std::int32_t width, std::int32_t height);
 
+    /// A LibRaw call with the stream's budget: the open budget plus, for calls that read the
+    /// picture data, four operations per byte of the file.
+    template <class Call> int WithBudget(bool readsPictureData, Call&& call);
+
+    std::uint64_t m_openOperations;
+    std::unique_ptr<RawStream> m_stream; // outlives m_raw, which reads it
     std::unique_ptr<LibRaw> m_raw;
     std::span<const std::uint8_t> m_data;
     std::int32_t m_width = 0;

@@ -5,6 +5,7 @@
 
 #include "platform/gdi/WinGdi.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -91,6 +92,16 @@ inline bool IsAcceptableSize(std::int64_t width, std::int64_t height)
 {
     return width > 0 && height > 0 && width <= 0x7FFFFFF && height <= 0x7FFFFFF &&
            static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= MaxDecodePixels();
+}
+
+/// Whether dataBytes of compressed data can expand to decodedBytes when one byte expands to at
+/// most maxRatio bytes (the compression's limit). Pictures of up to 16 MB always pass, their
+/// buffers cost little; a header that declares a huge picture over a few bytes fails before
+/// anything is allocated.
+inline bool IsPlausibleForData(std::uint64_t decodedBytes, std::uint64_t dataBytes, std::uint64_t maxRatio)
+{
+    constexpr std::uint64_t kAlwaysAllowed = std::uint64_t{1} << 24;
+    return decodedBytes <= kAlwaysAllowed || (decodedBytes - 1) / std::max<std::uint64_t>(maxRatio, 1) < dataBytes;
 }
 
 } // namespace orquil::qxm

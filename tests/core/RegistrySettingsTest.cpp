@@ -233,6 +233,12 @@ TEST(CRegistrySettings, StringLists)
     EXPECT_EQ(std::u16string(items.GetAt(2)), u"b");
     EXPECT_TRUE(items.OwnsItems());
 
+    // The list is the program's one string table: it sorts and searches as every other does.
+    items.Sort(false);
+    ASSERT_NE(items.Find(u"b"), nullptr);
+    EXPECT_EQ(std::u16string(*items.Find(u"b")), u"b");
+    EXPECT_EQ(items.Find(u"c"), nullptr);
+
     EXPECT_EQ(settings.WriteBinary(u"Odd", "1234567", 7), ERROR_SUCCESS);
     EXPECT_EQ(settings.ReadStringList(u"Odd", items), -1);
     EXPECT_EQ(items.GetCount(), 0);

@@ -1,8 +1,11 @@
-// The RAW decoder on arbitrary bytes: open, information, metadata, the embedded preview and the
-// developed sensor data at full and half size.
+// The RAW decoder on arbitrary bytes: open, information, metadata, the embedded preview, the
+// developed sensor data at full and half size, and the host's thumbnail road into a 160 x 160 box.
 
 #include "qxm/ID_DCRaw/RawDecoder.h"
 #include "qxm/ImageKit/MetadataChains.h"
+
+#include "../ThumbnailBox.h"
+#include "imaging/CDIBFactory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // Keep single allocations inside the fuzzer's memory limit.
     SetMaxDecodePixels(std::uint64_t{1} << 22);
+    CDIBFactory::CreateInstance();
     return 0;
 }
 
@@ -33,5 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decoder.DecodePreview(0, 0, dib);
     decoder.DecodePage(0, 0, 0, dib);
     decoder.DecodePage(0, 9, 7, dib);
+    DecodeIntoThumbnailBox(decoder, 0);
     return 0;
 }

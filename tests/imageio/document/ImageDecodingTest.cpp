@@ -3,6 +3,8 @@
 
 #include "tests/imageio/document/DocumentTestSupport.h"
 
+#include "imageio/DecodeHelpers.h"
+
 #include "imageio/PageDecoder.h"
 #include "imaging/CDIB.h"
 
@@ -283,4 +285,56 @@ TEST_F(ImageDecoding, ColourReductionWhileStepping)
     EXPECT_FALSE(refused.DecodeStart(request));
     EXPECT_EQ(refused.GetLastResult(), PAGE_DECODE_PALETTE_MODE);
     EXPECT_FALSE(refused.IsDecoding());
+}
+
+// A decoded page's buffer is the plug-in's block itself: rows turned in place when the block is
+// top-down, moved to a 4-byte boundary after an odd header size, and freed with the buffer.
+TEST_F(ImageDecoding, PackedPagesAreTakenOverNotCopied)
+{
+    struct Case {
+        std::uint32_t headerSize;
+        bool topDown;
+        std::uint16_t bits;
+    };
+    for (const Case c : {Case{40, false, 24}, Case{40, true, 24}, Case{42, false, 8}, Case{42, true, 8}}) {
+        SCOPED_TRACE(testing::Message() << c.headerSize << (c.topDown ? " top-down " : " bottom-up ") << c.bits);
+        const int width = 5, height = 3;
+        const std::size_t colors = c.bits == 8 ? 2 : 0;
+        const std::size_t stride = DibStride(width, c.bits);
+        const std::size_t bitsOffset = c.headerSize + 4 * colors;
+        HGLOBAL block = GlobalAlloc(GHND, bitsOffset + stride * height);
+        auto* bytes = static_cast<BYTE*>(GlobalLock(block));
+        BITMAPINFOHEADER header{};
+        header.biSize = c.headerSize;
+        header.biWidth = width;
+        header.biHeight = c.topDown ? -height : height;
+        header.biPlanes = 1;
+        header.biBitCount = c.bits;
+        header.biClrUsed = static_cast<DWORD>(colors);
+        std::memcpy(bytes, &header, sizeof header);
+        for (std::size_t i = 0; i < colors; ++i)
+            bytes[c.headerSize + 4 * i] = static_cast<BYTE>(200 + i);
+        // Row r of the picture from the top holds the value 10 * r + 1 in every byte.
+        for (int r = 0; r < height; ++r) {
+            const int stored = c.topDown ? r : height - 1 - r;
+            std::memset(bytes + bitsOffset + stride * static_cast<std::size_t>(stored), 10 * r + 1, stride);
+        }
+        GlobalUnlock(block);
+
+        const CDIBPtr dib = DIBFromPackedDIB(block);
+        ASSERT_TRUE(dib.IsValid());
+        EXPECT_EQ(dib->GetBits(), bytes + (bitsOffset & ~std::size_t{3}));
+        EXPECT_EQ(dib->GetNumColors(), static_cast<int>(c.bits == 8 ? 2 : 0));
+        if (colors != 0) {
+            EXPECT_EQ(dib->GetPalette()[1].rgbBlue, 201);
+        }
+        for (int r = 0; r < height; ++r)
+            EXPECT_EQ(dib->GetScanLine(height - 1 - r)[width - 1], 10 * r + 1) << r;
+    }
+    // A block too small for its pixels is refused, and freed.
+    HGLOBAL small = GlobalAlloc(GHND, 48);
+    BITMAPINFOHEADER header{40, 100, 100, 1, 24};
+    std::memcpy(GlobalLock(small), &header, sizeof header);
+    GlobalUnlock(small);
+    EXPECT_FALSE(DIBFromPackedDIB(small).IsValid());
 }

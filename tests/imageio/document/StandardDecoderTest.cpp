@@ -8,6 +8,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -153,4 +154,71 @@ TEST_F(StandardDecoder, EveryPageOfAMultiPageTiff)
         EXPECT_EQ(image.GetPageDIB(page)->GetWidth(), 40 + 10 * page);
     }
     EXPECT_EQ(image.SetCurrentPage(3), IMAGE_NO_SUCH_PAGE);
+}
+
+namespace {
+
+/// The mean blue, green and red of a buffer.
+std::array<double, 3> MeanColour(const CDIBPtr& dib)
+{
+    std::array<double, 3> sum{};
+    for (int y = 0; y < dib->GetHeight(); ++y)
+        for (int x = 0; x < dib->GetWidth(); ++x) {
+            BYTE bgr[3];
+            dib->GetPixel(bgr, x, y);
+            for (int c = 0; c < 3; ++c)
+                sum[static_cast<std::size_t>(c)] += bgr[c];
+        }
+    for (double& channel : sum)
+        channel /= static_cast<double>(dib->GetWidth()) * dib->GetHeight();
+    return sum;
+}
+
+} // namespace
+
+// Pages of outside suites decoded whole into a box smaller than the page: palettes shorter than
+// their depth (the area scaler read past them), 32-bit pages (refused) and 16-bit grey (averaged
+// as 5-5-5 colour) shrink to the page's own colours.
+TEST_F(StandardDecoder, WholePagesShrinkIntoABoxSmallerThanThePage)
+{
+    const auto folder = FixturesDir() / "outside-decoders";
+    struct Case {
+        const char* name;
+        int width, height; // in an 80 x 80 box
+        bool grey;
+    };
+    const Case cases[] = {{"porsche.gif", 80, 50, false},
+                          {"rgb-alpha-8.png", 80, 80, false},
+                          {"gray-16.png", 80, 80, true},
+                          {"lossless1.webp", 80, 25, false},
+                          {"tiff_16bit_RGBa.tiff", 80, 32, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!std::filesystem::exists(folder / c.name))
+            continue;
+        const std::u16string path = U16(folder / c.name);
+        Image page(path.c_str(), 0);
+        ASSERT_TRUE(page.Decode(ImageDecodeRequest{}));
+        ASSERT_TRUE(page.GetPageBestDIB().IsValid());
+        const std::array<double, 3> pageMean = MeanColour(page.GetPageBestDIB());
+
+        ImageDecodeRequest request;
+        request.width = 80;
+        request.height = 80;
+        Image whole(path.c_str(), 0);
+        ASSERT_TRUE(whole.Decode(request)) << whole.GetLastResult();
+        const CDIBPtr thumbnail = whole.GetPageDIB();
+        ASSERT_TRUE(thumbnail.IsValid());
+        EXPECT_EQ(thumbnail->GetWidth(), c.width);
+        EXPECT_EQ(thumbnail->GetHeight(), c.height);
+        const std::array<double, 3> mean = MeanColour(thumbnail);
+        for (std::size_t channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(mean[channel], pageMean[channel], 3.0) << channel;
+        for (int y = 0; c.grey && y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                BYTE bgr[3];
+                thumbnail->GetPixel(bgr, x, y);
+                ASSERT_TRUE(bgr[0] == bgr[1] && bgr[1] == bgr[2]) << x << "," << y;
+            }
+    }
 }

@@ -57,7 +57,7 @@ TEST_F(SaveAsDialogTest, ChosenFileTypeAndBoxesDecideWhatIsWritten)
         const int png = types->findText(QStringLiteral("*.png"), Qt::MatchContains);
         ASSERT_GE(png, 0);
         types->setCurrentIndex(png);
-        emit types->textActivated(types->itemText(png));
+        Q_EMIT types->textActivated(types->itemText(png));
         dialog.findChild<QCheckBox*>(QStringLiteral("3424"))->setChecked(false);
         dialog.selectFile(QString::fromStdString(target.string()));
         QMetaObject::invokeMethod(&dialog, "accept", Qt::DirectConnection);

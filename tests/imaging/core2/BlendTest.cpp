@@ -6,6 +6,8 @@
 #include "imaging/HslConversion.h"
 #include "tests/imaging/ImagingTestSupport.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -167,7 +169,7 @@ TEST(BlendModes, SixteenBitFourthChannelAndFormulas)
     WORD screen[4];
     std::copy(base, base + 4, screen);
     BlendPixelByMode16(screen, layer, 65535, 1);
-    EXPECT_EQ(screen[3], 7);
+    EXPECT_EQ(screen[3], 99); // at full amount the whole pixel is the result, in every mode
     EXPECT_EQ(screen[0], 65535);
     EXPECT_EQ(screen[1], 20000u + 40000u - 20000u * 40000u / 65535u);
     WORD half[4];
@@ -330,6 +332,16 @@ TEST_F(LayerBlendTest, DissolveRepeatsAndSmallHelpers)
     }
     EXPECT_GT(taken, 120 * 40 / 4);
     EXPECT_LT(taken, 120 * 40 * 3 / 4);
+    // Every row draws its own sequence: the same pixels whatever the number of threads.
+    for (const int threads : {1, 3, 8}) {
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        CDIBPtr again = CompositeDIB(base, {}, layer, {}, &params, nullptr, nullptr);
+        omp_set_num_threads(saved);
+        ASSERT_TRUE(again);
+        for (int row = 0; row < 40; ++row)
+            EXPECT_EQ(0, std::memcmp(first->GetScanLine(row), again->GetScanLine(row), 120)) << threads << " " << row;
+    }
 
     CDIBPtr image = Flat(3, 3, 24, 100);
     CDIBPtr map = Factory().GetGreyDIB(3, 3);

@@ -327,3 +327,28 @@ TEST_F(MaskedBlendingTest, ParallelRowsEqualASingleThread)
 }
 
 } // namespace
+
+TEST_F(MaskedBlendingTest, DissolveDoesNotDependOnTheThreadCount)
+{
+    const CDIBPtr base = RandomImage(Kind::Rgb24, 31, 57, 1);
+    const CDIBPtr top = RandomImage(Kind::Rgb24, 31, 57, 2);
+    const CDIBPtr mask = Mask(31, 57, 3);
+    LayerBlendParams params;
+    params.Mode = 15;
+    params.Opacity = 100;
+    const auto run = [&](int threads, bool fill) {
+        ThreadCount team(threads);
+        CDIBPtr result = MakeImage(Kind::Rgb24, 31, 57);
+        if (fill)
+            FillThroughMask(result, base, RGB(10, 200, 30), mask, &params);
+        else
+            EXPECT_TRUE(BlendThroughMask(result, base, top, mask, &params));
+        return result;
+    };
+    for (const bool fill : {false, true}) {
+        const CDIBPtr one = run(1, fill);
+        EXPECT_FALSE(SamePixels(one, base));
+        EXPECT_TRUE(SamePixels(run(3, fill), one)) << fill;
+        EXPECT_TRUE(SamePixels(run(8, fill), one)) << fill;
+    }
+}

@@ -1,6 +1,7 @@
 // The EXIF table's entry into the maker-note decoders.
 
 #include "metadata/DecodeExifMakerNote.h"
+#include "core/RegistrySettings.h" // shares the one StringTable with the maker-note entry
 #include "core/StringTable.h"
 #include "metadata/ExifMetadata.h"
 #include "platform/lang/LanguageBundle.h"

@@ -356,6 +356,20 @@ TEST_F(MakerNote, ValueRulesGiveTheSameTextsInBothByteOrders)
              });
          },
          35408, u"<none>"},
+        {"Canon metering 3 is evaluative", u"Canon", nullptr,
+         [](bool be) {
+             return Plain(be, [](NoteBuilder& b) {
+                 b.Shorts(0x0001, {36, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3});
+             });
+         },
+         35427, u"Evaluative"},
+        {"Canon metering 4 is partial", u"Canon", nullptr,
+         [](bool be) {
+             return Plain(be, [](NoteBuilder& b) {
+                 b.Shorts(0x0001, {36, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4});
+             });
+         },
+         35427, u"Partial"},
         {"Canon negative serial number", u"Canon", nullptr,
          [](bool be) { return Plain(be, [](NoteBuilder& b) { b.Longs(0x000C, {0xFFFFFFFF}); }); }, 35357, u"-1"},
         {"Sony flash compensation -1", u"SONY", nullptr,
@@ -415,6 +429,13 @@ TEST_F(MakerNote, ValueRulesGiveTheSameTextsInBothByteOrders)
          35711, u"50 mm f/1.8"},
         {"Nikon white balance", u"NIKON", nullptr,
          [](bool be) { return Nikon3(be, [](NoteBuilder& b) { b.Ascii(0x0005, "AUTO"); }); }, 35490, u"Auto"},
+        {"Nikon colour hue mode I", u"NIKON", nullptr,
+         [](bool be) { return Nikon3(be, [](NoteBuilder& b) { b.Ascii(0x008D, "MODE1"); }); }, 37821, u"Mode I (sRGB)"},
+        {"Nikon colour hue mode II", u"NIKON", nullptr,
+         [](bool be) { return Nikon3(be, [](NoteBuilder& b) { b.Ascii(0x008D, "MODE2"); }); }, 37821, u"Adobe RGB"},
+        {"Nikon colour hue mode IIIa", u"NIKON", nullptr,
+         [](bool be) { return Nikon3(be, [](NoteBuilder& b) { b.Ascii(0x008D, "MODE3a"); }); }, 37821,
+         u"Mode III (sRGB)"},
         {"Nikon ISO 0", u"NIKON", nullptr,
          [](bool be) { return Nikon3(be, [](NoteBuilder& b) {
                            b.Shorts(0x0002, {0, 0});

@@ -83,9 +83,29 @@ TEST(ExifElementTest, AsciiFromBytes)
         EXPECT_EQ(item->count, c.count) << c.bytes;
         EXPECT_EQ(StoredInline(*item), c.inlineValue) << c.bytes;
         if (c.text != nullptr) {
-            EXPECT_STREQ(Exif::GetAsciiText(*item), c.text);
+            EXPECT_EQ(Exif::GetAsciiText(*item), c.text);
         }
     }
+}
+
+TEST(ExifElementTest, AsciiTextStopsAtTheCountWithoutATerminator)
+{
+    // Fields read from damaged files need not end in a zero: inline and out-of-line values
+    // whose every byte is a character.
+    for (const std::string& stored : {std::string("Nik"), std::string("Canon!"), std::string("abcd")}) {
+        auto item = MakeElement(0x010F, EXIF_ASCII);
+        item->count = static_cast<std::uint32_t>(stored.size());
+        if (Exif::IsInline(*item)) {
+            std::memcpy(item->value.inlineBytes, stored.data(), stored.size());
+        } else {
+            item->value.bytes = static_cast<std::uint8_t*>(std::malloc(stored.size()));
+            std::memcpy(item->value.bytes, stored.data(), stored.size());
+        }
+        EXPECT_EQ(Exif::GetAsciiText(*item), stored);
+    }
+    auto number = MakeElement(0x0100, EXIF_SHORT);
+    Exif::SetShort(*number, 7);
+    EXPECT_EQ(Exif::GetAsciiText(*number), std::nullopt);
 }
 
 TEST(ExifElementTest, CopiesOwnTheirBytesAndInvalidTypesCopyEmpty)
@@ -95,11 +115,11 @@ TEST(ExifElementTest, CopiesOwnTheirBytesAndInvalidTypesCopyEmpty)
     Element copy(Exif::CopyFrom(*source));
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(Exif::GetValuePointer(*copy), Exif::GetValuePointer(*source));
-    EXPECT_STREQ(Exif::GetAsciiText(*copy), "Panasonic");
+    EXPECT_EQ(Exif::GetAsciiText(*copy), "Panasonic");
     EXPECT_EQ(copy->next, nullptr);
 
     Exif::Assign(*copy, *copy);
-    EXPECT_STREQ(Exif::GetAsciiText(*copy), "Panasonic");
+    EXPECT_EQ(Exif::GetAsciiText(*copy), "Panasonic");
 
     std::u16string lines;
     static std::u16string* sink = nullptr;

@@ -253,7 +253,7 @@ private:
         default: break;
         }
         if (item.type == EXIF_ASCII) {
-            const std::string text = Trimmed(Exif::GetAsciiText(item));
+            const std::string text = Trimmed(Exif::GetAsciiText(item).value_or(std::string()));
             const std::string expected = Trimmed(value);
             if (Numbers(expected).size() == 1 && Numbers(text).size() == 1) {
                 EXPECT_EQ(std::stod(text), std::stod(expected)) << context; // came out of the JSON as a number

@@ -162,8 +162,7 @@ ZelMetadataItem* FindZelField(MD_MetadataList* list, std::int32_t key)
 
 std::string AsciiOf(const ExifMetadataItem* field)
 {
-    const char* text = field != nullptr ? Exif::GetAsciiText(*field) : nullptr;
-    return text != nullptr ? std::string(text, strnlen(text, field->count)) : std::string();
+    return field != nullptr ? Exif::GetAsciiText(*field).value_or(std::string()) : std::string();
 }
 
 std::vector<std::pair<std::uint32_t, std::uint32_t>> RationalsOf(const ExifMetadataItem* field)

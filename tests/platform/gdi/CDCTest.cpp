@@ -75,3 +75,43 @@ TEST(DIBSections, StaleHandlesFailCleanly)
     EXPECT_EQ(DeleteObject(section), FALSE);
     EXPECT_EQ(GetObject(section, sizeof ds, &ds), 0);
 }
+
+TEST(CDC, EllipseOnABottomUpSectionWithAWorldTransform)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = 40;
+    info.bmiHeader.biWidth = 20;
+    info.bmiHeader.biHeight = 10;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_TRUE(section);
+    std::memset(bits, 0xFF, DibStride(20, 24) * 10);
+    const auto grey = [&](int x, int memoryRow) {
+        return static_cast<const BYTE*>(bits)[memoryRow * DibStride(20, 24) + 3 * x];
+    };
+
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    EXPECT_EQ(dc.SelectObject(section), nullptr);
+    EXPECT_NE(dc.SelectStockObject(BLACK_BRUSH), nullptr); // the default white brush comes back
+    XFORM shift;
+    shift.eDx = 10;
+    EXPECT_FALSE(dc.SetWorldTransform(&shift)); // only in the advanced mode
+    EXPECT_EQ(dc.SetGraphicsMode(GM_ADVANCED), GM_COMPATIBLE);
+    EXPECT_EQ(dc.SetGraphicsMode(7), 0);
+    ASSERT_TRUE(dc.SetWorldTransform(&shift));
+    // Device rows 0..3 are the section's top rows: memory rows 9..6. Shifted 10 to the right.
+    ASSERT_TRUE(dc.Ellipse(0, 0, 8, 3));
+    EXPECT_EQ(grey(14, 8), 0);   // filled (or outlined) near the centre
+    EXPECT_EQ(grey(4, 8), 255);  // where it would be unshifted
+    EXPECT_EQ(grey(14, 2), 255); // the bottom rows stay
+    XFORM back;
+    ASSERT_TRUE(dc.GetWorldTransform(&back));
+    EXPECT_EQ(back.eDx, 10.0f);
+
+    EXPECT_EQ(dc.SelectObject(nullptr), nullptr);
+    EXPECT_EQ(GetStockObject(99), nullptr);
+    EXPECT_TRUE(DeleteObject(section));
+}

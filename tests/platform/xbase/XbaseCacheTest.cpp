@@ -47,7 +47,9 @@ TEST(RecordCacheTest, BlocksServeTheFileAndBufferedRecordsReachItOnFlush)
         std::uint32_t recordLength, count;
     } layouts[] = {{7, 30000}, {1000, 200}, {65500, 3}};
     constexpr std::uint64_t kHeader = 100;
-    for (auto [length, count] : layouts) {
+    for (const Layout& layout : layouts) {
+        const std::uint32_t length = layout.recordLength;
+        std::uint32_t count = layout.count;
         SCOPED_TRACE(length);
         ScopedTempDir dir;
         std::filesystem::path path = dir.path() / "records";

@@ -2,6 +2,7 @@
 
 #include "platform/xbase/Data4.h"
 #include "platform/xbase/Date4.h"
+#include "tests/platform/xbase/XbaseTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,46 +15,10 @@
 using namespace orquil::xbase;
 using orquil::test::ScopedTempDir;
 using orquil::test::WriteFile;
+using orquil::xbase::xbtest::PythonHas;
+using orquil::xbase::xbtest::RunProgram;
 
 namespace {
-
-// Runs a program with arguments (no shell) and returns its standard output; status in status.
-std::string RunProgram(const std::vector<std::string>& argv, int& status)
-{
-    int out[2];
-    if (::pipe(out) != 0)
-        return {};
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::close(out[0]);
-        ::close(out[1]);
-        std::vector<char*> args;
-        for (auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(out[0], buf, sizeof buf)) > 0)
-        text.append(buf, std::size_t(n));
-    ::close(out[0]);
-    int st = 0;
-    ::waitpid(pid, &st, 0);
-    status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return text;
-}
-
-bool PythonHas(const char* module)
-{
-    int status = 0;
-    RunProgram({"/usr/bin/python3", "-c", std::string("import ") + module}, status);
-    return status == 0;
-}
 
 class OutsideReadersTest : public ::testing::Test {
 protected:

@@ -261,6 +261,65 @@ TEST_F(JpegMetadataTest, RefusesDamagedFilesAndBlocksThatDoNotFit)
     }
 }
 
+TEST_F(JpegMetadataTest, DamagedImageTablesLeaveTheMetadataReadable)
+{
+    MetadataBlocks stored = Full("t");
+    stored.icc = Profile(70000); // two chunks
+    const Bytes file = Encode(stored);
+    const MetadataBlocks intact = Read(file);
+    // One byte of a table segment, counted from its marker.
+    struct Case {
+        const char* what;
+        std::uint8_t marker;
+        std::size_t at;
+        std::uint8_t value;
+        std::int32_t width; // what the page information still tells
+    } cases[] = {
+        {"quantisation table 15", 0xDB, 4, 0x0F, 48},
+        {"Huffman table class 7", 0xC4, 4, 0x70, 48},
+        {"frame of height 0", 0xC0, 5, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes damaged = file;
+        std::size_t offset = 2;
+        for (const Segment& s : Segments(file)) {
+            if (s.marker == c.marker)
+                break;
+            offset += s.bytes.size();
+        }
+        ASSERT_LT(offset + c.at + 1, damaged.size());
+        damaged[offset + c.at] = c.value;
+        if (c.marker == 0xC0)
+            damaged[offset + c.at + 1] = c.value;
+        JpegDecoder decoder;
+        ASSERT_EQ(decoder.Open(damaged), kCodecOk);
+        MetadataBlocks blocks;
+        ASSERT_EQ(decoder.GetMetadata(0, blocks), kCodecOk);
+        EXPECT_EQ(blocks.exif, intact.exif);
+        EXPECT_EQ(blocks.iptc, intact.iptc);
+        EXPECT_EQ(blocks.xmp, intact.xmp);
+        EXPECT_EQ(blocks.icc, stored.icc);
+        EXPECT_EQ(blocks.comment, intact.comment);
+        PageInfo info;
+        ASSERT_EQ(decoder.GetPageInfo(0, info), kCodecOk);
+        EXPECT_EQ(info.width, c.width);
+        DibBuffer dib;
+        EXPECT_EQ(decoder.DecodePage(0, 0, 0, dib), kCodecCorrupt);
+    }
+    // Without metadata a damaged file is refused as before.
+    Bytes bare = Encode(MetadataBlocks{});
+    std::size_t offset = 2;
+    for (const Segment& s : Segments(bare)) {
+        if (s.marker == 0xDB)
+            break;
+        offset += s.bytes.size();
+    }
+    bare[offset + 4] = 0x0F;
+    JpegDecoder decoder;
+    EXPECT_EQ(decoder.Open(bare), kCodecCorrupt);
+}
+
 TEST_F(JpegMetadataTest, CameraFileKeepsItsExifBytesAndItsThumbnail)
 {
     const std::filesystem::path camera = orquil::test::FixturesDir() / "camera-metadata" / "Nikon.jpg";

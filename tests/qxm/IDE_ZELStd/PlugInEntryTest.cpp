@@ -2,11 +2,13 @@
 // at a reduced size, metadata items, and encoding with the items into files that exiftool reads.
 
 #include "metadata/CMetadataItem.h"
+#include "qxm/IDE_ZELStd/JpegCodec.h"
 #include "qxm/common/ImagePlugInRecords.h"
 
 #include "QxmTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -130,6 +132,39 @@ TEST_F(PlugInEntryTest, RefusesWhatItDoesNotRead)
     ImageOpenRecord byName{};
     byName.name = missing.c_str();
     EXPECT_NE(Entry<IDP_OpenImageWEntry>("IDP_OpenImageW")(&byName, &handle), 0);
+}
+
+TEST_F(PlugInEntryTest, CameraFileWithDamagedImageTablesStillGivesItsMetadata)
+{
+    const std::filesystem::path camera = orquil::test::FixturesDir() / "camera-metadata" / "Canon.jpg";
+    if (!std::filesystem::exists(camera))
+        GTEST_SKIP() << "sample files missing";
+    std::vector<std::uint8_t> bytes = ReadBytes(camera);
+    // The first quantisation table names table 15, which no JPEG has: the header does not read.
+    const std::vector<JpegSegment> segments = JpegHeaderSegments(bytes);
+    const auto dqt =
+        std::find_if(segments.begin(), segments.end(), [](const JpegSegment& s) { return s.marker == 0xDB; });
+    ASSERT_NE(dqt, segments.end());
+    bytes[static_cast<std::size_t>(dqt->payload.data() - bytes.data())] = 0x0F;
+
+    PlugInHandle handle = Open(bytes);
+    ASSERT_NE(handle, nullptr);
+    ImageInfoRecord info{};
+    EXPECT_EQ(Entry<IDP_GetImageInfoEntry>("IDP_GetImageInfo")(handle, &info), 0);
+    auto* items = new TestList();
+    ASSERT_EQ(Entry<IDP_GetMetadataListEntry>("IDP_GetMetadataList")(handle, 0, 0, 0, items), 0);
+    ASSERT_NE(items->Find(MetadataKind::Exif), nullptr);
+    bool sawMake = false;
+    for (auto* f = static_cast<ExifMetadataItem*>(items->Find(MetadataKind::Exif)->GetValue()); f; f = f->next)
+        sawMake = sawMake || (f->tag == 0x010F && f->type == 2);
+    EXPECT_TRUE(sawMake);
+    items->Release();
+    // The pixels stay undecodable, and say so.
+    PageDecodeInput input{};
+    PageDecodeOutput output{};
+    EXPECT_EQ(Entry<IDP_PageDecodeEntry>("IDP_PageDecode")(handle, &input, &output), kCodecCorrupt);
+    EXPECT_EQ(output.packedDib, nullptr);
+    Entry<IDP_CloseImageEntry>("IDP_CloseImage")(handle);
 }
 
 std::string ExifTool(const std::filesystem::path& file, const std::string& tag)

@@ -135,7 +135,7 @@ TEST_F(OracleTest, TiffMatchesImageMagick)
         {"rgba8", true, {"-depth", "8", "-define", "tiff:alpha=unassociated"}, "TIFF:rgba8.tif", 32},
         {"rgba16", true, {"-depth", "16", "-define", "tiff:alpha=unassociated"}, "TIFF:rgba16.tif", 64},
         // The colour map has 16 bits; the page is delivered with 8.
-        {"palette", false, {"-colors", "40", "-type", "Palette"}, "TIFF:pal.tif", 24, 256},
+        {"palette", false, {"-colors", "40", "-type", "Palette"}, "TIFF:pal.tif", 8, 256},
         {"bilevel-g4", false, {"-monochrome", "-compress", "Group4"}, "TIFF:bw.tif", 8},
         {"tiled", false, {"-depth", "8", "-define", "tiff:tile-geometry=32x32"}, "TIFF:tiled.tif", 24},
         {"packbits", false, {"-depth", "8", "-compress", "RLE"}, "TIFF:pb.tif", 24},

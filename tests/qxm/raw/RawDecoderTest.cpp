@@ -3,13 +3,19 @@
 // previews (or a clear error), and damaged files fail cleanly.
 
 #include "qxm/ID_DCRaw/RawDecoder.h"
+#include "qxm/IDE_ZELStd/JpegCodec.h"
+#include "qxm/ID_DCRaw/RawContainers.h"
 #include "qxm/IE_DNG/DngEncoder.h"
+#include "qxm/ImageKit/MetadataChains.h"
 
 #include "QxmTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <span>
 
 namespace orquil::qxm {
 namespace {
@@ -246,6 +252,225 @@ TEST(RawDamagedTest, CutAndCorruptedFilesFailCleanly)
     }
     RawDecoder none;
     EXPECT_EQ(none.Open(std::vector<std::uint8_t>(100, 0)), kCodecNotThisFormat);
+}
+
+void PutU32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value, bool little)
+{
+    if (bytes.size() < at + 4)
+        bytes.resize(at + 4);
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<std::uint8_t>(value >> (little ? 8 * i : 24 - 8 * i));
+}
+
+// A Phase One container: the block after a TIFF header (base 8) with its main directory, the
+// pixel data, and the sensor calibration block at the end (or the main directory last).
+struct PhaseOneLayout {
+    bool little = true;
+    bool directoryFirst = true;
+    bool calibration = true;             // the main directory names the calibration block
+    std::uint32_t mainCount = 7;         // entries the main directory claims
+    std::uint32_t calibrationLength = 8; // length of the calibration block's one value
+};
+
+std::vector<std::uint8_t> MakePhaseOne(const PhaseOneLayout& layout)
+{
+    const bool le = layout.little;
+    constexpr std::size_t kBase = 8;
+    constexpr std::size_t kDirectorySize = 8 + 7 * 16;
+    constexpr std::size_t kPixelBytes = 64 * 48 * 2;
+    std::vector<std::uint8_t> file(kBase + 12, 0);
+    std::memcpy(file.data(), le ? "II*\0" : "MM\0*", 4);
+    std::memcpy(&file[kBase], le ? "IIII\0waR" : "MMMMRaw\0", 8);
+    const std::size_t directory = layout.directoryFirst ? file.size() : file.size() + kPixelBytes + 40;
+    const std::size_t pixels = layout.directoryFirst ? directory + kDirectorySize : file.size();
+    const std::size_t block = pixels + kPixelBytes;
+    file.resize(block + 40 + (layout.directoryFirst ? 0 : kDirectorySize), 0);
+    // Calibration block: byte order, six spare bytes, its directory's offset; one entry.
+    std::memcpy(&file[block], le ? "II" : "MM", 2);
+    const std::uint32_t calibrationWords[] = {12, 1, 0, 0x0400, layout.calibrationLength, 32};
+    for (std::size_t i = 0; i < std::size(calibrationWords); ++i)
+        PutU32(file, block + 8 + 4 * i, calibrationWords[i], le);
+    const auto relative = [&](std::size_t at) { return static_cast<std::uint32_t>(at - kBase); };
+    PutU32(file, kBase + 8, relative(directory), le);
+    const std::uint32_t entries[][4] = {
+        {0x0108, 1, 4, 64},
+        {0x0109, 1, 4, 48},
+        {0x010c, 1, 4, 64},
+        {0x010d, 1, 4, 48},
+        {0x010e, 1, 4, 1},
+        {0x010f, 1, 4, relative(pixels)},
+        {layout.calibration ? 0x0110u : 0x0111u, 1, 40, relative(block)},
+    };
+    PutU32(file, directory, layout.mainCount, le);
+    std::size_t at = directory + 8;
+    for (const auto& entry : entries)
+        for (const std::uint32_t word : entry) {
+            PutU32(file, at, word, le);
+            at += 4;
+        }
+    return file;
+}
+
+std::vector<std::uint8_t> Cut(const std::vector<std::uint8_t>& bytes, std::size_t percent)
+{
+    return std::vector<std::uint8_t>(bytes.begin(),
+                                     bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() * percent / 100));
+}
+
+TEST(RawDamagedTest, PhaseOneStructureIsCheckedAgainstTheFileSize)
+{
+    struct Case {
+        const char* name;
+        PhaseOneLayout layout;
+        std::size_t percent;
+        bool fits;
+    };
+    // Cut to 50-70%, the main directory is whole but points at the lost calibration block, whose
+    // entry count LibRaw then reads past the end as 2^32 - 1 and walks entry by entry.
+    const Case cases[] = {
+        {"whole, little-endian", {}, 100, true},
+        {"whole, big-endian", {false}, 100, true},
+        {"whole, directory last", {true, false}, 100, true},
+        {"cut to 50%", {}, 50, false},
+        {"cut to 60%", {false}, 60, false},
+        {"cut to 70%", {}, 70, false},
+        {"cut inside the main directory", {true, false}, 99, false},
+        {"more entries than the file holds", {true, true, true, 1000}, 100, false},
+        {"calibration value past the end", {true, true, true, 7, 0x7FFFFFF0}, 100, false},
+        // Without the tag LibRaw reads the calibration block at the file's start, where the
+        // TIFF header's "IIII" makes an offset far past the end.
+        {"no calibration block", {true, true, false}, 100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = Cut(MakePhaseOne(c.layout), c.percent);
+        EXPECT_EQ(PhaseOneStructureFits(file), c.fits);
+        RawDecoder decoder;
+        const std::int32_t opened = decoder.Open(file);
+        if (c.fits)
+            EXPECT_EQ(opened, kCodecOk);
+        else
+            EXPECT_EQ(opened, kCodecCorrupt);
+    }
+    // Other files are not Phase One's, whatever their bytes, nor is a mark without "Raw".
+    EXPECT_TRUE(PhaseOneStructureFits(std::vector<std::uint8_t>(100, 0)));
+    std::vector<std::uint8_t> notRaw = MakePhaseOne({});
+    notRaw[15] = 'X';
+    EXPECT_TRUE(PhaseOneStructureFits(Cut(notRaw, 50)));
+}
+
+TEST(RawDamagedTest, CutCameraFilesFailCleanly)
+{
+    const auto fixtures = orquil::test::FixturesDir() / "camera-metadata";
+    if (!std::filesystem::exists(fixtures / "DNG.dng"))
+        GTEST_SKIP() << "fixtures missing";
+    for (const char* name : {"CanonRaw.cr2", "CanonRaw.crw", "Nikon.nef", "Panasonic.rw2", "FujiFilm.raf", "DNG.dng"}) {
+        for (const std::size_t percent : {50, 60, 70}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(percent) + "%");
+            const auto bytes = Cut(ReadBytes(fixtures / name), percent);
+            RawDecoder decoder;
+            const std::int32_t opened = decoder.Open(bytes);
+            if (opened != kCodecOk) {
+                EXPECT_TRUE(opened == kCodecNotThisFormat || opened == kCodecCorrupt) << opened;
+                continue;
+            }
+            MetadataBlocks blocks;
+            EXPECT_EQ(decoder.GetMetadata(0, blocks), kCodecOk);
+            DibBuffer dib;
+            decoder.DecodePage(0, 16, 12, dib);
+            EXPECT_NE(decoder.DecodePage(0, 0, 0, dib), kCodecOk);
+        }
+    }
+}
+
+TEST(RawDamagedTest, StreamBudgetStopsLibRaw)
+{
+    orquil::test::ScopedTempDir dir;
+    DngEncodeParams params = DefaultDngParams();
+    params.cfaLayout = static_cast<std::int32_t>(CfaLayout::Rggb);
+    const auto file = WriteDng(dir.path() / "b.dng", MakeMosaic(), params);
+    // The budget is what stops a parser that loops on a damaged count: with too small a budget
+    // a sound file is refused as damaged, and LibRaw's call comes back instead of throwing.
+    RawDecoder starved(20);
+    EXPECT_EQ(starved.Open(file), kCodecCorrupt);
+    RawDecoder decoder;
+    ASSERT_EQ(decoder.Open(file), kCodecOk);
+    DibBuffer developed;
+    EXPECT_EQ(decoder.DecodePage(0, 0, 0, developed), kCodecOk);
+}
+
+// A Minolta MRW container: the PRD part with the sensor size, the TTW part with the TIFF block,
+// white balance, then 12-bit samples in 16-bit words.
+std::vector<std::uint8_t> MakeMrw(std::span<const std::uint8_t> tiff, std::uint32_t ttwLength)
+{
+    constexpr std::uint16_t kMrwWidth = 64;
+    constexpr std::uint16_t kMrwHeight = 48;
+    std::vector<std::uint8_t> prd(24, 0);
+    std::memcpy(prd.data(), "21810002", 8);
+    for (const std::size_t at : {8, 12}) {
+        prd[at] = 0, prd[at + 1] = kMrwHeight;
+        prd[at + 2] = 0, prd[at + 3] = kMrwWidth;
+    }
+    prd[16] = 12;   // bits of data
+    prd[17] = 12;   // bits per sample
+    prd[18] = 0x52; // not packed
+    prd[23] = 1;    // RGGB
+    std::vector<std::uint8_t> blocks;
+    auto add = [&](const char* name, std::span<const std::uint8_t> data, std::uint32_t length) {
+        const std::size_t at = blocks.size();
+        blocks.insert(blocks.end(), name, name + 4);
+        PutU32(blocks, at + 4, length, false);
+        blocks.insert(blocks.end(), data.begin(), data.end());
+    };
+    add(std::string("\0PRD", 4).c_str(), prd, static_cast<std::uint32_t>(prd.size()));
+    add(std::string("\0TTW", 4).c_str(), tiff, ttwLength);
+    const std::vector<std::uint8_t> balance = {0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0};
+    add(std::string("\0WBG", 4).c_str(), balance, static_cast<std::uint32_t>(balance.size()));
+    std::vector<std::uint8_t> file = {0, 'M', 'R', 'M'};
+    PutU32(file, 4, static_cast<std::uint32_t>(blocks.size()), false);
+    file.insert(file.end(), blocks.begin(), blocks.end());
+    file.resize(file.size() + std::size_t{kMrwWidth} * kMrwHeight * 2, 0x08);
+    return file;
+}
+
+TEST(RawFixtureTest, MrwGivesTheTiffBlockOfItsTtwPart)
+{
+    const auto jpegFile = orquil::test::FixturesDir() / "camera-metadata" / "Minolta.jpg";
+    if (!std::filesystem::exists(jpegFile))
+        GTEST_SKIP() << "fixtures missing";
+    // The camera's EXIF block (with its maker note), as an MRW of the same camera stores it.
+    const auto jpegBytes = ReadBytes(jpegFile);
+    JpegDecoder jpeg;
+    MetadataBlocks fromJpeg;
+    ASSERT_EQ(jpeg.Open(jpegBytes), kCodecOk);
+    ASSERT_EQ(jpeg.GetMetadata(0, fromJpeg), kCodecOk);
+    ASSERT_FALSE(fromJpeg.exif.empty());
+    const std::vector<std::uint8_t>& tiff = fromJpeg.exif;
+
+    const auto mrw = MakeMrw(tiff, static_cast<std::uint32_t>(tiff.size()));
+    EXPECT_TRUE(std::ranges::equal(MrwTiffBlock(mrw), tiff));
+    RawDecoder decoder;
+    ASSERT_EQ(decoder.Open(mrw), kCodecOk);
+    MetadataBlocks blocks;
+    ASSERT_EQ(decoder.GetMetadata(0, blocks), kCodecOk);
+    EXPECT_EQ(blocks.exif, tiff);
+    ExifMetadataItem* chain = ExifBlockToChain(blocks.exif);
+    bool make = false;
+    bool makerNote = false;
+    for (const ExifMetadataItem* item = chain; item != nullptr; item = item->next) {
+        make = make || item->tag == 0x010F;
+        makerNote = makerNote || item->tag == 0x927C;
+    }
+    FreeExifFields(chain);
+    EXPECT_TRUE(make);
+    EXPECT_TRUE(makerNote);
+
+    // A TTW part longer than the header, or cut off by the end of the file, gives nothing.
+    EXPECT_TRUE(MrwTiffBlock(MakeMrw(tiff, static_cast<std::uint32_t>(tiff.size()) + 100000)).empty());
+    EXPECT_TRUE(MrwTiffBlock(Cut(mrw, 30)).empty());
+    std::vector<std::uint8_t> noTiff = mrw;
+    noTiff[8 + 8 + 24 + 8] = 'X';
+    EXPECT_TRUE(MrwTiffBlock(noTiff).empty());
 }
 
 TEST(RawDamagedTest, FailedEncodeLeavesTheOldFileWhole)

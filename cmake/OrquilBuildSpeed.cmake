@@ -1,0 +1,98 @@
+# Build speed: the linker, the amount of debug information, precompiled headers and unity builds.
+# Each can be switched off, so a developer can always fall back to the plain build.
+
+option(ORQUIL_PCH "Precompile the headers that most sources include" ON)
+option(ORQUIL_UNITY "Compile the sources of a library or test program in batches" ON)
+set(ORQUIL_DEBUG_INFO "full" CACHE STRING "Debug information: full, lines (line tables only) or none")
+set_property(CACHE ORQUIL_DEBUG_INFO PROPERTY STRINGS full lines none)
+
+# mold links the test programs and plug-ins many times faster than ld.bfd.
+find_program(ORQUIL_MOLD mold)
+if(ORQUIL_MOLD)
+    add_link_options(-fuse-ld=mold)
+endif()
+
+if(ORQUIL_DEBUG_INFO STREQUAL "lines")
+    set(orquil_g "-g1")
+elseif(ORQUIL_DEBUG_INFO STREQUAL "none")
+    set(orquil_g "-g0")
+elseif(ORQUIL_DEBUG_INFO STREQUAL "full")
+    set(orquil_g "-g")
+else()
+    message(FATAL_ERROR "ORQUIL_DEBUG_INFO must be full, lines or none")
+endif()
+foreach(lang C CXX)
+    foreach(config DEBUG RELWITHDEBINFO)
+        string(REGEX REPLACE "(^| )-g[0-9]?( |$)" " ${orquil_g} " CMAKE_${lang}_FLAGS_${config}
+            "${CMAKE_${lang}_FLAGS_${config}}")
+    endforeach()
+endforeach()
+
+if(ORQUIL_UNITY)
+    set(CMAKE_UNITY_BUILD ON)
+    set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+endif()
+
+# orquil_unity_apart(SOURCES...): sources of this folder that share internal names with a neighbour
+# (a file-local helper or table of the same name) and so compile on their own in a unity build.
+function(orquil_unity_apart)
+    set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# Qt's lower-case keywords (signals, slots, emit) are macros that break other libraries' headers (GLib's)
+# and our own names once sources share a unity batch: Qt code spells them Q_SIGNALS, Q_SLOTS, Q_EMIT.
+add_compile_definitions(QT_NO_KEYWORDS)
+
+# OpenMP's switch is on for every source, so that one precompiled header serves every library; it only
+# changes code that has OpenMP pragmas.
+find_package(OpenMP REQUIRED COMPONENTS CXX)
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:${OpenMP_CXX_FLAGS}>)
+
+# ccache keeps working with precompiled headers when it may ignore their time stamps.
+if(CCACHE_PROGRAM AND ORQUIL_PCH)
+    set(orquil_launcher env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} ${CCACHE_PROGRAM})
+    set(CMAKE_C_COMPILER_LAUNCHER ${orquil_launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${orquil_launcher})
+endif()
+
+set(ORQUIL_PCH_COMMON
+    <algorithm> <array> <atomic> <cstdint> <cstdlib> <cstring> <filesystem> <functional> <map> <memory>
+    <mutex> <optional> <string> <string_view> <vector>
+    "${CMAKE_SOURCE_DIR}/platform/base/WinTypes.h" "${CMAKE_SOURCE_DIR}/platform/base/Text.h")
+set(ORQUIL_PCH_TESTS <gtest/gtest.h> <gmock/gmock.h>)
+
+# Test programs are compiled to debug well and fast (-Og); what they test keeps its own optimisation.
+# -fPIC as in the libraries, so the programs share one precompiled header whatever they link.
+function(orquil_optimize_for_tests target)
+    target_compile_options(${target} PRIVATE -Og -fPIC)
+endfunction()
+
+# One precompiled header serves every library, another every test program: building a header per
+# target would cost as much as it saves.
+if(ORQUIL_PCH)
+    add_library(orquil_pch_libs STATIC ${CMAKE_SOURCE_DIR}/cmake/pch/PchOwner.cpp)
+    target_include_directories(orquil_pch_libs PRIVATE ${CMAKE_SOURCE_DIR})
+    target_precompile_headers(orquil_pch_libs PRIVATE ${ORQUIL_PCH_COMMON})
+endif()
+if(ORQUIL_PCH AND ORQUIL_TESTS)
+    find_package(GTest REQUIRED)
+    add_library(orquil_pch_tests STATIC ${CMAKE_SOURCE_DIR}/cmake/pch/PchOwner.cpp)
+    target_include_directories(orquil_pch_tests PRIVATE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(orquil_pch_tests PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(orquil_pch_tests PRIVATE ${ORQUIL_PCH_COMMON} ${ORQUIL_PCH_TESTS})
+    orquil_optimize_for_tests(orquil_pch_tests)
+endif()
+
+# orquil_precompile(TARGET [TESTS]): the shared header for a library, or the test programs' one.
+function(orquil_precompile target)
+    if(NOT ORQUIL_PCH)
+        return()
+    endif()
+    if("TESTS" IN_LIST ARGN)
+        target_precompile_headers(${target} REUSE_FROM orquil_pch_tests)
+    else()
+        target_precompile_headers(${target} REUSE_FROM orquil_pch_libs)
+    endif()
+endfunction()

@@ -1,0 +1,98 @@
+#include "imaging/MaskOperations.h"
+
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/CGaussianBlur.h"
+#include "imaging/ConvertDIBPixelFormat.h"
+#include "imaging/FillCopy.h"
+#include "imaging/GeometryHelpers.h"
+#include "platform/gdi/CDC.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Draws the turned ellipse into a DIB section holding the filled buffer's pixels; null on failure.
+HBITMAP DrawEllipse(const CDIB& filled, POINT a, POINT b, double width, bool inverted)
+{
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(nullptr, filled.GetBitmapInfo(), DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!section)
+        return nullptr;
+    std::memcpy(bits, filled.GetBits(), filled.GetImageSize());
+    const int height = filled.GetHeight();
+    const POINT c{a.x + (b.x - a.x) / 2, a.y + (b.y - a.y) / 2};
+    const double t = Distance(a, b);
+    const int left = c.x - static_cast<int>((width + 1) * 0.5);
+    const int right = left + static_cast<int>(width + 0.5);
+    const int top = c.y - static_cast<int>((t + 1) * 0.5);
+    const int bottom = top + static_cast<int>(t + 0.5);
+    // Turned about the centre, which lands on device row height - c.y (buffer row c.y from the bottom).
+    const double theta =
+        -std::atan2(static_cast<double>(a.y - c.y), static_cast<double>(a.x - c.x)) - 1.5707963249999999;
+    const double cosine = std::cos(theta), sine = std::sin(theta);
+    XFORM transform;
+    transform.eM11 = static_cast<float>(cosine);
+    transform.eM12 = static_cast<float>(sine);
+    transform.eM21 = static_cast<float>(-sine);
+    transform.eM22 = static_cast<float>(cosine);
+    transform.eDx = static_cast<float>(c.x - c.x * cosine + c.y * sine);
+    transform.eDy = static_cast<float>((height - c.y) - c.y * cosine - c.x * sine);
+
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    dc.SelectObject(section);
+    const bool ok =
+        dc.GetImage() != nullptr && dc.SetGraphicsMode(GM_ADVANCED) != 0 && dc.SetWorldTransform(&transform) &&
+        dc.SelectStockObject(inverted ? WHITE_BRUSH : BLACK_BRUSH) != nullptr && dc.Ellipse(left, top, right, bottom);
+    if (!ok) {
+        DeleteObject(section);
+        return nullptr;
+    }
+    return section;
+}
+
+} // namespace
+
+CDIBPtr CreateEllipseMask(SIZE size, POINT pointA, POINT pointB, double width, int inverted, int feather,
+                          ImagingProgress progress, void* user)
+{
+    const CDIBFactoryRef factory = CDIBFactory::Acquire();
+    if (!factory || size.cx <= 0 || size.cy <= 0 || !std::isfinite(width))
+        return {};
+    if (pointA.x == 0)
+        pointA.x = 1;
+    if (pointB.x == size.cx)
+        pointB.x = size.cx - 2;
+    if (std::fabs(width - size.cy) < 0.01)
+        width = size.cy - 3;
+
+    CDIBPtr filled = factory->GetDIB(size.cx, size.cy, 24);
+    if (!filled || !filled->IsContiguous() || !FillDIB(filled, inverted ? 0x000000 : 0xFFFFFF, 0))
+        return {};
+    HBITMAP section = DrawEllipse(*filled, pointA, pointB, width, inverted != 0);
+    filled = CDIBPtr();
+    if (!section)
+        return {};
+    CDIBPtr drawn = factory->GetDIBFromBitmap(section);
+    if (!drawn) {
+        DeleteObject(section);
+        return {};
+    }
+    const CDIBPtr grey = ConvertDIBPixelFormat(drawn, PF_GREY8, nullptr, nullptr, nullptr, 0);
+    drawn = CDIBPtr();
+    if (!grey)
+        return {};
+
+    const double t = Distance(pointA, pointB);
+    const double f = feather >= 2 ? feather : 1;
+    CGaussianBlur blur;
+    CGaussianBlurParams params;
+    params.Radius = static_cast<float>((t + width) / 2 * f * 0.01 * 0.5);
+    params.progress = progress;
+    params.progressUser = user;
+    CDIBPtr blurred;
+    blur.Apply(blurred, grey, params);
+    return blurred;
+}

@@ -1,0 +1,417 @@
+// Files from other projects' conformance suites, and files cut or declared hostile in the same
+// ways: one rule for cut pages, sizes checked against the data behind them, TIFF layouts read
+// directly, colour tables that are missing or miscounted.
+
+#include "qxm/IDE_ZELStd/BmpCodec.h"
+#include "qxm/IDE_ZELStd/GifCodec.h"
+#include "qxm/IDE_ZELStd/JpegCodec.h"
+#include "qxm/IDE_ZELStd/PngCodec.h"
+#include "qxm/IDE_ZELStd/StdFormats.h"
+#include "qxm/IDE_ZELStd/TiffCodec.h"
+
+#include "QxmTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+namespace orquil::qxm {
+namespace {
+
+using test::ReadBytes;
+using test::RunProgram;
+
+std::filesystem::path Fixture(const char* name)
+{
+    return orquil::test::FixturesDir() / "outside-decoders" / name;
+}
+
+#define REQUIRE_FIXTURE(name)                                                                                          \
+    do {                                                                                                               \
+        if (!std::filesystem::exists(Fixture(name)))                                                                   \
+            GTEST_SKIP() << "fixture " << (name) << " missing";                                                        \
+    } while (false)
+
+/// Opens a fixture with the decoder for its format and decodes its first page whole.
+std::int32_t DecodeFixture(const char* name, DibBuffer& out)
+{
+    const auto bytes = ReadBytes(Fixture(name));
+    std::uint32_t format = 0;
+    auto decoder = CreateDecoderFor(bytes, &format);
+    if (!decoder)
+        return kCodecNotThisFormat;
+    if (const std::int32_t result = decoder->Open(bytes); result != kCodecOk)
+        return result;
+    return decoder->DecodePage(0, 0, 0, out);
+}
+
+std::unique_ptr<ImageDecoder> Decoder(std::span<const std::uint8_t> bytes)
+{
+    std::uint32_t format = 0;
+    return CreateDecoderFor(bytes, &format);
+}
+
+/// The result of opening and decoding the last page of the bytes.
+std::int32_t DecodeLastPage(std::span<const std::uint8_t> bytes, DibBuffer& out)
+{
+    auto decoder = Decoder(bytes);
+    if (!decoder)
+        return kCodecNotThisFormat;
+    if (const std::int32_t result = decoder->Open(bytes); result != kCodecOk)
+        return result;
+    return decoder->DecodePage(decoder->PageCount() - 1, 0, 0, out);
+}
+
+/// Peak memory growth (KB) of running work in a child process, so a hostile file's allocations
+/// show without touching this process.
+long PeakGrowthKb(const std::function<void()>& work)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        work();
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        const long growth = after.ru_maxrss - before.ru_maxrss;
+        (void)!write(pipeEnds[1], &growth, sizeof growth);
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    long growth = -1;
+    if (read(pipeEnds[0], &growth, sizeof growth) != sizeof growth)
+        growth = -1;
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return growth;
+}
+
+/// Peak memory growth (KB) of opening the bytes and decoding their last page.
+long DecodeGrowthKb(std::span<const std::uint8_t> bytes)
+{
+    return PeakGrowthKb([&] {
+        DibBuffer out;
+        DecodeLastPage(bytes, out);
+    });
+}
+
+TEST(CutFilesTest, EveryFormatRefusesAPageCutInsideItsPictureData)
+{
+    if (!test::HaveProgram("/usr/bin/convert"))
+        GTEST_SKIP() << "ImageMagick missing";
+    orquil::test::ScopedTempDir dir;
+    // An odd width, so BMP rows carry padding; detail everywhere, so every cut lies in pixel data.
+    test::WritePam(dir.path() / "src.pam", test::MakeTestPicture(121, 90, false), false);
+    struct Kind {
+        const char* target;
+        std::vector<std::string> options;
+        std::size_t trailer; // bytes after the pixel data that a cut may lose (0: none to lose)
+    };
+    const Kind kinds[] = {
+        {"JPEG:a.jpg", {}, 2},
+        {"JPEG:p.jpg", {"-interlace", "JPEG"}, 0},
+        {"PNG:a.png", {}, 12},
+        {"GIF:a.gif", {}, 1},
+        {"BMP3:a.bmp", {}, 1},
+        {"BMP3:r.bmp", {"-colors", "60", "-type", "Palette", "-compress", "RLE"}, 2},
+        {"TIFF:a.tif", {"-compress", "LZW"}, 0},
+        {"WEBP:a.webp", {}, 0},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.target);
+        const std::string target = kind.target;
+        const auto file = dir.path() / target.substr(target.find(':') + 1);
+        std::vector<std::string> argv = {"/usr/bin/convert", (dir.path() / "src.pam").string()};
+        argv.insert(argv.end(), kind.options.begin(), kind.options.end());
+        argv.push_back(target.substr(0, target.find(':') + 1) + file.string());
+        RunProgram(argv);
+        const std::vector<std::uint8_t> whole = ReadBytes(file);
+        ASSERT_GT(whole.size(), 400u);
+        DibBuffer dib;
+        ASSERT_EQ(DecodeLastPage(whole, dib), kCodecOk);
+        for (const double fraction : {0.25, 0.5, 0.9}) {
+            SCOPED_TRACE(fraction);
+            const auto cut = static_cast<std::size_t>(static_cast<double>(whole.size()) * fraction);
+            const std::vector<std::uint8_t> bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+            DibBuffer out;
+            EXPECT_NE(DecodeLastPage(bytes, out), kCodecOk);
+            EXPECT_TRUE(out.IsEmpty());
+        }
+        if (kind.trailer != 0) {
+            const std::vector<std::uint8_t> bytes(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(kind.trailer));
+            DibBuffer out;
+            EXPECT_EQ(DecodeLastPage(bytes, out), kCodecOk) << "only the trailer is missing";
+        }
+    }
+}
+
+TEST(CutFilesTest, AJpegCutInsideItsScanIsDamaged)
+{
+    REQUIRE_FIXTURE("truncated_jpeg.jpg");
+    const auto bytes = ReadBytes(Fixture("truncated_jpeg.jpg"));
+    JpegDecoder decoder;
+    ASSERT_EQ(decoder.Open(bytes), kCodecOk); // the header is whole
+    for (const int box : {0, 20}) {
+        DibBuffer out;
+        EXPECT_EQ(decoder.DecodePage(0, box, box, out), kCodecCorrupt) << box;
+        EXPECT_TRUE(out.IsEmpty());
+    }
+}
+
+TEST(CutFilesTest, GifPagesBeforeACutFrameStayReadable)
+{
+    if (!test::HaveProgram("/usr/bin/convert"))
+        GTEST_SKIP() << "ImageMagick missing";
+    orquil::test::ScopedTempDir dir;
+    test::WritePam(dir.path() / "src.pam", test::MakeTestPicture(60, 40, false), false);
+    const auto file = dir.path() / "three.gif";
+    const std::string source = (dir.path() / "src.pam").string();
+    RunProgram({"/usr/bin/convert", source, source, source, "GIF:" + file.string()});
+    const std::vector<std::uint8_t> whole = ReadBytes(file);
+    const std::vector<std::uint8_t> bytes(whole.begin(), whole.end() - 200);
+    GifDecoder decoder;
+    ASSERT_EQ(decoder.Open(bytes), kCodecOk);
+    ASSERT_EQ(decoder.PageCount(), 3);
+    for (std::int32_t page = 0; page < 3; ++page) {
+        DibBuffer out;
+        EXPECT_EQ(decoder.DecodePage(page, 0, 0, out), page < 2 ? kCodecOk : kCodecCorrupt) << page;
+    }
+}
+
+TEST(DeclaredSizeTest, HostileHeadersCostNothingBeforeThePixels)
+{
+    // A PNG of 16000 x 16000 grey pixels (256 MB) over one IDAT of 64 bytes: deflate cannot
+    // expand that far.
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                     0,    0,   0x3E, 0x80, 0, 0, 0x3E, 0x80, 8, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::uint8_t idat[] = {0, 0, 0, 64, 'I', 'D', 'A', 'T'};
+    png.insert(png.end(), std::begin(idat), std::end(idat));
+    png.resize(png.size() + 64 + 4, 0x55);
+    PngDecoder pngDecoder;
+    EXPECT_EQ(pngDecoder.Open(png), kCodecCorrupt);
+
+    // A TIFF of 65535 x 900 RGBA pixels, uncompressed, in 262 bytes: 236 MB declared.
+    std::vector<std::uint8_t> tiff(262, 0);
+    auto put16 = [&](std::size_t at, std::uint16_t v) { std::memcpy(&tiff[at], &v, 2); };
+    auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&tiff[at], &v, 4); };
+    tiff[0] = tiff[1] = 'I';
+    put16(2, 42);
+    put32(4, 8);
+    const std::uint16_t entries[][3] = {{256, 4, 65535}, {257, 4, 900}, {258, 3, 8}, {259, 3, 1}, {262, 3, 2},
+                                        {273, 4, 200},   {277, 3, 4},   {278, 4, 900}, {279, 4, 0}, {338, 3, 2}};
+    put16(8, 10);
+    for (std::size_t i = 0; i < 10; ++i) {
+        const std::size_t at = 10 + 12 * i;
+        put16(at, entries[i][0]);
+        put16(at + 2, entries[i][1]);
+        put32(at + 4, 1);
+        if (entries[i][1] == 3)
+            put16(at + 8, entries[i][2]);
+        else
+            put32(at + 8, entries[i][0] == 279 ? 65535u * 900 * 4 : entries[i][2]);
+    }
+    TiffDecoder tiffDecoder;
+    ASSERT_EQ(tiffDecoder.Open(tiff), kCodecOk);
+    DibBuffer out;
+    EXPECT_EQ(tiffDecoder.DecodePage(0, 0, 0, out), kCodecCorrupt);
+    // Nothing of the declared size is allocated on the way to that answer.
+    EXPECT_LT(DecodeGrowthKb(tiff), 32 * 1024);
+}
+
+TEST(DeclaredSizeTest, AnAncillaryChunkOfAGigabyteIsSkippedUnread)
+{
+    REQUIRE_FIXTURE("huge_pCAL_chunk.png");
+    const auto bytes = ReadBytes(Fixture("huge_pCAL_chunk.png"));
+    EXPECT_LT(DecodeGrowthKb(bytes), 32 * 1024);
+    PngDecoder decoder;
+    DibBuffer out;
+    if (decoder.Open(bytes) == kCodecOk) {
+        EXPECT_EQ(decoder.DecodePage(0, 0, 0, out), kCodecCorrupt); // no image data at all
+    }
+}
+
+TEST(TiffLayoutTest, SeparatePlanesGiveTheSamePictureAsInterleavedSamples)
+{
+    REQUIRE_FIXTURE("tiff_16bit_RGBa.tiff");
+    TiffDecoder contiguous, planar;
+    const auto contiguousBytes = ReadBytes(Fixture("tiff_16bit_RGBa.tiff"));
+    const auto planarBytes = ReadBytes(Fixture("tiff_strip_planar_16bit_RGBa.tiff"));
+    ASSERT_EQ(contiguous.Open(contiguousBytes), kCodecOk);
+    ASSERT_EQ(planar.Open(planarBytes), kCodecOk);
+    DibBuffer a, b;
+    ASSERT_EQ(contiguous.DecodePage(0, 0, 0, a), kCodecOk);
+    ASSERT_EQ(planar.DecodePage(0, 0, 0, b), kCodecOk);
+    EXPECT_EQ(b.BitCount(), 64);
+    // Both unassociated: the planar page was premultiplied on its old road.
+    EXPECT_EQ(test::FirstDifference(test::ToRgba16(a), test::ToRgba16(b)), "");
+    if (test::HaveProgram("/usr/bin/convert")) {
+        EXPECT_EQ(test::FirstDifference(test::ToRgba16(b),
+                                        test::ReadWithImageMagick(Fixture("tiff_strip_planar_16bit_RGBa.tiff")), 257),
+                  "");
+    }
+}
+
+TEST(TiffLayoutTest, OutsideLayoutsMatchImageMagick)
+{
+    if (!test::HaveProgram("/usr/bin/convert"))
+        GTEST_SKIP() << "ImageMagick missing";
+    struct Case {
+        const char* name;
+        std::uint16_t bits;
+        int tolerance;
+    };
+    // Fax page with orientation 6: delivered as stored, as ImageMagick reads it; a valid 16-bit
+    // CMYK page; L*a*b* turned into sRGB.
+    const Case cases[] = {{"g4_orientation_6.tif", 8, 0}, {"tiff_strip_cmyk_16l_jpeg.tif", 64, 2 * 257}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!std::filesystem::exists(Fixture(c.name)))
+            continue;
+        DibBuffer out;
+        ASSERT_EQ(DecodeFixture(c.name, out), kCodecOk);
+        EXPECT_EQ(out.BitCount(), c.bits);
+        EXPECT_EQ(test::FirstDifference(test::ToRgba16(out), test::ReadWithImageMagick(Fixture(c.name)), c.tolerance),
+                  "");
+    }
+}
+
+TEST(TiffLayoutTest, LabLightnessOfOneHundredIsWhite)
+{
+    REQUIRE_FIXTURE("lab.tif");
+    DibBuffer out;
+    ASSERT_EQ(DecodeFixture("lab.tif", out), kCodecOk);
+    const test::Rgba16Image image = test::ToRgba16(out);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i)
+        ASSERT_GE(image.pixels[i], 254 * 257) << "sample " << i;
+}
+
+// An RGB page written with libtiff: LZW (read directly) or JPEG in YCbCr (through the library's
+// RGBA reader), with the orientation tag given.
+std::vector<std::uint8_t> WriteRgbTiff(const std::filesystem::path& file, const test::Rgba16Image& picture,
+                                       bool ycbcrJpeg, std::uint16_t orientation)
+{
+    TIFF* tif = TIFFOpen(file.c_str(), "w");
+    if (tif == nullptr)
+        return {};
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(picture.width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(picture.height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
+    if (ycbcrJpeg) {
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+        TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, 1, 1);
+        TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 95);
+        TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    } else {
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    }
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.width) * 3);
+    for (std::int32_t y = 0; y < picture.height; ++y) {
+        for (std::int32_t x = 0; x < picture.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                row[3 * static_cast<std::size_t>(x) + c] = static_cast<std::uint8_t>(
+                    picture.pixels[(static_cast<std::size_t>(y) * picture.width + x) * 4 + c] >> 8);
+        TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0);
+    }
+    TIFFClose(tif);
+    return ReadBytes(file);
+}
+
+TEST(TiffLayoutTest, EveryPathDeliversPixelsAsStored)
+{
+    orquil::test::ScopedTempDir dir;
+    const test::Rgba16Image picture = test::MakeTestPicture(64, 48, false);
+    for (const bool ycbcrJpeg : {false, true}) {
+        SCOPED_TRACE(ycbcrJpeg ? "YCbCr JPEG" : "RGB LZW");
+        DibBuffer upright;
+        {
+            const auto bytes = WriteRgbTiff(dir.path() / "1.tif", picture, ycbcrJpeg, ORIENTATION_TOPLEFT);
+            TiffDecoder decoder;
+            ASSERT_EQ(decoder.Open(bytes), kCodecOk);
+            ASSERT_EQ(decoder.DecodePage(0, 0, 0, upright), kCodecOk);
+            EXPECT_GT(test::Psnr(test::ToRgba16(upright), picture), ycbcrJpeg ? 30.0 : 45.0);
+        }
+        // Turned (6), mirrored (2), transposed (5) and turned back (8): the host turns the page by its
+        // tag, so no road may apply any part of it.
+        for (const std::uint16_t orientation : {ORIENTATION_RIGHTTOP, ORIENTATION_TOPRIGHT, ORIENTATION_LEFTTOP,
+                                                ORIENTATION_LEFTBOT}) {
+            SCOPED_TRACE(orientation);
+            const auto bytes = WriteRgbTiff(dir.path() / "o.tif", picture, ycbcrJpeg, orientation);
+            TiffDecoder decoder;
+            ASSERT_EQ(decoder.Open(bytes), kCodecOk);
+            DibBuffer out;
+            ASSERT_EQ(decoder.DecodePage(0, 0, 0, out), kCodecOk);
+            EXPECT_EQ(test::FirstDifference(test::ToRgba16(out), test::ToRgba16(upright)), "");
+        }
+    }
+}
+
+TEST(JpegVariantTest, TwelveBitJpegIsUnsupportedNotDamaged)
+{
+    REQUIRE_FIXTURE("monkey12.jpg");
+    const auto bytes = ReadBytes(Fixture("monkey12.jpg"));
+    JpegDecoder decoder;
+    EXPECT_EQ(decoder.Open(bytes), kCodecUnsupported);
+    EXPECT_STREQ(CodecErrorText(kCodecUnsupported), CodecErrorText(decoder.Open(bytes)));
+}
+
+TEST(ColourTableTest, GifFramesWithoutAnyTableAreShownInBlackAndWhite)
+{
+    REQUIRE_FIXTURE("no_palette.gif");
+    struct Case {
+        const char* name;
+        std::vector<std::uint16_t> firstPixelRed; // per page, as ImageMagick shows them
+    };
+    const Case cases[] = {{"no_palette.gif", {0, 0}}, {"no_palette_after_rgb.gif", {257, 0, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bytes = ReadBytes(Fixture(c.name));
+        GifDecoder decoder;
+        ASSERT_EQ(decoder.Open(bytes), kCodecOk);
+        ASSERT_EQ(decoder.PageCount(), static_cast<std::int32_t>(c.firstPixelRed.size()));
+        for (std::int32_t page = 0; page < decoder.PageCount(); ++page) {
+            DibBuffer out;
+            ASSERT_EQ(decoder.DecodePage(page, 0, 0, out), kCodecOk) << page;
+            const test::Rgba16Image image = test::ToRgba16(out);
+            EXPECT_EQ(image.pixels[0], c.firstPixelRed[static_cast<std::size_t>(page)]) << page;
+            if (test::HaveProgram("/usr/bin/convert")) {
+                EXPECT_EQ(test::FirstDifference(image, test::ReadWithImageMagick(Fixture(c.name), page)), "") << page;
+            }
+        }
+    }
+}
+
+TEST(ColourTableTest, BmpPixelsStartAfterADeclaredTableTheOffsetPointsInto)
+{
+    REQUIRE_FIXTURE("mmap_error.bmp");
+    DibBuffer out;
+    ASSERT_EQ(DecodeFixture("mmap_error.bmp", out), kCodecOk);
+    const auto bytes = ReadBytes(Fixture("mmap_error.bmp"));
+    ASSERT_EQ(out.BitCount(), 8);
+    ASSERT_EQ(out.ColorCount(), 252u);
+    // 14 + 40 header bytes, 252 four-byte entries, then bottom-up rows of 128 bytes (127 pixels).
+    const std::size_t pixels = 14 + 40 + 252 * 4;
+    for (std::int32_t row = 0; row < out.Height(); ++row)
+        for (std::int32_t x = 0; x < out.Width(); ++x) {
+            const std::uint8_t stored = bytes[pixels + static_cast<std::size_t>(row) * 128 + x];
+            ASSERT_EQ(out.Bits()[static_cast<std::size_t>(row) * out.Stride() + x], stored < 252 ? stored : 0)
+                << row << "," << x;
+        }
+}
+
+} // namespace
+} // namespace orquil::qxm
