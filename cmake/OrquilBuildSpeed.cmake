@@ -48,6 +48,8 @@ add_compile_definitions(QT_NO_KEYWORDS)
 # changes code that has OpenMP pragmas.
 find_package(OpenMP REQUIRED COMPONENTS CXX)
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:${OpenMP_CXX_FLAGS}>)
+# Likewise -pthread, which some libraries' flags bring and clang's precompiled headers must agree on.
+add_compile_options(-pthread)
 
 # ccache keeps working with precompiled headers when it may ignore their time stamps.
 if(CCACHE_PROGRAM AND ORQUIL_PCH)

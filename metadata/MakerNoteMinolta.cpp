@@ -63,7 +63,13 @@ MakerNoteText MinoltaSettingValue(int index, std::uint32_t v, HINSTANCE module)
             return u"HS " + LoadMakerNoteText(module, 35364);
         return Lookup(module, v, {{0, 35463}, {1, 35364}, {2, 35382}, {3, 35458}, {4, 35354}, {5, 35533}});
     case 7: return Lookup(module, v, {{0, 35534}, {1, 35360}, {2, 35177}});
-    case 8: return Printf(u"%d", static_cast<int>(std::pow(2.0, static_cast<double>(v / 8) - 1) * 3.125));
+    case 8: {
+        // A damaged value would make an ISO beyond any int: show the stored number instead.
+        const double iso = std::pow(2.0, static_cast<double>(v / 8) - 1) * 3.125;
+        if (!(iso < 2147483647.0))
+            return Printf(u"%u", static_cast<unsigned>(v));
+        return Printf(u"%d", static_cast<int>(iso));
+    }
     case 9: return Printf(u"%.3f", std::pow(2.0, (48.0 - v) / 8.0));
     case 10:
     case 23: return Aperture(v, module);

@@ -148,7 +148,7 @@ TEST_F(ImagingTest, ReportListsAViewInsideAnotherBufferOnce)
 
 TEST_F(ImagingTest, HugeAllocationFailureGivesNullLowMemoryAndTheFactoryLine)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORQUIL_TEST_SANITIZED)
     GTEST_SKIP() << "the address sanitizer cannot run under an address-space limit";
 #else
     orquil::test::ScopedTempDir dir;

@@ -31,7 +31,8 @@ find_package(SQLite3 REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
 CMAKE
-cmake -S "$work/project" -B "$work/build" -G Ninja --trace-expand --trace-format=json-v1 \
+# The system compiler, whatever the calling build uses: the lists below name its package.
+env -u CC -u CXX cmake -S "$work/project" -B "$work/build" -G Ninja --trace-expand --trace-format=json-v1 \
     --trace-redirect="$work/build/cmake-trace.json" >/dev/null 2>&1 || { echo "FAILED: configure"; exit 1; }
 
 printf 'build-essential\ncmake\nninja-build\npkgconf\nccache\n' >"$work/toolchain.txt"

@@ -1,6 +1,16 @@
 #pragma once
 // Helpers shared by every test program.
 
+// ORQUIL_TEST_SANITIZED: an address or thread sanitizer build (gcc or clang), which cannot run under
+// an address-space limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORQUIL_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ORQUIL_TEST_SANITIZED 1
+#endif
+#endif
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -29,6 +39,13 @@ std::filesystem::path TestHome();
 /// Runs body in a forked child and returns its exit status (body's result, or 128 + signal).
 /// The child never returns into the test framework.
 int RunInChild(const std::function<int()>& body);
+
+/// Runs argv[0], an absolute path, with the arguments (no shell) and gives what it wrote to stdout; *status gets
+/// its exit code, -1 when it did not exit normally.
+std::string RunProgram(const std::vector<std::string>& argv, int* status = nullptr);
+
+/// Whether an outside program is installed and executable.
+bool HaveProgram(const std::string& path);
 
 /// In a child process: give up root for an unprivileged user, so file permissions apply.
 /// Returns false when that is impossible (the caller should skip).

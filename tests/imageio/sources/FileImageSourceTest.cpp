@@ -238,7 +238,7 @@ std::uint64_t AddressSpaceInUse()
 // source holds what was mapped.
 TEST(FileImageSourceTest, ViewShrinksWhenTheAddressSpaceIsShort)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(ORQUIL_TEST_SANITIZED)
     GTEST_SKIP() << "sanitizers reserve the address space themselves";
 #endif
     ScopedTempDir dir;

@@ -619,6 +619,15 @@ TEST_F(MakerNote, MinoltaImageSizeIsTheLastRowOfItsRecord)
     }
 }
 
+TEST_F(MakerNote, MinoltaIsoOfADamagedRecordShowsTheStoredNumber)
+{
+    std::string record(40 * 4, '\0');
+    record[8 * 4] = record[8 * 4 + 1] = record[8 * 4 + 2] = record[8 * 4 + 3] = '\xFF';
+    const DecodeResult decoded = Decode(NoteBuilder(true).Bytes(0x0001, record).Build(), u"Minolta Co., Ltd.",
+                                        nullptr, 0, MAKER_NOTE_BIG_ENDIAN);
+    EXPECT_EQ(decoded.ValueOf(Text(35501)), u"4294967295");
+}
+
 TEST_F(MakerNote, SonyRecordsFollowTheModel)
 {
     std::string record(46, '\0');

@@ -119,8 +119,9 @@ TEST(RemoteWindows, ChildHost)
     RegisterWindowMessageW(u"ORQUIL_TEST_CHILD_ONLY_2");
     const UINT ping = RegisterWindowMessageW(kPingName);
 
-    RecordingWindow window;
+    // Declared before the window, whose destruction still calls the handler.
     bool closed = false;
+    RecordingWindow window;
     window.handler = [&](UINT message, WPARAM, LPARAM) -> LRESULT {
         closed = closed || message == WM_CLOSE;
         return 0;
