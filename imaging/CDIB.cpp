@@ -2,7 +2,9 @@
 
 #include "imaging/ImagingMath.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -22,6 +24,24 @@ bool ValidDepth(int bits)
 std::size_t RoundUp16(std::size_t v)
 {
     return (v + 15) & ~std::size_t{15};
+}
+
+// Large buffers are cleared by every core: the clearing is also the first touch of their pages, and
+// the kernel's page faults and zeroing then run in parallel instead of on the allocating thread.
+void ClearPixels(BYTE* bits, std::size_t size)
+{
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    constexpr std::size_t kParallelSize = std::size_t{16} << 20;
+    if (size < kParallelSize) {
+        std::memset(bits, 0, size);
+        return;
+    }
+    const auto chunks = static_cast<std::int64_t>((size + kChunk - 1) / kChunk);
+#pragma omp parallel for schedule(static)
+    for (std::int64_t c = 0; c < chunks; ++c) {
+        const std::size_t start = static_cast<std::size_t>(c) * kChunk;
+        std::memset(bits + start, 0, std::min(kChunk, size - start));
+    }
 }
 
 } // namespace
@@ -107,9 +127,11 @@ CDIB::CDIB(int width, int height, int bitsPerPixel, int numColors, const RGBQUAD
     const bool overflow = rows != 0 && stride > std::numeric_limits<std::size_t>::max() / 2 / rows;
     const bool rowBlocks = rowBlockMode != RowBlocksNever && bitsPerPixel >= 48;
     if (!overflow && !(rowBlocks && rowBlockMode == RowBlocksForced)) {
-        m_bits = new (std::nothrow) BYTE[stride * rows]();
-        if (m_bits)
+        m_bits = new (std::nothrow) BYTE[stride * rows];
+        if (m_bits) {
+            ClearPixels(m_bits, stride * rows);
             return;
+        }
     }
     if (!overflow && rowBlocks && AllocateRowBlocks())
         return;

@@ -59,25 +59,10 @@ CDIBPtr AreaAverage(const CDIBPtr& source, SIZE target, bool sharpen, ImagingPro
     CAreaScaler scaler;
     if (!scaler.Init(src.GetSize(), target, src.GetBitCount(), grey, src.GetPalette(), sharpen, src.GetNumColors()))
         return {};
-    int row = 0;
-    int pushes = 0;
-    int outputRow = 0;
-    const int height = src.GetHeight();
-    while (outputRow < target.cy) {
-        const BYTE* line = src.GetScanLine(row);
-        if (!line)
-            return {};
-        const int written = scaler.PushRow(line, out->GetScanLine(outputRow));
-        ++pushes;
-        if (row < height - 1)
-            ++row;
-        if (progress && progress(user, pushes, height) == 0)
-            return {};
-        if (written == 1)
-            ++outputRow;
-        else if (pushes > height + target.cy + 2)
-            return {}; // a scaler that stops delivering must not loop forever
-    }
+    const auto sourceRow = [&src](int y) -> const BYTE* { return src.GetScanLine(y); };
+    const auto targetRow = [&out](int t) { return out->GetScanLine(t); };
+    if (!scaler.ScaleImage(sourceRow, targetRow, progress, user))
+        return {};
     return out;
 }
 

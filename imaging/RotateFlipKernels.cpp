@@ -4,8 +4,10 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -18,21 +20,25 @@ bool KernelDepth(int bits)
     return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 64;
 }
 
-// Reports whole percentages of the caller's range, only when the number grows.
+// Reports whole percentages of the caller's range, only when the number grows. Rows may finish in
+// runs (bands of a parallel loop), so the last reported value is kept rather than recomputed.
 class RowProgress {
 public:
     RowProgress(ImagingProgress progress, void* user, double from, double to, int rows)
-        : m_progress(progress), m_user(user), m_from(from), m_to(to), m_rows(rows > 0 ? rows : 1)
+        : m_progress(progress), m_user(user), m_from(from), m_to(to), m_rows(rows > 0 ? rows : 1),
+          m_reported(Percent(0))
     {
     }
-    /// Rows done so far went from done - 1 to done; false when the callback cancels.
+    /// done rows are finished so far; false when the callback cancels.
     bool Done(int done)
     {
         if (!m_progress)
             return true;
-        const int before = Percent(done - 1);
         const int now = Percent(done);
-        return now <= before || m_progress(m_user, now, 100) != 0;
+        if (now <= m_reported)
+            return true;
+        m_reported = now;
+        return m_progress(m_user, now, 100) != 0;
     }
 
 private:
@@ -45,6 +51,7 @@ private:
     double m_from;
     double m_to;
     int m_rows;
+    int m_reported;
 };
 
 // Copies pixel x of one row to pixel y of another; 1 and 4-bit targets must start cleared.
@@ -127,38 +134,85 @@ void TransferRow(const Image& source, int s, const Image& target, int t, bool re
         CopyPixel(in, x, out, source.width - 1 - x, source.bits);
 }
 
-bool Flip(const Image& source, const Image& target, bool mirror, bool upsideDown, RowProgress& progress)
+// Below this many pixels the work stays on the calling thread: thumbnails are turned by workers
+// that each handle one picture already, and a thread team would cost more than the copy.
+constexpr std::int64_t kParallelTurnPixels = std::int64_t{1} << 18;
+
+bool WorthThreads(const Image& image, bool allowed)
+{
+    return allowed && std::int64_t{image.width} * image.height >= kParallelTurnPixels;
+}
+
+// Runs body(first, last) over [0, count) in bands of band items, on OpenMP threads when parallel.
+// Thread 0 reports the items finished so far; false when the progress call-back cancels.
+template <typename Body> bool ForEachBand(int count, int band, bool parallel, RowProgress& progress, Body&& body)
+{
+    const int bands = (count + band - 1) / band;
+    std::atomic<bool> proceed{true};
+    std::atomic<int> done{0};
+#pragma omp parallel for schedule(dynamic) if (parallel)
+    for (int b = 0; b < bands; ++b) {
+        if (!proceed.load(std::memory_order_relaxed))
+            continue;
+        const int first = b * band;
+        const int last = std::min(first + band, count);
+        body(first, last);
+        const int finished = done += last - first;
+        if (omp_get_thread_num() == 0 && !progress.Done(finished))
+            proceed = false;
+    }
+    return proceed.load();
+}
+
+bool Flip(const Image& source, const Image& target, bool mirror, bool upsideDown, RowProgress& progress, bool parallel)
 {
     ClearTarget(target);
-    for (int j = 0; j < target.height; ++j) {
-        TransferRow(source, upsideDown ? source.height - 1 - j : j, target, j, mirror);
-        if (!progress.Done(j + 1))
-            return false;
+    parallel = WorthThreads(target, parallel);
+    return ForEachBand(target.height, parallel ? 16 : 1, parallel, progress, [&](int first, int last) {
+        for (int j = first; j < last; ++j)
+            TransferRow(source, upsideDown ? source.height - 1 - j : j, target, j, mirror);
+    });
+}
+
+// A quarter turn is a transposition: target column c holds source row c (90 degrees clockwise) or
+// height - 1 - c (270), and target row j holds source column width - 1 - j (90) or j (270). It runs
+// in tiles of kTile x kTile pixels so the source rows read and the target rows written both stay in
+// the first-level cache. A band of target columns starts on a multiple of kTile, so sub-byte
+// targets never share a byte between two bands.
+constexpr int kTile = 64;
+
+template <int Bytes>
+void TurnTileRows(const BYTE* const* in, int columns, const Image& target, int first, int j0, int j1, int width,
+                  bool clockwise)
+{
+    for (int j = j0; j < j1; ++j) {
+        const std::size_t x = static_cast<std::size_t>(clockwise ? width - 1 - j : j) * Bytes;
+        BYTE* out = target.row(j) + static_cast<std::size_t>(first) * Bytes;
+        for (int c = 0; c < columns; ++c)
+            std::memcpy(out + static_cast<std::size_t>(c) * Bytes, in[c] + x, Bytes);
     }
-    return true;
 }
 
-template <int Bytes> void TurnWholePixels(const BYTE* in, const Image& target, int width, int column, bool clockwise)
+void TurnColumns(const Image& source, const Image& target, int first, int last, bool clockwise)
 {
-    const std::size_t offset = static_cast<std::size_t>(column) * Bytes;
-    for (int j = 0; j < width; ++j)
-        std::memcpy(target.row(clockwise ? width - 1 - j : j) + offset, in + static_cast<std::size_t>(j) * Bytes,
-                    Bytes);
-}
-
-// Source row i goes to target column i (90) or height - 1 - i (270).
-void TurnRow(const Image& source, const Image& target, int i, bool clockwise)
-{
-    const BYTE* in = source.row(i);
-    const int column = clockwise ? i : source.height - 1 - i;
-    switch (source.bits) {
-    case 8: TurnWholePixels<1>(in, target, source.width, column, clockwise); return;
-    case 16: TurnWholePixels<2>(in, target, source.width, column, clockwise); return;
-    case 24: TurnWholePixels<3>(in, target, source.width, column, clockwise); return;
-    case 64: TurnWholePixels<8>(in, target, source.width, column, clockwise); return;
-    default:
-        for (int j = 0; j < source.width; ++j)
-            CopyPixel(in, j, target.row(clockwise ? source.width - 1 - j : j), column, source.bits);
+    const BYTE* in[kTile];
+    const int columns = last - first;
+    for (int c = 0; c < columns; ++c)
+        in[c] = source.row(clockwise ? first + c : source.height - 1 - first - c);
+    for (int j0 = 0; j0 < target.height; j0 += kTile) {
+        const int j1 = std::min(j0 + kTile, target.height);
+        switch (source.bits) {
+        case 8: TurnTileRows<1>(in, columns, target, first, j0, j1, source.width, clockwise); break;
+        case 16: TurnTileRows<2>(in, columns, target, first, j0, j1, source.width, clockwise); break;
+        case 24: TurnTileRows<3>(in, columns, target, first, j0, j1, source.width, clockwise); break;
+        case 64: TurnTileRows<8>(in, columns, target, first, j0, j1, source.width, clockwise); break;
+        default:
+            for (int j = j0; j < j1; ++j) {
+                const int x = clockwise ? source.width - 1 - j : j;
+                for (int c = 0; c < columns; ++c)
+                    CopyPixel(in[c], x, target.row(j), first + c, source.bits);
+            }
+        }
     }
 }
 
@@ -172,48 +226,12 @@ bool Rotate(const Image& source, const Image& target, int angle, RowProgress& pr
     const int wantHeight = quarter ? source.width : source.height;
     if (target.width != wantWidth || target.height != wantHeight || target.bits != source.bits)
         return false;
+    if (!quarter)
+        return Flip(source, target, angle == 180, angle == 180, progress, parallel);
     ClearTarget(target);
-    if (!quarter) {
-        for (int i = 0; i < source.height; ++i) {
-            if (angle == 0)
-                TransferRow(source, i, target, i, false);
-            else
-                TransferRow(source, i, target, source.height - 1 - i, true);
-            if (!progress.Done(i + 1))
-                return false;
-        }
-        return true;
-    }
     const bool clockwise = angle == 90;
-    if (!parallel) {
-        for (int i = 0; i < source.height; ++i) {
-            TurnRow(source, target, i, clockwise);
-            if (!progress.Done(i + 1))
-                return false;
-        }
-        return true;
-    }
-    // Sub-byte targets share bytes between neighbouring source rows: keep those on one thread.
-    if (source.bits < 8) {
-        for (int i = 0; i < source.height; ++i) {
-            TurnRow(source, target, i, clockwise);
-            if (!progress.Done(i + 1))
-                return false;
-        }
-        return true;
-    }
-    std::atomic<bool> proceed{true};
-    std::atomic<int> done{0};
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < source.height; ++i) {
-        if (!proceed.load(std::memory_order_relaxed))
-            continue;
-        TurnRow(source, target, i, clockwise);
-        const int finished = ++done;
-        if (omp_get_thread_num() == 0 && !progress.Done(finished))
-            proceed = false;
-    }
-    return proceed.load();
+    return ForEachBand(target.width, kTile, WorthThreads(target, parallel), progress,
+                       [&](int first, int last) { TurnColumns(source, target, first, last, clockwise); });
 }
 
 } // namespace
@@ -226,7 +244,7 @@ bool FlipDIBBits(CDIBPtr source, CDIBPtr target, bool mirror, bool upsideDown, I
         source->GetHeight() != target->GetHeight())
         return false;
     RowProgress rows(progress, user, progressFrom, progressTo, target->GetHeight());
-    return Flip(FromDIB(*source.Get()), FromDIB(*target.Get()), mirror, upsideDown, rows);
+    return Flip(FromDIB(*source.Get()), FromDIB(*target.Get()), mirror, upsideDown, rows, true);
 }
 
 bool RotateDIBBits(CDIBPtr source, CDIBPtr target, int angle, ImagingProgress progress, void* user, double progressFrom,

@@ -72,6 +72,22 @@ bool SampleRowNearest(int bitsPerPixel, const BYTE* source, int sourceWidth, BYT
     }
 }
 
+void SharpenRow(const BYTE* below, const BYTE* centre, const BYTE* above, int width, int channels, BYTE* output)
+{
+    const int c = channels;
+    std::memcpy(output, centre, static_cast<std::size_t>(c));
+    for (int x = 1; x < width - 1; ++x) {
+        for (int k = 0; k < c; ++k) {
+            const int i = x * c + k;
+            const int edges = above[i] + below[i] + centre[i - c] + centre[i + c];
+            const int corners = above[i - c] + above[i + c] + below[i - c] + below[i + c];
+            const int v = (28 * centre[i] - 2 * edges - corners + 7) / 16;
+            output[i] = static_cast<BYTE>(std::clamp(v, 0, 255));
+        }
+    }
+    std::memcpy(output + (width - 1) * c, centre + (width - 1) * c, static_cast<std::size_t>(c));
+}
+
 bool SharpenRowStream::Init(int width, int height, int bits)
 {
     if ((bits != 8 && bits != 24) || width <= 0 || height <= 0)
@@ -107,18 +123,7 @@ int SharpenRowStream::Push(const BYTE* row, BYTE* output)
     if (border) {
         std::memcpy(output, centre, m_rowBytes);
     } else {
-        const int c = m_channels;
-        std::memcpy(output, centre, static_cast<std::size_t>(c));
-        for (int x = 1; x < m_width - 1; ++x) {
-            for (int k = 0; k < c; ++k) {
-                const int i = x * c + k;
-                const int edges = above[i] + below[i] + centre[i - c] + centre[i + c];
-                const int corners = above[i - c] + above[i + c] + below[i - c] + below[i + c];
-                const int v = (28 * centre[i] - 2 * edges - corners + 7) / 16;
-                output[i] = static_cast<BYTE>(std::clamp(v, 0, 255));
-            }
-        }
-        std::memcpy(output + (m_width - 1) * c, centre + (m_width - 1) * c, static_cast<std::size_t>(c));
+        SharpenRow(below, centre, above, m_width, m_channels, output);
     }
     std::swap(m_rows[0], m_rows[1]);
     std::swap(m_rows[1], m_rows[2]);

@@ -10,7 +10,11 @@
 /// by the nearest source pixel (error accumulator). False for other depths.
 bool SampleRowNearest(int bitsPerPixel, const BYTE* source, int sourceWidth, BYTE* target, int targetWidth);
 
-/// Sharpens 8 or 24-bit rows one row late: (28 centre - 2 edge - corner + 7) / 16, borders unchanged.
+/// The 3 x 3 sharpening of one inner row of 8-bit channels, (28 centre - 2 edge - corner + 7) / 16;
+/// the first and last pixels are copied.
+void SharpenRow(const BYTE* below, const BYTE* centre, const BYTE* above, int width, int channels, BYTE* output);
+
+/// Sharpens 8 or 24-bit rows one row late with SharpenRow, borders unchanged.
 class SharpenRowStream {
 public:
     bool Init(int width, int height, int bits);

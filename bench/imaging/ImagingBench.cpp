@@ -1,39 +1,21 @@
 // Downscaling a large 24-bit photo to a quarter and to a 160-pixel thumbnail with every kernel and
 // with area averaging, side by side with libvips. Set ORQUIL_BENCH_FULL=1 for the 6000 x 4000 size;
-// the default is small so a once-through run stays quick. At exit the ratios ours / libvips are
-// printed (below 1 means faster).
+// the default is small so a once-through run stays quick. The ratio lines compare ours with libvips
+// in wall time and, for area averaging, in process CPU time (both use their threads).
 
+#include "bench/support/BenchRatios.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/ImageScaling.h"
 
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
 
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <random>
 #include <string>
 
 namespace {
-
-struct Timings {
-    std::map<std::string, double> seconds;
-    ~Timings()
-    {
-        std::printf("\nours / libvips (time per image, lower is faster):\n");
-        for (const auto& [name, ours] : seconds) {
-            if (name.rfind("ours/", 0) != 0)
-                continue;
-            const auto vips = seconds.find("vips/" + name.substr(5));
-            if (vips != seconds.end() && vips->second > 0)
-                std::printf("  %-28s %.2f\n", name.substr(5).c_str(), ours / vips->second);
-        }
-    }
-};
-Timings g_timings;
 
 SIZE SourceSize()
 {
@@ -68,17 +50,12 @@ SIZE Target(bool thumbnail)
     return thumbnail ? SIZE{160, 160 * s.cy / s.cx} : SIZE{s.cx / 4, s.cy / 4};
 }
 
-template <typename Body> void Measure(benchmark::State& state, const std::string& name, Body&& body)
+template <typename Body> void Measure(benchmark::State& state, Body&& body)
 {
-    std::size_t images = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state)
         body();
-        ++images;
-    }
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (images)
-        g_timings.seconds[name] = elapsed / static_cast<double>(images);
+    cpu.Report(state);
 }
 
 const char* const kKernelNames[] = {"box", "triangle", "hermite", "bell", "bspline", "lanczos3", "mitchell"};
@@ -89,9 +66,8 @@ void Ours(benchmark::State& state)
     const bool thumbnail = state.range(1) != 0;
     const CDIBPtr& photo = Photo();
     const SIZE target = Target(thumbnail);
-    const std::string name =
-        std::string("ours/") + (filter < 0 ? "area" : kKernelNames[filter]) + (thumbnail ? "/thumbnail" : "/quarter");
-    Measure(state, name, [&] {
+    state.SetLabel(std::string(filter < 0 ? "area" : kKernelNames[filter]) + (thumbnail ? " thumbnail" : " quarter"));
+    Measure(state, [&] {
         CDIBPtr out = filter < 0 ? ResizeDIB(photo, target, RESIZE_AREA_AVERAGE, nullptr, nullptr)
                                  : ResampleDIB(photo, target, filter);
         benchmark::DoNotOptimize(out.IsValid());
@@ -113,15 +89,13 @@ void Vips(benchmark::State& state)
     const SIZE source = SourceSize();
     const SIZE target = Target(thumbnail);
     VipsKernel kernel = VIPS_KERNEL_LANCZOS3;
-    std::string kernelName = "lanczos3";
     switch (filter) {
-    case -1: kernelName = "area"; break;
-    case 1: kernel = VIPS_KERNEL_LINEAR, kernelName = "triangle"; break;
-    case 6: kernel = VIPS_KERNEL_MITCHELL, kernelName = "mitchell"; break;
+    case 1: kernel = VIPS_KERNEL_LINEAR; break;
+    case 6: kernel = VIPS_KERNEL_MITCHELL; break;
     default: break;
     }
-    const std::string name = "vips/" + kernelName + (thumbnail ? "/thumbnail" : "/quarter");
-    Measure(state, name, [&] {
+    state.SetLabel(std::string(filter < 0 ? "area" : kKernelNames[filter]) + (thumbnail ? " thumbnail" : " quarter"));
+    Measure(state, [&] {
         VipsImage* in = vips_image_new_from_memory(photo->GetBits(), photo->GetImageSize(), source.cx, source.cy, 3,
                                                    VIPS_FORMAT_UCHAR);
         VipsImage* out = nullptr;
@@ -164,3 +138,13 @@ void VipsArgs(benchmark::internal::Benchmark* b)
 
 BENCHMARK(Ours)->Apply(Args)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Vips)->Apply(VipsArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+ORQUIL_BENCH_RATIO("area-quarter", "Ours/-1/0", "Vips/-1/0", Wall);
+ORQUIL_BENCH_RATIO("area-quarter-cpu", "Ours/-1/0", "Vips/-1/0", ProcessCpu);
+ORQUIL_BENCH_RATIO("triangle-quarter", "Ours/1/0", "Vips/1/0", Wall);
+ORQUIL_BENCH_RATIO("lanczos3-quarter", "Ours/5/0", "Vips/5/0", Wall);
+ORQUIL_BENCH_RATIO("mitchell-quarter", "Ours/6/0", "Vips/6/0", Wall);
+ORQUIL_BENCH_RATIO("area-thumbnail", "Ours/-1/1", "Vips/-1/1", Wall);
+ORQUIL_BENCH_RATIO("triangle-thumbnail", "Ours/1/1", "Vips/1/1", Wall);
+ORQUIL_BENCH_RATIO("lanczos3-thumbnail", "Ours/5/1", "Vips/5/1", Wall);
+ORQUIL_BENCH_RATIO("mitchell-thumbnail", "Ours/6/1", "Vips/6/1", Wall);

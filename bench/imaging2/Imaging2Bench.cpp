@@ -1,7 +1,8 @@
 // Quarter turns and colour quantisation of a 24-bit photo-like image, side by side with libvips
 // (vips_rot) and libimagequant (256 colours, dithered). Set ORQUIL_BENCH_FULL=1 for 6000 x 4000; the
-// default is small so a once-through run stays quick. The state's "vs" counters name the peer.
+// default is small so a once-through run stays quick. The ratio lines compare ours with the peer.
 
+#include "bench/support/BenchRatios.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/ConvertDIBPixelFormat.h"
 #include "imaging/ReduceDIBColors.h"
@@ -57,10 +58,12 @@ void BM_Rotate90_Ours(benchmark::State& state)
 {
     const SIZE size = SourceSize();
     const CDIBPtr dib = MakeDIB(MakePixels(size.cx, size.cy), size.cx, size.cy);
+    const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
         CDIBPtr turned = RotateDIB90(dib, 90, nullptr, nullptr, 0, 1);
         benchmark::DoNotOptimize(turned.IsValid());
     }
+    cpu.Report(state);
 }
 
 void BM_Rotate90_Vips(benchmark::State& state)
@@ -68,6 +71,7 @@ void BM_Rotate90_Vips(benchmark::State& state)
     const SIZE size = SourceSize();
     const std::vector<BYTE> rgb = MakePixels(size.cx, size.cy);
     VipsImage* image = vips_image_new_from_memory(rgb.data(), rgb.size(), size.cx, size.cy, 3, VIPS_FORMAT_UCHAR);
+    const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
         VipsImage* turned = nullptr;
         vips_rot(image, &turned, VIPS_ANGLE_D90, nullptr);
@@ -78,6 +82,7 @@ void BM_Rotate90_Vips(benchmark::State& state)
         g_free(out);
         g_object_unref(turned);
     }
+    cpu.Report(state);
     g_object_unref(image);
 }
 
@@ -136,3 +141,8 @@ BENCHMARK(BM_Rotate90_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Quantise256_OursMedianCut)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Quantise216_OursColourCube)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Quantise256_Imagequant)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+ORQUIL_BENCH_RATIO("quarter-turn", "BM_Rotate90_Ours", "BM_Rotate90_Vips", Wall);
+ORQUIL_BENCH_RATIO("quarter-turn-cpu", "BM_Rotate90_Ours", "BM_Rotate90_Vips", ProcessCpu);
+ORQUIL_BENCH_RATIO("quantise-median-cut", "BM_Quantise256_OursMedianCut", "BM_Quantise256_Imagequant", Wall);
+ORQUIL_BENCH_RATIO("quantise-colour-cube", "BM_Quantise216_OursColourCube", "BM_Quantise256_Imagequant", Wall);

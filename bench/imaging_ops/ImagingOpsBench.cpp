@@ -1,8 +1,9 @@
 // Blurs, the 3 x 3 sharpen and the per-channel difference of a 24-bit photo-like image, side by side
 // with libvips at matching settings. Set ORQUIL_BENCH_FULL=1 for 6000 x 4000; the default is small
-// so a once-through run stays quick. At exit one line "ratio NAME VALUE" per pair: our time over
-// libvips's (below 1 is faster).
+// so a once-through run stays quick. After the table one line "ratio NAME VALUE" per pair: our time
+// over libvips's (below 1 is faster).
 
+#include "bench/support/BenchRatios.h"
 #include "imaging/BlurKernels.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/ImageDifference.h"
@@ -11,11 +12,8 @@
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
 
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <random>
 #include <string>
 
@@ -23,21 +21,6 @@ namespace {
 
 constexpr int kBlurRadius = 10;
 constexpr int kSharpenLevel = 60;
-
-struct Timings {
-    std::map<std::string, double> seconds;
-    ~Timings()
-    {
-        for (const auto& [name, ours] : seconds) {
-            if (name.rfind("ours/", 0) != 0)
-                continue;
-            const auto vips = seconds.find("vips/" + name.substr(5));
-            if (vips != seconds.end() && vips->second > 0)
-                std::printf("ratio %s %.3f\n", name.substr(5).c_str(), ours / vips->second);
-        }
-    }
-};
-Timings g_timings;
 
 SIZE SourceSize()
 {
@@ -75,17 +58,12 @@ const CDIBPtr& SecondPhoto()
     return photo;
 }
 
-template <typename Body> void Measure(benchmark::State& state, const std::string& name, Body&& body)
+template <typename Body> void Measure(benchmark::State& state, Body&& body)
 {
-    std::size_t runs = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state)
         body();
-        ++runs;
-    }
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (runs)
-        g_timings.seconds[name] = elapsed / static_cast<double>(runs);
+    cpu.Report(state);
 }
 
 // The photo's pixels as a libvips image (rows are unpadded at these widths).
@@ -126,7 +104,7 @@ void BM_GaussianBlur_Ours(benchmark::State& state)
 {
     const CDIBPtr& photo = Photo();
     CDIBPtr out = CDIBFactory::Acquire()->GetDIB(photo->GetWidth(), photo->GetHeight(), 24);
-    Measure(state, "ours/gaussian_blur", [&] {
+    Measure(state, [&] {
         benchmark::DoNotOptimize(
             GaussianBlurBits8(photo->GetHeader(), photo->GetBits(), out->GetBits(), kBlurRadius, nullptr, nullptr));
     });
@@ -137,7 +115,7 @@ void BM_GaussianBlur_Vips(benchmark::State& state)
     VipsImage* image = VipsPhoto(Photo());
     // Our kernel ends where it falls below 1/255 of its peak, at the radius.
     const double sigma = kBlurRadius / std::sqrt(2 * std::log(255.0));
-    Measure(state, "vips/gaussian_blur", [&] {
+    Measure(state, [&] {
         VipsImage* blurred = nullptr;
         vips_gaussblur(image, &blurred, sigma, "min_ampl", 1.0 / 255, nullptr);
         Render(blurred);
@@ -150,7 +128,7 @@ void BM_WeightedBlur_Ours(benchmark::State& state)
 {
     const CDIBPtr& photo = Photo();
     CDIBPtr out = CDIBFactory::Acquire()->GetDIB(photo->GetWidth(), photo->GetHeight(), 24);
-    Measure(state, "ours/weighted_blur", [&] {
+    Measure(state, [&] {
         benchmark::DoNotOptimize(
             BlurBits8(photo->GetHeader(), photo->GetBits(), out->GetBits(), kBlurRadius, nullptr, nullptr, 0, 1));
     });
@@ -160,7 +138,7 @@ void BM_WeightedBlur_Vips(benchmark::State& state)
 {
     VipsImage* image = VipsPhoto(Photo());
     const double sigma = WeightedBlurSigma(kBlurRadius);
-    Measure(state, "vips/weighted_blur", [&] {
+    Measure(state, [&] {
         VipsImage* blurred = nullptr;
         vips_gaussblur(image, &blurred, sigma, nullptr);
         Render(blurred);
@@ -172,7 +150,7 @@ void BM_WeightedBlur_Vips(benchmark::State& state)
 void BM_Sharpen_Ours(benchmark::State& state)
 {
     const CDIBPtr& photo = Photo();
-    Measure(state, "ours/sharpen", [&] {
+    Measure(state, [&] {
         CDIBPtr out = SharpenDIB(photo, kSharpenLevel, nullptr, nullptr);
         benchmark::DoNotOptimize(out.IsValid());
     });
@@ -186,7 +164,7 @@ void BM_Sharpen_Vips(benchmark::State& state)
     const double values[9] = {-1, -2, -1, -2, static_cast<double>(centre), -2, -1, -2, -1};
     VipsImage* mask = vips_image_new_matrix_from_array(3, 3, values, 9);
     vips_image_set_double(mask, "scale", centre - 12);
-    Measure(state, "vips/sharpen", [&] {
+    Measure(state, [&] {
         VipsImage* sharpened = nullptr;
         vips_conv(image, &sharpened, mask, "precision", VIPS_PRECISION_INTEGER, nullptr);
         Render(sharpened);
@@ -200,7 +178,7 @@ void BM_Difference_Ours(benchmark::State& state)
 {
     const CDIBPtr& first = Photo();
     const CDIBPtr& second = SecondPhoto();
-    Measure(state, "ours/difference", [&] {
+    Measure(state, [&] {
         CDIBPtr out = DifferenceDIB(first, second, 12, 3, nullptr, nullptr);
         benchmark::DoNotOptimize(out.IsValid());
     });
@@ -210,7 +188,7 @@ void BM_Difference_Vips(benchmark::State& state)
 {
     VipsImage* first = VipsPhoto(Photo());
     VipsImage* second = VipsPhoto(SecondPhoto());
-    Measure(state, "vips/difference", [&] {
+    Measure(state, [&] {
         VipsImage *difference = nullptr, *magnitude = nullptr, *gained = nullptr, *bytes = nullptr;
         vips_subtract(first, second, &difference, nullptr);
         vips_abs(difference, &magnitude, nullptr);
@@ -236,3 +214,8 @@ BENCHMARK(BM_Sharpen_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Sharpen_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Difference_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Difference_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+ORQUIL_BENCH_RATIO("gaussian_blur", "BM_GaussianBlur_Ours", "BM_GaussianBlur_Vips", Wall);
+ORQUIL_BENCH_RATIO("weighted_blur", "BM_WeightedBlur_Ours", "BM_WeightedBlur_Vips", Wall);
+ORQUIL_BENCH_RATIO("sharpen", "BM_Sharpen_Ours", "BM_Sharpen_Vips", Wall);
+ORQUIL_BENCH_RATIO("difference", "BM_Difference_Ours", "BM_Difference_Vips", Wall);

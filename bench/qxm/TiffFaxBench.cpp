@@ -1,15 +1,14 @@
 // A bilevel fax page (CCITT group 4) read by the standard plug-in's TIFF decoder beside libvips's
 // TIFF loader in the same program. ORQUIL_BENCH_FULL=1 uses an A4 page at 300 dpi; the default is
-// one at 75 dpi. At exit, "ratio NAME VALUE" lines give ours / libvips (time, below 1 = faster).
+// one at 75 dpi. After the table, "ratio NAME VALUE" lines give ours / libvips (time, below 1 = faster).
 
+#include "bench/support/BenchRatios.h"
 #include "qxm/IDE_ZELStd/TiffCodec.h"
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 #include <vips/vips.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,17 +18,6 @@
 using namespace orquil::qxm;
 
 namespace {
-
-struct Timings {
-    double ours = 0;
-    double vips = 0;
-    ~Timings()
-    {
-        if (ours > 0 && vips > 0)
-            std::printf("ratio tiff_g4_page %.3f\n", ours / vips);
-    }
-};
-Timings g_timings;
 
 // A page of "text": short dark runs on white lines, with margins, as a scanned letter has.
 const std::vector<std::uint8_t>& FaxPage()
@@ -67,29 +55,16 @@ const std::vector<std::uint8_t>& FaxPage()
     return bytes;
 }
 
-template <typename Body> void Measure(benchmark::State& state, double& seconds, Body&& body)
-{
-    std::size_t pages = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        body();
-        ++pages;
-    }
-    if (pages != 0)
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                  static_cast<double>(pages);
-}
-
 void OursFaxPage(benchmark::State& state)
 {
     const auto& bytes = FaxPage();
-    Measure(state, g_timings.ours, [&] {
+    for (auto _ : state) {
         TiffDecoder decoder;
         decoder.Open(bytes);
         DibBuffer dib;
         decoder.DecodePage(0, 0, 0, dib);
         benchmark::DoNotOptimize(dib.Bits());
-    });
+    }
 }
 
 void VipsFaxPage(benchmark::State& state)
@@ -102,7 +77,7 @@ void VipsFaxPage(benchmark::State& state)
     vips_concurrency_set(1);
     vips_cache_set_max(0);
     const auto& bytes = FaxPage();
-    Measure(state, g_timings.vips, [&] {
+    for (auto _ : state) {
         VipsImage* image = nullptr;
         vips_tiffload_buffer(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), &image, nullptr);
         void* pixels = image != nullptr ? vips_image_write_to_memory(image, nullptr) : nullptr;
@@ -110,10 +85,12 @@ void VipsFaxPage(benchmark::State& state)
         g_free(pixels);
         if (image != nullptr)
             g_object_unref(image);
-    });
+    }
 }
 
 } // namespace
 
 BENCHMARK(OursFaxPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(VipsFaxPage)->Unit(benchmark::kMillisecond);
+
+ORQUIL_BENCH_RATIO("tiff_g4_page", "OursFaxPage", "VipsFaxPage", Wall);

@@ -2,6 +2,7 @@
 // the thumbnail path (DCT scaling to 1/8 here, vips_jpegload with shrink=8 there).
 // ORQUIL_BENCH_FULL=1 uses a 24-megapixel photo; the default is a small one for quick runs.
 
+#include "bench/support/BenchRatios.h"
 #include "qxm/IDE_ZELStd/JpegCodec.h"
 
 #include <benchmark/benchmark.h>
@@ -93,3 +94,6 @@ BENCHMARK_CAPTURE(OursDecode, full, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(VipsDecode, full, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OursDecode, eighth, 8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(VipsDecode, eighth, 8)->Unit(benchmark::kMillisecond);
+
+ORQUIL_BENCH_RATIO("jpeg-decode-full", "OursDecode/full", "VipsDecode/full", Wall);
+ORQUIL_BENCH_RATIO("jpeg-decode-eighth", "OursDecode/eighth", "VipsDecode/eighth", Wall);

@@ -1,5 +1,6 @@
 // Value read and write throughput of the registry, beside the same work done with SQLite directly
 // (one prepared statement, one transaction per write, WAL mode) as the floor of what the layer costs.
+#include "bench/support/BenchRatios.h"
 #include "platform/registry/Registry.h"
 
 #include <benchmark/benchmark.h>
@@ -156,3 +157,6 @@ void BM_SqliteReadDword(benchmark::State& state)
 BENCHMARK(BM_SqliteReadDword);
 
 } // namespace
+
+ORQUIL_BENCH_RATIO("registry-write-dword", "BM_RegistryWriteDword", "BM_SqliteWriteDword", Wall);
+ORQUIL_BENCH_RATIO("registry-read-dword", "BM_RegistryReadDword", "BM_SqliteReadDword", Wall);

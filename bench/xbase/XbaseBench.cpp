@@ -1,6 +1,7 @@
 // The xBase engine beside SQLite on the same rows and indexes: bulk append, random seeks
 // and a filtered scan. ORQUIL_BENCH_ROWS sets the table size (default small for CI runs).
 
+#include "bench/support/BenchRatios.h"
 #include "platform/xbase/Data4.h"
 
 #include "bench/BenchFolder.h"
@@ -205,3 +206,7 @@ void BM_SqliteFilteredScan(benchmark::State& state)
 BENCHMARK(BM_SqliteFilteredScan)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+ORQUIL_BENCH_RATIO("xbase-append", "BM_XbaseAppend", "BM_SqliteAppend", Wall);
+ORQUIL_BENCH_RATIO("xbase-seek", "BM_XbaseSeek", "BM_SqliteSeek", Wall);
+ORQUIL_BENCH_RATIO("xbase-filtered-scan", "BM_XbaseFilteredScan", "BM_SqliteFilteredScan", Wall);

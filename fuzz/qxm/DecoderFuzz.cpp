@@ -1,7 +1,7 @@
 // One decoder of the standard plug-in on arbitrary bytes: open, every page's information,
-// metadata and pixels at full and reduced size and through the host's thumbnail road into a
-// 160 x 160 box, and the metadata rewrite of every format on the same bytes. Built once per
-// format (QXM_FUZZ_DECODER).
+// metadata and pixels at full size, at each reduced scale, from an embedded thumbnail and through
+// the host's thumbnail road into a 160 x 160 box, and the metadata rewrite of every format on the
+// same bytes. Built once per format (QXM_FUZZ_DECODER).
 
 #include "qxm/IDE_ZELStd/BmpCodec.h"
 #include "qxm/IDE_ZELStd/JpegCodec.h"
@@ -42,6 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ExifMetadataItem* fields = ExifBlockToChain(bytes);
     EditedExifBlock(bytes, ExifChainToBlock(fields));
     FreeExifFields(fields);
+    // The bytes as a stored EXIF block whose thumbnail is decoded at a reduced size.
+    JpegDecoder thumbnail;
+    if (thumbnail.Open(ExifJpegThumbnail(bytes)) == kCodecOk) {
+        DibBuffer dib;
+        thumbnail.DecodePage(0, 5, 3, dib);
+    }
     QXM_FUZZ_DECODER decoder;
     if (decoder.Open(bytes) != kCodecOk)
         return 0;
@@ -56,6 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         DibBuffer dib;
         decoder.DecodePage(page, 0, 0, dib);
         decoder.DecodePage(page, 9, 7, dib);
+        // Exactly each reduced scale's size, where rounding meets the smallest scale that covers it.
+        for (const std::int32_t denominator : {2, 4, 8})
+            decoder.DecodePage(page, (info.width + denominator - 1) / denominator,
+                               (info.height + denominator - 1) / denominator, dib);
+        decoder.DecodeEmbeddedThumbnail(page, 1, 1, dib);
         DecodeIntoThumbnailBox(decoder, page);
     }
     return 0;

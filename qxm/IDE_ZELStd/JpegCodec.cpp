@@ -1,5 +1,6 @@
 #include "qxm/IDE_ZELStd/JpegCodec.h"
 
+#include "qxm/ImageKit/MetadataChains.h"
 #include "qxm/ImageKit/PixelRows.h"
 
 #include <algorithm>
@@ -220,6 +221,28 @@ std::int32_t JpegDecoder::GetMetadata(std::int32_t page, MetadataBlocks& blocks)
     if (page != 0)
         return kCodecNoSuchPage;
     blocks = m_metadata;
+    return kCodecOk;
+}
+
+std::int32_t JpegDecoder::DecodeEmbeddedThumbnail(std::int32_t page, std::int32_t wantedWidth,
+                                                  std::int32_t wantedHeight, DibBuffer& out)
+{
+    if (page != 0)
+        return kCodecNoSuchPage;
+    // CMYK pages are converted here; a thumbnail would not show them the same way.
+    if (m_info.samplesPerPixel > 3)
+        return kCodecUnsupported;
+    const std::span<const std::uint8_t> thumbnail = ExifJpegThumbnail(m_metadata.exif);
+    JpegDecoder decoder;
+    PageInfo info;
+    if (decoder.Open(thumbnail) != kCodecOk || decoder.GetPageInfo(0, info) != kCodecOk || info.grey != m_info.grey ||
+        !ThumbnailStandsInForPage(info.width, info.height, m_info.width, m_info.height, wantedWidth, wantedHeight))
+        return kCodecUnsupported;
+    if (decoder.DecodePage(0, wantedWidth, wantedHeight, out) != kCodecOk) {
+        out.Reset();
+        return kCodecUnsupported;
+    }
+    out.SetResolution(m_info.xPelsPerMeter, m_info.yPelsPerMeter);
     return kCodecOk;
 }
 

@@ -16,6 +16,8 @@ public:
     std::int32_t DecodePage(std::int32_t page, std::int32_t wantedWidth, std::int32_t wantedHeight,
                             DibBuffer& out) override;
     std::int32_t GetMetadata(std::int32_t page, MetadataBlocks& blocks) override;
+    std::int32_t DecodeEmbeddedThumbnail(std::int32_t page, std::int32_t wantedWidth, std::int32_t wantedHeight,
+                                         DibBuffer& out) override;
 
     /// The DCT scale denominator (1, 2, 4 or 8) a decode at this wanted size uses.
     static int ScaleDenominatorFor(std::int32_t width, std::int32_t height, std::int32_t wantedWidth,

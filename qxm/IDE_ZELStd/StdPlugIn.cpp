@@ -256,7 +256,11 @@ QXM_EXPORT std::int32_t IDP_PageDecode(PlugInHandle handle, const PageDecodeInpu
         if (input->pageIndex < 0 || input->pageIndex >= image->decoder->PageCount())
             return static_cast<std::int32_t>(kCodecNoSuchPage);
         DibBuffer dib(GlobalDibAllocator());
-        const std::int32_t result = image->decoder->DecodePage(input->pageIndex, input->width, input->height, dib);
+        std::int32_t result = kCodecUnsupported;
+        if (input->flags & PAGE_DECODE_INPUT_OPTION)
+            result = image->decoder->DecodeEmbeddedThumbnail(input->pageIndex, input->width, input->height, dib);
+        if (result != kCodecOk)
+            result = image->decoder->DecodePage(input->pageIndex, input->width, input->height, dib);
         if (result != kCodecOk)
             return result;
         output->packedDib = DetachGlobalDib(dib);

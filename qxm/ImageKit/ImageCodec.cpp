@@ -1,12 +1,29 @@
 #include "qxm/ImageKit/ImageCodec.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace orquil::qxm {
+
+std::int32_t ImageDecoder::DecodeEmbeddedThumbnail(std::int32_t, std::int32_t, std::int32_t, DibBuffer&)
+{
+    return kCodecUnsupported;
+}
+
+bool ThumbnailStandsInForPage(std::int32_t thumbnailWidth, std::int32_t thumbnailHeight, std::int32_t width,
+                              std::int32_t height, std::int32_t wantedWidth, std::int32_t wantedHeight)
+{
+    if (thumbnailWidth <= 0 || thumbnailHeight <= 0 || width <= 0 || height <= 0 || wantedWidth <= 0 ||
+        wantedHeight <= 0 || thumbnailWidth < wantedWidth || thumbnailHeight < wantedHeight)
+        return false;
+    const std::int64_t skew = std::int64_t{thumbnailWidth} * height - std::int64_t{thumbnailHeight} * width;
+    return std::abs(skew) <= std::max(width, height);
+}
 
 const char* CodecErrorText(std::int32_t code)
 {

@@ -61,7 +61,17 @@ public:
                                     DibBuffer& out) = 0;
     /// The page's metadata blocks as stored (nothing parsed).
     virtual std::int32_t GetMetadata(std::int32_t page, MetadataBlocks& blocks) = 0;
+    /// Decodes a smaller picture of the page that the file carries (an EXIF thumbnail) in place of
+    /// the page, when it covers the wanted size and shows the whole page; kCodecUnsupported when
+    /// there is none that qualifies (the caller then decodes the page).
+    virtual std::int32_t DecodeEmbeddedThumbnail(std::int32_t page, std::int32_t wantedWidth, std::int32_t wantedHeight,
+                                                 DibBuffer& out);
 };
+
+/// Whether a thumbnail of thumbnailWidth x thumbnailHeight shows a whole page of width x height (its
+/// sides in the page's proportion within a pixel, so no bars or crop) and covers the wanted size.
+bool ThumbnailStandsInForPage(std::int32_t thumbnailWidth, std::int32_t thumbnailHeight, std::int32_t width,
+                              std::int32_t height, std::int32_t wantedWidth, std::int32_t wantedHeight);
 
 /// One page to write: a packed-DIB header and its bottom-up rows (a negative height means
 /// top-down rows), as the host hands them over.

@@ -543,27 +543,41 @@ bool IptcBlockUnchanged(std::span<const std::uint8_t> stored, const std::vector<
 
 namespace {
 
+constexpr std::uint16_t kThumbnailOffset = 0x0201;
+constexpr std::uint16_t kThumbnailLength = 0x0202;
+
+// The offset of an EXIF block's second directory (the thumbnail's), whose entries all lie inside the
+// block; 0 when there is none.
+std::uint32_t ThumbnailDirectory(const TiffReader& reader)
+{
+    const std::span<const std::uint8_t> block = reader.data;
+    if (block.size() < 8 || !((block[0] == 'I' && block[1] == 'I') || (block[0] == 'M' && block[1] == 'M')) ||
+        reader.U16(2) != 42)
+        return 0;
+    // The second directory follows the first one's entries.
+    const std::uint32_t first = reader.U32(4);
+    if (!reader.Has(first, 2) || !reader.Has(first + 2, std::uint64_t{reader.U16(first)} * 12 + 4))
+        return 0;
+    const std::uint32_t second = reader.U32(first + 2 + std::size_t{reader.U16(first)} * 12);
+    if (second == 0 || second == first || !reader.Has(second, 2))
+        return 0;
+    const std::uint32_t entries = reader.U16(second);
+    if (entries > kMaxEntries || !reader.Has(second + 2, std::uint64_t{entries} * 12))
+        return 0;
+    return second;
+}
+
 // The block with the stored block's JPEG thumbnail directory carried over; as it is when the
 // stored one has no such thumbnail.
 std::vector<std::uint8_t> WithStoredThumbnail(std::span<const std::uint8_t> stored, std::vector<std::uint8_t> block)
 {
-    constexpr std::uint16_t kThumbnailOffset = 0x0201;
-    constexpr std::uint16_t kThumbnailLength = 0x0202;
     if (block.size() < 8 || stored.size() < 8)
         return block;
     const TiffReader reader{stored, stored[0] == 'M'};
-    if (!((stored[0] == 'I' && stored[1] == 'I') || (stored[0] == 'M' && stored[1] == 'M')) || reader.U16(2) != 42)
-        return block;
-    // The second directory follows the first one's entries.
-    const std::uint32_t first = reader.U32(4);
-    if (!reader.Has(first, 2) || !reader.Has(first + 2, std::uint64_t{reader.U16(first)} * 12 + 4))
-        return block;
-    const std::uint32_t second = reader.U32(first + 2 + std::size_t{reader.U16(first)} * 12);
-    if (second == 0 || second == first || !reader.Has(second, 2))
+    const std::uint32_t second = ThumbnailDirectory(reader);
+    if (second == 0)
         return block;
     const std::uint32_t entries = reader.U16(second);
-    if (entries > kMaxEntries || !reader.Has(second + 2, std::uint64_t{entries} * 12))
-        return block;
     std::vector<ExifMetadataItem*> fields;
     std::uint64_t thumbnailAt = 0, thumbnailSize = 0;
     for (std::uint32_t i = 0; i < entries; ++i) {
@@ -646,6 +660,27 @@ StoredMakerNote(std::span<const std::uint8_t> block)
 }
 
 } // namespace
+
+std::span<const std::uint8_t> ExifJpegThumbnail(std::span<const std::uint8_t> block)
+{
+    if (block.size() < 8)
+        return {};
+    const TiffReader reader{block, block[0] == 'M'};
+    const std::uint32_t directory = ThumbnailDirectory(reader);
+    if (directory == 0)
+        return {};
+    std::uint64_t at = 0, size = 0;
+    for (std::uint32_t i = 0, entries = reader.U16(directory); i < entries; ++i) {
+        const std::size_t entry = directory + 2 + std::size_t{i} * 12;
+        const std::uint16_t tag = reader.U16(entry);
+        if ((tag == kThumbnailOffset || tag == kThumbnailLength) && reader.U16(entry + 2) == 4 &&
+            reader.U32(entry + 4) == 1)
+            (tag == kThumbnailOffset ? at : size) = reader.U32(entry + 8);
+    }
+    if (size == 0 || !reader.Has(at, size))
+        return {};
+    return block.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(size));
+}
 
 std::vector<std::uint8_t> EditedExifBlock(std::span<const std::uint8_t> stored,
                                           const std::vector<std::uint8_t>& fromList)

@@ -47,6 +47,10 @@ bool IptcBlockUnchanged(std::span<const std::uint8_t> stored, const std::vector<
 std::vector<std::uint8_t> EditedExifBlock(std::span<const std::uint8_t> stored,
                                           const std::vector<std::uint8_t>& fromList);
 
+/// The JPEG thumbnail an EXIF block carries (its second directory's offset and length, both
+/// inside the block); empty when there is none.
+std::span<const std::uint8_t> ExifJpegThumbnail(std::span<const std::uint8_t> block);
+
 /// Kinds present in the blocks, in the order the items are added.
 std::vector<GUID> KindsOfBlocks(const MetadataBlocks& blocks);
 

@@ -91,6 +91,9 @@ struct PageDecodeInput {
 static_assert(sizeof(PageDecodeInput) == 64 && offsetof(PageDecodeInput, width) == 24);
 static_assert(offsetof(PageDecodeInput, mode) == 32 && offsetof(PageDecodeInput, progress) == 40);
 static_assert(offsetof(PageDecodeInput, developSettings) == 56);
+/// The request's plug-in option (the document's DECODE_PLUGIN_OPTION). The standard decoder reads
+/// it as leave to answer with a thumbnail embedded in the file when it covers the wanted size.
+inline constexpr std::uint32_t PAGE_DECODE_INPUT_OPTION = 0x4;
 
 inline constexpr std::uint32_t PAGE_DECODE_RAW_INFO = 0x1;
 

@@ -28,12 +28,13 @@ bool SamePixels(const CDIBPtr& a, const CDIBPtr& b)
     return true;
 }
 
-// The three scalers run directly, to tell which one ResizeDIB chose.
-CDIBPtr AreaDirect(CDIBFactory& factory, const CDIBPtr& source, SIZE target, bool sharpen)
+// The three scalers run directly, to tell which one ResizeDIB chose. The area scaler is fed row by
+// row, the last row repeated, as the page decoder feeds it.
+CDIBPtr AreaDirect(CDIBFactory& factory, const CDIBPtr& source, SIZE target, bool sharpen, bool grey = false)
 {
-    CDIBPtr out = factory.GetDIB(target.cx, target.cy, 24);
+    CDIBPtr out = grey ? factory.GetGreyDIB(target.cx, target.cy) : factory.GetDIB(target.cx, target.cy, 24);
     CAreaScaler scaler;
-    EXPECT_TRUE(scaler.Init(source->GetSize(), target, 24, false, nullptr, sharpen));
+    EXPECT_TRUE(scaler.Init(source->GetSize(), target, source->GetBitCount(), grey, source->GetPalette(), sharpen));
     int row = 0, written = 0;
     while (written < target.cy) {
         if (scaler.PushRow(source->GetScanLine(row), out->GetScanLine(written)))
@@ -131,6 +132,64 @@ TEST_F(ImagingTest, AreaAverageFillsTheLastColumnOfWideRows)
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 97 * 3; ++x)
             ASSERT_EQ(out->GetScanLine(y)[x], 180) << x;
+}
+
+TEST_F(ImagingTest, WholePictureAreaAveragingMatchesTheRowStreamAtEveryDepth)
+{
+    // The large source is shrunk in bands on several threads: no band edge may show.
+    struct Source {
+        SIZE size;
+        std::vector<SIZE> targets;
+    };
+    const Source sources[] = {
+        {{203, 97}, {{97, 31}, {1, 1}, {203, 97}, {150, 96}}},
+        {{1201, 901}, {{160, 120}, {300, 225}, {1201, 7}, {13, 900}, {1199, 899}}},
+    };
+    const auto colours = orquil::test::ColourPalette(256);
+    std::vector<RGBQUAD> greys(256);
+    for (int i = 0; i < 256; ++i)
+        greys[static_cast<std::size_t>(i)] =
+            RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+    struct Depth {
+        int bits;
+        bool grey;
+    };
+    const Depth depths[] = {{1, false}, {4, false}, {8, false}, {8, true}, {16, false}, {24, false}};
+    for (const Source& from : sources)
+        for (const Depth& depth : depths) {
+            const RGBQUAD* palette = depth.bits > 8 ? nullptr : (depth.grey ? greys : colours).data();
+            CDIBPtr source =
+                Factory().GetDIB(from.size.cx, from.size.cy, depth.bits, depth.bits > 8 ? 0 : 1 << depth.bits, palette);
+            ASSERT_TRUE(source);
+            orquil::test::FillRandom(source, static_cast<unsigned>(depth.bits + from.size.cx));
+            for (const SIZE target : from.targets)
+                for (const bool sharpen : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << from.size.cx << "x" << from.size.cy << " " << depth.bits
+                                                    << (depth.grey ? " grey" : "") << " to " << target.cx << "x"
+                                                    << target.cy << (sharpen ? " sharpened" : ""));
+                    const CDIBPtr streamed = AreaDirect(Factory(), source, target, sharpen, depth.grey);
+                    CDIBPtr whole = depth.grey ? Factory().GetGreyDIB(target.cx, target.cy)
+                                               : Factory().GetDIB(target.cx, target.cy, 24);
+                    CAreaScaler scaler;
+                    ASSERT_TRUE(scaler.Init(source->GetSize(), target, depth.bits, depth.grey, palette, sharpen));
+                    ASSERT_TRUE(scaler.ScaleImage([&](int y) -> const BYTE* { return source->GetScanLine(y); },
+                                                  [&](int t) { return whole->GetScanLine(t); }, nullptr, nullptr));
+                    EXPECT_TRUE(SamePixels(whole, streamed));
+                    if (!depth.grey && depth.bits == 24) {
+                        const int mode = sharpen ? RESIZE_AREA_AVERAGE_SHARPEN : RESIZE_AREA_AVERAGE;
+                        EXPECT_TRUE(SamePixels(ResizeDIB(source, target, mode, nullptr, nullptr), streamed));
+                    }
+                }
+        }
+}
+
+TEST_F(ImagingTest, AreaAverageRefusesAStepThatRoundsToNothing)
+{
+    // 4096 / 9000 rounds to a step of 0: no target pixel could ever fill, in either direction.
+    for (const SIZE size : {SIZE{9000, 2}, SIZE{2, 9000}}) {
+        CDIBPtr source = Factory().GetDIB(size.cx, size.cy, 24);
+        EXPECT_FALSE(ResizeDIB(source, SIZE{1, 1}, RESIZE_AREA_AVERAGE, nullptr, nullptr)) << size.cx;
+    }
 }
 
 TEST_F(ImagingTest, CancelOnFirstCallEndsEveryModeWithNull)

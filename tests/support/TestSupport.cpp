@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <grp.h>
@@ -93,6 +94,44 @@ std::string ReadFile(const fs::path& path)
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+std::vector<std::uint8_t> ExifWithJpegThumbnail(const std::vector<std::uint8_t>& thumbnail)
+{
+    std::vector<std::uint8_t> block = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    const auto put = [&block](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            block.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    const auto entry = [&put](std::uint16_t tag, std::uint16_t type, std::uint32_t value) {
+        put(tag, 2);
+        put(type, 2);
+        put(1, 4);
+        put(value, 4);
+    };
+    // First directory at 8 (orientation: upright), the second at 26, the thumbnail after it at 68.
+    put(1, 2);
+    entry(0x0112, 3, 1);
+    put(26, 4);
+    put(3, 2);
+    entry(0x0103, 3, 6);
+    entry(0x0201, 4, 68);
+    entry(0x0202, 4, static_cast<std::uint32_t>(thumbnail.size()));
+    put(0, 4);
+    block.insert(block.end(), thumbnail.begin(), thumbnail.end());
+    return block;
+}
+
+std::vector<std::uint8_t> JpegWithExif(const std::vector<std::uint8_t>& jpeg, const std::vector<std::uint8_t>& exif)
+{
+    const std::size_t length = exif.size() + 8;
+    std::vector<std::uint8_t> file(jpeg.begin(), jpeg.begin() + std::min<std::size_t>(2, jpeg.size()));
+    file.insert(file.end(), {0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), 'E',
+                             'x', 'i', 'f', 0, 0});
+    file.insert(file.end(), exif.begin(), exif.end());
+    file.insert(file.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, jpeg.size())),
+                jpeg.end());
+    return file;
 }
 
 fs::path FixturesDir()

@@ -11,6 +11,7 @@
 #endif
 #endif
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -57,6 +58,11 @@ std::filesystem::path SelfExecutable();
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 /// Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
+
+/// A little-endian EXIF block whose second directory carries a JPEG thumbnail, as cameras write it.
+std::vector<std::uint8_t> ExifWithJpegThumbnail(const std::vector<std::uint8_t>& thumbnail);
+/// The JPEG file with an APP1 segment holding the EXIF block right after its start marker.
+std::vector<std::uint8_t> JpegWithExif(const std::vector<std::uint8_t>& jpeg, const std::vector<std::uint8_t>& exif);
 
 /// Folder of shared sample files, or empty when they are not present (tests then skip).
 std::filesystem::path FixturesDir();

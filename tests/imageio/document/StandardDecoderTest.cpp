@@ -9,6 +9,8 @@
 #include "imaging/CDIBFactory.h"
 
 #include <array>
+#include <cstdlib>
+#include <cstring>
 
 using namespace orquil::test;
 
@@ -84,6 +86,48 @@ TEST_F(StandardDecoder, ThumbnailRequestsUseDctScaling)
     ASSERT_TRUE(thumbnail.Decode(request));
     EXPECT_EQ(thumbnail.GetPageDIB()->GetWidth(), 160);
     EXPECT_EQ(thumbnail.GetPageDIB()->GetHeight(), 120);
+}
+
+TEST_F(StandardDecoder, TheEmbeddedThumbnailServesWhenTheRequestAllowsIt)
+{
+    // A 1600 x 1200 gradient whose EXIF thumbnail is plain grey, so the two are told apart.
+    const auto page = DataFolder() / "page.jpg";
+    const auto small = DataFolder() / "small.jpg";
+    CDIBPtr grey = CDIBFactory::Acquire()->GetDIB(160, 120, 24);
+    for (int y = 0; y < 120; ++y)
+        std::memset(grey->GetScanLine(y), 128, 480);
+    ASSERT_EQ(
+        EncodeDIBToFile(Gradient(1600, 1200, 0), MakeFormatId("JPG"), nullptr, U16(page).c_str(), nullptr, nullptr), 0);
+    ASSERT_EQ(EncodeDIBToFile(grey, MakeFormatId("JPG"), nullptr, U16(small).c_str(), nullptr, nullptr), 0);
+    const auto bytes = [](const std::filesystem::path& path) {
+        const std::string text = ReadFile(path);
+        return std::vector<std::uint8_t>(text.begin(), text.end());
+    };
+    const std::vector<std::uint8_t> file = JpegWithExif(bytes(page), ExifWithJpegThumbnail(bytes(small)));
+    const auto camera = DataFolder() / "camera.jpg";
+    WriteFile(camera, std::string(file.begin(), file.end()));
+
+    for (const bool allowed : {true, false}) {
+        SCOPED_TRACE(allowed);
+        Image image(U16(camera).c_str(), 0);
+        ImageDecodeRequest request;
+        request.width = 160;
+        request.height = 160;
+        request.pluginOption = allowed ? 1 : 0;
+        ASSERT_TRUE(image.Decode(request));
+        const CDIBPtr dib = image.GetPageDIB();
+        ASSERT_TRUE(dib.IsValid());
+        EXPECT_EQ(dib->GetWidth(), 160);
+        EXPECT_EQ(dib->GetHeight(), 120);
+        int greyPixels = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x) {
+                const BYTE* p = dib->GetScanLine(y) + 3 * x;
+                greyPixels += std::abs(p[0] - 128) <= 2 && std::abs(p[1] - 128) <= 2 && std::abs(p[2] - 128) <= 2;
+            }
+        EXPECT_EQ(greyPixels == 160 * 120, allowed) << greyPixels;
+        EXPECT_EQ(image.GetNativeWidth(), 1600); // the page keeps its own size
+    }
 }
 
 TEST_F(StandardDecoder, EveryPageOfAMultiPageTiff)

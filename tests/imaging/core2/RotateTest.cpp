@@ -2,7 +2,9 @@
 #include "imaging/RotateFlipKernels.h"
 #include "tests/imaging/ImagingTestSupport.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -38,6 +40,108 @@ protected:
         return true;
     }
 };
+
+// The value of pixel (x, y counted from the top) at any depth the kernels take.
+std::uint64_t PixelAt(const CDIB& dib, int x, int y)
+{
+    const BYTE* row = dib.GetScanLine(dib.GetHeight() - 1 - y);
+    const int bits = dib.GetBitCount();
+    if (bits < 8) {
+        const int bit = x * bits;
+        return (row[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
+    }
+    std::uint64_t value = 0;
+    std::memcpy(&value, row + static_cast<std::size_t>(x) * (bits / 8), static_cast<std::size_t>(bits / 8));
+    return value;
+}
+
+// Where pixel (x, y) of the result comes from in a source of width x height, for each operation.
+struct Operation {
+    const char* name;
+    std::function<CDIBPtr(const CDIBPtr&)> apply;
+    std::function<POINT(int x, int y, int width, int height)> from;
+};
+
+TEST_F(RotateTest, EveryFormatTurnsAndMirrorsLikeAPixelByPixelReference)
+{
+    const Operation operations[] = {
+        {"90", [](const CDIBPtr& d) { return RotateDIB90(d, 90, nullptr, nullptr, 0, 1); },
+         [](int x, int y, int, int h) {
+             return POINT{y, h - 1 - x};
+         }},
+        {"270", [](const CDIBPtr& d) { return RotateDIB90(d, 270, nullptr, nullptr, 0, 1); },
+         [](int x, int y, int w, int) {
+             return POINT{w - 1 - y, x};
+         }},
+        {"180", [](const CDIBPtr& d) { return RotateDIB90(d, 180, nullptr, nullptr, 0, 1); },
+         [](int x, int y, int w, int h) {
+             return POINT{w - 1 - x, h - 1 - y};
+         }},
+        {"mirror", [](const CDIBPtr& d) { return FlipDIB(d, true, false, nullptr, nullptr, 0, 1); },
+         [](int x, int y, int w, int) {
+             return POINT{w - 1 - x, y};
+         }},
+        {"flip", [](const CDIBPtr& d) { return FlipDIB(d, false, true, nullptr, nullptr, 0, 1); },
+         [](int x, int y, int, int h) {
+             return POINT{x, h - 1 - y};
+         }},
+    };
+    struct Format {
+        int bits;
+        bool grey16;
+        bool rowBlocks;
+    };
+    const Format formats[] = {{1, false, false}, {4, false, false},  {8, false, false},  {16, false, false},
+                              {16, true, false}, {24, false, false}, {64, false, false}, {64, false, true}};
+    // Widths around the 64-pixel tile; the last size is large enough to run on several threads.
+    const SIZE sizes[] = {{1, 1}, {63, 5}, {65, 130}, {130, 67}, {613, 451}};
+    for (const Format& format : formats)
+        for (const SIZE size : sizes) {
+            const int saved = Factory().GetRowBlocksAllowed();
+            if (format.rowBlocks)
+                Factory().SetRowBlocksAllowed(CDIB::RowBlocksForced);
+            CDIBPtr source = format.bits == 16
+                                 ? Factory().GetDIB(size.cx, size.cy, 16, 0, nullptr, nullptr, format.grey16)
+                                 : Factory().GetDIB(size.cx, size.cy, format.bits);
+            Factory().SetRowBlocksAllowed(saved);
+            ASSERT_TRUE(source);
+            ASSERT_EQ(source->HasRowBlocks(), format.rowBlocks);
+            FillRandom(source, static_cast<unsigned>(size.cx * 7 + format.bits));
+            const std::size_t sourceBits = static_cast<std::size_t>(size.cx) * format.bits;
+            if (sourceBits % 8) {
+                for (int row = 0; row < size.cy; ++row)
+                    source->GetScanLine(row)[sourceBits / 8] &= static_cast<BYTE>(0xFF00 >> (sourceBits % 8));
+            }
+            for (const Operation& operation : operations) {
+                SCOPED_TRACE(testing::Message() << format.bits << (format.grey16 ? " grey" : "")
+                                                << (format.rowBlocks ? " row blocks " : " ") << size.cx << "x"
+                                                << size.cy << " " << operation.name);
+                const CDIBPtr result = operation.apply(source);
+                ASSERT_TRUE(result);
+                ASSERT_EQ(result->GetBitCount(), format.bits);
+                for (int y = 0; y < result->GetHeight(); ++y)
+                    for (int x = 0; x < result->GetWidth(); ++x) {
+                        const POINT p = operation.from(x, y, size.cx, size.cy);
+                        ASSERT_EQ(PixelAt(*result, x, y), PixelAt(*source, p.x, p.y)) << x << "," << y;
+                    }
+                // Padding bits of sub-byte rows stay clear.
+                const std::size_t usedBits = static_cast<std::size_t>(result->GetWidth()) * format.bits;
+                if (usedBits % 8) {
+                    for (int row = 0; row < result->GetHeight(); ++row)
+                        ASSERT_EQ(result->GetScanLine(row)[usedBits / 8] & (0xFF >> (usedBits % 8)), 0) << row;
+                }
+                // The raw-bits turn on the calling thread gives the same pixels.
+                const int angle = std::atoi(operation.name);
+                if (!format.rowBlocks && angle != 0) {
+                    CDIBPtr raw = Factory().GetDIB(result->GetWidth(), result->GetHeight(), format.bits);
+                    ASSERT_EQ(RotateBits(source->GetHeader(), source->GetBits(), raw->GetHeader(), raw->GetBits(),
+                                         angle, nullptr, nullptr, 0, 1),
+                              1);
+                    EXPECT_TRUE(SamePixels(raw, result));
+                }
+            }
+        }
+}
 
 TEST_F(RotateTest, FourQuarterTurnsAndTwoMirrorsAreTheIdentityAtEveryDepth)
 {

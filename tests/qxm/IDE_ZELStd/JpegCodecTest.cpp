@@ -4,8 +4,10 @@
 #include "qxm/IDE_ZELStd/JpegCodec.h"
 
 #include "QxmTestSupport.h"
+#include "qxm/ImageKit/MetadataChains.h"
 #include "tests/support/TestSupport.h"
 
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -111,6 +113,129 @@ TEST_F(JpegDecodeTest, ScaleNeverGoesBelowTheWantedSize)
     EXPECT_EQ(JpegDecoder::ScaleDenominatorFor(4000, 3000, 1001, 10), 2);
     EXPECT_EQ(JpegDecoder::ScaleDenominatorFor(4000, 3000, 2001, 10), 1);
     EXPECT_EQ(JpegDecoder::ScaleDenominatorFor(4000, 3000, 200, 0), 1);
+}
+
+TEST_F(JpegDecodeTest, ThumbnailRequestsGetTheSmallestScaleThatCoversThem)
+{
+    // Camera sizes and the boxes the image document asks for (the picture fitted into the box).
+    struct Case {
+        std::int32_t width, height, wantedWidth, wantedHeight, denominator;
+    };
+    const Case cases[] = {
+        {6000, 4000, 160, 107, 8},   {4000, 6000, 107, 160, 8},
+        {6000, 4000, 750, 500, 8},   {6000, 4000, 751, 500, 4},
+        {6000, 4000, 1500, 1000, 4}, {6000, 4000, 1920, 1280, 2},
+        {6000, 4000, 3001, 2001, 1}, {6001, 4001, 751, 501, 8},
+        {6001, 4001, 752, 501, 4},   {5184, 3456, 256, 171, 8},
+        {4032, 3024, 1024, 768, 2},  {100, 60, 13, 8, 8},
+        {100, 60, 14, 8, 4},         {7, 5, 1, 1, 8},
+        {4000, 3000, 0, 0, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JpegDecoder::ScaleDenominatorFor(c.width, c.height, c.wantedWidth, c.wantedHeight), c.denominator)
+            << c.width << "x" << c.height << " for " << c.wantedWidth << "x" << c.wantedHeight;
+    // And the decode delivers exactly that scale's size, which covers the wanted one.
+    const std::vector<std::uint8_t> bytes = ReadBytes(MakeJpeg("scaled", 601, 403, {"-quality", "80"}));
+    JpegDecoder decoder;
+    ASSERT_EQ(decoder.Open(bytes), kCodecOk);
+    const std::int32_t sizes[][4] = {{76, 51, 76, 51}, {77, 51, 151, 101}, {160, 107, 301, 202}};
+    for (const auto& size : sizes) {
+        DibBuffer dib;
+        ASSERT_EQ(decoder.DecodePage(0, size[0], size[1], dib), kCodecOk);
+        EXPECT_EQ(dib.Width(), size[2]) << size[0];
+        EXPECT_EQ(dib.Height(), size[3]) << size[0];
+    }
+}
+
+// A solid-colour JPEG from the encoder: 24-bit blue, green, red, or 8-bit grey when grey is set.
+std::vector<std::uint8_t> SolidJpeg(const std::filesystem::path& path, std::int32_t width, std::int32_t height,
+                                    std::array<std::uint8_t, 3> bgr, bool grey = false)
+{
+    DibBuffer dib;
+    EXPECT_TRUE(dib.Create(width, height, grey ? 8 : 24, BI_RGB, grey ? 256 : 0));
+    if (grey)
+        dib.SetGreyPalette();
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x) {
+            if (grey)
+                dib.Row(y)[x] = bgr[1];
+            else
+                std::copy(bgr.begin(), bgr.end(), dib.Row(y) + 3 * x);
+        }
+    JpegEncoder encoder;
+    EncodeOptions options;
+    EXPECT_EQ(encoder.Start(path), kCodecOk);
+    EXPECT_EQ(encoder.AddPage({dib.Header(), grey ? dib.Colors() : nullptr, dib.Bits(), nullptr}, options), kCodecOk);
+    EXPECT_EQ(encoder.Finish(), kCodecOk);
+    return ReadBytes(path);
+}
+
+TEST_F(JpegDecodeTest, AnEmbeddedThumbnailStandsInOnlyWhenItShowsTheWholePageLargeEnough)
+{
+    const auto folder = m_dir.path();
+    const std::vector<std::uint8_t> page = SolidJpeg(folder / "page.jpg", 96, 64, {0, 0, 250});
+    const std::vector<std::uint8_t> blue = SolidJpeg(folder / "blue.jpg", 48, 32, {250, 0, 0});
+    const std::vector<std::uint8_t> barred = SolidJpeg(folder / "barred.jpg", 48, 36, {250, 0, 0});
+    const std::vector<std::uint8_t> grey = SolidJpeg(folder / "grey.jpg", 48, 32, {0, 128, 0}, true);
+    std::vector<std::uint8_t> cut(blue.begin(), blue.begin() + static_cast<std::ptrdiff_t>(blue.size() / 3));
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> thumbnail;
+        std::int32_t wantedWidth, wantedHeight;
+        bool used;
+    };
+    const Case cases[] = {
+        {"exact size", blue, 48, 32, true},
+        {"larger than wanted", blue, 40, 27, true},
+        {"a pixel too small", blue, 49, 33, false},
+        {"bars above and below", barred, 40, 27, false},
+        {"grey for a colour page", grey, 40, 27, false},
+        {"cut short", cut, 24, 16, false},
+        {"not a JPEG", {1, 2, 3, 4, 5, 6}, 24, 16, false},
+        {"native size asked", blue, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::uint8_t> file =
+            orquil::test::JpegWithExif(page, orquil::test::ExifWithJpegThumbnail(c.thumbnail));
+        JpegDecoder decoder;
+        ASSERT_EQ(decoder.Open(file), kCodecOk);
+        DibBuffer dib;
+        const std::int32_t result = decoder.DecodeEmbeddedThumbnail(0, c.wantedWidth, c.wantedHeight, dib);
+        ASSERT_EQ(result, c.used ? kCodecOk : kCodecUnsupported);
+        if (c.used) {
+            EXPECT_EQ(dib.Width(), 48);
+            EXPECT_EQ(dib.Height(), 32);
+            EXPECT_GT(dib.Row(10)[30], 200); // blue: the thumbnail, not the red page
+        } else {
+            EXPECT_TRUE(dib.IsEmpty());
+        }
+        // The page itself still decodes as before.
+        ASSERT_EQ(decoder.DecodePage(0, 48, 32, dib), kCodecOk);
+        EXPECT_GT(dib.Row(10)[32], 200);
+    }
+    JpegDecoder plain;
+    ASSERT_EQ(plain.Open(page), kCodecOk);
+    DibBuffer dib;
+    EXPECT_EQ(plain.DecodeEmbeddedThumbnail(0, 10, 7, dib), kCodecUnsupported);
+}
+
+TEST(ExifThumbnail, FoundOnlyInsideTheBlock)
+{
+    const std::vector<std::uint8_t> thumbnail = {0xFF, 0xD8, 0xFF, 0xD9};
+    const std::vector<std::uint8_t> block = orquil::test::ExifWithJpegThumbnail(thumbnail);
+    const std::span<const std::uint8_t> found = ExifJpegThumbnail(block);
+    EXPECT_EQ(std::vector<std::uint8_t>(found.begin(), found.end()), thumbnail);
+    // Cut at every length: whatever is found lies inside what is there.
+    for (std::size_t size = 0; size < block.size(); ++size) {
+        const std::span<const std::uint8_t> part(block.data(), size);
+        const std::span<const std::uint8_t> inside = ExifJpegThumbnail(part);
+        EXPECT_TRUE(inside.empty()) << size;
+    }
+    std::vector<std::uint8_t> farAway = block;
+    farAway[63] = 0xFF; // the length's high byte: far past the block
+    EXPECT_TRUE(ExifJpegThumbnail(farAway).empty());
+    EXPECT_TRUE(ExifJpegThumbnail({}).empty());
 }
 
 TEST_F(JpegDecodeTest, CmykFilesBecomeRgb)
