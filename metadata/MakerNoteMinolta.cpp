@@ -81,7 +81,7 @@ MakerNoteText MinoltaSettingValue(int index, std::uint32_t v, HINSTANCE module)
         return Lookup(module, v, {{0, 35436}, {1, 35535}, {3, 35485}});
     case 13: return Printf(u"%.2f eV", v / 3.0 - 2);
     case 14: return Lookup(module, v, {{0, 0, u"1/3 eV"}, {1, 0, u"2/3 eV"}, {2, 0, u"1 eV"}});
-    case 16: return Printf(u"%d", number + 1);
+    case 16: return Printf(u"%.0f", static_cast<double>(number) + 1); // a damaged value may sit at the int limit
     case 17:
     case 27:
     case 42:
@@ -104,7 +104,7 @@ MakerNoteText MinoltaSettingValue(int index, std::uint32_t v, HINSTANCE module)
     case 30: return Printf(u"%.2f", v / 256.0);
     case 31:
     case 32:
-    case 41: return Printf(u"%d", number - 3);
+    case 41: return Printf(u"%.0f", static_cast<double>(number) - 3);
     case 33: return Lookup(module, v, {{0, 35399}, {1, 35434}, {2, 35469}});
     case 34: return Lookup(module, v, {{0, 35299}, {1, 35448}, {2, 35538}, {3, 35539}, {4, 35540}, {5, 35541}});
     case 35: return Printf(u"%.2f eV", (static_cast<double>(v) - 6) / 3);

@@ -628,6 +628,15 @@ TEST_F(MakerNote, MinoltaIsoOfADamagedRecordShowsTheStoredNumber)
     EXPECT_EQ(decoded.ValueOf(Text(35501)), u"4294967295");
 }
 
+TEST(MinoltaSettings, ValuesAtTheIntLimitsDoNotOverflow)
+{
+    // Offsets of +1 (index 16) and -3 (index 41) on the int limits.
+    EXPECT_EQ(MinoltaSettingValue(16, 0x7FFFFFFFu, nullptr), u"2147483648");
+    EXPECT_EQ(MinoltaSettingValue(41, 0x80000000u, nullptr), u"-2147483651");
+    EXPECT_EQ(MinoltaSettingValue(16, 4, nullptr), u"5");
+    EXPECT_EQ(MinoltaSettingValue(41, 4, nullptr), u"1");
+}
+
 TEST_F(MakerNote, SonyRecordsFollowTheModel)
 {
     std::string record(46, '\0');
