@@ -1,0 +1,209 @@
+#include "core/IniFile.h"
+
+#include "core/ReplaceFileSafely.h"
+#include "platform/base/Text.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+struct IniLines {
+    std::vector<std::string> lines;
+};
+
+bool EqualFolded(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char ca = a[i], cb = b[i];
+        if (ca >= 'A' && ca <= 'Z')
+            ca += 'a' - 'A';
+        if (cb >= 'A' && cb <= 'Z')
+            cb += 'a' - 'A';
+        if (ca != cb)
+            return false;
+    }
+    return true;
+}
+
+std::string_view Trim(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Lines without their ends; empty for a missing file, none for one that cannot be read.
+std::optional<std::vector<std::string>> Load(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        std::error_code error;
+        if (!std::filesystem::exists(path, error) && !error)
+            return std::vector<std::string>{};
+        return std::nullopt;
+    }
+    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (content.size() >= 3 && content.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        content.erase(0, 3);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < content.size()) {
+        std::size_t end = content.find('\n', start);
+        if (end == std::string::npos)
+            end = content.size();
+        std::string line = content.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool Store(const std::string& path, const std::vector<std::string>& lines)
+{
+    std::string content;
+    for (const std::string& line : lines)
+        content += line + "\r\n";
+    SafeFileWriter writer;
+    return writer.Open(orquil::text::Utf8ToUtf16(path)) && writer.WriteAll(content.data(), content.size()) &&
+           writer.Commit();
+}
+
+// [first line after the header, end) of a section; none when missing.
+std::optional<std::pair<std::size_t, std::size_t>> FindSection(const std::vector<std::string>& lines,
+                                                               std::string_view section)
+{
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string_view line = Trim(lines[i]);
+        if (line.size() < 2 || line.front() != '[' || line.back() != ']' ||
+            !EqualFolded(Trim(line.substr(1, line.size() - 2)), section))
+            continue;
+        std::size_t end = i + 1;
+        while (end < lines.size()) {
+            std::string_view next = Trim(lines[end]);
+            if (!next.empty() && next.front() == '[')
+                break;
+            ++end;
+        }
+        return std::make_pair(i + 1, end);
+    }
+    return std::nullopt;
+}
+
+// The index of the key's line within the range, or none.
+std::optional<std::size_t> FindKey(const std::vector<std::string>& lines, std::pair<std::size_t, std::size_t> range,
+                                   std::string_view key)
+{
+    for (std::size_t i = range.first; i < range.second; ++i) {
+        const std::size_t equals = lines[i].find('=');
+        if (equals != std::string::npos && EqualFolded(Trim(std::string_view(lines[i]).substr(0, equals)), key))
+            return i;
+    }
+    return std::nullopt;
+}
+
+bool IsEntry(std::string_view line)
+{
+    line = Trim(line);
+    return !line.empty() && line.front() != ';' && line.front() != '#';
+}
+
+} // namespace
+
+namespace orquil::ini {
+
+std::optional<std::u16string> ReadString(std::u16string_view section, std::u16string_view key,
+                                         std::u16string_view path)
+{
+    const auto lines = Load(text::Utf16ToUtf8(path));
+    if (!lines)
+        return std::nullopt;
+    const auto range = FindSection(*lines, text::Utf16ToUtf8(section));
+    if (!range)
+        return std::nullopt;
+    const auto at = FindKey(*lines, *range, text::Utf16ToUtf8(key));
+    if (!at)
+        return std::nullopt;
+    const std::string& line = (*lines)[*at];
+    return text::Utf8ToUtf16(Trim(std::string_view(line).substr(line.find('=') + 1)));
+}
+
+bool WriteString(std::u16string_view section, std::u16string_view key, std::u16string_view value,
+                 std::u16string_view path)
+{
+    const std::string file = text::Utf16ToUtf8(path);
+    auto lines = Load(file);
+    if (!lines)
+        return false;
+    const std::string sectionName = text::Utf16ToUtf8(section);
+    const std::string keyName = text::Utf16ToUtf8(key);
+    // Line ends inside a value would make new lines of it.
+    std::string entry = keyName + "=" + text::Utf16ToUtf8(value);
+    for (char& c : entry)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    auto range = FindSection(*lines, sectionName);
+    if (!range) {
+        lines->push_back("[" + sectionName + "]");
+        lines->push_back(entry);
+    } else if (auto at = FindKey(*lines, *range, keyName)) {
+        (*lines)[*at] = entry;
+    } else {
+        std::size_t insertAt = range->second;
+        while (insertAt > range->first && Trim((*lines)[insertAt - 1]).empty())
+            --insertAt;
+        lines->insert(lines->begin() + static_cast<std::ptrdiff_t>(insertAt), entry);
+    }
+    return Store(file, *lines);
+}
+
+std::optional<std::vector<std::u16string>> ReadSection(std::u16string_view section, std::u16string_view path)
+{
+    const auto lines = Load(text::Utf16ToUtf8(path));
+    if (!lines)
+        return std::nullopt;
+    const auto range = FindSection(*lines, text::Utf16ToUtf8(section));
+    if (!range)
+        return std::nullopt;
+    std::vector<std::u16string> result;
+    for (std::size_t i = range->first; i < range->second; ++i)
+        if (IsEntry((*lines)[i]))
+            result.push_back(text::Utf8ToUtf16(Trim((*lines)[i])));
+    return result;
+}
+
+bool WriteSection(std::u16string_view section, const std::vector<std::u16string>& entries, std::u16string_view path)
+{
+    const std::string file = text::Utf16ToUtf8(path);
+    auto lines = Load(file);
+    if (!lines)
+        return false;
+    const std::string sectionName = text::Utf16ToUtf8(section);
+    std::vector<std::string> body;
+    for (const std::u16string& entry : entries) {
+        std::string line = text::Utf16ToUtf8(entry);
+        for (char& c : line)
+            if (c == '\r' || c == '\n')
+                c = ' ';
+        body.push_back(std::move(line));
+    }
+    auto range = FindSection(*lines, sectionName);
+    if (!range) {
+        lines->push_back("[" + sectionName + "]");
+        lines->insert(lines->end(), body.begin(), body.end());
+    } else {
+        lines->erase(lines->begin() + static_cast<std::ptrdiff_t>(range->first),
+                     lines->begin() + static_cast<std::ptrdiff_t>(range->second));
+        lines->insert(lines->begin() + static_cast<std::ptrdiff_t>(range->first), body.begin(), body.end());
+    }
+    return Store(file, *lines);
+}
+
+} // namespace orquil::ini
