@@ -1,0 +1,109 @@
+#include "core/ui/ShellLibraryHelper.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+class ShellLibrary : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "test";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv); // lives until the process ends
+    }
+};
+
+// Plays the user once the modal file dialog is up.
+template <typename Act> void WhenDialogShows(Act act)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(*dialog);
+    });
+    timer->start(20);
+}
+
+TEST_F(ShellLibrary, NoLibrariesHereSoCallsFailAndLeaveOutputs)
+{
+    ASSERT_TRUE(CreateShellLibraryHelper());
+    auto helper = GetShellLibraryHelper();
+    ASSERT_TRUE(helper);
+    LPITEMIDLIST list = reinterpret_cast<LPITEMIDLIST>(0x1234);
+    EXPECT_EQ(helper->GetKnownFolderIDList(nullptr, 0, nullptr, &list), E_FAIL);
+    EXPECT_EQ(list, reinterpret_cast<LPITEMIDLIST>(0x1234));
+    StringTable folders;
+    EXPECT_EQ(helper->GetLibraryFolders(u"/x/Pictures.library-ms", folders), E_FAIL);
+    EXPECT_EQ(folders.GetCount(), 0);
+    EXPECT_EQ(ReleaseShellLibraryHelper(), 1);
+    EXPECT_FALSE(GetShellLibraryHelper());
+
+    EXPECT_TRUE(IsLibraryPath(u"/a/Pictures.LIBRARY-ms"));
+    EXPECT_FALSE(IsLibraryPath(u"/a/Pictures"));
+    EXPECT_FALSE(IsLibraryPath(u"/a.library-ms/Pictures"));
+    EXPECT_FALSE(IsLibraryPath(nullptr));
+}
+
+TEST_F(ShellLibrary, CheckBoxDialogGivesPathAndState)
+{
+    orquil::test::ScopedTempDir folder;
+    const auto file = folder.path() / "descript.ion";
+    orquil::test::WriteFile(file, "a.jpg One\n");
+    const QString chosen = QString::fromStdString(file.string());
+    WhenDialogShows([chosen](QFileDialog& dialog) {
+        dialog.selectFile(chosen);
+        dialog.findChild<QCheckBox*>("checkBoxOption")->setChecked(true);
+        QMetaObject::invokeMethod(&dialog, "accept");
+    });
+    std::u16string path;
+    int state = 0;
+    EXPECT_EQ(ShowCheckBoxOpenFileDialog(nullptr, folder.path().u16string().c_str(), u"Descriptions", u"*.ion",
+                                         u"Import", u"Replace", path, state),
+              S_OK);
+    EXPECT_EQ(path, file.u16string());
+    EXPECT_EQ(state, 1);
+
+    WhenDialogShows([](QFileDialog& dialog) { dialog.reject(); });
+    state = 1;
+    EXPECT_EQ(ShowCheckBoxOpenFileDialog(nullptr, nullptr, u"Descriptions", u"*.ion", u"Import", u"Replace", path,
+                                         state),
+              S_FALSE);
+    EXPECT_TRUE(path.empty());
+    EXPECT_EQ(state, 0);
+}
+
+TEST_F(ShellLibrary, FolderPickerAnswersAnItemList)
+{
+    orquil::test::ScopedTempDir folder;
+    std::filesystem::create_directory(folder.path() / "Shots");
+    const QString chosen = QString::fromStdString((folder.path() / "Shots").string());
+    WhenDialogShows([chosen](QFileDialog& dialog) {
+        dialog.setDirectory(chosen);
+        QMetaObject::invokeMethod(&dialog, "accept");
+    });
+    UniquePidl start = PathToPidl(folder.path().u16string(), nullptr);
+    LPITEMIDLIST result = nullptr;
+    ASSERT_EQ(BrowseForFolderPidl(nullptr, CString(u"Pick"), start.get(), &result, TRUE), 1);
+    UniquePidl owned(result);
+    std::string path;
+    ASSERT_TRUE(SHGetDesktopFolder()->PathOf(result, path));
+    EXPECT_EQ(path, (folder.path() / "Shots").string());
+}
+
+} // namespace
