@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -25,19 +27,18 @@ protected:
     }
 };
 
-// Plays the user once the modal file dialog is up.
-template <typename Act> void WhenDialogShows(Act act)
+// Plays the user while a modal file dialog is up (again on each tick, should the dialog not have
+// taken the first try); the caller keeps the timer for the duration of the call.
+template <typename Act> std::unique_ptr<QTimer> WhenDialogShows(Act act)
 {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    auto timer = std::make_unique<QTimer>();
+    QObject::connect(timer.get(), &QTimer::timeout, [act] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(*dialog);
+        if (dialog && dialog->isVisible())
+            act(*dialog);
     });
-    timer->start(20);
+    timer->start(30);
+    return timer;
 }
 
 TEST_F(ShellLibrary, NoLibrariesHereSoCallsFailAndLeaveOutputs)
@@ -66,8 +67,9 @@ TEST_F(ShellLibrary, CheckBoxDialogGivesPathAndState)
     const auto file = folder.path() / "descript.ion";
     orquil::test::WriteFile(file, "a.jpg One\n");
     const QString chosen = QString::fromStdString(file.string());
-    WhenDialogShows([chosen](QFileDialog& dialog) {
-        dialog.selectFile(chosen);
+    auto player = WhenDialogShows([chosen](QFileDialog& dialog) {
+        if (auto* name = dialog.findChild<QLineEdit*>("fileNameEdit"))
+            name->setText(chosen);
         dialog.findChild<QCheckBox*>("checkBoxOption")->setChecked(true);
         QMetaObject::invokeMethod(&dialog, "accept");
     });
@@ -79,7 +81,7 @@ TEST_F(ShellLibrary, CheckBoxDialogGivesPathAndState)
     EXPECT_EQ(path, file.u16string());
     EXPECT_EQ(state, 1);
 
-    WhenDialogShows([](QFileDialog& dialog) { dialog.reject(); });
+    player = WhenDialogShows([](QFileDialog& dialog) { dialog.reject(); });
     state = 1;
     EXPECT_EQ(ShowCheckBoxOpenFileDialog(nullptr, nullptr, u"Descriptions", u"*.ion", u"Import", u"Replace", path,
                                          state),
@@ -93,7 +95,7 @@ TEST_F(ShellLibrary, FolderPickerAnswersAnItemList)
     orquil::test::ScopedTempDir folder;
     std::filesystem::create_directory(folder.path() / "Shots");
     const QString chosen = QString::fromStdString((folder.path() / "Shots").string());
-    WhenDialogShows([chosen](QFileDialog& dialog) {
+    auto player = WhenDialogShows([chosen](QFileDialog& dialog) {
         dialog.setDirectory(chosen);
         QMetaObject::invokeMethod(&dialog, "accept");
     });
