@@ -1,13 +1,13 @@
 #include "core/DescriptionFile.h"
 
 #include "core/ReplaceFileSafely.h"
+#include "core/TextFileLines.h"
 #include "platform/base/Text.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iconv.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -63,38 +63,21 @@ std::string Convert(std::string_view text, const char* to, const char* from)
     return out;
 }
 
-// Lines of the file without their line ends (LF or CR LF); a line longer than the limit is read
-// in pieces. Empty when the file is missing; nullopt when it exists but cannot be read.
+// Lines of the file; a line longer than the limit is read in pieces, as separate lines.
 std::optional<std::vector<std::string>> ReadLines(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        std::error_code error;
-        if (!std::filesystem::exists(path, error) && !error)
-            return std::vector<std::string>{};
-        return std::nullopt;
-    }
-    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
-        return std::nullopt;
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < content.size()) {
-        std::size_t end = content.find('\n', start);
-        std::size_t next = end == std::string::npos ? content.size() : end + 1;
-        if (end == std::string::npos)
-            end = content.size();
-        std::string_view line(content.data() + start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+    std::optional<std::vector<std::string>> lines = orquil::text::ReadFileLines(path);
+    if (!lines)
+        return lines;
+    std::vector<std::string> pieces;
+    for (std::string_view line : *lines) {
         while (line.size() > kMaxLine) {
-            lines.emplace_back(line.substr(0, kMaxLine));
+            pieces.emplace_back(line.substr(0, kMaxLine));
             line.remove_prefix(kMaxLine);
         }
-        lines.emplace_back(line);
-        start = next;
+        pieces.emplace_back(line);
     }
-    return lines;
+    return pieces;
 }
 
 std::string EntryLine(std::string_view name, std::string_view description)

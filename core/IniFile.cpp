@@ -1,17 +1,11 @@
 #include "core/IniFile.h"
 
 #include "core/ReplaceFileSafely.h"
+#include "core/TextFileLines.h"
 #include "platform/base/Text.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace {
-
-struct IniLines {
-    std::vector<std::string> lines;
-};
 
 bool EqualFolded(std::string_view a, std::string_view b)
 {
@@ -38,32 +32,23 @@ std::string_view Trim(std::string_view text)
     return text;
 }
 
-// Lines without their ends; empty for a missing file, none for one that cannot be read.
+// Lines without their ends (a leading byte-order mark dropped); empty for a missing file, none
+// for one that cannot be read.
 std::optional<std::vector<std::string>> Load(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        std::error_code error;
-        if (!std::filesystem::exists(path, error) && !error)
-            return std::vector<std::string>{};
-        return std::nullopt;
-    }
-    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (content.size() >= 3 && content.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        content.erase(0, 3);
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < content.size()) {
-        std::size_t end = content.find('\n', start);
-        if (end == std::string::npos)
-            end = content.size();
-        std::string line = content.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
+    auto lines = orquil::text::ReadFileLines(path);
+    if (lines && !lines->empty() && lines->front().compare(0, 3, "\xEF\xBB\xBF") == 0)
+        lines->front().erase(0, 3);
     return lines;
+}
+
+// Line ends inside a value would make new lines of it.
+std::string OneLine(std::string text)
+{
+    for (char& c : text)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return text;
 }
 
 bool Store(const std::string& path, const std::vector<std::string>& lines)
@@ -144,11 +129,7 @@ bool WriteString(std::u16string_view section, std::u16string_view key, std::u16s
         return false;
     const std::string sectionName = text::Utf16ToUtf8(section);
     const std::string keyName = text::Utf16ToUtf8(key);
-    // Line ends inside a value would make new lines of it.
-    std::string entry = keyName + "=" + text::Utf16ToUtf8(value);
-    for (char& c : entry)
-        if (c == '\r' || c == '\n')
-            c = ' ';
+    const std::string entry = OneLine(keyName + "=" + text::Utf16ToUtf8(value));
     auto range = FindSection(*lines, sectionName);
     if (!range) {
         lines->push_back("[" + sectionName + "]");
@@ -187,13 +168,8 @@ bool WriteSection(std::u16string_view section, const std::vector<std::u16string>
         return false;
     const std::string sectionName = text::Utf16ToUtf8(section);
     std::vector<std::string> body;
-    for (const std::u16string& entry : entries) {
-        std::string line = text::Utf16ToUtf8(entry);
-        for (char& c : line)
-            if (c == '\r' || c == '\n')
-                c = ' ';
-        body.push_back(std::move(line));
-    }
+    for (const std::u16string& entry : entries)
+        body.push_back(OneLine(text::Utf16ToUtf8(entry)));
     auto range = FindSection(*lines, sectionName);
     if (!range) {
         lines->push_back("[" + sectionName + "]");

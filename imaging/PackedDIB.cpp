@@ -2,6 +2,7 @@
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "platform/gdi/CDC.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,20 +12,6 @@
 #include <new>
 
 namespace {
-
-bool PackedDepthReadable(const BITMAPINFOHEADER& header)
-{
-    switch (header.biBitCount) {
-    case 1:
-    case 4:
-    case 8:
-    case 24:
-    case 32: return header.biCompression == BI_RGB;
-    case 16: return header.biCompression == BI_RGB || header.biCompression == BI_GREY16;
-    case 64: return header.biCompression == BI_RGB || header.biCompression == BI_RGB16;
-    default: return false;
-    }
-}
 
 /// Unlocks and frees a global block unless its pixels were handed over.
 struct LockedPackedBlock {
@@ -87,7 +74,7 @@ CDIBPtr CDIBFactory::GetDIBFromPackedDIB(HGLOBAL block)
     BITMAPINFOHEADER header;
     std::memcpy(&header, locked.bytes, sizeof header);
     if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biSize > size || header.biWidth <= 0 ||
-        header.biHeight == 0 || header.biHeight == INT32_MIN || header.biPlanes > 1 || !PackedDepthReadable(header))
+        header.biHeight == 0 || header.biHeight == INT32_MIN || header.biPlanes > 1 || !IsReadableDibHeader(header))
         return {};
     const std::uint64_t colors =
         header.biBitCount <= 8

@@ -71,7 +71,18 @@ void DecodeRow(const BITMAPINFOHEADER& h, const RGBQUAD* palette, int paletteSiz
     }
 }
 
-bool Readable(const BITMAPINFOHEADER& h)
+// Source rectangle of a DIB in top-row-first image coordinates.
+QRect SourceRect(const BITMAPINFOHEADER& h, int xSrc, int ySrc, int width, int height)
+{
+    const int imageHeight = std::abs(h.biHeight);
+    if (h.biHeight < 0)
+        return QRect(xSrc, ySrc, width, height);
+    return QRect(xSrc, imageHeight - ySrc - height, width, height);
+}
+
+} // namespace
+
+bool IsReadableDibHeader(const BITMAPINFOHEADER& h)
 {
     switch (h.biBitCount) {
     case 1:
@@ -85,23 +96,12 @@ bool Readable(const BITMAPINFOHEADER& h)
     }
 }
 
-// Source rectangle of a DIB in top-row-first image coordinates.
-QRect SourceRect(const BITMAPINFOHEADER& h, int xSrc, int ySrc, int width, int height)
-{
-    const int imageHeight = std::abs(h.biHeight);
-    if (h.biHeight < 0)
-        return QRect(xSrc, ySrc, width, height);
-    return QRect(xSrc, imageHeight - ySrc - height, width, height);
-}
-
-} // namespace
-
 QImage DibToQImage(const BITMAPINFO* info, const void* bits)
 {
     if (!info || !bits)
         return {};
     const BITMAPINFOHEADER& h = info->bmiHeader;
-    if (h.biSize < sizeof(BITMAPINFOHEADER) || !Readable(h) || h.biWidth == 0 || h.biHeight == 0)
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || !IsReadableDibHeader(h) || h.biWidth == 0 || h.biHeight == 0)
         return {};
     const int width = std::abs(h.biWidth);
     const int height = std::abs(h.biHeight);

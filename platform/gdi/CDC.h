@@ -96,6 +96,10 @@ inline HGDIOBJ SelectObject(CDC* dc, HGDIOBJ object)
     return dc ? dc->SelectObject(object) : nullptr;
 }
 
+/// True for the depths and compressions the program reads: 1, 4, 8, 24 and 32 bits plain, 16 bits
+/// 5-5-5 or grey (compression 1000), 64 bits plain or with 16-bit channels (1001).
+bool IsReadableDibHeader(const BITMAPINFOHEADER& header);
+
 /// Decodes a DIB into a 32-bit image (0xffRRGGBB), top row first. Handles 1, 4 and 8-bit palettes,
 /// 5-5-5 and 16-bit grey (compression 1000), 24, 32 and 64 bits (16-bit channels: high bytes).
 /// Returns a null image for a layout it cannot read.

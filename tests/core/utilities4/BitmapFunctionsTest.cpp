@@ -1,5 +1,6 @@
 #include "core/ui/BitmapFunctions.h"
 
+#include "tests/core/utilities4/AppSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
@@ -13,15 +14,6 @@
 #include <vector>
 
 namespace {
-
-void EnsureGuiApp()
-{
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance())
-        new QGuiApplication(argc, argv); // lives until the process ends
-}
 
 HBITMAP Section(int width, int height, int bits, void** pixels, std::vector<RGBQUAD> table = {})
 {
@@ -126,7 +118,7 @@ TEST(BitmapFunctions, ColoursAndScreenDepth)
 
 TEST(BitmapFunctions, SystemImageListByMimeType)
 {
-    EnsureGuiApp();
+    orquil::test::EnsureWidgetApp();
     SystemImageList list;
     QImage red(4, 4, QImage::Format_RGB32);
     red.fill(Qt::red);
@@ -169,7 +161,7 @@ std::string ElfWithIcon(const QByteArray& png)
 
 TEST(BitmapFunctions, IconOfAPlugInFile)
 {
-    EnsureGuiApp();
+    orquil::test::EnsureWidgetApp();
     QImage image(48, 48, QImage::Format_ARGB32);
     image.fill(Qt::blue);
     QByteArray png;

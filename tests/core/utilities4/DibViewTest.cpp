@@ -2,6 +2,8 @@
 
 #include "platform/window/WindowFunctions.h"
 
+#include "tests/core/utilities4/AppSupport.h"
+
 #include <QApplication>
 #include <QImage>
 
@@ -16,11 +18,7 @@ class DibViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv); // lives until the process ends
+        orquil::test::EnsureWidgetApp();
     }
 };
 

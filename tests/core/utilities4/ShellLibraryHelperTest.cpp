@@ -2,6 +2,8 @@
 
 #include "tests/support/TestSupport.h"
 
+#include "tests/core/utilities4/AppSupport.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -19,11 +21,7 @@ class ShellLibrary : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv); // lives until the process ends
+        orquil::test::EnsureWidgetApp();
     }
 };
 

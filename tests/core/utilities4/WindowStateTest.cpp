@@ -5,6 +5,8 @@
 #include "platform/registry/Registry.h"
 #include "tests/support/TestSupport.h"
 
+#include "tests/core/utilities4/AppSupport.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -25,11 +27,7 @@ class WindowState : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv); // lives until the process ends
+        orquil::test::EnsureWidgetApp();
     }
     std::u16string Ini() const { return (folder.path() / "state.ini").u16string(); }
     orquil::test::ScopedTempDir folder;
