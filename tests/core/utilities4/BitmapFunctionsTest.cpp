@@ -25,7 +25,8 @@ HBITMAP Section(int width, int height, int bits, void** pixels, std::vector<RGBQ
     header->biPlanes = 1;
     header->biBitCount = static_cast<WORD>(bits);
     header->biClrUsed = static_cast<DWORD>(table.size());
-    std::memcpy(info.data() + sizeof(BITMAPINFOHEADER), table.data(), table.size() * 4);
+    if (!table.empty())
+        std::memcpy(info.data() + sizeof(BITMAPINFOHEADER), table.data(), table.size() * 4);
     return CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS, pixels, nullptr, 0);
 }
 

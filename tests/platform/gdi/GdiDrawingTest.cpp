@@ -22,7 +22,8 @@ struct Section {
         header->biPlanes = 1;
         header->biBitCount = static_cast<WORD>(bpp);
         header->biClrUsed = static_cast<DWORD>(table.size());
-        std::memcpy(info.data() + sizeof(BITMAPINFOHEADER), table.data(), table.size() * sizeof(RGBQUAD));
+        if (!table.empty())
+            std::memcpy(info.data() + sizeof(BITMAPINFOHEADER), table.data(), table.size() * sizeof(RGBQUAD));
         void* p = nullptr;
         handle = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS, &p, nullptr, 0);
         bits = static_cast<BYTE*>(p);
