@@ -100,6 +100,17 @@ bool IsEntry(std::string_view line)
     return !line.empty() && line.front() != ';' && line.front() != '#';
 }
 
+// The file's lines and the range of the section within them; none when either is missing.
+std::optional<std::pair<std::size_t, std::size_t>> LoadSection(std::u16string_view section, std::u16string_view path,
+                                                               std::vector<std::string>& lines)
+{
+    auto loaded = Load(orquil::text::Utf16ToUtf8(path));
+    if (!loaded)
+        return std::nullopt;
+    lines = std::move(*loaded);
+    return FindSection(lines, orquil::text::Utf16ToUtf8(section));
+}
+
 } // namespace
 
 namespace orquil::ini {
@@ -107,16 +118,14 @@ namespace orquil::ini {
 std::optional<std::u16string> ReadString(std::u16string_view section, std::u16string_view key,
                                          std::u16string_view path)
 {
-    const auto lines = Load(text::Utf16ToUtf8(path));
-    if (!lines)
-        return std::nullopt;
-    const auto range = FindSection(*lines, text::Utf16ToUtf8(section));
+    std::vector<std::string> lines;
+    const auto range = LoadSection(section, path, lines);
     if (!range)
         return std::nullopt;
-    const auto at = FindKey(*lines, *range, text::Utf16ToUtf8(key));
+    const auto at = FindKey(lines, *range, text::Utf16ToUtf8(key));
     if (!at)
         return std::nullopt;
-    const std::string& line = (*lines)[*at];
+    const std::string& line = lines[*at];
     return text::Utf8ToUtf16(Trim(std::string_view(line).substr(line.find('=') + 1)));
 }
 
@@ -147,16 +156,14 @@ bool WriteString(std::u16string_view section, std::u16string_view key, std::u16s
 
 std::optional<std::vector<std::u16string>> ReadSection(std::u16string_view section, std::u16string_view path)
 {
-    const auto lines = Load(text::Utf16ToUtf8(path));
-    if (!lines)
-        return std::nullopt;
-    const auto range = FindSection(*lines, text::Utf16ToUtf8(section));
+    std::vector<std::string> lines;
+    const auto range = LoadSection(section, path, lines);
     if (!range)
         return std::nullopt;
     std::vector<std::u16string> result;
     for (std::size_t i = range->first; i < range->second; ++i)
-        if (IsEntry((*lines)[i]))
-            result.push_back(text::Utf8ToUtf16(Trim((*lines)[i])));
+        if (IsEntry(lines[i]))
+            result.push_back(text::Utf8ToUtf16(Trim(lines[i])));
     return result;
 }
 
