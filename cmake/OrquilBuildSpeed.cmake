@@ -65,10 +65,16 @@ set(ORQUIL_PCH_COMMON
     "${CMAKE_SOURCE_DIR}/platform/base/WinTypes.h" "${CMAKE_SOURCE_DIR}/platform/base/Text.h")
 set(ORQUIL_PCH_TESTS <gtest/gtest.h> <gmock/gmock.h>)
 
-# Test programs are compiled to debug well and fast (-Og); what they test keeps its own optimisation.
+# Test programs are compiled to debug well and fast; what they test keeps its own optimisation. gcc's -Og is
+# its fastest level; clang's -Og is -O1, which under the sanitizers takes three times as long as -O0.
 # -fPIC as in the libraries, so the programs share one precompiled header whatever they link.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(ORQUIL_TEST_OPTIMIZATION -O0)
+else()
+    set(ORQUIL_TEST_OPTIMIZATION -Og)
+endif()
 function(orquil_optimize_for_tests target)
-    target_compile_options(${target} PRIVATE -Og -fPIC)
+    target_compile_options(${target} PRIVATE ${ORQUIL_TEST_OPTIMIZATION} -fPIC)
 endfunction()
 
 # One precompiled header serves every library, another every test program: building a header per

@@ -14,16 +14,22 @@ function(orquil_add_library name)
     endif()
 endfunction()
 
-# orquil_add_test(NAME SOURCES... DEPS ...)
+# orquil_add_test(NAME [UI] SOURCES... DEPS ...)
 # One GoogleTest program; every test runs with ORQUIL_HOME set to a fresh
-# temporary folder (see tests/support/TestMain.cpp).
+# temporary folder (see tests/support/TestMain.cpp). UI marks a program that tests windows, dialogs
+# or the program's start-up: a tree configured with ORQUIL_UI_TESTS=OFF leaves it out.
 function(orquil_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
+    cmake_parse_arguments(ARG "UI" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name} PRIVATE orquil_test_support ${ARG_DEPS})
     orquil_precompile(${name} TESTS)
     orquil_optimize_for_tests(${name})
+    if(ARG_UI AND NOT ORQUIL_UI_TESTS)
+        set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+        return()
+    endif()
+    set_property(GLOBAL APPEND PROPERTY ORQUIL_TEST_PROGRAMS ${name})
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES})

@@ -3,6 +3,8 @@
 
 #include "platform/xbase/Data4.h"
 
+#include "bench/BenchFolder.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -41,20 +43,9 @@ const std::vector<Row>& TestRows()
     return rows;
 }
 
-// Made once, never destroyed, removed with its files at exit.
 const std::filesystem::path& Folder()
 {
-    static const std::filesystem::path* dir = [] {
-        auto* p = new std::filesystem::path(std::filesystem::temp_directory_path() /
-                                            ("orquil-xbase-bench-" + std::to_string(::getpid())));
-        std::filesystem::create_directories(*p);
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(*dir, ec);
-        });
-        return p;
-    }();
-    return *dir;
+    return orquil::bench::ScratchFolder("xbase");
 }
 
 const std::vector<Tag4Info> kTags = {{"NAME_TAG", "LEFT(UPPER(NAME), 20)"},

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace orquil::test {
 
@@ -37,6 +38,13 @@ std::filesystem::path TestHome();
 /// Runs body in a forked child and returns its exit status (body's result, or 128 + signal).
 /// The child never returns into the test framework.
 int RunInChild(const std::function<int()>& body);
+
+/// Runs argv[0], an absolute path, with the arguments (no shell) and gives what it wrote to stdout; *status gets
+/// its exit code, -1 when it did not exit normally.
+std::string RunProgram(const std::vector<std::string>& argv, int* status = nullptr);
+
+/// Whether an outside program is installed and executable.
+bool HaveProgram(const std::string& path);
 
 /// In a child process: give up root for an unprivileged user, so file permissions apply.
 /// Returns false when that is impossible (the caller should skip).

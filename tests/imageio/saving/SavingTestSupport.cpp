@@ -20,32 +20,10 @@ namespace orquil::test {
 
 namespace {
 
-std::string RunProgram(const std::vector<std::string>& argv)
+// What the program printed, without the line end.
+std::string ProgramLine(const std::vector<std::string>& argv)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(fds[1], 1);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    std::string out = RunProgram(argv);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
     return out;
@@ -154,7 +132,7 @@ std::string ExifToolValue(const std::filesystem::path& path, const std::string& 
         args.push_back("-n");
     args.push_back("-" + tag);
     args.push_back(path.string());
-    return RunProgram(args);
+    return ProgramLine(args);
 }
 
 ScopedDataHome::ScopedDataHome(const std::filesystem::path& folder)

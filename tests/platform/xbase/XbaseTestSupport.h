@@ -2,6 +2,7 @@
 // Small helpers shared by the engine's tests.
 
 #include "platform/xbase/Data4.h"
+#include "tests/support/TestSupport.h"
 
 #include <filesystem>
 #include <string>
@@ -24,32 +25,7 @@ inline std::vector<Field4Info> MixedFields()
 // Runs a program with arguments (no shell) and returns its standard output; status in status.
 inline std::string RunProgram(const std::vector<std::string>& argv, int& status)
 {
-    int out[2];
-    if (::pipe(out) != 0)
-        return {};
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::close(out[0]);
-        ::close(out[1]);
-        std::vector<char*> args;
-        for (auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(out[0], buf, sizeof buf)) > 0)
-        text.append(buf, std::size_t(n));
-    ::close(out[0]);
-    int st = 0;
-    ::waitpid(pid, &st, 0);
-    status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return text;
+    return orquil::test::RunProgram(argv, &status);
 }
 
 inline bool PythonHas(const char* module)

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "tests/support/TestSupport.h"
 // Helpers of the plug-in codec tests: outside programs as oracles, synthetic pictures, and a
 // common RGBA form to compare decoded buffers in.
 
@@ -16,8 +18,8 @@
 namespace orquil::qxm::test {
 
 /// Runs a program (argv[0] is its path) and returns its standard output; exit status through status.
-std::string RunProgram(const std::vector<std::string>& argv, int* status = nullptr);
-bool HaveProgram(const std::string& path);
+using orquil::test::HaveProgram;
+using orquil::test::RunProgram;
 
 /// Pixels top-down as R, G, B, A 16-bit values.
 struct Rgba16Image {

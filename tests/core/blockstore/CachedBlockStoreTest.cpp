@@ -1,0 +1,189 @@
+// What only the cached store does: its cache with pins and write-back, flushing, reopening, and
+// the cache map and release queue beneath.
+
+#include "BlockStoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using namespace blockstore_test;
+using orquil::test::ReadFile;
+using orquil::test::ScopedTempDir;
+
+namespace {
+
+constexpr std::size_t kBig = 600 * 1024; // two fill the 1 MiB cache
+
+class CachedBlockStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CCachedBlockStore store;
+        ASSERT_EQ(store.Create(m_path.c_str(), 0), 0);
+        for (int n = 0; n < 3; ++n)
+            ASSERT_EQ(Write(store, std::string(kBig, char('A' + n)), std::uint32_t(n)), n);
+        ASSERT_EQ(store.Close(), 0);
+        ASSERT_EQ(m_store.Open(m_path.c_str(), 0), 0);
+    }
+
+    void* Pin(int number)
+    {
+        void* payload = nullptr;
+        std::uint32_t value = 0, length = 0;
+        EXPECT_EQ(m_store.GetBlock(number, &payload, &value, &length), 0);
+        return payload;
+    }
+
+    ScopedTempDir m_dir;
+    std::string m_path = (m_dir.path() / "cached.bin").string();
+    CCachedBlockStore m_store;
+};
+
+TEST_F(CachedBlockStoreTest, OpenReadsBlockZeroAheadUnpinned)
+{
+    EXPECT_TRUE(m_store.IsCached(0));
+    EXPECT_EQ(m_store.GetCachedBytes(), kBig);
+    ASSERT_EQ(m_store.Close(), 0);
+    const std::string before = ReadFile(m_path);
+    ASSERT_EQ(m_store.Open(m_path.c_str(), 0), 0);
+    Pin(0); // a hit: no new time stamp
+    m_store.ReleaseBlock(0, true);
+    ASSERT_EQ(m_store.Close(), 0);
+    EXPECT_EQ(ReadFile(m_path), before);
+}
+
+TEST_F(CachedBlockStoreTest, NumbersOutsideTheCountOrIndex)
+{
+    void* payload = reinterpret_cast<void*>(1);
+    std::uint32_t value = 9, length = 9;
+    EXPECT_EQ(m_store.GetBlock(3, &payload, &value, &length), -1);
+    EXPECT_EQ(payload, nullptr);
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(m_store.GetBlock(-1, &payload, &value, &length), -1);
+    ASSERT_EQ(m_store.Close(), 0);
+    // A count beyond the last index block: the number is inside the count but has no entry.
+    std::string bytes = ReadFile(m_path);
+    SetRaw32(bytes, 8, 250);
+    orquil::test::WriteFile(m_path, bytes);
+    ASSERT_EQ(m_store.Open(m_path.c_str(), 0), 0);
+    EXPECT_EQ(m_store.GetBlock(220, &payload, &value, &length), -5);
+}
+
+TEST_F(CachedBlockStoreTest, APinnedBlockStaysUntilEveryPinIsReleased)
+{
+    Pin(1);
+    Pin(1);
+    m_store.ReleaseBlock(1, false); // one pin left; block 0 goes to make room
+    EXPECT_FALSE(m_store.IsCached(0));
+    Pin(2);
+    m_store.ReleaseBlock(2, false); // over the limit: 2 goes, 1 is still pinned
+    EXPECT_TRUE(m_store.IsCached(1));
+    EXPECT_FALSE(m_store.IsCached(2));
+    m_store.ReleaseBlock(1, false);
+    Pin(0);
+    m_store.ReleaseBlock(0, false);
+    EXPECT_FALSE(m_store.IsCached(1));
+}
+
+TEST_F(CachedBlockStoreTest, PinnedBlocksLoadBeyondTheLimit)
+{
+    Pin(0);
+    Pin(1);
+    Pin(2);
+    EXPECT_EQ(m_store.GetCachedBytes(), 3 * kBig);
+    EXPECT_TRUE(m_store.IsCached(0) && m_store.IsCached(1) && m_store.IsCached(2));
+    // Freeing drops a block from the cache at once, pinned or not.
+    ASSERT_EQ(m_store.FreeBlock(1), 0);
+    EXPECT_FALSE(m_store.IsCached(1));
+    EXPECT_EQ(m_store.GetCachedBytes(), 2 * kBig);
+}
+
+TEST_F(CachedBlockStoreTest, ChangesReachTheFileOnlyWithWriteBack)
+{
+    for (bool writeBack : {false, true}) {
+        SCOPED_TRACE(writeBack);
+        auto* payload = static_cast<char*>(Pin(1));
+        std::memcpy(payload, "changed", 7);
+        m_store.ReleaseBlock(1, writeBack);
+        Pin(2); // evicts 1
+        m_store.ReleaseBlock(2, false);
+        ASSERT_FALSE(m_store.IsCached(1));
+        auto block = Read(m_store, 1);
+        ASSERT_TRUE(block);
+        EXPECT_EQ(block->payload.substr(0, 7), writeBack ? "changed" : "BBBBBBB");
+    }
+}
+
+TEST_F(CachedBlockStoreTest, CloseWritesPinnedBlocks)
+{
+    std::memcpy(Pin(2), "pinned", 6);
+    ASSERT_EQ(m_store.Close(), 0);
+    ASSERT_EQ(m_store.Open(m_path.c_str(), 0), 0);
+    EXPECT_EQ(Read(m_store, 2)->payload.substr(0, 6), "pinned");
+}
+
+TEST_F(CachedBlockStoreTest, FlushWritesWithoutClosing)
+{
+    ASSERT_EQ(Write(m_store, "tail", 5), 3);
+    ASSERT_EQ(m_store.Flush(), 0);
+    EXPECT_EQ(Raw32(ReadFile(m_path), 8), 4u);
+    EXPECT_EQ(Read(m_store, 3), (Block{5, "tail"}));
+}
+
+TEST_F(CachedBlockStoreTest, Reopen)
+{
+    ASSERT_EQ(Write(m_store, "kept", 5), 3);
+    ASSERT_EQ(m_store.Reopen(), 0);
+    EXPECT_EQ(Read(m_store, 3), (Block{5, "kept"}));
+    ASSERT_EQ(m_store.Open(m_path.c_str(), 1), 0);
+    EXPECT_EQ(m_store.Reopen(), -6);
+    ASSERT_EQ(m_store.Close(), 0);
+    EXPECT_EQ(m_store.Reopen(), -2);
+}
+
+TEST(BlockCacheMapTest, GrowsPastNineTenthsOfItsBuckets)
+{
+    struct Case {
+        int held;
+        std::size_t bucketsAfterOneMore;
+    };
+    for (const Case& c : {Case{2456, 2729}, Case{2457, 5471}}) {
+        CBlockCacheMap map(2729);
+        ASSERT_EQ(map.GetBucketCount(), 2729u);
+        for (int key = 0; key < c.held; ++key)
+            ASSERT_TRUE(map.Insert(key * 3 - 4000, {}));
+        ASSERT_EQ(map.GetBucketCount(), 2729u);
+        ASSERT_TRUE(map.Insert(-99999, {}));
+        EXPECT_EQ(map.GetBucketCount(), c.bucketsAfterOneMore) << c.held;
+        // Every key is still found after the move.
+        for (int key = 0; key < c.held; ++key)
+            ASSERT_NE(map.Find(key * 3 - 4000), nullptr);
+        EXPECT_FALSE(map.Insert(-99999, {}));
+        EXPECT_TRUE(map.Remove(-4000));
+        EXPECT_FALSE(map.Remove(-4000));
+        EXPECT_EQ(map.GetCount(), std::size_t(c.held));
+    }
+    EXPECT_EQ(CBlockCacheMap(100).GetBucketCount(), 163u);
+    EXPECT_EQ(CBlockCacheMap(0).GetBucketCount(), 3u);
+}
+
+TEST(ReleaseQueueTest, KeepsOrderWhileGrowingAroundTheEnd)
+{
+    CReleaseQueue queue(4);
+    std::int32_t got = 0;
+    for (int i = 0; i < 3; ++i)
+        queue.Push(i);
+    ASSERT_TRUE(queue.Pop(&got));
+    EXPECT_EQ(got, 0);
+    for (int i = 3; i < 20; ++i) // wraps, then doubles twice
+        queue.Push(i);
+    for (int i = 1; i < 20; ++i) {
+        ASSERT_TRUE(queue.Pop(&got));
+        EXPECT_EQ(got, i);
+    }
+    EXPECT_FALSE(queue.Pop(&got));
+}
+
+} // namespace
