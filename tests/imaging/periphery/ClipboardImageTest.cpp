@@ -1,6 +1,7 @@
 #include "imaging/ClipboardImage.h"
 
 #include "tests/imaging/ImagingTestSupport.h"
+#include "tests/imaging/periphery/DibBlocks.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -18,12 +19,7 @@ using ClipboardImage = orquil::test::ImagingTest;
 std::vector<BYTE> Block(int width, int height, int bits, DWORD compression, const std::vector<BYTE>& extra,
                         const std::vector<BYTE>& pixels, DWORD clrUsed = 0)
 {
-    BITMAPINFOHEADER header;
-    header.biSize = 40;
-    header.biWidth = width;
-    header.biHeight = height;
-    header.biPlanes = 1;
-    header.biBitCount = static_cast<WORD>(bits);
+    BITMAPINFOHEADER header = orquil::test::InfoHeader(width, height, bits);
     header.biCompression = compression;
     header.biClrUsed = clrUsed;
     std::vector<BYTE> block(40);

@@ -2,6 +2,7 @@
 #include "imaging/CDIBFactory.h"
 
 #include "tests/imaging/ImagingTestSupport.h"
+#include "tests/imaging/periphery/DibBlocks.h"
 
 #include <cstring>
 #include <vector>
@@ -29,12 +30,7 @@ HGLOBAL BlockOf(const std::vector<BYTE>& bytes)
 // A packed DIB as the buffer writes it back: 40-byte header, table, rows.
 std::vector<BYTE> Packed(int width, int height, int bits, int colors)
 {
-    BITMAPINFOHEADER header;
-    header.biSize = 40;
-    header.biWidth = width;
-    header.biHeight = height;
-    header.biPlanes = 1;
-    header.biBitCount = static_cast<WORD>(bits);
+    BITMAPINFOHEADER header = orquil::test::InfoHeader(width, height, bits);
     header.biClrUsed = static_cast<DWORD>(colors);
     header.biSizeImage = static_cast<DWORD>(DibStride(width, bits) * height);
     std::vector<BYTE> bytes(40 + 4 * colors + header.biSizeImage);
