@@ -8,6 +8,7 @@
 #include <vector>
 
 class CSplineCurve;
+class CDC;
 
 /// One control point of the curve editor with its marker box.
 struct CurvePoint {
@@ -27,6 +28,9 @@ struct CurvePoint {
     bool HitTest(POINT position) const;
     /// The same test on the box itself.
     bool Contains(POINT position) const;
+    /// Outlines the box one pixel wide: blue while dragged, yellow for an end point, else white.
+    /// Drawing lives with the widgets (core_ui), which whoever draws links.
+    void Draw(CDC* dc) const;
 };
 static_assert(sizeof(CurvePoint) == 36);
 

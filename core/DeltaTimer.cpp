@@ -3,7 +3,8 @@
 #include "core/DebugPrint.h"
 #include "core/PathFunctions.h"
 
-#include <chrono>
+#include "platform/kernel/Timing.h"
+
 #include <string>
 
 DeltaTimer::DeltaTimer(const char16_t* label)
@@ -70,8 +71,10 @@ int DeltaTimer::CountsToMilliseconds(std::int64_t counts, float frequency)
 
 std::int64_t DeltaTimer::ReadCounter()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    // The performance counter, so tests that set the clock drive the stopwatch too.
+    LARGE_INTEGER count{};
+    QueryPerformanceCounter(&count);
+    return count.QuadPart;
 }
 
 float DeltaTimer::CounterFrequency()

@@ -11,92 +11,16 @@
 #include <cstring>
 #include <memory>
 
-namespace {
-
-bool ReadableDepth(const BITMAPINFOHEADER& header)
-{
-    switch (header.biBitCount) {
-    case 1:
-    case 4:
-    case 8:
-    case 24:
-    case 32: return header.biCompression == BI_RGB;
-    case 16: return header.biCompression == BI_RGB || header.biCompression == BI_GREY16;
-    case 64: return header.biCompression == BI_RGB || header.biCompression == BI_RGB16;
-    default: return false;
-    }
-}
-
-/// Unlocks and frees a global block unless its pixels were handed over.
-struct LockedBlock {
-    explicit LockedBlock(HGLOBAL handle) : block(handle), bytes(static_cast<BYTE*>(GlobalLock(handle))) {}
-    ~LockedBlock()
-    {
-        if (block != nullptr)
-            ReleaseBlock(block);
-    }
-    static void ReleaseBlock(void* handle)
-    {
-        GlobalUnlock(static_cast<HGLOBAL>(handle));
-        GlobalFree(static_cast<HGLOBAL>(handle));
-    }
-    HGLOBAL block;
-    BYTE* bytes;
-};
-
-} // namespace
-
 CDIBPtr DIBFromPackedDIB(HGLOBAL block)
 {
     if (block == nullptr)
         return {};
-    LockedBlock locked(block);
-    const std::size_t size = GlobalSize(block);
-    if (locked.bytes == nullptr || size < sizeof(BITMAPINFOHEADER))
-        return {};
-    BITMAPINFOHEADER header;
-    std::memcpy(&header, locked.bytes, sizeof header);
-    if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biSize > size || header.biWidth <= 0 ||
-        header.biHeight == 0 || header.biHeight == INT32_MIN || header.biPlanes > 1 || !ReadableDepth(header))
-        return {};
-    const std::uint64_t colors =
-        header.biBitCount <= 8
-            ? (header.biClrUsed != 0 ? std::min<std::uint32_t>(header.biClrUsed, 256) : (1u << header.biBitCount))
-            : std::min<std::uint32_t>(header.biClrUsed, 256);
-    const std::uint64_t height = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(header.biHeight)));
-    const std::uint64_t stride = DibStride(header.biWidth, header.biBitCount);
-    const std::uint64_t tableBytes = colors * 4;
-    const std::uint64_t pixelBytes = stride * height;
-    if (header.biSize + tableBytes > size || pixelBytes > size - header.biSize - tableBytes)
-        return {};
-
-    std::unique_ptr<BYTE[]> headerBlock(new (std::nothrow) BYTE[sizeof(BITMAPINFOHEADER) + tableBytes]);
-    if (!headerBlock)
-        return {};
-    const bool topDown = header.biHeight < 0;
-    const std::size_t tableOffset = header.biSize;
-    header.biSize = sizeof(BITMAPINFOHEADER);
-    header.biHeight = static_cast<LONG>(height);
-    header.biClrUsed = header.biBitCount <= 8 ? static_cast<DWORD>(colors) : header.biClrUsed;
-    header.biSizeImage = static_cast<DWORD>(std::min<std::uint64_t>(pixelBytes, UINT32_MAX));
-    std::memcpy(headerBlock.get(), &header, sizeof header);
-    std::memcpy(headerBlock.get() + sizeof header, locked.bytes + tableOffset, tableBytes);
-
-    // The pixels stay where the plug-in wrote them: the buffer takes the block over. Rows go
-    // bottom-up in place, and an odd header size moves them down to a 4-byte boundary (over the
-    // header and table, already copied).
-    const std::size_t bitsOffset = tableOffset + tableBytes;
-    BYTE* bits = locked.bytes + (bitsOffset & ~std::size_t{3});
-    if (bits != locked.bytes + bitsOffset)
-        std::memmove(bits, locked.bytes + bitsOffset, pixelBytes);
-    if (topDown)
-        for (std::uint64_t row = 0; row < height / 2; ++row)
-            std::swap_ranges(bits + row * stride, bits + (row + 1) * stride, bits + (height - 1 - row) * stride);
     CDIBFactoryRef factory = CDIBFactory::Acquire();
-    if (!factory)
+    if (!factory) {
+        GlobalFree(block);
         return {};
-    locked.block = nullptr;
-    return factory->GetDIBFromHeaderAndBits(headerBlock.release(), bits, PixelRelease{&LockedBlock::ReleaseBlock, block});
+    }
+    return factory->GetDIBFromPackedDIB(block);
 }
 
 CDIBPtr ShrinkDecodedPage(const CDIBPtr& page, SIZE size, int method)

@@ -1,4 +1,5 @@
 #include "imageio/Image.h"
+#include "core/CParameterText.h"
 
 #include "imageio/FileImageSource.h"
 #include "imageio/ImageDescription.h"
@@ -691,7 +692,10 @@ void Image::SetDevelopSettings(const char16_t* text, std::int32_t length)
         return;
     }
     m_developSettings.assign(text, static_cast<std::size_t>(length));
-    ReadCroppedRotatedSize(m_developSettings, m_developedWidth, m_developedHeight);
+    int width = 0, height = 0;
+    CParameterText(m_developSettings.c_str()).GetCroppedRotatedSize(width, height);
+    m_developedWidth = width;
+    m_developedHeight = height;
 }
 
 bool Image::GetRawMultipliers(float* out) const

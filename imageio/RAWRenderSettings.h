@@ -18,7 +18,3 @@ struct RAWRenderSettings {
 
     bool HasReduction() const { return powerOfTwoReduction > 0; }
 };
-
-/// The integers of the int elements "CroppedRotatedWidth" and "CroppedRotatedHeight" of develop
-/// settings (0 when absent); true when both are non-zero.
-bool ReadCroppedRotatedSize(std::u16string_view developSettings, std::int32_t& width, std::int32_t& height);

@@ -4,6 +4,7 @@
 
 #include "imaging/CDIBPtr.h"
 #include "platform/gdi/WinGdi.h"
+#include "qxm/common/GlobalMemory.h"
 
 #include <cstddef>
 #include <string>
@@ -31,6 +32,10 @@ int GetNumColorsOfHeader(const BITMAPINFOHEADER* header);
 bool IsGreyPalette(const BITMAPINFOHEADER* header);
 /// The pixel-format id of a header followed by its colour table.
 int GetPixelFormatOfHeader(const BITMAPINFOHEADER* header);
+
+/// A new fixed global block holding a DIB section as a packed DIB (compression 0); null when the
+/// handle is no section or the block cannot be had.
+HGLOBAL PackedDIBFromBitmap(HBITMAP section);
 
 /// Frees adopted pixel memory that did not come from new[] (a block handed over by a plug-in).
 struct PixelRelease {
@@ -118,6 +123,9 @@ public:
 
     /// A new DIB section with this buffer's header and pixels; null when none can be made.
     HBITMAP CreateHBITMAP() const;
+    /// A new fixed global block: the 40-byte header, the colour table and the rows (4-byte
+    /// aligned, also from row-block storage); null when the block cannot be had.
+    HGLOBAL CreatePackedDIB() const;
     void ReleaseOwnership() { m_owns = 0; }
     bool AllocateRowBlocks();
     void FreeRowBlocks();

@@ -46,6 +46,11 @@ public:
     /// Adopts a header block (header and colour table, from new[]) and a bits block, from new[] or
     /// freed by the release given; both are freed when no buffer can be made of them.
     CDIBPtr GetDIBFromHeaderAndBits(BYTE* headerBlock, BYTE* bits, PixelRelease release = {});
+    /// A registered buffer over a packed DIB's pixels (bottom-up, whatever the block's row order):
+    /// the buffer takes the block over and frees it with its pixels. Null, with the block freed,
+    /// when the header, its colour table or the pixels do not fit in the block, or the depth is
+    /// not one the program reads.
+    CDIBPtr GetDIBFromPackedDIB(HGLOBAL block);
     CDIBPtr CopyDIB(const CDIBPtr& source);
     /// A buffer read back from a swap file (GetDIBFromDisk in SwapFile.h).
     CDIBPtr GetDIBFromDisk(LPCWSTR path, int forceRowBlocks);

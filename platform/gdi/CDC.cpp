@@ -6,7 +6,10 @@
 #include <QTransform>
 
 #include <cstdlib>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 #include <utility>
 
 namespace {
@@ -68,7 +71,18 @@ void DecodeRow(const BITMAPINFOHEADER& h, const RGBQUAD* palette, int paletteSiz
     }
 }
 
-bool Readable(const BITMAPINFOHEADER& h)
+// Source rectangle of a DIB in top-row-first image coordinates.
+QRect SourceRect(const BITMAPINFOHEADER& h, int xSrc, int ySrc, int width, int height)
+{
+    const int imageHeight = std::abs(h.biHeight);
+    if (h.biHeight < 0)
+        return QRect(xSrc, ySrc, width, height);
+    return QRect(xSrc, imageHeight - ySrc - height, width, height);
+}
+
+} // namespace
+
+bool IsReadableDibHeader(const BITMAPINFOHEADER& h)
 {
     switch (h.biBitCount) {
     case 1:
@@ -82,23 +96,12 @@ bool Readable(const BITMAPINFOHEADER& h)
     }
 }
 
-// Source rectangle of a DIB in top-row-first image coordinates.
-QRect SourceRect(const BITMAPINFOHEADER& h, int xSrc, int ySrc, int width, int height)
-{
-    const int imageHeight = std::abs(h.biHeight);
-    if (h.biHeight < 0)
-        return QRect(xSrc, ySrc, width, height);
-    return QRect(xSrc, imageHeight - ySrc - height, width, height);
-}
-
-} // namespace
-
 QImage DibToQImage(const BITMAPINFO* info, const void* bits)
 {
     if (!info || !bits)
         return {};
     const BITMAPINFOHEADER& h = info->bmiHeader;
-    if (h.biSize < sizeof(BITMAPINFOHEADER) || !Readable(h) || h.biWidth == 0 || h.biHeight == 0)
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || !IsReadableDibHeader(h) || h.biWidth == 0 || h.biHeight == 0)
         return {};
     const int width = std::abs(h.biWidth);
     const int height = std::abs(h.biHeight);
@@ -117,11 +120,17 @@ QImage DibToQImage(const BITMAPINFO* info, const void* bits)
     return out;
 }
 
-CDC::CDC() : m_brush(AsStockBrush(GetStockObject(WHITE_BRUSH))) {}
+CDC::CDC() : m_brush(AsStockBrush(GetStockObject(WHITE_BRUSH))), m_pen(AsPen(GetStockObject(BLACK_PEN))) {}
 
-CDC::CDC(QImage* target) : m_image(target), m_brush(AsStockBrush(GetStockObject(WHITE_BRUSH))) {}
+CDC::CDC(QImage* target)
+    : m_image(target), m_brush(AsStockBrush(GetStockObject(WHITE_BRUSH))), m_pen(AsPen(GetStockObject(BLACK_PEN)))
+{
+}
 
-CDC::CDC(QPainter* painter) : m_painter(painter), m_brush(AsStockBrush(GetStockObject(WHITE_BRUSH))) {}
+CDC::CDC(QPainter* painter)
+    : m_painter(painter), m_brush(AsStockBrush(GetStockObject(WHITE_BRUSH))), m_pen(AsPen(GetStockObject(BLACK_PEN)))
+{
+}
 
 CDC::~CDC() = default;
 
@@ -165,6 +174,11 @@ HGDIOBJ CDC::SelectObject(HGDIOBJ object)
     if (HBRUSH brush = AsStockBrush(object)) {
         HBRUSH previous = m_brush;
         m_brush = brush;
+        return previous;
+    }
+    if (HPEN pen = AsPen(object)) {
+        HPEN previous = m_pen;
+        m_pen = pen;
         return previous;
     }
     const auto section = static_cast<HBITMAP>(object);
@@ -289,4 +303,121 @@ int CDC::StretchDIBits(int xDest, int yDest, int destWidth, int destHeight, int 
         }))
         return 0;
     return srcHeight;
+}
+
+BOOL CDC::MoveToEx(int x, int y, POINT* previous)
+{
+    if (previous)
+        *previous = m_position;
+    m_position = POINT{x, y};
+    return TRUE;
+}
+
+BOOL CDC::LineTo(int x, int y)
+{
+    const POINT from = m_position;
+    m_position = POINT{x, y};
+    int style = PS_SOLID, width = 1;
+    COLORREF color = 0;
+    if (!GetPenInfo(m_pen, &style, &width, &color))
+        return FALSE;
+    if (style == PS_NULL)
+        return TRUE;
+    const QColor qcolor(GetRValue(color), GetGValue(color), GetBValue(color));
+    const bool drawn = Paint([&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        if (width > 1) {
+            QPen pen(qcolor);
+            pen.setWidth(width);
+            pen.setCapStyle(Qt::RoundCap);
+            p.setPen(pen);
+            p.drawLine(QPointF(from.x + 0.5, from.y + 0.5), QPointF(x + 0.5, y + 0.5));
+            return;
+        }
+        // Bresenham from the start, the end point left out.
+        std::vector<QPointF> points; // pixel centres, so a flipped section gets the same pixels
+        int x0 = from.x, y0 = from.y;
+        const int dx = std::abs(x - x0), dy = -std::abs(y - y0);
+        const int sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1;
+        int error = dx + dy;
+        while (x0 != x || y0 != y) {
+            points.emplace_back(x0 + 0.5, y0 + 0.5);
+            const int e2 = 2 * error;
+            if (e2 >= dy) {
+                error += dy;
+                x0 += sx;
+            }
+            if (e2 <= dx) {
+                error += dx;
+                y0 += sy;
+            }
+        }
+        // Aliased points cover the pixel around their integer position: map the centres to device
+        // pixels first, so a flipped section gets the same pixels as an image.
+        const QTransform transform = p.transform();
+        for (QPointF& point : points) {
+            const QPointF device = transform.map(point);
+            point = QPointF(std::floor(device.x()), std::floor(device.y()));
+        }
+        p.setTransform(QTransform());
+        QPen pen(qcolor);
+        pen.setWidth(0);
+        p.setPen(pen);
+        if (!points.empty())
+            p.drawPoints(points.data(), static_cast<int>(points.size()));
+        p.setTransform(transform);
+    });
+    return drawn ? TRUE : FALSE;
+}
+
+BOOL CDC::Rectangle(int left, int top, int right, int bottom)
+{
+    if (right < left)
+        std::swap(left, right);
+    if (bottom < top)
+        std::swap(top, bottom);
+    int style = PS_NULL, width = 1;
+    COLORREF penColor = 0;
+    GetPenInfo(m_pen, &style, &width, &penColor);
+    const bool outlined = style != PS_NULL;
+    COLORREF fill = 0;
+    const bool filled = GetBrushColor(m_brush, &fill) != 0;
+    const bool drawn = Paint([&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        const QRect inner = outlined ? QRect(left, top, right - left, bottom - top)
+                                     : QRect(left, top, right - left - 1, bottom - top - 1);
+        if (filled && inner.isValid())
+            p.fillRect(inner, QColor(GetRValue(fill), GetGValue(fill), GetBValue(fill)));
+        if (outlined && right - left > 0 && bottom - top > 0) {
+            const QColor color(GetRValue(penColor), GetGValue(penColor), GetBValue(penColor));
+            const int w = std::min({width, right - left, bottom - top});
+            // Inside the rectangle: bands along each edge.
+            p.fillRect(QRect(left, top, right - left, w), color);
+            p.fillRect(QRect(left, bottom - w, right - left, w), color);
+            p.fillRect(QRect(left, top, w, bottom - top), color);
+            p.fillRect(QRect(right - w, top, w, bottom - top), color);
+        }
+    });
+    return drawn ? TRUE : FALSE;
+}
+
+QImage CDC::DeviceCopy(const QRect& rect) const
+{
+    if (!m_image || m_image->isNull())
+        return {};
+    if (m_section && m_bottomUp) {
+        const QRect memory(rect.x(), m_sectionHeight - rect.y() - rect.height(), rect.width(), rect.height());
+        return m_image->copy(memory).mirrored(false, true);
+    }
+    return m_image->copy(rect);
+}
+
+BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, DWORD rop)
+{
+    if (!source || rop != SRCCOPY || width <= 0 || height <= 0)
+        return FALSE;
+    const QImage pixels = source->DeviceCopy(QRect(xSrc, ySrc, width, height));
+    if (pixels.isNull())
+        return FALSE;
+    return Paint([&](QPainter& p) { p.drawImage(QPoint(x, y), pixels); }) ? TRUE : FALSE;
 }

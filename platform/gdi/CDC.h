@@ -8,6 +8,7 @@
 class QImage;
 class QPainter;
 class QTransform;
+class QRect;
 
 class CDC {
 public:
@@ -23,8 +24,8 @@ public:
 
     /// Makes this a memory device context (the other context is not needed here). TRUE.
     BOOL CreateCompatibleDC(CDC* other);
-    /// Selects a 24 or 32-bit DIB section (drawn into from then on) or a stock brush; answers the
-    /// previously selected object of that kind, null for an object it cannot select.
+    /// Selects a 24 or 32-bit DIB section (drawn into from then on), a stock brush or a pen; answers
+    /// the previously selected object of that kind, null for an object it cannot select.
     HGDIOBJ SelectObject(HGDIOBJ object);
     HGDIOBJ SelectStockObject(int index) { return SelectObject(GetStockObject(index)); }
     /// Returns the previous mode, 0 for an unknown mode.
@@ -36,6 +37,18 @@ public:
     /// Fills the ellipse inscribed in the rectangle with the selected brush and outlines it with the
     /// default pen (black, one pixel). The compatible mode leaves out the right and bottom edges.
     BOOL Ellipse(int left, int top, int right, int bottom);
+
+    /// The current position for LineTo; previous receives the old one.
+    BOOL MoveToEx(int x, int y, POINT* previous);
+    /// A line with the selected pen from the current position to (x, y), that end left out; the
+    /// end becomes the current position.
+    BOOL LineTo(int x, int y);
+    /// Fills the rectangle with the brush and outlines it with the pen; the right and bottom
+    /// edges are left out (one more of each with the null pen).
+    BOOL Rectangle(int left, int top, int right, int bottom);
+    /// Copies a rectangle from the source context (an image or a selected section) 1:1; only
+    /// SRCCOPY. The source may be this context.
+    BOOL BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, DWORD rop);
 
     QImage* GetImage() const { return m_image; }
     QPainter* GetPainter() const { return m_painter; }
@@ -54,6 +67,8 @@ public:
 
 private:
     template <typename Draw> bool Paint(Draw&& draw) const;
+    /// The device rectangle's pixels as a top-row-first image; null outside the image.
+    QImage DeviceCopy(const QRect& rect) const;
     QTransform DeviceTransform() const;
 
     QImage* m_image = nullptr;
@@ -65,9 +80,25 @@ private:
     int m_sectionHeight = 0;
     bool m_bottomUp = false;
     HBRUSH m_brush = nullptr;
+    HPEN m_pen = nullptr;
+    POINT m_position{};
     int m_graphicsMode = GM_COMPATIBLE;
     XFORM m_world;
 };
+
+/// Windows-style calls on a device context.
+inline BOOL BitBlt(CDC* dest, int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, DWORD rop)
+{
+    return dest ? dest->BitBlt(x, y, width, height, source, xSrc, ySrc, rop) : FALSE;
+}
+inline HGDIOBJ SelectObject(CDC* dc, HGDIOBJ object)
+{
+    return dc ? dc->SelectObject(object) : nullptr;
+}
+
+/// True for the depths and compressions the program reads: 1, 4, 8, 24 and 32 bits plain, 16 bits
+/// 5-5-5 or grey (compression 1000), 64 bits plain or with 16-bit channels (1001).
+bool IsReadableDibHeader(const BITMAPINFOHEADER& header);
 
 /// Decodes a DIB into a 32-bit image (0xffRRGGBB), top row first. Handles 1, 4 and 8-bit palettes,
 /// 5-5-5 and 16-bit grey (compression 1000), 24, 32 and 64 bits (16-bit channels: high bytes).

@@ -1,5 +1,6 @@
 #include "platform/gdi/WinGdi.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -19,10 +20,25 @@ struct HBRUSH__ {
     bool hollow;
 };
 
+struct HPEN__ {
+    int style;
+    int width;
+    COLORREF color;
+};
+
 namespace {
 
 HBRUSH__ g_stockBrushes[] = {{0xFFFFFF, false}, {0xC0C0C0, false}, {0x808080, false},
                              {0x404040, false}, {0x000000, false}, {0, true}};
+
+HPEN__ g_stockPens[] = {{PS_SOLID, 1, 0xFFFFFF}, {PS_SOLID, 1, 0x000000}, {PS_NULL, 1, 0}};
+
+std::mutex g_pensLock;
+std::unordered_map<HPEN, std::unique_ptr<HPEN__>>& Pens()
+{
+    static std::unordered_map<HPEN, std::unique_ptr<HPEN__>> pens;
+    return pens;
+}
 
 std::mutex g_sectionsLock;
 std::unordered_map<HBITMAP, std::unique_ptr<HBITMAP__>>& Sections()
@@ -120,7 +136,166 @@ BOOL DeleteObject(HBITMAP bitmap)
 HGDIOBJ GetStockObject(int index)
 {
     constexpr int count = static_cast<int>(sizeof g_stockBrushes / sizeof g_stockBrushes[0]);
-    return index >= 0 && index < count ? &g_stockBrushes[index] : nullptr;
+    if (index >= 0 && index < count)
+        return &g_stockBrushes[index];
+    if (index >= WHITE_PEN && index <= NULL_PEN)
+        return &g_stockPens[index - WHITE_PEN];
+    return nullptr;
+}
+
+HPEN CreatePen(int style, int width, COLORREF color)
+{
+    if (style != PS_SOLID && style != PS_NULL)
+        return nullptr;
+    auto pen = std::make_unique<HPEN__>(HPEN__{style, width < 1 ? 1 : width, color & 0xFFFFFF});
+    HPEN handle = pen.get();
+    std::lock_guard lock(g_pensLock);
+    Pens().emplace(handle, std::move(pen));
+    return handle;
+}
+
+BOOL DeleteObject(HPEN pen)
+{
+    std::unique_ptr<HPEN__> doomed;
+    std::lock_guard lock(g_pensLock);
+    const auto it = Pens().find(pen);
+    if (it == Pens().end())
+        return FALSE;
+    doomed = std::move(it->second);
+    Pens().erase(it);
+    return TRUE;
+}
+
+HPEN AsPen(HGDIOBJ object)
+{
+    for (HPEN__& pen : g_stockPens)
+        if (object == &pen)
+            return &pen;
+    std::lock_guard lock(g_pensLock);
+    const auto it = Pens().find(static_cast<HPEN>(object));
+    return it == Pens().end() ? nullptr : it->first;
+}
+
+BOOL GetPenInfo(HPEN pen, int* style, int* width, COLORREF* color)
+{
+    if (!AsPen(pen))
+        return FALSE;
+    if (style)
+        *style = pen->style;
+    if (width)
+        *width = pen->width;
+    if (color)
+        *color = pen->color;
+    return TRUE;
+}
+
+int GetDIBits(CDC*, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage)
+{
+    if (!info || usage != DIB_RGB_COLORS)
+        return 0;
+    // A copy of the section, so the lock is not held while converting.
+    BITMAPINFOHEADER source;
+    std::vector<RGBQUAD> colors;
+    const BYTE* pixels = nullptr;
+    {
+        std::lock_guard lock(g_sectionsLock);
+        const auto it = Sections().find(bitmap);
+        if (it == Sections().end())
+            return 0;
+        source = it->second->header;
+        colors = it->second->colors;
+        pixels = it->second->bits.get();
+    }
+    BITMAPINFOHEADER& h = info->bmiHeader;
+    if (h.biSize < sizeof(BITMAPINFOHEADER))
+        return 0;
+    const int depth = h.biBitCount == 0 ? source.biBitCount : h.biBitCount;
+    const bool sameDepth = depth == source.biBitCount;
+    if (!sameDepth && depth != 24 && depth != 32)
+        return 0;
+    const int width = source.biWidth;
+    const int height = std::abs(source.biHeight);
+    const bool wantTopDown = h.biBitCount != 0 && h.biHeight < 0;
+    const DWORD headerSize = h.biSize;
+    h = BITMAPINFOHEADER{};
+    h.biSize = headerSize;
+    h.biWidth = width;
+    h.biHeight = wantTopDown ? -height : height;
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<WORD>(depth);
+    h.biCompression = sameDepth && source.biCompression != BI_BITFIELDS ? source.biCompression : BI_RGB;
+    const std::size_t stride = DibStride(width, depth);
+    h.biSizeImage = static_cast<DWORD>(stride * static_cast<std::size_t>(height));
+    if (sameDepth && depth <= 8) {
+        h.biClrUsed = static_cast<DWORD>(colors.size()) == (1u << depth) ? 0 : static_cast<DWORD>(colors.size());
+        std::memcpy(reinterpret_cast<BYTE*>(info) + headerSize, colors.data(), colors.size() * sizeof(RGBQUAD));
+    }
+    if (!bits)
+        return height;
+    if (start >= static_cast<UINT>(height))
+        return 0;
+    const UINT count = std::min<UINT>(lines, static_cast<UINT>(height) - start);
+    const std::size_t sourceStride = DibStride(width, source.biBitCount);
+    // Memory row of the section holding bottom-up row r.
+    auto sourceRow = [&](int r) {
+        const int memory = source.biHeight > 0 ? r : height - 1 - r;
+        return pixels + static_cast<std::size_t>(memory) * sourceStride;
+    };
+    auto targetRow = [&](UINT i) { // i-th row read, bottom-up from start
+        const std::size_t index = wantTopDown ? count - 1 - i : i;
+        return static_cast<BYTE*>(bits) + index * stride;
+    };
+    std::vector<RGBQUAD> palette(colors);
+    for (UINT i = 0; i < count; ++i) {
+        const BYTE* in = sourceRow(static_cast<int>(start + i));
+        BYTE* out = targetRow(i);
+        if (sameDepth) {
+            std::memcpy(out, in, stride);
+            continue;
+        }
+        const int outBytes = depth / 8;
+        for (int x = 0; x < width; ++x) {
+            BYTE b = 0, g = 0, r = 0;
+            switch (source.biBitCount) {
+            case 1:
+            case 4:
+            case 8: {
+                const int bitsPer = source.biBitCount;
+                const int shift = 8 - bitsPer - (x * bitsPer) % 8;
+                const unsigned index = (in[x * bitsPer / 8] >> shift) & ((1u << bitsPer) - 1);
+                if (index < palette.size()) {
+                    b = palette[index].rgbBlue;
+                    g = palette[index].rgbGreen;
+                    r = palette[index].rgbRed;
+                }
+                break;
+            }
+            case 16: {
+                const unsigned v = in[2 * x] | (in[2 * x + 1] << 8);
+                if (source.biCompression == BI_GREY16)
+                    b = g = r = static_cast<BYTE>(v >> 8);
+                else {
+                    r = static_cast<BYTE>((v >> 7) & 0xF8);
+                    g = static_cast<BYTE>((v >> 2) & 0xF8);
+                    b = static_cast<BYTE>((v & 31) << 3);
+                }
+                break;
+            }
+            case 24: b = in[3 * x], g = in[3 * x + 1], r = in[3 * x + 2]; break;
+            case 32: b = in[4 * x], g = in[4 * x + 1], r = in[4 * x + 2]; break;
+            case 48: r = in[6 * x + 1], g = in[6 * x + 3], b = in[6 * x + 5]; break;
+            case 64: r = in[8 * x + 1], g = in[8 * x + 3], b = in[8 * x + 5]; break;
+            default: return 0;
+            }
+            BYTE* pixel = out + static_cast<std::size_t>(x) * outBytes;
+            pixel[0] = b;
+            pixel[1] = g;
+            pixel[2] = r;
+            if (outBytes == 4)
+                pixel[3] = 0;
+        }
+    }
+    return static_cast<int>(count);
 }
 
 HBRUSH AsStockBrush(HGDIOBJ object)

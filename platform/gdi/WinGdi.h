@@ -78,7 +78,9 @@ struct HBITMAP__;
 using HBITMAP = HBITMAP__*;
 struct HBRUSH__;
 using HBRUSH = HBRUSH__*;
-/// Any object a device context can select: a DIB section or a brush.
+struct HPEN__;
+using HPEN = HPEN__*;
+/// Any object a device context can select: a DIB section, a brush or a pen.
 using HGDIOBJ = void*;
 
 // Stock objects (the brushes).
@@ -88,6 +90,14 @@ inline constexpr int GRAY_BRUSH = 2;
 inline constexpr int DKGRAY_BRUSH = 3;
 inline constexpr int BLACK_BRUSH = 4;
 inline constexpr int NULL_BRUSH = 5;
+// Stock pens.
+inline constexpr int WHITE_PEN = 6;
+inline constexpr int BLACK_PEN = 7;
+inline constexpr int NULL_PEN = 8;
+
+// Pen styles: lines are solid; PS_NULL draws nothing.
+inline constexpr int PS_SOLID = 0;
+inline constexpr int PS_NULL = 5;
 
 // Graphics modes: the world transform applies only in the advanced mode.
 inline constexpr int GM_COMPATIBLE = 1;
@@ -103,7 +113,7 @@ struct XFORM {
     float eDy = 0.0f;
 };
 
-/// A stock brush; null for an index that names none.
+/// A stock brush or pen; null for an index that names none.
 HGDIOBJ GetStockObject(int index);
 /// The stock brush behind an object, or null when the object is not one.
 HBRUSH AsStockBrush(HGDIOBJ object);
@@ -121,6 +131,22 @@ int GetObject(HBITMAP bitmap, int size, void* out);
 UINT GetDIBColorTable(HBITMAP bitmap, UINT start, UINT count, RGBQUAD* colors);
 /// Frees a section; FALSE for a handle that is not a live section.
 BOOL DeleteObject(HBITMAP bitmap);
+
+/// A solid pen of a width (0 and 1: one pixel) and colour, or PS_NULL; null for another style.
+HPEN CreatePen(int style, int width, COLORREF color);
+/// Frees a pen made by CreatePen; FALSE for stock pens and handles that are no pen.
+BOOL DeleteObject(HPEN pen);
+/// The pen behind an object (made or stock), or null when the object is not one.
+HPEN AsPen(HGDIOBJ object);
+/// A pen's style, width and colour; FALSE for a handle that is no pen.
+BOOL GetPenInfo(HPEN pen, int* style, int* width, COLORREF* color);
+
+/// Reads a section's pixels as a DIB of the depth info asks for (the section's own when
+/// biBitCount is 0; otherwise the same depth, 24 or 32). Without bits only the header (and a
+/// colour table of the section's own depth) is filled in, biSizeImage included. lines rows from
+/// start, counted from the bottom; a negative biHeight asks for top-down rows. Answers the rows
+/// read (the height when only the header is asked for), 0 on failure.
+int GetDIBits(CDC* dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage);
 
 /// Stride of a DIB row: DWORD aligned.
 constexpr std::size_t DibStride(long long width, int bitCount)

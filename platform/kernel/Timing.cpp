@@ -3,6 +3,7 @@
 #include "platform/base/LastError.h"
 #include "platform/base/WinError.h"
 
+#include <atomic>
 #include <cerrno>
 #include <sched.h>
 #include <time.h>
@@ -12,8 +13,12 @@ namespace {
 
 constexpr LONGLONG kNanosecondsPerSecond = 1'000'000'000;
 
+std::atomic<orquil::ClockNanoseconds> g_clockHook{nullptr};
+
 LONGLONG MonotonicNanoseconds()
 {
+    if (orquil::ClockNanoseconds hook = g_clockHook.load(std::memory_order_acquire))
+        return hook();
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<LONGLONG>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
@@ -69,4 +74,9 @@ void Sleep(DWORD milliseconds)
     timespec remaining{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1'000'000};
     while (::clock_nanosleep(CLOCK_MONOTONIC, 0, &remaining, &remaining) == EINTR) {
     }
+}
+
+void orquil::SetClockHook(ClockNanoseconds clock)
+{
+    g_clockHook.store(clock, std::memory_order_release);
 }

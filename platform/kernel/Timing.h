@@ -23,3 +23,12 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 /// Sleep(0) yields the processor; INFINITE sleeps for ever.
 void Sleep(DWORD milliseconds);
+
+namespace orquil {
+
+/// Replaces the monotonic clock under GetTickCount, timeGetTime and QueryPerformanceCounter with
+/// a function answering nanoseconds (tests); null restores the system clock.
+using ClockNanoseconds = LONGLONG (*)();
+void SetClockHook(ClockNanoseconds clock);
+
+} // namespace orquil

@@ -1,0 +1,87 @@
+#include "core/ui/DibView.h"
+
+#include "platform/window/WindowFunctions.h"
+
+#include "tests/core/utilities4/AppSupport.h"
+
+#include <QApplication>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class DibViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orquil::test::EnsureWidgetApp();
+    }
+};
+
+std::vector<BYTE> Info(int width, int height, int bits)
+{
+    std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + 256 * 4);
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
+    header->biSize = 40;
+    header->biWidth = width;
+    header->biHeight = height;
+    header->biPlanes = 1;
+    header->biBitCount = static_cast<WORD>(bits);
+    return info;
+}
+
+TEST_F(DibViewTest, CentresWithinTheRectangle)
+{
+    QWidget parent;
+    auto* view = new DibView(&parent);
+    RECT rect{0, 0, 100, 80};
+    EXPECT_EQ(SendMessageW(view->GetSafeHwnd(), DVM_CENTERINRECT, 0, reinterpret_cast<LPARAM>(&rect)), 0);
+    struct Case {
+        int width, height;
+        QRect expected;
+    };
+    for (const Case& c : {Case{640, 480, QRect(-2, -2, 104, 84)}, Case{50, 30, QRect(23, 23, 54, 34)}}) {
+        std::vector<BYTE> info = Info(c.width, c.height, 24);
+        std::vector<BYTE> bits(DibStride(c.width, 24) * c.height);
+        EXPECT_EQ(SendMessageW(view->GetSafeHwnd(), DVM_SETDIB, reinterpret_cast<WPARAM>(info.data()),
+                               reinterpret_cast<LPARAM>(bits.data())),
+                  1);
+        EXPECT_EQ(SendMessageW(view->GetSafeHwnd(), DVM_CENTERINRECT, 0, reinterpret_cast<LPARAM>(&rect)), 1);
+        EXPECT_EQ(view->geometry(), c.expected);
+    }
+    EXPECT_EQ(SendMessageW(view->GetSafeHwnd(), DVM_CENTERINRECT, 0, 0), 0);
+}
+
+TEST_F(DibViewTest, PackedBitsFollowTheColourTableAndPaint)
+{
+    DibView view;
+    view.resize(4, 2);
+    for (const auto& [bits, offset] : std::vector<std::pair<int, int>>{{8, 40 + 1024}, {24, 40}}) {
+        const std::size_t size = 40 + (bits == 8 ? 1024 : 0) + DibStride(2, bits) * 1;
+        HGLOBAL block = GlobalAlloc(GHND, size);
+        auto* bytes = static_cast<BYTE*>(GlobalLock(block));
+        std::vector<BYTE> info = Info(2, 1, bits);
+        std::memcpy(bytes, info.data(), 40);
+        GlobalUnlock(block);
+        EXPECT_EQ(SendMessageW(view.GetSafeHwnd(), DVM_SETPACKEDDIB, 0, reinterpret_cast<LPARAM>(block)), 1);
+        EXPECT_EQ(static_cast<const BYTE*>(view.GetBits()) - reinterpret_cast<const BYTE*>(view.GetInfo()), offset);
+        GlobalUnlock(block);
+        GlobalFree(block);
+    }
+
+    // Painted: a red 2 x 1 bitmap stretched over 4 x 2; without a bitmap the button face.
+    std::vector<BYTE> info = Info(2, 1, 24);
+    const BYTE red[8] = {0, 0, 255, 0, 0, 255, 0, 0};
+    view.SetDib(reinterpret_cast<BITMAPINFO*>(info.data()), red);
+    QImage shown = view.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(3, 1), QColor(255, 0, 0));
+    view.SetDib(nullptr, nullptr);
+    shown = view.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(0, 0), view.palette().color(QPalette::Button));
+}
+
+} // namespace
