@@ -54,7 +54,7 @@ add_compile_options(-pthread)
 # ccache keeps working with precompiled headers when it may ignore their time stamps.
 if(CCACHE_PROGRAM AND ORQUIL_PCH)
     set(orquil_launcher env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-        CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} ${CCACHE_PROGRAM})
+        CCACHE_PCH_EXTSUM=true CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} ${CCACHE_PROGRAM})
     set(CMAKE_C_COMPILER_LAUNCHER ${orquil_launcher})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${orquil_launcher})
 endif()
@@ -91,6 +91,29 @@ if(ORQUIL_PCH AND ORQUIL_TESTS)
     target_link_libraries(orquil_pch_tests PRIVATE GTest::gtest GTest::gmock)
     target_precompile_headers(orquil_pch_tests PRIVATE ${ORQUIL_PCH_COMMON} ${ORQUIL_PCH_TESTS})
     orquil_optimize_for_tests(orquil_pch_tests)
+endif()
+
+# With ccache, each shared header gets a checksum of what it is made of, which ccache reads in place of the
+# header itself (see cmake/pch/pch-checksum), so a rebuilt header whose parts did not change still hits.
+function(orquil_pch_checksum owner)
+    if(NOT CCACHE_PROGRAM)
+        return()
+    endif()
+    set(dir ${CMAKE_BINARY_DIR}/CMakeFiles/${owner}.dir)
+    add_custom_target(${owner}_checksum
+        COMMAND ${CMAKE_SOURCE_DIR}/cmake/pch/pch-checksum ${CMAKE_CXX_COMPILER} ${dir}/cmake_pch.hxx
+            ${dir}/cmake_pch.hxx${CMAKE_PCH_EXTENSION}.sum -std=c++20 -I${CMAKE_SOURCE_DIR} ${ARGN}
+        BYPRODUCTS ${dir}/cmake_pch.hxx${CMAKE_PCH_EXTENSION}.sum
+        VERBATIM)
+    add_dependencies(${owner} ${owner}_checksum)
+endfunction()
+if(TARGET orquil_pch_libs)
+    orquil_pch_checksum(orquil_pch_libs)
+endif()
+if(TARGET orquil_pch_tests)
+    get_target_property(gtest_includes GTest::gtest INTERFACE_INCLUDE_DIRECTORIES)
+    list(TRANSFORM gtest_includes PREPEND -I)
+    orquil_pch_checksum(orquil_pch_tests ${gtest_includes})
 endif()
 
 # orquil_precompile(TARGET [TESTS]): the shared header for a library, or the test programs' one.
