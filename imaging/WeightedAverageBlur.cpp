@@ -156,6 +156,10 @@ int WeightedBlur(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* d
             if (reporter && !report.Report((1.0 + std::min(1.0, static_cast<double>(r) * threads / height)) / 2.0))
                 stopped = true;
         }
+        // The reporter's block can be shorter than the others: the end of the range is reached once all
+        // rows are done (the loop above ends on a barrier).
+        if (reporter && !stopped && !report.Report(1.0))
+            stopped = true;
     }
     return stopped || failed ? 0 : 1;
 }
