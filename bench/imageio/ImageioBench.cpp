@@ -41,12 +41,6 @@ constexpr int kDocumentFiles = 200;
 constexpr int kFolderFiles = 100;
 constexpr int kThumbnail = 160;
 
-bool FullSize()
-{
-    const char* full = std::getenv("ORQUIL_BENCH_FULL");
-    return full != nullptr && std::string(full) == "1";
-}
-
 int Workers()
 {
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -129,7 +123,7 @@ struct DocumentFolder {
     {
         if (!Env().ready)
             return;
-        const bool full = FullSize();
+        const bool full = orquil::bench::FullSize();
         const int width = full ? 3000 : 320;
         const int height = full ? 2000 : 240;
         std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
@@ -334,8 +328,8 @@ struct CameraFolder {
     {
         if (!Env().ready)
             return;
-        width = FullSize() ? 6000 : 600;
-        height = FullSize() ? 4000 : 400;
+        width = orquil::bench::FullSize() ? 6000 : 600;
+        height = orquil::bench::FullSize() ? 4000 : 400;
         files.resize(kFolderFiles);
         std::atomic<bool> failed{false};
         RunOnWorkers(

@@ -19,8 +19,7 @@ namespace {
 
 SIZE SourceSize()
 {
-    const char* full = std::getenv("ORQUIL_BENCH_FULL");
-    return (full && std::string(full) == "1") ? SIZE{6000, 4000} : SIZE{600, 400};
+    return orquil::bench::FullSize() ? SIZE{6000, 4000} : SIZE{600, 400};
 }
 
 const CDIBPtr& Photo()

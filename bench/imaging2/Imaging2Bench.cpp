@@ -20,8 +20,7 @@ namespace {
 
 SIZE SourceSize()
 {
-    const char* full = std::getenv("ORQUIL_BENCH_FULL");
-    return (full && *full == '1') ? SIZE{6000, 4000} : SIZE{640, 480};
+    return orquil::bench::FullSize() ? SIZE{6000, 4000} : SIZE{640, 480};
 }
 
 // Smooth gradients with some texture, so quantisers see a photo-like colour spread.

@@ -24,8 +24,7 @@ constexpr int kSharpenLevel = 60;
 
 SIZE SourceSize()
 {
-    const char* full = std::getenv("ORQUIL_BENCH_FULL");
-    return (full && std::string(full) == "1") ? SIZE{6000, 4000} : SIZE{640, 480};
+    return orquil::bench::FullSize() ? SIZE{6000, 4000} : SIZE{640, 480};
 }
 
 CDIBPtr MakePhoto(unsigned seed)

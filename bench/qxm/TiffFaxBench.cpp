@@ -23,8 +23,7 @@ namespace {
 const std::vector<std::uint8_t>& FaxPage()
 {
     static const std::vector<std::uint8_t> bytes = [] {
-        const char* full = std::getenv("ORQUIL_BENCH_FULL");
-        const bool big = full != nullptr && std::string(full) == "1";
+        const bool big = orquil::bench::FullSize();
         const std::uint32_t width = big ? 2480 : 620;
         const std::uint32_t height = big ? 3508 : 877;
         const auto file = std::filesystem::temp_directory_path() / "qxm-bench-fax.tif";

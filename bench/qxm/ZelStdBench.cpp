@@ -21,8 +21,7 @@ namespace {
 const std::vector<std::uint8_t>& PhotoJpeg()
 {
     static const std::vector<std::uint8_t> bytes = [] {
-        const char* full = std::getenv("ORQUIL_BENCH_FULL");
-        const bool big = full != nullptr && std::string(full) == "1";
+        const bool big = orquil::bench::FullSize();
         const std::int32_t width = big ? 6000 : 600;
         const std::int32_t height = big ? 4000 : 400;
         DibBuffer dib;

@@ -2,13 +2,21 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
 
 namespace orquil::bench {
+
+bool FullSize()
+{
+    const char* full = std::getenv("ORQUIL_BENCH_FULL");
+    return full != nullptr && std::string_view(full) == "1";
+}
 namespace {
 
 struct Comparison {

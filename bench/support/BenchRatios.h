@@ -12,6 +12,9 @@
 
 namespace orquil::bench {
 
+/// Whether ORQUIL_BENCH_FULL=1 asks for the full, camera-sized inputs instead of the quick ones.
+bool FullSize();
+
 enum class RatioMetric {
     Wall,       ///< real time per iteration
     ProcessCpu, ///< user and system time of every thread of the process per iteration (kProcessCpu)
