@@ -275,7 +275,7 @@ int BlockStoreBase::Append(std::uint32_t length)
     }
     const std::uint32_t end = Get32(Header(), kFieldEndOffset);
     const std::uint64_t newEnd = std::uint64_t(end) + length + kRecordHeadSize;
-    if (end < kHeaderSize || newEnd > kOffsetLimit)
+    if (end < kHeaderSize || newEnd > kOffsetLimit || !DataEndFits(end))
         return kIoError;
     if (const int rc = Reserve(newEnd); rc < 0)
         return rc;

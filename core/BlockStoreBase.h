@@ -133,6 +133,8 @@ protected:
     virtual std::byte* StartIndexBlock(std::uint32_t offset, std::int32_t capacity, std::int32_t first) = 0;
     /// Makes the file at least end bytes long where the class needs it; 0 or a code.
     virtual int Reserve(std::uint64_t end) = 0;
+    /// Whether the stored end of the data can be true; a damaged one would have appends grow the file to it.
+    virtual bool DataEndFits(std::uint32_t /*end*/) const { return true; }
     /// Notes a change of the header or of the current index block.
     virtual void Changed(bool header, bool index) = 0;
 

@@ -45,6 +45,7 @@ protected:
     std::byte* IndexAt(std::uint32_t offset) override;
     std::byte* StartIndexBlock(std::uint32_t offset, std::int32_t capacity, std::int32_t first) override;
     int Reserve(std::uint64_t end) override;
+    bool DataEndFits(std::uint32_t end) const override { return end <= m_size; }
     void Changed(bool, bool) override {}
 
 private:

@@ -294,11 +294,16 @@ TYPED_TEST(BlockStoreTest, DamagedFieldsGiveErrors)
         {"index link backwards", kFirstIndex + 12, 260},
         {"user header past the end", 28, 0x7FFFFFF0u},
         {"end offset at the 4 GiB limit", 24, 0xFFFFFFF0u},
+        {"end offset far beyond the file", 24, 0x40000000u},
         {"end offset inside the header", 24, 4},
         {"free list naming a used block", 16, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // The cached store keeps its new index blocks in memory, so its stored end may pass the file's
+        // length; it still appends at a damaged end (a sparse file, no memory taken).
+        if (c.value == 0x40000000u && !std::is_same_v<TypeParam, CMappedBlockStore>)
+            continue;
         this->MakeStore(3);
         std::string bytes = ReadFile(this->Path());
         SetRaw32(bytes, c.at, c.value);
