@@ -14,12 +14,14 @@ function(orquil_add_library name)
     endif()
 endfunction()
 
-# orquil_add_test(NAME [UI] SOURCES... DEPS ...)
+# orquil_add_test(NAME [UI] SOURCES... DEPS ... [SHARED_SETUP SUITE...])
 # One GoogleTest program; every test runs with ORQUIL_HOME set to a fresh
 # temporary folder (see tests/support/TestMain.cpp). UI marks a program that tests windows, dialogs
 # or the program's start-up: a tree configured with ORQUIL_UI_TESTS=OFF leaves it out.
+# Each test is a CTest test of its own, except the suites named by SHARED_SETUP: their tests share what an
+# expensive SetUpTestSuite makes, so each such suite runs as one CTest test in one process.
 function(orquil_add_test name)
-    cmake_parse_arguments(ARG "UI" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
+    cmake_parse_arguments(ARG "UI" "" "SOURCES;DEPS;PROPERTIES;SHARED_SETUP" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name} PRIVATE orquil_test_support ${ARG_DEPS})
@@ -30,8 +32,19 @@ function(orquil_add_test name)
         return()
     endif()
     set_property(GLOBAL APPEND PROPERTY ORQUIL_TEST_PROGRAMS ${name})
+    set(filter "")
+    foreach(suite IN LISTS ARG_SHARED_SETUP)
+        add_test(NAME ${suite} COMMAND ${name} --gtest_filter=${suite}.*)
+        set_tests_properties(${suite} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES})
+        list(APPEND filter "${suite}.*")
+    endforeach()
+    if(filter)
+        list(JOIN filter ":" filter)
+        set(filter TEST_FILTER "-${filter}")
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
+        ${filter}
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES})
 endfunction()
 

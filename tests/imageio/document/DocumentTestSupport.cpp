@@ -28,19 +28,28 @@ doc::Page PatternPage(std::uint32_t width, std::uint32_t height, std::uint32_t b
     page.height = height;
     page.bits = bits;
     page.text = text;
-    const std::size_t samples = std::size_t{width} * height * (bits == 8 ? 1 : 3);
-    for (std::size_t i = 0; i < samples; ++i) {
-        const std::size_t pixel = i / (bits == 8 ? 1 : 3);
-        const auto value = static_cast<std::uint8_t>((pixel % width + 3 * (pixel / width) + seed + i % 3) & 0xFF);
-        if (bits == 64) {
-            page.pixels.push_back(static_cast<std::uint8_t>(value ^ 0x5A)); // low byte
-            page.pixels.push_back(value);
-            if (i % 3 == 2) {
-                page.pixels.push_back(0);
-                page.pixels.push_back(0);
+    // Filled in place: big pages are made under the sanitizers at -O0, where growing the vector byte by
+    // byte costs more than the decode under test.
+    const std::size_t channels = bits == 8 ? 1 : 3;
+    const std::size_t bytesPerSample = bits == 64 ? 2 : 1;
+    const std::size_t pixelBytes = channels * bytesPerSample + (bits == 64 ? 2 : 0);
+    const std::size_t pixels = std::size_t{width} * height;
+    page.pixels.resize(pixels * pixelBytes);
+    std::uint8_t* out = page.pixels.data();
+    for (std::size_t pixel = 0; pixel < pixels; ++pixel) {
+        for (std::size_t channel = 0; channel < channels; ++channel) {
+            const std::size_t i = pixel * channels + channel;
+            const auto value = static_cast<std::uint8_t>((pixel % width + 3 * (pixel / width) + seed + i % 3) & 0xFF);
+            if (bits == 64) {
+                *out++ = static_cast<std::uint8_t>(value ^ 0x5A); // low byte
+                *out++ = value;
+            } else {
+                *out++ = value;
             }
-        } else {
-            page.pixels.push_back(value);
+        }
+        if (bits == 64) { // alpha
+            *out++ = 0;
+            *out++ = 0;
         }
     }
     return page;
