@@ -10,14 +10,11 @@
 #include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 
 namespace fs = std::filesystem;
 using namespace orquil::saving;
 
 namespace {
-
-constexpr const char* kHiddenAttribute = "user.hidden";
 
 class CFileSystemEntry final : public ISaverEntry {
 public:
@@ -284,23 +281,6 @@ void CFileSystemDataManager::SetMetadataText(const std::u16string& path, int fie
 {
     std::lock_guard lock(m_stateLock);
     m_metadataTexts[{path, field}] = value;
-}
-
-bool SetHiddenMark(const std::u16string& path, bool on)
-{
-    const std::string native = NativePath(path).string();
-    if (on)
-        return ::lsetxattr(native.c_str(), kHiddenAttribute, "1", 1, 0) == 0;
-    return ::lremovexattr(native.c_str(), kHiddenAttribute) == 0 || errno == ENODATA;
-}
-
-bool HasHiddenMark(const std::u16string& path)
-{
-    if (NameOf(path).starts_with(u"."))
-        return true;
-    char value[8];
-    const ssize_t size = ::lgetxattr(NativePath(path).c_str(), kHiddenAttribute, value, sizeof value);
-    return size > 0 && value[0] != '0';
 }
 
 bool IsRawFileByExtension(const std::u16string& path)
