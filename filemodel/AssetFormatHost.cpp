@@ -28,6 +28,9 @@ public:
         if (info == nullptr || index < 0 || static_cast<std::size_t>(index) >= info->Count())
             return false;
         flags = info->Format(static_cast<std::size_t>(index)).info.flags;
+        // The RAW plug-in's formats are camera formats whatever their flag words say.
+        if (IsRawDecoderPlugIn(decoder))
+            flags |= 0x20;
         return true;
     }
 

@@ -217,7 +217,7 @@ template <class Asset, class Record>
 bool ReadAttributeFlag(Asset& asset, Record& record, std::uint64_t bit, TriState Record::*field)
 {
     if (!record.IsLoaded(bit) && !asset.RefreshFileInfo() && !asset.IsOutsideCatalog(0))
-        asset.LoadFromCatalog({}, bit | (record.IsLoaded(kFieldLmtScnCmpl) ? 0 : kFieldLmtScnCmpl));
+        asset.LoadFromCatalog({}, bit | (record.IsLoaded(kFieldLmtScnCmpl) ? std::uint64_t{0} : std::uint64_t{kFieldLmtScnCmpl}));
     return IsTriYes(record.*field);
 }
 
