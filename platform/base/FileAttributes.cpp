@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -53,13 +54,40 @@ std::optional<FILETIME> StoredCreationTime(const std::string& native)
     return orquil::time::FromTicks(ticks);
 }
 
+/// Which of the layer's own attributes the item carries: one listing spares a lookup of each
+/// attribute on the many items that have none.
+struct OwnAttributes {
+    bool hidden = false;
+    bool creationTime = false;
+};
+
+OwnAttributes ListOwnAttributes(const std::string& native)
+{
+    OwnAttributes own;
+    char names[1024];
+    ssize_t size = ::llistxattr(native.c_str(), names, sizeof names);
+    if (size < 0 && errno == ERANGE) {
+        // Too many to list here: ask for each.
+        own.hidden = own.creationTime = true;
+        return own;
+    }
+    for (ssize_t at = 0; at < size;) {
+        const std::string_view name(names + at);
+        own.hidden |= name == kHiddenAttribute;
+        own.creationTime |= name == kCreationTimeAttribute;
+        at += static_cast<ssize_t>(name.size()) + 1;
+    }
+    return own;
+}
+
 bool StatItem(const std::string& native, struct statx& info)
 {
     constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
     return ::statx(AT_FDCWD, native.c_str(), AT_SYMLINK_NOFOLLOW, kWanted, &info) == 0;
 }
 
-DWORD AttributesOf(std::u16string_view path, const std::string& native, const struct statx& info)
+DWORD AttributesOf(std::u16string_view path, const std::string& native, const struct statx& info,
+                   const OwnAttributes& own)
 {
     DWORD attributes = 0;
     if (S_ISDIR(info.stx_mode))
@@ -68,10 +96,14 @@ DWORD AttributesOf(std::u16string_view path, const std::string& native, const st
         attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
     if ((info.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         attributes |= FILE_ATTRIBUTE_READONLY;
-    char value[8];
-    const ssize_t size = ::lgetxattr(native.c_str(), kHiddenAttribute, value, sizeof value);
-    if (IsDotName(path) || (size > 0 && value[0] != '0'))
+    if (IsDotName(path)) {
         attributes |= FILE_ATTRIBUTE_HIDDEN;
+    } else if (own.hidden) {
+        char value[8];
+        const ssize_t size = ::lgetxattr(native.c_str(), kHiddenAttribute, value, sizeof value);
+        if (size > 0 && value[0] != '0')
+            attributes |= FILE_ATTRIBUTE_HIDDEN;
+    }
     if (attributes == 0)
         attributes = S_ISREG(info.stx_mode) ? FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_NORMAL;
     return attributes;
@@ -87,7 +119,7 @@ DWORD GetFileAttributesW(std::u16string_view path)
     struct statx info {};
     if (!StatItem(native, info))
         return INVALID_FILE_ATTRIBUTES;
-    return AttributesOf(path, native, info);
+    return AttributesOf(path, native, info, ListOwnAttributes(native));
 }
 
 bool GetFileFindData(std::u16string_view path, WIN32_FIND_DATAW& data)
@@ -99,10 +131,12 @@ bool GetFileFindData(std::u16string_view path, WIN32_FIND_DATAW& data)
     struct statx info {};
     if (!StatItem(native, info))
         return false;
-    data.dwFileAttributes = AttributesOf(path, native, info);
+    const OwnAttributes own = ListOwnAttributes(native);
+    data.dwFileAttributes = AttributesOf(path, native, info, own);
     data.ftLastWriteTime = FromStatx(info.stx_mtime);
     data.ftLastAccessTime = FromStatx(info.stx_atime);
-    if (const auto stored = StoredCreationTime(native))
+    const auto stored = own.creationTime ? StoredCreationTime(native) : std::nullopt;
+    if (stored)
         data.ftCreationTime = *stored;
     else if (info.stx_mask & STATX_BTIME)
         data.ftCreationTime = FromStatx(info.stx_btime);
