@@ -149,6 +149,10 @@ private:
     void InitCommon(IEntryDataManager* dataManager, DirEntryRefCountPtr parent, DirEntryRefCountPtr source);
     std::u16string ExtensionOfName();
     void QuickStore();
+    /// The catalogue side of the read modes, with readFile as the file side.
+    bool LoadFieldsByMode(std::uint64_t mask, int mode, bool (CAsset::*readFile)());
+    /// A format capability, read with the others while still unknown.
+    bool FormatCapability(AtomicTri& cache);
     /// Image type from the file: a folder gets 0, an unopened file 0, an unlisted code keeps
     /// the old value.
     void DeriveImageTypeFromFile();

@@ -123,32 +123,31 @@ void CAsset::ReadFormatCapabilities()
     m_raw.store(ToTri(host->ReadImageInfo(GetPath(), {}, info) && info.decodedByRawPlugIn));
 }
 
+bool CAsset::FormatCapability(AtomicTri& cache)
+{
+    if (IsTriUnknown(cache.load()))
+        ReadFormatCapabilities();
+    return IsTriYes(cache.load());
+}
+
 bool CAsset::IsVideo()
 {
-    if (IsTriUnknown(m_video.load()))
-        ReadFormatCapabilities();
-    return IsTriYes(m_video.load());
+    return FormatCapability(m_video);
 }
 
 bool CAsset::IsAudio()
 {
-    if (IsTriUnknown(m_audio.load()))
-        ReadFormatCapabilities();
-    return IsTriYes(m_audio.load());
+    return FormatCapability(m_audio);
 }
 
 bool CAsset::IsVideoOrAudio()
 {
-    if (IsTriUnknown(m_videoOrAudio.load()))
-        ReadFormatCapabilities();
-    return IsTriYes(m_videoOrAudio.load());
+    return FormatCapability(m_videoOrAudio);
 }
 
 bool CAsset::IsRAW()
 {
-    if (IsTriUnknown(m_raw.load()))
-        ReadFormatCapabilities();
-    return IsTriYes(m_raw.load());
+    return FormatCapability(m_raw);
 }
 
 bool CAsset::HasEncoderPlugIn()

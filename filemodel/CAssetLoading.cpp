@@ -181,14 +181,12 @@ bool CAsset::ScanFileMetadata(int tag, int refreshOnly)
     return true;
 }
 
-bool CAsset::LoadFileFields(std::uint64_t mask, int mode)
+bool CAsset::LoadFieldsByMode(std::uint64_t mask, int mode, bool (CAsset::*readFile)())
 {
-    if (mode == kReadRecordOnly)
-        return true;
-    std::lock_guard guard(m_lock);
     switch (mode) {
     case kReadCatalogThenFile:
     case kReadCatalogOnly:
+        // A catalogue value counts only once the item has been scanned.
         if (m_record.IsLoaded(mask)) {
             if (IsMetadataScanned())
                 return true;
@@ -198,12 +196,12 @@ bool CAsset::LoadFileFields(std::uint64_t mask, int mode)
         }
         if (mode == kReadCatalogOnly)
             return false;
-        return RefreshFileInfo();
+        return (this->*readFile)();
     case kReadReloadCatalog:
         return !IsOutsideCatalog(0) && LoadFieldsFromCatalog(mask);
     case kReadFileThenStore:
     case kReadFileOnly: {
-        const bool read = RefreshFileInfo();
+        const bool read = (this->*readFile)();
         if (mode == kReadFileThenStore && !IsOutsideCatalog(0))
             QuickStore();
         return read;
@@ -213,37 +211,19 @@ bool CAsset::LoadFileFields(std::uint64_t mask, int mode)
     }
 }
 
+bool CAsset::LoadFileFields(std::uint64_t mask, int mode)
+{
+    if (mode == kReadRecordOnly)
+        return true;
+    std::lock_guard guard(m_lock);
+    return LoadFieldsByMode(mask, mode, &CAsset::RefreshFileInfo);
+}
+
 bool CAsset::LoadImageFields(std::uint64_t mask, int mode)
 {
     if (mode == kReadRecordOnly)
         return true;
-    if (!IsImage())
-        return false;
-    switch (mode) {
-    case kReadCatalogThenFile:
-    case kReadCatalogOnly:
-        if (m_record.IsLoaded(mask)) {
-            if (IsMetadataScanned())
-                return true;
-        } else if (!IsOutsideCatalog(0)) {
-            if (LoadFieldsFromCatalog(mask))
-                return true;
-        }
-        if (mode == kReadCatalogOnly)
-            return false;
-        return ReadImageInfo();
-    case kReadReloadCatalog:
-        return !IsOutsideCatalog(0) && LoadFieldsFromCatalog(mask);
-    case kReadFileThenStore:
-    case kReadFileOnly: {
-        const bool read = ReadImageInfo();
-        if (mode == kReadFileThenStore && !IsOutsideCatalog(0))
-            QuickStore();
-        return read;
-    }
-    default:
-        return false;
-    }
+    return IsImage() && LoadFieldsByMode(mask, mode, &CAsset::ReadImageInfo);
 }
 
 bool CAsset::LoadTextField(std::uint64_t mask, int tag, int mode)

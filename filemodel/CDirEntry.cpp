@@ -141,16 +141,18 @@ std::u16string CDirEntry::GetSourcePath()
 
 void CDirEntry::SetPath(const std::u16string& path)
 {
-    std::lock_guard guard(m_entryLock);
+    // The asset takes its own lock; the entry lock is never held while the asset's is taken,
+    // since the asset asks its owner entry things under its lock.
     m_asset->SetPath(path);
-    if (VirtualFolderPtr folder = FolderObject())
+    VirtualFolderPtr folder = FolderObject();
+    if (folder)
         folder->SetPath(path);
+    std::lock_guard guard(m_entryLock);
     m_displayName.clear();
 }
 
 void CDirEntry::UpdatePath(const std::u16string& catalogPath, const std::u16string& path, CPidlHolder* list)
 {
-    std::lock_guard guard(m_entryLock);
     (void)catalogPath;
     SetPath(path);
     std::lock_guard listGuard(ListLock());
@@ -179,9 +181,15 @@ std::u16string CDirEntry::GetFolderPath()
 std::u16string CDirEntry::GetDisplayNameCached()
 {
     EnsureFolderObject();
+    {
+        std::lock_guard guard(m_entryLock);
+        if (!m_displayName.empty())
+            return m_displayName;
+    }
+    const std::u16string computed = ComputeDisplayName();
     std::lock_guard guard(m_entryLock);
     if (m_displayName.empty())
-        m_displayName = ComputeDisplayName();
+        m_displayName = computed;
     return m_displayName;
 }
 
@@ -334,13 +342,19 @@ const CPidlHolder& CDirEntry::GetPIDL(bool follow)
         // The target lives as long as this entry caches it.
         return target->GetPIDL(false);
     }
+    {
+        std::lock_guard guard(ListLock());
+        if (m_listPending != kTriYes)
+            return m_list;
+    }
+    // Computed outside the lock (it reads the parent and the asset, which take their own
+    // locks); the first list stored wins.
+    CPidlHolder computed;
+    if (!GetParent(false).IsNull())
+        ComputePIDL(computed);
     std::lock_guard guard(ListLock());
     if (m_listPending == kTriYes) {
-        if (!GetParent(false).IsNull()) {
-            CPidlHolder computed;
-            ComputePIDL(computed);
-            m_list.Assign(computed, false);
-        }
+        m_list.Assign(computed, false);
         m_listPending = kTriNo;
     }
     return m_list;

@@ -198,6 +198,8 @@ protected:
     /// resolve clear uses only a cached target; targetOnly gives zero without a target.
     Route RouteShortcut(bool follow, bool resolve, DirEntryRefCountPtr& target, bool targetOnly = false);
     VirtualFolderPtr FolderObject();
+    using ChildQuestion = bool (IVirtualFolder::*)(const ShellFolder*, LPCITEMIDLIST, const std::u16string&);
+    bool AskFolderAboutChild(ChildQuestion question, const std::u16string& childPath, LPCITEMIDLIST childList);
 
 private:
     void InitCommon();

@@ -58,10 +58,15 @@ bool CDirEntry::IsFileCached(bool refresh, bool resolve)
     case Route::Own:
         break;
     }
+    {
+        std::lock_guard guard(m_entryLock);
+        if (!IsTriUnknown(m_isFile) && !refresh)
+            return IsTriYes(m_isFile);
+    }
+    const bool isFile = !IsFolder(0, false, true);
     std::lock_guard guard(m_entryLock);
-    if (IsTriUnknown(m_isFile) || refresh)
-        m_isFile = ToTri(!IsFolder(0, false, true));
-    return IsTriYes(m_isFile);
+    m_isFile = ToTri(isFile);
+    return isFile;
 }
 
 bool CDirEntry::IsShortcut()
@@ -353,9 +358,10 @@ bool CDirEntry::EnsureFolderCatalogID(std::int64_t& id, bool create)
     ResolveRealParent(realEntry, realParent);
     const CPidlHolder& list = realEntry.IsNull() ? GetPIDL(false) : realEntry->GetPIDL(false);
     VirtualFolderPtr folder = FolderObject();
+    const std::u16string sourcePath = m_asset->GetSourcePath();
+    const std::u16string storedPath = m_asset->GetStoredPath();
     std::lock_guard guard(m_entryLock);
-    const bool found = folder->GetCatalogFolderID(m_asset->GetSourcePath(), m_asset->GetStoredPath(), list.Get(),
-                                                  realParent, id, create);
+    const bool found = folder->GetCatalogFolderID(sourcePath, storedPath, list.Get(), realParent, id, create);
     return found && id > 0 && !folder->IsCatalogDeferred();
 }
 
@@ -564,36 +570,32 @@ void CDirEntry::ResolveRealParent(DirEntryRefCountPtr& realEntry, DirEntryRefCou
     realParent = found->GetParent(false);
 }
 
-bool CDirEntry::CanRenameChild(const std::u16string& childPath, LPCITEMIDLIST childList)
+bool CDirEntry::AskFolderAboutChild(ChildQuestion question, const std::u16string& childPath, LPCITEMIDLIST childList)
 {
     if (!EnsureFolderObject())
         return false;
     std::shared_ptr<ShellFolder> shellFolder = GetShellFolder();
-    return FolderObject()->CanRename(shellFolder.get(), childList, childPath);
+    return (FolderObject().get()->*question)(shellFolder.get(), childList, childPath);
+}
+
+bool CDirEntry::CanRenameChild(const std::u16string& childPath, LPCITEMIDLIST childList)
+{
+    return AskFolderAboutChild(&IVirtualFolder::CanRename, childPath, childList);
 }
 
 bool CDirEntry::CanDeleteChild(const std::u16string& childPath, LPCITEMIDLIST childList)
 {
-    if (!EnsureFolderObject())
-        return false;
-    std::shared_ptr<ShellFolder> shellFolder = GetShellFolder();
-    return FolderObject()->CanDelete(shellFolder.get(), childList, childPath);
+    return AskFolderAboutChild(&IVirtualFolder::CanDelete, childPath, childList);
 }
 
 bool CDirEntry::CanCopyChild(const std::u16string& childPath, LPCITEMIDLIST childList)
 {
-    if (!EnsureFolderObject())
-        return false;
-    std::shared_ptr<ShellFolder> shellFolder = GetShellFolder();
-    return FolderObject()->CanCopy(shellFolder.get(), childList, childPath);
+    return AskFolderAboutChild(&IVirtualFolder::CanCopy, childPath, childList);
 }
 
 bool CDirEntry::CanMoveChild(const std::u16string& childPath, LPCITEMIDLIST childList)
 {
-    if (!EnsureFolderObject())
-        return false;
-    std::shared_ptr<ShellFolder> shellFolder = GetShellFolder();
-    return FolderObject()->CanMove(shellFolder.get(), childList, childPath);
+    return AskFolderAboutChild(&IVirtualFolder::CanMove, childPath, childList);
 }
 
 void CDirEntry::GetChildCapabilities(const std::u16string& childPath, LPCITEMIDLIST childList, int& canDelete,
@@ -618,8 +620,5 @@ bool CDirEntry::IsFolderOnline()
 
 bool CDirEntry::IsChildFileSystem(const std::u16string& childPath, LPCITEMIDLIST childList)
 {
-    if (!EnsureFolderObject())
-        return false;
-    std::shared_ptr<ShellFolder> shellFolder = GetShellFolder();
-    return FolderObject()->IsFileSystem(shellFolder.get(), childList, childPath);
+    return AskFolderAboutChild(&IVirtualFolder::IsFileSystem, childPath, childList);
 }

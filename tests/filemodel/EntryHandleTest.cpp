@@ -84,6 +84,24 @@ TEST(EntryLife, LastReleaseDestroysAnEntryOutsideTheCache)
     EXPECT_TRUE(entry.IsNull());
 }
 
+TEST(EntryLife, ASharedAssetOutlivesItsOwnerEntry)
+{
+    ScopedTempDir dir;
+    std::filesystem::create_directory(dir.path() / "sub");
+    FakeDataManager manager;
+    DirEntryRefCountPtr folder = manager.Folder(U16(dir.path()));
+    auto asset = std::make_shared<CAsset>(U16(dir.path() / "sub"), folder, DirEntryRefCountPtr(), &manager, false,
+                                          false);
+    DirEntryRefCountPtr owner = MakeDirEntry(asset, folder, &manager);
+    DirEntryRefCountPtr second = MakeDirEntry(asset, folder, &manager);
+    owner.Release();
+    // The asset asks its owner entry for the parent; a deleted owner is no longer asked.
+    EXPECT_FALSE(asset->IsFolder(false));
+    EXPECT_FALSE(second->IsOutsideCatalog(0, true));
+    asset->SetOwnerEntry(second.GetEntryOrNull(), false);
+    EXPECT_TRUE(second->IsFolder(0));
+}
+
 TEST(EntryLife, HandlesCompareByHolderAndSurviveSelfAssignment)
 {
     FakeDataManager manager;
@@ -186,6 +204,41 @@ TEST(EntryOperations, CapabilitiesOfTheSpecialRootsGoByKind)
             EXPECT_EQ(flags[i], c.expected[i]) << "kind " << c.kind << " flag " << i;
         EXPECT_FALSE(root->CanDelete());
     }
+}
+
+} // namespace
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+TEST(EntryIdentifierList, ComputedFromTheParentGivenOrNever)
+{
+    ScopedTempDir dir;
+    WriteFile(dir.path() / "a.jpg", "x");
+    FakeDataManager manager;
+    DirEntryRefCountPtr folder = manager.Folder(U16(dir.path()));
+    DirEntryRefCountPtr file = manager.Child(folder, u"a.jpg");
+    const UniquePidl expected = PathToPidl(U16(dir.path() / "a.jpg"), nullptr);
+    ASSERT_TRUE(expected);
+    CPidlHolder copy;
+    EXPECT_TRUE(file->CopyPIDL(copy)) << "the relative parse in the parent's folder succeeded";
+    EXPECT_TRUE(IsSamePidl(copy.Get(), expected.get()));
+    EXPECT_TRUE(IsSamePidl(file->GetPIDL().Get(), expected.get()));
+
+    // A list given at construction is kept as it is, even one that names another item.
+    CPidlHolder given(PathToPidl(U16(dir.path()), nullptr).release(), false);
+    auto asset = std::make_shared<CAsset>(U16(dir.path() / "a.jpg"), folder, DirEntryRefCountPtr(), &manager, false,
+                                          false);
+    DirEntryRefCountPtr withList(new CDirEntry(asset, &given, folder, &manager, 0, kEntryOrdinary, nullptr));
+    EXPECT_FALSE(given.HasList()) << "taken over, not copied";
+    EXPECT_FALSE(IsSamePidl(withList->GetPIDL().Get(), expected.get()));
+
+    // The online root and everything below it never computes one.
+    DirEntryRefCountPtr online = MakeDirEntry(asset, folder, &manager, kEntryOnline);
+    EXPECT_FALSE(online->GetPIDL().HasList());
+    EXPECT_TRUE(online->IsOnlineRoot());
+    EXPECT_FALSE(online->IsOutsideCatalog(0, true));
 }
 
 } // namespace

@@ -284,8 +284,10 @@ std::size_t FakeDataManager::CachedCount()
 
 DirEntryRefCountPtr FakeDataManager::Folder(const std::u16string& path)
 {
+    // Roots get their identifier list when they are made, as the root manager gives it.
     auto asset = std::make_shared<CAsset>(CAsset::AbsolutePath{}, path, DirEntryRefCountPtr(), this, false);
-    return MakeDirEntry(std::move(asset), {}, this, kEntryOrdinary, &m_listLock);
+    CPidlHolder list(PathToPidl(path, nullptr).release(), false);
+    return DirEntryRefCountPtr(new CDirEntry(std::move(asset), &list, {}, this, 0, kEntryOrdinary, &m_listLock));
 }
 
 DirEntryRefCountPtr FakeDataManager::Child(const DirEntryRefCountPtr& folder, const std::u16string& name)
