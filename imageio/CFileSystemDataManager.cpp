@@ -92,12 +92,7 @@ public:
 
     int CreateFolder(const std::u16string& path, bool& alreadyExists) override
     {
-        alreadyExists = false;
-        std::error_code error;
-        if (fs::create_directory(NativePath(path), error))
-            return 1;
-        alreadyExists = !error && fs::is_directory(NativePath(path), error);
-        return 0;
+        return CreateFolderOnDisk(path, alreadyExists);
     }
     void SetHiddenAttribute(bool on, int mode) override
     {
