@@ -207,7 +207,7 @@ bool CAsset::IsOutsideCatalog(int flags)
 bool CAsset::IsInOfflineFolder()
 {
     DirEntryRefCountPtr parent = GetParent();
-    return !parent.IsNull() && parent->GetFolderKind() == kFolderOffline;
+    return !parent.IsNull() && parent->HasFolderObject() && parent->GetFolderKind() == kFolderOffline;
 }
 
 namespace {

@@ -63,8 +63,8 @@ void BM_Entries_Ours(benchmark::State& state)
     BenchDataManager manager;
     std::uint64_t total = 0;
     for (auto _ : state) {
-        auto folderAsset =
-            std::make_shared<CAsset>(CAsset::AbsolutePath{}, folderPath, DirEntryRefCountPtr(), &manager, false);
+        auto folderAsset = std::make_shared<CAsset>(folderPath, DirEntryRefCountPtr(), DirEntryRefCountPtr(),
+                                                    &manager, true, false);
         DirEntryRefCountPtr folder = MakeDirEntry(std::move(folderAsset), {}, &manager);
         std::vector<DirEntryRefCountPtr> entries;
         entries.reserve(static_cast<std::size_t>(FileCount()));
@@ -72,7 +72,7 @@ void BM_Entries_Ours(benchmark::State& state)
             WIN32_FIND_DATAW found;
             const std::u16string name = orquil::text::Utf8ToUtf16(item.path().filename().string());
             std::copy_n(name.begin(), std::min<std::size_t>(name.size(), 255), found.cFileName);
-            auto asset = std::make_shared<CAsset>(found, folder, folder, &manager, false);
+            auto asset = std::make_shared<CAsset>(found, folder, DirEntryRefCountPtr(), &manager, false);
             entries.push_back(MakeDirEntry(std::move(asset), folder, &manager));
             std::uint64_t size = 0;
             FILETIME modified;

@@ -31,11 +31,35 @@ TEST_F(AssetTest, ListedChildBuildsItsPathFromTheFolder)
 {
     DirEntryRefCountPtr file = File("a.jpg");
     EXPECT_EQ(file->GetPath(), U16(m_dir.path() / "a.jpg"));
-    EXPECT_EQ(file->GetStoredPath(), u"a.jpg");
+    EXPECT_EQ(file->GetStoredPath(), U16(m_dir.path() / "a.jpg"));
     EXPECT_EQ(file->GetName(), u"a.jpg");
     EXPECT_EQ(file->GetFolderPath(), U16(m_dir.path()));
-    EXPECT_TRUE(m_folder->GetStoredPath().empty());
-    EXPECT_EQ(m_folder->GetSourcePath(), U16(m_dir.path()));
+    EXPECT_TRUE(file->GetSourcePath().empty());
+}
+
+TEST_F(AssetTest, StoredPathsBelowASourceEntryAreRelative)
+{
+    // A root whose stored path is absolute prefixes the stored paths of the items below it.
+    auto rootAsset =
+        std::make_shared<CAsset>(CAsset::AbsolutePath{}, U16(m_dir.path()), DirEntryRefCountPtr(), &m_manager, false);
+    DirEntryRefCountPtr root = MakeDirEntry(rootAsset, {}, &m_manager, kEntryTopRoot);
+    WIN32_FIND_DATAW found;
+    WriteFile(m_dir.path() / "b.jpg", "x");
+    ASSERT_TRUE(GetFileFindData(U16(m_dir.path() / "b.jpg"), found));
+    auto child = std::make_shared<CAsset>(found, root, root, &m_manager, false);
+    EXPECT_TRUE(root->GetStoredPath().empty());
+    EXPECT_EQ(root->GetSourcePath(), U16(m_dir.path()));
+    EXPECT_EQ(child->GetStoredPath(), u"b.jpg");
+    EXPECT_EQ(child->GetSourcePath(), U16(m_dir.path()));
+    EXPECT_EQ(child->GetPath(), U16(m_dir.path() / "b.jpg"));
+    // A drive-like root keeps its one separator.
+    std::copy_n(u"media", 6, found.cFileName);
+    auto atRoot = std::make_shared<CAsset>(found, MakeDirEntry(std::make_shared<CAsset>(u"/", DirEntryRefCountPtr(),
+                                                                                        DirEntryRefCountPtr(),
+                                                                                        &m_manager, true, false),
+                                                               {}, &m_manager),
+                                           DirEntryRefCountPtr(), &m_manager, false);
+    EXPECT_EQ(atRoot->GetPath(), u"/media");
 }
 
 TEST_F(AssetTest, RenameKeepsOrRederivesTheImageType)
@@ -181,7 +205,7 @@ TEST_F(AssetTest, FindDataWithAZeroCreationTimeKeepsTheOldValue)
 {
     WIN32_FIND_DATAW found;
     ASSERT_TRUE(GetFileFindData(File("a.jpg")->GetPath(), found));
-    auto asset = std::make_shared<CAsset>(found, m_folder, m_folder, &m_manager, false);
+    auto asset = std::make_shared<CAsset>(found, m_folder, DirEntryRefCountPtr(), &m_manager, false);
     const FILETIME created = asset->GetRecord().FTCREATED;
     found.ftCreationTime = FILETIME{};
     found.dwFileAttributes = FILE_ATTRIBUTE_READONLY;
@@ -236,9 +260,9 @@ TEST_F(AssetTest, HiddenReadsTheDiskFirstAndTheCatalogueForAVanishedFile)
     // An asset made from a catalogue record that has not loaded ISHIDDEN.
     AssetRecord partial;
     partial.NAME = u"gone.jpg";
-    partial.PATH = u"gone.jpg";
+    partial.PATH = U16(m_dir.path() / "gone.jpg");
     partial.MarkLoaded(kFieldName | kFieldPath);
-    auto asset = std::make_shared<CAsset>(partial, m_folder, m_folder, &m_manager, false);
+    auto asset = std::make_shared<CAsset>(partial, m_folder, DirEntryRefCountPtr(), &m_manager, false);
     DirEntryRefCountPtr entry = MakeDirEntry(asset, m_folder, &m_manager);
     const int infoCalls = m_manager.catalog.infoCalls;
     EXPECT_TRUE(entry->IsHidden());
@@ -247,8 +271,9 @@ TEST_F(AssetTest, HiddenReadsTheDiskFirstAndTheCatalogueForAVanishedFile)
     row.NAME = u"here.jpg";
     m_manager.catalog.AddRow(FolderId(), row);
     WriteFile(m_dir.path() / "here.jpg", "x");
-    partial.NAME = partial.PATH = u"here.jpg";
-    auto present = std::make_shared<CAsset>(partial, m_folder, m_folder, &m_manager, false);
+    partial.NAME = u"here.jpg";
+    partial.PATH = U16(m_dir.path() / "here.jpg");
+    auto present = std::make_shared<CAsset>(partial, m_folder, DirEntryRefCountPtr(), &m_manager, false);
     DirEntryRefCountPtr presentEntry = MakeDirEntry(present, m_folder, &m_manager);
     EXPECT_FALSE(presentEntry->IsHidden()) << "an existing file answers from the disk";
 }

@@ -285,7 +285,7 @@ std::size_t FakeDataManager::CachedCount()
 DirEntryRefCountPtr FakeDataManager::Folder(const std::u16string& path)
 {
     // Roots get their identifier list when they are made, as the root manager gives it.
-    auto asset = std::make_shared<CAsset>(CAsset::AbsolutePath{}, path, DirEntryRefCountPtr(), this, false);
+    auto asset = std::make_shared<CAsset>(path, DirEntryRefCountPtr(), DirEntryRefCountPtr(), this, true, false);
     CPidlHolder list(PathToPidl(path, nullptr).release(), false);
     return DirEntryRefCountPtr(new CDirEntry(std::move(asset), &list, {}, this, 0, kEntryOrdinary, &m_listLock));
 }
@@ -298,8 +298,7 @@ DirEntryRefCountPtr FakeDataManager::Child(const DirEntryRefCountPtr& folder, co
         found = WIN32_FIND_DATAW{};
         std::copy_n(name.begin(), std::min<std::size_t>(name.size(), 255), found.cFileName);
     }
-    // The listed folder's path prefixes the child's stored path.
-    auto asset = std::make_shared<CAsset>(found, folder, folder, this, false);
+    auto asset = std::make_shared<CAsset>(found, folder, DirEntryRefCountPtr(), this, false);
     return MakeDirEntry(std::move(asset), folder, this, kEntryOrdinary, &m_listLock);
 }
 
