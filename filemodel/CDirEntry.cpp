@@ -434,8 +434,13 @@ FolderKind CDirEntry::GetFolderKind()
 
 bool CDirEntry::IsFolderLink()
 {
-    if (!IsTriUnknown(m_isFolderLink) || !EnsureFolderObject())
-        return IsTriYes(m_isFolderLink);
+    {
+        std::lock_guard guard(m_entryLock);
+        if (!IsTriUnknown(m_isFolderLink))
+            return IsTriYes(m_isFolderLink);
+    }
+    if (!EnsureFolderObject())
+        return false;
     DirEntryRefCountPtr realEntry;
     DirEntryRefCountPtr realParent;
     ResolveRealParent(realEntry, realParent);

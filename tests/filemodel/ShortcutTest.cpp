@@ -6,6 +6,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 #include <unistd.h>
 
 namespace orquil::test {
@@ -141,6 +142,39 @@ TEST_F(ShortcutTest, DamagedShortcutFilesGiveNoTarget)
         EXPECT_TRUE(shortcut->GetShortcutTarget().IsNull()) << c.name;
         EXPECT_TRUE(shortcut->GetPath(true).empty()) << c.name;
     }
+}
+
+} // namespace
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+TEST_F(ShortcutTest, ThreadsResolvingOneShortcutAgreeOnTheFirstTargetStored)
+{
+    WriteFile(m_dir.path() / "photo.jpg", "x");
+    ASSERT_EQ(::symlink((m_dir.path() / "photo.jpg").c_str(), (m_dir.path() / "photo.lnk").c_str()), 0);
+    std::filesystem::create_directory(m_dir.path() / "sub");
+    DirEntryRefCountPtr shortcut = Entry("photo.lnk");
+    DirEntryRefCountPtr folder = Entry("sub");
+    std::vector<DirEntryRefCountPtr> targets(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        threads.emplace_back([&, i] {
+            targets[i] = shortcut->GetShortcutTarget();
+            shortcut->GetDisplayNameCached();
+            folder->HasFolderObject();
+            folder->GetPIDL();
+            folder->IsFileCached();
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    ASSERT_FALSE(targets[0].IsNull());
+    for (const DirEntryRefCountPtr& target : targets)
+        EXPECT_TRUE(target == targets[0]);
+    EXPECT_TRUE(folder->GetPIDL().HasList());
+    EXPECT_FALSE(folder->IsFileCached());
 }
 
 } // namespace
