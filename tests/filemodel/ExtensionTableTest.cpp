@@ -47,6 +47,7 @@ TEST(ExtensionTable, RegisteredTypesComeFromTheMimeDatabase)
 {
     CExtensionTable table(false);
     EXPECT_TRUE(table.IsExtensionHidden(u"/p/photo.png"));
+    EXPECT_TRUE(table.IsExtensionHidden(u"/p/PHOTO.PNG")) << "the same type in other letters";
     EXPECT_FALSE(table.IsExtensionHidden(u"/p/photo.qqqzzz"));
 }
 
