@@ -178,6 +178,8 @@ public:
     virtual void MergeRecord(const AssetRecord& record);
     virtual void LockAsset();
     virtual void UnlockAsset();
+    /// One line about the entry for the debugger output.
+    virtual void DebugDump();
 
     // Helpers a folder entry runs for one of its children.
     void ResolveRealParent(DirEntryRefCountPtr& realEntry, DirEntryRefCountPtr& realParent);

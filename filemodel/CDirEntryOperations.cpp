@@ -3,6 +3,8 @@
 
 #include "filemodel/CDirEntry.h"
 
+#include "core/DebugPrint.h"
+
 #define ORQUIL_FOLLOW_ALWAYS(call)                                                                                     \
     do {                                                                                                               \
         DirEntryRefCountPtr target;                                                                                    \
@@ -552,6 +554,13 @@ void CDirEntry::LockAsset()
 void CDirEntry::UnlockAsset()
 {
     m_asset->Unlock();
+}
+
+void CDirEntry::DebugDump()
+{
+    // Catalogue identifiers are 64-bit here.
+    DebugPrintf(u"%s  UniqueID = %d  AssetUniqueID = %d  AssetID = %I64d\r\n", GetPath(false).c_str(), m_uniqueId,
+                static_cast<int>(GetAssetUniqueID()), static_cast<long long>(GetAssetID(1)));
 }
 
 // Helpers run on a folder entry for one of its children.

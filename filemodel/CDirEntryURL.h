@@ -120,6 +120,7 @@ public:
     void MergeRecord(const AssetRecord&) override {}
     void LockAsset() override {}
     void UnlockAsset() override {}
+    void DebugDump() override {}
 
 private:
     static bool No(int& yes)

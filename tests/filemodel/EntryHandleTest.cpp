@@ -51,6 +51,9 @@ TEST(EntryIdentity, SameEntryAndSameAsset)
     EXPECT_TRUE(one->IsSameAsset(two));
     EXPECT_FALSE(one->IsSameAsset(other));
     EXPECT_FALSE(one->IsSameAsset({}));
+    ::setenv("ORQUIL_DEBUG", "1", 1);
+    one->DebugDump();
+    ::unsetenv("ORQUIL_DEBUG");
 }
 
 TEST(EntryLife, ReleaseFromTwoToOneReachesTheDataManagerWhichDropsTheCachedEntry)
