@@ -77,6 +77,11 @@ IAssetFormatHost& ThePlugInFormatHost()
     return host;
 }
 
+int IVirtualFolder::CreateSubfolder(const std::u16string& path, bool& alreadyExisted)
+{
+    return orquil::saving::CreateFolderOnDisk(path, alreadyExisted);
+}
+
 bool IVirtualFolder::ItemExists(const std::u16string& path)
 {
     return orquil::saving::PathExists(path);

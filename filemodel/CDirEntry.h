@@ -162,6 +162,24 @@ public:
     virtual bool CanAddItems();
     virtual void GetCapabilities(int& canDelete, int& canRename, int& canMove, int& canCopy, int& fileSystem);
 
+    // Writing into a folder entry, and its catalogue record.
+    virtual bool TestCreateSubfolder();
+    virtual bool TestWritable();
+    virtual bool SupportsFileWrites();
+    virtual int CreateSubfolder(const std::u16string& path, bool& alreadyExisted);
+    virtual int GetAddItemFlags();
+    virtual bool IsOnFixedDrive();
+    virtual int GetDriveType();
+    virtual bool SetOutsideCatalog(bool flag);
+    virtual int SetOutsideCatalogCache(bool flag);
+    virtual int LoadFolderCatalogRecord(int value);
+    virtual int SetFolderRecordFlag(bool flag);
+    virtual int GetFolderRecordFlag(bool follow = false);
+    virtual bool IsFolderCatalogDeferred();
+    /// The sort order kept for a folder in the catalogue; 0 when the folder keeps none.
+    int GetFolderSortSettings(int& key, int& order, bool follow = false);
+    int SetFolderSortSettings(int key, int order, bool follow = false);
+
     // Record and file fields.
     virtual bool GetModifiedTime(FILETIME& time, int mode);
     virtual bool GetCreatedTime(FILETIME& time, int mode);
@@ -202,6 +220,9 @@ protected:
     VirtualFolderPtr FolderObject();
     using ChildQuestion = bool (IVirtualFolder::*)(const ShellFolder*, LPCITEMIDLIST, const std::u16string&);
     bool AskFolderAboutChild(ChildQuestion question, const std::u16string& childPath, LPCITEMIDLIST childList);
+    /// The folder's catalogue record can be used (ID made sure of, created when asked).
+    bool FolderRecordAvailable(bool create);
+    bool KeepsFolderSortSettings(bool create);
 
 private:
     void InitCommon();

@@ -468,6 +468,139 @@ void CDirEntry::GetCapabilities(int& canDelete, int& canRename, int& canMove, in
     fileSystem = IsReachable();
 }
 
+// Writing into a folder entry, and its catalogue record.
+
+bool CDirEntry::TestCreateSubfolder()
+{
+    return !IsShellLibrary() && EnsureFolderObject() && FolderObject()->TestCreateSubfolder(GetPath(false));
+}
+
+bool CDirEntry::TestWritable()
+{
+    return m_kind != kEntryLibraries && !IsShellLibrary() && EnsureFolderObject() &&
+           FolderObject()->TestWritable(GetPath(false));
+}
+
+bool CDirEntry::SupportsFileWrites()
+{
+    return !IsShellLibrary() && EnsureFolderObject() && FolderObject()->SupportsFileWrites();
+}
+
+int CDirEntry::CreateSubfolder(const std::u16string& path, bool& alreadyExisted)
+{
+    alreadyExisted = false;
+    if (IsShellLibrary() || !EnsureFolderObject())
+        return 0;
+    return FolderObject()->CreateSubfolder(path, alreadyExisted);
+}
+
+int CDirEntry::GetAddItemFlags()
+{
+    return EnsureFolderObject() ? FolderObject()->GetAddItemFlags() : 0;
+}
+
+bool CDirEntry::IsOnFixedDrive()
+{
+    if (IsKindOneOf(m_kind, {kEntryComputer, kEntryNetwork, kEntryLibraries}) || IsShellLibrary())
+        return false;
+    return EnsureFolderObject() && FolderObject()->IsOnFixedDrive(GetPath(false));
+}
+
+int CDirEntry::GetDriveType()
+{
+    if (m_kind == kEntryLibraries)
+        return 1;
+    if (IsShellLibrary())
+        return 3;
+    return EnsureFolderObject() ? FolderObject()->GetDriveType(GetPath(false)) : 0;
+}
+
+bool CDirEntry::SetOutsideCatalog(bool flag)
+{
+    if (IsOutsideCatalog(0, true) == flag)
+        return true;
+    if (!EnsureFolderObject())
+        return false;
+    std::int64_t id = 0;
+    EnsureFolderCatalogID(id, true);
+    return FolderObject()->SetOutsideCatalog(GetPath(false), flag);
+}
+
+int CDirEntry::SetOutsideCatalogCache(bool flag)
+{
+    return EnsureFolderObject() ? FolderObject()->SetOutsideCatalogCache(flag) : 0;
+}
+
+int CDirEntry::LoadFolderCatalogRecord(int value)
+{
+    if (!EnsureFolderObject())
+        return 0;
+    FolderObject()->LoadCatalogRecord(m_asset->GetStoredPath(), m_asset->GetSourcePath(), GetPIDL(false).Get(),
+                                      value);
+    return 1;
+}
+
+bool CDirEntry::FolderRecordAvailable(bool create)
+{
+    if (IsOutsideCatalog(0, true) || IsArchiveFolder(false) || !EnsureFolderObject())
+        return false;
+    std::int64_t id = 0;
+    EnsureFolderCatalogID(id, create);
+    return true;
+}
+
+int CDirEntry::SetFolderRecordFlag(bool flag)
+{
+    return FolderRecordAvailable(true) ? FolderObject()->SetRecordFlag(flag) : 0;
+}
+
+int CDirEntry::GetFolderRecordFlag(bool follow)
+{
+    DirEntryRefCountPtr target;
+    if (RouteShortcut(follow, true, target) == Route::Target)
+        return target->GetFolderRecordFlag(false);
+    return FolderRecordAvailable(false) ? FolderObject()->GetRecordFlag() : 0;
+}
+
+bool CDirEntry::IsFolderCatalogDeferred()
+{
+    return EnsureFolderObject() && FolderObject()->IsCatalogDeferred();
+}
+
+bool CDirEntry::KeepsFolderSortSettings(bool create)
+{
+    if (IsOutsideCatalog(0, true) || IsShellLibrary() ||
+        IsKindOneOf(m_kind, {kEntryComputer, kEntryNetwork, kEntryTopRoot, kEntryOfflineMedia, kEntryPrivateRoot,
+                             kEntryLibraries}) ||
+        !EnsureFolderObject())
+        return false;
+    std::int64_t id = 0;
+    EnsureFolderCatalogID(id, create);
+    return true;
+}
+
+int CDirEntry::GetFolderSortSettings(int& key, int& order, bool follow)
+{
+    key = -1;
+    order = 0;
+    DirEntryRefCountPtr target;
+    if (RouteShortcut(follow, true, target) == Route::Target)
+        return target->GetFolderSortSettings(key, order, false);
+    if (!KeepsFolderSortSettings(false))
+        return 0;
+    return FolderObject()->GetSortSettings(key, order) ? 1 : 0;
+}
+
+int CDirEntry::SetFolderSortSettings(int key, int order, bool follow)
+{
+    DirEntryRefCountPtr target;
+    if (RouteShortcut(follow, true, target) == Route::Target)
+        return target->SetFolderSortSettings(key, order, false);
+    if (!KeepsFolderSortSettings(true))
+        return 0;
+    return FolderObject()->SetSortSettings(key, order) ? 1 : 0;
+}
+
 // Record and file fields.
 
 bool CDirEntry::GetModifiedTime(FILETIME& time, int mode)

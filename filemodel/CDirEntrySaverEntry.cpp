@@ -130,7 +130,7 @@ bool CDirEntrySaverEntry::GetMetadataText(int, std::u16string& value)
 
 int CDirEntrySaverEntry::CreateFolder(const std::u16string& path, bool& alreadyExists)
 {
-    return orquil::saving::CreateFolderOnDisk(path, alreadyExists);
+    return m_entry->CreateSubfolder(path, alreadyExists);
 }
 
 void CDirEntrySaverEntry::SetHiddenAttribute(bool on, int mode)
@@ -147,7 +147,7 @@ bool CDirEntrySaverEntry::IsExcludedFolder()
 
 void CDirEntrySaverEntry::SetExcludedFolder()
 {
-    // Recording a folder as outside the catalogue is the folder object's; the entry cannot yet.
+    m_entry->SetOutsideCatalog(true);
 }
 
 std::unique_ptr<ISaverDocument> CDirEntrySaverEntry::OpenImage()

@@ -107,6 +107,24 @@ public:
     bool CanAddItems() override { return false; }
     void GetCapabilities(int&, int&, int&, int&, int&) override {}
 
+    bool TestCreateSubfolder() override { return false; }
+    bool TestWritable() override { return false; }
+    bool SupportsFileWrites() override { return false; }
+    int CreateSubfolder(const std::u16string&, bool& alreadyExisted) override
+    {
+        alreadyExisted = false;
+        return 0;
+    }
+    int GetAddItemFlags() override { return 0; }
+    bool IsOnFixedDrive() override { return false; }
+    int GetDriveType() override { return 0; }
+    bool SetOutsideCatalog(bool) override { return false; }
+    int SetOutsideCatalogCache(bool) override { return 0; }
+    int LoadFolderCatalogRecord(int) override { return 0; }
+    int SetFolderRecordFlag(bool) override { return 0; }
+    int GetFolderRecordFlag(bool = false) override { return 0; }
+    bool IsFolderCatalogDeferred() override { return false; }
+
     bool GetModifiedTime(FILETIME& time, int) override { return Zero(time); }
     bool GetCreatedTime(FILETIME& time, int) override { return Zero(time); }
     bool GetFileSize(std::uint64_t& size, int) override { return Zero(size); }

@@ -146,6 +146,35 @@ public:
         return -1;
     }
     virtual bool CanList() { return true; }
+
+    // Writing into the folder.
+    virtual bool TestCreateSubfolder(const std::u16string& /*path*/) { return false; }
+    virtual bool TestWritable(const std::u16string& /*path*/) { return false; }
+    virtual bool SupportsFileWrites() { return false; }
+    /// Creates the folder at path: 1 when made; 0 otherwise, with alreadyExisted set when it was there.
+    virtual int CreateSubfolder(const std::u16string& path, bool& alreadyExisted);
+    virtual int GetAddItemFlags() { return 0; }
+    virtual bool IsOnFixedDrive(const std::u16string& /*path*/) { return false; }
+    /// 5 for an optical drive, 0 when not known.
+    virtual int GetDriveType(const std::u16string& /*path*/) { return 0; }
+
+    // The folder's catalogue record.
+    virtual bool SetOutsideCatalog(const std::u16string& /*path*/, bool /*flag*/) { return false; }
+    virtual int SetOutsideCatalogCache(bool /*flag*/) { return 0; }
+    virtual void LoadCatalogRecord(const std::u16string& /*storedPath*/, const std::u16string& /*sourcePath*/,
+                                   LPCITEMIDLIST /*list*/, int /*value*/)
+    {
+    }
+    virtual int SetRecordFlag(bool /*flag*/) { return 0; }
+    virtual int GetRecordFlag() { return 0; }
+    /// A stored key of 1 or less gives -1, 0 and false.
+    virtual bool GetSortSettings(int& key, int& order)
+    {
+        key = -1;
+        order = 0;
+        return false;
+    }
+    virtual bool SetSortSettings(int /*key*/, int /*order*/) { return false; }
 };
 using VirtualFolderPtr = std::shared_ptr<IVirtualFolder>;
 

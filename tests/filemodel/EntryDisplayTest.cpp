@@ -79,6 +79,34 @@ TEST_F(EntryDisplayTest, CatalogueMembershipFollowsTheFolder)
     EXPECT_TRUE(offline->IsCatalogueCandidate());
 }
 
+TEST_F(EntryDisplayTest, FolderRecordAndSortSettingsOnlyForCataloguedFolders)
+{
+    std::filesystem::create_directory(m_dir.path() / "sub");
+    DirEntryRefCountPtr sub = m_manager.Child(m_folder, u"sub");
+    DirEntryRefCountPtr file = File("a.jpg");
+    int key = 5, order = 5;
+    EXPECT_EQ(sub->GetFolderSortSettings(key, order), 0);
+    EXPECT_EQ(key, -1);
+    EXPECT_EQ(order, 0);
+    EXPECT_EQ(sub->SetFolderSortSettings(7, 1), 1);
+    EXPECT_EQ(sub->GetFolderSortSettings(key, order), 1);
+    EXPECT_EQ(key, 7);
+    EXPECT_EQ(order, 1);
+    EXPECT_EQ(file->SetFolderSortSettings(7, 1), 0) << "a file keeps no folder settings";
+    EXPECT_EQ(sub->SetFolderRecordFlag(true), 1);
+    EXPECT_EQ(sub->GetFolderRecordFlag(), 1);
+    EXPECT_TRUE(sub->SupportsFileWrites());
+    EXPECT_FALSE(file->SupportsFileWrites());
+    EXPECT_EQ(file->GetDriveType(), 0);
+
+    // Once the folder stays out of the catalogue, it keeps nothing there.
+    EXPECT_TRUE(sub->SetOutsideCatalog(false)) << "already in: nothing to do";
+    EXPECT_TRUE(sub->SetOutsideCatalog(true));
+    EXPECT_TRUE(sub->IsOutsideCatalog(0, true));
+    EXPECT_EQ(sub->GetFolderRecordFlag(), 0);
+    EXPECT_EQ(sub->GetFolderSortSettings(key, order), 0);
+}
+
 TEST_F(EntryDisplayTest, RootKindsAndTheirAncestors)
 {
     auto asset = [&](const char16_t* path) {
@@ -97,6 +125,13 @@ TEST_F(EntryDisplayTest, RootKindsAndTheirAncestors)
     EXPECT_FALSE(computer->IsOutsideCatalog(0, true));
     EXPECT_EQ(below->GetRootTag(), 0);
     EXPECT_FALSE(computer->CanAddItems());
+    int key = 0, order = 0;
+    EXPECT_EQ(computer->SetFolderSortSettings(3, 1), 0);
+    EXPECT_EQ(computer->GetFolderSortSettings(key, order), 0);
+    EXPECT_FALSE(computer->IsOnFixedDrive());
+    DirEntryRefCountPtr libraries = MakeDirEntry(asset(u"/libraries"), desktop, &m_manager, kEntryLibraries);
+    EXPECT_EQ(libraries->GetDriveType(), 1);
+    EXPECT_FALSE(libraries->TestWritable());
 }
 
 } // namespace

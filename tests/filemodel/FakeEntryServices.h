@@ -90,12 +90,39 @@ public:
     bool IsOutsideCatalog(const DirEntryRefCountPtr&, CAsset*, LPCITEMIDLIST, int) override { return m_outside; }
     bool GetCatalogFolderID(const std::u16string& sourcePath, const std::u16string& storedPath, LPCITEMIDLIST,
                             const DirEntryRefCountPtr&, std::int64_t& id, bool create) override;
+    bool SupportsFileWrites() override { return m_kind == kFolderFile; }
+    bool SetOutsideCatalog(const std::u16string&, bool flag) override
+    {
+        m_outside = flag;
+        return true;
+    }
+    int SetRecordFlag(bool flag) override
+    {
+        m_recordFlag = flag;
+        return 1;
+    }
+    int GetRecordFlag() override { return m_recordFlag ? 1 : 0; }
+    bool GetSortSettings(int& key, int& order) override
+    {
+        key = m_sortKey > 1 ? m_sortKey : -1;
+        order = m_sortKey > 1 ? m_sortOrder : 0;
+        return m_sortKey > 1;
+    }
+    bool SetSortSettings(int key, int order) override
+    {
+        m_sortKey = key;
+        m_sortOrder = order;
+        return true;
+    }
 
 private:
     FakeCatalog* m_catalog;
     std::u16string m_path;
     FolderKind m_kind;
     bool m_outside;
+    bool m_recordFlag = false;
+    int m_sortKey = 0;
+    int m_sortOrder = 0;
 };
 
 class FakeDataManager final : public IEntryDataManager {

@@ -47,10 +47,17 @@ TEST(SaverEntry, AnswersFromTheEntryAndStoresItsRecord)
     EXPECT_EQ(row->DEVELOPED, kTriYes);
 
     bool existed = true;
-    EXPECT_EQ(saver->CreateFolder(U16(dir.path() / "[Developed]"), existed), 1);
+    SaverEntryPtr parent = saver->GetParent();
+    EXPECT_EQ(parent->CreateFolder(U16(dir.path() / "[Developed]"), existed), 1);
     EXPECT_FALSE(existed);
-    EXPECT_EQ(saver->CreateFolder(U16(dir.path() / "[Developed]"), existed), 0);
+    EXPECT_EQ(parent->CreateFolder(U16(dir.path() / "[Developed]"), existed), 0);
     EXPECT_TRUE(existed);
+    EXPECT_EQ(saver->CreateFolder(U16(dir.path() / "[Other]"), existed), 0) << "a file holds no folders";
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "[Other]"));
+
+    EXPECT_FALSE(parent->IsExcludedFolder());
+    parent->SetExcludedFolder();
+    EXPECT_TRUE(parent->IsExcludedFolder());
 }
 
 TEST(SaverEntry, HiddenAttributeChangesTheDiskOnlyInModeZero)
