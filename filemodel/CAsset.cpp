@@ -201,6 +201,16 @@ std::u16string CAsset::GetFolderPath()
     return parent->GetPath(false);
 }
 
+bool CAsset::GetDisplayNameInFolder(std::u16string& name, int flags)
+{
+    DirEntryRefCountPtr parent = GetParent();
+    if (parent.IsNull()) {
+        name = GetPath();
+        return true;
+    }
+    return parent->GetChildDisplayName(GetPath(), flags, name);
+}
+
 DirEntryRefCountPtr CAsset::GetParentFromPath()
 {
     const std::u16string path = GetPath();

@@ -59,6 +59,8 @@ public:
 
     std::u16string GetName();
     std::u16string GetFolderPath();
+    /// The name under which the parent folder shows the item (its path without a parent).
+    bool GetDisplayNameInFolder(std::u16string& name, int flags);
     DirEntryRefCountPtr GetParentFromPath();
     DirEntryRefCountPtr GetParent();
     void SetParent(DirEntryRefCountPtr parent);

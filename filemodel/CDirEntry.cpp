@@ -235,8 +235,13 @@ bool CDirEntry::GetDisplayName(int flags, std::u16string& name)
     DirEntryRefCountPtr target;
     if (RouteShortcut((flags & 2) != 0, true, target) == Route::Target)
         return target->GetDisplayName(flags & ~2, name);
-    name = GetParent(false).IsNull() ? m_asset->GetPath() : m_asset->GetName();
-    return true;
+    return m_asset->GetDisplayNameInFolder(name, flags);
+}
+
+void CDirEntry::InvalidateFolderCache()
+{
+    if (IEntryDataManager* manager = GetDataManager())
+        manager->InvalidateFolderCache(m_asset->GetSourcePath(), m_asset->GetStoredPath());
 }
 
 std::u16string CDirEntry::GetDisplayPath()
@@ -496,6 +501,8 @@ bool CDirEntry::IsChildFolder(LPCITEMIDLIST childList, const std::u16string& chi
 {
     if (!EnsureFolderObject())
         return false;
+    if (GetFolderKind() == kFolderOfflineDisc)
+        LoadFolderCatalogRecord(0);
     std::shared_ptr<ShellFolder> shellFolder = GetShellFolder();
     return FolderObject()->IsFolderItem(shellFolder.get(), childList, childPath);
 }

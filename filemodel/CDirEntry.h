@@ -81,6 +81,8 @@ public:
     /// The name the parent folder shows the item under; flag 2 follows a shortcut.
     virtual bool GetDisplayName(int flags, std::u16string& name);
     virtual std::u16string GetDisplayPath();
+    /// The entry cache forgets what it keeps for this item.
+    virtual void InvalidateFolderCache();
 
     // Parent, shortcut, identifier list, folder object.
     virtual DirEntryRefCountPtr GetParent(bool follow = false);
@@ -211,6 +213,8 @@ public:
     bool IsFolderOffline();
     bool IsFolderOnline();
     bool IsChildFileSystem(const std::u16string& childPath, LPCITEMIDLIST childList);
+    /// The folder's name for a child; the child's own name when the folder has no rule.
+    bool GetChildDisplayName(const std::u16string& childPath, int flags, std::u16string& name);
 
 protected:
     enum class Route { Own, Target, Zero };

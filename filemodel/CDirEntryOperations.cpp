@@ -4,6 +4,7 @@
 #include "filemodel/CDirEntry.h"
 
 #include "core/DebugPrint.h"
+#include "imageio/SaverPaths.h"
 
 #define ORQUIL_FOLLOW_ALWAYS(call)                                                                                     \
     do {                                                                                                               \
@@ -758,6 +759,14 @@ bool CDirEntry::IsFolderOffline()
 bool CDirEntry::IsFolderOnline()
 {
     return EnsureFolderObject() && FolderObject()->IsOnline();
+}
+
+bool CDirEntry::GetChildDisplayName(const std::u16string& childPath, int flags, std::u16string& name)
+{
+    if (EnsureFolderObject() && FolderObject()->GetDisplayNameOf(childPath, flags, name))
+        return true;
+    name = orquil::saving::NameOf(childPath);
+    return !name.empty();
 }
 
 bool CDirEntry::IsChildFileSystem(const std::u16string& childPath, LPCITEMIDLIST childList)

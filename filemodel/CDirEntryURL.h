@@ -32,6 +32,7 @@ public:
         return true;
     }
     std::u16string GetDisplayPath() override { return {}; }
+    void InvalidateFolderCache() override {}
 
     DirEntryRefCountPtr GetParent(bool = false) override { return {}; }
     void SetParent(DirEntryRefCountPtr) override {}

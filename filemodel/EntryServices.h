@@ -146,6 +146,11 @@ public:
         return -1;
     }
     virtual bool CanList() { return true; }
+    /// The name the folder shows a child under; false when the folder has no rule of its own.
+    virtual bool GetDisplayNameOf(const std::u16string& /*childPath*/, int /*flags*/, std::u16string& /*name*/)
+    {
+        return false;
+    }
 
     // Writing into the folder.
     virtual bool TestCreateSubfolder(const std::u16string& /*path*/) { return false; }
@@ -203,6 +208,8 @@ public:
     /// Non-zero makes every entry outside offline folders a catalogue candidate.
     virtual int GetCatalogueSetting() { return 0; }
     virtual IAssetFormatHost& GetFormatHost() { return ThePlugInFormatHost(); }
+    /// The entry cache forgets what it keeps for name inside the folder at folderPath.
+    virtual void InvalidateFolderCache(const std::u16string& /*folderPath*/, const std::u16string& /*name*/) {}
     /// Reads the file's embedded metadata into the asset's record (tag: the one slot to
     /// refresh, 0 for all); false when nothing could be read.
     /// Reads a shortcut file: its target path or item list, or an internet shortcut's address.

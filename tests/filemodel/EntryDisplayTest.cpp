@@ -39,6 +39,19 @@ TEST_F(EntryDisplayTest, DisplayNamesHideRegisteredExtensionsOnlyWhenAsked)
     EXPECT_EQ(m_folder->GetDisplayPath(), U16(m_dir.path()));
 }
 
+TEST_F(EntryDisplayTest, NamesInTheFolderAndCacheInvalidation)
+{
+    DirEntryRefCountPtr photo = File("a.jpg");
+    std::u16string name;
+    EXPECT_TRUE(photo->GetDisplayName(0, name));
+    EXPECT_EQ(name, u"a.jpg");
+    EXPECT_TRUE(m_folder->GetDisplayName(0, name));
+    EXPECT_EQ(name, U16(m_dir.path())) << "without a parent, the path";
+    photo->InvalidateFolderCache();
+    ASSERT_EQ(m_manager.invalidated.size(), 1u);
+    EXPECT_EQ(m_manager.invalidated[0], u"|" + U16(m_dir.path() / "a.jpg"));
+}
+
 TEST_F(EntryDisplayTest, RenamingForgetsTheDisplayName)
 {
     DirEntryRefCountPtr photo = File("a.jpg");

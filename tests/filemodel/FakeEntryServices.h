@@ -145,6 +145,10 @@ public:
         return useProgramPlugIns ? ThePlugInFormatHost() : static_cast<IAssetFormatHost&>(formatHost);
     }
     HRESULT ResolveShortcutFile(const std::u16string& path, std::u16string& target, UniquePidl* list) override;
+    void InvalidateFolderCache(const std::u16string& folderPath, const std::u16string& name) override
+    {
+        invalidated.push_back(folderPath + u"|" + name);
+    }
 
     /// A folder entry for a path on disk (its asset is a folder), cached like the root manager does.
     DirEntryRefCountPtr Folder(const std::u16string& path);
@@ -165,6 +169,7 @@ public:
     std::atomic<int> releasedNotices{0};
     std::atomic<int> shortcutReads{0};
     std::atomic<int> pathLookups{0};
+    std::vector<std::u16string> invalidated;
 
 private:
     std::recursive_mutex m_cacheLock;
