@@ -251,6 +251,44 @@ TEST_F(AssetTest, ResetCatalogIdentityWritesEverythingButThePath)
     EXPECT_FALSE(TestMask(record.changedMask, kFieldPath | kFieldHasCategories | kFieldHasKeywords, false));
 }
 
+TEST_F(AssetTest, SyncAddsMissingItemsButNeverShortcuts)
+{
+    DirEntryRefCountPtr photo = File("sync.jpg");
+    DirEntryRefCountPtr shortcut = File("sync.lnk");
+    shortcut->GetAsset()->SyncWithCatalog(true);
+    EXPECT_EQ(shortcut->GetAssetID(0), 0);
+    EXPECT_EQ(m_manager.catalog.updateCalls, 0);
+    photo->GetAsset()->SyncWithCatalog(true);
+    const std::int64_t id = photo->GetAssetID(0);
+    ASSERT_GT(id, 0);
+    ASSERT_NE(m_manager.catalog.Row(id), nullptr);
+    EXPECT_EQ(m_manager.catalog.Row(id)->IMAGE_TYPE, kJpegTypeId);
+    // Once catalogued, a sync only stores the record again.
+    const int finds = m_manager.catalog.findCalls;
+    photo->GetAsset()->SyncWithCatalog(true);
+    EXPECT_EQ(m_manager.catalog.findCalls, finds);
+}
+
+TEST_F(AssetTest, AnUnlistedFormatKeepsThePreviousImageType)
+{
+    WriteFile(m_dir.path() / "moving.gif", "x");
+    AssetRecord record;
+    record.NAME = u"moving.gif";
+    record.PATH = U16(m_dir.path() / "moving.gif");
+    record.IMAGE_TYPE = kPngTypeId;
+    record.MarkLoaded(kFieldName | kFieldPath | kFieldImageType);
+    auto asset = std::make_shared<CAsset>(record, m_folder, DirEntryRefCountPtr(), &m_manager, false);
+    DirEntryRefCountPtr entry = MakeDirEntry(asset, m_folder, &m_manager);
+    asset->LockRecord()->changedMask = 0;
+    asset->UnlockRecord();
+    ImageTypeItem item;
+    EXPECT_TRUE(asset->LoadImageType(kReadFileOnly, &item));
+    EXPECT_EQ(item.id, kPngTypeId);
+    const AssetRecord after = asset->GetRecord();
+    EXPECT_EQ(after.IMAGE_TYPE, kPngTypeId);
+    EXPECT_TRUE(TestMask(after.changedMask, kFieldImageType, true));
+}
+
 TEST_F(AssetTest, HiddenReadsTheDiskFirstAndTheCatalogueForAVanishedFile)
 {
     AssetRecord row;

@@ -211,6 +211,8 @@ bool FakeFormatHost::ReadImageInfo(const std::u16string& path, const std::u16str
         info.formatCode = kJpegCode;
     } else if (extension == u"png") {
         info.formatCode = kPngCode;
+    } else if (extension == u"gif") {
+        info.formatCode = kUnlistedCode;
     } else if (ToLower(extension) == u"cr2") {
         info.formatCode = kRawCode;
         info.orientationKnown = rawOrientationKnown;

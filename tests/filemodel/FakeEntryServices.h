@@ -20,6 +20,8 @@ inline constexpr std::uint32_t kJpegCode = 0x4A504547;
 inline constexpr std::uint32_t kPngCode = 0x504E4720;
 inline constexpr std::uint32_t kRawCode = 0x43523220;
 inline constexpr std::uint32_t kVideoCode = 0x4D503420;
+/// A format a decoder reads that the image-type list does not hold.
+inline constexpr std::uint32_t kUnlistedCode = 0x47494620;
 inline constexpr std::int64_t kJpegTypeId = 100;
 inline constexpr std::int64_t kPngTypeId = 101;
 inline constexpr std::int64_t kRawTypeId = 102;
