@@ -1,6 +1,7 @@
 #include "core/DescriptionFile.h"
 
 #include "core/ReplaceFileSafely.h"
+#include "platform/base/FileAttributes.h"
 #include "core/TextFileLines.h"
 #include "platform/base/Text.h"
 
@@ -9,12 +10,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <iconv.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr char kHiddenAttribute[] = "user.hidden";
 constexpr std::size_t kMaxLine = 131071;
 
 int CompareNoCase(std::string_view a, std::string_view b)
@@ -95,23 +94,13 @@ std::string EntryLine(std::string_view name, std::string_view description)
     return line;
 }
 
-void SetHidden(const std::string& path, bool hidden)
-{
-    char value[8];
-    const bool isHidden = ::getxattr(path.c_str(), kHiddenAttribute, value, sizeof value) > 0;
-    if (hidden && !isHidden)
-        ::setxattr(path.c_str(), kHiddenAttribute, "1", 1, 0);
-    else if (!hidden && isHidden)
-        ::removexattr(path.c_str(), kHiddenAttribute);
-}
-
 bool WriteWhole(const std::string& path, const std::string& content, bool hideFile)
 {
     SafeFileWriter writer;
     const std::u16string target = orquil::text::Utf8ToUtf16(path);
     if (!writer.Open(target) || !writer.WriteAll(content.data(), content.size()) || !writer.Commit())
         return false;
-    SetHidden(path, hideFile);
+    SetHiddenMark(target, hideFile);
     return true;
 }
 

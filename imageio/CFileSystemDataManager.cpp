@@ -10,14 +10,11 @@
 #include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 
 namespace fs = std::filesystem;
 using namespace orquil::saving;
 
 namespace {
-
-constexpr const char* kHiddenAttribute = "user.hidden";
 
 class CFileSystemEntry final : public ISaverEntry {
 public:
@@ -95,12 +92,7 @@ public:
 
     int CreateFolder(const std::u16string& path, bool& alreadyExists) override
     {
-        alreadyExists = false;
-        std::error_code error;
-        if (fs::create_directory(NativePath(path), error))
-            return 1;
-        alreadyExists = !error && fs::is_directory(NativePath(path), error);
-        return 0;
+        return CreateFolderOnDisk(path, alreadyExists);
     }
     void SetHiddenAttribute(bool on, int mode) override
     {
@@ -284,23 +276,6 @@ void CFileSystemDataManager::SetMetadataText(const std::u16string& path, int fie
 {
     std::lock_guard lock(m_stateLock);
     m_metadataTexts[{path, field}] = value;
-}
-
-bool SetHiddenMark(const std::u16string& path, bool on)
-{
-    const std::string native = NativePath(path).string();
-    if (on)
-        return ::lsetxattr(native.c_str(), kHiddenAttribute, "1", 1, 0) == 0;
-    return ::lremovexattr(native.c_str(), kHiddenAttribute) == 0 || errno == ENODATA;
-}
-
-bool HasHiddenMark(const std::u16string& path)
-{
-    if (NameOf(path).starts_with(u"."))
-        return true;
-    char value[8];
-    const ssize_t size = ::lgetxattr(NativePath(path).c_str(), kHiddenAttribute, value, sizeof value);
-    return size > 0 && value[0] != '0';
 }
 
 bool IsRawFileByExtension(const std::u16string& path)

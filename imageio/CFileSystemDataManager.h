@@ -5,6 +5,7 @@
 // attribute, since the originals and developed folders keep their fixed names.
 
 #include "imageio/SaverServices.h"
+#include "platform/base/FileAttributes.h"
 
 #include <map>
 #include <memory>
@@ -48,11 +49,6 @@ private:
     std::set<std::u16string> m_failSettings;
 };
 
-/// Sets or clears the hidden mark of a file or folder ("user.hidden" extended attribute); false
-/// when the file system does not keep extended attributes.
-bool SetHiddenMark(const std::u16string& path, bool on);
-/// The hidden mark is set (or the name begins with a dot).
-bool HasHiddenMark(const std::u16string& path);
 /// A decoder of the RAW plug-in takes the file, or, while no decoder knows its extension, the
 /// extension is one of the common camera RAW extensions.
 bool IsRawFileByExtension(const std::u16string& path);

@@ -719,6 +719,19 @@ bool Image::GetRawRotateInfo(void* out, std::intptr_t argument)
     return m_lastResult == IMAGE_OK;
 }
 
+bool Image::QueryOrientation(int* angle, int* value)
+{
+    // Two 32-bit words: the angle in degrees, then the decoder's companion value.
+    std::int32_t record[2] = {0, 0};
+    if (!GetRawRotateInfo(record, 0))
+        return false;
+    if (angle != nullptr)
+        *angle = record[0];
+    if (value != nullptr)
+        *value = record[1];
+    return true;
+}
+
 void Image::SetOutputProfile(const char16_t* text, bool fromDevelop)
 {
     m_outputProfilePath.clear();

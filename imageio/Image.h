@@ -163,6 +163,12 @@ public:
     bool HasRawInformation() const { return m_rawInformation != 0; }
     bool GetRawMultipliers(float* out) const;
     bool GetRawRotateInfo(void* out, std::intptr_t argument);
+    /// The decoder's orientation answer (angle 0, 90, 180 or 270 and its companion value); false
+    /// when the decoder does not answer, which is not the same as an upright picture.
+    bool QueryOrientation(int* angle, int* value);
+    /// Documents opened from the originals folder are marked 1.
+    void SetKeptOriginalFlag(std::int32_t flag) { m_keptOriginal = flag; }
+    std::int32_t GetKeptOriginalFlag() const { return m_keptOriginal; }
     void SetOutputProfile(const char16_t* text, bool fromDevelop);
     const char16_t* GetOutputProfilePath();
 
@@ -195,6 +201,8 @@ public:
     bool HasMediaInformation();
     bool HasSupportedMetadataGUID();
     bool HasColorProfile();
+    /// The develop settings name an existing profile, or the current page's decoder can carry one.
+    bool SupportsColorProfile();
     bool SaveColorProfile(const char16_t* path);
     bool SaveAudioToFile(const char16_t* path);
 
@@ -244,6 +252,7 @@ private:
     std::int32_t m_rawMultipliersPresent = 0;
     std::array<float, 4> m_rawMultipliers{1.0f, 1.0f, 1.0f, 1.0f};
     std::u16string m_outputProfilePath;
+    std::int32_t m_keptOriginal = 0;
     RAWRenderSettings m_rawRenderSettings;
     std::int32_t m_decodeMode = -1;
     std::int32_t m_developedWidth = 0;

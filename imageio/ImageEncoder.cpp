@@ -10,14 +10,15 @@
 #include "metadata/CMetadataList.h"
 #include "plugins/PlugInManager.h"
 
+#include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,34 +64,6 @@ void SetFileMode(const std::string& file, const std::string& target)
         mode = 0666 & ~mask;
     }
     ::chmod(file.c_str(), mode);
-}
-
-constexpr const char* kCreationTimeAttribute = "user.orquil.ctime";
-
-/// The stored creation time of a file (the layer's attribute, else the file system's birth
-/// time as a FILETIME); empty when neither is known.
-std::string ReadCreationTime(const std::string& path)
-{
-    char value[64];
-    const ssize_t size = ::getxattr(path.c_str(), kCreationTimeAttribute, value, sizeof value);
-    if (size > 0)
-        return std::string(value, static_cast<std::size_t>(size));
-    struct statx info {};
-    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &info) != 0 || !(info.stx_mask & STATX_BTIME))
-        return {};
-    // 100-nanosecond intervals since 1601, little-endian.
-    const std::uint64_t ticks = (static_cast<std::uint64_t>(info.stx_btime.tv_sec) + 11644473600ULL) * 10000000ULL +
-                                info.stx_btime.tv_nsec / 100;
-    std::string bytes(8, '\0');
-    for (int i = 0; i < 8; ++i)
-        bytes[static_cast<std::size_t>(i)] = static_cast<char>((ticks >> (8 * i)) & 0xFF);
-    return bytes;
-}
-
-void WriteCreationTime(const std::string& path, const std::string& value)
-{
-    if (!value.empty())
-        ::setxattr(path.c_str(), kCreationTimeAttribute, value.data(), value.size(), 0);
 }
 
 /// Converted buffers that are not the inputs are freed with the converter's allocator.
@@ -418,7 +391,7 @@ int ImageEncoder::Finish(PlugInProgressCallback progress, void* progressData, in
 
     const std::string target = Native(m_fileName);
     const std::string temp = Native(m_tempName);
-    const std::string creationTime = m_isNewFile ? std::string() : ReadCreationTime(target);
+    const std::optional<FILETIME> creationTime = m_isNewFile ? std::nullopt : GetFileCreationTime(m_fileName);
     const std::u16string settings = developSettings != nullptr ? developSettings : u"";
     if (originals != nullptr && !m_isNewFile &&
         !originals->BeforeReplace(m_fileName, force, discardOriginal, keepOriginal || !settings.empty()))
@@ -431,7 +404,8 @@ int ImageEncoder::Finish(PlugInProgressCallback progress, void* progressData, in
     }
     if (originals != nullptr && !m_isNewFile)
         originals->AfterReplace(m_fileName, keepOriginal, settings);
-    WriteCreationTime(target, creationTime);
+    if (creationTime)
+        SetFileCreationTime(m_fileName, *creationTime);
     ClearNames();
     return 0;
 }

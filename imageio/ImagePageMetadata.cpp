@@ -173,6 +173,11 @@ bool Image::HasColorProfile()
                                  : HasPageMetadataKind(MetadataKind::ColourProfile);
 }
 
+bool Image::SupportsColorProfile()
+{
+    return GetOutputProfilePath() != nullptr || HasKind(MetadataKind::ColourProfile);
+}
+
 bool Image::SaveColorProfile(const char16_t* path)
 {
     const bool opened = m_handle == nullptr;

@@ -76,6 +76,17 @@ inline bool PathExists(std::u16string_view path)
     return !path.empty() && std::filesystem::exists(std::filesystem::symlink_status(NativePath(path), error));
 }
 
+/// Creates one folder: 1 when made; 0 otherwise, with alreadyExists set when a folder was there.
+inline int CreateFolderOnDisk(std::u16string_view path, bool& alreadyExists)
+{
+    alreadyExists = false;
+    std::error_code error;
+    if (std::filesystem::create_directory(NativePath(path), error))
+        return 1;
+    alreadyExists = !error && std::filesystem::is_directory(NativePath(path), error);
+    return 0;
+}
+
 /// Case-folded key of a path, for sets that compare paths without case.
 inline std::u16string PathKey(std::u16string_view path)
 {

@@ -306,3 +306,26 @@ bool FileTimeToFileTimeType(const FILETIME& time, std::filesystem::file_time_typ
 }
 
 } // namespace orquil::time
+
+bool IsFileTimeEmpty(const FILETIME& time)
+{
+    return orquil::time::ToTicks(time) / kTicksPerMillisecond == 0;
+}
+
+bool FileTimesDifferByMs(const FILETIME& a, const FILETIME& b)
+{
+    return orquil::time::ToTicks(a) / kTicksPerMillisecond != orquil::time::ToTicks(b) / kTicksPerMillisecond;
+}
+
+void FileTimeToSystemTimeOrZero(const FILETIME& time, SYSTEMTIME* out)
+{
+    if (out == nullptr)
+        return;
+    if (IsFileTimeEmpty(time) || !FileTimeToSystemTime(&time, out))
+        *out = SYSTEMTIME{};
+}
+
+FILETIME GetCurrentFileTimeUtc()
+{
+    return orquil::time::FromTicks(NowTicks());
+}

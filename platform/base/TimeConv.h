@@ -59,3 +59,12 @@ bool FileTimeTypeToFileTime(std::filesystem::file_time_type time, FILETIME& out)
 bool FileTimeToFileTimeType(const FILETIME& time, std::filesystem::file_time_type& out);
 
 } // namespace orquil::time
+
+/// True below one millisecond: such a time is no date.
+bool IsFileTimeEmpty(const FILETIME& time);
+/// True when the two times differ at millisecond precision.
+bool FileTimesDifferByMs(const FILETIME& a, const FILETIME& b);
+/// Converts; an empty time (or one that does not convert) gives an all-zero SYSTEMTIME.
+void FileTimeToSystemTimeOrZero(const FILETIME& time, SYSTEMTIME* out);
+/// The current UTC time.
+FILETIME GetCurrentFileTimeUtc();

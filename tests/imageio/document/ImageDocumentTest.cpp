@@ -184,6 +184,27 @@ TEST_F(ImageDocument, PageMetadataListsAndKinds)
     EXPECT_EQ(image.GetLastResult(), IMAGE_NO_PROFILE_ENTRY);
 }
 
+TEST_F(ImageDocument, ColourProfileSupportOrientationAndKeptOriginalFlag)
+{
+    Image image(U16(WriteDoc("two.tdc", TwoPages())).c_str(), 0);
+    // The test decoder lists only page texts, and has no orientation query.
+    EXPECT_FALSE(image.SupportsColorProfile());
+    int angle = -1;
+    EXPECT_FALSE(image.QueryOrientation(&angle, nullptr));
+    EXPECT_EQ(angle, -1) << "no answer leaves the angle alone";
+    // A profile named for the output counts once the file exists.
+    const auto profile = DataFolder() / "output.icc";
+    image.SetOutputProfile(U16(profile).c_str(), false);
+    EXPECT_FALSE(image.SupportsColorProfile());
+    WriteFile(profile, "icc");
+    image.SetOutputProfile(U16(profile).c_str(), false);
+    EXPECT_TRUE(image.SupportsColorProfile());
+
+    EXPECT_EQ(image.GetKeptOriginalFlag(), 0);
+    image.SetKeptOriginalFlag(1);
+    EXPECT_EQ(image.GetKeptOriginalFlag(), 1);
+}
+
 TEST_F(ImageDocument, SetFromDIBMakesOnePageDocuments)
 {
     CDIBFactoryRef factory = CDIBFactory::Acquire();

@@ -261,3 +261,35 @@ TEST(TimeConv, CurrentTimeAndComparison)
     EXPECT_EQ(CompareFileTime(&a, &a), 0);
     EXPECT_EQ(CompareFileTime(nullptr, &a), -1);
 }
+
+TEST(TimeConv, MillisecondHelpers)
+{
+    const struct {
+        std::uint64_t ticks;
+        bool empty;
+    } cases[] = {{0, true}, {9'999, true}, {10'000, false}, {ToTicks(FromTicks(130'000'000'000'000'000ull)), false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsFileTimeEmpty(FromTicks(c.ticks)), c.empty) << c.ticks;
+
+    EXPECT_FALSE(FileTimesDifferByMs(FromTicks(20'001), FromTicks(29'999)));
+    EXPECT_TRUE(FileTimesDifferByMs(FromTicks(19'999), FromTicks(20'000)));
+
+    SYSTEMTIME out = MakeTime(1999, 1, 1);
+    FileTimeToSystemTimeOrZero(FromTicks(5'000), &out);
+    EXPECT_EQ(out.wYear, 0);
+    EXPECT_EQ(out.wDay, 0);
+    FILETIME known;
+    const SYSTEMTIME date = MakeTime(2024, 2, 29, 12, 30, 15, 250);
+    ASSERT_TRUE(SystemTimeToFileTime(&date, &known));
+    FileTimeToSystemTimeOrZero(known, &out);
+    EXPECT_EQ(out.wYear, 2024);
+    EXPECT_EQ(out.wMilliseconds, 250);
+    FileTimeToSystemTimeOrZero(FromTicks(0xFFFF'FFFF'FFFF'FFFFull), &out);
+    EXPECT_EQ(out.wYear, 0) << "a value that is no time gives the zero time";
+
+    FILETIME before;
+    GetSystemTimeAsFileTime(&before);
+    const FILETIME now = GetCurrentFileTimeUtc();
+    EXPECT_GE(ToTicks(now), ToTicks(before));
+    EXPECT_FALSE(IsFileTimeEmpty(now));
+}

@@ -1,0 +1,131 @@
+#pragma once
+// The asset's catalogue row as the entry model reads and writes it, with its loaded and changed
+// masks. The catalogue's own record type maps onto it column for column; the names are the
+// catalogue's column names.
+
+#include "filemodel/TriState.h"
+#include "platform/base/WinTypes.h"
+
+#include <cstdint>
+#include <string>
+
+/// Bits of the loaded and changed masks, by column.
+enum AssetField : std::uint64_t {
+    kFieldFileTypeId = 1ull << 0,
+    kFieldFolderId = 1ull << 1,
+    kFieldName = 1ull << 2,
+    kFieldCrc = 1ull << 3,
+    kFieldSortOrder = 1ull << 4,
+    kFieldIsReadOnly = 1ull << 5,
+    kFieldIsHidden = 1ull << 6,
+    kFieldHasAsAudio = 1ull << 7,
+    kFieldHasEmCProf = 1ull << 8,
+    kFieldAttrs = 1ull << 9,
+    kFieldFtModified = 1ull << 10,
+    kFieldFtCreated = 1ull << 11,
+    kFieldFtAccessed = 1ull << 12,
+    kFieldZelDate = 1ull << 13,
+    kFieldExifDate = 1ull << 14,
+    kFieldLmtScnCmpl = 1ull << 15,
+    kFieldSize = 1ull << 16,
+    kFieldWidth = 1ull << 17,
+    kFieldHeight = 1ull << 18,
+    kFieldBpp = 1ull << 19,
+    kFieldNumPages = 1ull << 20,
+    kFieldImageType = 1ull << 21,
+    kFieldCaption = 1ull << 22,
+    kFieldAuthor = 1ull << 23,
+    kFieldNotes = 1ull << 24,
+    kFieldRating = 1ull << 25,
+    kFieldHasExifScn = 1ull << 26,
+    kFieldHasCategories = 1ull << 27,
+    kFieldHasCatalogueInfo = 1ull << 28,
+    kFieldDerived29 = 1ull << 29,
+    kFieldPath = 1ull << 30,
+    kFieldTagged = 1ull << 32,
+    kFieldRawDate = 1ull << 33,
+    kFieldRpp = 1ull << 34,
+    kFieldRppUsed = 1ull << 35,
+    kFieldIsThmbRot = 1ull << 36,
+    kFieldZelDbUpOff = 1ull << 37,
+    kFieldHasZelDbSc = 1ull << 38,
+    kFieldImgEdited = 1ull << 39,
+    kFieldDeveloped = 1ull << 40,
+    kFieldZelOnline = 1ull << 41,
+    kFieldZelDbLmt = 1ull << 42,
+    kFieldMdDirty = 1ull << 43,
+    kFieldLabel = 1ull << 44,
+    kFieldHasKeywords = 1ull << 45,
+};
+
+/// Load-status bits the catalogue sets.
+inline constexpr std::uint16_t kLoadStatusNotFound = 2;
+inline constexpr std::uint16_t kLoadStatusIncomplete = 4;
+
+struct AssetRecord {
+    std::int64_t ASSET_ID = 0;
+    std::int64_t FOLDER_ID = 0;
+    std::int64_t FILE_TP_ID = 0;
+    std::u16string NAME;
+    std::uint32_t CRC = 0;
+    std::int32_t SORT_ORDER = -1;
+    TriState ISREADONLY = kTriUnknown;
+    TriState ISHIDDEN = kTriUnknown;
+    TriState HASASAUDIO = kTriUnknown;
+    TriState HASEMCPROF = kTriUnknown;
+    TriState HASEXIFSCN = kTriUnknown;
+    TriState TAGGED = kTriNo;
+    TriState RPPUSED = kTriUnknown;
+    TriState ISTHMBROT = kTriNo;
+    TriState IMGEDITED = kTriUnknown;
+    TriState DEVELOPED = kTriUnknown;
+    TriState ZELDBUPOFF = kTriUnknown;
+    TriState HASZELDBSC = kTriUnknown;
+    TriState ZELONLINE = kTriUnknown;
+    std::uint32_t ATTRS = 0;
+    FILETIME FTMODIFIED;
+    FILETIME FTCREATED;
+    FILETIME FTACCESSED;
+    FILETIME ZELDATE;
+    FILETIME EXIFDATE;
+    FILETIME LMTSCNCMPL;
+    FILETIME RECCREDATE;
+    FILETIME RAWDATE;
+    FILETIME ZELDBLMT;
+    double SIZE = 0;
+    std::int32_t WIDTH = 0;
+    std::int32_t HEIGHT = 0;
+    std::int32_t BPP = 0;
+    std::int32_t NUM_PAGES = 0;
+    std::int64_t IMAGE_TYPE = 0;
+    std::u16string CAPTION;
+    std::u16string AUTHOR;
+    std::u16string NOTES;
+    std::u16string RPP;
+    std::u16string LABEL;
+    std::int32_t RATING = 0;
+    std::int64_t MDDIRTY = 0;
+    std::u16string PATH;
+    std::int32_t hasCategories = 0;
+    std::int32_t hasCatalogueInfo = 0;
+    std::int32_t hasKeywords = 0;
+    std::int32_t derived29 = 0;
+
+    std::uint64_t loadedMask = 0;
+    std::uint64_t changedMask = 0;
+    std::uint16_t loadStatus = 0;
+
+    bool IsLoaded(std::uint64_t bits) const { return (loadedMask & bits) != 0; }
+    void MarkLoaded(std::uint64_t bits) { loadedMask |= bits; }
+    void MarkChanged(std::uint64_t bits)
+    {
+        loadedMask |= bits;
+        changedMask |= bits;
+    }
+};
+
+/// With all: every bit of bits is set in the word; otherwise any.
+constexpr bool TestMask(std::uint64_t word, std::uint64_t bits, bool all)
+{
+    return all ? (word & bits) == bits : (word & bits) != 0;
+}

@@ -1,0 +1,445 @@
+#include "filemodel/CAsset.h"
+
+#include "filemodel/CDirEntry.h"
+#include "imageio/SaverPaths.h"
+#include "platform/base/FileAttributes.h"
+#include "platform/base/Text.h"
+#include "platform/base/TimeConv.h"
+
+#include <algorithm>
+
+using orquil::saving::FolderOf;
+using orquil::saving::NameOf;
+
+namespace {
+
+std::atomic<std::uint32_t> g_lastAssetNumber{0};
+
+/// A found name joined to its folder's stored path; a trailing separator is dropped except on
+/// the root itself.
+std::u16string JoinFoundPath(const std::u16string& folder, const char16_t* name)
+{
+    std::u16string path = folder;
+    if (!path.empty() && path.back() != u'/')
+        path += u'/';
+    path += name;
+    while (path.size() > 1 && path.back() == u'/')
+        path.pop_back();
+    return path;
+}
+
+} // namespace
+
+std::uint32_t ImageTypeItem::FormatCode() const
+{
+    std::uint64_t code = 0;
+    if (value.empty() || value.size() > 10)
+        return 0;
+    for (char16_t c : value) {
+        if (c < u'0' || c > u'9')
+            return 0;
+        code = code * 10 + static_cast<std::uint64_t>(c - u'0');
+    }
+    return code > 0xFFFFFFFFu ? 0 : static_cast<std::uint32_t>(code);
+}
+
+void CAsset::InitCommon(IEntryDataManager* dataManager, DirEntryRefCountPtr parent, DirEntryRefCountPtr source)
+{
+    m_dataManager = dataManager;
+    m_parent = std::move(parent);
+    m_source = std::move(source);
+}
+
+CAsset::CAsset(const std::u16string& path, DirEntryRefCountPtr parent, DirEntryRefCountPtr source,
+               IEntryDataManager* dataManager, bool isFolder, bool online)
+    : m_uniqueNumber(++g_lastAssetNumber)
+{
+    InitCommon(dataManager, std::move(parent), std::move(source));
+    m_record.NAME = NameOf(path);
+    m_record.MarkChanged(kFieldName);
+    m_record.PATH = path;
+    m_record.MarkLoaded(kFieldPath);
+    if (isFolder)
+        m_folder = kTriYes;
+    if (online) {
+        m_record.ZELONLINE = kTriYes;
+        m_record.MarkChanged(kFieldZelOnline);
+    }
+}
+
+CAsset::CAsset(AbsolutePath, const std::u16string& path, DirEntryRefCountPtr parent, IEntryDataManager* dataManager,
+               bool online)
+    : CAsset(path, std::move(parent), DirEntryRefCountPtr(), dataManager, true, online)
+{
+    m_absolutePath = true;
+}
+
+CAsset::CAsset(const WIN32_FIND_DATAW& found, DirEntryRefCountPtr parent, DirEntryRefCountPtr source,
+               IEntryDataManager* dataManager, bool online)
+    : m_uniqueNumber(++g_lastAssetNumber)
+{
+    InitCommon(dataManager, std::move(parent), std::move(source));
+    m_record.NAME = found.cFileName;
+    m_record.MarkChanged(kFieldName);
+    // Without a parent the name stands alone: there is no folder to join it to.
+    std::u16string folder;
+    if (CDirEntry* parentEntry = m_parent.GetEntryOrNull())
+        folder = parentEntry->GetStoredPath();
+    m_record.PATH = folder.empty() && m_parent.IsNull() ? std::u16string(found.cFileName)
+                                                         : JoinFoundPath(folder, found.cFileName);
+    m_record.MarkLoaded(kFieldPath);
+    if (online) {
+        m_record.ZELONLINE = kTriYes;
+        m_record.MarkChanged(kFieldZelOnline);
+    }
+    ReadFindData(found);
+}
+
+CAsset::CAsset(AssetRecord record, DirEntryRefCountPtr parent, DirEntryRefCountPtr source,
+               IEntryDataManager* dataManager, bool online)
+    : m_uniqueNumber(++g_lastAssetNumber), m_record(std::move(record))
+{
+    InitCommon(dataManager, std::move(parent), std::move(source));
+    if (m_record.IsLoaded(kFieldImageType)) {
+        std::lock_guard guard(m_lock);
+        ImageTypeItem item;
+        IImageTypeTable* table = m_dataManager ? m_dataManager->GetImageTypeTable() : nullptr;
+        if (table != nullptr && table->FindFileTypeItemByID(m_record.IMAGE_TYPE, item)) {
+            SetMetadataKinds(item.FormatCode(), item.id);
+            m_record.MarkChanged(kFieldImageType);
+        }
+    }
+    if (m_record.FILE_TP_ID != 0)
+        m_folder = ToTri(m_record.FILE_TP_ID == 1);
+    if (online) {
+        m_record.ZELONLINE = kTriYes;
+        m_record.MarkChanged(kFieldZelOnline);
+    }
+}
+
+CAsset::~CAsset() = default;
+
+std::u16string CAsset::GetPath()
+{
+    std::u16string stored;
+    {
+        std::lock_guard guard(m_lock);
+        if (m_absolutePath)
+            return m_record.PATH;
+        stored = m_record.PATH;
+    }
+    if (m_source.IsNull())
+        return stored;
+    std::u16string path = GetSourcePath();
+    if (!path.empty() && path.back() != u'/')
+        path += u'/';
+    return path + stored;
+}
+
+std::u16string CAsset::GetStoredPath()
+{
+    std::lock_guard guard(m_lock);
+    return m_absolutePath ? std::u16string() : m_record.PATH;
+}
+
+std::u16string CAsset::GetSourcePath()
+{
+    if (CDirEntry* source = m_source.GetEntryOrNull())
+        return source->GetSourcePath();
+    std::lock_guard guard(m_lock);
+    return m_absolutePath ? m_record.PATH : std::u16string();
+}
+
+void CAsset::SetPath(const std::u16string& path)
+{
+    std::lock_guard guard(m_lock);
+    if (m_absolutePath) {
+        m_record.PATH = path;
+        m_record.MarkLoaded(kFieldPath);
+        return;
+    }
+    const std::u16string oldExtension = ExtensionOfName();
+    m_record.PATH = path;
+    m_record.MarkLoaded(kFieldPath);
+    m_record.NAME = NameOf(path);
+    m_record.MarkChanged(kFieldName);
+    // Case counts: a.jpg to a.JPG may change the decoder that claims the file.
+    if (oldExtension != ExtensionOfName()) {
+        DeriveImageTypeFromFile();
+        ApplyImageTypeKinds();
+        for (AtomicTri* cache : {&m_archive, &m_video, &m_videoOrAudio, &m_audio, &m_image, &m_encodable, &m_raw,
+                                 &m_shellLibrary})
+            cache->store(kTriUnknown);
+        m_record.FILE_TP_ID = 0;
+        GetFileTypeID();
+    }
+    QuickStore();
+}
+
+std::u16string CAsset::GetName()
+{
+    std::lock_guard guard(m_lock);
+    return m_record.NAME;
+}
+
+std::u16string CAsset::ExtensionOfName()
+{
+    std::lock_guard guard(m_lock);
+    const std::size_t dot = m_record.NAME.find_last_of(u'.');
+    return dot == std::u16string::npos ? std::u16string() : m_record.NAME.substr(dot);
+}
+
+std::u16string CAsset::GetFolderPath()
+{
+    DirEntryRefCountPtr parent = GetParent();
+    if (parent.IsNull())
+        return FolderOf(GetPath());
+    if (parent->GetKind() == kEntryComputer || parent->GetKind() == kEntryNetwork)
+        return parent->GetDisplayNameCached();
+    if (parent->GetFolderKind() == kFolderPrivateArchive)
+        return parent->GetDisplayPath();
+    return parent->GetPath(false);
+}
+
+bool CAsset::GetDisplayNameInFolder(std::u16string& name, int flags)
+{
+    DirEntryRefCountPtr parent = GetParent();
+    if (parent.IsNull()) {
+        name = GetPath();
+        return true;
+    }
+    return parent->GetChildDisplayName(GetPath(), flags, name);
+}
+
+DirEntryRefCountPtr CAsset::GetParentFromPath()
+{
+    const std::u16string path = GetPath();
+    const std::u16string folder = FolderOf(path);
+    if (folder.empty() || NameOf(path).empty() || folder == path || m_dataManager == nullptr)
+        return {};
+    return m_dataManager->GetDirEntryFromPathString(folder, {});
+}
+
+DirEntryRefCountPtr CAsset::GetParent()
+{
+    std::lock_guard guard(m_lock);
+    return m_parent;
+}
+
+void CAsset::SetParent(DirEntryRefCountPtr parent)
+{
+    std::lock_guard guard(m_lock);
+    m_parent = std::move(parent);
+}
+
+bool CAsset::IsSameAsset(std::shared_ptr<CAsset> other) const
+{
+    return other && other->GetUniqueNumber() == m_uniqueNumber;
+}
+
+void CAsset::SetOwnerEntry(CDirEntry* entry, bool force)
+{
+    CDirEntry* expected = nullptr;
+    if (force)
+        m_owner.store(entry);
+    else
+        m_owner.compare_exchange_strong(expected, entry);
+}
+
+void CAsset::ForgetOwnerEntry(const CDirEntry* entry)
+{
+    CDirEntry* expected = const_cast<CDirEntry*>(entry);
+    m_owner.compare_exchange_strong(expected, nullptr);
+}
+
+std::int64_t CAsset::GetAssetID(int mode)
+{
+    if (IsOutsideCatalog(0))
+        return 0;
+    std::lock_guard guard(m_lock);
+    if (mode == 0 || m_record.ASSET_ID != 0 || m_parent.IsNull())
+        return m_record.ASSET_ID;
+    ICatalogAccess* catalog = m_dataManager ? m_dataManager->GetCatalogAccess() : nullptr;
+    if (catalog == nullptr || GetFolderID() == 0)
+        return m_record.ASSET_ID;
+    bool found = false;
+    std::int64_t id = 0;
+    if (!catalog->FindAssetID(m_record.FOLDER_ID, m_record.NAME, id, found))
+        found = false;
+    m_record.ASSET_ID = found ? id : 0;
+    if (!found) {
+        if (mode != 2 || GetFileTypeID() == 0)
+            return 0;
+        if (!m_record.IsLoaded(kFieldImageType)) {
+            DeriveImageTypeFromFile();
+            ApplyImageTypeKinds();
+        }
+        StoreRecord(true, false);
+        if (m_record.ASSET_ID == 0)
+            return 0;
+    }
+    if (!m_record.IsLoaded(kFieldLmtScnCmpl))
+        LoadFromCatalog({}, kFieldLmtScnCmpl);
+    return m_record.ASSET_ID;
+}
+
+std::int64_t CAsset::GetFileTypeID()
+{
+    std::lock_guard guard(m_lock);
+    if (m_record.FILE_TP_ID == 0) {
+        if (IsFolder(false)) {
+            m_record.FILE_TP_ID = 1;
+        } else {
+            const std::size_t dot = m_record.NAME.find_last_of(u'.');
+            if (dot == std::u16string::npos)
+                m_record.FILE_TP_ID = 2;
+            else if (m_dataManager != nullptr)
+                m_record.FILE_TP_ID =
+                    m_dataManager->LookupFileTypeID(orquil::text::ToUpper(m_record.NAME.substr(dot + 1)));
+        }
+        m_record.MarkChanged(kFieldFileTypeId);
+    }
+    return m_record.FILE_TP_ID;
+}
+
+void CAsset::SetFileTypeID(std::int64_t id)
+{
+    std::lock_guard guard(m_lock);
+    m_record.FILE_TP_ID = id;
+    m_record.MarkChanged(kFieldFileTypeId);
+}
+
+std::int64_t CAsset::GetFolderID()
+{
+    std::lock_guard guard(m_lock);
+    if (m_record.FOLDER_ID != 0)
+        return m_record.FOLDER_ID;
+    DirEntryRefCountPtr folder = GetParentFromPath();
+    if (folder.IsNull())
+        folder = m_parent;
+    if (folder.IsNull())
+        return 0;
+    std::int64_t id = 0;
+    if (folder->EnsureFolderCatalogID(id, true))
+        m_record.FOLDER_ID = id;
+    return m_record.FOLDER_ID;
+}
+
+AssetRecord* CAsset::LockRecord()
+{
+    m_lock.lock();
+    EnsureFolderID();
+    return &m_record;
+}
+
+AssetRecord CAsset::GetRecord()
+{
+    std::lock_guard guard(m_lock);
+    return m_record;
+}
+
+void CAsset::MergeRecord(const AssetRecord& other)
+{
+    std::lock_guard guard(m_lock);
+    if (m_record.ASSET_ID == 0)
+        m_record.ASSET_ID = other.ASSET_ID;
+    constexpr std::uint64_t kAlwaysOn = kFieldFileTypeId | kFieldFolderId | kFieldName | kFieldPath;
+    if ((m_record.loadedMask | kAlwaysOn) == (other.loadedMask | kAlwaysOn))
+        return;
+    auto take = [&](std::uint64_t bit, auto member) {
+        if (other.IsLoaded(bit) && !m_record.IsLoaded(bit)) {
+            m_record.*member = other.*member;
+            m_record.MarkLoaded(bit);
+            return true;
+        }
+        return false;
+    };
+    take(kFieldCrc, &AssetRecord::CRC);
+    take(kFieldSortOrder, &AssetRecord::SORT_ORDER);
+    take(kFieldIsReadOnly, &AssetRecord::ISREADONLY);
+    take(kFieldIsHidden, &AssetRecord::ISHIDDEN);
+    take(kFieldHasAsAudio, &AssetRecord::HASASAUDIO);
+    take(kFieldHasEmCProf, &AssetRecord::HASEMCPROF);
+    take(kFieldAttrs, &AssetRecord::ATTRS);
+    take(kFieldFtModified, &AssetRecord::FTMODIFIED);
+    take(kFieldFtCreated, &AssetRecord::FTCREATED);
+    take(kFieldFtAccessed, &AssetRecord::FTACCESSED);
+    take(kFieldZelDate, &AssetRecord::ZELDATE);
+    take(kFieldExifDate, &AssetRecord::EXIFDATE);
+    take(kFieldLmtScnCmpl, &AssetRecord::LMTSCNCMPL);
+    take(kFieldSize, &AssetRecord::SIZE);
+    take(kFieldWidth, &AssetRecord::WIDTH);
+    take(kFieldHeight, &AssetRecord::HEIGHT);
+    take(kFieldBpp, &AssetRecord::BPP);
+    take(kFieldNumPages, &AssetRecord::NUM_PAGES);
+    if (take(kFieldImageType, &AssetRecord::IMAGE_TYPE))
+        ReloadMetadataKinds();
+    take(kFieldCaption, &AssetRecord::CAPTION);
+    take(kFieldAuthor, &AssetRecord::AUTHOR);
+    take(kFieldNotes, &AssetRecord::NOTES);
+    take(kFieldRating, &AssetRecord::RATING);
+    if (!m_record.IsLoaded(kFieldHasCategories | kFieldHasKeywords) &&
+        other.IsLoaded(kFieldHasCategories | kFieldHasKeywords)) {
+        m_record.hasCategories = other.hasCategories;
+        m_record.hasKeywords = other.hasKeywords;
+        m_record.MarkLoaded(kFieldHasCategories | kFieldHasKeywords);
+    }
+    take(kFieldHasCatalogueInfo, &AssetRecord::hasCatalogueInfo);
+    take(kFieldDerived29, &AssetRecord::derived29);
+    take(kFieldTagged, &AssetRecord::TAGGED);
+    take(kFieldRawDate, &AssetRecord::RAWDATE);
+    take(kFieldRpp, &AssetRecord::RPP);
+    take(kFieldRppUsed, &AssetRecord::RPPUSED);
+    take(kFieldIsThmbRot, &AssetRecord::ISTHMBROT);
+    take(kFieldZelDbUpOff, &AssetRecord::ZELDBUPOFF);
+    take(kFieldHasZelDbSc, &AssetRecord::HASZELDBSC);
+    take(kFieldImgEdited, &AssetRecord::IMGEDITED);
+    take(kFieldDeveloped, &AssetRecord::DEVELOPED);
+    take(kFieldZelDbLmt, &AssetRecord::ZELDBLMT);
+    take(kFieldMdDirty, &AssetRecord::MDDIRTY);
+    take(kFieldLabel, &AssetRecord::LABEL);
+}
+
+void CAsset::ReadFindData(const WIN32_FIND_DATAW& found)
+{
+    std::lock_guard guard(m_lock);
+    auto local = [](const FILETIME& utc, FILETIME& out) {
+        FILETIME converted;
+        if (orquil::time::ToTicks(utc) != 0 && FileTimeToLocalFileTime(&utc, &converted))
+            out = converted;
+    };
+    local(found.ftLastWriteTime, m_record.FTMODIFIED);
+    local(found.ftCreationTime, m_record.FTCREATED);
+    local(found.ftLastAccessTime, m_record.FTACCESSED);
+    if (orquil::time::ToTicks(found.ftLastWriteTime) != 0)
+        m_diskWriteTime = found.ftLastWriteTime;
+    m_record.MarkChanged(kFieldFtModified | kFieldFtCreated | kFieldFtAccessed);
+    m_record.ISREADONLY = ToTri((found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0);
+    m_record.ISHIDDEN = ToTri((found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0);
+    m_record.MarkChanged(kFieldIsReadOnly | kFieldIsHidden);
+    m_record.SIZE = static_cast<double>((static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow);
+    m_record.MarkChanged(kFieldSize);
+    TriState unknown = kTriUnknown;
+    m_folder.compare_exchange_strong(unknown, ToTri((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0));
+}
+
+int CAsset::SaveRecord(bool addIfMissing, bool afterScan)
+{
+    std::lock_guard guard(m_lock);
+    if (!IsOutsideCatalog(0))
+        StoreRecord(addIfMissing, afterScan);
+    return 1;
+}
+
+FILETIME CAsset::GetDiskWriteTime()
+{
+    std::lock_guard guard(m_lock);
+    return m_diskWriteTime;
+}
+
+void CAsset::QuickStore()
+{
+    if (m_record.ASSET_ID == 0 || IsOutsideCatalog(0))
+        return;
+    StoreRecord(false, false);
+}

@@ -1,0 +1,197 @@
+#pragma once
+// The file half of a directory entry: the item's catalogue row (the store of all its
+// attributes), its path, a re-entrant lock, the cached kind answers, and the file-level work
+// the entry hands to it (path building, catalogue identity, record loading by read mode).
+
+#include "filemodel/AssetRecord.h"
+#include "filemodel/DirEntryRefCountPtr.h"
+#include "filemodel/EntryServices.h"
+#include "filemodel/TriState.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+struct WIN32_FIND_DATAW;
+
+/// How a getter finds its value.
+enum ReadMode : int {
+    kReadCatalogThenFile = 0,
+    kReadCatalogOnly = 1,
+    kReadReloadCatalog = 2,
+    kReadRecordOnly = 3,
+    kReadFileThenStore = 4,
+    kReadFileOnly = 5,
+};
+
+/// How a setter stores its value.
+enum UpdateMode : int { kUpdateFileFirst = 0, kUpdateStore = 1, kUpdateRecordOnly = 2 };
+
+class CAsset {
+public:
+    struct AbsolutePath {};
+
+    /// An item by its full path (the name is its last component).
+    CAsset(const std::u16string& path, DirEntryRefCountPtr parent, DirEntryRefCountPtr source,
+           IEntryDataManager* dataManager, bool isFolder, bool online);
+    /// A root folder whose stored path is the complete path.
+    CAsset(AbsolutePath, const std::u16string& path, DirEntryRefCountPtr parent, IEntryDataManager* dataManager,
+           bool online);
+    /// A child found while listing its parent folder.
+    CAsset(const WIN32_FIND_DATAW& found, DirEntryRefCountPtr parent, DirEntryRefCountPtr source,
+           IEntryDataManager* dataManager, bool online);
+    /// An item read from the catalogue.
+    CAsset(AssetRecord record, DirEntryRefCountPtr parent, DirEntryRefCountPtr source,
+           IEntryDataManager* dataManager, bool online);
+    virtual ~CAsset();
+    CAsset(const CAsset&) = delete;
+    CAsset& operator=(const CAsset&) = delete;
+
+    // Path and identity.
+    virtual std::u16string GetPath();
+    virtual std::u16string GetStoredPath();
+    virtual void SetPath(const std::u16string& path);
+    virtual std::u16string GetSourcePath();
+    virtual void Lock() { m_lock.lock(); }
+    virtual void Unlock() { m_lock.unlock(); }
+
+    std::u16string GetName();
+    std::u16string GetFolderPath();
+    /// The name under which the parent folder shows the item (its path without a parent).
+    bool GetDisplayNameInFolder(std::u16string& name, int flags);
+    DirEntryRefCountPtr GetParentFromPath();
+    DirEntryRefCountPtr GetParent();
+    void SetParent(DirEntryRefCountPtr parent);
+    std::uint32_t GetUniqueNumber() const { return m_uniqueNumber; }
+    bool IsSameAsset(std::shared_ptr<CAsset> other) const;
+    /// Mode 0 as stored, 1 find, 2 find or add.
+    std::int64_t GetAssetID(int mode);
+    std::int64_t GetFileTypeID();
+    void SetFileTypeID(std::int64_t id);
+    std::int64_t GetFolderID();
+    IEntryDataManager* GetDataManager() const { return m_dataManager; }
+    void SetOwnerEntry(CDirEntry* entry, bool force);
+    /// The owner entry is going away; forget it when it is this one.
+    void ForgetOwnerEntry(const CDirEntry* entry);
+
+    // Record access.
+    AssetRecord* LockRecord();
+    void UnlockRecord() { m_lock.unlock(); }
+    /// A copy of the record as it stands.
+    AssetRecord GetRecord();
+    void MergeRecord(const AssetRecord& other);
+    void ReadFindData(const WIN32_FIND_DATAW& found);
+    int SaveRecord(bool addIfMissing, bool afterScan);
+    FILETIME GetDiskWriteTime();
+
+    // Kind tests.
+    bool IsShortcut();
+    bool IsRootPath();
+    bool IsFolder(bool withArchives);
+    bool IsFile() { return !IsFolder(false); }
+    bool IsArchive();
+    bool IsImage();
+    bool HasEncoderPlugIn();
+    void ReadFormatCapabilities();
+    bool IsVideo();
+    bool IsAudio();
+    bool IsVideoOrAudio();
+    bool IsRAW();
+    bool IsShellLibrary();
+    bool SupportsColorProfile();
+    bool IsUnmountedRoot();
+    bool IsOutsideCatalog(int flags);
+    bool IsInOfflineFolder();
+    bool IsHidden();
+    bool IsReadOnly();
+    bool Exists();
+    void SetMetadataKinds(std::uint32_t formatCode, std::int64_t imageTypeId);
+    void ReloadMetadataKinds();
+    bool SupportsCommentMetadata(int& yes, int mode) { return SupportsKind(m_commentKind, yes, mode); }
+    bool SupportsExifMetadata(int& yes, int mode) { return SupportsKind(m_exifKind, yes, mode); }
+    bool SupportsIptcMetadata(int& yes, int mode) { return SupportsKind(m_iptcKind, yes, mode); }
+    bool SupportsColorProfileMetadata(int& yes, int mode) { return SupportsKind(m_profileKind, yes, mode); }
+    bool SupportsAudioMetadata(int& yes, int mode) { return SupportsKind(m_audioKind, yes, mode); }
+    bool SupportsMediaMetadata(int& yes, int mode) { return SupportsKind(m_mediaKind, yes, mode); }
+    bool SupportsOwnMetadata(int& yes, int mode) { return SupportsKind(m_ownKind, yes, mode); }
+
+    // Record loading.
+    void EnsureFolderID();
+    bool LoadFromCatalog(const std::vector<std::int64_t>& fieldIds, std::uint64_t mask);
+    bool LoadFieldsFromCatalog(std::uint64_t mask);
+    bool IsMetadataScanned();
+    void StoreRecord(bool addIfMissing, bool afterScan);
+    void SyncWithCatalog(bool addIfMissing);
+    void ResetCatalogIdentity();
+    bool RefreshFileInfo();
+    bool ReadImageInfo();
+    bool ScanFileMetadata(int tag, int refreshOnly);
+    bool LoadFileFields(std::uint64_t mask, int mode);
+    bool LoadImageFields(std::uint64_t mask, int mode);
+    bool LoadTextField(std::uint64_t mask, int tag, int mode);
+    bool LoadImageType(int mode, ImageTypeItem* item);
+
+    // Getters over the loaders; false when the value could not be established.
+    bool GetModifiedTime(FILETIME& time, int mode);
+    bool GetCreatedTime(FILETIME& time, int mode);
+    bool GetFileSize(std::uint64_t& size, int mode);
+    bool GetWidth(std::int32_t& width, int mode);
+    bool GetHeight(std::int32_t& height, int mode);
+    bool GetBitDepth(std::int32_t& bits, int mode);
+    bool GetPageCount(std::int32_t& pages, int mode);
+    bool GetCaption(std::u16string& caption, int mode);
+    /// The native size of the first page, with the decoder's orientation answer.
+    bool ReadImageSize(AssetImageInfo& info);
+
+private:
+    using AtomicTri = std::atomic<TriState>;
+
+    void InitCommon(IEntryDataManager* dataManager, DirEntryRefCountPtr parent, DirEntryRefCountPtr source);
+    std::u16string ExtensionOfName();
+    void QuickStore();
+    /// The catalogue side of the read modes, with readFile as the file side.
+    bool LoadFieldsByMode(std::uint64_t mask, int mode, bool (CAsset::*readFile)());
+    /// A format capability, read with the others while still unknown.
+    bool FormatCapability(AtomicTri& cache);
+    /// Image type from the file: a folder gets 0, an unopened file 0, an unlisted code keeps
+    /// the old value.
+    void DeriveImageTypeFromFile();
+    void ApplyImageTypeKinds();
+    bool SupportsKind(AtomicTri& cache, int& yes, int mode);
+    template <class T, class Member> bool ReadField(T& out, Member member, std::uint64_t bit, int mode, bool image);
+    DirEntryRefCountPtr CatalogueEntry();
+
+    const std::uint32_t m_uniqueNumber;
+    IEntryDataManager* m_dataManager = nullptr;
+    DirEntryRefCountPtr m_parent;
+    DirEntryRefCountPtr m_source;
+    AssetRecord m_record;
+    FILETIME m_diskWriteTime;
+    std::int32_t m_categorySortPosition = -1;
+    bool m_absolutePath = false;
+    std::atomic<CDirEntry*> m_owner{nullptr};
+    std::recursive_mutex m_lock;
+
+    AtomicTri m_shortcut{kTriUnknown};
+    AtomicTri m_rootPath{kTriUnknown};
+    AtomicTri m_folder{kTriUnknown};
+    AtomicTri m_archive{kTriUnknown};
+    AtomicTri m_video{kTriUnknown};
+    AtomicTri m_videoOrAudio{kTriUnknown};
+    AtomicTri m_audio{kTriUnknown};
+    AtomicTri m_image{kTriUnknown};
+    AtomicTri m_encodable{kTriUnknown};
+    AtomicTri m_raw{kTriUnknown};
+    AtomicTri m_shellLibrary{kTriUnknown};
+    AtomicTri m_commentKind{kTriUnknown};
+    AtomicTri m_exifKind{kTriUnknown};
+    AtomicTri m_mediaKind{kTriUnknown};
+    AtomicTri m_iptcKind{kTriUnknown};
+    AtomicTri m_ownKind{kTriUnknown};
+    AtomicTri m_profileKind{kTriUnknown};
+    AtomicTri m_audioKind{kTriUnknown};
+};
+
+using AssetPtr = std::shared_ptr<CAsset>;

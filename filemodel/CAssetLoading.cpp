@@ -1,0 +1,352 @@
+// Loading an asset's record from the catalogue, the disk or the file, and storing it back.
+
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "platform/base/FileAttributes.h"
+#include "platform/base/TimeConv.h"
+
+void CAsset::EnsureFolderID()
+{
+    if (m_record.FOLDER_ID != 0 || m_parent.IsNull())
+        return;
+    std::int64_t id = 0;
+    if (m_parent->EnsureFolderCatalogID(id, true))
+        m_record.FOLDER_ID = id;
+}
+
+bool CAsset::LoadFromCatalog(const std::vector<std::int64_t>& fieldIds, std::uint64_t mask)
+{
+    std::lock_guard guard(m_lock);
+    ICatalogAccess* catalog = m_dataManager ? m_dataManager->GetCatalogAccess() : nullptr;
+    if (catalog == nullptr || IsOutsideCatalog(0))
+        return false;
+    EnsureFolderID();
+    m_record.loadStatus = 0;
+    return catalog->GetAssetInfo(m_record, mask, fieldIds) && m_record.loadStatus == 0;
+}
+
+bool CAsset::LoadFieldsFromCatalog(std::uint64_t mask)
+{
+    std::lock_guard guard(m_lock);
+    if (!m_record.IsLoaded(kFieldLmtScnCmpl))
+        mask |= kFieldLmtScnCmpl;
+    return LoadFromCatalog({}, mask) && !IsFileTimeEmpty(m_record.LMTSCNCMPL);
+}
+
+bool CAsset::IsMetadataScanned()
+{
+    std::lock_guard guard(m_lock);
+    if (!m_record.IsLoaded(kFieldLmtScnCmpl) && !LoadFromCatalog({}, kFieldLmtScnCmpl))
+        return false;
+    return m_record.IsLoaded(kFieldLmtScnCmpl) && !IsFileTimeEmpty(m_record.LMTSCNCMPL);
+}
+
+void CAsset::StoreRecord(bool addIfMissing, bool afterScan)
+{
+    std::lock_guard guard(m_lock);
+    ICatalogAccess* catalog = m_dataManager ? m_dataManager->GetCatalogAccess() : nullptr;
+    if (catalog == nullptr)
+        return;
+    EnsureFolderID();
+    GetFileTypeID();
+    catalog->UpdateAssets(m_record, addIfMissing, afterScan);
+}
+
+void CAsset::SyncWithCatalog(bool addIfMissing)
+{
+    std::lock_guard guard(m_lock);
+    if (addIfMissing && m_record.ASSET_ID == 0 && !IsOutsideCatalog(0) && !IsShortcut() && !m_parent.IsNull()) {
+        ICatalogAccess* catalog = m_dataManager ? m_dataManager->GetCatalogAccess() : nullptr;
+        if (catalog != nullptr && GetFolderID() != 0) {
+            bool found = false;
+            std::int64_t id = 0;
+            if (catalog->FindAssetID(m_record.FOLDER_ID, m_record.NAME, id, found) && found)
+                m_record.ASSET_ID = id;
+            if (!found && GetFileTypeID() != 0) {
+                if (!m_record.IsLoaded(kFieldImageType)) {
+                    DeriveImageTypeFromFile();
+                    ApplyImageTypeKinds();
+                }
+                StoreRecord(true, false);
+            }
+            if (m_record.ASSET_ID != 0 && !m_record.IsLoaded(kFieldLmtScnCmpl))
+                LoadFromCatalog({}, kFieldLmtScnCmpl);
+        }
+    }
+    QuickStore();
+}
+
+void CAsset::ResetCatalogIdentity()
+{
+    std::lock_guard guard(m_lock);
+    m_record.ASSET_ID = 0;
+    m_record.ZELDATE = FILETIME{};
+    m_record.CAPTION.clear();
+    m_record.AUTHOR.clear();
+    m_record.NOTES.clear();
+    m_record.LABEL.clear();
+    m_record.RATING = 0;
+    m_record.SORT_ORDER = 0;
+    m_record.hasCategories = 0;
+    m_record.hasKeywords = 0;
+    m_record.hasCatalogueInfo = 0;
+    m_record.TAGGED = kTriNo;
+    std::uint64_t changed = ~0ull;
+    if (m_record.FILE_TP_ID == 0)
+        changed &= ~kFieldFileTypeId;
+    if (m_record.FOLDER_ID == 0)
+        changed &= ~kFieldFolderId;
+    if (m_record.NAME.empty())
+        changed &= ~kFieldName;
+    changed &= ~(kFieldHasCategories | kFieldHasCatalogueInfo | kFieldDerived29 | kFieldPath | kFieldHasKeywords);
+    m_record.changedMask = changed;
+}
+
+bool CAsset::RefreshFileInfo()
+{
+    const std::u16string path = GetPath();
+    if (path.empty() || path == u"/")
+        return false;
+    WIN32_FIND_DATAW found;
+    if (!GetFileFindData(path, found))
+        return false;
+    ReadFindData(found);
+    return true;
+}
+
+void CAsset::DeriveImageTypeFromFile()
+{
+    std::lock_guard guard(m_lock);
+    if (IsFolder(false)) {
+        m_record.IMAGE_TYPE = 0;
+    } else {
+        AssetImageInfo info;
+        IImageTypeTable* table = m_dataManager ? m_dataManager->GetImageTypeTable() : nullptr;
+        if (m_dataManager == nullptr || !m_dataManager->GetFormatHost().ReadImageInfo(GetPath(), {}, info)) {
+            m_record.IMAGE_TYPE = 0;
+        } else {
+            ImageTypeItem item;
+            if (table != nullptr && table->FindFileTypeItemByKey(info.formatCode, item))
+                m_record.IMAGE_TYPE = item.id;
+        }
+    }
+    if (m_record.IMAGE_TYPE == 0)
+        SetMetadataKinds(0, 0);
+    m_record.MarkChanged(kFieldImageType);
+}
+
+void CAsset::ApplyImageTypeKinds()
+{
+    ReloadMetadataKinds();
+}
+
+bool CAsset::ReadImageInfo()
+{
+    if (!IsImage() || m_dataManager == nullptr)
+        return false;
+    AssetImageInfo info;
+    if (!m_dataManager->GetFormatHost().ReadImageInfo(GetPath(), GetRecord().RPP, info))
+        return false;
+    std::lock_guard guard(m_lock);
+    ImageTypeItem item;
+    IImageTypeTable* table = m_dataManager->GetImageTypeTable();
+    if (table != nullptr && table->FindFileTypeItemByKey(info.formatCode, item)) {
+        SetMetadataKinds(info.formatCode, item.id);
+        m_record.IMAGE_TYPE = item.id;
+        m_record.MarkChanged(kFieldImageType);
+    }
+    m_record.WIDTH = info.width;
+    m_record.HEIGHT = info.height;
+    m_record.BPP = info.bitsPerPixel;
+    m_record.NUM_PAGES = info.pageCount;
+    m_record.ATTRS = info.infoFlags;
+    m_record.MarkChanged(kFieldWidth | kFieldHeight | kFieldBpp | kFieldNumPages | kFieldAttrs);
+    return true;
+}
+
+bool CAsset::ReadImageSize(AssetImageInfo& info)
+{
+    return m_dataManager != nullptr && m_dataManager->GetFormatHost().ReadImageInfo(GetPath(), GetRecord().RPP, info);
+}
+
+bool CAsset::ScanFileMetadata(int tag, int refreshOnly)
+{
+    if (!IsImage() || m_dataManager == nullptr)
+        return false;
+    if (!m_dataManager->ImportEmbeddedMetadata(*this, tag, refreshOnly))
+        return false;
+    std::lock_guard guard(m_lock);
+    m_record.HASEXIFSCN = kTriYes;
+    m_record.MarkChanged(kFieldHasExifScn);
+    return true;
+}
+
+bool CAsset::LoadFieldsByMode(std::uint64_t mask, int mode, bool (CAsset::*readFile)())
+{
+    switch (mode) {
+    case kReadCatalogThenFile:
+    case kReadCatalogOnly:
+        // A catalogue value counts only once the item has been scanned.
+        if (m_record.IsLoaded(mask)) {
+            if (IsMetadataScanned())
+                return true;
+        } else if (!IsOutsideCatalog(0)) {
+            if (LoadFieldsFromCatalog(mask))
+                return true;
+        }
+        if (mode == kReadCatalogOnly)
+            return false;
+        return (this->*readFile)();
+    case kReadReloadCatalog:
+        return !IsOutsideCatalog(0) && LoadFieldsFromCatalog(mask);
+    case kReadFileThenStore:
+    case kReadFileOnly: {
+        const bool read = (this->*readFile)();
+        if (mode == kReadFileThenStore && !IsOutsideCatalog(0))
+            QuickStore();
+        return read;
+    }
+    default:
+        return false;
+    }
+}
+
+bool CAsset::LoadFileFields(std::uint64_t mask, int mode)
+{
+    if (mode == kReadRecordOnly)
+        return true;
+    std::lock_guard guard(m_lock);
+    return LoadFieldsByMode(mask, mode, &CAsset::RefreshFileInfo);
+}
+
+bool CAsset::LoadImageFields(std::uint64_t mask, int mode)
+{
+    if (mode == kReadRecordOnly)
+        return true;
+    return IsImage() && LoadFieldsByMode(mask, mode, &CAsset::ReadImageInfo);
+}
+
+bool CAsset::LoadTextField(std::uint64_t mask, int tag, int mode)
+{
+    std::lock_guard guard(m_lock);
+    switch (mode) {
+    case kReadCatalogThenFile:
+    case kReadCatalogOnly:
+        if (m_record.IsLoaded(mask))
+            return true;
+        return !IsOutsideCatalog(0) && LoadFromCatalog({}, mask);
+    case kReadReloadCatalog:
+        return !IsOutsideCatalog(0) && LoadFromCatalog({}, mask);
+    case kReadRecordOnly:
+        return true;
+    case kReadFileThenStore:
+    case kReadFileOnly:
+        if (!ScanFileMetadata(tag, 0))
+            return false;
+        if (mode == kReadFileThenStore && !IsOutsideCatalog(0))
+            StoreRecord(true, true);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CAsset::LoadImageType(int mode, ImageTypeItem* item)
+{
+    std::lock_guard guard(m_lock);
+    bool established = false;
+    bool recompute = false;
+    switch (mode) {
+    case kReadReloadCatalog:
+        established = !IsOutsideCatalog(0) && LoadFieldsFromCatalog(kFieldImageType);
+        recompute = true;
+        break;
+    case kReadRecordOnly:
+        established = true;
+        break;
+    case kReadCatalogThenFile:
+    case kReadCatalogOnly:
+        if (m_record.IsLoaded(kFieldImageType)) {
+            established = IsMetadataScanned();
+        } else if (!IsOutsideCatalog(0)) {
+            established = LoadFieldsFromCatalog(kFieldImageType);
+            recompute = true;
+        }
+        if (established || mode == kReadCatalogOnly)
+            break;
+        [[fallthrough]];
+    case kReadFileThenStore:
+    case kReadFileOnly:
+        DeriveImageTypeFromFile();
+        established = true;
+        recompute = true;
+        if (mode == kReadFileThenStore && !IsOutsideCatalog(0))
+            SyncWithCatalog(false);
+        break;
+    default:
+        return false;
+    }
+    if (!established)
+        return false;
+    ImageTypeItem found;
+    IImageTypeTable* table = m_dataManager ? m_dataManager->GetImageTypeTable() : nullptr;
+    if (table == nullptr || !table->FindFileTypeItemByID(m_record.IMAGE_TYPE, found))
+        return false;
+    if (recompute)
+        SetMetadataKinds(found.FormatCode(), found.id);
+    if (item != nullptr)
+        *item = found;
+    return true;
+}
+
+template <class T, class Member>
+bool CAsset::ReadField(T& out, Member member, std::uint64_t bit, int mode, bool image)
+{
+    std::lock_guard guard(m_lock);
+    const bool established = image ? LoadImageFields(bit, mode) : LoadFileFields(bit, mode);
+    out = static_cast<T>(m_record.*member);
+    return established;
+}
+
+bool CAsset::GetModifiedTime(FILETIME& time, int mode)
+{
+    return ReadField(time, &AssetRecord::FTMODIFIED, kFieldFtModified, mode, false);
+}
+
+bool CAsset::GetCreatedTime(FILETIME& time, int mode)
+{
+    return ReadField(time, &AssetRecord::FTCREATED, kFieldFtCreated, mode, false);
+}
+
+bool CAsset::GetFileSize(std::uint64_t& size, int mode)
+{
+    return ReadField(size, &AssetRecord::SIZE, kFieldSize, mode, false);
+}
+
+bool CAsset::GetWidth(std::int32_t& width, int mode)
+{
+    return ReadField(width, &AssetRecord::WIDTH, kFieldWidth, mode, true);
+}
+
+bool CAsset::GetHeight(std::int32_t& height, int mode)
+{
+    return ReadField(height, &AssetRecord::HEIGHT, kFieldHeight, mode, true);
+}
+
+bool CAsset::GetBitDepth(std::int32_t& bits, int mode)
+{
+    return ReadField(bits, &AssetRecord::BPP, kFieldBpp, mode, true);
+}
+
+bool CAsset::GetPageCount(std::int32_t& pages, int mode)
+{
+    return ReadField(pages, &AssetRecord::NUM_PAGES, kFieldNumPages, mode, true);
+}
+
+bool CAsset::GetCaption(std::u16string& caption, int mode)
+{
+    std::lock_guard guard(m_lock);
+    const bool established = LoadTextField(kFieldCaption, 0, mode);
+    caption = m_record.CAPTION;
+    return established;
+}

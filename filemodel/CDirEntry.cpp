@@ -1,0 +1,508 @@
+#include "filemodel/CDirEntry.h"
+
+#include "core/Shortcut.h"
+#include "filemodel/CDirEntryURL.h"
+#include "filemodel/CExtensionTable.h"
+#include "imageio/SaverPaths.h"
+#include "platform/base/Text.h"
+
+#include <utility>
+
+using orquil::saving::NameOf;
+using orquil::saving::PathExists;
+
+namespace {
+
+std::atomic<std::int32_t> g_lastEntryId{0};
+
+} // namespace
+
+bool IsUrlText(std::u16string_view text)
+{
+    const std::size_t colon = text.find(u':');
+    if (colon == std::u16string_view::npos || colon < 2)
+        return false;
+    for (std::size_t i = 0; i < colon; ++i) {
+        const char16_t c = text[i];
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        const bool other = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
+        if (!letter && (i == 0 || !other))
+            return false;
+    }
+    return true;
+}
+
+HRESULT IEntryDataManager::ResolveShortcutFile(const std::u16string& path, std::u16string& target, UniquePidl* list)
+{
+    return ResolveShortcut(nullptr, path, target, 0, false, true, list);
+}
+
+DirEntryRefCountPtr MakeDirEntry(AssetPtr asset, DirEntryRefCountPtr parent, IEntryDataManager* dataManager,
+                                 std::int32_t kind, std::recursive_mutex* listLock)
+{
+    const std::int32_t rootTag = parent.IsNull() ? 0 : parent->GetRootTag();
+    return DirEntryRefCountPtr(
+        new CDirEntry(std::move(asset), nullptr, std::move(parent), dataManager, rootTag, kind, listLock));
+}
+
+void CDirEntry::InitCommon()
+{
+    m_uniqueId = ++g_lastEntryId;
+}
+
+CDirEntry::CDirEntry(AssetPtr asset, CPidlHolder* list, DirEntryRefCountPtr parent, IEntryDataManager* dataManager,
+                     std::int32_t rootTag, std::int32_t kind, std::recursive_mutex* listLock)
+{
+    InitCommon();
+    m_asset = std::move(asset);
+    m_dataManager = dataManager;
+    m_rootTag = rootTag;
+    m_kind = kind;
+    m_listLock = listLock;
+    if (list != nullptr && list->HasList()) {
+        m_list.Assign(*list, false);
+        m_listPending = kTriNo;
+    }
+    m_parent = std::move(parent);
+    if (m_asset)
+        m_asset->SetOwnerEntry(this, false);
+}
+
+CDirEntry::CDirEntry(AssetPtr asset, CPidlHolder* list, DirEntryRefCountPtr parent, IEntryDataManager* dataManager,
+                     std::recursive_mutex* listLock)
+    : CDirEntry(std::move(asset), list, parent, dataManager, parent.IsNull() ? 0 : parent->GetRootTag(),
+                kEntryOrdinary, listLock)
+{
+}
+
+CDirEntry::~CDirEntry()
+{
+    // A shared asset must not keep pointing at an entry that is gone.
+    if (m_asset)
+        m_asset->ForgetOwnerEntry(this);
+}
+
+std::int32_t CDirEntry::GetRootTag()
+{
+    return m_rootTag;
+}
+
+std::uint32_t CDirEntry::GetAssetUniqueID()
+{
+    return m_asset ? m_asset->GetUniqueNumber() : 0;
+}
+
+bool CDirEntry::IsSameEntry(DirEntryRefCountPtr other)
+{
+    return !other.IsNull() && other->GetUniqueID() == m_uniqueId;
+}
+
+bool CDirEntry::IsSameAsset(DirEntryRefCountPtr other)
+{
+    return m_asset && !other.IsNull() && m_asset->IsSameAsset(other->GetAsset());
+}
+
+IEntryDataManager* CDirEntry::GetDataManager()
+{
+    return m_asset ? m_asset->GetDataManager() : m_dataManager;
+}
+
+CDirEntry::Route CDirEntry::RouteShortcut(bool follow, bool resolve, DirEntryRefCountPtr& target, bool targetOnly)
+{
+    if (!follow || !IsShortcut())
+        return Route::Own;
+    target = GetShortcutTarget(false, !resolve);
+    if (!target.IsNull())
+        return Route::Target;
+    return !resolve || targetOnly ? Route::Zero : Route::Own;
+}
+
+// Paths and names.
+
+std::u16string CDirEntry::GetPath(bool follow)
+{
+    DirEntryRefCountPtr target;
+    if (follow && IsShortcut()) {
+        target = GetShortcutTarget();
+        return target.IsNull() ? std::u16string() : target->GetPath(false);
+    }
+    return m_asset->GetPath();
+}
+
+std::u16string CDirEntry::GetStoredPath()
+{
+    return m_asset->GetStoredPath();
+}
+
+std::u16string CDirEntry::GetSourcePath()
+{
+    return m_asset->GetSourcePath();
+}
+
+void CDirEntry::SetPath(const std::u16string& path)
+{
+    // The asset takes its own lock; the entry lock is never held while the asset's is taken,
+    // since the asset asks its owner entry things under its lock.
+    m_asset->SetPath(path);
+    VirtualFolderPtr folder = FolderObject();
+    if (folder)
+        folder->SetPath(path);
+    std::lock_guard guard(m_entryLock);
+    m_displayName.clear();
+}
+
+void CDirEntry::UpdatePath(const std::u16string& catalogPath, const std::u16string& path, CPidlHolder* list)
+{
+    (void)catalogPath;
+    SetPath(path);
+    std::lock_guard listGuard(ListLock());
+    if (list != nullptr && list->HasList()) {
+        m_list.Assign(*list, false);
+        m_listPending = kTriNo;
+    } else {
+        m_list.Free();
+        m_listPending = kTriYes;
+    }
+}
+
+std::u16string CDirEntry::GetName(bool follow)
+{
+    DirEntryRefCountPtr target;
+    if (RouteShortcut(follow, true, target) == Route::Target)
+        return target->GetName(false);
+    return m_asset->GetName();
+}
+
+std::u16string CDirEntry::GetFolderPath()
+{
+    return m_asset->GetFolderPath();
+}
+
+std::u16string CDirEntry::GetDisplayNameCached()
+{
+    EnsureFolderObject();
+    {
+        std::lock_guard guard(m_entryLock);
+        if (!m_displayName.empty())
+            return m_displayName;
+    }
+    const std::u16string computed = ComputeDisplayName();
+    std::lock_guard guard(m_entryLock);
+    if (m_displayName.empty())
+        m_displayName = computed;
+    return m_displayName;
+}
+
+void CDirEntry::SetDisplayNameCached(const std::u16string& name)
+{
+    std::lock_guard guard(m_entryLock);
+    m_displayName = name;
+}
+
+std::u16string CDirEntry::ComputeDisplayName()
+{
+    const std::u16string path = m_asset->GetPath();
+    const std::u16string name = NameOf(path);
+    auto withoutHiddenExtension = [&]() {
+        const std::size_t dot = name.find_last_of(u'.');
+        if (dot == std::u16string::npos || dot == 0 || !TheExtensionTable().IsExtensionHidden(path))
+            return name;
+        return name.substr(0, dot);
+    };
+    if (IsShortcut())
+        return withoutHiddenExtension();
+    if (VirtualFolderPtr folder = FolderObject()) {
+        std::u16string shown;
+        switch (folder->GetFolderKind()) {
+        case kFolderRoot:
+            break;
+        case kFolderNull: {
+            const std::size_t slash = path.find_last_of(u'/');
+            shown = slash == std::u16string::npos ? u"?" : path.substr(slash + 1);
+            break;
+        }
+        default:
+            shown = name;
+            break;
+        }
+        return shown.empty() ? path : shown;
+    }
+    return withoutHiddenExtension();
+}
+
+bool CDirEntry::GetDisplayName(int flags, std::u16string& name)
+{
+    DirEntryRefCountPtr target;
+    if (RouteShortcut((flags & 2) != 0, true, target) == Route::Target)
+        return target->GetDisplayName(flags & ~2, name);
+    return m_asset->GetDisplayNameInFolder(name, flags);
+}
+
+void CDirEntry::InvalidateFolderCache()
+{
+    if (IEntryDataManager* manager = GetDataManager())
+        manager->InvalidateFolderCache(m_asset->GetSourcePath(), m_asset->GetStoredPath());
+}
+
+std::u16string CDirEntry::GetDisplayPath()
+{
+    if (HasFolderObject() && IsSpecialRoot())
+        return GetDisplayNameCached();
+    return GetPath(false);
+}
+
+// Parent, shortcut target, identifier list.
+
+DirEntryRefCountPtr CDirEntry::GetParent(bool follow)
+{
+    DirEntryRefCountPtr target;
+    if (RouteShortcut(follow, true, target) == Route::Target)
+        return target->GetParent(false);
+    std::lock_guard guard(m_entryLock);
+    return m_parent;
+}
+
+void CDirEntry::SetParent(DirEntryRefCountPtr parent)
+{
+    {
+        std::lock_guard guard(m_entryLock);
+        m_parent = parent;
+    }
+    m_asset->SetParent(std::move(parent));
+}
+
+DirEntryRefCountPtr CDirEntry::EntryForShortcutText(const std::u16string& text, LPCITEMIDLIST list, bool& giveUp)
+{
+    giveUp = false;
+    IEntryDataManager* manager = GetDataManager();
+    if (list != nullptr)
+        return manager ? manager->GetDirEntryFromPidl(list) : DirEntryRefCountPtr();
+    if (IsUrlText(text))
+        return DirEntryRefCountPtr(new CDirEntryURL(text));
+    if (text.empty() || !PathExists(text)) {
+        giveUp = true;
+        return {};
+    }
+    return manager ? manager->GetDirEntryFromPathString(text, {}) : DirEntryRefCountPtr();
+}
+
+DirEntryRefCountPtr CDirEntry::GetShortcutTarget(bool refresh, bool cachedOnly)
+{
+    if (cachedOnly) {
+        std::lock_guard guard(m_entryLock);
+        return m_shortcutTarget;
+    }
+    bool pending;
+    {
+        std::lock_guard guard(m_entryLock);
+        pending = m_shortcutPending == kTriYes || refresh;
+        if (pending && refresh)
+            m_shortcutTarget.Release();
+        if (!m_shortcutTarget.IsNull())
+            return m_shortcutTarget;
+    }
+    if (!pending || !IsShortcut())
+        return GetShortcutTarget(false, true);
+    // Resolved outside the locks: reading the file may take a while.
+    std::u16string text;
+    UniquePidl list;
+    IEntryDataManager* manager = GetDataManager();
+    const bool read = manager != nullptr && SUCCEEDED(manager->ResolveShortcutFile(m_asset->GetPath(), text, &list));
+    DirEntryRefCountPtr found;
+    if (read) {
+        bool giveUp = false;
+        found = EntryForShortcutText(text, list.get(), giveUp);
+    }
+    std::lock_guard guard(m_entryLock);
+    if (!found.IsNull() && m_shortcutTarget.IsNull())
+        m_shortcutTarget = found;
+    m_shortcutPending = kTriNo;
+    return m_shortcutTarget;
+}
+
+bool CDirEntry::ComputePIDL(CPidlHolder& out)
+{
+    DirEntryRefCountPtr parent = GetParent(false);
+    if (!parent.IsNull() && !parent->IsArchiveFolder(false) && !parent->IsOfflineDiscFolder(false)) {
+        const CPidlHolder& parentList = parent->GetPIDL(false);
+        std::shared_ptr<ShellFolder> folder = parent->GetShellFolder();
+        UniquePidl relative;
+        if (folder && SUCCEEDED(folder->ParseDisplayName(m_asset->GetName(), relative, nullptr)) && relative) {
+            UniquePidl joined = ConcatPidls(parentList.Get(), relative.get());
+            out.Set(joined.release(), false);
+            return true;
+        }
+    }
+    UniquePidl whole = PathToPidl(m_asset->GetPath(), nullptr);
+    out.Set(whole.release(), false);
+    return false;
+}
+
+const CPidlHolder& CDirEntry::GetPIDL(bool follow)
+{
+    if (m_kind == kEntryOnline)
+        return m_list;
+    DirEntryRefCountPtr target;
+    if (RouteShortcut(follow, true, target) == Route::Target) {
+        // The target lives as long as this entry caches it.
+        return target->GetPIDL(false);
+    }
+    {
+        std::lock_guard guard(ListLock());
+        if (m_listPending != kTriYes)
+            return m_list;
+    }
+    // Computed outside the lock (it reads the parent and the asset, which take their own
+    // locks); the first list stored wins.
+    CPidlHolder computed;
+    if (!GetParent(false).IsNull())
+        ComputePIDL(computed);
+    std::lock_guard guard(ListLock());
+    if (m_listPending == kTriYes) {
+        m_list.Assign(computed, false);
+        m_listPending = kTriNo;
+    }
+    return m_list;
+}
+
+bool CDirEntry::CopyPIDL(CPidlHolder& out)
+{
+    {
+        std::lock_guard guard(ListLock());
+        if (m_listPending == kTriNo) {
+            out = m_list;
+            return true;
+        }
+    }
+    out.Free();
+    DirEntryRefCountPtr parent = GetParent(false);
+    if (parent.IsNull() || parent->IsArchiveFolder(false) || parent->IsOfflineDiscFolder(false))
+        return false;
+    return ComputePIDL(out);
+}
+
+std::shared_ptr<ShellFolder> CDirEntry::GetShellFolder()
+{
+    const CPidlHolder& list = GetPIDL(false);
+    if (!list.HasList())
+        return nullptr;
+    return BindToShellFolder(list.Get());
+}
+
+// Folder object.
+
+VirtualFolderPtr CDirEntry::FolderObject()
+{
+    std::lock_guard guard(m_entryLock);
+    return m_folder;
+}
+
+bool CDirEntry::EnsureFolderObject()
+{
+    if (FolderObject())
+        return true;
+    if (!m_asset || !m_asset->IsFolder(true))
+        return false;
+    IEntryDataManager* manager = GetDataManager();
+    if (manager == nullptr)
+        return false;
+    DirEntryRefCountPtr parent = GetParent(false);
+    DirEntryRefCountPtr alternateParent;
+    if (!parent.IsNull() && parent->GetFolderKind() == kFolderPrivateArchive)
+        alternateParent = manager->GetDirEntryFromPathString(parent->GetPath(false), {});
+    CPidlHolder list;
+    CopyPIDL(list);
+    VirtualFolderPtr made = manager->CreateFolderObject(m_asset->GetSourcePath(), m_asset->GetStoredPath(), list,
+                                                        parent, m_asset->IsArchive(), m_kind, alternateParent);
+    std::lock_guard guard(m_entryLock);
+    // Two threads making it at once: the first one stored wins.
+    if (!m_folder)
+        m_folder = std::move(made);
+    return m_folder != nullptr;
+}
+
+bool CDirEntry::HasFolderObject()
+{
+    return EnsureFolderObject();
+}
+
+bool CDirEntry::LacksFolderObject()
+{
+    return FolderObject() == nullptr;
+}
+
+FolderKind CDirEntry::GetFolderKind()
+{
+    VirtualFolderPtr folder = FolderObject();
+    return folder ? folder->GetFolderKind() : kFolderNone;
+}
+
+bool CDirEntry::IsFolderLink()
+{
+    {
+        std::lock_guard guard(m_entryLock);
+        if (!IsTriUnknown(m_isFolderLink))
+            return IsTriYes(m_isFolderLink);
+    }
+    if (!EnsureFolderObject())
+        return false;
+    DirEntryRefCountPtr realEntry;
+    DirEntryRefCountPtr realParent;
+    ResolveRealParent(realEntry, realParent);
+    const CPidlHolder& list = realEntry.IsNull() ? GetPIDL(false) : realEntry->GetPIDL(false);
+    const bool link = FolderObject()->IsLinkFolder(list.Get(), realParent);
+    std::lock_guard guard(m_entryLock);
+    m_isFolderLink = ToTri(link);
+    return link;
+}
+
+DirEntryRefCountPtr CDirEntry::GetFolderLinkTarget(bool refresh)
+{
+    {
+        std::lock_guard guard(m_entryLock);
+        if (m_linkPending != kTriYes && !refresh)
+            return m_linkTarget;
+        if (refresh)
+            m_linkTarget.Release();
+        if (!m_linkTarget.IsNull() || (!IsTriUnknown(m_isFolderLink) && !IsTriYes(m_isFolderLink) && !refresh)) {
+            m_linkPending = kTriNo;
+            return m_linkTarget;
+        }
+    }
+    DirEntryRefCountPtr found;
+    if (EnsureFolderObject()) {
+        DirEntryRefCountPtr realEntry;
+        DirEntryRefCountPtr realParent;
+        ResolveRealParent(realEntry, realParent);
+        const CPidlHolder& list = realEntry.IsNull() ? GetPIDL(false) : realEntry->GetPIDL(false);
+        std::shared_ptr<ShellFolder> shellFolder = GetShellFolder();
+        found = FolderObject()->GetLinkTarget(shellFolder.get(), list.Get(), realParent);
+    }
+    std::lock_guard guard(m_entryLock);
+    if (!found.IsNull() && m_linkTarget.IsNull()) {
+        m_linkTarget = found;
+        m_isFolderLink = kTriYes;
+    }
+    m_linkPending = kTriNo;
+    return m_linkTarget;
+}
+
+bool CDirEntry::FolderItemExists(const std::u16string& path)
+{
+    return EnsureFolderObject() && FolderObject()->ItemExists(path);
+}
+
+bool CDirEntry::CanListContents()
+{
+    return EnsureFolderObject() && FolderObject()->CanList();
+}
+
+bool CDirEntry::IsChildFolder(LPCITEMIDLIST childList, const std::u16string& childPath)
+{
+    if (!EnsureFolderObject())
+        return false;
+    if (GetFolderKind() == kFolderOfflineDisc)
+        LoadFolderCatalogRecord(0);
+    std::shared_ptr<ShellFolder> shellFolder = GetShellFolder();
+    return FolderObject()->IsFolderItem(shellFolder.get(), childList, childPath);
+}

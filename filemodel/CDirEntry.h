@@ -1,0 +1,280 @@
+#pragma once
+// The handle of every file-like item: files, folders, shortcuts, archive members and the
+// special roots of the folder tree. An entry joins its asset (the file half), its parent
+// entry, its folder object (made on demand for folders) and the data manager that made it,
+// and keeps lazily computed facts of its own: the item identifier list, the shortcut and
+// folder-link targets, the display name and the is-file answer. Entries are always held
+// through DirEntryRefCountPtr.
+
+#include "filemodel/CAsset.h"
+#include "filemodel/DirEntryRefCountPtr.h"
+#include "filemodel/EntryServices.h"
+#include "filemodel/TriState.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+
+struct WIN32_FIND_DATAW;
+
+/// Entry kinds: 0 for ordinary items, the others for the special roots.
+enum EntryKind : std::int32_t {
+    kEntryOrdinary = 0,
+    kEntryDesktop = 1,
+    kEntryComputer = 2,
+    kEntryNetwork = 3,
+    kEntryTopRoot = 4,
+    kEntryOfflineMedia = 5,
+    kEntryProgramFolder = 6,
+    kEntryDocuments = 7,
+    kEntryPrivateRoot = 8,
+    kEntryProfile = 9,
+    kEntryPictures = 10,
+    kEntryPublic = 11,
+    kEntrySharedDocuments = 12,
+    kEntryOnline = 13,
+    kEntryLibraries = 14,
+};
+
+/// The interface every entry operation is declared by; it holds no data.
+class IDirEntry {
+public:
+    virtual ~IDirEntry() = default;
+};
+
+class CDirEntry : public IDirEntry {
+public:
+    /// The asset holder and the parent are taken over; list (when set) is taken over too.
+    CDirEntry(AssetPtr asset, CPidlHolder* list, DirEntryRefCountPtr parent, IEntryDataManager* dataManager,
+              std::int32_t rootTag, std::int32_t kind, std::recursive_mutex* listLock);
+    /// Kind 0; the root tag is the parent's (0 without parent).
+    CDirEntry(AssetPtr asset, CPidlHolder* list, DirEntryRefCountPtr parent, IEntryDataManager* dataManager,
+              std::recursive_mutex* listLock);
+    ~CDirEntry() override;
+    CDirEntry(const CDirEntry&) = delete;
+    CDirEntry& operator=(const CDirEntry&) = delete;
+
+    // Identity.
+    std::int32_t GetUniqueID() const { return m_uniqueId; }
+    std::int32_t GetKind() const { return m_kind; }
+    virtual std::int32_t GetRootTag();
+    virtual std::uint32_t GetAssetUniqueID();
+    virtual bool IsSameEntry(DirEntryRefCountPtr other);
+    virtual bool IsSameAsset(DirEntryRefCountPtr other);
+    virtual IEntryDataManager* GetDataManager();
+    /// The asset holder (null for entries without one).
+    AssetPtr GetAsset() const { return m_asset; }
+
+    // Paths and names.
+    virtual std::u16string GetPath(bool follow = false);
+    virtual std::u16string GetStoredPath();
+    virtual std::u16string GetSourcePath();
+    virtual void SetPath(const std::u16string& path);
+    virtual void UpdatePath(const std::u16string& catalogPath, const std::u16string& path, CPidlHolder* list);
+    virtual std::u16string GetName(bool follow = false);
+    virtual std::u16string GetFolderPath();
+    virtual std::u16string GetDisplayNameCached();
+    virtual void SetDisplayNameCached(const std::u16string& name);
+    /// The name the parent folder shows the item under; flag 2 follows a shortcut.
+    virtual bool GetDisplayName(int flags, std::u16string& name);
+    virtual std::u16string GetDisplayPath();
+    /// The entry cache forgets what it keeps for this item.
+    virtual void InvalidateFolderCache();
+
+    // Parent, shortcut, identifier list, folder object.
+    virtual DirEntryRefCountPtr GetParent(bool follow = false);
+    virtual void SetParent(DirEntryRefCountPtr parent);
+    virtual DirEntryRefCountPtr GetShortcutTarget(bool refresh = false, bool cachedOnly = false);
+    virtual const CPidlHolder& GetPIDL(bool follow = false);
+    virtual bool CopyPIDL(CPidlHolder& out);
+    virtual std::shared_ptr<ShellFolder> GetShellFolder();
+    virtual bool HasFolderObject();
+    virtual bool LacksFolderObject();
+    virtual FolderKind GetFolderKind();
+    virtual bool IsFolderLink();
+    virtual DirEntryRefCountPtr GetFolderLinkTarget(bool refresh = false);
+    virtual bool FolderItemExists(const std::u16string& path);
+    virtual bool CanListContents();
+    virtual bool IsChildFolder(LPCITEMIDLIST childList, const std::u16string& childPath);
+
+    // Kind tests.
+    virtual bool IsFolder(int withArchives, bool follow = false, bool resolve = true);
+    virtual bool IsFile(bool follow = false);
+    virtual bool IsFileCached(bool refresh = false, bool resolve = true);
+    virtual bool IsShortcut();
+    virtual bool IsRootPath();
+    virtual bool IsImage();
+    virtual bool IsArchive(bool follow = false);
+    virtual bool IsArchiveFolder(bool follow = false);
+    virtual bool IsOfflineDiscFolder(bool follow = false);
+    virtual bool IsHidden();
+    virtual bool IsReadOnly();
+    virtual bool IsVideoOrAudio();
+    virtual bool IsVideo();
+    virtual bool IsAudio();
+    virtual bool IsRAW();
+    virtual bool HasEncoderPlugIn();
+    virtual bool IsShellLibrary();
+    virtual bool IsUnmountedRoot();
+    virtual bool SupportsColorProfile();
+    virtual bool Exists(bool follow = false);
+    virtual bool SupportsCommentMetadata(int& yes, int mode);
+    virtual bool SupportsExifMetadata(int& yes, int mode);
+    virtual bool SupportsIptcMetadata(int& yes, int mode);
+    virtual bool SupportsColorProfileMetadata(int& yes, int mode);
+    virtual bool SupportsAudioMetadata(int& yes, int mode);
+    virtual bool SupportsMediaMetadata(int& yes, int mode);
+    virtual void ReloadMetadataKinds();
+
+    // Roots.
+    virtual bool IsSpecialRoot();
+    virtual bool IsUnderRootKind1();
+    virtual bool IsUnderRootKind7();
+    virtual bool IsUnderComputerRoot();
+    virtual bool IsUnderNetworkRoot();
+    bool IsRootKind1() { return m_kind == kEntryDesktop; }
+    bool IsRootKind7() { return m_kind == kEntryDocuments; }
+    bool IsComputerRoot() { return m_kind == kEntryComputer; }
+    bool IsNetworkRoot() { return m_kind == kEntryNetwork; }
+    bool IsTopRoot() { return m_kind == kEntryTopRoot; }
+    bool IsOfflineMediaRoot() { return m_kind == kEntryOfflineMedia; }
+    bool IsPrivateFolderRoot() { return m_kind == kEntryPrivateRoot; }
+    bool IsLibrariesRoot() { return m_kind == kEntryLibraries; }
+    bool IsOnlineRoot() { return m_kind == kEntryOnline; }
+
+    // Catalogue membership and identity.
+    virtual bool IsOutsideCatalog(int mode, bool resolve);
+    virtual bool IsCatalogueCandidate();
+    virtual bool IsRegularItem();
+    virtual bool IsReachable();
+    virtual bool IsInOfflineFolder();
+    virtual std::int64_t GetAssetID(int mode);
+    virtual std::int64_t GetFolderID(bool follow = false);
+    virtual std::int64_t GetFileTypeID(bool follow = false);
+    virtual bool EnsureFolderCatalogID(std::int64_t& id, bool create);
+
+    // Capabilities.
+    virtual bool CanRename();
+    virtual bool CanDelete();
+    virtual bool CanCopy();
+    virtual bool CanMove();
+    virtual bool CanAddItems();
+    virtual void GetCapabilities(int& canDelete, int& canRename, int& canMove, int& canCopy, int& fileSystem);
+
+    // Writing into a folder entry, and its catalogue record.
+    virtual bool TestCreateSubfolder();
+    virtual bool TestWritable();
+    virtual bool SupportsFileWrites();
+    virtual int CreateSubfolder(const std::u16string& path, bool& alreadyExisted);
+    virtual int GetAddItemFlags();
+    virtual bool IsOnFixedDrive();
+    virtual int GetDriveType();
+    virtual bool SetOutsideCatalog(bool flag);
+    virtual int SetOutsideCatalogCache(bool flag);
+    virtual int LoadFolderCatalogRecord(int value);
+    virtual int SetFolderRecordFlag(bool flag);
+    virtual int GetFolderRecordFlag(bool follow = false);
+    virtual bool IsFolderCatalogDeferred();
+    /// The sort order kept for a folder in the catalogue; 0 when the folder keeps none.
+    int GetFolderSortSettings(int& key, int& order, bool follow = false);
+    int SetFolderSortSettings(int key, int order, bool follow = false);
+
+    // Record and file fields.
+    virtual bool GetModifiedTime(FILETIME& time, int mode);
+    virtual bool GetCreatedTime(FILETIME& time, int mode);
+    virtual bool GetFileSize(std::uint64_t& size, int mode);
+    virtual bool GetWidth(std::int32_t& width, int mode);
+    virtual bool GetHeight(std::int32_t& height, int mode);
+    virtual bool GetCaption(std::u16string& caption, int mode);
+    /// The image's size; a RAW picture that the decoder reports turned a quarter is swapped.
+    virtual void GetImageSize(std::int32_t& width, std::int32_t& height, int& swapped);
+    virtual int SaveRecord(bool addIfMissing, bool afterScan);
+    virtual AssetRecord* LockAssetRecord();
+    virtual void UnlockAssetRecord();
+    virtual void ReadFindData(const WIN32_FIND_DATAW& found);
+    virtual void MergeRecord(const AssetRecord& record);
+    virtual void LockAsset();
+    virtual void UnlockAsset();
+    /// One line about the entry for the debugger output.
+    virtual void DebugDump();
+
+    // Helpers a folder entry runs for one of its children.
+    void ResolveRealParent(DirEntryRefCountPtr& realEntry, DirEntryRefCountPtr& realParent);
+    bool EnsureFolderObject();
+    bool CanRenameChild(const std::u16string& childPath, LPCITEMIDLIST childList);
+    bool CanDeleteChild(const std::u16string& childPath, LPCITEMIDLIST childList);
+    bool CanCopyChild(const std::u16string& childPath, LPCITEMIDLIST childList);
+    bool CanMoveChild(const std::u16string& childPath, LPCITEMIDLIST childList);
+    void GetChildCapabilities(const std::u16string& childPath, LPCITEMIDLIST childList, int& canDelete,
+                              int& canRename, int& canMove, int& canCopy, int& fileSystem);
+    bool IsFolderOffline();
+    bool IsFolderOnline();
+    bool IsChildFileSystem(const std::u16string& childPath, LPCITEMIDLIST childList);
+    /// The folder's name for a child; the child's own name when the folder has no rule.
+    bool GetChildDisplayName(const std::u16string& childPath, int flags, std::u16string& name);
+
+protected:
+    enum class Route { Own, Target, Zero };
+    /// Whether an operation answers itself, through the shortcut's target, or with zero:
+    /// resolve clear uses only a cached target; targetOnly gives zero without a target.
+    Route RouteShortcut(bool follow, bool resolve, DirEntryRefCountPtr& target, bool targetOnly = false);
+    VirtualFolderPtr FolderObject();
+    using ChildQuestion = bool (IVirtualFolder::*)(const ShellFolder*, LPCITEMIDLIST, const std::u16string&);
+    bool AskFolderAboutChild(ChildQuestion question, const std::u16string& childPath, LPCITEMIDLIST childList);
+    /// The folder's catalogue record can be used (ID made sure of, created when asked).
+    bool FolderRecordAvailable(bool create);
+    bool KeepsFolderSortSettings(bool create);
+
+private:
+    void InitCommon();
+    std::u16string ComputeDisplayName();
+    /// Computes the list as GetPIDL does, into out; true when it came from the parent's folder.
+    bool ComputePIDL(CPidlHolder& out);
+    std::recursive_mutex& ListLock() { return m_listLock ? *m_listLock : m_entryLock; }
+    /// Turns a shortcut's resolved text into an entry.
+    DirEntryRefCountPtr EntryForShortcutText(const std::u16string& text, LPCITEMIDLIST list, bool& giveUp);
+
+    IEntryDataManager* m_dataManager = nullptr;
+    std::int32_t m_uniqueId = 0;
+    std::int32_t m_rootTag = 0;
+    std::int32_t m_kind = 0;
+    AssetPtr m_asset;
+    DirEntryRefCountPtr m_parent;
+    VirtualFolderPtr m_folder;
+    CPidlHolder m_list;
+    TriState m_listPending = kTriYes;
+    TriState m_linkPending = kTriYes;
+    TriState m_isFolderLink = kTriUnknown;
+    DirEntryRefCountPtr m_linkTarget;
+    std::u16string m_displayName;
+    TriState m_isFile = kTriUnknown;
+    DirEntryRefCountPtr m_shortcutTarget;
+    TriState m_shortcutPending = kTriYes;
+    std::recursive_mutex m_entryLock;
+    std::recursive_mutex* m_listLock = nullptr;
+};
+
+/// A set of entry unique IDs that list builders use to keep each entry once.
+class CUniqueIDSet {
+public:
+    CUniqueIDSet() = default;
+    virtual ~CUniqueIDSet() = default;
+    void Add(std::int32_t id) { m_ids.insert(id); }
+    bool Contains(std::int32_t id) const { return m_ids.count(id) != 0; }
+    int Remove(std::int32_t id) { return static_cast<int>(m_ids.erase(id)); }
+    int GetCount() const { return static_cast<int>(m_ids.size()); }
+    void Clear() { m_ids.clear(); }
+
+private:
+    std::unordered_set<std::int32_t> m_ids;
+};
+
+/// Makes an entry for a new asset and hands out its first reference.
+DirEntryRefCountPtr MakeDirEntry(AssetPtr asset, DirEntryRefCountPtr parent, IEntryDataManager* dataManager,
+                                 std::int32_t kind = kEntryOrdinary, std::recursive_mutex* listLock = nullptr);
+
+/// The text names an address of the web (a scheme of two or more letters, then a colon).
+bool IsUrlText(std::u16string_view text);

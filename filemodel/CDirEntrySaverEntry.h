@@ -1,0 +1,52 @@
+#pragma once
+// A directory entry as the savers see it (ISaverEntry): the savers reach real entries, their
+// kind answers and their catalogue record through it.
+
+#include "filemodel/DirEntryRefCountPtr.h"
+#include "imageio/SaverServices.h"
+
+/// The saver's view of an entry; null for a null entry.
+SaverEntryPtr MakeSaverEntry(DirEntryRefCountPtr entry, ISaverDataManager* dataManager);
+
+class CDirEntrySaverEntry final : public ISaverEntry {
+public:
+    CDirEntrySaverEntry(DirEntryRefCountPtr entry, ISaverDataManager* dataManager)
+        : m_entry(std::move(entry)), m_dataManager(dataManager)
+    {
+    }
+
+    const DirEntryRefCountPtr& GetEntry() const { return m_entry; }
+
+    std::u16string GetPath() override;
+    SaverEntryPtr GetParent() override;
+    ISaverDataManager* GetDataManager() override { return m_dataManager; }
+    bool IsShortcut() override;
+    SaverEntryPtr GetShortcutTarget() override;
+    bool Exists() override;
+    bool IsRawFile() override;
+    bool CanEncode() override;
+    bool IsMediaFile() override;
+    bool IsFolder() override;
+    bool IsFileSystemFolder() override;
+    bool IsCatalogued() override;
+    /// The develop settings kept in the entry's record.
+    std::u16string GetDevelopSettings() override;
+    /// Keeps the text in the record and stores it (an empty text clears the settings).
+    int SetDevelopSettings(const std::u16string& text, void* context, int flag) override;
+    int SetHasOriginal(int value, int mode) override;
+    bool GetHasDevelopedVersion() override;
+    void SetHasDevelopedVersion(bool value) override;
+    bool GetMetadataText(int field, std::u16string& value) override;
+    int CreateFolder(const std::u16string& path, bool& alreadyExists) override;
+    void SetHiddenAttribute(bool on, int mode) override;
+    bool IsExcludedFolder() override;
+    void SetExcludedFolder() override;
+    std::unique_ptr<ISaverDocument> OpenImage() override;
+
+private:
+    /// Sets a tri-state column of the record and stores it.
+    void StoreFlag(TriState AssetRecord::*field, std::uint64_t bit, bool value);
+
+    DirEntryRefCountPtr m_entry;
+    ISaverDataManager* m_dataManager;
+};

@@ -1,0 +1,101 @@
+#pragma once
+// The counted handle of a directory entry. Every handle of one entry points to one shared
+// holder {entry, count}; every count change runs under one process-wide re-entrant lock, so
+// that the count falling from 2 to 1 (the last outside user gone, only the folder model's
+// entry cache left) can hand the entry back to its data manager on the releasing thread, and
+// the count falling to 0 deletes the entry there as well.
+
+#include "core/ShellItemList.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+class CDirEntry;
+
+class DirEntryRefCountPtr {
+public:
+    DirEntryRefCountPtr() = default;
+    /// Takes a new entry into a new holder (count 1); null gives a null handle.
+    explicit DirEntryRefCountPtr(CDirEntry* entry) { AttachNew(entry); }
+    DirEntryRefCountPtr(const DirEntryRefCountPtr& other) { Assign(other); }
+    DirEntryRefCountPtr(DirEntryRefCountPtr&& other) noexcept : m_holder(other.m_holder) { other.m_holder = nullptr; }
+    ~DirEntryRefCountPtr() { Release(); }
+
+    DirEntryRefCountPtr& operator=(const DirEntryRefCountPtr& other)
+    {
+        Assign(other);
+        return *this;
+    }
+    DirEntryRefCountPtr& operator=(DirEntryRefCountPtr&& other) noexcept;
+
+    void Assign(const DirEntryRefCountPtr& other);
+    void AttachNew(CDirEntry* entry);
+    void Release();
+    /// One more count on the holder without a new handle (a caller that hands one out by raw pointer).
+    void AddRef();
+
+    CDirEntry& GetEntry() const { return *m_holder->entry; }
+    CDirEntry* GetEntryOrNull() const { return m_holder ? m_holder->entry : nullptr; }
+    CDirEntry* operator->() const { return m_holder->entry; }
+    bool IsNull() const { return m_holder == nullptr; }
+    explicit operator bool() const { return m_holder != nullptr; }
+    bool Holds(const CDirEntry* entry) const { return GetEntryOrNull() == entry; }
+    bool HoldsOther(const CDirEntry* entry) const { return !Holds(entry); }
+    /// The number of handles of the entry (0 for a null handle).
+    std::int32_t UseCount() const;
+
+    friend bool operator==(const DirEntryRefCountPtr& a, const DirEntryRefCountPtr& b)
+    {
+        return a.m_holder == b.m_holder;
+    }
+
+    /// The one lock that guards every count.
+    static std::recursive_mutex& EntryLock();
+
+private:
+    struct Holder {
+        CDirEntry* entry;
+        std::atomic<std::int32_t> count;
+    };
+    Holder* m_holder = nullptr;
+};
+
+/// An owned item identifier list with its companion value.
+class CPidlHolder {
+public:
+    CPidlHolder() = default;
+    /// A copy of the list (none for null).
+    explicit CPidlHolder(LPCITEMIDLIST list) { Set(list, true); }
+    /// Copies the list with copy set, else adopts the pointer.
+    CPidlHolder(LPITEMIDLIST list, bool copy) { Set(list, copy); }
+    CPidlHolder(const CPidlHolder& other) : m_companion(other.m_companion) { Set(other.Get(), true, other.m_companion); }
+    CPidlHolder& operator=(const CPidlHolder& other);
+    CPidlHolder(CPidlHolder&& other) noexcept { Assign(other, false); }
+    CPidlHolder& operator=(CPidlHolder&& other) noexcept
+    {
+        Assign(other, false);
+        return *this;
+    }
+    ~CPidlHolder() = default;
+
+    bool HasList() const { return m_list != nullptr; }
+    LPCITEMIDLIST Get() const { return m_list.get(); }
+    std::uint32_t GetCompanion() const { return m_companion; }
+    void Free();
+    /// Takes the other's companion and its list: a copy, or (without copy) the pointer itself,
+    /// leaving the other empty.
+    void Assign(CPidlHolder& other, bool copy);
+    /// Sets a list directly; the companion becomes 0.
+    void Set(LPCITEMIDLIST list, bool copy) { Set(list, copy, 0); }
+    /// Whether both lists name the same item.
+    bool IsSame(const CPidlHolder& other) const { return IsSamePidl(Get(), other.Get()) != FALSE; }
+    /// The other holder gets a copy of this list without its last item.
+    void GetParentInto(CPidlHolder& other) const;
+
+private:
+    void Set(LPCITEMIDLIST list, bool copy, std::uint32_t companion);
+
+    UniquePidl m_list;
+    std::uint32_t m_companion = 0;
+};

@@ -1,0 +1,189 @@
+#include "platform/base/FileAttributes.h"
+
+#include "platform/base/Text.h"
+#include "platform/base/TimeConv.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+namespace {
+
+constexpr char kHiddenAttribute[] = "user.hidden";
+constexpr char kCreationTimeAttribute[] = "user.orquil.ctime";
+
+std::string Native(std::u16string_view path)
+{
+    return orquil::text::Utf16ToUtf8(path);
+}
+
+std::u16string_view LastComponent(std::u16string_view path)
+{
+    while (path.size() > 1 && path.back() == u'/')
+        path.remove_suffix(1);
+    const std::size_t slash = path.find_last_of(u'/');
+    return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool IsDotName(std::u16string_view path)
+{
+    const std::u16string_view name = LastComponent(path);
+    return name.size() > 1 && name.front() == u'.' && name != u"..";
+}
+
+FILETIME FromStatx(const statx_timestamp& stamp)
+{
+    timespec spec{static_cast<time_t>(stamp.tv_sec), static_cast<long>(stamp.tv_nsec)};
+    FILETIME out;
+    if (!orquil::time::TimespecToFileTime(spec, out))
+        return FILETIME{};
+    return out;
+}
+
+std::optional<FILETIME> StoredCreationTime(const std::string& native)
+{
+    unsigned char value[8];
+    if (::lgetxattr(native.c_str(), kCreationTimeAttribute, value, sizeof value) != 8)
+        return std::nullopt;
+    std::uint64_t ticks = 0;
+    for (int i = 7; i >= 0; --i)
+        ticks = (ticks << 8) | value[i];
+    return orquil::time::FromTicks(ticks);
+}
+
+/// Which of the layer's own attributes the item carries: one listing spares a lookup of each
+/// attribute on the many items that have none.
+struct OwnAttributes {
+    bool hidden = false;
+    bool creationTime = false;
+};
+
+OwnAttributes ListOwnAttributes(const std::string& native)
+{
+    OwnAttributes own;
+    char names[1024];
+    ssize_t size = ::llistxattr(native.c_str(), names, sizeof names);
+    if (size < 0 && errno == ERANGE) {
+        // Too many to list here: ask for each.
+        own.hidden = own.creationTime = true;
+        return own;
+    }
+    for (ssize_t at = 0; at < size;) {
+        const std::string_view name(names + at);
+        own.hidden |= name == kHiddenAttribute;
+        own.creationTime |= name == kCreationTimeAttribute;
+        at += static_cast<ssize_t>(name.size()) + 1;
+    }
+    return own;
+}
+
+bool StatItem(const std::string& native, struct statx& info)
+{
+    constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
+    return ::statx(AT_FDCWD, native.c_str(), AT_SYMLINK_NOFOLLOW, kWanted, &info) == 0;
+}
+
+DWORD AttributesOf(std::u16string_view path, const std::string& native, const struct statx& info,
+                   const OwnAttributes& own)
+{
+    DWORD attributes = 0;
+    if (S_ISDIR(info.stx_mode))
+        attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if (S_ISLNK(info.stx_mode))
+        attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    if ((info.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        attributes |= FILE_ATTRIBUTE_READONLY;
+    if (IsDotName(path)) {
+        attributes |= FILE_ATTRIBUTE_HIDDEN;
+    } else if (own.hidden) {
+        char value[8];
+        const ssize_t size = ::lgetxattr(native.c_str(), kHiddenAttribute, value, sizeof value);
+        if (size > 0 && value[0] != '0')
+            attributes |= FILE_ATTRIBUTE_HIDDEN;
+    }
+    if (attributes == 0)
+        attributes = S_ISREG(info.stx_mode) ? FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_NORMAL;
+    return attributes;
+}
+
+} // namespace
+
+DWORD GetFileAttributesW(std::u16string_view path)
+{
+    if (path.empty())
+        return INVALID_FILE_ATTRIBUTES;
+    const std::string native = Native(path);
+    struct statx info {};
+    if (!StatItem(native, info))
+        return INVALID_FILE_ATTRIBUTES;
+    return AttributesOf(path, native, info, ListOwnAttributes(native));
+}
+
+bool GetFileFindData(std::u16string_view path, WIN32_FIND_DATAW& data)
+{
+    data = WIN32_FIND_DATAW{};
+    if (path.empty())
+        return false;
+    const std::string native = Native(path);
+    struct statx info {};
+    if (!StatItem(native, info))
+        return false;
+    const OwnAttributes own = ListOwnAttributes(native);
+    data.dwFileAttributes = AttributesOf(path, native, info, own);
+    data.ftLastWriteTime = FromStatx(info.stx_mtime);
+    data.ftLastAccessTime = FromStatx(info.stx_atime);
+    const auto stored = own.creationTime ? StoredCreationTime(native) : std::nullopt;
+    if (stored)
+        data.ftCreationTime = *stored;
+    else if (info.stx_mask & STATX_BTIME)
+        data.ftCreationTime = FromStatx(info.stx_btime);
+    if (!S_ISDIR(info.stx_mode)) {
+        data.nFileSizeHigh = static_cast<DWORD>(info.stx_size >> 32);
+        data.nFileSizeLow = static_cast<DWORD>(info.stx_size & 0xFFFFFFFFu);
+    }
+    const std::u16string_view name = LastComponent(path);
+    const std::size_t length = std::min<std::size_t>(name.size(), 255);
+    std::copy_n(name.data(), length, data.cFileName);
+    data.cFileName[length] = 0;
+    return true;
+}
+
+bool HasHiddenMark(std::u16string_view path)
+{
+    if (IsDotName(path))
+        return true;
+    char value[8];
+    const ssize_t size = ::lgetxattr(Native(path).c_str(), kHiddenAttribute, value, sizeof value);
+    return size > 0 && value[0] != '0';
+}
+
+bool SetHiddenMark(std::u16string_view path, bool on)
+{
+    const std::string native = Native(path);
+    if (on)
+        return ::lsetxattr(native.c_str(), kHiddenAttribute, "1", 1, 0) == 0;
+    return ::lremovexattr(native.c_str(), kHiddenAttribute) == 0 || errno == ENODATA;
+}
+
+std::optional<FILETIME> GetFileCreationTime(std::u16string_view path)
+{
+    const std::string native = Native(path);
+    if (const auto stored = StoredCreationTime(native))
+        return stored;
+    struct statx info {};
+    if (::statx(AT_FDCWD, native.c_str(), 0, STATX_BTIME, &info) != 0 || !(info.stx_mask & STATX_BTIME))
+        return std::nullopt;
+    return FromStatx(info.stx_btime);
+}
+
+bool SetFileCreationTime(std::u16string_view path, const FILETIME& time)
+{
+    const std::uint64_t ticks = orquil::time::ToTicks(time);
+    unsigned char value[8];
+    for (int i = 0; i < 8; ++i)
+        value[i] = static_cast<unsigned char>((ticks >> (8 * i)) & 0xFF);
+    return ::setxattr(Native(path).c_str(), kCreationTimeAttribute, value, sizeof value, 0) == 0;
+}

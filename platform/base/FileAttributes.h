@@ -1,0 +1,52 @@
+#pragma once
+// The one file-attribute facility: what Windows keeps as attribute bits and times, read from
+// and written to Linux file systems.
+// - hidden: the name begins with a dot, or the "user.hidden" extended attribute is set (for
+//   items whose name cannot change);
+// - read-only: no write permission bit is set;
+// - creation time: the "user.orquil.ctime" extended attribute (8 bytes, little-endian FILETIME
+//   ticks) when the program stored one, else the file system's birth time (statx);
+// - a symbolic link (a shortcut) is described itself, not its target, and carries the
+//   reparse-point bit.
+
+#include "platform/base/WinTypes.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001;
+inline constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x00000002;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
+inline constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x00000020;
+inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
+inline constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x00000400;
+inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+
+/// One found item, as a folder listing gives it. Names are at most 255 bytes on Linux, which
+/// is at most 255 UTF-16 units.
+struct WIN32_FIND_DATAW {
+    DWORD dwFileAttributes = 0;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh = 0;
+    DWORD nFileSizeLow = 0;
+    char16_t cFileName[256] = {};
+};
+
+/// The attribute word of the item; INVALID_FILE_ATTRIBUTES when it cannot be read.
+DWORD GetFileAttributesW(std::u16string_view path);
+/// Fills the find record of one item (times in UTC); false when the item cannot be read.
+bool GetFileFindData(std::u16string_view path, WIN32_FIND_DATAW& data);
+
+/// The hidden mark is set, or the item's name begins with a dot.
+bool HasHiddenMark(std::u16string_view path);
+/// Sets or clears the "user.hidden" attribute (without following a link); false when the file
+/// system keeps no extended attributes.
+bool SetHiddenMark(std::u16string_view path, bool on);
+
+/// The creation time: the stored one, else the birth time; none when neither is known.
+std::optional<FILETIME> GetFileCreationTime(std::u16string_view path);
+/// Stores a creation time (the file system's own cannot be set); false when it cannot be kept.
+bool SetFileCreationTime(std::u16string_view path, const FILETIME& time);

@@ -1,0 +1,320 @@
+// The file asset: path building, renames and their caches, catalogue identity by mode, file
+// types, find data, record merging and the read modes of the loaders.
+
+#include "FakeEntryServices.h"
+#include "platform/base/FileAttributes.h"
+#include "platform/base/TimeConv.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace orquil::test {
+namespace {
+
+class AssetTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_folder = m_manager.Folder(U16(m_dir.path())); }
+
+    DirEntryRefCountPtr File(const std::string& name, const std::string& bytes = "x")
+    {
+        WriteFile(m_dir.path() / name, bytes);
+        return m_manager.Child(m_folder, orquil::text::Utf8ToUtf16(name));
+    }
+    std::int64_t FolderId() { return m_manager.catalog.FolderId(U16(m_dir.path()), true); }
+
+    ScopedTempDir m_dir;
+    FakeDataManager m_manager;
+    DirEntryRefCountPtr m_folder;
+};
+
+TEST_F(AssetTest, ListedChildBuildsItsPathFromTheFolder)
+{
+    DirEntryRefCountPtr file = File("a.jpg");
+    EXPECT_EQ(file->GetPath(), U16(m_dir.path() / "a.jpg"));
+    EXPECT_EQ(file->GetStoredPath(), U16(m_dir.path() / "a.jpg"));
+    EXPECT_EQ(file->GetName(), u"a.jpg");
+    EXPECT_EQ(file->GetFolderPath(), U16(m_dir.path()));
+    EXPECT_TRUE(file->GetSourcePath().empty());
+}
+
+TEST_F(AssetTest, StoredPathsBelowASourceEntryAreRelative)
+{
+    // A root whose stored path is absolute prefixes the stored paths of the items below it.
+    auto rootAsset =
+        std::make_shared<CAsset>(CAsset::AbsolutePath{}, U16(m_dir.path()), DirEntryRefCountPtr(), &m_manager, false);
+    DirEntryRefCountPtr root = MakeDirEntry(rootAsset, {}, &m_manager, kEntryTopRoot);
+    WIN32_FIND_DATAW found;
+    WriteFile(m_dir.path() / "b.jpg", "x");
+    ASSERT_TRUE(GetFileFindData(U16(m_dir.path() / "b.jpg"), found));
+    auto child = std::make_shared<CAsset>(found, root, root, &m_manager, false);
+    EXPECT_TRUE(root->GetStoredPath().empty());
+    EXPECT_EQ(root->GetSourcePath(), U16(m_dir.path()));
+    EXPECT_EQ(child->GetStoredPath(), u"b.jpg");
+    EXPECT_EQ(child->GetSourcePath(), U16(m_dir.path()));
+    EXPECT_EQ(child->GetPath(), U16(m_dir.path() / "b.jpg"));
+    // A drive-like root keeps its one separator.
+    std::copy_n(u"media", 6, found.cFileName);
+    auto atRoot = std::make_shared<CAsset>(found, MakeDirEntry(std::make_shared<CAsset>(u"/", DirEntryRefCountPtr(),
+                                                                                        DirEntryRefCountPtr(),
+                                                                                        &m_manager, true, false),
+                                                               {}, &m_manager),
+                                           DirEntryRefCountPtr(), &m_manager, false);
+    EXPECT_EQ(atRoot->GetPath(), u"/media");
+}
+
+TEST_F(AssetTest, RenameKeepsOrRederivesTheImageType)
+{
+    struct Case {
+        const char* to;
+        bool rederived;
+    };
+    for (const Case& c : {Case{"b.jpg", false}, Case{"a.JPG", true}}) {
+        DirEntryRefCountPtr file = File("a.jpg");
+        AssetPtr asset = file->GetAsset();
+        std::int32_t width = 0;
+        ASSERT_TRUE(asset->GetWidth(width, kReadFileOnly)); // loads IMAGE_TYPE and the kinds
+        ASSERT_TRUE(file->IsImage());
+        ASSERT_EQ(asset->GetRecord().IMAGE_TYPE, kJpegTypeId);
+        const std::int64_t fileType = file->GetFileTypeID();
+        std::filesystem::rename(m_dir.path() / "a.jpg", m_dir.path() / c.to);
+        file->SetPath(U16(m_dir.path() / c.to));
+        SCOPED_TRACE(c.to);
+        EXPECT_EQ(file->GetName(), orquil::text::Utf8ToUtf16(c.to));
+        const AssetRecord record = asset->GetRecord();
+        int exif = 0;
+        EXPECT_TRUE(asset->SupportsExifMetadata(exif, kReadRecordOnly));
+        if (c.rederived) {
+            // No decoder takes the upper-case spelling here: no type, no metadata kinds.
+            EXPECT_EQ(record.IMAGE_TYPE, 0);
+            EXPECT_EQ(exif, 0);
+            EXPECT_EQ(record.FILE_TP_ID, 10) << "computed again from the new extension";
+        } else {
+            EXPECT_EQ(record.IMAGE_TYPE, kJpegTypeId);
+            EXPECT_EQ(exif, 1);
+            EXPECT_EQ(record.FILE_TP_ID, fileType);
+        }
+        EXPECT_TRUE(TestMask(record.loadedMask, kFieldImageType, true));
+        std::filesystem::remove(m_dir.path() / c.to);
+    }
+}
+
+TEST_F(AssetTest, FileTypeIds)
+{
+    EXPECT_EQ(File("README")->GetFileTypeID(), 2);
+    EXPECT_EQ(File("a.jpg")->GetFileTypeID(), 10);
+    EXPECT_EQ(File("a.xyz")->GetFileTypeID(), 0);
+    std::filesystem::create_directory(m_dir.path() / "sub");
+    EXPECT_EQ(m_manager.Child(m_folder, u"sub")->GetFileTypeID(), 1);
+}
+
+TEST_F(AssetTest, AssetIdByMode)
+{
+    DirEntryRefCountPtr known = File("known.jpg");
+    AssetRecord row;
+    row.NAME = u"known.jpg";
+    const std::int64_t knownId = m_manager.catalog.AddRow(FolderId(), row);
+    DirEntryRefCountPtr missing = File("new.jpg");
+
+    EXPECT_EQ(known->GetAssetID(0), 0);
+    EXPECT_EQ(m_manager.catalog.findCalls, 0) << "mode 0 asks the catalogue nothing";
+    EXPECT_EQ(known->GetAssetID(1), knownId);
+    EXPECT_EQ(missing->GetAssetID(1), 0);
+    const int updates = m_manager.catalog.updateCalls;
+    const std::int64_t added = missing->GetAssetID(2);
+    EXPECT_GT(added, 0);
+    EXPECT_EQ(m_manager.catalog.updateCalls, updates + 1);
+    ASSERT_NE(m_manager.catalog.Row(added), nullptr);
+    EXPECT_EQ(m_manager.catalog.Row(added)->IMAGE_TYPE, kJpegTypeId) << "the type was derived before adding";
+    EXPECT_EQ(missing->GetAssetID(0), added);
+
+    m_manager.foldersOutsideCatalog = true;
+    DirEntryRefCountPtr outsideFolder = m_manager.Folder(U16(m_dir.path()));
+    WriteFile(m_dir.path() / "out.jpg", "x");
+    DirEntryRefCountPtr outside = m_manager.Child(outsideFolder, u"out.jpg");
+    EXPECT_EQ(outside->GetAssetID(2), 0);
+}
+
+TEST_F(AssetTest, ReadModesOfCataloguedUncataloguedAndVanishedFiles)
+{
+    const FILETIME scanned = GetCurrentFileTimeUtc();
+    AssetRecord row;
+    row.NAME = u"catalogued.jpg";
+    row.WIDTH = 1000;
+    row.HEIGHT = 800;
+    row.CAPTION = u"Harbour";
+    row.LMTSCNCMPL = scanned;
+    m_manager.catalog.AddRow(FolderId(), row);
+    row.NAME = u"unscanned.jpg";
+    row.LMTSCNCMPL = FILETIME{};
+    m_manager.catalog.AddRow(FolderId(), row);
+    row.NAME = u"vanished.jpg";
+    row.LMTSCNCMPL = scanned;
+    m_manager.catalog.AddRow(FolderId(), row);
+
+    struct Case {
+        const char* name;
+        int mode;
+        bool established;
+        std::int32_t width;
+    };
+    const Case cases[] = {
+        {"catalogued.jpg", kReadCatalogThenFile, true, 1000}, // scanned: the catalogue counts
+        {"catalogued.jpg", kReadCatalogOnly, true, 1000},
+        {"catalogued.jpg", kReadFileOnly, true, 640},
+        {"catalogued.jpg", kReadRecordOnly, true, 0},
+        {"unscanned.jpg", kReadCatalogThenFile, true, 640}, // never scanned: the file decides
+        {"unscanned.jpg", kReadCatalogOnly, false, 1000},
+        {"uncatalogued.jpg", kReadCatalogThenFile, true, 640},
+        {"uncatalogued.jpg", kReadCatalogOnly, false, 0},
+        {"uncatalogued.jpg", kReadReloadCatalog, false, 0},
+        {"vanished.jpg", kReadCatalogThenFile, true, 1000},
+        {"vanished.jpg", kReadFileOnly, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(c.mode));
+        DirEntryRefCountPtr file = File(c.name);
+        if (std::string(c.name) == "vanished.jpg")
+            std::filesystem::remove(m_dir.path() / c.name);
+        std::int32_t width = -1;
+        EXPECT_EQ(file->GetWidth(width, c.mode), c.established);
+        EXPECT_EQ(width, c.width);
+    }
+
+    // Text fields never fall back to the file in modes 0 and 1.
+    std::u16string caption;
+    EXPECT_TRUE(File("catalogued.jpg")->GetCaption(caption, kReadCatalogOnly));
+    EXPECT_EQ(caption, u"Harbour");
+    EXPECT_FALSE(File("uncatalogued.jpg")->GetCaption(caption, kReadCatalogThenFile));
+    EXPECT_FALSE(File("uncatalogued.jpg")->GetCaption(caption, kReadCatalogOnly));
+}
+
+TEST_F(AssetTest, FileFieldsComeFromTheDisk)
+{
+    DirEntryRefCountPtr file = File("size.jpg", std::string(1234, 'x'));
+    std::uint64_t size = 0;
+    EXPECT_TRUE(file->GetFileSize(size, kReadFileOnly));
+    EXPECT_EQ(size, 1234u);
+    FILETIME modified;
+    EXPECT_TRUE(file->GetModifiedTime(modified, kReadRecordOnly));
+    EXPECT_FALSE(IsFileTimeEmpty(modified)) << "the listing filled it";
+    EXPECT_FALSE(file->IsHidden());
+    EXPECT_TRUE(File(".hidden.jpg")->IsHidden());
+}
+
+TEST_F(AssetTest, FindDataWithAZeroCreationTimeKeepsTheOldValue)
+{
+    WIN32_FIND_DATAW found;
+    ASSERT_TRUE(GetFileFindData(File("a.jpg")->GetPath(), found));
+    auto asset = std::make_shared<CAsset>(found, m_folder, DirEntryRefCountPtr(), &m_manager, false);
+    const FILETIME created = asset->GetRecord().FTCREATED;
+    found.ftCreationTime = FILETIME{};
+    found.dwFileAttributes = FILE_ATTRIBUTE_READONLY;
+    asset->ReadFindData(found);
+    const AssetRecord record = asset->GetRecord();
+    EXPECT_EQ(record.FTCREATED, created);
+    EXPECT_TRUE(TestMask(record.loadedMask, kFieldFtCreated | kFieldIsReadOnly, true));
+    EXPECT_EQ(record.ISREADONLY, kTriYes);
+    EXPECT_EQ(record.ISHIDDEN, kTriNo);
+}
+
+TEST_F(AssetTest, MergeTakesOnlyFieldsThisRecordLacks)
+{
+    DirEntryRefCountPtr file = File("merge.jpg");
+    AssetRecord* own = file->LockAssetRecord();
+    own->CAPTION = u"mine";
+    own->MarkChanged(kFieldCaption);
+    file->UnlockAssetRecord();
+    AssetRecord other;
+    other.ASSET_ID = 77;
+    other.CAPTION = u"theirs";
+    other.RATING = 4;
+    other.NAME = u"other.jpg";
+    other.MarkLoaded(kFieldCaption | kFieldRating | kFieldName);
+    file->MergeRecord(other);
+    const AssetRecord merged = file->GetAsset()->GetRecord();
+    EXPECT_EQ(merged.CAPTION, u"mine");
+    EXPECT_EQ(merged.RATING, 4);
+    EXPECT_EQ(merged.NAME, u"merge.jpg");
+    EXPECT_EQ(merged.ASSET_ID, 77);
+    EXPECT_FALSE(TestMask(merged.changedMask, kFieldRating, false)) << "merged fields are only loaded";
+}
+
+TEST_F(AssetTest, ResetCatalogIdentityWritesEverythingButThePath)
+{
+    DirEntryRefCountPtr file = File("reset.jpg");
+    AssetPtr asset = file->GetAsset();
+    ASSERT_GT(asset->GetAssetID(2), 0);
+    asset->ResetCatalogIdentity();
+    const AssetRecord record = asset->GetRecord();
+    EXPECT_EQ(record.ASSET_ID, 0);
+    EXPECT_TRUE(TestMask(record.changedMask, kFieldCaption | kFieldRating | kFieldName | kFieldFolderId, true));
+    EXPECT_FALSE(TestMask(record.changedMask, kFieldPath | kFieldHasCategories | kFieldHasKeywords, false));
+}
+
+TEST_F(AssetTest, SyncAddsMissingItemsButNeverShortcuts)
+{
+    DirEntryRefCountPtr photo = File("sync.jpg");
+    DirEntryRefCountPtr shortcut = File("sync.lnk");
+    shortcut->GetAsset()->SyncWithCatalog(true);
+    EXPECT_EQ(shortcut->GetAssetID(0), 0);
+    EXPECT_EQ(m_manager.catalog.updateCalls, 0);
+    photo->GetAsset()->SyncWithCatalog(true);
+    const std::int64_t id = photo->GetAssetID(0);
+    ASSERT_GT(id, 0);
+    ASSERT_NE(m_manager.catalog.Row(id), nullptr);
+    EXPECT_EQ(m_manager.catalog.Row(id)->IMAGE_TYPE, kJpegTypeId);
+    // Once catalogued, a sync only stores the record again.
+    const int finds = m_manager.catalog.findCalls;
+    photo->GetAsset()->SyncWithCatalog(true);
+    EXPECT_EQ(m_manager.catalog.findCalls, finds);
+}
+
+TEST_F(AssetTest, AnUnlistedFormatKeepsThePreviousImageType)
+{
+    WriteFile(m_dir.path() / "moving.gif", "x");
+    AssetRecord record;
+    record.NAME = u"moving.gif";
+    record.PATH = U16(m_dir.path() / "moving.gif");
+    record.IMAGE_TYPE = kPngTypeId;
+    record.MarkLoaded(kFieldName | kFieldPath | kFieldImageType);
+    auto asset = std::make_shared<CAsset>(record, m_folder, DirEntryRefCountPtr(), &m_manager, false);
+    DirEntryRefCountPtr entry = MakeDirEntry(asset, m_folder, &m_manager);
+    asset->LockRecord()->changedMask = 0;
+    asset->UnlockRecord();
+    ImageTypeItem item;
+    EXPECT_TRUE(asset->LoadImageType(kReadFileOnly, &item));
+    EXPECT_EQ(item.id, kPngTypeId);
+    const AssetRecord after = asset->GetRecord();
+    EXPECT_EQ(after.IMAGE_TYPE, kPngTypeId);
+    EXPECT_TRUE(TestMask(after.changedMask, kFieldImageType, true));
+}
+
+TEST_F(AssetTest, HiddenReadsTheDiskFirstAndTheCatalogueForAVanishedFile)
+{
+    AssetRecord row;
+    row.NAME = u"gone.jpg";
+    row.ISHIDDEN = kTriYes;
+    m_manager.catalog.AddRow(FolderId(), row);
+    // An asset made from a catalogue record that has not loaded ISHIDDEN.
+    AssetRecord partial;
+    partial.NAME = u"gone.jpg";
+    partial.PATH = U16(m_dir.path() / "gone.jpg");
+    partial.MarkLoaded(kFieldName | kFieldPath);
+    auto asset = std::make_shared<CAsset>(partial, m_folder, DirEntryRefCountPtr(), &m_manager, false);
+    DirEntryRefCountPtr entry = MakeDirEntry(asset, m_folder, &m_manager);
+    const int infoCalls = m_manager.catalog.infoCalls;
+    EXPECT_TRUE(entry->IsHidden());
+    EXPECT_GT(m_manager.catalog.infoCalls, infoCalls);
+
+    row.NAME = u"here.jpg";
+    m_manager.catalog.AddRow(FolderId(), row);
+    WriteFile(m_dir.path() / "here.jpg", "x");
+    partial.NAME = u"here.jpg";
+    partial.PATH = U16(m_dir.path() / "here.jpg");
+    auto present = std::make_shared<CAsset>(partial, m_folder, DirEntryRefCountPtr(), &m_manager, false);
+    DirEntryRefCountPtr presentEntry = MakeDirEntry(present, m_folder, &m_manager);
+    EXPECT_FALSE(presentEntry->IsHidden()) << "an existing file answers from the disk";
+}
+
+} // namespace
+} // namespace orquil::test
