@@ -224,6 +224,12 @@ bool PlugInManager::RegisterPlugInFile(int kindMask, const std::u16string& pathO
             plugIn->SetEnabled(false);
         CRegistrySettings& cache = m_cacheSettings[kind.table];
         if (distrust || !plugIn->ReadInfoCache(cache)) {
+            if (m_host.quiet == 0 && m_loadingWindow.show) {
+                m_loadingWindow.show(m_ownerWindow, *plugIn);
+                // The window keeps its owner; later loads reuse it.
+                m_ownerWindow = nullptr;
+                m_loadingWindowShown = true;
+            }
             const int loaded = plugIn->Load();
             if (!m_readOnly && (loaded == PLUGIN_LOAD_OK || loaded == PLUGIN_LOAD_NOT_OF_KIND)) {
                 plugIn->WriteInfoCache(cache);
@@ -306,7 +312,24 @@ std::u16string PlugInManager::GetSettingsFolder() const
 
 void PlugInManager::DestroyLoadingWindow()
 {
+    if (m_loadingWindowShown && m_loadingWindow.destroy)
+        m_loadingWindow.destroy();
+    m_loadingWindowShown = false;
     m_ownerWindow = nullptr;
+}
+
+void PlugInManager::SetLoadingWindowHooks(LoadingWindowHooks hooks)
+{
+    m_loadingWindow = std::move(hooks);
+}
+
+void PlugInManager::SortKindTable(TableIndex table)
+{
+    if (table < 0 || table >= kTables)
+        return;
+    std::lock_guard lock(m_tableLocks[table]);
+    std::stable_sort(m_tables[table].begin(), m_tables[table].end(),
+                     [](const std::unique_ptr<PlugIn>& a, const std::unique_ptr<PlugIn>& b) { return a->IsBefore(*b); });
 }
 
 void PlugInManager::Shutdown()
