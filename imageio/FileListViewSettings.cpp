@@ -13,9 +13,14 @@ template <class T> void CopyRecords(Table<T>& target, const Table<T>& source)
         target.Add(new T(*record));
 }
 
+void DeleteTag(METADATA_TAG* tag)
+{
+    delete tag;
+}
+
 } // namespace
 
-FileListViewSettings::FileListViewSettings()
+FileListViewSettings::FileListViewSettings() : tags(Table<METADATA_TAG>::kDefaultSize, &DeleteTag)
 {
     tags.SetOwnsItems(true);
 }

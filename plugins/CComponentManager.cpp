@@ -128,8 +128,11 @@ void CComponentManager::ReleaseInterface(void* interface)
 {
     if (!interface)
         return;
+    // The interface is the component's own class; the host knows only its slot order.
+    using GetInterfaceGUIDSlot = void (*)(void* self, GUID* guid);
     GUID guid;
-    static_cast<IComponentInterface*>(interface)->GetInterfaceGUID(&guid);
+    void* const* slots = *static_cast<void* const* const*>(interface);
+    reinterpret_cast<GetInterfaceGUIDSlot>(slots[1])(interface, &guid);
     if (IComponentInfo* info = FindComponent(guid))
         info->FreeInterface(interface);
     m_interfaceOwners.erase(interface);
