@@ -489,6 +489,11 @@ CRegistrySettings* PlugInManager::InfoCacheSettings(int kindBit)
     return nullptr;
 }
 
+std::u16string PlugInManager::GetProductTitle() const
+{
+    return orquil::text::Utf8ToUtf16(FieldText(m_host.productTitle, sizeof m_host.productTitle));
+}
+
 void PlugInManager::SetFaultReporter(std::function<void(PlugIn&)> reporter)
 {
     m_faultReporter = std::move(reporter);
@@ -506,7 +511,7 @@ void PlugInManager::ReportFault(PlugIn& plugIn)
     if (format.empty())
         format = u"%s: the plug-in %s failed.";
     std::u16string line;
-    const std::u16string title = orquil::text::Utf8ToUtf16(FieldText(m_host.productTitle, sizeof m_host.productTitle));
+    const std::u16string title = GetProductTitle();
     if (!orquil::core::FormatWide(line, format.c_str(), title.c_str(), plugIn.GetFileName().c_str()))
         line = format;
     if (line.size() > 511)

@@ -132,6 +132,8 @@ public:
 
     // What the kind objects use.
     const PlugInHostRecord& HostRecord() const { return m_host; }
+    /// The product title of the host record, as shown to the user.
+    std::u16string GetProductTitle() const;
     PlugInQuarantine& Quarantine() { return m_quarantine; }
     /// Reports a fault: the plug-in error dialog through the installed reporter, or a debugger
     /// line when quiet, unattended, for the standard decoder, or without a reporter.

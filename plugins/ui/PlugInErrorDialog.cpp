@@ -23,18 +23,6 @@ QWidget* ErrorControl(QDialog* dialog, int id)
     return orquil::ui::FindDialogControl(dialog, id);
 }
 
-std::u16string ProductTitle(const PlugIn& plugIn)
-{
-    const PlugInManager* manager = plugIn.GetManager();
-    if (!manager)
-        return {};
-    const auto& title = manager->HostRecord().productTitle;
-    std::size_t length = 0;
-    while (length < sizeof title && title[length] != 0)
-        ++length;
-    return orquil::text::Utf8ToUtf16(std::string(title, length));
-}
-
 } // namespace
 
 std::unique_ptr<QDialog> CreatePlugInErrorDialog(HINSTANCE resourceModule, PlugIn& plugIn, QWidget* owner)
@@ -54,7 +42,8 @@ std::unique_ptr<QDialog> CreatePlugInErrorDialog(HINSTANCE resourceModule, PlugI
     if (auto* text = qobject_cast<QLabel*>(ErrorControl(dialog.get(), IDC_PLUGIN_ERROR_TEXT))) {
         std::u16string filled;
         const std::u16string format = text->text().toStdU16String();
-        if (orquil::core::FormatWide(filled, format.c_str(), ProductTitle(plugIn).c_str()))
+        const std::u16string title = plugIn.GetManager() ? plugIn.GetManager()->GetProductTitle() : std::u16string();
+        if (orquil::core::FormatWide(filled, format.c_str(), title.c_str()))
             text->setText(QString::fromStdU16String(filled));
     }
     if (auto* icon = qobject_cast<QLabel*>(ErrorControl(dialog.get(), IDC_PLUGIN_ERROR_ICON))) {

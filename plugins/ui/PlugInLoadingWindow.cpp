@@ -20,15 +20,6 @@ bool OnUserInterfaceThread()
     return app && QThread::currentThread() == app->thread();
 }
 
-QString ProductTitle(const PlugInManager& manager)
-{
-    const auto& title = manager.HostRecord().productTitle;
-    std::size_t length = 0;
-    while (length < sizeof title && title[length] != 0)
-        ++length;
-    return QString::fromUtf8(title, static_cast<qsizetype>(length));
-}
-
 void Show(HINSTANCE resourceModule, const PlugInManager& manager, const PlugIn& plugIn)
 {
     // A scan away from the user-interface thread shows nothing.
@@ -42,7 +33,7 @@ void Show(HINSTANCE resourceModule, const PlugInManager& manager, const PlugIn& 
         if (auto* text = qobject_cast<QLabel*>(orquil::ui::FindDialogControl(window.get(), IDC_PLUGIN_LOADING_TEXT))) {
             std::u16string filled;
             const std::u16string format = text->text().left(256).toStdU16String();
-            if (orquil::core::FormatWide(filled, format.c_str(), ProductTitle(manager).toStdU16String().c_str()))
+            if (orquil::core::FormatWide(filled, format.c_str(), manager.GetProductTitle().c_str()))
                 text->setText(QString::fromStdU16String(filled).left(256));
         }
         window->setModal(false);

@@ -7,6 +7,7 @@
 
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
+#include "tests/plugins/components/TestComponentGuids.h"
 #include "tests/support/TestSupport.h"
 
 #include "platform/base/Text.h"
@@ -25,17 +26,6 @@ using namespace orquil::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-GUID TestGuid(int seed)
-{
-    GUID guid;
-    guid.Data1 = 0x11110000u + static_cast<DWORD>(seed);
-    guid.Data2 = 0x2222;
-    guid.Data3 = 0x3333;
-    for (int i = 0; i < 8; ++i)
-        guid.Data4[i] = static_cast<BYTE>(seed + i);
-    return guid;
-}
 
 std::u16string PathText(const fs::path& path)
 {
@@ -99,9 +89,11 @@ struct Listener : IComponentListener {
 };
 
 struct Service : IComponentService {
-    void* QueryService(const GUID* guid) override { return guid->Data1 == TestGuid(7).Data1 ? answer : nullptr; }
+    void* QueryService(const GUID* guid) override { return guid->Data1 == TestComponentGuid(7).Data1 ? answer : nullptr; }
     void* answer = nullptr;
 };
+
+} // namespace
 
 class ComponentManagerTest : public testing::Test {
 protected:
@@ -118,7 +110,7 @@ protected:
     ScopedTempDir m_folder;
 };
 
-} // namespace
+
 
 TEST_F(ComponentManagerTest, CacheValueIsTheFileTimeThenTheGuids)
 {
@@ -135,7 +127,7 @@ TEST_F(ComponentManagerTest, CacheValueIsTheFileTimeThenTheGuids)
     EXPECT_EQ(CacheValue(Library("comp_alpha.so")), expected);
     // A library without exports offers nothing; its value holds only the time stamp.
     EXPECT_EQ(CacheValue(Library("comp_bare.so")), FileTimeBytes(Library("comp_bare.so")));
-    EXPECT_EQ(ComponentGuidText(TestGuid(1)), u"11110001-2222-3333-0102-030405060708");
+    EXPECT_EQ(ComponentGuidText(TestComponentGuid(1)), u"11110001-2222-3333-0102-030405060708");
     manager.Shutdown();
 }
 
@@ -152,10 +144,10 @@ TEST_F(ComponentManagerTest, NextStartLoadsNothingUntilAFileIsTouched)
         CComponentManager manager;
         manager.InitFromFolder(PathText(Folder()));
         EXPECT_EQ(CExternalComponentInfo::LoadCount() - before, 3u);
-        EXPECT_NE(manager.FindComponent(TestGuid(1)), nullptr); // from the cache
+        EXPECT_NE(manager.FindComponent(TestComponentGuid(1)), nullptr); // from the cache
         // Asking for an interface loads the library then.
         Consumer consumer;
-        const GUID first = TestGuid(1);
+        const GUID first = TestComponentGuid(1);
         void* interface = manager.GetInterface(&consumer, &first);
         EXPECT_NE(interface, nullptr);
         EXPECT_EQ(CExternalComponentInfo::LoadCount() - before, 4u);
@@ -180,13 +172,13 @@ TEST_F(ComponentManagerTest, TheLaterLibraryServesASharedGuid)
     manager.InitFromFolder(PathText(Folder()));
     Consumer consumer;
     manager.RegisterConsumer(&consumer);
-    const GUID shared = TestGuid(2);
+    const GUID shared = TestComponentGuid(2);
     void* interface = manager.GetInterface(&consumer, &shared);
     ASSERT_NE(interface, nullptr);
     manager.ReleaseInterface(interface);
     EXPECT_EQ(FreedCount(Library("comp_beta.so")), 1);
     EXPECT_EQ(FreedCount(Library("comp_alpha.so")), 0);
-    const GUID unknown = TestGuid(9);
+    const GUID unknown = TestComponentGuid(9);
     EXPECT_EQ(manager.GetInterface(&consumer, &unknown), nullptr);
     manager.Shutdown();
 }
@@ -234,7 +226,7 @@ TEST_F(ComponentManagerTest, BadCacheValuesAndLibraries)
         guids.SetOwnsItems(true);
         info.GetAllInterfaceGUIDs(&guids);
         EXPECT_EQ(guids.GetCount(), 0);
-        const GUID first = TestGuid(1);
+        const GUID first = TestComponentGuid(1);
         EXPECT_EQ(info.QueryInterface(&first), nullptr);
     }
     EXPECT_EQ(CacheValue(broken), FileTimeBytes(broken));
@@ -251,7 +243,7 @@ TEST_F(ComponentManagerTest, ListenersRunLastAddedFirst)
     first.calls = second.calls = &calls;
     first.name = 1;
     second.name = 2;
-    const GUID topic = TestGuid(4);
+    const GUID topic = TestComponentGuid(4);
 
     EXPECT_EQ(manager.Notify(&consumer, &topic, 5), 0); // nobody listens
     manager.AddListener(&consumer, &topic, &first);
@@ -291,7 +283,7 @@ TEST_F(ComponentManagerTest, AListenerMayUnregisterItsConsumerWhileNotified)
     } leaving;
     leaving.manager = &manager;
     leaving.consumer = &consumer;
-    const GUID topic = TestGuid(4);
+    const GUID topic = TestComponentGuid(4);
     manager.AddListener(&consumer, &topic, &leaving);
     manager.AddListener(&consumer, &topic, &leaving);
     manager.Notify(&consumer, &topic, 0);
@@ -306,17 +298,17 @@ TEST_F(ComponentManagerTest, ServicesAndOperationsThroughAnInterface)
     manager.InitFromFolder(PathText(Folder()));
     Consumer consumer;
     manager.RegisterConsumer(&consumer);
-    const GUID name = TestGuid(7);
+    const GUID name = TestComponentGuid(7);
     int target = 0;
     Service service;
     service.answer = &target;
 
     manager.SetService(&consumer, &name, &service);
     EXPECT_EQ(manager.QueryService(&consumer, &name), &target);
-    const GUID other = TestGuid(8);
+    const GUID other = TestComponentGuid(8);
     EXPECT_EQ(manager.QueryService(&consumer, &other), nullptr);
 
-    const GUID offered = TestGuid(3);
+    const GUID offered = TestComponentGuid(3);
     void* interface = manager.GetInterface(&consumer, &offered);
     ASSERT_NE(interface, nullptr);
     EXPECT_EQ(manager.QueryServiceByInterface(interface, &name), &target);
@@ -341,7 +333,7 @@ TEST_F(ComponentManagerTest, AnUnregisteredConsumerChangesNothing)
     CComponentManager manager;
     Consumer registered, stranger;
     manager.RegisterConsumer(&registered);
-    const GUID name = TestGuid(7);
+    const GUID name = TestComponentGuid(7);
     Service service;
     int target = 0;
     service.answer = &target;
@@ -418,8 +410,8 @@ TEST_F(ComponentManagerTest, InitReadsTheSharedComponentsFolder)
     CComponentManager manager;
     manager.Init();
     EXPECT_EQ(manager.GetComponentLibraryCount(), 1);
-    EXPECT_NE(manager.FindComponent(TestGuid(1)), nullptr);
+    EXPECT_NE(manager.FindComponent(TestComponentGuid(1)), nullptr);
     manager.Shutdown();
-    EXPECT_EQ(manager.FindComponent(TestGuid(1)), nullptr);
+    EXPECT_EQ(manager.FindComponent(TestComponentGuid(1)), nullptr);
     EXPECT_EQ(manager.GetComponentLibraryCount(), 0);
 }

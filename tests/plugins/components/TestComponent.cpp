@@ -4,6 +4,7 @@
 #include "core/Table.h"
 
 #include "platform/base/WinTypes.h"
+#include "tests/plugins/components/TestComponentGuids.h"
 
 #define COMPONENT_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -12,17 +13,6 @@
 namespace {
 
 constexpr int kGuidSeeds[] = {COMPONENT_GUIDS};
-
-GUID GuidOf(int seed)
-{
-    GUID guid;
-    guid.Data1 = 0x11110000u + static_cast<DWORD>(seed);
-    guid.Data2 = 0x2222;
-    guid.Data3 = 0x3333;
-    for (int i = 0; i < 8; ++i)
-        guid.Data4[i] = static_cast<BYTE>(seed + i);
-    return guid;
-}
 
 class TestInterface {
 public:
@@ -43,7 +33,7 @@ int g_freed = 0;
 COMPONENT_EXPORT void* QueryComponentInterface(const GUID* guid)
 {
     for (int seed : kGuidSeeds) {
-        if (GuidOf(seed) == *guid)
+        if (TestComponentGuid(seed) == *guid)
             return new TestInterface(*guid);
     }
     return nullptr;
@@ -63,7 +53,7 @@ COMPONENT_EXPORT int TestComponentFreedCount()
 COMPONENT_EXPORT void GetAllComponentInterfaceGUIDs(Table<GUID, GUID*>* table)
 {
     for (int seed : kGuidSeeds)
-        table->Add(new GUID(GuidOf(seed)));
+        table->Add(new GUID(TestComponentGuid(seed)));
 }
 
 #else

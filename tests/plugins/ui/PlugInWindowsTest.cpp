@@ -69,6 +69,8 @@ void Screenshot(QWidget* window, const char* name)
     }
 }
 
+} // namespace
+
 class PlugInWindowsTest : public testing::Test {
 protected:
     void SetUp() override
@@ -108,7 +110,7 @@ protected:
     PlugInManager m_manager;
 };
 
-} // namespace
+
 
 TEST_F(PlugInWindowsTest, PagesFollowTheKindMask)
 {
