@@ -10,6 +10,9 @@
 #include "platform/window/PromptService.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QCheckBox>
 #include <QLabel>
 #include <QTreeWidget>
@@ -23,6 +26,7 @@ constexpr UINT kSheetCaption = 6767;
 constexpr UINT kChooseFolderTitle = 6738;
 constexpr UINT kFolderChangedText = 6739;
 constexpr std::uint32_t kHelpTopic = 1;
+constexpr std::uint32_t kControlHelpCommand = 12;
 constexpr std::uint32_t kSheetHelpTopic = 700;
 
 std::u16string Text(UINT id, std::size_t limit = 0)
@@ -63,6 +67,26 @@ void RenumberPlugInPriorities(const std::vector<PlugIn*>& order)
 PlugInFoldersPage::PlugInFoldersPage(const PlugInPageParam& param, std::uint32_t listTopic)
     : m_param(param), m_listTopic(listTopic)
 {
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(help, &QShortcut::activated, this, [this] { ShowControlHelp(QApplication::focusWidget()); });
+}
+
+bool PlugInFoldersPage::ShowControlHelp(QWidget* control)
+{
+    if (!control || !m_param.help)
+        return false;
+    m_controlHelp = {IDC_PLUGIN_FOLDER, 701, IDC_PLUGIN_LIST, m_listTopic, IDC_PLUGIN_UP, 712, IDC_PLUGIN_DOWN, 713, 0, 0};
+    const QVariant id = control->property(orquil::ui::kControlIdProperty);
+    if (!id.isValid())
+        return false;
+    for (std::size_t i = 0; m_controlHelp[i] != 0; i += 2) {
+        if (m_controlHelp[i] == id.toUInt()) {
+            m_param.help(control, kControlHelpCommand, reinterpret_cast<std::uintptr_t>(m_controlHelp.data()));
+            return true;
+        }
+    }
+    return false;
 }
 
 QWidget* PlugInFoldersPage::Control(int id) const

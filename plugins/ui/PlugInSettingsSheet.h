@@ -6,6 +6,7 @@
 #include "plugins/ui/PlugInListBuilders.h"
 #include "ui/CPropertySheet.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,9 @@ public:
     void OpenSettings();
     void OpenHelp();
     void ChangeFolder();
+    /// Pop-up help on one of the page's controls (F1): the help call-back with command 12 and the
+    /// control help table, when the control has a topic. False when it has none.
+    bool ShowControlHelp(QWidget* control);
 
 private:
     void Initialise();
@@ -54,6 +58,8 @@ private:
 
     PlugInPageParam m_param;
     std::uint32_t m_listTopic;
+    /// (control id, topic) pairs ended by a zero pair; the list's topic is the page's.
+    std::array<std::uint32_t, 10> m_controlHelp{};
     bool m_initialised = false;
     QTreeWidget* m_list = nullptr;
 };

@@ -370,3 +370,28 @@ TEST_F(PlugInWindowsTest, MissingTemplatesLeaveEmptyWindows)
     EXPECT_EQ(CreatePlugInErrorDialog(nullptr, *Decoder("ID_Trivial.qxm")), nullptr);
     EXPECT_EQ(CreateQuarantineDialog(nullptr, m_manager.Quarantine(), nullptr), nullptr);
 }
+
+TEST_F(PlugInWindowsTest, HelpGoesToThePageTopicAndToControls)
+{
+    std::vector<std::pair<std::uint32_t, std::uintptr_t>> calls;
+    CPlugInSettingsSheet sheet(m_manager, nullptr, nullptr,
+                               [&calls](QWidget*, std::uint32_t command, std::uintptr_t data) {
+                                   calls.emplace_back(command, data);
+                               },
+                               PLUGIN_KIND_ENCODER);
+    sheet.SetActivePage(0);
+    sheet.PressButton(orquil::ui::PSBTN_HELP);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], (std::pair<std::uint32_t, std::uintptr_t>{1, 700}));
+
+    PlugInFoldersPage* page = sheet.PageOfKind(PLUGIN_KIND_ENCODER);
+    ASSERT_TRUE(page->ShowControlHelp(Control(page->Content(), IDC_PLUGIN_LIST)));
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].first, 12u);
+    const auto* table = reinterpret_cast<const std::uint32_t*>(calls[1].second);
+    std::vector<std::uint32_t> pairs;
+    for (std::size_t i = 0; table[i] != 0; i += 2)
+        pairs.insert(pairs.end(), {table[i], table[i + 1]});
+    EXPECT_EQ(pairs, (std::vector<std::uint32_t>{6716, 701, 6710, 721, 6714, 712, 6715, 713}));
+    EXPECT_FALSE(page->ShowControlHelp(Control(page->Content(), IDC_PLUGIN_SETTINGS)));
+}
