@@ -72,6 +72,19 @@ std::vector<BYTE> EncodeComponentInfoCache(const FILETIME& fileTime, const Compo
     return value;
 }
 
+bool DecodeComponentInfoCache(const BYTE* bytes, std::size_t size, FILETIME& fileTime, std::vector<GUID>& guids)
+{
+    guids.clear();
+    if (!bytes || size < kTimeBytes)
+        return false;
+    fileTime = TakeFileTime(bytes);
+    const std::size_t count = (size - kTimeBytes) / kGuidBytes;
+    guids.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        guids.push_back(TakeGuid(bytes + kTimeBytes + i * kGuidBytes));
+    return true;
+}
+
 CExternalComponentInfo::CExternalComponentInfo(std::u16string path) : m_path(std::move(path))
 {
     m_infoCache.OpenWithFallbacks(HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER,
@@ -131,19 +144,15 @@ void CExternalComponentInfo::GetAllInterfaceGUIDs(ComponentGuidTable* table)
         return;
     DWORD size = 0;
     if (BYTE* cached = m_infoCache.ReadAlloc(m_path.c_str(), &size)) {
-        const bool current = size >= kTimeBytes && [&] {
-            const FILETIME stored = TakeFileTime(cached);
-            return CompareFileTime(&stored, &m_fileTime) == 0;
-        }();
-        if (current) {
-            // Only whole 16-byte entries count; a cut tail is ignored.
-            const std::size_t count = (size - kTimeBytes) / kGuidBytes;
-            for (std::size_t i = 0; i < count; ++i)
-                table->Add(new GUID(TakeGuid(cached + kTimeBytes + i * kGuidBytes)));
-            delete[] cached;
+        FILETIME stored{};
+        std::vector<GUID> guids;
+        const bool read = DecodeComponentInfoCache(cached, size, stored, guids);
+        delete[] cached;
+        if (read && CompareFileTime(&stored, &m_fileTime) == 0) {
+            for (const GUID& guid : guids)
+                table->Add(new GUID(guid));
             return;
         }
-        delete[] cached;
         m_infoCache.DeleteValue(m_path.c_str());
     }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CExternalComponentInfo final : public IComponentInfo {
 public:
@@ -42,3 +43,6 @@ private:
 
 /// The cache value of a file time and GUIDs.
 std::vector<BYTE> EncodeComponentInfoCache(const FILETIME& fileTime, const ComponentGuidTable& guids);
+/// Reads a cache value: false for one under 8 bytes. Only whole 16-byte GUIDs are read; a cut
+/// tail is ignored.
+bool DecodeComponentInfoCache(const BYTE* bytes, std::size_t size, FILETIME& fileTime, std::vector<GUID>& guids);
