@@ -258,8 +258,8 @@ std::vector<WallpaperCommand> WallpaperCommands(WallpaperDesktop desktop, const 
     }
     case WallpaperDesktop::Xfce: {
         // The properties are found when applying; this is the one made when there is none.
-        return {{"xfconf-query",
-                 {"-c", kXfceChannel, "-p", kXfceDefaultImageProperty, "-n", "-t", "string", "-s", path}}};
+        return {
+            {"xfconf-query", {"-c", kXfceChannel, "-p", kXfceDefaultImageProperty, "-n", "-t", "string", "-s", path}}};
     }
     case WallpaperDesktop::None: break;
     }
@@ -404,7 +404,8 @@ int SetWallpaper(const char16_t* imagePath, const char16_t* developSettings, int
     const DesktopValues current = ReadValues(desktop, u"Wallpaper", u"TileWallpaper", u"WallpaperStyle");
     DesktopValues next{file, (optionBits & WALLPAPER_TILE) ? u"1" : u"0", u"0"};
     if (!imagePath) {
-        const DesktopValues previous = ReadValues(desktop, u"PrevWallpaper", u"PrevTileWallpaper", u"PrevWallpaperStyle");
+        const DesktopValues previous =
+            ReadValues(desktop, u"PrevWallpaper", u"PrevTileWallpaper", u"PrevWallpaperStyle");
         next.wallpaper = previous.wallpaper;
         if (!previous.tile.empty())
             next.tile = previous.tile;

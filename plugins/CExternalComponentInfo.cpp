@@ -48,10 +48,10 @@ GUID TakeGuid(const BYTE* in)
 FILETIME TakeFileTime(const BYTE* in)
 {
     FILETIME time;
-    time.dwLowDateTime = static_cast<DWORD>(in[0]) | static_cast<DWORD>(in[1]) << 8 |
-                         static_cast<DWORD>(in[2]) << 16 | static_cast<DWORD>(in[3]) << 24;
-    time.dwHighDateTime = static_cast<DWORD>(in[4]) | static_cast<DWORD>(in[5]) << 8 |
-                          static_cast<DWORD>(in[6]) << 16 | static_cast<DWORD>(in[7]) << 24;
+    time.dwLowDateTime = static_cast<DWORD>(in[0]) | static_cast<DWORD>(in[1]) << 8 | static_cast<DWORD>(in[2]) << 16 |
+                         static_cast<DWORD>(in[3]) << 24;
+    time.dwHighDateTime = static_cast<DWORD>(in[4]) | static_cast<DWORD>(in[5]) << 8 | static_cast<DWORD>(in[6]) << 16 |
+                          static_cast<DWORD>(in[7]) << 24;
     return time;
 }
 

@@ -26,7 +26,10 @@ class CIDirEntryRefCountPtr {
 public:
     CIDirEntryRefCountPtr() = default;
     CIDirEntryRefCountPtr(const CIDirEntryRefCountPtr& other) { CopyConstruct(other); }
-    CIDirEntryRefCountPtr(CIDirEntryRefCountPtr&& other) noexcept : m_holder(other.m_holder) { other.m_holder = nullptr; }
+    CIDirEntryRefCountPtr(CIDirEntryRefCountPtr&& other) noexcept : m_holder(other.m_holder)
+    {
+        other.m_holder = nullptr;
+    }
     CIDirEntryRefCountPtr& operator=(const CIDirEntryRefCountPtr& other)
     {
         Assign(other);

@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabBar>
 
@@ -40,9 +41,12 @@ CPropertySheet::CPropertySheet(const QString& caption, QWidget* owner, Style sty
         m_tabs = new QTabBar(this);
         m_tabs->setExpanding(false);
         layout->addWidget(m_tabs);
-        connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int index) {
-            if (index != m_active && !SetActivePage(index))
+        // Mouse and keyboard alike: a page that refuses to be left keeps its tab.
+        connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+            if (index != m_active && !SetActivePage(index)) {
+                const QSignalBlocker block(m_tabs);
                 m_tabs->setCurrentIndex(m_active);
+            }
         });
     }
     m_stack = new QStackedWidget(this);
@@ -81,8 +85,11 @@ void CPropertySheet::AddPage(CPropertyPage* page, const QString& title, int page
     m_pages.push_back(page);
     m_pageIds.push_back(pageId);
     m_stack->addWidget(page);
-    if (m_tabs)
+    if (m_tabs) {
+        // The first tab becomes current by itself; pages are activated by the sheet only.
+        const QSignalBlocker block(m_tabs);
         m_tabs->addTab(title);
+    }
 }
 
 CPropertyPage* CPropertySheet::GetPage(int index) const
@@ -106,8 +113,10 @@ bool CPropertySheet::SetActivePage(int index)
             m_stack->setCurrentWidget(GetActivePage());
         return false;
     }
-    if (m_tabs)
+    if (m_tabs) {
+        const QSignalBlocker block(m_tabs);
         m_tabs->setCurrentIndex(index);
+    }
     return true;
 }
 
@@ -210,9 +219,7 @@ bool CPropertySheet::PressButton(int button)
             return false;
         done(1);
         return true;
-    case PSBTN_CANCEL:
-        Cancel();
-        return true;
+    case PSBTN_CANCEL: Cancel(); return true;
     case PSBTN_HELP:
         if (!page || !m_style.hasHelp)
             return false;

@@ -61,5 +61,5 @@ BENCHMARK(BM_SharedPtrCopyRelease)->Threads(kThreads)->UseRealTime();
 
 } // namespace
 
-ORQUIL_BENCH_RATIO("entry-reference-copy-release-8-threads", "BM_EntryReferenceCopyRelease",
-                   "BM_SharedPtrCopyRelease", Wall);
+ORQUIL_BENCH_RATIO("entry-reference-copy-release-8-threads", "BM_EntryReferenceCopyRelease", "BM_SharedPtrCopyRelease",
+                   Wall);

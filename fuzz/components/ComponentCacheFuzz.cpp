@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const GUID& guid : guids)
         table.Add(new GUID(guid));
     const std::vector<BYTE> again = EncodeComponentInfoCache(time, table);
-    if (again.size() != 8 + 16 * guids.size() || again.size() > size || std::memcmp(again.data(), data, again.size()) != 0)
+    if (again.size() != 8 + 16 * guids.size() || again.size() > size ||
+        std::memcmp(again.data(), data, again.size()) != 0)
         std::abort();
     return 0;
 }

@@ -27,7 +27,8 @@ QWidget* ErrorControl(QDialog* dialog, int id)
 
 std::unique_ptr<QDialog> CreatePlugInErrorDialog(HINSTANCE resourceModule, PlugIn& plugIn, QWidget* owner)
 {
-    std::unique_ptr<QDialog> dialog = orquil::ui::LoadDialogTemplateWithShellFont(resourceModule, IDD_PLUGIN_ERROR, owner);
+    std::unique_ptr<QDialog> dialog =
+        orquil::ui::LoadDialogTemplateWithShellFont(resourceModule, IDD_PLUGIN_ERROR, owner);
     if (!dialog)
         return nullptr;
     if (owner)
@@ -82,7 +83,8 @@ INT_PTR ShowPlugInErrorDialog(HINSTANCE resourceModule, PlugIn& plugIn)
         return show();
     // Widgets live on the user-interface thread: ask there and wait for the answer.
     INT_PTR result = 0;
-    QMetaObject::invokeMethod(app, [&] { result = show(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [&] { result = show(); }, Qt::BlockingQueuedConnection);
     return result;
 }
 

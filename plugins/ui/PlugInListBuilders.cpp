@@ -82,7 +82,8 @@ int PlugInListBuilders(QWidget* page, const PlugInPageParam& param)
             CenterWindowOnParent(sheet, sheet->parentWidget());
         *param.centred = 1;
     }
-    if (auto* folder = qobject_cast<QLabel*>(orquil::ui::FindDialogControl(page, IDC_PLUGIN_FOLDER)); folder && param.manager)
+    if (auto* folder = qobject_cast<QLabel*>(orquil::ui::FindDialogControl(page, IDC_PLUGIN_FOLDER));
+        folder && param.manager)
         folder->setText(QString::fromStdU16String(param.manager->GetSettingsFolder()));
 
     auto* list = qobject_cast<QTreeWidget*>(orquil::ui::FindDialogControl(page, IDC_PLUGIN_LIST));

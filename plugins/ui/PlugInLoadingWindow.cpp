@@ -58,10 +58,9 @@ void Destroy()
 void InstallPlugInLoadingWindow(PlugInManager& manager, HINSTANCE resourceModule)
 {
     PlugInManager* target = &manager;
-    manager.SetLoadingWindowHooks({[resourceModule, target](HWND, const PlugIn& plugIn) {
-                                       Show(resourceModule, *target, plugIn);
-                                   },
-                                   [] { Destroy(); }});
+    manager.SetLoadingWindowHooks(
+        {[resourceModule, target](HWND, const PlugIn& plugIn) { Show(resourceModule, *target, plugIn); },
+         [] { Destroy(); }});
 }
 
 QDialog* PlugInLoadingWindow()

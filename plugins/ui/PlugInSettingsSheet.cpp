@@ -11,10 +11,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QKeySequence>
-#include <QShortcut>
 #include <QCheckBox>
+#include <QKeySequence>
 #include <QLabel>
+#include <QShortcut>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -76,7 +76,8 @@ bool PlugInFoldersPage::ShowControlHelp(QWidget* control)
 {
     if (!control || !m_param.help)
         return false;
-    m_controlHelp = {IDC_PLUGIN_FOLDER, 701, IDC_PLUGIN_LIST, m_listTopic, IDC_PLUGIN_UP, 712, IDC_PLUGIN_DOWN, 713, 0, 0};
+    m_controlHelp = {
+        IDC_PLUGIN_FOLDER, 701, IDC_PLUGIN_LIST, m_listTopic, IDC_PLUGIN_UP, 712, IDC_PLUGIN_DOWN, 713, 0, 0};
     const QVariant id = control->property(orquil::ui::kControlIdProperty);
     if (!id.isValid())
         return false;
@@ -265,8 +266,8 @@ void PlugInFoldersPage::OnHelp()
 
 CPlugInSettingsSheet::CPlugInSettingsSheet(PlugInManager& manager, HINSTANCE resourceModule, QWidget* owner,
                                            PlugInHelpCallback help, int kindMask)
-    : CPropertySheet(QString::fromStdU16String(Text(kSheetCaption, 80)), owner, Style{false, true}),
-      m_manager(manager), m_ignoreFileExtension(manager.GetIgnoreFileExtension())
+    : CPropertySheet(QString::fromStdU16String(Text(kSheetCaption, 80)), owner, Style{false, true}), m_manager(manager),
+      m_ignoreFileExtension(manager.GetIgnoreFileExtension())
 {
     for (const PlugInSheetPage& kind : kPlugInSheetPages) {
         if (!(kindMask & kind.kindBit))

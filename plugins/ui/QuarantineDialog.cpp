@@ -28,10 +28,10 @@ struct QuarantineEdit {
 
 } // namespace
 
-std::unique_ptr<QDialog> CreateQuarantineDialog(HINSTANCE resourceModule, PlugInQuarantine& quarantine,
-                                                QWidget* parent)
+std::unique_ptr<QDialog> CreateQuarantineDialog(HINSTANCE resourceModule, PlugInQuarantine& quarantine, QWidget* parent)
 {
-    std::unique_ptr<QDialog> dialog = orquil::ui::LoadDialogTemplateWithShellFont(resourceModule, IDD_QUARANTINE, parent);
+    std::unique_ptr<QDialog> dialog =
+        orquil::ui::LoadDialogTemplateWithShellFont(resourceModule, IDD_QUARANTINE, parent);
     if (!dialog)
         return nullptr;
     QDialog* raw = dialog.get();

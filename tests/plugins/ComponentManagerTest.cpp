@@ -89,7 +89,10 @@ struct Listener : IComponentListener {
 };
 
 struct Service : IComponentService {
-    void* QueryService(const GUID* guid) override { return guid->Data1 == TestComponentGuid(7).Data1 ? answer : nullptr; }
+    void* QueryService(const GUID* guid) override
+    {
+        return guid->Data1 == TestComponentGuid(7).Data1 ? answer : nullptr;
+    }
     void* answer = nullptr;
 };
 
@@ -109,8 +112,6 @@ protected:
 
     ScopedTempDir m_folder;
 };
-
-
 
 TEST_F(ComponentManagerTest, CacheValueIsTheFileTimeThenTheGuids)
 {
@@ -154,7 +155,8 @@ TEST_F(ComponentManagerTest, NextStartLoadsNothingUntilAFileIsTouched)
         manager.ReleaseInterface(interface);
         manager.Shutdown();
     }
-    fs::last_write_time(Library("comp_beta.so"), fs::last_write_time(Library("comp_beta.so")) + std::chrono::seconds(5));
+    fs::last_write_time(Library("comp_beta.so"),
+                        fs::last_write_time(Library("comp_beta.so")) + std::chrono::seconds(5));
     {
         CComponentManager manager;
         manager.InitFromFolder(PathText(Folder()));

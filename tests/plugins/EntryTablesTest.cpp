@@ -51,7 +51,8 @@ protected:
     {
         std::vector<int> order;
         for (int i = 0; i < table.GetCount(); ++i)
-            order.push_back(static_cast<int>(reinterpret_cast<char*>(table.GetAt(i)->GetEntry()) - g_entryStorage.data()));
+            order.push_back(
+                static_cast<int>(reinterpret_cast<char*>(table.GetAt(i)->GetEntry()) - g_entryStorage.data()));
         return order;
     }
 
@@ -119,7 +120,7 @@ TEST_F(EntryTablesTest, WithoutALockReleasesStillFreeTheHolder)
     }
     EXPECT_EQ(a.GetRefCount(), 1);
     EXPECT_TRUE(g_notices.empty()); // no data manager without its lock
-    a.Release(); // the leak checker sees the holder freed
+    a.Release();                    // the leak checker sees the holder freed
     EXPECT_TRUE(a.IsNull());
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTabBar>
 
 #include <string>
 #include <vector>
@@ -72,6 +73,16 @@ TEST(PropertySheet, OkAppliesEveryPageAndAVetoKeepsItOpen)
     EXPECT_FALSE(sheet.SetActivePage(1));
     EXPECT_EQ(sheet.GetActiveIndex(), 0);
     first->acceptLeave = true;
+    auto* tabs = sheet.findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(1); // as a click or Ctrl+Tab would
+    EXPECT_EQ(sheet.GetActiveIndex(), 1);
+    second->acceptLeave = false;
+    tabs->setCurrentIndex(0);
+    EXPECT_EQ(sheet.GetActiveIndex(), 1);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    second->acceptLeave = true;
+    sheet.SetActivePage(0);
     EXPECT_TRUE(sheet.PressButton(PSBTN_HELP));
     EXPECT_EQ(log.back(), "first help");
     EXPECT_TRUE(sheet.PressButton(PSBTN_CANCEL));

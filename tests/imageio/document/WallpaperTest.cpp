@@ -218,8 +218,9 @@ TEST_F(Wallpaper, EachDesktopGetsItsCommands)
     EXPECT_EQ(kde[0].arguments[4], "org.kde.PlasmaShell.evaluateScript");
     const std::string& script = kde[0].arguments[5];
     EXPECT_EQ(script.rfind("string:", 0), 0u);
-    EXPECT_NE(script.find("d.writeConfig(\"Image\", \"file:///home/ann/it\\'s%20%22mine%22%5Cx/ZEL%20Wallpaper.bmp\");"),
-              std::string::npos);
+    EXPECT_NE(
+        script.find("d.writeConfig(\"Image\", \"file:///home/ann/it\\'s%20%22mine%22%5Cx/ZEL%20Wallpaper.bmp\");"),
+        std::string::npos);
     EXPECT_NE(script.find("d.writeConfig(\"FillMode\", 6);"), std::string::npos);
     EXPECT_NE(script.find("org.kde.image"), std::string::npos);
 
@@ -227,14 +228,15 @@ TEST_F(Wallpaper, EachDesktopGetsItsCommands)
     m_runner.listing = "/backdrop/screen0/monitor0/workspace0/last-image\n/backdrop/screen0/monitor0/image-show\n"
                        "/backdrop/screen0/monitorHDMI-1/workspace0/last-image\n";
     ASSERT_TRUE(ApplyDesktopWallpaper(WallpaperDesktop::Xfce, "/w/p.bmp", true));
-    EXPECT_EQ(m_runner.calls,
-              (std::vector<std::string>{
-                  "xfconf-query -c xfce4-desktop -l",
-                  "xfconf-query -c xfce4-desktop -p /backdrop/screen0/monitor0/workspace0/last-image -s /w/p.bmp",
-                  "xfconf-query -c xfce4-desktop -p /backdrop/screen0/monitor0/workspace0/image-style -n -t int -s 2",
-                  "xfconf-query -c xfce4-desktop -p /backdrop/screen0/monitorHDMI-1/workspace0/last-image -s /w/p.bmp",
-                  "xfconf-query -c xfce4-desktop -p /backdrop/screen0/monitorHDMI-1/workspace0/image-style -n -t int -s 2",
-              }));
+    EXPECT_EQ(
+        m_runner.calls,
+        (std::vector<std::string>{
+            "xfconf-query -c xfce4-desktop -l",
+            "xfconf-query -c xfce4-desktop -p /backdrop/screen0/monitor0/workspace0/last-image -s /w/p.bmp",
+            "xfconf-query -c xfce4-desktop -p /backdrop/screen0/monitor0/workspace0/image-style -n -t int -s 2",
+            "xfconf-query -c xfce4-desktop -p /backdrop/screen0/monitorHDMI-1/workspace0/last-image -s /w/p.bmp",
+            "xfconf-query -c xfce4-desktop -p /backdrop/screen0/monitorHDMI-1/workspace0/image-style -n -t int -s 2",
+        }));
 }
 
 TEST_F(Wallpaper, JavaScriptLiteralsKeepQuotesAndBackslashesAsText)

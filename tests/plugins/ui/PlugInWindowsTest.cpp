@@ -110,8 +110,6 @@ protected:
     PlugInManager m_manager;
 };
 
-
-
 TEST_F(PlugInWindowsTest, PagesFollowTheKindMask)
 {
     struct Case {
@@ -241,8 +239,8 @@ TEST_F(PlugInWindowsTest, IgnoreFileExtensionIsStoredOnlyOnOk)
     for (bool confirm : {false, true}) {
         SCOPED_TRACE(confirm);
         auto sheet = Sheet(PLUGIN_KIND_DECODER);
-        auto* box = qobject_cast<QCheckBox*>(Control(sheet->PageOfKind(PLUGIN_KIND_DECODER)->Content(),
-                                                     IDC_IGNORE_FILE_EXTENSION));
+        auto* box = qobject_cast<QCheckBox*>(
+            Control(sheet->PageOfKind(PLUGIN_KIND_DECODER)->Content(), IDC_IGNORE_FILE_EXTENSION));
         ASSERT_NE(box, nullptr);
         box->setChecked(!box->isChecked());
         EXPECT_EQ(m_manager.GetIgnoreFileExtension(), box->isChecked() ? 1 : 0); // used at once
@@ -374,11 +372,10 @@ TEST_F(PlugInWindowsTest, MissingTemplatesLeaveEmptyWindows)
 TEST_F(PlugInWindowsTest, HelpGoesToThePageTopicAndToControls)
 {
     std::vector<std::pair<std::uint32_t, std::uintptr_t>> calls;
-    CPlugInSettingsSheet sheet(m_manager, nullptr, nullptr,
-                               [&calls](QWidget*, std::uint32_t command, std::uintptr_t data) {
-                                   calls.emplace_back(command, data);
-                               },
-                               PLUGIN_KIND_ENCODER);
+    CPlugInSettingsSheet sheet(
+        m_manager, nullptr, nullptr,
+        [&calls](QWidget*, std::uint32_t command, std::uintptr_t data) { calls.emplace_back(command, data); },
+        PLUGIN_KIND_ENCODER);
     sheet.SetActivePage(0);
     sheet.PressButton(orquil::ui::PSBTN_HELP);
     ASSERT_EQ(calls.size(), 1u);
