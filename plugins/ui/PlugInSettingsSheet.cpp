@@ -114,6 +114,13 @@ void PlugInFoldersPage::Initialise()
         connect(m_list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) { OnItemChanged(item); });
         connect(m_list, &QTreeWidget::currentItemChanged, this, [this] { UpdateButtons(); });
         connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { OpenSettings(); });
+        // Enter in the list opens the focused plug-in's settings instead of closing the sheet.
+        auto* enter = new QShortcut(QKeySequence(Qt::Key_Return), m_list);
+        enter->setContext(Qt::WidgetShortcut);
+        connect(enter, &QShortcut::activated, this, [this] { OpenSettings(); });
+        auto* keypadEnter = new QShortcut(QKeySequence(Qt::Key_Enter), m_list);
+        keypadEnter->setContext(Qt::WidgetShortcut);
+        connect(keypadEnter, &QShortcut::activated, this, [this] { OpenSettings(); });
     }
     const auto onClick = [this](int id, void (PlugInFoldersPage::*handler)()) {
         if (auto* button = qobject_cast<QAbstractButton*>(Control(id)))
