@@ -67,8 +67,10 @@ struct ImageDecodeRequest {
 ImageDecodeRequest WholePageRequest(PlugInProgressCallback progress = nullptr, void* progressContext = nullptr,
                                     bool keepDecodedBuffer = false);
 
-class Image : public IImage {
+class Image {
 public:
+    using Page = IImage::Page;
+
     Image();
     /// An owned file source over the whole file; openMarker comes back from GetOpenMarker.
     Image(const char16_t* path, std::int32_t openMarker);
@@ -80,7 +82,7 @@ public:
     Image(const char16_t* name, const void* data, std::uint64_t size);
     /// A source made by another subsystem, deleted with the image when ownsSource is set.
     Image(ImageSource* source, bool ownsSource);
-    ~Image() override;
+    ~Image();
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
 
@@ -149,6 +151,7 @@ public:
     std::int32_t GetLastResult() const { return m_lastResult; }
     ID_PlugIn* GetDecoder() const { return m_decoder; }
     ImageSource* GetSource() const { return m_source; }
+    bool AreAllPagesRead() const { return m_allPagesRead != 0; }
 
     // Develop settings and RAW results.
     void SetDevelopSettings(const char16_t* text, std::int32_t length);

@@ -19,7 +19,9 @@ PlugInModule LoadPlugInLibrary(const std::u16string& path)
         t_lastError = u"no file";
         return nullptr;
     }
-    void* module = dlopen(orquil::text::Utf16ToUtf8(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Documents may still hold metadata items a plug-in made after it was disabled and unloaded;
+    // their Release runs the plug-in's code, so a library once loaded stays mapped until exit.
+    void* module = dlopen(orquil::text::Utf16ToUtf8(path).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (module == nullptr) {
         const char* error = dlerror();
         t_lastError = orquil::text::Utf8ToUtf16(error != nullptr ? error : "unknown error");

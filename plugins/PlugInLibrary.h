@@ -1,6 +1,8 @@
 #pragma once
 // Loading plug-in libraries: ELF shared objects opened with dlopen (RTLD_NOW | RTLD_LOCAL), so
-// every entry is bound at once and one library's names never leak into another's.
+// every entry is bound at once and one library's names never leak into another's. Freeing a
+// library ends its use, but its code stays mapped until the program ends (RTLD_NODELETE): objects
+// it made may outlive the unload.
 
 #include <cstdint>
 #include <string>

@@ -224,6 +224,12 @@ bool PlugInManager::RegisterPlugInFile(int kindMask, const std::u16string& pathO
             plugIn->SetEnabled(false);
         CRegistrySettings& cache = m_cacheSettings[kind.table];
         if (distrust || !plugIn->ReadInfoCache(cache)) {
+            if (m_host.quiet == 0 && m_loadingWindow.show) {
+                m_loadingWindow.show(m_ownerWindow, *plugIn);
+                // The window keeps its owner; later loads reuse it.
+                m_ownerWindow = nullptr;
+                m_loadingWindowShown = true;
+            }
             const int loaded = plugIn->Load();
             if (!m_readOnly && (loaded == PLUGIN_LOAD_OK || loaded == PLUGIN_LOAD_NOT_OF_KIND)) {
                 plugIn->WriteInfoCache(cache);
@@ -306,7 +312,24 @@ std::u16string PlugInManager::GetSettingsFolder() const
 
 void PlugInManager::DestroyLoadingWindow()
 {
+    if (m_loadingWindowShown && m_loadingWindow.destroy)
+        m_loadingWindow.destroy();
+    m_loadingWindowShown = false;
     m_ownerWindow = nullptr;
+}
+
+void PlugInManager::SetLoadingWindowHooks(LoadingWindowHooks hooks)
+{
+    m_loadingWindow = std::move(hooks);
+}
+
+void PlugInManager::SortKindTable(TableIndex table)
+{
+    if (table < 0 || table >= kTables)
+        return;
+    std::lock_guard lock(m_tableLocks[table]);
+    std::stable_sort(m_tables[table].begin(), m_tables[table].end(),
+                     [](const std::unique_ptr<PlugIn>& a, const std::unique_ptr<PlugIn>& b) { return a->IsBefore(*b); });
 }
 
 void PlugInManager::Shutdown()
@@ -466,6 +489,11 @@ CRegistrySettings* PlugInManager::InfoCacheSettings(int kindBit)
     return nullptr;
 }
 
+std::u16string PlugInManager::GetProductTitle() const
+{
+    return orquil::text::Utf8ToUtf16(FieldText(m_host.productTitle, sizeof m_host.productTitle));
+}
+
 void PlugInManager::SetFaultReporter(std::function<void(PlugIn&)> reporter)
 {
     m_faultReporter = std::move(reporter);
@@ -483,7 +511,7 @@ void PlugInManager::ReportFault(PlugIn& plugIn)
     if (format.empty())
         format = u"%s: the plug-in %s failed.";
     std::u16string line;
-    const std::u16string title = orquil::text::Utf8ToUtf16(FieldText(m_host.productTitle, sizeof m_host.productTitle));
+    const std::u16string title = GetProductTitle();
     if (!orquil::core::FormatWide(line, format.c_str(), title.c_str(), plugIn.GetFileName().c_str()))
         line = format;
     if (line.size() > 511)

@@ -86,6 +86,8 @@ public:
     /// Pairs of (superseded file name, superseding file name).
     void DisableSupersededPlugIns(const std::vector<std::pair<std::u16string, std::u16string>>& pairs);
     void SaveInfoCache(int kindMask);
+    /// Puts a kind's table back into plug-in order after priorities changed.
+    void SortKindTable(TableIndex table);
     void BeginUnattended() { m_host.unattended = 1; }
     void EndUnattended() { m_host.unattended = 0; }
     bool IsUnattended() const { return m_host.unattended != 0; }
@@ -130,12 +132,21 @@ public:
 
     // What the kind objects use.
     const PlugInHostRecord& HostRecord() const { return m_host; }
+    /// The product title of the host record, as shown to the user.
+    std::u16string GetProductTitle() const;
     PlugInQuarantine& Quarantine() { return m_quarantine; }
     /// Reports a fault: the plug-in error dialog through the installed reporter, or a debugger
     /// line when quiet, unattended, for the standard decoder, or without a reporter.
     void ReportFault(PlugIn& plugIn);
     /// The user-interface side installs the plug-in error dialog here.
     void SetFaultReporter(std::function<void(PlugIn&)> reporter);
+    /// The user-interface side installs the loading window here: show is called with the owner
+    /// window and the plug-in about to be loaded for its record, destroy when the scan is done.
+    struct LoadingWindowHooks {
+        std::function<void(HWND owner, const PlugIn& plugIn)> show;
+        std::function<void()> destroy;
+    };
+    void SetLoadingWindowHooks(LoadingWindowHooks hooks);
     /// The information cache subkey of one kind (by its kind bit).
     CRegistrySettings* InfoCacheSettings(int kindBit);
 
@@ -166,6 +177,8 @@ private:
     mutable std::mutex m_allLock;
     std::function<bool(const std::u16string&)> m_fileNameFilter;
     std::function<void(PlugIn&)> m_faultReporter;
+    LoadingWindowHooks m_loadingWindow;
+    bool m_loadingWindowShown = false;
     int m_readOnly = 0;
     PlugInFolderSet m_folders;
     std::u16string m_settingsFolder;

@@ -1,0 +1,65 @@
+// Copying and releasing one counted entry reference on 8 threads, beside std::shared_ptr doing the
+// same. Ours takes the one global entry lock for every release (so the data manager hears of the
+// drop to one reference in order); the reference's increments are lock-free like shared_ptr's.
+#include "bench/support/BenchRatios.h"
+#include "plugins/CIDirEntryRefCountPtr.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kThreads = 8;
+
+struct Entry {
+    int value = 0;
+};
+
+void IgnoreNotice(IDirEntry*) {}
+
+CIDirEntryRefCountPtr& SharedReference()
+{
+    static CIDirEntryRefCountPtr* reference = [] {
+        static CRITICAL_SECTION lock;
+        InitializeCriticalSection(&lock);
+        SetIDirEntryLock(&lock);
+        SetIDirEntryReleaseNotice(&IgnoreNotice);
+        static Entry entry;
+        auto* shared = new CIDirEntryRefCountPtr;
+        shared->AttachNew(reinterpret_cast<IDirEntry*>(&entry));
+        return shared;
+    }();
+    return *reference;
+}
+
+std::shared_ptr<Entry>& SharedPointer()
+{
+    static auto* pointer = new std::shared_ptr<Entry>(std::make_shared<Entry>());
+    return *pointer;
+}
+
+void BM_EntryReferenceCopyRelease(benchmark::State& state)
+{
+    const CIDirEntryRefCountPtr& shared = SharedReference();
+    for (auto _ : state) {
+        CIDirEntryRefCountPtr copy(shared);
+        benchmark::DoNotOptimize(copy.GetEntryOrNull());
+    }
+}
+BENCHMARK(BM_EntryReferenceCopyRelease)->Threads(kThreads)->UseRealTime();
+
+void BM_SharedPtrCopyRelease(benchmark::State& state)
+{
+    const std::shared_ptr<Entry>& shared = SharedPointer();
+    for (auto _ : state) {
+        std::shared_ptr<Entry> copy(shared);
+        benchmark::DoNotOptimize(copy.get());
+    }
+}
+BENCHMARK(BM_SharedPtrCopyRelease)->Threads(kThreads)->UseRealTime();
+
+} // namespace
+
+ORQUIL_BENCH_RATIO("entry-reference-copy-release-8-threads", "BM_EntryReferenceCopyRelease", "BM_SharedPtrCopyRelease",
+                   Wall);

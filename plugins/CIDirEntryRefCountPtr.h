@@ -1,0 +1,68 @@
+#pragma once
+// The counted reference through which components hold an IDirEntry. Copies share one heap holder;
+// the holder never owns the entry (the program's own entry handles do). Increments are lock-free,
+// every decrement runs under the one global IDirEntry lock, so the data manager sees the drop to a
+// single reference exactly once and in order with other releases.
+
+#include "platform/kernel/Synch.h"
+
+#include <atomic>
+#include <cstdint>
+
+/// The file-like item interface of the directory-entry model.
+class IDirEntry;
+
+/// Told, under the IDirEntry lock, when an entry's references drop to one: the directory-entry
+/// model asks the entry for its data manager and hands the entry to that manager's first operation.
+using IDirEntryReleaseNotice = void (*)(IDirEntry* entry);
+
+/// Registers the lock of every IDirEntry reference (the data manager's entry lock); null unsets it.
+void SetIDirEntryLock(CRITICAL_SECTION* lock);
+CRITICAL_SECTION* GetIDirEntryLock();
+/// Registers the notice given on the drop to one reference; null means none.
+void SetIDirEntryReleaseNotice(IDirEntryReleaseNotice notice);
+
+class CIDirEntryRefCountPtr {
+public:
+    CIDirEntryRefCountPtr() = default;
+    CIDirEntryRefCountPtr(const CIDirEntryRefCountPtr& other) { CopyConstruct(other); }
+    CIDirEntryRefCountPtr(CIDirEntryRefCountPtr&& other) noexcept : m_holder(other.m_holder)
+    {
+        other.m_holder = nullptr;
+    }
+    CIDirEntryRefCountPtr& operator=(const CIDirEntryRefCountPtr& other)
+    {
+        Assign(other);
+        return *this;
+    }
+    CIDirEntryRefCountPtr& operator=(CIDirEntryRefCountPtr&& other) noexcept;
+    ~CIDirEntryRefCountPtr() { Release(); }
+
+    /// Shares the other's holder (a null reference stays null). Only for a null reference.
+    void CopyConstruct(const CIDirEntryRefCountPtr& other);
+    /// Releases what it held; then a new holder with count 1 for a non-null entry.
+    void AttachNew(IDirEntry* entry);
+    /// When the holders differ, releases the old one and shares the other's.
+    void Assign(const CIDirEntryRefCountPtr& other);
+    /// Drops this reference (see the file comment); the reference becomes null.
+    void Release();
+
+    /// The entry; the reference must not be null.
+    IDirEntry* GetEntry() const { return m_holder->entry; }
+    IDirEntry* GetEntryOrNull() const { return m_holder ? m_holder->entry : nullptr; }
+    /// True when the reference does not hold that entry.
+    bool HoldsOther(const IDirEntry* entry) const { return GetEntryOrNull() != entry; }
+    bool IsNull() const { return m_holder == nullptr; }
+    explicit operator bool() const { return m_holder != nullptr; }
+
+    /// The holder's count, for tests and diagnostics; 0 for a null reference.
+    std::int32_t GetRefCount() const { return m_holder ? m_holder->count.load(std::memory_order_relaxed) : 0; }
+
+private:
+    struct Holder {
+        IDirEntry* entry = nullptr;
+        std::atomic<std::int32_t> count{1};
+    };
+
+    Holder* m_holder = nullptr;
+};
