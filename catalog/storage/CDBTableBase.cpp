@@ -964,3 +964,122 @@ int CDBTableBase::DeleteAllRecords()
     }
     return UnlockTable(rc);
 }
+
+// ---------------------------------------------------------------- rebuild and merge
+
+int CDBTableBase::MatchMergeRecord(CDBTableBase&, bool& found, std::int64_t&, std::int64_t&)
+{
+    found = false;
+    return kDBNotImplemented;
+}
+
+int CDBTableBase::UpdateMergedRecord(CDBTableBase&, std::int64_t, int)
+{
+    return kDBSuccess;
+}
+
+int CDBTableBase::AppendMergedRecord(CDBTableBase&, std::int64_t&, int)
+{
+    return kDBSuccess;
+}
+
+int CDBTableBase::IncludeInMerge(CDBTableBase&, bool& include)
+{
+    include = true;
+    return kDBSuccess;
+}
+
+int CDBTableBase::AppendRebuiltRecord(CDBTableBase&, std::int64_t&)
+{
+    return kDBSuccess;
+}
+
+int CDBTableBase::ReportMergeStep(CDBProgress* progress)
+{
+    if (!progress)
+        return kDBSuccess;
+    const std::string name = TableName();
+    const bool big = name == "Asset" || name == "Folder" || name == "LookupValueItem" ||
+                     (name.starts_with("Thumb") && name.size() > 5 &&
+                      name.find_first_not_of("0123456789", 5) == std::string::npos);
+    const std::u16string text = big ? FormatCatalogText(40126, u"Merging %s", orquil::text::Utf8ToUtf16(name))
+                                    : FormatCatalogText(40010, u"Merging %s", orquil::text::Utf8ToUtf16(name));
+    return progress->Report(text, 1) ? kDBSuccess : kDBCancelled;
+}
+
+int CDBTableBase::RebuildFrom(CDBTableBase& source, int step, CDBProgress* progress)
+{
+    if (!IsOpen() || !source.IsOpen())
+        return kDBTableNotOpen;
+    ReportMaintenanceStep(progress, step, 40011, u"Rebuilding %s", TableName());
+    int rc = MapEngineResult(m_data->Zap(1, 1000000000L));
+    if (rc == kDBSuccess)
+        rc = MapEngineResult(m_data->Pack());
+    if (rc == kDBSuccess)
+        rc = MapEngineResult(m_data->MemoCompress());
+    if (rc != kDBSuccess)
+        return rc;
+    // Rebuilt rows keep their identifiers and stamps; numbering and stamping are switched on again
+    // afterwards, so rows added later through this handle are numbered as always.
+    m_data->SetAutoIncrement(false);
+    m_data->SetAutoTimestamp(false);
+    std::int64_t newId = 0;
+    Data4& from = *source.GetDataHandle();
+    from.TagSelect(source.GetTag("ID_TAG"));
+    for (int moved = from.Top(); !from.Eof(); moved = from.Skip(1)) {
+        if (moved < 0) {
+            rc = source.MapEngineResult(moved);
+            break;
+        }
+        if (from.Deleted())
+            continue;
+        if ((rc = AppendRebuiltRecord(source, newId)) != kDBSuccess)
+            break;
+    }
+    m_data->SetAutoIncrement(true);
+    m_data->SetAutoTimestamp(true);
+    if (rc != kDBSuccess)
+        return rc;
+    return MapEngineResult(m_data->SetAutoIncrementNext(newId + 1));
+}
+
+int CDBTableBase::MergeFrom(CDBTableBase& source, int flags, CDBProgress* progress)
+{
+    int rc = ReportMergeStep(progress);
+    if (rc != kDBSuccess)
+        return rc;
+    m_idMap.clear();
+    if (!IsOpen() || !source.IsOpen())
+        return kDBTableNotOpen;
+    Data4& from = *source.GetDataHandle();
+    from.TagSelect(source.GetTag("ID_ND_TAG"));
+    for (int moved = from.Top(); !from.Eof(); moved = from.Skip(1)) {
+        if (moved < 0)
+            return source.MapEngineResult(moved);
+        if (from.Deleted())
+            continue;
+        bool include = true;
+        rc = IncludeInMerge(source, include);
+        if (rc == kDBSuccess && !include)
+            continue;
+        bool found = false;
+        std::int64_t sourceId = 0;
+        std::int64_t targetId = 0;
+        if (rc == kDBSuccess)
+            rc = MatchMergeRecord(source, found, sourceId, targetId);
+        if (rc == kDBSuccess && !found)
+            rc = AppendMergedRecord(source, targetId, flags);
+        else if (rc == kDBSuccess && !(flags & 1))
+            rc = UpdateMergedRecord(source, targetId, flags);
+        if (rc == kDBSuccess) {
+            auto known = m_idMap.find(sourceId);
+            if (known == m_idMap.end() || known->second <= 0)
+                m_idMap[sourceId] = targetId;
+        } else if (rc == kDBNotTaken) {
+            m_idMap[sourceId] = -1;
+        } else if (rc != kDBNotImplemented && rc != kDBReferenceMissing) {
+            return rc;
+        }
+    }
+    return kDBSuccess;
+}

@@ -58,11 +58,21 @@ public:
     virtual int EndOptimization();
     virtual int ExportTable(const std::filesystem::path& destFolder, const std::string& fileName, CDBProgress* progress,
                             bool structureOnly);
+    /// Empties this table and refills it from source (the same table elsewhere) through AppendRebuiltRecord.
+    virtual int RebuildFrom(CDBTableBase& source, int step, CDBProgress* progress);
+    /// Merges the same table of another catalogue through the merge hooks; fills the ID map.
+    virtual int MergeFrom(CDBTableBase& source, int flags, CDBProgress* progress);
     virtual int PackTable(int step, CDBProgress* progress);
     virtual int CompressMemo(int step, CDBProgress* progress);
     virtual int ReindexTable(int step, CDBProgress* progress);
     virtual int PoundTable(const char* tagName);
     virtual int FlushTable();
+    // Merge and rebuild hooks of the subclasses.
+    virtual int MatchMergeRecord(CDBTableBase& source, bool& found, std::int64_t& sourceId, std::int64_t& existingId);
+    virtual int UpdateMergedRecord(CDBTableBase& source, std::int64_t existingId, int flags);
+    virtual int AppendMergedRecord(CDBTableBase& source, std::int64_t& newId, int flags);
+    virtual int IncludeInMerge(CDBTableBase& source, bool& include);
+    virtual int AppendRebuiltRecord(CDBTableBase& source, std::int64_t& newId);
     /// Adds the class's own tags to tags, names its identifier field and gives its create flags.
     virtual void DescribeTags(std::vector<Tag4Info>& tags, std::string& idFieldName, int& tableFlags) const = 0;
     /// The table's file name (without extension) in the catalogue folder.
@@ -128,6 +138,8 @@ public:
     int FixDBFIsFileAccessible(const std::filesystem::path& path);
     int PackInOwnContext(const std::filesystem::path& path);
     int DeleteAllRecords();
+    /// 1059 when the progress object asks to cancel, else 1013.
+    int ReportMergeStep(CDBProgress* progress);
 
     bool IsHeld() const { return m_held; }
     CDBConnectionCore& GetCore() const { return m_core; }

@@ -86,7 +86,7 @@ TEST_F(ConnectTest, LostThumbnailDateAndActivityTablesAreRecreatedAndLogged)
     EXPECT_EQ(0, tables.GetTable(DBTable::JoinActivityAsset).GetDataHandle()->RecCount());
 
     const std::string log = ErrorLog();
-    for (const std::string expected :
+    for (const std::string& expected :
          {"Thumbnail Table " + (folder() / "Thumb1.dbf").string() + " is missing; it has been recreated",
           "DateInfo Table " + (folder() / "DateInfo.dbf").string() + " is missing;",
           "Activity Table " + (folder() / "Activity.dbf").string() + " is missing;",

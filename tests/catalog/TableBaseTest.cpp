@@ -66,11 +66,15 @@ TEST_F(TableBaseTest, TextLongerThanTheFieldIsCutAtAWholeCharacterAndReported)
 TEST_F(TableBaseTest, IdentifiersRoundHalfAwayFromZero)
 {
     CDBDeclaredTable& joins = Table(DBTable::JoinCategoryAsset);
-    for (const auto& [stored, expected] : {std::pair{2.5, 3LL}, {-2.5, -3LL}, {2.4, 2LL}, {9007199254740991.0, 9007199254740991LL}}) {
+    struct Case {
+        double stored;
+        std::int64_t expected;
+    } cases[] = {{2.5, 3}, {-2.5, -3}, {2.4, 2}, {9007199254740991.0, 9007199254740991LL}};
+    for (const Case& c : cases) {
         ASSERT_EQ(kDBSuccess, joins.AppendRow([&] {
-            return joins.MapEngineResult(joins.GetField("CAT_ID")->AssignDouble(stored));
+            return joins.MapEngineResult(joins.GetField("CAT_ID")->AssignDouble(c.stored));
         }));
-        EXPECT_EQ(expected, joins.GetInt64("CAT_ID")) << stored;
+        EXPECT_EQ(c.expected, joins.GetInt64("CAT_ID")) << c.stored;
     }
 }
 
@@ -124,7 +128,7 @@ TEST_F(TableBaseTest, QuotedTextReadsBackAsTheSameText)
 {
     CDBDeclaredTable& types = Table(DBTable::FileType);
     ASSERT_EQ(kDBSuccess, types.AppendRow([] { return kDBSuccess; }));
-    for (const std::u16string text : {u"plain", u"say \"cheese\"", u"\"", u"ünï \" cödé"}) {
+    for (const std::u16string& text : {u"plain", u"say \"cheese\"", u"\"", u"ünï \" cödé"}) {
         std::string literal;
         CDBTableBase::QuoteString(text, literal);
         orquil::xbase::Expr4 expr;
