@@ -588,11 +588,11 @@ int CDBTableBase::UnlockTable(int previous)
     return previous == kDBSuccess && rc != 0 ? MapEngineResult(rc) : previous;
 }
 
-int CDBTableBase::DeleteRecord(std::int64_t id)
+int CDBTableBase::LockRowByID(const char* tagName, std::int64_t id)
 {
     if (!IsOpen())
         return kDBTableNotOpen;
-    Tag4* tag = GetTag("ID_ND_TAG");
+    Tag4* tag = GetTag(tagName);
     if (!tag)
         return kDBTagMissing;
     m_data->TagSelect(tag);
@@ -601,10 +601,16 @@ int CDBTableBase::DeleteRecord(std::int64_t id)
         const int mapped = MapEngineResult(seek);
         return mapped != kDBSuccess ? mapped : kDBNotFound;
     }
-    const int locked = LockRecord(m_data->RecNo());
+    return LockRecord(m_data->RecNo());
+}
+
+int CDBTableBase::DeleteRecord(std::int64_t id)
+{
+    const int locked = LockRowByID("ID_ND_TAG", id);
     if (locked != kDBSuccess)
         return locked;
     m_data->Delete();
+    // In bulk mode the row stays locked with the table and is written when bulk mode ends.
     if (HeldWithoutRecordLocks())
         return kDBSuccess;
     return UnlockTable(MapEngineResult(m_data->Write(-1)));
@@ -612,18 +618,7 @@ int CDBTableBase::DeleteRecord(std::int64_t id)
 
 int CDBTableBase::RecallRecord(std::int64_t id)
 {
-    if (!IsOpen())
-        return kDBTableNotOpen;
-    Tag4* tag = GetTag("ID_TAG");
-    if (!tag)
-        return kDBTagMissing;
-    m_data->TagSelect(tag);
-    const int seek = m_data->SeekDouble(double(id));
-    if (seek != 0) {
-        const int mapped = MapEngineResult(seek);
-        return mapped != kDBSuccess ? mapped : kDBNotFound;
-    }
-    const int locked = LockRecord(m_data->RecNo());
+    const int locked = LockRowByID("ID_TAG", id);
     if (locked != kDBSuccess)
         return locked;
     int rc = kDBSuccess;
@@ -631,9 +626,7 @@ int CDBTableBase::RecallRecord(std::int64_t id)
         m_data->Recall();
         rc = MapEngineResult(m_data->Write(-1));
     }
-    if (HeldWithoutRecordLocks())
-        return rc;
-    return UnlockTable(rc);
+    return HeldWithoutRecordLocks() ? rc : UnlockTable(rc);
 }
 
 int CDBTableBase::AppendCopyTo(CDBTableBase& destination)

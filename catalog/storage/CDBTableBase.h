@@ -153,6 +153,8 @@ protected:
 private:
     bool HeldWithoutRecordLocks() const;
     int ReportSystemErrorOf(int error);
+    /// Seeks id in the tag and locks the row found: 1017 when there is none.
+    int LockRowByID(const char* tagName, std::int64_t id);
     /// Pack or memo compaction under the whole-table lock.
     int RunLockedOperation(int (Data4::*operation)());
 

@@ -5,6 +5,7 @@
 #include "catalog/storage/CDBConnectionCore.h"
 #include "catalog/storage/CDBTableManager.h"
 #include "catalog/tables/CDBTables.h"
+#include "fuzz/xbase/TableFiles.h"
 #include "platform/base/Text.h"
 
 #include <cstdint>
@@ -15,15 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-void Put(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size)
-{
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size)
-            std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
-}
 
 const std::filesystem::path& Folder()
 {
@@ -42,18 +34,8 @@ const std::filesystem::path& Folder()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::filesystem::path& folder = Folder();
-    // Layout of the input: two 16-bit lengths, then the data file, memo file and index file.
-    if (size < 4)
+    if (!orquil::fuzz::PutTableFiles(folder / "Activity", {".fpt"}, data, size))
         return 0;
-    std::size_t dbfSize = std::size_t(data[0] | (data[1] << 8));
-    std::size_t fptSize = std::size_t(data[2] | (data[3] << 8));
-    data += 4;
-    size -= 4;
-    dbfSize = std::min(dbfSize, size);
-    fptSize = std::min(fptSize, size - dbfSize);
-    Put(folder / "Activity.dbf", data, dbfSize);
-    Put(folder / "Activity.fpt", data + dbfSize, fptSize);
-    Put(folder / "Activity.cdx", data + dbfSize + fptSize, size - dbfSize - fptSize);
 
     CDBConnectionCore core(nullptr);
     const std::u16string path = orquil::text::Utf8ToUtf16(folder.string());
