@@ -188,3 +188,25 @@ TEST_F(ConnectTest, AccessModeChangeReconnects)
     EXPECT_EQ(kDBAccessExclusive, connection.GetCore().GetAccessMode());
     EXPECT_TRUE(connection.GetCore().GetTableManager()->GetAssetTable().IsOpen());
 }
+
+TEST_F(ConnectTest, ProbesOfACatalogueFolder)
+{
+    struct Case {
+        int major, minor, kind;
+    } cases[] = {{1, 1, 0}, {1, 4, 8}, {1, 0, 4}, {1, 2, 5}, {1, 3, 7}, {0, 9, 3}, {2, 4, 0}};
+    for (const Case& c : cases) {
+        SetConfigVersion(folder(), c.major, c.minor);
+        EXPECT_EQ(c.kind, CDBTableManager::ReadCatalogVersionKind(folder())) << c.major << "." << c.minor;
+    }
+    EXPECT_EQ(0, CDBTableManager::ReadCatalogVersionKind(temp.path() / "Nowhere"));
+
+    EXPECT_FALSE(CDBTableManager::IsDiscCatalogue(folder()));
+    SetConfigVersion(folder(), 1, 11);
+    {
+        ASSERT_EQ(kDBSuccess, Connect(kDBAccessExclusive));
+        auto& roots = static_cast<CDBDeclaredTable&>(connection.GetCore().GetTableManager()->GetTable(DBTable::FolderRoot));
+        ASSERT_EQ(kDBSuccess, roots.AppendRow([&] { return roots.SetString("NAME", u"CD-ROM 1"); }));
+        connection.Disconnect();
+    }
+    EXPECT_TRUE(CDBTableManager::IsDiscCatalogue(folder()));
+}
