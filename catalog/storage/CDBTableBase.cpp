@@ -226,7 +226,7 @@ int CDBTableBase::OpenTable(const std::string& name)
         }
         return m_core.ReportEngineError(rc);
     }
-    m_core.ReportEngineError(0);
+    engine->ErrorSet(0); // the repaired failures are not this open's error
     return BuildFieldMaps();
 }
 
