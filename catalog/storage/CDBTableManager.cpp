@@ -5,6 +5,7 @@
 #include "catalog/storage/CDBConnectionCore.h"
 #include "catalog/storage/CDBProgress.h"
 #include "catalog/tables/CDBTables.h"
+#include "core/IniFile.h"
 #include "platform/base/Text.h"
 #include "platform/xbase/FileIo.h"
 
@@ -365,6 +366,79 @@ int CDBTableManager::NotifyUpdate(std::uint32_t changeBits, std::uint32_t value)
     if (changeBits != 0)
         CNotificationQueue::Global().Add(std::make_unique<CDBUpdateNotif>(m_core.GetCatalogFolder(), changeBits, value));
     return 1;
+}
+
+int CDBTableManager::ExportCatalogFolder(int step, const std::filesystem::path& folder, int assetCount,
+                                         const std::u16string& myDocuments, const std::u16string& desktop,
+                                         CDBProgress* progress)
+{
+    if (!m_core.GetEngine())
+        return kDBNoEngine;
+    if (progress)
+        progress->Start(step, step + static_cast<int>(m_thumbOrder.size()) + 39);
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec)
+        return m_core.ReportSystemError(ec.value());
+    orquil::xbase::Code4& engine = *m_core.GetEngine();
+    const bool compression = engine.compressedMemos;
+    engine.compressedMemos = true;
+
+    const bool whole = assetCount == 0;
+    std::vector<std::pair<CDBTableBase*, bool>> list; // table, structure only
+    auto add = [&](DBTable table, bool structureOnly = false) { list.emplace_back(&GetTable(table), structureOnly); };
+    for (DBTable table : {Config, CategoryRoot, Category, Keyword})
+        add(table);
+    if (whole) {
+        add(FolderRoot);
+        add(Folder);
+    }
+    add(ThumbDefn);
+    if (whole)
+        for (CDBThumbTable* table : m_thumbOrder)
+            list.emplace_back(table, false);
+    add(FileType);
+    add(AssetType);
+    if (whole) {
+        add(JoinCategoryAsset);
+        add(JoinKeywordAsset);
+    }
+    add(JoinSyncDeviceAsset, true);
+    add(SyncDevice, true);
+    for (DBTable table : {JoinAssetTypeFileType, FieldSetField, LookupList, LookupListItem, DateInfo, Activity,
+                          JoinActivityAsset})
+        add(table);
+    if (whole)
+        add(LookupValueItem);
+    add(FieldSetTable);
+    for (DBTable table : {BackupRoot, BackupUnit, JoinBackupAsset, JoinAssetFTSWordTable, FTSWordTable})
+        add(table, true);
+
+    int rc = kDBSuccess;
+    for (const auto& [table, structureOnly] : list) {
+        if ((rc = table->ExportTable(folder, "", progress, structureOnly)) != kDBSuccess)
+            break;
+    }
+    if (rc == kDBSuccess && !whole)
+        rc = kDBNotImplemented;
+    if (rc == kDBSuccess) {
+        rc = GetAssetTable().ExportTable(folder, "", progress, false);
+        // The asset's metadata sub-tables travel with it.
+        for (const TableSchema& sub : schema::AssetSubTables()) {
+            if (rc != kDBSuccess)
+                break;
+            CDBSubTableBase table(m_core, sub);
+            rc = table.OpenTable();
+            if (rc == kDBSuccess)
+                rc = table.ExportTable(folder, "", progress, false);
+        }
+    }
+
+    const std::u16string ini = orquil::text::Utf8ToUtf16((folder / "ExportInfo.ini").string());
+    orquil::ini::WriteString(u"ExportInfo", u"MyDocuments", myDocuments, ini);
+    orquil::ini::WriteString(u"ExportInfo", u"Desktop", desktop, ini);
+    engine.compressedMemos = compression;
+    return rc;
 }
 
 int CDBTableManager::RunMaintenance(const std::vector<CDBTableBase*>& tables, int step, CDBProgress* progress,

@@ -91,6 +91,12 @@ public:
     int NotifyUpdate(std::uint32_t changeBits, std::uint32_t value);
     int AddDefaultTypes();
 
+    /// Copies the catalogue's tables into folder (structure only where they hold nothing to carry over)
+    /// and writes "ExportInfo.ini" with the two paths, also after a failure. Exporting selected assets
+    /// needs the asset table's selective export: 1042 until the asset rows support it.
+    int ExportCatalogFolder(int step, const std::filesystem::path& folder, int assetCount,
+                            const std::u16string& myDocuments, const std::u16string& desktop, CDBProgress* progress);
+
     int PackAllTables(int step, CDBProgress* progress);
     int CompressAllMemos(int step, CDBProgress* progress);
     int ReindexAllTables(int step, CDBProgress* progress);

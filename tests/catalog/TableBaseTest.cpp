@@ -3,6 +3,7 @@
 
 #include "tests/catalog/CatalogTestSupport.h"
 
+#include "core/IniFile.h"
 #include "platform/base/TimeConv.h"
 #include "catalog/storage/CDBProgress.h"
 #include "platform/xbase/Expr4.h"
@@ -189,4 +190,36 @@ TEST_F(TableBaseTest, MaintenanceOverAllTables)
     EXPECT_EQ(kDBSuccess, Tables().ReindexAllTables(1, &progress));
     EXPECT_TRUE(progress.IsDone());
     EXPECT_EQ(28 + 1 + 9 + 1 + 30 + 1, reports);
+}
+
+TEST_F(TableBaseTest, ExportedCatalogueFolderConnectsWithItsRows)
+{
+    CDBDeclaredTable& keywords = Table(DBTable::Keyword);
+    ASSERT_EQ(kDBSuccess, keywords.AppendRow([&] { return keywords.SetString("NAME", u"forest"); }));
+    CDBDeclaredTable& activities = Table(DBTable::Activity);
+    ASSERT_EQ(kDBSuccess, activities.AppendRow([&] { return activities.SetMemoString("ACT_INFO", u"imported"); }));
+    const fs::path out = temp.path() / "Exported";
+    int reports = 0;
+    CDBProgress progress([&](const std::u16string&, int) { return ++reports, true; });
+    ASSERT_EQ(kDBSuccess, Tables().ExportCatalogFolder(0, out, 0, u"/home/u/Documents", u"/home/u/Desktop", &progress));
+    EXPECT_EQ(u"/home/u/Documents",
+              orquil::ini::ReadString(u"ExportInfo", u"MyDocuments", U16(out / "ExportInfo.ini")).value_or(u""));
+    EXPECT_EQ(u"/home/u/Desktop",
+              orquil::ini::ReadString(u"ExportInfo", u"Desktop", U16(out / "ExportInfo.ini")).value_or(u""));
+    EXPECT_TRUE(fs::exists(out / "AssetIPTC.dbf"));
+    EXPECT_TRUE(fs::exists(out / "Thumb2.dbf"));
+    EXPECT_EQ(28 + 2 + 5, reports);
+
+    CDBConnection exported;
+    ASSERT_EQ(kDBSuccess, exported.Connect(U16(out), kDBAccessShared));
+    CDBTableManager& tables = *exported.GetCore().GetTableManager();
+    EXPECT_EQ(1, tables.GetTable(DBTable::Keyword).GetDataHandle()->RecCount());
+    CDBTableBase& copied = tables.GetTable(DBTable::Activity);
+    ASSERT_EQ(0, copied.GetDataHandle()->Top());
+    EXPECT_EQ(u"imported", copied.GetMemoString("ACT_INFO"));
+
+    // Selected assets need the asset table's selective export; the paths are written all the same.
+    const fs::path partial = temp.path() / "Partial";
+    EXPECT_EQ(kDBNotImplemented, Tables().ExportCatalogFolder(0, partial, 3, u"d", u"k", nullptr));
+    EXPECT_TRUE(fs::exists(partial / "ExportInfo.ini"));
 }
