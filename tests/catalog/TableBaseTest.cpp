@@ -223,3 +223,25 @@ TEST_F(TableBaseTest, ExportedCatalogueFolderConnectsWithItsRows)
     EXPECT_EQ(kDBNotImplemented, Tables().ExportCatalogFolder(0, partial, 3, u"d", u"k", nullptr));
     EXPECT_TRUE(fs::exists(partial / "ExportInfo.ini"));
 }
+
+TEST_F(TableBaseTest, TemporaryTablesLiveInTheProgramsTemporaryFolderAndVanishWhenClosed)
+{
+    CDBTempIDTable ids(connection.GetCore());
+    ASSERT_EQ(kDBSuccess, ids.DefineAndCreate(nullptr, 0));
+    ASSERT_TRUE(ids.IsOpen());
+    const fs::path file = ids.GetDataHandle()->FileName();
+    EXPECT_EQ(CatalogTempFolder(), file.parent_path());
+    EXPECT_EQ(fs::perms::owner_all, fs::status(CatalogTempFolder()).permissions() & fs::perms::all);
+    struct Case {
+        std::int64_t id;
+        int expected;
+    } cases[] = {{5, kDBSuccess}, {3, kDBSuccess}, {5, kDBNotUnique}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, ids.AppendRow([&] { return ids.SetInt64("TEMPID", c.id); })) << c.id;
+    EXPECT_EQ(2, ids.GetDataHandle()->RecCount());
+    EXPECT_TRUE(fs::exists(file));
+    ids.CloseTable();
+    EXPECT_FALSE(fs::exists(file));
+    // The catalogue folder holds nothing of it.
+    EXPECT_FALSE(fs::exists(folder() / "TempID.dbf"));
+}
