@@ -47,8 +47,8 @@ const std::vector<AssetRow>& TestRows()
         for (long i = 0; i < Rows(); ++i) {
             const std::int32_t julian = 2450000 + std::int32_t(rng() % 9000);
             out.push_back({"IMG_" + std::to_string(rng() % 1000000) + ".JPG", double(rng() % 500 + 1), 1.0,
-                           double(rng() % 20000000), double(rng() % 12), long(i), long(rng() % 6), long(rng() % 2),
-                           0, julian, std::int32_t(rng() % 86400000), "caption " + std::to_string(i)});
+                           double(rng() % 20000000), double(rng() % 12), long(i), long(rng() % 6), long(rng() % 2), 0,
+                           julian, std::int32_t(rng() % 86400000), "caption " + std::to_string(i)});
         }
         return out;
     }();

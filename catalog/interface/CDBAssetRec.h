@@ -11,16 +11,19 @@
 #include <string>
 
 namespace assetbits {
-inline constexpr int FILE_TP_ID = 0, FOLDER_ID = 1, NAME = 2, CRC = 3, SORT_ORDER = 4, ISREADONLY = 5,
-                     ISHIDDEN = 6, HASASAUDIO = 7, HASEMCPROF = 8, ATTRS = 9, FTMODIFIED = 10, FTCREATED = 11,
-                     FTACCESSED = 12, ZELDATE = 13, EXIFDATE = 14, LMTSCNCMPL = 15, SIZE = 16, WIDTH = 17,
-                     HEIGHT = 18, BPP = 19, NUM_PAGES = 20, IMAGE_TYPE = 21, CAPTION = 22, AUTHOR = 23, NOTES = 24,
-                     RATING = 25, HASEXIFSCN = 26, HasCategories = 27, HasText = 28, Path = 30, RECCREDATE = 31,
-                     TAGGED = 32, RAWDATE = 33, RPP = 34, RPPUSED = 35, ISTHMBROT = 36, ZELDBUPOFF = 37,
-                     HASZELDBSC = 38, IMGEDITED = 39, DEVELOPED = 40, ZELONLINE = 41, ZELDBLMT = 42, MDDIRTY = 43,
-                     LABEL = 44, HasKeywords = 45, RSVDBOOL1 = 57, RSVDBOOL2 = 58, RSVDBOOL3 = 59, RSVDMEMO1 = 60,
-                     RSVDINT1 = 61, RSVDINT2 = 62, RSVDINT3 = 63;
-constexpr std::uint64_t Mask(int bit) { return std::uint64_t{1} << bit; }
+inline constexpr int FILE_TP_ID = 0, FOLDER_ID = 1, NAME = 2, CRC = 3, SORT_ORDER = 4, ISREADONLY = 5, ISHIDDEN = 6,
+                     HASASAUDIO = 7, HASEMCPROF = 8, ATTRS = 9, FTMODIFIED = 10, FTCREATED = 11, FTACCESSED = 12,
+                     ZELDATE = 13, EXIFDATE = 14, LMTSCNCMPL = 15, SIZE = 16, WIDTH = 17, HEIGHT = 18, BPP = 19,
+                     NUM_PAGES = 20, IMAGE_TYPE = 21, CAPTION = 22, AUTHOR = 23, NOTES = 24, RATING = 25,
+                     HASEXIFSCN = 26, HasCategories = 27, HasText = 28, Path = 30, RECCREDATE = 31, TAGGED = 32,
+                     RAWDATE = 33, RPP = 34, RPPUSED = 35, ISTHMBROT = 36, ZELDBUPOFF = 37, HASZELDBSC = 38,
+                     IMGEDITED = 39, DEVELOPED = 40, ZELONLINE = 41, ZELDBLMT = 42, MDDIRTY = 43, LABEL = 44,
+                     HasKeywords = 45, RSVDBOOL1 = 57, RSVDBOOL2 = 58, RSVDBOOL3 = 59, RSVDMEMO1 = 60, RSVDINT1 = 61,
+                     RSVDINT2 = 62, RSVDINT3 = 63;
+constexpr std::uint64_t Mask(int bit)
+{
+    return std::uint64_t{1} << bit;
+}
 } // namespace assetbits
 
 /// The plain members of an asset record, copied member by member.
@@ -77,8 +80,8 @@ struct CDBAssetColumns {
     FILETIME RECCREDATE{};
     FILETIME RAWDATE{};
     FILETIME ZELDBLMT{};
-    FILETIME TS{};               ///< the row's time stamp as read
-    FILETIME FileModified{};     ///< the caller's file modification time (scan checks)
+    FILETIME TS{};                 ///< the row's time stamp as read
+    FILETIME FileModified{};       ///< the caller's file modification time (scan checks)
     FILETIME CataloguedModified{}; ///< FTMODIFIED as the catalogue held it
     bool HasCategories = false;
     bool HasKeywords = false;
@@ -87,7 +90,6 @@ struct CDBAssetColumns {
     std::uint16_t ScanStatus = 0;
     std::uint64_t m_loadedMask = 0;
     std::uint64_t m_setMask = 0;
-
 };
 
 class CDBAssetRec : public CDBAssetColumns {

@@ -23,14 +23,10 @@ std::mutex& ErrorLogLock()
 std::string SeverityText(int severity)
 {
     switch (severity) {
-    case kDBLogInformation:
-        return "Information";
-    case kDBLogWarning:
-        return "Warning";
-    case kDBLogError:
-        return "Error";
-    default:
-        return std::to_string(severity);
+    case kDBLogInformation: return "Information";
+    case kDBLogWarning: return "Warning";
+    case kDBLogError: return "Error";
+    default: return std::to_string(severity);
     }
 }
 
@@ -55,10 +51,10 @@ void WriteDBErrorLog(int code, int severity, const std::string& description)
     SYSTEMTIME t{};
     FileTimeToSystemTime(&now, &t);
     const std::string line = DBPrintf("%04d-%02d-%02d %02d:%02d:%02d.%03d; Error Type: %s; Error Severity: %s\n\t"
-                                    "Description: %s\n\n",
-                                    t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds,
-                                    code == 1015 ? "Codebase" : std::to_string(code).c_str(),
-                                    SeverityText(severity).c_str(), description.c_str());
+                                      "Description: %s\n\n",
+                                      t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds,
+                                      code == 1015 ? "Codebase" : std::to_string(code).c_str(),
+                                      SeverityText(severity).c_str(), description.c_str());
     std::lock_guard guard(ErrorLogLock());
     const std::filesystem::path path = DBErrorLogPath();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -77,7 +73,8 @@ void WriteDBErrorLog(int code, int severity, const std::string& description)
 void ReportCodebaseError(int code, int extra, const std::string& file, const std::string& description,
                          const std::string& description2, const std::string& description3)
 {
-    std::string text = DBPrintf("Codebase Error=%d (%d), file=%s, desc=%s\n", code, extra, file.c_str(), description.c_str());
+    std::string text =
+        DBPrintf("Codebase Error=%d (%d), file=%s, desc=%s\n", code, extra, file.c_str(), description.c_str());
     if (!description2.empty())
         text += DBPrintf("\t\tdesc2 = %s\n", description2.c_str());
     if (!description3.empty())

@@ -3,32 +3,19 @@
 std::unique_ptr<CDBFieldValueBase> CDBFieldValueBase::Create(int dataType, std::int64_t fieldId, bool memoAllowed)
 {
     switch (dataType) {
-    case kFieldInteger:
-        return std::make_unique<CDBFieldValueInteger>(fieldId);
-    case kFieldID:
-        return std::make_unique<CDBFieldValueID>(fieldId);
-    case kFieldDouble:
-        return std::make_unique<CDBFieldValueDouble>(fieldId);
-    case kFieldBoolean:
-        return std::make_unique<CDBFieldValueBoolean>(fieldId);
-    case kFieldDateTime:
-        return std::make_unique<CDBFieldValueDateTime>(fieldId);
-    case kFieldString:
-        return std::make_unique<CDBFieldValueString>(fieldId);
-    case kFieldMemo:
-        return memoAllowed ? std::make_unique<CDBFieldValueMemo>(fieldId) : nullptr;
-    case kFieldBinaryMemo:
-        return memoAllowed ? std::make_unique<CDBFieldValueBinaryMemo>(fieldId) : nullptr;
-    case kFieldSingleLookup:
-        return std::make_unique<CDBFieldValueSingleLookupList>(fieldId);
-    case kFieldMultiLookup:
-        return std::make_unique<CDBFieldValueMultiLookupList>(fieldId);
-    case kFieldRational:
-        return std::make_unique<CDBFieldValueRational>(fieldId);
-    case kFieldMultiStringList:
-        return std::make_unique<CDBFieldValueMultiStringList>(fieldId);
-    default:
-        return nullptr;
+    case kFieldInteger: return std::make_unique<CDBFieldValueInteger>(fieldId);
+    case kFieldID: return std::make_unique<CDBFieldValueID>(fieldId);
+    case kFieldDouble: return std::make_unique<CDBFieldValueDouble>(fieldId);
+    case kFieldBoolean: return std::make_unique<CDBFieldValueBoolean>(fieldId);
+    case kFieldDateTime: return std::make_unique<CDBFieldValueDateTime>(fieldId);
+    case kFieldString: return std::make_unique<CDBFieldValueString>(fieldId);
+    case kFieldMemo: return memoAllowed ? std::make_unique<CDBFieldValueMemo>(fieldId) : nullptr;
+    case kFieldBinaryMemo: return memoAllowed ? std::make_unique<CDBFieldValueBinaryMemo>(fieldId) : nullptr;
+    case kFieldSingleLookup: return std::make_unique<CDBFieldValueSingleLookupList>(fieldId);
+    case kFieldMultiLookup: return std::make_unique<CDBFieldValueMultiLookupList>(fieldId);
+    case kFieldRational: return std::make_unique<CDBFieldValueRational>(fieldId);
+    case kFieldMultiStringList: return std::make_unique<CDBFieldValueMultiStringList>(fieldId);
+    default: return nullptr;
     }
 }
 
@@ -86,6 +73,7 @@ void CDBFieldValueRecMap::RemoveAll()
 
 CDBFieldValueBase* CDBFieldValueRecMap::GetAt(int index) const
 {
-    return index >= 0 && static_cast<std::size_t>(index) < m_order.size() ? m_order[static_cast<std::size_t>(index)].get()
-                                                                            : nullptr;
+    return index >= 0 && static_cast<std::size_t>(index) < m_order.size()
+               ? m_order[static_cast<std::size_t>(index)].get()
+               : nullptr;
 }

@@ -27,8 +27,8 @@ enum DBFieldDataType : int {
 };
 
 /// Loaded flag values.
-inline constexpr std::uint16_t kFieldValueLoaded = 1;  ///< in step with the catalogue
-inline constexpr std::uint16_t kFieldValueNoRow = 2;   ///< the asset has no sub-table row
+inline constexpr std::uint16_t kFieldValueLoaded = 1; ///< in step with the catalogue
+inline constexpr std::uint16_t kFieldValueNoRow = 2;  ///< the asset has no sub-table row
 
 class CDBFieldValueBase {
 public:
@@ -86,7 +86,7 @@ class CDBFieldValueDouble : public CDBFieldValueOf<CDBFieldValueDouble, kFieldDo
 /// Boolean byte: 1 true, 255 false.
 class CDBFieldValueBoolean : public CDBFieldValueOf<CDBFieldValueBoolean, kFieldBoolean, std::uint8_t> {
 public:
-    explicit CDBFieldValueBoolean(std::int64_t fieldId) : CDBFieldValueOf(fieldId) 
+    explicit CDBFieldValueBoolean(std::int64_t fieldId) : CDBFieldValueOf(fieldId)
     {
         SetValue(255);
         SetModified(false);

@@ -8,8 +8,7 @@ class CProtocols;
 
 class CLocalDatabase {
 public:
-    CLocalDatabase(std::u16string folder, CProtocols* protocols)
-        : m_folder(std::move(folder)), m_protocols(protocols)
+    CLocalDatabase(std::u16string folder, CProtocols* protocols) : m_folder(std::move(folder)), m_protocols(protocols)
     {
     }
     virtual ~CLocalDatabase() = default;

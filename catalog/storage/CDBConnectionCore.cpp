@@ -2,8 +2,8 @@
 
 #include "catalog/interface/CDBConnection.h"
 #include "catalog/interface/CDBErrorLog.h"
-#include "catalog/storage/DBText.h"
 #include "catalog/storage/CDBTableManager.h"
+#include "catalog/storage/DBText.h"
 #include "catalog/tables/CDBTables.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
@@ -161,14 +161,9 @@ int CDBConnectionCore::Connect(const std::u16string* folder, int accessMode, boo
             case kVersionUnreadable:
                 rc = ReportEngineError(m_engine->ErrorCode() ? m_engine->ErrorCode() : xb::e4read);
                 break;
-            case kVersionOlder:
-                rc = kDBOlderVersion;
-                break;
-            case kVersionNewer:
-                rc = kDBNewerVersion;
-                break;
-            default:
-                break;
+            case kVersionOlder: rc = kDBOlderVersion; break;
+            case kVersionNewer: rc = kDBNewerVersion; break;
+            default: break;
             }
         }
         if (rc == kDBSuccess) {
@@ -299,12 +294,20 @@ int CDBConnectionCore::DeleteCatalog(const std::u16string* folderIn)
                 return rc;
         }
     }
-    for (const char* table :
-         {"ThumbDefn", "JoinCategoryAsset", "JoinKeywordAsset", "LookupValueItem", "FieldSetField", "LookupList",
-          "LookupListItem", "JoinFieldDefn", "FieldSetDefn", "JoinFieldSetFileType", "Config", "AssetExif",
-          "AssetMedia", "BackupUnit", "BackupRoot", "ExifGPS", "ExifImage", "FieldSetTable", "JoinBackupAsset",
-          "JoinSyncDeviceAsset", "SyncDevice", "AssetIPTC", "FTSWordTable", "JoinAssetFTSWordTable", "DateInfo",
-          "Activity", "JoinActivityAsset"}) {
+    for (const char* table : {"ThumbDefn",        "JoinCategoryAsset",
+                              "JoinKeywordAsset", "LookupValueItem",
+                              "FieldSetField",    "LookupList",
+                              "LookupListItem",   "JoinFieldDefn",
+                              "FieldSetDefn",     "JoinFieldSetFileType",
+                              "Config",           "AssetExif",
+                              "AssetMedia",       "BackupUnit",
+                              "BackupRoot",       "ExifGPS",
+                              "ExifImage",        "FieldSetTable",
+                              "JoinBackupAsset",  "JoinSyncDeviceAsset",
+                              "SyncDevice",       "AssetIPTC",
+                              "FTSWordTable",     "JoinAssetFTSWordTable",
+                              "DateInfo",         "Activity",
+                              "JoinActivityAsset"}) {
         const int rc = DeleteTable(folder, table);
         if (rc != kDBSuccess)
             return rc;
@@ -459,7 +462,7 @@ void CDBConnectionCore::Trace(const std::string& source, const std::string& mess
         SYSTEMTIME t{};
         FileTimeToSystemTime(&now, &t);
         stamp = DBPrintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond,
-                       t.wMilliseconds);
+                         t.wMilliseconds);
     }
     m_connection->Trace(orquil::text::Utf8ToUtf16(source), orquil::text::Utf8ToUtf16(message),
                         orquil::text::Utf8ToUtf16(stamp));

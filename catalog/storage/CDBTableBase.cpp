@@ -1,9 +1,9 @@
 #include "catalog/storage/CDBTableBase.h"
 
 #include "catalog/interface/CDBErrorLog.h"
-#include "catalog/storage/DBText.h"
 #include "catalog/storage/CDBConnectionCore.h"
 #include "catalog/storage/CDBProgress.h"
+#include "catalog/storage/DBText.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
 #include "platform/xbase/Date4.h"
@@ -429,7 +429,7 @@ int CDBTableBase::FormatDateTime(const FILETIME& time, std::string& out)
         t.wMilliseconds > 999)
         return kDBDateOutOfRange;
     out = DBPrintf("%04d%02d%02d%02d:%02d:%02d.%03d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond,
-                 t.wMilliseconds);
+                   t.wMilliseconds);
     return kDBSuccess;
 }
 
@@ -491,7 +491,7 @@ void CDBTableBase::BuildDateRangeFilter(const std::string& fieldName, const FILE
         SYSTEMTIME t{};
         FileTimeToSystemTime(&time, &t);
         return DBPrintf("DATETIME( %d, %d, %d, %d, %d, %d, %d)", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
-                      t.wSecond, t.wMilliseconds);
+                        t.wSecond, t.wMilliseconds);
     };
     const bool hasFrom = Ticks(from) != 0;
     const bool hasTo = Ticks(to) != 0;
@@ -645,12 +645,8 @@ int CDBTableBase::AppendCopyTo(CDBTableBase& destination)
         switch (field.Type()) {
         case 'B':
         case 'N':
-        case 'F':
-            rc = to->AssignDouble(field.Double());
-            break;
-        case 'I':
-            rc = to->AssignLong(field.Long());
-            break;
+        case 'F': rc = to->AssignDouble(field.Double()); break;
+        case 'I': rc = to->AssignLong(field.Long()); break;
         case 'D':
         case 'T':
         case '7': {
@@ -660,15 +656,9 @@ int CDBTableBase::AppendCopyTo(CDBTableBase& destination)
             rc = julian ? to->AssignDateTime(julian, ms) : to->Blank();
             break;
         }
-        case 'L':
-            rc = to->AssignLogical(field.True());
-            break;
-        case 'W':
-            rc = to->AssignUtf16(field.Utf16());
-            break;
-        default:
-            rc = to->Assign(field.Text());
-            break;
+        case 'L': rc = to->AssignLogical(field.True()); break;
+        case 'W': rc = to->AssignUtf16(field.Utf16()); break;
+        default: rc = to->Assign(field.Text()); break;
         }
         if (rc < 0)
             return MapEngineResult(rc);
@@ -689,14 +679,10 @@ int CDBTableBase::AppendCopyTo(CDBTableBase& destination)
 int CDBTableBase::MapEngineResult(int code)
 {
     switch (code) {
-    case xb::r4locked:
-        return kDBLocked;
-    case xb::r4unique:
-        return kDBNotUnique;
-    case xb::r4noTag:
-        return kDBTagMissing;
-    default:
-        return code < 0 ? m_core.ReportEngineError(code) : kDBSuccess;
+    case xb::r4locked: return kDBLocked;
+    case xb::r4unique: return kDBNotUnique;
+    case xb::r4noTag: return kDBTagMissing;
+    default: return code < 0 ? m_core.ReportEngineError(code) : kDBSuccess;
     }
 }
 
@@ -992,9 +978,9 @@ int CDBTableBase::ReportMergeStep(CDBProgress* progress)
     if (!progress)
         return kDBSuccess;
     const std::string name = TableName();
-    const bool big = name == "Asset" || name == "Folder" || name == "LookupValueItem" ||
-                     (name.starts_with("Thumb") && name.size() > 5 &&
-                      name.find_first_not_of("0123456789", 5) == std::string::npos);
+    const bool big =
+        name == "Asset" || name == "Folder" || name == "LookupValueItem" ||
+        (name.starts_with("Thumb") && name.size() > 5 && name.find_first_not_of("0123456789", 5) == std::string::npos);
     const std::u16string text = big ? FormatCatalogText(40126, u"Merging %s", orquil::text::Utf8ToUtf16(name))
                                     : FormatCatalogText(40010, u"Merging %s", orquil::text::Utf8ToUtf16(name));
     return progress->Report(text, 1) ? kDBSuccess : kDBCancelled;

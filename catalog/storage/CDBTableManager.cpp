@@ -77,8 +77,14 @@ CDBTableManager::~CDBTableManager()
     m_tables.clear();
 }
 
-CDBAssetTable& CDBTableManager::GetAssetTable() const { return static_cast<CDBAssetTable&>(GetTable(Asset)); }
-CDBConfigTable& CDBTableManager::GetConfigTable() const { return static_cast<CDBConfigTable&>(GetTable(Config)); }
+CDBAssetTable& CDBTableManager::GetAssetTable() const
+{
+    return static_cast<CDBAssetTable&>(GetTable(Asset));
+}
+CDBConfigTable& CDBTableManager::GetConfigTable() const
+{
+    return static_cast<CDBConfigTable&>(GetTable(Config));
+}
 CDBThumbDefnTable& CDBTableManager::GetThumbDefnTable() const
 {
     return static_cast<CDBThumbDefnTable&>(GetTable(ThumbDefn));
@@ -124,11 +130,34 @@ int CDBTableManager::CreateAllTables()
 {
     if (!m_core.GetEngine())
         return kDBNoEngine;
-    for (DBTable table : {Category, CategoryRoot, Keyword, Folder, FolderRoot, ThumbDefn, JoinCategoryAsset,
-                          JoinKeywordAsset, FileType, AssetType, JoinAssetTypeFileType, LookupValueItem, FieldSetField,
-                          LookupList, LookupListItem, FieldSetTable, SyncDevice, JoinSyncDeviceAsset, DateInfo,
-                          Activity, JoinActivityAsset, Config, Asset, BackupRoot, BackupUnit, JoinBackupAsset,
-                          FTSWordTable, JoinAssetFTSWordTable}) {
+    for (DBTable table : {Category,
+                          CategoryRoot,
+                          Keyword,
+                          Folder,
+                          FolderRoot,
+                          ThumbDefn,
+                          JoinCategoryAsset,
+                          JoinKeywordAsset,
+                          FileType,
+                          AssetType,
+                          JoinAssetTypeFileType,
+                          LookupValueItem,
+                          FieldSetField,
+                          LookupList,
+                          LookupListItem,
+                          FieldSetTable,
+                          SyncDevice,
+                          JoinSyncDeviceAsset,
+                          DateInfo,
+                          Activity,
+                          JoinActivityAsset,
+                          Config,
+                          Asset,
+                          BackupRoot,
+                          BackupUnit,
+                          JoinBackupAsset,
+                          FTSWordTable,
+                          JoinAssetFTSWordTable}) {
         GetTable(table).CloseTable();
         const int rc = GetTable(table).CreateTable(0);
         if (rc != kDBSuccess)
@@ -163,9 +192,10 @@ int CDBTableManager::OpenOrRecreate(DBTable table, const char* label, bool& recr
     recreated = true;
     const std::string path = object.TablePath(object.TableName(), ".dbf").string();
     WriteDBErrorLog(kDBTableMissing, kDBLogWarning,
-                    FormatWithPath(std::string(label) + " Table %s is missing; it has been recreated as an empty table. All "
-                                                "data in this table has been lost.",
-                           path));
+                    FormatWithPath(std::string(label) +
+                                       " Table %s is missing; it has been recreated as an empty table. All "
+                                       "data in this table has been lost.",
+                                   path));
     return kDBSuccess;
 }
 
@@ -190,13 +220,14 @@ int CDBTableManager::OpenThumbTables()
             // A new catalogue makes its thumbnail tables here; nothing was lost then.
             if (!m_creating) {
                 const std::string path = slot->TablePath(slot->TableName(), ".dbf").string();
-                WriteDBErrorLog(kDBTableMissing, kDBLogWarning,
-                                FormatWithPath(reason == kDBTableMissing
-                                           ? "Thumbnail Table %s is missing; it has been recreated as an empty table. "
-                                             "All thumbnails in this table have been lost."
-                                           : "Thumbnail Table %s is corrupted; it has been recreated as an empty "
-                                             "table. All thumbnails in this table have been lost.",
-                                       path));
+                WriteDBErrorLog(
+                    kDBTableMissing, kDBLogWarning,
+                    FormatWithPath(reason == kDBTableMissing
+                                       ? "Thumbnail Table %s is missing; it has been recreated as an empty table. "
+                                         "All thumbnails in this table have been lost."
+                                       : "Thumbnail Table %s is corrupted; it has been recreated as an empty "
+                                         "table. All thumbnails in this table have been lost.",
+                                   path));
             }
         } else if (rc != kDBSuccess) {
             return rc;
@@ -246,9 +277,10 @@ int CDBTableManager::OpenAllTables()
         CDBTableBase& joins = GetTable(JoinActivityAsset);
         if ((rc = joins.DeleteAllRecords()) != kDBSuccess)
             return rc;
-        WriteDBErrorLog(kDBTableMissing, kDBLogWarning,
-                        FormatWithPath("JoinActivityAsset Table %s must be purged since Activity table was newly created.",
-                               joins.TablePath(joins.TableName(), ".dbf").string()));
+        WriteDBErrorLog(
+            kDBTableMissing, kDBLogWarning,
+            FormatWithPath("JoinActivityAsset Table %s must be purged since Activity table was newly created.",
+                           joins.TablePath(joins.TableName(), ".dbf").string()));
     }
     return openEach({Asset, BackupRoot, BackupUnit, JoinBackupAsset, JoinAssetFTSWordTable, FTSWordTable});
 }
@@ -364,7 +396,8 @@ int CDBTableManager::NotifyUpdate(std::uint32_t changeBits, std::uint32_t value)
         return 1;
     }
     if (changeBits != 0)
-        CNotificationQueue::Global().Add(std::make_unique<CDBUpdateNotif>(m_core.GetCatalogFolder(), changeBits, value));
+        CNotificationQueue::Global().Add(
+            std::make_unique<CDBUpdateNotif>(m_core.GetCatalogFolder(), changeBits, value));
     return 1;
 }
 
@@ -405,8 +438,8 @@ int CDBTableManager::ExportCatalogFolder(int step, const std::filesystem::path& 
     }
     add(JoinSyncDeviceAsset, true);
     add(SyncDevice, true);
-    for (DBTable table : {JoinAssetTypeFileType, FieldSetField, LookupList, LookupListItem, DateInfo, Activity,
-                          JoinActivityAsset})
+    for (DBTable table :
+         {JoinAssetTypeFileType, FieldSetField, LookupList, LookupListItem, DateInfo, Activity, JoinActivityAsset})
         add(table);
     if (whole)
         add(LookupValueItem);
@@ -462,11 +495,34 @@ int CDBTableManager::RunMaintenance(const std::vector<CDBTableBase*>& tables, in
 int CDBTableManager::PackAllTables(int step, CDBProgress* progress)
 {
     std::vector<CDBTableBase*> tables;
-    for (DBTable table : {Asset, Category, CategoryRoot, Keyword, Folder, FolderRoot, ThumbDefn, DateInfo, Activity,
-                          JoinActivityAsset, JoinCategoryAsset, JoinKeywordAsset, SyncDevice, JoinSyncDeviceAsset,
-                          FileType, AssetType, JoinAssetTypeFileType, LookupValueItem, FieldSetField, LookupList,
-                          LookupListItem, FieldSetTable, BackupRoot, BackupUnit, JoinBackupAsset, FTSWordTable,
-                          JoinAssetFTSWordTable, Config})
+    for (DBTable table : {Asset,
+                          Category,
+                          CategoryRoot,
+                          Keyword,
+                          Folder,
+                          FolderRoot,
+                          ThumbDefn,
+                          DateInfo,
+                          Activity,
+                          JoinActivityAsset,
+                          JoinCategoryAsset,
+                          JoinKeywordAsset,
+                          SyncDevice,
+                          JoinSyncDeviceAsset,
+                          FileType,
+                          AssetType,
+                          JoinAssetTypeFileType,
+                          LookupValueItem,
+                          FieldSetField,
+                          LookupList,
+                          LookupListItem,
+                          FieldSetTable,
+                          BackupRoot,
+                          BackupUnit,
+                          JoinBackupAsset,
+                          FTSWordTable,
+                          JoinAssetFTSWordTable,
+                          Config})
         tables.push_back(&GetTable(table));
     return RunMaintenance(tables, step, progress, &CDBTableBase::PackTable);
 }
@@ -487,10 +543,28 @@ int CDBTableManager::ReindexAllTables(int step, CDBProgress* progress)
         tables.push_back(&GetTable(table));
     for (CDBThumbTable* table : m_thumbOrder)
         tables.push_back(table);
-    for (DBTable table : {ThumbDefn, DateInfo, Activity, JoinActivityAsset, JoinCategoryAsset, JoinKeywordAsset,
-                          SyncDevice, JoinSyncDeviceAsset, FileType, AssetType, JoinAssetTypeFileType, LookupValueItem,
-                          FieldSetField, LookupList, LookupListItem, FieldSetTable, BackupRoot, BackupUnit,
-                          JoinBackupAsset, FTSWordTable, JoinAssetFTSWordTable, Config})
+    for (DBTable table : {ThumbDefn,
+                          DateInfo,
+                          Activity,
+                          JoinActivityAsset,
+                          JoinCategoryAsset,
+                          JoinKeywordAsset,
+                          SyncDevice,
+                          JoinSyncDeviceAsset,
+                          FileType,
+                          AssetType,
+                          JoinAssetTypeFileType,
+                          LookupValueItem,
+                          FieldSetField,
+                          LookupList,
+                          LookupListItem,
+                          FieldSetTable,
+                          BackupRoot,
+                          BackupUnit,
+                          JoinBackupAsset,
+                          FTSWordTable,
+                          JoinAssetFTSWordTable,
+                          Config})
         tables.push_back(&GetTable(table));
     return RunMaintenance(tables, step, progress, &CDBTableBase::ReindexTable);
 }
@@ -539,7 +613,8 @@ int CDBTableManager::ReadCatalogVersionKind(const std::filesystem::path& folder)
 bool CDBTableManager::IsDiscCatalogue(const std::filesystem::path& folder)
 {
     std::string name;
-    if (!ReadFirstRow(folder, "FolderRoot.dbf", [&](orquil::xbase::Data4& table) { name = table.Field("NAME").Text(); }))
+    if (!ReadFirstRow(folder, "FolderRoot.dbf",
+                      [&](orquil::xbase::Data4& table) { name = table.Field("NAME").Text(); }))
         return false;
     return name.starts_with("CD");
 }

@@ -9,11 +9,11 @@
 #include <vector>
 
 struct TableSchema {
-    std::string name;        ///< file name without extension ("Thumb" for the thumbnail tables)
-    std::string idField;     ///< the identifier field
+    std::string name;    ///< file name without extension ("Thumb" for the thumbnail tables)
+    std::string idField; ///< the identifier field
     std::vector<orquil::xbase::Field4Info> fields;
     std::vector<orquil::xbase::Tag4Info> tags;
-    int createFlags = 0;     ///< flags of CreateTableFiles this table is always made with
+    int createFlags = 0; ///< flags of CreateTableFiles this table is always made with
     bool recreatedWhenLost = false;
 };
 

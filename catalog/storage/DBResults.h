@@ -2,12 +2,12 @@
 // Catalogue result codes (32-bit). Engine results are mapped to these by CDBTableBase::MapEngineResult.
 
 inline constexpr int kDBSuccess = 1013;
-inline constexpr int kDBSystemError = 1014;      ///< a file operation failed (text recorded and logged)
-inline constexpr int kDBEngineError = 1015;      ///< code and text kept by the connection core
-inline constexpr int kDBDuplicate = 1016;        ///< duplicate name or assignment
-inline constexpr int kDBNotFound = 1017;         ///< record or table file not found
+inline constexpr int kDBSystemError = 1014; ///< a file operation failed (text recorded and logged)
+inline constexpr int kDBEngineError = 1015; ///< code and text kept by the connection core
+inline constexpr int kDBDuplicate = 1016;   ///< duplicate name or assignment
+inline constexpr int kDBNotFound = 1017;    ///< record or table file not found
 inline constexpr int kDBHasChildren = 1018;
-inline constexpr int kDBNotCatalog = 1019;       ///< folder missing or not a catalogue
+inline constexpr int kDBNotCatalog = 1019; ///< folder missing or not a catalogue
 inline constexpr int kDBNotFolder = 1021;
 inline constexpr int kDBOlderVersion = 1022;
 inline constexpr int kDBNewerVersion = 1023;

@@ -140,8 +140,7 @@ public:
 class CDBThumbTable : public CDBDeclaredTable {
 public:
     CDBThumbTable(CDBConnectionCore& core, std::int64_t definitionId)
-        : CDBDeclaredTable(core, schema::Thumb(), "Thumb" + std::to_string(definitionId)),
-          m_definitionId(definitionId)
+        : CDBDeclaredTable(core, schema::Thumb(), "Thumb" + std::to_string(definitionId)), m_definitionId(definitionId)
     {
     }
     std::int64_t GetDefinitionID() const { return m_definitionId; }

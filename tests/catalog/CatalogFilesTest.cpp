@@ -32,13 +32,33 @@ std::set<std::string> FilesIn(const fs::path& folder)
 TEST_F(NewCatalogTest, HoldsExactlyTheCatalogueFiles)
 {
     std::set<std::string> expected = {"ver.bin"};
-    const char* withMemo[] = {"Asset", "SyncDevice", "JoinSyncDeviceAsset", "BackupRoot", "BackupUnit",
-                              "JoinBackupAsset", "Activity", "JoinActivityAsset", "Thumb1", "Thumb2"};
-    const char* withoutMemo[] = {"Folder", "FolderRoot", "Category", "CategoryRoot", "Keyword", "FileType", "AssetType",
-                                 "JoinAssetTypeFileType", "ThumbDefn", "JoinCategoryAsset", "JoinKeywordAsset",
-                                 "LookupValueItem", "FieldSetField", "FieldSetTable", "LookupList", "LookupListItem",
-                                 "Config", "FTSWordTable", "JoinAssetFTSWordTable", "DateInfo", "AssetExif",
-                                 "ExifImage", "ExifGPS", "AssetMedia", "AssetIPTC"};
+    const char* withMemo[] = {"Asset",           "SyncDevice", "JoinSyncDeviceAsset", "BackupRoot", "BackupUnit",
+                              "JoinBackupAsset", "Activity",   "JoinActivityAsset",   "Thumb1",     "Thumb2"};
+    const char* withoutMemo[] = {"Folder",
+                                 "FolderRoot",
+                                 "Category",
+                                 "CategoryRoot",
+                                 "Keyword",
+                                 "FileType",
+                                 "AssetType",
+                                 "JoinAssetTypeFileType",
+                                 "ThumbDefn",
+                                 "JoinCategoryAsset",
+                                 "JoinKeywordAsset",
+                                 "LookupValueItem",
+                                 "FieldSetField",
+                                 "FieldSetTable",
+                                 "LookupList",
+                                 "LookupListItem",
+                                 "Config",
+                                 "FTSWordTable",
+                                 "JoinAssetFTSWordTable",
+                                 "DateInfo",
+                                 "AssetExif",
+                                 "ExifImage",
+                                 "ExifGPS",
+                                 "AssetMedia",
+                                 "AssetIPTC"};
     for (const char* name : withMemo)
         for (const char* extension : {".dbf", ".cdx", ".fpt"})
             expected.insert(std::string(name) + extension);
@@ -104,15 +124,34 @@ TEST_F(NewCatalogTest, OutsideReaderSeesDeclaredNamesTypesAndWidths)
     if (status != 0)
         GTEST_SKIP() << "python3-dbfread is not installed";
 
-    std::vector<const TableSchema*> tables = {
-        &schema::Asset(),      &schema::Folder(),        &schema::FolderRoot(),      &schema::Category(),
-        &schema::CategoryRoot(), &schema::Keyword(),     &schema::FileType(),        &schema::AssetType(),
-        &schema::JoinAssetTypeFileType(), &schema::ThumbDefn(), &schema::JoinCategoryAsset(),
-        &schema::JoinKeywordAsset(), &schema::LookupValueItem(), &schema::FieldSetField(), &schema::FieldSetTable(),
-        &schema::LookupList(), &schema::LookupListItem(), &schema::Config(), &schema::SyncDevice(),
-        &schema::JoinSyncDeviceAsset(), &schema::BackupRoot(), &schema::BackupUnit(), &schema::JoinBackupAsset(),
-        &schema::FTSWordTable(), &schema::JoinAssetFTSWordTable(), &schema::DateInfo(), &schema::Activity(),
-        &schema::JoinActivityAsset()};
+    std::vector<const TableSchema*> tables = {&schema::Asset(),
+                                              &schema::Folder(),
+                                              &schema::FolderRoot(),
+                                              &schema::Category(),
+                                              &schema::CategoryRoot(),
+                                              &schema::Keyword(),
+                                              &schema::FileType(),
+                                              &schema::AssetType(),
+                                              &schema::JoinAssetTypeFileType(),
+                                              &schema::ThumbDefn(),
+                                              &schema::JoinCategoryAsset(),
+                                              &schema::JoinKeywordAsset(),
+                                              &schema::LookupValueItem(),
+                                              &schema::FieldSetField(),
+                                              &schema::FieldSetTable(),
+                                              &schema::LookupList(),
+                                              &schema::LookupListItem(),
+                                              &schema::Config(),
+                                              &schema::SyncDevice(),
+                                              &schema::JoinSyncDeviceAsset(),
+                                              &schema::BackupRoot(),
+                                              &schema::BackupUnit(),
+                                              &schema::JoinBackupAsset(),
+                                              &schema::FTSWordTable(),
+                                              &schema::JoinAssetFTSWordTable(),
+                                              &schema::DateInfo(),
+                                              &schema::Activity(),
+                                              &schema::JoinActivityAsset()};
     ASSERT_EQ(28u, tables.size());
     std::vector<std::string> argv = {"/usr/bin/python3", "-c", R"(
 import sys, dbfread

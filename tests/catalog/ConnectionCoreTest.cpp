@@ -31,8 +31,8 @@ TEST_F(ConnectTest, VersionOfTheConfigRowDecides)
 {
     struct Case {
         int major, minor, expected;
-    } cases[] = {{1, 10, kDBOlderVersion}, {1, 11, kDBSuccess}, {1, 12, kDBNewerVersion}, {0, 20, kDBOlderVersion},
-                 {2, 10, kDBOlderVersion}, {2, 11, kDBNewerVersion}};
+    } cases[] = {{1, 10, kDBOlderVersion}, {1, 11, kDBSuccess},      {1, 12, kDBNewerVersion},
+                 {0, 20, kDBOlderVersion}, {2, 10, kDBOlderVersion}, {2, 11, kDBNewerVersion}};
     for (const Case& c : cases) {
         SetConfigVersion(folder(), c.major, c.minor);
         EXPECT_EQ(c.expected, Connect(kDBAccessShared)) << c.major << "." << c.minor;
@@ -204,7 +204,8 @@ TEST_F(ConnectTest, ProbesOfACatalogueFolder)
     SetConfigVersion(folder(), 1, 11);
     {
         ASSERT_EQ(kDBSuccess, Connect(kDBAccessExclusive));
-        auto& roots = static_cast<CDBDeclaredTable&>(connection.GetCore().GetTableManager()->GetTable(DBTable::FolderRoot));
+        auto& roots =
+            static_cast<CDBDeclaredTable&>(connection.GetCore().GetTableManager()->GetTable(DBTable::FolderRoot));
         ASSERT_EQ(kDBSuccess, roots.AppendRow([&] { return roots.SetString("NAME", u"CD-ROM 1"); }));
         connection.Disconnect();
     }

@@ -70,10 +70,9 @@ TEST_F(ExchangeDocumentTest, UnusableFilesAreRefused)
     orquil::test::WriteFile(File("cut.xml"), "<?xml version=\"1.0\"?><ZELDatabase Version=\"1.11.0\"><Assets>");
     orquil::test::WriteFile(File("other.xml"), "<?xml version=\"1.0\"?><Other Version=\"1.11.0\"/>");
     orquil::test::WriteFile(File("secret.txt"), "1.11.0");
-    orquil::test::WriteFile(File("entity.xml"),
-                            "<?xml version=\"1.0\"?><!DOCTYPE ZELDatabase [<!ENTITY v SYSTEM \"" +
-                                File("secret.txt").string() +
-                                "\">]><ZELDatabase Version=\"&v;\"/>");
+    orquil::test::WriteFile(File("entity.xml"), "<?xml version=\"1.0\"?><!DOCTYPE ZELDatabase [<!ENTITY v SYSTEM \"" +
+                                                    File("secret.txt").string() +
+                                                    "\">]><ZELDatabase Version=\"&v;\"/>");
     for (const char* name : {"cut.xml", "other.xml", "entity.xml"})
         EXPECT_EQ(kDBImportUnusable, CheckExchangeFile(File(name), u"1.11.0")) << name;
 }

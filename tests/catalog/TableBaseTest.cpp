@@ -3,9 +3,9 @@
 
 #include "tests/catalog/CatalogTestSupport.h"
 
+#include "catalog/storage/CDBProgress.h"
 #include "core/IniFile.h"
 #include "platform/base/TimeConv.h"
-#include "catalog/storage/CDBProgress.h"
 #include "platform/xbase/Expr4.h"
 
 using namespace catalogtest;

@@ -92,10 +92,10 @@ TEST_F(WholeTableTest, RebuildFromAnEmptySourceLeavesAnEmptyTableNumberingFromOn
 TEST_F(WholeTableTest, MergeAddsNewRowsMapsKnownOnesAndMarksRowsNotTaken)
 {
     AddKeyword(target, u"sky", 1);
-    AddKeyword(source, u"sea", 2);    // source id 1: new
-    AddKeyword(source, u"sky", 9);    // source id 2: known as target id 1
-    AddKeyword(source, u"lava", -1);  // source id 3: refused
-    Keywords(target).CloseTable(); // the connection holds its tables exclusively
+    AddKeyword(source, u"sea", 2);   // source id 1: new
+    AddKeyword(source, u"sky", 9);   // source id 2: known as target id 1
+    AddKeyword(source, u"lava", -1); // source id 3: refused
+    Keywords(target).CloseTable();   // the connection holds its tables exclusively
     NameMergedKeywords merged(target.GetCore());
     ASSERT_EQ(kDBSuccess, merged.OpenTable());
 
