@@ -244,7 +244,6 @@ int CDBTableBase::BuildFieldMaps()
 {
     m_fields.clear();
     m_memoFields.clear();
-    m_tags.clear();
     if (!m_data)
         return kDBTableNotOpen;
     for (int i = 0; i < m_data->NumFields(); ++i) {
@@ -253,8 +252,6 @@ int CDBTableBase::BuildFieldMaps()
             return m_core.ReportEngineError(-1);
         (field.IsMemo() ? m_memoFields : m_fields).emplace(field.Name(), field);
     }
-    for (Tag4* tag : m_data->Tags())
-        m_tags.emplace(tag->Name(), tag);
     return kDBSuccess;
 }
 
@@ -283,8 +280,11 @@ Field4* CDBTableBase::GetMemoField(const std::string& name)
 
 Tag4* CDBTableBase::GetTag(const std::string& name)
 {
-    Tag4** tag = LookUp(m_tags, name);
-    return tag ? *tag : nullptr;
+    // Asked of the engine each time: pack, reindex and memo compaction rebuild its tag handles.
+    if (!m_data)
+        return nullptr;
+    Tag4* tag = m_data->Tag(name);
+    return tag ? tag : m_data->Tag(Trim(name));
 }
 
 bool CDBTableBase::IsOpen() const

@@ -163,6 +163,5 @@ private:
     std::unique_ptr<Data4> m_data;
     std::map<std::string, Field4> m_fields;
     std::map<std::string, Field4> m_memoFields;
-    std::map<std::string, Tag4*> m_tags;
     bool m_held = false;
 };

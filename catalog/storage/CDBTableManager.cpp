@@ -536,6 +536,28 @@ int CDBTableManager::CompressAllMemos(int step, CDBProgress* progress)
     return RunMaintenance(tables, step, progress, &CDBTableBase::CompressMemo);
 }
 
+int CDBTableManager::CompactThumbnails(int step, CDBProgress* progress)
+{
+    int steps = 0;
+    for (CDBThumbTable* table : m_thumbOrder)
+        steps += (table->IsOpen() ? int(table->GetDataHandle()->RecCount()) : 0) + 12;
+    if (progress) {
+        progress->Start(step, step + steps);
+        progress->Report(
+            orquil::text::Utf8ToUtf16(std::to_string(step)) + u"," + CatalogText(40249, u"Compacting thumbnails"), 1);
+    }
+    int result = kDBSuccess;
+    for (CDBThumbTable* table : m_thumbOrder) {
+        const int records = table->IsOpen() ? int(table->GetDataHandle()->RecCount()) : 0;
+        if ((result = table->CompactTable(step, progress)) != kDBSuccess)
+            break;
+        step += records + 12;
+    }
+    if (progress)
+        progress->Done();
+    return result;
+}
+
 int CDBTableManager::ReindexAllTables(int step, CDBProgress* progress)
 {
     std::vector<CDBTableBase*> tables;

@@ -99,6 +99,8 @@ public:
 
     int PackAllTables(int step, CDBProgress* progress);
     int CompressAllMemos(int step, CDBProgress* progress);
+    /// Each thumbnail table's compaction; the steps are the tables' record counts plus 12 each.
+    int CompactThumbnails(int step, CDBProgress* progress);
     int ReindexAllTables(int step, CDBProgress* progress);
 
     /// Probes of a catalogue folder in engine contexts of their own.

@@ -202,3 +202,9 @@ int CDBThumbDefnTable::LoadDefinitions(CDBThumbDefnCollection& definitions)
         return kDBSuccess;
     });
 }
+
+int CDBThumbTable::CompactTable(int step, CDBProgress* progress)
+{
+    const int rc = PackTable(step, progress);
+    return rc == kDBSuccess ? CompressMemo(step, progress) : rc;
+}

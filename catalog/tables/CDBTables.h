@@ -144,6 +144,8 @@ public:
     {
     }
     std::int64_t GetDefinitionID() const { return m_definitionId; }
+    /// Drops deleted thumbnails and the memo space they and replaced images held.
+    int CompactTable(int step, CDBProgress* progress);
 
 private:
     std::int64_t m_definitionId;

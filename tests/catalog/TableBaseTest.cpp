@@ -245,3 +245,31 @@ TEST_F(TableBaseTest, TemporaryTablesLiveInTheProgramsTemporaryFolderAndVanishWh
     // The catalogue folder holds nothing of it.
     EXPECT_FALSE(fs::exists(folder() / "TempID.dbf"));
 }
+
+TEST_F(TableBaseTest, CompactingThumbnailsDropsDeletedImagesAndTheirMemoSpace)
+{
+    CDBThumbTable& thumbs = *Tables().GetThumbTable(1);
+    std::int64_t first = 0;
+    for (int i = 0; i < 5; ++i) {
+        std::int64_t id = 0;
+        ASSERT_EQ(kDBSuccess, thumbs.AppendRow(
+                                  [&] {
+                                      thumbs.SetInt64("ASSET_ID", 100 + i);
+                                      return thumbs.MapEngineResult(
+                                          thumbs.GetMemoField("THUMBNAIL")->Assign(std::string(4000, char('a' + i))));
+                                  },
+                                  &id));
+        if (i == 0)
+            first = id;
+    }
+    for (std::int64_t id = first; id < first + 3; ++id)
+        ASSERT_EQ(kDBSuccess, thumbs.DeleteRecord(id));
+    const auto memoBefore = fs::file_size(folder() / "Thumb1.fpt");
+    ASSERT_EQ(kDBSuccess, Tables().CompactThumbnails(0, nullptr));
+    EXPECT_EQ(2, thumbs.GetDataHandle()->RecCount());
+    EXPECT_LT(fs::file_size(folder() / "Thumb1.fpt"), memoBefore);
+    bool found = false;
+    ASSERT_EQ(kDBSuccess, thumbs.FindByID(first + 4, found));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(std::string(4000, 'e'), thumbs.GetMemoField("THUMBNAIL")->Str());
+}
