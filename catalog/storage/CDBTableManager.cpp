@@ -492,39 +492,29 @@ int CDBTableManager::RunMaintenance(const std::vector<CDBTableBase*>& tables, in
     return result;
 }
 
+/// Pack and reindex visit every table in this order; the thumbnail tables come after FolderRoot.
+std::vector<CDBTableBase*> CDBTableManager::MaintenanceTables(bool withThumbnails) const
+{
+    // clang-format off
+    static constexpr DBTable kHead[] = {Asset, Category, CategoryRoot, Keyword, Folder, FolderRoot};
+    static constexpr DBTable kTail[] = {ThumbDefn, DateInfo, Activity, JoinActivityAsset, JoinCategoryAsset,
+        JoinKeywordAsset, SyncDevice, JoinSyncDeviceAsset, FileType, AssetType, JoinAssetTypeFileType,
+        LookupValueItem, FieldSetField, LookupList, LookupListItem, FieldSetTable, BackupRoot, BackupUnit,
+        JoinBackupAsset, FTSWordTable, JoinAssetFTSWordTable, Config};
+    // clang-format on
+    std::vector<CDBTableBase*> tables;
+    for (DBTable table : kHead)
+        tables.push_back(&GetTable(table));
+    if (withThumbnails)
+        tables.insert(tables.end(), m_thumbOrder.begin(), m_thumbOrder.end());
+    for (DBTable table : kTail)
+        tables.push_back(&GetTable(table));
+    return tables;
+}
+
 int CDBTableManager::PackAllTables(int step, CDBProgress* progress)
 {
-    std::vector<CDBTableBase*> tables;
-    for (DBTable table : {Asset,
-                          Category,
-                          CategoryRoot,
-                          Keyword,
-                          Folder,
-                          FolderRoot,
-                          ThumbDefn,
-                          DateInfo,
-                          Activity,
-                          JoinActivityAsset,
-                          JoinCategoryAsset,
-                          JoinKeywordAsset,
-                          SyncDevice,
-                          JoinSyncDeviceAsset,
-                          FileType,
-                          AssetType,
-                          JoinAssetTypeFileType,
-                          LookupValueItem,
-                          FieldSetField,
-                          LookupList,
-                          LookupListItem,
-                          FieldSetTable,
-                          BackupRoot,
-                          BackupUnit,
-                          JoinBackupAsset,
-                          FTSWordTable,
-                          JoinAssetFTSWordTable,
-                          Config})
-        tables.push_back(&GetTable(table));
-    return RunMaintenance(tables, step, progress, &CDBTableBase::PackTable);
+    return RunMaintenance(MaintenanceTables(false), step, progress, &CDBTableBase::PackTable);
 }
 
 int CDBTableManager::CompressAllMemos(int step, CDBProgress* progress)
@@ -560,35 +550,7 @@ int CDBTableManager::CompactThumbnails(int step, CDBProgress* progress)
 
 int CDBTableManager::ReindexAllTables(int step, CDBProgress* progress)
 {
-    std::vector<CDBTableBase*> tables;
-    for (DBTable table : {Asset, Category, CategoryRoot, Keyword, Folder, FolderRoot})
-        tables.push_back(&GetTable(table));
-    for (CDBThumbTable* table : m_thumbOrder)
-        tables.push_back(table);
-    for (DBTable table : {ThumbDefn,
-                          DateInfo,
-                          Activity,
-                          JoinActivityAsset,
-                          JoinCategoryAsset,
-                          JoinKeywordAsset,
-                          SyncDevice,
-                          JoinSyncDeviceAsset,
-                          FileType,
-                          AssetType,
-                          JoinAssetTypeFileType,
-                          LookupValueItem,
-                          FieldSetField,
-                          LookupList,
-                          LookupListItem,
-                          FieldSetTable,
-                          BackupRoot,
-                          BackupUnit,
-                          JoinBackupAsset,
-                          FTSWordTable,
-                          JoinAssetFTSWordTable,
-                          Config})
-        tables.push_back(&GetTable(table));
-    return RunMaintenance(tables, step, progress, &CDBTableBase::ReindexTable);
+    return RunMaintenance(MaintenanceTables(true), step, progress, &CDBTableBase::ReindexTable);
 }
 
 namespace {

@@ -109,6 +109,7 @@ public:
 
 private:
     std::vector<CDBTableBase*> GroupTables(std::uint32_t flags) const;
+    std::vector<CDBTableBase*> MaintenanceTables(bool withThumbnails) const;
     int OpenThumbTables();
     int OpenOrRecreate(DBTable table, const char* label, bool& recreated);
     int RunMaintenance(const std::vector<CDBTableBase*>& tables, int step, CDBProgress* progress,
