@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the engine as a data file, a memo file and an index file, then
 // opens the table, reads every record and memo, and walks every tag.
 
+#include "fuzz/xbase/TableFiles.h"
 #include "platform/xbase/Data4.h"
 
 #include <cstdint>
@@ -11,19 +12,6 @@
 
 using namespace orquil::xbase;
 
-namespace {
-
-void Put(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size)
-{
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size)
-            std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const std::filesystem::path dir = [] {
@@ -31,19 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::filesystem::create_directories(p);
         return p;
     }();
-    // Layout of the input: two 16-bit lengths, then the data file, memo file and index file.
-    if (size < 4)
+    // The memo file also as the .dbt of dBASE III/IV tables.
+    if (!orquil::fuzz::PutTableFiles(dir / "t", {".fpt", ".dbt"}, data, size))
         return 0;
-    std::size_t dbfSize = std::size_t(data[0] | (data[1] << 8));
-    std::size_t fptSize = std::size_t(data[2] | (data[3] << 8));
-    data += 4;
-    size -= 4;
-    dbfSize = std::min(dbfSize, size);
-    fptSize = std::min(fptSize, size - dbfSize);
-    Put(dir / "t.dbf", data, dbfSize);
-    Put(dir / "t.fpt", data + dbfSize, fptSize);
-    Put(dir / "t.dbt", data + dbfSize, fptSize); // the memo file of dBASE III/IV tables
-    Put(dir / "t.cdx", data + dbfSize + fptSize, size - dbfSize - fptSize);
 
     Code4 code;
     code.errOpen = false;

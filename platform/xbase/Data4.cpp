@@ -621,7 +621,7 @@ int Field4::AssignUtf16(std::u16string_view value)
 
 const std::string& Tag4::Name() const
 {
-    return m_tag->name;
+    return m_name;
 }
 const std::string& Tag4::Expression() const
 {

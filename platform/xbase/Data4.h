@@ -121,6 +121,9 @@ private:
     friend class Data4;
     Data4* m_data = nullptr;
     detail::CdxTag* m_tag = nullptr;
+    // A copy of the tag's name: rewriting the index frees the stored tags before the handles are
+    // rebuilt, and the selected tag is found again by this name.
+    std::string m_name;
     Expr4 m_expr;
     Expr4 m_filter;
     bool m_hasFilter = false;

@@ -591,6 +591,7 @@ int Data4::BuildTags()
         auto tag = std::make_unique<Tag4>();
         tag->m_data = this;
         tag->m_tag = t.get();
+        tag->m_name = t->name;
         int rc = tag->m_expr.Parse(*this, t->expression);
         if (rc == 0 && !t->filter.empty()) {
             rc = tag->m_filter.Parse(*this, t->filter);

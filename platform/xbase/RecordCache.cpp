@@ -48,7 +48,9 @@ void RecordCache::DropClean()
 
 void RecordCache::MakeRoom()
 {
-    if (m_bytes + kBlockBytes > kMaxBytes)
+    // Only clean blocks can go: while every block held is buffered (a long run of appends under a
+    // table lock), looking through them for clean ones on each new block would cost a pass per block.
+    if (m_bytes + kBlockBytes > kMaxBytes && m_blocks.size() > m_dirtyBlocks)
         DropClean();
 }
 

@@ -237,6 +237,16 @@ TEST_F(IndexTest, UniqueTagsRefuseDuplicatesAndKeepTheTable)
     EXPECT_EQ(0, data.Check());
 }
 
+TEST_F(IndexTest, RebuildingTheIndexKeepsTheSelectedTag)
+{
+    ASSERT_EQ(0, MakeJoinTable());
+    data.TagSelect(data.Tag("CAJ_TAG"));
+    ASSERT_EQ(0, data.Reindex());
+    ASSERT_NE(nullptr, data.TagSelected());
+    EXPECT_EQ("CAJ_TAG", data.TagSelected()->Name());
+    EXPECT_EQ(r4success, data.Seek("00000000120000000345"));
+}
+
 TEST_F(IndexTest, DamagedIndexIsDetectedAndRebuiltByReindex)
 {
     ASSERT_EQ(0, MakeJoinTable());

@@ -1,0 +1,131 @@
+#pragma once
+// The catalogue exchange document: the catalogue's version text with lists of keywords,
+// categories, folder roots and assets (each asset with its keyword and category texts). Written
+// and read with Xerces-C; reading never loads external entities or a DTD.
+
+#include <xercesc/util/XercesDefs.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+XERCES_CPP_NAMESPACE_BEGIN
+class DOMElement;
+XERCES_CPP_NAMESPACE_END
+
+/// An element with named text attributes, kept in the order they were first set.
+class CXMLElement {
+public:
+    virtual ~CXMLElement() = default;
+    void SetAttribute(const std::u16string& name, const std::u16string& value);
+    void SetAttribute(const std::u16string& name, std::int64_t value);
+    /// Empty when absent.
+    std::u16string GetAttribute(const std::u16string& name) const;
+    const std::vector<std::pair<std::u16string, std::u16string>>& Attributes() const { return m_attributes; }
+
+private:
+    std::vector<std::pair<std::u16string, std::u16string>> m_attributes;
+};
+
+class CXMLAssetKeyword {
+public:
+    explicit CXMLAssetKeyword(std::u16string text) : m_text(std::move(text)) {}
+    const std::u16string& GetText() const { return m_text; }
+
+private:
+    std::u16string m_text;
+};
+
+class CXMLAssetCategory {
+public:
+    explicit CXMLAssetCategory(std::u16string text) : m_text(std::move(text)) {}
+    const std::u16string& GetText() const { return m_text; }
+
+private:
+    std::u16string m_text;
+};
+
+class CXMLAsset : public CXMLElement {
+public:
+    void SetName(const std::u16string& v) { SetAttribute(u"Name", v); }
+    void SetFolder(const std::u16string& v) { SetAttribute(u"Folder", v); }
+    void SetFileType(const std::u16string& v) { SetAttribute(u"FileType", v); }
+    void SetImageType(const std::u16string& v) { SetAttribute(u"ImageType", v); }
+    void SetDBDate(const std::u16string& v) { SetAttribute(u"DBDate", v); }
+    void SetCaption(const std::u16string& v) { SetAttribute(u"Caption", v); }
+    void SetLabel(const std::u16string& v) { SetAttribute(u"Label", v); }
+    void SetAuthor(const std::u16string& v) { SetAttribute(u"Author", v); }
+    void SetNotes(const std::u16string& v) { SetAttribute(u"Notes", v); }
+    void SetSortOrder(std::int64_t v) { SetAttribute(u"SortOrder", v); }
+    void SetCRC(std::int64_t v) { SetAttribute(u"CRC", v); }
+    void SetRating(std::int64_t v) { SetAttribute(u"Rating", v); }
+    /// The asset takes ownership.
+    void AddKeyword(std::unique_ptr<CXMLAssetKeyword> keyword) { m_keywords.push_back(std::move(keyword)); }
+    void AddCategory(std::unique_ptr<CXMLAssetCategory> category) { m_categories.push_back(std::move(category)); }
+    const std::vector<std::unique_ptr<CXMLAssetKeyword>>& Keywords() const { return m_keywords; }
+    const std::vector<std::unique_ptr<CXMLAssetCategory>>& Categories() const { return m_categories; }
+
+private:
+    std::vector<std::unique_ptr<CXMLAssetKeyword>> m_keywords;
+    std::vector<std::unique_ptr<CXMLAssetCategory>> m_categories;
+};
+
+class CXMLFolderRoot : public CXMLElement {
+public:
+    void SetName(const std::u16string& v) { SetAttribute(u"Name", v); }
+    void SetDiscID(const std::u16string& v) { SetAttribute(u"DiscID", v); }
+    void SetRootType(const std::u16string& v) { SetAttribute(u"RootType", v); }
+    void SetSysPath(const std::u16string& v) { SetAttribute(u"SysPath", v); }
+    void SetDBRootPath(const std::u16string& v) { SetAttribute(u"DBRootPath", v); }
+    void SetVolumeLabel(const std::u16string& v) { SetAttribute(u"VolumeLabel", v); }
+    void SetFileSystemType(const std::u16string& v) { SetAttribute(u"FileSystemType", v); }
+};
+
+class CXMLZELDatabase {
+public:
+    CXMLZELDatabase() = default;
+    virtual ~CXMLZELDatabase() = default;
+
+    void SetVersion(const std::u16string& version) { m_version = version; }
+    const std::u16string& GetVersion() const { return m_version; }
+
+    /// The document takes ownership of added elements.
+    void AddKeyword(std::unique_ptr<CXMLElement> keyword) { m_keywords.push_back(std::move(keyword)); }
+    void AddCategory(std::unique_ptr<CXMLElement> category) { m_categories.push_back(std::move(category)); }
+    void AddFolderRoot(std::unique_ptr<CXMLFolderRoot> root) { m_roots.push_back(std::move(root)); }
+    void AddAsset(std::unique_ptr<CXMLAsset> asset) { m_assets.push_back(std::move(asset)); }
+
+    int GetKeywordCount() const { return int(m_keywords.size()); }
+    int GetCategoryCount() const { return int(m_categories.size()); }
+    int GetFolderRootCount() const { return int(m_roots.size()); }
+    int GetAssetCount() const { return int(m_assets.size()); }
+    const CXMLElement* GetKeyword(int i) const { return At(m_keywords, i); }
+    const CXMLElement* GetCategory(int i) const { return At(m_categories, i); }
+    const CXMLFolderRoot* GetFolderRoot(int i) const { return At(m_roots, i); }
+    const CXMLAsset* GetAsset(int i) const { return At(m_assets, i); }
+
+    /// Writes the document (UTF-8) through a temporary file and a rename; false on failure.
+    bool Write(const std::filesystem::path& path) const;
+    /// The document of a file, or null when it is missing, not well-formed or not an exchange document.
+    static std::unique_ptr<CXMLZELDatabase> Parse(const std::filesystem::path& path);
+
+private:
+    /// Builds the document from its root element (the element dispatcher of the reader).
+    static std::unique_ptr<CXMLZELDatabase> ZELXMLDBAcceptor_(const XERCES_CPP_NAMESPACE::DOMElement& root);
+    template <class T> static const T* At(const std::vector<std::unique_ptr<T>>& list, int i)
+    {
+        return i >= 0 && std::size_t(i) < list.size() ? list[std::size_t(i)].get() : nullptr;
+    }
+
+    std::u16string m_version;
+    std::vector<std::unique_ptr<CXMLElement>> m_keywords;
+    std::vector<std::unique_ptr<CXMLElement>> m_categories;
+    std::vector<std::unique_ptr<CXMLFolderRoot>> m_roots;
+    std::vector<std::unique_ptr<CXMLAsset>> m_assets;
+};
+
+/// 1013 when the exchange file exists, reads as a document and carries versionText; 1052 otherwise.
+int CheckExchangeFile(const std::filesystem::path& path, const std::u16string& versionText);

@@ -1,0 +1,81 @@
+#include "catalog/interface/CDBConnection.h"
+
+#include "catalog/storage/CDBConnectionCore.h"
+#include "core/DebugPrint.h"
+#include "platform/base/Text.h"
+
+CDBConnection::CDBConnection() : m_core(std::make_unique<CDBConnectionCore>(this)) {}
+
+CDBConnection::~CDBConnection()
+{
+    m_core.reset();
+}
+
+int CDBConnection::Connect(const std::u16string& folder, int accessMode)
+{
+    return m_core->Connect(&folder, accessMode, true);
+}
+
+int CDBConnection::CreateCatalog(const std::u16string& folder, bool keepOpen, bool overwrite)
+{
+    return m_core->CreateCatalog(folder, keepOpen, overwrite);
+}
+
+int CDBConnection::Disconnect()
+{
+    return m_core->Disconnect(true);
+}
+
+int CDBConnection::DeleteCatalog(const std::u16string& folder)
+{
+    return m_core->DeleteCatalog(folder.empty() ? nullptr : &folder);
+}
+
+int CDBConnection::SetAccessMode(int mode)
+{
+    return m_core->SetAccessMode(mode);
+}
+
+int CDBConnection::StartOptimization(std::uint32_t flags)
+{
+    return m_core->StartOptimization(flags);
+}
+
+int CDBConnection::EndOptimization()
+{
+    return m_core->EndOptimization();
+}
+
+bool CDBConnection::IsConnected() const
+{
+    return m_core->IsConnected();
+}
+
+int CDBConnection::GetLastEngineError(bool clear)
+{
+    return m_core->GetLastEngineError(clear);
+}
+
+std::u16string CDBConnection::GetLastEngineErrorText(bool clear)
+{
+    return orquil::text::Utf8ToUtf16(m_core->GetLastEngineErrorText(clear));
+}
+
+int CDBConnection::GetLastSystemError(bool clear)
+{
+    return m_core->GetLastSystemError(clear);
+}
+
+std::u16string CDBConnection::GetLastSystemErrorText(bool clear)
+{
+    return orquil::text::Utf8ToUtf16(m_core->GetLastSystemErrorText(clear));
+}
+
+void CDBConnection::Trace(const std::u16string& source, const std::u16string& message, const std::u16string& timeStamp)
+{
+    if (m_traceSink) {
+        m_traceSink(source, message, timeStamp);
+        return;
+    }
+    DebugPrintf(u"%s: %s [%s]\n", source.c_str(), message.c_str(), timeStamp.c_str());
+}

@@ -1,0 +1,46 @@
+#pragma once
+// One catalogue connection: owns its connection core and forwards to it. Trace lines of the
+// core arrive here as (source, message, time stamp).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class CDBConnectionCore;
+
+class CDBConnection {
+public:
+    CDBConnection();
+    virtual ~CDBConnection();
+    CDBConnection(const CDBConnection&) = delete;
+    CDBConnection& operator=(const CDBConnection&) = delete;
+
+    /// Access modes: 0 shared read-write, 1 shared read-only, 2 exclusive, 3 exclusive without opening tables.
+    int Connect(const std::u16string& folder, int accessMode);
+    int CreateCatalog(const std::u16string& folder, bool keepOpen, bool overwrite);
+    int Disconnect();
+    /// An empty folder means the connected one.
+    int DeleteCatalog(const std::u16string& folder = {});
+    int SetAccessMode(int mode);
+    int StartOptimization(std::uint32_t flags);
+    int EndOptimization();
+    bool IsConnected() const;
+
+    int GetLastEngineError(bool clear = false);
+    std::u16string GetLastEngineErrorText(bool clear = false);
+    int GetLastSystemError(bool clear = false);
+    std::u16string GetLastSystemErrorText(bool clear = false);
+
+    /// Where trace lines go; by default the debug output.
+    using TraceSink = std::function<void(const std::u16string& source, const std::u16string& message,
+                                         const std::u16string& timeStamp)>;
+    void SetTraceSink(TraceSink sink) { m_traceSink = std::move(sink); }
+    virtual void Trace(const std::u16string& source, const std::u16string& message, const std::u16string& timeStamp);
+
+    CDBConnectionCore& GetCore() { return *m_core; }
+
+private:
+    std::unique_ptr<CDBConnectionCore> m_core;
+    TraceSink m_traceSink;
+};

@@ -1,0 +1,78 @@
+#include "catalog/requests/CNotification.h"
+
+#include "platform/kernel/Timing.h"
+
+#include <cstring>
+
+bool CDBUpdateNotif::Serialize()
+{
+    m_data.resize(4);
+    std::memcpy(m_data.data(), &m_changeBits, 4);
+    return true;
+}
+
+bool CDBUpdateNotif::Deserialize()
+{
+    if (m_data.size() < 4)
+        return false;
+    std::memcpy(&m_changeBits, m_data.data(), 4);
+    return true;
+}
+
+bool CDBUpdateNotif::Merge(const CNotification& other)
+{
+    if (other.GetKind() != GetKind())
+        return false;
+    m_changeBits |= other.PrimaryValue();
+    return true;
+}
+
+CNotificationQueue& CNotificationQueue::Global()
+{
+    static CNotificationQueue queue;
+    return queue;
+}
+
+void CNotificationQueue::Add(std::unique_ptr<CNotification> notification)
+{
+    if (!notification)
+        return;
+    std::lock_guard guard(m_lock);
+    for (auto& waiting : m_queue) {
+        if (waiting->GetKind() == notification->GetKind()) {
+            // While one of a kind waits no second one is queued, merged or not.
+            waiting->Merge(*notification);
+            return;
+        }
+    }
+    m_queue.push_back(std::move(notification));
+}
+
+std::unique_ptr<CNotification> CNotificationQueue::Take()
+{
+    std::lock_guard guard(m_lock);
+    if (m_queue.empty())
+        return nullptr;
+    const std::uint32_t now = GetTickCount();
+    const bool paced = m_taken && now - m_lastTake < 500 && m_queue.front()->PrimaryValue() == m_lastValue;
+    if (paced)
+        return nullptr;
+    m_taken = true;
+    m_lastTake = now;
+    m_lastValue = m_queue.front()->PrimaryValue();
+    auto first = std::move(m_queue.front());
+    m_queue.erase(m_queue.begin());
+    return first;
+}
+
+int CNotificationQueue::GetCount() const
+{
+    std::lock_guard guard(m_lock);
+    return static_cast<int>(m_queue.size());
+}
+
+void CNotificationQueue::Clear()
+{
+    std::lock_guard guard(m_lock);
+    m_queue.clear();
+}

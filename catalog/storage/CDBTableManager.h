@@ -1,0 +1,125 @@
+#pragma once
+// Owns one object of every table class of a connection: creates a new catalogue's tables with
+// their default rows and version file, opens all tables (recreating the thumbnail, date and
+// activity tables when lost), closes them, runs bulk mode per table group with one gathered
+// change notification, and the catalogue-wide maintenance.
+
+#include "catalog/interface/CDBRecords.h"
+#include "catalog/storage/DBResults.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDBConnectionCore;
+class CDBTableBase;
+class CDBProgress;
+class CDBUpdateNotif;
+class CDBAssetTable;
+class CDBConfigTable;
+class CDBThumbDefnTable;
+class CDBThumbTable;
+class CDBFileTypeTable;
+class CDBAssetTypeTable;
+class CDBJoinAssetTypeFileTypeTable;
+class CDBLookupListItemTable;
+
+/// The tables of a catalogue, in the order the manager makes their objects.
+enum class DBTable {
+    Asset,
+    Category,
+    CategoryRoot,
+    Keyword,
+    Folder,
+    FolderRoot,
+    ThumbDefn,
+    JoinCategoryAsset,
+    JoinKeywordAsset,
+    FileType,
+    AssetType,
+    JoinAssetTypeFileType,
+    LookupValueItem,
+    FieldSetField,
+    LookupList,
+    LookupListItem,
+    Config,
+    BackupAsset,
+    FieldSetTable,
+    SyncDevice,
+    JoinSyncDeviceAsset,
+    BackupRoot,
+    BackupUnit,
+    JoinBackupAsset,
+    FTSWordTable,
+    JoinAssetFTSWordTable,
+    DateInfo,
+    Activity,
+    JoinActivityAsset,
+    Count
+};
+
+class CDBTableManager {
+public:
+    explicit CDBTableManager(CDBConnectionCore& core);
+    virtual ~CDBTableManager();
+    CDBTableManager(const CDBTableManager&) = delete;
+    CDBTableManager& operator=(const CDBTableManager&) = delete;
+
+    CDBTableBase& GetTable(DBTable table) const { return *m_tables[static_cast<std::size_t>(table)]; }
+    CDBAssetTable& GetAssetTable() const;
+    CDBConfigTable& GetConfigTable() const;
+    CDBThumbDefnTable& GetThumbDefnTable() const;
+    CDBFileTypeTable& GetFileTypeTable() const;
+    CDBAssetTypeTable& GetAssetTypeTable() const;
+    CDBJoinAssetTypeFileTypeTable& GetJoinAssetTypeFileTypeTable() const;
+    CDBLookupListItemTable& GetLookupListItemTable() const;
+    CDBThumbTable* GetThumbTable(std::int64_t definitionId) const;
+    const std::vector<CDBThumbTable*>& GetThumbTables() const { return m_thumbOrder; }
+    const CDBThumbDefnCollection& GetThumbDefinitions() const { return m_thumbDefinitions; }
+
+    int CheckConfigPresent(bool& present);
+    int CreateAllTables();
+    int OpenAllTables();
+    int CloseAllTables();
+    int WriteVersionFile(const std::filesystem::path& folder);
+    int WriteVersionFile(int major, int minor, int patch);
+    int StartGroupOptimization(std::uint32_t flags);
+    int EndGroupOptimization(std::uint32_t flags);
+    int NotifyUpdate(std::uint32_t changeBits, std::uint32_t value);
+    int AddDefaultTypes();
+
+    /// Copies the catalogue's tables into folder (structure only where they hold nothing to carry over)
+    /// and writes "ExportInfo.ini" with the two paths, also after a failure. Exporting selected assets
+    /// needs the asset table's selective export: 1042 until the asset rows support it.
+    int ExportCatalogFolder(int step, const std::filesystem::path& folder, int assetCount,
+                            const std::u16string& myDocuments, const std::u16string& desktop, CDBProgress* progress);
+
+    int PackAllTables(int step, CDBProgress* progress);
+    int CompressAllMemos(int step, CDBProgress* progress);
+    /// Each thumbnail table's compaction; the steps are the tables' record counts plus 12 each.
+    int CompactThumbnails(int step, CDBProgress* progress);
+    int ReindexAllTables(int step, CDBProgress* progress);
+
+    /// Probes of a catalogue folder in engine contexts of their own.
+    static int ReadCatalogVersionKind(const std::filesystem::path& folder);
+    static bool IsDiscCatalogue(const std::filesystem::path& folder);
+
+private:
+    std::vector<CDBTableBase*> GroupTables(std::uint32_t flags) const;
+    std::vector<CDBTableBase*> MaintenanceTables(bool withThumbnails) const;
+    int OpenThumbTables();
+    int OpenOrRecreate(DBTable table, const char* label, bool& recreated);
+    int RunMaintenance(const std::vector<CDBTableBase*>& tables, int step, CDBProgress* progress,
+                       int (CDBTableBase::*operation)(int, CDBProgress*));
+
+    CDBConnectionCore& m_core;
+    std::vector<std::unique_ptr<CDBTableBase>> m_tables;
+    std::map<std::int64_t, std::unique_ptr<CDBThumbTable>> m_thumbTables;
+    std::vector<CDBThumbTable*> m_thumbOrder;
+    CDBThumbDefnCollection m_thumbDefinitions;
+    std::unique_ptr<CDBUpdateNotif> m_pendingNotification;
+    bool m_creating = false;
+};

@@ -1,0 +1,210 @@
+#include "catalog/tables/CDBTables.h"
+
+#include "catalog/storage/CDBConnectionCore.h"
+#include "platform/base/TimeConv.h"
+
+#include <cstdio>
+
+int CDBDeclaredTable::DefineAndCreate(const char* fileName, int flags)
+{
+    return CreateTableFiles(m_schema.idField, &m_schema.fields, &m_schema.tags, fileName, flags | m_schema.createFlags);
+}
+
+void CDBDeclaredTable::DescribeTags(std::vector<Tag4Info>& tags, std::string& idFieldName, int& tableFlags) const
+{
+    tags.insert(tags.end(), m_schema.tags.begin(), m_schema.tags.end());
+    idFieldName = m_schema.idField;
+    tableFlags = m_schema.createFlags;
+}
+
+int CDBDeclaredTable::AppendRow(const std::function<int()>& fill, std::int64_t* newId)
+{
+    Data4* data = GetDataHandle();
+    if (!IsOpen())
+        return kDBTableNotOpen;
+    int rc = MapEngineResult(data->AppendStart(false));
+    if (rc != kDBSuccess)
+        return rc;
+    data->Blank();
+    if (fill && (rc = fill()) != kDBSuccess)
+        return rc;
+    if ((rc = MapEngineResult(data->Append())) != kDBSuccess)
+        return rc;
+    if (newId && !m_schema.idField.empty())
+        *newId = GetInt64(m_schema.idField);
+    return UnlockTable(kDBSuccess);
+}
+
+int CDBDeclaredTable::ForEachLiveRow(const std::function<int()>& visit)
+{
+    Data4* data = GetDataHandle();
+    if (!IsOpen())
+        return kDBTableNotOpen;
+    data->TagSelect(nullptr);
+    for (int rc = data->Top(); !data->Eof(); rc = data->Skip(1)) {
+        if (rc < 0)
+            return MapEngineResult(rc);
+        if (data->Deleted())
+            continue;
+        const int visited = visit();
+        if (visited != kDBSuccess)
+            return visited;
+    }
+    return kDBSuccess;
+}
+
+int CDBAssetTable::CreateTable(int flags)
+{
+    int rc = CDBDeclaredTable::CreateTable(flags);
+    for (const TableSchema& sub : schema::AssetSubTables()) {
+        if (rc != kDBSuccess)
+            break;
+        CDBSubTableBase table(GetCore(), sub);
+        rc = table.CreateTable(0);
+    }
+    return rc;
+}
+
+int CDBFileTypeTable::AddRecord(CDBFileTypeRec& record)
+{
+    return AppendRow(
+        [&] {
+            int rc = SetString("NAME", record.NAME);
+            if (rc == kDBSuccess || rc == kDBTextCut)
+                rc = SetString("EXT_LIST", record.EXT_LIST);
+            return rc == kDBTextCut ? kDBSuccess : rc;
+        },
+        &record.FILE_TP_ID);
+}
+
+int CDBAssetTypeTable::AddRecord(CDBAssetTypeRec& record)
+{
+    return AppendRow(
+        [&] {
+            int rc = SetString("NAME", record.NAME);
+            if (rc == kDBSuccess || rc == kDBTextCut)
+                rc = SetString("DESCR", record.DESCR);
+            return rc == kDBTextCut ? kDBSuccess : rc;
+        },
+        &record.ASST_TP_ID);
+}
+
+int CDBJoinAssetTypeFileTypeTable::AddJoin(std::int64_t fileTypeId, std::int64_t assetTypeId)
+{
+    return AppendRow([&] {
+        const int rc = SetInt64("FILE_TP_ID", fileTypeId);
+        return rc != kDBSuccess ? rc : SetInt64("ASST_TP_ID", assetTypeId);
+    });
+}
+
+int CDBConfigTable::InitializeNewTable()
+{
+    return AppendRow([&] {
+        FILETIME now{};
+        GetSystemTimeAsFileTime(&now);
+        for (const auto& [name, value] : {std::pair{"MAJOR_VER", kCatalogMajor}, std::pair{"MINOR_VER", kCatalogMinor},
+                                          std::pair{"PATCH_VER", kCatalogPatch}, std::pair{"ATTRS", 0},
+                                          std::pair{"BKUP_N_DYS", 120}, std::pair{"BKUP_I_CNT", 0}}) {
+            const int rc = SetInt(name, value);
+            if (rc != kDBSuccess)
+                return rc;
+        }
+        return SetDateTime("BKUP_N_DT", now);
+    });
+}
+
+int CDBConfigTable::GetConfigRecord(CDBConfigRec& record)
+{
+    Data4* data = GetDataHandle();
+    if (!IsOpen())
+        return kDBTableNotOpen;
+    data->TagSelect(nullptr);
+    const int rc = data->Bottom();
+    if (rc < 0)
+        return MapEngineResult(rc);
+    if (data->Eof() || data->RecCount() == 0)
+        return kDBNotFound;
+    record.CONF_ID = GetInt64("CONF_ID");
+    record.MAJOR_VER = GetInt("MAJOR_VER");
+    record.MINOR_VER = GetInt("MINOR_VER");
+    record.PATCH_VER = GetInt("PATCH_VER");
+    record.ATTRS = GetInt("ATTRS");
+    GetDateTime("BKUP_N_DT", record.BKUP_N_DT);
+    record.BKUP_N_DYS = GetInt("BKUP_N_DYS");
+    record.BKUP_I_CNT = GetInt("BKUP_I_CNT");
+    return kDBSuccess;
+}
+
+std::string CDBConfigTable::GetVersionText()
+{
+    CDBConfigRec record;
+    if (GetConfigRecord(record) != kDBSuccess)
+        return {};
+    char text[40];
+    std::snprintf(text, sizeof text, "%d.%d.%d", record.MAJOR_VER, record.MINOR_VER, record.PATCH_VER);
+    return text;
+}
+
+int CDBConfigTable::ClassifyVersion(int major, int minor)
+{
+    if (major == 1)
+        return minor == 11 ? kVersionCurrent : minor <= 10 ? kVersionOlder : kVersionNewer;
+    if (major <= 0)
+        return kVersionOlder;
+    return minor <= 10 ? kVersionOlder : kVersionNewer;
+}
+
+int CDBConfigTable::CheckVersion()
+{
+    CDBConfigRec record;
+    if (GetConfigRecord(record) != kDBSuccess)
+        return kVersionUnreadable;
+    return ClassifyVersion(record.MAJOR_VER, record.MINOR_VER);
+}
+
+int CDBThumbDefnTable::InitializeNewTable()
+{
+    // Definition 1 serves the browser's thumbnails, definition 2 the larger previews.
+    struct Definition {
+        int width, height, quality, pixelType;
+    };
+    for (const Definition& d : {Definition{160, 160, 85, 24}, Definition{320, 320, 85, 24}}) {
+        const int rc = AppendRow([&] {
+            for (const auto& [name, value] : {std::pair{"WIDTH", d.width}, std::pair{"HEIGHT", d.height},
+                                              std::pair{"QUALITY", d.quality}, std::pair{"DIB_TYPE", d.pixelType}}) {
+                const int set = SetInt(name, value);
+                if (set != kDBSuccess)
+                    return set;
+            }
+            return kDBSuccess;
+        });
+        if (rc != kDBSuccess)
+            return rc;
+    }
+    return kDBSuccess;
+}
+
+int CDBThumbDefnTable::LoadDefinitions(CDBThumbDefnCollection& definitions)
+{
+    definitions.RemoveAll();
+    return ForEachLiveRow([&] {
+        auto record = std::make_unique<CDBThumbDefnRec>();
+        record->THM_DEF_ID = GetInt64("THM_DEF_ID");
+        record->WIDTH = GetInt("WIDTH");
+        record->HEIGHT = GetInt("HEIGHT");
+        record->QUALITY = GetInt("QUALITY");
+        record->DIB_TYPE = GetInt("DIB_TYPE");
+        GetDateTime(nullptr, record->TS);
+        const std::int64_t id = record->THM_DEF_ID;
+        if (!definitions.Add(id, record.get()))
+            return kDBNotUnique;
+        record.release();
+        return kDBSuccess;
+    });
+}
+
+int CDBThumbTable::CompactTable(int step, CDBProgress* progress)
+{
+    const int rc = PackTable(step, progress);
+    return rc == kDBSuccess ? CompressMemo(step, progress) : rc;
+}

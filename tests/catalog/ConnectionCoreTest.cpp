@@ -1,0 +1,213 @@
+// Connecting: folder and version checks, access modes, lost tables recreated, deletion, bulk mode
+// with its one notification, and the index rebuild after an engine error.
+
+#include "catalog/requests/CNotification.h"
+#include "tests/catalog/CatalogTestSupport.h"
+
+#include <chrono>
+
+using namespace catalogtest;
+
+namespace {
+
+class ConnectTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CreateCatalog(folder());
+        CNotificationQueue::Global().Clear();
+    }
+    void TearDown() override { CNotificationQueue::Global().Clear(); }
+    fs::path folder() const { return temp.path() / "Catalog"; }
+    int Connect(int mode) { return connection.Connect(U16(folder()), mode); }
+
+    orquil::test::ScopedTempDir temp;
+    CDBConnection connection;
+};
+
+} // namespace
+
+TEST_F(ConnectTest, VersionOfTheConfigRowDecides)
+{
+    struct Case {
+        int major, minor, expected;
+    } cases[] = {{1, 10, kDBOlderVersion}, {1, 11, kDBSuccess},      {1, 12, kDBNewerVersion},
+                 {0, 20, kDBOlderVersion}, {2, 10, kDBOlderVersion}, {2, 11, kDBNewerVersion}};
+    for (const Case& c : cases) {
+        SetConfigVersion(folder(), c.major, c.minor);
+        EXPECT_EQ(c.expected, Connect(kDBAccessShared)) << c.major << "." << c.minor;
+        EXPECT_EQ(c.expected == kDBSuccess, connection.IsConnected());
+        connection.Disconnect();
+    }
+}
+
+TEST_F(ConnectTest, FolderChecks)
+{
+    const fs::path missing = temp.path() / "Nowhere" / "Catalog";
+    EXPECT_EQ(kDBNotCatalog, connection.Connect(U16(missing), kDBAccessShared));
+    EXPECT_FALSE(fs::exists(missing.parent_path()));
+
+    orquil::test::WriteFile(temp.path() / "file.txt", "x");
+    EXPECT_EQ(kDBNotFolder, connection.Connect(U16(temp.path() / "file.txt"), kDBAccessShared));
+
+    fs::create_directories(temp.path() / "Empty");
+    EXPECT_EQ(kDBNotCatalog, connection.Connect(U16(temp.path() / "Empty"), kDBAccessShared));
+    EXPECT_TRUE(fs::is_empty(temp.path() / "Empty"));
+    EXPECT_FALSE(connection.IsConnected());
+}
+
+TEST_F(ConnectTest, MissingAssetTableFailsTheConnect)
+{
+    fs::remove(folder() / "Asset.dbf");
+    EXPECT_EQ(kDBTableMissing, Connect(kDBAccessShared));
+    EXPECT_FALSE(connection.IsConnected());
+    EXPECT_FALSE(fs::exists(folder() / "Asset.dbf"));
+}
+
+TEST_F(ConnectTest, LostThumbnailDateAndActivityTablesAreRecreatedAndLogged)
+{
+    {
+        ASSERT_EQ(kDBSuccess, Connect(kDBAccessShared));
+        CDBTableBase& joins = connection.GetCore().GetTableManager()->GetTable(DBTable::JoinActivityAsset);
+        auto& join = static_cast<CDBDeclaredTable&>(joins);
+        ASSERT_EQ(kDBSuccess, join.AppendRow([&] { return joins.SetInt64("ACT_ID", 7); }));
+        connection.Disconnect();
+    }
+    for (const char* name : {"Thumb1", "DateInfo", "Activity"})
+        for (const char* extension : {".dbf", ".cdx", ".fpt"})
+            fs::remove(folder() / (std::string(name) + extension));
+
+    ASSERT_EQ(kDBSuccess, Connect(kDBAccessShared));
+    CDBTableManager& tables = *connection.GetCore().GetTableManager();
+    EXPECT_TRUE(tables.GetThumbTable(1)->IsOpen());
+    EXPECT_TRUE(tables.GetTable(DBTable::DateInfo).IsOpen());
+    EXPECT_TRUE(tables.GetTable(DBTable::Activity).IsOpen());
+    // The joins of activities that no longer exist are purged.
+    EXPECT_EQ(0, tables.GetTable(DBTable::JoinActivityAsset).GetDataHandle()->RecCount());
+
+    const std::string log = ErrorLog();
+    for (const std::string& expected :
+         {"Thumbnail Table " + (folder() / "Thumb1.dbf").string() + " is missing; it has been recreated",
+          "DateInfo Table " + (folder() / "DateInfo.dbf").string() + " is missing;",
+          "Activity Table " + (folder() / "Activity.dbf").string() + " is missing;",
+          "JoinActivityAsset Table " + (folder() / "JoinActivityAsset.dbf").string() +
+              " must be purged since Activity table was newly created."})
+        EXPECT_NE(std::string::npos, log.find(expected)) << expected << "\n" << log;
+    EXPECT_NE(std::string::npos, log.find("Error Type: 1055; Error Severity: Warning"));
+    // Nothing of the log in the catalogue folder.
+    EXPECT_FALSE(fs::exists(folder() / "DBErrors.log"));
+}
+
+TEST_F(ConnectTest, ModeThreeOpensNoTableAndChecksNoVersion)
+{
+    SetConfigVersion(folder(), 1, 12);
+    fs::remove(folder() / "Asset.dbf");
+    ASSERT_EQ(kDBSuccess, Connect(kDBAccessExclusiveNoTables));
+    CDBTableManager& tables = *connection.GetCore().GetTableManager();
+    for (DBTable table : {DBTable::Config, DBTable::Folder, DBTable::Asset})
+        EXPECT_FALSE(tables.GetTable(table).IsOpen());
+}
+
+TEST_F(ConnectTest, DeletingNeedsExclusiveAccess)
+{
+    ASSERT_EQ(kDBSuccess, Connect(kDBAccessShared));
+    EXPECT_EQ(kDBNeedsExclusive, connection.DeleteCatalog());
+    EXPECT_TRUE(fs::exists(folder() / "Asset.dbf"));
+    connection.Disconnect();
+
+    ASSERT_EQ(kDBSuccess, Connect(kDBAccessExclusive));
+    EXPECT_EQ(kDBSuccess, connection.DeleteCatalog());
+    EXPECT_FALSE(connection.IsConnected());
+    EXPECT_TRUE(fs::is_empty(folder()));
+}
+
+TEST_F(ConnectTest, BulkModeGathersOneNotification)
+{
+    ASSERT_EQ(kDBSuccess, Connect(kDBAccessShared));
+    CDBConnectionCore& core = connection.GetCore();
+    ASSERT_EQ(kDBSuccess, core.StartOptimization(kOptimizeAssets | kOptimizeFolders | kOptimizeCategories));
+    EXPECT_EQ(kDBOptimizing, core.StartOptimization(kOptimizeAssets));
+    EXPECT_TRUE(core.GetTableManager()->GetAssetTable().GetDataHandle()->LockedAll());
+    for (std::uint32_t bits : {1u, 2u, 32u})
+        core.GetTableManager()->NotifyUpdate(bits, 1);
+    EXPECT_EQ(0, CNotificationQueue::Global().GetCount());
+    EXPECT_EQ(kDBSuccess, core.EndOptimization());
+    EXPECT_FALSE(core.GetTableManager()->GetAssetTable().GetDataHandle()->LockedAll());
+
+    ASSERT_EQ(1, CNotificationQueue::Global().GetCount());
+    auto notification = CNotificationQueue::Global().Take();
+    ASSERT_NE(nullptr, notification);
+    EXPECT_EQ(kNotificationUpdate, notification->GetKind());
+    EXPECT_EQ(35u, static_cast<CDBUpdateNotif&>(*notification).GetChangeBits());
+    EXPECT_EQ(U16(folder()) + u"/", notification->GetName());
+
+    // A run without changes queues nothing; no group at all is refused.
+    ASSERT_EQ(kDBSuccess, core.StartOptimization(kOptimizeFolders));
+    EXPECT_EQ(kDBSuccess, core.EndOptimization());
+    EXPECT_EQ(0, CNotificationQueue::Global().GetCount());
+    EXPECT_EQ(kDBMissingArgument, core.StartOptimization(kOptimizeKeepRecordLocks));
+}
+
+TEST_F(ConnectTest, BulkModeDoesNothingWhenExclusive)
+{
+    ASSERT_EQ(kDBSuccess, Connect(kDBAccessExclusive));
+    EXPECT_EQ(kDBSuccess, connection.StartOptimization(kOptimizeAssets));
+    EXPECT_EQ(kDBSuccess, connection.StartOptimization(kOptimizeAssets));
+    EXPECT_FALSE(connection.GetCore().IsOptimizing());
+    EXPECT_EQ(kDBSuccess, connection.EndOptimization());
+}
+
+TEST_F(ConnectTest, EngineErrorIsLoggedAndTheNextConnectReindexesBeforeClearingTheMarker)
+{
+    ASSERT_EQ(kDBSuccess, Connect(kDBAccessExclusive));
+    CDBTableBase& folders = connection.GetCore().GetTableManager()->GetTable(DBTable::Folder);
+    // A record number beyond the table is an engine error.
+    EXPECT_EQ(kDBEngineError, folders.MapEngineResult(folders.GetDataHandle()->Go(999)));
+    EXPECT_EQ(-100, connection.GetLastEngineError(false));
+    connection.Disconnect();
+
+    const std::string log = ErrorLog();
+    EXPECT_NE(std::string::npos, log.find("; Error Type: Codebase; Error Severity: Error\n\tDescription: Codebase "
+                                          "Error=-100 (999), file=" +
+                                          (folder() / "Folder.dbf").string() + ", desc=record number out of range\n"))
+        << log;
+    EXPECT_EQ(1, ReadProgramSettingInt(kDBRebuildIndexesValue, 0));
+
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    fs::last_write_time(folder() / "Asset.cdx", old);
+    ASSERT_EQ(kDBSuccess, Connect(kDBAccessShared));
+    EXPECT_GT(fs::last_write_time(folder() / "Asset.cdx"), old);
+    EXPECT_EQ(0, ReadProgramSettingInt(kDBRebuildIndexesValue, 1));
+}
+
+TEST_F(ConnectTest, AccessModeChangeReconnects)
+{
+    ASSERT_EQ(kDBSuccess, Connect(kDBAccessShared));
+    EXPECT_EQ(kDBSuccess, connection.SetAccessMode(kDBAccessExclusive));
+    EXPECT_TRUE(connection.IsConnected());
+    EXPECT_EQ(kDBAccessExclusive, connection.GetCore().GetAccessMode());
+    EXPECT_TRUE(connection.GetCore().GetTableManager()->GetAssetTable().IsOpen());
+}
+
+TEST_F(ConnectTest, ProbesOfACatalogueFolder)
+{
+    struct Case {
+        int major, minor, kind;
+    } cases[] = {{1, 1, 0}, {1, 4, 8}, {1, 0, 4}, {1, 2, 5}, {1, 3, 7}, {0, 9, 3}, {2, 4, 0}};
+    for (const Case& c : cases) {
+        SetConfigVersion(folder(), c.major, c.minor);
+        EXPECT_EQ(c.kind, CDBTableManager::ReadCatalogVersionKind(folder())) << c.major << "." << c.minor;
+    }
+    EXPECT_EQ(0, CDBTableManager::ReadCatalogVersionKind(temp.path() / "Nowhere"));
+
+    EXPECT_FALSE(CDBTableManager::IsDiscCatalogue(folder()));
+    SetConfigVersion(folder(), 1, 11);
+    {
+        ASSERT_EQ(kDBSuccess, Connect(kDBAccessExclusive));
+        auto& roots =
+            static_cast<CDBDeclaredTable&>(connection.GetCore().GetTableManager()->GetTable(DBTable::FolderRoot));
+        ASSERT_EQ(kDBSuccess, roots.AppendRow([&] { return roots.SetString("NAME", u"CD-ROM 1"); }));
+        connection.Disconnect();
+    }
+    EXPECT_TRUE(CDBTableManager::IsDiscCatalogue(folder()));
+}

@@ -1,0 +1,275 @@
+// Field access of the common table class: identifiers, text, date-times, filters and literals,
+// and deleting and recalling rows.
+
+#include "tests/catalog/CatalogTestSupport.h"
+
+#include "catalog/storage/CDBProgress.h"
+#include "core/IniFile.h"
+#include "platform/base/TimeConv.h"
+#include "platform/xbase/Expr4.h"
+
+using namespace catalogtest;
+
+namespace {
+
+class TableBaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CreateCatalog(folder());
+        ASSERT_EQ(kDBSuccess, connection.Connect(U16(folder()), kDBAccessShared));
+    }
+    fs::path folder() const { return temp.path() / "Catalog"; }
+    CDBTableManager& Tables() { return *connection.GetCore().GetTableManager(); }
+    CDBDeclaredTable& Table(DBTable table) { return static_cast<CDBDeclaredTable&>(Tables().GetTable(table)); }
+
+    orquil::test::ScopedTempDir temp;
+    CDBConnection connection;
+};
+
+FILETIME Time(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int ms = 0)
+{
+    SYSTEMTIME t{};
+    t.wYear = WORD(year), t.wMonth = WORD(month), t.wDay = WORD(day);
+    t.wHour = WORD(hour), t.wMinute = WORD(minute), t.wSecond = WORD(second), t.wMilliseconds = WORD(ms);
+    FILETIME out{};
+    SystemTimeToFileTime(&t, &out);
+    return out;
+}
+
+} // namespace
+
+TEST_F(TableBaseTest, TextLongerThanTheFieldIsCutAtAWholeCharacterAndReported)
+{
+    CDBDeclaredTable& types = Table(DBTable::FileType);
+    struct Case {
+        std::u16string text;
+        int expected;
+        std::u16string stored;
+    } cases[] = {
+        {u"Raw files", kDBSuccess, u"Raw files"},
+        {std::u16string(40, u'x'), kDBSuccess, std::u16string(40, u'x')},
+        // 39 ASCII bytes, then a two-byte character that does not fit the 40-byte field.
+        {std::u16string(39, u'a') + u"é", kDBTextCut, std::u16string(39, u'a')},
+    };
+    for (const Case& c : cases) {
+        int result = 0;
+        ASSERT_EQ(kDBSuccess, types.AppendRow([&] {
+            result = types.SetString("NAME", c.text);
+            return kDBSuccess;
+        }));
+        EXPECT_EQ(c.expected, result);
+        EXPECT_EQ(c.stored, types.GetString("NAME"));
+    }
+    EXPECT_EQ(kDBMissingArgument, types.SetString("NO_SUCH", u"x"));
+}
+
+TEST_F(TableBaseTest, IdentifiersRoundHalfAwayFromZero)
+{
+    CDBDeclaredTable& joins = Table(DBTable::JoinCategoryAsset);
+    struct Case {
+        double stored;
+        std::int64_t expected;
+    } cases[] = {{2.5, 3}, {-2.5, -3}, {2.4, 2}, {9007199254740991.0, 9007199254740991LL}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(kDBSuccess, joins.AppendRow([&] {
+            return joins.MapEngineResult(joins.GetField("CAT_ID")->AssignDouble(c.stored));
+        }));
+        EXPECT_EQ(c.expected, joins.GetInt64("CAT_ID")) << c.stored;
+    }
+}
+
+TEST_F(TableBaseTest, DateTimesKeepMillisecondsAndAreRangeChecked)
+{
+    std::string text;
+    EXPECT_EQ(kDBDateOutOfRange, CDBTableBase::FormatDateTime(Time(3001, 1, 1), text));
+    ASSERT_EQ(kDBSuccess, CDBTableBase::FormatDateTime(Time(3000, 12, 31, 23, 59, 58, 999), text));
+    EXPECT_EQ("3000123123:59:58.999", text);
+    ASSERT_EQ(kDBSuccess, CDBTableBase::FormatDateTime(FILETIME{}, text));
+    EXPECT_EQ("0000000000:00:00.000", text);
+
+    CDBDeclaredTable& activity = Table(DBTable::JoinActivityAsset);
+    const FILETIME when = Time(2024, 2, 29, 13, 14, 15, 678);
+    ASSERT_EQ(kDBSuccess, activity.AppendRow([&] { return activity.SetDateTime("ACT_DATE", when); }));
+    FILETIME back{};
+    activity.GetDateTime("ACT_DATE", back);
+    EXPECT_EQ(when, back);
+    EXPECT_EQ(kDBDateOutOfRange, activity.SetDateTime("ACT_DATE", Time(3001, 1, 1)));
+
+    // The row's "TS" is stamped on write; a copy read back compares equal, an older one earlier.
+    FILETIME stamp{};
+    activity.GetDateTime(nullptr, stamp);
+    EXPECT_NE(FILETIME{}, stamp);
+    EXPECT_EQ(0, activity.CompareTimestamp(stamp));
+    EXPECT_EQ(-1, activity.CompareTimestamp(Time(2000, 1, 1)));
+}
+
+TEST_F(TableBaseTest, CompareByPrecision)
+{
+    const FILETIME a = Time(2020, 5, 17, 10);
+    const FILETIME b = Time(2020, 5, 17, 11);
+    EXPECT_EQ(0, CDBTableBase::CompareByPrecision(a, b, 2));
+    EXPECT_EQ(-1, CDBTableBase::CompareByPrecision(a, b, 3));
+    EXPECT_EQ(1, CDBTableBase::CompareByPrecision(Time(2021, 1, 1), b, 0));
+}
+
+TEST_F(TableBaseTest, DateRangeFilters)
+{
+    std::string filter;
+    CDBTableBase::BuildDateRangeFilter("EXIFDATE", FILETIME{}, Time(2020, 1, 2, 3, 4, 5, 6), filter);
+    EXPECT_EQ("(EXIFDATE > DATETIME( 1000, 1, 1, 0, 0, 0, 0) .AND. EXIFDATE <= DATETIME( 2020, 1, 2, 3, 4, 5, 6))",
+              filter);
+    CDBTableBase::BuildDateRangeFilter("EXIFDATE", Time(2019, 12, 31), FILETIME{}, filter);
+    EXPECT_EQ("EXIFDATE >= DATETIME( 2019, 12, 31, 0, 0, 0, 0)", filter);
+    CDBTableBase::BuildDateRangeFilter("EXIFDATE", FILETIME{}, FILETIME{}, filter);
+    EXPECT_EQ("", filter);
+}
+
+TEST_F(TableBaseTest, QuotedTextReadsBackAsTheSameText)
+{
+    CDBDeclaredTable& types = Table(DBTable::FileType);
+    ASSERT_EQ(kDBSuccess, types.AppendRow([] { return kDBSuccess; }));
+    for (const std::u16string& text : {u"plain", u"say \"cheese\"", u"\"", u"ünï \" cödé"}) {
+        std::string literal;
+        CDBTableBase::QuoteString(text, literal);
+        orquil::xbase::Expr4 expr;
+        ASSERT_EQ(0, expr.Parse(*types.GetDataHandle(), literal)) << literal;
+        orquil::xbase::Value value;
+        ASSERT_EQ(0, expr.Evaluate(value)) << literal;
+        EXPECT_EQ(orquil::text::Utf16ToUtf8(text), value.text) << literal;
+    }
+}
+
+TEST_F(TableBaseTest, DeleteAndRecallByIdentifier)
+{
+    CDBDeclaredTable& keywords = Table(DBTable::Keyword);
+    std::int64_t id = 0;
+    ASSERT_EQ(kDBSuccess, keywords.AppendRow([&] { return keywords.SetString("NAME", u"sky"); }, &id));
+    EXPECT_EQ(kDBSuccess, keywords.DeleteRecord(id));
+    EXPECT_EQ(kDBNotFound, keywords.DeleteRecord(id));
+    EXPECT_EQ(kDBReferenceMissing, keywords.RequireID("test", "KW_ID", id));
+    EXPECT_EQ(kDBSuccess, keywords.RecallRecord(id));
+    EXPECT_EQ(kDBSuccess, keywords.RequireID("test", "KW_ID", id));
+    EXPECT_EQ(kDBNotFound, keywords.RecallRecord(id + 100));
+}
+
+TEST_F(TableBaseTest, OpeningAMissingTable)
+{
+    CDBDeclaredTable& folders = Table(DBTable::Folder);
+    EXPECT_EQ(kDBSuccess, folders.OpenTable());
+    folders.CloseTable();
+    EXPECT_EQ(kDBTableMissing, folders.OpenTable("NoSuchTable"));
+    EXPECT_FALSE(fs::exists(folder() / "NoSuchTable.dbf"));
+    EXPECT_EQ(kDBMissingArgument, folders.OpenTable(std::string()));
+}
+
+TEST_F(TableBaseTest, ExportWritesACopyAnOutsideOpenReads)
+{
+    CDBDeclaredTable& keywords = Table(DBTable::Keyword);
+    ASSERT_EQ(kDBSuccess, keywords.AppendRow([&] { return keywords.SetString("NAME", u"sea"); }));
+    const fs::path out = temp.path() / "Export";
+    fs::create_directories(out);
+    EXPECT_EQ(kDBSuccess, keywords.ExportTable(out, "", nullptr, false));
+    EXPECT_EQ(kDBSuccess, Table(DBTable::Folder).ExportTable(out, "", nullptr, true));
+    orquil::xbase::Code4 code;
+    orquil::xbase::Data4 copy(code);
+    ASSERT_EQ(0, copy.Open(out / "Keyword.dbf"));
+    EXPECT_EQ(1, copy.RecCount());
+    orquil::xbase::Data4 empty(code);
+    ASSERT_EQ(0, empty.Open(out / "Folder.dbf"));
+    EXPECT_EQ(0, empty.RecCount());
+    EXPECT_NE(nullptr, empty.Tag("FR_PR_TAG"));
+}
+
+TEST_F(TableBaseTest, MaintenanceOverAllTables)
+{
+    int reports = 0;
+    CDBProgress progress([&](const std::u16string&, int) { return ++reports, true; });
+    EXPECT_EQ(kDBSuccess, Tables().PackAllTables(1, &progress));
+    EXPECT_EQ(kDBSuccess, Tables().CompressAllMemos(1, &progress));
+    EXPECT_EQ(kDBSuccess, Tables().ReindexAllTables(1, &progress));
+    EXPECT_TRUE(progress.IsDone());
+    EXPECT_EQ(28 + 1 + 9 + 1 + 30 + 1, reports);
+}
+
+TEST_F(TableBaseTest, ExportedCatalogueFolderConnectsWithItsRows)
+{
+    CDBDeclaredTable& keywords = Table(DBTable::Keyword);
+    ASSERT_EQ(kDBSuccess, keywords.AppendRow([&] { return keywords.SetString("NAME", u"forest"); }));
+    CDBDeclaredTable& activities = Table(DBTable::Activity);
+    ASSERT_EQ(kDBSuccess, activities.AppendRow([&] { return activities.SetMemoString("ACT_INFO", u"imported"); }));
+    const fs::path out = temp.path() / "Exported";
+    int reports = 0;
+    CDBProgress progress([&](const std::u16string&, int) { return ++reports, true; });
+    ASSERT_EQ(kDBSuccess, Tables().ExportCatalogFolder(0, out, 0, u"/home/u/Documents", u"/home/u/Desktop", &progress));
+    EXPECT_EQ(u"/home/u/Documents",
+              orquil::ini::ReadString(u"ExportInfo", u"MyDocuments", U16(out / "ExportInfo.ini")).value_or(u""));
+    EXPECT_EQ(u"/home/u/Desktop",
+              orquil::ini::ReadString(u"ExportInfo", u"Desktop", U16(out / "ExportInfo.ini")).value_or(u""));
+    EXPECT_TRUE(fs::exists(out / "AssetIPTC.dbf"));
+    EXPECT_TRUE(fs::exists(out / "Thumb2.dbf"));
+    EXPECT_EQ(28 + 2 + 5, reports);
+
+    CDBConnection exported;
+    ASSERT_EQ(kDBSuccess, exported.Connect(U16(out), kDBAccessShared));
+    CDBTableManager& tables = *exported.GetCore().GetTableManager();
+    EXPECT_EQ(1, tables.GetTable(DBTable::Keyword).GetDataHandle()->RecCount());
+    CDBTableBase& copied = tables.GetTable(DBTable::Activity);
+    ASSERT_EQ(0, copied.GetDataHandle()->Top());
+    EXPECT_EQ(u"imported", copied.GetMemoString("ACT_INFO"));
+
+    // Selected assets need the asset table's selective export; the paths are written all the same.
+    const fs::path partial = temp.path() / "Partial";
+    EXPECT_EQ(kDBNotImplemented, Tables().ExportCatalogFolder(0, partial, 3, u"d", u"k", nullptr));
+    EXPECT_TRUE(fs::exists(partial / "ExportInfo.ini"));
+}
+
+TEST_F(TableBaseTest, TemporaryTablesLiveInTheProgramsTemporaryFolderAndVanishWhenClosed)
+{
+    CDBTempIDTable ids(connection.GetCore());
+    ASSERT_EQ(kDBSuccess, ids.DefineAndCreate(nullptr, 0));
+    ASSERT_TRUE(ids.IsOpen());
+    const fs::path file = ids.GetDataHandle()->FileName();
+    EXPECT_EQ(CatalogTempFolder(), file.parent_path());
+    EXPECT_EQ(fs::perms::owner_all, fs::status(CatalogTempFolder()).permissions() & fs::perms::all);
+    struct Case {
+        std::int64_t id;
+        int expected;
+    } cases[] = {{5, kDBSuccess}, {3, kDBSuccess}, {5, kDBNotUnique}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, ids.AppendRow([&] { return ids.SetInt64("TEMPID", c.id); })) << c.id;
+    EXPECT_EQ(2, ids.GetDataHandle()->RecCount());
+    EXPECT_TRUE(fs::exists(file));
+    ids.CloseTable();
+    EXPECT_FALSE(fs::exists(file));
+    // The catalogue folder holds nothing of it.
+    EXPECT_FALSE(fs::exists(folder() / "TempID.dbf"));
+}
+
+TEST_F(TableBaseTest, CompactingThumbnailsDropsDeletedImagesAndTheirMemoSpace)
+{
+    CDBThumbTable& thumbs = *Tables().GetThumbTable(1);
+    std::int64_t first = 0;
+    for (int i = 0; i < 5; ++i) {
+        std::int64_t id = 0;
+        ASSERT_EQ(kDBSuccess, thumbs.AppendRow(
+                                  [&] {
+                                      thumbs.SetInt64("ASSET_ID", 100 + i);
+                                      return thumbs.MapEngineResult(
+                                          thumbs.GetMemoField("THUMBNAIL")->Assign(std::string(4000, char('a' + i))));
+                                  },
+                                  &id));
+        if (i == 0)
+            first = id;
+    }
+    for (std::int64_t id = first; id < first + 3; ++id)
+        ASSERT_EQ(kDBSuccess, thumbs.DeleteRecord(id));
+    const auto memoBefore = fs::file_size(folder() / "Thumb1.fpt");
+    ASSERT_EQ(kDBSuccess, Tables().CompactThumbnails(0, nullptr));
+    EXPECT_EQ(2, thumbs.GetDataHandle()->RecCount());
+    EXPECT_LT(fs::file_size(folder() / "Thumb1.fpt"), memoBefore);
+    bool found = false;
+    ASSERT_EQ(kDBSuccess, thumbs.FindByID(first + 4, found));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(std::string(4000, 'e'), thumbs.GetMemoField("THUMBNAIL")->Str());
+}
