@@ -276,3 +276,7 @@ private:
     std::u16string m_pageText;
     std::u16string m_pageText2;
 };
+
+/// Lets the DNG maker-note recovery read the maker note of a JPEG held in memory through an
+/// image document (once at start-up).
+void InstallEmbeddedJpegMakerNoteReader();

@@ -8,6 +8,7 @@
 #include "imageio/EncoderMetadataSupport.h"
 #include "imageio/ImageSource.h"
 #include "metadata/CMetadataList.h"
+#include "metadata/DngMakerNote.h"
 #include "metadata/ExifMetadata.h"
 #include "metadata/IptcMetadata.h"
 #include "metadata/MediaMetadata.h"
@@ -316,4 +317,38 @@ bool Image::SaveAudioToFile(const char16_t* path)
     }
     list->Release();
     return m_lastResult == IMAGE_OK;
+}
+
+void InstallEmbeddedJpegMakerNoteReader()
+{
+    SetEmbeddedJpegMakerNoteReader(
+        [](std::span<const std::uint8_t> jpeg, std::vector<std::uint8_t>& note, std::uint32_t& formatId) {
+            Image image(u"embed.jpg", jpeg.data(), jpeg.size());
+            const ExifMetadata* exif = image.GetPageExifMetadata(0);
+            const ExifMetadataItem* field = exif != nullptr ? exif->FindItem(EXIF_TAG_MAKER_NOTE) : nullptr;
+            if (field == nullptr)
+                return false;
+            CMetadataList* list = image.GetPageMetadataList(0, 1, &MetadataKind::MakerNoteOffset);
+            if (list != nullptr) {
+                if (list->GetCount() == 1) {
+                    std::uint32_t size = 0;
+                    if (MD_MetadataItem* item = FindMetadataItemByKind(list, MetadataKind::MakerNoteOffset)) {
+                        const auto* block = static_cast<const std::uint8_t*>(item->GetValue());
+                        if (block != nullptr) {
+                            std::memcpy(&size, block, 4);
+                            if (size >= 4)
+                                std::memcpy(&formatId, block + 4, 4);
+                        }
+                        item->Release();
+                    }
+                }
+                list->Release();
+            }
+            const std::uint8_t* bytes = Exif::GetValuePointer(*field);
+            const std::uint64_t length = Exif::ValueByteCount(*field);
+            if (bytes == nullptr || length == 0)
+                return false;
+            note.assign(bytes, bytes + length);
+            return true;
+        });
 }

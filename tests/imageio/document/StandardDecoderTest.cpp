@@ -7,10 +7,15 @@
 #include "imageio/ImageEncoder.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "metadata/CMetadataList.h"
+#include "metadata/DngMakerNote.h"
+#include "metadata/ExifMetadata.h"
 
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <vector>
 
 using namespace orquil::test;
 
@@ -221,4 +226,53 @@ TEST_F(StandardDecoder, WholePagesShrinkIntoABoxSmallerThanThePage)
                 ASSERT_TRUE(bgr[0] == bgr[1] && bgr[1] == bgr[2]) << x << "," << y;
             }
     }
+}
+
+// The decoder reports where the maker note starts in the EXIF block; the DNG maker-note recovery
+// reads the note of an embedded JPEG through a document over the bytes.
+TEST_F(StandardDecoder, MakerNotePositionAndEmbeddedJpegNotes)
+{
+    const auto canon = FixturesDir() / "camera-metadata" / "Canon.jpg";
+    if (FixturesDir().empty() || !std::filesystem::exists(canon))
+        GTEST_SKIP() << "sample camera files are not present";
+    const std::string file = ReadFile(canon);
+    Image image(U16(canon).c_str(), 0);
+    CMetadataList* list = image.GetPageMetadataList(0, 1, &MetadataKind::MakerNoteOffset);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 1);
+    MD_MetadataItem* item = list->GetItem(0);
+    std::uint32_t offset = 0;
+    std::memcpy(&offset, static_cast<const std::uint8_t*>(item->GetValue()) + 4, 4);
+    item->Release();
+    list->Release();
+    const ExifMetadataItem* note = image.GetPageExifMetadata(0)->FindItem(EXIF_TAG_MAKER_NOTE);
+    ASSERT_NE(note, nullptr);
+    const std::size_t tiff = file.find(std::string("Exif\0\0", 6)) + 6;
+    const std::string noteBytes(reinterpret_cast<const char*>(Exif::GetValuePointer(*note)), note->count);
+    EXPECT_EQ(file.substr(tiff + offset, noteBytes.size()), noteBytes) << "the offset counts from the TIFF header";
+
+    InstallEmbeddedJpegMakerNoteReader();
+    std::vector<std::uint8_t> read;
+    std::uint32_t formatId = 0;
+    ASSERT_TRUE(ReadEmbeddedJpegMakerNote({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()}, read,
+                                          formatId));
+    EXPECT_EQ(std::string(read.begin(), read.end()), noteBytes);
+    EXPECT_EQ(formatId, offset);
+
+    // A "CRW " private block whose entry 46 holds the JPEG.
+    auto big32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    const std::string entries = std::string("\0\x01", 2) + std::string("\0\x2e\0\x07", 4) +
+                                big32(static_cast<std::uint32_t>(file.size())) + file + std::string(4, '\0');
+    const std::string body = std::string(2, '\0') + entries;
+    const std::string block = std::string("CRW ") + big32(static_cast<std::uint32_t>(body.size())) + body;
+    std::vector<std::uint8_t> fromBlock;
+    std::uint32_t blockFormat = 0;
+    ASSERT_TRUE(FindEmbeddedJpegInPrivateBlock({reinterpret_cast<const std::uint8_t*>(block.data()), block.size()},
+                                               fromBlock, blockFormat));
+    EXPECT_EQ(fromBlock, read);
+    EXPECT_EQ(blockFormat, offset);
+    SetEmbeddedJpegMakerNoteReader(nullptr);
 }
