@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1119,5 +1120,198 @@ MD_MetadataList* BuildReconciledMetadataList(MD_MetadataList* list, bool sourceW
         delete iptcTable;
         delete zelTable;
     }
+    return out;
+}
+
+namespace {
+
+void DeleteRowProperty(dng_xmp_sdk& packet, const XmpPropertyName& name)
+{
+    if (name)
+        packet.DeleteProperty(name.ns, name.path);
+}
+
+void DeleteIptcRowProperty(dng_xmp_sdk& packet, const IptcXmpRow& row, bool wholeContactStructure)
+{
+    if (!row.contactField) {
+        DeleteRowProperty(packet, row.property);
+        return;
+    }
+    const std::string path = wholeContactStructure ? std::string("Iptc4xmpCore:CreatorContactInfo")
+                                                   : std::string("Iptc4xmpCore:CreatorContactInfo/") + row.property.path;
+    packet.DeleteProperty(XMP_NS_IPTC_CORE, path.c_str());
+}
+
+/// The list's XMP with the program's properties of the three tables: something left to keep.
+bool HoldsMetadata(const dng_xmp_sdk& packet)
+{
+    return !packet.IsEmpty();
+}
+
+/// Chains of copies without the removed tags or keys.
+ExifMetadataItem* CopyExifWithout(const ExifMetadataItem* chain, const std::set<std::uint16_t>& removed)
+{
+    ExifMetadataItem* first = nullptr;
+    ExifMetadataItem** tail = &first;
+    for (const ExifMetadataItem* field = chain; field != nullptr; field = field->next) {
+        if (removed.count(field->tag) != 0)
+            continue;
+        if (ExifMetadataItem* copy = Exif::CopyFrom(*field)) {
+            copy->next = nullptr;
+            *tail = copy;
+            tail = &copy->next;
+        }
+    }
+    return first;
+}
+
+IptcMetadataItem* CopyIptcWithout(const IptcMetadataItem* chain, const std::set<std::uint32_t>& removed)
+{
+    IptcMetadataItem* first = nullptr;
+    IptcMetadataItem** tail = &first;
+    for (const IptcMetadataItem* element = chain; element != nullptr; element = element->next) {
+        if (removed.count(static_cast<std::uint32_t>(element->key)) != 0)
+            continue;
+        if (IptcMetadataItem* copy = CopyTextElement(*element)) {
+            copy->next = nullptr;
+            *tail = copy;
+            tail = &copy->next;
+        }
+    }
+    return first;
+}
+
+} // namespace
+
+MD_MetadataList* RemoveMetadataFields(MD_MetadataList* list, bool sourceWithoutExifIptc, const ExifMetadataItem* exifTags,
+                                      const std::vector<std::uint32_t>* iptcKeys,
+                                      const std::vector<std::uint32_t>* ownNumbers, const ReconcileTargets& targets)
+{
+    // 1. The removal sets, widened through the field pairs.
+    std::set<std::uint16_t> exifRemoved;
+    std::set<std::uint32_t> iptcRemoved;
+    std::set<std::uint32_t> ownRemoved;
+    auto addPair = [&](const ExifIptcPair* pair) {
+        if (pair == nullptr)
+            return;
+        for (const std::uint16_t tag : {pair->exifTag, pair->secondExifTag}) {
+            if (tag != 0 && FindExifXmpRow(tag) != nullptr)
+                exifRemoved.insert(tag);
+        }
+        for (const std::uint32_t key : {pair->iptcKey, pair->secondIptcKey}) {
+            if (key != 0 && FindIptcXmpRow(key) != nullptr)
+                iptcRemoved.insert(key);
+        }
+    };
+    bool latitudeGiven = false;
+    bool longitudeGiven = false;
+    for (const ExifMetadataItem* field = exifTags; field != nullptr; field = field->next) {
+        latitudeGiven = latitudeGiven || field->tag == 0xB002;
+        longitudeGiven = longitudeGiven || field->tag == 0xB004;
+        if (FindExifXmpRow(field->tag) == nullptr)
+            continue;
+        exifRemoved.insert(field->tag);
+        addPair(FindPairByExifTag(field->tag));
+    }
+    if (iptcKeys != nullptr) {
+        for (const std::uint32_t key : *iptcKeys) {
+            if (FindIptcXmpRow(key) == nullptr)
+                continue;
+            iptcRemoved.insert(key);
+            addPair(FindPairByIptcKey(key));
+        }
+    }
+    if (ownNumbers != nullptr) {
+        for (const std::uint32_t number : *ownNumbers) {
+            if (FindZelXmpRow(number) != nullptr)
+                ownRemoved.insert(number);
+        }
+    }
+
+    // 2. The first new list.
+    CMetadataList* first = CMetadataList::Create();
+    const ExifMetadataItem* exifChain = GetExifChain(list);
+    const IptcMetadataItem* iptcChain = GetIptcChain(list);
+    if (std::unique_ptr<dng_xmp_sdk> packet = list != nullptr ? ParsePacket(list) : nullptr) {
+        for (const std::uint16_t tag : exifRemoved) {
+            const ExifXmpRow* row = FindExifXmpRow(tag);
+            DeleteRowProperty(*packet, row->first);
+            DeleteRowProperty(*packet, row->second);
+        }
+        for (const std::uint32_t key : iptcRemoved)
+            DeleteIptcRowProperty(*packet, *FindIptcXmpRow(key), false);
+        for (const std::uint32_t number : ownRemoved) {
+            const ZelXmpRow* row = FindZelXmpRow(number);
+            DeleteRowProperty(*packet, row->first);
+            DeleteRowProperty(*packet, row->second);
+        }
+        if (HoldsMetadata(*packet))
+            AppendOwned(*first, CStringMetadataItem::Create(MetadataKind::XmpPacket, packet->Serialize().c_str()));
+    }
+    const bool hadExif = HasMetadataKind(list, MetadataKind::Exif) != 0;
+    const bool hadIptc = HasMetadataKind(list, MetadataKind::Iptc) != 0;
+    if (hadExif)
+        AppendOwned(*first, CExifMetadataItem::Create(CopyExifWithout(exifChain, exifRemoved)));
+    if (hadIptc)
+        AppendOwned(*first, CIptcMetadataItem::Create(CopyIptcWithout(iptcChain, iptcRemoved)));
+
+    // 3. Done when the target keeps what the list carries natively.
+    if ((targets.exifNative && targets.iptcNative) ||
+        ((!hadExif || targets.exifNative) && (!hadIptc || targets.iptcNative)))
+        return first;
+
+    // 4. The EXIF or IPTC data lives only inside XMP: derive the packet once more, marking a
+    // removed position so that a stale copy elsewhere is dropped when read.
+    ZelMetadata own;
+    if (sourceWithoutExifIptc && targets.xmpSupported) {
+        auto mark = [&own](std::int32_t key) {
+            if (ZelMetadataItem* element = NewTextElement(key)) {
+                SetTextValues(*element, {"False"});
+                own.InsertSorted(element);
+            }
+        };
+        if (latitudeGiven)
+            mark(ZEL_GPS_LATITUDE_PRESENT);
+        if (longitudeGiven)
+            mark(ZEL_GPS_LONGITUDE_PRESENT);
+    }
+    ZelMetadataItem* ownChain =
+        ChainInOrder<ZelMetadata, ZelMetadataItem>(own, [](const ZelMetadataItem& e) { return CopyTextElement(e); });
+    MD_MetadataList* second =
+        BuildReconciledMetadataList(first, sourceWithoutExifIptc, nullptr, nullptr, ownChain, targets, false, false);
+    FreeIptcChain(ownChain);
+    if (second == nullptr)
+        return first;
+    first->Release();
+    return second;
+}
+
+MD_MetadataList* StripMetadataKinds(MD_MetadataList* list, int flags)
+{
+    CMetadataList* out = CMetadataList::Create();
+    std::unique_ptr<dng_xmp_sdk> packet = list != nullptr ? ParsePacket(list) : nullptr;
+    const bool stripExif = (flags & kStripExif) != 0;
+    const bool stripIptc = (flags & kStripIptc) != 0;
+    if (packet) {
+        if (stripExif) {
+            for (const ExifXmpRow& row : ExifXmpMap()) {
+                DeleteRowProperty(*packet, row.first);
+                DeleteRowProperty(*packet, row.second);
+            }
+        }
+        if (stripIptc) {
+            for (const IptcXmpRow& row : IptcXmpMap())
+                DeleteIptcRowProperty(*packet, row, true);
+        }
+        if ((flags & kStripOwn) != 0) {
+            for (const ZelXmpRow& row : ZelXmpMap()) {
+                DeleteRowProperty(*packet, row.first);
+                DeleteRowProperty(*packet, row.second);
+            }
+        }
+        AppendOwned(*out, CStringMetadataItem::Create(MetadataKind::XmpPacket, packet->Serialize().c_str()));
+    }
+    AppendOwned(*out, CExifMetadataItem::Create(stripExif ? nullptr : CopyExifChain(GetExifChain(list))));
+    AppendOwned(*out, CIptcMetadataItem::Create(stripIptc ? nullptr : CopyTextChain(GetIptcChain(list))));
     return out;
 }

@@ -7,6 +7,7 @@
 #include "metadata/CMetadataItem.h"
 
 #include <cstdint>
+#include <vector>
 
 class ExifMetadata;
 class IptcMetadata;
@@ -45,3 +46,18 @@ bool SyncExifIptcDate(bool toExif, ExifMetadataItem*& exifDate, ExifMetadataItem
 /// True when the packet holds a non-empty value for the EXIF row of the tag (first property,
 /// else second).
 bool XmpHoldsExifValue(const dng_xmp_sdk& packet, std::uint16_t tag);
+
+/// A new list without the given EXIF tags, IPTC keys and program fields (either list may be null),
+/// taken from every place that carries them: the EXIF and IPTC blocks, the XMP packet and, for
+/// the paired facts, the other block of the pair. Fields without a mapping row are ignored.
+MD_MetadataList* RemoveMetadataFields(MD_MetadataList* list, bool sourceWithoutExifIptc, const ExifMetadataItem* exifTags,
+                                      const std::vector<std::uint32_t>* iptcKeys,
+                                      const std::vector<std::uint32_t>* ownNumbers, const ReconcileTargets& targets);
+
+/// Metadata kinds to strip: bit 0 EXIF, bit 1 IPTC, bit 2 the program's own XMP properties.
+inline constexpr int kStripExif = 1;
+inline constexpr int kStripIptc = 2;
+inline constexpr int kStripOwn = 4;
+/// A new list with the kinds removed; it always holds an EXIF and an IPTC item (possibly without
+/// fields), and the packet when it parses.
+MD_MetadataList* StripMetadataKinds(MD_MetadataList* list, int flags);

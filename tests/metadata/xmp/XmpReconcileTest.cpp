@@ -434,3 +434,87 @@ TEST_F(XmpReconcile, AnEditedDateOnlyRefreshesExistingDatasets)
     EXPECT_EQ(FindDataset(built.list, Key(2, 60)), nullptr) << "the time made on the way is dropped";
     FreeExifChain(edited);
 }
+
+TEST_F(XmpReconcile, StrippingKinds)
+{
+    const std::string text = Packet([](dng_xmp_sdk& p) {
+        p.SetLocalizedText(XMP_NS_DC, "dc:description", "caption");
+        p.SetArray(XMP_NS_DC, "dc:creator", {"Ann"}, true);
+        p.SetProperty(XMP_NS_PHOTOSHOP, "photoshop:Headline", "headline");
+        p.SetProperty(XMP_NS_XMP, "xmp:Rating", "3");
+        p.SetProperty(XMP_NS_XMP, "xmp:Label", "Red");
+        p.SetProperty(XMP_NS_ORQUIL, "orquil:tagged", "True");
+    });
+    struct Case {
+        int flags;
+        bool exifKept, iptcKept, captionKept, headlineKept, ownKept;
+    } cases[] = {
+        {kStripExif, false, true, false, true, true},
+        {kStripIptc, true, false, false, false, true},
+        {kStripOwn, true, true, true, true, false},
+        {kStripExif | kStripIptc | kStripOwn, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        ListPtr list(MakeList(TextChain({Text(Key(2, 120), {"caption"}), Text(Key(2, 105), {"headline"})}), nullptr,
+                              ExifChain({Ascii(0x010F, "A")})));
+        AddPacket(static_cast<CMetadataList*>(list.list), text);
+        ListPtr stripped(StripMetadataKinds(list.list, c.flags));
+        EXPECT_TRUE(HasMetadataKind(stripped.list, MetadataKind::Exif)) << "an EXIF item is always there";
+        EXPECT_TRUE(HasMetadataKind(stripped.list, MetadataKind::Iptc));
+        EXPECT_EQ(GetExifChain(stripped.list) != nullptr, c.exifKept);
+        EXPECT_EQ(FindDataset(stripped.list, Key(2, 105)) != nullptr, c.iptcKept);
+        const auto packet = PacketOf(stripped.list);
+        ASSERT_NE(packet, nullptr);
+        EXPECT_EQ(Caption(*packet) != "<none>", c.captionKept);
+        EXPECT_EQ(packet->Exists(XMP_NS_DC, "dc:creator"), c.captionKept);
+        EXPECT_EQ(packet->Exists(XMP_NS_PHOTOSHOP, "photoshop:Headline"), c.headlineKept);
+        EXPECT_EQ(packet->Exists(XMP_NS_XMP, "xmp:Rating"), c.ownKept);
+        EXPECT_EQ(packet->Exists(XMP_NS_XMP, "xmp:Label"), c.ownKept);
+        EXPECT_EQ(packet->Exists(XMP_NS_ORQUIL, "orquil:tagged"), c.ownKept);
+    }
+}
+
+TEST_F(XmpReconcile, RemovingAFieldTakesItFromEveryPlace)
+{
+    ListPtr list(MakeList(TextChain({Text(Key(2, 55), {"20140305"}), Text(Key(2, 60), {"070809+0100"}),
+                                     Text(Key(2, 120), {"caption"})}),
+                          nullptr,
+                          ExifChain({Ascii(0x9003, "2014:03:05 07:08:09"), Ascii(0x9291, "5"), Ascii(0x010F, "A"),
+                                     Ascii(0x927C, "maker")})));
+    AddPacket(static_cast<CMetadataList*>(list.list), Packet([](dng_xmp_sdk& p) {
+                  p.SetProperty(XMP_NS_EXIF, "exif:DateTimeOriginal", "2014-03-05T07:08:09");
+                  p.SetProperty(XMP_NS_PHOTOSHOP, "photoshop:DateCreated", "2014-03-05T07:08:09");
+                  p.SetLocalizedText(XMP_NS_DC, "dc:description", "caption");
+              }));
+    ExifMetadataItem* tags = ExifChain({Ascii(0x9003, ""), Ascii(0x927C, "")});
+    ListPtr removed(RemoveMetadataFields(list.list, false, tags, nullptr, nullptr, {true, true, true}));
+    FreeExifChain(tags);
+    EXPECT_EQ(FindField(removed.list, 0x9003), nullptr);
+    EXPECT_EQ(FindField(removed.list, 0x9291), nullptr);
+    EXPECT_NE(FindField(removed.list, 0x010F), nullptr);
+    EXPECT_NE(FindField(removed.list, 0x927C), nullptr) << "a tag without a row is left alone";
+    EXPECT_EQ(FindDataset(removed.list, Key(2, 55)), nullptr);
+    EXPECT_EQ(FindDataset(removed.list, Key(2, 60)), nullptr);
+    EXPECT_NE(FindDataset(removed.list, Key(2, 120)), nullptr);
+    const auto packet = PacketOf(removed.list);
+    ASSERT_NE(packet, nullptr);
+    EXPECT_FALSE(packet->Exists(XMP_NS_EXIF, "exif:DateTimeOriginal"));
+    EXPECT_FALSE(packet->Exists(XMP_NS_PHOTOSHOP, "photoshop:DateCreated"));
+    EXPECT_EQ(Caption(*packet), "caption");
+}
+
+TEST_F(XmpReconcile, RemovingAPositionKeptOnlyInXmpMarksIt)
+{
+    ListPtr list(MakeList(nullptr, nullptr,
+                          ExifChain({Ascii(0xB001, "N"), Rationals(0xB002, {{49, 1}, {30, 1}, {0, 1}})})));
+    AddPacket(static_cast<CMetadataList*>(list.list),
+              Packet([](dng_xmp_sdk& p) { p.SetProperty(XMP_NS_EXIF, "exif:GPSLatitude", "49,30,0N"); }));
+    ExifMetadataItem* tags = ExifChain({Ascii(0xB002, "")});
+    ListPtr removed(RemoveMetadataFields(list.list, true, tags, nullptr, nullptr, {false, false, true}));
+    FreeExifChain(tags);
+    const auto packet = PacketOf(removed.list);
+    ASSERT_NE(packet, nullptr);
+    EXPECT_FALSE(packet->Exists(XMP_NS_EXIF, "exif:GPSLatitude"));
+    EXPECT_EQ(Property(*packet, XMP_NS_ORQUIL, "orquil:GPSLatitudeExist"), "False");
+}
