@@ -283,7 +283,9 @@ void AppendMetadataItems(MD_MetadataList* target, MD_MetadataList* source)
 void CollectEncodableFormats(std::vector<IEP_FormatInfo>& table)
 {
     for (IE_PlugIn* encoder : ThePlugInManager().GetEncoderPlugIns(false)) {
-        if (!encoder->IsLoaded() || IsDNGEncoderPlugIn(encoder) || encoder->GetInfo() == nullptr)
+        // The RAW writer keeps metadata in sidecars and encodes no pictures.
+        if (!encoder->IsLoaded() || IsDNGEncoderPlugIn(encoder) || IsRawDecoderPlugIn(encoder) ||
+            encoder->GetInfo() == nullptr)
             continue;
         const auto& info = *encoder->GetInfo();
         for (std::size_t i = 0; i < info.Count(); ++i) {

@@ -4,15 +4,21 @@
 #include "tests/imageio/document/DocumentTestSupport.h"
 
 #include "imageio/FileImageSource.h"
+#include "imageio/EncodeParams.h"
+#include "imageio/FileMetadataWriter.h"
 #include "imageio/ImageEncoder.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "metadata/CMetadataList.h"
 #include "metadata/DngMakerNote.h"
 #include "metadata/ExifMetadata.h"
+#include "metadata/TextElement.h"
+#include "metadata/XmpChain.h"
+#include "metadata/XmpMappingTables.h"
 
 #include <array>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -275,4 +281,111 @@ TEST_F(StandardDecoder, MakerNotePositionAndEmbeddedJpegNotes)
     EXPECT_EQ(fromBlock, read);
     EXPECT_EQ(blockFormat, offset);
     SetEmbeddedJpegMakerNoteReader(nullptr);
+}
+
+namespace {
+
+/// One tag as exiftool prints it ("-s3"), without the line end; empty when it cannot run.
+std::string ExiftoolValue(const std::filesystem::path& file, const std::string& tag)
+{
+    const std::string command = "/usr/bin/exiftool -s3 -" + tag + " '" + file.string() + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return {};
+    std::string out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        out += buffer;
+    pclose(pipe);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+bool HasExiftool()
+{
+    return std::filesystem::exists("/usr/bin/exiftool");
+}
+
+ExifMetadataItem* AsciiField(std::uint16_t tag, const char* text)
+{
+    auto* field = static_cast<ExifMetadataItem*>(std::calloc(1, sizeof(ExifMetadataItem)));
+    Exif::InitFromBytes(*field, tag, EXIF_ASCII, text, static_cast<std::int32_t>(std::strlen(text)));
+    return field;
+}
+
+IptcMetadataItem* Dataset(std::int32_t key, const char* text)
+{
+    IptcMetadataItem* element = orquil::metadata::NewTextElement(key);
+    orquil::metadata::SetTextValues(*element, {text});
+    return element;
+}
+
+} // namespace
+
+// An edited caption goes through the reconciliation into a JPEG: the three places that carry it
+// agree, and the camera's date is left as it was.
+TEST_F(StandardDecoder, ACaptionWrittenIntoAJpegAgreesEverywhere)
+{
+    if (!HasExiftool())
+        GTEST_SKIP() << "exiftool is not installed";
+    const auto path = DataFolder() / "caption.jpg";
+    ASSERT_EQ(EncodeDIBToFile(Gradient(32, 24, 0), MakeFormatId("JPG"), nullptr, U16(path).c_str(), nullptr, nullptr),
+              0);
+    // The file's date first.
+    {
+        ExifMetadataItem* date = AsciiField(0x9003, "2014:03:05 07:08:09");
+        ASSERT_EQ(WriteExifMetadata(U16(path).c_str(), 0, date, nullptr, nullptr), 0);
+        FreeExifChain(date);
+    }
+    ExifMetadataItem* exif = AsciiField(0x010E, "A new caption");
+    IptcMetadataItem* iptc = Dataset(static_cast<std::int32_t>(IptcRecordKey(2, 120)), "A new caption");
+    int result = -100;
+    {
+        Image image(U16(path).c_str(), 0);
+        CMetadataList* fileList = image.GetPageMetadataList(0);
+        ASSERT_NE(fileList, nullptr);
+        MD_MetadataList* built = nullptr;
+        BuildEncoderMetadata(0, fileList, exif, iptc, nullptr, U16(path), &built, 0);
+        ASSERT_NE(built, nullptr);
+        CMetadataList* target = CMetadataList::Create();
+        AddMissingKinds(target, fileList);
+        image.Close();
+        result = WriteFileMetadataMerged(U16(path).c_str(), 0, built, nullptr, nullptr, target);
+        built->Release();
+        target->Release();
+        fileList->Release();
+    }
+    FreeExifChain(exif);
+    FreeIptcChain(iptc);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(ExiftoolValue(path, "IFD0:ImageDescription"), "A new caption");
+    EXPECT_EQ(ExiftoolValue(path, "IPTC:Caption-Abstract"), "A new caption");
+    EXPECT_EQ(ExiftoolValue(path, "XMP-dc:Description"), "A new caption");
+    EXPECT_EQ(ExiftoolValue(path, "DateTimeOriginal"), "2014:03:05 07:08:09");
+}
+
+// A RAW file is never rewritten: its metadata lands in the sidecar under its base name.
+TEST_F(StandardDecoder, RawMetadataGoesToTheBaseNameSidecar)
+{
+    const auto raw = FixturesDir() / "camera-metadata" / "CanonRaw.cr2";
+    if (!HasRawPlugIn() || FixturesDir().empty() || !std::filesystem::exists(raw))
+        GTEST_SKIP() << "the RAW plug-in or the sample RAW file is not present";
+    const auto path = DataFolder() / "IMG_1.CR2";
+    std::filesystem::copy_file(raw, path);
+    const std::string before = ReadFile(path);
+    IptcMetadataItem* caption = Dataset(static_cast<std::int32_t>(IptcRecordKey(2, 120)), "RAW caption");
+    EXPECT_EQ(WriteIptcMetadata(U16(path).c_str(), 0, caption, nullptr, nullptr), 0);
+    FreeIptcChain(caption);
+    EXPECT_EQ(ReadFile(path), before) << "the RAW file is byte for byte as it was";
+    const auto sidecar = DataFolder() / "IMG_1.xmp";
+    ASSERT_TRUE(std::filesystem::exists(sidecar));
+    EXPECT_FALSE(std::filesystem::exists(DataFolder() / "IMG_1.CR2.xmp"));
+    if (HasExiftool())
+        EXPECT_EQ(ExiftoolValue(sidecar, "XMP-dc:Description"), "RAW caption");
+    // The RAW writer offers no format to Save As.
+    std::vector<IEP_FormatInfo> formats;
+    CollectEncodableFormats(formats);
+    for (const IEP_FormatInfo& format : formats)
+        EXPECT_NE(format.formatId, MakeFormatId("CR2"));
 }
