@@ -20,7 +20,7 @@ EmbeddedJpegMakerNoteReader& JpegReader()
     return reader;
 }
 
-constexpr int kTextRoom = 32;
+constexpr int kNoteTextRoom = 32;
 
 std::uint32_t BigEndian32(const std::uint8_t* at)
 {
@@ -173,11 +173,11 @@ BOOL DecodeDngPrivateMakerNote(const ExifMetadata* exif, StringTable* names, Str
     if (size == 0 || bytes == nullptr || size > static_cast<std::uint64_t>(INT32_MAX))
         return FALSE;
 
-    char16_t makeText[kTextRoom] = {};
-    char16_t modelText[kTextRoom] = {};
-    FormatExifValue(make, makeText, kTextRoom, module);
+    char16_t makeText[kNoteTextRoom] = {};
+    char16_t modelText[kNoteTextRoom] = {};
+    FormatExifValue(make, makeText, kNoteTextRoom, module);
     if (const ExifMetadataItem* model = exif->FindItem(0x0110))
-        FormatExifValue(model, modelText, kTextRoom, module);
+        FormatExifValue(model, modelText, kNoteTextRoom, module);
 
     DngPrivateNote note;
     if (!FindDngPrivateNote({bytes, static_cast<std::size_t>(size)}, modelText, note) || note.bytes.empty() ||

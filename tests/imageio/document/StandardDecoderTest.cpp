@@ -11,7 +11,9 @@
 #include "imaging/CDIBFactory.h"
 #include "metadata/CMetadataList.h"
 #include "metadata/DngMakerNote.h"
+#include "metadata/EmbeddedImport.h"
 #include "metadata/ExifMetadata.h"
+#include "platform/base/TimeConv.h"
 #include "metadata/TextElement.h"
 #include "metadata/XmpChain.h"
 #include "metadata/XmpMappingTables.h"
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 using namespace orquil::test;
@@ -388,4 +391,111 @@ TEST_F(StandardDecoder, RawMetadataGoesToTheBaseNameSidecar)
     CollectEncodableFormats(formats);
     for (const IEP_FormatInfo& format : formats)
         EXPECT_NE(format.formatId, MakeFormatId("CR2"));
+}
+
+namespace {
+
+/// Records what an import stores; every maker-note name of a group gets a slot of its own.
+class RecordingSink final : public IEmbeddedValueSink {
+public:
+    void StoreBinary(int slot, std::span<const std::uint8_t> bytes) override
+    {
+        binary[slot].assign(bytes.begin(), bytes.end());
+    }
+    void StoreText(int slot, std::u16string_view text) override { texts[slot] = std::u16string(text); }
+    void StoreDate(int slot, const FILETIME& time) override { dates[slot] = time; }
+    int FindMakerNoteSlot(int group, std::u16string_view name) override
+    {
+        lastGroup = group;
+        ++lookups;
+        const auto [at, added] = slots.emplace(std::u16string(name), 196 + static_cast<int>(slots.size()));
+        return at->second <= 479 ? at->second : -1;
+    }
+
+    std::map<int, std::vector<std::uint8_t>> binary;
+    std::map<int, std::u16string> texts;
+    std::map<int, FILETIME> dates;
+    std::map<std::u16string, int> slots;
+    int lastGroup = 0;
+    int lookups = 0;
+};
+
+} // namespace
+
+TEST_F(StandardDecoder, ImportedMakerNoteKeepsByteOrderAndOffset)
+{
+    const auto canon = FixturesDir() / "camera-metadata" / "Canon.jpg";
+    if (FixturesDir().empty() || !std::filesystem::exists(canon))
+        GTEST_SKIP() << "sample camera files are not present";
+    Image image(U16(canon).c_str(), 0);
+    const ExifMetadata* exif = image.GetPageExifMetadata(0);
+    ASSERT_NE(exif, nullptr);
+    CMetadataList* offsets = image.GetPageMetadataList(0, 1, &MetadataKind::MakerNoteOffset);
+    RecordingSink sink;
+    bool refreshFound = false;
+    const bool littleEndian = image.IsSourceLittleEndian();
+    ASSERT_TRUE(ImportMakerNote(*exif, offsets, littleEndian, nullptr, sink, -1, refreshFound));
+    std::uint32_t offset = 0;
+    std::memcpy(&offset, static_cast<const std::uint8_t*>(FindMetadataItemByKind(offsets, MetadataKind::MakerNoteOffset)
+                                                              ->GetValue()) +
+                             4,
+                4);
+    offsets->Release();
+    const ExifMetadataItem* note = exif->FindItem(EXIF_TAG_MAKER_NOTE);
+    ASSERT_EQ(sink.binary.count(kStoredMakerNoteSlot), 1u);
+    const std::vector<std::uint8_t>& blob = sink.binary[kStoredMakerNoteSlot];
+    ASSERT_EQ(blob.size(), note->count + 8u);
+    EXPECT_EQ(blob[0], littleEndian ? 1 : 0);
+    EXPECT_EQ(blob[1] | blob[2] | blob[3], 0);
+    std::uint32_t stored = 0;
+    for (int i = 0; i < 4; ++i)
+        stored |= std::uint32_t{blob[4 + i]} << (8 * i);
+    EXPECT_EQ(stored, offset);
+    EXPECT_EQ(std::memcmp(blob.data() + 8, Exif::GetValuePointer(*note), note->count), 0);
+    EXPECT_EQ(sink.lastGroup, MAKER_NOTE_CANON);
+    // Field names are texts of the language bundle, which this program does not load: count the
+    // fields handed over rather than their names.
+    EXPECT_GT(sink.lookups, 3) << "the Canon fields are filled";
+    EXPECT_FALSE(sink.texts.empty());
+}
+
+TEST(EmbeddedImport, IptcDateWithoutTimeIsMidnight)
+{
+    struct Sink final : IEmbeddedValueSink {
+        void StoreBinary(int, std::span<const std::uint8_t>) override {}
+        void StoreText(int, std::u16string_view) override {}
+        void StoreDate(int slot, const FILETIME& time) override { dates[slot] = time; }
+        int FindMakerNoteSlot(int, std::u16string_view) override { return -1; }
+        std::map<int, FILETIME> dates;
+    } sink;
+    IptcMetadataItem* date = Dataset(static_cast<std::int32_t>(IptcRecordKey(2, 55)), "20140305");
+    IptcMetadataItem* time = Dataset(static_cast<std::int32_t>(IptcRecordKey(2, 60)), "070809+0100");
+    struct Case {
+        const IptcMetadataItem* date;
+        const IptcMetadataItem* time;
+        bool stored;
+        WORD hour, minute, second;
+    } cases[] = {
+        {date, nullptr, true, 0, 0, 0},
+        {date, time, true, 7, 8, 9},
+        {nullptr, nullptr, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        sink.dates.clear();
+        EXPECT_EQ(StoreIptcDateTime(c.date, c.time, 491, sink), c.stored);
+        if (!c.stored) {
+            EXPECT_TRUE(sink.dates.empty());
+            continue;
+        }
+        SYSTEMTIME back{};
+        ASSERT_TRUE(FileTimeToSystemTime(&sink.dates[491], &back));
+        EXPECT_EQ(back.wYear, 2014);
+        EXPECT_EQ(back.wMonth, 3);
+        EXPECT_EQ(back.wDay, 5);
+        EXPECT_EQ(back.wHour, c.hour);
+        EXPECT_EQ(back.wMinute, c.minute);
+        EXPECT_EQ(back.wSecond, c.second);
+    }
+    FreeIptcChain(date);
+    FreeIptcChain(time);
 }
