@@ -113,101 +113,72 @@ bool HasText(const IptcMetadataItem* element)
     return false;
 }
 
-// Working copies of one call: ordered by key, so each look-up is logarithmic, and freed unless
-// handed over as a chain.
-struct ExifWork {
-    std::map<std::uint16_t, ExifMetadataItem*> items;
-    ExifWork() = default;
-    ExifWork(const ExifWork&) = delete;
-    ExifWork& operator=(const ExifWork&) = delete;
-    ~ExifWork()
-    {
-        for (auto& entry : items)
-            Exif::Delete(entry.second);
-    }
-    void CopyFrom(const ExifMetadataItem* chain)
-    {
-        for (const ExifMetadataItem* field = chain; field != nullptr; field = field->next) {
-            if (items.count(field->tag) != 0)
-                continue;
-            if (ExifMetadataItem* copy = Exif::CopyFrom(*field))
-                items[field->tag] = copy;
-        }
-    }
-    ExifMetadataItem* Find(std::uint16_t tag) const
-    {
-        const auto at = items.find(tag);
-        return at != items.end() ? at->second : nullptr;
-    }
-    /// Replaces the value of the field with the tag, or adds a copy.
-    void Merge(const ExifMetadataItem& field)
-    {
-        if (ExifMetadataItem* existing = Find(field.tag)) {
-            Exif::FreeValue(*existing);
-            Exif::CopyItemValue(*existing, field);
-        } else if (ExifMetadataItem* copy = Exif::CopyFrom(field)) {
-            items[field.tag] = copy;
-        }
-    }
-    void Remove(std::uint16_t tag)
-    {
-        const auto at = items.find(tag);
-        if (at != items.end()) {
-            Exif::Delete(at->second);
-            items.erase(at);
-        }
-    }
-    /// The fields as a chain in tag order; the copy is empty afterwards.
-    ExifMetadataItem* Release()
-    {
-        ExifMetadataItem* first = nullptr;
-        for (auto at = items.rbegin(); at != items.rend(); ++at) {
-            at->second->next = first;
-            first = at->second;
-        }
-        items.clear();
-        return first;
-    }
+// The element operations the working copies and chain holders need, by element type.
+struct ExifElementOps {
+    using Item = ExifMetadataItem;
+    using Key = std::uint16_t;
+    static Key KeyOf(const Item& item) { return item.tag; }
+    static Item* Copy(const Item& item) { return Exif::CopyFrom(item); }
+    static void Delete(Item* item) { Exif::Delete(item); }
+};
+struct TextElementOps {
+    using Item = IptcMetadataItem;
+    using Key = std::uint32_t;
+    static Key KeyOf(const Item& item) { return static_cast<Key>(item.key); }
+    static Item* Copy(const Item& item) { return CopyTextElement(item); }
+    static void Delete(Item* item) { DeleteTextElement(item); }
 };
 
-struct IptcWork {
-    std::map<std::uint32_t, IptcMetadataItem*> items;
-    IptcWork() = default;
-    IptcWork(const IptcWork&) = delete;
-    IptcWork& operator=(const IptcWork&) = delete;
-    ~IptcWork()
+// Working copies of one call: ordered by key, so each look-up is logarithmic, and freed unless
+// handed over as a chain. A chain's first element of a key is kept.
+template <class Ops> struct WorkCopy {
+    using Item = typename Ops::Item;
+    using Key = typename Ops::Key;
+    std::map<Key, Item*> items;
+    WorkCopy() = default;
+    WorkCopy(const WorkCopy&) = delete;
+    WorkCopy& operator=(const WorkCopy&) = delete;
+    ~WorkCopy()
     {
         for (auto& entry : items)
-            DeleteTextElement(entry.second);
+            Ops::Delete(entry.second);
     }
-    void CopyFrom(const IptcMetadataItem* chain)
+    void CopyFrom(const Item* chain)
     {
-        for (const IptcMetadataItem* element = chain; element != nullptr; element = element->next) {
-            const auto key = static_cast<std::uint32_t>(element->key);
-            if (items.count(key) != 0)
+        for (const Item* element = chain; element != nullptr; element = element->next) {
+            if (items.count(Ops::KeyOf(*element)) != 0)
                 continue;
-            if (IptcMetadataItem* copy = CopyTextElement(*element))
-                items[key] = copy;
+            if (Item* copy = Ops::Copy(*element))
+                items[Ops::KeyOf(*element)] = copy;
         }
     }
-    IptcMetadataItem* Find(std::uint32_t key) const
+    Item* Find(Key key) const
     {
         const auto at = items.find(key);
         return at != items.end() ? at->second : nullptr;
     }
-    void Add(IptcMetadataItem* element)
+    /// Takes the element, replacing one of the same key.
+    void Add(Item* element)
     {
         if (element == nullptr)
             return;
-        const auto key = static_cast<std::uint32_t>(element->key);
-        if (IptcMetadataItem* old = Find(key))
-            DeleteTextElement(old);
+        if (Item* old = Find(Ops::KeyOf(*element)))
+            Ops::Delete(old);
         element->next = nullptr;
-        items[key] = element;
+        items[Ops::KeyOf(*element)] = element;
     }
-    IptcMetadataItem* Release()
+    void Remove(Key key)
     {
-        IptcMetadataItem* first = nullptr;
+        const auto at = items.find(key);
+        if (at != items.end()) {
+            Ops::Delete(at->second);
+            items.erase(at);
+        }
+    }
+    /// The elements as a chain in key order; the copy is empty afterwards.
+    Item* Release()
+    {
+        Item* first = nullptr;
         for (auto at = items.rbegin(); at != items.rend(); ++at) {
             at->second->next = first;
             first = at->second;
@@ -217,42 +188,57 @@ struct IptcWork {
     }
 };
 
-/// Owns a chain of copies handed to the writer in one go.
-struct ExifChainHolder {
-    ExifMetadataItem* first = nullptr;
-    ExifMetadataItem* last = nullptr;
-    ExifChainHolder() = default;
-    ExifChainHolder(const ExifChainHolder&) = delete;
-    ExifChainHolder& operator=(const ExifChainHolder&) = delete;
-    ~ExifChainHolder() { FreeExifChain(first); }
-    void Add(const ExifMetadataItem& field)
+struct ExifWork : WorkCopy<ExifElementOps> {
+    /// Replaces the value of the field with the tag, or adds a copy.
+    void Merge(const ExifMetadataItem& field)
     {
-        ExifMetadataItem* copy = Exif::CopyFrom(field);
-        if (copy == nullptr)
-            return;
-        copy->next = nullptr;
-        (last != nullptr ? last->next : first) = copy;
-        last = copy;
+        if (ExifMetadataItem* existing = Find(field.tag)) {
+            ExifMetadataItem* link = existing->next;
+            Exif::FreeValue(*existing);
+            Exif::CopyItemValue(*existing, field);
+            existing->next = link;
+        } else if (ExifMetadataItem* copy = Exif::CopyFrom(field)) {
+            items[field.tag] = copy;
+        }
     }
 };
+using IptcWork = WorkCopy<TextElementOps>;
 
-struct IptcChainHolder {
-    IptcMetadataItem* first = nullptr;
-    IptcMetadataItem* last = nullptr;
-    IptcChainHolder() = default;
-    IptcChainHolder(const IptcChainHolder&) = delete;
-    IptcChainHolder& operator=(const IptcChainHolder&) = delete;
-    ~IptcChainHolder() { FreeIptcChain(first); }
-    void Add(const IptcMetadataItem& element)
+/// Owns a chain of copies handed to a writer in one go; keep filters the source chain.
+template <class Ops> struct ChainCopy {
+    using Item = typename Ops::Item;
+    Item* first = nullptr;
+    Item* last = nullptr;
+    ChainCopy() = default;
+    ChainCopy(const ChainCopy&) = delete;
+    ChainCopy& operator=(const ChainCopy&) = delete;
+    ~ChainCopy()
     {
-        IptcMetadataItem* copy = CopyTextElement(element);
+        while (first != nullptr) {
+            Item* next = first->next;
+            Ops::Delete(first);
+            first = next;
+        }
+    }
+    void Add(const Item& element)
+    {
+        Item* copy = Ops::Copy(element);
         if (copy == nullptr)
             return;
         copy->next = nullptr;
         (last != nullptr ? last->next : first) = copy;
         last = copy;
     }
+    /// The chain for a new item, which takes it over.
+    Item* Release()
+    {
+        Item* chain = first;
+        first = last = nullptr;
+        return chain;
+    }
 };
+using ExifChainHolder = ChainCopy<ExifElementOps>;
+using IptcChainHolder = ChainCopy<TextElementOps>;
 
 // ---- Reading ----
 
@@ -1148,37 +1134,16 @@ bool HoldsMetadata(const dng_xmp_sdk& packet)
     return !packet.IsEmpty();
 }
 
-/// Chains of copies without the removed tags or keys.
-ExifMetadataItem* CopyExifWithout(const ExifMetadataItem* chain, const std::set<std::uint16_t>& removed)
+/// A chain of copies without the removed tags or keys.
+template <class Ops>
+typename Ops::Item* CopyWithout(const typename Ops::Item* chain, const std::set<typename Ops::Key>& removed)
 {
-    ExifMetadataItem* first = nullptr;
-    ExifMetadataItem** tail = &first;
-    for (const ExifMetadataItem* field = chain; field != nullptr; field = field->next) {
-        if (removed.count(field->tag) != 0)
-            continue;
-        if (ExifMetadataItem* copy = Exif::CopyFrom(*field)) {
-            copy->next = nullptr;
-            *tail = copy;
-            tail = &copy->next;
-        }
+    ChainCopy<Ops> copy;
+    for (const typename Ops::Item* element = chain; element != nullptr; element = element->next) {
+        if (removed.count(Ops::KeyOf(*element)) == 0)
+            copy.Add(*element);
     }
-    return first;
-}
-
-IptcMetadataItem* CopyIptcWithout(const IptcMetadataItem* chain, const std::set<std::uint32_t>& removed)
-{
-    IptcMetadataItem* first = nullptr;
-    IptcMetadataItem** tail = &first;
-    for (const IptcMetadataItem* element = chain; element != nullptr; element = element->next) {
-        if (removed.count(static_cast<std::uint32_t>(element->key)) != 0)
-            continue;
-        if (IptcMetadataItem* copy = CopyTextElement(*element)) {
-            copy->next = nullptr;
-            *tail = copy;
-            tail = &copy->next;
-        }
-    }
-    return first;
+    return copy.Release();
 }
 
 } // namespace
@@ -1251,9 +1216,9 @@ MD_MetadataList* RemoveMetadataFields(MD_MetadataList* list, bool sourceWithoutE
     const bool hadExif = HasMetadataKind(list, MetadataKind::Exif) != 0;
     const bool hadIptc = HasMetadataKind(list, MetadataKind::Iptc) != 0;
     if (hadExif)
-        AppendOwned(*first, CExifMetadataItem::Create(CopyExifWithout(exifChain, exifRemoved)));
+        AppendOwned(*first, CExifMetadataItem::Create(CopyWithout<ExifElementOps>(exifChain, exifRemoved)));
     if (hadIptc)
-        AppendOwned(*first, CIptcMetadataItem::Create(CopyIptcWithout(iptcChain, iptcRemoved)));
+        AppendOwned(*first, CIptcMetadataItem::Create(CopyWithout<TextElementOps>(iptcChain, iptcRemoved)));
 
     // 3. Done when the target keeps what the list carries natively.
     if ((targets.exifNative && targets.iptcNative) ||
