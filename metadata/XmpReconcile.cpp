@@ -832,16 +832,20 @@ std::int32_t LocalOffsetAt(const SYSTEMTIME& time)
     return LocalZoneBiasAt(at, &bias) ? -bias : 0;
 }
 
-void ApplyEditedExif(const ExifMetadataItem* edited, const ReconcileTargets& targets, ExifWork* exifWork,
-                     IptcWork*& iptcWork, IptcWork& iptcStore, dng_xmp_sdk& packet)
+void ApplyEditedExif(const ExifMetadataItem* edited, const ReconcileTargets& targets, ExifWork*& exifWork,
+                     ExifWork& exifStore, IptcWork*& iptcWork, IptcWork& iptcStore, dng_xmp_sdk& packet)
 {
     std::vector<const ExifMetadataItem*> items = Fields(edited);
     std::stable_sort(items.begin(), items.end(), [](auto* a, auto* b) { return a->tag < b->tag; });
     std::vector<const ExifMetadataItem*> always;
     std::vector<const ExifMetadataItem*> whereHeld;
     for (const ExifMetadataItem* field : items) {
-        if (targets.exifNative && exifWork != nullptr)
+        if (targets.exifNative) {
+            // An edited field is kept even when the file had no EXIF yet.
+            if (exifWork == nullptr)
+                exifWork = &exifStore;
             exifWork->Merge(*field);
+        }
         if (const ExifXmpRow* row = FindExifXmpRow(field->tag)) {
             if (IsLatitudeTag(field->tag))
                 packet.DeleteProperty(XMP_NS_ORQUIL, kLatitudeFlag);
@@ -1078,7 +1082,7 @@ MD_MetadataList* BuildReconciledMetadataList(MD_MetadataList* list, bool sourceW
     }
 
     if (exif != nullptr)
-        ApplyEditedExif(exif, targets, exifWork, iptcWork, iptcStore, *packet);
+        ApplyEditedExif(exif, targets, exifWork, exifStore, iptcWork, iptcStore, *packet);
     if (iptc != nullptr)
         ApplyEditedIptc(iptc, targets, exifWork, exifStore, iptcWork, *packet);
     if (own != nullptr)

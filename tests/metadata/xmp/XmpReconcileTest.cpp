@@ -518,3 +518,14 @@ TEST_F(XmpReconcile, RemovingAPositionKeptOnlyInXmpMarksIt)
     EXPECT_FALSE(packet->Exists(XMP_NS_EXIF, "exif:GPSLatitude"));
     EXPECT_EQ(Property(*packet, XMP_NS_ORQUIL, "orquil:GPSLatitudeExist"), "False");
 }
+
+TEST_F(XmpReconcile, AnEditedFieldIsKeptWhenTheFileHadNoExif)
+{
+    ListPtr list(MakeList(nullptr, nullptr, nullptr));
+    ExifMetadataItem* edited = ExifChain({Ascii(0x010E, "caption")});
+    ListPtr built(BuildReconciledMetadataList(list.list, false, edited, nullptr, nullptr, {true, true, true}, true,
+                                              false));
+    EXPECT_EQ(AsciiOf(FindField(built.list, 0x010E)), "caption");
+    EXPECT_EQ(ValuesOf(FindDataset(built.list, Key(2, 120))), std::vector<std::string>{"caption"});
+    FreeExifChain(edited);
+}
