@@ -436,10 +436,10 @@ TEST_F(StandardDecoder, ImportedMakerNoteKeepsByteOrderAndOffset)
     const bool littleEndian = image.IsSourceLittleEndian();
     ASSERT_TRUE(ImportMakerNote(*exif, offsets, littleEndian, nullptr, sink, -1, refreshFound));
     std::uint32_t offset = 0;
-    std::memcpy(&offset, static_cast<const std::uint8_t*>(FindMetadataItemByKind(offsets, MetadataKind::MakerNoteOffset)
-                                                              ->GetValue()) +
-                             4,
-                4);
+    MD_MetadataItem* offsetItem = FindMetadataItemByKind(offsets, MetadataKind::MakerNoteOffset);
+    ASSERT_NE(offsetItem, nullptr);
+    std::memcpy(&offset, static_cast<const std::uint8_t*>(offsetItem->GetValue()) + 4, 4);
+    offsetItem->Release();
     offsets->Release();
     const ExifMetadataItem* note = exif->FindItem(EXIF_TAG_MAKER_NOTE);
     ASSERT_EQ(sink.binary.count(kStoredMakerNoteSlot), 1u);
