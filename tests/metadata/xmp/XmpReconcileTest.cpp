@@ -9,6 +9,8 @@
 #include "metadata/XmpChain.h"
 #include "metadata/XmpMappingTables.h"
 #include "metadata/XmpNamespaces.h"
+#include "metadata/XmpReader.h"
+#include "metadata/XmpWriter.h"
 #include "metadata/XmpValueFormats.h"
 #include "metadata/ZelMetadata.h"
 #include "platform/dng/dng_xmp_sdk.h"
@@ -18,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 using namespace xmptest;
@@ -333,7 +336,25 @@ TEST_F(XmpReconcile, DatesGoRoundUnchanged)
             ASSERT_NE(packet, nullptr);
             EXPECT_EQ(Property(*packet, XMP_NS_EXIF, "exif:DateTimeOriginal"), c.expected);
         }
-        FreeExifChain(chain);
+        // Read by the sidecar reader and written by the reconciliation, and the other way round.
+        ListPtr readBySidecar(MakeList(nullptr, nullptr, nullptr));
+        AddPacket(static_cast<CMetadataList*>(readBySidecar.list),
+                  Packet([&](dng_xmp_sdk& p) { p.SetProperty(XMP_NS_EXIF, "exif:DateTimeOriginal", c.xmp); }));
+        ReadXmpIntoMetadataList(0, nullptr, readBySidecar.list, nullptr);
+        ExifMetadataItem* sidecarChain = orquil::metadata::CopyExifChain(GetExifChain(readBySidecar.list));
+        ListPtr rebuilt(BuildReconciledMetadataList(empty.list, false, sidecarChain, nullptr, nullptr,
+                                                    {false, false, true}, true, false));
+        const auto rebuiltPacket = PacketOf(rebuilt.list);
+        ASSERT_NE(rebuiltPacket, nullptr);
+        EXPECT_EQ(Property(*rebuiltPacket, XMP_NS_EXIF, "exif:DateTimeOriginal"), c.expected);
+        FreeExifChain(sidecarChain);
+        ListPtr reconciled(MakeList(nullptr, nullptr, chain));
+        std::optional<std::string> text;
+        ASSERT_EQ(UpdateXmpPacket(reconciled.list, std::nullopt, text), 1);
+        ASSERT_TRUE(text.has_value());
+        dng_xmp_sdk written;
+        ASSERT_TRUE(written.Parse(*text));
+        EXPECT_EQ(Property(written, XMP_NS_EXIF, "exif:DateTimeOriginal"), c.expected);
     }
 }
 
