@@ -7,6 +7,7 @@
 #include "imageio/EncodeParams.h"
 #include "imageio/FileMetadataWriter.h"
 #include "imageio/ImageEncoder.h"
+#include "imageio/MetadataLibWriter.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "metadata/CMetadataList.h"
@@ -498,4 +499,90 @@ TEST(EmbeddedImport, IptcDateWithoutTimeIsMidnight)
     }
     FreeIptcChain(date);
     FreeIptcChain(time);
+}
+
+namespace {
+
+MetadataWriteValue TextValue(std::uint32_t slot, int type, std::uint32_t tag, const char16_t* text)
+{
+    MetadataWriteValue value;
+    value.slot = slot;
+    value.fieldType = type;
+    value.nativeTag = tag;
+    value.isSet = true;
+    value.displayText = text;
+    return value;
+}
+
+MetadataWriteValue UnsetDate(std::uint32_t slot, std::uint32_t tag)
+{
+    MetadataWriteValue value;
+    value.slot = slot;
+    value.fieldType = 4;
+    value.nativeTag = tag;
+    return value; // not set: the record holds no value for it
+}
+
+} // namespace
+
+// The writer: a caption in both kinds, with date slots the record lacks; the file's date stays.
+// Then removing the date taken and stripping kinds.
+TEST_F(StandardDecoder, MetadataWriterWritesOnlyValuesThatAreSet)
+{
+    if (!HasExiftool())
+        GTEST_SKIP() << "exiftool is not installed";
+    const auto path = DataFolder() / "written.jpg";
+    ASSERT_EQ(EncodeDIBToFile(Gradient(32, 24, 1), MakeFormatId("JPG"), nullptr, U16(path).c_str(), nullptr, nullptr),
+              0);
+    MetadataWriteValue taken;
+    taken.slot = 83;
+    taken.fieldType = 4;
+    taken.nativeTag = 36867;
+    taken.isSet = true;
+    {
+        SYSTEMTIME when{};
+        when.wYear = 2014;
+        when.wMonth = 3;
+        when.wDay = 5;
+        when.wHour = 7;
+        when.wMinute = 8;
+        when.wSecond = 9;
+        FILETIME time{};
+        ASSERT_TRUE(SystemTimeToFileTime(&when, &time));
+        taken.fileTime = static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
+    }
+    ASSERT_EQ(SetEXIFMetadata(U16(path), {taken}), 1);
+    ASSERT_EQ(ExiftoolValue(path, "DateTimeOriginal"), "2014:03:05 07:08:09");
+
+    const std::vector<MetadataWriteValue> iptc = {
+        TextValue(502, 5, IptcRecordKey(2, 120), u"Written caption"),
+        UnsetDate(kSlotIptcDateTimeCreated, 0),
+    };
+    const std::vector<MetadataWriteValue> exif = {
+        TextValue(54, 5, 270, u"Written caption"),
+        UnsetDate(83, 36867),
+    };
+    ASSERT_EQ(SetIPTCAndEXIFMetadata(U16(path), iptc, exif), 1);
+    EXPECT_EQ(ExiftoolValue(path, "IFD0:ImageDescription"), "Written caption");
+    EXPECT_EQ(ExiftoolValue(path, "IPTC:Caption-Abstract"), "Written caption");
+    EXPECT_EQ(ExiftoolValue(path, "XMP-dc:Description"), "Written caption");
+    EXPECT_EQ(ExiftoolValue(path, "DateTimeOriginal"), "2014:03:05 07:08:09") << "an unset slot erases nothing";
+
+    // An IPTC slot whose field cannot be written (an integer) fails the call; nothing is written.
+    const std::string before = ReadFile(path);
+    EXPECT_EQ(SetIPTCAndEXIFMetadata(U16(path), {TextValue(505, 0, IptcRecordKey(2, 10), u"1")},
+                                     {TextValue(54, 5, 270, u"Other")}),
+              0);
+    EXPECT_EQ(ReadFile(path), before);
+
+    ASSERT_EQ(RemoveEXIFTags(U16(path), {36867}), 1);
+    EXPECT_EQ(ExiftoolValue(path, "DateTimeOriginal"), "");
+    EXPECT_EQ(ExiftoolValue(path, "IPTC:DateCreated"), "") << "the paired IPTC date goes too";
+    EXPECT_EQ(ExiftoolValue(path, "IFD0:ImageDescription"), "Written caption");
+
+    EXPECT_EQ(RemoveMetadata(U16(path), false, false), 0);
+    ASSERT_EQ(RemoveMetadata(U16(path), true, false), 1);
+    EXPECT_EQ(ExiftoolValue(path, "IFD0:ImageDescription"), "");
+    EXPECT_EQ(ExiftoolValue(path, "IPTC:Caption-Abstract"), "");
+    EXPECT_EQ(ExiftoolValue(path, "XMP-dc:Description"), "");
 }
