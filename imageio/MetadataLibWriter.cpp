@@ -262,6 +262,13 @@ int SetIPTCMetadata(const std::u16string& path, const std::vector<MetadataWriteV
     return WriteTables(path, document, nullptr, &table, false);
 }
 
+int SetCommentMetadata(const std::u16string& path, const MetadataWriteValue& value)
+{
+    if (!value.isSet || Image(path.c_str(), 0).GetFormatCode() == 0)
+        return 0;
+    return WriteStringMetadata(path.c_str(), 0, value.displayText.c_str(), nullptr, nullptr) == 0 ? 1 : 0;
+}
+
 int RemoveEXIFTags(const std::u16string& path, const std::vector<std::uint16_t>& tags)
 {
     if (tags.empty())

@@ -38,6 +38,8 @@ int SetIPTCAndEXIFMetadata(const std::u16string& path, const std::vector<Metadat
                            const std::vector<MetadataWriteValue>& exif);
 int SetEXIFMetadata(const std::u16string& path, const std::vector<MetadataWriteValue>& values);
 int SetIPTCMetadata(const std::u16string& path, const std::vector<MetadataWriteValue>& values);
+/// The display text of the value as the file comment.
+int SetCommentMetadata(const std::u16string& path, const MetadataWriteValue& value);
 /// Removes the fields of the given EXIF tags (with their paired IPTC datasets and XMP copies).
 int RemoveEXIFTags(const std::u16string& path, const std::vector<std::uint16_t>& tags);
 /// Strips EXIF and IPTC, and/or the program's own XMP properties.

@@ -580,6 +580,9 @@ TEST_F(StandardDecoder, MetadataWriterWritesOnlyValuesThatAreSet)
     EXPECT_EQ(ExiftoolValue(path, "IPTC:DateCreated"), "") << "the paired IPTC date goes too";
     EXPECT_EQ(ExiftoolValue(path, "IFD0:ImageDescription"), "Written caption");
 
+    ASSERT_EQ(SetCommentMetadata(U16(path), TextValue(53, 5, 0, u"A comment")), 1);
+    EXPECT_EQ(ExiftoolValue(path, "Comment"), "A comment");
+
     EXPECT_EQ(RemoveMetadata(U16(path), false, false), 0);
     ASSERT_EQ(RemoveMetadata(U16(path), true, false), 1);
     EXPECT_EQ(ExiftoolValue(path, "IFD0:ImageDescription"), "");
