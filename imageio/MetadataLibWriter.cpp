@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -240,26 +241,35 @@ int SetIPTCAndEXIFMetadata(const std::u16string& path, const std::vector<Metadat
     return WriteTables(path, document, &exifTable, &iptcTable, true);
 }
 
-int SetEXIFMetadata(const std::u16string& path, const std::vector<MetadataWriteValue>& values)
+namespace {
+
+/// One kind built into its table and written; the file's list is read again for the write.
+template <class TableT, class Build>
+int SetOneKind(const std::u16string& path, const std::vector<MetadataWriteValue>& values, const GUID& kind,
+               Build build)
 {
     DocumentMetadata document;
     if (!OpenDocument(path, document) || !StartXmp())
         return 0;
-    ExifMetadata table;
-    if (!values.empty() && (!FormatTakes(path, MetadataKind::Exif) || !BuildEXIFMetadata(values, table)))
+    TableT table;
+    if (!values.empty() && (!FormatTakes(path, kind) || !build(values, table)))
         return 0;
-    return WriteTables(path, document, &table, nullptr, false);
+    if constexpr (std::is_same_v<TableT, ExifMetadata>)
+        return WriteTables(path, document, &table, nullptr, false);
+    else
+        return WriteTables(path, document, nullptr, &table, false);
+}
+
+} // namespace
+
+int SetEXIFMetadata(const std::u16string& path, const std::vector<MetadataWriteValue>& values)
+{
+    return SetOneKind<ExifMetadata>(path, values, MetadataKind::Exif, BuildEXIFMetadata);
 }
 
 int SetIPTCMetadata(const std::u16string& path, const std::vector<MetadataWriteValue>& values)
 {
-    DocumentMetadata document;
-    if (!OpenDocument(path, document) || !StartXmp())
-        return 0;
-    IptcMetadata table;
-    if (!values.empty() && (!FormatTakes(path, MetadataKind::Iptc) || !BuildIPTCMetadata(values, table)))
-        return 0;
-    return WriteTables(path, document, nullptr, &table, false);
+    return SetOneKind<IptcMetadata>(path, values, MetadataKind::Iptc, BuildIPTCMetadata);
 }
 
 int SetCommentMetadata(const std::u16string& path, const MetadataWriteValue& value)
