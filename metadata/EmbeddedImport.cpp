@@ -6,6 +6,8 @@
 #include "metadata/ExifMetadata.h"
 #include "metadata/FormatExifValue.h"
 #include "metadata/IptcMetadata.h"
+#include "metadata/TextElement.h"
+#include "metadata/ZelMetadata.h"
 #include "platform/base/TimeConv.h"
 
 #include <algorithm>
@@ -185,4 +187,30 @@ bool StoreIptcDateTime(const IptcMetadataItem* date, const IptcMetadataItem* tim
         return false;
     sink.StoreDate(slot, value);
     return true;
+}
+
+bool ImportProgramCategoriesAndKeywords(const ZelMetadata& fields, IEmbeddedValueSink& sink)
+{
+    bool any = false;
+    if (const ZelMetadataItem* categories = fields.FindItem(ZEL_CATEGORIES)) {
+        // The whole text: a hierarchy larger than any fixed buffer must import completely.
+        const char* xml = orquil::metadata::TextValueAt(*categories, 0);
+        if (xml != nullptr && *xml != 0) {
+            sink.AssignCategories(xml);
+            any = true;
+        }
+    }
+    if (const ZelMetadataItem* keywords = fields.FindItem(ZEL_KEYWORDS)) {
+        std::vector<std::string> paths;
+        for (int i = 0; i < orquil::metadata::TextValueCount(*keywords); ++i) {
+            const char* path = orquil::metadata::TextValueAt(*keywords, i);
+            if (path != nullptr && *path != 0)
+                paths.emplace_back(path);
+        }
+        if (!paths.empty()) {
+            sink.AssignKeywords(paths);
+            any = true;
+        }
+    }
+    return any;
 }

@@ -9,10 +9,12 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 class ExifMetadata;
+class ZelMetadata;
 class MD_MetadataList;
 
 /// Where imported values go: one call per slot (a METADATA_TAG).
@@ -24,6 +26,10 @@ public:
     virtual void StoreDate(int slot, const FILETIME& time) = 0;
     /// The slot of a decoded maker-note field in its maker group's name table; -1 when none.
     virtual int FindMakerNoteSlot(int makerGroup, std::u16string_view name) = 0;
+    /// The entry's categories from the category XML (UTF-8), and its keywords from keyword paths:
+    /// the data manager's embedded-categories and embedded-keywords services.
+    virtual void AssignCategories(std::string_view categoryXml) { (void)categoryXml; }
+    virtual void AssignKeywords(const std::vector<std::string>& paths) { (void)paths; }
 };
 
 inline constexpr int kStoredMakerNoteSlot = 98;
@@ -42,6 +48,10 @@ int MapMakerNoteSlot(int slot);
 /// a field lands in refreshSlot. True when something was stored.
 bool ImportMakerNote(const ExifMetadata& exif, MD_MetadataList* pageList, bool littleEndian, HINSTANCE module,
                      IEmbeddedValueSink& sink, int refreshSlot, bool& refreshFound);
+
+/// Hands the program fields' category XML (field 9, whole: a large hierarchy is not cut) and
+/// keyword paths (field 8) to the sink. True when either was there.
+bool ImportProgramCategoriesAndKeywords(const ZelMetadata& fields, IEmbeddedValueSink& sink);
 
 /// An IPTC date and time as one date value (midnight without the time; the zone is not used).
 /// False when there is neither or the date cannot be read.

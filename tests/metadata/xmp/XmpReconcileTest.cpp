@@ -3,6 +3,7 @@
 
 #include "metadata/XmpReconcile.h"
 #include "metadata/CMetadataList.h"
+#include "metadata/EmbeddedImport.h"
 #include "metadata/ExifMetadata.h"
 #include "metadata/IptcMetadata.h"
 #include "metadata/TextElement.h"
@@ -549,4 +550,32 @@ TEST_F(XmpReconcile, AnEditedFieldIsKeptWhenTheFileHadNoExif)
     EXPECT_EQ(AsciiOf(FindField(built.list, 0x010E)), "caption");
     EXPECT_EQ(ValuesOf(FindDataset(built.list, Key(2, 120))), std::vector<std::string>{"caption"});
     FreeExifChain(edited);
+}
+
+TEST_F(XmpReconcile, ALargeCategoryHierarchyImportsWhole)
+{
+    std::string xml = "<Categories>";
+    for (int i = 0; xml.size() < 50 * 1024; ++i)
+        xml += "<Category Assigned=\"1\">Place " + std::to_string(i) + "<Category Assigned=\"0\">Street</Category></Category>";
+    xml += "</Categories>";
+    ListPtr list(MakeList(nullptr, nullptr, nullptr));
+    AddPacket(static_cast<CMetadataList*>(list.list), Packet([&](dng_xmp_sdk& p) {
+                  p.SetProperty(XMP_NS_ORQUIL, "orquil:categories", xml);
+                  p.SetArray(XMP_NS_ORQUIL, "orquil:keywords", {"Travel|Berlin", "People"}, false);
+              }));
+    const Tables tables = Read(list.list, true);
+    struct Sink final : IEmbeddedValueSink {
+        void StoreBinary(int, std::span<const std::uint8_t>) override {}
+        void StoreText(int, std::u16string_view) override {}
+        void StoreDate(int, const FILETIME&) override {}
+        int FindMakerNoteSlot(int, std::u16string_view) override { return -1; }
+        void AssignCategories(std::string_view text) override { categories = text; }
+        void AssignKeywords(const std::vector<std::string>& paths) override { keywords = paths; }
+        std::string categories;
+        std::vector<std::string> keywords;
+    } sink;
+    ASSERT_TRUE(ImportProgramCategoriesAndKeywords(*tables.zel, sink));
+    EXPECT_EQ(sink.categories.size(), xml.size());
+    EXPECT_EQ(sink.categories, xml);
+    EXPECT_EQ(sink.keywords, (std::vector<std::string>{"Travel|Berlin", "People"}));
 }
