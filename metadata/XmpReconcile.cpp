@@ -618,6 +618,7 @@ bool SyncExifIptcText(bool toExif, ExifMetadataItem*& exif, IptcMetadataItem*& i
         exifText = Exif::GetAsciiText(*exif);
         if (!exifText)
             return false; // not a text field: both sides stay
+        *exifText = ExifTextToUtf8(*exifText);
     }
     if (exif != nullptr && iptc != nullptr) {
         const std::string iptcText = FirstText(iptc);
@@ -647,6 +648,7 @@ bool SyncExifIptcAuthor(bool toExif, ExifMetadataItem*& exif, IptcMetadataItem*&
         exifText = Exif::GetAsciiText(*exif);
         if (!exifText)
             return false;
+        *exifText = ExifTextToUtf8(*exifText);
     }
     if (exif == nullptr && iptc == nullptr)
         return false;

@@ -6,6 +6,7 @@
 #include "metadata/EmbeddedImport.h"
 #include "metadata/ExifMetadata.h"
 #include "metadata/IptcMetadata.h"
+#include "metadata/MetadataText.h"
 #include "metadata/TextElement.h"
 #include "metadata/XmpChain.h"
 #include "metadata/XmpMappingTables.h"
@@ -578,4 +579,35 @@ TEST_F(XmpReconcile, ALargeCategoryHierarchyImportsWhole)
     EXPECT_EQ(sink.categories.size(), xml.size());
     EXPECT_EQ(sink.categories, xml);
     EXPECT_EQ(sink.keywords, (std::vector<std::string>{"Travel|Berlin", "People"}));
+}
+
+TEST_F(XmpReconcile, ExifTextInAnOldCodePageBecomesUtf8)
+{
+    struct Case {
+        const char* stored;
+        const char* utf8;
+    } cases[] = {
+        {"Caf\xC3\xA9", "Caf\xC3\xA9"},         // valid UTF-8 stays
+        {"Caf\xE9", "Caf\xC3\xA9"},             // Windows-1252 e acute
+        {"\x80 5", "\xE2\x82\xAC 5"},           // the euro sign of Windows-1252
+        {"\xC3(", "\xC3\x83("},                 // a broken sequence is not UTF-8
+        {"plain", "plain"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(ExifTextToUtf8(c.stored), c.utf8);
+        ListPtr list(MakeList(nullptr, nullptr, ExifChain({Ascii(0x010E, c.stored)})));
+        ListPtr built(BuildReconciledMetadataList(list.list, false, nullptr, nullptr, nullptr, {false, false, true},
+                                                  true, false));
+        const auto packet = PacketOf(built.list);
+        ASSERT_NE(packet, nullptr);
+        EXPECT_EQ(Caption(*packet), c.utf8);
+        // Mirrored into IPTC, which is UTF-8.
+        ExifMetadataItem* exif = Ascii(0x010E, c.stored);
+        IptcMetadataItem* iptc = nullptr;
+        ASSERT_TRUE(SyncExifIptcText(false, exif, iptc, 0x010E, IptcRecordKey(2, 120)));
+        EXPECT_EQ(std::string(TextValueAt(*iptc, 0)), c.utf8);
+        FreeExifChain(exif);
+        FreeIptcChain(iptc);
+    }
 }
