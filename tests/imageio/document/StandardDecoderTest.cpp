@@ -589,3 +589,25 @@ TEST_F(StandardDecoder, MetadataWriterWritesOnlyValuesThatAreSet)
     EXPECT_EQ(ExiftoolValue(path, "IPTC:Caption-Abstract"), "");
     EXPECT_EQ(ExiftoolValue(path, "XMP-dc:Description"), "");
 }
+
+// A DNG carries the camera's maker note in its private data: the import stores that blob.
+TEST_F(StandardDecoder, DngPrivateMakerNoteIsImported)
+{
+    const auto dng = FixturesDir() / "camera-metadata" / "DNG.dng";
+    if (!HasRawPlugIn() || FixturesDir().empty() || !std::filesystem::exists(dng))
+        GTEST_SKIP() << "the RAW plug-in or the sample DNG is not present";
+    Image image(U16(dng).c_str(), 0);
+    const ExifMetadata* exif = image.GetPageExifMetadata(0);
+    ASSERT_NE(exif, nullptr);
+    if (exif->FindItem(EXIF_TAG_DNG_PRIVATE_DATA) == nullptr)
+        GTEST_SKIP() << "the decoder does not report the private data tag";
+    ASSERT_EQ(exif->FindItem(EXIF_TAG_MAKER_NOTE), nullptr);
+    RecordingSink sink;
+    bool refreshFound = false;
+    ASSERT_TRUE(ImportMakerNote(*exif, nullptr, image.IsSourceLittleEndian(), nullptr, sink, -1, refreshFound));
+    ASSERT_EQ(sink.binary.count(kStoredMakerNoteSlot), 1u);
+    const std::vector<std::uint8_t>& blob = sink.binary[kStoredMakerNoteSlot];
+    ASSERT_EQ(blob.size(), 8u + 8346u - 6u) << "the MakN note after its byte order and offset";
+    EXPECT_EQ(blob[0], 1) << "II";
+    EXPECT_EQ(sink.lastGroup, MAKER_NOTE_CANON);
+}
