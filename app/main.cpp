@@ -4,6 +4,7 @@
 #include "app/LanguageStartUp.h"
 #include "core/ui/DisplayProfiles.h"
 #include "core/ui/ScreenFunctions.h"
+#include "imageio/Image.h"
 #include "metadata/XmpNamespaces.h"
 #include "platform/base/DebugOutput.h"
 #include "platform/lang/LanguageBundle.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
     struct XmpShutDown {
         ~XmpShutDown() { ShutDownXmpToolkit(); }
     } xmpShutDown;
+    InstallEmbeddedJpegMakerNoteReader();
 
     // Displays and their colour profiles come from the window system from here on.
     InstallScreenDisplayProvider();

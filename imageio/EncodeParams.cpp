@@ -4,6 +4,9 @@
 #include "imageio/EncoderMetadataSupport.h"
 #include "imageio/FileMetadataWriter.h"
 #include "metadata/CMetadataList.h"
+#include "metadata/XmpNamespaces.h"
+#include "metadata/XmpReconcile.h"
+#include "platform/dng/dng_xmp_sdk.h"
 #include "plugins/PlugInManager.h"
 
 #include <cstdio>
@@ -104,6 +107,27 @@ MD_MetadataList* ReconcileStandIn(const MetadataReconcileRequest& request)
         }
     }
     return out;
+}
+
+/// The metadata handling's reconciliation through the XMP packet. When the XMP toolkit cannot be
+/// started the list's own items are carried over rather than dropped.
+MD_MetadataList* ReconcileThroughXmp(const MetadataReconcileRequest& request)
+{
+    try {
+        RegisterXmpNamespaces();
+    } catch (const dng_exception&) {
+        return ReconcileStandIn(request);
+    }
+    ReconcileTargets targets;
+    targets.exifNative = request.exifNative != 0;
+    targets.iptcNative = request.iptcNative != 0;
+    targets.xmpSupported = request.xmpNative != 0;
+    // A DNG or RAW target keeps the program's private properties; a RAW source going elsewhere has
+    // its EXIF and IPTC derived once more from the finished packet.
+    const bool stripPrivate = request.notRawTarget != 0;
+    const bool rederive = request.notRawTarget != 0 && request.keepRawSource != 0;
+    return BuildReconciledMetadataList(request.list, request.sourceWithoutNativeMetadata != 0, request.exif,
+                                       request.iptc, request.own, targets, stripPrivate, rederive);
 }
 
 std::uint32_t ReadSize(const std::uint8_t* block)
@@ -227,7 +251,7 @@ void BuildEncoderMetadata(int sourceWithoutNativeMetadata, MD_MetadataList* meta
         std::lock_guard lock(g_reconcilerLock);
         reconciler = g_reconciler;
     }
-    *newList = reconciler ? reconciler(request) : ReconcileStandIn(request);
+    *newList = reconciler ? reconciler(request) : ReconcileThroughXmp(request);
 }
 
 void MergeEncoderMetadata(int sourceWithoutNativeMetadata, MD_MetadataList* metadataList, const ExifMetadataItem* exif,
@@ -259,7 +283,9 @@ void AppendMetadataItems(MD_MetadataList* target, MD_MetadataList* source)
 void CollectEncodableFormats(std::vector<IEP_FormatInfo>& table)
 {
     for (IE_PlugIn* encoder : ThePlugInManager().GetEncoderPlugIns(false)) {
-        if (!encoder->IsLoaded() || IsDNGEncoderPlugIn(encoder) || encoder->GetInfo() == nullptr)
+        // The RAW writer keeps metadata in sidecars and encodes no pictures.
+        if (!encoder->IsLoaded() || IsDNGEncoderPlugIn(encoder) || IsRawDecoderPlugIn(encoder) ||
+            encoder->GetInfo() == nullptr)
             continue;
         const auto& info = *encoder->GetInfo();
         for (std::size_t i = 0; i < info.Count(); ++i) {

@@ -47,8 +47,8 @@ struct MetadataReconcileRequest {
     int keepRawSource = 0;
 };
 using MetadataReconciler = std::function<MD_MetadataList*(const MetadataReconcileRequest& request)>;
-/// Installs the metadata handling's reconciliation (null restores the stand-in, which carries the
-/// list's XMP packet and EXIF and IPTC items over, with the given tables' fields replacing theirs).
+/// Replaces the reconciliation (for tests; null restores the metadata handling's, which merges
+/// EXIF, IPTC and the edited fields through the XMP packet).
 void SetMetadataReconciler(MetadataReconciler reconciler);
 
 /// Builds the list for the encoder of targetPath into newList (null when there is nothing to

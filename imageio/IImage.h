@@ -15,6 +15,10 @@
 class CMetadataList;
 class Image;
 struct ImageDecodeRequest;
+class ExifMetadata;
+class IptcMetadata;
+class ZelMetadata;
+class MediaMetadata;
 
 // Page flags.
 inline constexpr std::uint32_t PAGE_DECODED = 0x1;
@@ -44,6 +48,11 @@ public:
         std::int32_t autoRotated = 0;
         std::int32_t rotation = 0;
         CMetadataList* metadataList = nullptr;
+        // The reconciled tables, built on first use and owned by the page.
+        ExifMetadata* exifTable = nullptr;
+        IptcMetadata* iptcTable = nullptr;
+        ZelMetadata* zelTable = nullptr;
+        MediaMetadata* mediaTable = nullptr;
         PageInfoRecord pageInfo{};
         CDIBPtr highDepth;
         CDIBPtr display;

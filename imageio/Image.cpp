@@ -11,6 +11,10 @@
 #include "imaging/FormatConversion.h"
 #include "imaging/RotateDIB.h"
 #include "metadata/CMetadataList.h"
+#include "metadata/ExifMetadata.h"
+#include "metadata/IptcMetadata.h"
+#include "metadata/MediaMetadata.h"
+#include "metadata/ZelMetadata.h"
 #include "plugins/PlugInManager.h"
 
 #include "platform/base/Text.h"
@@ -48,6 +52,10 @@ IImage::Page::~Page()
         GlobalFree(pageInfo.kinds);
     if (metadataList != nullptr)
         metadataList->Release();
+    delete exifTable;
+    delete iptcTable;
+    delete zelTable;
+    delete mediaTable;
 }
 
 Image::Image()

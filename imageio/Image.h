@@ -28,6 +28,7 @@ class ID_PlugIn;
 class PageDecoder;
 struct PageDecodeParams;
 class CMetadataList;
+class MD_MetadataList;
 struct ImageResolutionRecord;
 
 inline constexpr int IMAGE_OK = 0;
@@ -196,6 +197,17 @@ public:
     const char16_t* GetPageText2(int page = -1);
     const ImageResolutionRecord* GetPageResolution(int page = -1);
     void ReleasePageMetadataList(int page = -1);
+    /// The page's EXIF, IPTC, program-field and media tables: built once (EXIF, IPTC and XMP
+    /// reconciled) and owned by the page; null when the page cannot be read.
+    ExifMetadata* GetPageExifMetadata(int page = -1);
+    IptcMetadata* GetPageIptcMetadata(int page = -1);
+    ZelMetadata* GetPageZelMetadata(int page = -1);
+    MediaMetadata* GetPageMediaMetadata(int page = -1);
+    /// A new copy of the page's EXIF table for the caller, or null.
+    ExifMetadata* CopyPageExifMetadata(int page = -1);
+    /// Builds the page's EXIF, IPTC and program-field tables from the list; tables the page
+    /// already holds are kept.
+    void BuildPageMetadataTables(int page, MD_MetadataList* list);
     bool HasImageMetadataKind(const GUID& kind);
     bool HasPageMetadataKind(const GUID& kind);
     bool HasPageText();
@@ -216,6 +228,7 @@ private:
     int PageIndex(int page) const { return page < 0 ? m_currentPage : page; }
     Page* PageAt(int page) { return m_pages.GetAt(PageIndex(page)); }
     Page* LazyPage(int page);
+    template <class Table> Table* PageTable(int page, Table* IImage::Page::*slot);
     void FreeImageKinds();
     bool HasKind(const GUID& kind);
     std::pair<int, int> WantedPages() const;
@@ -266,3 +279,7 @@ private:
     std::u16string m_pageText;
     std::u16string m_pageText2;
 };
+
+/// Lets the DNG maker-note recovery read the maker note of a JPEG held in memory through an
+/// image document (once at start-up).
+void InstallEmbeddedJpegMakerNoteReader();

@@ -5,12 +5,23 @@
 #include "imageio/Image.h"
 
 #include "core/ReplaceFileSafely.h"
+#include "imageio/EncoderMetadataSupport.h"
+#include "imageio/ImageSource.h"
 #include "metadata/CMetadataList.h"
+#include "metadata/DngMakerNote.h"
+#include "metadata/ExifMetadata.h"
+#include "metadata/IptcMetadata.h"
+#include "metadata/MediaMetadata.h"
+#include "metadata/XmpNamespaces.h"
+#include "metadata/XmpReconcile.h"
+#include "metadata/ZelMetadata.h"
+#include "platform/dng/dng_xmp_sdk.h"
 #include "plugins/ID_PlugIn.h"
 
 #include "platform/base/Text.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -125,6 +136,101 @@ void Image::ReleasePageMetadataList(int page)
     }
 }
 
+void Image::BuildPageMetadataTables(int page, MD_MetadataList* list)
+{
+    Page* record = PageAt(page);
+    if (record == nullptr || list == nullptr)
+        return;
+    const char16_t* name = m_source != nullptr ? m_source->GetName() : nullptr;
+    const bool withoutNative = name != nullptr && *name != 0 ? IsMetadataUnsupportedNatively(name, nullptr)
+                                                             : !HasMetadataKind(list, MetadataKind::Exif) &&
+                                                                   !HasMetadataKind(list, MetadataKind::Iptc);
+    try {
+        RegisterXmpNamespaces();
+    } catch (const dng_exception&) {
+        // Without the toolkit the tables hold the list's own fields; the packet is skipped.
+    }
+    ExifMetadata* exif = nullptr;
+    IptcMetadata* iptc = nullptr;
+    ZelMetadata* zel = nullptr;
+    GetReconciledTables(list, withoutNative, exif, iptc, zel, true);
+    auto keep = [](auto*& slot, auto* built) {
+        if (slot == nullptr)
+            slot = built;
+        else
+            delete built;
+    };
+    keep(record->exifTable, exif);
+    keep(record->iptcTable, iptc);
+    keep(record->zelTable, zel);
+}
+
+namespace {
+
+/// The kinds the reconciliation reads, in the order they are asked for.
+constexpr GUID kTableKinds[] = {MetadataKind::Exif, MetadataKind::Iptc, MetadataKind::XmpPacket,
+                                MetadataKind::ProgramFields, MetadataKind::Flag32};
+
+} // namespace
+
+template <class Table> Table* Image::PageTable(int page, Table* IImage::Page::*slot)
+{
+    if (const Page* record = PageAt(page); record != nullptr && record->*slot != nullptr)
+        return record->*slot;
+    // Fetching the list makes the page record when it is missing.
+    CMetadataList* list = GetPageMetadataList(page, static_cast<int>(std::size(kTableKinds)), kTableKinds);
+    if (list == nullptr)
+        return nullptr;
+    BuildPageMetadataTables(page, list);
+    list->Release();
+    const Page* record = PageAt(page);
+    return record != nullptr ? record->*slot : nullptr;
+}
+
+ExifMetadata* Image::GetPageExifMetadata(int page)
+{
+    return PageTable(page, &Page::exifTable);
+}
+
+IptcMetadata* Image::GetPageIptcMetadata(int page)
+{
+    return PageTable(page, &Page::iptcTable);
+}
+
+ZelMetadata* Image::GetPageZelMetadata(int page)
+{
+    return PageTable(page, &Page::zelTable);
+}
+
+ExifMetadata* Image::CopyPageExifMetadata(int page)
+{
+    const ExifMetadata* table = GetPageExifMetadata(page);
+    if (table == nullptr)
+        return nullptr;
+    auto* copy = new ExifMetadata();
+    for (int i = 0; i < table->GetCount(); ++i) {
+        if (ExifMetadataItem* element = Exif::CopyFrom(*table->GetAt(i))) {
+            element->next = nullptr;
+            copy->InsertSorted(element);
+        }
+    }
+    return copy;
+}
+
+MediaMetadata* Image::GetPageMediaMetadata(int page)
+{
+    if (const Page* record = PageAt(page); record != nullptr && record->mediaTable != nullptr)
+        return record->mediaTable;
+    CMetadataList* list = GetPageMetadataList(page, 1, &MetadataKind::Media);
+    if (list == nullptr)
+        return nullptr;
+    Page* record = PageAt(page);
+    if (record != nullptr && record->mediaTable == nullptr)
+        record->mediaTable = new MediaMetadata(GetMediaChain(list));
+    list->Release();
+    return record != nullptr ? record->mediaTable : nullptr;
+}
+
 bool Image::HasImageMetadataKind(const GUID& kind)
 {
     return (m_info.flags & IMAGE_INFO_KIND_LIST) && ListHoldsKind(m_info.kinds, m_info.kindCount, kind);
@@ -211,4 +317,38 @@ bool Image::SaveAudioToFile(const char16_t* path)
     }
     list->Release();
     return m_lastResult == IMAGE_OK;
+}
+
+void InstallEmbeddedJpegMakerNoteReader()
+{
+    SetEmbeddedJpegMakerNoteReader(
+        [](std::span<const std::uint8_t> jpeg, std::vector<std::uint8_t>& note, std::uint32_t& formatId) {
+            Image image(u"embed.jpg", jpeg.data(), jpeg.size());
+            const ExifMetadata* exif = image.GetPageExifMetadata(0);
+            const ExifMetadataItem* field = exif != nullptr ? exif->FindItem(EXIF_TAG_MAKER_NOTE) : nullptr;
+            if (field == nullptr)
+                return false;
+            CMetadataList* list = image.GetPageMetadataList(0, 1, &MetadataKind::MakerNoteOffset);
+            if (list != nullptr) {
+                if (list->GetCount() == 1) {
+                    std::uint32_t size = 0;
+                    if (MD_MetadataItem* item = FindMetadataItemByKind(list, MetadataKind::MakerNoteOffset)) {
+                        const auto* block = static_cast<const std::uint8_t*>(item->GetValue());
+                        if (block != nullptr) {
+                            std::memcpy(&size, block, 4);
+                            if (size >= 4)
+                                std::memcpy(&formatId, block + 4, 4);
+                        }
+                        item->Release();
+                    }
+                }
+                list->Release();
+            }
+            const std::uint8_t* bytes = Exif::GetValuePointer(*field);
+            const std::uint64_t length = Exif::ValueByteCount(*field);
+            if (bytes == nullptr || length == 0)
+                return false;
+            note.assign(bytes, bytes + length);
+            return true;
+        });
 }

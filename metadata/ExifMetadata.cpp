@@ -1,4 +1,5 @@
 #include "metadata/ExifMetadata.h"
+#include "metadata/SortedInsert.h"
 
 #include "core/DebugPrint.h"
 #include "metadata/MetadataText.h"
@@ -931,9 +932,5 @@ int ExifMetadata::InsertSorted(ExifMetadataItem* item)
     if (item == nullptr)
         return -1;
     Append(item);
-    ExifMetadataItem** items = Items();
-    int index = GetCount() - 1;
-    for (; index > 0 && items[index]->tag < items[index - 1]->tag; --index)
-        std::swap(items[index], items[index - 1]);
-    return index;
+    return SiftLastIntoPlace(Items(), GetCount(), [](const ExifMetadataItem& element) { return element.tag; });
 }

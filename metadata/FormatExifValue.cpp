@@ -171,7 +171,7 @@ int FormatGenericValue(const ExifMetadataItem& item, char16_t* buffer, int room,
     if (item.count > 0 && bytes == nullptr)
         return 0;
     if (item.type == EXIF_ASCII) {
-        const std::u16string text = AnsiToWide(BoundedText(bytes, item.count));
+        const std::u16string text = ExifTextToWide(BoundedText(bytes, item.count));
         const int limit = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(room), item.count));
         CopyTextWithin(buffer, limit, text);
         return 1;

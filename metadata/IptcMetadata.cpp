@@ -1,4 +1,5 @@
 #include "metadata/IptcMetadata.h"
+#include "metadata/SortedInsert.h"
 
 #include "core/StringTable.h"
 #include "metadata/MetadataText.h"
@@ -328,4 +329,12 @@ IptcMetadataItem* IptcMetadata::FindItem(std::int32_t key) const
             return item;
     }
     return nullptr;
+}
+
+int IptcMetadata::InsertSorted(IptcMetadataItem* item)
+{
+    if (item == nullptr)
+        return -1;
+    Append(item);
+    return SiftLastIntoPlace(Items(), GetCount(), [](const IptcMetadataItem& element) { return static_cast<std::uint32_t>(element.key); });
 }

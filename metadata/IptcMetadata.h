@@ -61,4 +61,7 @@ public:
     IptcMetadataItem* ToChain() const;
     IptcMetadataItem* LinkItems();
     IptcMetadataItem* FindItem(std::int32_t key) const;
+    /// Appends and moves the element forward past greater keys (unsigned; after equal ones);
+    /// its index.
+    int InsertSorted(IptcMetadataItem* item);
 };

@@ -19,6 +19,11 @@ int LoadResourceText(HINSTANCE module, UINT id, char16_t* buffer, int room);
 /// The ANSI code page is UTF-8.
 std::u16string AnsiToWide(std::string_view text);
 std::string WideToAnsi(std::u16string_view text);
+/// EXIF text as stored: UTF-8 when its bytes are valid UTF-8, else Windows-1252 (older cameras and
+/// programs wrote their code page).
+std::string ExifTextToUtf8(std::string_view text);
+std::u16string ExifTextToWide(std::string_view text);
+bool IsValidUtf8(std::string_view text);
 /// Text in Windows code page 932 (the EXIF "JIS" comment code); empty when it cannot be read.
 std::u16string ShiftJisToWide(std::string_view text);
 

@@ -133,7 +133,7 @@ void WriteExifTextProperty(const ExifMetadataItem& field, const char* ns, const 
     const std::optional<std::string> text = Exif::GetAsciiText(field);
     if (!text || text->empty())
         return;
-    const std::string& value = *text;
+    const std::string value = ExifTextToUtf8(*text);
     if (field.tag == 270 || field.tag == 33432)
         packet.SetLocalizedText(ns, property, value);
     else

@@ -1,4 +1,5 @@
 #include "metadata/ZelMetadata.h"
+#include "metadata/SortedInsert.h"
 
 #include "core/StringTable.h"
 #include "metadata/MetadataText.h"
@@ -217,4 +218,12 @@ ZelMetadataItem* ZelMetadata::FindItem(std::int32_t key) const
             return item;
     }
     return nullptr;
+}
+
+int ZelMetadata::InsertSorted(ZelMetadataItem* item)
+{
+    if (item == nullptr)
+        return -1;
+    Append(item);
+    return SiftLastIntoPlace(Items(), GetCount(), [](const ZelMetadataItem& element) { return static_cast<std::uint32_t>(element.key); });
 }

@@ -73,4 +73,7 @@ public:
     ZelMetadataItem* ToChain() const;
     ZelMetadataItem* LinkItems();
     ZelMetadataItem* FindItem(std::int32_t key) const;
+    /// Appends and moves the element forward past greater keys (unsigned; after equal ones);
+    /// its index.
+    int InsertSorted(ZelMetadataItem* item);
 };

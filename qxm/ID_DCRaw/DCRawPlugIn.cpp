@@ -1,5 +1,7 @@
-// The entry points of ID_DCRaw.qxm: the image decoder kind (IDP_) over LibRaw. A full decode
-// hands the host the RAW information record with the developed pixels.
+// The entry points of ID_DCRaw.qxm: the image decoder kind (IDP_) over LibRaw, and the writer
+// of RAW metadata (IEP_), which never touches the RAW file: a list goes into the file's XMP
+// sidecar under its base name. A full decode hands the host the RAW information record with the
+// developed pixels.
 
 #include "qxm/ID_DCRaw/RawDecoder.h"
 #include "qxm/ID_DCRaw/RawFormats.h"
@@ -7,6 +9,11 @@
 #include "qxm/ImageKit/MetadataChains.h"
 #include "qxm/ImageKit/PlugInSupport.h"
 #include "qxm/common/FileVersionNote.h"
+
+#include "metadata/XmpNamespaces.h"
+#include "metadata/XmpWriter.h"
+#include "platform/base/Text.h"
+#include "platform/dng/dng_xmp_sdk.h"
 
 #include <cstring>
 #include <memory>
@@ -33,6 +40,26 @@ OpenRaw* ImageOf(PlugInHandle handle)
 }
 
 const GUID kKinds[] = {MetadataKind::Exif, MetadataKind::Iptc, MetadataKind::XmpPacket, MetadataKind::ColourProfile};
+// What the sidecar takes; none of it is kept in the RAW file itself.
+const GUID kWriterKinds[] = {MetadataKind::Exif, MetadataKind::Iptc, MetadataKind::ProgramFields};
+
+PlugInInfo g_writerInfo{};
+
+std::int32_t WriteSidecar(std::u16string_view path, MD_MetadataList* list)
+{
+    if (path.empty() || list == nullptr)
+        return kCodecBadArgument;
+    return Guarded([&] {
+        try {
+            RegisterXmpNamespaces();
+        } catch (const dng_exception&) {
+            return static_cast<std::int32_t>(kCodecFailed);
+        }
+        // 0 from the writer: the sidecar cannot be written or holds something else, kept as it is.
+        return WriteXmpSidecar(path, list, true) == 1 ? static_cast<std::int32_t>(kCodecOk)
+                                                      : static_cast<std::int32_t>(kCodecNotWritable);
+    });
+}
 
 } // namespace
 
@@ -214,4 +241,76 @@ QXM_EXPORT std::int32_t IDP_GetColorProfileW(PlugInHandle handle, const ColorPro
             return static_cast<std::int32_t>(kCodecWriteFailed);
         return static_cast<std::int32_t>(kCodecOk);
     });
+}
+
+// The writer of RAW metadata.
+
+QXM_EXPORT std::int32_t IEP_Init(PlugInHostRecord*)
+{
+    return 0;
+}
+
+QXM_EXPORT std::int32_t IEP_Free()
+{
+    return 0;
+}
+
+QXM_EXPORT std::int32_t IEP_GetPlugInInfo(void** info)
+{
+    if (info == nullptr)
+        return kCodecBadArgument;
+    FillRawWriterInfo(g_writerInfo);
+    *info = &g_writerInfo;
+    return 0;
+}
+
+QXM_EXPORT std::int32_t IEP_GetError(std::uint32_t code, char* buffer, std::uint32_t size)
+{
+    return CopyCodecErrorText(code, buffer, size);
+}
+
+/// No pixel format: RAW files are never encoded.
+QXM_EXPORT std::int32_t IEP_GetValidPixelFormats(std::uint32_t, const void*, std::int32_t* count, std::uint32_t*)
+{
+    if (count != nullptr)
+        *count = 0;
+    return kCodecUnsupported;
+}
+
+QXM_EXPORT std::int32_t IEP_ImageEncodeW(const EncodeStartRecord*, const void*, const EncodeInformation*,
+                                         const EncodeImageRecord*, const ProgressPair*)
+{
+    return kCodecUnsupported;
+}
+
+QXM_EXPORT std::int32_t IEP_SetMetadataListW(const char16_t* path, std::uint32_t, MD_MetadataList* list,
+                                             const ProgressPair*)
+{
+    if (path == nullptr)
+        return kCodecBadArgument;
+    return WriteSidecar(path, list);
+}
+
+QXM_EXPORT std::int32_t IEP_SetMetadataList(const char* path, std::uint32_t, MD_MetadataList* list, const ProgressPair*)
+{
+    if (path == nullptr)
+        return kCodecBadArgument;
+    return WriteSidecar(orquil::text::Utf8ToUtf16(path), list);
+}
+
+QXM_EXPORT std::int32_t IEP_GetSupportedMetadata(std::uint32_t formatId, std::int32_t* count, const GUID** kinds)
+{
+    if (!IsRawWriterFormat(formatId))
+        return kCodecUnsupported;
+    return AnswerKinds(kWriterKinds, count, kinds);
+}
+
+/// Nothing is kept natively: the RAW file is not rewritten.
+QXM_EXPORT std::int32_t IEP_GetNativelySupportedMetadata(std::uint32_t, std::int32_t* count, const GUID** kinds)
+{
+    if (count == nullptr || kinds == nullptr)
+        return kCodecBadArgument;
+    *count = 0;
+    *kinds = nullptr;
+    return 0;
 }

@@ -41,6 +41,9 @@ const RawFormat kFormats[] = {
 constexpr int kFormatCount = sizeof kFormats / sizeof kFormats[0];
 
 IDP_FormatInfo g_formats[kFormatCount];
+// Every extension of every format has a record of its own; 32 is more than the table holds.
+constexpr int kMaxWriterFormats = 32;
+IEP_FormatInfo g_writerFormats[kMaxWriterFormats];
 
 void CopyText(char* target, std::size_t size, const char* text)
 {
@@ -65,6 +68,38 @@ void FillRawDecoderInfo(PlugInInfo& info)
     CopyText(info.name, sizeof info.name, "Camera RAW formats");
     info.itemCount = kFormatCount;
     info.items = g_formats;
+}
+
+void FillRawWriterInfo(PlugInInfo& info)
+{
+    int count = 0;
+    for (const RawFormat& format : kFormats) {
+        if (MakeFormatId(format.shortName) == kDngFormat)
+            continue;
+        for (const char* e = format.extensions; *e != 0 && count < kMaxWriterFormats; e += std::strlen(e) + 1) {
+            IEP_FormatInfo& f = g_writerFormats[count++];
+            std::memset(&f, 0, sizeof f);
+            f.formatId = MakeFormatId(format.shortName);
+            CopyText(f.description, sizeof f.description, format.description);
+            CopyText(f.shortName, sizeof f.shortName, format.shortName);
+            CopyText(f.extension, sizeof f.extension, e);
+        }
+    }
+    std::memset(&info, 0, sizeof info);
+    CopyText(info.name, sizeof info.name, "Camera RAW metadata");
+    info.itemCount = count;
+    info.items = g_writerFormats;
+}
+
+bool IsRawWriterFormat(std::uint32_t formatId)
+{
+    if (formatId == kDngFormat)
+        return false;
+    for (const RawFormat& format : kFormats) {
+        if (MakeFormatId(format.shortName) == formatId)
+            return true;
+    }
+    return false;
 }
 
 std::uint32_t RawFormatIdFor(std::u16string_view fileName, bool isDng)

@@ -14,6 +14,10 @@ inline constexpr std::uint32_t kCr2Format = MakeFormatId("CR2");
 inline constexpr std::uint32_t kRawFormat = MakeFormatId("RAW");
 
 void FillRawDecoderInfo(PlugInInfo& info);
+/// The writer side: one record per extension of every camera format but DNG (whose metadata the
+/// DNG encoder writes). The writer keeps metadata in the sidecar and encodes no pixels.
+void FillRawWriterInfo(PlugInInfo& info);
+bool IsRawWriterFormat(std::uint32_t formatId);
 /// The format id for a file: its extension when it names one of the formats, else DNG for DNG
 /// files and RAW for the rest.
 std::uint32_t RawFormatIdFor(std::u16string_view fileName, bool isDng);

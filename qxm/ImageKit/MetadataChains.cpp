@@ -314,6 +314,38 @@ ExifMetadataItem* ExifBlockToChain(std::span<const std::uint8_t> block, bool ski
     return head;
 }
 
+std::optional<std::uint32_t> MakerNoteOffsetInBlock(std::span<const std::uint8_t> block)
+{
+    if (block.size() < 8 || !((block[0] == 'I' && block[1] == 'I') || (block[0] == 'M' && block[1] == 'M')))
+        return std::nullopt;
+    TiffReader reader{block, block[0] == 'M'};
+    // The directory's entry of the tag: the position of its 12 bytes.
+    auto findEntry = [&](std::uint32_t directory, std::uint16_t wanted) -> std::optional<std::size_t> {
+        if (!reader.Has(directory, 2))
+            return std::nullopt;
+        const std::uint32_t entries = reader.U16(directory);
+        if (entries > kMaxEntries || !reader.Has(directory + 2ull, std::uint64_t{entries} * 12))
+            return std::nullopt;
+        for (std::uint32_t i = 0; i < entries; ++i) {
+            const std::size_t at = directory + 2 + std::size_t{i} * 12;
+            if (reader.U16(at) == wanted)
+                return at;
+        }
+        return std::nullopt;
+    };
+    const std::optional<std::size_t> exifPointer = findEntry(reader.U32(4), kExifIfdTag);
+    if (!exifPointer)
+        return std::nullopt;
+    const std::optional<std::size_t> note = findEntry(reader.U32(*exifPointer + 8), 0x927C);
+    if (!note)
+        return std::nullopt;
+    const std::uint64_t size = std::uint64_t{reader.U32(*note + 4)} * TypeSize(reader.U16(*note + 2));
+    const std::uint64_t valueAt = size <= 4 ? *note + 8 : reader.U32(*note + 8);
+    if (size == 0 || !reader.Has(valueAt, size))
+        return std::nullopt;
+    return static_cast<std::uint32_t>(valueAt);
+}
+
 namespace {
 
 std::vector<std::uint8_t> WriteExifBlock(const ExifMetadataItem* chain, PinnedMakerNote* pin)
@@ -470,8 +502,14 @@ void AddBlocksToList(const MetadataBlocks& blocks, std::span<const std::uint8_t>
         return;
     ExifMetadataItem* exif =
         blocks.exifIsFileItself ? ExifBlockToChain(file, true) : ExifBlockToChain(blocks.exif, false);
-    if (exif != nullptr)
+    if (exif != nullptr) {
         AddAndRelease(list, new ChainItem<ExifMetadataItem>(MetadataKind::Exif, exif, FreeExifFields));
+        if (const std::optional<std::uint32_t> noteAt =
+                MakerNoteOffsetInBlock(blocks.exifIsFileItself ? file : std::span<const std::uint8_t>(blocks.exif))) {
+            const std::uint32_t value = *noteAt;
+            AddAndRelease(list, new BlockItem(MetadataKind::MakerNoteOffset, &value, sizeof value, false));
+        }
+    }
     if (IptcMetadataItem* iptc = IptcBlockToChain(blocks.iptc))
         AddAndRelease(list, new ChainItem<IptcMetadataItem>(MetadataKind::Iptc, iptc, FreeIptcFields));
     if (!blocks.xmp.empty())

@@ -8,6 +8,7 @@
 #include "qxm/common/MD_MetadataList.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -33,6 +34,9 @@ void FreeIptcFields(IptcMetadataItem* chain);
 /// Adds an item per present block to the host's list. The TIFF file itself stands in for the
 /// EXIF block when blocks.exifIsFileItself is set.
 void AddBlocksToList(const MetadataBlocks& blocks, std::span<const std::uint8_t> file, MD_MetadataList* list);
+/// Where the EXIF maker note's bytes start in a TIFF-structured block (the stream its inner
+/// offsets count in); none without a maker note inside the block.
+std::optional<std::uint32_t> MakerNoteOffsetInBlock(std::span<const std::uint8_t> block);
 /// The blocks an encoder writes, from the items of a list (null list: none).
 MetadataBlocks BlocksFromList(MD_MetadataList* list);
 /// Whether a block made from a list's items (BlocksFromList) carries the same fields as the block

@@ -68,6 +68,11 @@ void DocumentTest::SetUp()
         std::filesystem::copy_file(standard, plugIns / "IDE_ZELStd.qxm");
         m_hasStandard = true;
     }
+    const auto raw = std::filesystem::path(ORQUIL_BIN_DIR) / "PlugIns" / "ID_DCRaw.qxm";
+    if (std::filesystem::exists(raw)) {
+        std::filesystem::copy_file(raw, plugIns / "ID_DCRaw.qxm");
+        m_hasRaw = true;
+    }
     PlugInManagerStartup startup;
     startup.productTitle = u"Orquil Vantor 7";
     startup.programFolder = U16(m_folder.path());

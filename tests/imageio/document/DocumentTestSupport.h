@@ -35,6 +35,7 @@ protected:
     std::filesystem::path WriteDoc(const std::string& name, const doc::File& file);
     std::filesystem::path DataFolder() const { return m_folder.path() / "data"; }
     /// The standard decoder's copy in the sandbox; empty when it is not built.
+    bool HasRawPlugIn() const { return m_hasRaw; }
     bool HasStandardDecoder() const { return m_hasStandard; }
     /// A counter of the loaded document test decoder (-1 when not loaded).
     int DecoderCounter(const char* name) const;
@@ -43,6 +44,7 @@ protected:
 private:
     ScopedTempDir m_folder;
     bool m_hasStandard = false;
+    bool m_hasRaw = false;
 };
 
 } // namespace orquil::test

@@ -7,8 +7,13 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "metadata/CMetadataList.h"
+#include "metadata/ExifMetadata.h"
+#include "metadata/IptcMetadata.h"
+#include "metadata/MediaMetadata.h"
+#include "metadata/ZelMetadata.h"
 
 #include <functional>
+#include <memory>
 
 using namespace orquil::test;
 
@@ -182,6 +187,34 @@ TEST_F(ImageDocument, PageMetadataListsAndKinds)
     // The test decoder has no colour-profile entry.
     EXPECT_FALSE(image.SaveColorProfile(U16(DataFolder() / "profile.icc").c_str()));
     EXPECT_EQ(image.GetLastResult(), IMAGE_NO_PROFILE_ENTRY);
+}
+
+TEST_F(ImageDocument, PageTablesAreReconciledOnceAndKeptWithThePage)
+{
+    doc::File file;
+    file.pages.push_back(PatternPage(4, 4, 24, 0,
+                                     "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                                     "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                                     "<rdf:Description rdf:about=\"\" xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" "
+                                     "tiff:Make=\"Maker\"/></rdf:RDF></x:xmpmeta>"));
+    Image image(U16(WriteDoc("xmp.tdc", file)).c_str(), 0);
+    ASSERT_EQ(image.GetPageCount(), 1); // loads the decoder, so that its counter can be read
+    const int before = DecoderCounter("Test_MetadataCalls");
+    ExifMetadata* exif = image.GetPageExifMetadata(0);
+    ASSERT_NE(exif, nullptr);
+    EXPECT_EQ(image.GetPageExifMetadata(0), exif) << "the page keeps its table";
+    EXPECT_NE(image.GetPageIptcMetadata(0), nullptr);
+    EXPECT_NE(image.GetPageZelMetadata(0), nullptr);
+    EXPECT_EQ(DecoderCounter("Test_MetadataCalls") - before, 1) << "the decoder is asked once";
+    // The format keeps no EXIF of its own, so the packet's camera maker fills the table.
+    const ExifMetadataItem* make = exif->FindItem(0x010F);
+    ASSERT_NE(make, nullptr);
+    EXPECT_EQ(Exif::GetAsciiText(*make).value_or(""), "Maker");
+    std::unique_ptr<ExifMetadata> copy(image.CopyPageExifMetadata(0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetCount(), exif->GetCount());
+    EXPECT_EQ(image.GetPageExifMetadata(5), nullptr);
+    EXPECT_NE(image.GetPageMediaMetadata(0), nullptr);
 }
 
 TEST_F(ImageDocument, ColourProfileSupportOrientationAndKeptOriginalFlag)

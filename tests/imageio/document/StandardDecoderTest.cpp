@@ -4,13 +4,28 @@
 #include "tests/imageio/document/DocumentTestSupport.h"
 
 #include "imageio/FileImageSource.h"
+#include "imageio/EncodeParams.h"
+#include "imageio/FileMetadataWriter.h"
 #include "imageio/ImageEncoder.h"
+#include "imageio/MetadataLibWriter.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "metadata/CMetadataList.h"
+#include "metadata/DngMakerNote.h"
+#include "metadata/EmbeddedImport.h"
+#include "metadata/ExifMetadata.h"
+#include "platform/base/TimeConv.h"
+#include "metadata/TextElement.h"
+#include "metadata/XmpChain.h"
+#include "metadata/XmpMappingTables.h"
 
 #include <array>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <vector>
 
 using namespace orquil::test;
 
@@ -221,4 +236,378 @@ TEST_F(StandardDecoder, WholePagesShrinkIntoABoxSmallerThanThePage)
                 ASSERT_TRUE(bgr[0] == bgr[1] && bgr[1] == bgr[2]) << x << "," << y;
             }
     }
+}
+
+// The decoder reports where the maker note starts in the EXIF block; the DNG maker-note recovery
+// reads the note of an embedded JPEG through a document over the bytes.
+TEST_F(StandardDecoder, MakerNotePositionAndEmbeddedJpegNotes)
+{
+    const auto canon = FixturesDir() / "camera-metadata" / "Canon.jpg";
+    if (FixturesDir().empty() || !std::filesystem::exists(canon))
+        GTEST_SKIP() << "sample camera files are not present";
+    const std::string file = ReadFile(canon);
+    Image image(U16(canon).c_str(), 0);
+    CMetadataList* list = image.GetPageMetadataList(0, 1, &MetadataKind::MakerNoteOffset);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 1);
+    MD_MetadataItem* item = list->GetItem(0);
+    std::uint32_t offset = 0;
+    std::memcpy(&offset, static_cast<const std::uint8_t*>(item->GetValue()) + 4, 4);
+    item->Release();
+    list->Release();
+    const ExifMetadataItem* note = image.GetPageExifMetadata(0)->FindItem(EXIF_TAG_MAKER_NOTE);
+    ASSERT_NE(note, nullptr);
+    const std::size_t tiff = file.find(std::string("Exif\0\0", 6)) + 6;
+    const std::string noteBytes(reinterpret_cast<const char*>(Exif::GetValuePointer(*note)), note->count);
+    EXPECT_EQ(file.substr(tiff + offset, noteBytes.size()), noteBytes) << "the offset counts from the TIFF header";
+
+    InstallEmbeddedJpegMakerNoteReader();
+    std::vector<std::uint8_t> read;
+    std::uint32_t formatId = 0;
+    ASSERT_TRUE(ReadEmbeddedJpegMakerNote({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()}, read,
+                                          formatId));
+    EXPECT_EQ(std::string(read.begin(), read.end()), noteBytes);
+    EXPECT_EQ(formatId, offset);
+
+    // A "CRW " private block whose entry 46 holds the JPEG.
+    auto big32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    const std::string entries = std::string("\0\x01", 2) + std::string("\0\x2e\0\x07", 4) +
+                                big32(static_cast<std::uint32_t>(file.size())) + file + std::string(4, '\0');
+    const std::string body = std::string(2, '\0') + entries;
+    const std::string block = std::string("CRW ") + big32(static_cast<std::uint32_t>(body.size())) + body;
+    std::vector<std::uint8_t> fromBlock;
+    std::uint32_t blockFormat = 0;
+    ASSERT_TRUE(FindEmbeddedJpegInPrivateBlock({reinterpret_cast<const std::uint8_t*>(block.data()), block.size()},
+                                               fromBlock, blockFormat));
+    EXPECT_EQ(fromBlock, read);
+    EXPECT_EQ(blockFormat, offset);
+    SetEmbeddedJpegMakerNoteReader(nullptr);
+}
+
+namespace {
+
+/// One tag as exiftool prints it ("-s3"), without the line end; empty when it cannot run.
+std::string ExiftoolValue(const std::filesystem::path& file, const std::string& tag)
+{
+    const std::string command = "/usr/bin/exiftool -s3 -" + tag + " '" + file.string() + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return {};
+    std::string out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        out += buffer;
+    pclose(pipe);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+bool HasExiftool()
+{
+    return std::filesystem::exists("/usr/bin/exiftool");
+}
+
+ExifMetadataItem* AsciiField(std::uint16_t tag, const char* text)
+{
+    auto* field = static_cast<ExifMetadataItem*>(std::calloc(1, sizeof(ExifMetadataItem)));
+    Exif::InitFromBytes(*field, tag, EXIF_ASCII, text, static_cast<std::int32_t>(std::strlen(text)));
+    return field;
+}
+
+IptcMetadataItem* Dataset(std::int32_t key, const char* text)
+{
+    IptcMetadataItem* element = orquil::metadata::NewTextElement(key);
+    orquil::metadata::SetTextValues(*element, {text});
+    return element;
+}
+
+} // namespace
+
+// An edited caption goes through the reconciliation into a JPEG: the three places that carry it
+// agree, and the camera's date is left as it was.
+TEST_F(StandardDecoder, ACaptionWrittenIntoAJpegAgreesEverywhere)
+{
+    if (!HasExiftool())
+        GTEST_SKIP() << "exiftool is not installed";
+    const auto path = DataFolder() / "caption.jpg";
+    ASSERT_EQ(EncodeDIBToFile(Gradient(32, 24, 0), MakeFormatId("JPG"), nullptr, U16(path).c_str(), nullptr, nullptr),
+              0);
+    // The file's date first.
+    {
+        ExifMetadataItem* date = AsciiField(0x9003, "2014:03:05 07:08:09");
+        ASSERT_EQ(WriteExifMetadata(U16(path).c_str(), 0, date, nullptr, nullptr), 0);
+        FreeExifChain(date);
+    }
+    ExifMetadataItem* exif = AsciiField(0x010E, "A new caption");
+    IptcMetadataItem* iptc = Dataset(static_cast<std::int32_t>(IptcRecordKey(2, 120)), "A new caption");
+    int result = -100;
+    {
+        Image image(U16(path).c_str(), 0);
+        CMetadataList* fileList = image.GetPageMetadataList(0);
+        ASSERT_NE(fileList, nullptr);
+        MD_MetadataList* built = nullptr;
+        BuildEncoderMetadata(0, fileList, exif, iptc, nullptr, U16(path), &built, 0);
+        ASSERT_NE(built, nullptr);
+        CMetadataList* target = CMetadataList::Create();
+        AddMissingKinds(target, fileList);
+        image.Close();
+        result = WriteFileMetadataMerged(U16(path).c_str(), 0, built, nullptr, nullptr, target);
+        built->Release();
+        target->Release();
+        fileList->Release();
+    }
+    FreeExifChain(exif);
+    FreeIptcChain(iptc);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(ExiftoolValue(path, "IFD0:ImageDescription"), "A new caption");
+    EXPECT_EQ(ExiftoolValue(path, "IPTC:Caption-Abstract"), "A new caption");
+    EXPECT_EQ(ExiftoolValue(path, "XMP-dc:Description"), "A new caption");
+    EXPECT_EQ(ExiftoolValue(path, "DateTimeOriginal"), "2014:03:05 07:08:09");
+}
+
+// A RAW file is never rewritten: its metadata lands in the sidecar under its base name.
+TEST_F(StandardDecoder, RawMetadataGoesToTheBaseNameSidecar)
+{
+    const auto raw = FixturesDir() / "camera-metadata" / "CanonRaw.cr2";
+    if (!HasRawPlugIn() || FixturesDir().empty() || !std::filesystem::exists(raw))
+        GTEST_SKIP() << "the RAW plug-in or the sample RAW file is not present";
+    const auto path = DataFolder() / "IMG_1.CR2";
+    std::filesystem::copy_file(raw, path);
+    const std::string before = ReadFile(path);
+    IptcMetadataItem* caption = Dataset(static_cast<std::int32_t>(IptcRecordKey(2, 120)), "RAW caption");
+    EXPECT_EQ(WriteIptcMetadata(U16(path).c_str(), 0, caption, nullptr, nullptr), 0);
+    FreeIptcChain(caption);
+    EXPECT_EQ(ReadFile(path), before) << "the RAW file is byte for byte as it was";
+    const auto sidecar = DataFolder() / "IMG_1.xmp";
+    ASSERT_TRUE(std::filesystem::exists(sidecar));
+    EXPECT_FALSE(std::filesystem::exists(DataFolder() / "IMG_1.CR2.xmp"));
+    if (HasExiftool())
+        EXPECT_EQ(ExiftoolValue(sidecar, "XMP-dc:Description"), "RAW caption");
+    // The RAW writer offers no format to Save As.
+    std::vector<IEP_FormatInfo> formats;
+    CollectEncodableFormats(formats);
+    for (const IEP_FormatInfo& format : formats)
+        EXPECT_NE(format.formatId, MakeFormatId("CR2"));
+}
+
+namespace {
+
+/// Records what an import stores; every maker-note name of a group gets a slot of its own.
+class RecordingSink final : public IEmbeddedValueSink {
+public:
+    void StoreBinary(int slot, std::span<const std::uint8_t> bytes) override
+    {
+        binary[slot].assign(bytes.begin(), bytes.end());
+    }
+    void StoreText(int slot, std::u16string_view text) override { texts[slot] = std::u16string(text); }
+    void StoreDate(int slot, const FILETIME& time) override { dates[slot] = time; }
+    int FindMakerNoteSlot(int group, std::u16string_view name) override
+    {
+        lastGroup = group;
+        ++lookups;
+        const auto [at, added] = slots.emplace(std::u16string(name), 196 + static_cast<int>(slots.size()));
+        return at->second <= 479 ? at->second : -1;
+    }
+
+    std::map<int, std::vector<std::uint8_t>> binary;
+    std::map<int, std::u16string> texts;
+    std::map<int, FILETIME> dates;
+    std::map<std::u16string, int> slots;
+    int lastGroup = 0;
+    int lookups = 0;
+};
+
+} // namespace
+
+TEST_F(StandardDecoder, ImportedMakerNoteKeepsByteOrderAndOffset)
+{
+    const auto canon = FixturesDir() / "camera-metadata" / "Canon.jpg";
+    if (FixturesDir().empty() || !std::filesystem::exists(canon))
+        GTEST_SKIP() << "sample camera files are not present";
+    Image image(U16(canon).c_str(), 0);
+    const ExifMetadata* exif = image.GetPageExifMetadata(0);
+    ASSERT_NE(exif, nullptr);
+    CMetadataList* offsets = image.GetPageMetadataList(0, 1, &MetadataKind::MakerNoteOffset);
+    RecordingSink sink;
+    bool refreshFound = false;
+    const bool littleEndian = image.IsSourceLittleEndian();
+    ASSERT_TRUE(ImportMakerNote(*exif, offsets, littleEndian, nullptr, sink, -1, refreshFound));
+    std::uint32_t offset = 0;
+    MD_MetadataItem* offsetItem = FindMetadataItemByKind(offsets, MetadataKind::MakerNoteOffset);
+    ASSERT_NE(offsetItem, nullptr);
+    std::memcpy(&offset, static_cast<const std::uint8_t*>(offsetItem->GetValue()) + 4, 4);
+    offsetItem->Release();
+    offsets->Release();
+    const ExifMetadataItem* note = exif->FindItem(EXIF_TAG_MAKER_NOTE);
+    ASSERT_EQ(sink.binary.count(kStoredMakerNoteSlot), 1u);
+    const std::vector<std::uint8_t>& blob = sink.binary[kStoredMakerNoteSlot];
+    ASSERT_EQ(blob.size(), note->count + 8u);
+    EXPECT_EQ(blob[0], littleEndian ? 1 : 0);
+    EXPECT_EQ(blob[1] | blob[2] | blob[3], 0);
+    std::uint32_t stored = 0;
+    for (int i = 0; i < 4; ++i)
+        stored |= std::uint32_t{blob[4 + i]} << (8 * i);
+    EXPECT_EQ(stored, offset);
+    EXPECT_EQ(std::memcmp(blob.data() + 8, Exif::GetValuePointer(*note), note->count), 0);
+    EXPECT_EQ(sink.lastGroup, MAKER_NOTE_CANON);
+    // Field names are texts of the language bundle, which this program does not load: count the
+    // fields handed over rather than their names.
+    EXPECT_GT(sink.lookups, 3) << "the Canon fields are filled";
+    EXPECT_FALSE(sink.texts.empty());
+}
+
+TEST(EmbeddedImport, IptcDateWithoutTimeIsMidnight)
+{
+    struct Sink final : IEmbeddedValueSink {
+        void StoreBinary(int, std::span<const std::uint8_t>) override {}
+        void StoreText(int, std::u16string_view) override {}
+        void StoreDate(int slot, const FILETIME& time) override { dates[slot] = time; }
+        int FindMakerNoteSlot(int, std::u16string_view) override { return -1; }
+        std::map<int, FILETIME> dates;
+    } sink;
+    IptcMetadataItem* date = Dataset(static_cast<std::int32_t>(IptcRecordKey(2, 55)), "20140305");
+    IptcMetadataItem* time = Dataset(static_cast<std::int32_t>(IptcRecordKey(2, 60)), "070809+0100");
+    struct Case {
+        const IptcMetadataItem* date;
+        const IptcMetadataItem* time;
+        bool stored;
+        WORD hour, minute, second;
+    } cases[] = {
+        {date, nullptr, true, 0, 0, 0},
+        {date, time, true, 7, 8, 9},
+        {nullptr, nullptr, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        sink.dates.clear();
+        EXPECT_EQ(StoreIptcDateTime(c.date, c.time, 491, sink), c.stored);
+        if (!c.stored) {
+            EXPECT_TRUE(sink.dates.empty());
+            continue;
+        }
+        SYSTEMTIME back{};
+        ASSERT_TRUE(FileTimeToSystemTime(&sink.dates[491], &back));
+        EXPECT_EQ(back.wYear, 2014);
+        EXPECT_EQ(back.wMonth, 3);
+        EXPECT_EQ(back.wDay, 5);
+        EXPECT_EQ(back.wHour, c.hour);
+        EXPECT_EQ(back.wMinute, c.minute);
+        EXPECT_EQ(back.wSecond, c.second);
+    }
+    FreeIptcChain(date);
+    FreeIptcChain(time);
+}
+
+namespace {
+
+MetadataWriteValue TextValue(std::uint32_t slot, int type, std::uint32_t tag, const char16_t* text)
+{
+    MetadataWriteValue value;
+    value.slot = slot;
+    value.fieldType = type;
+    value.nativeTag = tag;
+    value.isSet = true;
+    value.displayText = text;
+    return value;
+}
+
+MetadataWriteValue UnsetDate(std::uint32_t slot, std::uint32_t tag)
+{
+    MetadataWriteValue value;
+    value.slot = slot;
+    value.fieldType = 4;
+    value.nativeTag = tag;
+    return value; // not set: the record holds no value for it
+}
+
+} // namespace
+
+// The writer: a caption in both kinds, with date slots the record lacks; the file's date stays.
+// Then removing the date taken and stripping kinds.
+TEST_F(StandardDecoder, MetadataWriterWritesOnlyValuesThatAreSet)
+{
+    if (!HasExiftool())
+        GTEST_SKIP() << "exiftool is not installed";
+    const auto path = DataFolder() / "written.jpg";
+    ASSERT_EQ(EncodeDIBToFile(Gradient(32, 24, 1), MakeFormatId("JPG"), nullptr, U16(path).c_str(), nullptr, nullptr),
+              0);
+    MetadataWriteValue taken;
+    taken.slot = 83;
+    taken.fieldType = 4;
+    taken.nativeTag = 36867;
+    taken.isSet = true;
+    {
+        SYSTEMTIME when{};
+        when.wYear = 2014;
+        when.wMonth = 3;
+        when.wDay = 5;
+        when.wHour = 7;
+        when.wMinute = 8;
+        when.wSecond = 9;
+        FILETIME time{};
+        ASSERT_TRUE(SystemTimeToFileTime(&when, &time));
+        taken.fileTime = static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
+    }
+    ASSERT_EQ(SetEXIFMetadata(U16(path), {taken}), 1);
+    ASSERT_EQ(ExiftoolValue(path, "DateTimeOriginal"), "2014:03:05 07:08:09");
+
+    const std::vector<MetadataWriteValue> iptc = {
+        TextValue(502, 5, IptcRecordKey(2, 120), u"Written caption"),
+        UnsetDate(kSlotIptcDateTimeCreated, 0),
+    };
+    const std::vector<MetadataWriteValue> exif = {
+        TextValue(54, 5, 270, u"Written caption"),
+        UnsetDate(83, 36867),
+    };
+    ASSERT_EQ(SetIPTCAndEXIFMetadata(U16(path), iptc, exif), 1);
+    EXPECT_EQ(ExiftoolValue(path, "IFD0:ImageDescription"), "Written caption");
+    EXPECT_EQ(ExiftoolValue(path, "IPTC:Caption-Abstract"), "Written caption");
+    EXPECT_EQ(ExiftoolValue(path, "XMP-dc:Description"), "Written caption");
+    EXPECT_EQ(ExiftoolValue(path, "DateTimeOriginal"), "2014:03:05 07:08:09") << "an unset slot erases nothing";
+
+    // An IPTC slot whose field cannot be written (an integer) fails the call; nothing is written.
+    const std::string before = ReadFile(path);
+    EXPECT_EQ(SetIPTCAndEXIFMetadata(U16(path), {TextValue(505, 0, IptcRecordKey(2, 10), u"1")},
+                                     {TextValue(54, 5, 270, u"Other")}),
+              0);
+    EXPECT_EQ(ReadFile(path), before);
+
+    ASSERT_EQ(RemoveEXIFTags(U16(path), {36867}), 1);
+    EXPECT_EQ(ExiftoolValue(path, "DateTimeOriginal"), "");
+    EXPECT_EQ(ExiftoolValue(path, "IPTC:DateCreated"), "") << "the paired IPTC date goes too";
+    EXPECT_EQ(ExiftoolValue(path, "IFD0:ImageDescription"), "Written caption");
+
+    ASSERT_EQ(SetCommentMetadata(U16(path), TextValue(53, 5, 0, u"A comment")), 1);
+    EXPECT_EQ(ExiftoolValue(path, "Comment"), "A comment");
+
+    EXPECT_EQ(RemoveMetadata(U16(path), false, false), 0);
+    ASSERT_EQ(RemoveMetadata(U16(path), true, false), 1);
+    EXPECT_EQ(ExiftoolValue(path, "IFD0:ImageDescription"), "");
+    EXPECT_EQ(ExiftoolValue(path, "IPTC:Caption-Abstract"), "");
+    EXPECT_EQ(ExiftoolValue(path, "XMP-dc:Description"), "");
+}
+
+// A DNG carries the camera's maker note in its private data: the import stores that blob.
+TEST_F(StandardDecoder, DngPrivateMakerNoteIsImported)
+{
+    const auto dng = FixturesDir() / "camera-metadata" / "DNG.dng";
+    if (!HasRawPlugIn() || FixturesDir().empty() || !std::filesystem::exists(dng))
+        GTEST_SKIP() << "the RAW plug-in or the sample DNG is not present";
+    Image image(U16(dng).c_str(), 0);
+    const ExifMetadata* exif = image.GetPageExifMetadata(0);
+    ASSERT_NE(exif, nullptr);
+    if (exif->FindItem(EXIF_TAG_DNG_PRIVATE_DATA) == nullptr)
+        GTEST_SKIP() << "the decoder does not report the private data tag";
+    ASSERT_EQ(exif->FindItem(EXIF_TAG_MAKER_NOTE), nullptr);
+    RecordingSink sink;
+    bool refreshFound = false;
+    ASSERT_TRUE(ImportMakerNote(*exif, nullptr, image.IsSourceLittleEndian(), nullptr, sink, -1, refreshFound));
+    ASSERT_EQ(sink.binary.count(kStoredMakerNoteSlot), 1u);
+    const std::vector<std::uint8_t>& blob = sink.binary[kStoredMakerNoteSlot];
+    ASSERT_EQ(blob.size(), 8u + 8346u - 6u) << "the MakN note after its byte order and offset";
+    EXPECT_EQ(blob[0], 1) << "II";
+    EXPECT_EQ(sink.lastGroup, MAKER_NOTE_CANON);
 }

@@ -78,10 +78,12 @@ QXM_EXPORT std::atomic<int> Test_OpenCalls;
 QXM_EXPORT std::atomic<int> Test_DecodeCalls;
 QXM_EXPORT std::atomic<int> Test_LastWantedWidth;
 QXM_EXPORT std::atomic<int> Test_LastWantedHeight;
+QXM_EXPORT std::atomic<int> Test_MetadataCalls;
 std::atomic<int> Test_OpenCalls{0};
 std::atomic<int> Test_DecodeCalls{0};
 std::atomic<int> Test_LastWantedWidth{0};
 std::atomic<int> Test_LastWantedHeight{0};
+std::atomic<int> Test_MetadataCalls{0};
 
 QXM_EXPORT std::int32_t IDP_Init(PlugInHostRecord* host)
 {
@@ -274,10 +276,18 @@ QXM_EXPORT std::int32_t IDP_GetMetadataList(PlugInHandle handle, std::uint32_t i
     const doc::File& file = static_cast<OpenFile*>(handle)->file;
     if (index >= file.pages.size() || list == nullptr)
         return -9;
-    if (!file.pages[index].text.empty()) {
-        MD_MetadataItem* item = CStringMetadataItem::Create(MetadataKind::PageText, file.pages[index].text.c_str());
-        list->AddItem(item);
-        item->Release();
+    ++Test_MetadataCalls;
+    const std::string& text = file.pages[index].text;
+    if (!text.empty()) {
+        // A page text that is an XMP packet is reported as the page's packet too.
+        const bool isPacket = text.rfind("<x:xmpmeta", 0) == 0;
+        for (const GUID* kind : {&MetadataKind::PageText, &MetadataKind::XmpPacket}) {
+            if (kind == &MetadataKind::XmpPacket && !isPacket)
+                break;
+            MD_MetadataItem* item = CStringMetadataItem::Create(*kind, text.c_str());
+            list->AddItem(item);
+            item->Release();
+        }
     }
     return 0;
 }

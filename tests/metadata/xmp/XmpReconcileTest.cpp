@@ -1,0 +1,613 @@
+// Keeping EXIF, IPTC and XMP in step: the mapping tables, which copy wins when a page is read,
+// what an encoder is handed, the field pairs, and dates that go round through both paths.
+
+#include "metadata/XmpReconcile.h"
+#include "metadata/CMetadataList.h"
+#include "metadata/EmbeddedImport.h"
+#include "metadata/ExifMetadata.h"
+#include "metadata/IptcMetadata.h"
+#include "metadata/MetadataText.h"
+#include "metadata/TextElement.h"
+#include "metadata/XmpChain.h"
+#include "metadata/XmpMappingTables.h"
+#include "metadata/XmpNamespaces.h"
+#include "metadata/XmpReader.h"
+#include "metadata/XmpWriter.h"
+#include "metadata/XmpValueFormats.h"
+#include "metadata/ZelMetadata.h"
+#include "platform/dng/dng_xmp_sdk.h"
+#include "tests/metadata/xmp/XmpTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+using namespace xmptest;
+using namespace orquil::metadata;
+
+namespace {
+
+constexpr std::int32_t Key(int record, int dataset)
+{
+    return static_cast<std::int32_t>(IptcRecordKey(record, dataset));
+}
+
+std::string Packet(const std::function<void(dng_xmp_sdk&)>& fill)
+{
+    dng_xmp_sdk packet;
+    fill(packet);
+    return packet.Serialize();
+}
+
+void AddPacket(CMetadataList* list, const std::string& text)
+{
+    CStringMetadataItem* item = CStringMetadataItem::Create(MetadataKind::XmpPacket, text.c_str());
+    list->AddItem(item);
+    item->Release();
+}
+
+void AddPrecedence(CMetadataList* list, std::int32_t value)
+{
+    CDWORDMetadataItem* item = CDWORDMetadataItem::Create(MetadataKind::Flag32, value);
+    list->AddItem(item);
+    item->Release();
+}
+
+struct Tables {
+    std::unique_ptr<ExifMetadata> exif;
+    std::unique_ptr<IptcMetadata> iptc;
+    std::unique_ptr<ZelMetadata> zel;
+
+    std::string Ascii(std::uint16_t tag) const
+    {
+        const ExifMetadataItem* field = exif->FindItem(tag);
+        return field != nullptr ? Exif::GetAsciiText(*field).value_or("<not text>") : "<none>";
+    }
+    std::string Dataset(std::int32_t key) const
+    {
+        const IptcMetadataItem* element = iptc->FindItem(key);
+        return element != nullptr && TextValueAt(*element, 0) != nullptr ? TextValueAt(*element, 0) : "<none>";
+    }
+    std::string Own(std::int32_t key) const
+    {
+        const ZelMetadataItem* element = zel->FindItem(key);
+        return element != nullptr && TextValueAt(*element, 0) != nullptr ? TextValueAt(*element, 0) : "<none>";
+    }
+};
+
+Tables Read(MD_MetadataList* list, bool sourceWithoutExifIptc)
+{
+    ExifMetadata* exif = nullptr;
+    IptcMetadata* iptc = nullptr;
+    ZelMetadata* zel = nullptr;
+    GetReconciledTables(list, sourceWithoutExifIptc, exif, iptc, zel, true);
+    return {std::unique_ptr<ExifMetadata>(exif), std::unique_ptr<IptcMetadata>(iptc), std::unique_ptr<ZelMetadata>(zel)};
+}
+
+struct ListPtr {
+    MD_MetadataList* list = nullptr;
+    explicit ListPtr(MD_MetadataList* l) : list(l) {}
+    ~ListPtr()
+    {
+        if (list != nullptr)
+            list->Release();
+    }
+    ListPtr(const ListPtr&) = delete;
+    ListPtr& operator=(const ListPtr&) = delete;
+};
+
+/// The packet of a built list, parsed.
+std::unique_ptr<dng_xmp_sdk> PacketOf(MD_MetadataList* list)
+{
+    std::uint32_t size = 0;
+    const std::uint8_t* bytes = GetXmpPacketBytes(list, &size);
+    if (bytes == nullptr)
+        return nullptr;
+    auto packet = std::make_unique<dng_xmp_sdk>();
+    if (!packet->Parse(std::string_view(reinterpret_cast<const char*>(bytes), size).substr(0, size - 1)))
+        return nullptr;
+    return packet;
+}
+
+std::string Property(const dng_xmp_sdk& packet, const char* ns, const char* path)
+{
+    std::string value;
+    return packet.GetProperty(ns, path, value) ? value : "<none>";
+}
+
+std::string Caption(const dng_xmp_sdk& packet)
+{
+    std::string value;
+    return packet.GetLocalizedText(XMP_NS_DC, "dc:description", value) ? value : "<none>";
+}
+
+class XmpReconcile : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { StartXmp(); }
+};
+
+} // namespace
+
+TEST(XmpMappingTables, RowsAreSortedAndFound)
+{
+    EXPECT_EQ(ExifXmpMap().size(), 102u);
+    EXPECT_EQ(IptcXmpMap().size(), 42u);
+    EXPECT_EQ(ZelXmpMap().size(), 14u);
+    EXPECT_TRUE(SortXmpMappingTables());
+    // Keys compare as unsigned numbers: dataset first, so 99:1 leads.
+    EXPECT_EQ(IptcXmpMap().front().key, IptcRecordKey(99, 1));
+    EXPECT_EQ(IptcXmpMap()[3].key, IptcRecordKey(2, 4)) << "after 99:1 to 99:3";
+    EXPECT_EQ(FindExifXmpRow(0x927C), nullptr) << "the maker note never travels through XMP";
+    ASSERT_NE(FindExifXmpRow(0x010E), nullptr);
+    EXPECT_STREQ(FindExifXmpRow(0x010E)->first.path, "dc:description");
+    EXPECT_FALSE(FindExifXmpRow(0x010E)->existingCopyOnly);
+    EXPECT_TRUE(FindExifXmpRow(0x010F)->existingCopyOnly);
+    EXPECT_FALSE(FindExifXmpRow(0xB006)->existingCopyOnly);
+    ASSERT_NE(FindIptcXmpRow(IptcRecordKey(99, 4)), nullptr);
+    EXPECT_TRUE(FindIptcXmpRow(IptcRecordKey(99, 4))->contactField);
+    EXPECT_NE(FindContactInfoRow(IptcRecordKey(99, 10)), nullptr);
+    EXPECT_EQ(FindContactInfoRow(IptcRecordKey(99, 2)), nullptr);
+    EXPECT_STREQ(FindZelXmpRow(5)->first.path, "xmp:Rating");
+    EXPECT_EQ(FindPairByIptcKey(IptcRecordKey(2, 60))->exifTag, 0x9003);
+    EXPECT_EQ(FindPairByExifTag(0x9292)->iptcKey, IptcRecordKey(2, 62));
+    EXPECT_EQ(FindPairByExifTag(0x010F), nullptr);
+}
+
+TEST(XmpMappingTables, SortedInsertPutsEqualKeysBehind)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        IptcMetadata iptc;
+        ZelMetadata zel;
+        const char* labels[] = {"first", "x", "second"};
+        const int keys[] = {5, 3, 5};
+        std::vector<int> iptcAt;
+        for (int i = 0; i < 3; ++i) {
+            IptcMetadataItem* element = NewTextElement(keys[i]);
+            SetTextValues(*element, {labels[i]});
+            if (pass == 0)
+                iptcAt.push_back(iptc.InsertSorted(element));
+            else
+                iptcAt.push_back(zel.InsertSorted(element));
+        }
+        EXPECT_EQ(iptcAt, (std::vector<int>{0, 0, 2}));
+        auto at = [&](int index) {
+            const IptcMetadataItem* element = pass == 0 ? iptc.GetAt(index) : zel.GetAt(index);
+            return std::to_string(element->key) + TextValueAt(*element, 0);
+        };
+        EXPECT_EQ(at(0), "3x");
+        EXPECT_EQ(at(1), "5first");
+        EXPECT_EQ(at(2), "5second");
+    }
+    IptcMetadata unsignedOrder;
+    unsignedOrder.InsertSorted(NewTextElement(Key(2, 4)));
+    unsignedOrder.InsertSorted(NewTextElement(Key(99, 1)));
+    EXPECT_EQ(unsignedOrder.GetAt(0)->key, Key(99, 1));
+}
+
+TEST_F(XmpReconcile, ReadingLetsTheNativeBlockWinUnlessTheFormatHasNone)
+{
+    const std::string text = Packet([](dng_xmp_sdk& p) {
+        p.SetProperty(XMP_NS_TIFF, "tiff:Make", "B");
+        p.SetProperty(XMP_NS_EXIF, "exif:DateTimeOriginal", "2014-03-05T07:08:09");
+        p.SetProperty(XMP_NS_PHOTOSHOP, "photoshop:Headline", "from xmp");
+        p.SetProperty(XMP_NS_XMP, "xmp:Rating", "7");
+    });
+    for (const bool withoutNative : {false, true}) {
+        SCOPED_TRACE(withoutNative ? "format without native EXIF" : "format with native EXIF");
+        ListPtr list(MakeList(TextChain({Text(Key(2, 105), {"from iptc"})}), nullptr,
+                              ExifChain({Ascii(0x010F, "A")})));
+        AddPacket(static_cast<CMetadataList*>(list.list), text);
+        const Tables tables = Read(list.list, withoutNative);
+        EXPECT_EQ(tables.Ascii(0x010F), withoutNative ? "B" : "A");
+        EXPECT_EQ(tables.Ascii(0x9003), "2014:03:05 07:08:09") << "a missing field is added either way";
+        // No precedence item: the packet's headline wins.
+        EXPECT_EQ(tables.Dataset(Key(2, 105)), "from xmp");
+        EXPECT_EQ(tables.Own(5), "5");
+    }
+}
+
+TEST_F(XmpReconcile, IptcPrecedenceAndRemovedPositions)
+{
+    const std::string text = Packet([](dng_xmp_sdk& p) {
+        p.SetProperty(XMP_NS_PHOTOSHOP, "photoshop:Headline", "from xmp");
+        p.SetProperty(XMP_NS_ORQUIL, "orquil:GPSLatitudeExist", "False");
+        p.SetProperty(XMP_NS_XMP, "xmp:Rating", "-1");
+    });
+    struct Case {
+        std::int32_t precedence;
+        bool withoutNative;
+        const char* headline;
+        bool latitudeKept;
+    } cases[] = {
+        {1, false, "from iptc", true},
+        {0, false, "from xmp", true},
+        {-1, false, "from xmp", true},
+        {1, true, "from xmp", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.precedence) + (c.withoutNative ? " without native" : " native"));
+        ListPtr list(MakeList(TextChain({Text(Key(2, 105), {"from iptc"})}), nullptr,
+                              ExifChain({Ascii(0xB001, "N"), Rationals(0xB002, {{49, 1}, {30, 1}, {0, 1}})})));
+        AddPacket(static_cast<CMetadataList*>(list.list), text);
+        AddPrecedence(static_cast<CMetadataList*>(list.list), c.precedence);
+        const Tables tables = Read(list.list, c.withoutNative);
+        EXPECT_EQ(tables.Dataset(Key(2, 105)), c.headline);
+        EXPECT_EQ(tables.exif->FindItem(0xB002) != nullptr, c.latitudeKept);
+        EXPECT_EQ(tables.exif->FindItem(0xB001) != nullptr, c.latitudeKept);
+        EXPECT_EQ(tables.Own(5), "0");
+    }
+}
+
+TEST_F(XmpReconcile, AnUnparsablePacketIsSkipped)
+{
+    ListPtr list(MakeList(TextChain({Text(Key(2, 120), {"caption"})}), nullptr, ExifChain({Ascii(0x010F, "A")})));
+    AddPacket(static_cast<CMetadataList*>(list.list), "<x:xmpmeta><broken");
+    const Tables tables = Read(list.list, true);
+    EXPECT_EQ(tables.exif->GetCount(), 1);
+    EXPECT_EQ(tables.Ascii(0x010F), "A");
+    EXPECT_EQ(tables.Dataset(Key(2, 120)), "caption");
+    EXPECT_EQ(tables.zel->GetCount(), 0);
+
+    ListPtr built(BuildReconciledMetadataList(list.list, false, nullptr, nullptr, nullptr, {true, true, true}, true,
+                                              false));
+    const auto packet = PacketOf(built.list);
+    ASSERT_NE(packet, nullptr) << "building starts from an empty packet";
+    EXPECT_EQ(Property(*packet, XMP_NS_TIFF, "tiff:Make"), "<none>") << "native EXIF is not copied into XMP";
+    EXPECT_EQ(GetIptcChain(built.list) != nullptr, true);
+}
+
+TEST_F(XmpReconcile, DatesReadFromXmpKeepTheirDigits)
+{
+    ScopedTimeZone zone("Europe/Berlin");
+    const std::string text = Packet([](dng_xmp_sdk& p) {
+        p.SetProperty(XMP_NS_EXIF, "exif:DateTimeOriginal", "2014-03-05T07:08:09.5+01:00");
+        p.SetProperty(XMP_NS_PHOTOSHOP, "photoshop:DateCreated", "2014-03-05T07:08:09.5+01:00");
+        p.SetProperty(XMP_NS_EXIF, "exif:DateTimeDigitized", "2014-03-05T07:08:09.05+01:00");
+        p.SetProperty(XMP_NS_EXIF, "exif:GPSLatitude", "49,30.25N");
+        p.SetStructField(XMP_NS_EXIF, "exif:Flash", XMP_NS_EXIF, "exif:Fired", "True");
+        p.SetStructField(XMP_NS_EXIF, "exif:Flash", XMP_NS_EXIF, "exif:Return", "3");
+        p.SetStructField(XMP_NS_EXIF, "exif:Flash", XMP_NS_EXIF, "exif:Mode", "1");
+        p.SetStructField(XMP_NS_EXIF, "exif:Flash", XMP_NS_EXIF, "exif:Function", "False");
+        p.SetStructField(XMP_NS_EXIF, "exif:Flash", XMP_NS_EXIF, "exif:RedEyeMode", "True");
+    });
+    ListPtr list(MakeList(nullptr, nullptr, nullptr));
+    AddPacket(static_cast<CMetadataList*>(list.list), text);
+    const Tables tables = Read(list.list, true);
+    EXPECT_EQ(tables.Ascii(0x9003), "2014:03:05 07:08:09");
+    EXPECT_EQ(tables.Ascii(0x9291), "5");
+    EXPECT_EQ(tables.Ascii(0x9292), "05") << "fraction digits are kept as written";
+    EXPECT_EQ(tables.Dataset(Key(2, 55)), "20140305");
+    EXPECT_EQ(tables.Dataset(Key(2, 60)), "070809+0100");
+    const ExifMetadataItem* flash = tables.exif->FindItem(0x9209);
+    ASSERT_NE(flash, nullptr);
+    std::int32_t word = 0;
+    Exif::GetInt(*flash, &word);
+    EXPECT_EQ(word, 0x4F);
+    const ExifMetadataItem* latitude = tables.exif->FindItem(0xB002);
+    ASSERT_NE(latitude, nullptr);
+    const auto parts = RationalsOf(latitude);
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[0].first, 49u);
+    EXPECT_EQ(parts[1].first, 30u);
+    EXPECT_DOUBLE_EQ(double(parts[2].first) / parts[2].second, 15.0);
+    EXPECT_EQ(tables.Ascii(0xB001), "N");
+}
+
+TEST_F(XmpReconcile, DegreeFractionsAreFoldedIntoMinutes)
+{
+    ListPtr list(MakeList(nullptr, nullptr,
+                          ExifChain({Ascii(0xB001, "N"), Rationals(0xB002, {{4950, 100}, {0, 1}, {0, 1}})})));
+    ListPtr built(BuildReconciledMetadataList(list.list, false, nullptr, nullptr, nullptr, {false, false, true}, true,
+                                              false));
+    const auto packet = PacketOf(built.list);
+    ASSERT_NE(packet, nullptr);
+    EXPECT_EQ(Property(*packet, XMP_NS_EXIF, "exif:GPSLatitude"), "49,30.000000000000N");
+}
+
+TEST_F(XmpReconcile, DatesGoRoundUnchanged)
+{
+    struct Case {
+        const char* zone;
+        const char* xmp;
+        const char* expected; // the text written back
+    } cases[] = {
+        {"Europe/Berlin", "2014-03-05T07:08:09+01:00", "2014-03-05T07:08:09+01:00"},
+        {"Europe/Berlin", "2014-07-05T07:08:09+02:00", "2014-07-05T07:08:09+02:00"},
+        {"America/New_York", "2014-03-05T07:08:09-05:00", "2014-03-05T07:08:09-05:00"},
+        {"America/New_York", "2014-07-05T07:08:09-04:00", "2014-07-05T07:08:09-04:00"},
+        // Another zone: the same instant, written in the local zone.
+        {"Europe/Berlin", "2014-03-05T07:08:09-05:00", "2014-03-05T13:08:09+01:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.xmp);
+        ScopedTimeZone zone(c.zone);
+        ListPtr list(MakeList(nullptr, nullptr, nullptr));
+        AddPacket(static_cast<CMetadataList*>(list.list),
+                  Packet([&](dng_xmp_sdk& p) { p.SetProperty(XMP_NS_EXIF, "exif:DateTimeOriginal", c.xmp); }));
+        const Tables tables = Read(list.list, true);
+        ExifMetadataItem* chain = tables.exif->ToChain();
+        ListPtr empty(MakeList(nullptr, nullptr, nullptr));
+        // Through a format that keeps EXIF only in XMP, and through one that keeps both.
+        for (const bool exifNative : {false, true}) {
+            ListPtr built(BuildReconciledMetadataList(empty.list, false, chain, nullptr, nullptr,
+                                                      {exifNative, false, true}, true, false));
+            const auto packet = PacketOf(built.list);
+            ASSERT_NE(packet, nullptr);
+            EXPECT_EQ(Property(*packet, XMP_NS_EXIF, "exif:DateTimeOriginal"), c.expected);
+        }
+        // Read by the sidecar reader and written by the reconciliation, and the other way round.
+        ListPtr readBySidecar(MakeList(nullptr, nullptr, nullptr));
+        AddPacket(static_cast<CMetadataList*>(readBySidecar.list),
+                  Packet([&](dng_xmp_sdk& p) { p.SetProperty(XMP_NS_EXIF, "exif:DateTimeOriginal", c.xmp); }));
+        ReadXmpIntoMetadataList(0, nullptr, readBySidecar.list, nullptr);
+        ExifMetadataItem* sidecarChain = orquil::metadata::CopyExifChain(GetExifChain(readBySidecar.list));
+        ListPtr rebuilt(BuildReconciledMetadataList(empty.list, false, sidecarChain, nullptr, nullptr,
+                                                    {false, false, true}, true, false));
+        const auto rebuiltPacket = PacketOf(rebuilt.list);
+        ASSERT_NE(rebuiltPacket, nullptr);
+        EXPECT_EQ(Property(*rebuiltPacket, XMP_NS_EXIF, "exif:DateTimeOriginal"), c.expected);
+        FreeExifChain(sidecarChain);
+        ListPtr reconciled(MakeList(nullptr, nullptr, chain));
+        std::optional<std::string> text;
+        ASSERT_EQ(UpdateXmpPacket(reconciled.list, std::nullopt, text), 1);
+        ASSERT_TRUE(text.has_value());
+        dng_xmp_sdk written;
+        ASSERT_TRUE(written.Parse(*text));
+        EXPECT_EQ(Property(written, XMP_NS_EXIF, "exif:DateTimeOriginal"), c.expected);
+    }
+}
+
+TEST_F(XmpReconcile, BuildingForTargetsWithAndWithoutXmp)
+{
+    ListPtr list(MakeList(TextChain({Text(Key(2, 120), {"old caption"})}), nullptr, ExifChain({Ascii(0x010F, "A")})));
+    ListPtr none(BuildReconciledMetadataList(list.list, false, nullptr, nullptr, nullptr, {true, true, false}, true,
+                                             false));
+    EXPECT_EQ(none.list->GetCount(), 0) << "a target without XMP gets an empty list";
+
+    // An edited EXIF caption reaches XMP and the IPTC caption; the maker stays native only.
+    ExifMetadataItem* edited = ExifChain({Ascii(0x010E, "new caption")});
+    ListPtr built(BuildReconciledMetadataList(list.list, false, edited, nullptr, nullptr, {true, true, true}, true,
+                                              false));
+    const auto packet = PacketOf(built.list);
+    ASSERT_NE(packet, nullptr);
+    EXPECT_EQ(Caption(*packet), "new caption");
+    EXPECT_EQ(AsciiOf(FindField(built.list, 0x010E)), "new caption");
+    EXPECT_EQ(AsciiOf(FindField(built.list, 0x010F)), "A");
+    EXPECT_EQ(ValuesOf(FindDataset(built.list, Key(2, 120))), std::vector<std::string>{"new caption"});
+    FreeExifChain(edited);
+
+    // An edited by-line reaches the EXIF artist and dc:creator.
+    IptcMetadataItem* byLine = TextChain({Text(Key(2, 80), {"Ann", "Bob"})});
+    ListPtr withAuthor(BuildReconciledMetadataList(list.list, false, nullptr, byLine, nullptr, {true, true, true},
+                                                   true, false));
+    EXPECT_EQ(AsciiOf(FindField(withAuthor.list, 0x013B)), "Ann; Bob");
+    const auto authorPacket = PacketOf(withAuthor.list);
+    ASSERT_NE(authorPacket, nullptr);
+    EXPECT_EQ(authorPacket->GetArrayItems(XMP_NS_DC, "dc:creator"), (std::vector<std::string>{"Ann", "Bob"}));
+    FreeIptcChain(byLine);
+}
+
+TEST_F(XmpReconcile, PrivatePropertiesAreStrippedAndOwnFieldsWritten)
+{
+    ListPtr list(MakeList(nullptr, nullptr, nullptr));
+    AddPacket(static_cast<CMetadataList*>(list.list), Packet([](dng_xmp_sdk& p) {
+                  p.SetProperty(XMP_NS_ORQUIL, "orquil:image_edited", "True");
+                  p.SetLocalizedText(XMP_NS_ORQUIL, "orquil:rpp", "old settings");
+              }));
+    ZelMetadataItem* own = TextChain({Text(ZEL_RATING, {"4"}), Text(ZEL_DEVELOP_SETTINGS, {"settings"})});
+    ListPtr built(BuildReconciledMetadataList(list.list, false, nullptr, nullptr, own, {true, true, true}, true,
+                                              false));
+    const auto packet = PacketOf(built.list);
+    ASSERT_NE(packet, nullptr);
+    EXPECT_FALSE(packet->Exists(XMP_NS_ORQUIL, "orquil:image_edited"));
+    EXPECT_FALSE(packet->Exists(XMP_NS_ORQUIL, "orquil:rpp"));
+    EXPECT_EQ(Property(*packet, XMP_NS_XMP, "xmp:Rating"), "4");
+    EXPECT_EQ(Property(*packet, XMP_NS_ORQUIL, "orquil:rating"), "4");
+    FreeIptcChain(own);
+}
+
+TEST_F(XmpReconcile, FieldPairs)
+{
+    // Text: a new IPTC caption is cut to the dataset's limit; an existing one is replaced whole.
+    const std::string longText(5000, 'c');
+    ExifMetadataItem* exif = Ascii(0x010E, longText.c_str());
+    IptcMetadataItem* iptc = nullptr;
+    EXPECT_TRUE(SyncExifIptcText(false, exif, iptc, 0x010E, IptcRecordKey(2, 120)));
+    ASSERT_NE(iptc, nullptr);
+    EXPECT_EQ(std::string(TextValueAt(*iptc, 0)).size(), static_cast<std::size_t>(Iptc::GetMaxLength(Key(2, 120), 1)));
+    SetTextValues(*iptc, {"short"});
+    EXPECT_TRUE(SyncExifIptcText(false, exif, iptc, 0x010E, IptcRecordKey(2, 120)));
+    EXPECT_EQ(std::string(TextValueAt(*iptc, 0)), longText);
+    EXPECT_FALSE(SyncExifIptcText(true, exif, iptc, 0x010E, IptcRecordKey(2, 120))) << "equal: no change";
+    FreeExifChain(exif);
+    FreeIptcChain(iptc);
+
+    // Author: "Ann; Bob" equals the by-line Ann, Bob.
+    ExifMetadataItem* artist = Ascii(0x013B, "Ann; Bob");
+    IptcMetadataItem* byLine = Text(Key(2, 80), {"Ann", "Bob"});
+    EXPECT_FALSE(SyncExifIptcAuthor(true, artist, byLine));
+    FreeExifChain(artist);
+    FreeIptcChain(byLine);
+
+    // Date: 2:55 and 2:60 set the EXIF date and zero an existing sub-second.
+    ExifMetadataItem* date = Ascii(0x9003, "2010:01:01 00:00:00");
+    ExifMetadataItem* subSecond = Ascii(0x9291, "25");
+    IptcMetadataItem* iptcDate = Text(Key(2, 55), {"20140601"});
+    IptcMetadataItem* iptcTime = Text(Key(2, 60), {"102030+0200"});
+    EXPECT_TRUE(SyncExifIptcDate(true, date, subSecond, iptcDate, iptcTime, 0x9003, IptcRecordKey(2, 55),
+                                 IptcRecordKey(2, 60)));
+    EXPECT_EQ(AsciiOf(date), "2014:06:01 10:20:30");
+    EXPECT_EQ(AsciiOf(subSecond), "0");
+    FreeExifChain(date);
+    FreeExifChain(subSecond);
+    FreeIptcChain(iptcDate);
+    FreeIptcChain(iptcTime);
+}
+
+TEST_F(XmpReconcile, AnEditedDateOnlyRefreshesExistingDatasets)
+{
+    ListPtr list(MakeList(TextChain({Text(Key(2, 55), {"20100101"})}), nullptr, nullptr));
+    ExifMetadataItem* edited = ExifChain({Ascii(0x9003, "2014:03:05 07:08:09")});
+    ListPtr built(BuildReconciledMetadataList(list.list, false, edited, nullptr, nullptr, {true, true, true}, true,
+                                              false));
+    EXPECT_EQ(ValuesOf(FindDataset(built.list, Key(2, 55))), std::vector<std::string>{"20140305"});
+    EXPECT_EQ(FindDataset(built.list, Key(2, 60)), nullptr) << "the time made on the way is dropped";
+    FreeExifChain(edited);
+}
+
+TEST_F(XmpReconcile, StrippingKinds)
+{
+    const std::string text = Packet([](dng_xmp_sdk& p) {
+        p.SetLocalizedText(XMP_NS_DC, "dc:description", "caption");
+        p.SetArray(XMP_NS_DC, "dc:creator", {"Ann"}, true);
+        p.SetProperty(XMP_NS_PHOTOSHOP, "photoshop:Headline", "headline");
+        p.SetProperty(XMP_NS_XMP, "xmp:Rating", "3");
+        p.SetProperty(XMP_NS_XMP, "xmp:Label", "Red");
+        p.SetProperty(XMP_NS_ORQUIL, "orquil:tagged", "True");
+    });
+    struct Case {
+        int flags;
+        bool exifKept, iptcKept, captionKept, headlineKept, ownKept;
+    } cases[] = {
+        {kStripExif, false, true, false, true, true},
+        {kStripIptc, true, false, false, false, true},
+        {kStripOwn, true, true, true, true, false},
+        {kStripExif | kStripIptc | kStripOwn, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        ListPtr list(MakeList(TextChain({Text(Key(2, 120), {"caption"}), Text(Key(2, 105), {"headline"})}), nullptr,
+                              ExifChain({Ascii(0x010F, "A")})));
+        AddPacket(static_cast<CMetadataList*>(list.list), text);
+        ListPtr stripped(StripMetadataKinds(list.list, c.flags));
+        EXPECT_TRUE(HasMetadataKind(stripped.list, MetadataKind::Exif)) << "an EXIF item is always there";
+        EXPECT_TRUE(HasMetadataKind(stripped.list, MetadataKind::Iptc));
+        EXPECT_EQ(GetExifChain(stripped.list) != nullptr, c.exifKept);
+        EXPECT_EQ(FindDataset(stripped.list, Key(2, 105)) != nullptr, c.iptcKept);
+        const auto packet = PacketOf(stripped.list);
+        ASSERT_NE(packet, nullptr);
+        EXPECT_EQ(Caption(*packet) != "<none>", c.captionKept);
+        EXPECT_EQ(packet->Exists(XMP_NS_DC, "dc:creator"), c.captionKept);
+        EXPECT_EQ(packet->Exists(XMP_NS_PHOTOSHOP, "photoshop:Headline"), c.headlineKept);
+        EXPECT_EQ(packet->Exists(XMP_NS_XMP, "xmp:Rating"), c.ownKept);
+        EXPECT_EQ(packet->Exists(XMP_NS_XMP, "xmp:Label"), c.ownKept);
+        EXPECT_EQ(packet->Exists(XMP_NS_ORQUIL, "orquil:tagged"), c.ownKept);
+    }
+}
+
+TEST_F(XmpReconcile, RemovingAFieldTakesItFromEveryPlace)
+{
+    ListPtr list(MakeList(TextChain({Text(Key(2, 55), {"20140305"}), Text(Key(2, 60), {"070809+0100"}),
+                                     Text(Key(2, 120), {"caption"})}),
+                          nullptr,
+                          ExifChain({Ascii(0x9003, "2014:03:05 07:08:09"), Ascii(0x9291, "5"), Ascii(0x010F, "A"),
+                                     Ascii(0x927C, "maker")})));
+    AddPacket(static_cast<CMetadataList*>(list.list), Packet([](dng_xmp_sdk& p) {
+                  p.SetProperty(XMP_NS_EXIF, "exif:DateTimeOriginal", "2014-03-05T07:08:09");
+                  p.SetProperty(XMP_NS_PHOTOSHOP, "photoshop:DateCreated", "2014-03-05T07:08:09");
+                  p.SetLocalizedText(XMP_NS_DC, "dc:description", "caption");
+              }));
+    ExifMetadataItem* tags = ExifChain({Ascii(0x9003, ""), Ascii(0x927C, "")});
+    ListPtr removed(RemoveMetadataFields(list.list, false, tags, nullptr, nullptr, {true, true, true}));
+    FreeExifChain(tags);
+    EXPECT_EQ(FindField(removed.list, 0x9003), nullptr);
+    EXPECT_EQ(FindField(removed.list, 0x9291), nullptr);
+    EXPECT_NE(FindField(removed.list, 0x010F), nullptr);
+    EXPECT_NE(FindField(removed.list, 0x927C), nullptr) << "a tag without a row is left alone";
+    EXPECT_EQ(FindDataset(removed.list, Key(2, 55)), nullptr);
+    EXPECT_EQ(FindDataset(removed.list, Key(2, 60)), nullptr);
+    EXPECT_NE(FindDataset(removed.list, Key(2, 120)), nullptr);
+    const auto packet = PacketOf(removed.list);
+    ASSERT_NE(packet, nullptr);
+    EXPECT_FALSE(packet->Exists(XMP_NS_EXIF, "exif:DateTimeOriginal"));
+    EXPECT_FALSE(packet->Exists(XMP_NS_PHOTOSHOP, "photoshop:DateCreated"));
+    EXPECT_EQ(Caption(*packet), "caption");
+}
+
+TEST_F(XmpReconcile, RemovingAPositionKeptOnlyInXmpMarksIt)
+{
+    ListPtr list(MakeList(nullptr, nullptr,
+                          ExifChain({Ascii(0xB001, "N"), Rationals(0xB002, {{49, 1}, {30, 1}, {0, 1}})})));
+    AddPacket(static_cast<CMetadataList*>(list.list),
+              Packet([](dng_xmp_sdk& p) { p.SetProperty(XMP_NS_EXIF, "exif:GPSLatitude", "49,30,0N"); }));
+    ExifMetadataItem* tags = ExifChain({Ascii(0xB002, "")});
+    ListPtr removed(RemoveMetadataFields(list.list, true, tags, nullptr, nullptr, {false, false, true}));
+    FreeExifChain(tags);
+    const auto packet = PacketOf(removed.list);
+    ASSERT_NE(packet, nullptr);
+    EXPECT_FALSE(packet->Exists(XMP_NS_EXIF, "exif:GPSLatitude"));
+    EXPECT_EQ(Property(*packet, XMP_NS_ORQUIL, "orquil:GPSLatitudeExist"), "False");
+}
+
+TEST_F(XmpReconcile, AnEditedFieldIsKeptWhenTheFileHadNoExif)
+{
+    ListPtr list(MakeList(nullptr, nullptr, nullptr));
+    ExifMetadataItem* edited = ExifChain({Ascii(0x010E, "caption")});
+    ListPtr built(BuildReconciledMetadataList(list.list, false, edited, nullptr, nullptr, {true, true, true}, true,
+                                              false));
+    EXPECT_EQ(AsciiOf(FindField(built.list, 0x010E)), "caption");
+    EXPECT_EQ(ValuesOf(FindDataset(built.list, Key(2, 120))), std::vector<std::string>{"caption"});
+    FreeExifChain(edited);
+}
+
+TEST_F(XmpReconcile, ALargeCategoryHierarchyImportsWhole)
+{
+    std::string xml = "<Categories>";
+    for (int i = 0; xml.size() < 50 * 1024; ++i)
+        xml += "<Category Assigned=\"1\">Place " + std::to_string(i) + "<Category Assigned=\"0\">Street</Category></Category>";
+    xml += "</Categories>";
+    ListPtr list(MakeList(nullptr, nullptr, nullptr));
+    AddPacket(static_cast<CMetadataList*>(list.list), Packet([&](dng_xmp_sdk& p) {
+                  p.SetProperty(XMP_NS_ORQUIL, "orquil:categories", xml);
+                  p.SetArray(XMP_NS_ORQUIL, "orquil:keywords", {"Travel|Berlin", "People"}, false);
+              }));
+    const Tables tables = Read(list.list, true);
+    struct Sink final : IEmbeddedValueSink {
+        void StoreBinary(int, std::span<const std::uint8_t>) override {}
+        void StoreText(int, std::u16string_view) override {}
+        void StoreDate(int, const FILETIME&) override {}
+        int FindMakerNoteSlot(int, std::u16string_view) override { return -1; }
+        void AssignCategories(std::string_view text) override { categories = text; }
+        void AssignKeywords(const std::vector<std::string>& paths) override { keywords = paths; }
+        std::string categories;
+        std::vector<std::string> keywords;
+    } sink;
+    ASSERT_TRUE(ImportProgramCategoriesAndKeywords(*tables.zel, sink));
+    EXPECT_EQ(sink.categories.size(), xml.size());
+    EXPECT_EQ(sink.categories, xml);
+    EXPECT_EQ(sink.keywords, (std::vector<std::string>{"Travel|Berlin", "People"}));
+}
+
+TEST_F(XmpReconcile, ExifTextInAnOldCodePageBecomesUtf8)
+{
+    struct Case {
+        const char* stored;
+        const char* utf8;
+    } cases[] = {
+        {"Caf\xC3\xA9", "Caf\xC3\xA9"},         // valid UTF-8 stays
+        {"Caf\xE9", "Caf\xC3\xA9"},             // Windows-1252 e acute
+        {"\x80 5", "\xE2\x82\xAC 5"},           // the euro sign of Windows-1252
+        {"\xC3(", "\xC3\x83("},                 // a broken sequence is not UTF-8
+        {"plain", "plain"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(ExifTextToUtf8(c.stored), c.utf8);
+        ListPtr list(MakeList(nullptr, nullptr, ExifChain({Ascii(0x010E, c.stored)})));
+        ListPtr built(BuildReconciledMetadataList(list.list, false, nullptr, nullptr, nullptr, {false, false, true},
+                                                  true, false));
+        const auto packet = PacketOf(built.list);
+        ASSERT_NE(packet, nullptr);
+        EXPECT_EQ(Caption(*packet), c.utf8);
+        // Mirrored into IPTC, which is UTF-8.
+        ExifMetadataItem* exif = Ascii(0x010E, c.stored);
+        IptcMetadataItem* iptc = nullptr;
+        ASSERT_TRUE(SyncExifIptcText(false, exif, iptc, 0x010E, IptcRecordKey(2, 120)));
+        EXPECT_EQ(std::string(TextValueAt(*iptc, 0)), c.utf8);
+        FreeExifChain(exif);
+        FreeIptcChain(iptc);
+    }
+}
