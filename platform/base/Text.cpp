@@ -29,6 +29,31 @@ std::u16string Utf8ToUtf16(std::string_view utf8)
     return out;
 }
 
+std::u16string Utf8ToUtf16Lossless(std::string_view utf8)
+{
+    std::u16string out;
+    out.reserve(utf8.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+    const int32_t length = static_cast<int32_t>(utf8.size());
+    int32_t i = 0;
+    while (i < length) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) {
+            // One escape per byte, so that the bytes come back one for one.
+            out.push_back(static_cast<char16_t>(0xDC00 + s[start]));
+            i = start + 1;
+        } else if (U_IS_BMP(c)) {
+            out.push_back(static_cast<char16_t>(c));
+        } else {
+            out.push_back(static_cast<char16_t>(U16_LEAD(c)));
+            out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+        }
+    }
+    return out;
+}
+
 std::string Utf16ToUtf8(std::u16string_view utf16)
 {
     std::string out;
@@ -39,6 +64,11 @@ std::string Utf16ToUtf8(std::u16string_view utf16)
     while (i < length) {
         UChar32 c;
         U16_NEXT(s, i, length, c);
+        if (c >= 0xDC80 && c <= 0xDCFF) {
+            // A byte of a name that is not valid UTF-8.
+            out.push_back(static_cast<char>(c - 0xDC00));
+            continue;
+        }
         if (U_IS_SURROGATE(c))
             c = 0xFFFD;
         uint8_t buffer[4];
