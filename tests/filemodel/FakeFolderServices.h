@@ -4,6 +4,7 @@
 // live in an in-memory catalogue that counts its calls.
 
 #include "FakeEntryServices.h"
+#include "core/Volumes.h"
 #include "filemodel/folders/CFileFolder.h"
 
 #include <map>
@@ -92,6 +93,28 @@ private:
     std::map<std::u16string, DirEntryRefCountPtr> m_entries;
     std::map<std::u16string, std::shared_ptr<CFileFolder>> m_folders;
     std::recursive_mutex m_listLock;
+};
+
+/// Volumes as a test lays them out.
+class FixedVolumes final : public VolumeProvider {
+public:
+    explicit FixedVolumes(std::vector<VolumeInfo> volumes) : m_volumes(std::move(volumes)) {}
+    std::vector<VolumeInfo> GetVolumes() override { return m_volumes; }
+
+private:
+    std::vector<VolumeInfo> m_volumes;
+};
+
+class VolumeScope {
+public:
+    explicit VolumeScope(std::shared_ptr<VolumeProvider> provider) : m_previous(GetVolumeProvider())
+    {
+        SetVolumeProvider(std::move(provider));
+    }
+    ~VolumeScope() { SetVolumeProvider(m_previous); }
+
+private:
+    std::shared_ptr<VolumeProvider> m_previous;
 };
 
 } // namespace orquil::test

@@ -181,27 +181,6 @@ TEST_F(FileFolderTest, CapabilitiesFollowThePermissions)
     EXPECT_FALSE(folder.CanDelete(nullptr, nullptr, u""));
 }
 
-class FixedVolumes final : public VolumeProvider {
-public:
-    explicit FixedVolumes(std::vector<VolumeInfo> volumes) : m_volumes(std::move(volumes)) {}
-    std::vector<VolumeInfo> GetVolumes() override { return m_volumes; }
-
-private:
-    std::vector<VolumeInfo> m_volumes;
-};
-
-class VolumeScope {
-public:
-    explicit VolumeScope(std::shared_ptr<VolumeProvider> provider) : m_previous(GetVolumeProvider())
-    {
-        SetVolumeProvider(std::move(provider));
-    }
-    ~VolumeScope() { SetVolumeProvider(m_previous); }
-
-private:
-    std::shared_ptr<VolumeProvider> m_previous;
-};
-
 TEST_F(FileFolderTest, RemovableAndOpticalVolumesAreExcludedWhenTheSettingsSaySo)
 {
     fs::create_directory(m_dir.path() / "DCIM");

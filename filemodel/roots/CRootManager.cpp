@@ -1,0 +1,377 @@
+#include "filemodel/roots/CRootManager.h"
+
+#include "core/Volumes.h"
+#include "platform/base/FileAttributes.h"
+#include "platform/base/Text.h"
+
+#include <utility>
+
+bool IsPathWithinLimits(const std::u16string& path)
+{
+    if (path.empty())
+        return false;
+    const std::string native = orquil::text::Utf16ToUtf8(path);
+    if (native.size() > kMaxPathBytes)
+        return false;
+    std::size_t start = 0;
+    while (start <= native.size()) {
+        std::size_t end = native.find('/', start);
+        if (end == std::string::npos)
+            end = native.size();
+        if (end - start > kMaxNameBytes)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool IsSameOrBelow(const std::u16string& key, const std::u16string& path)
+{
+    if (path.empty())
+        return true;
+    return key.size() >= path.size() && key.compare(0, path.size(), path) == 0 &&
+           (key.size() == path.size() || key[path.size()] == u'/');
+}
+
+namespace {
+
+std::u16string Canonical(std::u16string path)
+{
+    while (path.size() > 1 && path.back() == u'/')
+        path.pop_back();
+    return path;
+}
+
+/// The path below root ("" for the root itself).
+std::u16string RelativeTo(const std::u16string& root, const std::u16string& path)
+{
+    if (path.size() <= root.size())
+        return {};
+    std::u16string relative = path.substr(root.size());
+    while (!relative.empty() && relative.front() == u'/')
+        relative.erase(0, 1);
+    return relative;
+}
+
+std::u16string HeadOf(const std::u16string& relative)
+{
+    const std::size_t cut = relative.find_last_of(u'/');
+    return cut == std::u16string::npos ? std::u16string() : relative.substr(0, cut);
+}
+
+} // namespace
+
+CRootManager::CRootManager(IFolderDataManager* dataManager) : m_dataManager(dataManager)
+{
+    auto asset = std::make_shared<CAsset>(CAsset::AbsolutePath{}, std::u16string(), DirEntryRefCountPtr(),
+                                          dataManager, false);
+    m_computer = DirEntryRefCountPtr(new CDirEntry(std::move(asset), nullptr, {}, dataManager, 0, kEntryComputer,
+                                                   &m_entryLock));
+}
+
+CRootManager::~CRootManager()
+{
+    std::map<std::u16string, std::unique_ptr<RootRecord>> roots;
+    std::lock_guard guard(RootsLock());
+    m_where.clear();
+    roots.swap(m_roots);
+    // The records, and with them the cached entries, go while the lock is still held; the
+    // releases they cause find nothing left to remove.
+    roots.clear();
+    m_computer.Release();
+}
+
+std::u16string CRootManager::RootOf(const std::u16string& path)
+{
+    const std::optional<VolumeInfo> volume = FindVolumeForPath(path);
+    return volume && !volume->root.empty() ? Canonical(volume->root) : std::u16string(u"/");
+}
+
+CRootManager::RootRecord* CRootManager::FindRoot(const std::u16string& rootPath)
+{
+    std::lock_guard guard(RootsLock());
+    auto it = m_roots.find(rootPath);
+    return it == m_roots.end() ? nullptr : it->second.get();
+}
+
+CRootManager::RootRecord& CRootManager::RootRecordFor(const std::u16string& rootPath)
+{
+    std::lock_guard guard(RootsLock());
+    std::unique_ptr<RootRecord>& record = m_roots[rootPath];
+    if (!record) {
+        record = std::make_unique<RootRecord>();
+        record->path = rootPath;
+    }
+    return *record;
+}
+
+DirEntryRefCountPtr CRootManager::PickEntry(const PathEntryList& list, const CDirEntry* parent)
+{
+    for (const CachedEntry& cached : list.entries)
+        if (cached.parent == parent)
+            return cached.entry;
+    return {};
+}
+
+DirEntryRefCountPtr CRootManager::RootEntry(RootRecord& record, const DirEntryRefCountPtr& parent)
+{
+    const DirEntryRefCountPtr actualParent = parent.IsNull() ? m_computer : parent;
+    AssetPtr asset;
+    {
+        std::lock_guard guard(RootsLock());
+        if (DirEntryRefCountPtr found = PickEntry(record.rootEntries, actualParent.GetEntryOrNull()))
+            return found;
+        asset = record.rootEntries.asset;
+    }
+    if (!asset)
+        asset = std::make_shared<CAsset>(CAsset::AbsolutePath{}, record.path, actualParent, m_dataManager, false);
+    DirEntryRefCountPtr made(new CDirEntry(asset, nullptr, actualParent, m_dataManager, 0, kEntryOrdinary,
+                                           &m_entryLock));
+    std::lock_guard guard(RootsLock());
+    // Made twice at once: the first one stored wins.
+    if (DirEntryRefCountPtr found = PickEntry(record.rootEntries, actualParent.GetEntryOrNull()))
+        return found;
+    if (!record.rootEntries.asset)
+        record.rootEntries.asset = asset;
+    record.rootEntries.entries.push_back({made, actualParent.GetEntryOrNull()});
+    m_where[made.GetEntryOrNull()] = {&record, {}};
+    return made;
+}
+
+DirEntryRefCountPtr CRootManager::Resolve(RootRecord& record, const std::u16string& relative,
+                                          const WIN32_FIND_DATAW* found, const DirEntryRefCountPtr& parent)
+{
+    // Without a parent the entry hangs below the entry of its own folder, made as needed.
+    DirEntryRefCountPtr actualParent = parent;
+    if (actualParent.IsNull()) {
+        const std::u16string head = HeadOf(relative);
+        actualParent = head.empty() ? RootEntry(record, {}) : Resolve(record, head, nullptr, {});
+        if (actualParent.IsNull())
+            return {};
+    }
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        AssetPtr asset;
+        {
+            std::lock_guard guard(RootsLock());
+            auto it = record.entries.find(relative);
+            if (it != record.entries.end()) {
+                if (DirEntryRefCountPtr cached = PickEntry(it->second, actualParent.GetEntryOrNull())) {
+                    if (found != nullptr)
+                        cached->ReadFindData(*found);
+                    return cached;
+                }
+                asset = it->second.asset;
+            }
+        }
+        // The asset and the entry are made outside the roots lock: they take their own locks.
+        if (!asset) {
+            DirEntryRefCountPtr rootEntry = RootEntry(record, {});
+            asset = found != nullptr
+                        ? std::make_shared<CAsset>(*found, actualParent, rootEntry, m_dataManager, false)
+                        : std::make_shared<CAsset>(relative, actualParent, rootEntry, m_dataManager, false, false);
+        }
+        DirEntryRefCountPtr made(
+            new CDirEntry(asset, nullptr, actualParent, m_dataManager, 0, kEntryOrdinary, &m_entryLock));
+        std::lock_guard guard(RootsLock());
+        PathEntryList& list = record.entries[relative];
+        if (DirEntryRefCountPtr cached = PickEntry(list, actualParent.GetEntryOrNull()))
+            return cached;
+        if (list.asset && list.asset != asset)
+            continue; // another thread gave the location its asset first: share that one
+        list.asset = asset;
+        list.entries.push_back({made, actualParent.GetEntryOrNull()});
+        m_where[made.GetEntryOrNull()] = {&record, relative};
+        return made;
+    }
+    return {};
+}
+
+DirEntryRefCountPtr CRootManager::GetDirEntryFromPath(const std::u16string& path, const DirEntryRefCountPtr& parent)
+{
+    if (!IsPathWithinLimits(path))
+        return {};
+    const std::u16string canonical = Canonical(path);
+    if (GetFileAttributesW(canonical) == INVALID_FILE_ATTRIBUTES)
+        return {};
+    const std::u16string root = RootOf(canonical);
+    RootRecord& record = RootRecordFor(root);
+    const std::u16string relative = RelativeTo(root, canonical);
+    if (relative.empty())
+        return RootEntry(record, parent);
+    return Resolve(record, relative, nullptr, parent);
+}
+
+DirEntryRefCountPtr CRootManager::GetDirEntryInRoot(const WIN32_FIND_DATAW& found, const DirEntryRefCountPtr& parent)
+{
+    if (parent.IsNull() || found.cFileName[0] == 0)
+        return {};
+    const std::u16string rootPath = Canonical(parent->GetSourcePath());
+    const std::u16string parentRelative = parent->GetStoredPath();
+    const std::u16string name(found.cFileName);
+    const std::u16string relative = parentRelative.empty() ? name : parentRelative + u'/' + name;
+    if (rootPath.empty() || !IsPathWithinLimits(rootPath + u'/' + relative))
+        return {};
+    return Resolve(RootRecordFor(rootPath), relative, &found, parent);
+}
+
+VirtualFolderPtr CRootManager::GetFolder(const std::u16string& rootPath, const std::u16string& relativePath)
+{
+    RootRecord& record = RootRecordFor(Canonical(rootPath));
+    std::lock_guard guard(record.folderLock);
+    VirtualFolderPtr& folder = record.folders[relativePath];
+    if (!folder)
+        folder = std::make_shared<CFileFolder>(relativePath.empty(), m_dataManager);
+    return folder;
+}
+
+bool CRootManager::IsPathCached(const std::u16string& path)
+{
+    if (!IsPathWithinLimits(path))
+        return false;
+    const std::u16string canonical = Canonical(path);
+    const std::u16string root = RootOf(canonical);
+    std::lock_guard guard(RootsLock());
+    RootRecord* record = FindRoot(root);
+    if (record == nullptr)
+        return false;
+    const std::u16string relative = RelativeTo(root, canonical);
+    if (relative.empty())
+        return !record->rootEntries.entries.empty();
+    return record->entries.count(relative) != 0;
+}
+
+void CRootManager::OnEntryReleased(CDirEntry* entry)
+{
+    std::lock_guard guard(RootsLock());
+    // Released after the maps are up to date (declared after the guard: released before it).
+    PathEntryList doomed;
+    auto where = m_where.find(entry);
+    if (where == m_where.end() || where->second.second.empty())
+        return; // not cached, or a root entry (kept with its record)
+    RootRecord& record = *where->second.first;
+    auto it = record.entries.find(where->second.second);
+    m_where.erase(where);
+    if (it == record.entries.end())
+        return;
+    std::vector<CachedEntry>& entries = it->second.entries;
+    for (auto cached = entries.begin(); cached != entries.end(); ++cached) {
+        if (cached->entry.Holds(entry)) {
+            doomed.entries.push_back(std::move(*cached));
+            entries.erase(cached);
+            break;
+        }
+    }
+    if (entries.empty()) {
+        doomed.asset = std::move(it->second.asset);
+        record.entries.erase(it);
+    }
+}
+
+void CRootManager::ForgetPath(const std::u16string& path, bool dropFolders, CDirRefTable& removed)
+{
+    if (!IsPathWithinLimits(path))
+        return;
+    const std::u16string canonical = Canonical(path);
+    const std::u16string root = RootOf(canonical);
+    const std::u16string relative = RelativeTo(root, canonical);
+    if (relative.empty())
+        return;
+    RootRecord* record = FindRoot(root);
+    if (record == nullptr)
+        return;
+    std::vector<PathEntryList> doomed;
+    {
+        std::lock_guard guard(RootsLock());
+        for (auto it = record->entries.begin(); it != record->entries.end();) {
+            if (!IsSameOrBelow(it->first, relative)) {
+                ++it;
+                continue;
+            }
+            if (!it->second.entries.empty())
+                removed.Add(it->second.entries.front().entry);
+            for (const CachedEntry& cached : it->second.entries)
+                m_where.erase(cached.entry.GetEntryOrNull());
+            doomed.push_back(std::move(it->second));
+            it = record->entries.erase(it);
+        }
+    }
+    if (dropFolders) {
+        std::lock_guard guard(record->folderLock);
+        std::erase_if(record->folders, [&](const auto& pair) { return IsSameOrBelow(pair.first, relative); });
+    }
+    std::lock_guard guard(RootsLock());
+    doomed.clear();
+}
+
+void CRootManager::OnPathRenamed(const std::u16string& oldPath, const std::u16string& newPath)
+{
+    CDirRefTable discarded;
+    if (newPath.empty() || !IsPathWithinLimits(newPath)) {
+        ForgetPath(oldPath, true, discarded);
+        return;
+    }
+    const std::u16string oldCanonical = Canonical(oldPath);
+    const std::u16string newCanonical = Canonical(newPath);
+    const std::u16string root = RootOf(oldCanonical);
+    const std::u16string oldRelative = RelativeTo(root, oldCanonical);
+    const std::u16string newRelative = RelativeTo(root, newCanonical);
+    RootRecord* record = FindRoot(root);
+    // A move to another volume is a new item there: the old one is forgotten.
+    if (record == nullptr || oldRelative.empty() || newRelative.empty() || RootOf(newCanonical) != root) {
+        ForgetPath(oldPath, true, discarded);
+        return;
+    }
+    std::vector<std::pair<DirEntryRefCountPtr, std::u16string>> moved;
+    {
+        std::lock_guard guard(RootsLock());
+        std::vector<std::pair<std::u16string, PathEntryList>> lists;
+        for (auto it = record->entries.begin(); it != record->entries.end();) {
+            // Only the item itself and what lies below it: "A/" must begin the key.
+            if (!IsSameOrBelow(it->first, oldRelative)) {
+                ++it;
+                continue;
+            }
+            lists.emplace_back(newRelative + it->first.substr(oldRelative.size()), std::move(it->second));
+            it = record->entries.erase(it);
+        }
+        for (auto& [key, list] : lists) {
+            PathEntryList& target = record->entries[key];
+            if (!target.asset)
+                target.asset = list.asset;
+            for (CachedEntry& cached : list.entries) {
+                m_where[cached.entry.GetEntryOrNull()] = {record, key};
+                moved.emplace_back(cached.entry, key);
+                target.entries.push_back(std::move(cached));
+            }
+        }
+    }
+    {
+        std::lock_guard guard(record->folderLock);
+        std::vector<std::pair<std::u16string, VirtualFolderPtr>> folders;
+        for (auto it = record->folders.begin(); it != record->folders.end();) {
+            if (!IsSameOrBelow(it->first, oldRelative)) {
+                ++it;
+                continue;
+            }
+            folders.emplace_back(newRelative + it->first.substr(oldRelative.size()), std::move(it->second));
+            it = record->folders.erase(it);
+        }
+        for (auto& [key, folder] : folders)
+            record->folders[key] = std::move(folder);
+    }
+    // The entries take their new paths outside the roots lock (they take their own locks).
+    for (auto& [entry, key] : moved)
+        entry->SetPath(key);
+}
+
+std::size_t CRootManager::CachedCount(const std::u16string& rootPath)
+{
+    std::lock_guard guard(RootsLock());
+    RootRecord* record = FindRoot(Canonical(rootPath));
+    if (record == nullptr)
+        return 0;
+    std::size_t count = record->rootEntries.entries.size();
+    for (const auto& [key, list] : record->entries)
+        count += list.entries.size();
+    return count;
+}
