@@ -76,9 +76,10 @@ void VersionNumbersFromCode(std::int32_t code, std::int32_t& major, std::int32_t
     minor = kMinorOf[static_cast<std::size_t>(code)];
 }
 
-bool ReadCatalogVersion(const std::u16string& folder, std::int32_t& code)
+bool ReadCatalogVersionNumbers(const std::u16string& folder, std::int32_t& major, std::int32_t& minor)
 {
-    code = 0;
+    major = 0;
+    minor = 0;
     std::u16string path = folder;
     if (!path.empty() && path.back() != u'/')
         path += u'/';
@@ -87,7 +88,19 @@ bool ReadCatalogVersion(const std::u16string& folder, std::int32_t& code)
     // A file too short to hold both numbers is no version.
     if (ReadHead(path, bytes, sizeof bytes) != static_cast<ssize_t>(sizeof bytes))
         return false;
-    VersionCodeFromNumbers(ReadLe32(bytes), ReadLe32(bytes + 4), code);
+    major = ReadLe32(bytes);
+    minor = ReadLe32(bytes + 4);
+    return true;
+}
+
+bool ReadCatalogVersion(const std::u16string& folder, std::int32_t& code)
+{
+    code = 0;
+    std::int32_t major = 0;
+    std::int32_t minor = 0;
+    if (!ReadCatalogVersionNumbers(folder, major, minor))
+        return false;
+    VersionCodeFromNumbers(major, minor, code);
     return code != 0;
 }
 

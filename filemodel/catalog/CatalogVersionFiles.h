@@ -15,6 +15,9 @@ void VersionCodeFromNumbers(std::int32_t major, std::int32_t minor, std::int32_t
 /// The numbers a generation is stored as; 0, 0 for a code that has none.
 void VersionNumbersFromCode(std::int32_t code, std::int32_t& major, std::int32_t& minor);
 
+/// The major and minor number of the catalogue in folder, from its ver.bin; false when the file
+/// is missing or shorter than 8 bytes.
+bool ReadCatalogVersionNumbers(const std::u16string& folder, std::int32_t& major, std::int32_t& minor);
 /// The generation of the catalogue in folder, from its ver.bin; false (code 0) when the file is
 /// missing, shorter than 8 bytes or of no known generation.
 bool ReadCatalogVersion(const std::u16string& folder, std::int32_t& code);
