@@ -67,10 +67,41 @@ CRootManager::CRootManager(IFolderDataManager* dataManager) : m_dataManager(data
                                           dataManager, false);
     m_computer = DirEntryRefCountPtr(new CDirEntry(std::move(asset), nullptr, {}, dataManager, 0, kEntryComputer,
                                                    &m_entryLock));
+    m_provider = GetVolumeProvider();
+    m_subscription = m_provider->Subscribe([this] { OnVolumesChanged(); });
+    OnVolumesChanged();
+}
+
+void CRootManager::OnVolumesChanged()
+{
+    const std::vector<VolumeInfo> volumes = m_provider->GetVolumes();
+    std::set<std::u16string> now;
+    for (const VolumeInfo& volume : volumes)
+        if (!volume.root.empty())
+            now.insert(Canonical(volume.root));
+    std::vector<std::u16string> added;
+    {
+        std::lock_guard guard(m_mountedLock);
+        for (const std::u16string& root : now)
+            if (m_mounted.count(root) == 0)
+                added.push_back(root);
+        // Records of volumes that went away stay: their entries may still be held.
+        m_mounted = std::move(now);
+    }
+    for (const std::u16string& root : added)
+        RootEntry(RootRecordFor(root), {});
+}
+
+std::vector<std::u16string> CRootManager::GetMountedRoots()
+{
+    std::lock_guard guard(m_mountedLock);
+    return {m_mounted.begin(), m_mounted.end()};
 }
 
 CRootManager::~CRootManager()
 {
+    if (m_subscription != 0)
+        m_provider->Unsubscribe(m_subscription);
     std::map<std::u16string, std::unique_ptr<RootRecord>> roots;
     std::lock_guard guard(RootsLock());
     m_where.clear();

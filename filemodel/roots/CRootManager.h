@@ -14,11 +14,13 @@
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirRefTable.h"
+#include "core/Volumes.h"
 #include "filemodel/folders/CFileFolder.h"
 
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -64,6 +66,12 @@ public:
     /// The number of cached entries of a root (0 for an unknown root).
     std::size_t CachedCount(const std::u16string& rootPath);
 
+    /// The volumes changed (the provider announces it): every mounted volume has its root, at
+    /// once and without a rescan of anything else.
+    void OnVolumesChanged();
+    /// The mount points of the volumes now mounted.
+    std::vector<std::u16string> GetMountedRoots();
+
     /// The mount point holding the path ("/" when no volume is listed).
     static std::u16string RootOf(const std::u16string& path);
 
@@ -94,6 +102,10 @@ private:
     static DirEntryRefCountPtr PickEntry(const PathEntryList& list, const CDirEntry* parent);
 
     IFolderDataManager* m_dataManager;
+    std::shared_ptr<VolumeProvider> m_provider;
+    int m_subscription = 0;
+    std::mutex m_mountedLock;
+    std::set<std::u16string> m_mounted;
     std::recursive_mutex m_entryLock;
     DirEntryRefCountPtr m_computer;
     std::map<std::u16string, std::unique_ptr<RootRecord>> m_roots;

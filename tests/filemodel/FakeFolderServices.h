@@ -7,6 +7,7 @@
 #include "core/Volumes.h"
 #include "filemodel/folders/CFileFolder.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -99,10 +100,46 @@ private:
 class FixedVolumes final : public VolumeProvider {
 public:
     explicit FixedVolumes(std::vector<VolumeInfo> volumes) : m_volumes(std::move(volumes)) {}
-    std::vector<VolumeInfo> GetVolumes() override { return m_volumes; }
+    std::vector<VolumeInfo> GetVolumes() override
+    {
+        std::lock_guard guard(m_lock);
+        return m_volumes;
+    }
+    int Subscribe(std::function<void()> handler) override
+    {
+        std::lock_guard guard(m_lock);
+        m_handlers[++m_nextId] = std::move(handler);
+        return m_nextId;
+    }
+    void Unsubscribe(int id) override
+    {
+        std::lock_guard guard(m_lock);
+        m_handlers.erase(id);
+    }
+    /// A volume is mounted, and the subscribers are told.
+    void Announce(const VolumeInfo& volume)
+    {
+        std::vector<std::function<void()>> handlers;
+        {
+            std::lock_guard guard(m_lock);
+            m_volumes.push_back(volume);
+            for (const auto& [id, handler] : m_handlers)
+                handlers.push_back(handler);
+        }
+        for (const auto& handler : handlers)
+            handler();
+    }
+    std::size_t Subscribers()
+    {
+        std::lock_guard guard(m_lock);
+        return m_handlers.size();
+    }
 
 private:
+    std::mutex m_lock;
     std::vector<VolumeInfo> m_volumes;
+    std::map<int, std::function<void()>> m_handlers;
+    int m_nextId = 0;
 };
 
 class VolumeScope {

@@ -67,7 +67,8 @@ protected:
         VolumeInfo card;
         card.root = m_root;
         card.removable = true;
-        SetVolumeProvider(std::make_shared<FixedVolumes>(std::vector<VolumeInfo>{system, card}));
+        m_volumes = std::make_shared<FixedVolumes>(std::vector<VolumeInfo>{system, card});
+        SetVolumeProvider(m_volumes);
         m_manager = std::make_unique<RootsDataManager>();
     }
     ~RootManagerTest() override
@@ -88,8 +89,33 @@ protected:
     ScopedTempDir m_dir;
     std::u16string m_root;
     std::shared_ptr<VolumeProvider> m_previous;
+    std::shared_ptr<FixedVolumes> m_volumes;
     std::unique_ptr<RootsDataManager> m_manager;
 };
+
+TEST_F(RootManagerTest, AMountAnnouncedByTheProviderAddsItsRoot)
+{
+    EXPECT_EQ(m_manager->roots.GetMountedRoots(), (std::vector<std::u16string>{u"/", m_root}));
+    EXPECT_TRUE(m_manager->roots.IsPathCached(m_root));
+    ScopedTempDir other;
+    const std::u16string stick = U16(other.path());
+    EXPECT_FALSE(m_manager->roots.IsPathCached(stick));
+    VolumeInfo volume;
+    volume.root = stick;
+    volume.removable = true;
+    m_volumes->Announce(volume);
+    EXPECT_TRUE(m_manager->roots.IsPathCached(stick));
+    const auto mounted = m_manager->roots.GetMountedRoots();
+    EXPECT_NE(std::find(mounted.begin(), mounted.end(), stick), mounted.end());
+    {
+        // The new root's entry hangs below Computer.
+        DirEntryRefCountPtr entry = m_manager->roots.GetDirEntryFromPath(stick);
+        ASSERT_FALSE(entry.IsNull());
+        EXPECT_TRUE(entry->GetParent() == m_manager->roots.GetComputerRoot());
+    }
+    m_manager.reset();
+    EXPECT_EQ(m_volumes->Subscribers(), 0u);
+}
 
 TEST_F(RootManagerTest, OneLocationOneEntryPerParentAndOneAsset)
 {
