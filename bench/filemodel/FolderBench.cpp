@@ -4,7 +4,7 @@
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
-#include "filemodel/roots/CRootManager.h"
+#include "filemodel/roots/CRootDataManager.h"
 #include "platform/base/Text.h"
 
 #include <benchmark/benchmark.h>
@@ -20,38 +20,10 @@ namespace {
 
 using orquil::bench::ScratchFolder;
 
-class ListingDataManager final : public IFolderDataManager {
+class ListingDataManager final : public CRootDataManager {
 public:
-    ListingDataManager() : roots(this) {}
-    void OnEntryReleased(CDirEntry* entry) override { roots.OnEntryReleased(entry); }
-    DirEntryRefCountPtr GetDirEntryFromPathString(const std::u16string& path,
-                                                  const DirEntryRefCountPtr& parent) override
-    {
-        return roots.GetDirEntryFromPath(path, parent);
-    }
-    DirEntryRefCountPtr GetDirEntryFromPidl(LPCITEMIDLIST) override { return {}; }
-    VirtualFolderPtr CreateFolderObject(const std::u16string& sourcePath, const std::u16string& storedPath,
-                                        const CPidlHolder&, const DirEntryRefCountPtr&, bool, std::int32_t,
-                                        const DirEntryRefCountPtr&) override
-    {
-        return roots.GetFolder(sourcePath, storedPath);
-    }
-    ICatalogAccess* GetCatalogAccess() override { return nullptr; }
-    IImageTypeTable* GetImageTypeTable() override { return nullptr; }
-    std::int64_t LookupFileTypeID(const std::u16string&) override { return 0; }
-    std::int64_t GetFolderRootID(const std::u16string&, const std::u16string&, LPCITEMIDLIST, FolderKind, bool,
-                                 bool&) override
-    {
-        return 0;
-    }
-    IFolderCatalog* GetFolderCatalog() override { return nullptr; }
-    DirEntryRefCountPtr GetDirEntryForFindRecord(const WIN32_FIND_DATAW& found,
-                                                 const DirEntryRefCountPtr& folder) override
-    {
-        return roots.GetDirEntryInRoot(found, folder);
-    }
-
-    CRootManager roots;
+    ListingDataManager() : roots(Roots()) {}
+    CRootManager& roots;
 };
 
 int FileCount()

@@ -13,15 +13,7 @@
 inline constexpr int kRequestSucceeded = 513;
 inline constexpr int kRequestFailed = 512;
 
-/// A folder root as the catalogue keeps it.
-struct FolderRootRecord {
-    std::int64_t FOLD_RT_ID = 0;
-    std::u16string DISC_ID;
-    std::u16string SYS_PATH;
-    std::u16string NAME;
-    std::u16string ROOT_TYPE;
-    std::u16string VOL_NAME;
-};
+using FolderRootRecord = CDBFolderRootRec;
 
 /// The catalogue request layer, as the gateway uses it. Every request answers 513 on success.
 class IDatabaseRequests {

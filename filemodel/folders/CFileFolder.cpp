@@ -324,16 +324,10 @@ bool CFileFolder::HasSubfolders(const DirEntryRefCountPtr& entry, bool countFile
         }
     }
     const bool answer = ScanForSubfolders(path, countFiles, includeHidden);
-    if (cacheable) {
-        std::lock_guard recordGuard(RecordLock());
-        IFolderCatalog* catalog = Catalog();
-        FolderRecord fresh = m_record;
-        if (catalog != nullptr && m_record.FOLDER_ID != 0 && catalog->ReadFolder(m_record.FOLDER_ID, fresh)) {
-            m_record = fresh;
-            m_record.ATTRS = (m_record.ATTRS & ~0xE) | (answer ? 2 : 0) | mode;
-            m_record.LAST_PLUS = modified;
-            catalog->WriteFolder(m_record);
-        }
-    }
+    if (cacheable)
+        RewriteRecord([&](FolderRecord& record) {
+            record.ATTRS = (record.ATTRS & ~0xE) | (answer ? 2 : 0) | mode;
+            record.LAST_PLUS = modified;
+        });
     return answer;
 }

@@ -154,7 +154,7 @@ bool CVirtualFolder::LoadCatalogFolder(const std::u16string& location, const std
 bool CVirtualFolder::IsExcluded(const DirEntryRefCountPtr& entry, CAsset* asset, LPCITEMIDLIST list,
                                 bool cacheOnly)
 {
-    std::uint8_t state;
+    std::int8_t state;
     {
         std::lock_guard guard(m_lock);
         if (!cacheOnly && m_record.IS_EXCLUDE == kExclusionUnknown && asset != nullptr) {
@@ -204,18 +204,26 @@ int CVirtualFolder::SetExcludedCached(bool excluded)
     return excluded ? 1 : -1;
 }
 
-bool CVirtualFolder::SetTypeFlag(bool on)
+bool CVirtualFolder::RewriteRecord(const std::function<void(FolderRecord&)>& change)
 {
     std::lock_guard guard(m_lock);
     IFolderCatalog* catalog = Catalog();
     if (m_record.FOLDER_ID == 0 || catalog == nullptr)
         return false;
+    // The row is read again first: another writer may have changed other columns.
     FolderRecord fresh = m_record;
     if (!catalog->ReadFolder(m_record.FOLDER_ID, fresh))
         return false;
     m_record = fresh;
-    m_record.FOLDR_TYPE = on ? (m_record.FOLDR_TYPE | 1) : (m_record.FOLDR_TYPE & ~1);
+    change(m_record);
     return catalog->WriteFolder(m_record);
+}
+
+bool CVirtualFolder::SetTypeFlag(bool on)
+{
+    return RewriteRecord([on](FolderRecord& record) {
+        record.FOLDR_TYPE = on ? (record.FOLDR_TYPE | 1) : (record.FOLDR_TYPE & ~1);
+    });
 }
 
 int CVirtualFolder::GetTypeFlag()
@@ -243,17 +251,10 @@ bool CVirtualFolder::GetSortOrder(int& sort, int& reverse)
 
 bool CVirtualFolder::SetSortOrder(int sort, int reverse)
 {
-    std::lock_guard guard(m_lock);
-    IFolderCatalog* catalog = Catalog();
-    if (m_record.FOLDER_ID == 0 || catalog == nullptr)
-        return false;
-    FolderRecord fresh = m_record;
-    if (!catalog->ReadFolder(m_record.FOLDER_ID, fresh))
-        return false;
-    m_record = fresh;
-    m_record.SORT = sort == -1 ? 0 : sort;
-    m_record.ISSORTREV = static_cast<std::int8_t>(reverse);
-    return catalog->WriteFolder(m_record);
+    return RewriteRecord([sort, reverse](FolderRecord& record) {
+        record.SORT = sort == -1 ? 0 : sort;
+        record.ISSORTREV = static_cast<std::int8_t>(reverse);
+    });
 }
 
 bool CVirtualFolder::RenameCatalogFolder(const std::u16string& name)
@@ -261,14 +262,5 @@ bool CVirtualFolder::RenameCatalogFolder(const std::u16string& name)
     // The top folder of a root is named "\" in the catalogue whatever the root is called.
     if (const int top = IsTopOfRoot(); top != 0)
         return top;
-    std::lock_guard guard(m_lock);
-    IFolderCatalog* catalog = Catalog();
-    if (catalog == nullptr || m_record.FOLDER_ID == 0)
-        return false;
-    FolderRecord fresh = m_record;
-    if (!catalog->ReadFolder(m_record.FOLDER_ID, fresh))
-        return false;
-    m_record = fresh;
-    m_record.NAME = name;
-    return catalog->WriteFolder(m_record);
+    return RewriteRecord([&name](FolderRecord& record) { record.NAME = name; });
 }

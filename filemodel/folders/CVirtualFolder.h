@@ -10,6 +10,7 @@
 #include "filemodel/folders/FolderServices.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -183,6 +184,9 @@ protected:
     /// The record guard: serialises the record load and the setters.
     std::recursive_mutex& RecordLock() { return m_lock; }
     std::int64_t FolderId();
+    /// Reads the row again, changes it and writes it back; false when the folder has no row or
+    /// the catalogue fails (a failed write keeps the re-read values).
+    bool RewriteRecord(const std::function<void(FolderRecord&)>& change);
 
     IFolderDataManager* m_dataManager;
     FolderRecord m_record;

@@ -4,6 +4,7 @@
 // interface so the folder kinds build and test on their own; the data manager, the catalogue
 // gateway and the browse threads implement them.
 
+#include "catalog/interface/CDBRecords.h"
 #include "filemodel/EntryServices.h"
 #include "platform/base/FileAttributes.h"
 
@@ -11,26 +12,13 @@
 #include <cstdint>
 #include <string>
 
-/// The catalogue's row of a folder, with the column names of the folder table.
-struct FolderRecord {
-    std::int64_t FOLDER_ID = 0;
-    std::int64_t FOLD_RT_ID = 0;
-    std::int64_t PRNT_ID = 0;
-    std::u16string NAME;
-    std::int32_t FOLDR_TYPE = 0;
-    std::int32_t SORT = 0;
-    std::int8_t ISSORTREV = 0;
-    /// 0 not yet known, 1 excluded, 255 not excluded (the stored byte values).
-    std::uint8_t IS_EXCLUDE = 0;
-    /// Bit 1 the stored has-subfolders answer, bit 2 it counted files, bit 3 it counted hidden items.
-    std::int32_t ATTRS = 0;
-    FILETIME LAST_PLUS{};
-    std::int32_t GROUPSET = 0;
-};
+/// The catalogue's row of a folder (FOLDER_ID 0 while the catalogue does not know it).
+using FolderRecord = CDBFolderRec;
 
-inline constexpr std::uint8_t kExclusionUnknown = 0;
-inline constexpr std::uint8_t kExcluded = 1;
-inline constexpr std::uint8_t kNotExcluded = 255;
+/// IS_EXCLUDE: not yet known, excluded, not excluded (the stored byte 255).
+inline constexpr std::int8_t kExclusionUnknown = 0;
+inline constexpr std::int8_t kExcluded = 1;
+inline constexpr std::int8_t kNotExcluded = -1;
 
 /// The catalogue gateway, as far as folder objects use it. Each answers true only on success.
 class IFolderCatalog {

@@ -5,7 +5,7 @@
 
 #include "FakeFolderServices.h"
 #include "core/Volumes.h"
-#include "filemodel/roots/CRootManager.h"
+#include "filemodel/roots/CRootDataManager.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,41 +21,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// The data manager: every request goes to its roots manager.
-class RootsDataManager final : public IFolderDataManager {
+/// The data manager: every request goes to its roots manager; images by the fake host.
+class RootsDataManager final : public CRootDataManager {
 public:
-    RootsDataManager() : roots(this) {}
-    void OnEntryReleased(CDirEntry* entry) override { roots.OnEntryReleased(entry); }
-    DirEntryRefCountPtr GetDirEntryFromPathString(const std::u16string& path,
-                                                  const DirEntryRefCountPtr& parent) override
-    {
-        return roots.GetDirEntryFromPath(path, parent);
-    }
-    DirEntryRefCountPtr GetDirEntryFromPidl(LPCITEMIDLIST) override { return {}; }
-    VirtualFolderPtr CreateFolderObject(const std::u16string& sourcePath, const std::u16string& storedPath,
-                                        const CPidlHolder&, const DirEntryRefCountPtr&, bool, std::int32_t,
-                                        const DirEntryRefCountPtr&) override
-    {
-        return roots.GetFolder(sourcePath, storedPath);
-    }
-    ICatalogAccess* GetCatalogAccess() override { return nullptr; }
-    IImageTypeTable* GetImageTypeTable() override { return nullptr; }
-    std::int64_t LookupFileTypeID(const std::u16string&) override { return 0; }
+    RootsDataManager() : roots(Roots()) {}
     IAssetFormatHost& GetFormatHost() override { return formatHost; }
-    std::int64_t GetFolderRootID(const std::u16string&, const std::u16string&, LPCITEMIDLIST, FolderKind, bool,
-                                 bool&) override
-    {
-        return 0;
-    }
-    IFolderCatalog* GetFolderCatalog() override { return nullptr; }
-    DirEntryRefCountPtr GetDirEntryForFindRecord(const WIN32_FIND_DATAW& found,
-                                                 const DirEntryRefCountPtr& folder) override
-    {
-        return roots.GetDirEntryInRoot(found, folder);
-    }
 
     FakeFormatHost formatHost;
-    CRootManager roots;
+    CRootManager& roots;
 };
 
 class RootManagerTest : public ::testing::Test {
