@@ -53,6 +53,24 @@ std::u16string RelativeTo(const std::u16string& root, const std::u16string& path
     return relative;
 }
 
+/// Takes the pairs of oldPath and of everything below it out of map, keyed by their new paths.
+template <class Map>
+std::vector<std::pair<std::u16string, typename Map::mapped_type>> TakeBelow(Map& map, const std::u16string& oldPath,
+                                                                             const std::u16string& newPath)
+{
+    std::vector<std::pair<std::u16string, typename Map::mapped_type>> taken;
+    for (auto it = map.begin(); it != map.end();) {
+        // Only the item itself and what lies below it: "A/" must begin the key.
+        if (!IsSameOrBelow(it->first, oldPath)) {
+            ++it;
+            continue;
+        }
+        taken.emplace_back(newPath + it->first.substr(oldPath.size()), std::move(it->second));
+        it = map.erase(it);
+    }
+    return taken;
+}
+
 std::u16string HeadOf(const std::u16string& relative)
 {
     const std::size_t cut = relative.find_last_of(u'/');
@@ -355,17 +373,7 @@ void CRootManager::OnPathRenamed(const std::u16string& oldPath, const std::u16st
     std::vector<std::pair<DirEntryRefCountPtr, std::u16string>> moved;
     {
         std::lock_guard guard(RootsLock());
-        std::vector<std::pair<std::u16string, PathEntryList>> lists;
-        for (auto it = record->entries.begin(); it != record->entries.end();) {
-            // Only the item itself and what lies below it: "A/" must begin the key.
-            if (!IsSameOrBelow(it->first, oldRelative)) {
-                ++it;
-                continue;
-            }
-            lists.emplace_back(newRelative + it->first.substr(oldRelative.size()), std::move(it->second));
-            it = record->entries.erase(it);
-        }
-        for (auto& [key, list] : lists) {
+        for (auto& [key, list] : TakeBelow(record->entries, oldRelative, newRelative)) {
             PathEntryList& target = record->entries[key];
             if (!target.asset)
                 target.asset = list.asset;
@@ -378,16 +386,7 @@ void CRootManager::OnPathRenamed(const std::u16string& oldPath, const std::u16st
     }
     {
         std::lock_guard guard(record->folderLock);
-        std::vector<std::pair<std::u16string, VirtualFolderPtr>> folders;
-        for (auto it = record->folders.begin(); it != record->folders.end();) {
-            if (!IsSameOrBelow(it->first, oldRelative)) {
-                ++it;
-                continue;
-            }
-            folders.emplace_back(newRelative + it->first.substr(oldRelative.size()), std::move(it->second));
-            it = record->folders.erase(it);
-        }
-        for (auto& [key, folder] : folders)
+        for (auto& [key, folder] : TakeBelow(record->folders, oldRelative, newRelative))
             record->folders[key] = std::move(folder);
     }
     // The entries take their new paths outside the roots lock (they take their own locks).

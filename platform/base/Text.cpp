@@ -7,7 +7,11 @@
 
 namespace orquil::text {
 
-std::u16string Utf8ToUtf16(std::string_view utf8)
+namespace {
+
+/// Decodes UTF-8; an ill-formed sequence becomes U+FFFD, or with escapeBytes one U+DC00 + byte
+/// per byte, so the bytes come back one for one.
+std::u16string DecodeUtf8(std::string_view utf8, bool escapeBytes)
 {
     std::u16string out;
     out.reserve(utf8.size());
@@ -15,8 +19,14 @@ std::u16string Utf8ToUtf16(std::string_view utf8)
     const int32_t length = static_cast<int32_t>(utf8.size());
     int32_t i = 0;
     while (i < length) {
+        const int32_t start = i;
         UChar32 c;
         U8_NEXT(s, i, length, c);
+        if (c < 0 && escapeBytes) {
+            out.push_back(static_cast<char16_t>(0xDC00 + s[start]));
+            i = start + 1;
+            continue;
+        }
         if (c < 0)
             c = 0xFFFD;
         if (U_IS_BMP(c)) {
@@ -29,29 +39,16 @@ std::u16string Utf8ToUtf16(std::string_view utf8)
     return out;
 }
 
+} // namespace
+
+std::u16string Utf8ToUtf16(std::string_view utf8)
+{
+    return DecodeUtf8(utf8, false);
+}
+
 std::u16string Utf8ToUtf16Lossless(std::string_view utf8)
 {
-    std::u16string out;
-    out.reserve(utf8.size());
-    const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
-    const int32_t length = static_cast<int32_t>(utf8.size());
-    int32_t i = 0;
-    while (i < length) {
-        const int32_t start = i;
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c < 0) {
-            // One escape per byte, so that the bytes come back one for one.
-            out.push_back(static_cast<char16_t>(0xDC00 + s[start]));
-            i = start + 1;
-        } else if (U_IS_BMP(c)) {
-            out.push_back(static_cast<char16_t>(c));
-        } else {
-            out.push_back(static_cast<char16_t>(U16_LEAD(c)));
-            out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
-        }
-    }
-    return out;
+    return DecodeUtf8(utf8, true);
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16)
