@@ -60,6 +60,8 @@ public:
                                     bool /*excluded*/)
     {
     }
+    /// Only the interface-entry map still holds the component-side reference of entry.
+    virtual void OnIDirEntryReleased(CDirEntry* /*entry*/) {}
     /// The application's settings: removable drives and optical drives stay out of the catalogue.
     virtual void GetDriveExclusionFlags(bool& removable, bool& optical)
     {

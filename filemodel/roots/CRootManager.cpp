@@ -79,8 +79,25 @@ std::u16string HeadOf(const std::u16string& relative)
 
 } // namespace
 
+namespace {
+
+/// A component let go of an entry: the entry's data manager passes it to its roots manager.
+void TellDataManagerOfRelease(IDirEntry* entry)
+{
+    auto* dirEntry = dynamic_cast<CDirEntry*>(entry);
+    if (dirEntry == nullptr)
+        return;
+    if (auto* manager = dynamic_cast<IFolderDataManager*>(dirEntry->GetDataManager()))
+        manager->OnIDirEntryReleased(dirEntry);
+}
+
+} // namespace
+
 CRootManager::CRootManager(IFolderDataManager* dataManager) : m_dataManager(dataManager)
 {
+    InitializeCriticalSection(&m_interfaceLock);
+    SetIDirEntryLock(&m_interfaceLock);
+    SetIDirEntryReleaseNotice(&TellDataManagerOfRelease);
     auto asset = std::make_shared<CAsset>(CAsset::AbsolutePath{}, std::u16string(), DirEntryRefCountPtr(),
                                           dataManager, false);
     m_computer = DirEntryRefCountPtr(new CDirEntry(std::move(asset), nullptr, {}, dataManager, 0, kEntryComputer,
@@ -120,6 +137,15 @@ CRootManager::~CRootManager()
 {
     if (m_subscription != 0)
         m_provider->Unsubscribe(m_subscription);
+    {
+        std::unordered_map<const CDirEntry*, InterfaceEntry> interfaceEntries;
+        EnterCriticalSection(&m_interfaceLock);
+        interfaceEntries.swap(m_interfaceEntries);
+        interfaceEntries.clear();
+        LeaveCriticalSection(&m_interfaceLock);
+    }
+    if (GetIDirEntryLock() == &m_interfaceLock)
+        SetIDirEntryLock(nullptr);
     std::map<std::u16string, std::unique_ptr<RootRecord>> roots;
     std::lock_guard guard(RootsLock());
     m_where.clear();
@@ -271,6 +297,43 @@ VirtualFolderPtr CRootManager::GetFolder(const std::u16string& rootPath, const s
     if (!folder)
         folder = std::make_shared<CFileFolder>(relativePath.empty(), m_dataManager);
     return folder;
+}
+
+CIDirEntryRefCountPtr CRootManager::GetIDirEntryFromPath(const std::u16string& path, const DirEntryRefCountPtr& parent)
+{
+    DirEntryRefCountPtr entry = GetDirEntryFromPath(path, parent);
+    if (entry.IsNull())
+        return {};
+    EnterCriticalSection(&m_interfaceLock);
+    InterfaceEntry& item = m_interfaceEntries[entry.GetEntryOrNull()];
+    if (item.reference.IsNull()) {
+        item.reference.AttachNew(entry.GetEntryOrNull());
+        item.entry = entry;
+    }
+    CIDirEntryRefCountPtr copy = item.reference;
+    LeaveCriticalSection(&m_interfaceLock);
+    return copy;
+}
+
+void CRootManager::OnIDirEntryReleased(CDirEntry* entry)
+{
+    EnterCriticalSection(&m_interfaceLock);
+    // Taken out before it is destroyed: its release re-enters this lock.
+    InterfaceEntry doomed;
+    if (auto it = m_interfaceEntries.find(entry); it != m_interfaceEntries.end()) {
+        doomed = std::move(it->second);
+        m_interfaceEntries.erase(it);
+    }
+    doomed.reference.Release();
+    LeaveCriticalSection(&m_interfaceLock);
+}
+
+std::size_t CRootManager::InterfaceEntryCount()
+{
+    EnterCriticalSection(&m_interfaceLock);
+    const std::size_t count = m_interfaceEntries.size();
+    LeaveCriticalSection(&m_interfaceLock);
+    return count;
 }
 
 bool CRootManager::IsPathCached(const std::u16string& path)

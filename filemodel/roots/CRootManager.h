@@ -16,6 +16,7 @@
 #include "filemodel/CDirRefTable.h"
 #include "core/Volumes.h"
 #include "filemodel/folders/CFileFolder.h"
+#include "plugins/CIDirEntryRefCountPtr.h"
 
 #include <map>
 #include <memory>
@@ -53,6 +54,13 @@ public:
     VirtualFolderPtr GetFolder(const std::u16string& rootPath, const std::u16string& relativePath);
     /// The Computer node, the parent of every mount point.
     DirEntryRefCountPtr GetComputerRoot() const { return m_computer; }
+
+    /// The component-side reference of a path's entry (one per entry, kept in the interface-entry
+    /// map until the components let go of it); null when the path gives no entry.
+    CIDirEntryRefCountPtr GetIDirEntryFromPath(const std::u16string& path, const DirEntryRefCountPtr& parent = {});
+    /// Only the map still holds the entry's component-side reference: it leaves the map.
+    void OnIDirEntryReleased(CDirEntry* entry);
+    std::size_t InterfaceEntryCount();
 
     bool IsPathCached(const std::u16string& path);
     /// Only the cache still holds the entry: it leaves the cache (and is deleted).
@@ -107,6 +115,13 @@ private:
     std::mutex m_mountedLock;
     std::set<std::u16string> m_mounted;
     std::recursive_mutex m_entryLock;
+    /// The interface-entry lock (separate from the roots lock), registered for the components.
+    CRITICAL_SECTION m_interfaceLock;
+    struct InterfaceEntry {
+        CIDirEntryRefCountPtr reference;
+        DirEntryRefCountPtr entry;
+    };
+    std::unordered_map<const CDirEntry*, InterfaceEntry> m_interfaceEntries;
     DirEntryRefCountPtr m_computer;
     std::map<std::u16string, std::unique_ptr<RootRecord>> m_roots;
     /// Where each cached entry is kept: its root and relative path ("" for a root entry).

@@ -183,6 +183,24 @@ TEST_F(RootManagerTest, TheCacheLetsGoWhenOnlyItHoldsTheEntry)
     EXPECT_TRUE(m_manager->roots.IsPathCached(m_root));
 }
 
+TEST_F(RootManagerTest, AReleasedInterfaceEntryLeavesTheMap)
+{
+    Make("i.jpg");
+    {
+        CIDirEntryRefCountPtr first = m_manager->roots.GetIDirEntryFromPath(m_root + u"/i.jpg");
+        ASSERT_FALSE(first.IsNull());
+        CIDirEntryRefCountPtr second = m_manager->roots.GetIDirEntryFromPath(m_root + u"/i.jpg");
+        EXPECT_EQ(first.GetEntryOrNull(), second.GetEntryOrNull());
+        EXPECT_EQ(first.GetRefCount(), 3); // the map and two components
+        EXPECT_EQ(m_manager->roots.InterfaceEntryCount(), 1u);
+        // The map keeps the entry itself alive too.
+        EXPECT_TRUE(m_manager->roots.IsPathCached(m_root + u"/i.jpg"));
+    }
+    EXPECT_EQ(m_manager->roots.InterfaceEntryCount(), 0u);
+    EXPECT_FALSE(m_manager->roots.IsPathCached(m_root + u"/i.jpg"));
+    EXPECT_TRUE(m_manager->roots.GetIDirEntryFromPath(m_root + u"/missing").IsNull());
+}
+
 TEST_F(RootManagerTest, MovingAFolderRekeysWhatLiesBelowItOnly)
 {
     Make("A/x");
