@@ -60,6 +60,13 @@ public:
                                     bool /*excluded*/)
     {
     }
+    /// The catalogue's folder root of a volume (matched by its serial number); false when the
+    /// catalogue keeps none. Volumes without a serial number are never asked about.
+    virtual bool FindCatalogedVolume(DWORD /*serial*/, std::int64_t& rootId)
+    {
+        rootId = 0;
+        return false;
+    }
     /// Only the interface-entry map still holds the component-side reference of entry.
     virtual void OnIDirEntryReleased(CDirEntry* /*entry*/) {}
     /// The application's settings: removable drives and optical drives stay out of the catalogue.

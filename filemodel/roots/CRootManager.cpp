@@ -107,24 +107,79 @@ CRootManager::CRootManager(IFolderDataManager* dataManager) : m_dataManager(data
     OnVolumesChanged();
 }
 
+std::u16string CRootManager::UnmountedRootText(std::int64_t rootId)
+{
+    return u"<Unmounted [" + orquil::text::Utf8ToUtf16(std::to_string(rootId)) + u"]>";
+}
+
+void CRootManager::RekeyRoot(const std::u16string& from, const std::u16string& to)
+{
+    std::vector<DirEntryRefCountPtr> rootEntries;
+    {
+        std::lock_guard guard(RootsLock());
+        auto it = m_roots.find(from);
+        if (it == m_roots.end() || m_roots.count(to) != 0)
+            return;
+        std::unique_ptr<RootRecord> record = std::move(it->second);
+        m_roots.erase(it);
+        record->path = to;
+        for (const CachedEntry& cached : record->rootEntries.entries)
+            rootEntries.push_back(cached.entry);
+        m_roots[to] = std::move(record);
+    }
+    // The entries below follow by themselves: their paths are relative to the root entry's.
+    for (DirEntryRefCountPtr& entry : rootEntries) {
+        entry->SetPath(to);
+        entry->SetDisplayNameCached({});
+    }
+}
+
 void CRootManager::OnVolumesChanged()
 {
+    std::lock_guard change(m_changeLock);
     const std::vector<VolumeInfo> volumes = m_provider->GetVolumes();
-    std::set<std::u16string> now;
+    std::map<std::u16string, const VolumeInfo*> now;
     for (const VolumeInfo& volume : volumes)
         if (!volume.root.empty())
-            now.insert(Canonical(volume.root));
+            now.emplace(Canonical(volume.root), &volume);
     std::vector<std::u16string> added;
+    std::vector<std::u16string> removed;
     {
         std::lock_guard guard(m_mountedLock);
-        for (const std::u16string& root : now)
+        for (const auto& [root, volume] : now)
             if (m_mounted.count(root) == 0)
                 added.push_back(root);
-        // Records of volumes that went away stay: their entries may still be held.
-        m_mounted = std::move(now);
+        for (const std::u16string& root : m_mounted)
+            if (now.count(root) == 0)
+                removed.push_back(root);
+        m_mounted.clear();
+        for (const auto& [root, volume] : now)
+            m_mounted.insert(root);
     }
-    for (const std::u16string& root : added)
-        RootEntry(RootRecordFor(root), {});
+    for (const std::u16string& root : removed) {
+        // A catalogued volume keeps its records while away; others keep theirs under their
+        // old path for the entries still held.
+        RootRecord* record = FindRoot(root);
+        if (record != nullptr && record->rootId > 0)
+            RekeyRoot(root, UnmountedRootText(record->rootId));
+    }
+    for (const std::u16string& root : added) {
+        const VolumeInfo& volume = *now[root];
+        std::int64_t rootId = 0;
+        // A volume without a serial number cannot be recognised again: it is never catalogued.
+        if (volume.hasSerial && volume.serial != 0 && m_dataManager != nullptr &&
+            m_dataManager->FindCatalogedVolume(volume.serial, rootId) && rootId > 0) {
+            const std::u16string unmounted = UnmountedRootText(rootId);
+            if (FindRoot(unmounted) != nullptr && FindRoot(root) == nullptr)
+                RekeyRoot(unmounted, root);
+        }
+        RootRecord& record = RootRecordFor(root);
+        if (rootId > 0) {
+            std::lock_guard guard(RootsLock());
+            record.rootId = rootId;
+        }
+        RootEntry(record, {});
+    }
 }
 
 std::vector<std::u16string> CRootManager::GetMountedRoots()

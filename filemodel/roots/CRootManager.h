@@ -75,10 +75,15 @@ public:
     std::size_t CachedCount(const std::u16string& rootPath);
 
     /// The volumes changed (the provider announces it): every mounted volume has its root, at
-    /// once and without a rescan of anything else.
+    /// once and without a rescan of anything else. A catalogued volume that goes away keeps its
+    /// root, entries and caches under "<Unmounted [id]>"; mounted again, anywhere, it takes them
+    /// back under its new mount point.
     void OnVolumesChanged();
     /// The mount points of the volumes now mounted.
     std::vector<std::u16string> GetMountedRoots();
+
+    /// The root text of a catalogued volume that is not mounted.
+    static std::u16string UnmountedRootText(std::int64_t rootId);
 
     /// The mount point holding the path ("/" when no volume is listed).
     static std::u16string RootOf(const std::u16string& path);
@@ -95,6 +100,8 @@ private:
     };
     struct RootRecord {
         std::u16string path;
+        /// The catalogue's folder root of the volume; 0 when it is not catalogued.
+        std::int64_t rootId = 0;
         PathEntryList rootEntries;
         std::unordered_map<std::u16string, PathEntryList> entries;
         std::mutex folderLock;
@@ -103,6 +110,8 @@ private:
 
     static std::recursive_mutex& RootsLock() { return DirEntryRefCountPtr::EntryLock(); }
     RootRecord* FindRoot(const std::u16string& rootPath);
+    /// Moves a root record to a new root text; its root entries take the new path.
+    void RekeyRoot(const std::u16string& from, const std::u16string& to);
     RootRecord& RootRecordFor(const std::u16string& rootPath);
     DirEntryRefCountPtr RootEntry(RootRecord& record, const DirEntryRefCountPtr& parent);
     DirEntryRefCountPtr Resolve(RootRecord& record, const std::u16string& relative, const WIN32_FIND_DATAW* found,
@@ -112,6 +121,7 @@ private:
     IFolderDataManager* m_dataManager;
     std::shared_ptr<VolumeProvider> m_provider;
     int m_subscription = 0;
+    std::mutex m_changeLock;
     std::mutex m_mountedLock;
     std::set<std::u16string> m_mounted;
     std::recursive_mutex m_entryLock;

@@ -129,6 +129,19 @@ public:
         for (const auto& handler : handlers)
             handler();
     }
+    /// A volume is unmounted, and the subscribers are told.
+    void Withdraw(const std::u16string& root)
+    {
+        std::vector<std::function<void()>> handlers;
+        {
+            std::lock_guard guard(m_lock);
+            std::erase_if(m_volumes, [&](const VolumeInfo& volume) { return volume.root == root; });
+            for (const auto& [id, handler] : m_handlers)
+                handlers.push_back(handler);
+        }
+        for (const auto& handler : handlers)
+            handler();
+    }
     std::size_t Subscribers()
     {
         std::lock_guard guard(m_lock);

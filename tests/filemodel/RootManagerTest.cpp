@@ -26,7 +26,15 @@ class RootsDataManager final : public CRootDataManager {
 public:
     RootsDataManager() : roots(Roots()) {}
     IAssetFormatHost& GetFormatHost() override { return formatHost; }
+    /// The volume of serial 0xCAFE is catalogued as folder root 5.
+    bool FindCatalogedVolume(DWORD serial, std::int64_t& rootId) override
+    {
+        ++volumeQuestions;
+        rootId = serial == 0xCAFE ? 5 : 0;
+        return rootId != 0;
+    }
 
+    std::atomic<int> volumeQuestions{0};
     FakeFormatHost formatHost;
     CRootManager& roots;
 };
@@ -181,6 +189,47 @@ TEST_F(RootManagerTest, TheCacheLetsGoWhenOnlyItHoldsTheEntry)
     EXPECT_TRUE(asset.expired());
     // Root entries stay with their record.
     EXPECT_TRUE(m_manager->roots.IsPathCached(m_root));
+}
+
+TEST_F(RootManagerTest, ACataloguedVolumeKeepsItsEntriesWhileAwayAndWhereverItComesBack)
+{
+    ScopedTempDir first;
+    ScopedTempDir second;
+    WriteFile(first.path() / "x.jpg", "x");
+    WriteFile(second.path() / "x.jpg", "x");
+    VolumeInfo volume;
+    volume.root = U16(first.path());
+    volume.serial = 0xCAFE;
+    volume.hasSerial = true;
+    volume.removable = true;
+    m_volumes->Announce(volume);
+    DirEntryRefCountPtr root = m_manager->roots.GetDirEntryFromPath(volume.root);
+    DirEntryRefCountPtr child = m_manager->roots.GetDirEntryFromPath(volume.root + u"/x.jpg");
+    ASSERT_FALSE(root.IsNull());
+    ASSERT_FALSE(child.IsNull());
+
+    m_volumes->Withdraw(volume.root);
+    EXPECT_EQ(root->GetPath(), u"<Unmounted [5]>");
+    EXPECT_EQ(child->GetPath(), u"<Unmounted [5]>/x.jpg");
+    EXPECT_TRUE(root->IsUnmountedRoot());
+
+    volume.root = U16(second.path());
+    m_volumes->Announce(volume);
+    EXPECT_EQ(root->GetPath(), volume.root);
+    EXPECT_EQ(child->GetPath(), volume.root + u"/x.jpg");
+    EXPECT_TRUE(m_manager->roots.GetDirEntryFromPath(volume.root) == root);
+    EXPECT_TRUE(m_manager->roots.GetDirEntryFromPath(volume.root + u"/x.jpg") == child);
+
+    // Serial 0 is never catalogued: the catalogue is not even asked, and the root just stays.
+    const int asked = m_manager->volumeQuestions;
+    VolumeInfo blank;
+    blank.root = U16(first.path());
+    blank.hasSerial = true;
+    m_volumes->Announce(blank);
+    EXPECT_EQ(m_manager->volumeQuestions, asked);
+    DirEntryRefCountPtr blankRoot = m_manager->roots.GetDirEntryFromPath(blank.root);
+    m_volumes->Withdraw(blank.root);
+    EXPECT_EQ(blankRoot->GetPath(), blank.root);
 }
 
 TEST_F(RootManagerTest, AReleasedInterfaceEntryLeavesTheMap)
