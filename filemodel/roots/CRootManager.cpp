@@ -339,7 +339,12 @@ DirEntryRefCountPtr CRootManager::GetDirEntryInRoot(const WIN32_FIND_DATAW& foun
     const std::u16string parentRelative = parent->GetStoredPath();
     const std::u16string name(found.cFileName);
     const std::u16string relative = parentRelative.empty() ? name : parentRelative + u'/' + name;
-    if (rootPath.empty() || !IsPathWithinLimits(rootPath + u'/' + relative))
+    if (rootPath.empty())
+        return {};
+    // A path short enough in any encoding needs no byte count (the listing's common case).
+    const bool surelyWithin =
+        (rootPath.size() + 1 + relative.size()) * 3 <= kMaxPathBytes && name.size() * 3 <= kMaxNameBytes;
+    if (!surelyWithin && !IsPathWithinLimits(rootPath + u'/' + relative))
         return {};
     return Resolve(RootRecordFor(rootPath), relative, &found, parent);
 }
