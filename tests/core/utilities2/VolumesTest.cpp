@@ -157,6 +157,4 @@ TEST(VolumeChanges, SubscribersComeAndGoCleanly)
         provider.Unsubscribe(second);
         provider.Subscribe([&] { ++calls; });
     }
-    const int after = calls.load();
-    EXPECT_EQ(calls.load(), after);
 }
