@@ -3,6 +3,7 @@
 
 #include "FakeFolderServices.h"
 #include "filemodel/CDirEntrySaverEntry.h"
+#include "filemodel/folders/BrowseJobList.h"
 #include "filemodel/folders/DeleteOperationTables.h"
 #include "tests/support/TestSupport.h"
 
@@ -58,6 +59,35 @@ TEST(DeleteOperationTableTest, EntriesAndFileRecords)
         EXPECT_EQ(b.UseCount(), count + 1);
     }
     EXPECT_EQ(b.UseCount(), count);
+}
+
+TEST(BrowseJobListTest, JobsComeAndGoAndTheRestAreDeletedWithTheList)
+{
+    struct CountedJob final : BrowseJob {
+        explicit CountedJob(int& deleted) : m_deleted(deleted) {}
+        ~CountedJob() override { ++m_deleted; }
+        int& m_deleted;
+    };
+    int deleted = 0;
+    auto* first = new CountedJob(deleted);
+    auto* second = new CountedJob(deleted);
+    {
+        BrowseJobList list;
+        list.AddJob(first);
+        list.AddJob(nullptr);
+        list.AddJob(second);
+        EXPECT_EQ(list.GetCount(), 2);
+        list.RemoveJob(first);
+        list.RemoveJob(first);
+        EXPECT_EQ(list.GetCount(), 1);
+        list.Lock();
+        EXPECT_EQ(list.GetAt(0), second);
+        EXPECT_EQ(list.GetAt(1), nullptr);
+        list.Unlock();
+    }
+    EXPECT_EQ(deleted, 1); // the job still listed
+    delete first;
+    EXPECT_EQ(deleted, 2);
 }
 
 } // namespace
