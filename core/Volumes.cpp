@@ -1,4 +1,5 @@
 #include "core/Volumes.h"
+#include "core/VolumeEvents.h"
 
 #include "platform/base/LastError.h"
 #include "platform/base/Text.h"
@@ -207,6 +208,29 @@ std::vector<VolumeInfo> MountTableVolumeProvider::GetVolumes()
         volumes.push_back(std::move(volume));
     }
     return volumes;
+}
+
+int MountTableVolumeProvider::Subscribe(std::function<void()> handler)
+{
+    std::shared_ptr<VolumeChangeMonitor> monitor;
+    {
+        std::lock_guard lock(m_monitorLock);
+        if (!m_monitor)
+            m_monitor = std::make_shared<VolumeChangeMonitor>(m_mountInfoPath);
+        monitor = m_monitor;
+    }
+    return monitor->Add(std::move(handler));
+}
+
+void MountTableVolumeProvider::Unsubscribe(int id)
+{
+    std::shared_ptr<VolumeChangeMonitor> monitor;
+    {
+        std::lock_guard lock(m_monitorLock);
+        monitor = m_monitor;
+    }
+    if (monitor)
+        monitor->Remove(id);
 }
 
 std::shared_ptr<VolumeProvider> GetVolumeProvider()

@@ -6,7 +6,9 @@
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,7 +65,15 @@ class VolumeProvider {
 public:
     virtual ~VolumeProvider() = default;
     virtual std::vector<VolumeInfo> GetVolumes() = 0;
+    /// Calls handler, on a thread of the provider's, whenever volumes may have come or gone (a
+    /// mount, an unmount, media in or out); the id given back ends the calls. 0: the provider
+    /// announces nothing.
+    virtual int Subscribe(std::function<void()> /*handler*/) { return 0; }
+    /// Ends the calls; a call running on another thread is finished first.
+    virtual void Unsubscribe(int /*id*/) {}
 };
+
+class VolumeChangeMonitor;
 
 /// The volumes of a mount table: block-device and network file systems, not pseudo file
 /// systems and not bind mounts of a sub-folder.
@@ -72,10 +82,15 @@ public:
     explicit MountTableVolumeProvider(std::string mountInfoPath = "/proc/self/mountinfo",
                                       std::shared_ptr<DeviceProbe> probe = std::make_shared<SystemDeviceProbe>());
     std::vector<VolumeInfo> GetVolumes() override;
+    /// Changes of the mount table and block-device events (libudev).
+    int Subscribe(std::function<void()> handler) override;
+    void Unsubscribe(int id) override;
 
 private:
     std::string m_mountInfoPath;
     std::shared_ptr<DeviceProbe> m_probe;
+    std::mutex m_monitorLock;
+    std::shared_ptr<VolumeChangeMonitor> m_monitor;
 };
 
 /// The process-wide provider (the system's mount table until replaced).

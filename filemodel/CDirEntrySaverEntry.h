@@ -2,7 +2,9 @@
 // A directory entry as the savers see it (ISaverEntry): the savers reach real entries, their
 // kind answers and their catalogue record through it.
 
+#include "filemodel/AssetRecord.h"
 #include "filemodel/DirEntryRefCountPtr.h"
+#include "filemodel/TriState.h"
 #include "imageio/SaverServices.h"
 
 /// The saver's view of an entry; null for a null entry.

@@ -7,7 +7,11 @@
 
 namespace orquil::text {
 
-std::u16string Utf8ToUtf16(std::string_view utf8)
+namespace {
+
+/// Decodes UTF-8; an ill-formed sequence becomes U+FFFD, or with escapeBytes one U+DC00 + byte
+/// per byte, so the bytes come back one for one.
+std::u16string DecodeUtf8(std::string_view utf8, bool escapeBytes)
 {
     std::u16string out;
     out.reserve(utf8.size());
@@ -15,8 +19,14 @@ std::u16string Utf8ToUtf16(std::string_view utf8)
     const int32_t length = static_cast<int32_t>(utf8.size());
     int32_t i = 0;
     while (i < length) {
+        const int32_t start = i;
         UChar32 c;
         U8_NEXT(s, i, length, c);
+        if (c < 0 && escapeBytes) {
+            out.push_back(static_cast<char16_t>(0xDC00 + s[start]));
+            i = start + 1;
+            continue;
+        }
         if (c < 0)
             c = 0xFFFD;
         if (U_IS_BMP(c)) {
@@ -29,6 +39,18 @@ std::u16string Utf8ToUtf16(std::string_view utf8)
     return out;
 }
 
+} // namespace
+
+std::u16string Utf8ToUtf16(std::string_view utf8)
+{
+    return DecodeUtf8(utf8, false);
+}
+
+std::u16string Utf8ToUtf16Lossless(std::string_view utf8)
+{
+    return DecodeUtf8(utf8, true);
+}
+
 std::string Utf16ToUtf8(std::u16string_view utf16)
 {
     std::string out;
@@ -39,6 +61,11 @@ std::string Utf16ToUtf8(std::u16string_view utf16)
     while (i < length) {
         UChar32 c;
         U16_NEXT(s, i, length, c);
+        if (c >= 0xDC80 && c <= 0xDCFF) {
+            // A byte of a name that is not valid UTF-8.
+            out.push_back(static_cast<char>(c - 0xDC00));
+            continue;
+        }
         if (U_IS_SURROGATE(c))
             c = 0xFFFD;
         uint8_t buffer[4];

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 
 namespace fs = std::filesystem;
@@ -139,3 +140,21 @@ TEST(VolumesOfThisMachine, DiskSpace)
 }
 
 } // namespace
+
+TEST(VolumeChanges, SubscribersComeAndGoCleanly)
+{
+    // The system's mount table: subscribing starts the watcher, destroying the provider stops
+    // it (a handler still registered is simply never called again).
+    std::atomic<int> calls{0};
+    {
+        MountTableVolumeProvider provider;
+        const int first = provider.Subscribe([&] { ++calls; });
+        const int second = provider.Subscribe([&] { ++calls; });
+        EXPECT_GT(first, 0);
+        EXPECT_NE(first, second);
+        provider.Unsubscribe(first);
+        provider.Unsubscribe(first); // twice is harmless
+        provider.Unsubscribe(second);
+        provider.Subscribe([&] { ++calls; });
+    }
+}

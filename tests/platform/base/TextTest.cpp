@@ -30,6 +30,22 @@ TEST(Text, IllFormedInputBecomesReplacementCharacters)
     EXPECT_EQ(Utf16ToUtf8(lone), "x\xEF\xBF\xBDy");
 }
 
+TEST(Text, FileNamesThatAreNotUtf8ComeBackByteForByte)
+{
+    const std::string names[] = {
+        std::string("caf\xE9.jpg"),
+        std::string("\xFF\xFE\xC3"),
+        std::string("\xED\xB2\x80 encoded surrogate"),
+        std::string("\xF0\x9F half emoji"),
+        std::string("fine \xC3\xA9t\xC3\xA9"),
+    };
+    for (const std::string& name : names)
+        EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16Lossless(name)), name);
+    EXPECT_EQ(Utf8ToUtf16Lossless("a\xFF" "b"), u"a\xDCFF" "b");
+    // Valid text is decoded as usual.
+    EXPECT_EQ(Utf8ToUtf16Lossless("\xC3\xA9"), u"\u00E9");
+}
+
 TEST(Text, CaseInsensitiveComparison)
 {
     struct Case {

@@ -1,0 +1,150 @@
+// Listing a folder into its entries through the roots manager (each file's find record read,
+// its entry made and cached), side by side with find and ls over the same folder; and entry
+// handle copies on eight threads against std::shared_ptr copies.
+
+#include "bench/BenchFolder.h"
+#include "bench/support/BenchRatios.h"
+#include "filemodel/roots/CRootDataManager.h"
+#include "platform/base/Text.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+using orquil::bench::ScratchFolder;
+
+class ListingDataManager final : public CRootDataManager {
+public:
+    ListingDataManager() : roots(Roots()) {}
+    CRootManager& roots;
+};
+
+int FileCount()
+{
+    return orquil::bench::FullSize() ? 100000 : 2000;
+}
+
+const std::filesystem::path& Folder()
+{
+    static const std::filesystem::path folder = [] {
+        const std::filesystem::path path = ScratchFolder("folders") / "photos";
+        std::filesystem::create_directories(path);
+        for (int i = 0; i < FileCount(); ++i)
+            std::ofstream(path / ("IMG_" + std::to_string(100000 + i) + ".jpg")) << "x";
+        return path;
+    }();
+    return folder;
+}
+
+void BM_Listing_Ours(benchmark::State& state)
+{
+    ListingDataManager manager;
+    const std::u16string path = orquil::text::Utf8ToUtf16(Folder().string());
+    DirEntryRefCountPtr folder = manager.roots.GetDirEntryFromPath(path);
+    if (folder.IsNull() || !folder->HasFolderObject()) {
+        state.SkipWithError("the folder has no entry");
+        return;
+    }
+    auto* files = dynamic_cast<CFileFolder*>(manager.roots.GetFolder(folder->GetSourcePath(), folder->GetStoredPath()).get());
+    for (auto _ : state) {
+        CDirRefTable table(FileCount());
+        if (!files->ListContents(folder, table, {}, nullptr) || table.GetCount() != FileCount()) {
+            state.SkipWithError("the listing failed");
+            break;
+        }
+        benchmark::DoNotOptimize(table.GetCount());
+    }
+    state.SetItemsProcessed(state.iterations() * FileCount());
+}
+BENCHMARK(BM_Listing_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void RunTool(benchmark::State& state, std::vector<std::string> args)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    for (auto _ : state) {
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError("the tool cannot be started");
+            break;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    state.SetItemsProcessed(state.iterations() * FileCount());
+}
+
+void BM_Listing_Find(benchmark::State& state)
+{
+    RunTool(state, {"/usr/bin/find", Folder().string(), "-maxdepth", "1", "-printf", "%s %T@ %m %f\\n"});
+}
+BENCHMARK(BM_Listing_Find)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Listing_Ls(benchmark::State& state)
+{
+    RunTool(state, {"/bin/ls", "-f", Folder().string()});
+}
+BENCHMARK(BM_Listing_Ls)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kCopies = 10000;
+
+void BM_HandleCopies_Ours(benchmark::State& state)
+{
+    static ListingDataManager* manager = nullptr;
+    static DirEntryRefCountPtr shared;
+    if (state.thread_index() == 0) {
+        manager = new ListingDataManager;
+        auto asset = std::make_shared<CAsset>(u"/bench/a.jpg", DirEntryRefCountPtr(), DirEntryRefCountPtr(), manager,
+                                              false, false);
+        shared = MakeDirEntry(std::move(asset), {}, manager);
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < kCopies; ++i) {
+            DirEntryRefCountPtr copy = shared;
+            benchmark::DoNotOptimize(copy.GetEntryOrNull());
+        }
+    }
+    if (state.thread_index() == 0) {
+        shared.Release();
+        delete manager;
+    }
+    state.SetItemsProcessed(state.iterations() * kCopies);
+}
+BENCHMARK(BM_HandleCopies_Ours)->Threads(8)->UseRealTime();
+
+void BM_HandleCopies_SharedPtr(benchmark::State& state)
+{
+    static std::shared_ptr<int> shared;
+    if (state.thread_index() == 0)
+        shared = std::make_shared<int>(1);
+    for (auto _ : state) {
+        for (int i = 0; i < kCopies; ++i) {
+            std::shared_ptr<int> copy = shared;
+            benchmark::DoNotOptimize(copy.get());
+        }
+    }
+    if (state.thread_index() == 0)
+        shared.reset();
+    state.SetItemsProcessed(state.iterations() * kCopies);
+}
+BENCHMARK(BM_HandleCopies_SharedPtr)->Threads(8)->UseRealTime();
+
+ORQUIL_BENCH_RATIO("folder_listing_vs_find", "BM_Listing_Ours", "BM_Listing_Find", Wall);
+ORQUIL_BENCH_RATIO("folder_listing_vs_ls", "BM_Listing_Ours", "BM_Listing_Ls", Wall);
+ORQUIL_BENCH_RATIO("entry_handle_copies_8_threads", "BM_HandleCopies_Ours", "BM_HandleCopies_SharedPtr",
+                   Wall);
+
+} // namespace

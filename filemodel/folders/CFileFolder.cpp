@@ -1,0 +1,333 @@
+#include "filemodel/folders/CFileFolder.h"
+
+#include "core/Volumes.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kDriveRemovable = 2;
+constexpr int kDriveFixed = 3;
+constexpr int kDriveRemote = 4;
+constexpr int kDriveOptical = 5;
+/// "All test folder names are taken."
+constexpr UINT kNoFreeTestNameText = 17111;
+
+std::string NativeOf(const std::u16string& path)
+{
+    return orquil::text::Utf16ToUtf8(path);
+}
+
+std::u16string JoinName(const std::u16string& folder, const std::u16string& name)
+{
+    std::u16string path = folder;
+    if (path.empty() || path.back() != u'/')
+        path += u'/';
+    return path + name;
+}
+
+std::u16string SystemMessage(int error)
+{
+    return orquil::text::Utf8ToUtf16(std::strerror(error));
+}
+
+std::string ParentOf(const std::string& path)
+{
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    const std::size_t cut = trimmed.find_last_of('/');
+    if (cut == std::string::npos)
+        return ".";
+    return cut == 0 ? "/" : trimmed.substr(0, cut);
+}
+
+/// The item's own directory entry can be changed: its folder takes writes, and a sticky folder
+/// lets only the owner change it.
+bool ItemCanBeChanged(const std::u16string& path)
+{
+    if (path.empty())
+        return false;
+    const std::string native = NativeOf(path);
+    struct stat item {};
+    if (::lstat(native.c_str(), &item) != 0)
+        return false;
+    const std::string parent = ParentOf(native);
+    if (::access(parent.c_str(), W_OK | X_OK) != 0)
+        return false;
+    struct stat folder {};
+    if (::stat(parent.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0) {
+        const uid_t me = ::geteuid();
+        return me == 0 || item.st_uid == me || folder.st_uid == me;
+    }
+    return true;
+}
+
+bool IsDotName(const char* name)
+{
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+} // namespace
+
+CFileFolder::CFileFolder(bool topOfRoot, IFolderDataManager* dataManager)
+    : CVirtualFolder(dataManager, kFolderFile, topOfRoot)
+{
+}
+
+bool CFileFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTable& table, const ListOptions& options,
+                               BrowseJob* job)
+{
+    if (folder.IsNull() || m_dataManager == nullptr || folder->IsShellLibrary())
+        return false;
+    const std::u16string path = folder->GetPath(false);
+    if (path.empty())
+        return false;
+    DIR* dir = nullptr;
+    {
+        std::lock_guard guard(m_listLock);
+        dir = ::opendir(NativeOf(path).c_str());
+    }
+    if (dir == nullptr)
+        return false;
+    bool cancelled = false;
+    while (const dirent* item = ::readdir(dir)) {
+        if (job != nullptr && job->IsCancelled()) {
+            cancelled = true;
+            break;
+        }
+        if (IsDotName(item->d_name))
+            continue;
+        // Names that are not valid UTF-8 are kept through the lossless mapping, never dropped.
+        const std::u16string name = orquil::text::Utf8ToUtf16Lossless(item->d_name);
+        WIN32_FIND_DATAW found;
+        // An item removed since the directory was read is simply not listed.
+        if (!GetFileFindData(JoinName(path, name), found))
+            continue;
+        DirEntryRefCountPtr entry = m_dataManager->GetDirEntryForFindRecord(found, folder);
+        if (entry.IsNull())
+            continue;
+        if (options.firstImagesOnly) {
+            const FolderKind kind = entry->GetFolderKind();
+            if (kind == kFolderArchive || kind == kFolderPrivateArchive || !entry->IsImage())
+                continue;
+            table.Add(entry);
+            if (table.GetCount() >= 4)
+                break;
+        } else {
+            table.Add(entry);
+        }
+    }
+    ::closedir(dir);
+    return !cancelled;
+}
+
+bool CFileFolder::IsContainerItem(const ShellFolder*, LPCITEMIDLIST, const std::u16string& path)
+{
+    // Only directories (or links to them) are containers: a zip file is a file here and is
+    // browsed through the archive kind.
+    if (path.empty())
+        return false;
+    struct stat item {};
+    return ::stat(NativeOf(path).c_str(), &item) == 0 && S_ISDIR(item.st_mode);
+}
+
+bool CFileFolder::ReplayTest(std::optional<TestAnswer>& answer, std::u16string& message,
+                             TestAnswer (*test)(const std::u16string&), const std::u16string& folderPath)
+{
+    std::lock_guard guard(m_testLock);
+    if (!answer)
+        answer = test(folderPath);
+    if (!answer->ok)
+        message = answer->message;
+    return answer->ok;
+}
+
+bool CFileFolder::CanWriteFiles(const std::u16string& folderPath, std::u16string& message)
+{
+    return ReplayTest(m_writeTest, message,
+                      [](const std::u16string& folder) {
+                          std::string pattern = NativeOf(JoinName(folder, u"zelXXXXXX"));
+                          const int fd = ::mkstemp(pattern.data());
+                          if (fd < 0)
+                              return TestAnswer{false, SystemMessage(errno)};
+                          ::close(fd);
+                          ::unlink(pattern.c_str());
+                          return TestAnswer{true, {}};
+                      },
+                      folderPath);
+}
+
+bool CFileFolder::CanCreateFolders(const std::u16string& folderPath, std::u16string& message)
+{
+    return ReplayTest(m_createTest, message,
+                      [](const std::u16string& folder) {
+                          char name[16];
+                          for (unsigned number = 0; number <= 0xFFFF; ++number) {
+                              std::snprintf(name, sizeof name, "zel%x", number);
+                              const std::string candidate = NativeOf(JoinName(folder, orquil::text::Utf8ToUtf16(name)));
+                              struct stat existing {};
+                              if (::lstat(candidate.c_str(), &existing) == 0)
+                                  continue;
+                              if (::mkdir(candidate.c_str(), 0777) != 0)
+                                  return TestAnswer{false, SystemMessage(errno)};
+                              ::rmdir(candidate.c_str());
+                              return TestAnswer{true, {}};
+                          }
+                          return TestAnswer{false, orquil::lang::LoadString(kNoFreeTestNameText)};
+                      },
+                      folderPath);
+}
+
+bool CFileFolder::CanRename(const ShellFolder*, LPCITEMIDLIST, const std::u16string& path)
+{
+    return ItemCanBeChanged(path);
+}
+
+bool CFileFolder::CanDelete(const ShellFolder*, LPCITEMIDLIST, const std::u16string& path)
+{
+    return ItemCanBeChanged(path);
+}
+
+bool CFileFolder::CanMove(const ShellFolder*, LPCITEMIDLIST, const std::u16string& path)
+{
+    return ItemCanBeChanged(path);
+}
+
+bool CFileFolder::CanCopy(const ShellFolder*, LPCITEMIDLIST, const std::u16string& path)
+{
+    return !path.empty() && ::access(NativeOf(path).c_str(), R_OK) == 0;
+}
+
+bool CFileFolder::IsFileSystem(const ShellFolder*, LPCITEMIDLIST, const std::u16string& path)
+{
+    struct stat item {};
+    return !path.empty() && ::lstat(NativeOf(path).c_str(), &item) == 0;
+}
+
+void CFileFolder::GetCapabilities(const ShellFolder* shellFolder, LPCITEMIDLIST list, const std::u16string& path,
+                                  int& canDelete, int& canRename, int& canMove, int& canCopy, int& fileSystem)
+{
+    fileSystem = IsFileSystem(shellFolder, list, path);
+    if (!fileSystem) {
+        canDelete = canRename = canMove = canCopy = 0;
+        return;
+    }
+    const bool changeable = ItemCanBeChanged(path);
+    canDelete = canRename = canMove = changeable;
+    canCopy = CanCopy(shellFolder, list, path);
+}
+
+int CFileFolder::GetDriveType(const std::u16string& path)
+{
+    if (const int cached = m_driveType.load(); cached != 0)
+        return cached;
+    const std::optional<VolumeInfo> volume = FindVolumeForPath(path);
+    int type = 0;
+    if (volume)
+        type = volume->optical ? kDriveOptical
+             : volume->network ? kDriveRemote
+             : volume->removable ? kDriveRemovable
+                                 : kDriveFixed;
+    // Not known is asked again next time.
+    m_driveType.store(type);
+    return type;
+}
+
+bool CFileFolder::IsOnFixedMedia(const std::u16string& path)
+{
+    const int type = GetDriveType(path);
+    return type != kDriveRemovable && type != kDriveOptical;
+}
+
+bool CFileFolder::IsExcluded(const DirEntryRefCountPtr& entry, CAsset* asset, LPCITEMIDLIST list, bool cacheOnly)
+{
+    if (asset != nullptr && m_dataManager != nullptr) {
+        const int type = GetDriveType(asset->GetPath());
+        if (type == kDriveRemovable || type == kDriveOptical) {
+            bool removable = true;
+            bool optical = true;
+            m_dataManager->GetDriveExclusionFlags(removable, optical);
+            if ((type == kDriveRemovable && removable) || (type == kDriveOptical && optical))
+                return true;
+        }
+    }
+    return CVirtualFolder::IsExcluded(entry, asset, list, cacheOnly);
+}
+
+bool CFileFolder::IsLink(LPCITEMIDLIST, const DirEntryRefCountPtr& entry)
+{
+    if (entry.IsNull())
+        return false;
+    struct stat item {};
+    return ::lstat(NativeOf(entry->GetPath(false)).c_str(), &item) == 0 && S_ISLNK(item.st_mode);
+}
+
+bool CFileFolder::ScanForSubfolders(const std::u16string& path, bool countFiles, bool includeHidden)
+{
+    DIR* dir = ::opendir(NativeOf(path).c_str());
+    if (dir == nullptr)
+        return false;
+    const int dirFd = ::dirfd(dir);
+    bool found = false;
+    while (const dirent* item = ::readdir(dir)) {
+        if (IsDotName(item->d_name))
+            continue;
+        if (!includeHidden && item->d_name[0] == '.')
+            continue;
+        bool isFolder = item->d_type == DT_DIR;
+        if (item->d_type == DT_UNKNOWN || item->d_type == DT_LNK) {
+            struct stat info {};
+            isFolder = ::fstatat(dirFd, item->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+        }
+        if (isFolder ||
+            (countFiles &&
+             m_dataManager->GetFormatHost().IsArchiveExtension(orquil::text::Utf8ToUtf16Lossless(item->d_name)))) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+bool CFileFolder::HasSubfolders(const DirEntryRefCountPtr& entry, bool countFiles, bool includeHidden,
+                                bool useCatalog)
+{
+    if (entry.IsNull() || m_dataManager == nullptr || entry->IsShellLibrary())
+        return false;
+    const std::u16string path = entry->GetPath(false);
+    // Slow or changing media are never read for this.
+    const int type = GetDriveType(path);
+    if (type == kDriveRemovable || type == kDriveRemote || type == kDriveOptical)
+        return true;
+    std::lock_guard guard(m_listLock);
+    const std::int32_t mode = (countFiles ? 4 : 0) | (includeHidden ? 8 : 0);
+    FILETIME modified{};
+    bool cacheable = false;
+    if (useCatalog && IsTopOfRoot() == 0 && entry->GetKind() != kEntryLibraries) {
+        std::int64_t id = 0;
+        if (entry->EnsureFolderCatalogID(id, true) && IsNtfs() && entry->GetModifiedTime(modified, kReadFileOnly)) {
+            cacheable = true;
+            const FolderRecord record = GetRecord();
+            if ((record.ATTRS & 0xC) == mode && record.LAST_PLUS.dwLowDateTime == modified.dwLowDateTime &&
+                record.LAST_PLUS.dwHighDateTime == modified.dwHighDateTime)
+                return (record.ATTRS & 2) != 0;
+        }
+    }
+    const bool answer = ScanForSubfolders(path, countFiles, includeHidden);
+    if (cacheable)
+        RewriteRecord([&](FolderRecord& record) {
+            record.ATTRS = (record.ATTRS & ~0xE) | (answer ? 2 : 0) | mode;
+            record.LAST_PLUS = modified;
+        });
+    return answer;
+}

@@ -1,0 +1,530 @@
+#include "filemodel/roots/CRootManager.h"
+
+#include "core/Volumes.h"
+#include "platform/base/FileAttributes.h"
+#include "platform/base/Text.h"
+
+#include <utility>
+
+bool IsPathWithinLimits(const std::u16string& path)
+{
+    if (path.empty())
+        return false;
+    const std::string native = orquil::text::Utf16ToUtf8(path);
+    if (native.size() > kMaxPathBytes)
+        return false;
+    std::size_t start = 0;
+    while (start <= native.size()) {
+        std::size_t end = native.find('/', start);
+        if (end == std::string::npos)
+            end = native.size();
+        if (end - start > kMaxNameBytes)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool IsSameOrBelow(const std::u16string& key, const std::u16string& path)
+{
+    if (path.empty())
+        return true;
+    return key.size() >= path.size() && key.compare(0, path.size(), path) == 0 &&
+           (key.size() == path.size() || key[path.size()] == u'/');
+}
+
+namespace {
+
+std::u16string Canonical(std::u16string path)
+{
+    while (path.size() > 1 && path.back() == u'/')
+        path.pop_back();
+    return path;
+}
+
+/// The path below root ("" for the root itself).
+std::u16string RelativeTo(const std::u16string& root, const std::u16string& path)
+{
+    if (path.size() <= root.size())
+        return {};
+    std::u16string relative = path.substr(root.size());
+    while (!relative.empty() && relative.front() == u'/')
+        relative.erase(0, 1);
+    return relative;
+}
+
+/// Takes the pairs of oldPath and of everything below it out of map, keyed by their new paths.
+template <class Map>
+std::vector<std::pair<std::u16string, typename Map::mapped_type>> TakeBelow(Map& map, const std::u16string& oldPath,
+                                                                             const std::u16string& newPath)
+{
+    std::vector<std::pair<std::u16string, typename Map::mapped_type>> taken;
+    for (auto it = map.begin(); it != map.end();) {
+        // Only the item itself and what lies below it: "A/" must begin the key.
+        if (!IsSameOrBelow(it->first, oldPath)) {
+            ++it;
+            continue;
+        }
+        taken.emplace_back(newPath + it->first.substr(oldPath.size()), std::move(it->second));
+        it = map.erase(it);
+    }
+    return taken;
+}
+
+std::u16string HeadOf(const std::u16string& relative)
+{
+    const std::size_t cut = relative.find_last_of(u'/');
+    return cut == std::u16string::npos ? std::u16string() : relative.substr(0, cut);
+}
+
+} // namespace
+
+namespace {
+
+/// A component let go of an entry: the entry's data manager passes it to its roots manager.
+void TellDataManagerOfRelease(IDirEntry* entry)
+{
+    auto* dirEntry = dynamic_cast<CDirEntry*>(entry);
+    if (dirEntry == nullptr)
+        return;
+    if (auto* manager = dynamic_cast<IFolderDataManager*>(dirEntry->GetDataManager()))
+        manager->OnIDirEntryReleased(dirEntry);
+}
+
+} // namespace
+
+CRootManager::CRootManager(IFolderDataManager* dataManager) : m_dataManager(dataManager)
+{
+    InitializeCriticalSection(&m_interfaceLock);
+    SetIDirEntryLock(&m_interfaceLock);
+    SetIDirEntryReleaseNotice(&TellDataManagerOfRelease);
+    auto asset = std::make_shared<CAsset>(CAsset::AbsolutePath{}, std::u16string(), DirEntryRefCountPtr(),
+                                          dataManager, false);
+    m_computer = DirEntryRefCountPtr(new CDirEntry(std::move(asset), nullptr, {}, dataManager, 0, kEntryComputer,
+                                                   &m_entryLock));
+    m_provider = GetVolumeProvider();
+    m_subscription = m_provider->Subscribe([this] { OnVolumesChanged(); });
+    OnVolumesChanged();
+}
+
+std::u16string CRootManager::UnmountedRootText(std::int64_t rootId)
+{
+    return u"<Unmounted [" + orquil::text::Utf8ToUtf16(std::to_string(rootId)) + u"]>";
+}
+
+void CRootManager::RekeyRoot(const std::u16string& from, const std::u16string& to)
+{
+    std::vector<DirEntryRefCountPtr> rootEntries;
+    {
+        std::lock_guard guard(RootsLock());
+        auto it = m_roots.find(from);
+        if (it == m_roots.end() || m_roots.count(to) != 0)
+            return;
+        std::unique_ptr<RootRecord> record = std::move(it->second);
+        m_roots.erase(it);
+        record->path = to;
+        for (const CachedEntry& cached : record->rootEntries.entries)
+            rootEntries.push_back(cached.entry);
+        m_roots[to] = std::move(record);
+    }
+    // The entries below follow by themselves: their paths are relative to the root entry's.
+    for (DirEntryRefCountPtr& entry : rootEntries) {
+        entry->SetPath(to);
+        entry->SetDisplayNameCached({});
+    }
+}
+
+void CRootManager::OnVolumesChanged()
+{
+    std::lock_guard change(m_changeLock);
+    const std::vector<VolumeInfo> volumes = m_provider->GetVolumes();
+    std::map<std::u16string, const VolumeInfo*> now;
+    for (const VolumeInfo& volume : volumes)
+        if (!volume.root.empty())
+            now.emplace(Canonical(volume.root), &volume);
+    std::vector<std::u16string> added;
+    std::vector<std::u16string> removed;
+    {
+        std::lock_guard guard(m_mountedLock);
+        for (const auto& [root, volume] : now)
+            if (m_mounted.count(root) == 0)
+                added.push_back(root);
+        for (const std::u16string& root : m_mounted)
+            if (now.count(root) == 0)
+                removed.push_back(root);
+        m_mounted.clear();
+        for (const auto& [root, volume] : now)
+            m_mounted.insert(root);
+    }
+    for (const std::u16string& root : removed) {
+        // A catalogued volume keeps its records while away; others keep theirs under their
+        // old path for the entries still held.
+        RootRecord* record = FindRoot(root);
+        if (record != nullptr && record->rootId > 0)
+            RekeyRoot(root, UnmountedRootText(record->rootId));
+    }
+    for (const std::u16string& root : added) {
+        const VolumeInfo& volume = *now[root];
+        std::int64_t rootId = 0;
+        // A volume without a serial number cannot be recognised again: it is never catalogued.
+        if (volume.hasSerial && volume.serial != 0 && m_dataManager != nullptr &&
+            m_dataManager->FindCatalogedVolume(volume.serial, rootId) && rootId > 0) {
+            const std::u16string unmounted = UnmountedRootText(rootId);
+            if (FindRoot(unmounted) != nullptr && FindRoot(root) == nullptr)
+                RekeyRoot(unmounted, root);
+        }
+        RootRecord& record = RootRecordFor(root);
+        if (rootId > 0) {
+            std::lock_guard guard(RootsLock());
+            record.rootId = rootId;
+        }
+        RootEntry(record, {});
+    }
+}
+
+std::vector<std::u16string> CRootManager::GetMountedRoots()
+{
+    std::lock_guard guard(m_mountedLock);
+    return {m_mounted.begin(), m_mounted.end()};
+}
+
+CRootManager::~CRootManager()
+{
+    if (m_subscription != 0)
+        m_provider->Unsubscribe(m_subscription);
+    {
+        std::unordered_map<const CDirEntry*, InterfaceEntry> interfaceEntries;
+        EnterCriticalSection(&m_interfaceLock);
+        interfaceEntries.swap(m_interfaceEntries);
+        interfaceEntries.clear();
+        LeaveCriticalSection(&m_interfaceLock);
+    }
+    if (GetIDirEntryLock() == &m_interfaceLock)
+        SetIDirEntryLock(nullptr);
+    std::map<std::u16string, std::unique_ptr<RootRecord>> roots;
+    std::lock_guard guard(RootsLock());
+    m_where.clear();
+    roots.swap(m_roots);
+    // The records, and with them the cached entries, go while the lock is still held; the
+    // releases they cause find nothing left to remove.
+    roots.clear();
+    m_computer.Release();
+}
+
+std::u16string CRootManager::RootOf(const std::u16string& path)
+{
+    const std::optional<VolumeInfo> volume = FindVolumeForPath(path);
+    return volume && !volume->root.empty() ? Canonical(volume->root) : std::u16string(u"/");
+}
+
+CRootManager::RootRecord* CRootManager::FindRoot(const std::u16string& rootPath)
+{
+    std::lock_guard guard(RootsLock());
+    auto it = m_roots.find(rootPath);
+    return it == m_roots.end() ? nullptr : it->second.get();
+}
+
+CRootManager::RootRecord& CRootManager::RootRecordFor(const std::u16string& rootPath)
+{
+    std::lock_guard guard(RootsLock());
+    std::unique_ptr<RootRecord>& record = m_roots[rootPath];
+    if (!record) {
+        record = std::make_unique<RootRecord>();
+        record->path = rootPath;
+    }
+    return *record;
+}
+
+DirEntryRefCountPtr CRootManager::PickEntry(const PathEntryList& list, const CDirEntry* parent)
+{
+    for (const CachedEntry& cached : list.entries)
+        if (cached.parent == parent)
+            return cached.entry;
+    return {};
+}
+
+DirEntryRefCountPtr CRootManager::RootEntry(RootRecord& record, const DirEntryRefCountPtr& parent)
+{
+    const DirEntryRefCountPtr actualParent = parent.IsNull() ? m_computer : parent;
+    AssetPtr asset;
+    {
+        std::lock_guard guard(RootsLock());
+        if (DirEntryRefCountPtr found = PickEntry(record.rootEntries, actualParent.GetEntryOrNull()))
+            return found;
+        asset = record.rootEntries.asset;
+    }
+    if (!asset)
+        asset = std::make_shared<CAsset>(CAsset::AbsolutePath{}, record.path, actualParent, m_dataManager, false);
+    DirEntryRefCountPtr made(new CDirEntry(asset, nullptr, actualParent, m_dataManager, 0, kEntryOrdinary,
+                                           &m_entryLock));
+    std::lock_guard guard(RootsLock());
+    // Made twice at once: the first one stored wins.
+    if (DirEntryRefCountPtr found = PickEntry(record.rootEntries, actualParent.GetEntryOrNull()))
+        return found;
+    if (!record.rootEntries.asset)
+        record.rootEntries.asset = asset;
+    record.rootEntries.entries.push_back({made, actualParent.GetEntryOrNull()});
+    m_where[made.GetEntryOrNull()] = {&record, {}};
+    return made;
+}
+
+DirEntryRefCountPtr CRootManager::Resolve(RootRecord& record, const std::u16string& relative,
+                                          const WIN32_FIND_DATAW* found, const DirEntryRefCountPtr& parent)
+{
+    // Without a parent the entry hangs below the entry of its own folder, made as needed.
+    DirEntryRefCountPtr actualParent = parent;
+    if (actualParent.IsNull()) {
+        const std::u16string head = HeadOf(relative);
+        actualParent = head.empty() ? RootEntry(record, {}) : Resolve(record, head, nullptr, {});
+        if (actualParent.IsNull())
+            return {};
+    }
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        AssetPtr asset;
+        {
+            std::lock_guard guard(RootsLock());
+            auto it = record.entries.find(relative);
+            if (it != record.entries.end()) {
+                if (DirEntryRefCountPtr cached = PickEntry(it->second, actualParent.GetEntryOrNull())) {
+                    if (found != nullptr)
+                        cached->ReadFindData(*found);
+                    return cached;
+                }
+                asset = it->second.asset;
+            }
+        }
+        // The asset and the entry are made outside the roots lock: they take their own locks.
+        if (!asset) {
+            DirEntryRefCountPtr rootEntry = RootEntry(record, {});
+            asset = found != nullptr
+                        ? std::make_shared<CAsset>(*found, actualParent, rootEntry, m_dataManager, false)
+                        : std::make_shared<CAsset>(relative, actualParent, rootEntry, m_dataManager, false, false);
+        }
+        DirEntryRefCountPtr made(
+            new CDirEntry(asset, nullptr, actualParent, m_dataManager, 0, kEntryOrdinary, &m_entryLock));
+        std::lock_guard guard(RootsLock());
+        PathEntryList& list = record.entries[relative];
+        if (DirEntryRefCountPtr cached = PickEntry(list, actualParent.GetEntryOrNull()))
+            return cached;
+        if (list.asset && list.asset != asset)
+            continue; // another thread gave the location its asset first: share that one
+        list.asset = asset;
+        list.entries.push_back({made, actualParent.GetEntryOrNull()});
+        m_where[made.GetEntryOrNull()] = {&record, relative};
+        return made;
+    }
+    return {};
+}
+
+DirEntryRefCountPtr CRootManager::GetDirEntryFromPath(const std::u16string& path, const DirEntryRefCountPtr& parent)
+{
+    if (!IsPathWithinLimits(path))
+        return {};
+    const std::u16string canonical = Canonical(path);
+    if (GetFileAttributesW(canonical) == INVALID_FILE_ATTRIBUTES)
+        return {};
+    const std::u16string root = RootOf(canonical);
+    RootRecord& record = RootRecordFor(root);
+    const std::u16string relative = RelativeTo(root, canonical);
+    if (relative.empty())
+        return RootEntry(record, parent);
+    return Resolve(record, relative, nullptr, parent);
+}
+
+DirEntryRefCountPtr CRootManager::GetDirEntryInRoot(const WIN32_FIND_DATAW& found, const DirEntryRefCountPtr& parent)
+{
+    if (parent.IsNull() || found.cFileName[0] == 0)
+        return {};
+    const std::u16string rootPath = Canonical(parent->GetSourcePath());
+    const std::u16string parentRelative = parent->GetStoredPath();
+    const std::u16string name(found.cFileName);
+    const std::u16string relative = parentRelative.empty() ? name : parentRelative + u'/' + name;
+    if (rootPath.empty())
+        return {};
+    // A path short enough in any encoding needs no byte count (the listing's common case).
+    const bool surelyWithin =
+        (rootPath.size() + 1 + relative.size()) * 3 <= kMaxPathBytes && name.size() * 3 <= kMaxNameBytes;
+    if (!surelyWithin && !IsPathWithinLimits(rootPath + u'/' + relative))
+        return {};
+    return Resolve(RootRecordFor(rootPath), relative, &found, parent);
+}
+
+VirtualFolderPtr CRootManager::GetFolder(const std::u16string& rootPath, const std::u16string& relativePath)
+{
+    RootRecord& record = RootRecordFor(Canonical(rootPath));
+    std::lock_guard guard(record.folderLock);
+    VirtualFolderPtr& folder = record.folders[relativePath];
+    if (!folder)
+        folder = std::make_shared<CFileFolder>(relativePath.empty(), m_dataManager);
+    return folder;
+}
+
+CIDirEntryRefCountPtr CRootManager::GetIDirEntryFromPath(const std::u16string& path, const DirEntryRefCountPtr& parent)
+{
+    DirEntryRefCountPtr entry = GetDirEntryFromPath(path, parent);
+    if (entry.IsNull())
+        return {};
+    EnterCriticalSection(&m_interfaceLock);
+    InterfaceEntry& item = m_interfaceEntries[entry.GetEntryOrNull()];
+    if (item.reference.IsNull()) {
+        item.reference.AttachNew(entry.GetEntryOrNull());
+        item.entry = entry;
+    }
+    CIDirEntryRefCountPtr copy = item.reference;
+    LeaveCriticalSection(&m_interfaceLock);
+    return copy;
+}
+
+void CRootManager::OnIDirEntryReleased(CDirEntry* entry)
+{
+    EnterCriticalSection(&m_interfaceLock);
+    // Taken out before it is destroyed: its release re-enters this lock.
+    InterfaceEntry doomed;
+    if (auto it = m_interfaceEntries.find(entry); it != m_interfaceEntries.end()) {
+        doomed = std::move(it->second);
+        m_interfaceEntries.erase(it);
+    }
+    doomed.reference.Release();
+    LeaveCriticalSection(&m_interfaceLock);
+}
+
+std::size_t CRootManager::InterfaceEntryCount()
+{
+    EnterCriticalSection(&m_interfaceLock);
+    const std::size_t count = m_interfaceEntries.size();
+    LeaveCriticalSection(&m_interfaceLock);
+    return count;
+}
+
+bool CRootManager::IsPathCached(const std::u16string& path)
+{
+    if (!IsPathWithinLimits(path))
+        return false;
+    const std::u16string canonical = Canonical(path);
+    const std::u16string root = RootOf(canonical);
+    std::lock_guard guard(RootsLock());
+    RootRecord* record = FindRoot(root);
+    if (record == nullptr)
+        return false;
+    const std::u16string relative = RelativeTo(root, canonical);
+    if (relative.empty())
+        return !record->rootEntries.entries.empty();
+    return record->entries.count(relative) != 0;
+}
+
+void CRootManager::OnEntryReleased(CDirEntry* entry)
+{
+    std::lock_guard guard(RootsLock());
+    // Released after the maps are up to date (declared after the guard: released before it).
+    PathEntryList doomed;
+    auto where = m_where.find(entry);
+    if (where == m_where.end() || where->second.second.empty())
+        return; // not cached, or a root entry (kept with its record)
+    RootRecord& record = *where->second.first;
+    auto it = record.entries.find(where->second.second);
+    m_where.erase(where);
+    if (it == record.entries.end())
+        return;
+    std::vector<CachedEntry>& entries = it->second.entries;
+    for (auto cached = entries.begin(); cached != entries.end(); ++cached) {
+        if (cached->entry.Holds(entry)) {
+            doomed.entries.push_back(std::move(*cached));
+            entries.erase(cached);
+            break;
+        }
+    }
+    if (entries.empty()) {
+        doomed.asset = std::move(it->second.asset);
+        record.entries.erase(it);
+    }
+}
+
+void CRootManager::ForgetPath(const std::u16string& path, bool dropFolders, CDirRefTable& removed)
+{
+    if (!IsPathWithinLimits(path))
+        return;
+    const std::u16string canonical = Canonical(path);
+    const std::u16string root = RootOf(canonical);
+    const std::u16string relative = RelativeTo(root, canonical);
+    if (relative.empty())
+        return;
+    RootRecord* record = FindRoot(root);
+    if (record == nullptr)
+        return;
+    std::vector<PathEntryList> doomed;
+    {
+        std::lock_guard guard(RootsLock());
+        for (auto it = record->entries.begin(); it != record->entries.end();) {
+            if (!IsSameOrBelow(it->first, relative)) {
+                ++it;
+                continue;
+            }
+            if (!it->second.entries.empty())
+                removed.Add(it->second.entries.front().entry);
+            for (const CachedEntry& cached : it->second.entries)
+                m_where.erase(cached.entry.GetEntryOrNull());
+            doomed.push_back(std::move(it->second));
+            it = record->entries.erase(it);
+        }
+    }
+    if (dropFolders) {
+        std::lock_guard guard(record->folderLock);
+        std::erase_if(record->folders, [&](const auto& pair) { return IsSameOrBelow(pair.first, relative); });
+    }
+    std::lock_guard guard(RootsLock());
+    doomed.clear();
+}
+
+void CRootManager::OnPathRenamed(const std::u16string& oldPath, const std::u16string& newPath)
+{
+    CDirRefTable discarded;
+    if (newPath.empty() || !IsPathWithinLimits(newPath)) {
+        ForgetPath(oldPath, true, discarded);
+        return;
+    }
+    const std::u16string oldCanonical = Canonical(oldPath);
+    const std::u16string newCanonical = Canonical(newPath);
+    const std::u16string root = RootOf(oldCanonical);
+    const std::u16string oldRelative = RelativeTo(root, oldCanonical);
+    const std::u16string newRelative = RelativeTo(root, newCanonical);
+    RootRecord* record = FindRoot(root);
+    // A move to another volume is a new item there: the old one is forgotten.
+    if (record == nullptr || oldRelative.empty() || newRelative.empty() || RootOf(newCanonical) != root) {
+        ForgetPath(oldPath, true, discarded);
+        return;
+    }
+    std::vector<std::pair<DirEntryRefCountPtr, std::u16string>> moved;
+    {
+        std::lock_guard guard(RootsLock());
+        for (auto& [key, list] : TakeBelow(record->entries, oldRelative, newRelative)) {
+            PathEntryList& target = record->entries[key];
+            if (!target.asset)
+                target.asset = list.asset;
+            for (CachedEntry& cached : list.entries) {
+                m_where[cached.entry.GetEntryOrNull()] = {record, key};
+                moved.emplace_back(cached.entry, key);
+                target.entries.push_back(std::move(cached));
+            }
+        }
+    }
+    {
+        std::lock_guard guard(record->folderLock);
+        for (auto& [key, folder] : TakeBelow(record->folders, oldRelative, newRelative))
+            record->folders[key] = std::move(folder);
+    }
+    // The entries take their new paths outside the roots lock (they take their own locks).
+    for (auto& [entry, key] : moved)
+        entry->SetPath(key);
+}
+
+std::size_t CRootManager::CachedCount(const std::u16string& rootPath)
+{
+    std::lock_guard guard(RootsLock());
+    RootRecord* record = FindRoot(Canonical(rootPath));
+    if (record == nullptr)
+        return 0;
+    std::size_t count = record->rootEntries.entries.size();
+    for (const auto& [key, list] : record->entries)
+        count += list.entries.size();
+    return count;
+}

@@ -1,0 +1,254 @@
+// Directories as folders: listing into entries (names that are not UTF-8 included), what is a
+// container, the first-images listing, cancelling, the write tests replayed with their reason,
+// capabilities from permissions, exclusion of removable and optical volumes, and the
+// has-subfolders answer with its catalogue cache.
+
+#include "FakeFolderServices.h"
+#include "core/Volumes.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orquil::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileFolderTest : public ::testing::Test {
+protected:
+    FileFolderTest() : m_root(U16(m_dir.path())) {}
+    FakeFolderDataManager& Manager()
+    {
+        if (!m_manager)
+            m_manager = std::make_unique<FakeFolderDataManager>(m_root);
+        return *m_manager;
+    }
+    void Touch(const fs::path& path) { WriteFile(path, "x"); }
+    std::set<std::u16string> List(const std::u16string& relative, const ListOptions& options, bool* result = nullptr,
+                                  BrowseJob* job = nullptr)
+    {
+        CDirRefTable table;
+        const bool ok = Manager().FolderOf(relative)->ListContents(Manager().Entry(relative), table, options, job);
+        if (result)
+            *result = ok;
+        std::set<std::u16string> names;
+        for (const DirEntryRefCountPtr& entry : table)
+            names.insert(entry->GetName());
+        return names;
+    }
+
+    ScopedTempDir m_dir;
+    std::u16string m_root;
+    std::unique_ptr<FakeFolderDataManager> m_manager;
+};
+
+TEST_F(FileFolderTest, ListsEveryItemAndOnlyDirectoriesAreContainers)
+{
+    Touch(m_dir.path() / "photos.zip");
+    Touch(m_dir.path() / "a.jpg");
+    fs::create_directory(m_dir.path() / "old.zip");
+    fs::create_directory(m_dir.path() / ".hidden");
+    bool ok = false;
+    EXPECT_EQ(List(u"", {}, &ok), (std::set<std::u16string>{u"photos.zip", u"a.jpg", u"old.zip", u".hidden"}));
+    EXPECT_TRUE(ok);
+
+    CFileFolder& folder = *Manager().FolderOf(u"");
+    EXPECT_FALSE(folder.IsContainerItem(nullptr, nullptr, m_root + u"/photos.zip"));
+    EXPECT_TRUE(folder.IsContainerItem(nullptr, nullptr, m_root + u"/old.zip"));
+    EXPECT_FALSE(folder.IsContainerItem(nullptr, nullptr, m_root + u"/missing"));
+    // The entries ask their parent's folder object the same question.
+    EXPECT_FALSE(Manager().Entry(u"photos.zip")->IsFolder(0));
+    EXPECT_TRUE(Manager().Entry(u"old.zip")->IsFolder(0));
+
+    // A folder that cannot be read is a failure, not an empty success.
+    CDirRefTable table;
+    DirEntryRefCountPtr file = Manager().Entry(u"a.jpg");
+    EXPECT_FALSE(folder.ListContents(file, table, {}, nullptr));
+    EXPECT_EQ(table.GetCount(), 0);
+}
+
+TEST_F(FileFolderTest, NamesThatAreNotUtf8AreListedAndOpenedLosslessly)
+{
+    const std::string raw = std::string("caf\xE9-\xFF\xC3", 7) + ".jpg";
+    const fs::path native = m_dir.path() / raw;
+    Touch(native);
+    const std::set<std::u16string> names = List(u"", {});
+    ASSERT_EQ(names.size(), 1u);
+    const std::u16string name = *names.begin();
+    EXPECT_EQ(orquil::text::Utf16ToUtf8(name), raw);
+    DirEntryRefCountPtr entry = Manager().Entry(name);
+    ASSERT_FALSE(entry.IsNull());
+    EXPECT_NE(GetFileAttributesW(entry->GetPath(false)), INVALID_FILE_ATTRIBUTES);
+    std::uint64_t size = 0;
+    EXPECT_TRUE(entry->GetFileSize(size, 5));
+    EXPECT_EQ(size, 1u);
+}
+
+TEST_F(FileFolderTest, FirstImagesOnlyStopsAtTheFourthImage)
+{
+    for (int i = 0; i < 7; ++i)
+        Touch(m_dir.path() / ("p" + std::to_string(i) + ".jpg"));
+    Touch(m_dir.path() / "notes.txt");
+    Touch(m_dir.path() / "pack.zip");
+    fs::create_directory(m_dir.path() / "sub.jpg.d");
+    ListOptions options;
+    options.firstImagesOnly = true;
+    bool ok = false;
+    const std::set<std::u16string> names = List(u"", options, &ok);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(names.size(), 4u);
+    for (const std::u16string& name : names)
+        EXPECT_EQ(name.substr(name.size() - 4), u".jpg");
+}
+
+TEST_F(FileFolderTest, ACancelledListingFails)
+{
+    Touch(m_dir.path() / "a.jpg");
+    BrowseJob job;
+    job.Cancel();
+    bool ok = true;
+    EXPECT_TRUE(List(u"", {}, &ok, &job).empty());
+    EXPECT_FALSE(ok);
+}
+
+TEST_F(FileFolderTest, WriteTestsInAWritableFolderLeaveNothingBehind)
+{
+    for (int i = 0; i < 10; ++i)
+        fs::create_directory(m_dir.path() / ("zel" + std::to_string(i)));
+    CFileFolder& folder = *Manager().FolderOf(u"");
+    std::u16string message = u"untouched";
+    EXPECT_TRUE(folder.CanCreateFolders(m_root, message));
+    EXPECT_TRUE(folder.CanWriteFiles(m_root, message));
+    EXPECT_EQ(message, u"untouched");
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& item : fs::directory_iterator(m_dir.path()))
+        ++count;
+    EXPECT_EQ(count, 10u);
+    EXPECT_EQ(folder.GetDropEffects(), 7u);
+    EXPECT_TRUE(folder.CanAddFiles(0, false));
+}
+
+TEST_F(FileFolderTest, AReadOnlyFolderKeepsItsFirstAnswerAndReason)
+{
+    fs::create_directory(m_dir.path() / "locked");
+    fs::permissions(m_dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(m_dir.path() / "locked", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                                 fs::perms::group_exec | fs::perms::others_read |
+                                                 fs::perms::others_exec);
+    const std::u16string locked = m_root + u"/locked";
+    const int status = RunInChild([&] {
+        if (::geteuid() == 0 && !DropPrivileges())
+            return 77;
+        FakeFolderDataManager manager(m_root);
+        CFileFolder& folder = *manager.FolderOf(u"locked");
+        std::u16string first;
+        std::u16string again;
+        std::u16string write;
+        if (folder.CanCreateFolders(locked, first) || first.empty())
+            return 1;
+        if (folder.CanWriteFiles(locked, write) || write.empty())
+            return 2;
+        if (folder.CanCreateFolders(locked, again) || again != first)
+            return 3;
+        if (folder.TestCreateSubfolder(locked) || folder.TestWritable(locked))
+            return 4;
+        if (folder.CanRename(nullptr, nullptr, locked + u"/x"))
+            return 5;
+        return 0;
+    });
+    fs::permissions(m_dir.path() / "locked", fs::perms::owner_all);
+    if (status == 77)
+        GTEST_SKIP() << "no unprivileged user to test as";
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(FileFolderTest, CapabilitiesFollowThePermissions)
+{
+    Touch(m_dir.path() / "a.jpg");
+    CFileFolder& folder = *Manager().FolderOf(u"");
+    int canDelete = -1, canRename = -1, canMove = -1, canCopy = -1, fileSystem = -1;
+    folder.GetCapabilities(nullptr, nullptr, m_root + u"/a.jpg", canDelete, canRename, canMove, canCopy, fileSystem);
+    EXPECT_EQ((std::vector<int>{canDelete, canRename, canMove, canCopy, fileSystem}), (std::vector<int>{1, 1, 1, 1, 1}));
+    folder.GetCapabilities(nullptr, nullptr, m_root + u"/gone", canDelete, canRename, canMove, canCopy, fileSystem);
+    EXPECT_EQ((std::vector<int>{canDelete, canRename, canMove, canCopy, fileSystem}), (std::vector<int>{0, 0, 0, 0, 0}));
+    EXPECT_FALSE(folder.CanDelete(nullptr, nullptr, u""));
+}
+
+TEST_F(FileFolderTest, RemovableAndOpticalVolumesAreExcludedWhenTheSettingsSaySo)
+{
+    fs::create_directory(m_dir.path() / "DCIM");
+    struct Case {
+        bool removable, optical, network;
+        bool excludeRemovable, excludeOptical;
+        int driveType;
+        bool excluded, fixed;
+    };
+    const Case cases[] = {
+        {true, false, false, true, false, 2, true, false},   {true, false, false, false, true, 2, false, false},
+        {false, true, false, false, true, 5, true, false},   {false, true, false, true, false, 5, false, false},
+        {false, false, false, true, true, 3, false, true},   {false, false, true, true, true, 4, false, true},
+    };
+    for (const Case& c : cases) {
+        VolumeInfo volume;
+        volume.root = m_root;
+        volume.removable = c.removable;
+        volume.optical = c.optical;
+        volume.network = c.network;
+        VolumeScope scope(std::make_shared<FixedVolumes>(std::vector<VolumeInfo>{volume}));
+        FakeFolderDataManager manager(m_root);
+        manager.excludeRemovable = c.excludeRemovable;
+        manager.excludeOptical = c.excludeOptical;
+        DirEntryRefCountPtr entry = manager.Entry(u"DCIM");
+        CFileFolder& folder = *manager.FolderOf(u"DCIM");
+        EXPECT_EQ(folder.GetDriveType(m_root + u"/DCIM"), c.driveType);
+        EXPECT_EQ(entry->IsOutsideCatalog(0, true), c.excluded) << c.driveType;
+        EXPECT_EQ(folder.IsOnFixedMedia(m_root + u"/DCIM"), c.fixed) << c.driveType;
+        // Slow media are never read for the question.
+        if (c.driveType != 3)
+            EXPECT_TRUE(folder.HasSubfolders(entry, false, false, false));
+    }
+}
+
+TEST_F(FileFolderTest, HasSubfoldersLooksOnceAndKeepsTheAnswerInTheCatalogue)
+{
+    fs::create_directories(m_dir.path() / "a" / ".hidden");
+    Touch(m_dir.path() / "a" / "pic.jpg");
+    fs::create_directories(m_dir.path() / "b");
+    Touch(m_dir.path() / "b" / "pack.zip");
+    VolumeInfo volume;
+    volume.root = m_root;
+    VolumeScope scope(std::make_shared<FixedVolumes>(std::vector<VolumeInfo>{volume}));
+
+    DirEntryRefCountPtr a = Manager().Entry(u"a");
+    DirEntryRefCountPtr b = Manager().Entry(u"b");
+    CFileFolder& folderA = *Manager().FolderOf(u"a");
+    CFileFolder& folderB = *Manager().FolderOf(u"b");
+    EXPECT_FALSE(folderA.HasSubfolders(a, false, false, false));
+    EXPECT_TRUE(folderA.HasSubfolders(a, false, true, false));
+    EXPECT_FALSE(folderB.HasSubfolders(b, false, true, false));
+    EXPECT_TRUE(folderB.HasSubfolders(b, true, false, false));
+
+    // With the catalogue: the answer is stored with its mode and the folder's time...
+    EXPECT_TRUE(folderA.HasSubfolders(a, false, true, true));
+    std::int64_t id = 0;
+    ASSERT_TRUE(a->EnsureFolderCatalogID(id, false));
+    FolderRecord* row = Manager().catalog.RowById(id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->ATTRS & 0xE, 2 | 8);
+    // ...and trusted while the time stays: a changed stored answer shows it was not looked up.
+    row->ATTRS &= ~2;
+    ASSERT_TRUE(folderA.SetTypeFlag(false)); // the folder re-reads its row
+    EXPECT_FALSE(folderA.HasSubfolders(a, false, true, true));
+    // Another mode is looked up again.
+    EXPECT_FALSE(folderA.HasSubfolders(a, false, false, true));
+}
+
+} // namespace
+} // namespace orquil::test
