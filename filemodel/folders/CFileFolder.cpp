@@ -18,7 +18,7 @@ constexpr int kDriveRemovable = 2;
 constexpr int kDriveFixed = 3;
 constexpr int kDriveRemote = 4;
 constexpr int kDriveOptical = 5;
-/// "All test folder names are taken."
+/// "No folder can be created here: every test folder name is taken."
 constexpr UINT kNoFreeTestNameText = 17111;
 
 std::string NativeOf(const std::u16string& path)
