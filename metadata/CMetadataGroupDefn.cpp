@@ -78,9 +78,8 @@ bool MetadataValue::IsInGroupDefn(const CMetadataGroupDefn& definition) const
         return GetDouble(value) && definition.ContainsDouble(value);
     }
     case kGroupValueRational: {
-        Rational rational;
         double value = 0;
-        return GetRational(rational) && rational.GetDouble(&value) && definition.ContainsDouble(value);
+        return HasRational() && GetDouble(value) && definition.ContainsDouble(value);
     }
     default:
         return false;
