@@ -29,6 +29,9 @@ enum ReadMode : int {
 /// How a setter stores its value.
 enum UpdateMode : int { kUpdateFileFirst = 0, kUpdateStore = 1, kUpdateRecordOnly = 2 };
 
+class MetadataField;
+class MetadataValue;
+
 class CAsset {
 public:
     struct AbsolutePath {};
@@ -144,6 +147,14 @@ public:
     bool GetCaption(std::u16string& caption, int mode);
     /// The native size of the first page, with the decoder's orientation answer.
     bool ReadImageSize(AssetImageInfo& info);
+
+    // Metadata values by tag (the record, the catalogue's field values or the file).
+    bool GetMetadataValue(int tag, MetadataValue& value, int mode);
+    bool SetMetadataValue(int tag, const MetadataValue& value, int updateMode, std::intptr_t extra1, int extra2);
+    bool HasGPSLocation(bool recordOnly);
+    bool FreeMetadataCache();
+    /// The reader of a catalogue field value (one for every type code); the caller holds the lock.
+    bool GetDatabaseFieldValue(MetadataValue& value, int tag, const MetadataField& field, int mode);
 
 private:
     using AtomicTri = std::atomic<TriState>;

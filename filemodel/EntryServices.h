@@ -7,6 +7,7 @@
 
 #include "filemodel/AssetRecord.h"
 #include "filemodel/DirEntryRefCountPtr.h"
+#include "metadata/MetadataIDTextBuilder.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,8 @@
 #include <vector>
 
 class CAsset;
+class CMetadataHandler;
+class MetadataValue;
 class ShellFolder;
 
 /// Folder-object kinds.
@@ -43,6 +46,10 @@ public:
     /// Writes the record's changed columns (adding a missing row when asked) and clears the
     /// changed mask on success.
     virtual bool UpdateAssets(AssetRecord& record, bool addIfMissing, bool afterScan) = 0;
+    /// The keyword or category rows of one asset: ID and assignment state.
+    virtual bool GetKeywordStatusList(std::int64_t /*assetId*/, std::vector<MetadataIDEntry>& /*rows*/) { return false; }
+    virtual bool GetCategoryStatusList(std::int64_t /*assetId*/, std::vector<MetadataIDEntry>& /*rows*/) { return false; }
+    virtual bool GetLookupListItemInfo(std::int64_t /*itemId*/, CDBLookupListItemRec& /*item*/) { return false; }
 };
 
 /// One item of the image-type lookup list: its text is the decoder's format code in decimal.
@@ -215,4 +222,10 @@ public:
     /// Reads a shortcut file: its target path or item list, or an internet shortcut's address.
     virtual HRESULT ResolveShortcutFile(const std::u16string& path, std::u16string& target, UniquePidl* list);
     virtual bool ImportEmbeddedMetadata(CAsset& /*asset*/, int /*tag*/, int /*refreshOnly*/) { return false; }
+    /// The metadata handler; null while there is none.
+    virtual CMetadataHandler* GetMetadataHandler() { return nullptr; }
+    /// The catalogue as the metadata values see it (names of keywords and categories).
+    virtual IMetadataCatalog* GetMetadataCatalog() { return nullptr; }
+    /// Writes one value into the file at the asset's path (the metadata writer); false when not written.
+    virtual bool WriteMetadataToFile(CAsset& /*asset*/, int /*tag*/, const MetadataValue& /*value*/) { return false; }
 };
