@@ -64,8 +64,9 @@ public:
     virtual bool GetLookupListItem(std::int64_t itemId, CDBLookupListItemRec& item) = 0;
     virtual bool UpdateLookupListItem(const CDBLookupListItemRec& item) = 0;
 
-    virtual bool GetKeywordName(std::int64_t keywordId, std::u16string& name) = 0;
-    virtual bool GetCategoryName(std::int64_t categoryId, std::u16string& name) = 0;
+    /// A keyword's or category's name and parent (0 at the top level).
+    virtual bool GetKeywordInfo(std::int64_t keywordId, std::u16string& name, std::int64_t& parentId) = 0;
+    virtual bool GetCategoryInfo(std::int64_t categoryId, std::u16string& name, std::int64_t& parentId) = 0;
 
     /// Decoder formats with metadata, in plug-in order.
     virtual std::vector<FormatMetadataKinds> GetDecoderMetadataKinds() = 0;

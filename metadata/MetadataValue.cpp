@@ -416,8 +416,9 @@ bool MetadataValue::KeywordCategoryText(std::u16string& text)
         std::vector<std::u16string> names;
         for (const auto& entry : list->entries) {
             std::u16string name;
-            const bool found = keywords ? list->catalog->GetKeywordName(entry.id, name)
-                                        : list->catalog->GetCategoryName(entry.id, name);
+            std::int64_t parent = 0;
+            const bool found = keywords ? list->catalog->GetKeywordInfo(entry.id, name, parent)
+                                        : list->catalog->GetCategoryInfo(entry.id, name, parent);
             if (found)
                 names.push_back(std::move(name));
         }

@@ -15,6 +15,8 @@ public:
     std::map<std::int64_t, std::vector<CDBLookupListItemRec>> lookupLists;
     std::map<std::int64_t, std::u16string> keywords;
     std::map<std::int64_t, std::u16string> categories;
+    std::map<std::int64_t, std::int64_t> keywordParents;
+    std::map<std::int64_t, std::int64_t> categoryParents;
     std::vector<FormatMetadataKinds> decoderKinds;
     std::vector<std::pair<std::int64_t, std::int32_t>> clientIdWrites;
     std::int64_t nextItemId = 1000;
@@ -83,17 +85,27 @@ public:
                     candidate = item;
         return true;
     }
-    bool GetKeywordName(std::int64_t id, std::u16string& name) override { return Lookup(keywords, id, name); }
-    bool GetCategoryName(std::int64_t id, std::u16string& name) override { return Lookup(categories, id, name); }
+    bool GetKeywordInfo(std::int64_t id, std::u16string& name, std::int64_t& parent) override
+    {
+        return Lookup(keywords, keywordParents, id, name, parent);
+    }
+    bool GetCategoryInfo(std::int64_t id, std::u16string& name, std::int64_t& parent) override
+    {
+        return Lookup(categories, categoryParents, id, name, parent);
+    }
     std::vector<FormatMetadataKinds> GetDecoderMetadataKinds() override { return decoderKinds; }
 
 private:
-    static bool Lookup(const std::map<std::int64_t, std::u16string>& names, std::int64_t id, std::u16string& name)
+    static bool Lookup(const std::map<std::int64_t, std::u16string>& names,
+                       const std::map<std::int64_t, std::int64_t>& parents, std::int64_t id, std::u16string& name,
+                       std::int64_t& parent)
     {
         auto it = names.find(id);
         if (it == names.end())
             return false;
         name = it->second;
+        auto up = parents.find(id);
+        parent = up == parents.end() ? 0 : up->second;
         return true;
     }
 };
