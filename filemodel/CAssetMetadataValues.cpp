@@ -463,3 +463,44 @@ bool CAsset::FreeMetadataCache()
     m_record.changedMask &= ~static_cast<std::uint64_t>(kFieldExifDate);
     return true;
 }
+
+std::int32_t CAsset::GetSortOrder(int mode)
+{
+    std::lock_guard guard(m_lock);
+    if (mode != kReadRecordOnly && !m_record.IsLoaded(kFieldSortOrder))
+        LoadTextField(kFieldSortOrder, 0, mode);
+    return m_record.SORT_ORDER;
+}
+
+bool CAsset::GetImageFormatCode(std::uint32_t& code, int mode)
+{
+    ImageTypeItem item;
+    if (!LoadImageType(mode, &item))
+        return false;
+    code = item.FormatCode();
+    return true;
+}
+
+std::int32_t CAsset::GetRating(int mode)
+{
+    std::lock_guard guard(m_lock);
+    return LoadTextField(kFieldRating, 21, mode) ? m_record.RATING : 0;
+}
+
+bool CAsset::IsTagged(int mode)
+{
+    std::lock_guard guard(m_lock);
+    return LoadTextField(kFieldTagged, 24, mode) && m_record.TAGGED == kTriYes;
+}
+
+bool CAsset::IsDeveloped(int mode)
+{
+    std::lock_guard guard(m_lock);
+    return LoadTextField(kFieldDeveloped, 28, mode) && m_record.DEVELOPED == kTriYes;
+}
+
+bool CAsset::IsImageEdited(int mode)
+{
+    std::lock_guard guard(m_lock);
+    return LoadTextField(kFieldImgEdited, 27, mode) && m_record.IMGEDITED == kTriYes;
+}

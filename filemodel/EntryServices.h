@@ -222,6 +222,8 @@ public:
     /// Reads a shortcut file: its target path or item list, or an internet shortcut's address.
     virtual HRESULT ResolveShortcutFile(const std::u16string& path, std::u16string& target, UniquePidl* list);
     virtual bool ImportEmbeddedMetadata(CAsset& /*asset*/, int /*tag*/, int /*refreshOnly*/) { return false; }
+    /// Names are ordered with digits compared as numbers (the user's setting).
+    virtual bool IsLogicalSortOn() { return true; }
     /// The metadata handler; null while there is none.
     virtual CMetadataHandler* GetMetadataHandler() { return nullptr; }
     /// The catalogue as the metadata values see it (names of keywords and categories).

@@ -3,6 +3,9 @@
 
 #include "FakeEntryServices.h"
 #include "filemodel/CAsset.h"
+#include "filemodel/CGroupTable.h"
+#include "metadata/CMetadataGroupDefn.h"
+#include "platform/lang/LanguageBundle.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataValue.h"
 #include "platform/base/TimeConv.h"
@@ -159,6 +162,111 @@ TEST_F(AssetMetadataValueTest, SettingValues)
 
     EXPECT_TRUE(asset.FreeMetadataCache());
     EXPECT_EQ(asset.GetRecord().fieldValues.Get(), nullptr);
+}
+
+} // namespace
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+using orquil::lang::LoadString;
+
+class EntryGroupTest : public AssetMetadataValueTest {
+protected:
+    void SetUp() override
+    {
+        AssetMetadataValueTest::SetUp();
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+        CMetadataGroupDefnStore::InitLock();
+    }
+    void TearDown() override
+    {
+        CMetadataGroupDefnStore::DeleteLock();
+        orquil::lang::UnloadBundle();
+    }
+
+    /// A catalogued file with its record loaded, as a browse result holds it.
+    DirEntryRefCountPtr Loaded(const std::string& name, std::int32_t rating, std::vector<std::int64_t> keywords = {})
+    {
+        AssetRecord row;
+        row.NAME = orquil::text::Utf8ToUtf16(name);
+        row.RATING = rating;
+        row.IMAGE_TYPE = kJpegTypeId;
+        row.LMTSCNCMPL = GetCurrentFileTimeUtc();
+        const std::int64_t id = m_manager.catalog.AddRow(m_manager.catalog.FolderId(U16(m_dir.path()), true), row);
+        std::vector<MetadataIDEntry> rows;
+        for (auto keyword : keywords)
+            rows.push_back({keyword, 0});
+        m_manager.catalog.keywordRows[id] = rows;
+        DirEntryRefCountPtr file = File(name);
+        file->GetAsset()->GetRating(kReadCatalogOnly);
+        return file;
+    }
+    std::vector<std::u16string> Labels(CGroupTable& table)
+    {
+        std::vector<std::u16string> labels;
+        for (int g = 0; g < table.GetGroupCount(); ++g) {
+            std::u16string label;
+            table.GetGroupLabel(g, label);
+            labels.push_back(label);
+        }
+        return labels;
+    }
+};
+
+TEST_F(EntryGroupTest, KeywordGroupsHoldAFileOncePerKeyword)
+{
+    m_fields.keywords = {{1, u"Beach"}, {2, u"Sunset"}, {3, u"beach"}};
+    CGroupTable table(22, -1, false);
+    table.AddEntry(Loaded("both.jpg", 0, {1, 2}));
+    table.AddEntry(Loaded("lower.jpg", 0, {3}));
+    table.AddEntry(Loaded("none.jpg", 0));
+    EXPECT_EQ(Labels(table), (std::vector<std::u16string>{u"Beach", u"Sunset", u"beach", LoadString(17247)}));
+    CDirRefTable unique, all;
+    table.CollectUniqueEntries(unique);
+    table.CollectAllEntries(all);
+    EXPECT_EQ(unique.GetCount(), 3);
+    EXPECT_EQ(all.GetCount(), 4);
+    EXPECT_EQ(table.GetTotalEntryCount(true), 4);
+}
+
+TEST_F(EntryGroupTest, RatingGroupsKeepFoldersFirstAndNoValueLast)
+{
+    CGroupTable table(21, -1, false);
+    table.AddEntry(Loaded("two.jpg", 2));
+    table.AddEntry(Loaded("unrated.jpg", 0));
+    table.AddEntry(m_manager.Folder(U16(m_dir.path() / "sub")));
+    table.AddEntry(Loaded("five.jpg", 5));
+    const std::u16string folders = LoadString(17246);
+    const std::u16string unrated = LoadString(17248);
+    const std::u16string rating = u" " + LoadString(17078) + u" ";
+    EXPECT_EQ(Labels(table), (std::vector<std::u16string>{folders, rating + u"2", rating + u"5", unrated}));
+    table.SetDescending(true);
+    EXPECT_EQ(Labels(table), (std::vector<std::u16string>{folders, rating + u"5", rating + u"2", unrated}));
+
+    table.RemoveEntry(1, 0);
+    EXPECT_EQ(table.GetGroupCount(), 3);
+    EXPECT_FALSE(table.RefreshEntry({}, &m_manager));
+
+    CGroupTable ungrouped;
+    ungrouped.AddEntry(Loaded("a.jpg", 1));
+    ungrouped.AddEntry(Loaded("b.jpg", 2));
+    EXPECT_EQ(Labels(ungrouped), (std::vector<std::u16string>{u"NULL GROUP"}));
+    CDirRefTable preview;
+    ungrouped.GetGroupPreview(0, preview);
+    EXPECT_EQ(preview.GetCount(), 2);
+}
+
+TEST_F(EntryGroupTest, GroupsSortTheirEntriesByName)
+{
+    CGroupTable table(-1, -1, false);
+    table.AddEntry(Loaded("img10.jpg", 0));
+    table.AddEntry(Loaded("img2.jpg", 0));
+    table.SortGroups(&m_manager, 4, false, 0, false, false, kReadRecordOnly);
+    EXPECT_EQ(table.GetEntry(0, 0)->GetName(), u"img2.jpg");
+    table.SortGroups(&m_manager, 4, true, 0, false, false, kReadRecordOnly);
+    EXPECT_EQ(table.GetEntry(0, 0)->GetName(), u"img10.jpg");
 }
 
 } // namespace

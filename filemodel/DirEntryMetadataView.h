@@ -1,0 +1,42 @@
+#pragma once
+// An entry as sorting and grouping read it, and the entry list's sorts.
+
+#include "filemodel/CDirRefTable.h"
+#include "metadata/CMetadataSorter.h"
+
+class CDirEntry;
+class IEntryDataManager;
+
+class DirEntryMetadataView : public IMetadataEntry {
+public:
+    /// The caller keeps the entry alive while the view is used.
+    explicit DirEntryMetadataView(CDirEntry* entry) : m_entry(entry) {}
+
+    std::u16string GetPath() override;
+    bool IsFolder(int mode, bool follow) override;
+    std::int32_t GetSortOrder(int readMode) override;
+    std::int32_t GetCategorySortOrder() override;
+    bool GetWidth(std::int32_t& width, int readMode) override;
+    bool GetHeight(std::int32_t& height, int readMode) override;
+    bool GetBitDepth(std::int32_t& bits, int readMode) override;
+    bool GetPageCount(std::int32_t& pages, int readMode) override;
+    bool GetImageFormatCode(std::uint32_t& code, int readMode) override;
+    bool GetFileSize(std::uint64_t& size, int readMode) override;
+    std::int32_t GetRating(int readMode) override;
+    bool IsTagged(int readMode) override;
+    bool IsDeveloped(int readMode) override;
+    bool IsImageEdited(int readMode) override;
+    bool GetMetadataValue(std::int32_t tag, MetadataValue& value, int readMode) override;
+
+private:
+    CDirEntry* m_entry;
+};
+
+/// Sorts the list in place by key (the entry list's sort): custom positions are loaded first when
+/// asked, key 9 sorts as key 8, names follow the data manager's numeric-aware setting.
+void SortEntryList(CDirRefTable& list, IEntryDataManager* dataManager, int key, bool descending,
+                   int folderTestArgument, bool foldersFirst, bool customOrder, bool categoryOrder, int readMode);
+/// Loads the custom position of every entry's asset.
+void LoadSortOrders(CDirRefTable& list, IEntryDataManager* dataManager);
+/// Sorts by full path without case, ascending.
+void SortEntryListByPath(CDirRefTable& list);
