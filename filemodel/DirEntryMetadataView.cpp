@@ -9,13 +9,30 @@
 #include <deque>
 #include <functional>
 
-std::u16string DirEntryMetadataView::GetPath() { return m_entry->GetPath(false); }
-bool DirEntryMetadataView::IsFolder(int mode, bool follow) { return m_entry->IsFolder(mode, follow); }
+const std::u16string& DirEntryMetadataView::GetPath()
+{
+    if (!m_path)
+        m_path = m_entry->GetPath(false);
+    return *m_path;
+}
+
+bool DirEntryMetadataView::IsFolder(int mode, bool follow)
+{
+    if (!m_folder || m_folderMode != mode || m_folderFollow != follow) {
+        m_folder = m_entry->IsFolder(mode, follow);
+        m_folderMode = mode;
+        m_folderFollow = follow;
+    }
+    return *m_folder;
+}
 
 std::int32_t DirEntryMetadataView::GetSortOrder(int readMode)
 {
-    AssetPtr asset = m_entry->GetAsset();
-    return asset ? asset->GetSortOrder(readMode) : -1;
+    if (!m_sortOrder) {
+        AssetPtr asset = m_entry->GetAsset();
+        m_sortOrder = asset ? asset->GetSortOrder(readMode) : -1;
+    }
+    return *m_sortOrder;
 }
 
 std::int32_t DirEntryMetadataView::GetCategorySortOrder()
@@ -70,8 +87,16 @@ bool DirEntryMetadataView::IsImageEdited(int readMode)
 }
 bool DirEntryMetadataView::GetMetadataValue(std::int32_t tag, MetadataValue& value, int readMode)
 {
-    AssetPtr asset = m_entry->GetAsset();
-    return asset && asset->GetMetadataValue(tag, value, readMode);
+    if (tag != m_valueTag || readMode != m_valueMode) {
+        AssetPtr asset = m_entry->GetAsset();
+        m_value = MetadataValue();
+        m_valueFound = asset && asset->GetMetadataValue(tag, m_value, readMode);
+        m_valueTag = tag;
+        m_valueMode = readMode;
+    }
+    if (m_valueFound)
+        value = m_value;
+    return m_valueFound;
 }
 
 namespace {

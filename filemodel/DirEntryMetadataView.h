@@ -4,6 +4,8 @@
 #include "filemodel/CDirRefTable.h"
 #include "metadata/CMetadataSorter.h"
 
+#include <optional>
+
 class CDirEntry;
 class IEntryDataManager;
 
@@ -12,7 +14,7 @@ public:
     /// The caller keeps the entry alive while the view is used.
     explicit DirEntryMetadataView(CDirEntry* entry) : m_entry(entry) {}
 
-    std::u16string GetPath() override;
+    const std::u16string& GetPath() override;
     bool IsFolder(int mode, bool follow) override;
     std::int32_t GetSortOrder(int readMode) override;
     std::int32_t GetCategorySortOrder() override;
@@ -30,6 +32,15 @@ public:
 
 private:
     CDirEntry* m_entry;
+    std::optional<std::u16string> m_path;
+    std::optional<bool> m_folder;
+    int m_folderMode = 0;
+    bool m_folderFollow = false;
+    std::optional<std::int32_t> m_sortOrder;
+    std::int32_t m_valueTag = -1;
+    int m_valueMode = -1;
+    bool m_valueFound = false;
+    MetadataValue m_value;
 };
 
 /// Sorts the list in place by key (the entry list's sort): custom positions are loaded first when

@@ -96,12 +96,11 @@ int CompareImageFacts(IMetadataEntry& first, IMetadataEntry& second, const SortS
     return spec.descending ? -result : result;
 }
 
+/// Both texts end where a terminated string ends (whole strings or their suffixes).
 int CompareTexts(std::u16string_view a, std::u16string_view b, bool numericAware)
 {
-    if (numericAware) {
-        const std::u16string first(a), second(b);
-        return CompareNamesLogical(first.c_str(), second.c_str());
-    }
+    if (numericAware)
+        return CompareNamesLogical(a.data(), b.data());
     return orquil::text::CompareNoCase(a, b);
 }
 
@@ -181,9 +180,9 @@ int CMetadataSorter::CompareNames(std::u16string_view first, std::u16string_view
 int CMetadataSorter::CompareEntries(IMetadataEntry& first, IMetadataEntry& second, const SortSpec& spec)
 {
     auto byName = [&] {
-        const std::u16string a = first.GetPath();
-        const std::u16string b = second.GetPath();
-        return CompareNames(FileNameOfPath(a), FileNameOfPath(b), spec);
+        if (&first == &second)
+            return 0;
+        return CompareNames(FileNameOfPath(first.GetPath()), FileNameOfPath(second.GetPath()), spec);
     };
 
     if (spec.customOrder) {

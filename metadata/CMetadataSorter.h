@@ -41,7 +41,8 @@ class CMetadataSorter {
 public:
     /// Negative when first goes before second, positive after, zero when they tie.
     static int CompareEntries(IMetadataEntry& first, IMetadataEntry& second, const SortSpec& spec);
-    /// File names compared numeric-aware or without case, swapped when descending.
+    /// File names compared numeric-aware or without case, swapped when descending; each name must
+    /// end where a terminated string ends.
     static int CompareNames(std::u16string_view first, std::u16string_view second, const SortSpec& spec);
 };
 

@@ -12,8 +12,8 @@ class IMetadataEntry {
 public:
     virtual ~IMetadataEntry() = default;
 
-    /// The full path, shortcuts not followed.
-    virtual std::u16string GetPath() = 0;
+    /// The full path, shortcuts not followed; valid until the next call on the entry.
+    virtual const std::u16string& GetPath() = 0;
     /// mode: the folder-test argument (archives count as folders when non-zero).
     virtual bool IsFolder(int mode, bool follow) = 0;
     /// Custom position, -1 when none.

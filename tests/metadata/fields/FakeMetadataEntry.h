@@ -23,7 +23,7 @@ public:
     std::map<std::int32_t, MetadataValue> values;
     mutable int valueReads = 0;
 
-    std::u16string GetPath() override { return path; }
+    const std::u16string& GetPath() override { return path; }
     bool IsFolder(int, bool) override { return folder; }
     std::int32_t GetSortOrder(int) override { return sortOrder; }
     std::int32_t GetCategorySortOrder() override { return categorySortOrder; }

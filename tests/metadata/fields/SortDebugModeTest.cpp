@@ -13,7 +13,7 @@ namespace {
 class PositionedEntry : public IMetadataEntry {
 public:
     PositionedEntry(std::u16string path, std::int32_t position) : m_path(std::move(path)), m_position(position) {}
-    std::u16string GetPath() override { return m_path; }
+    const std::u16string& GetPath() override { return m_path; }
     bool IsFolder(int, bool) override { return false; }
     std::int32_t GetSortOrder(int) override { return m_position; }
     std::int32_t GetCategorySortOrder() override { return m_position; }
