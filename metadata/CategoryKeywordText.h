@@ -2,7 +2,7 @@
 // Categories and keywords as files carry them: the category XML (the whole hierarchy with the
 // assigned categories marked) and keyword paths, built from catalogue IDs, and the receivers that
 // put texts read back from a file onto an entry. Names are kept verbatim: inside paths the
-// separators and the escape character are escaped (docs/category-keyword-text.md).
+// separators and the escape character are escaped (docs/metadata-fields.md).
 
 #include "metadata/MetadataIDTextBuilder.h"
 
