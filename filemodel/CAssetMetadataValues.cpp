@@ -170,14 +170,8 @@ bool CAsset::GetDatabaseFieldValue(MetadataValue& value, int tag, const Metadata
         break;
     case kReadCatalogOnly:
         if (stored)
-            break;
-        if (IsOutsideCatalog(0))
-            return false;
-        map.Add(fieldId, field.GetType());
-        if (!load())
-            return false;
-        loadedFromCatalog = true;
-        break;
+            break; // delivered as it is, whatever its status
+        [[fallthrough]];
     case kReadReloadCatalog:
         if (IsOutsideCatalog(0))
             return false;

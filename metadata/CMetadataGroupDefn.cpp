@@ -30,40 +30,37 @@ CMetadataGroupDefn::CMetadataGroupDefn(std::uint32_t nameId, GroupDefnValueKind 
 {
 }
 
-bool CMetadataGroupDefn::ContainsInteger(std::int64_t v) const
+namespace {
+
+template <typename T>
+bool InRange(std::int32_t rangeKind, T v, T lower, T upper, T bound)
 {
-    switch (m_rangeKind) {
+    switch (rangeKind) {
     case kGroupRangeBetween:
-        return m_integerLower <= v && v <= m_integerUpper;
+        return lower <= v && v <= upper;
     case kGroupRangeAtLeast:
-        return v >= m_integerBound;
+        return v >= bound;
     case kGroupRangeAtMost:
-        return v <= m_integerBound;
+        return v <= bound;
     case kGroupRangeUpTo:
-        return m_integerLower <= v && v < m_integerUpper;
+        return lower <= v && v < upper;
     case kGroupRangeBelow:
-        return v < m_integerBound;
+        return v < bound;
     default:
         return false;
     }
 }
 
+} // namespace
+
+bool CMetadataGroupDefn::ContainsInteger(std::int64_t v) const
+{
+    return InRange<std::int64_t>(m_rangeKind, v, m_integerLower, m_integerUpper, m_integerBound);
+}
+
 bool CMetadataGroupDefn::ContainsDouble(double v) const
 {
-    switch (m_rangeKind) {
-    case kGroupRangeBetween:
-        return m_doubleLower <= v && v <= m_doubleUpper;
-    case kGroupRangeAtLeast:
-        return v >= m_doubleBound;
-    case kGroupRangeAtMost:
-        return v <= m_doubleBound;
-    case kGroupRangeUpTo:
-        return m_doubleLower <= v && v < m_doubleUpper;
-    case kGroupRangeBelow:
-        return v < m_doubleBound;
-    default:
-        return false;
-    }
+    return InRange(m_rangeKind, v, m_doubleLower, m_doubleUpper, m_doubleBound);
 }
 
 bool MetadataValue::IsInGroupDefn(const CMetadataGroupDefn& definition) const

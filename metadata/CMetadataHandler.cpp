@@ -80,9 +80,9 @@ CMetadataHandler::CMetadataHandler(IMetadataCatalog* catalog)
 
 CMetadataHandler::~CMetadataHandler() = default;
 
-void CMetadataHandler::SetUpGroup(int group, std::int32_t id, std::uint32_t nameId, std::uint32_t iconId, int parent)
+void CMetadataHandler::SetUpGroup(FieldGroup& g, std::int32_t id, std::uint32_t nameId, std::uint32_t iconId,
+                                  int parent)
 {
-    auto& g = m_groups[static_cast<std::size_t>(group)];
     g.id = id;
     g.nameId = nameId;
     g.name = orquil::lang::LoadString(nameId);
@@ -98,7 +98,7 @@ void CMetadataHandler::BuildOwnFields(std::int32_t& counter)
             std::make_unique<MetadataField>(tag, 0, 0, 0, 1, 0, 0, 0, kHiddenMasks[tag], 0);
 
     auto makeGroup = [&](int group, std::uint32_t nameId, std::uint32_t iconId, const auto& rows) {
-        SetUpGroup(group, counter++, nameId, iconId, 0);
+        SetUpGroup(m_groups[static_cast<std::size_t>(group)], counter++, nameId, iconId, 0);
         for (const OwnFieldRow& row : rows) {
             const std::int32_t order = row.order == kRun ? counter++ : row.order;
             auto& slot = m_slots[static_cast<std::size_t>(row.tag)];

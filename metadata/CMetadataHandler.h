@@ -90,6 +90,9 @@ public:
 
     IMetadataCatalog* GetCatalog() const { return m_catalog; }
 
+    /// Stores a group's id, name (loaded from its string) and icon, and its parent.
+    static void SetUpGroup(FieldGroup& group, std::int32_t id, std::uint32_t nameId, std::uint32_t iconId, int parent);
+
 private:
     struct TagDisplayNameInfo {
         METADATA_TAG tag;
@@ -98,7 +101,7 @@ private:
     };
 
     void BuildOwnFields(std::int32_t& counter);
-    void SetUpGroup(int group, std::int32_t id, std::uint32_t nameId, std::uint32_t iconId, int parent);
+
     void BindCatalogFields();
     void LoadSupportedMetadataKinds();
     void AddCandidates(std::vector<FieldCandidate>& list, std::uint32_t flag, bool displayOrder) const;

@@ -323,12 +323,7 @@ void MetadataTagTables::InitMetadataFields(
     std::array<CMetadataHandler::TagSlot, kMetadataTagCount>& slots, std::int32_t& counter)
 {
     auto setUpGroup = [&](int group, std::uint32_t nameId, std::uint32_t iconId, int parent) {
-        auto& g = groups[static_cast<std::size_t>(group)];
-        g.id = counter++;
-        g.nameId = nameId;
-        g.name = orquil::lang::LoadString(nameId);
-        g.iconId = iconId;
-        g.parent = parent;
+        CMetadataHandler::SetUpGroup(groups[static_cast<std::size_t>(group)], counter++, nameId, iconId, parent);
     };
     auto addField = [&](const TagTableRow& row, int group, std::uint32_t flags, std::int32_t editKind,
                         std::uint64_t mask, std::int32_t nativeTag) {

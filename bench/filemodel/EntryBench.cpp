@@ -2,6 +2,7 @@
 // the disk, side by side with find printing the same fields of every file.
 
 #include "bench/BenchFolder.h"
+#include "bench/filemodel/BenchDataManager.h"
 #include "bench/support/BenchRatios.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/base/FileAttributes.h"
@@ -18,27 +19,8 @@ extern char** environ;
 
 namespace {
 
+using orquil::bench::BenchDataManager;
 using orquil::bench::ScratchFolder;
-
-/// A data manager without catalogue: entries and their disk fields only.
-class BenchDataManager final : public IEntryDataManager {
-public:
-    void OnEntryReleased(CDirEntry*) override {}
-    DirEntryRefCountPtr GetDirEntryFromPathString(const std::u16string&, const DirEntryRefCountPtr&) override
-    {
-        return {};
-    }
-    DirEntryRefCountPtr GetDirEntryFromPidl(LPCITEMIDLIST) override { return {}; }
-    VirtualFolderPtr CreateFolderObject(const std::u16string&, const std::u16string&, const CPidlHolder&,
-                                        const DirEntryRefCountPtr&, bool, std::int32_t,
-                                        const DirEntryRefCountPtr&) override
-    {
-        return nullptr;
-    }
-    ICatalogAccess* GetCatalogAccess() override { return nullptr; }
-    IImageTypeTable* GetImageTypeTable() override { return nullptr; }
-    std::int64_t LookupFileTypeID(const std::u16string&) override { return 0; }
-};
 
 int FileCount()
 {

@@ -3,6 +3,7 @@
 // of the same keys and with sort -V on the names.
 
 #include "bench/BenchFolder.h"
+#include "bench/filemodel/BenchDataManager.h"
 #include "bench/support/BenchRatios.h"
 #include "core/SystemVersion.h"
 #include "filemodel/CAsset.h"
@@ -45,24 +46,9 @@ public:
     std::vector<FormatMetadataKinds> GetDecoderMetadataKinds() override { return {}; }
 };
 
-class SortBenchManager final : public IEntryDataManager {
+class SortBenchManager final : public orquil::bench::BenchDataManager {
 public:
     SortBenchManager() { handler.Build(); }
-    void OnEntryReleased(CDirEntry*) override {}
-    DirEntryRefCountPtr GetDirEntryFromPathString(const std::u16string&, const DirEntryRefCountPtr&) override
-    {
-        return {};
-    }
-    DirEntryRefCountPtr GetDirEntryFromPidl(LPCITEMIDLIST) override { return {}; }
-    VirtualFolderPtr CreateFolderObject(const std::u16string&, const std::u16string&, const CPidlHolder&,
-                                        const DirEntryRefCountPtr&, bool, std::int32_t,
-                                        const DirEntryRefCountPtr&) override
-    {
-        return nullptr;
-    }
-    ICatalogAccess* GetCatalogAccess() override { return nullptr; }
-    IImageTypeTable* GetImageTypeTable() override { return nullptr; }
-    std::int64_t LookupFileTypeID(const std::u16string&) override { return 0; }
     CMetadataHandler* GetMetadataHandler() override { return &handler; }
 
     SortBenchCatalog catalog;
