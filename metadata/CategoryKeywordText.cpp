@@ -71,25 +71,28 @@ CHierarchyNode* CHierarchyBuilder::TopNode()
 
 CHierarchyNode* CHierarchyBuilder::FindOrAddNode(std::int64_t id, std::int32_t assigned)
 {
+    return FindOrAddNode(id, assigned, 0);
+}
+
+CHierarchyNode* CHierarchyBuilder::FindOrAddNode(std::int64_t id, std::int32_t assigned, int depth)
+{
     if (auto it = m_index.find(id); it != m_index.end()) {
         if (assigned == 1)
             it->second->assigned = 1;
         return it->second;
     }
+    // A damaged catalogue whose parents form a loop never reaches the top.
+    if (depth > kMaxCategoryDepth)
+        return nullptr;
     std::u16string name;
     std::int64_t parentId = 0;
     const bool read = m_catalog && (m_kind == Kind::Categories ? m_catalog->GetCategoryInfo(id, name, parentId)
                                                                : m_catalog->GetKeywordInfo(id, name, parentId));
-    if (!read || parentId == id)
+    if (!read)
         return nullptr;
-    // A chain that loops back on itself would never reach the top.
-    if (m_index.size() > 100000)
-        return nullptr;
-    CHierarchyNode* parent = parentId != 0 ? FindOrAddNode(parentId, 0) : TopNode();
+    CHierarchyNode* parent = parentId != 0 ? FindOrAddNode(parentId, 0, depth + 1) : TopNode();
     if (!parent)
         return nullptr;
-    if (auto it = m_index.find(id); it != m_index.end()) // made while its ancestors were added
-        return it->second;
     auto node = std::make_unique<CHierarchyNode>();
     node->name = std::move(name);
     node->assigned = assigned;

@@ -26,6 +26,7 @@ public:
     CHierarchyBuilder(Kind kind, IMetadataCatalog* catalog) : m_kind(kind), m_catalog(catalog) {}
 
     bool AddEntries(std::span<const MetadataIDEntry> entries) override;
+    /// Null when the record cannot be read or its ancestors do not reach the top.
     CHierarchyNode* FindOrAddNode(std::int64_t id, std::int32_t assigned);
     /// Keyword paths: one per assigned node in pre-order, names joined with "|".
     bool GetPathList(std::vector<std::u16string>& paths) override;
@@ -36,6 +37,7 @@ public:
 
 private:
     CHierarchyNode* TopNode();
+    CHierarchyNode* FindOrAddNode(std::int64_t id, std::int32_t assigned, int depth);
     void Walk(const CHierarchyNode& node, const std::u16string& parentPath, char16_t separator,
               std::vector<std::u16string>& paths) const;
 

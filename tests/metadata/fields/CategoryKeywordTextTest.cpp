@@ -65,6 +65,16 @@ TEST_F(CategoryKeywordTextTest, KeywordPathsAppearOnce)
     CHierarchyBuilder broken(CHierarchyBuilder::Kind::Keywords, &missing);
     const MetadataIDEntry entry{42, 0};
     EXPECT_FALSE(broken.AddEntries({&entry, 1}));
+
+    // Parents that loop (a damaged catalogue) end the walk instead of the stack.
+    FakeMetadataCatalog looped;
+    looped.keywords = {{1, u"A"}, {2, u"B"}, {3, u"Self"}};
+    looped.keywordParents = {{1, 2}, {2, 1}, {3, 3}};
+    CHierarchyBuilder loop(CHierarchyBuilder::Kind::Keywords, &looped);
+    for (std::int64_t id : {1, 3}) {
+        const MetadataIDEntry looping{id, 0};
+        EXPECT_FALSE(loop.AddEntries({&looping, 1}));
+    }
 }
 
 TEST_F(CategoryKeywordTextTest, NamesWithSeparatorsSurviveTheRoundTrip)
