@@ -235,3 +235,49 @@ TEST_F(MetadataHandlerTest, TagTablesFindSlotsForNativeTags)
 }
 
 } // namespace
+
+#include "metadata/MetadataFieldTree.h"
+
+namespace {
+
+class MetadataFieldTreeTest : public MetadataHandlerTest {};
+
+/// Group numbers of the tree's table nodes in depth-first order (-1 for a node without table).
+std::vector<int> GroupOrder(CTree::Node* node)
+{
+    std::vector<int> order;
+    for (CTree::Node* child = node->GetFirstChild(); child; child = child->GetNextSibling()) {
+        auto* table = static_cast<MetadataFieldTree::MetadataFieldTreeNode*>(child)->GetFieldTable();
+        order.push_back(table ? table->GetGroupNumber() : -1);
+        const auto below = GroupOrder(child);
+        order.insert(order.end(), below.begin(), below.end());
+    }
+    return order;
+}
+
+TEST_F(MetadataFieldTreeTest, FileMetadataTreeLeavesOutTheOwnGroups)
+{
+    CMetadataHandler handler(&catalog);
+    handler.Build();
+    MetadataFieldTree all;
+    BuildFieldTree(handler, all, 0, 0);
+    std::vector<int> expected{-1, 1, 2, 3, 4};
+    for (int g = 6; g <= 23; ++g)
+        expected.push_back(g == 6 || g == 10 || g == 11 ? -1 : g); // empty EXIF sections have no table
+    expected.insert(expected.end(), {5, 24, 25, 26, 27, 28, 29});
+    EXPECT_EQ(GroupOrder(all.GetRoot()), expected);
+    EXPECT_EQ(all.FindField(3, 44), handler.GetField(44));
+    EXPECT_EQ(all.FindField(2, 44), nullptr);
+    EXPECT_EQ(all.FindField(99, 44), nullptr);
+
+    MetadataFieldTree properties;
+    BuildFieldTree(handler, properties, kFieldUseFileProperties, 0);
+    const auto order = GroupOrder(properties.GetRoot());
+    EXPECT_EQ(order.front(), -1);
+    for (int own : {1, 2, 3, 5})
+        EXPECT_EQ(std::count(order.begin(), order.end(), own), 0) << own;
+    EXPECT_EQ(std::count(order.begin(), order.end(), 13), 1);
+    EXPECT_EQ(std::count(order.begin(), order.end(), 25), 1);
+}
+
+} // namespace
