@@ -174,3 +174,15 @@ void SortEntryListByPath(CDirRefTable& list)
             entries[i] = keyed[i].second;
     });
 }
+
+void HandOverEmbeddedCategories(const DirEntryRefCountPtr& entry, std::string_view xmlUtf8)
+{
+    if (IEntryDataManager* manager = entry ? entry->GetDataManager() : nullptr)
+        manager->OnEmbeddedCategories(entry, xmlUtf8);
+}
+
+void HandOverEmbeddedKeywords(const DirEntryRefCountPtr& entry, const std::vector<std::u16string>& paths)
+{
+    if (IEntryDataManager* manager = entry ? entry->GetDataManager() : nullptr)
+        manager->OnEmbeddedKeywords(entry, paths);
+}

@@ -5,6 +5,8 @@
 #include "metadata/CMetadataSorter.h"
 
 #include <optional>
+#include <string_view>
+#include <vector>
 
 class CDirEntry;
 class IEntryDataManager;
@@ -51,3 +53,8 @@ void SortEntryList(CDirRefTable& list, IEntryDataManager* dataManager, int key, 
 void LoadSortOrders(CDirRefTable& list, IEntryDataManager* dataManager);
 /// Sorts by full path without case, ascending.
 void SortEntryListByPath(CDirRefTable& list);
+
+/// Hands categories and keywords read from the entry's file to its data manager's receivers;
+/// nothing happens for an entry without data manager.
+void HandOverEmbeddedCategories(const DirEntryRefCountPtr& entry, std::string_view xmlUtf8);
+void HandOverEmbeddedKeywords(const DirEntryRefCountPtr& entry, const std::vector<std::u16string>& paths);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CAsset;
@@ -228,6 +229,11 @@ public:
     virtual CMetadataHandler* GetMetadataHandler() { return nullptr; }
     /// The catalogue as the metadata values see it (names of keywords and categories).
     virtual IMetadataCatalog* GetMetadataCatalog() { return nullptr; }
+    /// The application's receivers of categories and keywords read from an entry's file.
+    virtual void OnEmbeddedCategories(const DirEntryRefCountPtr& /*entry*/, std::string_view /*xmlUtf8*/) {}
+    virtual void OnEmbeddedKeywords(const DirEntryRefCountPtr& /*entry*/, const std::vector<std::u16string>& /*paths*/)
+    {
+    }
     /// Writes one value into the file at the asset's path (the metadata writer); false when not written.
     virtual bool WriteMetadataToFile(CAsset& /*asset*/, int /*tag*/, const MetadataValue& /*value*/) { return false; }
 };

@@ -4,6 +4,7 @@
 #include "FakeEntryServices.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CGroupTable.h"
+#include "filemodel/DirEntryMetadataView.h"
 #include "metadata/CMetadataGroupDefn.h"
 #include "platform/lang/LanguageBundle.h"
 #include "metadata/CMetadataHandler.h"
@@ -256,6 +257,17 @@ TEST_F(EntryGroupTest, RatingGroupsKeepFoldersFirstAndNoValueLast)
     CDirRefTable preview;
     ungrouped.GetGroupPreview(0, preview);
     EXPECT_EQ(preview.GetCount(), 2);
+}
+
+TEST_F(EntryGroupTest, EmbeddedTextsReachTheDataManager)
+{
+    DirEntryRefCountPtr file = Loaded("e.jpg", 0);
+    HandOverEmbeddedCategories(file, "<Categories/>");
+    HandOverEmbeddedKeywords(file, {u"A|B"});
+    EXPECT_EQ(m_manager.embeddedXml, "<Categories/>");
+    EXPECT_EQ(m_manager.embeddedPaths, (std::vector<std::u16string>{u"A|B"}));
+    HandOverEmbeddedKeywords({}, {u"C"});
+    EXPECT_EQ(m_manager.embeddedPaths, (std::vector<std::u16string>{u"A|B"}));
 }
 
 TEST_F(EntryGroupTest, GroupsSortTheirEntriesByName)

@@ -151,6 +151,11 @@ public:
     }
     HRESULT ResolveShortcutFile(const std::u16string& path, std::u16string& target, UniquePidl* list) override;
     CMetadataHandler* GetMetadataHandler() override { return metadataHandler; }
+    void OnEmbeddedCategories(const DirEntryRefCountPtr&, std::string_view xml) override { embeddedXml = xml; }
+    void OnEmbeddedKeywords(const DirEntryRefCountPtr&, const std::vector<std::u16string>& paths) override
+    {
+        embeddedPaths = paths;
+    }
     IMetadataCatalog* GetMetadataCatalog() override { return metadataCatalog; }
     bool ImportEmbeddedMetadata(CAsset&, int, int) override
     {
@@ -185,6 +190,8 @@ public:
     CMetadataHandler* metadataHandler = nullptr;
     IMetadataCatalog* metadataCatalog = nullptr;
     int metadataScans = 0;
+    std::string embeddedXml;
+    std::vector<std::u16string> embeddedPaths;
     bool scanSucceeds = false;
 
 private:
