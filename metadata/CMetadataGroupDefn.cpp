@@ -97,39 +97,26 @@ GroupDefnStoreState& StoreState()
     return state;
 }
 
-/// Classes from ascending lower bounds: the first open below, each up to the next bound, the
-/// last open above.
-MetadataGroupDefnList AscendingClasses(GroupDefnValueKind kind, std::initializer_list<std::pair<std::uint32_t, double>> classes)
+/// Classes from their lower bounds, listed in ascending or descending order: each runs up to the
+/// lower bound of the class above it, the lowest is open below and the highest open above.
+MetadataGroupDefnList ContiguousClasses(GroupDefnValueKind kind, bool descending,
+                                        std::initializer_list<std::pair<std::uint32_t, double>> classes)
 {
     MetadataGroupDefnList list;
     const auto* items = classes.begin();
-    const std::size_t count = classes.size();
-    for (std::size_t i = 0; i < count; ++i) {
+    const int count = static_cast<int>(classes.size());
+    const int step = descending ? -1 : 1;
+    for (int i = 0; i < count; ++i) {
         const auto [nameId, lower] = items[i];
-        if (i == 0)
-            list.push_back(std::make_unique<CMetadataGroupDefn>(nameId, kind, items[1].second, kGroupRangeBelow));
-        else if (i + 1 == count)
+        const int above = i + step;
+        const bool highest = above < 0 || above >= count;
+        const bool lowest = descending ? i == count - 1 : i == 0;
+        if (highest)
             list.push_back(std::make_unique<CMetadataGroupDefn>(nameId, kind, lower, kGroupRangeAtLeast));
+        else if (lowest)
+            list.push_back(std::make_unique<CMetadataGroupDefn>(nameId, kind, items[above].second, kGroupRangeBelow));
         else
-            list.push_back(std::make_unique<CMetadataGroupDefn>(nameId, kind, lower, items[i + 1].second, kGroupRangeUpTo));
-    }
-    return list;
-}
-
-/// The same from descending lower bounds (exposure times, longest first).
-MetadataGroupDefnList DescendingClasses(GroupDefnValueKind kind, std::initializer_list<std::pair<std::uint32_t, double>> classes)
-{
-    MetadataGroupDefnList list;
-    const auto* items = classes.begin();
-    const std::size_t count = classes.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto [nameId, lower] = items[i];
-        if (i == 0)
-            list.push_back(std::make_unique<CMetadataGroupDefn>(nameId, kind, lower, kGroupRangeAtLeast));
-        else if (i + 1 == count)
-            list.push_back(std::make_unique<CMetadataGroupDefn>(nameId, kind, items[i - 1].second, kGroupRangeBelow));
-        else
-            list.push_back(std::make_unique<CMetadataGroupDefn>(nameId, kind, lower, items[i - 1].second, kGroupRangeUpTo));
+            list.push_back(std::make_unique<CMetadataGroupDefn>(nameId, kind, lower, items[above].second, kGroupRangeUpTo));
     }
     return list;
 }
@@ -138,14 +125,14 @@ MetadataGroupDefnList DescendingClasses(GroupDefnValueKind kind, std::initialize
 
 CMetadataGroupDefnStore::CMetadataGroupDefnStore()
 {
-    m_lists[8] = AscendingClasses(kGroupValueDouble, {{17243, 0.0},
+    m_lists[8] = ContiguousClasses(kGroupValueDouble, false, {{17243, 0.0},
                                                       {17244, 307200.0},
                                                       {17218, 512000.0},
                                                       {17219, 1024000.0},
                                                       {17220, 2048000.0},
                                                       {17245, 4096000.0},
                                                       {17221, 8192000.0}});
-    m_lists[96] = AscendingClasses(kGroupValueDouble, {{17238, 1.0}, {17239, 34.0}, {17240, 67.0}});
+    m_lists[96] = ContiguousClasses(kGroupValueDouble, false, {{17238, 1.0}, {17239, 34.0}, {17240, 67.0}});
 
     auto& iso = m_lists[74];
     iso.push_back(std::make_unique<CMetadataGroupDefn>(17227, 74, kGroupRangeAtMost));
@@ -156,13 +143,13 @@ CMetadataGroupDefnStore::CMetadataGroupDefnStore()
     iso.push_back(std::make_unique<CMetadataGroupDefn>(17241, 1200, 2399));
     iso.push_back(std::make_unique<CMetadataGroupDefn>(17242, 2400, kGroupRangeAtLeast));
 
-    m_lists[70] = DescendingClasses(kGroupValueRational,
+    m_lists[70] = ContiguousClasses(kGroupValueRational, true,
                                     {{17257, 30.0001},   {17258, 21.5},     {17259, 11.5},      {17260, 6.0},
                                      {17261, 3.0},       {17262, 1.5},      {17263, 0.75},      {17264, 0.375},
                                      {17265, 0.1875},    {17266, 0.09583},  {17267, 0.05},      {17268, 0.025},
                                      {17269, 0.0124},    {17270, 0.006},    {17271, 0.003},     {17272, 0.0015},
                                      {17273, 0.00075},   {17274, 0.000375}, {17275, 0.0001875}, {17276, 0.00012}});
-    m_lists[71] = AscendingClasses(kGroupValueRational,
+    m_lists[71] = ContiguousClasses(kGroupValueRational, false,
                                    {{17277, 0.5},  {17278, 1.2},  {17279, 1.6},  {17280, 2.4},  {17281, 3.4},
                                     {17282, 4.8},  {17283, 6.8},  {17284, 9.5},  {17285, 13.5}, {17286, 19.0},
                                     {17287, 27.0}, {17288, 38.5}, {17289, 48.0}});

@@ -10,12 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
@@ -72,20 +67,13 @@ BENCHMARK(BM_Entries_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Entries_Find(benchmark::State& state)
 {
     const std::string folder = Folder().string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     for (auto _ : state) {
         const char* argv[] = {"/usr/bin/find", folder.c_str(), "-mindepth", "1", "-printf", "%s %T@ %m\\n", nullptr};
-        pid_t pid = 0;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
+        if (!orquil::bench::RunQuietly(argv)) {
             state.SkipWithError("find cannot be started");
             break;
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
     }
-    posix_spawn_file_actions_destroy(&actions);
     state.SetItemsProcessed(state.iterations() * FileCount());
 }
 BENCHMARK(BM_Entries_Find)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -15,13 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <fcntl.h>
 #include <fstream>
 #include <random>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
@@ -161,20 +156,13 @@ void BM_SortByName_SortV(benchmark::State& state)
             out << orquil::text::Utf16ToUtf8(entry.name) << '\n';
     }
     const std::string inputPath = input.string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     for (auto _ : state) {
         const char* argv[] = {"/usr/bin/sort", "-V", inputPath.c_str(), nullptr};
-        pid_t pid = 0;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
+        if (!orquil::bench::RunQuietly(argv)) {
             state.SkipWithError("sort cannot be started");
             break;
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
     }
-    posix_spawn_file_actions_destroy(&actions);
     state.SetItemsProcessed(state.iterations() * EntryCount());
 }
 
