@@ -134,11 +134,23 @@ void LoadSortOrders(CDirRefTable& list, IEntryDataManager* dataManager)
     ICatalogAccess* catalog = dataManager ? dataManager->GetCatalogAccess() : nullptr;
     if (!catalog)
         return;
+    // Every record stays locked from collection to the answer, and is unlocked whatever it is.
+    std::vector<AssetPtr> locked;
+    std::vector<AssetRecord*> records;
     for (int i = 0; i < list.GetCount(); ++i) {
         DirEntryRefCountPtr entry = list.GetAt(i);
-        if (AssetPtr asset = entry ? entry->GetAsset() : nullptr)
-            asset->LoadFromCatalog({}, kFieldSortOrder);
+        AssetPtr asset = entry ? entry->GetAsset() : nullptr;
+        if (!asset)
+            continue;
+        if (AssetRecord* record = asset->LockRecord()) {
+            locked.push_back(asset);
+            records.push_back(record);
+        }
     }
+    if (!records.empty())
+        catalog->GetSortOrders(records);
+    for (const AssetPtr& asset : locked)
+        asset->UnlockRecord();
 }
 
 void SortEntryList(CDirRefTable& list, IEntryDataManager* dataManager, int key, bool descending,

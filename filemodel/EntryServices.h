@@ -47,6 +47,14 @@ public:
     /// Writes the record's changed columns (adding a missing row when asked) and clears the
     /// changed mask on success.
     virtual bool UpdateAssets(AssetRecord& record, bool addIfMissing, bool afterScan) = 0;
+    /// Loads SORT_ORDER into every record in one request; the records stay locked by the caller.
+    virtual bool GetSortOrders(const std::vector<AssetRecord*>& records)
+    {
+        bool all = true;
+        for (AssetRecord* record : records)
+            all = GetAssetInfo(*record, kFieldSortOrder, {}) && all;
+        return all;
+    }
     /// The keyword or category rows of one asset: ID and assignment state.
     virtual bool GetKeywordStatusList(std::int64_t /*assetId*/, std::vector<MetadataIDEntry>& /*rows*/) { return false; }
     virtual bool GetCategoryStatusList(std::int64_t /*assetId*/, std::vector<MetadataIDEntry>& /*rows*/) { return false; }

@@ -270,6 +270,24 @@ TEST_F(EntryGroupTest, EmbeddedTextsReachTheDataManager)
     EXPECT_EQ(m_manager.embeddedPaths, (std::vector<std::u16string>{u"A|B"}));
 }
 
+TEST_F(EntryGroupTest, CustomPositionsLoadFromTheCatalogueBeforeSorting)
+{
+    CDirRefTable list;
+    for (auto [name, position] : {std::pair{"five.jpg", 5}, {"none.jpg", -1}, {"two.jpg", 2}}) {
+        AssetRecord row;
+        row.NAME = orquil::text::Utf8ToUtf16(name);
+        row.SORT_ORDER = position;
+        m_manager.catalog.AddRow(m_manager.catalog.FolderId(U16(m_dir.path()), true), row);
+        list.Add(File(name));
+    }
+    for (bool descending : {false, true}) {
+        SortEntryList(list, &m_manager, 2, descending, 0, true, false, false, kReadRecordOnly);
+        EXPECT_EQ(list.GetAt(0)->GetName(), u"two.jpg");
+        EXPECT_EQ(list.GetAt(1)->GetName(), u"five.jpg");
+        EXPECT_EQ(list.GetAt(2)->GetName(), u"none.jpg");
+    }
+}
+
 TEST_F(EntryGroupTest, GroupsSortTheirEntriesByName)
 {
     CGroupTable table(-1, -1, false);

@@ -64,6 +64,7 @@ bool FakeCatalog::GetAssetInfo(AssetRecord& record, std::uint64_t mask, const st
     copy(kFieldIsHidden, &AssetRecord::ISHIDDEN);
     copy(kFieldIsReadOnly, &AssetRecord::ISREADONLY);
     copy(kFieldRating, &AssetRecord::RATING);
+    copy(kFieldSortOrder, &AssetRecord::SORT_ORDER);
     copy(kFieldAuthor, &AssetRecord::AUTHOR);
     copy(kFieldTagged, &AssetRecord::TAGGED);
     copy(kFieldExifDate, &AssetRecord::EXIFDATE);
