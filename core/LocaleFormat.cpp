@@ -93,6 +93,7 @@ LocaleData FromQLocale(const QLocale& locale)
     data.thousandSeparator = FromQ(locale.groupSeparator()).substr(0, 9);
     data.grouping = GroupSize(locale);
     data.shortDatePattern = PictureFromQt(locale.dateFormat(QLocale::ShortFormat)).substr(0, 79);
+    data.longDatePattern = PictureFromQt(locale.dateFormat(QLocale::LongFormat)).substr(0, 79);
     data.timePattern = PictureFromQt(locale.timeFormat(QLocale::LongFormat)).substr(0, 79);
     for (int m = 0; m < 12; ++m) {
         data.monthNames[m] = FromQ(locale.monthName(m + 1, QLocale::LongFormat));

@@ -25,6 +25,7 @@ struct LocaleData {
     bool leadingZero = true;
     int negativeOrder = 1; // 0 "(1)", 1 "-1", 2 "- 1", 3 "1-", 4 "1 -"
     std::u16string shortDatePattern = u"M/d/yyyy";
+    std::u16string longDatePattern = u"dddd, MMMM d, yyyy";
     std::u16string timePattern = u"h:mm:ss tt";
     std::array<std::u16string, 12> monthNames;
     std::array<std::u16string, 12> abbreviatedMonthNames;

@@ -3,6 +3,7 @@
 // masks. The catalogue's own record type maps onto it column for column; the names are the
 // catalogue's column names.
 
+#include "filemodel/FieldValueMap.h"
 #include "filemodel/TriState.h"
 #include "platform/base/WinTypes.h"
 
@@ -110,6 +111,8 @@ struct AssetRecord {
     std::int32_t hasCatalogueInfo = 0;
     std::int32_t hasKeywords = 0;
     std::int32_t derived29 = 0;
+    /// The catalogue's typed field values of the asset, made on first use.
+    FieldValueMapHolder fieldValues;
 
     std::uint64_t loadedMask = 0;
     std::uint64_t changedMask = 0;

@@ -7,13 +7,17 @@
 
 #include "filemodel/AssetRecord.h"
 #include "filemodel/DirEntryRefCountPtr.h"
+#include "metadata/MetadataIDTextBuilder.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CAsset;
+class CMetadataHandler;
+class MetadataValue;
 class ShellFolder;
 
 /// Folder-object kinds.
@@ -43,6 +47,18 @@ public:
     /// Writes the record's changed columns (adding a missing row when asked) and clears the
     /// changed mask on success.
     virtual bool UpdateAssets(AssetRecord& record, bool addIfMissing, bool afterScan) = 0;
+    /// Loads SORT_ORDER into every record in one request; the records stay locked by the caller.
+    virtual bool GetSortOrders(const std::vector<AssetRecord*>& records)
+    {
+        bool all = true;
+        for (AssetRecord* record : records)
+            all = GetAssetInfo(*record, kFieldSortOrder, {}) && all;
+        return all;
+    }
+    /// The keyword or category rows of one asset: ID and assignment state.
+    virtual bool GetKeywordStatusList(std::int64_t /*assetId*/, std::vector<MetadataIDEntry>& /*rows*/) { return false; }
+    virtual bool GetCategoryStatusList(std::int64_t /*assetId*/, std::vector<MetadataIDEntry>& /*rows*/) { return false; }
+    virtual bool GetLookupListItemInfo(std::int64_t /*itemId*/, CDBLookupListItemRec& /*item*/) { return false; }
 };
 
 /// One item of the image-type lookup list: its text is the decoder's format code in decimal.
@@ -215,4 +231,17 @@ public:
     /// Reads a shortcut file: its target path or item list, or an internet shortcut's address.
     virtual HRESULT ResolveShortcutFile(const std::u16string& path, std::u16string& target, UniquePidl* list);
     virtual bool ImportEmbeddedMetadata(CAsset& /*asset*/, int /*tag*/, int /*refreshOnly*/) { return false; }
+    /// Names are ordered with digits compared as numbers (the user's setting).
+    virtual bool IsLogicalSortOn() { return true; }
+    /// The metadata handler; null while there is none.
+    virtual CMetadataHandler* GetMetadataHandler() { return nullptr; }
+    /// The catalogue as the metadata values see it (names of keywords and categories).
+    virtual IMetadataCatalog* GetMetadataCatalog() { return nullptr; }
+    /// The application's receivers of categories and keywords read from an entry's file.
+    virtual void OnEmbeddedCategories(const DirEntryRefCountPtr& /*entry*/, std::string_view /*xmlUtf8*/) {}
+    virtual void OnEmbeddedKeywords(const DirEntryRefCountPtr& /*entry*/, const std::vector<std::u16string>& /*paths*/)
+    {
+    }
+    /// Writes one value into the file at the asset's path (the metadata writer); false when not written.
+    virtual bool WriteMetadataToFile(CAsset& /*asset*/, int /*tag*/, const MetadataValue& /*value*/) { return false; }
 };

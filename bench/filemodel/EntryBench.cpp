@@ -2,6 +2,7 @@
 // the disk, side by side with find printing the same fields of every file.
 
 #include "bench/BenchFolder.h"
+#include "bench/filemodel/BenchDataManager.h"
 #include "bench/support/BenchRatios.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/base/FileAttributes.h"
@@ -9,36 +10,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
+using orquil::bench::BenchDataManager;
 using orquil::bench::ScratchFolder;
-
-/// A data manager without catalogue: entries and their disk fields only.
-class BenchDataManager final : public IEntryDataManager {
-public:
-    void OnEntryReleased(CDirEntry*) override {}
-    DirEntryRefCountPtr GetDirEntryFromPathString(const std::u16string&, const DirEntryRefCountPtr&) override
-    {
-        return {};
-    }
-    DirEntryRefCountPtr GetDirEntryFromPidl(LPCITEMIDLIST) override { return {}; }
-    VirtualFolderPtr CreateFolderObject(const std::u16string&, const std::u16string&, const CPidlHolder&,
-                                        const DirEntryRefCountPtr&, bool, std::int32_t,
-                                        const DirEntryRefCountPtr&) override
-    {
-        return nullptr;
-    }
-    ICatalogAccess* GetCatalogAccess() override { return nullptr; }
-    IImageTypeTable* GetImageTypeTable() override { return nullptr; }
-    std::int64_t LookupFileTypeID(const std::u16string&) override { return 0; }
-};
 
 int FileCount()
 {
@@ -90,20 +67,13 @@ BENCHMARK(BM_Entries_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Entries_Find(benchmark::State& state)
 {
     const std::string folder = Folder().string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     for (auto _ : state) {
         const char* argv[] = {"/usr/bin/find", folder.c_str(), "-mindepth", "1", "-printf", "%s %T@ %m\\n", nullptr};
-        pid_t pid = 0;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
+        if (!orquil::bench::RunQuietly(argv)) {
             state.SkipWithError("find cannot be started");
             break;
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
     }
-    posix_spawn_file_actions_destroy(&actions);
     state.SetItemsProcessed(state.iterations() * FileCount());
 }
 BENCHMARK(BM_Entries_Find)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -33,7 +33,7 @@ bool FakeCatalog::FindAssetID(std::int64_t folderId, const std::u16string& name,
     return true;
 }
 
-bool FakeCatalog::GetAssetInfo(AssetRecord& record, std::uint64_t mask, const std::vector<std::int64_t>&)
+bool FakeCatalog::GetAssetInfo(AssetRecord& record, std::uint64_t mask, const std::vector<std::int64_t>& fieldIds)
 {
     std::lock_guard guard(m_lock);
     ++infoCalls;
@@ -63,6 +63,29 @@ bool FakeCatalog::GetAssetInfo(AssetRecord& record, std::uint64_t mask, const st
     copy(kFieldImageType, &AssetRecord::IMAGE_TYPE);
     copy(kFieldIsHidden, &AssetRecord::ISHIDDEN);
     copy(kFieldIsReadOnly, &AssetRecord::ISREADONLY);
+    copy(kFieldRating, &AssetRecord::RATING);
+    copy(kFieldSortOrder, &AssetRecord::SORT_ORDER);
+    copy(kFieldAuthor, &AssetRecord::AUTHOR);
+    copy(kFieldTagged, &AssetRecord::TAGGED);
+    copy(kFieldExifDate, &AssetRecord::EXIFDATE);
+    copy(kFieldHasExifScn, &AssetRecord::HASEXIFSCN);
+    for (std::int64_t fieldId : fieldIds) {
+        ++fieldLoads;
+        CDBFieldValueRecMap& values = record.fieldValues.Ensure();
+        const CDBFieldValue* stored = row->fieldValues.Get() ? row->fieldValues.Get()->Find(fieldId) : nullptr;
+        CDBFieldValue* target = values.Find(fieldId);
+        if (stored && target)
+            *target = *stored;
+    }
+    return true;
+}
+
+bool FakeCatalog::GetKeywordStatusList(std::int64_t assetId, std::vector<MetadataIDEntry>& rows)
+{
+    auto it = keywordRows.find(assetId);
+    if (it == keywordRows.end())
+        return false;
+    rows = it->second;
     return true;
 }
 

@@ -33,6 +33,7 @@ public:
     bool FindAssetID(std::int64_t folderId, const std::u16string& name, std::int64_t& assetId, bool& found) override;
     bool GetAssetInfo(AssetRecord& record, std::uint64_t mask, const std::vector<std::int64_t>& fieldIds) override;
     bool UpdateAssets(AssetRecord& record, bool addIfMissing, bool afterScan) override;
+    bool GetKeywordStatusList(std::int64_t assetId, std::vector<MetadataIDEntry>& rows) override;
 
     /// Puts a row in the catalogue and answers its asset ID.
     std::int64_t AddRow(std::int64_t folderId, const AssetRecord& row);
@@ -43,6 +44,8 @@ public:
     int findCalls = 0;
     int infoCalls = 0;
     int updateCalls = 0;
+    int fieldLoads = 0;
+    std::map<std::int64_t, std::vector<MetadataIDEntry>> keywordRows;
 
 private:
     std::mutex m_lock;
@@ -147,6 +150,18 @@ public:
         return useProgramPlugIns ? ThePlugInFormatHost() : static_cast<IAssetFormatHost&>(formatHost);
     }
     HRESULT ResolveShortcutFile(const std::u16string& path, std::u16string& target, UniquePidl* list) override;
+    CMetadataHandler* GetMetadataHandler() override { return metadataHandler; }
+    void OnEmbeddedCategories(const DirEntryRefCountPtr&, std::string_view xml) override { embeddedXml = xml; }
+    void OnEmbeddedKeywords(const DirEntryRefCountPtr&, const std::vector<std::u16string>& paths) override
+    {
+        embeddedPaths = paths;
+    }
+    IMetadataCatalog* GetMetadataCatalog() override { return metadataCatalog; }
+    bool ImportEmbeddedMetadata(CAsset&, int, int) override
+    {
+        ++metadataScans;
+        return scanSucceeds;
+    }
     void InvalidateFolderCache(const std::u16string& folderPath, const std::u16string& name) override
     {
         invalidated.push_back(folderPath + u"|" + name);
@@ -172,6 +187,12 @@ public:
     std::atomic<int> shortcutReads{0};
     std::atomic<int> pathLookups{0};
     std::vector<std::u16string> invalidated;
+    CMetadataHandler* metadataHandler = nullptr;
+    IMetadataCatalog* metadataCatalog = nullptr;
+    int metadataScans = 0;
+    std::string embeddedXml;
+    std::vector<std::u16string> embeddedPaths;
+    bool scanSucceeds = false;
 
 private:
     std::recursive_mutex m_cacheLock;

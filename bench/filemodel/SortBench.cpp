@@ -1,0 +1,179 @@
+// Sorting a browse result's entries by name (digits compared as numbers) and by date taken, with
+// the values already in the records (read mode 3), side by side with std::sort over plain structs
+// of the same keys and with sort -V on the names.
+
+#include "bench/BenchFolder.h"
+#include "bench/filemodel/BenchDataManager.h"
+#include "bench/support/BenchRatios.h"
+#include "core/SystemVersion.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/DirEntryMetadataView.h"
+#include "metadata/CMetadataHandler.h"
+#include "platform/base/Text.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+
+namespace {
+
+/// Field definitions only: the date taken is a date.
+class SortBenchCatalog final : public IMetadataCatalog {
+public:
+    bool GetClientIDMaps(ClientID2DBFSFMap& fields, std::vector<ClientIDLookupListIDPair>&) override
+    {
+        fields[83] = {83, kFieldTypeDateTime};
+        return true;
+    }
+    bool GetFieldSetFields(std::vector<FieldSetFieldRecord>&) override { return false; }
+    bool SetFieldClientID(std::int64_t, std::int32_t) override { return false; }
+    bool GetLookupListItems(std::int64_t, std::vector<CDBLookupListItemRec>&) override { return false; }
+    void RegisterFileTypes(CMetadataHandler&) override {}
+    bool AddLookupListItem(CDBLookupListItemRec&) override { return false; }
+    bool DeleteLookupListItem(std::int64_t) override { return false; }
+    bool GetLookupListItem(std::int64_t, CDBLookupListItemRec&) override { return false; }
+    bool UpdateLookupListItem(const CDBLookupListItemRec&) override { return false; }
+    bool GetKeywordInfo(std::int64_t, std::u16string&, std::int64_t&) override { return false; }
+    bool GetCategoryInfo(std::int64_t, std::u16string&, std::int64_t&) override { return false; }
+    std::vector<FormatMetadataKinds> GetDecoderMetadataKinds() override { return {}; }
+};
+
+class SortBenchManager final : public orquil::bench::BenchDataManager {
+public:
+    SortBenchManager() { handler.Build(); }
+    CMetadataHandler* GetMetadataHandler() override { return &handler; }
+
+    SortBenchCatalog catalog;
+    CMetadataHandler handler{&catalog};
+};
+
+struct PlainEntry {
+    std::u16string name;
+    std::uint64_t date;
+};
+
+int EntryCount() { return orquil::bench::FullSize() ? 100000 : 5000; }
+
+/// The names and dates in shuffled order, the same every run.
+const std::vector<PlainEntry>& Plain()
+{
+    static const std::vector<PlainEntry> entries = [] {
+        std::vector<PlainEntry> made;
+        std::mt19937 random(7);
+        for (int i = 0; i < EntryCount(); ++i) {
+            const std::string name = "img" + std::to_string(random() % 200000) + ".jpg";
+            made.push_back({orquil::text::Utf8ToUtf16(name), 129446725200000000ull + random() % 10000000000000ull});
+        }
+        return made;
+    }();
+    return entries;
+}
+
+struct EntrySet {
+    SortBenchManager manager;
+    DirEntryRefCountPtr folder;
+    CDirRefTable list;
+};
+
+EntrySet& Entries()
+{
+    static EntrySet* set = [] {
+        auto* made = new EntrySet;
+        auto folderAsset = std::make_shared<CAsset>(u"/photos", DirEntryRefCountPtr(), DirEntryRefCountPtr(),
+                                                    &made->manager, true, false);
+        made->folder = MakeDirEntry(std::move(folderAsset), {}, &made->manager);
+        for (const PlainEntry& plain : Plain()) {
+            WIN32_FIND_DATAW found{};
+            std::copy_n(plain.name.begin(), std::min<std::size_t>(plain.name.size(), 255), found.cFileName);
+            auto asset = std::make_shared<CAsset>(found, made->folder, DirEntryRefCountPtr(), &made->manager, false);
+            AssetRecord* record = asset->LockRecord();
+            record->EXIFDATE.dwLowDateTime = static_cast<DWORD>(plain.date & 0xFFFFFFFFu);
+            record->EXIFDATE.dwHighDateTime = static_cast<DWORD>(plain.date >> 32);
+            record->MarkLoaded(kFieldExifDate);
+            asset->UnlockRecord();
+            made->list.Add(MakeDirEntry(std::move(asset), made->folder, &made->manager));
+        }
+        return made;
+    }();
+    return *set;
+}
+
+void SortOurs(benchmark::State& state, int key)
+{
+    EntrySet& set = Entries();
+    for (auto _ : state) {
+        state.PauseTiming();
+        CDirRefTable list(set.list);
+        state.ResumeTiming();
+        SortEntryList(list, &set.manager, key, false, 0, true, false, false, kReadRecordOnly);
+        benchmark::DoNotOptimize(list.GetAt(0).GetEntryOrNull());
+    }
+    state.SetItemsProcessed(state.iterations() * EntryCount());
+}
+
+void BM_SortByName_Ours(benchmark::State& state) { SortOurs(state, 4); }
+void BM_SortByDate_Ours(benchmark::State& state) { SortOurs(state, 83); }
+
+void BM_SortByName_PlainStructs(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<PlainEntry> entries = Plain();
+        state.ResumeTiming();
+        std::sort(entries.begin(), entries.end(), [](const PlainEntry& a, const PlainEntry& b) {
+            return CompareNamesLogical(a.name.c_str(), b.name.c_str()) < 0;
+        });
+        benchmark::DoNotOptimize(entries.data());
+    }
+    state.SetItemsProcessed(state.iterations() * EntryCount());
+}
+
+void BM_SortByDate_PlainStructs(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<PlainEntry> entries = Plain();
+        state.ResumeTiming();
+        std::sort(entries.begin(), entries.end(), [](const PlainEntry& a, const PlainEntry& b) {
+            if (a.date != b.date)
+                return a.date < b.date;
+            return CompareNamesLogical(a.name.c_str(), b.name.c_str()) < 0;
+        });
+        benchmark::DoNotOptimize(entries.data());
+    }
+    state.SetItemsProcessed(state.iterations() * EntryCount());
+}
+
+void BM_SortByName_SortV(benchmark::State& state)
+{
+    const std::filesystem::path input = orquil::bench::ScratchFolder("filemodel") / "sort-names.txt";
+    {
+        std::ofstream out(input);
+        for (const PlainEntry& entry : Plain())
+            out << orquil::text::Utf16ToUtf8(entry.name) << '\n';
+    }
+    const std::string inputPath = input.string();
+    for (auto _ : state) {
+        const char* argv[] = {"/usr/bin/sort", "-V", inputPath.c_str(), nullptr};
+        if (!orquil::bench::RunQuietly(argv)) {
+            state.SkipWithError("sort cannot be started");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * EntryCount());
+}
+
+BENCHMARK(BM_SortByName_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SortByDate_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SortByName_PlainStructs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SortByDate_PlainStructs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SortByName_SortV)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+ORQUIL_BENCH_RATIO("sort_entries_by_name_vs_plain_structs", "BM_SortByName_Ours", "BM_SortByName_PlainStructs", Wall);
+ORQUIL_BENCH_RATIO("sort_entries_by_date_vs_plain_structs", "BM_SortByDate_Ours", "BM_SortByDate_PlainStructs", Wall);
+ORQUIL_BENCH_RATIO("sort_entries_by_name_vs_sort_v", "BM_SortByName_Ours", "BM_SortByName_SortV", Wall);
+
+} // namespace

@@ -1,0 +1,500 @@
+// An asset's metadata values by tag: from its record, the catalogue's field values or the file,
+// and back.
+
+#include "core/LocaleFormat.h"
+#include "filemodel/CAsset.h"
+#include "metadata/CMetadataHandler.h"
+#include "metadata/MetadataValue.h"
+#include "platform/base/TimeConv.h"
+#include "platform/lang/LanguageBundle.h"
+
+#include <charconv>
+
+CDBFieldValue* CDBFieldValueRecMap::Find(std::int64_t fieldId)
+{
+    for (auto& value : m_values)
+        if (value.fieldId == fieldId)
+            return &value;
+    return nullptr;
+}
+
+CDBFieldValue& CDBFieldValueRecMap::Add(std::int64_t fieldId, std::int32_t type)
+{
+    if (CDBFieldValue* existing = Find(fieldId))
+        return *existing;
+    m_values.push_back(CDBFieldValue{fieldId, type, 0, false, {}});
+    return m_values.back();
+}
+
+namespace {
+
+std::int64_t FileTimeValue(const FILETIME& time)
+{
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+}
+
+bool IsMakerNoteTag(int tag) { return tag >= 196 && tag <= 479; }
+
+/// Hands a catalogue field value to the value's setter of its type; false when nothing is set.
+bool DeliverFieldValue(const CDBFieldValue& stored, MetadataValue& value, const MetadataField& field,
+                       ICatalogAccess* catalog)
+{
+    const auto& content = stored.content;
+    switch (field.GetType()) {
+    case kFieldTypeInteger:
+        return std::holds_alternative<std::int64_t>(content) &&
+               value.SetInt(&field, static_cast<std::int32_t>(std::get<std::int64_t>(content)));
+    case kFieldTypeBoolean: {
+        const auto* flag = std::get_if<std::int64_t>(&content);
+        return flag && *flag != 0 && value.SetInt(&field, static_cast<std::int32_t>(*flag));
+    }
+    case kFieldTypeDouble:
+        return std::holds_alternative<double>(content) && value.SetDouble(&field, std::get<double>(content));
+    case kFieldTypeDateTime: {
+        const auto* time = std::get_if<std::int64_t>(&content);
+        // Below one millisecond is no date.
+        return time && *time >= 10000 && value.SetInt64(&field, *time);
+    }
+    case kFieldTypeString:
+    case kFieldTypeMemo:
+        return std::holds_alternative<std::u16string>(content) &&
+               value.SetString(&field, std::get<std::u16string>(content));
+    case kFieldTypeBinaryMemo: {
+        const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&content);
+        return value.SetBlob(&field, bytes ? *bytes : std::vector<std::uint8_t>{});
+    }
+    case kFieldTypeRational: {
+        const auto* rational = std::get_if<Rational>(&content);
+        if (!rational || (rational->GetNumerator() == 0 && rational->GetDenominator() == 0))
+            return false;
+        return value.SetRational(&field, *rational);
+    }
+    case kFieldTypeSingleLookupList: {
+        const auto* item = std::get_if<CDBLookupListItemRec>(&content);
+        return item && value.SetStringList(&field, {*item});
+    }
+    case kFieldTypeMultiLookupList:
+    case kFieldTypeMultiStringList: {
+        const auto* ids = std::get_if<std::vector<std::int64_t>>(&content);
+        if (!ids || ids->empty())
+            return true;
+        MetadataValue::LookupItemList items;
+        for (std::int64_t id : *ids) {
+            CDBLookupListItemRec item;
+            if (catalog && catalog->GetLookupListItemInfo(id, item))
+                items.push_back(std::move(item));
+        }
+        return value.SetStringList(&field, items);
+    }
+    default:
+        return false;
+    }
+}
+
+/// The catalogue content of a value being stored, by the field's type.
+CDBFieldValue::Content ContentOf(const MetadataValue& source, const MetadataField& field)
+{
+    MetadataValue value(source);
+    switch (field.GetType()) {
+    case kFieldTypeInteger:
+    case kFieldTypeBoolean: {
+        std::int32_t integer = 0;
+        value.GetInt(integer);
+        return std::int64_t{integer};
+    }
+    case kFieldTypeDouble: {
+        double real = 0;
+        value.GetDouble(real);
+        return real;
+    }
+    case kFieldTypeDateTime: {
+        std::int64_t time = 0;
+        value.GetInt64(time);
+        return time;
+    }
+    case kFieldTypeString:
+    case kFieldTypeMemo: {
+        std::u16string text;
+        value.GetDisplayText(text);
+        return text;
+    }
+    case kFieldTypeBinaryMemo: {
+        const std::uint8_t* bytes = nullptr;
+        std::int32_t length = 0;
+        value.GetBlob(bytes, length);
+        return std::vector<std::uint8_t>(bytes, bytes + length);
+    }
+    case kFieldTypeSingleLookupList: {
+        MetadataValue::LookupItemList items;
+        value.GetStringList(items);
+        return items.empty() ? CDBFieldValue::Content{} : CDBFieldValue::Content{items.front()};
+    }
+    case kFieldTypeMultiLookupList:
+    case kFieldTypeMultiStringList: {
+        MetadataValue::LookupItemList items;
+        value.GetStringList(items);
+        std::vector<std::int64_t> ids;
+        for (const auto& item : items)
+            ids.push_back(item.itemId);
+        return ids;
+    }
+    case kFieldTypeRational: {
+        Rational rational;
+        value.GetRational(rational);
+        return rational;
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+bool CAsset::GetDatabaseFieldValue(MetadataValue& value, int tag, const MetadataField& field, int mode)
+{
+    const std::int64_t fieldId = field.GetExtra();
+    ICatalogAccess* catalog = m_dataManager ? m_dataManager->GetCatalogAccess() : nullptr;
+    CDBFieldValueRecMap& map = m_record.fieldValues.Ensure();
+    bool loadedFromCatalog = false;
+    auto load = [&] { return LoadFromCatalog({fieldId}, 0); };
+    auto scan = [&](int scanMode) {
+        const bool scanned = ScanFileMetadata(tag, 0);
+        if (scanMode == kReadFileThenStore && !IsOutsideCatalog(0))
+            StoreRecord(true, true);
+        return scanned;
+    };
+
+    CDBFieldValue* stored = m_record.fieldValues.Get()->Find(fieldId);
+    switch (mode) {
+    case kReadRecordOnly:
+        break;
+    case kReadCatalogOnly:
+        if (stored)
+            break; // delivered as it is, whatever its status
+        [[fallthrough]];
+    case kReadReloadCatalog:
+        if (IsOutsideCatalog(0))
+            return false;
+        map.Add(fieldId, field.GetType());
+        if (!load())
+            return false;
+        loadedFromCatalog = true;
+        break;
+    case kReadCatalogThenFile: {
+        if (stored && stored->status == 1)
+            break;
+        if (!stored) {
+            map.Add(fieldId, field.GetType());
+            if (!IsOutsideCatalog(0) && load()) {
+                loadedFromCatalog = true;
+                CDBFieldValue* fresh = m_record.fieldValues.Get()->Find(fieldId);
+                if (fresh && fresh->status == 1)
+                    break;
+            }
+        }
+        if (tag >= 50) {
+            if (!m_record.IsLoaded(kFieldHasExifScn) && LoadFromCatalog({}, kFieldHasExifScn) == false) {
+                if (!scan(mode))
+                    return false;
+                break;
+            }
+            if (m_record.HASEXIFSCN == kTriYes)
+                break; // scanned before: what there is is all there is
+            loadedFromCatalog = false;
+        }
+        if (!scan(mode))
+            return false;
+        break;
+    }
+    case kReadFileThenStore:
+    case kReadFileOnly:
+        if (!scan(mode))
+            return false;
+        break;
+    default:
+        return false;
+    }
+
+    stored = m_record.fieldValues.Get() ? m_record.fieldValues.Get()->Find(fieldId) : nullptr;
+    if (!stored)
+        return false;
+    if (loadedFromCatalog && stored->status != 1)
+        return false;
+    return DeliverFieldValue(*stored, value, field, catalog);
+}
+
+bool CAsset::GetMetadataValue(int tag, MetadataValue& value, int mode)
+{
+    CMetadataHandler* handler = m_dataManager ? m_dataManager->GetMetadataHandler() : nullptr;
+    const MetadataField* field = handler ? handler->GetField(tag) : nullptr;
+    if (!field || IsMakerNoteTag(tag))
+        return false; // maker-note texts come from the maker-note cache, not built here
+
+    auto text = [&](std::u16string s) { return value.SetString(field, s); };
+    auto integer = [&](bool established, const std::int32_t& v) { return established && value.SetInt(field, v); };
+    auto recordText = [&](std::uint64_t mask, std::u16string AssetRecord::*member) {
+        std::lock_guard guard(m_lock);
+        return LoadTextField(mask, tag, mode) && value.SetString(field, m_record.*member);
+    };
+    auto recordFlag = [&](std::uint64_t mask, TriState AssetRecord::*member) {
+        std::lock_guard guard(m_lock);
+        return LoadTextField(mask, tag, mode) && value.SetInt(field, m_record.*member == kTriYes ? 1 : 0);
+    };
+    auto recordTime = [&](std::uint64_t mask, FILETIME AssetRecord::*member, bool file) {
+        std::lock_guard guard(m_lock);
+        const bool established = file ? LoadFileFields(mask, mode) : LoadTextField(mask, tag, mode);
+        return established && value.SetInt64(field, FileTimeValue(m_record.*member));
+    };
+
+    switch (tag) {
+    case 5: {
+        const std::u16string name = GetName();
+        const std::size_t dot = name.rfind(u'.');
+        return text(dot == std::u16string::npos ? name : name.substr(0, dot));
+    }
+    case 6:
+        return text(GetFolderPath());
+    case 8: {
+        std::uint64_t size = 0;
+        return GetFileSize(size, mode) && value.SetDouble(field, static_cast<double>(size));
+    }
+    case 9: {
+        std::uint64_t size = 0;
+        return GetFileSize(size, mode) && text(FormatFileSizeShort(orquil::lang::GetResourceHandle(), size));
+    }
+    case 10:
+        return recordTime(kFieldFtModified, &AssetRecord::FTMODIFIED, true);
+    case 11:
+        return recordTime(kFieldFtCreated, &AssetRecord::FTCREATED, true);
+    case 12:
+        return recordTime(kFieldFtAccessed, &AssetRecord::FTACCESSED, true);
+    case 13:
+        return value.SetInt(field, IsReadOnly() ? 1 : 0);
+    case 14:
+        return value.SetInt(field, IsHidden() ? 1 : 0);
+    case 17:
+        return recordText(kFieldAuthor, &AssetRecord::AUTHOR);
+    case 19:
+        return recordText(kFieldCaption, &AssetRecord::CAPTION);
+    case 20:
+        return recordText(kFieldNotes, &AssetRecord::NOTES);
+    case 31:
+        return recordText(kFieldLabel, &AssetRecord::LABEL);
+    case 25:
+        return recordText(kFieldRpp, &AssetRecord::RPP);
+    case 18:
+        return recordTime(kFieldZelDate, &AssetRecord::ZELDATE, false);
+    case 21: {
+        std::lock_guard guard(m_lock);
+        const bool established = LoadTextField(kFieldRating, tag, mode);
+        return integer(established, m_record.RATING);
+    }
+    case 22:
+    case 23: {
+        if (IsOutsideCatalog(0))
+            return false;
+        ICatalogAccess* catalog = m_dataManager->GetCatalogAccess();
+        std::int64_t assetId = 0;
+        {
+            std::lock_guard guard(m_lock);
+            assetId = GetAssetID(mode);
+        }
+        std::vector<MetadataIDEntry> rows;
+        if (!catalog || assetId <= 0)
+            return false;
+        const bool read = tag == 22 ? catalog->GetKeywordStatusList(assetId, rows)
+                                    : catalog->GetCategoryStatusList(assetId, rows);
+        if (!read)
+            return false;
+        IMetadataCatalog* names = m_dataManager->GetMetadataCatalog();
+        return tag == 22 ? value.SetKeywords(field, std::move(rows), names)
+                         : value.SetCategories(field, std::move(rows), names);
+    }
+    case 24:
+        return recordFlag(kFieldTagged, &AssetRecord::TAGGED);
+    case 26:
+        return recordFlag(kFieldZelDbUpOff, &AssetRecord::ZELDBUPOFF);
+    case 27:
+        return recordFlag(kFieldImgEdited, &AssetRecord::IMGEDITED);
+    case 28:
+        return recordFlag(kFieldDeveloped, &AssetRecord::DEVELOPED);
+    case 30:
+        return recordFlag(kFieldRppUsed, &AssetRecord::RPPUSED);
+    case 32:
+        return recordFlag(kFieldIsThmbRot, &AssetRecord::ISTHMBROT);
+    case 40: {
+        std::int32_t bits = 0;
+        return integer(GetBitDepth(bits, mode), bits);
+    }
+    case 41: {
+        std::lock_guard guard(m_lock);
+        const bool established = LoadFileFields(kFieldAttrs, mode);
+        return integer(established, static_cast<std::int32_t>(m_record.ATTRS));
+    }
+    case 42: {
+        std::int32_t height = 0;
+        return integer(GetHeight(height, mode), height);
+    }
+    case 43: {
+        std::int32_t pages = 0;
+        return integer(GetPageCount(pages, mode), pages);
+    }
+    case 45: {
+        std::int32_t width = 0;
+        return integer(GetWidth(width, mode), width);
+    }
+    case 44: {
+        // The item carries the decoder format code as its identifier and key, both ways.
+        ImageTypeItem item;
+        {
+            std::lock_guard guard(m_lock);
+            if (!LoadImageType(mode, &item))
+                return false;
+        }
+        const std::uint32_t code = item.FormatCode();
+        char digits[16];
+        auto [end, ec] = std::to_chars(digits, digits + sizeof digits, code);
+        CDBLookupListItemRec rec{code, field->GetLookupListID(), std::string(digits, end), item.value};
+        return value.SetStringList(field, {rec});
+    }
+    case 83: {
+        std::lock_guard guard(m_lock);
+        if (!LoadTextField(kFieldExifDate, tag, mode) || IsFileTimeEmpty(m_record.EXIFDATE))
+            return false;
+        return value.SetInt64(field, FileTimeValue(m_record.EXIFDATE));
+    }
+    case 4:
+    case 7:
+    case 15:
+    case 16:
+    case 46:
+    case 47:
+    case 48:
+    case 49:
+        return false; // derived texts and annotations answered by their own getters
+    default:
+        break;
+    }
+
+    if (tag > 49) {
+        int supported = 0;
+        bool established = false;
+        if (tag == 53)
+            established = SupportsCommentMetadata(supported, mode);
+        else if (tag >= 172 && tag <= 195)
+            established = SupportsMediaMetadata(supported, mode);
+        else if (tag >= 482 && tag <= 519)
+            established = SupportsIptcMetadata(supported, mode);
+        else
+            established = SupportsExifMetadata(supported, mode);
+        if (!established || !supported)
+            return false;
+    }
+    std::lock_guard guard(m_lock);
+    return GetDatabaseFieldValue(value, tag, *field, mode);
+}
+
+bool CAsset::SetMetadataValue(int tag, const MetadataValue& value, int updateMode, std::intptr_t /*extra1*/,
+                              int /*extra2*/)
+{
+    switch (tag) {
+    case 4: case 5: case 6: case 7: case 9: case 22: case 23: case 46: case 47: case 48: case 49:
+        return true; // derived, or assigned through the keyword and category managers
+    case 25: {
+        if (updateMode == kUpdateRecordOnly) {
+            std::lock_guard guard(m_lock);
+            MetadataValue copy(value);
+            copy.GetDisplayText(m_record.RPP);
+            m_record.MarkChanged(kFieldRpp);
+        }
+        return true;
+    }
+    default:
+        break;
+    }
+    if (IsMakerNoteTag(tag))
+        return false;
+
+    CMetadataHandler* handler = m_dataManager ? m_dataManager->GetMetadataHandler() : nullptr;
+    const MetadataField* field = handler ? handler->GetField(tag) : nullptr;
+    if (!field)
+        return false;
+    std::lock_guard guard(m_lock);
+    CDBFieldValueRecMap& map = m_record.fieldValues.Ensure();
+    if (updateMode == kUpdateFileFirst && tag > 49) {
+        if (tag >= 172 && tag <= 195)
+            return false; // media fields are never written into files
+        if (!m_dataManager->WriteMetadataToFile(*this, tag, value))
+            return false;
+    }
+    CDBFieldValue& stored = map.Add(field->GetExtra(), field->GetType());
+    stored.content = ContentOf(value, *field);
+    stored.status = 1;
+    stored.changed = true;
+    if (IsOutsideCatalog(0) || m_record.ASSET_ID == 0)
+        return true;
+    if (updateMode != kUpdateRecordOnly)
+        StoreRecord(false, false);
+    return true;
+}
+
+bool CAsset::HasGPSLocation(bool recordOnly)
+{
+    const int mode = recordOnly ? kReadRecordOnly : kReadCatalogThenFile;
+    MetadataValue latitude, longitude;
+    std::u16string latitudeText, longitudeText;
+    return GetMetadataValue(142, latitude, mode) && GetMetadataValue(144, longitude, mode) &&
+           latitude.GetDisplayText(latitudeText) && longitude.GetDisplayText(longitudeText) &&
+           !latitudeText.empty() && !longitudeText.empty();
+}
+
+bool CAsset::FreeMetadataCache()
+{
+    std::lock_guard guard(m_lock);
+    m_record.fieldValues.Reset();
+    m_record.EXIFDATE = FILETIME{};
+    m_record.loadedMask &= ~static_cast<std::uint64_t>(kFieldExifDate);
+    m_record.changedMask &= ~static_cast<std::uint64_t>(kFieldExifDate);
+    return true;
+}
+
+std::int32_t CAsset::GetSortOrder(int mode)
+{
+    std::lock_guard guard(m_lock);
+    if (mode != kReadRecordOnly && !m_record.IsLoaded(kFieldSortOrder))
+        LoadTextField(kFieldSortOrder, 0, mode);
+    return m_record.SORT_ORDER;
+}
+
+bool CAsset::GetImageFormatCode(std::uint32_t& code, int mode)
+{
+    ImageTypeItem item;
+    if (!LoadImageType(mode, &item))
+        return false;
+    code = item.FormatCode();
+    return true;
+}
+
+std::int32_t CAsset::GetRating(int mode)
+{
+    std::lock_guard guard(m_lock);
+    return LoadTextField(kFieldRating, 21, mode) ? m_record.RATING : 0;
+}
+
+bool CAsset::IsTagged(int mode)
+{
+    std::lock_guard guard(m_lock);
+    return LoadTextField(kFieldTagged, 24, mode) && m_record.TAGGED == kTriYes;
+}
+
+bool CAsset::IsDeveloped(int mode)
+{
+    std::lock_guard guard(m_lock);
+    return LoadTextField(kFieldDeveloped, 28, mode) && m_record.DEVELOPED == kTriYes;
+}
+
+bool CAsset::IsImageEdited(int mode)
+{
+    std::lock_guard guard(m_lock);
+    return LoadTextField(kFieldImgEdited, 27, mode) && m_record.IMGEDITED == kTriYes;
+}

@@ -1,0 +1,323 @@
+#include "metadata/CategoryKeywordText.h"
+
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/HandlerBase.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLString.hpp>
+
+#include <mutex>
+
+namespace xml = XERCES_CPP_NAMESPACE;
+
+namespace {
+
+void EnsureXmlLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { xml::XMLPlatformUtils::Initialize(); });
+}
+
+const XMLCh* X(const char16_t* text) { return reinterpret_cast<const XMLCh*>(text); }
+std::u16string FromX(const XMLCh* text)
+{
+    return text ? std::u16string(reinterpret_cast<const char16_t*>(text)) : std::u16string();
+}
+
+bool IsPathSeparator(char16_t c) { return c == u'|' || c == u':' || c == u',' || c == u'\\'; }
+
+} // namespace
+
+std::u16string EscapePathName(std::u16string_view name)
+{
+    std::u16string escaped;
+    for (char16_t c : name) {
+        if (IsPathSeparator(c))
+            escaped += u'\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+bool SplitEscapedPath(std::u16string_view path, char16_t separator, std::vector<std::u16string>& names)
+{
+    names.clear();
+    std::u16string current;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const char16_t c = path[i];
+        if (c == u'\\' && i + 1 < path.size()) {
+            current += path[++i];
+        } else if (c == separator) {
+            names.push_back(std::move(current));
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    names.push_back(std::move(current));
+    for (const auto& name : names)
+        if (name.empty())
+            return false;
+    return true;
+}
+
+CHierarchyNode* CHierarchyBuilder::TopNode()
+{
+    if (!m_top)
+        m_top = std::make_unique<CHierarchyNode>();
+    return m_top.get();
+}
+
+CHierarchyNode* CHierarchyBuilder::FindOrAddNode(std::int64_t id, std::int32_t assigned)
+{
+    return FindOrAddNode(id, assigned, 0);
+}
+
+CHierarchyNode* CHierarchyBuilder::FindOrAddNode(std::int64_t id, std::int32_t assigned, int depth)
+{
+    if (auto it = m_index.find(id); it != m_index.end()) {
+        if (assigned == 1)
+            it->second->assigned = 1;
+        return it->second;
+    }
+    // A damaged catalogue whose parents form a loop never reaches the top.
+    if (depth > kMaxCategoryDepth)
+        return nullptr;
+    std::u16string name;
+    std::int64_t parentId = 0;
+    const bool read = m_catalog && (m_kind == Kind::Categories ? m_catalog->GetCategoryInfo(id, name, parentId)
+                                                               : m_catalog->GetKeywordInfo(id, name, parentId));
+    if (!read)
+        return nullptr;
+    CHierarchyNode* parent = parentId != 0 ? FindOrAddNode(parentId, 0, depth + 1) : TopNode();
+    if (!parent)
+        return nullptr;
+    auto node = std::make_unique<CHierarchyNode>();
+    node->name = std::move(name);
+    node->assigned = assigned;
+    CHierarchyNode* made = node.get();
+    parent->children.push_back(std::move(node));
+    m_index[id] = made;
+    return made;
+}
+
+bool CHierarchyBuilder::AddEntries(std::span<const MetadataIDEntry> entries)
+{
+    for (const MetadataIDEntry& entry : entries)
+        if (!FindOrAddNode(entry.id, 1))
+            return false;
+    return true;
+}
+
+void CHierarchyBuilder::Walk(const CHierarchyNode& node, const std::u16string& parentPath, char16_t separator,
+                             std::vector<std::u16string>& paths) const
+{
+    for (const auto& child : node.children) {
+        const std::u16string path =
+            parentPath.empty() ? EscapePathName(child->name) : parentPath + separator + EscapePathName(child->name);
+        if (child->assigned)
+            paths.push_back(path);
+        Walk(*child, path, separator, paths);
+    }
+}
+
+bool CHierarchyBuilder::GetPathList(std::vector<std::u16string>& paths)
+{
+    if (m_top)
+        Walk(*m_top, {}, u'|', paths);
+    return true;
+}
+
+bool CHierarchyBuilder::GetPathText(std::u16string& text)
+{
+    text.clear();
+    std::vector<std::u16string> paths;
+    if (m_top)
+        Walk(*m_top, {}, u':', paths);
+    for (const auto& path : paths) {
+        if (!text.empty())
+            text += u',';
+        text += path;
+    }
+    return true;
+}
+
+namespace {
+
+bool AppendCategoryElements(xml::DOMDocument& document, xml::DOMElement& parent, const CHierarchyNode& node)
+{
+    for (const auto& child : node.children) {
+        xml::DOMElement* element = document.createElement(X(u"Category"));
+        element->setAttribute(X(u"Assigned"), X(child->assigned ? u"1" : u"0"));
+        xml::DOMText* name = document.createTextNode(X(child->name.c_str()));
+        if (!name)
+            return false;
+        element->appendChild(name);
+        parent.appendChild(element);
+        if (!AppendCategoryElements(document, *element, *child))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CHierarchyBuilder::WriteXml(std::u16string& text)
+{
+    text.clear();
+    if (!m_top)
+        return true;
+    EnsureXmlLibrary();
+    try {
+        xml::DOMImplementation* implementation = xml::DOMImplementationRegistry::getDOMImplementation(X(u"Core"));
+        if (!implementation)
+            return false;
+        std::unique_ptr<xml::DOMDocument> document(implementation->createDocument(nullptr, X(u"Categories"), nullptr));
+        if (!document || !AppendCategoryElements(*document, *document->getDocumentElement(), *m_top))
+            return false;
+        std::unique_ptr<xml::DOMLSSerializer> serializer(
+            static_cast<xml::DOMImplementationLS*>(implementation)->createLSSerializer());
+        serializer->setNewLine(X(u"\r\n"));
+        XMLCh* written = serializer->writeToString(document->getDocumentElement());
+        if (!written)
+            return false;
+        text = FromX(written);
+        xml::XMLString::release(&written);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::unique_ptr<IMetadataIDTextBuilder> MakeMetadataIDTextBuilder(int tag, IMetadataCatalog* catalog)
+{
+    if (!catalog || (tag != 22 && tag != 23))
+        return nullptr;
+    return std::make_unique<CHierarchyBuilder>(tag == 22 ? CHierarchyBuilder::Kind::Keywords
+                                                         : CHierarchyBuilder::Kind::Categories,
+                                               catalog);
+}
+
+namespace {
+
+struct ReceivedCategory {
+    std::vector<std::u16string> path;
+    bool assigned = false;
+};
+
+bool NameEquals(const XMLCh* name, const char16_t* wanted)
+{
+    return xml::XMLString::compareIString(name, X(wanted)) == 0;
+}
+
+/// Collects the categories below element; false for a nesting too deep or an empty name.
+bool CollectCategories(const xml::DOMElement& element, std::vector<std::u16string>& path, int depth,
+                       std::vector<ReceivedCategory>& out)
+{
+    if (depth > kMaxCategoryDepth)
+        return false;
+    for (xml::DOMNode* child = element.getFirstChild(); child; child = child->getNextSibling()) {
+        if (child->getNodeType() != xml::DOMNode::ELEMENT_NODE || !NameEquals(child->getNodeName(), u"Category"))
+            continue;
+        auto* category = static_cast<xml::DOMElement*>(child);
+        std::u16string name;
+        for (xml::DOMNode* part = category->getFirstChild(); part; part = part->getNextSibling()) {
+            if (part->getNodeType() == xml::DOMNode::ELEMENT_NODE && NameEquals(part->getNodeName(), u"Category"))
+                continue;
+            name = FromX(part->getNodeValue());
+            break;
+        }
+        if (name.empty())
+            return false;
+        path.push_back(name);
+        out.push_back({path, FromX(category->getAttribute(X(u"Assigned"))) == u"1"});
+        const bool ok = CollectCategories(*category, path, depth + 1, out);
+        path.pop_back();
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+class SilentErrors : public xml::HandlerBase {
+public:
+    void warning(const xml::SAXParseException&) override {}
+    void error(const xml::SAXParseException& e) override { throw e; }
+    void fatalError(const xml::SAXParseException& e) override { throw e; }
+};
+
+} // namespace
+
+bool ReceiveEmbeddedCategories(std::string_view xmlUtf8, ICategoryKeywordTrees& trees)
+{
+    if (!trees.CanCatalogue())
+        return false;
+    EnsureXmlLibrary();
+    std::vector<ReceivedCategory> categories;
+    try {
+        xml::XercesDOMParser parser;
+        parser.setValidationScheme(xml::XercesDOMParser::Val_Auto);
+        parser.setDoNamespaces(false);
+        parser.setDoSchema(false);
+        parser.setLoadExternalDTD(false);
+        parser.setCreateEntityReferenceNodes(false);
+        parser.setDisableDefaultEntityResolution(true);
+        SilentErrors errors;
+        parser.setErrorHandler(&errors);
+        xml::MemBufInputSource source(reinterpret_cast<const XMLByte*>(xmlUtf8.data()), xmlUtf8.size(),
+                                      "categories");
+        parser.parse(source);
+        if (parser.getErrorCount() != 0)
+            return false;
+        xml::DOMDocument* document = parser.getDocument();
+        xml::DOMElement* root = document ? document->getDocumentElement() : nullptr;
+        if (!root || !NameEquals(root->getNodeName(), u"Categories"))
+            return false;
+        std::vector<std::u16string> path;
+        if (!CollectCategories(*root, path, 1, categories))
+            return false;
+    } catch (...) {
+        return false;
+    }
+
+    // Only a text that was read whole changes the entry.
+    trees.RemoveAllCategories();
+    std::map<std::vector<std::u16string>, std::int64_t> made;
+    for (const ReceivedCategory& category : categories) {
+        std::vector<std::u16string> parentPath(category.path.begin(), category.path.end() - 1);
+        const std::int64_t parent = parentPath.empty() ? 0 : made[parentPath];
+        if (!parentPath.empty() && parent == 0)
+            continue;
+        const std::int64_t id = trees.FindOrCreateCategory(parent, category.path.back());
+        made[category.path] = id;
+        if (id != 0 && category.assigned)
+            trees.AssignCategory(id);
+    }
+    return true;
+}
+
+bool ReceiveEmbeddedKeywords(const std::vector<std::u16string>& paths, ICategoryKeywordTrees& trees)
+{
+    if (!trees.CanCatalogue())
+        return false;
+    std::vector<std::vector<std::u16string>> split;
+    for (const auto& path : paths) {
+        std::vector<std::u16string> names;
+        if (!SplitEscapedPath(path, u'|', names) || names.size() > static_cast<std::size_t>(kMaxCategoryDepth))
+            return false;
+        split.push_back(std::move(names));
+    }
+    trees.RemoveAllKeywords();
+    for (const auto& names : split) {
+        std::int64_t parent = 0;
+        for (const auto& name : names) {
+            parent = trees.FindOrCreateKeyword(parent, name);
+            if (parent == 0)
+                break;
+        }
+        if (parent != 0)
+            trees.AssignKeyword(parent);
+    }
+    return true;
+}

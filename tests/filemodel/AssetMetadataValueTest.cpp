@@ -1,0 +1,303 @@
+// Metadata values of an asset by tag: record columns, keyword rows and the catalogue's typed field
+// values read by mode, and values stored back.
+
+#include "FakeEntryServices.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CGroupTable.h"
+#include "filemodel/DirEntryMetadataView.h"
+#include "metadata/CMetadataGroupDefn.h"
+#include "platform/lang/LanguageBundle.h"
+#include "metadata/CMetadataHandler.h"
+#include "metadata/MetadataValue.h"
+#include "platform/base/TimeConv.h"
+#include "tests/metadata/fields/FakeMetadataCatalog.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace orquil::test {
+namespace {
+
+class AssetMetadataValueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (auto [tag, type] : {std::pair{70, kFieldTypeRational}, {21, kFieldTypeInteger}, {95, kFieldTypeBoolean},
+                                 {84, kFieldTypeDateTime}, {172, kFieldTypeString}, {54, kFieldTypeString},
+                                 {142, kFieldTypeString}, {144, kFieldTypeString}, {22, kFieldTypeString}})
+            m_fields.Bind(tag, type);
+        m_fields.keywords = {{1, u"Sunset"}, {2, u"Beach"}};
+        m_handler.Build();
+        m_manager.metadataHandler = &m_handler;
+        m_manager.metadataCatalog = &m_fields;
+        m_folder = m_manager.Folder(U16(m_dir.path()));
+    }
+
+    DirEntryRefCountPtr File(const std::string& name)
+    {
+        WriteFile(m_dir.path() / name, "x");
+        return m_manager.Child(m_folder, orquil::text::Utf8ToUtf16(name));
+    }
+    /// A catalogue row for name whose field values hold content for each (tag, content) pair.
+    std::int64_t Row(const std::u16string& name, bool scanned,
+                     std::initializer_list<std::pair<int, CDBFieldValue::Content>> values)
+    {
+        AssetRecord row;
+        row.NAME = name;
+        row.RATING = 3;
+        row.IMAGE_TYPE = name.ends_with(u".png") ? kPngTypeId : kJpegTypeId;
+        row.HASEXIFSCN = scanned ? kTriYes : kTriNo;
+        row.LMTSCNCMPL = GetCurrentFileTimeUtc();
+        for (const auto& [tag, content] : values) {
+            CDBFieldValue& value = row.fieldValues.Ensure().Add(1000 + tag, m_handler.GetFieldType(tag));
+            value.content = content;
+            value.status = 1;
+        }
+        return m_manager.catalog.AddRow(m_manager.catalog.FolderId(U16(m_dir.path()), true), row);
+    }
+    std::u16string Text(const DirEntryRefCountPtr& file, int tag, int mode)
+    {
+        MetadataValue value;
+        result = file->GetAsset()->GetMetadataValue(tag, value, mode);
+        std::u16string text;
+        value.GetDisplayText(text);
+        return text;
+    }
+
+    ScopedTempDir m_dir;
+    FakeMetadataCatalog m_fields;
+    CMetadataHandler m_handler{&m_fields};
+    FakeDataManager m_manager;
+    DirEntryRefCountPtr m_folder;
+    bool result = false;
+};
+
+TEST_F(AssetMetadataValueTest, RecordColumnsAndDerivedNames)
+{
+    Row(u"IMG.0001.JPG", true, {});
+    DirEntryRefCountPtr file = File("IMG.0001.JPG");
+    EXPECT_EQ(Text(file, 5, kReadRecordOnly), u"IMG.0001");
+    EXPECT_EQ(Text(file, 21, kReadCatalogOnly), u"3");
+    EXPECT_TRUE(result);
+}
+
+TEST_F(AssetMetadataValueTest, CatalogueFieldValuesByMode)
+{
+    Row(u"a.jpg", true, {{70, Rational(10, 1250)}, {95, std::int64_t{0}}, {84, std::int64_t{0}}});
+    DirEntryRefCountPtr file = File("a.jpg");
+
+    EXPECT_EQ(Text(file, 70, kReadRecordOnly), u"");
+    EXPECT_FALSE(result) << "record only: nothing read yet";
+    const AssetRecord record = file->GetAsset()->GetRecord();
+    EXPECT_TRUE(record.fieldValues.Get() == nullptr || record.fieldValues.Get()->Find(1070) == nullptr);
+
+    EXPECT_EQ(Text(file, 70, kReadCatalogOnly), u"1/125 s");
+    EXPECT_TRUE(result);
+    EXPECT_EQ(Text(file, 70, kReadRecordOnly), u"1/125 s");
+
+    // A false Boolean and an empty date are no value.
+    Text(file, 95, kReadCatalogOnly);
+    EXPECT_FALSE(result);
+    Text(file, 84, kReadCatalogOnly);
+    EXPECT_FALSE(result);
+}
+
+TEST_F(AssetMetadataValueTest, ScannedItemsAreNotScannedAgain)
+{
+    Row(u"scanned.jpg", true, {});
+    Row(u"unscanned.jpg", false, {});
+    Text(File("scanned.jpg"), 54, kReadCatalogThenFile);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(m_manager.metadataScans, 0);
+    Text(File("unscanned.jpg"), 54, kReadCatalogThenFile);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(m_manager.metadataScans, 1);
+}
+
+TEST_F(AssetMetadataValueTest, UnsupportedKindsReadNothing)
+{
+    Row(u"a.png", true, {{70, Rational(1, 60)}});
+    const int loads = m_manager.catalog.fieldLoads;
+    Text(File("a.png"), 70, kReadCatalogThenFile);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(m_manager.catalog.fieldLoads, loads);
+}
+
+TEST_F(AssetMetadataValueTest, KeywordsComeFromTheCatalogueRows)
+{
+    const std::int64_t id = Row(u"k.jpg", true, {});
+    m_manager.catalog.keywordRows[id] = {{1, 0}, {2, 0}};
+    DirEntryRefCountPtr file = File("k.jpg");
+    EXPECT_EQ(Text(file, 22, kReadCatalogOnly), u"Beach, Sunset");
+    EXPECT_TRUE(result);
+}
+
+TEST_F(AssetMetadataValueTest, SettingValues)
+{
+    Row(u"s.jpg", true, {});
+    DirEntryRefCountPtr file = File("s.jpg");
+    CAsset& asset = *file->GetAsset();
+
+    MetadataValue media;
+    media.SetString(m_handler.GetField(172), u"video");
+    EXPECT_FALSE(asset.SetMetadataValue(172, media, kUpdateFileFirst, 0, 0));
+    EXPECT_EQ(Text(file, 172, kReadRecordOnly), u"");
+    EXPECT_TRUE(asset.SetMetadataValue(172, media, kUpdateRecordOnly, 0, 0));
+    EXPECT_EQ(asset.GetRecord().fieldValues.Get()->Find(1172)->status, 1);
+
+    MetadataValue keywords;
+    EXPECT_TRUE(asset.SetMetadataValue(22, keywords, kUpdateFileFirst, 0, 0));
+
+    MetadataValue latitude, longitude;
+    latitude.SetString(m_handler.GetField(142), u"52 deg");
+    asset.SetMetadataValue(142, latitude, kUpdateRecordOnly, 0, 0);
+    EXPECT_FALSE(asset.HasGPSLocation(false)) << "only the latitude";
+    longitude.SetString(m_handler.GetField(144), u"4 deg");
+    asset.SetMetadataValue(144, longitude, kUpdateRecordOnly, 0, 0);
+    EXPECT_TRUE(asset.HasGPSLocation(true));
+
+    const int updates = m_manager.catalog.updateCalls;
+    MetadataValue settings;
+    EXPECT_TRUE(asset.SetMetadataValue(25, settings, kUpdateStore, 0, 0));
+    EXPECT_EQ(m_manager.catalog.updateCalls, updates);
+
+    EXPECT_TRUE(asset.FreeMetadataCache());
+    EXPECT_EQ(asset.GetRecord().fieldValues.Get(), nullptr);
+}
+
+} // namespace
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+using orquil::lang::LoadString;
+
+class EntryGroupTest : public AssetMetadataValueTest {
+protected:
+    void SetUp() override
+    {
+        AssetMetadataValueTest::SetUp();
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+        CMetadataGroupDefnStore::InitLock();
+    }
+    void TearDown() override
+    {
+        CMetadataGroupDefnStore::DeleteLock();
+        orquil::lang::UnloadBundle();
+    }
+
+    /// A catalogued file with its record loaded, as a browse result holds it.
+    DirEntryRefCountPtr Loaded(const std::string& name, std::int32_t rating, std::vector<std::int64_t> keywords = {})
+    {
+        AssetRecord row;
+        row.NAME = orquil::text::Utf8ToUtf16(name);
+        row.RATING = rating;
+        row.IMAGE_TYPE = kJpegTypeId;
+        row.LMTSCNCMPL = GetCurrentFileTimeUtc();
+        const std::int64_t id = m_manager.catalog.AddRow(m_manager.catalog.FolderId(U16(m_dir.path()), true), row);
+        std::vector<MetadataIDEntry> rows;
+        for (auto keyword : keywords)
+            rows.push_back({keyword, 0});
+        m_manager.catalog.keywordRows[id] = rows;
+        DirEntryRefCountPtr file = File(name);
+        file->GetAsset()->GetRating(kReadCatalogOnly);
+        return file;
+    }
+    std::vector<std::u16string> Labels(CGroupTable& table)
+    {
+        std::vector<std::u16string> labels;
+        for (int g = 0; g < table.GetGroupCount(); ++g) {
+            std::u16string label;
+            table.GetGroupLabel(g, label);
+            labels.push_back(label);
+        }
+        return labels;
+    }
+};
+
+TEST_F(EntryGroupTest, KeywordGroupsHoldAFileOncePerKeyword)
+{
+    m_fields.keywords = {{1, u"Beach"}, {2, u"Sunset"}, {3, u"beach"}};
+    CGroupTable table(22, -1, false);
+    table.AddEntry(Loaded("both.jpg", 0, {1, 2}));
+    table.AddEntry(Loaded("lower.jpg", 0, {3}));
+    table.AddEntry(Loaded("none.jpg", 0));
+    EXPECT_EQ(Labels(table), (std::vector<std::u16string>{u"Beach", u"Sunset", u"beach", LoadString(17247)}));
+    CDirRefTable unique, all;
+    table.CollectUniqueEntries(unique);
+    table.CollectAllEntries(all);
+    EXPECT_EQ(unique.GetCount(), 3);
+    EXPECT_EQ(all.GetCount(), 4);
+    EXPECT_EQ(table.GetTotalEntryCount(true), 4);
+}
+
+TEST_F(EntryGroupTest, RatingGroupsKeepFoldersFirstAndNoValueLast)
+{
+    CGroupTable table(21, -1, false);
+    table.AddEntry(Loaded("two.jpg", 2));
+    table.AddEntry(Loaded("unrated.jpg", 0));
+    table.AddEntry(m_manager.Folder(U16(m_dir.path() / "sub")));
+    table.AddEntry(Loaded("five.jpg", 5));
+    const std::u16string folders = LoadString(17246);
+    const std::u16string unrated = LoadString(17248);
+    const std::u16string rating = u" " + LoadString(17078) + u" ";
+    EXPECT_EQ(Labels(table), (std::vector<std::u16string>{folders, rating + u"2", rating + u"5", unrated}));
+    table.SetDescending(true);
+    EXPECT_EQ(Labels(table), (std::vector<std::u16string>{folders, rating + u"5", rating + u"2", unrated}));
+
+    table.RemoveEntry(1, 0);
+    EXPECT_EQ(table.GetGroupCount(), 3);
+    EXPECT_FALSE(table.RefreshEntry({}, &m_manager));
+
+    CGroupTable ungrouped;
+    ungrouped.AddEntry(Loaded("a.jpg", 1));
+    ungrouped.AddEntry(Loaded("b.jpg", 2));
+    EXPECT_EQ(Labels(ungrouped), (std::vector<std::u16string>{u"NULL GROUP"}));
+    CDirRefTable preview;
+    ungrouped.GetGroupPreview(0, preview);
+    EXPECT_EQ(preview.GetCount(), 2);
+}
+
+TEST_F(EntryGroupTest, EmbeddedTextsReachTheDataManager)
+{
+    DirEntryRefCountPtr file = Loaded("e.jpg", 0);
+    HandOverEmbeddedCategories(file, "<Categories/>");
+    HandOverEmbeddedKeywords(file, {u"A|B"});
+    EXPECT_EQ(m_manager.embeddedXml, "<Categories/>");
+    EXPECT_EQ(m_manager.embeddedPaths, (std::vector<std::u16string>{u"A|B"}));
+    HandOverEmbeddedKeywords({}, {u"C"});
+    EXPECT_EQ(m_manager.embeddedPaths, (std::vector<std::u16string>{u"A|B"}));
+}
+
+TEST_F(EntryGroupTest, CustomPositionsLoadFromTheCatalogueBeforeSorting)
+{
+    CDirRefTable list;
+    for (auto [name, position] : {std::pair{"five.jpg", 5}, {"none.jpg", -1}, {"two.jpg", 2}}) {
+        AssetRecord row;
+        row.NAME = orquil::text::Utf8ToUtf16(name);
+        row.SORT_ORDER = position;
+        m_manager.catalog.AddRow(m_manager.catalog.FolderId(U16(m_dir.path()), true), row);
+        list.Add(File(name));
+    }
+    for (bool descending : {false, true}) {
+        SortEntryList(list, &m_manager, 2, descending, 0, true, false, false, kReadRecordOnly);
+        EXPECT_EQ(list.GetAt(0)->GetName(), u"two.jpg");
+        EXPECT_EQ(list.GetAt(1)->GetName(), u"five.jpg");
+        EXPECT_EQ(list.GetAt(2)->GetName(), u"none.jpg");
+    }
+}
+
+TEST_F(EntryGroupTest, GroupsSortTheirEntriesByName)
+{
+    CGroupTable table(-1, -1, false);
+    table.AddEntry(Loaded("img10.jpg", 0));
+    table.AddEntry(Loaded("img2.jpg", 0));
+    table.SortGroups(&m_manager, 4, false, 0, false, false, kReadRecordOnly);
+    EXPECT_EQ(table.GetEntry(0, 0)->GetName(), u"img2.jpg");
+    table.SortGroups(&m_manager, 4, true, 0, false, false, kReadRecordOnly);
+    EXPECT_EQ(table.GetEntry(0, 0)->GetName(), u"img10.jpg");
+}
+
+} // namespace
+} // namespace orquil::test

@@ -1,0 +1,87 @@
+#include "metadata/CTree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_destroyed;
+
+struct NamedNode : CTree::Node {
+    explicit NamedNode(std::string name) : name(std::move(name)) {}
+    ~NamedNode() override { g_destroyed.push_back(name); }
+    std::string name;
+};
+
+class CTreeTest : public testing::Test {
+protected:
+    void SetUp() override { g_destroyed.clear(); }
+    NamedNode* Add(CTree::Node* parent, const std::string& name)
+    {
+        auto* node = new NamedNode(name);
+        tree.AppendChild(parent, node);
+        return node;
+    }
+    static std::string Children(CTree::Node* parent)
+    {
+        std::string names;
+        for (CTree::Node* child = parent->GetFirstChild(); child; child = child->GetNextSibling())
+            names += static_cast<NamedNode*>(child)->name;
+        std::string backwards;
+        for (CTree::Node* child = parent->GetLastChild(); child; child = child->GetPrevSibling())
+            backwards.insert(0, static_cast<NamedNode*>(child)->name);
+        EXPECT_EQ(names, backwards) << "the links disagree";
+        return names;
+    }
+
+    CTree tree{std::make_unique<NamedNode>("root")};
+};
+
+TEST_F(CTreeTest, AppendRemoveAndMoveKeepTheLinks)
+{
+    CTree::Node* root = tree.GetRoot();
+    NamedNode* a = Add(root, "a");
+    NamedNode* b = Add(root, "b");
+    NamedNode* c = Add(root, "c");
+    EXPECT_EQ(Children(root), "abc");
+    EXPECT_EQ(a->GetPrevSibling(), nullptr);
+    EXPECT_EQ(c->GetNextSibling(), nullptr);
+    Add(b, "x");
+    Add(b, "y");
+
+    EXPECT_TRUE(tree.MoveNode(c, b));
+    EXPECT_EQ(Children(root), "ac");
+    EXPECT_EQ(Children(c), "b");
+    EXPECT_EQ(Children(b), "xy");
+    EXPECT_TRUE(tree.MoveNode(root, a));
+    EXPECT_EQ(Children(root), "ca");
+
+    EXPECT_FALSE(tree.MoveNode(b->GetFirstChild(), c)) << "into its own subtree";
+    EXPECT_FALSE(tree.MoveNode(a, root));
+    EXPECT_FALSE(tree.RemoveNode(root));
+
+    EXPECT_TRUE(tree.RemoveNode(c));
+    EXPECT_EQ(g_destroyed, (std::vector<std::string>{"x", "y", "b", "c"}));
+    EXPECT_EQ(Children(root), "a");
+    EXPECT_TRUE(tree.RemoveNode(a));
+    EXPECT_EQ(root->GetFirstChild(), nullptr);
+    EXPECT_EQ(root->GetLastChild(), nullptr);
+}
+
+TEST_F(CTreeTest, DeepTreesAreDestroyedDeepestFirst)
+{
+    CTree::Node* parent = tree.GetRoot();
+    for (int i = 0; i < 200000; ++i)
+        parent = Add(parent, std::to_string(i));
+    Add(tree.GetRoot(), "sibling");
+    CTree::DeleteChildren(tree.GetRoot());
+    ASSERT_EQ(g_destroyed.size(), 200001u);
+    EXPECT_EQ(g_destroyed.front(), "199999");
+    EXPECT_EQ(g_destroyed[199999], "0");
+    EXPECT_EQ(g_destroyed.back(), "sibling");
+    EXPECT_EQ(tree.GetRoot()->GetFirstChild(), nullptr);
+}
+
+} // namespace

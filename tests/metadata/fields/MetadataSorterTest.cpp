@@ -1,0 +1,165 @@
+#include "metadata/CMetadataSorter.h"
+
+#include "FakeMetadataEntry.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+
+namespace {
+
+class MetadataSorterTest : public testing::Test {
+protected:
+    FakeMetadataEntry& Entry(std::u16string path)
+    {
+        entries.emplace_back(std::move(path));
+        return entries.back();
+    }
+    MetadataField& Field(int tag, int type)
+    {
+        fields.push_back(std::make_unique<MetadataField>(tag, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+        fields.back()->SetType(type);
+        return *fields.back();
+    }
+    /// The file names after sorting every entry made so far.
+    std::vector<std::u16string> Sorted(const SortSpec& spec)
+    {
+        std::vector<IMetadataEntry*> list;
+        for (auto& entry : entries)
+            list.push_back(&entry);
+        SortMetadataEntries(list, spec);
+        std::vector<std::u16string> names;
+        for (IMetadataEntry* entry : list)
+            names.emplace_back(FileNameOfPath(entry->GetPath()));
+        return names;
+    }
+
+    std::deque<FakeMetadataEntry> entries;
+    std::vector<std::unique_ptr<MetadataField>> fields;
+};
+
+using Names = std::vector<std::u16string>;
+
+SortSpec ByKey(int key, bool descending, int type, bool numericAware = true, bool foldersFirst = false)
+{
+    return SortSpec(key, descending, 0, 0, 0, foldersFirst, numericAware, type, 3);
+}
+
+TEST_F(MetadataSorterTest, NamesCompareNumericAwareOrWithoutCase)
+{
+    Entry(u"/a/img10.jpg");
+    Entry(u"/b/IMG2.jpg");
+    Entry(u"/c/img1.jpg");
+    EXPECT_EQ(Sorted(ByKey(4, false, 5)), (Names{u"img1.jpg", u"IMG2.jpg", u"img10.jpg"}));
+    EXPECT_EQ(Sorted(ByKey(4, false, 5, false)), (Names{u"img1.jpg", u"img10.jpg", u"IMG2.jpg"}));
+    EXPECT_EQ(Sorted(ByKey(4, true, 5)), (Names{u"img10.jpg", u"IMG2.jpg", u"img1.jpg"}));
+
+    FakeMetadataEntry same1(u"/x/a.jpg"), same2(u"/y/a.jpg");
+    EXPECT_EQ(CMetadataSorter::CompareEntries(same1, same2, ByKey(4, false, 5)), 0);
+}
+
+TEST_F(MetadataSorterTest, CustomPositionsComeFirstInEitherDirection)
+{
+    Entry(u"/five.jpg").sortOrder = 5;
+    Entry(u"/none.jpg").sortOrder = -1;
+    Entry(u"/two.jpg").sortOrder = 2;
+    for (int descending : {0, 1}) {
+        const SortSpec spec(2, descending, 1, 0, 0, 0, 1, 0, 3);
+        EXPECT_EQ(Sorted(spec), (Names{u"two.jpg", u"five.jpg", u"none.jpg"})) << descending;
+    }
+}
+
+TEST_F(MetadataSorterTest, EqualPositionsFallBackToNamesBothWays)
+{
+    FakeMetadataEntry a(u"/a.jpg"), b(u"/b.jpg");
+    a.sortOrder = b.sortOrder = 3;
+    const SortSpec spec(2, 0, 1, 0, 0, 0, 1, 0, 3);
+    EXPECT_LT(CMetadataSorter::CompareEntries(a, b, spec), 0);
+    EXPECT_GT(CMetadataSorter::CompareEntries(b, a, spec), 0);
+    EXPECT_EQ(CMetadataSorter::CompareEntries(a, a, spec), 0);
+
+    for (int i = 0; i < 10000; ++i)
+        Entry(u"/p/" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u".jpg").sortOrder = 7;
+    const Names names = Sorted(spec);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+}
+
+TEST_F(MetadataSorterTest, MissingValuesFollowInBothDirections)
+{
+    MetadataField& date = Field(83, kFieldTypeDateTime);
+    auto dated = [&](std::u16string name, std::int64_t time) {
+        FakeMetadataEntry& entry = Entry(std::move(name));
+        entry.values[83].SetInt64(&date, time);
+    };
+    dated(u"/old.jpg", 100);
+    dated(u"/new.jpg", 300);
+    dated(u"/zero.jpg", 0);
+    Entry(u"/m1.jpg");
+    Entry(u"/m2.jpg");
+    EXPECT_EQ(Sorted(ByKey(83, false, 4)), (Names{u"old.jpg", u"new.jpg", u"zero.jpg", u"m1.jpg", u"m2.jpg"}));
+    EXPECT_EQ(Sorted(ByKey(83, true, 4)), (Names{u"zero.jpg", u"new.jpg", u"old.jpg", u"m2.jpg", u"m1.jpg"}));
+}
+
+TEST_F(MetadataSorterTest, BooleansDoublesAndTextsOrderByTheirType)
+{
+    MetadataField& tagged = Field(24, kFieldTypeBoolean);
+    Entry(u"/off.jpg").values[24].SetInt(&tagged, 0);
+    Entry(u"/on.jpg").values[24].SetInt(&tagged, 1);
+    EXPECT_EQ(Sorted(ByKey(24, false, 3)), (Names{u"on.jpg", u"off.jpg"}));
+    EXPECT_EQ(Sorted(ByKey(24, true, 3)), (Names{u"off.jpg", u"on.jpg"}));
+
+    entries.clear();
+    MetadataField& size = Field(8, kFieldTypeDouble);
+    Entry(u"/big.jpg").values[8].SetDouble(&size, 2e9);
+    Entry(u"/small.jpg").values[8].SetDouble(&size, 10);
+    Entry(u"/nan.jpg").values[8].SetDouble(&size, std::nan(""));
+    EXPECT_EQ(Sorted(ByKey(8, false, 2)), (Names{u"small.jpg", u"big.jpg", u"nan.jpg"}));
+
+    entries.clear();
+    MetadataField& caption = Field(19, kFieldTypeString);
+    Entry(u"/1.jpg").values[19].SetString(&caption, u"shot 10");
+    Entry(u"/2.jpg").values[19].SetString(&caption, u"Shot 9");
+    EXPECT_EQ(Sorted(ByKey(19, false, 5)), (Names{u"2.jpg", u"1.jpg"}));
+    EXPECT_EQ(Sorted(ByKey(19, false, 5, false)), (Names{u"1.jpg", u"2.jpg"}));
+}
+
+TEST_F(MetadataSorterTest, FoldersFirstWhateverTheDirection)
+{
+    Entry(u"/b.jpg");
+    Entry(u"/a").folder = true;
+    Entry(u"/c").folder = true;
+    EXPECT_EQ(Sorted(ByKey(4, true, 5, true, true)), (Names{u"c", u"a", u"b.jpg"}));
+}
+
+TEST_F(MetadataSorterTest, ImageFactsCompareWithoutOverflow)
+{
+    FakeMetadataEntry& large = Entry(u"/large.tif");
+    large.width = large.height = 20000;
+    large.bits = 48;
+    large.pages = 1;
+    large.formatCode = 1;
+    FakeMetadataEntry& small = Entry(u"/small.tif");
+    small.width = small.height = 10;
+    small.bits = 8;
+    small.pages = 1;
+    small.formatCode = 1;
+    Entry(u"/unknown.tif");
+    EXPECT_EQ(Sorted(ByKey(46, false, 5)), (Names{u"small.tif", u"large.tif", u"unknown.tif"}));
+    EXPECT_EQ(Sorted(ByKey(49, true, 5)), (Names{u"large.tif", u"small.tif", u"unknown.tif"}));
+    large.pages = INT32_MAX;
+    small.pages = 1;
+    EXPECT_EQ(Sorted(ByKey(46, true, 5)), (Names{u"large.tif", u"small.tif", u"unknown.tif"}));
+}
+
+TEST_F(MetadataSorterTest, IdentifierValuesTieAndFallToNames)
+{
+    MetadataField& id = Field(1, kFieldTypeID);
+    FakeMetadataEntry& b = Entry(u"/b.jpg");
+    FakeMetadataEntry& a = Entry(u"/a.jpg");
+    a.values[1].Reset(&id);
+    b.values[1].Reset(&id);
+    EXPECT_EQ(Sorted(ByKey(1, false, 1)), (Names{u"a.jpg", u"b.jpg"}));
+}
+
+} // namespace

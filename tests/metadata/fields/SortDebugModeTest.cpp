@@ -1,0 +1,56 @@
+// Built with the standard library's debug mode, which checks that the comparison is a strict
+// weak ordering while it sorts.
+#include "metadata/CMetadataSorter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+class PositionedEntry : public IMetadataEntry {
+public:
+    PositionedEntry(std::u16string path, std::int32_t position) : m_path(std::move(path)), m_position(position) {}
+    const std::u16string& GetPath() override { return m_path; }
+    bool IsFolder(int, bool) override { return false; }
+    std::int32_t GetSortOrder(int) override { return m_position; }
+    std::int32_t GetCategorySortOrder() override { return m_position; }
+    bool GetWidth(std::int32_t&, int) override { return false; }
+    bool GetHeight(std::int32_t&, int) override { return false; }
+    bool GetBitDepth(std::int32_t&, int) override { return false; }
+    bool GetPageCount(std::int32_t&, int) override { return false; }
+    bool GetImageFormatCode(std::uint32_t&, int) override { return false; }
+    bool GetFileSize(std::uint64_t&, int) override { return false; }
+    std::int32_t GetRating(int) override { return 0; }
+    bool IsTagged(int) override { return false; }
+    bool IsDeveloped(int) override { return false; }
+    bool IsImageEdited(int) override { return false; }
+    bool GetMetadataValue(std::int32_t, MetadataValue&, int) override { return false; }
+
+private:
+    std::u16string m_path;
+    std::int32_t m_position;
+};
+
+TEST(SortDebugModeTest, TenThousandEqualPositionsSortClean)
+{
+    std::vector<PositionedEntry> entries;
+    for (int i = 0; i < 10000; ++i)
+        entries.emplace_back(u"/p/img" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u".jpg",
+                             i % 3 == 0 ? -1 : 5);
+    std::vector<IMetadataEntry*> list;
+    for (auto& entry : entries)
+        list.push_back(&entry);
+    for (int categoryOrder : {0, 1}) {
+        const SortSpec spec(2, 0, 1, categoryOrder, 0, 0, 1, 0, 3);
+        std::sort(list.begin(), list.end(), [&](IMetadataEntry* a, IMetadataEntry* b) {
+            return CMetadataSorter::CompareEntries(*a, *b, spec) < 0;
+        });
+        EXPECT_EQ(list.front()->GetSortOrder(3), 5);
+        EXPECT_EQ(list.back()->GetSortOrder(3), -1);
+    }
+}
+
+} // namespace
