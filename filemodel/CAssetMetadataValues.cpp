@@ -70,7 +70,7 @@ bool DeliverFieldValue(const CDBFieldValue& stored, MetadataValue& value, const 
         return value.SetRational(&field, *rational);
     }
     case kFieldTypeSingleLookupList: {
-        const auto* item = std::get_if<CDBLookupListItemRec>(&content);
+        const auto* item = std::get_if<MetadataLookupItem>(&content);
         return item && value.SetStringList(&field, {*item});
     }
     case kFieldTypeMultiLookupList:
@@ -80,7 +80,7 @@ bool DeliverFieldValue(const CDBFieldValue& stored, MetadataValue& value, const 
             return true;
         MetadataValue::LookupItemList items;
         for (std::int64_t id : *ids) {
-            CDBLookupListItemRec item;
+            MetadataLookupItem item;
             if (catalog && catalog->GetLookupListItemInfo(id, item))
                 items.push_back(std::move(item));
         }
@@ -354,7 +354,7 @@ bool CAsset::GetMetadataValue(int tag, MetadataValue& value, int mode)
         const std::uint32_t code = item.FormatCode();
         char digits[16];
         auto [end, ec] = std::to_chars(digits, digits + sizeof digits, code);
-        CDBLookupListItemRec rec{code, field->GetLookupListID(), std::string(digits, end), item.value};
+        MetadataLookupItem rec{code, field->GetLookupListID(), std::string(digits, end), item.value};
         return value.SetStringList(field, {rec});
     }
     case 83: {

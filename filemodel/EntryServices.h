@@ -58,7 +58,7 @@ public:
     /// The keyword or category rows of one asset: ID and assignment state.
     virtual bool GetKeywordStatusList(std::int64_t /*assetId*/, std::vector<MetadataIDEntry>& /*rows*/) { return false; }
     virtual bool GetCategoryStatusList(std::int64_t /*assetId*/, std::vector<MetadataIDEntry>& /*rows*/) { return false; }
-    virtual bool GetLookupListItemInfo(std::int64_t /*itemId*/, CDBLookupListItemRec& /*item*/) { return false; }
+    virtual bool GetLookupListItemInfo(std::int64_t /*itemId*/, MetadataLookupItem& /*item*/) { return false; }
 };
 
 /// One item of the image-type lookup list: its text is the decoder's format code in decimal.

@@ -15,7 +15,7 @@
 /// holds a valid value) and changed flag.
 struct CDBFieldValue {
     using Content = std::variant<std::monostate, std::int64_t, double, std::u16string, std::vector<std::uint8_t>,
-                                 CDBLookupListItemRec, std::vector<std::int64_t>, Rational>;
+                                 MetadataLookupItem, std::vector<std::int64_t>, Rational>;
 
     std::int64_t fieldId = 0;
     std::int32_t type = 0;

@@ -173,7 +173,7 @@ void CMetadataHandler::BindCatalogFields()
             continue;
         field->SetLookupListID(pair.lookupListId);
         if (field->GetLookupItems()) {
-            std::vector<CDBLookupListItemRec> items;
+            std::vector<MetadataLookupItem> items;
             if (m_catalog->GetLookupListItems(pair.lookupListId, items))
                 field->ReplaceLookupItems(std::move(items));
         }
@@ -181,7 +181,7 @@ void CMetadataHandler::BindCatalogFields()
 
     m_catalog->RegisterFileTypes(*this);
     if (MetadataField* fileTypes = m_slots[44].field.get(); fileTypes && fileTypes->GetLookupItems()) {
-        std::vector<CDBLookupListItemRec> items;
+        std::vector<MetadataLookupItem> items;
         if (!m_catalog->GetLookupListItems(fileTypes->GetLookupListID(), items))
             items.clear();
         fileTypes->ReplaceLookupItems(std::move(items));
@@ -290,17 +290,17 @@ bool CMetadataHandler::SupportsMetadataKind(std::int32_t formatCode, const GUID&
 
 const MetadataField* CMetadataHandler::FileTypeField() const { return m_slots[44].field.get(); }
 
-bool CMetadataHandler::FindFileTypeItemByID(std::int64_t itemId, CDBLookupListItemRec& item) const
+bool CMetadataHandler::FindFileTypeItemByID(std::int64_t itemId, MetadataLookupItem& item) const
 {
     const MetadataField* field = FileTypeField();
-    const CDBLookupListItemRec* found = field ? field->FindLookupItemByID(itemId) : nullptr;
+    const MetadataLookupItem* found = field ? field->FindLookupItemByID(itemId) : nullptr;
     if (!found)
         return false;
     item = *found;
     return true;
 }
 
-bool CMetadataHandler::FindFileTypeItemByKey(std::int32_t key, CDBLookupListItemRec& item) const
+bool CMetadataHandler::FindFileTypeItemByKey(std::int32_t key, MetadataLookupItem& item) const
 {
     const MetadataField* field = FileTypeField();
     if (!field || !field->GetLookupItems())
@@ -317,7 +317,7 @@ bool CMetadataHandler::FindFileTypeItemByKey(std::int32_t key, CDBLookupListItem
     return false;
 }
 
-bool CMetadataHandler::AddLookupListItem(METADATA_TAG tag, std::u16string_view text, CDBLookupListItemRec* item)
+bool CMetadataHandler::AddLookupListItem(METADATA_TAG tag, std::u16string_view text, MetadataLookupItem* item)
 {
     MetadataField* field = GetField(tag);
     if (!item || !field || !m_catalog)
@@ -337,7 +337,7 @@ bool CMetadataHandler::DeleteLookupListItem(std::int64_t itemId)
 
 int CMetadataHandler::SetLookupListItemValue(std::int64_t itemId, std::u16string_view text)
 {
-    CDBLookupListItemRec item;
+    MetadataLookupItem item;
     if (m_catalog && m_catalog->GetLookupListItem(itemId, item)) {
         item.value = std::u16string(text);
         m_catalog->UpdateLookupListItem(item);

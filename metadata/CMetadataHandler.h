@@ -63,9 +63,9 @@ public:
     METADATA_TAG FindTagByName(std::u16string_view groupName, std::u16string_view fieldName);
     bool GetSupportedMetadataKinds(std::int32_t formatCode, const std::vector<GUID>*& kinds) const;
     bool SupportsMetadataKind(std::int32_t formatCode, const GUID& kind) const;
-    bool FindFileTypeItemByID(std::int64_t itemId, CDBLookupListItemRec& item) const;
-    bool FindFileTypeItemByKey(std::int32_t key, CDBLookupListItemRec& item) const;
-    bool AddLookupListItem(METADATA_TAG tag, std::u16string_view text, CDBLookupListItemRec* item);
+    bool FindFileTypeItemByID(std::int64_t itemId, MetadataLookupItem& item) const;
+    bool FindFileTypeItemByKey(std::int32_t key, MetadataLookupItem& item) const;
+    bool AddLookupListItem(METADATA_TAG tag, std::u16string_view text, MetadataLookupItem* item);
     bool DeleteLookupListItem(std::int64_t itemId);
     int SetLookupListItemValue(std::int64_t itemId, std::u16string_view text);
     MetadataTagTables& GetMetadataLibWrapper() { return *m_tables; }

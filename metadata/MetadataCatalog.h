@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-/// One lookup-list item: item ID, lookup-list ID, key (UTF-8, the program's ANSI code page) and
-/// value text.
-struct CDBLookupListItemRec {
+/// A catalogue lookup-list row as the metadata side sees it: item ID, lookup-list ID, key (UTF-8,
+/// the program's ANSI code page) and value text.
+struct MetadataLookupItem {
     std::int64_t itemId = 0;
     std::int64_t lookupListId = 0;
     std::string key;
@@ -55,14 +55,14 @@ public:
     virtual bool GetClientIDMaps(ClientID2DBFSFMap& fields, std::vector<ClientIDLookupListIDPair>& lookupLists) = 0;
     virtual bool GetFieldSetFields(std::vector<FieldSetFieldRecord>& records) = 0;
     virtual bool SetFieldClientID(std::int64_t fieldSetFieldId, std::int32_t clientId) = 0;
-    virtual bool GetLookupListItems(std::int64_t lookupListId, std::vector<CDBLookupListItemRec>& items) = 0;
+    virtual bool GetLookupListItems(std::int64_t lookupListId, std::vector<MetadataLookupItem>& items) = 0;
     /// Registers the program's file and asset types; may add items to the file-type list.
     virtual void RegisterFileTypes(CMetadataHandler& handler) = 0;
 
-    virtual bool AddLookupListItem(CDBLookupListItemRec& item) = 0;
+    virtual bool AddLookupListItem(MetadataLookupItem& item) = 0;
     virtual bool DeleteLookupListItem(std::int64_t itemId) = 0;
-    virtual bool GetLookupListItem(std::int64_t itemId, CDBLookupListItemRec& item) = 0;
-    virtual bool UpdateLookupListItem(const CDBLookupListItemRec& item) = 0;
+    virtual bool GetLookupListItem(std::int64_t itemId, MetadataLookupItem& item) = 0;
+    virtual bool UpdateLookupListItem(const MetadataLookupItem& item) = 0;
 
     /// A keyword's or category's name and parent (0 at the top level).
     virtual bool GetKeywordInfo(std::int64_t keywordId, std::u16string& name, std::int64_t& parentId) = 0;

@@ -27,10 +27,10 @@ void MetadataField::SetLookupListID(std::int64_t id)
 {
     m_lookupListId = id;
     if (IsListType(m_type))
-        m_items = std::make_unique<std::vector<CDBLookupListItemRec>>();
+        m_items = std::make_unique<std::vector<MetadataLookupItem>>();
 }
 
-bool MetadataField::AddLookupItem(const CDBLookupListItemRec& item)
+bool MetadataField::AddLookupItem(const MetadataLookupItem& item)
 {
     if (m_type != kFieldTypeMultiLookupList && m_type != kFieldTypeMultiStringList)
         return false;
@@ -47,13 +47,13 @@ bool MetadataField::AddLookupItem(const CDBLookupListItemRec& item)
     return true;
 }
 
-void MetadataField::ReplaceLookupItems(std::vector<CDBLookupListItemRec> items)
+void MetadataField::ReplaceLookupItems(std::vector<MetadataLookupItem> items)
 {
     if (m_items)
         *m_items = std::move(items);
 }
 
-const CDBLookupListItemRec* MetadataField::FindLookupItemByKey(std::u16string_view text) const
+const MetadataLookupItem* MetadataField::FindLookupItemByKey(std::u16string_view text) const
 {
     if (!IsListType(m_type) || !m_items)
         return nullptr;
@@ -65,7 +65,7 @@ const CDBLookupListItemRec* MetadataField::FindLookupItemByKey(std::u16string_vi
     return nullptr;
 }
 
-const CDBLookupListItemRec* MetadataField::FindLookupItemByValue(std::u16string_view text) const
+const MetadataLookupItem* MetadataField::FindLookupItemByValue(std::u16string_view text) const
 {
     if (!IsListType(m_type) || !m_items)
         return nullptr;
@@ -75,7 +75,7 @@ const CDBLookupListItemRec* MetadataField::FindLookupItemByValue(std::u16string_
     return nullptr;
 }
 
-const CDBLookupListItemRec* MetadataField::FindLookupItemByID(std::int64_t id) const
+const MetadataLookupItem* MetadataField::FindLookupItemByID(std::int64_t id) const
 {
     if (!IsListType(m_type) || !m_items)
         return nullptr;

@@ -64,18 +64,18 @@ public:
     std::int64_t GetExtra() const { return m_fieldSetFieldId; }
     std::int64_t GetLookupListID() const { return m_lookupListId; }
     /// The item collection, in insertion order; null when the field has none.
-    const std::vector<CDBLookupListItemRec>* GetLookupItems() const { return m_items.get(); }
+    const std::vector<MetadataLookupItem>* GetLookupItems() const { return m_items.get(); }
 
     void SetType(std::int32_t type);
     void SetExtra(std::int64_t fieldSetFieldId) { m_fieldSetFieldId = fieldSetFieldId; }
     void SetLookupListID(std::int64_t id);
     /// Only for types 9 and 11 and an item with a non-zero item ID.
-    bool AddLookupItem(const CDBLookupListItemRec& item);
+    bool AddLookupItem(const MetadataLookupItem& item);
     /// Fills the item collection (any list type); the collection must exist.
-    void ReplaceLookupItems(std::vector<CDBLookupListItemRec> items);
-    const CDBLookupListItemRec* FindLookupItemByKey(std::u16string_view text) const;
-    const CDBLookupListItemRec* FindLookupItemByValue(std::u16string_view text) const;
-    const CDBLookupListItemRec* FindLookupItemByID(std::int64_t id) const;
+    void ReplaceLookupItems(std::vector<MetadataLookupItem> items);
+    const MetadataLookupItem* FindLookupItemByKey(std::u16string_view text) const;
+    const MetadataLookupItem* FindLookupItemByValue(std::u16string_view text) const;
+    const MetadataLookupItem* FindLookupItemByID(std::int64_t id) const;
     bool HasSameTag(const MetadataField& other) const { return m_tag == other.m_tag; }
 
     static bool IsListType(std::int32_t type)
@@ -93,7 +93,7 @@ private:
     std::uint32_t m_readOnly;
     std::int32_t m_maxLength = 0;
     std::int64_t m_lookupListId = 0;
-    std::unique_ptr<std::vector<CDBLookupListItemRec>> m_items;
+    std::unique_ptr<std::vector<MetadataLookupItem>> m_items;
     std::int32_t m_editKind;
     std::int32_t m_alignment;
     std::u16string m_name;

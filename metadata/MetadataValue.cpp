@@ -252,7 +252,7 @@ bool MetadataValue::SetListFromText(const MetadataField* field, std::u16string_v
         return false;
     m_field = field;
     m_data = std::monostate{};
-    if (const CDBLookupListItemRec* item = field->FindLookupItemByKey(text)) {
+    if (const MetadataLookupItem* item = field->FindLookupItemByKey(text)) {
         m_data = LookupItemList{*item};
         m_set = true;
     }
@@ -282,8 +282,8 @@ bool MetadataValue::SetLookupItemByID(const MetadataField* field, std::int64_t i
 {
     if (!field)
         return false;
-    const CDBLookupListItemRec* item = field->FindLookupItemByID(itemId);
-    Bind(field, LookupItemList{item ? *item : CDBLookupListItemRec{itemId, 0, {}, {}}});
+    const MetadataLookupItem* item = field->FindLookupItemByID(itemId);
+    Bind(field, LookupItemList{item ? *item : MetadataLookupItem{itemId, 0, {}, {}}});
     return true;
 }
 
@@ -705,9 +705,9 @@ bool MetadataValue::IsEqual(MetadataValue& other)
         const auto& b = std::get<LookupItemList>(other.m_data);
         if (m_field->GetLookupListID() != other.m_field->GetLookupListID() || a.size() != b.size())
             return false;
-        return std::all_of(a.begin(), a.end(), [&](const CDBLookupListItemRec& item) {
+        return std::all_of(a.begin(), a.end(), [&](const MetadataLookupItem& item) {
             return std::any_of(b.begin(), b.end(),
-                               [&](const CDBLookupListItemRec& o) { return o.itemId == item.itemId; });
+                               [&](const MetadataLookupItem& o) { return o.itemId == item.itemId; });
         });
     }
     default:

@@ -36,7 +36,7 @@ protected:
 
 class MetadataValue : public IMetadataValue {
 public:
-    using LookupItemList = std::vector<CDBLookupListItemRec>;
+    using LookupItemList = std::vector<MetadataLookupItem>;
     using Blob = std::vector<std::uint8_t>;
 
     MetadataValue() = default;

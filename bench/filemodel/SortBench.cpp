@@ -30,12 +30,12 @@ public:
     }
     bool GetFieldSetFields(std::vector<FieldSetFieldRecord>&) override { return false; }
     bool SetFieldClientID(std::int64_t, std::int32_t) override { return false; }
-    bool GetLookupListItems(std::int64_t, std::vector<CDBLookupListItemRec>&) override { return false; }
+    bool GetLookupListItems(std::int64_t, std::vector<MetadataLookupItem>&) override { return false; }
     void RegisterFileTypes(CMetadataHandler&) override {}
-    bool AddLookupListItem(CDBLookupListItemRec&) override { return false; }
+    bool AddLookupListItem(MetadataLookupItem&) override { return false; }
     bool DeleteLookupListItem(std::int64_t) override { return false; }
-    bool GetLookupListItem(std::int64_t, CDBLookupListItemRec&) override { return false; }
-    bool UpdateLookupListItem(const CDBLookupListItemRec&) override { return false; }
+    bool GetLookupListItem(std::int64_t, MetadataLookupItem&) override { return false; }
+    bool UpdateLookupListItem(const MetadataLookupItem&) override { return false; }
     bool GetKeywordInfo(std::int64_t, std::u16string&, std::int64_t&) override { return false; }
     bool GetCategoryInfo(std::int64_t, std::u16string&, std::int64_t&) override { return false; }
     std::vector<FormatMetadataKinds> GetDecoderMetadataKinds() override { return {}; }

@@ -12,7 +12,7 @@ public:
     ClientID2DBFSFMap clientIds;
     std::vector<ClientIDLookupListIDPair> lookupPairs;
     std::vector<FieldSetFieldRecord> fieldSetFields;
-    std::map<std::int64_t, std::vector<CDBLookupListItemRec>> lookupLists;
+    std::map<std::int64_t, std::vector<MetadataLookupItem>> lookupLists;
     std::map<std::int64_t, std::u16string> keywords;
     std::map<std::int64_t, std::u16string> categories;
     std::map<std::int64_t, std::int64_t> keywordParents;
@@ -45,7 +45,7 @@ public:
                 record.clientId = clientId;
         return true;
     }
-    bool GetLookupListItems(std::int64_t id, std::vector<CDBLookupListItemRec>& items) override
+    bool GetLookupListItems(std::int64_t id, std::vector<MetadataLookupItem>& items) override
     {
         auto it = lookupLists.find(id);
         if (it == lookupLists.end())
@@ -58,7 +58,7 @@ public:
         if (onRegisterFileTypes)
             onRegisterFileTypes(handler);
     }
-    bool AddLookupListItem(CDBLookupListItemRec& item) override
+    bool AddLookupListItem(MetadataLookupItem& item) override
     {
         if (refuseAdds)
             return false;
@@ -67,7 +67,7 @@ public:
         return true;
     }
     bool DeleteLookupListItem(std::int64_t) override { return true; }
-    bool GetLookupListItem(std::int64_t itemId, CDBLookupListItemRec& item) override
+    bool GetLookupListItem(std::int64_t itemId, MetadataLookupItem& item) override
     {
         for (auto& [id, items] : lookupLists)
             for (auto& candidate : items)
@@ -77,7 +77,7 @@ public:
                 }
         return false;
     }
-    bool UpdateLookupListItem(const CDBLookupListItemRec& item) override
+    bool UpdateLookupListItem(const MetadataLookupItem& item) override
     {
         for (auto& [id, items] : lookupLists)
             for (auto& candidate : items)

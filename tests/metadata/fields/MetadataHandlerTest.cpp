@@ -107,7 +107,7 @@ TEST_F(MetadataHandlerTest, CatalogueBindingSetsTypesListsAndTheFieldSetMap)
     // The file types are read again after registration.
     ASSERT_NE(handler.GetField(44)->GetLookupItems(), nullptr);
     EXPECT_EQ(handler.GetField(44)->GetLookupItems()->size(), 3u);
-    CDBLookupListItemRec item;
+    MetadataLookupItem item;
     ASSERT_TRUE(handler.FindFileTypeItemByKey(3, item));
     EXPECT_EQ(item.value, u"PNG");
     ASSERT_TRUE(handler.FindFileTypeItemByID(2, item));
@@ -153,7 +153,7 @@ TEST_F(MetadataHandlerTest, LookupKeysKeepNonLatinText)
     catalog.lookupLists[8] = {};
     CMetadataHandler handler(&catalog);
     handler.Build();
-    CDBLookupListItemRec first, second;
+    MetadataLookupItem first, second;
     ASSERT_TRUE(handler.AddLookupListItem(488, u"海", &first));
     ASSERT_TRUE(handler.AddLookupListItem(488, u"山", &second));
     EXPECT_EQ(first.key, "\xE6\xB5\xB7");
@@ -164,12 +164,12 @@ TEST_F(MetadataHandlerTest, LookupKeysKeepNonLatinText)
     EXPECT_EQ(field->FindLookupItemByValue(u"海")->itemId, first.itemId);
 
     catalog.refuseAdds = true;
-    CDBLookupListItemRec refused;
+    MetadataLookupItem refused;
     EXPECT_FALSE(handler.AddLookupListItem(488, u"x", &refused));
     EXPECT_FALSE(handler.AddLookupListItem(488, u"x", nullptr));
 
     EXPECT_EQ(handler.SetLookupListItemValue(first.itemId, u"sea"), 1);
-    CDBLookupListItemRec stored;
+    MetadataLookupItem stored;
     ASSERT_TRUE(catalog.GetLookupListItem(first.itemId, stored));
     EXPECT_EQ(stored.value, u"sea");
 }
