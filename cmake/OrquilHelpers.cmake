@@ -14,14 +14,13 @@ function(orquil_add_library name)
     endif()
 endfunction()
 
-# orquil_add_test(NAME [UI] SOURCES... DEPS ... [SHARED_SETUP SUITE...])
+# orquil_add_test(NAME [UI] SOURCES... DEPS ... [PROPERTIES ...])
 # One GoogleTest program; every test runs with ORQUIL_HOME set to a fresh
 # temporary folder (see tests/support/TestMain.cpp). UI marks a program that tests windows, dialogs
 # or the program's start-up: a tree configured with ORQUIL_UI_TESTS=OFF leaves it out.
-# Each test is a CTest test of its own, except the suites named by SHARED_SETUP: their tests share what an
-# expensive SetUpTestSuite makes, so each such suite runs as one CTest test in one process.
+# Each suite is one CTest test (orquil_add_test_suites).
 function(orquil_add_test name)
-    cmake_parse_arguments(ARG "UI" "" "SOURCES;DEPS;PROPERTIES;SHARED_SETUP" ${ARGN})
+    cmake_parse_arguments(ARG "UI" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name} PRIVATE orquil_test_support ${ARG_DEPS})
@@ -32,20 +31,33 @@ function(orquil_add_test name)
         return()
     endif()
     set_property(GLOBAL APPEND PROPERTY ORQUIL_TEST_PROGRAMS ${name})
-    set(filter "")
-    foreach(suite IN LISTS ARG_SHARED_SETUP)
-        add_test(NAME ${suite} COMMAND ${name} --gtest_filter=${suite}.*)
-        set_tests_properties(${suite} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES})
-        list(APPEND filter "${suite}.*")
-    endforeach()
-    if(filter)
-        list(JOIN filter ":" filter)
-        set(filter TEST_FILTER "-${filter}")
-    endif()
-    gtest_discover_tests(${name}
-        DISCOVERY_TIMEOUT 60
-        ${filter}
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES})
+    orquil_add_test_suites(${name} PROPERTIES ${ARG_PROPERTIES})
+endfunction()
+
+# orquil_add_test_suites(PROGRAM [PROPERTIES ...])
+# Registers one CTest test per GoogleTest suite of PROGRAM, named "<program without test_>:<Suite>",
+# found after each link. A suite's tests run in one process: start-up (loading some eighty shared
+# libraries) would otherwise cost more than most tests, and suites sharing an expensive
+# SetUpTestSuite pay for it once.
+function(orquil_add_test_suites name)
+    cmake_parse_arguments(ARG "" "" "PROPERTIES" ${ARGN})
+    set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+    string(REPLACE ";" " " properties "${ARG_PROPERTIES}")
+    add_custom_command(TARGET ${name} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -D PROGRAM=${name} -D EXECUTABLE=$<TARGET_FILE:${name}>
+            -D WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} -D OUTPUT=${list_file} "-DPROPERTIES=${properties}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/OrquilDiscoverSuites.cmake
+        BYPRODUCTS ${list_file}
+        VERBATIM)
+    # A program not built yet shows as one failing test instead of silently missing.
+    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+    file(WRITE ${include_file}
+        "if(EXISTS [==[${list_file}]==])\n"
+        "    include([==[${list_file}]==])\n"
+        "else()\n"
+        "    add_test([=[${name}_NOT_BUILT]=] [=[${name}_NOT_BUILT]=])\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # orquil_add_plugin(NAME SOURCES ... [OUTPUT_DIR dir] [DEFINES ...] [DEPS ...])

@@ -1,0 +1,47 @@
+# Run after a test program is linked: lists its GoogleTest suites and writes one CTest test per suite,
+# each running the suite's tests in one process (the program's start-up is paid once per suite, not once
+# per test). Inputs: PROGRAM, EXECUTABLE, WORKING_DIR, OUTPUT, PROPERTIES (a ;-list, may be empty).
+execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${EXECUTABLE} --gtest_list_tests
+    WORKING_DIRECTORY ${WORKING_DIR}
+    TIMEOUT 60
+    RESULT_VARIABLE result
+    OUTPUT_VARIABLE listing
+    ERROR_VARIABLE errors)
+if(NOT result EQUAL 0)
+    file(REMOVE ${OUTPUT})
+    message(FATAL_ERROR "${EXECUTABLE} could not list its tests (${result}):\n${listing}${errors}")
+endif()
+
+string(REGEX REPLACE "^test_" "" short ${PROGRAM})
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(suites "")
+set(suite "")
+set(enabled 0)
+foreach(line IN LISTS lines)
+    if(line MATCHES "^([^ #][^ ]*)\\.")
+        if(suite AND enabled GREATER 0)
+            list(APPEND suites ${suite})
+        endif()
+        set(suite ${CMAKE_MATCH_1})
+        set(enabled 0)
+        if(suite MATCHES "^DISABLED_|/DISABLED_")
+            set(suite "")
+        endif()
+    elseif(line MATCHES "^  ([^ ]+)" AND NOT CMAKE_MATCH_1 MATCHES "^DISABLED_")
+        math(EXPR enabled "${enabled} + 1")
+    endif()
+endforeach()
+if(suite AND enabled GREATER 0)
+    list(APPEND suites ${suite})
+endif()
+
+set(text "")
+foreach(suite IN LISTS suites)
+    set(name "${short}:${suite}")
+    string(APPEND text "add_test([=[${name}]=] [==[${EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n")
+    string(APPEND text "set_tests_properties([=[${name}]=] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==] "
+        "ENVIRONMENT QT_QPA_PLATFORM=offscreen ${PROPERTIES})\n")
+endforeach()
+file(WRITE ${OUTPUT} "${text}")
