@@ -22,12 +22,6 @@ public:
     virtual bool IsMetadataScanned() = 0;
 };
 
-/// A maker-note slot: 196 to 479.
-inline bool IsMakerNoteTag(int slot)
-{
-    return slot >= 196 && slot <= 479;
-}
-
 /// Decodes the stored maker note (a value of slot 98: byte-order word, offset word, note bytes)
 /// with the make (slot 55) and model (slot 56, may be null) into names and texts; exif may carry
 /// fields a decoder needs. False when nothing was decoded.
@@ -37,6 +31,9 @@ bool DecodeStoredMakerNote(const ExifMetadata* exif, const MetadataValue& note, 
 
 class CMakerNoteCache {
 public:
+    /// A maker-note slot: 196 to 479.
+    static bool IsMakerNoteTag(int slot) { return slot >= 196 && slot <= 479; }
+
     /// The text of a maker-note slot; false when the slot has none (or is no maker-note slot).
     bool Lookup(IMakerNoteAsset& asset, CMetadataHandler& handler, int slot, std::u16string& text);
     /// Stores a text (maker-note slots only) and counts the cache as filled.

@@ -117,7 +117,7 @@ TEST_F(MakerNoteCacheTest, AStoredCanonNoteIsDecodedOnceForEverySlot)
     for (const auto& [name, value] : decoded.rows) {
         std::int32_t slot = -1;
         if (handler->GetMetadataLibWrapper().FindMakerNoteSlot(decoded.makerCode, name, slot) != 0 &&
-            IsMakerNoteTag(slot)) {
+            CMakerNoteCache::IsMakerNoteTag(slot)) {
             std::u16string_view text = value;
             while (!text.empty() && text.front() == u' ')
                 text.remove_prefix(1);
