@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -106,6 +107,7 @@ public:
     const std::u16string& GetPath() override { return path; }
     void FreeMetadataCache() override { ++cacheFreed; }
     bool IsEmbedPending() override { return embedPending; }
+    bool HasEncoderPlugIn() override { return hasEncoder; }
     void AssignCategories(std::string_view xml) override { categories = std::string(xml); }
     void AssignKeywords(const std::vector<std::u16string>& paths) override { keywords = paths; }
     void NotifyChanged() override { ++notified; }
@@ -119,6 +121,7 @@ public:
 
     std::u16string path;
     bool embedPending = false;
+    bool hasEncoder = true;
     std::map<int, MetadataValue> values;
     std::map<int, int> modes;
     std::map<int, int> programStores;
@@ -324,6 +327,44 @@ TEST_F(MetadataLibWrapperTest, ImportStoresEveryKindSlotBySlot)
     EXPECT_EQ(wrapper.ImportProgramMetadata(&image, pending, -1, *handler, 5, 2, true, false, false, &found, false), 1);
     EXPECT_EQ(found, 0);
     EXPECT_TRUE(pending.values.empty());
+}
+
+// Where the entry's format keeps no program fields of its own, the sidecar's are added to the
+// file's; a sidecar that does not parse adds nothing and takes nothing away.
+TEST_F(MetadataLibWrapperTest, SidecarFieldsJoinTheFilesOnes)
+{
+    ASSERT_EQ(WriteProgram(jpeg, {kSlotRating}, {Number(kSlotRating, 4)}), std::make_pair(1, 0));
+    ASSERT_EQ(WriteProgram(jpeg, {kSlotOwnCaption}, {Text(kSlotOwnCaption, u"From the sidecar")}, true),
+              std::make_pair(1, 0));
+    const auto sidecar = DataFolder() / "photo.jpg.xmp";
+    struct Case {
+        const char* name;
+        const char* replacement; // the sidecar's new text, or null to keep it
+        bool caption;
+    } cases[] = {
+        {"a readable sidecar", nullptr, true},
+        {"a sidecar that does not parse", "<x:xmpmeta><rdf:RDF", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.replacement != nullptr)
+            std::ofstream(sidecar, std::ios::binary | std::ios::trunc) << c.replacement;
+        Image image(U16(jpeg).c_str(), 0);
+        RecordingEntry entry(U16(jpeg));
+        entry.hasEncoder = false;
+        int found = 0;
+        ASSERT_EQ(wrapper.ImportProgramMetadata(&image, entry, -1, *handler, 5, 2, true, false, false, &found, false),
+                  1);
+        EXPECT_EQ(found, 1);
+        std::int32_t rating = 0;
+        ASSERT_EQ(entry.values.count(kSlotRating), 1u);
+        EXPECT_TRUE(entry.values[kSlotRating].GetInt(rating));
+        EXPECT_EQ(rating, 4);
+        EXPECT_EQ(entry.values.count(kSlotOwnCaption), c.caption ? 1u : 0u);
+        if (c.caption) {
+            EXPECT_EQ(entry.Text(kSlotOwnCaption), u"From the sidecar");
+        }
+    }
 }
 
 // Refreshing one slot the file does not carry: read modes 0 and 4 clear it, 5 keeps it.
