@@ -1,0 +1,179 @@
+// Importing the embedded metadata of 1,000 small JPEGs (EXIF, IPTC and an XMP packet each) into an
+// entry's values: the document is opened through the standard decoder, its tables are read with
+// the packet reconciled, and every field is stored slot by slot. Beside libexiv2 reading the same
+// files, copying EXIF into XMP and turning every field into its text.
+
+#include "bench/support/BenchRatios.h"
+#include "imageio/CMetadataLibWrapper.h"
+#include "imageio/Image.h"
+#include "imaging/CDIBFactory.h"
+#include "metadata/CMetadataHandler.h"
+#include "metadata/MetadataValue.h"
+#include "metadata/XmpNamespaces.h"
+#include "platform/base/Text.h"
+#include "plugins/PlugInManager.h"
+
+#include <benchmark/benchmark.h>
+#include <exiv2/exiv2.hpp>
+#include <turbojpeg.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kFiles = 1000;
+
+/// Counts what an import stores.
+class CountingEntry final : public IMetadataImportEntry {
+public:
+    explicit CountingEntry(std::u16string at) : path(std::move(at)) {}
+    bool SetMetadataValue(int, const MetadataValue& value, int, int) override
+    {
+        stored += value.IsSet() ? 1 : 0;
+        return true;
+    }
+    const std::u16string& GetPath() override { return path; }
+    std::u16string path;
+    std::int64_t stored = 0;
+};
+
+struct Environment {
+    std::filesystem::path folder;
+    std::vector<std::string> files;
+    std::unique_ptr<CMetadataHandler> handler;
+    bool ready = false;
+
+    Environment()
+    {
+        folder = std::filesystem::temp_directory_path() / ("orquil-bench-import-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder / "home");
+        ::setenv("ORQUIL_HOME", (folder / "home").c_str(), 1);
+        CDIBFactory::CreateInstance();
+        PlugInManagerStartup startup;
+        startup.productTitle = u"Orquil Vantor 7";
+        startup.programFolder = orquil::text::Utf8ToUtf16(ORQUIL_BIN_DIR);
+        ThePlugInManager().Init(startup);
+        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER);
+        RegisterXmpNamespaces();
+        handler = std::make_unique<CMetadataHandler>(nullptr);
+        handler->Build();
+
+        // One 16 x 16 JPEG; the metadata goes into copies of it.
+        std::vector<unsigned char> pixels(16 * 16 * 3);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<unsigned char>(i * 7);
+        tjhandle compressor = tjInitCompress();
+        unsigned char* jpeg = nullptr;
+        unsigned long size = 0;
+        const bool made = tjCompress2(compressor, pixels.data(), 16, 0, 16, TJPF_RGB, &jpeg, &size, TJSAMP_420, 85, 0) == 0;
+        tjDestroy(compressor);
+        if (!made)
+            return;
+        for (int i = 0; i < kFiles; ++i) {
+            const std::filesystem::path path = folder / ("IMG_" + std::to_string(1000 + i) + ".jpg");
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg), static_cast<std::streamsize>(size));
+            auto image = Exiv2::ImageFactory::open(path.string());
+            image->readMetadata();
+            Exiv2::ExifData& exif = image->exifData();
+            exif["Exif.Image.Make"] = "Canon";
+            exif["Exif.Image.Model"] = "Canon EOS 5D";
+            exif["Exif.Image.ImageDescription"] = "Caption " + std::to_string(i);
+            exif["Exif.Photo.DateTimeOriginal"] = "2014:03:05 07:08:09";
+            exif["Exif.Photo.SubSecTimeOriginal"] = "25";
+            exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 125);
+            exif["Exif.Photo.FNumber"] = Exiv2::URational(28, 10);
+            exif["Exif.Photo.ISOSpeedRatings"] = uint16_t(400);
+            exif["Exif.Photo.Flash"] = uint16_t(0x19);
+            exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
+            exif["Exif.GPSInfo.GPSLatitude"] = "49/1 30/1 18/1";
+            Exiv2::IptcData& iptc = image->iptcData();
+            iptc["Iptc.Application2.Caption"] = "Caption " + std::to_string(i);
+            iptc["Iptc.Application2.Headline"] = "Headline";
+            iptc["Iptc.Application2.Byline"] = "Ann";
+            iptc["Iptc.Application2.City"] = "Berlin";
+            iptc["Iptc.Application2.DateCreated"] = "2014-03-05";
+            Exiv2::XmpData& xmp = image->xmpData();
+            xmp["Xmp.xmp.Rating"] = "4";
+            xmp["Xmp.dc.subject"] = "travel";
+            image->writeMetadata();
+            files.push_back(path.string());
+        }
+        tjFree(jpeg);
+        ready = true;
+    }
+    ~Environment()
+    {
+        handler.reset();
+        ThePlugInManager().Shutdown();
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    }
+};
+
+Environment& Env()
+{
+    static Environment environment;
+    return environment;
+}
+
+void BM_Import_Ours(benchmark::State& state)
+{
+    Environment& env = Env();
+    if (!env.ready) {
+        state.SkipWithError("the sample files could not be made");
+        return;
+    }
+    const CMetadataLibWrapper wrapper;
+    std::int64_t stored = 0;
+    for (auto _ : state) {
+        for (const std::string& file : env.files) {
+            const std::u16string path = orquil::text::Utf8ToUtf16(file);
+            Image image(path.c_str(), 0);
+            CountingEntry entry(path);
+            wrapper.ImportEmbeddedMetadata(&image, entry, -1, *env.handler, 5, 2, true, nullptr, false);
+            stored += entry.stored;
+        }
+    }
+    state.counters["values"] = static_cast<double>(stored) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kFiles);
+}
+BENCHMARK(BM_Import_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Import_Exiv2(benchmark::State& state)
+{
+    Environment& env = Env();
+    if (!env.ready) {
+        state.SkipWithError("the sample files could not be made");
+        return;
+    }
+    std::int64_t stored = 0;
+    for (auto _ : state) {
+        for (const std::string& file : env.files) {
+            auto image = Exiv2::ImageFactory::open(file);
+            image->readMetadata();
+            Exiv2::XmpData xmp = image->xmpData();
+            Exiv2::copyExifToXmp(image->exifData(), xmp);
+            std::vector<std::string> texts;
+            for (const Exiv2::Exifdatum& datum : image->exifData())
+                texts.push_back(datum.toString());
+            for (const Exiv2::Iptcdatum& datum : image->iptcData())
+                texts.push_back(datum.toString());
+            for (const Exiv2::Xmpdatum& datum : xmp)
+                texts.push_back(datum.toString());
+            stored += static_cast<std::int64_t>(texts.size());
+            benchmark::DoNotOptimize(texts);
+        }
+    }
+    state.counters["values"] = static_cast<double>(stored) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kFiles);
+}
+BENCHMARK(BM_Import_Exiv2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+ORQUIL_BENCH_RATIO("metadata_import", "BM_Import_Ours", "BM_Import_Exiv2", Wall);
