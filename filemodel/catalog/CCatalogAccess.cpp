@@ -2,6 +2,9 @@
 
 #include "catalog/tables/CDBTables.h"
 #include "filemodel/catalog/CatalogVersionFiles.h"
+#include "filemodel/catalog/ThumbnailBlobs.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
 
 #include <filesystem>
 #include <system_error>
@@ -57,6 +60,59 @@ bool CCatalogAccess::WriteFolder(const FolderRecord& record)
 bool CCatalogAccess::SetFolderExcluded(std::int64_t folderId, bool excluded)
 {
     return m_requests.SetFolderExcluded(m_catalogPath, folderId, excluded) == kRequestSucceeded;
+}
+
+bool CCatalogAccess::GetFolderRootRec(std::int64_t rootId, FolderRootRecord& record)
+{
+    return rootId != 0 && m_requests.GetFolderRootRec(m_catalogPath, rootId, record) == kRequestSucceeded;
+}
+
+bool CCatalogAccess::GetFolderRootByDBPath(const std::u16string& key, FolderRootRecord& record)
+{
+    return !key.empty() && m_requests.GetFolderRootByDBPath(m_catalogPath, key, record) == kRequestSucceeded;
+}
+
+bool CCatalogAccess::GetVaultrineRootByName(const std::u16string& name, FolderRootRecord& record)
+{
+    return m_requests.GetVaultrineRootByName(m_catalogPath, name, record) == kRequestSucceeded;
+}
+
+bool CCatalogAccess::AddFolderRoot(FolderRootRecord& record)
+{
+    return m_requests.AddFolderRoot(m_catalogPath, record) == kRequestSucceeded;
+}
+
+bool CCatalogAccess::EditFolderRoot(const FolderRootRecord& record)
+{
+    return m_requests.EditFolderRoot(m_catalogPath, record) == kRequestSucceeded;
+}
+
+bool CCatalogAccess::GetThumbnail(std::int64_t assetId, CDIBPtr& thumbnail, bool kind2)
+{
+    if (assetId == 0)
+        return false;
+    CDBThumbnailRec record;
+    if (m_requests.GetThumbnailInfo(m_catalogPath, assetId, kind2 ? 2 : 1, record) != kRequestSucceeded ||
+        record.THUMBNAIL.empty())
+        return false;
+    return DecodeThumbnailBlob(record.THUMBNAIL.data(), record.THUMBNAIL.size(), thumbnail, m_thumbnailMode);
+}
+
+bool CCatalogAccess::GetEntryThumbnail(const DirEntryRefCountPtr& entry, CDIBPtr& thumbnail, int boxWidth,
+                                       int boxHeight)
+{
+    if (entry.IsNull() || entry->IsOutsideCatalog(0, false))
+        return false;
+    const AssetPtr asset = entry->GetAsset();
+    const std::int64_t assetId = asset ? asset->GetAssetID(0) : 0;
+    CDIBPtr stored;
+    if (assetId == 0 || !GetThumbnail(assetId, stored, false))
+        return false;
+    CDIBPtr fitted = FitThumbnailInBox(stored, boxWidth, boxHeight);
+    if (!fitted.IsValid())
+        return false;
+    thumbnail = fitted;
+    return true;
 }
 
 bool CCatalogAccess::RenameAsset(std::int64_t assetId, const std::u16string& name)

@@ -5,6 +5,7 @@
 
 #include "filemodel/AssetRecord.h"
 #include "filemodel/folders/FolderServices.h"
+#include "imaging/CDIBPtr.h"
 
 #include <cstdint>
 #include <string>
@@ -12,8 +13,6 @@
 
 inline constexpr int kRequestSucceeded = 513;
 inline constexpr int kRequestFailed = 512;
-
-using FolderRootRecord = CDBFolderRootRec;
 
 /// The catalogue request layer, as the gateway uses it. Every request answers 513 on success.
 class IDatabaseRequests {
@@ -42,6 +41,39 @@ public:
                                 const std::vector<std::int64_t>& converterIds, const std::u16string& source) = 0;
     virtual int ImportCatalogFromCD(const std::u16string& catalog, const std::u16string& source,
                                     const FolderRootRecord& root) = 0;
+    /// The stored thumbnail of an asset, kind 1 or 2.
+    virtual int GetThumbnailInfo(const std::u16string& /*catalog*/, std::int64_t /*assetId*/, std::int32_t /*kind*/,
+                                 CDBThumbnailRec& /*record*/)
+    {
+        return kRequestFailed;
+    }
+    // Folder roots.
+    virtual int GetFolderRootRec(const std::u16string& /*catalog*/, std::int64_t /*rootId*/,
+                                 FolderRootRecord& /*record*/)
+    {
+        return kRequestFailed;
+    }
+    /// The root whose DB_RT_PATH equals key, ignoring case.
+    virtual int GetFolderRootByDBPath(const std::u16string& /*catalog*/, const std::u16string& /*key*/,
+                                      FolderRootRecord& /*record*/)
+    {
+        return kRequestFailed;
+    }
+    /// The root of type "Vaultrine" whose NAME equals name, ignoring case.
+    virtual int GetVaultrineRootByName(const std::u16string& /*catalog*/, const std::u16string& /*name*/,
+                                       FolderRootRecord& /*record*/)
+    {
+        return kRequestFailed;
+    }
+    /// Adds the root; its FOLD_RT_ID receives the new ID.
+    virtual int AddFolderRoot(const std::u16string& /*catalog*/, FolderRootRecord& /*record*/)
+    {
+        return kRequestFailed;
+    }
+    virtual int EditFolderRoot(const std::u16string& /*catalog*/, const FolderRootRecord& /*record*/)
+    {
+        return kRequestFailed;
+    }
 };
 
 /// Converts the catalogue in source (generation code) into a new catalogue in the conversion
@@ -51,7 +83,7 @@ int ConvertCatalogInTempFolder(IDatabaseRequests& requests, const std::u16string
                                const std::u16string& source, std::int32_t code,
                                const std::vector<std::int64_t>& converterIds, std::u16string& outFolder);
 
-class CCatalogAccess : public IFolderCatalog {
+class CCatalogAccess : public IFolderCatalog, public IFolderRootCatalog {
 public:
     CCatalogAccess(IDatabaseRequests& requests, std::u16string catalogPath);
 
@@ -63,6 +95,22 @@ public:
     bool ReadFolder(std::int64_t folderId, FolderRecord& record) override;
     bool WriteFolder(const FolderRecord& record) override;
     bool SetFolderExcluded(std::int64_t folderId, bool excluded) override;
+
+    // IFolderRootCatalog
+    bool GetFolderRootRec(std::int64_t rootId, FolderRootRecord& record) override;
+    bool GetFolderRootByDBPath(const std::u16string& key, FolderRootRecord& record) override;
+    bool GetVaultrineRootByName(const std::u16string& name, FolderRootRecord& record) override;
+    bool AddFolderRoot(FolderRootRecord& record) override;
+    bool EditFolderRoot(const FolderRootRecord& record) override;
+
+    /// The stored thumbnail of an asset (kind 2 when asked, else kind 1), decoded; false for
+    /// asset 0, a failed request, an empty or undecodable blob.
+    bool GetThumbnail(std::int64_t assetId, CDIBPtr& thumbnail, bool kind2);
+    /// The kind-1 thumbnail of a catalogued entry fitted into the box (never enlarged); false
+    /// for an entry outside the catalogue or without an asset ID.
+    bool GetEntryThumbnail(const DirEntryRefCountPtr& entry, CDIBPtr& thumbnail, int boxWidth, int boxHeight);
+    /// The encoding of stored thumbnails: 0 packed bitmaps, -1 PNG, else the JPEG quality.
+    int GetThumbnailStorageMode() const { return m_thumbnailMode; }
 
     /// Gives the asset a new name; true only when the catalogue took it.
     bool RenameAsset(std::int64_t assetId, const std::u16string& name);
@@ -81,4 +129,5 @@ private:
     std::u16string m_catalogPath;
     std::vector<std::int64_t> m_converterIds;
     std::u16string m_temporaryFolder;
+    int m_thumbnailMode = 90;
 };

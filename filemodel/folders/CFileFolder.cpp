@@ -1,12 +1,15 @@
 #include "filemodel/folders/CFileFolder.h"
 
+#include "core/ShellItemList.h"
 #include "core/Volumes.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "imageio/CFileOperation.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -330,4 +333,53 @@ bool CFileFolder::HasSubfolders(const DirEntryRefCountPtr& entry, bool countFile
             record.LAST_PLUS = modified;
         });
     return answer;
+}
+
+DirEntryRefCountPtr CFileFolder::GetLinkTarget(const ShellFolder* shellFolder, LPCITEMIDLIST list,
+                                               const DirEntryRefCountPtr& entry)
+{
+    if (shellFolder == nullptr || list == nullptr || entry.IsNull() || m_dataManager == nullptr)
+        return {};
+    std::string path;
+    if (!shellFolder->PathOf(list, path))
+        return {};
+    struct stat item {};
+    if (::lstat(path.c_str(), &item) != 0 || !S_ISLNK(item.st_mode))
+        return {};
+    // The link's final target, which must be a folder (a link to a file is just a file).
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return {};
+    const std::string target(resolved);
+    std::free(resolved);
+    struct stat folder {};
+    if (::stat(target.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+        return {};
+    return m_dataManager->GetDirEntryFromPathString(orquil::text::Utf8ToUtf16Lossless(target), {});
+}
+
+int CFileFolder::PerformFileOperation(CFileOperation& operation, const std::u16string& targetPath,
+                                      const DirEntryRefCountPtr& target)
+{
+    if (operation.kind == CFileOperation::Delete_)
+        return operation.Delete(true);
+    if (operation.kind != CFileOperation::Copy && operation.kind != CFileOperation::Move)
+        return kFolderNotSupported;
+    // A target that is a link to a folder takes the items into the folder it leads to.
+    std::u16string destination = targetPath;
+    if (!target.IsNull()) {
+        const CPidlHolder& list = target->GetPIDL(false);
+        UniquePidl parsed;
+        LPCITEMIDLIST item = list.Get();
+        if (item == nullptr && !targetPath.empty()) {
+            parsed = PathToPidl(targetPath, nullptr);
+            item = parsed.get();
+        }
+        std::shared_ptr<ShellFolder> root = SHGetDesktopFolder();
+        DirEntryRefCountPtr linked = GetLinkTarget(root.get(), item, target);
+        if (!linked.IsNull())
+            destination = linked->GetPath(false);
+    }
+    operation.destination = destination;
+    return operation.Execute();
 }

@@ -34,6 +34,14 @@ public:
     bool IsOnFixedMedia(const std::u16string& path) override;
     bool IsExcluded(const DirEntryRefCountPtr& entry, CAsset* asset, LPCITEMIDLIST list, bool cacheOnly) override;
     bool IsLink(LPCITEMIDLIST list, const DirEntryRefCountPtr& entry) override;
+    /// The folder a symbolic link to a folder leads to (its entry, made by the data manager);
+    /// null for anything else.
+    DirEntryRefCountPtr GetLinkTarget(const ShellFolder* shellFolder, LPCITEMIDLIST list,
+                                      const DirEntryRefCountPtr& entry) override;
+    /// Deletes (kind 3) or copies and moves (kinds 0 and 1) onto targetPath, or into the folder
+    /// a linked target leads to; other kinds are not supported.
+    int PerformFileOperation(CFileOperation& operation, const std::u16string& targetPath,
+                             const DirEntryRefCountPtr& target) override;
     bool HasSubfolders(const DirEntryRefCountPtr& entry, bool countFiles, bool includeHidden,
                        bool useCatalog) override;
     /// 2 removable, 3 fixed, 4 network, 5 optical; 0 when no volume holds the path.

@@ -8,14 +8,18 @@
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/EntryServices.h"
 #include "filemodel/folders/FolderServices.h"
+#include "imageio/Image.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
 /// "Not supported by this kind of folder."
 inline constexpr int kFolderNotSupported = -5;
+
+class CFileOperation;
 
 /// What a listing is asked to do.
 struct ListOptions {
@@ -59,6 +63,19 @@ public:
     virtual int RenameItem(const std::u16string& /*oldPath*/, const std::u16string& /*newName*/)
     {
         return kFolderNotSupported;
+    }
+    /// Runs a copy, move or delete of the operation's entries with the folder as the place
+    /// they go to or come from; target is the entry of targetPath when the caller has it.
+    virtual int PerformFileOperation(CFileOperation& /*operation*/, const std::u16string& /*targetPath*/,
+                                     const DirEntryRefCountPtr& /*target*/)
+    {
+        return kFolderNotSupported;
+    }
+    /// An image document of an item that has no file of its own (files are opened by path).
+    virtual std::unique_ptr<Image> OpenItemImage(const ShellFolder* /*shellFolder*/,
+                                                 const DirEntryRefCountPtr& /*entry*/, int /*flags*/)
+    {
+        return nullptr;
     }
     virtual void OnItemChanged(const DirEntryRefCountPtr& /*entry*/) {}
     virtual void OnItemReplaced(const DirEntryRefCountPtr& /*entry*/, const DirEntryRefCountPtr& /*other*/) {}

@@ -32,6 +32,24 @@ public:
     virtual bool SetFolderExcluded(std::int64_t folderId, bool excluded) = 0;
 };
 
+/// The catalogue's folder-root record of a volume, a disc or a server.
+using FolderRootRecord = CDBFolderRootRec;
+
+/// The catalogue gateway's folder roots, as the roots manager uses them. Each answers true
+/// only on success.
+class IFolderRootCatalog {
+public:
+    virtual ~IFolderRootCatalog() = default;
+    virtual bool GetFolderRootRec(std::int64_t rootId, FolderRootRecord& record) = 0;
+    /// The root whose volume key (its DB_RT_PATH) is key, ignoring case.
+    virtual bool GetFolderRootByDBPath(const std::u16string& key, FolderRootRecord& record) = 0;
+    /// The "Vaultrine" root of that NAME, ignoring case.
+    virtual bool GetVaultrineRootByName(const std::u16string& name, FolderRootRecord& record) = 0;
+    /// Adds the record as a new root; its FOLD_RT_ID receives the catalogue's ID.
+    virtual bool AddFolderRoot(FolderRootRecord& record) = 0;
+    virtual bool EditFolderRoot(const FolderRootRecord& record) = 0;
+};
+
 /// A listing's job: the browse thread cancels it.
 class BrowseJob {
 public:
@@ -52,6 +70,8 @@ public:
                                          LPCITEMIDLIST list, FolderKind kind, bool force, bool& ntfs) = 0;
     /// The folder rows of the open catalogue; null while none is open.
     virtual IFolderCatalog* GetFolderCatalog() = 0;
+    /// The folder roots of the open catalogue; null while none is open.
+    virtual IFolderRootCatalog* GetFolderRootCatalog() { return nullptr; }
     /// The entry of an item found while listing folder; null when none can be made.
     virtual DirEntryRefCountPtr GetDirEntryForFindRecord(const WIN32_FIND_DATAW& found,
                                                          const DirEntryRefCountPtr& folder) = 0;

@@ -19,19 +19,27 @@ public:
         return m_roots.GetDirEntryFromPath(path, parent);
     }
     DirEntryRefCountPtr GetDirEntryFromPidl(LPCITEMIDLIST) override { return {}; }
+    void InvalidateFolderCache(const std::u16string& rootPath, const std::u16string& relativePath) override
+    {
+        m_roots.InvalidateFolder(rootPath, relativePath);
+    }
+    void OnExclusionChanged(const std::u16string& head, const std::u16string& tail, bool excluded) override
+    {
+        m_roots.OnExclusionChanged(head, tail, excluded);
+    }
     VirtualFolderPtr CreateFolderObject(const std::u16string& sourcePath, const std::u16string& storedPath,
-                                        const CPidlHolder&, const DirEntryRefCountPtr&, bool, std::int32_t,
+                                        const CPidlHolder&, const DirEntryRefCountPtr&, bool, std::int32_t kind,
                                         const DirEntryRefCountPtr&) override
     {
-        return m_roots.GetFolder(sourcePath, storedPath);
+        return m_roots.GetFolder(sourcePath, storedPath, kind);
     }
     ICatalogAccess* GetCatalogAccess() override { return nullptr; }
     IImageTypeTable* GetImageTypeTable() override { return nullptr; }
     std::int64_t LookupFileTypeID(const std::u16string&) override { return 0; }
-    std::int64_t GetFolderRootID(const std::u16string&, const std::u16string&, LPCITEMIDLIST, FolderKind, bool,
-                                 bool&) override
+    std::int64_t GetFolderRootID(const std::u16string& location, const std::u16string& name, LPCITEMIDLIST,
+                                 FolderKind kind, bool force, bool& ntfs) override
     {
-        return 0;
+        return m_roots.GetFolderRootID(location, name, kind, force, ntfs);
     }
     IFolderCatalog* GetFolderCatalog() override { return nullptr; }
     DirEntryRefCountPtr GetDirEntryForFindRecord(const WIN32_FIND_DATAW& found,

@@ -1,9 +1,12 @@
 #include "filemodel/roots/CRootManager.h"
 
 #include "core/Volumes.h"
+#include "filemodel/folders/CNamespaceFolder.h"
+#include "filemodel/folders/COnlineFolderStandIn.h"
 #include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"
 
+#include <cstdio>
 #include <utility>
 
 bool IsPathWithinLimits(const std::u16string& path)
@@ -102,6 +105,10 @@ CRootManager::CRootManager(IFolderDataManager* dataManager) : m_dataManager(data
                                           dataManager, false);
     m_computer = DirEntryRefCountPtr(new CDirEntry(std::move(asset), nullptr, {}, dataManager, 0, kEntryComputer,
                                                    &m_entryLock));
+    auto networkAsset = std::make_shared<CAsset>(CAsset::AbsolutePath{}, std::u16string(), DirEntryRefCountPtr(),
+                                                 dataManager, false);
+    m_network = DirEntryRefCountPtr(new CDirEntry(std::move(networkAsset), nullptr, {}, dataManager, 0,
+                                                  kEntryNetwork, &m_entryLock));
     m_provider = GetVolumeProvider();
     m_subscription = m_provider->Subscribe([this] { OnVolumesChanged(); });
     OnVolumesChanged();
@@ -204,11 +211,13 @@ CRootManager::~CRootManager()
     std::map<std::u16string, std::unique_ptr<RootRecord>> roots;
     std::lock_guard guard(RootsLock());
     m_where.clear();
+    m_idMap.clear();
     roots.swap(m_roots);
     // The records, and with them the cached entries, go while the lock is still held; the
     // releases they cause find nothing left to remove.
     roots.clear();
     m_computer.Release();
+    m_network.Release();
 }
 
 std::u16string CRootManager::RootOf(const std::u16string& path)
@@ -226,11 +235,20 @@ CRootManager::RootRecord* CRootManager::FindRoot(const std::u16string& rootPath)
 
 CRootManager::RootRecord& CRootManager::RootRecordFor(const std::u16string& rootPath)
 {
+    {
+        std::lock_guard guard(RootsLock());
+        if (auto it = m_roots.find(rootPath); it != m_roots.end())
+            return *it->second;
+    }
+    // The volume list is read outside the roots lock (the lock of every handle count).
+    const std::optional<VolumeInfo> volume = FindVolumeForPath(rootPath);
+    const bool network = volume && volume->network && Canonical(volume->root) == rootPath;
     std::lock_guard guard(RootsLock());
     std::unique_ptr<RootRecord>& record = m_roots[rootPath];
     if (!record) {
         record = std::make_unique<RootRecord>();
         record->path = rootPath;
+        record->network = network;
     }
     return *record;
 }
@@ -245,7 +263,7 @@ DirEntryRefCountPtr CRootManager::PickEntry(const PathEntryList& list, const CDi
 
 DirEntryRefCountPtr CRootManager::RootEntry(RootRecord& record, const DirEntryRefCountPtr& parent)
 {
-    const DirEntryRefCountPtr actualParent = parent.IsNull() ? m_computer : parent;
+    const DirEntryRefCountPtr actualParent = !parent.IsNull() ? parent : record.network ? m_network : m_computer;
     AssetPtr asset;
     {
         std::lock_guard guard(RootsLock());
@@ -269,7 +287,8 @@ DirEntryRefCountPtr CRootManager::RootEntry(RootRecord& record, const DirEntryRe
 }
 
 DirEntryRefCountPtr CRootManager::Resolve(RootRecord& record, const std::u16string& relative,
-                                          const WIN32_FIND_DATAW* found, const DirEntryRefCountPtr& parent)
+                                          const WIN32_FIND_DATAW* found, const DirEntryRefCountPtr& parent,
+                                          const AssetRecord* assetRecord)
 {
     // Without a parent the entry hangs below the entry of its own folder, made as needed.
     DirEntryRefCountPtr actualParent = parent;
@@ -281,6 +300,7 @@ DirEntryRefCountPtr CRootManager::Resolve(RootRecord& record, const std::u16stri
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
         AssetPtr asset;
+        DirEntryRefCountPtr refreshed;
         {
             std::lock_guard guard(RootsLock());
             auto it = record.entries.find(relative);
@@ -288,17 +308,39 @@ DirEntryRefCountPtr CRootManager::Resolve(RootRecord& record, const std::u16stri
                 if (DirEntryRefCountPtr cached = PickEntry(it->second, actualParent.GetEntryOrNull())) {
                     if (found != nullptr)
                         cached->ReadFindData(*found);
-                    return cached;
+                    if (assetRecord == nullptr)
+                        return cached;
+                    refreshed = cached;
+                    asset = it->second.asset;
+                } else {
+                    asset = it->second.asset;
                 }
-                asset = it->second.asset;
             }
         }
+        if (!refreshed.IsNull()) {
+            // A catalogue record refreshes the location's asset, outside the roots lock.
+            if (asset)
+                asset->MergeRecord(*assetRecord);
+            return refreshed;
+        }
+        if (asset && assetRecord != nullptr)
+            asset->MergeRecord(*assetRecord);
         // The asset and the entry are made outside the roots lock: they take their own locks.
         if (!asset) {
             DirEntryRefCountPtr rootEntry = RootEntry(record, {});
-            asset = found != nullptr
-                        ? std::make_shared<CAsset>(*found, actualParent, rootEntry, m_dataManager, false)
-                        : std::make_shared<CAsset>(relative, actualParent, rootEntry, m_dataManager, false, false);
+            if (assetRecord != nullptr) {
+                AssetRecord copy = *assetRecord;
+                copy.PATH = relative;
+                copy.MarkLoaded(kFieldPath);
+                const std::size_t cut = relative.find_last_of(u'/');
+                copy.NAME = cut == std::u16string::npos ? relative : relative.substr(cut + 1);
+                copy.MarkLoaded(kFieldName);
+                asset = std::make_shared<CAsset>(std::move(copy), actualParent, rootEntry, m_dataManager, false);
+            } else if (found != nullptr) {
+                asset = std::make_shared<CAsset>(*found, actualParent, rootEntry, m_dataManager, false);
+            } else {
+                asset = std::make_shared<CAsset>(relative, actualParent, rootEntry, m_dataManager, false, false);
+            }
         }
         DirEntryRefCountPtr made(
             new CDirEntry(asset, nullptr, actualParent, m_dataManager, 0, kEntryOrdinary, &m_entryLock));
@@ -351,11 +393,31 @@ DirEntryRefCountPtr CRootManager::GetDirEntryInRoot(const WIN32_FIND_DATAW& foun
 
 VirtualFolderPtr CRootManager::GetFolder(const std::u16string& rootPath, const std::u16string& relativePath)
 {
+    return GetFolder(rootPath, relativePath, kEntryOrdinary);
+}
+
+VirtualFolderPtr CRootManager::GetFolder(const std::u16string& rootPath, const std::u16string& relativePath,
+                                         std::int32_t entryKind)
+{
+    // The synthetic nodes have no location: each has its one folder object.
+    if (entryKind == kEntryComputer || entryKind == kEntryNetwork) {
+        const bool shares = entryKind == kEntryNetwork;
+        std::lock_guard guard(m_nodeFolderLock);
+        VirtualFolderPtr& folder = shares ? m_networkFolder : m_computerFolder;
+        if (!folder)
+            folder = std::make_shared<CNamespaceFolder>(
+                m_dataManager, [this, shares](CDirRefTable& table) { ListMountedRoots(shares, table); });
+        return folder;
+    }
     RootRecord& record = RootRecordFor(Canonical(rootPath));
     std::lock_guard guard(record.folderLock);
     VirtualFolderPtr& folder = record.folders[relativePath];
-    if (!folder)
-        folder = std::make_shared<CFileFolder>(relativePath.empty(), m_dataManager);
+    if (!folder) {
+        if (entryKind == kEntryOnline)
+            folder = std::make_shared<COnlineFolder>(relativePath.empty(), m_dataManager);
+        else
+            folder = std::make_shared<CFileFolder>(relativePath.empty(), m_dataManager);
+    }
     return folder;
 }
 
@@ -527,4 +589,274 @@ std::size_t CRootManager::CachedCount(const std::u16string& rootPath)
     for (const auto& [key, list] : record->entries)
         count += list.entries.size();
     return count;
+}
+
+void CRootManager::InvalidateFolder(const std::u16string& rootPath, const std::u16string& relativePath)
+{
+    if (relativePath.empty() || !IsPathWithinLimits(rootPath))
+        return;
+    RootRecord* record = FindRoot(Canonical(rootPath));
+    if (record == nullptr)
+        return;
+    VirtualFolderPtr folder;
+    {
+        std::lock_guard guard(record->folderLock);
+        if (auto it = record->folders.find(relativePath); it != record->folders.end())
+            folder = it->second;
+    }
+    // Called outside the cache's lock: the folder takes its own.
+    if (auto* virtualFolder = dynamic_cast<CVirtualFolder*>(folder.get()))
+        virtualFolder->Invalidate();
+}
+
+void CRootManager::OnExclusionChanged(const std::u16string& rootPath, const std::u16string& relativePath,
+                                      bool excluded)
+{
+    if (!IsPathWithinLimits(rootPath))
+        return;
+    RootRecord* record = FindRoot(Canonical(rootPath));
+    if (record == nullptr)
+        return;
+    std::vector<VirtualFolderPtr> below;
+    {
+        std::lock_guard guard(record->folderLock);
+        for (const auto& [key, folder] : record->folders) {
+            // Strictly below: the folder's own object already knows, and the root's object has
+            // the empty key.
+            if (key.empty() || key == relativePath || !IsSameOrBelow(key, relativePath))
+                continue;
+            below.push_back(folder);
+        }
+    }
+    for (const VirtualFolderPtr& folder : below)
+        if (auto* virtualFolder = dynamic_cast<CVirtualFolder*>(folder.get()))
+            virtualFolder->SetExcludedCached(excluded);
+    if (!excluded)
+        return;
+    std::vector<AssetPtr> assets;
+    {
+        std::lock_guard guard(RootsLock());
+        if (relativePath.empty() && record->rootEntries.asset)
+            assets.push_back(record->rootEntries.asset);
+        for (const auto& [key, list] : record->entries)
+            if (list.asset && IsSameOrBelow(key, relativePath))
+                assets.push_back(list.asset);
+    }
+    // The assets take their own locks: not under the roots lock.
+    for (const AssetPtr& asset : assets)
+        asset->ResetCatalogIdentity();
+}
+
+std::u16string DriveTypeWord(const VolumeInfo& volume)
+{
+    if (volume.network)
+        return u"Remote";
+    if (volume.optical)
+        return u"CD/DVD";
+    if (volume.removable)
+        return u"Removable";
+    return u"Local";
+}
+
+bool BuildVolumeRecord(const std::u16string& root, FolderRootRecord& record, std::u16string& volumeKey)
+{
+    const std::optional<VolumeInfo> volume = FindVolumeForPath(root);
+    if (!volume || Canonical(volume->root) != Canonical(root))
+        return false;
+    record = FolderRootRecord{};
+    record.ROOT_TYPE = DriveTypeWord(*volume);
+    // A share is known by its server and share name whatever its serial number.
+    if ((volume->hasSerial && volume->serial != 0) || volume->network) {
+        char text[9];
+        std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(volume->serial));
+        record.DISC_ID = orquil::text::Utf8ToUtf16(text);
+    }
+    record.NAME = Canonical(root);
+    record.SYS_PATH = record.NAME;
+    record.VOL_NAME = volume->label;
+    record.FS_TYPE = orquil::text::Utf8ToUtf16(volume->fsType);
+    volumeKey.clear();
+    if (volume->network) {
+        std::string share = volume->device;
+        while (!share.empty() && share.front() == '/')
+            share.erase(0, 1);
+        if (!share.empty())
+            volumeKey = u"Remote\\" + orquil::text::Utf8ToUtf16Lossless(share);
+    } else if (!record.DISC_ID.empty()) {
+        volumeKey = record.ROOT_TYPE + u"\\" + record.DISC_ID;
+    }
+    return true;
+}
+
+bool KeepsDirectoryTimesCurrent(const std::u16string& fsType)
+{
+    static const std::set<std::u16string> kLocal = {u"ext2", u"ext3", u"ext4", u"xfs", u"btrfs", u"f2fs",
+                                                    u"jfs",  u"zfs",  u"ntfs", u"ntfs3", u"tmpfs"};
+    return kLocal.count(fsType) != 0;
+}
+
+bool CRootManager::SyncFolderRootRecord(FolderRootRecord& record, const std::u16string& volumeKey, bool create)
+{
+    IFolderRootCatalog* catalog = m_dataManager != nullptr ? m_dataManager->GetFolderRootCatalog() : nullptr;
+    if (record.DISC_ID.empty() || volumeKey.empty() || catalog == nullptr)
+        return false;
+    FolderRootRecord stored;
+    if (catalog->GetFolderRootByDBPath(volumeKey, stored)) {
+        record.FOLD_RT_ID = stored.FOLD_RT_ID;
+        record.TS = stored.TS;
+        catalog->EditFolderRoot(record);
+        return true;
+    }
+    if (!create)
+        return false;
+    return catalog->AddFolderRoot(record);
+}
+
+std::int64_t CRootManager::GetFolderRootID(const std::u16string& rootPath, const std::u16string& /*name*/,
+                                           FolderKind kind, bool create, bool& ntfs)
+{
+    if (!IsPathWithinLimits(rootPath))
+        return 0;
+    const std::u16string root = Canonical(rootPath);
+    RootRecord* record = FindRoot(root);
+    if (record == nullptr)
+        return 0;
+    const auto answer = [&] {
+        std::lock_guard guard(RootsLock());
+        if (KeepsDirectoryTimesCurrent(record->folderRoot.FS_TYPE))
+            ntfs = true;
+        return record->folderRoot.FOLD_RT_ID;
+    };
+    {
+        std::lock_guard guard(RootsLock());
+        if (!record->unresolved)
+            return answer();
+    }
+    // The catalogue is asked outside the roots lock (the lock of every handle count); the
+    // first answer stored wins.
+    IFolderRootCatalog* catalog = m_dataManager != nullptr ? m_dataManager->GetFolderRootCatalog() : nullptr;
+    if (catalog == nullptr)
+        return 0; // no catalogue open: asked again once there is one
+    FolderRootRecord built;
+    bool resolved = false;
+    bool excludedRoot = false;
+    if (kind == kFolderOfflineDisc) {
+        if (!catalog->GetVaultrineRootByName(root, built))
+            built = FolderRootRecord{};
+        resolved = true;
+    } else {
+        std::u16string volumeKey;
+        if (BuildVolumeRecord(root, built, volumeKey)) {
+            SyncFolderRootRecord(built, volumeKey, create);
+            if (built.DISC_ID.empty()) {
+                excludedRoot = true;
+                resolved = true;
+            }
+        } else {
+            built = FolderRootRecord{};
+        }
+    }
+    {
+        std::lock_guard guard(RootsLock());
+        if (record->unresolved) {
+            if (create && built.FOLD_RT_ID == 0 && !excludedRoot && kind != kFolderOfflineDisc)
+                built.FOLD_RT_ID = m_nextTemporaryId--;
+            record->folderRoot = built;
+            if (built.FOLD_RT_ID > 0) {
+                m_idMap[built.FOLD_RT_ID] = record;
+                record->rootId = built.FOLD_RT_ID;
+            }
+            if (resolved || create || built.FOLD_RT_ID != 0)
+                record->unresolved = false;
+        }
+    }
+    if (excludedRoot)
+        if (auto* folder = dynamic_cast<CVirtualFolder*>(GetFolder(root, {}).get()))
+            folder->SetExcludedCached(true);
+    return answer();
+}
+
+FolderRootRecord CRootManager::GetRootRecord(const std::u16string& rootPath)
+{
+    std::lock_guard guard(RootsLock());
+    RootRecord* record = FindRoot(Canonical(rootPath));
+    return record != nullptr ? record->folderRoot : FolderRootRecord{};
+}
+
+std::u16string CRootManager::RootTextForCatalogRoot(std::int64_t rootId)
+{
+    IFolderRootCatalog* catalog = m_dataManager != nullptr ? m_dataManager->GetFolderRootCatalog() : nullptr;
+    FolderRootRecord row;
+    if (catalog == nullptr || !catalog->GetFolderRootRec(rootId, row))
+        return {};
+    if (row.ROOT_TYPE == u"Remote" || row.ROOT_TYPE == u"Vaultrine")
+        return Canonical(row.NAME);
+    // A mounted volume of that disc ID, else the root of the volume while it is away.
+    std::u16string text;
+    for (const VolumeInfo& volume : m_provider->GetVolumes()) {
+        FolderRootRecord mounted;
+        std::u16string key;
+        if (!volume.root.empty() && BuildVolumeRecord(volume.root, mounted, key) && !mounted.DISC_ID.empty() &&
+            mounted.DISC_ID == row.DISC_ID) {
+            text = Canonical(volume.root);
+            break;
+        }
+    }
+    if (text.empty())
+        text = UnmountedRootText(rootId);
+    RootRecord& record = RootRecordFor(text);
+    {
+        std::lock_guard guard(RootsLock());
+        record.folderRoot = row;
+        record.folderRoot.NAME = text;
+        record.folderRoot.SYS_PATH = text;
+        record.unresolved = false;
+        record.rootId = rootId;
+        m_idMap[rootId] = &record;
+    }
+    RootEntry(record, {});
+    return text;
+}
+
+DirEntryRefCountPtr CRootManager::GetDirEntryForAssetRec(AssetRecord assetRecord, std::int64_t rootId,
+                                                         const DirEntryRefCountPtr& parent)
+{
+    std::u16string relative = assetRecord.PATH;
+    while (!relative.empty() && relative.front() == u'/')
+        relative.erase(0, 1);
+    while (!relative.empty() && relative.back() == u'/')
+        relative.pop_back();
+    if (relative.empty() || !IsPathWithinLimits(relative) || (parent.IsNull() && rootId == 0))
+        return {};
+    std::u16string rootText;
+    if (!parent.IsNull()) {
+        rootText = parent->GetSourcePath();
+    } else {
+        {
+            std::lock_guard guard(RootsLock());
+            if (auto it = m_idMap.find(rootId); it != m_idMap.end())
+                rootText = it->second->path;
+        }
+        if (rootText.empty())
+            rootText = RootTextForCatalogRoot(rootId);
+    }
+    rootText = Canonical(rootText);
+    if (rootText.empty() || !IsPathWithinLimits(rootText + u"/" + relative))
+        return {};
+    RootRecord& record = RootRecordFor(rootText);
+    return Resolve(record, relative, nullptr, parent, &assetRecord);
+}
+
+void CRootManager::ListMountedRoots(bool shares, CDirRefTable& table)
+{
+    for (const std::u16string& root : GetMountedRoots()) {
+        RootRecord& record = RootRecordFor(root);
+        bool network = false;
+        {
+            std::lock_guard guard(RootsLock());
+            network = record.network;
+        }
+        if (network == shares)
+            table.Add(RootEntry(record, {}));
+    }
 }

@@ -37,6 +37,17 @@ bool IsPathWithinLimits(const std::u16string& path);
 /// Whether key is path itself or lies below it ("A" matches "A" and "A/x", not "XA" nor "X/A/q").
 bool IsSameOrBelow(const std::u16string& key, const std::u16string& path);
 
+/// The catalogue's word for a volume's kind: "Remote", "Removable", "CD/DVD" or "Local".
+std::u16string DriveTypeWord(const VolumeInfo& volume);
+/// The folder-root record of the volume mounted at root (NAME and SYS_PATH the mount point,
+/// DISC_ID its serial number as %08X, empty when it has none, except on a share), and the
+/// volume key the catalogue finds it by ("Local\1A2B3C4D", "Remote\server/share"). False when
+/// no volume is mounted there.
+bool BuildVolumeRecord(const std::u16string& root, FolderRootRecord& record, std::u16string& volumeKey);
+/// Whether directories of that file system get a new modification time whenever their
+/// contents change (so a stored has-subfolders answer can be checked against it).
+bool KeepsDirectoryTimesCurrent(const std::u16string& fsType);
+
 class CRootManager {
 public:
     explicit CRootManager(IFolderDataManager* dataManager);
@@ -52,8 +63,36 @@ public:
     DirEntryRefCountPtr GetDirEntryInRoot(const WIN32_FIND_DATAW& found, const DirEntryRefCountPtr& parent);
     /// The folder object of a location, made once and kept.
     VirtualFolderPtr GetFolder(const std::u16string& rootPath, const std::u16string& relativePath);
-    /// The Computer node, the parent of every mount point.
+    /// The same for an entry of that kind: online entries get the online folder kind.
+    VirtualFolderPtr GetFolder(const std::u16string& rootPath, const std::u16string& relativePath,
+                               std::int32_t entryKind);
+    /// The cached folder object of a location below the root forgets what it keeps of its
+    /// contents; nothing for the root itself or a location without a folder object.
+    void InvalidateFolder(const std::u16string& rootPath, const std::u16string& relativePath);
+    /// A folder's exclusion changed: the folder objects below it (not its own) take it over in
+    /// memory, and when it became excluded the assets of it and below it forget their catalogue
+    /// identity (with an empty relative path, the root's too).
+    void OnExclusionChanged(const std::u16string& rootPath, const std::u16string& relativePath, bool excluded);
+    /// The catalogue's folder-root ID of a root, looked up (and added when create is set) once
+    /// per root; an unforced lookup that found nothing is made again next time. A volume
+    /// without a serial number is never catalogued: its root folder counts as excluded. ntfs is
+    /// set when the root's file system keeps directory times current. 0 when there is none.
+    std::int64_t GetFolderRootID(const std::u16string& rootPath, const std::u16string& name, FolderKind kind,
+                                 bool create, bool& ntfs);
+    /// The entry of a catalogue asset: record.PATH is its path below its folder root (rootId),
+    /// or below parent's root when a parent is given. A catalogued volume that is not mounted
+    /// gets the root "<Unmounted [id]>". Null for an empty or over-long path, or without parent
+    /// and root ID.
+    DirEntryRefCountPtr GetDirEntryForAssetRec(AssetRecord record, std::int64_t rootId,
+                                               const DirEntryRefCountPtr& parent);
+    /// A copy of a root's catalogue record (empty for an unknown root).
+    FolderRootRecord GetRootRecord(const std::u16string& rootPath);
+    /// The Computer node, the parent of every mount point of a local volume.
     DirEntryRefCountPtr GetComputerRoot() const { return m_computer; }
+    /// The Network node, the parent of every mount point of a share.
+    DirEntryRefCountPtr GetNetworkRoot() const { return m_network; }
+    /// The root entries of the volumes now mounted: local ones (Computer) or shares (Network).
+    void ListMountedRoots(bool shares, CDirRefTable& table);
 
     /// The component-side reference of a path's entry (one per entry, kept in the interface-entry
     /// map until the components let go of it); null when the path gives no entry.
@@ -100,10 +139,15 @@ private:
     };
     struct RootRecord {
         std::u16string path;
+        /// A share: its root entry hangs below Network.
+        bool network = false;
         /// The catalogue's folder root of the volume; 0 when it is not catalogued.
         std::int64_t rootId = 0;
         PathEntryList rootEntries;
         std::unordered_map<std::u16string, PathEntryList> entries;
+        /// The catalogue's record of the root; unresolved until matched with the catalogue.
+        FolderRootRecord folderRoot;
+        bool unresolved = true;
         std::mutex folderLock;
         std::map<std::u16string, VirtualFolderPtr> folders;
     };
@@ -115,7 +159,13 @@ private:
     RootRecord& RootRecordFor(const std::u16string& rootPath);
     DirEntryRefCountPtr RootEntry(RootRecord& record, const DirEntryRefCountPtr& parent);
     DirEntryRefCountPtr Resolve(RootRecord& record, const std::u16string& relative, const WIN32_FIND_DATAW* found,
-                                const DirEntryRefCountPtr& parent);
+                                const DirEntryRefCountPtr& parent, const AssetRecord* assetRecord = nullptr);
+    /// Finds the catalogue's root of the volume key and writes the record over it, or adds it
+    /// when create is set; false when the record has no DISC_ID or neither happened.
+    bool SyncFolderRootRecord(FolderRootRecord& record, const std::u16string& volumeKey, bool create);
+    /// The root text of a catalogue folder root that has no record here yet, with its record
+    /// made (the mount point of its volume, or "<Unmounted [id]>"); empty when it cannot be read.
+    std::u16string RootTextForCatalogRoot(std::int64_t rootId);
     static DirEntryRefCountPtr PickEntry(const PathEntryList& list, const CDirEntry* parent);
 
     IFolderDataManager* m_dataManager;
@@ -133,7 +183,15 @@ private:
     };
     std::unordered_map<const CDirEntry*, InterfaceEntry> m_interfaceEntries;
     DirEntryRefCountPtr m_computer;
+    DirEntryRefCountPtr m_network;
+    std::mutex m_nodeFolderLock;
+    VirtualFolderPtr m_computerFolder;
+    VirtualFolderPtr m_networkFolder;
     std::map<std::u16string, std::unique_ptr<RootRecord>> m_roots;
+    /// Catalogued roots by their positive FOLD_RT_ID (not owning).
+    std::map<std::int64_t, RootRecord*> m_idMap;
+    /// Roots that need an ID before the catalogue gives one take -1, -2, ...
+    std::int64_t m_nextTemporaryId = -1;
     /// Where each cached entry is kept: its root and relative path ("" for a root entry).
     std::unordered_map<const CDirEntry*, std::pair<RootRecord*, std::u16string>> m_where;
 };

@@ -64,10 +64,14 @@ EncodeOptions OptionsFrom(const void* params)
     EncodeOptions options;
     if (params == nullptr)
         return options;
+    // The block's own size word says how long it is: a caller's shorter block (another
+    // encoder's options) must not be read past its end.
+    std::uint32_t size = 0;
+    std::memcpy(&size, params, sizeof size);
+    if (size != sizeof(ZelStdEncodeParams))
+        return options;
     ZelStdEncodeParams block;
     std::memcpy(&block, params, sizeof block);
-    if (block.size != sizeof block)
-        return options;
     options.quality = block.quality;
     options.compression = block.tiffCompression;
     options.progressive = block.progressive != 0;

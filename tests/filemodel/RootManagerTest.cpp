@@ -11,8 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <filesystem>
 #include <sys/stat.h>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -21,11 +24,79 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/// The catalogue's folder roots: rows by volume key and by ID; added roots take 100, 101, ...
+class FakeRootCatalog final : public IFolderRootCatalog {
+public:
+    bool GetFolderRootRec(std::int64_t rootId, FolderRootRecord& record) override
+    {
+        std::lock_guard guard(lock);
+        for (const auto& [key, row] : rows)
+            if (row.FOLD_RT_ID == rootId) {
+                record = row;
+                return true;
+            }
+        return false;
+    }
+    bool GetFolderRootByDBPath(const std::u16string& key, FolderRootRecord& record) override
+    {
+        std::lock_guard guard(lock);
+        ++lookups;
+        auto it = rows.find(key);
+        if (it == rows.end())
+            return false;
+        record = it->second;
+        return true;
+    }
+    bool GetVaultrineRootByName(const std::u16string& name, FolderRootRecord& record) override
+    {
+        std::lock_guard guard(lock);
+        for (const auto& [key, row] : rows)
+            if (row.ROOT_TYPE == u"Vaultrine" && row.NAME == name) {
+                record = row;
+                return true;
+            }
+        return false;
+    }
+    bool AddFolderRoot(FolderRootRecord& record) override
+    {
+        std::lock_guard guard(lock);
+        record.FOLD_RT_ID = nextId++;
+        rows[record.ROOT_TYPE + u"\\" + record.DISC_ID] = record;
+        ++added;
+        return true;
+    }
+    bool EditFolderRoot(const FolderRootRecord& record) override
+    {
+        std::lock_guard guard(lock);
+        ++edits;
+        return record.FOLD_RT_ID != 0;
+    }
+    void Put(std::int64_t id, const std::u16string& type, const std::u16string& discId, const std::u16string& name = {})
+    {
+        FolderRootRecord row;
+        row.FOLD_RT_ID = id;
+        row.ROOT_TYPE = type;
+        row.DISC_ID = discId;
+        row.NAME = name;
+        rows[type + u"\\" + discId] = row;
+    }
+
+    std::mutex lock;
+    std::map<std::u16string, FolderRootRecord> rows;
+    std::int64_t nextId = 100;
+    int lookups = 0;
+    int added = 0;
+    int edits = 0;
+};
+
 /// The data manager: every request goes to its roots manager; images by the fake host.
 class RootsDataManager final : public CRootDataManager {
 public:
     RootsDataManager() : roots(Roots()) {}
     IAssetFormatHost& GetFormatHost() override { return formatHost; }
+    IFolderRootCatalog* GetFolderRootCatalog() override { return withCatalog ? &rootCatalog : nullptr; }
+    FakeRootCatalog rootCatalog;
+    bool withCatalog = true;
     /// The volume of serial 0xCAFE is catalogued as folder root 5.
     bool FindCatalogedVolume(DWORD serial, std::int64_t& rootId) override
     {
@@ -322,6 +393,197 @@ TEST_F(RootManagerTest, HandlesOnEightThreads)
     DirEntryRefCountPtr entry = Get(u"t/3.jpg");
     ASSERT_FALSE(entry.IsNull());
     EXPECT_EQ(entry.UseCount(), 2);
+}
+
+TEST_F(RootManagerTest, FolderRootIdsComeFromTheCatalogueOncePerRoot)
+{
+    ScopedTempDir stick;
+    ScopedTempDir fresh;
+    VolumeInfo known;
+    known.root = U16(stick.path());
+    known.serial = 0x1A2B3C4D;
+    known.hasSerial = true;
+    known.removable = true;
+    known.fsType = "ext4";
+    m_volumes->Announce(known);
+    VolumeInfo unknown = known;
+    unknown.root = U16(fresh.path());
+    unknown.serial = 0x0BADF00D;
+    unknown.fsType = "vfat";
+    m_volumes->Announce(unknown);
+    FakeRootCatalog& catalog = m_manager->rootCatalog;
+    catalog.Put(7, u"Removable", u"1A2B3C4D");
+
+    bool ntfs = false;
+    EXPECT_EQ(m_manager->roots.GetFolderRootID(known.root, {}, kFolderFile, false, ntfs), 7);
+    EXPECT_TRUE(ntfs);
+    EXPECT_EQ(catalog.edits, 1); // the volume's name and label written over the row
+    EXPECT_EQ(m_manager->roots.GetFolderRootID(known.root + u"/", {}, kFolderFile, false, ntfs), 7);
+    EXPECT_EQ(catalog.lookups, 1);
+    EXPECT_EQ(m_manager->roots.GetRootRecord(known.root).VOL_NAME, known.label);
+
+    // Not catalogued: asked again until a forced lookup adds it.
+    ntfs = false;
+    EXPECT_EQ(m_manager->roots.GetFolderRootID(unknown.root, {}, kFolderFile, false, ntfs), 0);
+    EXPECT_EQ(m_manager->roots.GetFolderRootID(unknown.root, {}, kFolderFile, false, ntfs), 0);
+    EXPECT_EQ(catalog.lookups, 3);
+    EXPECT_FALSE(ntfs); // a FAT stick keeps no current directory times
+    EXPECT_EQ(m_manager->roots.GetFolderRootID(unknown.root, {}, kFolderFile, true, ntfs), 100);
+    EXPECT_EQ(catalog.added, 1);
+    EXPECT_EQ(catalog.rows.count(u"Removable\\0BADF00D"), 1u);
+
+    // Serial 0 is never catalogued, even when asked to add: its root folder counts as excluded.
+    EXPECT_EQ(m_manager->roots.GetFolderRootID(m_root, {}, kFolderFile, true, ntfs), 0);
+    EXPECT_EQ(catalog.added, 1);
+    auto* rootFolder = dynamic_cast<CVirtualFolder*>(m_manager->roots.GetFolder(m_root, {}).get());
+    ASSERT_NE(rootFolder, nullptr);
+    EXPECT_EQ(rootFolder->GetRecord().IS_EXCLUDE, kExcluded);
+
+    EXPECT_EQ(m_manager->roots.GetFolderRootID(u"/no/such/root", {}, kFolderFile, true, ntfs), 0);
+    // Without a catalogue nothing is decided.
+    m_manager->withCatalog = false;
+    ScopedTempDir later;
+    VolumeInfo third = known;
+    third.root = U16(later.path());
+    m_volumes->Announce(third);
+    EXPECT_EQ(m_manager->roots.GetFolderRootID(third.root, {}, kFolderFile, true, ntfs), 0);
+    m_manager->withCatalog = true;
+    EXPECT_EQ(m_manager->roots.GetFolderRootID(third.root, {}, kFolderFile, false, ntfs), 7);
+}
+
+TEST_F(RootManagerTest, CatalogueAssetRecordsBecomeTheEntriesOfTheirLocations)
+{
+    ScopedTempDir disc;
+    fs::create_directory(disc.path() / "a");
+    VolumeInfo volume;
+    volume.root = U16(disc.path());
+    volume.serial = 0xCAFE;
+    volume.hasSerial = true;
+    volume.removable = true;
+    m_volumes->Announce(volume);
+    m_manager->rootCatalog.Put(5, u"Removable", u"0000CAFE");
+    m_manager->rootCatalog.Put(9, u"Removable", u"0000BEEF");
+
+    const auto record = [](const std::u16string& path, std::int64_t id) {
+        AssetRecord asset;
+        asset.PATH = path;
+        asset.ASSET_ID = id;
+        return asset;
+    };
+    DirEntryRefCountPtr photo = m_manager->roots.GetDirEntryForAssetRec(record(u"a/b.jpg", 42), 5, {});
+    ASSERT_FALSE(photo.IsNull());
+    EXPECT_EQ(photo->GetPath(), volume.root + u"/a/b.jpg");
+    EXPECT_EQ(photo->GetAsset()->GetRecord().ASSET_ID, 42);
+    EXPECT_TRUE(photo->GetParent() == m_manager->roots.GetDirEntryFromPath(volume.root + u"/a"));
+    EXPECT_TRUE(m_manager->roots.GetDirEntryForAssetRec(record(u"a/b.jpg", 42), 5, {}) == photo);
+
+    // A catalogued volume that is away: its own root, below Computer.
+    DirEntryRefCountPtr away = m_manager->roots.GetDirEntryForAssetRec(record(u"c.jpg", 43), 9, {});
+    ASSERT_FALSE(away.IsNull());
+    EXPECT_EQ(away->GetPath(), u"<Unmounted [9]>/c.jpg");
+    EXPECT_TRUE(away->GetParent()->IsUnmountedRoot());
+    EXPECT_TRUE(away->GetParent()->GetParent() == m_manager->roots.GetComputerRoot());
+
+    // Below a given parent, in that parent's root.
+    fs::create_directory(m_dir.path() / "other");
+    DirEntryRefCountPtr other = Get(u"other");
+    DirEntryRefCountPtr child = m_manager->roots.GetDirEntryForAssetRec(record(u"other/q.jpg", 44), 0, other);
+    ASSERT_FALSE(child.IsNull());
+    EXPECT_EQ(child->GetPath(), m_root + u"/other/q.jpg");
+    EXPECT_TRUE(child->GetParent() == other);
+
+    struct Refused {
+        const char* why;
+        std::u16string path;
+        std::int64_t rootId;
+    };
+    const Refused refused[] = {
+        {"empty path", u"", 5},
+        {"no parent and no root", u"d.jpg", 0},
+        {"a name over 255 bytes", std::u16string(256, u'n'), 5},
+        {"a root the catalogue does not know", u"d.jpg", 77},
+    };
+    for (const Refused& item : refused) {
+        SCOPED_TRACE(item.why);
+        EXPECT_TRUE(m_manager->roots.GetDirEntryForAssetRec(record(item.path, 1), item.rootId, {}).IsNull());
+    }
+}
+
+TEST_F(RootManagerTest, ExclusionReachesTheFoldersAndAssetsBelowOnly)
+{
+    Make("A/x/1.jpg");
+    Make("X/A/q/2.jpg");
+    Make("AB/3.jpg");
+    for (const char16_t* path : {u"A", u"A/x", u"X/A/q", u"AB"})
+        ASSERT_TRUE(m_manager->roots.GetFolder(m_root, path) != nullptr);
+    const auto folder = [&](const std::u16string& path) {
+        return dynamic_cast<CVirtualFolder*>(m_manager->roots.GetFolder(m_root, path).get());
+    };
+    DirEntryRefCountPtr below = Get(u"A/x/1.jpg");
+    DirEntryRefCountPtr elsewhere = Get(u"X/A/q/2.jpg");
+    for (const DirEntryRefCountPtr& entry : {below, elsewhere}) {
+        AssetRecord* row = entry->GetAsset()->LockRecord();
+        row->ASSET_ID = 11;
+        entry->GetAsset()->UnlockRecord();
+    }
+
+    m_manager->roots.OnExclusionChanged(m_root, u"A", true);
+    EXPECT_EQ(folder(u"A/x")->GetRecord().IS_EXCLUDE, kExcluded);
+    EXPECT_EQ(folder(u"A")->GetRecord().IS_EXCLUDE, kExclusionUnknown); // its own object already knows
+    EXPECT_EQ(folder(u"X/A/q")->GetRecord().IS_EXCLUDE, kExclusionUnknown);
+    EXPECT_EQ(folder(u"AB")->GetRecord().IS_EXCLUDE, kExclusionUnknown);
+    EXPECT_EQ(below->GetAsset()->GetRecord().ASSET_ID, 0);
+    EXPECT_EQ(elsewhere->GetAsset()->GetRecord().ASSET_ID, 11);
+
+    m_manager->roots.OnExclusionChanged(m_root, u"A", false);
+    EXPECT_EQ(folder(u"A/x")->GetRecord().IS_EXCLUDE, kNotExcluded);
+    EXPECT_EQ(elsewhere->GetAsset()->GetRecord().ASSET_ID, 11);
+    // Unknown roots and locations without a folder object are left alone.
+    m_manager->roots.OnExclusionChanged(u"/no/such/root", u"A", true);
+    m_manager->roots.InvalidateFolder(m_root, u"not/made");
+    m_manager->roots.InvalidateFolder(m_root, u"A/x");
+}
+
+TEST_F(RootManagerTest, ComputerListsTheVolumesAndNetworkTheShares)
+{
+    ScopedTempDir mounted;
+    VolumeInfo share;
+    share.root = U16(mounted.path());
+    share.network = true;
+    share.device = "//server/photos";
+    m_volumes->Announce(share);
+    DirEntryRefCountPtr shareRoot = m_manager->roots.GetDirEntryFromPath(share.root);
+    ASSERT_FALSE(shareRoot.IsNull());
+    EXPECT_TRUE(shareRoot->GetParent() == m_manager->roots.GetNetworkRoot());
+    EXPECT_EQ(m_manager->roots.GetNetworkRoot()->GetKind(), kEntryNetwork);
+
+    const auto list = [&](std::int32_t kind) {
+        auto* folder = dynamic_cast<CVirtualFolder*>(m_manager->roots.GetFolder({}, {}, kind).get());
+        std::set<std::u16string> paths;
+        CDirRefTable table;
+        EXPECT_NE(folder, nullptr);
+        if (folder == nullptr || !folder->ListContents({}, table, {}, nullptr))
+            return paths;
+        for (int i = 0; i < table.GetCount(); ++i)
+            paths.insert(table.GetAt(i)->GetPath());
+        return paths;
+    };
+    EXPECT_EQ(list(kEntryComputer), (std::set<std::u16string>{u"/", m_root}));
+    EXPECT_EQ(list(kEntryNetwork), (std::set<std::u16string>{share.root}));
+    // Each node has its own folder object, listed again as volumes come and go.
+    EXPECT_NE(m_manager->roots.GetFolder({}, {}, kEntryComputer), m_manager->roots.GetFolder({}, {}, kEntryNetwork));
+    m_volumes->Withdraw(share.root);
+    EXPECT_TRUE(list(kEntryNetwork).empty());
+
+    // A share's volume key is its server and share name.
+    FolderRootRecord record;
+    std::u16string key;
+    m_volumes->Announce(share);
+    ASSERT_TRUE(BuildVolumeRecord(share.root, record, key));
+    EXPECT_EQ(record.ROOT_TYPE, u"Remote");
+    EXPECT_EQ(record.DISC_ID, u"00000000");
+    EXPECT_EQ(key, u"Remote\\server/photos");
+    EXPECT_FALSE(BuildVolumeRecord(share.root + u"/below", record, key));
 }
 
 } // namespace

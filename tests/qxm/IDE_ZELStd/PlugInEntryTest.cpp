@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace orquil::qxm {
@@ -247,6 +249,48 @@ TEST_F(PlugInEntryTest, MetadataItemsTravelFromCameraFilesIntoWrittenFiles)
     }
     EXPECT_EQ(ExifTool(m_dir.path() / "out.JPG", "Comment"), "written by the test");
     list->Release();
+}
+
+// Option blocks of other encoders are shorter than this one's: the block ends right before an
+// unreadable page, so reading past its size word's length would fault.
+TEST_F(PlugInEntryTest, ShortOptionBlocksAreNotReadPastTheirEnd)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    auto* pages = static_cast<std::uint8_t*>(
+        mmap(nullptr, static_cast<std::size_t>(page) * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(pages + page, static_cast<std::size_t>(page), PROT_NONE), 0);
+    DibBuffer dib;
+    ASSERT_TRUE(dib.Create(16, 12, 24));
+    struct Case {
+        const char* letters;
+        std::vector<std::uint8_t> block;
+    };
+    // A PNG block of 12 bytes (size 12 as a 64-bit word, then 0), a bare 4-byte size word.
+    const Case cases[] = {
+        {"PNG", {12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"JPG", {4, 0, 0, 0}},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.letters);
+        std::uint8_t* block = pages + page - item.block.size();
+        std::memcpy(block, item.block.data(), item.block.size());
+        const auto target = m_dir.path() / (std::string("short.") + item.letters);
+        const std::string narrow = target.string();
+        const std::u16string wide(narrow.begin(), narrow.end());
+        EncodeStartRecord start{};
+        start.formatId = MakeFormatId(item.letters);
+        start.fileName = wide.c_str();
+        EncodeImageRecord image{};
+        image.header = dib.Header();
+        image.bits = dib.Bits();
+        image.pixelFormat = 40;
+        image.value52 = -1;
+        EncodeInformation info{0, 1};
+        EXPECT_EQ(Entry<IEP_ImageEncodeWEntry>("IEP_ImageEncodeW")(&start, block, &info, &image, nullptr), 0);
+        EXPECT_FALSE(ReadBytes(target).empty());
+    }
+    munmap(pages, static_cast<std::size_t>(page) * 2);
 }
 
 } // namespace

@@ -1,0 +1,194 @@
+// The well-known folders from the user's XDG directories, the synthetic Computer and Network
+// nodes, the lookup by address-bar name, the stand-in of the online folder kind, and links to
+// folders leading to the folder they name.
+
+#include "FakeFolderServices.h"
+#include "core/ShellItemList.h"
+#include "filemodel/folders/COnlineFolderStandIn.h"
+#include "filemodel/folders/CFileFolder.h"
+#include "filemodel/folders/SpecialShellFolders.h"
+#include "filemodel/roots/CRootDataManager.h"
+#include "imageio/CFileOperation.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace orquil::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// Sets an environment variable for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+class SpecialFoldersTest : public ::testing::Test {
+protected:
+    SpecialFoldersTest()
+        : m_home("HOME", m_dir.path().string()), m_config("XDG_CONFIG_HOME", (m_dir.path() / ".config").string())
+    {
+        fs::create_directories(m_dir.path() / ".config");
+        WriteFile(m_dir.path() / ".config" / "user-dirs.dirs",
+                  "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+                  "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+                  "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+        for (const char* name : {"Schreibtisch", "Dokumente", "Bilder"})
+            fs::create_directory(m_dir.path() / name);
+    }
+    ~SpecialFoldersTest() override
+    {
+        // Leave the slots as the rest of the program would find them.
+        InitShellSpecialFolders();
+    }
+    std::u16string Path(const char* name) const { return U16(m_dir.path() / name); }
+
+    ScopedTempDir m_dir;
+    ScopedEnvironment m_home;
+    ScopedEnvironment m_config;
+};
+
+TEST_F(SpecialFoldersTest, SlotsComeFromTheUserDirectories)
+{
+    InitShellSpecialFolders();
+    struct Case {
+        SpecialShellSlot slot;
+        std::u16string name;
+        std::u16string path;
+    };
+    const Case cases[] = {
+        {SpecialShellSlot::Desktop, u"Schreibtisch", Path("Schreibtisch")},
+        {SpecialShellSlot::Documents, u"Dokumente", Path("Dokumente")},
+        {SpecialShellSlot::Pictures, u"Bilder", Path("Bilder")},
+        {SpecialShellSlot::Profile, U16(m_dir.path().filename()), U16(m_dir.path())},
+        {SpecialShellSlot::Computer, u"Computer", kComputerParsingName},
+        {SpecialShellSlot::Network, u"Network", kNetworkParsingName},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(orquil::text::Utf16ToUtf8(item.name));
+        const SpecialShellFolder folder = GetSpecialShellFolder(item.slot);
+        EXPECT_EQ(folder.addressBarName, item.name);
+        EXPECT_EQ(folder.parsingPath, item.path);
+        std::u16string parsed;
+        CPidlHolder list;
+        ASSERT_TRUE(LookupSpecialFolder(orquil::text::ToLower(item.name), parsed, list));
+        EXPECT_EQ(parsed, item.path);
+    }
+    // Folders of the file system carry their item list.
+    std::string native;
+    ASSERT_TRUE(GetDocumentsFolder().list.HasList());
+    ASSERT_TRUE(SHGetDesktopFolder()->PathOf(GetDocumentsFolder().list.Get(), native));
+    EXPECT_EQ(native, (m_dir.path() / "Dokumente").string());
+    // No libraries, no public documents, no public folder without its own directory.
+    for (SpecialShellSlot empty : {SpecialShellSlot::Libraries, SpecialShellSlot::PublicDocuments,
+                                   SpecialShellSlot::Public})
+        EXPECT_TRUE(GetSpecialShellFolder(empty).IsEmpty());
+    std::u16string parsed;
+    CPidlHolder list;
+    EXPECT_FALSE(LookupSpecialFolder(u"Libraries", parsed, list));
+    EXPECT_FALSE(LookupSpecialFolder(u"", parsed, list));
+    std::u16string fileName;
+    EXPECT_FALSE(FindLibraryByName(u"Pictures", fileName, list));
+}
+
+TEST_F(SpecialFoldersTest, PicturesFallBackToDocumentsAndMissingFoldersStayEmpty)
+{
+    fs::remove(m_dir.path() / "Bilder");
+    fs::remove(m_dir.path() / "Schreibtisch");
+    InitShellSpecialFolders();
+    EXPECT_EQ(GetPicturesFolder().parsingPath, Path("Dokumente"));
+    EXPECT_TRUE(GetDesktopFolder().IsEmpty());
+    std::u16string parsed;
+    CPidlHolder list;
+    EXPECT_FALSE(LookupSpecialFolder(u"Schreibtisch", parsed, list));
+}
+
+TEST(OnlineFolderStandInTest, IsOnlineStorageOfItsKindAndOtherwiseNeutral)
+{
+    COnlineFolder folder(true, nullptr);
+    EXPECT_EQ(folder.GetFolderKind(), kFolderOnline);
+    EXPECT_TRUE(folder.IsOnlineStorage());
+    EXPECT_TRUE(folder.IsOnline());
+    EXPECT_EQ(folder.IsTopOfRoot(), 1);
+    CDirRefTable table;
+    EXPECT_FALSE(folder.ListContents({}, table, {}, nullptr));
+    std::u16string message;
+    EXPECT_FALSE(folder.CanWriteFiles(u"/", message));
+    EXPECT_FALSE(folder.CanCreateFolders(u"/", message));
+    EXPECT_FALSE(folder.AcceptsDrops());
+    EXPECT_FALSE(folder.HasSubfolders({}, false, false, false));
+    EXPECT_EQ(folder.OpenItemImage(nullptr, {}, 0), nullptr);
+    EXPECT_EQ(folder.GetSystemIconIndex(false, true, nullptr, u"", {}), -1);
+}
+
+TEST(FileFolderLinkTest, ALinkToAFolderLeadsToThatFolder)
+{
+    ScopedTempDir dir;
+    fs::create_directory(dir.path() / "real");
+    WriteFile(dir.path() / "file.jpg", "x");
+    fs::create_directory_symlink(dir.path() / "real", dir.path() / "to-real");
+    fs::create_symlink(dir.path() / "file.jpg", dir.path() / "to-file");
+    fs::create_symlink(dir.path() / "gone", dir.path() / "dangling");
+    CRootDataManager manager;
+    CFileFolder folder(false, &manager);
+    std::shared_ptr<ShellFolder> shell = GetShellFolderForPath(U16(dir.path()));
+    ASSERT_NE(shell, nullptr);
+    DirEntryRefCountPtr parent = manager.Roots().GetDirEntryFromPath(U16(dir.path()));
+    ASSERT_FALSE(parent.IsNull());
+    const auto target = [&](const char* name) {
+        UniquePidl item = ParsePathToPidl(*shell, U16(fs::path(name)), nullptr);
+        return item ? folder.GetLinkTarget(shell.get(), item.get(), parent) : DirEntryRefCountPtr();
+    };
+    DirEntryRefCountPtr real = target("to-real");
+    ASSERT_FALSE(real.IsNull());
+    EXPECT_EQ(real->GetPath(), U16(fs::canonical(dir.path() / "real")));
+    EXPECT_TRUE(target("to-file").IsNull());
+    EXPECT_TRUE(target("real").IsNull());
+    EXPECT_TRUE(target("dangling").IsNull());
+    UniquePidl item = ParsePathToPidl(*shell, u"to-real", nullptr);
+    EXPECT_TRUE(folder.GetLinkTarget(nullptr, item.get(), parent).IsNull());
+    EXPECT_TRUE(folder.GetLinkTarget(shell.get(), item.get(), {}).IsNull());
+
+    // A copy onto the link goes into the folder it leads to; kinds the folder does not run
+    // are refused. (Without a data manager the operation itself cannot run: -1.)
+    DirEntryRefCountPtr link = manager.Roots().GetDirEntryFromPath(U16(dir.path() / "to-real"));
+    ASSERT_FALSE(link.IsNull());
+    CFileOperation copy;
+    copy.kind = CFileOperation::Copy;
+    EXPECT_EQ(folder.PerformFileOperation(copy, U16(dir.path() / "to-real"), link), -1);
+    EXPECT_EQ(copy.destination, U16(fs::canonical(dir.path() / "real")));
+    CFileOperation plain;
+    plain.kind = CFileOperation::Move;
+    EXPECT_EQ(folder.PerformFileOperation(plain, U16(dir.path() / "real"), {}), -1);
+    EXPECT_EQ(plain.destination, U16(dir.path() / "real"));
+    for (std::int32_t kind : {CFileOperation::Collect, CFileOperation::WithCompanions}) {
+        CFileOperation other;
+        other.kind = kind;
+        EXPECT_EQ(folder.PerformFileOperation(other, U16(dir.path()), {}), kFolderNotSupported);
+    }
+}
+
+} // namespace
+} // namespace orquil::test
