@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -46,10 +45,6 @@ POINT PointFromParam(LPARAM lParam)
     return POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
 }
 
-QColor ToQColor(COLORREF c)
-{
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
 
 int SmallIconSize()
 {
@@ -1359,7 +1354,7 @@ void CGroupingListCtrl::ShowContents()
     const int w = 200;
     const QPoint bottomRight = mapToGlobal(QPoint(width(), height()));
     QRect rect(bottomRight.x() - w, bottomRight.y() - h, w, h);
-    const QRect screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->virtualGeometry() : QRect();
+    const QRect screen = orquil::widgets::GetVirtualScreenRect();
     if (!screen.isNull()) {
         if (rect.left() < screen.left())
             rect.moveLeft(screen.left());

@@ -120,6 +120,8 @@ public:
     void GetLastItemOfLineAt(POINT point, int* row) const;
     void DrawInsertionBar(int row, BOOL erase, BOOL after);
     void SetEditItem(int row) { m_editRow = row; }
+    /// Animated scrolling and group opening on or off.
+    void EnableAnimation(BOOL on) { m_animate = on ? 1 : 0; }
     void SetColors(COLORREF background, COLORREF text, COLORREF hot, COLORREF highlight);
     void SetContentsButtonColors(COLORREF text, COLORREF face, COLORREF disabled, COLORREF hotText, COLORREF hot,
                                  COLORREF background);

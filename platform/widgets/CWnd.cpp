@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QWheelEvent>
 
 #include <map>
@@ -215,6 +216,23 @@ HWND HandleFromWidget(const QWidget* widget)
             return wnd->GetSafeHwnd();
     }
     return nullptr;
+}
+
+namespace {
+QRect g_virtualScreenOverride;
+} // namespace
+
+QRect GetVirtualScreenRect()
+{
+    if (!g_virtualScreenOverride.isNull())
+        return g_virtualScreenOverride;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->virtualGeometry() : QRect();
+}
+
+void SetVirtualScreenRectForTest(const QRect& rect)
+{
+    g_virtualScreenOverride = rect;
 }
 
 void SetKeyStateProvider(KeyStateProvider provider)

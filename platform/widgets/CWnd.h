@@ -115,6 +115,10 @@ void RegisterWindowClass(std::u16string_view name, WindowFactory factory);
 bool IsWindowClassRegistered(std::u16string_view name);
 QWidget* CreateRegisteredWindow(std::u16string_view name, QWidget* parent);
 
+/// The virtual screen (SM_XVIRTUALSCREEN and friends): all screens together; replaceable in tests.
+QRect GetVirtualScreenRect();
+void SetVirtualScreenRectForTest(const QRect& rect);
+
 /// The key state while a translated input message is handled (set by the layer).
 class CEventKeyState {
 public:
