@@ -11,8 +11,9 @@ inline QApplication& ControlsApp()
     static int argc = 1;
     static char name[] = "test_ui_controls";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: the test library's pointing devices are freed at exit and need it alive.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 /// Delivers the posted messages and events waiting in the queue.
