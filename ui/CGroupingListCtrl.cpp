@@ -586,8 +586,16 @@ void CGroupingListCtrl::SelectRange(int from, int to, BOOL setAnchor, BOOL setCo
 void CGroupingListCtrl::SelectAll()
 {
     ClearSelection();
-    for (int r = 0; r < m_rowCount; ++r)
-        SelectItem(r, FALSE, FALSE);
+    // Every item in ascending order: appending at the end of the set keeps this linear.
+    for (int r = 0; r < m_rowCount; ++r) {
+        Item_Tag& t = m_rows[r];
+        if (t.type == GLC_HEADER) {
+            t.groupSelected = t.groupSize;
+            continue;
+        }
+        t.state |= GLC_STATE_SELECTED;
+        m_selected.insert(m_selected.end(), r);
+    }
     m_dirty.clear();
     PostMessageW(GetSafeHwnd(), GLM_SELCHANGED, static_cast<WPARAM>(-1), 1);
     RedrawClient();
@@ -876,6 +884,8 @@ void CGroupingListCtrl::ComputeVisibleRange(int start, BOOL forward)
     ClientToContent(view);
     start = std::clamp(start, 0, m_rowCount - 1);
     if (forward) {
+        if (IsVertical())
+            start = FirstRowReaching(start, view.top);
         for (int r = start; r < m_rowCount; ++r) {
             const Item_Tag& t = m_rows[r];
             if (!t.visible || t.rc.bottom < view.top)
@@ -905,6 +915,33 @@ void CGroupingListCtrl::ComputeVisibleRange(int start, BOOL forward)
     UpdateGroupNavigation();
     SendMessageW(GetSafeHwnd(), GLM_VISIBLERANGECHANGED, 0, 0);
     PostMessageW(GetSafeHwnd(), GLM_VISIBLERANGEPOSTED, 0, 0);
+}
+
+// In vertical layouts rows lie in order of their tops, except the items of collapsed groups, which
+// keep old rectangles: skip whole groups ending above y, and search the lines of a group.
+int CGroupingListCtrl::FirstRowReaching(int start, int y) const
+{
+    int r = start;
+    if (m_grouped) {
+        if (m_rows[r].type != GLC_HEADER)
+            return r;
+        for (;;) {
+            const int next = r + m_rows[r].groupSize + 1;
+            if (next >= m_rowCount || m_rows[next].rc.top > y)
+                break;
+            r = next;
+        }
+        if (!m_rows[r].expanded || m_rows[r].rc.bottom >= y)
+            return r;
+        const int first = r + 1;
+        const int last = r + m_rows[r].groupSize;
+        auto it = std::partition_point(m_rows.begin() + first, m_rows.begin() + last + 1,
+                                       [y](const Item_Tag& t) { return t.rc.bottom < y; });
+        return std::max(r, static_cast<int>(it - m_rows.begin()) - 1);
+    }
+    auto it = std::partition_point(m_rows.begin() + r, m_rows.begin() + m_rowCount,
+                                   [y](const Item_Tag& t) { return t.rc.bottom < y; });
+    return std::max(r, static_cast<int>(it - m_rows.begin()) - 1);
 }
 
 void CGroupingListCtrl::UpdateVisibleRangeAfterScroll(bool forward)

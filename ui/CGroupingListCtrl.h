@@ -208,6 +208,7 @@ private:
     void WidenHeaderRows();
     void SetVertPosition(int position);
     void UpdateVisibleRangeAfterScroll(bool forward);
+    int FirstRowReaching(int start, int y) const;
     void MoveTo(int position, bool forward);
     bool IsVertical() const { return m_viewMode != 2 && m_viewMode != 5; }
     int ViewTop() const { return m_headerShown ? HeaderHeight : 0; }
