@@ -344,7 +344,13 @@ CTOCWnd::CTOCWnd(HWND owner, QWidget* parent, bool popup)
 
 BOOL CTOCWnd::Create()
 {
-    if (!CWnd::Create(u"TableOfContents", RECT{0, 0, 1000, 1000}, nullptr, 0))
+    // The class is registered by name for dialog templates; the window itself is not findable
+    // from other processes.
+    if (!orquil::widgets::IsWindowClassRegistered(u"TableOfContents")) {
+        orquil::widgets::RegisterWindowClass(u"TableOfContents",
+                                             [](QWidget* parent) { return new CTOCWnd(nullptr, parent, false); });
+    }
+    if (!CWnd::Create({}, RECT{0, 0, 1000, 1000}, nullptr, 0))
         return FALSE;
     m_list = new CTOCListBox(m_owner, this);
     m_up = new CTOCButton(m_owner, m_list, 1, this);
