@@ -1,6 +1,7 @@
 #include "ui/CGroupingListCtrl.h"
 
 #include "platform/gdi/GdiPaint.h"
+#include "platform/lang/LanguageBundle.h"
 #include "ui/CBufferMemDC.h"
 #include "ui/CGroupingButton.h"
 #include "ui/CTOCWnd.h"
@@ -133,6 +134,8 @@ int CGroupingListCtrl::OnCreate()
     for (auto* button : {m_prevButton, m_contentsButton, m_nextButton}) {
         button->Create({}, RECT{0, 0, 10, 10}, this, button->GetKind());
         button->hide();
+        const UINT id = button->GetKind() == 1 ? 19001 : button->GetKind() == 3 ? 19000 : 19002;
+        button->setToolTip(QString::fromStdU16String(orquil::lang::LoadString(id)));
     }
     ApplySchemeToGroupButtons();
 
@@ -1325,6 +1328,25 @@ void CGroupingListCtrl::ShowGroupButtons(BOOL show)
     for (auto* b : {m_prevButton, m_contentsButton, m_nextButton})
         b->setVisible(show != 0);
     PlaceGroupButtons();
+}
+
+int CGroupingListCtrl::OnToolHitTest(POINT point, std::u16string* text) const
+{
+    if (!m_grouped || !IsVertScrollBarVisible())
+        return -1;
+    const struct {
+        CGroupingButton* button;
+        int tool;
+        UINT string;
+    } tools[] = {{m_prevButton, 1, 19001}, {m_nextButton, 3, 19000}, {m_contentsButton, 2, 19002}};
+    for (const auto& t : tools) {
+        if (t.button && t.button->geometry().contains(QPoint(point.x, point.y))) {
+            if (text)
+                *text = orquil::lang::LoadString(t.string);
+            return t.tool;
+        }
+    }
+    return -1;
 }
 
 void CGroupingListCtrl::PlaceGroupButtons()

@@ -127,6 +127,9 @@ public:
                                  COLORREF background);
     void ApplySchemeToGroupButtons();
     void ShowGroupButtons(BOOL show);
+    /// The group button under a client point as a tool id (1 previous, 3 next, 2 contents) with its
+    /// tip text; -1 unless grouped with the scroll bar shown, or outside the buttons.
+    int OnToolHitTest(POINT point, std::u16string* text) const;
 
     static void ReleaseAnimationSurfacesForAll();
     static void RecreateAnimationSurfacesForAll();

@@ -386,10 +386,21 @@ TEST(GroupingListTest, GroupButtonsAreDisabledAtTheEnds)
     EXPECT_EQ(list.GetFirstVisibleRow(), 10);
     SendMessageW(list.GetSafeHwnd(), GLM_PREVGROUP, 0, 0);
     EXPECT_EQ(list.GetFirstVisibleRow(), 6);
-    // Content that fits shows neither the bar nor the buttons.
+    const struct {
+        int kind;
+        int tool;
+    } tips[] = {{1, 1}, {2, 2}, {3, 3}};
+    for (const auto& t : tips) {
+        const QRect g = list.GetGroupButton(t.kind)->geometry();
+        EXPECT_EQ(list.OnToolHitTest(POINT{g.center().x(), g.center().y()}, nullptr), t.tool);
+    }
+    EXPECT_EQ(list.OnToolHitTest(POINT{5, 5}, nullptr), -1);
+    // Content that fits shows neither the bar nor the buttons, and no tips.
+    const QPoint where = next->geometry().center();
     list.resize(300, 2000);
     orquil::test::DrainPostedMessages();
     EXPECT_FALSE(previous->isVisible());
+    EXPECT_EQ(list.OnToolHitTest(POINT{where.x(), where.y()}, nullptr), -1);
 }
 
 TEST(GroupingListTest, TheContentsPopupGrowsWithItsGroups)
