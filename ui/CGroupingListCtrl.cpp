@@ -4,6 +4,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "ui/CBufferMemDC.h"
 #include "ui/CGroupingButton.h"
+#include "ui/CGroupingListHeaderCtrl.h"
 #include "ui/CTOCWnd.h"
 #include "ui/ColorSchemes.h"
 #include "ui/MouseWheelForwarding.h"
@@ -111,7 +112,7 @@ int CGroupingListCtrl::OnCreate()
     });
 
     m_headerModel = new QStandardItemModel(0, 0, this);
-    m_header = new QHeaderView(Qt::Horizontal, this);
+    m_header = new CGroupingListHeaderCtrl(GetSafeHwnd(), this);
     m_header->setProperty("controlId", HeaderId);
     m_header->setModel(m_headerModel);
     m_header->setSectionsMovable(true);

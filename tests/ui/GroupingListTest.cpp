@@ -6,6 +6,7 @@
 #include "ControlsTestApp.h"
 
 #include "ui/CGroupingButton.h"
+#include "ui/CGroupingListHeaderCtrl.h"
 #include "ui/CTOCWnd.h"
 #include "ui/ColorSchemes.h"
 
@@ -68,10 +69,16 @@ public:
             selChanged.emplace_back(static_cast<int>(wParam), static_cast<int>(lParam));
         if (message == GLM_BEGINDRAG)
             ++dragsBegun;
+        if (message == WM_DRAWITEM) {
+            const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            headerRemainders.push_back(item->rcItem);
+            EXPECT_EQ(item->CtlType, ODT_GROUPINGHEADER);
+        }
         return CGroupingListCtrl::WindowProc(message, wParam, lParam);
     }
 
     std::vector<std::pair<int, int>> selChanged;
+    std::vector<RECT> headerRemainders;
     int dragsBegun = 0;
 };
 
@@ -464,6 +471,25 @@ TEST(GroupingListTest, PaintingInTheDarkScheme)
     list.DrawInsertionBar(2, TRUE, TRUE);
     shot = list.grab().toImage();
     EXPECT_NE(shot.pixel(r.right, (r.top + r.bottom) / 2), qRgb(255, 0, 0));
+}
+
+TEST(GroupingListTest, TheHeaderAsksTheListToDrawPastItsLastColumn)
+{
+    ListScene scene(340, 400);
+    TestGroupedList& list = *scene.list;
+    list.SetViewMode(1);
+    list.GetHeader()->grab();
+    ASSERT_FALSE(list.headerRemainders.empty());
+    EXPECT_EQ(list.headerRemainders.back().left, 0) << "no columns: from the client left";
+    auto* model = list.GetHeader()->model();
+    model->insertColumns(0, 2);
+    list.GetHeader()->resizeSection(0, 80);
+    list.GetHeader()->resizeSection(1, 50);
+    list.headerRemainders.clear();
+    list.GetHeader()->grab();
+    ASSERT_FALSE(list.headerRemainders.empty());
+    EXPECT_EQ(list.headerRemainders.back().left, 130);
+    EXPECT_EQ(list.headerRemainders.back().right, list.GetHeader()->viewport()->width());
 }
 
 TEST(GroupingListTest, ATogglesOffsetsRunBetweenZeroAndTheGroupHeight)
