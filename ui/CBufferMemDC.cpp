@@ -9,9 +9,7 @@
 CBufferMemDC::CBufferMemDC(CDC* target, const RECT& area, COLORREF background)
     : BufferImageHolder{QImage(std::max(1, static_cast<int>(area.right)), std::max(1, static_cast<int>(area.bottom)),
                                QImage::Format_RGB32)},
-      CDC(&buffer),
-      m_target(target),
-      m_area(area)
+      CDC(&buffer), m_target(target), m_area(area)
 {
     // Only the area is used: the image keeps the target's coordinates so that drawing code needs no
     // offset.

@@ -10,14 +10,9 @@
 #include <QPainter>
 
 CGroupingButton::CGroupingButton(HWND target, int kind, QWidget* parent)
-    : CWnd(parent),
-      m_kind(kind),
-      m_target(target),
-      m_bottom(GetSysColor(COLOR_BTNSHADOW)),
-      m_top(GetSysColor(COLOR_BTNHIGHLIGHT)),
-      m_hotBottom(BlendColorRef(m_bottom, GetSysColor(COLOR_HOTLIGHT), 0.8)),
-      m_hotTop(BlendColorRef(m_top, GetSysColor(COLOR_HOTLIGHT), 0.8)),
-      m_text(GetSysColor(COLOR_BTNTEXT)),
+    : CWnd(parent), m_kind(kind), m_target(target), m_bottom(GetSysColor(COLOR_BTNSHADOW)),
+      m_top(GetSysColor(COLOR_BTNHIGHLIGHT)), m_hotBottom(BlendColorRef(m_bottom, GetSysColor(COLOR_HOTLIGHT), 0.8)),
+      m_hotTop(BlendColorRef(m_top, GetSysColor(COLOR_HOTLIGHT), 0.8)), m_text(GetSysColor(COLOR_BTNTEXT)),
       m_disabledText(GetSysColor(COLOR_GRAYTEXT))
 {
 }
@@ -101,7 +96,9 @@ void CGroupingButton::OnPaint(CDC* target)
     const int bottom = cy + 3;
     QPainter painter(dc.GetImage());
     const QColor color(GetRValue(glyph), GetGValue(glyph), GetBValue(glyph));
-    auto line = [&](int y, int inset) { painter.fillRect(QRect(left + inset, y, right - left - 2 * inset + 1, 1), color); };
+    auto line = [&](int y, int inset) {
+        painter.fillRect(QRect(left + inset, y, right - left - 2 * inset + 1, 1), color);
+    };
     if (m_kind == 1 || m_kind == 3) {
         for (int triangle = 0; triangle < 2; ++triangle) {
             for (int i = 0; i < 3; ++i)

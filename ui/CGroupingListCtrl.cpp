@@ -47,7 +47,6 @@ POINT PointFromParam(LPARAM lParam)
     return POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
 }
 
-
 int SmallIconSize()
 {
     return QApplication::style() ? QApplication::style()->pixelMetric(QStyle::PM_SmallIconSize) : 16;
@@ -56,14 +55,10 @@ int SmallIconSize()
 } // namespace
 
 CGroupingListCtrl::CGroupingListCtrl(QWidget* parent)
-    : CWnd(parent),
-      m_bkColor(GetSysColor(COLOR_WINDOW)),
-      m_textColor(GetSysColor(COLOR_WINDOWTEXT)),
-      m_hotColor(GetSysColor(COLOR_HOTLIGHT)),
-      m_highlightColor(GetSysColor(COLOR_HIGHLIGHT))
+    : CWnd(parent), m_bkColor(GetSysColor(COLOR_WINDOW)), m_textColor(GetSysColor(COLOR_WINDOWTEXT)),
+      m_hotColor(GetSysColor(COLOR_HOTLIGHT)), m_highlightColor(GetSysColor(COLOR_HIGHLIGHT))
 {
-    m_itemSizes = {SIZE{75, 75}, SIZE{75, 75}, SIZE{-1, -1}, SIZE{75, 75},
-                   SIZE{75, 75}, SIZE{75, 75}, SIZE{1, 60}};
+    m_itemSizes = {SIZE{75, 75}, SIZE{75, 75}, SIZE{-1, -1}, SIZE{75, 75}, SIZE{75, 75}, SIZE{75, 75}, SIZE{1, 60}};
     m_maxMargin = SmallIconSize();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -805,7 +800,8 @@ BOOL CGroupingListCtrl::LayoutHorizontal(int height)
         const int column = r / perColumn;
         const int k = r % perColumn;
         const int left = column * m_itemSizes[2].cx;
-        m_rows[r].rc = RECT{left, k * kLineHeight, left + m_rows[r].textWidth + kLineHeight, k * kLineHeight + kLineHeight};
+        m_rows[r].rc =
+            RECT{left, k * kLineHeight, left + m_rows[r].textWidth + kLineHeight, k * kLineHeight + kLineHeight};
         m_rows[r].visible = 1;
     }
     return TRUE;
@@ -1193,7 +1189,10 @@ void CGroupingListCtrl::OnVScroll(int code, int track)
             ScrollItemToTop(target, TRUE, FALSE);
         return;
     }
-    case SB_THUMBPOSITION: ComputeVisibleRange(0, TRUE); RedrawClient(); return;
+    case SB_THUMBPOSITION:
+        ComputeVisibleRange(0, TRUE);
+        RedrawClient();
+        return;
     case SB_THUMBTRACK:
         if (track != m_vPos) {
             const bool forward = track > m_vPos;
@@ -1201,8 +1200,14 @@ void CGroupingListCtrl::OnVScroll(int code, int track)
             UpdateVisibleRangeAfterScroll(forward);
         }
         return;
-    case SB_TOP: SetVertPosition(0); UpdateVisibleRangeAfterScroll(false); return;
-    case SB_BOTTOM: SetVertPosition(m_vMax); UpdateVisibleRangeAfterScroll(true); return;
+    case SB_TOP:
+        SetVertPosition(0);
+        UpdateVisibleRangeAfterScroll(false);
+        return;
+    case SB_BOTTOM:
+        SetVertPosition(m_vMax);
+        UpdateVisibleRangeAfterScroll(true);
+        return;
     default: return;
     }
 }

@@ -24,17 +24,17 @@ class QStandardItemModel;
 
 /// One row of the table: an item or a group header.
 struct Item_Tag {
-    RECT rc{};              // content coordinates
-    int type = 0;           // 1 item, 2 group header
-    int state = 0;          // bit 0 focused, bit 1 selected, bit 2 hot
-    int visible = 0;        // has a place in the layout
-    int itemIndex = 0;      // item: index in its group (or the list); header: -1
-    int groupRef = 0;       // item: row of its header; header: index in the subclass's group table
-    int textWidth = 0;      // view mode 2
-    int groupOrdinal = 0;   // header: position among the headers
-    int groupSize = 0;      // header: number of items that follow
-    int groupSelected = 0;  // header: selected items of the group
-    int expanded = 0;       // header: 1 expanded
+    RECT rc{};             // content coordinates
+    int type = 0;          // 1 item, 2 group header
+    int state = 0;         // bit 0 focused, bit 1 selected, bit 2 hot
+    int visible = 0;       // has a place in the layout
+    int itemIndex = 0;     // item: index in its group (or the list); header: -1
+    int groupRef = 0;      // item: row of its header; header: index in the subclass's group table
+    int textWidth = 0;     // view mode 2
+    int groupOrdinal = 0;  // header: position among the headers
+    int groupSize = 0;     // header: number of items that follow
+    int groupSelected = 0; // header: selected items of the group
+    int expanded = 0;      // header: 1 expanded
 };
 static_assert(sizeof(Item_Tag) == 14 * 4);
 

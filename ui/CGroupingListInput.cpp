@@ -692,7 +692,8 @@ void CGroupingListCtrl::DrawItem(CDC* dc, const RECT& rect, int row)
     std::u16string name;
     if (GetGroupName(t.groupRef, name)) {
         const QRect r(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-        const QString text = painter.fontMetrics().elidedText(QString::fromStdU16String(name), Qt::ElideRight, r.width());
+        const QString text =
+            painter.fontMetrics().elidedText(QString::fromStdU16String(name), Qt::ElideRight, r.width());
         painter.setPen(GlcColor(m_textColor));
         painter.drawText(r, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
     }

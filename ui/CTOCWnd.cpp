@@ -59,16 +59,42 @@ public:
         };
         if (i == first) {
             switch (m_list->FirstFlags()) {
-            case 1: grad(0, bg, hl); end(1); break;
-            case 2: grad(2, bg, hl); end(3); break;
-            case 3: grad(1, bg, hl); end(2); break;
-            default: grad(0, bg, hl); plain(1); plain(2); end(3); break;
+            case 1:
+                grad(0, bg, hl);
+                end(1);
+                break;
+            case 2:
+                grad(2, bg, hl);
+                end(3);
+                break;
+            case 3:
+                grad(1, bg, hl);
+                end(2);
+                break;
+            default:
+                grad(0, bg, hl);
+                plain(1);
+                plain(2);
+                end(3);
+                break;
             }
         } else if (i == last) {
             switch (m_list->LastFlags()) {
-            case 1: plain(0); grad(1, hl, bg); break;
-            case 3: plain(0); plain(1); grad(2, hl, bg); break;
-            default: plain(0); plain(1); plain(2); grad(3, hl, bg); break;
+            case 1:
+                plain(0);
+                grad(1, hl, bg);
+                break;
+            case 3:
+                plain(0);
+                plain(1);
+                grad(2, hl, bg);
+                break;
+            default:
+                plain(0);
+                plain(1);
+                plain(2);
+                grad(3, hl, bg);
+                break;
             }
         } else if (i > first && i < last) {
             FillSolidRect(&dc, RECT{0, 0, r.width(), r.height()}, hl);
@@ -78,8 +104,7 @@ public:
         if (HWND owner = m_list->Owner()) {
             std::u16string many;
             std::u16string one;
-            SendMessageW(owner, GLM_GETCOUNTFORMATS, reinterpret_cast<WPARAM>(&many),
-                         reinterpret_cast<LPARAM>(&one));
+            SendMessageW(owner, GLM_GETCOUNTFORMATS, reinterpret_cast<WPARAM>(&many), reinterpret_cast<LPARAM>(&one));
             const std::u16string& format = item.itemCount == 1 ? one : many;
             if (!format.empty())
                 countText = QString::fromStdU16String(format).arg(item.itemCount);
@@ -113,14 +138,8 @@ private:
 // The scroll buttons -------------------------------------------------------------------------------------
 
 CTOCButton::CTOCButton(HWND owner, CTOCListBox* target, int direction, QWidget* parent)
-    : CWnd(parent),
-      m_direction(direction),
-      m_target(target),
-      m_owner(owner),
-      m_background(GetSysColor(COLOR_WINDOW)),
-      m_text(GetSysColor(COLOR_BTNTEXT)),
-      m_face(GetSysColor(COLOR_BTNFACE)),
-      m_disabled(GetSysColor(COLOR_GRAYTEXT)),
+    : CWnd(parent), m_direction(direction), m_target(target), m_owner(owner), m_background(GetSysColor(COLOR_WINDOW)),
+      m_text(GetSysColor(COLOR_BTNTEXT)), m_face(GetSysColor(COLOR_BTNFACE)), m_disabled(GetSysColor(COLOR_GRAYTEXT)),
       m_hotText(BlendColorRef(m_text, GetSysColor(COLOR_HOTLIGHT), 0.3)),
       m_hotColor(BlendColorRef(m_face, GetSysColor(COLOR_HOTLIGHT), 0.3))
 {
@@ -186,9 +205,9 @@ void CTOCButton::OnPaint(CDC* target)
     if (m_hot) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(TocColor(m_hotColor), 1));
-        p.drawRoundedRect(QRectF(client.left + 1, client.top + 2, client.right - client.left - 2,
-                                 client.bottom - client.top - 4),
-                          3, 3);
+        p.drawRoundedRect(
+            QRectF(client.left + 1, client.top + 2, client.right - client.left - 2, client.bottom - client.top - 4), 3,
+            3);
         if (m_enabled)
             glyph = m_hotColor;
     }
@@ -207,12 +226,8 @@ void CTOCButton::OnPaint(CDC* target)
 // The list ----------------------------------------------------------------------------------------------
 
 CTOCListBox::CTOCListBox(HWND owner, QWidget* parent)
-    : QListWidget(parent),
-      background(GetSysColor(COLOR_WINDOW)),
-      text(GetSysColor(COLOR_WINDOWTEXT)),
-      hotText(GetSysColor(COLOR_HOTLIGHT)),
-      highlight(GetSysColor(COLOR_HIGHLIGHT)),
-      m_owner(owner)
+    : QListWidget(parent), background(GetSysColor(COLOR_WINDOW)), text(GetSysColor(COLOR_WINDOWTEXT)),
+      hotText(GetSysColor(COLOR_HOTLIGHT)), highlight(GetSysColor(COLOR_HIGHLIGHT)), m_owner(owner)
 {
     setItemDelegate(new CTOCEntryDelegate(this));
     setUniformItemSizes(true);

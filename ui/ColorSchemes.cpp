@@ -43,9 +43,8 @@ COLORREF DarkenByGamma(COLORREF c, double gamma)
 
 bool IsFoolsMorning()
 {
-    const bool control = g_inputs.controlDown
-                             ? g_inputs.controlDown()
-                             : (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0;
+    const bool control = g_inputs.controlDown ? g_inputs.controlDown()
+                                              : (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0;
     if (!control)
         return false;
     std::tm now{};

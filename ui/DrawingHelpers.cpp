@@ -9,8 +9,12 @@ namespace {
 
 TRIVERTEX Vertex(LONG x, LONG y, COLORREF c)
 {
-    return TRIVERTEX{x, y, static_cast<WORD>(GetRValue(c) << 8), static_cast<WORD>(GetGValue(c) << 8),
-                     static_cast<WORD>(GetBValue(c) << 8), 0};
+    return TRIVERTEX{x,
+                     y,
+                     static_cast<WORD>(GetRValue(c) << 8),
+                     static_cast<WORD>(GetGValue(c) << 8),
+                     static_cast<WORD>(GetBValue(c) << 8),
+                     0};
 }
 
 CPatternBrush Checkerboard()

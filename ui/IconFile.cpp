@@ -47,8 +47,8 @@ std::vector<IconEntry> ReadIconDirectory(std::span<const BYTE> file)
         const int bits = h.biBitCount;
         if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
             continue;
-        const std::uint64_t palette = h.biClrUsed != 0 ? (h.biClrUsed > 256 ? ~0ull : h.biClrUsed * 4ull)
-                                                      : (bits <= 8 ? (4ull << bits) : 0);
+        const std::uint64_t palette =
+            h.biClrUsed != 0 ? (h.biClrUsed > 256 ? ~0ull : h.biClrUsed * 4ull) : (bits <= 8 ? (4ull << bits) : 0);
         const std::uint64_t rowBytes = DibStride(h.biWidth, bits);
         const std::uint64_t colorBytes = rowBytes * static_cast<std::uint64_t>(h.biHeight / 2);
         if (palette > size || h.biSize + palette + colorBytes > size)

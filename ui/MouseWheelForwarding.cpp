@@ -193,17 +193,16 @@ LRESULT MouseWheelHookProc(int code, WPARAM message, const MOUSEHOOKSTRUCTEX* in
 BOOL SendMouseWheel(HWND target, const MOUSEHOOKSTRUCTEX* info)
 {
     WPARAM keys = 0;
-    const std::pair<int, WPARAM> map[] = {{VK_CONTROL, MK_CONTROL}, {VK_LBUTTON, MK_LBUTTON},
-                                          {VK_MBUTTON, MK_MBUTTON}, {VK_RBUTTON, MK_RBUTTON},
-                                          {VK_SHIFT, MK_SHIFT},     {VK_XBUTTON1, MK_XBUTTON1},
-                                          {VK_XBUTTON2, MK_XBUTTON2}};
+    const std::pair<int, WPARAM> map[] = {
+        {VK_CONTROL, MK_CONTROL}, {VK_LBUTTON, MK_LBUTTON},   {VK_MBUTTON, MK_MBUTTON},  {VK_RBUTTON, MK_RBUTTON},
+        {VK_SHIFT, MK_SHIFT},     {VK_XBUTTON1, MK_XBUTTON1}, {VK_XBUTTON2, MK_XBUTTON2}};
     for (const auto& [vk, flag] : map) {
         if (GetKeyState(vk) & 0x8000)
             keys |= flag;
     }
     const WPARAM wParam = (static_cast<WPARAM>(HIWORD(info->mouseData)) << 16) | keys;
-    const LPARAM lParam = static_cast<LPARAM>((static_cast<DWORD>(static_cast<WORD>(info->pt.y)) << 16) |
-                                              static_cast<WORD>(info->pt.x));
+    const LPARAM lParam =
+        static_cast<LPARAM>((static_cast<DWORD>(static_cast<WORD>(info->pt.y)) << 16) | static_cast<WORD>(info->pt.x));
     SendMessageW(target, WM_MOUSEWHEEL, wParam, lParam);
     return TRUE;
 }

@@ -155,7 +155,8 @@ void Qt_VisibleRange(benchmark::State& state)
     for (auto _ : state) {
         qt.view.scrollTo(qt.model.index((step++ * 7919) % rows), QAbstractItemView::PositionAtTop);
         const QModelIndex first = qt.view.indexAt(QPoint(1, 1));
-        const QModelIndex last = qt.view.indexAt(QPoint(qt.view.viewport()->width() - 2, qt.view.viewport()->height() - 2));
+        const QModelIndex last =
+            qt.view.indexAt(QPoint(qt.view.viewport()->width() - 2, qt.view.viewport()->height() - 2));
         benchmark::DoNotOptimize(first.row() + last.row());
     }
 }

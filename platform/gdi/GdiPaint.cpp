@@ -86,8 +86,8 @@ void FillSolidRect(CDC* dc, const RECT& rect, COLORREF color)
     }
 }
 
-BOOL GradientFill(CDC* dc, const TRIVERTEX* vertices, ULONG vertexCount, const GRADIENT_RECT* rects,
-                  ULONG rectCount, ULONG mode)
+BOOL GradientFill(CDC* dc, const TRIVERTEX* vertices, ULONG vertexCount, const GRADIENT_RECT* rects, ULONG rectCount,
+                  ULONG mode)
 {
     if (!dc || !vertices || !rects || (mode != GRADIENT_FILL_RECT_H && mode != GRADIENT_FILL_RECT_V))
         return FALSE;
@@ -117,13 +117,12 @@ BOOL GradientFill(CDC* dc, const TRIVERTEX* vertices, ULONG vertexCount, const G
                         static_cast<int>(channel(a.Blue, b.Blue, offset)));
         };
         if (image) {
-            ForEachPixel(*image, Clipped(*image, r),
-                         [&](int x, int y, QRgb) { return colourAt(horizontal ? x : y); });
+            ForEachPixel(*image, Clipped(*image, r), [&](int x, int y, QRgb) { return colourAt(horizontal ? x : y); });
         } else if (QPainter* painter = dc->GetPainter()) {
             for (int p = 0; p < n; ++p) {
                 const int pos = (horizontal ? r.left : r.top) + p;
-                const QRect line = horizontal ? QRect(pos, r.top, 1, r.bottom - r.top)
-                                              : QRect(r.left, pos, r.right - r.left, 1);
+                const QRect line =
+                    horizontal ? QRect(pos, r.top, 1, r.bottom - r.top) : QRect(r.left, pos, r.right - r.left, 1);
                 painter->fillRect(line, QColor(colourAt(pos)));
             }
         }
@@ -151,7 +150,8 @@ BOOL AlphaBlend(CDC* dest, int x, int y, int width, int height, HBITMAP source, 
     };
     if (QImage* image = dest->GetImage()) {
         const QRect area = QRect(x, y, width, height).intersected(image->rect());
-        ForEachPixel(*image, area, [&](int px, int py, QRgb d) { return mix(d, src.Pixel(xSrc + px - x, ySrc + py - y)); });
+        ForEachPixel(*image, area,
+                     [&](int px, int py, QRgb d) { return mix(d, src.Pixel(xSrc + px - x, ySrc + py - y)); });
         return TRUE;
     }
     QPainter* painter = dest->GetPainter();
@@ -172,8 +172,8 @@ BOOL AlphaBlend(CDC* dest, int x, int y, int width, int height, HBITMAP source, 
     return TRUE;
 }
 
-BOOL PatBlt(CDC* dc, const RECT& rect, const CPatternBrush& brush, COLORREF textColor, COLORREF backColor,
-            DWORD rop, const RECT* excluded)
+BOOL PatBlt(CDC* dc, const RECT& rect, const CPatternBrush& brush, COLORREF textColor, COLORREF backColor, DWORD rop,
+            const RECT* excluded)
 {
     if (!dc || (rop != PATCOPY && rop != PATINVERT && rop != DSTINVERT))
         return FALSE;

@@ -46,8 +46,8 @@ void FillSolidRect(CDC* dc, const RECT& rect, COLORREF color);
 /// Fills rectangles between pairs of vertices, colours running linearly from the first vertex's
 /// edge to the second's: for a pixel at offset i of n, c0 + (c1 - c0) * i / n in 16-bit values,
 /// then the high byte. FALSE for a vertex index outside the array or an unknown mode.
-BOOL GradientFill(CDC* dc, const TRIVERTEX* vertices, ULONG vertexCount, const GRADIENT_RECT* rects,
-                  ULONG rectCount, ULONG mode);
+BOOL GradientFill(CDC* dc, const TRIVERTEX* vertices, ULONG vertexCount, const GRADIENT_RECT* rects, ULONG rectCount,
+                  ULONG mode);
 
 /// Blends a rectangle of a 24 or 32-bit DIB section 1:1 over the context: without AC_SRC_ALPHA
 /// d = s * a / 255 + d * (255 - a) / 255; with it the source is taken as premultiplied and
@@ -67,8 +67,8 @@ struct CPatternBrush {
 /// Blits the pattern over the rectangle, aligned to the device origin, skipping the excluded
 /// inner rectangle when one is given (its area empty means none). PATCOPY writes the pattern's
 /// colours, PATINVERT xors them in, DSTINVERT inverts. FALSE for another operation.
-BOOL PatBlt(CDC* dc, const RECT& rect, const CPatternBrush& brush, COLORREF textColor, COLORREF backColor,
-            DWORD rop, const RECT* excluded = nullptr);
+BOOL PatBlt(CDC* dc, const RECT& rect, const CPatternBrush& brush, COLORREF textColor, COLORREF backColor, DWORD rop,
+            const RECT* excluded = nullptr);
 
 // System colour indices the program asks for.
 inline constexpr int COLOR_WINDOW = 5;

@@ -14,7 +14,6 @@
 
 class CDC;
 
-
 // Key flags of mouse messages.
 inline constexpr WPARAM MK_LBUTTON = 0x0001;
 inline constexpr WPARAM MK_RBUTTON = 0x0002;
@@ -87,7 +86,11 @@ protected:
     virtual void OnDestroy() {}
     /// Paints through the device context (a painter on the widget, or on an image when grabbed).
     virtual void OnPaint(CDC* dc) { (void)dc; }
-    virtual void OnSize(int cx, int cy) { (void)cx; (void)cy; }
+    virtual void OnSize(int cx, int cy)
+    {
+        (void)cx;
+        (void)cy;
+    }
 
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -1,8 +1,8 @@
 // The drawing helpers: icon state looks, icon files, gradients, dotted frames and the paint buffer.
 
+#include "ui/DrawingHelpers.h"
 #include "ui/CAlphaBitmap.h"
 #include "ui/CBufferMemDC.h"
-#include "ui/DrawingHelpers.h"
 #include "ui/IconFile.h"
 
 #include "imaging/CDIBFactory.h"
@@ -124,8 +124,8 @@ TEST(DrawingHelpersTest, RectanglesOutsideTheSourceAreRefused)
     struct Case {
         int x, y, w, h;
         bool accepted;
-    } cases[] = {{0, 0, 0, 0, true}, {1, 1, 8, 15, true}, {2, 0, 8, 16, false}, {0, 10, 9, 7, false},
-                 {-1, 0, 4, 4, false}, {0, 0, -3, 4, false}};
+    } cases[] = {{0, 0, 0, 0, true},   {1, 1, 8, 15, true},  {2, 0, 8, 16, false},
+                 {0, 10, 9, 7, false}, {-1, 0, 4, 4, false}, {0, 0, -3, 4, false}};
     for (const auto& c : cases) {
         HBITMAP variant = helper.CreateVariant(source, c.x, c.y, c.w, c.h, 1);
         EXPECT_EQ(variant != nullptr, c.accepted) << c.x << "," << c.y << " " << c.w << "x" << c.h;

@@ -137,19 +137,18 @@ TEST(GroupingListTest, RowsAreLaidOutPerViewModeAndWidth)
         int row;
         RECT expected;
     } cases[] = {
-        {0, 340, 0, {0, 0, 340, 30}},       // header across the client
-        {0, 340, 1, {0, 30, 75, 105}},      // first cell
-        {0, 340, 4, {225, 30, 300, 105}},   // fourth column
-        {0, 340, 5, {0, 105, 75, 180}},     // second line
-        {0, 340, 6, {0, 180, 340, 210}},    // next header after two lines
-        {0, 160, 3, {0, 105, 75, 180}},     // two columns
-        {0, 60, 2, {0, 105, 75, 180}},      // at least one column
-        {6, 340, 1, {0, 30, 340, 90}},      // one line per row, client wide
-        {6, 100, 1, {0, 30, 150, 90}},      // at least 150 wide
-        {1, 340, 0, {0, 20, 340, 50}},      // below the column header
-        {1, 340, 1, {0, 50, 75, 125}},
-        {5, 340, 2, {150, 0, 225, 75}},     // one strip, headers included
-        {2, 340, 1, {0, 18, 53, 36}},       // columns of 18-pixel rows
+        {0, 340, 0, {0, 0, 340, 30}},                                     // header across the client
+        {0, 340, 1, {0, 30, 75, 105}},                                    // first cell
+        {0, 340, 4, {225, 30, 300, 105}},                                 // fourth column
+        {0, 340, 5, {0, 105, 75, 180}},                                   // second line
+        {0, 340, 6, {0, 180, 340, 210}},                                  // next header after two lines
+        {0, 160, 3, {0, 105, 75, 180}},                                   // two columns
+        {0, 60, 2, {0, 105, 75, 180}},                                    // at least one column
+        {6, 340, 1, {0, 30, 340, 90}},                                    // one line per row, client wide
+        {6, 100, 1, {0, 30, 150, 90}},                                    // at least 150 wide
+        {1, 340, 0, {0, 20, 340, 50}},                                    // below the column header
+        {1, 340, 1, {0, 50, 75, 125}},    {5, 340, 2, {150, 0, 225, 75}}, // one strip, headers included
+        {2, 340, 1, {0, 18, 53, 36}},                                     // columns of 18-pixel rows
     };
     for (const auto& c : cases) {
         ListScene scene(c.width, 2000);
@@ -237,7 +236,7 @@ TEST(GroupingListTest, MouseKeysAndWheelKeepTheSelectionConsistent)
     struct Step {
         const char* name;
         Kind kind;
-        int row;          // row to act on (-1: empty space)
+        int row; // row to act on (-1: empty space)
         Mods mods;
         int key;
         std::set<int> selected;
@@ -455,9 +454,9 @@ TEST(GroupingListTest, PaintingInTheDarkScheme)
     QApplication::sendEvent(&list, &move);
     shot = list.grab().toImage();
     auto blend = [](int h, int b) { return h * 50 / 255 + b * 205 / 255; };
-    EXPECT_EQ(shot.pixel(315, 270),
-              qRgb(blend(GetRValue(highlight), GetRValue(background)), blend(GetGValue(highlight), GetGValue(background)),
-                   blend(GetBValue(highlight), GetBValue(background))))
+    EXPECT_EQ(shot.pixel(315, 270), qRgb(blend(GetRValue(highlight), GetRValue(background)),
+                                         blend(GetGValue(highlight), GetGValue(background)),
+                                         blend(GetBValue(highlight), GetBValue(background))))
         << "marquee at alpha 50";
     EXPECT_EQ(shot.pixel(300, 270), qRgb(GetRValue(highlight), GetGValue(highlight), GetBValue(highlight)))
         << "marquee frame";
