@@ -1,0 +1,194 @@
+// The grouped list beside Qt's list view in icon mode with uniform sizes: laying out 100,000 rows
+// in 500 groups, finding the rows in view after a scroll, and selecting everything.
+
+#include "ui/CGroupingListCtrl.h"
+
+#include "bench/support/BenchRatios.h"
+
+#include <QAbstractListModel>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QListView>
+
+#include <memory>
+
+namespace {
+
+int RowCount()
+{
+    return orquil::bench::FullSize() ? 100000 : 10000;
+}
+
+constexpr int kGroups = 500;
+
+QApplication& BenchApp()
+{
+    static int argc = 1;
+    static char name[] = "bench_ui_grouping_list";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+class BenchGroupedList : public CGroupingListCtrl {
+public:
+    void Fill(int items, int groups)
+    {
+        DeleteAllItems();
+        m_grouped = 1;
+        m_groupCount = groups;
+        m_itemCount = items;
+        m_rowCount = items + groups;
+        m_rows.assign(static_cast<std::size_t>(m_rowCount), Item_Tag{});
+        const int perGroup = items / groups;
+        int row = 0;
+        for (int g = 0; g < groups; ++g) {
+            const int header = row;
+            Item_Tag& h = m_rows[row++];
+            h.type = GLC_HEADER;
+            h.visible = 1;
+            h.itemIndex = -1;
+            h.groupRef = g;
+            h.groupOrdinal = g;
+            h.groupSize = perGroup;
+            h.expanded = 1;
+            for (int i = 0; i < perGroup; ++i) {
+                Item_Tag& t = m_rows[row++];
+                t.type = GLC_ITEM;
+                t.visible = 1;
+                t.itemIndex = i;
+                t.groupRef = header;
+            }
+        }
+        FinishFilling();
+    }
+};
+
+class FlatModel : public QAbstractListModel {
+public:
+    explicit FlatModel(int rows) : m_rows(rows) {}
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_rows; }
+    QVariant data(const QModelIndex&, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    }
+
+private:
+    int m_rows;
+};
+
+// Made first in each fixture, so the application exists before any widget.
+struct AppFirst {
+    AppFirst() { BenchApp(); }
+};
+
+struct OurList {
+    OurList()
+    {
+        list.Create(RECT{0, 0, 1000, 800}, nullptr, 1);
+        list.EnableAnimation(FALSE);
+        list.Fill(RowCount(), kGroups);
+    }
+    AppFirst app;
+    BenchGroupedList list;
+};
+
+struct QtList {
+    QtList() : model(RowCount() + kGroups)
+    {
+        view.setViewMode(QListView::IconMode);
+        view.setUniformItemSizes(true);
+        view.setGridSize(QSize(75, 75));
+        view.setMovement(QListView::Static);
+        view.setResizeMode(QListView::Fixed);
+        view.setLayoutMode(QListView::SinglePass);
+        view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        view.resize(1000, 800);
+        view.setModel(&model);
+        view.doItemsLayout();
+    }
+    AppFirst app;
+    FlatModel model;
+    QListView view;
+};
+
+void Ours_Layout(benchmark::State& state)
+{
+    OurList ours;
+    for (auto _ : state) {
+        ours.list.SetAllGroupsExpanded(FALSE);
+        ours.list.SetAllGroupsExpanded(TRUE);
+    }
+}
+BENCHMARK(Ours_Layout)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Qt_Layout(benchmark::State& state)
+{
+    QtList qt;
+    for (auto _ : state) {
+        qt.view.reset();
+        qt.view.doItemsLayout();
+    }
+}
+BENCHMARK(Qt_Layout)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Ours_VisibleRange(benchmark::State& state)
+{
+    OurList ours;
+    const int rows = ours.list.GetRowCount();
+    int step = 0;
+    for (auto _ : state) {
+        ours.list.ScrollItemToTop((step++ * 7919) % rows, FALSE, FALSE);
+        benchmark::DoNotOptimize(ours.list.GetLastVisibleRow());
+    }
+    QCoreApplication::removePostedEvents(nullptr);
+}
+BENCHMARK(Ours_VisibleRange)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void Qt_VisibleRange(benchmark::State& state)
+{
+    QtList qt;
+    const int rows = qt.model.rowCount({});
+    int step = 0;
+    for (auto _ : state) {
+        qt.view.scrollTo(qt.model.index((step++ * 7919) % rows), QAbstractItemView::PositionAtTop);
+        const QModelIndex first = qt.view.indexAt(QPoint(1, 1));
+        const QModelIndex last =
+            qt.view.indexAt(QPoint(qt.view.viewport()->width() - 2, qt.view.viewport()->height() - 2));
+        benchmark::DoNotOptimize(first.row() + last.row());
+    }
+}
+BENCHMARK(Qt_VisibleRange)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void Ours_SelectAll(benchmark::State& state)
+{
+    OurList ours;
+    for (auto _ : state) {
+        ours.list.SelectAll();
+        state.PauseTiming();
+        ours.list.ClearSelection();
+        QCoreApplication::removePostedEvents(nullptr);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(Ours_SelectAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Qt_SelectAll(benchmark::State& state)
+{
+    QtList qt;
+    for (auto _ : state) {
+        qt.view.selectAll();
+        state.PauseTiming();
+        qt.view.selectionModel()->clearSelection();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(Qt_SelectAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+ORQUIL_BENCH_RATIO("grouped-list-layout", "Ours_Layout", "Qt_Layout", Wall);
+ORQUIL_BENCH_RATIO("grouped-list-visible-range", "Ours_VisibleRange", "Qt_VisibleRange", Wall);
+ORQUIL_BENCH_RATIO("grouped-list-select-all", "Ours_SelectAll", "Qt_SelectAll", Wall);

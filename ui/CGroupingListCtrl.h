@@ -1,0 +1,290 @@
+#pragma once
+// The program's grouped list: a flat table of rows, optionally divided into groups under header rows
+// that collapse and expand, laid out as grids, detail lines or horizontal strips, with a multiple
+// selection, a marquee, group navigation buttons and a table-of-contents pop-up. Subclasses fill
+// the row table, draw the rows and handle the notifications it posts to its own window.
+
+#include "platform/widgets/CWnd.h"
+#include "ui/GroupingListMessages.h"
+
+#include <QFont>
+#include <QImage>
+
+#include <array>
+#include <functional>
+#include <set>
+#include <vector>
+
+class CDC;
+class CGroupingButton;
+class CTOCWnd;
+class QHeaderView;
+class QScrollBar;
+class QStandardItemModel;
+
+/// One row of the table: an item or a group header.
+struct Item_Tag {
+    RECT rc{};             // content coordinates
+    int type = 0;          // 1 item, 2 group header
+    int state = 0;         // bit 0 focused, bit 1 selected, bit 2 hot
+    int visible = 0;       // has a place in the layout
+    int itemIndex = 0;     // item: index in its group (or the list); header: -1
+    int groupRef = 0;      // item: row of its header; header: index in the subclass's group table
+    int textWidth = 0;     // view mode 2
+    int groupOrdinal = 0;  // header: position among the headers
+    int groupSize = 0;     // header: number of items that follow
+    int groupSelected = 0; // header: selected items of the group
+    int expanded = 0;      // header: 1 expanded
+};
+static_assert(sizeof(Item_Tag) == 14 * 4);
+
+inline constexpr int GLC_ITEM = 1;
+inline constexpr int GLC_HEADER = 2;
+inline constexpr int GLC_STATE_FOCUSED = 1;
+inline constexpr int GLC_STATE_SELECTED = 2;
+inline constexpr int GLC_STATE_HOT = 4;
+
+class CGroupingListCtrl : public CWnd {
+public:
+    static constexpr int HeaderHeight = 20;
+    static constexpr int ScrollBarId = 1;
+    static constexpr int HeaderId = 100;
+
+    explicit CGroupingListCtrl(QWidget* parent = nullptr);
+    ~CGroupingListCtrl() override;
+
+    /// Creates the window of class "Halvorda List Control".
+    BOOL Create(const RECT& rect, QWidget* parent, int id);
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // Virtual operations for subclasses.
+    virtual int HitTest(POINT& point, int* row, int* type, int* part, int exact);
+    virtual COLORREF GetBkColor() const { return m_bkColor; }
+    virtual void SetItemSpacing(int spacing) { (void)spacing; }
+    virtual void UpdateGroupNavigation();
+    virtual int MeasureItemText(int row);
+    virtual BOOL GetGroupName(int group, std::u16string& name);
+    virtual void DrawItem(CDC* dc, const RECT& rect, int row);
+    virtual int HitTestItem(POINT point, int row);
+    virtual int HitTestGroupHeader(POINT point, int row);
+    virtual void DrawOverlay(CDC* dc);
+
+    void DeleteAllItems();
+    int SetViewMode(int mode);
+    int GetViewMode() const { return m_viewMode; }
+    BOOL SetItemSize(int cx, int cy);
+    void GetItemSize(int* cx, int* cy) const;
+    void SetItemMargin(int margin);
+    int GetItemMargin() const;
+    void ShowHeader(BOOL show);
+    int GetHeaderWidth() const;
+    BOOL GetItemRect(int row, RECT* rect, BOOL client) const;
+    void ContentToClient(RECT& rect) const;
+    void ClientToContent(RECT& rect) const;
+    void ContentToClient(POINT& point) const;
+    void ClientToContent(POINT& point) const;
+    int GetFocusItem(int* group, int* item) const;
+    void SetFocusItem(int row);
+    void SetHotItem(int row);
+    void SetAnchorItem(int row);
+    BOOL IsItemSelected(int row) const;
+    int GetSelectedCount() const { return static_cast<int>(m_selected.size()); }
+    int GetNextSelectedItem(int after, int* group = nullptr, int* item = nullptr) const;
+    int GetItemGroup(int row) const;
+    void SelectItem(int row, BOOL setAnchor, BOOL setColumn);
+    void DeselectItem(int row);
+    void ClearSelection();
+    void SelectRange(int from, int to, BOOL setAnchor, BOOL setColumn);
+    void SelectAll();
+    void InvertSelection();
+    void SelectGroup(int header);
+    void RedrawDirtyItems();
+    void RedrawClient();
+    BOOL EnsureVisible(int row, BOOL animate);
+    void ScrollItemToTop(int row, BOOL forceRedraw, BOOL animate);
+    void ScrollItemToBottom(int row);
+    void ScrollColumnToLeft(int row);
+    void SmoothScrollTo(int position);
+    int GetFirstVisibleItem();
+    BOOL IsInVisibleRange(int row) const { return m_firstVisible <= row && row <= m_lastVisible; }
+    BOOL IsItemFullyVisible(int row) const;
+    void ComputeVisibleRange(int start, BOOL forward);
+    void UpdateScrollBars();
+    BOOL Relayout(int width, int height, BOOL force);
+    void LayoutFrom(int first, int y);
+    void SetAllGroupsExpanded(BOOL expanded);
+    void ToggleGroup(int header);
+    void JumpToGroup(BOOL next);
+    int PageItem(int row, BOOL down);
+    void GetLastItemOfLineAt(POINT point, int* row) const;
+    void DrawInsertionBar(int row, BOOL erase, BOOL after);
+    void SetEditItem(int row) { m_editRow = row; }
+    /// Animated scrolling and group opening on or off.
+    void EnableAnimation(BOOL on) { m_animate = on ? 1 : 0; }
+    void SetColors(COLORREF background, COLORREF text, COLORREF hot, COLORREF highlight);
+    void SetContentsButtonColors(COLORREF text, COLORREF face, COLORREF disabled, COLORREF hotText, COLORREF hot,
+                                 COLORREF background);
+    void ApplySchemeToGroupButtons();
+    void ShowGroupButtons(BOOL show);
+    /// The group button under a client point as a tool id (1 previous, 3 next, 2 contents) with its
+    /// tip text; -1 unless grouped with the scroll bar shown, or outside the buttons.
+    int OnToolHitTest(POINT point, std::u16string* text) const;
+
+    static void ReleaseAnimationSurfacesForAll();
+    static void RecreateAnimationSurfacesForAll();
+
+    /// The drag image of the pressed row with the selected count; null without a pressed row.
+    QImage MakeDragImage();
+
+    // Read access for owners and tests.
+    int GetRowCount() const { return m_rowCount; }
+    const Item_Tag& GetRow(int row) const { return m_rows.at(static_cast<std::size_t>(row)); }
+    int GetFirstVisibleRow() const { return m_firstVisible; }
+    int GetLastVisibleRow() const { return m_lastVisible; }
+    int GetFocusRow() const { return m_focusRow; }
+    int GetAnchorRow() const { return m_anchorRow; }
+    int GetPendingRow() const { return m_pendingRow; }
+    int GetVertPosition() const { return m_vPos; }
+    int GetVertMaximum() const { return m_vMax; }
+    int GetVertPage() const { return m_vPage; }
+    int GetContentExtent() const { return m_contentExtent; }
+    int GetColumnsPerLine() const { return m_columnsPerLine; }
+    bool IsVertScrollBarVisible() const;
+    bool HasAnimationSurfaces() const { return m_surfacesReady != 0; }
+    const std::set<int>& GetSelectedSet() const { return m_selected; }
+    CGroupingButton* GetGroupButton(int kind) const;
+    CTOCWnd* GetContentsPopup() const { return m_contents; }
+    QHeaderView* GetHeader() const { return m_header; }
+    RECT GetMarqueeRect() const { return m_marqueeRect; }
+    bool IsMarqueeActive() const { return m_marqueeActive != 0; }
+
+    /// Called with each vertical position a smooth scroll sets, and each offset of a group animation.
+    std::function<void(int)> scrollFrameHook;
+    std::function<void(int)> animationFrameHook;
+
+protected:
+    int OnCreate() override;
+    void OnDestroy() override;
+    void OnPaint(CDC* dc) override;
+    void OnSize(int cx, int cy) override;
+
+    /// Writes the rows after the subclass filled them: focus row 0, layout, scroll bars, redraw.
+    void FinishFilling();
+
+    void OnLButtonDown(WPARAM flags, POINT point);
+    void OnLButtonUp(WPARAM flags, POINT point);
+    void OnRButtonDown(WPARAM flags, POINT point);
+    void OnRButtonUp();
+    void OnMouseMove(WPARAM flags, POINT point);
+    void OnKeyDown(int key);
+    void OnMouseWheel(WPARAM wParam);
+    void OnTimer(UINT_PTR id);
+    void OnVScroll(int code, int track);
+    void OnHScroll(int code, int track);
+
+    std::vector<Item_Tag> m_rows;
+    int m_rowCount = 0;
+    int m_itemCount = 0;
+    int m_groupCount = 0;
+    int m_grouped = 0;
+    int m_animate = 1;
+    std::array<SIZE, 7> m_itemSizes{};
+    QFont m_font;
+    COLORREF m_bkColor;
+    COLORREF m_textColor;
+    COLORREF m_hotColor;
+    COLORREF m_highlightColor;
+
+private:
+    void ItemPress(int row, bool ctrl, bool shift);
+    void BeginMarquee(POINT anchor, bool ctrl, bool shift);
+    void UpdateMarquee(POINT point);
+    void EndMarquee();
+    bool ApplyMarquee(int from, int to, const RECT& rect);
+    void LayoutAll(int columns);
+    BOOL LayoutVertical(int width, int height, BOOL force);
+    BOOL LayoutHorizontal(int height);
+    int LayoutRun(int first, int count, int y, bool visible, int width);
+    void UpdateVertScrollBar();
+    void UpdateHorzScrollBar();
+    void WidenHeaderRows();
+    void SetVertPosition(int position);
+    void UpdateVisibleRangeAfterScroll(bool forward);
+    int FirstRowReaching(int start, int y) const;
+    void MoveTo(int position, bool forward);
+    bool IsVertical() const { return m_viewMode != 2 && m_viewMode != 5; }
+    int ViewTop() const { return m_headerShown ? HeaderHeight : 0; }
+    int ClientWidthLessBar() const;
+    int LineStart(int row) const;
+    int ColumnTarget(int lineRow, bool down) const;
+    int AdjacentLineRow(int row, bool down) const;
+    void AnimateToggle(int header, bool expanding);
+    void ShowContents();
+    void PlaceGroupButtons();
+
+    int m_firstVisible = -1;
+    int m_lastVisible = -1;
+    std::set<int> m_selected;
+    std::set<int> m_dirty;
+    std::set<int> m_savedSelection;
+    int m_hotRow = -1;
+    int m_focusRow = -1;
+    int m_anchorRow = 0;
+    int m_columnRow = 0;
+    int m_ctrlAtPress = 0;
+    int m_shiftAtPress = 0;
+    int m_pendingRow = -1;
+    int m_pressConsumed = 0;
+    int m_marqueeActive = 0;
+    POINT m_marqueeAnchor{};
+    RECT m_marqueeRect{};
+    int m_marqueeMode = 0;
+    int m_autoscrollStep = 0;
+    int m_headerRowHeight = 30;
+    int m_minMargin = 1;
+    int m_maxMargin = 16;
+    int m_pressedRow = -1;
+    int m_dragPending = 0;
+    POINT m_pressPoint{};
+    int m_editRow = -1;
+    QHeaderView* m_header = nullptr;
+    QStandardItemModel* m_headerModel = nullptr;
+    RECT m_itemPartRect{};
+    QScrollBar* m_vScroll = nullptr;
+    int m_scrollBarWidth = 16;
+    int m_firstVisibleGroup = -1;
+    int m_lastVisibleGroup = -1;
+    int m_firstGroupFlags = 0;
+    int m_lastGroupFlags = 0;
+    CGroupingButton* m_prevButton = nullptr;
+    CGroupingButton* m_nextButton = nullptr;
+    CGroupingButton* m_contentsButton = nullptr;
+    int m_surfacesReady = 0;
+    int m_hSpacing = 0;
+    int m_columnsPerLine = 0;
+    int m_rowsPerColumn = 0;
+    int m_itemMargin = 10;
+    int m_contentExtent = 0;
+    std::vector<int> m_visibleRowList;
+    int m_headerShown = 0;
+    CTOCWnd* m_contents = nullptr;
+    int m_viewMode = 0;
+
+    // Vertical bar (the child) and the window's own horizontal range.
+    int m_vMax = 0;
+    int m_vPage = 0;
+    int m_vPos = 0;
+    int m_hMax = 0;
+    int m_hPage = 0;
+    int m_hPos = 0;
+    bool m_vBarShown = false;
+    bool m_settingBar = false;
+
+    // The drop insertion bar (three rectangles, client coordinates) while drawn.
+    std::vector<RECT> m_insertionBar;
+    // A group opening or closing in progress: header row, opened height, full height.
+    int m_animHeader = -1;
+    int m_animOffset = 0;
+    int m_animFull = 0;
+};
