@@ -4,7 +4,7 @@
 
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
-#include "filemodel/ProgramFieldsStandIn.h"
+#include "imageio/ProgramFieldsStandIn.h"
 
 #include "imageio/MetadataLibWriter.h"
 #include "metadata/CMetadataHandler.h"
@@ -299,7 +299,7 @@ std::u16string ProgramDateText(const FILETIME& time)
     return orquil::text::Utf8ToUtf16(text);
 }
 
-std::u16string FlagText(TriState value)
+std::u16string TriFlagText(TriState value)
 {
     return value == kTriYes ? u"True" : u"False";
 }
@@ -339,10 +339,10 @@ bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDate
                     have = take(kFieldRating, orquil::text::Utf8ToUtf16(number));
                     break;
                 }
-                case 24: have = take(kFieldTagged, FlagText(m_record.TAGGED)); break;
+                case 24: have = take(kFieldTagged, TriFlagText(m_record.TAGGED)); break;
                 case 25: have = take(kFieldRpp, m_record.RPP); break;
-                case 27: have = take(kFieldImgEdited, FlagText(m_record.IMGEDITED)); break;
-                case 30: have = take(kFieldRppUsed, FlagText(m_record.RPPUSED)); break;
+                case 27: have = take(kFieldImgEdited, TriFlagText(m_record.IMGEDITED)); break;
+                case 30: have = take(kFieldRppUsed, TriFlagText(m_record.RPPUSED)); break;
                 case 31: have = take(kFieldLabel, m_record.LABEL); break;
                 case 22: {
                     MetadataValue keywords;

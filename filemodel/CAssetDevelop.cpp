@@ -5,7 +5,7 @@
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/DevelopGeometryStandIn.h"
-#include "filemodel/ProgramFieldsStandIn.h"
+#include "imageio/ProgramFieldsStandIn.h"
 
 #include "core/CParameterText.h"
 #include "core/SidecarPath.h"
@@ -22,17 +22,17 @@
 namespace {
 
 // The system's limits: a path of at most 4095 characters, names of at most 255 bytes.
-constexpr std::size_t kMaxPathChars = 4095;
-constexpr std::size_t kMaxNameBytes = 255;
+constexpr std::size_t kMaxSidecarPathChars = 4095;
+constexpr std::size_t kMaxSidecarNameBytes = 255;
 
 bool FitsSystemLimits(const std::u16string& path)
 {
-    if (path.size() > kMaxPathChars)
+    if (path.size() > kMaxSidecarPathChars)
         return false;
     const std::size_t slash = path.find_last_of(u'/');
     const std::u16string_view name =
         slash == std::u16string::npos ? std::u16string_view(path) : std::u16string_view(path).substr(slash + 1);
-    return orquil::text::Utf16ToUtf8(name).size() <= kMaxNameBytes;
+    return orquil::text::Utf16ToUtf8(name).size() <= kMaxSidecarNameBytes;
 }
 
 /// The sidecar of a kept original (its full name with ".xmp"); empty when it would not fit.
@@ -49,7 +49,7 @@ bool DeleteFileOnDisk(const std::u16string& path)
     return ::unlink(orquil::text::Utf16ToUtf8(path).c_str()) == 0 || errno == ENOENT;
 }
 
-std::u16string ExtensionOf(const std::u16string& path)
+std::u16string ItemExtensionOf(const std::u16string& path)
 {
     const std::size_t slash = path.find_last_of(u'/');
     const std::size_t dot = path.find_last_of(u'.');
@@ -83,7 +83,7 @@ bool CAsset::IsXmpFile()
 {
     TriState known = m_xmpFile.load();
     if (IsTriUnknown(known)) {
-        known = ToTri(orquil::text::EqualsNoCase(ExtensionOf(GetPath()), u"xmp"));
+        known = ToTri(orquil::text::EqualsNoCase(ItemExtensionOf(GetPath()), u"xmp"));
         m_xmpFile.store(known);
     }
     return IsTriYes(known);
@@ -147,7 +147,7 @@ bool CAsset::ScanProgramFields(int slot)
 
 namespace {
 
-orquil::standin::ProgramFieldValue TextField(std::int32_t slot, std::u16string text)
+orquil::standin::ProgramFieldValue DevelopTextField(std::int32_t slot, std::u16string text)
 {
     orquil::standin::ProgramFieldValue value;
     value.slot = slot;
@@ -155,7 +155,7 @@ orquil::standin::ProgramFieldValue TextField(std::int32_t slot, std::u16string t
     return value;
 }
 
-std::u16string FlagText(bool on)
+std::u16string DevelopFlagText(bool on)
 {
     return on ? u"True" : u"False";
 }
@@ -219,7 +219,7 @@ bool CAsset::SaveDevelopSettings(const std::u16string& text, DirEntryRefCountPtr
                 result = true;
             } else if (!original.empty() && !OriginalSidecarPath(original).empty()) {
                 int error = 0;
-                result = orquil::standin::SetProgramMetadata(original, {TextField(25, text)}, true, IsXmpFile(), error,
+                result = orquil::standin::SetProgramMetadata(original, {DevelopTextField(25, text)}, true, IsXmpFile(), error,
                                                              true, false) != 0;
                 if (result) {
                     m_record.RPPUSED = kTriUnknown;
@@ -238,7 +238,7 @@ bool CAsset::SaveDevelopSettings(const std::u16string& text, DirEntryRefCountPtr
             m_record.MarkChanged(kFieldRpp);
             const bool used = !dropDeveloped && m_record.RPPUSED == kTriYes;
             int error = 0;
-            result = orquil::standin::SetProgramMetadata(GetPath(), {TextField(25, m_record.RPP), TextField(30, FlagText(used))},
+            result = orquil::standin::SetProgramMetadata(GetPath(), {DevelopTextField(25, m_record.RPP), DevelopTextField(30, DevelopFlagText(used))},
                                                          true, IsXmpFile(), error, false, IsRAW()) != 0;
             if (!result) {
                 m_record.RPP = oldText;
@@ -335,7 +335,7 @@ bool CAsset::SetDevelopSettingsUsed(bool used, int mode)
     std::lock_guard guard(m_lock);
     if (mode == kUpdateFileFirst && !HasEncoderPlugIn()) {
         int error = 0;
-        if (orquil::standin::SetProgramMetadata(GetPath(), {TextField(30, FlagText(used))}, true, IsXmpFile(), error,
+        if (orquil::standin::SetProgramMetadata(GetPath(), {DevelopTextField(30, DevelopFlagText(used))}, true, IsXmpFile(), error,
                                                 false, IsRAW()) == 0)
             return false;
     }
@@ -469,7 +469,7 @@ bool CAsset::SetImageEdited(bool edited, int mode)
         // A missing sidecar is not created.
         if (!sidecar.empty() && orquil::saving::PathExists(sidecar)) {
             int error = 0;
-            if (orquil::standin::SetProgramMetadata(original, {TextField(27, FlagText(edited))}, true, false, error,
+            if (orquil::standin::SetProgramMetadata(original, {DevelopTextField(27, DevelopFlagText(edited))}, true, false, error,
                                                     true, false) == 0)
                 return false;
         }

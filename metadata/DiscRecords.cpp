@@ -15,7 +15,7 @@ bool CopyDiscPath(std::array<char16_t, DiscCatalogRecord::kPathChars>& target, s
     return true;
 }
 
-template <class T> void PutLittleEndian(std::uint8_t* out, T value)
+template <class T> void PutDiscLittleEndian(std::uint8_t* out, T value)
 {
     auto bits = static_cast<std::make_unsigned_t<T>>(value);
     for (std::size_t i = 0; i < sizeof(T); ++i, bits >>= 8)
@@ -56,12 +56,12 @@ DiscFileHeader DiscFileHeader::MakeNew()
 std::array<std::uint8_t, 388> DiscFileHeader::ToBytes() const
 {
     std::array<std::uint8_t, 388> bytes{};
-    PutLittleEndian(bytes.data() + 0, size);
-    PutLittleEndian(bytes.data() + 4, field4);
-    PutLittleEndian(bytes.data() + 12, field12);
+    PutDiscLittleEndian(bytes.data() + 0, size);
+    PutDiscLittleEndian(bytes.data() + 4, field4);
+    PutDiscLittleEndian(bytes.data() + 12, field12);
     std::memcpy(bytes.data() + 20, reserved20, sizeof reserved20);
-    PutLittleEndian(bytes.data() + 348, field348);
-    PutLittleEndian(bytes.data() + 352, field352);
+    PutDiscLittleEndian(bytes.data() + 348, field348);
+    PutDiscLittleEndian(bytes.data() + 352, field352);
     std::memcpy(bytes.data() + 354, reserved354, sizeof reserved354);
     return bytes;
 }

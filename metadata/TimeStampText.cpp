@@ -24,7 +24,7 @@ std::u16string StampOf(int year, int month, int day, int hour, int minute, int s
     return Widen(text);
 }
 
-int InRange(int value, int low, int high, int fallback)
+int StampFieldOr(int value, int low, int high, int fallback)
 {
     return value < low || value > high ? fallback : value;
 }
@@ -63,12 +63,12 @@ bool ParseTimeStamp(std::u16string_view text, std::int64_t& seconds)
     if (text.size() != 14 || !stamp.Parse(text))
         return false;
     std::tm parts{};
-    parts.tm_year = InRange(stamp.m_year, 1970, 3000, 2000) - 1900;
-    parts.tm_mon = InRange(stamp.m_month, 1, 12, 1) - 1;
-    parts.tm_mday = InRange(stamp.m_day, 1, 31, 1);
-    parts.tm_hour = InRange(stamp.m_hour, 0, 23, 0);
-    parts.tm_min = InRange(stamp.m_minute, 0, 59, 0);
-    parts.tm_sec = InRange(stamp.m_second, 0, 59, 0);
+    parts.tm_year = StampFieldOr(stamp.m_year, 1970, 3000, 2000) - 1900;
+    parts.tm_mon = StampFieldOr(stamp.m_month, 1, 12, 1) - 1;
+    parts.tm_mday = StampFieldOr(stamp.m_day, 1, 31, 1);
+    parts.tm_hour = StampFieldOr(stamp.m_hour, 0, 23, 0);
+    parts.tm_min = StampFieldOr(stamp.m_minute, 0, 59, 0);
+    parts.tm_sec = StampFieldOr(stamp.m_second, 0, 59, 0);
     parts.tm_isdst = -1;
     const std::time_t time = std::mktime(&parts);
     if (time == static_cast<std::time_t>(-1))

@@ -331,3 +331,28 @@ TEST(DevelopGeometry, AHugeTokenOrGarbageParsesWithoutHarm)
 
 } // namespace
 } // namespace orquil::test
+
+#include "imageio/CFileSystemDataManager.h"
+
+namespace orquil::test {
+namespace {
+
+TEST_F(DevelopState, TheSaversFileSystemEntriesKeepSettingsInXmp)
+{
+    WriteFile(m_dir.path() / "shot.CR2", "x");
+    {
+        CFileSystemDataManager manager;
+        SaverEntryPtr entry = manager.GetDirEntryFromPath(U16(m_dir.path() / "shot.CR2"));
+        ASSERT_EQ(entry->SetDevelopSettings(u"<parameters/>", nullptr, 0), 1);
+    }
+    EXPECT_TRUE(fs::exists(m_dir.path() / "shot.xmp"));
+    // A new data manager (nothing in memory) reads them back.
+    CFileSystemDataManager later;
+    SaverEntryPtr entry = later.GetDirEntryFromPath(U16(m_dir.path() / "shot.CR2"));
+    EXPECT_EQ(entry->GetDevelopSettings(), u"<parameters/>");
+    ASSERT_EQ(entry->SetDevelopSettings(u"", nullptr, 0), 1);
+    EXPECT_EQ(CFileSystemDataManager().GetDirEntryFromPath(U16(m_dir.path() / "shot.CR2"))->GetDevelopSettings(), u"");
+}
+
+} // namespace
+} // namespace orquil::test

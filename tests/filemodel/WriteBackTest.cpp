@@ -5,7 +5,7 @@
 #include "filemodel/CAsset.h"
 #include "imageio/Image.h"
 #include "imageio/FileMetadataWriter.h"
-#include "filemodel/ProgramFieldsStandIn.h"
+#include "imageio/ProgramFieldsStandIn.h"
 #include "imaging/CDIBFactory.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataValue.h"

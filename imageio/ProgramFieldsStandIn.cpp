@@ -1,6 +1,6 @@
 // STAND-IN: program fields written to and read from files and sidecars (see the header).
 
-#include "filemodel/ProgramFieldsStandIn.h"
+#include "imageio/ProgramFieldsStandIn.h"
 
 #include "core/SidecarPath.h"
 #include "imageio/FileMetadataWriter.h"
