@@ -105,7 +105,7 @@ bool ReadText(const fs::path& path, std::string& text)
 /// The program properties of a packet text, added over what fields holds.
 bool ParsePacket(const std::string& text, ProgramFields& fields)
 {
-    RegisterXmpNamespaces();
+    RegisterXmpNamespaces(); // throws dng_exception when the toolkit cannot start
     dng_xmp_sdk packet;
     if (!packet.Parse(text))
         return false;
@@ -183,6 +183,12 @@ int SetProgramMetadata(const std::u16string& path, const std::vector<ProgramFiel
     error = kProgramFieldOk;
     if (targetIsXmpFile) {
         error = kProgramFieldTargetIsXmp;
+        return 0;
+    }
+    try {
+        RegisterXmpNamespaces();
+    } catch (const dng_exception&) {
+        error = kProgramFieldFailed;
         return 0;
     }
     ZelMetadataItem* chain = BuildChain(values);
