@@ -217,3 +217,41 @@ TEST_F(WriteBack, ValuesTheRecordDoesNotHoldLeaveTheFilesOwn)
 
 } // namespace
 } // namespace orquil::test
+
+#include "filemodel/CMetadataClipboard.h"
+
+namespace orquil::test {
+namespace {
+
+TEST_F(WriteBack, TheClipboardCarriesCatalogueInformation)
+{
+    CMetadataClipboard clipboard(&m_handler, nullptr, nullptr);
+    EXPECT_FALSE(clipboard.HasContent());
+    EXPECT_TRUE(clipboard.GetIptcTags().empty());
+
+    // Nothing worth copying: rating 0, no texts.
+    clipboard.CopyFrom(m_entry, false, true, true);
+    EXPECT_FALSE(clipboard.IsCatalogueInfoHeld());
+    EXPECT_FALSE(clipboard.IsGpsHeld()) << "the file has no GPS tags";
+
+    CAsset& source = *m_entry->GetAsset();
+    ASSERT_TRUE(source.SetCaption(u"Copied caption", kUpdateRecordOnly, false));
+    ASSERT_TRUE(source.SetRating(2, kUpdateRecordOnly, false));
+    clipboard.CopyFrom(m_entry, false, true, false);
+    ASSERT_TRUE(clipboard.IsCatalogueInfoHeld());
+
+    const fs::path target = m_dir.path() / "target.jpg";
+    fs::copy_file(m_path, target);
+    DirEntryRefCountPtr other = m_manager.Child(m_manager.Folder(U16(m_dir.path())), u"target.jpg");
+    clipboard.PasteCatalogueInfo(other);
+    std::u16string caption;
+    other->GetAsset()->GetCaption(caption, kReadRecordOnly);
+    EXPECT_EQ(caption, u"Copied caption");
+    EXPECT_EQ(other->GetAsset()->GetRecord().RATING, 2);
+    EXPECT_EQ(other->GetAsset()->GetRecord().ZELDBUPOFF, kTriYes);
+    clipboard.Clear();
+    EXPECT_FALSE(clipboard.HasContent());
+}
+
+} // namespace
+} // namespace orquil::test
