@@ -103,3 +103,53 @@ TEST_F(AudioAnnotation, AFormatWithEmbeddedAudioNeverLosesTheWaveBesideIt)
 
 } // namespace
 } // namespace orquil::test
+
+#include "filemodel/SharedRoutines.h"
+#include "imaging/CDIBFactory.h"
+
+namespace orquil::test {
+namespace {
+
+TEST_F(AudioAnnotation, UniquePathsNextToTakenNames)
+{
+    for (const char* taken : {"photo.jpg", "photo_2.jpg", "photo_9.jpg", "photo2.jpg", "photo_.jpg"})
+        WriteFile(m_dir.path() / taken, "x");
+    const struct {
+        const char* given;
+        const char* expected;
+    } cases[] = {
+        {"free.jpg", "free.jpg"},     {"photo.jpg", "photo_3.jpg"}, {"photo_9.jpg", "photo_10.jpg"},
+        {"photo2.jpg", "photo2_2.jpg"}, {"photo_.jpg", "photo_1.jpg"},
+    };
+    for (const auto& c : cases) {
+        std::u16string out;
+        MakeUniqueEntryPath(U16(m_dir.path() / c.given), out, 0, &m_manager);
+        EXPECT_EQ(out, U16(m_dir.path() / c.expected)) << c.given;
+    }
+    std::u16string untouched = u"unchanged";
+    MakeUniqueEntryPath(U16(m_dir.path() / "photo.jpg"), untouched, 0, nullptr);
+    EXPECT_EQ(untouched, u"unchanged");
+}
+
+TEST(FitDIBInBox, ShrinksButNeverEnlarges)
+{
+    CDIBFactory::CreateInstance();
+    const struct {
+        int width, height, box;
+        int outWidth, outHeight;
+    } cases[] = {{4000, 3000, 160, 160, 120}, {100, 50, 160, 100, 50}, {1000, 1, 160, 160, 1}};
+    for (const auto& c : cases) {
+        CDIBPtr source = CDIBFactory::Acquire()->GetDIB(c.width, c.height, 24);
+        ASSERT_TRUE(source.IsValid());
+        CDIBPtr fitted;
+        ASSERT_TRUE(FitDIBInBox(source, 0, 0, c.box, true, fitted));
+        EXPECT_EQ(fitted->GetWidth(), c.outWidth);
+        EXPECT_EQ(fitted->GetHeight(), c.outHeight);
+    }
+    CDIBPtr none;
+    CDIBPtr out;
+    EXPECT_FALSE(FitDIBInBox(none, 160, 160, 0, false, out));
+}
+
+} // namespace
+} // namespace orquil::test
