@@ -225,6 +225,18 @@ public:
     /// The has-catalogue-information flag is read again from the catalogue on next use.
     void ForgetCatalogueInfo();
 
+    // Display texts, computed on first use and kept until the values they show change.
+    bool GetImageInfoText(std::u16string& text, int mode);
+    bool GetOrientationText(std::u16string& text, int mode);
+    bool GetDimensionsText(std::u16string& text, int mode);
+    bool GetFileSizeText(std::u16string& text, int mode);
+    bool GetImageMemoryText(std::u16string& text, int mode);
+    bool SetWidth(std::int32_t width, int mode);
+    bool SetHeight(std::int32_t height, int mode);
+    bool SetBitDepth(std::int32_t bits, int mode);
+    bool SetPageCount(std::int32_t pages, int mode);
+    bool SetFileSize(double size, int mode);
+
     // Audio annotations.
     /// The image path with its extension replaced by ".wav"; true when that file exists.
     bool GetAudioAnnotationPath(std::u16string& path);
@@ -288,6 +300,18 @@ private:
     AtomicTri m_ownKind{kTriUnknown};
     AtomicTri m_profileKind{kTriUnknown};
     AtomicTri m_audioKind{kTriUnknown};
+    struct DisplayTexts {
+        std::u16string imageInfo;
+        std::u16string orientation;
+        std::u16string dimensions;
+        std::u16string fileSize;
+        std::u16string imageMemory;
+    };
+    /// The texts that show the picture's size; the caller holds the lock.
+    void ForgetImageTexts();
+    template <class T> bool SetImageColumn(T AssetRecord::*column, std::uint64_t bit, T value, int mode);
+
+    DisplayTexts m_texts;
     AtomicTri m_exists{kTriUnknown};
     AtomicTri m_hasXmpSidecar{kTriUnknown};
     AtomicTri m_xmpFile{kTriUnknown};

@@ -2,6 +2,7 @@
 // pending), the file attributes, and writing the record back into a real JPEG file.
 
 #include "FakeEntryServices.h"
+#include "core/LocaleFormat.h"
 #include "filemodel/CAsset.h"
 #include "imageio/Image.h"
 #include "imageio/FileMetadataWriter.h"
@@ -251,6 +252,48 @@ TEST_F(WriteBack, TheClipboardCarriesCatalogueInformation)
     EXPECT_EQ(other->GetAsset()->GetRecord().ZELDBUPOFF, kTriYes);
     clipboard.Clear();
     EXPECT_FALSE(clipboard.HasContent());
+}
+
+} // namespace
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+TEST_F(CatalogueInfo, DisplayTextsOfThePicture)
+{
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    const std::u16string unit = u" " + orquil::lang::LoadString(17232);
+    const struct {
+        std::int32_t width, height, bits, pages;
+        const char16_t* info;
+        std::u16string memory;
+    } cases[] = {
+        {640, 480, 8, 2, u"2@640x480x256", u"600" + unit},
+        {1024, 768, 24, 1, u"1024x768x24b", FormatNumberGrouped(2304) + unit},
+    };
+    for (const auto& c : cases) {
+        CAsset& asset = *m_entry->GetAsset();
+        asset.SetWidth(c.width, kUpdateRecordOnly);
+        asset.SetHeight(c.height, kUpdateRecordOnly);
+        asset.SetBitDepth(c.bits, kUpdateRecordOnly);
+        asset.SetPageCount(c.pages, kUpdateRecordOnly);
+        std::u16string info, memory, orientation, dimensions;
+        ASSERT_TRUE(asset.GetImageInfoText(info, kReadRecordOnly));
+        EXPECT_EQ(info, c.info);
+        ASSERT_TRUE(asset.GetImageMemoryText(memory, kReadRecordOnly));
+        EXPECT_EQ(memory, c.memory);
+        ASSERT_TRUE(asset.GetDimensionsText(dimensions, kReadRecordOnly));
+        EXPECT_EQ(dimensions, std::u16string(c.info).substr(std::u16string(c.info).find(u'@') + 1, dimensions.size()));
+        ASSERT_TRUE(asset.GetOrientationText(orientation, kReadRecordOnly));
+        EXPECT_EQ(orientation, orquil::lang::LoadString(17092)) << "wider than high";
+    }
+    for (const auto& [bytes, shown] : {std::pair{1.0, u"1"}, {1024.0, u"1"}, {1025.0, u"2"}}) {
+        m_entry->GetAsset()->SetFileSize(bytes, kUpdateRecordOnly);
+        std::u16string text;
+        ASSERT_TRUE(m_entry->GetAsset()->GetFileSizeText(text, kReadRecordOnly));
+        EXPECT_EQ(text, shown + unit);
+    }
 }
 
 } // namespace
