@@ -5,6 +5,7 @@
 #include "filemodel/CAsset.h"
 #include "filemodel/CCategoryManager.h"
 #include "filemodel/CKeywordManager.h"
+#include "filemodel/EntryDatabaseInfo.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/TestSupport.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 namespace orquil::test {
 namespace {
@@ -88,15 +90,35 @@ public:
         ++assignCalls;
         assigned = assetIds;
         assignedKeywords = keywordIds;
+        for (std::int64_t asset : assetIds)
+            assetKeywords[asset].insert(keywordIds.begin(), keywordIds.end());
         return true;
     }
-    bool RemoveAssetsFromKeyword(std::int64_t, const std::vector<std::int64_t>&) override { return true; }
+    bool RemoveAssetsFromKeyword(std::int64_t keywordId, const std::vector<std::int64_t>& assetIds) override
+    {
+        for (std::int64_t asset : assetIds)
+            assetKeywords[asset].erase(keywordId);
+        return true;
+    }
     bool RemoveAssetsKeywords(const std::vector<std::int64_t>& assetIds, bool) override
     {
         removedFrom = assetIds;
         return true;
     }
-    bool GetKeywordStatusList(const std::vector<std::int64_t>&, std::vector<MetadataIDEntry>&) override { return true; }
+    bool GetKeywordStatusList(const std::vector<std::int64_t>& assetIds, std::vector<MetadataIDEntry>& list) override
+    {
+        return StatusOf(assetKeywords, assetIds, list);
+    }
+    static bool StatusOf(std::map<std::int64_t, std::set<std::int64_t>>& table, const std::vector<std::int64_t>& assetIds,
+                         std::vector<MetadataIDEntry>& list)
+    {
+        std::set<std::int64_t> ids;
+        for (std::int64_t asset : assetIds)
+            ids.insert(table[asset].begin(), table[asset].end());
+        for (std::int64_t id : ids)
+            list.push_back({id, 1});
+        return true;
+    }
 
     bool GetCategoryRootList(std::vector<CategoryRootRecord>& list) override
     {
@@ -179,24 +201,33 @@ public:
         return true;
     }
     bool MergeCategories(std::int64_t, std::int64_t) override { return true; }
-    bool AddAssetsToCategory(std::int64_t, const std::vector<std::int64_t>& assetIds, bool) override
+    bool AddAssetsToCategory(std::int64_t categoryId, const std::vector<std::int64_t>& assetIds, bool) override
     {
         ++assignCalls;
         assigned = assetIds;
+        for (std::int64_t asset : assetIds)
+            assetCategories[asset].insert(categoryId);
         return true;
     }
-    bool RemoveAssetsFromCategory(std::int64_t, const std::vector<std::int64_t>&) override { return true; }
+    bool RemoveAssetsFromCategory(std::int64_t categoryId, const std::vector<std::int64_t>& assetIds) override
+    {
+        for (std::int64_t asset : assetIds)
+            assetCategories[asset].erase(categoryId);
+        return true;
+    }
     bool UncategorizeAssets(const std::vector<std::int64_t>& assetIds, bool) override
     {
         removedFrom = assetIds;
         return true;
     }
-    bool GetCategoryStatusList(const std::vector<std::int64_t>&, std::vector<MetadataIDEntry>&) override
+    bool GetCategoryStatusList(const std::vector<std::int64_t>& assetIds, std::vector<MetadataIDEntry>& list) override
     {
-        return true;
+        return StatusOf(assetCategories, assetIds, list);
     }
 
     std::map<std::int64_t, KeywordRecord> keywords;
+    std::map<std::int64_t, std::set<std::int64_t>> assetKeywords;
+    std::map<std::int64_t, std::set<std::int64_t>> assetCategories;
     std::map<std::int64_t, CategoryRecord> categories;
     std::vector<CategoryRootRecord> roots;
     std::vector<std::u16string> lookedUp;
@@ -386,6 +417,39 @@ TEST_F(TreeManagers, UncategorizingSendsOnlyCataloguedEntries)
     ASSERT_TRUE(m_categories.UncategorizeEntries(entries, true));
     EXPECT_EQ(m_catalog.removedFrom.size(), 2u) << "only b and d are catalogued";
     EXPECT_EQ(entries[1]->GetAsset()->GetRecord().hasCategories, 0);
+}
+
+TEST_F(TreeManagers, DatabaseInformationCopiedBetweenEntries)
+{
+    const EntryList entries = Files();
+    const DirEntryRefCountPtr& source = entries[1];
+    const DirEntryRefCountPtr& target = entries[3];
+    source->GetAsset()->SetCaption(u"Shared", kUpdateStore, false);
+    source->GetAsset()->SetRating(5, kUpdateStore, false);
+    ASSERT_TRUE(m_keywords.AssignKeywordToEntries(11, {source}, nullptr));
+    ASSERT_TRUE(m_categories.AddEntriesToCategory(21, {source, target}, nullptr));
+    ASSERT_TRUE(m_keywords.AssignKeywordToEntries(12, {target}, nullptr));
+    const EntryTreeManagers managers{&m_keywords, &m_categories};
+
+    EXPECT_FALSE(CopyDatabaseInfoBetweenEntries(source, source, managers)) << "the same asset";
+    ASSERT_TRUE(CopyDatabaseInfoBetweenEntries(source, target, managers));
+    EntryDatabaseInfo copied;
+    ASSERT_TRUE(ReadDatabaseInfo(target, copied, managers));
+    EXPECT_EQ(copied.caption, u"Shared");
+    EXPECT_EQ(copied.rating, 5);
+    ASSERT_EQ(copied.keywords.size(), 1u);
+    EXPECT_EQ(copied.keywords[0].id, 11);
+    ASSERT_EQ(copied.categories.size(), 1u);
+    EXPECT_EQ(copied.categories[0].id, 21);
+
+    ASSERT_TRUE(ClearDatabaseInfo(target, managers));
+    EntryDatabaseInfo cleared;
+    ASSERT_TRUE(ReadDatabaseInfo(target, cleared, managers));
+    EXPECT_TRUE(cleared.caption.empty());
+    EXPECT_EQ(cleared.rating, 0);
+    EXPECT_TRUE(cleared.keywords.empty());
+    EXPECT_TRUE(cleared.categories.empty());
+    EXPECT_EQ(cleared.embedPending, 1) << "the file still carries what the catalogue no longer holds";
 }
 
 } // namespace
