@@ -2,7 +2,7 @@
 // STAND-IN for the develop-settings parser and the develop pipeline's output size, reduced to
 // what the asset needs to record the developed size: the rotation and crop groups of a settings
 // text and the size that quarter turns, the straighten angle and the crop give. Replace with the
-// filter framework's CDevelopParams and the RAW pipeline's CDevelopProcessor when they land.
+// filter framework's CDevelopParams and the RAW pipeline's CDevelopProcessor once they exist.
 
 #include <cstdint>
 #include <string_view>

@@ -1,7 +1,7 @@
 #pragma once
 // STAND-IN for the category and keyword requests of the catalogue gateway (CCatalogAccess),
 // which the landed gateway does not offer yet. Each answers true only when the catalogue answered
-// with success. Replace with the gateway's own calls when the catalogue content tables land.
+// with success. Replace with the gateway's own calls once the gateway has them.
 
 #include "metadata/CCategory.h"
 #include "metadata/MetadataIDTextBuilder.h"

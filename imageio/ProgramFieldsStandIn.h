@@ -1,11 +1,11 @@
 #pragma once
 // STAND-IN for the program-field writer and reader of the metadata side (SetProgramMetadata and
-// ImportProgramMetadata), which is being finished separately. It covers what the asset's develop
+// ImportProgramMetadata), which are not in the tree yet. It covers what the asset's develop
 // state and write-back need: writing program fields (slots 17 to 39) into a file through its
 // encoder or into an XMP sidecar, and reading them back from the file or its sidecar. Replace the
 // calls in filemodel/CAssetDevelop.cpp, filemodel/CAssetAttributes.cpp and
-// imageio/CFileSystemDataManager.cpp by the real ones when
-// they land; the argument lists follow theirs.
+// imageio/CFileSystemDataManager.cpp by the real ones once they exist; the argument lists
+// follow theirs.
 
 #include <cstdint>
 #include <map>
