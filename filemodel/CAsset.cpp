@@ -403,6 +403,7 @@ void CAsset::MergeRecord(const AssetRecord& other)
 void CAsset::ReadFindData(const WIN32_FIND_DATAW& found)
 {
     std::lock_guard guard(m_lock);
+    m_texts.fileSize.clear();
     auto local = [](const FILETIME& utc, FILETIME& out) {
         FILETIME converted;
         if (orquil::time::ToTicks(utc) != 0 && FileTimeToLocalFileTime(&utc, &converted))

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 struct WIN32_FIND_DATAW;
 
@@ -31,6 +32,14 @@ enum UpdateMode : int { kUpdateFileFirst = 0, kUpdateStore = 1, kUpdateRecordOnl
 
 class MetadataField;
 class MetadataValue;
+class Image;
+
+/// The thumbnail cache of the data manager, as the asset drops an entry's thumbnail.
+class IAssetThumbnailCache {
+public:
+    virtual ~IAssetThumbnailCache() = default;
+    virtual void RemoveEntry(const DirEntryRefCountPtr& entry) = 0;
+};
 
 class CAsset {
 public:
@@ -165,6 +174,78 @@ public:
     /// The reader of a catalogue field value (one for every type code); the caller holds the lock.
     bool GetDatabaseFieldValue(MetadataValue& value, int tag, const MetadataField& field, int mode);
 
+    // Develop state and XMP sidecars.
+    /// The item's own sidecar (photo.CR2 -> photo.xmp, photo.jpg -> photo.jpg.xmp, an .xmp file
+    /// itself); empty when that name would pass the system's path limits.
+    std::u16string GetXmpSidecarPath();
+    DirEntryRefCountPtr GetXmpSidecarEntry();
+    bool IsXmpFile();
+    bool HasXmpSidecar(bool refresh);
+    /// The item exists in its folder; an online item never does.
+    bool Exists(bool refresh);
+    bool GetDevelopSettings(std::u16string& text, int mode, int scanArgument);
+    /// Stores the settings (an empty text removes them); releases entry.
+    bool SaveDevelopSettings(const std::u16string& text, DirEntryRefCountPtr entry, IAssetThumbnailCache* cache,
+                             bool dropDeveloped);
+    bool GetOriginalDevelopSettings(std::u16string& text);
+    bool IsDevelopSettingsUsed(bool& yes, int mode);
+    bool SetDevelopSettingsUsed(bool used, int mode);
+    bool IsDeveloped(bool& yes, int mode, bool cleanUp);
+    bool SetDeveloped(bool developed, int mode);
+    bool IsImageEdited(bool& yes, int mode);
+    bool SetImageEdited(bool edited, int mode);
+    /// A new document of the item (the caller owns it), or null.
+    std::unique_ptr<Image> OpenImage(int openMode, bool applyDevelop);
+    /// Records the developed size of a cropped or rotated picture in the settings text.
+    void ApplyDevelopSettingsText(std::u16string& text);
+
+    // Attributes and write-back.
+    bool SetCaption(const std::u16string& text, int mode, bool quiet);
+    bool SetAuthor(const std::u16string& text, int mode, bool quiet);
+    bool SetNotes(const std::u16string& text, int mode, bool quiet);
+    bool SetLabel(const std::u16string& text, int mode, bool quiet);
+    bool GetLabel(std::u16string& text, int mode);
+    bool GetAuthor(std::u16string& text, int mode);
+    bool GetNotes(std::u16string& text, int mode);
+    bool SetRating(std::int32_t rating, int mode, bool quiet);
+    bool SetTagged(bool tagged, int mode, bool noteChange, bool quiet);
+    bool GetDatabaseDate(FILETIME& date, int mode);
+    bool SetDatabaseDate(const FILETIME& date, int mode, bool quiet);
+    bool SetReadOnly(bool readOnly, int mode);
+    bool SetHidden(bool hidden, int mode);
+    bool IsEmbedPending(bool& pending, int mode);
+    void SetEmbedPending(bool pending);
+    void FlagEmbedPending();
+    void TouchSyncTime();
+    bool WriteMetadataToFile(const std::vector<int>& slots, bool refreshDates);
+    std::int32_t HasCategories(bool cachedOnly, bool force);
+    std::int32_t HasKeywords(bool cachedOnly, bool force);
+    void SetHasCategories(std::int32_t flag);
+    void SetHasKeywords(std::int32_t flag);
+    /// The has-catalogue-information flag is read again from the catalogue on next use.
+    void ForgetCatalogueInfo();
+
+    // Display texts, computed on first use and kept until the values they show change.
+    bool GetImageInfoText(std::u16string& text, int mode);
+    bool GetOrientationText(std::u16string& text, int mode);
+    bool GetDimensionsText(std::u16string& text, int mode);
+    bool GetFileSizeText(std::u16string& text, int mode);
+    bool GetImageMemoryText(std::u16string& text, int mode);
+    bool SetWidth(std::int32_t width, int mode);
+    bool SetHeight(std::int32_t height, int mode);
+    bool SetBitDepth(std::int32_t bits, int mode);
+    bool SetPageCount(std::int32_t pages, int mode);
+    bool SetFileSize(double size, int mode);
+
+    // Audio annotations.
+    /// The image path with its extension replaced by ".wav"; true when that file exists.
+    bool GetAudioAnnotationPath(std::u16string& path);
+    bool HasAudioAnnotation(bool skipCheck, bool force);
+    bool HasEmbeddedAudio(int mode);
+    bool CopyAudioAnnotation(const std::u16string& newFileName);
+    bool DeleteAudioAnnotation();
+    bool RefreshAudioState(bool force);
+
 private:
     using AtomicTri = std::atomic<TriState>;
 
@@ -182,6 +263,13 @@ private:
     bool SupportsKind(AtomicTri& cache, int& yes, int mode);
     template <class T, class Member> bool ReadField(T& out, Member member, std::uint64_t bit, int mode, bool image);
     DirEntryRefCountPtr CatalogueEntry();
+    /// Reads program fields of the file (or of the kept original's sidecar) into the record.
+    bool ScanProgramFields(int slot);
+    /// The common pattern of the catalogue-information setters; false outside the catalogue.
+    bool SetInfoText(std::u16string AssetRecord::*column, std::uint64_t bit, const std::u16string& text, int mode,
+                     bool quiet, bool sync, bool clearInfoInRecordMode);
+    void StoreByKind(bool sync);
+    bool SetFileAttribute(TriState AssetRecord::*column, std::uint64_t bit, bool on, int mode, bool hidden);
 
     const std::uint32_t m_uniqueNumber;
     IEntryDataManager* m_dataManager = nullptr;
@@ -212,6 +300,21 @@ private:
     AtomicTri m_ownKind{kTriUnknown};
     AtomicTri m_profileKind{kTriUnknown};
     AtomicTri m_audioKind{kTriUnknown};
+    struct DisplayTexts {
+        std::u16string imageInfo;
+        std::u16string orientation;
+        std::u16string dimensions;
+        std::u16string fileSize;
+        std::u16string imageMemory;
+    };
+    /// The texts that show the picture's size; the caller holds the lock.
+    void ForgetImageTexts();
+    template <class T> bool SetImageColumn(T AssetRecord::*column, std::uint64_t bit, T value, int mode);
+
+    DisplayTexts m_texts;
+    AtomicTri m_exists{kTriUnknown};
+    AtomicTri m_hasXmpSidecar{kTriUnknown};
+    AtomicTri m_xmpFile{kTriUnknown};
 };
 
 using AssetPtr = std::shared_ptr<CAsset>;

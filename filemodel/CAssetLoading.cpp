@@ -155,6 +155,9 @@ bool CAsset::ReadImageInfo()
         m_record.IMAGE_TYPE = item.id;
         m_record.MarkChanged(kFieldImageType);
     }
+    if (m_record.WIDTH != info.width || m_record.HEIGHT != info.height || m_record.BPP != info.bitsPerPixel ||
+        m_record.NUM_PAGES != info.pageCount)
+        ForgetImageTexts();
     m_record.WIDTH = info.width;
     m_record.HEIGHT = info.height;
     m_record.BPP = info.bitsPerPixel;

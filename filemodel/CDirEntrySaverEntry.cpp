@@ -1,5 +1,7 @@
 #include "filemodel/CDirEntrySaverEntry.h"
 
+#include "filemodel/CAsset.h"
+
 #include "filemodel/CDirEntry.h"
 #include "imageio/SaverPaths.h"
 #include "platform/base/FileAttributes.h"
@@ -68,24 +70,21 @@ bool CDirEntrySaverEntry::IsCatalogued()
 
 std::u16string CDirEntrySaverEntry::GetDevelopSettings()
 {
-    AssetRecord* record = m_entry->LockAssetRecord();
-    if (record == nullptr)
-        return {};
-    std::u16string text = record->RPP;
-    m_entry->UnlockAssetRecord();
+    AssetPtr asset = m_entry->GetAsset();
+    std::u16string text;
+    if (asset != nullptr)
+        asset->GetDevelopSettings(text, kReadCatalogThenFile, 0);
     return text;
 }
 
 int CDirEntrySaverEntry::SetDevelopSettings(const std::u16string& text, void*, int)
 {
-    AssetRecord* record = m_entry->LockAssetRecord();
-    if (record == nullptr)
+    AssetPtr asset = m_entry->GetAsset();
+    if (asset == nullptr || !asset->SaveDevelopSettings(text, m_entry, nullptr, false))
         return 0;
-    record->RPP = text;
-    record->RPPUSED = ToTri(!text.empty());
-    record->MarkChanged(kFieldRpp | kFieldRppUsed);
-    m_entry->UnlockAssetRecord();
-    m_entry->SaveRecord(false, false);
+    // Settings handed over by the savers are the ones to show.
+    if (!asset->HasEncoderPlugIn())
+        asset->SetDevelopSettingsUsed(!text.empty(), kUpdateFileFirst);
     return 1;
 }
 
@@ -100,10 +99,10 @@ void CDirEntrySaverEntry::StoreFlag(TriState AssetRecord::*field, std::uint64_t 
     m_entry->SaveRecord(false, false);
 }
 
-int CDirEntrySaverEntry::SetHasOriginal(int value, int)
+int CDirEntrySaverEntry::SetHasOriginal(int value, int mode)
 {
-    StoreFlag(&AssetRecord::IMGEDITED, kFieldImgEdited, value != 0);
-    return 1;
+    AssetPtr asset = m_entry->GetAsset();
+    return asset != nullptr && asset->SetImageEdited(value != 0, mode) ? 1 : 0;
 }
 
 bool CDirEntrySaverEntry::GetHasDevelopedVersion()

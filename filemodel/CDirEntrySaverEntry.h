@@ -31,9 +31,9 @@ public:
     bool IsFolder() override;
     bool IsFileSystemFolder() override;
     bool IsCatalogued() override;
-    /// The develop settings kept in the entry's record.
+    /// The develop settings of the entry's asset (record, catalogue, then its XMP).
     std::u16string GetDevelopSettings() override;
-    /// Keeps the text in the record and stores it (an empty text clears the settings).
+    /// Stores the text as the asset's develop settings (an empty text removes them).
     int SetDevelopSettings(const std::u16string& text, void* context, int flag) override;
     int SetHasOriginal(int value, int mode) override;
     bool GetHasDevelopedVersion() override;

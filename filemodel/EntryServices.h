@@ -242,6 +242,11 @@ public:
     virtual void OnEmbeddedKeywords(const DirEntryRefCountPtr& /*entry*/, const std::vector<std::u16string>& /*paths*/)
     {
     }
+    /// Deletes the developed copy of the entry's item with its thumbnail; with clearUsed the
+    /// item's develop settings count as not used afterwards.
+    virtual void RemoveDevelopedCopy(const DirEntryRefCountPtr& /*entry*/, bool /*clearUsed*/) {}
+    /// Forgets the cached colour profile of the file at path (and of its developed copy).
+    virtual void DeleteCachedProfile(const std::u16string& /*path*/, bool /*alsoDevelopedCopy*/) {}
     /// Writes one value into the file at the asset's path (the metadata writer); false when not written.
     virtual bool WriteMetadataToFile(CAsset& /*asset*/, int /*tag*/, const MetadataValue& /*value*/) { return false; }
 };

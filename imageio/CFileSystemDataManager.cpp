@@ -3,7 +3,10 @@
 #include "imageio/CDevelopedController.h"
 #include "imageio/CFileOperation.h"
 #include "imageio/COriginalsController.h"
+#include "imageio/ProgramFieldsStandIn.h"
 #include "imageio/SaverPaths.h"
+#include "platform/base/Text.h"
+#include "metadata/ZelMetadata.h"
 #include "plugins/PlugInManager.h"
 
 #include <array>
@@ -65,15 +68,17 @@ public:
     std::u16string GetDevelopSettings() override { return m_manager->GetDevelopSettings(m_path); }
     int SetDevelopSettings(const std::u16string& text, void*, int) override
     {
-        if (m_manager->DevelopSettingsFail(m_path))
+        if (m_manager->DevelopSettingsFail(m_path) || !StoreDevelopSettingsInXmp(m_path, text))
             return 0;
         m_manager->SetDevelopSettings(m_path, text);
         return 1;
     }
-    int SetHasOriginal(int value, int) override
+    int SetHasOriginal(int value, int mode) override
     {
         if (!CanEncode())
             return 1;
+        if (mode == 0 && !StoreEditedFlagInXmp(m_path, value != 0))
+            return 0;
         m_manager->SetFlag(m_path, CFileSystemDataManager::HasOriginalFlag, value != 0);
         return 1;
     }
@@ -234,9 +239,14 @@ int CFileSystemDataManager::ExecuteFileOperation(CFileOperation& operation)
 
 std::u16string CFileSystemDataManager::GetDevelopSettings(const std::u16string& path)
 {
-    std::lock_guard lock(m_stateLock);
-    const auto found = m_developSettings.find(path);
-    return found == m_developSettings.end() ? std::u16string() : found->second;
+    {
+        std::lock_guard lock(m_stateLock);
+        const auto found = m_developSettings.find(path);
+        if (found != m_developSettings.end())
+            return found->second;
+    }
+    // Settings stored by an earlier run are read back from their XMP.
+    return ReadDevelopSettingsFromXmp(path);
 }
 
 void CFileSystemDataManager::SetDevelopSettings(const std::u16string& path, const std::u16string& text)
@@ -303,4 +313,72 @@ bool CanEncodeFile(const std::u16string& path)
         return false;
     const IE_PlugIn* encoder = ThePlugInManager().FindEncoderForExtension(extension);
     return encoder != nullptr && !IsRawDecoderPlugIn(encoder);
+}
+
+namespace {
+
+bool PathNamesXmpFile(const std::u16string& path)
+{
+    const std::size_t dot = path.find_last_of(u'.');
+    const std::size_t slash = path.find_last_of(u'/');
+    return dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash) &&
+           orquil::text::EqualsNoCase(std::u16string_view(path).substr(dot + 1), u"xmp");
+}
+
+orquil::standin::ProgramFieldValue DevelopFieldValue(std::int32_t slot, std::u16string text)
+{
+    orquil::standin::ProgramFieldValue value;
+    value.slot = slot;
+    value.text = std::move(text);
+    return value;
+}
+
+} // namespace
+
+bool StoreDevelopSettingsInXmp(const std::u16string& path, const std::u16string& text)
+{
+    int error = 0;
+    if (CanEncodeFile(path)) {
+        // A file written back in place keeps its settings with its kept original.
+        const std::u16string original = GetOriginalsPath(path);
+        if (original.empty())
+            return false;
+        const std::u16string sidecar = original + u".xmp";
+        if (text.empty()) {
+            std::error_code failure;
+            const fs::path native = NativePath(sidecar);
+            return !fs::exists(native, failure) || fs::remove(native, failure);
+        }
+        // Until the original is kept (the replacement keeps it and stores the settings again)
+        // there is no sidecar to hold them.
+        if (!PathExists(original))
+            return true;
+        return orquil::standin::SetProgramMetadata(original, {DevelopFieldValue(25, text)}, true, false, error, true,
+                                                   false) != 0;
+    }
+    return orquil::standin::SetProgramMetadata(path, {DevelopFieldValue(25, text), DevelopFieldValue(30, u"False")}, true,
+                                               PathNamesXmpFile(path), error, false, IsRawFileByExtension(path)) != 0;
+}
+
+bool StoreEditedFlagInXmp(const std::u16string& path, bool edited)
+{
+    const std::u16string original = GetOriginalsPath(path);
+    // A missing sidecar is not created.
+    if (original.empty() || !PathExists(original + u".xmp"))
+        return true;
+    int error = 0;
+    return orquil::standin::SetProgramMetadata(original, {DevelopFieldValue(27, edited ? u"True" : u"False")}, true, false,
+                                               error, true, false) != 0;
+}
+
+std::u16string ReadDevelopSettingsFromXmp(const std::u16string& path)
+{
+    orquil::standin::ProgramFields fields;
+    const bool writable = CanEncodeFile(path);
+    const std::u16string source = writable ? GetOriginalsPath(path) : path;
+    if (source.empty() || !orquil::standin::ReadProgramFields(source, !writable && IsRawFileByExtension(path),
+                                                              writable, fields))
+        return {};
+    const auto found = fields.find(ZEL_DEVELOP_SETTINGS);
+    return found == fields.end() ? std::u16string() : orquil::text::Utf8ToUtf16(found->second);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The savers' data manager on the file system alone, until the catalogue-backed data manager is
-// installed: entries are paths, the flags and develop settings of assets live in memory, and file
-// operations work directly on the disk. Folders are hidden with the "user.hidden" extended
-// attribute, since the originals and developed folders keep their fixed names.
+// installed: entries are paths, develop settings are kept as XMP (and cached in memory), the
+// flags of assets live in memory, and file operations work directly on the disk. Folders are
+// hidden with the "user.hidden" extended attribute, since the originals and developed folders
+// keep their fixed names.
 
 #include "imageio/SaverServices.h"
 #include "platform/base/FileAttributes.h"
@@ -54,3 +55,12 @@ private:
 bool IsRawFileByExtension(const std::u16string& path);
 /// An image encoder (other than the RAW decoder's library) writes the file's extension.
 bool CanEncodeFile(const std::u16string& path);
+
+/// Develop settings kept as XMP: a writable file's in the sidecar of its kept original, any
+/// other file's in the file or its own sidecar. An empty text removes them; false when they
+/// could not be stored.
+bool StoreDevelopSettingsInXmp(const std::u16string& path, const std::u16string& text);
+/// The edited flag in the kept original's sidecar, when that sidecar exists.
+bool StoreEditedFlagInXmp(const std::u16string& path, bool edited);
+/// The settings stored by StoreDevelopSettingsInXmp; empty when there are none.
+std::u16string ReadDevelopSettingsFromXmp(const std::u16string& path);

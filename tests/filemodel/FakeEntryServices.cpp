@@ -168,8 +168,12 @@ bool FakeImageTypes::FindFileTypeItemByKey(std::uint32_t formatCode, ImageTypeIt
 
 std::vector<GUID> FakeImageTypes::GetSupportedMetadataKinds(std::uint32_t formatCode)
 {
-    if (formatCode == kJpegCode)
-        return {MetadataKind::Exif, MetadataKind::Iptc, MetadataKind::PageText, MetadataKind::ColourProfile};
+    if (formatCode == kJpegCode) {
+        std::vector<GUID> kinds{MetadataKind::Exif, MetadataKind::Iptc, MetadataKind::PageText,
+                                MetadataKind::ColourProfile};
+        kinds.insert(kinds.end(), extraJpegKinds.begin(), extraJpegKinds.end());
+        return kinds;
+    }
     if (formatCode == kRawCode)
         return {MetadataKind::Exif};
     return {};

@@ -59,6 +59,9 @@ public:
     bool FindFileTypeItemByID(std::int64_t id, ImageTypeItem& item) override;
     bool FindFileTypeItemByKey(std::uint32_t formatCode, ImageTypeItem& item) override;
     std::vector<GUID> GetSupportedMetadataKinds(std::uint32_t formatCode) override;
+
+    /// Kinds the JPEG decoder takes besides its usual ones.
+    std::vector<GUID> extraJpegKinds;
 };
 
 class FakeFormatHost final : public IAssetFormatHost {

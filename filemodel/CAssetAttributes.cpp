@@ -1,0 +1,486 @@
+// Asset attributes that the catalogue keeps (caption, author, notes, label, rating, tagged,
+// catalogue date), the file's read-only and hidden attributes, the embed-pending state, and
+// writing the record's metadata back into the file.
+
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "imageio/ProgramFieldsStandIn.h"
+
+#include "imageio/MetadataLibWriter.h"
+#include "metadata/CMetadataHandler.h"
+#include "metadata/MetadataField.h"
+#include "metadata/MetadataValue.h"
+#include "platform/base/FileAttributes.h"
+#include "platform/base/Text.h"
+#include "platform/base/TimeConv.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+std::uint64_t AttributeTicks(const FILETIME& time)
+{
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+bool TimesDifferByMs(const FILETIME& a, const FILETIME& b)
+{
+    constexpr std::uint64_t kTicksPerMs = 10000;
+    return AttributeTicks(a) / kTicksPerMs != AttributeTicks(b) / kTicksPerMs;
+}
+
+bool InRecordModes(int mode)
+{
+    return mode >= kUpdateFileFirst && mode <= kUpdateRecordOnly;
+}
+
+} // namespace
+
+void CAsset::TouchSyncTime()
+{
+    std::lock_guard guard(m_lock);
+    m_record.ZELDBLMT = GetCurrentFileTimeUtc();
+    m_record.MarkChanged(kFieldZelDbLmt);
+}
+
+void CAsset::FlagEmbedPending()
+{
+    std::lock_guard guard(m_lock);
+    if (IsXmpFile())
+        return;
+    DirEntryRefCountPtr parent = GetParent();
+    if (!parent.IsNull() && parent->HasFolderObject()) {
+        switch (parent->GetFolderKind()) {
+        case kFolderArchive:
+        case kFolderPrivateArchive:
+        case kFolderOffline:
+        case kFolderOfflineDisc: return;
+        default: break;
+        }
+    }
+    m_record.ZELDBUPOFF = kTriYes;
+    m_record.MarkChanged(kFieldZelDbUpOff);
+}
+
+void CAsset::SetEmbedPending(bool pending)
+{
+    std::lock_guard guard(m_lock);
+    if (pending) {
+        FlagEmbedPending();
+    } else {
+        m_record.ZELDBUPOFF = kTriNo;
+        m_record.MarkChanged(kFieldZelDbUpOff);
+    }
+    if (m_record.ASSET_ID != 0)
+        StoreRecord(false, false);
+}
+
+bool CAsset::IsEmbedPending(bool& pending, int mode)
+{
+    std::lock_guard guard(m_lock);
+    pending = false;
+    bool result = false;
+    switch (mode) {
+    case kReadCatalogThenFile:
+    case kReadCatalogOnly:
+        if (!m_record.IsLoaded(kFieldZelDbUpOff) && !IsOutsideCatalog(0))
+            LoadFromCatalog({}, kFieldZelDbUpOff);
+        result = m_record.IsLoaded(kFieldZelDbUpOff);
+        break;
+    case kReadReloadCatalog:
+        if (!IsOutsideCatalog(0))
+            LoadFromCatalog({}, kFieldZelDbUpOff);
+        result = m_record.IsLoaded(kFieldZelDbUpOff);
+        break;
+    case kReadRecordOnly: result = true; break;
+    default: return false;
+    }
+    pending = m_record.ZELDBUPOFF == kTriYes;
+    return result;
+}
+
+void CAsset::StoreByKind(bool sync)
+{
+    if (sync)
+        SyncWithCatalog(true);
+    else
+        QuickStore();
+}
+
+bool CAsset::SetInfoText(std::u16string AssetRecord::*column, std::uint64_t bit, const std::u16string& text, int mode,
+                         bool quiet, bool sync, bool clearInfoInRecordMode)
+{
+    std::lock_guard guard(m_lock);
+    if (IsOutsideCatalog(0))
+        return false;
+    if (!InRecordModes(mode))
+        return true;
+    if (!quiet && m_record.*column != text) {
+        FlagEmbedPending();
+        TouchSyncTime();
+    }
+    m_record.*column = text;
+    m_record.MarkChanged(bit);
+    if (mode != kUpdateRecordOnly || clearInfoInRecordMode)
+        m_record.loadedMask &= ~static_cast<std::uint64_t>(kFieldHasCatalogueInfo);
+    if (mode != kUpdateRecordOnly)
+        StoreByKind(sync);
+    return true;
+}
+
+bool CAsset::SetCaption(const std::u16string& text, int mode, bool quiet)
+{
+    return SetInfoText(&AssetRecord::CAPTION, kFieldCaption, text, mode, quiet, false, true);
+}
+
+bool CAsset::SetAuthor(const std::u16string& text, int mode, bool quiet)
+{
+    return SetInfoText(&AssetRecord::AUTHOR, kFieldAuthor, text, mode, quiet, false, true);
+}
+
+bool CAsset::SetNotes(const std::u16string& text, int mode, bool quiet)
+{
+    return SetInfoText(&AssetRecord::NOTES, kFieldNotes, text, mode, quiet, false, true);
+}
+
+bool CAsset::SetLabel(const std::u16string& text, int mode, bool quiet)
+{
+    return SetInfoText(&AssetRecord::LABEL, kFieldLabel, text, mode, quiet, true, false);
+}
+
+bool CAsset::GetLabel(std::u16string& text, int mode)
+{
+    std::lock_guard guard(m_lock);
+    const bool established = LoadTextField(kFieldLabel, 31, mode);
+    text = m_record.LABEL;
+    return established;
+}
+
+bool CAsset::GetAuthor(std::u16string& text, int mode)
+{
+    std::lock_guard guard(m_lock);
+    const bool established = LoadTextField(kFieldAuthor, 17, mode);
+    text = m_record.AUTHOR;
+    return established;
+}
+
+bool CAsset::GetNotes(std::u16string& text, int mode)
+{
+    std::lock_guard guard(m_lock);
+    const bool established = LoadTextField(kFieldNotes, 20, mode);
+    text = m_record.NOTES;
+    return established;
+}
+
+bool CAsset::SetRating(std::int32_t rating, int mode, bool quiet)
+{
+    std::lock_guard guard(m_lock);
+    if (IsOutsideCatalog(0))
+        return false;
+    if (!InRecordModes(mode))
+        return true;
+    if (!quiet && m_record.RATING != rating) {
+        FlagEmbedPending();
+        TouchSyncTime();
+    }
+    m_record.RATING = rating;
+    m_record.MarkChanged(kFieldRating);
+    if (mode != kUpdateRecordOnly) {
+        m_record.loadedMask &= ~static_cast<std::uint64_t>(kFieldHasCatalogueInfo);
+        StoreByKind(true);
+    }
+    return true;
+}
+
+bool CAsset::SetTagged(bool tagged, int mode, bool noteChange, bool quiet)
+{
+    std::lock_guard guard(m_lock);
+    if (IsOutsideCatalog(0))
+        return false;
+    if (!InRecordModes(mode))
+        return true;
+    if (noteChange && !quiet && m_record.TAGGED != ToTri(tagged)) {
+        FlagEmbedPending();
+        TouchSyncTime();
+    }
+    m_record.TAGGED = ToTri(tagged);
+    m_record.MarkChanged(kFieldTagged);
+    if (mode != kUpdateRecordOnly) {
+        m_record.loadedMask &= ~static_cast<std::uint64_t>(kFieldHasCatalogueInfo);
+        StoreByKind(true);
+    }
+    return true;
+}
+
+bool CAsset::GetDatabaseDate(FILETIME& date, int mode)
+{
+    std::lock_guard guard(m_lock);
+    const bool established = LoadTextField(kFieldZelDate, 18, mode);
+    date = m_record.ZELDATE;
+    return established;
+}
+
+bool CAsset::SetDatabaseDate(const FILETIME& date, int mode, bool quiet)
+{
+    std::lock_guard guard(m_lock);
+    if (IsOutsideCatalog(0))
+        return false;
+    if (!InRecordModes(mode))
+        return true;
+    if (!quiet && TimesDifferByMs(m_record.ZELDATE, date)) {
+        FlagEmbedPending();
+        TouchSyncTime();
+    }
+    m_record.ZELDATE = date;
+    m_record.MarkChanged(kFieldZelDate);
+    if (mode != kUpdateRecordOnly)
+        QuickStore();
+    return true;
+}
+
+bool CAsset::SetFileAttribute(TriState AssetRecord::*column, std::uint64_t bit, bool on, int mode, bool hidden)
+{
+    std::lock_guard guard(m_lock);
+    if (mode == kUpdateFileFirst) {
+        DWORD attributes = GetFileAttributesW(GetPath());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return false;
+        const DWORD flag = hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_READONLY;
+        // Already as asked: nothing changes, not even the record.
+        if (((attributes & flag) != 0) == on)
+            return true;
+        // Read-only is the absence of write bits; hidden is the layer's hidden mark.
+        const std::string native = orquil::text::Utf16ToUtf8(GetPath());
+        if (hidden) {
+            if (!SetHiddenMark(GetPath(), on))
+                return false;
+        } else {
+            struct stat info {};
+            if (::stat(native.c_str(), &info) != 0)
+                return false;
+            const mode_t bits = on ? (info.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH))
+                                   : (info.st_mode | S_IWUSR);
+            if (::chmod(native.c_str(), bits & 07777) != 0)
+                return false;
+        }
+    }
+    if (!InRecordModes(mode))
+        return false;
+    m_record.*column = ToTri(on);
+    m_record.MarkChanged(bit);
+    if (mode != kUpdateRecordOnly)
+        QuickStore();
+    return true;
+}
+
+bool CAsset::SetReadOnly(bool readOnly, int mode)
+{
+    return SetFileAttribute(&AssetRecord::ISREADONLY, kFieldIsReadOnly, readOnly, mode, false);
+}
+
+bool CAsset::SetHidden(bool hidden, int mode)
+{
+    return SetFileAttribute(&AssetRecord::ISHIDDEN, kFieldIsHidden, hidden, mode, true);
+}
+
+namespace {
+
+std::u16string ProgramDateText(const FILETIME& time)
+{
+    if (AttributeTicks(time) == 0)
+        return {};
+    SYSTEMTIME fields{};
+    if (!FileTimeToSystemTime(&time, &fields))
+        return {};
+    char text[64];
+    std::snprintf(text, sizeof text, "%04hd-%02hd-%02hdT%02hd:%02hd:%02hd.%03hd", fields.wYear, fields.wMonth,
+                  fields.wDay, fields.wHour, fields.wMinute, fields.wSecond, fields.wMilliseconds);
+    return orquil::text::Utf8ToUtf16(text);
+}
+
+std::u16string TriFlagText(TriState value)
+{
+    return value == kTriYes ? u"True" : u"False";
+}
+
+} // namespace
+
+bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDates)
+{
+    bool result = true;
+    {
+        std::lock_guard guard(m_lock);
+        CMetadataHandler* handler = m_dataManager ? m_dataManager->GetMetadataHandler() : nullptr;
+        std::vector<MetadataWriteValue> comment, exif, iptc;
+        std::vector<orquil::standin::ProgramFieldValue> program;
+        for (const int slot : slots) {
+            if (slot >= 172 && slot <= 195)
+                continue;
+            if (slot >= 17 && slot <= 39) {
+                orquil::standin::ProgramFieldValue value;
+                value.slot = slot;
+                // Only values the record holds; a column never loaded would erase the file's.
+                const auto take = [&](std::uint64_t bit, std::u16string text) {
+                    if (!m_record.IsLoaded(bit))
+                        return false;
+                    value.text = std::move(text);
+                    return true;
+                };
+                bool have = false;
+                switch (slot) {
+                case 17: have = take(kFieldAuthor, m_record.AUTHOR); break;
+                case 18: have = take(kFieldZelDate, ProgramDateText(m_record.ZELDATE)); break;
+                case 19: have = take(kFieldCaption, m_record.CAPTION); break;
+                case 20: have = take(kFieldNotes, m_record.NOTES); break;
+                case 21: {
+                    char number[16];
+                    std::snprintf(number, sizeof number, "%d", m_record.RATING);
+                    have = take(kFieldRating, orquil::text::Utf8ToUtf16(number));
+                    break;
+                }
+                case 24: have = take(kFieldTagged, TriFlagText(m_record.TAGGED)); break;
+                case 25: have = take(kFieldRpp, m_record.RPP); break;
+                case 27: have = take(kFieldImgEdited, TriFlagText(m_record.IMGEDITED)); break;
+                case 30: have = take(kFieldRppUsed, TriFlagText(m_record.RPPUSED)); break;
+                case 31: have = take(kFieldLabel, m_record.LABEL); break;
+                case 22: {
+                    MetadataValue keywords;
+                    if (GetMetadataValue(22, keywords, kReadRecordOnly) && keywords.IsSet() &&
+                        keywords.GetKeywordPathList(value.list)) {
+                        value.isList = true;
+                        have = true;
+                    }
+                    break;
+                }
+                default: break;
+                }
+                if (have)
+                    program.push_back(std::move(value));
+                continue;
+            }
+            const MetadataField* field = handler != nullptr ? handler->GetField(slot) : nullptr;
+            if (field == nullptr)
+                continue;
+            MetadataValue value;
+            MetadataWriteValue write;
+            write.slot = static_cast<std::uint32_t>(slot);
+            write.fieldType = field->GetType();
+            write.nativeTag = static_cast<std::uint32_t>(field->GetNativeTag());
+            // Only values the record holds go to the writer: a missing one must not reach the
+            // file as an empty value (an empty date would erase the file's own).
+            write.isSet = GetMetadataValue(slot, value, kReadRecordOnly) && value.IsSet();
+            if (!write.isSet)
+                continue;
+            {
+                if (write.fieldType == kFieldTypeDateTime) {
+                    std::int64_t ticks = 0;
+                    value.GetInt64(ticks);
+                    write.fileTime = ticks;
+                } else if (write.fieldType == 8 || write.fieldType == 9 || write.fieldType == 11) {
+                    std::u16string text;
+                    value.GetDisplayText(text);
+                    write.list.push_back(text);
+                    write.displayText = text;
+                } else {
+                    value.GetDisplayText(write.displayText);
+                }
+            }
+            if (slot == 53)
+                comment.push_back(std::move(write));
+            else if (slot >= 482 && slot <= 519)
+                iptc.push_back(std::move(write));
+            else
+                exif.push_back(std::move(write));
+        }
+        const std::u16string path = GetPath();
+        if (!comment.empty())
+            result = SetCommentMetadata(path, comment.front()) != 0;
+        if (result && !program.empty()) {
+            int error = 0;
+            result = orquil::standin::SetProgramMetadata(path, program, IsRAW(), IsXmpFile(), error, false, IsRAW()) != 0;
+        }
+        if (result && (!exif.empty() || !iptc.empty()))
+            result = SetIPTCAndEXIFMetadata(path, iptc, exif) != 0;
+        if (!result)
+            return false;
+        if (!IsOutsideCatalog(0))
+            StoreRecord(true, false);
+    }
+    if (refreshDates) {
+        MetadataValue modified;
+        GetMetadataValue(10, modified, kReadFileOnly);
+        std::lock_guard guard(m_lock);
+        m_record.LMTSCNCMPL = AttributeTicks(m_diskWriteTime) != 0 ? m_diskWriteTime : m_record.FTMODIFIED;
+        m_record.MarkChanged(kFieldLmtScnCmpl);
+        if (!IsOutsideCatalog(0))
+            StoreRecord(false, false);
+        if (IsRAW()) {
+            DirEntryRefCountPtr sidecar = GetXmpSidecarEntry();
+            if (!sidecar.IsNull() && sidecar->GetAsset() != nullptr && sidecar->GetAsset().get() != this) {
+                MetadataValue sidecarModified;
+                sidecar->GetAsset()->GetMetadataValue(10, sidecarModified, kReadFileOnly);
+                sidecar->GetAsset()->SaveRecord(false, false);
+            }
+        }
+    }
+    return true;
+}
+
+std::int32_t CAsset::HasCategories(bool cachedOnly, bool force)
+{
+    std::lock_guard guard(m_lock);
+    if (force || (!cachedOnly && !m_record.IsLoaded(kFieldHasCategories))) {
+        if (IsOutsideCatalog(0))
+            return m_record.hasCategories;
+        if (IsFolder(false)) {
+            m_record.hasCategories = 0;
+            m_record.MarkLoaded(kFieldHasCategories);
+        } else if (!LoadFromCatalog({}, kFieldHasCategories)) {
+            m_record.hasCategories = 0;
+        }
+    }
+    return m_record.hasCategories;
+}
+
+std::int32_t CAsset::HasKeywords(bool cachedOnly, bool force)
+{
+    std::lock_guard guard(m_lock);
+    const std::uint64_t mask = kFieldHasCategories | kFieldHasKeywords;
+    if (force || (!cachedOnly && !m_record.IsLoaded(mask))) {
+        if (IsOutsideCatalog(0))
+            return m_record.hasKeywords;
+        if (IsFolder(false)) {
+            m_record.hasKeywords = 0;
+            m_record.hasCategories = 0;
+            m_record.MarkLoaded(mask);
+        } else if (!LoadFromCatalog({}, mask)) {
+            m_record.hasKeywords = 0;
+        }
+    }
+    return m_record.hasKeywords;
+}
+
+void CAsset::SetHasCategories(std::int32_t flag)
+{
+    std::lock_guard guard(m_lock);
+    if (IsOutsideCatalog(0))
+        return;
+    m_record.hasCategories = flag;
+    m_record.MarkLoaded(kFieldHasCategories);
+}
+
+void CAsset::SetHasKeywords(std::int32_t flag)
+{
+    std::lock_guard guard(m_lock);
+    if (IsOutsideCatalog(0))
+        return;
+    m_record.hasKeywords = flag;
+    m_record.MarkLoaded(kFieldHasKeywords);
+}
+
+void CAsset::ForgetCatalogueInfo()
+{
+    std::lock_guard guard(m_lock);
+    m_record.loadedMask &= ~static_cast<std::uint64_t>(kFieldHasCatalogueInfo);
+}

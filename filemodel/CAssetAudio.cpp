@@ -1,0 +1,134 @@
+// Spoken annotations of an image: embedded in the file as an audio item, or a ".wav" file beside
+// it with the same base name (the extension compares without case).
+
+#include "filemodel/CAsset.h"
+
+#include "imageio/FileMetadataWriter.h"
+#include "imageio/Image.h"
+#include "imageio/SaverPaths.h"
+#include "platform/base/Text.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMaxAnnotationPath = 4095;
+constexpr std::size_t kMaxAnnotationName = 255;
+
+/// The ".wav" beside the image in any letter case: the exact name first, then a folder entry
+/// whose name matches it without case.
+bool FindAnnotationFile(std::u16string& path)
+{
+    if (orquil::saving::PathExists(path))
+        return true;
+    const std::size_t slash = path.find_last_of(u'/');
+    const std::u16string folder = slash == std::u16string::npos ? u"." : path.substr(0, slash == 0 ? 1 : slash);
+    const std::u16string name = slash == std::u16string::npos ? path : path.substr(slash + 1);
+    std::error_code error;
+    for (fs::directory_iterator it(fs::path(orquil::text::Utf16ToUtf8(folder)), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::u16string candidate = orquil::text::Utf8ToUtf16Lossless(it->path().filename().string());
+        if (orquil::text::EqualsNoCase(candidate, name)) {
+            path = (slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1)) + candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool CAsset::GetAudioAnnotationPath(std::u16string& path)
+{
+    {
+        std::lock_guard guard(m_lock);
+        path = GetPath();
+        if (path.size() > kMaxAnnotationPath)
+            return false;
+        const std::size_t slash = path.find_last_of(u'/');
+        const std::size_t dot = path.find_last_of(u'.');
+        if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash))
+            return false;
+        const std::u16string candidate = path.substr(0, dot) + u".wav";
+        const std::size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
+        if (candidate.size() > kMaxAnnotationPath ||
+            orquil::text::Utf16ToUtf8(std::u16string_view(candidate).substr(nameStart)).size() > kMaxAnnotationName)
+            return false;
+        path = candidate;
+    }
+    return FindAnnotationFile(path);
+}
+
+bool CAsset::HasAudioAnnotation(bool skipCheck, bool force)
+{
+    if (!skipCheck) {
+        std::lock_guard guard(m_lock);
+        // Video and sound files take no spoken annotation; their disk is never looked at.
+        if ((!m_record.IsLoaded(kFieldHasAsAudio) || force) && IsImage() && !IsVideoOrAudio()) {
+            std::u16string path;
+            m_record.HASASAUDIO = ToTri(GetAudioAnnotationPath(path));
+            m_record.MarkChanged(kFieldHasAsAudio);
+        }
+    }
+    std::lock_guard guard(m_lock);
+    return m_record.HASASAUDIO == kTriYes;
+}
+
+bool CAsset::HasEmbeddedAudio(int mode)
+{
+    if (!IsImage())
+        return false;
+    std::lock_guard guard(m_lock);
+    return LoadImageFields(kFieldAttrs, mode) && (m_record.ATTRS & 4) != 0;
+}
+
+bool CAsset::RefreshAudioState(bool force)
+{
+    HasAudioAnnotation(false, force);
+    return HasEmbeddedAudio(kReadCatalogThenFile);
+}
+
+bool CAsset::CopyAudioAnnotation(const std::u16string& newFileName)
+{
+    std::unique_ptr<Image> image = OpenImage(2, true);
+    if (!image)
+        return false;
+    int embedded = 0;
+    if (SupportsAudioMetadata(embedded, kReadCatalogThenFile) && embedded)
+        return image->SaveAudioToFile(newFileName.c_str());
+    image.reset();
+    std::u16string annotation;
+    if (!GetAudioAnnotationPath(annotation))
+        return false;
+    std::error_code error;
+    return fs::copy_file(fs::path(orquil::text::Utf16ToUtf8(annotation)),
+                         fs::path(orquil::text::Utf16ToUtf8(newFileName)), fs::copy_options::overwrite_existing,
+                         error);
+}
+
+bool CAsset::DeleteAudioAnnotation()
+{
+    // A file whose format carries its annotation inside never loses a ".wav" beside it, even
+    // when the file cannot be opened right now.
+    int embedded = 0;
+    if (SupportsAudioMetadata(embedded, kReadCatalogThenFile) && embedded) {
+        if (WriteFileContentMetadata(GetPath().c_str(), 0, nullptr, nullptr, nullptr) != 0)
+            return false;
+        AssetImageInfo info;
+        if (m_dataManager != nullptr && m_dataManager->GetFormatHost().ReadImageInfo(GetPath(), {}, info)) {
+            std::lock_guard guard(m_lock);
+            m_record.ATTRS = info.infoFlags;
+            m_record.MarkChanged(kFieldAttrs);
+            QuickStore();
+        }
+        return true;
+    }
+    std::u16string annotation;
+    if (!GetAudioAnnotationPath(annotation))
+        return false;
+    return ::unlink(orquil::text::Utf16ToUtf8(annotation).c_str()) == 0;
+}

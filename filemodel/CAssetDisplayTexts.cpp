@@ -1,0 +1,169 @@
+// The asset's cached display texts: image information, orientation, dimensions, file size and
+// uncompressed size.
+
+#include "filemodel/CAsset.h"
+
+#include "core/LocaleFormat.h"
+#include "platform/lang/LanguageBundle.h"
+
+#include <string>
+
+namespace {
+
+constexpr UINT kLandscapeText = 17092;
+constexpr UINT kPortraitText = 17093;
+constexpr UINT kSizeUnitText = 17232;
+
+std::u16string Decimal(std::int64_t value)
+{
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+/// Whole kilobytes, rounded up, in the user's digit grouping, then the unit.
+std::u16string KilobyteText(std::uint64_t bytes)
+{
+    const std::uint64_t units = (bytes + 1023) >> 10;
+    return FormatNumberGrouped(static_cast<std::int64_t>(units)) + u" " + orquil::lang::LoadString(kSizeUnitText);
+}
+
+} // namespace
+
+void CAsset::ForgetImageTexts()
+{
+    m_texts.imageInfo.clear();
+    m_texts.orientation.clear();
+    m_texts.dimensions.clear();
+    m_texts.imageMemory.clear();
+}
+
+template <class T> bool CAsset::SetImageColumn(T AssetRecord::*column, std::uint64_t bit, T value, int mode)
+{
+    std::lock_guard guard(m_lock);
+    if (m_record.*column != value) {
+        ForgetImageTexts();
+        if (bit == kFieldSize)
+            m_texts.fileSize.clear();
+    }
+    if (mode < kUpdateFileFirst || mode > kUpdateRecordOnly)
+        return false;
+    m_record.*column = value;
+    m_record.MarkChanged(bit);
+    if (mode != kUpdateRecordOnly)
+        QuickStore();
+    return true;
+}
+
+bool CAsset::SetWidth(std::int32_t width, int mode)
+{
+    return SetImageColumn(&AssetRecord::WIDTH, kFieldWidth, width, mode);
+}
+
+bool CAsset::SetHeight(std::int32_t height, int mode)
+{
+    return SetImageColumn(&AssetRecord::HEIGHT, kFieldHeight, height, mode);
+}
+
+bool CAsset::SetBitDepth(std::int32_t bits, int mode)
+{
+    return SetImageColumn(&AssetRecord::BPP, kFieldBpp, bits, mode);
+}
+
+bool CAsset::SetPageCount(std::int32_t pages, int mode)
+{
+    return SetImageColumn(&AssetRecord::NUM_PAGES, kFieldNumPages, pages, mode);
+}
+
+bool CAsset::SetFileSize(double size, int mode)
+{
+    return SetImageColumn(&AssetRecord::SIZE, kFieldSize, size, mode);
+}
+
+bool CAsset::GetImageInfoText(std::u16string& text, int mode)
+{
+    std::lock_guard guard(m_lock);
+    if (!IsImage()) {
+        text = m_texts.imageInfo;
+        return false;
+    }
+    if (m_texts.imageInfo.empty()) {
+        std::int32_t width = 0, height = 0, bits = 0, pages = 0;
+        if (!GetPageCount(pages, mode) || !GetWidth(width, mode) || !GetHeight(height, mode) ||
+            !GetBitDepth(bits, mode)) {
+            text.clear();
+            return false;
+        }
+        if (width > 0 && height > 0 && bits > 0 && pages > 0) {
+            std::u16string depth = bits > 8 ? Decimal(bits) + u"b" : Decimal(std::int64_t{1} << std::min(bits, 62));
+            m_texts.imageInfo = (pages != 1 ? Decimal(pages) + u"@" : u"") + Decimal(width) + u"x" + Decimal(height) +
+                                u"x" + depth;
+        }
+    }
+    text = m_texts.imageInfo;
+    return true;
+}
+
+bool CAsset::GetOrientationText(std::u16string& text, int mode)
+{
+    std::lock_guard guard(m_lock);
+    if (!IsImage())
+        return false;
+    if (m_texts.orientation.empty()) {
+        std::int32_t width = 0, height = 0;
+        if (!GetWidth(width, mode) || !GetHeight(height, mode))
+            return false;
+        m_texts.orientation = orquil::lang::LoadString(height >= width ? kPortraitText : kLandscapeText);
+    }
+    text = m_texts.orientation;
+    return true;
+}
+
+bool CAsset::GetDimensionsText(std::u16string& text, int mode)
+{
+    std::lock_guard guard(m_lock);
+    if (!IsImage())
+        return false;
+    if (m_texts.dimensions.empty()) {
+        std::int32_t width = 0, height = 0;
+        if (!GetWidth(width, mode) || !GetHeight(height, mode))
+            return false;
+        if (width > 0 && height > 0)
+            m_texts.dimensions = Decimal(width) + u"x" + Decimal(height);
+    }
+    text = m_texts.dimensions;
+    return true;
+}
+
+bool CAsset::GetFileSizeText(std::u16string& text, int mode)
+{
+    std::lock_guard guard(m_lock);
+    if (m_texts.fileSize.empty()) {
+        std::uint64_t size = 0;
+        if (!GetFileSize(size, mode))
+            return false;
+        if (size == 0 && IsFolder(false))
+            return false;
+        m_texts.fileSize = KilobyteText(size);
+    }
+    text = m_texts.fileSize;
+    return true;
+}
+
+bool CAsset::GetImageMemoryText(std::u16string& text, int mode)
+{
+    std::lock_guard guard(m_lock);
+    if (!IsImage())
+        return false;
+    if (m_texts.imageMemory.empty()) {
+        std::int32_t width = 0, height = 0, bits = 0, pages = 0;
+        if (!GetPageCount(pages, mode) || !GetWidth(width, mode) || !GetHeight(height, mode) ||
+            !GetBitDepth(bits, mode) || width <= 0 || height <= 0 || bits <= 0 || pages <= 0)
+            return false;
+        const std::int64_t bytes = static_cast<std::int64_t>(width) * height * bits * pages / 8;
+        if (bytes <= 0)
+            return false;
+        m_texts.imageMemory = KilobyteText(static_cast<std::uint64_t>(bytes));
+    }
+    text = m_texts.imageMemory;
+    return true;
+}

@@ -1,0 +1,128 @@
+// Reading, writing, clearing and copying an entry's database information.
+
+#include "filemodel/EntryDatabaseInfo.h"
+
+#include "filemodel/CAsset.h"
+#include "filemodel/CCategoryManager.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/CKeywordManager.h"
+
+#include <algorithm>
+
+namespace {
+
+bool InsideCatalogue(const DirEntryRefCountPtr& entry)
+{
+    return !entry.IsNull() && entry->GetAsset() != nullptr && !entry->IsOutsideCatalog(0, true);
+}
+
+/// Equal when both are empty, or of one count with every current ID among the wanted ones.
+bool SameIds(const std::vector<MetadataIDEntry>& current, const std::vector<MetadataIDEntry>& wanted)
+{
+    if (current.empty() && wanted.empty())
+        return true;
+    if (current.size() != wanted.size())
+        return false;
+    return std::all_of(current.begin(), current.end(), [&](const MetadataIDEntry& id) {
+        return std::any_of(wanted.begin(), wanted.end(), [&](const MetadataIDEntry& w) { return w.id == id.id; });
+    });
+}
+
+void ReadStatusLists(const DirEntryRefCountPtr& entry, const EntryTreeManagers& managers,
+                     std::vector<MetadataIDEntry>& categories, std::vector<MetadataIDEntry>& keywords)
+{
+    categories.clear();
+    keywords.clear();
+    if (managers.keywords != nullptr)
+        managers.keywords->GetKeywordStatusList({entry}, keywords);
+    if (managers.categories != nullptr)
+        managers.categories->GetCategoryStatusList({entry}, categories);
+}
+
+} // namespace
+
+bool ReadDatabaseInfo(const DirEntryRefCountPtr& entry, EntryDatabaseInfo& info, const EntryTreeManagers& managers)
+{
+    if (!InsideCatalogue(entry))
+        return false;
+    CAsset& asset = *entry->GetAsset();
+    asset.GetCaption(info.caption, kReadCatalogThenFile);
+    info.rating = asset.GetRating(kReadCatalogThenFile);
+    asset.GetNotes(info.notes, kReadCatalogThenFile);
+    asset.GetAuthor(info.author, kReadCatalogThenFile);
+    asset.GetLabel(info.label, kReadCatalogThenFile);
+    asset.GetDatabaseDate(info.databaseDate, kReadCatalogThenFile);
+    bool pending = false;
+    asset.IsEmbedPending(pending, kReadCatalogThenFile);
+    info.embedPending = pending ? 1 : 0;
+    ReadStatusLists(entry, managers, info.categories, info.keywords);
+    return true;
+}
+
+bool WriteDatabaseInfo(const DirEntryRefCountPtr& entry, const EntryDatabaseInfo& info, const EntryTreeManagers& managers)
+{
+    if (!InsideCatalogue(entry))
+        return false;
+    CAsset& asset = *entry->GetAsset();
+    asset.SetCaption(info.caption, kUpdateRecordOnly, false);
+    asset.SetRating(info.rating, kUpdateRecordOnly, false);
+    asset.SetNotes(info.notes, kUpdateRecordOnly, false);
+    asset.SetAuthor(info.author, kUpdateRecordOnly, false);
+    asset.SetLabel(info.label, kUpdateRecordOnly, false);
+    asset.SetDatabaseDate(info.databaseDate, kUpdateRecordOnly, false);
+    asset.SetEmbedPending(info.embedPending != 0);
+    asset.SaveRecord(false, false);
+
+    std::vector<MetadataIDEntry> categories, keywords;
+    ReadStatusLists(entry, managers, categories, keywords);
+    if (SameIds(categories, info.categories) && SameIds(keywords, info.keywords))
+        return true;
+    if (managers.categories != nullptr) {
+        for (const MetadataIDEntry& id : categories)
+            managers.categories->RemoveEntriesFromCategory(id.id, {entry});
+        if (!categories.empty() && info.categories.empty())
+            asset.SetEmbedPending(true);
+        for (const MetadataIDEntry& id : info.categories)
+            managers.categories->AddEntriesToCategory(id.id, {entry}, nullptr);
+    }
+    if (managers.keywords != nullptr) {
+        for (const MetadataIDEntry& id : keywords)
+            managers.keywords->RemoveKeywordFromEntries(id.id, {entry});
+        if (!keywords.empty() && info.keywords.empty())
+            asset.SetEmbedPending(true);
+        for (const MetadataIDEntry& id : info.keywords)
+            managers.keywords->AssignKeywordToEntries(id.id, {entry}, nullptr);
+    }
+    return true;
+}
+
+bool ClearDatabaseInfo(const DirEntryRefCountPtr& entry, const EntryTreeManagers& managers)
+{
+    if (!InsideCatalogue(entry))
+        return false;
+    CAsset& asset = *entry->GetAsset();
+    asset.SetCaption(u"", kUpdateStore, false);
+    asset.SetNotes(u"", kUpdateStore, false);
+    asset.SetAuthor(u"", kUpdateStore, false);
+    asset.SetRating(0, kUpdateStore, false);
+    asset.SetDatabaseDate(FILETIME{}, kUpdateStore, false);
+    asset.SetEmbedPending(false);
+    std::vector<MetadataIDEntry> categories, keywords;
+    ReadStatusLists(entry, managers, categories, keywords);
+    for (const MetadataIDEntry& id : keywords)
+        if (managers.keywords != nullptr)
+            managers.keywords->RemoveKeywordFromEntries(id.id, {entry});
+    for (const MetadataIDEntry& id : categories)
+        if (managers.categories != nullptr)
+            managers.categories->RemoveEntriesFromCategory(id.id, {entry});
+    return true;
+}
+
+bool CopyDatabaseInfoBetweenEntries(const DirEntryRefCountPtr& source, const DirEntryRefCountPtr& target,
+                                    const EntryTreeManagers& managers)
+{
+    if (!InsideCatalogue(source) || !InsideCatalogue(target) || source->GetAsset()->IsSameAsset(target->GetAsset()))
+        return false;
+    EntryDatabaseInfo info;
+    return ReadDatabaseInfo(source, info, managers) && WriteDatabaseInfo(target, info, managers);
+}

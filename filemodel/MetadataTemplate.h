@@ -1,0 +1,56 @@
+#pragma once
+// The one template language of printing, captions, batch rename and set-metadata: literal text
+// with tokens in angle brackets, a token naming a field as <group:field> or a number standing
+// for a running counter.
+
+#include "filemodel/DirEntryRefCountPtr.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CMetadataHandler;
+class CKeywordManager;
+class CCategoryManager;
+
+struct MetadataTemplateOptions {
+    /// Appended after every segment the expansion writes, when given.
+    std::optional<std::u16string> separator;
+    bool showFieldNames = false;
+    bool customFormats = false;
+    std::u16string datePicture;
+    std::u16string timePicture;
+    bool expandCategories = false;
+    bool expandKeywords = false;
+    /// The number of the file in its series, added to counter tokens.
+    std::uint32_t counter = 0;
+    CKeywordManager* keywords = nullptr;
+    CCategoryManager* categories = nullptr;
+};
+
+/// The Manage-mode options a set-metadata pattern reads (the first of the option values; later
+/// option groups add to it).
+struct CBrowserOptions {
+    std::int32_t OutputCustomFormatSelected = 1;
+    std::u16string OutputCustomDateFormat;
+    std::u16string OutputCustomTimeFormat;
+};
+
+void FormatMetadataTemplate(CMetadataHandler& handler, std::u16string_view templateText, std::u16string& out,
+                            const DirEntryRefCountPtr& entry, const MetadataTemplateOptions& options);
+/// "<" group ":" field ">".
+std::u16string FormatMetadataToken(CMetadataHandler& handler, int group, int tag);
+std::u16string JoinMetadataDisplayPairs(CMetadataHandler& handler, const std::vector<int>& groups,
+                                        const std::vector<int>& tags);
+/// Moves the field tokens the handler resolves out of the template into tokens (canonical form,
+/// ", " between them); the rest stays, each segment followed by the separator when given.
+void ExtractMetadataTokens(CMetadataHandler& handler, std::u16string& templateText, std::u16string& tokens,
+                           const std::optional<std::u16string>& separator);
+/// The set-metadata pattern: each "*" is the field's current text ("," text "," for keyword and
+/// category lists), "\*" a literal asterisk; then the template expansion, trimmed.
+void FormatFieldValuePattern(CMetadataHandler& handler, const DirEntryRefCountPtr& entry, int tag, std::u16string& text,
+                             const CBrowserOptions& options, bool expandCategories, bool expandKeywords,
+                             std::uint32_t counter, CKeywordManager* keywords = nullptr,
+                             CCategoryManager* categories = nullptr);

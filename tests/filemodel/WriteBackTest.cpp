@@ -1,0 +1,300 @@
+// Catalogue information of an asset: the setters by update mode (record, catalogue, embed
+// pending), the file attributes, and writing the record back into a real JPEG file.
+
+#include "FakeEntryServices.h"
+#include "core/LocaleFormat.h"
+#include "filemodel/CAsset.h"
+#include "imageio/Image.h"
+#include "imageio/FileMetadataWriter.h"
+#include "imageio/ProgramFieldsStandIn.h"
+#include "imaging/CDIBFactory.h"
+#include "metadata/CMetadataHandler.h"
+#include "metadata/MetadataValue.h"
+#include "metadata/XmpNamespaces.h"
+#include "platform/base/FileAttributes.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "plugins/PlugInManager.h"
+#include "tests/metadata/fields/FakeMetadataCatalog.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace orquil::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CatalogueInfo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = m_manager.Folder(U16(m_dir.path()));
+        WriteFile(m_dir.path() / "a.jpg", "x");
+        AssetRecord row;
+        row.NAME = u"a.jpg";
+        row.IMAGE_TYPE = kJpegTypeId;
+        row.CAPTION = u"old";
+        row.RATING = 1;
+        row.LABEL = u"Red";
+        m_manager.catalog.AddRow(m_manager.catalog.FolderId(U16(m_dir.path()), true), row);
+        m_entry = m_manager.Child(m_folder, u"a.jpg");
+        m_entry->GetAsset()->GetAssetID(1);
+    }
+
+    ScopedTempDir m_dir;
+    FakeDataManager m_manager;
+    DirEntryRefCountPtr m_folder;
+    DirEntryRefCountPtr m_entry;
+};
+
+TEST_F(CatalogueInfo, SettersByUpdateMode)
+{
+    using Setter = std::function<bool(CAsset&, int, bool)>;
+    const struct {
+        const char* name;
+        Setter set;
+        std::uint64_t bit;
+    } setters[] = {
+        {"caption", [](CAsset& a, int mode, bool quiet) { return a.SetCaption(u"new", mode, quiet); }, kFieldCaption},
+        {"rating", [](CAsset& a, int mode, bool quiet) { return a.SetRating(4, mode, quiet); }, kFieldRating},
+        {"label", [](CAsset& a, int mode, bool quiet) { return a.SetLabel(u"Blue", mode, quiet); }, kFieldLabel},
+    };
+    for (const auto& setter : setters) {
+        for (const int mode : {kUpdateFileFirst, kUpdateStore, kUpdateRecordOnly}) {
+            SCOPED_TRACE(std::string(setter.name) + " mode " + std::to_string(mode));
+            SetUp();
+            CAsset& asset = *m_entry->GetAsset();
+            const int updatesBefore = m_manager.catalog.updateCalls;
+            ASSERT_TRUE(setter.set(asset, mode, false));
+            const AssetRecord record = asset.GetRecord();
+            EXPECT_EQ(record.ZELDBUPOFF, kTriYes) << "a changed value waits to be written into the file";
+            EXPECT_NE(record.ZELDBLMT.dwHighDateTime, 0u);
+            EXPECT_TRUE(record.IsLoaded(setter.bit));
+            EXPECT_EQ(m_manager.catalog.updateCalls > updatesBefore, mode != kUpdateRecordOnly);
+            // The same value again is no change; quiet never notes one.
+            AssetRecord* editable = asset.LockRecord();
+            editable->ZELDBUPOFF = kTriNo;
+            asset.UnlockRecord();
+            setter.set(asset, mode, false);
+            EXPECT_EQ(asset.GetRecord().ZELDBUPOFF, kTriNo);
+        }
+    }
+}
+
+TEST_F(CatalogueInfo, QuietAndOutsideTheCatalogue)
+{
+    CAsset& asset = *m_entry->GetAsset();
+    ASSERT_TRUE(asset.SetCaption(u"quiet", kUpdateStore, true));
+    EXPECT_NE(asset.GetRecord().ZELDBUPOFF, kTriYes);
+    m_manager.foldersOutsideCatalog = true;
+    DirEntryRefCountPtr outsideFolder = m_manager.Folder(U16(m_dir.path() / "out"));
+    fs::create_directories(m_dir.path() / "out");
+    WriteFile(m_dir.path() / "out" / "b.jpg", "x");
+    DirEntryRefCountPtr outside = m_manager.Child(m_manager.Folder(U16(m_dir.path() / "out")), u"b.jpg");
+    if (outside->IsOutsideCatalog(0, true))
+        EXPECT_FALSE(outside->GetAsset()->SetRating(3, kUpdateStore, false));
+}
+
+TEST_F(CatalogueInfo, ReadOnlyInModeZeroChangesTheDiskFirst)
+{
+    CAsset& asset = *m_entry->GetAsset();
+    const std::u16string path = U16(m_dir.path() / "a.jpg");
+    ASSERT_TRUE(asset.SetReadOnly(true, kUpdateFileFirst));
+    EXPECT_NE(GetFileAttributesW(path) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(asset.GetRecord().ISREADONLY, kTriYes);
+    // Already read-only: nothing at all changes, not even the record.
+    AssetRecord* record = asset.LockRecord();
+    record->ISREADONLY = kTriUnknown;
+    asset.UnlockRecord();
+    ASSERT_TRUE(asset.SetReadOnly(true, kUpdateFileFirst));
+    EXPECT_EQ(asset.GetRecord().ISREADONLY, kTriUnknown);
+    ASSERT_TRUE(asset.SetReadOnly(false, kUpdateFileFirst));
+    EXPECT_EQ(GetFileAttributesW(path) & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+// Writing the record back into a real file through the encoder plug-ins.
+
+class WriteBack : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const fs::path standard = fs::path(ORQUIL_BIN_DIR) / "PlugIns" / "IDE_ZELStd.qxm";
+        if (!fs::exists(standard) || !HaveProgram("/usr/bin/convert") || !HaveProgram("/usr/bin/exiftool"))
+            GTEST_SKIP() << "needs the standard plug-in, convert and exiftool";
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+        CDIBFactory::CreateInstance();
+        RegisterXmpNamespaces();
+        fs::create_directories(m_home.path() / "PlugIns");
+        fs::copy_file(standard, m_home.path() / "PlugIns" / "IDE_ZELStd.qxm");
+        PlugInManagerStartup startup;
+        startup.productTitle = u"Orquil Vantor 7";
+        startup.programFolder = U16(m_home.path());
+        ThePlugInManager().Init(startup);
+        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
+        m_started = true;
+
+        for (auto [tag, type] : {std::pair{53, kFieldTypeString}, {500, kFieldTypeString}, {19, kFieldTypeString}})
+            m_fields.Bind(tag, type);
+        m_handler.Build();
+        m_manager.metadataHandler = &m_handler;
+        m_manager.metadataCatalog = &m_fields;
+        m_path = m_dir.path() / "photo.jpg";
+        int status = -1;
+        RunProgram({"/usr/bin/convert", "-size", "32x24", "xc:red", m_path.string()}, &status);
+        ASSERT_EQ(status, 0);
+        m_entry = m_manager.Child(m_manager.Folder(U16(m_dir.path())), u"photo.jpg");
+        ASSERT_NE(Image(U16(m_path).c_str(), 0).GetFormatCode(), 0u) << "the standard decoder reads the JPEG";
+        // The catalogue knows the file as a JPEG, which carries EXIF, IPTC and a comment.
+        m_entry->GetAsset()->SetMetadataKinds(kJpegCode, kJpegTypeId);
+    }
+    void TearDown() override
+    {
+        if (m_started)
+            ThePlugInManager().Shutdown();
+    }
+
+    std::string Tag(const std::string& name)
+    {
+        return RunProgram({"/usr/bin/exiftool", "-s3", "-" + name, m_path.string()});
+    }
+    void SetText(int tag, const std::u16string& text)
+    {
+        MetadataValue value;
+        ASSERT_TRUE(value.SetString(m_handler.GetField(tag), text));
+        ASSERT_TRUE(m_entry->GetAsset()->SetMetadataValue(tag, value, kUpdateRecordOnly, 0, 0));
+    }
+
+    ScopedTempDir m_home;
+    ScopedTempDir m_dir;
+    FakeMetadataCatalog m_fields;
+    CMetadataHandler m_handler{&m_fields};
+    FakeDataManager m_manager;
+    DirEntryRefCountPtr m_entry;
+    fs::path m_path;
+    bool m_started = false;
+};
+
+TEST_F(WriteBack, CommentProgramFieldsAndIptcReachTheFile)
+{
+    CAsset& asset = *m_entry->GetAsset();
+    ASSERT_TRUE(asset.SetCaption(u"Harbour at dusk", kUpdateRecordOnly, false));
+    ASSERT_TRUE(asset.SetRating(4, kUpdateRecordOnly, false));
+    SetText(53, u"A comment");
+    SetText(500, u"Norway");
+    ASSERT_TRUE(asset.WriteMetadataToFile({19, 21, 53, 500}, false));
+    EXPECT_EQ(Tag("Comment"), "A comment\n");
+    EXPECT_EQ(Tag("XMP-orquil:Caption"), "Harbour at dusk\n");
+    EXPECT_EQ(Tag("XMP-orquil:Rating"), "4\n");
+    // The dataset reaches the file's IPTC, or its XMP copy where the file keeps no IPTC block.
+    const std::string country = Tag("IPTC:Country-PrimaryLocationName") + Tag("XMP-photoshop:Country");
+    EXPECT_EQ(country.substr(0, 7), "Norway\n")
+        << RunProgram({"/usr/bin/exiftool", "-a", "-G1", "-s", m_path.string()});
+}
+
+TEST_F(WriteBack, ValuesTheRecordDoesNotHoldLeaveTheFilesOwn)
+{
+    CAsset& asset = *m_entry->GetAsset();
+    ASSERT_TRUE(asset.SetCaption(u"Kept", kUpdateRecordOnly, false));
+    ASSERT_TRUE(asset.WriteMetadataToFile({19}, false));
+    int status = -1;
+    RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-EXIF:DateTimeOriginal=2020:01:02 03:04:05",
+                m_path.string()},
+               &status);
+    ASSERT_EQ(status, 0);
+    // A fresh entry holds neither the caption nor the EXIF date in its record.
+    FakeDataManager other;
+    other.metadataHandler = &m_handler;
+    other.metadataCatalog = &m_fields;
+    DirEntryRefCountPtr fresh = other.Child(other.Folder(U16(m_dir.path())), u"photo.jpg");
+    fresh->GetAsset()->SetMetadataKinds(kJpegCode, kJpegTypeId);
+    ASSERT_TRUE(fresh->GetAsset()->WriteMetadataToFile({19, 83, 180}, false));
+    EXPECT_EQ(Tag("XMP-orquil:Caption"), "Kept\n");
+    EXPECT_EQ(Tag("EXIF:DateTimeOriginal"), "2020:01:02 03:04:05\n");
+}
+
+} // namespace
+} // namespace orquil::test
+
+#include "filemodel/CMetadataClipboard.h"
+
+namespace orquil::test {
+namespace {
+
+TEST_F(WriteBack, TheClipboardCarriesCatalogueInformation)
+{
+    CMetadataClipboard clipboard(&m_handler, nullptr, nullptr);
+    EXPECT_FALSE(clipboard.HasContent());
+    EXPECT_TRUE(clipboard.GetIptcTags().empty());
+
+    // Nothing worth copying: rating 0, no texts.
+    clipboard.CopyFrom(m_entry, false, true, true);
+    EXPECT_FALSE(clipboard.IsCatalogueInfoHeld());
+    EXPECT_FALSE(clipboard.IsGpsHeld()) << "the file has no GPS tags";
+
+    CAsset& source = *m_entry->GetAsset();
+    ASSERT_TRUE(source.SetCaption(u"Copied caption", kUpdateRecordOnly, false));
+    ASSERT_TRUE(source.SetRating(2, kUpdateRecordOnly, false));
+    clipboard.CopyFrom(m_entry, false, true, false);
+    ASSERT_TRUE(clipboard.IsCatalogueInfoHeld());
+
+    const fs::path target = m_dir.path() / "target.jpg";
+    fs::copy_file(m_path, target);
+    DirEntryRefCountPtr other = m_manager.Child(m_manager.Folder(U16(m_dir.path())), u"target.jpg");
+    clipboard.PasteCatalogueInfo(other);
+    std::u16string caption;
+    other->GetAsset()->GetCaption(caption, kReadRecordOnly);
+    EXPECT_EQ(caption, u"Copied caption");
+    EXPECT_EQ(other->GetAsset()->GetRecord().RATING, 2);
+    EXPECT_EQ(other->GetAsset()->GetRecord().ZELDBUPOFF, kTriYes);
+    clipboard.Clear();
+    EXPECT_FALSE(clipboard.HasContent());
+}
+
+} // namespace
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+TEST_F(CatalogueInfo, DisplayTextsOfThePicture)
+{
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    const std::u16string unit = u" " + orquil::lang::LoadString(17232);
+    const struct {
+        std::int32_t width, height, bits, pages;
+        const char16_t* info;
+        std::u16string memory;
+    } cases[] = {
+        {640, 480, 8, 2, u"2@640x480x256", u"600" + unit},
+        {1024, 768, 24, 1, u"1024x768x24b", FormatNumberGrouped(2304) + unit},
+    };
+    for (const auto& c : cases) {
+        CAsset& asset = *m_entry->GetAsset();
+        asset.SetWidth(c.width, kUpdateRecordOnly);
+        asset.SetHeight(c.height, kUpdateRecordOnly);
+        asset.SetBitDepth(c.bits, kUpdateRecordOnly);
+        asset.SetPageCount(c.pages, kUpdateRecordOnly);
+        std::u16string info, memory, orientation, dimensions;
+        ASSERT_TRUE(asset.GetImageInfoText(info, kReadRecordOnly));
+        EXPECT_EQ(info, c.info);
+        ASSERT_TRUE(asset.GetImageMemoryText(memory, kReadRecordOnly));
+        EXPECT_EQ(memory, c.memory);
+        ASSERT_TRUE(asset.GetDimensionsText(dimensions, kReadRecordOnly));
+        EXPECT_EQ(dimensions, std::u16string(c.info).substr(std::u16string(c.info).find(u'@') + 1, dimensions.size()));
+        ASSERT_TRUE(asset.GetOrientationText(orientation, kReadRecordOnly));
+        EXPECT_EQ(orientation, orquil::lang::LoadString(17092)) << "wider than high";
+    }
+    for (const auto& [bytes, shown] : {std::pair{1.0, u"1"}, {1024.0, u"1"}, {1025.0, u"2"}}) {
+        m_entry->GetAsset()->SetFileSize(bytes, kUpdateRecordOnly);
+        std::u16string text;
+        ASSERT_TRUE(m_entry->GetAsset()->GetFileSizeText(text, kReadRecordOnly));
+        EXPECT_EQ(text, shown + unit);
+    }
+}
+
+} // namespace
+} // namespace orquil::test
