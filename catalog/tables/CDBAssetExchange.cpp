@@ -7,6 +7,7 @@
 #include "catalog/storage/CDBProgress.h"
 #include "catalog/storage/CDBTableManager.h"
 #include "catalog/storage/DBText.h"
+#include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBTables.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
@@ -315,8 +316,10 @@ std::int64_t ImportFileType(CDBDeclaredTable& fileTypes, const std::u16string& t
                 if (end == std::u16string::npos)
                     end = list.size();
                 std::u16string entry = list.substr(start, end - start);
-                entry.erase(0, entry.find_first_not_of(u" *."));
-                if (entry == extension) {
+                entry.erase(0, entry.find_first_not_of(u" ."));
+                if (entry.starts_with(u"*."))
+                    entry.erase(0, 2);
+                if (entry == extension || entry == u"*") {
                     byExtension = id;
                     break;
                 }

@@ -5,6 +5,7 @@
 #include "catalog/storage/CDBConnectionCore.h"
 #include "catalog/storage/CDBTableManager.h"
 #include "catalog/storage/DBText.h"
+#include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBTables.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"

@@ -4,6 +4,7 @@
 #include "catalog/storage/CDBConnectionCore.h"
 #include "catalog/storage/CDBTableManager.h"
 #include "catalog/storage/DBText.h"
+#include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBTables.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
@@ -67,10 +68,10 @@ const AssetColumn kColumns[] = {
     {bits::IMAGE_TYPE, "IMAGE_TYPE", &C::IMAGE_TYPE},
     {bits::ZELDBLMT, "ZELDBLMT", nullptr, nullptr, nullptr, nullptr, &C::ZELDBLMT},
     {bits::MDDIRTY, "MDDIRTY", &C::MDDIRTY},
-    {bits::LABEL, "LABEL", nullptr, nullptr, nullptr, &C::LABEL, nullptr, true, 0, kFieldLabel},
-    {bits::CAPTION, "CAPTION", nullptr, nullptr, nullptr, &C::CAPTION, nullptr, true, 0, kFieldCaption},
-    {bits::AUTHOR, "AUTHOR", nullptr, nullptr, nullptr, &C::AUTHOR, nullptr, true, 0, kFieldAuthor},
-    {bits::NOTES, "NOTES", nullptr, nullptr, nullptr, &C::NOTES, nullptr, true, 0, kFieldNotes},
+    {bits::LABEL, "LABEL", nullptr, nullptr, nullptr, &C::LABEL, nullptr, true, 0, kFieldSetLabel},
+    {bits::CAPTION, "CAPTION", nullptr, nullptr, nullptr, &C::CAPTION, nullptr, true, 0, kFieldSetCaption},
+    {bits::AUTHOR, "AUTHOR", nullptr, nullptr, nullptr, &C::AUTHOR, nullptr, true, 0, kFieldSetAuthor},
+    {bits::NOTES, "NOTES", nullptr, nullptr, nullptr, &C::NOTES, nullptr, true, 0, kFieldSetNotes},
     {bits::RATING, "RATING", nullptr, &C::RATING},
     {bits::ZELDBUPOFF, "ZELDBUPOFF", nullptr, nullptr, &C::ZELDBUPOFF},
     {bits::HASZELDBSC, "HASZELDBSC", nullptr, nullptr, &C::HASZELDBSC},
@@ -93,14 +94,14 @@ const AssetColumn kColumns[] = {
 };
 
 /// The word fields in the order their words are written.
-const std::int64_t kWordFields[] = {kFieldCaption, kFieldNotes, kFieldAuthor, kFieldLabel};
+const std::int64_t kWordFields[] = {kFieldSetCaption, kFieldSetNotes, kFieldSetAuthor, kFieldSetLabel};
 
 const std::u16string& WordText(const CDBAssetColumns& record, std::int64_t field)
 {
     switch (field) {
-    case kFieldCaption: return record.CAPTION;
-    case kFieldNotes: return record.NOTES;
-    case kFieldAuthor: return record.AUTHOR;
+    case kFieldSetCaption: return record.CAPTION;
+    case kFieldSetNotes: return record.NOTES;
+    case kFieldSetAuthor: return record.AUTHOR;
     default: return record.LABEL;
     }
 }
@@ -374,7 +375,7 @@ int CDBAssetTable::AddRecord(CDBAssetRec& record)
     }
     NotifyDates(dateFlags, 1);
     record.m_setMask = 0;
-    return ReplaceWords(newId, record, {kFieldCaption, kFieldNotes, kFieldAuthor, kFieldLabel}, false);
+    return ReplaceWords(newId, record, {kFieldSetCaption, kFieldSetNotes, kFieldSetAuthor, kFieldSetLabel}, false);
 }
 
 int CDBAssetTable::AddRecordDirect(CDBAssetRec& record)
@@ -464,7 +465,7 @@ int CDBAssetTable::UpdateRecord(CDBAssetRec& record, bool replace)
         rc = DeleteSubTableRows(record.ASSET_ID);
         if (rc == kDBSuccess) {
             auto* lists = static_cast<CDBLookupValueItemTable*>(Sibling(DBTable::LookupValueItem));
-            rc = lists ? lists->RemoveAssetValuesExceptField(record.ASSET_ID, kFieldKeywords) : kDBTableNotOpen;
+            rc = lists ? lists->RemoveAssetValuesExceptField(record.ASSET_ID, kFieldSetKeywords) : kDBTableNotOpen;
         }
         if (rc == kDBSuccess && GetDataHandle()->RecNo() != recno)
             rc = MapEngineResult(GetDataHandle()->Go(recno));

@@ -3,6 +3,7 @@
 #include "catalog/storage/CDBConnectionCore.h"
 #include "catalog/storage/CDBTableManager.h"
 #include "catalog/storage/DBText.h"
+#include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBTables.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
@@ -81,9 +82,9 @@ int CDBAssetTable::GetScanInfo(std::vector<CDBAssetRec*>& records, std::uint64_t
         bool upright = true;
         CDBFieldSetFieldTable* fields = FieldSetFields();
         CDBFieldSetFieldRec orientation;
-        if (fields && fields->GetFieldByID(kFieldExifOrientation, orientation) == kDBSuccess) {
+        if (fields && fields->GetFieldByID(kFieldSetExifOrientation, orientation) == kDBSuccess) {
             if (CDBSubTableBase* sub = GetSubTable(orientation.FS_TABL_ID)) {
-                CDBFieldValueSingleLookupList value(kFieldExifOrientation);
+                CDBFieldValueSingleLookupList value(kFieldSetExifOrientation);
                 sub->ReadValue(record->ASSET_ID, value, orientation);
                 auto* items = static_cast<CDBLookupListItemTable*>(Sibling(DBTable::LookupListItem));
                 CDBLookupListItemRec item;
@@ -219,6 +220,13 @@ bool CDBAssetTable::HasSubTableRow(std::int64_t assetId, std::int64_t fieldSetTa
 {
     CDBSubTableBase* sub = GetSubTable(fieldSetTableId);
     return sub && sub->HasRow(assetId);
+}
+
+int CDBAssetTable::AppendRebuiltRecord(CDBTableBase& source, std::int64_t& newId)
+{
+    const int rc = source.AppendCopyTo(*this);
+    newId = rc == kDBSuccess ? GetInt64("ASSET_ID") : 0;
+    return rc;
 }
 
 // ---------------------------------------------------------------- date queries

@@ -24,12 +24,12 @@ class CXMLZELDatabase;
 class CDBProgress;
 
 /// Full-text field codes of the Asset table's own text columns: their field-set IDs.
-inline constexpr std::int64_t kFieldCaption = 15;
-inline constexpr std::int64_t kFieldNotes = 17;
-inline constexpr std::int64_t kFieldAuthor = 18;
-inline constexpr std::int64_t kFieldKeywords = 28;
-inline constexpr std::int64_t kFieldExifOrientation = 47;
-inline constexpr std::int64_t kFieldLabel = 389;
+inline constexpr std::int64_t kFieldSetCaption = 15;
+inline constexpr std::int64_t kFieldSetNotes = 17;
+inline constexpr std::int64_t kFieldSetAuthor = 18;
+inline constexpr std::int64_t kFieldSetKeywords = 28;
+inline constexpr std::int64_t kFieldSetExifOrientation = 47;
+inline constexpr std::int64_t kFieldSetLabel = 389;
 /// The lookup list of image types: the first list of a new catalogue.
 inline constexpr std::int64_t kImageTypeListId = 1;
 /// File type of a folder's pseudo-asset.
@@ -144,6 +144,7 @@ public:
     int ExpandFolderAssets(const std::vector<std::int64_t>& ids, std::vector<std::int64_t>& out);
     bool HasSubTableRow(std::int64_t assetId, std::int64_t fieldSetTableId);
     std::unique_ptr<CDBIDVector> TakeRescanList() { return std::move(m_rescan); }
+    int AppendRebuiltRecord(CDBTableBase& source, std::int64_t& newId) override;
 
     // ---- date queries ----
     int GetDateCount(const std::string& column, const std::string& filterColumn, bool filterFlag, const FILETIME& from,

@@ -3,6 +3,7 @@
 #include "catalog/storage/CDBConnectionCore.h"
 #include "catalog/storage/CDBTableManager.h"
 #include "catalog/storage/DBText.h"
+#include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBTables.h"
 #include "platform/base/Text.h"
 #include "platform/xbase/Relate4.h"

@@ -97,4 +97,3 @@ private:
     std::int64_t m_definitionId;
 };
 
-#include "catalog/tables/CDBContentTables.h"

@@ -1,6 +1,7 @@
 // The content tables of a catalogue: the field-set schema of a new catalogue, folders and roots,
 // asset names, full-text words, scan checks and date queries.
 
+#include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBTables.h"
 #include "platform/base/TimeConv.h"
 #include "tests/catalog/CatalogTestSupport.h"
@@ -556,7 +557,7 @@ TEST_F(ContentTest, WordsAreStoredOnceAndJoinedPerField)
         return v;
     };
     EXPECT_EQ(sorted(std::vector<std::pair<std::int64_t, std::int64_t>>{
-                  {beach, kFieldCaption}, {beach, kFieldNotes}, {walk, kFieldNotes}}),
+                  {beach, kFieldSetCaption}, {beach, kFieldSetNotes}, {walk, kFieldSetNotes}}),
               sorted(list));
 
     // Editing the notes rebuilds only their joins; the caption's stay.
@@ -568,7 +569,7 @@ TEST_F(ContentTest, WordsAreStoredOnceAndJoinedPerField)
     std::int64_t harbour = 0;
     ASSERT_EQ(kDBSuccess, words.GetSearchWordID(u"harbour", harbour));
     ASSERT_EQ(kDBSuccess, joins.GetAssetJoins(record.ASSET_ID, list));
-    EXPECT_EQ(sorted(std::vector<std::pair<std::int64_t, std::int64_t>>{{beach, kFieldCaption}, {harbour, kFieldNotes}}),
+    EXPECT_EQ(sorted(std::vector<std::pair<std::int64_t, std::int64_t>>{{beach, kFieldSetCaption}, {harbour, kFieldSetNotes}}),
               sorted(list));
     std::vector<std::int64_t> ids;
     ASSERT_EQ(kDBSuccess, Assets().FindAssetsByWord(u"Walk", ids));
