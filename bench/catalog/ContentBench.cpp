@@ -183,6 +183,7 @@ Filled& FilledStores()
         sqlite3_open(file.c_str(), &f->db);
         sqlite3_exec(f->db, kSqliteSchema, nullptr, nullptr, nullptr);
         SqliteAdd(f->db);
+        sqlite3_exec(f->db, "ANALYZE", nullptr, nullptr, nullptr);
         return f;
     }();
     return *filled;
@@ -208,14 +209,18 @@ void BM_SqliteFindByName(benchmark::State& state)
 {
     Filled& f = FilledStores();
     sqlite3_stmt* find = nullptr;
-    sqlite3_prepare_v2(f.db, "SELECT asset_id FROM asset WHERE upper(substr(name,1,240)) = upper(?) AND folder_id = ?",
+    // The same rule as the catalogue: the case-folded index finds candidates, the exact name decides.
+    sqlite3_prepare_v2(f.db,
+                       "SELECT asset_id FROM asset WHERE upper(substr(name,1,240)) = ?1 AND name = ?2 AND folder_id = ?3",
                        -1, &find, nullptr);
     for (auto _ : state) {
         for (long k = 0; k < kLookups; ++k) {
             const long i = (k * 7919) % ContentRows();
             const std::string name = AssetName(i);
-            sqlite3_bind_text(find, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int64(find, 2, 1 + i % kFolders);
+            const std::string upper = orquil::text::Utf16ToUtf8(orquil::text::ToUpper(orquil::text::Utf8ToUtf16(name)));
+            sqlite3_bind_text(find, 1, upper.c_str(), int(upper.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(find, 2, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(find, 3, 1 + i % kFolders);
             if (sqlite3_step(find) != SQLITE_ROW)
                 state.SkipWithError("name not found");
             sqlite3_reset(find);

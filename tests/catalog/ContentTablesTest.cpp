@@ -671,4 +671,116 @@ TEST_F(ContentTest, DateCountsGroupByTheAskedGranularity)
     EXPECT_EQ(kDBDateOutOfRange, Assets().GetDateCount("ZELDATE", "", false, At(3001, 1, 1, 0, 0), {}, 1, groups, {}));
 }
 
+
+// ---------------------------------------------------------------- joins, lists and flags
+
+TEST_F(ContentTest, CategoryAssignmentsAreUniquePerPairAndNeedBothEnds)
+{
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    std::int64_t asset = 0;
+    ASSERT_EQ(kDBSuccess, AddAsset(Folder(rootId, u"a"), u"x.jpg", &asset));
+    std::int64_t category = 0;
+    ASSERT_EQ(kDBSuccess, Table<CDBCategoryTable>(DBTable::Category).FindOrAddCategory(u"Trips", true, 0, category));
+    auto& joins = Table<CDBJoinCategoryAssetTable>(DBTable::JoinCategoryAsset);
+    struct Case {
+        std::int64_t category, asset;
+        int result;
+    };
+    for (const Case& c : {Case{category, asset, kDBSuccess}, Case{category, asset, kDBDuplicate},
+                          Case{category, 999, kDBReferenceMissing}, Case{999, asset, kDBReferenceMissing}}) {
+        CDBJoinCategoryAssetRec record;
+        record.CAT_ID = c.category;
+        record.ASSET_ID = c.asset;
+        EXPECT_EQ(c.result, joins.AddRecord(record, true)) << c.category << " " << c.asset;
+    }
+    EXPECT_EQ(1, LiveRows(joins));
+    ASSERT_EQ(kDBSuccess, joins.RemoveAssetJoins(asset));
+    EXPECT_EQ(kDBNotFound, joins.RemoveAssetJoins(asset));
+    bool found = false;
+    std::int64_t deletedId = 0;
+    ASSERT_EQ(kDBSuccess, joins.FindDeletedJoin(category, asset, found, deletedId));
+    EXPECT_TRUE(found);
+    CDBJoinCategoryAssetRec again;
+    again.CAT_ID = category;
+    again.ASSET_ID = asset;
+    ASSERT_EQ(kDBSuccess, joins.AddRecord(again, false));
+    EXPECT_NE(deletedId, again.ID);
+    ASSERT_EQ(kDBSuccess, joins.HasAssetJoins(asset, found));
+    EXPECT_TRUE(found);
+}
+
+TEST_F(ContentTest, AListFieldWithFullTextKeepsItsItemsAndWordsInStep)
+{
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    auto& items = Manager().GetLookupListItemTable();
+    std::int64_t red = 0, blue = 0;
+    ASSERT_EQ(kDBSuccess, items.AddItem(3, "red", u"Red car", red));
+    ASSERT_EQ(kDBSuccess, items.AddItem(3, "blue", u"Blue sky", blue));
+
+    CDBAssetRec record;
+    record.NAME = u"x.jpg";
+    record.FOLDER_ID = Folder(rootId, u"a");
+    record.FILE_TP_ID = 2;
+    for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID})
+        record.SetBit(bit);
+    static_cast<CDBFieldValueMultiStringList*>(CreateFieldValue(kFieldMultiStringList, kFieldSetKeywords,
+                                                                record.FieldValues(), true))
+        ->SetValue({red, blue});
+    ASSERT_EQ(kDBSuccess, Assets().AddRecord(record));
+    std::vector<std::int64_t> ids;
+    auto& lists = Table<CDBLookupValueItemTable>(DBTable::LookupValueItem);
+    ASSERT_EQ(kDBSuccess, lists.GetItemIDs(record.ASSET_ID, kFieldSetKeywords, ids));
+    EXPECT_EQ((std::vector<std::int64_t>{red, blue}), ids);
+    ASSERT_EQ(kDBSuccess, Assets().FindAssetsByWord(u"sky", ids));
+    EXPECT_EQ(std::vector<std::int64_t>{record.ASSET_ID}, ids);
+
+    // An empty list removes the items and the words of the field, and adds none.
+    CDBAssetRec edit;
+    ASSERT_EQ(kDBSuccess, Assets().GetRecord(record.ASSET_ID, 0, {kFieldSetKeywords}, edit, true));
+    static_cast<CDBFieldValueMultiStringList*>(edit.FieldValues().Find(kFieldSetKeywords))->SetValue({});
+    ASSERT_EQ(kDBSuccess, Assets().EditRecord(edit));
+    ASSERT_EQ(kDBSuccess, lists.GetItemIDs(record.ASSET_ID, kFieldSetKeywords, ids));
+    EXPECT_TRUE(ids.empty());
+    ASSERT_EQ(kDBSuccess, Assets().FindAssetsByWord(u"sky", ids));
+    EXPECT_TRUE(ids.empty());
+}
+
+TEST_F(ContentTest, FlagsAndRatingsReadBackAsWritten)
+{
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    const std::int64_t a = Folder(rootId, u"a");
+    std::vector<std::int64_t> ids;
+    struct Row {
+        std::int8_t tagged;
+        int rating;
+    };
+    for (const Row& r : {Row{1, 3}, Row{-1, 3}, Row{1, 5}}) {
+        CDBAssetRec record;
+        record.NAME = u"r" + std::u16string(1, char16_t(u'0' + ids.size())) + u".jpg";
+        record.FOLDER_ID = a;
+        record.FILE_TP_ID = 2;
+        record.TAGGED = r.tagged;
+        record.RATING = r.rating;
+        for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID, bits::TAGGED, bits::RATING})
+            record.SetBit(bit);
+        ASSERT_EQ(kDBSuccess, Assets().AddRecord(record));
+        ids.push_back(record.ASSET_ID);
+    }
+    CDBAssetRec read;
+    ASSERT_EQ(kDBSuccess, Assets().GetRecord(ids[1], bits::Mask(bits::TAGGED), {}, read, true));
+    EXPECT_EQ(-1, read.TAGGED);
+    CDBAssetCollection tagged;
+    ASSERT_EQ(kDBSuccess, Assets().GetTaggedAssets({}, bits::Mask(bits::TAGGED), tagged));
+    EXPECT_EQ(2, tagged.GetCount());
+    std::map<int, int> status;
+    ASSERT_EQ(kDBSuccess, Assets().GetRatingStatusList(ids, status));
+    EXPECT_EQ((std::map<int, int>{{3, 1}, {5, 1}}), status);
+    status.clear();
+    ASSERT_EQ(kDBSuccess, Assets().GetRatingStatusList({ids[0], ids[1]}, status));
+    EXPECT_EQ((std::map<int, int>{{3, 2}}), status);
+}
+
 } // namespace
