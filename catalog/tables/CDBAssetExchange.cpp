@@ -508,6 +508,142 @@ int CDBAssetTable::ImportAssetsFromXML(CDBProgress* progress, CXMLZELDatabase& d
     return firstFailure;
 }
 
+// ---------------------------------------------------------------- subset copy
+
+namespace {
+
+/// A scratch copy of table's structure without engine numbering or stamping, so copied rows keep both.
+int MakeKeepingCopy(CDBTableBase& table, CDBDeclaredTable& copy)
+{
+    std::vector<Field4Info> fields = table.GetDataHandle()->FieldInfo();
+    for (Field4Info& field : fields)
+        field.autoIncrement = field.autoTimestamp = false;
+    const std::vector<Tag4Info> tags = table.GetDataHandle()->TagInfo();
+    const int all = kCreateNoStandardFields | kCreateIdNotAutomatic | kCreateNoTimestamp |
+                    kCreateTimestampNotAutomatic | kCreateMemoBlock64 | kCreateMemoCompression;
+    return copy.CreateTableFiles("", &fields, &tags, nullptr, all);
+}
+
+/// Copies the rows of table whose key in tagName is one of keys into dest under the table's name.
+int CopyRowsByKey(CDBDeclaredTable& table, const char* tagName, const std::vector<std::int64_t>& keys,
+                  const std::filesystem::path& dest)
+{
+    if (!table.IsOpen())
+        return kDBSuccess;
+    CDBDeclaredTable copy(table.GetCore(), table.Schema(), table.TableName());
+    int rc = MakeKeepingCopy(table, copy);
+    for (std::size_t i = 0; i < keys.size() && rc == kDBSuccess; ++i)
+        rc = table.ForEachNumberRow(tagName, double(keys[i]), [&](bool&) { return table.AppendCopyTo(copy); });
+    if (rc == kDBSuccess)
+        rc = copy.ExportTable(dest, table.TableName(), nullptr, false);
+    copy.CloseTable();
+    return rc;
+}
+
+} // namespace
+
+int CDBAssetTable::ExportSubset(const std::filesystem::path& dest, int kind, const std::vector<std::int64_t>& ids)
+{
+    auto* folders = static_cast<CDBFolderTable*>(Sibling(DBTable::Folder));
+    auto* roots = static_cast<CDBFolderRootTable*>(Sibling(DBTable::FolderRoot));
+    for (DBTable needed : {DBTable::Folder, DBTable::FolderRoot, DBTable::LookupValueItem, DBTable::JoinCategoryAsset,
+                           DBTable::JoinKeywordAsset}) {
+        CDBTableBase* table = Sibling(needed);
+        if (!table || !table->IsOpen())
+            return kDBTableNotOpen;
+    }
+    if (!IsOpen())
+        return kDBTableNotOpen;
+    std::set<std::int64_t> selection;
+    if (kind <= 1) {
+        std::vector<std::int64_t> expanded;
+        const int rc = ExpandFolderAssets(ids, expanded);
+        if (rc != kDBSuccess)
+            return rc;
+        selection.insert(expanded.begin(), expanded.end());
+    } else {
+        selection.insert(ids.begin(), ids.end());
+    }
+
+    std::vector<long> rows;
+    std::vector<std::int64_t> assetIds;
+    std::set<std::int64_t> folderIds;
+    Data4* data = GetDataHandle();
+    data->TagSelect(GetTag("ID_ND_TAG"));
+    for (int step = data->Top(); !data->Eof(); step = data->Skip(1)) {
+        if (step < 0)
+            return MapEngineResult(step);
+        const std::int64_t id = GetInt64("ASSET_ID");
+        const std::int64_t folder = GetInt64("FOLDER_ID");
+        bool take = ids.empty() || (kind <= 1 && selection.contains(id)) || (kind == 2 && selection.contains(folder));
+        if (!take && kind == 3 && !ids.empty()) {
+            const long recno = data->RecNo();
+            CDBFolderRec row;
+            row.FOLDER_ID = folder;
+            take = folders->GetFolder(row) == kDBSuccess && selection.contains(row.FOLD_RT_ID);
+            data->TagSelect(GetTag("ID_ND_TAG"));
+            data->Go(recno);
+        }
+        if (!take)
+            continue;
+        rows.push_back(data->RecNo());
+        assetIds.push_back(id);
+        folderIds.insert(folder);
+    }
+    CDBDeclaredTable copy(GetCore(), Schema(), TableName());
+    int rc = MakeKeepingCopy(*this, copy);
+    for (std::size_t i = 0; i < rows.size() && rc == kDBSuccess; ++i) {
+        rc = MapEngineResult(data->Go(rows[i]));
+        if (rc == kDBSuccess)
+            rc = AppendCopyTo(copy);
+    }
+    if (rc == kDBSuccess)
+        rc = copy.ExportTable(dest, TableName(), nullptr, false);
+    copy.CloseTable();
+    for (auto it = m_subTables.begin(); it != m_subTables.end() && rc == kDBSuccess; ++it)
+        rc = CopyRowsByKey(*it->second, "ID_ND_TAG", assetIds, dest);
+    for (DBTable joined : {DBTable::LookupValueItem, DBTable::JoinCategoryAsset, DBTable::JoinKeywordAsset}) {
+        if (rc == kDBSuccess)
+            rc = CopyRowsByKey(*static_cast<CDBDeclaredTable*>(Sibling(joined)),
+                               joined == DBTable::LookupValueItem ? "AID_ND_TAG" : "ASS_ID_TAG", assetIds, dest);
+    }
+    for (CDBThumbTable* thumbs : GetCore().GetTableManager()->GetThumbTables()) {
+        if (rc == kDBSuccess)
+            rc = CopyRowsByKey(*thumbs, "AID_ND_TAG", assetIds, dest);
+    }
+    if (rc != kDBSuccess)
+        return rc;
+
+    // The folders of the copied assets with every ancestor up to the top, then their roots.
+    std::set<std::int64_t> allFolders;
+    for (std::int64_t folder : folderIds) {
+        for (std::int64_t current = folder; current != 0 && !allFolders.contains(current);) {
+            CDBFolderRec row;
+            row.FOLDER_ID = current;
+            if ((rc = folders->GetFolder(row)) != kDBSuccess)
+                return rc;
+            allFolders.insert(current);
+            current = row.PRNT_ID;
+        }
+    }
+    std::set<std::int64_t> rootIds;
+    CDBDeclaredTable folderCopy(GetCore(), folders->Schema(), folders->TableName());
+    rc = MakeKeepingCopy(*folders, folderCopy);
+    for (auto it = allFolders.begin(); it != allFolders.end() && rc == kDBSuccess; ++it) {
+        bool found = false;
+        if ((rc = folders->FindByID(*it, found)) == kDBSuccess && found) {
+            rootIds.insert(folders->GetInt64("FOLD_RT_ID"));
+            rc = folders->AppendCopyTo(folderCopy);
+        }
+    }
+    if (rc == kDBSuccess)
+        rc = folderCopy.ExportTable(dest, folders->TableName(), nullptr, false);
+    folderCopy.CloseTable();
+    if (rc == kDBSuccess)
+        rc = CopyRowsByKey(*roots, "ID_ND_TAG", std::vector<std::int64_t>(rootIds.begin(), rootIds.end()), dest);
+    return rc;
+}
+
 // ---------------------------------------------------------------- restore
 
 int CDBAssetTable::RestoreFrom(CDBTableBase& backup, const std::filesystem::path& dest, const std::string& fileName)

@@ -161,6 +161,10 @@ public:
                         std::vector<std::int64_t>& ids);
 
     // ---- subset copy, restore and exchange rows ----
+    /// Copies the selected assets (kinds 0 and 1 asset IDs, a folder pseudo-asset bringing its subtree; 2 folder
+    /// IDs; 3 root IDs; no IDs: every asset) with their sub-table rows, list values, category and keyword joins,
+    /// thumbnails, folders with their ancestors and roots into dest, keeping IDs and time stamps.
+    int ExportSubset(const std::filesystem::path& dest, int kind, const std::vector<std::int64_t>& ids);
     /// Writes restored Asset, Folder and FolderRoot tables into dest for the rows of the backup asset table:
     /// every asset gets a new ID, recorded with its folder and root in its backup row.
     int RestoreFrom(CDBTableBase& backup, const std::filesystem::path& dest, const std::string& fileName);

@@ -3,6 +3,7 @@
 #include "catalog/exchange/CXMLZELDatabase.h"
 #include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBTables.h"
+#include "platform/base/TimeConv.h"
 #include "tests/catalog/CatalogTestSupport.h"
 
 using namespace catalogtest;
@@ -246,6 +247,60 @@ TEST_F(ExchangeTest, ARestoreGivesNewIDsAndRecordsThemInTheBackupRows)
         return rc == kDBSuccess ? backup.SetString("TARGET_LOC", u"<Disk,ID1,Local:/x/a.jpg") : rc;
     }));
     EXPECT_EQ(kDBBadRestoreLocation, source.Assets().RestoreFrom(backup, dest, ""));
+}
+
+
+TEST_F(ExchangeTest, ASubsetOfOneFolderEntryCarriesItsSubtreeAncestorsAndRootWithTheirIDs)
+{
+    Catalogue source(temp.path() / "Src", u"D");
+    auto add = [&](const std::u16string& path, const std::u16string& name) {
+        CDBAssetRec record;
+        record.NAME = name;
+        record.FOLDER_ID = source.Folder(path);
+        record.FILE_TP_ID = 2;
+        for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID})
+            record.SetBit(bit);
+        EXPECT_EQ(kDBSuccess, source.Assets().AddRecord(record));
+        return record.ASSET_ID;
+    };
+    const std::int64_t inA = add(u"top/a", u"1.jpg");
+    const std::int64_t inB = add(u"top/a/b", u"2.jpg");
+    add(u"top/c", u"3.jpg");
+    std::int64_t pseudoA = 0;
+    ASSERT_EQ(kDBSuccess, source.Assets().FindAssetByName(source.Folder(u"top"), u"a", pseudoA));
+    CDBAssetRec before;
+    ASSERT_EQ(kDBSuccess, source.Assets().GetRecord(inB, 0, {}, before, true));
+
+    const fs::path dest = temp.path() / "Subset";
+    fs::create_directories(dest);
+    ASSERT_EQ(kDBSuccess, source.Assets().ExportSubset(dest, 1, {pseudoA}));
+    orquil::xbase::Code4 code;
+    orquil::xbase::Data4 assets(code);
+    ASSERT_EQ(0, assets.Open(dest / "Asset.dbf"));
+    std::map<std::int64_t, std::string> names;
+    for (assets.Top(); !assets.Eof(); assets.Skip(1))
+        names[assets.Field("ASSET_ID").Int64()] = assets.Field("NAME").Text();
+    // The entry of a, the entry of b inside a, and the two files below a.
+    EXPECT_EQ(4u, names.size());
+    EXPECT_EQ("1.jpg", names[inA]);
+    EXPECT_EQ("2.jpg", names[inB]);
+    EXPECT_EQ("a", names[pseudoA]);
+    orquil::xbase::Data4 folders(code);
+    ASSERT_EQ(0, folders.Open(dest / "Folder.dbf"));
+    EXPECT_EQ(4, folders.RecCount()); // the root's top folder, top, a and b
+    orquil::xbase::Data4 roots(code);
+    ASSERT_EQ(0, roots.Open(dest / "FolderRoot.dbf"));
+    EXPECT_EQ(1, roots.RecCount());
+
+    // Time stamps travel unchanged.
+    for (assets.Top(); !assets.Eof(); assets.Skip(1)) {
+        if (assets.Field("ASSET_ID").Int64() != inB)
+            continue;
+        std::int32_t julian = 0, ms = 0;
+        assets.Field("TS").DateTime(julian, ms);
+        const std::uint64_t ticks = orquil::time::ToTicks(before.TS);
+        EXPECT_EQ(std::int32_t((ticks / 10000) % 86400000), ms);
+    }
 }
 
 } // namespace
