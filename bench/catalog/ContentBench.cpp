@@ -91,9 +91,16 @@ int AddAssets(CDBAssetTable& assets, const std::vector<std::int64_t>& folders)
     return kDBSuccess;
 }
 
-const char* kSqliteSchema = "CREATE TABLE asset(asset_id INTEGER PRIMARY KEY, name TEXT, folder_id INTEGER,"
-                            " file_tp_id INTEGER, caption TEXT);"
-                            "CREATE INDEX name_tag ON asset(upper(substr(name,1,240)));"
+// name_key holds what the catalogue's NAME_TAG holds: the upper-cased first 240 bytes of the name.
+std::string NameKey(const std::string& name)
+{
+    std::string key = orquil::text::Utf16ToUtf8(orquil::text::ToUpper(orquil::text::Utf8ToUtf16(name)));
+    return key.size() > 240 ? key.substr(0, 240) : key;
+}
+
+const char* kSqliteSchema = "CREATE TABLE asset(asset_id INTEGER PRIMARY KEY, name TEXT, name_key TEXT,"
+                            " folder_id INTEGER, file_tp_id INTEGER, caption TEXT);"
+                            "CREATE INDEX name_tag ON asset(name_key);"
                             "CREATE INDEX f_id_tag ON asset(folder_id);"
                             "CREATE INDEX ftypid_tag ON asset(file_tp_id);"
                             "CREATE VIRTUAL TABLE words USING fts5(caption, content='asset', content_rowid='asset_id');";
@@ -103,8 +110,8 @@ bool SqliteAdd(sqlite3* db)
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
     sqlite3_stmt* words = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO asset(name, folder_id, file_tp_id, caption) VALUES(?,?,2,?)", -1, &insert,
-                       nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO asset(name, folder_id, file_tp_id, caption, name_key) VALUES(?,?,2,?,?)", -1,
+                       &insert, nullptr);
     sqlite3_prepare_v2(db, "INSERT INTO words(rowid, caption) VALUES(?,?)", -1, &words, nullptr);
     bool ok = insert && words;
     for (long i = 0; ok && i < ContentRows(); ++i) {
@@ -113,6 +120,8 @@ bool SqliteAdd(sqlite3* db)
         sqlite3_bind_text(insert, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int64(insert, 2, 1 + i % kFolders);
         sqlite3_bind_text(insert, 3, caption.c_str(), int(caption.size()), SQLITE_TRANSIENT);
+        const std::string key = NameKey(name);
+        sqlite3_bind_text(insert, 4, key.c_str(), int(key.size()), SQLITE_TRANSIENT);
         ok = sqlite3_step(insert) == SQLITE_DONE;
         sqlite3_reset(insert);
         sqlite3_bind_int64(words, 1, sqlite3_last_insert_rowid(db));
@@ -211,13 +220,13 @@ void BM_SqliteFindByName(benchmark::State& state)
     sqlite3_stmt* find = nullptr;
     // The same rule as the catalogue: the case-folded index finds candidates, the exact name decides.
     sqlite3_prepare_v2(f.db,
-                       "SELECT asset_id FROM asset WHERE upper(substr(name,1,240)) = ?1 AND name = ?2 AND folder_id = ?3",
+                       "SELECT asset_id FROM asset WHERE name_key = ?1 AND name = ?2 AND folder_id = ?3",
                        -1, &find, nullptr);
     for (auto _ : state) {
         for (long k = 0; k < kLookups; ++k) {
             const long i = (k * 7919) % ContentRows();
             const std::string name = AssetName(i);
-            const std::string upper = orquil::text::Utf16ToUtf8(orquil::text::ToUpper(orquil::text::Utf8ToUtf16(name)));
+            const std::string upper = NameKey(name);
             sqlite3_bind_text(find, 1, upper.c_str(), int(upper.size()), SQLITE_TRANSIENT);
             sqlite3_bind_text(find, 2, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
             sqlite3_bind_int64(find, 3, 1 + i % kFolders);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace {
 
@@ -555,9 +556,10 @@ int CDBJoinAssetFTSSearchWordTable::GetAssetJoins(std::int64_t assetId,
 int CDBJoinAssetFTSSearchWordTable::GetWordAssets(std::int64_t wordId, std::vector<std::int64_t>& assetIds)
 {
     assetIds.clear();
+    std::unordered_set<std::int64_t> seen;
     return ForEachNumberRow("FTS_ID_TAG", double(wordId), [&](bool&) {
         const std::int64_t asset = GetInt64("ASSET_ID");
-        if (std::find(assetIds.begin(), assetIds.end(), asset) == assetIds.end())
+        if (seen.insert(asset).second)
             assetIds.push_back(asset);
         return kDBSuccess;
     });
