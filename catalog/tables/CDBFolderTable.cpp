@@ -5,6 +5,8 @@
 #include "catalog/storage/DBText.h"
 #include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBTables.h"
+#include "catalog/storage/CDBProgress.h"
+#include "core/IniFile.h"
 #include "platform/base/Text.h"
 
 #include <algorithm>
@@ -433,10 +435,13 @@ int CDBFolderTable::EditFolder(CDBFolderRec& record)
         rc = SetFlag("IS_EXCLUDE", record.IS_EXCLUDE);
     if (rc == kDBSuccess)
         rc = SetFlag("ISSORTREV", record.ISSORTREV);
-    if (rc == kDBSuccess)
-        rc = SetDateTime("LASTSCANDT", record.LASTSCANDT);
-    if (rc == kDBSuccess)
-        rc = SetDateTime("LAST_PLUS", record.LAST_PLUS);
+    if (rc == kDBSuccess && (rc = SetString("NAME", record.NAME)) == kDBTextCut)
+        rc = kDBSuccess;
+    // Dates the column cannot hold are left out, as everywhere but in the add.
+    if (rc == kDBSuccess && (rc = SetDateTime("LASTSCANDT", record.LASTSCANDT)) == kDBDateOutOfRange)
+        rc = kDBSuccess;
+    if (rc == kDBSuccess && (rc = SetDateTime("LAST_PLUS", record.LAST_PLUS)) == kDBDateOutOfRange)
+        rc = kDBSuccess;
     if (rc == kDBSuccess)
         rc = WriteRecord();
     rc = UnlockTable(rc);
@@ -540,4 +545,78 @@ int CDBFolderTable::AppendRebuiltRecord(CDBTableBase& source, std::int64_t& newI
     const int rc = source.AppendCopyTo(*this);
     newId = rc == kDBSuccess ? GetInt64("FOLDER_ID") : 0;
     return rc;
+}
+
+int CDBFolderTable::MergeFolders(CDBFolderTable& source, const std::u16string& myDocuments,
+                                 const std::u16string& desktop, CDBProgress* progress)
+{
+    if (progress && !progress->Report(text::Utf8ToUtf16(TableName()), 1))
+        return kDBCancelled;
+    auto* roots = static_cast<CDBFolderRootTable*>(Sibling(DBTable::FolderRoot));
+    if (!roots || !IsOpen() || !source.IsOpen())
+        return kDBTableNotOpen;
+    auto resolve = [](CDBFolderTable& table, const std::u16string& location, bool create) {
+        bool created = false;
+        std::int64_t id = 0;
+        if (location.empty() || table.GetFolderIDByFullPath(location, create, false, created, id, nullptr) != kDBSuccess)
+            return std::int64_t{0};
+        return id;
+    };
+    const std::int64_t ownDocuments = resolve(*this, myDocuments, true);
+    const std::int64_t ownDesktop = resolve(*this, desktop, true);
+    const std::u16string ini = source.GetCore().GetCatalogFolder() + u"ExportInfo.ini";
+    auto exported = [&](const char16_t* key) {
+        std::u16string value = orquil::ini::ReadString(u"ExportInfo", key, ini).value_or(u"");
+        if (value.size() > 260)
+            value.resize(260);
+        return resolve(source, value, false);
+    };
+    const std::int64_t sourceDocuments = exported(u"MyDocuments");
+    const std::int64_t sourceDesktop = exported(u"Desktop");
+
+    int rc = kDBSuccess;
+    const std::map<std::int64_t, std::int64_t> rootPairs = roots->IdMap();
+    for (const auto& [sourceRoot, ownRoot] : rootPairs) {
+        if (ownRoot < 1)
+            continue;
+        std::int64_t sourceTop = 0;
+        if (source.GetRootFolderID(sourceRoot, sourceTop) != kDBSuccess)
+            continue;
+        std::vector<CDBFolderRec> tree;
+        if ((rc = source.GetFolderTree(sourceTop, tree)) != kDBSuccess)
+            return rc;
+        for (const CDBFolderRec& folder : tree) {
+            auto mappedParent = IdMap().find(folder.PRNT_ID);
+            const bool hasParent = folder.FOLDER_ID != sourceTop && mappedParent != IdMap().end() &&
+                                   mappedParent->second > 0;
+            std::int64_t own = 0;
+            if (folder.FOLDER_ID == sourceDocuments && ownDocuments)
+                own = ownDocuments;
+            else if (folder.FOLDER_ID == sourceDesktop && ownDesktop)
+                own = ownDesktop;
+            else if (hasParent)
+                rc = FindChild(mappedParent->second, folder.NAME, own);
+            else
+                rc = GetRootFolderID(ownRoot, own) == kDBSuccess ? kDBSuccess : (own = 0, kDBSuccess);
+            if (rc != kDBSuccess)
+                return rc;
+            if (own == 0) {
+                if (hasParent) {
+                    CDBFolderRec added = folder;
+                    added.FOLDER_ID = 0;
+                    added.FOLD_RT_ID = ownRoot;
+                    rc = AddFolder(mappedParent->second, added);
+                    own = added.FOLDER_ID;
+                } else {
+                    rc = AddTopFolder(ownRoot, own);
+                }
+                if (rc != kDBSuccess)
+                    return rc;
+            }
+            auto known = IdMap().find(folder.FOLDER_ID);
+            if (known == IdMap().end() || known->second < 1)
+                IdMap()[folder.FOLDER_ID] = own;
+        }
+    }
+    return kDBSuccess;
 }

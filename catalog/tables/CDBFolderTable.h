@@ -61,6 +61,11 @@ public:
     int GetExclusionPaths(std::int64_t folderId, std::vector<std::u16string>& paths);
 
     int AppendRebuiltRecord(CDBTableBase& source, std::int64_t& newId) override;
+    /// Merges another catalogue's folders below the roots the root merge paired (the root table's ID map);
+    /// the source's Documents and Desktop folders (from its "ExportInfo.ini") land on this catalogue's,
+    /// given as locations. Fills this table's ID map from source folder to folder here.
+    virtual int MergeFolders(CDBFolderTable& source, const std::u16string& myDocuments, const std::u16string& desktop,
+                             CDBProgress* progress);
 
 private:
     int SeekFolder(std::int64_t folderId);

@@ -783,4 +783,37 @@ TEST_F(ContentTest, FlagsAndRatingsReadBackAsWritten)
     EXPECT_EQ((std::map<int, int>{{3, 2}}), status);
 }
 
+
+TEST_F(ContentTest, MergingFoldersMapsSameNamedLevelsAndAddsTheRest)
+{
+    std::int64_t ownRoot = 0;
+    AddRoot(u"/", u"SAME", &ownRoot);
+    const std::int64_t ownA = Folder(ownRoot, u"a");
+    CreateCatalog(temp.path() / "Other");
+    CDBConnection other;
+    ASSERT_EQ(kDBSuccess, other.Connect(U16(temp.path() / "Other"), kDBAccessShared));
+    CDBTableManager& otherManager = *other.GetCore().GetTableManager();
+    auto& otherRoots = static_cast<CDBFolderRootTable&>(otherManager.GetTable(DBTable::FolderRoot));
+    auto& otherFolders = static_cast<CDBFolderTable&>(otherManager.GetTable(DBTable::Folder));
+    CDBFolderRootRec root;
+    root.NAME = u"/";
+    root.DISC_ID = u"SAME";
+    root.ROOT_TYPE = u"Local";
+    std::int64_t top = 0;
+    ASSERT_EQ(kDBSuccess, otherRoots.AddFolderRoot(&otherFolders, &root, &top));
+    bool created = false;
+    std::int64_t sourceB = 0, sourceA = 0;
+    ASSERT_EQ(kDBSuccess, otherFolders.GetFolderIDByPath(root.FOLD_RT_ID, u"a/b", true, false, created, sourceB, nullptr));
+    ASSERT_EQ(kDBSuccess, otherFolders.GetFolderIDByPath(root.FOLD_RT_ID, u"a", false, false, created, sourceA, nullptr));
+
+    ASSERT_EQ(kDBSuccess, Roots().MergeRoots(otherRoots, 0, nullptr, nullptr, nullptr));
+    ASSERT_EQ(kDBSuccess, Folders().MergeFolders(otherFolders, u"", u"", nullptr));
+    EXPECT_EQ(ownA, Folders().IdMap()[sourceA]);
+    std::int64_t ownB = 0;
+    ASSERT_EQ(kDBSuccess, Folders().FindChild(ownA, u"b", ownB));
+    EXPECT_NE(0, ownB);
+    EXPECT_EQ(ownB, Folders().IdMap()[sourceB]);
+    EXPECT_EQ(3, LiveRows(Folders())); // top, a, and the new b
+}
+
 } // namespace

@@ -11,7 +11,7 @@ namespace bits = assetbits;
 
 namespace {
 
-/// One connected catalogue with a "Local" root and helpers to fill it.
+/// One connected catalogue with a "Local" root, and ways to fill and search it.
 struct Catalogue {
     Catalogue(const fs::path& path, const std::u16string& disc)
     {
