@@ -4,6 +4,7 @@
 #include "catalog/requests/CNotification.h"
 #include "catalog/storage/CDBConnectionCore.h"
 #include "catalog/storage/CDBProgress.h"
+#include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBTables.h"
 #include "core/IniFile.h"
 #include "platform/base/Text.h"
@@ -335,8 +336,9 @@ int CDBTableManager::AddDefaultTypes()
     if (rc != kDBSuccess)
         return rc;
     CDBFileTypeRec fileType;
-    fileType.NAME = CatalogText(40000, u"Image files");
-    fileType.EXT_LIST = CatalogText(40001, u"JPG;JPEG;JPE;TIF;TIFF;PNG;GIF;BMP;WEBP;DNG;CRW;CR2;NEF;ORF;PEF;ARW;RAF");
+    // File type 1 stands for folders: the pseudo-asset of each sub-folder in its parent has it.
+    fileType.NAME = CatalogText(40000, u"Folder");
+    fileType.EXT_LIST = CatalogText(40001, u"");
     if ((rc = GetFileTypeTable().AddRecord(fileType)) != kDBSuccess)
         return rc;
     if ((rc = GetJoinAssetTypeFileTypeTable().AddJoin(fileType.FILE_TP_ID, assetType.ASST_TP_ID)) != kDBSuccess)

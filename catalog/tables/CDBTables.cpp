@@ -1,6 +1,7 @@
 #include "catalog/tables/CDBTables.h"
 
 #include "catalog/storage/CDBConnectionCore.h"
+#include "catalog/storage/CDBTableManager.h"
 #include "platform/base/TimeConv.h"
 
 #include <cstdio>
@@ -51,18 +52,6 @@ int CDBDeclaredTable::ForEachLiveRow(const std::function<int()>& visit)
             return visited;
     }
     return kDBSuccess;
-}
-
-int CDBAssetTable::CreateTable(int flags)
-{
-    int rc = CDBDeclaredTable::CreateTable(flags);
-    for (const TableSchema& sub : schema::AssetSubTables()) {
-        if (rc != kDBSuccess)
-            break;
-        CDBSubTableBase table(GetCore(), sub);
-        rc = table.CreateTable(0);
-    }
-    return rc;
 }
 
 int CDBFileTypeTable::AddRecord(CDBFileTypeRec& record)
@@ -207,4 +196,64 @@ int CDBThumbTable::CompactTable(int step, CDBProgress* progress)
 {
     const int rc = PackTable(step, progress);
     return rc == kDBSuccess ? CompressMemo(step, progress) : rc;
+}
+
+CDBTableBase* CDBDeclaredTable::Sibling(DBTable table) const
+{
+    CDBTableManager* manager = GetCore().GetTableManager();
+    return manager ? &manager->GetTable(table) : nullptr;
+}
+
+int CDBDeclaredTable::ForEachKeyRow(const char* tagName, const std::string& key,
+                                    const std::function<int(bool& stop)>& visit)
+{
+    Data4* data = GetDataHandle();
+    if (!IsOpen())
+        return kDBTableNotOpen;
+    Tag4* tag = GetTag(tagName);
+    if (!tag)
+        return kDBTagMissing;
+    data->TagSelect(tag);
+    int rc = data->Seek(key);
+    while (rc == 0) {
+        const long recno = data->RecNo();
+        if (!data->Deleted()) {
+            bool stop = false;
+            const int visited = visit(stop);
+            if (visited != kDBSuccess || stop)
+                return visited;
+            // The visitor may have moved the table; stand on the row again before the next seek.
+            data->TagSelect(tag);
+            if (data->RecNo() != recno && data->Go(recno) < 0)
+                return MapEngineResult(data->Go(recno));
+        }
+        rc = data->SeekNext(key);
+    }
+    return rc < 0 ? MapEngineResult(rc) : kDBSuccess;
+}
+
+int CDBDeclaredTable::ForEachNumberRow(const char* tagName, double key, const std::function<int(bool& stop)>& visit)
+{
+    Data4* data = GetDataHandle();
+    if (!IsOpen())
+        return kDBTableNotOpen;
+    Tag4* tag = GetTag(tagName);
+    if (!tag)
+        return kDBTagMissing;
+    data->TagSelect(tag);
+    int rc = data->SeekDouble(key);
+    while (rc == 0) {
+        const long recno = data->RecNo();
+        if (!data->Deleted()) {
+            bool stop = false;
+            const int visited = visit(stop);
+            if (visited != kDBSuccess || stop)
+                return visited;
+            data->TagSelect(tag);
+            if (data->RecNo() != recno && data->Go(recno) < 0)
+                return MapEngineResult(data->Go(recno));
+        }
+        rc = data->SeekNextDouble(key);
+    }
+    return rc < 0 ? MapEngineResult(rc) : kDBSuccess;
 }

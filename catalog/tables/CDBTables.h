@@ -5,38 +5,11 @@
 #include "catalog/interface/CDBRecords.h"
 #include "catalog/storage/CDBTableBase.h"
 #include "catalog/storage/CatalogSchema.h"
+#include "catalog/tables/CDBDeclaredTable.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
-
-/// A table whose fields and tags are one declared schema.
-class CDBDeclaredTable : public CDBTableBase {
-public:
-    CDBDeclaredTable(CDBConnectionCore& core, const TableSchema& schema, std::string name = {})
-        : CDBTableBase(core), m_schema(schema), m_name(name.empty() ? schema.name : std::move(name))
-    {
-    }
-
-    int CreateTable(int flags) override { return DefineAndCreate(m_name.c_str(), flags); }
-    /// Declares the fields and tags and creates the files (a temporary open table for a null name).
-    virtual int DefineAndCreate(const char* fileName, int flags);
-    using CDBTableBase::OpenTable;
-    int OpenTable() override { return OpenTable(m_name); }
-    void DescribeTags(std::vector<Tag4Info>& tags, std::string& idFieldName, int& tableFlags) const override;
-    std::string TableName() const override { return m_name; }
-    const TableSchema& Schema() const { return m_schema; }
-
-    /// Appends one row: blank, filled by fill (a catalogue result), numbered by the engine; newId gets the
-    /// identifier of the row.
-    int AppendRow(const std::function<int()>& fill, std::int64_t* newId = nullptr);
-    /// Live rows in natural order.
-    int ForEachLiveRow(const std::function<int()>& visit);
-
-private:
-    const TableSchema& m_schema;
-    std::string m_name;
-};
 
 #define ORQUIL_DECLARED_TABLE(Class, SchemaFunction)                                                                   \
     class Class : public CDBDeclaredTable {                                                                            \
@@ -44,44 +17,17 @@ private:
         explicit Class(CDBConnectionCore& core) : CDBDeclaredTable(core, schema::SchemaFunction()) {}                  \
     };
 
-ORQUIL_DECLARED_TABLE(CDBFolderTable, Folder)
-ORQUIL_DECLARED_TABLE(CDBFolderRootTable, FolderRoot)
-ORQUIL_DECLARED_TABLE(CDBCategoryTable, Category)
 ORQUIL_DECLARED_TABLE(CDBCategoryRootTable, CategoryRoot)
-ORQUIL_DECLARED_TABLE(CDBKeywordTable, Keyword)
-ORQUIL_DECLARED_TABLE(CDBJoinCategoryAssetTable, JoinCategoryAsset)
-ORQUIL_DECLARED_TABLE(CDBJoinKeywordAssetTable, JoinKeywordAsset)
-ORQUIL_DECLARED_TABLE(CDBLookupValueItemTable, LookupValueItem)
-ORQUIL_DECLARED_TABLE(CDBFieldSetFieldTable, FieldSetField)
-ORQUIL_DECLARED_TABLE(CDBFieldSetTableTable, FieldSetTable)
-ORQUIL_DECLARED_TABLE(CDBLookupListTable, LookupList)
 ORQUIL_DECLARED_TABLE(CDBSyncDeviceTable, SyncDevice)
 ORQUIL_DECLARED_TABLE(CDBJoinSyncDeviceAssetTable, JoinSyncDeviceAsset)
 ORQUIL_DECLARED_TABLE(CDBBackupRootTable, BackupRoot)
 ORQUIL_DECLARED_TABLE(CDBBackupUnitTable, BackupUnit)
 ORQUIL_DECLARED_TABLE(CDBJoinBackupAssetTable, JoinBackupAsset)
-ORQUIL_DECLARED_TABLE(CDBFTSSearchWordTable, FTSWordTable)
-ORQUIL_DECLARED_TABLE(CDBJoinAssetFTSSearchWordTable, JoinAssetFTSWordTable)
 ORQUIL_DECLARED_TABLE(CDBDateInfoTable, DateInfo)
 ORQUIL_DECLARED_TABLE(CDBActivityTable, Activity)
 ORQUIL_DECLARED_TABLE(CDBJoinActivityAssetTable, JoinActivityAsset)
 ORQUIL_DECLARED_TABLE(CDBBackupAssetTable, BackupAsset)
-ORQUIL_DECLARED_TABLE(CDBTempIDTable, TempID)
-ORQUIL_DECLARED_TABLE(CDBLookupListItemTable, LookupListItem)
 #undef ORQUIL_DECLARED_TABLE
-
-/// The five metadata sub-tables of the asset share this class.
-class CDBSubTableBase : public CDBDeclaredTable {
-public:
-    CDBSubTableBase(CDBConnectionCore& core, const TableSchema& schema) : CDBDeclaredTable(core, schema) {}
-};
-
-class CDBAssetTable : public CDBDeclaredTable {
-public:
-    explicit CDBAssetTable(CDBConnectionCore& core) : CDBDeclaredTable(core, schema::Asset()) {}
-    /// The asset table and its five sub-tables.
-    int CreateTable(int flags) override;
-};
 
 class CDBFileTypeTable : public CDBDeclaredTable {
 public:
@@ -150,3 +96,4 @@ public:
 private:
     std::int64_t m_definitionId;
 };
+

@@ -33,7 +33,8 @@ TEST_F(NewCatalogTest, HoldsExactlyTheCatalogueFiles)
 {
     std::set<std::string> expected = {"ver.bin"};
     const char* withMemo[] = {"Asset",           "SyncDevice", "JoinSyncDeviceAsset", "BackupRoot", "BackupUnit",
-                              "JoinBackupAsset", "Activity",   "JoinActivityAsset",   "Thumb1",     "Thumb2"};
+                              "JoinBackupAsset", "Activity",   "JoinActivityAsset",   "Thumb1",     "Thumb2",
+                              "AssetExif",       "ExifImage",  "ExifGPS",             "AssetMedia", "AssetIPTC"};
     const char* withoutMemo[] = {"Folder",
                                  "FolderRoot",
                                  "Category",
@@ -53,12 +54,7 @@ TEST_F(NewCatalogTest, HoldsExactlyTheCatalogueFiles)
                                  "Config",
                                  "FTSWordTable",
                                  "JoinAssetFTSWordTable",
-                                 "DateInfo",
-                                 "AssetExif",
-                                 "ExifImage",
-                                 "ExifGPS",
-                                 "AssetMedia",
-                                 "AssetIPTC"};
+                                 "DateInfo"};
     for (const char* name : withMemo)
         for (const char* extension : {".dbf", ".cdx", ".fpt"})
             expected.insert(std::string(name) + extension);

@@ -189,7 +189,8 @@ TEST_F(TableBaseTest, MaintenanceOverAllTables)
     EXPECT_EQ(kDBSuccess, Tables().CompressAllMemos(1, &progress));
     EXPECT_EQ(kDBSuccess, Tables().ReindexAllTables(1, &progress));
     EXPECT_TRUE(progress.IsDone());
-    EXPECT_EQ(28 + 1 + 9 + 1 + 30 + 1, reports);
+    // The asset table's three operations also run over its five metadata sub-tables.
+    EXPECT_EQ(28 + 1 + 9 + 1 + 30 + 1 + 3 * 5, reports);
 }
 
 TEST_F(TableBaseTest, ExportedCatalogueFolderConnectsWithItsRows)

@@ -1,0 +1,282 @@
+// Asset rows beside SQLite: adding assets with caption words (the catalogue's AddRecord keeps the
+// name index, the word table and the word joins; SQLite keeps the same indexes and an FTS5 table),
+// then finding assets by name within their folder and by a caption word. ORQUIL_BENCH_ROWS sets the
+// row count (default small for CI runs; 100000 for the figures in the notes).
+
+#include "bench/BenchFolder.h"
+#include "bench/support/BenchRatios.h"
+#include "catalog/interface/CDBConnection.h"
+#include "catalog/storage/CDBConnectionCore.h"
+#include "catalog/storage/CDBTableManager.h"
+#include "catalog/tables/CDBContentTables.h"
+#include "catalog/tables/CDBTables.h"
+#include "platform/base/Text.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+long ContentRows()
+{
+    const char* env = std::getenv("ORQUIL_BENCH_ROWS");
+    const long n = env ? std::atol(env) : 1000;
+    return n > 0 ? n : 1000;
+}
+
+constexpr int kFolders = 50;
+constexpr long kLookups = 1000;
+
+std::string AssetName(long i)
+{
+    return "IMG_" + std::to_string(100000 + i) + ".JPG";
+}
+std::string Caption(long i)
+{
+    return "Holiday word" + std::to_string(i % 500) + " place" + std::to_string(i % 97);
+}
+
+const fs::path& ContentFolder()
+{
+    return orquil::bench::ScratchFolder("catalog-content");
+}
+
+/// A new catalogue with one root and kFolders folders; answers the folder IDs.
+std::vector<std::int64_t> NewCatalogue(CDBConnection& connection, const fs::path& path)
+{
+    ::setenv("ORQUIL_HOME", (ContentFolder() / "home").c_str(), 1);
+    fs::remove_all(path);
+    connection.CreateCatalog(orquil::text::Utf8ToUtf16(path.string()), false, true);
+    connection.Connect(orquil::text::Utf8ToUtf16(path.string()), kDBAccessExclusive);
+    CDBTableManager& manager = *connection.GetCore().GetTableManager();
+    auto& roots = static_cast<CDBFolderRootTable&>(manager.GetTable(DBTable::FolderRoot));
+    auto& folders = static_cast<CDBFolderTable&>(manager.GetTable(DBTable::Folder));
+    CDBFolderRootRec root;
+    root.NAME = u"/";
+    root.DISC_ID = u"BENCH";
+    root.ROOT_TYPE = u"Local";
+    std::int64_t top = 0;
+    roots.AddFolderRoot(&folders, &root, &top);
+    std::vector<std::int64_t> ids;
+    for (int f = 0; f < kFolders; ++f) {
+        bool created = false;
+        std::int64_t id = 0;
+        folders.GetFolderIDByPath(root.FOLD_RT_ID, orquil::text::Utf8ToUtf16("f" + std::to_string(f)), true, false,
+                                  created, id, nullptr);
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+int AddAssets(CDBAssetTable& assets, const std::vector<std::int64_t>& folders)
+{
+    for (long i = 0; i < ContentRows(); ++i) {
+        CDBAssetRec record;
+        record.NAME = orquil::text::Utf8ToUtf16(AssetName(i));
+        record.FOLDER_ID = folders[std::size_t(i % kFolders)];
+        record.FILE_TP_ID = 2;
+        record.CAPTION = orquil::text::Utf8ToUtf16(Caption(i));
+        for (int bit : {assetbits::NAME, assetbits::FOLDER_ID, assetbits::FILE_TP_ID, assetbits::CAPTION})
+            record.SetBit(bit);
+        const int rc = assets.AddRecord(record);
+        if (rc != kDBSuccess)
+            return rc;
+    }
+    return kDBSuccess;
+}
+
+// name_key holds what the catalogue's NAME_TAG holds: the upper-cased first 240 bytes of the name.
+std::string NameKey(const std::string& name)
+{
+    std::string key = orquil::text::Utf16ToUtf8(orquil::text::ToUpper(orquil::text::Utf8ToUtf16(name)));
+    return key.size() > 240 ? key.substr(0, 240) : key;
+}
+
+const char* kSqliteSchema = "CREATE TABLE asset(asset_id INTEGER PRIMARY KEY, name TEXT, name_key TEXT,"
+                            " folder_id INTEGER, file_tp_id INTEGER, caption TEXT);"
+                            "CREATE INDEX name_tag ON asset(name_key);"
+                            "CREATE INDEX f_id_tag ON asset(folder_id);"
+                            "CREATE INDEX ftypid_tag ON asset(file_tp_id);"
+                            "CREATE VIRTUAL TABLE words USING fts5(caption, content='asset', content_rowid='asset_id');";
+
+bool SqliteAdd(sqlite3* db)
+{
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* words = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO asset(name, folder_id, file_tp_id, caption, name_key) VALUES(?,?,2,?,?)", -1,
+                       &insert, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO words(rowid, caption) VALUES(?,?)", -1, &words, nullptr);
+    bool ok = insert && words;
+    for (long i = 0; ok && i < ContentRows(); ++i) {
+        const std::string name = AssetName(i);
+        const std::string caption = Caption(i);
+        sqlite3_bind_text(insert, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 2, 1 + i % kFolders);
+        sqlite3_bind_text(insert, 3, caption.c_str(), int(caption.size()), SQLITE_TRANSIENT);
+        const std::string key = NameKey(name);
+        sqlite3_bind_text(insert, 4, key.c_str(), int(key.size()), SQLITE_TRANSIENT);
+        ok = sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_reset(insert);
+        sqlite3_bind_int64(words, 1, sqlite3_last_insert_rowid(db));
+        sqlite3_bind_text(words, 2, caption.c_str(), int(caption.size()), SQLITE_TRANSIENT);
+        ok = ok && sqlite3_step(words) == SQLITE_DONE;
+        sqlite3_reset(words);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_finalize(words);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return ok;
+}
+
+void BM_CatalogAddAssets(benchmark::State& state)
+{
+    const fs::path path = ContentFolder() / "add";
+    for (auto _ : state) {
+        state.PauseTiming();
+        CDBConnection connection;
+        const std::vector<std::int64_t> folders = NewCatalogue(connection, path);
+        CDBAssetTable& assets = connection.GetCore().GetTableManager()->GetAssetTable();
+        state.ResumeTiming();
+        if (AddAssets(assets, folders) != kDBSuccess)
+            state.SkipWithError("add failed");
+        state.PauseTiming();
+        connection.Disconnect();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(ContentRows());
+}
+BENCHMARK(BM_CatalogAddAssets)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SqliteAddAssets(benchmark::State& state)
+{
+    const fs::path file = ContentFolder() / "add.sqlite";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove(file);
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_exec(db, kSqliteSchema, nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+        if (!SqliteAdd(db))
+            state.SkipWithError("sqlite add failed");
+        state.PauseTiming();
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(ContentRows());
+}
+BENCHMARK(BM_SqliteAddAssets)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// The filled catalogue and SQLite file the lookups run over; made once.
+struct Filled {
+    CDBConnection connection;
+    std::vector<std::int64_t> folders;
+    sqlite3* db = nullptr;
+};
+
+Filled& FilledStores()
+{
+    static Filled* filled = [] {
+        auto* f = new Filled;
+        f->folders = NewCatalogue(f->connection, ContentFolder() / "find");
+        AddAssets(f->connection.GetCore().GetTableManager()->GetAssetTable(), f->folders);
+        const fs::path file = ContentFolder() / "find.sqlite";
+        fs::remove(file);
+        sqlite3_open(file.c_str(), &f->db);
+        sqlite3_exec(f->db, kSqliteSchema, nullptr, nullptr, nullptr);
+        SqliteAdd(f->db);
+        sqlite3_exec(f->db, "ANALYZE", nullptr, nullptr, nullptr);
+        return f;
+    }();
+    return *filled;
+}
+
+void BM_CatalogFindByName(benchmark::State& state)
+{
+    Filled& f = FilledStores();
+    CDBAssetTable& assets = f.connection.GetCore().GetTableManager()->GetAssetTable();
+    for (auto _ : state) {
+        for (long k = 0; k < kLookups; ++k) {
+            const long i = (k * 7919) % ContentRows();
+            std::int64_t id = 0;
+            if (assets.FindAssetByName(f.folders[std::size_t(i % kFolders)],
+                                       orquil::text::Utf8ToUtf16(AssetName(i)), id) != kDBSuccess)
+                state.SkipWithError("name not found");
+        }
+    }
+}
+BENCHMARK(BM_CatalogFindByName)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SqliteFindByName(benchmark::State& state)
+{
+    Filled& f = FilledStores();
+    sqlite3_stmt* find = nullptr;
+    // The same rule as the catalogue: the case-folded index finds candidates, the exact name decides.
+    sqlite3_prepare_v2(f.db,
+                       "SELECT asset_id FROM asset WHERE name_key = ?1 AND name = ?2 AND folder_id = ?3",
+                       -1, &find, nullptr);
+    for (auto _ : state) {
+        for (long k = 0; k < kLookups; ++k) {
+            const long i = (k * 7919) % ContentRows();
+            const std::string name = AssetName(i);
+            const std::string upper = NameKey(name);
+            sqlite3_bind_text(find, 1, upper.c_str(), int(upper.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(find, 2, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(find, 3, 1 + i % kFolders);
+            if (sqlite3_step(find) != SQLITE_ROW)
+                state.SkipWithError("name not found");
+            sqlite3_reset(find);
+        }
+    }
+    sqlite3_finalize(find);
+}
+BENCHMARK(BM_SqliteFindByName)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CatalogFindByWord(benchmark::State& state)
+{
+    Filled& f = FilledStores();
+    CDBAssetTable& assets = f.connection.GetCore().GetTableManager()->GetAssetTable();
+    std::size_t found = 0;
+    for (auto _ : state) {
+        for (long k = 0; k < 100; ++k) {
+            std::vector<std::int64_t> ids;
+            assets.FindAssetsByWord(orquil::text::Utf8ToUtf16("place" + std::to_string(k % 97)), ids);
+            found += ids.size();
+        }
+    }
+    benchmark::DoNotOptimize(found);
+}
+BENCHMARK(BM_CatalogFindByWord)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SqliteFindByWord(benchmark::State& state)
+{
+    Filled& f = FilledStores();
+    sqlite3_stmt* find = nullptr;
+    sqlite3_prepare_v2(f.db, "SELECT rowid FROM words WHERE words MATCH ?", -1, &find, nullptr);
+    std::size_t found = 0;
+    for (auto _ : state) {
+        for (long k = 0; k < 100; ++k) {
+            const std::string word = "place" + std::to_string(k % 97);
+            sqlite3_bind_text(find, 1, word.c_str(), int(word.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(find) == SQLITE_ROW)
+                ++found;
+            sqlite3_reset(find);
+        }
+    }
+    sqlite3_finalize(find);
+    benchmark::DoNotOptimize(found);
+}
+BENCHMARK(BM_SqliteFindByWord)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+ORQUIL_BENCH_RATIO("catalog-add-assets", "BM_CatalogAddAssets", "BM_SqliteAddAssets", Wall);
+ORQUIL_BENCH_RATIO("catalog-find-name", "BM_CatalogFindByName", "BM_SqliteFindByName", Wall);
+ORQUIL_BENCH_RATIO("catalog-find-word", "BM_CatalogFindByWord", "BM_SqliteFindByWord", Wall);

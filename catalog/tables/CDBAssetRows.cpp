@@ -1,0 +1,754 @@
+// Asset rows: add, edit, update, move, delete and read by column mask, the name index and the
+// full-text words of the row's own text columns.
+
+#include "catalog/storage/CDBConnectionCore.h"
+#include "catalog/storage/CDBTableManager.h"
+#include "catalog/storage/DBText.h"
+#include "catalog/tables/CDBContentTables.h"
+#include "catalog/tables/CDBTables.h"
+#include "platform/base/Text.h"
+#include "platform/base/TimeConv.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+namespace text = orquil::text;
+namespace bits = assetbits;
+
+/// Serialises asset creation among every asset table of the process, so two writers of one name
+/// cannot both pass the duplicate check.
+std::recursive_mutex& AssetCreationLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+/// One masked column of the asset row and the record member it is written from and read into.
+struct AssetColumn {
+    int bit;
+    const char* name;
+    std::int64_t CDBAssetColumns::*id = nullptr;
+    std::int32_t CDBAssetColumns::*number = nullptr;
+    std::int8_t CDBAssetColumns::*flag = nullptr;
+    std::u16string CDBAssetColumns::*text = nullptr;
+    FILETIME CDBAssetColumns::*date = nullptr;
+    bool memo = false;
+    std::uint32_t dateFlag = 0;
+    std::int64_t wordField = 0;
+};
+
+using C = CDBAssetColumns;
+
+// In the order the edit writes them; the add and update use the same list.
+const AssetColumn kColumns[] = {
+    {bits::FOLDER_ID, "FOLDER_ID", &C::FOLDER_ID},
+    {bits::FILE_TP_ID, "FILE_TP_ID", &C::FILE_TP_ID},
+    {bits::NAME, "NAME", nullptr, nullptr, nullptr, &C::NAME},
+    {bits::CRC, "CRC", nullptr, &C::CRC},
+    {bits::SORT_ORDER, "SORT_ORDER", nullptr, &C::SORT_ORDER},
+    {bits::ISREADONLY, "ISREADONLY", nullptr, nullptr, &C::ISREADONLY},
+    {bits::ISHIDDEN, "ISHIDDEN", nullptr, nullptr, &C::ISHIDDEN},
+    {bits::HASASAUDIO, "HASASAUDIO", nullptr, nullptr, &C::HASASAUDIO},
+    {bits::HASEMCPROF, "HASEMCPROF", nullptr, nullptr, &C::HASEMCPROF},
+    {bits::HASEXIFSCN, "HASEXIFSCN", nullptr, nullptr, &C::HASEXIFSCN},
+    {bits::ATTRS, "ATTRS", nullptr, &C::ATTRS},
+    {bits::FTMODIFIED, "FTMODIFIED", nullptr, nullptr, nullptr, nullptr, &C::FTMODIFIED, false, 2},
+    {bits::FTCREATED, "FTCREATED", nullptr, nullptr, nullptr, nullptr, &C::FTCREATED, false, 1},
+    {bits::FTACCESSED, "FTACCESSED", nullptr, nullptr, nullptr, nullptr, &C::FTACCESSED},
+    {bits::ZELDATE, "ZELDATE", nullptr, nullptr, nullptr, nullptr, &C::ZELDATE, false, 4},
+    {bits::EXIFDATE, "EXIFDATE", nullptr, nullptr, nullptr, nullptr, &C::EXIFDATE, false, 8},
+    {bits::LMTSCNCMPL, "LMTSCNCMPL", nullptr, nullptr, nullptr, nullptr, &C::LMTSCNCMPL},
+    {bits::SIZE, "SIZE", &C::SIZE},
+    {bits::WIDTH, "WIDTH", nullptr, &C::WIDTH},
+    {bits::HEIGHT, "HEIGHT", nullptr, &C::HEIGHT},
+    {bits::BPP, "BPP", nullptr, &C::BPP},
+    {bits::NUM_PAGES, "NUM_PAGES", nullptr, &C::NUM_PAGES},
+    {bits::IMAGE_TYPE, "IMAGE_TYPE", &C::IMAGE_TYPE},
+    {bits::ZELDBLMT, "ZELDBLMT", nullptr, nullptr, nullptr, nullptr, &C::ZELDBLMT},
+    {bits::MDDIRTY, "MDDIRTY", &C::MDDIRTY},
+    {bits::LABEL, "LABEL", nullptr, nullptr, nullptr, &C::LABEL, nullptr, true, 0, kFieldSetLabel},
+    {bits::CAPTION, "CAPTION", nullptr, nullptr, nullptr, &C::CAPTION, nullptr, true, 0, kFieldSetCaption},
+    {bits::AUTHOR, "AUTHOR", nullptr, nullptr, nullptr, &C::AUTHOR, nullptr, true, 0, kFieldSetAuthor},
+    {bits::NOTES, "NOTES", nullptr, nullptr, nullptr, &C::NOTES, nullptr, true, 0, kFieldSetNotes},
+    {bits::RATING, "RATING", nullptr, &C::RATING},
+    {bits::ZELDBUPOFF, "ZELDBUPOFF", nullptr, nullptr, &C::ZELDBUPOFF},
+    {bits::HASZELDBSC, "HASZELDBSC", nullptr, nullptr, &C::HASZELDBSC},
+    {bits::IMGEDITED, "IMGEDITED", nullptr, nullptr, &C::IMGEDITED},
+    {bits::DEVELOPED, "DEVELOPED", nullptr, nullptr, &C::DEVELOPED},
+    {bits::ZELONLINE, "ZELONLINE", nullptr, nullptr, &C::ZELONLINE},
+    {bits::TAGGED, "TAGGED", nullptr, nullptr, &C::TAGGED},
+    {bits::RAWDATE, "RAWDATE", nullptr, nullptr, nullptr, nullptr, &C::RAWDATE},
+    {bits::RPP, "RPP", nullptr, nullptr, nullptr, &C::RPP, nullptr, true},
+    {bits::RPPUSED, "RPPUSED", nullptr, nullptr, &C::RPPUSED},
+    {bits::ISTHMBROT, "ISTHMBROT", nullptr, nullptr, &C::ISTHMBROT},
+    {bits::RECCREDATE, "RECCREDATE", nullptr, nullptr, nullptr, nullptr, &C::RECCREDATE},
+    {bits::RSVDBOOL1, "RSVDBOOL1", nullptr, nullptr, &C::RSVDBOOL1},
+    {bits::RSVDBOOL2, "RSVDBOOL2", nullptr, nullptr, &C::RSVDBOOL2},
+    {bits::RSVDBOOL3, "RSVDBOOL3", nullptr, nullptr, &C::RSVDBOOL3},
+    {bits::RSVDMEMO1, "RSVDMEMO1", nullptr, nullptr, nullptr, &C::RSVDMEMO1, nullptr, true},
+    {bits::RSVDINT1, "RSVDINT1", nullptr, &C::RSVDINT1},
+    {bits::RSVDINT2, "RSVDINT2", nullptr, &C::RSVDINT2},
+    {bits::RSVDINT3, "RSVDINT3", nullptr, &C::RSVDINT3},
+};
+
+/// The word fields in the order their words are written.
+const std::int64_t kWordFields[] = {kFieldSetCaption, kFieldSetNotes, kFieldSetAuthor, kFieldSetLabel};
+
+const std::u16string& WordText(const CDBAssetColumns& record, std::int64_t field)
+{
+    switch (field) {
+    case kFieldSetCaption: return record.CAPTION;
+    case kFieldSetNotes: return record.NOTES;
+    case kFieldSetAuthor: return record.AUTHOR;
+    default: return record.LABEL;
+    }
+}
+
+bool Excluded(int bit, std::initializer_list<int> excluded)
+{
+    return std::find(excluded.begin(), excluded.end(), bit) != excluded.end();
+}
+
+/// The bits the edit does not write.
+const std::initializer_list<int> kNotEdited = {bits::TAGGED,    bits::RAWDATE,   bits::RPP,       bits::RPPUSED,
+                                               bits::ISTHMBROT, bits::RSVDBOOL1, bits::RSVDBOOL2, bits::RSVDBOOL3,
+                                               bits::RSVDMEMO1, bits::RSVDINT1,  bits::RSVDINT2,  bits::RSVDINT3,
+                                               bits::RECCREDATE};
+const std::initializer_list<int> kNotUpdated = {bits::FOLDER_ID, bits::RECCREDATE};
+
+} // namespace
+
+// ---------------------------------------------------------------- words and the name index
+
+void CDBAssetTable::CreateFTSWordList(const std::u16string& textIn, std::vector<std::u16string>& words)
+{
+    static const std::u16string delimiters = u" +|";
+    static const std::u16string trim = u"~`!@#^&*()+={}[]|-_\\:;'\",<.>/?";
+    std::size_t pos = 0;
+    while (pos < textIn.size()) {
+        const std::size_t start = textIn.find_first_not_of(delimiters, pos);
+        if (start == std::u16string::npos)
+            break;
+        std::size_t end = textIn.find_first_of(delimiters, start);
+        if (end == std::u16string::npos)
+            end = textIn.size();
+        std::u16string_view token(textIn.data() + start, end - start);
+        const std::size_t first = token.find_first_not_of(trim);
+        if (first != std::u16string_view::npos) {
+            const std::size_t last = token.find_last_not_of(trim);
+            words.emplace_back(token.substr(first, last - first + 1));
+        }
+        pos = end;
+    }
+}
+
+namespace {
+
+/// The NAME_TAG key of a name: the engine's upper-casing of the UTF-8 text, first 240 bytes.
+std::string NameKey(const std::u16string& name, bool pad)
+{
+    std::string key = text::Utf16ToUtf8(text::ToUpper(name));
+    if (key.size() > 240)
+        key.resize(240);
+    if (pad)
+        key.resize(240, ' ');
+    return key;
+}
+
+} // namespace
+
+int CDBAssetTable::FindAssetByName(std::int64_t folderId, const std::u16string& name, std::int64_t& assetId)
+{
+    assetId = 0;
+    // The index finds the candidates; the name itself decides, so "a.jpg" and "A.JPG" stay two assets.
+    const int rc = ForEachKeyRow("NAME_TAG", NameKey(name, true), [&](bool& stop) {
+        if (GetInt64("FOLDER_ID") == folderId && GetString("NAME") == name) {
+            assetId = GetInt64("ASSET_ID");
+            stop = true;
+        }
+        return kDBSuccess;
+    });
+    if (rc != kDBSuccess)
+        return rc;
+    return assetId ? kDBSuccess : kDBNotFound;
+}
+
+int CDBAssetTable::FindAssetsByName(const std::u16string& name, std::vector<std::int64_t>& ids)
+{
+    ids.clear();
+    return ForEachKeyRow("NAME_TAG", NameKey(name, false), [&](bool&) {
+        if (GetInt("ZELONLINE") != 1)
+            ids.push_back(GetInt64("ASSET_ID"));
+        return kDBSuccess;
+    });
+}
+
+int CDBAssetTable::FindAssetsByFolderName(const std::u16string& name, std::vector<std::int64_t>& ids)
+{
+    ids.clear();
+    auto* folders = static_cast<CDBFolderTable*>(Sibling(DBTable::Folder));
+    if (!folders)
+        return kDBTableNotOpen;
+    std::vector<std::int64_t> folderIds;
+    int rc = folders->FindFoldersByName(name, folderIds);
+    for (std::size_t i = 0; i < folderIds.size() && rc == kDBSuccess; ++i) {
+        rc = ForEachNumberRow("F_ID_TAG", double(folderIds[i]), [&](bool&) {
+            if (GetInt("ZELONLINE") != 1)
+                ids.push_back(GetInt64("ASSET_ID"));
+            return kDBSuccess;
+        });
+    }
+    return rc;
+}
+
+int CDBAssetTable::FindAssetsByWord(const std::u16string& word, std::vector<std::int64_t>& ids)
+{
+    ids.clear();
+    auto* words = static_cast<CDBFTSSearchWordTable*>(Sibling(DBTable::FTSWordTable));
+    auto* joins = static_cast<CDBJoinAssetFTSSearchWordTable*>(Sibling(DBTable::JoinAssetFTSWordTable));
+    if (!words || !joins)
+        return kDBTableNotOpen;
+    std::int64_t wordId = 0;
+    const int rc = words->GetSearchWordID(word, wordId);
+    if (rc == kDBNotFound)
+        return kDBSuccess;
+    return rc != kDBSuccess ? rc : joins->GetWordAssets(wordId, ids);
+}
+
+int CDBAssetTable::ReplaceWords(std::int64_t assetId, const CDBAssetRec& record,
+                                const std::vector<std::int64_t>& fields, bool removeFirst)
+{
+    if (fields.empty())
+        return kDBSuccess;
+    auto* joins = static_cast<CDBJoinAssetFTSSearchWordTable*>(Sibling(DBTable::JoinAssetFTSWordTable));
+    if (!joins)
+        return kDBTableNotOpen;
+    int rc = removeFirst ? joins->RemoveJoinRecsByAssetID(assetId, fields) : kDBSuccess;
+    for (std::int64_t field : kWordFields) {
+        if (rc != kDBSuccess)
+            break;
+        if (std::find(fields.begin(), fields.end(), field) == fields.end())
+            continue;
+        const std::u16string& value = WordText(record, field);
+        if (value.empty())
+            continue;
+        std::vector<std::u16string> words;
+        CreateFTSWordList(value, words);
+        rc = joins->AddJoinRecsByAssetID(assetId, words, field);
+    }
+    return rc;
+}
+
+// ---------------------------------------------------------------- writing columns
+
+int CDBAssetTable::WriteMaskedColumns(CDBAssetRec& record, const std::vector<int>& written, std::uint32_t& dateFlags,
+                                      std::vector<std::int64_t>* textFields)
+{
+    for (const AssetColumn& column : kColumns) {
+        if (std::find(written.begin(), written.end(), column.bit) == written.end())
+            continue;
+        if (!(record.m_setMask & bits::Mask(column.bit)))
+            continue;
+        int rc = kDBSuccess;
+        if (column.id)
+            rc = SetInt64(column.name, record.*column.id);
+        else if (column.number)
+            rc = SetInt(column.name, record.*column.number);
+        else if (column.flag && column.bit == bits::TAGGED)
+            rc = SetInt(column.name, record.*column.flag == 1 ? 1 : 0);
+        else if (column.flag)
+            rc = SetFlag(column.name, record.*column.flag == 1 ? 1 : -1);
+        else if (column.text && column.memo)
+            rc = SetMemoString(column.name, record.*column.text);
+        else if (column.text) {
+            rc = SetString(column.name, record.*column.text);
+            if (rc == kDBTextCut)
+                rc = kDBSuccess;
+        } else if (column.date) {
+            rc = SetDateTime(column.name, record.*column.date);
+            // A date the column cannot hold is left out; the rest of the row is still written.
+            if (rc == kDBDateOutOfRange)
+                continue;
+            dateFlags |= column.dateFlag;
+        }
+        if (rc != kDBSuccess)
+            return rc;
+        if (textFields && column.wordField)
+            textFields->push_back(column.wordField);
+    }
+    return kDBSuccess;
+}
+
+int CDBAssetTable::NotifyDates(std::uint32_t dateFlags, std::uint32_t value)
+{
+    if (dateFlags == 0)
+        return kDBSuccess;
+    if (CDBTableManager* manager = GetCore().GetTableManager())
+        manager->NotifyUpdate(dateFlags, value);
+    return kDBSuccess;
+}
+
+namespace {
+
+std::vector<int> AllBitsExcept(std::initializer_list<int> excluded)
+{
+    std::vector<int> out;
+    for (const AssetColumn& column : kColumns) {
+        if (!Excluded(column.bit, excluded))
+            out.push_back(column.bit);
+    }
+    return out;
+}
+
+} // namespace
+
+int CDBAssetTable::AddRecord(CDBAssetRec& record)
+{
+    if (!IsOpen())
+        return kDBTableNotOpen;
+    CDBTableBase* folders = Sibling(DBTable::Folder);
+    CDBTableBase* fileTypes = Sibling(DBTable::FileType);
+    if (!folders || !fileTypes)
+        return kDBTableNotOpen;
+    int rc = folders->RequireID("CDBAssetTable::AddRecord", "FOLDER_ID", record.FOLDER_ID);
+    if (rc == kDBSuccess)
+        rc = fileTypes->RequireID("CDBAssetTable::AddRecord", "FILE_TP_ID", record.FILE_TP_ID);
+    if (rc != kDBSuccess)
+        return rc;
+
+    std::lock_guard lock(AssetCreationLock());
+    // Checked inside the lock: another writer of the same name is either done or not started.
+    std::int64_t existing = 0;
+    rc = FindAssetByName(record.FOLDER_ID, record.NAME, existing);
+    if (rc == kDBSuccess)
+        return kDBDuplicate;
+    if (rc != kDBNotFound)
+        return rc;
+
+    const std::uint64_t nameBits = bits::Mask(bits::FILE_TP_ID) | bits::Mask(bits::FOLDER_ID) | bits::Mask(bits::NAME);
+    if ((record.m_setMask & nameBits) != nameBits && record.FOLDER_ID > 0 && record.FILE_TP_ID > 0 &&
+        !record.NAME.empty()) {
+        record.m_setMask |= nameBits;
+        record.ASSET_ID = 0;
+    }
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    record.RECCREDATE = now;
+    record.ZELDBLMT = now;
+    record.m_setMask |= bits::Mask(bits::ZELDBLMT);
+
+    std::uint32_t dateFlags = 0;
+    std::int64_t newId = 0;
+    rc = AppendRow(
+        [&] {
+            int set = record.ASSET_ID > 0 ? SetInt64("ASSET_ID", record.ASSET_ID) : kDBSuccess;
+            if (set == kDBSuccess)
+                set = SetDateTime("RECCREDATE", now);
+            if (set == kDBSuccess)
+                set = WriteMaskedColumns(record, AllBitsExcept({bits::RECCREDATE}), dateFlags, nullptr);
+            return set;
+        },
+        &newId);
+    if (rc != kDBSuccess)
+        return rc;
+    record.ASSET_ID = newId;
+    bool found = false;
+    if ((rc = FindByID(newId, found)) != kDBSuccess)
+        return rc;
+    GetDateTime(nullptr, record.TS);
+
+    std::vector<std::int64_t> deferred;
+    if (CDBFieldValueRecMap* values = record.GetFieldValues()) {
+        if (found && (rc = LockRecord(GetDataHandle()->RecNo())) == kDBSuccess) {
+            rc = WriteFieldValues(*values, deferred, newId);
+            const int written = WriteRecord();
+            rc = UnlockTable(rc == kDBSuccess ? written : rc);
+        }
+        if (rc == kDBSuccess && !deferred.empty())
+            rc = AddListFieldValues(newId, deferred, *values);
+        if (rc != kDBSuccess) {
+            DeleteAssetRecord(newId, true);
+            return rc;
+        }
+    }
+    NotifyDates(dateFlags, 1);
+    record.m_setMask = 0;
+    return ReplaceWords(newId, record, {kFieldSetCaption, kFieldSetNotes, kFieldSetAuthor, kFieldSetLabel}, false);
+}
+
+int CDBAssetTable::AddRecordDirect(CDBAssetRec& record)
+{
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    record.RECCREDATE = now;
+    record.ZELDBLMT = now;
+    CDBAssetRec all = record;
+    all.m_setMask = ~std::uint64_t{0};
+    std::uint32_t dateFlags = 0;
+    return AppendRow([&] {
+        int rc = all.ASSET_ID > 0 ? SetInt64("ASSET_ID", all.ASSET_ID) : kDBSuccess;
+        if (rc == kDBSuccess)
+            rc = WriteMaskedColumns(all, AllBitsExcept({}), dateFlags, nullptr);
+        return rc;
+    });
+}
+
+int CDBAssetTable::EditRecord(CDBAssetRec& record)
+{
+    int rc = SeekAsset(record.ASSET_ID);
+    if (rc != kDBSuccess)
+        return rc;
+    if (record.m_setMask & bits::Mask(bits::FOLDER_ID)) {
+        CDBTableBase* folders = Sibling(DBTable::Folder);
+        if (!folders)
+            return kDBTableNotOpen;
+        if ((rc = folders->RequireID("CDBAssetTable::EditRecord", "FOLDER_ID", record.FOLDER_ID)) != kDBSuccess)
+            return rc;
+    }
+    if (record.m_setMask & bits::Mask(bits::FILE_TP_ID)) {
+        CDBTableBase* types = Sibling(DBTable::FileType);
+        if (!types)
+            return kDBTableNotOpen;
+        if ((rc = types->RequireID("CDBAssetTable::EditRecord", "FILE_TP_ID", record.FILE_TP_ID)) != kDBSuccess)
+            return rc;
+    }
+    if ((rc = SeekAsset(record.ASSET_ID)) != kDBSuccess)
+        return rc;
+    if ((rc = LockRecord(GetDataHandle()->RecNo())) != kDBSuccess)
+        return rc;
+    if (CompareTimestamp(record.TS) != 0)
+        return UnlockTable(kDBRowChanged);
+    std::uint32_t dateFlags = 0;
+    std::vector<std::int64_t> textFields;
+    rc = WriteMaskedColumns(record, AllBitsExcept(kNotEdited), dateFlags, &textFields);
+    std::vector<std::int64_t> deferred;
+    if (rc == kDBSuccess && record.GetFieldValues())
+        rc = WriteFieldValues(*record.GetFieldValues(), deferred, record.ASSET_ID);
+    if (rc == kDBSuccess)
+        rc = WriteRecord();
+    rc = UnlockTable(rc);
+    if (rc != kDBSuccess)
+        return rc;
+    record.FOLDER_ID = GetInt64("FOLDER_ID");
+    GetDateTime(nullptr, record.TS);
+    if (!deferred.empty() && (rc = UpdateListFieldValues(record.ASSET_ID, deferred, *record.GetFieldValues())) !=
+                                 kDBSuccess)
+        return rc;
+    record.m_setMask = 0;
+    rc = ReplaceWords(record.ASSET_ID, record, textFields, true);
+    NotifyDates(dateFlags, 1);
+    return rc;
+}
+
+int CDBAssetTable::UpdateRecord(CDBAssetRec& record, bool replace)
+{
+    int rc = record.ASSET_ID > 0 ? SeekAsset(record.ASSET_ID)
+                                 : FindAssetByName(record.FOLDER_ID, record.NAME, record.ASSET_ID);
+    if (rc != kDBSuccess)
+        return rc;
+    if (record.m_setMask & bits::Mask(bits::FILE_TP_ID)) {
+        CDBTableBase* types = Sibling(DBTable::FileType);
+        if (!types)
+            return kDBTableNotOpen;
+        if ((rc = types->RequireID("CDBAssetTable::UpdateRecord", "FILE_TP_ID", record.FILE_TP_ID)) != kDBSuccess)
+            return rc;
+        if ((rc = SeekAsset(record.ASSET_ID)) != kDBSuccess)
+            return rc;
+    }
+    // Checks and the row lock come before anything is removed, so a refusal loses no metadata.
+    if ((rc = LockRecord(GetDataHandle()->RecNo())) != kDBSuccess)
+        return rc;
+    const long recno = GetDataHandle()->RecNo();
+    if (replace) {
+        rc = DeleteSubTableRows(record.ASSET_ID);
+        if (rc == kDBSuccess) {
+            auto* lists = static_cast<CDBLookupValueItemTable*>(Sibling(DBTable::LookupValueItem));
+            rc = lists ? lists->RemoveAssetValuesExceptField(record.ASSET_ID, kFieldSetKeywords) : kDBTableNotOpen;
+        }
+        if (rc == kDBSuccess && GetDataHandle()->RecNo() != recno)
+            rc = MapEngineResult(GetDataHandle()->Go(recno));
+        if (rc == kDBSuccess)
+            rc = SetDateTime("EXIFDATE", FILETIME{});
+    }
+    std::uint32_t dateFlags = 0;
+    std::vector<std::int64_t> textFields;
+    if (rc == kDBSuccess)
+        rc = WriteMaskedColumns(record, AllBitsExcept(kNotUpdated), dateFlags, &textFields);
+    std::vector<std::int64_t> deferred;
+    if (rc == kDBSuccess && record.GetFieldValues())
+        rc = WriteFieldValues(*record.GetFieldValues(), deferred, record.ASSET_ID);
+    if (rc == kDBSuccess)
+        rc = WriteRecord();
+    rc = UnlockTable(rc);
+    if (rc == kDBSuccess && !deferred.empty())
+        rc = UpdateListFieldValues(record.ASSET_ID, deferred, *record.GetFieldValues());
+    if (rc != kDBSuccess)
+        return rc;
+    record.m_setMask = 0;
+    rc = ReplaceWords(record.ASSET_ID, record, textFields, true);
+    NotifyDates(dateFlags, 1);
+    return rc;
+}
+
+int CDBAssetTable::SetAssetFolder(std::int64_t assetId, std::int64_t folderId)
+{
+    int rc = SeekAsset(assetId);
+    if (rc != kDBSuccess)
+        return rc;
+    CDBTableBase* folders = Sibling(DBTable::Folder);
+    if (!folders)
+        return kDBTableNotOpen;
+    if ((rc = folders->RequireID("CDBAssetTable::SetAssetFolder", "FOLDER_ID", folderId)) != kDBSuccess)
+        return rc;
+    if ((rc = SeekAsset(assetId)) != kDBSuccess || (rc = LockRecord(GetDataHandle()->RecNo())) != kDBSuccess)
+        return rc;
+    rc = SetInt64("FOLDER_ID", folderId);
+    if (rc == kDBSuccess)
+        rc = WriteRecord();
+    return UnlockTable(rc);
+}
+
+int CDBAssetTable::DeleteSubTableRows(std::int64_t assetId)
+{
+    for (auto& [id, table] : m_subTables) {
+        if (!table->IsOpen())
+            continue;
+        const int rc = table->DeleteAssetRows(assetId);
+        if (rc != kDBSuccess && rc != kDBNotFound)
+            return rc;
+    }
+    return kDBSuccess;
+}
+
+int CDBAssetTable::DeleteAssetRecord(std::int64_t assetId, bool notify)
+{
+    int rc = DeleteSubTableRows(assetId);
+    if (rc == kDBSuccess)
+        rc = DeleteRecord(assetId);
+    if (rc == kDBSuccess) {
+        auto* joins = static_cast<CDBJoinAssetFTSSearchWordTable*>(Sibling(DBTable::JoinAssetFTSWordTable));
+        rc = joins && joins->IsOpen() ? joins->RemoveJoinRecsByAssetID(assetId, {}) : kDBSuccess;
+    }
+    if (rc == kDBSuccess) {
+        if (auto* activity = static_cast<CDBDeclaredTable*>(Sibling(DBTable::JoinActivityAsset));
+            activity && activity->IsOpen()) {
+            rc = activity->ForEachNumberRow("ASS_ID_TAG", double(assetId), [&](bool&) {
+                return activity->DeleteRecord(activity->GetInt64("ID"));
+            });
+        }
+    }
+    if (rc == kDBSuccess) {
+        if (auto* dates = static_cast<CDBDeclaredTable*>(Sibling(DBTable::DateInfo)); dates && dates->IsOpen()) {
+            rc = dates->ForEachNumberRow("ASS_ID_TAG", double(assetId), [&](bool&) {
+                Data4* data = dates->GetDataHandle();
+                int changed = dates->LockRecord(data->RecNo());
+                if (changed == kDBSuccess)
+                    changed = dates->SetInt64("ASSET_ID", 0);
+                if (changed == kDBSuccess)
+                    changed = dates->WriteRecord();
+                return dates->UnlockTable(changed);
+            });
+        }
+    }
+    if (rc == kDBSuccess && notify)
+        NotifyDates(255, 1);
+    return rc;
+}
+
+int CDBAssetTable::RemoveFolderContents(std::int64_t folderId, bool keepPseudo, bool full)
+{
+    std::vector<std::int64_t> ids;
+    int rc = ForEachNumberRow("F_ID_TAG", double(folderId), [&](bool&) {
+        if (!(keepPseudo && GetInt64("FILE_TP_ID") == kPseudoAssetFileType))
+            ids.push_back(GetInt64("ASSET_ID"));
+        return kDBSuccess;
+    });
+    for (std::size_t i = 0; i < ids.size() && rc == kDBSuccess; ++i) {
+        const std::int64_t id = ids[i];
+        if (full) {
+            for (CDBThumbTable* thumbs : GetCore().GetTableManager()->GetThumbTables()) {
+                if (!thumbs->IsOpen())
+                    continue;
+                thumbs->ForEachNumberRow("AID_ND_TAG", double(id),
+                                         [&](bool&) { return thumbs->DeleteRecord(thumbs->GetInt64("THUMB_ID")); });
+            }
+            if (auto* lists = static_cast<CDBLookupValueItemTable*>(Sibling(DBTable::LookupValueItem)))
+                lists->RemoveAssetValues(id);
+            if (auto* categories = static_cast<CDBJoinCategoryAssetTable*>(Sibling(DBTable::JoinCategoryAsset)))
+                categories->RemoveAssetJoins(id);
+            if (auto* keywords = static_cast<CDBJoinKeywordAssetTable*>(Sibling(DBTable::JoinKeywordAsset)))
+                keywords->RemoveAssetJoins(id);
+        }
+        rc = DeleteSubTableRows(id);
+        if (rc == kDBSuccess)
+            rc = DeleteRecord(id);
+        if (rc == kDBSuccess) {
+            auto* joins = static_cast<CDBJoinAssetFTSSearchWordTable*>(Sibling(DBTable::JoinAssetFTSWordTable));
+            rc = joins ? joins->RemoveJoinRecsByAssetID(id, {}) : kDBSuccess;
+        }
+    }
+    if (rc == kDBSuccess)
+        NotifyDates(255, 1);
+    return rc;
+}
+
+// ---------------------------------------------------------------- reading
+
+int CDBAssetTable::SeekAsset(std::int64_t assetId)
+{
+    bool found = false;
+    const int rc = FindByID(assetId, found);
+    if (rc != kDBSuccess)
+        return rc;
+    return found ? kDBSuccess : kDBNotFound;
+}
+
+int CDBAssetTable::GetAssetFileType(std::int64_t assetId, std::int64_t& fileType)
+{
+    const int rc = SeekAsset(assetId);
+    fileType = rc == kDBSuccess ? GetInt64("FILE_TP_ID") : 0;
+    return rc;
+}
+
+int CDBAssetTable::GetAssetFolderID(std::int64_t assetId, std::int64_t& folderId)
+{
+    const int rc = SeekAsset(assetId);
+    folderId = rc == kDBSuccess ? GetInt64("FOLDER_ID") : 0;
+    return rc;
+}
+
+int CDBAssetTable::IsPseudoAsset(std::int64_t assetId, bool& pseudo)
+{
+    std::int64_t type = 0;
+    const int rc = GetAssetFileType(assetId, type);
+    pseudo = type == kPseudoAssetFileType;
+    return rc;
+}
+
+void CDBAssetTable::ReadBasicFields(CDBAssetRec& record)
+{
+    record.ASSET_ID = GetInt64("ASSET_ID");
+    record.FOLDER_ID = GetInt64("FOLDER_ID");
+    record.FILE_TP_ID = GetInt64("FILE_TP_ID");
+    record.NAME = GetString("NAME");
+    record.SORT_ORDER = GetInt("SORT_ORDER");
+    GetDateTime(nullptr, record.TS);
+    record.m_loadedMask |= bits::Mask(bits::FOLDER_ID) | bits::Mask(bits::FILE_TP_ID) | bits::Mask(bits::NAME) |
+                           bits::Mask(bits::SORT_ORDER);
+}
+
+int CDBAssetTable::ReadFields(CDBAssetRec& record, std::uint64_t mask)
+{
+    record.ASSET_ID = GetInt64("ASSET_ID");
+    GetDateTime(nullptr, record.TS);
+    for (const AssetColumn& column : kColumns) {
+        if (!(mask & bits::Mask(column.bit)))
+            continue;
+        if (column.id)
+            record.*column.id = GetInt64(column.name);
+        else if (column.number)
+            record.*column.number = GetInt(column.name);
+        else if (column.flag)
+            record.*column.flag = GetInt(column.name) == 1 ? 1 : -1;
+        else if (column.text)
+            record.*column.text = column.memo ? GetMemoString(column.name) : GetString(column.name);
+        else if (column.date)
+            GetDateTime(column.name, record.*column.date);
+    }
+    const std::int64_t id = record.ASSET_ID;
+    if (mask & bits::Mask(bits::HasCategories)) {
+        if (auto* joins = static_cast<CDBJoinCategoryAssetTable*>(Sibling(DBTable::JoinCategoryAsset));
+            joins && joins->IsOpen())
+            joins->HasAssetJoins(id, record.HasCategories);
+    }
+    auto* keywords = static_cast<CDBJoinKeywordAssetTable*>(Sibling(DBTable::JoinKeywordAsset));
+    if ((mask & (bits::Mask(bits::HasCategories) | bits::Mask(bits::HasKeywords))) && keywords && keywords->IsOpen())
+        keywords->HasAssetJoins(id, record.HasKeywords);
+    if (mask & bits::Mask(bits::HasText)) {
+        if (SeekAsset(id) == kDBSuccess) {
+            record.HasText = !GetMemoString("CAPTION").empty() || !GetMemoString("AUTHOR").empty() ||
+                             !GetMemoString("NOTES").empty();
+            if (!record.HasText && keywords && keywords->IsOpen())
+                keywords->HasAssetJoins(id, record.HasText);
+        }
+    }
+    record.m_loadedMask |= mask & ~bits::Mask(bits::Path);
+    return SeekAsset(id);
+}
+
+int CDBAssetTable::GetRecord(std::int64_t assetId, std::uint64_t mask, const std::vector<std::int64_t>& fieldIds,
+                             CDBAssetRec& record, bool check)
+{
+    int rc = kDBSuccess;
+    if (check && (rc = SeekAsset(assetId)) != kDBSuccess)
+        return rc;
+    if ((rc = ReadFields(record, mask)) != kDBSuccess)
+        return rc;
+    if (fieldIds.empty())
+        return kDBSuccess;
+    return ReadFieldValues(record.FieldValues(), fieldIds, assetId);
+}
+
+int CDBAssetTable::GetAssetsByFolder(std::int64_t folderId, bool includePseudo, CDBAssetCollection& assets)
+{
+    return ForEachNumberRow("F_ID_TAG", double(folderId), [&](bool&) {
+        if (!includePseudo && GetInt64("FILE_TP_ID") == kPseudoAssetFileType)
+            return kDBSuccess;
+        auto record = std::make_unique<CDBAssetRec>();
+        ReadBasicFields(*record);
+        const std::int64_t id = record->ASSET_ID;
+        if (assets.Add(id, record.get()))
+            record.release();
+        return kDBSuccess;
+    });
+}
+
+int CDBAssetTable::CountAssetsInFolder(std::int64_t folderId, int& count)
+{
+    count = 0;
+    return ForEachNumberRow("F_ID_TAG", double(folderId), [&](bool&) {
+        ++count;
+        return kDBSuccess;
+    });
+}
+
+int CDBAssetTable::GetTaggedAssets(const std::vector<std::int64_t>& fieldIds, std::uint64_t mask,
+                                   CDBAssetCollection& assets)
+{
+    std::vector<std::int64_t> ids;
+    int rc = ForEachNumberRow("TAGGEDTAG", 1.0, [&](bool&) {
+        ids.push_back(GetInt64("ASSET_ID"));
+        return kDBSuccess;
+    });
+    for (std::size_t i = 0; i < ids.size() && rc == kDBSuccess; ++i) {
+        auto record = std::make_unique<CDBAssetRec>();
+        if ((rc = GetRecord(ids[i], mask, fieldIds, *record, true)) == kDBSuccess && assets.Add(ids[i], record.get()))
+            record.release();
+    }
+    return rc;
+}
+
+int CDBAssetTable::GetRatingStatusList(const std::vector<std::int64_t>& assetIds, std::map<int, int>& status)
+{
+    int counts[6] = {};
+    for (std::int64_t id : assetIds) {
+        const int rc = SeekAsset(id);
+        if (rc != kDBSuccess)
+            return rc;
+        const int rating = GetInt("RATING");
+        if (rating >= 0 && rating <= 5)
+            ++counts[rating];
+    }
+    for (int rating = 0; rating <= 5; ++rating) {
+        if (counts[rating] == 0)
+            continue;
+        if (counts[rating] == int(assetIds.size())) {
+            status[rating] = 2;
+            break;
+        }
+        status[rating] = 1;
+    }
+    return kDBSuccess;
+}

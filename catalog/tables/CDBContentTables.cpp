@@ -1,0 +1,762 @@
+#include "catalog/tables/CDBContentTables.h"
+#include "catalog/tables/CDBTables.h"
+
+#include "catalog/storage/CDBConnectionCore.h"
+#include "catalog/storage/CDBTableManager.h"
+#include "catalog/storage/DBText.h"
+#include "platform/base/Text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace {
+
+namespace text = orquil::text;
+
+/// Every write of a 'C' column that may cut: a cut text is stored (at a whole character) and accepted.
+int SetText(CDBTableBase& table, const char* name, const std::u16string& value)
+{
+    const int rc = table.SetString(name, value);
+    return rc == kDBTextCut ? kDBSuccess : rc;
+}
+
+std::u16string TrimmedUpper(std::u16string_view value)
+{
+    const auto first = value.find_first_not_of(u' ');
+    if (first == std::u16string_view::npos)
+        return {};
+    const auto last = value.find_last_not_of(u' ');
+    return text::ToUpper(value.substr(first, last - first + 1));
+}
+
+/// Locks the current row, runs change, writes and unlocks.
+int RewriteCurrentRow(CDBTableBase& table, const std::function<int()>& change)
+{
+    Data4* data = table.GetDataHandle();
+    int rc = table.LockRecord(data->RecNo());
+    if (rc != kDBSuccess)
+        return rc;
+    rc = change();
+    if (rc == kDBSuccess)
+        rc = table.WriteRecord();
+    return table.UnlockTable(rc);
+}
+
+int DeleteCurrentRow(CDBTableBase& table)
+{
+    return RewriteCurrentRow(table, [&] {
+        table.GetDataHandle()->Delete();
+        return kDBSuccess;
+    });
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- FieldSetField
+
+int CDBFieldSetFieldTable::CloseTable()
+{
+    m_cache.clear();
+    m_cachedCount = -1;
+    return CDBDeclaredTable::CloseTable();
+}
+
+void CDBFieldSetFieldTable::ReadRow(CDBFieldSetFieldRec& record)
+{
+    record.FLD_SET_ID = GetInt64("FLD_SET_ID");
+    record.COL_NAME = text::Utf16ToUtf8(GetString("COL_NAME"));
+    record.DISP_NAME = GetString("DISP_NAME");
+    record.DATA_TYPE = GetInt("DATA_TYPE");
+    record.CLIENT_ID = GetInt("CLIENT_ID");
+    record.LUL_ID = GetInt64("LUL_ID");
+    record.REL_ID = GetInt64("REL_ID");
+    record.FS_TABL_ID = GetInt64("FS_TABL_ID");
+    record.SIZE = GetInt("SIZE");
+    record.DECIMALS = GetInt("DECIMALS");
+    record.ATTRS = GetInt("ATTRS");
+    record.IS_INDEXED = GetInt("IS_INDEXED") == 1 ? 1 : 255;
+    record.IS_FULLTXT = GetInt("IS_FULLTXT") == 1 ? 1 : 255;
+    GetDateTime(nullptr, record.TS);
+}
+
+int CDBFieldSetFieldTable::AddField(CDBFieldSetFieldRec& record, bool nameColumn)
+{
+    std::int64_t id = 0;
+    int rc = AppendRow(
+        [&] {
+            int set = kDBSuccess;
+            for (const auto& [name, value] :
+                 {std::pair{"DATA_TYPE", record.DATA_TYPE}, std::pair{"CLIENT_ID", record.CLIENT_ID},
+                  std::pair{"SIZE", record.SIZE}, std::pair{"DECIMALS", record.DECIMALS},
+                  std::pair{"ATTRS", record.ATTRS}}) {
+                if ((set = SetInt(name, value)) != kDBSuccess)
+                    return set;
+            }
+            for (const auto& [name, value] : {std::pair{"LUL_ID", record.LUL_ID}, std::pair{"REL_ID", record.REL_ID},
+                                              std::pair{"FS_TABL_ID", record.FS_TABL_ID}}) {
+                if ((set = SetInt64(name, value)) != kDBSuccess)
+                    return set;
+            }
+            if ((set = SetFlag("IS_INDEXED", record.IS_INDEXED)) != kDBSuccess ||
+                (set = SetFlag("IS_FULLTXT", record.IS_FULLTXT)) != kDBSuccess)
+                return set;
+            if ((set = SetText(*this, "DISP_NAME", record.DISP_NAME)) != kDBSuccess)
+                return set;
+            return nameColumn ? kDBSuccess : SetText(*this, "COL_NAME", text::Utf8ToUtf16(record.COL_NAME));
+        },
+        &id);
+    m_cache.clear();
+    if (rc != kDBSuccess)
+        return rc;
+    record.FLD_SET_ID = id;
+    if (nameColumn) {
+        // The column is named after the identifier the engine just gave the row.
+        record.COL_NAME = DBPrintf("COL%05lld", static_cast<long long>(id));
+        bool found = false;
+        if ((rc = FindByID(id, found)) != kDBSuccess)
+            return rc;
+        if (!found)
+            return kDBNotFound;
+        rc = RewriteCurrentRow(*this, [&] { return SetText(*this, "COL_NAME", text::Utf8ToUtf16(record.COL_NAME)); });
+        if (rc != kDBSuccess)
+            return rc;
+    }
+    GetDateTime(nullptr, record.TS);
+    return kDBSuccess;
+}
+
+int CDBFieldSetFieldTable::LoadCache()
+{
+    if (!IsOpen())
+        return kDBTableNotOpen;
+    const long count = GetDataHandle()->RecCount();
+    if (!m_cache.empty() && count == m_cachedCount)
+        return kDBSuccess;
+    m_cache.clear();
+    const int rc = ForEachLiveRow([&] {
+        CDBFieldSetFieldRec record;
+        ReadRow(record);
+        m_cache[record.FLD_SET_ID] = record;
+        return kDBSuccess;
+    });
+    if (rc != kDBSuccess) {
+        m_cache.clear();
+        return rc;
+    }
+    m_cachedCount = count;
+    return kDBSuccess;
+}
+
+int CDBFieldSetFieldTable::GetFieldByID(std::int64_t id, CDBFieldSetFieldRec& record)
+{
+    const int rc = LoadCache();
+    if (rc != kDBSuccess)
+        return rc;
+    auto found = m_cache.find(id);
+    if (found == m_cache.end())
+        return kDBNotFound;
+    record = found->second;
+    return kDBSuccess;
+}
+
+int CDBFieldSetFieldTable::GetFieldByName(const std::u16string& name, CDBFieldSetFieldRec& record)
+{
+    const int rc = LoadCache();
+    if (rc != kDBSuccess)
+        return rc;
+    for (const auto& [id, field] : m_cache) {
+        if (field.DISP_NAME == name) {
+            record = field;
+            return kDBSuccess;
+        }
+    }
+    return kDBNotFound;
+}
+
+int CDBFieldSetFieldTable::GetFieldList(std::vector<CDBFieldSetFieldRec>& fields)
+{
+    fields.clear();
+    const int rc = LoadCache();
+    if (rc != kDBSuccess)
+        return rc;
+    for (const auto& [id, field] : m_cache)
+        fields.push_back(field);
+    return kDBSuccess;
+}
+
+// ---------------------------------------------------------------- FieldSetTable
+
+int CDBFieldSetTableTable::GetFieldSetTables(std::vector<std::pair<std::int64_t, std::u16string>>& tables)
+{
+    tables.clear();
+    const int rc = ForEachLiveRow([&] {
+        tables.emplace_back(GetInt64("FS_TABL_ID"), GetString("NAME"));
+        return kDBSuccess;
+    });
+    std::sort(tables.begin(), tables.end());
+    return rc;
+}
+
+int CDBFieldSetTableTable::GetFieldSetTableID(const std::u16string& name, std::int64_t& id)
+{
+    id = 0;
+    std::vector<std::pair<std::int64_t, std::u16string>> tables;
+    const int rc = GetFieldSetTables(tables);
+    if (rc != kDBSuccess)
+        return rc;
+    const std::u16string wanted = TrimmedUpper(name);
+    for (const auto& [tableId, tableName] : tables) {
+        if (TrimmedUpper(tableName) == wanted) {
+            id = tableId;
+            return kDBSuccess;
+        }
+    }
+    return kDBNotFound;
+}
+
+int CDBFieldSetTableTable::AddFieldSetTable(const std::u16string& name, std::int64_t& id)
+{
+    int rc = GetFieldSetTableID(name, id);
+    if (rc == kDBSuccess)
+        return kDBDuplicate;
+    if (rc != kDBNotFound)
+        return rc;
+    return AppendRow([&] { return SetText(*this, "NAME", name); }, &id);
+}
+
+// ---------------------------------------------------------------- LookupList and its items
+
+int CDBLookupListTable::AddLookupList(const std::u16string& name, int keyHidden, int keyAutomatic, std::int64_t& id)
+{
+    return AppendRow(
+        [&] {
+            int rc = SetText(*this, "NAME", name);
+            if (rc == kDBSuccess)
+                rc = SetText(*this, "KEY_NAME", name + u"Key");
+            if (rc == kDBSuccess)
+                rc = SetText(*this, "VALUE_NAME", name + u"Value");
+            if (rc == kDBSuccess)
+                rc = SetFlag("IS_KEY_HD", keyHidden);
+            if (rc == kDBSuccess)
+                rc = SetFlag("IS_KEY_AT", keyAutomatic);
+            return rc;
+        },
+        &id);
+}
+
+int CDBLookupListTable::AddImageTypeList(std::int64_t& id)
+{
+    return AddLookupList(u"ImageType", 255, 255, id);
+}
+
+int CDBLookupListTable::AddMediaTypeList(std::int64_t& id)
+{
+    return AddLookupList(u"MediaType", 255, 255, id);
+}
+
+int CDBLookupListTable::AddKeywordList(std::int64_t& id)
+{
+    return AddLookupList(u"Keyword", 1, 1, id);
+}
+
+int CDBLookupListTable::AddRatingList(CDBLookupListItemTable& items, std::int64_t& id)
+{
+    int rc = AddLookupList(u"Rating", 1, 255, id);
+    for (int rating = 0; rating <= 5 && rc == kDBSuccess; ++rating) {
+        std::int64_t itemId = 0;
+        const std::string key = std::to_string(rating);
+        rc = items.AddItem(id, key, text::Utf8ToUtf16(key), itemId);
+    }
+    return rc;
+}
+
+int CDBLookupListTable::AddNamedList(const std::u16string& name, std::int64_t& id, bool keyAutomatic)
+{
+    return AddLookupList(name, 1, keyAutomatic ? 1 : 255, id);
+}
+
+int CDBLookupListItemTable::AddItem(std::int64_t listId, const std::string& key, const std::u16string& value,
+                                    std::int64_t& id)
+{
+    return AppendRow(
+        [&] {
+            int rc = SetInt64("LUL_ID", listId);
+            if (rc == kDBSuccess)
+                rc = SetText(*this, "KEY", text::Utf8ToUtf16(key));
+            if (rc == kDBSuccess)
+                rc = SetText(*this, "VALUE", value);
+            return rc;
+        },
+        &id);
+}
+
+int CDBLookupListItemTable::FindItemID(std::int64_t listId, const std::string& key, std::int64_t& id)
+{
+    id = 0;
+    const std::u16string wanted = text::Utf8ToUtf16(key);
+    const int rc = ForEachNumberRow("LL_ID_TAG", double(listId), [&](bool& stop) {
+        if (GetString("KEY") == wanted) {
+            id = GetInt64("LLITEM_ID");
+            stop = true;
+        }
+        return kDBSuccess;
+    });
+    if (rc != kDBSuccess)
+        return rc;
+    return id ? kDBSuccess : kDBNotFound;
+}
+
+int CDBLookupListItemTable::GetItem(std::int64_t id, CDBLookupListItemRec& record)
+{
+    bool found = false;
+    const int rc = FindByID(id, found);
+    if (rc != kDBSuccess)
+        return rc;
+    if (!found)
+        return kDBNotFound;
+    record.LLITEM_ID = id;
+    record.LUL_ID = GetInt64("LUL_ID");
+    record.KEY = text::Utf16ToUtf8(GetString("KEY"));
+    record.VALUE = GetString("VALUE");
+    GetDateTime(nullptr, record.TS);
+    return kDBSuccess;
+}
+
+// ---------------------------------------------------------------- LookupValueItem
+
+int CDBLookupValueItemTable::AddRecord(std::int64_t assetId, std::int64_t fieldId, std::int64_t itemId)
+{
+    if (CDBTableBase* fields = Sibling(DBTable::FieldSetField)) {
+        const int rc = fields->RequireID("CDBLookupValueItemTable::AddRecord", "FLD_SET_ID", fieldId);
+        if (rc != kDBSuccess)
+            return rc;
+    }
+    return AppendRow([&] {
+        int rc = SetInt64("ASSET_ID", assetId);
+        if (rc == kDBSuccess)
+            rc = SetInt64("FLD_SET_ID", fieldId);
+        if (rc == kDBSuccess)
+            rc = SetInt64("LLITEM_ID", itemId);
+        if (rc == kDBSuccess)
+            rc = SetText(*this, "FSF_LLI_CB",
+                         text::Utf8ToUtf16(DBPrintf("%019lld%019lld", static_cast<long long>(fieldId),
+                                                    static_cast<long long>(itemId))));
+        return rc;
+    });
+}
+
+int CDBLookupValueItemTable::GetItemIDs(std::int64_t assetId, std::int64_t fieldId, std::vector<std::int64_t>& ids)
+{
+    ids.clear();
+    const std::string key =
+        DBPrintf("%010lld%010lld", static_cast<long long>(assetId), static_cast<long long>(fieldId));
+    return ForEachKeyRow("AFSFID_TAG", key, [&](bool&) {
+        ids.push_back(GetInt64("LLITEM_ID"));
+        return kDBSuccess;
+    });
+}
+
+int CDBLookupValueItemTable::HasAssetFieldValue(std::int64_t assetId, std::int64_t fieldId, bool& found)
+{
+    std::vector<std::int64_t> ids;
+    const int rc = GetItemIDs(assetId, fieldId, ids);
+    found = !ids.empty();
+    return rc;
+}
+
+int CDBLookupValueItemTable::DeleteRows(std::int64_t assetId, const std::function<bool()>& which, bool& any)
+{
+    any = false;
+    return ForEachNumberRow("AID_ND_TAG", double(assetId), [&](bool&) {
+        if (!which())
+            return kDBSuccess;
+        any = true;
+        return DeleteCurrentRow(*this);
+    });
+}
+
+int CDBLookupValueItemTable::DeleteFieldItems(std::int64_t assetId, std::int64_t fieldId)
+{
+    bool any = false;
+    return DeleteRows(assetId, [&] { return GetInt64("FLD_SET_ID") == fieldId; }, any);
+}
+
+int CDBLookupValueItemTable::ReplaceItemIDs(std::int64_t assetId, std::int64_t fieldId,
+                                            const std::vector<std::int64_t>& ids)
+{
+    int rc = DeleteFieldItems(assetId, fieldId);
+    for (std::int64_t id : ids) {
+        if (rc != kDBSuccess)
+            break;
+        if (id != 0)
+            rc = AddRecord(assetId, fieldId, id);
+    }
+    return rc;
+}
+
+int CDBLookupValueItemTable::RemoveAssetValues(std::int64_t assetId)
+{
+    bool any = false;
+    const int rc = DeleteRows(assetId, [] { return true; }, any);
+    return rc == kDBSuccess && !any ? kDBNotFound : rc;
+}
+
+int CDBLookupValueItemTable::RemoveAssetValuesExceptField(std::int64_t assetId, std::int64_t keep)
+{
+    bool any = false;
+    return DeleteRows(assetId, [&] { return GetInt64("FLD_SET_ID") != keep; }, any);
+}
+
+// ---------------------------------------------------------------- temporary IDs
+
+CDBTempIDTable::~CDBTempIDTable()
+{
+    CloseTable();
+}
+
+int CDBTempIDTable::CreateTemporary()
+{
+    return DefineAndCreate(nullptr, 0);
+}
+
+int CDBTempIDTable::AddID(std::int64_t id)
+{
+    Data4* data = GetDataHandle();
+    if (!IsOpen())
+        return kDBTableNotOpen;
+    data->TagSelect(GetTag("TEMPID_TAG"));
+    if (data->SeekDouble(double(id)) == 0)
+        return kDBSuccess;
+    return AppendRow([&] { return SetInt64("TEMPID", id); });
+}
+
+int CDBTempIDTable::AddIDs(const std::vector<std::int64_t>& ids)
+{
+    for (std::int64_t id : ids) {
+        const int rc = AddID(id);
+        if (rc != kDBSuccess)
+            return rc;
+    }
+    return kDBSuccess;
+}
+
+int CDBTempIDTable::GetIDs(std::vector<std::int64_t>& ids)
+{
+    ids.clear();
+    Data4* data = GetDataHandle();
+    if (!IsOpen())
+        return kDBTableNotOpen;
+    data->TagSelect(GetTag("TEMPID_TAG"));
+    for (int rc = data->Top(); !data->Eof(); rc = data->Skip(1)) {
+        if (rc < 0)
+            return MapEngineResult(rc);
+        ids.push_back(GetInt64("TEMPID"));
+    }
+    return kDBSuccess;
+}
+
+// ---------------------------------------------------------------- words
+
+std::string CDBFTSSearchWordTable::StoredWord(const std::u16string& word)
+{
+    std::string utf8 = text::Utf16ToUtf8(text::ToLower(word));
+    if (utf8.size() > 40) {
+        std::size_t cut = 40;
+        while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80)
+            --cut;
+        utf8.resize(cut);
+    }
+    utf8.resize(40, ' ');
+    return utf8;
+}
+
+int CDBFTSSearchWordTable::GetSearchWordID(const std::u16string& word, std::int64_t& id)
+{
+    id = 0;
+    const std::string key = StoredWord(word);
+    const int rc = ForEachKeyRow("FTSWORDTAG", key, [&](bool& stop) {
+        id = GetInt64("FTSWORD_ID");
+        stop = true;
+        return kDBSuccess;
+    });
+    if (rc != kDBSuccess)
+        return rc;
+    return id ? kDBSuccess : kDBNotFound;
+}
+
+int CDBFTSSearchWordTable::AddRecord(const std::u16string& word, std::int64_t& id)
+{
+    int rc = GetSearchWordID(word, id);
+    if (rc == kDBSuccess)
+        return kDBDuplicate;
+    if (rc != kDBNotFound)
+        return rc;
+    const std::string stored = StoredWord(word);
+    return AppendRow([&] { return MapEngineResult(GetField("FTSWORD")->Assign(stored)); }, &id);
+}
+
+int CDBJoinAssetFTSSearchWordTable::AddJoinRecsByAssetID(std::int64_t assetId, const std::vector<std::u16string>& words,
+                                                         std::int64_t fieldId)
+{
+    auto* wordTable = static_cast<CDBFTSSearchWordTable*>(Sibling(DBTable::FTSWordTable));
+    if (!wordTable || !wordTable->IsOpen() || !IsOpen())
+        return kDBTableNotOpen;
+    for (const std::u16string& word : words) {
+        std::int64_t wordId = 0;
+        int rc = wordTable->GetSearchWordID(word, wordId);
+        if (rc == kDBNotFound) {
+            rc = wordTable->AddRecord(word, wordId);
+            if (rc == kDBDuplicate)
+                rc = kDBSuccess;
+        }
+        if (rc != kDBSuccess)
+            return rc;
+        const std::string key = DBPrintf("%017lld%017lld%017lld", static_cast<long long>(assetId),
+                                         static_cast<long long>(wordId), static_cast<long long>(fieldId));
+        Data4* data = GetDataHandle();
+        data->TagSelect(GetTag("JASWFSFTAG"));
+        if (data->Seek(key) == 0)
+            continue;
+        rc = AppendRow([&] {
+            int set = SetInt64("FTSWORD_ID", wordId);
+            if (set == kDBSuccess)
+                set = SetInt64("ASSET_ID", assetId);
+            if (set == kDBSuccess)
+                set = SetInt64("FLD_SET_ID", fieldId);
+            return set;
+        });
+        if (rc != kDBSuccess)
+            return rc;
+    }
+    return kDBSuccess;
+}
+
+int CDBJoinAssetFTSSearchWordTable::RemoveJoinRecsByAssetID(std::int64_t assetId,
+                                                            const std::vector<std::int64_t>& fieldIds)
+{
+    return ForEachNumberRow("ASS_ID_TAG", double(assetId), [&](bool&) {
+        const std::int64_t field = GetInt64("FLD_SET_ID");
+        if (!fieldIds.empty() && std::find(fieldIds.begin(), fieldIds.end(), field) == fieldIds.end())
+            return kDBSuccess;
+        return DeleteCurrentRow(*this);
+    });
+}
+
+int CDBJoinAssetFTSSearchWordTable::GetAssetJoins(std::int64_t assetId,
+                                                  std::vector<std::pair<std::int64_t, std::int64_t>>& joins)
+{
+    joins.clear();
+    return ForEachNumberRow("ASS_ID_TAG", double(assetId), [&](bool&) {
+        joins.emplace_back(GetInt64("FTSWORD_ID"), GetInt64("FLD_SET_ID"));
+        return kDBSuccess;
+    });
+}
+
+int CDBJoinAssetFTSSearchWordTable::GetWordAssets(std::int64_t wordId, std::vector<std::int64_t>& assetIds)
+{
+    assetIds.clear();
+    std::unordered_set<std::int64_t> seen;
+    return ForEachNumberRow("FTS_ID_TAG", double(wordId), [&](bool&) {
+        const std::int64_t asset = GetInt64("ASSET_ID");
+        if (seen.insert(asset).second)
+            assetIds.push_back(asset);
+        return kDBSuccess;
+    });
+}
+
+// ---------------------------------------------------------------- category and keyword joins
+
+std::string CDBJoinOwnerAssetTable::PairKey(std::int64_t owner, std::int64_t asset)
+{
+    return DBPrintf("%010lld%010lld", static_cast<long long>(owner), static_cast<long long>(asset));
+}
+
+int CDBJoinOwnerAssetTable::FindJoin(std::int64_t owner, std::int64_t asset, bool& exists)
+{
+    exists = false;
+    if (!IsOpen())
+        return kDBTableNotOpen;
+    Tag4* tag = GetTag(m_pairTag);
+    if (!tag)
+        return kDBSuccess;
+    GetDataHandle()->TagSelect(tag);
+    exists = GetDataHandle()->Seek(PairKey(owner, asset)) == 0;
+    return kDBSuccess;
+}
+
+int CDBJoinOwnerAssetTable::FindDeletedJoin(std::int64_t owner, std::int64_t asset, bool& found, std::int64_t& id)
+{
+    found = false;
+    id = 0;
+    if (!IsOpen())
+        return kDBTableNotOpen;
+    Tag4* tag = GetTag(m_deletedPairTag);
+    if (!tag)
+        return kDBTagMissing;
+    GetDataHandle()->TagSelect(tag);
+    const int rc = GetDataHandle()->Seek(PairKey(owner, asset));
+    if (rc == 0) {
+        found = true;
+        id = GetInt64("ID");
+        return kDBSuccess;
+    }
+    return rc < 0 ? MapEngineResult(rc) : kDBSuccess;
+}
+
+int CDBJoinOwnerAssetTable::HasOwnerJoins(std::int64_t owner, bool& found)
+{
+    found = false;
+    return ForEachNumberRow(m_ownerTag, double(owner), [&](bool& stop) {
+        found = stop = true;
+        return kDBSuccess;
+    });
+}
+
+int CDBJoinOwnerAssetTable::HasAssetJoins(std::int64_t asset, bool& found)
+{
+    found = false;
+    if (IsOpen() && !GetTag("ASS_ID_TAG"))
+        return kDBTagMissing;
+    return ForEachNumberRow("ASS_ID_TAG", double(asset), [&](bool& stop) {
+        found = stop = true;
+        return kDBSuccess;
+    });
+}
+
+int CDBJoinOwnerAssetTable::GetAssetJoins(std::int64_t asset, std::vector<CDBJoinCategoryAssetRec>& joins)
+{
+    joins.clear();
+    return ForEachNumberRow("ASS_ID_TAG", double(asset), [&](bool&) {
+        CDBJoinCategoryAssetRec record;
+        record.ID = GetInt64("ID");
+        record.ASSET_ID = asset;
+        record.CAT_ID = GetInt64(m_ownerField);
+        record.SORT_ORDER = GetInt("SORT_ORDER");
+        joins.push_back(record);
+        return kDBSuccess;
+    });
+}
+
+int CDBJoinOwnerAssetTable::RemoveAssetJoins(std::int64_t asset)
+{
+    bool any = false;
+    const int rc = ForEachNumberRow("ASS_ID_TAG", double(asset), [&](bool&) {
+        any = true;
+        return DeleteCurrentRow(*this);
+    });
+    return rc == kDBSuccess && !any ? kDBNotFound : rc;
+}
+
+int CDBJoinOwnerAssetTable::AddJoin(CDBJoinCategoryAssetRec& record, DBTable ownerTable)
+{
+    bool exists = false;
+    int rc = FindJoin(record.CAT_ID, record.ASSET_ID, exists);
+    if (rc != kDBSuccess)
+        return rc;
+    if (exists)
+        return kDBDuplicate;
+    CDBTableBase* assets = Sibling(DBTable::Asset);
+    CDBTableBase* owners = Sibling(ownerTable);
+    if (!assets || !owners)
+        return kDBTableNotOpen;
+    if ((rc = assets->RequireID("CDBJoinOwnerAssetTable::AddJoin", "ASSET_ID", record.ASSET_ID)) != kDBSuccess)
+        return rc;
+    if ((rc = owners->RequireID("CDBJoinOwnerAssetTable::AddJoin", m_ownerField, record.CAT_ID)) != kDBSuccess)
+        return rc;
+    return AppendRow(
+        [&] {
+            int set = SetInt64(m_ownerField, record.CAT_ID);
+            if (set == kDBSuccess)
+                set = SetInt64("ASSET_ID", record.ASSET_ID);
+            if (set == kDBSuccess)
+                set = SetInt("SORT_ORDER", record.SORT_ORDER);
+            return set;
+        },
+        &record.ID);
+}
+
+int CDBJoinCategoryAssetTable::AddRecord(CDBJoinCategoryAssetRec& record, bool notify)
+{
+    const int rc = AddJoin(record, DBTable::Category);
+    if (rc == kDBSuccess && notify) {
+        if (CDBTableManager* manager = GetCore().GetTableManager())
+            manager->NotifyUpdate(32, 1);
+    }
+    return rc;
+}
+
+int CDBJoinCategoryAssetTable::AddRecord(std::int64_t categoryId, const std::vector<std::int64_t>& assetIds)
+{
+    for (std::int64_t asset : assetIds) {
+        CDBJoinCategoryAssetRec record;
+        record.CAT_ID = categoryId;
+        record.ASSET_ID = asset;
+        const int rc = AddRecord(record, false);
+        if (rc != kDBSuccess)
+            return rc;
+    }
+    return kDBSuccess;
+}
+
+int CDBJoinKeywordAssetTable::AddJoins(std::int64_t keywordId, const std::vector<std::int64_t>& assetIds)
+{
+    for (std::int64_t asset : assetIds) {
+        CDBJoinCategoryAssetRec record;
+        record.CAT_ID = keywordId;
+        record.ASSET_ID = asset;
+        const int rc = AddJoin(record, DBTable::Keyword);
+        if (rc != kDBSuccess)
+            return rc;
+    }
+    return kDBSuccess;
+}
+
+// ---------------------------------------------------------------- categories and keywords by name
+
+int CDBNamedItemTable::GetItemText(std::int64_t id, std::u16string& text)
+{
+    text.clear();
+    bool found = false;
+    const int rc = FindByID(id, found);
+    if (rc != kDBSuccess)
+        return rc;
+    if (!found)
+        return kDBNotFound;
+    text = GetString("NAME");
+    return kDBSuccess;
+}
+
+int CDBNamedItemTable::FindOrAddItem(const std::u16string& name, bool create, std::int64_t& id)
+{
+    id = 0;
+    const std::string& idField = Schema().idField;
+    int rc = ForEachLiveRow([&] {
+        if (id == 0 && GetString("NAME") == name)
+            id = GetInt64(idField);
+        return kDBSuccess;
+    });
+    if (rc != kDBSuccess || id != 0)
+        return rc;
+    if (!create)
+        return kDBNotFound;
+    return AppendRow(
+        [&] {
+            int set = SetText(*this, "NAME", name);
+            if (set == kDBSuccess)
+                set = SetFlag("IS_EXCLUDE", 255);
+            return set == kDBSuccess ? FillNewRow() : set;
+        },
+        &id);
+}
+
+int CDBCategoryTable::FindOrAddCategory(const std::u16string& name, bool create, int callerFlag, std::int64_t& id)
+{
+    m_newAttributes = callerFlag;
+    return FindOrAddItem(name, create, id);
+}
+
+int CDBCategoryTable::FillNewRow()
+{
+    return SetInt("ATTRIBS", m_newAttributes);
+}

@@ -1,0 +1,819 @@
+// The content tables of a catalogue: the field-set schema of a new catalogue, folders and roots,
+// asset names, full-text words, scan checks and date queries.
+
+#include "catalog/tables/CDBContentTables.h"
+#include "catalog/tables/CDBTables.h"
+#include "platform/base/TimeConv.h"
+#include "tests/catalog/CatalogTestSupport.h"
+
+#include <thread>
+
+using namespace catalogtest;
+namespace bits = assetbits;
+
+namespace {
+
+/// Row stamps keep milliseconds: a write in the same millisecond as the read keeps the stamp.
+void StampTick()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+class ContentTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CreateCatalog(folder());
+        ASSERT_EQ(kDBSuccess, connection.Connect(U16(folder()), kDBAccessShared));
+    }
+    fs::path folder() const { return temp.path() / "Cat"; }
+    CDBTableManager& Manager() { return *connection.GetCore().GetTableManager(); }
+    template <class T> T& Table(DBTable table) { return static_cast<T&>(Manager().GetTable(table)); }
+    CDBAssetTable& Assets() { return Manager().GetAssetTable(); }
+    CDBFolderTable& Folders() { return Table<CDBFolderTable>(DBTable::Folder); }
+    CDBFolderRootTable& Roots() { return Table<CDBFolderRootTable>(DBTable::FolderRoot); }
+
+    /// A "Local" root with its top folder; returns the top folder.
+    std::int64_t AddRoot(const std::u16string& name, const std::u16string& disc, std::int64_t* rootId = nullptr)
+    {
+        CDBFolderRootRec root;
+        root.NAME = name;
+        root.DISC_ID = disc;
+        root.ROOT_TYPE = u"Local";
+        std::int64_t top = 0;
+        EXPECT_EQ(kDBSuccess, Roots().AddFolderRoot(&Folders(), &root, &top));
+        if (rootId)
+            *rootId = root.FOLD_RT_ID;
+        return top;
+    }
+    std::int64_t Folder(std::int64_t rootId, const std::u16string& path)
+    {
+        bool created = false;
+        std::int64_t id = 0;
+        EXPECT_EQ(kDBSuccess, Folders().GetFolderIDByPath(rootId, path, true, false, created, id, &Assets()));
+        return id;
+    }
+    int AddAsset(std::int64_t folderId, const std::u16string& name, std::int64_t* id = nullptr,
+                 const std::u16string& caption = {})
+    {
+        CDBAssetRec record;
+        record.NAME = name;
+        record.FOLDER_ID = folderId;
+        record.FILE_TP_ID = 2;
+        record.SetBit(bits::NAME);
+        record.SetBit(bits::FOLDER_ID);
+        record.SetBit(bits::FILE_TP_ID);
+        if (!caption.empty()) {
+            record.CAPTION = caption;
+            record.SetBit(bits::CAPTION);
+        }
+        const int rc = Assets().AddRecord(record);
+        if (id)
+            *id = record.ASSET_ID;
+        return rc;
+    }
+    long LiveRows(CDBTableBase& table)
+    {
+        long count = 0;
+        static_cast<CDBDeclaredTable&>(table).ForEachLiveRow([&] {
+            ++count;
+            return kDBSuccess;
+        });
+        return count;
+    }
+
+    orquil::test::ScopedTempDir temp;
+    CDBConnection connection;
+};
+
+// ---------------------------------------------------------------- schema
+
+TEST_F(ContentTest, NewCatalogueNumbersTheFieldSetRowsInTheirFixedOrder)
+{
+    auto& fields = Table<CDBFieldSetFieldTable>(DBTable::FieldSetField);
+    std::vector<CDBFieldSetFieldRec> list;
+    ASSERT_EQ(kDBSuccess, fields.GetFieldList(list));
+    ASSERT_EQ(405u, list.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        ASSERT_EQ(std::int64_t(i + 1), list[i].FLD_SET_ID);
+
+    struct Expected {
+        std::int64_t id;
+        const char* column;
+        int type, client;
+        std::int64_t table;
+        bool fullText;
+    };
+    for (const Expected& e : {Expected{1, "FOLDER_ID", 1, 0, 0, false}, Expected{7, "IMAGE_TYPE", 8, 44, 0, false},
+                              Expected{15, "CAPTION", 6, 19, 0, true}, Expected{17, "NOTES", 6, 20, 0, true},
+                              Expected{18, "AUTHOR", 6, 17, 0, true}, Expected{28, "KEYWORDS", 11, 22, 0, true},
+                              Expected{33, "TAGGED", 3, 24, 0, false}, Expected{40, "RSVDINT3", 0, 39, 0, false},
+                              Expected{41, "COL00041", 6, 50, 1, false}, Expected{48, "COL00048", 10, 58, 1, false},
+                              Expected{60, "COL00060", 6, 54, 2, false}, Expected{117, "COL00117", 6, 140, 3, false},
+                              Expected{148, "COL00148", 8, 172, 4, false}, Expected{172, "COL00172", 6, 196, -1, false},
+                              Expected{340, "COL00340", 6, 479, -1, false}, Expected{341, "COL00341", 6, 482, 5, true},
+                              Expected{367, "ZELDBUPOFF", 3, 26, 0, false}, Expected{373, "MDDIRTY", 1, 0, 0, false},
+                              Expected{385, "COL00385", 6, 519, 5, false}, Expected{388, "COL00388", 6, 262, -1, false},
+                              Expected{389, "LABEL", 6, 31, 0, true}, Expected{401, "COL00401", 6, 81, 2, false},
+                              Expected{402, "COL00402", 10, 171, 3, false}, Expected{405, "COL00405", 6, 481, 1, false}}) {
+        const CDBFieldSetFieldRec& f = list[std::size_t(e.id - 1)];
+        SCOPED_TRACE(e.id);
+        EXPECT_EQ(e.column, f.COL_NAME);
+        EXPECT_EQ(e.type, f.DATA_TYPE);
+        EXPECT_EQ(e.client, f.CLIENT_ID);
+        EXPECT_EQ(e.table, f.FS_TABL_ID);
+        EXPECT_EQ(e.fullText ? 1 : 255, f.IS_FULLTXT);
+    }
+
+    std::vector<std::pair<std::int64_t, std::u16string>> tables;
+    ASSERT_EQ(kDBSuccess, Table<CDBFieldSetTableTable>(DBTable::FieldSetTable).GetFieldSetTables(tables));
+    const std::vector<std::pair<std::int64_t, std::u16string>> expectedTables = {
+        {1, u"AssetExif"}, {2, u"ExifImage"}, {3, u"ExifGPS"}, {4, u"AssetMedia"}, {5, u"AssetIPTC"}};
+    EXPECT_EQ(expectedTables, tables);
+
+    auto& lists = Table<CDBDeclaredTable>(DBTable::LookupList);
+    bool found = false;
+    ASSERT_EQ(kDBSuccess, lists.FindByID(1, found));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(u"ImageType", lists.GetString("NAME"));
+    EXPECT_EQ(1, list[6].LUL_ID);
+    std::int64_t zero = 0;
+    EXPECT_EQ(kDBSuccess, Manager().GetLookupListItemTable().FindItemID(list[15].LUL_ID, "0", zero));
+}
+
+TEST_F(ContentTest, SubTablesHoldOneColumnPerStoredFieldWithRationalCompanions)
+{
+    struct Sub {
+        const char* name;
+        int fields; // field-set rows stored there with a column: list fields (types 9, 11) have none
+    };
+    for (const Sub& sub : {Sub{"AssetExif", 22}, Sub{"ExifImage", 69}, Sub{"ExifGPS", 32}, Sub{"AssetMedia", 24},
+                           Sub{"AssetIPTC", 31}}) {
+        orquil::xbase::Code4 code;
+        orquil::xbase::Data4 data(code);
+        ASSERT_EQ(0, data.Open(folder() / (std::string(sub.name) + ".dbf"))) << sub.name;
+        int plain = 0;
+        for (const auto& info : data.FieldInfo()) {
+            if (info.name.starts_with("COL") && info.name.find('-') == std::string::npos)
+                ++plain;
+        }
+        EXPECT_EQ(sub.fields, plain) << sub.name;
+    }
+    orquil::xbase::Code4 code;
+    orquil::xbase::Data4 exif(code);
+    ASSERT_EQ(0, exif.Open(folder() / "AssetExif.dbf"));
+    EXPECT_GE(exif.FieldNumber("COL00048-N"), 0);
+    EXPECT_GE(exif.FieldNumber("COL00048-D"), 0);
+    EXPECT_EQ('B', exif.Field("COL00048").Type());
+    orquil::xbase::Data4 iptc(code);
+    ASSERT_EQ(0, iptc.Open(folder() / "AssetIPTC.dbf"));
+    EXPECT_EQ(4, iptc.Field("COL00358").Len());
+    EXPECT_EQ(32, iptc.Field("COL00346").Len());
+}
+
+TEST(ContentSchema, AFailureWhileDefiningFieldsFailsTheCreation)
+{
+    orquil::test::ScopedTempDir temp;
+    for (int failAt : {5, 100, 400}) {
+        CDBAssetTable::FieldDefinitionHook() = [failAt](int n) { return n == failAt ? kDBLocked : kDBSuccess; };
+        CDBConnection connection;
+        EXPECT_NE(kDBSuccess, connection.CreateCatalog(U16(temp.path() / std::to_string(failAt)), false, false))
+            << failAt;
+    }
+    CDBAssetTable::FieldDefinitionHook() = nullptr;
+}
+
+/// A child process that holds a table open, shared, until destroyed.
+class SharedHolder {
+public:
+    explicit SharedHolder(const fs::path& table)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            orquil::xbase::Code4 code;
+            orquil::xbase::Data4 data(code);
+            const char state = data.Open(table) == 0 ? 'y' : 'n';
+            if (::write(ready[1], &state, 1) != 1)
+                ::_exit(2);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char state = 0;
+        m_held = ::read(ready[0], &state, 1) == 1 && state == 'y';
+        ::close(ready[0]);
+    }
+    ~SharedHolder()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool Held() const { return m_held; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_held = false;
+};
+
+TEST_F(ContentTest, AddingAColumnWhileAnotherProcessHasTheTableOpenLeavesItUnchanged)
+{
+    const std::vector<CDBFieldSetColumnDef> columns = {{"COL00500", kFieldRational}, {"COL00501", kFieldInteger, 0, 0, true}};
+    const auto before = Assets().GetDataHandle()->FieldInfo().size();
+    {
+        SharedHolder holder(folder() / "Asset.dbf");
+        ASSERT_TRUE(holder.Held());
+        EXPECT_EQ(kDBLocked, Assets().AddFieldSetColumns(&columns));
+        ASSERT_TRUE(Assets().IsOpen());
+        EXPECT_EQ(before, Assets().GetDataHandle()->FieldInfo().size());
+    }
+    EXPECT_EQ(kDBMissingArgument, Assets().AddFieldSetColumns(nullptr));
+    ASSERT_EQ(kDBSuccess, Assets().AddFieldSetColumns(&columns));
+    EXPECT_EQ(before + 4, Assets().GetDataHandle()->FieldInfo().size());
+    EXPECT_NE(nullptr, Assets().GetTag("COL00501"));
+    ASSERT_EQ(kDBSuccess, Assets().RemoveFieldSetColumns(&columns));
+    EXPECT_EQ(before, Assets().GetDataHandle()->FieldInfo().size());
+}
+
+TEST_F(ContentTest, ExtendedValuesRoundTripThroughTheAssetRowAndTheSubTables)
+{
+    const std::int64_t root = 0;
+    (void)root;
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"disc", &rootId);
+    std::int64_t asset = 0;
+    ASSERT_EQ(kDBSuccess, AddAsset(Folder(rootId, u"a"), u"x.jpg", &asset));
+
+    CDBAssetRec record;
+    ASSERT_EQ(kDBSuccess, Assets().GetRecord(asset, 0, {}, record, true));
+    CDBFieldValueRecMap& values = record.FieldValues();
+    static_cast<CDBFieldValueBoolean*>(CreateFieldValue(kFieldBoolean, 9, values, true))->SetValue(255);
+    static_cast<CDBFieldValueMemo*>(CreateFieldValue(kFieldMemo, 45, values, true))->SetValue(u"Maker");
+    static_cast<CDBFieldValueRational*>(CreateFieldValue(kFieldRational, 48, values, true))->SetRational(72, 1);
+    static_cast<CDBFieldValueMemo*>(CreateFieldValue(kFieldMemo, 341, values, true))->SetValue(u"Harbour view");
+    static_cast<CDBFieldValueMemo*>(CreateFieldValue(kFieldMemo, 172, values, true))->SetValue(u"not kept");
+    ASSERT_EQ(kDBSuccess, Assets().EditRecord(record));
+
+    CDBAssetRec read;
+    ASSERT_EQ(kDBSuccess, Assets().GetRecord(asset, 0, {9, 45, 48, 60, 341, 172}, read, true));
+    const CDBFieldValueRecMap& got = read.FieldValues();
+    EXPECT_EQ(255, static_cast<CDBFieldValueBoolean*>(got.Find(9))->GetValue());
+    EXPECT_EQ(-1, Assets().GetInt("ISREADONLY")); // false lies in the file as -1
+    EXPECT_EQ(u"Maker", static_cast<CDBFieldValueMemo*>(got.Find(45))->GetValue());
+    EXPECT_EQ((DBRational{72.0, 72, 1}), static_cast<CDBFieldValueRational*>(got.Find(48))->GetValue());
+    // No ExifImage row for the asset: the value stays as it was, flagged as having no row.
+    EXPECT_EQ(kFieldValueNoRow, got.Find(60)->GetLoaded());
+    EXPECT_EQ(nullptr, got.Find(172));
+    std::vector<std::int64_t> ids;
+    ASSERT_EQ(kDBSuccess, Assets().FindAssetsByWord(u"harbour", ids));
+    EXPECT_EQ(std::vector<std::int64_t>{asset}, ids);
+}
+
+// ---------------------------------------------------------------- folders and roots
+
+TEST_F(ContentTest, RootsAreKnownByTheirDerivedDatabasePath)
+{
+    struct Case {
+        const char16_t* type;
+        const char16_t* name;
+        const char16_t* disc;
+        const char16_t* path;
+    };
+    for (const Case& c : {Case{u"Local", u"/", u"1234-ABCD", u"Local/1234-ABCD"},
+                          Case{u"Remote", u"//server/share", u"", u"Remote/server/share"},
+                          Case{u"CD/DVD", u"/media/cd", u"X", u"CD/DVD/X"}, Case{u"Other", u"/x", u"Y", u""}}) {
+        CDBFolderRootRec root;
+        root.ROOT_TYPE = c.type;
+        root.NAME = c.name;
+        root.DISC_ID = c.disc;
+        ASSERT_EQ(kDBSuccess, Roots().AddRecord(root));
+        EXPECT_EQ(c.path, Roots().GetString("DB_RT_PATH"));
+    }
+    std::int64_t id = 0;
+    EXPECT_EQ(kDBSuccess, Roots().FindRootByDBPath(u"local/1234-abcd", id));
+    EXPECT_EQ(kDBSuccess, Roots().FindRootByName(u"//SERVER/SHARE", id));
+    EXPECT_EQ(kDBNotFound, Roots().FindRootByDBPath(u"Local/\" + DELETED() + \"", id));
+
+    CDBFolderRootRec edited;
+    edited.FOLD_RT_ID = 1;
+    ASSERT_EQ(kDBSuccess, Roots().GetRecord(edited));
+    CDBFolderRootRec stale = edited;
+    edited.DISC_ID = u"NEW";
+    StampTick();
+    ASSERT_EQ(kDBSuccess, Roots().EditRecord(edited));
+    EXPECT_EQ(u"Local/NEW", Roots().GetString("DB_RT_PATH"));
+    EXPECT_EQ(kDBRowChanged, Roots().EditRecord(stale));
+}
+
+TEST_F(ContentTest, FolderPathsAreFoundOrMadeLevelByLevel)
+{
+    std::int64_t rootId = 0;
+    const std::int64_t top = AddRoot(u"/", u"D", &rootId);
+    const std::int64_t c = Folder(rootId, u"a/b/c");
+    std::u16string path;
+    ASSERT_EQ(kDBSuccess, Folders().GetFolderPath(c, path));
+    EXPECT_EQ(u"a/b/c/", path);
+    EXPECT_EQ(c, Folder(rootId, u"a\\b\\c\\"));
+    bool created = true;
+    std::int64_t id = 0;
+    EXPECT_EQ(kDBNotFound, Folders().GetFolderIDByPath(rootId, u"a/x", false, false, created, id, nullptr));
+    ASSERT_EQ(kDBSuccess, Folders().GetFolderIDByFullPath(u"<Local/D>/a/b", false, false, created, id, nullptr));
+    EXPECT_FALSE(created);
+    std::int64_t b = id;
+    ASSERT_EQ(kDBSuccess, Folders().GetFolderIDByFullPath(u"/a/b/c", false, false, created, id, nullptr));
+    EXPECT_EQ(c, id);
+    // Each level below the top has its pseudo-asset in its parent.
+    std::int64_t pseudo = 0;
+    EXPECT_EQ(kDBSuccess, Assets().FindAssetByName(b, u"c", pseudo));
+    bool isPseudo = false;
+    EXPECT_EQ(kDBSuccess, Assets().IsPseudoAsset(pseudo, isPseudo));
+    EXPECT_TRUE(isPseudo);
+    EXPECT_EQ(kDBHasChildren, Folders().DeleteFolder(b, false));
+    std::vector<std::int64_t> subtree;
+    ASSERT_EQ(kDBSuccess, Folders().CollectSubtree(top, subtree));
+    EXPECT_EQ(4u, subtree.size());
+
+    CDBFolderRec folder;
+    folder.FOLDER_ID = c;
+    ASSERT_EQ(kDBSuccess, Folders().GetFolder(folder));
+    CDBFolderRec stale = folder;
+    folder.SORT = 3;
+    StampTick();
+    ASSERT_EQ(kDBSuccess, Folders().EditFolder(folder));
+    stale.SORT = 4;
+    EXPECT_EQ(kDBRowChanged, Folders().EditFolder(stale));
+    ASSERT_EQ(kDBSuccess, Folders().GetFolder(folder));
+    EXPECT_EQ(3, folder.SORT);
+}
+
+TEST_F(ContentTest, TwoThreadsMakingOnePathLeaveOneRowPerLevel)
+{
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    std::vector<std::int64_t> ids(4);
+    std::vector<int> results(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            CDBConnection own;
+            results[t] = own.Connect(U16(folder()), kDBAccessShared);
+            auto& folders = static_cast<CDBFolderTable&>(own.GetCore().GetTableManager()->GetTable(DBTable::Folder));
+            bool created = false;
+            if (results[t] == kDBSuccess)
+                results[t] = folders.GetFolderIDByPath(rootId, u"x/y/z", true, false, created, ids[t],
+                                                       &own.GetCore().GetTableManager()->GetAssetTable());
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_EQ(kDBSuccess, results[t]);
+        EXPECT_EQ(ids[0], ids[t]);
+    }
+    EXPECT_EQ(4, LiveRows(Folders())); // top, x, y, z
+    EXPECT_EQ(3, LiveRows(Assets()));  // pseudo-assets of x, y, z
+}
+
+TEST_F(ContentTest, MergingRootsMatchesByDatabasePathEvenWithQuotes)
+{
+    CreateCatalog(temp.path() / "Other");
+    CDBConnection other;
+    ASSERT_EQ(kDBSuccess, other.Connect(U16(temp.path() / "Other"), kDBAccessShared));
+    auto& otherRoots = static_cast<CDBFolderRootTable&>(other.GetCore().GetTableManager()->GetTable(DBTable::FolderRoot));
+    auto& otherFolders = static_cast<CDBFolderTable&>(other.GetCore().GetTableManager()->GetTable(DBTable::Folder));
+    for (const char16_t* disc : {u"SAME", u"odd\"disc", u"NEW"}) {
+        CDBFolderRootRec root;
+        root.NAME = u"/";
+        root.DISC_ID = disc;
+        root.ROOT_TYPE = u"Local";
+        std::int64_t top = 0;
+        ASSERT_EQ(kDBSuccess, otherRoots.AddFolderRoot(&otherFolders, &root, &top));
+    }
+    AddRoot(u"/", u"same");
+    AddRoot(u"/", u"ODD\"DISC");
+    ASSERT_EQ(kDBSuccess, Roots().MergeRoots(otherRoots, 0, nullptr, nullptr, nullptr));
+    EXPECT_EQ(3, LiveRows(Roots()));
+    EXPECT_EQ((std::map<std::int64_t, std::int64_t>{{1, 1}, {2, 2}, {3, 3}}), Roots().IdMap());
+}
+
+// ---------------------------------------------------------------- asset names
+
+TEST_F(ContentTest, NamesAreFoundExactlyThroughTheCaseFoldedIndex)
+{
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    const std::int64_t a = Folder(rootId, u"a");
+    const std::int64_t b = Folder(rootId, u"b");
+    std::int64_t first = 0, second = 0, found = 0;
+    ASSERT_EQ(kDBSuccess, AddAsset(a, u"Été.jpg", &first));
+    EXPECT_EQ(kDBDuplicate, AddAsset(a, u"Été.jpg"));
+    ASSERT_EQ(kDBSuccess, AddAsset(a, u"ÉTÉ.JPG", &second));
+    EXPECT_EQ(kDBSuccess, AddAsset(b, u"Été.jpg"));
+    EXPECT_NE(first, second);
+    ASSERT_EQ(kDBSuccess, Assets().FindAssetByName(a, u"Été.jpg", found));
+    EXPECT_EQ(first, found);
+    ASSERT_EQ(kDBSuccess, Assets().FindAssetByName(a, u"ÉTÉ.JPG", found));
+    EXPECT_EQ(second, found);
+    EXPECT_EQ(kDBNotFound, Assets().FindAssetByName(a, u"été.jpg", found));
+    EXPECT_EQ(kDBReferenceMissing, AddAsset(999, u"x.jpg"));
+
+    // Two long names that share their first 240 upper-cased bytes stay apart.
+    const std::u16string stem(250, u'n');
+    std::int64_t longA = 0, longB = 0;
+    ASSERT_EQ(kDBSuccess, AddAsset(a, stem + u"1.jpg", &longA));
+    ASSERT_EQ(kDBSuccess, AddAsset(a, stem + u"2.jpg", &longB));
+    ASSERT_EQ(kDBSuccess, Assets().FindAssetByName(a, stem + u"2.jpg", found));
+    EXPECT_EQ(longB, found);
+
+    std::vector<std::int64_t> ids;
+    ASSERT_EQ(kDBSuccess, Assets().FindAssetsByName(u"été", ids));
+    EXPECT_EQ(3u, ids.size());
+}
+
+TEST_F(ContentTest, AStaleRecordIsRefusedAndAReplaceRefusalKeepsTheMetadata)
+{
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    std::int64_t asset = 0;
+    ASSERT_EQ(kDBSuccess, AddAsset(Folder(rootId, u"a"), u"x.jpg", &asset));
+    CDBAssetRec one, two;
+    ASSERT_EQ(kDBSuccess, Assets().GetRecord(asset, bits::Mask(bits::RATING), {}, one, true));
+    two = one;
+    one.RATING = 4;
+    StampTick();
+    one.SetBit(bits::RATING);
+    ASSERT_EQ(kDBSuccess, Assets().EditRecord(one));
+    two.RATING = 1;
+    two.SetBit(bits::RATING);
+    EXPECT_EQ(kDBRowChanged, Assets().EditRecord(two));
+    CDBAssetRec read;
+    ASSERT_EQ(kDBSuccess, Assets().GetRecord(asset, bits::Mask(bits::RATING), {}, read, true));
+    EXPECT_EQ(4, read.RATING);
+
+    // A replace that is refused (unknown file type) leaves the sub-table values in place.
+    CDBAssetRec meta;
+    meta.ASSET_ID = asset;
+    meta.TS = read.TS;
+    static_cast<CDBFieldValueMemo*>(CreateFieldValue(kFieldMemo, 45, meta.FieldValues(), true))->SetValue(u"Maker");
+    ASSERT_EQ(kDBSuccess, Assets().EditRecord(meta));
+    CDBAssetRec replace;
+    replace.ASSET_ID = asset;
+    replace.FILE_TP_ID = 777;
+    replace.SetBit(bits::FILE_TP_ID);
+    EXPECT_EQ(kDBReferenceMissing, Assets().UpdateRecord(replace, true));
+    EXPECT_TRUE(Assets().HasSubTableRow(asset, 1));
+}
+
+TEST_F(ContentTest, TwoThreadsAddingOneNameLeaveOneRow)
+{
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    const std::int64_t a = Folder(rootId, u"a");
+    std::vector<int> results(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            CDBConnection own;
+            results[t] = own.Connect(U16(folder()), kDBAccessShared);
+            if (results[t] != kDBSuccess)
+                return;
+            CDBAssetRec record;
+            record.NAME = u"same.jpg";
+            record.FOLDER_ID = a;
+            record.FILE_TP_ID = 2;
+            record.SetBit(bits::NAME);
+            record.SetBit(bits::FOLDER_ID);
+            record.SetBit(bits::FILE_TP_ID);
+            results[t] = own.GetCore().GetTableManager()->GetAssetTable().AddRecord(record);
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(1, std::count(results.begin(), results.end(), kDBSuccess));
+    EXPECT_EQ(3, std::count(results.begin(), results.end(), kDBDuplicate));
+    int count = 0;
+    ASSERT_EQ(kDBSuccess, Assets().CountAssetsInFolder(a, count));
+    EXPECT_EQ(1, count);
+}
+
+// ---------------------------------------------------------------- words
+
+TEST(AssetWords, TextsAreCutAtBlanksPlusAndBarAndTrimmedOfPunctuation)
+{
+    struct Case {
+        const char16_t* text;
+        std::vector<std::u16string> words;
+    };
+    const Case cases[] = {
+        {u"a+b|c d", {u"a", u"b", u"c", u"d"}},
+        {u"hello,world", {u"hello,world"}},
+        {u"A++", {u"A"}},
+        {u"   ", {}},
+        {u"+|+", {}},
+        {u"--", {}},
+        {u"#1 $5 50%", {u"1", u"$5", u"50%"}},
+        {u"tab\tinside", {u"tab\tinside"}},
+        {u"Sunset, (beach)+sea  --  e-mail|x", {u"Sunset", u"beach", u"sea", u"e-mail", u"x"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::u16string> words;
+        CDBAssetTable::CreateFTSWordList(c.text, words);
+        EXPECT_EQ(c.words, words) << orquil::text::Utf16ToUtf8(c.text);
+    }
+    EXPECT_EQ(std::string(40, 'a'), CDBFTSSearchWordTable::StoredWord(std::u16string(50, u'A')));
+    // Cut at a whole character: 13 three-byte characters fill 39 bytes, the 14th does not fit.
+    EXPECT_EQ(orquil::text::Utf16ToUtf8(std::u16string(13, u'€')) + " ",
+              CDBFTSSearchWordTable::StoredWord(std::u16string(20, u'€')));
+}
+
+TEST_F(ContentTest, WordsAreStoredOnceAndJoinedPerField)
+{
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    CDBAssetRec record;
+    record.NAME = u"x.jpg";
+    record.FOLDER_ID = Folder(rootId, u"a");
+    record.FILE_TP_ID = 2;
+    record.CAPTION = u"Beach beach";
+    record.NOTES = u"beach walk";
+    for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID, bits::CAPTION, bits::NOTES})
+        record.SetBit(bit);
+    ASSERT_EQ(kDBSuccess, Assets().AddRecord(record));
+    auto& words = Table<CDBFTSSearchWordTable>(DBTable::FTSWordTable);
+    auto& joins = Table<CDBJoinAssetFTSSearchWordTable>(DBTable::JoinAssetFTSWordTable);
+    EXPECT_EQ(2, LiveRows(words)); // beach, walk
+    std::vector<std::pair<std::int64_t, std::int64_t>> list;
+    ASSERT_EQ(kDBSuccess, joins.GetAssetJoins(record.ASSET_ID, list));
+    std::int64_t beach = 0, walk = 0;
+    ASSERT_EQ(kDBSuccess, words.GetSearchWordID(u"BEACH", beach));
+    ASSERT_EQ(kDBSuccess, words.GetSearchWordID(u"walk", walk));
+    auto sorted = [](auto v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(sorted(std::vector<std::pair<std::int64_t, std::int64_t>>{
+                  {beach, kFieldSetCaption}, {beach, kFieldSetNotes}, {walk, kFieldSetNotes}}),
+              sorted(list));
+
+    // Editing the notes rebuilds only their joins; the caption's stay.
+    CDBAssetRec edit;
+    ASSERT_EQ(kDBSuccess, Assets().GetRecord(record.ASSET_ID, 0, {}, edit, true));
+    edit.NOTES = u"harbour";
+    edit.SetBit(bits::NOTES);
+    ASSERT_EQ(kDBSuccess, Assets().EditRecord(edit));
+    std::int64_t harbour = 0;
+    ASSERT_EQ(kDBSuccess, words.GetSearchWordID(u"harbour", harbour));
+    ASSERT_EQ(kDBSuccess, joins.GetAssetJoins(record.ASSET_ID, list));
+    EXPECT_EQ(sorted(std::vector<std::pair<std::int64_t, std::int64_t>>{{beach, kFieldSetCaption}, {harbour, kFieldSetNotes}}),
+              sorted(list));
+    std::vector<std::int64_t> ids;
+    ASSERT_EQ(kDBSuccess, Assets().FindAssetsByWord(u"Walk", ids));
+    EXPECT_TRUE(ids.empty());
+}
+
+// ---------------------------------------------------------------- scan checks and dates
+
+FILETIME At(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0)
+{
+    SYSTEMTIME t{};
+    t.wYear = WORD(y);
+    t.wMonth = WORD(mo);
+    t.wDay = WORD(d);
+    t.wHour = WORD(h);
+    t.wMinute = WORD(mi);
+    t.wSecond = WORD(s);
+    t.wMilliseconds = WORD(ms);
+    FILETIME out{};
+    SystemTimeToFileTime(&t, &out);
+    return out;
+}
+
+TEST_F(ContentTest, AFileNewerThanTheLastScanByOneMillisecondIsScannedAgain)
+{
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    const std::int64_t a = Folder(rootId, u"a");
+    CDBAssetRec record;
+    record.NAME = u"x.jpg";
+    record.FOLDER_ID = a;
+    record.FILE_TP_ID = 2;
+    record.LMTSCNCMPL = At(2024, 5, 6, 7, 8, 9, 10);
+    record.HASEXIFSCN = record.HASZELDBSC = 1;
+    for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID, bits::LMTSCNCMPL, bits::HASEXIFSCN, bits::HASZELDBSC})
+        record.SetBit(bit);
+    ASSERT_EQ(kDBSuccess, Assets().AddRecord(record));
+
+    struct Case {
+        const char16_t* name;
+        std::int64_t folder;
+        std::uint64_t offsetTicks;
+        std::uint16_t status;
+    };
+    for (const Case& c : {Case{u"x.jpg", a, 0, 0}, Case{u"x.jpg", a, 9999, 0}, Case{u"x.jpg", a, 10000, kScanRescan},
+                          Case{u"y.jpg", a, 0, kScanNotCatalogued}, Case{u"", a, 0, kScanNoFolderOrName}}) {
+        CDBAssetRec probe;
+        probe.NAME = c.name;
+        probe.FOLDER_ID = c.folder;
+        probe.FileModified = orquil::time::FromTicks(orquil::time::ToTicks(record.LMTSCNCMPL) + c.offsetTicks);
+        std::vector<CDBAssetRec*> records = {&probe};
+        ASSERT_EQ(kDBSuccess, Assets().GetScanInfo(records, 0, {}, false, false, true, true, 160, 160, 0, false));
+        EXPECT_EQ(c.status, probe.ScanStatus) << c.offsetTicks;
+    }
+}
+
+TEST_F(ContentTest, DateCountsGroupByTheAskedGranularity)
+{
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    const std::int64_t a = Folder(rootId, u"a");
+    struct Dated {
+        const char16_t* name;
+        FILETIME date;
+        std::int8_t online;
+    };
+    std::vector<std::int64_t> ids;
+    for (const Dated& d : {Dated{u"1.jpg", At(2024, 1, 31, 23, 59), 0}, Dated{u"2.jpg", At(2024, 2, 1, 0, 0), 0},
+                           Dated{u"3.jpg", At(2024, 2, 1, 12, 0), 0}, Dated{u"4.jpg", At(2024, 2, 1, 13, 0), 1},
+                           Dated{u"5.jpg", FILETIME{}, 0}}) {
+        CDBAssetRec record;
+        record.NAME = d.name;
+        record.FOLDER_ID = a;
+        record.FILE_TP_ID = 2;
+        record.ZELDATE = d.date;
+        record.ZELONLINE = d.online;
+        for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID, bits::ZELDATE, bits::ZELONLINE})
+            record.SetBit(bit);
+        ASSERT_EQ(kDBSuccess, Assets().AddRecord(record));
+        ids.push_back(record.ASSET_ID);
+    }
+    std::vector<CDBDateCountRec> groups;
+    ASSERT_EQ(kDBSuccess, Assets().GetDateCount("ZELDATE", "", false, {}, {}, 1, groups, {}));
+    ASSERT_EQ(2u, groups.size());
+    EXPECT_EQ(std::vector<std::int64_t>{ids[0]}, groups[0].ids.Ids());
+    EXPECT_EQ((std::vector<std::int64_t>{ids[1], ids[2]}), groups[1].ids.Ids());
+    groups.clear();
+    ASSERT_EQ(kDBSuccess, Assets().GetDateCount("ZELDATE", "", false, {}, {}, 0, groups, {}));
+    ASSERT_EQ(1u, groups.size());
+    EXPECT_EQ(3, groups[0].ids.GetCount());
+
+    FILETIME next{};
+    ASSERT_EQ(kDBSuccess, Assets().GetNextDate("ZELDATE", "", false, At(2024, 2, 1, 6, 0), next, {}));
+    EXPECT_EQ(orquil::time::ToTicks(At(2024, 2, 1, 12, 0)), orquil::time::ToTicks(next));
+    EXPECT_EQ(kDBNotFound, Assets().GetNextDate("ZELDATE", "", false, At(2024, 2, 1, 12, 0), next, {}));
+    std::vector<std::int64_t> onDay;
+    ASSERT_EQ(kDBSuccess, Assets().GetAssetsOnDate("ZELDATE", "", false, At(2024, 2, 1, 0, 0), {}, onDay));
+    EXPECT_EQ((std::vector<std::int64_t>{ids[1], ids[2], ids[3]}), onDay);
+    EXPECT_EQ(kDBDateOutOfRange, Assets().GetDateCount("ZELDATE", "", false, At(3001, 1, 1, 0, 0), {}, 1, groups, {}));
+}
+
+
+// ---------------------------------------------------------------- joins, lists and flags
+
+TEST_F(ContentTest, CategoryAssignmentsAreUniquePerPairAndNeedBothEnds)
+{
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    std::int64_t asset = 0;
+    ASSERT_EQ(kDBSuccess, AddAsset(Folder(rootId, u"a"), u"x.jpg", &asset));
+    std::int64_t category = 0;
+    ASSERT_EQ(kDBSuccess, Table<CDBCategoryTable>(DBTable::Category).FindOrAddCategory(u"Trips", true, 0, category));
+    auto& joins = Table<CDBJoinCategoryAssetTable>(DBTable::JoinCategoryAsset);
+    struct Case {
+        std::int64_t category, asset;
+        int result;
+    };
+    for (const Case& c : {Case{category, asset, kDBSuccess}, Case{category, asset, kDBDuplicate},
+                          Case{category, 999, kDBReferenceMissing}, Case{999, asset, kDBReferenceMissing}}) {
+        CDBJoinCategoryAssetRec record;
+        record.CAT_ID = c.category;
+        record.ASSET_ID = c.asset;
+        EXPECT_EQ(c.result, joins.AddRecord(record, true)) << c.category << " " << c.asset;
+    }
+    EXPECT_EQ(1, LiveRows(joins));
+    ASSERT_EQ(kDBSuccess, joins.RemoveAssetJoins(asset));
+    EXPECT_EQ(kDBNotFound, joins.RemoveAssetJoins(asset));
+    bool found = false;
+    std::int64_t deletedId = 0;
+    ASSERT_EQ(kDBSuccess, joins.FindDeletedJoin(category, asset, found, deletedId));
+    EXPECT_TRUE(found);
+    CDBJoinCategoryAssetRec again;
+    again.CAT_ID = category;
+    again.ASSET_ID = asset;
+    ASSERT_EQ(kDBSuccess, joins.AddRecord(again, false));
+    EXPECT_NE(deletedId, again.ID);
+    ASSERT_EQ(kDBSuccess, joins.HasAssetJoins(asset, found));
+    EXPECT_TRUE(found);
+}
+
+TEST_F(ContentTest, AListFieldWithFullTextKeepsItsItemsAndWordsInStep)
+{
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    auto& items = Manager().GetLookupListItemTable();
+    std::int64_t red = 0, blue = 0;
+    ASSERT_EQ(kDBSuccess, items.AddItem(3, "red", u"Red car", red));
+    ASSERT_EQ(kDBSuccess, items.AddItem(3, "blue", u"Blue sky", blue));
+
+    CDBAssetRec record;
+    record.NAME = u"x.jpg";
+    record.FOLDER_ID = Folder(rootId, u"a");
+    record.FILE_TP_ID = 2;
+    for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID})
+        record.SetBit(bit);
+    static_cast<CDBFieldValueMultiStringList*>(CreateFieldValue(kFieldMultiStringList, kFieldSetKeywords,
+                                                                record.FieldValues(), true))
+        ->SetValue({red, blue});
+    ASSERT_EQ(kDBSuccess, Assets().AddRecord(record));
+    std::vector<std::int64_t> ids;
+    auto& lists = Table<CDBLookupValueItemTable>(DBTable::LookupValueItem);
+    ASSERT_EQ(kDBSuccess, lists.GetItemIDs(record.ASSET_ID, kFieldSetKeywords, ids));
+    EXPECT_EQ((std::vector<std::int64_t>{red, blue}), ids);
+    ASSERT_EQ(kDBSuccess, Assets().FindAssetsByWord(u"sky", ids));
+    EXPECT_EQ(std::vector<std::int64_t>{record.ASSET_ID}, ids);
+
+    // An empty list removes the items and the words of the field, and adds none.
+    CDBAssetRec edit;
+    ASSERT_EQ(kDBSuccess, Assets().GetRecord(record.ASSET_ID, 0, {kFieldSetKeywords}, edit, true));
+    static_cast<CDBFieldValueMultiStringList*>(edit.FieldValues().Find(kFieldSetKeywords))->SetValue({});
+    ASSERT_EQ(kDBSuccess, Assets().EditRecord(edit));
+    ASSERT_EQ(kDBSuccess, lists.GetItemIDs(record.ASSET_ID, kFieldSetKeywords, ids));
+    EXPECT_TRUE(ids.empty());
+    ASSERT_EQ(kDBSuccess, Assets().FindAssetsByWord(u"sky", ids));
+    EXPECT_TRUE(ids.empty());
+}
+
+TEST_F(ContentTest, FlagsAndRatingsReadBackAsWritten)
+{
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    const std::int64_t a = Folder(rootId, u"a");
+    std::vector<std::int64_t> ids;
+    struct Row {
+        std::int8_t tagged;
+        int rating;
+    };
+    for (const Row& r : {Row{1, 3}, Row{-1, 3}, Row{1, 5}}) {
+        CDBAssetRec record;
+        record.NAME = u"r" + std::u16string(1, char16_t(u'0' + ids.size())) + u".jpg";
+        record.FOLDER_ID = a;
+        record.FILE_TP_ID = 2;
+        record.TAGGED = r.tagged;
+        record.RATING = r.rating;
+        for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID, bits::TAGGED, bits::RATING})
+            record.SetBit(bit);
+        ASSERT_EQ(kDBSuccess, Assets().AddRecord(record));
+        ids.push_back(record.ASSET_ID);
+    }
+    CDBAssetRec read;
+    ASSERT_EQ(kDBSuccess, Assets().GetRecord(ids[1], bits::Mask(bits::TAGGED), {}, read, true));
+    EXPECT_EQ(-1, read.TAGGED);
+    CDBAssetCollection tagged;
+    ASSERT_EQ(kDBSuccess, Assets().GetTaggedAssets({}, bits::Mask(bits::TAGGED), tagged));
+    EXPECT_EQ(2, tagged.GetCount());
+    std::map<int, int> status;
+    ASSERT_EQ(kDBSuccess, Assets().GetRatingStatusList(ids, status));
+    EXPECT_EQ((std::map<int, int>{{3, 1}, {5, 1}}), status);
+    status.clear();
+    ASSERT_EQ(kDBSuccess, Assets().GetRatingStatusList({ids[0], ids[1]}, status));
+    EXPECT_EQ((std::map<int, int>{{3, 2}}), status);
+}
+
+
+TEST_F(ContentTest, MergingFoldersMapsSameNamedLevelsAndAddsTheRest)
+{
+    std::int64_t ownRoot = 0;
+    AddRoot(u"/", u"SAME", &ownRoot);
+    const std::int64_t ownA = Folder(ownRoot, u"a");
+    CreateCatalog(temp.path() / "Other");
+    CDBConnection other;
+    ASSERT_EQ(kDBSuccess, other.Connect(U16(temp.path() / "Other"), kDBAccessShared));
+    CDBTableManager& otherManager = *other.GetCore().GetTableManager();
+    auto& otherRoots = static_cast<CDBFolderRootTable&>(otherManager.GetTable(DBTable::FolderRoot));
+    auto& otherFolders = static_cast<CDBFolderTable&>(otherManager.GetTable(DBTable::Folder));
+    CDBFolderRootRec root;
+    root.NAME = u"/";
+    root.DISC_ID = u"SAME";
+    root.ROOT_TYPE = u"Local";
+    std::int64_t top = 0;
+    ASSERT_EQ(kDBSuccess, otherRoots.AddFolderRoot(&otherFolders, &root, &top));
+    bool created = false;
+    std::int64_t sourceB = 0, sourceA = 0;
+    ASSERT_EQ(kDBSuccess, otherFolders.GetFolderIDByPath(root.FOLD_RT_ID, u"a/b", true, false, created, sourceB, nullptr));
+    ASSERT_EQ(kDBSuccess, otherFolders.GetFolderIDByPath(root.FOLD_RT_ID, u"a", false, false, created, sourceA, nullptr));
+
+    ASSERT_EQ(kDBSuccess, Roots().MergeRoots(otherRoots, 0, nullptr, nullptr, nullptr));
+    ASSERT_EQ(kDBSuccess, Folders().MergeFolders(otherFolders, u"", u"", nullptr));
+    EXPECT_EQ(ownA, Folders().IdMap()[sourceA]);
+    std::int64_t ownB = 0;
+    ASSERT_EQ(kDBSuccess, Folders().FindChild(ownA, u"b", ownB));
+    EXPECT_NE(0, ownB);
+    EXPECT_EQ(ownB, Folders().IdMap()[sourceB]);
+    EXPECT_EQ(3, LiveRows(Folders())); // top, a, and the new b
+}
+
+} // namespace
