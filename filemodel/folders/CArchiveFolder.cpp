@@ -28,7 +28,7 @@ constexpr UINT kNameTakenText = 17292;
 constexpr UINT kNameTakenCaption = 17293;
 /// "%1 already exists in the destination folder and differs from the item in the archive.
 /// Replace it?"
-constexpr UINT kReplaceExtractedText = 17295;
+constexpr UINT kReplaceExtractedText = 17301;
 constexpr UINT kAppTitle = 0xE000;
 
 constexpr std::size_t kPathBytes = 4095;
