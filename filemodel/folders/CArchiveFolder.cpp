@@ -1218,6 +1218,110 @@ bool CArchiveFolder::ReadMember(const std::u16string& path, std::string& bytes, 
     return result == AMP_OK;
 }
 
+CArchiveFolder::MemberRead::~MemberRead()
+{
+    if (listing && state != 0) {
+        std::lock_guard guard(listing->lock);
+        listing->plugIn->FileDecodeStop(state);
+    }
+}
+
+bool CArchiveFolder::BeginMemberRead(const std::u16string& path, bool allowPrompt, MemberRead& read)
+{
+    EndMemberRead(read);
+    std::u16string member;
+    if (!MemberOf(*this, path, member) || member.empty())
+        return false;
+    auto listing = GetListing(false, allowPrompt, false);
+    if (!listing)
+        return false;
+    const int index = listing->passwordIndex;
+    std::unique_lock guard(listing->lock);
+    const ArchiveListing::Member* found = listing->Find(member);
+    if (found == nullptr || found->directory || found->info.fullSize > 0x7FFFFFFF)
+        return false;
+    AMP_FileInfo record = found->info;
+    if ((record.flags & AMP_FILE_ENCRYPTED) != 0) {
+        std::string password = CPasswordCache::GetCachedPassword(index);
+        if (password.empty()) {
+            if (!allowPrompt || CPasswordCache::IsRefused(index))
+                return false;
+            guard.unlock();
+            const bool answered = CPasswordCache::AskPassword(index, path, password);
+            guard.lock();
+            found = listing->Find(member);
+            if (!answered || found == nullptr) {
+                WipeSecret(password);
+                return false;
+            }
+            record = found->info;
+        }
+        std::memcpy(record.password, password.data(), std::min(password.size(), sizeof record.password - 1));
+        WipeSecret(password);
+    }
+    read.name = found->name;
+    // One byte more than the member, so even an empty member has a buffer to point at.
+    read.buffer.assign(static_cast<std::size_t>(record.fullSize) + 1, 0);
+    read.available = 0;
+    AMP_DecodeOutput output{0, 0, nullptr, read.buffer.data(), nullptr, 0};
+    std::intptr_t state = 0;
+    std::int32_t result = listing->plugIn->FileDecodeStart(listing->handle, reinterpret_cast<std::intptr_t>(&state),
+                                                           reinterpret_cast<std::intptr_t>(&record),
+                                                           reinterpret_cast<std::intptr_t>(&output));
+    if (result == AMP_OK) {
+        read.state = state;
+    } else if (result == AMP_ERROR_NOT_SUPPORTED) {
+        result = listing->plugIn->FileDecode(listing->handle, reinterpret_cast<std::intptr_t>(&record),
+                                             reinterpret_cast<std::intptr_t>(&output));
+        if (result == AMP_OK)
+            read.available = record.fullSize;
+    }
+    std::memset(record.password, 0, sizeof record.password);
+    if (result == AMP_ERROR_PASSWORD)
+        CPasswordCache::ClearPassword(index);
+    if (result != AMP_OK)
+        return false;
+    read.buffer.resize(static_cast<std::size_t>(record.fullSize));
+    read.listing = listing;
+    return true;
+}
+
+bool CArchiveFolder::ContinueMemberRead(MemberRead& read, std::uint64_t wanted)
+{
+    wanted = std::min<std::uint64_t>(wanted, read.buffer.size());
+    if (read.available >= wanted)
+        return true;
+    if (!read.listing || read.state == 0)
+        return false;
+    std::lock_guard guard(read.listing->lock);
+    while (read.available < wanted) {
+        AMP_DecodeStep step{};
+        if (read.listing->plugIn->FileDecodeStep(read.state, reinterpret_cast<std::intptr_t>(&step)) != AMP_OK ||
+            step.available < 0)
+            return false;
+        const auto now = std::min<std::uint64_t>(static_cast<std::uint64_t>(step.available), read.buffer.size());
+        // A step that brings nothing new and does not finish would never end.
+        if (now <= read.available && step.finished == 0)
+            return false;
+        read.available = now;
+        if (step.finished != 0)
+            break;
+    }
+    return read.available >= wanted;
+}
+
+void CArchiveFolder::EndMemberRead(MemberRead& read)
+{
+    if (read.listing && read.state != 0) {
+        std::lock_guard guard(read.listing->lock);
+        read.listing->plugIn->FileDecodeStop(read.state);
+    }
+    read.state = 0;
+    read.listing.reset();
+    read.buffer.clear();
+    read.available = 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Changes.
 

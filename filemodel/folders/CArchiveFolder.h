@@ -125,8 +125,25 @@ public:
     /// Writes the extracted copy of a nested archive (changedPath, a full path inside this
     /// archive) back into this archive, and passes the change on upwards.
     void OnItemReplaced(const std::u16string& changedPath);
-    /// Reads a member whole into memory (the image sources' road); false when it cannot.
+    /// Reads a member whole into memory; false when it cannot.
     bool ReadMember(const std::u16string& path, std::string& bytes, bool allowPrompt);
+
+    /// A member being read into memory step by step, as far as a decoder asks.
+    struct MemberRead {
+        std::shared_ptr<ArchiveListing> listing;
+        std::vector<std::uint8_t> buffer;
+        std::intptr_t state = 0;
+        std::uint64_t available = 0;
+        std::u16string name;
+        ~MemberRead();
+    };
+    /// Starts reading the member at path (a full path): stepwise when the plug-in can, else
+    /// whole. False when it cannot be read (no password, a refused one, no such file member).
+    bool BeginMemberRead(const std::u16string& path, bool allowPrompt, MemberRead& read);
+    /// Reads on until wanted bytes are there (or the member ends); false on a plug-in failure.
+    bool ContinueMemberRead(MemberRead& read, std::uint64_t wanted);
+    /// Ends a stepwise read.
+    void EndMemberRead(MemberRead& read);
 
     /// The archive object that holds this one: the enclosing archive of a nested archive, the
     /// parent folder's object of a folder inside an archive; null for a top-level archive.

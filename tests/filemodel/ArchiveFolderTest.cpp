@@ -6,6 +6,8 @@
 
 #include "ArchiveFolderTestSupport.h"
 #include "FakeFolderServices.h"
+#include "filemodel/folders/ArchiveImageSource.h"
+#include "imageio/Image.h"
 #include "filemodel/folders/CArchiveFolder.h"
 #include "platform/window/PromptService.h"
 #include "tests/qxm/archives/ArchiveTestSupport.h"
@@ -15,6 +17,7 @@
 
 #include <chrono>
 #include <future>
+#include <random>
 #include <set>
 #include <sys/stat.h>
 #include <zip.h>
@@ -307,6 +310,41 @@ TEST_F(ArchiveFolderTest, AChangeInsideANestedArchiveIsWrittenBackIntoTheOuterOn
     const fs::path check = m_dir.path() / "check.zip";
     WriteFile(check, contents.at("inner.zip"));
     EXPECT_EQ(ZipContents(check), (std::map<std::string, std::string>{{"a.txt", "alpha"}, {"b.txt", "fresh"}}));
+}
+
+TEST_F(ArchiveFolderTest, AnImageSourceReadsAMemberOnlyAsFarAsAsked)
+{
+    std::string large(600000, '\0');
+    std::mt19937 random(7);
+    for (char& c : large)
+        c = static_cast<char>(random());
+    MakeZip(m_dir.path() / "i.zip", {{"big.jpg", large}, {"empty.jpg", ""}, {"folder/", "", Kind::Directory}});
+    orquil::qxm::test::MakeTar(m_dir.path() / "i.tar", {{"big.jpg", large}});
+    for (const std::u16string name : {u"i.zip", u"i.tar"}) {
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        auto archive = Archive(name);
+        ArchiveImageSource source(archive, Full(name + u"/big.jpg"), false);
+        ASSERT_TRUE(source.Open());
+        EXPECT_EQ(source.GetTotalSize(), large.size());
+        ASSERT_TRUE(source.EnsureAvailable(1000));
+        EXPECT_GE(source.GetAvailableSize(), 1000u);
+        EXPECT_LT(source.GetAvailableSize(), large.size()); // only part of it was read
+        ASSERT_TRUE(source.EnsureAvailable(large.size()));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(source.GetData()), large.size()), large);
+        EXPECT_FALSE(source.EnsureAvailable(large.size() + 1));
+        BOOL notAFile = 0;
+        EXPECT_EQ(std::u16string(source.GetName(&notAFile)), u"big.jpg");
+        EXPECT_EQ(notAFile, 1);
+        source.Close();
+    }
+    auto archive = Archive(u"i.zip");
+    ArchiveImageSource empty(archive, Full(u"i.zip/empty.jpg"), false);
+    ASSERT_TRUE(empty.Open());
+    EXPECT_EQ(empty.GetTotalSize(), 0u);
+    EXPECT_FALSE(ArchiveImageSource(archive, Full(u"i.zip/folder"), false).Open());
+    EXPECT_FALSE(ArchiveImageSource(archive, Full(u"i.zip/missing.jpg"), false).Open());
+    EXPECT_EQ(OpenArchiveMemberImage(archive, Full(u"i.zip/folder"), false), nullptr);
+    EXPECT_NE(OpenArchiveMemberImage(archive, Full(u"i.zip/big.jpg"), false), nullptr);
 }
 
 class ArchivePasswordTest : public ArchiveFolderTest {
