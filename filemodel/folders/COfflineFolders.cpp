@@ -3,6 +3,7 @@
 #include "core/Volumes.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/base/FileAttributes.h"
+#include "platform/base/Text.h"
 
 #include <algorithm>
 
@@ -76,6 +77,49 @@ bool MatchVaultrineRoot(IVaultrineCatalog& catalog, const std::u16string* discId
         if (match != nullptr)
             *match = root;
         return true;
+    }
+    return false;
+}
+
+bool GetVaultrineDiscKeys(IVaultrineCatalog& catalog, const std::u16string& name, std::u16string& discId,
+                          std::u16string& label)
+{
+    std::vector<VaultrineRoot> roots;
+    if (!catalog.GetVaultrineRoots(roots))
+        return false;
+    for (const VaultrineRoot& root : roots) {
+        if (root.name == name) {
+            discId = root.discId;
+            label = root.label;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsVaultrineRootName(IVaultrineCatalog& catalog, const std::u16string& path)
+{
+    const std::u16string first = path.substr(0, path.find(u'/'));
+    std::vector<VaultrineRoot> roots;
+    if (first.empty() || !catalog.GetVaultrineRoots(roots))
+        return false;
+    return std::any_of(roots.begin(), roots.end(),
+                       [&](const VaultrineRoot& root) { return orquil::text::EqualsNoCase(root.name, first); });
+}
+
+bool FindVaultrineNameForDrive(IVaultrineCatalog& catalog, const std::u16string& driveRoot, std::u16string& name)
+{
+    name.clear();
+    DWORD serial = 0;
+    std::vector<VaultrineRoot> roots;
+    if (!GetDriveSerialNumber(driveRoot, serial) || !catalog.GetVaultrineRoots(roots))
+        return false;
+    const std::u16string id = FormatVaultrineDiscID(serial);
+    for (const VaultrineRoot& root : roots) {
+        if (root.discId == id) {
+            name = root.name;
+            return true;
+        }
     }
     return false;
 }

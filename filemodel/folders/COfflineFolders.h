@@ -56,6 +56,15 @@ bool FindVaultrineDiscDrive(const std::u16string* discId, const std::u16string* 
 bool MatchVaultrineRoot(IVaultrineCatalog& catalog, const std::u16string* discId, const std::u16string* label,
                         VaultrineRoot* match);
 
+/// DISC_ID and VOL_NAME of the Vaultrine named name (exactly); false (outputs unchanged) when none.
+bool GetVaultrineDiscKeys(IVaultrineCatalog& catalog, const std::u16string& name, std::u16string& discId,
+                          std::u16string& label);
+/// Whether the path's first component names a Vaultrine, without regard to case.
+bool IsVaultrineRootName(IVaultrineCatalog& catalog, const std::u16string& path);
+/// The name of the Vaultrine whose disc ID is that of the disc mounted at driveRoot (whatever the
+/// identification mode); false, with the name emptied, when none.
+bool FindVaultrineNameForDrive(IVaultrineCatalog& catalog, const std::u16string& driveRoot, std::u16string& name);
+
 class CVaultrine : public CVirtualFolder {
 public:
     /// offlineRootPath: the path of the "Offline Media" node the entries hang below.

@@ -7,8 +7,9 @@
 #include "ArchiveFolderTestSupport.h"
 #include "FakeFolderServices.h"
 #include "filemodel/folders/ArchiveImageSource.h"
-#include "imageio/Image.h"
 #include "filemodel/folders/CArchiveFolder.h"
+#include "filemodel/roots/CRootDataManager.h"
+#include "imageio/Image.h"
 #include "platform/window/PromptService.h"
 #include "tests/qxm/archives/ArchiveTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -347,6 +348,25 @@ TEST_F(ArchiveFolderTest, AnImageSourceReadsAMemberOnlyAsFarAsAsked)
     EXPECT_NE(OpenArchiveMemberImage(archive, Full(u"i.zip/big.jpg"), false), nullptr);
 }
 
+TEST_F(ArchiveFolderTest, TheRootsManagerMakesArchiveFoldersForArchivesAndWhatLiesInThem)
+{
+    MakeZip(m_dir.path() / "b.zip", {{"sub/x.jpg", "x"}});
+    fs::create_directory(m_dir.path() / "folder.zip");
+    CRootDataManager manager;
+    CRootManager& roots = manager.Roots();
+    struct Case {
+        std::u16string path;
+        FolderKind kind;
+    };
+    const Case cases[] = {{u"b.zip", kFolderArchive}, {u"b.zip/sub", kFolderArchive}, {u"folder.zip", kFolderFile}};
+    for (const Case& c : cases)
+        EXPECT_EQ(roots.GetFolder(m_root, c.path)->GetFolderKind(), c.kind);
+    auto sub = std::dynamic_pointer_cast<CArchiveFolder>(roots.GetFolder(m_root, u"b.zip/sub"));
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->GetRole(), CArchiveFolder::Role::Inside);
+    EXPECT_TRUE(sub->PathExists(Full(u"b.zip/sub/x.jpg")));
+}
+
 class ArchivePasswordTest : public ArchiveFolderTest {
 protected:
     ArchivePasswordTest() { MakeZip(m_dir.path() / "p.zip", {{"one.jpg", "1"}, {"two.jpg", "2"}}, "secret"); }
@@ -448,6 +468,29 @@ TEST_F(ArchivePasswordTest, TheCacheFollowsARenameAndGoesWithItsDataManager)
     CArchiveFolder::CPasswordCache::RemoveForDataManager(&m_manager);
     EXPECT_EQ(archive->GetPassword(), u""); // asked, and cancelled
     EXPECT_EQ(m_prompt.Names().size(), 1u);
+}
+
+TEST_F(ArchivePasswordTest, EncryptedSevenZipMembersAreUnreadableNeverAWrongPassword)
+{
+    if (!HaveProgram("/usr/bin/7z"))
+        GTEST_SKIP() << "7z is not installed";
+    WriteFile(m_dir.path() / "a.txt", "alpha");
+    int status = -1;
+    RunProgram({"/usr/bin/7z", "a", "-psecret", "-mhe=off", (m_dir.path() / "enc.7z").string(),
+                (m_dir.path() / "a.txt").string()},
+               &status);
+    ASSERT_EQ(status, 0);
+    auto archive = Archive(u"enc.7z");
+    ASSERT_TRUE(archive->PathExists(Full(u"enc.7z/a.txt")));
+    std::int32_t code = 0;
+    EXPECT_FALSE(Extract(*archive, u"a.txt", &code));
+    EXPECT_EQ(code, -1001);
+    EXPECT_TRUE(m_prompt.Names().empty());
+    CArchiveFolder::ExtractAllResult result;
+    ScopedTempDir destination;
+    EXPECT_TRUE(archive->ExtractAll(U16(destination.path()), result));
+    EXPECT_EQ(result.failed, std::vector<std::u16string>{u"a.txt"});
+    EXPECT_FALSE(result.cancelled);
 }
 
 } // namespace

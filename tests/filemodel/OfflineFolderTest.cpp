@@ -164,6 +164,19 @@ TEST_F(OfflineFolderTest, DiscsAreFoundInOpticalDrivesAndRootsMatchedByMode)
     EXPECT_TRUE(MatchVaultrineRoot(m_catalog, &id, nullptr, nullptr));
     const std::u16string none = u"FFFF-FFFF";
     EXPECT_FALSE(MatchVaultrineRoot(m_catalog, &none, &label, nullptr));
+
+    std::u16string keyId, keyLabel;
+    EXPECT_FALSE(GetVaultrineDiscKeys(m_catalog, u"holiday", keyId, keyLabel)); // the name as stored
+    ASSERT_TRUE(GetVaultrineDiscKeys(m_catalog, u"Holiday", keyId, keyLabel));
+    EXPECT_EQ(keyId, id);
+    EXPECT_EQ(keyLabel, label);
+    EXPECT_TRUE(IsVaultrineRootName(m_catalog, u"holiday/DCIM"));
+    EXPECT_FALSE(IsVaultrineRootName(m_catalog, u"Holidays/DCIM"));
+    std::u16string name = u"stale";
+    EXPECT_TRUE(FindVaultrineNameForDrive(m_catalog, u"/media/usb", name)); // any drive, whatever the mode
+    EXPECT_EQ(name, u"Holiday");
+    EXPECT_FALSE(FindVaultrineNameForDrive(m_catalog, u"/media/sr0", name));
+    EXPECT_EQ(name, u"");
 }
 
 TEST_F(OfflineFolderTest, TheTopNodeAndOfflineMediaListTheirRoots)
