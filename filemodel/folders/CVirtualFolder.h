@@ -27,6 +27,8 @@ struct ListOptions {
     bool useShell = false;
     /// Only viewable images outside archives, and no more than four of them.
     bool firstImagesOnly = false;
+    /// Open what the listing needs without asking the user for a password.
+    bool noPasswordPrompt = false;
 };
 
 class CVirtualFolder : public IVirtualFolder {

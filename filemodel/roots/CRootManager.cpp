@@ -1,6 +1,7 @@
 #include "filemodel/roots/CRootManager.h"
 
 #include "core/Volumes.h"
+#include "filemodel/folders/CArchiveFolder.h"
 #include "filemodel/folders/CNamespaceFolder.h"
 #include "filemodel/folders/COnlineFolderStandIn.h"
 #include "platform/base/FileAttributes.h"
@@ -391,6 +392,28 @@ DirEntryRefCountPtr CRootManager::GetDirEntryInRoot(const WIN32_FIND_DATAW& foun
     return Resolve(RootRecordFor(rootPath), relative, &found, parent);
 }
 
+VirtualFolderPtr CRootManager::MakeArchiveFolder(RootRecord& record, const std::u16string& rootPath,
+                                                 const std::u16string& relativePath)
+{
+    // Below an archive everything is the archive's: a folder inside it or a nested archive.
+    const std::size_t cut = relativePath.find_last_of(u'/');
+    if (cut != std::u16string::npos) {
+        auto parent = record.folders.find(relativePath.substr(0, cut));
+        if (parent != record.folders.end())
+            if (auto enclosing = std::dynamic_pointer_cast<CArchiveFolder>(parent->second))
+                return std::make_shared<CArchiveFolder>(m_dataManager, rootPath, relativePath, DirEntryRefCountPtr(),
+                                                        enclosing);
+    }
+    IArchivePlugInHost* host = GetArchivePlugInHost();
+    if (relativePath.empty() || host == nullptr || host->FindArchiver(relativePath) == nullptr)
+        return nullptr;
+    const std::u16string path = rootPath == u"/" ? rootPath + relativePath : rootPath + u"/" + relativePath;
+    const DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return nullptr;
+    return std::make_shared<CArchiveFolder>(m_dataManager, rootPath, relativePath, DirEntryRefCountPtr());
+}
+
 VirtualFolderPtr CRootManager::GetFolder(const std::u16string& rootPath, const std::u16string& relativePath)
 {
     return GetFolder(rootPath, relativePath, kEntryOrdinary);
@@ -412,12 +435,12 @@ VirtualFolderPtr CRootManager::GetFolder(const std::u16string& rootPath, const s
     RootRecord& record = RootRecordFor(Canonical(rootPath));
     std::lock_guard guard(record.folderLock);
     VirtualFolderPtr& folder = record.folders[relativePath];
-    if (!folder) {
-        if (entryKind == kEntryOnline)
-            folder = std::make_shared<COnlineFolder>(relativePath.empty(), m_dataManager);
-        else
-            folder = std::make_shared<CFileFolder>(relativePath.empty(), m_dataManager);
-    }
+    if (!folder && entryKind == kEntryOnline)
+        folder = std::make_shared<COnlineFolder>(relativePath.empty(), m_dataManager);
+    if (!folder)
+        folder = MakeArchiveFolder(record, rootPath, relativePath);
+    if (!folder)
+        folder = std::make_shared<CFileFolder>(relativePath.empty(), m_dataManager);
     return folder;
 }
 

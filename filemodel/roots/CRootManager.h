@@ -157,6 +157,10 @@ private:
     /// Moves a root record to a new root text; its root entries take the new path.
     void RekeyRoot(const std::u16string& from, const std::u16string& to);
     RootRecord& RootRecordFor(const std::u16string& rootPath);
+    /// The archive folder object of an archive file, or of a path below an archive's folder
+    /// object; null for anything else. Called under the root's folder lock.
+    VirtualFolderPtr MakeArchiveFolder(RootRecord& record, const std::u16string& rootPath,
+                                       const std::u16string& relativePath);
     DirEntryRefCountPtr RootEntry(RootRecord& record, const DirEntryRefCountPtr& parent);
     DirEntryRefCountPtr Resolve(RootRecord& record, const std::u16string& relative, const WIN32_FIND_DATAW* found,
                                 const DirEntryRefCountPtr& parent, const AssetRecord* assetRecord = nullptr);

@@ -1,0 +1,178 @@
+// A zip of 2,000 members as a folder: opening and listing it into entries, and extracting every
+// member, side by side with bsdtar and unzip doing the same from the command line.
+
+#include "bench/BenchFolder.h"
+#include "bench/support/BenchRatios.h"
+#include "filemodel/folders/CArchiveFolder.h"
+#include "filemodel/roots/CRootDataManager.h"
+#include "platform/base/Text.h"
+#include "plugins/AM_PlugIn.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <zip.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using orquil::bench::ScratchFolder;
+
+int MemberCount()
+{
+    return orquil::bench::FullSize() ? 20000 : 2000;
+}
+
+const fs::path& Zip()
+{
+    static const fs::path path = [] {
+        const fs::path zip = ScratchFolder("archives") / "photos.zip";
+        int error = 0;
+        zip_t* archive = zip_open(zip.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        static const std::string body(4096, 'p');
+        for (int i = 0; i < MemberCount(); ++i) {
+            const std::string name = "IMG_" + std::to_string(100000 + i) + ".jpg";
+            zip_file_add(archive, name.c_str(), zip_source_buffer(archive, body.data(), body.size(), 0), 0);
+        }
+        zip_close(archive);
+        return zip;
+    }();
+    return path;
+}
+
+class ZipOnly final : public IArchivePlugInHost {
+public:
+    ZipOnly()
+    {
+        m_zip.SetPath(orquil::text::Utf8ToUtf16(AM_ZIP_PATH));
+        m_zip.Load();
+        SetArchivePlugInHost(this);
+    }
+    AM_PlugIn* FindArchiver(const std::u16string&) override { return &m_zip; }
+
+private:
+    AM_PlugIn m_zip;
+};
+
+ZipOnly& PlugIns()
+{
+    static ZipOnly plugIns;
+    return plugIns;
+}
+
+void BM_ArchiveListing_Ours(benchmark::State& state)
+{
+    PlugIns();
+    CRootDataManager manager;
+    const std::u16string root = orquil::text::Utf8ToUtf16(Zip().parent_path().string());
+    DirEntryRefCountPtr entry = manager.Roots().GetDirEntryFromPath(root + u"/photos.zip");
+    if (entry.IsNull()) {
+        state.SkipWithError("the archive has no entry");
+        return;
+    }
+    for (auto _ : state) {
+        CArchiveFolder folder(&manager, root, u"photos.zip", {});
+        CDirRefTable table(MemberCount());
+        if (!folder.ListContents(entry, table, {}, nullptr) || table.GetCount() != MemberCount()) {
+            state.SkipWithError("the listing failed");
+            break;
+        }
+        benchmark::DoNotOptimize(table.GetCount());
+    }
+    state.SetItemsProcessed(state.iterations() * MemberCount());
+}
+BENCHMARK(BM_ArchiveListing_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ArchiveExtract_Ours(benchmark::State& state)
+{
+    PlugIns();
+    CRootDataManager manager;
+    const std::u16string root = orquil::text::Utf8ToUtf16(Zip().parent_path().string());
+    const fs::path destination = ScratchFolder("archives") / "ours";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(destination);
+        fs::create_directories(destination);
+        state.ResumeTiming();
+        CArchiveFolder folder(&manager, root, u"photos.zip", {});
+        CArchiveFolder::ExtractAllResult result;
+        if (!folder.ExtractAll(orquil::text::Utf8ToUtf16(destination.string()), result) ||
+            result.extracted != MemberCount()) {
+            state.SkipWithError("the extraction failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * MemberCount());
+}
+BENCHMARK(BM_ArchiveExtract_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// Runs a tool once per iteration, its output thrown away; before each run (untimed) the
+/// destination folder, when given, is made empty.
+void RunTool(benchmark::State& state, std::vector<std::string> args, const fs::path& destination = {})
+{
+    if (!fs::exists(args[0])) {
+        state.SkipWithError("the tool is not installed");
+        return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    for (auto _ : state) {
+        if (!destination.empty()) {
+            state.PauseTiming();
+            fs::remove_all(destination);
+            fs::create_directories(destination);
+            state.ResumeTiming();
+        }
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0 ||
+            waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the tool failed");
+            break;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    state.SetItemsProcessed(state.iterations() * MemberCount());
+}
+
+void BM_ArchiveListing_Bsdtar(benchmark::State& state)
+{
+    RunTool(state, {"/usr/bin/bsdtar", "-tvf", Zip().string()});
+}
+BENCHMARK(BM_ArchiveListing_Bsdtar)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ArchiveListing_Unzip(benchmark::State& state)
+{
+    RunTool(state, {"/usr/bin/unzip", "-l", Zip().string()});
+}
+BENCHMARK(BM_ArchiveListing_Unzip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ArchiveExtract_Bsdtar(benchmark::State& state)
+{
+    const fs::path destination = ScratchFolder("archives") / "bsdtar";
+    RunTool(state, {"/usr/bin/bsdtar", "-xf", Zip().string(), "-C", destination.string()}, destination);
+}
+BENCHMARK(BM_ArchiveExtract_Bsdtar)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ArchiveExtract_Unzip(benchmark::State& state)
+{
+    const fs::path destination = ScratchFolder("archives") / "unzip";
+    RunTool(state, {"/usr/bin/unzip", "-q", "-o", Zip().string(), "-d", destination.string()}, destination);
+}
+BENCHMARK(BM_ArchiveExtract_Unzip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+ORQUIL_BENCH_RATIO("archive_listing_vs_bsdtar", "BM_ArchiveListing_Ours", "BM_ArchiveListing_Bsdtar", Wall);
+ORQUIL_BENCH_RATIO("archive_listing_vs_unzip", "BM_ArchiveListing_Ours", "BM_ArchiveListing_Unzip", Wall);
+ORQUIL_BENCH_RATIO("archive_extract_vs_bsdtar", "BM_ArchiveExtract_Ours", "BM_ArchiveExtract_Bsdtar", Wall);
+ORQUIL_BENCH_RATIO("archive_extract_vs_unzip", "BM_ArchiveExtract_Ours", "BM_ArchiveExtract_Unzip", Wall);
+
+} // namespace

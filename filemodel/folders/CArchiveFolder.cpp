@@ -1,0 +1,1679 @@
+#include "filemodel/folders/CArchiveFolder.h"
+
+#include "filemodel/CDirEntry.h"
+#include "platform/base/FileAttributes.h"
+#include "platform/base/StoreFolders.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+#include "plugins/AM_PlugIn.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace orquil::arcfolder {
+
+/// "The password was not accepted. Do you want to try another one?"
+constexpr UINT kRetryPasswordText = 17123;
+/// "An item named "%1" already exists here." and its caption.
+constexpr UINT kNameTakenText = 17292;
+constexpr UINT kNameTakenCaption = 17293;
+/// "%1 already exists in the destination folder and differs from the item in the archive.
+/// Replace it?"
+constexpr UINT kReplaceExtractedText = 17301;
+constexpr UINT kAppTitle = 0xE000;
+
+constexpr std::size_t kPathBytes = 4095;
+constexpr std::size_t kNameBytes = 255;
+
+std::string Ansi(const std::u16string& text)
+{
+    return orquil::text::Utf16ToUtf8(text);
+}
+
+std::u16string Wide(const std::string& text)
+{
+    return orquil::text::Utf8ToUtf16Lossless(text);
+}
+
+std::u16string StripSlash(std::u16string path)
+{
+    if (path.size() > 1 && path.back() == u'/')
+        path.pop_back();
+    return path;
+}
+
+std::u16string Join(const std::u16string& folder, const std::u16string& name)
+{
+    if (folder.empty())
+        return name;
+    if (name.empty())
+        return folder;
+    return folder.back() == u'/' ? folder + name : folder + u'/' + name;
+}
+
+std::u16string LastComponent(const std::u16string& path)
+{
+    const std::size_t cut = path.find_last_of(u'/');
+    return cut == std::u16string::npos ? path : path.substr(cut + 1);
+}
+
+std::u16string Replace1(std::u16string text, const std::u16string& value)
+{
+    const std::size_t at = text.find(u"%1");
+    if (at != std::u16string::npos)
+        text.replace(at, 2, value);
+    return text;
+}
+
+/// A member path made safe to join below a folder: "/"-separated, no empty, "." or ".." part,
+/// not absolute. Empty when the name would leave the folder.
+std::u16string SafeMemberPath(const std::u16string& name)
+{
+    if (name.empty() || name.front() == u'/' || name.front() == u'\\')
+        return {};
+    std::u16string out;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of(u"/\\", start);
+        if (end == std::u16string::npos)
+            end = name.size();
+        const std::u16string part = name.substr(start, end - start);
+        if (part == u"..")
+            return {};
+        if (!part.empty() && part != u".") {
+            if (part.size() >= 2 && part[1] == u':')
+                return {};
+            if (!out.empty())
+                out += u'/';
+            out += part;
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+/// The path stays within the system's limits: at most 4095 bytes, no name over 255.
+bool WithinLimits(const std::u16string& path)
+{
+    const std::string bytes = Ansi(path);
+    if (bytes.empty() || bytes.size() > kPathBytes)
+        return false;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('/', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        if (end - start > kNameBytes)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+/// The text survives the trip to the plug-ins' 8-bit names and back, and holds none of the
+/// characters an archive name cannot.
+bool IsStorableText(const std::u16string& path)
+{
+    return orquil::text::Utf8ToUtf16(Ansi(path)) == path;
+}
+
+bool IsAnsiSafePath(const std::u16string& path)
+{
+    return path.find_first_of(u"*?<>|\"") == std::u16string::npos && IsStorableText(path);
+}
+
+std::uint64_t FileTimeOf(const struct stat& item)
+{
+    constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
+    return static_cast<std::uint64_t>(item.st_mtim.tv_sec + kSecondsFrom1601To1970) * 10000000u +
+           static_cast<std::uint64_t>(item.st_mtim.tv_nsec / 100);
+}
+
+void StampFileTime(const std::string& path, std::uint64_t fileTime)
+{
+    constexpr std::uint64_t kOffset = 116444736000000000ull;
+    if (fileTime < kOffset)
+        return;
+    const std::uint64_t since = fileTime - kOffset;
+    timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(since / 10000000u);
+    times[0].tv_nsec = times[1].tv_nsec = static_cast<long>((since % 10000000u) * 100);
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+/// Makes the folders from below base down to folder; a link on the way is refused.
+bool MakeFoldersBelow(const std::u16string& base, const std::u16string& folder)
+{
+    if (folder.size() <= base.size())
+        return true;
+    std::u16string path = base;
+    std::size_t start = base.size() + 1;
+    while (start <= folder.size()) {
+        std::size_t end = folder.find(u'/', start);
+        if (end == std::u16string::npos)
+            end = folder.size();
+        path = Join(path, folder.substr(start, end - start));
+        const std::string native = Ansi(path);
+        struct stat item {};
+        if (::lstat(native.c_str(), &item) == 0) {
+            if (!S_ISDIR(item.st_mode))
+                return false;
+        } else if (::mkdir(native.c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+std::int32_t ContinueCallback(std::intptr_t, std::int32_t, std::int64_t, std::int64_t)
+{
+    return 1;
+}
+
+bool HasArchiveExtension(const std::u16string& path)
+{
+    IArchivePlugInHost* host = GetArchivePlugInHost();
+    return host != nullptr && host->FindArchiver(path) != nullptr;
+}
+
+} // namespace orquil::arcfolder
+
+using namespace orquil::arcfolder;
+
+// ---------------------------------------------------------------------------------------------
+// The listing of one open archive.
+
+struct CArchiveFolder::ArchiveListing {
+    struct Member {
+        AMP_FileInfo info;
+        /// The path without a directory's trailing slash, and its case-folded form.
+        std::u16string name;
+        std::u16string folded;
+        bool directory = false;
+    };
+
+    ~ArchiveListing()
+    {
+        if (plugIn != nullptr && handle != 0) {
+            AMP_CloseRequest close{};
+            plugIn->CloseArchive(handle, reinterpret_cast<std::intptr_t>(&close));
+        }
+    }
+
+    bool Read()
+    {
+        AMP_ArchiveInfo info{};
+        if (plugIn->GetArchiveInfo(handle, reinterpret_cast<std::intptr_t>(&info)) != 0)
+            return false;
+        if (info.count < 0 || (info.count > 0 && info.files == nullptr))
+            return false;
+        std::vector<Member> fresh;
+        fresh.reserve(static_cast<std::size_t>(info.count));
+        for (std::int32_t i = 0; i < info.count; ++i) {
+            Member member;
+            member.info = info.files[i];
+            member.info.name[sizeof member.info.name - 1] = 0;
+            std::memset(member.info.password, 0, sizeof member.info.password);
+            std::u16string name = Wide(member.info.name);
+            member.directory = (member.info.flags & AMP_FILE_DIRECTORY) != 0;
+            if (!name.empty() && name.back() == u'/') {
+                member.directory = true;
+                name.pop_back();
+            }
+            // The plug-ins leave such names out already; a name that would leave the folder
+            // never reaches the listing either way.
+            if (SafeMemberPath(name) != name)
+                continue;
+            if (member.directory)
+                member.info.flags |= AMP_FILE_DIRECTORY;
+            member.name = std::move(name);
+            member.folded = orquil::text::FoldCase(member.name);
+            fresh.push_back(std::move(member));
+        }
+        std::stable_sort(fresh.begin(), fresh.end(),
+                         [](const Member& a, const Member& b) { return a.folded < b.folded; });
+        members = std::move(fresh);
+        return true;
+    }
+
+    const Member* Find(const std::u16string& path) const
+    {
+        const std::u16string folded = orquil::text::FoldCase(StripSlash(path));
+        for (const Member& member : members)
+            if (member.folded == folded)
+                return &member;
+        return nullptr;
+    }
+
+    /// The members below the directory path (not its own record).
+    std::vector<const Member*> Under(const std::u16string& path) const
+    {
+        std::vector<const Member*> found;
+        const std::u16string prefix = orquil::text::FoldCase(StripSlash(path)) + u'/';
+        for (const Member& member : members)
+            if (member.folded.size() > prefix.size() && member.folded.compare(0, prefix.size(), prefix) == 0)
+                found.push_back(&member);
+        return found;
+    }
+
+    bool HasPath(const std::u16string& path) const
+    {
+        if (path.empty())
+            return true;
+        return Find(path) != nullptr || !Under(path).empty();
+    }
+
+    std::recursive_mutex lock;
+    std::vector<Member> members;
+    std::intptr_t handle = 0;
+    AM_PlugIn* plugIn = nullptr;
+    int passwordIndex = -1;
+    /// Set by the password call-back when the plug-in wanted a password the cache did not know.
+    bool passwordWanted = false;
+};
+
+namespace orquil::arcfolder {
+
+std::recursive_mutex& MapLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+std::map<std::u16string, std::shared_ptr<CArchiveFolder::ArchiveListing>>& ListingMap()
+{
+    static std::map<std::u16string, std::shared_ptr<CArchiveFolder::ArchiveListing>> map;
+    return map;
+}
+
+/// The plug-in's password call-back: it hands out the password the cache knows and never asks;
+/// the operation that called the plug-in asks with no lock held and calls again.
+std::int32_t PasswordCallback(std::intptr_t context, std::int32_t flags, const char*, std::int32_t size, char* buffer)
+{
+    auto* listing = reinterpret_cast<CArchiveFolder::ArchiveListing*>(context);
+    if (listing == nullptr || buffer == nullptr || size <= 0)
+        return AMP_ERROR_CANCELLED;
+    std::memset(buffer, 0, static_cast<std::size_t>(size));
+    if ((flags & (AMP_PASSWORD_ARCHIVE | AMP_PASSWORD_MEMBER | AMP_PASSWORD_FOR_ADD)) == 0)
+        return AMP_ERROR_UNHANDLED;
+    if ((flags & AMP_PASSWORD_WRONG) != 0)
+        CArchiveFolder::CPasswordCache::ClearPassword(listing->passwordIndex);
+    std::string password = CArchiveFolder::CPasswordCache::GetCachedPassword(listing->passwordIndex);
+    if (password.empty() || password.size() >= static_cast<std::size_t>(size)) {
+        WipeSecret(password);
+        listing->passwordWanted = true;
+        return AMP_ERROR_CANCELLED;
+    }
+    std::memcpy(buffer, password.data(), password.size());
+    WipeSecret(password);
+    return AMP_OK;
+}
+
+} // namespace orquil::arcfolder
+
+// ---------------------------------------------------------------------------------------------
+// The password cache.
+
+namespace orquil::arcfolder {
+
+struct PasswordInfo {
+    std::u16string key;
+    std::string password;
+    bool refused = false;
+    IFolderDataManager* dataManager = nullptr;
+};
+
+struct PasswordTable {
+    std::mutex lock;
+    std::map<int, PasswordInfo> records;
+    int next = 0;
+};
+
+PasswordTable& Passwords()
+{
+    static PasswordTable table;
+    return table;
+}
+
+bool AskUser(const std::u16string& name, std::string& password)
+{
+    IArchivePasswordPrompt* prompt = GetArchivePasswordPrompt();
+    return prompt != nullptr && prompt->AskPassword(name, password) && !password.empty();
+}
+
+} // namespace orquil::arcfolder
+
+int CArchiveFolder::CPasswordCache::FindOrAdd(const std::u16string& key, IFolderDataManager* dataManager,
+                                              const std::string& password)
+{
+    PasswordTable& table = Passwords();
+    std::lock_guard guard(table.lock);
+    for (auto& [index, info] : table.records)
+        if (orquil::text::EqualsNoCase(info.key, key))
+            return index;
+    PasswordInfo& info = table.records[table.next];
+    info.key = key;
+    info.password = password;
+    info.dataManager = dataManager;
+    return table.next++;
+}
+
+std::string CArchiveFolder::CPasswordCache::GetCachedPassword(int index)
+{
+    PasswordTable& table = Passwords();
+    std::lock_guard guard(table.lock);
+    auto it = table.records.find(index);
+    return it == table.records.end() ? std::string() : it->second.password;
+}
+
+void CArchiveFolder::CPasswordCache::SetCachedPassword(int index, const std::string& password)
+{
+    PasswordTable& table = Passwords();
+    std::lock_guard guard(table.lock);
+    if (auto it = table.records.find(index); it != table.records.end()) {
+        WipeSecret(it->second.password);
+        it->second.password = password;
+    }
+}
+
+void CArchiveFolder::CPasswordCache::ClearPassword(int index)
+{
+    SetCachedPassword(index, {});
+}
+
+bool CArchiveFolder::CPasswordCache::IsRefused(int index)
+{
+    PasswordTable& table = Passwords();
+    std::lock_guard guard(table.lock);
+    auto it = table.records.find(index);
+    return it != table.records.end() && it->second.refused;
+}
+
+void CArchiveFolder::CPasswordCache::SetRefused(int index, bool refused)
+{
+    PasswordTable& table = Passwords();
+    std::lock_guard guard(table.lock);
+    if (auto it = table.records.find(index); it != table.records.end())
+        it->second.refused = refused;
+}
+
+bool CArchiveFolder::CPasswordCache::AskPassword(int index, const std::u16string& name, std::string& password)
+{
+    if (IsRefused(index))
+        return false;
+    password = GetCachedPassword(index);
+    if (!password.empty())
+        return true;
+    if (!AskUser(name, password)) {
+        WipeSecret(password);
+        SetRefused(index, true);
+        return false;
+    }
+    SetCachedPassword(index, password);
+    return true;
+}
+
+bool CArchiveFolder::CPasswordCache::AskPasswordForEntry(int index, const std::u16string& name, std::string& password)
+{
+    password = GetCachedPassword(index);
+    if (!password.empty())
+        return true;
+    if (!AskUser(name, password)) {
+        WipeSecret(password);
+        return false;
+    }
+    SetCachedPassword(index, password);
+    return true;
+}
+
+bool CArchiveFolder::CPasswordCache::Rename(const std::u16string& oldKey, const std::u16string& newKey)
+{
+    PasswordTable& table = Passwords();
+    std::lock_guard guard(table.lock);
+    for (auto& [index, info] : table.records) {
+        if (orquil::text::EqualsNoCase(info.key, oldKey)) {
+            info.key = newKey;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CArchiveFolder::CPasswordCache::RemoveForDataManager(IFolderDataManager* dataManager)
+{
+    PasswordTable& table = Passwords();
+    std::lock_guard guard(table.lock);
+    for (auto it = table.records.begin(); it != table.records.end();) {
+        if (it->second.dataManager == dataManager) {
+            WipeSecret(it->second.password);
+            it = table.records.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::size_t CArchiveFolder::CPasswordCache::Count()
+{
+    PasswordTable& table = Passwords();
+    std::lock_guard guard(table.lock);
+    return table.records.size();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The folder object.
+
+CArchiveFolder::CArchiveFolder(IFolderDataManager* dataManager, std::u16string rootPath, std::u16string path,
+                               DirEntryRefCountPtr parentEntry, std::shared_ptr<CArchiveFolder> enclosing)
+    : CVirtualFolder(dataManager, kFolderArchive), m_rootPath(StripSlash(std::move(rootPath))),
+      m_archivePath(StripSlash(std::move(path))), m_parentEntry(std::move(parentEntry)),
+      m_enclosing(std::move(enclosing))
+{
+    if (!m_enclosing) {
+        m_role = Role::TopLevel;
+        MakeTempFolder();
+        m_key = KeyFor(m_archivePath);
+    } else if (HasArchiveExtension(m_archivePath)) {
+        m_role = Role::Nested;
+        CArchiveFolder& container = m_enclosing->Owner();
+        container.GetPathInArchive(m_archivePath, m_nestedMember, false);
+        m_parentTempFolder = container.GetTempFolder();
+        MakeTempFolder();
+        m_key = KeyFor(Join(m_parentTempFolder, m_nestedMember));
+        m_plugIn = container.m_plugIn;
+    } else {
+        m_role = Role::Inside;
+        CArchiveFolder& owner = m_enclosing->Owner();
+        const std::u16string path = m_archivePath;
+        m_archivePath = owner.GetArchivePath();
+        m_key = owner.GetArchiveKey();
+        m_parentTempFolder = owner.GetParentTempFolder();
+        owner.GetPathInArchive(path, m_pathInArchive, false);
+        m_plugIn = owner.m_plugIn;
+    }
+}
+
+CArchiveFolder::~CArchiveFolder()
+{
+    if (m_role == Role::Inside)
+        return;
+    CloseListing(false);
+    std::error_code ec;
+    if (!m_tempFolder.empty())
+        fs::remove_all(fs::path(Ansi(m_tempFolder)), ec);
+}
+
+std::u16string CArchiveFolder::ExtractionRoot()
+{
+    return Wide((orquil::store::CacheFolder() / "temp" / "ZELTempFolder").string());
+}
+
+void CArchiveFolder::StaticInit()
+{
+    std::error_code ec;
+    fs::remove_all(fs::path(Ansi(ExtractionRoot())), ec);
+}
+
+void CArchiveFolder::StaticTerm()
+{
+    StaticInit();
+}
+
+CArchiveFolder& CArchiveFolder::Owner()
+{
+    return m_role == Role::Inside ? m_enclosing->Owner() : *this;
+}
+
+void CArchiveFolder::MakeTempFolder()
+{
+    const std::u16string root = ExtractionRoot();
+    if (!orquil::store::EnsureFolder(fs::path(Ansi(root))))
+        return;
+    for (unsigned n = 0; n < 100000; ++n) {
+        const std::u16string candidate = Join(root, orquil::text::Utf8ToUtf16(std::to_string(n)));
+        if (::mkdir(Ansi(candidate).c_str(), 0700) == 0) {
+            m_tempFolder = candidate;
+            return;
+        }
+        if (errno != EEXIST)
+            return;
+    }
+}
+
+std::u16string CArchiveFolder::KeyFor(const std::u16string& archivePathOrCopy)
+{
+    const std::int64_t rootId = FindFolderRoot(m_rootPath, m_archivePath, nullptr, false);
+    return u"<" + orquil::text::Utf8ToUtf16(std::to_string(rootId)) + u">/" + archivePathOrCopy;
+}
+
+std::u16string CArchiveFolder::FullArchivePath()
+{
+    if (m_role == Role::Inside)
+        return Owner().FullArchivePath();
+    std::lock_guard guard(m_fieldLock);
+    return Join(m_rootPath, m_archivePath);
+}
+
+std::u16string CArchiveFolder::GetArchivePath()
+{
+    if (m_role == Role::Inside)
+        return Owner().GetArchivePath();
+    std::lock_guard guard(m_fieldLock);
+    return m_archivePath;
+}
+
+std::u16string CArchiveFolder::GetArchiveKey()
+{
+    if (m_role == Role::Inside)
+        return Owner().GetArchiveKey();
+    std::lock_guard guard(m_fieldLock);
+    return m_key;
+}
+
+std::u16string CArchiveFolder::GetTempFolder()
+{
+    if (m_role == Role::Inside)
+        return Owner().GetTempFolder();
+    return m_tempFolder;
+}
+
+std::u16string CArchiveFolder::GetParentTempFolder()
+{
+    if (m_role == Role::Inside)
+        return Owner().GetParentTempFolder();
+    return m_parentTempFolder;
+}
+
+std::u16string CArchiveFolder::GetContentsPath()
+{
+    switch (m_role) {
+    case Role::TopLevel: return FullArchivePath();
+    case Role::Nested: {
+        std::lock_guard guard(m_fieldLock);
+        return Join(m_parentTempFolder, m_nestedMember);
+    }
+    case Role::Inside: return Owner().GetContentsPath();
+    }
+    return {};
+}
+
+AM_PlugIn* CArchiveFolder::GetArchivePlugIn()
+{
+    if (m_role == Role::Inside)
+        return Owner().GetArchivePlugIn();
+    std::lock_guard guard(m_fieldLock);
+    return m_plugIn;
+}
+
+int CArchiveFolder::PasswordIndex()
+{
+    return CPasswordCache::FindOrAdd(GetArchiveKey(), m_dataManager, {});
+}
+
+bool CArchiveFolder::GetPathInArchive(const std::u16string& path, std::u16string& member, bool joinRoot)
+{
+    const std::u16string base = joinRoot ? FullArchivePath() : GetArchivePath();
+    const std::u16string stripped = StripSlash(path);
+    if (orquil::text::EqualsNoCase(stripped, base)) {
+        member.clear();
+        return true;
+    }
+    if (stripped.size() > base.size() + 1 && stripped.compare(0, base.size(), base) == 0 &&
+        stripped[base.size()] == u'/') {
+        member = stripped.substr(base.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+namespace orquil::arcfolder {
+
+/// The member path of a full path, or of a path below the root.
+bool MemberOf(CArchiveFolder& folder, const std::u16string& path, std::u16string& member)
+{
+    const bool full = !path.empty() && path.front() == u'/';
+    return folder.GetPathInArchive(path, member, full);
+}
+
+} // namespace orquil::arcfolder
+
+bool CArchiveFolder::EnsureArchivePresent()
+{
+    if (m_role != Role::Nested)
+        return true;
+    CArchiveFolder& container = m_enclosing->Owner();
+    std::u16string local;
+    return container.GetCatalogPath(container.FullArchivePath() + u'/' + m_nestedMember, local);
+}
+
+std::shared_ptr<CArchiveFolder::ArchiveListing> CArchiveFolder::GetListing(bool noOpen, bool interactive,
+                                                                           bool resetRefusal)
+{
+    if (m_role == Role::Inside)
+        return Owner().GetListing(noOpen, interactive, resetRefusal);
+    const std::u16string key = GetArchiveKey();
+    auto lookUp = [&]() -> std::shared_ptr<ArchiveListing> {
+        auto it = ListingMap().find(key);
+        if (it == ListingMap().end())
+            return nullptr;
+        {
+            std::lock_guard guard(m_fieldLock);
+            if (m_plugIn == nullptr)
+                m_plugIn = it->second->plugIn;
+        }
+        if (resetRefusal)
+            CPasswordCache::SetRefused(it->second->passwordIndex, false);
+        return it->second;
+    };
+    std::unique_lock map(MapLock());
+    if (auto listing = lookUp())
+        return listing;
+    if (noOpen)
+        return nullptr;
+    // Extracting a nested archive may open its enclosing archive: never under the map lock.
+    map.unlock();
+    if (!EnsureArchivePresent())
+        return nullptr;
+    const std::u16string contents = GetContentsPath();
+    map.lock();
+    if (auto listing = lookUp())
+        return listing;
+
+    IArchivePlugInHost* host = GetArchivePlugInHost();
+    AM_PlugIn* plugIn = host != nullptr ? host->FindArchiver(GetArchivePath()) : nullptr;
+    if (plugIn == nullptr)
+        return nullptr;
+    auto listing = std::make_shared<ArchiveListing>();
+    listing->plugIn = plugIn;
+    listing->passwordIndex = PasswordIndex();
+    if (interactive || resetRefusal)
+        CPasswordCache::SetRefused(listing->passwordIndex, false);
+    {
+        std::lock_guard guard(m_fieldLock);
+        m_plugIn = plugIn;
+    }
+    const std::string path = Ansi(contents);
+    for (;;) {
+        listing->passwordWanted = false;
+        AMP_OpenRequest request{1, 0, path.c_str(), &PasswordCallback, reinterpret_cast<std::intptr_t>(listing.get())};
+        std::intptr_t handle = 0;
+        const std::int32_t result =
+            plugIn->OpenArchive(reinterpret_cast<std::intptr_t>(&request), reinterpret_cast<std::intptr_t>(&handle));
+        if (result == AMP_OK) {
+            listing->handle = handle;
+            if (!listing->Read())
+                return nullptr;
+            ListingMap()[key] = listing;
+            return listing;
+        }
+        const bool wrong = result == AMP_ERROR_PASSWORD;
+        if (!interactive || !(wrong || (result == AMP_ERROR_CANCELLED && listing->passwordWanted)))
+            return nullptr;
+        if (wrong)
+            CPasswordCache::ClearPassword(listing->passwordIndex);
+        // Asked with no lock held; another caller may open the archive meanwhile.
+        map.unlock();
+        std::string password;
+        const bool answered = (!wrong || AskRetryPassword()) &&
+                              CPasswordCache::AskPasswordForEntry(listing->passwordIndex, FullArchivePath(), password);
+        WipeSecret(password);
+        map.lock();
+        if (auto other = lookUp())
+            return other;
+        if (!answered)
+            return nullptr;
+    }
+}
+
+bool CArchiveFolder::CloseListing(bool recreateTempFolder)
+{
+    if (m_role == Role::Inside)
+        return Owner().CloseListing(recreateTempFolder);
+    std::shared_ptr<ArchiveListing> listing;
+    {
+        std::lock_guard map(MapLock());
+        auto it = ListingMap().find(GetArchiveKey());
+        if (it != ListingMap().end()) {
+            listing = std::move(it->second);
+            ListingMap().erase(it);
+        }
+    }
+    if (!listing)
+        return false;
+    {
+        // Waits for a running operation; the handle closes when the last user lets go.
+        std::lock_guard guard(listing->lock);
+        std::error_code ec;
+        if (m_role == Role::Nested)
+            fs::remove(fs::path(Ansi(GetContentsPath())), ec);
+        if (!m_tempFolder.empty()) {
+            fs::remove_all(fs::path(Ansi(m_tempFolder)), ec);
+            if (recreateTempFolder)
+                ::mkdir(Ansi(m_tempFolder).c_str(), 0700);
+        }
+    }
+    return true;
+}
+
+void CArchiveFolder::Invalidate()
+{
+    if (m_role != Role::Inside)
+        CloseListing(true);
+}
+
+bool CArchiveFolder::AskRetryPassword()
+{
+    const std::u16string text = orquil::lang::LoadString(kRetryPasswordText);
+    const std::u16string caption = orquil::lang::LoadString(kAppTitle);
+    return MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.c_str()), reinterpret_cast<LPCWSTR>(caption.c_str()),
+                       MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Listing and queries.
+
+bool CArchiveFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTable& table, const ListOptions& options,
+                                  BrowseJob* job)
+{
+    if (folder.IsNull() || m_dataManager == nullptr)
+        return false;
+    auto listing = GetListing(false, !options.noPasswordPrompt, true);
+    if (!listing)
+        return false;
+    const std::u16string folderPath = StripSlash(folder->GetPath(false));
+    const std::u16string level = orquil::text::FoldCase(m_pathInArchive);
+
+    std::vector<WIN32_FIND_DATAW> found;
+    bool cancelled = false;
+    {
+        std::lock_guard guard(listing->lock);
+        std::set<std::u16string> seen;
+        for (const ArchiveListing::Member& member : listing->members) {
+            if (job != nullptr && job->IsCancelled()) {
+                cancelled = true;
+                break;
+            }
+            const std::size_t cut = member.folded.find_last_of(u'/');
+            const std::u16string directory = cut == std::u16string::npos ? u"" : member.folded.substr(0, cut);
+            std::u16string component;
+            bool isDirectory = member.directory;
+            if (directory == level) {
+                component = LastComponent(member.name);
+            } else if (level.empty() ||
+                       (directory.size() > level.size() && directory.compare(0, level.size(), level) == 0 &&
+                        directory[level.size()] == u'/')) {
+                const std::size_t start = level.empty() ? 0 : level.size() + 1;
+                const std::size_t end = member.name.find(u'/', start);
+                component = member.name.substr(start, end - start);
+                isDirectory = true;
+            } else {
+                continue;
+            }
+            if (component.empty() || !seen.insert(orquil::text::FoldCase(component)).second)
+                continue;
+            if (!WithinLimits(Join(folderPath, component)))
+                continue;
+            WIN32_FIND_DATAW record;
+            record.dwFileAttributes = FILE_ATTRIBUTE_READONLY | (isDirectory ? FILE_ATTRIBUTE_DIRECTORY : 0);
+            const std::uint64_t time = member.info.lastWriteTime;
+            record.ftLastWriteTime = {static_cast<DWORD>(time), static_cast<DWORD>(time >> 32)};
+            record.ftCreationTime = record.ftLastAccessTime = record.ftLastWriteTime;
+            if (!isDirectory) {
+                record.nFileSizeLow = static_cast<DWORD>(member.info.fullSize);
+                record.nFileSizeHigh = static_cast<DWORD>(member.info.fullSize >> 32);
+            }
+            if (component.size() >= std::size(record.cFileName))
+                continue;
+            std::copy(component.begin(), component.end(), record.cFileName);
+            found.push_back(record);
+        }
+    }
+    // Entries are made with no archive lock held: the roots lock comes before ours.
+    for (const WIN32_FIND_DATAW& record : found) {
+        if (job != nullptr && job->IsCancelled())
+            return false;
+        DirEntryRefCountPtr entry = m_dataManager->GetDirEntryForFindRecord(record, folder);
+        if (entry.IsNull())
+            continue;
+        if (options.firstImagesOnly) {
+            if ((record.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !entry->IsImage())
+                continue;
+            table.Add(entry);
+            if (table.GetCount() >= 4)
+                break;
+        } else {
+            table.Add(entry);
+        }
+    }
+    return !cancelled;
+}
+
+bool CArchiveFolder::IsContainerItem(const ShellFolder*, LPCITEMIDLIST, const std::u16string& path)
+{
+    std::u16string member;
+    if (!MemberOf(*this, path, member) || member.empty())
+        return false;
+    auto listing = GetListing(false, true, false);
+    if (!listing)
+        return false;
+    std::lock_guard guard(listing->lock);
+    if (const auto* own = listing->Find(member))
+        return own->directory;
+    return !listing->Under(member).empty();
+}
+
+bool CArchiveFolder::PathExists(const std::u16string& path)
+{
+    std::u16string member;
+    if (!WithinLimits(path) || !MemberOf(*this, path, member))
+        return false;
+    auto listing = GetListing(false, true, false);
+    if (!listing)
+        return false;
+    std::lock_guard guard(listing->lock);
+    return listing->HasPath(member);
+}
+
+bool CArchiveFolder::HasSubfolders(const DirEntryRefCountPtr&, bool, bool, bool)
+{
+    auto listing = GetListing(false, true, false);
+    if (!listing)
+        return false;
+    const std::u16string level = orquil::text::FoldCase(m_pathInArchive);
+    std::lock_guard guard(listing->lock);
+    for (const ArchiveListing::Member& member : listing->members) {
+        const std::size_t cut = member.folded.find_last_of(u'/');
+        const std::u16string directory = cut == std::u16string::npos ? u"" : member.folded.substr(0, cut);
+        if (member.directory && directory == level)
+            return true;
+        if (level.empty() ? !directory.empty()
+                          : directory.size() > level.size() && directory.compare(0, level.size(), level) == 0 &&
+                                directory[level.size()] == u'/')
+            return true;
+    }
+    return false;
+}
+
+bool CArchiveFolder::CanWriteFiles(const std::u16string& folderPath, std::u16string&)
+{
+    if (m_parentEntry.IsNull())
+        return false;
+    const std::u16string parent = orquil::text::FoldCase(m_parentEntry->GetPath(false));
+    const std::u16string path = orquil::text::FoldCase(folderPath);
+    return !parent.empty() && path.compare(0, parent.size(), parent) == 0;
+}
+
+bool CArchiveFolder::CanRename(const ShellFolder*, LPCITEMIDLIST, const std::u16string& path)
+{
+    std::u16string message;
+    return CanWriteFiles(path, message);
+}
+
+bool CArchiveFolder::CanDelete(const ShellFolder*, LPCITEMIDLIST, const std::u16string& path)
+{
+    std::u16string message;
+    return CanWriteFiles(path, message);
+}
+
+bool CArchiveFolder::ContainsPath(const std::u16string& path, const std::u16string& other)
+{
+    std::u16string collected;
+    std::size_t start = 0;
+    bool first = true;
+    while (start < path.size()) {
+        std::size_t end = path.find(u'/', start);
+        if (end == std::u16string::npos)
+            end = path.size();
+        const std::u16string part = path.substr(start, end - start);
+        if (!first && HasArchiveExtension(part)) {
+            collected += part;
+            break;
+        }
+        collected += part + u'/';
+        first = false;
+        start = end + 1;
+    }
+    return orquil::text::ToLower(other).find(orquil::text::ToLower(collected)) != std::u16string::npos;
+}
+
+std::u16string CArchiveFolder::GetPassword()
+{
+    std::string password;
+    CPasswordCache::AskPasswordForEntry(PasswordIndex(), FullArchivePath(), password);
+    std::u16string text = orquil::text::Utf8ToUtf16(password);
+    WipeSecret(password);
+    return text;
+}
+
+void CArchiveFolder::SetPassword(const std::u16string& password)
+{
+    CPasswordCache::SetCachedPassword(PasswordIndex(), Ansi(password));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Extraction.
+
+bool CArchiveFolder::ExtractOne(const std::u16string& member, const std::u16string& destination,
+                                std::u16string& outPath, std::int32_t& status, bool& alreadyPresent,
+                                AMP_ProgressCallback progress, std::intptr_t context, bool interactive)
+{
+    status = 0;
+    auto listing = GetListing(false, interactive, false);
+    if (!listing)
+        return false;
+    const std::u16string base = StripSlash(destination.empty() ? GetTempFolder() : destination);
+    // A member name never leads out of the destination, whatever the plug-in let through.
+    const std::u16string safe = SafeMemberPath(member);
+    if (base.empty() || safe.empty()) {
+        status = -1000;
+        return false;
+    }
+    outPath = Join(base, safe);
+    if (!WithinLimits(outPath))
+        return false;
+    const std::string native = Ansi(outPath);
+    const int index = listing->passwordIndex;
+
+    std::unique_lock guard(listing->lock);
+    const ArchiveListing::Member* found = listing->Find(member);
+    if (found == nullptr) {
+        status = -1003;
+        return false;
+    }
+    AMP_FileInfo record = found->info;
+    struct stat item {};
+    if (::lstat(native.c_str(), &item) == 0) {
+        alreadyPresent = true;
+        if (S_ISREG(item.st_mode) && static_cast<std::uint64_t>(item.st_size) == record.fullSize &&
+            FileTimeOf(item) == record.lastWriteTime)
+            return true;
+    }
+    const std::size_t cut = outPath.find_last_of(u'/');
+    if (!MakeFoldersBelow(base, outPath.substr(0, cut))) {
+        status = -1000;
+        return false;
+    }
+    if (found->directory)
+        return ::mkdir(native.c_str(), 0700) == 0 || errno == EEXIST;
+
+    const bool encrypted = (record.flags & AMP_FILE_ENCRYPTED) != 0;
+    std::string password;
+    for (int attempt = 0;; ++attempt) {
+        if (encrypted) {
+            password = CPasswordCache::GetCachedPassword(index);
+            if (password.empty()) {
+                if (!interactive || CPasswordCache::IsRefused(index)) {
+                    status = AMP_ERROR_CANCELLED;
+                    return false;
+                }
+                // Asked with the listing lock released; the member is looked up again after.
+                guard.unlock();
+                const bool answered = CPasswordCache::AskPassword(index, outPath, password);
+                guard.lock();
+                found = listing->Find(member);
+                if (!answered || found == nullptr) {
+                    WipeSecret(password);
+                    status = found == nullptr ? -1003 : AMP_ERROR_CANCELLED;
+                    return false;
+                }
+                record = found->info;
+            }
+            std::memset(record.password, 0, sizeof record.password);
+            std::memcpy(record.password, password.data(), std::min(password.size(), sizeof record.password - 1));
+            WipeSecret(password);
+        }
+        listing->passwordWanted = false;
+        AMP_DecodeOutput output{0, 0, native.c_str(), nullptr, progress, context};
+        status = listing->plugIn->FileDecode(listing->handle, reinterpret_cast<std::intptr_t>(&record),
+                                             reinterpret_cast<std::intptr_t>(&output));
+        std::memset(record.password, 0, sizeof record.password);
+        if (status == AMP_OK)
+            break;
+        const bool wrong =
+            encrypted && (status == AMP_ERROR_PASSWORD || (status == AMP_ERROR_CANCELLED && listing->passwordWanted));
+        if (!wrong)
+            return false;
+        CPasswordCache::ClearPassword(index);
+        if (!interactive || attempt >= 2)
+            return false;
+        guard.unlock();
+        const bool retry = AskRetryPassword();
+        if (!retry)
+            CPasswordCache::SetRefused(index, true);
+        guard.lock();
+        found = listing->Find(member);
+        if (!retry || found == nullptr)
+            return false;
+        record = found->info;
+    }
+    StampFileTime(native, record.lastWriteTime);
+    return true;
+}
+
+bool CArchiveFolder::ExtractMember(const std::u16string& member, const std::u16string& destination,
+                                   std::u16string& outPath, std::int32_t& status, bool& alreadyPresent,
+                                   AMP_ProgressCallback progress, std::intptr_t context)
+{
+    status = 0;
+    auto listing = GetListing(false, true, false);
+    if (!listing)
+        return false;
+    std::vector<std::u16string> files;
+    bool isDirectory = false;
+    {
+        std::lock_guard guard(listing->lock);
+        const ArchiveListing::Member* own = listing->Find(member);
+        const auto under = listing->Under(member);
+        isDirectory = own == nullptr ? !under.empty() : own->directory;
+        if (isDirectory) {
+            for (const ArchiveListing::Member* item : under)
+                if (!item->directory)
+                    files.push_back(item->name);
+        }
+    }
+    if (!isDirectory)
+        return ExtractOne(member, destination, outPath, status, alreadyPresent, progress, context, true);
+    const std::u16string base = StripSlash(destination.empty() ? GetTempFolder() : destination);
+    const std::u16string safe = SafeMemberPath(member);
+    if (safe.empty()) {
+        status = -1000;
+        return false;
+    }
+    outPath = Join(base, safe);
+    if (!WithinLimits(outPath) || !MakeFoldersBelow(base, outPath))
+        return false;
+    for (const std::u16string& file : files) {
+        std::u16string path;
+        bool present = false;
+        if (!ExtractOne(file, destination, path, status, present, progress, context, true))
+            return false;
+    }
+    return true;
+}
+
+bool CArchiveFolder::GetCatalogPath(const std::u16string& path, std::u16string& localPath)
+{
+    std::u16string member;
+    if (!MemberOf(*this, path, member) || member.empty())
+        return false;
+    std::int32_t status = 0;
+    bool present = false;
+    return ExtractMember(member, {}, localPath, status, present);
+}
+
+bool CArchiveFolder::ExtractAll(const std::u16string& destination, ExtractAllResult& result)
+{
+    auto listing = GetListing(false, true, false);
+    if (!listing)
+        return false;
+    std::vector<ArchiveListing::Member> files;
+    {
+        std::lock_guard guard(listing->lock);
+        for (const ArchiveListing::Member& member : listing->members)
+            if (!member.directory)
+                files.push_back(member);
+    }
+    const std::u16string base = StripSlash(destination);
+    for (const ArchiveListing::Member& member : files) {
+        const std::u16string safe = SafeMemberPath(member.name);
+        if (safe.empty()) {
+            result.failed.push_back(member.name);
+            continue;
+        }
+        // A different file of that name is never replaced unasked.
+        const std::string target = Ansi(Join(base, safe));
+        struct stat item {};
+        if (::lstat(target.c_str(), &item) == 0) {
+            const bool same = S_ISREG(item.st_mode) &&
+                              static_cast<std::uint64_t>(item.st_size) == member.info.fullSize &&
+                              FileTimeOf(item) == member.info.lastWriteTime;
+            if (same) {
+                ++result.extracted;
+                continue;
+            }
+            int answer = 0;
+            if (S_ISREG(item.st_mode)) {
+                const std::u16string text = Replace1(orquil::lang::LoadString(kReplaceExtractedText), safe);
+                const std::u16string caption = orquil::lang::LoadString(kAppTitle);
+                answer = MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.c_str()),
+                                     reinterpret_cast<LPCWSTR>(caption.c_str()),
+                                     MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+            }
+            if (answer == IDCANCEL) {
+                result.cancelled = true;
+                return true;
+            }
+            if (answer != IDYES) {
+                ++result.kept;
+                continue;
+            }
+        }
+        std::u16string outPath;
+        std::int32_t status = 0;
+        bool present = false;
+        if (ExtractOne(member.name, base, outPath, status, present, nullptr, 0, true)) {
+            ++result.extracted;
+            continue;
+        }
+        if (status == AMP_ERROR_CANCELLED && CPasswordCache::IsRefused(listing->passwordIndex)) {
+            result.cancelled = true;
+            return true;
+        }
+        result.failed.push_back(member.name);
+    }
+    return true;
+}
+
+bool CArchiveFolder::ReadMember(const std::u16string& path, std::string& bytes, bool allowPrompt)
+{
+    std::u16string member;
+    if (!MemberOf(*this, path, member) || member.empty())
+        return false;
+    auto listing = GetListing(false, allowPrompt, false);
+    if (!listing)
+        return false;
+    const int index = listing->passwordIndex;
+    std::unique_lock guard(listing->lock);
+    const ArchiveListing::Member* found = listing->Find(member);
+    if (found == nullptr || found->directory)
+        return false;
+    AMP_FileInfo record = found->info;
+    if (record.fullSize > 0x7FFFFFFF)
+        return false;
+    if ((record.flags & AMP_FILE_ENCRYPTED) != 0) {
+        std::string password = CPasswordCache::GetCachedPassword(index);
+        if (password.empty()) {
+            if (!allowPrompt || CPasswordCache::IsRefused(index))
+                return false;
+            guard.unlock();
+            const bool answered = CPasswordCache::AskPassword(index, path, password);
+            guard.lock();
+            found = listing->Find(member);
+            if (!answered || found == nullptr) {
+                WipeSecret(password);
+                return false;
+            }
+            record = found->info;
+        }
+        std::memcpy(record.password, password.data(), std::min(password.size(), sizeof record.password - 1));
+        WipeSecret(password);
+    }
+    bytes.assign(static_cast<std::size_t>(record.fullSize), '\0');
+    AMP_DecodeOutput output{0, 0, nullptr, bytes.data(), nullptr, 0};
+    const std::int32_t result = listing->plugIn->FileDecode(listing->handle, reinterpret_cast<std::intptr_t>(&record),
+                                                            reinterpret_cast<std::intptr_t>(&output));
+    std::memset(record.password, 0, sizeof record.password);
+    if (result == AMP_ERROR_PASSWORD)
+        CPasswordCache::ClearPassword(index);
+    return result == AMP_OK;
+}
+
+CArchiveFolder::MemberRead::~MemberRead()
+{
+    if (listing && state != 0) {
+        std::lock_guard guard(listing->lock);
+        listing->plugIn->FileDecodeStop(state);
+    }
+}
+
+bool CArchiveFolder::BeginMemberRead(const std::u16string& path, bool allowPrompt, MemberRead& read)
+{
+    EndMemberRead(read);
+    std::u16string member;
+    if (!MemberOf(*this, path, member) || member.empty())
+        return false;
+    auto listing = GetListing(false, allowPrompt, false);
+    if (!listing)
+        return false;
+    const int index = listing->passwordIndex;
+    std::unique_lock guard(listing->lock);
+    const ArchiveListing::Member* found = listing->Find(member);
+    if (found == nullptr || found->directory || found->info.fullSize > 0x7FFFFFFF)
+        return false;
+    AMP_FileInfo record = found->info;
+    if ((record.flags & AMP_FILE_ENCRYPTED) != 0) {
+        std::string password = CPasswordCache::GetCachedPassword(index);
+        if (password.empty()) {
+            if (!allowPrompt || CPasswordCache::IsRefused(index))
+                return false;
+            guard.unlock();
+            const bool answered = CPasswordCache::AskPassword(index, path, password);
+            guard.lock();
+            found = listing->Find(member);
+            if (!answered || found == nullptr) {
+                WipeSecret(password);
+                return false;
+            }
+            record = found->info;
+        }
+        std::memcpy(record.password, password.data(), std::min(password.size(), sizeof record.password - 1));
+        WipeSecret(password);
+    }
+    read.name = found->name;
+    // One byte more than the member, so even an empty member has a buffer to point at.
+    read.buffer.assign(static_cast<std::size_t>(record.fullSize) + 1, 0);
+    read.available = 0;
+    AMP_DecodeOutput output{0, 0, nullptr, read.buffer.data(), nullptr, 0};
+    std::intptr_t state = 0;
+    std::int32_t result = listing->plugIn->FileDecodeStart(listing->handle, reinterpret_cast<std::intptr_t>(&state),
+                                                           reinterpret_cast<std::intptr_t>(&record),
+                                                           reinterpret_cast<std::intptr_t>(&output));
+    if (result == AMP_OK) {
+        read.state = state;
+    } else if (result == AMP_ERROR_NOT_SUPPORTED) {
+        result = listing->plugIn->FileDecode(listing->handle, reinterpret_cast<std::intptr_t>(&record),
+                                             reinterpret_cast<std::intptr_t>(&output));
+        if (result == AMP_OK)
+            read.available = record.fullSize;
+    }
+    std::memset(record.password, 0, sizeof record.password);
+    if (result == AMP_ERROR_PASSWORD)
+        CPasswordCache::ClearPassword(index);
+    if (result != AMP_OK)
+        return false;
+    read.buffer.resize(static_cast<std::size_t>(record.fullSize));
+    read.listing = listing;
+    return true;
+}
+
+bool CArchiveFolder::ContinueMemberRead(MemberRead& read, std::uint64_t wanted)
+{
+    wanted = std::min<std::uint64_t>(wanted, read.buffer.size());
+    if (read.available >= wanted)
+        return true;
+    if (!read.listing || read.state == 0)
+        return false;
+    std::lock_guard guard(read.listing->lock);
+    while (read.available < wanted) {
+        AMP_DecodeStep step{};
+        if (read.listing->plugIn->FileDecodeStep(read.state, reinterpret_cast<std::intptr_t>(&step)) != AMP_OK ||
+            step.available < 0)
+            return false;
+        const auto now = std::min<std::uint64_t>(static_cast<std::uint64_t>(step.available), read.buffer.size());
+        // A step that brings nothing new and does not finish would never end.
+        if (now <= read.available && step.finished == 0)
+            return false;
+        read.available = now;
+        if (step.finished != 0)
+            break;
+    }
+    return read.available >= wanted;
+}
+
+void CArchiveFolder::EndMemberRead(MemberRead& read)
+{
+    if (read.listing && read.state != 0) {
+        std::lock_guard guard(read.listing->lock);
+        read.listing->plugIn->FileDecodeStop(read.state);
+    }
+    read.state = 0;
+    read.listing.reset();
+    read.buffer.clear();
+    read.available = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Changes.
+
+std::uint32_t CArchiveFolder::GetAddFormat()
+{
+    AM_PlugIn* plugIn = GetArchivePlugIn();
+    const std::u16string path = GetArchivePath();
+    const std::size_t dot = path.find_last_of(u'.');
+    if (plugIn == nullptr || plugIn->GetInfo() == nullptr || dot == std::u16string::npos ||
+        path.find(u'/', dot) != std::u16string::npos)
+        return 1;
+    const std::string extension = Ansi(path.substr(dot + 1));
+    const FormatInfoCopy& info = *plugIn->GetInfo();
+    for (std::size_t i = 0; i < info.Count(); ++i) {
+        if ((info.Format(i).info.flags & AMP_FORMAT_CAN_CHANGE) == 0)
+            continue;
+        for (const std::string& listed : info.Extensions(i))
+            if (orquil::text::EqualsNoCase(Wide(listed), Wide(extension)))
+                return info.Format(i).info.formatId;
+    }
+    return 1;
+}
+
+bool CArchiveFolder::AddFromDisk(ArchiveListing& listing, const std::string& diskPath, const std::string& memberPath,
+                                 AMP_ProgressCallback progress, std::intptr_t context, std::int32_t& result)
+{
+    const std::uint32_t format = GetAddFormat();
+    if (format == 1) {
+        result = -1;
+        return false;
+    }
+    std::uint32_t size = 0;
+    std::vector<std::uint8_t> parameters;
+    const std::int32_t first = listing.plugIn->GetDefaultAddParams(static_cast<std::int32_t>(format),
+                                                                   reinterpret_cast<std::intptr_t>(&size), 0);
+    if (first == AMP_ERROR_BUFFER_TOO_SMALL) {
+        if (size == 0 || size > 4096) {
+            result = -1;
+            return false;
+        }
+        parameters.resize(size);
+        if (listing.plugIn->GetDefaultAddParams(static_cast<std::int32_t>(format),
+                                                reinterpret_cast<std::intptr_t>(&size),
+                                                reinterpret_cast<std::intptr_t>(parameters.data())) != 0) {
+            result = -1;
+            return false;
+        }
+    }
+    const char* disks[] = {diskPath.c_str(), nullptr};
+    const char* members[] = {memberPath.c_str(), nullptr};
+    AMP_AddRequest request{0, disks, members, progress != nullptr ? progress : &ContinueCallback,
+                           progress != nullptr ? context : reinterpret_cast<std::intptr_t>(this)};
+    std::uint64_t added = 0;
+    listing.passwordWanted = false;
+    result = listing.plugIn->AddFiles(
+        listing.handle, parameters.empty() ? 0 : reinterpret_cast<std::intptr_t>(parameters.data()),
+        reinterpret_cast<std::intptr_t>(&request), reinterpret_cast<std::intptr_t>(&added));
+    return result == AMP_OK;
+}
+
+namespace orquil::arcfolder {
+
+/// Tells the archive file's folder (and a nested archive's enclosing archive) that the archive
+/// changed.
+void PassChangeUp(CArchiveFolder& folder);
+
+} // namespace orquil::arcfolder
+
+int CArchiveFolder::CopyFileIn(const std::u16string& sourcePath, const std::u16string& destinationPath, bool* replaced,
+                               AMP_ProgressCallback progress, std::intptr_t context)
+{
+    if (replaced != nullptr)
+        *replaced = false;
+    if (!IsAnsiSafePath(sourcePath) || !IsAnsiSafePath(destinationPath))
+        return kArchiveNotStorable;
+    std::u16string member;
+    if (!MemberOf(*this, StripSlash(destinationPath), member) || member.empty() || SafeMemberPath(member) != member)
+        return kArchiveNotInside;
+    auto listing = GetListing(false, false, true);
+    if (!listing)
+        return -4;
+    std::int32_t result = 0;
+    {
+        std::lock_guard guard(listing->lock);
+        const bool existed = listing->HasPath(member);
+        // The plug-in replaces a member of that name in the same transaction as the add, so a
+        // failed add leaves the old member where it was.
+        if (!AddFromDisk(*listing, Ansi(sourcePath), Ansi(member), progress, context, result))
+            return result == AMP_ERROR_WRITE ? -4 : -1;
+        listing->Read();
+        if (replaced != nullptr)
+            *replaced = existed;
+    }
+    PassChangeUp(*this);
+    return 0;
+}
+
+bool CArchiveFolder::CreateFolder(const std::u16string& path, bool& alreadyExisted)
+{
+    alreadyExisted = false;
+    std::u16string member;
+    if (!MemberOf(*this, StripSlash(path), member) || member.empty() || SafeMemberPath(member) != member)
+        return false;
+    const std::u16string level = m_pathInArchive;
+    const std::size_t cut = member.find_last_of(u'/');
+    const std::u16string parent = cut == std::u16string::npos ? u"" : member.substr(0, cut);
+    if (parent != level)
+        return false;
+    auto listing = GetListing(false, false, true);
+    if (!listing)
+        return false;
+    // The plug-in adds a directory member from a folder on disk: an empty scratch folder.
+    const std::u16string scratchRoot = Join(GetTempFolder(), u".new-folder");
+    std::error_code ec;
+    fs::remove_all(fs::path(Ansi(scratchRoot)), ec);
+    if (::mkdir(Ansi(scratchRoot).c_str(), 0700) != 0)
+        return false;
+    bool ok = false;
+    {
+        std::lock_guard guard(listing->lock);
+        if (listing->HasPath(member)) {
+            alreadyExisted = true;
+        } else {
+            std::int32_t result = 0;
+            ok = AddFromDisk(*listing, Ansi(scratchRoot), Ansi(member), nullptr, 0, result);
+            if (ok)
+                listing->Read();
+        }
+    }
+    fs::remove_all(fs::path(Ansi(scratchRoot)), ec);
+    if (ok)
+        PassChangeUp(*this);
+    return ok;
+}
+
+int CArchiveFolder::RenameItem(const std::u16string& oldPath, const std::u16string& newName)
+{
+    const std::u16string old = StripSlash(oldPath);
+    const std::size_t cut = old.find_last_of(u'/');
+    const std::u16string folder = cut == std::u16string::npos ? u"" : old.substr(0, cut);
+    return RenameMember(old, Join(folder, newName), false);
+}
+
+int CArchiveFolder::RenameMember(const std::u16string& oldPath, const std::u16string& newPath, bool interactive)
+{
+    const std::u16string target = StripSlash(newPath);
+    if (!IsStorableText(target))
+        return kArchiveNotStorable;
+    const std::u16string name = LastComponent(target);
+    if (name.empty() || name.find_first_of(u"\\:*?<>|\"") != std::u16string::npos)
+        return kArchiveBadName;
+    std::u16string oldMember;
+    std::u16string newMember;
+    if (!MemberOf(*this, StripSlash(oldPath), oldMember) || oldMember.empty())
+        return kFolderNotSupported;
+    auto listing = GetListing(false, false, true);
+    if (!listing)
+        return -4;
+    if (!MemberOf(*this, target, newMember) || newMember.empty() || SafeMemberPath(newMember) != newMember)
+        return kFolderNotSupported;
+    std::unique_lock guard(listing->lock);
+    if (listing->HasPath(newMember)) {
+        guard.unlock();
+        if (interactive) {
+            const std::u16string text = Replace1(orquil::lang::LoadString(kNameTakenText), name);
+            const std::u16string caption = orquil::lang::LoadString(kNameTakenCaption);
+            MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.c_str()), reinterpret_cast<LPCWSTR>(caption.c_str()),
+                        MB_OK | MB_ICONWARNING);
+        }
+        return kArchiveNameTaken;
+    }
+    std::vector<const AMP_FileInfo*> records;
+    std::string names;
+    const ArchiveListing::Member* own = listing->Find(oldMember);
+    if (own != nullptr && !own->directory) {
+        records.push_back(&own->info);
+        names += Ansi(newMember);
+        names.push_back('\0');
+    } else {
+        if (own != nullptr) {
+            records.push_back(&own->info);
+            names += Ansi(newMember) + '/';
+            names.push_back('\0');
+        }
+        for (const ArchiveListing::Member* member : listing->Under(oldMember)) {
+            records.push_back(&member->info);
+            names += Ansi(newMember + u'/' + member->name.substr(oldMember.size() + 1));
+            if (member->directory)
+                names.push_back('/');
+            names.push_back('\0');
+        }
+    }
+    if (records.empty())
+        return kFolderNotSupported;
+    AMP_RenameRequest request{0,
+                              static_cast<std::int32_t>(records.size()),
+                              records.data(),
+                              names.data(),
+                              &ContinueCallback,
+                              reinterpret_cast<std::intptr_t>(this)};
+    const std::int32_t result =
+        listing->plugIn->RenameFiles(listing->handle, reinterpret_cast<std::intptr_t>(&request));
+    if (result != AMP_OK)
+        return -1;
+    listing->Read();
+    guard.unlock();
+    PassChangeUp(*this);
+    return 0;
+}
+
+int CArchiveFolder::DeleteItems(const std::vector<std::u16string>& paths, std::vector<std::u16string>& deleted)
+{
+    deleted.clear();
+    if (paths.empty())
+        return 0;
+    auto listing = GetListing(false, false, true);
+    if (!listing)
+        return -4;
+    std::unique_lock guard(listing->lock);
+    std::vector<const AMP_FileInfo*> records;
+    std::set<const AMP_FileInfo*> taken;
+    auto take = [&](const AMP_FileInfo* record) {
+        if (taken.insert(record).second)
+            records.push_back(record);
+    };
+    for (const std::u16string& path : paths) {
+        std::u16string member;
+        if (!MemberOf(*this, StripSlash(path), member) || member.empty())
+            continue;
+        if (const auto* own = listing->Find(member))
+            take(&own->info);
+        for (const ArchiveListing::Member* under : listing->Under(member))
+            take(&under->info);
+        deleted.push_back(path);
+    }
+    if (records.empty())
+        return kFolderNotSupported;
+    AMP_DeleteRequest request{0, static_cast<std::int32_t>(records.size()), records.data(), &ContinueCallback,
+                              reinterpret_cast<std::intptr_t>(this)};
+    if (listing->plugIn->DeleteFiles(listing->handle, reinterpret_cast<std::intptr_t>(&request)) != AMP_OK) {
+        deleted.clear();
+        return -1;
+    }
+    listing->Read();
+    guard.unlock();
+    PassChangeUp(*this);
+    return 0;
+}
+
+void CArchiveFolder::OnItemChanged(const DirEntryRefCountPtr&)
+{
+    PassChangeUp(*this);
+}
+
+void orquil::arcfolder::PassChangeUp(CArchiveFolder& folder)
+{
+    switch (folder.GetRole()) {
+    case CArchiveFolder::Role::TopLevel: return;
+    case CArchiveFolder::Role::Inside: {
+        CArchiveFolder* enclosing = folder.EnclosingFolder();
+        if (enclosing != nullptr)
+            PassChangeUp(*enclosing);
+        return;
+    }
+    case CArchiveFolder::Role::Nested: {
+        CArchiveFolder* container = folder.EnclosingFolder();
+        const std::u16string path = folder.NestedFullPath();
+        if (container != nullptr)
+            container->OnItemReplaced(path);
+        return;
+    }
+    }
+}
+
+CArchiveFolder* CArchiveFolder::EnclosingFolder()
+{
+    if (!m_enclosing)
+        return nullptr;
+    return m_role == Role::Inside ? m_enclosing.get() : &m_enclosing->Owner();
+}
+
+std::u16string CArchiveFolder::NestedFullPath()
+{
+    return FullArchivePath();
+}
+
+void CArchiveFolder::OnItemReplaced(const std::u16string& changedPath)
+{
+    if (m_role == Role::Inside) {
+        Owner().OnItemReplaced(changedPath);
+        return;
+    }
+    std::u16string member;
+    if (!GetPathInArchive(changedPath, member, true) || member.empty() || SafeMemberPath(member) != member)
+        return;
+    const std::u16string local = Join(GetTempFolder(), member);
+    auto listing = GetListing(false, false, true);
+    if (!listing)
+        return;
+    {
+        std::lock_guard guard(listing->lock);
+        std::int32_t result = 0;
+        if (!AddFromDisk(*listing, Ansi(local), Ansi(member), nullptr, 0, result))
+            return;
+        listing->Read();
+        // The copy on disk is the member now: stamp it so it is not extracted over again.
+        if (const auto* found = listing->Find(member))
+            StampFileTime(Ansi(local), found->info.lastWriteTime);
+    }
+    PassChangeUp(*this);
+}
+
+void CArchiveFolder::OnPathChanged(const std::u16string& path)
+{
+    const std::u16string newPath = StripSlash(path);
+    switch (m_role) {
+    case Role::TopLevel: {
+        const std::u16string oldKey = GetArchiveKey();
+        CloseListing(true);
+        {
+            std::lock_guard guard(m_fieldLock);
+            m_archivePath = newPath;
+        }
+        const std::u16string newKey = KeyFor(newPath);
+        CPasswordCache::Rename(oldKey, newKey);
+        std::lock_guard guard(m_fieldLock);
+        m_key = newKey;
+        return;
+    }
+    case Role::Nested: {
+        const std::u16string oldKey = GetArchiveKey();
+        CloseListing(true);
+        CArchiveFolder& container = m_enclosing->Owner();
+        std::u16string member;
+        const bool inside = container.GetPathInArchive(newPath, member, false);
+        std::lock_guard guard(m_fieldLock);
+        m_archivePath = newPath;
+        if (inside && !member.empty()) {
+            m_nestedMember = member;
+            m_key = KeyFor(Join(m_parentTempFolder, m_nestedMember));
+            CPasswordCache::Rename(oldKey, m_key);
+        }
+        return;
+    }
+    case Role::Inside: {
+        // Asked of the archive file's object each time, so a renamed archive is followed.
+        std::u16string member;
+        if (Owner().GetPathInArchive(newPath, member, false)) {
+            std::lock_guard guard(m_fieldLock);
+            m_pathInArchive = member;
+        }
+        return;
+    }
+    }
+}

@@ -1,0 +1,127 @@
+#pragma once
+// Catalogued offline discs and the two synthetic nodes above them. A Vaultrine is a disc whose
+// folders and images the catalogue keeps, so it is listed from the catalogue alone, with the
+// disc absent; only a file that is really needed binds to the drive that holds the disc.
+// "Offline Media" lists the Vaultrines; the tree's top node lists the Desktop, favourites,
+// "Offline Media" and private folder roots.
+//
+// Entry paths below "Offline Media" are the Vaultrine's name, "/" and the path on the disc; the
+// catalogue locates a disc's folder by that path with a leading "/" ("/" for its top folder).
+
+#include "filemodel/folders/CVirtualFolder.h"
+#include "filemodel/folders/DiscIndex.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// A catalogued disc: its folder root of root type "Vaultrine".
+struct VaultrineRoot {
+    std::int64_t rootId = 0;
+    std::u16string name;
+    std::u16string discId;
+    std::u16string label;
+};
+
+/// A catalogued file of a disc folder.
+struct VaultrineAsset {
+    std::u16string name;
+    std::uint64_t size = 0;
+    std::uint64_t modified = 0; // FILETIME, UTC
+};
+
+/// The catalogue gateway's reads that offline discs use.
+class IVaultrineCatalog {
+public:
+    virtual ~IVaultrineCatalog() = default;
+    /// Every folder root of root type "Vaultrine", in the catalogue's order.
+    virtual bool GetVaultrineRoots(std::vector<VaultrineRoot>& roots) = 0;
+    /// The folder row of a location on the disc; id 0 when there is none.
+    virtual bool GetFolderID(std::int64_t rootId, const std::u16string& location, std::int64_t& folderId) = 0;
+    virtual bool GetChildFolders(std::int64_t folderId, std::vector<std::u16string>& names) = 0;
+    virtual bool GetFolderAssets(std::int64_t folderId, std::vector<VaultrineAsset>& assets) = 0;
+};
+
+/// The data manager's special roots (the roots manager's special entries).
+class ISpecialRoots {
+public:
+    virtual ~ISpecialRoots() = default;
+    enum Root { kFavourites = 2, kOfflineMedia = 3, kPrivateFolder = 4, kDesktop = 5 };
+    virtual DirEntryRefCountPtr GetSpecialRoot(Root root) = 0;
+};
+
+/// Whether a matching disc is in an optical drive now; its mount point through driveRoot.
+bool FindVaultrineDiscDrive(const std::u16string* discId, const std::u16string* label, std::u16string* driveRoot);
+/// The first catalogued disc that matches under the identification mode.
+bool MatchVaultrineRoot(IVaultrineCatalog& catalog, const std::u16string* discId, const std::u16string* label,
+                        VaultrineRoot* match);
+
+/// DISC_ID and VOL_NAME of the Vaultrine named name (exactly); false (outputs unchanged) when none.
+bool GetVaultrineDiscKeys(IVaultrineCatalog& catalog, const std::u16string& name, std::u16string& discId,
+                          std::u16string& label);
+/// Whether the path's first component names a Vaultrine, without regard to case.
+bool IsVaultrineRootName(IVaultrineCatalog& catalog, const std::u16string& path);
+/// The name of the Vaultrine whose disc ID is that of the disc mounted at driveRoot (whatever the
+/// identification mode); false, with the name emptied, when none.
+bool FindVaultrineNameForDrive(IVaultrineCatalog& catalog, const std::u16string& driveRoot, std::u16string& name);
+
+class CVaultrine : public CVirtualFolder {
+public:
+    /// offlineRootPath: the path of the "Offline Media" node the entries hang below.
+    CVaultrine(bool topOfRoot, IFolderDataManager* dataManager, IVaultrineCatalog* catalog,
+               std::u16string offlineRootPath);
+
+    bool ListContents(const DirEntryRefCountPtr& folder, CDirRefTable& table, const ListOptions& options,
+                      BrowseJob* job) override;
+    bool IsContainerItem(const ShellFolder* shellFolder, LPCITEMIDLIST list, const std::u16string& path) override;
+    bool IsOfflineMedia() override { return true; }
+    bool CanCopy(const ShellFolder*, LPCITEMIDLIST, const std::u16string&) override { return true; }
+    bool IsExcluded(const DirEntryRefCountPtr&, CAsset*, LPCITEMIDLIST, bool) override { return false; }
+    bool HasSubfolders(const DirEntryRefCountPtr& entry, bool countFiles, bool includeHidden, bool useCatalog) override;
+    /// The file on the disc, when the disc is in a drive; never asks.
+    bool GetCatalogPath(const std::u16string& path, std::u16string& localPath) override;
+
+private:
+    /// The Vaultrine and the catalogue location of an entry path; false outside "Offline Media".
+    bool Locate(const std::u16string& path, VaultrineRoot& root, std::u16string& location);
+    /// The folder row of a location, or 0.
+    std::int64_t FolderIdOf(const std::u16string& path);
+
+    IVaultrineCatalog* m_catalog;
+    std::u16string m_offlineRoot;
+};
+
+class COfflineFolder : public CVirtualFolder {
+public:
+    COfflineFolder(IFolderDataManager* dataManager, IVaultrineCatalog* catalog)
+        : CVirtualFolder(dataManager, kFolderOffline), m_catalog(catalog)
+    {
+    }
+    bool ListContents(const DirEntryRefCountPtr& folder, CDirRefTable& table, const ListOptions& options,
+                      BrowseJob* job) override;
+    bool IsContainerItem(const ShellFolder*, LPCITEMIDLIST, const std::u16string&) override { return true; }
+    bool IsOfflineMedia() override { return true; }
+    bool CanDelete(const ShellFolder*, LPCITEMIDLIST, const std::u16string&) override { return true; }
+    bool IsExcluded(const DirEntryRefCountPtr&, CAsset*, LPCITEMIDLIST, bool) override { return false; }
+    bool HasSubfolders(const DirEntryRefCountPtr& entry, bool countFiles, bool includeHidden, bool useCatalog) override;
+
+private:
+    IVaultrineCatalog* m_catalog;
+};
+
+class CRootFolder : public CVirtualFolder {
+public:
+    CRootFolder(IFolderDataManager* dataManager, ISpecialRoots* roots)
+        : CVirtualFolder(dataManager, kFolderRoot), m_roots(roots)
+    {
+    }
+    /// The Desktop, favourites, "Offline Media" and private folder roots, in that order.
+    bool ListContents(const DirEntryRefCountPtr& folder, CDirRefTable& table, const ListOptions& options,
+                      BrowseJob* job) override;
+    bool IsContainerItem(const ShellFolder*, LPCITEMIDLIST, const std::u16string&) override { return true; }
+    bool IsExcluded(const DirEntryRefCountPtr&, CAsset*, LPCITEMIDLIST, bool) override { return false; }
+    bool IsBrowsable() override { return false; }
+
+private:
+    ISpecialRoots* m_roots;
+};

@@ -1,0 +1,652 @@
+#include "filemodel/folders/CPrivateFolderRoot.h"
+
+#include "filemodel/CDirEntry.h"
+#include "platform/base/StoreFolders.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+#include "plugins/AM_PlugIn.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace orquil::privfolder {
+
+/// "Another private folder already uses this password." and its caption.
+constexpr UINT kPasswordInUseText = 17290;
+constexpr UINT kPasswordInUseCaption = 17291;
+/// "No private folder opens with this password. Try again?" and its caption.
+constexpr UINT kWrongPasswordText = 17295;
+constexpr UINT kWrongPasswordCaption = 17296;
+constexpr std::uint32_t kZipFormat = 0x0050495A;
+constexpr const char* kRestoreArchive = "Restore.zip";
+constexpr const char* kRestoreMember = "Restore.txt";
+
+std::atomic<IPrivateFolderPrompts*> g_prompts{nullptr};
+
+std::string Native(const std::u16string& text)
+{
+    return orquil::text::Utf16ToUtf8(text);
+}
+
+std::u16string Text(const std::string& text)
+{
+    return orquil::text::Utf8ToUtf16Lossless(text);
+}
+
+AM_PlugIn* ZipPlugIn()
+{
+    IArchivePlugInHost* host = GetArchivePlugInHost();
+    return host != nullptr ? host->FindArchiver(u"Restore.zip") : nullptr;
+}
+
+std::int32_t CopyPasswordCallback(std::intptr_t context, std::int32_t, const char*, std::int32_t size, char* buffer)
+{
+    const auto* password = reinterpret_cast<const std::string*>(context);
+    if (buffer == nullptr || size <= 0)
+        return AMP_ERROR_CANCELLED;
+    std::memset(buffer, 0, static_cast<std::size_t>(size));
+    if (password == nullptr || password->empty() || password->size() >= static_cast<std::size_t>(size))
+        return AMP_ERROR_CANCELLED;
+    std::memcpy(buffer, password->data(), password->size());
+    return AMP_OK;
+}
+
+std::int32_t KeepGoing(std::intptr_t, std::int32_t, std::int64_t, std::int64_t)
+{
+    return 1;
+}
+
+/// One zip handle of the private folder's own work on "Restore.zip" and new containers.
+class ZipHandle {
+public:
+    ZipHandle(AM_PlugIn* plugIn, const std::string* password) : m_plugIn(plugIn), m_password(password) {}
+    ~ZipHandle() { Close(); }
+    ZipHandle(const ZipHandle&) = delete;
+    ZipHandle& operator=(const ZipHandle&) = delete;
+
+    bool Open(const std::string& path)
+    {
+        AMP_OpenRequest request{1, 0, path.c_str(), &CopyPasswordCallback, reinterpret_cast<std::intptr_t>(m_password)};
+        return m_plugIn->OpenArchive(reinterpret_cast<std::intptr_t>(&request),
+                                     reinterpret_cast<std::intptr_t>(&m_handle)) == AMP_OK;
+    }
+    bool Create(const std::string& path)
+    {
+        AMP_CreateRequest request{0, 0, path.c_str(), kZipFormat, 0, &CopyPasswordCallback, m_password->c_str()};
+        return m_plugIn->CreateArchive(reinterpret_cast<std::intptr_t>(&request),
+                                       reinterpret_cast<std::intptr_t>(&m_handle)) == AMP_OK;
+    }
+    bool Close()
+    {
+        if (m_handle == 0)
+            return true;
+        AMP_CloseRequest close{};
+        const bool ok = m_plugIn->CloseArchive(m_handle, reinterpret_cast<std::intptr_t>(&close)) == AMP_OK;
+        m_handle = 0;
+        return ok;
+    }
+    /// The members' records; false when they cannot be read.
+    bool Members(std::vector<AMP_FileInfo>& members)
+    {
+        AMP_ArchiveInfo info{};
+        if (m_plugIn->GetArchiveInfo(m_handle, reinterpret_cast<std::intptr_t>(&info)) != AMP_OK || info.count < 0 ||
+            (info.count > 0 && info.files == nullptr))
+            return false;
+        members.assign(info.files, info.files + info.count);
+        return true;
+    }
+    /// A member's bytes, decrypted with the password; false when it is missing or will not open.
+    bool Read(const std::string& name, std::string& bytes)
+    {
+        std::vector<AMP_FileInfo> members;
+        if (!Members(members))
+            return false;
+        for (AMP_FileInfo& member : members) {
+            member.name[sizeof member.name - 1] = 0;
+            if (!orquil::text::EqualsNoCase(Text(member.name), Text(name)))
+                continue;
+            if (member.fullSize > (1u << 20))
+                return false;
+            bytes.assign(static_cast<std::size_t>(member.fullSize), '\0');
+            // A buffer of at least one byte even for an empty member.
+            std::string buffer(bytes.size() + 1, '\0');
+            std::memcpy(member.password, m_password->data(), std::min(m_password->size(), sizeof member.password - 1));
+            AMP_DecodeOutput output{0, 0, nullptr, buffer.data(), nullptr, 0};
+            const std::int32_t result = m_plugIn->FileDecode(m_handle, reinterpret_cast<std::intptr_t>(&member),
+                                                             reinterpret_cast<std::intptr_t>(&output));
+            std::memset(member.password, 0, sizeof member.password);
+            bytes.assign(buffer.data(), bytes.size());
+            return result == AMP_OK;
+        }
+        return false;
+    }
+    bool Add(const std::string& diskPath, const std::string& memberName)
+    {
+        std::uint32_t size = 0;
+        if (m_plugIn->GetDefaultAddParams(static_cast<std::int32_t>(kZipFormat), reinterpret_cast<std::intptr_t>(&size),
+                                          0) != AMP_ERROR_BUFFER_TOO_SMALL ||
+            size == 0 || size > 4096)
+            return false;
+        std::vector<std::uint8_t> parameters(size);
+        if (m_plugIn->GetDefaultAddParams(static_cast<std::int32_t>(kZipFormat), reinterpret_cast<std::intptr_t>(&size),
+                                          reinterpret_cast<std::intptr_t>(parameters.data())) != AMP_OK)
+            return false;
+        const char* disks[] = {diskPath.c_str(), nullptr};
+        const char* names[] = {memberName.c_str(), nullptr};
+        AMP_AddRequest request{0, disks, names, &KeepGoing, 0};
+        std::uint64_t added = 0;
+        return m_plugIn->AddFiles(m_handle, reinterpret_cast<std::intptr_t>(parameters.data()),
+                                  reinterpret_cast<std::intptr_t>(&request),
+                                  reinterpret_cast<std::intptr_t>(&added)) == AMP_OK;
+    }
+
+private:
+    AM_PlugIn* m_plugIn;
+    const std::string* m_password;
+    std::intptr_t m_handle = 0;
+};
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out.flush());
+}
+
+bool IsArchiveName(const std::u16string& name)
+{
+    IArchivePlugInHost* host = GetArchivePlugInHost();
+    return host != nullptr && host->FindArchiver(name) != nullptr;
+}
+
+int Ask(UINT textId, UINT captionId, UINT type)
+{
+    const std::u16string text = orquil::lang::LoadString(textId);
+    const std::u16string caption = orquil::lang::LoadString(captionId);
+    return MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.c_str()), reinterpret_cast<LPCWSTR>(caption.c_str()),
+                       type);
+}
+
+} // namespace orquil::privfolder
+
+using namespace orquil::privfolder;
+
+IPrivateFolderPrompts* SetPrivateFolderPrompts(IPrivateFolderPrompts* prompts)
+{
+    return g_prompts.exchange(prompts);
+}
+
+IPrivateFolderPrompts* GetPrivateFolderPrompts()
+{
+    return g_prompts.load();
+}
+
+CPrivateFolderRoot::CPrivateFolderRoot(IFolderDataManager* dataManager)
+    : CVirtualFolder(dataManager, kFolderPrivateRoot)
+{
+}
+
+CPrivateFolderRoot::~CPrivateFolderRoot()
+{
+    WipeSecret(m_password);
+}
+
+std::u16string CPrivateFolderRoot::GetDataFolder()
+{
+    std::lock_guard guard(m_lock);
+    if (m_dataFolder.empty()) {
+        const fs::path folder = orquil::store::DataFolder() / "ZEL Systems" / "data";
+        if (orquil::store::EnsureFolder(folder))
+            m_dataFolder = Text(folder.string());
+    }
+    return m_dataFolder;
+}
+
+std::string CPrivateFolderRoot::PasswordCopy()
+{
+    std::lock_guard guard(m_lock);
+    return m_password;
+}
+
+std::u16string CPrivateFolderRoot::GetStoragePath()
+{
+    std::lock_guard guard(m_lock);
+    return m_storagePath;
+}
+
+std::u16string CPrivateFolderRoot::GetPassword()
+{
+    std::string password = PasswordCopy();
+    std::u16string text = orquil::text::Utf8ToUtf16(password);
+    WipeSecret(password);
+    return text;
+}
+
+bool CPrivateFolderRoot::IsOpen()
+{
+    std::lock_guard guard(m_lock);
+    return !m_password.empty();
+}
+
+std::u16string CPrivateFolderRoot::FindStorageFolder()
+{
+    const std::u16string data = GetDataFolder();
+    AM_PlugIn* plugIn = ZipPlugIn();
+    std::string password = PasswordCopy();
+    std::u16string found;
+    std::error_code ec;
+    if (!data.empty() && plugIn != nullptr && !password.empty()) {
+        for (const fs::directory_entry& item : fs::directory_iterator(fs::path(Native(data)), ec)) {
+            const fs::path restore = item.path() / kRestoreArchive;
+            if (!fs::is_regular_file(restore, ec))
+                continue;
+            // A damaged "Restore.zip" of one storage folder does not hide the others.
+            ZipHandle zip(plugIn, &password);
+            std::string bytes;
+            if (zip.Open(restore.string()) && zip.Read(kRestoreMember, bytes)) {
+                found = Text(item.path().string());
+                break;
+            }
+        }
+    }
+    WipeSecret(password);
+    return found;
+}
+
+std::u16string CPrivateFolderRoot::CreateStorageFolder()
+{
+    const std::u16string data = GetDataFolder();
+    AM_PlugIn* plugIn = ZipPlugIn();
+    if (data.empty() || plugIn == nullptr)
+        return {};
+    std::string folder;
+    for (int n = 1; n < 100000; ++n) {
+        const std::string candidate = Native(data) + "/" + std::to_string(n);
+        if (::mkdir(candidate.c_str(), 0700) == 0) {
+            folder = candidate;
+            break;
+        }
+        if (errno != EEXIST)
+            return {};
+    }
+    if (folder.empty())
+        return {};
+    std::string password = PasswordCopy();
+    bool made = false;
+    {
+        ZipHandle zip(plugIn, &password);
+        const std::string marker = folder + "/" + kRestoreMember;
+        made = !password.empty() && zip.Create(folder + "/" + kRestoreArchive) && WriteWholeFile(marker, {}) &&
+               zip.Add(marker, kRestoreMember);
+        made = zip.Close() && made;
+        std::error_code ec;
+        fs::remove(marker, ec);
+    }
+    WipeSecret(password);
+    if (!made) {
+        // A storage folder without its proof could never be opened: files moved there would be lost.
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        return {};
+    }
+    return Text(folder);
+}
+
+int CPrivateFolderRoot::CreateContainer(const std::u16string& origin, std::u16string& path)
+{
+    AM_PlugIn* plugIn = ZipPlugIn();
+    const std::u16string storage = GetStoragePath();
+    std::string password = PasswordCopy();
+    if (plugIn == nullptr || storage.empty() || password.empty()) {
+        WipeSecret(password);
+        return kFolderNotSupported;
+    }
+    std::string file;
+    for (int n = 0; n < 100000 && file.empty(); ++n) {
+        const std::string candidate = Native(storage) + "/" + std::to_string(n) + ".zip";
+        // Claims the name at once, so two callers never share a container.
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            file = candidate;
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
+    bool made = false;
+    if (!file.empty()) {
+        ZipHandle zip(plugIn, &password);
+        made = zip.Create(file);
+        made = zip.Close() && made;
+    }
+    WipeSecret(password);
+    if (!made) {
+        std::error_code ec;
+        if (!file.empty())
+            fs::remove(file, ec);
+        return -10;
+    }
+    path = Text(file);
+    if (!origin.empty())
+        RecordContainerOrigin(Text(fs::path(file).filename().string()), origin);
+    return 0;
+}
+
+bool CPrivateFolderRoot::RecordContainerOrigin(const std::u16string& containerName, const std::u16string& origin)
+{
+    AM_PlugIn* plugIn = ZipPlugIn();
+    const std::u16string storage = GetStoragePath();
+    if (plugIn == nullptr || storage.empty())
+        return false;
+    const std::string name = Native(containerName) + ".txt";
+    const std::string note = Native(storage) + "/" + name;
+    std::string password = PasswordCopy();
+    bool ok = false;
+    if (WriteWholeFile(note, Native(origin))) {
+        ZipHandle zip(plugIn, &password);
+        std::vector<AMP_FileInfo> members;
+        // The plug-in replaces a member of that name in the same step as the add.
+        ok = zip.Open(Native(storage) + "/" + kRestoreArchive) && zip.Members(members) && zip.Add(note, name);
+        ok = zip.Close() && ok;
+    }
+    WipeSecret(password);
+    std::error_code ec;
+    fs::remove(note, ec);
+    return ok;
+}
+
+std::u16string CPrivateFolderRoot::ReadContainerOrigin(const std::u16string& containerName)
+{
+    AM_PlugIn* plugIn = ZipPlugIn();
+    const std::u16string storage = GetStoragePath();
+    if (plugIn == nullptr || storage.empty())
+        return {};
+    std::string password = PasswordCopy();
+    std::string bytes;
+    {
+        ZipHandle zip(plugIn, &password);
+        if (!zip.Open(Native(storage) + "/" + kRestoreArchive) || !zip.Read(Native(containerName) + ".txt", bytes))
+            bytes.clear();
+    }
+    WipeSecret(password);
+    return Text(bytes);
+}
+
+std::u16string CPrivateFolderRoot::GetOriginalPathOf(const std::u16string& path)
+{
+    const std::u16string storage = GetStoragePath();
+    if (storage.empty() || path.size() <= storage.size() + 1 || path.compare(0, storage.size(), storage) != 0 ||
+        path[storage.size()] != u'/')
+        return {};
+    const std::u16string rest = path.substr(storage.size() + 1);
+    const std::size_t cut = rest.find(u'/');
+    const std::u16string container = rest.substr(0, cut);
+    const std::u16string inside = cut == std::u16string::npos ? u"" : rest.substr(cut + 1);
+    std::u16string origin = ReadContainerOrigin(container);
+    if (!origin.empty() && !inside.empty())
+        origin += (origin.back() == u'/' ? u"" : u"/") + inside;
+    return origin;
+}
+
+std::u16string CPrivateFolderRoot::GetOriginalPath(const DirEntryRefCountPtr& entry)
+{
+    return entry.IsNull() ? std::u16string() : GetOriginalPathOf(entry->GetPath(false));
+}
+
+std::vector<std::u16string> CPrivateFolderRoot::ContainerPaths()
+{
+    std::vector<std::u16string> paths;
+    const std::u16string storage = GetStoragePath();
+    if (storage.empty())
+        return paths;
+    std::error_code ec;
+    for (const fs::directory_entry& item : fs::directory_iterator(fs::path(Native(storage)), ec)) {
+        const std::u16string name = Text(item.path().filename().string());
+        if (orquil::text::EqualsNoCase(name, Text(kRestoreArchive)) || !item.is_regular_file(ec) ||
+            !IsArchiveName(name))
+            continue;
+        paths.push_back(Text(item.path().string()));
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+std::shared_ptr<CPrivateArchiveFolder> CPrivateFolderRoot::ContainerFolder(const std::u16string& containerPath)
+{
+    const std::u16string data = GetDataFolder();
+    if (data.empty() || containerPath.size() <= data.size() + 1 || containerPath.compare(0, data.size(), data) != 0)
+        return nullptr;
+    std::lock_guard guard(m_lock);
+    auto& folder = m_containers[containerPath];
+    if (!folder) {
+        DirEntryRefCountPtr storage = m_dataManager != nullptr
+                                          ? m_dataManager->GetDirEntryFromPathString(m_storagePath, {})
+                                          : DirEntryRefCountPtr();
+        auto inner =
+            std::make_shared<CArchiveFolder>(m_dataManager, data, containerPath.substr(data.size() + 1), storage);
+        inner->SetPassword(orquil::text::Utf8ToUtf16(m_password));
+        folder = std::make_shared<CPrivateArchiveFolder>(m_dataManager, this);
+        folder->SetInnerFolder(std::move(inner));
+    }
+    return folder;
+}
+
+bool CPrivateFolderRoot::ListContents(const DirEntryRefCountPtr&, CDirRefTable& table, const ListOptions& options,
+                                      BrowseJob* job)
+{
+    if (!IsOpen() || m_dataManager == nullptr)
+        return true;
+    for (const std::u16string& path : ContainerPaths()) {
+        if (job != nullptr && job->IsCancelled())
+            return false;
+        DirEntryRefCountPtr entry = m_dataManager->GetDirEntryFromPathString(path, {});
+        auto folder = ContainerFolder(path);
+        if (entry.IsNull() || !folder)
+            continue;
+        folder->ListContents(entry, table, options, job);
+    }
+    return job == nullptr || !job->IsCancelled();
+}
+
+bool CPrivateFolderRoot::PathExists(const std::u16string& path)
+{
+    const std::u16string storage = GetStoragePath();
+    if (storage.empty() || path.compare(0, storage.size(), storage) != 0)
+        return false;
+    for (const std::u16string& container : ContainerPaths()) {
+        auto folder = ContainerFolder(container);
+        if (folder && folder->PathExists(path))
+            return true;
+    }
+    return false;
+}
+
+bool CPrivateFolderRoot::HasSubfolders(const DirEntryRefCountPtr& entry, bool countFiles, bool includeHidden,
+                                       bool useCatalog)
+{
+    if (!IsOpen())
+        return false;
+    for (const std::u16string& container : ContainerPaths()) {
+        auto folder = ContainerFolder(container);
+        if (folder && folder->HasSubfolders(entry, countFiles, includeHidden, useCatalog))
+            return true;
+    }
+    return false;
+}
+
+int CPrivateFolderRoot::MoveItemIn(const std::u16string& path)
+{
+    if (path.empty() || path == u"/")
+        return 0;
+    const std::u16string name = path.substr(path.find_last_of(u'/') + 1);
+    if (name.find_first_of(u"*?\"<>|") != std::u16string::npos || orquil::text::Utf8ToUtf16(Native(path)) != path)
+        return -18;
+    if (!IsOpen())
+        return kFolderNotSupported;
+    std::u16string target;
+    for (const std::u16string& container : ContainerPaths()) {
+        auto folder = ContainerFolder(container);
+        if (folder && folder->PathExists(container + u"/" + name)) {
+            target = container;
+            break;
+        }
+    }
+    bool created = false;
+    if (target.empty()) {
+        const std::u16string origin = path.substr(0, std::max<std::size_t>(path.find_last_of(u'/'), 1));
+        if (const int result = CreateContainer(origin, target); result != 0)
+            return result;
+        created = true;
+    }
+    auto folder = ContainerFolder(target);
+    if (!folder)
+        return -1;
+    std::error_code ec;
+    const fs::path source(Native(path));
+    std::vector<std::pair<fs::path, std::u16string>> files;
+    if (fs::is_directory(fs::symlink_status(source, ec))) {
+        for (const fs::directory_entry& item : fs::recursive_directory_iterator(source, ec))
+            if (item.is_regular_file(ec))
+                files.emplace_back(item.path(), name + u"/" + Text(fs::relative(item.path(), source, ec).string()));
+    } else {
+        files.emplace_back(source, name);
+    }
+    for (const auto& [file, member] : files) {
+        const int result = folder->CopyFileIn(Text(file.string()), target + u"/" + member);
+        if (result != 0) {
+            if (created) {
+                folder->Invalidate();
+                fs::remove(fs::path(Native(target)), ec);
+            }
+            return result;
+        }
+    }
+    // Moved: the original goes only once every file is in the container.
+    fs::remove_all(source, ec);
+    return 0;
+}
+
+bool CPrivateFolderRoot::RunCreation()
+{
+    IPrivateFolderPrompts* prompts = GetPrivateFolderPrompts();
+    if (prompts == nullptr)
+        return false;
+    for (;;) {
+        std::string password;
+        if (!prompts->AskNewPassword(password) || password.empty()) {
+            WipeSecret(password);
+            std::lock_guard guard(m_lock);
+            WipeSecret(m_password);
+            m_storagePath.clear();
+            return false;
+        }
+        {
+            std::lock_guard guard(m_lock);
+            WipeSecret(m_password);
+            m_password = password;
+            m_storagePath.clear();
+        }
+        WipeSecret(password);
+        if (!FindStorageFolder().empty()) {
+            Ask(kPasswordInUseText, kPasswordInUseCaption, MB_OK | MB_ICONWARNING);
+            continue;
+        }
+        const std::u16string storage = CreateStorageFolder();
+        std::lock_guard guard(m_lock);
+        m_storagePath = storage;
+        if (storage.empty())
+            WipeSecret(m_password);
+        return true;
+    }
+}
+
+void CPrivateFolderRoot::Open()
+{
+    if (GetDataFolder().empty() || IsOpen())
+        return;
+    IPrivateFolderPrompts* prompts = GetPrivateFolderPrompts();
+    if (prompts == nullptr)
+        return;
+    while (GetStoragePath().empty()) {
+        std::string password;
+        bool createNew = false;
+        const bool answered = prompts->AskOpenPassword(password, createNew);
+        if (createNew) {
+            WipeSecret(password);
+            if (!RunCreation() || !GetStoragePath().empty())
+                return;
+            continue;
+        }
+        if (!answered || password.empty()) {
+            WipeSecret(password);
+            return;
+        }
+        {
+            std::lock_guard guard(m_lock);
+            WipeSecret(m_password);
+            m_password = password;
+        }
+        WipeSecret(password);
+        const std::u16string storage = FindStorageFolder();
+        {
+            std::lock_guard guard(m_lock);
+            if (!storage.empty()) {
+                m_storagePath = storage;
+                return;
+            }
+            WipeSecret(m_password);
+        }
+        if (Ask(kWrongPasswordText, kWrongPasswordCaption, MB_YESNO | MB_ICONWARNING) != IDYES)
+            return;
+    }
+}
+
+void CPrivateFolderRoot::CreateNew()
+{
+    if (!GetDataFolder().empty())
+        RunCreation();
+}
+
+void CPrivateFolderRoot::Close()
+{
+    std::map<std::u16string, std::shared_ptr<CPrivateArchiveFolder>> containers;
+    {
+        std::lock_guard guard(m_lock);
+        WipeSecret(m_password);
+        m_storagePath.clear();
+        containers.swap(m_containers);
+    }
+    // No container keeps its listing or its password once the folder is closed.
+    for (auto& [path, folder] : containers) {
+        folder->Invalidate();
+        if (const auto& inner = folder->GetInnerFolder())
+            CArchiveFolder::CPasswordCache::ClearPassword(
+                CArchiveFolder::CPasswordCache::FindOrAdd(inner->GetArchiveKey(), m_dataManager, {}));
+    }
+}
+
+void CPrivateFolderRoot::DeleteAll()
+{
+    const std::u16string storage = GetStoragePath();
+    if (storage.empty())
+        return;
+    std::map<std::u16string, std::shared_ptr<CPrivateArchiveFolder>> containers;
+    {
+        std::lock_guard guard(m_lock);
+        containers.swap(m_containers);
+    }
+    for (auto& [path, folder] : containers)
+        folder->Invalidate();
+    std::error_code ec;
+    fs::remove_all(fs::path(Native(storage)), ec);
+}

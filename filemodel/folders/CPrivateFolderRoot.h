@@ -1,0 +1,89 @@
+#pragma once
+// The private folder: files moved out of sight into password-protected zip containers. A
+// password selects one storage folder ("ZEL Systems/data/<n>" in the user's data folder) whose
+// "Restore.zip" proves the password (its member "Restore.txt" opens only with it) and remembers
+// where each container's first item came from ("<container>.txt"). Every container is made and
+// opened with the folder's password, so no member is ever stored in the clear. The password
+// lives in memory only.
+
+#include "filemodel/folders/CPrivateArchiveFolder.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+/// The application's questions for the private folder (installed at start-up; tests script them).
+class IPrivateFolderPrompts {
+public:
+    virtual ~IPrivateFolderPrompts() = default;
+    /// A password for a new private folder; false (or empty) when cancelled.
+    virtual bool AskNewPassword(std::string& password) = 0;
+    /// The password of an existing private folder; createNew set when the user asks for a new
+    /// folder instead. False (or empty without createNew) when cancelled.
+    virtual bool AskOpenPassword(std::string& password, bool& createNew) = 0;
+};
+
+IPrivateFolderPrompts* SetPrivateFolderPrompts(IPrivateFolderPrompts* prompts);
+IPrivateFolderPrompts* GetPrivateFolderPrompts();
+
+class CPrivateFolderRoot : public CVirtualFolder, public IPrivateFolderState {
+public:
+    explicit CPrivateFolderRoot(IFolderDataManager* dataManager);
+    ~CPrivateFolderRoot() override;
+
+    /// The folder that holds the storage folders, made when missing (no trailing slash).
+    std::u16string GetDataFolder();
+    /// The storage folder whose "Restore.zip" opens with the password; empty when none.
+    std::u16string FindStorageFolder();
+    /// A new storage folder for the password; empty (and nothing left on disk) when it cannot
+    /// be made whole.
+    std::u16string CreateStorageFolder();
+    /// A new empty container, its origin recorded when origin is given. 0, -5 while closed or
+    /// without the zip plug-in, -10 when the archive cannot be made.
+    int CreateContainer(const std::u16string& origin, std::u16string& path);
+    bool RecordContainerOrigin(const std::u16string& containerName, const std::u16string& origin);
+    std::u16string ReadContainerOrigin(const std::u16string& containerName);
+    /// Where an item of the private folder (a full path inside a container) came from.
+    std::u16string GetOriginalPathOf(const std::u16string& path);
+    /// Moves a file or folder into the private folder: into the container that holds an item of
+    /// that name, else into a new one. 0, -18 for a name the archives cannot store, or the
+    /// container's code.
+    int MoveItemIn(const std::u16string& path);
+    /// The containers of the open storage folder, by path.
+    std::vector<std::u16string> ContainerPaths();
+    /// The folder object of a container (made once and kept while the folder is open).
+    std::shared_ptr<CPrivateArchiveFolder> ContainerFolder(const std::u16string& containerPath);
+
+    // IPrivateFolderState
+    std::u16string GetStoragePath() override;
+
+    // Folder operations.
+    bool ListContents(const DirEntryRefCountPtr& folder, CDirRefTable& table, const ListOptions& options,
+                      BrowseJob* job) override;
+    bool PathExists(const std::u16string& path) override;
+    bool CanWriteFiles(const std::u16string&, std::u16string&) override { return true; }
+    bool CanCreateFolders(const std::u16string&, std::u16string&) override { return true; }
+    bool AcceptsDrops() override { return true; }
+    bool IsExcluded(const DirEntryRefCountPtr&, CAsset*, LPCITEMIDLIST, bool) override { return true; }
+    bool HasSubfolders(const DirEntryRefCountPtr& entry, bool countFiles, bool includeHidden, bool useCatalog) override;
+    std::u16string GetPassword() override;
+    std::u16string GetOriginalPath(const DirEntryRefCountPtr& entry) override;
+    void Open() override;
+    void Close() override;
+    void CreateNew() override;
+    bool IsOpen() override;
+    void DeleteAll() override;
+
+private:
+    /// The creation steps of Open and CreateNew: false when the user gave no password.
+    bool RunCreation();
+    std::string PasswordCopy();
+
+    std::mutex m_lock;
+    std::u16string m_dataFolder;
+    std::string m_password;
+    std::u16string m_storagePath;
+    std::map<std::u16string, std::shared_ptr<CPrivateArchiveFolder>> m_containers;
+};

@@ -1,0 +1,497 @@
+// Archives as folders, over the zip and libarchive plug-ins of the build: what each directory
+// level lists, member queries, renames of whole directories, extraction (reused copies, names
+// that would leave the destination, files already in the destination), changes that fail,
+// nested archives written back into their enclosing archive, and the password cache with its
+// prompts asked with no lock held.
+
+#include "ArchiveFolderTestSupport.h"
+#include "FakeFolderServices.h"
+#include "filemodel/folders/ArchiveImageSource.h"
+#include "filemodel/folders/CArchiveFolder.h"
+#include "filemodel/roots/CRootDataManager.h"
+#include "imageio/Image.h"
+#include "platform/window/PromptService.h"
+#include "tests/qxm/archives/ArchiveTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <random>
+#include <set>
+#include <sys/stat.h>
+#include <zip.h>
+
+namespace orquil::test {
+namespace {
+
+namespace fs = std::filesystem;
+using orquil::qxm::test::MakeZip;
+using orquil::qxm::test::TestMember;
+using Kind = orquil::qxm::test::TestMember::Kind;
+
+/// The members of a zip on disk, and their contents.
+std::map<std::string, std::string> ZipContents(const fs::path& path, const std::string& password = {})
+{
+    std::map<std::string, std::string> contents;
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (archive == nullptr)
+        return contents;
+    if (!password.empty())
+        zip_set_default_password(archive, password.c_str());
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
+        std::string data(static_cast<std::size_t>(stat.size), '\0');
+        if (zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0)) {
+            zip_fread(file, data.data(), data.size());
+            zip_fclose(file);
+        }
+        contents[stat.name] = data;
+    }
+    zip_close(archive);
+    return contents;
+}
+
+ino_t InodeOf(const fs::path& path)
+{
+    struct stat item {};
+    return ::stat(path.c_str(), &item) == 0 ? item.st_ino : 0;
+}
+
+class ArchiveFolderTest : public ::testing::Test {
+protected:
+    ArchiveFolderTest() : m_root(U16(m_dir.path())), m_plugIns({AM_ZIP_PATH, AM_ARCHIVE_PATH}), m_manager(m_root)
+    {
+        CArchiveFolder::StaticInit();
+    }
+    ~ArchiveFolderTest() override
+    {
+        CArchiveFolder::CPasswordCache::RemoveForDataManager(&m_manager);
+        CArchiveFolder::StaticTerm();
+    }
+
+    std::shared_ptr<CArchiveFolder> Archive(const std::u16string& name)
+    {
+        return std::make_shared<CArchiveFolder>(&m_manager, m_root, name, m_manager.Root());
+    }
+    std::shared_ptr<CArchiveFolder> Inside(const std::shared_ptr<CArchiveFolder>& parent, const std::u16string& path)
+    {
+        return std::make_shared<CArchiveFolder>(&m_manager, m_root, path, m_manager.Root(), parent);
+    }
+    std::u16string Full(const std::u16string& relative) { return m_root + u"/" + relative; }
+
+    /// The names a folder object lists for its entry, and the entries by name.
+    std::set<std::u16string> List(CArchiveFolder& folder, const DirEntryRefCountPtr& entry,
+                                  std::map<std::u16string, DirEntryRefCountPtr>* entries = nullptr,
+                                  ListOptions options = {})
+    {
+        CDirRefTable table;
+        EXPECT_TRUE(folder.ListContents(entry, table, options, nullptr));
+        std::set<std::u16string> names;
+        for (const DirEntryRefCountPtr& item : table) {
+            names.insert(item->GetName());
+            if (entries != nullptr)
+                (*entries)[item->GetName()] = item;
+        }
+        return names;
+    }
+
+    ScopedTempDir m_dir;
+    std::u16string m_root;
+    BuiltArchivePlugIns m_plugIns;
+    FakeFolderDataManager m_manager;
+};
+
+TEST_F(ArchiveFolderTest, EachLevelListsItsFilesAndFirstComponentsOfDeeperMembers)
+{
+    MakeZip(m_dir.path() / "b.zip", {{"top.jpg", "t"},
+                                     {"sub/x.jpg", "x"},
+                                     {"SUB/upper.jpg", "u"},
+                                     {"sub/deeper/y.jpg", "y"},
+                                     {"subway/x.jpg", "w"},
+                                     {"empty/", "", Kind::Directory}});
+    auto archive = Archive(u"b.zip");
+    std::map<std::u16string, DirEntryRefCountPtr> entries;
+    EXPECT_EQ(List(*archive, m_manager.Entry(u"b.zip"), &entries),
+              (std::set<std::u16string>{u"top.jpg", u"sub", u"subway", u"empty"}));
+
+    // b.zip/sub: its files (without regard to case) and deeper folders once; subway/x.jpg is not under it.
+    auto sub = Inside(archive, u"b.zip/sub");
+    EXPECT_EQ(List(*sub, entries.at(u"sub")), (std::set<std::u16string>{u"x.jpg", u"upper.jpg", u"deeper"}));
+
+    struct Query {
+        std::u16string path;
+        bool container;
+        bool exists;
+    };
+    const Query queries[] = {
+        {u"b.zip/sub", true, true},        {u"b.zip/sub/deeper", true, true}, {u"b.zip/empty", true, true},
+        {u"b.zip/sub/x.jpg", false, true}, {u"b.zip/su", false, false},       {u"b.zip/subway/y.jpg", false, false},
+        {u"other.zip/sub", false, false},
+    };
+    for (const Query& q : queries) {
+        SCOPED_TRACE(std::string(q.path.begin(), q.path.end()));
+        EXPECT_EQ(archive->IsContainerItem(nullptr, nullptr, Full(q.path)), q.container);
+        EXPECT_EQ(archive->PathExists(Full(q.path)), q.exists);
+    }
+    EXPECT_TRUE(archive->HasSubfolders({}, false, false, false));
+    EXPECT_TRUE(sub->HasSubfolders({}, false, false, false));
+    EXPECT_FALSE(Inside(archive, u"b.zip/subway")->HasSubfolders({}, false, false, false));
+}
+
+TEST_F(ArchiveFolderTest, RenamingADirectoryRenamesEveryMemberBelowItAndRefusesBadNames)
+{
+    const fs::path zip = m_dir.path() / "r.zip";
+    MakeZip(
+        zip,
+        {{"a/", "", Kind::Directory}, {"a/x.jpg", "x"}, {"a/c/y.jpg", "y"}, {"ab/keep.jpg", "k"}, {"taken.jpg", "t"}});
+    auto archive = Archive(u"r.zip");
+    EXPECT_EQ(archive->RenameItem(Full(u"r.zip/a"), u"b"), 0);
+    EXPECT_EQ(ZipContents(zip),
+              (std::map<std::string, std::string>{
+                  {"b/", ""}, {"b/x.jpg", "x"}, {"b/c/y.jpg", "y"}, {"ab/keep.jpg", "k"}, {"taken.jpg", "t"}}));
+    // The listing was read again: the new names answer at once.
+    EXPECT_TRUE(archive->PathExists(Full(u"r.zip/b/c/y.jpg")));
+    EXPECT_FALSE(archive->PathExists(Full(u"r.zip/a/x.jpg")));
+
+    struct Case {
+        std::u16string newName;
+        int result;
+    };
+    const Case cases[] = {
+        {u"wh?t.jpg", kArchiveBadName},
+        {u"a:b.jpg", kArchiveBadName},
+        {u"C", kArchiveNameTaken}, // b/c exists, compared without regard to case
+        {std::u16string(u"bad") + char16_t(0xD800) + u".jpg", kArchiveNotStorable},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(archive->RenameItem(Full(u"r.zip/b/x.jpg"), c.newName), c.result);
+    EXPECT_EQ(archive->RenameItem(Full(u"r.zip/missing.jpg"), u"n.jpg"), kFolderNotSupported);
+    EXPECT_EQ(ZipContents(zip).count("b/x.jpg"), 1u);
+}
+
+TEST_F(ArchiveFolderTest, ASecondExtractionReusesTheCopyUntilItChanges)
+{
+    MakeZip(m_dir.path() / "e.zip", {{"x.jpg", "picture"}});
+    auto archive = Archive(u"e.zip");
+    std::u16string local;
+    ASSERT_TRUE(archive->GetCatalogPath(Full(u"e.zip/x.jpg"), local));
+    const fs::path copy = orquil::text::Utf16ToUtf8(local);
+    EXPECT_EQ(copy.parent_path(), fs::path(orquil::text::Utf16ToUtf8(archive->GetTempFolder())));
+    EXPECT_EQ(ReadFile(copy), "picture");
+
+    // The plug-in writes a new file each time; the same inode shows it was not called.
+    const ino_t first = InodeOf(copy);
+    ASSERT_TRUE(archive->GetCatalogPath(Full(u"e.zip/x.jpg"), local));
+    EXPECT_EQ(InodeOf(copy), first);
+
+    WriteFile(copy, "changed on disk");
+    ASSERT_TRUE(archive->GetCatalogPath(Full(u"e.zip/x.jpg"), local));
+    EXPECT_EQ(ReadFile(copy), "picture");
+
+    // Closing the listing empties the temporary folder for every object of the archive.
+    archive->Invalidate();
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(fs::is_directory(copy.parent_path()));
+}
+
+TEST_F(ArchiveFolderTest, MemberNamesNeverLeadOutOfTheDestination)
+{
+    ScopedTempDir outside;
+    const fs::path destination = outside.path() / "dest";
+    fs::create_directory(destination);
+    MakeZip(m_dir.path() / "evil.zip", {{"../evil", "e"}, {"/abs", "a"}, {"ok/fine.txt", "f"}});
+    auto archive = Archive(u"evil.zip");
+
+    struct Case {
+        std::u16string member;
+    };
+    for (const Case& c : {Case{u"../evil"}, Case{u"/abs"}, Case{u"ok/../../evil"}}) {
+        std::u16string outPath;
+        std::int32_t status = 0;
+        bool present = false;
+        EXPECT_FALSE(archive->ExtractMember(c.member, {}, outPath, status, present));
+        EXPECT_FALSE(archive->ExtractMember(c.member, U16(destination), outPath, status, present));
+    }
+    CArchiveFolder::ExtractAllResult result;
+    ASSERT_TRUE(archive->ExtractAll(U16(destination), result));
+    EXPECT_EQ(result.extracted, 1);
+    EXPECT_FALSE(fs::exists(outside.path() / "evil"));
+    EXPECT_FALSE(fs::exists(fs::path(orquil::text::Utf16ToUtf8(CArchiveFolder::ExtractionRoot())) / "evil"));
+    EXPECT_FALSE(fs::exists("/abs"));
+    EXPECT_EQ(ReadFile(destination / "ok/fine.txt"), "f");
+}
+
+TEST_F(ArchiveFolderTest, ExtractAllKeepsADifferentFileUnlessTheUserSaysReplace)
+{
+    ScopedTempDir destination;
+    MakeZip(m_dir.path() / "all.zip", {{"x.jpg", "from the archive"}, {"y.jpg", "y"}});
+    auto archive = Archive(u"all.zip");
+    struct Case {
+        int answer;
+        std::string expected;
+        int kept;
+    };
+    const Case cases[] = {
+        {0, "mine", 1}, // no one to ask: kept
+        {IDNO, "mine", 1},
+        {IDYES, "from the archive", 0},
+    };
+    for (const Case& c : cases) {
+        WriteFile(destination.path() / "x.jpg", "mine");
+        orquil::window::CScriptedPromptService prompts;
+        orquil::window::CScopedPromptService scope(c.answer == 0 ? nullptr : &prompts);
+        if (c.answer != 0)
+            prompts.QueueAnswer(c.answer);
+        CArchiveFolder::ExtractAllResult result;
+        ASSERT_TRUE(archive->ExtractAll(U16(destination.path()), result));
+        EXPECT_EQ(ReadFile(destination.path() / "x.jpg"), c.expected);
+        EXPECT_EQ(result.kept, c.kept);
+        EXPECT_EQ(ReadFile(destination.path() / "y.jpg"), "y");
+    }
+}
+
+std::int32_t StopAtOnce(std::intptr_t, std::int32_t, std::int64_t, std::int64_t)
+{
+    return 0;
+}
+
+TEST_F(ArchiveFolderTest, CopyingInReplacesAMemberOnlyWhenTheAddSucceeds)
+{
+    const fs::path zip = m_dir.path() / "c.zip";
+    MakeZip(zip, {{"x.jpg", "old"}});
+    WriteFile(m_dir.path() / "new.jpg", "new");
+    auto archive = Archive(u"c.zip");
+    bool replaced = true;
+
+    // A failed add (here the progress call-back stops it) leaves the old member.
+    EXPECT_EQ(archive->CopyFileIn(Full(u"new.jpg"), Full(u"c.zip/x.jpg"), &replaced, &StopAtOnce, 0), -1);
+    EXPECT_EQ(ZipContents(zip), (std::map<std::string, std::string>{{"x.jpg", "old"}}));
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(archive->CopyFileIn(Full(u"missing.jpg"), Full(u"c.zip/x.jpg")), -1);
+    EXPECT_EQ(ZipContents(zip), (std::map<std::string, std::string>{{"x.jpg", "old"}}));
+
+    EXPECT_EQ(archive->CopyFileIn(Full(u"new.jpg"), Full(u"c.zip/x.jpg"), &replaced), 0);
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(archive->CopyFileIn(Full(u"new.jpg"), Full(u"c.zip/sub/y.jpg"), &replaced), 0);
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(ZipContents(zip), (std::map<std::string, std::string>{{"x.jpg", "new"}, {"sub/y.jpg", "new"}}));
+
+    EXPECT_EQ(archive->CopyFileIn(Full(u"new.jpg"), Full(u"elsewhere/x.jpg")), kArchiveNotInside);
+    EXPECT_EQ(archive->CopyFileIn(Full(u"new.jpg"), Full(u"c.zip/a?.jpg")), kArchiveNotStorable);
+
+    std::vector<std::u16string> deleted;
+    EXPECT_EQ(archive->DeleteItems({Full(u"c.zip/nothing")}, deleted), kFolderNotSupported);
+    EXPECT_EQ(archive->DeleteItems({Full(u"c.zip/sub")}, deleted), 0);
+    EXPECT_EQ(deleted, std::vector<std::u16string>{Full(u"c.zip/sub")});
+    EXPECT_EQ(ZipContents(zip), (std::map<std::string, std::string>{{"x.jpg", "new"}}));
+}
+
+TEST_F(ArchiveFolderTest, AChangeInsideANestedArchiveIsWrittenBackIntoTheOuterOne)
+{
+    const fs::path inner = m_dir.path() / "inner-source.zip";
+    MakeZip(inner, {{"a.txt", "alpha"}});
+    const fs::path outer = m_dir.path() / "outer.zip";
+    MakeZip(outer, {{"inner.zip", ReadFile(inner)}, {"other.txt", "o"}});
+    WriteFile(m_dir.path() / "new.txt", "fresh");
+
+    auto outerFolder = Archive(u"outer.zip");
+    auto innerFolder = Inside(outerFolder, u"outer.zip/inner.zip");
+    ASSERT_EQ(innerFolder->GetRole(), CArchiveFolder::Role::Nested);
+    EXPECT_TRUE(innerFolder->PathExists(Full(u"outer.zip/inner.zip/a.txt")));
+    ASSERT_EQ(innerFolder->CopyFileIn(Full(u"new.txt"), Full(u"outer.zip/inner.zip/b.txt")), 0);
+
+    const auto contents = ZipContents(outer);
+    ASSERT_EQ(contents.count("inner.zip"), 1u);
+    EXPECT_EQ(contents.at("other.txt"), "o");
+    const fs::path check = m_dir.path() / "check.zip";
+    WriteFile(check, contents.at("inner.zip"));
+    EXPECT_EQ(ZipContents(check), (std::map<std::string, std::string>{{"a.txt", "alpha"}, {"b.txt", "fresh"}}));
+}
+
+TEST_F(ArchiveFolderTest, AnImageSourceReadsAMemberOnlyAsFarAsAsked)
+{
+    std::string large(600000, '\0');
+    std::mt19937 random(7);
+    for (char& c : large)
+        c = static_cast<char>(random());
+    MakeZip(m_dir.path() / "i.zip", {{"big.jpg", large}, {"empty.jpg", ""}, {"folder/", "", Kind::Directory}});
+    orquil::qxm::test::MakeTar(m_dir.path() / "i.tar", {{"big.jpg", large}});
+    for (const std::u16string name : {u"i.zip", u"i.tar"}) {
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        auto archive = Archive(name);
+        ArchiveImageSource source(archive, Full(name + u"/big.jpg"), false);
+        ASSERT_TRUE(source.Open());
+        EXPECT_EQ(source.GetTotalSize(), large.size());
+        ASSERT_TRUE(source.EnsureAvailable(1000));
+        EXPECT_GE(source.GetAvailableSize(), 1000u);
+        EXPECT_LT(source.GetAvailableSize(), large.size()); // only part of it was read
+        ASSERT_TRUE(source.EnsureAvailable(large.size()));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(source.GetData()), large.size()), large);
+        EXPECT_FALSE(source.EnsureAvailable(large.size() + 1));
+        BOOL notAFile = 0;
+        EXPECT_EQ(std::u16string(source.GetName(&notAFile)), u"big.jpg");
+        EXPECT_EQ(notAFile, 1);
+        source.Close();
+    }
+    auto archive = Archive(u"i.zip");
+    ArchiveImageSource empty(archive, Full(u"i.zip/empty.jpg"), false);
+    ASSERT_TRUE(empty.Open());
+    EXPECT_EQ(empty.GetTotalSize(), 0u);
+    EXPECT_FALSE(ArchiveImageSource(archive, Full(u"i.zip/folder"), false).Open());
+    EXPECT_FALSE(ArchiveImageSource(archive, Full(u"i.zip/missing.jpg"), false).Open());
+    EXPECT_EQ(OpenArchiveMemberImage(archive, Full(u"i.zip/folder"), false), nullptr);
+    EXPECT_NE(OpenArchiveMemberImage(archive, Full(u"i.zip/big.jpg"), false), nullptr);
+}
+
+TEST_F(ArchiveFolderTest, TheRootsManagerMakesArchiveFoldersForArchivesAndWhatLiesInThem)
+{
+    MakeZip(m_dir.path() / "b.zip", {{"sub/x.jpg", "x"}});
+    fs::create_directory(m_dir.path() / "folder.zip");
+    CRootDataManager manager;
+    CRootManager& roots = manager.Roots();
+    struct Case {
+        std::u16string path;
+        FolderKind kind;
+    };
+    const Case cases[] = {{u"b.zip", kFolderArchive}, {u"b.zip/sub", kFolderArchive}, {u"folder.zip", kFolderFile}};
+    for (const Case& c : cases)
+        EXPECT_EQ(roots.GetFolder(m_root, c.path)->GetFolderKind(), c.kind);
+    auto sub = std::dynamic_pointer_cast<CArchiveFolder>(roots.GetFolder(m_root, u"b.zip/sub"));
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->GetRole(), CArchiveFolder::Role::Inside);
+    EXPECT_TRUE(sub->PathExists(Full(u"b.zip/sub/x.jpg")));
+}
+
+class ArchivePasswordTest : public ArchiveFolderTest {
+protected:
+    ArchivePasswordTest() { MakeZip(m_dir.path() / "p.zip", {{"one.jpg", "1"}, {"two.jpg", "2"}}, "secret"); }
+    bool Extract(CArchiveFolder& folder, const std::u16string& member, std::int32_t* status = nullptr)
+    {
+        std::u16string outPath;
+        std::int32_t code = 0;
+        bool present = false;
+        const bool ok = folder.ExtractMember(member, {}, outPath, code, present);
+        if (status != nullptr)
+            *status = code;
+        return ok;
+    }
+    ScriptedPasswordPrompt m_prompt;
+};
+
+TEST_F(ArchivePasswordTest, AfterACancelNothingIsAskedUntilTheArchiveIsListedAgain)
+{
+    auto archive = Archive(u"p.zip");
+    std::int32_t status = 0;
+    EXPECT_FALSE(Extract(*archive, u"one.jpg", &status)); // cancelled
+    EXPECT_EQ(status, AMP_ERROR_CANCELLED);
+    EXPECT_FALSE(Extract(*archive, u"two.jpg"));
+    std::string bytes;
+    EXPECT_FALSE(archive->ReadMember(Full(u"p.zip/two.jpg"), bytes, true));
+    EXPECT_EQ(m_prompt.Names().size(), 1u);
+
+    List(*archive, m_manager.Entry(u"p.zip"));
+    m_prompt.Queue("secret");
+    EXPECT_TRUE(Extract(*archive, u"two.jpg"));
+    EXPECT_EQ(m_prompt.Names().size(), 2u);
+    // Known now: no more questions.
+    EXPECT_TRUE(archive->ReadMember(Full(u"p.zip/one.jpg"), bytes, true));
+    EXPECT_EQ(bytes, "1");
+    EXPECT_EQ(m_prompt.Names().size(), 2u);
+}
+
+TEST_F(ArchivePasswordTest, AWrongPasswordOffersARetry)
+{
+    auto archive = Archive(u"p.zip");
+    orquil::window::CScriptedPromptService boxes;
+    orquil::window::CScopedPromptService scope(&boxes);
+    m_prompt.Queue("wrong");
+    m_prompt.Queue("secret");
+    boxes.QueueAnswer(IDYES);
+    EXPECT_TRUE(Extract(*archive, u"one.jpg"));
+    EXPECT_EQ(m_prompt.Names().size(), 2u);
+    EXPECT_EQ(boxes.Questions().size(), 1u);
+
+    // A No to the retry box ends the attempt and refuses further questions.
+    archive->Invalidate();
+    CArchiveFolder::CPasswordCache::ClearPassword(
+        CArchiveFolder::CPasswordCache::FindOrAdd(archive->GetArchiveKey(), &m_manager, {}));
+    List(*archive, m_manager.Entry(u"p.zip"));
+    m_prompt.Queue("wrong again");
+    boxes.QueueAnswer(IDNO);
+    EXPECT_FALSE(Extract(*archive, u"two.jpg"));
+    EXPECT_FALSE(Extract(*archive, u"two.jpg"));
+    EXPECT_EQ(m_prompt.Names().size(), 3u);
+}
+
+TEST_F(ArchivePasswordTest, AWorkerWaitingForAPasswordHoldsNoLock)
+{
+    auto archive = Archive(u"p.zip");
+    auto sub = Archive(u"p.zip");
+    m_prompt.Hold();
+    m_prompt.Queue("secret");
+    auto worker = std::async(std::launch::async, [&] { return Extract(*archive, u"one.jpg"); });
+    m_prompt.WaitForCaller();
+
+    // The archive is listed, queried and opened by others while the worker waits.
+    auto other = std::async(std::launch::async, [&] {
+        const bool exists = sub->PathExists(Full(u"p.zip/two.jpg"));
+        CDirRefTable table;
+        ListOptions options;
+        options.noPasswordPrompt = true;
+        return exists && sub->ListContents(m_manager.Entry(u"p.zip"), table, options, nullptr) && table.GetCount() == 2;
+    });
+    const bool finished = other.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    m_prompt.Release();
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(other.get());
+    EXPECT_TRUE(worker.get());
+}
+
+TEST_F(ArchivePasswordTest, TheCacheFollowsARenameAndGoesWithItsDataManager)
+{
+    auto archive = Archive(u"p.zip");
+    archive->SetPassword(u"secret");
+    EXPECT_TRUE(Extract(*archive, u"one.jpg"));
+    EXPECT_TRUE(m_prompt.Names().empty());
+
+    fs::rename(m_dir.path() / "p.zip", m_dir.path() / "q.zip");
+    archive->OnPathChanged(u"q.zip");
+    EXPECT_EQ(archive->GetPassword(), u"secret");
+    EXPECT_TRUE(Extract(*archive, u"two.jpg"));
+    EXPECT_TRUE(m_prompt.Names().empty());
+
+    CArchiveFolder::CPasswordCache::RemoveForDataManager(&m_manager);
+    EXPECT_EQ(archive->GetPassword(), u""); // asked, and cancelled
+    EXPECT_EQ(m_prompt.Names().size(), 1u);
+}
+
+TEST_F(ArchivePasswordTest, EncryptedSevenZipMembersAreUnreadableNeverAWrongPassword)
+{
+    if (!HaveProgram("/usr/bin/7z"))
+        GTEST_SKIP() << "7z is not installed";
+    WriteFile(m_dir.path() / "a.txt", "alpha");
+    int status = -1;
+    RunProgram({"/usr/bin/7z", "a", "-psecret", "-mhe=off", (m_dir.path() / "enc.7z").string(),
+                (m_dir.path() / "a.txt").string()},
+               &status);
+    ASSERT_EQ(status, 0);
+    auto archive = Archive(u"enc.7z");
+    ASSERT_TRUE(archive->PathExists(Full(u"enc.7z/a.txt")));
+    std::int32_t code = 0;
+    EXPECT_FALSE(Extract(*archive, u"a.txt", &code));
+    EXPECT_EQ(code, -1001);
+    EXPECT_TRUE(m_prompt.Names().empty());
+    CArchiveFolder::ExtractAllResult result;
+    ScopedTempDir destination;
+    EXPECT_TRUE(archive->ExtractAll(U16(destination.path()), result));
+    EXPECT_EQ(result.failed, std::vector<std::u16string>{u"a.txt"});
+    EXPECT_FALSE(result.cancelled);
+}
+
+} // namespace
+} // namespace orquil::test

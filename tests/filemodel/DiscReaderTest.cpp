@@ -1,0 +1,114 @@
+// Disc readers over folders that stand in for mounted discs: which reader a disc gets, the
+// headers they fill, and item paths below the reader's own mount point.
+
+#include "FakeFolderServices.h"
+#include "filemodel/folders/DiscReaders.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace orquil::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FakePhotoCDToolkit final : public IPhotoCDToolkit {
+public:
+    int ReadDiscInfo(const std::string& infoPath, std::u16string& id, std::int64_t& created,
+                     std::int32_t& images) override
+    {
+        if (!fs::exists(infoPath))
+            return 1;
+        id = u"PCD-0042";
+        created = 1000000000;
+        images = 3;
+        return 0;
+    }
+};
+
+class DiscReaderTest : public ::testing::Test {
+protected:
+    VolumeInfo Volume(bool optical, bool removable)
+    {
+        VolumeInfo volume;
+        volume.root = U16(m_dir.path());
+        volume.optical = optical;
+        volume.removable = removable;
+        volume.hasSerial = true;
+        volume.serial = 0x00AB12CD;
+        volume.label = u"HOLIDAY";
+        return volume;
+    }
+    std::unique_ptr<DiscReader> Reader(bool optical, bool removable)
+    {
+        VolumeScope volumes(std::make_shared<FixedVolumes>(std::vector<VolumeInfo>{Volume(optical, removable)}));
+        return CreateDiscReader(U16(m_dir.path()));
+    }
+    ScopedTempDir m_dir;
+};
+
+TEST_F(DiscReaderTest, EachDiscGetsTheReaderOfItsLayout)
+{
+    EXPECT_EQ(Reader(false, false), nullptr); // a fixed volume has no reader
+    EXPECT_EQ(Reader(false, true), nullptr);  // a removable volume of no known layout
+    auto generic = Reader(true, false);
+    ASSERT_NE(generic, nullptr);
+    EXPECT_EQ(generic->GetDiscKind(), kDiscGeneric);
+
+    WriteFile(m_dir.path() / "Info.cd", "Disc = Kodak Picture CD\r\nDate = 2003-07-14 09:30:05\r\n");
+    EXPECT_EQ(Reader(false, true), nullptr); // no Pictures folder yet
+    fs::create_directory(m_dir.path() / "Pictures");
+    auto picture = Reader(false, true);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetDiscKind(), kDiscPictureCD);
+
+    FakePhotoCDToolkit toolkit;
+    IPhotoCDToolkit* previous = SetPhotoCDToolkit(&toolkit);
+    fs::create_directories(m_dir.path() / "PHOTO_CD" / "IMAGES");
+    WriteFile(m_dir.path() / "PHOTO_CD" / "INFO.PCD", "i");
+    auto photo = Reader(true, false);
+    SetPhotoCDToolkit(previous);
+    ASSERT_NE(photo, nullptr);
+    EXPECT_EQ(photo->GetDiscKind(), kDiscPhotoCD);
+}
+
+TEST_F(DiscReaderTest, ReadersFillHeadersAndRecogniseTheirDisc)
+{
+    VolumeScope volumes(std::make_shared<FixedVolumes>(std::vector<VolumeInfo>{Volume(true, false)}));
+    WriteFile(m_dir.path() / "Info.cd", "Disc = KODAK PICTURE CD\nDate = 2003-07-14 09:30:05\n");
+    fs::create_directory(m_dir.path() / "Pictures");
+    auto picture = CreateDiscReader(U16(m_dir.path()));
+    ASSERT_NE(picture, nullptr);
+    DiscIndexHeader header;
+    std::u16string label;
+    ASSERT_TRUE(picture->ReadDiscInfo(header, label));
+    EXPECT_TRUE(header.HasMagic());
+    EXPECT_EQ(header.DiscKind(), kDiscPictureCD);
+    EXPECT_EQ(header.DiscID(), u"AB12-CD");
+    EXPECT_EQ(label, u"HOLIDAY");
+    EXPECT_EQ(header.Flags() & 1, 1u);
+    EXPECT_EQ(header.DiscDate(), 127026486050000000ull);
+    EXPECT_TRUE(picture->IsPresent());
+    WriteFile(m_dir.path() / "Info.cd", "Disc = KODAK PICTURE CD\nDate = 2004-01-01 00:00:00\n");
+    EXPECT_FALSE(picture->IsPresent()); // another disc in the drive
+
+    fs::remove(m_dir.path() / "Info.cd");
+    auto generic = CreateDiscReader(U16(m_dir.path()));
+    ASSERT_NE(generic, nullptr);
+    ASSERT_TRUE(generic->ReadDiscInfo(header, label));
+    EXPECT_EQ(header.DiscID(), u"00AB-12CD");
+    EXPECT_EQ(header.Serial(), 0x00AB12CDu);
+    EXPECT_TRUE(generic->IsSameDisc(header));
+    DiscIndexHeader other = header;
+    FillDiscHeader(other, kDiscGeneric, 1, u"X", u"0000-0001", nullptr, u"");
+    EXPECT_FALSE(generic->IsSameDisc(other));
+
+    // An item catalogued from another drive resolves below this reader's mount point.
+    FillDiscHeader(header, kDiscGeneric, 0x00AB12CD, u"HOLIDAY", u"00AB-12CD", nullptr, u"/media/sr0");
+    PictItem item;
+    item.texts[0] = u"/media/sr0/DCIM/a.jpg";
+    EXPECT_EQ(generic->GetItemPath(item, header), U16(m_dir.path()) + u"/DCIM/a.jpg");
+}
+
+} // namespace
+} // namespace orquil::test

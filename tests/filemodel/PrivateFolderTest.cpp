@@ -1,0 +1,247 @@
+// The private folder over the zip plug-in of the build: storage folders and their proof archive,
+// containers with the folder of their first item, items moved in (always encrypted), opening
+// with right and wrong passwords, and the small private-archive and null folder kinds.
+
+#include "ArchiveFolderTestSupport.h"
+#include "FakeFolderServices.h"
+#include "filemodel/folders/CPrivateFolderRoot.h"
+#include "platform/window/PromptService.h"
+#include "tests/qxm/archives/ArchiveTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <set>
+#include <zip.h>
+
+namespace orquil::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path U8(const std::u16string& path)
+{
+    return orquil::text::Utf16ToUtf8(path);
+}
+
+class ScriptedPrivatePrompts final : public IPrivateFolderPrompts {
+public:
+    ScriptedPrivatePrompts() : m_previous(SetPrivateFolderPrompts(this)) {}
+    ~ScriptedPrivatePrompts() override { SetPrivateFolderPrompts(m_previous); }
+
+    /// An answer to the next question: a password, or "" to cancel; createNew for the open prompt.
+    struct Answer {
+        std::string password;
+        bool createNew = false;
+    };
+    std::deque<Answer> answers;
+    int asked = 0;
+
+    bool AskNewPassword(std::string& password) override
+    {
+        bool unused = false;
+        return Next(password, unused);
+    }
+    bool AskOpenPassword(std::string& password, bool& createNew) override { return Next(password, createNew); }
+
+private:
+    bool Next(std::string& password, bool& createNew)
+    {
+        ++asked;
+        if (answers.empty())
+            return false;
+        password = answers.front().password;
+        createNew = answers.front().createNew;
+        answers.pop_front();
+        return !password.empty() || createNew;
+    }
+    IPrivateFolderPrompts* m_previous;
+};
+
+/// Every file member of a zip, and whether it is encrypted.
+std::map<std::string, bool> EncryptionOf(const fs::path& path)
+{
+    std::map<std::string, bool> members;
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (archive == nullptr)
+        return members;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t stat;
+        zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
+        const std::string name = stat.name;
+        if (!name.empty() && name.back() != '/')
+            members[name] = stat.encryption_method != ZIP_EM_NONE;
+    }
+    zip_close(archive);
+    return members;
+}
+
+class PrivateFolderTest : public ::testing::Test {
+protected:
+    PrivateFolderTest() : m_plugIns({AM_ZIP_PATH})
+    {
+        CArchiveFolder::StaticInit();
+        m_data = CPrivateFolderRoot(nullptr).GetDataFolder();
+        m_manager = std::make_unique<FakeFolderDataManager>(m_data);
+        m_root = std::make_unique<CPrivateFolderRoot>(m_manager.get());
+    }
+    ~PrivateFolderTest() override
+    {
+        m_root.reset();
+        CArchiveFolder::CPasswordCache::RemoveForDataManager(m_manager.get());
+        CArchiveFolder::StaticTerm();
+    }
+    void CreateWith(const std::string& password)
+    {
+        m_prompts.answers.push_back({password});
+        m_root->CreateNew();
+    }
+    std::set<std::u16string> Listed()
+    {
+        CDirRefTable table;
+        EXPECT_TRUE(m_root->ListContents({}, table, {}, nullptr));
+        std::set<std::u16string> names;
+        for (const DirEntryRefCountPtr& entry : table)
+            names.insert(entry->GetName());
+        return names;
+    }
+
+    ScopedTempDir m_dir;
+    BuiltArchivePlugIns m_plugIns;
+    ScriptedPrivatePrompts m_prompts;
+    ScriptedPasswordPrompt m_archivePrompt;
+    std::u16string m_data;
+    std::unique_ptr<FakeFolderDataManager> m_manager;
+    std::unique_ptr<CPrivateFolderRoot> m_root;
+};
+
+TEST_F(PrivateFolderTest, TheFirstStorageFolderIsOneAndItsRestoreArchiveProvesThePassword)
+{
+    ASSERT_FALSE(m_data.empty());
+    EXPECT_EQ(fs::path(U8(m_data)).filename(), "data");
+    CreateWith("pw");
+    ASSERT_TRUE(m_root->IsOpen());
+    EXPECT_EQ(m_root->GetStoragePath(), m_data + u"/1");
+    const fs::path storage = U8(m_root->GetStoragePath());
+    EXPECT_EQ(EncryptionOf(storage / "Restore.zip"), (std::map<std::string, bool>{{"Restore.txt", true}}));
+    EXPECT_FALSE(fs::exists(storage / "Restore.txt"));
+
+    // Another object opens the same storage folder with the password, and no other one with a wrong one.
+    CPrivateFolderRoot again(m_manager.get());
+    orquil::window::CScriptedPromptService boxes;
+    orquil::window::CScopedPromptService scope(&boxes);
+    m_prompts.answers.push_back({"wrong"});
+    boxes.QueueAnswer(IDYES);
+    m_prompts.answers.push_back({"pw"});
+    again.Open();
+    EXPECT_EQ(again.GetStoragePath(), m_data + u"/1");
+    EXPECT_EQ(boxes.Questions().size(), 1u);
+
+    // A password already in use is refused for a new folder; the next one makes folder 2.
+    CPrivateFolderRoot third(m_manager.get());
+    m_prompts.answers.push_back({"pw"});
+    m_prompts.answers.push_back({"other"});
+    boxes.QueueAnswer(IDOK);
+    third.CreateNew();
+    EXPECT_EQ(third.GetStoragePath(), m_data + u"/2");
+
+    third.Close();
+    EXPECT_FALSE(third.IsOpen());
+}
+
+TEST_F(PrivateFolderTest, AStorageFolderWithoutItsRestoreArchiveIsNotLeftBehind)
+{
+    // A plug-in that reads zips but cannot make them: Restore.zip cannot be created.
+    BuiltArchivePlugIns readOnly({AM_ARCHIVE_PATH});
+    struct ZipAsReadOnly final : IArchivePlugInHost {
+        explicit ZipAsReadOnly(IArchivePlugInHost* other) : inner(other), previous(SetArchivePlugInHost(this)) {}
+        ~ZipAsReadOnly() override { SetArchivePlugInHost(previous); }
+        AM_PlugIn* FindArchiver(const std::u16string&) override { return inner->FindArchiver(u"x.7z"); }
+        IArchivePlugInHost* inner;
+        IArchivePlugInHost* previous;
+    } host(&readOnly);
+    CreateWith("pw");
+    EXPECT_TRUE(m_root->GetStoragePath().empty());
+    EXPECT_FALSE(m_root->IsOpen());
+    EXPECT_TRUE(fs::is_empty(U8(m_data)));
+}
+
+TEST_F(PrivateFolderTest, ItemsMovedInAreEncryptedAndRememberWhereTheyCameFrom)
+{
+    const fs::path photos = m_dir.path() / "photos";
+    fs::create_directories(photos / "trip" / "day1");
+    WriteFile(photos / "a.jpg", "a");
+    WriteFile(photos / "trip" / "x.jpg", "x");
+    WriteFile(photos / "trip" / "day1" / "y.jpg", "y");
+    const fs::path elsewhere = m_dir.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    WriteFile(elsewhere / "a.jpg", "second a");
+
+    EXPECT_EQ(m_root->MoveItemIn(U16(photos / "a.jpg")), kFolderNotSupported); // closed
+    EXPECT_TRUE(Listed().empty());
+    CreateWith("pw");
+    ASSERT_TRUE(m_root->IsOpen());
+
+    EXPECT_EQ(m_root->MoveItemIn(U16(photos / "a.jpg")), 0);
+    EXPECT_EQ(m_root->MoveItemIn(U16(photos / "trip")), 0);
+    // The same name again goes into the container that holds the first.
+    EXPECT_EQ(m_root->MoveItemIn(U16(elsewhere / "a.jpg")), 0);
+    EXPECT_EQ(m_root->MoveItemIn(U16(photos / "b?.jpg")), -18);
+    EXPECT_FALSE(fs::exists(photos / "a.jpg"));
+    EXPECT_FALSE(fs::exists(photos / "trip"));
+
+    const std::u16string storage = m_root->GetStoragePath();
+    const fs::path first = fs::path(U8(storage)) / "0.zip";
+    const fs::path second = fs::path(U8(storage)) / "1.zip";
+    EXPECT_EQ(EncryptionOf(first), (std::map<std::string, bool>{{"a.jpg", true}}));
+    EXPECT_EQ(EncryptionOf(second), (std::map<std::string, bool>{{"trip/x.jpg", true}, {"trip/day1/y.jpg", true}}));
+    if (HaveProgram("/usr/bin/7z")) {
+        for (const fs::path& container : {first, second}) {
+            const std::string report = RunProgram({"/usr/bin/7z", "l", "-slt", "-p-", container.string()});
+            std::size_t files = 0;
+            std::size_t encrypted = 0;
+            for (std::size_t at = report.find("\nFolder = -"); at != std::string::npos;
+                 at = report.find("\nFolder = -", at + 1))
+                ++files;
+            for (std::size_t at = report.find("\nEncrypted = +"); at != std::string::npos;
+                 at = report.find("\nEncrypted = +", at + 1))
+                ++encrypted;
+            EXPECT_GT(files, 0u);
+            EXPECT_EQ(encrypted, files) << report;
+        }
+    }
+
+    EXPECT_EQ(Listed(), (std::set<std::u16string>{u"a.jpg", u"trip"}));
+    EXPECT_EQ(m_root->GetOriginalPathOf(storage + u"/0.zip/a.jpg"), U16(photos) + u"/a.jpg");
+    EXPECT_EQ(m_root->GetOriginalPathOf(storage + u"/1.zip/trip/day1/y.jpg"), U16(photos) + u"/trip/day1/y.jpg");
+    EXPECT_TRUE(m_root->PathExists(storage + u"/1.zip/trip/day1"));
+
+    // Closed, nothing shows and no container answers; open again, all is there.
+    auto container = m_root->ContainerFolder(storage + u"/0.zip");
+    m_root->Close();
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_FALSE(container->PathExists(storage + u"/0.zip/a.jpg"));
+    m_prompts.answers.push_back({"pw"});
+    m_root->Open();
+    EXPECT_EQ(Listed(), (std::set<std::u16string>{u"a.jpg", u"trip"}));
+    EXPECT_TRUE(m_archivePrompt.Names().empty());
+}
+
+TEST_F(PrivateFolderTest, ANullFolderListsAndChangesNothing)
+{
+    CNullFolder folder(m_manager.get());
+    CDirRefTable table;
+    EXPECT_TRUE(folder.ListContents({}, table, {}, nullptr));
+    EXPECT_EQ(table.GetCount(), 0);
+    EXPECT_EQ(folder.RenameItem(u"/a", u"b"), kFolderNotSupported);
+    EXPECT_FALSE(folder.IsBrowsable());
+    EXPECT_EQ(folder.GetFolderKind(), kFolderNull);
+    bool existed = true;
+    EXPECT_FALSE(folder.CreateFolder(U16(m_dir.path() / "new"), existed));
+    EXPECT_FALSE(fs::exists(m_dir.path() / "new"));
+}
+
+} // namespace
+} // namespace orquil::test
