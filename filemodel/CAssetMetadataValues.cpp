@@ -10,7 +10,7 @@
 
 #include <charconv>
 
-CDBFieldValue* CDBFieldValueRecMap::Find(std::int64_t fieldId)
+AssetFieldValue* AssetFieldValueMap::Find(std::int64_t fieldId)
 {
     for (auto& value : m_values)
         if (value.fieldId == fieldId)
@@ -18,11 +18,11 @@ CDBFieldValue* CDBFieldValueRecMap::Find(std::int64_t fieldId)
     return nullptr;
 }
 
-CDBFieldValue& CDBFieldValueRecMap::Add(std::int64_t fieldId, std::int32_t type)
+AssetFieldValue& AssetFieldValueMap::Add(std::int64_t fieldId, std::int32_t type)
 {
-    if (CDBFieldValue* existing = Find(fieldId))
+    if (AssetFieldValue* existing = Find(fieldId))
         return *existing;
-    m_values.push_back(CDBFieldValue{fieldId, type, 0, false, {}});
+    m_values.push_back(AssetFieldValue{fieldId, type, 0, false, {}});
     return m_values.back();
 }
 
@@ -36,7 +36,7 @@ std::int64_t FileTimeValue(const FILETIME& time)
 bool IsMakerNoteTag(int tag) { return tag >= 196 && tag <= 479; }
 
 /// Hands a catalogue field value to the value's setter of its type; false when nothing is set.
-bool DeliverFieldValue(const CDBFieldValue& stored, MetadataValue& value, const MetadataField& field,
+bool DeliverFieldValue(const AssetFieldValue& stored, MetadataValue& value, const MetadataField& field,
                        ICatalogAccess* catalog)
 {
     const auto& content = stored.content;
@@ -92,7 +92,7 @@ bool DeliverFieldValue(const CDBFieldValue& stored, MetadataValue& value, const 
 }
 
 /// The catalogue content of a value being stored, by the field's type.
-CDBFieldValue::Content ContentOf(const MetadataValue& source, const MetadataField& field)
+AssetFieldValue::Content ContentOf(const MetadataValue& source, const MetadataField& field)
 {
     MetadataValue value(source);
     switch (field.GetType()) {
@@ -127,7 +127,7 @@ CDBFieldValue::Content ContentOf(const MetadataValue& source, const MetadataFiel
     case kFieldTypeSingleLookupList: {
         MetadataValue::LookupItemList items;
         value.GetStringList(items);
-        return items.empty() ? CDBFieldValue::Content{} : CDBFieldValue::Content{items.front()};
+        return items.empty() ? AssetFieldValue::Content{} : AssetFieldValue::Content{items.front()};
     }
     case kFieldTypeMultiLookupList:
     case kFieldTypeMultiStringList: {
@@ -154,7 +154,7 @@ bool CAsset::GetDatabaseFieldValue(MetadataValue& value, int tag, const Metadata
 {
     const std::int64_t fieldId = field.GetExtra();
     ICatalogAccess* catalog = m_dataManager ? m_dataManager->GetCatalogAccess() : nullptr;
-    CDBFieldValueRecMap& map = m_record.fieldValues.Ensure();
+    AssetFieldValueMap& map = m_record.fieldValues.Ensure();
     bool loadedFromCatalog = false;
     auto load = [&] { return LoadFromCatalog({fieldId}, 0); };
     auto scan = [&](int scanMode) {
@@ -164,7 +164,7 @@ bool CAsset::GetDatabaseFieldValue(MetadataValue& value, int tag, const Metadata
         return scanned;
     };
 
-    CDBFieldValue* stored = m_record.fieldValues.Get()->Find(fieldId);
+    AssetFieldValue* stored = m_record.fieldValues.Get()->Find(fieldId);
     switch (mode) {
     case kReadRecordOnly:
         break;
@@ -187,7 +187,7 @@ bool CAsset::GetDatabaseFieldValue(MetadataValue& value, int tag, const Metadata
             map.Add(fieldId, field.GetType());
             if (!IsOutsideCatalog(0) && load()) {
                 loadedFromCatalog = true;
-                CDBFieldValue* fresh = m_record.fieldValues.Get()->Find(fieldId);
+                AssetFieldValue* fresh = m_record.fieldValues.Get()->Find(fieldId);
                 if (fresh && fresh->status == 1)
                     break;
             }
@@ -420,14 +420,14 @@ bool CAsset::SetMetadataValue(int tag, const MetadataValue& value, int updateMod
     if (!field)
         return false;
     std::lock_guard guard(m_lock);
-    CDBFieldValueRecMap& map = m_record.fieldValues.Ensure();
+    AssetFieldValueMap& map = m_record.fieldValues.Ensure();
     if (updateMode == kUpdateFileFirst && tag > 49) {
         if (tag >= 172 && tag <= 195)
             return false; // media fields are never written into files
         if (!m_dataManager->WriteMetadataToFile(*this, tag, value))
             return false;
     }
-    CDBFieldValue& stored = map.Add(field->GetExtra(), field->GetType());
+    AssetFieldValue& stored = map.Add(field->GetExtra(), field->GetType());
     stored.content = ContentOf(value, *field);
     stored.status = 1;
     stored.changed = true;

@@ -1,6 +1,7 @@
 #pragma once
 // The catalogue's typed field values of one asset, keyed by catalogue field identifier and kept
-// in insertion order. The record owns its map; a copy of the record copies the map.
+// in insertion order: the entries' copy of the catalogue's value map, under names of its own so the
+// two never meet in one program. The record owns its map; a copy of the record copies the map.
 
 #include "metadata/FormatExifValue.h"
 #include "metadata/MetadataCatalog.h"
@@ -13,7 +14,7 @@
 
 /// One field value: identifier, type code (that of MetadataField), typed content, status (1:
 /// holds a valid value) and changed flag.
-struct CDBFieldValue {
+struct AssetFieldValue {
     using Content = std::variant<std::monostate, std::int64_t, double, std::u16string, std::vector<std::uint8_t>,
                                  MetadataLookupItem, std::vector<std::int64_t>, Rational>;
 
@@ -24,14 +25,14 @@ struct CDBFieldValue {
     Content content;
 };
 
-class CDBFieldValueRecMap {
+class AssetFieldValueMap {
 public:
-    CDBFieldValue* Find(std::int64_t fieldId);
-    CDBFieldValue& Add(std::int64_t fieldId, std::int32_t type);
-    const std::vector<CDBFieldValue>& Values() const { return m_values; }
+    AssetFieldValue* Find(std::int64_t fieldId);
+    AssetFieldValue& Add(std::int64_t fieldId, std::int32_t type);
+    const std::vector<AssetFieldValue>& Values() const { return m_values; }
 
 private:
-    std::vector<CDBFieldValue> m_values;
+    std::vector<AssetFieldValue> m_values;
 };
 
 /// A deep-copying holder, so that record copies never share a map.
@@ -39,27 +40,27 @@ class FieldValueMapHolder {
 public:
     FieldValueMapHolder() = default;
     FieldValueMapHolder(const FieldValueMapHolder& other)
-        : m_map(other.m_map ? std::make_unique<CDBFieldValueRecMap>(*other.m_map) : nullptr)
+        : m_map(other.m_map ? std::make_unique<AssetFieldValueMap>(*other.m_map) : nullptr)
     {
     }
     FieldValueMapHolder& operator=(const FieldValueMapHolder& other)
     {
         if (this != &other)
-            m_map = other.m_map ? std::make_unique<CDBFieldValueRecMap>(*other.m_map) : nullptr;
+            m_map = other.m_map ? std::make_unique<AssetFieldValueMap>(*other.m_map) : nullptr;
         return *this;
     }
     FieldValueMapHolder(FieldValueMapHolder&&) noexcept = default;
     FieldValueMapHolder& operator=(FieldValueMapHolder&&) noexcept = default;
 
-    CDBFieldValueRecMap* Get() const { return m_map.get(); }
-    CDBFieldValueRecMap& Ensure()
+    AssetFieldValueMap* Get() const { return m_map.get(); }
+    AssetFieldValueMap& Ensure()
     {
         if (!m_map)
-            m_map = std::make_unique<CDBFieldValueRecMap>();
+            m_map = std::make_unique<AssetFieldValueMap>();
         return *m_map;
     }
     void Reset() { m_map.reset(); }
 
 private:
-    std::unique_ptr<CDBFieldValueRecMap> m_map;
+    std::unique_ptr<AssetFieldValueMap> m_map;
 };

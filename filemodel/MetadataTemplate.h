@@ -3,6 +3,7 @@
 // with tokens in angle brackets, a token naming a field as <group:field> or a number standing
 // for a running counter.
 
+#include "core/StandInOptionGroups.h"
 #include "filemodel/DirEntryRefCountPtr.h"
 
 #include <cstdint>
@@ -28,14 +29,6 @@ struct MetadataTemplateOptions {
     std::uint32_t counter = 0;
     CKeywordManager* keywords = nullptr;
     CCategoryManager* categories = nullptr;
-};
-
-/// The Manage-mode options a set-metadata pattern reads (the first of the option values; later
-/// option groups add to it).
-struct CBrowserOptions {
-    std::int32_t OutputCustomFormatSelected = 1;
-    std::u16string OutputCustomDateFormat;
-    std::u16string OutputCustomTimeFormat;
 };
 
 void FormatMetadataTemplate(CMetadataHandler& handler, std::u16string_view templateText, std::u16string& out,

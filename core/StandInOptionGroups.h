@@ -1,8 +1,12 @@
 #pragma once
-// Stand-in for the option groups until the options subsystem lands: only the fields the shell and
-// the colour schemes read, with their defaults. Replace with the real groups; keep the names.
+// Stand-in for the option groups until the options subsystem lands: only the fields read so far
+// (the shell, the colour schemes, the metadata templates), with their defaults. One definition for
+// every library; replace with the real groups and keep the names.
 
 #include "platform/base/WinTypes.h"
+
+#include <cstdint>
+#include <string>
 
 struct CGlobalOptions {
     DWORD ShowTrayIcon = 0;
@@ -14,6 +18,10 @@ struct CGlobalOptions {
 struct CBrowserOptions {
     DWORD StartInLastDir = 0;
     const void* DefaultFolderPIDL = nullptr;
+    // The Manage-mode formats a set-metadata pattern reads.
+    std::int32_t OutputCustomFormatSelected = 1;
+    std::u16string OutputCustomDateFormat;
+    std::u16string OutputCustomTimeFormat;
 };
 
 struct CGenericOptions {
