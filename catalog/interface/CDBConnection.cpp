@@ -13,7 +13,30 @@ CDBConnection::~CDBConnection()
 
 int CDBConnection::Connect(const std::u16string& folder, int accessMode)
 {
+    m_path = folder;
     return m_core->Connect(&folder, accessMode, true);
+}
+
+std::u16string CDBConnection::GetDBPath() const
+{
+    return m_path;
+}
+
+int CDBConnection::GetAccessMode() const
+{
+    return m_core->GetAccessMode();
+}
+
+bool CDBConnection::IsOptimizing() const
+{
+    return m_core->IsOptimizing();
+}
+
+CDBInterfaceBase* CDBConnection::GetInterface(DBEntity entity)
+{
+    // The entity interfaces arrive with the content tables; until then a connection has none.
+    (void)entity;
+    return nullptr;
 }
 
 int CDBConnection::CreateCatalog(const std::u16string& folder, bool keepOpen, bool overwrite)
