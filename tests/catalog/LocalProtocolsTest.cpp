@@ -17,7 +17,7 @@ using namespace requesttest;
 
 namespace {
 
-class RecordingHandlers : public CNotificationHandlers {
+class BitsRecorder : public CNotificationHandlers {
 public:
     int HandleNotification(CNotification& notification) override
     {
@@ -56,7 +56,7 @@ protected:
     ConnectionLog log;
     ConnectionManager pool;
     CLocalProtocols protocols{&pool};
-    RecordingHandlers handlers;
+    BitsRecorder handlers;
     CLocalDatabase db{u"/cat/A", &protocols};
 };
 
