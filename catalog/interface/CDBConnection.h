@@ -56,5 +56,6 @@ public:
 private:
     std::unique_ptr<CDBConnectionCore> m_core;
     std::u16string m_path;
+    std::unique_ptr<CDBInterfaceBase> m_interfaces[12]; // by DBEntity, made on first use
     TraceSink m_traceSink;
 };

@@ -6,6 +6,8 @@
 #include "catalog/interface/CDBConnection.h"
 #include "catalog/requests/CProtocols.h"
 
+#include <new>
+
 class ConnectionManager;
 
 class CLocalProtocols : public CProtocols {
@@ -27,6 +29,17 @@ public:
     int Reserved18(CAssetDatabase* db) override;
     int AddAssetToKeywords(CAssetDatabase* db, std::int64_t assetId, const CDBKeywordRec* keywords,
                            int keywordCount) override;
+    int GetThumbDefnList(CAssetDatabase* db, CDBThumbDefnRec** records, int* count) override;
+    int AddThumbDefn(CAssetDatabase* db, CDBThumbDefnRec* record) override;
+    int EditThumbDefn(CAssetDatabase* db, CDBThumbDefnRec* record) override;
+    int DeleteThumbDefn(CAssetDatabase* db, CDBThumbDefnRec* record) override;
+    int GetFileTypeList(CAssetDatabase* db, const char16_t* filter, CDBFileTypeRec** records, int* count) override;
+    int AddFileType(CAssetDatabase* db, CDBFileTypeRec* record) override;
+    int GetAssetTypeList(CAssetDatabase* db, CDBAssetTypeRec** records, int* count) override;
+    int AddAssetType(CAssetDatabase* db, CDBAssetTypeRec* record) override;
+    int AddFileTypeToAssetType(CAssetDatabase* db, std::int64_t assetTypeId, std::int64_t fileTypeId) override;
+    int GetFileTypeListForAssetType(CAssetDatabase* db, std::int64_t assetTypeId, CDBFileTypeRec** records,
+                                    int* count) override;
     int HoldPooledConnection(CAssetDatabase* db) override;
     int Reserved230(CAssetDatabase* db) override;
     int TouchPooledConnection(CAssetDatabase* db) override;
@@ -44,6 +57,12 @@ public:
     /// The exclusive frame: begins its own exclusive session when the handle holds none, requires a
     /// connection in access mode 2 (else 1033), and gives the handle back the token it had.
     template <class Interface, class Call> int RunExclusiveFrame(CAssetDatabase* db, DBEntity entity, Call call);
+
+    /// A caller-owned array (array new) of the records an interface call collects, with its count. Null
+    /// and 0 are written first, so an empty or failed result never leaves them unset; 615 when the
+    /// array cannot be allocated.
+    template <class Interface, class Record, class Fill>
+    int RunResultArray(CAssetDatabase* db, DBEntity entity, Record** records, int* count, Fill fill);
 
     /// How long HoldPooledConnection keeps its connection (tests shorten it).
     void SetHoldMilliseconds(unsigned milliseconds) { m_holdMilliseconds = milliseconds; }
@@ -77,4 +96,28 @@ int CLocalProtocols::RunExclusiveFrame(CAssetDatabase* db, DBEntity entity, Call
 {
     DeliveryScope scope{*this};
     return RunExclusive(db, entity, [&](CDBInterfaceBase& base) { return call(static_cast<Interface&>(base)); });
+}
+
+template <class Interface, class Record, class Fill>
+int CLocalProtocols::RunResultArray(CAssetDatabase* db, DBEntity entity, Record** records, int* count, Fill fill)
+{
+    if (records)
+        *records = nullptr;
+    if (count)
+        *count = 0;
+    if (!records || !count)
+        return 1030; // a required output is missing
+    CollectionClass<Record> collected;
+    // The frame gives the connection back before anything is copied.
+    const int result = RunFrame<Interface>(db, entity, [&](Interface& face) { return fill(face, collected); });
+    if (result != kDBRequestSuccess || collected.GetCount() == 0)
+        return result;
+    Record* array = new (std::nothrow) Record[static_cast<std::size_t>(collected.GetCount())];
+    if (!array)
+        return kDBArrayNotAllocated;
+    for (int i = 0; i < collected.GetCount(); ++i)
+        array[i] = *collected.GetAt(i);
+    *records = array;
+    *count = collected.GetCount();
+    return kDBRequestSuccess;
 }
