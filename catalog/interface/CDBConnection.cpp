@@ -45,6 +45,7 @@ CDBInterfaceBase* CDBConnection::GetInterface(DBEntity entity)
         switch (entity) {
         case DBEntity::FileType: face = std::make_unique<CDBFileTypeInterface>(*m_core); break;
         case DBEntity::Thumbnail: face = std::make_unique<CDBThumbnailInterface>(*m_core); break;
+        case DBEntity::Maintenance: face = std::make_unique<CDBMaintenanceInterface>(*m_core); break;
         default: break;
         }
     }

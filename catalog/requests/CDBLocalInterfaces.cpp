@@ -1,6 +1,8 @@
 #include "catalog/requests/CDBLocalInterfaces.h"
 
+#include "catalog/requests/CQueryResultQueue.h"
 #include "catalog/storage/CDBConnectionCore.h"
+#include "catalog/storage/CDBProgress.h"
 #include "catalog/storage/CDBTableManager.h"
 #include "catalog/tables/CDBTables.h"
 
@@ -175,4 +177,25 @@ int CDBThumbnailInterface::EditThumbDefn(CDBThumbDefnRec*)
 int CDBThumbnailInterface::DeleteThumbDefn(CDBThumbDefnRec*)
 {
     return kDBNotImplemented;
+}
+
+int CDBMaintenanceInterface::OptimizeDB(std::uint32_t flags, CQueryResultQueue* queue)
+{
+    (void)flags; // every table is packed, compacted and reindexed
+    if (GetCore().GetAccessMode() != kDBAccessExclusive)
+        return kDBNeedsExclusive;
+    CDBTableManager* tables = Tables(GetCore());
+    if (!tables)
+        return kDBTableNotOpen;
+    CDBProgress progress([queue](const std::u16string& text, int value) {
+        return !queue || queue->Post(new std::u16string(text), 0, value) != 0;
+    });
+    int rc = tables->PackAllTables(1, &progress);
+    if (rc == kDBSuccess)
+        rc = tables->CompressAllMemos(2, &progress);
+    if (rc == kDBSuccess)
+        rc = tables->ReindexAllTables(3, &progress);
+    if (rc == kDBSuccess && queue && !queue->IsActive())
+        rc = kDBCancelled;
+    return rc;
 }

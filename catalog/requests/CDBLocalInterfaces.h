@@ -24,6 +24,17 @@ public:
     int AddFileTypeToAssetType(std::int64_t assetTypeId, std::int64_t fileTypeId);
 };
 
+class CQueryResultQueue;
+
+class CDBMaintenanceInterface : public CDBInterfaceBase {
+public:
+    using CDBInterfaceBase::CDBInterfaceBase;
+    /// Packs every table, compacts the memo files and rebuilds the indexes; each step's text is
+    /// posted to queue (when given) as an intermediate result, and a refused post cancels (1059).
+    /// 1033 unless the connection holds the catalogue exclusively.
+    int OptimizeDB(std::uint32_t flags, CQueryResultQueue* queue);
+};
+
 class CDBThumbnailInterface : public CDBInterfaceBase {
 public:
     using CDBInterfaceBase::CDBInterfaceBase;

@@ -9,6 +9,7 @@
 #include <new>
 
 class ConnectionManager;
+class CQueryResultQueue;
 
 class CLocalProtocols : public CProtocols {
 public:
@@ -40,6 +41,8 @@ public:
     int AddFileTypeToAssetType(CAssetDatabase* db, std::int64_t assetTypeId, std::int64_t fileTypeId) override;
     int GetFileTypeListForAssetType(CAssetDatabase* db, std::int64_t assetTypeId, CDBFileTypeRec** records,
                                     int* count) override;
+    int OptimizeDB(CAssetDatabase* db, std::uint32_t flags) override;
+    void OptimizeDBAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::uint32_t flags) override;
     int HoldPooledConnection(CAssetDatabase* db) override;
     int Reserved230(CAssetDatabase* db) override;
     int TouchPooledConnection(CAssetDatabase* db) override;
@@ -63,6 +66,14 @@ public:
     /// array cannot be allocated.
     template <class Interface, class Record, class Fill>
     int RunResultArray(CAssetDatabase* db, DBEntity entity, Record** records, int* count, Fill fill);
+
+    /// A maintenance job: work runs on a query thread of the query manager under the handle's
+    /// exclusive session (begun for the job when the handle holds none); each result reaches the
+    /// call-back, whose answer 1 cancels. Failures arrive as one final result.
+    using JobWork = void (*)(CDBConnection* connection, CQueryResultQueue& queue, void* block);
+    using JobBlockDeleter = void (*)(void* block);
+    void RunJob(CAssetDatabase* db, DBAsyncCallback callback, void* context, int resultKind, JobWork work,
+                void* block, JobBlockDeleter deleteBlock);
 
     /// How long HoldPooledConnection keeps its connection (tests shorten it).
     void SetHoldMilliseconds(unsigned milliseconds) { m_holdMilliseconds = milliseconds; }
