@@ -69,8 +69,11 @@ void CLocalProtocols::RunJob(CAssetDatabase* db, DBAsyncCallback callback, void*
     if (db->GetSessionToken() == 0) {
         std::int32_t token = 0;
         const int code = m_pool->BeginExclusiveSession(path, token, 2);
-        if (code != kDBRequestSuccess)
+        if (code != kDBRequestSuccess) {
+            if (token != 0)
+                m_pool->EndExclusiveSession(path, token);
             return fail(code);
+        }
         db->SetSessionToken(token);
         began = true;
     }

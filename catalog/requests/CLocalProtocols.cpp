@@ -63,8 +63,12 @@ int CLocalProtocols::RunExclusive(CAssetDatabase* db, DBEntity entity,
     if (found == 0) {
         std::int32_t token = 0;
         const int code = m_pool->BeginExclusiveSession(path, token, 2);
-        if (code != kDBRequestSuccess)
+        if (code != kDBRequestSuccess) {
+            // A folder without a catalogue still got its session: do not leave it behind.
+            if (token != 0)
+                m_pool->EndExclusiveSession(path, token);
             return code;
+        }
         db->SetSessionToken(token);
         began = true;
     }

@@ -196,6 +196,7 @@ public:
             this->value = value;
             this->ids.assign(ids, ids + count);
         }
+        go.wait(); // the poster has had its answer before the work goes on
         CDBJobStatus status;
         for (int pass = 0; pass < 3; ++pass) {
             status.Code = pass == 2 ? kDBRequestSuccess : 0;
@@ -210,6 +211,8 @@ public:
     std::int32_t value = 0;
     std::vector<std::int64_t> ids;
     std::promise<void> done;
+    std::promise<void> release;
+    std::shared_future<void> go = release.get_future().share();
 };
 
 struct CallbackLog {
@@ -257,6 +260,7 @@ TEST(AsyncRequestServiceTest, ArgumentsAreCopiedBeforeTheAnswerAndTheHandleIsDes
         // The caller frees its arguments at once; the worker only uses its copies.
         delete text;
         delete[] ids;
+        recorder.release.set_value();
         recorder.done.get_future().wait();
         ASSERT_TRUE(Eventually([&] { return destroyed.load() == 1; }));
         std::lock_guard guard(recorder.lock);

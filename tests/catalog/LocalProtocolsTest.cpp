@@ -96,6 +96,14 @@ TEST_F(LocalProtocolsTest, PoolCodesReachTheCallerAndTheWorkDoesNotRun)
         return 1013;
     }));
     EXPECT_FALSE(ran);
+    // An exclusive frame on a folder without a catalogue does not leave its session behind.
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_EQ(1019, protocols.RunExclusiveFrame<FakeInterface>(&db, DBEntity::Maintenance, [&](FakeInterface&) {
+            ran = true;
+            return 1013;
+        }));
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(0, db.GetSessionToken());
     CLocalDatabase nowhere(u"   ", &protocols);
     EXPECT_EQ(kDBNotCreated, Frame(nowhere, 1013));
     db.SetSessionToken(99);
