@@ -12,7 +12,17 @@ class CDBInterfaceBase;
 
 /// The entity interfaces a connection hands out.
 enum class DBEntity {
-    Asset, Query, FieldSet, Thumbnail, Folder, FileType, Category, Keyword, LookupList, Maintenance, SyncDevice,
+    Asset,
+    Query,
+    FieldSet,
+    Thumbnail,
+    Folder,
+    FileType,
+    Category,
+    Keyword,
+    LookupList,
+    Maintenance,
+    SyncDevice,
     Activity
 };
 

@@ -2,11 +2,15 @@
 // Small record classes that catalogue tables fill and callers pass in. Every record starts with
 // identifiers 0, texts empty and times 0 unless a member says otherwise.
 
+#include "catalog/interface/CDBIDVector.h"
+#include "catalog/requests/CDBTimestamp.h"
 #include "core/CollectionClass.h"
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class CDBConfigRec {
@@ -141,12 +145,6 @@ public:
 
 // ---- Records the request layer exchanges ----
 
-#include "catalog/requests/CDBTimestamp.h"
-#include "catalog/interface/CDBIDVector.h"
-
-#include <map>
-#include <unordered_set>
-
 /// The path by which a catalogue names a folder root: "<type>\<disc id>" for local kinds,
 /// "Remote\<server>\<share>" for network roots, empty for any other type.
 std::u16string GetCatalogRootPath(const CDBFolderRootRec& root);
@@ -209,10 +207,7 @@ bool LookupListItemBefore(const CDBLookupListItemRec& a, const CDBLookupListItem
 /// An owned byte buffer of a record (rules data, calendar data).
 class CDBRecordBytes {
 public:
-    void Set(const std::uint8_t* bytes, std::uint32_t length)
-    {
-        m_bytes.assign(bytes, bytes ? bytes + length : bytes);
-    }
+    void Set(const std::uint8_t* bytes, std::uint32_t length) { m_bytes.assign(bytes, bytes ? bytes + length : bytes); }
     void Clear() { m_bytes.clear(); }
     const std::uint8_t* Get() const { return m_bytes.empty() ? nullptr : m_bytes.data(); }
     std::uint32_t GetLength() const { return static_cast<std::uint32_t>(m_bytes.size()); }

@@ -52,15 +52,18 @@ const char16_t* CAsyncDatabaseRequestManager::RequestName(std::uint64_t kind)
     switch (kind) {
     case kAsyncGetAssetList: return u"CAsyncDatabaseRequestManager::MESSAGE_ASYNCGETASSETLIST";
     case kAsyncFullTextSearch: return u"CAsyncDatabaseRequestManager::MESSAGE_ASYNCFULLTEXTSEARCH";
-    case kAsyncGetOrphanAssetCheckRecMap: return u"CAsyncDatabaseRequestManager::MESSAGE_ASYNCGETORPHANASSETCHECKRECMAP";
-    case kAsyncRestoreGenerateRestoreRecs: return u"CAsyncDatabaseRequestManager::MESSAGE_ASYNCRESTOREGENERATERESTORERECS";
+    case kAsyncGetOrphanAssetCheckRecMap:
+        return u"CAsyncDatabaseRequestManager::MESSAGE_ASYNCGETORPHANASSETCHECKRECMAP";
+    case kAsyncRestoreGenerateRestoreRecs:
+        return u"CAsyncDatabaseRequestManager::MESSAGE_ASYNCRESTOREGENERATERESTORERECS";
     case kAsyncOptimizeDB: return u"CAsyncDatabaseRequestManager::MESSAGE_ASYNCOPTIMIZEDB";
     case kAsyncExportCatalog: return u"CAsyncDatabaseRequestManager::MESSAGE_ASYNCEXPORTCATALOG";
     case kAsyncImportCatalog: return u"CAsyncDatabaseRequestManager::MESSAGE_ASYNCIMPORTCATALOG";
     case kAsyncBackupCatalog: return u"CAsyncDatabaseRequestManager::MESSAGE_ASYNCBACKUPCATALOG";
     case kAsyncRestoreCatalog: return u"CAsyncDatabaseRequestManager::MESSAGE_ASYNCRESTORECATALOG";
     case kAsyncConvertDatabase: return u"CAsyncDatabaseRequestManager::MESSAGE_ASYNCCONVERTDATABASE";
-    case kAsyncImportCatalogFromConnection: return u"CAsyncDatabaseRequestManager::MESSAGE_ASYNCIMPORTCATALOGFROMCONNECTION";
+    case kAsyncImportCatalogFromConnection:
+        return u"CAsyncDatabaseRequestManager::MESSAGE_ASYNCIMPORTCATALOGFROMCONNECTION";
     case kAsyncBackupGenerateBackupRecs: return u"CAsyncDatabaseRequestManager::MESSAGE_ASYNCBACKUPGENERATEBACKUPRECS";
     case kAsyncConvertVaultrine: return u"CAsyncDatabaseRequestManager::MESSAGE_ASYNCCONVERTVAULTRINE";
     case kAsyncOptimizeWordTable: return u"CAsyncDatabaseRequestManager::MESSAGE_ASYNCOPTIMIZEWORDTABLE";
@@ -84,9 +87,9 @@ DWORD CAsyncDatabaseRequestManager::HandleRequest(DWORD client, int argumentCoun
 {
     const std::uint64_t kind = argumentCount >= 1 ? arguments[0] : 0;
     ThreadLib::SetThreadName(ThreadLib::GetCurrentThreadId(), RequestName(kind));
-    const auto* posted =
-        argumentCount >= 2 ? reinterpret_cast<const CAsyncRequestArgs*>(static_cast<std::uintptr_t>(arguments[1]))
-                           : nullptr;
+    const auto* posted = argumentCount >= 2
+                             ? reinterpret_cast<const CAsyncRequestArgs*>(static_cast<std::uintptr_t>(arguments[1]))
+                             : nullptr;
     const bool known = posted && kind >= kAsyncGetAssetList && kind <= kAsyncOptimizeWordTable;
 
     CAsyncRequestArgs args;

@@ -12,19 +12,19 @@
 
 namespace {
 
-std::u16string Upper(std::u16string text)
+std::u16string TypeUpper(std::u16string text)
 {
     for (char16_t& c : text)
         c = static_cast<char16_t>(std::towupper(static_cast<wint_t>(c)));
     return text;
 }
 
-bool ReadOnly(CDBConnectionCore& core)
+bool IsReadOnlyConnection(CDBConnectionCore& core)
 {
     return core.GetAccessMode() == kDBAccessReadOnly;
 }
 
-CDBTableManager* Tables(CDBConnectionCore& core)
+CDBTableManager* OpenTablesOf(CDBConnectionCore& core)
 {
     return core.IsConnected() ? core.GetTableManager() : nullptr;
 }
@@ -60,13 +60,13 @@ int CDBFileTypeInterface::GetFileTypeList(CDBFileTypeCollection* types, const st
 {
     if (!types)
         return kDBMissingArgument;
-    CDBTableManager* tables = Tables(GetCore());
+    CDBTableManager* tables = OpenTablesOf(GetCore());
     if (!tables)
         return kDBTableNotOpen;
     types->RemoveAll();
-    const std::u16string wanted = Upper(filter);
+    const std::u16string wanted = TypeUpper(filter);
     return ReadFileTypes(tables->GetFileTypeTable(), *types, [&](const CDBFileTypeRec& record) {
-        return wanted.empty() || Upper(record.EXT_LIST).find(wanted) != std::u16string::npos;
+        return wanted.empty() || TypeUpper(record.EXT_LIST).find(wanted) != std::u16string::npos;
     });
 }
 
@@ -74,7 +74,7 @@ int CDBFileTypeInterface::GetAssetTypeList(CDBAssetTypeCollection* types)
 {
     if (!types)
         return kDBMissingArgument;
-    CDBTableManager* tables = Tables(GetCore());
+    CDBTableManager* tables = OpenTablesOf(GetCore());
     if (!tables)
         return kDBTableNotOpen;
     types->RemoveAll();
@@ -97,7 +97,7 @@ int CDBFileTypeInterface::GetFileTypeListForAssetType(std::int64_t assetTypeId, 
 {
     if (!types)
         return kDBMissingArgument;
-    CDBTableManager* tables = Tables(GetCore());
+    CDBTableManager* tables = OpenTablesOf(GetCore());
     if (!tables)
         return kDBTableNotOpen;
     types->RemoveAll();
@@ -119,9 +119,9 @@ int CDBFileTypeInterface::AddFileType(CDBFileTypeRec* record)
 {
     if (!record)
         return kDBMissingArgument;
-    if (ReadOnly(GetCore()))
+    if (IsReadOnlyConnection(GetCore()))
         return kDBReadOnly;
-    CDBTableManager* tables = Tables(GetCore());
+    CDBTableManager* tables = OpenTablesOf(GetCore());
     return tables ? tables->GetFileTypeTable().AddRecord(*record) : kDBTableNotOpen;
 }
 
@@ -129,17 +129,17 @@ int CDBFileTypeInterface::AddAssetType(CDBAssetTypeRec* record)
 {
     if (!record)
         return kDBMissingArgument;
-    if (ReadOnly(GetCore()))
+    if (IsReadOnlyConnection(GetCore()))
         return kDBReadOnly;
-    CDBTableManager* tables = Tables(GetCore());
+    CDBTableManager* tables = OpenTablesOf(GetCore());
     return tables ? tables->GetAssetTypeTable().AddRecord(*record) : kDBTableNotOpen;
 }
 
 int CDBFileTypeInterface::AddFileTypeToAssetType(std::int64_t assetTypeId, std::int64_t fileTypeId)
 {
-    if (ReadOnly(GetCore()))
+    if (IsReadOnlyConnection(GetCore()))
         return kDBReadOnly;
-    CDBTableManager* tables = Tables(GetCore());
+    CDBTableManager* tables = OpenTablesOf(GetCore());
     if (!tables)
         return kDBTableNotOpen;
     if (!RowExists(tables->GetAssetTypeTable(), assetTypeId) || !RowExists(tables->GetFileTypeTable(), fileTypeId))
@@ -160,7 +160,7 @@ int CDBThumbnailInterface::GetThumbDefnList(CDBThumbDefnCollection* definitions)
 {
     if (!definitions)
         return kDBMissingArgument;
-    CDBTableManager* tables = Tables(GetCore());
+    CDBTableManager* tables = OpenTablesOf(GetCore());
     return tables ? tables->GetThumbDefnTable().LoadDefinitions(*definitions) : kDBTableNotOpen;
 }
 
@@ -184,7 +184,7 @@ int CDBMaintenanceInterface::OptimizeDB(std::uint32_t flags, CQueryResultQueue* 
     (void)flags; // every table is packed, compacted and reindexed
     if (GetCore().GetAccessMode() != kDBAccessExclusive)
         return kDBNeedsExclusive;
-    CDBTableManager* tables = Tables(GetCore());
+    CDBTableManager* tables = OpenTablesOf(GetCore());
     if (!tables)
         return kDBTableNotOpen;
     CDBProgress progress([queue](const std::u16string& text, int value) {

@@ -5,15 +5,15 @@
 
 namespace {
 
-char16_t Upper(char16_t c)
+char16_t RecordUpper(char16_t c)
 {
     return static_cast<char16_t>(std::towupper(static_cast<wint_t>(c)));
 }
 
 bool EqualNoCase(const std::u16string& a, const std::u16string& b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return Upper(x) == Upper(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char16_t x, char16_t y) { return RecordUpper(x) == RecordUpper(y); });
 }
 
 } // namespace
@@ -62,7 +62,7 @@ void CDBFolderRootList::CopyLocalRoots(CDBFolderRootList& target) const
 bool LookupListItemBefore(const CDBLookupListItemRec& a, const CDBLookupListItemRec& b)
 {
     return std::lexicographical_compare(a.VALUE.begin(), a.VALUE.end(), b.VALUE.begin(), b.VALUE.end(),
-                                        [](char16_t x, char16_t y) { return Upper(x) < Upper(y); });
+                                        [](char16_t x, char16_t y) { return RecordUpper(x) < RecordUpper(y); });
 }
 
 void CDBDateRangeArray::Fill(const std::vector<std::pair<CDBTimestamp, CDBTimestamp>>& pairs)
@@ -125,5 +125,5 @@ std::u16string CDBQueryPhraseRec::GetValue(int index) const
 void CDBQueryPhraseRec::ValuesToUpper()
 {
     for (char16_t& c : Values)
-        c = Upper(c);
+        c = RecordUpper(c);
 }

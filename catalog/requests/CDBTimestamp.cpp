@@ -6,13 +6,13 @@
 
 namespace {
 
-bool IsZero(const SYSTEMTIME& t)
+bool IsZeroSystemTime(const SYSTEMTIME& t)
 {
     return t.wYear == 0 && t.wMonth == 0 && t.wDay == 0 && t.wHour == 0 && t.wMinute == 0 && t.wSecond == 0 &&
            t.wMilliseconds == 0;
 }
 
-std::u16string Widen(const char* text)
+std::u16string WidenAscii(const char* text)
 {
     std::u16string out;
     for (const char* c = text; *c; ++c)
@@ -21,7 +21,7 @@ std::u16string Widen(const char* text)
 }
 
 /// Digits at [from, from + count); -1 when one is not a digit.
-int Digits(const std::u16string& text, std::size_t from, std::size_t count)
+int TextDigits(const std::u16string& text, std::size_t from, std::size_t count)
 {
     if (from + count > text.size())
         return -1;
@@ -43,7 +43,7 @@ CDBTimestamp::CDBTimestamp(const FILETIME& time)
 
 CDBTimestamp::CDBTimestamp(const SYSTEMTIME& time)
 {
-    if (IsZero(time))
+    if (IsZeroSystemTime(time))
         return;
     FILETIME ft{};
     if (SystemTimeToFileTime(&time, &ft))
@@ -86,14 +86,15 @@ std::u16string CDBTimestamp::ToText() const
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%04d%02d%02d %02d:%02d:%02d.%03d", t.wYear, t.wMonth, t.wDay, t.wHour,
                   t.wMinute, t.wSecond, t.wMilliseconds);
-    return Widen(buffer);
+    return WidenAscii(buffer);
 }
 
 bool CDBTimestamp::FromText(const std::u16string& text)
 {
     SYSTEMTIME t{};
-    const int parts[] = {Digits(text, 0, 4),  Digits(text, 4, 2),  Digits(text, 6, 2), Digits(text, 9, 2),
-                         Digits(text, 12, 2), Digits(text, 15, 2), Digits(text, 18, 3)};
+    const int parts[] = {TextDigits(text, 0, 4), TextDigits(text, 4, 2),  TextDigits(text, 6, 2),
+                         TextDigits(text, 9, 2), TextDigits(text, 12, 2), TextDigits(text, 15, 2),
+                         TextDigits(text, 18, 3)};
     for (int part : parts)
         if (part < 0) {
             m_ticks = 0;
@@ -107,7 +108,7 @@ bool CDBTimestamp::FromText(const std::u16string& text)
     t.wSecond = static_cast<WORD>(parts[5]);
     t.wMilliseconds = static_cast<WORD>(parts[6]);
     *this = CDBTimestamp(t);
-    return m_ticks != 0 || IsZero(t);
+    return m_ticks != 0 || IsZeroSystemTime(t);
 }
 
 std::u16string CDBDate::ToText() const
@@ -115,12 +116,12 @@ std::u16string CDBDate::ToText() const
     const SYSTEMTIME t = ToSystemTime();
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", t.wYear, t.wMonth, t.wDay);
-    return Widen(buffer);
+    return WidenAscii(buffer);
 }
 
 bool CDBDate::FromText(const std::u16string& text)
 {
-    const int year = Digits(text, 0, 4), month = Digits(text, 4, 2), day = Digits(text, 6, 2);
+    const int year = TextDigits(text, 0, 4), month = TextDigits(text, 4, 2), day = TextDigits(text, 6, 2);
     if (year < 0 || month < 0 || day < 0) {
         m_ticks = 0;
         return false;

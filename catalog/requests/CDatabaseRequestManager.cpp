@@ -30,18 +30,18 @@ int CDatabaseRequestManager::Init(CNotificationHandlers* handlers)
     if (m_local.Pool().Start(ConnectionManager::kDefaultLimit) != kDBRequestSuccess)
         return 0;
     ConnectionManager* pool = &m_local.Pool();
-    const int started = CAsyncQueryManager::Global().Start([pool](CDBConnection* connection, std::int32_t token,
-                                                                   bool endSession) {
-        const std::u16string path = connection ? connection->GetDBPath() : std::u16string();
-        const bool optimizing = connection && connection->IsOptimizing();
-        pool->ReleaseConnection(connection);
-        if (endSession) {
-            if (optimizing)
-                pool->EndSession(path, token);
-            else
-                pool->EndExclusiveSession(path, token);
-        }
-    });
+    const int started =
+        CAsyncQueryManager::Global().Start([pool](CDBConnection* connection, std::int32_t token, bool endSession) {
+            const std::u16string path = connection ? connection->GetDBPath() : std::u16string();
+            const bool optimizing = connection && connection->IsOptimizing();
+            pool->ReleaseConnection(connection);
+            if (endSession) {
+                if (optimizing)
+                    pool->EndSession(path, token);
+                else
+                    pool->EndExclusiveSession(path, token);
+            }
+        });
     if (!started)
         return 0;
     m_flusher.Start();
@@ -86,8 +86,8 @@ int CDatabaseRequestManager::CloseCatalogConnections(CAssetDatabase* db)
     return db ? db->GetProtocols()->CloseCatalogConnections(db->GetPath()) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::AddAssetToKeywords(CAssetDatabase* db, std::int64_t assetId,
-                                                const CDBKeywordRec* keywords, int keywordCount)
+int CDatabaseRequestManager::AddAssetToKeywords(CAssetDatabase* db, std::int64_t assetId, const CDBKeywordRec* keywords,
+                                                int keywordCount)
 {
     return db ? db->GetProtocols()->AddAssetsToKeywords(db, &assetId, 1, keywords, keywordCount) : kDBRequestFailed;
 }
@@ -121,8 +121,8 @@ int CDatabaseRequestManager::FullTextSearchAsync(CAssetDatabase* db, DBAsyncCall
     return PostAsync(m_async, kAsyncFullTextSearch, args);
 }
 
-int CDatabaseRequestManager::GetOrphanAssetCheckRecMapAsync(CAssetDatabase* db, DBAsyncCallback callback,
-                                                            void* context, const std::int64_t* assetIds, int count)
+int CDatabaseRequestManager::GetOrphanAssetCheckRecMapAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context,
+                                                            const std::int64_t* assetIds, int count)
 {
     CAsyncRequestArgs args{db, callback, context};
     args.ids = assetIds;
@@ -224,8 +224,8 @@ int CDatabaseRequestManager::ImportCatalogFromConnectionAsync(CAssetDatabase* db
     return PostAsync(m_async, kAsyncImportCatalogFromConnection, args);
 }
 
-int CDatabaseRequestManager::BackupGenerateBackupRecsAsync(CAssetDatabase* db, DBAsyncCallback callback,
-                                                           void* context, const char16_t* path, std::int64_t value1,
+int CDatabaseRequestManager::BackupGenerateBackupRecsAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context,
+                                                           const char16_t* path, std::int64_t value1,
                                                            std::int64_t value2)
 {
     CAsyncRequestArgs args{db, callback, context};
@@ -236,8 +236,8 @@ int CDatabaseRequestManager::BackupGenerateBackupRecsAsync(CAssetDatabase* db, D
 }
 
 int CDatabaseRequestManager::ConvertVaultrineAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context,
-                                                   const char16_t* path1, const char16_t* path2,
-                                                   const char16_t* path3, const CDBConverterIDs* ids)
+                                                   const char16_t* path1, const char16_t* path2, const char16_t* path3,
+                                                   const CDBConverterIDs* ids)
 {
     CAsyncRequestArgs args{db, callback, context};
     args.texts[0] = path1;
@@ -285,34 +285,47 @@ int CDatabaseRequestManager::DeleteCatalog(CAssetDatabase* db)
     return db ? db->GetProtocols()->DeleteCatalog(db) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetAssetInfo(CAssetDatabase* db, CDBAssetRec* record, std::uint32_t* flags, CDBIDVector* ids)
+int CDatabaseRequestManager::GetAssetInfo(CAssetDatabase* db, CDBAssetRec* record, std::uint32_t* flags,
+                                          CDBIDVector* ids)
 {
     return db ? db->GetProtocols()->GetAssetInfo(db, record, flags, ids) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetAssetInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count, const CDBIDVector* fieldSelection, CDBAssetRec** records, int* recordCount)
+int CDatabaseRequestManager::GetAssetInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                                          const CDBIDVector* fieldSelection, CDBAssetRec** records, int* recordCount)
 {
-    return db ? db->GetProtocols()->GetAssetInfo(db, assetIds, count, fieldSelection, records, recordCount) : kDBRequestFailed;
+    return db ? db->GetProtocols()->GetAssetInfo(db, assetIds, count, fieldSelection, records, recordCount)
+              : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetAssetInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count, const CDBIDVector* fieldList, std::uint32_t option, CDBAssetRec** records, int* recordCount)
+int CDatabaseRequestManager::GetAssetInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                                          const CDBIDVector* fieldList, std::uint32_t option, CDBAssetRec** records,
+                                          int* recordCount)
 {
-    return db ? db->GetProtocols()->GetAssetInfo(db, assetIds, count, fieldList, option, records, recordCount) : kDBRequestFailed;
+    return db ? db->GetProtocols()->GetAssetInfo(db, assetIds, count, fieldList, option, records, recordCount)
+              : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetAssetInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count, const CDBIDVector* fields, std::uint32_t option, CDBIDVector* found, CDBIDVector* missing)
+int CDatabaseRequestManager::GetAssetInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                                          const CDBIDVector* fields, std::uint32_t option, CDBIDVector* found,
+                                          CDBIDVector* missing)
 {
-    return db ? db->GetProtocols()->GetAssetInfo(db, assetIds, count, fields, option, found, missing) : kDBRequestFailed;
+    return db ? db->GetProtocols()->GetAssetInfo(db, assetIds, count, fields, option, found, missing)
+              : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetAssetInfo(CAssetDatabase* db, std::int64_t assetId, std::uint32_t* flags, const std::int64_t* fieldIds, int fieldCount, CDBAssetRec* record)
+int CDatabaseRequestManager::GetAssetInfo(CAssetDatabase* db, std::int64_t assetId, std::uint32_t* flags,
+                                          const std::int64_t* fieldIds, int fieldCount, CDBAssetRec* record)
 {
     return db ? db->GetProtocols()->GetAssetInfo(db, assetId, flags, fieldIds, fieldCount, record) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetAssetBasicInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count, const std::int64_t* values, int valueCount, CDBAssetBasicRec** records, int* recordCount)
+int CDatabaseRequestManager::GetAssetBasicInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                                               const std::int64_t* values, int valueCount, CDBAssetBasicRec** records,
+                                               int* recordCount)
 {
-    return db ? db->GetProtocols()->GetAssetBasicInfo(db, assetIds, count, values, valueCount, records, recordCount) : kDBRequestFailed;
+    return db ? db->GetProtocols()->GetAssetBasicInfo(db, assetIds, count, values, valueCount, records, recordCount)
+              : kDBRequestFailed;
 }
 
 int CDatabaseRequestManager::AddAsset(CAssetDatabase* db, CDBAssetRec* record)
@@ -330,14 +343,17 @@ int CDatabaseRequestManager::Reserved18(CAssetDatabase* db)
     return db ? db->GetProtocols()->Reserved18(db) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::UpdateAssets(CAssetDatabase* db, const std::int64_t* assetIds, const std::int32_t* sortOrders, int count)
+int CDatabaseRequestManager::UpdateAssets(CAssetDatabase* db, const std::int64_t* assetIds,
+                                          const std::int32_t* sortOrders, int count)
 {
     return db ? db->GetProtocols()->UpdateAssets(db, assetIds, sortOrders, count) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::UpdateAssets(CAssetDatabase* db, CDBAssetRec* records, int count, int* notFound, int addIfMissing, std::uint32_t updateOption)
+int CDatabaseRequestManager::UpdateAssets(CAssetDatabase* db, CDBAssetRec* records, int count, int* notFound,
+                                          int addIfMissing, std::uint32_t updateOption)
 {
-    return db ? db->GetProtocols()->UpdateAssets(db, records, count, notFound, addIfMissing, updateOption) : kDBRequestFailed;
+    return db ? db->GetProtocols()->UpdateAssets(db, records, count, notFound, addIfMissing, updateOption)
+              : kDBRequestFailed;
 }
 
 int CDatabaseRequestManager::DeleteAsset(CAssetDatabase* db, const std::int64_t* assetIds, int count)
@@ -350,7 +366,8 @@ int CDatabaseRequestManager::SetAssetFolder(CAssetDatabase* db, const CDBIDVecto
     return db ? db->GetProtocols()->SetAssetFolder(db, assetIds, folderId) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::InitFields(CAssetDatabase* db, CDBAssetRec* record, std::uint32_t option1, std::uint32_t option2)
+int CDatabaseRequestManager::InitFields(CAssetDatabase* db, CDBAssetRec* record, std::uint32_t option1,
+                                        std::uint32_t option2)
 {
     return db ? db->GetProtocols()->InitFields(db, record, option1, option2) : kDBRequestFailed;
 }
@@ -360,12 +377,14 @@ int CDatabaseRequestManager::InitFields(CAssetDatabase* db, CDBAssetRec* record,
     return db ? db->GetProtocols()->InitFields(db, record, maps, count) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::CopyAsset(CAssetDatabase* db, std::int64_t assetId, std::int64_t folderId, const char16_t* name, CDBAssetRec* record)
+int CDatabaseRequestManager::CopyAsset(CAssetDatabase* db, std::int64_t assetId, std::int64_t folderId,
+                                       const char16_t* name, CDBAssetRec* record)
 {
     return db ? db->GetProtocols()->CopyAsset(db, assetId, folderId, name, record) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::UpdateAssetsAndNotify(CAssetDatabase* db, const std::int64_t* assetIds, int count, CDBAssetRec* values)
+int CDatabaseRequestManager::UpdateAssetsAndNotify(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                                                   CDBAssetRec* values)
 {
     return db ? db->GetProtocols()->UpdateAssetsAndNotify(db, assetIds, count, values) : kDBRequestFailed;
 }
@@ -375,7 +394,8 @@ int CDatabaseRequestManager::GetScanInfo(CAssetDatabase* db, CDBScanInfoRequest*
     return db ? db->GetProtocols()->GetScanInfo(db, request) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetRatingStatusList(CAssetDatabase* db, const std::int64_t* assetIds, int count, CDBStatusMap* statuses)
+int CDatabaseRequestManager::GetRatingStatusList(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                                                 CDBStatusMap* statuses)
 {
     return db ? db->GetProtocols()->GetRatingStatusList(db, assetIds, count, statuses) : kDBRequestFailed;
 }
@@ -390,7 +410,8 @@ int CDatabaseRequestManager::GetAssetList(CAssetDatabase* db, const CDBAssetList
     return db ? db->GetProtocols()->GetAssetList(db, query, assetIds) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetAssetID(CAssetDatabase* db, std::int64_t folderId, const char16_t* name, std::int64_t* assetId)
+int CDatabaseRequestManager::GetAssetID(CAssetDatabase* db, std::int64_t folderId, const char16_t* name,
+                                        std::int64_t* assetId)
 {
     return db ? db->GetProtocols()->GetAssetID(db, folderId, name, assetId) : kDBRequestFailed;
 }
@@ -400,7 +421,8 @@ int CDatabaseRequestManager::GetDateCount(CAssetDatabase* db, CDBTimestamp from,
     return db ? db->GetProtocols()->GetDateCount(db, from, to, count) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetDateRange(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* first, CDBTimestamp* last)
+int CDatabaseRequestManager::GetDateRange(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* first,
+                                          CDBTimestamp* last)
 {
     return db ? db->GetProtocols()->GetDateRange(db, from, to, first, last) : kDBRequestFailed;
 }
@@ -410,7 +432,8 @@ int CDatabaseRequestManager::GetNextDate(CAssetDatabase* db, CDBTimestamp from, 
     return db ? db->GetProtocols()->GetNextDate(db, from, to, next) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetPreviousDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* previous)
+int CDatabaseRequestManager::GetPreviousDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to,
+                                             CDBTimestamp* previous)
 {
     return db ? db->GetProtocols()->GetPreviousDate(db, from, to, previous) : kDBRequestFailed;
 }
@@ -425,12 +448,14 @@ int CDatabaseRequestManager::GetBrowseInfo(CAssetDatabase* db, const CDBIDVector
     return db ? db->GetProtocols()->GetBrowseInfo(db, assetIds, info) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::AreAssetsInCategories(CAssetDatabase* db, const CDBIDVector* assetIds, const CDBIDVector* categoryIds, CDBIDVector* found)
+int CDatabaseRequestManager::AreAssetsInCategories(CAssetDatabase* db, const CDBIDVector* assetIds,
+                                                   const CDBIDVector* categoryIds, CDBIDVector* found)
 {
     return db ? db->GetProtocols()->AreAssetsInCategories(db, assetIds, categoryIds, found) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::AreAssetsInKeywords(CAssetDatabase* db, const CDBIDVector* assetIds, const CDBIDVector* keywordIds, CDBIDVector* found)
+int CDatabaseRequestManager::AreAssetsInKeywords(CAssetDatabase* db, const CDBIDVector* assetIds,
+                                                 const CDBIDVector* keywordIds, CDBIDVector* found)
 {
     return db ? db->GetProtocols()->AreAssetsInKeywords(db, assetIds, keywordIds, found) : kDBRequestFailed;
 }
@@ -455,7 +480,8 @@ int CDatabaseRequestManager::GetFieldSetFieldList(CAssetDatabase* db, CDBFieldSe
     return db ? db->GetProtocols()->GetFieldSetFieldList(db, records, count) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetFieldSetFieldIDsOrderByClientID(CAssetDatabase* db, CDBIDVector* fieldIds, CDBIDVector* clientIds)
+int CDatabaseRequestManager::GetFieldSetFieldIDsOrderByClientID(CAssetDatabase* db, CDBIDVector* fieldIds,
+                                                                CDBIDVector* clientIds)
 {
     return db ? db->GetProtocols()->GetFieldSetFieldIDsOrderByClientID(db, fieldIds, clientIds) : kDBRequestFailed;
 }
@@ -475,7 +501,8 @@ int CDatabaseRequestManager::UpdateClientID(CAssetDatabase* db, CDBFieldSetField
     return db ? db->GetProtocols()->UpdateClientID(db, record, clientId) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::AddFieldSetFields(CAssetDatabase* db, CDBFieldSetFieldRec* fields, int count, CDBFieldSetFieldRec* second, int secondCount)
+int CDatabaseRequestManager::AddFieldSetFields(CAssetDatabase* db, CDBFieldSetFieldRec* fields, int count,
+                                               CDBFieldSetFieldRec* second, int secondCount)
 {
     return db ? db->GetProtocols()->AddFieldSetFields(db, fields, count, second, secondCount) : kDBRequestFailed;
 }
@@ -500,12 +527,14 @@ int CDatabaseRequestManager::DeleteThumbDefn(CAssetDatabase* db, CDBThumbDefnRec
     return db ? db->GetProtocols()->DeleteThumbDefn(db, record) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetThumbnailInfo(CAssetDatabase* db, std::int64_t definitionId, std::int64_t assetId, const char16_t* folderPath, CDBThumbnailRec* record)
+int CDatabaseRequestManager::GetThumbnailInfo(CAssetDatabase* db, std::int64_t definitionId, std::int64_t assetId,
+                                              const char16_t* folderPath, CDBThumbnailRec* record)
 {
     return db ? db->GetProtocols()->GetThumbnailInfo(db, definitionId, assetId, folderPath, record) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetThumbnailInfo(CAssetDatabase* db, std::int64_t definitionId, std::int64_t assetId, std::vector<std::uint8_t>* buffer)
+int CDatabaseRequestManager::GetThumbnailInfo(CAssetDatabase* db, std::int64_t definitionId, std::int64_t assetId,
+                                              std::vector<std::uint8_t>* buffer)
 {
     return db ? db->GetProtocols()->GetThumbnailInfo(db, definitionId, assetId, buffer) : kDBRequestFailed;
 }
@@ -530,17 +559,20 @@ int CDatabaseRequestManager::DeleteThumbnail(CAssetDatabase* db, std::int64_t de
     return db ? db->GetProtocols()->DeleteThumbnail(db, definitionId, assetId) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::DoesThumbnailExist(CAssetDatabase* db, std::int64_t definitionId, std::int64_t assetId, std::int32_t* exists)
+int CDatabaseRequestManager::DoesThumbnailExist(CAssetDatabase* db, std::int64_t definitionId, std::int64_t assetId,
+                                                std::int32_t* exists)
 {
     return db ? db->GetProtocols()->DoesThumbnailExist(db, definitionId, assetId, exists) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetTotalThumbnailSize(CAssetDatabase* db, const std::int64_t* definitionIds, int count, double* size)
+int CDatabaseRequestManager::GetTotalThumbnailSize(CAssetDatabase* db, const std::int64_t* definitionIds, int count,
+                                                   double* size)
 {
     return db ? db->GetProtocols()->GetTotalThumbnailSize(db, definitionIds, count, size) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetThumbnailBatch(CAssetDatabase* db, std::int64_t definitionId, CDBThumbnailRec* records, int count)
+int CDatabaseRequestManager::GetThumbnailBatch(CAssetDatabase* db, std::int64_t definitionId, CDBThumbnailRec* records,
+                                               int count)
 {
     return db ? db->GetProtocols()->GetThumbnailBatch(db, definitionId, records, count) : kDBRequestFailed;
 }
@@ -550,7 +582,8 @@ int CDatabaseRequestManager::SetThumbnailInfo(CAssetDatabase* db, CDBThumbnailRe
     return db ? db->GetProtocols()->SetThumbnailInfo(db, record) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::DoAnyThumbnailsExistInFolder(CAssetDatabase* db, std::int64_t folderId, std::int32_t* exists, std::uint32_t option)
+int CDatabaseRequestManager::DoAnyThumbnailsExistInFolder(CAssetDatabase* db, std::int64_t folderId,
+                                                          std::int32_t* exists, std::uint32_t option)
 {
     return db ? db->GetProtocols()->DoAnyThumbnailsExistInFolder(db, folderId, exists, option) : kDBRequestFailed;
 }
@@ -570,12 +603,14 @@ int CDatabaseRequestManager::GetThumbnailSizes(CAssetDatabase* db, CDBThumbnailR
     return db ? db->GetProtocols()->GetThumbnailSizes(db, record) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetDateInfoList(CAssetDatabase* db, const CDBDateRangeRec* query, CDBDateInfoRec** records, int* count)
+int CDatabaseRequestManager::GetDateInfoList(CAssetDatabase* db, const CDBDateRangeRec* query, CDBDateInfoRec** records,
+                                             int* count)
 {
     return db ? db->GetProtocols()->GetDateInfoList(db, query, records, count) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetDateInfoListByDate(CAssetDatabase* db, CDBDate date, CDBDateInfoRec** records, int* count)
+int CDatabaseRequestManager::GetDateInfoListByDate(CAssetDatabase* db, CDBDate date, CDBDateInfoRec** records,
+                                                   int* count)
 {
     return db ? db->GetProtocols()->GetDateInfoListByDate(db, date, records, count) : kDBRequestFailed;
 }
@@ -605,12 +640,14 @@ int CDatabaseRequestManager::DeleteDateInfoByDate(CAssetDatabase* db, CDBDate da
     return db ? db->GetProtocols()->DeleteDateInfoByDate(db, date) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetDateInfoByID(CAssetDatabase* db, std::int64_t dateInfoId, CDBDateInfoRec* record, CDBIDVector* assetIds)
+int CDatabaseRequestManager::GetDateInfoByID(CAssetDatabase* db, std::int64_t dateInfoId, CDBDateInfoRec* record,
+                                             CDBIDVector* assetIds)
 {
     return db ? db->GetProtocols()->GetDateInfoByID(db, dateInfoId, record, assetIds) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetDateInfoByDate(CAssetDatabase* db, CDBDate date, CDBDateInfoRec* record, CDBIDVector* assetIds)
+int CDatabaseRequestManager::GetDateInfoByDate(CAssetDatabase* db, CDBDate date, CDBDateInfoRec* record,
+                                               CDBIDVector* assetIds)
 {
     return db ? db->GetProtocols()->GetDateInfoByDate(db, date, record, assetIds) : kDBRequestFailed;
 }
@@ -665,7 +702,8 @@ int CDatabaseRequestManager::GetLocalFolderRootRecs(CAssetDatabase* db, CDBFolde
     return db ? db->GetProtocols()->GetLocalFolderRootRecs(db, records, count) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetFolderID(CAssetDatabase* db, std::int64_t folderRootId, const char16_t* path, std::int64_t* folderId)
+int CDatabaseRequestManager::GetFolderID(CAssetDatabase* db, std::int64_t folderRootId, const char16_t* path,
+                                         std::int64_t* folderId)
 {
     return db ? db->GetProtocols()->GetFolderID(db, folderRootId, path, folderId) : kDBRequestFailed;
 }
@@ -675,7 +713,8 @@ int CDatabaseRequestManager::GetFolderInfo(CAssetDatabase* db, const char16_t* p
     return db ? db->GetProtocols()->GetFolderInfo(db, path, record) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetFolderInfo(CAssetDatabase* db, std::int64_t folderRootId, const char16_t* path, CDBFolderRec* record)
+int CDatabaseRequestManager::GetFolderInfo(CAssetDatabase* db, std::int64_t folderRootId, const char16_t* path,
+                                           CDBFolderRec* record)
 {
     return db ? db->GetProtocols()->GetFolderInfo(db, folderRootId, path, record) : kDBRequestFailed;
 }
@@ -705,7 +744,8 @@ int CDatabaseRequestManager::DeleteFolder(CAssetDatabase* db, std::int64_t folde
     return db ? db->GetProtocols()->DeleteFolder(db, folderId) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetFolderTree(CAssetDatabase* db, std::int64_t folderId, CDBFolderRec** records, int* count)
+int CDatabaseRequestManager::GetFolderTree(CAssetDatabase* db, std::int64_t folderId, CDBFolderRec** records,
+                                           int* count)
 {
     return db ? db->GetProtocols()->GetFolderTree(db, folderId, records, count) : kDBRequestFailed;
 }
@@ -740,12 +780,14 @@ int CDatabaseRequestManager::RebindFolder(CAssetDatabase* db, std::int64_t folde
     return db ? db->GetProtocols()->RebindFolder(db, folderId, newPath) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetOfflineEditList(CAssetDatabase* db, CDBIDVector* list, std::uint32_t option, std::int64_t* id, CDBIDVector* ids)
+int CDatabaseRequestManager::GetOfflineEditList(CAssetDatabase* db, CDBIDVector* list, std::uint32_t option,
+                                                std::int64_t* id, CDBIDVector* ids)
 {
     return db ? db->GetProtocols()->GetOfflineEditList(db, list, option, id, ids) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetFileTypeList(CAssetDatabase* db, const char16_t* filter, CDBFileTypeRec** records, int* count)
+int CDatabaseRequestManager::GetFileTypeList(CAssetDatabase* db, const char16_t* filter, CDBFileTypeRec** records,
+                                             int* count)
 {
     return db ? db->GetProtocols()->GetFileTypeList(db, filter, records, count) : kDBRequestFailed;
 }
@@ -785,17 +827,20 @@ int CDatabaseRequestManager::DeleteAssetType(CAssetDatabase* db, std::int64_t as
     return db ? db->GetProtocols()->DeleteAssetType(db, assetTypeId) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::AddFileTypeToAssetType(CAssetDatabase* db, std::int64_t assetTypeId, std::int64_t fileTypeId)
+int CDatabaseRequestManager::AddFileTypeToAssetType(CAssetDatabase* db, std::int64_t assetTypeId,
+                                                    std::int64_t fileTypeId)
 {
     return db ? db->GetProtocols()->AddFileTypeToAssetType(db, assetTypeId, fileTypeId) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::RemoveFileTypeFromAssetType(CAssetDatabase* db, std::int64_t assetTypeId, std::int64_t fileTypeId)
+int CDatabaseRequestManager::RemoveFileTypeFromAssetType(CAssetDatabase* db, std::int64_t assetTypeId,
+                                                         std::int64_t fileTypeId)
 {
     return db ? db->GetProtocols()->RemoveFileTypeFromAssetType(db, assetTypeId, fileTypeId) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetFileTypeListForAssetType(CAssetDatabase* db, std::int64_t assetTypeId, CDBFileTypeRec** records, int* count)
+int CDatabaseRequestManager::GetFileTypeListForAssetType(CAssetDatabase* db, std::int64_t assetTypeId,
+                                                         CDBFileTypeRec** records, int* count)
 {
     return db ? db->GetProtocols()->GetFileTypeListForAssetType(db, assetTypeId, records, count) : kDBRequestFailed;
 }
@@ -805,7 +850,8 @@ int CDatabaseRequestManager::GetCategoryRootList(CAssetDatabase* db, CDBCategory
     return db ? db->GetProtocols()->GetCategoryRootList(db, records, count) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::AddCategoryRoot(CAssetDatabase* db, CDBCategoryRootRec* record, std::int64_t* categoryId, std::uint32_t option)
+int CDatabaseRequestManager::AddCategoryRoot(CAssetDatabase* db, CDBCategoryRootRec* record, std::int64_t* categoryId,
+                                             std::uint32_t option)
 {
     return db ? db->GetProtocols()->AddCategoryRoot(db, record, categoryId, option) : kDBRequestFailed;
 }
@@ -820,7 +866,8 @@ int CDatabaseRequestManager::DeleteCategoryRoot(CAssetDatabase* db, std::int64_t
     return db ? db->GetProtocols()->DeleteCategoryRoot(db, categoryRootId) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetCategoryIDByRootID(CAssetDatabase* db, std::int64_t categoryRootId, std::int64_t* categoryId)
+int CDatabaseRequestManager::GetCategoryIDByRootID(CAssetDatabase* db, std::int64_t categoryRootId,
+                                                   std::int64_t* categoryId)
 {
     return db ? db->GetProtocols()->GetCategoryIDByRootID(db, categoryRootId, categoryId) : kDBRequestFailed;
 }
@@ -830,7 +877,8 @@ int CDatabaseRequestManager::GetCategoryInfo(CAssetDatabase* db, std::int64_t ca
     return db ? db->GetProtocols()->GetCategoryInfo(db, categoryId, record) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::AddCategory(CAssetDatabase* db, std::int64_t parentId, std::int64_t categoryRootId, CDBCategoryRec* record)
+int CDatabaseRequestManager::AddCategory(CAssetDatabase* db, std::int64_t parentId, std::int64_t categoryRootId,
+                                         CDBCategoryRec* record)
 {
     return db ? db->GetProtocols()->AddCategory(db, parentId, categoryRootId, record) : kDBRequestFailed;
 }
@@ -845,7 +893,8 @@ int CDatabaseRequestManager::DeleteCategory(CAssetDatabase* db, std::int64_t cat
     return db ? db->GetProtocols()->DeleteCategory(db, categoryId, force) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetCategoryTree(CAssetDatabase* db, std::int64_t parentId, std::uint32_t option, CDBCategoryTree* tree)
+int CDatabaseRequestManager::GetCategoryTree(CAssetDatabase* db, std::int64_t parentId, std::uint32_t option,
+                                             CDBCategoryTree* tree)
 {
     return db ? db->GetProtocols()->GetCategoryTree(db, parentId, option, tree) : kDBRequestFailed;
 }
@@ -855,32 +904,38 @@ int CDatabaseRequestManager::MoveCategoryTree(CAssetDatabase* db, std::int64_t c
     return db ? db->GetProtocols()->MoveCategoryTree(db, categoryId, newParentId) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::AddAssetsToCategory(CAssetDatabase* db, const std::int64_t* assetIds, int count, const CDBIDVector* categoryIds)
+int CDatabaseRequestManager::AddAssetsToCategory(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                                                 const CDBIDVector* categoryIds)
 {
     return db ? db->GetProtocols()->AddAssetsToCategory(db, assetIds, count, categoryIds) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::RemoveAssetsFromCategory(CAssetDatabase* db, const std::int64_t* assetIds, int count, const CDBIDVector* categoryIds)
+int CDatabaseRequestManager::RemoveAssetsFromCategory(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                                                      const CDBIDVector* categoryIds)
 {
     return db ? db->GetProtocols()->RemoveAssetsFromCategory(db, assetIds, count, categoryIds) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetSortOrder(CAssetDatabase* db, std::int64_t categoryId, std::int64_t assetId, std::int32_t* sortOrder)
+int CDatabaseRequestManager::GetSortOrder(CAssetDatabase* db, std::int64_t categoryId, std::int64_t assetId,
+                                          std::int32_t* sortOrder)
 {
     return db ? db->GetProtocols()->GetSortOrder(db, categoryId, assetId, sortOrder) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::SetSortOrder(CAssetDatabase* db, std::int64_t categoryId, std::int64_t assetId, std::int32_t sortOrder)
+int CDatabaseRequestManager::SetSortOrder(CAssetDatabase* db, std::int64_t categoryId, std::int64_t assetId,
+                                          std::int32_t sortOrder)
 {
     return db ? db->GetProtocols()->SetSortOrder(db, categoryId, assetId, sortOrder) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetCategoryStatusList(CAssetDatabase* db, const std::int64_t* assetIds, int count, CDBStatusMap* statuses)
+int CDatabaseRequestManager::GetCategoryStatusList(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                                                   CDBStatusMap* statuses)
 {
     return db ? db->GetProtocols()->GetCategoryStatusList(db, assetIds, count, statuses) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::CopyCategoryTree(CAssetDatabase* db, std::int64_t categoryId, std::int64_t newParentId, std::int64_t* newId)
+int CDatabaseRequestManager::CopyCategoryTree(CAssetDatabase* db, std::int64_t categoryId, std::int64_t newParentId,
+                                              std::int64_t* newId)
 {
     return db ? db->GetProtocols()->CopyCategoryTree(db, categoryId, newParentId, newId) : kDBRequestFailed;
 }
@@ -890,17 +945,20 @@ int CDatabaseRequestManager::MergeCategories(CAssetDatabase* db, std::int64_t so
     return db ? db->GetProtocols()->MergeCategories(db, sourceId, targetId) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::IsAssetCategorized(CAssetDatabase* db, const std::int64_t* assetIds, std::int32_t* flags, int count)
+int CDatabaseRequestManager::IsAssetCategorized(CAssetDatabase* db, const std::int64_t* assetIds, std::int32_t* flags,
+                                                int count)
 {
     return db ? db->GetProtocols()->IsAssetCategorized(db, assetIds, flags, count) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::UncategorizeAssets(CAssetDatabase* db, const std::int64_t* assetIds, int count, const CDBIDVector* categoryIds)
+int CDatabaseRequestManager::UncategorizeAssets(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                                                const CDBIDVector* categoryIds)
 {
     return db ? db->GetProtocols()->UncategorizeAssets(db, assetIds, count, categoryIds) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetCategoryAssetJoinList(CAssetDatabase* db, std::int64_t categoryId, std::uint32_t option, CDBIDVector* assetIds)
+int CDatabaseRequestManager::GetCategoryAssetJoinList(CAssetDatabase* db, std::int64_t categoryId, std::uint32_t option,
+                                                      CDBIDVector* assetIds)
 {
     return db ? db->GetProtocols()->GetCategoryAssetJoinList(db, categoryId, option, assetIds) : kDBRequestFailed;
 }
@@ -930,7 +988,8 @@ int CDatabaseRequestManager::DeleteKeyword(CAssetDatabase* db, std::int64_t keyw
     return db ? db->GetProtocols()->DeleteKeyword(db, keywordId, force) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetKeywordTree(CAssetDatabase* db, std::int64_t parentId, std::uint32_t option, CDBKeywordTree* tree)
+int CDatabaseRequestManager::GetKeywordTree(CAssetDatabase* db, std::int64_t parentId, std::uint32_t option,
+                                            CDBKeywordTree* tree)
 {
     return db ? db->GetProtocols()->GetKeywordTree(db, parentId, option, tree) : kDBRequestFailed;
 }
@@ -940,7 +999,8 @@ int CDatabaseRequestManager::MoveKeywordTree(CAssetDatabase* db, std::int64_t ke
     return db ? db->GetProtocols()->MoveKeywordTree(db, keywordId, newParentId) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::CopyKeywordTree(CAssetDatabase* db, std::int64_t keywordId, std::int64_t newParentId, std::int64_t* newId)
+int CDatabaseRequestManager::CopyKeywordTree(CAssetDatabase* db, std::int64_t keywordId, std::int64_t newParentId,
+                                             std::int64_t* newId)
 {
     return db ? db->GetProtocols()->CopyKeywordTree(db, keywordId, newParentId, newId) : kDBRequestFailed;
 }
@@ -950,12 +1010,14 @@ int CDatabaseRequestManager::MergeKeywords(CAssetDatabase* db, std::int64_t sour
     return db ? db->GetProtocols()->MergeKeywords(db, sourceId, targetId) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::AddAssetsToKeywords(CAssetDatabase* db, const std::int64_t* assetIds, int count, const CDBKeywordRec* keywords, int keywordCount)
+int CDatabaseRequestManager::AddAssetsToKeywords(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                                                 const CDBKeywordRec* keywords, int keywordCount)
 {
     return db ? db->GetProtocols()->AddAssetsToKeywords(db, assetIds, count, keywords, keywordCount) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::RemoveAssetsFromKeyword(CAssetDatabase* db, std::int64_t keywordId, const std::int64_t* assetIds, int count)
+int CDatabaseRequestManager::RemoveAssetsFromKeyword(CAssetDatabase* db, std::int64_t keywordId,
+                                                     const std::int64_t* assetIds, int count)
 {
     return db ? db->GetProtocols()->RemoveAssetsFromKeyword(db, keywordId, assetIds, count) : kDBRequestFailed;
 }
@@ -965,7 +1027,8 @@ int CDatabaseRequestManager::RemoveAssetsKeywords(CAssetDatabase* db, const std:
     return db ? db->GetProtocols()->RemoveAssetsKeywords(db, assetIds, count) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetKeywordStatusList(CAssetDatabase* db, const std::int64_t* assetIds, int count, CDBStatusMap* statuses)
+int CDatabaseRequestManager::GetKeywordStatusList(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                                                  CDBStatusMap* statuses)
 {
     return db ? db->GetProtocols()->GetKeywordStatusList(db, assetIds, count, statuses) : kDBRequestFailed;
 }
@@ -990,17 +1053,20 @@ int CDatabaseRequestManager::DeleteLookupList(CAssetDatabase* db, std::int64_t l
     return db ? db->GetProtocols()->DeleteLookupList(db, lookupListId) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetLookupListItemList(CAssetDatabase* db, std::int64_t lookupListId, CDBLookupListItemRec** records, int* count)
+int CDatabaseRequestManager::GetLookupListItemList(CAssetDatabase* db, std::int64_t lookupListId,
+                                                   CDBLookupListItemRec** records, int* count)
 {
     return db ? db->GetProtocols()->GetLookupListItemList(db, lookupListId, records, count) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetLookupListItemList(CAssetDatabase* db, std::int64_t lookupListId, CDBLookupListItemCollection* items)
+int CDatabaseRequestManager::GetLookupListItemList(CAssetDatabase* db, std::int64_t lookupListId,
+                                                   CDBLookupListItemCollection* items)
 {
     return db ? db->GetProtocols()->GetLookupListItemList(db, lookupListId, items) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetLookupListItemInfo(CAssetDatabase* db, std::int64_t itemId, CDBLookupListItemRec* record)
+int CDatabaseRequestManager::GetLookupListItemInfo(CAssetDatabase* db, std::int64_t itemId,
+                                                   CDBLookupListItemRec* record)
 {
     return db ? db->GetProtocols()->GetLookupListItemInfo(db, itemId, record) : kDBRequestFailed;
 }
@@ -1035,7 +1101,8 @@ int CDatabaseRequestManager::GetVaultrineVersion(CAssetDatabase* db, const char1
     return db ? db->GetProtocols()->GetVaultrineVersion(db, path, version) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::ConvertDatabase(CAssetDatabase* db, std::int32_t kind, const char16_t* source, const char16_t* second, const CDBConverterIDs* ids)
+int CDatabaseRequestManager::ConvertDatabase(CAssetDatabase* db, std::int32_t kind, const char16_t* source,
+                                             const char16_t* second, const CDBConverterIDs* ids)
 {
     return db ? db->GetProtocols()->ConvertDatabase(db, kind, source, second, ids) : kDBRequestFailed;
 }
@@ -1050,19 +1117,24 @@ int CDatabaseRequestManager::BackupUninit(CAssetDatabase* db)
     return db ? db->GetProtocols()->BackupUninit(db) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::BackupCatalog(CAssetDatabase* db, const char16_t* target, std::uint32_t flags, const char16_t* second)
+int CDatabaseRequestManager::BackupCatalog(CAssetDatabase* db, const char16_t* target, std::uint32_t flags,
+                                           const char16_t* second)
 {
     return db ? db->GetProtocols()->BackupCatalog(db, target, flags, second) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::BackupCatalog(CAssetDatabase* db, std::int64_t unit, const char16_t* target, std::uint32_t flags)
+int CDatabaseRequestManager::BackupCatalog(CAssetDatabase* db, std::int64_t unit, const char16_t* target,
+                                           std::uint32_t flags)
 {
     return db ? db->GetProtocols()->BackupCatalog(db, unit, target, flags) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::ExportCatalog(CAssetDatabase* db, std::int32_t option1, std::int32_t option2, std::int32_t option3, const char16_t* target, const std::int64_t* assetIds, int count, const char16_t* text1, const char16_t* text2)
+int CDatabaseRequestManager::ExportCatalog(CAssetDatabase* db, std::int32_t option1, std::int32_t option2,
+                                           std::int32_t option3, const char16_t* target, const std::int64_t* assetIds,
+                                           int count, const char16_t* text1, const char16_t* text2)
 {
-    return db ? db->GetProtocols()->ExportCatalog(db, option1, option2, option3, target, assetIds, count, text1, text2) : kDBRequestFailed;
+    return db ? db->GetProtocols()->ExportCatalog(db, option1, option2, option3, target, assetIds, count, text1, text2)
+              : kDBRequestFailed;
 }
 
 int CDatabaseRequestManager::BackupAddAssetBackupRecs(CAssetDatabase* db, const CDBBackupAssetRec* records, int count)
@@ -1070,7 +1142,8 @@ int CDatabaseRequestManager::BackupAddAssetBackupRecs(CAssetDatabase* db, const 
     return db ? db->GetProtocols()->BackupAddAssetBackupRecs(db, records, count) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::BackupGenerateBackupRecs(CAssetDatabase* db, const char16_t* path, std::int64_t value1, std::int64_t value2)
+int CDatabaseRequestManager::BackupGenerateBackupRecs(CAssetDatabase* db, const char16_t* path, std::int64_t value1,
+                                                      std::int64_t value2)
 {
     return db ? db->GetProtocols()->BackupGenerateBackupRecs(db, path, value1, value2) : kDBRequestFailed;
 }
@@ -1090,7 +1163,8 @@ int CDatabaseRequestManager::OptimizeDB(CAssetDatabase* db, std::uint32_t flags)
     return db ? db->GetProtocols()->OptimizeDB(db, flags) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::RemoveOrphans(CAssetDatabase* db, const std::int64_t* assetIds, int assetCount, const std::int64_t* folderIds, int folderCount)
+int CDatabaseRequestManager::RemoveOrphans(CAssetDatabase* db, const std::int64_t* assetIds, int assetCount,
+                                           const std::int64_t* folderIds, int folderCount)
 {
     return db ? db->GetProtocols()->RemoveOrphans(db, assetIds, assetCount, folderIds, folderCount) : kDBRequestFailed;
 }
@@ -1105,27 +1179,35 @@ int CDatabaseRequestManager::RestoreCatalog(CAssetDatabase* db, const char16_t* 
     return db ? db->GetProtocols()->RestoreCatalog(db, source, flags) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::ImportCatalog(CAssetDatabase* db, std::int32_t option, const char16_t* source, std::int32_t option2, std::int32_t option3, const char16_t* text1, const char16_t* text2, std::int64_t value)
+int CDatabaseRequestManager::ImportCatalog(CAssetDatabase* db, std::int32_t option, const char16_t* source,
+                                           std::int32_t option2, std::int32_t option3, const char16_t* text1,
+                                           const char16_t* text2, std::int64_t value)
 {
-    return db ? db->GetProtocols()->ImportCatalog(db, option, source, option2, option3, text1, text2, value) : kDBRequestFailed;
+    return db ? db->GetProtocols()->ImportCatalog(db, option, source, option2, option3, text1, text2, value)
+              : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetImportLocalFolderRootList(CAssetDatabase* db, std::int32_t option, const char16_t* source, CDBFolderRootList* roots)
+int CDatabaseRequestManager::GetImportLocalFolderRootList(CAssetDatabase* db, std::int32_t option,
+                                                          const char16_t* source, CDBFolderRootList* roots)
 {
     return db ? db->GetProtocols()->GetImportLocalFolderRootList(db, option, source, roots) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetConvertFolderRootList(CAssetDatabase* db, std::int32_t kind, const char16_t* path, CDBFolderRootList* roots)
+int CDatabaseRequestManager::GetConvertFolderRootList(CAssetDatabase* db, std::int32_t kind, const char16_t* path,
+                                                      CDBFolderRootList* roots)
 {
     return db ? db->GetProtocols()->GetConvertFolderRootList(db, kind, path, roots) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::ConvertDatabase(CAssetDatabase* db, std::int32_t kind, const char16_t* source, const char16_t* second, const CDBConverterIDs* ids, std::vector<std::u16string>* texts)
+int CDatabaseRequestManager::ConvertDatabase(CAssetDatabase* db, std::int32_t kind, const char16_t* source,
+                                             const char16_t* second, const CDBConverterIDs* ids,
+                                             std::vector<std::u16string>* texts)
 {
     return db ? db->GetProtocols()->ConvertDatabase(db, kind, source, second, ids, texts) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::ImportCatalogFromCD(CAssetDatabase* db, const char16_t* path, const char16_t* second, std::uint32_t option)
+int CDatabaseRequestManager::ImportCatalogFromCD(CAssetDatabase* db, const char16_t* path, const char16_t* second,
+                                                 std::uint32_t option)
 {
     return db ? db->GetProtocols()->ImportCatalogFromCD(db, path, second, option) : kDBRequestFailed;
 }
@@ -1140,7 +1222,8 @@ int CDatabaseRequestManager::UpgradeDatabase(CAssetDatabase* db)
     return db ? db->GetProtocols()->UpgradeDatabase(db) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetBackupSize(CAssetDatabase* db, const CDBBackupUnitRec* record, double* total, double* assets, double* thumbnails, double* catalog)
+int CDatabaseRequestManager::GetBackupSize(CAssetDatabase* db, const CDBBackupUnitRec* record, double* total,
+                                           double* assets, double* thumbnails, double* catalog)
 {
     return db ? db->GetProtocols()->GetBackupSize(db, record, total, assets, thumbnails, catalog) : kDBRequestFailed;
 }
@@ -1165,12 +1248,14 @@ int CDatabaseRequestManager::GetBackupAssets(CAssetDatabase* db, std::int64_t un
     return db ? db->GetProtocols()->GetBackupAssets(db, unit, assetIds) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::AddBackupAssetInfo(CAssetDatabase* db, const CDBIDVector* assetIds, CDBBackupUnitRec* record)
+int CDatabaseRequestManager::AddBackupAssetInfo(CAssetDatabase* db, const CDBIDVector* assetIds,
+                                                CDBBackupUnitRec* record)
 {
     return db ? db->GetProtocols()->AddBackupAssetInfo(db, assetIds, record) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetRestoreAssets(CAssetDatabase* db, const CDBIDVector* assetIds, std::vector<CDBRestoreAssetRec>* records)
+int CDatabaseRequestManager::GetRestoreAssets(CAssetDatabase* db, const CDBIDVector* assetIds,
+                                              std::vector<CDBRestoreAssetRec>* records)
 {
     return db ? db->GetProtocols()->GetRestoreAssets(db, assetIds, records) : kDBRequestFailed;
 }
@@ -1210,12 +1295,16 @@ int CDatabaseRequestManager::DeleteSyncDevice(CAssetDatabase* db, std::int64_t d
     return db ? db->GetProtocols()->DeleteSyncDevice(db, deviceId) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetJoinSyncDeviceAssetListBySyncDevice(CAssetDatabase* db, std::int64_t deviceId, std::uint32_t option, CDBJoinSyncDeviceAssetRec** records, int* count)
+int CDatabaseRequestManager::GetJoinSyncDeviceAssetListBySyncDevice(CAssetDatabase* db, std::int64_t deviceId,
+                                                                    std::uint32_t option,
+                                                                    CDBJoinSyncDeviceAssetRec** records, int* count)
 {
-    return db ? db->GetProtocols()->GetJoinSyncDeviceAssetListBySyncDevice(db, deviceId, option, records, count) : kDBRequestFailed;
+    return db ? db->GetProtocols()->GetJoinSyncDeviceAssetListBySyncDevice(db, deviceId, option, records, count)
+              : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetJoinSyncDeviceAssetInfo(CAssetDatabase* db, std::int64_t joinId, CDBJoinSyncDeviceAssetRec* record)
+int CDatabaseRequestManager::GetJoinSyncDeviceAssetInfo(CAssetDatabase* db, std::int64_t joinId,
+                                                        CDBJoinSyncDeviceAssetRec* record)
 {
     return db ? db->GetProtocols()->GetJoinSyncDeviceAssetInfo(db, joinId, record) : kDBRequestFailed;
 }
@@ -1260,17 +1349,20 @@ int CDatabaseRequestManager::DeleteActivity(CAssetDatabase* db, std::int64_t act
     return db ? db->GetProtocols()->DeleteActivity(db, activityId) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetJoinActivityAssetInfo(CAssetDatabase* db, std::int64_t activityId, std::int64_t assetId, CDBJoinActivityAssetRec* record)
+int CDatabaseRequestManager::GetJoinActivityAssetInfo(CAssetDatabase* db, std::int64_t activityId, std::int64_t assetId,
+                                                      CDBJoinActivityAssetRec* record)
 {
     return db ? db->GetProtocols()->GetJoinActivityAssetInfo(db, activityId, assetId, record) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetJoinActivityAssetInfo(CAssetDatabase* db, std::int64_t joinId, CDBJoinActivityAssetRec* record)
+int CDatabaseRequestManager::GetJoinActivityAssetInfo(CAssetDatabase* db, std::int64_t joinId,
+                                                      CDBJoinActivityAssetRec* record)
 {
     return db ? db->GetProtocols()->GetJoinActivityAssetInfo(db, joinId, record) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetJoinActivityAssetCount(CAssetDatabase* db, std::int64_t activityId, std::int64_t assetId, std::int32_t* count)
+int CDatabaseRequestManager::GetJoinActivityAssetCount(CAssetDatabase* db, std::int64_t activityId,
+                                                       std::int64_t assetId, std::int32_t* count)
 {
     return db ? db->GetProtocols()->GetJoinActivityAssetCount(db, activityId, assetId, count) : kDBRequestFailed;
 }

@@ -39,21 +39,28 @@ public:
     int DeleteCatalog(CAssetDatabase* db);
     int CloseCatalogConnections(CAssetDatabase* db);
     int GetAssetInfo(CAssetDatabase* db, CDBAssetRec* record, std::uint32_t* flags, CDBIDVector* ids);
-    int GetAssetInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count, const CDBIDVector* fieldSelection, CDBAssetRec** records, int* recordCount);
-    int GetAssetInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count, const CDBIDVector* fieldList, std::uint32_t option, CDBAssetRec** records, int* recordCount);
-    int GetAssetInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count, const CDBIDVector* fields, std::uint32_t option, CDBIDVector* found, CDBIDVector* missing);
-    int GetAssetInfo(CAssetDatabase* db, std::int64_t assetId, std::uint32_t* flags, const std::int64_t* fieldIds, int fieldCount, CDBAssetRec* record);
-    int GetAssetBasicInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count, const std::int64_t* values, int valueCount, CDBAssetBasicRec** records, int* recordCount);
+    int GetAssetInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count, const CDBIDVector* fieldSelection,
+                     CDBAssetRec** records, int* recordCount);
+    int GetAssetInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count, const CDBIDVector* fieldList,
+                     std::uint32_t option, CDBAssetRec** records, int* recordCount);
+    int GetAssetInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count, const CDBIDVector* fields,
+                     std::uint32_t option, CDBIDVector* found, CDBIDVector* missing);
+    int GetAssetInfo(CAssetDatabase* db, std::int64_t assetId, std::uint32_t* flags, const std::int64_t* fieldIds,
+                     int fieldCount, CDBAssetRec* record);
+    int GetAssetBasicInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count, const std::int64_t* values,
+                          int valueCount, CDBAssetBasicRec** records, int* recordCount);
     int AddAsset(CAssetDatabase* db, CDBAssetRec* record);
     int EditAsset(CAssetDatabase* db, CDBAssetRec* record);
     int Reserved18(CAssetDatabase* db);
     int UpdateAssets(CAssetDatabase* db, const std::int64_t* assetIds, const std::int32_t* sortOrders, int count);
-    int UpdateAssets(CAssetDatabase* db, CDBAssetRec* records, int count, int* notFound, int addIfMissing, std::uint32_t updateOption);
+    int UpdateAssets(CAssetDatabase* db, CDBAssetRec* records, int count, int* notFound, int addIfMissing,
+                     std::uint32_t updateOption);
     int DeleteAsset(CAssetDatabase* db, const std::int64_t* assetIds, int count);
     int SetAssetFolder(CAssetDatabase* db, const CDBIDVector* assetIds, std::int64_t folderId);
     int InitFields(CAssetDatabase* db, CDBAssetRec* record, std::uint32_t option1, std::uint32_t option2);
     int InitFields(CAssetDatabase* db, CDBAssetRec* record, CDBFieldValueRecMap** maps, int count);
-    int CopyAsset(CAssetDatabase* db, std::int64_t assetId, std::int64_t folderId, const char16_t* name, CDBAssetRec* record);
+    int CopyAsset(CAssetDatabase* db, std::int64_t assetId, std::int64_t folderId, const char16_t* name,
+                  CDBAssetRec* record);
     int UpdateAssetsAndNotify(CAssetDatabase* db, const std::int64_t* assetIds, int count, CDBAssetRec* values);
     int GetScanInfo(CAssetDatabase* db, CDBScanInfoRequest* request);
     int GetRatingStatusList(CAssetDatabase* db, const std::int64_t* assetIds, int count, CDBStatusMap* statuses);
@@ -66,8 +73,10 @@ public:
     int GetPreviousDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* previous);
     int GetAssetIDList(CAssetDatabase* db, std::int64_t folderId, CDBIDVector* assetIds);
     int GetBrowseInfo(CAssetDatabase* db, const CDBIDVector* assetIds, CDBStatusMap* info);
-    int AreAssetsInCategories(CAssetDatabase* db, const CDBIDVector* assetIds, const CDBIDVector* categoryIds, CDBIDVector* found);
-    int AreAssetsInKeywords(CAssetDatabase* db, const CDBIDVector* assetIds, const CDBIDVector* keywordIds, CDBIDVector* found);
+    int AreAssetsInCategories(CAssetDatabase* db, const CDBIDVector* assetIds, const CDBIDVector* categoryIds,
+                              CDBIDVector* found);
+    int AreAssetsInKeywords(CAssetDatabase* db, const CDBIDVector* assetIds, const CDBIDVector* keywordIds,
+                            CDBIDVector* found);
     int GetTaggedAssets(CAssetDatabase* db, CDBIDVector* assetIds);
     int GetAutoCategoryItems(CAssetDatabase* db, std::int32_t kind, CDBIDVector* items);
     int GetAssetCount(CAssetDatabase* db, std::int32_t* count);
@@ -76,13 +85,16 @@ public:
     int GetFieldSetFieldInfo(CAssetDatabase* db, std::int64_t fieldId, CDBFieldSetFieldRec* record);
     int DeleteFieldSetFields(CAssetDatabase* db, const std::int64_t* fieldIds, int count);
     int UpdateClientID(CAssetDatabase* db, CDBFieldSetFieldRec* record, std::int32_t clientId);
-    int AddFieldSetFields(CAssetDatabase* db, CDBFieldSetFieldRec* fields, int count, CDBFieldSetFieldRec* second, int secondCount);
+    int AddFieldSetFields(CAssetDatabase* db, CDBFieldSetFieldRec* fields, int count, CDBFieldSetFieldRec* second,
+                          int secondCount);
     int GetThumbDefnList(CAssetDatabase* db, CDBThumbDefnRec** records, int* count);
     int AddThumbDefn(CAssetDatabase* db, CDBThumbDefnRec* record);
     int EditThumbDefn(CAssetDatabase* db, CDBThumbDefnRec* record);
     int DeleteThumbDefn(CAssetDatabase* db, CDBThumbDefnRec* record);
-    int GetThumbnailInfo(CAssetDatabase* db, std::int64_t definitionId, std::int64_t assetId, const char16_t* folderPath, CDBThumbnailRec* record);
-    int GetThumbnailInfo(CAssetDatabase* db, std::int64_t definitionId, std::int64_t assetId, std::vector<std::uint8_t>* buffer);
+    int GetThumbnailInfo(CAssetDatabase* db, std::int64_t definitionId, std::int64_t assetId,
+                         const char16_t* folderPath, CDBThumbnailRec* record);
+    int GetThumbnailInfo(CAssetDatabase* db, std::int64_t definitionId, std::int64_t assetId,
+                         std::vector<std::uint8_t>* buffer);
     int GetThumbnailInfo(CAssetDatabase* db, std::int64_t thumbnailId, CDBThumbnailRec* record);
     int AddThumbnail(CAssetDatabase* db, CDBThumbnailRec* record);
     int EditThumbnail(CAssetDatabase* db, CDBThumbnailRec* record);
@@ -91,7 +103,8 @@ public:
     int GetTotalThumbnailSize(CAssetDatabase* db, const std::int64_t* definitionIds, int count, double* size);
     int GetThumbnailBatch(CAssetDatabase* db, std::int64_t definitionId, CDBThumbnailRec* records, int count);
     int SetThumbnailInfo(CAssetDatabase* db, CDBThumbnailRec* record);
-    int DoAnyThumbnailsExistInFolder(CAssetDatabase* db, std::int64_t folderId, std::int32_t* exists, std::uint32_t option);
+    int DoAnyThumbnailsExistInFolder(CAssetDatabase* db, std::int64_t folderId, std::int32_t* exists,
+                                     std::uint32_t option);
     int DeleteThumbnailsInFolder(CAssetDatabase* db, std::int64_t folderId, std::uint32_t option);
     int GetThumbnailCount(CAssetDatabase* db, std::int64_t* count, std::uint32_t option);
     int GetThumbnailSizes(CAssetDatabase* db, CDBThumbnailRec* record);
@@ -129,7 +142,8 @@ public:
     int GetChildList(CAssetDatabase* db, std::int64_t folderId, CDBFolderRec** records, int* count);
     int GetExclusionPaths(CAssetDatabase* db, std::vector<std::u16string>* paths);
     int RebindFolder(CAssetDatabase* db, std::int64_t folderId, const char16_t* newPath);
-    int GetOfflineEditList(CAssetDatabase* db, CDBIDVector* list, std::uint32_t option, std::int64_t* id, CDBIDVector* ids);
+    int GetOfflineEditList(CAssetDatabase* db, CDBIDVector* list, std::uint32_t option, std::int64_t* id,
+                           CDBIDVector* ids);
     int GetFileTypeList(CAssetDatabase* db, const char16_t* filter, CDBFileTypeRec** records, int* count);
     int AddFileType(CAssetDatabase* db, CDBFileTypeRec* record);
     int EditFileType(CAssetDatabase* db, CDBFileTypeRec* record);
@@ -152,8 +166,10 @@ public:
     int DeleteCategory(CAssetDatabase* db, std::int64_t categoryId, std::int32_t force);
     int GetCategoryTree(CAssetDatabase* db, std::int64_t parentId, std::uint32_t option, CDBCategoryTree* tree);
     int MoveCategoryTree(CAssetDatabase* db, std::int64_t categoryId, std::int64_t newParentId);
-    int AddAssetsToCategory(CAssetDatabase* db, const std::int64_t* assetIds, int count, const CDBIDVector* categoryIds);
-    int RemoveAssetsFromCategory(CAssetDatabase* db, const std::int64_t* assetIds, int count, const CDBIDVector* categoryIds);
+    int AddAssetsToCategory(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                            const CDBIDVector* categoryIds);
+    int RemoveAssetsFromCategory(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                                 const CDBIDVector* categoryIds);
     int GetSortOrder(CAssetDatabase* db, std::int64_t categoryId, std::int64_t assetId, std::int32_t* sortOrder);
     int SetSortOrder(CAssetDatabase* db, std::int64_t categoryId, std::int64_t assetId, std::int32_t sortOrder);
     int GetCategoryStatusList(CAssetDatabase* db, const std::int64_t* assetIds, int count, CDBStatusMap* statuses);
@@ -161,7 +177,8 @@ public:
     int MergeCategories(CAssetDatabase* db, std::int64_t sourceId, std::int64_t targetId);
     int IsAssetCategorized(CAssetDatabase* db, const std::int64_t* assetIds, std::int32_t* flags, int count);
     int UncategorizeAssets(CAssetDatabase* db, const std::int64_t* assetIds, int count, const CDBIDVector* categoryIds);
-    int GetCategoryAssetJoinList(CAssetDatabase* db, std::int64_t categoryId, std::uint32_t option, CDBIDVector* assetIds);
+    int GetCategoryAssetJoinList(CAssetDatabase* db, std::int64_t categoryId, std::uint32_t option,
+                                 CDBIDVector* assetIds);
     int GetKeywordRootRecList(CAssetDatabase* db, CDBKeywordRec** records, int* count);
     int GetKeywordInfo(CAssetDatabase* db, std::int64_t keywordId, CDBKeywordRec* record);
     int AddKeyword(CAssetDatabase* db, std::int64_t parentId, CDBKeywordRec* record);
@@ -171,7 +188,8 @@ public:
     int MoveKeywordTree(CAssetDatabase* db, std::int64_t keywordId, std::int64_t newParentId);
     int CopyKeywordTree(CAssetDatabase* db, std::int64_t keywordId, std::int64_t newParentId, std::int64_t* newId);
     int MergeKeywords(CAssetDatabase* db, std::int64_t sourceId, std::int64_t targetId);
-    int AddAssetsToKeywords(CAssetDatabase* db, const std::int64_t* assetIds, int count, const CDBKeywordRec* keywords, int keywordCount);
+    int AddAssetsToKeywords(CAssetDatabase* db, const std::int64_t* assetIds, int count, const CDBKeywordRec* keywords,
+                            int keywordCount);
     int RemoveAssetsFromKeyword(CAssetDatabase* db, std::int64_t keywordId, const std::int64_t* assetIds, int count);
     int RemoveAssetsKeywords(CAssetDatabase* db, const std::int64_t* assetIds, int count);
     int GetKeywordStatusList(CAssetDatabase* db, const std::int64_t* assetIds, int count, CDBStatusMap* statuses);
@@ -179,7 +197,8 @@ public:
     int AddLookupList(CAssetDatabase* db, CDBLookupListRec* record);
     int EditLookupList(CAssetDatabase* db, CDBLookupListRec* record);
     int DeleteLookupList(CAssetDatabase* db, std::int64_t lookupListId);
-    int GetLookupListItemList(CAssetDatabase* db, std::int64_t lookupListId, CDBLookupListItemRec** records, int* count);
+    int GetLookupListItemList(CAssetDatabase* db, std::int64_t lookupListId, CDBLookupListItemRec** records,
+                              int* count);
     int GetLookupListItemList(CAssetDatabase* db, std::int64_t lookupListId, CDBLookupListItemCollection* items);
     int GetLookupListItemInfo(CAssetDatabase* db, std::int64_t itemId, CDBLookupListItemRec* record);
     int AddLookupListItem(CAssetDatabase* db, CDBLookupListItemRec* record);
@@ -188,28 +207,36 @@ public:
     int GetReScanVector(CAssetDatabase* db, std::int64_t folderId, CDBIDVector* assetIds);
     int SetImageTypeMap(CAssetDatabase* db, const CDBStatusMap* imageTypes);
     int GetVaultrineVersion(CAssetDatabase* db, const char16_t* path, std::int32_t* version);
-    int ConvertDatabase(CAssetDatabase* db, std::int32_t kind, const char16_t* source, const char16_t* second, const CDBConverterIDs* ids);
+    int ConvertDatabase(CAssetDatabase* db, std::int32_t kind, const char16_t* source, const char16_t* second,
+                        const CDBConverterIDs* ids);
     int BackupInit(CAssetDatabase* db);
     int BackupUninit(CAssetDatabase* db);
     int BackupCatalog(CAssetDatabase* db, const char16_t* target, std::uint32_t flags, const char16_t* second);
     int BackupCatalog(CAssetDatabase* db, std::int64_t unit, const char16_t* target, std::uint32_t flags);
-    int ExportCatalog(CAssetDatabase* db, std::int32_t option1, std::int32_t option2, std::int32_t option3, const char16_t* target, const std::int64_t* assetIds, int count, const char16_t* text1, const char16_t* text2);
+    int ExportCatalog(CAssetDatabase* db, std::int32_t option1, std::int32_t option2, std::int32_t option3,
+                      const char16_t* target, const std::int64_t* assetIds, int count, const char16_t* text1,
+                      const char16_t* text2);
     int BackupAddAssetBackupRecs(CAssetDatabase* db, const CDBBackupAssetRec* records, int count);
     int BackupGenerateBackupRecs(CAssetDatabase* db, const char16_t* path, std::int64_t value1, std::int64_t value2);
     int GetLastFullBackupInfo(CAssetDatabase* db, CDBTimestamp* when, std::u16string* path);
     int GetLastIncrementalBackupInfo(CAssetDatabase* db, CDBTimestamp* when, std::u16string* path);
     int OptimizeDB(CAssetDatabase* db, std::uint32_t flags);
-    int RemoveOrphans(CAssetDatabase* db, const std::int64_t* assetIds, int assetCount, const std::int64_t* folderIds, int folderCount);
+    int RemoveOrphans(CAssetDatabase* db, const std::int64_t* assetIds, int assetCount, const std::int64_t* folderIds,
+                      int folderCount);
     int RestoreCatalog(CAssetDatabase* db, const char16_t* source);
     int RestoreCatalog(CAssetDatabase* db, const char16_t* source, std::uint32_t flags);
-    int ImportCatalog(CAssetDatabase* db, std::int32_t option, const char16_t* source, std::int32_t option2, std::int32_t option3, const char16_t* text1, const char16_t* text2, std::int64_t value);
-    int GetImportLocalFolderRootList(CAssetDatabase* db, std::int32_t option, const char16_t* source, CDBFolderRootList* roots);
+    int ImportCatalog(CAssetDatabase* db, std::int32_t option, const char16_t* source, std::int32_t option2,
+                      std::int32_t option3, const char16_t* text1, const char16_t* text2, std::int64_t value);
+    int GetImportLocalFolderRootList(CAssetDatabase* db, std::int32_t option, const char16_t* source,
+                                     CDBFolderRootList* roots);
     int GetConvertFolderRootList(CAssetDatabase* db, std::int32_t kind, const char16_t* path, CDBFolderRootList* roots);
-    int ConvertDatabase(CAssetDatabase* db, std::int32_t kind, const char16_t* source, const char16_t* second, const CDBConverterIDs* ids, std::vector<std::u16string>* texts);
+    int ConvertDatabase(CAssetDatabase* db, std::int32_t kind, const char16_t* source, const char16_t* second,
+                        const CDBConverterIDs* ids, std::vector<std::u16string>* texts);
     int ImportCatalogFromCD(CAssetDatabase* db, const char16_t* path, const char16_t* second, std::uint32_t option);
     int RemoveFolderContents(CAssetDatabase* db, const std::int64_t* folderIds, int count);
     int UpgradeDatabase(CAssetDatabase* db);
-    int GetBackupSize(CAssetDatabase* db, const CDBBackupUnitRec* record, double* total, double* assets, double* thumbnails, double* catalog);
+    int GetBackupSize(CAssetDatabase* db, const CDBBackupUnitRec* record, double* total, double* assets,
+                      double* thumbnails, double* catalog);
     int GetBackupList(CAssetDatabase* db, std::vector<CDBBackupUnitRec>* units);
     int AddBackupUnit(CAssetDatabase* db, std::int64_t value, CDBBackupUnitRec* record);
     int RemoveBackupUnit(CAssetDatabase* db, std::int64_t unit);
@@ -223,7 +250,8 @@ public:
     int AddSyncDevice(CAssetDatabase* db, CDBSyncDeviceRec* record);
     int EditSyncDevice(CAssetDatabase* db, CDBSyncDeviceRec* record);
     int DeleteSyncDevice(CAssetDatabase* db, std::int64_t deviceId);
-    int GetJoinSyncDeviceAssetListBySyncDevice(CAssetDatabase* db, std::int64_t deviceId, std::uint32_t option, CDBJoinSyncDeviceAssetRec** records, int* count);
+    int GetJoinSyncDeviceAssetListBySyncDevice(CAssetDatabase* db, std::int64_t deviceId, std::uint32_t option,
+                                               CDBJoinSyncDeviceAssetRec** records, int* count);
     int GetJoinSyncDeviceAssetInfo(CAssetDatabase* db, std::int64_t joinId, CDBJoinSyncDeviceAssetRec* record);
     int AddJoinSyncDeviceAsset(CAssetDatabase* db, CDBJoinSyncDeviceAssetRec* record);
     int EditJoinSyncDeviceAsset(CAssetDatabase* db, CDBJoinSyncDeviceAssetRec* record);
@@ -233,9 +261,11 @@ public:
     int AddActivity(CAssetDatabase* db, CDBActivityRec* record);
     int EditActivity(CAssetDatabase* db, CDBActivityRec* record);
     int DeleteActivity(CAssetDatabase* db, std::int64_t activityId);
-    int GetJoinActivityAssetInfo(CAssetDatabase* db, std::int64_t activityId, std::int64_t assetId, CDBJoinActivityAssetRec* record);
+    int GetJoinActivityAssetInfo(CAssetDatabase* db, std::int64_t activityId, std::int64_t assetId,
+                                 CDBJoinActivityAssetRec* record);
     int GetJoinActivityAssetInfo(CAssetDatabase* db, std::int64_t joinId, CDBJoinActivityAssetRec* record);
-    int GetJoinActivityAssetCount(CAssetDatabase* db, std::int64_t activityId, std::int64_t assetId, std::int32_t* count);
+    int GetJoinActivityAssetCount(CAssetDatabase* db, std::int64_t activityId, std::int64_t assetId,
+                                  std::int32_t* count);
     int AddJoinActivityAsset(CAssetDatabase* db, CDBJoinActivityAssetRec* record);
     int EditJoinActivityAsset(CAssetDatabase* db, CDBJoinActivityAssetRec* record);
     int DeleteJoinActivityAsset(CAssetDatabase* db, std::int64_t joinId);
@@ -273,8 +303,8 @@ public:
     int ImportCatalogFromConnectionAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context,
                                          std::uint16_t option, const char16_t* sourcePath, std::int32_t sourceToken,
                                          std::int64_t value);
-    int BackupGenerateBackupRecsAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context,
-                                      const char16_t* path, std::int64_t value1, std::int64_t value2);
+    int BackupGenerateBackupRecsAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, const char16_t* path,
+                                      std::int64_t value1, std::int64_t value2);
     int ConvertVaultrineAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, const char16_t* path1,
                               const char16_t* path2, const char16_t* path3, const CDBConverterIDs* ids);
     int OptimizeWordTableAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context);

@@ -34,19 +34,17 @@ void DeleteOptimizeBlock(void* block)
 
 int CLocalProtocols::OptimizeDB(CAssetDatabase* db, std::uint32_t flags)
 {
-    return RunExclusiveFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance, [&](CDBMaintenanceInterface& face) {
-        return face.OptimizeDB(flags, nullptr);
-    });
+    return RunExclusiveFrame<CDBMaintenanceInterface>(
+        db, DBEntity::Maintenance, [&](CDBMaintenanceInterface& face) { return face.OptimizeDB(flags, nullptr); });
 }
 
-void CLocalProtocols::OptimizeDBAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context,
-                                      std::uint32_t flags)
+void CLocalProtocols::OptimizeDBAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::uint32_t flags)
 {
     RunJob(db, callback, context, kProgressTextKind, &OptimizeWork, new OptimizeBlock{flags}, &DeleteOptimizeBlock);
 }
 
-void CLocalProtocols::RunJob(CAssetDatabase* db, DBAsyncCallback callback, void* context, int resultKind,
-                             JobWork work, void* block, JobBlockDeleter deleteBlock)
+void CLocalProtocols::RunJob(CAssetDatabase* db, DBAsyncCallback callback, void* context, int resultKind, JobWork work,
+                             void* block, JobBlockDeleter deleteBlock)
 {
     DeliveryScope scope{*this};
     std::u16string text; // the operation's own copy of the latest progress text

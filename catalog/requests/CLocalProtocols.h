@@ -72,8 +72,8 @@ public:
     /// call-back, whose answer 1 cancels. Failures arrive as one final result.
     using JobWork = void (*)(CDBConnection* connection, CQueryResultQueue& queue, void* block);
     using JobBlockDeleter = void (*)(void* block);
-    void RunJob(CAssetDatabase* db, DBAsyncCallback callback, void* context, int resultKind, JobWork work,
-                void* block, JobBlockDeleter deleteBlock);
+    void RunJob(CAssetDatabase* db, DBAsyncCallback callback, void* context, int resultKind, JobWork work, void* block,
+                JobBlockDeleter deleteBlock);
 
     /// How long HoldPooledConnection keeps its connection (tests shorten it).
     void SetHoldMilliseconds(unsigned milliseconds) { m_holdMilliseconds = milliseconds; }

@@ -5,10 +5,9 @@
 
 int CLocalProtocols::GetThumbDefnList(CAssetDatabase* db, CDBThumbDefnRec** records, int* count)
 {
-    return RunResultArray<CDBThumbnailInterface>(db, DBEntity::Thumbnail, records, count,
-                                                 [](CDBThumbnailInterface& face, CDBThumbDefnCollection& out) {
-                                                     return face.GetThumbDefnList(&out);
-                                                 });
+    return RunResultArray<CDBThumbnailInterface>(
+        db, DBEntity::Thumbnail, records, count,
+        [](CDBThumbnailInterface& face, CDBThumbDefnCollection& out) { return face.GetThumbDefnList(&out); });
 }
 
 int CLocalProtocols::AddThumbDefn(CAssetDatabase* db, CDBThumbDefnRec* record)
@@ -29,14 +28,12 @@ int CLocalProtocols::DeleteThumbDefn(CAssetDatabase* db, CDBThumbDefnRec* record
                                            [&](CDBThumbnailInterface& face) { return face.DeleteThumbDefn(record); });
 }
 
-int CLocalProtocols::GetFileTypeList(CAssetDatabase* db, const char16_t* filter, CDBFileTypeRec** records,
-                                     int* count)
+int CLocalProtocols::GetFileTypeList(CAssetDatabase* db, const char16_t* filter, CDBFileTypeRec** records, int* count)
 {
     const std::u16string text = filter ? filter : u"";
-    return RunResultArray<CDBFileTypeInterface>(db, DBEntity::FileType, records, count,
-                                                [&](CDBFileTypeInterface& face, CDBFileTypeCollection& out) {
-                                                    return face.GetFileTypeList(&out, text);
-                                                });
+    return RunResultArray<CDBFileTypeInterface>(
+        db, DBEntity::FileType, records, count,
+        [&](CDBFileTypeInterface& face, CDBFileTypeCollection& out) { return face.GetFileTypeList(&out, text); });
 }
 
 int CLocalProtocols::AddFileType(CAssetDatabase* db, CDBFileTypeRec* record)
@@ -47,10 +44,9 @@ int CLocalProtocols::AddFileType(CAssetDatabase* db, CDBFileTypeRec* record)
 
 int CLocalProtocols::GetAssetTypeList(CAssetDatabase* db, CDBAssetTypeRec** records, int* count)
 {
-    return RunResultArray<CDBFileTypeInterface>(db, DBEntity::FileType, records, count,
-                                                [](CDBFileTypeInterface& face, CDBAssetTypeCollection& out) {
-                                                    return face.GetAssetTypeList(&out);
-                                                });
+    return RunResultArray<CDBFileTypeInterface>(
+        db, DBEntity::FileType, records, count,
+        [](CDBFileTypeInterface& face, CDBAssetTypeCollection& out) { return face.GetAssetTypeList(&out); });
 }
 
 int CLocalProtocols::AddAssetType(CAssetDatabase* db, CDBAssetTypeRec* record)
@@ -66,8 +62,8 @@ int CLocalProtocols::AddFileTypeToAssetType(CAssetDatabase* db, std::int64_t ass
     });
 }
 
-int CLocalProtocols::GetFileTypeListForAssetType(CAssetDatabase* db, std::int64_t assetTypeId,
-                                                 CDBFileTypeRec** records, int* count)
+int CLocalProtocols::GetFileTypeListForAssetType(CAssetDatabase* db, std::int64_t assetTypeId, CDBFileTypeRec** records,
+                                                 int* count)
 {
     return RunResultArray<CDBFileTypeInterface>(db, DBEntity::FileType, records, count,
                                                 [&](CDBFileTypeInterface& face, CDBFileTypeCollection& out) {

@@ -75,6 +75,7 @@ public:
     bool Deserialize() override;
     std::uint32_t PrimaryValue() const override { return m_value1; }
     std::uint32_t GetValue2() const { return m_value2; }
+
 private:
     std::uint32_t m_value1;
     std::uint32_t m_value2;

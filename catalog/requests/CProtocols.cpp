@@ -2,9 +2,7 @@
 
 // Every slot of the base: 512, nothing for the asynchronous slots, 0 for the two string slots.
 
-void CProtocols::SetNotificationHandlers(CNotificationHandlers*)
-{
-}
+void CProtocols::SetNotificationHandlers(CNotificationHandlers*) {}
 
 int CProtocols::Reserved2(CAssetDatabase*)
 {
@@ -56,12 +54,14 @@ int CProtocols::GetAssetInfo(CAssetDatabase*, const std::int64_t*, int, const CD
     return kDBRequestFailed;
 }
 
-int CProtocols::GetAssetInfo(CAssetDatabase*, const std::int64_t*, int, const CDBIDVector*, std::uint32_t, CDBAssetRec**, int*)
+int CProtocols::GetAssetInfo(CAssetDatabase*, const std::int64_t*, int, const CDBIDVector*, std::uint32_t,
+                             CDBAssetRec**, int*)
 {
     return kDBRequestFailed;
 }
 
-int CProtocols::GetAssetInfo(CAssetDatabase*, const std::int64_t*, int, const CDBIDVector*, std::uint32_t, CDBIDVector*, CDBIDVector*)
+int CProtocols::GetAssetInfo(CAssetDatabase*, const std::int64_t*, int, const CDBIDVector*, std::uint32_t, CDBIDVector*,
+                             CDBIDVector*)
 {
     return kDBRequestFailed;
 }
@@ -71,7 +71,8 @@ int CProtocols::GetAssetInfo(CAssetDatabase*, std::int64_t, std::uint32_t*, cons
     return kDBRequestFailed;
 }
 
-int CProtocols::GetAssetBasicInfo(CAssetDatabase*, const std::int64_t*, int, const std::int64_t*, int, CDBAssetBasicRec**, int*)
+int CProtocols::GetAssetBasicInfo(CAssetDatabase*, const std::int64_t*, int, const std::int64_t*, int,
+                                  CDBAssetBasicRec**, int*)
 {
     return kDBRequestFailed;
 }
@@ -146,11 +147,10 @@ int CProtocols::UpdateFileAndImageTypes(CAssetDatabase*, CDBAssetRec*)
     return kDBRequestFailed;
 }
 
-void CProtocols::GetAssetListAsync(CAssetDatabase*, DBAsyncCallback, void*, const CDBAssetListQuery*)
-{
-}
+void CProtocols::GetAssetListAsync(CAssetDatabase*, DBAsyncCallback, void*, const CDBAssetListQuery*) {}
 
-void CProtocols::FullTextSearchAsync(CAssetDatabase*, DBAsyncCallback, void*, const char16_t*, std::int32_t, const std::int64_t*, int)
+void CProtocols::FullTextSearchAsync(CAssetDatabase*, DBAsyncCallback, void*, const char16_t*, std::int32_t,
+                                     const std::int64_t*, int)
 {
 }
 
@@ -794,53 +794,53 @@ int CProtocols::DeleteLookupListItem(CAssetDatabase*, std::int64_t)
     return kDBRequestFailed;
 }
 
-void CProtocols::GetOrphanAssetCheckRecMapAsync(CAssetDatabase*, DBAsyncCallback, void*, const std::int64_t*, int)
+void CProtocols::GetOrphanAssetCheckRecMapAsync(CAssetDatabase*, DBAsyncCallback, void*, const std::int64_t*, int) {}
+
+void CProtocols::RestoreGenerateRestoreRecsAsync(CAssetDatabase*, DBAsyncCallback, void*, const char16_t*,
+                                                 std::uint32_t)
 {
 }
 
-void CProtocols::RestoreGenerateRestoreRecsAsync(CAssetDatabase*, DBAsyncCallback, void*, const char16_t*, std::uint32_t)
+void CProtocols::OptimizeDBAsync(CAssetDatabase*, DBAsyncCallback, void*, std::uint32_t) {}
+
+void CProtocols::ExportCatalogAsync(CAssetDatabase*, DBAsyncCallback, void*, std::int32_t, std::int32_t, std::int32_t,
+                                    const char16_t*, const std::int64_t*, int, const char16_t*, const char16_t*)
 {
 }
 
-void CProtocols::OptimizeDBAsync(CAssetDatabase*, DBAsyncCallback, void*, std::uint32_t)
+void CProtocols::ImportCatalogAsync(CAssetDatabase*, DBAsyncCallback, void*, std::int32_t, const char16_t*,
+                                    std::int32_t, std::int32_t, const char16_t*, const char16_t*, std::int64_t)
 {
 }
 
-void CProtocols::ExportCatalogAsync(CAssetDatabase*, DBAsyncCallback, void*, std::int32_t, std::int32_t, std::int32_t, const char16_t*, const std::int64_t*, int, const char16_t*, const char16_t*)
+void CProtocols::BackupCatalogAsync(CAssetDatabase*, DBAsyncCallback, void*, std::int64_t, const char16_t*,
+                                    std::uint32_t)
 {
 }
 
-void CProtocols::ImportCatalogAsync(CAssetDatabase*, DBAsyncCallback, void*, std::int32_t, const char16_t*, std::int32_t, std::int32_t, const char16_t*, const char16_t*, std::int64_t)
+void CProtocols::RestoreCatalogAsync(CAssetDatabase*, DBAsyncCallback, void*, const char16_t*, std::uint32_t) {}
+
+void CProtocols::ConvertDatabaseAsync(CAssetDatabase*, DBAsyncCallback, void*, std::int32_t, const char16_t*,
+                                      const char16_t*, const CDBConverterIDs*)
 {
 }
 
-void CProtocols::BackupCatalogAsync(CAssetDatabase*, DBAsyncCallback, void*, std::int64_t, const char16_t*, std::uint32_t)
+void CProtocols::ImportCatalogFromConnectionAsync(CAssetDatabase*, DBAsyncCallback, void*, std::uint16_t,
+                                                  const char16_t*, std::int32_t, std::int64_t)
 {
 }
 
-void CProtocols::RestoreCatalogAsync(CAssetDatabase*, DBAsyncCallback, void*, const char16_t*, std::uint32_t)
+void CProtocols::BackupGenerateBackupRecsAsync(CAssetDatabase*, DBAsyncCallback, void*, const char16_t*, std::int64_t,
+                                               std::int64_t)
 {
 }
 
-void CProtocols::ConvertDatabaseAsync(CAssetDatabase*, DBAsyncCallback, void*, std::int32_t, const char16_t*, const char16_t*, const CDBConverterIDs*)
+void CProtocols::ConvertVaultrineAsync(CAssetDatabase*, DBAsyncCallback, void*, const char16_t*, const char16_t*,
+                                       const char16_t*, const CDBConverterIDs*)
 {
 }
 
-void CProtocols::ImportCatalogFromConnectionAsync(CAssetDatabase*, DBAsyncCallback, void*, std::uint16_t, const char16_t*, std::int32_t, std::int64_t)
-{
-}
-
-void CProtocols::BackupGenerateBackupRecsAsync(CAssetDatabase*, DBAsyncCallback, void*, const char16_t*, std::int64_t, std::int64_t)
-{
-}
-
-void CProtocols::ConvertVaultrineAsync(CAssetDatabase*, DBAsyncCallback, void*, const char16_t*, const char16_t*, const char16_t*, const CDBConverterIDs*)
-{
-}
-
-void CProtocols::OptimizeWordTableAsync(CAssetDatabase*, DBAsyncCallback, void*)
-{
-}
+void CProtocols::OptimizeWordTableAsync(CAssetDatabase*, DBAsyncCallback, void*) {}
 
 int CProtocols::GetReScanVector(CAssetDatabase*, std::int64_t, CDBIDVector*)
 {
@@ -882,7 +882,8 @@ int CProtocols::BackupCatalog(CAssetDatabase*, std::int64_t, const char16_t*, st
     return kDBRequestFailed;
 }
 
-int CProtocols::ExportCatalog(CAssetDatabase*, std::int32_t, std::int32_t, std::int32_t, const char16_t*, const std::int64_t*, int, const char16_t*, const char16_t*)
+int CProtocols::ExportCatalog(CAssetDatabase*, std::int32_t, std::int32_t, std::int32_t, const char16_t*,
+                              const std::int64_t*, int, const char16_t*, const char16_t*)
 {
     return kDBRequestFailed;
 }
@@ -927,7 +928,8 @@ int CProtocols::RestoreCatalog(CAssetDatabase*, const char16_t*, std::uint32_t)
     return kDBRequestFailed;
 }
 
-int CProtocols::ImportCatalog(CAssetDatabase*, std::int32_t, const char16_t*, std::int32_t, std::int32_t, const char16_t*, const char16_t*, std::int64_t)
+int CProtocols::ImportCatalog(CAssetDatabase*, std::int32_t, const char16_t*, std::int32_t, std::int32_t,
+                              const char16_t*, const char16_t*, std::int64_t)
 {
     return kDBRequestFailed;
 }
@@ -942,7 +944,8 @@ int CProtocols::GetConvertFolderRootList(CAssetDatabase*, std::int32_t, const ch
     return kDBRequestFailed;
 }
 
-int CProtocols::ConvertDatabase(CAssetDatabase*, std::int32_t, const char16_t*, const char16_t*, const CDBConverterIDs*, std::vector<std::u16string>*)
+int CProtocols::ConvertDatabase(CAssetDatabase*, std::int32_t, const char16_t*, const char16_t*, const CDBConverterIDs*,
+                                std::vector<std::u16string>*)
 {
     return kDBRequestFailed;
 }
@@ -1032,7 +1035,8 @@ int CProtocols::DeleteSyncDevice(CAssetDatabase*, std::int64_t)
     return kDBRequestFailed;
 }
 
-int CProtocols::GetJoinSyncDeviceAssetListBySyncDevice(CAssetDatabase*, std::int64_t, std::uint32_t, CDBJoinSyncDeviceAssetRec**, int*)
+int CProtocols::GetJoinSyncDeviceAssetListBySyncDevice(CAssetDatabase*, std::int64_t, std::uint32_t,
+                                                       CDBJoinSyncDeviceAssetRec**, int*)
 {
     return kDBRequestFailed;
 }

@@ -78,8 +78,8 @@ struct ConnectionManager::Entry {
 
 namespace {
 
-constexpr int kSuccess = 1013;
-constexpr int kNoCatalog = 1019;
+constexpr int kPoolConnected = 1013;
+constexpr int kPoolNoCatalog = 1019;
 
 CByteBuffer PathKey(const std::u16string& path)
 {
@@ -227,8 +227,8 @@ int ConnectionManager::ObtainConnection(std::u16string path, CDBConnection*& con
     return GetConnection(*entry, path, Kind::Ordinary, 0, 0, connection, nullptr);
 }
 
-int ConnectionManager::GetConnection(Entry& entry, const std::u16string& path, Kind kind, int mode,
-                                     std::uint32_t flags, CDBConnection*& out, std::int32_t* token)
+int ConnectionManager::GetConnection(Entry& entry, const std::u16string& path, Kind kind, int mode, std::uint32_t flags,
+                                     CDBConnection*& out, std::int32_t* token)
 {
     out = nullptr;
     std::unique_lock pool(m_lock);
@@ -292,14 +292,14 @@ int ConnectionManager::GetConnection(Entry& entry, const std::u16string& path, K
                 if (!connection)
                     return undo(kDBNotCreated);
                 const int code = connection->Connect(path, kind == Kind::Exclusive ? mode : 0);
-                if (code != kSuccess && code != kNoCatalog)
+                if (code != kPoolConnected && code != kPoolNoCatalog)
                     return undo(code);
                 ++m_open;
                 pool.unlock();
                 CDBConnection* handed = connection.release();
                 HandOut(entry, handed, kind, flags, token);
                 out = handed;
-                return finish(code == kSuccess ? kDBRequestSuccess : kNoCatalog);
+                return finish(code == kPoolConnected ? kDBRequestSuccess : kPoolNoCatalog);
             }
             if (!m_idle.empty()) {
                 // At the limit: the oldest idle connection of any catalogue makes room.
@@ -356,9 +356,7 @@ void ConnectionManager::HandOut(Entry& entry, CDBConnection* connection, Kind ki
 void ConnectionManager::Undo(Entry& entry, Kind kind)
 {
     switch (kind) {
-    case Kind::Ordinary:
-        entry.LeaveShared();
-        break;
+    case Kind::Ordinary: entry.LeaveShared(); break;
     case Kind::Session: {
         {
             std::lock_guard guard(entry.lock);

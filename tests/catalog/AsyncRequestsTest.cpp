@@ -52,10 +52,12 @@ protected:
     void SetUp() override
     {
         connection.Connect(u"/cat/A/", 0);
-        manager.Start([this](CDBConnection*, std::int32_t token, bool endSession) {
-            std::lock_guard guard(lock);
-            released.push_back({token, endSession});
-        }, false);
+        manager.Start(
+            [this](CDBConnection*, std::int32_t token, bool endSession) {
+                std::lock_guard guard(lock);
+                released.push_back({token, endSession});
+            },
+            false);
     }
     void TearDown() override { manager.Stop(); }
 
@@ -168,7 +170,8 @@ TEST_F(AsyncQueryTest, StopCancelsAndJoinsEveryQueryThread)
         works.back()->count = 1'000'000;
         works.back()->gate = false; // a long step that tests for cancellation
         std::uint64_t id = 0;
-        ASSERT_EQ(513, manager.StartQuery(id, &connection, 0, kTextKind, &CountingWork::Run, works.back().get(), false));
+        ASSERT_EQ(513,
+                  manager.StartQuery(id, &connection, 0, kTextKind, &CountingWork::Run, works.back().get(), false));
     }
     manager.Stop();
     EXPECT_EQ(0, manager.GetQueryCount());
@@ -278,8 +281,8 @@ TEST(AsyncRequestServiceTest, ArgumentsAreCopiedBeforeTheAnswerAndTheHandleIsDes
     EXPECT_EQ(std::u16string(u"CAsyncDatabaseRequestManager::UNKNOWN"), CAsyncDatabaseRequestManager::RequestName(999));
     // The base protocols run nothing for the asynchronous slots, but the handle is still consumed.
     std::atomic<int> destroyed{0};
-    EXPECT_EQ(513, manager.OptimizeWordTableAsync(new CountedHandle(&manager.GetRemoteProtocols(), destroyed),
-                                                  nullptr, nullptr));
+    EXPECT_EQ(513, manager.OptimizeWordTableAsync(new CountedHandle(&manager.GetRemoteProtocols(), destroyed), nullptr,
+                                                  nullptr));
     ASSERT_TRUE(Eventually([&] { return destroyed.load() == 1; }));
     manager.StopAsync();
     manager.ShutdownAsync();

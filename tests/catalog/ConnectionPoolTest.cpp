@@ -222,8 +222,8 @@ TEST_F(ConnectionPoolTest, ASessionLeftAloneEndsAfterNineThousandIdleSeconds)
     for (const bool exclusive : {false, true}) {
         SCOPED_TRACE(exclusive ? "exclusive" : "session");
         std::int32_t token = 0;
-        ASSERT_EQ(kDBRequestSuccess, exclusive ? pool.BeginExclusiveSession(u"/cat/A", token, 2)
-                                               : pool.BeginSession(u"/cat/A", 0, token));
+        ASSERT_EQ(kDBRequestSuccess,
+                  exclusive ? pool.BeginExclusiveSession(u"/cat/A", token, 2) : pool.BeginSession(u"/cat/A", 0, token));
         // In use it never ends.
         CDBConnection* busy = Obtain(u"/cat/A", token);
         clock.AdvanceMs(20'000'000);

@@ -113,7 +113,8 @@ TEST_F(LocalCatalogOperationsTest, ThumbnailDefinitionsAreReadAndFixed)
     EXPECT_EQ(160, definitions[0].WIDTH);
     delete[] definitions;
     // An entity without an interface yet.
-    EXPECT_EQ(512, protocols.RunFrame<CDBInterfaceBase>(&db, DBEntity::Keyword, [](CDBInterfaceBase&) { return 1013; }));
+    EXPECT_EQ(512,
+              protocols.RunFrame<CDBInterfaceBase>(&db, DBEntity::Keyword, [](CDBInterfaceBase&) { return 1013; }));
 }
 
 TEST_F(LocalCatalogOperationsTest, TwoProcessesWritingOneCatalogueLoseNothing)

@@ -82,9 +82,8 @@ TEST_F(LocalProtocolsTest, TheFrameMapsCodesAndDropsALostConnection)
         ADD_FAILURE() << "called without an interface";
         return 1013;
     }));
-    EXPECT_EQ(kDBRequestFailed, protocols.RunFrame<FakeInterface>(nullptr, DBEntity::Asset, [](FakeInterface&) {
-        return 1013;
-    }));
+    EXPECT_EQ(kDBRequestFailed,
+              protocols.RunFrame<FakeInterface>(nullptr, DBEntity::Asset, [](FakeInterface&) { return 1013; }));
 }
 
 TEST_F(LocalProtocolsTest, PoolCodesReachTheCallerAndTheWorkDoesNotRun)

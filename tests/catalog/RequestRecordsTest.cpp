@@ -166,7 +166,9 @@ TEST(RequestRecordsTest, QueryPhrasesJoinValuesWithCharacterFour)
     EXPECT_EQ(1, phrase.GetValueCount());
     phrase.AppendValue(u"a");
     phrase.AppendValue(u"b");
-    EXPECT_EQ(std::u16string(u"a\x0004" u"b"), phrase.Values);
+    EXPECT_EQ(std::u16string(u"a\x0004"
+                             u"b"),
+              phrase.Values);
     EXPECT_EQ(2, phrase.GetValueCount());
     EXPECT_EQ(u"a", phrase.GetValue(1));
     EXPECT_EQ(u"b", phrase.GetValue(2));
