@@ -83,7 +83,7 @@ int CDBTimestamp::Compare(const CDBTimestamp& other) const
 std::u16string CDBTimestamp::ToText() const
 {
     const SYSTEMTIME t = ToSystemTime();
-    char buffer[32];
+    char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%04d%02d%02d %02d:%02d:%02d.%03d", t.wYear, t.wMonth, t.wDay, t.wHour,
                   t.wMinute, t.wSecond, t.wMilliseconds);
     return WidenAscii(buffer);
@@ -114,7 +114,7 @@ bool CDBTimestamp::FromText(const std::u16string& text)
 std::u16string CDBDate::ToText() const
 {
     const SYSTEMTIME t = ToSystemTime();
-    char buffer[16];
+    char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", t.wYear, t.wMonth, t.wDay);
     return WidenAscii(buffer);
 }
