@@ -9,16 +9,21 @@
 
 template <class Key, class T> class CollectionClassBase {
 public:
-    explicit CollectionClassBase(bool ownsRecords = true) : m_owns(ownsRecords) {}
+    /// With replace set, Add stores a record under a key that already has one.
+    explicit CollectionClassBase(bool ownsRecords = true, bool replace = false)
+        : m_owns(ownsRecords), m_replace(replace)
+    {
+    }
     CollectionClassBase(const CollectionClassBase&) = delete;
     CollectionClassBase& operator=(const CollectionClassBase&) = delete;
     virtual ~CollectionClassBase() { RemoveAll(); }
 
-    /// Refuses a key that is already present with a record; false then (the caller keeps the record).
+    /// Refuses a key that is already present with a record unless replacing; false then (the caller
+    /// keeps the record).
     bool Add(const Key& key, T* record)
     {
         auto found = m_byKey.find(key);
-        if (found != m_byKey.end() && found->second)
+        if (found != m_byKey.end() && found->second && !m_replace)
             return false;
         m_byKey[key] = record;
         m_order.push_back(record);
@@ -65,10 +70,12 @@ public:
     }
     T* GetNext() { return m_cursor < m_order.size() ? m_order[m_cursor++] : nullptr; }
     bool OwnsRecords() const { return m_owns; }
+    bool Replaces() const { return m_replace; }
     const std::vector<T*>& Records() const { return m_order; }
 
 private:
     bool m_owns;
+    bool m_replace;
     std::map<Key, T*> m_byKey;
     std::vector<T*> m_order;
     std::size_t m_cursor = 0;

@@ -1,5 +1,6 @@
 #include "catalog/interface/CDBConnection.h"
 
+#include "catalog/requests/CDBLocalInterfaces.h"
 #include "catalog/storage/CDBConnectionCore.h"
 #include "core/DebugPrint.h"
 #include "platform/base/Text.h"
@@ -8,12 +9,47 @@ CDBConnection::CDBConnection() : m_core(std::make_unique<CDBConnectionCore>(this
 
 CDBConnection::~CDBConnection()
 {
+    for (auto& face : m_interfaces)
+        face.reset();
     m_core.reset();
 }
 
 int CDBConnection::Connect(const std::u16string& folder, int accessMode)
 {
+    m_path = folder;
     return m_core->Connect(&folder, accessMode, true);
+}
+
+std::u16string CDBConnection::GetDBPath() const
+{
+    return m_path;
+}
+
+int CDBConnection::GetAccessMode() const
+{
+    return m_core->GetAccessMode();
+}
+
+bool CDBConnection::IsOptimizing() const
+{
+    return m_core->IsOptimizing();
+}
+
+CDBInterfaceBase* CDBConnection::GetInterface(DBEntity entity)
+{
+    if (!m_core->IsConnected())
+        return nullptr;
+    auto& face = m_interfaces[static_cast<std::size_t>(entity)];
+    if (!face) {
+        // Entities whose tables the catalogue does not have yet have no interface.
+        switch (entity) {
+        case DBEntity::FileType: face = std::make_unique<CDBFileTypeInterface>(*m_core); break;
+        case DBEntity::Thumbnail: face = std::make_unique<CDBThumbnailInterface>(*m_core); break;
+        case DBEntity::Maintenance: face = std::make_unique<CDBMaintenanceInterface>(*m_core); break;
+        default: break;
+        }
+    }
+    return face.get();
 }
 
 int CDBConnection::CreateCatalog(const std::u16string& folder, bool keepOpen, bool overwrite)

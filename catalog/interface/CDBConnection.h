@@ -8,6 +8,23 @@
 #include <string>
 
 class CDBConnectionCore;
+class CDBInterfaceBase;
+
+/// The entity interfaces a connection hands out.
+enum class DBEntity {
+    Asset,
+    Query,
+    FieldSet,
+    Thumbnail,
+    Folder,
+    FileType,
+    Category,
+    Keyword,
+    LookupList,
+    Maintenance,
+    SyncDevice,
+    Activity
+};
 
 class CDBConnection {
 public:
@@ -17,15 +34,21 @@ public:
     CDBConnection& operator=(const CDBConnection&) = delete;
 
     /// Access modes: 0 shared read-write, 1 shared read-only, 2 exclusive, 3 exclusive without opening tables.
-    int Connect(const std::u16string& folder, int accessMode);
-    int CreateCatalog(const std::u16string& folder, bool keepOpen, bool overwrite);
-    int Disconnect();
+    virtual int Connect(const std::u16string& folder, int accessMode);
+    virtual int CreateCatalog(const std::u16string& folder, bool keepOpen, bool overwrite);
+    virtual int Disconnect();
     /// An empty folder means the connected one.
-    int DeleteCatalog(const std::u16string& folder = {});
+    virtual int DeleteCatalog(const std::u16string& folder = {});
     int SetAccessMode(int mode);
-    int StartOptimization(std::uint32_t flags);
-    int EndOptimization();
-    bool IsConnected() const;
+    virtual int StartOptimization(std::uint32_t flags);
+    virtual int EndOptimization();
+    virtual bool IsConnected() const;
+    /// The connected catalogue folder, as given to Connect.
+    virtual std::u16string GetDBPath() const;
+    virtual int GetAccessMode() const;
+    virtual bool IsOptimizing() const;
+    /// The connection's interface object of an entity, or null when it has none.
+    virtual CDBInterfaceBase* GetInterface(DBEntity entity);
 
     int GetLastEngineError(bool clear = false);
     std::u16string GetLastEngineErrorText(bool clear = false);
@@ -42,5 +65,7 @@ public:
 
 private:
     std::unique_ptr<CDBConnectionCore> m_core;
+    std::u16string m_path;
+    std::unique_ptr<CDBInterfaceBase> m_interfaces[12]; // by DBEntity, made on first use
     TraceSink m_traceSink;
 };

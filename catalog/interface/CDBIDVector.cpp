@@ -1,6 +1,7 @@
 #include "catalog/interface/CDBIDVector.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 void CDBIDVector::AddArray(const std::int64_t* ids, int count)
@@ -68,10 +69,17 @@ void CDBIDVector::Union(const CDBIDVector& other)
 
 void CDBIDVector::Subtract(const CDBIDVector& other)
 {
-    for (std::int64_t id : other.m_ids) {
-        auto found = std::find(m_ids.begin(), m_ids.end(), id);
-        if (found != m_ids.end())
-            m_ids.erase(found);
-    }
+    // Removing the first occurrence once per identifier of other removes, for each identifier, its
+    // first k occurrences here (k its count in other): one pass instead of a search per identifier.
+    std::unordered_map<std::int64_t, std::size_t> pending;
+    for (std::int64_t id : other.m_ids)
+        ++pending[id];
+    std::erase_if(m_ids, [&](std::int64_t id) {
+        auto found = pending.find(id);
+        if (found == pending.end() || found->second == 0)
+            return false;
+        --found->second;
+        return true;
+    });
     m_cursor = 0;
 }

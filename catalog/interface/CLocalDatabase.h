@@ -1,31 +1,28 @@
 #pragma once
-// The handle of one catalogue folder, passed to the request manager's operations.
+// The handle of one local catalogue folder, passed to the request manager's operations. It holds
+// the session token of the pool's session it began (0 none).
+
+#include "catalog/requests/CAssetDatabase.h"
 
 #include <cstdint>
 #include <string>
 
-class CProtocols;
-
-class CLocalDatabase {
+class CLocalDatabase : public CAssetDatabase {
 public:
-    CLocalDatabase(std::u16string folder, CProtocols* protocols) : m_folder(std::move(folder)), m_protocols(protocols)
+    /// Served by the request manager's local protocols.
+    explicit CLocalDatabase(std::u16string folder);
+    CLocalDatabase(std::u16string folder, CProtocols* protocols)
+        : CAssetDatabase(u"CLocalDatabase", folder, protocols), m_folder(std::move(folder))
     {
     }
-    virtual ~CLocalDatabase() = default;
 
-    const char16_t* GetName() const { return u"CLocalDatabase"; }
     const std::u16string& GetFolder() const { return m_folder; }
-    CProtocols* GetProtocols() const { return m_protocols; }
-    std::int64_t GetSession() const { return m_session; }
-    /// Storing always succeeds.
-    bool SetSession(std::int64_t session)
-    {
-        m_session = session;
-        return true;
-    }
+    std::int32_t GetSessionToken() const override { return m_session; }
+    void SetSessionToken(std::int32_t token) override { m_session = token; }
+    std::int32_t* GetSessionTokenField() override { return &m_session; }
+    void ClearSessionToken() { m_session = 0; }
 
 private:
     std::u16string m_folder;
-    CProtocols* m_protocols;
-    std::int64_t m_session = 0;
+    std::int32_t m_session = 0;
 };

@@ -19,6 +19,23 @@ bool CDBUpdateNotif::Deserialize()
     return true;
 }
 
+bool CDBMaintenanceNotif::Serialize()
+{
+    m_data.resize(8);
+    std::memcpy(m_data.data(), &m_value1, 4);
+    std::memcpy(m_data.data() + 4, &m_value2, 4);
+    return true;
+}
+
+bool CDBMaintenanceNotif::Deserialize()
+{
+    if (m_data.size() < 8)
+        return false;
+    std::memcpy(&m_value1, m_data.data(), 4);
+    std::memcpy(&m_value2, m_data.data() + 4, 4);
+    return true;
+}
+
 bool CDBUpdateNotif::Merge(const CNotification& other)
 {
     if (other.GetKind() != GetKind())
@@ -39,11 +56,9 @@ void CNotificationQueue::Add(std::unique_ptr<CNotification> notification)
         return;
     std::lock_guard guard(m_lock);
     for (auto& waiting : m_queue) {
-        if (waiting->GetKind() == notification->GetKind()) {
-            // While one of a kind waits no second one is queued, merged or not.
-            waiting->Merge(*notification);
+        // A notice that cannot merge is kept behind the waiting one rather than lost.
+        if (waiting->GetKind() == notification->GetKind() && waiting->Merge(*notification))
             return;
-        }
     }
     m_queue.push_back(std::move(notification));
 }
@@ -75,4 +90,23 @@ void CNotificationQueue::Clear()
 {
     std::lock_guard guard(m_lock);
     m_queue.clear();
+}
+
+int CNotificationQueue::GetDelayUntilDue() const
+{
+    std::lock_guard guard(m_lock);
+    if (m_queue.empty())
+        return -1;
+    if (!m_taken || m_queue.front()->PrimaryValue() != m_lastValue)
+        return 0;
+    const std::uint32_t elapsed = GetTickCount() - m_lastTake;
+    return elapsed >= 500 ? 0 : static_cast<int>(500 - elapsed);
+}
+
+void CNotificationQueue::Deliver(CNotificationHandlers* handlers)
+{
+    if (!handlers)
+        return;
+    while (auto notification = Take())
+        handlers->HandleNotification(*notification);
 }

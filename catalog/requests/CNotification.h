@@ -27,6 +27,8 @@ public:
     int GetKind() const { return m_kind; }
     const std::u16string& GetName() const { return m_name; }
     const std::vector<std::uint8_t>& GetData() const { return m_data; }
+    /// Replaces the data (a payload received from elsewhere); Deserialize reads it against its length.
+    void SetData(std::vector<std::uint8_t> data) { m_data = std::move(data); }
 
 protected:
     std::vector<std::uint8_t> m_data;
@@ -61,18 +63,52 @@ private:
     std::uint32_t m_value;
 };
 
+/// A maintenance notice: two values, the first being the primary one.
+class CDBMaintenanceNotif : public CNotification {
+public:
+    CDBMaintenanceNotif(std::u16string name, std::uint32_t value1 = 0, std::uint32_t value2 = 0)
+        : CNotification(kNotificationMaintenance, std::move(name)), m_value1(value1), m_value2(value2)
+    {
+    }
+    bool Serialize() override;
+    /// Reads the two values back; false (values untouched) when the data is shorter than 8 bytes.
+    bool Deserialize() override;
+    std::uint32_t PrimaryValue() const override { return m_value1; }
+    std::uint32_t GetValue2() const { return m_value2; }
+
+private:
+    std::uint32_t m_value1;
+    std::uint32_t m_value2;
+};
+
+/// The receiver of catalogue notifications; the base does nothing.
+class CNotificationHandlers {
+public:
+    virtual ~CNotificationHandlers() = default;
+    virtual int HandleNotification(CNotification& notification)
+    {
+        (void)notification;
+        return 1;
+    }
+};
+
 class CNotificationQueue {
 public:
     /// The process-wide queue.
     static CNotificationQueue& Global();
 
-    /// Takes ownership; merged into (or dropped beside) a waiting notification of the same kind.
+    /// Takes ownership; merged into a waiting notification of the same kind, or queued behind it when
+    /// they cannot merge.
     void Add(std::unique_ptr<CNotification> notification);
     /// The next notification that may be delivered now, or null: the first one is taken when 500 ms have
     /// passed since the last take, or when its primary value differs from the last taken one.
     std::unique_ptr<CNotification> Take();
     int GetCount() const;
     void Clear();
+    /// Milliseconds until the first waiting notification may be taken: 0 now, -1 when none waits.
+    int GetDelayUntilDue() const;
+    /// Takes every notification that may be delivered now and hands each to handlers (when any).
+    void Deliver(CNotificationHandlers* handlers);
 
 private:
     mutable std::mutex m_lock;

@@ -1,0 +1,142 @@
+// The request layer's cost: one catalogue call through the request manager (pool, frame, result
+// mapping, notification delivery) against the same call (a read of the configuration row) made
+// directly on an open connection; and
+// identifier-list set operations on 100,000 identifiers against std::unordered_set.
+
+#include "bench/BenchFolder.h"
+#include "bench/support/BenchRatios.h"
+#include "catalog/interface/CDBConnection.h"
+#include "catalog/interface/CDBIDVector.h"
+#include "catalog/interface/CLocalDatabase.h"
+#include "catalog/requests/CDatabaseRequestManager.h"
+#include "catalog/requests/ConnectionManager.h"
+#include "catalog/storage/CDBConnectionCore.h"
+#include "catalog/storage/CDBInterfaceBase.h"
+#include "catalog/storage/CDBTableManager.h"
+#include "catalog/tables/CDBTables.h"
+#include "platform/base/Text.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <random>
+#include <unordered_set>
+
+namespace {
+
+/// A real catalogue connection whose asset interface answers from the connection core.
+class BenchConnection : public CDBConnection {
+public:
+    BenchConnection() : m_interface(GetCore()) {}
+    CDBInterfaceBase* GetInterface(DBEntity) override { return &m_interface; }
+
+private:
+    CDBInterfaceBase m_interface;
+};
+
+/// A small real read: the catalogue's configuration row.
+int TheCall(CDBInterfaceBase& face)
+{
+    CDBConfigRec record;
+    return face.GetCore().GetTableManager()->GetConfigTable().GetConfigRecord(record);
+}
+
+std::u16string Catalogue()
+{
+    static const std::filesystem::path folder = [] {
+        auto path = orquil::bench::ScratchFolder("request-layer") / "catalog";
+        std::filesystem::create_directories(path);
+        CDBConnection maker;
+        maker.CreateCatalog(orquil::text::Utf8ToUtf16(path.string()), false, true);
+        return path;
+    }();
+    return orquil::text::Utf8ToUtf16(folder.string());
+}
+
+void BM_RequestThroughManager(benchmark::State& state)
+{
+    ConnectionManager pool;
+    pool.SetConnectionFactory([] { return std::make_unique<BenchConnection>(); });
+    pool.Start(0, false);
+    CLocalProtocols protocols(&pool);
+    CLocalDatabase db(Catalogue(), &protocols);
+    for (auto _ : state) {
+        const int code = protocols.RunFrame<CDBInterfaceBase>(&db, DBEntity::Asset, TheCall);
+        if (code != kDBRequestSuccess)
+            state.SkipWithError("request failed");
+        benchmark::DoNotOptimize(code);
+    }
+    pool.Stop();
+}
+BENCHMARK(BM_RequestThroughManager);
+
+void BM_RequestDirect(benchmark::State& state)
+{
+    BenchConnection connection;
+    if (connection.Connect(ConnectionManager::NormalizePath(Catalogue()), 0) != 1013) {
+        state.SkipWithError("connect failed");
+        return;
+    }
+    for (auto _ : state) {
+        const int code = TheCall(*connection.GetInterface(DBEntity::Asset));
+        benchmark::DoNotOptimize(code);
+    }
+}
+BENCHMARK(BM_RequestDirect);
+
+constexpr int kIds = 100'000;
+
+struct IdLists {
+    std::vector<std::int64_t> left, right;
+    IdLists()
+    {
+        std::mt19937_64 random(7);
+        for (int i = 0; i < kIds; ++i) {
+            left.push_back(static_cast<std::int64_t>(random() % (2 * kIds)));
+            right.push_back(static_cast<std::int64_t>(random() % (2 * kIds)));
+        }
+    }
+};
+
+const IdLists& Lists()
+{
+    static const IdLists lists;
+    return lists;
+}
+
+void BM_IDVectorSetOps(benchmark::State& state)
+{
+    CDBIDVector right;
+    right.AddArray(Lists().right.data(), kIds);
+    for (auto _ : state) {
+        CDBIDVector a, b, c;
+        a.AddArray(Lists().left.data(), kIds);
+        b.AddArray(Lists().left.data(), kIds);
+        c.AddArray(Lists().left.data(), kIds);
+        a.Union(right);
+        b.Intersect(right);
+        c.Subtract(right);
+        benchmark::DoNotOptimize(a.GetCount() + b.GetCount() + c.GetCount());
+    }
+}
+BENCHMARK(BM_IDVectorSetOps)->Unit(benchmark::kMillisecond);
+
+void BM_UnorderedSetOps(benchmark::State& state)
+{
+    const std::unordered_set<std::int64_t> right(Lists().right.begin(), Lists().right.end());
+    for (auto _ : state) {
+        std::unordered_set<std::int64_t> a(Lists().left.begin(), Lists().left.end());
+        std::unordered_set<std::int64_t> b(Lists().left.begin(), Lists().left.end());
+        std::unordered_set<std::int64_t> c(Lists().left.begin(), Lists().left.end());
+        a.insert(right.begin(), right.end());
+        std::erase_if(b, [&](std::int64_t id) { return !right.contains(id); });
+        std::erase_if(c, [&](std::int64_t id) { return right.contains(id); });
+        benchmark::DoNotOptimize(a.size() + b.size() + c.size());
+    }
+}
+BENCHMARK(BM_UnorderedSetOps)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+ORQUIL_BENCH_RATIO("request-through-manager", "BM_RequestThroughManager", "BM_RequestDirect", Wall);
+ORQUIL_BENCH_RATIO("idvector-set-ops", "BM_IDVectorSetOps", "BM_UnorderedSetOps", Wall);

@@ -1,0 +1,26 @@
+#pragma once
+// Argument records of the asynchronous catalogue requests.
+
+#include "catalog/interface/CDBRecords.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+/// The identifier translations of a conversion: 20 identifiers, 0 by default; copies are independent.
+class CDBConverterIDs {
+public:
+    virtual ~CDBConverterIDs() = default;
+    std::array<std::int64_t, 20> Ids{};
+};
+
+/// What an asset-list query asks: its phrases, date ranges and folders, and how to order it.
+class CDBAssetListQuery {
+public:
+    virtual ~CDBAssetListQuery() = default;
+    std::vector<CDBQueryPhraseRec> Phrases;
+    std::vector<CDBDateRangeRec> DateRanges;
+    std::vector<std::int64_t> FolderIds;
+    std::uint32_t Flags = 0;
+    std::int32_t SortOrder = 0;
+};

@@ -1,0 +1,201 @@
+#include "catalog/requests/CDBLocalInterfaces.h"
+
+#include "catalog/requests/CQueryResultQueue.h"
+#include "catalog/storage/CDBConnectionCore.h"
+#include "catalog/storage/CDBProgress.h"
+#include "catalog/storage/CDBTableManager.h"
+#include "catalog/tables/CDBTables.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <memory>
+
+namespace {
+
+std::u16string TypeUpper(std::u16string text)
+{
+    for (char16_t& c : text)
+        c = static_cast<char16_t>(std::towupper(static_cast<wint_t>(c)));
+    return text;
+}
+
+bool IsReadOnlyConnection(CDBConnectionCore& core)
+{
+    return core.GetAccessMode() == kDBAccessReadOnly;
+}
+
+CDBTableManager* OpenTablesOf(CDBConnectionCore& core)
+{
+    return core.IsConnected() ? core.GetTableManager() : nullptr;
+}
+
+int ReadFileTypes(CDBFileTypeTable& table, CDBFileTypeCollection& types,
+                  const std::function<bool(const CDBFileTypeRec&)>& keep)
+{
+    return table.ForEachLiveRow([&] {
+        auto record = std::make_unique<CDBFileTypeRec>();
+        record->FILE_TP_ID = table.GetInt64("FILE_TP_ID");
+        record->NAME = table.GetString("NAME");
+        record->EXT_LIST = table.GetString("EXT_LIST");
+        table.GetDateTime(nullptr, record->TS);
+        if (!keep(*record))
+            return kDBSuccess;
+        const std::int64_t id = record->FILE_TP_ID;
+        if (!types.Add(id, record.get()))
+            return kDBNotUnique;
+        record.release();
+        return kDBSuccess;
+    });
+}
+
+bool RowExists(CDBTableBase& table, std::int64_t id)
+{
+    bool found = false;
+    return table.FindByID(id, found) == kDBSuccess && found;
+}
+
+} // namespace
+
+int CDBFileTypeInterface::GetFileTypeList(CDBFileTypeCollection* types, const std::u16string& filter)
+{
+    if (!types)
+        return kDBMissingArgument;
+    CDBTableManager* tables = OpenTablesOf(GetCore());
+    if (!tables)
+        return kDBTableNotOpen;
+    types->RemoveAll();
+    const std::u16string wanted = TypeUpper(filter);
+    return ReadFileTypes(tables->GetFileTypeTable(), *types, [&](const CDBFileTypeRec& record) {
+        return wanted.empty() || TypeUpper(record.EXT_LIST).find(wanted) != std::u16string::npos;
+    });
+}
+
+int CDBFileTypeInterface::GetAssetTypeList(CDBAssetTypeCollection* types)
+{
+    if (!types)
+        return kDBMissingArgument;
+    CDBTableManager* tables = OpenTablesOf(GetCore());
+    if (!tables)
+        return kDBTableNotOpen;
+    types->RemoveAll();
+    CDBAssetTypeTable& table = tables->GetAssetTypeTable();
+    return table.ForEachLiveRow([&] {
+        auto record = std::make_unique<CDBAssetTypeRec>();
+        record->ASST_TP_ID = table.GetInt64("ASST_TP_ID");
+        record->NAME = table.GetString("NAME");
+        record->DESCR = table.GetString("DESCR");
+        table.GetDateTime(nullptr, record->TS);
+        const std::int64_t id = record->ASST_TP_ID;
+        if (!types->Add(id, record.get()))
+            return kDBNotUnique;
+        record.release();
+        return kDBSuccess;
+    });
+}
+
+int CDBFileTypeInterface::GetFileTypeListForAssetType(std::int64_t assetTypeId, CDBFileTypeCollection* types)
+{
+    if (!types)
+        return kDBMissingArgument;
+    CDBTableManager* tables = OpenTablesOf(GetCore());
+    if (!tables)
+        return kDBTableNotOpen;
+    types->RemoveAll();
+    std::vector<std::int64_t> joined;
+    CDBJoinAssetTypeFileTypeTable& joins = tables->GetJoinAssetTypeFileTypeTable();
+    int rc = joins.ForEachLiveRow([&] {
+        if (joins.GetInt64("ASST_TP_ID") == assetTypeId)
+            joined.push_back(joins.GetInt64("FILE_TP_ID"));
+        return kDBSuccess;
+    });
+    if (rc != kDBSuccess || joined.empty())
+        return rc;
+    return ReadFileTypes(tables->GetFileTypeTable(), *types, [&](const CDBFileTypeRec& record) {
+        return std::find(joined.begin(), joined.end(), record.FILE_TP_ID) != joined.end();
+    });
+}
+
+int CDBFileTypeInterface::AddFileType(CDBFileTypeRec* record)
+{
+    if (!record)
+        return kDBMissingArgument;
+    if (IsReadOnlyConnection(GetCore()))
+        return kDBReadOnly;
+    CDBTableManager* tables = OpenTablesOf(GetCore());
+    return tables ? tables->GetFileTypeTable().AddRecord(*record) : kDBTableNotOpen;
+}
+
+int CDBFileTypeInterface::AddAssetType(CDBAssetTypeRec* record)
+{
+    if (!record)
+        return kDBMissingArgument;
+    if (IsReadOnlyConnection(GetCore()))
+        return kDBReadOnly;
+    CDBTableManager* tables = OpenTablesOf(GetCore());
+    return tables ? tables->GetAssetTypeTable().AddRecord(*record) : kDBTableNotOpen;
+}
+
+int CDBFileTypeInterface::AddFileTypeToAssetType(std::int64_t assetTypeId, std::int64_t fileTypeId)
+{
+    if (IsReadOnlyConnection(GetCore()))
+        return kDBReadOnly;
+    CDBTableManager* tables = OpenTablesOf(GetCore());
+    if (!tables)
+        return kDBTableNotOpen;
+    if (!RowExists(tables->GetAssetTypeTable(), assetTypeId) || !RowExists(tables->GetFileTypeTable(), fileTypeId))
+        return kDBNotFound;
+    CDBJoinAssetTypeFileTypeTable& joins = tables->GetJoinAssetTypeFileTypeTable();
+    bool joined = false;
+    const int rc = joins.ForEachLiveRow([&] {
+        if (joins.GetInt64("ASST_TP_ID") == assetTypeId && joins.GetInt64("FILE_TP_ID") == fileTypeId)
+            joined = true;
+        return kDBSuccess;
+    });
+    if (rc != kDBSuccess || joined)
+        return rc;
+    return joins.AddJoin(fileTypeId, assetTypeId);
+}
+
+int CDBThumbnailInterface::GetThumbDefnList(CDBThumbDefnCollection* definitions)
+{
+    if (!definitions)
+        return kDBMissingArgument;
+    CDBTableManager* tables = OpenTablesOf(GetCore());
+    return tables ? tables->GetThumbDefnTable().LoadDefinitions(*definitions) : kDBTableNotOpen;
+}
+
+int CDBThumbnailInterface::AddThumbDefn(CDBThumbDefnRec*)
+{
+    return kDBNotImplemented;
+}
+
+int CDBThumbnailInterface::EditThumbDefn(CDBThumbDefnRec*)
+{
+    return kDBNotImplemented;
+}
+
+int CDBThumbnailInterface::DeleteThumbDefn(CDBThumbDefnRec*)
+{
+    return kDBNotImplemented;
+}
+
+int CDBMaintenanceInterface::OptimizeDB(std::uint32_t flags, CQueryResultQueue* queue)
+{
+    (void)flags; // every table is packed, compacted and reindexed
+    if (GetCore().GetAccessMode() != kDBAccessExclusive)
+        return kDBNeedsExclusive;
+    CDBTableManager* tables = OpenTablesOf(GetCore());
+    if (!tables)
+        return kDBTableNotOpen;
+    CDBProgress progress([queue](const std::u16string& text, int value) {
+        return !queue || queue->Post(new std::u16string(text), 0, value) != 0;
+    });
+    int rc = tables->PackAllTables(1, &progress);
+    if (rc == kDBSuccess)
+        rc = tables->CompressAllMemos(2, &progress);
+    if (rc == kDBSuccess)
+        rc = tables->ReindexAllTables(3, &progress);
+    if (rc == kDBSuccess && queue && !queue->IsActive())
+        rc = kDBCancelled;
+    return rc;
+}

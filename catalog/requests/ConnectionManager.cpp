@@ -1,0 +1,715 @@
+#include "catalog/requests/ConnectionManager.h"
+
+#include "catalog/interface/CDBConnection.h"
+#include "core/DebugPrint.h"
+#include "platform/base/Text.h"
+#include "platform/kernel/Timing.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+struct ConnectionManager::Entry {
+    std::u16string path;
+    std::mutex lock;
+    std::uint8_t flags = 0; // 1 session, 2 exclusive session
+    bool counting = false;  // the idle countdown runs (no call uses the session connection)
+    std::uint32_t idleSince = 0;
+    CDBConnection* session = nullptr;
+    std::int32_t token = 0;
+
+    // Held by a caller while it uses the session connection.
+    std::mutex gateLock;
+    std::condition_variable gateCv;
+    bool gateHeld = false;
+
+    // Shared users (ordinary calls and a session) against one exclusive holder. Either side may be
+    // released by another thread than the one that entered (the timer ends sessions).
+    std::mutex accessLock;
+    std::condition_variable accessCv;
+    int shared = 0;
+    bool exclusive = false;
+
+    void TakeGate()
+    {
+        std::unique_lock guard(gateLock);
+        gateCv.wait(guard, [&] { return !gateHeld; });
+        gateHeld = true;
+    }
+    void GiveGate()
+    {
+        {
+            std::lock_guard guard(gateLock);
+            gateHeld = false;
+        }
+        gateCv.notify_one();
+    }
+    void EnterShared()
+    {
+        std::unique_lock guard(accessLock);
+        accessCv.wait(guard, [&] { return !exclusive; });
+        ++shared;
+    }
+    void LeaveShared()
+    {
+        {
+            std::lock_guard guard(accessLock);
+            if (shared > 0)
+                --shared;
+        }
+        accessCv.notify_all();
+    }
+    void TakeExclusive()
+    {
+        std::unique_lock guard(accessLock);
+        accessCv.wait(guard, [&] { return !exclusive && shared == 0; });
+        exclusive = true;
+    }
+    void GiveExclusive()
+    {
+        {
+            std::lock_guard guard(accessLock);
+            exclusive = false;
+        }
+        accessCv.notify_all();
+    }
+};
+
+namespace {
+
+constexpr int kPoolConnected = 1013;
+constexpr int kPoolNoCatalog = 1019;
+
+CByteBuffer PathKey(const std::u16string& path)
+{
+    return CByteBuffer(path.c_str(), static_cast<std::uint32_t>((path.size() + 1) * sizeof(char16_t)));
+}
+
+} // namespace
+
+ConnectionManager::ConnectionManager() = default;
+
+ConnectionManager::~ConnectionManager()
+{
+    Stop();
+}
+
+ConnectionManager& ConnectionManager::Global()
+{
+    static ConnectionManager pool;
+    return pool;
+}
+
+void ConnectionManager::SetConnectionFactory(ConnectionFactory factory)
+{
+    std::lock_guard guard(m_factoryLock);
+    m_factory = std::move(factory);
+}
+
+std::u16string ConnectionManager::NormalizePath(std::u16string path)
+{
+    while (!path.empty() && path.back() == u' ')
+        path.pop_back();
+    if (!path.empty() && path.back() != u'/')
+        path.push_back(u'/');
+    return path;
+}
+
+int ConnectionManager::Start(int limit, bool runTimer)
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (limit != 0)
+            m_limit = limit;
+    }
+    m_closing = false;
+    if (runTimer && !m_timer.joinable()) {
+        {
+            std::lock_guard guard(m_timerLock);
+            m_timerStop = false;
+        }
+        m_timer = std::thread([this] { TimerThread(); });
+    }
+    return kDBRequestSuccess;
+}
+
+ConnectionManager::Entry* ConnectionManager::FindEntry(std::u16string& path)
+{
+    path = NormalizePath(std::move(path));
+    if (path.empty())
+        return nullptr;
+    const CByteBuffer key = PathKey(path);
+    CTuple existing = m_table.Find(0, key);
+    if (existing.GetFieldCount() == 2) {
+        Entry* entry = nullptr;
+        std::memcpy(&entry, existing.GetField(1).GetData(), sizeof entry);
+        return entry;
+    }
+    auto created = std::make_unique<Entry>();
+    created->path = path;
+    CTuple row(2);
+    row.SetField(0, key);
+    row.SetField(1, CByteBuffer::Of(created.get()));
+    bool found = false;
+    if (!m_table.FindOrInsert(0, key, existing, row, found))
+        return nullptr;
+    if (found) {
+        Entry* entry = nullptr;
+        std::memcpy(&entry, existing.GetField(1).GetData(), sizeof entry);
+        return entry;
+    }
+    Entry* entry = created.get();
+    {
+        std::lock_guard guard(m_entriesLock);
+        m_entries.push_back(std::move(created));
+    }
+    // The engine's log of an earlier run.
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::path(orquil::text::Utf16ToUtf8(path)) / "C4.log", ignored);
+    return entry;
+}
+
+std::vector<ConnectionManager::Entry*> ConnectionManager::SnapshotEntries()
+{
+    std::vector<CTuple> rows;
+    m_table.GetAllRows(rows);
+    std::vector<Entry*> entries;
+    for (const CTuple& row : rows) {
+        Entry* entry = nullptr;
+        std::memcpy(&entry, row.GetField(1).GetData(), sizeof entry);
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+int ConnectionManager::ObtainConnection(std::u16string path, CDBConnection*& connection, std::int32_t token)
+{
+    connection = nullptr;
+    if (m_closing)
+        return kDBPoolClosing;
+    Entry* entry = FindEntry(path);
+    if (!entry)
+        return kDBNotCreated;
+    std::unique_lock entryLock(entry->lock);
+    if (token != 0) {
+        if (!entry->session || entry->token != token)
+            return kDBTokenMismatch;
+        if (entry->flags == 0)
+            return kDBNoSession;
+        entryLock.unlock();
+        entry->TakeGate();
+        entryLock.lock();
+        if (entry->session && entry->token == token && entry->flags != 0) {
+            entry->counting = false;
+            connection = entry->session;
+            return kDBRequestSuccess;
+        }
+        entryLock.unlock();
+        entry->GiveGate();
+        return kDBTokenMismatch;
+    }
+    while (entry->flags & 2) {
+        entryLock.unlock();
+        {
+            std::unique_lock waitLock(m_sessionEndedLock);
+            ++m_exclusiveWaiters;
+            if (!m_closing)
+                m_sessionEnded.wait_for(waitLock, std::chrono::milliseconds(500));
+            --m_exclusiveWaiters;
+        }
+        if (m_closing)
+            return kDBPoolClosing;
+        entryLock.lock();
+    }
+    entry->EnterShared();
+    entryLock.unlock();
+    return GetConnection(*entry, path, Kind::Ordinary, 0, 0, connection, nullptr);
+}
+
+int ConnectionManager::GetConnection(Entry& entry, const std::u16string& path, Kind kind, int mode, std::uint32_t flags,
+                                     CDBConnection*& out, std::int32_t* token)
+{
+    out = nullptr;
+    std::unique_lock pool(m_lock);
+    ++m_inside;
+    const auto finish = [&](int code) {
+        if (!pool.owns_lock())
+            pool.lock();
+        --m_inside;
+        pool.unlock();
+        m_wake.notify_all();
+        return code;
+    };
+    const auto undo = [&](int code) {
+        pool.unlock();
+        Undo(entry, kind);
+        return finish(code);
+    };
+    if (m_closing)
+        return undo(kDBPoolClosing);
+    if (static_cast<int>(m_waiters.size()) >= kMaxWaiters)
+        return undo(kDBBusy);
+
+    // New requests never overtake queued ones.
+    bool mustWait = !m_waiters.empty();
+    if (!mustWait) {
+        if (kind != Kind::Exclusive) {
+            for (auto it = m_idle.begin(); it != m_idle.end(); ++it) {
+                if (it->entry != &entry)
+                    continue;
+                CDBConnection* connection = it->connection.release();
+                m_idle.erase(it);
+                pool.unlock();
+                HandOut(entry, connection, kind, flags, token);
+                out = connection;
+                return finish(kDBRequestSuccess);
+            }
+        } else {
+            for (auto it = m_idle.begin(); it != m_idle.end();) {
+                if (it->entry != &entry) {
+                    ++it;
+                    continue;
+                }
+                DestroyLocked(it->connection.release());
+                it = m_idle.erase(it);
+                WakeFirstLocked(nullptr);
+            }
+        }
+    }
+
+    Waiter waiter;
+    waiter.path = path;
+    bool wokenBefore = false;
+    for (;;) {
+        if (!mustWait) {
+            if (m_open < m_limit) {
+                std::unique_ptr<CDBConnection> connection;
+                {
+                    std::lock_guard guard(m_factoryLock);
+                    connection = m_factory ? m_factory() : std::make_unique<CDBConnection>();
+                }
+                if (!connection)
+                    return undo(kDBNotCreated);
+                const int code = connection->Connect(path, kind == Kind::Exclusive ? mode : 0);
+                if (code != kPoolConnected && code != kPoolNoCatalog)
+                    return undo(code);
+                ++m_open;
+                pool.unlock();
+                CDBConnection* handed = connection.release();
+                HandOut(entry, handed, kind, flags, token);
+                out = handed;
+                return finish(code == kPoolConnected ? kDBRequestSuccess : kPoolNoCatalog);
+            }
+            if (!m_idle.empty()) {
+                // At the limit: the oldest idle connection of any catalogue makes room.
+                DestroyLocked(m_idle.front().connection.release());
+                m_idle.pop_front();
+                continue;
+            }
+        }
+        mustWait = false;
+        waiter.woken = false;
+        waiter.handed = nullptr;
+        if (wokenBefore)
+            m_waiters.push_front(&waiter);
+        else
+            m_waiters.push_back(&waiter);
+        wokenBefore = true;
+        m_wake.wait(pool, [&] { return waiter.woken; });
+        if (m_closing) {
+            if (waiter.handed)
+                DestroyLocked(waiter.handed);
+            return undo(kDBPoolClosing);
+        }
+        if (waiter.handed) {
+            if (kind != Kind::Exclusive && waiter.handed->IsConnected()) {
+                pool.unlock();
+                HandOut(entry, waiter.handed, kind, flags, token);
+                out = waiter.handed;
+                return finish(kDBRequestSuccess);
+            }
+            DestroyLocked(waiter.handed);
+        }
+    }
+}
+
+void ConnectionManager::HandOut(Entry& entry, CDBConnection* connection, Kind kind, std::uint32_t flags,
+                                std::int32_t* token)
+{
+    if (kind == Kind::Ordinary)
+        return;
+    std::lock_guard guard(entry.lock);
+    std::int32_t next = 0;
+    while (next == 0)
+        next = ++m_nextToken;
+    entry.session = connection;
+    entry.token = next;
+    entry.counting = true;
+    entry.idleSince = GetTickCount();
+    if (kind == Kind::Session)
+        connection->StartOptimization(flags);
+    if (token)
+        *token = next;
+}
+
+void ConnectionManager::Undo(Entry& entry, Kind kind)
+{
+    switch (kind) {
+    case Kind::Ordinary: entry.LeaveShared(); break;
+    case Kind::Session: {
+        {
+            std::lock_guard guard(entry.lock);
+            entry.flags &= static_cast<std::uint8_t>(~1u);
+        }
+        entry.LeaveShared();
+        break;
+    }
+    case Kind::Exclusive: {
+        {
+            std::lock_guard guard(entry.lock);
+            entry.flags &= static_cast<std::uint8_t>(~2u);
+        }
+        entry.GiveExclusive();
+        m_sessionEnded.notify_all();
+        break;
+    }
+    }
+}
+
+void ConnectionManager::DestroyLocked(CDBConnection* connection)
+{
+    delete connection;
+    if (m_open > 0)
+        --m_open;
+}
+
+void ConnectionManager::WakeFirstLocked(CDBConnection* connection)
+{
+    if (m_waiters.empty()) {
+        if (connection)
+            DestroyLocked(connection);
+        return;
+    }
+    Waiter* first = m_waiters.front();
+    m_waiters.pop_front();
+    first->handed = connection;
+    first->woken = true;
+    m_wake.notify_all();
+}
+
+void ConnectionManager::HandOverLocked(CDBConnection* connection)
+{
+    const std::u16string path = connection->GetDBPath();
+    if (!m_waiters.empty()) {
+        if (m_waiters.front()->path != path || !connection->IsConnected()) {
+            DestroyLocked(connection);
+            WakeFirstLocked(nullptr);
+        } else {
+            WakeFirstLocked(connection);
+        }
+        return;
+    }
+    if (m_closing || !connection->IsConnected()) {
+        DestroyLocked(connection);
+        return;
+    }
+    std::u16string key = path;
+    Entry* entry = nullptr;
+    CTuple row = m_table.Find(0, PathKey(NormalizePath(key)));
+    if (row.GetFieldCount() == 2)
+        std::memcpy(&entry, row.GetField(1).GetData(), sizeof entry);
+    if (!entry) {
+        DestroyLocked(connection);
+        return;
+    }
+    m_idle.push_back(Idle{std::unique_ptr<CDBConnection>(connection), entry});
+}
+
+void ConnectionManager::ReleaseConnection(CDBConnection* connection)
+{
+    if (!connection)
+        return;
+    CTuple row = m_table.Find(0, PathKey(NormalizePath(connection->GetDBPath())));
+    Entry* entry = nullptr;
+    if (row.GetFieldCount() == 2)
+        std::memcpy(&entry, row.GetField(1).GetData(), sizeof entry);
+    if (!entry) {
+        // Given back after the pool stopped: nothing keeps it any more.
+        std::lock_guard pool(m_lock);
+        DestroyLocked(connection);
+        return;
+    }
+    {
+        std::unique_lock entryLock(entry->lock);
+        if (entry->flags != 0 && entry->session == connection) {
+            entry->counting = true;
+            entry->idleSince = GetTickCount();
+            entryLock.unlock();
+            entry->GiveGate();
+            return;
+        }
+    }
+    {
+        std::lock_guard pool(m_lock);
+        HandOverLocked(connection);
+    }
+    entry->LeaveShared();
+}
+
+int ConnectionManager::BeginExclusiveSession(std::u16string path, std::int32_t& token, int accessMode)
+{
+    if (accessMode == 0)
+        return kDBExclusiveRefused;
+    if (m_closing)
+        return kDBPoolClosing;
+    Entry* entry = FindEntry(path);
+    if (!entry)
+        return kDBNotCreated;
+    {
+        std::lock_guard guard(entry->lock);
+        if (entry->flags & 2)
+            return kDBBusy;
+        entry->flags |= 2;
+    }
+    // Waits until every running call on this catalogue has given its connection back.
+    entry->TakeExclusive();
+    CDBConnection* connection = nullptr;
+    return GetConnection(*entry, path, Kind::Exclusive, accessMode, 0, connection, &token);
+}
+
+int ConnectionManager::BeginSession(std::u16string path, std::uint32_t optimizationFlags, std::int32_t& token)
+{
+    if (m_closing)
+        return kDBPoolClosing;
+    Entry* entry = FindEntry(path);
+    if (!entry)
+        return kDBNotCreated;
+    {
+        std::lock_guard guard(entry->lock);
+        if (entry->flags & 3)
+            return kDBBusy;
+        entry->flags |= 1;
+        entry->EnterShared();
+    }
+    CDBConnection* connection = nullptr;
+    return GetConnection(*entry, path, Kind::Session, 0, optimizationFlags, connection, &token);
+}
+
+int ConnectionManager::EndExclusiveSession(std::u16string path, std::int32_t token)
+{
+    return EndAnySession(std::move(path), token, true);
+}
+
+int ConnectionManager::EndSession(std::u16string path, std::int32_t token)
+{
+    return EndAnySession(std::move(path), token, false);
+}
+
+int ConnectionManager::EndAnySession(std::u16string path, std::int32_t token, bool exclusive)
+{
+    (void)exclusive; // the entry knows which kind of session it holds
+    if (token == 0)
+        return kDBTokenMismatch;
+    if (m_closing)
+        return kDBPoolClosing;
+    Entry* entry = FindEntry(path);
+    if (!entry)
+        return kDBNotCreated;
+    std::unique_lock entryLock(entry->lock);
+    if (!entry->session || entry->token != token)
+        return kDBNoSession;
+    entryLock.unlock();
+    entry->TakeGate(); // waits for a call in progress
+    entryLock.lock();
+    if (!entry->session || entry->token != token) {
+        entryLock.unlock();
+        entry->GiveGate();
+        return kDBNoSession;
+    }
+    EndSessionOf(*entry, entryLock);
+    entry->GiveGate();
+    return kDBRequestSuccess;
+}
+
+void ConnectionManager::EndSessionOf(Entry& entry, std::unique_lock<std::mutex>& entryLock)
+{
+    CDBConnection* connection = entry.session;
+    const bool wasExclusive = (entry.flags & 2) != 0;
+    if (wasExclusive) {
+        connection->Disconnect();
+        entry.flags &= static_cast<std::uint8_t>(~2u);
+    } else {
+        connection->EndOptimization();
+        entry.flags &= static_cast<std::uint8_t>(~1u);
+    }
+    entry.session = nullptr;
+    entry.token = 0;
+    entry.counting = false;
+    entryLock.unlock();
+    {
+        std::lock_guard pool(m_lock);
+        if (wasExclusive) {
+            DestroyLocked(connection);
+            WakeFirstLocked(nullptr);
+        } else {
+            HandOverLocked(connection);
+        }
+    }
+    if (wasExclusive) {
+        entry.GiveExclusive();
+        std::lock_guard guard(m_sessionEndedLock);
+        m_sessionEnded.notify_all();
+    } else {
+        entry.LeaveShared();
+    }
+}
+
+int ConnectionManager::CloseCatalogConnections(std::u16string path)
+{
+    if (m_closing)
+        return kDBPoolClosing;
+    Entry* entry = FindEntry(path);
+    if (!entry)
+        return kDBNotCreated;
+    std::lock_guard pool(m_lock);
+    for (auto it = m_idle.begin(); it != m_idle.end();) {
+        if (it->entry != entry) {
+            ++it;
+            continue;
+        }
+        DestroyLocked(it->connection.release());
+        it = m_idle.erase(it);
+        WakeFirstLocked(nullptr);
+    }
+    return kDBRequestSuccess;
+}
+
+void ConnectionManager::TimerRound()
+{
+    for (Entry* entry : SnapshotEntries()) {
+        if (m_closing)
+            return;
+        std::unique_lock entryLock(entry->lock);
+        // A session in use by a call does not count down.
+        if (entry->flags != 0 && entry->session && entry->counting &&
+            GetTickCount() - entry->idleSince >= kSessionIdleMs)
+            EndSessionOf(*entry, entryLock);
+    }
+}
+
+void ConnectionManager::TimerThread()
+{
+    std::unique_lock guard(m_timerLock);
+    while (!m_timerStop) {
+        m_timerWake.wait_for(guard, std::chrono::seconds(1), [&] { return m_timerStop; });
+        if (m_timerStop)
+            break;
+        guard.unlock();
+        TimerRound();
+        guard.lock();
+    }
+}
+
+void ConnectionManager::Stop()
+{
+    m_closing = true;
+    {
+        std::lock_guard guard(m_sessionEndedLock);
+        m_sessionEnded.notify_all();
+    }
+    {
+        std::lock_guard guard(m_timerLock);
+        m_timerStop = true;
+    }
+    m_timerWake.notify_all();
+    if (m_timer.joinable())
+        m_timer.join();
+    {
+        std::unique_lock pool(m_lock);
+        for (Waiter* waiter : m_waiters) {
+            waiter->woken = true;
+            waiter->handed = nullptr;
+        }
+        m_waiters.clear();
+        m_wake.notify_all();
+        // Woken callers see the closing state and leave.
+        m_wake.wait_for(pool, std::chrono::milliseconds(1500), [&] { return m_inside == 0; });
+        for (Idle& idle : m_idle)
+            DestroyLocked(idle.connection.release());
+        m_idle.clear();
+    }
+    std::vector<CTuple> rows;
+    m_table.TakeAllRows(rows);
+    for (const CTuple& row : rows) {
+        Entry* entry = nullptr;
+        std::memcpy(&entry, row.GetField(1).GetData(), sizeof entry);
+        CDBConnection* session = nullptr;
+        {
+            std::lock_guard guard(entry->lock);
+            session = entry->session;
+            entry->session = nullptr;
+            entry->flags = 0;
+            entry->counting = false;
+        }
+        if (session) {
+            std::lock_guard pool(m_lock);
+            DestroyLocked(session);
+        }
+    }
+}
+
+std::u16string ConnectionManager::DumpState()
+{
+    std::string text = "~~~~~~ConnectionManager state~~~~~~\r\n";
+    char line[260];
+    {
+        std::lock_guard pool(m_lock);
+        std::snprintf(line, sizeof line, "hashtable size %d\r\n", static_cast<int>(m_table.GetRowCount()));
+        text += line;
+        std::snprintf(line, sizeof line, "current total number of connections %d\r\n", m_open);
+        text += line;
+        std::snprintf(line, sizeof line, "idle queue size %d\r\n", static_cast<int>(m_idle.size()));
+        text += line;
+        if (!m_idle.empty()) {
+            text += "idle queue entries: ";
+            for (const Idle& idle : m_idle)
+                text += orquil::text::Utf16ToUtf8(idle.connection->GetDBPath()) + ", ";
+            text += "\r\n";
+        }
+        std::snprintf(line, sizeof line, "waiter queue size %d\r\n", static_cast<int>(m_waiters.size()));
+        text += line;
+        if (!m_waiters.empty()) {
+            text += "waiter queue entries: ";
+            for (const Waiter* waiter : m_waiters)
+                text += orquil::text::Utf16ToUtf8(waiter->path) + ", ";
+            text += "\r\n";
+        }
+    }
+    const std::u16string wide = orquil::text::Utf8ToUtf16(text);
+    DebugPrintf(u"%s", wide.c_str());
+    return wide;
+}
+
+int ConnectionManager::GetOpenCount()
+{
+    std::lock_guard pool(m_lock);
+    return m_open;
+}
+
+int ConnectionManager::GetIdleCount()
+{
+    std::lock_guard pool(m_lock);
+    return static_cast<int>(m_idle.size());
+}
+
+int ConnectionManager::GetWaiterCount()
+{
+    std::lock_guard pool(m_lock);
+    return static_cast<int>(m_waiters.size());
+}
+
+int ConnectionManager::GetEntryCount()
+{
+    return static_cast<int>(m_table.GetRowCount());
+}

@@ -1,0 +1,125 @@
+#pragma once
+// The program's one pool of open catalogue connections. Operations borrow a connection for a
+// catalogue folder and give it back; released connections stay open for reuse. The pool caps the
+// number of open connections, queues callers when none can be opened, and carries the two kinds of
+// catalogue session: a session (one connection kept in optimisation mode for its holder) and an
+// exclusive session (the only connection to the catalogue, all other callers held back).
+//
+// Locks: the pool lock and an entry lock are never held together.
+
+#include "catalog/requests/DBRequestCodes.h"
+#include "core/IndexedTupleTable.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CDBConnection;
+
+class ConnectionManager {
+public:
+    static constexpr int kDefaultLimit = 10;
+    static constexpr int kMaxWaiters = 20;
+    /// A session left unused this long ends by itself.
+    static constexpr std::uint32_t kSessionIdleMs = 9000u * 1000u;
+
+    using ConnectionFactory = std::function<std::unique_ptr<CDBConnection>()>;
+
+    ConnectionManager();
+    ~ConnectionManager();
+    ConnectionManager(const ConnectionManager&) = delete;
+    ConnectionManager& operator=(const ConnectionManager&) = delete;
+
+    static ConnectionManager& Global();
+
+    /// Where new connections come from (a plain CDBConnection by default).
+    void SetConnectionFactory(ConnectionFactory factory);
+
+    /// A non-zero limit replaces the limit of open connections; starts the timer thread. 513.
+    int Start(int limit, bool runTimer = true);
+    void Stop();
+    bool IsClosing() const { return m_closing.load(); }
+
+    /// 513 with a connection, 1019 with one to a folder without a catalogue, else a code without one.
+    int ObtainConnection(std::u16string path, CDBConnection*& connection, std::int32_t token);
+    void ReleaseConnection(CDBConnection* connection);
+    int BeginExclusiveSession(std::u16string path, std::int32_t& token, int accessMode);
+    int BeginSession(std::u16string path, std::uint32_t optimizationFlags, std::int32_t& token);
+    int EndExclusiveSession(std::u16string path, std::int32_t token);
+    int EndSession(std::u16string path, std::int32_t token);
+    int CloseCatalogConnections(std::u16string path);
+    /// The pool state as text lines (also written to the debug output).
+    std::u16string DumpState();
+
+    /// One round of the timer: ends sessions idle for kSessionIdleMs (the timer thread runs it every second).
+    void TimerRound();
+
+    int GetOpenCount();
+    int GetIdleCount();
+    int GetWaiterCount();
+    int GetEntryCount();
+    /// The key a path becomes: no trailing spaces, a trailing separator.
+    static std::u16string NormalizePath(std::u16string path);
+
+private:
+    struct Entry;
+    struct Idle {
+        std::unique_ptr<CDBConnection> connection;
+        Entry* entry;
+    };
+    struct Waiter {
+        std::u16string path;
+        bool woken = false;
+        CDBConnection* handed = nullptr;
+    };
+    enum class Kind { Ordinary, Session, Exclusive };
+
+    Entry* FindEntry(std::u16string& path);
+    int GetConnection(Entry& entry, const std::u16string& path, Kind kind, int mode, std::uint32_t flags,
+                      CDBConnection*& out, std::int32_t* token);
+    void HandOut(Entry& entry, CDBConnection* connection, Kind kind, std::uint32_t flags, std::int32_t* token);
+    void Undo(Entry& entry, Kind kind);
+    /// With the pool lock held.
+    void HandOverLocked(CDBConnection* connection);
+    void DestroyLocked(CDBConnection* connection);
+    void WakeFirstLocked(CDBConnection* connection);
+    int EndAnySession(std::u16string path, std::int32_t token, bool exclusive);
+    void EndSessionOf(Entry& entry, std::unique_lock<std::mutex>& entryLock);
+    void TimerThread();
+    std::vector<Entry*> SnapshotEntries();
+
+    CIndexedTupleTable m_table{2, 23};
+    std::mutex m_entriesLock; // owns the entries; they live until the pool is destroyed
+    std::vector<std::unique_ptr<Entry>> m_entries;
+
+    std::mutex m_lock; // the pool lock
+    std::condition_variable m_wake;
+    int m_limit = kDefaultLimit;
+    int m_open = 0;
+    std::list<Idle> m_idle;
+    std::deque<Waiter*> m_waiters;
+    int m_inside = 0; // callers inside GetConnection, so Stop can let them leave
+
+    std::atomic<bool> m_closing{false};
+    std::atomic<std::int32_t> m_nextToken{0};
+
+    std::mutex m_sessionEndedLock;
+    std::condition_variable m_sessionEnded;
+    int m_exclusiveWaiters = 0;
+
+    std::mutex m_timerLock;
+    std::condition_variable m_timerWake;
+    bool m_timerStop = false;
+    std::thread m_timer;
+
+    std::mutex m_factoryLock;
+    ConnectionFactory m_factory;
+};

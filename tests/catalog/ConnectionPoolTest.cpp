@@ -1,0 +1,269 @@
+// The connection pool over stand-in connections: keys, limits, waiters, sessions, the idle
+// timer and closing.
+
+#include "RequestTestSupport.h"
+
+#include "catalog/requests/ConnectionManager.h"
+#include "tests/support/TestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+#include <vector>
+
+using namespace requesttest;
+
+namespace {
+
+class ConnectionPoolTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pool.SetConnectionFactory([this] { return std::make_unique<FakeConnection>(log); });
+        pool.Start(0, false);
+    }
+    void TearDown() override { pool.Stop(); }
+
+    CDBConnection* Obtain(const std::u16string& path, std::int32_t token = 0, int* code = nullptr)
+    {
+        CDBConnection* connection = nullptr;
+        const int result = pool.ObtainConnection(path, connection, token);
+        if (code)
+            *code = result;
+        return connection;
+    }
+
+    ConnectionLog log;
+    ConnectionManager pool;
+};
+
+} // namespace
+
+TEST_F(ConnectionPoolTest, PathsAreKeyedTrimmedWithATrailingSeparatorAndByCase)
+{
+    int code = 0;
+    EXPECT_EQ(nullptr, Obtain(u"", 0, &code));
+    EXPECT_EQ(kDBNotCreated, code);
+    EXPECT_EQ(nullptr, Obtain(u"    ", 0, &code));
+    EXPECT_EQ(kDBNotCreated, code);
+
+    CDBConnection* a = Obtain(u"/cat/A  ", 0, &code);
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(kDBRequestSuccess, code);
+    EXPECT_EQ(u"/cat/A/", a->GetDBPath());
+    pool.ReleaseConnection(a);
+    // The same folder with its separator reuses the idle connection; another case is another catalogue.
+    CDBConnection* again = Obtain(u"/cat/A/");
+    EXPECT_EQ(a, again);
+    pool.ReleaseConnection(again);
+    CDBConnection* other = Obtain(u"/cat/a");
+    EXPECT_NE(a, other);
+    pool.ReleaseConnection(other);
+    EXPECT_EQ(2, pool.GetEntryCount());
+    EXPECT_EQ(2, log.created.load());
+}
+
+TEST_F(ConnectionPoolTest, FirstUseOfAFolderDeletesTheEnginesOldLog)
+{
+    orquil::test::ScopedTempDir dir;
+    const auto logFile = dir.path() / "C4.log";
+    std::ofstream(logFile) << "old run";
+    ASSERT_TRUE(std::filesystem::exists(logFile));
+    CDBConnection* connection = Obtain(orquil::text::Utf8ToUtf16(dir.path().string()));
+    EXPECT_FALSE(std::filesystem::exists(logFile));
+    pool.ReleaseConnection(connection);
+}
+
+TEST_F(ConnectionPoolTest, AtTheLimitTheOldestIdleConnectionOfAnyCatalogueMakesRoom)
+{
+    std::vector<CDBConnection*> held;
+    for (int i = 0; i < ConnectionManager::kDefaultLimit; ++i)
+        held.push_back(Obtain(u"/cat/A"));
+    for (CDBConnection* connection : held)
+        pool.ReleaseConnection(connection);
+    EXPECT_EQ(10, pool.GetOpenCount());
+    EXPECT_EQ(10, pool.GetIdleCount());
+
+    CDBConnection* b = Obtain(u"/cat/B");
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(u"/cat/B/", b->GetDBPath());
+    EXPECT_EQ(10, pool.GetOpenCount());
+    EXPECT_EQ(9, pool.GetIdleCount());
+    EXPECT_EQ(1, log.destroyed.load());
+    // The oldest went: the next one of A is the second released.
+    CDBConnection* a = Obtain(u"/cat/A");
+    EXPECT_EQ(held[1], a);
+    pool.ReleaseConnection(a);
+    pool.ReleaseConnection(b);
+}
+
+TEST_F(ConnectionPoolTest, WaitersAreServedInOrderAndTheTwentyFirstIsBusy)
+{
+    std::vector<CDBConnection*> held;
+    for (int i = 0; i < 10; ++i)
+        held.push_back(Obtain(u"/cat/A"));
+
+    // A connection of the same catalogue goes straight to the first waiter.
+    auto first = std::async(std::launch::async, [&] { return Obtain(u"/cat/A"); });
+    ASSERT_TRUE(Eventually([&] { return pool.GetWaiterCount() == 1; }));
+    CDBConnection* given = held[0];
+    pool.ReleaseConnection(given);
+    held[0] = first.get();
+    EXPECT_EQ(given, held[0]);
+
+    // One of another catalogue is closed and the waiter opens its own.
+    auto second = std::async(std::launch::async, [&] { return Obtain(u"/cat/B"); });
+    ASSERT_TRUE(Eventually([&] { return pool.GetWaiterCount() == 1; }));
+    pool.ReleaseConnection(held[1]);
+    CDBConnection* b = second.get();
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(u"/cat/B/", b->GetDBPath());
+    held[1] = b;
+
+    std::vector<std::future<int>> waiting;
+    for (int i = 0; i < ConnectionManager::kMaxWaiters; ++i)
+        waiting.push_back(std::async(std::launch::async, [&] {
+            int code = 0;
+            Obtain(u"/cat/A", 0, &code);
+            return code;
+        }));
+    ASSERT_TRUE(Eventually([&] { return pool.GetWaiterCount() == ConnectionManager::kMaxWaiters; }));
+    int code = 0;
+    EXPECT_EQ(nullptr, Obtain(u"/cat/A", 0, &code));
+    EXPECT_EQ(kDBBusy, code);
+
+    // Closing releases every waiter with 619; later requests get 619 too.
+    pool.Stop();
+    for (auto& result : waiting)
+        EXPECT_EQ(kDBPoolClosing, result.get());
+    EXPECT_EQ(nullptr, Obtain(u"/cat/A", 0, &code));
+    EXPECT_EQ(kDBPoolClosing, code);
+    std::int32_t token = 0;
+    EXPECT_EQ(kDBPoolClosing, pool.BeginSession(u"/cat/A", 0, token));
+    for (CDBConnection* connection : held)
+        pool.ReleaseConnection(connection); // after the pool stopped: destroyed, not kept
+    EXPECT_EQ(log.created.load(), log.destroyed.load());
+}
+
+TEST_F(ConnectionPoolTest, SessionTokensSelectTheSessionConnection)
+{
+    std::int32_t token = 0;
+    ASSERT_EQ(kDBRequestSuccess, pool.BeginSession(u"/cat/A", 0x3, token));
+    EXPECT_NE(0, token);
+    EXPECT_EQ(1, log.optimizations.load());
+    int code = 0;
+    EXPECT_EQ(nullptr, Obtain(u"/cat/A", token + 1, &code));
+    EXPECT_EQ(kDBTokenMismatch, code);
+    EXPECT_EQ(nullptr, Obtain(u"/cat/B", token, &code));
+    EXPECT_EQ(kDBTokenMismatch, code);
+
+    CDBConnection* session = Obtain(u"/cat/A", token);
+    ASSERT_NE(nullptr, session);
+    EXPECT_TRUE(session->IsOptimizing());
+    // A second call with the token waits for the first to give the session connection back.
+    auto second = std::async(std::launch::async, [&] { return Obtain(u"/cat/A", token); });
+    EXPECT_EQ(std::future_status::timeout, second.wait_for(std::chrono::milliseconds(50)));
+    pool.ReleaseConnection(session);
+    EXPECT_EQ(session, second.get());
+    pool.ReleaseConnection(session);
+
+    // Callers without the token keep working on other connections.
+    CDBConnection* plain = Obtain(u"/cat/A");
+    ASSERT_NE(nullptr, plain);
+    EXPECT_NE(session, plain);
+    pool.ReleaseConnection(plain);
+
+    std::int32_t other = 0;
+    EXPECT_EQ(kDBBusy, pool.BeginSession(u"/cat/A", 0, other));
+    EXPECT_EQ(kDBExclusiveRefused, pool.BeginExclusiveSession(u"/cat/A", other, 0));
+    EXPECT_EQ(kDBTokenMismatch, pool.EndSession(u"/cat/A", 0));
+    EXPECT_EQ(kDBNoSession, pool.EndSession(u"/cat/A", token + 1));
+    EXPECT_EQ(kDBRequestSuccess, pool.EndSession(u"/cat/A", token));
+    EXPECT_FALSE(session->IsOptimizing());
+    EXPECT_EQ(nullptr, Obtain(u"/cat/A", token, &code));
+    EXPECT_EQ(kDBTokenMismatch, code);
+}
+
+TEST_F(ConnectionPoolTest, AnExclusiveSessionWaitsForRunningCallsAndHoldsOffOthers)
+{
+    CDBConnection* running = Obtain(u"/cat/A");
+    ASSERT_NE(nullptr, running);
+    std::int32_t token = 0;
+    auto begin = std::async(std::launch::async, [&] { return pool.BeginExclusiveSession(u"/cat/A", token, 2); });
+    EXPECT_EQ(std::future_status::timeout, begin.wait_for(std::chrono::milliseconds(50)));
+    pool.ReleaseConnection(running);
+    ASSERT_EQ(kDBRequestSuccess, begin.get());
+    EXPECT_EQ(2, log.lastMode.load());
+    EXPECT_EQ(1, log.destroyed.load()); // the idle connection of the catalogue was closed
+
+    std::int32_t second = 0;
+    EXPECT_EQ(kDBBusy, pool.BeginExclusiveSession(u"/cat/A", second, 2));
+    EXPECT_EQ(kDBBusy, pool.BeginSession(u"/cat/A", 0, second));
+
+    auto held = std::async(std::launch::async, [&] { return Obtain(u"/cat/A"); });
+    EXPECT_EQ(std::future_status::timeout, held.wait_for(std::chrono::milliseconds(50)));
+    // Its holder works through the token meanwhile.
+    CDBConnection* exclusive = Obtain(u"/cat/A", token);
+    ASSERT_NE(nullptr, exclusive);
+    EXPECT_EQ(2, exclusive->GetAccessMode());
+    pool.ReleaseConnection(exclusive);
+
+    EXPECT_EQ(kDBRequestSuccess, pool.EndExclusiveSession(u"/cat/A", token));
+    CDBConnection* after = held.get();
+    ASSERT_NE(nullptr, after);
+    EXPECT_EQ(0, after->GetAccessMode());
+    pool.ReleaseConnection(after);
+}
+
+TEST_F(ConnectionPoolTest, ASessionLeftAloneEndsAfterNineThousandIdleSeconds)
+{
+    TestClock clock;
+    for (const bool exclusive : {false, true}) {
+        SCOPED_TRACE(exclusive ? "exclusive" : "session");
+        std::int32_t token = 0;
+        ASSERT_EQ(kDBRequestSuccess,
+                  exclusive ? pool.BeginExclusiveSession(u"/cat/A", token, 2) : pool.BeginSession(u"/cat/A", 0, token));
+        // In use it never ends.
+        CDBConnection* busy = Obtain(u"/cat/A", token);
+        clock.AdvanceMs(20'000'000);
+        pool.TimerRound();
+        pool.ReleaseConnection(busy);
+
+        clock.AdvanceMs(8'999'000);
+        pool.TimerRound();
+        int code = 0;
+        CDBConnection* still = Obtain(u"/cat/A", token, &code);
+        ASSERT_NE(nullptr, still);
+        pool.ReleaseConnection(still);
+
+        clock.AdvanceMs(9'000'000);
+        pool.TimerRound();
+        EXPECT_EQ(nullptr, Obtain(u"/cat/A", token, &code));
+        EXPECT_EQ(kDBTokenMismatch, code);
+        // The catalogue is free again.
+        CDBConnection* plain = Obtain(u"/cat/A", 0, &code);
+        EXPECT_EQ(kDBRequestSuccess, code);
+        pool.ReleaseConnection(plain);
+    }
+}
+
+TEST_F(ConnectionPoolTest, ConnectFailuresPassThroughAndCloseCatalogConnectionsEmptiesTheRing)
+{
+    log.connectAnswer = 1061;
+    int code = 0;
+    EXPECT_EQ(nullptr, Obtain(u"/cat/A", 0, &code));
+    EXPECT_EQ(1061, code);
+    EXPECT_EQ(0, pool.GetOpenCount());
+    log.connectAnswer = 1019;
+    CDBConnection* empty = Obtain(u"/cat/A", 0, &code);
+    EXPECT_EQ(1019, code);
+    ASSERT_NE(nullptr, empty);
+    pool.ReleaseConnection(empty);
+    EXPECT_EQ(1, pool.GetIdleCount());
+    EXPECT_EQ(kDBRequestSuccess, pool.CloseCatalogConnections(u"/cat/A"));
+    EXPECT_EQ(0, pool.GetIdleCount());
+    EXPECT_EQ(0, pool.GetOpenCount());
+    EXPECT_EQ(kDBNotCreated, pool.CloseCatalogConnections(u" "));
+    EXPECT_NE(std::u16string::npos, pool.DumpState().find(u"current total number of connections 0"));
+}
