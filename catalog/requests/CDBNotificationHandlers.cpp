@@ -31,9 +31,9 @@ int CDBNotificationHandlers::HandleNotification(CNotification& notification)
     }
     for (HWND frame : frames) {
         if (update.GetValue() == 1)
-            PostMessageW(frame, kCatalogChangedMessage, update.GetChangeBits(), 0);
+            PostMessageW(frame, WM_CATALOG_CHANGED, update.GetChangeBits(), 0);
         else
-            SendMessageW(frame, kCatalogChangedMessage, update.GetChangeBits(), 0);
+            SendMessageW(frame, WM_CATALOG_CHANGED, update.GetChangeBits(), 0);
     }
     return 1;
 }

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-inline constexpr UINT kCatalogChangedMessage = 20147;
+inline constexpr UINT WM_CATALOG_CHANGED = 20147;
 
 class CDBNotificationHandlers : public CNotificationHandlers {
 public:

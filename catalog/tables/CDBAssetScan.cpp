@@ -320,20 +320,20 @@ int CDBAssetTable::GetDateCount(const std::string& column, const std::string& fi
             break;
         if (limit != 0 && Milliseconds(date) > limit / 10000)
             break;
-        if (hasOpen && !SamePeriod(open.date, date, granularity)) {
+        if (hasOpen && !SamePeriod(open.Date.ToFileTime(), date, granularity)) {
             groups.push_back(std::move(open));
             open = CDBDateCountRec{};
             hasOpen = false;
         }
         if (!hasOpen) {
-            open.date = date;
+            open.Date = CDBTimestamp(date);
             hasOpen = true;
         }
-        open.ids.Add(GetInt64("ASSET_ID"));
+        open.AssetIds.Add(GetInt64("ASSET_ID"));
         if ((rc = data->Skip(1)) < 0)
             return MapEngineResult(rc);
     }
-    if (hasOpen && open.ids.GetCount() > 0)
+    if (hasOpen && open.AssetIds.GetCount() > 0)
         groups.push_back(std::move(open));
     return kDBSuccess;
 }

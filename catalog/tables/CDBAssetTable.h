@@ -50,12 +50,6 @@ struct CDBFieldSetColumnDef {
     bool indexed = false;
 };
 
-/// A period of the date count: its first date and the assets in it.
-struct CDBDateCountRec {
-    FILETIME date{};
-    CDBIDVector ids;
-};
-
 using CDBAssetCollection = CollectionClass<CDBAssetRec>;
 
 /// Creates the value object of the data type in map under fieldId; null for a type it has no class for,

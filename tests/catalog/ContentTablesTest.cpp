@@ -654,12 +654,12 @@ TEST_F(ContentTest, DateCountsGroupByTheAskedGranularity)
     std::vector<CDBDateCountRec> groups;
     ASSERT_EQ(kDBSuccess, Assets().GetDateCount("ZELDATE", "", false, {}, {}, 1, groups, {}));
     ASSERT_EQ(2u, groups.size());
-    EXPECT_EQ(std::vector<std::int64_t>{ids[0]}, groups[0].ids.Ids());
-    EXPECT_EQ((std::vector<std::int64_t>{ids[1], ids[2]}), groups[1].ids.Ids());
+    EXPECT_EQ(std::vector<std::int64_t>{ids[0]}, groups[0].AssetIds.Ids());
+    EXPECT_EQ((std::vector<std::int64_t>{ids[1], ids[2]}), groups[1].AssetIds.Ids());
     groups.clear();
     ASSERT_EQ(kDBSuccess, Assets().GetDateCount("ZELDATE", "", false, {}, {}, 0, groups, {}));
     ASSERT_EQ(1u, groups.size());
-    EXPECT_EQ(3, groups[0].ids.GetCount());
+    EXPECT_EQ(3, groups[0].AssetIds.GetCount());
 
     FILETIME next{};
     ASSERT_EQ(kDBSuccess, Assets().GetNextDate("ZELDATE", "", false, At(2024, 2, 1, 6, 0), next, {}));

@@ -40,7 +40,7 @@ protected:
     }
     /// A catalogue row for name whose field values hold content for each (tag, content) pair.
     std::int64_t Row(const std::u16string& name, bool scanned,
-                     std::initializer_list<std::pair<int, CDBFieldValue::Content>> values)
+                     std::initializer_list<std::pair<int, AssetFieldValue::Content>> values)
     {
         AssetRecord row;
         row.NAME = name;
@@ -49,7 +49,7 @@ protected:
         row.HASEXIFSCN = scanned ? kTriYes : kTriNo;
         row.LMTSCNCMPL = GetCurrentFileTimeUtc();
         for (const auto& [tag, content] : values) {
-            CDBFieldValue& value = row.fieldValues.Ensure().Add(1000 + tag, m_handler.GetFieldType(tag));
+            AssetFieldValue& value = row.fieldValues.Ensure().Add(1000 + tag, m_handler.GetFieldType(tag));
             value.content = content;
             value.status = 1;
         }

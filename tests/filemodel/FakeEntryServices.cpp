@@ -71,9 +71,9 @@ bool FakeCatalog::GetAssetInfo(AssetRecord& record, std::uint64_t mask, const st
     copy(kFieldHasExifScn, &AssetRecord::HASEXIFSCN);
     for (std::int64_t fieldId : fieldIds) {
         ++fieldLoads;
-        CDBFieldValueRecMap& values = record.fieldValues.Ensure();
-        const CDBFieldValue* stored = row->fieldValues.Get() ? row->fieldValues.Get()->Find(fieldId) : nullptr;
-        CDBFieldValue* target = values.Find(fieldId);
+        AssetFieldValueMap& values = record.fieldValues.Ensure();
+        const AssetFieldValue* stored = row->fieldValues.Get() ? row->fieldValues.Get()->Find(fieldId) : nullptr;
+        AssetFieldValue* target = values.Find(fieldId);
         if (stored && target)
             *target = *stored;
     }
