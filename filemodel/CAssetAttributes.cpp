@@ -4,8 +4,8 @@
 
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
-#include "imageio/ProgramFieldsStandIn.h"
 
+#include "imageio/CMetadataLibWrapper.h"
 #include "imageio/MetadataLibWriter.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataField.h"
@@ -286,22 +286,22 @@ bool CAsset::SetHidden(bool hidden, int mode)
 
 namespace {
 
-std::u16string ProgramDateText(const FILETIME& time)
+/// The record column behind a program slot the file is written from; 0 for none.
+std::uint64_t ProgramSlotColumn(int slot)
 {
-    if (AttributeTicks(time) == 0)
-        return {};
-    SYSTEMTIME fields{};
-    if (!FileTimeToSystemTime(&time, &fields))
-        return {};
-    char text[64];
-    std::snprintf(text, sizeof text, "%04hd-%02hd-%02hdT%02hd:%02hd:%02hd.%03hd", fields.wYear, fields.wMonth,
-                  fields.wDay, fields.wHour, fields.wMinute, fields.wSecond, fields.wMilliseconds);
-    return orquil::text::Utf8ToUtf16(text);
-}
-
-std::u16string TriFlagText(TriState value)
-{
-    return value == kTriYes ? u"True" : u"False";
+    switch (slot) {
+    case 17: return kFieldAuthor;
+    case 18: return kFieldZelDate;
+    case 19: return kFieldCaption;
+    case 20: return kFieldNotes;
+    case 21: return kFieldRating;
+    case 24: return kFieldTagged;
+    case 25: return kFieldRpp;
+    case 27: return kFieldImgEdited;
+    case 30: return kFieldRppUsed;
+    case 31: return kFieldLabel;
+    default: return 0;
+    }
 }
 
 } // namespace
@@ -313,50 +313,21 @@ bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDate
         std::lock_guard guard(m_lock);
         CMetadataHandler* handler = m_dataManager ? m_dataManager->GetMetadataHandler() : nullptr;
         std::vector<MetadataWriteValue> comment, exif, iptc;
-        std::vector<orquil::standin::ProgramFieldValue> program;
+        std::vector<std::uint32_t> programSlots;
+        std::vector<MetadataValue> programValues;
         for (const int slot : slots) {
             if (slot >= 172 && slot <= 195)
                 continue;
             if (slot >= 17 && slot <= 39) {
-                orquil::standin::ProgramFieldValue value;
-                value.slot = slot;
                 // Only values the record holds; a column never loaded would erase the file's.
-                const auto take = [&](std::uint64_t bit, std::u16string text) {
-                    if (!m_record.IsLoaded(bit))
-                        return false;
-                    value.text = std::move(text);
-                    return true;
-                };
-                bool have = false;
-                switch (slot) {
-                case 17: have = take(kFieldAuthor, m_record.AUTHOR); break;
-                case 18: have = take(kFieldZelDate, ProgramDateText(m_record.ZELDATE)); break;
-                case 19: have = take(kFieldCaption, m_record.CAPTION); break;
-                case 20: have = take(kFieldNotes, m_record.NOTES); break;
-                case 21: {
-                    char number[16];
-                    std::snprintf(number, sizeof number, "%d", m_record.RATING);
-                    have = take(kFieldRating, orquil::text::Utf8ToUtf16(number));
-                    break;
+                const std::uint64_t column = ProgramSlotColumn(slot);
+                if (slot != 22 && (column == 0 || !m_record.IsLoaded(column)))
+                    continue;
+                MetadataValue value;
+                if (GetMetadataValue(slot, value, kReadRecordOnly) && value.IsSet()) {
+                    programSlots.push_back(static_cast<std::uint32_t>(slot));
+                    programValues.push_back(std::move(value));
                 }
-                case 24: have = take(kFieldTagged, TriFlagText(m_record.TAGGED)); break;
-                case 25: have = take(kFieldRpp, m_record.RPP); break;
-                case 27: have = take(kFieldImgEdited, TriFlagText(m_record.IMGEDITED)); break;
-                case 30: have = take(kFieldRppUsed, TriFlagText(m_record.RPPUSED)); break;
-                case 31: have = take(kFieldLabel, m_record.LABEL); break;
-                case 22: {
-                    MetadataValue keywords;
-                    if (GetMetadataValue(22, keywords, kReadRecordOnly) && keywords.IsSet() &&
-                        keywords.GetKeywordPathList(value.list)) {
-                        value.isList = true;
-                        have = true;
-                    }
-                    break;
-                }
-                default: break;
-                }
-                if (have)
-                    program.push_back(std::move(value));
                 continue;
             }
             const MetadataField* field = handler != nullptr ? handler->GetField(slot) : nullptr;
@@ -396,9 +367,10 @@ bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDate
         const std::u16string path = GetPath();
         if (!comment.empty())
             result = SetCommentMetadata(path, comment.front()) != 0;
-        if (result && !program.empty()) {
+        if (result && !programSlots.empty() && handler != nullptr) {
             int error = 0;
-            result = orquil::standin::SetProgramMetadata(path, program, IsRAW(), IsXmpFile(), error, false, IsRAW()) != 0;
+            result = CMetadataLibWrapper().SetProgramMetadata(path, programSlots, programValues, *handler, IsRAW(),
+                                                              IsXmpFile(), error, false) != 0;
         }
         if (result && (!exif.empty() || !iptc.empty()))
             result = SetIPTCAndEXIFMetadata(path, iptc, exif) != 0;

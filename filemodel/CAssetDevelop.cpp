@@ -5,13 +5,16 @@
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/DevelopGeometryStandIn.h"
-#include "imageio/ProgramFieldsStandIn.h"
 
 #include "core/CParameterText.h"
 #include "core/SidecarPath.h"
+#include "imageio/CMetadataLibWrapper.h"
 #include "imageio/COriginalsController.h"
 #include "imageio/Image.h"
+#include "imageio/OwnFieldsHandler.h"
 #include "imageio/SaverPaths.h"
+#include "metadata/CMetadataHandler.h"
+#include "metadata/MetadataValue.h"
 #include "metadata/ZelMetadata.h"
 #include "platform/base/Text.h"
 
@@ -120,19 +123,27 @@ bool CAsset::Exists(bool refresh)
     return IsTriYes(m_exists.load());
 }
 
+namespace {
+
+/// The first text of a program item; false when the item is absent.
+bool ProgramItemText(const CMetadataLibWrapper::ProgramItems& items, std::int32_t key, std::u16string& out)
+{
+    const auto found = items.find(key);
+    if (found == items.end())
+        return false;
+    out = found->second.empty() ? std::u16string() : orquil::text::Utf8ToUtf16(found->second.front());
+    return true;
+}
+
+} // namespace
+
 bool CAsset::ScanProgramFields(int slot)
 {
-    orquil::standin::ProgramFields fields;
-    if (!orquil::standin::ReadProgramFields(GetPath(), IsRAW(), false, fields))
+    CMetadataLibWrapper::ProgramItems items;
+    if (!CMetadataLibWrapper::ReadProgramItems(GetPath(), IsRAW(), false, items))
         return false;
     std::lock_guard guard(m_lock);
-    const auto text = [&](std::int32_t key, std::u16string& out) {
-        const auto found = fields.find(key);
-        if (found == fields.end())
-            return false;
-        out = orquil::text::Utf8ToUtf16(found->second);
-        return true;
-    };
+    const auto text = [&](std::int32_t key, std::u16string& out) { return ProgramItemText(items, key, out); };
     std::u16string value;
     if (slot == 25 || slot == -1) {
         m_record.RPP = text(ZEL_DEVELOP_SETTINGS, value) ? value : std::u16string();
@@ -147,18 +158,39 @@ bool CAsset::ScanProgramFields(int slot)
 
 namespace {
 
-orquil::standin::ProgramFieldValue DevelopTextField(std::int32_t slot, std::u16string text)
+/// The data manager's handler; without one, the handler of the program's own fields.
+CMetadataHandler& DevelopHandler(IEntryDataManager* manager)
 {
-    orquil::standin::ProgramFieldValue value;
-    value.slot = slot;
-    value.text = std::move(text);
-    return value;
+    CMetadataHandler* handler = manager != nullptr ? manager->GetMetadataHandler() : nullptr;
+    return handler != nullptr ? *handler : OwnFieldsMetadataHandler();
 }
 
-std::u16string DevelopFlagText(bool on)
-{
-    return on ? u"True" : u"False";
-}
+/// Develop fields (settings, edited and used flags) written as program fields.
+struct DevelopFields {
+    explicit DevelopFields(CMetadataHandler& handler) : handler(handler) {}
+    DevelopFields& Text(std::uint32_t slot, const std::u16string& text)
+    {
+        slots.push_back(slot);
+        values.emplace_back(handler.GetField(static_cast<METADATA_TAG>(slot)), std::u16string_view(text));
+        return *this;
+    }
+    DevelopFields& Flag(std::uint32_t slot, bool on)
+    {
+        slots.push_back(slot);
+        values.push_back(ProgramFlagValue(handler.GetField(static_cast<METADATA_TAG>(slot)), on));
+        return *this;
+    }
+    int Write(const std::u16string& path, bool isRaw, bool isXmpFile, bool toSidecar) const
+    {
+        int error = 0;
+        return CMetadataLibWrapper().SetProgramMetadata(path, slots, values, handler, isRaw, isXmpFile, error,
+                                                        toSidecar);
+    }
+
+    CMetadataHandler& handler;
+    std::vector<std::uint32_t> slots;
+    std::vector<MetadataValue> values;
+};
 
 } // namespace
 
@@ -218,9 +250,8 @@ bool CAsset::SaveDevelopSettings(const std::u16string& text, DirEntryRefCountPtr
                     SyncWithCatalog(true);
                 result = true;
             } else if (!original.empty() && !OriginalSidecarPath(original).empty()) {
-                int error = 0;
-                result = orquil::standin::SetProgramMetadata(original, {DevelopTextField(25, text)}, true, IsXmpFile(), error,
-                                                             true, false) != 0;
+                result = DevelopFields(DevelopHandler(m_dataManager)).Text(25, text).Write(original, false, IsXmpFile(),
+                                                                                          true) != 0;
                 if (result) {
                     m_record.RPPUSED = kTriUnknown;
                     m_record.MarkChanged(kFieldRppUsed);
@@ -237,9 +268,10 @@ bool CAsset::SaveDevelopSettings(const std::u16string& text, DirEntryRefCountPtr
             ApplyDevelopSettingsText(m_record.RPP);
             m_record.MarkChanged(kFieldRpp);
             const bool used = !dropDeveloped && m_record.RPPUSED == kTriYes;
-            int error = 0;
-            result = orquil::standin::SetProgramMetadata(GetPath(), {DevelopTextField(25, m_record.RPP), DevelopTextField(30, DevelopFlagText(used))},
-                                                         true, IsXmpFile(), error, false, IsRAW()) != 0;
+            result = DevelopFields(DevelopHandler(m_dataManager))
+                         .Text(25, m_record.RPP)
+                         .Flag(30, used)
+                         .Write(GetPath(), IsRAW(), IsXmpFile(), false) != 0;
             if (!result) {
                 m_record.RPP = oldText;
                 m_record.loadedMask = (m_record.loadedMask & ~static_cast<std::uint64_t>(kFieldRpp)) | oldLoaded;
@@ -279,12 +311,10 @@ bool CAsset::GetOriginalDevelopSettings(std::u16string& text)
     const std::u16string original = GetOriginalsPath(GetPath());
     if (original.empty() || !orquil::saving::PathExists(original))
         return false;
-    orquil::standin::ProgramFields fields;
-    if (!orquil::standin::ReadProgramFields(original, false, true, fields))
+    CMetadataLibWrapper::ProgramItems items;
+    if (!CMetadataLibWrapper::ReadProgramItems(original, false, true, items))
         return false;
-    const auto found = fields.find(ZEL_DEVELOP_SETTINGS);
-    if (found != fields.end())
-        text = orquil::text::Utf8ToUtf16(found->second);
+    ProgramItemText(items, ZEL_DEVELOP_SETTINGS, text);
     return true;
 }
 
@@ -334,9 +364,8 @@ bool CAsset::SetDevelopSettingsUsed(bool used, int mode)
 {
     std::lock_guard guard(m_lock);
     if (mode == kUpdateFileFirst && !HasEncoderPlugIn()) {
-        int error = 0;
-        if (orquil::standin::SetProgramMetadata(GetPath(), {DevelopTextField(30, DevelopFlagText(used))}, true, IsXmpFile(), error,
-                                                false, IsRAW()) == 0)
+        if (DevelopFields(DevelopHandler(m_dataManager)).Flag(30, used).Write(GetPath(), IsRAW(), IsXmpFile(), false) ==
+            0)
             return false;
     }
     if (mode < kUpdateFileFirst || mode > kUpdateRecordOnly)
@@ -435,10 +464,10 @@ bool CAsset::IsImageEdited(bool& yes, int mode)
                 // An original kept without a sidecar was edited, not developed.
                 m_record.IMGEDITED = kTriYes;
             } else {
-                orquil::standin::ProgramFields fields;
-                const bool read = orquil::standin::ReadProgramFields(original, false, true, fields);
-                const auto found = fields.find(ZEL_IMAGE_EDITED);
-                const bool edited = read && found != fields.end() && (found->second == "True" || found->second == "1");
+                CMetadataLibWrapper::ProgramItems items;
+                std::u16string flag;
+                const bool edited = CMetadataLibWrapper::ReadProgramItems(original, false, true, items) &&
+                                    ProgramItemText(items, ZEL_IMAGE_EDITED, flag) && (flag == u"True" || flag == u"1");
                 m_record.IMGEDITED = ToTri(edited);
             }
         } else {
@@ -468,9 +497,7 @@ bool CAsset::SetImageEdited(bool edited, int mode)
         const std::u16string sidecar = OriginalSidecarPath(original);
         // A missing sidecar is not created.
         if (!sidecar.empty() && orquil::saving::PathExists(sidecar)) {
-            int error = 0;
-            if (orquil::standin::SetProgramMetadata(original, {DevelopTextField(27, DevelopFlagText(edited))}, true, false, error,
-                                                    true, false) == 0)
+            if (DevelopFields(DevelopHandler(m_dataManager)).Flag(27, edited).Write(original, false, false, true) == 0)
                 return false;
         }
     }

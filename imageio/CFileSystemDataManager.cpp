@@ -3,9 +3,12 @@
 #include "imageio/CDevelopedController.h"
 #include "imageio/CFileOperation.h"
 #include "imageio/COriginalsController.h"
-#include "imageio/ProgramFieldsStandIn.h"
+#include "imageio/CMetadataLibWrapper.h"
+#include "imageio/OwnFieldsHandler.h"
 #include "imageio/SaverPaths.h"
 #include "platform/base/Text.h"
+#include "metadata/CMetadataHandler.h"
+#include "metadata/MetadataValue.h"
 #include "metadata/ZelMetadata.h"
 #include "plugins/PlugInManager.h"
 
@@ -325,19 +328,32 @@ bool PathNamesXmpFile(const std::u16string& path)
            orquil::text::EqualsNoCase(std::u16string_view(path).substr(dot + 1), u"xmp");
 }
 
-orquil::standin::ProgramFieldValue DevelopFieldValue(std::int32_t slot, std::u16string text)
+/// Program fields of the saver's entries, through the handler of the program's own fields.
+int WriteSaverProgramFields(const std::u16string& path, std::initializer_list<std::uint32_t> slots,
+                            std::initializer_list<MetadataValue> values, bool isRaw, bool isXmpFile, bool toSidecar)
 {
-    orquil::standin::ProgramFieldValue value;
-    value.slot = slot;
-    value.text = std::move(text);
-    return value;
+    CMetadataHandler& handler = OwnFieldsMetadataHandler();
+    const std::vector<std::uint32_t> slotList(slots);
+    const std::vector<MetadataValue> valueList(values);
+    int error = 0;
+    return CMetadataLibWrapper().SetProgramMetadata(path, slotList, valueList, handler, isRaw, isXmpFile, error,
+                                                    toSidecar);
+}
+
+MetadataValue SaverSettingsValue(const std::u16string& text)
+{
+    return MetadataValue(OwnFieldsMetadataHandler().GetField(25), std::u16string_view(text));
+}
+
+MetadataValue SaverFlagValue(std::uint32_t slot, bool on)
+{
+    return ProgramFlagValue(OwnFieldsMetadataHandler().GetField(static_cast<METADATA_TAG>(slot)), on);
 }
 
 } // namespace
 
 bool StoreDevelopSettingsInXmp(const std::u16string& path, const std::u16string& text)
 {
-    int error = 0;
     if (CanEncodeFile(path)) {
         // A file written back in place keeps its settings with its kept original.
         const std::u16string original = GetOriginalsPath(path);
@@ -353,11 +369,10 @@ bool StoreDevelopSettingsInXmp(const std::u16string& path, const std::u16string&
         // there is no sidecar to hold them.
         if (!PathExists(original))
             return true;
-        return orquil::standin::SetProgramMetadata(original, {DevelopFieldValue(25, text)}, true, false, error, true,
-                                                   false) != 0;
+        return WriteSaverProgramFields(original, {25}, {SaverSettingsValue(text)}, false, false, true) != 0;
     }
-    return orquil::standin::SetProgramMetadata(path, {DevelopFieldValue(25, text), DevelopFieldValue(30, u"False")}, true,
-                                               PathNamesXmpFile(path), error, false, IsRawFileByExtension(path)) != 0;
+    return WriteSaverProgramFields(path, {25, 30}, {SaverSettingsValue(text), SaverFlagValue(30, false)},
+                                   IsRawFileByExtension(path), PathNamesXmpFile(path), false) != 0;
 }
 
 bool StoreEditedFlagInXmp(const std::u16string& path, bool edited)
@@ -366,19 +381,18 @@ bool StoreEditedFlagInXmp(const std::u16string& path, bool edited)
     // A missing sidecar is not created.
     if (original.empty() || !PathExists(original + u".xmp"))
         return true;
-    int error = 0;
-    return orquil::standin::SetProgramMetadata(original, {DevelopFieldValue(27, edited ? u"True" : u"False")}, true, false,
-                                               error, true, false) != 0;
+    return WriteSaverProgramFields(original, {27}, {SaverFlagValue(27, edited)}, false, false, true) != 0;
 }
 
 std::u16string ReadDevelopSettingsFromXmp(const std::u16string& path)
 {
-    orquil::standin::ProgramFields fields;
+    CMetadataLibWrapper::ProgramItems items;
     const bool writable = CanEncodeFile(path);
     const std::u16string source = writable ? GetOriginalsPath(path) : path;
-    if (source.empty() || !orquil::standin::ReadProgramFields(source, !writable && IsRawFileByExtension(path),
-                                                              writable, fields))
+    if (source.empty() ||
+        !CMetadataLibWrapper::ReadProgramItems(source, !writable && IsRawFileByExtension(path), writable, items))
         return {};
-    const auto found = fields.find(ZEL_DEVELOP_SETTINGS);
-    return found == fields.end() ? std::u16string() : orquil::text::Utf8ToUtf16(found->second);
+    const auto found = items.find(ZEL_DEVELOP_SETTINGS);
+    return found == items.end() || found->second.empty() ? std::u16string()
+                                                         : orquil::text::Utf8ToUtf16(found->second.front());
 }

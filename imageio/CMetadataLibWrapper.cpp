@@ -225,6 +225,23 @@ std::string ItemText(const ZelMetadataItem& item, std::size_t room)
     return std::string(text, strnlen(text, room));
 }
 
+/// The whole text of a sidecar; empty when there is none, or it is empty or beyond any real size.
+std::string ReadSidecarFile(const std::u16string& sidecar)
+{
+    if (sidecar.empty())
+        return {};
+    std::error_code error;
+    const std::filesystem::path native = NativePath(sidecar);
+    const std::uintmax_t size = std::filesystem::file_size(native, error);
+    if (error || size == 0 || size > kLargestSidecar)
+        return {};
+    std::ifstream in(native, std::ios::binary);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    if (!in.read(text.data(), static_cast<std::streamsize>(size)))
+        return {};
+    return text;
+}
+
 /// The program items parsed from XMP text and added to chain's items (the text's win).
 ZelMetadataItem* ParseProgramXmp(std::string_view text, const ZelMetadataItem* chain)
 {
@@ -729,19 +746,47 @@ std::string CMetadataLibWrapper::ReadSidecarText(IMetadataImportEntry& entry)
 {
     if (entry.IsXmpFile() || entry.IsRAW())
         return {};
-    const std::u16string sidecar = entry.GetXmpSidecarPath();
-    if (sidecar.empty())
-        return {};
-    std::error_code error;
-    const std::filesystem::path native = mlw::NativePath(sidecar);
-    const std::uintmax_t size = std::filesystem::file_size(native, error);
-    if (error || size == 0 || size > mlw::kLargestSidecar)
-        return {};
-    std::ifstream in(native, std::ios::binary);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    if (!in.read(text.data(), static_cast<std::streamsize>(size)))
-        return {};
-    return text;
+    return mlw::ReadSidecarFile(entry.GetXmpSidecarPath());
+}
+
+bool CMetadataLibWrapper::ReadProgramItems(const std::u16string& path, bool isRaw, bool sidecarOnly,
+                                           ProgramItems& items)
+{
+    items.clear();
+    if (!mlw::StartXmp())
+        return false;
+    ZelMetadataItem* chain = nullptr;
+    bool haveTable = false;
+    if (!sidecarOnly) {
+        Image image(path.c_str(), 0);
+        if (image.GetFormatCode() != 0) {
+            if (ZelMetadata* page = image.GetPageZelMetadata()) {
+                chain = page->ToChain();
+                haveTable = true;
+            }
+        }
+    }
+    const std::string text = mlw::ReadSidecarFile(GetSidecarPath(path, isRaw && !sidecarOnly));
+    if (!text.empty()) {
+        // Sidecar properties are added to the file's; an unreadable sidecar adds nothing.
+        if (ZelMetadataItem* merged = mlw::ParseProgramXmp(text, chain)) {
+            FreeIptcChain(chain);
+            chain = merged;
+            haveTable = true;
+        }
+    }
+    if (!haveTable)
+        return false;
+    const ZelMetadata table(chain);
+    FreeIptcChain(chain);
+    for (int i = 0; i < table.GetCount(); ++i) {
+        const ZelMetadataItem* item = table.GetAt(i);
+        std::vector<std::string>& values = items[item->key];
+        for (int v = 0; v < orquil::metadata::TextValueCount(*item); ++v)
+            if (const char* value = orquil::metadata::TextValueAt(*item, v))
+                values.emplace_back(value, strnlen(value, Zel::kMaxLength));
+    }
+    return true;
 }
 
 int CMetadataLibWrapper::ImportProgramMetadata(Image* image, IMetadataImportEntry& entry, int refreshSlot,

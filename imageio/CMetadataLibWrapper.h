@@ -8,6 +8,7 @@
 // The class holds nothing; the metadata handler hands out one instance to every caller.
 
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -95,4 +96,12 @@ public:
 
     /// The whole sidecar text of the entry; empty when it is an .xmp file, RAW, or has none.
     static std::string ReadSidecarText(IMetadataImportEntry& entry);
+
+    /// Program items by item key, each with its texts (UTF-8).
+    using ProgramItems = std::map<std::int32_t, std::vector<std::string>>;
+    /// The program items of a file as they stand, for callers that hold no entry: the file's own
+    /// with its sidecar's added over them (a RAW file's sidecar is under its base name), or the
+    /// sidecar's alone (sidecarOnly: the full name with ".xmp" appended). False when there was
+    /// nothing to read.
+    static bool ReadProgramItems(const std::u16string& path, bool isRaw, bool sidecarOnly, ProgramItems& items);
 };

@@ -328,8 +328,10 @@ void ReadZelFieldsFromXmp(const dng_xmp_sdk& packet, CZelMetadataItem*& item)
                 SetZelFieldFromXmp(item, row.key, nullptr, &items);
             continue;
         }
+        // Older sidecars hold the settings under the legacy name, as an alternative or a plain text.
         const bool found = row.form == XmpForm::Alt ? packet.GetLocalizedText(row.ns, row.path, text) ||
-                                                          packet.GetLocalizedText(row.ns, kXmpLegacyDevelopPath, text)
+                                                          packet.GetLocalizedText(row.ns, kXmpLegacyDevelopPath, text) ||
+                                                          packet.GetProperty(row.ns, kXmpLegacyDevelopPath, text)
                                                     : packet.GetProperty(row.ns, row.path, text);
         if (!found || text.empty() || (row.key == ZEL_RATING && text == "0"))
             continue;

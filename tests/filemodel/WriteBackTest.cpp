@@ -6,7 +6,6 @@
 #include "filemodel/CAsset.h"
 #include "imageio/Image.h"
 #include "imageio/FileMetadataWriter.h"
-#include "imageio/ProgramFieldsStandIn.h"
 #include "imaging/CDIBFactory.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataValue.h"
@@ -137,7 +136,8 @@ protected:
         ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
         m_started = true;
 
-        for (auto [tag, type] : {std::pair{53, kFieldTypeString}, {500, kFieldTypeString}, {19, kFieldTypeString}})
+        for (auto [tag, type] : {std::pair{53, kFieldTypeString}, {500, kFieldTypeString}, {19, kFieldTypeString},
+                                 {21, kFieldTypeInteger}})
             m_fields.Bind(tag, type);
         m_handler.Build();
         m_manager.metadataHandler = &m_handler;

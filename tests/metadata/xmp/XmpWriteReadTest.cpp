@@ -135,6 +135,13 @@ TEST_F(XmpWriteRead, ReadingProgramFields)
     EXPECT_EQ(ValuesOf(FindZelField(list, 1)), std::vector<std::string>{"old"});
     EXPECT_EQ(ValuesOf(FindZelField(list, 5)), std::vector<std::string>{"4"});
     list->Release();
+
+    // Some older sidecars hold the legacy settings as a plain text.
+    const std::string plain = PacketText([](dng_xmp_sdk& p) { p.SetProperty(XMP_NS_ORQUIL, "orquil:rpp", "plain"); });
+    list = CMetadataList::Create();
+    ReadXmpIntoMetadataList(0, nullptr, list, plain.c_str());
+    EXPECT_EQ(ValuesOf(FindZelField(list, 1)), std::vector<std::string>{"plain"});
+    list->Release();
 }
 
 TEST_F(XmpWriteRead, ReadingIptcDatasets)
