@@ -246,6 +246,28 @@ ZelMetadataItem* ParseProgramXmp(std::string_view text, const ZelMetadataItem* c
     return result;
 }
 
+/// The item's texts as list entries: a text the field knows is taken as it stands, any other is
+/// added to the field's list first; a text the list refuses is passed over.
+MetadataValue::LookupItemList LookupItemsOf(const IptcMetadataItem& item, int slot, const MetadataField& field,
+                                            CMetadataHandler& handler)
+{
+    MetadataValue::LookupItemList records;
+    for (int i = 0; i < orquil::metadata::TextValueCount(item); ++i) {
+        const char* text = orquil::metadata::TextValueAt(item, i);
+        if (text == nullptr || *text == 0)
+            continue;
+        const std::u16string wide = orquil::text::Utf8ToUtf16(text);
+        if (const MetadataLookupItem* known = field.FindLookupItemByValue(wide)) {
+            records.push_back(*known);
+            continue;
+        }
+        MetadataLookupItem added;
+        if (handler.AddLookupListItem(static_cast<METADATA_TAG>(slot), wide, &added))
+            records.push_back(added);
+    }
+    return records;
+}
+
 /// Stores the values of a program item as the field's type asks.
 void StoreProgramItem(const ZelMetadataItem& item, int slot, IMetadataImportEntry& entry, const MetadataField* field,
                       CMetadataHandler& handler, int updateMode)
@@ -308,20 +330,7 @@ void StoreProgramItem(const ZelMetadataItem& item, int slot, IMetadataImportEntr
     case kFieldTypeSingleLookupList:
     case kFieldTypeMultiLookupList:
     case kFieldTypeMultiStringList: {
-        MetadataValue::LookupItemList records;
-        for (int i = 0; i < orquil::metadata::TextValueCount(item); ++i) {
-            const char* text = orquil::metadata::TextValueAt(item, i);
-            if (text == nullptr || *text == 0)
-                continue;
-            const std::u16string wide = orquil::text::Utf8ToUtf16(text);
-            if (const MetadataLookupItem* known = field->FindLookupItemByValue(wide)) {
-                records.push_back(*known);
-                continue;
-            }
-            MetadataLookupItem added;
-            if (handler.AddLookupListItem(static_cast<METADATA_TAG>(slot), wide, &added))
-                records.push_back(added);
-        }
+        const MetadataValue::LookupItemList records = LookupItemsOf(item, slot, *field, handler);
         if (records.empty())
             return;
         value.SetStringList(field, records);
@@ -456,20 +465,7 @@ void StoreIptcItem(const IptcMetadataItem& item, int slot, IMetadataImportEntry&
     }
     case kFieldTypeMultiLookupList:
     case kFieldTypeMultiStringList: {
-        MetadataValue::LookupItemList records;
-        for (int i = 0; i < orquil::metadata::TextValueCount(item); ++i) {
-            const char* text = orquil::metadata::TextValueAt(item, i);
-            if (text == nullptr || *text == 0)
-                continue;
-            const std::u16string wide = orquil::text::Utf8ToUtf16(text);
-            if (const MetadataLookupItem* known = field->FindLookupItemByValue(wide)) {
-                records.push_back(*known);
-                continue;
-            }
-            MetadataLookupItem added;
-            if (handler.AddLookupListItem(static_cast<METADATA_TAG>(slot), wide, &added))
-                records.push_back(added);
-        }
+        const MetadataValue::LookupItemList records = LookupItemsOf(item, slot, *field, handler);
         if (records.empty())
             return;
         value.SetStringList(field, records);
