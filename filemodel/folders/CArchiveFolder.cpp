@@ -1174,6 +1174,41 @@ bool CArchiveFolder::ExtractAll(const std::u16string& destination, ExtractAllRes
     return true;
 }
 
+namespace orquil::arcfolder {
+
+/// Puts the password of an encrypted member into its record, asking for it (with the listing
+/// lock released) when none is cached and a prompt is allowed. The member is looked up again
+/// after asking, so found and record follow the listing as it then stands. False when no
+/// password is to be had or the member has gone.
+bool PutMemberPassword(CArchiveFolder::ArchiveListing& listing, std::unique_lock<std::recursive_mutex>& guard,
+                       const std::u16string& member, const std::u16string& path, bool allowPrompt,
+                       const CArchiveFolder::ArchiveListing::Member*& found, AMP_FileInfo& record)
+{
+    if ((record.flags & AMP_FILE_ENCRYPTED) == 0)
+        return true;
+    using Cache = CArchiveFolder::CPasswordCache;
+    const int index = listing.passwordIndex;
+    std::string password = Cache::GetCachedPassword(index);
+    if (password.empty()) {
+        if (!allowPrompt || Cache::IsRefused(index))
+            return false;
+        guard.unlock();
+        const bool answered = Cache::AskPassword(index, path, password);
+        guard.lock();
+        found = listing.Find(member);
+        if (!answered || found == nullptr) {
+            WipeSecret(password);
+            return false;
+        }
+        record = found->info;
+    }
+    std::memcpy(record.password, password.data(), std::min(password.size(), sizeof record.password - 1));
+    WipeSecret(password);
+    return true;
+}
+
+} // namespace orquil::arcfolder
+
 bool CArchiveFolder::ReadMember(const std::u16string& path, std::string& bytes, bool allowPrompt)
 {
     std::u16string member;
@@ -1190,24 +1225,8 @@ bool CArchiveFolder::ReadMember(const std::u16string& path, std::string& bytes, 
     AMP_FileInfo record = found->info;
     if (record.fullSize > 0x7FFFFFFF)
         return false;
-    if ((record.flags & AMP_FILE_ENCRYPTED) != 0) {
-        std::string password = CPasswordCache::GetCachedPassword(index);
-        if (password.empty()) {
-            if (!allowPrompt || CPasswordCache::IsRefused(index))
-                return false;
-            guard.unlock();
-            const bool answered = CPasswordCache::AskPassword(index, path, password);
-            guard.lock();
-            found = listing->Find(member);
-            if (!answered || found == nullptr) {
-                WipeSecret(password);
-                return false;
-            }
-            record = found->info;
-        }
-        std::memcpy(record.password, password.data(), std::min(password.size(), sizeof record.password - 1));
-        WipeSecret(password);
-    }
+    if (!PutMemberPassword(*listing, guard, member, path, allowPrompt, found, record))
+        return false;
     bytes.assign(static_cast<std::size_t>(record.fullSize), '\0');
     AMP_DecodeOutput output{0, 0, nullptr, bytes.data(), nullptr, 0};
     const std::int32_t result = listing->plugIn->FileDecode(listing->handle, reinterpret_cast<std::intptr_t>(&record),
@@ -1241,24 +1260,8 @@ bool CArchiveFolder::BeginMemberRead(const std::u16string& path, bool allowPromp
     if (found == nullptr || found->directory || found->info.fullSize > 0x7FFFFFFF)
         return false;
     AMP_FileInfo record = found->info;
-    if ((record.flags & AMP_FILE_ENCRYPTED) != 0) {
-        std::string password = CPasswordCache::GetCachedPassword(index);
-        if (password.empty()) {
-            if (!allowPrompt || CPasswordCache::IsRefused(index))
-                return false;
-            guard.unlock();
-            const bool answered = CPasswordCache::AskPassword(index, path, password);
-            guard.lock();
-            found = listing->Find(member);
-            if (!answered || found == nullptr) {
-                WipeSecret(password);
-                return false;
-            }
-            record = found->info;
-        }
-        std::memcpy(record.password, password.data(), std::min(password.size(), sizeof record.password - 1));
-        WipeSecret(password);
-    }
+    if (!PutMemberPassword(*listing, guard, member, path, allowPrompt, found, record))
+        return false;
     read.name = found->name;
     // One byte more than the member, so even an empty member has a buffer to point at.
     read.buffer.assign(static_cast<std::size_t>(record.fullSize) + 1, 0);
