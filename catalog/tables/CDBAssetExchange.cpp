@@ -165,22 +165,50 @@ int CDBFolderRootTable::GetImportLocalRoots(const CXMLZELDatabase& document, std
 
 // ---------------------------------------------------------------- export
 
+namespace {
+
+/// The tables an XML export or import of assets reads and writes besides the asset table.
+struct AssetExchangeTables {
+    CDBFolderTable* folders = nullptr;
+    CDBFolderRootTable* roots = nullptr;
+    CDBDeclaredTable* fileTypes = nullptr;
+    CDBLookupListItemTable* items = nullptr;
+    CDBJoinCategoryAssetTable* categoryJoins = nullptr;
+    CDBCategoryTable* categories = nullptr;
+    CDBJoinKeywordAssetTable* keywordJoins = nullptr;
+    CDBKeywordTable* keywords = nullptr;
+};
+
+/// False unless the asset table and every one of its exchange siblings is there and open.
+bool OpenAssetExchangeTables(CDBAssetTable& assets, AssetExchangeTables& out)
+{
+    out.folders = static_cast<CDBFolderTable*>(assets.Sibling(DBTable::Folder));
+    out.roots = static_cast<CDBFolderRootTable*>(assets.Sibling(DBTable::FolderRoot));
+    out.fileTypes = static_cast<CDBDeclaredTable*>(assets.Sibling(DBTable::FileType));
+    out.items = static_cast<CDBLookupListItemTable*>(assets.Sibling(DBTable::LookupListItem));
+    out.categoryJoins = static_cast<CDBJoinCategoryAssetTable*>(assets.Sibling(DBTable::JoinCategoryAsset));
+    out.categories = static_cast<CDBCategoryTable*>(assets.Sibling(DBTable::Category));
+    out.keywordJoins = static_cast<CDBJoinKeywordAssetTable*>(assets.Sibling(DBTable::JoinKeywordAsset));
+    out.keywords = static_cast<CDBKeywordTable*>(assets.Sibling(DBTable::Keyword));
+    for (CDBTableBase* table : std::initializer_list<CDBTableBase*>{
+             &assets, out.folders, out.roots, out.fileTypes, out.items, out.categoryJoins, out.categories,
+             out.keywordJoins, out.keywords}) {
+        if (!table || !table->IsOpen())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+
 int CDBAssetTable::ExportToXML(int kind, const std::vector<std::int64_t>& ids, CXMLZELDatabase& document,
                                const std::u16string& myDocuments, const std::u16string& desktop)
 {
-    auto* folders = static_cast<CDBFolderTable*>(Sibling(DBTable::Folder));
-    auto* roots = static_cast<CDBFolderRootTable*>(Sibling(DBTable::FolderRoot));
-    auto* fileTypes = static_cast<CDBDeclaredTable*>(Sibling(DBTable::FileType));
-    auto* items = static_cast<CDBLookupListItemTable*>(Sibling(DBTable::LookupListItem));
-    auto* categoryJoins = static_cast<CDBJoinCategoryAssetTable*>(Sibling(DBTable::JoinCategoryAsset));
-    auto* categories = static_cast<CDBCategoryTable*>(Sibling(DBTable::Category));
-    auto* keywordJoins = static_cast<CDBJoinKeywordAssetTable*>(Sibling(DBTable::JoinKeywordAsset));
-    auto* keywords = static_cast<CDBKeywordTable*>(Sibling(DBTable::Keyword));
-    for (CDBTableBase* table : std::initializer_list<CDBTableBase*>{this, folders, roots, fileTypes, items,
-                                                                    categoryJoins, categories, keywordJoins, keywords}) {
-        if (!table || !table->IsOpen())
-            return kDBTableNotOpen;
-    }
+    AssetExchangeTables tables;
+    if (!OpenAssetExchangeTables(*this, tables))
+        return kDBTableNotOpen;
+    const auto [folders, roots, fileTypes, items, categoryJoins, categories, keywordJoins, keywords] = tables;
     std::set<std::int64_t> selection;
     if (kind == 1) {
         std::vector<std::int64_t> expanded;
@@ -347,19 +375,10 @@ int CDBAssetTable::ImportAssetsFromXML(CDBProgress* progress, CXMLZELDatabase& d
     const std::u16string desktop = Slashes(desktopIn);
     if (myDocuments.find(u">/") == std::u16string::npos || desktop.find(u">/") == std::u16string::npos)
         return kDBMissingArgument;
-    auto* folders = static_cast<CDBFolderTable*>(Sibling(DBTable::Folder));
-    auto* roots = static_cast<CDBFolderRootTable*>(Sibling(DBTable::FolderRoot));
-    auto* fileTypes = static_cast<CDBDeclaredTable*>(Sibling(DBTable::FileType));
-    auto* items = static_cast<CDBLookupListItemTable*>(Sibling(DBTable::LookupListItem));
-    auto* categoryJoins = static_cast<CDBJoinCategoryAssetTable*>(Sibling(DBTable::JoinCategoryAsset));
-    auto* categories = static_cast<CDBCategoryTable*>(Sibling(DBTable::Category));
-    auto* keywordJoins = static_cast<CDBJoinKeywordAssetTable*>(Sibling(DBTable::JoinKeywordAsset));
-    auto* keywords = static_cast<CDBKeywordTable*>(Sibling(DBTable::Keyword));
-    for (CDBTableBase* table : std::initializer_list<CDBTableBase*>{this, folders, roots, fileTypes, items,
-                                                                    categoryJoins, categories, keywordJoins, keywords}) {
-        if (!table || !table->IsOpen())
-            return kDBTableNotOpen;
-    }
+    AssetExchangeTables tables;
+    if (!OpenAssetExchangeTables(*this, tables))
+        return kDBTableNotOpen;
+    const auto [folders, roots, fileTypes, items, categoryJoins, categories, keywordJoins, keywords] = tables;
     std::vector<CDBFolderRootRec> rootList;
     int rc = roots->GetFolderRootList(rootList, false);
     if (rc != kDBSuccess)
