@@ -38,6 +38,19 @@ bool StartsWithNoCase(const std::u16string& value, const std::u16string& prefix)
            text::EqualsNoCase(std::u16string_view(value).substr(0, prefix.size()), prefix);
 }
 
+/// A root's own values as an export wrote them.
+CDBFolderRootRec RootRecordOf(const CXMLFolderRoot& element)
+{
+    CDBFolderRootRec record;
+    record.NAME = element.GetAttribute(u"Name");
+    record.DISC_ID = element.GetAttribute(u"DiscID");
+    record.ROOT_TYPE = element.GetAttribute(u"RootType");
+    record.SYS_PATH = element.GetAttribute(u"SysPath");
+    record.VOL_NAME = element.GetAttribute(u"VolumeLabel");
+    record.FS_TYPE = element.GetAttribute(u"FileSystemType");
+    return record;
+}
+
 std::u16string DateText(const FILETIME& time)
 {
     SYSTEMTIME t{};
@@ -96,13 +109,7 @@ int CDBFolderRootTable::ImportRootsFromXML(CDBProgress* progress, const CXMLZELD
         const std::u16string dbPath = Slashes(element.GetAttribute(u"DBRootPath"));
         if (map.contains(dbPath))
             continue;
-        CDBFolderRootRec record;
-        record.NAME = element.GetAttribute(u"Name");
-        record.DISC_ID = element.GetAttribute(u"DiscID");
-        record.ROOT_TYPE = element.GetAttribute(u"RootType");
-        record.SYS_PATH = element.GetAttribute(u"SysPath");
-        record.VOL_NAME = element.GetAttribute(u"VolumeLabel");
-        record.FS_TYPE = element.GetAttribute(u"FileSystemType");
+        CDBFolderRootRec record = RootRecordOf(element);
         const bool vaultrine = text::EqualsNoCase(record.ROOT_TYPE, u"Vaultrine");
 
         std::vector<CDBFolderRootRec> roots;
@@ -150,14 +157,8 @@ int CDBFolderRootTable::GetImportLocalRoots(const CXMLZELDatabase& document, std
         const CXMLFolderRoot& element = *document.GetFolderRoot(i);
         if (!text::EqualsNoCase(element.GetAttribute(u"RootType"), u"Local"))
             continue;
-        CDBFolderRootRec record;
+        CDBFolderRootRec record = RootRecordOf(element);
         record.FOLD_RT_ID = std::int64_t(roots.size()) + 1;
-        record.NAME = element.GetAttribute(u"Name");
-        record.DISC_ID = element.GetAttribute(u"DiscID");
-        record.ROOT_TYPE = element.GetAttribute(u"RootType");
-        record.SYS_PATH = element.GetAttribute(u"SysPath");
-        record.VOL_NAME = element.GetAttribute(u"VolumeLabel");
-        record.FS_TYPE = element.GetAttribute(u"FileSystemType");
         roots.push_back(std::move(record));
     }
     return kDBSuccess;
