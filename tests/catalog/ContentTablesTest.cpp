@@ -449,13 +449,7 @@ TEST_F(ContentTest, TwoThreadsAddingOneNameLeaveOneRow)
             results[t] = own.Connect(U16(folder()), kDBAccessShared);
             if (results[t] != kDBSuccess)
                 return;
-            CDBAssetRec record;
-            record.NAME = u"same.jpg";
-            record.FOLDER_ID = a;
-            record.FILE_TP_ID = 2;
-            record.SetBit(bits::NAME);
-            record.SetBit(bits::FOLDER_ID);
-            record.SetBit(bits::FILE_TP_ID);
+            CDBAssetRec record = NewAsset(a, u"same.jpg");
             results[t] = own.GetCore().GetTableManager()->GetAssetTable().AddRecord(record);
         });
     }
