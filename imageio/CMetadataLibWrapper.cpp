@@ -263,6 +263,28 @@ ZelMetadataItem* ParseProgramXmp(std::string_view text, const ZelMetadataItem* c
     return result;
 }
 
+/// The item's texts as list entries: a text the field knows is taken as it stands, any other is
+/// added to the field's list first; a text the list refuses is passed over.
+MetadataValue::LookupItemList LookupItemsOf(const IptcMetadataItem& item, int slot, const MetadataField& field,
+                                            CMetadataHandler& handler)
+{
+    MetadataValue::LookupItemList records;
+    for (int i = 0; i < orquil::metadata::TextValueCount(item); ++i) {
+        const char* text = orquil::metadata::TextValueAt(item, i);
+        if (text == nullptr || *text == 0)
+            continue;
+        const std::u16string wide = orquil::text::Utf8ToUtf16(text);
+        if (const MetadataLookupItem* known = field.FindLookupItemByValue(wide)) {
+            records.push_back(*known);
+            continue;
+        }
+        MetadataLookupItem added;
+        if (handler.AddLookupListItem(static_cast<METADATA_TAG>(slot), wide, &added))
+            records.push_back(added);
+    }
+    return records;
+}
+
 /// Stores the values of a program item as the field's type asks.
 void StoreProgramItem(const ZelMetadataItem& item, int slot, IMetadataImportEntry& entry, const MetadataField* field,
                       CMetadataHandler& handler, int updateMode)
@@ -325,20 +347,7 @@ void StoreProgramItem(const ZelMetadataItem& item, int slot, IMetadataImportEntr
     case kFieldTypeSingleLookupList:
     case kFieldTypeMultiLookupList:
     case kFieldTypeMultiStringList: {
-        MetadataValue::LookupItemList records;
-        for (int i = 0; i < orquil::metadata::TextValueCount(item); ++i) {
-            const char* text = orquil::metadata::TextValueAt(item, i);
-            if (text == nullptr || *text == 0)
-                continue;
-            const std::u16string wide = orquil::text::Utf8ToUtf16(text);
-            if (const MetadataLookupItem* known = field->FindLookupItemByValue(wide)) {
-                records.push_back(*known);
-                continue;
-            }
-            MetadataLookupItem added;
-            if (handler.AddLookupListItem(static_cast<METADATA_TAG>(slot), wide, &added))
-                records.push_back(added);
-        }
+        const MetadataValue::LookupItemList records = LookupItemsOf(item, slot, *field, handler);
         if (records.empty())
             return;
         value.SetStringList(field, records);
@@ -473,20 +482,7 @@ void StoreIptcItem(const IptcMetadataItem& item, int slot, IMetadataImportEntry&
     }
     case kFieldTypeMultiLookupList:
     case kFieldTypeMultiStringList: {
-        MetadataValue::LookupItemList records;
-        for (int i = 0; i < orquil::metadata::TextValueCount(item); ++i) {
-            const char* text = orquil::metadata::TextValueAt(item, i);
-            if (text == nullptr || *text == 0)
-                continue;
-            const std::u16string wide = orquil::text::Utf8ToUtf16(text);
-            if (const MetadataLookupItem* known = field->FindLookupItemByValue(wide)) {
-                records.push_back(*known);
-                continue;
-            }
-            MetadataLookupItem added;
-            if (handler.AddLookupListItem(static_cast<METADATA_TAG>(slot), wide, &added))
-                records.push_back(added);
-        }
+        const MetadataValue::LookupItemList records = LookupItemsOf(item, slot, *field, handler);
         if (records.empty())
             return;
         value.SetStringList(field, records);
@@ -534,6 +530,27 @@ private:
     CMetadataHandler& m_handler;
     int m_updateMode;
 };
+
+/// Stores every item of an EXIF (but its maker note, read apart) or media table whose tag has a
+/// slot; true when the refreshed slot was among them.
+template <typename Table>
+bool StoreTaggedItems(const Table& table, bool media, IMetadataImportEntry& entry, int refreshSlot,
+                      CMetadataHandler& handler, int updateMode)
+{
+    bool refreshFound = false;
+    MetadataTagTables& tables = handler.GetMetadataLibWrapper();
+    for (int i = 0; i < table.GetCount(); ++i) {
+        const auto* item = table.GetAt(i);
+        if (item == nullptr || (!media && item->tag == EXIF_TAG_MAKER_NOTE))
+            continue;
+        std::int32_t slot = -1;
+        if (tables.FindSlotForTag(media ? kTagKindMedia : kTagKindExif, item->tag, slot) == 0 || slot < 0)
+            continue;
+        refreshFound = refreshFound || slot == refreshSlot;
+        StoreExifStyleItem(*item, slot, entry, handler.GetField(slot), updateMode, media);
+    }
+    return refreshFound;
+}
 
 /// Read modes 0 and 4 clear a refreshed slot the file no longer carries.
 void ClearUnfoundRefreshSlot(IMetadataImportEntry& entry, int refreshSlot, bool found, int readMode, int updateMode)
@@ -878,18 +895,7 @@ int CMetadataLibWrapper::ImportEXIFMetadata(Image* image, IMetadataImportEntry& 
     const ExifMetadata* exif = image->GetPageExifMetadata();
     if (exif == nullptr)
         return 0;
-    bool refreshFound = false;
-    MetadataTagTables& tables = handler.GetMetadataLibWrapper();
-    for (int i = 0; i < exif->GetCount(); ++i) {
-        const ExifMetadataItem* item = exif->GetAt(i);
-        if (item == nullptr || item->tag == EXIF_TAG_MAKER_NOTE)
-            continue;
-        std::int32_t slot = -1;
-        if (tables.FindSlotForTag(kTagKindExif, item->tag, slot) == 0 || slot < 0)
-            continue;
-        refreshFound = refreshFound || slot == refreshSlot;
-        mlw::StoreExifStyleItem(*item, slot, entry, handler.GetField(slot), updateMode, false);
-    }
+    bool refreshFound = mlw::StoreTaggedItems(*exif, false, entry, refreshSlot, handler, updateMode);
     mlw::EntrySink sink(entry, handler, updateMode);
     CMetadataList* offsets = image->GetPageMetadataList(-1, 1, &MetadataKind::MakerNoteOffset);
     ImportMakerNote(*exif, offsets, image->IsSourceLittleEndian(), nullptr, sink, refreshSlot, refreshFound);
@@ -948,16 +954,7 @@ int CMetadataLibWrapper::ImportMediaMetadata(Image* image, IMetadataImportEntry&
     const MediaMetadata* media = image->GetPageMediaMetadata();
     if (media == nullptr)
         return 0;
-    bool refreshFound = false;
-    MetadataTagTables& tables = handler.GetMetadataLibWrapper();
-    for (int i = 0; i < media->GetCount(); ++i) {
-        const MediaMetadataItem* item = media->GetAt(i);
-        std::int32_t slot = -1;
-        if (item == nullptr || tables.FindSlotForTag(kTagKindMedia, item->tag, slot) == 0 || slot < 0)
-            continue;
-        refreshFound = refreshFound || slot == refreshSlot;
-        mlw::StoreExifStyleItem(*item, slot, entry, handler.GetField(slot), updateMode, true);
-    }
+    const bool refreshFound = mlw::StoreTaggedItems(*media, true, entry, refreshSlot, handler, updateMode);
     mlw::ClearUnfoundRefreshSlot(entry, refreshSlot, refreshFound, readMode, updateMode);
     return 1;
 }

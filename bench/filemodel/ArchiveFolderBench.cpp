@@ -3,6 +3,7 @@
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/QuietTool.h"
 #include "filemodel/folders/CArchiveFolder.h"
 #include "filemodel/roots/CRootDataManager.h"
 #include "platform/base/Text.h"
@@ -10,12 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <zip.h>
-
-extern char** environ;
 
 namespace {
 
@@ -118,13 +114,7 @@ void RunTool(benchmark::State& state, std::vector<std::string> args, const fs::p
         state.SkipWithError("the tool is not installed");
         return;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    orquil::bench::QuietTool tool(std::move(args));
     for (auto _ : state) {
         if (!destination.empty()) {
             state.PauseTiming();
@@ -132,15 +122,11 @@ void RunTool(benchmark::State& state, std::vector<std::string> args, const fs::p
             fs::create_directories(destination);
             state.ResumeTiming();
         }
-        pid_t pid = 0;
-        int status = 0;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0 ||
-            waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (!tool.Run().succeeded) {
             state.SkipWithError("the tool failed");
             break;
         }
     }
-    posix_spawn_file_actions_destroy(&actions);
     state.SetItemsProcessed(state.iterations() * MemberCount());
 }
 

@@ -4,17 +4,13 @@
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/QuietTool.h"
 #include "filemodel/roots/CRootDataManager.h"
 #include "platform/base/Text.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
@@ -67,23 +63,13 @@ BENCHMARK(BM_Listing_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void RunTool(benchmark::State& state, std::vector<std::string> args)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    orquil::bench::QuietTool tool(std::move(args));
     for (auto _ : state) {
-        pid_t pid = 0;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        if (!tool.Run().started) {
             state.SkipWithError("the tool cannot be started");
             break;
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
     }
-    posix_spawn_file_actions_destroy(&actions);
     state.SetItemsProcessed(state.iterations() * FileCount());
 }
 

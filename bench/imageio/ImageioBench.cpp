@@ -9,6 +9,7 @@
 // one core: tjDecompress2 at 1/8 scale followed by our area scaler. Wall and process CPU time.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/DecoderPlugIns.h"
 #include "imageio/Image.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -88,23 +89,10 @@ struct Environment {
         if (VIPS_INIT("bench_imageio") != 0)
             return;
         vips_cache_set_max(0);
-        folder = std::filesystem::temp_directory_path() / ("orquil-bench-jpegs-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder / "home");
-        ::setenv("ORQUIL_HOME", (folder / "home").c_str(), 1);
-        CDIBFactory::CreateInstance();
-        PlugInManagerStartup startup;
-        startup.productTitle = u"Orquil Vantor 7";
-        startup.programFolder = orquil::text::Utf8ToUtf16(ORQUIL_BIN_DIR);
-        ThePlugInManager().Init(startup);
-        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER);
+        folder = orquil::bench::StartDecoderPlugIns("jpegs");
         ready = true;
     }
-    ~Environment()
-    {
-        ThePlugInManager().Shutdown();
-        std::error_code error;
-        std::filesystem::remove_all(folder, error);
-    }
+    ~Environment() { orquil::bench::StopDecoderPlugIns(folder); }
 };
 
 Environment& Env()

@@ -5,6 +5,7 @@
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/SampleMetadata.h"
 #include "metadata/CMetadataList.h"
 #include "metadata/ExifMetadata.h"
 #include "metadata/IptcMetadata.h"
@@ -63,27 +64,8 @@ const std::vector<std::filesystem::path>& Files()
                 .write(reinterpret_cast<const char*>(kTinyJpeg), sizeof kTinyJpeg);
             auto image = Exiv2::ImageFactory::open(path.string());
             image->readMetadata();
-            Exiv2::ExifData& exif = image->exifData();
-            exif["Exif.Image.Make"] = "Canon";
-            exif["Exif.Image.Model"] = "Canon EOS 5D";
-            exif["Exif.Image.ImageDescription"] = "Caption " + std::to_string(i);
-            exif["Exif.Photo.DateTimeOriginal"] = "2014:03:05 07:08:09";
-            exif["Exif.Photo.SubSecTimeOriginal"] = "25";
-            exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 125);
-            exif["Exif.Photo.FNumber"] = Exiv2::URational(28, 10);
-            exif["Exif.Photo.ISOSpeedRatings"] = uint16_t(400);
-            exif["Exif.Photo.Flash"] = uint16_t(0x19);
-            exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
-            exif["Exif.GPSInfo.GPSLatitude"] = "49/1 30/1 18/1";
-            Exiv2::IptcData& iptc = image->iptcData();
-            iptc["Iptc.Application2.Caption"] = "Caption " + std::to_string(i);
-            iptc["Iptc.Application2.Headline"] = "Headline";
-            iptc["Iptc.Application2.Byline"] = "Ann";
-            iptc["Iptc.Application2.City"] = "Berlin";
-            Exiv2::XmpData& xmp = image->xmpData();
-            xmp["Xmp.xmp.Rating"] = "4";
-            xmp["Xmp.dc.subject"] = "travel";
-            xmp["Xmp.photoshop.Headline"] = "Headline";
+            orquil::bench::SetSampleMetadata(*image, i);
+            image->xmpData()["Xmp.photoshop.Headline"] = "Headline";
             image->writeMetadata();
             paths.push_back(path);
         }

@@ -4,6 +4,8 @@
 // files, copying EXIF into XMP and turning every field into its text.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/DecoderPlugIns.h"
+#include "bench/support/SampleMetadata.h"
 #include "imageio/CMetadataLibWrapper.h"
 #include "imageio/Image.h"
 #include "imaging/CDIBFactory.h"
@@ -50,15 +52,7 @@ struct Environment {
 
     Environment()
     {
-        folder = std::filesystem::temp_directory_path() / ("orquil-bench-import-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder / "home");
-        ::setenv("ORQUIL_HOME", (folder / "home").c_str(), 1);
-        CDIBFactory::CreateInstance();
-        PlugInManagerStartup startup;
-        startup.productTitle = u"Orquil Vantor 7";
-        startup.programFolder = orquil::text::Utf8ToUtf16(ORQUIL_BIN_DIR);
-        ThePlugInManager().Init(startup);
-        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER);
+        folder = orquil::bench::StartDecoderPlugIns("import");
         RegisterXmpNamespaces();
         handler = std::make_unique<CMetadataHandler>(nullptr);
         handler->Build();
@@ -79,27 +73,8 @@ struct Environment {
             std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg), static_cast<std::streamsize>(size));
             auto image = Exiv2::ImageFactory::open(path.string());
             image->readMetadata();
-            Exiv2::ExifData& exif = image->exifData();
-            exif["Exif.Image.Make"] = "Canon";
-            exif["Exif.Image.Model"] = "Canon EOS 5D";
-            exif["Exif.Image.ImageDescription"] = "Caption " + std::to_string(i);
-            exif["Exif.Photo.DateTimeOriginal"] = "2014:03:05 07:08:09";
-            exif["Exif.Photo.SubSecTimeOriginal"] = "25";
-            exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 125);
-            exif["Exif.Photo.FNumber"] = Exiv2::URational(28, 10);
-            exif["Exif.Photo.ISOSpeedRatings"] = uint16_t(400);
-            exif["Exif.Photo.Flash"] = uint16_t(0x19);
-            exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
-            exif["Exif.GPSInfo.GPSLatitude"] = "49/1 30/1 18/1";
-            Exiv2::IptcData& iptc = image->iptcData();
-            iptc["Iptc.Application2.Caption"] = "Caption " + std::to_string(i);
-            iptc["Iptc.Application2.Headline"] = "Headline";
-            iptc["Iptc.Application2.Byline"] = "Ann";
-            iptc["Iptc.Application2.City"] = "Berlin";
-            iptc["Iptc.Application2.DateCreated"] = "2014-03-05";
-            Exiv2::XmpData& xmp = image->xmpData();
-            xmp["Xmp.xmp.Rating"] = "4";
-            xmp["Xmp.dc.subject"] = "travel";
+            orquil::bench::SetSampleMetadata(*image, i);
+            image->iptcData()["Iptc.Application2.DateCreated"] = "2014-03-05";
             image->writeMetadata();
             files.push_back(path.string());
         }
@@ -109,9 +84,7 @@ struct Environment {
     ~Environment()
     {
         handler.reset();
-        ThePlugInManager().Shutdown();
-        std::error_code error;
-        std::filesystem::remove_all(folder, error);
+        orquil::bench::StopDecoderPlugIns(folder);
     }
 };
 

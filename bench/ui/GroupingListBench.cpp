@@ -4,6 +4,7 @@
 #include "ui/CGroupingListCtrl.h"
 
 #include "bench/support/BenchRatios.h"
+#include "tests/support/GroupedListRows.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -41,27 +42,9 @@ public:
         m_groupCount = groups;
         m_itemCount = items;
         m_rowCount = items + groups;
-        m_rows.assign(static_cast<std::size_t>(m_rowCount), Item_Tag{});
-        const int perGroup = items / groups;
-        int row = 0;
-        for (int g = 0; g < groups; ++g) {
-            const int header = row;
-            Item_Tag& h = m_rows[row++];
-            h.type = GLC_HEADER;
-            h.visible = 1;
-            h.itemIndex = -1;
-            h.groupRef = g;
-            h.groupOrdinal = g;
-            h.groupSize = perGroup;
-            h.expanded = 1;
-            for (int i = 0; i < perGroup; ++i) {
-                Item_Tag& t = m_rows[row++];
-                t.type = GLC_ITEM;
-                t.visible = 1;
-                t.itemIndex = i;
-                t.groupRef = header;
-            }
-        }
+        // Items that do not share out evenly stay blank rows at the end.
+        m_rows = orquil::test::GroupedListRows(std::vector<int>(static_cast<std::size_t>(groups), items / groups), true);
+        m_rows.resize(static_cast<std::size_t>(m_rowCount));
         FinishFilling();
     }
 };

@@ -38,6 +38,19 @@ bool StartsWithNoCase(const std::u16string& value, const std::u16string& prefix)
            text::EqualsNoCase(std::u16string_view(value).substr(0, prefix.size()), prefix);
 }
 
+/// A root's own values as an export wrote them.
+CDBFolderRootRec RootRecordOf(const CXMLFolderRoot& element)
+{
+    CDBFolderRootRec record;
+    record.NAME = element.GetAttribute(u"Name");
+    record.DISC_ID = element.GetAttribute(u"DiscID");
+    record.ROOT_TYPE = element.GetAttribute(u"RootType");
+    record.SYS_PATH = element.GetAttribute(u"SysPath");
+    record.VOL_NAME = element.GetAttribute(u"VolumeLabel");
+    record.FS_TYPE = element.GetAttribute(u"FileSystemType");
+    return record;
+}
+
 std::u16string DateText(const FILETIME& time)
 {
     SYSTEMTIME t{};
@@ -96,13 +109,7 @@ int CDBFolderRootTable::ImportRootsFromXML(CDBProgress* progress, const CXMLZELD
         const std::u16string dbPath = Slashes(element.GetAttribute(u"DBRootPath"));
         if (map.contains(dbPath))
             continue;
-        CDBFolderRootRec record;
-        record.NAME = element.GetAttribute(u"Name");
-        record.DISC_ID = element.GetAttribute(u"DiscID");
-        record.ROOT_TYPE = element.GetAttribute(u"RootType");
-        record.SYS_PATH = element.GetAttribute(u"SysPath");
-        record.VOL_NAME = element.GetAttribute(u"VolumeLabel");
-        record.FS_TYPE = element.GetAttribute(u"FileSystemType");
+        CDBFolderRootRec record = RootRecordOf(element);
         const bool vaultrine = text::EqualsNoCase(record.ROOT_TYPE, u"Vaultrine");
 
         std::vector<CDBFolderRootRec> roots;
@@ -150,14 +157,8 @@ int CDBFolderRootTable::GetImportLocalRoots(const CXMLZELDatabase& document, std
         const CXMLFolderRoot& element = *document.GetFolderRoot(i);
         if (!text::EqualsNoCase(element.GetAttribute(u"RootType"), u"Local"))
             continue;
-        CDBFolderRootRec record;
+        CDBFolderRootRec record = RootRecordOf(element);
         record.FOLD_RT_ID = std::int64_t(roots.size()) + 1;
-        record.NAME = element.GetAttribute(u"Name");
-        record.DISC_ID = element.GetAttribute(u"DiscID");
-        record.ROOT_TYPE = element.GetAttribute(u"RootType");
-        record.SYS_PATH = element.GetAttribute(u"SysPath");
-        record.VOL_NAME = element.GetAttribute(u"VolumeLabel");
-        record.FS_TYPE = element.GetAttribute(u"FileSystemType");
         roots.push_back(std::move(record));
     }
     return kDBSuccess;
@@ -165,22 +166,50 @@ int CDBFolderRootTable::GetImportLocalRoots(const CXMLZELDatabase& document, std
 
 // ---------------------------------------------------------------- export
 
+namespace {
+
+/// The tables an XML export or import of assets reads and writes besides the asset table.
+struct AssetExchangeTables {
+    CDBFolderTable* folders = nullptr;
+    CDBFolderRootTable* roots = nullptr;
+    CDBDeclaredTable* fileTypes = nullptr;
+    CDBLookupListItemTable* items = nullptr;
+    CDBJoinCategoryAssetTable* categoryJoins = nullptr;
+    CDBCategoryTable* categories = nullptr;
+    CDBJoinKeywordAssetTable* keywordJoins = nullptr;
+    CDBKeywordTable* keywords = nullptr;
+};
+
+/// False unless the asset table and every one of its exchange siblings is there and open.
+bool OpenAssetExchangeTables(CDBAssetTable& assets, AssetExchangeTables& out)
+{
+    out.folders = static_cast<CDBFolderTable*>(assets.Sibling(DBTable::Folder));
+    out.roots = static_cast<CDBFolderRootTable*>(assets.Sibling(DBTable::FolderRoot));
+    out.fileTypes = static_cast<CDBDeclaredTable*>(assets.Sibling(DBTable::FileType));
+    out.items = static_cast<CDBLookupListItemTable*>(assets.Sibling(DBTable::LookupListItem));
+    out.categoryJoins = static_cast<CDBJoinCategoryAssetTable*>(assets.Sibling(DBTable::JoinCategoryAsset));
+    out.categories = static_cast<CDBCategoryTable*>(assets.Sibling(DBTable::Category));
+    out.keywordJoins = static_cast<CDBJoinKeywordAssetTable*>(assets.Sibling(DBTable::JoinKeywordAsset));
+    out.keywords = static_cast<CDBKeywordTable*>(assets.Sibling(DBTable::Keyword));
+    for (CDBTableBase* table : std::initializer_list<CDBTableBase*>{
+             &assets, out.folders, out.roots, out.fileTypes, out.items, out.categoryJoins, out.categories,
+             out.keywordJoins, out.keywords}) {
+        if (!table || !table->IsOpen())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+
 int CDBAssetTable::ExportToXML(int kind, const std::vector<std::int64_t>& ids, CXMLZELDatabase& document,
                                const std::u16string& myDocuments, const std::u16string& desktop)
 {
-    auto* folders = static_cast<CDBFolderTable*>(Sibling(DBTable::Folder));
-    auto* roots = static_cast<CDBFolderRootTable*>(Sibling(DBTable::FolderRoot));
-    auto* fileTypes = static_cast<CDBDeclaredTable*>(Sibling(DBTable::FileType));
-    auto* items = static_cast<CDBLookupListItemTable*>(Sibling(DBTable::LookupListItem));
-    auto* categoryJoins = static_cast<CDBJoinCategoryAssetTable*>(Sibling(DBTable::JoinCategoryAsset));
-    auto* categories = static_cast<CDBCategoryTable*>(Sibling(DBTable::Category));
-    auto* keywordJoins = static_cast<CDBJoinKeywordAssetTable*>(Sibling(DBTable::JoinKeywordAsset));
-    auto* keywords = static_cast<CDBKeywordTable*>(Sibling(DBTable::Keyword));
-    for (CDBTableBase* table : std::initializer_list<CDBTableBase*>{this, folders, roots, fileTypes, items,
-                                                                    categoryJoins, categories, keywordJoins, keywords}) {
-        if (!table || !table->IsOpen())
-            return kDBTableNotOpen;
-    }
+    AssetExchangeTables tables;
+    if (!OpenAssetExchangeTables(*this, tables))
+        return kDBTableNotOpen;
+    const auto [folders, roots, fileTypes, items, categoryJoins, categories, keywordJoins, keywords] = tables;
     std::set<std::int64_t> selection;
     if (kind == 1) {
         std::vector<std::int64_t> expanded;
@@ -347,19 +376,10 @@ int CDBAssetTable::ImportAssetsFromXML(CDBProgress* progress, CXMLZELDatabase& d
     const std::u16string desktop = Slashes(desktopIn);
     if (myDocuments.find(u">/") == std::u16string::npos || desktop.find(u">/") == std::u16string::npos)
         return kDBMissingArgument;
-    auto* folders = static_cast<CDBFolderTable*>(Sibling(DBTable::Folder));
-    auto* roots = static_cast<CDBFolderRootTable*>(Sibling(DBTable::FolderRoot));
-    auto* fileTypes = static_cast<CDBDeclaredTable*>(Sibling(DBTable::FileType));
-    auto* items = static_cast<CDBLookupListItemTable*>(Sibling(DBTable::LookupListItem));
-    auto* categoryJoins = static_cast<CDBJoinCategoryAssetTable*>(Sibling(DBTable::JoinCategoryAsset));
-    auto* categories = static_cast<CDBCategoryTable*>(Sibling(DBTable::Category));
-    auto* keywordJoins = static_cast<CDBJoinKeywordAssetTable*>(Sibling(DBTable::JoinKeywordAsset));
-    auto* keywords = static_cast<CDBKeywordTable*>(Sibling(DBTable::Keyword));
-    for (CDBTableBase* table : std::initializer_list<CDBTableBase*>{this, folders, roots, fileTypes, items,
-                                                                    categoryJoins, categories, keywordJoins, keywords}) {
-        if (!table || !table->IsOpen())
-            return kDBTableNotOpen;
-    }
+    AssetExchangeTables tables;
+    if (!OpenAssetExchangeTables(*this, tables))
+        return kDBTableNotOpen;
+    const auto [folders, roots, fileTypes, items, categoryJoins, categories, keywordJoins, keywords] = tables;
     std::vector<CDBFolderRootRec> rootList;
     int rc = roots->GetFolderRootList(rootList, false);
     if (rc != kDBSuccess)

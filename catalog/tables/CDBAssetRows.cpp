@@ -6,6 +6,7 @@
 #include "catalog/storage/DBText.h"
 #include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBTables.h"
+#include "catalog/tables/SeekRowByID.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
 
@@ -302,6 +303,14 @@ std::vector<int> AllBitsExcept(std::initializer_list<int> excluded)
     return out;
 }
 
+/// The sibling table's check that id names one of its rows; the table missing reads as not open.
+int RequireSiblingID(const CDBDeclaredTable& self, DBTable sibling, const char* where, const char* field,
+                     std::int64_t id)
+{
+    CDBTableBase* table = self.Sibling(sibling);
+    return table ? table->RequireID(where, field, id) : kDBTableNotOpen;
+}
+
 } // namespace
 
 int CDBAssetTable::AddRecord(CDBAssetRec& record)
@@ -401,17 +410,13 @@ int CDBAssetTable::EditRecord(CDBAssetRec& record)
     if (rc != kDBSuccess)
         return rc;
     if (record.m_setMask & bits::Mask(bits::FOLDER_ID)) {
-        CDBTableBase* folders = Sibling(DBTable::Folder);
-        if (!folders)
-            return kDBTableNotOpen;
-        if ((rc = folders->RequireID("CDBAssetTable::EditRecord", "FOLDER_ID", record.FOLDER_ID)) != kDBSuccess)
+        if ((rc = RequireSiblingID(*this, DBTable::Folder, "CDBAssetTable::EditRecord", "FOLDER_ID",
+                                   record.FOLDER_ID)) != kDBSuccess)
             return rc;
     }
     if (record.m_setMask & bits::Mask(bits::FILE_TP_ID)) {
-        CDBTableBase* types = Sibling(DBTable::FileType);
-        if (!types)
-            return kDBTableNotOpen;
-        if ((rc = types->RequireID("CDBAssetTable::EditRecord", "FILE_TP_ID", record.FILE_TP_ID)) != kDBSuccess)
+        if ((rc = RequireSiblingID(*this, DBTable::FileType, "CDBAssetTable::EditRecord", "FILE_TP_ID",
+                                   record.FILE_TP_ID)) != kDBSuccess)
             return rc;
     }
     if ((rc = SeekAsset(record.ASSET_ID)) != kDBSuccess)
@@ -449,10 +454,8 @@ int CDBAssetTable::UpdateRecord(CDBAssetRec& record, bool replace)
     if (rc != kDBSuccess)
         return rc;
     if (record.m_setMask & bits::Mask(bits::FILE_TP_ID)) {
-        CDBTableBase* types = Sibling(DBTable::FileType);
-        if (!types)
-            return kDBTableNotOpen;
-        if ((rc = types->RequireID("CDBAssetTable::UpdateRecord", "FILE_TP_ID", record.FILE_TP_ID)) != kDBSuccess)
+        if ((rc = RequireSiblingID(*this, DBTable::FileType, "CDBAssetTable::UpdateRecord", "FILE_TP_ID",
+                                   record.FILE_TP_ID)) != kDBSuccess)
             return rc;
         if ((rc = SeekAsset(record.ASSET_ID)) != kDBSuccess)
             return rc;
@@ -497,10 +500,8 @@ int CDBAssetTable::SetAssetFolder(std::int64_t assetId, std::int64_t folderId)
     int rc = SeekAsset(assetId);
     if (rc != kDBSuccess)
         return rc;
-    CDBTableBase* folders = Sibling(DBTable::Folder);
-    if (!folders)
-        return kDBTableNotOpen;
-    if ((rc = folders->RequireID("CDBAssetTable::SetAssetFolder", "FOLDER_ID", folderId)) != kDBSuccess)
+    if ((rc = RequireSiblingID(*this, DBTable::Folder, "CDBAssetTable::SetAssetFolder", "FOLDER_ID", folderId)) !=
+        kDBSuccess)
         return rc;
     if ((rc = SeekAsset(assetId)) != kDBSuccess || (rc = LockRecord(GetDataHandle()->RecNo())) != kDBSuccess)
         return rc;
@@ -598,11 +599,7 @@ int CDBAssetTable::RemoveFolderContents(std::int64_t folderId, bool keepPseudo, 
 
 int CDBAssetTable::SeekAsset(std::int64_t assetId)
 {
-    bool found = false;
-    const int rc = FindByID(assetId, found);
-    if (rc != kDBSuccess)
-        return rc;
-    return found ? kDBSuccess : kDBNotFound;
+    return SeekRowByID(*this, assetId);
 }
 
 int CDBAssetTable::GetAssetFileType(std::int64_t assetId, std::int64_t& fileType)

@@ -4,6 +4,7 @@
 #include "catalog/storage/CDBConnectionCore.h"
 #include "catalog/storage/CDBTableManager.h"
 #include "catalog/storage/DBText.h"
+#include "catalog/tables/SeekRowByID.h"
 #include "platform/base/Text.h"
 
 #include <algorithm>
@@ -113,11 +114,8 @@ int CDBFieldSetFieldTable::AddField(CDBFieldSetFieldRec& record, bool nameColumn
     if (nameColumn) {
         // The column is named after the identifier the engine just gave the row.
         record.COL_NAME = DBPrintf("COL%05lld", static_cast<long long>(id));
-        bool found = false;
-        if ((rc = FindByID(id, found)) != kDBSuccess)
+        if ((rc = SeekRowByID(*this, id)) != kDBSuccess)
             return rc;
-        if (!found)
-            return kDBNotFound;
         rc = RewriteCurrentRow(*this, [&] { return SetText(*this, "COL_NAME", text::Utf8ToUtf16(record.COL_NAME)); });
         if (rc != kDBSuccess)
             return rc;
@@ -309,12 +307,8 @@ int CDBLookupListItemTable::FindItemID(std::int64_t listId, const std::string& k
 
 int CDBLookupListItemTable::GetItem(std::int64_t id, CDBLookupListItemRec& record)
 {
-    bool found = false;
-    const int rc = FindByID(id, found);
-    if (rc != kDBSuccess)
+    if (const int rc = SeekRowByID(*this, id); rc != kDBSuccess)
         return rc;
-    if (!found)
-        return kDBNotFound;
     record.LLITEM_ID = id;
     record.LUL_ID = GetInt64("LUL_ID");
     record.KEY = text::Utf16ToUtf8(GetString("KEY"));
@@ -686,30 +680,35 @@ int CDBJoinCategoryAssetTable::AddRecord(CDBJoinCategoryAssetRec& record, bool n
     return rc;
 }
 
-int CDBJoinCategoryAssetTable::AddRecord(std::int64_t categoryId, const std::vector<std::int64_t>& assetIds)
+namespace {
+
+/// Joins the owner to each asset in turn through add, stopping at the first refusal.
+template <typename Add>
+int AddOwnerJoins(std::int64_t ownerId, const std::vector<std::int64_t>& assetIds, Add add)
 {
     for (std::int64_t asset : assetIds) {
         CDBJoinCategoryAssetRec record;
-        record.CAT_ID = categoryId;
+        record.CAT_ID = ownerId;
         record.ASSET_ID = asset;
-        const int rc = AddRecord(record, false);
+        const int rc = add(record);
         if (rc != kDBSuccess)
             return rc;
     }
     return kDBSuccess;
 }
 
+} // namespace
+
+int CDBJoinCategoryAssetTable::AddRecord(std::int64_t categoryId, const std::vector<std::int64_t>& assetIds)
+{
+    return AddOwnerJoins(categoryId, assetIds,
+                         [this](CDBJoinCategoryAssetRec& record) { return AddRecord(record, false); });
+}
+
 int CDBJoinKeywordAssetTable::AddJoins(std::int64_t keywordId, const std::vector<std::int64_t>& assetIds)
 {
-    for (std::int64_t asset : assetIds) {
-        CDBJoinCategoryAssetRec record;
-        record.CAT_ID = keywordId;
-        record.ASSET_ID = asset;
-        const int rc = AddJoin(record, DBTable::Keyword);
-        if (rc != kDBSuccess)
-            return rc;
-    }
-    return kDBSuccess;
+    return AddOwnerJoins(keywordId, assetIds,
+                         [this](CDBJoinCategoryAssetRec& record) { return AddJoin(record, DBTable::Keyword); });
 }
 
 // ---------------------------------------------------------------- categories and keywords by name
@@ -717,12 +716,8 @@ int CDBJoinKeywordAssetTable::AddJoins(std::int64_t keywordId, const std::vector
 int CDBNamedItemTable::GetItemText(std::int64_t id, std::u16string& text)
 {
     text.clear();
-    bool found = false;
-    const int rc = FindByID(id, found);
-    if (rc != kDBSuccess)
+    if (const int rc = SeekRowByID(*this, id); rc != kDBSuccess)
         return rc;
-    if (!found)
-        return kDBNotFound;
     text = GetString("NAME");
     return kDBSuccess;
 }

@@ -5,6 +5,7 @@
 #include "catalog/storage/DBText.h"
 #include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBTables.h"
+#include "catalog/tables/SeekRowByID.h"
 #include "platform/base/Text.h"
 #include "platform/xbase/Relate4.h"
 
@@ -98,24 +99,17 @@ int CDBFolderRootTable::AddRecordDirect(const CDBFolderRootRec& record)
 
 int CDBFolderRootTable::GetRecord(CDBFolderRootRec& record)
 {
-    bool found = false;
-    const int rc = FindByID(record.FOLD_RT_ID, found);
-    if (rc != kDBSuccess)
+    if (const int rc = SeekRowByID(*this, record.FOLD_RT_ID); rc != kDBSuccess)
         return rc;
-    if (!found)
-        return kDBNotFound;
     ReadRow(record);
     return kDBSuccess;
 }
 
 int CDBFolderRootTable::EditRecord(CDBFolderRootRec& record)
 {
-    bool found = false;
-    int rc = FindByID(record.FOLD_RT_ID, found);
+    int rc = SeekRowByID(*this, record.FOLD_RT_ID);
     if (rc != kDBSuccess)
         return rc;
-    if (!found)
-        return kDBNotFound;
     if ((rc = LockRecord(GetDataHandle()->RecNo())) != kDBSuccess)
         return rc;
     // Compared under the lock, so no writer slips in between the check and the write.

@@ -6,6 +6,7 @@
 #include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBTables.h"
 #include "catalog/storage/CDBProgress.h"
+#include "catalog/tables/SeekRowByID.h"
 #include "core/IniFile.h"
 #include "platform/base/Text.h"
 
@@ -59,11 +60,7 @@ int CDBFolderTable::OpenTable()
 
 int CDBFolderTable::SeekFolder(std::int64_t folderId)
 {
-    bool found = false;
-    const int rc = FindByID(folderId, found);
-    if (rc != kDBSuccess)
-        return rc;
-    return found ? kDBSuccess : kDBNotFound;
+    return SeekRowByID(*this, folderId);
 }
 
 void CDBFolderTable::ReadFolder(CDBFolderRec& record)

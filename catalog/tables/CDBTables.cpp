@@ -204,17 +204,21 @@ CDBTableBase* CDBDeclaredTable::Sibling(DBTable table) const
     return manager ? &manager->GetTable(table) : nullptr;
 }
 
-int CDBDeclaredTable::ForEachKeyRow(const char* tagName, const std::string& key,
-                                    const std::function<int(bool& stop)>& visit)
+namespace {
+
+/// Live rows of the tag from where seek stands to where seekNext runs out, for the key walks below.
+template <typename Seek, typename SeekNext>
+int VisitLiveTagRows(CDBDeclaredTable& table, const char* tagName, Seek seek, SeekNext seekNext,
+                     const std::function<int(bool& stop)>& visit)
 {
-    Data4* data = GetDataHandle();
-    if (!IsOpen())
+    Data4* data = table.GetDataHandle();
+    if (!table.IsOpen())
         return kDBTableNotOpen;
-    Tag4* tag = GetTag(tagName);
+    Tag4* tag = table.GetTag(tagName);
     if (!tag)
         return kDBTagMissing;
     data->TagSelect(tag);
-    int rc = data->Seek(key);
+    int rc = seek(*data);
     while (rc == 0) {
         const long recno = data->RecNo();
         if (!data->Deleted()) {
@@ -225,35 +229,26 @@ int CDBDeclaredTable::ForEachKeyRow(const char* tagName, const std::string& key,
             // The visitor may have moved the table; stand on the row again before the next seek.
             data->TagSelect(tag);
             if (data->RecNo() != recno && data->Go(recno) < 0)
-                return MapEngineResult(data->Go(recno));
+                return table.MapEngineResult(data->Go(recno));
         }
-        rc = data->SeekNext(key);
+        rc = seekNext(*data);
     }
-    return rc < 0 ? MapEngineResult(rc) : kDBSuccess;
+    return rc < 0 ? table.MapEngineResult(rc) : kDBSuccess;
+}
+
+} // namespace
+
+int CDBDeclaredTable::ForEachKeyRow(const char* tagName, const std::string& key,
+                                    const std::function<int(bool& stop)>& visit)
+{
+    return VisitLiveTagRows(
+        *this, tagName, [&](Data4& data) { return data.Seek(key); }, [&](Data4& data) { return data.SeekNext(key); },
+        visit);
 }
 
 int CDBDeclaredTable::ForEachNumberRow(const char* tagName, double key, const std::function<int(bool& stop)>& visit)
 {
-    Data4* data = GetDataHandle();
-    if (!IsOpen())
-        return kDBTableNotOpen;
-    Tag4* tag = GetTag(tagName);
-    if (!tag)
-        return kDBTagMissing;
-    data->TagSelect(tag);
-    int rc = data->SeekDouble(key);
-    while (rc == 0) {
-        const long recno = data->RecNo();
-        if (!data->Deleted()) {
-            bool stop = false;
-            const int visited = visit(stop);
-            if (visited != kDBSuccess || stop)
-                return visited;
-            data->TagSelect(tag);
-            if (data->RecNo() != recno && data->Go(recno) < 0)
-                return MapEngineResult(data->Go(recno));
-        }
-        rc = data->SeekNextDouble(key);
-    }
-    return rc < 0 ? MapEngineResult(rc) : kDBSuccess;
+    return VisitLiveTagRows(
+        *this, tagName, [&](Data4& data) { return data.SeekDouble(key); },
+        [&](Data4& data) { return data.SeekNextDouble(key); }, visit);
 }

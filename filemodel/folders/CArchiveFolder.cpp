@@ -1174,6 +1174,47 @@ bool CArchiveFolder::ExtractAll(const std::u16string& destination, ExtractAllRes
     return true;
 }
 
+namespace orquil::arcfolder {
+
+/// The file member to decode whole into memory, its record in record with the password of an
+/// encrypted member put in: asked for (with the listing lock released) when none is cached and a
+/// prompt is allowed, the member then looked up again. Null for a directory, a member past 2 GiB,
+/// one that has gone, or one with no password to be had.
+const CArchiveFolder::ArchiveListing::Member* PrepareMemberDecode(CArchiveFolder::ArchiveListing& listing,
+                                                                  std::unique_lock<std::recursive_mutex>& guard,
+                                                                  const std::u16string& member,
+                                                                  const std::u16string& path, bool allowPrompt,
+                                                                  AMP_FileInfo& record)
+{
+    const CArchiveFolder::ArchiveListing::Member* found = listing.Find(member);
+    if (found == nullptr || found->directory || found->info.fullSize > 0x7FFFFFFF)
+        return nullptr;
+    record = found->info;
+    if ((record.flags & AMP_FILE_ENCRYPTED) == 0)
+        return found;
+    using Cache = CArchiveFolder::CPasswordCache;
+    const int index = listing.passwordIndex;
+    std::string password = Cache::GetCachedPassword(index);
+    if (password.empty()) {
+        if (!allowPrompt || Cache::IsRefused(index))
+            return nullptr;
+        guard.unlock();
+        const bool answered = Cache::AskPassword(index, path, password);
+        guard.lock();
+        found = listing.Find(member);
+        if (!answered || found == nullptr) {
+            WipeSecret(password);
+            return nullptr;
+        }
+        record = found->info;
+    }
+    std::memcpy(record.password, password.data(), std::min(password.size(), sizeof record.password - 1));
+    WipeSecret(password);
+    return found;
+}
+
+} // namespace orquil::arcfolder
+
 bool CArchiveFolder::ReadMember(const std::u16string& path, std::string& bytes, bool allowPrompt)
 {
     std::u16string member;
@@ -1184,30 +1225,9 @@ bool CArchiveFolder::ReadMember(const std::u16string& path, std::string& bytes, 
         return false;
     const int index = listing->passwordIndex;
     std::unique_lock guard(listing->lock);
-    const ArchiveListing::Member* found = listing->Find(member);
-    if (found == nullptr || found->directory)
+    AMP_FileInfo record{};
+    if (PrepareMemberDecode(*listing, guard, member, path, allowPrompt, record) == nullptr)
         return false;
-    AMP_FileInfo record = found->info;
-    if (record.fullSize > 0x7FFFFFFF)
-        return false;
-    if ((record.flags & AMP_FILE_ENCRYPTED) != 0) {
-        std::string password = CPasswordCache::GetCachedPassword(index);
-        if (password.empty()) {
-            if (!allowPrompt || CPasswordCache::IsRefused(index))
-                return false;
-            guard.unlock();
-            const bool answered = CPasswordCache::AskPassword(index, path, password);
-            guard.lock();
-            found = listing->Find(member);
-            if (!answered || found == nullptr) {
-                WipeSecret(password);
-                return false;
-            }
-            record = found->info;
-        }
-        std::memcpy(record.password, password.data(), std::min(password.size(), sizeof record.password - 1));
-        WipeSecret(password);
-    }
     bytes.assign(static_cast<std::size_t>(record.fullSize), '\0');
     AMP_DecodeOutput output{0, 0, nullptr, bytes.data(), nullptr, 0};
     const std::int32_t result = listing->plugIn->FileDecode(listing->handle, reinterpret_cast<std::intptr_t>(&record),
@@ -1237,28 +1257,10 @@ bool CArchiveFolder::BeginMemberRead(const std::u16string& path, bool allowPromp
         return false;
     const int index = listing->passwordIndex;
     std::unique_lock guard(listing->lock);
-    const ArchiveListing::Member* found = listing->Find(member);
-    if (found == nullptr || found->directory || found->info.fullSize > 0x7FFFFFFF)
+    AMP_FileInfo record{};
+    const ArchiveListing::Member* found = PrepareMemberDecode(*listing, guard, member, path, allowPrompt, record);
+    if (found == nullptr)
         return false;
-    AMP_FileInfo record = found->info;
-    if ((record.flags & AMP_FILE_ENCRYPTED) != 0) {
-        std::string password = CPasswordCache::GetCachedPassword(index);
-        if (password.empty()) {
-            if (!allowPrompt || CPasswordCache::IsRefused(index))
-                return false;
-            guard.unlock();
-            const bool answered = CPasswordCache::AskPassword(index, path, password);
-            guard.lock();
-            found = listing->Find(member);
-            if (!answered || found == nullptr) {
-                WipeSecret(password);
-                return false;
-            }
-            record = found->info;
-        }
-        std::memcpy(record.password, password.data(), std::min(password.size(), sizeof record.password - 1));
-        WipeSecret(password);
-    }
     read.name = found->name;
     // One byte more than the member, so even an empty member has a buffer to point at.
     read.buffer.assign(static_cast<std::size_t>(record.fullSize) + 1, 0);

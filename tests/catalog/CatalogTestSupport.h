@@ -74,10 +74,12 @@ inline void SetConfigVersion(const fs::path& folder, int major, int minor)
     data.Close();
 }
 
-/// A child process that opens a table exclusively and holds it until destroyed.
+/// A child process that opens a table, exclusively unless asked to share it, and holds it until destroyed.
 class TableHolder {
 public:
-    explicit TableHolder(const fs::path& table)
+    enum class Access { Exclusive, Shared };
+
+    explicit TableHolder(const fs::path& table, Access access = Access::Exclusive)
     {
         int ready[2];
         if (::pipe(ready) != 0)
@@ -86,8 +88,10 @@ public:
         if (m_pid == 0) {
             ::close(ready[0]);
             orquil::xbase::Code4 code;
-            code.accessMode = orquil::xbase::OPEN4DENY_RW;
-            code.autoOpen = false;
+            if (access == Access::Exclusive) {
+                code.accessMode = orquil::xbase::OPEN4DENY_RW;
+                code.autoOpen = false;
+            }
             orquil::xbase::Data4 data(code);
             const char state = data.Open(table) == 0 ? 'y' : 'n';
             if (::write(ready[1], &state, 1) != 1)

@@ -53,16 +53,21 @@ protected:
         EXPECT_EQ(kDBSuccess, Folders().GetFolderIDByPath(rootId, path, true, false, created, id, &Assets()));
         return id;
     }
-    int AddAsset(std::int64_t folderId, const std::u16string& name, std::int64_t* id = nullptr,
-                 const std::u16string& caption = {})
+    /// A new asset's record with its name, folder and the plain file type set.
+    static CDBAssetRec NewAsset(std::int64_t folderId, const std::u16string& name)
     {
         CDBAssetRec record;
         record.NAME = name;
         record.FOLDER_ID = folderId;
         record.FILE_TP_ID = 2;
-        record.SetBit(bits::NAME);
-        record.SetBit(bits::FOLDER_ID);
-        record.SetBit(bits::FILE_TP_ID);
+        for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID})
+            record.SetBit(bit);
+        return record;
+    }
+    int AddAsset(std::int64_t folderId, const std::u16string& name, std::int64_t* id = nullptr,
+                 const std::u16string& caption = {})
+    {
+        CDBAssetRec record = NewAsset(folderId, name);
         if (!caption.empty()) {
             record.CAPTION = caption;
             record.SetBit(bits::CAPTION);
@@ -183,50 +188,12 @@ TEST(ContentSchema, AFailureWhileDefiningFieldsFailsTheCreation)
     CDBAssetTable::FieldDefinitionHook() = nullptr;
 }
 
-/// A child process that holds a table open, shared, until destroyed.
-class SharedHolder {
-public:
-    explicit SharedHolder(const fs::path& table)
-    {
-        int ready[2];
-        if (::pipe(ready) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(ready[0]);
-            orquil::xbase::Code4 code;
-            orquil::xbase::Data4 data(code);
-            const char state = data.Open(table) == 0 ? 'y' : 'n';
-            if (::write(ready[1], &state, 1) != 1)
-                ::_exit(2);
-            ::pause();
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        char state = 0;
-        m_held = ::read(ready[0], &state, 1) == 1 && state == 'y';
-        ::close(ready[0]);
-    }
-    ~SharedHolder()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    bool Held() const { return m_held; }
-
-private:
-    pid_t m_pid = -1;
-    bool m_held = false;
-};
-
 TEST_F(ContentTest, AddingAColumnWhileAnotherProcessHasTheTableOpenLeavesItUnchanged)
 {
     const std::vector<CDBFieldSetColumnDef> columns = {{"COL00500", kFieldRational}, {"COL00501", kFieldInteger, 0, 0, true}};
     const auto before = Assets().GetDataHandle()->FieldInfo().size();
     {
-        SharedHolder holder(folder() / "Asset.dbf");
+        TableHolder holder(folder() / "Asset.dbf", TableHolder::Access::Shared);
         ASSERT_TRUE(holder.Held());
         EXPECT_EQ(kDBLocked, Assets().AddFieldSetColumns(&columns));
         ASSERT_TRUE(Assets().IsOpen());
@@ -482,13 +449,7 @@ TEST_F(ContentTest, TwoThreadsAddingOneNameLeaveOneRow)
             results[t] = own.Connect(U16(folder()), kDBAccessShared);
             if (results[t] != kDBSuccess)
                 return;
-            CDBAssetRec record;
-            record.NAME = u"same.jpg";
-            record.FOLDER_ID = a;
-            record.FILE_TP_ID = 2;
-            record.SetBit(bits::NAME);
-            record.SetBit(bits::FOLDER_ID);
-            record.SetBit(bits::FILE_TP_ID);
+            CDBAssetRec record = NewAsset(a, u"same.jpg");
             results[t] = own.GetCore().GetTableManager()->GetAssetTable().AddRecord(record);
         });
     }
@@ -640,13 +601,10 @@ TEST_F(ContentTest, DateCountsGroupByTheAskedGranularity)
     for (const Dated& d : {Dated{u"1.jpg", At(2024, 1, 31, 23, 59), 0}, Dated{u"2.jpg", At(2024, 2, 1, 0, 0), 0},
                            Dated{u"3.jpg", At(2024, 2, 1, 12, 0), 0}, Dated{u"4.jpg", At(2024, 2, 1, 13, 0), 1},
                            Dated{u"5.jpg", FILETIME{}, 0}}) {
-        CDBAssetRec record;
-        record.NAME = d.name;
-        record.FOLDER_ID = a;
-        record.FILE_TP_ID = 2;
+        CDBAssetRec record = NewAsset(a, d.name);
         record.ZELDATE = d.date;
         record.ZELONLINE = d.online;
-        for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID, bits::ZELDATE, bits::ZELONLINE})
+        for (int bit : {bits::ZELDATE, bits::ZELONLINE})
             record.SetBit(bit);
         ASSERT_EQ(kDBSuccess, Assets().AddRecord(record));
         ids.push_back(record.ASSET_ID);
@@ -719,12 +677,7 @@ TEST_F(ContentTest, AListFieldWithFullTextKeepsItsItemsAndWordsInStep)
     ASSERT_EQ(kDBSuccess, items.AddItem(3, "red", u"Red car", red));
     ASSERT_EQ(kDBSuccess, items.AddItem(3, "blue", u"Blue sky", blue));
 
-    CDBAssetRec record;
-    record.NAME = u"x.jpg";
-    record.FOLDER_ID = Folder(rootId, u"a");
-    record.FILE_TP_ID = 2;
-    for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID})
-        record.SetBit(bit);
+    CDBAssetRec record = NewAsset(Folder(rootId, u"a"), u"x.jpg");
     static_cast<CDBFieldValueMultiStringList*>(CreateFieldValue(kFieldMultiStringList, kFieldSetKeywords,
                                                                 record.FieldValues(), true))
         ->SetValue({red, blue});
@@ -758,13 +711,10 @@ TEST_F(ContentTest, FlagsAndRatingsReadBackAsWritten)
         int rating;
     };
     for (const Row& r : {Row{1, 3}, Row{-1, 3}, Row{1, 5}}) {
-        CDBAssetRec record;
-        record.NAME = u"r" + std::u16string(1, char16_t(u'0' + ids.size())) + u".jpg";
-        record.FOLDER_ID = a;
-        record.FILE_TP_ID = 2;
+        CDBAssetRec record = NewAsset(a, u"r" + std::u16string(1, char16_t(u'0' + ids.size())) + u".jpg");
         record.TAGGED = r.tagged;
         record.RATING = r.rating;
-        for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID, bits::TAGGED, bits::RATING})
+        for (int bit : {bits::TAGGED, bits::RATING})
             record.SetBit(bit);
         ASSERT_EQ(kDBSuccess, Assets().AddRecord(record));
         ids.push_back(record.ASSET_ID);

@@ -9,6 +9,7 @@
 #include "ui/CGroupingListHeaderCtrl.h"
 #include "ui/CTOCWnd.h"
 #include "ui/ColorSchemes.h"
+#include "tests/support/GroupedListRows.h"
 
 #include <gtest/gtest.h>
 
@@ -34,26 +35,7 @@ public:
         for (int size : groupSizes)
             m_itemCount += size;
         m_rowCount = m_itemCount + m_groupCount;
-        m_rows.assign(static_cast<std::size_t>(m_rowCount), Item_Tag{});
-        int row = 0;
-        for (int g = 0; g < m_groupCount; ++g) {
-            const int header = row;
-            Item_Tag& h = m_rows[row++];
-            h.type = GLC_HEADER;
-            h.visible = 1;
-            h.itemIndex = -1;
-            h.groupRef = g;
-            h.groupOrdinal = g;
-            h.groupSize = groupSizes[static_cast<std::size_t>(g)];
-            h.expanded = expanded ? 1 : 0;
-            for (int i = 0; i < h.groupSize; ++i) {
-                Item_Tag& t = m_rows[row++];
-                t.type = GLC_ITEM;
-                t.visible = 1;
-                t.itemIndex = i;
-                t.groupRef = header;
-            }
-        }
+        m_rows = orquil::test::GroupedListRows(groupSizes, expanded);
         FinishFilling();
     }
 

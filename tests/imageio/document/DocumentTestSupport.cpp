@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cstdio>
 
 namespace orquil::test {
 
@@ -111,6 +112,27 @@ int DocumentTest::DecoderCounter(const char* name) const
     const int value = counter != nullptr ? counter->load() : -1;
     dlclose(module);
     return value;
+}
+
+std::string ExiftoolValue(const std::filesystem::path& file, const std::string& tag)
+{
+    const std::string command = "/usr/bin/exiftool -s3 -" + tag + " '" + file.string() + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return {};
+    std::string out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        out += buffer;
+    pclose(pipe);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+bool HasExiftool()
+{
+    return std::filesystem::exists("/usr/bin/exiftool");
 }
 
 } // namespace orquil::test

@@ -47,4 +47,8 @@ private:
     bool m_hasRaw = false;
 };
 
+/// One tag as exiftool prints it ("-s3"), without the line end; empty when it cannot run.
+std::string ExiftoolValue(const std::filesystem::path& file, const std::string& tag);
+bool HasExiftool();
+
 } // namespace orquil::test

@@ -71,27 +71,6 @@ std::int64_t FileTimeOf(WORD year, WORD month, WORD day, WORD hour, WORD minute,
     return static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
 }
 
-std::string ExiftoolTag(const std::filesystem::path& file, const std::string& tag)
-{
-    const std::string command = "/usr/bin/exiftool -s3 -" + tag + " '" + file.string() + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return {};
-    std::string out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        out += buffer;
-    pclose(pipe);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
-    return out;
-}
-
-bool ExiftoolPresent()
-{
-    return std::filesystem::exists("/usr/bin/exiftool");
-}
-
 /// An entry that records every value stored into it.
 class RecordingEntry final : public IMetadataImportEntry {
 public:
@@ -200,12 +179,12 @@ private:
 // and a file without write permission is not touched.
 TEST_F(MetadataLibWrapperTest, WritingThroughTheHandlerWritesOnlyHeldValues)
 {
-    if (!ExiftoolPresent())
+    if (!HasExiftool())
         GTEST_SKIP() << "exiftool is not installed";
     const std::vector<std::uint32_t> dateSlot{kSlotDateTaken};
     const std::vector<MetadataValue> date{Number(kSlotDateTaken, FileTimeOf(2014, 3, 5, 7, 8, 9))};
     ASSERT_EQ(wrapper.SetEXIFMetadata(U16(jpeg), dateSlot, date, *handler), 1);
-    ASSERT_EQ(ExiftoolTag(jpeg, "DateTimeOriginal"), "2014:03:05 07:08:09");
+    ASSERT_EQ(ExiftoolValue(jpeg, "DateTimeOriginal"), "2014:03:05 07:08:09");
 
     MetadataValue resetDate;
     resetDate.Reset(handler->GetField(kSlotIptcCreated));
@@ -214,11 +193,11 @@ TEST_F(MetadataLibWrapperTest, WritingThroughTheHandlerWritesOnlyHeldValues)
     const std::vector<std::uint32_t> exifSlots{kSlotCaption, kSlotDateTaken};
     const std::vector<MetadataValue> exif{Text(kSlotCaption, u"Harbour at dawn"), MetadataValue()};
     ASSERT_EQ(wrapper.SetIPTCAndEXIFMetadata(U16(jpeg), iptcSlots, iptc, exifSlots, exif, *handler), 1);
-    EXPECT_EQ(ExiftoolTag(jpeg, "IFD0:ImageDescription"), "Harbour at dawn");
-    EXPECT_EQ(ExiftoolTag(jpeg, "IPTC:Caption-Abstract"), "Harbour at dawn");
-    EXPECT_EQ(ExiftoolTag(jpeg, "XMP-dc:Description"), "Harbour at dawn");
-    EXPECT_EQ(ExiftoolTag(jpeg, "DateTimeOriginal"), "2014:03:05 07:08:09") << "slots the record lacks erase nothing";
-    EXPECT_EQ(ExiftoolTag(jpeg, "IPTC:DateCreated"), "");
+    EXPECT_EQ(ExiftoolValue(jpeg, "IFD0:ImageDescription"), "Harbour at dawn");
+    EXPECT_EQ(ExiftoolValue(jpeg, "IPTC:Caption-Abstract"), "Harbour at dawn");
+    EXPECT_EQ(ExiftoolValue(jpeg, "XMP-dc:Description"), "Harbour at dawn");
+    EXPECT_EQ(ExiftoolValue(jpeg, "DateTimeOriginal"), "2014:03:05 07:08:09") << "slots the record lacks erase nothing";
+    EXPECT_EQ(ExiftoolValue(jpeg, "IPTC:DateCreated"), "");
 
     const std::string before = ReadFile(jpeg);
     std::filesystem::permissions(jpeg, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);

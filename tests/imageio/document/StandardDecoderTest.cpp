@@ -289,28 +289,6 @@ TEST_F(StandardDecoder, MakerNotePositionAndEmbeddedJpegNotes)
 
 namespace {
 
-/// One tag as exiftool prints it ("-s3"), without the line end; empty when it cannot run.
-std::string ExiftoolValue(const std::filesystem::path& file, const std::string& tag)
-{
-    const std::string command = "/usr/bin/exiftool -s3 -" + tag + " '" + file.string() + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return {};
-    std::string out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        out += buffer;
-    pclose(pipe);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
-    return out;
-}
-
-bool HasExiftool()
-{
-    return std::filesystem::exists("/usr/bin/exiftool");
-}
-
 ExifMetadataItem* AsciiField(std::uint16_t tag, const char* text)
 {
     auto* field = static_cast<ExifMetadataItem*>(std::calloc(1, sizeof(ExifMetadataItem)));
