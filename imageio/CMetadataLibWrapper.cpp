@@ -248,7 +248,9 @@ ZelMetadataItem* ParseProgramXmp(std::string_view text, const ZelMetadataItem* c
     CMetadataList* list = CMetadataList::Create();
     if (chain != nullptr) {
         ZelMetadata copy(chain);
-        list->AddItem(CZelMetadataItem::Create(copy.ToChain()));
+        CZelMetadataItem* item = CZelMetadataItem::Create(copy.ToChain());
+        list->AddItem(item);
+        item->Release();
     }
     const GUID kind = MetadataKind::ProgramFields;
     const std::string terminated(text);
@@ -721,7 +723,9 @@ int CMetadataLibWrapper::SetProgramMetadata(const std::u16string& path, Slots sl
             return 0;
         }
         CMetadataList* list = CMetadataList::Create();
-        list->AddItem(CZelMetadataItem::Create(table->ToChain()));
+        CZelMetadataItem* item = CZelMetadataItem::Create(table->ToChain());
+        list->AddItem(item);
+        item->Release();
         result = WriteXmpSidecar(path, list, isRaw) != 0 ? 1 : 0;
         list->Release();
     } else {

@@ -315,6 +315,15 @@ private:
     int m_rc = kDBSuccess;
 };
 
+/// Stores the item IDs of a list value, whichever of the two list classes it is.
+void SetListItemIDs(CDBFieldValueBase& value, std::vector<std::int64_t> ids)
+{
+    if (value.GetDataType() == kFieldMultiStringList)
+        static_cast<CDBFieldValueMultiStringList&>(value).SetValue(std::move(ids));
+    else
+        static_cast<CDBFieldValueMultiLookupList&>(value).SetValue(std::move(ids));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- value columns
@@ -464,7 +473,7 @@ int CDBSubTableBase::ReadValue(std::int64_t assetId, CDBFieldValueBase& value, c
         const int rc = lists->GetItemIDs(assetId, field.FLD_SET_ID, ids);
         if (rc != kDBSuccess)
             return rc;
-        static_cast<CDBFieldValueMultiLookupList&>(value).SetValue(ids);
+        SetListItemIDs(value, std::move(ids));
         value.SetModified(false);
         value.SetLoaded(kFieldValueLoaded);
         return kDBSuccess;
@@ -723,7 +732,7 @@ int CDBAssetTable::ReadFieldValues(CDBFieldValueRecMap& values, const std::vecto
             std::vector<std::int64_t> ids;
             if (lists)
                 lists->GetItemIDs(assetId, id, ids);
-            static_cast<CDBFieldValueMultiLookupList&>(*value).SetValue(ids);
+            SetListItemIDs(*value, std::move(ids));
             value->SetModified(false);
             value->SetLoaded(kFieldValueLoaded);
             continue;
