@@ -14,8 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& entry : orquil::ui::ReadIconDirectory(file)) {
         IconImage_Tag image;
         CAlphaBitmap::ParseIconImage(&entry.header, &image);
-        volatile BYTE sink = *CAlphaBitmap::GetIconBits(&entry.header);
-        (void)sink;
+        // The colour bits lie in the entry's own bytes, after its header and palette.
+        const std::size_t bits = entry.header.biSize + CAlphaBitmap::GetIconPaletteSize(&entry.header);
+        if (bits < entry.image.size()) {
+            volatile BYTE sink = entry.image[bits];
+            (void)sink;
+        }
         if (HBITMAP bitmap = CAlphaBitmap::LoadIconFromFile(file, image.width, image.height, TRUE))
             DeleteObject(bitmap);
     }
