@@ -169,9 +169,9 @@ void SortEntryList(CDirRefTable& list, IEntryDataManager* dataManager, int key, 
         valueType = kFieldTypeDouble;
     }
     const bool numericAware = dataManager ? dataManager->IsLogicalSortOn() : true;
-    const SortSpec spec(key, descending, custom, categoryOrder, folderTestArgument, foldersFirst, numericAware,
+    const SortRule rule(key, descending, custom, categoryOrder, folderTestArgument, foldersFirst, numericAware,
                         valueType, readMode);
-    SortSlots(list, [&](std::vector<IMetadataEntry*>& entries) { SortMetadataEntries(entries, spec); });
+    SortSlots(list, [&](std::vector<IMetadataEntry*>& entries) { SortMetadataEntries(entries, rule); });
 }
 
 void SortEntryListByPath(CDirRefTable& list)

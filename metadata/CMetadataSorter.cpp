@@ -39,11 +39,11 @@ struct ImageFacts {
     std::int32_t width = 0, height = 0, bits = 0, pages = 0;
 };
 
-int CompareImageFacts(IMetadataEntry& first, IMetadataEntry& second, const SortSpec& spec, bool& decided)
+int CompareImageFacts(IMetadataEntry& first, IMetadataEntry& second, const SortRule& rule, bool& decided)
 {
-    const int mode = spec.readMode;
+    const int mode = rule.readMode;
     auto present = [&](IMetadataEntry& entry) {
-        switch (spec.key) {
+        switch (rule.key) {
         case kSortKeyUncompressedSize: {
             std::uint32_t code = 0;
             return entry.GetImageFormatCode(code, mode);
@@ -75,7 +75,7 @@ int CompareImageFacts(IMetadataEntry& first, IMetadataEntry& second, const SortS
     const ImageFacts b = facts(second);
     auto area = [](const ImageFacts& f) { return std::int64_t{f.width} * f.height; };
     int result = 0;
-    switch (spec.key) {
+    switch (rule.key) {
     case kSortKeyUncompressedSize:
         // With large page counts the product passes 64 bits; long double keeps the order.
         result = ThreeWay(static_cast<long double>(area(a)) * a.bits * a.pages,
@@ -93,7 +93,7 @@ int CompareImageFacts(IMetadataEntry& first, IMetadataEntry& second, const SortS
         break;
     }
     decided = result != 0;
-    return spec.descending ? -result : result;
+    return rule.descending ? -result : result;
 }
 
 /// Both texts end where a terminated string ends (whole strings or their suffixes).
@@ -104,18 +104,18 @@ int CompareTexts(std::u16string_view a, std::u16string_view b, bool numericAware
     return orquil::text::CompareNoCase(a, b);
 }
 
-int CompareValues(IMetadataEntry& first, IMetadataEntry& second, const SortSpec& spec, bool& decided)
+int CompareValues(IMetadataEntry& first, IMetadataEntry& second, const SortRule& rule, bool& decided)
 {
     MetadataValue a, b;
-    const bool hasA = first.GetMetadataValue(spec.key, a, spec.readMode);
-    const bool hasB = second.GetMetadataValue(spec.key, b, spec.readMode);
+    const bool hasA = first.GetMetadataValue(rule.key, a, rule.readMode);
+    const bool hasB = second.GetMetadataValue(rule.key, b, rule.readMode);
     decided = true;
     if (auto order = PresenceOrder(hasA, hasB)) {
         decided = *order != 0;
         return *order;
     }
     int result = 0;
-    switch (spec.valueType) {
+    switch (rule.valueType) {
     case kFieldTypeInteger: {
         std::int32_t x = 0, y = 0;
         a.GetInt(x);
@@ -160,34 +160,34 @@ int CompareValues(IMetadataEntry& first, IMetadataEntry& second, const SortSpec&
         std::u16string x, y;
         a.GetDisplayText(x);
         b.GetDisplayText(y);
-        result = CompareTexts(x, y, spec.numericAware != 0);
+        result = CompareTexts(x, y, rule.numericAware != 0);
         break;
     }
     }
     decided = result != 0;
-    return spec.descending ? -result : result;
+    return rule.descending ? -result : result;
 }
 
 } // namespace
 
-int CMetadataSorter::CompareNames(std::u16string_view first, std::u16string_view second, const SortSpec& spec)
+int CMetadataSorter::CompareNames(std::u16string_view first, std::u16string_view second, const SortRule& rule)
 {
-    if (spec.descending)
+    if (rule.descending)
         std::swap(first, second);
-    return CompareTexts(first, second, spec.numericAware != 0);
+    return CompareTexts(first, second, rule.numericAware != 0);
 }
 
-int CMetadataSorter::CompareEntries(IMetadataEntry& first, IMetadataEntry& second, const SortSpec& spec)
+int CMetadataSorter::CompareEntries(IMetadataEntry& first, IMetadataEntry& second, const SortRule& rule)
 {
     auto byName = [&] {
         if (&first == &second)
             return 0;
-        return CompareNames(FileNameOfPath(first.GetPath()), FileNameOfPath(second.GetPath()), spec);
+        return CompareNames(FileNameOfPath(first.GetPath()), FileNameOfPath(second.GetPath()), rule);
     };
 
-    if (spec.customOrder) {
-        const std::int32_t a = spec.categoryOrder ? first.GetCategorySortOrder() : first.GetSortOrder(spec.readMode);
-        const std::int32_t b = spec.categoryOrder ? second.GetCategorySortOrder() : second.GetSortOrder(spec.readMode);
+    if (rule.customOrder) {
+        const std::int32_t a = rule.categoryOrder ? first.GetCategorySortOrder() : first.GetSortOrder(rule.readMode);
+        const std::int32_t b = rule.categoryOrder ? second.GetCategorySortOrder() : second.GetSortOrder(rule.readMode);
         if (a == -1 && b == -1)
             return byName();
         if (a == -1 || b == -1)
@@ -198,28 +198,28 @@ int CMetadataSorter::CompareEntries(IMetadataEntry& first, IMetadataEntry& secon
         return byName();
     }
 
-    if (spec.foldersFirst) {
-        const bool a = first.IsFolder(spec.folderTestArgument, false);
-        const bool b = second.IsFolder(spec.folderTestArgument, false);
+    if (rule.foldersFirst) {
+        const bool a = first.IsFolder(rule.folderTestArgument, false);
+        const bool b = second.IsFolder(rule.folderTestArgument, false);
         if (a != b)
             return a ? -1 : 1;
     }
 
-    if (spec.key == kSortKeyFileName)
+    if (rule.key == kSortKeyFileName)
         return byName();
 
     bool decided = false;
     int result = 0;
-    if (spec.key == kSortKeyUncompressedSize || spec.key == kSortKeyImageProperties || spec.key == kSortKeyDimensions)
-        result = CompareImageFacts(first, second, spec, decided);
+    if (rule.key == kSortKeyUncompressedSize || rule.key == kSortKeyImageProperties || rule.key == kSortKeyDimensions)
+        result = CompareImageFacts(first, second, rule, decided);
     else
-        result = CompareValues(first, second, spec, decided);
+        result = CompareValues(first, second, rule, decided);
     return decided ? result : byName();
 }
 
-void SortMetadataEntries(std::vector<IMetadataEntry*>& entries, const SortSpec& spec)
+void SortMetadataEntries(std::vector<IMetadataEntry*>& entries, const SortRule& rule)
 {
     std::sort(entries.begin(), entries.end(), [&](IMetadataEntry* a, IMetadataEntry* b) {
-        return CMetadataSorter::CompareEntries(*a, *b, spec) < 0;
+        return CMetadataSorter::CompareEntries(*a, *b, rule) < 0;
     });
 }

@@ -15,8 +15,8 @@ enum SortKey : std::int32_t {
     kSortKeyDimensions = 49,
 };
 
-struct SortSpec {
-    SortSpec(std::int32_t key, std::int32_t descending, std::int32_t customOrder, std::int32_t categoryOrder,
+struct SortRule {
+    SortRule(std::int32_t key, std::int32_t descending, std::int32_t customOrder, std::int32_t categoryOrder,
              std::int32_t folderTestArgument, std::int32_t foldersFirst, std::int32_t numericAware,
              std::int32_t valueType, std::int32_t readMode)
         : key(key), descending(descending), customOrder(customOrder), categoryOrder(categoryOrder),
@@ -40,11 +40,11 @@ struct SortSpec {
 class CMetadataSorter {
 public:
     /// Negative when first goes before second, positive after, zero when they tie.
-    static int CompareEntries(IMetadataEntry& first, IMetadataEntry& second, const SortSpec& spec);
+    static int CompareEntries(IMetadataEntry& first, IMetadataEntry& second, const SortRule& rule);
     /// File names compared numeric-aware or without case, swapped when descending; each name must
     /// end where a terminated string ends.
-    static int CompareNames(std::u16string_view first, std::u16string_view second, const SortSpec& spec);
+    static int CompareNames(std::u16string_view first, std::u16string_view second, const SortRule& rule);
 };
 
-/// Sorts the entries in place with CompareEntries under the spec (not stable).
-void SortMetadataEntries(std::vector<IMetadataEntry*>& entries, const SortSpec& spec);
+/// Sorts the entries in place with CompareEntries under the rule (not stable).
+void SortMetadataEntries(std::vector<IMetadataEntry*>& entries, const SortRule& rule);

@@ -36,9 +36,9 @@ bool IsDotName(std::u16string_view path)
 
 FILETIME FromStatx(const statx_timestamp& stamp)
 {
-    timespec spec{static_cast<time_t>(stamp.tv_sec), static_cast<long>(stamp.tv_nsec)};
+    timespec converted{static_cast<time_t>(stamp.tv_sec), static_cast<long>(stamp.tv_nsec)};
     FILETIME out;
-    if (!orquil::time::TimespecToFileTime(spec, out))
+    if (!orquil::time::TimespecToFileTime(converted, out))
         return FILETIME{};
     return out;
 }

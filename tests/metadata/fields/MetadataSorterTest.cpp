@@ -23,12 +23,12 @@ protected:
         return *fields.back();
     }
     /// The file names after sorting every entry made so far.
-    std::vector<std::u16string> Sorted(const SortSpec& spec)
+    std::vector<std::u16string> Sorted(const SortRule& rule)
     {
         std::vector<IMetadataEntry*> list;
         for (auto& entry : entries)
             list.push_back(&entry);
-        SortMetadataEntries(list, spec);
+        SortMetadataEntries(list, rule);
         std::vector<std::u16string> names;
         for (IMetadataEntry* entry : list)
             names.emplace_back(FileNameOfPath(entry->GetPath()));
@@ -41,9 +41,9 @@ protected:
 
 using Names = std::vector<std::u16string>;
 
-SortSpec ByKey(int key, bool descending, int type, bool numericAware = true, bool foldersFirst = false)
+SortRule ByKey(int key, bool descending, int type, bool numericAware = true, bool foldersFirst = false)
 {
-    return SortSpec(key, descending, 0, 0, 0, foldersFirst, numericAware, type, 3);
+    return SortRule(key, descending, 0, 0, 0, foldersFirst, numericAware, type, 3);
 }
 
 TEST_F(MetadataSorterTest, NamesCompareNumericAwareOrWithoutCase)
@@ -65,8 +65,8 @@ TEST_F(MetadataSorterTest, CustomPositionsComeFirstInEitherDirection)
     Entry(u"/none.jpg").sortOrder = -1;
     Entry(u"/two.jpg").sortOrder = 2;
     for (int descending : {0, 1}) {
-        const SortSpec spec(2, descending, 1, 0, 0, 0, 1, 0, 3);
-        EXPECT_EQ(Sorted(spec), (Names{u"two.jpg", u"five.jpg", u"none.jpg"})) << descending;
+        const SortRule rule(2, descending, 1, 0, 0, 0, 1, 0, 3);
+        EXPECT_EQ(Sorted(rule), (Names{u"two.jpg", u"five.jpg", u"none.jpg"})) << descending;
     }
 }
 
@@ -74,14 +74,14 @@ TEST_F(MetadataSorterTest, EqualPositionsFallBackToNamesBothWays)
 {
     FakeMetadataEntry a(u"/a.jpg"), b(u"/b.jpg");
     a.sortOrder = b.sortOrder = 3;
-    const SortSpec spec(2, 0, 1, 0, 0, 0, 1, 0, 3);
-    EXPECT_LT(CMetadataSorter::CompareEntries(a, b, spec), 0);
-    EXPECT_GT(CMetadataSorter::CompareEntries(b, a, spec), 0);
-    EXPECT_EQ(CMetadataSorter::CompareEntries(a, a, spec), 0);
+    const SortRule rule(2, 0, 1, 0, 0, 0, 1, 0, 3);
+    EXPECT_LT(CMetadataSorter::CompareEntries(a, b, rule), 0);
+    EXPECT_GT(CMetadataSorter::CompareEntries(b, a, rule), 0);
+    EXPECT_EQ(CMetadataSorter::CompareEntries(a, a, rule), 0);
 
     for (int i = 0; i < 10000; ++i)
         Entry(u"/p/" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u".jpg").sortOrder = 7;
-    const Names names = Sorted(spec);
+    const Names names = Sorted(rule);
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
 }
 

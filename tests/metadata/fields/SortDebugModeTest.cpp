@@ -44,9 +44,9 @@ TEST(SortDebugModeTest, TenThousandEqualPositionsSortClean)
     for (auto& entry : entries)
         list.push_back(&entry);
     for (int categoryOrder : {0, 1}) {
-        const SortSpec spec(2, 0, 1, categoryOrder, 0, 0, 1, 0, 3);
+        const SortRule rule(2, 0, 1, categoryOrder, 0, 0, 1, 0, 3);
         std::sort(list.begin(), list.end(), [&](IMetadataEntry* a, IMetadataEntry* b) {
-            return CMetadataSorter::CompareEntries(*a, *b, spec) < 0;
+            return CMetadataSorter::CompareEntries(*a, *b, rule) < 0;
         });
         EXPECT_EQ(list.front()->GetSortOrder(3), 5);
         EXPECT_EQ(list.back()->GetSortOrder(3), -1);
