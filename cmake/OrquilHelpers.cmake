@@ -17,7 +17,8 @@ endfunction()
 # orquil_add_test(NAME [UI] SOURCES... DEPS ... [PROPERTIES ...])
 # One GoogleTest program; every test runs with ORQUIL_HOME set to a fresh
 # temporary folder (see tests/support/TestMain.cpp). UI marks a program that tests windows, dialogs
-# or the program's start-up: a tree configured with ORQUIL_UI_TESTS=OFF leaves it out.
+# or the program's start-up: a tree configured with ORQUIL_UI_TESTS=OFF leaves it out, one with
+# ORQUIL_BELOW_UI_TESTS=OFF leaves out the others.
 # Each suite is one CTest test (orquil_add_test_suites).
 function(orquil_add_test name)
     cmake_parse_arguments(ARG "UI" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
@@ -26,7 +27,7 @@ function(orquil_add_test name)
     target_link_libraries(${name} PRIVATE orquil_test_support ${ARG_DEPS})
     orquil_precompile(${name} TESTS)
     orquil_optimize_for_tests(${name})
-    if(ARG_UI AND NOT ORQUIL_UI_TESTS)
+    if((ARG_UI AND NOT ORQUIL_UI_TESTS) OR (NOT ARG_UI AND NOT ORQUIL_BELOW_UI_TESTS))
         set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
         return()
     endif()

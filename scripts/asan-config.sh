@@ -4,5 +4,7 @@ asan_flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" "-DCMAKE_C
     -DORQUIL_SANITIZE=ON -DORQUIL_FUZZ=ON -DORQUIL_BENCH=OFF)
 if [[ "${CI:-}" == true ]]; then
     asan_flags+=(-DORQUIL_DEBUG_INFO=lines)
+else
+    asan_flags+=(-DORQUIL_DEBUG_INFO=full)
 fi
 export CC=clang CXX=clang++
