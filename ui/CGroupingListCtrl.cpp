@@ -1304,7 +1304,7 @@ void CGroupingListCtrl::OnHScroll(int code, int track)
         }
         m_hPos = std::clamp(position, 0, limit);
         SyncHorzBar();
-        if (m_header && m_header->isVisible())
+        if (m_header && !m_header->isHidden())
             m_header->setGeometry(-m_hPos, 0, std::max(GetHeaderWidth(), width()), HeaderHeight);
         PostMessageW(GetSafeHwnd(), GLM_REDRAW, 0, 0);
         return;
@@ -1436,7 +1436,7 @@ void CGroupingListCtrl::PlaceGroupButtons()
         return;
     const int x = width() - m_scrollBarWidth;
     const int bottom = ClientHeight();
-    if (m_prevButton->isVisible()) {
+    if (!m_prevButton->isHidden()) {
         m_vScroll->setGeometry(x, 0, m_scrollBarWidth, std::max(0, bottom - 59));
         m_prevButton->setGeometry(x, bottom - 59, m_scrollBarWidth, 20);
         m_contentsButton->setGeometry(x, bottom - 39, m_scrollBarWidth, 20);

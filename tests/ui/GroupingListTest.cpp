@@ -626,4 +626,17 @@ TEST(GroupingListTest, TheWindowsOwnHorizontalBarShowsWhileTheContentIsWider)
     EXPECT_EQ(list.ClientHeight(), 100);
 }
 
+TEST(GroupingListTest, GroupButtonsFilledBeforeTheWindowShowsSitUnderTheBar)
+{
+    orquil::test::ControlsApp();
+    TestGroupedList list;
+    list.Create(RECT{0, 0, 300, 200}, nullptr, 1);
+    list.Fill({5, 3, 4});
+    ASSERT_TRUE(list.IsVertScrollBarVisible());
+    const QRect next = list.GetGroupButton(3)->geometry();
+    EXPECT_EQ(next.top(), list.ClientHeight() - 19);
+    EXPECT_EQ(next.left(), 300 - next.width());
+    EXPECT_EQ(list.GetGroupButton(1)->geometry().top(), list.ClientHeight() - 59);
+}
+
 } // namespace
