@@ -40,6 +40,11 @@ public:
         return !extension.empty() && ThePlugInManager().IsArchiveExtension(extension);
     }
 
+    COLORREF GetFormatColour(std::uint32_t formatCode) override
+    {
+        return ThePlugInManager().GetFormatColor(formatCode);
+    }
+
     bool HasEncoderForExtension(const std::u16string& extension) override
     {
         return !extension.empty() && ThePlugInManager().FindEncoderForExtension(extension) != nullptr;

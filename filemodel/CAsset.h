@@ -218,10 +218,19 @@ public:
     void FlagEmbedPending();
     void TouchSyncTime();
     bool WriteMetadataToFile(const std::vector<int>& slots, bool refreshDates);
+    /// Imports all of the file's metadata into the record (develop settings applied); an
+    /// exception of the import sets exceptionThrown and answers false.
+    bool ReadMetadataFromFile(bool allSlots, int* found, bool& exceptionThrown);
+    /// The date the picture was taken; modes 0 and 4 scan the file once when the catalogue has none.
+    bool GetExifDate(FILETIME& date, int mode);
+    /// Mode 0 writes the date into the file first and changes nothing when that fails.
+    bool SetExifDate(const FILETIME& date, int mode);
     std::int32_t HasCategories(bool cachedOnly, bool force);
     std::int32_t HasKeywords(bool cachedOnly, bool force);
     void SetHasCategories(std::int32_t flag);
     void SetHasKeywords(std::int32_t flag);
+    /// Whether the catalogue holds information of the item; 0 outside the catalogue.
+    std::int32_t HasCatalogueInfo(bool cachedOnly);
     /// The has-catalogue-information flag is read again from the catalogue on next use.
     void ForgetCatalogueInfo();
 
@@ -236,6 +245,10 @@ public:
     bool SetBitDepth(std::int32_t bits, int mode);
     bool SetPageCount(std::int32_t pages, int mode);
     bool SetFileSize(double size, int mode);
+    /// The system's name of the file type, computed once and kept.
+    std::u16string GetTypeName();
+    /// The file list's colour of the item's image format; false when it has none.
+    bool GetTypeColour(COLORREF& colour);
 
     // Audio annotations.
     /// The image path with its extension replaced by ".wav"; true when that file exists.
@@ -312,6 +325,8 @@ private:
     template <class T> bool SetImageColumn(T AssetRecord::*column, std::uint64_t bit, T value, int mode);
 
     DisplayTexts m_texts;
+    std::u16string m_typeName;
+    COLORREF m_typeColour = 0xFFFFFFFF;
     AtomicTri m_exists{kTriUnknown};
     AtomicTri m_hasXmpSidecar{kTriUnknown};
     AtomicTri m_xmpFile{kTriUnknown};

@@ -358,10 +358,10 @@ bool CAsset::GetMetadataValue(int tag, MetadataValue& value, int mode)
         return value.SetStringList(field, {rec});
     }
     case 83: {
-        std::lock_guard guard(m_lock);
-        if (!LoadTextField(kFieldExifDate, tag, mode) || IsFileTimeEmpty(m_record.EXIFDATE))
+        FILETIME date{};
+        if (!GetExifDate(date, mode) || IsFileTimeEmpty(date))
             return false;
-        return value.SetInt64(field, FileTimeValue(m_record.EXIFDATE));
+        return value.SetInt64(field, FileTimeValue(date));
     }
     case 4:
     case 7:
@@ -400,6 +400,16 @@ bool CAsset::SetMetadataValue(int tag, const MetadataValue& value, int updateMod
     switch (tag) {
     case 4: case 5: case 6: case 7: case 9: case 22: case 23: case 46: case 47: case 48: case 49:
         return true; // derived, or assigned through the keyword and category managers
+    case 83: {
+        // The date taken lives in its own column; mode 0 writes it into the file first.
+        std::int64_t ticks = 0;
+        if (!value.GetInt64(ticks))
+            return false;
+        FILETIME date;
+        date.dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(ticks) & 0xFFFFFFFFu);
+        date.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(ticks) >> 32);
+        return SetExifDate(date, updateMode);
+    }
     case 25: {
         if (updateMode == kUpdateRecordOnly) {
             std::lock_guard guard(m_lock);

@@ -189,6 +189,12 @@ public:
     virtual bool GetWidth(std::int32_t& width, int mode);
     virtual bool GetHeight(std::int32_t& height, int mode);
     virtual bool GetCaption(std::u16string& caption, int mode);
+    virtual bool GetExifDate(FILETIME& date, int mode);
+    virtual bool SetExifDate(const FILETIME& date, int mode);
+    /// resolve clear answers a shortcut from its cached target only.
+    virtual bool GetTypeColour(COLORREF& colour, bool resolve = true);
+    virtual std::u16string GetTypeName();
+    virtual bool ReadMetadataFromFile(bool allSlots, int* found, bool& exceptionThrown);
     /// The image's size; a RAW picture that the decoder reports turned a quarter is swapped.
     virtual void GetImageSize(std::int32_t& width, std::int32_t& height, int& swapped);
     virtual int SaveRecord(bool addIfMissing, bool afterScan);

@@ -132,6 +132,15 @@ public:
     bool GetWidth(std::int32_t& width, int) override { return Zero(width); }
     bool GetHeight(std::int32_t& height, int) override { return Zero(height); }
     bool GetCaption(std::u16string& caption, int) override { return Zero(caption); }
+    bool GetExifDate(FILETIME& date, int) override { return Zero(date); }
+    bool SetExifDate(const FILETIME&, int) override { return false; }
+    bool GetTypeColour(COLORREF& colour, bool) override { return Zero(colour); }
+    std::u16string GetTypeName() override { return {}; }
+    bool ReadMetadataFromFile(bool, int*, bool& exceptionThrown) override
+    {
+        exceptionThrown = false;
+        return false;
+    }
     int SaveRecord(bool, bool) override { return 0; }
     AssetRecord* LockAssetRecord() override { return nullptr; }
     void UnlockAssetRecord() override {}

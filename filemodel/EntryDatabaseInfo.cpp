@@ -7,6 +7,9 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CKeywordManager.h"
 
+#include "metadata/CMetadataList.h"
+#include "platform/base/TimeConv.h"
+
 #include <algorithm>
 
 namespace {
@@ -125,4 +128,82 @@ bool CopyDatabaseInfoBetweenEntries(const DirEntryRefCountPtr& source, const Dir
         return false;
     EntryDatabaseInfo info;
     return ReadDatabaseInfo(source, info, managers) && WriteDatabaseInfo(target, info, managers);
+}
+
+namespace {
+
+/// The format carries the program's own fields; false when the format or the table is unknown.
+bool FormatCarriesOwnFields(IEntryDataManager* manager, std::uint32_t formatCode)
+{
+    IImageTypeTable* table = manager != nullptr ? manager->GetImageTypeTable() : nullptr;
+    if (table == nullptr)
+        return false;
+    for (const GUID& kind : table->GetSupportedMetadataKinds(formatCode))
+        if (kind == MetadataKind::ProgramFields)
+            return true;
+    return false;
+}
+
+/// Whether what the source's row holds can have reached the target inside the file itself.
+bool InformationTravelsInFile(const DirEntryRefCountPtr& source, const DirEntryRefCountPtr& target)
+{
+    if (source->IsRAW())
+        return false;
+    CAsset& sourceAsset = *source->GetAsset();
+    std::uint32_t sourceCode = 0;
+    const bool sourceKnown = sourceAsset.GetImageFormatCode(sourceCode, kReadCatalogThenFile);
+    if (sourceKnown && !FormatCarriesOwnFields(source->GetDataManager(), sourceCode))
+        return false;
+    std::uint32_t targetCode = 0;
+    if (target->GetAsset()->GetImageFormatCode(targetCode, kReadCatalogThenFile) &&
+        !FormatCarriesOwnFields(target->GetDataManager(), targetCode))
+        return false;
+    return true;
+}
+
+} // namespace
+
+bool CopyAssetRecordToEntry(const DirEntryRefCountPtr& source, const DirEntryRefCountPtr& target)
+{
+    if (!InsideCatalogue(source) || !InsideCatalogue(target))
+        return true;
+    const std::int64_t sourceId = source->GetAssetID(1);
+    if (sourceId <= 0)
+        return true;
+    DirEntryRefCountPtr parent = target->GetParent();
+    IEntryDataManager* manager = target->GetDataManager();
+    ICatalogAccess* catalog = manager != nullptr ? manager->GetCatalogAccess() : nullptr;
+    std::int64_t folderId = 0;
+    if (parent.IsNull() || catalog == nullptr || !parent->EnsureFolderCatalogID(folderId, true) || folderId <= 0)
+        return true;
+    catalog->CopyAsset(sourceId, folderId, target->GetName());
+
+    bool pending = false;
+    source->GetAsset()->IsEmbedPending(pending, kReadCatalogThenFile);
+    if (pending || InformationTravelsInFile(source, target))
+        return true;
+
+    CAsset& asset = *target->GetAsset();
+    FILETIME date{};
+    const bool dated = asset.GetDatabaseDate(date, kReadCatalogThenFile) && !IsFileTimeEmpty(date);
+    bool holdsInformation = asset.GetRating(kReadCatalogThenFile) > 0 || dated || asset.IsTagged(kReadCatalogThenFile);
+    if (!holdsInformation) {
+        asset.ForgetCatalogueInfo();
+        holdsInformation = asset.HasCatalogueInfo(false) != 0 || asset.HasCategories(false, true) != 0 ||
+                           asset.HasKeywords(false, true) != 0;
+    }
+    if (holdsInformation)
+        asset.SetEmbedPending(true);
+    return true;
+}
+
+bool GetEntryModifiedTime(const DirEntryRefCountPtr& entry, SYSTEMTIME& time)
+{
+    time = SYSTEMTIME{};
+    if (!InsideCatalogue(entry))
+        return false;
+    FILETIME modified{};
+    if (!entry->GetModifiedTime(modified, kReadCatalogThenFile))
+        return false;
+    return FileTimeToSystemTime(&modified, &time) != 0;
 }

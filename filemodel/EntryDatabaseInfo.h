@@ -43,3 +43,10 @@ bool ClearDatabaseInfo(const DirEntryRefCountPtr& entry, const EntryTreeManagers
 /// False when either is missing or outside the catalogue, or both are the same asset.
 bool CopyDatabaseInfoBetweenEntries(const DirEntryRefCountPtr& source, const DirEntryRefCountPtr& target,
                                     const EntryTreeManagers& managers);
+/// Gives the target file a copy of the source's catalogue row (under the target's folder and
+/// name) and marks the target embed pending when the copied information cannot have travelled
+/// inside the file. Always true.
+bool CopyAssetRecordToEntry(const DirEntryRefCountPtr& source, const DirEntryRefCountPtr& target);
+/// The entry's modification time as a system time; false for a missing entry, one outside the
+/// catalogue, or a time that cannot be read.
+bool GetEntryModifiedTime(const DirEntryRefCountPtr& entry, SYSTEMTIME& time);

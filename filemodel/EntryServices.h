@@ -16,6 +16,7 @@
 #include <vector>
 
 class CAsset;
+class Image;
 class CMetadataHandler;
 class MetadataValue;
 class ShellFolder;
@@ -59,6 +60,11 @@ public:
     virtual bool GetKeywordStatusList(std::int64_t /*assetId*/, std::vector<MetadataIDEntry>& /*rows*/) { return false; }
     virtual bool GetCategoryStatusList(std::int64_t /*assetId*/, std::vector<MetadataIDEntry>& /*rows*/) { return false; }
     virtual bool GetLookupListItemInfo(std::int64_t /*itemId*/, MetadataLookupItem& /*item*/) { return false; }
+    /// Copies the asset's row under another folder and name.
+    virtual bool CopyAsset(std::int64_t /*assetId*/, std::int64_t /*folderId*/, const std::u16string& /*name*/)
+    {
+        return false;
+    }
 };
 
 /// One item of the image-type lookup list: its text is the decoder's format code in decimal.
@@ -110,6 +116,8 @@ public:
     /// Opens the file as an image; false when nothing opens it.
     virtual bool ReadImageInfo(const std::u16string& path, const std::u16string& developSettings,
                                AssetImageInfo& info) = 0;
+    /// The colour a format's plug-in gives it; 0xFFFFFFFF for none.
+    virtual COLORREF GetFormatColour(std::uint32_t /*formatCode*/) { return 0xFFFFFFFF; }
 };
 
 /// The plug-in manager and the image documents of the program.
@@ -249,4 +257,13 @@ public:
     virtual void DeleteCachedProfile(const std::u16string& /*path*/, bool /*alsoDevelopedCopy*/) {}
     /// Writes one value into the file at the asset's path (the metadata writer); false when not written.
     virtual bool WriteMetadataToFile(CAsset& /*asset*/, int /*tag*/, const MetadataValue& /*value*/) { return false; }
+    /// Reads all metadata of an opened image into the entry's record (the metadata import); it
+    /// may throw.
+    virtual bool ImportImageMetadata(Image& /*image*/, const DirEntryRefCountPtr& /*entry*/, bool /*allSlots*/,
+                                     int* /*found*/)
+    {
+        return false;
+    }
+    /// The system's window colour, which format colours are blended with.
+    virtual COLORREF GetWindowColour() { return RGB(255, 255, 255); }
 };

@@ -106,6 +106,27 @@ int CGroupingListCtrl::OnCreate()
         m_vScroll->setSliderPosition(m_vPos);
     });
 
+    // The window's own horizontal bar: a child along the bottom edge, taken out of the client height
+    // while it is shown.
+    m_hScroll = new QScrollBar(Qt::Horizontal, this);
+    m_hScroll->hide();
+    QObject::connect(m_hScroll, &QScrollBar::actionTriggered, this, [this](int action) {
+        if (m_settingBar)
+            return;
+        const int track = m_hScroll->sliderPosition();
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd: OnHScroll(SB_LINERIGHT, 0); break;
+        case QAbstractSlider::SliderSingleStepSub: OnHScroll(SB_LINELEFT, 0); break;
+        case QAbstractSlider::SliderPageStepAdd: OnHScroll(SB_PAGERIGHT, 0); break;
+        case QAbstractSlider::SliderPageStepSub: OnHScroll(SB_PAGELEFT, 0); break;
+        case QAbstractSlider::SliderToMinimum: OnHScroll(SB_LEFT, 0); break;
+        case QAbstractSlider::SliderToMaximum: OnHScroll(SB_RIGHT, 0); break;
+        case QAbstractSlider::SliderMove: OnHScroll(SB_THUMBTRACK, track); break;
+        default: break;
+        }
+        SyncHorzBar();
+    });
+
     m_headerModel = new QStandardItemModel(0, 0, this);
     m_header = new CGroupingListHeaderCtrl(GetSafeHwnd(), this);
     m_header->setProperty("controlId", HeaderId);
@@ -304,7 +325,7 @@ void CGroupingListCtrl::FinishFilling()
 {
     if (m_itemCount > 0) {
         SetFocusItem(0);
-        const RECT c = GetClientRect();
+        const RECT c{0, 0, width(), ClientHeight()};
         Relayout(c.right, c.bottom, TRUE);
     }
     UpdateScrollBars();
@@ -328,7 +349,7 @@ int CGroupingListCtrl::SetViewMode(int mode)
     }
     m_contentExtent = 0;
     m_rowsPerColumn = -1;
-    const RECT c = GetClientRect();
+    const RECT c{0, 0, width(), ClientHeight()};
     if (!IsEmptyRect(c) && Relayout(c.right, c.bottom, FALSE)) {
         UpdateScrollBars();
         ComputeVisibleRange(0, TRUE);
@@ -350,7 +371,7 @@ BOOL CGroupingListCtrl::SetItemSize(int cx, int cy)
         m_itemSizes[4] = SIZE{std::max(1, GetHeaderWidth()), cy};
     else
         m_itemSizes[m_viewMode] = SIZE{cx, cy};
-    const RECT c = GetClientRect();
+    const RECT c{0, 0, width(), ClientHeight()};
     Relayout(c.right, c.bottom, TRUE);
     UpdateScrollBars();
     ComputeVisibleRange(0, TRUE);
@@ -663,6 +684,33 @@ bool CGroupingListCtrl::IsVertScrollBarVisible() const
     return m_vBarShown;
 }
 
+int CGroupingListCtrl::ClientHeight() const
+{
+    const int bar = m_hScroll && m_hBarShown ? m_hScroll->sizeHint().height() : 0;
+    return std::max(0, height() - bar);
+}
+
+void CGroupingListCtrl::SyncHorzBar()
+{
+    if (!m_hScroll)
+        return;
+    m_settingBar = true;
+    m_hScroll->setRange(0, std::max(0, m_hMax - m_hPage));
+    m_hScroll->setPageStep(std::max(1, m_hPage));
+    m_hScroll->setSingleStep(10);
+    m_hScroll->setValue(m_hPos);
+    m_hScroll->setSliderPosition(m_hPos);
+    m_settingBar = false;
+}
+
+void CGroupingListCtrl::PlaceHorzBar()
+{
+    if (!m_hScroll || !m_hBarShown)
+        return;
+    const int barHeight = m_hScroll->sizeHint().height();
+    m_hScroll->setGeometry(0, std::max(0, height() - barHeight), width(), barHeight);
+}
+
 BOOL CGroupingListCtrl::Relayout(int width, int height, BOOL force)
 {
     if (width == 0 || height == 0)
@@ -816,7 +864,7 @@ void CGroupingListCtrl::UpdateScrollBars()
 void CGroupingListCtrl::UpdateVertScrollBar()
 {
     const bool wasShown = m_vBarShown;
-    const int clientHeight = height();
+    const int clientHeight = ClientHeight();
     if (IsVertical() && m_rowCount > 0 && m_contentExtent >= clientHeight) {
         m_vMax = m_contentExtent;
         m_vPage = clientHeight;
@@ -859,6 +907,27 @@ void CGroupingListCtrl::UpdateHorzScrollBar()
         m_hMax = m_hPage = 0;
     }
     m_hPos = std::clamp(m_hPos, 0, std::max(0, m_hMax - m_hPage));
+    if (!m_hScroll)
+        return;
+    SyncHorzBar();
+    const bool shown = m_hMax != 0;
+    if (shown == m_hBarShown)
+        return;
+    m_hBarShown = shown;
+    m_hScroll->setVisible(shown);
+    PlaceHorzBar();
+    // The bar takes its height from the client area, as a size change of the window would; the
+    // new layout may in turn show or hide the bar, so settle it in a few rounds.
+    if (!m_resizingForBar) {
+        m_resizingForBar = true;
+        for (int round = 0; round < 3; ++round) {
+            const bool before = m_hBarShown;
+            OnSize(width(), height());
+            if (m_hBarShown == before)
+                break;
+        }
+        m_resizingForBar = false;
+    }
 }
 
 void CGroupingListCtrl::WidenHeaderRows()
@@ -880,7 +949,7 @@ void CGroupingListCtrl::ComputeVisibleRange(int start, BOOL forward)
     if (m_rowCount == 0)
         return;
     m_firstVisible = m_lastVisible = -1;
-    RECT view{0, ViewTop(), width(), height()};
+    RECT view{0, ViewTop(), width(), ClientHeight()};
     ClientToContent(view);
     start = std::clamp(start, 0, m_rowCount - 1);
     if (forward) {
@@ -986,7 +1055,7 @@ BOOL CGroupingListCtrl::IsItemFullyVisible(int row) const
 {
     if (row < 0 || row >= m_rowCount)
         return TRUE;
-    RECT view{0, ViewTop(), ClientWidthLessBar(), height()};
+    RECT view{0, ViewTop(), ClientWidthLessBar(), ClientHeight()};
     ClientToContent(view);
     const RECT& r = m_rows[row].rc;
     if (m_viewMode == 1 || m_viewMode == 4)
@@ -1005,12 +1074,13 @@ BOOL CGroupingListCtrl::EnsureVisible(int row, BOOL animate)
         const int viewRight = m_hPos + width();
         m_hPos = r.left > m_hPos ? m_hPos + r.right - viewRight : r.left;
         m_hPos = std::clamp(m_hPos, 0, std::max(0, m_hMax - m_hPage));
+        SyncHorzBar();
         ComputeVisibleRange(0, TRUE);
         PostMessageW(GetSafeHwnd(), GLM_REDRAW, 0, 0);
         return TRUE;
     }
     const int target = r.top - (m_headerShown ? HeaderHeight : 0);
-    const int viewBottom = m_vPos + height();
+    const int viewBottom = m_vPos + ClientHeight();
     const int position = target > m_vPos ? m_vPos + r.bottom - viewBottom : target;
     if (animate && m_animate) {
         SmoothScrollTo(position);
@@ -1050,7 +1120,7 @@ void CGroupingListCtrl::ScrollItemToBottom(int row)
 {
     if (row < 0 || row >= m_rowCount)
         return;
-    SetVertPosition(std::max(0, static_cast<int>(m_rows[row].rc.bottom) - height()));
+    SetVertPosition(std::max(0, static_cast<int>(m_rows[row].rc.bottom) - ClientHeight()));
     ComputeVisibleRange(0, TRUE);
     if (m_lastVisible >= 0)
         ComputeVisibleRange(m_lastVisible, FALSE);
@@ -1062,6 +1132,7 @@ void CGroupingListCtrl::ScrollColumnToLeft(int row)
     if (row < 0 || row >= m_rowCount || IsVertical())
         return;
     m_hPos = std::clamp(static_cast<int>(m_rows[row].rc.left), 0, std::max(0, m_hMax - m_hPage));
+    SyncHorzBar();
     ComputeVisibleRange(0, TRUE);
     if (m_firstVisible >= 0)
         ComputeVisibleRange(m_firstVisible, TRUE);
@@ -1118,7 +1189,7 @@ void CGroupingListCtrl::SetAllGroupsExpanded(BOOL expanded)
     if (!changed)
         return;
     m_contentExtent = 0;
-    Relayout(width(), height(), FALSE);
+    Relayout(width(), ClientHeight(), FALSE);
     UpdateScrollBars();
     ComputeVisibleRange(0, TRUE);
     RedrawClient();
@@ -1128,6 +1199,9 @@ void CGroupingListCtrl::OnSize(int cx, int cy)
 {
     if (!m_vScroll)
         return;
+    // The horizontal bar lies outside the client area.
+    cy = std::max(0, cy - (height() - ClientHeight()));
+    PlaceHorzBar();
     m_vScroll->setGeometry(cx - m_scrollBarWidth, 0, m_scrollBarWidth, cy);
     if (cx > 0 && cy > 0) {
         const int oldH = m_hPos;
@@ -1229,7 +1303,8 @@ void CGroupingListCtrl::OnHScroll(int code, int track)
         default: return;
         }
         m_hPos = std::clamp(position, 0, limit);
-        if (m_header && m_header->isVisible())
+        SyncHorzBar();
+        if (m_header && !m_header->isHidden())
             m_header->setGeometry(-m_hPos, 0, std::max(GetHeaderWidth(), width()), HeaderHeight);
         PostMessageW(GetSafeHwnd(), GLM_REDRAW, 0, 0);
         return;
@@ -1360,13 +1435,14 @@ void CGroupingListCtrl::PlaceGroupButtons()
     if (!m_prevButton || !m_vScroll)
         return;
     const int x = width() - m_scrollBarWidth;
-    if (m_prevButton->isVisible()) {
-        m_vScroll->setGeometry(x, 0, m_scrollBarWidth, std::max(0, height() - 59));
-        m_prevButton->setGeometry(x, height() - 59, m_scrollBarWidth, 20);
-        m_contentsButton->setGeometry(x, height() - 39, m_scrollBarWidth, 20);
-        m_nextButton->setGeometry(x, height() - 19, m_scrollBarWidth, 20);
+    const int bottom = ClientHeight();
+    if (!m_prevButton->isHidden()) {
+        m_vScroll->setGeometry(x, 0, m_scrollBarWidth, std::max(0, bottom - 59));
+        m_prevButton->setGeometry(x, bottom - 59, m_scrollBarWidth, 20);
+        m_contentsButton->setGeometry(x, bottom - 39, m_scrollBarWidth, 20);
+        m_nextButton->setGeometry(x, bottom - 19, m_scrollBarWidth, 20);
     } else {
-        m_vScroll->setGeometry(x, 0, m_scrollBarWidth, height());
+        m_vScroll->setGeometry(x, 0, m_scrollBarWidth, bottom);
     }
 }
 

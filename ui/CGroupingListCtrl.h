@@ -151,6 +151,14 @@ public:
     int GetContentExtent() const { return m_contentExtent; }
     int GetColumnsPerLine() const { return m_columnsPerLine; }
     bool IsVertScrollBarVisible() const;
+    bool IsHorzScrollBarVisible() const { return m_hBarShown; }
+    int GetHorzPosition() const { return m_hPos; }
+    int GetHorzMaximum() const { return m_hMax; }
+    int GetHorzPage() const { return m_hPage; }
+    /// The window's own horizontal bar (shown below the rows while the content is wider).
+    QScrollBar* GetHorzScrollBar() const { return m_hScroll; }
+    /// The height the rows have: the window less its horizontal bar when that is shown.
+    int ClientHeight() const;
     bool HasAnimationSurfaces() const { return m_surfacesReady != 0; }
     const std::set<int>& GetSelectedSet() const { return m_selected; }
     CGroupingButton* GetGroupButton(int kind) const;
@@ -208,6 +216,9 @@ private:
     int LayoutRun(int first, int count, int y, bool visible, int width);
     void UpdateVertScrollBar();
     void UpdateHorzScrollBar();
+    /// Shows the horizontal position and range on the bar.
+    void SyncHorzBar();
+    void PlaceHorzBar();
     void WidenHeaderRows();
     void SetVertPosition(int position);
     void UpdateVisibleRangeAfterScroll(bool forward);
@@ -279,6 +290,9 @@ private:
     int m_hPage = 0;
     int m_hPos = 0;
     bool m_vBarShown = false;
+    QScrollBar* m_hScroll = nullptr;
+    bool m_hBarShown = false;
+    bool m_resizingForBar = false;
     bool m_settingBar = false;
 
     // The drop insertion bar (three rectangles, client coordinates) while drawn.

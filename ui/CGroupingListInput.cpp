@@ -214,7 +214,7 @@ void CGroupingListCtrl::UpdateMarquee(POINT point)
     const int limit = vertical ? std::max(0, m_vMax - m_vPage) : std::max(0, m_hMax - m_hPage);
     const int position = vertical ? m_vPos : m_hPos;
     const int coord = vertical ? point.y : point.x;
-    const int extent = vertical ? height() : width();
+    const int extent = vertical ? ClientHeight() : width();
     if (coord < 0 && position > 0) {
         m_autoscrollStep = coord;
         SetTimer(GetSafeHwnd(), GLM_MARQUEE_TIMER, 5);
@@ -257,6 +257,7 @@ void CGroupingListCtrl::OnTimer(UINT_PTR id)
         UpdateVisibleRangeAfterScroll(m_vPos > old);
     } else {
         m_hPos = std::clamp(m_hPos + m_autoscrollStep, 0, std::max(0, m_hMax - m_hPage));
+        SyncHorzBar();
         ComputeVisibleRange(0, TRUE);
         PostMessageW(GetSafeHwnd(), GLM_REDRAW, 0, 0);
     }
@@ -397,33 +398,71 @@ int CGroupingListCtrl::PageItem(int row, BOOL down)
         const int cw = std::max(1, static_cast<int>(m_itemSizes[m_viewMode].cx));
         const int visibleColumns = (width() + cw - 1) / cw;
         int target = row + (down ? 1 : -1) * visibleColumns * std::max(1, m_rowsPerColumn);
-        target = std::clamp(target, 0, m_rowCount - 1);
+        // Past either end the page keeps the row's place in the first or the last column.
+        const int top = m_rows[row].rc.top;
+        if (target >= m_rowCount) {
+            target = row;
+            for (int r = m_rowCount - 1; r > row; --r) {
+                if (m_rows[r].rc.top == top) {
+                    target = r;
+                    break;
+                }
+            }
+        } else if (target < 0) {
+            target = row;
+            for (int r = 0; r < row; ++r) {
+                if (m_rows[r].rc.top == top) {
+                    target = r;
+                    break;
+                }
+            }
+        }
         ScrollColumnToLeft(target);
         return target;
     }
-    // Moves the row by about a view height, keeping its column.
-    const int viewHeight = height() - ViewTop();
-    const int wantedTop = m_rows[row].rc.top + (down ? viewHeight : -viewHeight);
-    int target = row;
+    const int viewHeight = ClientHeight() - ViewTop();
+    auto rowHeight = [&](int r) { return static_cast<int>(m_rows[r].rc.bottom - m_rows[r].rc.top); };
+    auto isItem = [&](int r) { return m_rows[r].visible && m_rows[r].type == GLC_ITEM; };
+    const int first = LineStart(row);
     if (down) {
-        for (int r = row; r < m_rowCount; ++r) {
-            if (m_rows[r].visible && m_rows[r].type == GLC_ITEM && m_rows[r].rc.top <= wantedTop)
-                target = r;
-            if (m_rows[r].rc.top > wantedTop)
-                break;
+        ScrollItemToTop(first, FALSE, FALSE);
+        const int last = m_lastVisible;
+        if (last < 0)
+            return -1;
+        if (IsItemFullyVisible(last)) {
+            for (int r = last + 1; r < m_rowCount; ++r) {
+                if (isItem(r))
+                    return ColumnTarget(r, true);
+            }
+            return m_rowCount - 1;
         }
-        target = ColumnTarget(target, true);
-    } else {
-        for (int r = row; r >= 0; --r) {
-            if (m_rows[r].visible && m_rows[r].type == GLC_ITEM)
-                target = r;
-            if (m_rows[r].rc.top <= wantedTop)
-                break;
-        }
-        const int column = ColumnTarget(target, false);
-        target = column >= 0 ? column : target;
+        if (rowHeight(last) < viewHeight)
+            return ColumnTarget(last, false);
+        if (last == m_rowCount - 1)
+            return last;
+        const int next = AdjacentLineRow(last, true);
+        return next >= 0 ? ColumnTarget(next, true) : last;
     }
-    return target;
+    ScrollItemToBottom(first);
+    const int top = m_firstVisible;
+    if (top < 0)
+        return -1;
+    if (IsItemFullyVisible(top)) {
+        if (top == 0 && m_rows[0].type == GLC_HEADER) {
+            for (int r = 1; r < m_rowCount; ++r) {
+                if (isItem(r))
+                    return ColumnTarget(r, false);
+            }
+            return -1;
+        }
+        for (int r = top - 1; r >= 0; --r) {
+            if (isItem(r))
+                return ColumnTarget(r, false);
+        }
+        return -1;
+    }
+    const int target = rowHeight(top) >= viewHeight && top > 0 ? top - 1 : top;
+    return ColumnTarget(target, true);
 }
 
 void CGroupingListCtrl::OnKeyDown(int key)
@@ -694,7 +733,9 @@ void CGroupingListCtrl::DrawItem(CDC* dc, const RECT& rect, int row)
         const QRect r(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
         const QString text =
             painter.fontMetrics().elidedText(QString::fromStdU16String(name), Qt::ElideRight, r.width());
-        painter.setPen(GlcColor(m_textColor));
+        // The header's fill is a fixed light grey whatever the scheme, so its title keeps the
+        // context's default black: the scheme's text colour is light in the dark scheme.
+        painter.setPen(QColor(0, 0, 0));
         painter.drawText(r, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
     }
 }
@@ -799,13 +840,35 @@ void CGroupingListCtrl::ToggleGroup(int header)
     ComputeVisibleRange(0, TRUE);
     if (h.expanded && h.groupSize > 0) {
         const int last = header + h.groupSize;
-        if (m_rows[last].rc.bottom - h.rc.top > height())
+        if (m_rows[last].rc.bottom - h.rc.top > ClientHeight())
             ScrollItemToTop(header, FALSE, TRUE);
         else
             EnsureVisible(last, TRUE);
     }
     RedrawClient();
 }
+
+namespace {
+
+/// One motion of a group animation: the speed grows while less than three quarters of the way is
+/// done and shrinks after that; every frame moves at least one pixel.
+struct GroupMotion {
+    int total = 0;
+    int done = 0;
+    double speed = 1.0;
+
+    void Step()
+    {
+        if (done >= total)
+            return;
+        const bool accelerate = static_cast<double>(done) / total < 0.75;
+        speed = accelerate ? speed + std::pow(speed, 1.1) : std::max(1.0, speed - std::pow(speed, 1.0 / 1.1));
+        done = std::min(total, done + std::max(1, static_cast<int>(speed)));
+    }
+    bool Complete() const { return done >= total; }
+};
+
+} // namespace
 
 void CGroupingListCtrl::AnimateToggle(int header, bool expanding)
 {
@@ -816,16 +879,34 @@ void CGroupingListCtrl::AnimateToggle(int header, bool expanding)
     const int full = m_rows[header + h.groupSize].rc.bottom - h.rc.bottom;
     if (full <= 0)
         return;
+    GroupMotion slide{full};
+    GroupMotion scroll{0};
+    const int startPosition = m_vPos;
+    if (!expanding && m_vBarShown && m_vPos > 0 && h.rc.top > 0) {
+        // Too little content below the view to fill the closing gap: the view scrolls up while
+        // the rows below slide, together closing what the group showed.
+        const int viewBottom = m_vPos + ClientHeight();
+        const int groupTop = h.rc.bottom;
+        const int gap = std::max(0, std::min(groupTop + full, viewBottom) - std::max(groupTop, m_vPos));
+        const int below = std::max(0, m_contentExtent - viewBottom);
+        if (below < gap) {
+            scroll.total = std::min(m_vPos, gap - below);
+            slide.total = m_vPos < gap - below ? gap - m_vPos : below;
+        }
+    }
     m_animHeader = header;
     m_animFull = full;
-    double speed = 1.0;
-    int done = 0;
-    while (done < full) {
-        const double progress = static_cast<double>(done) / full;
-        const bool accelerate = progress < 0.75;
-        speed = accelerate ? speed + std::pow(speed, 1.1) : std::max(1.0, speed - std::pow(speed, 1.0 / 1.1));
-        done = std::min(full, done + std::max(1, static_cast<int>(speed)));
-        m_animOffset = expanding ? done : full - done;
+    while (!slide.Complete() || !scroll.Complete()) {
+        slide.Step();
+        scroll.Step();
+        const int closed = slide.done + scroll.done;
+        m_animOffset = expanding ? slide.done : full - closed;
+        if (scroll.total > 0) {
+            SetVertPosition(startPosition - scroll.done);
+            ComputeVisibleRange(0, TRUE);
+            if (scrollFrameHook)
+                scrollFrameHook(m_vPos);
+        }
         if (animationFrameHook)
             animationFrameHook(m_animOffset);
         repaint();

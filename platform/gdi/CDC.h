@@ -50,6 +50,12 @@ public:
     /// SRCCOPY. The source may be this context.
     BOOL BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, DWORD rop);
 
+    /// The objects selected now: the DIB section (null when none was selected), the pen and the
+    /// brush (the stock defaults until others are selected).
+    HBITMAP GetCurrentBitmap() const { return m_section; }
+    HPEN GetCurrentPen() const { return m_pen; }
+    HBRUSH GetCurrentBrush() const { return m_brush; }
+
     QImage* GetImage() const { return m_image; }
     QPainter* GetPainter() const { return m_painter; }
 

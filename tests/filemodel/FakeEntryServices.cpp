@@ -69,6 +69,8 @@ bool FakeCatalog::GetAssetInfo(AssetRecord& record, std::uint64_t mask, const st
     copy(kFieldTagged, &AssetRecord::TAGGED);
     copy(kFieldExifDate, &AssetRecord::EXIFDATE);
     copy(kFieldHasExifScn, &AssetRecord::HASEXIFSCN);
+    copy(kFieldZelDbUpOff, &AssetRecord::ZELDBUPOFF);
+    copy(kFieldZelDate, &AssetRecord::ZELDATE);
     for (std::int64_t fieldId : fieldIds) {
         ++fieldLoads;
         AssetFieldValueMap& values = record.fieldValues.Ensure();
@@ -77,6 +79,21 @@ bool FakeCatalog::GetAssetInfo(AssetRecord& record, std::uint64_t mask, const st
         if (stored && target)
             *target = *stored;
     }
+    return true;
+}
+
+bool FakeCatalog::CopyAsset(std::int64_t assetId, std::int64_t folderId, const std::u16string& name)
+{
+    std::lock_guard guard(m_lock);
+    ++copyCalls;
+    const auto found = m_rows.find(assetId);
+    if (found == m_rows.end())
+        return false;
+    AssetRecord copy = found->second;
+    copy.ASSET_ID = m_nextId++;
+    copy.FOLDER_ID = folderId;
+    copy.NAME = name;
+    m_rows[copy.ASSET_ID] = copy;
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ public:
     bool GetAssetInfo(AssetRecord& record, std::uint64_t mask, const std::vector<std::int64_t>& fieldIds) override;
     bool UpdateAssets(AssetRecord& record, bool addIfMissing, bool afterScan) override;
     bool GetKeywordStatusList(std::int64_t assetId, std::vector<MetadataIDEntry>& rows) override;
+    bool CopyAsset(std::int64_t assetId, std::int64_t folderId, const std::u16string& name) override;
 
     /// Puts a row in the catalogue and answers its asset ID.
     std::int64_t AddRow(std::int64_t folderId, const AssetRecord& row);
@@ -45,6 +47,7 @@ public:
     int infoCalls = 0;
     int updateCalls = 0;
     int fieldLoads = 0;
+    int copyCalls = 0;
     std::map<std::int64_t, std::vector<MetadataIDEntry>> keywordRows;
 
 private:
@@ -73,7 +76,15 @@ public:
     bool ReadImageInfo(const std::u16string& path, const std::u16string& developSettings,
                        AssetImageInfo& info) override;
 
+    COLORREF GetFormatColour(std::uint32_t formatCode) override
+    {
+        const auto found = colours.find(formatCode);
+        return found == colours.end() ? 0xFFFFFFFF : found->second;
+    }
+
     std::atomic<int> imageReads{0};
+    /// Format colours the plug-ins give; formats not listed have none.
+    std::map<std::uint32_t, COLORREF> colours;
     /// What a RAW file's decoder says of its orientation.
     bool rawOrientationKnown = false;
     int rawOrientation = 0;
@@ -165,6 +176,15 @@ public:
         ++metadataScans;
         return scanSucceeds;
     }
+    bool ImportImageMetadata(Image&, const DirEntryRefCountPtr& entry, bool, int*) override
+    {
+        ++imageImports;
+        importedPath = entry->GetPath();
+        if (importThrows)
+            throw std::runtime_error("import failed");
+        return importSucceeds;
+    }
+    COLORREF GetWindowColour() override { return windowColour; }
     void InvalidateFolderCache(const std::u16string& folderPath, const std::u16string& name) override
     {
         invalidated.push_back(folderPath + u"|" + name);
@@ -196,6 +216,11 @@ public:
     std::string embeddedXml;
     std::vector<std::u16string> embeddedPaths;
     bool scanSucceeds = false;
+    int imageImports = 0;
+    std::u16string importedPath;
+    bool importThrows = false;
+    bool importSucceeds = true;
+    COLORREF windowColour = RGB(255, 255, 255);
 
 private:
     std::recursive_mutex m_cacheLock;

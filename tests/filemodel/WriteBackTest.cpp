@@ -12,6 +12,7 @@
 #include "metadata/XmpNamespaces.h"
 #include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"
+#include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
 #include "plugins/PlugInManager.h"
 #include "tests/metadata/fields/FakeMetadataCatalog.h"
@@ -137,7 +138,7 @@ protected:
         m_started = true;
 
         for (auto [tag, type] : {std::pair{53, kFieldTypeString}, {500, kFieldTypeString}, {19, kFieldTypeString},
-                                 {21, kFieldTypeInteger}})
+                                 {21, kFieldTypeInteger}, {83, kFieldTypeDateTime}})
             m_fields.Bind(tag, type);
         m_handler.Build();
         m_manager.metadataHandler = &m_handler;
@@ -214,6 +215,51 @@ TEST_F(WriteBack, ValuesTheRecordDoesNotHoldLeaveTheFilesOwn)
     ASSERT_TRUE(fresh->GetAsset()->WriteMetadataToFile({19, 83, 180}, false));
     EXPECT_EQ(Tag("XMP-orquil:Caption"), "Kept\n");
     EXPECT_EQ(Tag("EXIF:DateTimeOriginal"), "2020:01:02 03:04:05\n");
+}
+
+TEST_F(WriteBack, TheDateTakenReachesTheFileBeforeTheRecord)
+{
+    CAsset& asset = *m_entry->GetAsset();
+    // 2021-06-05 04:03:02.
+    FILETIME taken;
+    taken.dwLowDateTime = static_cast<DWORD>(132673393820000000ull & 0xFFFFFFFFu);
+    taken.dwHighDateTime = static_cast<DWORD>(132673393820000000ull >> 32);
+    ASSERT_TRUE(asset.SetExifDate(taken, kUpdateFileFirst));
+    EXPECT_EQ(Tag("EXIF:DateTimeOriginal"), "2021:06:05 04:03:02\n");
+    FILETIME read{};
+    EXPECT_TRUE(asset.GetExifDate(read, kReadRecordOnly));
+    EXPECT_EQ(read.dwLowDateTime, taken.dwLowDateTime);
+    EXPECT_EQ(read.dwHighDateTime, taken.dwHighDateTime);
+
+    // A file the writer cannot take keeps its record as it was.
+    const fs::path junk = m_dir.path() / "junk.jpg";
+    WriteFile(junk, "not a picture");
+    DirEntryRefCountPtr other = m_manager.Child(m_manager.Folder(U16(m_dir.path())), u"junk.jpg");
+    other->GetAsset()->SetMetadataKinds(kJpegCode, kJpegTypeId);
+    EXPECT_FALSE(other->GetAsset()->SetExifDate(taken, kUpdateFileFirst));
+    EXPECT_TRUE(IsFileTimeEmpty(other->GetAsset()->GetRecord().EXIFDATE));
+    EXPECT_EQ(ReadFile(junk), "not a picture");
+}
+
+TEST_F(WriteBack, ReadingAllMetadataImportsFromTheOpenedFile)
+{
+    bool thrown = true;
+    EXPECT_TRUE(m_entry->ReadMetadataFromFile(true, nullptr, thrown));
+    EXPECT_FALSE(thrown);
+    EXPECT_EQ(m_manager.imageImports, 1);
+    EXPECT_EQ(m_manager.importedPath, U16(m_path));
+
+    m_manager.importThrows = true;
+    EXPECT_FALSE(m_entry->ReadMetadataFromFile(true, nullptr, thrown));
+    EXPECT_TRUE(thrown) << "the import's exception is reported, never passed on";
+
+    // A file that does not open is never imported.
+    m_manager.importThrows = false;
+    WriteFile(m_dir.path() / "junk.jpg", "not a picture");
+    DirEntryRefCountPtr junk = m_manager.Child(m_manager.Folder(U16(m_dir.path())), u"junk.jpg");
+    EXPECT_FALSE(junk->ReadMetadataFromFile(true, nullptr, thrown));
+    EXPECT_FALSE(thrown);
+    EXPECT_EQ(m_manager.imageImports, 2);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "ui/DrawingHelpers.h"
 #include "ui/CAlphaBitmap.h"
 #include "ui/CBufferMemDC.h"
+#include "ui/DCObjectRestorer.h"
 #include "ui/IconFile.h"
 
 #include "imaging/CDIBFactory.h"
@@ -274,6 +275,46 @@ TEST(DrawingHelpersTest, BufferPaintsExactlyItsArea)
     EXPECT_EQ(target.pixel(40, 20), qRgb(1, 2, 3));
     EXPECT_EQ(target.pixel(10, 19), qRgb(1, 2, 3));
     EXPECT_EQ(target.pixel(5, 5), qRgb(1, 2, 3));
+}
+
+TEST(DrawingHelpersTest, RestorerPutsBackWhatWasSelected)
+{
+    HBITMAP first = MakeSection(4, 4, 0, 0, 0, 255);
+    HBITMAP second = MakeSection(4, 4, 255, 255, 255, 255);
+    HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    dc.SelectObject(first);
+    dc.SelectObject(red);
+    const HBRUSH defaultBrush = dc.GetCurrentBrush();
+    {
+        DCObjectRestorer restorer(&dc);
+        dc.SelectObject(second);
+        dc.SelectStockObject(NULL_PEN);
+        dc.SelectStockObject(BLACK_BRUSH);
+        restorer.Restore();
+        EXPECT_EQ(dc.GetCurrentBitmap(), first);
+        EXPECT_EQ(dc.GetCurrentPen(), red);
+        EXPECT_EQ(dc.GetCurrentBrush(), defaultBrush);
+        // Restored once: what is selected afterwards stays, also past the destructor.
+        dc.SelectObject(second);
+        restorer.Restore();
+        EXPECT_EQ(dc.GetCurrentBitmap(), second);
+    }
+    EXPECT_EQ(dc.GetCurrentBitmap(), second);
+    {
+        DCObjectRestorer restorer(&dc);
+        dc.SelectObject(first);
+        dc.SelectStockObject(WHITE_PEN);
+    }
+    EXPECT_EQ(dc.GetCurrentBitmap(), second) << "the destructor restores";
+    EXPECT_EQ(dc.GetCurrentPen(), red);
+    DCObjectRestorer none(nullptr);
+    none.Restore();
+    dc.SelectStockObject(BLACK_PEN);
+    DeleteObject(red);
+    DeleteObject(first);
+    DeleteObject(second);
 }
 
 } // namespace

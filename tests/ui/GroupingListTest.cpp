@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -427,6 +428,12 @@ TEST(GroupingListTest, PaintingInTheDarkScheme)
     QImage shot = list.grab().toImage();
     EXPECT_EQ(shot.pixel(100, 2), qRgb(200, 200, 200)) << "header row";
     EXPECT_EQ(shot.pixel(320, 350), qRgb(GetRValue(background), GetGValue(background), GetBValue(background)));
+    // The title on the light header is dark, whatever the scheme's (light) text colour.
+    int darkest = 255;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 150; ++x)
+            darkest = std::min(darkest, qGray(shot.pixel(x, y)));
+    EXPECT_LT(darkest, 64) << "header title readable on its fill";
 
     const QPoint start(300, 250);
     QTest::mousePress(&list, Qt::LeftButton, Qt::NoModifier, start);
@@ -499,6 +506,137 @@ TEST(GroupingListTest, ATogglesOffsetsRunBetweenZeroAndTheGroupHeight)
     list.ToggleGroup(0);
     EXPECT_TRUE(offsets.empty());
     CGroupingListCtrl::RecreateAnimationSurfacesForAll();
+}
+
+TEST(GroupingListTest, ClosingTheLastGroupOfAScrolledListScrollsUpWhileTheRowsSlide)
+{
+    // Mode 6: headers of 30 and rows of 60; the last group (header 10) spans 540 to 810.
+    ListScene scene(300, 200);
+    TestGroupedList& list = *scene.list;
+    list.SetViewMode(6);
+    list.resize(300, 200);
+    orquil::test::DrainPostedMessages();
+    list.ScrollItemToTop(14, FALSE, FALSE);
+    ASSERT_EQ(list.GetVertPosition(), 610);
+    list.EnableAnimation(true);
+    std::vector<int> positions;
+    std::vector<int> offsets;
+    list.scrollFrameHook = [&](int position) { positions.push_back(position); };
+    list.animationFrameHook = [&](int offset) { offsets.push_back(offset); };
+    list.ToggleGroup(10);
+    // Nothing lies below the view, so the group's 200 visible pixels close by scrolling up.
+    ASSERT_FALSE(positions.empty());
+    EXPECT_TRUE(std::is_sorted(positions.rbegin(), positions.rend()));
+    EXPECT_LT(positions.front(), 610);
+    EXPECT_EQ(positions.back(), 410);
+    EXPECT_EQ(offsets.back(), 40) << "the part of the group above the view is left to the relayout";
+    EXPECT_EQ(list.GetVertPosition(), 370) << "the end of the shorter content";
+
+    // At the top of the list the rows below fill the gap: no scrolling.
+    ListScene top(300, 200);
+    top.list->SetViewMode(6);
+    top.list->resize(300, 200);
+    orquil::test::DrainPostedMessages();
+    top.list->EnableAnimation(true);
+    positions.clear();
+    top.list->scrollFrameHook = [&](int position) { positions.push_back(position); };
+    top.list->ToggleGroup(0);
+    EXPECT_TRUE(positions.empty());
+    EXPECT_EQ(top.list->GetVertPosition(), 0);
+}
+
+TEST(GroupingListTest, PagesInAVerticalLayoutKeepTheirColumn)
+{
+    // Mode 6 in a view of 200: header 0 (0-30), rows 1-5 (30-330), header 6, rows 7-9 (360-540),
+    // header 10, rows 11-14 (570-810).
+    struct Case {
+        int from;
+        bool down;
+        int target;
+        int position;
+    } cases[] = {
+        {1, true, 4, 30},     // row 4 is cut by the view's bottom: the page ends on it
+        {4, true, 7, 210},    //
+        {14, true, 14, 610},  // the last page: the last row
+        {7, false, 4, 220},   // row 4 is cut by the view's top: the page ends on it
+        {2, false, 1, 0},     // the first page: the list's first item, below its header
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << (c.down ? " down" : " up"));
+        ListScene scene(300, 200);
+        scene.list->SetViewMode(6);
+        scene.list->resize(300, 200);
+        orquil::test::DrainPostedMessages();
+        EXPECT_EQ(scene.list->PageItem(c.from, c.down), c.target);
+        EXPECT_EQ(scene.list->GetVertPosition(), c.position);
+    }
+}
+
+TEST(GroupingListTest, PagesPastTheEndsOfAStripKeepTheRowsPlaceInItsColumn)
+{
+    // Mode 2: columns of 18-pixel rows, one column in view; fifteen rows.
+    ListScene scene(120, 100);
+    TestGroupedList& list = *scene.list;
+    list.SetViewMode(2);
+    list.resize(120, 100);
+    orquil::test::DrainPostedMessages();
+    const int perColumn = list.ClientHeight() / 18;
+    ASSERT_GT(perColumn, 1);
+    const int last = list.GetRowCount() - 1;
+    for (int row = 0; row <= last; ++row) {
+        SCOPED_TRACE(row);
+        // A page moves by a column; where the next column has no row at that place, the row stays.
+        EXPECT_EQ(list.PageItem(row, TRUE), row + perColumn <= last ? row + perColumn : row);
+        EXPECT_EQ(list.PageItem(row, FALSE), row - perColumn >= 0 ? row - perColumn : row);
+    }
+}
+
+TEST(GroupingListTest, TheWindowsOwnHorizontalBarShowsWhileTheContentIsWider)
+{
+    ListScene scene(120, 100);
+    TestGroupedList& list = *scene.list;
+    QScrollBar* bar = list.GetHorzScrollBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible()) << "mode 0 has no horizontal range";
+    list.SetViewMode(2);
+    list.resize(120, 100);
+    orquil::test::DrainPostedMessages();
+    ASSERT_GT(list.GetHorzMaximum(), list.GetHorzPage());
+    EXPECT_TRUE(list.IsHorzScrollBarVisible());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), list.GetHorzMaximum() - list.GetHorzPage());
+    EXPECT_EQ(list.ClientHeight(), 100 - bar->height());
+    EXPECT_EQ(bar->geometry().bottom(), 99);
+    for (int r = 0; r < list.GetRowCount(); ++r)
+        EXPECT_LE(list.GetRow(r).rc.bottom, list.ClientHeight()) << "no row under the bar, row " << r;
+
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    orquil::test::DrainPostedMessages();
+    EXPECT_GT(list.GetHorzPosition(), 0);
+    EXPECT_EQ(bar->value(), list.GetHorzPosition());
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    orquil::test::DrainPostedMessages();
+    EXPECT_EQ(list.GetHorzPosition(), 0);
+    EXPECT_EQ(bar->value(), 0);
+
+    list.resize(2000, 100);
+    orquil::test::DrainPostedMessages();
+    EXPECT_FALSE(list.IsHorzScrollBarVisible());
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(list.ClientHeight(), 100);
+}
+
+TEST(GroupingListTest, GroupButtonsFilledBeforeTheWindowShowsSitUnderTheBar)
+{
+    orquil::test::ControlsApp();
+    TestGroupedList list;
+    list.Create(RECT{0, 0, 300, 200}, nullptr, 1);
+    list.Fill({5, 3, 4});
+    ASSERT_TRUE(list.IsVertScrollBarVisible());
+    const QRect next = list.GetGroupButton(3)->geometry();
+    EXPECT_EQ(next.top(), list.ClientHeight() - 19);
+    EXPECT_EQ(next.left(), 300 - next.width());
+    EXPECT_EQ(list.GetGroupButton(1)->geometry().top(), list.ClientHeight() - 59);
 }
 
 } // namespace

@@ -1,0 +1,42 @@
+// Entry operations over the asset's date taken, type name and colour, and metadata import.
+
+#include "filemodel/CDirEntry.h"
+
+bool CDirEntry::GetExifDate(FILETIME& date, int mode)
+{
+    DirEntryRefCountPtr target;
+    if (RouteShortcut(true, true, target) == Route::Target)
+        return target->GetExifDate(date, mode);
+    return m_asset != nullptr && m_asset->GetExifDate(date, mode);
+}
+
+bool CDirEntry::SetExifDate(const FILETIME& date, int mode)
+{
+    DirEntryRefCountPtr target;
+    if (RouteShortcut(true, true, target) == Route::Target)
+        return target->SetExifDate(date, mode);
+    return m_asset != nullptr && m_asset->SetExifDate(date, mode);
+}
+
+bool CDirEntry::GetTypeColour(COLORREF& colour, bool resolve)
+{
+    colour = 0xFFFFFFFF;
+    DirEntryRefCountPtr target;
+    switch (RouteShortcut(true, resolve, target)) {
+    case Route::Target: return target->GetTypeColour(colour, resolve);
+    case Route::Zero: return false;
+    case Route::Own: break;
+    }
+    return m_asset != nullptr && m_asset->GetTypeColour(colour);
+}
+
+std::u16string CDirEntry::GetTypeName()
+{
+    return m_asset != nullptr ? m_asset->GetTypeName() : std::u16string();
+}
+
+bool CDirEntry::ReadMetadataFromFile(bool allSlots, int* found, bool& exceptionThrown)
+{
+    exceptionThrown = false;
+    return m_asset != nullptr && m_asset->ReadMetadataFromFile(allSlots, found, exceptionThrown);
+}
