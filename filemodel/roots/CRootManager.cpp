@@ -392,26 +392,38 @@ DirEntryRefCountPtr CRootManager::GetDirEntryInRoot(const WIN32_FIND_DATAW& foun
     return Resolve(RootRecordFor(rootPath), relative, &found, parent);
 }
 
+std::shared_ptr<CArchiveFolder> CRootManager::EnclosingArchiveFolder(RootRecord& record,
+                                                                    const std::u16string& relativePath)
+{
+    const std::size_t cut = relativePath.find_last_of(u'/');
+    if (cut == std::u16string::npos)
+        return nullptr;
+    auto parent = record.folders.find(relativePath.substr(0, cut));
+    return parent == record.folders.end() ? nullptr : std::dynamic_pointer_cast<CArchiveFolder>(parent->second);
+}
+
 VirtualFolderPtr CRootManager::MakeArchiveFolder(RootRecord& record, const std::u16string& rootPath,
-                                                 const std::u16string& relativePath)
+                                                 const std::u16string& relativePath,
+                                                 std::shared_ptr<CArchiveFolder> enclosing)
 {
     // Below an archive everything is the archive's: a folder inside it or a nested archive.
-    const std::size_t cut = relativePath.find_last_of(u'/');
-    if (cut != std::u16string::npos) {
-        auto parent = record.folders.find(relativePath.substr(0, cut));
-        if (parent != record.folders.end())
-            if (auto enclosing = std::dynamic_pointer_cast<CArchiveFolder>(parent->second))
-                return std::make_shared<CArchiveFolder>(m_dataManager, rootPath, relativePath, DirEntryRefCountPtr(),
-                                                        enclosing);
+    if (!enclosing) {
+        IArchivePlugInHost* host = GetArchivePlugInHost();
+        if (relativePath.empty() || host == nullptr || host->FindArchiver(relativePath) == nullptr)
+            return nullptr;
+        const std::u16string path = rootPath == u"/" ? rootPath + relativePath : rootPath + u"/" + relativePath;
+        const DWORD attributes = GetFileAttributesW(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            return nullptr;
     }
-    IArchivePlugInHost* host = GetArchivePlugInHost();
-    if (relativePath.empty() || host == nullptr || host->FindArchiver(relativePath) == nullptr)
-        return nullptr;
-    const std::u16string path = rootPath == u"/" ? rootPath + relativePath : rootPath + u"/" + relativePath;
-    const DWORD attributes = GetFileAttributesW(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return nullptr;
-    return std::make_shared<CArchiveFolder>(m_dataManager, rootPath, relativePath, DirEntryRefCountPtr());
+    // The entry of the folder that holds the item: what the archive may write below. Made here,
+    // with no folder lock held, since making an entry takes the roots lock.
+    const std::size_t cut = relativePath.find_last_of(u'/');
+    DirEntryRefCountPtr parentEntry = cut == std::u16string::npos
+                                          ? RootEntry(record, {})
+                                          : Resolve(record, relativePath.substr(0, cut), nullptr, {});
+    return std::make_shared<CArchiveFolder>(m_dataManager, rootPath, relativePath, std::move(parentEntry),
+                                            std::move(enclosing));
 }
 
 VirtualFolderPtr CRootManager::GetFolder(const std::u16string& rootPath, const std::u16string& relativePath)
@@ -433,14 +445,24 @@ VirtualFolderPtr CRootManager::GetFolder(const std::u16string& rootPath, const s
         return folder;
     }
     RootRecord& record = RootRecordFor(Canonical(rootPath));
+    std::shared_ptr<CArchiveFolder> enclosing;
+    {
+        std::lock_guard guard(record.folderLock);
+        VirtualFolderPtr& folder = record.folders[relativePath];
+        if (!folder && entryKind == kEntryOnline)
+            folder = std::make_shared<COnlineFolder>(relativePath.empty(), m_dataManager);
+        if (folder)
+            return folder;
+        enclosing = EnclosingArchiveFolder(record, relativePath);
+    }
+    // Made outside the folder lock; made twice at once, the first one stored wins.
+    VirtualFolderPtr made = MakeArchiveFolder(record, rootPath, relativePath, std::move(enclosing));
+    if (!made)
+        made = std::make_shared<CFileFolder>(relativePath.empty(), m_dataManager);
     std::lock_guard guard(record.folderLock);
     VirtualFolderPtr& folder = record.folders[relativePath];
-    if (!folder && entryKind == kEntryOnline)
-        folder = std::make_shared<COnlineFolder>(relativePath.empty(), m_dataManager);
     if (!folder)
-        folder = MakeArchiveFolder(record, rootPath, relativePath);
-    if (!folder)
-        folder = std::make_shared<CFileFolder>(relativePath.empty(), m_dataManager);
+        folder = std::move(made);
     return folder;
 }
 
