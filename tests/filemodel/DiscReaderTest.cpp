@@ -2,7 +2,9 @@
 // headers they fill, and item paths below the reader's own mount point.
 
 #include "FakeFolderServices.h"
+#include "filemodel/folders/DiscFolderSelection.h"
 #include "filemodel/folders/DiscReaders.h"
+#include "platform/base/Text.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +110,48 @@ TEST_F(DiscReaderTest, ReadersFillHeadersAndRecogniseTheirDisc)
     PictItem item;
     item.texts[0] = u"/media/sr0/DCIM/a.jpg";
     EXPECT_EQ(generic->GetItemPath(item, header), U16(m_dir.path()) + u"/DCIM/a.jpg");
+}
+
+TEST(DiscFolderSelection, EveryFolderOnceWithItsParentAndWhetherImagesLieBelow)
+{
+    ScopedTempDir disc;
+    for (const char* folder : {"DCIM/100", "DCIM/empty", "Docs"})
+        fs::create_directories(disc.path() / folder);
+    WriteFile(disc.path() / "DCIM/100/a.JPG", "x");
+    WriteFile(disc.path() / "Docs/readme.txt", "x");
+    WriteFile(disc.path() / "top.jpg", "x");
+    fs::create_directory_symlink(disc.path() / "DCIM", disc.path() / "link"); // not followed
+    const auto isImage = [](const std::u16string& name) {
+        return name.size() > 4 && orquil::text::EqualsNoCase(name.substr(name.size() - 4), u".jpg");
+    };
+    const std::u16string root = U16(disc.path());
+
+    std::vector<ImageFolder> folders(1);
+    folders[0].name = root;
+    EXPECT_TRUE(CollectFolders(root, folders, 0, isImage));
+    struct Expected {
+        const char16_t* name;
+        std::int32_t parent, depth, hasImages;
+    };
+    const Expected expected[] = {{u"DCIM", 0, 1, 1}, {u"100", 1, 2, 1}, {u"empty", 1, 2, 0}, {u"Docs", 0, 1, 0}};
+    ASSERT_EQ(folders.size(), std::size(expected) + 1);
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const ImageFolder& folder = folders[i + 1];
+        EXPECT_EQ(folder.name, expected[i].name);
+        EXPECT_EQ(folder.parentIndex, expected[i].parent) << i;
+        EXPECT_EQ(folder.depth, expected[i].depth) << i;
+        EXPECT_EQ(folder.hasImages, expected[i].hasImages) << i;
+    }
+    EXPECT_EQ(folders[2].parentPath, root + u"/DCIM");
+
+    EXPECT_TRUE(HasImages(root, isImage));
+    EXPECT_FALSE(HasImages(root + u"/Docs", isImage));
+    EXPECT_EQ(CountSubfolders(root), 4);
+    // No images anywhere: nothing is reported, the folders are still listed.
+    std::vector<ImageFolder> docs;
+    EXPECT_FALSE(CollectFolders(root + u"/Docs", docs, -1, isImage));
+    EXPECT_TRUE(docs.empty());
+    EXPECT_FALSE(CollectFolders(root + u"/missing", docs, -1, isImage));
 }
 
 } // namespace
