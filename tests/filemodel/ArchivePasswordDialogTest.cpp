@@ -28,13 +28,15 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace {
 
-QApplication& App()
+void App()
 {
+    // One application object per process, whichever suite runs first.
+    if (QApplication::instance() != nullptr)
+        return;
     static int argc = 1;
     static char name[] = "test_filemodel_ui";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    new QApplication(argc, argv); // lives until the process ends
 }
 
 class ArchivePasswordDialogTest : public ::testing::Test {

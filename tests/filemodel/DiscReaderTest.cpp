@@ -2,12 +2,15 @@
 // headers they fill, and item paths below the reader's own mount point.
 
 #include "FakeFolderServices.h"
+#include "filemodel/folders/DiscFolderChoice.h"
 #include "filemodel/folders/DiscFolderSelection.h"
 #include "filemodel/folders/DiscReaders.h"
 #include "platform/base/Text.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace orquil::test {
 namespace {
@@ -152,6 +155,76 @@ TEST(DiscFolderSelection, EveryFolderOnceWithItsParentAndWhetherImagesLieBelow)
     EXPECT_FALSE(CollectFolders(root + u"/Docs", docs, -1, isImage));
     EXPECT_TRUE(docs.empty());
     EXPECT_FALSE(CollectFolders(root + u"/missing", docs, -1, isImage));
+}
+
+/// 0 disc top (no images of its own), 1 A (none), 2 A/deep (images), 3 B (images), 4 B/x (images),
+/// 5 C (no images anywhere: not shown).
+std::vector<ImageFolder> ChoiceTree()
+{
+    std::vector<ImageFolder> folders(6);
+    const std::int32_t parents[] = {-1, 0, 1, 0, 3, 0};
+    const std::int32_t hasImages[] = {1, 1, 1, 1, 1, 0};
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        folders[i].name = u"f" + std::u16string(1, static_cast<char16_t>(u'0' + i));
+        folders[i].parentIndex = parents[i];
+        folders[i].hasImages = hasImages[i];
+    }
+    return folders;
+}
+
+TEST(DiscFolderChoice, ChecksSpreadUpAndUnchecksRelaxTheTree)
+{
+    using C = CDiscFolderChoice;
+    const std::vector<bool> own = {false, false, true, true, true, false};
+    std::vector<ImageFolder> folders = ChoiceTree();
+    C choice(folders, own);
+    EXPECT_EQ(choice.Shown(), (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(choice.GetState(5), C::kNone);
+    EXPECT_EQ(choice.ShownParent(2), 1);
+
+    struct Step {
+        const char* what;
+        std::function<void(C&)> act;
+        std::vector<C::State> states; // folders 0 to 4
+    };
+    const Step steps[] = {
+        {"start", [](C&) {}, {C::kNoImages, C::kNoImages, C::kUnselected, C::kUnselected, C::kUnselected}},
+        {"check the deep folder", [](C& c) { c.Toggle(2); },
+         {C::kPartly, C::kPartly, C::kSelected, C::kUnselected, C::kUnselected}},
+        {"a folder without images stays", [](C& c) { c.Toggle(1); },
+         {C::kPartly, C::kPartly, C::kSelected, C::kUnselected, C::kUnselected}},
+        {"check B/x", [](C& c) { c.Check(4); }, {C::kPartly, C::kPartly, C::kSelected, C::kPartly, C::kSelected}},
+        {"uncheck the only child of B", [](C& c) { c.Toggle(4); },
+         {C::kPartly, C::kPartly, C::kSelected, C::kUnselected, C::kUnselected}},
+        {"uncheck the deep folder", [](C& c) { c.Uncheck(2); },
+         {C::kNoImages, C::kNoImages, C::kUnselected, C::kUnselected, C::kUnselected}},
+        {"select all", [](C& c) { c.SelectAll(); }, {C::kPartly, C::kPartly, C::kSelected, C::kSelected, C::kSelected}},
+        {"partly B checked itself", [](C& c) { c.Uncheck(4); c.Toggle(3); c.Check(4); c.Uncheck(3); },
+         {C::kPartly, C::kPartly, C::kSelected, C::kPartly, C::kSelected}},
+        {"clear all", [](C& c) { c.ClearAll(); },
+         {C::kNoImages, C::kNoImages, C::kUnselected, C::kUnselected, C::kUnselected}},
+    };
+    for (const Step& step : steps) {
+        step.act(choice);
+        for (std::size_t i = 0; i < step.states.size(); ++i)
+            EXPECT_EQ(choice.GetState(i), step.states[i]) << step.what << ", folder " << i;
+    }
+
+    // The choice goes back to the folders; those not shown keep their flag.
+    choice.Check(2);
+    choice.Check(3);
+    folders[5].selected = 1;
+    folders[4].selected = 1;
+    choice.Apply(folders);
+    const std::int32_t selected[] = {0, 0, 1, 1, 0, 1};
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        EXPECT_EQ(folders[i].selected, selected[i]) << i;
+
+    // Selected flags given at the start are shown checked, with their ancestors partly.
+    C again(folders, own);
+    EXPECT_EQ(again.GetState(0), C::kPartly);
+    EXPECT_EQ(again.GetState(2), C::kSelected);
+    EXPECT_EQ(again.GetState(3), C::kSelected);
 }
 
 } // namespace
