@@ -402,28 +402,31 @@ std::shared_ptr<CArchiveFolder> CRootManager::EnclosingArchiveFolder(RootRecord&
     return parent == record.folders.end() ? nullptr : std::dynamic_pointer_cast<CArchiveFolder>(parent->second);
 }
 
+bool CRootManager::MayBeArchiveFolder(RootRecord& record, const std::u16string& relativePath)
+{
+    if (relativePath.empty())
+        return false;
+    if (EnclosingArchiveFolder(record, relativePath))
+        return true;
+    IArchivePlugInHost* host = GetArchivePlugInHost();
+    return host != nullptr && host->FindArchiver(relativePath) != nullptr;
+}
+
 VirtualFolderPtr CRootManager::MakeArchiveFolder(RootRecord& record, const std::u16string& rootPath,
-                                                 const std::u16string& relativePath,
-                                                 std::shared_ptr<CArchiveFolder> enclosing)
+                                                 const std::u16string& relativePath, DirEntryRefCountPtr parentEntry)
 {
     // Below an archive everything is the archive's: a folder inside it or a nested archive.
-    if (!enclosing) {
-        IArchivePlugInHost* host = GetArchivePlugInHost();
-        if (relativePath.empty() || host == nullptr || host->FindArchiver(relativePath) == nullptr)
-            return nullptr;
-        const std::u16string path = rootPath == u"/" ? rootPath + relativePath : rootPath + u"/" + relativePath;
-        const DWORD attributes = GetFileAttributesW(path);
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-            return nullptr;
-    }
-    // The entry of the folder that holds the item: what the archive may write below. Made here,
-    // with no folder lock held, since making an entry takes the roots lock.
-    const std::size_t cut = relativePath.find_last_of(u'/');
-    DirEntryRefCountPtr parentEntry = cut == std::u16string::npos
-                                          ? RootEntry(record, {})
-                                          : Resolve(record, relativePath.substr(0, cut), nullptr, {});
-    return std::make_shared<CArchiveFolder>(m_dataManager, rootPath, relativePath, std::move(parentEntry),
-                                            std::move(enclosing));
+    if (auto enclosing = EnclosingArchiveFolder(record, relativePath))
+        return std::make_shared<CArchiveFolder>(m_dataManager, rootPath, relativePath, std::move(parentEntry),
+                                                std::move(enclosing));
+    IArchivePlugInHost* host = GetArchivePlugInHost();
+    if (relativePath.empty() || host == nullptr || host->FindArchiver(relativePath) == nullptr)
+        return nullptr;
+    const std::u16string path = rootPath == u"/" ? rootPath + relativePath : rootPath + u"/" + relativePath;
+    const DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return nullptr;
+    return std::make_shared<CArchiveFolder>(m_dataManager, rootPath, relativePath, std::move(parentEntry));
 }
 
 VirtualFolderPtr CRootManager::GetFolder(const std::u16string& rootPath, const std::u16string& relativePath)
@@ -445,24 +448,29 @@ VirtualFolderPtr CRootManager::GetFolder(const std::u16string& rootPath, const s
         return folder;
     }
     RootRecord& record = RootRecordFor(Canonical(rootPath));
-    std::shared_ptr<CArchiveFolder> enclosing;
+    bool archive = false;
     {
         std::lock_guard guard(record.folderLock);
-        VirtualFolderPtr& folder = record.folders[relativePath];
-        if (!folder && entryKind == kEntryOnline)
-            folder = std::make_shared<COnlineFolder>(relativePath.empty(), m_dataManager);
-        if (folder)
-            return folder;
-        enclosing = EnclosingArchiveFolder(record, relativePath);
+        if (auto it = record.folders.find(relativePath); it != record.folders.end() && it->second)
+            return it->second;
+        archive = entryKind != kEntryOnline && MayBeArchiveFolder(record, relativePath);
     }
-    // Made outside the folder lock; made twice at once, the first one stored wins.
-    VirtualFolderPtr made = MakeArchiveFolder(record, rootPath, relativePath, std::move(enclosing));
-    if (!made)
-        made = std::make_shared<CFileFolder>(relativePath.empty(), m_dataManager);
+    // An archive folder holds the entry of the folder around it: what it may write below. The
+    // entry is made first, with no folder lock held, since making an entry takes the roots lock.
+    DirEntryRefCountPtr parentEntry;
+    if (archive) {
+        const std::size_t cut = relativePath.find_last_of(u'/');
+        parentEntry = cut == std::u16string::npos ? RootEntry(record, {})
+                                                  : Resolve(record, relativePath.substr(0, cut), nullptr, {});
+    }
     std::lock_guard guard(record.folderLock);
     VirtualFolderPtr& folder = record.folders[relativePath];
+    if (!folder && entryKind == kEntryOnline)
+        folder = std::make_shared<COnlineFolder>(relativePath.empty(), m_dataManager);
+    if (!folder && entryKind != kEntryOnline)
+        folder = MakeArchiveFolder(record, rootPath, relativePath, std::move(parentEntry));
     if (!folder)
-        folder = std::move(made);
+        folder = std::make_shared<CFileFolder>(relativePath.empty(), m_dataManager);
     return folder;
 }
 
