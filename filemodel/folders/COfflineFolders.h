@@ -42,6 +42,12 @@ public:
     virtual bool GetFolderAssets(std::int64_t folderId, std::vector<VaultrineAsset>& assets) = 0;
     /// Deletes a folder root with its folder and asset rows.
     virtual bool DeleteFolderRoot(std::int64_t /*rootId*/) { return false; }
+    /// Binds a Vaultrine to another disc: its DISC_ID and VOL_NAME.
+    virtual bool RebindVaultrineDisc(std::int64_t /*rootId*/, const std::u16string& /*discId*/,
+                                     const std::u16string& /*label*/)
+    {
+        return false;
+    }
     /// Renames the Vaultrine named oldName (its NAME and SYS_PATH).
     virtual bool RebindVaultrineRoot(const std::u16string& /*oldName*/, const std::u16string& /*newName*/)
     {

@@ -46,7 +46,7 @@ std::u16string JoinDiscPath(const std::u16string& folder, const std::u16string& 
 }
 
 bool CollectDiscFoldersBelow(const std::u16string& folder, std::vector<ImageFolder>& folders, std::int32_t parentIndex,
-                  std::int32_t depth, const DiscImageTest& isImage)
+                             std::int32_t depth, const DiscImageTest& isImage)
 {
     const DiscFolderItems items = ReadDiscFolder(folder, &isImage);
     bool any = items.hasImage;
@@ -99,9 +99,8 @@ int CountSubfolders(const std::u16string& folder)
 bool CollectFolders(const std::u16string& folder, std::vector<ImageFolder>& folders, std::int32_t parentIndex,
                     const DiscImageTest& isImage)
 {
-    const std::int32_t depth =
-        parentIndex >= 0 && static_cast<std::size_t>(parentIndex) < folders.size()
-            ? folders[static_cast<std::size_t>(parentIndex)].depth
-            : 0;
+    const std::int32_t depth = parentIndex >= 0 && static_cast<std::size_t>(parentIndex) < folders.size()
+                                   ? folders[static_cast<std::size_t>(parentIndex)].depth
+                                   : 0;
     return CollectDiscFoldersBelow(folder, folders, parentIndex, depth, isImage);
 }

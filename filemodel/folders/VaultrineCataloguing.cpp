@@ -1,5 +1,6 @@
 #include "filemodel/folders/VaultrineCataloguing.h"
 
+#include "core/Volumes.h"
 #include "filemodel/folders/CImportDescriptionDlgStandIn.h"
 #include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"
@@ -7,6 +8,7 @@
 #include "platform/window/PromptService.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -14,6 +16,17 @@ constexpr UINT kVaultrineNameLengthText = 17109;
 constexpr UINT kVaultrineNameCharactersText = 17114;
 constexpr UINT kVaultrineNameTakenText = 17149;
 constexpr UINT kVaultrineNameTakenCaption = 17150;
+constexpr UINT kNoDiscToCatalogText = 17211;
+constexpr UINT kNoDiscInDriveText = 17113;
+
+std::atomic<IDiscDriveChooser*> g_discDriveChooser{nullptr};
+
+/// The reader of a removable or optical drive, when its disc is ready.
+std::unique_ptr<DiscReader> ReadyDiscReader(const std::u16string& root)
+{
+    std::unique_ptr<DiscReader> reader = CreateDiscReader(root);
+    return reader && reader->IsReady() ? std::move(reader) : nullptr;
+}
 
 std::u16string VaultrineLastComponent(const std::u16string& path)
 {
@@ -107,8 +120,7 @@ void CollectRemovedFolder(const std::vector<ImageFolder>& folders, std::size_t i
 }
 
 std::optional<VaultrineItemPaths> GetVaultrineItemPaths(const std::u16string& itemPath, std::int32_t discKind,
-                                                        const std::u16string& name,
-                                                        const std::u16string& recordedRoot)
+                                                        const std::u16string& name, const std::u16string& recordedRoot)
 {
     std::u16string path = itemPath;
     std::replace(path.begin(), path.end(), u'\\', u'/');
@@ -138,9 +150,9 @@ std::optional<VaultrineItemPaths> GetVaultrineItemPaths(const std::u16string& it
 std::u16string FindDiscCatalogFolder(const std::u16string& driveRoot)
 {
     static constexpr const char16_t* kCandidates[] = {
-        u"Catalog/70",       u"Catalog/80",       u"Catalog/80Vantor", u"Catalog/90",       u"Catalog/100",
-        u"Catalog/20Vantor", u"Catalog/110",      u"Catalog/25Vantor", u"Catalog/120",      u"Catalog/30Vantor",
-        u"Catalog/140",      u"Catalog/40Vantor", u"Catalog/50Vantor", u"Catalog/150",      u"Catalog/60Vantor",
+        u"Catalog/70",       u"Catalog/80",       u"Catalog/80Vantor", u"Catalog/90",  u"Catalog/100",
+        u"Catalog/20Vantor", u"Catalog/110",      u"Catalog/25Vantor", u"Catalog/120", u"Catalog/30Vantor",
+        u"Catalog/140",      u"Catalog/40Vantor", u"Catalog/50Vantor", u"Catalog/150", u"Catalog/60Vantor",
         u"Catalog/160",      u"Catalog/70Vantor", u"Catalog",
     };
     std::u16string base = driveRoot;
@@ -208,4 +220,52 @@ bool RenameVaultrine(const std::u16string& entryPath, std::u16string newName, IV
     if (!catalog.RebindVaultrineRoot(oldName, newName))
         return false;
     return notices != nullptr && notices->RenameEntry(entryPath, newName, notify);
+}
+
+IDiscDriveChooser* SetDiscDriveChooser(IDiscDriveChooser* chooser)
+{
+    return g_discDriveChooser.exchange(chooser);
+}
+
+IDiscDriveChooser* GetDiscDriveChooser()
+{
+    return g_discDriveChooser.load();
+}
+
+bool ChooseVaultrineDiscDrive(std::unique_ptr<DiscReader>& reader, std::u16string& driveRoot, HWND owner, UINT caption,
+                              int promptKind)
+{
+    // A reader whose disc is not ready is not held: the user is asked again instead.
+    while (!reader) {
+        if (!driveRoot.empty()) {
+            reader = ReadyDiscReader(driveRoot);
+        } else {
+            std::vector<std::u16string> ready;
+            if (auto provider = GetVolumeProvider())
+                for (const VolumeInfo& volume : provider->GetVolumes())
+                    if ((volume.removable || volume.optical) && ReadyDiscReader(volume.root))
+                        ready.push_back(volume.root);
+            if (ready.size() == 1) {
+                driveRoot = ready.front();
+                continue;
+            }
+            if (ready.size() > 1) {
+                IDiscDriveChooser* chooser = GetDiscDriveChooser();
+                const int chosen = chooser != nullptr ? chooser->ChooseDrive(ready) : -1;
+                if (chosen < 0 || static_cast<std::size_t>(chosen) >= ready.size())
+                    return false;
+                driveRoot = ready[static_cast<std::size_t>(chosen)];
+                reader = ReadyDiscReader(driveRoot);
+                return reader != nullptr;
+            }
+        }
+        if (reader)
+            break;
+        const UINT text = promptKind != 0 ? kNoDiscToCatalogText : kNoDiscInDriveText;
+        const UINT buttons = promptKind != 0 ? MB_OKCANCEL : MB_RETRYCANCEL;
+        const int answer = ShowVaultrineMessage(owner, text, caption, buttons | MB_ICONWARNING);
+        if (answer != IDOK && answer != IDRETRY)
+            return false;
+    }
+    return true;
 }

@@ -5,8 +5,10 @@
 
 #include "filemodel/folders/COfflineFolders.h"
 #include "filemodel/folders/DiscIndex.h"
+#include "filemodel/folders/DiscReaders.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,8 +38,7 @@ struct VaultrineItemPaths {
 /// recordedRoot: the disc's root when it was read (the index header's), taken off a generic
 /// disc's absolute paths. None for a path that leaves the disc ("..").
 std::optional<VaultrineItemPaths> GetVaultrineItemPaths(const std::u16string& itemPath, std::int32_t discKind,
-                                                        const std::u16string& name,
-                                                        const std::u16string& recordedRoot);
+                                                        const std::u16string& name, const std::u16string& recordedRoot);
 
 /// The catalogue a disc carries of its own, newest layouts first; empty when it has none.
 std::u16string FindDiscCatalogFolder(const std::u16string& driveRoot);
@@ -60,3 +61,21 @@ bool RemoveVaultrine(const std::u16string& name, const std::u16string& entryPath
 /// owner; then false.
 bool RenameVaultrine(const std::u16string& entryPath, std::u16string newName, IVaultrineCatalog& catalog,
                      IVaultrineEntryNotices* notices, bool notify, HWND owner);
+
+/// The chooser among several drives that hold a readable disc: the position of the chosen drive in
+/// drives, or -1 when the user cancelled. Asked on the user-interface thread.
+class IDiscDriveChooser {
+public:
+    virtual ~IDiscDriveChooser() = default;
+    virtual int ChooseDrive(const std::vector<std::u16string>& drives) = 0;
+};
+IDiscDriveChooser* SetDiscDriveChooser(IDiscDriveChooser* chooser);
+IDiscDriveChooser* GetDiscDriveChooser();
+
+/// Finds a disc to catalogue: the reader of driveRoot when given, else of the one removable or
+/// optical drive whose disc is ready (the user chooses when there are several). While there is
+/// none, a warning (caption id; text 17211 with OK and Cancel for a non-zero promptKind, else
+/// 17113 with Retry and Cancel) asks for one; Cancel gives false. On success reader holds a
+/// ready reader and driveRoot its drive.
+bool ChooseVaultrineDiscDrive(std::unique_ptr<DiscReader>& reader, std::u16string& driveRoot, HWND owner, UINT caption,
+                              int promptKind);

@@ -60,8 +60,8 @@ QDialog* CSpecifyFoldersDlg::Create()
     m_items.assign(m_folders->size(), nullptr);
     for (std::size_t folder : m_choice->Shown()) {
         const std::int64_t parent = m_choice->ShownParent(folder);
-        auto* item = parent >= 0 ? new QTreeWidgetItem(m_items[static_cast<std::size_t>(parent)])
-                                 : new QTreeWidgetItem(m_tree);
+        auto* item =
+            parent >= 0 ? new QTreeWidgetItem(m_items[static_cast<std::size_t>(parent)]) : new QTreeWidgetItem(m_tree);
         item->setText(0, QString::fromStdU16String((*m_folders)[folder].name));
         item->setData(0, Qt::UserRole, static_cast<qulonglong>(folder));
         m_items[folder] = item;

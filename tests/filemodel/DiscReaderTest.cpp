@@ -5,6 +5,8 @@
 #include "filemodel/folders/DiscFolderChoice.h"
 #include "filemodel/folders/DiscFolderSelection.h"
 #include "filemodel/folders/DiscReaders.h"
+#include "filemodel/folders/VaultrineCataloguing.h"
+#include "platform/window/PromptService.h"
 #include "platform/base/Text.h"
 #include "tests/support/TestSupport.h"
 
@@ -225,6 +227,78 @@ TEST(DiscFolderChoice, ChecksSpreadUpAndUnchecksRelaxTheTree)
     EXPECT_EQ(again.GetState(0), C::kPartly);
     EXPECT_EQ(again.GetState(2), C::kSelected);
     EXPECT_EQ(again.GetState(3), C::kSelected);
+}
+
+class ScriptedDriveChooser final : public IDiscDriveChooser {
+public:
+    ScriptedDriveChooser() : m_previous(SetDiscDriveChooser(this)) {}
+    ~ScriptedDriveChooser() override { SetDiscDriveChooser(m_previous); }
+    int ChooseDrive(const std::vector<std::u16string>& drives) override
+    {
+        offered = drives;
+        return answer;
+    }
+    int answer = -1;
+    std::vector<std::u16string> offered;
+
+private:
+    IDiscDriveChooser* m_previous;
+};
+
+TEST(VaultrineDiscDrive, AReadyDiscIsFoundOrAskedFor)
+{
+    ScopedTempDir first, second;
+    const auto volume = [](const ScopedTempDir& dir, bool optical) {
+        VolumeInfo info;
+        info.root = U16(dir.path());
+        info.optical = optical;
+        info.hasSerial = true;
+        info.serial = 0x00AB12CD;
+        return info;
+    };
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService promptScope(&prompts);
+    ScriptedDriveChooser chooser;
+    struct Case {
+        const char* what;
+        std::vector<VolumeInfo> volumes;
+        std::u16string given;
+        int promptKind;
+        std::vector<int> answers;
+        int chosen;
+        bool found;
+        std::u16string drive;
+        std::vector<UINT> questions; // button sets asked
+    };
+    const Case cases[] = {
+        {"nothing, retried then cancelled", {}, u"", 0, {IDRETRY, IDCANCEL}, -1, false, u"",
+         {MB_RETRYCANCEL, MB_RETRYCANCEL}},
+        {"nothing, catalogue prompt", {}, u"", 1, {IDCANCEL}, -1, false, u"", {MB_OKCANCEL}},
+        {"one ready disc", {volume(first, true)}, u"", 0, {}, -1, true, U16(first.path()), {}},
+        {"a fixed volume is not a disc", {volume(first, false)}, U16(first.path()), 0, {IDCANCEL}, -1, false,
+         U16(first.path()), {MB_RETRYCANCEL}},
+        {"two discs, the second chosen", {volume(first, true), volume(second, true)}, u"", 0, {}, 1, true,
+         U16(second.path()), {}},
+        {"two discs, chooser cancelled", {volume(first, true), volume(second, true)}, u"", 0, {}, -1, false, u"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VolumeScope volumes(std::make_shared<FixedVolumes>(c.volumes));
+        const std::size_t before = prompts.Questions().size();
+        for (int answer : c.answers)
+            prompts.QueueAnswer(answer);
+        chooser.answer = c.chosen;
+        std::unique_ptr<DiscReader> reader;
+        std::u16string drive = c.given;
+        EXPECT_EQ(ChooseVaultrineDiscDrive(reader, drive, nullptr, 17108, c.promptKind), c.found);
+        EXPECT_EQ(reader != nullptr, c.found);
+        EXPECT_EQ(drive, c.drive);
+        const auto questions = prompts.Questions();
+        ASSERT_EQ(questions.size() - before, c.questions.size());
+        for (std::size_t i = 0; i < c.questions.size(); ++i)
+            EXPECT_EQ(questions[before + i].type & MB_TYPEMASK, c.questions[i]);
+    }
+    EXPECT_EQ(chooser.offered, (std::vector<std::u16string>{U16(first.path()), U16(second.path())}));
 }
 
 } // namespace

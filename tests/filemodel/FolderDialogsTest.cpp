@@ -1,7 +1,9 @@
 // The folder chooser of a generic disc, offscreen: which folders it shows, check marks spreading
 // by the chooser's rules, and the choice written back on OK only.
 
+#include "FakeFolderServices.h"
 #include "core/ui/DialogTemplates.h"
+#include "filemodel/ui/CDiscDialogs.h"
 #include "filemodel/ui/CSpecifyFoldersDlg.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
@@ -10,7 +12,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QLabel>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -33,8 +38,8 @@ protected:
         FolderDialogsApp();
         ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
         // 0 the disc's top, 1 DCIM (no images of its own), 2 DCIM/100, 3 Docs (nothing below: not shown).
-        const std::pair<const char16_t*, std::int32_t> layout[] = {{u"/media/sr0", -1}, {u"DCIM", 0}, {u"100", 1},
-                                                                   {u"Docs", 0}};
+        const std::pair<const char16_t*, std::int32_t> layout[] = {
+            {u"/media/sr0", -1}, {u"DCIM", 0}, {u"100", 1}, {u"Docs", 0}};
         for (const auto& [name, parent] : layout) {
             ImageFolder folder;
             folder.name = name;
@@ -100,6 +105,122 @@ TEST_F(FolderDialogsTest, ACancelledChooserChangesNothing)
     Click(dialog, IDCANCEL);
     EXPECT_EQ(folders[0].selected, 1);
     EXPECT_EQ(folders[2].selected, 0);
+}
+
+TEST_F(FolderDialogsTest, TheInsertDiscQuestionEndsOnceTheDiscIsInADrive)
+{
+    auto volumes = std::make_shared<orquil::test::FixedVolumes>(std::vector<VolumeInfo>{});
+    orquil::test::VolumeScope scope(volumes);
+    VolumeInfo disc;
+    disc.root = u"/media/sr0";
+    disc.optical = true;
+    disc.hasSerial = true;
+    disc.serial = 0x00AB12CD;
+    disc.label = u"HOLIDAY";
+
+    // Shown with the Vaultrine's keys; the disc arrives a little later.
+    QString shown;
+    QTimer::singleShot(50, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            shown = qobject_cast<QLabel*>(orquil::ui::FindDialogControl(dialog, IDC_INSERT_DISC_NAME))->text() + " " +
+                    qobject_cast<QLabel*>(orquil::ui::FindDialogControl(dialog, IDC_INSERT_DISC_ID))->text() + " " +
+                    qobject_cast<QLabel*>(orquil::ui::FindDialogControl(dialog, IDC_INSERT_DISC_LABEL))->text();
+        volumes->Announce(disc);
+    });
+    CInsertDiscDlg prompt;
+    EXPECT_EQ(prompt.AskForDisc(u"Holiday", u"00AB-12CD", u"HOLIDAY"), IDOK);
+    EXPECT_EQ(shown, QStringLiteral("Holiday 00AB-12CD HOLIDAY"));
+
+    // Another disc never ends it; the user does.
+    QTimer::singleShot(400, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            Click(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(prompt.AskForDisc(u"Work", u"0000-0001", u"WORK"), IDCANCEL);
+}
+
+TEST_F(FolderDialogsTest, TheDiscChooserOffersOnlyDrivesItCanName)
+{
+    VolumeInfo disc;
+    disc.root = u"/media/sr1";
+    disc.optical = true;
+    disc.label = u"PHOTOS";
+    orquil::test::VolumeScope scope(std::make_shared<orquil::test::FixedVolumes>(std::vector<VolumeInfo>{disc}));
+    CMultipleCDVaultrineChooserDialog chooser({u"/media/sr0", u"/media/sr1"});
+    QDialog* dialog = chooser.Create();
+    ASSERT_NE(dialog, nullptr);
+    auto* combo = qobject_cast<QComboBox*>(orquil::ui::FindDialogControl(dialog, IDC_CHOOSE_DISC_DRIVES));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->count(), 1);
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("PHOTOS (/media/sr1)"));
+    EXPECT_EQ(chooser.GetChosenIndex(), -1);
+    Click(dialog, IDOK);
+    EXPECT_EQ(dialog->result(), IDOK);
+    EXPECT_EQ(chooser.GetChosenIndex(), 1);
+}
+
+class RebindCatalog final : public IVaultrineCatalog {
+public:
+    bool GetVaultrineRoots(std::vector<VaultrineRoot>& list) override
+    {
+        list = roots;
+        return true;
+    }
+    bool GetFolderID(std::int64_t, const std::u16string&, std::int64_t& folderId) override
+    {
+        folderId = 0;
+        return true;
+    }
+    bool GetChildFolders(std::int64_t, std::vector<std::u16string>&) override { return true; }
+    bool GetFolderAssets(std::int64_t, std::vector<VaultrineAsset>&) override { return true; }
+    bool RebindVaultrineDisc(std::int64_t rootId, const std::u16string& discId, const std::u16string& label) override
+    {
+        calls.push_back(std::to_string(rootId) + " " + QString::fromStdU16String(discId + u" " + label).toStdString());
+        return accept;
+    }
+    std::vector<VaultrineRoot> roots;
+    std::vector<std::string> calls;
+    bool accept = true;
+};
+
+TEST_F(FolderDialogsTest, TheRebindDialogBindsTheChosenVaultrineToTheNewDisc)
+{
+    RebindCatalog catalog;
+    {
+        CRebindVaultrineDlg empty(&catalog, u"1234-5678", u"NEWDISC", u"Which disc is this?");
+        QDialog* dialog = empty.Create();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(qobject_cast<QTreeWidget*>(orquil::ui::FindDialogControl(dialog, IDC_REBIND_DISC_LIST))
+                      ->topLevelItemCount(),
+                  0);
+        EXPECT_FALSE(orquil::ui::FindDialogControl(dialog, IDOK)->isEnabled());
+    }
+
+    catalog.roots = {{11, u"Holiday", u"00AB-12CD", u"HOLIDAY"}, {12, u"Work", u"0000-0001", u"WORK"}};
+    CRebindVaultrineDlg rebind(&catalog, u"1234-5678", u"NEWDISC", u"Which disc is this?");
+    QDialog* dialog = rebind.Create();
+    ASSERT_NE(dialog, nullptr);
+    auto* list = qobject_cast<QTreeWidget*>(orquil::ui::FindDialogControl(dialog, IDC_REBIND_DISC_LIST));
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("0000-0001"));
+    EXPECT_EQ(list->headerItem()->text(2), QStringLiteral("Volume name"));
+    QWidget* ok = orquil::ui::FindDialogControl(dialog, IDOK);
+    EXPECT_FALSE(ok->isEnabled());
+    list->setCurrentItem(list->topLevelItem(1));
+    EXPECT_TRUE(ok->isEnabled());
+
+    // The catalogue refuses: nothing is reported as rebound and the dialog stays.
+    catalog.accept = false;
+    Click(dialog, IDOK);
+    EXPECT_FALSE(rebind.GetChosenRecord());
+    catalog.accept = true;
+    Click(dialog, IDOK);
+    EXPECT_EQ(dialog->result(), IDOK);
+    ASSERT_TRUE(rebind.GetChosenRecord());
+    EXPECT_EQ(rebind.GetChosenRecord()->name, u"Work");
+    EXPECT_EQ(rebind.GetChosenRecord()->discId, u"1234-5678");
+    EXPECT_EQ(rebind.GetChosenRecord()->label, u"NEWDISC");
+    EXPECT_EQ(catalog.calls, (std::vector<std::string>{"12 1234-5678 NEWDISC", "12 1234-5678 NEWDISC"}));
 }
 
 } // namespace
