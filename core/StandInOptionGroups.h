@@ -33,3 +33,10 @@ struct CDisplayOptions {
     DWORD ShowBackupReminder = 1;
     DWORD BackupTimeInterval = 3;
 };
+
+/// The burn basket group (its own sub-key "BurnBasket" of the program key); only the offline-disc
+/// identification mode so far: 0 by volume label, 1 by serial number, 2 both.
+struct CBurnBasketOptions {
+    static constexpr const char16_t* kKeyPath = u"Software\\ZEL Systems\\Orquil Vantor\\70\\BurnBasket";
+    DWORD VaultrineIdMode = 1;
+};

@@ -2,10 +2,15 @@
 
 #include "core/Volumes.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/folders/VaultrineCataloguing.h"
+#include "imageio/CFileOperation.h"
 #include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace orquil::offlinefolders {
 
@@ -216,12 +221,56 @@ bool CVaultrine::HasSubfolders(const DirEntryRefCountPtr& entry, bool, bool, boo
     return folderId != 0 && m_catalog->GetChildFolders(folderId, children) && !children.empty();
 }
 
+namespace {
+
+std::atomic<IInsertDiscPrompt*> g_insertDiscPrompt{nullptr};
+
+} // namespace
+
+IInsertDiscPrompt* SetInsertDiscPrompt(IInsertDiscPrompt* prompt)
+{
+    return g_insertDiscPrompt.exchange(prompt);
+}
+
+IInsertDiscPrompt* GetInsertDiscPrompt()
+{
+    return g_insertDiscPrompt.load();
+}
+
+bool WaitForVaultrineDisc(IVaultrineCatalog& catalog, int flags, const std::u16string& name)
+{
+    for (;;) {
+        // Looked up again each time: the user may have rebound the Vaultrine to another disc.
+        std::u16string discId, label;
+        if (!GetVaultrineDiscKeys(catalog, name, discId, label))
+            return false;
+        if (FindVaultrineDiscDrive(&discId, &label, nullptr))
+            return true;
+        IInsertDiscPrompt* prompt = GetInsertDiscPrompt();
+        if ((flags & kVaultrineNoPrompt) != 0 || prompt == nullptr)
+            return false;
+        if (prompt->AskForDisc(name, discId, label) != IDOK)
+            return false;
+    }
+}
+
 bool CVaultrine::GetCatalogPath(const std::u16string& path, std::u16string& localPath)
+{
+    return GetCatalogPath(path, localPath, kVaultrineNoPrompt);
+}
+
+bool CVaultrine::GetCatalogPath(const std::u16string& path, std::u16string& localPath, int flags)
 {
     VaultrineRoot root;
     std::u16string location;
     if (!Locate(path, root, location))
         return false;
+    if ((flags & kVaultrineNoBinding) == 0) {
+        if (!WaitForVaultrineDisc(*m_catalog, flags, root.name))
+            return false;
+        if (!Locate(path, root, location)) // rebound: the disc's keys changed
+            return false;
+    }
     std::u16string drive;
     if (!FindVaultrineDiscDrive(&root.discId, &root.label, &drive))
         return false;
@@ -263,4 +312,45 @@ bool CRootFolder::ListContents(const DirEntryRefCountPtr&, CDirRefTable& table, 
             table.Add(entry);
     }
     return true;
+}
+
+namespace {
+
+constexpr UINT kDeleteVaultrinesText = 17091;
+constexpr UINT kDeleteVaultrinesCaption = 17051;
+
+} // namespace
+
+int COfflineFolder::DeleteVaultrines(const std::vector<std::u16string>& paths, HWND owner)
+{
+    const std::u16string text = orquil::lang::LoadString(kDeleteVaultrinesText);
+    const std::u16string caption = orquil::lang::LoadString(kDeleteVaultrinesCaption);
+    if (MessageBoxW(owner, reinterpret_cast<LPCWSTR>(text.c_str()), reinterpret_cast<LPCWSTR>(caption.c_str()),
+                    MB_YESNO | MB_ICONWARNING) != IDYES)
+        return -7;
+    for (const std::u16string& path : paths) {
+        const std::size_t cut = path.find_last_of(u'/');
+        const std::u16string name = cut == std::u16string::npos ? path : path.substr(cut + 1);
+        if (m_catalog == nullptr || !RemoveVaultrine(name, path, *m_catalog, m_notices))
+            return -1;
+    }
+    return 0;
+}
+
+int COfflineFolder::PerformFileOperation(CFileOperation& operation, const std::u16string&, const DirEntryRefCountPtr&)
+{
+    if (operation.kind != CFileOperation::Delete_)
+        return kFolderNotSupported;
+    std::vector<std::u16string> paths;
+    for (int i = 0; i < operation.GetGroupCount(); ++i)
+        if (const FileOperationGroup* group = operation.GetGroup(i); group != nullptr && group->entry)
+            paths.push_back(group->entry->GetPath());
+    return DeleteVaultrines(paths, operation.ownerWindow);
+}
+
+int COfflineFolder::RenameItem(const std::u16string& oldPath, const std::u16string& newName)
+{
+    if (m_catalog == nullptr || !RenameVaultrine(oldPath, newName, *m_catalog, m_notices, true, nullptr))
+        return -11;
+    return 0;
 }

@@ -40,6 +40,30 @@ public:
     virtual bool GetFolderID(std::int64_t rootId, const std::u16string& location, std::int64_t& folderId) = 0;
     virtual bool GetChildFolders(std::int64_t folderId, std::vector<std::u16string>& names) = 0;
     virtual bool GetFolderAssets(std::int64_t folderId, std::vector<VaultrineAsset>& assets) = 0;
+    /// Deletes a folder root with its folder and asset rows.
+    virtual bool DeleteFolderRoot(std::int64_t /*rootId*/) { return false; }
+    /// Binds a Vaultrine to another disc: its DISC_ID and VOL_NAME.
+    virtual bool RebindVaultrineDisc(std::int64_t /*rootId*/, const std::u16string& /*discId*/,
+                                     const std::u16string& /*label*/)
+    {
+        return false;
+    }
+    /// Renames the Vaultrine named oldName (its NAME and SYS_PATH).
+    virtual bool RebindVaultrineRoot(const std::u16string& /*oldName*/, const std::u16string& /*newName*/)
+    {
+        return false;
+    }
+};
+
+/// The data manager's side of changes to Vaultrines: what it must hear of a removed or renamed disc.
+class IVaultrineEntryNotices {
+public:
+    virtual ~IVaultrineEntryNotices() = default;
+    /// The entry of path changed (removed: it and what lies below it are gone); false when it
+    /// could not be reported.
+    virtual bool OnEntryChanged(const std::u16string& path, bool removed) = 0;
+    /// Renames the entry of oldPath (and what lies below it); false when it failed.
+    virtual bool RenameEntry(const std::u16string& oldPath, const std::u16string& newName, bool notify) = 0;
 };
 
 /// The data manager's special roots (the roots manager's special entries).
@@ -65,6 +89,26 @@ bool IsVaultrineRootName(IVaultrineCatalog& catalog, const std::u16string& path)
 /// identification mode); false, with the name emptied, when none.
 bool FindVaultrineNameForDrive(IVaultrineCatalog& catalog, const std::u16string& driveRoot, std::u16string& name);
 
+/// The insert-disc question: shows the Vaultrine's name, disc ID and label until the disc is in a
+/// drive or the user rebinds the Vaultrine to another disc (both IDOK) or gives up (anything
+/// else). Asked on the user-interface thread with no folder lock held.
+class IInsertDiscPrompt {
+public:
+    virtual ~IInsertDiscPrompt() = default;
+    virtual int AskForDisc(const std::u16string& name, const std::u16string& discId, const std::u16string& label) = 0;
+};
+IInsertDiscPrompt* SetInsertDiscPrompt(IInsertDiscPrompt* prompt);
+IInsertDiscPrompt* GetInsertDiscPrompt();
+
+/// Bits of the disc-binding calls.
+inline constexpr int kVaultrineNoPrompt = 1;
+inline constexpr int kVaultrineNoBinding = 4;
+
+/// Whether the disc of the Vaultrine named name is in a drive, asking for it (unless
+/// kVaultrineNoPrompt) until it is, the Vaultrine is rebound to a disc that is in, or the user
+/// gives up. Without a prompt nothing is asked.
+bool WaitForVaultrineDisc(IVaultrineCatalog& catalog, int flags, const std::u16string& name);
+
 class CVaultrine : public CVirtualFolder {
 public:
     /// offlineRootPath: the path of the "Offline Media" node the entries hang below.
@@ -80,6 +124,9 @@ public:
     bool HasSubfolders(const DirEntryRefCountPtr& entry, bool countFiles, bool includeHidden, bool useCatalog) override;
     /// The file on the disc, when the disc is in a drive; never asks.
     bool GetCatalogPath(const std::u16string& path, std::u16string& localPath) override;
+    /// The same, asking for the disc when it is absent (unless flags hold kVaultrineNoPrompt);
+    /// with kVaultrineNoBinding only a disc already in a drive serves.
+    bool GetCatalogPath(const std::u16string& path, std::u16string& localPath, int flags);
 
 private:
     /// The Vaultrine and the catalogue location of an entry path; false outside "Offline Media".
@@ -104,9 +151,20 @@ public:
     bool CanDelete(const ShellFolder*, LPCITEMIDLIST, const std::u16string&) override { return true; }
     bool IsExcluded(const DirEntryRefCountPtr&, CAsset*, LPCITEMIDLIST, bool) override { return false; }
     bool HasSubfolders(const DirEntryRefCountPtr& entry, bool countFiles, bool includeHidden, bool useCatalog) override;
+    /// Deletes the Vaultrines of the operation's entries, after one question (No: -7); -1 at the
+    /// first that cannot be removed (those before it stay removed); other kinds -5.
+    int PerformFileOperation(CFileOperation& operation, const std::u16string& targetPath,
+                             const DirEntryRefCountPtr& target) override;
+    /// Renames the Vaultrine of oldPath; -11 when that fails (the user has been told why).
+    int RenameItem(const std::u16string& oldPath, const std::u16string& newName) override;
+
+    void SetEntryNotices(IVaultrineEntryNotices* notices) { m_notices = notices; }
+    /// The delete of the Vaultrines at these paths, as PerformFileOperation runs it.
+    int DeleteVaultrines(const std::vector<std::u16string>& paths, HWND owner);
 
 private:
     IVaultrineCatalog* m_catalog;
+    IVaultrineEntryNotices* m_notices = nullptr;
 };
 
 class CRootFolder : public CVirtualFolder {

@@ -7,10 +7,12 @@
 // small rules by which a disc is recognised as a catalogued one (disc IDs, identification mode,
 // unique names, the values of a Picture CD's information file).
 
+#include "imaging/CDIBPtr.h"
 #include "platform/base/WinTypes.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +25,8 @@ inline constexpr std::uint64_t kDiscFolderMagic = 0xD2ACCDDAACCDDAACull;
 /// The longest folder name and parent path a folder file may hold (the system's limits).
 inline constexpr std::size_t kDiscFolderNameMax = 255;
 inline constexpr std::size_t kDiscFolderPathMax = 4095;
+
+class CMappedBlockStore;
 
 enum DiscKind : std::int32_t { kDiscPhotoCD = 1, kDiscPictureCD = 2, kDiscGeneric = 3 };
 
@@ -65,6 +69,8 @@ struct ImageFolder {
     std::u16string parentPath;
     std::int32_t depth = 0;
     std::int32_t hasImages = 0;
+    /// Not stored: the catalogue already has a folder row for this folder (found on an update).
+    std::int32_t present = 0;
 };
 
 class CDiscIndex {
@@ -72,6 +78,14 @@ public:
     /// Bits of LoadIndex.
     static constexpr int kLoadHeader = 1;
     static constexpr int kLoadItems = 2;
+    /// Kinds of the thumbnail store's blocks.
+    static constexpr std::uint32_t kThumbnailPackedDib = 1;
+    static constexpr std::uint32_t kThumbnailJpeg = 2;
+
+    CDiscIndex();
+    ~CDiscIndex();
+    CDiscIndex(const CDiscIndex&) = delete;
+    CDiscIndex& operator=(const CDiscIndex&) = delete;
 
     void SetIndexPath(std::u16string path) { m_path = std::move(path); }
     const std::u16string& GetIndexPath() const { return m_path; }
@@ -90,6 +104,15 @@ public:
     /// The path of a sibling file with another extension ("DFT", "DTF").
     std::u16string SiblingPath(const std::u16string& extension) const;
 
+    /// Opens the thumbnail store (".DTF"), made empty when there is none; 0 or the store's
+    /// (negative) error, and then there is no store.
+    int OpenThumbnailStore();
+    /// The item's first (which 0) or second (1) thumbnail, fitted into size; null when it has
+    /// none or its block is unreadable, and then the item no longer names that block and the
+    /// index counts as changed.
+    CDIBPtr GetThumbnailImage(std::size_t item, int which, SIZE size);
+    bool IsChanged() const { return m_changed; }
+
 private:
     bool ReadFolders(std::string_view bytes);
 
@@ -99,6 +122,8 @@ private:
     bool m_itemsRead = false;
     std::vector<PictItem> m_items;
     std::vector<ImageFolder> m_folders;
+    std::unique_ptr<CMappedBlockStore> m_thumbnails;
+    bool m_changed = false;
 };
 
 /// Where an item's file is now: its stored path below the root of the reader that holds the

@@ -392,18 +392,33 @@ DirEntryRefCountPtr CRootManager::GetDirEntryInRoot(const WIN32_FIND_DATAW& foun
     return Resolve(RootRecordFor(rootPath), relative, &found, parent);
 }
 
+std::shared_ptr<CArchiveFolder> CRootManager::EnclosingArchiveFolder(RootRecord& record,
+                                                                    const std::u16string& relativePath)
+{
+    const std::size_t cut = relativePath.find_last_of(u'/');
+    if (cut == std::u16string::npos)
+        return nullptr;
+    auto parent = record.folders.find(relativePath.substr(0, cut));
+    return parent == record.folders.end() ? nullptr : std::dynamic_pointer_cast<CArchiveFolder>(parent->second);
+}
+
+bool CRootManager::MayBeArchiveFolder(RootRecord& record, const std::u16string& relativePath)
+{
+    if (relativePath.empty())
+        return false;
+    if (EnclosingArchiveFolder(record, relativePath))
+        return true;
+    IArchivePlugInHost* host = GetArchivePlugInHost();
+    return host != nullptr && host->FindArchiver(relativePath) != nullptr;
+}
+
 VirtualFolderPtr CRootManager::MakeArchiveFolder(RootRecord& record, const std::u16string& rootPath,
-                                                 const std::u16string& relativePath)
+                                                 const std::u16string& relativePath, DirEntryRefCountPtr parentEntry)
 {
     // Below an archive everything is the archive's: a folder inside it or a nested archive.
-    const std::size_t cut = relativePath.find_last_of(u'/');
-    if (cut != std::u16string::npos) {
-        auto parent = record.folders.find(relativePath.substr(0, cut));
-        if (parent != record.folders.end())
-            if (auto enclosing = std::dynamic_pointer_cast<CArchiveFolder>(parent->second))
-                return std::make_shared<CArchiveFolder>(m_dataManager, rootPath, relativePath, DirEntryRefCountPtr(),
-                                                        enclosing);
-    }
+    if (auto enclosing = EnclosingArchiveFolder(record, relativePath))
+        return std::make_shared<CArchiveFolder>(m_dataManager, rootPath, relativePath, std::move(parentEntry),
+                                                std::move(enclosing));
     IArchivePlugInHost* host = GetArchivePlugInHost();
     if (relativePath.empty() || host == nullptr || host->FindArchiver(relativePath) == nullptr)
         return nullptr;
@@ -411,7 +426,7 @@ VirtualFolderPtr CRootManager::MakeArchiveFolder(RootRecord& record, const std::
     const DWORD attributes = GetFileAttributesW(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return nullptr;
-    return std::make_shared<CArchiveFolder>(m_dataManager, rootPath, relativePath, DirEntryRefCountPtr());
+    return std::make_shared<CArchiveFolder>(m_dataManager, rootPath, relativePath, std::move(parentEntry));
 }
 
 VirtualFolderPtr CRootManager::GetFolder(const std::u16string& rootPath, const std::u16string& relativePath)
@@ -433,12 +448,27 @@ VirtualFolderPtr CRootManager::GetFolder(const std::u16string& rootPath, const s
         return folder;
     }
     RootRecord& record = RootRecordFor(Canonical(rootPath));
+    bool archive = false;
+    {
+        std::lock_guard guard(record.folderLock);
+        if (auto it = record.folders.find(relativePath); it != record.folders.end() && it->second)
+            return it->second;
+        archive = entryKind != kEntryOnline && MayBeArchiveFolder(record, relativePath);
+    }
+    // An archive folder holds the entry of the folder around it: what it may write below. The
+    // entry is made first, with no folder lock held, since making an entry takes the roots lock.
+    DirEntryRefCountPtr parentEntry;
+    if (archive) {
+        const std::size_t cut = relativePath.find_last_of(u'/');
+        parentEntry = cut == std::u16string::npos ? RootEntry(record, {})
+                                                  : Resolve(record, relativePath.substr(0, cut), nullptr, {});
+    }
     std::lock_guard guard(record.folderLock);
     VirtualFolderPtr& folder = record.folders[relativePath];
     if (!folder && entryKind == kEntryOnline)
         folder = std::make_shared<COnlineFolder>(relativePath.empty(), m_dataManager);
-    if (!folder)
-        folder = MakeArchiveFolder(record, rootPath, relativePath);
+    if (!folder && entryKind != kEntryOnline)
+        folder = MakeArchiveFolder(record, rootPath, relativePath, std::move(parentEntry));
     if (!folder)
         folder = std::make_shared<CFileFolder>(relativePath.empty(), m_dataManager);
     return folder;

@@ -26,6 +26,8 @@
 #include <unordered_map>
 #include <vector>
 
+class CArchiveFolder;
+
 /// The longest path the system opens, and the longest name (in bytes).
 inline constexpr std::size_t kMaxPathBytes = 4095;
 inline constexpr std::size_t kMaxNameBytes = 255;
@@ -157,10 +159,16 @@ private:
     /// Moves a root record to a new root text; its root entries take the new path.
     void RekeyRoot(const std::u16string& from, const std::u16string& to);
     RootRecord& RootRecordFor(const std::u16string& rootPath);
+    /// The archive folder object of the parent location, when it has one. Under the root's folder lock.
+    static std::shared_ptr<CArchiveFolder> EnclosingArchiveFolder(RootRecord& record,
+                                                                  const std::u16string& relativePath);
+    /// Whether the location may get an archive folder object: below one, or named as an archive.
+    static bool MayBeArchiveFolder(RootRecord& record, const std::u16string& relativePath);
     /// The archive folder object of an archive file, or of a path below an archive's folder
-    /// object; null for anything else. Called under the root's folder lock.
+    /// object; null for anything else. parentEntry: the entry of the folder that holds it. Called
+    /// under the root's folder lock.
     VirtualFolderPtr MakeArchiveFolder(RootRecord& record, const std::u16string& rootPath,
-                                       const std::u16string& relativePath);
+                                       const std::u16string& relativePath, DirEntryRefCountPtr parentEntry);
     DirEntryRefCountPtr RootEntry(RootRecord& record, const DirEntryRefCountPtr& parent);
     DirEntryRefCountPtr Resolve(RootRecord& record, const std::u16string& relative, const WIN32_FIND_DATAW* found,
                                 const DirEntryRefCountPtr& parent, const AssetRecord* assetRecord = nullptr);

@@ -372,7 +372,10 @@ std::int32_t MemberOutput::Finish()
         m_buffer = nullptr;
         return AMP_OK;
     }
-    bool written = m_fd >= 0 && ::fsync(m_fd) == 0;
+    // An extracted member is a copy that can be made again from the archive: it is renamed into
+    // place only when complete, but not synced (a sync per member makes extraction many times
+    // slower).
+    bool written = m_fd >= 0;
     if (written && m_fileTime != 0) {
         const timespec times[2] = {FileTimeToTimespec(m_fileTime), FileTimeToTimespec(m_fileTime)};
         ::futimens(m_fd, times);

@@ -367,6 +367,35 @@ TEST_F(ArchiveFolderTest, TheRootsManagerMakesArchiveFoldersForArchivesAndWhatLi
     EXPECT_TRUE(sub->PathExists(Full(u"b.zip/sub/x.jpg")));
 }
 
+TEST_F(ArchiveFolderTest, ArchiveFoldersFromTheRootsManagerWriteBelowTheFolderThatHoldsThem)
+{
+    MakeZip(m_dir.path() / "b.zip", {{"sub/x.jpg", "x"}});
+    CRootDataManager manager;
+    CRootManager& roots = manager.Roots();
+    struct Case {
+        std::u16string folder;
+        std::u16string item;
+        bool writable;
+    };
+    const Case cases[] = {
+        {u"b.zip", u"b.zip/sub", true},
+        {u"b.zip/sub", u"b.zip/sub/x.jpg", true},
+        {u"b.zip", u"/elsewhere/y.jpg", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(orquil::text::Utf16ToUtf8(c.folder + u" " + c.item));
+        auto folder = std::dynamic_pointer_cast<CArchiveFolder>(roots.GetFolder(m_root, c.folder));
+        ASSERT_TRUE(folder);
+        const std::u16string item = c.item.front() == u'/' ? c.item : Full(c.item);
+        std::u16string reason;
+        EXPECT_EQ(folder->CanWriteFiles(item, reason), c.writable);
+        EXPECT_EQ(folder->CanRename(nullptr, nullptr, item), c.writable);
+        EXPECT_EQ(folder->CanDelete(nullptr, nullptr, item), c.writable);
+    }
+    // Asked again, the cached object answers.
+    EXPECT_EQ(roots.GetFolder(m_root, u"b.zip"), roots.GetFolder(m_root, u"b.zip"));
+}
+
 class ArchivePasswordTest : public ArchiveFolderTest {
 protected:
     ArchivePasswordTest() { MakeZip(m_dir.path() / "p.zip", {{"one.jpg", "1"}, {"two.jpg", "2"}}, "secret"); }

@@ -3,6 +3,12 @@
 // names, and the values of a Picture CD's information file.
 
 #include "filemodel/folders/DiscIndex.h"
+#include "filemodel/folders/VaultrineIdModeOption.h"
+#include "core/CMappedBlockStore.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "core/RegistrySettings.h"
+#include "platform/registry/Registry.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +17,8 @@
 
 namespace orquil::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 void Put(std::string& out, std::size_t at, std::uint64_t value, int bytes)
 {
@@ -227,6 +235,121 @@ TEST(Vaultrines, DiscIdsModesNamesAndInfoValues)
     EXPECT_EQ(ParsePictureCDDate(*date), std::optional<std::uint64_t>(127026486050000000ull));
     EXPECT_FALSE(ReadInfoValue(info, u"Missing"));
     EXPECT_FALSE(ParsePictureCDDate(u"2003-07-14 09:30"));
+}
+
+TEST(DiscIndex, ThumbnailsComeFromTheStoreBesideTheIndex)
+{
+    CDIBFactory::CreateInstance();
+    ScopedTempDir dir;
+    const fs::path indexPath = dir.path() / "disc.idx";
+    // A 4 x 2 24-bit bitmap whose colours-used claims a table it does not carry.
+    std::string bitmap;
+    Put(bitmap, 0, 40, 4);
+    Put(bitmap, 4, 4, 4);
+    Put(bitmap, 8, 2, 4);
+    Put(bitmap, 12, 1, 2);
+    Put(bitmap, 14, 24, 2);
+    Put(bitmap, 32, 5, 4);
+    bitmap.resize(40 + 2 * 12, '\x7F');
+    int good = 0, damaged = 0, unknown = 0;
+    {
+        CMappedBlockStore store;
+        ASSERT_EQ(store.Create((dir.path() / "disc.DTF").c_str(), 0), 0);
+        good = store.WriteBlock(bitmap.data(), CDiscIndex::kThumbnailPackedDib, static_cast<std::uint32_t>(bitmap.size()));
+        damaged = store.WriteBlock(bitmap.data(), CDiscIndex::kThumbnailPackedDib, 50);
+        unknown = store.WriteBlock(bitmap.data(), 7, static_cast<std::uint32_t>(bitmap.size()));
+        ASSERT_GE(good, 0);
+        ASSERT_GE(damaged, 0);
+        ASSERT_GE(unknown, 0);
+    }
+    const auto itemWith = [](std::int32_t first, std::int32_t second) {
+        std::string item = Item(0, u"/media/cdrom/a.jpg", false);
+        Put(item, 12, static_cast<std::uint32_t>(first), 4);
+        Put(item, 16, static_cast<std::uint32_t>(second), 4);
+        return item;
+    };
+    const std::string main =
+        Header(kDiscPictureCD, 3) + itemWith(good, -1) + itemWith(damaged, good) + itemWith(unknown, 9999);
+    CDiscIndex index;
+    index.SetIndexPath(orquil::text::Utf8ToUtf16(indexPath.string()));
+    ASSERT_EQ(index.LoadFromBytes(CDiscIndex::kLoadHeader | CDiscIndex::kLoadItems, main, std::nullopt), 0);
+    EXPECT_TRUE(index.GetThumbnailImage(0, 0, {100, 100}).IsNull()); // no store open yet
+    ASSERT_EQ(index.OpenThumbnailStore(), 0);
+
+    struct Case {
+        std::size_t item;
+        int which;
+        SIZE box;
+        bool found;
+        SIZE size;
+    };
+    const Case cases[] = {
+        {0, 0, {100, 100}, true, {4, 2}}, // never enlarged
+        {0, 0, {2, 2}, true, {2, 1}},     // fitted, keeping the aspect
+        {0, 1, {100, 100}, false, {}},    // has no second thumbnail
+        {1, 1, {100, 100}, true, {4, 2}},
+        {1, 0, {100, 100}, false, {}},    // shorter than its bitmap
+        {2, 0, {100, 100}, false, {}},    // a kind of block no reader writes
+        {2, 1, {100, 100}, false, {}},    // no such block
+        {7, 0, {100, 100}, false, {}},
+    };
+    for (const Case& c : cases) {
+        const CDIBPtr thumbnail = index.GetThumbnailImage(c.item, c.which, c.box);
+        ASSERT_EQ(!thumbnail.IsNull(), c.found) << c.item << " " << c.which;
+        if (c.found) {
+            EXPECT_EQ(thumbnail->GetWidth(), c.size.cx);
+            EXPECT_EQ(thumbnail->GetHeight(), c.size.cy);
+        }
+    }
+    // Unreadable thumbnails are forgotten.
+    EXPECT_TRUE(index.IsChanged());
+    EXPECT_EQ(index.Items()[1].FirstThumbnail(), -1);
+    EXPECT_EQ(index.Items()[1].SecondThumbnail(), good);
+    EXPECT_EQ(index.Items()[2].SecondThumbnail(), -1);
+
+    // No store beside the index: an empty one is made.
+    CDiscIndex other;
+    other.SetIndexPath(orquil::text::Utf8ToUtf16((dir.path() / "other.idx").string()));
+    EXPECT_EQ(other.OpenThumbnailStore(), 0);
+    EXPECT_TRUE(fs::exists(dir.path() / "other.DTF"));
+}
+
+TEST(VaultrineIdModeOption, TheStoredModeBecomesTheIdentificationMode)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::int32_t> stored;
+        DWORD loaded;
+    };
+    const Case cases[] = {
+        {"absent", std::nullopt, 1}, {"label", 0, 0}, {"both", 2, 2}, {"out of range", 7, 1}, {"negative", -1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, CBurnBasketOptions::kKeyPath);
+        if (c.stored)
+            ASSERT_EQ(settings.WriteInt(u"VaultrineIdMode", *c.stored), 0);
+        else
+            settings.DeleteValue(u"VaultrineIdMode");
+        SetVaultrineIdMode(c.loaded == 1 ? 0 : 1);
+        CBurnBasketOptions options;
+        options.VaultrineIdMode = 5;
+        LoadBurnBasketOptions(options);
+        EXPECT_EQ(options.VaultrineIdMode, c.loaded);
+        EXPECT_EQ(GetVaultrineIdMode(), static_cast<std::int32_t>(c.loaded));
+    }
+
+    // A change from the options page applies at once and survives a new load.
+    CBurnBasketOptions options;
+    ASSERT_EQ(ChangeVaultrineIdMode(options, 0), 0);
+    EXPECT_EQ(GetVaultrineIdMode(), 0);
+    SetVaultrineIdMode(1);
+    CBurnBasketOptions reloaded;
+    LoadBurnBasketOptions(reloaded);
+    EXPECT_EQ(reloaded.VaultrineIdMode, 0u);
+    EXPECT_EQ(GetVaultrineIdMode(), 0);
+    SetVaultrineIdMode(1);
 }
 
 } // namespace

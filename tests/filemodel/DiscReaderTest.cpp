@@ -2,10 +2,17 @@
 // headers they fill, and item paths below the reader's own mount point.
 
 #include "FakeFolderServices.h"
+#include "filemodel/folders/DiscFolderChoice.h"
+#include "filemodel/folders/DiscFolderSelection.h"
 #include "filemodel/folders/DiscReaders.h"
+#include "filemodel/folders/VaultrineCataloguing.h"
+#include "platform/window/PromptService.h"
+#include "platform/base/Text.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace orquil::test {
 namespace {
@@ -108,6 +115,190 @@ TEST_F(DiscReaderTest, ReadersFillHeadersAndRecogniseTheirDisc)
     PictItem item;
     item.texts[0] = u"/media/sr0/DCIM/a.jpg";
     EXPECT_EQ(generic->GetItemPath(item, header), U16(m_dir.path()) + u"/DCIM/a.jpg");
+}
+
+TEST(DiscFolderSelection, EveryFolderOnceWithItsParentAndWhetherImagesLieBelow)
+{
+    ScopedTempDir disc;
+    for (const char* folder : {"DCIM/100", "DCIM/empty", "Docs"})
+        fs::create_directories(disc.path() / folder);
+    WriteFile(disc.path() / "DCIM/100/a.JPG", "x");
+    WriteFile(disc.path() / "Docs/readme.txt", "x");
+    WriteFile(disc.path() / "top.jpg", "x");
+    fs::create_directory_symlink(disc.path() / "DCIM", disc.path() / "link"); // not followed
+    const auto isImage = [](const std::u16string& name) {
+        return name.size() > 4 && orquil::text::EqualsNoCase(name.substr(name.size() - 4), u".jpg");
+    };
+    const std::u16string root = U16(disc.path());
+
+    std::vector<ImageFolder> folders(1);
+    folders[0].name = root;
+    EXPECT_TRUE(CollectFolders(root, folders, 0, isImage));
+    struct Expected {
+        const char16_t* name;
+        std::int32_t parent, depth, hasImages;
+    };
+    const Expected expected[] = {{u"DCIM", 0, 1, 1}, {u"100", 1, 2, 1}, {u"empty", 1, 2, 0}, {u"Docs", 0, 1, 0}};
+    ASSERT_EQ(folders.size(), std::size(expected) + 1);
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const ImageFolder& folder = folders[i + 1];
+        EXPECT_EQ(folder.name, expected[i].name);
+        EXPECT_EQ(folder.parentIndex, expected[i].parent) << i;
+        EXPECT_EQ(folder.depth, expected[i].depth) << i;
+        EXPECT_EQ(folder.hasImages, expected[i].hasImages) << i;
+    }
+    EXPECT_EQ(folders[2].parentPath, root + u"/DCIM");
+
+    EXPECT_TRUE(HasImages(root, isImage));
+    EXPECT_FALSE(HasImages(root + u"/Docs", isImage));
+    EXPECT_EQ(CountSubfolders(root), 4);
+    // No images anywhere: nothing is reported, the folders are still listed.
+    std::vector<ImageFolder> docs;
+    EXPECT_FALSE(CollectFolders(root + u"/Docs", docs, -1, isImage));
+    EXPECT_TRUE(docs.empty());
+    EXPECT_FALSE(CollectFolders(root + u"/missing", docs, -1, isImage));
+}
+
+/// 0 disc top (no images of its own), 1 A (none), 2 A/deep (images), 3 B (images), 4 B/x (images),
+/// 5 C (no images anywhere: not shown).
+std::vector<ImageFolder> ChoiceTree()
+{
+    std::vector<ImageFolder> folders(6);
+    const std::int32_t parents[] = {-1, 0, 1, 0, 3, 0};
+    const std::int32_t hasImages[] = {1, 1, 1, 1, 1, 0};
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        folders[i].name = u"f" + std::u16string(1, static_cast<char16_t>(u'0' + i));
+        folders[i].parentIndex = parents[i];
+        folders[i].hasImages = hasImages[i];
+    }
+    return folders;
+}
+
+TEST(DiscFolderChoice, ChecksSpreadUpAndUnchecksRelaxTheTree)
+{
+    using C = CDiscFolderChoice;
+    const std::vector<bool> own = {false, false, true, true, true, false};
+    std::vector<ImageFolder> folders = ChoiceTree();
+    C choice(folders, own);
+    EXPECT_EQ(choice.Shown(), (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(choice.GetState(5), C::kNone);
+    EXPECT_EQ(choice.ShownParent(2), 1);
+
+    struct Step {
+        const char* what;
+        std::function<void(C&)> act;
+        std::vector<C::State> states; // folders 0 to 4
+    };
+    const Step steps[] = {
+        {"start", [](C&) {}, {C::kNoImages, C::kNoImages, C::kUnselected, C::kUnselected, C::kUnselected}},
+        {"check the deep folder", [](C& c) { c.Toggle(2); },
+         {C::kPartly, C::kPartly, C::kSelected, C::kUnselected, C::kUnselected}},
+        {"a folder without images stays", [](C& c) { c.Toggle(1); },
+         {C::kPartly, C::kPartly, C::kSelected, C::kUnselected, C::kUnselected}},
+        {"check B/x", [](C& c) { c.Check(4); }, {C::kPartly, C::kPartly, C::kSelected, C::kPartly, C::kSelected}},
+        {"uncheck the only child of B", [](C& c) { c.Toggle(4); },
+         {C::kPartly, C::kPartly, C::kSelected, C::kUnselected, C::kUnselected}},
+        {"uncheck the deep folder", [](C& c) { c.Uncheck(2); },
+         {C::kNoImages, C::kNoImages, C::kUnselected, C::kUnselected, C::kUnselected}},
+        {"select all", [](C& c) { c.SelectAll(); }, {C::kPartly, C::kPartly, C::kSelected, C::kSelected, C::kSelected}},
+        {"partly B checked itself", [](C& c) { c.Uncheck(4); c.Toggle(3); c.Check(4); c.Uncheck(3); },
+         {C::kPartly, C::kPartly, C::kSelected, C::kPartly, C::kSelected}},
+        {"clear all", [](C& c) { c.ClearAll(); },
+         {C::kNoImages, C::kNoImages, C::kUnselected, C::kUnselected, C::kUnselected}},
+    };
+    for (const Step& step : steps) {
+        step.act(choice);
+        for (std::size_t i = 0; i < step.states.size(); ++i)
+            EXPECT_EQ(choice.GetState(i), step.states[i]) << step.what << ", folder " << i;
+    }
+
+    // The choice goes back to the folders; those not shown keep their flag.
+    choice.Check(2);
+    choice.Check(3);
+    folders[5].selected = 1;
+    folders[4].selected = 1;
+    choice.Apply(folders);
+    const std::int32_t selected[] = {0, 0, 1, 1, 0, 1};
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        EXPECT_EQ(folders[i].selected, selected[i]) << i;
+
+    // Selected flags given at the start are shown checked, with their ancestors partly.
+    C again(folders, own);
+    EXPECT_EQ(again.GetState(0), C::kPartly);
+    EXPECT_EQ(again.GetState(2), C::kSelected);
+    EXPECT_EQ(again.GetState(3), C::kSelected);
+}
+
+class ScriptedDriveChooser final : public IDiscDriveChooser {
+public:
+    ScriptedDriveChooser() : m_previous(SetDiscDriveChooser(this)) {}
+    ~ScriptedDriveChooser() override { SetDiscDriveChooser(m_previous); }
+    int ChooseDrive(const std::vector<std::u16string>& drives) override
+    {
+        offered = drives;
+        return answer;
+    }
+    int answer = -1;
+    std::vector<std::u16string> offered;
+
+private:
+    IDiscDriveChooser* m_previous;
+};
+
+TEST(VaultrineDiscDrive, AReadyDiscIsFoundOrAskedFor)
+{
+    ScopedTempDir first, second;
+    const auto volume = [](const ScopedTempDir& dir, bool optical) {
+        VolumeInfo info;
+        info.root = U16(dir.path());
+        info.optical = optical;
+        info.hasSerial = true;
+        info.serial = 0x00AB12CD;
+        return info;
+    };
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService promptScope(&prompts);
+    ScriptedDriveChooser chooser;
+    struct Case {
+        const char* what;
+        std::vector<VolumeInfo> volumes;
+        std::u16string given;
+        int promptKind;
+        std::vector<int> answers;
+        int chosen;
+        bool found;
+        std::u16string drive;
+        std::vector<UINT> questions; // button sets asked
+    };
+    const Case cases[] = {
+        {"nothing, retried then cancelled", {}, u"", 0, {IDRETRY, IDCANCEL}, -1, false, u"",
+         {MB_RETRYCANCEL, MB_RETRYCANCEL}},
+        {"nothing, catalogue prompt", {}, u"", 1, {IDCANCEL}, -1, false, u"", {MB_OKCANCEL}},
+        {"one ready disc", {volume(first, true)}, u"", 0, {}, -1, true, U16(first.path()), {}},
+        {"a fixed volume is not a disc", {volume(first, false)}, U16(first.path()), 0, {IDCANCEL}, -1, false,
+         U16(first.path()), {MB_RETRYCANCEL}},
+        {"two discs, the second chosen", {volume(first, true), volume(second, true)}, u"", 0, {}, 1, true,
+         U16(second.path()), {}},
+        {"two discs, chooser cancelled", {volume(first, true), volume(second, true)}, u"", 0, {}, -1, false, u"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VolumeScope volumes(std::make_shared<FixedVolumes>(c.volumes));
+        const std::size_t before = prompts.Questions().size();
+        for (int answer : c.answers)
+            prompts.QueueAnswer(answer);
+        chooser.answer = c.chosen;
+        std::unique_ptr<DiscReader> reader;
+        std::u16string drive = c.given;
+        EXPECT_EQ(ChooseVaultrineDiscDrive(reader, drive, nullptr, 17108, c.promptKind), c.found);
+        EXPECT_EQ(reader != nullptr, c.found);
+        EXPECT_EQ(drive, c.drive);
+        const auto questions = prompts.Questions();
+        ASSERT_EQ(questions.size() - before, c.questions.size());
+        for (std::size_t i = 0; i < c.questions.size(); ++i)
+            EXPECT_EQ(questions[before + i].type & MB_TYPEMASK, c.questions[i]);
+    }
+    EXPECT_EQ(chooser.offered, (std::vector<std::u16string>{U16(first.path()), U16(second.path())}));
 }
 
 } // namespace
