@@ -335,9 +335,8 @@ bool CThumbnailCache::DecodeThumbnail(const DirEntryRefCountPtr& entry, SIZE siz
     if (entry.IsNull() || entry->IsFolder(0))
         return false;
     const std::u16string path = entry->GetPath();
+    // The decode opens the document itself.
     Image document(path.c_str(), 0);
-    if (document.Open() != IMAGE_OK)
-        return false;
     ImageDecodeRequest request;
     request.width = size.cx;
     request.height = size.cy;
