@@ -7,7 +7,9 @@
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/catalog/ThumbnailBlobs.h"
 #include "imaging/CDIB.h"
+#include "filemodel/data/AssetMetadataEntry.h"
 #include "filemodel/data/CatalogIdentity.h"
+#include "imageio/Image.h"
 #include "imageio/SaverPaths.h"
 
 #include <filesystem>
@@ -193,6 +195,55 @@ CExtensionTable& CDataManager::GetExtensionTable()
     if (!m_extensions)
         m_extensions = std::make_unique<CExtensionTable>();
     return *m_extensions;
+}
+
+CMetadataHandler* CDataManager::GetMetadataHandler()
+{
+    {
+        std::lock_guard lock(m_managerLock);
+        if (!m_metadataHandler)
+            m_metadataHandler = std::make_unique<CMetadataHandler>(m_metadataCatalog);
+    }
+    // Outside the manager lock: opening the catalogue may wait for the user.
+    if (EnsureCatalogOpen()) {
+        std::lock_guard lock(m_managerLock);
+        if (!m_metadataHandler->IsBuilt())
+            m_metadataHandler->Build();
+    }
+    return m_metadataHandler.get();
+}
+
+bool CDataManager::ImportEmbeddedMetadata(CAsset& asset, int tag, int refreshOnly)
+{
+    CMetadataHandler* handler = GetMetadataHandler();
+    if (handler == nullptr)
+        return false;
+    CAssetMetadataEntry entry(asset, this);
+    Image image(entry.GetPath().c_str(), 0);
+    constexpr int kReadFileFields = 5;
+    return CMetadataLibWrapper().ImportEmbeddedMetadata(&image, entry, tag == 0 ? -1 : tag, *handler, kReadFileFields,
+                                                        kUpdateRecordOnly, tag == 0, nullptr, refreshOnly != 0) != 0;
+}
+
+bool CDataManager::WriteMetadataToFile(CAsset& asset, int tag, const MetadataValue& value)
+{
+    CMetadataHandler* handler = GetMetadataHandler();
+    if (handler == nullptr)
+        return false;
+    const std::u16string path = asset.GetPath();
+    const std::uint32_t slot[] = {static_cast<std::uint32_t>(tag)};
+    const MetadataValue values[] = {value};
+    const CMetadataLibWrapper wrapper;
+    if (CMetadataHandler::IsExifTag(tag))
+        return wrapper.SetEXIFMetadata(path, slot, values, *handler) != 0;
+    if (CMetadataHandler::IsIptcTag(tag))
+        return wrapper.SetIPTCMetadata(path, slot, values, *handler) != 0;
+    if (CMetadataHandler::IsCatalogueTag(tag)) {
+        int error = 0;
+        return wrapper.SetProgramMetadata(path, slot, values, *handler, asset.IsRAW(), asset.IsXmpFile(), error,
+                                          false) != 0;
+    }
+    return false;
 }
 
 std::u16string CDataManager::GetCatalogPath()

@@ -11,6 +11,7 @@
 #include "filemodel/roots/CRootManager.h"
 #include "imageio/CFileSystemDataManager.h"
 #include "imageio/SaverServices.h"
+#include "metadata/CMetadataHandler.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -69,6 +70,16 @@ public:
 
     // Lazy services.
     CExtensionTable& GetExtensionTable();
+    /// Made on first request; its field tables are built once the catalogue is open.
+    CMetadataHandler* GetMetadataHandler() override;
+    /// The catalogue's field names for the metadata handler; null until the catalogue side
+    /// provides one.
+    void SetMetadataCatalog(IMetadataCatalog* catalog) { m_metadataCatalog = catalog; }
+    IMetadataCatalog* GetMetadataCatalog() override { return m_metadataCatalog; }
+
+    // Metadata of files.
+    bool ImportEmbeddedMetadata(CAsset& asset, int tag, int refreshOnly) override;
+    bool WriteMetadataToFile(CAsset& asset, int tag, const MetadataValue& value) override;
 
     // Entries.
     DirEntryRefCountPtr GetDirEntryFromPath(const std::u16string& path, const DirEntryRefCountPtr& hint);
@@ -168,6 +179,8 @@ private:
 
     std::mutex m_managerLock;
     std::unique_ptr<CExtensionTable> m_extensions;
+    std::unique_ptr<CMetadataHandler> m_metadataHandler;
+    IMetadataCatalog* m_metadataCatalog = nullptr;
 
     std::mutex m_catalogLock;
     std::condition_variable m_catalogChanged;

@@ -342,6 +342,9 @@ bool CThumbnailCache::DecodeThumbnail(const DirEntryRefCountPtr& entry, SIZE siz
     request.height = size.cy;
     request.bitsPerPixel = 24;
     request.mode = fast ? 3 : 1;
+    // A quick list thumbnail may come from the picture's own embedded thumbnail when that covers
+    // the size.
+    request.pluginOption = fast ? 1 : 0;
     bool sizeCheck = false;
     if (entry->IsRAW() && !entry->HasEncoderPlugIn() && !fast && useEmbedded) {
         request.mode = 4;
