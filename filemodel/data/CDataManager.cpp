@@ -9,6 +9,7 @@
 #include "imaging/CDIB.h"
 #include "filemodel/data/AssetMetadataEntry.h"
 #include "filemodel/data/CatalogIdentity.h"
+#include "filemodel/data/RequestLayerGateway.h"
 #include "imageio/Image.h"
 #include "imageio/SaverPaths.h"
 
@@ -245,6 +246,21 @@ bool CDataManager::WriteMetadataToFile(CAsset& asset, int tag, const MetadataVal
     }
     return false;
 }
+
+CCatalogAccess* CDataManager::GetCatalogGateway()
+{
+    // The path is final only once the catalogue is open (opening may fall back to another one).
+    if (!EnsureCatalogOpen())
+        return nullptr;
+    std::lock_guard lock(m_managerLock);
+    if (!m_gateway) {
+        m_gatewayRequests = std::make_unique<CRequestLayerGateway>();
+        m_gateway = std::make_unique<CCatalogAccess>(*m_gatewayRequests, GetCatalogPath());
+    }
+    return m_gateway.get();
+}
+
+IFolderRootCatalog* CDataManager::GetFolderRootCatalog() { return GetCatalogGateway(); }
 
 std::u16string CDataManager::GetCatalogPath()
 {

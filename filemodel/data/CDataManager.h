@@ -5,6 +5,7 @@
 // reaches the user interface only through the application call-back table.
 
 #include "filemodel/CExtensionTable.h"
+#include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/data/BrowseAndScanService.h"
 #include "filemodel/data/CThumbnailCache.h"
 #include "filemodel/data/DataCallbacks.h"
@@ -149,6 +150,10 @@ public:
         return m_roots.GetFolderRootID(location, name, kind, force, ntfs);
     }
     IFolderCatalog* GetFolderCatalog() override { return nullptr; }
+    /// The open catalogue's folder roots; null while no catalogue is open.
+    IFolderRootCatalog* GetFolderRootCatalog() override;
+    /// The catalogue gateway; made with the catalogue path once the catalogue is open.
+    CCatalogAccess* GetCatalogGateway();
     DirEntryRefCountPtr GetDirEntryForFindRecord(const WIN32_FIND_DATAW& found,
                                                  const DirEntryRefCountPtr& folder) override
     {
@@ -180,6 +185,8 @@ private:
     std::mutex m_managerLock;
     std::unique_ptr<CExtensionTable> m_extensions;
     std::unique_ptr<CMetadataHandler> m_metadataHandler;
+    std::unique_ptr<IDatabaseRequests> m_gatewayRequests;
+    std::unique_ptr<CCatalogAccess> m_gateway;
     IMetadataCatalog* m_metadataCatalog = nullptr;
 
     std::mutex m_catalogLock;

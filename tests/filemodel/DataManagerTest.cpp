@@ -213,6 +213,18 @@ TEST_F(DataManagerTest, ThreadsWaitForTheOneOpeningInsteadOfPromptingAgain)
     EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "defaults" / "Default1.dbin"));
 }
 
+TEST_F(DataManagerTest, FolderRootsAreServedOnlyByAnOpenCatalogue)
+{
+    auto opened = Manager("Main");
+    IFolderRootCatalog* roots = opened->GetFolderRootCatalog();
+    ASSERT_NE(roots, nullptr);
+    EXPECT_EQ(opened->GetCatalogGateway()->GetCatalogPath(), U16(m_dir.path() / "Main"));
+
+    m_app.prepare = 0;
+    auto closed = Manager("Other");
+    EXPECT_EQ(closed->GetFolderRootCatalog(), nullptr);
+}
+
 TEST_F(DataManagerTest, PathsAreLookedUpWithinTheSystemsLimits)
 {
     auto manager = Manager("Main");
