@@ -6,8 +6,11 @@
 #include "qxm/ImageKit/MetadataChains.h"
 #include "qxm/ImageKit/PlugInSupport.h"
 #include "qxm/common/FileVersionNote.h"
+#include "platform/registry/Registry.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -27,7 +30,117 @@ struct OpenImage {
     SourceBytes source;
     std::unique_ptr<ImageDecoder> decoder;
     std::uint32_t formatId = kNoFormatId;
+    /// The EXIF orientation (1 to 8) the pages are turned by; 1 when they are delivered as stored.
+    int orientation = 1;
+    /// The pages are delivered upright: the "ExifRotate" setting was on when the image was opened.
+    bool autoRotated = false;
 };
+
+constexpr char16_t kSettingsKey[] = u"Software\\ZEL Systems\\PlugIns\\IDE_ZELStd";
+
+// "ExifRotate" (default 1). The setting is read again at most once a second, so a change in
+// the options reaches the next images opened without a registry read per image.
+bool IsExifRotateOn()
+{
+    static std::atomic<std::int64_t> readAt{-1};
+    static std::atomic<bool> value{true};
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    const std::int64_t last = readAt.load();
+    if (last >= 0 && now - last < 1000)
+        return value.load();
+    bool on = true;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(kSettingsKey), 0, KEY_READ, &key) ==
+        ERROR_SUCCESS) {
+        DWORD type = 0;
+        DWORD data = 1;
+        DWORD size = sizeof data;
+        if (RegQueryValueExW(key, reinterpret_cast<LPCWSTR>(u"ExifRotate"), nullptr, &type,
+                             reinterpret_cast<BYTE*>(&data), &size) == ERROR_SUCCESS &&
+            type == REG_DWORD && size == sizeof data)
+            on = data != 0;
+        RegCloseKey(key);
+    }
+    value.store(on);
+    readAt.store(now);
+    return on;
+}
+
+std::uint32_t ReadExifWord(const std::uint8_t* p, bool little, int bytes)
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v |= static_cast<std::uint32_t>(p[little ? i : bytes - 1 - i]) << (8 * i);
+    return v;
+}
+
+// The orientation tag of the first directory of a TIFF-structured EXIF block; 1 when it has none.
+int ExifOrientation(const std::vector<std::uint8_t>& exif)
+{
+    if (exif.size() < 8)
+        return 1;
+    const bool little = exif[0] == 'I' && exif[1] == 'I';
+    if (!little && !(exif[0] == 'M' && exif[1] == 'M'))
+        return 1;
+    const std::uint32_t ifd = ReadExifWord(exif.data() + 4, little, 4);
+    if (ifd > exif.size() || exif.size() - ifd < 2)
+        return 1;
+    const std::uint32_t count = ReadExifWord(exif.data() + ifd, little, 2);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t at = ifd + 2 + static_cast<std::size_t>(i) * 12;
+        if (at + 12 > exif.size())
+            break;
+        if (ReadExifWord(exif.data() + at, little, 2) != 0x0112)
+            continue;
+        // SHORT, one value, kept in the entry itself.
+        if (ReadExifWord(exif.data() + at + 2, little, 2) != 3 || ReadExifWord(exif.data() + at + 4, little, 4) != 1)
+            return 1;
+        const auto value = static_cast<int>(ReadExifWord(exif.data() + at + 8, little, 2));
+        return value >= 1 && value <= 8 ? value : 1;
+    }
+    return 1;
+}
+
+bool SwapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
+
+// The picture turned and mirrored upright from how the file stores it.
+bool TurnUpright(DibBuffer& dib, int orientation)
+{
+    if (orientation <= 1 || orientation > 8 || dib.BitCount() < 8 || dib.Compression() != BI_RGB)
+        return orientation <= 1;
+    const std::int32_t w = dib.Width();
+    const std::int32_t h = dib.Height();
+    const std::int32_t outW = SwapsSides(orientation) ? h : w;
+    const std::int32_t outH = SwapsSides(orientation) ? w : h;
+    DibBuffer turned(GlobalDibAllocator());
+    if (!turned.Create(outW, outH, dib.BitCount(), BI_RGB, dib.ColorCount()))
+        return false;
+    if (dib.ColorCount() > 0)
+        std::memcpy(turned.Colors(), dib.Colors(), dib.ColorCount() * sizeof(RGBQUAD));
+    const std::size_t bytes = dib.BitCount() / 8;
+    for (std::int32_t dy = 0; dy < outH; ++dy) {
+        std::uint8_t* out = turned.Row(dy);
+        for (std::int32_t dx = 0; dx < outW; ++dx) {
+            std::int32_t sx = dx;
+            std::int32_t sy = dy;
+            switch (orientation) {
+            case 2: sx = w - 1 - dx; break;
+            case 3: sx = w - 1 - dx; sy = h - 1 - dy; break;
+            case 4: sy = h - 1 - dy; break;
+            case 5: sx = dy; sy = dx; break;
+            case 6: sx = dy; sy = h - 1 - dx; break;
+            case 7: sx = w - 1 - dy; sy = h - 1 - dx; break;
+            case 8: sx = w - 1 - dy; sy = dx; break;
+            default: break;
+            }
+            std::memcpy(out + dx * bytes, dib.Row(sy) + sx * bytes, bytes);
+        }
+    }
+    dib = std::move(turned);
+    return true;
+}
 
 struct EncodeJob {
     std::unique_ptr<ImageEncoder> encoder;
@@ -185,6 +298,14 @@ QXM_EXPORT std::int32_t IDP_OpenImageW(const ImageOpenRecord* record, PlugInHand
             return static_cast<std::int32_t>(kCodecNotThisFormat);
         if (const std::int32_t result = image->decoder->Open(image->source.Bytes()); result != kCodecOk)
             return result;
+        // JPEG pages are stored as the camera held them; with "ExifRotate" on they are delivered
+        // upright (other formats are turned by the host).
+        if (image->formatId == kJpegFormat && IsExifRotateOn()) {
+            image->autoRotated = true;
+            MetadataBlocks blocks;
+            if (image->decoder->GetMetadata(0, blocks) == kCodecOk)
+                image->orientation = ExifOrientation(blocks.exif);
+        }
         *handle = image.release();
         return static_cast<std::int32_t>(kCodecOk);
     });
@@ -208,8 +329,9 @@ QXM_EXPORT std::int32_t IDP_GetImageInfo(PlugInHandle handle, ImageInfoRecord* i
             return result;
         std::memset(info, 0, sizeof *info);
         info->formatId = image->formatId;
-        info->width = page.width;
-        info->height = page.height;
+        const bool swap = SwapsSides(image->orientation);
+        info->width = swap ? page.height : page.width;
+        info->height = swap ? page.width : page.height;
         info->bitsPerChannel = page.bitsPerChannel;
         info->samplesPerPixel = page.samplesPerPixel;
         info->pageCount = image->decoder->PageCount();
@@ -245,6 +367,8 @@ QXM_EXPORT std::int32_t IDP_GetPageInfo(PlugInHandle handle, std::uint32_t pageI
         MetadataBlocks blocks;
         if ((record->flags & PAGE_INFO_KIND_LIST) && image->decoder->GetMetadata(page, blocks) == kCodecOk)
             kinds = KindsOfBlocks(blocks);
+        if (SwapsSides(image->orientation))
+            std::swap(info.width, info.height);
         FillPageRecord(info, kinds, record);
         return static_cast<std::int32_t>(kCodecOk);
     });
@@ -261,15 +385,31 @@ QXM_EXPORT std::int32_t IDP_PageDecode(PlugInHandle handle, const PageDecodeInpu
             return static_cast<std::int32_t>(kCodecNoSuchPage);
         DibBuffer dib(GlobalDibAllocator());
         std::int32_t result = kCodecUnsupported;
+        // The wanted size is the upright picture's; the stored one has its sides the other way.
+        const bool swap = SwapsSides(image->orientation);
+        const std::int32_t width = swap ? input->height : input->width;
+        const std::int32_t height = swap ? input->width : input->height;
         if (input->flags & PAGE_DECODE_INPUT_OPTION)
-            result = image->decoder->DecodeEmbeddedThumbnail(input->pageIndex, input->width, input->height, dib);
+            result = image->decoder->DecodeEmbeddedThumbnail(input->pageIndex, width, height, dib);
         if (result != kCodecOk)
-            result = image->decoder->DecodePage(input->pageIndex, input->width, input->height, dib);
+            result = image->decoder->DecodePage(input->pageIndex, width, height, dib);
         if (result != kCodecOk)
             return result;
+        if (image->orientation > 1) {
+            if (!TurnUpright(dib, image->orientation))
+                return static_cast<std::int32_t>(kCodecNoMemory);
+            output->flags |= 0x8;
+        }
         output->packedDib = DetachGlobalDib(dib);
         return static_cast<std::int32_t>(kCodecOk);
     });
+}
+
+// 0: the pages come upright (the host must not turn them again); 1: as the file stores them.
+QXM_EXPORT std::int32_t IDP_IsAutoRotated(PlugInHandle handle)
+{
+    const OpenImage* image = ImageOf(handle);
+    return image != nullptr && image->autoRotated ? 0 : 1;
 }
 
 QXM_EXPORT std::int32_t IDP_GetMetadataList(PlugInHandle handle, std::uint32_t page, std::uint32_t, std::uint64_t,

@@ -1,0 +1,53 @@
+#include "filemodel/data/AssetMetadataEntry.h"
+
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "filemodel/data/DataCallbacks.h"
+
+CAssetMetadataEntry::CAssetMetadataEntry(CAsset& asset, CDataManager* dataManager)
+    : m_asset(asset), m_dataManager(dataManager), m_path(asset.GetPath())
+{
+}
+
+bool CAssetMetadataEntry::SetMetadataValue(int slot, const MetadataValue& value, int updateMode, int fromProgramFields)
+{
+    return m_asset.SetMetadataValue(slot, value, updateMode, fromProgramFields, 0);
+}
+
+bool CAssetMetadataEntry::IsEmbedPending()
+{
+    bool pending = false;
+    return m_asset.IsEmbedPending(pending, 0) && pending;
+}
+
+void CAssetMetadataEntry::AssignCategories(std::string_view xmlUtf8)
+{
+    const auto& app = GetDataManagerAppCallbacks();
+    if (m_dataManager == nullptr || app.AssignCategoriesFromXml == nullptr)
+        return;
+    const DirEntryRefCountPtr entry = m_dataManager->GetDirEntryFromPath(m_path, {});
+    if (entry.IsNull())
+        return;
+    const std::string text(xmlUtf8);
+    app.AssignCategoriesFromXml(&entry, text.c_str());
+}
+
+void CAssetMetadataEntry::AssignKeywords(const std::vector<std::u16string>& paths)
+{
+    const auto& app = GetDataManagerAppCallbacks();
+    if (m_dataManager == nullptr || app.AssignKeywords == nullptr)
+        return;
+    const DirEntryRefCountPtr entry = m_dataManager->GetDirEntryFromPath(m_path, {});
+    if (!entry.IsNull())
+        app.AssignKeywords(&entry, &paths);
+}
+
+void CAssetMetadataEntry::NotifyChanged()
+{
+    const auto& app = GetDataManagerAppCallbacks();
+    if (m_dataManager == nullptr || app.PostEntryUpdated == nullptr)
+        return;
+    const DirEntryRefCountPtr entry = m_dataManager->GetDirEntryFromPath(m_path, {});
+    if (!entry.IsNull())
+        app.PostEntryUpdated(&entry);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// What the data manager needs of the browse-and-scan manager it holds: start it, cancel the
+// jobs of one window family (waiting for their threads), and shut it down before the data
+// manager goes. The browse-and-scan manager implements it; until one is installed the data
+// manager holds the idle stand-in below.
+
+class IBrowseAndScanService {
+public:
+    virtual ~IBrowseAndScanService() = default;
+    /// Ready to take jobs; false when it cannot start.
+    virtual bool Start() = 0;
+    /// Cancels every running job of the family (0: all families); with wait, returns only
+    /// after their threads have ended.
+    virtual void CancelFamilyJobs(int family, bool wait) = 0;
+    /// Cancels everything, waits for the threads and takes no new jobs.
+    virtual void Shutdown() = 0;
+};
+
+/// Runs no jobs.
+class CIdleBrowseAndScanService final : public IBrowseAndScanService {
+public:
+    bool Start() override { return true; }
+    void CancelFamilyJobs(int, bool) override {}
+    void Shutdown() override {}
+};

@@ -1,0 +1,597 @@
+#include "filemodel/data/CDataManager.h"
+
+#include "catalog/interface/CLocalDatabase.h"
+#include "catalog/requests/CDatabaseRequestManager.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/CDirEntrySaverEntry.h"
+#include "filemodel/catalog/CCatalogAccess.h"
+#include "filemodel/catalog/ThumbnailBlobs.h"
+#include "imaging/CDIB.h"
+#include "filemodel/data/AssetMetadataEntry.h"
+#include "filemodel/data/CatalogIdentity.h"
+#include "filemodel/data/RequestLayerGateway.h"
+#include "imageio/Image.h"
+#include "imageio/SaverPaths.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+using orquil::saving::NativePath;
+using orquil::saving::WidePath;
+
+namespace {
+
+constexpr int DmkAnswerOk = 1;
+constexpr int DmkCatalogCreated = 513;
+constexpr int DmkCatalogExists = 622;
+constexpr std::int64_t DmkDisplayDefinition = 1;
+constexpr std::int64_t DmkListDefinition = 2;
+constexpr int DmkStoredJpegQuality = 90;
+
+const DataManagerAppCallbacks& DmApp() { return GetDataManagerAppCallbacks(); }
+
+// The savers' application call-backs, read from the application's table.
+class DmCAppSaverCallbacks final : public ISaverCallbacks {
+public:
+    bool IsSaveOriginalsEnabled() override { return DmApp().GetSaveOriginals && DmApp().GetSaveOriginals() != 0; }
+    int AskContinueWithoutOriginal(HWND owner, int reason) override
+    {
+        return DmApp().AskOriginalsCopyFailed ? DmApp().AskOriginalsCopyFailed(owner, reason) : 0;
+    }
+    void ReportRestoreFailure(const std::u16string& path) override
+    {
+        if (DmApp().WarnOriginals)
+            DmApp().WarnOriginals(path.c_str());
+    }
+    bool ConfirmRestoreOriginals(void* context) override
+    {
+        return DmApp().ConfirmRestoreOriginals && DmApp().ConfirmRestoreOriginals(static_cast<HWND>(context));
+    }
+    bool IsExifRotateEnabled() override
+    {
+        return DmApp().GetExifRotate ? DmApp().GetExifRotate() != 0 : ISaverCallbacks::IsExifRotateEnabled();
+    }
+    void SuspendFolderNotifications(const std::u16string& folder, std::vector<void*>& frames) override
+    {
+        if (DmApp().SuspendFolderWatchesOf)
+            DmApp().SuspendFolderWatchesOf(folder.c_str(), &frames);
+    }
+    void ResumeFolderNotifications(const std::u16string& folder, std::vector<void*>& frames) override
+    {
+        if (DmApp().ResumeFolderWatchesOf)
+            DmApp().ResumeFolderWatchesOf(folder.c_str(), &frames);
+    }
+};
+
+int DmCreateCatalogThroughRequests(const std::u16string& catalogPath)
+{
+    CLocalDatabase database(catalogPath);
+    return CDatabaseRequestManager::Global().CreateCatalog(&database);
+}
+
+} // namespace
+
+// ---- The catalogue's stored thumbnails ----
+
+bool CCatalogThumbnailStore::ReadThumbnail(std::int64_t assetId, CDIBPtr& image, bool second)
+{
+    if (assetId == 0)
+        return false;
+    CLocalDatabase database(m_catalogPath);
+    CDBThumbnailRec record;
+    if (CDatabaseRequestManager::Global().GetThumbnailInfo(&database, second ? DmkListDefinition : DmkDisplayDefinition,
+                                                           assetId, nullptr, &record) != kRequestSucceeded ||
+        record.THUMBNAIL.empty())
+        return false;
+    return DecodeThumbnailBlob(record.THUMBNAIL.data(), record.THUMBNAIL.size(), image, DmkStoredJpegQuality);
+}
+
+bool CCatalogThumbnailStore::ReadThumbnailByName(std::int64_t folderId, const std::u16string& name, CDIBPtr& image,
+                                                 bool second)
+{
+    if (folderId == 0 || name.empty())
+        return false;
+    CLocalDatabase database(m_catalogPath);
+    std::int64_t assetId = 0;
+    if (CDatabaseRequestManager::Global().GetAssetID(&database, folderId, name.c_str(), &assetId) !=
+            kRequestSucceeded ||
+        assetId == 0)
+        return false;
+    return ReadThumbnail(assetId, image, second);
+}
+
+bool CCatalogThumbnailStore::DeleteThumbnails(std::int64_t assetId)
+{
+    if (assetId == 0)
+        return false;
+    CLocalDatabase database(m_catalogPath);
+    auto& requests = CDatabaseRequestManager::Global();
+    const bool list = requests.DeleteThumbnail(&database, DmkListDefinition, assetId) == kRequestSucceeded;
+    const bool display = requests.DeleteThumbnail(&database, DmkDisplayDefinition, assetId) == kRequestSucceeded;
+    return list || display;
+}
+
+bool CCatalogThumbnailStore::Store(std::int64_t assetId, std::int64_t definition, const CDIBPtr& image, int pageFlag,
+                                   int profileValue)
+{
+    CDBThumbnailRec record;
+    record.ASSET_ID = assetId;
+    record.THM_DEF_ID = definition;
+    record.WIDTH = image->GetWidth();
+    record.HEIGHT = image->GetHeight();
+    record.QUALITY = DmkStoredJpegQuality;
+    record.IS_EMBED = pageFlag;
+    record.CLR_TRFM = profileValue;
+    if (!EncodeThumbnailBlob(image, record.THUMBNAIL, DmkStoredJpegQuality))
+        return false;
+    CLocalDatabase database(m_catalogPath);
+    return CDatabaseRequestManager::Global().SetThumbnailInfo(&database, &record) == kRequestSucceeded;
+}
+
+bool CCatalogThumbnailStore::StoreThumbnails(std::int64_t assetId, const CDIBPtr& display, int pageFlag,
+                                             const CDIBPtr& list, int profileValue)
+{
+    if (assetId == 0 || !display.IsValid())
+        return false;
+    const bool first = Store(assetId, DmkDisplayDefinition, display, pageFlag, 0);
+    const bool second = !list.IsValid() || Store(assetId, DmkListDefinition, list, pageFlag, profileValue);
+    return first && second;
+}
+
+bool CCatalogThumbnailStore::StoreListThumbnail(std::int64_t assetId, const CDIBPtr& list, int pageFlag,
+                                                int profileValue)
+{
+    if (assetId == 0 || !list.IsValid())
+        return false;
+    return Store(assetId, DmkListDefinition, list, pageFlag, profileValue);
+}
+
+// ---- Creation and teardown ----
+
+CDataManager* GetOrCreateDataManager(std::unique_ptr<CDataManager>& slot, const std::u16string& catalogPath,
+                                     const std::u16string& catalogTag, int creationValue)
+{
+    if (!slot) {
+        slot = std::make_unique<CDataManager>(catalogPath, catalogTag, creationValue);
+        slot->InitRootsAndOnline();
+    }
+    return slot.get();
+}
+
+CDataManager::CDataManager(std::u16string catalogPath, std::u16string catalogTag, int creationValue)
+    : m_catalogPath(std::move(catalogPath)), m_catalogTag(std::move(catalogTag)), m_creator(DmCreateCatalogThroughRequests),
+      m_creationValue(creationValue), m_saverCallbacks(std::make_unique<DmCAppSaverCallbacks>()),
+      m_browse(std::make_unique<CIdleBrowseAndScanService>()), m_store(m_catalogPath), m_roots(this)
+{
+    if (DmApp().GetGenerateHighQualityThumb)
+        DmApp().GetGenerateHighQualityThumb(&m_scanDisplayFlag);
+    if (DmApp().GetUseSmartCompare)
+        DmApp().GetUseSmartCompare(&m_secondDisplayFlag);
+}
+
+CDataManager::~CDataManager()
+{
+    // Jobs reach back into the data manager: they end before anything here goes.
+    m_browse->Shutdown();
+}
+
+void CDataManager::InitRootsAndOnline()
+{
+    m_roots.OnVolumesChanged();
+    m_browse->Start();
+}
+
+void CDataManager::SetBrowseAndScanService(std::unique_ptr<IBrowseAndScanService> service)
+{
+    if (m_browse)
+        m_browse->Shutdown();
+    m_browse = service ? std::move(service) : std::make_unique<CIdleBrowseAndScanService>();
+    m_browse->Start();
+}
+
+CExtensionTable& CDataManager::GetExtensionTable()
+{
+    std::lock_guard lock(m_managerLock);
+    if (!m_extensions)
+        m_extensions = std::make_unique<CExtensionTable>();
+    return *m_extensions;
+}
+
+CMetadataHandler* CDataManager::GetMetadataHandler()
+{
+    {
+        std::lock_guard lock(m_managerLock);
+        if (!m_metadataHandler)
+            m_metadataHandler = std::make_unique<CMetadataHandler>(m_metadataCatalog);
+    }
+    // Outside the manager lock: opening the catalogue may wait for the user.
+    if (EnsureCatalogOpen()) {
+        std::lock_guard lock(m_managerLock);
+        if (!m_metadataHandler->IsBuilt())
+            m_metadataHandler->Build();
+    }
+    return m_metadataHandler.get();
+}
+
+bool CDataManager::ImportEmbeddedMetadata(CAsset& asset, int tag, int refreshOnly)
+{
+    CMetadataHandler* handler = GetMetadataHandler();
+    if (handler == nullptr)
+        return false;
+    CAssetMetadataEntry entry(asset, this);
+    Image image(entry.GetPath().c_str(), 0);
+    constexpr int kReadFileFields = 5;
+    return CMetadataLibWrapper().ImportEmbeddedMetadata(&image, entry, tag == 0 ? -1 : tag, *handler, kReadFileFields,
+                                                        kUpdateRecordOnly, tag == 0, nullptr, refreshOnly != 0) != 0;
+}
+
+bool CDataManager::WriteMetadataToFile(CAsset& asset, int tag, const MetadataValue& value)
+{
+    CMetadataHandler* handler = GetMetadataHandler();
+    if (handler == nullptr)
+        return false;
+    const std::u16string path = asset.GetPath();
+    const std::uint32_t slot[] = {static_cast<std::uint32_t>(tag)};
+    const MetadataValue values[] = {value};
+    const CMetadataLibWrapper wrapper;
+    if (CMetadataHandler::IsExifTag(tag))
+        return wrapper.SetEXIFMetadata(path, slot, values, *handler) != 0;
+    if (CMetadataHandler::IsIptcTag(tag))
+        return wrapper.SetIPTCMetadata(path, slot, values, *handler) != 0;
+    if (CMetadataHandler::IsCatalogueTag(tag)) {
+        int error = 0;
+        return wrapper.SetProgramMetadata(path, slot, values, *handler, asset.IsRAW(), asset.IsXmpFile(), error,
+                                          false) != 0;
+    }
+    return false;
+}
+
+CCatalogAccess* CDataManager::GetCatalogGateway()
+{
+    // The path is final only once the catalogue is open (opening may fall back to another one).
+    if (!EnsureCatalogOpen())
+        return nullptr;
+    std::lock_guard lock(m_managerLock);
+    if (!m_gateway) {
+        m_gatewayRequests = std::make_unique<CRequestLayerGateway>();
+        m_gateway = std::make_unique<CCatalogAccess>(*m_gatewayRequests, GetCatalogPath());
+    }
+    return m_gateway.get();
+}
+
+IFolderRootCatalog* CDataManager::GetFolderRootCatalog() { return GetCatalogGateway(); }
+
+std::u16string CDataManager::GetCatalogPath()
+{
+    std::lock_guard lock(m_catalogLock);
+    return m_catalogPath;
+}
+
+// ---- Catalogue opening ----
+
+int CDataManager::EnsureCatalogOpen()
+{
+    if (m_ready.load(std::memory_order_acquire))
+        return 1;
+    std::unique_lock lock(m_catalogLock);
+    for (;;) {
+        if (m_catalogState == CatalogState::Ready)
+            return 1;
+        if (m_catalogState == CatalogState::Failed)
+            return 0;
+        if (m_catalogState == CatalogState::Closed)
+            break;
+        // The opener itself asks again (from a call-back): it does not wait for itself.
+        if (m_opener == std::this_thread::get_id())
+            return 0;
+        m_catalogChanged.wait(lock);
+    }
+    // Others wait for this "opening" state instead of starting a second opening (and a second
+    // prompt); no lock is held while the prompts are on screen.
+    m_catalogState = CatalogState::Opening;
+    m_opener = std::this_thread::get_id();
+    lock.unlock();
+    const int opened = OpenCatalog();
+    lock.lock();
+    if (m_catalogState == CatalogState::Opening)
+        m_catalogState = opened ? CatalogState::Ready : CatalogState::Failed;
+    m_opener = {};
+    m_catalogChanged.notify_all();
+    return m_catalogState == CatalogState::Ready ? 1 : 0;
+}
+
+int CDataManager::Prompt(int message, const std::u16string& path, bool okCancel)
+{
+    if (!m_prompt)
+        return okCancel ? 0 : DmkAnswerOk;
+    return m_prompt(message, path, okCancel);
+}
+
+int CDataManager::GiveUp()
+{
+    // The application closes its window and ends with code 1; a worker never ends the process.
+    m_exitCode.store(1);
+    {
+        std::lock_guard lock(m_catalogLock);
+        m_catalogState = CatalogState::Failed;
+        m_ready.store(false);
+    }
+    if (DmApp().CloseApplication)
+        DmApp().CloseApplication();
+    return 0;
+}
+
+int CDataManager::OpenCatalog()
+{
+    std::u16string path;
+    {
+        std::lock_guard lock(m_catalogLock);
+        path = m_catalogPath;
+    }
+    const int verified = VerifyCatalogIdentityFile(path, m_catalogTag, false);
+    if (verified != kIdentityOk) {
+        const std::u16string dbin = CatalogIdentityPath(path);
+        if (verified != kIdentityForeign && verified != kIdentityOlder && verified != kIdentityNewer) {
+            Prompt(kMsgCatalogUnusable, dbin, false);
+            return GiveUp();
+        }
+        const int message = verified == kIdentityForeign ? kMsgForeignCatalog : kMsgCatalogVersion;
+        if (Prompt(message, dbin, true) != DmkAnswerOk)
+            return GiveUp();
+        if (!DmApp().GetDefaultCatalogFolder)
+            return GiveUp();
+        std::u16string folder;
+        DmApp().GetDefaultCatalogFolder(&folder);
+        const std::u16string candidate = NextDefaultCatalogName(folder);
+        const std::u16string candidatePath = candidate.substr(0, candidate.size() - 5);
+        if (VerifyCatalogIdentityFile(candidatePath, m_catalogTag, false) != kIdentityOk) {
+            Prompt(kMsgCatalogUnusable, candidate, false);
+            return GiveUp();
+        }
+        {
+            std::lock_guard lock(m_catalogLock);
+            m_catalogPath = candidatePath;
+        }
+        m_store.SetCatalogPath(candidatePath);
+        path = candidatePath;
+        if (DmApp().SetCatalogOption)
+            DmApp().SetCatalogOption(candidate.c_str());
+    }
+    if (!DmApp().PrepareCatalogNotifications || DmApp().PrepareCatalogNotifications() == 0) {
+        // The catalogue must not be opened: the application closes.
+        std::lock_guard lock(m_catalogLock);
+        m_catalogState = CatalogState::Failed;
+        if (DmApp().CloseApplication)
+            DmApp().CloseApplication();
+        return 0;
+    }
+    const int created = m_creator ? m_creator(path) : 512;
+    if (created != DmkCatalogCreated && created != DmkCatalogExists) {
+        Prompt(kMsgCatalogNotCreated, path, false);
+        return GiveUp();
+    }
+    {
+        // Ready before the new catalogue's defaults are applied: that call-back uses the catalogue.
+        std::lock_guard lock(m_catalogLock);
+        m_catalogState = CatalogState::Ready;
+        m_ready.store(true, std::memory_order_release);
+        m_catalogChanged.notify_all();
+    }
+    if (created == DmkCatalogCreated && DmApp().OnCatalogCreated)
+        DmApp().OnCatalogCreated(this);
+    return 1;
+}
+
+// ---- Entries ----
+
+std::u16string CDataManager::NormalizeRootPath(const std::u16string& path)
+{
+    std::u16string result = path;
+    // The system's root stays as it is; any other path loses one trailing separator.
+    if (result.size() > 1 && (result.back() == u'/' || result.back() == u'\\'))
+        result.pop_back();
+    return result;
+}
+
+DirEntryRefCountPtr CDataManager::GetDirEntryFromPath(const std::u16string& path, const DirEntryRefCountPtr& hint)
+{
+    if (path.empty() || !IsPathWithinLimits(path))
+        return {};
+    return m_roots.GetDirEntryFromPath(NormalizeRootPath(path), hint);
+}
+
+DirEntryRefCountPtr CDataManager::GetDirEntryFromPathString(const std::u16string& path,
+                                                            const DirEntryRefCountPtr& parent)
+{
+    return GetDirEntryFromPath(path, parent);
+}
+
+CIDirEntryRefCountPtr CDataManager::GetIDirEntryFromPath(const std::u16string& path)
+{
+    if (path.empty() || !IsPathWithinLimits(path))
+        return {};
+    return m_roots.GetIDirEntryFromPath(NormalizeRootPath(path));
+}
+
+int CDataManager::OnEntryDeleted(const DirEntryRefCountPtr& entry, bool /*catalogFlag*/, bool notify,
+                                 int /*deleteFlags*/, CDirRefTable* table)
+{
+    if (entry.IsNull())
+        return 1;
+    const std::u16string path = entry->GetPath();
+    CDirRefTable own;
+    CDirRefTable& removed = table != nullptr ? *table : own;
+    m_roots.ForgetPath(path, true, removed);
+    if (notify && DmApp().BroadcastEntriesDeleted)
+        DmApp().BroadcastEntriesDeleted(&removed);
+    return 1;
+}
+
+int CDataManager::OnEntryRenamed(const DirEntryRefCountPtr& entry, const std::u16string& oldPath,
+                                 const std::u16string& /*newName*/, const std::u16string& newPath, int /*value*/,
+                                 bool notify)
+{
+    m_roots.OnPathRenamed(oldPath, newPath);
+    if (notify && DmApp().BroadcastEntriesChanged) {
+        CDirRefTable changed;
+        if (!entry.IsNull())
+            changed.Add(entry);
+        DmApp().BroadcastEntriesChanged(&changed, 1);
+    }
+    return 1;
+}
+
+bool CDataManager::GetIconIndexFromCache(const std::u16string& extension, int& index)
+{
+    std::lock_guard lock(m_iconLock);
+    const auto found = m_iconIndexes.find(extension);
+    if (found == m_iconIndexes.end())
+        return false;
+    index = found->second;
+    return true;
+}
+
+void CDataManager::SetIconIndexInCache(const std::u16string& extension, int index)
+{
+    std::lock_guard lock(m_iconLock);
+    m_iconIndexes[extension] = index;
+}
+
+void CDataManager::GetDriveExclusionFlags(bool& removable, bool& optical)
+{
+    IFolderDataManager::GetDriveExclusionFlags(removable, optical);
+    if (DmApp().GetDriveExclusionOptions) {
+        int first = removable ? 1 : 0;
+        int second = optical ? 1 : 0;
+        DmApp().GetDriveExclusionOptions(&first, &second);
+        removable = first != 0;
+        optical = second != 0;
+    }
+}
+
+// ---- Thumbnails ----
+
+void CDataManager::RegisterThumbnailCache(CThumbnailCache* cache)
+{
+    std::lock_guard lock(m_cacheLock);
+    m_caches.insert(cache);
+}
+
+void CDataManager::UnregisterThumbnailCache(CThumbnailCache* cache)
+{
+    std::lock_guard lock(m_cacheLock);
+    m_caches.erase(cache);
+}
+
+void CDataManager::SetStoredThumbnailSizes(SIZE box, int largest)
+{
+    std::lock_guard lock(m_cacheLock);
+    m_storedBox = box;
+    m_storedLargest = largest;
+}
+
+IThumbnailStore* CDataManager::GetThumbnailStore()
+{
+    if (m_storeOverride != nullptr)
+        return m_storeOverride;
+    return EnsureCatalogOpen() ? &m_store : nullptr;
+}
+
+int CDataManager::GetUseRawEmbeddedPreview()
+{
+    return DmApp().GetUseRawEmbeddedPreview ? DmApp().GetUseRawEmbeddedPreview() : 0;
+}
+
+DirEntryRefCountPtr CDataManager::EntryOf(const SaverEntryPtr& entry)
+{
+    if (!entry)
+        return {};
+    if (auto* own = dynamic_cast<CDirEntrySaverEntry*>(entry.get()))
+        return own->GetEntry();
+    return GetDirEntryFromPath(entry->GetPath(), {});
+}
+
+void CDataManager::RemoveThumbnail(const SaverEntryPtr& entry)
+{
+    const DirEntryRefCountPtr own = EntryOf(entry);
+    if (own.IsNull())
+        return;
+    std::lock_guard lock(m_cacheLock);
+    for (CThumbnailCache* cache : m_caches)
+        cache->RemoveEntry(own);
+}
+
+int CDataManager::StoreThumbnail(const SaverEntryPtr& entry, const CDIBPtr& thumbnail)
+{
+    const DirEntryRefCountPtr own = EntryOf(entry);
+    if (own.IsNull() || !thumbnail.IsValid())
+        return 0;
+    std::lock_guard lock(m_cacheLock);
+    // The catalogue is written once; every family's memory takes the new list thumbnail, also for
+    // an entry outside the catalogue, whose decoded thumbnail would otherwise stay stale.
+    const CDIBPtr display = FitThumbnailInBox(thumbnail, m_storedLargest, m_storedLargest);
+    const CDIBPtr list = FitThumbnailInBox(display, m_storedBox.cx, m_storedBox.cy);
+    if (!own->IsOutsideCatalog(0, false)) {
+        if (IThumbnailStore* store = GetThumbnailStore()) {
+            if (const std::int64_t assetId = own->GetAssetID(1); assetId != 0)
+                store->StoreThumbnails(assetId, display, 0, list, GetProfileResolverState());
+        }
+    }
+    bool stored = false;
+    for (CThumbnailCache* cache : m_caches)
+        stored = (list.IsValid() && cache->Put(own, list, true, true)) || stored;
+    return stored || m_caches.empty() ? 1 : 0;
+}
+
+// ---- The savers ----
+
+SaverEntryPtr CDataManager::GetDirEntryFromPath(const std::u16string& path)
+{
+    return MakeSaverEntry(GetDirEntryFromPath(path, {}), this);
+}
+
+int CDataManager::ListFolderByPath(const std::u16string& path, std::vector<SaverEntryPtr>& entries)
+{
+    entries.clear();
+    std::error_code error;
+    for (fs::directory_iterator it(NativePath(path), error), end; !error && it != end; it.increment(error)) {
+        if (SaverEntryPtr entry = GetDirEntryFromPath(WidePath(it->path())))
+            entries.push_back(std::move(entry));
+    }
+    return error ? 0 : 1;
+}
+
+void CDataManager::OnEntryChanged(const SaverEntryPtr& entry)
+{
+    const DirEntryRefCountPtr own = EntryOf(entry);
+    if (!own.IsNull() && DmApp().PostEntryUpdated)
+        DmApp().PostEntryUpdated(&own);
+}
+
+int CDataManager::DeleteFileOperation(CFileOperation& operation, bool expandCompanions)
+{
+    std::vector<std::u16string> paths;
+    for (int i = 0; i < operation.GetGroupCount(); ++i)
+        paths.push_back(operation.GetGroup(i)->entry->GetPath());
+    const int result = m_fileOperations.DeleteFileOperation(operation, expandCompanions);
+    for (const std::u16string& path : paths) {
+        CDirRefTable removed;
+        m_roots.ForgetPath(path, true, removed);
+    }
+    return result;
+}
+
+int CDataManager::ExecuteFileOperation(CFileOperation& operation)
+{
+    const bool move = operation.kind == CFileOperation::Move;
+    std::vector<std::u16string> paths;
+    for (int i = 0; move && i < operation.GetGroupCount(); ++i)
+        paths.push_back(operation.GetGroup(i)->entry->GetPath());
+    const int result = m_fileOperations.ExecuteFileOperation(operation);
+    for (const std::u16string& path : paths) {
+        CDirRefTable removed;
+        m_roots.ForgetPath(path, true, removed);
+    }
+    return result;
+}

@@ -1,0 +1,227 @@
+#pragma once
+// The one object through which the program reaches file-like items, the catalogue and the
+// shared data services: it owns the roots manager (paths to entries), opens the catalogue on
+// first need, hands out lazily made services, serves the savers and the thumbnail caches, and
+// reaches the user interface only through the application call-back table.
+
+#include "filemodel/CExtensionTable.h"
+#include "filemodel/catalog/CCatalogAccess.h"
+#include "filemodel/data/BrowseAndScanService.h"
+#include "filemodel/data/CThumbnailCache.h"
+#include "filemodel/data/DataCallbacks.h"
+#include "filemodel/roots/CRootManager.h"
+#include "imageio/CFileSystemDataManager.h"
+#include "imageio/SaverServices.h"
+#include "metadata/CMetadataHandler.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+/// The catalogue's stored thumbnails through the catalogue request layer.
+class CCatalogThumbnailStore final : public IThumbnailStore {
+public:
+    explicit CCatalogThumbnailStore(std::u16string catalogPath) : m_catalogPath(std::move(catalogPath)) {}
+    void SetCatalogPath(std::u16string path) { m_catalogPath = std::move(path); }
+    bool ReadThumbnail(std::int64_t assetId, CDIBPtr& image, bool second) override;
+    bool ReadThumbnailByName(std::int64_t folderId, const std::u16string& name, CDIBPtr& image, bool second) override;
+    bool DeleteThumbnails(std::int64_t assetId) override;
+    bool StoreThumbnails(std::int64_t assetId, const CDIBPtr& display, int pageFlag, const CDIBPtr& list,
+                         int profileValue) override;
+    bool StoreListThumbnail(std::int64_t assetId, const CDIBPtr& list, int pageFlag, int profileValue) override;
+
+private:
+    bool Store(std::int64_t assetId, std::int64_t definition, const CDIBPtr& image, int pageFlag, int profileValue);
+    std::u16string m_catalogPath;
+};
+
+class CDataManager final : public IFolderDataManager, public ISaverDataManager, public IThumbnailCacheOwner {
+public:
+    /// Message of the catalogue opening; the prompt shows it on the user-interface thread with
+    /// the path as its argument and answers IDOK or IDCANCEL.
+    enum CatalogMessage { kMsgCatalogNotCreated = 17095, kMsgForeignCatalog = 17322, kMsgCatalogVersion = 17323,
+                          kMsgCatalogUnusable = 17324 };
+    using CatalogPrompt = std::function<int(int message, const std::u16string& path, bool okCancel)>;
+    /// Creates or finds the catalogue at a path: 513 made, 622 already there.
+    using CatalogCreator = std::function<int(const std::u16string& catalogPath)>;
+
+    CDataManager(std::u16string catalogPath, std::u16string catalogTag, int creationValue);
+    ~CDataManager() override;
+    CDataManager(const CDataManager&) = delete;
+    CDataManager& operator=(const CDataManager&) = delete;
+
+    /// Builds the roots; run once right after construction.
+    void InitRootsAndOnline();
+    CRootManager& Roots() { return m_roots; }
+
+    // Catalogue.
+    /// 1 when the catalogue is open; 0 when it cannot be (the application is then closing).
+    int EnsureCatalogOpen();
+    std::u16string GetCatalogPath();
+    /// Set when opening gave up: the application ends with this code once its window closed.
+    int GetExitCode() const { return m_exitCode.load(); }
+    void SetCatalogPrompt(CatalogPrompt prompt) { m_prompt = std::move(prompt); }
+    void SetCatalogCreator(CatalogCreator creator) { m_creator = std::move(creator); }
+
+    // Lazy services.
+    CExtensionTable& GetExtensionTable();
+    /// Made on first request; its field tables are built once the catalogue is open.
+    CMetadataHandler* GetMetadataHandler() override;
+    /// The catalogue's field names for the metadata handler; null until the catalogue side
+    /// provides one.
+    void SetMetadataCatalog(IMetadataCatalog* catalog) { m_metadataCatalog = catalog; }
+    IMetadataCatalog* GetMetadataCatalog() override { return m_metadataCatalog; }
+
+    // Metadata of files.
+    bool ImportEmbeddedMetadata(CAsset& asset, int tag, int refreshOnly) override;
+    bool WriteMetadataToFile(CAsset& asset, int tag, const MetadataValue& value) override;
+
+    // Entries.
+    DirEntryRefCountPtr GetDirEntryFromPath(const std::u16string& path, const DirEntryRefCountPtr& hint);
+    CIDirEntryRefCountPtr GetIDirEntryFromPath(const std::u16string& path);
+    static std::u16string NormalizeRootPath(const std::u16string& path);
+    bool IsPathCached(const std::u16string& path) { return m_roots.IsPathCached(path); }
+
+    // Reports from file operations.
+    int OnEntryDeleted(const DirEntryRefCountPtr& entry, bool catalogFlag, bool notify, int deleteFlags,
+                       CDirRefTable* table);
+    int OnEntryRenamed(const DirEntryRefCountPtr& entry, const std::u16string& oldPath, const std::u16string& newName,
+                       const std::u16string& newPath, int value, bool notify);
+
+    // Small accessors.
+    int GetCreationValue() override { return m_creationValue; }
+    int GetScanDisplayFlag() const { return m_scanDisplayFlag; }
+    void SetScanDisplayFlag(int value) { m_scanDisplayFlag = value; }
+    int GetSecondDisplayFlag() const { return m_secondDisplayFlag; }
+    bool GetIconIndexFromCache(const std::u16string& extension, int& index);
+    void SetIconIndexInCache(const std::u16string& extension, int index);
+    int GetProfileResolverState() override { return m_profileState; }
+    void SetProfileResolverState(int value) { m_profileState = value; }
+
+    // The browse-and-scan manager.
+    void SetBrowseAndScanService(std::unique_ptr<IBrowseAndScanService> service);
+    IBrowseAndScanService& GetBrowseAndScanService() { return *m_browse; }
+
+    // Thumbnail caches of the window families (not owned).
+    void RegisterThumbnailCache(CThumbnailCache* cache);
+    void UnregisterThumbnailCache(CThumbnailCache* cache);
+    /// Replaces the catalogue's thumbnail store (tests, or a catalogue of another kind).
+    void SetThumbnailStore(IThumbnailStore* store) { m_storeOverride = store; }
+    /// Thumbnail box and largest display size of thumbnails the savers store.
+    void SetStoredThumbnailSizes(SIZE box, int largest);
+
+    // IThumbnailCacheOwner
+    IThumbnailStore* GetThumbnailStore() override;
+    int GetUseRawEmbeddedPreview() override;
+
+    // IFolderDataManager
+    void OnEntryReleased(CDirEntry* entry) override { m_roots.OnEntryReleased(entry); }
+    void OnIDirEntryReleased(CDirEntry* entry) override { m_roots.OnIDirEntryReleased(entry); }
+    DirEntryRefCountPtr GetDirEntryFromPathString(const std::u16string& path,
+                                                  const DirEntryRefCountPtr& parent) override;
+    DirEntryRefCountPtr GetDirEntryFromPidl(LPCITEMIDLIST) override { return {}; }
+    void InvalidateFolderCache(const std::u16string& rootPath, const std::u16string& relativePath) override
+    {
+        m_roots.InvalidateFolder(rootPath, relativePath);
+    }
+    void OnExclusionChanged(const std::u16string& head, const std::u16string& tail, bool excluded) override
+    {
+        m_roots.OnExclusionChanged(head, tail, excluded);
+    }
+    VirtualFolderPtr CreateFolderObject(const std::u16string& sourcePath, const std::u16string& storedPath,
+                                        const CPidlHolder&, const DirEntryRefCountPtr&, bool, std::int32_t kind,
+                                        const DirEntryRefCountPtr&) override
+    {
+        return m_roots.GetFolder(sourcePath, storedPath, kind);
+    }
+    ICatalogAccess* GetCatalogAccess() override { return nullptr; }
+    IImageTypeTable* GetImageTypeTable() override { return nullptr; }
+    std::int64_t LookupFileTypeID(const std::u16string&) override { return 0; }
+    int GetCatalogueSetting() override { return m_creationValue; }
+    std::int64_t GetFolderRootID(const std::u16string& location, const std::u16string& name, LPCITEMIDLIST,
+                                 FolderKind kind, bool force, bool& ntfs) override
+    {
+        return m_roots.GetFolderRootID(location, name, kind, force, ntfs);
+    }
+    IFolderCatalog* GetFolderCatalog() override { return nullptr; }
+    /// The open catalogue's folder roots; null while no catalogue is open.
+    IFolderRootCatalog* GetFolderRootCatalog() override;
+    /// The catalogue gateway; made with the catalogue path once the catalogue is open.
+    CCatalogAccess* GetCatalogGateway();
+    DirEntryRefCountPtr GetDirEntryForFindRecord(const WIN32_FIND_DATAW& found,
+                                                 const DirEntryRefCountPtr& folder) override
+    {
+        return m_roots.GetDirEntryInRoot(found, folder);
+    }
+    void GetDriveExclusionFlags(bool& removable, bool& optical) override;
+
+    // ISaverDataManager
+    SaverEntryPtr GetDirEntryFromPath(const std::u16string& path) override;
+    int ListFolderByPath(const std::u16string& path, std::vector<SaverEntryPtr>& entries) override;
+    void OnEntryChanged(const SaverEntryPtr& entry) override;
+    int DeleteFileOperation(CFileOperation& operation, bool expandCompanions) override;
+    int ExecuteFileOperation(CFileOperation& operation) override;
+    void RemoveThumbnail(const SaverEntryPtr& entry) override;
+    int StoreThumbnail(const SaverEntryPtr& entry, const CDIBPtr& thumbnail) override;
+    ISaverCallbacks& Callbacks() override { return *m_saverCallbacks; }
+
+    /// The entry behind a saver's entry (the same object when it is one of ours).
+    DirEntryRefCountPtr EntryOf(const SaverEntryPtr& entry);
+
+private:
+    enum class CatalogState { Closed, Opening, Ready, Failed };
+    /// Runs the opening sequence on the calling thread; 1 when the catalogue is ready.
+    int OpenCatalog();
+    /// Gives up: the application is told to close, the exit code is 1.
+    int GiveUp();
+    int Prompt(int message, const std::u16string& path, bool okCancel);
+
+    std::mutex m_managerLock;
+    std::unique_ptr<CExtensionTable> m_extensions;
+    std::unique_ptr<CMetadataHandler> m_metadataHandler;
+    std::unique_ptr<IDatabaseRequests> m_gatewayRequests;
+    std::unique_ptr<CCatalogAccess> m_gateway;
+    IMetadataCatalog* m_metadataCatalog = nullptr;
+
+    std::mutex m_catalogLock;
+    std::condition_variable m_catalogChanged;
+    CatalogState m_catalogState = CatalogState::Closed;
+    std::thread::id m_opener;
+    std::atomic<bool> m_ready{false};
+    std::atomic<int> m_exitCode{0};
+    std::u16string m_catalogPath;
+    std::u16string m_catalogTag;
+    CatalogPrompt m_prompt;
+    CatalogCreator m_creator;
+
+    int m_creationValue = 0;
+    int m_scanDisplayFlag = 0;
+    int m_secondDisplayFlag = 0;
+    int m_profileState = 0;
+
+    std::mutex m_iconLock;
+    std::map<std::u16string, int> m_iconIndexes;
+
+    std::unique_ptr<ISaverCallbacks> m_saverCallbacks;
+    CFileSystemDataManager m_fileOperations;
+    std::unique_ptr<IBrowseAndScanService> m_browse;
+
+    CCatalogThumbnailStore m_store;
+    IThumbnailStore* m_storeOverride = nullptr;
+    std::mutex m_cacheLock;
+    std::set<CThumbnailCache*> m_caches;
+    SIZE m_storedBox{130, 97};
+    int m_storedLargest = 320;
+
+    CRootManager m_roots;
+};
+
+/// The data manager of the slot, made (with its roots built) when the slot is empty.
+CDataManager* GetOrCreateDataManager(std::unique_ptr<CDataManager>& slot, const std::u16string& catalogPath,
+                                     const std::u16string& catalogTag, int creationValue);

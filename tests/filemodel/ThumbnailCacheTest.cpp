@@ -1,0 +1,319 @@
+// The thumbnail cache of a window family: its capacity from the memory budget and the box, least
+// recently used eviction, shortcuts sharing their target's thumbnail, the memory-only mode, the
+// catalogue's stored thumbnails behind the memory, and the savers' hook replacing a thumbnail.
+
+#include "FakeEntryServices.h"
+#include "filemodel/CDirEntrySaverEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "filemodel/data/CThumbnailCache.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace orquil::test {
+namespace {
+
+constexpr std::uint64_t kGiB = 1024ull * 1024 * 1024;
+
+CDIBPtr Picture(int width, int height)
+{
+    CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(width, height, 24);
+    return dib;
+}
+
+class FakeThumbnailStore final : public IThumbnailStore {
+public:
+    bool ReadThumbnail(std::int64_t assetId, CDIBPtr& image, bool second) override
+    {
+        ++reads;
+        const auto found = stored.find({assetId, second ? 2 : 1});
+        if (found == stored.end())
+            return false;
+        image = found->second;
+        return true;
+    }
+    bool ReadThumbnailByName(std::int64_t, const std::u16string&, CDIBPtr&, bool) override
+    {
+        ++reads;
+        return false;
+    }
+    bool DeleteThumbnails(std::int64_t assetId) override
+    {
+        ++deletes;
+        return stored.erase({assetId, 1}) + stored.erase({assetId, 2}) > 0;
+    }
+    bool StoreThumbnails(std::int64_t assetId, const CDIBPtr& display, int, const CDIBPtr& list, int) override
+    {
+        ++writes;
+        stored[{assetId, 1}] = display;
+        stored[{assetId, 2}] = list;
+        return true;
+    }
+    bool StoreListThumbnail(std::int64_t assetId, const CDIBPtr& list, int, int) override
+    {
+        ++writes;
+        stored[{assetId, 2}] = list;
+        return true;
+    }
+
+    std::map<std::pair<std::int64_t, int>, CDIBPtr> stored;
+    int reads = 0;
+    int writes = 0;
+    int deletes = 0;
+};
+
+class FakeCacheOwner final : public IThumbnailCacheOwner {
+public:
+    IThumbnailStore* GetThumbnailStore() override { return &store; }
+    int GetUseRawEmbeddedPreview() override { return 1; }
+    int GetProfileResolverState() override { return 0; }
+    int GetCreationValue() override { return 0; }
+    FakeThumbnailStore store;
+};
+
+class ThumbnailCacheTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { CDIBFactory::CreateInstance(); }
+    void SetUp() override
+    {
+        CThumbnailCache::SetPhysicalMemoryProvider([] { return kGiB; });
+        m_folder = m_manager.Folder(U16(m_dir.path()));
+    }
+    void TearDown() override { CThumbnailCache::SetPhysicalMemoryProvider(nullptr); }
+
+    DirEntryRefCountPtr File(const std::string& name)
+    {
+        if (!std::filesystem::exists(m_dir.path() / name))
+            WriteFile(m_dir.path() / name, "x");
+        return m_manager.Child(m_folder, orquil::text::Utf8ToUtf16(name));
+    }
+    /// A file with a catalogue row, so its asset has an ID.
+    DirEntryRefCountPtr CataloguedFile(const std::string& name)
+    {
+        AssetRecord row;
+        row.NAME = orquil::text::Utf8ToUtf16(name);
+        m_manager.catalog.AddRow(m_manager.catalog.FolderId(U16(m_dir.path()), true), row);
+        return File(name);
+    }
+
+    ScopedTempDir m_dir;
+    FakeDataManager m_manager;
+    DirEntryRefCountPtr m_folder;
+    FakeCacheOwner m_owner;
+};
+
+TEST_F(ThumbnailCacheTest, BudgetAndCapacityFollowPhysicalMemoryAndTheBox)
+{
+    struct Case {
+        std::uint64_t physical;
+        int prime;
+        int capacity;
+    };
+    const Case cases[] = {
+        {256ull * 1024 * 1024, 35933, -1},
+        {kGiB, 71861, 2117},
+        {4 * kGiB, 143719, 7906},
+    };
+    EXPECT_EQ(CThumbnailCache::BytesPerThumbnail(SIZE{130, 97}), 38024u);
+    for (const Case& c : cases) {
+        CThumbnailCache::SetPhysicalMemoryProvider([&] { return c.physical; });
+        CThumbnailCache cache(&m_owner);
+        EXPECT_EQ(cache.GetHashSize(), c.prime) << c.physical;
+        EXPECT_EQ(cache.GetCapacity(), c.prime) << "before a frame sizes it";
+        cache.SetThumbnailSize(SIZE{130, 97}, false);
+        if (c.capacity > 0)
+            EXPECT_EQ(cache.GetCapacity(), c.capacity) << c.physical;
+    }
+}
+
+TEST_F(ThumbnailCacheTest, TheThumbnailPastCapacityEvictsTheLeastRecentlyUsed)
+{
+    CThumbnailCache cache(&m_owner);
+    cache.SetThumbnailSize(SIZE{130, 97}, false);
+    ASSERT_EQ(cache.GetCapacity(), 2117);
+    const CDIBPtr picture = Picture(4, 3);
+    std::vector<DirEntryRefCountPtr> entries;
+    for (int i = 0; i < 2118; ++i)
+        entries.push_back(File("f" + std::to_string(i) + ".jpg"));
+    for (int i = 0; i < 2117; ++i)
+        ASSERT_TRUE(cache.Put(entries[i], picture, false, false)) << i;
+    // The first one is used again, so the second is now the least recently used.
+    CDIBPtr out;
+    ASSERT_TRUE(cache.GetEntryThumbnail(entries[0], SIZE{130, 97}, 0, out, false, false));
+    EXPECT_FALSE(cache.Put(entries[2117], picture, false, false)) << "without force a full cache refuses";
+    ASSERT_TRUE(cache.Put(entries[2117], picture, false, true));
+    EXPECT_EQ(cache.GetCount(), 2117);
+    EXPECT_TRUE(cache.GetEntryThumbnail(entries[0], SIZE{130, 97}, 0, out, false, false));
+    EXPECT_FALSE(cache.GetEntryThumbnail(entries[1], SIZE{130, 97}, 0, out, false, false));
+    EXPECT_TRUE(cache.GetEntryThumbnail(entries[2117], SIZE{130, 97}, 0, out, false, false));
+}
+
+TEST_F(ThumbnailCacheTest, ALargerBoxEvictsAtOnceASmallerOneNothing)
+{
+    CThumbnailCache cache(&m_owner);
+    cache.SetThumbnailSize(SIZE{130, 97}, false);
+    const CDIBPtr picture = Picture(4, 3);
+    std::vector<DirEntryRefCountPtr> entries;
+    for (int i = 0; i < 600; ++i) {
+        entries.push_back(File("g" + std::to_string(i) + ".jpg"));
+        ASSERT_TRUE(cache.Put(entries.back(), picture, false, false));
+    }
+    // 1 GiB at 320 x 480: 460,800 bytes each, room for 174.
+    cache.SetThumbnailSize(SIZE{320, 480}, false);
+    const int capacity = cache.GetCapacity();
+    EXPECT_EQ(capacity, 174);
+    EXPECT_EQ(cache.GetCount(), capacity);
+    CDIBPtr out;
+    EXPECT_FALSE(cache.GetEntryThumbnail(entries[0], SIZE{}, 0, out, false, false)) << "oldest went first";
+    EXPECT_TRUE(cache.GetEntryThumbnail(entries[599], SIZE{}, 0, out, false, false));
+    cache.SetThumbnailSize(SIZE{130, 97}, false);
+    EXPECT_EQ(cache.GetCount(), capacity);
+    cache.SetThumbnailSize(SIZE{130, 97}, true);
+    EXPECT_EQ(cache.GetCount(), 0);
+}
+
+TEST_F(ThumbnailCacheTest, AShortcutAndItsTargetShareOneThumbnail)
+{
+    // The roots manager gives one asset per location, whichever entry reaches it.
+    CDataManager manager(U16(m_dir.path() / "Catalog"), u"ORQVTAG", 0);
+    manager.InitRootsAndOnline();
+    CThumbnailCache cache(&m_owner);
+    WriteFile(m_dir.path() / "photo.jpg", "x");
+    ASSERT_EQ(::symlink((m_dir.path() / "photo.jpg").c_str(), (m_dir.path() / "photo.lnk").c_str()), 0);
+    const DirEntryRefCountPtr target = manager.GetDirEntryFromPath(U16(m_dir.path() / "photo.jpg"), {});
+    const DirEntryRefCountPtr shortcut = manager.GetDirEntryFromPath(U16(m_dir.path() / "photo.lnk"), {});
+    ASSERT_FALSE(target.IsNull());
+    ASSERT_FALSE(shortcut.IsNull());
+    ASSERT_TRUE(shortcut->IsShortcut());
+    const CDIBPtr picture = Picture(8, 6);
+    ASSERT_TRUE(cache.Put(shortcut, picture, false, false));
+    CDIBPtr viaTarget;
+    CDIBPtr viaShortcut;
+    ASSERT_TRUE(cache.GetEntryThumbnail(target, SIZE{}, 0, viaTarget, false, false));
+    ASSERT_TRUE(cache.GetEntryThumbnail(shortcut, SIZE{}, 0, viaShortcut, false, false));
+    EXPECT_EQ(viaTarget, picture);
+    EXPECT_EQ(viaShortcut, picture);
+    EXPECT_EQ(cache.GetCount(), 1);
+    EXPECT_TRUE(cache.RemoveEntry(shortcut));
+    EXPECT_FALSE(cache.GetEntryThumbnail(target, SIZE{}, 0, viaTarget, false, false));
+    // A shortcut whose target is gone fails quietly.
+    ASSERT_EQ(::symlink((m_dir.path() / "gone.jpg").c_str(), (m_dir.path() / "gone.lnk").c_str()), 0);
+    const DirEntryRefCountPtr dangling = manager.GetDirEntryFromPath(U16(m_dir.path() / "gone.lnk"), {});
+    if (!dangling.IsNull())
+        EXPECT_FALSE(cache.Put(dangling, picture, false, true));
+}
+
+TEST_F(ThumbnailCacheTest, ModeZeroNeverReadsTheCatalogueModeOneLoadsOnce)
+{
+    CThumbnailCache cache(&m_owner);
+    const DirEntryRefCountPtr entry = CataloguedFile("stored.jpg");
+    const std::int64_t assetId = entry->GetAssetID(1);
+    ASSERT_NE(assetId, 0);
+    const CDIBPtr stored = Picture(13, 9);
+    m_owner.store.stored[std::make_pair(assetId, 2)] = stored;
+
+    CDIBPtr out;
+    EXPECT_FALSE(cache.GetEntryThumbnail(entry, SIZE{130, 97}, 0, out, false, false));
+    EXPECT_EQ(m_owner.store.reads, 0);
+    EXPECT_TRUE(out.IsNull());
+
+    ASSERT_TRUE(cache.GetEntryThumbnail(entry, SIZE{130, 97}, 1, out, false, false));
+    EXPECT_EQ(out, stored);
+    ASSERT_TRUE(cache.GetEntryThumbnail(entry, SIZE{130, 97}, 2, out, false, false));
+    EXPECT_EQ(m_owner.store.reads, 1) << "the second ask is served from memory";
+    ASSERT_TRUE(cache.GetEntryThumbnail(entry, SIZE{130, 97}, 0, out, false, false));
+    EXPECT_FALSE(cache.GetEntryThumbnail(entry, SIZE{130, 97}, 3, out, false, false)) << "unknown mode";
+}
+
+TEST_F(ThumbnailCacheTest, StoringWritesBothDefinitionsAndRemovingDeletesThem)
+{
+    CThumbnailCache cache(&m_owner);
+    const DirEntryRefCountPtr entry = CataloguedFile("big.jpg");
+    const std::int64_t assetId = entry->GetAssetID(1);
+    ASSERT_TRUE(cache.StoreThumbnails(entry, SIZE{130, 97}, 320, Picture(640, 480), true, 0, true, true));
+    ASSERT_EQ(m_owner.store.writes, 1);
+    EXPECT_EQ(m_owner.store.stored[std::make_pair(assetId, 1)]->GetWidth(), 320);
+    EXPECT_EQ(m_owner.store.stored[std::make_pair(assetId, 2)]->GetWidth(), 129);
+    EXPECT_EQ(m_owner.store.stored[std::make_pair(assetId, 2)]->GetHeight(), 97);
+    CDIBPtr out;
+    ASSERT_TRUE(cache.GetEntryThumbnail(entry, SIZE{}, 0, out, false, false));
+    EXPECT_EQ(out->GetWidth(), 129);
+
+    EXPECT_TRUE(cache.RemoveEntry(entry));
+    EXPECT_EQ(m_owner.store.deletes, 1);
+    EXPECT_TRUE(m_owner.store.stored.empty());
+    EXPECT_FALSE(cache.RemoveEntry(entry)) << "no memory item left";
+}
+
+TEST_F(ThumbnailCacheTest, AnEntryOutsideTheCatalogueIsNeitherStoredNorRead)
+{
+    m_manager.foldersOutsideCatalog = true;
+    m_folder = m_manager.Folder(U16(m_dir.path() / "outside"));
+    std::filesystem::create_directories(m_dir.path() / "outside");
+    WriteFile(m_dir.path() / "outside" / "x.jpg", "x");
+    const DirEntryRefCountPtr entry = m_manager.Child(m_folder, u"x.jpg");
+    ASSERT_TRUE(entry->IsOutsideCatalog(0, false));
+    CThumbnailCache cache(&m_owner);
+    EXPECT_FALSE(cache.StoreThumbnails(entry, SIZE{130, 97}, 320, Picture(64, 48), true, 0, true, true));
+    CDIBPtr out;
+    EXPECT_FALSE(cache.GetEntryThumbnail(entry, SIZE{}, 1, out, false, false));
+    ASSERT_TRUE(cache.Put(entry, Picture(4, 4), false, false));
+    EXPECT_TRUE(cache.RemoveEntry(entry));
+    EXPECT_EQ(m_owner.store.reads + m_owner.store.writes + m_owner.store.deletes, 0);
+}
+
+TEST_F(ThumbnailCacheTest, CheckedSizeSaysWhetherTheCachedOneWillDo)
+{
+    CThumbnailCache cache(&m_owner);
+    const DirEntryRefCountPtr entry = File("small.jpg");
+    SIZE wanted{130, 97};
+    EXPECT_EQ(cache.CheckCachedSize(entry, wanted), 0);
+    ASSERT_TRUE(cache.Put(entry, Picture(60, 40), false, false));
+    wanted = SIZE{130, 97};
+    EXPECT_EQ(cache.CheckCachedSize(entry, wanted), 2) << "smaller than wanted in both sides";
+    wanted = SIZE{50, 97};
+    EXPECT_EQ(cache.CheckCachedSize(entry, wanted), 1);
+}
+
+// The savers' thumbnail hook: the data manager writes the catalogue once and replaces the thumbnail
+// every family keeps in memory, so a saved file does not keep showing its old picture.
+TEST_F(ThumbnailCacheTest, TheSaversHookReplacesTheCachedThumbnail)
+{
+    CDataManager manager(U16(m_dir.path() / "Catalog"), u"ORQVTAG", 0);
+    manager.InitRootsAndOnline();
+    FakeThumbnailStore store;
+    manager.SetThumbnailStore(&store);
+    CThumbnailCache first(&manager);
+    CThumbnailCache second(&manager);
+    manager.RegisterThumbnailCache(&first);
+    manager.RegisterThumbnailCache(&second);
+
+    WriteFile(m_dir.path() / "saved.jpg", "x");
+    ISaverDataManager& savers = manager;
+    const SaverEntryPtr saved = savers.GetDirEntryFromPath(U16(m_dir.path() / "saved.jpg"));
+    ASSERT_NE(saved, nullptr);
+    const DirEntryRefCountPtr entry = manager.EntryOf(saved);
+    ASSERT_FALSE(entry.IsNull());
+    ASSERT_TRUE(first.Put(entry, Picture(10, 10), false, false));
+
+    ASSERT_EQ(savers.StoreThumbnail(saved, Picture(400, 300)), 1);
+    CDIBPtr out;
+    ASSERT_TRUE(first.GetEntryThumbnail(entry, SIZE{}, 0, out, false, false));
+    EXPECT_EQ(out->GetWidth(), 129);
+    EXPECT_EQ(out->GetHeight(), 97) << "the new picture fitted into the list box";
+    ASSERT_TRUE(second.GetEntryThumbnail(entry, SIZE{}, 0, out, false, false));
+    EXPECT_EQ(out->GetWidth(), 129);
+
+    savers.RemoveThumbnail(saved);
+    EXPECT_FALSE(first.GetEntryThumbnail(entry, SIZE{}, 0, out, false, false));
+    EXPECT_FALSE(second.GetEntryThumbnail(entry, SIZE{}, 0, out, false, false));
+    manager.UnregisterThumbnailCache(&first);
+    manager.UnregisterThumbnailCache(&second);
+}
+
+} // namespace
+} // namespace orquil::test
