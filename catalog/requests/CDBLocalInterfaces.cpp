@@ -199,3 +199,164 @@ int CDBMaintenanceInterface::OptimizeDB(std::uint32_t flags, CQueryResultQueue* 
         rc = kDBCancelled;
     return rc;
 }
+
+// ---------------------------------------------------------------- stored thumbnails
+
+int CDBThumbnailInterface::FindThumbnail(std::int64_t definitionId, std::int64_t assetId, CDBThumbTable*& table,
+                                         std::int64_t& id)
+{
+    id = 0;
+    CDBTableManager* tables = OpenTablesOf(GetCore());
+    if (!tables)
+        return kDBTableNotOpen;
+    table = tables->GetThumbTable(definitionId);
+    if (!table)
+        return kDBNotFound;
+    return table->ForEachNumberRow("AID_ND_TAG", double(assetId), [&](bool& stop) {
+        id = table->GetInt64("THUMB_ID");
+        stop = true;
+        return kDBSuccess;
+    });
+}
+
+int CDBThumbnailInterface::GetThumbnailInfo(std::int64_t definitionId, std::int64_t assetId,
+                                            std::vector<std::uint8_t>* buffer)
+{
+    if (!buffer)
+        return kDBMissingArgument;
+    buffer->clear();
+    CDBThumbTable* table = nullptr;
+    std::int64_t id = 0;
+    const int rc = FindThumbnail(definitionId, assetId, table, id);
+    if (rc != kDBSuccess)
+        return rc;
+    if (id == 0)
+        return kDBNotFound;
+    Field4* image = table->GetMemoField("THUMBNAIL");
+    if (!image)
+        return kDBTableNotOpen;
+    const std::string bytes = image->MemoStr();
+    buffer->assign(bytes.begin(), bytes.end());
+    return kDBSuccess;
+}
+
+int CDBThumbnailInterface::GetThumbnailInfo(std::int64_t, CDBThumbnailRec*)
+{
+    return kDBNotImplemented;
+}
+
+int CDBThumbnailInterface::WriteThumbnail(CDBThumbnailRec& record, bool add, bool replace)
+{
+    if (IsReadOnlyConnection(GetCore()))
+        return kDBReadOnly;
+    CDBTableManager* tables = OpenTablesOf(GetCore());
+    if (!tables)
+        return kDBTableNotOpen;
+    CDBThumbTable* table = nullptr;
+    std::int64_t id = 0;
+    int rc = FindThumbnail(record.THM_DEF_ID, record.ASSET_ID, table, id);
+    if (rc != kDBSuccess)
+        return rc;
+    if (id != 0 && !replace)
+        return kDBDuplicate;
+    if (id == 0 && !add)
+        return kDBNotFound;
+    const auto fill = [&] {
+        int set = table->SetInt64("ASSET_ID", record.ASSET_ID);
+        for (const auto& [name, value] :
+             {std::pair{"CRC", record.CRC}, std::pair{"SIZE", std::int32_t(record.THUMBNAIL.size())},
+              std::pair{"WIDTH", record.WIDTH}, std::pair{"HEIGHT", record.HEIGHT},
+              std::pair{"QUALITY", record.QUALITY}, std::pair{"CLR_TRFM", record.CLR_TRFM},
+              std::pair{"IS_EMBED", record.IS_EMBED}}) {
+            if (set == kDBSuccess)
+                set = table->SetInt(name, value);
+        }
+        Field4* image = table->GetMemoField("THUMBNAIL");
+        if (set == kDBSuccess && !image)
+            set = kDBTableNotOpen;
+        if (set == kDBSuccess && image->MemoAssign(std::string_view(
+                                     reinterpret_cast<const char*>(record.THUMBNAIL.data()), record.THUMBNAIL.size())) < 0)
+            set = kDBEngineError;
+        return set;
+    };
+    if (id == 0) {
+        if ((rc = tables->GetAssetTable().RequireID("CDBThumbnailInterface::AddThumbnail", "ASSET_ID",
+                                                   record.ASSET_ID)) != kDBSuccess)
+            return rc;
+        return table->AppendRow(fill, &record.THUMB_ID);
+    }
+    bool found = false;
+    if ((rc = table->FindByID(id, found)) != kDBSuccess)
+        return rc;
+    if (!found)
+        return kDBNotFound;
+    if ((rc = table->LockRecord(table->GetDataHandle()->RecNo())) != kDBSuccess)
+        return rc;
+    rc = fill();
+    if (rc == kDBSuccess)
+        rc = table->WriteRecord();
+    record.THUMB_ID = id;
+    return table->UnlockTable(rc);
+}
+
+int CDBThumbnailInterface::AddThumbnail(CDBThumbnailRec* record)
+{
+    return record ? WriteThumbnail(*record, true, false) : kDBMissingArgument;
+}
+
+int CDBThumbnailInterface::EditThumbnail(CDBThumbnailRec* record)
+{
+    return record ? WriteThumbnail(*record, false, true) : kDBMissingArgument;
+}
+
+int CDBThumbnailInterface::SetThumbnailInfo(CDBThumbnailRec* record)
+{
+    return record ? WriteThumbnail(*record, true, true) : kDBMissingArgument;
+}
+
+int CDBThumbnailInterface::DeleteThumbnail(std::int64_t definitionId, std::int64_t assetId)
+{
+    if (IsReadOnlyConnection(GetCore()))
+        return kDBReadOnly;
+    CDBThumbTable* table = nullptr;
+    std::int64_t id = 0;
+    const int rc = FindThumbnail(definitionId, assetId, table, id);
+    if (rc != kDBSuccess || id == 0)
+        return rc;
+    return table->DeleteRecord(id);
+}
+
+int CDBThumbnailInterface::DoesThumbnailExist(std::int64_t definitionId, std::int64_t assetId, std::int32_t* exists)
+{
+    if (!exists)
+        return kDBMissingArgument;
+    *exists = 0;
+    CDBThumbTable* table = nullptr;
+    std::int64_t id = 0;
+    const int rc = FindThumbnail(definitionId, assetId, table, id);
+    if (rc == kDBNotFound)
+        return kDBSuccess; // no table for the definition: nothing stored
+    *exists = id != 0 ? 1 : 0;
+    return rc;
+}
+
+int CDBThumbnailInterface::GetThumbnailCount(std::int64_t* count, std::uint32_t definitionId)
+{
+    if (!count)
+        return kDBMissingArgument;
+    *count = 0;
+    CDBTableManager* tables = OpenTablesOf(GetCore());
+    if (!tables)
+        return kDBTableNotOpen;
+    for (CDBThumbTable* table : tables->GetThumbTables()) {
+        if (definitionId != 0 && table->GetDefinitionID() != definitionId)
+            continue;
+        const int rc = table->ForEachLiveRow([&] {
+            ++*count;
+            return kDBSuccess;
+        });
+        if (rc != kDBSuccess)
+            return rc;
+    }
+    return kDBSuccess;
+}

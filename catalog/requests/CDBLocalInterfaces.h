@@ -5,7 +5,9 @@
 #include "catalog/interface/CDBRecords.h"
 #include "catalog/storage/CDBInterfaceBase.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 using CDBFileTypeCollection = CollectionClass<CDBFileTypeRec>;
 using CDBAssetTypeCollection = CollectionClass<CDBAssetTypeRec>;
@@ -25,6 +27,7 @@ public:
 };
 
 class CQueryResultQueue;
+class CDBThumbTable;
 
 class CDBMaintenanceInterface : public CDBInterfaceBase {
 public:
@@ -43,4 +46,24 @@ public:
     int AddThumbDefn(CDBThumbDefnRec* record);
     int EditThumbDefn(CDBThumbDefnRec* record);
     int DeleteThumbDefn(CDBThumbDefnRec* record);
+    /// The stored image bytes of the asset's thumbnail of a definition; 1017 when there is none.
+    int GetThumbnailInfo(std::int64_t definitionId, std::int64_t assetId, std::vector<std::uint8_t>* buffer);
+    /// By thumbnail identifier: not implemented, the record stays as given.
+    int GetThumbnailInfo(std::int64_t thumbnailId, CDBThumbnailRec* record);
+    /// Stores a thumbnail for record->ASSET_ID in record->THM_DEF_ID's table; 1016 when it has one,
+    /// 1057 when the asset does not exist.
+    int AddThumbnail(CDBThumbnailRec* record);
+    /// Replaces the stored thumbnail; 1017 when there is none.
+    int EditThumbnail(CDBThumbnailRec* record);
+    /// Adds or replaces.
+    int SetThumbnailInfo(CDBThumbnailRec* record);
+    int DeleteThumbnail(std::int64_t definitionId, std::int64_t assetId);
+    int DoesThumbnailExist(std::int64_t definitionId, std::int64_t assetId, std::int32_t* exists);
+    /// Stored thumbnails of one definition, or of all for definition 0.
+    int GetThumbnailCount(std::int64_t* count, std::uint32_t definitionId);
+
+private:
+    /// The live row of the asset in the definition's table; id 0 when none.
+    int FindThumbnail(std::int64_t definitionId, std::int64_t assetId, CDBThumbTable*& table, std::int64_t& id);
+    int WriteThumbnail(CDBThumbnailRec& record, bool add, bool replace);
 };

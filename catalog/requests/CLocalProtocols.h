@@ -41,6 +41,122 @@ public:
     int AddFileTypeToAssetType(CAssetDatabase* db, std::int64_t assetTypeId, std::int64_t fileTypeId) override;
     int GetFileTypeListForAssetType(CAssetDatabase* db, std::int64_t assetTypeId, CDBFileTypeRec** records,
                                     int* count) override;
+    // Assets, queries and field sets.
+    int GetAssetInfo(CAssetDatabase* db, CDBAssetRec* record, std::uint32_t* flags, CDBIDVector* ids) override;
+    int GetAssetInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count, const CDBIDVector* fieldSelection,
+                     CDBAssetRec** records, int* recordCount) override;
+    int GetAssetInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count, const CDBIDVector* fieldList,
+                     std::uint32_t option, CDBAssetRec** records, int* recordCount) override;
+    int GetAssetInfo(CAssetDatabase* db, std::int64_t assetId, std::uint32_t* flags, const std::int64_t* fieldIds,
+                     int fieldCount, CDBAssetRec* record) override;
+    int AddAsset(CAssetDatabase* db, CDBAssetRec* record) override;
+    int EditAsset(CAssetDatabase* db, CDBAssetRec* record) override;
+    int UpdateAssets(CAssetDatabase* db, const std::int64_t* assetIds, const std::int32_t* sortOrders,
+                     int count) override;
+    int UpdateAssets(CAssetDatabase* db, CDBAssetRec* records, int count, int* notFound, int addIfMissing,
+                     std::uint32_t updateOption) override;
+    int DeleteAsset(CAssetDatabase* db, const std::int64_t* assetIds, int count) override;
+    int SetAssetFolder(CAssetDatabase* db, const CDBIDVector* assetIds, std::int64_t folderId) override;
+    int UpdateAssetsAndNotify(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                              CDBAssetRec* values) override;
+    int GetRatingStatusList(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                            CDBStatusMap* statuses) override;
+    int GetAssetList(CAssetDatabase* db, const CDBAssetListQuery* query, CDBIDVector* assetIds) override;
+    int GetAssetID(CAssetDatabase* db, std::int64_t folderId, const char16_t* name, std::int64_t* assetId) override;
+    int GetAssetIDList(CAssetDatabase* db, std::int64_t folderId, CDBIDVector* assetIds) override;
+    int GetTaggedAssets(CAssetDatabase* db, CDBIDVector* assetIds) override;
+    int GetAssetCount(CAssetDatabase* db, std::int32_t* count) override;
+    int GetFieldSetFieldList(CAssetDatabase* db, CDBFieldSetFieldRec** records, int* count) override;
+    int GetFieldSetFieldInfo(CAssetDatabase* db, std::int64_t fieldId, CDBFieldSetFieldRec* record) override;
+    // Stored thumbnails.
+    int GetThumbnailInfo(CAssetDatabase* db, std::int64_t definitionId, std::int64_t assetId,
+                         std::vector<std::uint8_t>* buffer) override;
+    int GetThumbnailInfo(CAssetDatabase* db, std::int64_t thumbnailId, CDBThumbnailRec* record) override;
+    int AddThumbnail(CAssetDatabase* db, CDBThumbnailRec* record) override;
+    int EditThumbnail(CAssetDatabase* db, CDBThumbnailRec* record) override;
+    int DeleteThumbnail(CAssetDatabase* db, std::int64_t definitionId, std::int64_t assetId) override;
+    int DoesThumbnailExist(CAssetDatabase* db, std::int64_t definitionId, std::int64_t assetId,
+                           std::int32_t* exists) override;
+    int SetThumbnailInfo(CAssetDatabase* db, CDBThumbnailRec* record) override;
+    int GetThumbnailCount(CAssetDatabase* db, std::int64_t* count, std::uint32_t option) override;
+    // Folders and roots.
+    int GetFolderRootRec(CAssetDatabase* db, std::int64_t folderRootId, CDBFolderRootRec* record) override;
+    int GetFolderRootList(CAssetDatabase* db, CDBFolderRootRec** records, int* count) override;
+    int GetFolderRootByDBPath(CAssetDatabase* db, const char16_t* path, CDBFolderRootRec* record) override;
+    int AddFolderRoot(CAssetDatabase* db, CDBFolderRootRec* record) override;
+    int EditFolderRoot(CAssetDatabase* db, CDBFolderRootRec* record) override;
+    int DeleteFolderRoot(CAssetDatabase* db, std::int64_t folderRootId) override;
+    int GetLocalFolderRootRecs(CAssetDatabase* db, CDBFolderRootRec** records, int* count) override;
+    int GetFolderID(CAssetDatabase* db, std::int64_t folderRootId, const char16_t* path,
+                    std::int64_t* folderId) override;
+    int GetFolderInfo(CAssetDatabase* db, std::int64_t folderId, CDBFolderRec* record) override;
+    int GetFolderPath(CAssetDatabase* db, std::int64_t folderId, std::u16string* path) override;
+    int AddFolder(CAssetDatabase* db, CDBFolderRec* record) override;
+    int EditFolder(CAssetDatabase* db, CDBFolderRec* record) override;
+    int DeleteFolder(CAssetDatabase* db, std::int64_t folderId) override;
+    int GetFolderTree(CAssetDatabase* db, std::int64_t folderId, CDBFolderRec** records, int* count) override;
+    int MoveFolderTree(CAssetDatabase* db, std::int64_t folderId, std::int64_t newParentId) override;
+    int SetFolderExclusionState(CAssetDatabase* db, std::int64_t folderId, std::int32_t excluded) override;
+    int GetChildList(CAssetDatabase* db, std::int64_t folderId, CDBFolderRec** records, int* count) override;
+    // Categories and keywords.
+    int GetCategoryRootList(CAssetDatabase* db, CDBCategoryRootRec** records, int* count) override;
+    int AddCategoryRoot(CAssetDatabase* db, CDBCategoryRootRec* record, std::int64_t* categoryId,
+                        std::uint32_t option) override;
+    int EditCategoryRoot(CAssetDatabase* db, CDBCategoryRootRec* record) override;
+    int DeleteCategoryRoot(CAssetDatabase* db, std::int64_t categoryRootId) override;
+    int GetCategoryIDByRootID(CAssetDatabase* db, std::int64_t categoryRootId, std::int64_t* categoryId) override;
+    int GetCategoryInfo(CAssetDatabase* db, std::int64_t categoryId, CDBCategoryRec* record) override;
+    int AddCategory(CAssetDatabase* db, std::int64_t parentId, std::int64_t categoryRootId,
+                    CDBCategoryRec* record) override;
+    int EditCategory(CAssetDatabase* db, CDBCategoryRec* record) override;
+    int DeleteCategory(CAssetDatabase* db, std::int64_t categoryId, std::int32_t force) override;
+    int GetCategoryTree(CAssetDatabase* db, std::int64_t parentId, std::uint32_t option,
+                        CDBCategoryTree* tree) override;
+    int MoveCategoryTree(CAssetDatabase* db, std::int64_t categoryId, std::int64_t newParentId) override;
+    int AddAssetsToCategory(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                            const CDBIDVector* categoryIds) override;
+    int RemoveAssetsFromCategory(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                                 const CDBIDVector* categoryIds) override;
+    int GetSortOrder(CAssetDatabase* db, std::int64_t categoryId, std::int64_t assetId,
+                     std::int32_t* sortOrder) override;
+    int SetSortOrder(CAssetDatabase* db, std::int64_t categoryId, std::int64_t assetId,
+                     std::int32_t sortOrder) override;
+    int GetCategoryStatusList(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                              CDBStatusMap* statuses) override;
+    int MergeCategories(CAssetDatabase* db, std::int64_t sourceId, std::int64_t targetId) override;
+    int IsAssetCategorized(CAssetDatabase* db, const std::int64_t* assetIds, std::int32_t* flags,
+                           int count) override;
+    int UncategorizeAssets(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                           const CDBIDVector* categoryIds) override;
+    int GetCategoryAssetJoinList(CAssetDatabase* db, std::int64_t categoryId, std::uint32_t option,
+                                 CDBIDVector* assetIds) override;
+    int GetKeywordRootRecList(CAssetDatabase* db, CDBKeywordRec** records, int* count) override;
+    int GetKeywordInfo(CAssetDatabase* db, std::int64_t keywordId, CDBKeywordRec* record) override;
+    int AddKeyword(CAssetDatabase* db, std::int64_t parentId, CDBKeywordRec* record) override;
+    int EditKeyword(CAssetDatabase* db, CDBKeywordRec* record) override;
+    int DeleteKeyword(CAssetDatabase* db, std::int64_t keywordId, std::int32_t force) override;
+    int GetKeywordTree(CAssetDatabase* db, std::int64_t parentId, std::uint32_t option,
+                       CDBKeywordTree* tree) override;
+    int MoveKeywordTree(CAssetDatabase* db, std::int64_t keywordId, std::int64_t newParentId) override;
+    int MergeKeywords(CAssetDatabase* db, std::int64_t sourceId, std::int64_t targetId) override;
+    int AddAssetsToKeywords(CAssetDatabase* db, const std::int64_t* assetIds, int count, const CDBKeywordRec* keywords,
+                            int keywordCount) override;
+    int RemoveAssetsFromKeyword(CAssetDatabase* db, std::int64_t keywordId, const std::int64_t* assetIds,
+                                int count) override;
+    int RemoveAssetsKeywords(CAssetDatabase* db, const std::int64_t* assetIds, int count) override;
+    int GetKeywordStatusList(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                             CDBStatusMap* statuses) override;
+    // Lookup lists.
+    int GetLookupListList(CAssetDatabase* db, CDBLookupListRec** records, int* count) override;
+    int AddLookupList(CAssetDatabase* db, CDBLookupListRec* record) override;
+    int GetLookupListItemList(CAssetDatabase* db, std::int64_t lookupListId, CDBLookupListItemRec** records,
+                              int* count) override;
+    int GetLookupListItemList(CAssetDatabase* db, std::int64_t lookupListId,
+                              CDBLookupListItemCollection* items) override;
+    int GetLookupListItemInfo(CAssetDatabase* db, std::int64_t itemId, CDBLookupListItemRec* record) override;
+    int AddLookupListItem(CAssetDatabase* db, CDBLookupListItemRec* record) override;
+    int EditLookupListItem(CAssetDatabase* db, CDBLookupListItemRec* record) override;
+    int DeleteLookupListItem(CAssetDatabase* db, std::int64_t itemId) override;
     int OptimizeDB(CAssetDatabase* db, std::uint32_t flags) override;
     void OptimizeDBAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::uint32_t flags) override;
     int HoldPooledConnection(CAssetDatabase* db) override;
