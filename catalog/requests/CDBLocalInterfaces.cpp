@@ -1,5 +1,9 @@
 #include "catalog/requests/CDBLocalInterfaces.h"
 
+#include "catalog/requests/CDBContentInterfaces.h"
+#include "catalog/tables/CDBFolderTable.h"
+#include "catalog/tables/CDBAssetTable.h"
+
 #include "catalog/requests/CQueryResultQueue.h"
 #include "catalog/storage/CDBConnectionCore.h"
 #include "catalog/storage/CDBProgress.h"
@@ -359,4 +363,108 @@ int CDBThumbnailInterface::GetThumbnailCount(std::int64_t* count, std::uint32_t 
             return rc;
     }
     return kDBSuccess;
+}
+
+// ---------------------------------------------------------------- catalogue-wide maintenance
+
+int CDBMaintenanceInterface::OptimizeWordTable(CQueryResultQueue* queue)
+{
+    if (GetCore().GetAccessMode() != kDBAccessExclusive)
+        return kDBNeedsExclusive;
+    CDBTableManager* tables = OpenTablesOf(GetCore());
+    if (!tables)
+        return kDBTableNotOpen;
+    CDBProgress progress([queue](const std::u16string& text, int value) {
+        return !queue || queue->Post(new std::u16string(text), 0, value) != 0;
+    });
+    int rc = kDBSuccess;
+    int step = 1;
+    for (DBTable which : {DBTable::FTSWordTable, DBTable::JoinAssetFTSWordTable}) {
+        CDBTableBase& table = tables->GetTable(which);
+        if (rc == kDBSuccess)
+            rc = table.PackTable(step++, &progress);
+        if (rc == kDBSuccess)
+            rc = table.ReindexTable(step++, &progress);
+    }
+    if (rc == kDBSuccess && queue && !queue->IsActive())
+        rc = kDBCancelled;
+    return rc;
+}
+
+int CDBMaintenanceInterface::BackupInit()
+{
+    return IsReadOnlyConnection(GetCore()) ? kDBReadOnly : kDBSuccess;
+}
+
+int CDBMaintenanceInterface::BackupUninit()
+{
+    return kDBSuccess;
+}
+
+int CDBMaintenanceInterface::RemoveOrphans(const std::int64_t* assetIds, int assetCount, const std::int64_t* folderIds,
+                                           int folderCount)
+{
+    if ((!assetIds && assetCount > 0) || (!folderIds && folderCount > 0))
+        return kDBMissingArgument;
+    if (GetCore().GetAccessMode() != kDBAccessExclusive)
+        return kDBNeedsExclusive;
+    CDBAssetInterface assets(GetCore());
+    for (int i = 0; i < assetCount; ++i) {
+        const int rc = assets.DeleteAsset(&assetIds[i], 1);
+        if (rc != kDBSuccess && rc != kDBNotFound)
+            return rc;
+    }
+    CDBTableManager* tables = OpenTablesOf(GetCore());
+    if (!tables)
+        return kDBTableNotOpen;
+    auto& folders = static_cast<CDBFolderTable&>(tables->GetTable(DBTable::Folder));
+    for (int i = 0; i < folderCount; ++i) {
+        std::vector<std::int64_t> subtree;
+        int rc = folders.CollectSubtree(folderIds[i], subtree);
+        if (std::find(subtree.begin(), subtree.end(), folderIds[i]) == subtree.end())
+            subtree.insert(subtree.begin(), folderIds[i]);
+        for (auto it = subtree.rbegin(); it != subtree.rend() && rc == kDBSuccess; ++it)
+            rc = tables->GetAssetTable().RemoveFolderContents(*it, false, true);
+        if (rc == kDBSuccess)
+            rc = folders.DeleteFolder(folderIds[i], true);
+        if (rc != kDBSuccess && rc != kDBNotFound)
+            return rc;
+    }
+    return kDBSuccess;
+}
+
+int CDBMaintenanceInterface::RemoveFolderContents(const std::int64_t* folderIds, int count)
+{
+    if (!folderIds && count > 0)
+        return kDBMissingArgument;
+    if (GetCore().GetAccessMode() != kDBAccessExclusive)
+        return kDBNeedsExclusive;
+    CDBTableManager* tables = OpenTablesOf(GetCore());
+    if (!tables)
+        return kDBTableNotOpen;
+    for (int i = 0; i < count; ++i) {
+        const int rc = tables->GetAssetTable().RemoveFolderContents(folderIds[i], true, true);
+        if (rc != kDBSuccess)
+            return rc;
+    }
+    return kDBSuccess;
+}
+
+int CDBMaintenanceInterface::UpgradeDatabase()
+{
+    return kDBSuccess;
+}
+
+int CDBMaintenanceInterface::ResetRipInfo(std::int32_t* count)
+{
+    if (!count)
+        return kDBMissingArgument;
+    *count = 0;
+    CDBTableManager* tables = OpenTablesOf(GetCore());
+    if (!tables)
+        return kDBTableNotOpen;
+    int reset = 0;
+    const int rc = tables->GetAssetTable().ResetRipInfo(reset);
+    *count = reset;
+    return rc;
 }

@@ -36,6 +36,22 @@ public:
     /// posted to queue (when given) as an intermediate result, and a refused post cancels (1059).
     /// 1033 unless the connection holds the catalogue exclusively.
     int OptimizeDB(std::uint32_t flags, CQueryResultQueue* queue);
+    /// Packs and reindexes the full-text word tables, each step posted as with OptimizeDB; 1033 unless exclusive.
+    int OptimizeWordTable(CQueryResultQueue* queue);
+    /// A backup run's start and end: the run itself holds nothing of its own here.
+    int BackupInit();
+    int BackupUninit();
+    /// Deletes the listed assets (with their joins and thumbnails) and the listed folders with their
+    /// contents; 1033 unless exclusive.
+    int RemoveOrphans(const std::int64_t* assetIds, int assetCount, const std::int64_t* folderIds, int folderCount);
+    /// Deletes the assets of the folders, keeping the folders and their sub-folders; 1033 unless exclusive.
+    int RemoveFolderContents(const std::int64_t* folderIds, int count);
+    /// The catalogue is at the current version: nothing to upgrade.
+    int UpgradeDatabase();
+    int ResetRipInfo(std::int32_t* count);
+    /// Backup, restore, exchange and conversion need the backup and exchange parts of the program,
+    /// which this build does not have: 1042, nothing posted.
+    int NotProvided() { return 1042; }
 };
 
 class CDBThumbnailInterface : public CDBInterfaceBase {

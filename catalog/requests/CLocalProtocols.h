@@ -157,6 +157,58 @@ public:
     int AddLookupListItem(CAssetDatabase* db, CDBLookupListItemRec* record) override;
     int EditLookupListItem(CAssetDatabase* db, CDBLookupListItemRec* record) override;
     int DeleteLookupListItem(CAssetDatabase* db, std::int64_t itemId) override;
+    // Catalogue-wide maintenance, backup and restore.
+    int ConvertDatabase(CAssetDatabase* db, std::int32_t kind, const char16_t* source, const char16_t* second,
+                        const CDBConverterIDs* ids) override;
+    int BackupInit(CAssetDatabase* db) override;
+    int BackupUninit(CAssetDatabase* db) override;
+    int BackupCatalog(CAssetDatabase* db, const char16_t* target, std::uint32_t flags, const char16_t* second) override;
+    int BackupCatalog(CAssetDatabase* db, std::int64_t unit, const char16_t* target, std::uint32_t flags) override;
+    int ExportCatalog(CAssetDatabase* db, std::int32_t option1, std::int32_t option2, std::int32_t option3,
+                      const char16_t* target, const std::int64_t* assetIds, int count, const char16_t* text1,
+                      const char16_t* text2) override;
+    int BackupAddAssetBackupRecs(CAssetDatabase* db, const CDBBackupAssetRec* records, int count) override;
+    int BackupGenerateBackupRecs(CAssetDatabase* db, const char16_t* path, std::int64_t value1,
+                                 std::int64_t value2) override;
+    int GetLastFullBackupInfo(CAssetDatabase* db, CDBTimestamp* when, std::u16string* path) override;
+    int GetLastIncrementalBackupInfo(CAssetDatabase* db, CDBTimestamp* when, std::u16string* path) override;
+    int RemoveOrphans(CAssetDatabase* db, const std::int64_t* assetIds, int assetCount, const std::int64_t* folderIds,
+                      int folderCount) override;
+    int RestoreCatalog(CAssetDatabase* db, const char16_t* source) override;
+    int RestoreCatalog(CAssetDatabase* db, const char16_t* source, std::uint32_t flags) override;
+    int ImportCatalog(CAssetDatabase* db, std::int32_t option, const char16_t* source, std::int32_t option2,
+                      std::int32_t option3, const char16_t* text1, const char16_t* text2, std::int64_t value) override;
+    int ConvertDatabase(CAssetDatabase* db, std::int32_t kind, const char16_t* source, const char16_t* second,
+                        const CDBConverterIDs* ids, std::vector<std::u16string>* texts) override;
+    int ImportCatalogFromCD(CAssetDatabase* db, const char16_t* path, const char16_t* second,
+                            std::uint32_t option) override;
+    int RemoveFolderContents(CAssetDatabase* db, const std::int64_t* folderIds, int count) override;
+    int UpgradeDatabase(CAssetDatabase* db) override;
+    int ResetRipInfo(CAssetDatabase* db, std::int32_t* count) override;
+    // Maintenance jobs.
+    void RestoreGenerateRestoreRecsAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context,
+                                         const char16_t* path, std::uint32_t flags) override;
+    void ExportCatalogAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::int32_t option1,
+                            std::int32_t option2, std::int32_t option3, const char16_t* target,
+                            const std::int64_t* assetIds, int count, const char16_t* text1,
+                            const char16_t* text2) override;
+    void ImportCatalogAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::int32_t option,
+                            const char16_t* source, std::int32_t option2, std::int32_t option3, const char16_t* text1,
+                            const char16_t* text2, std::int64_t value) override;
+    void BackupCatalogAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::int64_t unit,
+                            const char16_t* target, std::uint32_t flags) override;
+    void RestoreCatalogAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, const char16_t* source,
+                             std::uint32_t flags) override;
+    void ConvertDatabaseAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::int32_t kind,
+                              const char16_t* source, const char16_t* second, const CDBConverterIDs* ids) override;
+    void ImportCatalogFromConnectionAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context,
+                                          std::uint16_t option, const char16_t* sourcePath, std::int32_t sourceToken,
+                                          std::int64_t value) override;
+    void BackupGenerateBackupRecsAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context,
+                                       const char16_t* path, std::int64_t value1, std::int64_t value2) override;
+    void ConvertVaultrineAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, const char16_t* path1,
+                               const char16_t* path2, const char16_t* path3, const CDBConverterIDs* ids) override;
+    void OptimizeWordTableAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context) override;
     int OptimizeDB(CAssetDatabase* db, std::uint32_t flags) override;
     void OptimizeDBAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::uint32_t flags) override;
     int HoldPooledConnection(CAssetDatabase* db) override;
@@ -176,6 +228,13 @@ public:
     /// The exclusive frame: begins its own exclusive session when the handle holds none, requires a
     /// connection in access mode 2 (else 1033), and gives the handle back the token it had.
     template <class Interface, class Call> int RunExclusiveFrame(CAssetDatabase* db, DBEntity entity, Call call);
+
+    /// The session frames of catalogue-wide maintenance. Without a session token in the handle the
+    /// frame begins an exclusive session of its own when mayBegin (and ends it again, giving the handle
+    /// back the token it had), else answers 617. requiredMode is the access mode the connection must be
+    /// in (1033 otherwise), or -1 for any.
+    template <class Interface, class Call>
+    int RunSessionFrame(CAssetDatabase* db, DBEntity entity, int requiredMode, bool mayBegin, Call call);
 
     /// A caller-owned array (array new) of the records an interface call collects, with its count. Null
     /// and 0 are written first, so an empty or failed result never leaves them unset; 615 when the
@@ -201,6 +260,8 @@ private:
     };
     int RunConnection(CAssetDatabase* db, DBEntity entity, const std::function<int(CDBInterfaceBase&)>& call);
     int RunExclusive(CAssetDatabase* db, DBEntity entity, const std::function<int(CDBInterfaceBase&)>& call);
+    int RunSession(CAssetDatabase* db, DBEntity entity, int requiredMode, bool mayBegin,
+                   const std::function<int(CDBInterfaceBase&)>& call);
 
     ConnectionManager* m_pool;
     unsigned m_holdMilliseconds = 10'000;
@@ -223,6 +284,14 @@ int CLocalProtocols::RunExclusiveFrame(CAssetDatabase* db, DBEntity entity, Call
 {
     DeliveryScope scope{*this};
     return RunExclusive(db, entity, [&](CDBInterfaceBase& base) { return call(static_cast<Interface&>(base)); });
+}
+
+template <class Interface, class Call>
+int CLocalProtocols::RunSessionFrame(CAssetDatabase* db, DBEntity entity, int requiredMode, bool mayBegin, Call call)
+{
+    DeliveryScope scope{*this};
+    return RunSession(db, entity, requiredMode, mayBegin,
+                      [&](CDBInterfaceBase& base) { return call(static_cast<Interface&>(base)); });
 }
 
 template <class Interface, class Record, class Fill>
