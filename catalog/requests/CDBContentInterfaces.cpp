@@ -347,6 +347,115 @@ int CDBFieldSetInterface::GetFieldSetFieldInfo(std::int64_t fieldId, CDBFieldSet
     return table ? table->GetFieldByID(fieldId, *record) : kDBTableNotOpen;
 }
 
+int CDBFieldSetInterface::GetFieldSetFieldIDsOrderByClientID(CDBIDVector* fieldIds, CDBIDVector* clientIds)
+{
+    if (!fieldIds || !clientIds)
+        return kDBMissingArgument;
+    auto* table = ContentTable<CDBFieldSetFieldTable>(GetCore(), DBTable::FieldSetField);
+    if (!table)
+        return kDBTableNotOpen;
+    std::vector<CDBFieldSetFieldRec> rows;
+    const int rc = table->GetFieldList(rows);
+    std::erase_if(rows, [](const CDBFieldSetFieldRec& row) { return row.CLIENT_ID == 0; });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const CDBFieldSetFieldRec& a, const CDBFieldSetFieldRec& b) { return a.CLIENT_ID < b.CLIENT_ID; });
+    for (const CDBFieldSetFieldRec& row : rows) {
+        fieldIds->Add(row.FLD_SET_ID);
+        clientIds->Add(row.CLIENT_ID);
+    }
+    return rc;
+}
+
+int CDBFieldSetInterface::UpdateClientID(CDBFieldSetFieldRec* record, std::int32_t clientId)
+{
+    if (!record)
+        return kDBMissingArgument;
+    if (IsReadOnly(GetCore()))
+        return kDBReadOnly;
+    auto* table = ContentTable<CDBFieldSetFieldTable>(GetCore(), DBTable::FieldSetField);
+    if (!table)
+        return kDBTableNotOpen;
+    const int rc = RewriteRow(*table, record->FLD_SET_ID, nullptr, [&] { return table->SetInt("CLIENT_ID", clientId); });
+    table->InvalidateCache();
+    if (rc == kDBSuccess)
+        record->CLIENT_ID = clientId;
+    return rc;
+}
+
+namespace {
+
+CDBFieldSetColumnDef ColumnOf(const CDBFieldSetFieldRec& field)
+{
+    CDBFieldSetColumnDef column;
+    column.name = field.COL_NAME;
+    column.kind = field.DATA_TYPE;
+    column.width = field.SIZE;
+    column.decimals = field.DECIMALS;
+    column.indexed = field.IS_INDEXED == 1;
+    return column;
+}
+
+} // namespace
+
+int CDBFieldSetInterface::AddFieldSetFields(CDBFieldSetFieldRec* fields, int count)
+{
+    if (!fields && count > 0)
+        return kDBMissingArgument;
+    if (GetCore().GetAccessMode() != kDBAccessExclusive)
+        return kDBNeedsExclusive;
+    CDBTableManager* tables = ContentTablesOf(GetCore());
+    if (!tables)
+        return kDBTableNotOpen;
+    auto& table = static_cast<CDBFieldSetFieldTable&>(tables->GetTable(DBTable::FieldSetField));
+    std::vector<CDBFieldSetColumnDef> columns;
+    std::vector<std::int64_t> added;
+    int rc = kDBSuccess;
+    for (int i = 0; i < count && rc == kDBSuccess; ++i) {
+        fields[i].FS_TABL_ID = 0; // added fields live in the asset row
+        if ((rc = table.AddField(fields[i], true)) == kDBSuccess) {
+            added.push_back(fields[i].FLD_SET_ID);
+            columns.push_back(ColumnOf(fields[i]));
+        }
+    }
+    if (rc == kDBSuccess)
+        rc = tables->GetAssetTable().AddFieldSetColumns(&columns);
+    if (rc != kDBSuccess) {
+        // Definitions without their columns would describe nothing: take them back.
+        for (std::int64_t id : added)
+            table.DeleteRecord(id);
+    }
+    table.InvalidateCache();
+    return rc;
+}
+
+int CDBFieldSetInterface::DeleteFieldSetFields(const std::int64_t* fieldIds, int count)
+{
+    if (!fieldIds && count > 0)
+        return kDBMissingArgument;
+    if (GetCore().GetAccessMode() != kDBAccessExclusive)
+        return kDBNeedsExclusive;
+    CDBTableManager* tables = ContentTablesOf(GetCore());
+    if (!tables)
+        return kDBTableNotOpen;
+    auto& table = static_cast<CDBFieldSetFieldTable&>(tables->GetTable(DBTable::FieldSetField));
+    std::vector<CDBFieldSetColumnDef> columns;
+    for (int i = 0; i < count; ++i) {
+        CDBFieldSetFieldRec field;
+        const int rc = table.GetFieldByID(fieldIds[i], field);
+        if (rc != kDBSuccess)
+            return rc;
+        // The catalogue's own fields stay: only fields added to the asset row can go.
+        if (field.FS_TABL_ID != 0 || field.COL_NAME.rfind("COL", 0) != 0)
+            return kDBMissingArgument;
+        columns.push_back(ColumnOf(field));
+    }
+    int rc = tables->GetAssetTable().RemoveFieldSetColumns(&columns);
+    for (int i = 0; i < count && rc == kDBSuccess; ++i)
+        rc = table.DeleteRecord(fieldIds[i]);
+    table.InvalidateCache();
+    return rc;
+}
+
 // ---------------------------------------------------------------- folders and roots
 
 int CDBFolderInterface::GetFolderRootRec(std::int64_t rootId, CDBFolderRootRec* record)

@@ -66,6 +66,13 @@ public:
     using CDBInterfaceBase::CDBInterfaceBase;
     int GetFieldSetFieldList(CDBFieldSetFieldCollection* fields);
     int GetFieldSetFieldInfo(std::int64_t fieldId, CDBFieldSetFieldRec* record);
+    /// The fields that have a client identifier, in client-identifier order, with those identifiers.
+    int GetFieldSetFieldIDsOrderByClientID(CDBIDVector* fieldIds, CDBIDVector* clientIds);
+    int UpdateClientID(CDBFieldSetFieldRec* record, std::int32_t clientId);
+    /// Adds asset fields with their columns (each named after its new identifier); 1033 unless exclusive.
+    int AddFieldSetFields(CDBFieldSetFieldRec* fields, int count);
+    /// Removes asset fields with their columns; 1033 unless exclusive.
+    int DeleteFieldSetFields(const std::int64_t* fieldIds, int count);
 };
 
 class CDBFolderInterface : public CDBInterfaceBase {

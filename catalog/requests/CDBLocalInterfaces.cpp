@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <functional>
+#include <string_view>
 #include <memory>
 
 namespace {
@@ -126,7 +128,13 @@ int CDBFileTypeInterface::AddFileType(CDBFileTypeRec* record)
     if (IsReadOnlyConnection(GetCore()))
         return kDBReadOnly;
     CDBTableManager* tables = OpenTablesOf(GetCore());
-    return tables ? tables->GetFileTypeTable().AddRecord(*record) : kDBTableNotOpen;
+    if (!tables)
+        return kDBTableNotOpen;
+    const int rc = tables->GetFileTypeTable().AddRecord(*record);
+    // The caller's copy carries the new row's stamp, so it can be edited at once.
+    if (rc == kDBSuccess && RowExists(tables->GetFileTypeTable(), record->FILE_TP_ID))
+        tables->GetFileTypeTable().GetDateTime(nullptr, record->TS);
+    return rc;
 }
 
 int CDBFileTypeInterface::AddAssetType(CDBAssetTypeRec* record)
@@ -136,7 +144,12 @@ int CDBFileTypeInterface::AddAssetType(CDBAssetTypeRec* record)
     if (IsReadOnlyConnection(GetCore()))
         return kDBReadOnly;
     CDBTableManager* tables = OpenTablesOf(GetCore());
-    return tables ? tables->GetAssetTypeTable().AddRecord(*record) : kDBTableNotOpen;
+    if (!tables)
+        return kDBTableNotOpen;
+    const int rc = tables->GetAssetTypeTable().AddRecord(*record);
+    if (rc == kDBSuccess && RowExists(tables->GetAssetTypeTable(), record->ASST_TP_ID))
+        tables->GetAssetTypeTable().GetDateTime(nullptr, record->TS);
+    return rc;
 }
 
 int CDBFileTypeInterface::AddFileTypeToAssetType(std::int64_t assetTypeId, std::int64_t fileTypeId)
@@ -467,4 +480,135 @@ int CDBMaintenanceInterface::ResetRipInfo(std::int32_t* count)
     const int rc = tables->GetAssetTable().ResetRipInfo(reset);
     *count = reset;
     return rc;
+}
+
+// ---------------------------------------------------------------- file and asset type changes
+
+namespace {
+
+/// Locks the row of id, checks the caller's stamp, runs change, writes.
+int RewriteTypeRow(CDBTableBase& table, std::int64_t id, const FILETIME& stamp, const std::function<int()>& change)
+{
+    bool found = false;
+    int rc = table.FindByID(id, found);
+    if (rc != kDBSuccess)
+        return rc;
+    if (!found)
+        return kDBNotFound;
+    if ((rc = table.LockRecord(table.GetDataHandle()->RecNo())) != kDBSuccess)
+        return rc;
+    if (table.CompareTimestamp(stamp) != 0)
+        return table.UnlockTable(kDBRowChanged);
+    rc = change();
+    if (rc == kDBSuccess)
+        rc = table.WriteRecord();
+    return table.UnlockTable(rc);
+}
+
+int StoreText(CDBTableBase& table, const char* name, const std::u16string& text)
+{
+    const int rc = table.SetString(name, text);
+    return rc == kDBTextCut ? kDBSuccess : rc;
+}
+
+} // namespace
+
+int CDBFileTypeInterface::EditFileType(CDBFileTypeRec* record)
+{
+    if (!record)
+        return kDBMissingArgument;
+    if (IsReadOnlyConnection(GetCore()))
+        return kDBReadOnly;
+    CDBTableManager* tables = OpenTablesOf(GetCore());
+    if (!tables)
+        return kDBTableNotOpen;
+    CDBFileTypeTable& table = tables->GetFileTypeTable();
+    const int rc = RewriteTypeRow(table, record->FILE_TP_ID, record->TS, [&] {
+        const int set = StoreText(table, "NAME", record->NAME);
+        return set == kDBSuccess ? StoreText(table, "EXT_LIST", record->EXT_LIST) : set;
+    });
+    if (rc == kDBSuccess)
+        table.GetDateTime(nullptr, record->TS);
+    return rc;
+}
+
+int CDBFileTypeInterface::EditAssetType(CDBAssetTypeRec* record)
+{
+    if (!record)
+        return kDBMissingArgument;
+    if (IsReadOnlyConnection(GetCore()))
+        return kDBReadOnly;
+    CDBTableManager* tables = OpenTablesOf(GetCore());
+    if (!tables)
+        return kDBTableNotOpen;
+    CDBAssetTypeTable& table = tables->GetAssetTypeTable();
+    const int rc = RewriteTypeRow(table, record->ASST_TP_ID, record->TS, [&] {
+        const int set = StoreText(table, "NAME", record->NAME);
+        return set == kDBSuccess ? StoreText(table, "DESCR", record->DESCR) : set;
+    });
+    if (rc == kDBSuccess)
+        table.GetDateTime(nullptr, record->TS);
+    return rc;
+}
+
+int CDBFileTypeInterface::RemoveJoins(const char* field, std::int64_t id, std::int64_t otherId)
+{
+    CDBTableManager* tables = OpenTablesOf(GetCore());
+    if (!tables)
+        return kDBTableNotOpen;
+    CDBJoinAssetTypeFileTypeTable& joins = tables->GetJoinAssetTypeFileTypeTable();
+    const char* other = std::string_view(field) == "FILE_TP_ID" ? "ASST_TP_ID" : "FILE_TP_ID";
+    std::vector<std::int64_t> rows;
+    int rc = joins.ForEachLiveRow([&] {
+        if (joins.GetInt64(field) == id && (otherId == 0 || joins.GetInt64(other) == otherId))
+            rows.push_back(joins.GetInt64("ID"));
+        return kDBSuccess;
+    });
+    for (std::size_t i = 0; i < rows.size() && rc == kDBSuccess; ++i)
+        rc = joins.DeleteRecord(rows[i]);
+    return rc;
+}
+
+int CDBFileTypeInterface::DeleteFileType(std::int64_t fileTypeId)
+{
+    if (IsReadOnlyConnection(GetCore()))
+        return kDBReadOnly;
+    CDBTableManager* tables = OpenTablesOf(GetCore());
+    if (!tables)
+        return kDBTableNotOpen;
+    if (!RowExists(tables->GetFileTypeTable(), fileTypeId))
+        return kDBNotFound;
+    CDBAssetTable& assets = tables->GetAssetTable();
+    bool used = false;
+    int rc = assets.ForEachLiveRow([&] {
+        used = used || assets.GetInt64("FILE_TP_ID") == fileTypeId;
+        return kDBSuccess;
+    });
+    if (rc != kDBSuccess)
+        return rc;
+    if (used)
+        return kDBHasChildren;
+    if ((rc = RemoveJoins("FILE_TP_ID", fileTypeId, 0)) != kDBSuccess)
+        return rc;
+    return tables->GetFileTypeTable().DeleteRecord(fileTypeId);
+}
+
+int CDBFileTypeInterface::DeleteAssetType(std::int64_t assetTypeId)
+{
+    if (IsReadOnlyConnection(GetCore()))
+        return kDBReadOnly;
+    CDBTableManager* tables = OpenTablesOf(GetCore());
+    if (!tables)
+        return kDBTableNotOpen;
+    if (!RowExists(tables->GetAssetTypeTable(), assetTypeId))
+        return kDBNotFound;
+    const int rc = RemoveJoins("ASST_TP_ID", assetTypeId, 0);
+    return rc == kDBSuccess ? tables->GetAssetTypeTable().DeleteRecord(assetTypeId) : rc;
+}
+
+int CDBFileTypeInterface::RemoveFileTypeFromAssetType(std::int64_t assetTypeId, std::int64_t fileTypeId)
+{
+    if (IsReadOnlyConnection(GetCore()))
+        return kDBReadOnly;
+    return RemoveJoins("ASST_TP_ID", assetTypeId, fileTypeId);
 }

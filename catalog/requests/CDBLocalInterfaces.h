@@ -24,6 +24,18 @@ public:
     int AddAssetType(CDBAssetTypeRec* record);
     /// 1013 also when already joined; 1017 when either is missing.
     int AddFileTypeToAssetType(std::int64_t assetTypeId, std::int64_t fileTypeId);
+    /// 1031 when the row changed since the record was read.
+    int EditFileType(CDBFileTypeRec* record);
+    int EditAssetType(CDBAssetTypeRec* record);
+    /// 1018 while assets are of the type; its asset-type joins go with it.
+    int DeleteFileType(std::int64_t fileTypeId);
+    /// Its file-type joins go with it.
+    int DeleteAssetType(std::int64_t assetTypeId);
+    /// 1013 also when the pair was not joined.
+    int RemoveFileTypeFromAssetType(std::int64_t assetTypeId, std::int64_t fileTypeId);
+
+private:
+    int RemoveJoins(const char* field, std::int64_t id, std::int64_t otherId);
 };
 
 class CQueryResultQueue;

@@ -6,6 +6,7 @@
 #include "catalog/requests/CDBJobRecords.h"
 #include "catalog/requests/CDBLocalInterfaces.h"
 #include "catalog/requests/CLocalProtocols.h"
+#include "catalog/storage/CDBConnectionCore.h"
 
 #include <memory>
 #include <new>
@@ -660,4 +661,71 @@ int CLocalProtocols::DeleteLookupListItem(CAssetDatabase* db, std::int64_t itemI
 {
     return RunFrame<CDBLookupListInterface>(
         db, DBEntity::LookupList, [&](CDBLookupListInterface& face) { return face.DeleteLookupListItem(itemId); });
+}
+
+// ---------------------------------------------------------------- field-set and type changes
+
+int CLocalProtocols::GetFieldSetFieldIDsOrderByClientID(CAssetDatabase* db, CDBIDVector* fieldIds,
+                                                        CDBIDVector* clientIds)
+{
+    return RunFrame<CDBFieldSetInterface>(db, DBEntity::FieldSet, [&](CDBFieldSetInterface& face) {
+        return face.GetFieldSetFieldIDsOrderByClientID(fieldIds, clientIds);
+    });
+}
+
+int CLocalProtocols::DeleteFieldSetFields(CAssetDatabase* db, const std::int64_t* fieldIds, int count)
+{
+    return RunSessionFrame<CDBFieldSetInterface>(
+        db, DBEntity::FieldSet, -1, true,
+        [&](CDBFieldSetInterface& face) { return face.DeleteFieldSetFields(fieldIds, count); });
+}
+
+int CLocalProtocols::UpdateClientID(CAssetDatabase* db, CDBFieldSetFieldRec* record, std::int32_t clientId)
+{
+    return RunFrame<CDBFieldSetInterface>(
+        db, DBEntity::FieldSet, [&](CDBFieldSetInterface& face) { return face.UpdateClientID(record, clientId); });
+}
+
+int CLocalProtocols::AddFieldSetFields(CAssetDatabase* db, CDBFieldSetFieldRec* fields, int count,
+                                       CDBFieldSetFieldRec* second, int secondCount)
+{
+    (void)second;
+    (void)secondCount;
+    return RunSessionFrame<CDBFieldSetInterface>(db, DBEntity::FieldSet, -1, true, [&](CDBFieldSetInterface& face) {
+        // A structure change in the middle of an optimisation run would be lost with it.
+        if (face.GetCore().IsOptimizing())
+            return kDBExclusiveRefused;
+        return face.AddFieldSetFields(fields, count);
+    });
+}
+
+int CLocalProtocols::EditFileType(CAssetDatabase* db, CDBFileTypeRec* record)
+{
+    return RunFrame<CDBFileTypeInterface>(db, DBEntity::FileType,
+                                          [&](CDBFileTypeInterface& face) { return face.EditFileType(record); });
+}
+
+int CLocalProtocols::DeleteFileType(CAssetDatabase* db, std::int64_t fileTypeId)
+{
+    return RunFrame<CDBFileTypeInterface>(db, DBEntity::FileType,
+                                          [&](CDBFileTypeInterface& face) { return face.DeleteFileType(fileTypeId); });
+}
+
+int CLocalProtocols::EditAssetType(CAssetDatabase* db, CDBAssetTypeRec* record)
+{
+    return RunFrame<CDBFileTypeInterface>(db, DBEntity::FileType,
+                                          [&](CDBFileTypeInterface& face) { return face.EditAssetType(record); });
+}
+
+int CLocalProtocols::DeleteAssetType(CAssetDatabase* db, std::int64_t assetTypeId)
+{
+    return RunFrame<CDBFileTypeInterface>(
+        db, DBEntity::FileType, [&](CDBFileTypeInterface& face) { return face.DeleteAssetType(assetTypeId); });
+}
+
+int CLocalProtocols::RemoveFileTypeFromAssetType(CAssetDatabase* db, std::int64_t assetTypeId, std::int64_t fileTypeId)
+{
+    return RunFrame<CDBFileTypeInterface>(db, DBEntity::FileType, [&](CDBFileTypeInterface& face) {
+        return face.RemoveFileTypeFromAssetType(assetTypeId, fileTypeId);
+    });
 }

@@ -68,6 +68,16 @@ public:
     int GetAssetCount(CAssetDatabase* db, std::int32_t* count) override;
     int GetFieldSetFieldList(CAssetDatabase* db, CDBFieldSetFieldRec** records, int* count) override;
     int GetFieldSetFieldInfo(CAssetDatabase* db, std::int64_t fieldId, CDBFieldSetFieldRec* record) override;
+    int GetFieldSetFieldIDsOrderByClientID(CAssetDatabase* db, CDBIDVector* fieldIds, CDBIDVector* clientIds) override;
+    int DeleteFieldSetFields(CAssetDatabase* db, const std::int64_t* fieldIds, int count) override;
+    int UpdateClientID(CAssetDatabase* db, CDBFieldSetFieldRec* record, std::int32_t clientId) override;
+    int AddFieldSetFields(CAssetDatabase* db, CDBFieldSetFieldRec* fields, int count, CDBFieldSetFieldRec* second,
+                          int secondCount) override;
+    int EditFileType(CAssetDatabase* db, CDBFileTypeRec* record) override;
+    int DeleteFileType(CAssetDatabase* db, std::int64_t fileTypeId) override;
+    int EditAssetType(CAssetDatabase* db, CDBAssetTypeRec* record) override;
+    int DeleteAssetType(CAssetDatabase* db, std::int64_t assetTypeId) override;
+    int RemoveFileTypeFromAssetType(CAssetDatabase* db, std::int64_t assetTypeId, std::int64_t fileTypeId) override;
     // Stored thumbnails.
     int GetThumbnailInfo(CAssetDatabase* db, std::int64_t definitionId, std::int64_t assetId,
                          std::vector<std::uint8_t>* buffer) override;

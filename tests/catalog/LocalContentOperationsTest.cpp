@@ -612,3 +612,85 @@ TEST_F(LocalContentOperationsTest, KeywordChangesWaitForALaterOperationToBeDeliv
     EXPECT_EQ(1, handlers.delivered);
     protocols.SetNotificationHandlers(nullptr);
 }
+
+TEST_F(LocalContentOperationsTest, AddedFieldsGetColumnsUnderTheirOwnSessionAndNotDuringOptimisation)
+{
+    CDBFieldSetFieldRec mood;
+    mood.DISP_NAME = u"Mood";
+    mood.DATA_TYPE = 0;
+    mood.CLIENT_ID = 9001;
+    ASSERT_EQ(513, manager.AddFieldSetFields(&db, &mood, 1, nullptr, 0));
+    EXPECT_EQ(0, db.GetSessionToken()); // the handle keeps the token it had
+    ASSERT_NE(0, mood.FLD_SET_ID);
+    CDBFieldSetFieldRec read;
+    ASSERT_EQ(513, manager.GetFieldSetFieldInfo(&db, mood.FLD_SET_ID, &read));
+    EXPECT_EQ(u"Mood", read.DISP_NAME);
+    CDBIDVector fields;
+    CDBIDVector clients;
+    ASSERT_EQ(513, manager.GetFieldSetFieldIDsOrderByClientID(&db, &fields, &clients));
+    ASSERT_GT(fields.GetCount(), 0);
+    EXPECT_EQ(mood.FLD_SET_ID, fields.GetAt(fields.GetCount() - 1));
+    EXPECT_EQ(9001, clients.GetAt(clients.GetCount() - 1));
+    ASSERT_EQ(513, manager.UpdateClientID(&db, &read, 9002));
+    EXPECT_EQ(9002, read.CLIENT_ID);
+
+    // Assets still read and write with the new column in the row.
+    const std::int64_t asset = AddAsset(AddFolder(topFolder, u"m"), u"m.jpg");
+    EXPECT_EQ(u"m.jpg", ReadAsset(asset).NAME);
+
+    // The catalogue's own fields cannot be removed; an added one can.
+    const std::int64_t caption = 15;
+    EXPECT_EQ(1030, manager.DeleteFieldSetFields(&db, &caption, 1));
+    ASSERT_EQ(513, manager.DeleteFieldSetFields(&db, &mood.FLD_SET_ID, 1));
+    EXPECT_EQ(0, db.GetSessionToken());
+    EXPECT_EQ(1017, manager.GetFieldSetFieldInfo(&db, mood.FLD_SET_ID, &read));
+
+    // During an optimisation run nothing is added.
+    std::int32_t token = 0;
+    ASSERT_EQ(513, manager.BeginSession(&db, 0xFF, &token));
+    db.SetSessionToken(token);
+    CDBFieldSetFieldRec late;
+    late.DISP_NAME = u"Late";
+    EXPECT_EQ(620, manager.AddFieldSetFields(&db, &late, 1, nullptr, 0));
+    EXPECT_EQ(0, late.FLD_SET_ID);
+    EXPECT_EQ(513, manager.EndSession(&db));
+    db.ClearSessionToken();
+}
+
+TEST_F(LocalContentOperationsTest, FileAndAssetTypesAreEditedUnjoinedAndDeleted)
+{
+    CDBFileTypeRec raw;
+    raw.NAME = u"Raw";
+    raw.EXT_LIST = u"qrw";
+    ASSERT_EQ(513, manager.AddFileType(&db, &raw));
+    CDBFileTypeRec stale = raw;
+    raw.EXT_LIST = u"qrw;qrx";
+    ASSERT_EQ(513, manager.EditFileType(&db, &raw));
+    stale.NAME = u"Other";
+    stale.TS = FILETIME{};
+    EXPECT_EQ(1031, manager.EditFileType(&db, &stale));
+
+    CDBAssetTypeRec kind;
+    kind.NAME = u"Raws";
+    ASSERT_EQ(513, manager.AddAssetType(&db, &kind));
+    kind.DESCR = u"camera files";
+    ASSERT_EQ(513, manager.EditAssetType(&db, &kind));
+    ASSERT_EQ(513, manager.AddFileTypeToAssetType(&db, kind.ASST_TP_ID, raw.FILE_TP_ID));
+    ASSERT_EQ(513, manager.RemoveFileTypeFromAssetType(&db, kind.ASST_TP_ID, raw.FILE_TP_ID));
+    CDBFileTypeRec* joined = nullptr;
+    int count = -1;
+    ASSERT_EQ(513, manager.GetFileTypeListForAssetType(&db, kind.ASST_TP_ID, &joined, &count));
+    EXPECT_EQ(0, count);
+
+    // A type in use stays.
+    CDBAssetRec asset;
+    asset.FOLDER_ID = AddFolder(topFolder, u"raws");
+    asset.FILE_TP_ID = raw.FILE_TP_ID;
+    asset.NAME = u"x.qrw";
+    ASSERT_EQ(513, manager.AddAsset(&db, &asset));
+    EXPECT_EQ(1018, manager.DeleteFileType(&db, raw.FILE_TP_ID));
+    ASSERT_EQ(513, manager.DeleteAsset(&db, &asset.ASSET_ID, 1));
+    ASSERT_EQ(513, manager.DeleteFileType(&db, raw.FILE_TP_ID));
+    ASSERT_EQ(513, manager.DeleteAssetType(&db, kind.ASST_TP_ID));
+    EXPECT_EQ(1017, manager.DeleteAssetType(&db, kind.ASST_TP_ID));
+}
