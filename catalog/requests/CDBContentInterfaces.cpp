@@ -257,6 +257,39 @@ int CDBQueryInterface::GetAssetList(const CDBAssetListQuery& query, CDBIDVector*
     return kDBSuccess;
 }
 
+int CDBQueryInterface::FullTextSearch(const std::u16string& text, const CDBIDVector& scope, CDBIDVector* assetIds,
+                                      CQueryResultQueue* queue)
+{
+    auto* assets = ContentTable<CDBAssetTable>(GetCore(), DBTable::Asset);
+    if (!assets)
+        return kDBTableNotOpen;
+    std::vector<std::u16string> words;
+    CDBAssetTable::CreateFTSWordList(text, words);
+    CDBIDVector found;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        std::vector<std::int64_t> ids;
+        const int rc = assets->FindAssetsByWord(words[i], ids);
+        if (rc != kDBSuccess)
+            return rc;
+        CDBIDVector holders;
+        for (std::int64_t id : ids) {
+            if (!holders.Contains(id))
+                holders.Add(id);
+        }
+        if (i == 0)
+            found = holders;
+        else
+            found.Intersect(holders);
+    }
+    if (scope.GetCount() > 0)
+        found.Intersect(scope);
+    if (assetIds)
+        assetIds->Append(found);
+    if (queue && !queue->Post(new CDBIDVector(found), 0, found.GetCount()))
+        return kDBCancelled;
+    return kDBSuccess;
+}
+
 int CDBQueryInterface::GetAssetID(std::int64_t folderId, const std::u16string& name, std::int64_t* assetId)
 {
     if (!assetId)

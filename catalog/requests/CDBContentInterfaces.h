@@ -52,6 +52,13 @@ public:
     using CDBInterfaceBase::CDBInterfaceBase;
     /// The assets the query selects; with a queue they are posted there as well.
     int GetAssetList(const CDBAssetListQuery& query, CDBIDVector* assetIds, CQueryResultQueue* queue);
+    /// The assets holding every word of text (within scope when it lists any); with a queue they are
+    /// posted there as well.
+    int FullTextSearch(const std::u16string& text, const CDBIDVector& scope, CDBIDVector* assetIds,
+                       CQueryResultQueue* queue);
+    /// Result kinds of the two queries' posted identifier vectors.
+    static constexpr int kAssetListResultKind = 0;
+    static constexpr int kFullTextResultKind = 1;
     /// The asset of that exact name in the folder; 1017 when none.
     int GetAssetID(std::int64_t folderId, const std::u16string& name, std::int64_t* assetId);
     /// The folder's assets, without the pseudo-assets of its sub-folders.

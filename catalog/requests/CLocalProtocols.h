@@ -78,6 +78,10 @@ public:
     int EditAssetType(CAssetDatabase* db, CDBAssetTypeRec* record) override;
     int DeleteAssetType(CAssetDatabase* db, std::int64_t assetTypeId) override;
     int RemoveFileTypeFromAssetType(CAssetDatabase* db, std::int64_t assetTypeId, std::int64_t fileTypeId) override;
+    void GetAssetListAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context,
+                           const CDBAssetListQuery* query) override;
+    void FullTextSearchAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, const char16_t* text,
+                             std::int32_t value, const std::int64_t* ids, int count) override;
     // Stored thumbnails.
     int GetThumbnailInfo(CAssetDatabase* db, std::int64_t definitionId, std::int64_t assetId,
                          std::vector<std::uint8_t>* buffer) override;
@@ -259,6 +263,12 @@ public:
     using JobBlockDeleter = void (*)(void* block);
     void RunJob(CAssetDatabase* db, DBAsyncCallback callback, void* context, int resultKind, JobWork work, void* block,
                 JobBlockDeleter deleteBlock);
+
+    /// An asset query on a query thread under the handle's session (none begun): each result (an
+    /// identifier vector that then belongs to the call-back) reaches the call-back, whose answer 1
+    /// cancels; without a call-back each result is freed.
+    void RunQueryCycles(CAssetDatabase* db, DBAsyncCallback callback, void* context, int resultKind, JobWork work,
+                        void* request, JobBlockDeleter deleteRequest);
 
     /// How long HoldPooledConnection keeps its connection (tests shorten it).
     void SetHoldMilliseconds(unsigned milliseconds) { m_holdMilliseconds = milliseconds; }

@@ -220,3 +220,74 @@ TEST_F(LocalMaintenanceOperationsTest, JobsReportOneFinalResult)
     EXPECT_EQ(std::make_pair(513, 1), passes.back());
     EXPECT_TRUE(Eventually([&] { return manager.TouchPooledConnection(&db) == 513; }));
 }
+
+namespace {
+
+struct QueryLog {
+    std::mutex lock;
+    std::vector<std::pair<int, int>> passes;
+    std::vector<std::vector<std::int64_t>> results;
+    bool cancelFirst = false;
+    std::promise<void> finished;
+    static int Record(void* context, const CDBJobStatus& status, void* data, std::int64_t count, int done)
+    {
+        auto& self = *static_cast<QueryLog*>(context);
+        std::lock_guard guard(self.lock);
+        self.passes.emplace_back(status.Code, done);
+        std::unique_ptr<CDBIDVector> ids(static_cast<CDBIDVector*>(data)); // handed over
+        if (ids) {
+            EXPECT_EQ(ids->GetCount(), count);
+            self.results.push_back(ids->Ids());
+        }
+        if (done || self.cancelFirst)
+            self.finished.set_value();
+        return self.cancelFirst ? 1 : 0;
+    }
+};
+
+} // namespace
+
+TEST_F(LocalMaintenanceOperationsTest, AssetQueriesReportTheirResultsThroughTheCallback)
+{
+    const std::int64_t folderId = AddFolder(top, u"sea");
+    CDBAssetRec harbour;
+    harbour.FOLDER_ID = folderId;
+    harbour.FILE_TP_ID = 2;
+    harbour.NAME = u"h.jpg";
+    harbour.CAPTION = u"Harbour at dawn";
+    harbour.SetBit(assetbits::CAPTION);
+    ASSERT_EQ(513, manager.AddAsset(&db, &harbour));
+    const std::int64_t plain = AddAsset(folderId, u"p.jpg");
+
+    QueryLog words;
+    auto wordsDone = words.finished.get_future();
+    ASSERT_EQ(513, manager.FullTextSearchAsync(new CLocalDatabase(folder), &QueryLog::Record, &words, u"harbour DAWN",
+                                               0, nullptr, 0));
+    wordsDone.wait();
+    {
+        std::lock_guard guard(words.lock);
+        EXPECT_EQ((std::vector<std::pair<int, int>>{{513, 0}, {513, 1}}), words.passes);
+        EXPECT_EQ((std::vector<std::vector<std::int64_t>>{{harbour.ASSET_ID}}), words.results);
+    }
+
+    CDBAssetListQuery query;
+    query.FolderIds = {folderId};
+    QueryLog listed;
+    auto listedDone = listed.finished.get_future();
+    ASSERT_EQ(513, manager.GetAssetListAsync(new CLocalDatabase(folder), &QueryLog::Record, &listed, &query));
+    listedDone.wait();
+    {
+        std::lock_guard guard(listed.lock);
+        EXPECT_EQ((std::vector<std::vector<std::int64_t>>{{harbour.ASSET_ID, plain}}), listed.results);
+    }
+
+    // Answering 1 to the first result stops the query: no further cycle is read.
+    QueryLog cancelled;
+    cancelled.cancelFirst = true;
+    auto cancelledDone = cancelled.finished.get_future();
+    ASSERT_EQ(513, manager.GetAssetListAsync(new CLocalDatabase(folder), &QueryLog::Record, &cancelled, &query));
+    cancelledDone.wait();
+    EXPECT_TRUE(Eventually([&] { return manager.TouchPooledConnection(&db) == 513; }));
+    std::lock_guard guard(cancelled.lock);
+    EXPECT_EQ(1u, cancelled.passes.size());
+}
