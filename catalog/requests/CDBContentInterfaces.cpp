@@ -631,6 +631,33 @@ int CDBFolderInterface::GetFolderInfo(std::int64_t folderId, CDBFolderRec* recor
     return folders->GetFolder(*record);
 }
 
+int CDBFolderInterface::GetVaultrineFolderRoot(const std::u16string& name, CDBFolderRootRec* record)
+{
+    if (!record)
+        return kDBMissingArgument;
+    auto* roots = ContentTable<CDBFolderRootTable>(GetCore(), DBTable::FolderRoot);
+    return roots ? roots->GetVaultrineRootByName(name, *record) : kDBTableNotOpen;
+}
+
+int CDBFolderInterface::GetFolderID(const std::u16string& fullPath, std::int64_t* folderId)
+{
+    if (!folderId)
+        return kDBMissingArgument;
+    *folderId = 0;
+    auto* folders = ContentTable<CDBFolderTable>(GetCore(), DBTable::Folder);
+    if (!folders)
+        return kDBTableNotOpen;
+    bool created = false;
+    std::int64_t id = 0;
+    const int rc = folders->GetFolderIDByFullPath(fullPath, false, false, created, id, nullptr);
+    if (rc != kDBSuccess)
+        return rc;
+    if (id == 0)
+        return kDBNotFound;
+    *folderId = id;
+    return kDBSuccess;
+}
+
 int CDBFolderInterface::GetFolderPath(std::int64_t folderId, std::u16string* path)
 {
     if (!path)
@@ -1604,6 +1631,62 @@ int CDBLookupListInterface::AddLookupList(CDBLookupListRec* record)
         table->GetDateTime(nullptr, record->TS);
     }
     return rc;
+}
+
+int CDBLookupListInterface::EditLookupList(CDBLookupListRec* record)
+{
+    if (!record || record->NAME.empty())
+        return kDBMissingArgument;
+    if (IsReadOnly(GetCore()))
+        return kDBReadOnly;
+    auto* table = ContentTable<CDBDeclaredTable>(GetCore(), DBTable::LookupList);
+    if (!table)
+        return kDBTableNotOpen;
+    const int rc = RewriteRow(*table, record->LUL_ID, &record->TS, [&] {
+        int set = AcceptCut(table->SetString("NAME", record->NAME));
+        if (set == kDBSuccess)
+            set = AcceptCut(table->SetString("KEY_NAME", record->KEY_NAME));
+        if (set == kDBSuccess)
+            set = AcceptCut(table->SetString("VALUE_NAME", record->VALUE_NAME));
+        if (set == kDBSuccess)
+            set = table->SetFlag("IS_KEY_HD", record->IS_KEY_HD);
+        if (set == kDBSuccess)
+            set = table->SetFlag("IS_KEY_AT", record->IS_KEY_AT);
+        return set;
+    });
+    if (rc == kDBSuccess)
+        table->GetDateTime(nullptr, record->TS);
+    return rc;
+}
+
+int CDBLookupListInterface::DeleteLookupList(std::int64_t listId)
+{
+    if (IsReadOnly(GetCore()))
+        return kDBReadOnly;
+    CDBTableManager* tables = ContentTablesOf(GetCore());
+    if (!tables)
+        return kDBTableNotOpen;
+    CDBTableBase& lists = tables->GetTable(DBTable::LookupList);
+    int rc = SeekRowByID(lists, listId);
+    if (rc != kDBSuccess)
+        return rc;
+    auto& fields = static_cast<CDBFieldSetFieldTable&>(tables->GetTable(DBTable::FieldSetField));
+    std::vector<CDBFieldSetFieldRec> rows;
+    if ((rc = fields.GetFieldList(rows)) != kDBSuccess)
+        return rc;
+    for (const CDBFieldSetFieldRec& row : rows) {
+        if (row.LUL_ID == listId)
+            return kDBHasChildren;
+    }
+    CDBLookupListItemTable& items = tables->GetLookupListItemTable();
+    std::vector<std::int64_t> ids;
+    rc = items.ForEachNumberRow("LL_ID_TAG", double(listId), [&](bool&) {
+        ids.push_back(items.GetInt64("LLITEM_ID"));
+        return kDBSuccess;
+    });
+    for (std::size_t i = 0; i < ids.size() && rc == kDBSuccess; ++i)
+        rc = items.DeleteRecord(ids[i]);
+    return rc == kDBSuccess ? lists.DeleteRecord(listId) : rc;
 }
 
 int CDBLookupListInterface::AddLookupListItem(CDBLookupListItemRec* record)

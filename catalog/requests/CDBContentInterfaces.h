@@ -98,6 +98,10 @@ public:
     /// The folder at path ("a/b/c") below the root; 1017 when a level is missing.
     int GetFolderID(std::int64_t rootId, const std::u16string& path, std::int64_t* folderId);
     int GetFolderInfo(std::int64_t folderId, CDBFolderRec* record);
+    /// The offline-disc root of that name; 1017 when none.
+    int GetVaultrineFolderRoot(const std::u16string& name, CDBFolderRootRec* record);
+    /// The folder at a full path ("<db path>/rest" or a path below a root's name); 1017 when not catalogued.
+    int GetFolderID(const std::u16string& fullPath, std::int64_t* folderId);
     int GetFolderPath(std::int64_t folderId, std::u16string* path);
     /// Adds the folder below record->PRNT_ID (on its root) with its pseudo-asset; 1016 for a name taken.
     int AddFolder(CDBFolderRec* record);
@@ -198,6 +202,10 @@ public:
     int GetLookupListItemList(std::int64_t listId, CDBLookupListItemCollection* items);
     int GetLookupListItemInfo(std::int64_t itemId, CDBLookupListItemRec* record);
     int AddLookupList(CDBLookupListRec* record);
+    /// 1031 when the row changed since the record was read.
+    int EditLookupList(CDBLookupListRec* record);
+    /// 1018 while a field uses the list; its items go with it.
+    int DeleteLookupList(std::int64_t listId);
     /// 1017 when the list does not exist.
     int AddLookupListItem(CDBLookupListItemRec* record);
     int EditLookupListItem(CDBLookupListItemRec* record);

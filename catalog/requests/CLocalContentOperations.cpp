@@ -729,3 +729,52 @@ int CLocalProtocols::RemoveFileTypeFromAssetType(CAssetDatabase* db, std::int64_
         return face.RemoveFileTypeFromAssetType(assetTypeId, fileTypeId);
     });
 }
+
+// ---------------------------------------------------------------- folders by path, lookup-list changes
+
+int CLocalProtocols::GetVaultrineFolderRoot(CAssetDatabase* db, const char16_t* name, CDBFolderRootRec* record)
+{
+    const std::u16string text = TextOf(name);
+    return RunFrame<CDBFolderInterface>(
+        db, DBEntity::Folder, [&](CDBFolderInterface& face) { return face.GetVaultrineFolderRoot(text, record); });
+}
+
+int CLocalProtocols::GetFolderInfo(CAssetDatabase* db, const char16_t* path, CDBFolderRec* record)
+{
+    const std::u16string text = TextOf(path);
+    return RunFrame<CDBFolderInterface>(db, DBEntity::Folder, [&](CDBFolderInterface& face) {
+        std::int64_t id = 0;
+        const int rc = face.GetFolderID(text, &id);
+        return rc == 1013 ? face.GetFolderInfo(id, record) : rc;
+    });
+}
+
+int CLocalProtocols::GetFolderInfo(CAssetDatabase* db, std::int64_t folderRootId, const char16_t* path,
+                                   CDBFolderRec* record)
+{
+    const std::u16string text = TextOf(path);
+    return RunFrame<CDBFolderInterface>(db, DBEntity::Folder, [&](CDBFolderInterface& face) {
+        std::int64_t id = 0;
+        const int rc = face.GetFolderID(folderRootId, text, &id);
+        return rc == 1013 ? face.GetFolderInfo(id, record) : rc;
+    });
+}
+
+int CLocalProtocols::GetFolderID(CAssetDatabase* db, const char16_t* path, std::int64_t* folderId)
+{
+    const std::u16string text = TextOf(path);
+    return RunFrame<CDBFolderInterface>(
+        db, DBEntity::Folder, [&](CDBFolderInterface& face) { return face.GetFolderID(text, folderId); });
+}
+
+int CLocalProtocols::EditLookupList(CAssetDatabase* db, CDBLookupListRec* record)
+{
+    return RunFrame<CDBLookupListInterface>(db, DBEntity::LookupList,
+                                            [&](CDBLookupListInterface& face) { return face.EditLookupList(record); });
+}
+
+int CLocalProtocols::DeleteLookupList(CAssetDatabase* db, std::int64_t lookupListId)
+{
+    return RunFrame<CDBLookupListInterface>(
+        db, DBEntity::LookupList, [&](CDBLookupListInterface& face) { return face.DeleteLookupList(lookupListId); });
+}

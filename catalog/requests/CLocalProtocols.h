@@ -112,6 +112,11 @@ public:
     int MoveFolderTree(CAssetDatabase* db, std::int64_t folderId, std::int64_t newParentId) override;
     int SetFolderExclusionState(CAssetDatabase* db, std::int64_t folderId, std::int32_t excluded) override;
     int GetChildList(CAssetDatabase* db, std::int64_t folderId, CDBFolderRec** records, int* count) override;
+    int GetVaultrineFolderRoot(CAssetDatabase* db, const char16_t* name, CDBFolderRootRec* record) override;
+    int GetFolderInfo(CAssetDatabase* db, const char16_t* path, CDBFolderRec* record) override;
+    int GetFolderInfo(CAssetDatabase* db, std::int64_t folderRootId, const char16_t* path,
+                      CDBFolderRec* record) override;
+    int GetFolderID(CAssetDatabase* db, const char16_t* path, std::int64_t* folderId) override;
     // Categories and keywords.
     int GetCategoryRootList(CAssetDatabase* db, CDBCategoryRootRec** records, int* count) override;
     int AddCategoryRoot(CAssetDatabase* db, CDBCategoryRootRec* record, std::int64_t* categoryId,
@@ -163,6 +168,8 @@ public:
     // Lookup lists.
     int GetLookupListList(CAssetDatabase* db, CDBLookupListRec** records, int* count) override;
     int AddLookupList(CAssetDatabase* db, CDBLookupListRec* record) override;
+    int EditLookupList(CAssetDatabase* db, CDBLookupListRec* record) override;
+    int DeleteLookupList(CAssetDatabase* db, std::int64_t lookupListId) override;
     int GetLookupListItemList(CAssetDatabase* db, std::int64_t lookupListId, CDBLookupListItemRec** records,
                               int* count) override;
     int GetLookupListItemList(CAssetDatabase* db, std::int64_t lookupListId,

@@ -256,6 +256,19 @@ TEST_F(LocalContentOperationsTest, FoldersAndRootsFormATree)
     ASSERT_EQ(513, manager.GetFolderRootByDBPath(&db, u"local/d1", &byPath));
     EXPECT_EQ(rootId, byPath.FOLD_RT_ID);
     EXPECT_EQ(1018, manager.DeleteFolderRoot(&db, rootId));
+
+    // By full path: below the root's name, and the root's own catalogue path.
+    ASSERT_EQ(513, manager.GetFolderID(&db, u"/media/photos/a", &found));
+    EXPECT_EQ(a, found);
+    CDBFolderRec byFullPath;
+    ASSERT_EQ(513, manager.GetFolderInfo(&db, u"/media/photos/a", &byFullPath));
+    EXPECT_EQ(a, byFullPath.FOLDER_ID);
+    CDBFolderRec byRootPath;
+    ASSERT_EQ(513, manager.GetFolderInfo(&db, rootId, u"a", &byRootPath));
+    EXPECT_EQ(a, byRootPath.FOLDER_ID);
+    EXPECT_EQ(1017, manager.GetFolderID(&db, u"/media/photos/missing", &found));
+    CDBFolderRootRec disc;
+    EXPECT_EQ(1017, manager.GetVaultrineFolderRoot(&db, u"Holiday disc", &disc));
 }
 
 TEST_F(LocalContentOperationsTest, CategoriesKeepTheirTreeJoinsAndStatuses)
@@ -488,6 +501,11 @@ TEST_F(LocalContentOperationsTest, LookupListsAndFieldSets)
     EXPECT_EQ(1017, manager.AddLookupListItem(&db, &lost));
     ASSERT_EQ(513, manager.DeleteLookupListItem(&db, calm.LLITEM_ID));
     EXPECT_EQ(1017, manager.GetLookupListItemInfo(&db, calm.LLITEM_ID, &lost));
+    moods.NAME = u"Moods";
+    ASSERT_EQ(513, manager.EditLookupList(&db, &moods));
+    ASSERT_EQ(513, manager.DeleteLookupList(&db, moods.LUL_ID));
+    EXPECT_EQ(1017, manager.DeleteLookupList(&db, moods.LUL_ID));
+    EXPECT_EQ(1018, manager.DeleteLookupList(&db, rating)); // a field uses it
 
     CDBFieldSetFieldRec* fields = nullptr;
     ASSERT_EQ(513, manager.GetFieldSetFieldList(&db, &fields, &count));
