@@ -1,5 +1,6 @@
 #include "catalog/interface/CDBConnection.h"
 
+#include "catalog/requests/CDBContentInterfaces.h"
 #include "catalog/requests/CDBLocalInterfaces.h"
 #include "catalog/storage/CDBConnectionCore.h"
 #include "core/DebugPrint.h"
@@ -46,6 +47,13 @@ CDBInterfaceBase* CDBConnection::GetInterface(DBEntity entity)
         case DBEntity::FileType: face = std::make_unique<CDBFileTypeInterface>(*m_core); break;
         case DBEntity::Thumbnail: face = std::make_unique<CDBThumbnailInterface>(*m_core); break;
         case DBEntity::Maintenance: face = std::make_unique<CDBMaintenanceInterface>(*m_core); break;
+        case DBEntity::Asset: face = std::make_unique<CDBAssetInterface>(*m_core); break;
+        case DBEntity::Query: face = std::make_unique<CDBQueryInterface>(*m_core); break;
+        case DBEntity::FieldSet: face = std::make_unique<CDBFieldSetInterface>(*m_core); break;
+        case DBEntity::Folder: face = std::make_unique<CDBFolderInterface>(*m_core); break;
+        case DBEntity::Category: face = std::make_unique<CDBCategoryInterface>(*m_core); break;
+        case DBEntity::Keyword: face = std::make_unique<CDBKeywordInterface>(*m_core); break;
+        case DBEntity::LookupList: face = std::make_unique<CDBLookupListInterface>(*m_core); break;
         default: break;
         }
     }

@@ -41,6 +41,195 @@ public:
     int AddFileTypeToAssetType(CAssetDatabase* db, std::int64_t assetTypeId, std::int64_t fileTypeId) override;
     int GetFileTypeListForAssetType(CAssetDatabase* db, std::int64_t assetTypeId, CDBFileTypeRec** records,
                                     int* count) override;
+    // Assets, queries and field sets.
+    int GetAssetInfo(CAssetDatabase* db, CDBAssetRec* record, std::uint32_t* flags, CDBIDVector* ids) override;
+    int GetAssetInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count, const CDBIDVector* fieldSelection,
+                     CDBAssetRec** records, int* recordCount) override;
+    int GetAssetInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count, const CDBIDVector* fieldList,
+                     std::uint32_t option, CDBAssetRec** records, int* recordCount) override;
+    int GetAssetInfo(CAssetDatabase* db, std::int64_t assetId, std::uint32_t* flags, const std::int64_t* fieldIds,
+                     int fieldCount, CDBAssetRec* record) override;
+    int AddAsset(CAssetDatabase* db, CDBAssetRec* record) override;
+    int EditAsset(CAssetDatabase* db, CDBAssetRec* record) override;
+    int UpdateAssets(CAssetDatabase* db, const std::int64_t* assetIds, const std::int32_t* sortOrders,
+                     int count) override;
+    int UpdateAssets(CAssetDatabase* db, CDBAssetRec* records, int count, int* notFound, int addIfMissing,
+                     std::uint32_t updateOption) override;
+    int DeleteAsset(CAssetDatabase* db, const std::int64_t* assetIds, int count) override;
+    int SetAssetFolder(CAssetDatabase* db, const CDBIDVector* assetIds, std::int64_t folderId) override;
+    int UpdateAssetsAndNotify(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                              CDBAssetRec* values) override;
+    int GetRatingStatusList(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                            CDBStatusMap* statuses) override;
+    int GetAssetList(CAssetDatabase* db, const CDBAssetListQuery* query, CDBIDVector* assetIds) override;
+    int GetAssetID(CAssetDatabase* db, std::int64_t folderId, const char16_t* name, std::int64_t* assetId) override;
+    int GetAssetIDList(CAssetDatabase* db, std::int64_t folderId, CDBIDVector* assetIds) override;
+    int GetTaggedAssets(CAssetDatabase* db, CDBIDVector* assetIds) override;
+    int GetAssetCount(CAssetDatabase* db, std::int32_t* count) override;
+    int GetFieldSetFieldList(CAssetDatabase* db, CDBFieldSetFieldRec** records, int* count) override;
+    int GetFieldSetFieldInfo(CAssetDatabase* db, std::int64_t fieldId, CDBFieldSetFieldRec* record) override;
+    int GetFieldSetFieldIDsOrderByClientID(CAssetDatabase* db, CDBIDVector* fieldIds, CDBIDVector* clientIds) override;
+    int DeleteFieldSetFields(CAssetDatabase* db, const std::int64_t* fieldIds, int count) override;
+    int UpdateClientID(CAssetDatabase* db, CDBFieldSetFieldRec* record, std::int32_t clientId) override;
+    int AddFieldSetFields(CAssetDatabase* db, CDBFieldSetFieldRec* fields, int count, CDBFieldSetFieldRec* second,
+                          int secondCount) override;
+    int EditFileType(CAssetDatabase* db, CDBFileTypeRec* record) override;
+    int DeleteFileType(CAssetDatabase* db, std::int64_t fileTypeId) override;
+    int EditAssetType(CAssetDatabase* db, CDBAssetTypeRec* record) override;
+    int DeleteAssetType(CAssetDatabase* db, std::int64_t assetTypeId) override;
+    int RemoveFileTypeFromAssetType(CAssetDatabase* db, std::int64_t assetTypeId, std::int64_t fileTypeId) override;
+    void GetAssetListAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context,
+                           const CDBAssetListQuery* query) override;
+    void FullTextSearchAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, const char16_t* text,
+                             std::int32_t value, const std::int64_t* ids, int count) override;
+    // Stored thumbnails.
+    int GetThumbnailInfo(CAssetDatabase* db, std::int64_t definitionId, std::int64_t assetId,
+                         std::vector<std::uint8_t>* buffer) override;
+    int GetThumbnailInfo(CAssetDatabase* db, std::int64_t thumbnailId, CDBThumbnailRec* record) override;
+    int AddThumbnail(CAssetDatabase* db, CDBThumbnailRec* record) override;
+    int EditThumbnail(CAssetDatabase* db, CDBThumbnailRec* record) override;
+    int DeleteThumbnail(CAssetDatabase* db, std::int64_t definitionId, std::int64_t assetId) override;
+    int DoesThumbnailExist(CAssetDatabase* db, std::int64_t definitionId, std::int64_t assetId,
+                           std::int32_t* exists) override;
+    int SetThumbnailInfo(CAssetDatabase* db, CDBThumbnailRec* record) override;
+    int GetThumbnailCount(CAssetDatabase* db, std::int64_t* count, std::uint32_t option) override;
+    // Folders and roots.
+    int GetFolderRootRec(CAssetDatabase* db, std::int64_t folderRootId, CDBFolderRootRec* record) override;
+    int GetFolderRootList(CAssetDatabase* db, CDBFolderRootRec** records, int* count) override;
+    int GetFolderRootByDBPath(CAssetDatabase* db, const char16_t* path, CDBFolderRootRec* record) override;
+    int AddFolderRoot(CAssetDatabase* db, CDBFolderRootRec* record) override;
+    int EditFolderRoot(CAssetDatabase* db, CDBFolderRootRec* record) override;
+    int DeleteFolderRoot(CAssetDatabase* db, std::int64_t folderRootId) override;
+    int GetLocalFolderRootRecs(CAssetDatabase* db, CDBFolderRootRec** records, int* count) override;
+    int GetFolderID(CAssetDatabase* db, std::int64_t folderRootId, const char16_t* path,
+                    std::int64_t* folderId) override;
+    int GetFolderInfo(CAssetDatabase* db, std::int64_t folderId, CDBFolderRec* record) override;
+    int GetFolderPath(CAssetDatabase* db, std::int64_t folderId, std::u16string* path) override;
+    int AddFolder(CAssetDatabase* db, CDBFolderRec* record) override;
+    int EditFolder(CAssetDatabase* db, CDBFolderRec* record) override;
+    int DeleteFolder(CAssetDatabase* db, std::int64_t folderId) override;
+    int GetFolderTree(CAssetDatabase* db, std::int64_t folderId, CDBFolderRec** records, int* count) override;
+    int MoveFolderTree(CAssetDatabase* db, std::int64_t folderId, std::int64_t newParentId) override;
+    int SetFolderExclusionState(CAssetDatabase* db, std::int64_t folderId, std::int32_t excluded) override;
+    int GetChildList(CAssetDatabase* db, std::int64_t folderId, CDBFolderRec** records, int* count) override;
+    int GetVaultrineFolderRoot(CAssetDatabase* db, const char16_t* name, CDBFolderRootRec* record) override;
+    int GetFolderInfo(CAssetDatabase* db, const char16_t* path, CDBFolderRec* record) override;
+    int GetFolderInfo(CAssetDatabase* db, std::int64_t folderRootId, const char16_t* path,
+                      CDBFolderRec* record) override;
+    int GetFolderID(CAssetDatabase* db, const char16_t* path, std::int64_t* folderId) override;
+    // Categories and keywords.
+    int GetCategoryRootList(CAssetDatabase* db, CDBCategoryRootRec** records, int* count) override;
+    int AddCategoryRoot(CAssetDatabase* db, CDBCategoryRootRec* record, std::int64_t* categoryId,
+                        std::uint32_t option) override;
+    int EditCategoryRoot(CAssetDatabase* db, CDBCategoryRootRec* record) override;
+    int DeleteCategoryRoot(CAssetDatabase* db, std::int64_t categoryRootId) override;
+    int GetCategoryIDByRootID(CAssetDatabase* db, std::int64_t categoryRootId, std::int64_t* categoryId) override;
+    int GetCategoryInfo(CAssetDatabase* db, std::int64_t categoryId, CDBCategoryRec* record) override;
+    int AddCategory(CAssetDatabase* db, std::int64_t parentId, std::int64_t categoryRootId,
+                    CDBCategoryRec* record) override;
+    int EditCategory(CAssetDatabase* db, CDBCategoryRec* record) override;
+    int DeleteCategory(CAssetDatabase* db, std::int64_t categoryId, std::int32_t force) override;
+    int GetCategoryTree(CAssetDatabase* db, std::int64_t parentId, std::uint32_t option,
+                        CDBCategoryTree* tree) override;
+    int MoveCategoryTree(CAssetDatabase* db, std::int64_t categoryId, std::int64_t newParentId) override;
+    int AddAssetsToCategory(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                            const CDBIDVector* categoryIds) override;
+    int RemoveAssetsFromCategory(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                                 const CDBIDVector* categoryIds) override;
+    int GetSortOrder(CAssetDatabase* db, std::int64_t categoryId, std::int64_t assetId,
+                     std::int32_t* sortOrder) override;
+    int SetSortOrder(CAssetDatabase* db, std::int64_t categoryId, std::int64_t assetId,
+                     std::int32_t sortOrder) override;
+    int GetCategoryStatusList(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                              CDBStatusMap* statuses) override;
+    int MergeCategories(CAssetDatabase* db, std::int64_t sourceId, std::int64_t targetId) override;
+    int IsAssetCategorized(CAssetDatabase* db, const std::int64_t* assetIds, std::int32_t* flags,
+                           int count) override;
+    int UncategorizeAssets(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                           const CDBIDVector* categoryIds) override;
+    int GetCategoryAssetJoinList(CAssetDatabase* db, std::int64_t categoryId, std::uint32_t option,
+                                 CDBIDVector* assetIds) override;
+    int GetKeywordRootRecList(CAssetDatabase* db, CDBKeywordRec** records, int* count) override;
+    int GetKeywordInfo(CAssetDatabase* db, std::int64_t keywordId, CDBKeywordRec* record) override;
+    int AddKeyword(CAssetDatabase* db, std::int64_t parentId, CDBKeywordRec* record) override;
+    int EditKeyword(CAssetDatabase* db, CDBKeywordRec* record) override;
+    int DeleteKeyword(CAssetDatabase* db, std::int64_t keywordId, std::int32_t force) override;
+    int GetKeywordTree(CAssetDatabase* db, std::int64_t parentId, std::uint32_t option,
+                       CDBKeywordTree* tree) override;
+    int MoveKeywordTree(CAssetDatabase* db, std::int64_t keywordId, std::int64_t newParentId) override;
+    int MergeKeywords(CAssetDatabase* db, std::int64_t sourceId, std::int64_t targetId) override;
+    int AddAssetsToKeywords(CAssetDatabase* db, const std::int64_t* assetIds, int count, const CDBKeywordRec* keywords,
+                            int keywordCount) override;
+    int RemoveAssetsFromKeyword(CAssetDatabase* db, std::int64_t keywordId, const std::int64_t* assetIds,
+                                int count) override;
+    int RemoveAssetsKeywords(CAssetDatabase* db, const std::int64_t* assetIds, int count) override;
+    int GetKeywordStatusList(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                             CDBStatusMap* statuses) override;
+    // Lookup lists.
+    int GetLookupListList(CAssetDatabase* db, CDBLookupListRec** records, int* count) override;
+    int AddLookupList(CAssetDatabase* db, CDBLookupListRec* record) override;
+    int EditLookupList(CAssetDatabase* db, CDBLookupListRec* record) override;
+    int DeleteLookupList(CAssetDatabase* db, std::int64_t lookupListId) override;
+    int GetLookupListItemList(CAssetDatabase* db, std::int64_t lookupListId, CDBLookupListItemRec** records,
+                              int* count) override;
+    int GetLookupListItemList(CAssetDatabase* db, std::int64_t lookupListId,
+                              CDBLookupListItemCollection* items) override;
+    int GetLookupListItemInfo(CAssetDatabase* db, std::int64_t itemId, CDBLookupListItemRec* record) override;
+    int AddLookupListItem(CAssetDatabase* db, CDBLookupListItemRec* record) override;
+    int EditLookupListItem(CAssetDatabase* db, CDBLookupListItemRec* record) override;
+    int DeleteLookupListItem(CAssetDatabase* db, std::int64_t itemId) override;
+    // Catalogue-wide maintenance, backup and restore.
+    int ConvertDatabase(CAssetDatabase* db, std::int32_t kind, const char16_t* source, const char16_t* second,
+                        const CDBConverterIDs* ids) override;
+    int BackupInit(CAssetDatabase* db) override;
+    int BackupUninit(CAssetDatabase* db) override;
+    int BackupCatalog(CAssetDatabase* db, const char16_t* target, std::uint32_t flags, const char16_t* second) override;
+    int BackupCatalog(CAssetDatabase* db, std::int64_t unit, const char16_t* target, std::uint32_t flags) override;
+    int ExportCatalog(CAssetDatabase* db, std::int32_t option1, std::int32_t option2, std::int32_t option3,
+                      const char16_t* target, const std::int64_t* assetIds, int count, const char16_t* text1,
+                      const char16_t* text2) override;
+    int BackupAddAssetBackupRecs(CAssetDatabase* db, const CDBBackupAssetRec* records, int count) override;
+    int BackupGenerateBackupRecs(CAssetDatabase* db, const char16_t* path, std::int64_t value1,
+                                 std::int64_t value2) override;
+    int GetLastFullBackupInfo(CAssetDatabase* db, CDBTimestamp* when, std::u16string* path) override;
+    int GetLastIncrementalBackupInfo(CAssetDatabase* db, CDBTimestamp* when, std::u16string* path) override;
+    int RemoveOrphans(CAssetDatabase* db, const std::int64_t* assetIds, int assetCount, const std::int64_t* folderIds,
+                      int folderCount) override;
+    int RestoreCatalog(CAssetDatabase* db, const char16_t* source) override;
+    int RestoreCatalog(CAssetDatabase* db, const char16_t* source, std::uint32_t flags) override;
+    int ImportCatalog(CAssetDatabase* db, std::int32_t option, const char16_t* source, std::int32_t option2,
+                      std::int32_t option3, const char16_t* text1, const char16_t* text2, std::int64_t value) override;
+    int ConvertDatabase(CAssetDatabase* db, std::int32_t kind, const char16_t* source, const char16_t* second,
+                        const CDBConverterIDs* ids, std::vector<std::u16string>* texts) override;
+    int ImportCatalogFromCD(CAssetDatabase* db, const char16_t* path, const char16_t* second,
+                            std::uint32_t option) override;
+    int RemoveFolderContents(CAssetDatabase* db, const std::int64_t* folderIds, int count) override;
+    int UpgradeDatabase(CAssetDatabase* db) override;
+    int ResetRipInfo(CAssetDatabase* db, std::int32_t* count) override;
+    // Maintenance jobs.
+    void RestoreGenerateRestoreRecsAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context,
+                                         const char16_t* path, std::uint32_t flags) override;
+    void ExportCatalogAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::int32_t option1,
+                            std::int32_t option2, std::int32_t option3, const char16_t* target,
+                            const std::int64_t* assetIds, int count, const char16_t* text1,
+                            const char16_t* text2) override;
+    void ImportCatalogAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::int32_t option,
+                            const char16_t* source, std::int32_t option2, std::int32_t option3, const char16_t* text1,
+                            const char16_t* text2, std::int64_t value) override;
+    void BackupCatalogAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::int64_t unit,
+                            const char16_t* target, std::uint32_t flags) override;
+    void RestoreCatalogAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, const char16_t* source,
+                             std::uint32_t flags) override;
+    void ConvertDatabaseAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::int32_t kind,
+                              const char16_t* source, const char16_t* second, const CDBConverterIDs* ids) override;
+    void ImportCatalogFromConnectionAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context,
+                                          std::uint16_t option, const char16_t* sourcePath, std::int32_t sourceToken,
+                                          std::int64_t value) override;
+    void BackupGenerateBackupRecsAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context,
+                                       const char16_t* path, std::int64_t value1, std::int64_t value2) override;
+    void ConvertVaultrineAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, const char16_t* path1,
+                               const char16_t* path2, const char16_t* path3, const CDBConverterIDs* ids) override;
+    void OptimizeWordTableAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context) override;
     int OptimizeDB(CAssetDatabase* db, std::uint32_t flags) override;
     void OptimizeDBAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::uint32_t flags) override;
     int HoldPooledConnection(CAssetDatabase* db) override;
@@ -61,6 +250,13 @@ public:
     /// connection in access mode 2 (else 1033), and gives the handle back the token it had.
     template <class Interface, class Call> int RunExclusiveFrame(CAssetDatabase* db, DBEntity entity, Call call);
 
+    /// The session frames of catalogue-wide maintenance. Without a session token in the handle the
+    /// frame begins an exclusive session of its own when mayBegin (and ends it again, giving the handle
+    /// back the token it had), else answers 617. requiredMode is the access mode the connection must be
+    /// in (1033 otherwise), or -1 for any.
+    template <class Interface, class Call>
+    int RunSessionFrame(CAssetDatabase* db, DBEntity entity, int requiredMode, bool mayBegin, Call call);
+
     /// A caller-owned array (array new) of the records an interface call collects, with its count. Null
     /// and 0 are written first, so an empty or failed result never leaves them unset; 615 when the
     /// array cannot be allocated.
@@ -75,6 +271,12 @@ public:
     void RunJob(CAssetDatabase* db, DBAsyncCallback callback, void* context, int resultKind, JobWork work, void* block,
                 JobBlockDeleter deleteBlock);
 
+    /// An asset query on a query thread under the handle's session (none begun): each result (an
+    /// identifier vector that then belongs to the call-back) reaches the call-back, whose answer 1
+    /// cancels; without a call-back each result is freed.
+    void RunQueryCycles(CAssetDatabase* db, DBAsyncCallback callback, void* context, int resultKind, JobWork work,
+                        void* request, JobBlockDeleter deleteRequest);
+
     /// How long HoldPooledConnection keeps its connection (tests shorten it).
     void SetHoldMilliseconds(unsigned milliseconds) { m_holdMilliseconds = milliseconds; }
 
@@ -85,6 +287,8 @@ private:
     };
     int RunConnection(CAssetDatabase* db, DBEntity entity, const std::function<int(CDBInterfaceBase&)>& call);
     int RunExclusive(CAssetDatabase* db, DBEntity entity, const std::function<int(CDBInterfaceBase&)>& call);
+    int RunSession(CAssetDatabase* db, DBEntity entity, int requiredMode, bool mayBegin,
+                   const std::function<int(CDBInterfaceBase&)>& call);
 
     ConnectionManager* m_pool;
     unsigned m_holdMilliseconds = 10'000;
@@ -107,6 +311,14 @@ int CLocalProtocols::RunExclusiveFrame(CAssetDatabase* db, DBEntity entity, Call
 {
     DeliveryScope scope{*this};
     return RunExclusive(db, entity, [&](CDBInterfaceBase& base) { return call(static_cast<Interface&>(base)); });
+}
+
+template <class Interface, class Call>
+int CLocalProtocols::RunSessionFrame(CAssetDatabase* db, DBEntity entity, int requiredMode, bool mayBegin, Call call)
+{
+    DeliveryScope scope{*this};
+    return RunSession(db, entity, requiredMode, mayBegin,
+                      [&](CDBInterfaceBase& base) { return call(static_cast<Interface&>(base)); });
 }
 
 template <class Interface, class Record, class Fill>

@@ -114,7 +114,7 @@ TEST_F(LocalCatalogOperationsTest, ThumbnailDefinitionsAreReadAndFixed)
     delete[] definitions;
     // An entity without an interface yet.
     EXPECT_EQ(512,
-              protocols.RunFrame<CDBInterfaceBase>(&db, DBEntity::Keyword, [](CDBInterfaceBase&) { return 1013; }));
+              protocols.RunFrame<CDBInterfaceBase>(&db, DBEntity::SyncDevice, [](CDBInterfaceBase&) { return 1013; }));
 }
 
 TEST_F(LocalCatalogOperationsTest, TwoProcessesWritingOneCatalogueLoseNothing)

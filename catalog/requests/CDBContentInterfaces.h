@@ -1,0 +1,213 @@
+#pragma once
+// The entity interfaces of a connection over the catalogue's content tables: assets, queries,
+// field sets, folders and roots, categories, keywords and lookup lists. Every method answers a
+// catalogue code: 1013 success, 1017 not found, 1030 a required argument missing, 1060 a change
+// refused on a read-only connection; other codes come from the tables.
+
+#include "catalog/interface/CDBAssetRec.h"
+#include "catalog/interface/CDBEntityRecords.h"
+#include "catalog/interface/CDBRecords.h"
+#include "catalog/storage/CDBInterfaceBase.h"
+#include "core/CollectionClass.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CDBAssetListQuery;
+class CQueryResultQueue;
+
+using CDBAssetRecCollection = CollectionClass<CDBAssetRec>;
+using CDBFieldSetFieldCollection = CollectionClass<CDBFieldSetFieldRec>;
+using CDBFolderCollection = CollectionClass<CDBFolderRec>;
+using CDBCategoryRootCollection = CollectionClass<CDBCategoryRootRec>;
+using CDBLookupListCollection = CollectionClass<CDBLookupListRec>;
+using CDBFolderRootCollection = CollectionClass<CDBFolderRootRec>;
+
+class CDBAssetInterface : public CDBInterfaceBase {
+public:
+    using CDBInterfaceBase::CDBInterfaceBase;
+    /// One asset into record (every column), with the listed field values loaded into its map.
+    int GetAssetInfo(std::int64_t assetId, std::uint32_t* flags, const CDBIDVector& fieldIds, CDBAssetRec* record);
+    /// One record per listed asset that exists, in the order asked, with the selected field values.
+    int GetAssetInfo(const std::int64_t* assetIds, int count, const CDBIDVector* fieldIds,
+                     CDBAssetRecCollection* records);
+    int AddAsset(CDBAssetRec* record);
+    /// 1031 when the row changed since the record was read.
+    int EditAsset(CDBAssetRec* record);
+    /// Updates each record's selected fields in order, stopping at the first failure; a record not in
+    /// the catalogue is counted and, with addIfMissing, added when it has a folder, a file type and a name.
+    int UpdateAssets(CDBAssetRec* records, int count, int* notFound, bool addIfMissing);
+    /// Removes the assets with their joins and thumbnails.
+    int DeleteAsset(const std::int64_t* assetIds, int count);
+    int SetAssetFolder(const CDBIDVector* assetIds, std::int64_t folderId);
+    /// Per rating among the assets: 1 some have it, 2 all have it.
+    int GetRatingStatusList(const std::int64_t* assetIds, int count, CDBStatusMap* statuses);
+    /// Every change bit, queued for the catalogue's handlers.
+    int FireUpdateAssetsNotification();
+};
+
+class CDBQueryInterface : public CDBInterfaceBase {
+public:
+    using CDBInterfaceBase::CDBInterfaceBase;
+    /// The assets the query selects; with a queue they are posted there as well.
+    int GetAssetList(const CDBAssetListQuery& query, CDBIDVector* assetIds, CQueryResultQueue* queue);
+    /// The assets holding every word of text (within scope when it lists any); with a queue they are
+    /// posted there as well.
+    int FullTextSearch(const std::u16string& text, const CDBIDVector& scope, CDBIDVector* assetIds,
+                       CQueryResultQueue* queue);
+    /// Result kinds of the two queries' posted identifier vectors.
+    static constexpr int kAssetListResultKind = 0;
+    static constexpr int kFullTextResultKind = 1;
+    /// The asset of that exact name in the folder; 1017 when none.
+    int GetAssetID(std::int64_t folderId, const std::u16string& name, std::int64_t* assetId);
+    /// The folder's assets, without the pseudo-assets of its sub-folders.
+    int GetAssetIDList(std::int64_t folderId, CDBIDVector* assetIds);
+    int GetTaggedAssets(CDBIDVector* assetIds);
+    /// Assets of a file type joined to asset type 2 that are not online.
+    int GetAssetCount(std::int32_t* count);
+};
+
+class CDBFieldSetInterface : public CDBInterfaceBase {
+public:
+    using CDBInterfaceBase::CDBInterfaceBase;
+    int GetFieldSetFieldList(CDBFieldSetFieldCollection* fields);
+    int GetFieldSetFieldInfo(std::int64_t fieldId, CDBFieldSetFieldRec* record);
+    /// The fields that have a client identifier, in client-identifier order, with those identifiers.
+    int GetFieldSetFieldIDsOrderByClientID(CDBIDVector* fieldIds, CDBIDVector* clientIds);
+    int UpdateClientID(CDBFieldSetFieldRec* record, std::int32_t clientId);
+    /// Adds asset fields with their columns (each named after its new identifier); 1033 unless exclusive.
+    int AddFieldSetFields(CDBFieldSetFieldRec* fields, int count);
+    /// Removes asset fields with their columns; 1033 unless exclusive.
+    int DeleteFieldSetFields(const std::int64_t* fieldIds, int count);
+};
+
+class CDBFolderInterface : public CDBInterfaceBase {
+public:
+    using CDBInterfaceBase::CDBInterfaceBase;
+    int GetFolderRootRec(std::int64_t rootId, CDBFolderRootRec* record);
+    int GetFolderRootList(CDBFolderRootCollection* roots);
+    int GetLocalFolderRootRecs(CDBFolderRootCollection* roots);
+    /// The root whose catalogue path is path (ignoring case); 1017 when none.
+    int GetFolderRootByDBPath(const std::u16string& path, CDBFolderRootRec* record);
+    /// Adds the root and its top folder.
+    int AddFolderRoot(CDBFolderRootRec* record);
+    int EditFolderRoot(CDBFolderRootRec* record);
+    /// 1018 while folders other than its top folder hang below it.
+    int DeleteFolderRoot(std::int64_t rootId);
+    /// The folder at path ("a/b/c") below the root; 1017 when a level is missing.
+    int GetFolderID(std::int64_t rootId, const std::u16string& path, std::int64_t* folderId);
+    int GetFolderInfo(std::int64_t folderId, CDBFolderRec* record);
+    /// The offline-disc root of that name; 1017 when none.
+    int GetVaultrineFolderRoot(const std::u16string& name, CDBFolderRootRec* record);
+    /// The folder at a full path ("<db path>/rest" or a path below a root's name); 1017 when not catalogued.
+    int GetFolderID(const std::u16string& fullPath, std::int64_t* folderId);
+    int GetFolderPath(std::int64_t folderId, std::u16string* path);
+    /// Adds the folder below record->PRNT_ID (on its root) with its pseudo-asset; 1016 for a name taken.
+    int AddFolder(CDBFolderRec* record);
+    int EditFolder(CDBFolderRec* record);
+    /// 1018 for a folder with children; its assets go with it.
+    int DeleteFolder(std::int64_t folderId);
+    int GetFolderTree(std::int64_t folderId, CDBFolderCollection* folders);
+    int GetChildList(std::int64_t folderId, CDBFolderCollection* folders);
+    /// 1030 for a move below the folder's own subtree.
+    int MoveFolderTree(std::int64_t folderId, std::int64_t newParentId);
+    int SetFolderExclusionState(std::int64_t folderId, std::int32_t excluded);
+};
+
+/// Categories and keywords share their tree handling: items with a parent, assigned to assets by joins.
+class CDBTreeItemInterface : public CDBInterfaceBase {
+public:
+    using CDBInterfaceBase::CDBInterfaceBase;
+
+protected:
+    struct TreeTables;
+    virtual TreeTables Tables() = 0;
+    int CollectChildren(std::int64_t parentId, std::vector<std::int64_t>& ids);
+    int CollectSubtree(std::int64_t id, std::vector<std::int64_t>& ids);
+    /// 1018 with children unless force; the subtree's joins go with it.
+    int DeleteItem(std::int64_t id, bool force);
+    int MoveItem(std::int64_t id, std::int64_t newParentId);
+    int AddJoins(const std::int64_t* assetIds, int count, std::int64_t itemId);
+    int RemoveJoins(const std::int64_t* assetIds, int count, std::int64_t itemId);
+    /// Per item assigned to any of the assets: 1 some have it, 2 all have it.
+    int StatusList(const std::int64_t* assetIds, int count, CDBStatusMap* statuses);
+    int JoinedAssets(std::int64_t itemId, CDBIDVector& assetIds);
+    /// Moves the source's joins to the target and deletes the source.
+    int MergeItems(std::int64_t sourceId, std::int64_t targetId);
+    bool ReadOnly() const;
+};
+
+class CDBCategoryInterface : public CDBTreeItemInterface {
+public:
+    using CDBTreeItemInterface::CDBTreeItemInterface;
+    int GetCategoryRootList(CDBCategoryRootCollection* roots);
+    /// Adds the root and its top category (named as the root), whose ID goes to categoryId.
+    int AddCategoryRoot(CDBCategoryRootRec* record, std::int64_t* categoryId);
+    int EditCategoryRoot(CDBCategoryRootRec* record);
+    int DeleteCategoryRoot(std::int64_t rootId);
+    int GetCategoryIDByRootID(std::int64_t rootId, std::int64_t* categoryId);
+    int GetCategoryInfo(std::int64_t categoryId, CDBCategoryRec* record);
+    /// 1016 when the parent already has a child of that name.
+    int AddCategory(std::int64_t parentId, std::int64_t rootId, CDBCategoryRec* record);
+    int EditCategory(CDBCategoryRec* record);
+    int DeleteCategory(std::int64_t categoryId, bool force);
+    /// Every category below parentId, parents before their children.
+    int GetCategoryTree(std::int64_t parentId, CDBCategoryTree* tree);
+    int MoveCategoryTree(std::int64_t categoryId, std::int64_t newParentId);
+    int MergeCategories(std::int64_t sourceId, std::int64_t targetId);
+    int AddAssetsToCategory(const std::int64_t* assetIds, int count, const CDBIDVector* categoryIds);
+    int RemoveAssetsFromCategory(const std::int64_t* assetIds, int count, const CDBIDVector* categoryIds);
+    int GetSortOrder(std::int64_t categoryId, std::int64_t assetId, std::int32_t* sortOrder);
+    int SetSortOrder(std::int64_t categoryId, std::int64_t assetId, std::int32_t sortOrder);
+    int GetCategoryStatusList(const std::int64_t* assetIds, int count, CDBStatusMap* statuses);
+    /// flags[i] is 1 when asset i has a category, else 0.
+    int IsAssetCategorized(const std::int64_t* assetIds, std::int32_t* flags, int count);
+    /// Removes the assets' joins to the listed categories, or to every category for none.
+    int UncategorizeAssets(const std::int64_t* assetIds, int count, const CDBIDVector* categoryIds);
+    int GetCategoryAssetJoinList(std::int64_t categoryId, CDBIDVector* assetIds);
+
+protected:
+    TreeTables Tables() override;
+};
+
+class CDBKeywordInterface : public CDBTreeItemInterface {
+public:
+    using CDBTreeItemInterface::CDBTreeItemInterface;
+    /// The keywords without a parent.
+    int GetKeywordRootRecList(CDBKeywordTree* keywords);
+    int GetKeywordInfo(std::int64_t keywordId, CDBKeywordRec* record);
+    /// 1016 when the parent already has a child of that name.
+    int AddKeyword(std::int64_t parentId, CDBKeywordRec* record);
+    int EditKeyword(CDBKeywordRec* record);
+    int DeleteKeyword(std::int64_t keywordId, bool force);
+    int GetKeywordTree(std::int64_t parentId, CDBKeywordTree* tree);
+    int MoveKeywordTree(std::int64_t keywordId, std::int64_t newParentId);
+    int MergeKeywords(std::int64_t sourceId, std::int64_t targetId);
+    int AddAssetsToKeywords(const std::int64_t* assetIds, int count, const CDBKeywordRec* keywords, int keywordCount);
+    int RemoveAssetsFromKeyword(std::int64_t keywordId, const std::int64_t* assetIds, int count);
+    /// Every keyword join of the assets.
+    int RemoveAssetsKeywords(const std::int64_t* assetIds, int count);
+    int GetKeywordStatusList(const std::int64_t* assetIds, int count, CDBStatusMap* statuses);
+
+protected:
+    TreeTables Tables() override;
+};
+
+class CDBLookupListInterface : public CDBInterfaceBase {
+public:
+    using CDBInterfaceBase::CDBInterfaceBase;
+    int GetLookupListList(CDBLookupListCollection* lists);
+    /// The list's items, emptying items first.
+    int GetLookupListItemList(std::int64_t listId, CDBLookupListItemCollection* items);
+    int GetLookupListItemInfo(std::int64_t itemId, CDBLookupListItemRec* record);
+    int AddLookupList(CDBLookupListRec* record);
+    /// 1031 when the row changed since the record was read.
+    int EditLookupList(CDBLookupListRec* record);
+    /// 1018 while a field uses the list; its items go with it.
+    int DeleteLookupList(std::int64_t listId);
+    /// 1017 when the list does not exist.
+    int AddLookupListItem(CDBLookupListItemRec* record);
+    int EditLookupListItem(CDBLookupListItemRec* record);
+    int DeleteLookupListItem(std::int64_t itemId);
+};

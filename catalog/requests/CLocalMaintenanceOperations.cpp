@@ -1,0 +1,340 @@
+// Local catalogue-wide maintenance, backup and restore, synchronous and as jobs. Backup, restore,
+// exchange and conversion answer 1042 from the interface: this build has no backup or exchange part.
+
+#include "catalog/requests/CAssetDatabase.h"
+#include "catalog/requests/CDBJobRecords.h"
+#include "catalog/requests/CDBLocalInterfaces.h"
+#include "catalog/requests/CLocalProtocols.h"
+#include "catalog/requests/CQueryResultQueue.h"
+#include "catalog/requests/ConnectionManager.h"
+
+#include <memory>
+
+namespace {
+
+constexpr int kModeExclusive = 2;
+constexpr int kModeUpgrade = 3;
+constexpr int kAnyMode = -1;
+
+// Result kinds of the jobs: one per type of result data, so a cancelled job's results are freed as
+// what they are.
+constexpr int kKindRestoreRecs = 3;
+constexpr int kKindExportText = 5;
+constexpr int kKindImportText = 6;
+constexpr int kKindBackupText = 7;
+constexpr int kKindRestoreText = 8;
+constexpr int kKindConvertTexts = 9;
+constexpr int kKindImportConnectionText = 10;
+constexpr int kKindBackupRecs = 11;
+constexpr int kKindVaultrineMap = 12;
+constexpr int kKindWordTableText = 6;
+
+/// A job whose interface call is not provided: it answers 1042 as its final result.
+void NotProvidedWork(CDBConnection* connection, CQueryResultQueue& queue, void*)
+{
+    auto* face = static_cast<CDBMaintenanceInterface*>(connection->GetInterface(DBEntity::Maintenance));
+    queue.Post(nullptr, face ? face->NotProvided() : kDBRequestFailed, 100);
+}
+
+/// A job whose interface call is not provided and posts nothing at all: the reader finds no result.
+void SilentWork(CDBConnection*, CQueryResultQueue&, void*) {}
+
+void OptimizeWordTableWork(CDBConnection* connection, CQueryResultQueue& queue, void*)
+{
+    auto* face = static_cast<CDBMaintenanceInterface*>(connection->GetInterface(DBEntity::Maintenance));
+    const int rc = face ? face->OptimizeWordTable(&queue) : kDBRequestFailed;
+    queue.Post(nullptr, MapInterfaceResult(rc), 100);
+}
+
+void NoBlock(void*) {}
+
+/// The call-back's one final report of a job that never started.
+void ReportOnce(DBAsyncCallback callback, void* context, int code, std::int32_t value)
+{
+    if (!callback)
+        return;
+    CDBJobStatus status;
+    status.Code = code;
+    status.Value = value;
+    callback(context, status, nullptr, 0, 1);
+}
+
+} // namespace
+
+int CLocalProtocols::RunSession(CAssetDatabase* db, DBEntity entity, int requiredMode, bool mayBegin,
+                                const std::function<int(CDBInterfaceBase&)>& call)
+{
+    if (!db)
+        return kDBRequestFailed;
+    const std::u16string path = db->GetPath();
+    const std::int32_t found = db->GetSessionToken();
+    bool began = false;
+    if (found == 0) {
+        if (!mayBegin)
+            return kDBTokenMismatch;
+        std::int32_t token = 0;
+        const int code = m_pool->BeginExclusiveSession(path, token, kModeExclusive);
+        if (code != kDBRequestSuccess) {
+            if (token != 0)
+                m_pool->EndExclusiveSession(path, token);
+            return code;
+        }
+        db->SetSessionToken(token);
+        began = true;
+    }
+    CDBConnection* connection = nullptr;
+    int result = m_pool->ObtainConnection(path, connection, db->GetSessionToken());
+    if (connection && MapInterfaceResult(result) == kDBRequestSuccess) {
+        CDBInterfaceBase* face = connection->GetInterface(entity);
+        if (!face)
+            result = kDBRequestFailed;
+        else if (requiredMode != kAnyMode && connection->GetAccessMode() != requiredMode)
+            result = 1033;
+        else
+            result = call(*face);
+    }
+    if (connection) {
+        if (result == 1015)
+            connection->Disconnect();
+        m_pool->ReleaseConnection(connection);
+    }
+    if (began) {
+        m_pool->EndExclusiveSession(path, db->GetSessionToken());
+        // The session it began is over: its token must not stay behind in the handle.
+        db->SetSessionToken(found);
+    }
+    return MapInterfaceResult(result);
+}
+
+int CLocalProtocols::ConvertDatabase(CAssetDatabase* db, std::int32_t, const char16_t*, const char16_t*,
+                                     const CDBConverterIDs* ids)
+{
+    if (!ids)
+        return kDBNoTranslationTable;
+    return RunFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance,
+                                             [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
+}
+
+int CLocalProtocols::BackupInit(CAssetDatabase* db)
+{
+    DeliveryScope scope{*this};
+    if (!db)
+        return kDBRequestFailed;
+    // The run keeps the session it begins: the handle holds its token until the caller ends it.
+    const std::u16string path = db->GetPath();
+    bool began = false;
+    if (db->GetSessionToken() == 0) {
+        std::int32_t token = 0;
+        const int code = m_pool->BeginExclusiveSession(path, token, kModeExclusive);
+        if (code != kDBRequestSuccess) {
+            if (token != 0)
+                m_pool->EndExclusiveSession(path, token);
+            return code;
+        }
+        db->SetSessionToken(token);
+        began = true;
+    }
+    CDBConnection* connection = nullptr;
+    int result = m_pool->ObtainConnection(path, connection, db->GetSessionToken());
+    if (connection && MapInterfaceResult(result) == kDBRequestSuccess) {
+        auto* face = static_cast<CDBMaintenanceInterface*>(connection->GetInterface(DBEntity::Maintenance));
+        if (!face)
+            result = kDBRequestFailed;
+        else if (connection->GetAccessMode() != kModeExclusive)
+            result = 1033;
+        else
+            result = face->BackupInit();
+    }
+    if (connection) {
+        if (result == 1015)
+            connection->Disconnect();
+        m_pool->ReleaseConnection(connection);
+    }
+    result = MapInterfaceResult(result);
+    if (result != kDBRequestSuccess && began) {
+        m_pool->EndExclusiveSession(path, db->GetSessionToken());
+        db->SetSessionToken(0);
+    }
+    return result;
+}
+
+int CLocalProtocols::BackupUninit(CAssetDatabase* db)
+{
+    return RunSessionFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance, kModeExclusive, false,
+                                                    [](CDBMaintenanceInterface& face) { return face.BackupUninit(); });
+}
+
+int CLocalProtocols::BackupCatalog(CAssetDatabase* db, const char16_t*, std::uint32_t, const char16_t*)
+{
+    return RunSessionFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance, kModeExclusive, false,
+                                                    [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
+}
+
+int CLocalProtocols::BackupCatalog(CAssetDatabase* db, std::int64_t, const char16_t*, std::uint32_t)
+{
+    return RunSessionFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance, kAnyMode, true,
+                                                    [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
+}
+
+int CLocalProtocols::ExportCatalog(CAssetDatabase* db, std::int32_t, std::int32_t, std::int32_t, const char16_t*,
+                                   const std::int64_t*, int, const char16_t*, const char16_t*)
+{
+    return RunSessionFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance, kModeExclusive, true,
+                                                    [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
+}
+
+int CLocalProtocols::BackupAddAssetBackupRecs(CAssetDatabase* db, const CDBBackupAssetRec*, int)
+{
+    return RunSessionFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance, kModeExclusive, false,
+                                                    [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
+}
+
+int CLocalProtocols::BackupGenerateBackupRecs(CAssetDatabase* db, const char16_t*, std::int64_t, std::int64_t)
+{
+    return RunSessionFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance, kModeExclusive, false,
+                                                    [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
+}
+
+int CLocalProtocols::GetLastFullBackupInfo(CAssetDatabase* db, CDBTimestamp*, std::u16string*)
+{
+    return RunFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance,
+                                             [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
+}
+
+int CLocalProtocols::GetLastIncrementalBackupInfo(CAssetDatabase* db, CDBTimestamp*, std::u16string*)
+{
+    return RunFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance,
+                                             [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
+}
+
+int CLocalProtocols::RemoveOrphans(CAssetDatabase* db, const std::int64_t* assetIds, int assetCount,
+                                   const std::int64_t* folderIds, int folderCount)
+{
+    return RunSessionFrame<CDBMaintenanceInterface>(
+        db, DBEntity::Maintenance, kModeExclusive, true, [&](CDBMaintenanceInterface& face) {
+            return face.RemoveOrphans(assetIds, assetCount, folderIds, folderCount);
+        });
+}
+
+int CLocalProtocols::RestoreCatalog(CAssetDatabase* db, const char16_t*)
+{
+    return RunSessionFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance, kModeExclusive, true,
+                                                    [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
+}
+
+int CLocalProtocols::RestoreCatalog(CAssetDatabase* db, const char16_t*, std::uint32_t)
+{
+    return RunSessionFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance, kModeExclusive, true,
+                                                    [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
+}
+
+int CLocalProtocols::ImportCatalog(CAssetDatabase* db, std::int32_t, const char16_t*, std::int32_t, std::int32_t,
+                                   const char16_t*, const char16_t*, std::int64_t)
+{
+    return RunSessionFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance, kModeExclusive, true,
+                                                    [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
+}
+
+int CLocalProtocols::ConvertDatabase(CAssetDatabase* db, std::int32_t, const char16_t*, const char16_t*,
+                                     const CDBConverterIDs* ids, std::vector<std::u16string>* texts)
+{
+    if (texts)
+        texts->clear();
+    if (!ids)
+        return kDBNoTranslationTable;
+    return RunSessionFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance, kModeExclusive, true,
+                                                    [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
+}
+
+int CLocalProtocols::ImportCatalogFromCD(CAssetDatabase* db, const char16_t*, const char16_t*, std::uint32_t)
+{
+    return RunSessionFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance, kModeExclusive, true,
+                                                    [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
+}
+
+int CLocalProtocols::RemoveFolderContents(CAssetDatabase* db, const std::int64_t* folderIds, int count)
+{
+    return RunSessionFrame<CDBMaintenanceInterface>(
+        db, DBEntity::Maintenance, kModeExclusive, true,
+        [&](CDBMaintenanceInterface& face) { return face.RemoveFolderContents(folderIds, count); });
+}
+
+int CLocalProtocols::UpgradeDatabase(CAssetDatabase* db)
+{
+    return RunSessionFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance, kModeUpgrade, true,
+                                                    [](CDBMaintenanceInterface& face) { return face.UpgradeDatabase(); });
+}
+
+int CLocalProtocols::ResetRipInfo(CAssetDatabase* db, std::int32_t* count)
+{
+    return RunFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance,
+                                             [&](CDBMaintenanceInterface& face) { return face.ResetRipInfo(count); });
+}
+
+// ---------------------------------------------------------------- jobs
+
+void CLocalProtocols::RestoreGenerateRestoreRecsAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context,
+                                                      const char16_t*, std::uint32_t)
+{
+    RunJob(db, callback, context, kKindRestoreRecs, &SilentWork, nullptr, &NoBlock);
+}
+
+void CLocalProtocols::ExportCatalogAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::int32_t,
+                                         std::int32_t, std::int32_t, const char16_t*, const std::int64_t*, int,
+                                         const char16_t*, const char16_t*)
+{
+    RunJob(db, callback, context, kKindExportText, &NotProvidedWork, nullptr, &NoBlock);
+}
+
+void CLocalProtocols::ImportCatalogAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::int32_t,
+                                         const char16_t*, std::int32_t, std::int32_t, const char16_t*, const char16_t*,
+                                         std::int64_t)
+{
+    RunJob(db, callback, context, kKindImportText, &NotProvidedWork, nullptr, &NoBlock);
+}
+
+void CLocalProtocols::BackupCatalogAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::int64_t,
+                                         const char16_t*, std::uint32_t)
+{
+    RunJob(db, callback, context, kKindBackupText, &NotProvidedWork, nullptr, &NoBlock);
+}
+
+void CLocalProtocols::RestoreCatalogAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context,
+                                          const char16_t*, std::uint32_t)
+{
+    RunJob(db, callback, context, kKindRestoreText, &SilentWork, nullptr, &NoBlock);
+}
+
+void CLocalProtocols::ConvertDatabaseAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::int32_t,
+                                           const char16_t*, const char16_t*, const CDBConverterIDs* ids)
+{
+    if (!ids)
+        return ReportOnce(callback, context, kDBNoTranslationTable, 100);
+    RunJob(db, callback, context, kKindConvertTexts, &NotProvidedWork, nullptr, &NoBlock);
+}
+
+void CLocalProtocols::ImportCatalogFromConnectionAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context,
+                                                       std::uint16_t, const char16_t*, std::int32_t, std::int64_t)
+{
+    RunJob(db, callback, context, kKindImportConnectionText, &NotProvidedWork, nullptr, &NoBlock);
+}
+
+void CLocalProtocols::BackupGenerateBackupRecsAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context,
+                                                    const char16_t*, std::int64_t, std::int64_t)
+{
+    RunJob(db, callback, context, kKindBackupRecs, &SilentWork, nullptr, &NoBlock);
+}
+
+void CLocalProtocols::ConvertVaultrineAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context,
+                                            const char16_t*, const char16_t*, const char16_t*,
+                                            const CDBConverterIDs* ids)
+{
+    if (!ids)
+        return ReportOnce(callback, context, kDBNoTranslationTable, 100);
+    RunJob(db, callback, context, kKindVaultrineMap, &NotProvidedWork, nullptr, &NoBlock);
+}
+
+void CLocalProtocols::OptimizeWordTableAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context)
+{
+    RunJob(db, callback, context, kKindWordTableText, &OptimizeWordTableWork, nullptr, &NoBlock);
+}
