@@ -8,6 +8,7 @@
 #include "platform/base/Text.h"
 #include "platform/widgets/CQtPromptService.h"
 #include "platform/window/PromptService.h"
+#include "ui/ColorSchemes.h"
 
 #include <QApplication>
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
     orquil::window::CScopedPromptService installed(&prompts);
 
     COrquilApp app;
+    app.SetColorSchemeLoader([](int scheme) { SetColorScheme(scheme); });
     int exitCode = 1;
     if (app.InitInstance(commandLine)) {
         InstallEmbeddedJpegMakerNoteReader();
