@@ -137,8 +137,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
     }
     std::setlocale(LC_CTYPE, "");
 
-    SingleInstanceState& instance = GetSingleInstanceState();
-    if (!instance.Check(kProgramKey, commandLine))
+    if (!CheckSingleInstance(kProgramKey, commandLine))
         return FALSE;
     if (orquil::text::EqualsNoCase(commandLine, u"/kill"))
         return FALSE;
@@ -208,7 +207,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
     if (m_createTray) {
         m_tray = std::make_unique<CTrayWnd>();
         m_tray->CreateHidden();
-        instance.SetTrayWindow(m_tray->GetSafeHwnd());
+        GetSingleInstanceState().SetTrayWindow(m_tray->GetSafeHwnd());
         DWORD showTrayIcon = 0;
         if (CGlobalOptionsRef global = GetGlobalOptions()) {
             std::lock_guard lock(global->Lock());
@@ -228,12 +227,7 @@ int COrquilApp::ExitInstance()
 {
     m_settings.reset();
 
-    SingleInstanceState& instance = GetSingleInstanceState();
-    for (const std::u16string& dropped : instance.Stop()) {
-        (void)dropped; // its text may name the user's files: not logged
-        OutputDebugStringA("A forwarded request came too late and was dropped\n");
-    }
-    instance.SetTrayWindow(nullptr);
+    StopRequestMonitor();
 
     if (m_initialised) {
         if (m_frames)
@@ -258,7 +252,7 @@ int COrquilApp::ExitInstance()
         DeleteCriticalSection(&g_browseResultGroupLock);
     }
 
-    const bool firstInstance = instance.IsFirstInstance();
+    const bool firstInstance = IsFirstInstance();
     if (firstInstance)
         DeleteFilesMatching(TemporaryFolder(), "ZEL", ".wav");
     if (m_restartRequested) {
@@ -334,6 +328,22 @@ IShellDataManager* COrquilApp::GetDataManager(const std::u16string& basePath, in
     if (!m_dataManager && m_dataManagerFactory)
         m_dataManager = m_dataManagerFactory(basePath, orquil::lang::LoadString(1), value);
     return m_dataManager.get();
+}
+
+BOOL COrquilApp::CheckSingleInstance(const std::u16string& programKey, std::u16string_view commandLine)
+{
+    return GetSingleInstanceState().Check(programKey, commandLine) ? TRUE : FALSE;
+}
+
+void COrquilApp::StopRequestMonitor()
+{
+    SingleInstanceState& instance = GetSingleInstanceState();
+    // Requests that came too late would run on services being taken down: dropped.
+    for (const std::u16string& dropped : instance.Stop()) {
+        (void)dropped; // its text may name the user's files: not logged
+        OutputDebugStringA("A forwarded request came too late and was dropped\n");
+    }
+    instance.SetTrayWindow(nullptr);
 }
 
 void COrquilApp::RunQueuedRequests()

@@ -53,6 +53,10 @@ public:
     BOOL RunForwardedRequest(std::u16string_view text);
     BOOL RunOpenRequest(std::u16string_view verb, std::u16string_view argument);
     void RunQueuedRequests();
+    /// False in a second instance, which has then handed its line to the first.
+    BOOL CheckSingleInstance(const std::u16string& programKey, std::u16string_view commandLine);
+    /// Stops the request monitor and closes the single-instance objects (shut-down).
+    void StopRequestMonitor();
 
     // Crash flag and restart.
     static std::int32_t IsCrashDetected();
