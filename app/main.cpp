@@ -1,50 +1,62 @@
-// OrquilVantor7: start-up until the application shell takes over.
+// OrquilVantor7: the application object runs the program from start-up to exit.
 
-#include "app/CMainWindow.h"
+#include "app/COrquilApp.h"
 #include "app/LanguageStartUp.h"
 #include "core/ui/DisplayProfiles.h"
 #include "core/ui/ScreenFunctions.h"
 #include "imageio/Image.h"
-#include "metadata/XmpNamespaces.h"
-#include "platform/base/DebugOutput.h"
-#include "platform/lang/LanguageBundle.h"
+#include "platform/base/Text.h"
 #include "platform/widgets/CQtPromptService.h"
 #include "platform/window/PromptService.h"
+#include "ui/ColorSchemes.h"
 
 #include <QApplication>
 
+namespace {
+
+// The text after the program name, as the program's own command line: arguments that hold a
+// space are quoted again so they stay one token.
+std::u16string CommandLineOf(int argc, char** argv)
+{
+    std::u16string line;
+    for (int i = 1; i < argc; ++i) {
+        const std::u16string argument = orquil::text::Utf8ToUtf16(argv[i]);
+        if (!line.empty())
+            line += u' ';
+        if (argument.find(u' ') != std::u16string::npos || argument.empty())
+            line += u'"' + argument + u'"';
+        else
+            line += argument;
+    }
+    return line;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    // Without its language nothing can be shown, not even an error: end quietly.
+    // Without its language nothing can be shown, not even an error: end quietly, before the
+    // window system is even asked for.
     if (!orquil::app::LoadLanguageLibrary(orquil::app::ExecutablePath()))
         return 1;
 
+    const std::u16string commandLine = CommandLineOf(argc, argv);
     QApplication application(argc, argv);
-    const std::u16string title = orquil::lang::LoadString(orquil::app::CMainWindow::kTitleString);
-    if (!title.empty())
-        QApplication::setApplicationName(QString::fromUtf16(title.data(), static_cast<qsizetype>(title.size())));
-    QApplication::setOrganizationName(QStringLiteral("ZEL Systems"));
-
-    // Every XMP read or write needs the toolkit with the program's namespaces; without it the
-    // program still browses and views, so a failure only goes to the debug output.
-    try {
-        RegisterXmpNamespaces();
-    } catch (...) {
-        OutputDebugStringA("XMP toolkit could not be started\n");
-    }
-    struct XmpShutDown {
-        ~XmpShutDown() { ShutDownXmpToolkit(); }
-    } xmpShutDown;
-    InstallEmbeddedJpegMakerNoteReader();
-
-    // Displays and their colour profiles come from the window system from here on.
-    InstallScreenDisplayProvider();
-    orquil::color::InstallDisplayServerProfileProvider();
+    QApplication::setQuitOnLastWindowClosed(false);
 
     orquil::widgets::CQtPromptService prompts;
     orquil::window::CScopedPromptService installed(&prompts);
 
-    orquil::app::CMainWindow window;
-    window.show();
-    return application.exec();
+    COrquilApp app;
+    app.SetColorSchemeLoader([](int scheme) { SetColorScheme(scheme); });
+    int exitCode = 1;
+    if (app.InitInstance(commandLine)) {
+        InstallEmbeddedJpegMakerNoteReader();
+        // Displays and their colour profiles come from the window system from here on.
+        InstallScreenDisplayProvider();
+        orquil::color::InstallDisplayServerProfileProvider();
+        exitCode = application.exec();
+    }
+    app.ExitInstance();
+    return exitCode;
 }

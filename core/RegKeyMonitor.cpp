@@ -31,12 +31,22 @@ BOOL RegKeyMonitor::Start(HKEY root, const char16_t* path, Callback callback, vo
     m_stopEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (!m_stopEvent)
         return FALSE;
-    m_thread = CreateThread(nullptr, 0, &RegKeyMonitor::ThreadProc, this, 0, nullptr);
-    if (!m_thread) {
+    m_armedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!m_armedEvent) {
         CloseHandle(m_stopEvent);
         m_stopEvent = nullptr;
         return FALSE;
     }
+    m_thread = CreateThread(nullptr, 0, &RegKeyMonitor::ThreadProc, this, 0, nullptr);
+    if (!m_thread) {
+        CloseHandle(m_stopEvent);
+        m_stopEvent = nullptr;
+        CloseHandle(m_armedEvent);
+        m_armedEvent = nullptr;
+        return FALSE;
+    }
+    // A change made as soon as Start returns must not slip past a watch not yet armed.
+    WaitForSingleObject(m_armedEvent, kArmWaitMilliseconds);
     return TRUE;
 }
 
@@ -51,6 +61,8 @@ void RegKeyMonitor::Stop()
     m_thread = nullptr;
     CloseHandle(m_stopEvent);
     m_stopEvent = nullptr;
+    CloseHandle(m_armedEvent);
+    m_armedEvent = nullptr;
 }
 
 DWORD RegKeyMonitor::ThreadProc(void* monitor)
@@ -61,10 +73,12 @@ DWORD RegKeyMonitor::ThreadProc(void* monitor)
 DWORD RegKeyMonitor::Run()
 {
     HANDLE changed = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (!changed)
+    if (!changed) {
+        SetEvent(m_armedEvent);
         return 0;
+    }
     HKEY key = nullptr;
-    for (;;) {
+    const auto arm = [&] {
         if (!key && RegOpenKeyExW(m_root, m_path, 0, KEY_NOTIFY, &key) == ERROR_SUCCESS) {
             if (RegNotifyChangeKeyValue(key, TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, changed,
                                         TRUE) != ERROR_SUCCESS) {
@@ -72,6 +86,11 @@ DWORD RegKeyMonitor::Run()
                 key = nullptr;
             }
         }
+    };
+    arm();
+    SetEvent(m_armedEvent);
+    for (;;) {
+        arm();
         const HANDLE events[] = {changed, m_stopEvent};
         const DWORD woken = WaitForMultipleObjects(2, events, FALSE, INFINITE);
         if (woken == WAIT_OBJECT_0) {
@@ -79,6 +98,9 @@ DWORD RegKeyMonitor::Run()
                 RegCloseKey(key);
                 key = nullptr;
             }
+            // Watch again before the callback reads, so a change made while it runs (one it
+            // may have let another process make) raises a call of its own.
+            arm();
             // A callback that throws is reported; the watch goes on.
             try {
                 if (m_callback)

@@ -1,8 +1,9 @@
 #pragma once
 // Watches one registry key, with its whole subtree, on a thread of its own and calls its
 // owner's function each time a value is set or a sub-key is added or removed, by this or any
-// other process. A change made while the callback runs raises no call of its own: the
-// callback reads the whole current state of the key each time.
+// other process. The watch is armed when Start returns, and armed again before each call, so a
+// change made while the callback runs raises one more call; several changes may raise one call
+// between them: the callback reads the whole current state of the key each time.
 
 #include "platform/base/WinTypes.h"
 
@@ -25,11 +26,14 @@ public:
     bool IsRunning() const { return m_thread != nullptr; }
 
 private:
+    static constexpr DWORD kArmWaitMilliseconds = 5000;
+
     static DWORD ThreadProc(void* monitor);
     DWORD Run();
 
     HANDLE m_thread = nullptr;
     HANDLE m_stopEvent = nullptr;
+    HANDLE m_armedEvent = nullptr;
     std::atomic<DWORD> m_stop{0};
     HKEY m_root = nullptr;
     char16_t m_path[260] = {};

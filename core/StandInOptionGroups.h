@@ -7,12 +7,18 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct CGlobalOptions {
     DWORD ShowTrayIcon = 0;
     DWORD RunInTray = 0;
     DWORD VerifyFileAssocs = 1;
     DWORD ShowStartupWizard = 1;
+    // Start-up and the command line.
+    DWORD UseExceptionFilter = 1;
+    DWORD EnableOpenCL = 1;
+    std::u16string DBFile;
+    std::vector<std::u16string> DBFileHistory;
 };
 
 struct CBrowserOptions {
@@ -32,6 +38,7 @@ struct CGenericOptions {
 struct CDisplayOptions {
     DWORD ShowBackupReminder = 1;
     DWORD BackupTimeInterval = 3;
+    DWORD UseRAWEmbeddedPreview = 0;
 };
 
 /// The burn basket group (its own sub-key "BurnBasket" of the program key); only the offline-disc

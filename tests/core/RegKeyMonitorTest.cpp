@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -159,6 +160,46 @@ TEST(RegKeyMonitor, StopsAfterTheKeyWasDeleted)
     EXPECT_EQ(RegDeleteKeyTree(HKEY_CURRENT_USER, kKelm), ERROR_SUCCESS);
     monitor.Stop();
     EXPECT_FALSE(monitor.IsRunning());
+}
+
+struct Relay {
+    std::atomic<int> calls{0};
+    std::atomic<bool> sawSecond{false};
+};
+
+// Reads the value; the first call writes a second value, as a reader that lets the next writer in would.
+void ReadAndLetTheNextWriterIn(void* data)
+{
+    auto* relay = static_cast<Relay*>(data);
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kKelm);
+    std::unique_ptr<char16_t[]> command(settings.ReadString(u"Command"));
+    if (command && std::u16string(command.get()) == u"second")
+        relay->sawSecond = true;
+    if (relay->calls.fetch_add(1) == 0)
+        settings.WriteString(u"Command", u"second");
+}
+
+TEST(RegKeyMonitor, ChangesRightAfterStartAndDuringTheCallbackAreSeen)
+{
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        {
+            CRegistrySettings kelm;
+            kelm.Open(HKEY_CURRENT_USER, kKelm);
+            kelm.DeleteValue(u"Command");
+        }
+        Relay relay;
+        RegKeyMonitor monitor;
+        ASSERT_TRUE(monitor.Start(HKEY_CURRENT_USER, kKelm, &ReadAndLetTheNextWriterIn, &relay));
+        {
+            CRegistrySettings kelm;
+            kelm.Open(HKEY_CURRENT_USER, kKelm);
+            kelm.WriteString(u"Command", u"first");
+        }
+        EXPECT_TRUE(Eventually([&] { return relay.sawSecond.load(); }, std::chrono::milliseconds(5000)));
+        monitor.Stop();
+    }
 }
 
 } // namespace

@@ -1,0 +1,209 @@
+// The application's side of the data side's call-back tables.
+#include "app/COrquilApp.h"
+
+#include "app/StandInDataSideTables.h"
+
+#include "core/RegistrySettings.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/PromptService.h"
+#include "platform/window/WindowFunctions.h"
+
+namespace {
+
+constexpr UINT kOriginalsCopyFailedString = 21491;
+constexpr UINT kOriginalsFolderUnusableString = 21483;
+constexpr UINT kOriginalsCaptionString = 21482;
+constexpr UINT kOriginalsRestoreFailedString = 21512;
+
+/// The first frame's option set, null while no frame exists.
+COptions* FirstOptions()
+{
+    COrquilApp* app = COrquilApp::Get();
+    IShellFrames* frames = app ? app->GetFrames() : nullptr;
+    return frames ? frames->GetFirstOptions() : nullptr;
+}
+
+template <class Read> void WithFirstOptions(Read read)
+{
+    if (COptions* options = FirstOptions()) {
+        std::lock_guard lock(options->Lock());
+        read(*options);
+    }
+}
+
+void OnCatalogCreated(CExclusionController*) {}
+
+int PrepareCatalogNotifications()
+{
+    return 1;
+}
+
+void CloseApplication()
+{
+    if (COrquilApp* app = COrquilApp::Get()) {
+        if (const HWND tray = app->GetMainWindow())
+            PostMessage(tray, WM_CLOSE, 0, 0);
+    }
+}
+
+void GetDriveExclusionOptions(int* removable, int* cdDrives)
+{
+    WithFirstOptions([&](COptions& options) {
+        if (removable)
+            *removable = static_cast<int>(options.GetFileListOptions().AlwaysExcludeRemovableDrives);
+        if (cdDrives)
+            *cdDrives = static_cast<int>(options.GetFileListOptions().AlwaysExcludeCDDrives);
+    });
+}
+
+int GetShowXmpFiles()
+{
+    int value = 0;
+    WithFirstOptions([&](COptions& options) { value = static_cast<int>(options.GetFileListOptions().ShowXmpFiles); });
+    return value;
+}
+
+int GetExifRotate()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\ZEL Systems\\PlugIns\\IDE_ZELStd", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return 1;
+    DWORD value = 1;
+    DWORD size = sizeof(value);
+    DWORD type = 0;
+    const LONG result = RegQueryValueExW(key, u"ExifRotate", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS && type == REG_DWORD ? static_cast<int>(value) : 1;
+}
+
+int GetSaveOriginals()
+{
+    int value = 0;
+    WithFirstOptions(
+        [&](COptions& options) { value = static_cast<int>(options.GetFileOperationOptions().SaveOriginals); });
+    return value;
+}
+
+void GetGenerateHighQualityThumb(int* value)
+{
+    if (!value)
+        return;
+    *value = 1;
+    WithFirstOptions(
+        [&](COptions& options) { *value = static_cast<int>(options.GetFileListOptions().GenerateHighQualityThumb); });
+}
+
+void GetUseSmartCompare(int* value)
+{
+    if (!value)
+        return;
+    WithFirstOptions(
+        [&](COptions& options) { *value = static_cast<int>(options.GetFileListOptions().UseSmartCompare); });
+}
+
+CBackgroundEngine* GetBackgroundEngine()
+{
+    return nullptr;
+}
+
+int AskOriginalsCopyFailed(HWND owner, int kind)
+{
+    const UINT textId = kind == 1 ? kOriginalsCopyFailedString : kind == 2 ? kOriginalsFolderUnusableString : 0;
+    if (!textId)
+        return 0;
+    const std::u16string text = orquil::lang::LoadString(textId);
+    const std::u16string caption = orquil::lang::LoadString(kOriginalsCaptionString);
+    return MessageBoxW(owner, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONWARNING);
+}
+
+void WarnOriginals(const char16_t* path)
+{
+    std::u16string text = orquil::lang::LoadString(kOriginalsRestoreFailedString);
+    const auto at = text.find(u"%s");
+    if (at != std::u16string::npos)
+        text.replace(at, 2, path ? path : u"");
+    const std::u16string title = orquil::lang::LoadString(57344);
+    MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
+}
+
+int GetUseRawEmbeddedPreview()
+{
+    int value = 0;
+    WithFirstOptions(
+        [&](COptions& options) { value = static_cast<int>(options.GetDisplayOptions().UseRAWEmbeddedPreview); });
+    return value;
+}
+
+void GetDefaultCatalogFolderCallback(std::u16string* folder)
+{
+    if (folder)
+        *folder = DefaultCatalogFolder();
+}
+
+void SetCatalogOption(const char16_t* path)
+{
+    COrquilApp* app = COrquilApp::Get();
+    if (!app || !path)
+        return;
+    CGlobalOptionsRef global = app->GetGlobalOptions();
+    global->SetCatalog(path);
+    std::lock_guard lock(global->Lock());
+    app->SetCatalogFilePath(global->Values().DBFile);
+}
+
+int GetEmbedPendingForTagged()
+{
+    int value = 0;
+    WithFirstOptions(
+        [&](COptions& options) { value = static_cast<int>(options.GetFileListOptions().EmbedPendingForTagged); });
+    return value;
+}
+
+template <UINT Message> BOOL PostToWindow(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    if (!window || !IsWindow(window))
+        return FALSE;
+    return PostMessage(window, Message, wParam, lParam);
+}
+
+} // namespace
+
+void COrquilApp::InstallCallbackTables()
+{
+    DataManagerAppCallbacks services{};
+    services.OnCatalogCreated = &OnCatalogCreated;
+    services.PrepareCatalogNotifications = &PrepareCatalogNotifications;
+    services.CloseApplication = &CloseApplication;
+    services.GetDriveExclusionOptions = &GetDriveExclusionOptions;
+    services.GetShowXmpFiles = &GetShowXmpFiles;
+    services.GetExifRotate = &GetExifRotate;
+    services.GetSaveOriginals = &GetSaveOriginals;
+    services.GetGenerateHighQualityThumb = &GetGenerateHighQualityThumb;
+    services.GetUseSmartCompare = &GetUseSmartCompare;
+    services.GetBackgroundEngine = &GetBackgroundEngine;
+    services.AskOriginalsCopyFailed = &AskOriginalsCopyFailed;
+    services.WarnOriginals = &WarnOriginals;
+    services.GetUseRawEmbeddedPreview = &GetUseRawEmbeddedPreview;
+    services.GetDefaultCatalogFolder = &GetDefaultCatalogFolderCallback;
+    services.SetCatalogOption = &SetCatalogOption;
+    services.GetEmbedPendingForTagged = &GetEmbedPendingForTagged;
+    SetDataManagerAppCallbacks(services);
+
+    SetPrivateFolderPromptCallbacks(PrivateFolderPromptCallbacks{});
+
+    constexpr UINT kApp = 0x8000; // WM_APP
+    BrowseJobWindowMessages messages{};
+    messages.OnBrowseFinished = &PostToWindow<kApp + 2>;
+    messages.OnJobProgress = &PostToWindow<kApp + 6>;
+    messages.OnScanFinished = &PostToWindow<kApp + 5>;
+    messages.OnSearchResults = &PostToWindow<kApp + 8>;
+    messages.OnSearchResultsFinal = &PostToWindow<kApp + 9>;
+    messages.OnBrowseFinishedQuiet = &PostToWindow<kApp + 16>;
+    messages.OnEntryUpdated = &PostToWindow<kApp + 3>;
+    messages.OnEntryObjectUpdated = &PostToWindow<kApp + 10>;
+    messages.OnRefineCount = &PostToWindow<kApp + 17>;
+    SetBrowseJobWindowMessages(messages);
+}

@@ -1,0 +1,353 @@
+#include "app/COrquilApp.h"
+
+#include "app/CrashFilter.h"
+#include "app/LanguageStartUp.h"
+#include "app/SingleInstance.h"
+#include "app/StandInDataSideTables.h"
+#include "app/StandInDevelopHook.h"
+#include "app/StandInShellFrames.h"
+#include "app/StandInTrayWnd.h"
+
+#include "catalog/requests/CDatabaseRequestManager.h"
+#include "core/RegistrySettings.h"
+#include "core/ThreadLib.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/NumericHelpers.h"
+#include "imaging/OpenCLContext.h"
+#include "metadata/XmpNamespaces.h"
+#include "platform/base/DebugOutput.h"
+#include "platform/base/StoreFolders.h"
+#include "platform/base/Text.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/Synch.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
+#include "plugins/PlugInManager.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+#include <algorithm>
+#include <clocale>
+#include <system_error>
+
+namespace {
+
+COrquilApp* g_application = nullptr;
+
+/// Taken around the browse-result group tables by the frames' file lists and view filters.
+CRITICAL_SECTION g_browseResultGroupLock;
+
+constexpr UINT kNeedsSseString = 387;
+constexpr UINT kCrashMessageString = 659;
+constexpr UINT kApplicationTitleString = 57344;
+
+bool HasPattern(const std::filesystem::path& file, std::string_view extension)
+{
+    return file.extension().string() == extension;
+}
+
+/// Deletes the files of the folder whose names match "*<extension>" or "<prefix>*<extension>";
+/// folders longer than the system allows or empty ones are skipped.
+void DeleteFilesMatching(const std::filesystem::path& folder, std::string_view prefix, std::string_view extension)
+{
+    if (folder.empty() || folder.native().size() > 4095)
+        return;
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
+        if (!item.is_regular_file(error))
+            continue;
+        const std::string name = item.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0 || !HasPattern(item.path(), extension))
+            continue;
+        std::filesystem::remove(item.path(), error);
+    }
+}
+
+std::u16string ApplicationTitle()
+{
+    return orquil::lang::LoadString(kApplicationTitleString);
+}
+
+int ShowMessage(HWND owner, const std::u16string& text, UINT type)
+{
+    const std::u16string title = ApplicationTitle();
+    return MessageBoxW(owner, text.c_str(), title.c_str(), type);
+}
+
+} // namespace
+
+COrquilApp::COrquilApp() : m_plugIns(std::make_unique<PlugInManager>())
+{
+    g_application = this;
+    m_stopRequestLayer = [] {
+        StopDatabaseRequests();
+        ShutdownDatabaseRequests();
+    };
+    m_dataManagerFactory = &CreateStandInDataManager;
+}
+
+COrquilApp::~COrquilApp()
+{
+    m_tray.reset();
+    m_frames.reset();
+    if (g_application == this)
+        g_application = nullptr;
+}
+
+COrquilApp* COrquilApp::Get()
+{
+    return g_application;
+}
+
+void COrquilApp::SetFrames(std::unique_ptr<IShellFrames> frames)
+{
+    m_frames = std::move(frames);
+}
+
+HWND COrquilApp::GetMainWindow() const
+{
+    return m_tray ? m_tray->GetSafeHwnd() : nullptr;
+}
+
+std::filesystem::path COrquilApp::TemporaryFolder()
+{
+    const auto folder = orquil::store::CacheFolder() / "temp";
+    orquil::store::EnsureFolder(folder);
+    std::error_code error;
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+    return folder;
+}
+
+BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
+{
+    OutputDebugStringA("\nOrquil starting...\n");
+    InitializeCriticalSection(&g_browseResultGroupLock);
+
+    // Language: without it nothing can be shown, not even an error.
+    if (m_executable.empty())
+        m_executable = orquil::app::ExecutablePath();
+    m_languageId = orquil::app::ReadResourceLangID(m_executable);
+    if (!orquil::lang::IsBundleLoaded() && !orquil::app::LoadLanguageLibrary(m_executable))
+        return FALSE;
+
+    if (!HasCpuFeature(1)) {
+        ShowMessage(nullptr, orquil::lang::LoadString(kNeedsSseString), MB_OK);
+        return FALSE;
+    }
+    std::setlocale(LC_CTYPE, "");
+
+    if (!CheckSingleInstance(kProgramKey, commandLine))
+        return FALSE;
+    if (orquil::text::EqualsNoCase(commandLine, u"/kill"))
+        return FALSE;
+
+    // Write keys first: a new user's per-user key must exist before reads fall back to it.
+    m_settings = std::make_unique<CRegistrySettings>();
+    m_settings->SetWriteKey(HKEY_LOCAL_MACHINE, kProgramKey);
+    m_settings->SetFallbackWriteKey(HKEY_CURRENT_USER, kProgramKey);
+    m_settings->SetReadKey(HKEY_CURRENT_USER, kProgramKey);
+    m_settings->SetFallbackReadKey(HKEY_LOCAL_MACHINE, kProgramKey);
+
+    DWORD useExceptionFilter = 1;
+    DWORD enableOpenCL = 1;
+    if (CGlobalOptionsRef global = GetGlobalOptions()) {
+        std::lock_guard lock(global->Lock());
+        useExceptionFilter = global->Values().UseExceptionFilter;
+        enableOpenCL = global->Values().EnableOpenCL;
+    }
+    InstallCrashExceptionFilter(useExceptionFilter != 0, orquil::lang::LoadString(kCrashMessageString));
+    m_plugIns->SetHandleExceptions(useExceptionFilter ? 1 : 0);
+    m_initialised = 1;
+
+    const std::u16string title = ApplicationTitle();
+    if (!title.empty() && QCoreApplication::instance())
+        QCoreApplication::setApplicationName(QString::fromUtf16(title.data(), static_cast<qsizetype>(title.size())));
+    if (QCoreApplication::instance())
+        QCoreApplication::setOrganizationName(QStringLiteral("ZEL Systems"));
+
+    InstallCallbackTables();
+
+    // Every XMP read or write needs the toolkit; without it the program still browses and views.
+    try {
+        RegisterXmpNamespaces();
+    } catch (...) {
+        OutputDebugStringA("XMP toolkit could not be started\n");
+    }
+    ThreadLib::Initialize(31, static_cast<LANGID>(orquil::lang::GetBundleLanguage()));
+    m_threadLibraryUp = true;
+
+    const std::u16string basePath = GetCatalogBasePath();
+    if (IsCrashDetected())
+        CleanUpAfterCrash(basePath);
+    else
+        SetCrashDetected(1);
+    m_crashStepRan = 1;
+
+    CDIBFactory::CreateInstance();
+    OpenCLContext::CreateInstance(orquil::lang::GetResourceHandle());
+    if (OpenCLContextRef context = OpenCLContext::Acquire())
+        context->SetEnabled(enableOpenCL ? 1 : 0);
+
+    {
+        // Read as unsigned, so a negative value gives the dark scheme too.
+        COptions options(kProgramKey);
+        m_colorScheme = static_cast<int>(std::min<DWORD>(options.GetGenericOptions().ColorScheme, 2u));
+    }
+    if (m_loadColorScheme)
+        m_loadColorScheme(m_colorScheme);
+
+    if (!m_frames)
+        m_frames = std::make_unique<CStandInShellFrames>(kProgramKey);
+    StartupCommandInfo info;
+    const BOOL result = ProcessCommandLine(info, commandLine);
+
+    GetDataManager(basePath, 0);
+
+    if (m_createTray) {
+        m_tray = std::make_unique<CTrayWnd>();
+        m_tray->CreateHidden();
+        GetSingleInstanceState().SetTrayWindow(m_tray->GetSafeHwnd());
+        DWORD showTrayIcon = 0;
+        if (CGlobalOptionsRef global = GetGlobalOptions()) {
+            std::lock_guard lock(global->Lock());
+            showTrayIcon = global->Values().ShowTrayIcon;
+        }
+        if (showTrayIcon)
+            m_tray->AddTrayIcon();
+    }
+
+    RunQueuedRequests();
+    InstallDevelopPreparationHook();
+    OutputDebugStringA("Startup complete.\n");
+    return result;
+}
+
+int COrquilApp::ExitInstance()
+{
+    m_settings.reset();
+
+    StopRequestMonitor();
+
+    if (m_initialised) {
+        if (m_frames)
+            m_frames->CloseAllFamilies();
+        // Workers first: jobs are cancelled and awaited, then the catalogue request layer stops,
+        // and only then does the data manager go, so no worker touches what it freed.
+        if (m_dataManager)
+            m_dataManager->CancelAllJobsAndWait();
+        if (m_stopRequestLayer)
+            m_stopRequestLayer();
+        m_dataManager.reset();
+        ShutDownXmpToolkit();
+        if (m_threadLibraryUp) {
+            ThreadLib::Shutdown();
+            m_threadLibraryUp = false;
+        }
+        if (m_globalOptions) {
+            m_globalOptions->Save();
+            m_globalOptions.reset();
+        }
+        m_plugIns->Shutdown();
+        DeleteCriticalSection(&g_browseResultGroupLock);
+    }
+
+    const bool firstInstance = IsFirstInstance();
+    if (firstInstance)
+        DeleteFilesMatching(TemporaryFolder(), "ZEL", ".wav");
+    if (m_restartRequested) {
+        const std::filesystem::path program = m_executable.empty() ? orquil::app::ExecutablePath() : m_executable;
+        if (HANDLE process = orquil::StartProcess(program, {}))
+            CloseHandle(process);
+    }
+    m_tray.reset();
+    m_frames.reset();
+    CDIBFactory::DestroyInstance();
+    OpenCLContext::DestroyInstance();
+    orquil::lang::UnloadBundle();
+    // Only a run that got as far as the crash check may say it ended cleanly.
+    if (firstInstance && m_crashStepRan)
+        SetCrashDetected(0);
+    return 0;
+}
+
+void COrquilApp::CleanUpAfterCrash(const std::u16string& catalogBasePath)
+{
+    const auto temporary = TemporaryFolder();
+    for (const char* extension : {".dbf", ".fpt", ".cdx"})
+        DeleteFilesMatching(temporary, "", extension);
+    if (!catalogBasePath.empty())
+        DeleteFilesMatching(std::filesystem::path(orquil::text::Utf16ToUtf8(catalogBasePath)), "", ".cdx");
+}
+
+std::int32_t COrquilApp::IsCrashDetected()
+{
+    CRegistrySettings key;
+    key.SetReadKey(HKEY_CURRENT_USER, kProgramKey);
+    return key.ReadInt(u"CrashDetected", 0);
+}
+
+void COrquilApp::SetCrashDetected(std::int32_t value)
+{
+    CRegistrySettings key;
+    key.SetWriteKey(HKEY_CURRENT_USER, kProgramKey);
+    key.WriteInt(u"CrashDetected", value);
+}
+
+CGlobalOptionsRef COrquilApp::GetGlobalOptions()
+{
+    if (!m_globalOptions)
+        m_globalOptions = std::make_shared<CSharedGlobalOptions>(kProgramKey);
+    return m_globalOptions;
+}
+
+std::u16string COrquilApp::GetCatalogBasePath()
+{
+    std::u16string file = m_currentCatalogFile;
+    if (file.empty()) {
+        CGlobalOptionsRef global = GetGlobalOptions();
+        std::lock_guard lock(global->Lock());
+        file = global->Values().DBFile;
+    }
+    const auto dot = file.rfind(u'.');
+    if (dot == std::u16string::npos)
+        return {};
+    return file.substr(0, dot);
+}
+
+std::u16string COrquilApp::GetUILanguageCode() const
+{
+    if (m_languageId == u"1033")
+        return u"en";
+    const QString code = QLocale(QLocale::system()).name().left(2);
+    return code.isEmpty() ? u"en" : code.toStdU16String();
+}
+
+IShellDataManager* COrquilApp::GetDataManager(const std::u16string& basePath, int value)
+{
+    if (!m_dataManager && m_dataManagerFactory)
+        m_dataManager = m_dataManagerFactory(basePath, orquil::lang::LoadString(1), value);
+    return m_dataManager.get();
+}
+
+BOOL COrquilApp::CheckSingleInstance(const std::u16string& programKey, std::u16string_view commandLine)
+{
+    return GetSingleInstanceState().Check(programKey, commandLine) ? TRUE : FALSE;
+}
+
+void COrquilApp::StopRequestMonitor()
+{
+    SingleInstanceState& instance = GetSingleInstanceState();
+    // Requests that came too late would run on services being taken down: dropped.
+    for (const std::u16string& dropped : instance.Stop()) {
+        (void)dropped; // its text may name the user's files: not logged
+        OutputDebugStringA("A forwarded request came too late and was dropped\n");
+    }
+    instance.SetTrayWindow(nullptr);
+}
+
+void COrquilApp::RunQueuedRequests()
+{
+    for (const std::u16string& request : GetSingleInstanceState().MarkReadyAndTakeQueue())
+        RunForwardedRequest(request);
+}

@@ -1,0 +1,113 @@
+#pragma once
+// The one application object: brings the process-wide services up in a fixed order, lets the
+// command line open the first frame, hands requests of other instances to it and takes every
+// service down again at exit. `CrashDetected` tells the next run whether this one ended cleanly.
+
+#include "app/CommandLine.h"
+#include "app/IShellFrames.h"
+#include "app/StandInDataManager.h"
+#include "app/StandInOptions.h"
+
+#include "platform/base/WinTypes.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class CRegistrySettings;
+class CTrayWnd;
+class PlugInManager;
+
+class COrquilApp {
+public:
+    /// "Software\ZEL Systems\Orquil Vantor\70", per-user and machine-wide.
+    static constexpr const char16_t* kProgramKey = u"Software\\ZEL Systems\\Orquil Vantor\\70";
+
+    COrquilApp();
+    ~COrquilApp();
+    COrquilApp(const COrquilApp&) = delete;
+    COrquilApp& operator=(const COrquilApp&) = delete;
+
+    /// The running application object; null outside its lifetime.
+    static COrquilApp* Get();
+
+    // Set before InitInstance; tests replace what the program's own frames and data side do.
+    void SetExecutablePath(std::filesystem::path path) { m_executable = std::move(path); }
+    void SetFrames(std::unique_ptr<IShellFrames> frames);
+    void SetDataManagerFactory(ShellDataManagerFactory factory) { m_dataManagerFactory = std::move(factory); }
+    /// Applies the colour scheme index (0-2) to the visual style.
+    void SetColorSchemeLoader(std::function<void(int)> loader) { m_loadColorScheme = std::move(loader); }
+    /// Stops the catalogue request layer (the crash filter and exit use the same calls).
+    void SetRequestLayerStop(std::function<void()> stop) { m_stopRequestLayer = std::move(stop); }
+    /// Whether the tray window is made (off in tests that run without a window system).
+    void SetCreateTrayWindow(bool create) { m_createTray = create; }
+
+    /// Start-up; false ends the program (ExitInstance runs all the same).
+    BOOL InitInstance(std::u16string_view commandLine);
+    int ExitInstance();
+
+    // The command line and forwarded requests.
+    BOOL ProcessCommandLine(StartupCommandInfo& info, std::u16string_view commandLine);
+    BOOL RunForwardedRequest(std::u16string_view text);
+    BOOL RunOpenRequest(std::u16string_view verb, std::u16string_view argument);
+    void RunQueuedRequests();
+    /// False in a second instance, which has then handed its line to the first.
+    BOOL CheckSingleInstance(const std::u16string& programKey, std::u16string_view commandLine);
+    /// Stops the request monitor and closes the single-instance objects (shut-down).
+    void StopRequestMonitor();
+
+    // Crash flag and restart.
+    static std::int32_t IsCrashDetected();
+    static void SetCrashDetected(std::int32_t value);
+    void RequestRestart() { m_restartRequested = 1; }
+    bool IsRestartRequested() const { return m_restartRequested != 0; }
+
+    // Services to the rest of the program.
+    CGlobalOptionsRef GetGlobalOptions();
+    /// The current catalogue file, else "DBFile", without its last "." and what follows.
+    std::u16string GetCatalogBasePath();
+    std::u16string GetCatalogFilePath() const { return m_currentCatalogFile; }
+    void SetCatalogFilePath(std::u16string path) { m_currentCatalogFile = std::move(path); }
+    std::u16string GetUILanguageCode() const;
+    IShellDataManager* GetDataManager(const std::u16string& basePath, int value);
+    IShellDataManager* GetCurrentDataManager() const { return m_dataManager.get(); }
+    IShellFrames* GetFrames() const { return m_frames.get(); }
+    PlugInManager& GetPlugInManager() { return *m_plugIns; }
+    HWND GetMainWindow() const;
+    int GetColorScheme() const { return m_colorScheme; }
+    bool IsInitialised() const { return m_initialised != 0; }
+
+    /// The program's own temporary folder (0700): crash clean-up and temporary files.
+    static std::filesystem::path TemporaryFolder();
+
+private:
+    bool SwitchCatalogue(const std::u16string& path);
+    bool IsCurrentCatalogue(const std::u16string& path);
+    BOOL PrintFromCommandLine(const std::vector<std::u16string>& files, bool alternate);
+    BOOL ShowInBrowser(const std::vector<std::u16string>& files);
+    BOOL PostDeviceRequest(std::unique_ptr<DeviceRequest> request, UINT message);
+    HWND OpenViewer(const StartupCommandInfo& info);
+    void CleanUpAfterCrash(const std::u16string& catalogBasePath);
+    void InstallCallbackTables();
+
+    std::filesystem::path m_executable;
+    std::unique_ptr<CRegistrySettings> m_settings;
+    std::unique_ptr<PlugInManager> m_plugIns;
+    std::unique_ptr<IShellFrames> m_frames;
+    ShellDataManagerFactory m_dataManagerFactory;
+    std::unique_ptr<IShellDataManager> m_dataManager;
+    std::unique_ptr<CTrayWnd> m_tray;
+    CGlobalOptionsRef m_globalOptions;
+    std::function<void(int)> m_loadColorScheme;
+    std::function<void()> m_stopRequestLayer;
+    std::u16string m_currentCatalogFile;
+    std::u16string m_languageId = u"1033";
+    int m_colorScheme = 2;
+    int m_initialised = 0;
+    int m_crashStepRan = 0;
+    int m_restartRequested = 0;
+    bool m_createTray = true;
+    bool m_threadLibraryUp = false;
+};

@@ -1,0 +1,292 @@
+// What a command line makes the running program do, as one table over a small folder.
+#include "app/COrquilApp.h"
+#include "app/SingleInstance.h"
+#include "tests/app/RecordingShellFrames.h"
+#include "tests/support/TestSupport.h"
+
+#include "platform/base/Text.h"
+#include "platform/window/PromptService.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace fs = std::filesystem;
+using orquil::test::RecordingShellFrames;
+
+namespace {
+
+std::u16string U16(const fs::path& path)
+{
+    return orquil::text::Utf8ToUtf16(path.string());
+}
+
+struct DispatchResult {
+    BOOL result = FALSE;
+    RecordingShellFrames* frames = nullptr;
+    std::size_t messages = 0;
+    StartupCommandInfo info;
+};
+
+} // namespace
+
+class CommandLineDispatch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = dir.path() / "Photos";
+        fs::create_directories(folder / "sub");
+        for (const char* name : {"b.jpg", "a.jpg", "c.png"})
+            orquil::test::WriteFile(folder / name, "x");
+        orquil::test::WriteFile(dir.path() / "cat" / "Other.dbin", "x");
+    }
+
+    DispatchResult Process(COrquilApp& app, const std::u16string& line,
+                const std::function<void(RecordingShellFrames&)>& prepare = {})
+    {
+        auto frames = std::make_unique<RecordingShellFrames>();
+        if (prepare)
+            prepare(*frames);
+        DispatchResult run;
+        run.frames = frames.get();
+        app.SetFrames(std::move(frames));
+        orquil::window::CScriptedPromptService prompts;
+        orquil::window::CScopedPromptService installed(&prompts);
+        run.result = app.ProcessCommandLine(run.info, line);
+        run.messages = prompts.Questions().size();
+        return run;
+    }
+
+    orquil::test::ScopedTempDir dir;
+    fs::path folder;
+};
+
+TEST_F(CommandLineDispatch, OneTableOfLines)
+{
+    const std::u16string a = U16(folder / "a.jpg");
+    const std::u16string b = U16(folder / "b.jpg");
+    const std::u16string sub = U16(folder / "sub");
+    struct Case {
+        const char* what;
+        std::u16string line;
+        BOOL result;
+        std::vector<std::u16string> viewerPaths; // what the viewer was asked to show
+        std::uint32_t flags;
+        std::vector<std::u16string> browsed;
+        std::size_t messages;
+    };
+    const Case cases[] = {
+        {"one file, view all from the viewer's options", a, TRUE, {a}, ViewerOpenRequest::ViewAll, {}, 0},
+        {"two files go to one viewer without view all; the folder is ignored", a + u" " + b + u" " + sub, TRUE,
+         {a, b}, 0, {}, 0},
+        {"a folder is browsed", u"\"" + sub + u"/\"", TRUE, {}, 0, {sub}, 0},
+        {"a path with /V in it is a file, not a switch", u"/home/u/Videos/a.jpg", TRUE, {u"/home/u/Videos/a.jpg"},
+         ViewerOpenRequest::ViewAll, {}, 0},
+        {"edit mode", u"/edit " + a, TRUE, {a}, ViewerOpenRequest::EditMode | ViewerOpenRequest::ViewAll, {}, 0},
+        {"develop mode", u"/develop " + a, TRUE, {a},
+         ViewerOpenRequest::EditMode | ViewerOpenRequest::DevelopMode | ViewerOpenRequest::ViewAll, {}, 0},
+        {"/tray among other tokens is a path", u"/tray " + a, TRUE, {u"/tray", a}, 0, {}, 0},
+        {"a token of 10,000 characters is no path", std::u16string(10000, u'x'), FALSE, {}, 0, {}, 1},
+        {"a wildcard outside printing is a file", U16(folder / "*.jpg"), TRUE, {U16(folder / "*.jpg")},
+         ViewerOpenRequest::ViewAll, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        COrquilApp app;
+        const DispatchResult run = Process(app, c.line);
+        EXPECT_EQ(run.result, c.result);
+        EXPECT_EQ(run.messages, c.messages);
+        if (c.viewerPaths.empty()) {
+            EXPECT_TRUE(run.frames->opened.empty());
+        } else {
+            ASSERT_EQ(run.frames->opened.size(), 1u);
+            EXPECT_EQ(run.frames->opened[0].paths, c.viewerPaths);
+            EXPECT_EQ(run.frames->opened[0].flags, c.flags);
+            EXPECT_EQ(run.frames->opened[0].listMode, ViewerOpenRequest::Replace);
+        }
+        EXPECT_EQ(run.frames->browsed, c.browsed);
+    }
+}
+
+TEST_F(CommandLineDispatch, WholeLineRules)
+{
+    {
+        COrquilApp app;
+        const DispatchResult run = Process(app, u"");
+        EXPECT_TRUE(run.result);
+        EXPECT_EQ(run.frames->calls, std::vector<std::u16string>{u"NewBrowserFrame(start)"});
+    }
+    for (const std::u16string line : {u"/TRAY", u"/dde"}) {
+        COrquilApp app;
+        const DispatchResult run = Process(app, line);
+        EXPECT_TRUE(run.result);
+        EXPECT_TRUE(run.frames->calls.empty());
+    }
+    {
+        COrquilApp app;
+        const DispatchResult run = Process(app, u"/V " + U16(folder / "a.jpg"));
+        EXPECT_TRUE(run.result);
+        EXPECT_EQ(run.frames->calls, (std::vector<std::u16string>{u"NewViewerFrame", u"ShowEmptyViewer"}));
+        EXPECT_TRUE(run.frames->opened.empty()) << "no file is opened";
+    }
+    {
+        COrquilApp app;
+        const DispatchResult run = Process(app, u"/Kill");
+        EXPECT_FALSE(run.result);
+        EXPECT_EQ(run.frames->calls, std::vector<std::u16string>{u"CloseAllFrames"});
+    }
+}
+
+TEST_F(CommandLineDispatch, SwitchesWithActions)
+{
+    {
+        COrquilApp app;
+        const DispatchResult run = Process(app, u"/fullscreen /ss /seq:reverse " + U16(folder / "a.jpg"));
+        EXPECT_TRUE(run.result);
+        EXPECT_EQ(run.frames->viewerOptions.GetViewerOptions().ViewerFullScreenMode, 1u);
+        EXPECT_EQ(run.frames->viewerOptions.GetViewerOptions().ViewerSSAuto, 2u);
+        EXPECT_EQ(run.frames->viewerOptions.GetViewerOptions().ViewerSSSequenceMode, 1u);
+    }
+    {
+        // A wildcard prints its whole folder, whatever the pattern.
+        COrquilApp app;
+        const DispatchResult run = Process(app, u"/p! " + U16(folder / "*.png"));
+        EXPECT_FALSE(run.result) << "a print run ends when printing is done";
+        EXPECT_EQ(run.frames->printed,
+                  (std::vector<std::u16string>{U16(folder / "a.jpg"), U16(folder / "b.jpg"), U16(folder / "c.png")}));
+        EXPECT_TRUE(run.frames->printedAlternate);
+    }
+    {
+        COrquilApp app;
+        const DispatchResult run = Process(app, u"/p");
+        EXPECT_FALSE(run.result);
+        EXPECT_EQ(run.messages, 1u);
+        EXPECT_TRUE(run.frames->printed.empty());
+    }
+    {
+        COrquilApp app;
+        const DispatchResult run = Process(app, U16(folder / "a.jpg") + u" /sync");
+        EXPECT_FALSE(run.result);
+        EXPECT_EQ(run.messages, 1u);
+        EXPECT_TRUE(run.frames->opened.empty());
+    }
+    {
+        COrquilApp app;
+        const DispatchResult run = Process(app, u"/sync " + U16(folder));
+        EXPECT_TRUE(run.result);
+        EXPECT_EQ(run.frames->calls.back(), u"StartFolderSync " + U16(folder));
+    }
+    {
+        COrquilApp app;
+        const DispatchResult run =
+            Process(app, u"/edit " + U16(folder / "a.jpg"), [](RecordingShellFrames& f) { f.canEdit = false; });
+        EXPECT_FALSE(run.result);
+        EXPECT_TRUE(run.frames->opened.empty());
+    }
+    {
+        COrquilApp app;
+        const DispatchResult run = Process(app, u"/si " + U16(folder / "b.jpg"));
+        EXPECT_TRUE(run.result);
+        EXPECT_EQ(run.frames->calls.back(), u"ShowInFolder " + U16(folder / "b.jpg"));
+    }
+}
+
+TEST_F(CommandLineDispatch, DeviceSwitches)
+{
+    struct Case {
+        std::u16string line;
+        BOOL result;
+        std::int32_t kind;
+        std::u16string name;
+        UINT message;
+    };
+    const Case cases[] = {
+        {u"/detect:wia:cam1 ignored", TRUE, DeviceRequest::WiaDevice, u"cam1", WM_DEVICE_REQUEST},
+        {u"/detect:f:", TRUE, DeviceRequest::Drive, u"f:", WM_DEVICE_REQUEST},
+        {u"/detect:zz", FALSE, 0, u"", 0},
+        {u"/StiEvent:{ev} x /StiDevice:dev", TRUE, DeviceRequest::WiaDevice, u"dev", WM_DEVICE_REQUEST},
+        {u"/createvaultrine:g: rest", TRUE, DeviceRequest::Drive, u"g:", WM_CREATE_OFFLINE_DISC},
+        {u"/createvaultrine:g", FALSE, 0, u"", 0},
+        {u"/createvaultrine:9:", FALSE, 0, u"", 0},
+    };
+    for (const Case& c : cases) {
+        COrquilApp app;
+        const DispatchResult run = Process(app, c.line);
+        EXPECT_EQ(run.result, c.result);
+        if (c.message) {
+            ASSERT_EQ(run.frames->posted.size(), 1u);
+            EXPECT_EQ(run.frames->posted[0].kind, c.kind);
+            EXPECT_EQ(run.frames->posted[0].name, c.name);
+            EXPECT_EQ(run.frames->posted[0].message, c.message);
+            EXPECT_TRUE(run.frames->opened.empty()) << "tokens after the device are not parsed";
+        } else {
+            EXPECT_TRUE(run.frames->posted.empty());
+        }
+    }
+    COrquilApp app;
+    const DispatchResult run = Process(app, u"/detect:wia:cam1", [](RecordingShellFrames& f) { f.acquireWizardOpen = true; });
+    EXPECT_FALSE(run.result);
+    EXPECT_TRUE(run.frames->posted.empty());
+}
+
+TEST_F(CommandLineDispatch, MissingFolderOrRefusingViewerOpensNothing)
+{
+    // A missing folder is no folder: it goes to the viewer, which finds nothing to show.
+    COrquilApp app;
+    const DispatchResult run = Process(app, U16(folder / "missing") + u"/", [](RecordingShellFrames& f) { f.viewerTakes = false; });
+    EXPECT_FALSE(run.result);
+    EXPECT_EQ(run.messages, 1u);
+    EXPECT_TRUE(run.frames->browsed.empty());
+}
+
+TEST_F(CommandLineDispatch, CatalogueFile)
+{
+    const std::u16string dbin = U16(dir.path() / "cat" / "Other.dbin");
+    COrquilApp app;
+    const DispatchResult run = Process(app, u"/db " + dbin);
+    EXPECT_TRUE(run.result);
+    EXPECT_EQ(run.frames->calls, std::vector<std::u16string>{u"NewBrowserFrame(start)"});
+    EXPECT_EQ(app.GetCatalogFilePath(), dbin);
+    EXPECT_EQ(app.GetCatalogBasePath(), U16(dir.path() / "cat" / "Other"));
+    // Without "/db" the same path is a file for the viewer.
+    COrquilApp plain;
+    const DispatchResult asFile = Process(plain, dbin);
+    ASSERT_EQ(asFile.frames->opened.size(), 1u);
+    EXPECT_EQ(asFile.frames->opened[0].paths, std::vector<std::u16string>{dbin});
+}
+
+TEST_F(CommandLineDispatch, ForwardedRequests)
+{
+    const std::u16string a = U16(folder / "a.jpg");
+    {
+        COrquilApp app;
+        auto frames = std::make_unique<RecordingShellFrames>();
+        RecordingShellFrames* seen = frames.get();
+        app.SetFrames(std::move(frames));
+        EXPECT_TRUE(app.RunForwardedRequest(u"[cmd-line(" + a + u")]"));
+        EXPECT_TRUE(app.RunForwardedRequest(u"[open -noadd -viewall(\"" + a + u"\")]"));
+        EXPECT_FALSE(app.RunForwardedRequest(u"[Open(\"" + a + u"\")]"));
+        EXPECT_FALSE(app.RunForwardedRequest(u"[edit(\"" + a + u"\")]"));
+        EXPECT_FALSE(app.RunForwardedRequest(u"[cmd-line(" + a));
+        EXPECT_FALSE(app.RunForwardedRequest(u"[" + std::u16string(40, u'v') + u"(x)]"));
+        ASSERT_EQ(seen->opened.size(), 2u);
+        EXPECT_EQ(seen->opened[1].paths, std::vector<std::u16string>{a});
+        EXPECT_EQ(seen->opened[1].listMode, ViewerOpenRequest::Replace);
+        EXPECT_EQ(seen->opened[1].flags, ViewerOpenRequest::ViewAll);
+    }
+    {
+        // While a long operation runs, a request is refused with a message and lost.
+        COrquilApp app;
+        auto frames = std::make_unique<RecordingShellFrames>();
+        RecordingShellFrames* seen = frames.get();
+        app.SetFrames(std::move(frames));
+        orquil::window::CScriptedPromptService prompts;
+        orquil::window::CScopedPromptService installed(&prompts);
+        SetForwardingBlocked(true);
+        EXPECT_FALSE(app.RunForwardedRequest(u"[cmd-line(" + a + u")]"));
+        SetForwardingBlocked(false);
+        EXPECT_EQ(prompts.Questions().size(), 1u);
+        EXPECT_TRUE(seen->opened.empty());
+    }
+}

@@ -1,0 +1,239 @@
+// Start-up and shut-down of the application object in this process, with recording frames and a
+// fake data manager: the crash flag, the crash clean-up and the order in which services stop.
+#include "app/COrquilApp.h"
+#include "app/SingleInstance.h"
+#include "tests/app/RecordingShellFrames.h"
+#include "tests/support/TestSupport.h"
+
+#include "core/RegistrySettings.h"
+#include "platform/base/SpecialFolders.h"
+#include "platform/base/Text.h"
+#include "platform/dng/dng_xmp_sdk.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/PromptService.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QApplication& ShellTestApp()
+{
+    static int argc = 1;
+    static char name[] = "test_app_shell";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+/// What shut-down did, in order.
+struct Journal {
+    std::mutex lock;
+    std::vector<std::string> events;
+    void Add(std::string event)
+    {
+        std::lock_guard guard(lock);
+        events.push_back(std::move(event));
+    }
+};
+
+/// A data manager with one browse job whose worker reads a buffer the manager frees.
+class BrowsingDataManager final : public IShellDataManager {
+public:
+    BrowsingDataManager(std::u16string path, Journal& journal) : m_path(std::move(path)), m_journal(journal)
+    {
+        m_buffer = std::make_unique<std::vector<int>>(1000, 1);
+        m_worker = std::thread([this] {
+            long sum = 0;
+            while (!m_cancel.load()) {
+                for (int value : *m_buffer)
+                    sum += value;
+                std::this_thread::yield();
+            }
+            m_sum = sum;
+        });
+    }
+    ~BrowsingDataManager() override
+    {
+        m_journal.Add(m_worker.joinable() ? "released with the job running" : "released");
+        m_cancel = true;
+        if (m_worker.joinable())
+            m_worker.join();
+    }
+    std::u16string GetCatalogPath() const override { return m_path; }
+    void CancelAllJobsAndWait() override
+    {
+        m_cancel = true;
+        m_worker.join();
+        m_journal.Add("jobs cancelled and awaited");
+    }
+
+private:
+    std::u16string m_path;
+    Journal& m_journal;
+    std::unique_ptr<std::vector<int>> m_buffer;
+    std::atomic<bool> m_cancel{false};
+    std::thread m_worker;
+    long m_sum = 0;
+};
+
+void SetProgramValue(const char16_t* name, DWORD value)
+{
+    CRegistrySettings key;
+    key.Open(HKEY_CURRENT_USER, COrquilApp::kProgramKey);
+    key.WriteInt(name, static_cast<std::int32_t>(value));
+}
+
+} // namespace
+
+class StartUpShutDown : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ShellTestApp();
+        catalogFolder = dir.path() / "Catalogs" / "Main";
+        fs::create_directories(catalogFolder);
+        CRegistrySettings key;
+        key.Open(HKEY_CURRENT_USER, COrquilApp::kProgramKey);
+        const std::u16string dbin = orquil::text::Utf8ToUtf16((dir.path() / "Catalogs" / "Main.dbin").string());
+        key.WriteString(u"DBFile", dbin.c_str());
+    }
+
+    std::unique_ptr<COrquilApp> MakeApp(Journal* journal = nullptr)
+    {
+        auto app = std::make_unique<COrquilApp>();
+        app->SetExecutablePath(ORQUIL_PROGRAM);
+        app->SetFrames(std::make_unique<orquil::test::RecordingShellFrames>());
+        if (journal) {
+            app->SetDataManagerFactory([journal](const std::u16string& path, const std::u16string&, int) {
+                return std::make_unique<BrowsingDataManager>(path, *journal);
+            });
+            app->SetRequestLayerStop([journal] { journal->Add("request layer stopped"); });
+        }
+        return app;
+    }
+
+    orquil::test::ScopedTempDir dir;
+    fs::path catalogFolder;
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService installed{&prompts};
+};
+
+TEST_F(StartUpShutDown, CleanRunSetsAndClearsTheCrashFlag)
+{
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance(u"/tray"));
+    EXPECT_TRUE(IsFirstInstance());
+    EXPECT_EQ(COrquilApp::IsCrashDetected(), 1);
+    EXPECT_TRUE(dng_xmp_sdk::IsInitialized()) << "XMP toolkit up after start-up";
+    EXPECT_NE(app->GetMainWindow(), nullptr);
+    EXPECT_EQ(app->GetCatalogBasePath(), orquil::text::Utf8ToUtf16(catalogFolder.string()));
+    app->ExitInstance();
+    EXPECT_EQ(COrquilApp::IsCrashDetected(), 0);
+    EXPECT_FALSE(dng_xmp_sdk::IsInitialized()) << "XMP toolkit down after exit";
+}
+
+TEST_F(StartUpShutDown, AfterACrashOnlyTheProgramsOwnTemporaryTablesGo)
+{
+    const fs::path own = COrquilApp::TemporaryFolder();
+    EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
+    for (const char* name : {"t1.dbf", "t1.fpt", "t1.cdx", "keep.txt"})
+        orquil::test::WriteFile(own / name, "x");
+    for (const char* name : {"assets.cdx", "assets.dbf"})
+        orquil::test::WriteFile(catalogFolder / name, "x");
+    // A decoy of another program in the shared temporary folder.
+    const fs::path decoy = orquil::TempFolder() / ("orquil-decoy-" + std::to_string(::getpid()) + ".dbf");
+    orquil::test::WriteFile(decoy, "x");
+    SetProgramValue(u"CrashDetected", 1);
+
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance(u"/tray"));
+    EXPECT_EQ(COrquilApp::IsCrashDetected(), 1) << "stays set while running";
+    EXPECT_FALSE(fs::exists(own / "t1.dbf"));
+    EXPECT_FALSE(fs::exists(own / "t1.fpt"));
+    EXPECT_FALSE(fs::exists(own / "t1.cdx"));
+    EXPECT_TRUE(fs::exists(own / "keep.txt"));
+    EXPECT_FALSE(fs::exists(catalogFolder / "assets.cdx")) << "stale indexes are rebuilt";
+    EXPECT_TRUE(fs::exists(catalogFolder / "assets.dbf"));
+    EXPECT_TRUE(fs::exists(decoy)) << "the shared temporary folder is not the program's";
+    app->ExitInstance();
+    EXPECT_EQ(COrquilApp::IsCrashDetected(), 0);
+    fs::remove(decoy);
+}
+
+TEST_F(StartUpShutDown, WithoutACrashNothingIsDeleted)
+{
+    const fs::path own = COrquilApp::TemporaryFolder();
+    orquil::test::WriteFile(own / "busy.dbf", "x");
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance(u"/tray"));
+    EXPECT_TRUE(fs::exists(own / "busy.dbf"));
+    app->ExitInstance();
+}
+
+TEST_F(StartUpShutDown, RunsThatNeverReachedTheCrashCheckLeaveTheFlag)
+{
+    struct Case {
+        const char* what;
+        std::u16string line;
+        bool withLanguage;
+    };
+    const Case cases[] = {
+        {"a first instance started with /kill", u"/KILL", true},
+        {"a start without its language bundle", u"/tray", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetProgramValue(u"CrashDetected", 1);
+        auto app = MakeApp();
+        if (!c.withLanguage)
+            app->SetExecutablePath(dir.path() / "nowhere" / "OrquilVantor7");
+        EXPECT_FALSE(app->InitInstance(c.line));
+        app->ExitInstance();
+        EXPECT_EQ(COrquilApp::IsCrashDetected(), 1) << "the next start must still clean up";
+    }
+}
+
+TEST_F(StartUpShutDown, AFailedCommandLineStillEndsCleanly)
+{
+    auto app = MakeApp();
+    EXPECT_FALSE(app->InitInstance(u"/p")); // print without files
+    app->ExitInstance();
+    EXPECT_EQ(COrquilApp::IsCrashDetected(), 0);
+}
+
+TEST_F(StartUpShutDown, BrowseJobsEndBeforeTheRequestLayerStopsAndTheDataManagerGoes)
+{
+    Journal journal;
+    auto app = MakeApp(&journal);
+    ASSERT_TRUE(app->InitInstance(u"/tray"));
+    ASSERT_NE(app->GetCurrentDataManager(), nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the job is running
+    app->ExitInstance();
+    EXPECT_EQ(journal.events,
+              (std::vector<std::string>{"jobs cancelled and awaited", "request layer stopped", "released"}));
+}
+
+TEST_F(StartUpShutDown, ColourSchemeIsClampedAsUnsigned)
+{
+    struct Case {
+        std::int32_t stored;
+        int expected;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{3, 2}, Case{-1, 2}}) {
+        SetProgramValue(u"ColorScheme", static_cast<DWORD>(c.stored));
+        auto app = MakeApp();
+        ASSERT_TRUE(app->InitInstance(u"/tray"));
+        EXPECT_EQ(app->GetColorScheme(), c.expected) << c.stored;
+        app->ExitInstance();
+    }
+}
