@@ -10,6 +10,7 @@
 #include "filemodel/data/AssetMetadataEntry.h"
 #include "filemodel/data/CatalogIdentity.h"
 #include "filemodel/data/RequestLayerGateway.h"
+#include "imageio/CFileOperation.h"
 #include "imageio/Image.h"
 #include "imageio/SaverPaths.h"
 
