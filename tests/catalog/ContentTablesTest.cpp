@@ -2,10 +2,13 @@
 // asset names, full-text words, scan checks and date queries.
 
 #include "catalog/tables/CDBContentTables.h"
+#include "catalog/tables/CDBSearch.h"
+#include "catalog/tables/SeekRowByID.h"
 #include "catalog/tables/CDBTables.h"
 #include "platform/base/TimeConv.h"
 #include "tests/catalog/CatalogTestSupport.h"
 
+#include <set>
 #include <thread>
 
 using namespace catalogtest;
@@ -764,6 +767,262 @@ TEST_F(ContentTest, MergingFoldersMapsSameNamedLevelsAndAddsTheRest)
     EXPECT_NE(0, ownB);
     EXPECT_EQ(ownB, Folders().IdMap()[sourceB]);
     EXPECT_EQ(3, LiveRows(Folders())); // top, a, and the new b
+}
+
+
+// ---------------------------------------------------------------- search and listings
+
+/// A small catalogue for the listings: files in a, a/b and c; Holiday with Sport below it; keyword Paris.
+class ListingTest : public ContentTest {
+protected:
+    void SetUp() override
+    {
+        ContentTest::SetUp();
+        std::int64_t rootId = 0;
+        AddRoot(u"/", u"D", &rootId);
+        a = Folder(rootId, u"a");
+        b = Folder(rootId, u"a/b");
+        c = Folder(rootId, u"c");
+        auto add = [&](std::int64_t folder, const std::u16string& name, const std::u16string& caption,
+                       const std::u16string& notes, int rating) {
+            CDBAssetRec record = NewAsset(folder, name);
+            record.CAPTION = caption;
+            record.NOTES = notes;
+            record.RATING = rating;
+            for (int bit : {bits::CAPTION, bits::NOTES, bits::RATING})
+                record.SetBit(bit);
+            if (name == u"x1.jpg") {
+                record.ZELDATE = At(2024, 5, 1, 12, 0);
+                record.SetBit(bits::ZELDATE);
+            }
+            if (name == u"x2.jpg")
+                static_cast<CDBFieldValueMemo*>(CreateFieldValue(kFieldMemo, 45, record.FieldValues(), true))
+                    ->SetValue(u"Canon");
+            EXPECT_EQ(kDBSuccess, Assets().AddRecord(record));
+            ids[name] = record.ASSET_ID;
+        };
+        add(a, u"x1.jpg", u"Beach sunset", u"", 3);
+        add(b, u"x2.jpg", u"city night", u"", 5);
+        add(c, u"x3.jpg", u"", u"beach volleyball", 1);
+
+        auto& categories = Table<CDBCategoryTable>(DBTable::Category);
+        ASSERT_EQ(kDBSuccess, categories.FindOrAddCategory(u"Holiday", true, 0, holiday));
+        ASSERT_EQ(kDBSuccess, categories.FindOrAddCategory(u"Sport", true, 0, sport));
+        ASSERT_EQ(kDBSuccess, SeekRowByID(categories, sport));
+        ASSERT_EQ(kDBSuccess, categories.LockRecord(categories.GetDataHandle()->RecNo()));
+        ASSERT_EQ(kDBSuccess, categories.SetInt64("PRNT_ID", holiday));
+        ASSERT_EQ(kDBSuccess, categories.UnlockTable(categories.WriteRecord()));
+        auto& joins = Table<CDBJoinCategoryAssetTable>(DBTable::JoinCategoryAsset);
+        ASSERT_EQ(kDBSuccess, joins.AddRecord(holiday, {ids[u"x1.jpg"]}));
+        ASSERT_EQ(kDBSuccess, joins.AddRecord(sport, {ids[u"x3.jpg"]}));
+        ASSERT_EQ(kDBSuccess, Table<CDBKeywordTable>(DBTable::Keyword).FindOrAddKeyword(u"Paris", true, paris));
+        ASSERT_EQ(kDBSuccess, Table<CDBJoinKeywordAssetTable>(DBTable::JoinKeywordAsset).AddJoins(paris, {ids[u"x2.jpg"]}));
+    }
+    std::set<std::u16string> Names(const CDBAssetCollection& records)
+    {
+        std::set<std::u16string> names;
+        for (const CDBAssetRec* record : records.Records())
+            names.insert(record->NAME);
+        return names;
+    }
+    std::int64_t a = 0, b = 0, c = 0, holiday = 0, sport = 0, paris = 0;
+    std::map<std::u16string, std::int64_t> ids;
+};
+
+CDBQueryPhraseRec Phrase(const char16_t* field, std::int32_t op, const char16_t* values)
+{
+    CDBQueryPhraseRec phrase;
+    phrase.Set(field, op, values, nullptr, nullptr);
+    return phrase;
+}
+
+TEST_F(ListingTest, SearchesNarrowByFoldersCategoriesKeywordsDatesPhrasesAndWords)
+{
+    using Names_ = std::set<std::u16string>;
+    auto params = [](std::initializer_list<std::int64_t> folders, std::uint16_t flags) {
+        CDBSearchParams p;
+        p.FolderIds = folders;
+        p.Flags = flags;
+        return p;
+    };
+    auto words = [](std::initializer_list<std::u16string> list, std::uint16_t flags) {
+        CDBSearchParams p;
+        p.Words = list;
+        p.WordFields = {kFieldSetCaption, kFieldSetNotes};
+        p.Flags = std::uint16_t(flags | kSearchNoFolder);
+        return p;
+    };
+    auto withPhrase = [](CDBSearchParams p, CDBQueryPhraseRec phrase) {
+        p.Phrases.push_back(phrase);
+        return p;
+    };
+    CDBSearchParams pseudo = CDBSearch::ForFolder(a, false);
+    pseudo.IncludePseudoAssets = true;
+    CDBSearchParams keyword;
+    keyword.KeywordIds = {paris};
+    CDBSearchParams dated = params({}, kSearchNoFolder);
+    CDBDateRangeRec range;
+    range.Start = CDBTimestamp(At(2024, 4, 1, 0, 0));
+    range.End = CDBTimestamp(At(2024, 6, 1, 0, 0));
+    dated.DateRanges.push_back(range);
+    struct Case {
+        const char* what;
+        CDBSearchParams params;
+        Names_ expected;
+    };
+    const Case cases[] = {
+        {"one folder, its entries left out", CDBSearch::ForFolder(a, false), {u"x1.jpg"}},
+        {"with its sub-folders", CDBSearch::ForFolder(a, true), {u"x1.jpg", u"x2.jpg"}},
+        {"entries asked for", pseudo, {u"x1.jpg", u"b"}},
+        {"one category", CDBSearch::ForCategory(holiday, false), {u"x1.jpg"}},
+        {"with sub-categories", CDBSearch::ForCategory(holiday, true), {u"x1.jpg", u"x3.jpg"}},
+        {"keyword", keyword, {u"x2.jpg"}},
+        {"dates", dated, {u"x1.jpg"}},
+        {"rating at least 3", withPhrase(params({}, kSearchNoFolder), Phrase(u"RATING", kPhraseGreaterOrEqual, u"3")),
+         {u"x1.jpg", u"x2.jpg"}},
+        {"folder and rating", withPhrase(params({a}, kSearchSubFolders), Phrase(u"RATING", kPhraseEqual, u"5")),
+         {u"x2.jpg"}},
+        {"caption contains", withPhrase(params({}, kSearchNoFolder), Phrase(u"CAPTION", kPhraseContains, u"sun")),
+         {u"x1.jpg"}},
+        {"sub-table column", withPhrase(params({}, kSearchNoFolder), Phrase(u"COL00045", kPhraseEqual, u"canon")),
+         {u"x2.jpg"}},
+        {"a word in caption or notes", words({u"beach"}, kSearchWordFields | kSearchWholeWords),
+         {u"x1.jpg", u"x3.jpg"}},
+        {"all words", words({u"beach", u"SUNSET"}, kSearchWordFields | kSearchAllWords | kSearchWholeWords),
+         {u"x1.jpg"}},
+        {"any word", words({u"night", u"volleyball"}, kSearchWordFields), {u"x2.jpg", u"x3.jpg"}},
+        {"part of a word", words({u"each"}, kSearchWordFields), {u"x1.jpg", u"x3.jpg"}},
+        {"part of a word is no whole word", words({u"each"}, kSearchWordFields | kSearchWholeWords), {}},
+        {"category names", words({u"holiday"}, kSearchCategoryNames), {u"x1.jpg"}},
+        {"folder names", words({u"b"}, kSearchFolderNames | kSearchWholeWords), {u"x2.jpg"}},
+    };
+    for (const Case& c : cases) {
+        CDBAssetCollection found;
+        CDBSearch search(Assets());
+        ASSERT_EQ(kDBSuccess, search.Init(c.params, kSearchResultRecords, &found)) << c.what;
+        ASSERT_EQ(kDBSuccess, search.DoSearch()) << c.what;
+        EXPECT_EQ(c.expected, Names(found)) << c.what;
+    }
+
+    CDBSearch search(Assets());
+    std::vector<std::int64_t> found;
+    ASSERT_EQ(kDBSuccess, search.Init(CDBSearchParams{}, kSearchResultIds, nullptr, &found));
+    EXPECT_EQ(kDBMissingArgument, search.DoSearch()); // nothing restricts it and the whole catalogue was not asked
+    ASSERT_EQ(kDBSuccess, search.Init(withPhrase(params({}, kSearchNoFolder), Phrase(u"NOSUCH", 1, u"1")),
+                                      kSearchResultIds, nullptr, &found));
+    EXPECT_EQ(kDBNotFound, search.DoSearch());
+    // A phrase value is only ever compared, never made part of an expression.
+    ASSERT_EQ(kDBSuccess, search.Init(withPhrase(params({}, kSearchNoFolder),
+                                                 Phrase(u"CAPTION", kPhraseEqual, u"x\" .OR. .T. .OR. \"")),
+                                      kSearchResultIds, nullptr, &found));
+    ASSERT_EQ(kDBSuccess, search.DoSearch());
+    EXPECT_TRUE(found.empty());
+    EXPECT_EQ(kDBMissingArgument, search.Init(CDBSearchParams{}, 3, nullptr, &found));
+}
+
+TEST_F(ListingTest, ListingsByFileTypeCategoryFolderAndFilter)
+{
+    auto& joins = Table<CDBJoinCategoryAssetTable>(DBTable::JoinCategoryAsset);
+    ASSERT_EQ(kDBSuccess, joins.AddRecord(holiday, {ids[u"x2.jpg"]}));
+    CDBAssetCollection byJoin, bySearch, inFolder, byType;
+    ASSERT_EQ(kDBSuccess, Assets().GetAssetsByCategory(holiday, false, byJoin));
+    EXPECT_EQ((std::set<std::u16string>{u"x1.jpg", u"x2.jpg"}), Names(byJoin));
+    ASSERT_EQ(kDBSuccess, Assets().GetAssetsByCategory(holiday, true, bySearch));
+    EXPECT_EQ((std::set<std::u16string>{u"x1.jpg", u"x2.jpg", u"x3.jpg"}), Names(bySearch));
+    ASSERT_EQ(kDBSuccess, Assets().SearchAssetsInFolder(a, inFolder));
+    EXPECT_EQ(std::set<std::u16string>{u"x1.jpg"}, Names(inFolder));
+    ASSERT_EQ(kDBSuccess, Assets().GetAssetsByFileType(kPseudoAssetFileType, byType));
+    EXPECT_EQ((std::set<std::u16string>{u"a", u"b", u"c"}), Names(byType));
+
+    // File type 3 belongs to two asset types; x3 is of that type.
+    auto& fileTypes = Table<CDBFileTypeTable>(DBTable::FileType);
+    CDBFileTypeRec type;
+    type.NAME = u"Raw";
+    type.EXT_LIST = u"RAW";
+    ASSERT_EQ(kDBSuccess, fileTypes.AddRecord(type));
+    auto& assetTypes = Table<CDBAssetTypeTable>(DBTable::AssetType);
+    std::int64_t stills = 0, raws = 0;
+    for (auto [name, id] : {std::pair{u"Stills", &stills}, std::pair{u"Raws", &raws}}) {
+        CDBAssetTypeRec assetType;
+        assetType.NAME = name;
+        ASSERT_EQ(kDBSuccess, assetTypes.AddRecord(assetType));
+        *id = assetType.ASST_TP_ID;
+    }
+    auto& typeJoins = Table<CDBJoinAssetTypeFileTypeTable>(DBTable::JoinAssetTypeFileType);
+    ASSERT_EQ(kDBSuccess, typeJoins.AddJoin(type.FILE_TP_ID, stills));
+    ASSERT_EQ(kDBSuccess, typeJoins.AddJoin(type.FILE_TP_ID, raws));
+    CDBAssetRec moved;
+    ASSERT_EQ(kDBSuccess, Assets().GetRecord(ids[u"x3.jpg"], 0, {}, moved, true));
+    moved.FILE_TP_ID = type.FILE_TP_ID;
+    moved.SetBit(bits::FILE_TP_ID);
+    ASSERT_EQ(kDBSuccess, Assets().EditRecord(moved));
+
+    struct Case {
+        std::string filter;
+        int relations;
+        std::set<std::u16string> expected;
+    };
+    const Case cases[] = {
+        {"RATING > 2", 0, {u"x1.jpg", u"x2.jpg"}},
+        {"FILETYPE->NAME = 'Raw'", kQueryRelateFileType, {u"x3.jpg"}},
+        {"JOINASSETTYPEFILETYPE->ASST_TP_ID = " + std::to_string(raws), kQueryRelateAssetTypes, {u"x3.jpg"}},
+        {"JOINASSETTYPEFILETYPE->ASST_TP_ID = " + std::to_string(stills), kQueryRelateAssetTypes, {u"x3.jpg"}},
+    };
+    for (const Case& c : cases) {
+        CDBAssetCollection found;
+        ASSERT_EQ(kDBSuccess, Assets().QueryAssets(c.filter, "NAME", c.relations, found)) << c.filter;
+        EXPECT_EQ(c.expected, Names(found)) << c.filter;
+    }
+    CDBAssetCollection sorted;
+    ASSERT_EQ(kDBSuccess, Assets().QueryAssets("RATING > 0", "STR(RATING, 2)", 0, sorted));
+    ASSERT_EQ(3, sorted.GetCount());
+    EXPECT_EQ(u"x3.jpg", sorted.GetAt(0)->NAME);
+    EXPECT_EQ(u"x2.jpg", sorted.GetAt(2)->NAME);
+}
+
+TEST_F(ListingTest, TypeRewritesOfflineEditsAndBrowseReads)
+{
+    // Old file type 2 becomes image type item 7 and stays type 2; the folder entries keep theirs.
+    ASSERT_EQ(kDBSuccess, Assets().UpdateFileAndImageTypes({{2, CDBFileTypeUpdate{2, 7}}}));
+    for (const auto& [name, id] : ids) {
+        CDBAssetRec record;
+        ASSERT_EQ(kDBSuccess, Assets().GetRecord(id, bits::Mask(bits::IMAGE_TYPE) | bits::Mask(bits::FILE_TP_ID), {},
+                                                 record, true));
+        EXPECT_EQ(7, record.IMAGE_TYPE);
+        EXPECT_EQ(2, record.FILE_TP_ID);
+    }
+
+    CDBAssetRec edited;
+    ASSERT_EQ(kDBSuccess, Assets().GetRecord(ids[u"x2.jpg"], 0, {}, edited, true));
+    edited.ZELDBUPOFF = 1;
+    edited.SetBit(bits::ZELDBUPOFF);
+    ASSERT_EQ(kDBSuccess, Assets().EditRecord(edited));
+    CDBAssetCollection offline, notOffline;
+    ASSERT_EQ(kDBSuccess, Assets().GetOfflineEditList(offline, true, bits::Mask(bits::Path), {}));
+    EXPECT_EQ(std::set<std::u16string>{u"x2.jpg"}, Names(offline));
+    EXPECT_EQ(u"/a/b/x2.jpg", offline.GetAt(0)->PATH);
+    ASSERT_EQ(kDBSuccess, Assets().GetOfflineEditList(notOffline, false, 0, {}));
+    EXPECT_EQ(0, notOffline.Find(ids[u"x2.jpg"]) ? 1 : 0);
+    EXPECT_NE(nullptr, notOffline.Find(ids[u"x1.jpg"])); // never flagged: not edited offline
+
+    CDBAssetRec info;
+    ASSERT_EQ(kDBSuccess, Assets().GetAssetBasicInfo(ids[u"x1.jpg"], {"RATING", "caption", "NOSUCH"}, true, true, info));
+    EXPECT_EQ(u"x1.jpg", info.NAME);
+    EXPECT_EQ(3, info.RATING);
+    EXPECT_EQ(u"Beach sunset", info.CAPTION);
+    EXPECT_TRUE(info.HasCategories);
+    EXPECT_FALSE(info.HasKeywords);
+    EXPECT_EQ(kDBNotFound, Assets().GetAssetBasicInfo(9999, {}, false, false, info));
+
+    CDBFieldSetFieldRec maker;
+    ASSERT_EQ(kDBSuccess, Table<CDBFieldSetFieldTable>(DBTable::FieldSetField).GetFieldByID(45, maker));
+    for (auto [name, expected] : {std::pair{u"x2.jpg", true}, std::pair{u"x1.jpg", false}}) {
+        ASSERT_EQ(kDBSuccess, Assets().SeekAsset(ids[name]));
+        CDBAssetRec browse;
+        bool has = !expected;
+        ASSERT_EQ(kDBSuccess, Assets().ReadBrowseInfo(browse, {}, {maker}, false, false, &has));
+        EXPECT_EQ(expected, has) << orquil::text::Utf16ToUtf8(name);
+    }
 }
 
 } // namespace
