@@ -1025,4 +1025,105 @@ TEST_F(ListingTest, TypeRewritesOfflineEditsAndBrowseReads)
     }
 }
 
+
+// ---------------------------------------------------------------- scan checks of thumbnails
+
+TEST_F(ContentTest, ScanChecksThumbnailSizesColourTransformsAndOrientationByFieldID)
+{
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    const std::int64_t folder = Folder(rootId, u"a");
+    const FILETIME scanned = At(2024, 5, 6, 7, 8, 9);
+    auto add = [&](const std::u16string& name) {
+        CDBAssetRec record = NewAsset(folder, name);
+        record.LMTSCNCMPL = scanned;
+        record.HASEXIFSCN = record.HASZELDBSC = 1;
+        record.WIDTH = 4000;
+        record.HEIGHT = 3000;
+        for (int bit : {bits::LMTSCNCMPL, bits::HASEXIFSCN, bits::HASZELDBSC, bits::WIDTH, bits::HEIGHT})
+            record.SetBit(bit);
+        EXPECT_EQ(kDBSuccess, Assets().AddRecord(record));
+        return record.ASSET_ID;
+    };
+    struct Thumb {
+        int width, height, colour, embedded;
+    };
+    auto thumb = [&](std::int64_t definition, std::int64_t asset, Thumb t) {
+        CDBThumbTable* table = Manager().GetThumbTable(definition);
+        ASSERT_NE(nullptr, table);
+        ASSERT_EQ(kDBSuccess, table->AppendRow([&] {
+            int rc = table->SetInt64("ASSET_ID", asset);
+            for (auto [column, value] : {std::pair{"WIDTH", t.width}, std::pair{"HEIGHT", t.height},
+                                         std::pair{"CLR_TRFM", t.colour}, std::pair{"IS_EMBED", t.embedded}})
+                if (rc == kDBSuccess)
+                    rc = table->SetInt(column, value);
+            return rc;
+        }));
+    };
+    // 160 x 160 asked of a 4000 x 3000 image: a fitting thumbnail is 160 x 120.
+    const Thumb fits{160, 120, 0, 0}, small{100, 75, 0, 0}, otherColour{160, 120, 5, 0}, embedded{160, 120, 0, 1};
+    struct Case {
+        const char16_t* name;
+        std::vector<Thumb> first, second;
+        bool checkFirst;
+        std::uint16_t status;
+    };
+    const Case cases[] = {
+        {u"none.jpg", {}, {}, true, kScanRescan},
+        {u"only-first.jpg", {fits}, {}, true, kScanRescan},
+        {u"first-small.jpg", {small}, {fits}, true, kScanThumb1TooSmall},
+        {u"both-fit.jpg", {fits}, {fits}, true, 0},
+        {u"first-embedded.jpg", {embedded}, {otherColour}, true, kScanThumb1Embedded | kScanThumb2NoFit},
+        {u"second-colour.jpg", {}, {otherColour}, false, kScanThumb2NoFit},
+        {u"second-embedded.jpg", {}, {embedded}, false, kScanThumb2Embedded},
+        {u"second-small.jpg", {}, {small}, false, kScanThumb2NoFit},
+    };
+    for (const Case& c : cases) {
+        const std::int64_t asset = add(c.name);
+        for (const Thumb& t : c.first)
+            thumb(1, asset, t);
+        for (const Thumb& t : c.second)
+            thumb(2, asset, t);
+        CDBAssetRec probe;
+        probe.NAME = c.name;
+        probe.FOLDER_ID = folder;
+        probe.FileModified = scanned;
+        std::vector<CDBAssetRec*> records = {&probe};
+        ASSERT_EQ(kDBSuccess, Assets().GetScanInfo(records, 0, {}, true, c.checkFirst, true, true, 160, 160, 0, false));
+        EXPECT_EQ(c.status, probe.ScanStatus) << orquil::text::Utf16ToUtf8(c.name);
+    }
+
+    // Orientation 6 (turned) wants a rotated thumbnail; the field is found by its ID, so renaming it (as a
+    // language change does) changes nothing.
+    CDBFieldSetFieldRec orientation;
+    auto& fields = Table<CDBFieldSetFieldTable>(DBTable::FieldSetField);
+    ASSERT_EQ(kDBSuccess, fields.GetFieldByID(kFieldSetExifOrientation, orientation));
+    std::int64_t turned = 0;
+    ASSERT_EQ(kDBSuccess,
+              Table<CDBLookupListItemTable>(DBTable::LookupListItem).AddItem(orientation.LUL_ID, "6", u"Turned", turned));
+    const std::int64_t asset = add(u"turned.jpg");
+    thumb(1, asset, fits);
+    thumb(2, asset, fits);
+    CDBAssetRec record;
+    ASSERT_EQ(kDBSuccess, Assets().GetRecord(asset, 0, {}, record, true));
+    static_cast<CDBFieldValueSingleLookupList*>(
+        CreateFieldValue(kFieldSingleLookup, kFieldSetExifOrientation, record.FieldValues(), true))
+        ->SetValue(turned);
+    ASSERT_EQ(kDBSuccess, Assets().EditRecord(record));
+    ASSERT_EQ(kDBSuccess, SeekRowByID(fields, kFieldSetExifOrientation));
+    ASSERT_EQ(kDBSuccess, fields.LockRecord(fields.GetDataHandle()->RecNo()));
+    ASSERT_EQ(kDBSuccess, fields.SetString("DISP_NAME", u"Ausrichtung"));
+    ASSERT_EQ(kDBSuccess, fields.UnlockTable(fields.WriteRecord()));
+    fields.InvalidateCache();
+    for (bool rotatedWanted : {true, false}) {
+        CDBAssetRec probe;
+        probe.NAME = u"turned.jpg";
+        probe.FOLDER_ID = folder;
+        probe.FileModified = scanned;
+        std::vector<CDBAssetRec*> records = {&probe};
+        ASSERT_EQ(kDBSuccess, Assets().GetScanInfo(records, 0, {}, true, true, true, true, 160, 160, 0, rotatedWanted));
+        EXPECT_EQ(rotatedWanted ? kScanRescan : 0, probe.ScanStatus) << rotatedWanted;
+    }
+}
+
 } // namespace
