@@ -1126,4 +1126,77 @@ TEST_F(ContentTest, ScanChecksThumbnailSizesColourTransformsAndOrientationByFiel
     }
 }
 
+
+TEST_F(ContentTest, MergingAssetsMapsTheirFoldersAndKeepsDevelopStateOfEqualSettings)
+{
+    std::int64_t ownRoot = 0;
+    AddRoot(u"/", u"SAME", &ownRoot);
+    const std::int64_t ownA = Folder(ownRoot, u"a");
+    CDBAssetRec existing = NewAsset(ownA, u"same.jpg");
+    existing.RPP = u"Settings";
+    existing.RPPUSED = 1;
+    existing.RAWDATE = At(2023, 1, 2, 3, 4);
+    for (int bit : {bits::RPP, bits::RPPUSED, bits::RAWDATE})
+        existing.SetBit(bit);
+    ASSERT_EQ(kDBSuccess, Assets().AddRecord(existing));
+
+    CreateCatalog(temp.path() / "Other");
+    CDBConnection other;
+    ASSERT_EQ(kDBSuccess, other.Connect(U16(temp.path() / "Other"), kDBAccessShared));
+    CDBTableManager& otherManager = *other.GetCore().GetTableManager();
+    auto& otherRoots = static_cast<CDBFolderRootTable&>(otherManager.GetTable(DBTable::FolderRoot));
+    auto& otherFolders = static_cast<CDBFolderTable&>(otherManager.GetTable(DBTable::Folder));
+    CDBFolderRootRec root;
+    root.NAME = u"/";
+    root.DISC_ID = u"SAME";
+    root.ROOT_TYPE = u"Local";
+    std::int64_t top = 0;
+    ASSERT_EQ(kDBSuccess, otherRoots.AddFolderRoot(&otherFolders, &root, &top));
+    bool created = false;
+    std::int64_t sourceA = 0, sourceB = 0;
+    CDBAssetTable& otherAssets = otherManager.GetAssetTable();
+    ASSERT_EQ(kDBSuccess, otherFolders.GetFolderIDByPath(root.FOLD_RT_ID, u"a", true, false, created, sourceA, &otherAssets));
+    ASSERT_EQ(kDBSuccess, otherFolders.GetFolderIDByPath(root.FOLD_RT_ID, u"b", true, false, created, sourceB, &otherAssets));
+    auto addOther = [&](std::int64_t folder, const std::u16string& name, const std::u16string& caption) {
+        CDBAssetRec record = NewAsset(folder, name);
+        record.CAPTION = caption;
+        record.RPP = u"SETTINGS";
+        record.RATING = 4;
+        for (int bit : {bits::CAPTION, bits::RPP, bits::RATING})
+            record.SetBit(bit);
+        static_cast<CDBFieldValueMemo*>(CreateFieldValue(kFieldMemo, 45, record.FieldValues(), true))->SetValue(u"Maker");
+        EXPECT_EQ(kDBSuccess, otherAssets.AddRecord(record));
+    };
+    addOther(sourceA, u"same.jpg", u"merged caption");
+    addOther(sourceB, u"new.jpg", u"fresh");
+
+    ASSERT_EQ(kDBSuccess, Roots().MergeRoots(otherRoots, 0, nullptr, nullptr, nullptr));
+    ASSERT_EQ(kDBSuccess, Folders().MergeFolders(otherFolders, u"", u"", nullptr));
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(kDBSuccess, Assets().MergeFrom(otherAssets, 0, nullptr)) << round;
+        std::int64_t ownB = 0, added = 0, same = 0;
+        ASSERT_EQ(kDBSuccess, Folders().FindChild(Folders().IdMap().empty() ? 0 : Folders().IdMap()[top], u"b", ownB));
+        ASSERT_EQ(kDBSuccess, Assets().FindAssetByName(ownB, u"new.jpg", added)) << round;
+        ASSERT_EQ(kDBSuccess, Assets().FindAssetByName(ownA, u"same.jpg", same));
+        EXPECT_EQ(existing.ASSET_ID, same);
+        CDBAssetRec read;
+        ASSERT_EQ(kDBSuccess, Assets().GetRecord(same, ~std::uint64_t{0} & ~bits::Mask(bits::Path), {45}, read, true));
+        EXPECT_EQ(u"merged caption", read.CAPTION);
+        EXPECT_EQ(4, read.RATING);
+        // Settings equal but for letter case: the develop state stays.
+        EXPECT_EQ(1, read.RPPUSED);
+        EXPECT_EQ(orquil::time::ToTicks(existing.RAWDATE), orquil::time::ToTicks(read.RAWDATE));
+        EXPECT_EQ(u"Maker", static_cast<CDBFieldValueMemo*>(read.FieldValues().Find(45))->GetValue());
+        std::vector<std::int64_t> byWord;
+        ASSERT_EQ(kDBSuccess, Assets().FindAssetsByWord(u"fresh", byWord));
+        EXPECT_EQ(std::vector<std::int64_t>{added}, byWord);
+    }
+    int files = 0;
+    Assets().ForEachLiveRow([&] {
+        files += Assets().GetInt64("FILE_TP_ID") != kPseudoAssetFileType;
+        return kDBSuccess;
+    });
+    EXPECT_EQ(2, files); // the second merge matched both
+}
+
 } // namespace
