@@ -424,6 +424,51 @@ int CDBAssetTable::AppendMergedRecord(CDBTableBase& source, std::int64_t& newId,
     return FinishMerge(newId, record.FOLDER_ID, record.IMAGE_TYPE, flags);
 }
 
+// ---------------------------------------------------------------- batch add
+
+int CDBAssetTable::AddRecords(const std::vector<CDBAssetRec*>& records, std::vector<int>* results)
+{
+    if (!IsOpen())
+        return kDBTableNotOpen;
+    CDBConnectionCore& core = GetCore();
+    CDBTableManager* manager = core.GetTableManager();
+    // Bulk mode unless the caller already runs one: an exclusive connection holds its own tables, a shared
+    // one locks the asset group whole through the connection.
+    std::vector<CDBTableBase*> held;
+    bool started = false;
+    if (manager && !core.IsOptimizing()) {
+        if (core.GetAccessMode() == kDBAccessExclusive) {
+            for (DBTable table : {DBTable::Asset, DBTable::LookupValueItem, DBTable::FTSWordTable,
+                                  DBTable::JoinAssetFTSWordTable}) {
+                CDBTableBase& member = manager->GetTable(table);
+                if (member.IsOpen() && !member.IsHeld() && member.StartOptimization(false) == kDBSuccess)
+                    held.push_back(&member);
+            }
+        } else if (core.GetAccessMode() == kDBAccessShared) {
+            started = core.StartOptimization(kOptimizeAssets) == kDBSuccess;
+        }
+    }
+    int first = kDBSuccess;
+    if (results)
+        results->clear();
+    for (CDBAssetRec* record : records) {
+        const int rc = record ? AddRecord(*record) : kDBMissingArgument;
+        if (results)
+            results->push_back(rc);
+        if (rc != kDBSuccess && first == kDBSuccess)
+            first = rc;
+    }
+    for (CDBTableBase* table : held) {
+        const int flushed = table->FlushTable();
+        if (flushed != kDBSuccess && first == kDBSuccess)
+            first = flushed;
+        table->EndOptimization();
+    }
+    if (started)
+        core.EndOptimization();
+    return first;
+}
+
 // ---------------------------------------------------------------- whole-table copies
 
 int CDBAssetTable::CopyTables(const std::filesystem::path& dest, const std::string& fileName, CDBProgress* progress)

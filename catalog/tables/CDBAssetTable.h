@@ -119,6 +119,10 @@ public:
     // ---- rows ----
     int AddRecord(CDBAssetRec& record);
     int AddRecordDirect(CDBAssetRec& record);
+    /// Adds every record as AddRecord does, with the asset, list-value and word tables held in bulk mode for
+    /// the whole batch (locked whole, index and row writes gathered until the end). results, when given,
+    /// gets each record's answer; the batch goes on past a refused record and answers the first failure.
+    int AddRecords(const std::vector<CDBAssetRec*>& records, std::vector<int>* results = nullptr);
     int EditRecord(CDBAssetRec& record);
     int UpdateRecord(CDBAssetRec& record, bool replace);
     int SetAssetFolder(std::int64_t assetId, std::int64_t folderId);

@@ -1199,4 +1199,49 @@ TEST_F(ContentTest, MergingAssetsMapsTheirFoldersAndKeepsDevelopStateOfEqualSett
     EXPECT_EQ(2, files); // the second merge matched both
 }
 
+
+TEST_F(ContentTest, ABatchAddAnswersPerRecordAndLeavesBulkModeBehind)
+{
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    const std::int64_t folder = Folder(rootId, u"a");
+    struct Case {
+        std::int64_t folder;
+        const char16_t* name;
+        int result;
+    };
+    const Case cases[] = {{folder, u"a.jpg", kDBSuccess},
+                          {folder, u"b.jpg", kDBSuccess},
+                          {folder, u"a.jpg", kDBDuplicate},
+                          {999, u"c.jpg", kDBReferenceMissing}};
+    std::vector<CDBAssetRec> records;
+    for (const Case& c : cases) {
+        records.push_back(NewAsset(c.folder, c.name));
+        records.back().CAPTION = u"batch words";
+        records.back().SetBit(bits::CAPTION);
+    }
+    std::vector<CDBAssetRec*> batch;
+    for (CDBAssetRec& record : records)
+        batch.push_back(&record);
+    std::vector<int> results;
+    EXPECT_EQ(kDBDuplicate, Assets().AddRecords(batch, &results));
+    ASSERT_EQ(std::size(cases), results.size());
+    for (std::size_t i = 0; i < results.size(); ++i)
+        EXPECT_EQ(cases[i].result, results[i]) << i;
+    EXPECT_FALSE(connection.GetCore().IsOptimizing());
+    EXPECT_FALSE(Assets().IsHeld());
+    std::vector<std::int64_t> ids;
+    ASSERT_EQ(kDBSuccess, Assets().FindAssetsByWord(u"batch", ids));
+    EXPECT_EQ((std::vector<std::int64_t>{records[0].ASSET_ID, records[1].ASSET_ID}), ids);
+
+    // Written through to the files: another engine context sees both rows.
+    orquil::xbase::Code4 code;
+    orquil::xbase::Data4 data(code);
+    ASSERT_EQ(0, data.Open(this->folder() / "Asset.dbf"));
+    long files = 0;
+    for (data.Top(); !data.Eof(); data.Skip(1))
+        files += data.Field("FILE_TP_ID").Int64() == 2;
+    EXPECT_EQ(2, files);
+}
+
 } // namespace
