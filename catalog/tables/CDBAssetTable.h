@@ -1,9 +1,10 @@
 #pragma once
 // The Asset table: one row per catalogued file, with its extended metadata fields (field-set rows
 // and the five metadata sub-tables), its full-text words, scan checks, date queries and the
-// exchange rows. Sources: CDBAssetFields.cpp (fields and sub-tables), CDBAssetWords.cpp (words and
-// the name index), CDBAssetRows.cpp (rows), CDBAssetScan.cpp (scan checks and maintenance),
-// CDBAssetDates.cpp (date queries), CDBAssetExchange.cpp (subset copy, restore, exchange rows).
+// exchange rows. Sources: CDBAssetFields.cpp (fields and sub-tables), CDBAssetRows.cpp (rows, words
+// and the name index), CDBAssetScan.cpp (scan checks, maintenance and date queries),
+// CDBAssetQueries.cpp (listings, browse reads, type rewrites, merge, batch add, whole-table copies),
+// CDBAssetExchange.cpp (subset copy, restore, exchange rows). The search is CDBSearch.h.
 
 #include "catalog/interface/CDBAssetRec.h"
 #include "catalog/interface/CDBIDVector.h"
