@@ -1244,4 +1244,38 @@ TEST_F(ContentTest, ABatchAddAnswersPerRecordAndLeavesBulkModeBehind)
     EXPECT_EQ(2, files);
 }
 
+
+TEST_F(ContentTest, AReplacingUpdateKeepsTheKeywordValuesFoundByFieldIDWhateverTheirName)
+{
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    std::int64_t asset = 0;
+    ASSERT_EQ(kDBSuccess, AddAsset(Folder(rootId, u"a"), u"x.jpg", &asset));
+    auto& fields = Table<CDBFieldSetFieldTable>(DBTable::FieldSetField);
+    std::vector<CDBFieldSetFieldRec> all;
+    ASSERT_EQ(kDBSuccess, fields.GetFieldList(all));
+    const auto other = std::find_if(all.begin(), all.end(), [](const CDBFieldSetFieldRec& f) {
+        return f.FLD_SET_ID != kFieldSetKeywords && (f.DATA_TYPE == kFieldMultiLookup || f.DATA_TYPE == kFieldMultiStringList);
+    });
+    ASSERT_NE(all.end(), other);
+    auto& values = Table<CDBLookupValueItemTable>(DBTable::LookupValueItem);
+    ASSERT_EQ(kDBSuccess, values.AddRecord(asset, kFieldSetKeywords, 1));
+    ASSERT_EQ(kDBSuccess, values.AddRecord(asset, other->FLD_SET_ID, 1));
+    // Another language names the keyword field differently.
+    ASSERT_EQ(kDBSuccess, SeekRowByID(fields, kFieldSetKeywords));
+    ASSERT_EQ(kDBSuccess, fields.LockRecord(fields.GetDataHandle()->RecNo()));
+    ASSERT_EQ(kDBSuccess, fields.SetString("DISP_NAME", u"Schlagwörter"));
+    ASSERT_EQ(kDBSuccess, fields.UnlockTable(fields.WriteRecord()));
+    fields.InvalidateCache();
+
+    CDBAssetRec replace;
+    replace.ASSET_ID = asset;
+    ASSERT_EQ(kDBSuccess, Assets().UpdateRecord(replace, true));
+    bool keywords = false, others = true;
+    ASSERT_EQ(kDBSuccess, values.HasAssetFieldValue(asset, kFieldSetKeywords, keywords));
+    ASSERT_EQ(kDBSuccess, values.HasAssetFieldValue(asset, other->FLD_SET_ID, others));
+    EXPECT_TRUE(keywords);
+    EXPECT_FALSE(others);
+}
+
 } // namespace
