@@ -74,21 +74,22 @@ std::vector<std::int64_t> NewCatalogue(CDBConnection& connection, const fs::path
     return ids;
 }
 
+/// One batch, as SQLite's side runs in one transaction.
 int AddAssets(CDBAssetTable& assets, const std::vector<std::int64_t>& folders)
 {
+    std::vector<CDBAssetRec> records(static_cast<std::size_t>(ContentRows()));
+    std::vector<CDBAssetRec*> batch;
     for (long i = 0; i < ContentRows(); ++i) {
-        CDBAssetRec record;
+        CDBAssetRec& record = records[std::size_t(i)];
         record.NAME = orquil::text::Utf8ToUtf16(AssetName(i));
         record.FOLDER_ID = folders[std::size_t(i % kFolders)];
         record.FILE_TP_ID = 2;
         record.CAPTION = orquil::text::Utf8ToUtf16(Caption(i));
         for (int bit : {assetbits::NAME, assetbits::FOLDER_ID, assetbits::FILE_TP_ID, assetbits::CAPTION})
             record.SetBit(bit);
-        const int rc = assets.AddRecord(record);
-        if (rc != kDBSuccess)
-            return rc;
+        batch.push_back(&record);
     }
-    return kDBSuccess;
+    return assets.AddRecords(batch);
 }
 
 // name_key holds what the catalogue's NAME_TAG holds: the upper-cased first 240 bytes of the name.

@@ -407,6 +407,20 @@ int CDBTableManager::ExportCatalogFolder(int step, const std::filesystem::path& 
                                          const std::u16string& myDocuments, const std::u16string& desktop,
                                          CDBProgress* progress)
 {
+    return ExportFolderOf(step, folder, assetCount == 0, {}, myDocuments, desktop, progress);
+}
+
+int CDBTableManager::ExportCatalogFolder(int step, const std::filesystem::path& folder,
+                                         const std::vector<std::int64_t>& assetIds, const std::u16string& myDocuments,
+                                         const std::u16string& desktop, CDBProgress* progress)
+{
+    return ExportFolderOf(step, folder, assetIds.empty(), assetIds, myDocuments, desktop, progress);
+}
+
+int CDBTableManager::ExportFolderOf(int step, const std::filesystem::path& folder, bool whole,
+                                    const std::vector<std::int64_t>& assetIds, const std::u16string& myDocuments,
+                                    const std::u16string& desktop, CDBProgress* progress)
+{
     if (!m_core.GetEngine())
         return kDBNoEngine;
     if (progress)
@@ -419,7 +433,6 @@ int CDBTableManager::ExportCatalogFolder(int step, const std::filesystem::path& 
     const bool compression = engine.compressedMemos;
     engine.compressedMemos = true;
 
-    const bool whole = assetCount == 0;
     std::vector<std::pair<CDBTableBase*, bool>> list; // table, structure only
     auto add = [&](DBTable table, bool structureOnly = false) { list.emplace_back(&GetTable(table), structureOnly); };
     for (DBTable table : {Config, CategoryRoot, Category, Keyword})
@@ -455,8 +468,8 @@ int CDBTableManager::ExportCatalogFolder(int step, const std::filesystem::path& 
             break;
     }
     if (rc == kDBSuccess && !whole)
-        rc = kDBNotImplemented;
-    if (rc == kDBSuccess) {
+        rc = assetIds.empty() ? kDBMissingArgument : GetAssetTable().ExportSubset(folder, 1, assetIds);
+    else if (rc == kDBSuccess) {
         rc = GetAssetTable().ExportTable(folder, "", progress, false);
         // The asset's metadata sub-tables travel with it.
         for (const TableSchema& sub : schema::AssetSubTables()) {

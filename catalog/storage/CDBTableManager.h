@@ -92,9 +92,13 @@ public:
     int AddDefaultTypes();
 
     /// Copies the catalogue's tables into folder (structure only where they hold nothing to carry over)
-    /// and writes "ExportInfo.ini" with the two paths, also after a failure. Exporting selected assets
-    /// needs the asset table's selective export: 1042 until the asset rows support it.
+    /// and writes "ExportInfo.ini" with the two paths, also after a failure. A count above 0 asks for
+    /// selected assets, which this form cannot name: 1030 after the other tables.
     int ExportCatalogFolder(int step, const std::filesystem::path& folder, int assetCount,
+                            const std::u16string& myDocuments, const std::u16string& desktop, CDBProgress* progress);
+    /// The same for the selected assets (a folder's entry bringing its subtree) with their folders, roots,
+    /// joins, values and thumbnails; no IDs exports every asset.
+    int ExportCatalogFolder(int step, const std::filesystem::path& folder, const std::vector<std::int64_t>& assetIds,
                             const std::u16string& myDocuments, const std::u16string& desktop, CDBProgress* progress);
 
     int PackAllTables(int step, CDBProgress* progress);
@@ -108,6 +112,9 @@ public:
     static bool IsDiscCatalogue(const std::filesystem::path& folder);
 
 private:
+    int ExportFolderOf(int step, const std::filesystem::path& folder, bool whole,
+                       const std::vector<std::int64_t>& assetIds, const std::u16string& myDocuments,
+                       const std::u16string& desktop, CDBProgress* progress);
     std::vector<CDBTableBase*> GroupTables(std::uint32_t flags) const;
     std::vector<CDBTableBase*> MaintenanceTables(bool withThumbnails) const;
     int OpenThumbTables();

@@ -560,6 +560,30 @@ int CopyRowsByKey(CDBDeclaredTable& table, const char* tagName, const std::vecto
     return rc;
 }
 
+/// Copies the rows of table whose ASSET_ID is a key of newIds into dest under the table's name, each
+/// carrying its asset's new ID.
+int CopyRowsToNewIDs(CDBDeclaredTable& table, const char* tagName, const std::map<std::int64_t, std::int64_t>& newIds,
+                     const std::filesystem::path& dest)
+{
+    if (!table.IsOpen())
+        return kDBSuccess;
+    CDBDeclaredTable copy(table.GetCore(), table.Schema(), table.TableName());
+    int rc = MakeKeepingCopy(table, copy);
+    for (auto it = newIds.begin(); it != newIds.end() && rc == kDBSuccess; ++it) {
+        const std::int64_t newId = it->second;
+        rc = table.ForEachNumberRow(tagName, double(it->first), [&](bool&) {
+            int copied = table.AppendCopyTo(copy);
+            if (copied == kDBSuccess)
+                copied = copy.SetInt64("ASSET_ID", newId);
+            return copied == kDBSuccess ? copy.WriteRecord() : copied;
+        });
+    }
+    if (rc == kDBSuccess)
+        rc = copy.ExportTable(dest, table.TableName(), nullptr, false);
+    copy.CloseTable();
+    return rc;
+}
+
 } // namespace
 
 int CDBAssetTable::ExportSubset(const std::filesystem::path& dest, int kind, const std::vector<std::int64_t>& ids)
@@ -685,6 +709,7 @@ int CDBAssetTable::RestoreFrom(CDBTableBase& backup, const std::filesystem::path
 
     std::map<std::u16string, std::int64_t> rootIds;
     std::map<std::u16string, std::int64_t> folderIds;
+    std::map<std::int64_t, std::int64_t> newIds; // old asset ID to its first restored ID
     Data4* rows = backup.GetDataHandle();
     rows->TagSelect(backup.GetTag("ASS_ID_TAG"));
     for (int step = rows->Top(); !rows->Eof(); step = rows->Skip(1)) {
@@ -744,6 +769,7 @@ int CDBAssetTable::RestoreFrom(CDBTableBase& backup, const std::filesystem::path
             return rc;
         // The copy was numbered anew by the engine; it moves to its restored folder and name.
         const std::int64_t newId = restoredAssets.GetInt64("ASSET_ID");
+        newIds.emplace(oldId, newId);
         rc = restoredAssets.SetInt64("FOLDER_ID", folderId);
         if (rc == kDBSuccess) {
             rc = restoredAssets.SetString("NAME", target.substr(lastSlash + 1));
@@ -771,5 +797,20 @@ int CDBAssetTable::RestoreFrom(CDBTableBase& backup, const std::filesystem::path
         rc = restoredFolders.ExportTable(dest, "Folder", nullptr, false);
     if (rc == kDBSuccess)
         rc = restoredAssets.ExportTable(dest, fileName.empty() ? TableName() : fileName, nullptr, false);
+    // What hangs on the restored assets follows them under their new IDs.
+    for (auto it = m_subTables.begin(); it != m_subTables.end() && rc == kDBSuccess; ++it)
+        rc = CopyRowsToNewIDs(*it->second, "ID_ND_TAG", newIds, dest);
+    for (DBTable joined : {DBTable::LookupValueItem, DBTable::JoinCategoryAsset, DBTable::JoinKeywordAsset}) {
+        auto* table = static_cast<CDBDeclaredTable*>(Sibling(joined));
+        if (rc == kDBSuccess && table)
+            rc = CopyRowsToNewIDs(*table, joined == DBTable::LookupValueItem ? "AID_ND_TAG" : "ASS_ID_TAG", newIds,
+                                  dest);
+    }
+    if (CDBTableManager* manager = GetCore().GetTableManager()) {
+        for (CDBThumbTable* thumbs : manager->GetThumbTables()) {
+            if (rc == kDBSuccess)
+                rc = CopyRowsToNewIDs(*thumbs, "AID_ND_TAG", newIds, dest);
+        }
+    }
     return rc;
 }

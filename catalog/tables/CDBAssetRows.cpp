@@ -11,6 +11,7 @@
 #include "platform/base/TimeConv.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace {
@@ -721,7 +722,10 @@ int CDBAssetTable::GetTaggedAssets(const std::vector<std::int64_t>& fieldIds, st
     });
     for (std::size_t i = 0; i < ids.size() && rc == kDBSuccess; ++i) {
         auto record = std::make_unique<CDBAssetRec>();
-        if ((rc = GetRecord(ids[i], mask, fieldIds, *record, true)) == kDBSuccess && assets.Add(ids[i], record.get()))
+        rc = GetRecord(ids[i], mask, fieldIds, *record, true);
+        if (rc == kDBSuccess && (mask & bits::Mask(bits::Path)))
+            rc = ResolveAssetPath(*record);
+        if (rc == kDBSuccess && assets.Add(ids[i], record.get()))
             record.release();
     }
     return rc;
@@ -748,4 +752,67 @@ int CDBAssetTable::GetRatingStatusList(const std::vector<std::int64_t>& assetIds
         status[rating] = 1;
     }
     return kDBSuccess;
+}
+
+int CDBAssetTable::ReadBrowseInfo(CDBAssetRec& record, const std::vector<std::string>& extraColumns,
+                                  const std::vector<CDBFieldSetFieldRec>& fields, bool categories, bool keywords,
+                                  bool* hasFieldValue)
+{
+    ReadBasicFields(record);
+    std::uint64_t mask = 0;
+    for (const std::string& name : extraColumns) {
+        const auto column = std::find_if(std::begin(kColumns), std::end(kColumns),
+                                         [&](const AssetColumn& c) { return text::EqualsNoCase(
+                                                                        text::Utf8ToUtf16(c.name),
+                                                                        text::Utf8ToUtf16(name)); });
+        if (column != std::end(kColumns))
+            mask |= bits::Mask(column->bit);
+    }
+    if (categories)
+        mask |= bits::Mask(bits::HasCategories);
+    if (keywords)
+        mask |= bits::Mask(bits::HasKeywords);
+    const std::int64_t id = record.ASSET_ID;
+    int rc = mask ? ReadFields(record, mask) : kDBSuccess;
+    if (rc != kDBSuccess || !hasFieldValue)
+        return rc;
+    *hasFieldValue = false;
+    auto* lists = static_cast<CDBLookupValueItemTable*>(Sibling(DBTable::LookupValueItem));
+    for (const CDBFieldSetFieldRec& field : fields) {
+        if (field.DATA_TYPE == kFieldMultiLookup || field.DATA_TYPE == kFieldMultiStringList) {
+            bool found = false;
+            if (lists && lists->HasAssetFieldValue(id, field.FLD_SET_ID, found) == kDBSuccess && found)
+                *hasFieldValue = true;
+        } else if (field.FS_TABL_ID >= 0 && !field.COL_NAME.empty()) {
+            CDBTableBase* table = field.FS_TABL_ID == 0 ? static_cast<CDBTableBase*>(this) : GetSubTable(field.FS_TABL_ID);
+            bool found = table == this;
+            if (table && table != this)
+                table->FindByID(id, found);
+            else if (table == this)
+                SeekAsset(id);
+            Field4* column = table && found ? table->GetField(field.COL_NAME) : nullptr;
+            if (!column && table && found)
+                column = table->GetMemoField(field.COL_NAME);
+            if (!column)
+                continue;
+            switch (column->Type()) {
+            case 'C': *hasFieldValue = column->Utf16().find_first_not_of(u' ') != std::u16string::npos; break;
+            case 'M':
+            case 'X': *hasFieldValue = !column->Str().empty(); break;
+            case 'D':
+            case 'T':
+            case '7': {
+                FILETIME date{};
+                table->GetDateTime(field.COL_NAME, date);
+                *hasFieldValue = orquil::time::ToTicks(date) != 0;
+                break;
+            }
+            case 'I': *hasFieldValue = column->Long() != 0; break;
+            default: *hasFieldValue = std::abs(column->Double()) > 0.000005; break;
+            }
+        }
+        if (*hasFieldValue)
+            break;
+    }
+    return SeekAsset(id);
 }

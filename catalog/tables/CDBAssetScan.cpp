@@ -35,10 +35,6 @@ int CDBAssetTable::GetScanInfo(std::vector<CDBAssetRec*>& records, std::uint64_t
                                bool requireExifScan, bool requireDBScan, int width, int height, int colourTransform,
                                bool rotatedWanted)
 {
-    (void)width;
-    (void)height;
-    (void)colourTransform;
-    (void)checkThumbnail1;
     for (CDBAssetRec* record : records) {
         if (!record)
             continue;
@@ -66,18 +62,43 @@ int CDBAssetTable::GetScanInfo(std::vector<CDBAssetRec*>& records, std::uint64_t
             record->ScanStatus = 0;
             continue;
         }
-        // Thumbnails: a missing thumbnail of definition 1 asks for a fresh scan.
-        if (CDBThumbTable* thumbs = GetCore().GetTableManager()->GetThumbTable(1); thumbs && thumbs->IsOpen()) {
-            bool found = false;
-            thumbs->ForEachNumberRow("AID_ND_TAG", double(record->ASSET_ID), [&](bool& stop) {
-                found = stop = true;
-                return kDBSuccess;
-            });
-            if (!found) {
+        const int imageWidth = GetInt("WIDTH");
+        const int imageHeight = GetInt("HEIGHT");
+        CDBTableManager* manager = GetCore().GetTableManager();
+        bool checked = false;
+        if (checkThumbnail1) {
+            CDBThumbTable* thumbs = manager ? manager->GetThumbTable(1) : nullptr;
+            bool found = false, fits = false, embedded = false;
+            if (thumbs && thumbs->IsOpen() &&
+                (rc = thumbs->CheckThumbnail(record->ASSET_ID, width, height, imageWidth, imageHeight, found, fits,
+                                             embedded)) != kDBSuccess)
+                return rc;
+            if (!found)
                 record->ScanStatus |= kScanRescan;
-                continue;
-            }
+            else if (!fits)
+                record->ScanStatus |= kScanThumb1TooSmall;
+            else if (embedded)
+                record->ScanStatus |= kScanThumb1Embedded;
+            checked = !found || !fits;
         }
+        if (!checked) {
+            CDBThumbTable* thumbs = manager ? manager->GetThumbTable(2) : nullptr;
+            bool found = false, fits = false, embedded = false;
+            if (thumbs && thumbs->IsOpen() &&
+                (rc = thumbs->CheckThumbnail(record->ASSET_ID, width, height, imageWidth, imageHeight, found, fits,
+                                             embedded, &colourTransform)) != kDBSuccess)
+                return rc;
+            if (!found)
+                record->ScanStatus |= kScanRescan;
+            else if (fits)
+                record->ScanStatus = 0;
+            else
+                record->ScanStatus |= kScanThumb2NoFit;
+            if (found && embedded)
+                record->ScanStatus |= kScanThumb2Embedded;
+        }
+        if ((rc = SeekAsset(record->ASSET_ID)) != kDBSuccess)
+            return rc;
         // Orientation: found by its field ID, whatever language named the field.
         bool upright = true;
         CDBFieldSetFieldTable* fields = FieldSetFields();

@@ -1,9 +1,10 @@
 #pragma once
 // The Asset table: one row per catalogued file, with its extended metadata fields (field-set rows
 // and the five metadata sub-tables), its full-text words, scan checks, date queries and the
-// exchange rows. Sources: CDBAssetFields.cpp (fields and sub-tables), CDBAssetWords.cpp (words and
-// the name index), CDBAssetRows.cpp (rows), CDBAssetScan.cpp (scan checks and maintenance),
-// CDBAssetDates.cpp (date queries), CDBAssetExchange.cpp (subset copy, restore, exchange rows).
+// exchange rows. Sources: CDBAssetFields.cpp (fields and sub-tables), CDBAssetRows.cpp (rows, words
+// and the name index), CDBAssetScan.cpp (scan checks, maintenance and date queries),
+// CDBAssetQueries.cpp (listings, browse reads, type rewrites, merge, batch add, whole-table copies),
+// CDBAssetExchange.cpp (subset copy, restore, exchange rows). The search is CDBSearch.h.
 
 #include "catalog/interface/CDBAssetRec.h"
 #include "catalog/interface/CDBIDVector.h"
@@ -39,6 +40,10 @@ inline constexpr std::int64_t kPseudoAssetFileType = 1;
 inline constexpr std::uint16_t kScanRescan = 0x01;
 inline constexpr std::uint16_t kScanNotCatalogued = 0x02;
 inline constexpr std::uint16_t kScanNoFolderOrName = 0x04;
+inline constexpr std::uint16_t kScanThumb2NoFit = 0x10;
+inline constexpr std::uint16_t kScanThumb1TooSmall = 0x20;
+inline constexpr std::uint16_t kScanThumb1Embedded = 0x40;
+inline constexpr std::uint16_t kScanThumb2Embedded = 0x80;
 
 /// A field definition for AddFieldSetColumns: kind as the field-set data types (0 integer, 1 ID,
 /// 2 double, 3 Boolean, 4 date-time, 5 string, 6 memo, 7 binary memo, 8 single lookup, 10 rational).
@@ -51,6 +56,17 @@ struct CDBFieldSetColumnDef {
 };
 
 using CDBAssetCollection = CollectionClass<CDBAssetRec>;
+
+/// The new file type and image type of the assets of one old file type.
+struct CDBFileTypeUpdate {
+    std::int64_t NewFileTypeId = 0;
+    std::int64_t ImageTypeItemId = 0;
+};
+
+/// QueryAssets relations: the asset's FileType row (exact), and one entry per JoinAssetTypeFileType
+/// row of its file type (the filter sees each asset type the file type belongs to).
+inline constexpr int kQueryRelateFileType = 1;
+inline constexpr int kQueryRelateAssetTypes = 4;
 
 /// Creates the value object of the data type in map under fieldId; null for a type it has no class for,
 /// and for memos (6, 7) unless memoAllowed.
@@ -104,6 +120,10 @@ public:
     // ---- rows ----
     int AddRecord(CDBAssetRec& record);
     int AddRecordDirect(CDBAssetRec& record);
+    /// Adds every record as AddRecord does, with the asset, list-value and word tables held in bulk mode for
+    /// the whole batch (locked whole, index and row writes gathered until the end). results, when given,
+    /// gets each record's answer; the batch goes on past a refused record and answers the first failure.
+    int AddRecords(const std::vector<CDBAssetRec*>& records, std::vector<int>* results = nullptr);
     int EditRecord(CDBAssetRec& record);
     int UpdateRecord(CDBAssetRec& record, bool replace);
     int SetAssetFolder(std::int64_t assetId, std::int64_t folderId);
@@ -125,6 +145,32 @@ public:
     int GetTaggedAssets(const std::vector<std::int64_t>& fieldIds, std::uint64_t mask, CDBAssetCollection& assets);
     /// Per rating 0-5 among the assets: 1 some have it, 2 all have it.
     int GetRatingStatusList(const std::vector<std::int64_t>& assetIds, std::map<int, int>& status);
+    /// Basic fields (ID, folder, file type, name, sort order, time stamp) of one asset; 1017 when missing.
+    int GetBasicRecord(std::int64_t assetId, CDBAssetRec& record);
+    /// Basic fields of every record of the collection (found by the records' IDs); the first failure stops.
+    int GetBasicRecords(CDBAssetCollection& records);
+    /// The asset's basic fields and the named extra Asset columns (unknown names skipped), with the
+    /// category and keyword presence when asked; 1017 when the asset is missing.
+    int GetAssetBasicInfo(std::int64_t assetId, const std::vector<std::string>& extraColumns, bool categories,
+                          bool keywords, CDBAssetRec& record);
+    /// The same from the current row; hasFieldValue (when given) tells whether any of fields has a value.
+    int ReadBrowseInfo(CDBAssetRec& record, const std::vector<std::string>& extraColumns,
+                       const std::vector<CDBFieldSetFieldRec>& fields, bool categories, bool keywords,
+                       bool* hasFieldValue);
+    /// Fills the record's PATH (the full path: root name, folder path, name) and FOLD_RT_ID.
+    int ResolveAssetPath(CDBAssetRec& record);
+
+    // ---- listings ----
+    int GetAssetsByFileType(std::int64_t fileTypeId, CDBAssetCollection& assets);
+    /// A category's assets: through the search (with sub-categories) or through the join rows in their order.
+    int GetAssetsByCategory(std::int64_t categoryId, bool viaSearch, CDBAssetCollection& assets);
+    int GetCategoryAssetsByJoin(std::int64_t categoryId, CDBAssetCollection& assets);
+    int GetCategoryAssetsBySearch(std::int64_t categoryId, CDBAssetCollection& assets);
+    int SearchAssetsInFolder(std::int64_t folderId, CDBAssetCollection& assets);
+    /// Basic records of the live rows passing an engine filter (may name FileType-> and
+    /// JoinAssetTypeFileType-> columns with the relation flags), in the sort expression's order. The
+    /// filter is the caller's program text: never build it from user input without QuoteString.
+    int QueryAssets(const std::string& filter, const std::string& sort, int relationFlags, CDBAssetCollection& assets);
 
     // ---- scan checks and maintenance ----
     int GetScanInfo(std::vector<CDBAssetRec*>& records, std::uint64_t readMask, const std::vector<std::int64_t>& fieldIds,
@@ -136,6 +182,14 @@ public:
     int ResetRipInfo(int& count);
     int GetDistinctFieldValues(const CDBFieldSetFieldRec& field, std::vector<std::u16string>& values);
     int ExpandFolderAssets(const std::vector<std::int64_t>& ids, std::vector<std::int64_t>& out);
+    /// Rewrites IMAGE_TYPE (and FILE_TP_ID when it changes) of every asset of the old file types (the keys).
+    int UpdateFileAndImageTypes(const std::map<std::int64_t, CDBFileTypeUpdate>& updates);
+    /// Assets whose offline-edit flag is set (edited) or not set, read with the mask and fields.
+    int GetOfflineEditList(CDBAssetCollection& assets, bool edited, std::uint64_t mask,
+                           const std::vector<std::int64_t>& fieldIds);
+    int MatchMergeRecord(CDBTableBase& source, bool& found, std::int64_t& sourceId, std::int64_t& existingId) override;
+    int UpdateMergedRecord(CDBTableBase& source, std::int64_t existingId, int flags) override;
+    int AppendMergedRecord(CDBTableBase& source, std::int64_t& newId, int flags) override;
     bool HasSubTableRow(std::int64_t assetId, std::int64_t fieldSetTableId);
     std::unique_ptr<CDBIDVector> TakeRescanList() { return std::move(m_rescan); }
     int AppendRebuiltRecord(CDBTableBase& source, std::int64_t& newId) override;
@@ -162,6 +216,10 @@ public:
     /// Writes restored Asset, Folder and FolderRoot tables into dest for the rows of the backup asset table:
     /// every asset gets a new ID, recorded with its folder and root in its backup row.
     int RestoreFrom(CDBTableBase& backup, const std::filesystem::path& dest, const std::string& fileName);
+    /// Writes the Asset table and its sub-tables whole into dest (the Asset table under fileName when given).
+    virtual int CopyTables(const std::filesystem::path& dest, const std::string& fileName, CDBProgress* progress);
+    /// An empty Asset table at path (numbered and stamped by the engine), closed again when closeAfter.
+    virtual int CreateEmptyNumberedCopy(const std::filesystem::path& path, bool closeAfter);
     virtual int ExportToXML(int kind, const std::vector<std::int64_t>& ids, CXMLZELDatabase& document,
                             const std::u16string& myDocuments, const std::u16string& desktop);
     /// Adds or updates one asset per asset element. failed counts the elements whose add or edit failed
@@ -183,6 +241,8 @@ private:
     int SkipToNextDated(const std::string& column, const std::string& filterColumn, bool filterFlag, int direction,
                         const std::vector<std::int64_t>& assetTypes, bool testOnline, FILETIME& date);
     CDBFieldSetFieldTable* FieldSetFields() const;
+    int ReadMergeSource(CDBTableBase& source, CDBAssetRec& record);
+    int FinishMerge(std::int64_t assetId, std::int64_t folderId, std::int64_t imageType, int flags);
 
     std::map<std::int64_t, std::unique_ptr<CDBSubTableBase>> m_subTables;
     std::unique_ptr<CDBIDVector> m_rescan;

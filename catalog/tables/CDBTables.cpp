@@ -4,6 +4,7 @@
 #include "catalog/storage/CDBTableManager.h"
 #include "platform/base/TimeConv.h"
 
+#include <algorithm>
 #include <cstdio>
 
 int CDBDeclaredTable::DefineAndCreate(const char* fileName, int flags)
@@ -251,4 +252,32 @@ int CDBDeclaredTable::ForEachNumberRow(const char* tagName, double key, const st
     return VisitLiveTagRows(
         *this, tagName, [&](Data4& data) { return data.SeekDouble(key); },
         [&](Data4& data) { return data.SeekNextDouble(key); }, visit);
+}
+
+int CDBThumbTable::CheckThumbnail(std::int64_t assetId, int width, int height, int imageWidth, int imageHeight,
+                                  bool& found, bool& fits, bool& embedded, const int* colourTransform)
+{
+    found = fits = embedded = false;
+    if (!GetTag("AID_ND_TAG"))
+        return kDBTagMissing;
+    // The size a fitting thumbnail has: the image scaled into the box, never enlarged.
+    int wantWidth = width;
+    int wantHeight = height;
+    if (imageWidth > 0 && imageHeight > 0) {
+        const double scale =
+            std::min({1.0, double(width) / double(imageWidth), double(height) / double(imageHeight)});
+        wantWidth = int(double(imageWidth) * scale);
+        wantHeight = int(double(imageHeight) * scale);
+    }
+    return ForEachNumberRow("AID_ND_TAG", double(assetId), [&](bool& stop) {
+        found = stop = true;
+        const int storedWidth = GetInt("WIDTH");
+        const int storedHeight = GetInt("HEIGHT");
+        // One pixel of rounding either way is the same size.
+        fits = storedWidth + 1 >= wantWidth && storedHeight + 1 >= wantHeight;
+        if (colourTransform && GetInt("CLR_TRFM") != *colourTransform)
+            fits = false;
+        embedded = GetInt("IS_EMBED") == 1;
+        return kDBSuccess;
+    });
 }

@@ -90,6 +90,11 @@ public:
     {
     }
     std::int64_t GetDefinitionID() const { return m_definitionId; }
+    /// Whether the asset has a thumbnail here, whether it fits the requested size (as large as the image
+    /// scaled into that box allows; with colourTransform also made with that colour transform) and whether it
+    /// was taken from the file. 1039 when the table lacks its asset tag.
+    int CheckThumbnail(std::int64_t assetId, int width, int height, int imageWidth, int imageHeight, bool& found,
+                       bool& fits, bool& embedded, const int* colourTransform = nullptr);
     /// Drops deleted thumbnails and the memo space they and replaced images held.
     int CompactTable(int step, CDBProgress* progress);
 

@@ -55,7 +55,7 @@ int Relate4::DoAll()
             rc = s.data->Seek(key);
         if (rc < 0)
             return rc;
-        if (rc != r4success && s.match == relate4exact) {
+        if (rc != r4success && s.match != relate4approx) {
             matchedAll = false;
             if (!s.data->Eof())
                 s.data->Bottom(), s.data->Skip(1); // stand on the blank end-of-file record
@@ -64,6 +64,85 @@ int Relate4::DoAll()
         }
     }
     return matchedAll ? 1 : 0;
+}
+
+int Relate4::ScanMatches(Slave& slave, std::vector<long>& records)
+{
+    records.clear();
+    Data4& data = *slave.data;
+    if (data.Eof() || data.RecNo() <= 0)
+        return 0;
+    Value v;
+    int rc = slave.expr.Evaluate(v);
+    if (rc < 0)
+        return rc;
+    // DoAll stood the slave on the first match; the rest follow under the same key.
+    for (rc = r4success; rc == r4success;) {
+        records.push_back(data.RecNo());
+        switch (v.type) {
+        case ExprType::Character: rc = data.SeekNext(v.text); break;
+        case ExprType::Logical: rc = data.SeekNext(v.logical ? "T" : "F"); break;
+        case ExprType::Numeric: rc = data.SeekNextDouble(v.number); break;
+        case ExprType::Date: rc = data.SeekNextDouble(v.julian); break;
+        case ExprType::DateTime: rc = data.SeekNextDouble(DateTimeKeyValue(v.julian, v.ms)); break;
+        }
+    }
+    return rc < 0 ? rc : 0;
+}
+
+int Relate4::StandOn(const Row& row)
+{
+    int rc = m_master.Go(row.master);
+    if (rc != 0)
+        return rc;
+    if ((rc = DoAll()) < 0)
+        return rc;
+    std::size_t next = 0;
+    for (auto& s : m_slaves) {
+        if (s.match != relate4scan)
+            continue;
+        const long record = next < row.scans.size() ? row.scans[next] : 0;
+        ++next;
+        if (record > 0 && (rc = s.data->Go(record)) < 0)
+            return rc;
+    }
+    return r4success;
+}
+
+int Relate4::AddCombinations(std::size_t slaveIndex, std::vector<long>& chosen,
+                             const std::vector<std::vector<long>>& matches, Expr4& filter, Expr4& sort,
+                             std::vector<std::pair<std::string, Row>>& rows)
+{
+    if (slaveIndex == matches.size()) {
+        Row row{m_master.RecNo(), chosen};
+        int rc = 0;
+        if (!matches.empty() && (rc = StandOn(row)) < 0)
+            return rc;
+        if (filter.IsValid()) {
+            const int t = filter.True();
+            if (t <= 0)
+                return t;
+        }
+        std::string key;
+        if (sort.IsValid() && (rc = sort.Key(key)) < 0)
+            return rc;
+        rows.emplace_back(std::move(key), std::move(row));
+        return 0;
+    }
+    if (matches[slaveIndex].empty()) {
+        chosen.push_back(0);
+        const int rc = AddCombinations(slaveIndex + 1, chosen, matches, filter, sort, rows);
+        chosen.pop_back();
+        return rc;
+    }
+    for (long record : matches[slaveIndex]) {
+        chosen.push_back(record);
+        const int rc = AddCombinations(slaveIndex + 1, chosen, matches, filter, sort, rows);
+        chosen.pop_back();
+        if (rc < 0)
+            return rc;
+    }
+    return 0;
 }
 
 int Relate4::Build()
@@ -78,24 +157,29 @@ int Relate4::Build()
     }
     if (!m_sortSource.empty() && (rc = sort.Parse(m_master, m_sortSource)) < 0)
         return m_master.CodeBase().Error(rc, 0, m_master.FileName().string(), m_sortSource);
-    std::vector<std::pair<std::string, long>> rows;
+    std::vector<std::pair<std::string, Row>> rows;
+    std::vector<std::vector<long>> matches;
+    std::vector<long> chosen;
     for (rc = m_master.Top(); rc == r4success; rc = m_master.Skip(1)) {
         int matched = DoAll();
         if (matched < 0)
             return matched;
         if (matched == 0 && m_errorAction == relate4skipRec)
             continue;
-        if (filter.IsValid()) {
-            int t = filter.True();
-            if (t < 0)
-                return t;
-            if (t == 0)
+        matches.clear();
+        for (auto& s : m_slaves) {
+            if (s.match != relate4scan)
                 continue;
+            matches.emplace_back();
+            if ((rc = ScanMatches(s, matches.back())) < 0)
+                return rc;
         }
-        std::string key;
-        if (sort.IsValid() && (rc = sort.Key(key)) < 0)
+        const long master = m_master.RecNo();
+        if ((rc = AddCombinations(0, chosen, matches, filter, sort, rows)) < 0)
             return rc;
-        rows.emplace_back(std::move(key), m_master.RecNo());
+        // The walk goes on from the master record, wherever the combinations left the slaves.
+        if (!matches.empty() && (rc = m_master.Go(master)) < 0)
+            return rc;
     }
     if (rc < 0)
         return rc;
@@ -103,7 +187,7 @@ int Relate4::Build()
         std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     m_rows.clear();
     for (auto& r : rows)
-        m_rows.push_back(r.second);
+        m_rows.push_back(std::move(r.second));
     m_built = true;
     return 0;
 }
@@ -112,10 +196,7 @@ int Relate4::Position()
 {
     if (m_pos < 0 || m_pos >= long(m_rows.size()))
         return r4eof;
-    int rc = m_master.Go(m_rows[std::size_t(m_pos)]);
-    if (rc != 0)
-        return rc;
-    rc = DoAll();
+    const int rc = StandOn(m_rows[std::size_t(m_pos)]);
     return rc < 0 ? rc : r4success;
 }
 

@@ -13,6 +13,8 @@ namespace orquil::xbase {
 
 inline constexpr int relate4exact = 0;   ///< the slave key must match, else the slave is blank
 inline constexpr int relate4approx = 1;  ///< the slave stands on the first key not below
+/// One-to-many: the set holds one entry per matching slave record (a master without one: as relate4exact).
+inline constexpr int relate4scan = 2;
 inline constexpr int relate4blank = 0;   ///< a master without a slave match stays in the set
 inline constexpr int relate4skipRec = 1; ///< a master without a slave match is left out
 
@@ -44,12 +46,23 @@ private:
         Tag4* tag;
         int match;
     };
+    /// One entry of the set: the master record and, for each scan slave in order, its record (0: blank).
+    struct Row {
+        long master;
+        std::vector<long> scans;
+    };
     int Build();
     int Position();
+    /// The records of a scan slave holding the key DoAll just sought (empty when none).
+    int ScanMatches(Slave& slave, std::vector<long>& records);
+    int AddCombinations(std::size_t slaveIndex, std::vector<long>& chosen,
+                        const std::vector<std::vector<long>>& matches, Expr4& filter, Expr4& sort,
+                        std::vector<std::pair<std::string, Row>>& rows);
+    int StandOn(const Row& row);
     Data4& m_master;
     std::vector<Slave> m_slaves;
     std::string m_filterSource, m_sortSource;
-    std::vector<long> m_rows;
+    std::vector<Row> m_rows;
     long m_pos = 0;
     int m_errorAction = relate4blank;
     bool m_built = false;

@@ -2,10 +2,13 @@
 // asset names, full-text words, scan checks and date queries.
 
 #include "catalog/tables/CDBContentTables.h"
+#include "catalog/tables/CDBSearch.h"
+#include "catalog/tables/SeekRowByID.h"
 #include "catalog/tables/CDBTables.h"
 #include "platform/base/TimeConv.h"
 #include "tests/catalog/CatalogTestSupport.h"
 
+#include <set>
 #include <thread>
 
 using namespace catalogtest;
@@ -764,6 +767,515 @@ TEST_F(ContentTest, MergingFoldersMapsSameNamedLevelsAndAddsTheRest)
     EXPECT_NE(0, ownB);
     EXPECT_EQ(ownB, Folders().IdMap()[sourceB]);
     EXPECT_EQ(3, LiveRows(Folders())); // top, a, and the new b
+}
+
+
+// ---------------------------------------------------------------- search and listings
+
+/// A small catalogue for the listings: files in a, a/b and c; Holiday with Sport below it; keyword Paris.
+class ListingTest : public ContentTest {
+protected:
+    void SetUp() override
+    {
+        ContentTest::SetUp();
+        std::int64_t rootId = 0;
+        AddRoot(u"/", u"D", &rootId);
+        a = Folder(rootId, u"a");
+        b = Folder(rootId, u"a/b");
+        c = Folder(rootId, u"c");
+        auto add = [&](std::int64_t folder, const std::u16string& name, const std::u16string& caption,
+                       const std::u16string& notes, int rating) {
+            CDBAssetRec record = NewAsset(folder, name);
+            record.CAPTION = caption;
+            record.NOTES = notes;
+            record.RATING = rating;
+            for (int bit : {bits::CAPTION, bits::NOTES, bits::RATING})
+                record.SetBit(bit);
+            if (name == u"x1.jpg") {
+                record.ZELDATE = At(2024, 5, 1, 12, 0);
+                record.SetBit(bits::ZELDATE);
+            }
+            if (name == u"x2.jpg")
+                static_cast<CDBFieldValueMemo*>(CreateFieldValue(kFieldMemo, 45, record.FieldValues(), true))
+                    ->SetValue(u"Canon");
+            EXPECT_EQ(kDBSuccess, Assets().AddRecord(record));
+            ids[name] = record.ASSET_ID;
+        };
+        add(a, u"x1.jpg", u"Beach sunset", u"", 3);
+        add(b, u"x2.jpg", u"city night", u"", 5);
+        add(c, u"x3.jpg", u"", u"beach volleyball", 1);
+
+        auto& categories = Table<CDBCategoryTable>(DBTable::Category);
+        ASSERT_EQ(kDBSuccess, categories.FindOrAddCategory(u"Holiday", true, 0, holiday));
+        ASSERT_EQ(kDBSuccess, categories.FindOrAddCategory(u"Sport", true, 0, sport));
+        ASSERT_EQ(kDBSuccess, SeekRowByID(categories, sport));
+        ASSERT_EQ(kDBSuccess, categories.LockRecord(categories.GetDataHandle()->RecNo()));
+        ASSERT_EQ(kDBSuccess, categories.SetInt64("PRNT_ID", holiday));
+        ASSERT_EQ(kDBSuccess, categories.UnlockTable(categories.WriteRecord()));
+        auto& joins = Table<CDBJoinCategoryAssetTable>(DBTable::JoinCategoryAsset);
+        ASSERT_EQ(kDBSuccess, joins.AddRecord(holiday, {ids[u"x1.jpg"]}));
+        ASSERT_EQ(kDBSuccess, joins.AddRecord(sport, {ids[u"x3.jpg"]}));
+        ASSERT_EQ(kDBSuccess, Table<CDBKeywordTable>(DBTable::Keyword).FindOrAddKeyword(u"Paris", true, paris));
+        ASSERT_EQ(kDBSuccess, Table<CDBJoinKeywordAssetTable>(DBTable::JoinKeywordAsset).AddJoins(paris, {ids[u"x2.jpg"]}));
+    }
+    std::set<std::u16string> Names(const CDBAssetCollection& records)
+    {
+        std::set<std::u16string> names;
+        for (const CDBAssetRec* record : records.Records())
+            names.insert(record->NAME);
+        return names;
+    }
+    std::int64_t a = 0, b = 0, c = 0, holiday = 0, sport = 0, paris = 0;
+    std::map<std::u16string, std::int64_t> ids;
+};
+
+CDBQueryPhraseRec Phrase(const char16_t* field, std::int32_t op, const char16_t* values)
+{
+    CDBQueryPhraseRec phrase;
+    phrase.Set(field, op, values, nullptr, nullptr);
+    return phrase;
+}
+
+TEST_F(ListingTest, SearchesNarrowByFoldersCategoriesKeywordsDatesPhrasesAndWords)
+{
+    using Names_ = std::set<std::u16string>;
+    auto params = [](std::initializer_list<std::int64_t> folders, std::uint16_t flags) {
+        CDBSearchParams p;
+        p.FolderIds = folders;
+        p.Flags = flags;
+        return p;
+    };
+    auto words = [](std::initializer_list<std::u16string> list, std::uint16_t flags) {
+        CDBSearchParams p;
+        p.Words = list;
+        p.WordFields = {kFieldSetCaption, kFieldSetNotes};
+        p.Flags = std::uint16_t(flags | kSearchNoFolder);
+        return p;
+    };
+    auto withPhrase = [](CDBSearchParams p, CDBQueryPhraseRec phrase) {
+        p.Phrases.push_back(phrase);
+        return p;
+    };
+    CDBSearchParams pseudo = CDBSearch::ForFolder(a, false);
+    pseudo.IncludePseudoAssets = true;
+    CDBSearchParams keyword;
+    keyword.KeywordIds = {paris};
+    CDBSearchParams dated = params({}, kSearchNoFolder);
+    CDBDateRangeRec range;
+    range.Start = CDBTimestamp(At(2024, 4, 1, 0, 0));
+    range.End = CDBTimestamp(At(2024, 6, 1, 0, 0));
+    dated.DateRanges.push_back(range);
+    struct Case {
+        const char* what;
+        CDBSearchParams params;
+        Names_ expected;
+    };
+    const Case cases[] = {
+        {"one folder, its entries left out", CDBSearch::ForFolder(a, false), {u"x1.jpg"}},
+        {"with its sub-folders", CDBSearch::ForFolder(a, true), {u"x1.jpg", u"x2.jpg"}},
+        {"entries asked for", pseudo, {u"x1.jpg", u"b"}},
+        {"one category", CDBSearch::ForCategory(holiday, false), {u"x1.jpg"}},
+        {"with sub-categories", CDBSearch::ForCategory(holiday, true), {u"x1.jpg", u"x3.jpg"}},
+        {"keyword", keyword, {u"x2.jpg"}},
+        {"dates", dated, {u"x1.jpg"}},
+        {"rating at least 3", withPhrase(params({}, kSearchNoFolder), Phrase(u"RATING", kPhraseGreaterOrEqual, u"3")),
+         {u"x1.jpg", u"x2.jpg"}},
+        {"folder and rating", withPhrase(params({a}, kSearchSubFolders), Phrase(u"RATING", kPhraseEqual, u"5")),
+         {u"x2.jpg"}},
+        {"caption contains", withPhrase(params({}, kSearchNoFolder), Phrase(u"CAPTION", kPhraseContains, u"sun")),
+         {u"x1.jpg"}},
+        {"sub-table column", withPhrase(params({}, kSearchNoFolder), Phrase(u"COL00045", kPhraseEqual, u"canon")),
+         {u"x2.jpg"}},
+        {"a word in caption or notes", words({u"beach"}, kSearchWordFields | kSearchWholeWords),
+         {u"x1.jpg", u"x3.jpg"}},
+        {"all words", words({u"beach", u"SUNSET"}, kSearchWordFields | kSearchAllWords | kSearchWholeWords),
+         {u"x1.jpg"}},
+        {"any word", words({u"night", u"volleyball"}, kSearchWordFields), {u"x2.jpg", u"x3.jpg"}},
+        {"part of a word", words({u"each"}, kSearchWordFields), {u"x1.jpg", u"x3.jpg"}},
+        {"part of a word is no whole word", words({u"each"}, kSearchWordFields | kSearchWholeWords), {}},
+        {"category names", words({u"holiday"}, kSearchCategoryNames), {u"x1.jpg"}},
+        {"folder names", words({u"b"}, kSearchFolderNames | kSearchWholeWords), {u"x2.jpg"}},
+    };
+    for (const Case& c : cases) {
+        CDBAssetCollection found;
+        CDBSearch search(Assets());
+        ASSERT_EQ(kDBSuccess, search.Init(c.params, kSearchResultRecords, &found)) << c.what;
+        ASSERT_EQ(kDBSuccess, search.DoSearch()) << c.what;
+        EXPECT_EQ(c.expected, Names(found)) << c.what;
+    }
+
+    CDBSearch search(Assets());
+    std::vector<std::int64_t> found;
+    ASSERT_EQ(kDBSuccess, search.Init(CDBSearchParams{}, kSearchResultIds, nullptr, &found));
+    EXPECT_EQ(kDBMissingArgument, search.DoSearch()); // nothing restricts it and the whole catalogue was not asked
+    ASSERT_EQ(kDBSuccess, search.Init(withPhrase(params({}, kSearchNoFolder), Phrase(u"NOSUCH", 1, u"1")),
+                                      kSearchResultIds, nullptr, &found));
+    EXPECT_EQ(kDBNotFound, search.DoSearch());
+    // A phrase value is only ever compared, never made part of an expression.
+    ASSERT_EQ(kDBSuccess, search.Init(withPhrase(params({}, kSearchNoFolder),
+                                                 Phrase(u"CAPTION", kPhraseEqual, u"x\" .OR. .T. .OR. \"")),
+                                      kSearchResultIds, nullptr, &found));
+    ASSERT_EQ(kDBSuccess, search.DoSearch());
+    EXPECT_TRUE(found.empty());
+    EXPECT_EQ(kDBMissingArgument, search.Init(CDBSearchParams{}, 3, nullptr, &found));
+}
+
+TEST_F(ListingTest, ListingsByFileTypeCategoryFolderAndFilter)
+{
+    auto& joins = Table<CDBJoinCategoryAssetTable>(DBTable::JoinCategoryAsset);
+    ASSERT_EQ(kDBSuccess, joins.AddRecord(holiday, {ids[u"x2.jpg"]}));
+    CDBAssetCollection byJoin, bySearch, inFolder, byType;
+    ASSERT_EQ(kDBSuccess, Assets().GetAssetsByCategory(holiday, false, byJoin));
+    EXPECT_EQ((std::set<std::u16string>{u"x1.jpg", u"x2.jpg"}), Names(byJoin));
+    ASSERT_EQ(kDBSuccess, Assets().GetAssetsByCategory(holiday, true, bySearch));
+    EXPECT_EQ((std::set<std::u16string>{u"x1.jpg", u"x2.jpg", u"x3.jpg"}), Names(bySearch));
+    ASSERT_EQ(kDBSuccess, Assets().SearchAssetsInFolder(a, inFolder));
+    EXPECT_EQ(std::set<std::u16string>{u"x1.jpg"}, Names(inFolder));
+    ASSERT_EQ(kDBSuccess, Assets().GetAssetsByFileType(kPseudoAssetFileType, byType));
+    EXPECT_EQ((std::set<std::u16string>{u"a", u"b", u"c"}), Names(byType));
+
+    // File type 3 belongs to two asset types; x3 is of that type.
+    auto& fileTypes = Table<CDBFileTypeTable>(DBTable::FileType);
+    CDBFileTypeRec type;
+    type.NAME = u"Raw";
+    type.EXT_LIST = u"RAW";
+    ASSERT_EQ(kDBSuccess, fileTypes.AddRecord(type));
+    auto& assetTypes = Table<CDBAssetTypeTable>(DBTable::AssetType);
+    std::int64_t stills = 0, raws = 0;
+    for (auto [name, id] : {std::pair{u"Stills", &stills}, std::pair{u"Raws", &raws}}) {
+        CDBAssetTypeRec assetType;
+        assetType.NAME = name;
+        ASSERT_EQ(kDBSuccess, assetTypes.AddRecord(assetType));
+        *id = assetType.ASST_TP_ID;
+    }
+    auto& typeJoins = Table<CDBJoinAssetTypeFileTypeTable>(DBTable::JoinAssetTypeFileType);
+    ASSERT_EQ(kDBSuccess, typeJoins.AddJoin(type.FILE_TP_ID, stills));
+    ASSERT_EQ(kDBSuccess, typeJoins.AddJoin(type.FILE_TP_ID, raws));
+    CDBAssetRec moved;
+    ASSERT_EQ(kDBSuccess, Assets().GetRecord(ids[u"x3.jpg"], 0, {}, moved, true));
+    moved.FILE_TP_ID = type.FILE_TP_ID;
+    moved.SetBit(bits::FILE_TP_ID);
+    ASSERT_EQ(kDBSuccess, Assets().EditRecord(moved));
+
+    struct Case {
+        std::string filter;
+        int relations;
+        std::set<std::u16string> expected;
+    };
+    const Case cases[] = {
+        {"RATING > 2", 0, {u"x1.jpg", u"x2.jpg"}},
+        {"FILETYPE->NAME = 'Raw'", kQueryRelateFileType, {u"x3.jpg"}},
+        {"JOINASSETTYPEFILETYPE->ASST_TP_ID = " + std::to_string(raws), kQueryRelateAssetTypes, {u"x3.jpg"}},
+        {"JOINASSETTYPEFILETYPE->ASST_TP_ID = " + std::to_string(stills), kQueryRelateAssetTypes, {u"x3.jpg"}},
+    };
+    for (const Case& c : cases) {
+        CDBAssetCollection found;
+        ASSERT_EQ(kDBSuccess, Assets().QueryAssets(c.filter, "NAME", c.relations, found)) << c.filter;
+        EXPECT_EQ(c.expected, Names(found)) << c.filter;
+    }
+    CDBAssetCollection sorted;
+    ASSERT_EQ(kDBSuccess, Assets().QueryAssets("RATING > 0", "STR(RATING, 2)", 0, sorted));
+    ASSERT_EQ(3, sorted.GetCount());
+    EXPECT_EQ(u"x3.jpg", sorted.GetAt(0)->NAME);
+    EXPECT_EQ(u"x2.jpg", sorted.GetAt(2)->NAME);
+}
+
+TEST_F(ListingTest, TypeRewritesOfflineEditsAndBrowseReads)
+{
+    // Old file type 2 becomes image type item 7 and stays type 2; the folder entries keep theirs.
+    ASSERT_EQ(kDBSuccess, Assets().UpdateFileAndImageTypes({{2, CDBFileTypeUpdate{2, 7}}}));
+    for (const auto& [name, id] : ids) {
+        CDBAssetRec record;
+        ASSERT_EQ(kDBSuccess, Assets().GetRecord(id, bits::Mask(bits::IMAGE_TYPE) | bits::Mask(bits::FILE_TP_ID), {},
+                                                 record, true));
+        EXPECT_EQ(7, record.IMAGE_TYPE);
+        EXPECT_EQ(2, record.FILE_TP_ID);
+    }
+
+    CDBAssetRec edited;
+    ASSERT_EQ(kDBSuccess, Assets().GetRecord(ids[u"x2.jpg"], 0, {}, edited, true));
+    edited.ZELDBUPOFF = 1;
+    edited.SetBit(bits::ZELDBUPOFF);
+    ASSERT_EQ(kDBSuccess, Assets().EditRecord(edited));
+    CDBAssetCollection offline, notOffline;
+    ASSERT_EQ(kDBSuccess, Assets().GetOfflineEditList(offline, true, bits::Mask(bits::Path), {}));
+    EXPECT_EQ(std::set<std::u16string>{u"x2.jpg"}, Names(offline));
+    EXPECT_EQ(u"/a/b/x2.jpg", offline.GetAt(0)->PATH);
+    ASSERT_EQ(kDBSuccess, Assets().GetOfflineEditList(notOffline, false, 0, {}));
+    EXPECT_EQ(0, notOffline.Find(ids[u"x2.jpg"]) ? 1 : 0);
+    EXPECT_NE(nullptr, notOffline.Find(ids[u"x1.jpg"])); // never flagged: not edited offline
+
+    CDBAssetRec info;
+    ASSERT_EQ(kDBSuccess, Assets().GetAssetBasicInfo(ids[u"x1.jpg"], {"RATING", "caption", "NOSUCH"}, true, true, info));
+    EXPECT_EQ(u"x1.jpg", info.NAME);
+    EXPECT_EQ(3, info.RATING);
+    EXPECT_EQ(u"Beach sunset", info.CAPTION);
+    EXPECT_TRUE(info.HasCategories);
+    EXPECT_FALSE(info.HasKeywords);
+    EXPECT_EQ(kDBNotFound, Assets().GetAssetBasicInfo(9999, {}, false, false, info));
+
+    CDBFieldSetFieldRec maker;
+    ASSERT_EQ(kDBSuccess, Table<CDBFieldSetFieldTable>(DBTable::FieldSetField).GetFieldByID(45, maker));
+    for (auto [name, expected] : {std::pair{u"x2.jpg", true}, std::pair{u"x1.jpg", false}}) {
+        ASSERT_EQ(kDBSuccess, Assets().SeekAsset(ids[name]));
+        CDBAssetRec browse;
+        bool has = !expected;
+        ASSERT_EQ(kDBSuccess, Assets().ReadBrowseInfo(browse, {}, {maker}, false, false, &has));
+        EXPECT_EQ(expected, has) << orquil::text::Utf16ToUtf8(name);
+    }
+}
+
+
+// ---------------------------------------------------------------- scan checks of thumbnails
+
+TEST_F(ContentTest, ScanChecksThumbnailSizesColourTransformsAndOrientationByFieldID)
+{
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    const std::int64_t folder = Folder(rootId, u"a");
+    const FILETIME scanned = At(2024, 5, 6, 7, 8, 9);
+    auto add = [&](const std::u16string& name) {
+        CDBAssetRec record = NewAsset(folder, name);
+        record.LMTSCNCMPL = scanned;
+        record.HASEXIFSCN = record.HASZELDBSC = 1;
+        record.WIDTH = 4000;
+        record.HEIGHT = 3000;
+        for (int bit : {bits::LMTSCNCMPL, bits::HASEXIFSCN, bits::HASZELDBSC, bits::WIDTH, bits::HEIGHT})
+            record.SetBit(bit);
+        EXPECT_EQ(kDBSuccess, Assets().AddRecord(record));
+        return record.ASSET_ID;
+    };
+    struct Thumb {
+        int width, height, colour, embedded;
+    };
+    auto thumb = [&](std::int64_t definition, std::int64_t asset, Thumb t) {
+        CDBThumbTable* table = Manager().GetThumbTable(definition);
+        ASSERT_NE(nullptr, table);
+        ASSERT_EQ(kDBSuccess, table->AppendRow([&] {
+            int rc = table->SetInt64("ASSET_ID", asset);
+            for (auto [column, value] : {std::pair{"WIDTH", t.width}, std::pair{"HEIGHT", t.height},
+                                         std::pair{"CLR_TRFM", t.colour}, std::pair{"IS_EMBED", t.embedded}})
+                if (rc == kDBSuccess)
+                    rc = table->SetInt(column, value);
+            return rc;
+        }));
+    };
+    // 160 x 160 asked of a 4000 x 3000 image: a fitting thumbnail is 160 x 120.
+    const Thumb fits{160, 120, 0, 0}, small{100, 75, 0, 0}, otherColour{160, 120, 5, 0}, embedded{160, 120, 0, 1};
+    struct Case {
+        const char16_t* name;
+        std::vector<Thumb> first, second;
+        bool checkFirst;
+        std::uint16_t status;
+    };
+    const Case cases[] = {
+        {u"none.jpg", {}, {}, true, kScanRescan},
+        {u"only-first.jpg", {fits}, {}, true, kScanRescan},
+        {u"first-small.jpg", {small}, {fits}, true, kScanThumb1TooSmall},
+        {u"both-fit.jpg", {fits}, {fits}, true, 0},
+        {u"first-embedded.jpg", {embedded}, {otherColour}, true, kScanThumb1Embedded | kScanThumb2NoFit},
+        {u"second-colour.jpg", {}, {otherColour}, false, kScanThumb2NoFit},
+        {u"second-embedded.jpg", {}, {embedded}, false, kScanThumb2Embedded},
+        {u"second-small.jpg", {}, {small}, false, kScanThumb2NoFit},
+    };
+    for (const Case& c : cases) {
+        const std::int64_t asset = add(c.name);
+        for (const Thumb& t : c.first)
+            thumb(1, asset, t);
+        for (const Thumb& t : c.second)
+            thumb(2, asset, t);
+        CDBAssetRec probe;
+        probe.NAME = c.name;
+        probe.FOLDER_ID = folder;
+        probe.FileModified = scanned;
+        std::vector<CDBAssetRec*> records = {&probe};
+        ASSERT_EQ(kDBSuccess, Assets().GetScanInfo(records, 0, {}, true, c.checkFirst, true, true, 160, 160, 0, false));
+        EXPECT_EQ(c.status, probe.ScanStatus) << orquil::text::Utf16ToUtf8(c.name);
+    }
+
+    // Orientation 6 (turned) wants a rotated thumbnail; the field is found by its ID, so renaming it (as a
+    // language change does) changes nothing.
+    CDBFieldSetFieldRec orientation;
+    auto& fields = Table<CDBFieldSetFieldTable>(DBTable::FieldSetField);
+    ASSERT_EQ(kDBSuccess, fields.GetFieldByID(kFieldSetExifOrientation, orientation));
+    std::int64_t turned = 0;
+    ASSERT_EQ(kDBSuccess,
+              Table<CDBLookupListItemTable>(DBTable::LookupListItem).AddItem(orientation.LUL_ID, "6", u"Turned", turned));
+    const std::int64_t asset = add(u"turned.jpg");
+    thumb(1, asset, fits);
+    thumb(2, asset, fits);
+    CDBAssetRec record;
+    ASSERT_EQ(kDBSuccess, Assets().GetRecord(asset, 0, {}, record, true));
+    static_cast<CDBFieldValueSingleLookupList*>(
+        CreateFieldValue(kFieldSingleLookup, kFieldSetExifOrientation, record.FieldValues(), true))
+        ->SetValue(turned);
+    ASSERT_EQ(kDBSuccess, Assets().EditRecord(record));
+    ASSERT_EQ(kDBSuccess, SeekRowByID(fields, kFieldSetExifOrientation));
+    ASSERT_EQ(kDBSuccess, fields.LockRecord(fields.GetDataHandle()->RecNo()));
+    ASSERT_EQ(kDBSuccess, fields.SetString("DISP_NAME", u"Ausrichtung"));
+    ASSERT_EQ(kDBSuccess, fields.UnlockTable(fields.WriteRecord()));
+    fields.InvalidateCache();
+    for (bool rotatedWanted : {true, false}) {
+        CDBAssetRec probe;
+        probe.NAME = u"turned.jpg";
+        probe.FOLDER_ID = folder;
+        probe.FileModified = scanned;
+        std::vector<CDBAssetRec*> records = {&probe};
+        ASSERT_EQ(kDBSuccess, Assets().GetScanInfo(records, 0, {}, true, true, true, true, 160, 160, 0, rotatedWanted));
+        EXPECT_EQ(rotatedWanted ? kScanRescan : 0, probe.ScanStatus) << rotatedWanted;
+    }
+}
+
+
+TEST_F(ContentTest, MergingAssetsMapsTheirFoldersAndKeepsDevelopStateOfEqualSettings)
+{
+    std::int64_t ownRoot = 0;
+    AddRoot(u"/", u"SAME", &ownRoot);
+    const std::int64_t ownA = Folder(ownRoot, u"a");
+    CDBAssetRec existing = NewAsset(ownA, u"same.jpg");
+    existing.RPP = u"Settings";
+    existing.RPPUSED = 1;
+    existing.RAWDATE = At(2023, 1, 2, 3, 4);
+    for (int bit : {bits::RPP, bits::RPPUSED, bits::RAWDATE})
+        existing.SetBit(bit);
+    ASSERT_EQ(kDBSuccess, Assets().AddRecord(existing));
+
+    CreateCatalog(temp.path() / "Other");
+    CDBConnection other;
+    ASSERT_EQ(kDBSuccess, other.Connect(U16(temp.path() / "Other"), kDBAccessShared));
+    CDBTableManager& otherManager = *other.GetCore().GetTableManager();
+    auto& otherRoots = static_cast<CDBFolderRootTable&>(otherManager.GetTable(DBTable::FolderRoot));
+    auto& otherFolders = static_cast<CDBFolderTable&>(otherManager.GetTable(DBTable::Folder));
+    CDBFolderRootRec root;
+    root.NAME = u"/";
+    root.DISC_ID = u"SAME";
+    root.ROOT_TYPE = u"Local";
+    std::int64_t top = 0;
+    ASSERT_EQ(kDBSuccess, otherRoots.AddFolderRoot(&otherFolders, &root, &top));
+    bool created = false;
+    std::int64_t sourceA = 0, sourceB = 0;
+    CDBAssetTable& otherAssets = otherManager.GetAssetTable();
+    ASSERT_EQ(kDBSuccess, otherFolders.GetFolderIDByPath(root.FOLD_RT_ID, u"a", true, false, created, sourceA, &otherAssets));
+    ASSERT_EQ(kDBSuccess, otherFolders.GetFolderIDByPath(root.FOLD_RT_ID, u"b", true, false, created, sourceB, &otherAssets));
+    auto addOther = [&](std::int64_t folder, const std::u16string& name, const std::u16string& caption) {
+        CDBAssetRec record = NewAsset(folder, name);
+        record.CAPTION = caption;
+        record.RPP = u"SETTINGS";
+        record.RATING = 4;
+        for (int bit : {bits::CAPTION, bits::RPP, bits::RATING})
+            record.SetBit(bit);
+        static_cast<CDBFieldValueMemo*>(CreateFieldValue(kFieldMemo, 45, record.FieldValues(), true))->SetValue(u"Maker");
+        EXPECT_EQ(kDBSuccess, otherAssets.AddRecord(record));
+    };
+    addOther(sourceA, u"same.jpg", u"merged caption");
+    addOther(sourceB, u"new.jpg", u"fresh");
+
+    ASSERT_EQ(kDBSuccess, Roots().MergeRoots(otherRoots, 0, nullptr, nullptr, nullptr));
+    ASSERT_EQ(kDBSuccess, Folders().MergeFolders(otherFolders, u"", u"", nullptr));
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(kDBSuccess, Assets().MergeFrom(otherAssets, 0, nullptr)) << round;
+        std::int64_t ownB = 0, added = 0, same = 0;
+        ASSERT_EQ(kDBSuccess, Folders().FindChild(Folders().IdMap().empty() ? 0 : Folders().IdMap()[top], u"b", ownB));
+        ASSERT_EQ(kDBSuccess, Assets().FindAssetByName(ownB, u"new.jpg", added)) << round;
+        ASSERT_EQ(kDBSuccess, Assets().FindAssetByName(ownA, u"same.jpg", same));
+        EXPECT_EQ(existing.ASSET_ID, same);
+        CDBAssetRec read;
+        ASSERT_EQ(kDBSuccess, Assets().GetRecord(same, ~std::uint64_t{0} & ~bits::Mask(bits::Path), {45}, read, true));
+        EXPECT_EQ(u"merged caption", read.CAPTION);
+        EXPECT_EQ(4, read.RATING);
+        // Settings equal but for letter case: the develop state stays.
+        EXPECT_EQ(1, read.RPPUSED);
+        EXPECT_EQ(orquil::time::ToTicks(existing.RAWDATE), orquil::time::ToTicks(read.RAWDATE));
+        EXPECT_EQ(u"Maker", static_cast<CDBFieldValueMemo*>(read.FieldValues().Find(45))->GetValue());
+        std::vector<std::int64_t> byWord;
+        ASSERT_EQ(kDBSuccess, Assets().FindAssetsByWord(u"fresh", byWord));
+        EXPECT_EQ(std::vector<std::int64_t>{added}, byWord);
+    }
+    int files = 0;
+    Assets().ForEachLiveRow([&] {
+        files += Assets().GetInt64("FILE_TP_ID") != kPseudoAssetFileType;
+        return kDBSuccess;
+    });
+    EXPECT_EQ(2, files); // the second merge matched both
+}
+
+
+TEST_F(ContentTest, ABatchAddAnswersPerRecordAndLeavesBulkModeBehind)
+{
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    const std::int64_t folder = Folder(rootId, u"a");
+    struct Case {
+        std::int64_t folder;
+        const char16_t* name;
+        int result;
+    };
+    const Case cases[] = {{folder, u"a.jpg", kDBSuccess},
+                          {folder, u"b.jpg", kDBSuccess},
+                          {folder, u"a.jpg", kDBDuplicate},
+                          {999, u"c.jpg", kDBReferenceMissing}};
+    std::vector<CDBAssetRec> records;
+    for (const Case& c : cases) {
+        records.push_back(NewAsset(c.folder, c.name));
+        records.back().CAPTION = u"batch words";
+        records.back().SetBit(bits::CAPTION);
+    }
+    std::vector<CDBAssetRec*> batch;
+    for (CDBAssetRec& record : records)
+        batch.push_back(&record);
+    std::vector<int> results;
+    EXPECT_EQ(kDBDuplicate, Assets().AddRecords(batch, &results));
+    ASSERT_EQ(std::size(cases), results.size());
+    for (std::size_t i = 0; i < results.size(); ++i)
+        EXPECT_EQ(cases[i].result, results[i]) << i;
+    EXPECT_FALSE(connection.GetCore().IsOptimizing());
+    EXPECT_FALSE(Assets().IsHeld());
+    std::vector<std::int64_t> ids;
+    ASSERT_EQ(kDBSuccess, Assets().FindAssetsByWord(u"batch", ids));
+    EXPECT_EQ((std::vector<std::int64_t>{records[0].ASSET_ID, records[1].ASSET_ID}), ids);
+
+    // Written through to the files: another engine context sees both rows.
+    orquil::xbase::Code4 code;
+    orquil::xbase::Data4 data(code);
+    ASSERT_EQ(0, data.Open(this->folder() / "Asset.dbf"));
+    long files = 0;
+    for (data.Top(); !data.Eof(); data.Skip(1))
+        files += data.Field("FILE_TP_ID").Int64() == 2;
+    EXPECT_EQ(2, files);
+}
+
+
+TEST_F(ContentTest, AReplacingUpdateKeepsTheKeywordValuesFoundByFieldIDWhateverTheirName)
+{
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    std::int64_t asset = 0;
+    ASSERT_EQ(kDBSuccess, AddAsset(Folder(rootId, u"a"), u"x.jpg", &asset));
+    auto& fields = Table<CDBFieldSetFieldTable>(DBTable::FieldSetField);
+    std::vector<CDBFieldSetFieldRec> all;
+    ASSERT_EQ(kDBSuccess, fields.GetFieldList(all));
+    const auto other = std::find_if(all.begin(), all.end(), [](const CDBFieldSetFieldRec& f) {
+        return f.FLD_SET_ID != kFieldSetKeywords && (f.DATA_TYPE == kFieldMultiLookup || f.DATA_TYPE == kFieldMultiStringList);
+    });
+    ASSERT_NE(all.end(), other);
+    auto& values = Table<CDBLookupValueItemTable>(DBTable::LookupValueItem);
+    ASSERT_EQ(kDBSuccess, values.AddRecord(asset, kFieldSetKeywords, 1));
+    ASSERT_EQ(kDBSuccess, values.AddRecord(asset, other->FLD_SET_ID, 1));
+    // Another language names the keyword field differently.
+    ASSERT_EQ(kDBSuccess, SeekRowByID(fields, kFieldSetKeywords));
+    ASSERT_EQ(kDBSuccess, fields.LockRecord(fields.GetDataHandle()->RecNo()));
+    ASSERT_EQ(kDBSuccess, fields.SetString("DISP_NAME", u"Schlagwörter"));
+    ASSERT_EQ(kDBSuccess, fields.UnlockTable(fields.WriteRecord()));
+    fields.InvalidateCache();
+
+    CDBAssetRec replace;
+    replace.ASSET_ID = asset;
+    ASSERT_EQ(kDBSuccess, Assets().UpdateRecord(replace, true));
+    bool keywords = false, others = true;
+    ASSERT_EQ(kDBSuccess, values.HasAssetFieldValue(asset, kFieldSetKeywords, keywords));
+    ASSERT_EQ(kDBSuccess, values.HasAssetFieldValue(asset, other->FLD_SET_ID, others));
+    EXPECT_TRUE(keywords);
+    EXPECT_FALSE(others);
 }
 
 } // namespace

@@ -303,4 +303,124 @@ TEST_F(ExchangeTest, ASubsetOfOneFolderEntryCarriesItsSubtreeAncestorsAndRootWit
     }
 }
 
+
+/// The ASSET_ID of every row of a table file.
+std::vector<std::int64_t> AssetIdsIn(const fs::path& file)
+{
+    orquil::xbase::Code4 code;
+    orquil::xbase::Data4 rows(code);
+    std::vector<std::int64_t> ids;
+    if (rows.Open(file) != 0)
+        return ids;
+    for (rows.Top(); !rows.Eof(); rows.Skip(1))
+        ids.push_back(rows.Field("ASSET_ID").Int64());
+    return ids;
+}
+
+TEST_F(ExchangeTest, RestoredAssetsBringTheirValuesJoinsAndThumbnailsUnderTheirNewIDs)
+{
+    Catalogue source(temp.path() / "Src", u"D");
+    CDBAssetRec record;
+    record.NAME = u"a.jpg";
+    record.FOLDER_ID = source.Folder(u"old");
+    record.FILE_TP_ID = 2;
+    for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID})
+        record.SetBit(bit);
+    static_cast<CDBFieldValueMemo*>(CreateFieldValue(kFieldMemo, 45, record.FieldValues(), true))->SetValue(u"Maker");
+    ASSERT_EQ(kDBSuccess, source.Assets().AddRecord(record));
+    const std::int64_t old = record.ASSET_ID;
+    std::int64_t category = 0;
+    ASSERT_EQ(kDBSuccess, source.Table<CDBCategoryTable>(DBTable::Category).FindOrAddCategory(u"Trips", true, 0, category));
+    ASSERT_EQ(kDBSuccess, source.Table<CDBJoinCategoryAssetTable>(DBTable::JoinCategoryAsset).AddRecord(category, {old}));
+    CDBThumbTable* thumbs = source.Manager().GetThumbTable(1);
+    ASSERT_NE(nullptr, thumbs);
+    ASSERT_EQ(kDBSuccess, thumbs->AppendRow([&] { return thumbs->SetInt64("ASSET_ID", old); }));
+
+    auto& backup = source.Table<CDBDeclaredTable>(DBTable::BackupAsset);
+    ASSERT_EQ(kDBSuccess, backup.CreateTable(0));
+    ASSERT_EQ(kDBSuccess, backup.OpenTable());
+    ASSERT_EQ(kDBSuccess, backup.AppendRow([&] {
+        int rc = backup.SetInt64("ASSET_ID", old);
+        return rc == kDBSuccess ? backup.SetString("TARGET_LOC", u"<Disk,ID1,Local,x>:/restored/a.jpg") : rc;
+    }));
+    const fs::path dest = temp.path() / "Restored";
+    fs::create_directories(dest);
+    ASSERT_EQ(kDBSuccess, source.Assets().RestoreFrom(backup, dest, ""));
+    const std::vector<std::int64_t> restored = AssetIdsIn(dest / "Asset.dbf");
+    ASSERT_EQ(1u, restored.size());
+    EXPECT_NE(old, restored[0]);
+    for (const char* table : {"AssetExif.dbf", "JoinCategoryAsset.dbf", "Thumb1.dbf"})
+        EXPECT_EQ(restored, AssetIdsIn(dest / table)) << table;
+}
+
+TEST_F(ExchangeTest, WholeTableCopiesAndAnEmptyNumberedCopy)
+{
+    Catalogue source(temp.path() / "Src", u"D");
+    CDBAssetRec record;
+    record.NAME = u"a.jpg";
+    record.FOLDER_ID = source.Folder(u"f");
+    record.FILE_TP_ID = 2;
+    for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID})
+        record.SetBit(bit);
+    static_cast<CDBFieldValueMemo*>(CreateFieldValue(kFieldMemo, 45, record.FieldValues(), true))->SetValue(u"Maker");
+    ASSERT_EQ(kDBSuccess, source.Assets().AddRecord(record));
+
+    const fs::path dest = temp.path() / "Copy";
+    fs::create_directories(dest);
+    ASSERT_EQ(kDBSuccess, source.Assets().CopyTables(dest, "AssetCopy", nullptr));
+    EXPECT_EQ(2u, AssetIdsIn(dest / "AssetCopy.dbf").size()); // the file and the folder's entry
+    EXPECT_EQ(std::vector<std::int64_t>{record.ASSET_ID}, AssetIdsIn(dest / "AssetExif.dbf"));
+    for (const char* sub : {"ExifImage", "ExifGPS", "AssetMedia", "AssetIPTC"})
+        EXPECT_TRUE(fs::exists(dest / (std::string(sub) + ".dbf"))) << sub;
+
+    ASSERT_EQ(kDBSuccess, source.Assets().CreateEmptyNumberedCopy(dest / "Empty", true));
+    orquil::xbase::Code4 code;
+    orquil::xbase::Data4 empty(code);
+    ASSERT_EQ(0, empty.Open(dest / "Empty.dbf"));
+    EXPECT_EQ(0, empty.RecCount());
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(0, empty.AppendBlank());
+        ASSERT_EQ(0, empty.Write());
+    }
+    ASSERT_EQ(0, empty.Go(2));
+    EXPECT_EQ(2, empty.Field("ASSET_ID").Int64()); // numbered by the engine
+}
+
+TEST_F(ExchangeTest, AFolderExportOfSelectedAssetsCarriesOnlyThemAndWhatTheyNeed)
+{
+    Catalogue source(temp.path() / "Src", u"D");
+    auto add = [&](const std::u16string& path, const std::u16string& name) {
+        CDBAssetRec record;
+        record.NAME = name;
+        record.FOLDER_ID = source.Folder(path);
+        record.FILE_TP_ID = 2;
+        for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID})
+            record.SetBit(bit);
+        EXPECT_EQ(kDBSuccess, source.Assets().AddRecord(record));
+        return record.ASSET_ID;
+    };
+    const std::int64_t chosen = add(u"x/y", u"1.jpg");
+    add(u"z", u"2.jpg");
+    const fs::path dest = temp.path() / "Export";
+    ASSERT_EQ(kDBSuccess, source.Manager().ExportCatalogFolder(0, dest, std::vector<std::int64_t>{chosen}, u"<Local/D>/docs",
+                                                                u"", nullptr));
+    EXPECT_EQ(std::vector<std::int64_t>{chosen}, AssetIdsIn(dest / "Asset.dbf"));
+    orquil::xbase::Code4 code;
+    orquil::xbase::Data4 folders(code);
+    ASSERT_EQ(0, folders.Open(dest / "Folder.dbf"));
+    EXPECT_EQ(3, folders.RecCount()); // the top folder, x and y; not z
+    EXPECT_TRUE(fs::exists(dest / "ExportInfo.ini"));
+    EXPECT_TRUE(fs::exists(dest / "Config.dbf"));
+
+    // The exported folder opens as a catalogue holding that one file.
+    CDBConnection exported;
+    ASSERT_EQ(kDBSuccess, exported.Connect(U16(dest), kDBAccessShared));
+    std::int64_t found = 0, folder = 0;
+    bool created = false;
+    auto& folderTable = static_cast<CDBFolderTable&>(exported.GetCore().GetTableManager()->GetTable(DBTable::Folder));
+    ASSERT_EQ(kDBSuccess, folderTable.GetFolderIDByPath(source.rootId, u"x/y", false, false, created, folder, nullptr));
+    EXPECT_EQ(kDBSuccess, exported.GetCore().GetTableManager()->GetAssetTable().FindAssetByName(folder, u"1.jpg", found));
+    EXPECT_EQ(chosen, found);
+}
+
 } // namespace

@@ -219,9 +219,9 @@ TEST_F(TableBaseTest, ExportedCatalogueFolderConnectsWithItsRows)
     ASSERT_EQ(0, copied.GetDataHandle()->Top());
     EXPECT_EQ(u"imported", copied.GetMemoString("ACT_INFO"));
 
-    // Selected assets need the asset table's selective export; the paths are written all the same.
+    // A count of selected assets without their IDs names nothing to export; the paths are written all the same.
     const fs::path partial = temp.path() / "Partial";
-    EXPECT_EQ(kDBNotImplemented, Tables().ExportCatalogFolder(0, partial, 3, u"d", u"k", nullptr));
+    EXPECT_EQ(kDBMissingArgument, Tables().ExportCatalogFolder(0, partial, 3, u"d", u"k", nullptr));
     EXPECT_TRUE(fs::exists(partial / "ExportInfo.ini"));
 }
 

@@ -304,4 +304,46 @@ TEST_F(IndexTest, BadTagDefinitionsAreRefused)
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "t.cdx"));
 }
 
+
+// A master related to a join table: an exact slave sees the first join row of each master only; a
+// scanning slave gives one entry per join row, so a filter on the join's column finds every master
+// whose rows include the value.
+TEST(Relations, AScanningSlaveVisitsEveryJoinRowOfTheMaster)
+{
+    ScopedTempDir dir;
+    Code4 code;
+    Data4 master(code), join(code);
+    ASSERT_EQ(0, master.Create(dir.path() / "master", {{"ID", 'B'}, {"FTYPE", 'B'}}, {{"ID_TAG", "ID"}}));
+    ASSERT_EQ(0, join.Create(dir.path() / "join", {{"FTYPE", 'B'}, {"ATYPE", 'B'}}, {{"FT_TAG", "FTYPE"}}));
+    // Masters 1-4 of file types 10, 20, 30, 10; type 10 is in asset types 1 and 2, type 20 in 2, 30 in none.
+    for (auto [id, type] : {std::pair{1, 10}, {2, 20}, {3, 30}, {4, 10}}) {
+        ASSERT_EQ(0, master.AppendBlank());
+        master.Field("ID").AssignDouble(id);
+        master.Field("FTYPE").AssignDouble(type);
+        ASSERT_EQ(0, master.Write());
+    }
+    for (auto [type, asset] : {std::pair{10, 1}, {20, 2}, {10, 2}}) {
+        ASSERT_EQ(0, join.AppendBlank());
+        join.Field("FTYPE").AssignDouble(type);
+        join.Field("ATYPE").AssignDouble(asset);
+        ASSERT_EQ(0, join.Write());
+    }
+    auto run = [&](int match, int action, const char* filter) {
+        master.TagSelect(master.Tag("ID_TAG"));
+        Relate4 query(master);
+        EXPECT_EQ(0, query.CreateSlave(join, "FTYPE", join.Tag("FT_TAG"), match));
+        query.SetErrorAction(action);
+        query.QuerySet(filter);
+        std::vector<std::pair<long, long>> seen; // master ID, slave asset type (0 blank)
+        for (int rc = query.Top(); rc == 0; rc = query.Skip())
+            seen.emplace_back(master.Field("ID").Long(), join.Eof() ? 0 : join.Field("ATYPE").Long());
+        return seen;
+    };
+    using Seen = std::vector<std::pair<long, long>>;
+    EXPECT_EQ((Seen{{1, 1}, {2, 2}, {4, 1}}), run(relate4exact, relate4skipRec, ""));
+    EXPECT_EQ((Seen{{2, 2}}), run(relate4exact, relate4skipRec, "JOIN->ATYPE = 2"));
+    EXPECT_EQ((Seen{{1, 1}, {1, 2}, {2, 2}, {3, 0}, {4, 1}, {4, 2}}), run(relate4scan, relate4blank, ""));
+    EXPECT_EQ((Seen{{1, 2}, {2, 2}, {4, 2}}), run(relate4scan, relate4skipRec, "JOIN->ATYPE = 2"));
+}
+
 } // namespace
