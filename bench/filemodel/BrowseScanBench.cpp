@@ -62,7 +62,7 @@ bool WriteJpeg(const std::filesystem::path& path, int width, int height, int see
     return std::fclose(file) == 0;
 }
 
-// A catalogue that knows every folder and no picture, so every entry is made anew.
+// A catalogue that knows every folder and holds every picture out of date, so each is made anew.
 class NewPicturesCatalog final : public IBrowseCatalog {
 public:
     int StartAssetQuery(const AssetQuery&, AssetChunkCallback) override { return kCatalogFailure; }
@@ -75,7 +75,7 @@ public:
     int GetTaggedAssets(std::uint64_t, std::vector<AssetHit>&) override { return kCatalogFailure; }
     int GetScanInfo(const DirEntryRefCountPtr&, ScanInfoRequest& request) override
     {
-        request.answer = 0x02;
+        request.answer = 0x01; // every record older than its file
         return kCatalogSuccess;
     }
     int UpdateAsset(const DirEntryRefCountPtr&) override { return kCatalogSuccess; }
