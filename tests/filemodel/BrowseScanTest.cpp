@@ -563,8 +563,15 @@ TEST_F(BrowseScanTest, BrowseKinds)
          WM_BROWSE_FINISHED_QUIET},
         {"failed catalogue start", kBrowseCatalog, 0, {}, false, true, true, {}, WM_BROWSE_FINISHED},
     };
+    RecordingFileList fileList;
+    SetBrowseResultCallbacks(RecordingFileList::Fillers());
+    m_manager->SetFileListReceivers(&fileList, &fileList, &fileList, &fileList, &fileList);
     for (const Case& k : cases) {
         m_window->received.clear();
+        {
+            std::lock_guard guard(fileList.lock);
+            fileList.browseFinished = fileList.groupTables = fileList.appended = 0;
+        }
         catalog.failStart = k.failStart;
         CBrowseParam params;
         params.kind = k.kind;
@@ -578,11 +585,18 @@ TEST_F(BrowseScanTest, BrowseKinds)
         ASSERT_TRUE(PumpUntil([&] { return CountAny(k.endMessage) > 0; }, 10000)) << k.name;
         ASSERT_TRUE(m_manager->CancelAllAndWait()) << k.name;
         EXPECT_EQ(ResultNames(), k.expected) << k.name;
+        std::lock_guard guard(fileList.lock);
+        EXPECT_EQ(fileList.browseFinished, 1) << k.name;
         if (k.kind == kBrowseCatalogSearch) {
             EXPECT_EQ(CountAny(WM_BROWSE_SEARCH_RESULTS_FINAL), 1u) << k.name;
+            EXPECT_EQ(fileList.appended, static_cast<int>(k.expected.size())) << k.name << ": streamed to the list";
+        } else {
+            EXPECT_EQ(fileList.groupTables, 1) << k.name;
+            EXPECT_EQ(fileList.shownEntries, static_cast<int>(k.expected.size())) << k.name;
         }
         QCoreApplication::processEvents();
     }
+    SetBrowseResultCallbacks({});
 }
 
 } // namespace

@@ -145,6 +145,41 @@ void RecordingThumbnailStore::MarkThumbnailFailed(const DirEntryRefCountPtr& ent
     failed.insert(entry->GetName());
 }
 
+RecordingFileList::~RecordingFileList() { delete shown; }
+
+BrowseResultCallbacks RecordingFileList::Fillers()
+{
+    BrowseResultCallbacks fillers;
+    fillers.AddEntriesToGroups = [](void* receiver, CGroupTable* groups, const CDirRefTable& entries, int) {
+        auto* list = static_cast<RecordingFileList*>(receiver);
+        groups->AddEntriesQuick(entries);
+        std::lock_guard guard(list->lock);
+        ++list->groupCalls;
+    };
+    fillers.FilterEntries = [](void*, const CDirRefTable& source, CDirRefTable& result, int) {
+        result.CopyFrom(source);
+    };
+    fillers.AppendEntries = [](void* receiver, const CDirRefTable& entries) {
+        auto* list = static_cast<RecordingFileList*>(receiver);
+        std::lock_guard guard(list->lock);
+        list->appended += entries.GetCount();
+    };
+    fillers.BrowseFinished = [](void* receiver) {
+        auto* list = static_cast<RecordingFileList*>(receiver);
+        std::lock_guard guard(list->lock);
+        ++list->browseFinished;
+    };
+    fillers.SetGroups = [](void* receiver, CGroupTable* groups) {
+        auto* list = static_cast<RecordingFileList*>(receiver);
+        std::lock_guard guard(list->lock);
+        delete list->shown;
+        list->shown = groups;
+        ++list->groupTables;
+        list->shownEntries = groups ? groups->GetTotalEntryCount(true) : 0;
+    };
+    return fillers;
+}
+
 DecoderPlugIns::DecoderPlugIns()
 {
     CDIBFactory::CreateInstance();

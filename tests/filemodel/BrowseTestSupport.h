@@ -6,6 +6,7 @@
 #include "filemodel/browse/BrowseJobPosting.h"
 #include "filemodel/browse/BrowseServices.h"
 #include "filemodel/browse/CBrowseAndScanManager.h"
+#include "filemodel/CGroupTable.h"
 #include "filemodel/roots/CRootDataManager.h"
 #include "tests/platform/window/WindowTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -85,6 +86,24 @@ public:
     std::mutex lock;
     std::map<std::u16string, std::pair<int, int>> sizes; // by file name
     std::set<std::u16string> failed;
+};
+
+/// The browse scope's file list as the fillers reach it: groups as given, every entry shown, and
+/// a record of what arrived.
+class RecordingFileList {
+public:
+    RecordingFileList() = default;
+    ~RecordingFileList();
+    /// Installs the five fillers (the receiver is the manager's).
+    static orquil::browse::BrowseResultCallbacks Fillers();
+
+    std::mutex lock;
+    int groupCalls = 0;
+    int appended = 0;
+    int browseFinished = 0;
+    int groupTables = 0;
+    int shownEntries = 0;
+    CGroupTable* shown = nullptr;
 };
 
 /// Loads the standard decoder plug-in from a private PlugIns folder for the test's life.
