@@ -511,6 +511,56 @@ TEST_F(BrowseScanTest, CancellingWaitsForAThreadWaitingOnASilentCatalogue)
     EXPECT_EQ(CountAny(WM_BROWSE_SCAN_FINISHED), 0u);
 }
 
+TEST_F(BrowseScanTest, ListingsFollowTheirOptions)
+{
+    WriteTestJpeg(m_dir.path() / "top.jpg", 32, 24);
+    WriteFile(m_dir.path() / "notes.txt", "x");
+    WriteFile(m_dir.path() / "sidecar.xmp", "x");
+    for (const char* folder : {"sub", "[Originals]", "[developed]"}) {
+        fs::create_directory(m_dir.path() / folder);
+        WriteTestJpeg(m_dir.path() / folder / (std::string(folder) + "-in.jpg"), 32, 24);
+    }
+    auto names = [](const CDirRefTable& table) {
+        std::set<std::u16string> out;
+        for (const DirEntryRefCountPtr& entry : table)
+            out.insert(entry->GetName());
+        return out;
+    };
+    struct Case {
+        const char* name;
+        bool foldersOnly;
+        bool recursive;
+        int filterOption;
+        bool allEntries;
+        std::set<std::u16string> extensions;
+        std::set<std::u16string> expected;
+    };
+    const Case cases[] = {
+        {"pictures", false, false, 1, false, {}, {u"top.jpg"}},
+        {"pictures and kept extensions", false, false, 1, false, {u".xmp"}, {u"top.jpg", u"sidecar.xmp"}},
+        {"folders only", true, false, 0, false, {}, {u"sub", u"[Originals]", u"[developed]"}},
+        {"everything", false, false, 0, true, {}, {u"top.jpg", u"notes.txt", u"sidecar.xmp", u"sub", u"[Originals]", u"[developed]"}},
+        {"pictures below, not in the originals or developed folders", false, true, 1, false, {},
+         {u"top.jpg", u"sub-in.jpg"}},
+    };
+    for (const Case& c : cases) {
+        CDirRefTable table;
+        EXPECT_EQ(ListFolderByPath(m_data.get(), Path(""), table, {}, c.foldersOnly, c.recursive, 0, true, {},
+                                   c.filterOption, c.allEntries, c.extensions),
+                  1)
+            << c.name;
+        EXPECT_EQ(names(table), c.expected) << c.name;
+    }
+    // A missing folder lists nothing and succeeds; the message comes only when not quiet.
+    for (bool quiet : {true, false}) {
+        CDirRefTable table;
+        EXPECT_EQ(ListFolderByPath(m_data.get(), Path("missing"), table, {}, false, false, 0, quiet, {}, 0, false, {}), 1);
+        EXPECT_EQ(table.GetCount(), 0);
+        EXPECT_EQ(m_data->messages.size(), quiet ? 0u : 1u);
+    }
+    EXPECT_EQ(m_data->messages.front(), (std::pair<int, std::u16string>{17161, Path("missing")}));
+}
+
 // ---------------------------------------------------------------------------------------------
 // The browse kinds, one table.
 
