@@ -1,0 +1,130 @@
+#pragma once
+// What browse and scan need of the program around them, as interfaces: the data manager's share
+// (entries by path, its catalogue, its display flag), the catalogue's listings and scan records,
+// the list-thumbnail store and the file-list fillers. The data manager, the catalogue gateway,
+// the thumbnail cache and the browse scope implement them; tests give small fakes.
+
+#include "filemodel/CDirRefTable.h"
+#include "filemodel/DirEntryRefCountPtr.h"
+#include "imaging/CDIBPtr.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CGroupTable;
+class CDirEntry;
+
+namespace orquil::browse {
+
+/// Catalogue result codes the browse reads.
+inline constexpr int kCatalogSuccess = 513;
+inline constexpr int kCatalogFailure = 512;
+
+/// One asset a catalogue listing answered: its full path, its identifier and, for a category
+/// listing, its two join values.
+struct AssetHit {
+    std::u16string path;
+    std::int64_t assetId = 0;
+    std::int32_t joinValue1 = 0;
+    std::int32_t joinValue2 = 0;
+};
+
+/// The criteria of one catalogue query, as the browse hands them over.
+struct AssetQuery {
+    std::u16string queryText;
+    std::vector<std::u16string> scopePaths;
+    std::vector<std::int64_t> categoryIds;
+    std::vector<std::int64_t> keywordIds;
+    std::vector<std::pair<std::int64_t, std::int64_t>> dateRanges; // FILETIME ticks, both ends included
+    std::int32_t queryValue = 0;
+    std::int32_t phraseCount = 0;
+    std::int32_t activityCount = 0;
+    std::vector<std::u16string> texts;
+    std::vector<std::int64_t> identifiers;
+    std::int32_t secondQueryValue = 0;
+    std::uint16_t filterWord = 0;
+    std::uint64_t fieldMask = 0;
+    std::vector<std::int64_t> fieldSetIds;
+};
+
+/// Called on the catalogue's own thread once per chunk of a streamed listing: the result code,
+/// the chunk (the callee may take its records), whether it is the last chunk, the progress in
+/// percent. Answers true to stop the listing.
+using AssetChunkCallback = std::function<bool(int code, std::vector<AssetHit>& chunk, bool last, int percent)>;
+
+/// The catalogue answer of a scan (bits 0x01 out of date, 0x02 not catalogued, 0x04 no name,
+/// 0x10 list thumbnail does not fit, 0x20 display thumbnail too small, 0x40 and 0x80 made from
+/// an embedded preview).
+struct ScanInfoRequest {
+    std::uint64_t fieldMask = 0;
+    std::vector<std::int64_t> fieldSetIds;
+    bool thumbnails = false;
+    bool previewAllowed = false;
+    std::int32_t boxWidth = 0;
+    std::int32_t boxHeight = 0;
+    std::int32_t rotate = 1;
+    std::uint16_t answer = 0;
+};
+
+/// The catalogue as browse and scan use it. Every call answers 513 on success.
+class IBrowseCatalog {
+public:
+    virtual ~IBrowseCatalog() = default;
+    /// Starts a streamed query; 513 when started (the call-back then comes at least once, the
+    /// last time with last set), any other code when it could not start (no call-back comes).
+    virtual int StartAssetQuery(const AssetQuery& query, AssetChunkCallback callback) = 0;
+    virtual int StartTextSearch(const std::u16string& text, std::int32_t option,
+                                const std::vector<std::int64_t>& fieldSetIds, AssetChunkCallback callback) = 0;
+    /// The assets of one category in category order.
+    virtual int GetCategoryAssets(std::int64_t categoryId, std::uint64_t fieldMask, std::vector<AssetHit>& out) = 0;
+    virtual int GetTaggedAssets(std::uint64_t fieldMask, std::vector<AssetHit>& out) = 0;
+    /// Compares the entry with its record and fills the answer.
+    virtual int GetScanInfo(const DirEntryRefCountPtr& entry, ScanInfoRequest& request) = 0;
+    /// Writes the entry's record, adding it when missing.
+    virtual int UpdateAsset(const DirEntryRefCountPtr& entry) = 0;
+    /// The catalogue's folder identifier of a folder entry (0 when it has none).
+    virtual std::int64_t GetCatalogFolderID(const DirEntryRefCountPtr& folder) = 0;
+};
+
+/// Where finished list thumbnails go (the family's thumbnail cache).
+class IListThumbnailStore {
+public:
+    virtual ~IListThumbnailStore() = default;
+    /// addToMemory: keep it in the memory cache; force: replace what is there.
+    virtual bool StoreListThumbnail(const DirEntryRefCountPtr& entry, const CDIBPtr& thumbnail, bool addToMemory,
+                                    bool force) = 0;
+    /// The entry's picture could not be decoded; the list shows its type icon.
+    virtual void MarkThumbnailFailed(const DirEntryRefCountPtr& /*entry*/) {}
+};
+
+/// The data manager as browse and scan use it.
+class IBrowseDataManager {
+public:
+    virtual ~IBrowseDataManager() = default;
+    virtual DirEntryRefCountPtr GetDirEntryFromPathString(const std::u16string& path,
+                                                          const DirEntryRefCountPtr& hint) = 0;
+    /// Null while no catalogue is open.
+    virtual IBrowseCatalog* GetBrowseCatalog() = 0;
+    /// The first display flag (high-quality thumbnails in a second pass).
+    virtual bool GetScanDisplayFlag() { return false; }
+    /// Shows a message (by string id, with one text argument) unless the program runs headless.
+    virtual void ShowMessage(int /*stringId*/, const std::u16string& /*argument*/) {}
+};
+
+/// The five file-list fillers; each takes the receiver its manager was given.
+struct BrowseResultCallbacks {
+    void (*AddEntriesToGroups)(void* receiver, CGroupTable* groups, const CDirRefTable& entries, int flag) = nullptr;
+    void (*FilterEntries)(void* receiver, const CDirRefTable& source, CDirRefTable& result, int flag) = nullptr;
+    void (*AppendEntries)(void* receiver, const CDirRefTable& entries) = nullptr;
+    void (*BrowseFinished)(void* receiver) = nullptr;
+    /// Takes ownership of the group table.
+    void (*SetGroups)(void* receiver, CGroupTable* groups) = nullptr;
+};
+
+/// The process-wide fillers (copied whole; slots may be empty).
+void SetBrowseResultCallbacks(const BrowseResultCallbacks& callbacks);
+const BrowseResultCallbacks& GetBrowseResultCallbacks();
+
+} // namespace orquil::browse

@@ -1,0 +1,653 @@
+// Browse and scan: the walk of visible ranges, the request parameters, the job's counting and
+// reports, the browse kinds over a scripted catalogue, and whole browses with scans reported to a
+// window, including jobs whose window goes away and jobs cancelled while the catalogue is silent.
+
+#include "BrowseTestSupport.h"
+
+#include "core/ThreadLib.h"
+#include "filemodel/CDirEntry.h"
+#include "platform/base/Text.h"
+#include "platform/registry/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace orquil::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace orquil::browse;
+using orquil::window::TakeOwnedPayload;
+
+// ---------------------------------------------------------------------------------------------
+// Visible ranges.
+
+TEST(BrowseRanges, WalksTheRangesInOrderThenCountsOn)
+{
+    struct Case {
+        const char* name;
+        std::vector<Range_Tag> ranges;
+        std::int32_t start;
+        std::vector<std::int32_t> expected;
+    };
+    const Case cases[] = {
+        {"one range", {{0, 3}}, 0, {1, 2, 3, 4, 5}},
+        {"two ranges", {{10, 12}, {40, 41}}, 10, {11, 12, 40, 41, 42, 43}},
+        {"a reversed range gives its first row only", {{5, 3}, {10, 11}}, 5, {10, 11, 12}},
+        {"no range", {}, 7, {8, 9, 10}},
+    };
+    for (const Case& c : cases) {
+        CVisibleRangeArray array;
+        for (const Range_Tag& range : c.ranges)
+            array.Add(range);
+        std::int32_t position = c.start;
+        std::int32_t index = 0;
+        std::vector<std::int32_t> walked;
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_TRUE(array.Advance(position, index));
+            walked.push_back(position);
+        }
+        EXPECT_EQ(walked, c.expected) << c.name;
+    }
+    CVisibleRangeArray array;
+    array.Add({0, 9});
+    std::int32_t position = 4;
+    std::int32_t index = -1;
+    EXPECT_FALSE(array.Advance(position, index));
+    EXPECT_EQ(position, 4);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parameters.
+
+void SetExifRotate(const DWORD* value)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\ZEL Systems\\PlugIns\\IDE_ZELStd", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    if (value)
+        RegSetValueExW(key, u"ExifRotate", 0, REG_DWORD, reinterpret_cast<const BYTE*>(value), sizeof(*value));
+    else
+        RegDeleteValueW(key, u"ExifRotate");
+    RegCloseKey(key);
+}
+
+TEST(BrowseParams, ExifRotateComesFromTheDecoderSettingsAndDefaultsToOn)
+{
+    EXPECT_EQ(CScanParam().ExifRotate, 1) << "no key";
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\ZEL Systems\\PlugIns\\IDE_ZELStd", 0, KEY_READ, &key),
+              ERROR_SUCCESS)
+        << "the key stays";
+    RegCloseKey(key);
+    struct Case {
+        bool present;
+        DWORD value;
+        int expected;
+    };
+    for (const Case& c : {Case{false, 0, 1}, Case{true, 0, 0}, Case{true, 1, 1}, Case{true, 7, 1}}) {
+        SetExifRotate(c.present ? &c.value : nullptr);
+        EXPECT_EQ(CScanParam().ExifRotate, c.expected) << c.present << " " << c.value;
+    }
+}
+
+TEST(BrowseParams, ThreadParametersOwnTheirCopies)
+{
+    auto source = std::make_unique<CBrowseParam>();
+    source->categories.emplace_back(u"Trips", 1, 42, 0);
+    source->keywords.emplace_back(u"sea", 9, 0);
+    source->texts.push_back(u"beach");
+    CSingleSearchParam term;
+    term.queryText = u"red";
+    source->searchTerms.push_back(term);
+    CScanParam scan;
+    scan.thumbnailWidth = 130;
+
+    CBrowserThreadParam withScan(nullptr, *source, &scan);
+    CBrowserThreadParam withoutScan(nullptr, *source, nullptr);
+    source.reset();
+    ASSERT_EQ(withScan.categories.size(), 1u);
+    EXPECT_EQ(withScan.categories[0].GetID(), 42);
+    EXPECT_EQ(withScan.keywords[0].GetName(), u"sea");
+    EXPECT_EQ(withScan.texts[0], u"beach");
+    EXPECT_EQ(withScan.searchTerms[0].queryText, u"red");
+    ASSERT_TRUE(withScan.scanParams);
+    EXPECT_EQ(withScan.scanParams->thumbnailWidth, 130);
+    EXPECT_FALSE(withoutScan.scanParams);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The job's counting and reports, through a table that records the calls.
+
+struct Call {
+    int slot;
+    int a;
+    int b;
+};
+std::mutex g_callsLock;
+std::vector<Call> g_calls;
+
+void Record(int slot, int a = 0, int b = 0)
+{
+    std::lock_guard guard(g_callsLock);
+    g_calls.push_back({slot, a, b});
+}
+
+BrowseJobWindowMessages RecordingTable()
+{
+    BrowseJobWindowMessages table;
+    table.OnBrowseFinished = [](HWND, int flag, CBrowseJobRef) { Record(0, flag); };
+    table.OnJobProgress = [](HWND, int position, int total) { Record(1, position, total); };
+    table.OnScanFinished = [](HWND, std::unique_ptr<CDirRefTable> entries) {
+        Record(2, entries ? entries->GetCount() : -1);
+    };
+    table.OnSearchResults = [](HWND, std::unique_ptr<CDirRefTable> entries) { Record(3, entries->GetCount()); };
+    table.OnSearchResultsFinal = [](HWND, std::unique_ptr<CDirRefTable> entries) { Record(4, entries->GetCount()); };
+    table.OnBrowseFinishedQuiet = [](HWND) { Record(5); };
+    table.OnEntryUpdated = [](HWND, std::int32_t) { Record(6); };
+    table.OnEntryObjectUpdated = [](HWND, std::unique_ptr<DirEntryRefCountPtr>) { Record(7); };
+    table.OnRefineCount = [](HWND, int count) { Record(8, count); };
+    return table;
+}
+
+std::vector<Call> TakeCalls()
+{
+    std::lock_guard guard(g_callsLock);
+    std::vector<Call> calls;
+    calls.swap(g_calls);
+    return calls;
+}
+
+int CountSlot(const std::vector<Call>& calls, int slot)
+{
+    return static_cast<int>(std::count_if(calls.begin(), calls.end(), [slot](const Call& c) { return c.slot == slot; }));
+}
+
+class BrowseJobTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureThreadLib();
+        BrowseJobWindowMessages incomplete = RecordingTable();
+        incomplete.OnRefineCount = nullptr;
+        EXPECT_FALSE(BrowseJobWindowMessages::SetTable(incomplete)) << "no slot may be missing";
+        ASSERT_TRUE(BrowseJobWindowMessages::SetTable(RecordingTable()));
+        TakeCalls();
+        for (const char* name : {"a.jpg", "b.jpg"})
+            WriteFile(m_dir.path() / name, "x");
+    }
+    DirEntryRefCountPtr Entry(const char* name)
+    {
+        return m_manager.GetDirEntryFromPathString(orquil::text::Utf8ToUtf16((m_dir.path() / name).string()), {});
+    }
+
+    ScopedTempDir m_dir;
+    TestBrowseDataManager m_manager;
+    HWND m_window = reinterpret_cast<HWND>(0x1234);
+};
+
+TEST_F(BrowseJobTest, AnEntryListedTwiceCountsOnceAndProgressEndsAtTheDistinctCount)
+{
+    CBrowseJobRef job = CBrowseJob::Create(&m_manager, nullptr, 2, 1, {}, &m_window, false, false, true, false);
+    CDirRefTable rows;
+    rows.Add(Entry("a.jpg"));
+    rows.Add(Entry("b.jpg"));
+    rows.Add(Entry("a.jpg"));
+    job->SetEntries(rows);
+    EXPECT_EQ(job->GetEntryCount(), 3);
+    EXPECT_EQ(job->GetDistinctCount(), 2);
+    job->BeginScan();
+    job->EntryDone(Entry("a.jpg"), true);
+    job->EntryDone(Entry("b.jpg"), true);
+    job->EndScan();
+    const std::vector<Call> calls = TakeCalls();
+    std::vector<std::pair<int, int>> progress;
+    for (const Call& c : calls)
+        if (c.slot == 1)
+            progress.emplace_back(c.a, c.b);
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 3}, {1, 2}, {2, 2}}));
+    EXPECT_EQ(CountSlot(calls, 6), 2);
+    EXPECT_EQ(CountSlot(calls, 2), 1);
+    EXPECT_EQ(job->GetState(), CBrowseJob::kScanFinished);
+}
+
+TEST_F(BrowseJobTest, TheEndOfABrowseAndOfAScanAreReportedByVariantAndState)
+{
+    struct Case {
+        const char* name;
+        bool doneVariant;
+        bool cancelBeforeEnd;
+        bool quit;
+        int browseSlot; // -1: none
+        int scanFinished;
+    };
+    const Case cases[] = {
+        {"with the job", false, false, false, 0, 1},
+        {"quiet variant", true, false, false, 5, 1},
+        {"cancelled", false, true, false, -1, 0},
+        {"quit holder asks to quit", false, false, true, -1, 0},
+    };
+    for (const Case& c : cases) {
+        CThreadStore::QuitThreadPtr quit(new CThreadStore::CQuitThread);
+        CThreadStore::CQuitThread* token = quit.Get();
+        CBrowseJobRef job =
+            CBrowseJob::Create(&m_manager, nullptr, 1, 1, quit, &m_window, false, c.doneVariant, true, false);
+        job->BeginBrowse();
+        if (c.cancelBeforeEnd)
+            job->Cancel();
+        if (c.quit)
+            token->SetQuit(1);
+        job->EndBrowse(true);
+        job->BeginScan();
+        job->EndScan();
+        const std::vector<Call> calls = TakeCalls();
+        EXPECT_EQ(CountSlot(calls, 0), c.browseSlot == 0 ? 1 : 0) << c.name;
+        EXPECT_EQ(CountSlot(calls, 5), c.browseSlot == 5 ? 1 : 0) << c.name;
+        EXPECT_EQ(CountSlot(calls, 2), c.scanFinished) << c.name;
+        if (c.cancelBeforeEnd || c.quit) {
+            EXPECT_EQ(job->GetState(), CBrowseJob::kCancelled) << c.name;
+        }
+    }
+}
+
+TEST_F(BrowseJobTest, OnlyTheLastScanningJobOfAListSendsScanFinished)
+{
+    auto list = std::make_shared<BrowseJobList>();
+    CBrowseJobRef first = CBrowseJob::Create(&m_manager, list, 2, 1, {}, &m_window, false, false, true, false);
+    CBrowseJobRef second = CBrowseJob::Create(&m_manager, list, 2, 1, {}, &m_window, false, false, true, false);
+    EXPECT_EQ(list->GetCount(), 2);
+    first->BeginScan();
+    second->BeginScan();
+    first->EndScan();
+    EXPECT_EQ(CountSlot(TakeCalls(), 2), 0) << "another job of the list still scans";
+    second->EndScan();
+    EXPECT_EQ(CountSlot(TakeCalls(), 2), 1);
+    first = CBrowseJobRef();
+    EXPECT_EQ(list->GetCount(), 1) << "a job leaves its list with its last reference";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Browses and scans on their threads, reported to a window.
+
+class BrowseScanTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureCoreApp();
+        EnsureThreadLib();
+        ASSERT_TRUE(BrowseJobWindowMessages::SetTable(PostingBrowseJobWindowMessages()));
+        SetBrowseResultCallbacks({});
+        m_plugIns = std::make_unique<DecoderPlugIns>();
+        m_data = std::make_unique<TestBrowseDataManager>();
+        m_manager = std::make_unique<CBrowseAndScanManager>(m_data.get());
+        m_window = std::make_unique<RecordingWindow>();
+        m_hwnd = m_window->CreateHandle();
+        m_scan.thumbnails = 1;
+        m_scan.thumbnailWidth = 130;
+        m_scan.thumbnailHeight = 97;
+        m_scan.thumbnailCache = &m_store;
+        // The browser's handler: the end of a browse hands the job back for its scan.
+        m_window->handler = [this](UINT message, WPARAM, LPARAM lParam) -> LRESULT {
+            if (message == WM_BROWSE_FINISHED && startScans)
+                if (std::unique_ptr<CBrowseJobRef> job = TakeOwnedPayload<CBrowseJobRef>(lParam))
+                    m_manager->StartScanForJob(&m_scan, job->Get());
+            if (message == WM_BROWSE_ENTRY_OBJECT_UPDATED)
+                objectUpdates += TakeOwnedPayload<DirEntryRefCountPtr>(lParam) != nullptr;
+            return 0;
+        };
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(m_manager->CancelAllAndWait());
+        m_manager.reset();
+        m_window.reset();
+        m_data->catalog.Join();
+        m_data.reset();
+        m_plugIns.reset();
+    }
+    std::u16string Path(const std::string& name) const
+    {
+        return orquil::text::Utf8ToUtf16((m_dir.path() / name).string());
+    }
+    DirEntryRefCountPtr Folder() { return m_data->GetDirEntryFromPathString(Path(""), {}); }
+    // Nine pictures and a corrupt one.
+    void MakeTenImages()
+    {
+        for (int i = 0; i < 9; ++i)
+            WriteTestJpeg(m_dir.path() / ("p" + std::to_string(i) + ".jpg"), 400 + 10 * i, 300);
+        WriteFile(m_dir.path() / "broken.jpg", std::string("\xFF\xD8\xFF\xE0 not a picture at all", 26));
+    }
+    std::size_t Count(UINT message) const { return m_window->CountOf(message, 0) + m_window->CountOf(message, 1); }
+    std::size_t CountAny(UINT message) const
+    {
+        return static_cast<std::size_t>(std::count_if(m_window->received.begin(), m_window->received.end(),
+                                                       [message](const ReceivedMessage& r) { return r.message == message; }));
+    }
+    std::pair<WPARAM, LPARAM> LastProgress() const
+    {
+        std::pair<WPARAM, LPARAM> last{0, 0};
+        for (const ReceivedMessage& r : m_window->received)
+            if (r.message == WM_BROWSE_PROGRESS)
+                last = {r.wParam, r.lParam};
+        return last;
+    }
+    std::set<std::u16string> ResultNames()
+    {
+        CDirRefTable table;
+        bool resultSet = false;
+        std::set<std::u16string> names;
+        if (m_manager->GetFolderEntries(Path(""), table, resultSet))
+            for (const DirEntryRefCountPtr& entry : table)
+                names.insert(entry->GetName());
+        return names;
+    }
+
+    ScopedTempDir m_dir;
+    std::unique_ptr<DecoderPlugIns> m_plugIns;
+    std::unique_ptr<TestBrowseDataManager> m_data;
+    std::unique_ptr<CBrowseAndScanManager> m_manager;
+    std::unique_ptr<RecordingWindow> m_window;
+    HWND m_hwnd = nullptr;
+    CScanParam m_scan;
+    RecordingThumbnailStore m_store;
+    bool startScans = true;
+    int objectUpdates = 0;
+};
+
+TEST_F(BrowseScanTest, TenImagesOneCorruptOneListedTwiceEndInOneScanFinished)
+{
+    MakeTenImages();
+    std::vector<std::u16string> first;
+    std::vector<std::u16string> second;
+    for (int i = 0; i < 5; ++i)
+        first.push_back(Path("p" + std::to_string(i) + ".jpg"));
+    for (int i = 5; i < 9; ++i)
+        second.push_back(Path("p" + std::to_string(i) + ".jpg"));
+    second.push_back(Path("broken.jpg"));
+    second.push_back(Path("p2.jpg")); // listed twice
+    m_data->catalog.chunks[u"*"] = {first, second};
+    m_data->catalog.scanAnswer = 0x01; // listed by the catalogue, older than the files
+
+    CBrowseParam params;
+    params.kind = kBrowseCatalog;
+    params.categories.emplace_back(u"All", 1, 5, 0);
+    ASSERT_EQ(m_manager->StartBrowse(params, &m_hwnd), 1);
+    ASSERT_TRUE(PumpUntil([&] { return CountAny(WM_BROWSE_SCAN_FINISHED) > 0; }));
+    ASSERT_TRUE(m_manager->CancelAllAndWait());
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(Count(WM_BROWSE_FINISHED), 1u);
+    EXPECT_EQ(CountAny(WM_BROWSE_ENTRY_UPDATED), 10u) << "one per distinct entry";
+    EXPECT_EQ(CountAny(WM_BROWSE_SCAN_FINISHED), 1u);
+    EXPECT_EQ(LastProgress(), (std::pair<WPARAM, LPARAM>{10, 10}));
+    EXPECT_EQ(m_store.sizes.size(), 9u);
+    for (const auto& [name, size] : m_store.sizes) {
+        EXPECT_LE(size.first, 130) << orquil::text::Utf16ToUtf8(name);
+        EXPECT_LE(size.second, 97) << orquil::text::Utf16ToUtf8(name);
+        EXPECT_TRUE(size.first == 130 || size.second == 97) << "fitted to the box";
+    }
+    EXPECT_EQ(m_store.failed, (std::set<std::u16string>{u"broken.jpg"}));
+}
+
+TEST_F(BrowseScanTest, AFolderBrowseListsScansAndKeepsFoldersThatStayInView)
+{
+    MakeTenImages();
+    fs::create_directory(m_dir.path() / "sub");
+    CBrowseParam params;
+    params.kind = kBrowseFolders;
+    params.folders.Add(Folder());
+    ASSERT_EQ(m_manager->StartBrowse(params, &m_hwnd), 1);
+    ASSERT_TRUE(PumpUntil([&] { return CountAny(WM_BROWSE_SCAN_FINISHED) > 0; }));
+    ASSERT_TRUE(m_manager->CancelAllAndWait());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ResultNames().size(), 11u);
+    EXPECT_EQ(CountAny(WM_BROWSE_ENTRY_UPDATED), 11u);
+    EXPECT_EQ(CountAny(WM_BROWSE_SCAN_FINISHED), 1u);
+    EXPECT_EQ(m_store.sizes.size(), 9u);
+    EXPECT_EQ(m_store.failed.size(), 1u);
+    EXPECT_EQ(m_manager->GetMasterListCount(), 1);
+}
+
+TEST_F(BrowseScanTest, BrowseWithScanThatDeletesWhenIdleOutlivesItsMessagesWithOrWithoutAWindow)
+{
+    MakeTenImages();
+    fs::create_directory(m_dir.path() / "sub");
+    WriteTestJpeg(m_dir.path() / "sub" / "deep.jpg", 200, 100);
+    struct Case {
+        const char* name;
+        bool window;        // a live window receives the messages
+        bool takeJob;       // its handler takes the job and keeps it a while
+    };
+    for (const Case& c : {Case{"live window", true, true}, Case{"window that drops the job", true, false},
+                          Case{"window gone", false, false}}) {
+        auto window = std::make_unique<RecordingWindow>();
+        HWND hwnd = window->CreateHandle();
+        CBrowseJobRef kept;
+        int entryObjects = 0;
+        window->handler = [&](UINT message, WPARAM, LPARAM lParam) -> LRESULT {
+            if (message == WM_BROWSE_FINISHED && c.takeJob)
+                if (auto job = TakeOwnedPayload<CBrowseJobRef>(lParam)) {
+                    EXPECT_EQ((*job)->GetEntryCount() >= 0, true); // the job is alive here
+                    kept = *job;
+                }
+            if (message == WM_BROWSE_ENTRY_OBJECT_UPDATED)
+                entryObjects += TakeOwnedPayload<DirEntryRefCountPtr>(lParam) != nullptr;
+            return 0;
+        };
+        if (!c.window)
+            window->DestroyHandle();
+        CBrowseParam params;
+        params.kind = kBrowseListWithScan;
+        params.folders.Add(Folder());
+        params.recursive = 1; // also the job's delete-when-idle
+        params.filterOption = 1;
+        ASSERT_EQ(m_manager->StartBrowseWithScan(params, m_scan, &hwnd), 1) << c.name;
+        // With a window, the end of the browse arrives; without one, the job goes with its thread.
+        ASSERT_TRUE(PumpUntil([&] { return c.window ? window->CountOf(WM_BROWSE_FINISHED, 1) > 0 : !m_manager->IsBusy(); }))
+            << c.name;
+        if (c.takeJob) {
+            EXPECT_EQ(kept->GetState(), CBrowseJob::kBrowseFinished) << c.name;
+            EXPECT_TRUE(m_manager->IsBusy()) << c.name << ": the window still holds the job";
+        }
+        ASSERT_TRUE(m_manager->CancelAllAndWait()) << c.name;
+        QCoreApplication::processEvents();
+        if (c.window) {
+            EXPECT_EQ(window->CountOf(WM_BROWSE_FINISHED, 1), 1u) << c.name;
+            EXPECT_EQ(entryObjects, 11) << c.name << ": ten pictures and one below";
+        }
+        kept = CBrowseJobRef();
+        window.reset();
+        EXPECT_TRUE(m_store.sizes.count(u"deep.jpg")) << c.name;
+    }
+}
+
+TEST_F(BrowseScanTest, CancellingWaitsForAThreadWaitingOnASilentCatalogue)
+{
+    struct SilentCatalog final : IBrowseDataManager {
+        explicit SilentCatalog(TestBrowseDataManager& data) : data(data) {}
+        DirEntryRefCountPtr GetDirEntryFromPathString(const std::u16string& path, const DirEntryRefCountPtr& hint) override
+        {
+            return data.GetDirEntryFromPathString(path, hint);
+        }
+        IBrowseCatalog* GetBrowseCatalog() override { return &silent; }
+        struct Silent final : IBrowseCatalog {
+            int StartAssetQuery(const AssetQuery&, AssetChunkCallback callback) override
+            {
+                held = std::move(callback); // never answers
+                return kCatalogSuccess;
+            }
+            int StartTextSearch(const std::u16string&, std::int32_t, const std::vector<std::int64_t>&,
+                                AssetChunkCallback) override
+            {
+                return kCatalogSuccess;
+            }
+            int GetCategoryAssets(std::int64_t, std::uint64_t, std::vector<AssetHit>&) override { return 512; }
+            int GetTaggedAssets(std::uint64_t, std::vector<AssetHit>&) override { return 512; }
+            int GetScanInfo(const DirEntryRefCountPtr&, ScanInfoRequest&) override { return 512; }
+            int UpdateAsset(const DirEntryRefCountPtr&) override { return 512; }
+            std::int64_t GetCatalogFolderID(const DirEntryRefCountPtr&) override { return 0; }
+            AssetChunkCallback held;
+        } silent;
+        TestBrowseDataManager& data;
+    } silentData(*m_data);
+    {
+        CBrowseAndScanManager manager(&silentData);
+        CBrowseParam params;
+        params.kind = kBrowseCatalog;
+        params.queryText = u"x";
+        params.texts.push_back(u"x");
+        ASSERT_EQ(manager.StartBrowse(params, &m_hwnd), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(manager.IsBusy());
+        EXPECT_TRUE(manager.CancelAllAndWait()) << "the browser thread looks at its job between waits";
+        // A late call-back finds the query abandoned and stops it.
+        std::vector<AssetHit> late{{Path("p0.jpg"), 0, 0, 0}};
+        ASSERT_TRUE(silentData.silent.held);
+        EXPECT_TRUE(silentData.silent.held(kCatalogSuccess, late, true, 100));
+    }
+    EXPECT_EQ(CountAny(WM_BROWSE_SCAN_FINISHED), 0u);
+}
+
+TEST_F(BrowseScanTest, ListingsFollowTheirOptions)
+{
+    WriteTestJpeg(m_dir.path() / "top.jpg", 32, 24);
+    WriteFile(m_dir.path() / "notes.txt", "x");
+    WriteFile(m_dir.path() / "sidecar.xmp", "x");
+    for (const char* folder : {"sub", "[Originals]", "[developed]"}) {
+        fs::create_directory(m_dir.path() / folder);
+        WriteTestJpeg(m_dir.path() / folder / (std::string(folder) + "-in.jpg"), 32, 24);
+    }
+    auto names = [](const CDirRefTable& table) {
+        std::set<std::u16string> out;
+        for (const DirEntryRefCountPtr& entry : table)
+            out.insert(entry->GetName());
+        return out;
+    };
+    struct Case {
+        const char* name;
+        bool foldersOnly;
+        bool recursive;
+        int filterOption;
+        bool allEntries;
+        std::set<std::u16string> extensions;
+        std::set<std::u16string> expected;
+    };
+    const Case cases[] = {
+        {"pictures", false, false, 1, false, {}, {u"top.jpg"}},
+        {"pictures and kept extensions", false, false, 1, false, {u".xmp"}, {u"top.jpg", u"sidecar.xmp"}},
+        {"folders only", true, false, 0, false, {}, {u"sub", u"[Originals]", u"[developed]"}},
+        {"everything", false, false, 0, true, {}, {u"top.jpg", u"notes.txt", u"sidecar.xmp", u"sub", u"[Originals]", u"[developed]"}},
+        {"pictures below, not in the originals or developed folders", false, true, 1, false, {},
+         {u"top.jpg", u"sub-in.jpg"}},
+    };
+    for (const Case& c : cases) {
+        CDirRefTable table;
+        EXPECT_EQ(ListFolderByPath(m_data.get(), Path(""), table, {}, c.foldersOnly, c.recursive, 0, true, {},
+                                   c.filterOption, c.allEntries, c.extensions),
+                  1)
+            << c.name;
+        EXPECT_EQ(names(table), c.expected) << c.name;
+    }
+    // A missing folder lists nothing and succeeds; the message comes only when not quiet.
+    for (bool quiet : {true, false}) {
+        CDirRefTable table;
+        EXPECT_EQ(ListFolderByPath(m_data.get(), Path("missing"), table, {}, false, false, 0, quiet, {}, 0, false, {}), 1);
+        EXPECT_EQ(table.GetCount(), 0);
+        EXPECT_EQ(m_data->messages.size(), quiet ? 0u : 1u);
+    }
+    EXPECT_EQ(m_data->messages.front(), (std::pair<int, std::u16string>{17161, Path("missing")}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The browse kinds, one table.
+
+TEST_F(BrowseScanTest, BrowseKinds)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        WriteTestJpeg(m_dir.path() / name, 64, 48);
+    startScans = false;
+    const std::u16string a = Path("a.jpg"), b = Path("b.jpg"), c = Path("c.jpg");
+    ScriptedCatalog& catalog = m_data->catalog;
+    catalog.chunks[u"*"] = {{a}, {b, c}};
+    catalog.chunks[u"red"] = {{a}, {b}};
+    catalog.chunks[u"big"] = {{b, c}};
+    catalog.chunks[u"blue"] = {{a}};
+    catalog.chunks[u"huge"] = {{c}};
+    catalog.categories[3] = {b, a};
+    catalog.tagged = {c};
+
+    auto term = [](const char16_t* text, int intersect) {
+        CSingleSearchParam t;
+        t.queryText = text;
+        t.intersect = intersect;
+        return t;
+    };
+    struct Case {
+        const char* name;
+        int kind;
+        int subKind;
+        std::vector<CSingleSearchParam> terms;
+        bool folder;
+        bool category;
+        bool failStart;
+        std::set<std::u16string> expected;
+        UINT endMessage;
+    };
+    const std::set<std::u16string> all{u"a.jpg", u"b.jpg", u"c.jpg"};
+    const Case cases[] = {
+        {"folder", kBrowseFolders, 0, {}, true, false, false, all, WM_BROWSE_FINISHED},
+        {"query in chunks", kBrowseCatalog, 0, {}, false, true, false, all, WM_BROWSE_FINISHED},
+        {"one category", kBrowseCatalog, 1, {}, false, true, false, {u"a.jpg", u"b.jpg"}, WM_BROWSE_FINISHED},
+        {"tagged", kBrowseCatalog, 2, {}, false, false, false, {u"c.jpg"}, WM_BROWSE_FINISHED},
+        {"intersection", kBrowseCatalogSearch, 3, {term(u"red", 1), term(u"big", 1)}, false, false, false,
+         {u"b.jpg"}, WM_BROWSE_FINISHED_QUIET},
+        {"union", kBrowseCatalogSearch, 3, {term(u"red", 0), term(u"big", 0)}, false, false, false, all,
+         WM_BROWSE_FINISHED_QUIET},
+        {"union within the intersection", kBrowseCatalogSearch, 3,
+         {term(u"big", 1), term(u"blue", 0), term(u"huge", 0)}, false, false, false, {u"c.jpg"},
+         WM_BROWSE_FINISHED_QUIET},
+        {"no match", kBrowseCatalogSearch, 3, {term(u"blue", 1), term(u"huge", 1)}, false, false, false, {},
+         WM_BROWSE_FINISHED_QUIET},
+        {"failed catalogue start", kBrowseCatalog, 0, {}, false, true, true, {}, WM_BROWSE_FINISHED},
+    };
+    RecordingFileList fileList;
+    SetBrowseResultCallbacks(RecordingFileList::Fillers());
+    m_manager->SetFileListReceivers(&fileList, &fileList, &fileList, &fileList, &fileList);
+    for (const Case& k : cases) {
+        m_window->received.clear();
+        {
+            std::lock_guard guard(fileList.lock);
+            fileList.browseFinished = fileList.groupTables = fileList.appended = 0;
+        }
+        catalog.failStart = k.failStart;
+        CBrowseParam params;
+        params.kind = k.kind;
+        params.subKind = k.subKind;
+        params.searchTerms = k.terms;
+        if (k.folder)
+            params.folders.Add(Folder());
+        if (k.category)
+            params.categories.emplace_back(u"Trips", 1, 3, 0);
+        ASSERT_EQ(m_manager->StartBrowse(params, &m_hwnd), 1) << k.name;
+        ASSERT_TRUE(PumpUntil([&] { return CountAny(k.endMessage) > 0; }, 10000)) << k.name;
+        ASSERT_TRUE(m_manager->CancelAllAndWait()) << k.name;
+        EXPECT_EQ(ResultNames(), k.expected) << k.name;
+        std::lock_guard guard(fileList.lock);
+        EXPECT_EQ(fileList.browseFinished, 1) << k.name;
+        if (k.kind == kBrowseCatalogSearch) {
+            EXPECT_EQ(CountAny(WM_BROWSE_SEARCH_RESULTS_FINAL), 1u) << k.name;
+            EXPECT_EQ(fileList.appended, static_cast<int>(k.expected.size())) << k.name << ": streamed to the list";
+        } else {
+            EXPECT_EQ(fileList.groupTables, 1) << k.name;
+            EXPECT_EQ(fileList.shownEntries, static_cast<int>(k.expected.size())) << k.name;
+        }
+        QCoreApplication::processEvents();
+    }
+    SetBrowseResultCallbacks({});
+}
+
+} // namespace
+} // namespace orquil::test

@@ -1,0 +1,204 @@
+#include "BrowseTestSupport.h"
+
+#include "core/ThreadLib.h"
+#include "filemodel/CDirEntry.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "platform/base/Text.h"
+#include "plugins/PlugInManager.h"
+
+#include <cstdio>
+#include <jpeglib.h>
+
+namespace orquil::test {
+
+using namespace orquil::browse;
+
+void WriteTestJpeg(const std::filesystem::path& path, int width, int height)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return;
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 85, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+    while (info.next_scanline < info.image_height) {
+        const int y = static_cast<int>(info.next_scanline);
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = static_cast<JSAMPLE>(x * 255 / std::max(width - 1, 1));
+            row[3 * x + 1] = static_cast<JSAMPLE>(y * 255 / std::max(height - 1, 1));
+            row[3 * x + 2] = 128;
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(file);
+}
+
+ScriptedCatalog::~ScriptedCatalog() { Join(); }
+
+void ScriptedCatalog::Join()
+{
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard guard(lock);
+        threads.swap(m_threads);
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+int ScriptedCatalog::Stream(const std::u16string& key, AssetChunkCallback callback)
+{
+    if (failStart)
+        return kCatalogFailure;
+    std::vector<std::vector<std::u16string>> script;
+    if (auto it = chunks.find(key); it != chunks.end())
+        script = it->second;
+    if (script.empty())
+        script.emplace_back();
+    std::lock_guard guard(lock);
+    m_threads.emplace_back([script, callback]() {
+        for (std::size_t i = 0; i < script.size(); ++i) {
+            std::vector<AssetHit> hits;
+            for (const std::u16string& path : script[i])
+                hits.push_back({path, 0, 0, 0});
+            const bool last = i + 1 == script.size();
+            if (callback(kCatalogSuccess, hits, last, static_cast<int>(100 * (i + 1) / script.size())))
+                return;
+        }
+    });
+    return kCatalogSuccess;
+}
+
+int ScriptedCatalog::StartAssetQuery(const AssetQuery& query, AssetChunkCallback callback)
+{
+    {
+        std::lock_guard guard(lock);
+        queries.push_back(query);
+    }
+    return Stream(query.queryText.empty() ? u"*" : query.queryText, std::move(callback));
+}
+
+int ScriptedCatalog::StartTextSearch(const std::u16string& text, std::int32_t, const std::vector<std::int64_t>&,
+                                     AssetChunkCallback callback)
+{
+    return Stream(text, std::move(callback));
+}
+
+int ScriptedCatalog::GetCategoryAssets(std::int64_t categoryId, std::uint64_t, std::vector<AssetHit>& out)
+{
+    if (failStart)
+        return kCatalogFailure;
+    for (const std::u16string& path : categories[categoryId])
+        out.push_back({path, 0, 0, 0});
+    return kCatalogSuccess;
+}
+
+int ScriptedCatalog::GetTaggedAssets(std::uint64_t, std::vector<AssetHit>& out)
+{
+    if (failStart)
+        return kCatalogFailure;
+    for (const std::u16string& path : tagged)
+        out.push_back({path, 0, 0, 0});
+    return kCatalogSuccess;
+}
+
+int ScriptedCatalog::GetScanInfo(const DirEntryRefCountPtr&, ScanInfoRequest& request)
+{
+    request.answer = scanAnswer;
+    return kCatalogSuccess;
+}
+
+int ScriptedCatalog::UpdateAsset(const DirEntryRefCountPtr& entry)
+{
+    std::lock_guard guard(lock);
+    updated.push_back(entry->GetName());
+    return kCatalogSuccess;
+}
+
+std::int64_t ScriptedCatalog::GetCatalogFolderID(const DirEntryRefCountPtr&) { return 1; }
+
+bool RecordingThumbnailStore::StoreListThumbnail(const DirEntryRefCountPtr& entry, const CDIBPtr& thumbnail, bool,
+                                                 bool)
+{
+    std::lock_guard guard(lock);
+    sizes[entry->GetName()] = {thumbnail->GetWidth(), thumbnail->GetHeight()};
+    return true;
+}
+
+void RecordingThumbnailStore::MarkThumbnailFailed(const DirEntryRefCountPtr& entry)
+{
+    std::lock_guard guard(lock);
+    failed.insert(entry->GetName());
+}
+
+RecordingFileList::~RecordingFileList() { delete shown; }
+
+BrowseResultCallbacks RecordingFileList::Fillers()
+{
+    BrowseResultCallbacks fillers;
+    fillers.AddEntriesToGroups = [](void* receiver, CGroupTable* groups, const CDirRefTable& entries, int) {
+        auto* list = static_cast<RecordingFileList*>(receiver);
+        groups->AddEntriesQuick(entries);
+        std::lock_guard guard(list->lock);
+        ++list->groupCalls;
+    };
+    fillers.FilterEntries = [](void*, const CDirRefTable& source, CDirRefTable& result, int) {
+        result.CopyFrom(source);
+    };
+    fillers.AppendEntries = [](void* receiver, const CDirRefTable& entries) {
+        auto* list = static_cast<RecordingFileList*>(receiver);
+        std::lock_guard guard(list->lock);
+        list->appended += entries.GetCount();
+    };
+    fillers.BrowseFinished = [](void* receiver) {
+        auto* list = static_cast<RecordingFileList*>(receiver);
+        std::lock_guard guard(list->lock);
+        ++list->browseFinished;
+    };
+    fillers.SetGroups = [](void* receiver, CGroupTable* groups) {
+        auto* list = static_cast<RecordingFileList*>(receiver);
+        std::lock_guard guard(list->lock);
+        delete list->shown;
+        list->shown = groups;
+        ++list->groupTables;
+        list->shownEntries = groups ? groups->GetTotalEntryCount(true) : 0;
+    };
+    return fillers;
+}
+
+DecoderPlugIns::DecoderPlugIns()
+{
+    CDIBFactory::CreateInstance();
+    const auto plugIns = m_folder.path() / "PlugIns";
+    std::filesystem::create_directories(plugIns);
+    std::filesystem::copy_file(ZELSTD_PLUGIN_PATH, plugIns / "IDE_ZELStd.qxm");
+    PlugInManagerStartup startup;
+    startup.productTitle = u"Orquil Vantor 7";
+    startup.programFolder = orquil::text::Utf8ToUtf16(m_folder.path().string());
+    ThePlugInManager().Init(startup);
+    ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
+}
+
+DecoderPlugIns::~DecoderPlugIns() { ThePlugInManager().Shutdown(); }
+
+void EnsureThreadLib()
+{
+    static const DWORD main = ThreadLib::Initialize();
+    (void)main;
+}
+
+} // namespace orquil::test

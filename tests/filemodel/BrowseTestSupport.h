@@ -1,0 +1,122 @@
+#pragma once
+// Shared by the browse and scan tests: a data manager over the roots manager with a scripted
+// catalogue, a thumbnail store that records what it gets, JPEG fixtures and a window that
+// records the browse messages.
+
+#include "filemodel/browse/BrowseJobPosting.h"
+#include "filemodel/browse/BrowseServices.h"
+#include "filemodel/browse/CBrowseAndScanManager.h"
+#include "filemodel/CGroupTable.h"
+#include "filemodel/roots/CRootDataManager.h"
+#include "tests/platform/window/WindowTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orquil::test {
+
+/// Writes a baseline JPEG of width x height (a gradient).
+void WriteTestJpeg(const std::filesystem::path& path, int width, int height);
+
+/// A catalogue whose listings are scripted: each query answers the chunks given for its text
+/// (on a thread of its own, as the catalogue does), or fails to start.
+class ScriptedCatalog final : public orquil::browse::IBrowseCatalog {
+public:
+    ~ScriptedCatalog() override;
+    int StartAssetQuery(const orquil::browse::AssetQuery& query, orquil::browse::AssetChunkCallback callback) override;
+    int StartTextSearch(const std::u16string& text, std::int32_t option, const std::vector<std::int64_t>& fieldSetIds,
+                        orquil::browse::AssetChunkCallback callback) override;
+    int GetCategoryAssets(std::int64_t categoryId, std::uint64_t fieldMask,
+                          std::vector<orquil::browse::AssetHit>& out) override;
+    int GetTaggedAssets(std::uint64_t fieldMask, std::vector<orquil::browse::AssetHit>& out) override;
+    int GetScanInfo(const DirEntryRefCountPtr& entry, orquil::browse::ScanInfoRequest& request) override;
+    int UpdateAsset(const DirEntryRefCountPtr& entry) override;
+    std::int64_t GetCatalogFolderID(const DirEntryRefCountPtr& folder) override;
+
+    /// Chunks answered for a query text (or a search text).
+    std::map<std::u16string, std::vector<std::vector<std::u16string>>> chunks;
+    std::map<std::int64_t, std::vector<std::u16string>> categories;
+    std::vector<std::u16string> tagged;
+    bool failStart = false;
+    /// The scan answer for every entry (0x02: not catalogued).
+    std::uint16_t scanAnswer = 0x02;
+    void Join();
+
+    std::mutex lock;
+    std::vector<std::u16string> updated;
+    std::vector<orquil::browse::AssetQuery> queries;
+
+private:
+    int Stream(const std::u16string& key, orquil::browse::AssetChunkCallback callback);
+    std::vector<std::thread> m_threads;
+};
+
+class TestBrowseDataManager final : public CRootDataManager, public orquil::browse::IBrowseDataManager {
+public:
+    DirEntryRefCountPtr GetDirEntryFromPathString(const std::u16string& path, const DirEntryRefCountPtr& hint) override
+    {
+        return CRootDataManager::GetDirEntryFromPathString(path, hint);
+    }
+    orquil::browse::IBrowseCatalog* GetBrowseCatalog() override { return withCatalog ? &catalog : nullptr; }
+    bool GetScanDisplayFlag() override { return false; }
+    void ShowMessage(int stringId, const std::u16string& argument) override
+    {
+        std::lock_guard guard(lock);
+        messages.emplace_back(stringId, argument);
+    }
+
+    ScriptedCatalog catalog;
+    bool withCatalog = true;
+    std::mutex lock;
+    std::vector<std::pair<int, std::u16string>> messages;
+};
+
+class RecordingThumbnailStore final : public orquil::browse::IListThumbnailStore {
+public:
+    bool StoreListThumbnail(const DirEntryRefCountPtr& entry, const CDIBPtr& thumbnail, bool addToMemory,
+                            bool force) override;
+    void MarkThumbnailFailed(const DirEntryRefCountPtr& entry) override;
+
+    std::mutex lock;
+    std::map<std::u16string, std::pair<int, int>> sizes; // by file name
+    std::set<std::u16string> failed;
+};
+
+/// The browse scope's file list as the fillers reach it: groups as given, every entry shown, and
+/// a record of what arrived.
+class RecordingFileList {
+public:
+    RecordingFileList() = default;
+    ~RecordingFileList();
+    /// Installs the five fillers (the receiver is the manager's).
+    static orquil::browse::BrowseResultCallbacks Fillers();
+
+    std::mutex lock;
+    int groupCalls = 0;
+    int appended = 0;
+    int browseFinished = 0;
+    int groupTables = 0;
+    int shownEntries = 0;
+    CGroupTable* shown = nullptr;
+};
+
+/// Loads the standard decoder plug-in from a private PlugIns folder for the test's life.
+class DecoderPlugIns {
+public:
+    DecoderPlugIns();
+    ~DecoderPlugIns();
+
+private:
+    ScopedTempDir m_folder;
+};
+
+/// Makes the thread library ready once per process.
+void EnsureThreadLib();
+
+} // namespace orquil::test
