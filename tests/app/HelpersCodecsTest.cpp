@@ -124,7 +124,7 @@ TEST(HelpersTextCodecs, Utf8AndRichTextAndListTokens)
 
     EXPECT_EQ(StripRichTextCodes(u"{\\rtf1\\ansi {\\b bold} plain}"), u"bold plain");
     EXPECT_EQ(StripRichTextCodes(u"a\\\\b \\{x\\}"), u"a\\b {x}");
-    EXPECT_EQ(StripRichTextCodes(u"\\par\nline"), u"\nline");
+    EXPECT_EQ(StripRichTextCodes(u"\\par line\\par"), u"line");
 
     struct Token {
         std::u16string line;
