@@ -3,9 +3,14 @@
 
 #include "app/ComboHistory.h"
 #include "app/TextCodecs.h"
+#include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
+#include "tests/filemodel/FakeEntryServices.h"
+#include "tests/support/TestSupport.h"
 
 #include <QComboBox>
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -256,4 +261,48 @@ TEST(HelpersComboHistory, LoadingSkipsEntriesThatCannotBeMade)
     EXPECT_FALSE(LoadComboHistory(&combo, kHistoryKey, u"Damaged", &dataManager));
     EXPECT_FALSE(LoadComboHistory(&combo, kHistoryKey, u"Missing", &dataManager));
     EXPECT_FALSE(LoadComboHistory(&combo, u"Software\\Missing", u"Gone", &dataManager));
+}
+
+namespace {
+
+/// Entries of files on disk, made by the entry model's own test data manager.
+class DiskEntryDataManager final : public IShellDataManager {
+public:
+    DirEntryRefCountPtr GetEntryFromPath(const std::u16string& path) override
+    {
+        return entries.GetDirEntryFromPathString(path, {});
+    }
+    DirEntryRefCountPtr GetEntryFromPidl(LPCITEMIDLIST list) override { return entries.GetDirEntryFromPidl(list); }
+    orquil::test::FakeDataManager entries;
+};
+
+} // namespace
+
+TEST(HelpersComboHistory, LoadedHistoryIsSavedBackByteForByte)
+{
+    orquil::test::EnsureQtApplication();
+    orquil::test::ScopedTempDir dir;
+    const auto file = dir.path() / "a.jpg";
+    std::ofstream(file) << "x";
+    std::vector<StringOrPIDL> items(3);
+    items[0].text = orquil::text::Utf8ToUtf16(file.string());
+    items[1].list = PathToPidl(orquil::text::Utf8ToUtf16(dir.path().string()), nullptr);
+    items[1].listSize = GetPidlSize(items[1].list.get());
+    items[2].text = orquil::text::Utf8ToUtf16((dir.path() / "gone.jpg").string());
+    WriteHistoryValue(u"Disk", EncodeStringOrPidlRecords(items));
+
+    DiskEntryDataManager dataManager;
+    QComboBox combo;
+    ASSERT_TRUE(LoadComboHistory(&combo, kHistoryKey, u"Disk", &dataManager));
+    ASSERT_EQ(combo.count(), 2);
+    EXPECT_TRUE(combo.itemData(0).isNull());
+    EXPECT_FALSE(combo.itemData(1).isNull());
+
+    items.pop_back();
+    ASSERT_TRUE(SaveComboHistory(&combo, FALSE, 10, kHistoryKey, u"Saved"));
+    std::vector<StringOrPIDL> saved;
+    ASSERT_TRUE(DecodeStringOrPidlRecords(ReadHistoryValue(u"Saved"), saved));
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_TRUE(IsSamePidl(saved[1].list.get(), items[1].list.get()));
+    EXPECT_EQ(ReadHistoryValue(u"Saved"), EncodeStringOrPidlRecords(items));
 }

@@ -2,6 +2,7 @@
 #include "FramesTestSupport.h"
 
 #include "app/ShellHelpers.h"
+#include "core/ui/WindowState.h"
 #include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/TestSupport.h"
@@ -122,4 +123,26 @@ TEST(HelpersShell, PostingToAGoneWindowDoesNotWait)
 {
     const HWND gone = reinterpret_cast<HWND>(std::uintptr_t{0x7FFFFFF0});
     EXPECT_FALSE(PostMessageRetry(gone, 0x8001, 0, 0));
+}
+
+TEST(HelpersShell, ModeWindowsComeBackAsStored)
+{
+    orquil::test::EnsureQtApplication();
+    constexpr char16_t kKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70\\Viewer";
+    {
+        QWidget stored;
+        stored.setGeometry(40, 50, 300, 200);
+        stored.showMaximized();
+        SaveWindowPlacement(kKey, u"ModeWndPos", &stored);
+    }
+    QWidget window;
+    RestoreModeWindowPlacement(kKey, &window, true);
+    EXPECT_TRUE(window.isMaximized());
+
+    // Nothing stored: shown as asked, never maximised.
+    QWidget fresh;
+    fresh.showMaximized();
+    RestoreModeWindowPlacement(u"Software\\ZEL Systems\\Nothing", &fresh, true);
+    EXPECT_FALSE(fresh.isMaximized());
+    EXPECT_TRUE(fresh.isVisible());
 }
