@@ -4,6 +4,7 @@
 #include "core/ReplaceFileSafely.h"
 #include "core/ui/MenuFunctions.h"
 #include "core/ui/WindowState.h"
+#include "imageio/Image.h"
 #include "platform/base/SpecialFolders.h"
 #include "platform/base/Text.h"
 #include "platform/kernel/Synch.h"
@@ -11,6 +12,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
+#include "plugins/ID_PlugIn.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -231,6 +233,17 @@ BOOL IsNumberText(std::u16string_view text)
             return FALSE;
     }
     return TRUE;
+}
+
+BOOL IsStillImageFile(const std::u16string& path)
+{
+    Image image(path.c_str(), 0);
+    if (image.Open() != IMAGE_OK || !image.GetDecoder())
+        return FALSE;
+    const std::u16string decoder = image.GetDecoder()->GetFileName();
+    if (orquil::text::EqualsNoCase(decoder, u"ID_Media.qxm") || orquil::text::EqualsNoCase(decoder, u"ID_Media2.qxm"))
+        return FALSE;
+    return image.GetWidth(0) != 0;
 }
 
 BOOL SaveStreamToFile(std::istream& stream, const std::u16string& path)

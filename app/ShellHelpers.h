@@ -52,6 +52,9 @@ BOOL EnableShellAutoComplete(QComboBox* combo);
 /// An optional sign, then digits with at most one full stop; the empty text counts.
 BOOL IsNumberText(std::u16string_view text);
 
+/// TRUE when a decoder other than the media plug-ins opens the file and its first page has a width.
+BOOL IsStillImageFile(const std::u16string& path);
+
 /// Writes the stream to the file (its folder made when missing) in 64 KiB blocks; the file is
 /// put in place only when every block was written. FALSE when nothing was written.
 BOOL SaveStreamToFile(std::istream& stream, const std::u16string& path);

@@ -3,15 +3,19 @@
 
 #include "app/ShellHelpers.h"
 #include "core/ui/WindowState.h"
+#include "imaging/CDIBFactory.h"
+#include "plugins/PlugInManager.h"
 #include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QImage>
 #include <QMenu>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -146,3 +150,30 @@ TEST(HelpersShell, ModeWindowsComeBackAsStored)
     EXPECT_FALSE(fresh.isMaximized());
     EXPECT_TRUE(fresh.isVisible());
 }
+
+#ifdef ZELSTD_PLUGIN_PATH
+TEST(HelpersShell, StillImagesAreOpenedByAnImageDecoder)
+{
+    orquil::test::EnsureQtApplication();
+    orquil::test::ScopedTempDir program;
+    std::filesystem::create_directories(program.path() / "PlugIns");
+    std::filesystem::copy_file(ZELSTD_PLUGIN_PATH, program.path() / "PlugIns" / "IDE_ZELStd.qxm");
+    orquil::test::ScopedTempDir photos;
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString((photos.path() / "red.png").string())));
+    std::ofstream(photos.path() / "notes.png") << "not a picture";
+
+    CDIBFactory::CreateInstance();
+    PlugInManagerStartup startup;
+    startup.productTitle = u"Orquil Vantor 7";
+    startup.programFolder = orquil::text::Utf8ToUtf16(program.path().string());
+    ThePlugInManager().Init(startup);
+    ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER);
+    auto path = [&](const char* name) { return orquil::text::Utf8ToUtf16((photos.path() / name).string()); };
+    EXPECT_TRUE(IsStillImageFile(path("red.png")));
+    EXPECT_FALSE(IsStillImageFile(path("notes.png")));
+    EXPECT_FALSE(IsStillImageFile(path("missing.png")));
+    ThePlugInManager().Shutdown();
+}
+#endif
