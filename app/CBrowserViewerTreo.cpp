@@ -40,8 +40,8 @@ Viewer* CBrowserViewerTreoTable::MakeViewer(CBrowserViewerTreo& family, CDBNotif
                       &family.m_secondMonitorBar);
 }
 
-COnlineFrameWnd* CBrowserViewerTreoTable::MakeOnlineFrame(CBrowserViewerTreo& family,
-                                                          CDBNotificationHandlers* handlers, COptions* options)
+COnlineFrameWnd* CBrowserViewerTreoTable::MakeOnlineFrame(CBrowserViewerTreo& family, CDBNotificationHandlers* handlers,
+                                                          COptions* options)
 {
     auto* frame = new COnlineFrameWnd(&family, handlers, options);
     family.m_onlineFrame = frame;

@@ -55,8 +55,7 @@ public:
     explicit CBrowserViewerTreoTable(IAppFrameHost& host) : m_host(host) {}
 
     /// A new family with a Manage frame (its window not yet loaded); null without a data manager.
-    CBrowser* CreateBrowserFamily(const std::u16string& basePath, CDBNotificationHandlers* handlers,
-                                  COptions* options);
+    CBrowser* CreateBrowserFamily(const std::u16string& basePath, CDBNotificationHandlers* handlers, COptions* options);
     /// A new family with a viewer frame; null without a data manager.
     Viewer* CreateViewerFamily(const std::u16string& basePath, CDBNotificationHandlers* handlers, COptions* options);
 
@@ -96,8 +95,7 @@ private:
     CBrowserViewerTreo* NewFamily(const std::u16string& basePath, COptions* options);
     CBrowser* MakeBrowser(CBrowserViewerTreo& family, CDBNotificationHandlers* handlers, COptions* options);
     Viewer* MakeViewer(CBrowserViewerTreo& family, CDBNotificationHandlers* handlers, COptions* options);
-    COnlineFrameWnd* MakeOnlineFrame(CBrowserViewerTreo& family, CDBNotificationHandlers* handlers,
-                                     COptions* options);
+    COnlineFrameWnd* MakeOnlineFrame(CBrowserViewerTreo& family, CDBNotificationHandlers* handlers, COptions* options);
     void LinkCrossModeFilters(CBrowserViewerTreo& family);
     void UnlinkCrossModeFilters(CBrowserViewerTreo& family);
     void RemoveFamilyIfEmpty(CBrowserViewerTreo* family);

@@ -6,7 +6,10 @@
 
 namespace {
 
-bool IsCategoryShortcut(WORD command) { return command >= kFirstCategoryCommand && command <= kLastCategoryCommand; }
+bool IsCategoryShortcut(WORD command)
+{
+    return command >= kFirstCategoryCommand && command <= kLastCategoryCommand;
+}
 
 } // namespace
 

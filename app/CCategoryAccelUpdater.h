@@ -13,8 +13,7 @@ class CCategoryAccelUpdater {
 public:
     using CommandMap = std::map<std::uint16_t, CategoryItem>;
 
-    CCategoryAccelUpdater(CCategoryTreeCtrl* treeControl, IBrowser* frame)
-        : m_treeControl(treeControl), m_frame(frame)
+    CCategoryAccelUpdater(CCategoryTreeCtrl* treeControl, IBrowser* frame) : m_treeControl(treeControl), m_frame(frame)
     {
     }
     virtual ~CCategoryAccelUpdater() = default;

@@ -42,21 +42,26 @@ struct OnlinePlugInFeature {
     bool needsFile;
 };
 constexpr OnlinePlugInFeature kOnlinePlugIns[] = {
-    {u"cx_quimbel.qxm", 50, false}, {u"CX_Flickr.qxm", 51, true},    {u"CX_SmugMug.qxm", 52, true},
+    {u"cx_quimbel.qxm", 50, false}, {u"CX_Flickr.qxm", 51, true},   {u"CX_SmugMug.qxm", 52, true},
     {u"CX_Zenfolio.qxm", 53, true}, {u"CX_Facebook.qxm", 54, true},
 };
 
-bool IsLive(const QPointer<CShellFrame>& frame) { return frame && frame->GetSafeHwnd(); }
+bool IsLive(const QPointer<CShellFrame>& frame)
+{
+    return frame && frame->GetSafeHwnd();
+}
 
 template <class Frame> std::vector<QPointer<CShellFrame>> Guarded(const std::vector<Frame*>& frames)
 {
     return {frames.begin(), frames.end()};
 }
 
-bool IsCategoryCommand(WORD command) { return command >= kFirstCategoryCommand && command <= kLastCategoryCommand; }
+bool IsCategoryCommand(WORD command)
+{
+    return command >= kFirstCategoryCommand && command <= kLastCategoryCommand;
+}
 
-LONG ReadRegistryValue(HKEY root, const char16_t* keyPath, const char16_t* name, DWORD& type,
-                       std::vector<BYTE>& data)
+LONG ReadRegistryValue(HKEY root, const char16_t* keyPath, const char16_t* name, DWORD& type, std::vector<BYTE>& data)
 {
     HKEY key = nullptr;
     LONG result = RegOpenKeyExW(root, keyPath, 0, KEY_READ, &key);
@@ -86,7 +91,10 @@ COrquilAppFrames::~COrquilAppFrames()
         g_instance = nullptr;
 }
 
-COrquilAppFrames* COrquilAppFrames::Get() { return g_instance; }
+COrquilAppFrames* COrquilAppFrames::Get()
+{
+    return g_instance;
+}
 
 // ---- Enumeration and lookup ----
 
@@ -346,15 +354,12 @@ void COrquilAppFrames::LoadPlugIns(int kindSet)
         m_host.ScanPlugIns(kAllKinds);
         m_plugInsLoaded = 1;
         break;
-    case 1:
-        m_host.ScanPlugIns(kViewerKinds);
-        break;
+    case 1: m_host.ScanPlugIns(kViewerKinds); break;
     case 2:
         m_host.ScanPlugIns(kRemainingKinds);
         m_plugInsLoaded = 1;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -366,8 +371,7 @@ bool COrquilAppFrames::CanStartEditSession(Viewer* asker)
         if (viewer->m_inEditMode || viewer->m_inDevelopMode) {
             const std::u16string text = orquil::lang::LoadString(kEditSessionBusy);
             const std::u16string caption = orquil::lang::LoadString(kEditSessionCaption);
-            MessageBoxW(asker ? asker->GetSafeHwnd() : nullptr, text.c_str(), caption.c_str(),
-                        MB_OK | MB_ICONWARNING);
+            MessageBoxW(asker ? asker->GetSafeHwnd() : nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
             return false;
         }
     }
@@ -808,8 +812,8 @@ bool COrquilAppFrames::IsFirstRun()
         const LONG result = ReadRegistryValue(HKEY_CURRENT_USER, kProgramKeyPath, u"UserRun", type, data);
         static constexpr char16_t kHasRun[] = u"1";
         const bool hasRun = result == ERROR_SUCCESS && type == REG_SZ && data.size() >= 2 &&
-                            std::u16string(reinterpret_cast<const char16_t*>(data.data()), data.size() / 2)
-                                    .c_str() == std::u16string(kHasRun);
+                            std::u16string(reinterpret_cast<const char16_t*>(data.data()), data.size() / 2).c_str() ==
+                                std::u16string(kHasRun);
         if (hasRun) {
             m_firstRunState = 1;
         } else {
@@ -854,6 +858,12 @@ DWORD COrquilAppFrames::IsAcquireWizardOpen() const
 
 // ---- Data manager services ----
 
-IShellDataManager* COrquilAppFrames::GetCurrentDataManager() { return m_host.GetCurrentDataManager(); }
+IShellDataManager* COrquilAppFrames::GetCurrentDataManager()
+{
+    return m_host.GetCurrentDataManager();
+}
 
-void COrquilAppFrames::ReleaseDataManager(IShellDataManager* keep) { m_host.ReleaseDataManager(keep); }
+void COrquilAppFrames::ReleaseDataManager(IShellDataManager* keep)
+{
+    m_host.ReleaseDataManager(keep);
+}

@@ -89,8 +89,7 @@ public:
 
     // Entry-change broadcasts: every browser, then every viewer.
     void BroadcastDirEntrySwapped(const DirEntryRefCountPtr& first, const DirEntryRefCountPtr& second);
-    void BroadcastDirEntriesAdded(const DirEntryRefCountPtr& folder, const CDirRefTable& entries,
-                                  std::uint32_t flags);
+    void BroadcastDirEntriesAdded(const DirEntryRefCountPtr& folder, const CDirRefTable& entries, std::uint32_t flags);
     void BroadcastDirEntriesDeleted(const CDirRefTable& entries);
     /// Only the first browser does the data-side step.
     void BroadcastDirEntriesReplaced(const CDirRefTable& entries);

@@ -17,7 +17,10 @@ namespace {
 constexpr std::uint8_t kTextRecord = 1;
 constexpr std::uint8_t kListRecord = 2;
 
-void PutByte(std::vector<std::byte>& out, std::uint8_t value) { out.push_back(static_cast<std::byte>(value)); }
+void PutByte(std::vector<std::byte>& out, std::uint8_t value)
+{
+    out.push_back(static_cast<std::byte>(value));
+}
 
 void PutUInt32(std::vector<std::byte>& out, std::uint32_t value)
 {
@@ -38,8 +41,14 @@ bool IsZeroPair(std::span<const std::byte> bytes, std::size_t at)
     return bytes[at] == std::byte{0} && bytes[at + 1] == std::byte{0};
 }
 
-std::u16string ToU16(const QString& text) { return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), text.size()); }
-QString ToQString(const std::u16string& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+std::u16string ToU16(const QString& text)
+{
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
+}
+QString ToQString(const std::u16string& text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 /// The item-ID list an item carries as its data, or null.
 UniquePidl ItemList(QComboBox* combo, int index)
@@ -173,8 +182,7 @@ BOOL SaveComboHistory(QComboBox* combo, BOOL addCurrent, int maximum, const char
     return result == ERROR_SUCCESS;
 }
 
-BOOL LoadComboHistory(QComboBox* combo, const char16_t* key, const char16_t* valueName,
-                      IShellDataManager* dataManager)
+BOOL LoadComboHistory(QComboBox* combo, const char16_t* key, const char16_t* valueName, IShellDataManager* dataManager)
 {
     if (!combo || !key || !dataManager)
         return FALSE;

@@ -35,5 +35,4 @@ bool DecodeStringOrPidlRecords(std::span<const std::byte> bytes, std::vector<Str
 BOOL SaveComboHistory(QComboBox* combo, BOOL addCurrent, int maximum, const char16_t* key, const char16_t* valueName);
 /// Appends the stored items whose entry exists, with their display texts; FALSE when the key
 /// or the value is missing or the value is damaged.
-BOOL LoadComboHistory(QComboBox* combo, const char16_t* key, const char16_t* valueName,
-                      IShellDataManager* dataManager);
+BOOL LoadComboHistory(QComboBox* combo, const char16_t* key, const char16_t* valueName, IShellDataManager* dataManager);

@@ -42,10 +42,8 @@ bool CrossModeNotificationFilter::Update(Observable*, void* hint)
     case OptionsUpdatedUT::kCode:
     case FileListSyncUT::kCode:
     case CalendarDescriptionSyncUT::kCode:
-    case FolderTreeExpansionSyncUT::kCode:
-        break;
-    default:
-        return false;
+    case FolderTreeExpansionSyncUT::kCode: break;
+    default: return false;
     }
     const auto* crossMode = dynamic_cast<const CrossModeUpdate*>(update);
     if (!crossMode || crossMode->IsRelayed())

@@ -16,8 +16,7 @@ constexpr std::size_t kListPathCapacity = 4096;
 
 } // namespace
 
-std::int32_t ImportImageListAsCategory(IShellDataManager* dataManager, const std::u16string& path,
-                                       int* entryCount)
+std::int32_t ImportImageListAsCategory(IShellDataManager* dataManager, const std::u16string& path, int* entryCount)
 {
     if (entryCount)
         *entryCount = 0;

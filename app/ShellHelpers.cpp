@@ -7,8 +7,8 @@
 #include "imageio/Image.h"
 #include "platform/base/SpecialFolders.h"
 #include "platform/base/Text.h"
-#include "platform/kernel/Synch.h"
 #include "platform/kernel/Process.h"
+#include "platform/kernel/Synch.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
@@ -108,8 +108,8 @@ void RestoreModeWindowPlacement(const char16_t* key, QWidget* window, bool show)
 
 BOOL PostMessageRetry(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const bool mainThread = QCoreApplication::instance() &&
-                            QThread::currentThread() == QCoreApplication::instance()->thread();
+    const bool mainThread =
+        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
     const auto pause = std::chrono::milliseconds(mainThread ? 50 : 250);
     BOOL posted = FALSE;
     for (int attempt = 0; attempt < kPostAttempts; ++attempt) {
@@ -195,15 +195,18 @@ BOOL ShellOpen(const std::u16string& file, const std::u16string& folder, const s
     const QString opener = QStandardPaths::findExecutable("xdg-open");
     if (opener.isEmpty() || file.empty())
         return FALSE;
-    HANDLE process = orquil::StartProcess(opener.toStdString(), {file},
-                                          std::filesystem::path(orquil::text::Utf16ToUtf8(folder)));
+    HANDLE process =
+        orquil::StartProcess(opener.toStdString(), {file}, std::filesystem::path(orquil::text::Utf16ToUtf8(folder)));
     if (!process)
         return FALSE;
     CloseHandle(process);
     return TRUE;
 }
 
-BOOL IsShellShowingExtensions() { return TRUE; }
+BOOL IsShellShowingExtensions()
+{
+    return TRUE;
+}
 
 BOOL EnableShellAutoComplete(QComboBox* combo)
 {

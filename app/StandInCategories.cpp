@@ -21,7 +21,10 @@ CCategoryTree* CCategoryTree::Lookup(IShellDataManager* dataManager, bool create
     return tree.get();
 }
 
-void CCategoryTree::ClearAll() { CategoryTrees().clear(); }
+void CCategoryTree::ClearAll()
+{
+    CategoryTrees().clear();
+}
 
 std::u16string CCategoryTree::MakeUniqueChildName(std::int32_t, const std::u16string& name) const
 {

@@ -39,23 +39,44 @@ COptions::COptions(std::u16string keyPath) : m_keyPath(std::move(keyPath))
     m_thumbnail.StoreMaxThumbSize = ReadOptionValue(m_keyPath, u"StoreMaxThumbSize", m_thumbnail.StoreMaxThumbSize);
 }
 
-int CGeoTagMap::LiveCount() { return g_geoTagMaps; }
-CGeoTagMap::CGeoTagMap() { ++g_geoTagMaps; }
-CGeoTagMap::~CGeoTagMap() { --g_geoTagMaps; }
+int CGeoTagMap::LiveCount()
+{
+    return g_geoTagMaps;
+}
+CGeoTagMap::CGeoTagMap()
+{
+    ++g_geoTagMaps;
+}
+CGeoTagMap::~CGeoTagMap()
+{
+    --g_geoTagMaps;
+}
 
-int CSecondMonitorBar::LiveCount() { return g_secondMonitorBars; }
-CSecondMonitorBar::CSecondMonitorBar() { ++g_secondMonitorBars; }
-CSecondMonitorBar::~CSecondMonitorBar() { --g_secondMonitorBars; }
+int CSecondMonitorBar::LiveCount()
+{
+    return g_secondMonitorBars;
+}
+CSecondMonitorBar::CSecondMonitorBar()
+{
+    ++g_secondMonitorBars;
+}
+CSecondMonitorBar::~CSecondMonitorBar()
+{
+    --g_secondMonitorBars;
+}
 
 CShellFrame::CShellFrame(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
-                         orquil::standin::CBrowseAndScanManager* browseManager,
-                         orquil::standin::CThumbnailCache* cache, CSecondMonitorBar** secondMonitorBar)
+                         orquil::standin::CBrowseAndScanManager* browseManager, orquil::standin::CThumbnailCache* cache,
+                         CSecondMonitorBar** secondMonitorBar)
     : m_handlers(handlers), m_options(options), m_dataManager(dataManager), m_browseManager(browseManager),
       m_cache(cache), m_secondMonitorBar(secondMonitorBar)
 {
 }
 
-CShellFrame::~CShellFrame() { DestroyHandle(); }
+CShellFrame::~CShellFrame()
+{
+    DestroyHandle();
+}
 
 bool CShellFrame::LoadFrame(UINT, DWORD)
 {
@@ -85,7 +106,10 @@ void CShellFrame::StopBrowsing()
     m_browseManager->CancelAllJobs();
 }
 
-void CShellFrame::BrowseFolders(const CDirRefTable&, int, int) { ++m_calls.browseFolders; }
+void CShellFrame::BrowseFolders(const CDirRefTable&, int, int)
+{
+    ++m_calls.browseFolders;
+}
 
 void CShellFrame::OnDirEntrySwapped(DirEntryRefCountPtr first, DirEntryRefCountPtr second)
 {
@@ -94,9 +118,15 @@ void CShellFrame::OnDirEntrySwapped(DirEntryRefCountPtr first, DirEntryRefCountP
     m_hub.NotifyObservers(&update);
 }
 
-void CShellFrame::OnDirEntriesAdded(DirEntryRefCountPtr, const CDirRefTable&, std::uint32_t) { ++m_calls.added; }
+void CShellFrame::OnDirEntriesAdded(DirEntryRefCountPtr, const CDirRefTable&, std::uint32_t)
+{
+    ++m_calls.added;
+}
 
-void CShellFrame::OnDirEntriesDeleted(const CDirRefTable&) { ++m_calls.deleted; }
+void CShellFrame::OnDirEntriesDeleted(const CDirRefTable&)
+{
+    ++m_calls.deleted;
+}
 
 void CShellFrame::OnDirEntriesReplaced(const CDirRefTable& entries, std::int32_t& flag)
 {
@@ -111,13 +141,25 @@ void CShellFrame::OnDirEntriesReplaced(const CDirRefTable& entries, std::int32_t
     m_hub.NotifyObservers(&update);
 }
 
-void CShellFrame::RestartBrowse() { ++m_calls.restarts; }
+void CShellFrame::RestartBrowse()
+{
+    ++m_calls.restarts;
+}
 
-bool CShellFrame::StopFolderWatch(const std::u16string& path) { return m_watchedFolders.erase(path) != 0; }
+bool CShellFrame::StopFolderWatch(const std::u16string& path)
+{
+    return m_watchedFolders.erase(path) != 0;
+}
 
-void CShellFrame::StartFolderWatch(const std::u16string& path) { m_watchedFolders.insert(path); }
+void CShellFrame::StartFolderWatch(const std::u16string& path)
+{
+    m_watchedFolders.insert(path);
+}
 
-void CShellFrame::AttachCatalogNotifications(CDBNotificationHandlers* handlers) { m_handlers = handlers; }
+void CShellFrame::AttachCatalogNotifications(CDBNotificationHandlers* handlers)
+{
+    m_handlers = handlers;
+}
 
 void CShellFrame::SetAccelerators(const ACCEL* entries, int count)
 {
@@ -132,9 +174,7 @@ LRESULT CShellFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (m_allowClose)
             OnClose();
         return 0;
-    case WM_SYSCOLORCHANGE:
-        ++m_calls.sysColorChanges;
-        return 0;
+    case WM_SYSCOLORCHANGE: ++m_calls.sysColorChanges; return 0;
     case WM_DIR_ENTRIES_CHANGED:
     case WM_DIR_ENTRY_CHANGED:
         if (auto entries = orquil::window::TakeOwnedPayload<CDirRefTable>(lParam)) {
@@ -145,8 +185,7 @@ LRESULT CShellFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             m_hub.NotifyObservers(&update);
         }
         return 0;
-    default:
-        return CWindowBase::WindowProc(message, wParam, lParam);
+    default: return CWindowBase::WindowProc(message, wParam, lParam);
     }
 }
 
@@ -168,7 +207,10 @@ void CBrowser::ReleaseData()
     ++Calls().releases;
 }
 
-void CBrowser::BrowseEntries(const CDirRefTable& entries) { m_scope = entries; }
+void CBrowser::BrowseEntries(const CDirRefTable& entries)
+{
+    m_scope = entries;
+}
 
 void CBrowser::OnClose()
 {
@@ -201,7 +243,10 @@ COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHand
     m_browser->setParent(this);
 }
 
-COnlineFrameWnd::~COnlineFrameWnd() { DestroyHandle(); }
+COnlineFrameWnd::~COnlineFrameWnd()
+{
+    DestroyHandle();
+}
 
 bool COnlineFrameWnd::LoadFrame()
 {
@@ -226,10 +271,7 @@ LRESULT COnlineFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (COrquilAppFrames* app = COrquilAppFrames::Get(); app && m_allowClose)
             app->OnOnlineFrameClose(this);
         return 0;
-    case WM_SYSCOLORCHANGE:
-        ++m_sysColorChanges;
-        return 0;
-    default:
-        return CWindowBase::WindowProc(message, wParam, lParam);
+    case WM_SYSCOLORCHANGE: ++m_sysColorChanges; return 0;
+    default: return CWindowBase::WindowProc(message, wParam, lParam);
     }
 }

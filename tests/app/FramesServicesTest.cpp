@@ -3,8 +3,8 @@
 #include "FramesTestSupport.h"
 
 #include "app/ComponentManagerHostAdapter.h"
-#include "imageio/IImage.h"
 #include "core/CFeatureTable.h"
+#include "imageio/IImage.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"

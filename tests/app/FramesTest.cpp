@@ -15,7 +15,10 @@ using orquil::test::ProcessEvents;
 
 namespace {
 
-DirEntryRefCountPtr UrlEntry(const char16_t* url) { return DirEntryRefCountPtr(new CDirEntryURL(url)); }
+DirEntryRefCountPtr UrlEntry(const char16_t* url)
+{
+    return DirEntryRefCountPtr(new CDirEntryURL(url));
+}
 
 /// Counts the notices a hub passes to its observers, and whether they were relayed.
 class NoticeCounter : public Observer {
@@ -35,9 +38,9 @@ public:
 void SetViewerStartupMode(DWORD mode)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kProgramKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_CURRENT_USER, kProgramKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     RegSetValueExW(key, u"ViewerStartupMode", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mode), sizeof(mode));
     RegCloseKey(key);
 }

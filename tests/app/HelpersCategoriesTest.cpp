@@ -27,7 +27,10 @@ public:
     std::vector<std::u16string> asked;
 };
 
-std::u16string U16(const std::filesystem::path& path) { return orquil::text::Utf8ToUtf16(path.string()); }
+std::u16string U16(const std::filesystem::path& path)
+{
+    return orquil::text::Utf8ToUtf16(path.string());
+}
 
 class CategoryShortcuts : public FramesFixture {
 protected:

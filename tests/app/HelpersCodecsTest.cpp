@@ -98,17 +98,17 @@ TEST(HelpersEqualsHex, EncodesAndDecodesByteForByte)
 TEST(HelpersEqualsHex, RefusesBadEscapes)
 {
     const std::u16string bad[] = {
-        u"abc=4",          // cut short
-        u"abc=",           // nothing after the sign
-        u"=G1",            // not hexadecimal
-        u"=A9",            // a continuation byte on its own
-        u"=C3",            // lead byte without its continuation
-        u"=C3=41",         // continuation that is not one
-        u"=C3xA9",         // no sign before the continuation
-        u"=E2=82",         // three-byte form cut short
+        u"abc=4",           // cut short
+        u"abc=",            // nothing after the sign
+        u"=G1",             // not hexadecimal
+        u"=A9",             // a continuation byte on its own
+        u"=C3",             // lead byte without its continuation
+        u"=C3=41",          // continuation that is not one
+        u"=C3xA9",          // no sign before the continuation
+        u"=E2=82",          // three-byte form cut short
         u"=F8=80=80=80=80", // five-byte form
         u"=FF",
-        u"=F4=90=80=80",   // beyond U+10FFFF
+        u"=F4=90=80=80", // beyond U+10FFFF
     };
     for (const std::u16string& encoded : bad) {
         std::u16string text = u"untouched";

@@ -4,9 +4,9 @@
 #include "app/ShellHelpers.h"
 #include "core/ui/WindowState.h"
 #include "imaging/CDIBFactory.h"
-#include "plugins/PlugInManager.h"
 #include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
+#include "plugins/PlugInManager.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -45,11 +45,26 @@ TEST(HelpersShell, FileNamesAreChecked)
         bool valid;
     };
     const Case cases[] = {
-        {u"..", false},   {u".", false},   {u" ", false},    {u".txt", false},     {u"", false},
-        {u"a/b", false},  {u"a\\b", false}, {u"a:b", false}, {u"a*", false},       {u"a?", false},
-        {u"\"a\"", false}, {u"<a>", false}, {u"a|b", false},  {std::u16string(u"a\0b", 3), false},
-        {u"a.b.c", true}, {u"x", true},    {u".a.b", true},  {u"caf\u00e9.jpg", true},
-        {std::u16string(255, u'n'), true}, {std::u16string(256, u'n'), false},
+        {u"..", false},
+        {u".", false},
+        {u" ", false},
+        {u".txt", false},
+        {u"", false},
+        {u"a/b", false},
+        {u"a\\b", false},
+        {u"a:b", false},
+        {u"a*", false},
+        {u"a?", false},
+        {u"\"a\"", false},
+        {u"<a>", false},
+        {u"a|b", false},
+        {std::u16string(u"a\0b", 3), false},
+        {u"a.b.c", true},
+        {u"x", true},
+        {u".a.b", true},
+        {u"caf\u00e9.jpg", true},
+        {std::u16string(255, u'n'), true},
+        {std::u16string(256, u'n'), false},
         {std::u16string(128, u'\u00e9'), false}, // 256 bytes
     };
     for (const Case& c : cases)
