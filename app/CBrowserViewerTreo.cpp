@@ -1,0 +1,314 @@
+#include "app/CBrowserViewerTreo.h"
+
+#include "app/IAppFrameHost.h"
+#include "platform/window/WindowFunctions.h"
+#include "platform/window/WindowMessages.h"
+
+namespace {
+
+// The data manager's name.
+constexpr UINT kFamilyDataManagerName = 1;
+
+} // namespace
+
+CBrowserViewerTreo::CBrowserViewerTreo(IShellDataManager* dataManager)
+    : m_browseManager(dataManager), m_onlineBrowseManager(dataManager), m_thumbnailCache(dataManager),
+      m_dataManager(dataManager)
+{
+}
+
+CBrowserViewerTreo* CBrowserViewerTreoTable::NewFamily(const std::u16string& basePath, COptions* options)
+{
+    const DWORD maxThumbSize = options ? options->GetThumbnailOptions().StoreMaxThumbSize : 0;
+    IShellDataManager* dataManager = m_host.GetOrCreateDataManager(basePath, kFamilyDataManagerName, maxThumbSize);
+    if (!dataManager)
+        return nullptr;
+    return new CBrowserViewerTreo(dataManager);
+}
+
+CBrowser* CBrowserViewerTreoTable::MakeBrowser(CBrowserViewerTreo& family, CDBNotificationHandlers* handlers,
+                                               COptions* options)
+{
+    return new CBrowser(handlers, options, family.m_dataManager, &family.m_browseManager, &family.m_thumbnailCache,
+                        &family.m_geoTagMap, &family.m_secondMonitorBar);
+}
+
+Viewer* CBrowserViewerTreoTable::MakeViewer(CBrowserViewerTreo& family, CDBNotificationHandlers* handlers,
+                                            COptions* options)
+{
+    return new Viewer(handlers, options, family.m_dataManager, &family.m_browseManager, &family.m_thumbnailCache,
+                      &family.m_secondMonitorBar);
+}
+
+COnlineFrameWnd* CBrowserViewerTreoTable::MakeOnlineFrame(CBrowserViewerTreo& family, CDBNotificationHandlers* handlers,
+                                                          COptions* options)
+{
+    auto* frame = new COnlineFrameWnd(&family, handlers, options);
+    family.m_onlineFrame = frame;
+    family.m_onlineBrowser = frame->GetOnlineBrowser();
+    family.m_onlineBrowser->SetOnlineBrowser(true);
+    return frame;
+}
+
+CBrowser* CBrowserViewerTreoTable::CreateBrowserFamily(const std::u16string& basePath,
+                                                       CDBNotificationHandlers* handlers, COptions* options)
+{
+    CBrowserViewerTreo* family = NewFamily(basePath, options);
+    if (!family)
+        return nullptr;
+    family->m_browser = MakeBrowser(*family, handlers, options);
+    Add(family);
+    return family->m_browser;
+}
+
+Viewer* CBrowserViewerTreoTable::CreateViewerFamily(const std::u16string& basePath, CDBNotificationHandlers* handlers,
+                                                    COptions* options)
+{
+    CBrowserViewerTreo* family = NewFamily(basePath, options);
+    if (!family)
+        return nullptr;
+    family->m_viewer = MakeViewer(*family, handlers, options);
+    Add(family);
+    return family->m_viewer;
+}
+
+CBrowserViewerTreo* CBrowserViewerTreoTable::FindFamilyOfBrowser(const CBrowser* browser) const
+{
+    if (!browser)
+        return nullptr;
+    for (CBrowserViewerTreo* family : *this) {
+        if (family->m_browser == browser || family->m_onlineBrowser == browser)
+            return family;
+    }
+    return nullptr;
+}
+
+CBrowserViewerTreo* CBrowserViewerTreoTable::FindFamilyOfViewer(const Viewer* viewer) const
+{
+    if (!viewer)
+        return nullptr;
+    for (CBrowserViewerTreo* family : *this) {
+        if (family->m_viewer == viewer)
+            return family;
+    }
+    return nullptr;
+}
+
+CBrowserViewerTreo* CBrowserViewerTreoTable::FindFamilyOfOnlineFrame(const COnlineFrameWnd* frame) const
+{
+    if (!frame)
+        return nullptr;
+    for (CBrowserViewerTreo* family : *this) {
+        if (family->m_onlineFrame == frame)
+            return family;
+    }
+    return nullptr;
+}
+
+namespace {
+
+void SetCreated(int* created, bool value)
+{
+    if (created)
+        *created = value ? 1 : 0;
+}
+
+} // namespace
+
+CBrowser* CBrowserViewerTreoTable::GetBrowserOfViewer(Viewer* viewer, bool create, int* created)
+{
+    SetCreated(created, false);
+    CBrowserViewerTreo* family = FindFamilyOfViewer(viewer);
+    if (!family)
+        return nullptr;
+    if (create && !family->m_browser) {
+        family->m_browser = MakeBrowser(*family, viewer->GetCatalogNotifications(), viewer->GetFrameOptions());
+        LinkCrossModeFilters(*family);
+        SetCreated(created, true);
+    }
+    return family->m_browser;
+}
+
+CBrowser* CBrowserViewerTreoTable::GetBrowserOfOnlineFrame(COnlineFrameWnd* frame, bool create, int* created)
+{
+    SetCreated(created, false);
+    CBrowserViewerTreo* family = FindFamilyOfOnlineFrame(frame);
+    if (!family)
+        return nullptr;
+    if (create && !family->m_browser) {
+        family->m_browser =
+            MakeBrowser(*family, family->m_onlineBrowser->GetCatalogNotifications(), frame->GetOptions());
+        LinkCrossModeFilters(*family);
+        SetCreated(created, true);
+    }
+    return family->m_browser;
+}
+
+Viewer* CBrowserViewerTreoTable::GetViewerOfBrowser(CBrowser* browser, bool create, int* created)
+{
+    SetCreated(created, false);
+    CBrowserViewerTreo* family = FindFamilyOfBrowser(browser);
+    if (!family)
+        return nullptr;
+    if (create && !family->m_viewer) {
+        family->m_viewer = MakeViewer(*family, browser->GetCatalogNotifications(), browser->GetFrameOptions());
+        SetCreated(created, true);
+    }
+    return family->m_viewer;
+}
+
+Viewer* CBrowserViewerTreoTable::GetViewerOfOnlineFrame(COnlineFrameWnd* frame)
+{
+    CBrowserViewerTreo* family = FindFamilyOfOnlineFrame(frame);
+    return family ? family->m_viewer : nullptr;
+}
+
+COnlineFrameWnd* CBrowserViewerTreoTable::GetOnlineFrameOfBrowser(CBrowser* browser, bool create, int* created)
+{
+    SetCreated(created, false);
+    CBrowserViewerTreo* family = FindFamilyOfBrowser(browser);
+    if (!family)
+        return nullptr;
+    if (create && !family->m_onlineFrame) {
+        MakeOnlineFrame(*family, browser->GetCatalogNotifications(), browser->GetFrameOptions());
+        LinkCrossModeFilters(*family);
+        SetCreated(created, true);
+    }
+    return family->m_onlineFrame;
+}
+
+COnlineFrameWnd* CBrowserViewerTreoTable::GetOnlineFrameOfViewer(Viewer* viewer, bool create, int* created)
+{
+    SetCreated(created, false);
+    CBrowserViewerTreo* family = FindFamilyOfViewer(viewer);
+    if (!family)
+        return nullptr;
+    if (create && !family->m_onlineFrame) {
+        MakeOnlineFrame(*family, viewer->GetCatalogNotifications(), viewer->GetFrameOptions());
+        LinkCrossModeFilters(*family);
+        SetCreated(created, true);
+    }
+    return family->m_onlineFrame;
+}
+
+CSharedBrowseState* CBrowserViewerTreoTable::FindBrowseStateOfBrowser(CBrowser* browser)
+{
+    CBrowserViewerTreo* family = FindFamilyOfBrowser(browser);
+    return family ? &family->m_browseState : nullptr;
+}
+
+CSharedBrowseState* CBrowserViewerTreoTable::FindBrowseStateOfViewer(Viewer* viewer)
+{
+    CBrowserViewerTreo* family = FindFamilyOfViewer(viewer);
+    return family ? &family->m_browseState : nullptr;
+}
+
+CGeoTagMap* CBrowserViewerTreoTable::GetGeoTagMapOfBrowser(CBrowser* browser)
+{
+    CBrowserViewerTreo* family = FindFamilyOfBrowser(browser);
+    return family ? family->m_geoTagMap : nullptr;
+}
+
+CGeoTagMap* CBrowserViewerTreoTable::GetGeoTagMapOfOnlineFrame(COnlineFrameWnd* frame)
+{
+    CBrowserViewerTreo* family = FindFamilyOfOnlineFrame(frame);
+    return family ? family->m_geoTagMap : nullptr;
+}
+
+CSecondMonitorBar* CBrowserViewerTreoTable::GetSecondMonitorBarOfBrowser(CBrowser* browser)
+{
+    CBrowserViewerTreo* family = FindFamilyOfBrowser(browser);
+    return family ? family->m_secondMonitorBar : nullptr;
+}
+
+CSecondMonitorBar* CBrowserViewerTreoTable::GetSecondMonitorBarOfOnlineFrame(COnlineFrameWnd* frame)
+{
+    CBrowserViewerTreo* family = FindFamilyOfOnlineFrame(frame);
+    return family ? family->m_secondMonitorBar : nullptr;
+}
+
+CSecondMonitorBar* CBrowserViewerTreoTable::GetSecondMonitorBarOfViewer(Viewer* viewer)
+{
+    CBrowserViewerTreo* family = FindFamilyOfViewer(viewer);
+    return family ? family->m_secondMonitorBar : nullptr;
+}
+
+void CBrowserViewerTreoTable::LinkCrossModeFilters(CBrowserViewerTreo& family)
+{
+    if (!family.m_browser || !family.m_onlineBrowser)
+        return;
+    family.m_browser->GetCrossModeFilter().Subscribe(&family.m_onlineBrowser->GetNotificationHub());
+    family.m_onlineBrowser->GetCrossModeFilter().Subscribe(&family.m_browser->GetNotificationHub());
+}
+
+void CBrowserViewerTreoTable::UnlinkCrossModeFilters(CBrowserViewerTreo& family)
+{
+    if (!family.m_browser || !family.m_onlineBrowser)
+        return;
+    family.m_browser->GetCrossModeFilter().Unsubscribe(&family.m_onlineBrowser->GetNotificationHub());
+    family.m_onlineBrowser->GetCrossModeFilter().Unsubscribe(&family.m_browser->GetNotificationHub());
+}
+
+void CBrowserViewerTreoTable::RemoveFamilyIfEmpty(CBrowserViewerTreo* family)
+{
+    if (!family->IsEmpty())
+        return;
+    for (int i = 0; i < GetCount(); ++i) {
+        if (GetAt(i) == family) {
+            RemoveAt(i);
+            return;
+        }
+    }
+}
+
+void CBrowserViewerTreoTable::RemoveViewer(Viewer* viewer)
+{
+    CBrowserViewerTreo* family = FindFamilyOfViewer(viewer);
+    if (!family)
+        return;
+    family->m_viewer = nullptr;
+    RemoveFamilyIfEmpty(family);
+}
+
+void CBrowserViewerTreoTable::RemoveOnlineFrame(COnlineFrameWnd* frame)
+{
+    CBrowserViewerTreo* family = FindFamilyOfOnlineFrame(frame);
+    if (!family)
+        return;
+    UnlinkCrossModeFilters(*family);
+    family->m_onlineFrame = nullptr;
+    family->m_onlineBrowser = nullptr;
+    RemoveFamilyIfEmpty(family);
+}
+
+void CBrowserViewerTreoTable::RemoveBrowser(CBrowser* browser)
+{
+    CBrowserViewerTreo* family = FindFamilyOfBrowser(browser);
+    if (!family || family->m_browser != browser)
+        return;
+    UnlinkCrossModeFilters(*family);
+    family->m_browser = nullptr;
+    RemoveFamilyIfEmpty(family);
+}
+
+void CBrowserViewerTreoTable::CloseAllBrowsers()
+{
+    // Closing a frame removes its family: walk a copy.
+    std::vector<HWND> frames;
+    for (CBrowserViewerTreo* family : *this) {
+        if (family->m_browser)
+            frames.push_back(family->m_browser->GetSafeHwnd());
+    }
+    for (HWND frame : frames)
+        SendMessageW(frame, WM_CLOSE, 0, 0);
+}
+
+void CBrowserViewerTreoTable::ReleaseDataManagerIfUnused(IShellDataManager* dataManager)
+{
+    for (CBrowserViewerTreo* family : *this) {
+        if (family->m_dataManager == dataManager)
+            return;
+    }
+    IShellDataManager* current = m_host.GetCurrentDataManager();
+    m_host.ReleaseDataManager(dataManager == current ? nullptr : current);
+}

@@ -1,0 +1,277 @@
+#include "app/StandInFrames.h"
+
+#include "app/CBrowserViewerTreo.h"
+#include "app/COrquilAppFrames.h"
+#include "app/UpdateTypes.h"
+#include "catalog/requests/CDBNotificationHandlers.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/WindowFunctions.h"
+#include "platform/window/WindowMessages.h"
+
+#include <QVariant>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<int> g_geoTagMaps{0};
+std::atomic<int> g_secondMonitorBars{0};
+
+DWORD ReadOptionValue(const std::u16string& keyPath, const char16_t* name, DWORD fallback)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return fallback;
+    DWORD type = 0;
+    DWORD value = 0;
+    DWORD size = sizeof(value);
+    const LONG result = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS && type == REG_DWORD && size == sizeof(value) ? value : fallback;
+}
+
+} // namespace
+
+COptions::COptions(std::u16string keyPath) : m_keyPath(std::move(keyPath))
+{
+    m_generic.ColorScheme = ReadOptionValue(m_keyPath, u"ColorScheme", m_generic.ColorScheme);
+    m_viewer.ViewerStartupMode = ReadOptionValue(m_keyPath, u"ViewerStartupMode", m_viewer.ViewerStartupMode);
+    m_thumbnail.StoreMaxThumbSize = ReadOptionValue(m_keyPath, u"StoreMaxThumbSize", m_thumbnail.StoreMaxThumbSize);
+}
+
+int CGeoTagMap::LiveCount()
+{
+    return g_geoTagMaps;
+}
+CGeoTagMap::CGeoTagMap()
+{
+    ++g_geoTagMaps;
+}
+CGeoTagMap::~CGeoTagMap()
+{
+    --g_geoTagMaps;
+}
+
+int CSecondMonitorBar::LiveCount()
+{
+    return g_secondMonitorBars;
+}
+CSecondMonitorBar::CSecondMonitorBar()
+{
+    ++g_secondMonitorBars;
+}
+CSecondMonitorBar::~CSecondMonitorBar()
+{
+    --g_secondMonitorBars;
+}
+
+CShellFrame::CShellFrame(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
+                         orquil::standin::CBrowseAndScanManager* browseManager, orquil::standin::CThumbnailCache* cache,
+                         CSecondMonitorBar** secondMonitorBar)
+    : m_handlers(handlers), m_options(options), m_dataManager(dataManager), m_browseManager(browseManager),
+      m_cache(cache), m_secondMonitorBar(secondMonitorBar)
+{
+}
+
+CShellFrame::~CShellFrame()
+{
+    DestroyHandle();
+}
+
+bool CShellFrame::LoadFrame(UINT, DWORD)
+{
+    if (GetSafeHwnd())
+        return false;
+    return CreateHandle({}, {}, this) != nullptr;
+}
+
+void CShellFrame::DestroyFrameWindow()
+{
+    DestroyHandle();
+    hide();
+    deleteLater();
+}
+
+bool CShellFrame::OnIdle()
+{
+    ++m_calls.idle;
+    return m_idleResult;
+}
+
+void CShellFrame::StopBrowsing()
+{
+    if (!m_browseManager || !m_browseManager->IsBusy())
+        return;
+    m_stopped = true;
+    m_browseManager->CancelAllJobs();
+}
+
+void CShellFrame::BrowseFolders(const CDirRefTable&, int, int)
+{
+    ++m_calls.browseFolders;
+}
+
+void CShellFrame::OnDirEntrySwapped(DirEntryRefCountPtr first, DirEntryRefCountPtr second)
+{
+    ++m_calls.swapped;
+    DirEntrySwappedUT update(std::move(first), std::move(second));
+    m_hub.NotifyObservers(&update);
+}
+
+void CShellFrame::OnDirEntriesAdded(DirEntryRefCountPtr, const CDirRefTable&, std::uint32_t)
+{
+    ++m_calls.added;
+}
+
+void CShellFrame::OnDirEntriesDeleted(const CDirRefTable&)
+{
+    ++m_calls.deleted;
+}
+
+void CShellFrame::OnDirEntriesReplaced(const CDirRefTable& entries, std::int32_t& flag)
+{
+    ++m_calls.replaced;
+    if (flag != 0) {
+        ++m_calls.replacedDataSteps;
+        if (m_browseManager)
+            m_browseManager->SyncReplacedEntries(entries);
+        flag = 0;
+    }
+    DirEntriesReplacedUT update(entries);
+    m_hub.NotifyObservers(&update);
+}
+
+void CShellFrame::RestartBrowse()
+{
+    ++m_calls.restarts;
+}
+
+bool CShellFrame::StopFolderWatch(const std::u16string& path)
+{
+    return m_watchedFolders.erase(path) != 0;
+}
+
+void CShellFrame::StartFolderWatch(const std::u16string& path)
+{
+    m_watchedFolders.insert(path);
+}
+
+void CShellFrame::AttachCatalogNotifications(CDBNotificationHandlers* handlers)
+{
+    m_handlers = handlers;
+}
+
+void CShellFrame::SetAccelerators(const ACCEL* entries, int count)
+{
+    m_accelerators.assign(entries, entries + (count > 0 ? count : 0));
+}
+
+LRESULT CShellFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CLOSE:
+        ++m_calls.closeMessages;
+        if (m_allowClose)
+            OnClose();
+        return 0;
+    case WM_SYSCOLORCHANGE: ++m_calls.sysColorChanges; return 0;
+    case WM_DIR_ENTRIES_CHANGED:
+    case WM_DIR_ENTRY_CHANGED:
+        if (auto entries = orquil::window::TakeOwnedPayload<CDirRefTable>(lParam)) {
+            const bool one = message == WM_DIR_ENTRY_CHANGED;
+            ++(one ? m_calls.entryChangedMessages : m_calls.entriesChangedMessages);
+            m_calls.changedEntries += entries->GetCount();
+            DirEntriesChangedUT update(one ? 17 : 15, *entries);
+            m_hub.NotifyObservers(&update);
+        }
+        return 0;
+    default: return CWindowBase::WindowProc(message, wParam, lParam);
+    }
+}
+
+CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
+                   orquil::standin::CBrowseAndScanManager* browseManager, orquil::standin::CThumbnailCache* cache,
+                   CGeoTagMap** geoTagMap, CSecondMonitorBar** secondMonitorBar)
+    : CShellFrame(handlers, options, dataManager, browseManager, cache, secondMonitorBar),
+      m_crossModeFilter(&GetNotificationHub()), m_geoTagMap(geoTagMap)
+{
+    // The first Manage frame of a family makes the family's geotag map.
+    if (m_geoTagMap && !*m_geoTagMap)
+        *m_geoTagMap = new CGeoTagMap;
+}
+
+void CBrowser::ReleaseData()
+{
+    if (GetBrowseManager())
+        GetBrowseManager()->CancelAllJobs();
+    ++Calls().releases;
+}
+
+void CBrowser::BrowseEntries(const CDirRefTable& entries)
+{
+    m_scope = entries;
+}
+
+void CBrowser::OnClose()
+{
+    COrquilAppFrames* app = COrquilAppFrames::Get();
+    if (!app || !app->QueryCloseFrame(this))
+        return;
+    app->OnBrowserFrameClose(this);
+}
+
+Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
+               orquil::standin::CBrowseAndScanManager* browseManager, orquil::standin::CThumbnailCache* cache,
+               CSecondMonitorBar** secondMonitorBar)
+    : CShellFrame(handlers, options, dataManager, browseManager, cache, secondMonitorBar)
+{
+}
+
+void Viewer::OnClose()
+{
+    COrquilAppFrames* app = COrquilAppFrames::Get();
+    if (!app || !app->QueryCloseFrame(this))
+        return;
+    app->OnViewerFrameClose(this);
+}
+
+COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHandlers* handlers, COptions* options)
+    : m_options(options),
+      m_browser(new CBrowser(handlers, options, family->m_dataManager, &family->m_onlineBrowseManager,
+                             &family->m_thumbnailCache, nullptr, &family->m_secondMonitorBar))
+{
+    m_browser->setParent(this);
+}
+
+COnlineFrameWnd::~COnlineFrameWnd()
+{
+    DestroyHandle();
+}
+
+bool COnlineFrameWnd::LoadFrame()
+{
+    if (GetSafeHwnd())
+        return false;
+    return CreateHandle({}, {}, this) != nullptr && m_browser->LoadFrame(0, 0);
+}
+
+void COnlineFrameWnd::DestroyFrameWindow()
+{
+    m_browser->DestroyHandle();
+    DestroyHandle();
+    hide();
+    deleteLater();
+}
+
+LRESULT COnlineFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CLOSE:
+        ++m_closeMessages;
+        if (COrquilAppFrames* app = COrquilAppFrames::Get(); app && m_allowClose)
+            app->OnOnlineFrameClose(this);
+        return 0;
+    case WM_SYSCOLORCHANGE: ++m_sysColorChanges; return 0;
+    default: return CWindowBase::WindowProc(message, wParam, lParam);
+    }
+}

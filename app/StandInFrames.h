@@ -1,0 +1,333 @@
+#pragma once
+// Stand-ins for what the shell uses of subsystems not built yet: the frame option set, the
+// family's browse-and-scan managers and thumbnail cache, the Manage, viewer and online frames,
+// the geotag map and the second-monitor bar. Each does only what the shell calls of it, and
+// records it, until its own subsystem replaces it.
+
+#include "app/CrossModeNotificationFilter.h"
+#include "core/Observable.h"
+#include "core/StandInOptionGroups.h"
+#include "filemodel/CDirRefTable.h"
+#include "platform/base/WinTypes.h"
+#include "platform/window/CWindowBase.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+class CBrowserViewerTreo;
+class CDBNotificationHandlers;
+class IShellDataManager;
+
+/// An accelerator entry: modifier flags, key, command.
+struct ACCEL {
+    BYTE fVirt = 0;
+    WORD key = 0;
+    WORD cmd = 0;
+    friend bool operator==(const ACCEL&, const ACCEL&) = default;
+};
+
+inline constexpr UINT WM_DIR_ENTRIES_CHANGED = 20148;
+inline constexpr UINT WM_DIR_ENTRY_CHANGED = 20149;
+/// The user data that marks a top-level window as a frame of the program.
+inline constexpr std::uintptr_t kFrameWindowMarker = 0xDEADBEEF;
+inline constexpr char kFrameWindowMarkerProperty[] = "orquilUserData";
+
+struct CViewerOptions {
+    /// 0 a new viewer window each time; other values reuse a visible viewer.
+    DWORD ViewerStartupMode = 1;
+};
+
+struct CThumbnailOptions {
+    DWORD StoreMaxThumbSize = 0;
+};
+
+/// One frame's option set, read from the values under the program key.
+class COptions {
+public:
+    explicit COptions(std::u16string keyPath);
+    const std::u16string& GetKeyPath() const { return m_keyPath; }
+    CGenericOptions& GetGenericOptions() { return m_generic; }
+    CViewerOptions& GetViewerOptions() { return m_viewer; }
+    CThumbnailOptions& GetThumbnailOptions() { return m_thumbnail; }
+
+private:
+    std::u16string m_keyPath;
+    CGenericOptions m_generic;
+    CViewerOptions m_viewer;
+    CThumbnailOptions m_thumbnail;
+};
+
+namespace orquil::standin {
+
+/// The family's browse-and-scan manager: whether a job runs, and cancelling them all.
+class CBrowseAndScanManager {
+public:
+    explicit CBrowseAndScanManager(IShellDataManager* dataManager) : m_dataManager(dataManager) {}
+    IShellDataManager* GetDataManager() const { return m_dataManager; }
+    bool IsBusy() const { return m_busy; }
+    void SetBusy(bool busy) { m_busy = busy; }
+    void CancelAllJobs()
+    {
+        m_busy = false;
+        ++m_cancelCount;
+    }
+    int GetCancelCount() const { return m_cancelCount; }
+    /// The master list brought in step with replaced entries.
+    void SyncReplacedEntries(const CDirRefTable&) { ++m_replacedSyncs; }
+    int GetReplacedSyncCount() const { return m_replacedSyncs; }
+
+private:
+    IShellDataManager* m_dataManager;
+    bool m_busy = false;
+    int m_cancelCount = 0;
+    int m_replacedSyncs = 0;
+};
+
+/// The family's thumbnail cache.
+class CThumbnailCache {
+public:
+    explicit CThumbnailCache(IShellDataManager* dataManager) : m_dataManager(dataManager) {}
+    IShellDataManager* GetDataManager() const { return m_dataManager; }
+
+private:
+    IShellDataManager* m_dataManager;
+};
+
+} // namespace orquil::standin
+
+/// The geotag map window of a family, made by its Manage frame on first use.
+class CGeoTagMap {
+public:
+    static int LiveCount();
+    CGeoTagMap();
+    ~CGeoTagMap();
+};
+
+/// The bar on a second monitor, shared by the frames of a family.
+class CSecondMonitorBar {
+public:
+    static int LiveCount();
+    CSecondMonitorBar();
+    ~CSecondMonitorBar();
+    void DropObserverAndPreview() { m_dropped = true; }
+    bool HasDropped() const { return m_dropped; }
+
+private:
+    bool m_dropped = false;
+};
+
+/// The frame operations that the shell calls on Manage frames and viewers alike.
+class IBrowser {
+public:
+    virtual HWND GetFrameWindow() = 0;
+    virtual COptions* GetFrameOptions() = 0;
+    virtual IShellDataManager* GetFrameDataManager() = 0;
+    /// The catalogue notification handlers attached; null when not attached.
+    virtual CDBNotificationHandlers* GetCatalogNotifications() = 0;
+    virtual orquil::standin::CBrowseAndScanManager* GetBrowseManager() = 0;
+    virtual orquil::standin::CThumbnailCache* GetThumbnailCache() = 0;
+
+    virtual void BrowseFolders(const CDirRefTable& folders, int first, int second) = 0;
+    virtual void OnDirEntrySwapped(DirEntryRefCountPtr first, DirEntryRefCountPtr second) = 0;
+    virtual void OnDirEntriesAdded(DirEntryRefCountPtr folder, const CDirRefTable& entries, std::uint32_t flags) = 0;
+    virtual void OnDirEntriesDeleted(const CDirRefTable& entries) = 0;
+    /// flag non-zero: bring the data side in step first, then set flag to 0.
+    virtual void OnDirEntriesReplaced(const CDirRefTable& entries, std::int32_t& flag) = 0;
+    virtual void RestartBrowse() = 0;
+    virtual bool StopFolderWatch(const std::u16string& path) = 0;
+    virtual void StartFolderWatch(const std::u16string& path) = 0;
+    virtual void AttachCatalogNotifications(CDBNotificationHandlers* handlers) = 0;
+    virtual bool HasCatalogNotifications() = 0;
+    virtual std::vector<ACCEL> GetAccelerators() = 0;
+    virtual void SetAccelerators(const ACCEL* entries, int count) = 0;
+    virtual void SaveKeyboardShortcuts() = 0;
+
+protected:
+    ~IBrowser() = default;
+};
+
+/// What a stand-in frame was asked to do, for the shell's tests.
+struct FrameCalls {
+    int idle = 0;
+    int swapped = 0;
+    int added = 0;
+    int deleted = 0;
+    int replaced = 0;
+    int replacedDataSteps = 0;
+    int entriesChangedMessages = 0;
+    int entryChangedMessages = 0;
+    int changedEntries = 0;
+    int restarts = 0;
+    int browseFolders = 0;
+    int sysColorChanges = 0;
+    int closeMessages = 0;
+    int shortcutSaves = 0;
+    int releases = 0;
+};
+
+/// The part common to the stand-in frames: a top-level widget with a handle and a
+/// notification hub.
+class CShellFrame : public QWidget, public CWindowBase, public IBrowser {
+public:
+    CShellFrame(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
+                orquil::standin::CBrowseAndScanManager* browseManager, orquil::standin::CThumbnailCache* cache,
+                CSecondMonitorBar** secondMonitorBar);
+    ~CShellFrame() override;
+
+    /// Creates the frame's window (hidden until shown).
+    bool LoadFrame(UINT resourceId, DWORD style);
+    /// Removes the handle at once and the widget later, as a destroyed window goes.
+    void DestroyFrameWindow();
+
+    Observable& GetNotificationHub() { return m_hub; }
+    FrameCalls& Calls() { return m_calls; }
+    void SetIdleResult(bool more) { m_idleResult = more; }
+    /// The user's answer when the frame is asked to close (false: it stays open).
+    void SetAllowClose(bool allow) { m_allowClose = allow; }
+    bool IsStopped() const { return m_stopped; }
+    void SetScopeKind(int kind) { m_scopeKind = kind; }
+    int GetScopeKind() const { return m_scopeKind; }
+    CSecondMonitorBar** GetSecondMonitorBarSlot() const { return m_secondMonitorBar; }
+
+    bool OnIdle();
+    /// Stops browsing when the family's manager has a running job.
+    void StopBrowsing();
+    void ClearStopped() { m_stopped = false; }
+
+    HWND GetFrameWindow() override { return GetSafeHwnd(); }
+    COptions* GetFrameOptions() override { return m_options; }
+    IShellDataManager* GetFrameDataManager() override { return m_dataManager; }
+    CDBNotificationHandlers* GetCatalogNotifications() override { return m_handlers; }
+    orquil::standin::CBrowseAndScanManager* GetBrowseManager() override { return m_browseManager; }
+    orquil::standin::CThumbnailCache* GetThumbnailCache() override { return m_cache; }
+    void BrowseFolders(const CDirRefTable& folders, int first, int second) override;
+    void OnDirEntrySwapped(DirEntryRefCountPtr first, DirEntryRefCountPtr second) override;
+    void OnDirEntriesAdded(DirEntryRefCountPtr folder, const CDirRefTable& entries, std::uint32_t flags) override;
+    void OnDirEntriesDeleted(const CDirRefTable& entries) override;
+    void OnDirEntriesReplaced(const CDirRefTable& entries, std::int32_t& flag) override;
+    void RestartBrowse() override;
+    bool StopFolderWatch(const std::u16string& path) override;
+    void StartFolderWatch(const std::u16string& path) override;
+    void AttachCatalogNotifications(CDBNotificationHandlers* handlers) override;
+    bool HasCatalogNotifications() override { return m_handlers != nullptr; }
+    std::vector<ACCEL> GetAccelerators() override { return m_accelerators; }
+    void SetAccelerators(const ACCEL* entries, int count) override;
+    void SaveKeyboardShortcuts() override { ++m_calls.shortcutSaves; }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    /// WM_CLOSE once the user allowed it.
+    virtual void OnClose() = 0;
+
+private:
+    CDBNotificationHandlers* m_handlers;
+    COptions* m_options;
+    IShellDataManager* m_dataManager;
+    orquil::standin::CBrowseAndScanManager* m_browseManager;
+    orquil::standin::CThumbnailCache* m_cache;
+    CSecondMonitorBar** m_secondMonitorBar;
+    Observable m_hub;
+    FrameCalls m_calls;
+    std::vector<ACCEL> m_accelerators;
+    std::set<std::u16string> m_watchedFolders;
+    int m_scopeKind = 0;
+    bool m_idleResult = false;
+    bool m_allowClose = true;
+    bool m_stopped = false;
+};
+
+/// The Manage frame.
+class CBrowser : public CShellFrame {
+public:
+    CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
+             orquil::standin::CBrowseAndScanManager* browseManager, orquil::standin::CThumbnailCache* cache,
+             CGeoTagMap** geoTagMap, CSecondMonitorBar** secondMonitorBar);
+
+    CrossModeNotificationFilter& GetCrossModeFilter() { return m_crossModeFilter; }
+    bool IsOnlineBrowser() const { return m_online; }
+    void SetOnlineBrowser(bool online) { m_online = online; }
+    CGeoTagMap** GetGeoTagMapSlot() const { return m_geoTagMap; }
+    /// Cancels the family's jobs, then lets go of the browser's own data.
+    void ReleaseData();
+    void FinishCreation() {}
+    /// Shows the given entries (a one-entry scope) and browses them.
+    void BrowseEntries(const CDirRefTable& entries);
+    const CDirRefTable& GetScope() const { return m_scope; }
+
+protected:
+    void OnClose() override;
+
+private:
+    CrossModeNotificationFilter m_crossModeFilter;
+    CGeoTagMap** m_geoTagMap;
+    CDirRefTable m_scope;
+    bool m_online = false;
+};
+
+/// The viewer frame.
+class Viewer : public CShellFrame {
+public:
+    /// What the viewer's edit session asks the application through.
+    class EditHost {
+    public:
+        explicit EditHost(Viewer* viewer) : m_viewer(viewer) {}
+        Viewer* GetViewer() const { return m_viewer; }
+
+    private:
+        Viewer* m_viewer;
+    };
+
+    Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
+           orquil::standin::CBrowseAndScanManager* browseManager, orquil::standin::CThumbnailCache* cache,
+           CSecondMonitorBar** secondMonitorBar);
+
+    std::int32_t m_inEditMode = 0;
+    std::int32_t m_inDevelopMode = 0;
+    EditHost* GetEditHost() { return &m_editHost; }
+    void ReleaseFrameResources() { ++Calls().releases; }
+
+protected:
+    void OnClose() override;
+
+private:
+    EditHost m_editHost{this};
+};
+
+/// The online frame, with the Manage-type browser it embeds.
+class COnlineFrameWnd : public QWidget, public CWindowBase {
+public:
+    /// Builds the online browser on the family's second browse manager.
+    COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHandlers* handlers, COptions* options);
+    ~COnlineFrameWnd() override;
+
+    bool LoadFrame();
+    void DestroyFrameWindow();
+    CBrowser* GetOnlineBrowser() const { return m_browser; }
+    COptions* GetOptions() const { return m_options; }
+    /// 0 when the online frame is ready for use.
+    int GetState() const { return m_state; }
+    void SetState(int state) { m_state = state; }
+    void RefreshBrowser() { ++m_refreshes; }
+    int GetRefreshCount() const { return m_refreshes; }
+    /// The transfer manager's answer on closing: false while the user keeps running transfers.
+    bool QueryCloseTransfers() const { return m_allowClose; }
+    void SetAllowClose(bool allow) { m_allowClose = allow; }
+    int GetSysColorChanges() const { return m_sysColorChanges; }
+    int GetCloseMessages() const { return m_closeMessages; }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    COptions* m_options;
+    CBrowser* m_browser;
+    int m_state = 0;
+    int m_refreshes = 0;
+    int m_sysColorChanges = 0;
+    int m_closeMessages = 0;
+    bool m_allowClose = true;
+};

@@ -1,0 +1,75 @@
+#pragma once
+// Notifications that frames pass to their observers (the hint of Observable::NotifyObservers):
+// a code, and for the cross-mode kinds a relayed flag so that a relayed notice is never
+// relayed back.
+
+#include "filemodel/CDirRefTable.h"
+
+class UpdateType {
+public:
+    explicit UpdateType(int code) : m_code(code) {}
+    virtual ~UpdateType() = default;
+    int GetCode() const { return m_code; }
+
+private:
+    int m_code;
+};
+
+/// Entries changed (code 15) or one entry changed (code 17).
+class DirEntriesChangedUT : public UpdateType {
+public:
+    DirEntriesChangedUT(int code, const CDirRefTable& entries) : UpdateType(code), m_entries(entries) {}
+    const CDirRefTable& GetEntries() const { return m_entries; }
+
+private:
+    const CDirRefTable& m_entries;
+};
+
+/// Two entries that changed places.
+class DirEntrySwappedUT : public UpdateType {
+public:
+    DirEntrySwappedUT(DirEntryRefCountPtr first, DirEntryRefCountPtr second)
+        : UpdateType(16), m_first(std::move(first)), m_second(std::move(second))
+    {
+    }
+    const DirEntryRefCountPtr& GetFirst() const { return m_first; }
+    const DirEntryRefCountPtr& GetSecond() const { return m_second; }
+
+private:
+    DirEntryRefCountPtr m_first;
+    DirEntryRefCountPtr m_second;
+};
+
+/// Entries replaced by new versions.
+class DirEntriesReplacedUT : public UpdateType {
+public:
+    explicit DirEntriesReplacedUT(const CDirRefTable& entries) : UpdateType(18), m_entries(entries) {}
+    const CDirRefTable& GetEntries() const { return m_entries; }
+
+private:
+    const CDirRefTable& m_entries;
+};
+
+/// The notices that the Manage frame and the online browser of one family pass to each other.
+class CrossModeUpdate : public UpdateType {
+public:
+    using UpdateType::UpdateType;
+    bool IsRelayed() const { return m_relayed; }
+    void SetRelayed(bool relayed) { m_relayed = relayed; }
+    virtual CrossModeUpdate* Clone() const = 0;
+
+private:
+    bool m_relayed = false;
+};
+
+template <int Code, class Self> class CrossModeUpdateOf : public CrossModeUpdate {
+public:
+    static constexpr int kCode = Code;
+    CrossModeUpdateOf() : CrossModeUpdate(Code) {}
+    CrossModeUpdate* Clone() const override { return new Self(static_cast<const Self&>(*this)); }
+};
+
+class OptionsUpdatedUT : public CrossModeUpdateOf<37, OptionsUpdatedUT> {};
+class FileListSyncUT : public CrossModeUpdateOf<69, FileListSyncUT> {};
+class CalendarDescriptionSyncUT : public CrossModeUpdateOf<70, CalendarDescriptionSyncUT> {};
+class FolderTreeExpansionSyncUT : public CrossModeUpdateOf<71, FolderTreeExpansionSyncUT> {};

@@ -1,0 +1,227 @@
+// What the application offers its frames: catalogue notifications, operations on every
+// browser, settings lookups, shortcuts, colour changes, the data manager, the host adapter.
+#include "FramesTestSupport.h"
+
+#include "app/ComponentManagerHostAdapter.h"
+#include "core/CFeatureTable.h"
+#include "imageio/IImage.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/PromptService.h"
+#include "platform/window/WindowFunctions.h"
+#include "plugins/CIDirRefTable.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using orquil::test::FramesFixture;
+
+namespace {
+
+void SetDword(const char16_t* keyPath, const char16_t* name, DWORD value)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, keyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+    RegCloseKey(key);
+}
+
+} // namespace
+
+TEST_F(FramesFixture, CatalogueNotificationsAttachEveryFrameOnce)
+{
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(browser, true);
+    online->LoadFrame();
+    Viewer* viewer = app->NewViewerFrame(true);
+
+    host.catalogStartResult = 0;
+    EXPECT_EQ(app->ConnectCatalogNotifications(), 0);
+    EXPECT_FALSE(browser->HasCatalogNotifications());
+    // A later call does not register again and goes on to the frames.
+    host.catalogStartResult = 1;
+    EXPECT_EQ(app->ConnectCatalogNotifications(), 1);
+    EXPECT_EQ(host.catalogStarts, 1);
+    CDBNotificationHandlers* handlers = app->GetCatalogNotificationHandlers();
+    ASSERT_NE(handlers, nullptr);
+    for (CShellFrame* frame : std::vector<CShellFrame*>{browser, online->GetOnlineBrowser(), viewer})
+        EXPECT_EQ(frame->GetCatalogNotifications(), handlers);
+    EXPECT_EQ(app->ConnectCatalogNotifications(), 1);
+    EXPECT_EQ(host.catalogStarts, 1);
+
+    // Frames made afterwards get the handlers from the start.
+    CBrowser* later = app->NewBrowserFrame({}, false);
+    EXPECT_EQ(later->GetCatalogNotifications(), handlers);
+}
+
+TEST_F(FramesFixture, OperationsOnEveryBrowser)
+{
+    CBrowser* busy = app->NewBrowserFrame({}, false);
+    CBrowser* idle = app->NewBrowserFrame({}, false);
+    COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(idle, true);
+    online->LoadFrame();
+    CBrowser* onlineBrowser = online->GetOnlineBrowser();
+    busy->GetBrowseManager()->SetBusy(true);
+    onlineBrowser->GetBrowseManager()->SetBusy(true);
+
+    app->StopAllBrowsing();
+    EXPECT_TRUE(busy->IsStopped());
+    EXPECT_FALSE(idle->IsStopped());
+    EXPECT_TRUE(onlineBrowser->IsStopped());
+    EXPECT_EQ(busy->GetBrowseManager()->GetCancelCount(), 1);
+    EXPECT_EQ(idle->GetBrowseManager()->GetCancelCount(), 0);
+
+    app->RestartStoppedBrowsing();
+    EXPECT_EQ(busy->Calls().restarts, 1);
+    EXPECT_EQ(idle->Calls().restarts, 0);
+    EXPECT_EQ(onlineBrowser->Calls().restarts, 1);
+    app->RestartStoppedBrowsing();
+    EXPECT_EQ(busy->Calls().restarts, 1);
+
+    busy->SetScopeKind(7);
+    onlineBrowser->SetScopeKind(8);
+    idle->SetScopeKind(3);
+    app->RefreshBrowsers();
+    EXPECT_EQ(busy->Calls().browseFolders, 1);
+    EXPECT_EQ(onlineBrowser->Calls().browseFolders, 1);
+    EXPECT_EQ(idle->Calls().browseFolders, 0);
+
+    busy->StartFolderWatch(u"/photos");
+    onlineBrowser->StartFolderWatch(u"/photos");
+    idle->StartFolderWatch(u"/other");
+    std::vector<IBrowser*> suspended;
+    app->SuspendFolderWatches(u"/photos", suspended);
+    EXPECT_EQ(suspended, (std::vector<IBrowser*>{busy, onlineBrowser}));
+    EXPECT_FALSE(busy->StopFolderWatch(u"/photos"));
+    app->ResumeFolderWatches(u"/photos", suspended);
+    EXPECT_TRUE(busy->StopFolderWatch(u"/photos"));
+    EXPECT_FALSE(idle->StopFolderWatch(u"/photos"));
+}
+
+TEST_F(FramesFixture, WindowServicesReachEveryFrame)
+{
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    Viewer* viewer = app->NewViewerFrame(true);
+    COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(browser, true);
+    online->LoadFrame();
+    app->BroadcastSysColorChange();
+    EXPECT_EQ(browser->Calls().sysColorChanges, 1);
+    EXPECT_EQ(viewer->Calls().sysColorChanges, 1);
+    EXPECT_EQ(online->GetSysColorChanges(), 1);
+
+    // Shortcuts are saved before each new frame, by the first Manage frame and first viewer.
+    const int browserSaves = browser->Calls().shortcutSaves;
+    const int viewerSaves = viewer->Calls().shortcutSaves;
+    app->SaveKeyboardShortcuts();
+    EXPECT_EQ(browser->Calls().shortcutSaves, browserSaves + 1);
+    EXPECT_EQ(viewer->Calls().shortcutSaves, viewerSaves + 1);
+
+    host.showTrayIcon = 1;
+    app->UpdateTrayIcon();
+    EXPECT_TRUE(host.trayIcon);
+    host.showTrayIcon = 0;
+    app->UpdateTrayIcon();
+    EXPECT_FALSE(host.trayIcon);
+
+    EXPECT_EQ(app->IsAcquireWizardOpen(), 0u);
+    app->SetAcquireWizardOpen(true);
+    EXPECT_EQ(app->IsAcquireWizardOpen(), 1u);
+}
+
+TEST_F(FramesFixture, SettingsLookups)
+{
+    EXPECT_TRUE(app->IsFirstRun());
+    EXPECT_TRUE(app->IsFirstRun());
+    orquil::test::FakeAppFrameHost otherHost;
+    app.reset();
+    app = std::make_unique<COrquilAppFrames>(otherHost);
+    EXPECT_FALSE(app->IsFirstRun());
+    app.reset();
+    app = std::make_unique<COrquilAppFrames>(host);
+
+    EXPECT_EQ(app->IsExifAutoRotateEnabled(), 1u);
+    SetDword(u"Software\\ZEL Systems\\PlugIns\\IDE_ZELStd", u"ExifRotate", 0);
+    EXPECT_EQ(app->IsExifAutoRotateEnabled(), 0u);
+
+    std::u16string folder = u"unchanged";
+    app->GetAppDataFolder(folder);
+    EXPECT_TRUE(folder.ends_with(u"/ZEL Systems"));
+
+    std::u16string catalog;
+    app->GetCatalogFilePath(catalog, false);
+    EXPECT_EQ(catalog, u"/catalogs/Default/Default.dbin");
+    host.catalogFile = u"/catalogs/Other/Other.dbin";
+    app->GetCatalogFilePath(catalog, false);
+    EXPECT_EQ(catalog, u"/catalogs/Default/Default.dbin");
+    app->GetCatalogFilePath(catalog, true);
+    EXPECT_EQ(catalog, u"/catalogs/Other/Other.dbin");
+}
+
+TEST_F(FramesFixture, DataManagerGoesWhenNoFamilyUsesIt)
+{
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    IShellDataManager* dataManager = browser->GetFrameDataManager();
+    EXPECT_EQ(app->GetCurrentDataManager(), dataManager);
+    app->ReleaseDataManagerIfUnused(dataManager);
+    EXPECT_EQ(host.releases, 0);
+    SendMessageW(browser->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    app->ReleaseDataManagerIfUnused(dataManager);
+    EXPECT_EQ(host.releases, 1);
+    EXPECT_EQ(app->GetCurrentDataManager(), nullptr);
+    EXPECT_FALSE(host.engine);
+}
+
+TEST_F(FramesFixture, OnlineFeaturesNeedTheirPlugIns)
+{
+    orquil::test::ScopedTempDir plugIns;
+    std::ofstream(plugIns.path() / "CX_SmugMug.qxm") << "x";
+    host.plugInFolder = orquil::text::Utf8ToUtf16(plugIns.path().string());
+    host.commandPlugIns = {{u"cx_flickr.qxm", 0}, {u"CX_SmugMug.qxm", 2}, {u"CX_Zenfolio.qxm", 2}};
+    for (int feature = 51; feature <= 54; ++feature)
+        SetFeatureEnabled(feature, TRUE);
+    app->NewBrowserFrame({}, false);
+    EXPECT_FALSE(IsFeatureEnabled(51)); // loaded but not in its state 2
+    EXPECT_TRUE(IsFeatureEnabled(52));  // loaded and present
+    EXPECT_FALSE(IsFeatureEnabled(53)); // its file is missing
+    EXPECT_FALSE(IsFeatureEnabled(54));
+    CFeatureTable::Instance() = CFeatureTable();
+}
+
+TEST_F(FramesFixture, HostAdapterChoosesItemsOverAFrame)
+{
+    ComponentManagerHostAdapter adapter;
+    EXPECT_EQ(adapter.GetDataManager(), nullptr);
+    EXPECT_EQ(adapter.GetHostOptions(), nullptr);
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    adapter.SetHostOptions(app->GetOptionsTable().GetAt(0));
+    EXPECT_EQ(adapter.GetHostOptions(), browser->GetFrameOptions());
+
+    EXPECT_EQ(adapter.ChooseItems(nullptr), nullptr);
+    int shown = 0;
+    ComponentManagerHostAdapter::SetSelectItemsDialog(
+        [&](HWND owner, IBrowser* consumer, std::vector<std::u16string>& paths) {
+            ++shown;
+            EXPECT_EQ(owner, browser->GetSafeHwnd());
+            EXPECT_EQ(consumer, static_cast<IBrowser*>(browser));
+            paths = {u"/a.jpg"};
+            return IDCANCEL;
+        });
+    EXPECT_EQ(adapter.ChooseItems(browser->GetSafeHwnd()), nullptr);
+    EXPECT_EQ(shown, 1);
+    ComponentManagerHostAdapter::SetSelectItemsDialog([](HWND, IBrowser*, std::vector<std::u16string>& paths) {
+        paths = {u"/a.jpg"};
+        return IDOK;
+    });
+    IDirRefTable* chosen = adapter.ChooseItems(browser->GetSafeHwnd());
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->GetCount(), 0); // the fake data manager makes no entries
+    chosen->Destroy();
+    ComponentManagerHostAdapter::SetSelectItemsDialog({});
+
+    IImage* image = adapter.CreateImage(u"/no/such/file.jpg");
+    ASSERT_NE(image, nullptr);
+    image->Release();
+    EXPECT_EQ(adapter.CreateImage(nullptr), nullptr);
+}

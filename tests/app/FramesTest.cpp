@@ -1,0 +1,445 @@
+// Window families, frame tables, closing, the one-editing-viewer rule, broadcasts and idle.
+#include "FramesTestSupport.h"
+
+#include "app/UpdateTypes.h"
+#include "filemodel/CDirEntryURL.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/PromptService.h"
+#include "platform/window/WindowFunctions.h"
+#include "platform/window/WindowMessages.h"
+
+#include <gtest/gtest.h>
+
+using orquil::test::FramesFixture;
+using orquil::test::ProcessEvents;
+
+namespace {
+
+DirEntryRefCountPtr UrlEntry(const char16_t* url)
+{
+    return DirEntryRefCountPtr(new CDirEntryURL(url));
+}
+
+/// Counts the notices a hub passes to its observers, and whether they were relayed.
+class NoticeCounter : public Observer {
+public:
+    bool Update(Observable*, void* hint) override
+    {
+        const auto* update = static_cast<const UpdateType*>(hint);
+        codes.push_back(update->GetCode());
+        if (const auto* crossMode = dynamic_cast<const CrossModeUpdate*>(update))
+            relayed.push_back(crossMode->IsRelayed());
+        return true;
+    }
+    std::vector<int> codes;
+    std::vector<bool> relayed;
+};
+
+void SetViewerStartupMode(DWORD mode)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_CURRENT_USER, kProgramKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    RegSetValueExW(key, u"ViewerStartupMode", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mode), sizeof(mode));
+    RegCloseKey(key);
+}
+
+} // namespace
+
+TEST_F(FramesFixture, FamilyMembersShareTheDataSide)
+{
+    Viewer* viewer = app->NewViewerFrame(true);
+    ASSERT_NE(viewer, nullptr);
+    int created = 7;
+    EXPECT_EQ(app->GetBrowserOfViewer(viewer, false, &created), nullptr);
+    EXPECT_EQ(created, 0);
+
+    CBrowser* browser = app->GetBrowserOfViewer(viewer, true, &created);
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(app->GetBrowserOfViewer(viewer, true, &created), browser);
+    EXPECT_EQ(created, 0);
+    browser->LoadFrame(2, 0);
+    EXPECT_EQ(app->GetFamilies().GetCount(), 1);
+    EXPECT_EQ(browser->GetFrameDataManager(), viewer->GetFrameDataManager());
+    EXPECT_EQ(browser->GetThumbnailCache(), viewer->GetThumbnailCache());
+    EXPECT_EQ(browser->GetBrowseManager(), viewer->GetBrowseManager());
+    EXPECT_EQ(browser->GetFrameOptions(), viewer->GetFrameOptions());
+    EXPECT_EQ(app->GetViewerOfBrowser(browser), viewer);
+    EXPECT_EQ(app->FindBrowseStateOfBrowser(browser), app->FindBrowseStateOfViewer(viewer));
+
+    COnlineFrameWnd* online = app->GetOnlineFrameOfViewer(viewer, true, &created);
+    ASSERT_NE(online, nullptr);
+    EXPECT_EQ(created, 1);
+    online->LoadFrame();
+    CBrowser* onlineBrowser = online->GetOnlineBrowser();
+    EXPECT_TRUE(onlineBrowser->IsOnlineBrowser());
+    EXPECT_EQ(onlineBrowser->GetFrameDataManager(), viewer->GetFrameDataManager());
+    EXPECT_EQ(onlineBrowser->GetThumbnailCache(), viewer->GetThumbnailCache());
+    EXPECT_NE(onlineBrowser->GetBrowseManager(), viewer->GetBrowseManager());
+    EXPECT_EQ(app->GetOnlineFrameOfBrowser(browser), online);
+    EXPECT_EQ(app->GetViewerOfOnlineFrame(online), viewer);
+    EXPECT_EQ(app->GetBrowserOfOnlineFrame(online), browser);
+
+    // A second family on the same catalogue shares the data manager, not the cache.
+    CBrowser* other = app->NewBrowserFrame({}, false);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(app->GetFamilies().GetCount(), 2);
+    EXPECT_EQ(other->GetFrameDataManager(), browser->GetFrameDataManager());
+    EXPECT_NE(other->GetThumbnailCache(), browser->GetThumbnailCache());
+    EXPECT_EQ(app->GetViewerOfBrowser(other), nullptr);
+
+    // A frame in no family has no partners.
+    EXPECT_EQ(app->GetViewerOfBrowser(nullptr, true, &created), nullptr);
+    EXPECT_EQ(created, 0);
+}
+
+TEST_F(FramesFixture, BrowserFrameNeedsACatalogue)
+{
+    host.basePath.clear();
+    EXPECT_EQ(app->NewBrowserFrame({}, false), nullptr);
+    EXPECT_EQ(app->GetFamilies().GetCount(), 0);
+}
+
+TEST_F(FramesFixture, NewBrowserFrameBrowsesTheEntryAndMarksItsWindow)
+{
+    DirEntryRefCountPtr entry = UrlEntry(u"https://example.org/a.jpg");
+    CBrowser* browser = app->NewBrowserFrame(entry, true);
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(IsWindow(browser->GetSafeHwnd()));
+    ASSERT_EQ(browser->GetScope().GetCount(), 1);
+    EXPECT_TRUE(browser->GetScope().GetAt(0) == entry);
+    EXPECT_EQ(browser->property(kFrameWindowMarkerProperty).value<quintptr>(), kFrameWindowMarker);
+    EXPECT_EQ(host.colorScheme, 2u);
+    EXPECT_EQ(host.enginesCreated, 1);
+    EXPECT_EQ(app->GetOptionsTable().GetCount(), 1);
+
+    CBrowser* second = app->NewBrowserFrame(entry, false);
+    EXPECT_TRUE(second->GetScope().IsEmpty());
+    EXPECT_EQ(host.enginesCreated, 1);
+    EXPECT_EQ(app->GetOptionsTable().GetCount(), 2);
+}
+
+TEST_F(FramesFixture, PlugInsLoadOnceAllKindsAreAsked)
+{
+    app->NewViewerFrame(true);
+    EXPECT_EQ(host.scans, (std::vector<int>{12}));
+    EXPECT_FALSE(app->ArePlugInsLoaded());
+    app->NewViewerFrame(true);
+    EXPECT_EQ(host.scans, (std::vector<int>{12, 12}));
+    app->NewBrowserFrame({}, false);
+    EXPECT_EQ(host.scans, (std::vector<int>{12, 12, 255}));
+    EXPECT_TRUE(app->ArePlugInsLoaded());
+    app->NewBrowserFrame({}, false);
+    app->NewViewerFrame(true);
+    EXPECT_EQ(host.scans.size(), 3u);
+}
+
+TEST_F(FramesFixture, FramesAreFoundAndActivated)
+{
+    CBrowser* first = app->NewBrowserFrame({}, false);
+    CBrowser* second = app->NewBrowserFrame({}, false);
+    Viewer* viewer = app->NewViewerFrame(true);
+    EXPECT_EQ(app->FindActiveBrowser(), nullptr);
+    EXPECT_EQ(app->CountVisibleFrames(), 0);
+
+    first->show();
+    second->show();
+    viewer->show();
+    EXPECT_EQ(app->CountBrowserFrames(), 2);
+    EXPECT_EQ(app->CountVisibleFrames(), 3);
+    EXPECT_EQ(app->FindActiveBrowser(), first);
+    first->setEnabled(false);
+    EXPECT_EQ(app->FindActiveBrowser(), second);
+    first->setEnabled(true);
+    EXPECT_EQ(app->GetActiveOptions(), app->GetOptionsTable().GetAt(0));
+
+    std::vector<QWidget*> all;
+    app->GetAllFrames(all, false);
+    EXPECT_EQ(all, (std::vector<QWidget*>{first, second, viewer}));
+    std::vector<QWidget*> browsersOnly;
+    app->GetAllFrames(browsersOnly, true);
+    EXPECT_EQ(browsersOnly, (std::vector<QWidget*>{first, second}));
+
+    second->showMinimized();
+    std::vector<QWidget*> shown;
+    app->GetShownFrames(shown);
+    EXPECT_EQ(shown, (std::vector<QWidget*>{viewer, first}));
+
+    app->BringFramesToFront();
+    EXPECT_FALSE(second->isMinimized());
+    app->HideAllFrames();
+    EXPECT_EQ(app->CountVisibleFrames(), 0);
+}
+
+TEST_F(FramesFixture, ClosingAnyFrameClosesItsFamily)
+{
+    struct Case {
+        const char* name;
+        int closing; // 0 Manage frame, 1 viewer, 2 online frame
+        DWORD runInTray;
+    };
+    const Case cases[] = {{"Manage frame", 0, 0}, {"viewer", 1, 0}, {"online frame", 2, 0}, {"in tray", 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.runInTray = c.runInTray;
+        host.trayCloses = 0;
+        CBrowser* browser = app->NewBrowserFrame({}, false);
+        Viewer* viewer = app->GetViewerOfBrowser(browser, true);
+        viewer->LoadFrame(405, 0);
+        COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(browser, true);
+        online->LoadFrame();
+        CBrowserViewerTreo* family = app->GetFamilies().GetAt(0);
+        family->m_secondMonitorBar = new CSecondMonitorBar;
+        EXPECT_EQ(CGeoTagMap::LiveCount(), 1);
+        const HWND handles[] = {browser->GetSafeHwnd(), viewer->GetSafeHwnd(), online->GetSafeHwnd()};
+
+        SendMessageW(handles[c.closing], WM_CLOSE, 0, 0);
+        for (HWND hwnd : handles)
+            EXPECT_FALSE(IsWindow(hwnd));
+        EXPECT_EQ(app->GetFamilies().GetCount(), 0);
+        EXPECT_EQ(CGeoTagMap::LiveCount(), 0);
+        EXPECT_EQ(CSecondMonitorBar::LiveCount(), 0);
+        EXPECT_EQ(host.trayCloses, c.runInTray ? 0 : 1);
+        ProcessEvents();
+    }
+    EXPECT_FALSE(app->IsFirstRun());
+}
+
+TEST_F(FramesFixture, ClosingOneOfTwoFamiliesKeepsTheProgram)
+{
+    CBrowser* first = app->NewBrowserFrame({}, false);
+    CBrowser* second = app->NewBrowserFrame({}, false);
+    SendMessageW(first->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(app->GetFamilies().GetCount(), 1);
+    EXPECT_EQ(app->GetFamilies().GetAt(0)->m_browser, second);
+    EXPECT_EQ(host.trayCloses, 0);
+    EXPECT_GE(host.optionSaves, 1);
+}
+
+TEST_F(FramesFixture, RunningTransfersKeepTheFrameOpen)
+{
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(browser, true);
+    online->LoadFrame();
+    online->SetAllowClose(false);
+    EXPECT_FALSE(app->QueryCloseFrame(browser));
+    EXPECT_EQ(online->GetRefreshCount(), 1);
+    SendMessageW(browser->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(browser->GetSafeHwnd()));
+    online->SetAllowClose(true);
+    EXPECT_TRUE(app->QueryCloseFrame(browser));
+}
+
+TEST_F(FramesFixture, CloseAllFramesStopsAtARefusal)
+{
+    CBrowser* hidden = app->NewBrowserFrame({}, false);
+    CBrowser* refusing = app->NewBrowserFrame({}, false);
+    CBrowser* closing = app->NewBrowserFrame({}, false);
+    refusing->show();
+    closing->show();
+    refusing->SetAllowClose(false);
+    EXPECT_FALSE(app->CloseAllFrames());
+    EXPECT_EQ(hidden->Calls().closeMessages, 0);
+    EXPECT_EQ(refusing->Calls().closeMessages, 1);
+    EXPECT_EQ(closing->Calls().closeMessages, 0);
+    EXPECT_EQ(app->GetFamilies().GetCount(), 3);
+
+    refusing->SetAllowClose(true);
+    EXPECT_TRUE(app->CloseAllFrames());
+    EXPECT_EQ(app->GetFamilies().GetCount(), 1);
+    EXPECT_EQ(app->GetFamilies().GetAt(0)->m_browser, hidden);
+}
+
+TEST_F(FramesFixture, DetachedViewerLeavesItsFamily)
+{
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    Viewer* viewer = app->GetViewerOfBrowser(browser, true);
+    viewer->LoadFrame(405, 0);
+    CBrowserViewerTreo* family = app->GetFamilies().GetAt(0);
+    family->m_secondMonitorBar = new CSecondMonitorBar;
+    app->DetachViewer(viewer);
+    EXPECT_TRUE(family->m_secondMonitorBar->HasDropped());
+    EXPECT_EQ(app->GetViewerOfBrowser(browser), nullptr);
+    EXPECT_TRUE(IsWindow(viewer->GetSafeHwnd()));
+    viewer->DestroyFrameWindow();
+}
+
+TEST_F(FramesFixture, OneViewerAtATimeEdits)
+{
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    Viewer* first = app->NewViewerFrame(true);
+    Viewer* second = app->NewViewerFrame(true);
+    EXPECT_TRUE(app->CanStartEditSession(second));
+
+    first->m_inEditMode = 1;
+    EXPECT_TRUE(app->CanStartEditSession(first));
+    EXPECT_TRUE(app->CanStartEditSession(first->GetEditHost()));
+    EXPECT_TRUE(prompts.Questions().empty());
+    EXPECT_FALSE(app->CanStartEditSession(second));
+    EXPECT_FALSE(app->CanStartEditSession(second->GetEditHost()));
+    ASSERT_EQ(prompts.Questions().size(), 2u);
+    EXPECT_EQ(prompts.Questions()[0].owner, second->GetSafeHwnd());
+
+    first->m_inEditMode = 0;
+    first->m_inDevelopMode = 1;
+    EXPECT_FALSE(app->CanStartEditSession(second));
+    EXPECT_FALSE(app->CanStartEditSession(static_cast<Viewer*>(nullptr)));
+    EXPECT_EQ(prompts.Questions().back().owner, nullptr);
+}
+
+TEST_F(FramesFixture, ViewerStartupModeReusesTheOldestFreeViewer)
+{
+    Viewer* first = app->NewViewerFrame(false);
+    first->show();
+    Viewer* second = app->NewViewerFrame(true);
+    second->show();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(app->NewViewerFrame(false), first);
+    EXPECT_EQ(app->GetOptionsTable().GetCount(), 2);
+
+    first->m_inDevelopMode = 1;
+    EXPECT_EQ(app->NewViewerFrame(false), first);
+    first->m_inEditMode = 1;
+    EXPECT_EQ(app->NewViewerFrame(false), second);
+    second->hide();
+    Viewer* third = app->NewViewerFrame(false);
+    EXPECT_NE(third, first);
+    EXPECT_NE(third, second);
+
+    SetViewerStartupMode(0);
+    third->show();
+    Viewer* fourth = app->NewViewerFrame(false);
+    EXPECT_NE(fourth, third);
+    EXPECT_EQ(app->GetFamilies().GetCount(), 4);
+}
+
+TEST_F(FramesFixture, EntryChangesReachEveryFrame)
+{
+    host.engine = true;
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    Viewer* viewer = app->GetViewerOfBrowser(browser, true);
+    viewer->LoadFrame(405, 0);
+    COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(browser, true);
+    online->LoadFrame();
+    CBrowser* other = app->NewBrowserFrame({}, false);
+    Viewer* otherViewer = app->GetViewerOfBrowser(other, true);
+    otherViewer->LoadFrame(405, 0);
+    std::vector<CShellFrame*> frames = {browser, online->GetOnlineBrowser(), other, viewer, otherViewer};
+    EXPECT_EQ(app->GetBrowserList(), (std::vector<CBrowser*>{browser, online->GetOnlineBrowser(), other}));
+
+    DirEntryRefCountPtr a = UrlEntry(u"https://example.org/a");
+    DirEntryRefCountPtr b = UrlEntry(u"https://example.org/b");
+    CDirRefTable entries;
+    entries.Add(a);
+    entries.Add(b);
+
+    app->BroadcastDirEntriesChanged(entries, false);
+    EXPECT_EQ(host.tasksChanged, 2);
+    ProcessEvents();
+    for (CShellFrame* frame : frames) {
+        EXPECT_EQ(frame->Calls().entriesChangedMessages, 1);
+        EXPECT_EQ(frame->Calls().changedEntries, 2);
+    }
+    // Every receiver had its own copy, and each was freed after handling.
+    EXPECT_EQ(a.UseCount(), 2);
+
+    app->BroadcastDirEntriesChanged(entries, true);
+    EXPECT_EQ(host.tasksChanged, 2);
+    app->BroadcastDirEntryChanged(a);
+    ProcessEvents();
+    for (CShellFrame* frame : frames) {
+        EXPECT_EQ(frame->Calls().entriesChangedMessages, 2);
+        EXPECT_EQ(frame->Calls().entryChangedMessages, 1);
+        EXPECT_EQ(frame->Calls().changedEntries, 5);
+    }
+
+    app->BroadcastDirEntriesDeleted(entries);
+    app->BroadcastDirEntriesAdded(a, entries, 0);
+    app->BroadcastDirEntrySwapped(a, b);
+    app->BroadcastDirEntriesReplaced(entries);
+    EXPECT_EQ(host.tasksDeleted, 2);
+    for (CShellFrame* frame : frames) {
+        EXPECT_EQ(frame->Calls().deleted, 1);
+        EXPECT_EQ(frame->Calls().added, 1);
+        EXPECT_EQ(frame->Calls().swapped, 1);
+        EXPECT_EQ(frame->Calls().replaced, 1);
+        // Only the first browser brings the data side in step.
+        EXPECT_EQ(frame->Calls().replacedDataSteps, frame == browser ? 1 : 0);
+    }
+    EXPECT_EQ(browser->GetBrowseManager()->GetReplacedSyncCount(), 1);
+}
+
+TEST_F(FramesFixture, BroadcastsWithoutFamiliesOnlyReachTheEngine)
+{
+    host.engine = true;
+    CDirRefTable entries;
+    entries.Add(UrlEntry(u"https://example.org/a"));
+    app->BroadcastDirEntriesDeleted(entries);
+    app->BroadcastDirEntriesChanged(entries, false);
+    EXPECT_EQ(host.tasksDeleted, 1);
+    EXPECT_EQ(host.tasksChanged, 1);
+    host.engine = false;
+    app->BroadcastDirEntriesDeleted(entries);
+    EXPECT_EQ(host.tasksDeleted, 1);
+}
+
+TEST_F(FramesFixture, IdleTimeReachesEveryLiveFrame)
+{
+    EXPECT_FALSE(COrquilAppFrames::IsIdleMessage(WM_TIMER));
+    EXPECT_TRUE(COrquilAppFrames::IsIdleMessage(WM_CLOSE));
+
+    CBrowser* first = app->NewBrowserFrame({}, false);
+    CBrowser* second = app->NewBrowserFrame({}, false);
+    Viewer* viewer = app->GetViewerOfBrowser(second, true);
+    viewer->LoadFrame(405, 0);
+    EXPECT_FALSE(app->OnIdle(0));
+    first->SetIdleResult(true);
+    EXPECT_TRUE(app->OnIdle(1));
+    EXPECT_EQ(first->Calls().idle, 2);
+    EXPECT_EQ(second->Calls().idle, 2);
+    EXPECT_EQ(viewer->Calls().idle, 2);
+
+    viewer->DestroyHandle();
+    app->OnIdle(2);
+    EXPECT_EQ(viewer->Calls().idle, 2);
+    EXPECT_EQ(second->Calls().idle, 3);
+}
+
+TEST_F(FramesFixture, CrossModeNoticesCrossOnceAndStopWithTheOnlineFrame)
+{
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(browser, true);
+    online->LoadFrame();
+    CBrowser* onlineBrowser = online->GetOnlineBrowser();
+    NoticeCounter atBrowser;
+    NoticeCounter atOnline;
+    browser->GetNotificationHub().AddObserver(&atBrowser);
+    onlineBrowser->GetNotificationHub().AddObserver(&atOnline);
+
+    OptionsUpdatedUT options;
+    browser->GetNotificationHub().NotifyObservers(&options);
+    EXPECT_EQ(atOnline.codes, (std::vector<int>{37}));
+    EXPECT_EQ(atOnline.relayed, (std::vector<bool>{true}));
+    EXPECT_EQ(atBrowser.codes, (std::vector<int>{37}));
+    EXPECT_EQ(atBrowser.relayed, (std::vector<bool>{false}));
+
+    FolderTreeExpansionSyncUT expansion;
+    onlineBrowser->GetNotificationHub().NotifyObservers(&expansion);
+    EXPECT_EQ(atBrowser.codes, (std::vector<int>{37, 71}));
+
+    CDirRefTable none;
+    DirEntriesChangedUT changed(15, none);
+    browser->GetNotificationHub().NotifyObservers(&changed);
+    EXPECT_EQ(atOnline.codes, (std::vector<int>{37, 71}));
+
+    app->GetFamilies().RemoveOnlineFrame(online);
+    FileListSyncUT sync;
+    onlineBrowser->GetNotificationHub().NotifyObservers(&sync);
+    EXPECT_EQ(atBrowser.codes, (std::vector<int>{37, 71, 15}));
+    browser->GetNotificationHub().RemoveObserver(&atBrowser);
+    onlineBrowser->GetNotificationHub().RemoveObserver(&atOnline);
+    online->DestroyFrameWindow();
+}

@@ -1,0 +1,194 @@
+// File-name checks, number texts, writing streams, menu pruning and posting with retries.
+#include "FramesTestSupport.h"
+
+#include "app/ShellHelpers.h"
+#include "core/ui/WindowState.h"
+#include "imaging/CDIBFactory.h"
+#include "platform/base/Text.h"
+#include "platform/window/PromptService.h"
+#include "plugins/PlugInManager.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QImage>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+QAction* AddCommand(QMenu& menu, const char* text, int command)
+{
+    QAction* action = menu.addAction(text);
+    action->setProperty("commandId", command);
+    return action;
+}
+
+QStringList Texts(const QMenu& menu)
+{
+    QStringList texts;
+    for (QAction* action : menu.actions())
+        texts << (action->isSeparator() ? QString("-") : action->text());
+    return texts;
+}
+
+} // namespace
+
+TEST(HelpersShell, FileNamesAreChecked)
+{
+    struct Case {
+        std::u16string name;
+        bool valid;
+    };
+    const Case cases[] = {
+        {u"..", false},
+        {u".", false},
+        {u" ", false},
+        {u".txt", false},
+        {u"", false},
+        {u"a/b", false},
+        {u"a\\b", false},
+        {u"a:b", false},
+        {u"a*", false},
+        {u"a?", false},
+        {u"\"a\"", false},
+        {u"<a>", false},
+        {u"a|b", false},
+        {std::u16string(u"a\0b", 3), false},
+        {u"a.b.c", true},
+        {u"x", true},
+        {u".a.b", true},
+        {u"caf\u00e9.jpg", true},
+        {std::u16string(255, u'n'), true},
+        {std::u16string(256, u'n'), false},
+        {std::u16string(128, u'\u00e9'), false}, // 256 bytes
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ValidateFileName(nullptr, nullptr, c.name, 1109) != 0, c.valid)
+            << std::string(c.name.begin(), c.name.end());
+
+    // The reason is shown only with an owner window.
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    EXPECT_FALSE(ValidateFileName(nullptr, nullptr, u"..", 1109));
+    EXPECT_TRUE(prompts.Questions().empty());
+    const HWND owner = reinterpret_cast<HWND>(std::uintptr_t{42});
+    EXPECT_FALSE(ValidateFileNameWithMessage(nullptr, owner, u"a:b"));
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions()[0].owner, owner);
+    EXPECT_EQ(prompts.Questions()[0].type & MB_ICONMASK, MB_ICONWARNING);
+}
+
+TEST(HelpersShell, NumberTexts)
+{
+    const std::u16string numbers[] = {u"-12.5", u"+", u"", u"12", u"0.", u".5", u"-"};
+    const std::u16string others[] = {u"1.2.3", u"1e5", u"a", u"--1", u"1-", u" 1", u"+-1"};
+    for (const auto& text : numbers)
+        EXPECT_TRUE(IsNumberText(text)) << std::string(text.begin(), text.end());
+    for (const auto& text : others)
+        EXPECT_FALSE(IsNumberText(text)) << std::string(text.begin(), text.end());
+}
+
+TEST(HelpersShell, StreamsAreWrittenWholeOrNotAtAll)
+{
+    orquil::test::ScopedTempDir dir;
+    const std::filesystem::path target = dir.path() / "new" / "folder" / "out.bin";
+    const std::u16string path = orquil::text::Utf8ToUtf16(target.string());
+
+    std::string content(200 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 31);
+    std::istringstream stream(content);
+    ASSERT_TRUE(SaveStreamToFile(stream, path));
+    std::ifstream written(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), content);
+
+    // An empty stream writes nothing and leaves the old file.
+    std::istringstream empty;
+    EXPECT_FALSE(SaveStreamToFile(empty, path));
+    EXPECT_EQ(std::filesystem::file_size(target), content.size());
+    std::istringstream some("x");
+    EXPECT_FALSE(SaveStreamToFile(some, orquil::text::Utf8ToUtf16((target / "under-a-file").string())));
+}
+
+TEST(HelpersShell, PrunedMenusKeepNoEmptyGroups)
+{
+    orquil::test::EnsureQtApplication();
+    QMenu menu;
+    menu.addSeparator();
+    AddCommand(menu, "Open", 1);
+    menu.addSeparator();
+    AddCommand(menu, "Gone", 2);
+    AddCommand(menu, "Unhandled", 3);
+    menu.addSeparator();
+    menu.addSeparator();
+    AddCommand(menu, "Copy", 4);
+    menu.addSeparator();
+    AddCommand(menu, "Grayed", 5);
+    UpdateAndPruneMenu(&menu, [](int command, bool& enabled) {
+        if (command == 3)
+            return false;
+        enabled = command == 1 || command == 4;
+        return true;
+    });
+    EXPECT_EQ(Texts(menu), (QStringList{"Open", "-", "Copy"}));
+}
+
+TEST(HelpersShell, PostingToAGoneWindowDoesNotWait)
+{
+    const HWND gone = reinterpret_cast<HWND>(std::uintptr_t{0x7FFFFFF0});
+    EXPECT_FALSE(PostMessageRetry(gone, 0x8001, 0, 0));
+}
+
+TEST(HelpersShell, ModeWindowsComeBackAsStored)
+{
+    orquil::test::EnsureQtApplication();
+    constexpr char16_t kKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70\\Viewer";
+    {
+        QWidget stored;
+        stored.setGeometry(40, 50, 300, 200);
+        stored.showMaximized();
+        SaveWindowPlacement(kKey, u"ModeWndPos", &stored);
+    }
+    QWidget window;
+    RestoreModeWindowPlacement(kKey, &window, true);
+    EXPECT_TRUE(window.isMaximized());
+
+    // Nothing stored: shown as asked, never maximised.
+    QWidget fresh;
+    fresh.showMaximized();
+    RestoreModeWindowPlacement(u"Software\\ZEL Systems\\Nothing", &fresh, true);
+    EXPECT_FALSE(fresh.isMaximized());
+    EXPECT_TRUE(fresh.isVisible());
+}
+
+#ifdef ZELSTD_PLUGIN_PATH
+TEST(HelpersShell, StillImagesAreOpenedByAnImageDecoder)
+{
+    orquil::test::EnsureQtApplication();
+    orquil::test::ScopedTempDir program;
+    std::filesystem::create_directories(program.path() / "PlugIns");
+    std::filesystem::copy_file(ZELSTD_PLUGIN_PATH, program.path() / "PlugIns" / "IDE_ZELStd.qxm");
+    orquil::test::ScopedTempDir photos;
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString((photos.path() / "red.png").string())));
+    std::ofstream(photos.path() / "notes.png") << "not a picture";
+
+    CDIBFactory::CreateInstance();
+    PlugInManagerStartup startup;
+    startup.productTitle = u"Orquil Vantor 7";
+    startup.programFolder = orquil::text::Utf8ToUtf16(program.path().string());
+    ThePlugInManager().Init(startup);
+    ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER);
+    auto path = [&](const char* name) { return orquil::text::Utf8ToUtf16((photos.path() / name).string()); };
+    EXPECT_TRUE(IsStillImageFile(path("red.png")));
+    EXPECT_FALSE(IsStillImageFile(path("notes.png")));
+    EXPECT_FALSE(IsStillImageFile(path("missing.png")));
+    ThePlugInManager().Shutdown();
+}
+#endif
