@@ -22,8 +22,8 @@ namespace {
 
 COrquilAppFrames* g_instance = nullptr;
 
-constexpr UINT kBrowserFrameResource = 2;
-constexpr UINT kViewerFrameResource = 405;
+constexpr UINT IDR_BROWSER_FRAME = 2;
+constexpr UINT IDR_VIEWER_FRAME = 405;
 constexpr DWORD kFrameStyle = 0xCF8000;
 constexpr UINT kDataManagerNameString = 1;
 constexpr UINT kEditSessionCaption = 297;
@@ -304,7 +304,7 @@ CBrowser* COrquilAppFrames::NewBrowserFrame(const DirEntryRefCountPtr& entry, bo
     CBrowser* browser = m_families.CreateBrowserFamily(basePath, m_catalogHandlers.get(), options);
     if (!browser)
         return nullptr;
-    browser->LoadFrame(kBrowserFrameResource, kFrameStyle);
+    browser->LoadFrame(IDR_BROWSER_FRAME, kFrameStyle);
     browser->FinishCreation();
     if (browse) {
         CDirRefTable scope;
@@ -341,7 +341,7 @@ Viewer* COrquilAppFrames::NewViewerFrame(bool forceNew)
         viewer = m_families.CreateViewerFamily(basePath, m_catalogHandlers.get(), kept);
         if (!viewer)
             return nullptr;
-        viewer->LoadFrame(kViewerFrameResource, kFrameStyle);
+        viewer->LoadFrame(IDR_VIEWER_FRAME, kFrameStyle);
     }
     MarkFrameWindow(viewer);
     return viewer;
