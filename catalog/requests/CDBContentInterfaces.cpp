@@ -1,7 +1,7 @@
 #include "catalog/requests/CDBContentInterfaces.h"
 
 #include "catalog/requests/CDBJobRecords.h"
-#include "catalog/requests/CDBQueryStandIn.h"
+#include "catalog/requests/CDBAssetListSearch.h"
 #include "catalog/requests/CQueryResultQueue.h"
 #include "catalog/storage/CDBConnectionCore.h"
 #include "catalog/storage/CDBTableManager.h"
@@ -247,7 +247,7 @@ int CDBAssetInterface::FireUpdateAssetsNotification()
 int CDBQueryInterface::GetAssetList(const CDBAssetListQuery& query, CDBIDVector* assetIds, CQueryResultQueue* queue)
 {
     CDBIDVector found;
-    const int rc = QueryAssetsStandIn(GetCore(), query, found);
+    const int rc = SearchAssetList(GetCore(), query, found);
     if (rc != kDBSuccess)
         return rc;
     if (assetIds)

@@ -13,6 +13,8 @@
 #include "RequestTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include "catalog/tables/CDBSearch.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -537,9 +539,19 @@ TEST_F(LocalContentOperationsTest, QueriesCountAndListAssets)
     ASSERT_EQ(513, manager.GetAssetList(&db, &query, &listed));
     EXPECT_EQ(2, listed.GetCount());
     EXPECT_EQ(a, listed.GetAt(0));
-    CDBQueryPhraseRec phrase;
-    query.Phrases.push_back(phrase);
-    EXPECT_EQ(1042, manager.GetAssetList(&db, &query, &listed));
+    CDBQueryPhraseRec byName;
+    byName.Set(u"NAME", kPhraseEqual, u"a.mov", nullptr, nullptr);
+    query.Phrases.push_back(byName);
+    CDBIDVector named;
+    ASSERT_EQ(513, manager.GetAssetList(&db, &query, &named));
+    ASSERT_EQ(1, named.GetCount());
+    EXPECT_EQ(a, named.GetAt(0));
+    CDBQueryPhraseRec unknown;
+    unknown.Set(u"NOSUCHFIELD", kPhraseEqual, u"x", nullptr, nullptr);
+    query.Phrases = {unknown};
+    CDBIDVector none;
+    EXPECT_EQ(1017, manager.GetAssetList(&db, &query, &none));
+    EXPECT_EQ(0, none.GetCount());
 
     CDBIDVector tagged;
     ASSERT_EQ(513, manager.GetTaggedAssets(&db, &tagged));
