@@ -20,18 +20,6 @@ constexpr std::uint64_t kCatalogBrowseBits = 0x18B40208407ULL;
 // How long a browse waits on the catalogue before it looks at its job again.
 constexpr auto kQueryWaitSlice = std::chrono::milliseconds(50);
 
-std::mutex& FillersLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-BrowseResultCallbacks& Fillers()
-{
-    static BrowseResultCallbacks fillers;
-    return fillers;
-}
-
 bool HasSameEntry(const CDirRefTable& table, const DirEntryRefCountPtr& entry)
 {
     for (const DirEntryRefCountPtr& row : table)
@@ -173,11 +161,11 @@ struct QueryCollector {
                 const BrowseResultCallbacks& fillers = GetBrowseResultCallbacks();
                 auto visible = std::make_unique<CDirRefTable>();
                 if (fillers.FilterEntries)
-                    fillers.FilterEntries(manager->GetReceiver(1), chunk, *visible, 0);
+                    fillers.FilterEntries(manager->GetReceiver(1), &chunk, visible.get(), 0);
                 else
                     visible->CopyFrom(chunk);
                 if (fillers.AppendEntries)
-                    fillers.AppendEntries(manager->GetReceiver(2), *visible);
+                    fillers.AppendEntries(manager->GetReceiver(2), visible.get());
                 if (!last || !FinalMode()) {
                     job->ReportPercent(percent);
                     job->PostSearchResults(std::move(visible));
@@ -278,18 +266,6 @@ bool IsCatalogField(METADATA_TAG field, bool groupField)
 }
 
 } // namespace
-
-void SetBrowseResultCallbacks(const BrowseResultCallbacks& callbacks)
-{
-    std::lock_guard guard(FillersLock());
-    Fillers() = callbacks;
-}
-
-const BrowseResultCallbacks& GetBrowseResultCallbacks()
-{
-    std::lock_guard guard(FillersLock());
-    return Fillers();
-}
 
 bool ListPreviewEntries(const DirEntryRefCountPtr& folder, CDirRefTable& out, BrowseJob* job)
 {
@@ -589,7 +565,7 @@ int CBrowseAndScanManager::PublishResults(CBrowserThreadParam& params)
             if (job && job->IsCancelled())
                 return 0;
             if (fillers.AddEntriesToGroups)
-                fillers.AddEntriesToGroups(m_receivers[0], groups.get(), item->entries, catalogGrouping ? 1 : 0);
+                fillers.AddEntriesToGroups(m_receivers[0], groups.get(), &item->entries, catalogGrouping ? 1 : 0);
             else
                 groups->AddEntriesQuick(item->entries);
         }

@@ -1,11 +1,12 @@
 #pragma once
 // What browse and scan need of the program around them, as interfaces: the data manager's share
 // (entries by path, its catalogue, its display flag), the catalogue's listings and scan records,
-// the list-thumbnail store and the file-list fillers. The data manager, the catalogue gateway,
+// and the list-thumbnail store (the file-list fillers are the data side's call-back table). The data manager, the catalogue gateway,
 // the thumbnail cache and the browse scope implement them; tests give small fakes.
 
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/DirEntryRefCountPtr.h"
+#include "filemodel/data/DataCallbacks.h"
 #include "imaging/CDIBPtr.h"
 
 #include <cstdint>
@@ -113,18 +114,5 @@ public:
     virtual void ShowMessage(int /*stringId*/, const std::u16string& /*argument*/) {}
 };
 
-/// The five file-list fillers; each takes the receiver its manager was given.
-struct BrowseResultCallbacks {
-    void (*AddEntriesToGroups)(void* receiver, CGroupTable* groups, const CDirRefTable& entries, int flag) = nullptr;
-    void (*FilterEntries)(void* receiver, const CDirRefTable& source, CDirRefTable& result, int flag) = nullptr;
-    void (*AppendEntries)(void* receiver, const CDirRefTable& entries) = nullptr;
-    void (*BrowseFinished)(void* receiver) = nullptr;
-    /// Takes ownership of the group table.
-    void (*SetGroups)(void* receiver, CGroupTable* groups) = nullptr;
-};
-
-/// The process-wide fillers (copied whole; slots may be empty).
-void SetBrowseResultCallbacks(const BrowseResultCallbacks& callbacks);
-const BrowseResultCallbacks& GetBrowseResultCallbacks();
 
 } // namespace orquil::browse

@@ -279,7 +279,7 @@ protected:
         EnsureCoreApp();
         EnsureThreadLib();
         ASSERT_TRUE(BrowseJobWindowMessages::SetTable(PostingBrowseJobWindowMessages()));
-        SetBrowseResultCallbacks({});
+        SetBrowseResultCallbacks(nullptr);
         m_plugIns = std::make_unique<DecoderPlugIns>();
         m_data = std::make_unique<TestBrowseDataManager>();
         m_manager = std::make_unique<CBrowseAndScanManager>(m_data.get());
@@ -614,7 +614,8 @@ TEST_F(BrowseScanTest, BrowseKinds)
         {"failed catalogue start", kBrowseCatalog, 0, {}, false, true, true, {}, WM_BROWSE_FINISHED},
     };
     RecordingFileList fileList;
-    SetBrowseResultCallbacks(RecordingFileList::Fillers());
+    const ::BrowseResultCallbacks fillers = RecordingFileList::Fillers();
+    SetBrowseResultCallbacks(&fillers);
     m_manager->SetFileListReceivers(&fileList, &fileList, &fileList, &fileList, &fileList);
     for (const Case& k : cases) {
         m_window->received.clear();
@@ -646,7 +647,7 @@ TEST_F(BrowseScanTest, BrowseKinds)
         }
         QCoreApplication::processEvents();
     }
-    SetBrowseResultCallbacks({});
+    SetBrowseResultCallbacks(nullptr);
 }
 
 } // namespace

@@ -147,22 +147,22 @@ void RecordingThumbnailStore::MarkThumbnailFailed(const DirEntryRefCountPtr& ent
 
 RecordingFileList::~RecordingFileList() { delete shown; }
 
-BrowseResultCallbacks RecordingFileList::Fillers()
+::BrowseResultCallbacks RecordingFileList::Fillers()
 {
-    BrowseResultCallbacks fillers;
-    fillers.AddEntriesToGroups = [](void* receiver, CGroupTable* groups, const CDirRefTable& entries, int) {
+    BrowseResultCallbacks fillers{};
+    fillers.AddEntriesToGroups = [](void* receiver, CGroupTable* groups, CDirRefTable* entries, int) {
         auto* list = static_cast<RecordingFileList*>(receiver);
-        groups->AddEntriesQuick(entries);
+        groups->AddEntriesQuick(*entries);
         std::lock_guard guard(list->lock);
         ++list->groupCalls;
     };
-    fillers.FilterEntries = [](void*, const CDirRefTable& source, CDirRefTable& result, int) {
-        result.CopyFrom(source);
+    fillers.FilterEntries = [](void*, CDirRefTable* source, CDirRefTable* result, int) {
+        result->CopyFrom(*source);
     };
-    fillers.AppendEntries = [](void* receiver, const CDirRefTable& entries) {
+    fillers.AppendEntries = [](void* receiver, CDirRefTable* entries) {
         auto* list = static_cast<RecordingFileList*>(receiver);
         std::lock_guard guard(list->lock);
-        list->appended += entries.GetCount();
+        list->appended += entries->GetCount();
     };
     fillers.BrowseFinished = [](void* receiver) {
         auto* list = static_cast<RecordingFileList*>(receiver);

@@ -95,7 +95,7 @@ public:
     RecordingFileList() = default;
     ~RecordingFileList();
     /// Installs the five fillers (the receiver is the manager's).
-    static orquil::browse::BrowseResultCallbacks Fillers();
+    static ::BrowseResultCallbacks Fillers();
 
     std::mutex lock;
     int groupCalls = 0;
