@@ -4,6 +4,7 @@
 // first need, hands out lazily made services, serves the savers and the thumbnail caches, and
 // reaches the user interface only through the application call-back table.
 
+#include "filemodel/browse/BrowseServices.h"
 #include "filemodel/CExtensionTable.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/data/BrowseAndScanService.h"
@@ -41,7 +42,10 @@ private:
     std::u16string m_catalogPath;
 };
 
-class CDataManager final : public IFolderDataManager, public ISaverDataManager, public IThumbnailCacheOwner {
+class CDataManager final : public IFolderDataManager,
+                           public ISaverDataManager,
+                           public IThumbnailCacheOwner,
+                           public orquil::browse::IBrowseDataManager {
 public:
     /// Message of the catalogue opening; the prompt shows it on the user-interface thread with
     /// the path as its argument and answers IDOK or IDCANCEL.
@@ -126,6 +130,10 @@ public:
     DirEntryRefCountPtr GetDirEntryFromPathString(const std::u16string& path,
                                                   const DirEntryRefCountPtr& parent) override;
     DirEntryRefCountPtr GetDirEntryFromPidl(LPCITEMIDLIST) override { return {}; }
+
+    // IBrowseDataManager (GetDirEntryFromPathString above serves it too). No catalogue listing is
+    // served to browses yet: catalogue browses end at once, folder browses are whole.
+    orquil::browse::IBrowseCatalog* GetBrowseCatalog() override { return nullptr; }
     void InvalidateFolderCache(const std::u16string& rootPath, const std::u16string& relativePath) override
     {
         m_roots.InvalidateFolder(rootPath, relativePath);

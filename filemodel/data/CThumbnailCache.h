@@ -4,6 +4,7 @@
 // Behind the memory level stand the thumbnails stored in the catalogue and, where the caller
 // allows it, a decode of the file itself. New thumbnails are written back to the catalogue.
 
+#include "filemodel/browse/BrowseServices.h"
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "imaging/CDIBPtr.h"
@@ -46,7 +47,7 @@ public:
     virtual int GetCreationValue() = 0;
 };
 
-class CThumbnailCache {
+class CThumbnailCache final : public orquil::browse::IListThumbnailStore {
 public:
     /// The machine's physical memory in bytes; tests put in their own.
     using PhysicalMemoryFn = std::function<std::uint64_t()>;
@@ -93,6 +94,12 @@ public:
     bool StoreImageListThumbnail(const DirEntryRefCountPtr& entry, Image* document, bool addToMemory, bool force);
     bool StoreListThumbnail(const DirEntryRefCountPtr& entry, const CDIBPtr& thumbnail, bool addToMemory,
                             int pageFlag, bool replace, bool force);
+    /// A scan's list thumbnail, decoded from the image itself.
+    bool StoreListThumbnail(const DirEntryRefCountPtr& entry, const CDIBPtr& thumbnail, bool addToMemory,
+                            bool force) override
+    {
+        return StoreListThumbnail(entry, thumbnail, addToMemory, 0, force, force);
+    }
     /// Puts an image into memory only (no catalogue write).
     bool Put(const DirEntryRefCountPtr& entry, const CDIBPtr& image, bool replace, bool force);
 

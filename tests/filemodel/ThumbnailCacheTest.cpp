@@ -317,3 +317,20 @@ TEST_F(ThumbnailCacheTest, TheSaversHookReplacesTheCachedThumbnail)
 
 } // namespace
 } // namespace orquil::test
+
+TEST_F(ThumbnailCacheTest, AScanStoresItsListThumbnailThroughTheBrowseStore)
+{
+    CThumbnailCache cache(&m_owner);
+    orquil::browse::IListThumbnailStore& scanStore = cache;
+    const DirEntryRefCountPtr entry = CataloguedFile("scanned.jpg");
+    const std::int64_t assetId = entry->GetAssetID(1);
+    ASSERT_TRUE(scanStore.StoreListThumbnail(entry, Picture(130, 97), true, false));
+    EXPECT_EQ(m_owner.store.stored[std::make_pair(assetId, 2)]->GetWidth(), 130);
+    CDIBPtr out;
+    ASSERT_TRUE(cache.GetEntryThumbnail(entry, SIZE{}, 0, out, false, false));
+    EXPECT_EQ(out->GetWidth(), 130);
+    // A forced store replaces what the memory holds.
+    ASSERT_TRUE(scanStore.StoreListThumbnail(entry, Picture(120, 90), true, true));
+    ASSERT_TRUE(cache.GetEntryThumbnail(entry, SIZE{}, 0, out, false, false));
+    EXPECT_EQ(out->GetWidth(), 120);
+}
