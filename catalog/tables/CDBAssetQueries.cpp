@@ -207,7 +207,8 @@ int CDBAssetTable::UpdateFileAndImageTypes(const std::map<std::int64_t, CDBFileT
         return kDBTableNotOpen;
     // The rows are gathered first: rewriting FILE_TP_ID moves a row within the tag being walked.
     std::vector<std::pair<long, std::int64_t>> rows;
-    for (const auto& [oldType, update] : updates) {
+    for (const auto& entry : updates) {
+        const std::int64_t oldType = entry.first;
         const int rc = ForEachNumberRow("FTYPID_TAG", double(oldType), [&](bool&) {
             rows.emplace_back(GetDataHandle()->RecNo(), oldType);
             return kDBSuccess;

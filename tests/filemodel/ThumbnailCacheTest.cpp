@@ -315,9 +315,6 @@ TEST_F(ThumbnailCacheTest, TheSaversHookReplacesTheCachedThumbnail)
     manager.UnregisterThumbnailCache(&second);
 }
 
-} // namespace
-} // namespace orquil::test
-
 TEST_F(ThumbnailCacheTest, AScanStoresItsListThumbnailThroughTheBrowseStore)
 {
     CThumbnailCache cache(&m_owner);
@@ -334,3 +331,6 @@ TEST_F(ThumbnailCacheTest, AScanStoresItsListThumbnailThroughTheBrowseStore)
     ASSERT_TRUE(cache.GetEntryThumbnail(entry, SIZE{}, 0, out, false, false));
     EXPECT_EQ(out->GetWidth(), 120);
 }
+
+} // namespace
+} // namespace orquil::test
