@@ -1,7 +1,8 @@
 // The application's side of the data side's call-back tables.
 #include "app/COrquilApp.h"
 
-#include "app/StandInDataSideTables.h"
+#include "filemodel/browse/BrowseJobPosting.h"
+#include "filemodel/data/DataCallbacks.h"
 
 #include "core/RegistrySettings.h"
 #include "platform/base/Text.h"
@@ -33,7 +34,7 @@ template <class Read> void WithFirstOptions(Read read)
     }
 }
 
-void OnCatalogCreated(CExclusionController*) {}
+void OnCatalogCreated(CDataManager*) {}
 
 int PrepareCatalogNotifications()
 {
@@ -162,13 +163,6 @@ int GetEmbedPendingForTagged()
     return value;
 }
 
-template <UINT Message> BOOL PostToWindow(HWND window, WPARAM wParam, LPARAM lParam)
-{
-    if (!window || !IsWindow(window))
-        return FALSE;
-    return PostMessage(window, Message, wParam, lParam);
-}
-
 } // namespace
 
 void COrquilApp::InstallCallbackTables()
@@ -190,20 +184,11 @@ void COrquilApp::InstallCallbackTables()
     services.GetDefaultCatalogFolder = &GetDefaultCatalogFolderCallback;
     services.SetCatalogOption = &SetCatalogOption;
     services.GetEmbedPendingForTagged = &GetEmbedPendingForTagged;
-    SetDataManagerAppCallbacks(services);
+    SetDataManagerAppCallbacks(&services);
 
-    SetPrivateFolderPromptCallbacks(PrivateFolderPromptCallbacks{});
+    SetPrivateFolderPromptCallbacks(nullptr);
 
-    constexpr UINT kApp = 0x8000; // WM_APP
-    BrowseJobWindowMessages messages{};
-    messages.OnBrowseFinished = &PostToWindow<kApp + 2>;
-    messages.OnJobProgress = &PostToWindow<kApp + 6>;
-    messages.OnScanFinished = &PostToWindow<kApp + 5>;
-    messages.OnSearchResults = &PostToWindow<kApp + 8>;
-    messages.OnSearchResultsFinal = &PostToWindow<kApp + 9>;
-    messages.OnBrowseFinishedQuiet = &PostToWindow<kApp + 16>;
-    messages.OnEntryUpdated = &PostToWindow<kApp + 3>;
-    messages.OnEntryObjectUpdated = &PostToWindow<kApp + 10>;
-    messages.OnRefineCount = &PostToWindow<kApp + 17>;
-    SetBrowseJobWindowMessages(messages);
+    // Each message carries what it posts (a job holds one reference per message); a payload whose
+    // window is gone is freed.
+    orquil::browse::BrowseJobWindowMessages::SetTable(orquil::browse::PostingBrowseJobWindowMessages());
 }

@@ -3,7 +3,6 @@
 #include "app/CrashFilter.h"
 #include "app/LanguageStartUp.h"
 #include "app/SingleInstance.h"
-#include "app/StandInDataSideTables.h"
 #include "app/StandInDevelopHook.h"
 #include "app/StandInShellFrames.h"
 #include "app/StandInTrayWnd.h"
