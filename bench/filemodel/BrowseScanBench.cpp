@@ -7,6 +7,7 @@
 #include "bench/support/BenchRatios.h"
 #include "bench/support/DecoderPlugIns.h"
 #include "bench/support/QuietTool.h"
+#include "tests/support/TestJpeg.h"
 #include "core/ThreadLib.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/browse/CBrowseAndScanManager.h"
@@ -14,7 +15,6 @@
 #include "platform/base/Text.h"
 
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 
 #include <atomic>
 #include <cstdio>
@@ -28,39 +28,6 @@ using namespace orquil::browse;
 
 constexpr int kBoxWidth = 130;
 constexpr int kBoxHeight = 97;
-
-bool WriteJpeg(const std::filesystem::path& path, int width, int height, int seed)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    jpeg_compress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 85, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
-    while (info.next_scanline < info.image_height) {
-        const int y = static_cast<int>(info.next_scanline);
-        for (int x = 0; x < width; ++x) {
-            row[3 * x] = static_cast<JSAMPLE>(x + seed);
-            row[3 * x + 1] = static_cast<JSAMPLE>(y * 2);
-            row[3 * x + 2] = static_cast<JSAMPLE>((x ^ y) + seed);
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    return std::fclose(file) == 0;
-}
 
 // A catalogue that knows every folder and holds every picture out of date, so each is made anew.
 class NewPicturesCatalog final : public IBrowseCatalog {
@@ -126,7 +93,7 @@ struct Environment {
         const int height = full ? 1200 : 480;
         for (int i = 0; i < count; ++i) {
             const auto path = pictures / ("photo" + std::to_string(i) + ".jpg");
-            if (!WriteJpeg(path, width, height, i)) {
+            if (!orquil::test::WriteTestJpeg(path, width, height, i)) {
                 files.clear();
                 return;
             }

@@ -9,6 +9,7 @@
 #include "filemodel/CGroupTable.h"
 #include "filemodel/roots/CRootDataManager.h"
 #include "tests/platform/window/WindowTestSupport.h"
+#include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 
 #include <filesystem>
@@ -22,7 +23,7 @@
 namespace orquil::test {
 
 /// Writes a baseline JPEG of width x height (a gradient).
-void WriteTestJpeg(const std::filesystem::path& path, int width, int height);
+using orquil::test::WriteTestJpeg;
 
 /// A catalogue whose listings are scripted: each query answers the chunks given for its text
 /// (on a thread of its own, as the catalogue does), or fails to start.
