@@ -227,6 +227,18 @@ bool CDataManager::ImportEmbeddedMetadata(CAsset& asset, int tag, int refreshOnl
                                                         kUpdateRecordOnly, tag == 0, nullptr, refreshOnly != 0) != 0;
 }
 
+bool CDataManager::ImportImageMetadata(Image& image, const DirEntryRefCountPtr& dirEntry, bool allSlots, int* found)
+{
+    CMetadataHandler* handler = GetMetadataHandler();
+    const AssetPtr asset = dirEntry.IsNull() ? AssetPtr() : dirEntry->GetAsset();
+    if (handler == nullptr || !asset)
+        return false;
+    CAssetMetadataEntry entry(*asset, this);
+    constexpr int kReadFileFields = 5;
+    return CMetadataLibWrapper().ImportEmbeddedMetadata(&image, entry, -1, *handler, kReadFileFields,
+                                                        kUpdateRecordOnly, allSlots, found, false) != 0;
+}
+
 bool CDataManager::WriteMetadataToFile(CAsset& asset, int tag, const MetadataValue& value)
 {
     CMetadataHandler* handler = GetMetadataHandler();

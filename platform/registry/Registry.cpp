@@ -788,3 +788,33 @@ LONG RegNotifyChangeKeyValue(HKEY key, BOOL watchSubtree, DWORD notifyFilter, HA
     CloseHandle(wait);
     return rc;
 }
+
+std::optional<DWORD> orquil::registry::ReadUserDwordOnce(std::u16string_view keyPath, std::u16string_view valueName)
+{
+    const fs::path file = orquil::store::ConfigFolder() / kHiveFile;
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec))
+        return std::nullopt;
+    const std::shared_ptr<Hive> hive = Hive::Open(file);
+    std::optional<DWORD> result;
+    const std::u16string path(keyPath);
+    std::vector<Component> parts;
+    if (SplitPath(reinterpret_cast<LPCWSTR>(path.c_str()), parts) != ERROR_SUCCESS)
+        return std::nullopt;
+    hive->Run(false, 0, [&](HiveSession& s) {
+        KeyId key = kRootKey;
+        for (const Component& part : parts) {
+            key = s.FindChild(key, part.fold);
+            if (key == 0)
+                return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+        }
+        ValueRow row;
+        if (s.GetValue(key, FoldedName(valueName), row) && row.type == REG_DWORD && row.data.size() == sizeof(DWORD)) {
+            DWORD value = 0;
+            std::memcpy(&value, row.data.data(), sizeof value);
+            result = value;
+        }
+        return static_cast<LONG>(ERROR_SUCCESS);
+    });
+    return result;
+}

@@ -7,6 +7,8 @@
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 using REGSAM = DWORD;
 using PHKEY = HKEY*;
@@ -109,3 +111,11 @@ LONG RegNotifyChangeKeyValue(HKEY key, BOOL watchSubtree, DWORD notifyFilter, HA
 // stored as UTF-16LE like every other string, and converted back on reading.
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* dataSize);
 LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize);
+
+namespace orquil::registry {
+/// Reads one REG_DWORD of the user's hive once, opening and closing the hive file itself, without
+/// the process-wide state of the Reg* calls (no cached connections, no fork handler). For
+/// plug-ins: each carries its own copy of this layer and may be unloaded while the program runs.
+/// Empty when the key or value is missing or of another type.
+std::optional<DWORD> ReadUserDwordOnce(std::u16string_view keyPath, std::u16string_view valueName);
+} // namespace orquil::registry

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <memory>
 #include <new>
 #include <unistd.h>
@@ -50,19 +51,10 @@ bool IsExifRotateOn()
     const std::int64_t last = readAt.load();
     if (last >= 0 && now - last < 1000)
         return value.load();
-    bool on = true;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(kSettingsKey), 0, KEY_READ, &key) ==
-        ERROR_SUCCESS) {
-        DWORD type = 0;
-        DWORD data = 1;
-        DWORD size = sizeof data;
-        if (RegQueryValueExW(key, reinterpret_cast<LPCWSTR>(u"ExifRotate"), nullptr, &type,
-                             reinterpret_cast<BYTE*>(&data), &size) == ERROR_SUCCESS &&
-            type == REG_DWORD && size == sizeof data)
-            on = data != 0;
-        RegCloseKey(key);
-    }
+    // A one-shot read: this module has its own copy of the registry layer and is unloaded while
+    // the program runs, so it keeps no connection or process state of it.
+    const std::optional<DWORD> stored = orquil::registry::ReadUserDwordOnce(kSettingsKey, u"ExifRotate");
+    const bool on = !stored || *stored != 0;
     value.store(on);
     readAt.store(now);
     return on;

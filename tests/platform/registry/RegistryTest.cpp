@@ -104,6 +104,23 @@ TEST(Registry, DefaultValueAndMissingValues)
     EXPECT_EQ(type, REG_DWORD);
 }
 
+TEST(Registry, OneShotDwordReadsSeeWhatTheKeysHold)
+{
+    ScopedKey key;
+    ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, u"Software\\OneShot\\Inner", key), ERROR_SUCCESS);
+    const DWORD seven = 7;
+    ASSERT_EQ(WriteValue(key, u"Number", REG_DWORD, std::string(reinterpret_cast<const char*>(&seven), 4)),
+              ERROR_SUCCESS);
+    ASSERT_EQ(WriteValue(key, u"Text", REG_SZ, Utf16Bytes(std::u16string(u"7\0", 2))), ERROR_SUCCESS);
+    using orquil::registry::ReadUserDwordOnce;
+    EXPECT_EQ(ReadUserDwordOnce(u"Software\\OneShot\\Inner", u"Number"), std::optional<DWORD>(7));
+    EXPECT_EQ(ReadUserDwordOnce(u"software\\oneshot\\inner", u"NUMBER"), std::optional<DWORD>(7)) << "any case";
+    EXPECT_EQ(ReadUserDwordOnce(u"Software\\OneShot\\Inner", u"Text"), std::nullopt) << "another type";
+    EXPECT_EQ(ReadUserDwordOnce(u"Software\\OneShot\\Inner", u"Absent"), std::nullopt);
+    EXPECT_EQ(ReadUserDwordOnce(u"Software\\OneShot\\Missing", u"Number"), std::nullopt);
+    EXPECT_EQ(ReadUserDwordOnce(u"Software\\\\OneShot", u"Number"), std::nullopt) << "an empty component";
+}
+
 TEST(Registry, NamesMatchWithoutCaseAndKeepTheirSpelling)
 {
     struct Case {
