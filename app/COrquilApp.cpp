@@ -2,6 +2,7 @@
 
 #include "app/CrashFilter.h"
 #include "app/LanguageStartUp.h"
+#include "app/CShellDataManager.h"
 #include "app/SingleInstance.h"
 #include "app/StandInDevelopHook.h"
 #include "app/StandInShellFrames.h"
@@ -83,7 +84,7 @@ COrquilApp::COrquilApp() : m_plugIns(std::make_unique<PlugInManager>())
         StopDatabaseRequests();
         ShutdownDatabaseRequests();
     };
-    m_dataManagerFactory = &CreateStandInDataManager;
+    m_dataManagerFactory = &CreateShellDataManager;
 }
 
 COrquilApp::~COrquilApp()

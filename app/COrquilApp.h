@@ -5,7 +5,7 @@
 
 #include "app/CommandLine.h"
 #include "app/IShellFrames.h"
-#include "app/StandInDataManager.h"
+#include "app/IShellDataManager.h"
 #include "app/StandInOptions.h"
 
 #include "platform/base/WinTypes.h"

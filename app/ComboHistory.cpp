@@ -1,6 +1,6 @@
 #include "app/ComboHistory.h"
 
-#include "app/ShellDataManager.h"
+#include "app/IShellDataManager.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/registry/Registry.h"
 

@@ -1,6 +1,6 @@
 #include "app/ComponentManagerHostAdapter.h"
 
-#include "app/ShellDataManager.h"
+#include "app/IShellDataManager.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/CImageWrapper.h"
 #include "platform/lang/LanguageBundle.h"

@@ -1,6 +1,6 @@
 #include "app/ImageListImport.h"
 
-#include "app/ShellDataManager.h"
+#include "app/IShellDataManager.h"
 #include "app/StandInCategories.h"
 #include "app/TextCodecs.h"
 #include "filemodel/CDirEntry.h"

@@ -4,7 +4,7 @@
 
 #include "app/COrquilAppFrames.h"
 #include "app/IAppFrameHost.h"
-#include "app/ShellDataManager.h"
+#include "app/IShellDataManager.h"
 
 #include <QApplication>
 

@@ -1,0 +1,29 @@
+#pragma once
+// What the application shell asks of a data manager: entries for paths and identifier lists, the
+// catalogue it serves, and its jobs ended before the catalogue request layer stops. The shell
+// makes it through a factory (the program's is app/CShellDataManager.h, over the data side's
+// CDataManager), holds it by this interface only and releases it last.
+
+#include "core/ShellItemList.h"
+#include "filemodel/DirEntryRefCountPtr.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class IShellDataManager {
+public:
+    virtual ~IShellDataManager() = default;
+    /// The entry of a path; null when none can be made.
+    virtual DirEntryRefCountPtr GetEntryFromPath(const std::u16string& /*path*/) { return {}; }
+    /// The entry of an identifier list; null when none can be made.
+    virtual DirEntryRefCountPtr GetEntryFromPidl(LPCITEMIDLIST /*list*/) { return {}; }
+    /// The catalogue path it was made with (without ".dbin").
+    virtual std::u16string GetCatalogPath() const { return {}; }
+    /// Cancels every browse and scan job and returns once their threads have ended.
+    virtual void CancelAllJobsAndWait() {}
+};
+
+/// (catalogue base path, catalogue tag, creation value) -> the data manager.
+using ShellDataManagerFactory =
+    std::function<std::unique_ptr<IShellDataManager>(const std::u16string&, const std::u16string&, int)>;
