@@ -36,11 +36,6 @@ bool IsReadOnly(CDBConnectionCore& core)
     return core.GetAccessMode() == kDBAccessReadOnly;
 }
 
-int AcceptCut(int rc)
-{
-    return rc == kDBTextCut ? kDBSuccess : rc;
-}
-
 /// Stands on the row, locks it, checks the caller's copy of its stamp (when given), runs change and writes.
 int RewriteRow(CDBTableBase& table, std::int64_t id, const FILETIME* stamp, const std::function<int()>& change)
 {
@@ -1078,7 +1073,7 @@ int CDBCategoryInterface::AddCategoryRoot(CDBCategoryRootRec* record, std::int64
         return kDBTableNotOpen;
     int rc = roots->AppendRow(
         [&] {
-            const int set = AcceptCut(roots->SetString("NAME", record->NAME));
+            const int set = roots->SetText("NAME", record->NAME);
             return set == kDBSuccess ? roots->SetInt("ICON_ID", record->ICON_ID) : set;
         },
         &record->CAT_ROOTID);
@@ -1106,7 +1101,7 @@ int CDBCategoryInterface::EditCategoryRoot(CDBCategoryRootRec* record)
     if (!roots)
         return kDBTableNotOpen;
     const int rc = RewriteRow(*roots, record->CAT_ROOTID, &record->TS, [&] {
-        const int set = AcceptCut(roots->SetString("NAME", record->NAME));
+        const int set = roots->SetText("NAME", record->NAME);
         return set == kDBSuccess ? roots->SetInt("ICON_ID", record->ICON_ID) : set;
     });
     if (rc == kDBSuccess)
@@ -1184,7 +1179,7 @@ int CDBCategoryInterface::AddCategory(std::int64_t parentId, std::int64_t rootId
     CDBDeclaredTable& items = *tables.items;
     rc = items.AppendRow(
         [&] {
-            int set = AcceptCut(items.SetString("NAME", record->NAME));
+            int set = items.SetText("NAME", record->NAME);
             if (set == kDBSuccess)
                 set = items.SetInt64("CAT_ROOTID", rootId);
             if (set == kDBSuccess)
@@ -1220,7 +1215,7 @@ int CDBCategoryInterface::EditCategory(CDBCategoryRec* record)
         return rc;
     const FILETIME stamp = record->TS.ToFileTime();
     rc = RewriteRow(*tables.items, record->CAT_ID, &stamp, [&] {
-        const int set = AcceptCut(tables.items->SetString("NAME", record->NAME));
+        const int set = tables.items->SetText("NAME", record->NAME);
         return set == kDBSuccess ? tables.items->SetInt("ATTRIBS", record->ATTRS) : set;
     });
     if (rc != kDBSuccess)
@@ -1433,7 +1428,7 @@ int CDBKeywordInterface::AddKeyword(std::int64_t parentId, CDBKeywordRec* record
     CDBDeclaredTable& items = *tables.items;
     rc = items.AppendRow(
         [&] {
-            int set = AcceptCut(items.SetString("NAME", record->NAME));
+            int set = items.SetText("NAME", record->NAME);
             if (set == kDBSuccess)
                 set = items.SetInt64("PRNT_ID", parentId);
             if (set == kDBSuccess)
@@ -1467,7 +1462,7 @@ int CDBKeywordInterface::EditKeyword(CDBKeywordRec* record)
         return rc;
     const FILETIME stamp = record->TS.ToFileTime();
     rc = RewriteRow(*tables.items, record->KW_ID, &stamp, [&] {
-        const int set = AcceptCut(tables.items->SetString("NAME", record->NAME));
+        const int set = tables.items->SetText("NAME", record->NAME);
         return set == kDBSuccess ? tables.items->SetInt("ATTRIBS", record->FLAGS) : set;
     });
     if (rc != kDBSuccess)
@@ -1643,11 +1638,11 @@ int CDBLookupListInterface::EditLookupList(CDBLookupListRec* record)
     if (!table)
         return kDBTableNotOpen;
     const int rc = RewriteRow(*table, record->LUL_ID, &record->TS, [&] {
-        int set = AcceptCut(table->SetString("NAME", record->NAME));
+        int set = table->SetText("NAME", record->NAME);
         if (set == kDBSuccess)
-            set = AcceptCut(table->SetString("KEY_NAME", record->KEY_NAME));
+            set = table->SetText("KEY_NAME", record->KEY_NAME);
         if (set == kDBSuccess)
-            set = AcceptCut(table->SetString("VALUE_NAME", record->VALUE_NAME));
+            set = table->SetText("VALUE_NAME", record->VALUE_NAME);
         if (set == kDBSuccess)
             set = table->SetFlag("IS_KEY_HD", record->IS_KEY_HD);
         if (set == kDBSuccess)
@@ -1717,8 +1712,8 @@ int CDBLookupListInterface::EditLookupListItem(CDBLookupListItemRec* record)
     if (!table)
         return kDBTableNotOpen;
     const int rc = RewriteRow(*table, record->LLITEM_ID, &record->TS, [&] {
-        const int set = AcceptCut(table->SetString("KEY", orquil::text::Utf8ToUtf16(record->KEY)));
-        return set == kDBSuccess ? AcceptCut(table->SetString("VALUE", record->VALUE)) : set;
+        const int set = table->SetText("KEY", orquil::text::Utf8ToUtf16(record->KEY));
+        return set == kDBSuccess ? table->SetText("VALUE", record->VALUE) : set;
     });
     return rc == kDBSuccess ? table->GetItem(record->LLITEM_ID, *record) : rc;
 }

@@ -505,12 +505,6 @@ int RewriteTypeRow(CDBTableBase& table, std::int64_t id, const FILETIME& stamp, 
     return table.UnlockTable(rc);
 }
 
-int StoreText(CDBTableBase& table, const char* name, const std::u16string& text)
-{
-    const int rc = table.SetString(name, text);
-    return rc == kDBTextCut ? kDBSuccess : rc;
-}
-
 } // namespace
 
 int CDBFileTypeInterface::EditFileType(CDBFileTypeRec* record)
@@ -524,8 +518,8 @@ int CDBFileTypeInterface::EditFileType(CDBFileTypeRec* record)
         return kDBTableNotOpen;
     CDBFileTypeTable& table = tables->GetFileTypeTable();
     const int rc = RewriteTypeRow(table, record->FILE_TP_ID, record->TS, [&] {
-        const int set = StoreText(table, "NAME", record->NAME);
-        return set == kDBSuccess ? StoreText(table, "EXT_LIST", record->EXT_LIST) : set;
+        const int set = table.SetText("NAME", record->NAME);
+        return set == kDBSuccess ? table.SetText("EXT_LIST", record->EXT_LIST) : set;
     });
     if (rc == kDBSuccess)
         table.GetDateTime(nullptr, record->TS);
@@ -543,8 +537,8 @@ int CDBFileTypeInterface::EditAssetType(CDBAssetTypeRec* record)
         return kDBTableNotOpen;
     CDBAssetTypeTable& table = tables->GetAssetTypeTable();
     const int rc = RewriteTypeRow(table, record->ASST_TP_ID, record->TS, [&] {
-        const int set = StoreText(table, "NAME", record->NAME);
-        return set == kDBSuccess ? StoreText(table, "DESCR", record->DESCR) : set;
+        const int set = table.SetText("NAME", record->NAME);
+        return set == kDBSuccess ? table.SetText("DESCR", record->DESCR) : set;
     });
     if (rc == kDBSuccess)
         table.GetDateTime(nullptr, record->TS);

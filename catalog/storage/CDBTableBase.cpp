@@ -351,6 +351,12 @@ std::u16string CDBTableBase::GetString(const std::string& name)
     return orquil::text::Utf8ToUtf16(text);
 }
 
+int CDBTableBase::SetText(const std::string& name, const std::u16string& text)
+{
+    const int rc = SetString(name, text);
+    return rc == kDBTextCut ? kDBSuccess : rc;
+}
+
 int CDBTableBase::SetString(const std::string& name, const std::u16string& text)
 {
     Field4* field = GetField(name);

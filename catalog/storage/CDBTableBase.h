@@ -103,6 +103,8 @@ public:
     /// 1013 stored whole; kDBTextCut when a 'C' field was too short (the text is stored cut at a whole
     /// character); 1030 for an unknown field.
     int SetString(const std::string& name, const std::u16string& text);
+    /// SetString for texts a short column may cut: a cut text is stored and counts as success.
+    int SetText(const std::string& name, const std::u16string& text);
     std::u16string GetMemoString(const std::string& name);
     int SetMemoString(const std::string& name, const std::u16string& text);
     /// 0, or -1 when a fixed field was shorter than bytes (the value was cut).

@@ -15,13 +15,6 @@ namespace {
 
 namespace text = orquil::text;
 
-/// Every write of a 'C' column that may cut: a cut text is stored (at a whole character) and accepted.
-int SetText(CDBTableBase& table, const char* name, const std::u16string& value)
-{
-    const int rc = table.SetString(name, value);
-    return rc == kDBTextCut ? kDBSuccess : rc;
-}
-
 std::u16string TrimmedUpper(std::u16string_view value)
 {
     const auto first = value.find_first_not_of(u' ');
@@ -102,9 +95,9 @@ int CDBFieldSetFieldTable::AddField(CDBFieldSetFieldRec& record, bool nameColumn
             if ((set = SetFlag("IS_INDEXED", record.IS_INDEXED)) != kDBSuccess ||
                 (set = SetFlag("IS_FULLTXT", record.IS_FULLTXT)) != kDBSuccess)
                 return set;
-            if ((set = SetText(*this, "DISP_NAME", record.DISP_NAME)) != kDBSuccess)
+            if ((set = SetText("DISP_NAME", record.DISP_NAME)) != kDBSuccess)
                 return set;
-            return nameColumn ? kDBSuccess : SetText(*this, "COL_NAME", text::Utf8ToUtf16(record.COL_NAME));
+            return nameColumn ? kDBSuccess : SetText("COL_NAME", text::Utf8ToUtf16(record.COL_NAME));
         },
         &id);
     m_cache.clear();
@@ -116,7 +109,7 @@ int CDBFieldSetFieldTable::AddField(CDBFieldSetFieldRec& record, bool nameColumn
         record.COL_NAME = DBPrintf("COL%05lld", static_cast<long long>(id));
         if ((rc = SeekRowByID(*this, id)) != kDBSuccess)
             return rc;
-        rc = RewriteCurrentRow(*this, [&] { return SetText(*this, "COL_NAME", text::Utf8ToUtf16(record.COL_NAME)); });
+        rc = RewriteCurrentRow(*this, [&] { return SetText("COL_NAME", text::Utf8ToUtf16(record.COL_NAME)); });
         if (rc != kDBSuccess)
             return rc;
     }
@@ -220,7 +213,7 @@ int CDBFieldSetTableTable::AddFieldSetTable(const std::u16string& name, std::int
         return kDBDuplicate;
     if (rc != kDBNotFound)
         return rc;
-    return AppendRow([&] { return SetText(*this, "NAME", name); }, &id);
+    return AppendRow([&] { return SetText("NAME", name); }, &id);
 }
 
 // ---------------------------------------------------------------- LookupList and its items
@@ -229,11 +222,11 @@ int CDBLookupListTable::AddLookupList(const std::u16string& name, int keyHidden,
 {
     return AppendRow(
         [&] {
-            int rc = SetText(*this, "NAME", name);
+            int rc = SetText("NAME", name);
             if (rc == kDBSuccess)
-                rc = SetText(*this, "KEY_NAME", name + u"Key");
+                rc = SetText("KEY_NAME", name + u"Key");
             if (rc == kDBSuccess)
-                rc = SetText(*this, "VALUE_NAME", name + u"Value");
+                rc = SetText("VALUE_NAME", name + u"Value");
             if (rc == kDBSuccess)
                 rc = SetFlag("IS_KEY_HD", keyHidden);
             if (rc == kDBSuccess)
@@ -281,9 +274,9 @@ int CDBLookupListItemTable::AddItem(std::int64_t listId, const std::string& key,
         [&] {
             int rc = SetInt64("LUL_ID", listId);
             if (rc == kDBSuccess)
-                rc = SetText(*this, "KEY", text::Utf8ToUtf16(key));
+                rc = SetText("KEY", text::Utf8ToUtf16(key));
             if (rc == kDBSuccess)
-                rc = SetText(*this, "VALUE", value);
+                rc = SetText("VALUE", value);
             return rc;
         },
         &id);
@@ -333,7 +326,7 @@ int CDBLookupValueItemTable::AddRecord(std::int64_t assetId, std::int64_t fieldI
         if (rc == kDBSuccess)
             rc = SetInt64("LLITEM_ID", itemId);
         if (rc == kDBSuccess)
-            rc = SetText(*this, "FSF_LLI_CB",
+            rc = SetText("FSF_LLI_CB",
                          text::Utf8ToUtf16(DBPrintf("%019lld%019lld", static_cast<long long>(fieldId),
                                                     static_cast<long long>(itemId))));
         return rc;
@@ -737,7 +730,7 @@ int CDBNamedItemTable::FindOrAddItem(const std::u16string& name, bool create, st
         return kDBNotFound;
     return AppendRow(
         [&] {
-            int set = SetText(*this, "NAME", name);
+            int set = SetText("NAME", name);
             if (set == kDBSuccess)
                 set = SetFlag("IS_EXCLUDE", 255);
             return set == kDBSuccess ? FillNewRow() : set;

@@ -15,12 +15,6 @@ namespace {
 
 namespace text = orquil::text;
 
-int SetRootText(CDBTableBase& table, const char* name, const std::u16string& value)
-{
-    const int rc = table.SetString(name, value);
-    return rc == kDBTextCut ? kDBSuccess : rc;
-}
-
 /// "<name> = PADR(<quoted upper-cased value>, width)" for a case-insensitive whole-value match.
 std::string UpperMatch(const char* column, const std::u16string& value, int width)
 {
@@ -62,10 +56,10 @@ int CDBFolderRootTable::WriteColumns(const CDBFolderRootRec& record)
          {std::pair{"NAME", &record.NAME}, std::pair{"DISC_ID", &record.DISC_ID},
           std::pair{"ROOT_TYPE", &record.ROOT_TYPE}, std::pair{"SYS_PATH", &record.SYS_PATH},
           std::pair{"VOL_NAME", &record.VOL_NAME}, std::pair{"FS_TYPE", &record.FS_TYPE}}) {
-        if ((rc = SetRootText(*this, name, *value)) != kDBSuccess)
+        if ((rc = SetText(name, *value)) != kDBSuccess)
             return rc;
     }
-    return SetRootText(*this, "DB_RT_PATH", DerivedDBPath(record));
+    return SetText("DB_RT_PATH", DerivedDBPath(record));
 }
 
 int CDBFolderRootTable::AddRecord(CDBFolderRootRec& record)

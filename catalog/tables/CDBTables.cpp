@@ -59,10 +59,8 @@ int CDBFileTypeTable::AddRecord(CDBFileTypeRec& record)
 {
     return AppendRow(
         [&] {
-            int rc = SetString("NAME", record.NAME);
-            if (rc == kDBSuccess || rc == kDBTextCut)
-                rc = SetString("EXT_LIST", record.EXT_LIST);
-            return rc == kDBTextCut ? kDBSuccess : rc;
+            const int rc = SetText("NAME", record.NAME);
+            return rc == kDBSuccess ? SetText("EXT_LIST", record.EXT_LIST) : rc;
         },
         &record.FILE_TP_ID);
 }
@@ -71,10 +69,8 @@ int CDBAssetTypeTable::AddRecord(CDBAssetTypeRec& record)
 {
     return AppendRow(
         [&] {
-            int rc = SetString("NAME", record.NAME);
-            if (rc == kDBSuccess || rc == kDBTextCut)
-                rc = SetString("DESCR", record.DESCR);
-            return rc == kDBTextCut ? kDBSuccess : rc;
+            const int rc = SetText("NAME", record.NAME);
+            return rc == kDBSuccess ? SetText("DESCR", record.DESCR) : rc;
         },
         &record.ASST_TP_ID);
 }
