@@ -1017,6 +1017,60 @@ int CheckSiblingName(CDBDeclaredTable& table, std::int64_t parentId, const std::
 
 } // namespace
 
+int CDBTreeItemInterface::ReadItem(std::int64_t id, const std::function<void(CDBTableBase&)>& read)
+{
+    TreeTables tables = Tables();
+    if (!tables.items)
+        return kDBTableNotOpen;
+    const int rc = SeekRowByID(*tables.items, id);
+    if (rc == kDBSuccess)
+        read(*tables.items);
+    return rc;
+}
+
+int CDBTreeItemInterface::EditItem(std::int64_t id, std::int64_t parentId, const std::u16string& name,
+                                   std::int32_t attributes, const CDBTimestamp& stamp)
+{
+    TreeTables tables = Tables();
+    if (!tables.items)
+        return kDBTableNotOpen;
+    int rc = CheckSiblingName(*tables.items, parentId, name, id);
+    if (rc != kDBSuccess)
+        return rc;
+    const FILETIME time = stamp.ToFileTime();
+    rc = RewriteRow(*tables.items, id, &time, [&] {
+        const int set = tables.items->SetText("NAME", name);
+        return set == kDBSuccess ? tables.items->SetInt("ATTRIBS", attributes) : set;
+    });
+    if (rc == kDBSuccess)
+        Notify(GetCore(), tables.changeBits);
+    return rc;
+}
+
+template <class Record>
+int CDBTreeItemInterface::FillRecords(const std::vector<std::int64_t>& ids, CollectionClass<Record>& records,
+                                      int (*info)(CDBTreeItemInterface&, std::int64_t, Record*))
+{
+    int rc = kDBSuccess;
+    for (std::size_t i = 0; i < ids.size() && rc == kDBSuccess; ++i) {
+        auto* record = new Record;
+        rc = info(*this, ids[i], record);
+        AddOwned(records, ids[i], record);
+    }
+    return rc;
+}
+
+namespace {
+int CategoryInfo(CDBTreeItemInterface& self, std::int64_t id, CDBCategoryRec* record)
+{
+    return static_cast<CDBCategoryInterface&>(self).GetCategoryInfo(id, record);
+}
+int KeywordInfo(CDBTreeItemInterface& self, std::int64_t id, CDBKeywordRec* record)
+{
+    return static_cast<CDBKeywordInterface&>(self).GetKeywordInfo(id, record);
+}
+} // namespace
+
 CDBTreeItemInterface::TreeTables CDBCategoryInterface::Tables()
 {
     TreeTables tables;
@@ -1149,13 +1203,7 @@ int CDBCategoryInterface::GetCategoryInfo(std::int64_t categoryId, CDBCategoryRe
 {
     if (!record)
         return kDBMissingArgument;
-    TreeTables tables = Tables();
-    if (!tables.items)
-        return kDBTableNotOpen;
-    const int rc = SeekRowByID(*tables.items, categoryId);
-    if (rc == kDBSuccess)
-        ReadCategory(*tables.items, *record);
-    return rc;
+    return ReadItem(categoryId, [&](CDBTableBase& row) { ReadCategory(row, *record); });
 }
 
 int CDBCategoryInterface::AddCategory(std::int64_t parentId, std::int64_t rootId, CDBCategoryRec* record)
@@ -1204,25 +1252,13 @@ int CDBCategoryInterface::EditCategory(CDBCategoryRec* record)
         return kDBMissingArgument;
     if (ReadOnly())
         return kDBReadOnly;
-    TreeTables tables = Tables();
-    if (!tables.items)
-        return kDBTableNotOpen;
     CDBCategoryRec stored;
     int rc = GetCategoryInfo(record->CAT_ID, &stored);
-    if (rc != kDBSuccess)
-        return rc;
-    if ((rc = CheckSiblingName(*tables.items, stored.PRNT_ID, record->NAME, record->CAT_ID)) != kDBSuccess)
-        return rc;
-    const FILETIME stamp = record->TS.ToFileTime();
-    rc = RewriteRow(*tables.items, record->CAT_ID, &stamp, [&] {
-        const int set = tables.items->SetText("NAME", record->NAME);
-        return set == kDBSuccess ? tables.items->SetInt("ATTRIBS", record->ATTRS) : set;
-    });
-    if (rc != kDBSuccess)
-        return rc;
-    GetCategoryInfo(record->CAT_ID, record);
-    Notify(GetCore(), tables.changeBits);
-    return kDBSuccess;
+    if (rc == kDBSuccess)
+        rc = EditItem(record->CAT_ID, stored.PRNT_ID, record->NAME, record->ATTRS, record->TS);
+    if (rc == kDBSuccess)
+        GetCategoryInfo(record->CAT_ID, record);
+    return rc;
 }
 
 int CDBCategoryInterface::DeleteCategory(std::int64_t categoryId, bool force)
@@ -1237,13 +1273,8 @@ int CDBCategoryInterface::GetCategoryTree(std::int64_t parentId, CDBCategoryTree
     if (!tree)
         return kDBMissingArgument;
     std::vector<std::int64_t> ids;
-    int rc = CollectSubtree(parentId, ids);
-    for (std::size_t i = 0; i < ids.size() && rc == kDBSuccess; ++i) {
-        auto* record = new CDBCategoryRec;
-        rc = GetCategoryInfo(ids[i], record);
-        AddOwned(*tree, ids[i], record);
-    }
-    return rc;
+    const int rc = CollectSubtree(parentId, ids);
+    return rc == kDBSuccess ? FillRecords(ids, *tree, &CategoryInfo) : rc;
 }
 
 int CDBCategoryInterface::MoveCategoryTree(std::int64_t categoryId, std::int64_t newParentId)
@@ -1389,26 +1420,15 @@ int CDBKeywordInterface::GetKeywordRootRecList(CDBKeywordTree* keywords)
     if (!keywords)
         return kDBMissingArgument;
     std::vector<std::int64_t> ids;
-    int rc = CollectChildren(0, ids);
-    for (std::size_t i = 0; i < ids.size() && rc == kDBSuccess; ++i) {
-        auto* record = new CDBKeywordRec;
-        rc = GetKeywordInfo(ids[i], record);
-        AddOwned(*keywords, ids[i], record);
-    }
-    return rc;
+    const int rc = CollectChildren(0, ids);
+    return rc == kDBSuccess ? FillRecords(ids, *keywords, &KeywordInfo) : rc;
 }
 
 int CDBKeywordInterface::GetKeywordInfo(std::int64_t keywordId, CDBKeywordRec* record)
 {
     if (!record)
         return kDBMissingArgument;
-    TreeTables tables = Tables();
-    if (!tables.items)
-        return kDBTableNotOpen;
-    const int rc = SeekRowByID(*tables.items, keywordId);
-    if (rc == kDBSuccess)
-        ReadKeyword(*tables.items, *record);
-    return rc;
+    return ReadItem(keywordId, [&](CDBTableBase& row) { ReadKeyword(row, *record); });
 }
 
 int CDBKeywordInterface::AddKeyword(std::int64_t parentId, CDBKeywordRec* record)
@@ -1451,25 +1471,13 @@ int CDBKeywordInterface::EditKeyword(CDBKeywordRec* record)
         return kDBMissingArgument;
     if (ReadOnly())
         return kDBReadOnly;
-    TreeTables tables = Tables();
-    if (!tables.items)
-        return kDBTableNotOpen;
     CDBKeywordRec stored;
     int rc = GetKeywordInfo(record->KW_ID, &stored);
-    if (rc != kDBSuccess)
-        return rc;
-    if ((rc = CheckSiblingName(*tables.items, stored.PRNT_ID, record->NAME, record->KW_ID)) != kDBSuccess)
-        return rc;
-    const FILETIME stamp = record->TS.ToFileTime();
-    rc = RewriteRow(*tables.items, record->KW_ID, &stamp, [&] {
-        const int set = tables.items->SetText("NAME", record->NAME);
-        return set == kDBSuccess ? tables.items->SetInt("ATTRIBS", record->FLAGS) : set;
-    });
-    if (rc != kDBSuccess)
-        return rc;
-    GetKeywordInfo(record->KW_ID, record);
-    Notify(GetCore(), tables.changeBits);
-    return kDBSuccess;
+    if (rc == kDBSuccess)
+        rc = EditItem(record->KW_ID, stored.PRNT_ID, record->NAME, record->FLAGS, record->TS);
+    if (rc == kDBSuccess)
+        GetKeywordInfo(record->KW_ID, record);
+    return rc;
 }
 
 int CDBKeywordInterface::DeleteKeyword(std::int64_t keywordId, bool force)
@@ -1484,13 +1492,8 @@ int CDBKeywordInterface::GetKeywordTree(std::int64_t parentId, CDBKeywordTree* t
     if (!tree)
         return kDBMissingArgument;
     std::vector<std::int64_t> ids;
-    int rc = CollectSubtree(parentId, ids);
-    for (std::size_t i = 0; i < ids.size() && rc == kDBSuccess; ++i) {
-        auto* record = new CDBKeywordRec;
-        rc = GetKeywordInfo(ids[i], record);
-        AddOwned(*tree, ids[i], record);
-    }
-    return rc;
+    const int rc = CollectSubtree(parentId, ids);
+    return rc == kDBSuccess ? FillRecords(ids, *tree, &KeywordInfo) : rc;
 }
 
 int CDBKeywordInterface::MoveKeywordTree(std::int64_t keywordId, std::int64_t newParentId)

@@ -8,13 +8,16 @@
 #include "catalog/interface/CDBEntityRecords.h"
 #include "catalog/interface/CDBRecords.h"
 #include "catalog/storage/CDBInterfaceBase.h"
+#include "catalog/requests/CDBTimestamp.h"
 #include "core/CollectionClass.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 class CDBAssetListQuery;
+class CDBTableBase;
 class CQueryResultQueue;
 
 using CDBAssetRecCollection = CollectionClass<CDBAssetRec>;
@@ -136,6 +139,15 @@ protected:
     /// Moves the source's joins to the target and deletes the source.
     int MergeItems(std::int64_t sourceId, std::int64_t targetId);
     bool ReadOnly() const;
+    /// Seeks the item's row and hands it to read.
+    int ReadItem(std::int64_t id, const std::function<void(CDBTableBase&)>& read);
+    /// Renames the item and sets its attributes, refusing a name its siblings under parentId have.
+    int EditItem(std::int64_t id, std::int64_t parentId, const std::u16string& name, std::int32_t attributes,
+                 const CDBTimestamp& stamp);
+    /// The records of the items in ids (read by info) into the collection, stopping at a failure.
+    template <class Record>
+    int FillRecords(const std::vector<std::int64_t>& ids, CollectionClass<Record>& records,
+                    int (*info)(CDBTreeItemInterface&, std::int64_t, Record*));
 };
 
 class CDBCategoryInterface : public CDBTreeItemInterface {
