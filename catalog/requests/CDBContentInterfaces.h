@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+class CDBAssetBasicRec;
 class CDBAssetListQuery;
+class CDBScanInfoRequest;
 class CDBTableBase;
 class CQueryResultQueue;
 
@@ -26,6 +28,7 @@ using CDBFolderCollection = CollectionClass<CDBFolderRec>;
 using CDBCategoryRootCollection = CollectionClass<CDBCategoryRootRec>;
 using CDBLookupListCollection = CollectionClass<CDBLookupListRec>;
 using CDBFolderRootCollection = CollectionClass<CDBFolderRootRec>;
+using CDBAssetBasicCollection = CollectionClass<CDBAssetBasicRec>;
 
 class CDBAssetInterface : public CDBInterfaceBase {
 public:
@@ -48,6 +51,27 @@ public:
     int GetRatingStatusList(const std::int64_t* assetIds, int count, CDBStatusMap* statuses);
     /// Every change bit, queued for the catalogue's handlers.
     int FireUpdateAssetsNotification();
+
+    // ---- existence by list, basic records, field preparation, copies, scan checks, type rewrites
+    /// found gets the listed assets the catalogue has, missing the others, both in the order asked.
+    int GetAssetInfo(const std::int64_t* assetIds, int count, const CDBIDVector* fields, std::uint32_t option,
+                     CDBIDVector* found, CDBIDVector* missing);
+    /// One basic record per listed asset that exists; FieldValueFlag tells whether any of fieldIds holds a value.
+    int GetAssetBasicInfo(const std::int64_t* assetIds, int count, const std::int64_t* fieldIds, int fieldCount,
+                          CDBAssetBasicCollection* records);
+    /// Gives the record an empty value of each listed field, or of every stored field for an empty list.
+    int InitFields(CDBAssetRec* record, const CDBIDVector& fieldIds, std::uint32_t option1, std::uint32_t option2);
+    /// Gives the record a copy of every value the maps hold (a later map's value replaces an earlier one's).
+    int InitFields(CDBAssetRec* record, CDBFieldValueRecMap** maps, int count);
+    /// A new asset in folderId with the row and field values of assetId, named name (the old name for an
+    /// empty one); record gets the copy. 1016 when the folder has an asset of that name.
+    int CopyAsset(std::int64_t assetId, std::int64_t folderId, const std::u16string& name, CDBAssetRec* record);
+    int GetScanInfo(CDBScanInfoRequest* request);
+    /// Writes the record's file type and image type to its asset.
+    int UpdateFileAndImageTypes(CDBAssetRec* record);
+    /// The assets with (option 0) or without (otherwise) offline edits, among ids when it lists any;
+    /// id gets the first of them (0 for none).
+    int GetOfflineEditList(CDBIDVector* list, std::uint32_t option, std::int64_t* id, const CDBIDVector* ids);
 };
 
 class CDBQueryInterface : public CDBInterfaceBase {
@@ -178,6 +202,8 @@ public:
     /// Removes the assets' joins to the listed categories, or to every category for none.
     int UncategorizeAssets(const std::int64_t* assetIds, int count, const CDBIDVector* categoryIds);
     int GetCategoryAssetJoinList(std::int64_t categoryId, CDBIDVector* assetIds);
+    /// Copies the category with its subtree and asset joins below newParentId; newId gets the copy's ID.
+    int CopyCategoryTree(std::int64_t categoryId, std::int64_t newParentId, std::int64_t* newId);
 
 protected:
     TreeTables Tables() override;
@@ -201,6 +227,8 @@ public:
     /// Every keyword join of the assets.
     int RemoveAssetsKeywords(const std::int64_t* assetIds, int count);
     int GetKeywordStatusList(const std::int64_t* assetIds, int count, CDBStatusMap* statuses);
+    /// Copies the keyword with its subtree and asset joins below newParentId (0: a root keyword).
+    int CopyKeywordTree(std::int64_t keywordId, std::int64_t newParentId, std::int64_t* newId);
 
 protected:
     TreeTables Tables() override;

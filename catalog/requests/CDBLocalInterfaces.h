@@ -11,6 +11,9 @@
 
 using CDBFileTypeCollection = CollectionClass<CDBFileTypeRec>;
 using CDBAssetTypeCollection = CollectionClass<CDBAssetTypeRec>;
+using CDBDateInfoCollection = CollectionClass<CDBDateInfoRec>;
+class CDBOrphanAssetCheckRec;
+using CDBOrphanAssetCheckCollection = CollectionClass<CDBOrphanAssetCheckRec>;
 
 class CDBFileTypeInterface : public CDBInterfaceBase {
 public:
@@ -61,6 +64,11 @@ public:
     /// The catalogue is at the current version: nothing to upgrade.
     int UpgradeDatabase();
     int ResetRipInfo(std::int32_t* count);
+    /// The listed assets (every asset for none) whose files are missing. With a queue they are posted
+    /// there in batches, each an intermediate result, as the check goes on; records (when given) gets
+    /// what is not posted. A refused post cancels (1059).
+    int GetOrphanAssetCheckRecMap(const std::int64_t* assetIds, int count, CDBOrphanAssetCheckCollection* records,
+                                  CQueryResultQueue* queue);
     /// Backup, restore, exchange and conversion need the backup and exchange parts of the program,
     /// which this build does not have: 1042, nothing posted.
     int NotProvided() { return 1042; }
@@ -89,6 +97,42 @@ public:
     int DoesThumbnailExist(std::int64_t definitionId, std::int64_t assetId, std::int32_t* exists);
     /// Stored thumbnails of one definition, or of all for definition 0.
     int GetThumbnailCount(std::int64_t* count, std::uint32_t definitionId);
+
+    // ---- thumbnails by folder and in batches; a definition of 0 means every definition
+    /// The stored thumbnail, image bytes included; with asset 0 the asset is the file at path (a full
+    /// path as the catalogue names it). 1017 when there is none.
+    int GetThumbnailInfo(std::int64_t definitionId, std::int64_t assetId, const std::u16string& path,
+                         CDBThumbnailRec* record);
+    /// The bytes the listed definitions' (every definition's for none) thumbnails take.
+    int GetTotalThumbnailSize(const std::int64_t* definitionIds, int count, double* size);
+    /// Fills each record (by its ASSET_ID) with its stored thumbnail; one without gets THUMB_ID 0 and no bytes.
+    int GetThumbnailBatch(std::int64_t definitionId, CDBThumbnailRec* records, int count);
+    int DoAnyThumbnailsExistInFolder(std::int64_t folderId, std::int32_t* exists, std::uint32_t definitionId);
+    /// 1017 when the folder does not exist.
+    int DeleteThumbnailsInFolder(std::int64_t folderId, std::uint32_t definitionId);
+    /// The stored thumbnail's fields (record->THM_DEF_ID, record->ASSET_ID) without its bytes; 1017 when none.
+    int GetThumbnailSizes(CDBThumbnailRec* record);
+
+    // ---- date information: one row per day (the calendar's text and chosen asset)
+    /// The rows whose day lies in range (both ends included, an empty end open; every row for none), by day.
+    int GetDateInfoList(const CDBDateRangeRec* range, CDBDateInfoCollection* records);
+    int GetDateInfoListByDate(const CDBDate& date, CDBDateInfoCollection* records);
+    /// 1016 when the day has a row.
+    int AddDateInfo(CDBDateInfoRec* record);
+    /// 1031 when the row changed since the record was read; 1016 for a day another row has.
+    int EditDateInfo(CDBDateInfoRec* record);
+    int DeleteDateInfo(std::int64_t dateInfoId);
+    /// The row of date gets the record's text and asset (added when the day has none).
+    int UpdateDateInfoByDate(CDBDateInfoRec* record, const CDBDate& date);
+    /// 1013 also when the day has no row.
+    int DeleteDateInfoByDate(const CDBDate& date);
+    /// The row and the assets dated that day (by their catalogue date).
+    int GetDateInfoByID(std::int64_t dateInfoId, CDBDateInfoRec* record, CDBIDVector* assetIds);
+    int GetDateInfoByDate(const CDBDate& date, CDBDateInfoRec* record, CDBIDVector* assetIds);
+    /// UpdateDateInfoByDate for each record's own day, stopping at the first failure.
+    int UpdateDateInfoRecs(CDBDateInfoRec* records, int count);
+    /// The assets of the record's day; the record's asset becomes the first of them unless it is one.
+    int FillCalendarThumbnail(CDBDateInfoRec* record, CDBIDVector* assetIds);
 
 private:
     /// The live row of the asset in the definition's table; id 0 when none.

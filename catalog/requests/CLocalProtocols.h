@@ -232,6 +232,49 @@ public:
     void OptimizeWordTableAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context) override;
     int OptimizeDB(CAssetDatabase* db, std::uint32_t flags) override;
     void OptimizeDBAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::uint32_t flags) override;
+    // Asset reads by list, basic records, field preparation, copies, scan checks, type rewrites and
+    // offline edits; thumbnails by folder and in batches; date information; tree copies; the orphan check.
+    int GetAssetInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count, const CDBIDVector* fields,
+                     std::uint32_t option, CDBIDVector* found, CDBIDVector* missing) override;
+    int GetAssetBasicInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count, const std::int64_t* values,
+                          int valueCount, CDBAssetBasicRec** records, int* recordCount) override;
+    int InitFields(CAssetDatabase* db, CDBAssetRec* record, std::uint32_t option1, std::uint32_t option2) override;
+    int InitFields(CAssetDatabase* db, CDBAssetRec* record, CDBFieldValueRecMap** maps, int count) override;
+    int CopyAsset(CAssetDatabase* db, std::int64_t assetId, std::int64_t folderId, const char16_t* name,
+                  CDBAssetRec* record) override;
+    int GetScanInfo(CAssetDatabase* db, CDBScanInfoRequest* request) override;
+    int UpdateFileAndImageTypes(CAssetDatabase* db, CDBAssetRec* record) override;
+    int GetOfflineEditList(CAssetDatabase* db, CDBIDVector* list, std::uint32_t option, std::int64_t* id,
+                           CDBIDVector* ids) override;
+    int GetThumbnailInfo(CAssetDatabase* db, std::int64_t definitionId, std::int64_t assetId,
+                         const char16_t* folderPath, CDBThumbnailRec* record) override;
+    int GetTotalThumbnailSize(CAssetDatabase* db, const std::int64_t* definitionIds, int count,
+                              double* size) override;
+    int GetThumbnailBatch(CAssetDatabase* db, std::int64_t definitionId, CDBThumbnailRec* records,
+                          int count) override;
+    int DoAnyThumbnailsExistInFolder(CAssetDatabase* db, std::int64_t folderId, std::int32_t* exists,
+                                     std::uint32_t option) override;
+    int DeleteThumbnailsInFolder(CAssetDatabase* db, std::int64_t folderId, std::uint32_t option) override;
+    int GetThumbnailSizes(CAssetDatabase* db, CDBThumbnailRec* record) override;
+    int GetDateInfoList(CAssetDatabase* db, const CDBDateRangeRec* query, CDBDateInfoRec** records,
+                        int* count) override;
+    int GetDateInfoListByDate(CAssetDatabase* db, CDBDate date, CDBDateInfoRec** records, int* count) override;
+    int AddDateInfo(CAssetDatabase* db, CDBDateInfoRec* record) override;
+    int EditDateInfo(CAssetDatabase* db, CDBDateInfoRec* record) override;
+    int DeleteDateInfo(CAssetDatabase* db, std::int64_t dateInfoId) override;
+    int UpdateDateInfoByDate(CAssetDatabase* db, CDBDateInfoRec* record, CDBDate date) override;
+    int DeleteDateInfoByDate(CAssetDatabase* db, CDBDate date) override;
+    int GetDateInfoByID(CAssetDatabase* db, std::int64_t dateInfoId, CDBDateInfoRec* record,
+                        CDBIDVector* assetIds) override;
+    int GetDateInfoByDate(CAssetDatabase* db, CDBDate date, CDBDateInfoRec* record, CDBIDVector* assetIds) override;
+    int UpdateDateInfoRecs(CAssetDatabase* db, CDBDateInfoRec* records, int count) override;
+    int FillCalendarThumbnail(CAssetDatabase* db, CDBDateInfoRec* record, CDBIDVector* assetIds) override;
+    int CopyCategoryTree(CAssetDatabase* db, std::int64_t categoryId, std::int64_t newParentId,
+                         std::int64_t* newId) override;
+    int CopyKeywordTree(CAssetDatabase* db, std::int64_t keywordId, std::int64_t newParentId,
+                        std::int64_t* newId) override;
+    void GetOrphanAssetCheckRecMapAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context,
+                                        const std::int64_t* assetIds, int count) override;
     int HoldPooledConnection(CAssetDatabase* db) override;
     int Reserved230(CAssetDatabase* db) override;
     int TouchPooledConnection(CAssetDatabase* db) override;
