@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kOrphanBatch = 50;
 
-bool PathExists(const std::u16string& path)
+bool OrphanPathExists(const std::u16string& path)
 {
     std::error_code error;
     return std::filesystem::exists(std::filesystem::path(orquil::text::Utf16ToUtf8(path)), error);
@@ -67,13 +67,13 @@ int CDBMaintenanceInterface::GetOrphanAssetCheckRecMap(const std::int64_t* asset
             continue; // gone from the catalogue meanwhile
         if (rc != kDBSuccess)
             return rc;
-        if (!PathExists(asset.PATH)) {
+        if (!OrphanPathExists(asset.PATH)) {
             auto orphan = std::make_unique<CDBOrphanAssetCheckRec>();
             orphan->ASSET_ID = asset.ASSET_ID;
             orphan->Path = asset.PATH;
             orphan->FOLDER_ID = asset.FOLDER_ID;
             const std::size_t slash = asset.PATH.find_last_of(u'/');
-            orphan->FolderMissing = slash != std::u16string::npos && !PathExists(asset.PATH.substr(0, slash)) ? 1 : 0;
+            orphan->FolderMissing = slash != std::u16string::npos && !OrphanPathExists(asset.PATH.substr(0, slash)) ? 1 : 0;
             CDBOrphanAssetCheckCollection& into = queue ? *batch : *records;
             if (into.Add(orphan->ASSET_ID, orphan.get()))
                 orphan.release();

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::u16string RequestText(const char16_t* text)
+std::u16string AssetDateArgText(const char16_t* text)
 {
     return text ? std::u16string(text) : std::u16string();
 }
@@ -56,7 +56,7 @@ int CLocalProtocols::InitFields(CAssetDatabase* db, CDBAssetRec* record, CDBFiel
 int CLocalProtocols::CopyAsset(CAssetDatabase* db, std::int64_t assetId, std::int64_t folderId, const char16_t* name,
                                CDBAssetRec* record)
 {
-    const std::u16string text = RequestText(name);
+    const std::u16string text = AssetDateArgText(name);
     return RunFrame<CDBAssetInterface>(db, DBEntity::Asset, [&](CDBAssetInterface& face) {
         return face.CopyAsset(assetId, folderId, text, record);
     });
@@ -87,7 +87,7 @@ int CLocalProtocols::GetOfflineEditList(CAssetDatabase* db, CDBIDVector* list, s
 int CLocalProtocols::GetThumbnailInfo(CAssetDatabase* db, std::int64_t definitionId, std::int64_t assetId,
                                       const char16_t* folderPath, CDBThumbnailRec* record)
 {
-    const std::u16string path = RequestText(folderPath);
+    const std::u16string path = AssetDateArgText(folderPath);
     return RunFrame<CDBThumbnailInterface>(db, DBEntity::Thumbnail, [&](CDBThumbnailInterface& face) {
         return face.GetThumbnailInfo(definitionId, assetId, path, record);
     });
