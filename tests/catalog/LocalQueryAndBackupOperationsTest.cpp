@@ -7,7 +7,10 @@
 #include "catalog/interface/CLocalDatabase.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "catalog/requests/ConnectionManager.h"
+#include "catalog/storage/CDBConnectionCore.h"
 #include "platform/base/Text.h"
+#include "platform/xbase/Code4.h"
+#include "platform/xbase/Data4.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +247,22 @@ TEST_F(LocalQueryAndBackupOperationsTest, RescanListAndOtherCataloguesKinds)
     ASSERT_EQ(513, manager.GetVaultrineVersion(&db, nothing.c_str(), &version));
     EXPECT_EQ(0, version);
     EXPECT_EQ(1030, manager.GetVaultrineVersion(&db, nullptr, &version));
+
+    // A folder whose version row says 1.2 holds an older catalogue of kind 5.
+    orquil::test::ScopedTempDir older;
+    {
+        auto engine = CDBConnectionCore::MakeEngine(0);
+        orquil::xbase::Data4 config(*engine);
+        ASSERT_EQ(0, config.Create(older.path() / "Config.dbf", {{"MAJOR_VER", 'I'}, {"MINOR_VER", 'I'}}));
+        ASSERT_EQ(0, config.AppendStart());
+        config.Field("MAJOR_VER").AssignLong(1);
+        config.Field("MINOR_VER").AssignLong(2);
+        ASSERT_EQ(0, config.Append());
+        config.Close();
+    }
+    const std::u16string olderPath = orquil::text::Utf8ToUtf16(older.path().string());
+    ASSERT_EQ(513, manager.GetVaultrineVersion(&db, olderPath.c_str(), &version));
+    EXPECT_EQ(5, version);
 }
 
 TEST_F(LocalQueryAndBackupOperationsTest, ExclusionPathsAndRebinding)
