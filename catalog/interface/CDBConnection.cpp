@@ -1,6 +1,7 @@
 #include "catalog/interface/CDBConnection.h"
 
 #include "catalog/requests/CDBContentInterfaces.h"
+#include "catalog/requests/CDBDeviceInterfaces.h"
 #include "catalog/requests/CDBLocalInterfaces.h"
 #include "catalog/storage/CDBConnectionCore.h"
 #include "core/DebugPrint.h"
@@ -54,6 +55,8 @@ CDBInterfaceBase* CDBConnection::GetInterface(DBEntity entity)
         case DBEntity::Category: face = std::make_unique<CDBCategoryInterface>(*m_core); break;
         case DBEntity::Keyword: face = std::make_unique<CDBKeywordInterface>(*m_core); break;
         case DBEntity::LookupList: face = std::make_unique<CDBLookupListInterface>(*m_core); break;
+        case DBEntity::SyncDevice: face = std::make_unique<CDBSyncDeviceInterface>(*m_core); break;
+        case DBEntity::Activity: face = std::make_unique<CDBActivityInterface>(*m_core); break;
         default: break;
         }
     }

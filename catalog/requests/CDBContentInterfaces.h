@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,14 @@ public:
     /// Removes the assets with their joins and thumbnails.
     int DeleteAsset(const std::int64_t* assetIds, int count);
     int SetAssetFolder(const CDBIDVector* assetIds, std::int64_t folderId);
+    /// Keeps a copy of the extension-to-image-type map for the image types of assets added later; null
+    /// forgets it.
+    int SetImageTypeMap(const std::map<std::u16string, int>* imageTypes);
+
+private:
+    std::map<std::u16string, int> m_imageTypes;
+
+public:
     /// Per rating among the assets: 1 some have it, 2 all have it.
     int GetRatingStatusList(const std::int64_t* assetIds, int count, CDBStatusMap* statuses);
     /// Every change bit, queued for the catalogue's handlers.
@@ -93,6 +102,27 @@ public:
     int GetTaggedAssets(CDBIDVector* assetIds);
     /// Assets of a file type joined to asset type 2 that are not online.
     int GetAssetCount(std::int32_t* count);
+
+    // ---- asset dates (the catalogue date), membership, the rescan list, other catalogues
+    /// The assets dated from from to to (an empty end open), grouped by granularity (0 year, 1 month,
+    /// 2 day, 3 hour) in date order; groups is emptied first.
+    int GetDateCount(const CDBTimestamp& from, const CDBTimestamp& to, int granularity,
+                     std::vector<CDBDateCountRec>& groups);
+    /// The first and last asset dates from from to to; 1017 when none lies there.
+    int GetDateRange(const CDBTimestamp& from, const CDBTimestamp& to, CDBTimestamp* first, CDBTimestamp* last);
+    /// The first asset date after date, not later than limit (when set); 1017 when none.
+    int GetNextDate(const CDBTimestamp& date, const CDBTimestamp& limit, CDBTimestamp* next);
+    /// The last asset date before date, not earlier than limit (when set); 1017 when none.
+    int GetPreviousDate(const CDBTimestamp& date, const CDBTimestamp& limit, CDBTimestamp* previous);
+    /// found gets, in order, the listed assets joined to any of the categories (to any category when
+    /// none is listed).
+    int AreAssetsInCategories(const CDBIDVector& assetIds, const CDBIDVector* categoryIds, CDBIDVector* found);
+    int AreAssetsInKeywords(const CDBIDVector& assetIds, const CDBIDVector* keywordIds, CDBIDVector* found);
+    /// The assets an import on this connection marked for a fresh scan; the list is handed over once.
+    int GetReScanVector(CDBIDVector* assetIds);
+    /// The kind of the catalogue in the folder at path: 0 none or unreadable, 3 to 8 the older catalogue
+    /// kinds a conversion reads.
+    int GetVaultrineVersion(const std::u16string& path, std::int32_t* version);
 };
 
 class CDBFieldSetInterface : public CDBInterfaceBase {
@@ -140,6 +170,12 @@ public:
     /// 1030 for a move below the folder's own subtree.
     int MoveFolderTree(std::int64_t folderId, std::int64_t newParentId);
     int SetFolderExclusionState(std::int64_t folderId, std::int32_t excluded);
+    /// The paths (below their roots) of the topmost excluded folders under folderId.
+    int GetExclusionPaths(std::int64_t folderId, std::vector<std::u16string>* paths);
+    /// The folder now lives at newPath (a full path as GetFolderID(fullPath) takes it): it moves below
+    /// the catalogued folder of newPath's parent and takes its last name. 1017 when that parent is not
+    /// catalogued, 1016 when it already has a child of that name.
+    int RebindFolder(std::int64_t folderId, const std::u16string& newPath);
 };
 
 /// Categories and keywords share their tree handling: items with a parent, assigned to assets by joins.

@@ -2,10 +2,12 @@
 // The entity interfaces of a connection that the local operations reach today, over the tables
 // the catalogue already has: file and asset types, thumbnail definitions.
 
+#include "catalog/interface/CDBBackupRecords.h"
 #include "catalog/interface/CDBRecords.h"
 #include "catalog/storage/CDBInterfaceBase.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,7 @@ private:
 };
 
 class CQueryResultQueue;
+class CDBAssetInterface;
 class CDBThumbTable;
 
 class CDBMaintenanceInterface : public CDBInterfaceBase {
@@ -56,6 +59,36 @@ public:
     /// A backup run's start and end: the run itself holds nothing of its own here.
     int BackupInit();
     int BackupUninit();
+
+    // ---- backup bookkeeping, the roots of catalogues to import or convert, moved special folders
+    /// What a backup of the unit's type (0 full, 1 incremental: assets in no unit yet) would write, in
+    /// bytes: the asset files, the thumbnail tables, the other catalogue files, and their sum.
+    int GetBackupSize(const CDBBackupUnitRec* record, double* total, double* assets, double* thumbnails,
+                      double* catalog);
+    /// Every backup unit with its root's fields, oldest first.
+    int GetBackupList(std::vector<CDBBackupUnitRec>* units);
+    /// Adds a unit under the backup root rootId (1017 when it does not exist); with rootId 0 the root is
+    /// added from the record's root fields first (1030 without a location). A unit without a date gets now.
+    int AddBackupUnit(std::int64_t rootId, CDBBackupUnitRec* record);
+    /// Removes the unit, its parts on further discs and its asset rows; a root left without units goes too.
+    int RemoveBackupUnit(std::int64_t unitId);
+    int GetBackupAssets(std::int64_t unitId, CDBIDVector* assetIds);
+    /// Records that the unit record->BKU_ID holds the assets (each at its path below its root).
+    int AddBackupAssetInfo(const CDBIDVector* assetIds, CDBBackupUnitRec* record);
+    /// For each listed asset that a unit holds: its copy in the latest such unit and its catalogued path.
+    int GetRestoreAssets(const CDBIDVector* assetIds, std::vector<CDBRestoreAssetRec>* records);
+    /// Adds the part of the unit written on a further disc, labelled with the disc's identifier.
+    int AddBackupSpanDiscID(std::int64_t unitId, const std::u16string& discId);
+    /// The folder roots at oldPath now live at newPath; 1017 when no root is at oldPath.
+    int RebindSpecialFolder(const std::u16string& oldPath, const std::u16string& newPath);
+    /// The local folder roots of the catalogue (or catalogue export) in the folder source, read through a
+    /// read-only connection of its own; the folder's connect code when it holds none.
+    int GetImportLocalFolderRootList(std::int32_t option, const std::u16string& source, CDBFolderRootList* roots);
+    /// The folder roots of an older catalogue of that kind (1 to 20, else 1030) in the folder path, from its
+    /// "FolderRoot.dbf"; roots is emptied first. With a path, 1033 unless this connection is exclusive.
+    int GetConvertFolderRootList(std::int32_t kind, const std::u16string& path, CDBFolderRootList* roots);
+    /// Hands the extension-to-image-type map to the asset interface of the same connection (when it has one).
+    int SetImageTypeMap(CDBAssetInterface* assets, const std::map<std::u16string, int>* imageTypes);
     /// Deletes the listed assets (with their joins and thumbnails) and the listed folders with their
     /// contents; 1033 unless exclusive.
     int RemoveOrphans(const std::int64_t* assetIds, int assetCount, const std::int64_t* folderIds, int folderCount);

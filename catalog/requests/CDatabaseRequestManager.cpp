@@ -416,9 +416,10 @@ int CDatabaseRequestManager::GetAssetID(CAssetDatabase* db, std::int64_t folderI
     return db ? db->GetProtocols()->GetAssetID(db, folderId, name, assetId) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetDateCount(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, std::int32_t* count)
+int CDatabaseRequestManager::GetDateCount(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to,
+                                          std::int32_t granularity, CDBDateCountRec** records, std::int32_t* count)
 {
-    return db ? db->GetProtocols()->GetDateCount(db, from, to, count) : kDBRequestFailed;
+    return db ? db->GetProtocols()->GetDateCount(db, from, to, granularity, records, count) : kDBRequestFailed;
 }
 
 int CDatabaseRequestManager::GetDateRange(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* first,
@@ -770,9 +771,10 @@ int CDatabaseRequestManager::GetChildList(CAssetDatabase* db, std::int64_t folde
     return db ? db->GetProtocols()->GetChildList(db, folderId, records, count) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetExclusionPaths(CAssetDatabase* db, std::vector<std::u16string>* paths)
+int CDatabaseRequestManager::GetExclusionPaths(CAssetDatabase* db, std::int64_t folderId,
+                                               std::vector<std::u16string>* paths)
 {
-    return db ? db->GetProtocols()->GetExclusionPaths(db, paths) : kDBRequestFailed;
+    return db ? db->GetProtocols()->GetExclusionPaths(db, folderId, paths) : kDBRequestFailed;
 }
 
 int CDatabaseRequestManager::RebindFolder(CAssetDatabase* db, std::int64_t folderId, const char16_t* newPath)
@@ -1086,12 +1088,12 @@ int CDatabaseRequestManager::DeleteLookupListItem(CAssetDatabase* db, std::int64
     return db ? db->GetProtocols()->DeleteLookupListItem(db, itemId) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetReScanVector(CAssetDatabase* db, std::int64_t folderId, CDBIDVector* assetIds)
+int CDatabaseRequestManager::GetReScanVector(CAssetDatabase* db, CDBIDVector* assetIds)
 {
-    return db ? db->GetProtocols()->GetReScanVector(db, folderId, assetIds) : kDBRequestFailed;
+    return db ? db->GetProtocols()->GetReScanVector(db, assetIds) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::SetImageTypeMap(CAssetDatabase* db, const CDBStatusMap* imageTypes)
+int CDatabaseRequestManager::SetImageTypeMap(CAssetDatabase* db, const std::map<std::u16string, int>* imageTypes)
 {
     return db ? db->GetProtocols()->SetImageTypeMap(db, imageTypes) : kDBRequestFailed;
 }

@@ -67,7 +67,8 @@ public:
     int UpdateFileAndImageTypes(CAssetDatabase* db, CDBAssetRec* record);
     int GetAssetList(CAssetDatabase* db, const CDBAssetListQuery* query, CDBIDVector* assetIds);
     int GetAssetID(CAssetDatabase* db, std::int64_t folderId, const char16_t* name, std::int64_t* assetId);
-    int GetDateCount(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, std::int32_t* count);
+    int GetDateCount(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, std::int32_t granularity,
+                     CDBDateCountRec** records, std::int32_t* count);
     int GetDateRange(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* first, CDBTimestamp* last);
     int GetNextDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* next);
     int GetPreviousDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* previous);
@@ -140,7 +141,7 @@ public:
     int GetFolderID(CAssetDatabase* db, const char16_t* path, std::int64_t* folderId);
     int SetFolderExclusionState(CAssetDatabase* db, std::int64_t folderId, std::int32_t excluded);
     int GetChildList(CAssetDatabase* db, std::int64_t folderId, CDBFolderRec** records, int* count);
-    int GetExclusionPaths(CAssetDatabase* db, std::vector<std::u16string>* paths);
+    int GetExclusionPaths(CAssetDatabase* db, std::int64_t folderId, std::vector<std::u16string>* paths);
     int RebindFolder(CAssetDatabase* db, std::int64_t folderId, const char16_t* newPath);
     int GetOfflineEditList(CAssetDatabase* db, CDBIDVector* list, std::uint32_t option, std::int64_t* id,
                            CDBIDVector* ids);
@@ -204,8 +205,8 @@ public:
     int AddLookupListItem(CAssetDatabase* db, CDBLookupListItemRec* record);
     int EditLookupListItem(CAssetDatabase* db, CDBLookupListItemRec* record);
     int DeleteLookupListItem(CAssetDatabase* db, std::int64_t itemId);
-    int GetReScanVector(CAssetDatabase* db, std::int64_t folderId, CDBIDVector* assetIds);
-    int SetImageTypeMap(CAssetDatabase* db, const CDBStatusMap* imageTypes);
+    int GetReScanVector(CAssetDatabase* db, CDBIDVector* assetIds);
+    int SetImageTypeMap(CAssetDatabase* db, const std::map<std::u16string, int>* imageTypes);
     int GetVaultrineVersion(CAssetDatabase* db, const char16_t* path, std::int32_t* version);
     int ConvertDatabase(CAssetDatabase* db, std::int32_t kind, const char16_t* source, const char16_t* second,
                         const CDBConverterIDs* ids);

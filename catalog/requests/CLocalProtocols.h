@@ -178,6 +178,64 @@ public:
     int AddLookupListItem(CAssetDatabase* db, CDBLookupListItemRec* record) override;
     int EditLookupListItem(CAssetDatabase* db, CDBLookupListItemRec* record) override;
     int DeleteLookupListItem(CAssetDatabase* db, std::int64_t itemId) override;
+    // Sync devices and activities.
+    int GetSyncDeviceList(CAssetDatabase* db, CDBSyncDeviceRec** records, int* count) override;
+    int AddSyncDevice(CAssetDatabase* db, CDBSyncDeviceRec* record) override;
+    int EditSyncDevice(CAssetDatabase* db, CDBSyncDeviceRec* record) override;
+    int DeleteSyncDevice(CAssetDatabase* db, std::int64_t deviceId) override;
+    int GetJoinSyncDeviceAssetListBySyncDevice(CAssetDatabase* db, std::int64_t deviceId, std::uint32_t option,
+                                               CDBJoinSyncDeviceAssetRec** records, int* count) override;
+    int GetJoinSyncDeviceAssetInfo(CAssetDatabase* db, std::int64_t joinId,
+                                   CDBJoinSyncDeviceAssetRec* record) override;
+    int AddJoinSyncDeviceAsset(CAssetDatabase* db, CDBJoinSyncDeviceAssetRec* record) override;
+    int EditJoinSyncDeviceAsset(CAssetDatabase* db, CDBJoinSyncDeviceAssetRec* record) override;
+    int DeleteJoinSyncDeviceAsset(CAssetDatabase* db, std::int64_t joinId) override;
+    int DeleteJoinRecsMarkedForDeletion(CAssetDatabase* db, std::int64_t deviceId) override;
+    int GetActivityList(CAssetDatabase* db, CDBActivityRec** records, int* count) override;
+    int AddActivity(CAssetDatabase* db, CDBActivityRec* record) override;
+    int EditActivity(CAssetDatabase* db, CDBActivityRec* record) override;
+    int DeleteActivity(CAssetDatabase* db, std::int64_t activityId) override;
+    int GetJoinActivityAssetInfo(CAssetDatabase* db, std::int64_t activityId, std::int64_t assetId,
+                                 CDBJoinActivityAssetRec* record) override;
+    int GetJoinActivityAssetInfo(CAssetDatabase* db, std::int64_t joinId, CDBJoinActivityAssetRec* record) override;
+    int GetJoinActivityAssetCount(CAssetDatabase* db, std::int64_t activityId, std::int64_t assetId,
+                                  std::int32_t* count) override;
+    int AddJoinActivityAsset(CAssetDatabase* db, CDBJoinActivityAssetRec* record) override;
+    int EditJoinActivityAsset(CAssetDatabase* db, CDBJoinActivityAssetRec* record) override;
+    int DeleteJoinActivityAsset(CAssetDatabase* db, std::int64_t joinId) override;
+    int GetActivityDateCount(CAssetDatabase* db, std::int64_t activityId, CDBDateCountRec* record) override;
+    // Asset dates, join membership, rescans, other catalogues' kinds; folder exclusions and rebinding.
+    int GetDateCount(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, std::int32_t granularity,
+                     CDBDateCountRec** records, std::int32_t* count) override;
+    int GetDateRange(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* first,
+                     CDBTimestamp* last) override;
+    int GetNextDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* next) override;
+    int GetPreviousDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* previous) override;
+    int AreAssetsInCategories(CAssetDatabase* db, const CDBIDVector* assetIds, const CDBIDVector* categoryIds,
+                              CDBIDVector* found) override;
+    int AreAssetsInKeywords(CAssetDatabase* db, const CDBIDVector* assetIds, const CDBIDVector* keywordIds,
+                            CDBIDVector* found) override;
+    int GetReScanVector(CAssetDatabase* db, CDBIDVector* assetIds) override;
+    int GetVaultrineVersion(CAssetDatabase* db, const char16_t* path, std::int32_t* version) override;
+    int GetExclusionPaths(CAssetDatabase* db, std::int64_t folderId, std::vector<std::u16string>* paths) override;
+    int RebindFolder(CAssetDatabase* db, std::int64_t folderId, const char16_t* newPath) override;
+    // Backup bookkeeping, roots of catalogues to import or convert, special folders, image types.
+    int SetImageTypeMap(CAssetDatabase* db, const std::map<std::u16string, int>* imageTypes) override;
+    int GetImportLocalFolderRootList(CAssetDatabase* db, std::int32_t option, const char16_t* source,
+                                     CDBFolderRootList* roots) override;
+    int GetConvertFolderRootList(CAssetDatabase* db, std::int32_t kind, const char16_t* path,
+                                 CDBFolderRootList* roots) override;
+    int GetBackupSize(CAssetDatabase* db, const CDBBackupUnitRec* record, double* total, double* assets,
+                      double* thumbnails, double* catalog) override;
+    int GetBackupList(CAssetDatabase* db, std::vector<CDBBackupUnitRec>* units) override;
+    int AddBackupUnit(CAssetDatabase* db, std::int64_t value, CDBBackupUnitRec* record) override;
+    int RemoveBackupUnit(CAssetDatabase* db, std::int64_t unit) override;
+    int GetBackupAssets(CAssetDatabase* db, std::int64_t unit, CDBIDVector* assetIds) override;
+    int AddBackupAssetInfo(CAssetDatabase* db, const CDBIDVector* assetIds, CDBBackupUnitRec* record) override;
+    int GetRestoreAssets(CAssetDatabase* db, const CDBIDVector* assetIds,
+                         std::vector<CDBRestoreAssetRec>* records) override;
+    int AddBackupSpanDiscID(CAssetDatabase* db, std::int64_t unit, const char16_t* discId) override;
+    int RebindSpecialFolder(CAssetDatabase* db, const char16_t* oldPath, const char16_t* newPath) override;
     // Catalogue-wide maintenance, backup and restore.
     int ConvertDatabase(CAssetDatabase* db, std::int32_t kind, const char16_t* source, const char16_t* second,
                         const CDBConverterIDs* ids) override;

@@ -164,7 +164,7 @@ int CProtocols::GetAssetID(CAssetDatabase*, std::int64_t, const char16_t*, std::
     return kDBRequestFailed;
 }
 
-int CProtocols::GetDateCount(CAssetDatabase*, CDBTimestamp, CDBTimestamp, std::int32_t*)
+int CProtocols::GetDateCount(CAssetDatabase*, CDBTimestamp, CDBTimestamp, std::int32_t, CDBDateCountRec**, std::int32_t*)
 {
     return kDBRequestFailed;
 }
@@ -499,7 +499,7 @@ int CProtocols::GetChildList(CAssetDatabase*, std::int64_t, CDBFolderRec**, int*
     return kDBRequestFailed;
 }
 
-int CProtocols::GetExclusionPaths(CAssetDatabase*, std::vector<std::u16string>*)
+int CProtocols::GetExclusionPaths(CAssetDatabase*, std::int64_t, std::vector<std::u16string>*)
 {
     return kDBRequestFailed;
 }
@@ -842,12 +842,12 @@ void CProtocols::ConvertVaultrineAsync(CAssetDatabase*, DBAsyncCallback, void*, 
 
 void CProtocols::OptimizeWordTableAsync(CAssetDatabase*, DBAsyncCallback, void*) {}
 
-int CProtocols::GetReScanVector(CAssetDatabase*, std::int64_t, CDBIDVector*)
+int CProtocols::GetReScanVector(CAssetDatabase*, CDBIDVector*)
 {
     return kDBRequestFailed;
 }
 
-int CProtocols::SetImageTypeMap(CAssetDatabase*, const CDBStatusMap*)
+int CProtocols::SetImageTypeMap(CAssetDatabase*, const std::map<std::u16string, int>*)
 {
     return kDBRequestFailed;
 }

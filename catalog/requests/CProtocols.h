@@ -8,6 +8,7 @@
 #include "catalog/requests/DBRequestCodes.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -88,7 +89,8 @@ public:
     /*  32 */ virtual int GetAssetList(CAssetDatabase* db, const CDBAssetListQuery* query, CDBIDVector* assetIds);
     /*  33 */ virtual int GetAssetID(CAssetDatabase* db, std::int64_t folderId, const char16_t* name,
                                      std::int64_t* assetId);
-    /*  34 */ virtual int GetDateCount(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, std::int32_t* count);
+    /*  34 */ virtual int GetDateCount(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, std::int32_t granularity,
+                                       CDBDateCountRec** records, std::int32_t* count);
     /*  35 */ virtual int GetDateRange(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* first,
                                        CDBTimestamp* last);
     /*  36 */ virtual int GetNextDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* next);
@@ -172,7 +174,7 @@ public:
     /*  98 */ virtual int GetFolderID(CAssetDatabase* db, const char16_t* path, std::int64_t* folderId);
     /*  99 */ virtual int SetFolderExclusionState(CAssetDatabase* db, std::int64_t folderId, std::int32_t excluded);
     /* 100 */ virtual int GetChildList(CAssetDatabase* db, std::int64_t folderId, CDBFolderRec** records, int* count);
-    /* 101 */ virtual int GetExclusionPaths(CAssetDatabase* db, std::vector<std::u16string>* paths);
+    /* 101 */ virtual int GetExclusionPaths(CAssetDatabase* db, std::int64_t folderId, std::vector<std::u16string>* paths);
     /* 102 */ virtual int RebindFolder(CAssetDatabase* db, std::int64_t folderId, const char16_t* newPath);
     /* 103 */ virtual int GetOfflineEditList(CAssetDatabase* db, CDBIDVector* list, std::uint32_t option,
                                              std::int64_t* id, CDBIDVector* ids);
@@ -287,8 +289,8 @@ public:
                                                  const char16_t* path1, const char16_t* path2, const char16_t* path3,
                                                  const CDBConverterIDs* ids);
     /* 171 */ virtual void OptimizeWordTableAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context);
-    /* 172 */ virtual int GetReScanVector(CAssetDatabase* db, std::int64_t folderId, CDBIDVector* assetIds);
-    /* 173 */ virtual int SetImageTypeMap(CAssetDatabase* db, const CDBStatusMap* imageTypes);
+    /* 172 */ virtual int GetReScanVector(CAssetDatabase* db, CDBIDVector* assetIds);
+    /* 173 */ virtual int SetImageTypeMap(CAssetDatabase* db, const std::map<std::u16string, int>* imageTypes);
     /* 174 */ virtual int GetVaultrineVersion(CAssetDatabase* db, const char16_t* path, std::int32_t* version);
     /* 175 */ virtual int ConvertDatabase(CAssetDatabase* db, std::int32_t kind, const char16_t* source,
                                           const char16_t* second, const CDBConverterIDs* ids);

@@ -112,9 +112,9 @@ TEST_F(LocalCatalogOperationsTest, ThumbnailDefinitionsAreReadAndFixed)
     ASSERT_EQ(513, manager.GetThumbDefnList(&db, &definitions, &count));
     EXPECT_EQ(160, definitions[0].WIDTH);
     delete[] definitions;
-    // An entity without an interface yet.
-    EXPECT_EQ(512,
-              protocols.RunFrame<CDBInterfaceBase>(&db, DBEntity::SyncDevice, [](CDBInterfaceBase&) { return 1013; }));
+    // Every entity of a real connection has its interface, the sync devices' and activities' too.
+    for (DBEntity entity : {DBEntity::SyncDevice, DBEntity::Activity})
+        EXPECT_EQ(513, protocols.RunFrame<CDBInterfaceBase>(&db, entity, [](CDBInterfaceBase&) { return 1013; }));
 }
 
 TEST_F(LocalCatalogOperationsTest, TwoProcessesWritingOneCatalogueLoseNothing)
