@@ -114,10 +114,9 @@ int CBrowseCatalogAdapter::StartTextSearch(const std::u16string& text, std::int3
     const int started = CDatabaseRequestManager::Global().FullTextSearchAsync(
         handle, done, context, text.c_str(), option, fieldSetIds.data(), static_cast<int>(fieldSetIds.size()));
     if (started != kCatalogSuccess) {
-        // Not delivered: no call-back comes, so nothing else frees them.
+        // Not delivered: no worker took the handle and no call-back comes.
         delete context;
-        if (started == kCatalogFailure)
-            delete handle;
+        delete handle;
         return started == 0 ? kCatalogFailure : started;
     }
     return kCatalogSuccess;
