@@ -278,8 +278,10 @@ bool CCatalogAccess::FindFolder(std::int64_t rootId, std::int64_t parentId, cons
         added.IS_EXCLUDE = excluded ? kExcluded : kNotExcluded;
         const int rc = Requests().AddFolder(&m_database, &added);
         if (rc == kRequestSucceeded) {
-            // The stored row, with its stamp, so a later write is not taken for a stale one.
-            return ReadFolder(added.FOLDER_ID, record) || (record = added, true);
+            // The stored row carries its stamp, so a later write is not taken for a stale one.
+            if (!ReadFolder(added.FOLDER_ID, record))
+                record = added;
+            return true;
         }
         if (rc != 1016) // another caller added it meanwhile: look again
             return false;
