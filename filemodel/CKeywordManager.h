@@ -5,7 +5,7 @@
 #include "core/Observable.h"
 #include "core/ThreadStore.h"
 #include "filemodel/DirEntryRefCountPtr.h"
-#include "filemodel/TreeCatalogStandIn.h"
+#include "filemodel/catalog/TreeCatalog.h"
 #include "metadata/CCategory.h"
 
 #include <cstdint>

@@ -1,15 +1,176 @@
 #include "filemodel/catalog/CCatalogAccess.h"
 
+#include "catalog/interface/CDBEntityRecords.h"
+#include "catalog/requests/CDBJobRecords.h"
+#include "catalog/requests/CDatabaseRequestManager.h"
 #include "catalog/tables/CDBTables.h"
-#include "filemodel/catalog/CatalogVersionFiles.h"
-#include "filemodel/catalog/ThumbnailBlobs.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/catalog/CatalogVersionFiles.h"
+#include "filemodel/catalog/ThumbnailBlobs.h"
+#include "platform/base/Text.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
+#include <memory>
 #include <system_error>
 
-int ConvertCatalogInTempFolder(IDatabaseRequests& requests, const std::u16string& temporaryFolder,
+namespace {
+
+constexpr std::uint64_t CaEmbedPendingValue = 1;
+constexpr std::uint32_t CaUpdateOptionScan = 1;
+
+// A result array the request layer allocated; freed with the array form of delete.
+template <class Record> struct CaResultArray {
+    Record* records = nullptr;
+    int count = 0;
+    ~CaResultArray() { delete[] records; }
+    template <class Visit> void ForEach(Visit visit) const
+    {
+        for (int i = 0; i < count; ++i)
+            visit(records[i]);
+    }
+};
+
+bool CaEqualsIgnoringCase(const std::u16string& a, const std::u16string& b)
+{
+    return orquil::text::EqualsNoCase(a, b);
+}
+
+std::vector<std::int64_t> CaIds(const CDBIDVector& ids) { return ids.Ids(); }
+
+std::vector<MetadataIDEntry> CaStatusRows(const CDBStatusMap& statuses)
+{
+    std::vector<MetadataIDEntry> rows;
+    rows.reserve(statuses.size());
+    for (const auto& [id, status] : statuses)
+        rows.push_back({id, status});
+    return rows;
+}
+
+KeywordRecord CaKeyword(const CDBKeywordRec& from)
+{
+    KeywordRecord record;
+    record.KW_ID = from.KW_ID;
+    record.PRNT_ID = from.PRNT_ID;
+    record.NAME = from.NAME;
+    record.ATTRIBS = static_cast<std::uint32_t>(from.FLAGS);
+    return record;
+}
+
+CategoryRecord CaCategory(const CDBCategoryRec& from)
+{
+    CategoryRecord record;
+    record.CAT_ID = from.CAT_ID;
+    record.CAT_ROOTID = from.CAT_ROOTID;
+    record.PRNT_ID = from.PRNT_ID;
+    record.NAME = from.NAME;
+    record.ATTRIBS = static_cast<std::uint32_t>(from.ATTRS);
+    return record;
+}
+
+// The columns both records carry, with their mask bits (the same numbers in both).
+template <class Copy> void CaEachColumn(Copy copy)
+{
+    copy(kFieldFileTypeId, &AssetRecord::FILE_TP_ID, &CDBAssetRec::FILE_TP_ID);
+    copy(kFieldFolderId, &AssetRecord::FOLDER_ID, &CDBAssetRec::FOLDER_ID);
+    copy(kFieldName, &AssetRecord::NAME, &CDBAssetRec::NAME);
+    copy(kFieldCrc, &AssetRecord::CRC, &CDBAssetRec::CRC);
+    copy(kFieldSortOrder, &AssetRecord::SORT_ORDER, &CDBAssetRec::SORT_ORDER);
+    copy(kFieldIsReadOnly, &AssetRecord::ISREADONLY, &CDBAssetRec::ISREADONLY);
+    copy(kFieldIsHidden, &AssetRecord::ISHIDDEN, &CDBAssetRec::ISHIDDEN);
+    copy(kFieldHasAsAudio, &AssetRecord::HASASAUDIO, &CDBAssetRec::HASASAUDIO);
+    copy(kFieldHasEmCProf, &AssetRecord::HASEMCPROF, &CDBAssetRec::HASEMCPROF);
+    copy(kFieldAttrs, &AssetRecord::ATTRS, &CDBAssetRec::ATTRS);
+    copy(kFieldFtModified, &AssetRecord::FTMODIFIED, &CDBAssetRec::FTMODIFIED);
+    copy(kFieldFtCreated, &AssetRecord::FTCREATED, &CDBAssetRec::FTCREATED);
+    copy(kFieldFtAccessed, &AssetRecord::FTACCESSED, &CDBAssetRec::FTACCESSED);
+    copy(kFieldZelDate, &AssetRecord::ZELDATE, &CDBAssetRec::ZELDATE);
+    copy(kFieldExifDate, &AssetRecord::EXIFDATE, &CDBAssetRec::EXIFDATE);
+    copy(kFieldLmtScnCmpl, &AssetRecord::LMTSCNCMPL, &CDBAssetRec::LMTSCNCMPL);
+    copy(kFieldSize, &AssetRecord::SIZE, &CDBAssetRec::SIZE);
+    copy(kFieldWidth, &AssetRecord::WIDTH, &CDBAssetRec::WIDTH);
+    copy(kFieldHeight, &AssetRecord::HEIGHT, &CDBAssetRec::HEIGHT);
+    copy(kFieldBpp, &AssetRecord::BPP, &CDBAssetRec::BPP);
+    copy(kFieldNumPages, &AssetRecord::NUM_PAGES, &CDBAssetRec::NUM_PAGES);
+    copy(kFieldImageType, &AssetRecord::IMAGE_TYPE, &CDBAssetRec::IMAGE_TYPE);
+    copy(kFieldCaption, &AssetRecord::CAPTION, &CDBAssetRec::CAPTION);
+    copy(kFieldAuthor, &AssetRecord::AUTHOR, &CDBAssetRec::AUTHOR);
+    copy(kFieldNotes, &AssetRecord::NOTES, &CDBAssetRec::NOTES);
+    copy(kFieldRating, &AssetRecord::RATING, &CDBAssetRec::RATING);
+    copy(kFieldHasExifScn, &AssetRecord::HASEXIFSCN, &CDBAssetRec::HASEXIFSCN);
+    copy(kFieldPath, &AssetRecord::PATH, &CDBAssetRec::PATH);
+    copy(std::uint64_t{1} << assetbits::RECCREDATE, &AssetRecord::RECCREDATE, &CDBAssetRec::RECCREDATE);
+    copy(kFieldTagged, &AssetRecord::TAGGED, &CDBAssetRec::TAGGED);
+    copy(kFieldRawDate, &AssetRecord::RAWDATE, &CDBAssetRec::RAWDATE);
+    copy(kFieldRpp, &AssetRecord::RPP, &CDBAssetRec::RPP);
+    copy(kFieldRppUsed, &AssetRecord::RPPUSED, &CDBAssetRec::RPPUSED);
+    copy(kFieldIsThmbRot, &AssetRecord::ISTHMBROT, &CDBAssetRec::ISTHMBROT);
+    copy(kFieldZelDbUpOff, &AssetRecord::ZELDBUPOFF, &CDBAssetRec::ZELDBUPOFF);
+    copy(kFieldHasZelDbSc, &AssetRecord::HASZELDBSC, &CDBAssetRec::HASZELDBSC);
+    copy(kFieldImgEdited, &AssetRecord::IMGEDITED, &CDBAssetRec::IMGEDITED);
+    copy(kFieldDeveloped, &AssetRecord::DEVELOPED, &CDBAssetRec::DEVELOPED);
+    copy(kFieldZelOnline, &AssetRecord::ZELONLINE, &CDBAssetRec::ZELONLINE);
+    copy(kFieldZelDbLmt, &AssetRecord::ZELDBLMT, &CDBAssetRec::ZELDBLMT);
+    copy(kFieldMdDirty, &AssetRecord::MDDIRTY, &CDBAssetRec::MDDIRTY);
+    copy(kFieldLabel, &AssetRecord::LABEL, &CDBAssetRec::LABEL);
+}
+
+template <class To, class From> To CaConvert(const From& value)
+{
+    if constexpr (std::is_same_v<To, From>)
+        return value;
+    else
+        return static_cast<To>(value);
+}
+
+} // namespace
+
+CDBAssetRec ToCatalogRecord(const AssetRecord& record)
+{
+    CDBAssetRec out;
+    out.ASSET_ID = record.ASSET_ID;
+    CaEachColumn([&](std::uint64_t, auto mine, auto theirs) {
+        using Theirs = std::remove_reference_t<decltype(out.*theirs)>;
+        out.*theirs = CaConvert<Theirs>(record.*mine);
+    });
+    out.HasCategories = record.hasCategories != 0;
+    out.HasKeywords = record.hasKeywords != 0;
+    out.HasText = record.hasCatalogueInfo != 0;
+    out.LoadStatus = record.loadStatus;
+    out.m_loadedMask = record.loadedMask;
+    out.m_setMask = record.changedMask;
+    return out;
+}
+
+void TakeCatalogColumns(AssetRecord& record, const CDBAssetRec& from, std::uint64_t mask)
+{
+    if (from.ASSET_ID != 0)
+        record.ASSET_ID = from.ASSET_ID;
+    CaEachColumn([&](std::uint64_t bit, auto mine, auto theirs) {
+        if ((mask & bit) == 0)
+            return;
+        using Mine = std::remove_reference_t<decltype(record.*mine)>;
+        record.*mine = CaConvert<Mine>(from.*theirs);
+        record.MarkLoaded(bit);
+    });
+    if (mask & kFieldHasCategories) {
+        record.hasCategories = from.HasCategories ? 1 : 0;
+        record.MarkLoaded(kFieldHasCategories);
+    }
+    if (mask & kFieldHasKeywords) {
+        record.hasKeywords = from.HasKeywords ? 1 : 0;
+        record.MarkLoaded(kFieldHasKeywords);
+    }
+    if (mask & kFieldHasCatalogueInfo) {
+        record.hasCatalogueInfo = from.HasText ? 1 : 0;
+        record.MarkLoaded(kFieldHasCatalogueInfo);
+    }
+}
+
+int ConvertCatalogInTempFolder(CProtocols* protocols, const std::u16string& temporaryFolder,
                                const std::u16string& source, std::int32_t code,
                                const std::vector<std::int64_t>& converterIds, std::u16string& outFolder)
 {
@@ -20,79 +181,572 @@ int ConvertCatalogInTempFolder(IDatabaseRequests& requests, const std::u16string
     DeleteFolderFiles(outFolder);
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(std::u16string_view(outFolder)), error);
-    int rc = requests.CreateCatalog(outFolder);
+    auto& requests = CDatabaseRequestManager::Global();
+    CLocalDatabase target = protocols ? CLocalDatabase(outFolder, protocols) : CLocalDatabase(outFolder);
+    int rc = requests.CreateCatalog(&target);
     if (rc != kRequestSucceeded)
         return rc;
     std::int32_t token = 0;
-    rc = requests.BeginExclusiveSession(outFolder, token);
+    rc = requests.BeginExclusiveSession(&target, &token);
     if (rc != kRequestSucceeded)
         return rc;
+    target.SetSessionToken(token);
+    CDBConverterIDs ids;
+    for (std::size_t i = 0; i < converterIds.size() && i < ids.Ids.size(); ++i)
+        ids.Ids[i] = converterIds[i];
     // A conversion that stopped half-way leaves a catalogue that must not be imported.
-    rc = requests.ConvertDatabase(outFolder, token, code, converterIds, source);
-    requests.EndExclusiveSession(outFolder, token);
+    rc = requests.ConvertDatabase(&target, code, source.c_str(), outFolder.c_str(), &ids);
+    requests.EndExclusiveSession(&target);
     return rc;
 }
 
-CCatalogAccess::CCatalogAccess(IDatabaseRequests& requests, std::u16string catalogPath)
-    : m_requests(requests), m_catalogPath(std::move(catalogPath))
+CCatalogAccess::CCatalogAccess(std::u16string catalogPath, CProtocols* protocols)
+    : m_catalogPath(catalogPath),
+      m_database(protocols ? CLocalDatabase(std::move(catalogPath), protocols) : CLocalDatabase(std::move(catalogPath)))
 {
     std::error_code error;
     m_temporaryFolder = std::filesystem::temp_directory_path(error).u16string();
 }
 
+CDatabaseRequestManager& CCatalogAccess::Requests() { return CDatabaseRequestManager::Global(); }
+
+// ---- Sessions ----
+
+bool CCatalogAccess::BeginExclusiveSession()
+{
+    std::int32_t token = 0;
+    if (Requests().BeginExclusiveSession(&m_database, &token) != kRequestSucceeded)
+        return false;
+    if (token != 0)
+        m_database.SetSessionToken(token);
+    return true;
+}
+
+bool CCatalogAccess::EndExclusiveSession()
+{
+    if (Requests().EndExclusiveSession(&m_database) != kRequestSucceeded)
+        return false;
+    m_database.SetSessionToken(0);
+    return true;
+}
+
+bool CCatalogAccess::BeginSession(std::uint32_t flags)
+{
+    std::int32_t token = 0;
+    if (Requests().BeginSession(&m_database, flags, &token) != kRequestSucceeded)
+        return false;
+    if (token != 0)
+        m_database.SetSessionToken(token);
+    return true;
+}
+
+bool CCatalogAccess::EndSession()
+{
+    if (Requests().EndSession(&m_database) != kRequestSucceeded)
+        return false;
+    m_database.SetSessionToken(0);
+    return true;
+}
+
+// ---- Folders ----
+
 bool CCatalogAccess::FindFolder(std::int64_t rootId, std::int64_t parentId, const std::u16string& name, bool create,
                                 bool excluded, FolderRecord& record)
 {
-    return m_requests.FindFolder(m_catalogPath, rootId, parentId, name, create, excluded, record) ==
-           kRequestSucceeded;
+    if (parentId == 0) {
+        // The top folder of a root comes with the root.
+        std::int64_t top = 0;
+        if (Requests().GetFolderID(&m_database, rootId, u"", &top) != kRequestSucceeded || top == 0)
+            return false;
+        return ReadFolder(top, record);
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::vector<FolderRecord> children;
+        if (!GetChildList(parentId, children))
+            return false;
+        for (const FolderRecord& child : children)
+            if (child.NAME == name) {
+                record = child;
+                return true;
+            }
+        if (!create)
+            return false;
+        FolderRecord added;
+        added.FOLD_RT_ID = rootId;
+        added.PRNT_ID = parentId;
+        added.NAME = name;
+        added.IS_EXCLUDE = excluded ? kExcluded : kNotExcluded;
+        const int rc = Requests().AddFolder(&m_database, &added);
+        if (rc == kRequestSucceeded) {
+            // The stored row carries its stamp, so a later write is not taken for a stale one.
+            if (!ReadFolder(added.FOLDER_ID, record))
+                record = added;
+            return true;
+        }
+        if (rc != 1016) // another caller added it meanwhile: look again
+            return false;
+    }
+    return false;
 }
 
 bool CCatalogAccess::ReadFolder(std::int64_t folderId, FolderRecord& record)
 {
-    return m_requests.GetFolder(m_catalogPath, folderId, record) == kRequestSucceeded;
+    return folderId != 0 && Requests().GetFolderInfo(&m_database, folderId, &record) == kRequestSucceeded;
 }
 
 bool CCatalogAccess::WriteFolder(const FolderRecord& record)
 {
-    return m_requests.EditFolder(m_catalogPath, record) == kRequestSucceeded;
+    FolderRecord copy = record;
+    return Requests().EditFolder(&m_database, &copy) == kRequestSucceeded;
 }
 
 bool CCatalogAccess::SetFolderExcluded(std::int64_t folderId, bool excluded)
 {
-    return m_requests.SetFolderExcluded(m_catalogPath, folderId, excluded) == kRequestSucceeded;
+    return Requests().SetFolderExclusionState(&m_database, folderId, excluded ? 1 : 0) == kRequestSucceeded;
 }
+
+bool CCatalogAccess::DeleteFolder(std::int64_t folderId)
+{
+    return Requests().DeleteFolder(&m_database, folderId) == kRequestSucceeded;
+}
+
+bool CCatalogAccess::GetFolderPath(std::int64_t folderId, std::u16string& path)
+{
+    std::u16string text;
+    if (Requests().GetFolderPath(&m_database, folderId, &text) != kRequestSucceeded)
+        return false;
+    path = std::move(text);
+    return true;
+}
+
+bool CCatalogAccess::GetChildList(std::int64_t folderId, std::vector<FolderRecord>& children)
+{
+    CaResultArray<CDBFolderRec> array;
+    if (Requests().GetChildList(&m_database, folderId, &array.records, &array.count) != kRequestSucceeded)
+        return false;
+    children.clear();
+    array.ForEach([&](const CDBFolderRec& folder) { children.push_back(folder); });
+    return true;
+}
+
+// ---- Folder roots ----
 
 bool CCatalogAccess::GetFolderRootRec(std::int64_t rootId, FolderRootRecord& record)
 {
-    return rootId != 0 && m_requests.GetFolderRootRec(m_catalogPath, rootId, record) == kRequestSucceeded;
+    return rootId != 0 && Requests().GetFolderRootRec(&m_database, rootId, &record) == kRequestSucceeded;
 }
 
 bool CCatalogAccess::GetFolderRootByDBPath(const std::u16string& key, FolderRootRecord& record)
 {
-    return !key.empty() && m_requests.GetFolderRootByDBPath(m_catalogPath, key, record) == kRequestSucceeded;
+    return !key.empty() && Requests().GetFolderRootByDBPath(&m_database, key.c_str(), &record) == kRequestSucceeded;
 }
 
 bool CCatalogAccess::GetVaultrineRootByName(const std::u16string& name, FolderRootRecord& record)
 {
-    return m_requests.GetVaultrineRootByName(m_catalogPath, name, record) == kRequestSucceeded;
+    return Requests().GetVaultrineFolderRoot(&m_database, name.c_str(), &record) == kRequestSucceeded;
 }
 
 bool CCatalogAccess::AddFolderRoot(FolderRootRecord& record)
 {
-    return m_requests.AddFolderRoot(m_catalogPath, record) == kRequestSucceeded;
+    return Requests().AddFolderRoot(&m_database, &record) == kRequestSucceeded;
 }
 
 bool CCatalogAccess::EditFolderRoot(const FolderRootRecord& record)
 {
-    return m_requests.EditFolderRoot(m_catalogPath, record) == kRequestSucceeded;
+    FolderRootRecord copy = record;
+    return Requests().EditFolderRoot(&m_database, &copy) == kRequestSucceeded;
 }
+
+bool CCatalogAccess::GetFolderRootList(std::vector<FolderRootRecord>& roots)
+{
+    CaResultArray<CDBFolderRootRec> array;
+    if (Requests().GetFolderRootList(&m_database, &array.records, &array.count) != kRequestSucceeded)
+        return false;
+    roots.clear();
+    array.ForEach([&](const CDBFolderRootRec& root) { roots.push_back(root); });
+    return true;
+}
+
+bool CCatalogAccess::GetFolderRootsOfType(const std::u16string& type, std::vector<FolderRootRecord>& roots)
+{
+    roots.clear();
+    std::vector<FolderRootRecord> all;
+    if (!GetFolderRootList(all))
+        return false;
+    for (FolderRootRecord& root : all)
+        if (root.ROOT_TYPE == type)
+            roots.push_back(std::move(root));
+    return true;
+}
+
+bool CCatalogAccess::FindVaultrineRoot(const std::u16string& name, std::int64_t& rootId)
+{
+    std::vector<FolderRootRecord> discs;
+    if (!GetFolderRootsOfType(u"Vaultrine", discs))
+        return false;
+    for (const FolderRootRecord& disc : discs)
+        if (CaEqualsIgnoringCase(disc.NAME, name)) {
+            rootId = disc.FOLD_RT_ID;
+            return true;
+        }
+    return false;
+}
+
+bool CCatalogAccess::GetVaultrineRoots(std::vector<VaultrineRoot>& roots)
+{
+    std::vector<FolderRootRecord> discs;
+    if (!GetFolderRootsOfType(u"Vaultrine", discs))
+        return false;
+    roots.clear();
+    for (const FolderRootRecord& disc : discs)
+        roots.push_back({disc.FOLD_RT_ID, disc.NAME, disc.DISC_ID, disc.VOL_NAME});
+    return true;
+}
+
+bool CCatalogAccess::GetFolderID(std::int64_t rootId, const std::u16string& location, std::int64_t& folderId)
+{
+    // Disc locations start with "/"; the catalogue walks the path below the root.
+    std::u16string below = location;
+    while (!below.empty() && below.front() == u'/')
+        below.erase(below.begin());
+    std::int64_t id = 0;
+    const int rc = Requests().GetFolderID(&m_database, rootId, below.c_str(), &id);
+    if (rc == 1017) {
+        folderId = 0;
+        return true;
+    }
+    if (rc != kRequestSucceeded)
+        return false;
+    folderId = id;
+    return true;
+}
+
+bool CCatalogAccess::GetChildFolders(std::int64_t folderId, std::vector<std::u16string>& names)
+{
+    std::vector<FolderRecord> children;
+    if (!GetChildList(folderId, children))
+        return false;
+    names.clear();
+    for (const FolderRecord& child : children)
+        names.push_back(child.NAME);
+    return true;
+}
+
+bool CCatalogAccess::GetFolderAssets(std::int64_t folderId, std::vector<VaultrineAsset>& assets)
+{
+    std::vector<std::int64_t> ids;
+    if (!GetAssetIDList(folderId, ids))
+        return false;
+    assets.clear();
+    if (ids.empty())
+        return true;
+    CaResultArray<CDBAssetRec> array;
+    if (Requests().GetAssetInfo(&m_database, ids.data(), static_cast<int>(ids.size()), nullptr, &array.records,
+                                &array.count) != kRequestSucceeded)
+        return false;
+    array.ForEach([&](const CDBAssetRec& record) {
+        const std::uint64_t modified =
+            (std::uint64_t{record.FTMODIFIED.dwHighDateTime} << 32) | record.FTMODIFIED.dwLowDateTime;
+        assets.push_back({record.NAME, static_cast<std::uint64_t>(std::max<std::int64_t>(record.SIZE, 0)), modified});
+    });
+    return true;
+}
+
+bool CCatalogAccess::DeleteFolderRoot(std::int64_t rootId)
+{
+    return Requests().DeleteFolderRoot(&m_database, rootId) == kRequestSucceeded;
+}
+
+bool CCatalogAccess::RebindVaultrineDisc(std::int64_t rootId, const std::u16string& discId, const std::u16string& label)
+{
+    FolderRootRecord root;
+    if (!GetFolderRootRec(rootId, root))
+        return false;
+    root.DISC_ID = discId;
+    root.VOL_NAME = label;
+    return EditFolderRoot(root);
+}
+
+bool CCatalogAccess::RebindVaultrineRoot(const std::u16string& oldName, const std::u16string& newName)
+{
+    std::vector<FolderRootRecord> discs;
+    if (!GetFolderRootsOfType(u"Vaultrine", discs))
+        return false;
+    for (FolderRootRecord& disc : discs)
+        if (CaEqualsIgnoringCase(disc.NAME, oldName)) {
+            disc.SYS_PATH = newName;
+            disc.NAME = newName;
+            return EditFolderRoot(disc);
+        }
+    return false;
+}
+
+// ---- Assets ----
+
+bool CCatalogAccess::FindAssetID(std::int64_t folderId, const std::u16string& name, std::int64_t& assetId,
+                                 bool& found)
+{
+    found = false;
+    std::int64_t id = 0;
+    const int rc = Requests().GetAssetID(&m_database, folderId, name.c_str(), &id);
+    if (rc == 1017)
+        return true;
+    if (rc != kRequestSucceeded)
+        return false;
+    assetId = id;
+    found = id != 0;
+    return true;
+}
+
+int CCatalogAccess::GetAssetRecord(std::int64_t assetId, CDBAssetRec& record)
+{
+    std::uint32_t flags = 0;
+    record.ASSET_ID = assetId;
+    return Requests().GetAssetInfo(&m_database, assetId, &flags, nullptr, 0, &record);
+}
+
+bool CCatalogAccess::GetAssetInfo(AssetRecord& record, std::uint64_t mask, const std::vector<std::int64_t>& fieldIds)
+{
+    std::int64_t assetId = record.ASSET_ID;
+    if (assetId == 0 && record.FOLDER_ID != 0 && !record.NAME.empty()) {
+        bool found = false;
+        if (!FindAssetID(record.FOLDER_ID, record.NAME, assetId, found))
+            return false;
+        if (!found) {
+            record.loadStatus |= kLoadStatusNotFound;
+            return true;
+        }
+    }
+    if (assetId == 0) {
+        record.loadStatus |= kLoadStatusIncomplete;
+        return false;
+    }
+    CDBAssetRec read;
+    std::uint32_t flags = 0;
+    read.ASSET_ID = assetId;
+    const int rc = Requests().GetAssetInfo(&m_database, assetId, &flags, fieldIds.data(),
+                                           static_cast<int>(fieldIds.size()), &read);
+    if (rc == 1017) {
+        record.loadStatus |= kLoadStatusNotFound;
+        return true;
+    }
+    if (rc != kRequestSucceeded)
+        return false;
+    // Columns the caller changed and has not written yet stay as the caller has them.
+    TakeCatalogColumns(record, read, mask & ~record.changedMask);
+    record.ASSET_ID = assetId;
+    return true;
+}
+
+bool CCatalogAccess::UpdateAssets(AssetRecord& record, bool addIfMissing, bool afterScan)
+{
+    if (record.changedMask == 0 && record.ASSET_ID != 0)
+        return true;
+    CDBAssetRec out = ToCatalogRecord(record);
+    int notFound = 0;
+    const int rc = Requests().UpdateAssets(&m_database, &out, 1, &notFound, addIfMissing ? 1 : 0,
+                                           afterScan ? CaUpdateOptionScan : 0);
+    if (rc != kRequestSucceeded || (notFound != 0 && !addIfMissing))
+        return false;
+    if (out.ASSET_ID != 0)
+        record.ASSET_ID = out.ASSET_ID;
+    record.changedMask = 0;
+    return true;
+}
+
+bool CCatalogAccess::GetKeywordStatusList(std::int64_t assetId, std::vector<MetadataIDEntry>& rows)
+{
+    return GetKeywordStatusList(std::vector<std::int64_t>{assetId}, rows);
+}
+
+bool CCatalogAccess::GetCategoryStatusList(std::int64_t assetId, std::vector<MetadataIDEntry>& rows)
+{
+    return GetCategoryStatusList(std::vector<std::int64_t>{assetId}, rows);
+}
+
+bool CCatalogAccess::GetLookupListItemInfo(std::int64_t itemId, MetadataLookupItem& item)
+{
+    CDBLookupListItemRec record;
+    if (Requests().GetLookupListItemInfo(&m_database, itemId, &record) != kRequestSucceeded)
+        return false;
+    item.itemId = record.LLITEM_ID;
+    item.lookupListId = record.LUL_ID;
+    item.key = record.KEY;
+    item.value = record.VALUE;
+    return true;
+}
+
+bool CCatalogAccess::CopyAsset(std::int64_t assetId, std::int64_t folderId, const std::u16string& name)
+{
+    std::int64_t id = assetId;
+    return CopyAssetRecord(id, folderId, name);
+}
+
+bool CCatalogAccess::CopyAssetRecord(std::int64_t& assetId, std::int64_t folderId, const std::u16string& name)
+{
+    CDBAssetRec copy;
+    if (Requests().CopyAsset(&m_database, assetId, folderId, name.c_str(), &copy) != kRequestSucceeded)
+        return false;
+    assetId = copy.ASSET_ID;
+    return true;
+}
+
+int CCatalogAccess::EditAsset(CDBAssetRec& record) { return Requests().EditAsset(&m_database, &record); }
+
+bool CCatalogAccess::DeleteAsset(const std::vector<std::int64_t>& assetIds)
+{
+    return Requests().DeleteAsset(&m_database, assetIds.data(), static_cast<int>(assetIds.size())) ==
+           kRequestSucceeded;
+}
+
+bool CCatalogAccess::AddAsset(const std::u16string& name, std::int64_t folderId, std::int64_t& assetId,
+                              std::int64_t fileTypeId)
+{
+    assetId = 0;
+    CDBAssetRec record;
+    record.NAME = name;
+    record.SetBit(assetbits::NAME);
+    record.FOLDER_ID = folderId;
+    record.SetBit(assetbits::FOLDER_ID);
+    record.FILE_TP_ID = fileTypeId;
+    record.SetBit(assetbits::FILE_TP_ID);
+    if (Requests().AddAsset(&m_database, &record) != kRequestSucceeded)
+        return false;
+    assetId = record.ASSET_ID;
+    return assetId != 0;
+}
+
+bool CCatalogAccess::RenameAsset(std::int64_t assetId, const std::u16string& name)
+{
+    CDBAssetRec record;
+    if (assetId == 0 || GetAssetRecord(assetId, record) != kRequestSucceeded)
+        return false;
+    record.NAME = name;
+    record.m_setMask = assetbits::Mask(assetbits::NAME);
+    return EditAsset(record) == kRequestSucceeded;
+}
+
+bool CCatalogAccess::GetAssetIDList(std::int64_t folderId, std::vector<std::int64_t>& assetIds)
+{
+    CDBIDVector ids;
+    if (Requests().GetAssetIDList(&m_database, folderId, &ids) != kRequestSucceeded)
+        return false;
+    assetIds = CaIds(ids);
+    return true;
+}
+
+bool CCatalogAccess::GetTaggedAssets(std::vector<std::int64_t>& assetIds)
+{
+    CDBIDVector ids;
+    if (Requests().GetTaggedAssets(&m_database, &ids) != kRequestSucceeded)
+        return false;
+    assetIds = CaIds(ids);
+    return true;
+}
+
+void CCatalogAccess::FlagEmbedPending(const std::vector<std::int64_t>& assetIds)
+{
+    if (assetIds.empty())
+        return;
+    CDBAssetRec values;
+    values.MDDIRTY = CaEmbedPendingValue;
+    values.SetBit(assetbits::MDDIRTY);
+    Requests().UpdateAssetsAndNotify(&m_database, assetIds.data(), static_cast<int>(assetIds.size()), &values);
+}
+
+void CCatalogAccess::FlagCategoryAssets(std::int64_t categoryId)
+{
+    std::vector<std::int64_t> ids;
+    if (GetCategoryAssetJoinList(categoryId, ids))
+        FlagEmbedPending(ids);
+}
+
+void CCatalogAccess::FlagKeywordAssets(std::int64_t keywordId)
+{
+    // The keyword and the keywords below it go together; their assets are found among all.
+    std::vector<std::int64_t> keywords{keywordId};
+    std::vector<KeywordRecord> below;
+    if (GetKeywordTree(keywordId, -1, below))
+        for (const KeywordRecord& keyword : below)
+            if (keyword.KW_ID != keywordId)
+                keywords.push_back(keyword.KW_ID);
+    CDBAssetListQuery everything;
+    CDBIDVector all;
+    if (Requests().GetAssetList(&m_database, &everything, &all) != kRequestSucceeded || all.GetCount() == 0)
+        return;
+    std::vector<std::int64_t> tagged;
+    if (AreAssetsInKeywords(all.Ids(), keywords, tagged))
+        FlagEmbedPending(tagged);
+}
+
+bool CCatalogAccess::AreAssetsInCategories(const std::vector<std::int64_t>& assetIds,
+                                           const std::vector<std::int64_t>& categoryIds,
+                                           std::vector<std::int64_t>& found)
+{
+    found.clear();
+    CDBIDVector assets;
+    assets.AddArray(assetIds.data(), static_cast<int>(assetIds.size()));
+    CDBIDVector categories;
+    categories.AddArray(categoryIds.data(), static_cast<int>(categoryIds.size()));
+    CDBIDVector answer;
+    const int rc = Requests().AreAssetsInCategories(&m_database, &assets, &categories, &answer);
+    if (rc == kRequestSucceeded) {
+        found = answer.Ids();
+        return true;
+    }
+    if (rc != kRequestFailed)
+        return false;
+    // Without the catalogue's own answer, the categories' joins say it.
+    std::set<std::int64_t> joined;
+    for (std::int64_t category : categoryIds) {
+        std::vector<std::int64_t> ids;
+        if (!GetCategoryAssetJoinList(category, ids))
+            return false;
+        joined.insert(ids.begin(), ids.end());
+    }
+    for (std::int64_t id : assetIds)
+        if (joined.contains(id))
+            found.push_back(id);
+    return true;
+}
+
+bool CCatalogAccess::AreAssetsInKeywords(const std::vector<std::int64_t>& assetIds,
+                                         const std::vector<std::int64_t>& keywordIds,
+                                         std::vector<std::int64_t>& found)
+{
+    found.clear();
+    CDBIDVector assets;
+    assets.AddArray(assetIds.data(), static_cast<int>(assetIds.size()));
+    CDBIDVector keywords;
+    keywords.AddArray(keywordIds.data(), static_cast<int>(keywordIds.size()));
+    CDBIDVector answer;
+    const int rc = Requests().AreAssetsInKeywords(&m_database, &assets, &keywords, &answer);
+    if (rc == kRequestSucceeded) {
+        found = answer.Ids();
+        return true;
+    }
+    if (rc != kRequestFailed)
+        return false;
+    // Without the catalogue's own answer, each asset's keyword list says it.
+    const std::set<std::int64_t> wanted(keywordIds.begin(), keywordIds.end());
+    for (std::int64_t id : assetIds) {
+        std::vector<MetadataIDEntry> rows;
+        if (!GetKeywordStatusList(std::vector<std::int64_t>{id}, rows))
+            return false;
+        if (std::any_of(rows.begin(), rows.end(), [&](const MetadataIDEntry& row) { return wanted.contains(row.id); }))
+            found.push_back(id);
+    }
+    return true;
+}
+
+// ---- Thumbnails ----
 
 bool CCatalogAccess::GetThumbnail(std::int64_t assetId, CDIBPtr& thumbnail, bool kind2)
 {
     if (assetId == 0)
         return false;
     CDBThumbnailRec record;
-    if (m_requests.GetThumbnailInfo(m_catalogPath, assetId, kind2 ? 2 : 1, record) != kRequestSucceeded ||
+    if (Requests().GetThumbnailInfo(&m_database, kind2 ? 2 : 1, assetId, nullptr, &record) != kRequestSucceeded ||
         record.THUMBNAIL.empty())
         return false;
     return DecodeThumbnailBlob(record.THUMBNAIL.data(), record.THUMBNAIL.size(), thumbnail, m_thumbnailMode);
@@ -115,57 +769,450 @@ bool CCatalogAccess::GetEntryThumbnail(const DirEntryRefCountPtr& entry, CDIBPtr
     return true;
 }
 
-bool CCatalogAccess::RenameAsset(std::int64_t assetId, const std::u16string& name)
+// ---- Keywords ----
+
+bool CCatalogAccess::GetAssetIDList(std::vector<AssetNameRecord>& records, bool add)
 {
-    AssetRecord record;
-    bool found = false;
-    if (m_requests.GetAssetInfo(m_catalogPath, assetId, record, found) != kRequestSucceeded || !found)
-        return false;
-    record.NAME = name;
-    return m_requests.EditAsset(m_catalogPath, record, kFieldName) == kRequestSucceeded;
+    bool all = true;
+    for (AssetNameRecord& record : records) {
+        bool found = false;
+        std::int64_t id = 0;
+        if (!FindAssetID(record.folderId, record.name, id, found)) {
+            all = false;
+            continue;
+        }
+        if (found) {
+            record.assetId = id;
+            continue;
+        }
+        if (add && AddAsset(record.name, record.folderId, id, record.fileTypeId)) {
+            record.assetId = id;
+            record.added = true;
+        } else if (add) {
+            all = false;
+        }
+    }
+    return all;
 }
+
+bool CCatalogAccess::AddKeyword(std::int64_t parentId, const std::u16string& name, std::int64_t& newId)
+{
+    CDBKeywordRec record;
+    record.PRNT_ID = parentId;
+    record.NAME = name;
+    if (Requests().AddKeyword(&m_database, parentId, &record) != kRequestSucceeded) {
+        newId = 0;
+        return false;
+    }
+    newId = record.KW_ID;
+    return true;
+}
+
+bool CCatalogAccess::GetKeywordInfo(std::int64_t id, KeywordRecord& record)
+{
+    CDBKeywordRec read;
+    if (Requests().GetKeywordInfo(&m_database, id, &read) != kRequestSucceeded)
+        return false;
+    record = CaKeyword(read);
+    return true;
+}
+
+bool CCatalogAccess::EditKeyword(const KeywordRecord& record, bool setEmbedPending)
+{
+    CDBKeywordRec stored;
+    if (Requests().GetKeywordInfo(&m_database, record.KW_ID, &stored) != kRequestSucceeded)
+        return false;
+    stored.NAME = record.NAME;
+    stored.FLAGS = static_cast<std::int32_t>(record.ATTRIBS);
+    if (Requests().EditKeyword(&m_database, &stored) != kRequestSucceeded)
+        return false;
+    if (setEmbedPending)
+        FlagKeywordAssets(record.KW_ID);
+    return true;
+}
+
+bool CCatalogAccess::DeleteKeyword(std::int64_t id, int flag)
+{
+    FlagKeywordAssets(id);
+    return Requests().DeleteKeyword(&m_database, id, flag) == kRequestSucceeded;
+}
+
+bool CCatalogAccess::MoveKeywordTree(std::int64_t id, std::int64_t newParentId)
+{
+    FlagKeywordAssets(id);
+    return Requests().MoveKeywordTree(&m_database, id, newParentId) == kRequestSucceeded;
+}
+
+bool CCatalogAccess::CopyKeywordTree(std::int64_t id, std::int64_t newParentId, std::int64_t& newId)
+{
+    FlagKeywordAssets(id);
+    std::int64_t copy = 0;
+    if (Requests().CopyKeywordTree(&m_database, id, newParentId, &copy) != kRequestSucceeded)
+        return false;
+    newId = copy;
+    return true;
+}
+
+bool CCatalogAccess::MergeKeywords(std::int64_t id, std::int64_t targetId)
+{
+    FlagKeywordAssets(id);
+    return Requests().MergeKeywords(&m_database, id, targetId) == kRequestSucceeded;
+}
+
+bool CCatalogAccess::GetKeywordRootRecList(std::vector<KeywordRecord>& roots)
+{
+    CaResultArray<CDBKeywordRec> array;
+    if (Requests().GetKeywordRootRecList(&m_database, &array.records, &array.count) != kRequestSucceeded)
+        return false;
+    array.ForEach([&](const CDBKeywordRec& keyword) { roots.push_back(CaKeyword(keyword)); });
+    return true;
+}
+
+bool CCatalogAccess::GetKeywordTree(std::int64_t id, int depth, std::vector<KeywordRecord>& tree)
+{
+    CDBKeywordTree below;
+    if (Requests().GetKeywordTree(&m_database, id, 0, &below) != kRequestSucceeded)
+        return false;
+    std::vector<KeywordRecord> out;
+    if (below.GetCount() == 0 || below.GetAt(0)->KW_ID != id) {
+        KeywordRecord self;
+        if (!GetKeywordInfo(id, self))
+            return false;
+        out.push_back(self);
+    }
+    for (const CDBKeywordRec* keyword : below.Records())
+        out.push_back(CaKeyword(*keyword));
+    if (depth >= 0) {
+        // Keep the levels asked for: an item's level is its parent's plus one.
+        std::map<std::int64_t, int> level{{id, 0}};
+        std::erase_if(out, [&](const KeywordRecord& keyword) {
+            if (keyword.KW_ID == id)
+                return false;
+            const auto parent = level.find(keyword.PRNT_ID);
+            const int mine = parent == level.end() ? depth + 1 : parent->second + 1;
+            level[keyword.KW_ID] = mine;
+            return mine > depth;
+        });
+    }
+    tree.insert(tree.end(), out.begin(), out.end());
+    return true;
+}
+
+bool CCatalogAccess::AddAssetsToKeywords(const std::vector<std::int64_t>& keywordIds,
+                                         const std::vector<std::int64_t>& assetIds, bool noFlag)
+{
+    std::vector<CDBKeywordRec> keywords(keywordIds.size());
+    for (std::size_t i = 0; i < keywordIds.size(); ++i)
+        keywords[i].KW_ID = keywordIds[i];
+    if (Requests().AddAssetsToKeywords(&m_database, assetIds.data(), static_cast<int>(assetIds.size()),
+                                       keywords.data(), static_cast<int>(keywords.size())) != kRequestSucceeded)
+        return false;
+    if (!noFlag)
+        FlagEmbedPending(assetIds);
+    return true;
+}
+
+bool CCatalogAccess::RemoveAssetsFromKeyword(std::int64_t keywordId, const std::vector<std::int64_t>& assetIds)
+{
+    if (Requests().RemoveAssetsFromKeyword(&m_database, keywordId, assetIds.data(),
+                                           static_cast<int>(assetIds.size())) != kRequestSucceeded)
+        return false;
+    FlagEmbedPending(assetIds);
+    return true;
+}
+
+bool CCatalogAccess::RemoveAssetsKeywords(const std::vector<std::int64_t>& assetIds, bool noFlag)
+{
+    if (Requests().RemoveAssetsKeywords(&m_database, assetIds.data(), static_cast<int>(assetIds.size())) !=
+        kRequestSucceeded)
+        return false;
+    if (!noFlag)
+        FlagEmbedPending(assetIds);
+    return true;
+}
+
+bool CCatalogAccess::GetKeywordStatusList(const std::vector<std::int64_t>& assetIds,
+                                          std::vector<MetadataIDEntry>& list)
+{
+    CDBStatusMap statuses;
+    if (Requests().GetKeywordStatusList(&m_database, assetIds.data(), static_cast<int>(assetIds.size()),
+                                        &statuses) != kRequestSucceeded)
+        return false;
+    list = CaStatusRows(statuses);
+    return true;
+}
+
+// ---- Categories ----
+
+bool CCatalogAccess::GetCategoryRootList(std::vector<CategoryRootRecord>& roots)
+{
+    CaResultArray<CDBCategoryRootRec> array;
+    if (Requests().GetCategoryRootList(&m_database, &array.records, &array.count) != kRequestSucceeded)
+        return false;
+    array.ForEach([&](const CDBCategoryRootRec& root) {
+        roots.push_back({root.CAT_ROOTID, root.NAME, static_cast<std::uint32_t>(root.ICON_ID)});
+    });
+    return true;
+}
+
+bool CCatalogAccess::AddCategoryRoot(const std::u16string& name, std::uint32_t icon, bool createTop,
+                                     std::int64_t& rootId, std::int64_t& topCategoryId)
+{
+    CDBCategoryRootRec record;
+    record.NAME = name;
+    record.ICON_ID = static_cast<std::int32_t>(icon);
+    std::int64_t top = 0;
+    if (Requests().AddCategoryRoot(&m_database, &record, &top, createTop ? 1 : 0) != kRequestSucceeded)
+        return false;
+    rootId = record.CAT_ROOTID;
+    topCategoryId = top;
+    return true;
+}
+
+bool CCatalogAccess::EditCategoryRoot(const CategoryRootRecord& root, bool setEmbedPending)
+{
+    CDBCategoryRootRec record;
+    record.CAT_ROOTID = root.rootId;
+    record.NAME = root.name;
+    record.ICON_ID = static_cast<std::int32_t>(root.icon);
+    if (Requests().EditCategoryRoot(&m_database, &record) != kRequestSucceeded)
+        return false;
+    std::int64_t top = 0;
+    if (setEmbedPending && GetCategoryIDByRootID(root.rootId, top))
+        FlagCategoryAssets(top);
+    return true;
+}
+
+bool CCatalogAccess::DeleteCategoryRoot(std::int64_t rootId)
+{
+    std::int64_t top = 0;
+    if (GetCategoryIDByRootID(rootId, top))
+        FlagCategoryAssets(top);
+    return Requests().DeleteCategoryRoot(&m_database, rootId) == kRequestSucceeded;
+}
+
+bool CCatalogAccess::GetCategoryIDByRootID(std::int64_t rootId, std::int64_t& topCategoryId)
+{
+    std::int64_t top = 0;
+    if (Requests().GetCategoryIDByRootID(&m_database, rootId, &top) != kRequestSucceeded)
+        return false;
+    topCategoryId = top;
+    return true;
+}
+
+bool CCatalogAccess::GetCategoryTree(std::int64_t rootId, std::int64_t categoryId, int depth,
+                                     std::vector<CategoryRecord>& tree)
+{
+    (void)rootId;
+    CDBCategoryTree below;
+    if (Requests().GetCategoryTree(&m_database, categoryId, 0, &below) != kRequestSucceeded)
+        return false;
+    std::vector<CategoryRecord> out;
+    if (below.GetCount() == 0 || below.GetAt(0)->CAT_ID != categoryId) {
+        CategoryRecord self;
+        if (!GetCategoryInfo(categoryId, self))
+            return false;
+        out.push_back(self);
+    }
+    for (const CDBCategoryRec* category : below.Records())
+        out.push_back(CaCategory(*category));
+    if (depth >= 0) {
+        std::map<std::int64_t, int> level{{categoryId, 0}};
+        std::erase_if(out, [&](const CategoryRecord& category) {
+            if (category.CAT_ID == categoryId)
+                return false;
+            const auto parent = level.find(category.PRNT_ID);
+            const int mine = parent == level.end() ? depth + 1 : parent->second + 1;
+            level[category.CAT_ID] = mine;
+            return mine > depth;
+        });
+    }
+    tree.insert(tree.end(), out.begin(), out.end());
+    return true;
+}
+
+bool CCatalogAccess::AddCategory(std::int64_t rootId, std::int64_t parentId, const std::u16string& name,
+                                 std::int64_t& newId)
+{
+    CDBCategoryRec record;
+    record.CAT_ROOTID = rootId;
+    record.PRNT_ID = parentId;
+    record.NAME = name;
+    if (Requests().AddCategory(&m_database, parentId, rootId, &record) != kRequestSucceeded) {
+        newId = 0;
+        return false;
+    }
+    newId = record.CAT_ID;
+    return true;
+}
+
+bool CCatalogAccess::GetCategoryInfo(std::int64_t id, CategoryRecord& record)
+{
+    CDBCategoryRec read;
+    if (Requests().GetCategoryInfo(&m_database, id, &read) != kRequestSucceeded)
+        return false;
+    const std::uint32_t icon = record.rootIcon;
+    record = CaCategory(read);
+    record.rootIcon = icon;
+    return true;
+}
+
+bool CCatalogAccess::EditCategory(const CategoryRecord& record, bool setEmbedPending)
+{
+    CDBCategoryRec stored;
+    if (Requests().GetCategoryInfo(&m_database, record.CAT_ID, &stored) != kRequestSucceeded)
+        return false;
+    stored.NAME = record.NAME;
+    stored.ATTRS = static_cast<std::int32_t>(record.ATTRIBS);
+    if (Requests().EditCategory(&m_database, &stored) != kRequestSucceeded)
+        return false;
+    if (setEmbedPending)
+        FlagCategoryAssets(record.CAT_ID);
+    return true;
+}
+
+bool CCatalogAccess::DeleteCategory(std::int64_t id, int flag)
+{
+    FlagCategoryAssets(id);
+    return Requests().DeleteCategory(&m_database, id, flag) == kRequestSucceeded;
+}
+
+bool CCatalogAccess::MoveCategoryTree(std::int64_t id, std::int64_t rootId, std::int64_t newParentId,
+                                      std::int64_t newTopId)
+{
+    (void)rootId;
+    (void)newTopId;
+    FlagCategoryAssets(id);
+    return Requests().MoveCategoryTree(&m_database, id, newParentId) == kRequestSucceeded;
+}
+
+bool CCatalogAccess::CopyCategoryTree(std::int64_t id, std::int64_t rootId, std::int64_t newParentId,
+                                      std::int64_t newTopId, std::int64_t& newId)
+{
+    (void)rootId;
+    (void)newTopId;
+    FlagCategoryAssets(id);
+    std::int64_t copy = 0;
+    if (Requests().CopyCategoryTree(&m_database, id, newParentId, &copy) != kRequestSucceeded)
+        return false;
+    newId = copy;
+    return true;
+}
+
+bool CCatalogAccess::MergeCategories(std::int64_t id, std::int64_t targetId)
+{
+    FlagCategoryAssets(id);
+    return Requests().MergeCategories(&m_database, id, targetId) == kRequestSucceeded;
+}
+
+bool CCatalogAccess::AddAssetsToCategory(std::int64_t categoryId, const std::vector<std::int64_t>& assetIds,
+                                         bool setEmbedPending)
+{
+    CDBIDVector categories;
+    categories.Add(categoryId);
+    if (Requests().AddAssetsToCategory(&m_database, assetIds.data(), static_cast<int>(assetIds.size()),
+                                       &categories) != kRequestSucceeded)
+        return false;
+    if (setEmbedPending)
+        FlagEmbedPending(assetIds);
+    return true;
+}
+
+bool CCatalogAccess::RemoveAssetsFromCategory(std::int64_t categoryId, const std::vector<std::int64_t>& assetIds)
+{
+    CDBIDVector categories;
+    categories.Add(categoryId);
+    if (Requests().RemoveAssetsFromCategory(&m_database, assetIds.data(), static_cast<int>(assetIds.size()),
+                                            &categories) != kRequestSucceeded)
+        return false;
+    FlagEmbedPending(assetIds);
+    return true;
+}
+
+bool CCatalogAccess::UncategorizeAssets(const std::vector<std::int64_t>& assetIds, bool noFlag)
+{
+    if (Requests().UncategorizeAssets(&m_database, assetIds.data(), static_cast<int>(assetIds.size()), nullptr) !=
+        kRequestSucceeded)
+        return false;
+    if (!noFlag)
+        FlagEmbedPending(assetIds);
+    return true;
+}
+
+bool CCatalogAccess::GetCategoryStatusList(const std::vector<std::int64_t>& assetIds,
+                                           std::vector<MetadataIDEntry>& list)
+{
+    CDBStatusMap statuses;
+    if (Requests().GetCategoryStatusList(&m_database, assetIds.data(), static_cast<int>(assetIds.size()),
+                                         &statuses) != kRequestSucceeded)
+        return false;
+    list = CaStatusRows(statuses);
+    return true;
+}
+
+bool CCatalogAccess::GetCategoryAssetJoinList(std::int64_t categoryId, std::vector<std::int64_t>& assetIds)
+{
+    CDBIDVector ids;
+    if (Requests().GetCategoryAssetJoinList(&m_database, categoryId, 0, &ids) != kRequestSucceeded)
+        return false;
+    assetIds = CaIds(ids);
+    return true;
+}
+
+// ---- Disc catalogues ----
 
 bool CCatalogAccess::ImportVaultrineCatalogue(const std::u16string& path, const std::u16string& systemPath,
                                               const std::u16string& discId, const std::u16string& volumeName)
 {
-    // The catalogue's own Config row says whether it is older than this program's format; the
-    // stored numbers are classified by the same rule when it cannot be read.
-    int age = m_requests.CheckCatalogVersion(path);
+    // The version file says how old the disc's catalogue is; without one the catalogue is asked.
     std::int32_t code = 0;
     std::int32_t major = 0;
     std::int32_t minor = 0;
-    if (age == kVersionUnreadable && ReadCatalogVersionNumbers(path, major, minor)) {
+    int age = kVersionUnreadable;
+    if (ReadCatalogVersionNumbers(path, major, minor)) {
         VersionCodeFromNumbers(major, minor, code);
         if (code != 0)
             age = CDBConfigTable::ClassifyVersion(major, minor);
     }
-    if (age == kVersionUnreadable) {
-        if (m_requests.GetVaultrineVersion(path, code) != kRequestSucceeded || code == 0)
-            return false;
+    if (age == kVersionUnreadable && ReadCatalogVersion(path, code) && code != 0) {
         VersionNumbersFromCode(code, major, minor);
         age = CDBConfigTable::ClassifyVersion(major, minor);
-    } else if (code == 0) {
-        ReadCatalogVersion(path, code);
+    }
+    if (age == kVersionUnreadable) {
+        std::int32_t asked = 0;
+        if (Requests().GetVaultrineVersion(&m_database, path.c_str(), &asked) != kRequestSucceeded || asked == 0)
+            return false;
+        code = asked;
+        VersionNumbersFromCode(code, major, minor);
+        age = CDBConfigTable::ClassifyVersion(major, minor);
     }
     std::u16string source = path;
     std::u16string converted;
     if (age == kVersionOlder) {
-        if (code == 0)
-            m_requests.GetVaultrineVersion(path, code);
-        const int rc = ConvertCatalogInTempFolder(m_requests, m_temporaryFolder, path, code, m_converterIds, converted);
+        const int rc = ConvertCatalogInTempFolder(m_database.GetProtocols() == &Requests().GetLocalProtocols()
+                                                      ? nullptr
+                                                      : m_database.GetProtocols(),
+                                                  m_temporaryFolder, path, code, m_converterIds, converted);
         if (rc != kRequestSucceeded) {
             DeleteFolderFiles(converted);
             return false;
         }
         source = converted;
     }
-    FolderRootRecord root;
-    root.DISC_ID = discId;
-    root.SYS_PATH = systemPath;
-    root.NAME = systemPath;
-    root.ROOT_TYPE = u"Vaultrine";
-    root.VOL_NAME = volumeName;
-    const bool imported = m_requests.ImportCatalogFromCD(m_catalogPath, source, root) == kRequestSucceeded;
+    // The request carries the disc catalogue's folder and the new root's system path; the disc's
+    // identity is written onto the imported root afterwards.
+    const bool imported =
+        Requests().ImportCatalogFromCD(&m_database, source.c_str(), systemPath.c_str(), 0) == kRequestSucceeded;
+    if (imported) {
+        FolderRootRecord root;
+        if (GetVaultrineRootByName(systemPath, root)) {
+            root.DISC_ID = discId;
+            root.SYS_PATH = systemPath;
+            root.NAME = systemPath;
+            root.VOL_NAME = volumeName;
+            EditFolderRoot(root);
+        }
+    }
     if (!converted.empty())
         DeleteFolderFiles(converted);
     return imported;

@@ -1,9 +1,16 @@
 #pragma once
-// The folder model's one way into the catalogue. Requests go to the catalogue request layer
-// (IDatabaseRequests), which answers 513 on success; the gateway adds the record building and
-// the version decisions around them, and serves the folder objects' rows (IFolderCatalog).
+// The folder model's one way into the catalogue. It owns a catalogue handle for the catalogue's
+// path and sends every request to the global catalogue request manager with it (513 is success);
+// around the requests it adds the record building, the embed-pending flags and the version
+// decisions. It serves the folder objects' rows (IFolderCatalog), the roots manager's folder
+// roots (IFolderRootCatalog), the assets (ICatalogAccess), the offline discs (IVaultrineCatalog)
+// and the category and keyword trees (ITreeCatalog).
 
+#include "catalog/interface/CDBAssetRec.h"
+#include "catalog/interface/CLocalDatabase.h"
 #include "filemodel/AssetRecord.h"
+#include "filemodel/catalog/TreeCatalog.h"
+#include "filemodel/folders/COfflineFolders.h"
 #include "filemodel/folders/FolderServices.h"
 #include "imaging/CDIBPtr.h"
 
@@ -11,83 +18,36 @@
 #include <string>
 #include <vector>
 
+class CProtocols;
+class CDatabaseRequestManager;
+
 inline constexpr int kRequestSucceeded = 513;
 inline constexpr int kRequestFailed = 512;
 
-/// The catalogue request layer, as the gateway uses it. Every request answers 513 on success.
-class IDatabaseRequests {
-public:
-    virtual ~IDatabaseRequests() = default;
-    /// Reads one asset; found is false when no row has the ID.
-    virtual int GetAssetInfo(const std::u16string& catalog, std::int64_t assetId, AssetRecord& record,
-                             bool& found) = 0;
-    /// Writes the columns of mask.
-    virtual int EditAsset(const std::u16string& catalog, const AssetRecord& record, std::uint64_t mask) = 0;
-    virtual int FindFolder(const std::u16string& catalog, std::int64_t rootId, std::int64_t parentId,
-                           const std::u16string& name, bool create, bool excluded, FolderRecord& record) = 0;
-    virtual int GetFolder(const std::u16string& catalog, std::int64_t folderId, FolderRecord& record) = 0;
-    virtual int EditFolder(const std::u16string& catalog, const FolderRecord& record) = 0;
-    virtual int SetFolderExcluded(const std::u16string& catalog, std::int64_t folderId, bool excluded) = 0;
-    /// The catalogue's Config row compared with this program's version: kVersionOlder,
-    /// kVersionCurrent, kVersionNewer, or kVersionUnreadable.
-    virtual int CheckCatalogVersion(const std::u16string& catalog) = 0;
-    /// The generation of a disc catalogue that keeps no ver.bin; 0 when none is known.
-    virtual int GetVaultrineVersion(const std::u16string& catalog, std::int32_t& code) = 0;
-    virtual int CreateCatalog(const std::u16string& folder) = 0;
-    virtual int BeginExclusiveSession(const std::u16string& catalog, std::int32_t& token) = 0;
-    virtual int EndExclusiveSession(const std::u16string& catalog, std::int32_t token) = 0;
-    /// Converts the catalogue in source (of generation code) into the new catalogue in target.
-    virtual int ConvertDatabase(const std::u16string& target, std::int32_t token, std::int32_t code,
-                                const std::vector<std::int64_t>& converterIds, const std::u16string& source) = 0;
-    virtual int ImportCatalogFromCD(const std::u16string& catalog, const std::u16string& source,
-                                    const FolderRootRecord& root) = 0;
-    /// The stored thumbnail of an asset, kind 1 or 2.
-    virtual int GetThumbnailInfo(const std::u16string& /*catalog*/, std::int64_t /*assetId*/, std::int32_t /*kind*/,
-                                 CDBThumbnailRec& /*record*/)
-    {
-        return kRequestFailed;
-    }
-    // Folder roots.
-    virtual int GetFolderRootRec(const std::u16string& /*catalog*/, std::int64_t /*rootId*/,
-                                 FolderRootRecord& /*record*/)
-    {
-        return kRequestFailed;
-    }
-    /// The root whose DB_RT_PATH equals key, ignoring case.
-    virtual int GetFolderRootByDBPath(const std::u16string& /*catalog*/, const std::u16string& /*key*/,
-                                      FolderRootRecord& /*record*/)
-    {
-        return kRequestFailed;
-    }
-    /// The root of type "Vaultrine" whose NAME equals name, ignoring case.
-    virtual int GetVaultrineRootByName(const std::u16string& /*catalog*/, const std::u16string& /*name*/,
-                                       FolderRootRecord& /*record*/)
-    {
-        return kRequestFailed;
-    }
-    /// Adds the root; its FOLD_RT_ID receives the new ID.
-    virtual int AddFolderRoot(const std::u16string& /*catalog*/, FolderRootRecord& /*record*/)
-    {
-        return kRequestFailed;
-    }
-    virtual int EditFolderRoot(const std::u16string& /*catalog*/, const FolderRootRecord& /*record*/)
-    {
-        return kRequestFailed;
-    }
-};
+/// The entry model's record and the catalogue's record, column for column under the same mask
+/// bits. Flags keep their byte (1 yes, 0xFF no, 0 not known); the field values stay behind.
+CDBAssetRec ToCatalogRecord(const AssetRecord& record);
+/// Takes the columns of mask from the catalogue's record and marks them loaded.
+void TakeCatalogColumns(AssetRecord& record, const CDBAssetRec& from, std::uint64_t mask);
 
-/// Converts the catalogue in source (generation code) into a new catalogue in the conversion
-/// folder below temporaryFolder ("ConvDB"), which outFolder names. 513 only when the new
-/// catalogue was made and the conversion reported success; anything else is that failure.
-int ConvertCatalogInTempFolder(IDatabaseRequests& requests, const std::u16string& temporaryFolder,
-                               const std::u16string& source, std::int32_t code,
-                               const std::vector<std::int64_t>& converterIds, std::u16string& outFolder);
-
-class CCatalogAccess : public IFolderCatalog, public IFolderRootCatalog {
+class CCatalogAccess : public IFolderCatalog,
+                       public IFolderRootCatalog,
+                       public ICatalogAccess,
+                       public IVaultrineCatalog,
+                       public ITreeCatalog {
 public:
-    CCatalogAccess(IDatabaseRequests& requests, std::u16string catalogPath);
+    /// protocols: who serves the handle; null for the request manager's local protocols.
+    explicit CCatalogAccess(std::u16string catalogPath, CProtocols* protocols = nullptr);
 
     const std::u16string& GetCatalogPath() const { return m_catalogPath; }
+    /// The handle every request names; it holds the session this gateway began (0 none).
+    CLocalDatabase& GetHandle() { return m_database; }
+
+    // Sessions: the number of a begun session is kept in the handle.
+    bool BeginExclusiveSession();
+    bool EndExclusiveSession();
+    bool BeginSession(std::uint32_t flags);
+    bool EndSession();
 
     // IFolderCatalog
     bool FindFolder(std::int64_t rootId, std::int64_t parentId, const std::u16string& name, bool create,
@@ -96,6 +56,11 @@ public:
     bool WriteFolder(const FolderRecord& record) override;
     bool SetFolderExcluded(std::int64_t folderId, bool excluded) override;
 
+    // Folders.
+    bool DeleteFolder(std::int64_t folderId);
+    bool GetFolderPath(std::int64_t folderId, std::u16string& path);
+    bool GetChildList(std::int64_t folderId, std::vector<FolderRecord>& children);
+
     // IFolderRootCatalog
     bool GetFolderRootRec(std::int64_t rootId, FolderRootRecord& record) override;
     bool GetFolderRootByDBPath(const std::u16string& key, FolderRootRecord& record) override;
@@ -103,6 +68,49 @@ public:
     bool AddFolderRoot(FolderRootRecord& record) override;
     bool EditFolderRoot(const FolderRootRecord& record) override;
 
+    // Folder roots.
+    bool GetFolderRootList(std::vector<FolderRootRecord>& roots);
+    /// The roots whose ROOT_TYPE is type (case matters).
+    bool GetFolderRootsOfType(const std::u16string& type, std::vector<FolderRootRecord>& roots);
+    /// The first "Vaultrine" root whose NAME is name, ignoring case.
+    bool FindVaultrineRoot(const std::u16string& name, std::int64_t& rootId);
+
+    // IVaultrineCatalog
+    bool GetVaultrineRoots(std::vector<VaultrineRoot>& roots) override;
+    bool GetFolderID(std::int64_t rootId, const std::u16string& location, std::int64_t& folderId) override;
+    bool GetChildFolders(std::int64_t folderId, std::vector<std::u16string>& names) override;
+    bool GetFolderAssets(std::int64_t folderId, std::vector<VaultrineAsset>& assets) override;
+    bool DeleteFolderRoot(std::int64_t rootId) override;
+    bool RebindVaultrineDisc(std::int64_t rootId, const std::u16string& discId, const std::u16string& label) override;
+    /// Renames the Vaultrine called oldName: its SYS_PATH and NAME become newName.
+    bool RebindVaultrineRoot(const std::u16string& oldName, const std::u16string& newName) override;
+
+    // ICatalogAccess
+    bool FindAssetID(std::int64_t folderId, const std::u16string& name, std::int64_t& assetId, bool& found) override;
+    bool GetAssetInfo(AssetRecord& record, std::uint64_t mask, const std::vector<std::int64_t>& fieldIds) override;
+    bool UpdateAssets(AssetRecord& record, bool addIfMissing, bool afterScan) override;
+    bool GetKeywordStatusList(std::int64_t assetId, std::vector<MetadataIDEntry>& rows) override;
+    bool GetCategoryStatusList(std::int64_t assetId, std::vector<MetadataIDEntry>& rows) override;
+    bool GetLookupListItemInfo(std::int64_t itemId, MetadataLookupItem& item) override;
+    bool CopyAsset(std::int64_t assetId, std::int64_t folderId, const std::u16string& name) override;
+
+    // Assets.
+    /// One asset with every column; 1017 (or another code) when it cannot be read.
+    int GetAssetRecord(std::int64_t assetId, CDBAssetRec& record);
+    /// Writes the columns set in the record's set mask; the request's answer.
+    int EditAsset(CDBAssetRec& record);
+    bool DeleteAsset(const std::vector<std::int64_t>& assetIds);
+    /// Copies the asset's row into the folder under name; assetId receives the copy's ID.
+    bool CopyAssetRecord(std::int64_t& assetId, std::int64_t folderId, const std::u16string& name);
+    /// Adds a row for (folder, name, file type); assetId is 0 when it failed.
+    bool AddAsset(const std::u16string& name, std::int64_t folderId, std::int64_t& assetId, std::int64_t fileTypeId);
+    /// Gives the asset a new name; true only when the catalogue took it.
+    bool RenameAsset(std::int64_t assetId, const std::u16string& name);
+    /// The assets of a catalogue folder.
+    bool GetAssetIDList(std::int64_t folderId, std::vector<std::int64_t>& assetIds);
+    bool GetTaggedAssets(std::vector<std::int64_t>& assetIds);
+
+    // Thumbnails.
     /// The stored thumbnail of an asset (kind 2 when asked, else kind 1), decoded; false for
     /// asset 0, a failed request, an empty or undecodable blob.
     bool GetThumbnail(std::int64_t assetId, CDIBPtr& thumbnail, bool kind2);
@@ -112,8 +120,53 @@ public:
     /// The encoding of stored thumbnails: 0 packed bitmaps, -1 PNG, else the JPEG quality.
     int GetThumbnailStorageMode() const { return m_thumbnailMode; }
 
-    /// Gives the asset a new name; true only when the catalogue took it.
-    bool RenameAsset(std::int64_t assetId, const std::u16string& name);
+    // ITreeCatalog
+    bool GetAssetIDList(std::vector<AssetNameRecord>& records, bool add) override;
+    bool AddKeyword(std::int64_t parentId, const std::u16string& name, std::int64_t& newId) override;
+    bool GetKeywordInfo(std::int64_t id, KeywordRecord& record) override;
+    bool EditKeyword(const KeywordRecord& record, bool setEmbedPending) override;
+    bool DeleteKeyword(std::int64_t id, int flag) override;
+    bool MoveKeywordTree(std::int64_t id, std::int64_t newParentId) override;
+    bool CopyKeywordTree(std::int64_t id, std::int64_t newParentId, std::int64_t& newId) override;
+    bool MergeKeywords(std::int64_t id, std::int64_t targetId) override;
+    bool GetKeywordRootRecList(std::vector<KeywordRecord>& roots) override;
+    bool GetKeywordTree(std::int64_t id, int depth, std::vector<KeywordRecord>& tree) override;
+    bool AddAssetsToKeywords(const std::vector<std::int64_t>& keywordIds, const std::vector<std::int64_t>& assetIds,
+                             bool noFlag) override;
+    bool RemoveAssetsFromKeyword(std::int64_t keywordId, const std::vector<std::int64_t>& assetIds) override;
+    bool RemoveAssetsKeywords(const std::vector<std::int64_t>& assetIds, bool noFlag) override;
+    bool GetKeywordStatusList(const std::vector<std::int64_t>& assetIds, std::vector<MetadataIDEntry>& list) override;
+    bool GetCategoryRootList(std::vector<CategoryRootRecord>& roots) override;
+    bool AddCategoryRoot(const std::u16string& name, std::uint32_t icon, bool createTop, std::int64_t& rootId,
+                         std::int64_t& topCategoryId) override;
+    bool EditCategoryRoot(const CategoryRootRecord& root, bool setEmbedPending) override;
+    bool DeleteCategoryRoot(std::int64_t rootId) override;
+    bool GetCategoryIDByRootID(std::int64_t rootId, std::int64_t& topCategoryId) override;
+    bool GetCategoryTree(std::int64_t rootId, std::int64_t categoryId, int depth,
+                         std::vector<CategoryRecord>& tree) override;
+    bool AddCategory(std::int64_t rootId, std::int64_t parentId, const std::u16string& name,
+                     std::int64_t& newId) override;
+    bool GetCategoryInfo(std::int64_t id, CategoryRecord& record) override;
+    bool EditCategory(const CategoryRecord& record, bool setEmbedPending) override;
+    bool DeleteCategory(std::int64_t id, int flag) override;
+    bool MoveCategoryTree(std::int64_t id, std::int64_t rootId, std::int64_t newParentId,
+                          std::int64_t newTopId) override;
+    bool CopyCategoryTree(std::int64_t id, std::int64_t rootId, std::int64_t newParentId, std::int64_t newTopId,
+                          std::int64_t& newId) override;
+    bool MergeCategories(std::int64_t id, std::int64_t targetId) override;
+    bool AddAssetsToCategory(std::int64_t categoryId, const std::vector<std::int64_t>& assetIds,
+                             bool setEmbedPending) override;
+    bool RemoveAssetsFromCategory(std::int64_t categoryId, const std::vector<std::int64_t>& assetIds) override;
+    bool UncategorizeAssets(const std::vector<std::int64_t>& assetIds, bool noFlag) override;
+    bool GetCategoryStatusList(const std::vector<std::int64_t>& assetIds, std::vector<MetadataIDEntry>& list) override;
+    /// The assets joined to a category.
+    bool GetCategoryAssetJoinList(std::int64_t categoryId, std::vector<std::int64_t>& assetIds);
+    /// The assets among assetIds that carry any of the categories (or keywords), in their order.
+    bool AreAssetsInCategories(const std::vector<std::int64_t>& assetIds, const std::vector<std::int64_t>& categoryIds,
+                               std::vector<std::int64_t>& found);
+    bool AreAssetsInKeywords(const std::vector<std::int64_t>& assetIds, const std::vector<std::int64_t>& keywordIds,
+                             std::vector<std::int64_t>& found);
+
     /// Adds a disc's own catalogue (at path) under a new folder root for the disc, converting an
     /// older catalogue first; false when its version is unknown, the conversion fails or the
     /// import fails.
@@ -125,9 +178,22 @@ public:
     void SetTemporaryFolder(std::u16string folder) { m_temporaryFolder = std::move(folder); }
 
 private:
-    IDatabaseRequests& m_requests;
+    CDatabaseRequestManager& Requests();
+    /// Marks the assets as having catalogue metadata to write back into their files.
+    void FlagEmbedPending(const std::vector<std::int64_t>& assetIds);
+    void FlagCategoryAssets(std::int64_t categoryId);
+    void FlagKeywordAssets(std::int64_t keywordId);
+
     std::u16string m_catalogPath;
+    CLocalDatabase m_database;
     std::vector<std::int64_t> m_converterIds;
     std::u16string m_temporaryFolder;
     int m_thumbnailMode = 90;
 };
+
+/// Converts the catalogue in source (generation code) into a new catalogue in the conversion
+/// folder below temporaryFolder ("ConvDB"), which outFolder names. 513 only when the new
+/// catalogue was made and the conversion reported success; anything else is that failure.
+int ConvertCatalogInTempFolder(CProtocols* protocols, const std::u16string& temporaryFolder,
+                               const std::u16string& source, std::int32_t code,
+                               const std::vector<std::int64_t>& converterIds, std::u16string& outFolder);

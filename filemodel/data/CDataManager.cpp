@@ -2,14 +2,16 @@
 
 #include "catalog/interface/CLocalDatabase.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
+#include "filemodel/CCategoryManager.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/CKeywordManager.h"
 #include "filemodel/CDirEntrySaverEntry.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/catalog/ThumbnailBlobs.h"
 #include "imaging/CDIB.h"
 #include "filemodel/data/AssetMetadataEntry.h"
+#include "filemodel/data/CBrowseCatalogAdapter.h"
 #include "filemodel/data/CatalogIdentity.h"
-#include "filemodel/data/RequestLayerGateway.h"
 #include "imageio/CFileOperation.h"
 #include "imageio/Image.h"
 #include "imageio/SaverPaths.h"
@@ -267,10 +269,60 @@ CCatalogAccess* CDataManager::GetCatalogGateway()
         return nullptr;
     std::lock_guard lock(m_managerLock);
     if (!m_gateway) {
-        m_gatewayRequests = std::make_unique<CRequestLayerGateway>();
-        m_gateway = std::make_unique<CCatalogAccess>(*m_gatewayRequests, GetCatalogPath());
+        m_gateway = std::make_unique<CCatalogAccess>(GetCatalogPath(), m_catalogProtocols);
     }
     return m_gateway.get();
+}
+
+CCategoryManager* CDataManager::GetCategoryManager()
+{
+    CCatalogAccess* gateway = GetCatalogGateway();
+    if (!gateway)
+        return nullptr;
+    std::lock_guard lock(m_managerLock);
+    if (!m_categories)
+        m_categories = std::make_unique<CCategoryManager>(gateway);
+    return m_categories.get();
+}
+
+CKeywordManager* CDataManager::GetKeywordManager()
+{
+    CCatalogAccess* gateway = GetCatalogGateway();
+    if (!gateway)
+        return nullptr;
+    std::lock_guard lock(m_managerLock);
+    if (!m_keywords)
+        m_keywords = std::make_unique<CKeywordManager>(gateway);
+    return m_keywords.get();
+}
+
+orquil::browse::IBrowseCatalog* CDataManager::GetBrowseCatalog()
+{
+    if (!GetCatalogGateway())
+        return nullptr;
+    std::lock_guard lock(m_managerLock);
+    if (!m_browseCatalog)
+        m_browseCatalog = std::make_unique<CBrowseCatalogAdapter>(*this);
+    return m_browseCatalog.get();
+}
+
+DirEntryRefCountPtr CDataManager::GetDirEntryFromAssetID(std::int64_t assetId)
+{
+    CCatalogAccess* gateway = assetId > 0 ? GetCatalogGateway() : nullptr;
+    CDBAssetRec found;
+    if (!gateway || gateway->GetAssetRecord(assetId, found) != kRequestSucceeded || found.FOLDER_ID == 0)
+        return {};
+    FolderRecord folder;
+    std::u16string below;
+    if (!gateway->ReadFolder(found.FOLDER_ID, folder) || !gateway->GetFolderPath(found.FOLDER_ID, below))
+        return {};
+    AssetRecord record;
+    TakeCatalogColumns(record, found, found.m_loadedMask & ~kFieldPath);
+    record.ASSET_ID = assetId;
+    record.PATH = below + found.NAME;
+    record.MarkLoaded(kFieldPath);
+    record.changedMask = 0;
+    return m_roots.GetDirEntryForAssetRec(std::move(record), folder.FOLD_RT_ID, {});
 }
 
 IFolderRootCatalog* CDataManager::GetFolderRootCatalog() { return GetCatalogGateway(); }
@@ -427,12 +479,31 @@ CIDirEntryRefCountPtr CDataManager::GetIDirEntryFromPath(const std::u16string& p
     return m_roots.GetIDirEntryFromPath(NormalizeRootPath(path));
 }
 
-int CDataManager::OnEntryDeleted(const DirEntryRefCountPtr& entry, bool /*catalogFlag*/, bool notify,
+int CDataManager::OnEntryDeleted(const DirEntryRefCountPtr& entry, bool catalogFlag, bool notify,
                                  int /*deleteFlags*/, CDirRefTable* table)
 {
     if (entry.IsNull())
         return 1;
     const std::u16string path = entry->GetPath();
+    CCatalogAccess* gateway = catalogFlag && !entry->IsShortcut() ? GetCatalogGateway() : nullptr;
+    if (gateway) {
+        // A catalogued folder goes with its rows below it; a file takes its row with it.
+        const std::size_t slash = path.find_last_of(u'/');
+        DirEntryRefCountPtr parent =
+            slash == std::u16string::npos || slash == 0 ? DirEntryRefCountPtr()
+                                                        : GetDirEntryFromPathString(path.substr(0, slash), {});
+        std::int64_t parentFolder = 0;
+        if (!parent.IsNull())
+            parent->EnsureFolderCatalogID(parentFolder, false);
+        if (parentFolder > 0 && entry->IsFolder(0)) {
+            FolderRecord row;
+            if (gateway->FindFolder(0, parentFolder, entry->GetName(), false, false, row) && row.FOLDER_ID > 0)
+                gateway->DeleteFolder(row.FOLDER_ID);
+        }
+        const std::int64_t assetId = entry->GetAssetID(1);
+        if (assetId > 0)
+            gateway->DeleteAsset({assetId});
+    }
     CDirRefTable own;
     CDirRefTable& removed = table != nullptr ? *table : own;
     m_roots.ForgetPath(path, true, removed);

@@ -42,6 +42,9 @@ private:
     std::u16string m_catalogPath;
 };
 
+class CCategoryManager;
+class CKeywordManager;
+
 class CDataManager final : public IFolderDataManager,
                            public ISaverDataManager,
                            public IThumbnailCacheOwner,
@@ -93,6 +96,12 @@ public:
     static std::u16string NormalizeRootPath(const std::u16string& path);
     bool IsPathCached(const std::u16string& path) { return m_roots.IsPathCached(path); }
 
+    /// The entry of a catalogued asset, placed below its folder root; null when the catalogue
+    /// has no such asset or its root cannot be placed.
+    DirEntryRefCountPtr GetDirEntryFromAssetID(std::int64_t assetId);
+    /// Who serves the gateway's catalogue handle (tests); null: the request manager's own.
+    void SetCatalogProtocols(CProtocols* protocols) { m_catalogProtocols = protocols; }
+
     // Reports from file operations.
     int OnEntryDeleted(const DirEntryRefCountPtr& entry, bool catalogFlag, bool notify, int deleteFlags,
                        CDirRefTable* table);
@@ -132,9 +141,9 @@ public:
                                                   const DirEntryRefCountPtr& parent) override;
     DirEntryRefCountPtr GetDirEntryFromPidl(LPCITEMIDLIST) override { return {}; }
 
-    // IBrowseDataManager (GetDirEntryFromPathString above serves it too). No catalogue listing is
-    // served to browses yet: catalogue browses end at once, folder browses are whole.
-    orquil::browse::IBrowseCatalog* GetBrowseCatalog() override { return nullptr; }
+    // IBrowseDataManager (GetDirEntryFromPathString above serves it too).
+    /// The catalogue's listings and scan records over the gateway; null while no catalogue is open.
+    orquil::browse::IBrowseCatalog* GetBrowseCatalog() override;
     void InvalidateFolderCache(const std::u16string& rootPath, const std::u16string& relativePath) override
     {
         m_roots.InvalidateFolder(rootPath, relativePath);
@@ -149,7 +158,8 @@ public:
     {
         return m_roots.GetFolder(sourcePath, storedPath, kind);
     }
-    ICatalogAccess* GetCatalogAccess() override { return nullptr; }
+    /// The catalogue gateway; null while no catalogue is open.
+    ICatalogAccess* GetCatalogAccess() override { return GetCatalogGateway(); }
     IImageTypeTable* GetImageTypeTable() override { return nullptr; }
     std::int64_t LookupFileTypeID(const std::u16string&) override { return 0; }
     int GetCatalogueSetting() override { return m_creationValue; }
@@ -158,11 +168,14 @@ public:
     {
         return m_roots.GetFolderRootID(location, name, kind, force, ntfs);
     }
-    IFolderCatalog* GetFolderCatalog() override { return nullptr; }
+    IFolderCatalog* GetFolderCatalog() override { return GetCatalogGateway(); }
     /// The open catalogue's folder roots; null while no catalogue is open.
     IFolderRootCatalog* GetFolderRootCatalog() override;
     /// The catalogue gateway; made with the catalogue path once the catalogue is open.
     CCatalogAccess* GetCatalogGateway();
+    /// The category and keyword trees over the gateway; null while no catalogue is open.
+    CCategoryManager* GetCategoryManager();
+    CKeywordManager* GetKeywordManager();
     DirEntryRefCountPtr GetDirEntryForFindRecord(const WIN32_FIND_DATAW& found,
                                                  const DirEntryRefCountPtr& folder) override
     {
@@ -194,8 +207,11 @@ private:
     std::mutex m_managerLock;
     std::unique_ptr<CExtensionTable> m_extensions;
     std::unique_ptr<CMetadataHandler> m_metadataHandler;
-    std::unique_ptr<IDatabaseRequests> m_gatewayRequests;
     std::unique_ptr<CCatalogAccess> m_gateway;
+    std::unique_ptr<orquil::browse::IBrowseCatalog> m_browseCatalog;
+    std::unique_ptr<CCategoryManager> m_categories;
+    std::unique_ptr<CKeywordManager> m_keywords;
+    CProtocols* m_catalogProtocols = nullptr;
     IMetadataCatalog* m_metadataCatalog = nullptr;
 
     std::mutex m_catalogLock;

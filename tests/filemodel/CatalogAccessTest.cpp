@@ -1,7 +1,9 @@
-// The catalogue gateway's own logic over a stand-in request layer: a rename answers what the
+// The catalogue gateway's own logic over stand-in protocols behind the request manager: a rename answers what the
 // catalogue said, a disc catalogue of this program's format is imported as it is, an older one
 // is converted first, and a conversion that fails stops the import.
 
+#include "catalog/requests/CDBJobRecords.h"
+#include "catalog/requests/CProtocols.h"
 #include "catalog/tables/CDBTables.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/catalog/CatalogVersionFiles.h"
@@ -15,68 +17,75 @@
 namespace orquil::test {
 namespace {
 
-class FakeRequests final : public IDatabaseRequests {
+class FakeRequests final : public CProtocols {
 public:
-    int GetAssetInfo(const std::u16string&, std::int64_t assetId, AssetRecord& record, bool& found) override
+    int GetAssetInfo(CAssetDatabase*, std::int64_t assetId, std::uint32_t*, const std::int64_t*, int,
+                     CDBAssetRec* record) override
     {
-        found = assetId == 42;
-        record.ASSET_ID = assetId;
-        record.NAME = u"old.jpg";
+        if (assetId != 42)
+            return 1017;
+        record->ASSET_ID = assetId;
+        record->NAME = u"old.jpg";
         return kRequestSucceeded;
     }
-    int EditAsset(const std::u16string&, const AssetRecord& record, std::uint64_t mask) override
+    int EditAsset(CAssetDatabase*, CDBAssetRec* record) override
     {
-        editedName = record.NAME;
-        editedMask = mask;
+        editedName = record->NAME;
+        editedMask = record->m_setMask;
         return editResult;
     }
-    int FindFolder(const std::u16string&, std::int64_t, std::int64_t, const std::u16string&, bool, bool,
-                   FolderRecord&) override
+    int GetVaultrineVersion(CAssetDatabase*, const char16_t*, std::int32_t* code) override
     {
-        return kRequestFailed;
+        *code = vaultrineCode;
+        return vaultrineCode != 0 ? kRequestSucceeded : kRequestFailed;
     }
-    int GetFolder(const std::u16string&, std::int64_t, FolderRecord&) override { return kRequestFailed; }
-    int EditFolder(const std::u16string&, const FolderRecord&) override { return kRequestFailed; }
-    int SetFolderExcluded(const std::u16string&, std::int64_t, bool) override { return kRequestFailed; }
-    int CheckCatalogVersion(const std::u16string&) override { return configAge; }
-    int GetVaultrineVersion(const std::u16string&, std::int32_t& code) override
+    int CreateCatalog(CAssetDatabase* db) override
     {
-        code = vaultrineCode;
-        return code != 0 ? kRequestSucceeded : kRequestFailed;
-    }
-    int CreateCatalog(const std::u16string& folder) override
-    {
-        WriteFile(std::filesystem::path(std::u16string_view(folder)) / "Asset.dbf", "new");
+        WriteFile(std::filesystem::path(std::u16string_view(db->GetPath())) / "Asset.dbf", "new");
         return kRequestSucceeded;
     }
-    int BeginExclusiveSession(const std::u16string&, std::int32_t& token) override
+    int BeginExclusiveSession(CAssetDatabase*, std::int32_t* token) override
     {
-        token = 9;
+        *token = 9;
         return kRequestSucceeded;
     }
-    int EndExclusiveSession(const std::u16string&, std::int32_t token) override
+    int EndExclusiveSession(CAssetDatabase* db) override
     {
-        endedToken = token;
+        endedToken = db->GetSessionToken();
         return kRequestSucceeded;
     }
-    int ConvertDatabase(const std::u16string&, std::int32_t, std::int32_t code, const std::vector<std::int64_t>&,
-                        const std::u16string&) override
+    int ConvertDatabase(CAssetDatabase*, std::int32_t kind, const char16_t*, const char16_t*,
+                        const CDBConverterIDs* ids) override
     {
-        convertedCode = code;
+        convertedCode = kind;
+        EXPECT_NE(ids, nullptr);
         return convertResult;
     }
-    int ImportCatalogFromCD(const std::u16string&, const std::u16string& source, const FolderRootRecord& root) override
+    int ImportCatalogFromCD(CAssetDatabase*, const char16_t* path, const char16_t* second, std::uint32_t) override
     {
-        importedFrom = source;
-        importedRoot = root;
+        importedFrom = path;
+        importedRoot.NAME = second;
+        importedRoot.SYS_PATH = second;
+        importedRoot.ROOT_TYPE = u"Vaultrine";
         ++imports;
+        return kRequestSucceeded;
+    }
+    int GetVaultrineFolderRoot(CAssetDatabase*, const char16_t* name, CDBFolderRootRec* record) override
+    {
+        if (imports == 0 || importedRoot.NAME != name)
+            return 1017;
+        *record = importedRoot;
+        return kRequestSucceeded;
+    }
+    int EditFolderRoot(CAssetDatabase*, CDBFolderRootRec* record) override
+    {
+        importedRoot = *record;
         return kRequestSucceeded;
     }
 
     int editResult = kRequestSucceeded;
     std::u16string editedName;
     std::uint64_t editedMask = 0;
-    int configAge = kVersionUnreadable;
     std::int32_t vaultrineCode = 0;
     int convertResult = kRequestSucceeded;
     std::int32_t convertedCode = 0;
@@ -98,10 +107,10 @@ std::string VerBin(std::int32_t major, std::int32_t minor)
 TEST(CatalogAccessTest, RenameAnswersWhatTheCatalogueSaid)
 {
     FakeRequests requests;
-    CCatalogAccess access(requests, u"/cat");
+    CCatalogAccess access(u"/cat", &requests);
     EXPECT_TRUE(access.RenameAsset(42, u"new.jpg"));
     EXPECT_EQ(requests.editedName, u"new.jpg");
-    EXPECT_EQ(requests.editedMask, kFieldName);
+    EXPECT_EQ(requests.editedMask, kFieldName); // the name alone is written
     requests.editResult = kRequestFailed;
     EXPECT_FALSE(access.RenameAsset(42, u"again.jpg"));
     EXPECT_FALSE(access.RenameAsset(7, u"missing.jpg"));
@@ -111,21 +120,18 @@ TEST(CatalogAccessTest, DiscCataloguesAreConvertedOnlyWhenOlder)
 {
     struct Case {
         const char* what;
-        int configAge;
         int verMajor, verMinor; // -1: no ver.bin
         std::int32_t vaultrineCode;
         int convertResult;
         bool imported, converted;
     };
     const Case cases[] = {
-        {"current by its Config row", kVersionCurrent, 1, 11, 0, kRequestSucceeded, true, false},
-        {"current by ver.bin 1.11", kVersionUnreadable, 1, 11, 0, kRequestSucceeded, true, false},
-        {"older by its Config row", kVersionOlder, 1, 8, 0, kRequestSucceeded, true, true},
-        {"older by ver.bin 1.10", kVersionUnreadable, 1, 10, 0, kRequestSucceeded, true, true},
-        {"older by its disc version", kVersionUnreadable, -1, 0, 15, kRequestSucceeded, true, true},
-        {"newer", kVersionNewer, 1, 12, 0, kRequestSucceeded, true, false},
-        {"no version at all", kVersionUnreadable, -1, 0, 0, kRequestSucceeded, false, false},
-        {"conversion fails", kVersionOlder, 1, 8, 0, kRequestFailed, false, true},
+        {"current by ver.bin 1.11", 1, 11, 0, kRequestSucceeded, true, false},
+        {"older by ver.bin 1.10", 1, 10, 0, kRequestSucceeded, true, true},
+        {"older by its disc version", -1, 0, 15, kRequestSucceeded, true, true},
+        {"newer by ver.bin 1.12", 1, 12, 0, kRequestSucceeded, true, false},
+        {"no version at all", -1, 0, 0, kRequestSucceeded, false, false},
+        {"conversion fails", 1, 10, 0, kRequestFailed, false, true},
     };
     for (const Case& c : cases) {
         ScopedTempDir disc;
@@ -133,10 +139,9 @@ TEST(CatalogAccessTest, DiscCataloguesAreConvertedOnlyWhenOlder)
         if (c.verMajor >= 0)
             WriteFile(disc.path() / "ver.bin", VerBin(c.verMajor, c.verMinor));
         FakeRequests requests;
-        requests.configAge = c.configAge;
         requests.vaultrineCode = c.vaultrineCode;
         requests.convertResult = c.convertResult;
-        CCatalogAccess access(requests, u"/cat");
+        CCatalogAccess access(u"/cat", &requests);
         access.SetTemporaryFolder(orquil::text::Utf8ToUtf16(temporary.path().string()));
         const std::u16string path = orquil::text::Utf8ToUtf16(disc.path().string());
         EXPECT_EQ(access.ImportVaultrineCatalogue(path, u"/media/disc", u"1234-ABCD", u"PHOTOS"), c.imported)
@@ -147,6 +152,8 @@ TEST(CatalogAccessTest, DiscCataloguesAreConvertedOnlyWhenOlder)
             EXPECT_EQ(requests.importedFrom == path, !c.converted) << c.what;
             EXPECT_EQ(requests.importedRoot.ROOT_TYPE, u"Vaultrine");
             EXPECT_EQ(requests.importedRoot.DISC_ID, u"1234-ABCD");
+            EXPECT_EQ(requests.importedRoot.VOL_NAME, u"PHOTOS");
+            EXPECT_EQ(requests.importedRoot.SYS_PATH, u"/media/disc");
         }
         if (c.converted) {
             EXPECT_EQ(requests.endedToken, 9) << c.what;

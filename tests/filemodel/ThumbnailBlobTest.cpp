@@ -3,6 +3,7 @@
 
 #include "filemodel/catalog/ThumbnailBlobs.h"
 
+#include "catalog/requests/CProtocols.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 
 #include "imaging/CDIB.h"
@@ -111,44 +112,16 @@ TEST_F(ThumbnailBlob, DamagedBlobsAreRefused)
     EXPECT_FALSE(EncodeThumbnailBlob(CDIBPtr(), lying, kThumbnailBlobPng));
 }
 
-/// The request layer with one stored thumbnail (asset 7, kind 1) and nothing else.
-class ThumbnailRequests final : public IDatabaseRequests {
+/// Protocols with one stored thumbnail (asset 7, kind 1) and nothing else.
+class ThumbnailRequests final : public CProtocols {
 public:
-    int GetAssetInfo(const std::u16string&, std::int64_t, AssetRecord&, bool& found) override
-    {
-        found = false;
-        return kRequestFailed;
-    }
-    int EditAsset(const std::u16string&, const AssetRecord&, std::uint64_t) override { return kRequestFailed; }
-    int FindFolder(const std::u16string&, std::int64_t, std::int64_t, const std::u16string&, bool, bool,
-                   FolderRecord&) override
-    {
-        return kRequestFailed;
-    }
-    int GetFolder(const std::u16string&, std::int64_t, FolderRecord&) override { return kRequestFailed; }
-    int EditFolder(const std::u16string&, const FolderRecord&) override { return kRequestFailed; }
-    int SetFolderExcluded(const std::u16string&, std::int64_t, bool) override { return kRequestFailed; }
-    int CheckCatalogVersion(const std::u16string&) override { return kRequestFailed; }
-    int GetVaultrineVersion(const std::u16string&, std::int32_t&) override { return kRequestFailed; }
-    int CreateCatalog(const std::u16string&) override { return kRequestFailed; }
-    int BeginExclusiveSession(const std::u16string&, std::int32_t&) override { return kRequestFailed; }
-    int EndExclusiveSession(const std::u16string&, std::int32_t) override { return kRequestFailed; }
-    int ConvertDatabase(const std::u16string&, std::int32_t, std::int32_t, const std::vector<std::int64_t>&,
-                        const std::u16string&) override
-    {
-        return kRequestFailed;
-    }
-    int ImportCatalogFromCD(const std::u16string&, const std::u16string&, const FolderRootRecord&) override
-    {
-        return kRequestFailed;
-    }
-    int GetThumbnailInfo(const std::u16string&, std::int64_t assetId, std::int32_t kind,
-                         CDBThumbnailRec& record) override
+    int GetThumbnailInfo(CAssetDatabase*, std::int64_t kind, std::int64_t assetId, const char16_t*,
+                         CDBThumbnailRec* record) override
     {
         ++requests;
         if (assetId != 7 || kind != 1)
             return kRequestFailed;
-        record.THUMBNAIL = stored;
+        record->THUMBNAIL = stored;
         return kRequestSucceeded;
     }
 
@@ -159,7 +132,7 @@ public:
 TEST_F(ThumbnailBlob, TheGatewayDecodesStoredThumbnailsOfItsStorageMode)
 {
     ThumbnailRequests requests;
-    CCatalogAccess access(requests, u"/catalogue");
+    CCatalogAccess access(u"/catalogue", &requests);
     ASSERT_TRUE(EncodeThumbnailBlob(Gradient(160, 120), requests.stored, access.GetThumbnailStorageMode()));
     CDIBPtr thumbnail;
     ASSERT_TRUE(access.GetThumbnail(7, thumbnail, false));

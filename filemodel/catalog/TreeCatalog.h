@@ -1,7 +1,7 @@
 #pragma once
-// STAND-IN for the category and keyword requests of the catalogue gateway (CCatalogAccess),
-// which the landed gateway does not offer yet. Each answers true only when the catalogue answered
-// with success. Replace with the gateway's own calls once the gateway has them.
+// The category and keyword requests of the catalogue gateway, as the tree managers use them.
+// CCatalogAccess serves them through the catalogue request manager; each answers true only when
+// the catalogue answered with success.
 
 #include "metadata/CCategory.h"
 #include "metadata/MetadataIDTextBuilder.h"

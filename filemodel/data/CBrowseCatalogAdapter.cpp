@@ -1,0 +1,187 @@
+#include "filemodel/data/CBrowseCatalogAdapter.h"
+
+#include "catalog/requests/CDBJobRecords.h"
+#include "catalog/requests/CDatabaseRequestManager.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+
+#include <algorithm>
+#include <memory>
+
+using orquil::browse::AssetChunkCallback;
+using orquil::browse::AssetHit;
+using orquil::browse::kCatalogFailure;
+using orquil::browse::kCatalogSuccess;
+
+namespace {
+
+constexpr std::uint16_t BcaOutOfDate = 0x01;
+constexpr std::uint16_t BcaNotCatalogued = 0x02;
+constexpr std::uint16_t BcaListThumbnailMissing = 0x10;
+
+// What a full-text search's call-backs share; freed with the final result.
+struct BcaTextSearch {
+    CBrowseCatalogAdapter* adapter = nullptr;
+    CDataManager* dataManager = nullptr;
+    AssetChunkCallback callback;
+};
+
+bool BcaSameTime(const FILETIME& a, const FILETIME& b)
+{
+    const auto ticks = [](const FILETIME& t) { return (std::uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime; };
+    return ticks(a) / 10'000 == ticks(b) / 10'000;
+}
+
+} // namespace
+
+void CBrowseCatalogAdapter::HitsOf(const std::vector<std::int64_t>& assetIds, std::vector<AssetHit>& out)
+{
+    for (std::int64_t id : assetIds) {
+        DirEntryRefCountPtr entry = m_dataManager.GetDirEntryFromAssetID(id);
+        if (!entry.IsNull())
+            out.push_back({entry->GetPath(), id, 0, 0});
+    }
+}
+
+int CBrowseCatalogAdapter::StartAssetQuery(const orquil::browse::AssetQuery& query, AssetChunkCallback callback)
+{
+    CCatalogAccess* gateway = m_dataManager.GetCatalogGateway();
+    if (!gateway || !callback)
+        return kCatalogFailure;
+    CDBAssetListQuery request;
+    for (const std::u16string& path : query.scopePaths) {
+        DirEntryRefCountPtr folder = m_dataManager.GetDirEntryFromPathString(path, {});
+        std::int64_t folderId = 0;
+        if (!folder.IsNull() && folder->EnsureFolderCatalogID(folderId, false) && folderId != 0)
+            request.FolderIds.push_back(folderId);
+    }
+    // A scope of folders the catalogue does not know selects nothing.
+    const bool emptyScope = !query.scopePaths.empty() && request.FolderIds.empty();
+    for (const auto& [from, to] : query.dateRanges) {
+        CDBDateRangeRec range;
+        range.Start = CDBTimestamp(static_cast<std::uint64_t>(from));
+        range.End = CDBTimestamp(static_cast<std::uint64_t>(to));
+        request.DateRanges.push_back(range);
+    }
+    CDBIDVector found;
+    int code = emptyScope ? kCatalogSuccess
+                          : CDatabaseRequestManager::Global().GetAssetList(&gateway->GetHandle(), &request, &found);
+    std::vector<std::int64_t> ids = found.Ids();
+    if (code == kCatalogSuccess && !query.categoryIds.empty() && !ids.empty()) {
+        std::vector<std::int64_t> narrowed;
+        code = gateway->AreAssetsInCategories(ids, query.categoryIds, narrowed) ? kCatalogSuccess : kCatalogFailure;
+        ids = std::move(narrowed);
+    }
+    if (code == kCatalogSuccess && !query.keywordIds.empty() && !ids.empty()) {
+        std::vector<std::int64_t> narrowed;
+        code = gateway->AreAssetsInKeywords(ids, query.keywordIds, narrowed) ? kCatalogSuccess : kCatalogFailure;
+        ids = std::move(narrowed);
+    }
+    std::vector<AssetHit> hits;
+    if (code == kCatalogSuccess && !emptyScope)
+        HitsOf(ids, hits);
+    callback(code, hits, true, 100);
+    return kCatalogSuccess;
+}
+
+int CBrowseCatalogAdapter::StartTextSearch(const std::u16string& text, std::int32_t option,
+                                           const std::vector<std::int64_t>& fieldSetIds, AssetChunkCallback callback)
+{
+    CCatalogAccess* gateway = m_dataManager.GetCatalogGateway();
+    if (!gateway || !callback)
+        return kCatalogFailure;
+    auto search = std::make_unique<BcaTextSearch>();
+    search->adapter = this;
+    search->dataManager = &m_dataManager;
+    search->callback = std::move(callback);
+    // The asynchronous request owns its handle.
+    auto* handle = new CLocalDatabase(gateway->GetCatalogPath(), gateway->GetHandle().GetProtocols());
+    const DBAsyncCallback done = [](void* context, const CDBJobStatus& status, void* data, std::int64_t,
+                                    int last) -> int {
+        auto* state = static_cast<BcaTextSearch*>(context);
+        std::unique_ptr<CDBIDVector> ids(static_cast<CDBIDVector*>(data));
+        std::vector<AssetHit> hits;
+        if (ids)
+            state->adapter->HitsOf(ids->Ids(), hits);
+        const int code = last ? (status.Code == 0 ? kCatalogSuccess : status.Code) : kCatalogSuccess;
+        const bool stop = state->callback(code, hits, last != 0, last ? 100 : 50);
+        if (last)
+            delete state;
+        return stop && !last ? 1 : 0;
+    };
+    BcaTextSearch* context = search.release();
+    const int started = CDatabaseRequestManager::Global().FullTextSearchAsync(
+        handle, done, context, text.c_str(), option, fieldSetIds.data(), static_cast<int>(fieldSetIds.size()));
+    if (started != kCatalogSuccess) {
+        // Not delivered: no worker took the handle and no call-back comes.
+        delete context;
+        delete handle;
+        return started == 0 ? kCatalogFailure : started;
+    }
+    return kCatalogSuccess;
+}
+
+int CBrowseCatalogAdapter::GetCategoryAssets(std::int64_t categoryId, std::uint64_t, std::vector<AssetHit>& out)
+{
+    CCatalogAccess* gateway = m_dataManager.GetCatalogGateway();
+    std::vector<std::int64_t> ids;
+    if (!gateway || !gateway->GetCategoryAssetJoinList(categoryId, ids))
+        return kCatalogFailure;
+    HitsOf(ids, out);
+    return kCatalogSuccess;
+}
+
+int CBrowseCatalogAdapter::GetTaggedAssets(std::uint64_t, std::vector<AssetHit>& out)
+{
+    CCatalogAccess* gateway = m_dataManager.GetCatalogGateway();
+    std::vector<std::int64_t> ids;
+    if (!gateway || !gateway->GetTaggedAssets(ids))
+        return kCatalogFailure;
+    HitsOf(ids, out);
+    return kCatalogSuccess;
+}
+
+int CBrowseCatalogAdapter::GetScanInfo(const DirEntryRefCountPtr& entry, orquil::browse::ScanInfoRequest& request)
+{
+    CCatalogAccess* gateway = m_dataManager.GetCatalogGateway();
+    if (!gateway || entry.IsNull())
+        return kCatalogFailure;
+    request.answer = 0;
+    const std::int64_t assetId = entry->GetAssetID(1);
+    if (assetId == 0) {
+        request.answer = BcaNotCatalogued | BcaOutOfDate;
+        return kCatalogSuccess;
+    }
+    CDBAssetRec record;
+    if (gateway->GetAssetRecord(assetId, record) != kCatalogSuccess) {
+        request.answer = BcaNotCatalogued | BcaOutOfDate;
+        return kCatalogSuccess;
+    }
+    FILETIME modified{};
+    if (!entry->GetModifiedTime(modified, kReadFileOnly) || !BcaSameTime(modified, record.FTMODIFIED))
+        request.answer |= BcaOutOfDate;
+    if (request.thumbnails) {
+        std::int32_t exists = 0;
+        if (CDatabaseRequestManager::Global().DoesThumbnailExist(&gateway->GetHandle(), 2, assetId, &exists) !=
+                kCatalogSuccess ||
+            exists == 0)
+            request.answer |= BcaListThumbnailMissing;
+    }
+    return kCatalogSuccess;
+}
+
+int CBrowseCatalogAdapter::UpdateAsset(const DirEntryRefCountPtr& entry)
+{
+    if (entry.IsNull() || !m_dataManager.GetCatalogGateway())
+        return kCatalogFailure;
+    return entry->SaveRecord(true, true) != 0 ? kCatalogSuccess : kCatalogFailure;
+}
+
+std::int64_t CBrowseCatalogAdapter::GetCatalogFolderID(const DirEntryRefCountPtr& folder)
+{
+    std::int64_t id = 0;
+    if (folder.IsNull() || !m_dataManager.GetCatalogGateway() || !folder->EnsureFolderCatalogID(id, false))
+        return 0;
+    return id;
+}

@@ -1,0 +1,296 @@
+// The catalogue gateway on a real catalogue in a temporary folder, every request through the
+// request manager: folder rows found and added, folder roots renamed, rebound and deleted, asset
+// rows of the entry model written and read back, and the category and keyword trees with the
+// embed-pending flags their changes leave on the assets.
+
+#include "catalog/interface/CDBAssetRec.h"
+#include "catalog/requests/CDatabaseRequestManager.h"
+#include "catalog/requests/CLocalProtocols.h"
+#include "catalog/requests/ConnectionManager.h"
+#include "filemodel/catalog/CCatalogAccess.h"
+#include "platform/base/Text.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace orquil::test {
+namespace {
+
+class CatalogGatewayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_pool.Start(0, false);
+        CLocalDatabase handle(m_path, &m_protocols);
+        ASSERT_EQ(513, CDatabaseRequestManager::Global().CreateCatalog(&handle));
+        FolderRootRecord root;
+        root.NAME = u"/media/photos";
+        root.DISC_ID = u"1A2B3C4D";
+        root.ROOT_TYPE = u"Local";
+        ASSERT_TRUE(m_access.AddFolderRoot(root));
+        m_rootId = root.FOLD_RT_ID;
+        ASSERT_TRUE(m_access.FindFolder(m_rootId, 0, u"\\", false, false, m_top));
+        ASSERT_NE(m_top.FOLDER_ID, 0);
+    }
+    void TearDown() override { m_pool.Stop(); }
+
+    std::int64_t AddFile(std::int64_t folderId, const std::u16string& name)
+    {
+        AssetRecord record;
+        record.FOLDER_ID = folderId;
+        record.NAME = name;
+        record.FILE_TP_ID = 2;
+        record.MarkChanged(kFieldFolderId | kFieldName | kFieldFileTypeId);
+        EXPECT_TRUE(m_access.UpdateAssets(record, true, false));
+        return record.ASSET_ID;
+    }
+    std::int64_t EmbedPending(std::int64_t assetId)
+    {
+        CDBAssetRec record;
+        EXPECT_EQ(m_access.GetAssetRecord(assetId, record), 513);
+        return record.MDDIRTY;
+    }
+    void ClearEmbedPending(std::int64_t assetId)
+    {
+        AssetRecord record;
+        record.ASSET_ID = assetId;
+        record.MDDIRTY = 0;
+        record.MarkChanged(kFieldMdDirty);
+        EXPECT_TRUE(m_access.UpdateAssets(record, false, false));
+    }
+
+    ScopedTempDir m_dir;
+    std::u16string m_path = orquil::text::Utf8ToUtf16(m_dir.path().string());
+    ConnectionManager m_pool;
+    CLocalProtocols m_protocols{&m_pool};
+    CCatalogAccess m_access{m_path, &m_protocols};
+    std::int64_t m_rootId = 0;
+    FolderRecord m_top;
+};
+
+TEST_F(CatalogGatewayTest, FolderRowsAreFoundAddedOnceAndWritten)
+{
+    FolderRecord row;
+    EXPECT_FALSE(m_access.FindFolder(m_rootId, m_top.FOLDER_ID, u"2024", false, false, row));
+    ASSERT_TRUE(m_access.FindFolder(m_rootId, m_top.FOLDER_ID, u"2024", true, true, row));
+    EXPECT_NE(row.FOLDER_ID, 0);
+    EXPECT_EQ(row.IS_EXCLUDE, kExcluded);
+    FolderRecord again;
+    ASSERT_TRUE(m_access.FindFolder(m_rootId, m_top.FOLDER_ID, u"2024", true, false, again));
+    EXPECT_EQ(again.FOLDER_ID, row.FOLDER_ID) << "an existing row is never added twice";
+
+    EXPECT_TRUE(m_access.SetFolderExcluded(row.FOLDER_ID, false));
+    ASSERT_TRUE(m_access.ReadFolder(row.FOLDER_ID, again));
+    EXPECT_EQ(again.IS_EXCLUDE, kNotExcluded);
+    again.ATTRS = 6;
+    EXPECT_TRUE(m_access.WriteFolder(again));
+    ASSERT_TRUE(m_access.ReadFolder(row.FOLDER_ID, again));
+    EXPECT_EQ(again.ATTRS, 6);
+    EXPECT_FALSE(m_access.ReadFolder(0, again));
+
+    std::u16string path;
+    ASSERT_TRUE(m_access.GetFolderPath(row.FOLDER_ID, path));
+    EXPECT_EQ(path, u"2024/");
+    std::vector<std::u16string> names;
+    ASSERT_TRUE(m_access.GetChildFolders(m_top.FOLDER_ID, names));
+    EXPECT_EQ(names, std::vector<std::u16string>{u"2024"});
+}
+
+TEST_F(CatalogGatewayTest, VaultrineRootsAreRenamedReboundAndDeleted)
+{
+    FolderRootRecord disc;
+    disc.NAME = u"Holiday";
+    disc.SYS_PATH = u"Holiday";
+    disc.DISC_ID = u"0000AAAA";
+    disc.VOL_NAME = u"OLD";
+    disc.ROOT_TYPE = u"Vaultrine";
+    ASSERT_TRUE(m_access.AddFolderRoot(disc));
+
+    std::int64_t found = 0;
+    ASSERT_TRUE(m_access.FindVaultrineRoot(u"HOLIDAY", found)) << "names are matched ignoring case";
+    EXPECT_EQ(found, disc.FOLD_RT_ID);
+    EXPECT_FALSE(m_access.FindVaultrineRoot(u"/media/photos", found)) << "a local root is no Vaultrine";
+
+    EXPECT_TRUE(m_access.RebindVaultrineRoot(u"holiday", u"Summer"));
+    EXPECT_FALSE(m_access.RebindVaultrineRoot(u"Holiday", u"Again")) << "the old name is gone";
+    ASSERT_TRUE(m_access.RebindVaultrineDisc(disc.FOLD_RT_ID, u"0000BBBB", u"NEW"));
+    std::vector<VaultrineRoot> roots;
+    ASSERT_TRUE(m_access.GetVaultrineRoots(roots));
+    ASSERT_EQ(roots.size(), 1u);
+    EXPECT_EQ(roots[0].name, u"Summer");
+    EXPECT_EQ(roots[0].discId, u"0000BBBB");
+    EXPECT_EQ(roots[0].label, u"NEW");
+    FolderRootRecord stored;
+    ASSERT_TRUE(m_access.GetFolderRootRec(disc.FOLD_RT_ID, stored));
+    EXPECT_EQ(stored.SYS_PATH, u"Summer");
+
+    EXPECT_TRUE(m_access.DeleteFolderRoot(disc.FOLD_RT_ID));
+    EXPECT_FALSE(m_access.GetFolderRootRec(disc.FOLD_RT_ID, stored));
+    EXPECT_FALSE(m_access.DeleteFolderRoot(disc.FOLD_RT_ID));
+}
+
+TEST_F(CatalogGatewayTest, TheEntryModelsRecordsAreWrittenAndReadColumnByColumn)
+{
+    FolderRecord folder;
+    ASSERT_TRUE(m_access.FindFolder(m_rootId, m_top.FOLDER_ID, u"2024", true, false, folder));
+    AssetRecord written;
+    written.FOLDER_ID = folder.FOLDER_ID;
+    written.NAME = u"a.jpg";
+    written.FILE_TP_ID = 2;
+    written.CAPTION = u"Harbour";
+    written.RATING = 4;
+    written.TAGGED = kTriYes;
+    written.ISTHMBROT = kTriNo;
+    written.MarkChanged(kFieldFolderId | kFieldName | kFieldFileTypeId | kFieldCaption | kFieldRating |
+                        kFieldTagged | kFieldIsThmbRot);
+    ASSERT_TRUE(m_access.UpdateAssets(written, true, false));
+    ASSERT_NE(written.ASSET_ID, 0);
+    EXPECT_EQ(written.changedMask, 0u);
+
+    std::int64_t id = 0;
+    bool found = false;
+    ASSERT_TRUE(m_access.FindAssetID(folder.FOLDER_ID, u"a.jpg", id, found));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(id, written.ASSET_ID);
+    ASSERT_TRUE(m_access.FindAssetID(folder.FOLDER_ID, u"b.jpg", id, found));
+    EXPECT_FALSE(found);
+
+    AssetRecord read;
+    read.ASSET_ID = written.ASSET_ID;
+    ASSERT_TRUE(m_access.GetAssetInfo(read, kFieldCaption | kFieldRating | kFieldTagged | kFieldIsThmbRot, {}));
+    EXPECT_EQ(read.CAPTION, u"Harbour");
+    EXPECT_EQ(read.RATING, 4);
+    EXPECT_EQ(read.TAGGED, kTriYes);
+    EXPECT_EQ(read.ISTHMBROT, kTriNo) << "a no keeps its byte on both sides";
+    EXPECT_TRUE(read.IsLoaded(kFieldCaption));
+    EXPECT_FALSE(read.IsLoaded(kFieldAuthor)) << "only the asked columns are taken";
+
+    AssetRecord byName;
+    byName.FOLDER_ID = folder.FOLDER_ID;
+    byName.NAME = u"a.jpg";
+    ASSERT_TRUE(m_access.GetAssetInfo(byName, kFieldCaption, {}));
+    EXPECT_EQ(byName.ASSET_ID, written.ASSET_ID);
+    AssetRecord missing;
+    missing.FOLDER_ID = folder.FOLDER_ID;
+    missing.NAME = u"gone.jpg";
+    ASSERT_TRUE(m_access.GetAssetInfo(missing, kFieldCaption, {}));
+    EXPECT_NE(missing.loadStatus & kLoadStatusNotFound, 0);
+
+    EXPECT_TRUE(m_access.RenameAsset(written.ASSET_ID, u"renamed.jpg"));
+    std::vector<VaultrineAsset> assets;
+    ASSERT_TRUE(m_access.GetFolderAssets(folder.FOLDER_ID, assets));
+    ASSERT_EQ(assets.size(), 1u);
+    EXPECT_EQ(assets[0].name, u"renamed.jpg");
+    std::vector<std::int64_t> tagged;
+    ASSERT_TRUE(m_access.GetTaggedAssets(tagged));
+    EXPECT_EQ(tagged, std::vector<std::int64_t>{written.ASSET_ID});
+
+    EXPECT_TRUE(m_access.DeleteAsset({written.ASSET_ID}));
+    ASSERT_TRUE(m_access.GetFolderAssets(folder.FOLDER_ID, assets));
+    EXPECT_TRUE(assets.empty());
+}
+
+TEST_F(CatalogGatewayTest, CategoryChangesFlagTheirAssetsForWriting)
+{
+    const std::int64_t a = AddFile(m_top.FOLDER_ID, u"a.jpg");
+    const std::int64_t b = AddFile(m_top.FOLDER_ID, u"b.jpg");
+    std::int64_t rootId = 0;
+    std::int64_t top = 0;
+    ASSERT_TRUE(m_access.AddCategoryRoot(u"Places", 5, true, rootId, top));
+    std::int64_t harbour = 0;
+    ASSERT_TRUE(m_access.AddCategory(rootId, top, u"Harbour", harbour));
+    std::vector<CategoryRecord> tree;
+    ASSERT_TRUE(m_access.GetCategoryTree(rootId, top, -1, tree));
+    ASSERT_EQ(tree.size(), 2u);
+    EXPECT_EQ(tree[0].CAT_ID, top) << "the tree starts with its own top";
+    EXPECT_EQ(tree[1].NAME, u"Harbour");
+
+    ASSERT_TRUE(m_access.AddAssetsToCategory(harbour, {a}, true));
+    EXPECT_EQ(EmbedPending(a), 1);
+    EXPECT_EQ(EmbedPending(b), 0);
+    std::vector<MetadataIDEntry> rows;
+    ASSERT_TRUE(m_access.GetCategoryStatusList(a, rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, harbour);
+
+    ClearEmbedPending(a);
+    CategoryRecord renamed;
+    ASSERT_TRUE(m_access.GetCategoryInfo(harbour, renamed));
+    renamed.NAME = u"Port";
+    ASSERT_TRUE(m_access.EditCategory(renamed, false));
+    EXPECT_EQ(EmbedPending(a), 0) << "an edit without the flag leaves the assets alone";
+    ASSERT_TRUE(m_access.EditCategory(renamed, true));
+    EXPECT_EQ(EmbedPending(a), 1);
+
+    ClearEmbedPending(a);
+    ASSERT_TRUE(m_access.DeleteCategory(harbour, 1));
+    EXPECT_EQ(EmbedPending(a), 1) << "the assets are flagged before their category goes";
+    EXPECT_FALSE(m_access.GetCategoryInfo(harbour, renamed));
+}
+
+TEST_F(CatalogGatewayTest, KeywordTreesAndAssignmentsGoThroughTheManager)
+{
+    const std::int64_t a = AddFile(m_top.FOLDER_ID, u"a.jpg");
+    std::int64_t animals = 0;
+    std::int64_t cats = 0;
+    ASSERT_TRUE(m_access.AddKeyword(0, u"Animals", animals));
+    ASSERT_TRUE(m_access.AddKeyword(animals, u"Cats", cats));
+    std::vector<KeywordRecord> roots;
+    ASSERT_TRUE(m_access.GetKeywordRootRecList(roots));
+    ASSERT_EQ(roots.size(), 1u);
+    EXPECT_EQ(roots[0].NAME, u"Animals");
+    std::vector<KeywordRecord> tree;
+    ASSERT_TRUE(m_access.GetKeywordTree(animals, -1, tree));
+    ASSERT_EQ(tree.size(), 2u);
+    EXPECT_EQ(tree[0].KW_ID, animals);
+    EXPECT_EQ(tree[1].KW_ID, cats);
+    tree.clear();
+    ASSERT_TRUE(m_access.GetKeywordTree(animals, 0, tree));
+    EXPECT_EQ(tree.size(), 1u) << "depth 0 is the keyword alone";
+
+    ASSERT_TRUE(m_access.AddAssetsToKeywords({cats}, {a}, true));
+    EXPECT_EQ(EmbedPending(a), 0) << "the caller asked for no flag";
+    std::vector<MetadataIDEntry> rows;
+    ASSERT_TRUE(m_access.GetKeywordStatusList(a, rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, cats);
+
+    ASSERT_TRUE(m_access.DeleteKeyword(cats, 1));
+    EXPECT_EQ(EmbedPending(a), 1) << "the keyword's assets are flagged before it goes";
+    ASSERT_TRUE(m_access.GetKeywordStatusList(a, rows));
+    EXPECT_TRUE(rows.empty());
+
+    std::vector<AssetNameRecord> names{{m_top.FOLDER_ID, u"a.jpg", 2}, {m_top.FOLDER_ID, u"new.jpg", 2}};
+    ASSERT_TRUE(m_access.GetAssetIDList(names, true));
+    EXPECT_EQ(names[0].assetId, a);
+    EXPECT_FALSE(names[0].added);
+    EXPECT_NE(names[1].assetId, 0);
+    EXPECT_TRUE(names[1].added);
+}
+
+TEST(CatalogRecordConversion, FlagsKeepTheirByteAndMasksTheirBits)
+{
+    AssetRecord record;
+    record.ASSET_ID = 9;
+    record.SIZE = 12345;
+    record.TAGGED = kTriNo;
+    record.ISHIDDEN = kTriYes;
+    record.CRC = 0xFFFFFFF0u;
+    record.MarkChanged(kFieldSize | kFieldTagged | kFieldIsHidden | kFieldCrc);
+    const CDBAssetRec catalog = ToCatalogRecord(record);
+    EXPECT_EQ(catalog.ASSET_ID, 9);
+    EXPECT_EQ(catalog.SIZE, 12345);
+    EXPECT_EQ(catalog.TAGGED, -1);
+    EXPECT_EQ(catalog.ISHIDDEN, 1);
+    EXPECT_EQ(catalog.m_setMask, record.changedMask);
+
+    AssetRecord back;
+    TakeCatalogColumns(back, catalog, kFieldTagged | kFieldCrc);
+    EXPECT_EQ(back.TAGGED, kTriNo);
+    EXPECT_EQ(back.CRC, 0xFFFFFFF0u);
+    EXPECT_EQ(back.ISHIDDEN, kTriUnknown) << "a column outside the mask is not taken";
+    EXPECT_EQ(back.loadedMask, kFieldTagged | kFieldCrc);
+}
+
+} // namespace
+} // namespace orquil::test

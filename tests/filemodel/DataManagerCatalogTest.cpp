@@ -1,0 +1,181 @@
+// The data manager's catalogue side on a real catalogue in a temporary folder: a catalogued
+// asset becomes the entry of its file on its volume, category and query browses list the
+// catalogued files, and a deleted file takes its catalogue row with it.
+
+#include "FakeEntryServices.h"
+#include "catalog/interface/CDBAssetRec.h"
+#include "catalog/requests/CDatabaseRequestManager.h"
+#include "catalog/requests/CLocalProtocols.h"
+#include "catalog/requests/ConnectionManager.h"
+#include "core/Volumes.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "platform/base/Text.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace orquil::test {
+namespace {
+
+class DmcVolumes final : public VolumeProvider {
+public:
+    explicit DmcVolumes(std::vector<VolumeInfo> volumes) : m_volumes(std::move(volumes)) {}
+    std::vector<VolumeInfo> GetVolumes() override { return m_volumes; }
+
+private:
+    std::vector<VolumeInfo> m_volumes;
+};
+
+class DataManagerCatalogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DataManagerAppCallbacks table{};
+        table.PrepareCatalogNotifications = [] { return 1; };
+        SetDataManagerAppCallbacks(&table);
+        std::filesystem::create_directories(m_dir.path() / "volume" / "2024");
+        WriteFile(m_dir.path() / "volume" / "2024" / "a.jpg", "a");
+        WriteFile(m_dir.path() / "volume" / "2024" / "b.jpg", "b");
+        VolumeInfo volume;
+        volume.root = Volume();
+        volume.serial = 0x1A2B3C4D;
+        volume.hasSerial = true;
+        volume.fsType = "ext4";
+        m_previous = GetVolumeProvider();
+        SetVolumeProvider(std::make_shared<DmcVolumes>(std::vector<VolumeInfo>{volume}));
+
+        m_pool.Start(0, false);
+        const std::u16string catalog = U16(m_dir.path() / "catalog");
+        m_manager = std::make_unique<CDataManager>(catalog, u"ORQVTAG", 0);
+        m_manager->SetCatalogProtocols(&m_protocols);
+        m_manager->SetCatalogCreator([this](const std::u16string& path) {
+            CLocalDatabase handle(path, &m_protocols);
+            return CDatabaseRequestManager::Global().CreateCatalog(&handle);
+        });
+        m_manager->SetCatalogPrompt([](int, const std::u16string&, bool) { return 2; });
+        m_manager->InitRootsAndOnline();
+        m_gateway = m_manager->GetCatalogGateway();
+        ASSERT_NE(m_gateway, nullptr);
+
+        // The folder's rows come the program's way: its root is matched with the volume and added.
+        DirEntryRefCountPtr folder = m_manager->GetDirEntryFromPath(Volume() + u"/2024", {});
+        ASSERT_FALSE(folder.IsNull());
+        std::int64_t folderId = 0;
+        ASSERT_TRUE(folder->EnsureFolderCatalogID(folderId, true));
+        ASSERT_TRUE(m_gateway->ReadFolder(folderId, m_folder));
+        FolderRootRecord root;
+        ASSERT_TRUE(m_gateway->GetFolderRootRec(m_folder.FOLD_RT_ID, root));
+        EXPECT_EQ(root.DISC_ID, u"1A2B3C4D");
+        ASSERT_TRUE(m_gateway->AddAsset(u"a.jpg", m_folder.FOLDER_ID, m_a, 2));
+        ASSERT_TRUE(m_gateway->AddAsset(u"b.jpg", m_folder.FOLDER_ID, m_b, 2));
+        std::int64_t categoryRoot = 0;
+        ASSERT_TRUE(m_gateway->AddCategoryRoot(u"Places", 0, true, categoryRoot, m_topCategory));
+        ASSERT_TRUE(m_gateway->AddCategory(categoryRoot, m_topCategory, u"Harbour", m_category));
+        ASSERT_TRUE(m_gateway->AddAssetsToCategory(m_category, {m_a}, false));
+    }
+    void TearDown() override
+    {
+        m_manager.reset();
+        m_pool.Stop();
+        SetVolumeProvider(m_previous);
+        SetDataManagerAppCallbacks(nullptr);
+    }
+    std::u16string Volume() const { return U16(m_dir.path() / "volume"); }
+    std::u16string FileOf(const char* name) const { return Volume() + u"/2024/" + orquil::text::Utf8ToUtf16(name); }
+
+    ScopedTempDir m_dir;
+    std::shared_ptr<VolumeProvider> m_previous;
+    ConnectionManager m_pool;
+    CLocalProtocols m_protocols{&m_pool};
+    std::unique_ptr<CDataManager> m_manager;
+    CCatalogAccess* m_gateway = nullptr;
+    FolderRecord m_folder;
+    std::int64_t m_a = 0;
+    std::int64_t m_b = 0;
+    std::int64_t m_topCategory = 0;
+    std::int64_t m_category = 0;
+};
+
+TEST_F(DataManagerCatalogTest, ACataloguedAssetBecomesTheEntryOfItsFile)
+{
+    DirEntryRefCountPtr entry = m_manager->GetDirEntryFromAssetID(m_a);
+    ASSERT_FALSE(entry.IsNull());
+    EXPECT_EQ(entry->GetPath(), FileOf("a.jpg"));
+    EXPECT_EQ(entry->GetAssetID(0), m_a);
+    EXPECT_TRUE(m_manager->GetDirEntryFromAssetID(987654).IsNull());
+    EXPECT_TRUE(m_manager->GetDirEntryFromAssetID(0).IsNull());
+}
+
+TEST_F(DataManagerCatalogTest, CategoryAndQueryBrowsesListTheCataloguedFiles)
+{
+    orquil::browse::IBrowseCatalog* browse = m_manager->GetBrowseCatalog();
+    ASSERT_NE(browse, nullptr);
+    std::vector<orquil::browse::AssetHit> hits;
+    ASSERT_EQ(browse->GetCategoryAssets(m_category, 0, hits), 513);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].path, FileOf("a.jpg"));
+    EXPECT_EQ(hits[0].assetId, m_a);
+
+    struct Case {
+        const char* what;
+        orquil::browse::AssetQuery query;
+        std::vector<std::u16string> paths;
+    };
+    orquil::browse::AssetQuery everything;
+    orquil::browse::AssetQuery inCategory;
+    inCategory.categoryIds = {m_category};
+    orquil::browse::AssetQuery inFolder;
+    inFolder.scopePaths = {Volume() + u"/2024"};
+    orquil::browse::AssetQuery outsideTheCatalogue;
+    outsideTheCatalogue.scopePaths = {U16(m_dir.path())};
+    const Case cases[] = {
+        {"the whole catalogue", everything, {FileOf("a.jpg"), FileOf("b.jpg")}},
+        {"one category", inCategory, {FileOf("a.jpg")}},
+        {"one folder", inFolder, {FileOf("a.jpg"), FileOf("b.jpg")}},
+        {"a folder the catalogue does not know", outsideTheCatalogue, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::u16string> listed;
+        int calls = 0;
+        bool last = false;
+        const int started = browse->StartAssetQuery(c.query, [&](int code, std::vector<orquil::browse::AssetHit>& chunk,
+                                                                 bool isLast, int) {
+            ++calls;
+            last = isLast;
+            EXPECT_EQ(code, 513) << c.what;
+            for (const auto& hit : chunk)
+                listed.push_back(hit.path);
+            return false;
+        });
+        EXPECT_EQ(started, 513) << c.what;
+        EXPECT_EQ(calls, 1) << c.what;
+        EXPECT_TRUE(last) << c.what;
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, c.paths) << c.what;
+    }
+}
+
+TEST_F(DataManagerCatalogTest, ADeletedFileTakesItsCatalogueRowWithIt)
+{
+    DirEntryRefCountPtr entry = m_manager->GetDirEntryFromPath(FileOf("b.jpg"), {});
+    ASSERT_FALSE(entry.IsNull());
+    CDBAssetRec row;
+    ASSERT_EQ(m_gateway->GetAssetRecord(m_b, row), 513);
+    // Without the catalogue flag only the cached entries go.
+    EXPECT_EQ(m_manager->OnEntryDeleted(entry, false, false, 0, nullptr), 1);
+    EXPECT_EQ(m_gateway->GetAssetRecord(m_b, row), 513);
+    EXPECT_EQ(m_manager->OnEntryDeleted(entry, true, false, 0, nullptr), 1);
+    EXPECT_NE(m_gateway->GetAssetRecord(m_b, row), 513);
+    EXPECT_EQ(m_gateway->GetAssetRecord(m_a, row), 513) << "its neighbour stays";
+
+    // A folder goes with its rows.
+    DirEntryRefCountPtr folder = m_manager->GetDirEntryFromPath(Volume() + u"/2024", {});
+    ASSERT_FALSE(folder.IsNull());
+    EXPECT_EQ(m_manager->OnEntryDeleted(folder, true, false, 0, nullptr), 1);
+    FolderRecord gone;
+    EXPECT_FALSE(m_gateway->ReadFolder(m_folder.FOLDER_ID, gone));
+}
+
+} // namespace
+} // namespace orquil::test
