@@ -82,9 +82,19 @@ int ScriptedCatalog::GetTaggedAssets(std::uint64_t, std::vector<AssetHit>& out)
     return kCatalogSuccess;
 }
 
-int ScriptedCatalog::GetScanInfo(const DirEntryRefCountPtr&, ScanInfoRequest& request)
+int ScriptedCatalog::GetScanInfo(const DirEntryRefCountPtr& entry, ScanInfoRequest& request)
 {
-    request.answer = scanAnswer;
+    std::lock_guard guard(lock);
+    const auto found = entry.IsNull() ? answersByName.end() : answersByName.find(entry->GetName());
+    request.answer = found == answersByName.end() ? scanAnswer : found->second;
+    return kCatalogSuccess;
+}
+
+int ScriptedCatalog::RefreshAssetRecords(const CDirRefTable& entries, std::uint64_t fieldMask,
+                                         const std::vector<std::int64_t>&)
+{
+    std::lock_guard guard(lock);
+    refreshes.emplace_back(entries.GetCount(), fieldMask);
     return kCatalogSuccess;
 }
 
@@ -102,6 +112,17 @@ bool RecordingThumbnailStore::StoreListThumbnail(const DirEntryRefCountPtr& entr
 {
     std::lock_guard guard(lock);
     sizes[entry->GetName()] = {thumbnail->GetWidth(), thumbnail->GetHeight()};
+    pictures[entry->GetName()] = thumbnail;
+    return true;
+}
+
+bool RecordingThumbnailStore::StoreDisplayThumbnails(const DirEntryRefCountPtr& entry, SIZE box, int largest,
+                                                     const CDIBPtr& image, bool, bool)
+{
+    std::lock_guard guard(lock);
+    display[entry->GetName()] = {box, largest};
+    sizes[entry->GetName()] = {image->GetWidth(), image->GetHeight()};
+    pictures[entry->GetName()] = image;
     return true;
 }
 
