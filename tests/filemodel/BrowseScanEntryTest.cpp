@@ -310,6 +310,56 @@ TEST_F(BrowseEntryTest, FolderBrowsesReadCatalogueSortFieldsAndRegroupingSortsTh
     }
 }
 
+#ifdef ID_DCRAW_PLUGIN_PATH
+// A camera RAW sample (linked, never copied) shows its developed version when the scan asks for
+// developed versions and one lies in the "[Developed]" folder beside it.
+TEST(BrowseRawTest, ARawPictureShowsItsDevelopedVersionWhenAsked)
+{
+    const fs::path sample = FixturesDir() / "camera-metadata" / "CanonRaw.cr2";
+    if (FixturesDir().empty() || !fs::exists(sample))
+        GTEST_SKIP() << "no sample files";
+    EnsureCoreApp();
+    EnsureThreadLib();
+    SetBrowseResultCallbacks(nullptr);
+    ScopedTempDir dir;
+    fs::create_symlink(sample, dir.path() / "shot.cr2");
+    fs::create_directory(dir.path() / "[Developed]");
+    WriteTestJpeg(dir.path() / "[Developed]" / "shot.cr2.jpg", 520, 260);
+    DecoderPlugIns plugIns({ID_DCRAW_PLUGIN_PATH});
+    {
+        TestBrowseDataManager data;
+        data.catalog.scanAnswer = 0x03;
+        RecordingThumbnailStore store;
+        CScanParam scan;
+        scan.thumbnails = 1;
+        scan.thumbnailWidth = 130;
+        scan.thumbnailHeight = 97;
+        scan.thumbnailCache = &store;
+        DirEntryRefCountPtr raw =
+            data.GetDirEntryFromPathString(orquil::text::Utf8ToUtf16((dir.path() / "shot.cr2").string()), {});
+        ASSERT_FALSE(raw.IsNull());
+        ASSERT_TRUE(raw->IsImage()) << "the RAW decoder takes the file";
+        for (const int developed : {1, 0}) {
+            scan.developedVersionOption = developed;
+            store.sizes.clear();
+            store.failed.clear();
+            CDirRefTable table;
+            table.Add(raw);
+            ScanEntriesSynchronously(&data, &scan, nullptr, table, false, {});
+            if (developed) {
+                ASSERT_EQ(store.sizes.count(u"shot.cr2"), 1u);
+                EXPECT_EQ(store.sizes[u"shot.cr2"], (std::pair<int, int>{130, 65})) << "from the developed JPEG";
+            } else if (store.sizes.count(u"shot.cr2")) {
+                EXPECT_NE(store.sizes[u"shot.cr2"], (std::pair<int, int>{130, 65})) << "from the RAW file itself";
+            } else {
+                EXPECT_EQ(store.failed.count(u"shot.cr2"), 1u);
+            }
+        }
+        data.catalog.Join();
+    }
+}
+#endif
+
 // ---------------------------------------------------------------------------------------------
 // The families' managers as the data manager reaches them.
 

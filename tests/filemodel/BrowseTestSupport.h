@@ -129,7 +129,8 @@ public:
 /// Loads the standard decoder plug-in from a private PlugIns folder for the test's life.
 class DecoderPlugIns {
 public:
-    DecoderPlugIns();
+    /// extra: more plug-in files to load beside the standard decoder.
+    explicit DecoderPlugIns(const std::vector<std::string>& extra = {});
     ~DecoderPlugIns();
 
 private:
