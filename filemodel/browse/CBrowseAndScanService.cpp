@@ -32,8 +32,9 @@ std::vector<CBrowseAndScanManager*> CBrowseAndScanService::ManagersOf(int family
 
 void CBrowseAndScanService::CancelFamilyJobs(int family, bool wait)
 {
-    // The list is copied out: a manager's wait must not hold up families being made or closed.
-    // A family removes its managers only on the thread that would call this, so they stay alive.
+    // The list is copied out, so a manager's wait does not hold up families being made; a family
+    // being closed waits at RemoveFamilyManager until the cancel is over.
+    std::lock_guard cancelling(m_cancelLock);
     const std::vector<CBrowseAndScanManager*> managers = ManagersOf(family);
     for (CBrowseAndScanManager* manager : managers)
         manager->CancelAllJobs();
@@ -67,6 +68,7 @@ bool CBrowseAndScanService::AddFamilyManager(int family, CBrowseAndScanManager* 
 
 void CBrowseAndScanService::RemoveFamilyManager(CBrowseAndScanManager* manager)
 {
+    std::lock_guard cancelling(m_cancelLock);
     std::lock_guard guard(m_lock);
     std::erase_if(m_members, [manager](const Member& member) { return member.manager == manager; });
 }

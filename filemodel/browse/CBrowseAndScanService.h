@@ -25,6 +25,7 @@ public:
     void Shutdown() override;
     /// False after shut-down, for a null manager or family number below 1.
     bool AddFamilyManager(int family, CBrowseAndScanManager* manager) override;
+    /// Waits for a cancel in progress, so the manager may be destroyed afterwards.
     void RemoveFamilyManager(CBrowseAndScanManager* manager) override;
 
     int GetManagerCount(int family);
@@ -37,6 +38,8 @@ private:
     std::vector<CBrowseAndScanManager*> ManagersOf(int family);
 
     std::mutex m_lock;
+    // Held while managers are cancelled outside m_lock, so none is removed (and destroyed) then.
+    std::mutex m_cancelLock;
     std::vector<Member> m_members;
     bool m_started = false;
     bool m_closed = false;
