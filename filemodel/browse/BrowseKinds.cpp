@@ -251,10 +251,7 @@ std::u16string LowerExtension(const std::u16string& name)
     return orquil::text::ToLower(name.substr(dot));
 }
 
-bool IsSpecialFolderName(const std::u16string& name)
-{
-    return orquil::text::EqualsNoCase(name, u"[Originals]") || orquil::text::EqualsNoCase(name, u"[Developed]");
-}
+} // namespace
 
 bool IsCatalogField(METADATA_TAG field, bool groupField)
 {
@@ -264,8 +261,6 @@ bool IsCatalogField(METADATA_TAG field, bool groupField)
         return groupField;
     return !(field == 4 || (field >= 7 && field <= 14));
 }
-
-} // namespace
 
 bool ListPreviewEntries(const DirEntryRefCountPtr& folder, CDirRefTable& out, BrowseJob* job)
 {
@@ -388,9 +383,68 @@ int CBrowseAndScanManager::BrowseFolders(CBrowserThreadParam& params)
             return 0;
         AddMasterListItem(std::move(item));
     }
-    if (job->IsCancelled())
+    if (job->IsCancelled() || !FetchCatalogSortFields(params))
         return 0;
     return PublishResults(params);
+}
+
+bool CBrowseAndScanManager::FetchCatalogSortFields(CBrowserThreadParam& params)
+{
+    constexpr std::uint64_t kSortFieldBit = 0x200000;
+    const ScanFieldSelection& selection = params.fieldSelection;
+    std::uint64_t mask = 0;
+    std::vector<std::int64_t> fieldSetIds;
+    bool needed = false;
+    if (IsCatalogField(SortField(selection), false)) {
+        AddFieldToMask(SortField(selection), m_dataManager, mask, fieldSetIds);
+        mask |= kSortFieldBit;
+        needed = true;
+    }
+    if (IsCatalogField(GroupField(selection), true)) {
+        AddFieldToMask(GroupField(selection), m_dataManager, mask, fieldSetIds);
+        mask |= kSortFieldBit;
+        needed = true;
+    }
+    IBrowseCatalog* catalog = m_dataManager ? m_dataManager->GetBrowseCatalog() : nullptr;
+    if (!needed || !catalog)
+        return true;
+    std::lock_guard guard(m_lock);
+    for (const auto& item : m_masterList) {
+        if (params.job->IsCancelled())
+            return false;
+        if (item->entries.GetCount() > 0)
+            catalog->RefreshAssetRecords(item->entries, mask, fieldSetIds);
+    }
+    return !params.job->IsCancelled();
+}
+
+void CBrowseAndScanManager::SortGroups(CGroupTable& groups, METADATA_TAG sortField, int sortA, int sortB, int sortC,
+                                       bool sortFlag, int mode)
+{
+    if (sortField < 0)
+        return;
+    auto* entryData = dynamic_cast<IEntryDataManager*>(m_dataManager);
+    groups.SortGroups(entryData, sortField, sortA != 0, sortB, sortC != 0, sortFlag, mode);
+}
+
+int CBrowseAndScanManager::RebuildGroups(METADATA_TAG sortField, int sortA, int sortB, int sortC, bool sortFlag,
+                                         METADATA_TAG groupField, int groupG, int groupH)
+{
+    auto groups = std::make_unique<CGroupTable>(groupField, groupG, groupH != 0);
+    const BrowseResultCallbacks& fillers = GetBrowseResultCallbacks();
+    {
+        std::lock_guard guard(m_lock);
+        for (const auto& item : m_masterList) {
+            if (fillers.AddEntriesToGroups)
+                fillers.AddEntriesToGroups(m_receivers[0], groups.get(), &item->entries, 0);
+            else
+                groups->AddEntriesQuick(item->entries);
+        }
+    }
+    SortGroups(*groups, sortField, sortA, sortB, sortC, sortFlag, 1);
+    if (fillers.SetGroups)
+        fillers.SetGroups(m_receivers[4], groups.release());
+    return 1;
 }
 
 int CBrowseAndScanManager::BrowseCatalogQuery(CBrowserThreadParam& params)
@@ -404,7 +458,7 @@ int CBrowseAndScanManager::BrowseCatalogQuery(CBrowserThreadParam& params)
     if (params.HasQueryCriterion() && catalog) {
         CollectorPtr collector = MakeCollector(*this, job, search);
         AssetQuery query = QueryOf(params);
-        BuildFieldMask(&params.fieldSelection, query.fieldMask, query.fieldSetIds);
+        BuildFieldMask(&params.fieldSelection, query.fieldMask, query.fieldSetIds, m_dataManager);
         query.fieldMask |= kCatalogBrowseBits;
         if (search) {
             job->ReportPercent(0);
@@ -441,7 +495,7 @@ int CBrowseAndScanManager::BrowseCategory(CBrowserThreadParam& params)
         return PublishResults(params);
     std::uint64_t mask = 0;
     std::vector<std::int64_t> ids;
-    BuildFieldMask(&params.fieldSelection, mask, ids);
+    BuildFieldMask(&params.fieldSelection, mask, ids, m_dataManager);
     std::vector<AssetHit> hits;
     if (catalog->GetCategoryAssets(params.categories.front().GetID(), mask | kCatalogBrowseBits, hits) !=
         kCatalogSuccess)
@@ -466,7 +520,7 @@ int CBrowseAndScanManager::BrowseTagged(CBrowserThreadParam& params)
     if (catalog) {
         std::uint64_t mask = 0;
         std::vector<std::int64_t> ids;
-        BuildFieldMask(&params.fieldSelection, mask, ids);
+        BuildFieldMask(&params.fieldSelection, mask, ids, m_dataManager);
         if (catalog->GetTaggedAssets(mask | kCatalogBrowseBits, hits) != kCatalogSuccess)
             hits.clear();
     }
@@ -491,7 +545,7 @@ int CBrowseAndScanManager::BrowseSearchTerms(CBrowserThreadParam& params)
         return job->IsCancelled() ? 0 : 1;
     CollectorPtr collector = MakeCollector(*this, job, true);
     AssetQuery base = QueryOf(params);
-    BuildFieldMask(&params.fieldSelection, base.fieldMask, base.fieldSetIds);
+    BuildFieldMask(&params.fieldSelection, base.fieldMask, base.fieldSetIds, m_dataManager);
     job->ReportPercent(0);
     base.fieldMask |= kCatalogBrowseBits;
 
@@ -570,6 +624,11 @@ int CBrowseAndScanManager::PublishResults(CBrowserThreadParam& params)
                 groups->AddEntriesQuick(item->entries);
         }
     }
+    if (job && job->IsCancelled())
+        return 0;
+    const bool categoryOrder = params.subKind == 1 && params.kind != kBrowseFolders && selection.requestValues[5] != 0;
+    SortGroups(*groups, SortField(selection), selection.requestValues[3], selection.requestValues[4],
+               selection.requestValues[5], categoryOrder, 3);
     if (job && job->IsCancelled())
         return 0;
     CDirRefTable ordered;

@@ -1,7 +1,10 @@
 #include "filemodel/browse/BrowseParams.h"
 
 #include "filemodel/browse/CBrowseJob.h"
+#include "filemodel/AssetRecord.h"
 #include "platform/registry/Registry.h"
+
+#include <algorithm>
 
 namespace orquil::browse {
 
@@ -40,10 +43,81 @@ std::uint64_t FlagsToMask(const ScanFieldSelection& selection)
     return mask;
 }
 
-void BuildFieldMask(const ScanFieldSelection* selection, std::uint64_t& mask, std::vector<std::int64_t>& /*fieldSetIds*/)
+std::uint64_t CatalogMaskOfField(METADATA_TAG field)
+{
+    switch (field) {
+    case 8: case 9: return kFieldSize;
+    case 10: return kFieldFtModified;
+    case 11: return kFieldFtCreated;
+    case 12: return kFieldFtAccessed;
+    case 13: return kFieldIsReadOnly;
+    case 14: return kFieldIsHidden;
+    case 17: return kFieldAuthor;
+    case 18: return kFieldZelDate;
+    case 19: return kFieldCaption;
+    case 20: return kFieldNotes;
+    case 21: return kFieldRating;
+    case 22: return kFieldHasKeywords;
+    case 23: return kFieldHasCategories;
+    case 24: return kFieldTagged;
+    case 25: return kFieldRpp;
+    case 26: return kFieldZelDbUpOff;
+    case 27: return kFieldImgEdited;
+    case 28: return kFieldDeveloped;
+    case 30: return kFieldRppUsed;
+    case 31: return kFieldLabel;
+    case 32: return kFieldIsThmbRot;
+    case 40: return kFieldBpp;
+    case 41: return kFieldAttrs;
+    case 42: return kFieldHeight;
+    case 43: return kFieldNumPages;
+    case 44: return kFieldImageType;
+    case 45: return kFieldWidth;
+    case 83: return kFieldExifDate;
+    default: return 0;
+    }
+}
+
+void AddFieldToMask(METADATA_TAG field, IBrowseDataManager* dataManager, std::uint64_t& mask,
+                    std::vector<std::int64_t>& fieldSetIds)
+{
+    if (const std::uint64_t bits = CatalogMaskOfField(field)) {
+        mask |= bits;
+        return;
+    }
+    const std::int64_t id = dataManager ? dataManager->GetFieldSetFieldID(field) : 0;
+    if (id > 0 && std::find(fieldSetIds.begin(), fieldSetIds.end(), id) == fieldSetIds.end())
+        fieldSetIds.push_back(id);
+}
+
+void BuildFieldMask(const ScanFieldSelection* selection, std::uint64_t& mask, std::vector<std::int64_t>& fieldSetIds,
+                    IBrowseDataManager* dataManager)
 {
     if (!selection)
         return;
+    std::vector<METADATA_TAG> fields;
+    auto collect = [&fields](METADATA_TAG field) {
+        if (field > 0 && std::find(fields.begin(), fields.end(), field) == fields.end())
+            fields.push_back(field);
+    };
+    for (const ColumnInfo* column : selection->columns)
+        if (column)
+            collect(column->field);
+    for (const CTilesInfoTable& tiles : selection->tiles)
+        for (const TilesLineInfo* line : tiles)
+            if (line)
+                collect(line->field);
+    for (const METADATA_TAG* tag : selection->tags)
+        if (tag)
+            collect(*tag);
+    collect(SortField(*selection));
+    collect(GroupField(*selection));
+    if (selection->viewValues[8] != 0) {
+        collect(142);
+        collect(144);
+    }
+    for (METADATA_TAG field : fields)
+        AddFieldToMask(field, dataManager, mask, fieldSetIds);
     if (selection->requestValues[0] != 0)
         mask |= 0x60000;
     if (selection->requestValues[1] != 0)

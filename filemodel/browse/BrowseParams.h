@@ -32,8 +32,18 @@ inline METADATA_TAG GroupField(const ScanFieldSelection& selection) { return sel
 /// The catalogue mask bits of the selection's ten flags.
 std::uint64_t FlagsToMask(const ScanFieldSelection& selection);
 
-/// The catalogue field mask of a selection: its flags and its two switches.
-void BuildFieldMask(const ScanFieldSelection* selection, std::uint64_t& mask, std::vector<std::int64_t>& fieldSetIds);
+/// The catalogue record bits that hold a field (0 when the record has no column for it).
+std::uint64_t CatalogMaskOfField(METADATA_TAG field);
+
+/// Adds what the catalogue needs to read one field: its record bits, or else its field-set
+/// identifier (once) when the data manager knows one.
+void AddFieldToMask(METADATA_TAG field, IBrowseDataManager* dataManager, std::uint64_t& mask,
+                    std::vector<std::int64_t>& fieldSetIds);
+
+/// The catalogue field mask of a selection: every field it shows, sorts or groups by (field-set
+/// fields through the data manager, when given), its flags and its two switches.
+void BuildFieldMask(const ScanFieldSelection* selection, std::uint64_t& mask, std::vector<std::int64_t>& fieldSetIds,
+                    IBrowseDataManager* dataManager = nullptr);
 
 /// An activity criterion of a query (the activity and the kind of match).
 struct ActivityCriterion {

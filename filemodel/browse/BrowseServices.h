@@ -8,6 +8,7 @@
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "filemodel/data/DataCallbacks.h"
 #include "imaging/CDIBPtr.h"
+#include "platform/base/WinTypes.h"
 
 #include <cstdint>
 #include <functional>
@@ -87,6 +88,13 @@ public:
     virtual int UpdateAsset(const DirEntryRefCountPtr& entry) = 0;
     /// The catalogue's folder identifier of a folder entry (0 when it has none).
     virtual std::int64_t GetCatalogFolderID(const DirEntryRefCountPtr& folder) = 0;
+    /// Reads the given fields of the entries' records again (one request for the table) and
+    /// refreshes the entries from them; 513 when read.
+    virtual int RefreshAssetRecords(const CDirRefTable& /*entries*/, std::uint64_t /*fieldMask*/,
+                                    const std::vector<std::int64_t>& /*fieldSetIds*/)
+    {
+        return kCatalogFailure;
+    }
 };
 
 /// Where finished list thumbnails go (the family's thumbnail cache).
@@ -98,6 +106,21 @@ public:
                                     bool force) = 0;
     /// The entry's picture could not be decoded; the list shows its type icon.
     virtual void MarkThumbnailFailed(const DirEntryRefCountPtr& /*entry*/) {}
+    /// For an entry that wants large thumbnails: the display thumbnail (at most largest on its
+    /// longer side) and the list thumbnail of the box, both from the image.
+    virtual bool StoreDisplayThumbnails(const DirEntryRefCountPtr& entry, SIZE box, int /*largest*/,
+                                        const CDIBPtr& image, bool addToMemory, bool force)
+    {
+        return StoreListThumbnail(entry, FitToBox(image, box), addToMemory, force);
+    }
+    /// The catalogue's stored thumbnail of the entry (display or list); false when there is none.
+    virtual bool GetStoredThumbnail(const DirEntryRefCountPtr& /*entry*/, bool /*display*/, CDIBPtr& /*out*/)
+    {
+        return false;
+    }
+
+protected:
+    static CDIBPtr FitToBox(const CDIBPtr& image, SIZE box);
 };
 
 /// The data manager as browse and scan use it.
@@ -112,6 +135,13 @@ public:
     virtual bool GetScanDisplayFlag() { return false; }
     /// Shows a message (by string id, with one text argument) unless the program runs headless.
     virtual void ShowMessage(int /*stringId*/, const std::u16string& /*argument*/) {}
+    /// The display option "UseRAWEmbeddedPreview": RAW pictures may show their embedded preview.
+    virtual int GetUseRawEmbeddedPreview() { return 0; }
+    /// Whether the entry shows the larger (display) thumbnail, as catalogued entries do when the
+    /// program keeps large thumbnails.
+    virtual bool WantsLargeThumbnail(const DirEntryRefCountPtr& /*entry*/) { return false; }
+    /// The catalogue's field-set identifier of a metadata field (0 or less when it has none).
+    virtual std::int64_t GetFieldSetFieldID(std::int32_t /*field*/) { return 0; }
 };
 
 

@@ -8,13 +8,20 @@
 #include "filemodel/browse/CBrowseJob.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+class CGroupTable;
+
 namespace orquil::browse {
+
+/// A field only the catalogue holds (everything but the fields every entry knows by itself; for
+/// the group field the name counts as a catalogue field too).
+bool IsCatalogField(METADATA_TAG field, bool groupField);
 
 class CBrowseAndScanManager {
 public:
@@ -57,6 +64,10 @@ public:
     void RemoveEntry(const DirEntryRefCountPtr& entry);
     void RefreshEntries(const CDirRefTable& entries);
     int GetMasterListCount();
+    /// Groups the master list anew for the file list (the group table goes to filler 4), sorted
+    /// by the sort field and its parameters. 1.
+    int RebuildGroups(METADATA_TAG sortField, int sortA, int sortB, int sortC, bool sortFlag, METADATA_TAG groupField,
+                      int groupG, int groupH);
     /// Hands the master list to the file list, grouped, and the entries in list order to the job.
     int PublishResults(CBrowserThreadParam& params);
 
@@ -82,6 +93,12 @@ private:
     /// caller) when it could not.
     bool StartWorker(DWORD (*function)(void*), void* param, const char16_t* name);
     bool WaitForWorkers(int checks);
+    /// Sorts the groups of a table (nothing without a sort field).
+    void SortGroups(CGroupTable& groups, METADATA_TAG sortField, int sortA, int sortB, int sortC, bool sortFlag,
+                    int mode);
+    /// Folder browse: reads the records of every listed entry again when the sort or group field
+    /// is one only the catalogue holds. False when cancelled.
+    bool FetchCatalogSortFields(CBrowserThreadParam& params);
 
     IBrowseDataManager* m_dataManager;
     std::vector<std::unique_ptr<MasterListItem>> m_masterList;
@@ -107,6 +124,15 @@ int ListFolderByPath(IBrowseDataManager* dataManager, const std::u16string& path
                      CThreadStore::QuitThreadPtr quit, bool foldersOnly, bool recursive, int folderTestOption,
                      bool quiet, const DirEntryRefCountPtr& hint, int filterOption, bool allEntries,
                      const std::set<std::u16string>& extensions);
+
+/// The originals or developed folder of a folder, which listings never descend into.
+bool IsSpecialFolderName(const std::u16string& name);
+
+/// The composed thumbnail of a folder: up to four of its pictures on a gradient, in a canvas of
+/// width - 6 by height - 13. Empty for a missing entry, a root or a shortcut without target.
+CDIBPtr MakeFolderThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& folder);
+CDIBPtr ComposeFolderThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& folder, int width, int height,
+                               const CDirRefTable& entries);
 
 /// Scans entries on the caller's thread.
 void ScanEntriesSynchronously(IBrowseDataManager* dataManager, const CScanParam* scanParams, const HWND* window,

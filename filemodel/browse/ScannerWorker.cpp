@@ -1,27 +1,49 @@
-// The scanner: brings each entry of a job in step with its file (catalogue record and list
-// thumbnail), one entry at a time, rows on screen first, files before folders, reporting every
-// finished entry at once; thumbnails made from an embedded preview are made again in a second
-// pass. A picture that cannot be decoded fails its own entry, never the scan.
+// The scanner: brings each entry of a job in step with its file (catalogue record, image facts,
+// list thumbnail, XMP sidecar), one entry at a time, rows on screen first, files before folders,
+// reporting every finished entry at once; thumbnails made from an embedded preview are made
+// again in a second pass. A picture that cannot be decoded fails its own entry, never the scan.
 
 #include "filemodel/browse/BrowseParams.h"
 #include "filemodel/browse/CBrowseAndScanManager.h"
 #include "filemodel/browse/CBrowseJob.h"
 
+#include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/catalog/ThumbnailBlobs.h"
+#include "imageio/CDevelopedController.h"
+#include "imageio/COriginalsController.h"
 #include "imageio/Image.h"
+#include "imageio/SaveAsRequest.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
 #include "platform/base/Text.h"
 
+#include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace orquil::browse {
+
+CDIBPtr IListThumbnailStore::FitToBox(const CDIBPtr& image, SIZE box)
+{
+    return FitThumbnailInBox(image, box.cx, box.cy);
+}
 
 namespace {
 
 constexpr int kUrgentRows = 300;
 constexpr std::uint64_t kFullScanBits = 0x100200000ULL;
 constexpr std::uint32_t kRefineBit = 0x1;
+constexpr std::uint32_t kPageFromPreview = 0x40;
+constexpr int kStepRows = 100;
+
+// Decode qualities.
+constexpr int kQualityNormal = 1;
+constexpr int kQualityFast = 2;
+constexpr int kQualityQuick = 3;
+constexpr int kQualityRawPreview = 4;
 
 struct ScanEntryOutcome {
     bool rebuild = false;
@@ -35,10 +57,66 @@ struct ScanBox {
     int height = 0;
 };
 
+std::int32_t ContinueUnlessCancelled(void* context, std::int32_t, std::int32_t)
+{
+    return static_cast<CBrowseJob*>(context)->IsCancelled() ? 0 : 1;
+}
+
+bool WantsLarge(CScanThreadParam& params, const DirEntryRefCountPtr& subject)
+{
+    return params.dataManager && params.dataManager->WantsLargeThumbnail(subject);
+}
+
+// The box a thumbnail of the entry is decoded into.
+ScanBox BoxFor(CScanThreadParam& params, const DirEntryRefCountPtr& subject)
+{
+    if (subject->IsFolder(0))
+        return {params.thumbnailWidth - 6, params.thumbnailHeight - 13};
+    if (WantsLarge(params, subject) && params.largeThumbnailSize > 0)
+        return {params.largeThumbnailSize, params.largeThumbnailSize};
+    return {params.thumbnailWidth, params.thumbnailHeight};
+}
+
+bool IsExcluded(const DirEntryRefCountPtr& subject)
+{
+    return subject->IsOutsideCatalog(0, false);
+}
+
+// A picture decoded with develop settings: no encoder writes its format (TIFF always counts).
+bool IsRawPicture(const DirEntryRefCountPtr& subject)
+{
+    const std::u16string name = subject->GetName();
+    const auto dot = name.find_last_of(u'.');
+    const std::u16string extension = dot == std::u16string::npos ? std::u16string() : name.substr(dot + 1);
+    return !subject->HasEncoderPlugIn() || orquil::text::EqualsNoCase(extension, u"tif") ||
+           orquil::text::EqualsNoCase(extension, u"tiff");
+}
+
+// The developed version shown for the entry in place of the file, when the scan shows developed
+// versions and the entry has one beside it; empty otherwise.
+std::u16string DevelopedVersionOf(CScanThreadParam& params, const DirEntryRefCountPtr& subject)
+{
+    if (!params.developedVersionOption || subject->HasEncoderPlugIn())
+        return {};
+    DirEntryRefCountPtr parent = subject->GetParent();
+    if (parent.IsNull())
+        return {};
+    const FolderKind kind = parent->GetFolderKind();
+    if (kind != kFolderFile && kind != kFolderArchive)
+        return {};
+    std::u16string developed;
+    GetDevelopedPathForFile(subject->GetPath(true), developed);
+    std::error_code error;
+    if (developed.empty() || !std::filesystem::exists(orquil::text::Utf16ToUtf8(developed), error))
+        return {};
+    return developed;
+}
+
 // Compares the entry with its catalogue record. Without a catalogue every picture is made anew.
 void UpdateCatalogRecord(CScanThreadParam& params, const DirEntryRefCountPtr& subject, int mode, ScanBox box,
-                         bool thumbnailsOn, int rotate, std::uint32_t* refine, std::uint64_t fieldMask,
-                         const std::vector<std::int64_t>& fieldSetIds, ScanEntryOutcome& outcome)
+                         bool thumbnailsOn, bool previewAllowed, int rotate, std::uint32_t* refine,
+                         std::uint64_t fieldMask, const std::vector<std::int64_t>& fieldSetIds,
+                         ScanEntryOutcome& outcome)
 {
     IBrowseCatalog* catalog = params.dataManager ? params.dataManager->GetBrowseCatalog() : nullptr;
     if (!catalog) {
@@ -52,7 +130,7 @@ void UpdateCatalogRecord(CScanThreadParam& params, const DirEntryRefCountPtr& su
         request.fieldSetIds = fieldSetIds;
     }
     request.thumbnails = thumbnailsOn;
-    request.previewAllowed = false;
+    request.previewAllowed = previewAllowed;
     request.boxWidth = box.width;
     request.boxHeight = box.height;
     request.rotate = rotate;
@@ -65,62 +143,470 @@ void UpdateCatalogRecord(CScanThreadParam& params, const DirEntryRefCountPtr& su
     outcome.displayTooSmall = (answer & 0x20) != 0;
     outcome.isNew = mode != 2 && (answer & 0x02) != 0;
     outcome.remakeListThumbnail = (answer & 0x10) != 0;
-    if (!outcome.rebuild && (answer & 0x80) != 0 && refine)
+    if (!outcome.rebuild && refine && ((answer & 0x80) != 0 || (previewAllowed && (answer & 0x40) != 0)))
         *refine |= kRefineBit;
 }
 
-// Decodes the picture into the box and hands the thumbnail to the cache. False when it could not
-// be decoded: the entry is marked failed and the scan goes on.
-bool MakeListThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& subject, ScanBox box, bool urgent,
-                       bool& failed)
+// Decodes the current page for a thumbnail. TIFF pages come in steps of 100 rows where the
+// decoder can, so a cancelled job stops between steps. False when cancelled or failed; an
+// exception of the decoder sets error instead.
+bool DecodeForThumbnail(Image& image, ImageDecodeRequest& request, CBrowseJob* job, bool& error)
 {
-    if (!params.thumbnails || !subject->IsImage() || box.width <= 0 || box.height <= 0)
-        return true;
-    CDIBPtr thumbnail;
+    request.progress = &ContinueUnlessCancelled;
+    request.progressContext = job;
     try {
-        const std::u16string path = subject->GetPath(true);
+        if (image.GetFormatCode() == kTiffFormatCode && image.SupportsStepwiseDecode()) {
+            if (!image.DecodeStart(request))
+                return false;
+            const int height = std::max(0, image.GetNativeHeight(-1));
+            const int steps = height / kStepRows + (height % kStepRows != 0 ? 1 : 0);
+            for (int step = 0; step < steps; ++step) {
+                image.DecodeStep(kStepRows);
+                if (job->IsCancelled()) {
+                    image.DecodeStop(true);
+                    return false;
+                }
+            }
+            image.DecodeStop(false);
+            return image.GetPageDIB().IsValid();
+        }
+        if (!image.Decode(request) || job->IsCancelled())
+            return false;
+        return image.GetPageDIB().IsValid();
+    } catch (const std::exception&) {
+        error = true;
+        return true;
+    }
+}
+
+bool PageFromPreview(Image& image)
+{
+    return (image.GetPageInfoFlags(-1) & kPageFromPreview) != 0;
+}
+
+// A quick decode that came out smaller than the box in both directions is made again; one large
+// enough that came from an embedded preview flags the row for the second pass.
+void RedecodeIfSmall(Image& image, ImageDecodeRequest& request, ScanBox box, bool quickWanted, bool quickAllowed,
+                     std::uint32_t* refine, CBrowseJob* job, bool& error)
+{
+    const CDIBPtr page = image.GetPageDIB();
+    if (!page.IsValid())
+        return;
+    const bool preview = PageFromPreview(image);
+    if (page->GetWidth() < box.width && page->GetHeight() < box.height) {
+        image.ReleasePages(false);
+        request.mode = preview && quickWanted && quickAllowed ? kQualityRawPreview : kQualityNormal;
+        if (!DecodeForThumbnail(image, request, job, error) || error)
+            return;
+        const CDIBPtr again = image.GetPageDIB();
+        if (request.mode == kQualityRawPreview && again.IsValid() && again->GetWidth() < box.width &&
+            again->GetHeight() < box.height) {
+            image.ReleasePages(false);
+            request.mode = kQualityNormal;
+            DecodeForThumbnail(image, request, job, error);
+        }
+    } else if (preview && refine) {
+        *refine |= kRefineBit;
+    }
+}
+
+// The request and develop settings for a thumbnail of the picture: quick when the scan prefers
+// previews, a RAW picture's own develop settings, or its embedded preview when it has none.
+ImageDecodeRequest PrepareDecode(CScanThreadParam& params, const DirEntryRefCountPtr& subject, Image& image,
+                                 ScanBox box, bool quick)
+{
+    ImageDecodeRequest request;
+    request.width = box.width;
+    request.height = box.height;
+    request.bitsPerPixel = 24;
+    request.mode = quick ? kQualityQuick : kQualityNormal;
+    if (IsRawPicture(subject)) {
+        std::u16string settings;
+        if (const AssetPtr& asset = subject->GetAsset())
+            asset->GetDevelopSettings(settings, kReadCatalogThenFile, 0);
+        if (!settings.empty())
+            image.SetDevelopSettings(settings.c_str(), static_cast<std::int32_t>(settings.size()));
+        else if (!params.previewOption && params.dataManager && params.dataManager->GetUseRawEmbeddedPreview())
+            request.mode = kQualityRawPreview;
+    }
+    return request;
+}
+
+// Hands a finished picture to the cache: display and list thumbnails for an entry that wants
+// large thumbnails, else the list thumbnail fitted into the box.
+void StoreThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& subject, const CDIBPtr& picture, ScanBox box,
+                    bool urgent)
+{
+    if (!params.thumbnailCache || !picture.IsValid())
+        return;
+    const bool report = params.job->IsReporting();
+    if (WantsLarge(params, subject)) {
+        SIZE listBox{params.thumbnailWidth, params.thumbnailHeight};
+        if (subject->IsFolder(0)) {
+            listBox.cx -= 6;
+            listBox.cy -= 13;
+        }
+        const int largest = params.largeThumbnailSize;
+        const CDIBPtr displayPicture = largest > 0 ? FitThumbnailInBox(picture, largest, largest) : picture;
+        params.thumbnailCache->StoreDisplayThumbnails(subject, listBox, largest, displayPicture, report, urgent);
+        return;
+    }
+    params.thumbnailCache->StoreListThumbnail(subject, FitThumbnailInBox(picture, box.width, box.height), report,
+                                              urgent);
+}
+
+void MarkFailed(CScanThreadParam& params, const DirEntryRefCountPtr& subject)
+{
+    if (params.thumbnailCache)
+        params.thumbnailCache->MarkThumbnailFailed(subject);
+}
+
+// A picture for one cell of a composed folder thumbnail: the catalogue's stored one, else a
+// decode of the file to the cell.
+CDIBPtr CellPicture(CScanThreadParam& params, const DirEntryRefCountPtr& folder, const DirEntryRefCountPtr& entry,
+                    int cellWidth, int cellHeight)
+{
+    CDIBPtr picture;
+    if (params.thumbnailCache)
+        params.thumbnailCache->GetStoredThumbnail(entry, WantsLarge(params, folder), picture);
+    if (!picture.IsValid()) {
+        try {
+            const std::u16string path = entry->GetPath(true);
+            Image image(path.c_str(), 0);
+            const int width = image.GetNativeWidth(-1);
+            const int height = image.GetNativeHeight(-1);
+            ImageDecodeRequest request;
+            const bool fits = width > 0 && height > 0 && width < cellWidth && height < cellHeight;
+            request.width = fits ? width : cellWidth - 1;
+            request.height = fits ? height : cellHeight - 1;
+            request.bitsPerPixel = 24;
+            request.mode = params.previewOption ? kQualityQuick : kQualityNormal;
+            bool error = false;
+            if (DecodeForThumbnail(image, request, params.job, error) && !error)
+                picture = image.GetPageDIB();
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
+    if (picture.IsValid() && (picture->GetWidth() > cellWidth - 1 || picture->GetHeight() > cellHeight - 1))
+        picture = FitThumbnailInBox(picture, std::max(1, cellWidth - 1), std::max(1, cellHeight - 1));
+    return picture;
+}
+
+void CopyCentred(CDIB& canvas, const CDIB& picture, int cellX, int cellY, int cellWidth, int cellHeight)
+{
+    const int left = cellWidth / 2 + cellX - picture.GetWidth() / 2;
+    const int top = cellHeight / 2 + cellY - picture.GetHeight() / 2;
+    BYTE bgr[4] = {};
+    for (int y = 0; y < picture.GetHeight(); ++y) {
+        for (int x = 0; x < picture.GetWidth(); ++x) {
+            if (!canvas.Contains(left + x, top + y))
+                continue;
+            picture.GetPixel(bgr, x, y);
+            canvas.SetPixel24(left + x, top + y, RGB(bgr[2], bgr[1], bgr[0]));
+        }
+    }
+}
+
+COLORREF Blend(COLORREF top, COLORREF bottom, int position, int span)
+{
+    auto channel = [&](int a, int b) { return a + (b - a) * position / std::max(1, span); };
+    return RGB(channel(GetRValue(top), GetRValue(bottom)), channel(GetGValue(top), GetGValue(bottom)),
+               channel(GetBValue(top), GetBValue(bottom)));
+}
+
+} // namespace
+
+CDIBPtr ComposeFolderThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& folder, int width, int height,
+                               const CDirRefTable& entries)
+{
+    const int canvasWidth = width - 6;
+    const int canvasHeight = height - 13;
+    const CDIBFactoryRef factory = CDIBFactory::Acquire();
+    if (canvasWidth <= 4 || canvasHeight <= 4 || !factory)
+        return {};
+    CDIBPtr canvas = factory->GetDIB(canvasWidth, canvasHeight, 24);
+    if (!canvas.IsValid() || !canvas->IsContiguous())
+        return {};
+    // Archives show in red, other folders in yellow; the gradient starts 5 rows above the canvas.
+    const FolderKind kind = folder->GetFolderKind();
+    const bool archive = kind == kFolderArchive || kind == kFolderPrivateArchive;
+    const COLORREF top = archive ? 0xADBDFF : 0x9EFBFF;
+    const COLORREF bottom = archive ? 0x4C64FF : 0x66D0FA;
+    for (int y = 0; y < canvasHeight; ++y) {
+        const COLORREF colour = Blend(top, bottom, y + 5, canvasHeight - 1 + 5);
+        for (int x = 0; x < canvasWidth; ++x)
+            canvas->SetPixel24(x, y, colour);
+    }
+    const int cellWidth = (canvasWidth - 4) / 2;
+    const int cellHeight = (canvasHeight - 4) / 2;
+    const int cellX[4] = {0, 4 + cellWidth, 0, 4 + cellWidth};
+    const int cellY[4] = {0, 0, 4 + cellHeight, 4 + cellHeight};
+    int cell = 0;
+    for (const DirEntryRefCountPtr& entry : entries) {
+        if (cell >= 4 || params.job->IsCancelled())
+            break;
+        if (entry.IsNull())
+            continue;
+        const CDIBPtr picture = CellPicture(params, folder, entry, cellWidth, cellHeight);
+        if (picture.IsValid())
+            CopyCentred(*canvas, *picture, cellX[cell], cellY[cell], cellWidth, cellHeight);
+        ++cell;
+    }
+    return canvas;
+}
+
+CDIBPtr MakeFolderThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& given)
+{
+    if (given.IsNull() || given->IsRootPath())
+        return {};
+    DirEntryRefCountPtr folder = given;
+    if (folder->IsShortcut()) {
+        folder = folder->GetShortcutTarget();
+        if (folder.IsNull())
+            return {};
+    }
+    if (!folder->CanListContents())
+        return {};
+    CDirRefTable listed;
+    ListPreviewEntries(folder, listed, params.job);
+    // Only pictures take a cell.
+    CDirRefTable pictures;
+    for (const DirEntryRefCountPtr& entry : listed)
+        if (!entry.IsNull() && !entry->IsFolder(0) && entry->IsImage())
+            pictures.Add(entry);
+    const int width = WantsLarge(params, given) && params.largeThumbnailSize > 0 ? params.largeThumbnailSize
+                                                                                : params.thumbnailWidth;
+    const int height = width * 3 / 4;
+    return ComposeFolderThumbnail(params, folder, width, height, pictures);
+}
+
+namespace {
+
+// The sidecar of a picture is written to the catalogue beside it.
+void ScanXmpSidecar(CScanThreadParam& params, const DirEntryRefCountPtr& subject)
+{
+    const AssetPtr& asset = subject->GetAsset();
+    if (!asset || asset->IsXmpFile() || !asset->HasXmpSidecar(true))
+        return;
+    DirEntryRefCountPtr sidecar = asset->GetXmpSidecarEntry();
+    IBrowseCatalog* catalog = params.dataManager ? params.dataManager->GetBrowseCatalog() : nullptr;
+    if (!sidecar.IsNull() && catalog && !IsExcluded(sidecar))
+        catalog->UpdateAsset(sidecar);
+}
+
+// The facts a decode learnt about the picture, kept in the entry's record.
+void WriteImageFacts(const DirEntryRefCountPtr& subject, Image& image)
+{
+    const AssetPtr& asset = subject->GetAsset();
+    if (!asset)
+        return;
+    asset->SetWidth(image.GetNativeWidth(-1), kUpdateRecordOnly);
+    asset->SetHeight(image.GetNativeHeight(-1), kUpdateRecordOnly);
+    asset->SetBitDepth(image.GetBitsPerPixel(-1), kUpdateRecordOnly);
+    asset->SetPageCount(image.GetPageCount(), kUpdateRecordOnly);
+}
+
+// Makes the entry's thumbnail (and, for a folder, its composed one) and writes its record. False
+// when the job was cancelled; a picture that cannot be decoded fails its entry and answers true.
+bool MakeEntryThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& subject, bool urgent,
+                        bool displayTooSmall, std::uint32_t* refine)
+{
+    CBrowseJob* job = params.job;
+    const bool thumbnailsOn = params.thumbnails != 0 && !IsExcluded(subject);
+    const ScanBox box = BoxFor(params, subject);
+    if (subject->IsFolder(0)) {
+        if (thumbnailsOn && params.folderThumbnails && box.width > 0 && box.height > 0) {
+            const CDIBPtr composed = MakeFolderThumbnail(params, subject);
+            if (job->IsCancelled())
+                return false;
+            if (composed.IsValid())
+                StoreThumbnail(params, subject, composed, box, urgent);
+        }
+    } else if (subject->IsImage()) {
+        CDIBPtr picture;
+        bool failed = false;
+        try {
+            const std::u16string developed = DevelopedVersionOf(params, subject);
+            const std::u16string path = developed.empty() ? subject->GetPath(true) : developed;
+            Image image(path.c_str(), 0);
+            if (job->IsCancelled())
+                return false;
+            if (thumbnailsOn && box.width > 0 && box.height > 0) {
+                const bool quick = params.previewOption != 0 && !displayTooSmall;
+                ImageDecodeRequest request = developed.empty()
+                                                 ? PrepareDecode(params, subject, image, box, quick)
+                                                 : ImageDecodeRequest{};
+                if (!developed.empty()) {
+                    request.width = box.width;
+                    request.height = box.height;
+                    request.mode = quick ? kQualityQuick : kQualityNormal;
+                }
+                bool error = false;
+                const bool decoded = DecodeForThumbnail(image, request, job, error);
+                if (job->IsCancelled())
+                    return false;
+                if (decoded && !error &&
+                    (request.mode == kQualityQuick || request.mode == kQualityRawPreview))
+                    RedecodeIfSmall(image, request, box, quick, params.previewOption != 0, refine, job, error);
+                if (job->IsCancelled())
+                    return false;
+                if (decoded && !error)
+                    picture = image.GetPageDIB();
+                failed = !picture.IsValid();
+            }
+            if (!failed && image.GetFormatCode() != 0 && developed.empty())
+                WriteImageFacts(subject, image);
+        } catch (const std::exception&) {
+            failed = thumbnailsOn;
+        }
+        if (failed)
+            MarkFailed(params, subject);
+        else if (picture.IsValid())
+            StoreThumbnail(params, subject, picture, box, urgent);
+    }
+    if (job->IsCancelled())
+        return false;
+    IBrowseCatalog* catalog = params.dataManager ? params.dataManager->GetBrowseCatalog() : nullptr;
+    if (catalog && !IsExcluded(subject))
+        catalog->UpdateAsset(subject);
+    return true;
+}
+
+// The list thumbnail alone: the catalogue's display thumbnail fitted, a folder's composed one,
+// or a fresh decode of the file.
+bool RemakeListThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& subject, bool urgent,
+                         std::uint32_t* refine)
+{
+    const ScanBox box = BoxFor(params, subject);
+    if (subject->IsFolder(0)) {
+        if (params.folderThumbnails) {
+            const CDIBPtr composed = MakeFolderThumbnail(params, subject);
+            if (params.job->IsCancelled())
+                return false;
+            if (composed.IsValid())
+                StoreThumbnail(params, subject, composed, box, urgent);
+        }
+        return true;
+    }
+    if (WantsLarge(params, subject)) {
+        CDIBPtr stored;
+        if (params.thumbnailCache && params.thumbnailCache->GetStoredThumbnail(subject, true, stored)) {
+            params.thumbnailCache->StoreListThumbnail(
+                subject, FitThumbnailInBox(stored, params.thumbnailWidth, params.thumbnailHeight), true, false);
+            return true;
+        }
+        if (!MakeEntryThumbnail(params, subject, urgent, false, refine))
+            return false;
+        ScanXmpSidecar(params, subject);
+        return true;
+    }
+    if (!subject->IsImage())
+        return true;
+    CDIBPtr picture;
+    try {
+        const std::u16string developed = DevelopedVersionOf(params, subject);
+        const std::u16string path = developed.empty() ? subject->GetPath(true) : developed;
         Image image(path.c_str(), 0);
         ImageDecodeRequest request;
         request.width = box.width;
         request.height = box.height;
         request.bitsPerPixel = 24;
-        if (image.Decode(request))
-            thumbnail = FitThumbnailInBox(image.GetPageDIB(), box.width, box.height);
+        request.mode = params.previewOption ? 0 : kQualityNormal;
+        bool error = false;
+        if (DecodeForThumbnail(image, request, params.job, error) && !error) {
+            picture = image.GetPageDIB();
+            if (PageFromPreview(image) && refine)
+                *refine |= kRefineBit;
+        }
     } catch (const std::exception&) {
-        thumbnail = CDIBPtr();
+        picture = CDIBPtr();
     }
-    if (!thumbnail.IsValid()) {
-        failed = true;
-        if (params.thumbnailCache)
-            params.thumbnailCache->MarkThumbnailFailed(subject);
+    if (params.job->IsCancelled())
         return false;
-    }
-    if (params.thumbnailCache)
-        params.thumbnailCache->StoreListThumbnail(subject, thumbnail, params.job->IsReporting(), urgent);
+    if (!picture.IsValid())
+        MarkFailed(params, subject);
+    else
+        StoreThumbnail(params, subject, picture, box, true);
     return true;
 }
 
+// The second pass: the picture decoded in full quality (its developed version when it has one).
+void RefineEntryThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& subject, bool urgent)
+{
+    if (!subject->IsImage())
+        return;
+    const ScanBox box = BoxFor(params, subject);
+    try {
+        const std::u16string developed = DevelopedVersionOf(params, subject);
+        const std::u16string path = developed.empty() ? subject->GetPath(true) : developed;
+        Image image(path.c_str(), 0);
+        ImageDecodeRequest request = developed.empty() ? PrepareDecode(params, subject, image, box, false)
+                                                       : ImageDecodeRequest{};
+        if (!developed.empty()) {
+            request.width = box.width;
+            request.height = box.height;
+            request.mode = kQualityNormal;
+        }
+        bool error = false;
+        if (!DecodeForThumbnail(image, request, params.job, error) || error)
+            return;
+        CDIBPtr picture = image.GetPageDIB();
+        if (request.mode == kQualityRawPreview && picture.IsValid() && picture->GetWidth() < box.width &&
+            picture->GetHeight() < box.height) {
+            image.ReleasePages(false);
+            request.mode = kQualityNormal;
+            if (!DecodeForThumbnail(image, request, params.job, error) || error)
+                return;
+            picture = image.GetPageDIB();
+        }
+        StoreThumbnail(params, subject, picture, box, urgent);
+    } catch (const std::exception&) {
+    }
+}
+
 // The steps for one entry after the gate; false when the job was cancelled in between.
-bool ScanOneEntry(CScanThreadParam& params, const DirEntryRefCountPtr& subject, int mode, ScanBox box,
-                  bool urgent, std::uint32_t& refine, std::uint64_t fieldMask,
-                  const std::vector<std::int64_t>& fieldSetIds)
+bool ScanOneEntry(CScanThreadParam& params, const DirEntryRefCountPtr& subject, int mode, bool urgent,
+                  std::uint32_t& refine, std::uint64_t fieldMask, const std::vector<std::int64_t>& fieldSetIds)
 {
     CBrowseJob* job = params.job;
     const bool thumbnailsOn = params.thumbnails != 0 && (subject->IsImage() || subject->IsFolder(0));
+    const bool previewAllowed = params.previewOption != 0 && WantsLarge(params, subject);
+    const int entryMode = subject->IsInOfflineFolder() ? 2 : mode;
     ScanEntryOutcome outcome;
-    UpdateCatalogRecord(params, subject, mode, box, thumbnailsOn, params.ExifRotate, &refine, fieldMask,
-                        fieldSetIds, outcome);
+    UpdateCatalogRecord(params, subject, entryMode, BoxFor(params, subject), thumbnailsOn, previewAllowed,
+                        params.ExifRotate, &refine, fieldMask, fieldSetIds, outcome);
     if (job->IsCancelled())
         return false;
-    bool failed = false;
-    if (outcome.rebuild || outcome.remakeListThumbnail)
-        MakeListThumbnail(params, subject, box, urgent, failed);
+    // A picture whose sidecar changed is made again with it.
+    if (!outcome.rebuild) {
+        const AssetPtr& asset = subject->GetAsset();
+        if (asset && !asset->IsXmpFile() && asset->HasXmpSidecar(true)) {
+            DirEntryRefCountPtr sidecar = asset->GetXmpSidecarEntry();
+            if (!sidecar.IsNull()) {
+                ScanEntryOutcome sidecarOutcome;
+                UpdateCatalogRecord(params, sidecar, 1, BoxFor(params, sidecar), false, false, params.ExifRotate,
+                                    nullptr, fieldMask, fieldSetIds, sidecarOutcome);
+                if (sidecarOutcome.rebuild) {
+                    IBrowseCatalog* catalog = params.dataManager->GetBrowseCatalog();
+                    if (catalog && !IsExcluded(sidecar))
+                        catalog->UpdateAsset(sidecar);
+                    outcome.rebuild = true;
+                }
+            }
+        }
+    }
     if (job->IsCancelled())
         return false;
-    if (outcome.rebuild)
-        if (IBrowseCatalog* catalog = params.dataManager ? params.dataManager->GetBrowseCatalog() : nullptr)
-            catalog->UpdateAsset(subject);
-    return true;
+    if (outcome.rebuild) {
+        if (!MakeEntryThumbnail(params, subject, urgent, outcome.displayTooSmall, &refine))
+            return false;
+        ScanXmpSidecar(params, subject);
+    } else if (outcome.remakeListThumbnail) {
+        if (!RemakeListThumbnail(params, subject, urgent, &refine))
+            return false;
+    }
+    return !job->IsCancelled();
 }
 
 DirEntryRefCountPtr SubjectOf(const DirEntryRefCountPtr& entry)
@@ -128,16 +614,6 @@ DirEntryRefCountPtr SubjectOf(const DirEntryRefCountPtr& entry)
     if (entry.IsNull() || !entry->IsShortcut())
         return entry;
     return entry->GetShortcutTarget();
-}
-
-ScanBox BoxFor(const CScanThreadParam& params, const DirEntryRefCountPtr& subject)
-{
-    ScanBox box{params.thumbnailWidth, params.thumbnailHeight};
-    if (subject->IsFolder(0)) {
-        box.width -= 6;
-        box.height -= 13;
-    }
-    return box;
 }
 
 // Whether the full scan works on the entry at all (a catalogued folder, or a removable or
@@ -168,6 +644,13 @@ int Wrap(std::int64_t position, int rows) { return static_cast<int>(position % r
 
 } // namespace
 
+bool IsSpecialFolderName(const std::u16string& name)
+{
+    return orquil::text::EqualsNoCase(name, GetOriginalsFolderName()) ||
+           orquil::text::EqualsNoCase(name, GetDevelopedFolderName()) ||
+           orquil::text::EqualsNoCase(name, u"[Originals]") || orquil::text::EqualsNoCase(name, u"[Developed]");
+}
+
 int CScanThreadParam::RunSimpleScan()
 {
     const int rows = job->GetEntryCount();
@@ -176,7 +659,6 @@ int CScanThreadParam::RunSimpleScan()
     std::vector<std::uint32_t> refine(static_cast<std::size_t>(rows), 0);
     CUniqueIDSet done;
     int flagged = 0;
-    const ScanBox fileBox{thumbnailWidth, thumbnailHeight};
     for (int row = 0; row < rows; ++row) {
         if (job->IsCancelled())
             return 1;
@@ -187,10 +669,9 @@ int CScanThreadParam::RunSimpleScan()
         done.Add(entry->GetUniqueID());
         DirEntryRefCountPtr subject = SubjectOf(entry);
         if (!subject.IsNull()) {
-            bool failed = false;
-            MakeListThumbnail(*this, subject, subject->IsFolder(0) ? BoxFor(*this, subject) : fileBox, true, failed);
-            if (IBrowseCatalog* catalog = dataManager ? dataManager->GetBrowseCatalog() : nullptr)
-                catalog->UpdateAsset(subject);
+            if (!MakeEntryThumbnail(*this, subject, true, false, &refine[static_cast<std::size_t>(row)]))
+                return 1;
+            ScanXmpSidecar(*this, subject);
         }
         job->EntryDone(entry, true);
         flagged += refine[static_cast<std::size_t>(row)] != 0;
@@ -205,9 +686,8 @@ int CScanThreadParam::RunSimpleScan()
             continue;
         DirEntryRefCountPtr entry = job->GetEntry(row);
         DirEntryRefCountPtr subject = SubjectOf(entry);
-        bool failed = false;
         if (!subject.IsNull())
-            MakeListThumbnail(*this, subject, fileBox, true, failed);
+            RefineEntryThumbnail(*this, subject, true);
         job->EntryRefined(entry, refined, flagged);
         ++refined;
     }
@@ -246,7 +726,7 @@ int CScanThreadParam::RunFullScan(int mode)
     std::uint64_t fieldMask = 0;
     std::vector<std::int64_t> fieldSetIds;
     if (mode != 2) {
-        BuildFieldMask(&fieldSelection, fieldMask, fieldSetIds);
+        BuildFieldMask(&fieldSelection, fieldMask, fieldSetIds, dataManager);
         fieldMask |= kFullScanBits;
     }
 
@@ -270,8 +750,7 @@ int CScanThreadParam::RunFullScan(int mode)
         bool worked = false;
         if (!subject.IsNull() && PassesGate(*this, subject)) {
             const bool urgent = position < visibleStart + kUrgentRows;
-            if (!ScanOneEntry(*this, subject, mode, BoxFor(*this, subject), urgent, refine[row], fieldMask,
-                              fieldSetIds))
+            if (!ScanOneEntry(*this, subject, mode, urgent, refine[row], fieldMask, fieldSetIds))
                 return 1;
             worked = true;
         }
@@ -323,10 +802,8 @@ int CScanThreadParam::RunFullScan(int mode)
         if (refine[row] != 0) {
             DirEntryRefCountPtr entry = job->GetEntry(position);
             DirEntryRefCountPtr subject = SubjectOf(entry);
-            bool failed = false;
             if (!subject.IsNull() && (refine[row] & kRefineBit))
-                MakeListThumbnail(*this, subject, BoxFor(*this, subject), position < visibleStart + kUrgentRows,
-                                  failed);
+                RefineEntryThumbnail(*this, subject, position < visibleStart + kUrgentRows);
             job->EntryRefined(entry, refined, flagged);
             refine[row] = 0;
             ++refined;

@@ -4,6 +4,10 @@
 // manager goes. The browse-and-scan manager implements it; until one is installed the data
 // manager holds the idle stand-in below.
 
+namespace orquil::browse {
+class CBrowseAndScanManager;
+}
+
 class IBrowseAndScanService {
 public:
     virtual ~IBrowseAndScanService() = default;
@@ -14,6 +18,9 @@ public:
     virtual void CancelFamilyJobs(int family, bool wait) = 0;
     /// Cancels everything, waits for the threads and takes no new jobs.
     virtual void Shutdown() = 0;
+    /// A window family's manager comes and goes with the family (family numbers from 1).
+    virtual bool AddFamilyManager(int /*family*/, orquil::browse::CBrowseAndScanManager* /*manager*/) { return false; }
+    virtual void RemoveFamilyManager(orquil::browse::CBrowseAndScanManager* /*manager*/) {}
 };
 
 /// Runs no jobs.

@@ -1,5 +1,7 @@
 #include "filemodel/data/CDataManager.h"
 
+#include "filemodel/browse/CBrowseAndScanService.h"
+
 #include "catalog/interface/CLocalDatabase.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "filemodel/CCategoryManager.h"
@@ -15,6 +17,7 @@
 #include "imageio/CFileOperation.h"
 #include "imageio/Image.h"
 #include "imageio/SaverPaths.h"
+#include "platform/base/Text.h"
 
 #include <filesystem>
 #include <system_error>
@@ -165,7 +168,7 @@ CDataManager* GetOrCreateDataManager(std::unique_ptr<CDataManager>& slot, const 
 CDataManager::CDataManager(std::u16string catalogPath, std::u16string catalogTag, int creationValue)
     : m_catalogPath(std::move(catalogPath)), m_catalogTag(std::move(catalogTag)), m_creator(DmCreateCatalogThroughRequests),
       m_creationValue(creationValue), m_saverCallbacks(std::make_unique<DmCAppSaverCallbacks>()),
-      m_browse(std::make_unique<CIdleBrowseAndScanService>()), m_store(m_catalogPath), m_roots(this)
+      m_browse(std::make_unique<orquil::browse::CBrowseAndScanService>()), m_store(m_catalogPath), m_roots(this)
 {
     if (DmApp().GetGenerateHighQualityThumb)
         DmApp().GetGenerateHighQualityThumb(&m_scanDisplayFlag);
@@ -215,6 +218,24 @@ CMetadataHandler* CDataManager::GetMetadataHandler()
             m_metadataHandler->Build();
     }
     return m_metadataHandler.get();
+}
+
+bool CDataManager::WantsLargeThumbnail(const DirEntryRefCountPtr& entry)
+{
+    if (entry.IsNull() || entry->IsOutsideCatalog(0, false))
+        return false;
+    return m_creationValue != 0 || (!entry->IsFolder(0) && entry->IsInOfflineFolder());
+}
+
+std::int64_t CDataManager::GetFieldSetFieldID(std::int32_t field)
+{
+    if (!m_ready.load() || field < 0 || field >= kMetadataTagCount)
+        return 0;
+    CMetadataHandler* handler = GetMetadataHandler();
+    std::lock_guard lock(m_managerLock);
+    if (handler == nullptr || !handler->IsBuilt())
+        return 0;
+    return handler->GetTagSlot(field).fieldSetFieldId;
 }
 
 bool CDataManager::ImportEmbeddedMetadata(CAsset& asset, int tag, int refreshOnly)
@@ -538,8 +559,61 @@ bool CDataManager::GetIconIndexFromCache(const std::u16string& extension, int& i
 
 void CDataManager::SetIconIndexInCache(const std::u16string& extension, int index)
 {
+    if (IsPerFileIconExtension(extension))
+        return;
     std::lock_guard lock(m_iconLock);
     m_iconIndexes[extension] = index;
+}
+
+bool CDataManager::IsPerFileIconExtension(const std::u16string& extension)
+{
+    std::u16string bare = extension;
+    if (!bare.empty() && bare.front() == u'.')
+        bare.erase(0, 1);
+    return bare.empty() || orquil::text::EqualsNoCase(bare, u"exe") || orquil::text::EqualsNoCase(bare, u"ico");
+}
+
+bool CDataManager::GetIconFromCache(const std::u16string& extension, bool large, CDIBPtr& icon)
+{
+    std::lock_guard lock(m_iconLock);
+    const auto& cache = large ? m_largeIcons : m_smallIcons;
+    const auto found = cache.find(extension);
+    if (found == cache.end())
+        return false;
+    icon = found->second;
+    return true;
+}
+
+void CDataManager::SetIconInCache(const std::u16string& extension, bool large, const CDIBPtr& icon)
+{
+    if (IsPerFileIconExtension(extension) || !icon.IsValid())
+        return;
+    std::lock_guard lock(m_iconLock);
+    (large ? m_largeIcons : m_smallIcons)[extension] = icon;
+}
+
+void CDataManager::SetColorManagementOptions(ColorOptionsRef options)
+{
+    std::lock_guard lock(m_colorLock);
+    m_colorOptions = std::move(options);
+    if (!m_profileResolver) {
+        m_profileResolver = std::make_unique<CImageProfileResolver>(m_colorOptions, this);
+    } else {
+        m_profileResolver->SetColorOptions(m_colorOptions);
+    }
+    m_profileResolver->UpdateSignature();
+}
+
+CImageProfileResolver* CDataManager::GetProfileResolver()
+{
+    std::lock_guard lock(m_colorLock);
+    return m_profileResolver.get();
+}
+
+int CDataManager::GetProfileResolverState()
+{
+    std::lock_guard lock(m_colorLock);
+    return m_profileResolver ? static_cast<int>(m_profileResolver->GetSignature()) : m_profileState;
 }
 
 void CDataManager::GetDriveExclusionFlags(bool& removable, bool& optical)

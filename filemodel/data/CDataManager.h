@@ -12,6 +12,7 @@
 #include "filemodel/data/DataCallbacks.h"
 #include "filemodel/roots/CRootManager.h"
 #include "imageio/CFileSystemDataManager.h"
+#include "imageio/CImageProfileResolver.h"
 #include "imageio/SaverServices.h"
 #include "metadata/CMetadataHandler.h"
 
@@ -84,6 +85,8 @@ public:
     /// provides one.
     void SetMetadataCatalog(IMetadataCatalog* catalog) { m_metadataCatalog = catalog; }
     IMetadataCatalog* GetMetadataCatalog() override { return m_metadataCatalog; }
+    /// From the metadata handler's field table, once the catalogue is open (never opens it).
+    std::int64_t GetFieldSetFieldID(std::int32_t field) override;
 
     // Metadata of files.
     bool ImportEmbeddedMetadata(CAsset& asset, int tag, int refreshOnly) override;
@@ -115,8 +118,20 @@ public:
     int GetSecondDisplayFlag() const { return m_secondDisplayFlag; }
     bool GetIconIndexFromCache(const std::u16string& extension, int& index);
     void SetIconIndexInCache(const std::u16string& extension, int index);
-    int GetProfileResolverState() override { return m_profileState; }
+    /// The profile resolver's signature once colour options were handed over, else the value set.
+    int GetProfileResolverState() override;
     void SetProfileResolverState(int value) { m_profileState = value; }
+    /// Icons shared by every entry of an extension (large or small); never for extensions whose
+    /// icon differs per file (".exe", ".ico", none).
+    bool GetIconFromCache(const std::u16string& extension, bool large, CDIBPtr& icon);
+    void SetIconInCache(const std::u16string& extension, bool large, const CDIBPtr& icon);
+    static bool IsPerFileIconExtension(const std::u16string& extension);
+
+    // Colour management.
+    /// Keeps the options; the profile resolver is made with the first ones and refreshed after.
+    void SetColorManagementOptions(ColorOptionsRef options);
+    /// Null until colour options were handed over.
+    CImageProfileResolver* GetProfileResolver();
 
     // The browse-and-scan manager.
     void SetBrowseAndScanService(std::unique_ptr<IBrowseAndScanService> service);
@@ -133,6 +148,8 @@ public:
     // IThumbnailCacheOwner
     IThumbnailStore* GetThumbnailStore() override;
     int GetUseRawEmbeddedPreview() override;
+    /// Catalogued entries (and files of offline folders) when the program keeps large thumbnails.
+    bool WantsLargeThumbnail(const DirEntryRefCountPtr& entry) override;
 
     // IFolderDataManager
     void OnEntryReleased(CDirEntry* entry) override { m_roots.OnEntryReleased(entry); }
@@ -232,6 +249,12 @@ private:
 
     std::mutex m_iconLock;
     std::map<std::u16string, int> m_iconIndexes;
+    std::map<std::u16string, CDIBPtr> m_largeIcons;
+    std::map<std::u16string, CDIBPtr> m_smallIcons;
+
+    std::mutex m_colorLock;
+    ColorOptionsRef m_colorOptions;
+    std::unique_ptr<CImageProfileResolver> m_profileResolver;
 
     std::unique_ptr<ISaverCallbacks> m_saverCallbacks;
     CFileSystemDataManager m_fileOperations;

@@ -100,6 +100,16 @@ public:
     {
         return StoreListThumbnail(entry, thumbnail, addToMemory, 0, force, force);
     }
+    /// A scan's display and list thumbnails of an entry that wants large thumbnails.
+    bool StoreDisplayThumbnails(const DirEntryRefCountPtr& entry, SIZE box, int largest, const CDIBPtr& image,
+                                bool addToMemory, bool force) override
+    {
+        return StoreThumbnails(entry, box, largest, image, addToMemory, 0, true, force);
+    }
+    bool GetStoredThumbnail(const DirEntryRefCountPtr& entry, bool display, CDIBPtr& out) override
+    {
+        return LoadStoredThumbnail(entry, SIZE{0, 0}, display, out);
+    }
     /// Puts an image into memory only (no catalogue write).
     bool Put(const DirEntryRefCountPtr& entry, const CDIBPtr& image, bool replace, bool force);
 

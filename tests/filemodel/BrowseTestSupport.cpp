@@ -82,9 +82,19 @@ int ScriptedCatalog::GetTaggedAssets(std::uint64_t, std::vector<AssetHit>& out)
     return kCatalogSuccess;
 }
 
-int ScriptedCatalog::GetScanInfo(const DirEntryRefCountPtr&, ScanInfoRequest& request)
+int ScriptedCatalog::GetScanInfo(const DirEntryRefCountPtr& entry, ScanInfoRequest& request)
 {
-    request.answer = scanAnswer;
+    std::lock_guard guard(lock);
+    const auto found = entry.IsNull() ? answersByName.end() : answersByName.find(entry->GetName());
+    request.answer = found == answersByName.end() ? scanAnswer : found->second;
+    return kCatalogSuccess;
+}
+
+int ScriptedCatalog::RefreshAssetRecords(const CDirRefTable& entries, std::uint64_t fieldMask,
+                                         const std::vector<std::int64_t>&)
+{
+    std::lock_guard guard(lock);
+    refreshes.emplace_back(entries.GetCount(), fieldMask);
     return kCatalogSuccess;
 }
 
@@ -102,6 +112,17 @@ bool RecordingThumbnailStore::StoreListThumbnail(const DirEntryRefCountPtr& entr
 {
     std::lock_guard guard(lock);
     sizes[entry->GetName()] = {thumbnail->GetWidth(), thumbnail->GetHeight()};
+    pictures[entry->GetName()] = thumbnail;
+    return true;
+}
+
+bool RecordingThumbnailStore::StoreDisplayThumbnails(const DirEntryRefCountPtr& entry, SIZE box, int largest,
+                                                     const CDIBPtr& image, bool, bool)
+{
+    std::lock_guard guard(lock);
+    display[entry->GetName()] = {box, largest};
+    sizes[entry->GetName()] = {image->GetWidth(), image->GetHeight()};
+    pictures[entry->GetName()] = image;
     return true;
 }
 
@@ -146,12 +167,14 @@ RecordingFileList::~RecordingFileList() { delete shown; }
     return fillers;
 }
 
-DecoderPlugIns::DecoderPlugIns()
+DecoderPlugIns::DecoderPlugIns(const std::vector<std::string>& extra)
 {
     CDIBFactory::CreateInstance();
     const auto plugIns = m_folder.path() / "PlugIns";
     std::filesystem::create_directories(plugIns);
     std::filesystem::copy_file(ZELSTD_PLUGIN_PATH, plugIns / "IDE_ZELStd.qxm");
+    for (const std::string& path : extra)
+        std::filesystem::copy_file(path, plugIns / (std::filesystem::path(path).stem().string() + ".qxm"));
     PlugInManagerStartup startup;
     startup.productTitle = u"Orquil Vantor 7";
     startup.programFolder = orquil::text::Utf8ToUtf16(m_folder.path().string());

@@ -39,6 +39,8 @@ public:
     int GetScanInfo(const DirEntryRefCountPtr& entry, orquil::browse::ScanInfoRequest& request) override;
     int UpdateAsset(const DirEntryRefCountPtr& entry) override;
     std::int64_t GetCatalogFolderID(const DirEntryRefCountPtr& folder) override;
+    int RefreshAssetRecords(const CDirRefTable& entries, std::uint64_t fieldMask,
+                            const std::vector<std::int64_t>& fieldSetIds) override;
 
     /// Chunks answered for a query text (or a search text).
     std::map<std::u16string, std::vector<std::vector<std::u16string>>> chunks;
@@ -47,6 +49,10 @@ public:
     bool failStart = false;
     /// The scan answer for every entry (0x02: not catalogued).
     std::uint16_t scanAnswer = 0x02;
+    /// Answers for single files (by name) in place of scanAnswer.
+    std::map<std::u16string, std::uint16_t> answersByName;
+    /// Record refreshes: entries per request and the mask asked for.
+    std::vector<std::pair<int, std::uint64_t>> refreshes;
     void Join();
 
     std::mutex lock;
@@ -66,6 +72,14 @@ public:
     }
     orquil::browse::IBrowseCatalog* GetBrowseCatalog() override { return withCatalog ? &catalog : nullptr; }
     bool GetScanDisplayFlag() override { return false; }
+    bool WantsLargeThumbnail(const DirEntryRefCountPtr&) override { return wantsLarge; }
+    std::int64_t GetFieldSetFieldID(std::int32_t field) override
+    {
+        const auto found = fieldSetIds.find(field);
+        return found == fieldSetIds.end() ? 0 : found->second;
+    }
+    bool wantsLarge = false;
+    std::map<std::int32_t, std::int64_t> fieldSetIds;
     void ShowMessage(int stringId, const std::u16string& argument) override
     {
         std::lock_guard guard(lock);
@@ -83,6 +97,11 @@ public:
     bool StoreListThumbnail(const DirEntryRefCountPtr& entry, const CDIBPtr& thumbnail, bool addToMemory,
                             bool force) override;
     void MarkThumbnailFailed(const DirEntryRefCountPtr& entry) override;
+    bool StoreDisplayThumbnails(const DirEntryRefCountPtr& entry, SIZE box, int largest, const CDIBPtr& image,
+                                bool addToMemory, bool force) override;
+    /// The last picture stored for a name, and the display thumbnails (by name: box and largest).
+    std::map<std::u16string, CDIBPtr> pictures;
+    std::map<std::u16string, std::pair<SIZE, int>> display;
 
     std::mutex lock;
     std::map<std::u16string, std::pair<int, int>> sizes; // by file name
@@ -110,7 +129,8 @@ public:
 /// Loads the standard decoder plug-in from a private PlugIns folder for the test's life.
 class DecoderPlugIns {
 public:
-    DecoderPlugIns();
+    /// extra: more plug-in files to load beside the standard decoder.
+    explicit DecoderPlugIns(const std::vector<std::string>& extra = {});
     ~DecoderPlugIns();
 
 private:

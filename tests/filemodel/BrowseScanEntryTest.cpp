@@ -1,0 +1,481 @@
+// The scan of single entries (large thumbnails, XMP sidecars, composed folder thumbnails, TIFF
+// samples), the catalogue fields a selection asks for, regrouping the master list, the families'
+// managers as the data manager reaches them, and the data manager's icon and colour services.
+
+#include "BrowseTestSupport.h"
+
+#include "filemodel/CDirEntry.h"
+#include "filemodel/AssetRecord.h"
+#include "filemodel/browse/CBrowseAndScanService.h"
+#include "filemodel/data/CDataManager.h"
+#include "imaging/CDIB.h"
+#include "metadata/CMetadataSorter.h"
+#include "platform/base/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace orquil::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace orquil::browse;
+
+// ---------------------------------------------------------------------------------------------
+// The catalogue fields of a selection.
+
+TEST(BrowseFieldMask, EveryShownSortedOrGroupedFieldAsksTheCatalogueOnce)
+{
+    TestBrowseDataManager data;
+    data.fieldSetIds = {{60, 1001}, {142, 1142}, {144, 1144}};
+    struct Case {
+        const char* name;
+        std::vector<METADATA_TAG> columns;
+        std::vector<METADATA_TAG> tiles;
+        METADATA_TAG sortField;
+        METADATA_TAG groupField;
+        bool flag9;
+        std::uint64_t expectedBits;
+        std::vector<std::int64_t> expectedIds;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}, -1, -1, false, 0, {}},
+        {"record columns", {17, 21}, {}, -1, -1, false, kFieldAuthor | kFieldRating, {}},
+        {"a field-set field once, from a column and a tile", {60}, {60}, -1, -1, false, 0, {1001}},
+        {"sort and group fields", {}, {}, 19, 83, false, kFieldCaption | kFieldExifDate, {}},
+        {"fields the catalogue does not know add nothing", {5, 999}, {}, -1, -1, false, 0, {}},
+        {"flag 9 adds two fields", {}, {}, -1, -1, true, 0, {1142, 1144}},
+    };
+    for (const Case& c : cases) {
+        ScanFieldSelection selection;
+        for (METADATA_TAG field : c.columns)
+            selection.columns.Add(new ColumnInfo{field, 80, 0});
+        for (METADATA_TAG field : c.tiles)
+            selection.tiles[1].Add(new TilesLineInfo{field, 0});
+        selection.requestValues[2] = c.sortField;
+        selection.requestValues[7] = c.groupField;
+        selection.viewValues[8] = c.flag9 ? 1 : 0;
+        std::uint64_t mask = 0;
+        std::vector<std::int64_t> ids;
+        BuildFieldMask(&selection, mask, ids, &data);
+        EXPECT_EQ(mask, c.expectedBits) << c.name;
+        EXPECT_EQ(ids, c.expectedIds) << c.name;
+    }
+    std::uint64_t mask = 0;
+    std::vector<std::int64_t> ids;
+    BuildFieldMask(nullptr, mask, ids, &data);
+    EXPECT_EQ(mask, 0u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scans of single entries and folder browses, on a scripted catalogue.
+
+class BrowseEntryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureCoreApp();
+        EnsureThreadLib();
+        ASSERT_TRUE(BrowseJobWindowMessages::SetTable(PostingBrowseJobWindowMessages()));
+        m_fillers = RecordingFileList::Fillers();
+        SetBrowseResultCallbacks(&m_fillers);
+        m_plugIns = std::make_unique<DecoderPlugIns>();
+        m_data = std::make_unique<TestBrowseDataManager>();
+        m_manager = std::make_unique<CBrowseAndScanManager>(m_data.get());
+        m_manager->SetFileListReceivers(&m_list, &m_list, &m_list, &m_list, &m_list);
+        m_scan.thumbnails = 1;
+        m_scan.thumbnailWidth = 130;
+        m_scan.thumbnailHeight = 97;
+        m_scan.largeThumbnailSize = 256;
+        m_data->catalog.scanAnswer = 0x03;
+        m_scan.thumbnailCache = &m_store;
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(m_manager->CancelAllAndWait());
+        m_manager.reset();
+        SetBrowseResultCallbacks(nullptr);
+        {
+            // The shown groups hold entries of the data manager.
+            std::lock_guard guard(m_list.lock);
+            delete m_list.shown;
+            m_list.shown = nullptr;
+        }
+        m_data->catalog.Join();
+        m_data.reset();
+        m_plugIns.reset();
+    }
+    std::u16string Path(const fs::path& name) const
+    {
+        return orquil::text::Utf8ToUtf16((m_dir.path() / name).string());
+    }
+    DirEntryRefCountPtr Entry(const fs::path& name) { return m_data->GetDirEntryFromPathString(Path(name), {}); }
+    // Scans the entries on this thread (the full scan).
+    void Scan(const std::vector<DirEntryRefCountPtr>& entries)
+    {
+        CDirRefTable table;
+        for (const DirEntryRefCountPtr& entry : entries)
+            table.Add(entry);
+        ScanEntriesSynchronously(m_data.get(), &m_scan, nullptr, table, false, {});
+    }
+    std::vector<std::u16string> Updated()
+    {
+        std::lock_guard guard(m_data->catalog.lock);
+        return m_data->catalog.updated;
+    }
+
+    ScopedTempDir m_dir;
+    ::BrowseResultCallbacks m_fillers{};
+    RecordingFileList m_list;
+    std::unique_ptr<DecoderPlugIns> m_plugIns;
+    std::unique_ptr<TestBrowseDataManager> m_data;
+    std::unique_ptr<CBrowseAndScanManager> m_manager;
+    CScanParam m_scan;
+    RecordingThumbnailStore m_store;
+};
+
+TEST_F(BrowseEntryTest, EntriesThatWantLargeThumbnailsGetADisplayThumbnailToo)
+{
+    WriteTestJpeg(m_dir.path() / "wide.jpg", 520, 388);
+    struct Case {
+        bool wantsLarge;
+        int longerSide;
+        bool display;
+    };
+    for (const Case& c : {Case{false, 130, false}, Case{true, 256, true}}) {
+        m_data->wantsLarge = c.wantsLarge;
+        m_store.sizes.clear();
+        m_store.display.clear();
+        Scan({Entry("wide.jpg")});
+        ASSERT_EQ(m_store.sizes.count(u"wide.jpg"), 1u) << c.wantsLarge;
+        const auto [width, height] = m_store.sizes[u"wide.jpg"];
+        EXPECT_EQ(std::max(width, height), c.longerSide) << c.wantsLarge;
+        EXPECT_EQ(m_store.display.count(u"wide.jpg") == 1, c.display) << c.wantsLarge;
+        if (c.display) {
+            EXPECT_EQ(m_store.display[u"wide.jpg"].first.cx, 130);
+            EXPECT_EQ(m_store.display[u"wide.jpg"].second, 256);
+        }
+    }
+}
+
+TEST_F(BrowseEntryTest, APictureWhoseSidecarChangedIsMadeAgainWithIt)
+{
+    WriteTestJpeg(m_dir.path() / "p.jpg", 64, 48);
+    WriteFile(m_dir.path() / "p.jpg.xmp", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
+    WriteTestJpeg(m_dir.path() / "q.jpg", 64, 48);
+    struct Case {
+        const char* name;
+        std::uint16_t sidecarAnswer;
+        std::vector<std::u16string> expectedUpdates;
+        bool thumbnail;
+    };
+    const Case cases[] = {
+        {"sidecar current: nothing to do", 0, {}, false},
+        {"sidecar out of date: both written, thumbnail made", 0x01, {u"p.jpg.xmp", u"p.jpg", u"p.jpg.xmp"}, true},
+    };
+    for (const Case& c : cases) {
+        {
+            std::lock_guard guard(m_data->catalog.lock);
+            m_data->catalog.updated.clear();
+            m_data->catalog.answersByName = {{u"p.jpg", 0}, {u"q.jpg", 0}, {u"p.jpg.xmp", c.sidecarAnswer}};
+        }
+        m_store.sizes.clear();
+        Scan({Entry("p.jpg"), Entry("q.jpg")});
+        EXPECT_EQ(Updated(), c.expectedUpdates) << c.name;
+        EXPECT_EQ(m_store.sizes.count(u"p.jpg") == 1, c.thumbnail) << c.name;
+        EXPECT_EQ(m_store.sizes.count(u"q.jpg"), 0u) << c.name << ": a current picture without sidecar stays";
+    }
+}
+
+// The gradient colour the composition paints at a row of a canvas of the height.
+COLORREF GradientAt(int row, int height)
+{
+    const COLORREF top = 0x9EFBFF;
+    const COLORREF bottom = 0x66D0FA;
+    auto channel = [&](int a, int b) { return a + (b - a) * (row + 5) / (height - 1 + 5); };
+    return RGB(channel(GetRValue(top), GetRValue(bottom)), channel(GetGValue(top), GetGValue(bottom)),
+               channel(GetBValue(top), GetBValue(bottom)));
+}
+
+COLORREF PixelAt(const CDIBPtr& dib, int x, int y)
+{
+    BYTE bgr[4] = {};
+    dib->GetPixel(bgr, x, y);
+    return RGB(bgr[2], bgr[1], bgr[0]);
+}
+
+TEST_F(BrowseEntryTest, AFolderWithOnePictureFillsOnlyTheFirstCell)
+{
+    fs::create_directory(m_dir.path() / "album");
+    WriteTestJpeg(m_dir.path() / "album" / "only.jpg", 300, 200, 40);
+    m_scan.folderThumbnails = 1;
+    CBrowseJobRef job = CBrowseJob::Create(m_data.get(), nullptr, 0, 0, {}, nullptr, false, false, true, false);
+    CScanThreadParam params(m_scan, job.Get());
+
+    const CDIBPtr composed = MakeFolderThumbnail(params, Entry("album"));
+    ASSERT_TRUE(composed.IsValid());
+    EXPECT_EQ(composed->GetWidth(), 130 - 6);
+    EXPECT_EQ(composed->GetHeight(), 130 * 3 / 4 - 13);
+    const int cellWidth = (composed->GetWidth() - 4) / 2;
+    const int cellHeight = (composed->GetHeight() - 4) / 2;
+    // The other cells' centres show the background; the first one shows the picture.
+    for (const auto& [x, y] : {std::pair{4 + cellWidth + cellWidth / 2, cellHeight / 2},
+                               std::pair{cellWidth / 2, 4 + cellHeight + cellHeight / 2},
+                               std::pair{4 + cellWidth + cellWidth / 2, 4 + cellHeight + cellHeight / 2}})
+        EXPECT_EQ(PixelAt(composed, x, y), GradientAt(y, composed->GetHeight())) << x << "," << y;
+    EXPECT_NE(PixelAt(composed, cellWidth / 2, cellHeight / 2), GradientAt(cellHeight / 2, composed->GetHeight()));
+
+    EXPECT_FALSE(MakeFolderThumbnail(params, m_data->GetDirEntryFromPathString(u"/", {})).IsValid())
+        << "a root gets no composed thumbnail";
+    EXPECT_FALSE(MakeFolderThumbnail(params, DirEntryRefCountPtr()).IsValid());
+
+    // A scan hands the composed thumbnail to the cache under the folder.
+    Scan({Entry("album")});
+    ASSERT_EQ(m_store.sizes.count(u"album"), 1u);
+    EXPECT_EQ(m_store.sizes[u"album"], (std::pair<int, int>{124, 84}));
+}
+
+TEST_F(BrowseEntryTest, SampleTiffFilesScanToThumbnails)
+{
+    const fs::path samples = FixturesDir() / "outside-decoders";
+    if (FixturesDir().empty() || !fs::exists(samples / "lab.tif"))
+        GTEST_SKIP() << "no sample files";
+    for (const char* name : {"lab.tif", "g4_orientation_6.tif"}) {
+        DirEntryRefCountPtr entry = m_data->GetDirEntryFromPathString(
+            orquil::text::Utf8ToUtf16((samples / name).string()), {});
+        ASSERT_FALSE(entry.IsNull()) << name;
+        m_store.sizes.clear();
+        m_store.failed.clear();
+        Scan({entry});
+        const std::u16string key = orquil::text::Utf8ToUtf16(name);
+        EXPECT_EQ(m_store.sizes.count(key) + m_store.failed.count(key), 1u) << name << ": a thumbnail or a failed mark";
+        if (m_store.sizes.count(key)) {
+            EXPECT_LE(m_store.sizes[key].first, 130) << name;
+            EXPECT_LE(m_store.sizes[key].second, 97) << name;
+        }
+    }
+}
+
+TEST_F(BrowseEntryTest, FolderBrowsesReadCatalogueSortFieldsAndRegroupingSortsTheList)
+{
+    for (const char* name : {"b.jpg", "c.jpg", "a.jpg"})
+        WriteTestJpeg(m_dir.path() / name, 32, 24);
+    struct Case {
+        const char* name;
+        METADATA_TAG sortField;
+        METADATA_TAG groupField;
+        std::size_t refreshes;
+        std::uint64_t bits;
+    };
+    const Case cases[] = {
+        {"file-system sort: no catalogue read", 8, -1, 0, 0},
+        {"catalogue sort field", 17, -1, 1, kFieldAuthor | 0x200000},
+        {"catalogue group field", 8, 21, 1, kFieldRating | 0x200000},
+    };
+    for (const Case& c : cases) {
+        {
+            std::lock_guard guard(m_data->catalog.lock);
+            m_data->catalog.refreshes.clear();
+        }
+        CBrowseParam params;
+        params.kind = kBrowseFolders;
+        params.refresh = 1;
+        params.folders.Add(m_data->GetDirEntryFromPathString(Path(""), {}));
+        params.fieldSelection.requestValues[2] = c.sortField;
+        params.fieldSelection.requestValues[7] = c.groupField;
+        HWND none = nullptr;
+        ASSERT_EQ(m_manager->StartBrowse(params, &none), 1);
+        for (int i = 0; i < 500 && m_manager->IsBusy(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::lock_guard guard(m_data->catalog.lock);
+        ASSERT_EQ(m_data->catalog.refreshes.size(), c.refreshes) << c.name;
+        if (c.refreshes) {
+            EXPECT_EQ(m_data->catalog.refreshes[0], (std::pair<int, std::uint64_t>{3, c.bits})) << c.name;
+        }
+    }
+
+    // The master list regrouped, sorted by name both ways.
+    for (const bool descending : {false, true}) {
+        ASSERT_EQ(m_manager->RebuildGroups(kSortKeyFileName, descending ? 1 : 0, 0, 0, false, -1, 0, 0), 1);
+        std::lock_guard guard(m_list.lock);
+        ASSERT_NE(m_list.shown, nullptr);
+        CDirRefTable ordered;
+        m_list.shown->CollectAllEntries(ordered);
+        std::vector<std::u16string> names;
+        for (const DirEntryRefCountPtr& entry : ordered)
+            names.push_back(entry->GetName());
+        const std::vector<std::u16string> ascending{u"a.jpg", u"b.jpg", u"c.jpg"};
+        EXPECT_EQ(names, descending ? std::vector<std::u16string>(ascending.rbegin(), ascending.rend()) : ascending);
+    }
+}
+
+#ifdef ID_DCRAW_PLUGIN_PATH
+// A camera RAW sample (linked, never copied) shows its developed version when the scan asks for
+// developed versions and one lies in the "[Developed]" folder beside it.
+TEST(BrowseRawTest, ARawPictureShowsItsDevelopedVersionWhenAsked)
+{
+    const fs::path sample = FixturesDir() / "camera-metadata" / "CanonRaw.cr2";
+    if (FixturesDir().empty() || !fs::exists(sample))
+        GTEST_SKIP() << "no sample files";
+    EnsureCoreApp();
+    EnsureThreadLib();
+    SetBrowseResultCallbacks(nullptr);
+    ScopedTempDir dir;
+    fs::create_symlink(sample, dir.path() / "shot.cr2");
+    fs::create_directory(dir.path() / "[Developed]");
+    WriteTestJpeg(dir.path() / "[Developed]" / "shot.cr2.jpg", 520, 260);
+    DecoderPlugIns plugIns({ID_DCRAW_PLUGIN_PATH});
+    {
+        TestBrowseDataManager data;
+        data.catalog.scanAnswer = 0x03;
+        RecordingThumbnailStore store;
+        CScanParam scan;
+        scan.thumbnails = 1;
+        scan.thumbnailWidth = 130;
+        scan.thumbnailHeight = 97;
+        scan.thumbnailCache = &store;
+        DirEntryRefCountPtr raw =
+            data.GetDirEntryFromPathString(orquil::text::Utf8ToUtf16((dir.path() / "shot.cr2").string()), {});
+        ASSERT_FALSE(raw.IsNull());
+        ASSERT_TRUE(raw->IsImage()) << "the RAW decoder takes the file";
+        for (const int developed : {1, 0}) {
+            scan.developedVersionOption = developed;
+            store.sizes.clear();
+            store.failed.clear();
+            CDirRefTable table;
+            table.Add(raw);
+            ScanEntriesSynchronously(&data, &scan, nullptr, table, false, {});
+            if (developed) {
+                ASSERT_EQ(store.sizes.count(u"shot.cr2"), 1u);
+                EXPECT_EQ(store.sizes[u"shot.cr2"], (std::pair<int, int>{130, 65})) << "from the developed JPEG";
+            } else if (store.sizes.count(u"shot.cr2")) {
+                EXPECT_NE(store.sizes[u"shot.cr2"], (std::pair<int, int>{130, 65})) << "from the RAW file itself";
+            } else {
+                EXPECT_EQ(store.failed.count(u"shot.cr2"), 1u);
+            }
+        }
+        data.catalog.Join();
+    }
+}
+#endif
+
+// ---------------------------------------------------------------------------------------------
+// The families' managers as the data manager reaches them.
+
+// A catalogue that starts every query and never answers, so browses stay busy until cancelled.
+class SilentCatalogData final : public orquil::browse::IBrowseDataManager {
+public:
+    class Silent final : public IBrowseCatalog {
+    public:
+        int StartAssetQuery(const AssetQuery&, AssetChunkCallback callback) override
+        {
+            std::lock_guard guard(lock);
+            held.push_back(std::move(callback));
+            return kCatalogSuccess;
+        }
+        int StartTextSearch(const std::u16string&, std::int32_t, const std::vector<std::int64_t>&,
+                            AssetChunkCallback) override
+        {
+            return kCatalogFailure;
+        }
+        int GetCategoryAssets(std::int64_t, std::uint64_t, std::vector<AssetHit>&) override { return kCatalogFailure; }
+        int GetTaggedAssets(std::uint64_t, std::vector<AssetHit>&) override { return kCatalogFailure; }
+        int GetScanInfo(const DirEntryRefCountPtr&, ScanInfoRequest&) override { return kCatalogFailure; }
+        int UpdateAsset(const DirEntryRefCountPtr&) override { return kCatalogFailure; }
+        std::int64_t GetCatalogFolderID(const DirEntryRefCountPtr&) override { return 0; }
+        std::mutex lock;
+        std::vector<AssetChunkCallback> held;
+    };
+    DirEntryRefCountPtr GetDirEntryFromPathString(const std::u16string&, const DirEntryRefCountPtr&) override
+    {
+        return {};
+    }
+    IBrowseCatalog* GetBrowseCatalog() override { return &silent; }
+    Silent silent;
+};
+
+TEST(BrowseServiceTest, CancelsOneFamilyOrEveryFamilyAndWaitsForTheirThreads)
+{
+    EnsureCoreApp();
+    EnsureThreadLib();
+    SetBrowseResultCallbacks(nullptr);
+    SilentCatalogData data;
+    CBrowseAndScanManager first(&data);
+    CBrowseAndScanManager second(&data);
+    CBrowseAndScanService service;
+    ASSERT_TRUE(service.Start());
+    EXPECT_TRUE(service.AddFamilyManager(1, &first));
+    EXPECT_TRUE(service.AddFamilyManager(2, &second));
+    EXPECT_TRUE(service.AddFamilyManager(2, &second)) << "added once";
+    EXPECT_FALSE(service.AddFamilyManager(0, &first));
+    EXPECT_FALSE(service.AddFamilyManager(3, nullptr));
+    EXPECT_EQ(service.GetManagerCount(0), 2);
+
+    auto startBoth = [&]() {
+        CBrowseParam params;
+        params.kind = kBrowseCatalog;
+        params.texts.push_back(u"x");
+        HWND none = nullptr;
+        ASSERT_EQ(first.StartBrowse(params, &none), 1);
+        ASSERT_EQ(second.StartBrowse(params, &none), 1);
+        for (int i = 0; i < 200 && !(first.IsBusy() && second.IsBusy()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    startBoth();
+    service.CancelFamilyJobs(1, true);
+    EXPECT_FALSE(first.IsBusy()) << "family 1 ended";
+    EXPECT_TRUE(second.IsBusy()) << "family 2 still browses";
+    service.CancelFamilyJobs(0, true);
+    EXPECT_FALSE(second.IsBusy());
+
+    startBoth();
+    service.RemoveFamilyManager(&first);
+    service.Shutdown();
+    EXPECT_FALSE(second.IsBusy()) << "shut-down stops every family it holds";
+    EXPECT_TRUE(first.IsBusy()) << "a removed family is left alone";
+    EXPECT_FALSE(service.AddFamilyManager(1, &first)) << "no managers after shut-down";
+    EXPECT_TRUE(first.CancelAllAndWait());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The data manager's browse service, icons and colour services.
+
+TEST(DataManagerServices, HoldsTheFamiliesServiceIconsAndTheProfileResolver)
+{
+    EnsureCoreApp();
+    CDataManager manager(u"", u"tag", 0);
+    EXPECT_NE(dynamic_cast<CBrowseAndScanService*>(&manager.GetBrowseAndScanService()), nullptr);
+
+    CDIBFactory::CreateInstance();
+    const CDIBPtr icon = CDIBFactory::Acquire()->GetDIB(16, 16, 24);
+    struct Case {
+        const char* extension;
+        bool cached;
+    };
+    for (const Case& c : {Case{".jpg", true}, Case{"png", true}, Case{".exe", false}, Case{".ICO", false},
+                          Case{"", false}}) {
+        const std::u16string extension = orquil::text::Utf8ToUtf16(c.extension);
+        manager.SetIconInCache(extension, true, icon);
+        CDIBPtr large;
+        CDIBPtr small;
+        EXPECT_EQ(manager.GetIconFromCache(extension, true, large), c.cached) << c.extension;
+        EXPECT_FALSE(manager.GetIconFromCache(extension, false, small)) << c.extension << ": the small cache is apart";
+        manager.SetIconIndexInCache(extension, 5);
+        int index = 0;
+        EXPECT_EQ(manager.GetIconIndexFromCache(extension, index), c.cached) << c.extension;
+    }
+
+    manager.SetProfileResolverState(7);
+    EXPECT_EQ(manager.GetProfileResolver(), nullptr);
+    EXPECT_EQ(manager.GetProfileResolverState(), 7) << "no resolver yet";
+    manager.SetColorManagementOptions(ColorOptionsRef());
+    CImageProfileResolver* resolver = manager.GetProfileResolver();
+    ASSERT_NE(resolver, nullptr);
+    EXPECT_EQ(manager.GetProfileResolverState(), 0) << "without colour management the signature is 0";
+    manager.SetColorManagementOptions(ColorOptionsRef());
+    EXPECT_EQ(manager.GetProfileResolver(), resolver) << "later hand-overs refresh the same resolver";
+}
+
+} // namespace
+} // namespace orquil::test
