@@ -11,11 +11,11 @@ namespace orquil::datafileops {
 namespace {
 
 enum : UINT {
-    kStrPathTooLong = 17094,
-    kStrProgramTitle = 57344,
+    kFileOpStrPathTooLong = 17094,
+    kFileOpStrProgramTitle = 57344,
 };
 
-std::u16string TextOr(UINT id, const char16_t* fallback)
+std::u16string FileOperationMessageText(UINT id, const char16_t* fallback)
 {
     std::u16string text = orquil::lang::LoadString(id);
     return text.empty() ? std::u16string(fallback) : text;
@@ -54,8 +54,8 @@ bool CDataManager::ExecuteOperation(CFileOperation& set, void* context, int* res
     case -16:
     case -19: {
         const std::u16string text =
-            TextOr(kStrPathTooLong, u"The path or the name of an item is too long for the destination.");
-        const std::u16string caption = TextOr(kStrProgramTitle, u"Orquil Vantor 7");
+            FileOperationMessageText(kFileOpStrPathTooLong, u"The path or the name of an item is too long for the destination.");
+        const std::u16string caption = FileOperationMessageText(kFileOpStrProgramTitle, u"Orquil Vantor 7");
         MessageBoxW(set.ownerWindow, text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
         return false;
     }
