@@ -337,7 +337,8 @@ int FileOperationSteps::ProcessItemWithRetry(FileOperationWorkItem& row, FileOpe
             break;
         case FileOperationKind::Move:
             result = MoveItem(row, progress, paths);
-            if (host != nullptr && !PathExists(paths.sourcePath))
+            // The source's cached entry goes, unless the data manager already moved it along.
+            if (host != nullptr && !PathExists(paths.sourcePath) && row.entry->GetPath() == paths.sourcePath)
                 host->OnEntryDeleted(row.entry, false, false);
             stops = kMoveStops;
             break;
