@@ -3,6 +3,7 @@
 #include "core/SidecarPath.h"
 #include "imageio/CDevelopedController.h"
 #include "imageio/COriginalsController.h"
+#include "imageio/FileOperationHost.h"
 #include "imageio/SaverPaths.h"
 
 #include <algorithm>
@@ -50,15 +51,15 @@ const FileOperationGroup* CFileOperation::GetGroup(int index) const
     return &m_groups[static_cast<std::size_t>(index)];
 }
 
-void CFileOperation::ExpandCompanions()
+void CFileOperation::PrepareCompanions()
 {
     if (m_companionsExpanded)
         return;
     switch (kind) {
-    case Copy: ExpandGroupCompanions(m_groups, companionsForEncodable == 0); break;
-    case Move:
-    case Delete_:
-    case WithCompanions: ExpandGroupCompanions(m_groups, false); break;
+    case FileOperationKind::Copy: ExpandGroupCompanions(m_groups, companionsForEncodable == 0); break;
+    case FileOperationKind::Move:
+    case FileOperationKind::Delete:
+    case FileOperationKind::Rename: ExpandGroupCompanions(m_groups, false); break;
     default: break;
     }
     m_companionsExpanded = 1;
@@ -73,12 +74,6 @@ void CFileOperation::RefreshAll()
     }
 }
 
-void CFileOperation::AddExtraEntry(const SaverEntryPtr& entry)
-{
-    if (entry)
-        m_extraEntries.push_back(entry);
-}
-
 ISaverDataManager* CFileOperation::DataManager() const
 {
     if (m_dataManager != nullptr)
@@ -87,77 +82,127 @@ ISaverDataManager* CFileOperation::DataManager() const
         if (ISaverDataManager* manager = group.entry->GetDataManager())
             return manager;
     }
+    if (destinationEntry)
+        return destinationEntry->GetDataManager();
     return nullptr;
 }
 
-int CFileOperation::Delete(bool expandCompanions)
+void CFileOperation::RecordCreated(const std::u16string& path, ISaverDataManager* dataManager)
 {
-    if (kind != Delete_)
-        return -6;
-    ISaverDataManager* manager = DataManager();
-    if (manager == nullptr)
-        return -1;
-    return manager->DeleteFileOperation(*this, expandCompanions);
-}
-
-int CFileOperation::Execute()
-{
-    ISaverDataManager* manager = DataManager();
-    if (manager == nullptr)
-        return -1;
-    return manager->ExecuteFileOperation(*this);
-}
-
-void CFileOperation::NotePathSeen(const std::u16string& path)
-{
-    if (!IsPathKnown(path))
-        m_pathStates[path] = 1;
-}
-
-bool CFileOperation::IsPathKnown(const std::u16string& path) const
-{
-    return m_pathStates.contains(path) || m_entryStates.contains(path);
-}
-
-void CFileOperation::RecordPathChange(const std::u16string& path, ISaverDataManager* dataManager)
-{
-    if (const auto known = m_entryStates.find(path); known != m_entryStates.end()) {
-        known->second.state = 2;
+    if (m_tracker.SetReplaced(path))
+        return;
+    const auto pending = m_pendingPaths.find(path);
+    if (pending == m_pendingPaths.end()) {
+        m_createdPaths.push_back(path);
         return;
     }
-    const auto seen = m_pathStates.find(path);
-    if (seen == m_pathStates.end()) {
-        m_newPaths.push_back(path);
+    if (pending->second != 1)
         return;
-    }
-    if (seen->second != 1)
-        return;
-    SaverEntryPtr entry = dataManager != nullptr ? dataManager->GetDirEntryFromPath(path) : nullptr;
+    IFileOperationHost* host = dynamic_cast<IFileOperationHost*>(dataManager);
+    SaverEntryPtr entry = host != nullptr ? host->FindKnownEntry(path) : nullptr;
     if (entry) {
-        dataManager->OnEntryChanged(entry);
-        m_entryStates[path] = EntryState{entry, 2};
-        m_pathStates.erase(seen);
+        host->OnEntryDeleted(entry, true, false);
+        m_tracker.Add(entry);
+        m_tracker.SetReplaced(path);
+        m_pendingPaths.erase(pending);
     } else {
-        m_changedPaths.push_back(path);
-        seen->second = 2;
+        m_replacedPaths.push_back(path);
+        pending->second = 2;
     }
 }
 
-void CFileOperation::ForgetEntry(const SaverEntryPtr& entry)
+void CFileOperation::RecordRemoved(const SaverEntryPtr& entry)
 {
     if (!entry)
         return;
     const std::u16string path = entry->GetPath();
-    if (const auto seen = m_pathStates.find(path); seen != m_pathStates.end() && seen->second == 2) {
-        for (auto it = m_changedPaths.rbegin(); it != m_changedPaths.rend();) {
-            if (*it == path)
-                it = std::reverse_iterator(m_changedPaths.erase(std::next(it).base()));
-            else
-                ++it;
+    if (const auto pending = m_pendingPaths.find(path); pending != m_pendingPaths.end()) {
+        if (pending->second == 2) {
+            const std::u16string key = PathKey(path);
+            std::erase_if(m_replacedPaths, [&](const std::u16string& replaced) { return PathKey(replaced) == key; });
+        }
+        m_pendingPaths.erase(pending);
+    }
+    m_tracker.Add(entry);
+}
+
+void CFileOperation::AddPendingPath(const std::u16string& path)
+{
+    if (!m_tracker.Contains(path))
+        m_pendingPaths.try_emplace(path, 1);
+}
+
+bool CFileOperation::IsPathTracked(const std::u16string& path) const
+{
+    return m_pendingPaths.contains(path) || m_tracker.Contains(path);
+}
+
+void CFileOperation::AddProcessed(const SaverEntryPtr& entry)
+{
+    if (entry)
+        m_processed.push_back(entry);
+}
+
+void CFileOperation::GetResults(bool includeMissing, std::vector<SaverEntryPtr>* newItems,
+                                std::vector<SaverEntryPtr>* deletedItems, std::vector<SaverEntryPtr>* changedItems,
+                                CDirEntryDeletedTracker* trackerCopy)
+{
+    if (kind == FileOperationKind::Delete) {
+        if (deletedItems != nullptr)
+            deletedItems->insert(deletedItems->end(), m_processed.begin(), m_processed.end());
+    } else if (kind == FileOperationKind::Copy || kind == FileOperationKind::Move) {
+        ISaverDataManager* manager = destinationEntry ? destinationEntry->GetDataManager() : DataManager();
+        auto entryOf = [&](const std::u16string& path) -> SaverEntryPtr {
+            return manager != nullptr ? manager->GetDirEntryFromPath(path) : nullptr;
+        };
+        if (newItems != nullptr) {
+            for (const std::u16string& path : m_createdPaths) {
+                SaverEntryPtr entry = entryOf(path);
+                if (entry && (includeMissing || entry->Exists()))
+                    newItems->push_back(std::move(entry));
+            }
+        }
+        if (deletedItems != nullptr && kind == FileOperationKind::Move) {
+            for (const SaverEntryPtr& entry : m_processed) {
+                const std::u16string path = entry->GetPath();
+                if (!entry->Exists() && !m_tracker.Contains(path) && !m_pendingPaths.contains(path))
+                    deletedItems->push_back(entry);
+            }
+        }
+        if (changedItems != nullptr) {
+            for (const std::u16string& path : m_replacedPaths) {
+                if (SaverEntryPtr entry = entryOf(path))
+                    changedItems->push_back(std::move(entry));
+            }
+        }
+        if (deletedItems != nullptr) {
+            for (const auto& [path, state] : m_pendingPaths) {
+                if (state != 1)
+                    continue;
+                if (SaverEntryPtr entry = entryOf(path))
+                    deletedItems->push_back(std::move(entry));
+            }
+            for (SaverEntryPtr entry = m_tracker.GetFirstDeleted(); entry; entry = m_tracker.GetNextDeleted())
+                deletedItems->push_back(entry);
         }
     }
-    m_pathStates.erase(path);
-    m_entryStates.erase(path);
+    m_tracker.CopyTo(trackerCopy);
+}
+
+void CFileOperation::NotifyPathChanged(const std::u16string& path, ISaverDataManager* dataManager, bool broadcast)
+{
+    IFileOperationHost* host = dynamic_cast<IFileOperationHost*>(dataManager);
+    if (host == nullptr)
+        return;
+    SaverEntryPtr entry = host->FindKnownEntry(path);
+    if (!entry)
+        return;
+    if (IsPathTracked(path) || !broadcast) {
+        host->OnEntryDeleted(entry, true, false);
+        RecordRemoved(entry);
+    } else {
+        host->OnEntryDeleted(entry, true, true);
+    }
 }
 
 void ExpandGroupCompanions(std::vector<FileOperationGroup>& groups, bool skipEncodable)
@@ -234,4 +279,91 @@ bool HasCompanionFiles(const std::vector<SaverEntryPtr>& entries)
             return true;
     }
     return false;
+}
+
+namespace {
+
+/// The name a companion takes beside, or below, its main entry renamed to mainNewName: kind 1
+/// thumbnail, 2 sidecar, 3 original (or its sidecar), 4 developed; 0 when none applies.
+int CompanionNameFor(const SaverEntryPtr& mainEntry, const std::u16string& mainNewName, const SaverEntryPtr& companion,
+                     bool thumbnailsFollow, std::u16string& name, const std::u16string& originalsName,
+                     const std::u16string& developedName)
+{
+    const std::u16string companionPath = companion->GetPath();
+    const std::u16string extension = ExtensionOf(companionPath);
+    const std::u16string lower = orquil::text::ToLower(extension);
+    const bool raw = mainEntry->IsRawFile();
+    const std::u16string folder = FolderOf(companionPath);
+    if (folder == FolderOf(mainEntry->GetPath())) {
+        if (extension.empty())
+            return 0;
+        if (lower == u"xmp") {
+            name = GetSidecarPath(mainNewName, raw);
+            return 2;
+        }
+        if (lower == u"thm" && thumbnailsFollow) {
+            name = ReplaceExtensionOf(mainNewName, u".thm");
+            return 1;
+        }
+        return 0;
+    }
+    const std::u16string subfolder = NameOf(folder);
+    if (!originalsName.empty() && subfolder == originalsName) {
+        name = lower == u"xmp" ? GetSidecarPath(mainNewName, raw) : mainNewName;
+        return 3;
+    }
+    if (!developedName.empty() && subfolder == developedName) {
+        name = mainNewName + u".jpg";
+        return 4;
+    }
+    return 0;
+}
+
+} // namespace
+
+void RenameCompanions(FileOperationWorkItem* firstCompanion, const std::u16string& newName,
+                      const std::u16string& originalsName, const std::u16string& developedName)
+{
+    for (FileOperationWorkItem* row = firstCompanion; row != nullptr; row = row->nextCompanion) {
+        if (row->mainItem == nullptr || !row->mainItem->entry || !row->entry)
+            continue;
+        std::u16string name;
+        // On a copy or move the thumbnail takes the image's base name whatever its extension.
+        if (CompanionNameFor(row->mainItem->entry, newName, row->entry, true, name, originalsName, developedName) != 0)
+            row->newName = name;
+        else if (FolderOf(row->entry->GetPath()) == FolderOf(row->mainItem->entry->GetPath()) &&
+                 !ExtensionOf(row->entry->GetPath()).empty())
+            row->newName = ReplaceExtensionOf(newName, u"." + ExtensionOf(row->entry->GetPath()));
+        else
+            row->newName.clear();
+    }
+}
+
+int CompanionRenameName(const SaverEntryPtr& mainEntry, const std::u16string& mainNewName,
+                        const SaverEntryPtr& companion, bool extensionChanged, std::u16string& companionNewName,
+                        const std::u16string& originalsName, const std::u16string& developedName)
+{
+    companionNewName.clear();
+    if (!mainEntry || !companion)
+        return 0;
+    // A renamed clip keeps its thumbnail only while the clip keeps its kind (its extension).
+    return CompanionNameFor(mainEntry, mainNewName, companion, !extensionChanged, companionNewName, originalsName,
+                            developedName);
+}
+
+bool FileOperationPathFits(const std::u16string& path)
+{
+    const std::string native = orquil::text::Utf16ToUtf8(path);
+    if (native.size() > 4095)
+        return false;
+    std::size_t start = 0;
+    while (start <= native.size()) {
+        std::size_t end = native.find('/', start);
+        if (end == std::string::npos)
+            end = native.size();
+        if (end - start > 255)
+            return false;
+        start = end + 1;
+    }
+    return true;
 }

@@ -1,16 +1,22 @@
 #pragma once
-// The entries of one copy, move or delete, each with the companion files that go with it (its
-// thumbnail file, XMP sidecar, kept original with that original's sidecar, and developed
-// version), and the bookkeeping of the paths that the operation creates or changes. The data
-// manager runs the operation itself on this object.
+// One file operation (copy, move, shortcut, delete, rename, extract) over a selection of entries,
+// each with the companion files that travel with it (its thumbnail file, XMP sidecar, kept
+// original with that original's sidecar, and developed version), the bookkeeping of what it
+// created, replaced and removed, and the engine that carries it out item by item.
 
+#include "imageio/CDirEntryDeletedTracker.h"
 #include "imageio/SaverServices.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+class CFileOperation;
+class IFileOperationHost;
+
+enum class FileOperationKind : std::int32_t { Copy = 0, Move = 1, CreateShortcut = 2, Delete = 3, Rename = 4, Extract = 5 };
 
 /// An entry and its companion entries.
 struct FileOperationGroup {
@@ -21,12 +27,98 @@ struct FileOperationGroup {
 /// Paths compared without case, as the companion rules compare them.
 using CompanionPathSet = std::unordered_set<std::u16string>;
 
+/// What the progress call-back is told: an item begins or bytes moved (state 0), a name conflict
+/// (1) or an error (2).
+struct FileOperationProgress {
+    void* context = nullptr;
+    std::int32_t state = 0;
+    SaverEntryPtr entry;
+    std::u16string destinationText;
+    std::u16string text;
+    /// The item's target name; the call-back may write another name into it on a conflict.
+    std::u16string* targetName = nullptr;
+    std::uint64_t bytesDone = 0;
+    std::uint64_t fileSize = 1;
+    std::uint64_t itemIndex = 0;
+    std::uint64_t itemCount = 0;
+    std::uint64_t itemIndexAgain = 0;
+    std::uint64_t itemCountAgain = 0;
+    std::int32_t errorCode = 0;
+    std::uint32_t systemError = 0;
+};
+using FileOperationProgressCallback = std::int32_t (*)(FileOperationProgress* progress);
+
+/// The application's nine call-backs of a file operation, in order; every one may be empty.
+struct FileOperationAppCallbacks {
+    void (*Begin)(void* context, CFileOperation* set, ISaverDataManager* dataManager, int* result);
+    void (*Hide)(void* context);
+    void (*End)(void* context);
+    void (*LoadCaption)(std::u16string* caption);
+    void (*ReportError)(const std::u16string* path, int code);
+    void* (*CreateProgress)(CFileOperation* set, int style1, int style2, int style3, int style4);
+    void (*DestroyProgress)(void* progress);
+    BOOL (*SetProgress)(void* progress, std::uint64_t done, std::uint64_t total);
+    BOOL (*ConfirmStop)(CFileOperation* set);
+};
+static_assert(sizeof(FileOperationAppCallbacks) == 9 * sizeof(void*));
+
+/// One row of a run's work list: a main entry or one of its companions.
+struct FileOperationWorkItem {
+    SaverEntryPtr entry;
+    std::u16string newName;
+    FileOperationWorkItem* mainItem = nullptr;
+    FileOperationWorkItem* nextCompanion = nullptr;
+};
+
+/// The path texts of one item.
+struct FileOperationPaths {
+    std::u16string sourcePath;
+    std::u16string targetName;
+    std::u16string targetPath;
+    std::u16string targetFolder;
+    std::u16string sourceFolder;
+};
+
+/// Result codes of the operations (0 is success).
+enum FileOperationResult : int {
+    kFileOpFailed = -1,
+    kFileOpArchiveMoveFailed = -4,
+    kFileOpNotSupported = -5,
+    kFileOpBadItem = -6,
+    kFileOpCancelled = -7,
+    kFileOpSystemError = -8,
+    kFileOpIntoItself = -9,
+    kFileOpFolderNotCreated = -10,
+    kFileOpRefused = -11,
+    kFileOpSkipped = -14,
+    kFileOpNoPath = -15,
+    kFileOpPathTooLong = -16,
+    kFileOpNotAnsi = -18,
+    kFileOpLinkTargetTooLong = -19,
+    kFileOpKept = -1000,
+};
+
 class CFileOperation {
 public:
-    enum Kind : std::int32_t { Copy = 0, Move = 1, Collect = 2, Delete_ = 3, WithCompanions = 4 };
+    static constexpr FileOperationKind Copy = FileOperationKind::Copy;
+    static constexpr FileOperationKind Move = FileOperationKind::Move;
+    static constexpr FileOperationKind Delete_ = FileOperationKind::Delete;
+
+    enum Flag : std::uint32_t {
+        kNoErrorUi = 0x1,
+        kNoUndo = 0x2,
+        kNoFileConfirmation = 0x4,
+        kNoFolderConfirmation = 0x8,
+        kNoReadOnlyConfirmation = 0x10,
+        kNoBroadcast = 0x20,
+        kClearExclusion = 0x80,
+        kNoCatalogCopy = 0x100,
+    };
+    /// As the whole flag value of a rename: an extension change is confirmed with the user.
+    static constexpr std::uint32_t kConfirmExtensionChange = 64;
     static constexpr std::uint32_t kSilentFlags = 31;
 
-    /// dataManager runs Delete and Execute; null takes the first group entry's.
+    /// dataManager runs the catalogue side; null takes the first group entry's.
     explicit CFileOperation(ISaverDataManager* dataManager = nullptr) : m_dataManager(dataManager) {}
     ~CFileOperation();
     CFileOperation(const CFileOperation&) = delete;
@@ -34,12 +126,17 @@ public:
 
     HWND ownerWindow = nullptr;
     std::uint32_t flags = 0;
-    std::int32_t kind = Copy;
+    FileOperationKind kind = FileOperationKind::Copy;
     /// Copies: 1 gives companions to every entry, 0 only to entries that no encoder writes.
     std::int32_t companionsForEncodable = 1;
-    void* callback = nullptr;
-    void* userData = nullptr;
+    FileOperationProgressCallback progressCallback = nullptr;
+    void* callbackContext = nullptr;
+    /// With exactly one group: the name its entry gets (for a rename, the new file name).
+    std::u16string newName;
+    /// The destination folder's path, and its entry when the caller has one.
     std::u16string destination;
+    SaverEntryPtr destinationEntry;
+    FileOperationAppCallbacks appCallbacks{};
 
     void AddEntry(const SaverEntryPtr& entry);
     void AddGroup(const FileOperationGroup& group);
@@ -50,42 +147,59 @@ public:
     const FileOperationGroup* GetGroup(int index) const;
     bool CompanionsExpanded() const { return m_companionsExpanded != 0; }
 
-    /// Fills the companion tables once per set of groups.
-    void ExpandCompanions();
+    /// Fills the companion lists once per set of groups (nothing for shortcuts and extracts).
+    void PrepareCompanions();
     void RefreshAll();
-    void AddExtraEntry(const SaverEntryPtr& entry);
-    void GetExtraEntries(std::vector<SaverEntryPtr>& entries) const { entries = m_extraEntries; }
 
-    /// Deletes the entries (kind 3 only; -6 otherwise), expanding companions first when asked; 0 on success.
-    int Delete(bool expandCompanions);
-    /// Runs a copy or a move with the companions; 0 on success.
+    // Bookkeeping of what the operation did.
+    /// A path now holds a file the operation put there.
+    void RecordCreated(const std::u16string& path, ISaverDataManager* dataManager);
+    /// The entry's file was removed by the operation.
+    void RecordRemoved(const SaverEntryPtr& entry);
+    /// A path whose file the operation is about to remove.
+    void AddPendingPath(const std::u16string& path);
+    bool IsPathTracked(const std::u16string& path) const;
+    void AddProcessed(const SaverEntryPtr& entry);
+    void GetProcessed(std::vector<SaverEntryPtr>& entries) const { entries = m_processed; }
+    const std::vector<std::u16string>& CreatedPaths() const { return m_createdPaths; }
+    const std::vector<std::u16string>& ReplacedPaths() const { return m_replacedPaths; }
+    CDirEntryDeletedTracker& Tracker() { return m_tracker; }
+
+    /// The change lists of a finished operation; every list may be null.
+    void GetResults(bool includeMissing, std::vector<SaverEntryPtr>* newItems, std::vector<SaverEntryPtr>* deletedItems,
+                    std::vector<SaverEntryPtr>* changedItems, CDirEntryDeletedTracker* trackerCopy);
+    /// A path that the operation is about to fill or that an item left: a stale entry of it is
+    /// dropped (and recorded removed when the set tracks the path or broadcast is off).
+    void NotifyPathChanged(const std::u16string& path, ISaverDataManager* dataManager, bool broadcast);
+
+    // The engine.
+    /// As a destination folder runs the set: companions first, then the kind's operation into
+    /// the destination (Delete and Rename in place).
     int Execute();
+    /// Carries a Copy, Move, CreateShortcut or Extract set into the destination folder.
+    int Run(const std::u16string& destinationPath);
+    /// Deletes the set's entries with their companions (kind Delete only; -6 otherwise): 0 when
+    /// at least one was deleted, -7 when none was, -1 when the delete failed.
+    int Delete(bool prepare);
+    /// Gives the one entry its new name, and its companions theirs.
+    int Rename();
 
-    // Path bookkeeping of the operation code.
-    void NotePathSeen(const std::u16string& path);
-    bool IsPathKnown(const std::u16string& path) const;
-    void RecordPathChange(const std::u16string& path, ISaverDataManager* dataManager);
-    void ForgetEntry(const SaverEntryPtr& entry);
-    const std::vector<std::u16string>& NewPaths() const { return m_newPaths; }
-    const std::vector<std::u16string>& ChangedPaths() const { return m_changedPaths; }
-
-private:
-    struct EntryState {
-        SaverEntryPtr entry;
-        int state = 0;
-    };
     ISaverDataManager* DataManager() const;
 
+private:
+    friend struct FileOperationSteps;
     ISaverDataManager* m_dataManager;
-    std::vector<std::u16string> m_newPaths;
-    std::vector<std::u16string> m_changedPaths;
-    std::vector<std::u16string> m_otherPaths;
-    std::unordered_map<std::u16string, int> m_pathStates; // 1 seen, 2 changed without an entry
-    std::unordered_map<std::u16string, EntryState> m_entryStates;
+    std::vector<std::u16string> m_createdPaths;
+    std::vector<std::u16string> m_replacedPaths;
+    std::map<std::u16string, int> m_pendingPaths; // 1 about to go, 2 replaced without a known entry
+    CDirEntryDeletedTracker m_tracker;
     std::vector<FileOperationGroup> m_groups;
     std::int32_t m_companionsExpanded = 0;
-    std::vector<SaverEntryPtr> m_extraEntries;
+    std::vector<SaverEntryPtr> m_processed;
 };
+
+/// 0, or -9 when the destination is a selected folder or lies inside one.
+int CheckFileOperationDestination(const CFileOperation& set, const std::u16string& destination);
 
 /// Fills every group's companions (skipping entries that an encoder writes when asked).
 void ExpandGroupCompanions(std::vector<FileOperationGroup>& groups, bool skipEncodable);
@@ -97,3 +211,15 @@ bool AddCompanionIfExists(const std::u16string& path, CompanionPathSet& paths, s
                           ISaverDataManager* dataManager);
 /// True when any entry has at least one companion file.
 bool HasCompanionFiles(const std::vector<SaverEntryPtr>& entries);
+
+/// Gives every companion of the chain its name after its main entry's new name.
+void RenameCompanions(FileOperationWorkItem* firstCompanion, const std::u16string& newName,
+                      const std::u16string& originalsName, const std::u16string& developedName);
+/// The new name of a companion when its main entry is renamed: 0 when it keeps its name, else
+/// its kind (1 thumbnail, 2 sidecar, 3 original, 4 developed).
+int CompanionRenameName(const SaverEntryPtr& mainEntry, const std::u16string& mainNewName,
+                        const SaverEntryPtr& companion, bool extensionChanged, std::u16string& companionNewName,
+                        const std::u16string& originalsName, const std::u16string& developedName);
+
+/// The system's path limits: at most 4095 bytes, names at most 255 bytes.
+bool FileOperationPathFits(const std::u16string& path);

@@ -1,7 +1,6 @@
 #include "imageio/CFileSystemDataManager.h"
 
 #include "imageio/CDevelopedController.h"
-#include "imageio/CFileOperation.h"
 #include "imageio/COriginalsController.h"
 #include "imageio/CMetadataLibWrapper.h"
 #include "imageio/OwnFieldsHandler.h"
@@ -116,39 +115,6 @@ private:
     std::u16string m_path;
 };
 
-/// Removes a file (its read-only state does not matter) or an empty folder.
-bool RemovePath(const std::u16string& path)
-{
-    std::error_code error;
-    const fs::path native = NativePath(path);
-    if (fs::is_directory(fs::symlink_status(native, error)))
-        return fs::remove(native, error);
-    return fs::remove(native, error) && !error;
-}
-
-/// Copies or moves one path to target, making the target's folder first; false on a name conflict.
-bool TransferPath(const fs::path& source, const fs::path& target, bool move)
-{
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(target, error)))
-        return false;
-    fs::create_directories(target.parent_path(), error);
-    if (move) {
-        fs::rename(source, target, error);
-        if (!error)
-            return true;
-        if (error != std::errc::cross_device_link)
-            return false;
-        error.clear();
-    }
-    fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
-    if (error)
-        return false;
-    if (move)
-        fs::remove_all(source, error);
-    return !error;
-}
-
 } // namespace
 
 CFileSystemDataManager::CFileSystemDataManager() : m_callbacks(std::make_unique<ISaverCallbacks>()) {}
@@ -174,70 +140,6 @@ int CFileSystemDataManager::ListFolderByPath(const std::u16string& path, std::ve
     for (fs::directory_iterator it(NativePath(path), error), end; !error && it != end; it.increment(error))
         entries.push_back(GetDirEntryFromPath(WidePath(it->path())));
     return error ? 0 : 1;
-}
-
-int CFileSystemDataManager::DeleteFileOperation(CFileOperation& operation, bool expandCompanions)
-{
-    if (operation.kind != CFileOperation::Delete_)
-        return -6;
-    if (expandCompanions)
-        operation.ExpandCompanions();
-    int result = 0;
-    for (int i = 0; i < operation.GetGroupCount(); ++i) {
-        const FileOperationGroup* group = operation.GetGroup(i);
-        for (const SaverEntryPtr& companion : group->companions) {
-            if (!RemovePath(companion->GetPath()))
-                result = -1;
-        }
-        if (!RemovePath(group->entry->GetPath()))
-            result = -1;
-    }
-    return result;
-}
-
-int CFileSystemDataManager::ExecuteFileOperation(CFileOperation& operation)
-{
-    if (operation.kind != CFileOperation::Copy && operation.kind != CFileOperation::Move)
-        return -6;
-    if (operation.destination.empty())
-        return -7;
-    const bool move = operation.kind == CFileOperation::Move;
-    operation.ExpandCompanions();
-    const fs::path destination = NativePath(operation.destination);
-    int result = 0;
-    for (int i = 0; i < operation.GetGroupCount(); ++i) {
-        const FileOperationGroup* group = operation.GetGroup(i);
-        const fs::path source = NativePath(group->entry->GetPath());
-        const fs::path sourceFolder = source.parent_path();
-        if (!TransferPath(source, destination / source.filename(), move)) {
-            result = -1;
-            continue;
-        }
-        operation.RecordPathChange(WidePath(destination / source.filename()), this);
-        // Companions keep their place relative to the image, so an original stays in its folder.
-        for (const SaverEntryPtr& companion : group->companions) {
-            const fs::path from = NativePath(companion->GetPath());
-            const fs::path target = destination / from.lexically_relative(sourceFolder);
-            const bool newFolder = !fs::exists(target.parent_path());
-            if (!TransferPath(from, target, move)) {
-                result = -1;
-                continue;
-            }
-            if (newFolder && target.parent_path() != destination && HasHiddenMark(WidePath(from.parent_path())))
-                SetHiddenMark(WidePath(target.parent_path()), true);
-            operation.RecordPathChange(WidePath(target), this);
-        }
-        if (move) {
-            // A move leaves the originals and developed folders behind only while they still hold files.
-            for (const std::u16string& name : {GetOriginalsFolderName(), GetDevelopedFolderName()}) {
-                std::error_code error;
-                const fs::path folder = sourceFolder / NativePath(name);
-                if (fs::is_directory(folder, error) && fs::is_empty(folder, error))
-                    fs::remove(folder, error);
-            }
-        }
-    }
-    return result;
 }
 
 std::u16string CFileSystemDataManager::GetDevelopSettings(const std::u16string& path)

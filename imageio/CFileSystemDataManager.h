@@ -21,8 +21,6 @@ public:
 
     SaverEntryPtr GetDirEntryFromPath(const std::u16string& path) override;
     int ListFolderByPath(const std::u16string& path, std::vector<SaverEntryPtr>& entries) override;
-    int DeleteFileOperation(CFileOperation& operation, bool expandCompanions) override;
-    int ExecuteFileOperation(CFileOperation& operation) override;
     ISaverCallbacks& Callbacks() override { return *m_callbacks; }
 
     /// Replaces the application call-backs (null restores the defaults).

@@ -6,7 +6,7 @@
 #include "imageio/EncodeParams.h"
 #include "imageio/EncoderMetadataSupport.h"
 #include "imageio/FileMetadataWriter.h"
-#include "imageio/FileTrash.h"
+#include "core/FileTrash.h"
 #include "imageio/SaverPaths.h"
 #include "metadata/CMetadataList.h"
 #include "platform/lang/LanguageBundle.h"

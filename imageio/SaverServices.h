@@ -101,10 +101,6 @@ public:
     virtual int ListFolderByPath(const std::u16string& path, std::vector<SaverEntryPtr>& entries) = 0;
     /// After a file changed on disk.
     virtual void OnEntryChanged(const SaverEntryPtr& /*entry*/) {}
-    /// Deletes the entries of a delete operation (kind 3; -6 for any other); 0 on success.
-    virtual int DeleteFileOperation(CFileOperation& operation, bool expandCompanions) = 0;
-    /// Runs a copy or a move (kinds 0 and 1) with its companions; 0 on success.
-    virtual int ExecuteFileOperation(CFileOperation& operation) = 0;
     /// The background engine drops the entry's queued task.
     virtual void UpdateTaskForEntry(const SaverEntryPtr& /*entry*/) {}
     /// Drops the entry's cached thumbnail.

@@ -727,29 +727,3 @@ void CDataManager::OnEntryChanged(const SaverEntryPtr& entry)
         DmApp().PostEntryUpdated(&own);
 }
 
-int CDataManager::DeleteFileOperation(CFileOperation& operation, bool expandCompanions)
-{
-    std::vector<std::u16string> paths;
-    for (int i = 0; i < operation.GetGroupCount(); ++i)
-        paths.push_back(operation.GetGroup(i)->entry->GetPath());
-    const int result = m_fileOperations.DeleteFileOperation(operation, expandCompanions);
-    for (const std::u16string& path : paths) {
-        CDirRefTable removed;
-        m_roots.ForgetPath(path, true, removed);
-    }
-    return result;
-}
-
-int CDataManager::ExecuteFileOperation(CFileOperation& operation)
-{
-    const bool move = operation.kind == CFileOperation::Move;
-    std::vector<std::u16string> paths;
-    for (int i = 0; move && i < operation.GetGroupCount(); ++i)
-        paths.push_back(operation.GetGroup(i)->entry->GetPath());
-    const int result = m_fileOperations.ExecuteFileOperation(operation);
-    for (const std::u16string& path : paths) {
-        CDirRefTable removed;
-        m_roots.ForgetPath(path, true, removed);
-    }
-    return result;
-}

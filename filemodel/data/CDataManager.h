@@ -13,6 +13,7 @@
 #include "filemodel/roots/CRootManager.h"
 #include "imageio/CFileSystemDataManager.h"
 #include "imageio/CImageProfileResolver.h"
+#include "imageio/FileOperationHost.h"
 #include "imageio/SaverServices.h"
 #include "metadata/CMetadataHandler.h"
 
@@ -48,6 +49,7 @@ class CKeywordManager;
 
 class CDataManager final : public IFolderDataManager,
                            public ISaverDataManager,
+                           public IFileOperationHost,
                            public IThumbnailCacheOwner,
                            public orquil::browse::IBrowseDataManager {
 public:
@@ -204,14 +206,23 @@ public:
     SaverEntryPtr GetDirEntryFromPath(const std::u16string& path) override;
     int ListFolderByPath(const std::u16string& path, std::vector<SaverEntryPtr>& entries) override;
     void OnEntryChanged(const SaverEntryPtr& entry) override;
-    int DeleteFileOperation(CFileOperation& operation, bool expandCompanions) override;
-    int ExecuteFileOperation(CFileOperation& operation) override;
     void RemoveThumbnail(const SaverEntryPtr& entry) override;
     int StoreThumbnail(const SaverEntryPtr& entry, const CDIBPtr& thumbnail) override;
     ISaverCallbacks& Callbacks() override { return *m_saverCallbacks; }
 
     /// The entry behind a saver's entry (the same object when it is one of ours).
     DirEntryRefCountPtr EntryOf(const SaverEntryPtr& entry);
+
+    // File operations (DataManagerFileOperations.cpp).
+    /// Runs a file operation that a window prepared into its destination folder; result (when
+    /// given) receives the operation's code. True only for 0.
+    bool ExecuteOperation(CFileOperation& set, void* context, int* result);
+    SaverEntryPtr FindKnownEntry(const std::u16string& path) override;
+    void OnEntryDeleted(const SaverEntryPtr& entry, bool catalog, bool broadcast) override;
+    void OnEntryRenamed(const SaverEntryPtr& entry, const std::u16string& oldPath, const std::u16string& newName,
+                        const std::u16string& newPath, bool broadcast) override;
+    void CopyCatalogRecord(const SaverEntryPtr& source, const std::u16string& targetPath) override;
+    void MoveCatalogRecord(const SaverEntryPtr& source, const std::u16string& targetPath) override;
 
 private:
     enum class CatalogState { Closed, Opening, Ready, Failed };
@@ -257,7 +268,6 @@ private:
     std::unique_ptr<CImageProfileResolver> m_profileResolver;
 
     std::unique_ptr<ISaverCallbacks> m_saverCallbacks;
-    CFileSystemDataManager m_fileOperations;
     std::unique_ptr<IBrowseAndScanService> m_browse;
 
     CCatalogThumbnailStore m_store;

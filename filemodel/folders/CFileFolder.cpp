@@ -363,8 +363,6 @@ int CFileFolder::PerformFileOperation(CFileOperation& operation, const std::u16s
 {
     if (operation.kind == CFileOperation::Delete_)
         return operation.Delete(true);
-    if (operation.kind != CFileOperation::Copy && operation.kind != CFileOperation::Move)
-        return kFolderNotSupported;
     // A target that is a link to a folder takes the items into the folder it leads to.
     std::u16string destination = targetPath;
     if (!target.IsNull()) {

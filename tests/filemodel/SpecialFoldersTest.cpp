@@ -171,23 +171,24 @@ TEST(FileFolderLinkTest, ALinkToAFolderLeadsToThatFolder)
     EXPECT_TRUE(folder.GetLinkTarget(nullptr, item.get(), parent).IsNull());
     EXPECT_TRUE(folder.GetLinkTarget(shell.get(), item.get(), {}).IsNull());
 
-    // A copy onto the link goes into the folder it leads to; kinds the folder does not run
-    // are refused. (Without a data manager the operation itself cannot run: -1.)
+    // A copy onto the link goes into the folder it leads to. (The sets are empty: a copy, move
+    // or shortcut has nothing to do, a rename has no entry to rename.)
     DirEntryRefCountPtr link = manager.Roots().GetDirEntryFromPath(U16(dir.path() / "to-real"));
     ASSERT_FALSE(link.IsNull());
     CFileOperation copy;
     copy.kind = CFileOperation::Copy;
-    EXPECT_EQ(folder.PerformFileOperation(copy, U16(dir.path() / "to-real"), link), -1);
+    EXPECT_EQ(folder.PerformFileOperation(copy, U16(dir.path() / "to-real"), link), 0);
     EXPECT_EQ(copy.destination, U16(fs::canonical(dir.path() / "real")));
     CFileOperation plain;
     plain.kind = CFileOperation::Move;
-    EXPECT_EQ(folder.PerformFileOperation(plain, U16(dir.path() / "real"), {}), -1);
+    EXPECT_EQ(folder.PerformFileOperation(plain, U16(dir.path() / "real"), {}), 0);
     EXPECT_EQ(plain.destination, U16(dir.path() / "real"));
-    for (std::int32_t kind : {CFileOperation::Collect, CFileOperation::WithCompanions}) {
-        CFileOperation other;
-        other.kind = kind;
-        EXPECT_EQ(folder.PerformFileOperation(other, U16(dir.path()), {}), kFolderNotSupported);
-    }
+    CFileOperation shortcut;
+    shortcut.kind = FileOperationKind::CreateShortcut;
+    EXPECT_EQ(folder.PerformFileOperation(shortcut, U16(dir.path()), {}), 0);
+    CFileOperation rename;
+    rename.kind = FileOperationKind::Rename;
+    EXPECT_EQ(folder.PerformFileOperation(rename, U16(dir.path()), {}), -1);
 }
 
 } // namespace

@@ -31,13 +31,13 @@ protected:
         WriteFile(path, relative);
         return path;
     }
-    std::set<std::string> CompanionsOf(const std::vector<std::string>& selected, CFileOperation::Kind kind)
+    std::set<std::string> CompanionsOf(const std::vector<std::string>& selected, FileOperationKind kind)
     {
         CFileOperation operation(&m_manager);
         operation.kind = kind;
         for (const std::string& name : selected)
             operation.AddEntry(m_manager.GetDirEntryFromPath(U16(folder() / name)));
-        operation.ExpandCompanions();
+        operation.PrepareCompanions();
         std::set<std::string> names;
         for (int i = 0; i < operation.GetGroupCount(); ++i) {
             for (const SaverEntryPtr& companion : operation.GetGroup(i)->companions)
@@ -90,13 +90,13 @@ TEST_F(FileOperationTest, ExpandingTwiceDoesNothingUntilTheGroupsChange)
     CFileOperation operation(&m_manager);
     operation.kind = CFileOperation::Move;
     operation.AddEntry(m_manager.GetDirEntryFromPath(U16(folder() / "clip.mov")));
-    operation.ExpandCompanions();
+    operation.PrepareCompanions();
     EXPECT_TRUE(operation.GetGroup(0)->companions.empty());
     Make("clip.thm");
-    operation.ExpandCompanions();
+    operation.PrepareCompanions();
     EXPECT_TRUE(operation.GetGroup(0)->companions.empty());
     operation.AddEntries({m_manager.GetDirEntryFromPath(U16(folder() / "clip.mov"))});
-    operation.ExpandCompanions();
+    operation.PrepareCompanions();
     EXPECT_EQ(operation.GetGroup(0)->companions.size(), 1u);
     EXPECT_EQ(operation.GetGroup(5), nullptr);
 }
@@ -112,7 +112,7 @@ TEST_F(FileOperationTest, CopyOfEncodableFilesTakesCompanionsOnlyWhenAsked)
     operation.kind = CFileOperation::Copy;
     operation.companionsForEncodable = 0;
     operation.AddEntry(m_manager.GetDirEntryFromPath(U16(folder() / "photo.jpg")));
-    operation.ExpandCompanions();
+    operation.PrepareCompanions();
     EXPECT_TRUE(operation.GetGroup(0)->companions.empty());
 }
 
@@ -141,15 +141,17 @@ TEST_F(FileOperationTest, MovedImageTakesItsCompanionsAlong)
 TEST_F(FileOperationTest, PathBookkeepingTellsNewFromChangedPaths)
 {
     CFileOperation operation(&m_manager);
-    operation.NotePathSeen(u"/a/old.jpg");
-    EXPECT_TRUE(operation.IsPathKnown(u"/a/old.jpg"));
-    operation.RecordPathChange(u"/a/new.jpg", nullptr);
-    operation.RecordPathChange(u"/a/old.jpg", nullptr);
-    EXPECT_EQ(operation.NewPaths(), std::vector<std::u16string>{u"/a/new.jpg"});
-    EXPECT_EQ(operation.ChangedPaths(), std::vector<std::u16string>{u"/a/old.jpg"});
-    operation.ForgetEntry(m_manager.GetDirEntryFromPath(u"/a/old.jpg"));
-    EXPECT_TRUE(operation.ChangedPaths().empty());
-    EXPECT_FALSE(operation.IsPathKnown(u"/a/old.jpg"));
+    operation.AddPendingPath(u"/a/old.jpg");
+    EXPECT_TRUE(operation.IsPathTracked(u"/a/old.jpg"));
+    operation.RecordCreated(u"/a/new.jpg", nullptr);
+    operation.RecordCreated(u"/a/old.jpg", nullptr);
+    EXPECT_EQ(operation.CreatedPaths(), std::vector<std::u16string>{u"/a/new.jpg"});
+    EXPECT_EQ(operation.ReplacedPaths(), std::vector<std::u16string>{u"/a/old.jpg"});
+    operation.RecordRemoved(m_manager.GetDirEntryFromPath(u"/a/old.jpg"));
+    EXPECT_TRUE(operation.ReplacedPaths().empty());
+    // The removed entry is now the tracker's.
+    EXPECT_TRUE(operation.IsPathTracked(u"/a/old.jpg"));
+    EXPECT_EQ(operation.Tracker().GetCount(), 1);
 }
 
 } // namespace

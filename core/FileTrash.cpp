@@ -1,5 +1,6 @@
-#include "imageio/FileTrash.h"
+#include "core/FileTrash.h"
 
+#include "platform/base/LastError.h"
 #include "platform/base/StoreFolders.h"
 #include "platform/base/Text.h"
 
@@ -15,6 +16,7 @@
 
 namespace fs = std::filesystem;
 
+namespace orquil::trash {
 namespace {
 
 fs::path HomeTrash()
@@ -94,13 +96,22 @@ bool WriteAll(int fd, const std::string& text)
 }
 
 } // namespace
+} // namespace orquil::trash
+
+using namespace orquil::trash;
 
 int MoveFileToTrash(const std::u16string& path)
 {
-    const fs::path file = fs::absolute(fs::path(orquil::text::Utf16ToUtf8(path)));
+    std::string native = orquil::text::Utf16ToUtf8(path);
+    // A folder named with a trailing separator is still that folder.
+    while (native.size() > 1 && native.back() == '/')
+        native.pop_back();
+    const fs::path file = fs::absolute(fs::path(native));
     struct stat info {};
-    if (path.empty() || ::lstat(file.c_str(), &info) != 0)
+    if (native.empty() || ::lstat(file.c_str(), &info) != 0) {
+        orquil::SetLastErrorFromErrno();
         return 0;
+    }
     const fs::path trash = TrashFor(file);
     std::error_code error;
     fs::create_directories(trash / "files", error);
@@ -124,6 +135,7 @@ int MoveFileToTrash(const std::u16string& path)
         const fs::path target = trash / "files" / name;
         if (written && !fs::exists(fs::symlink_status(target)) && ::rename(file.c_str(), target.c_str()) == 0)
             return 1;
+        orquil::SetLastErrorFromErrno();
         ::unlink(infoPath.c_str());
         if (written && fs::exists(fs::symlink_status(target)))
             continue; // a stale file without its info file holds the name

@@ -1,0 +1,173 @@
+// Copying, moving and deleting a folder of pictures with their XMP sidecars through the file
+// operations, beside cp, mv and gio's trash on the same trees. The quick run uses 100 pictures,
+// ORQUIL_BENCH_FULL=1 the full 1,000.
+
+#include "bench/BenchFolder.h"
+#include "bench/support/BenchRatios.h"
+#include "bench/support/QuietTool.h"
+#include "imageio/CFileOperation.h"
+#include "imageio/CFileSystemDataManager.h"
+#include "platform/base/Text.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int PictureCount()
+{
+    return orquil::bench::FullSize() ? 1000 : 100;
+}
+
+fs::path Scratch()
+{
+    return orquil::bench::ScratchFolder("fileops");
+}
+
+/// The pictures of a tree (each with its sidecar beside it).
+std::vector<fs::path> MakeTree(const fs::path& folder)
+{
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string body(16 * 1024, 'p');
+    std::vector<fs::path> pictures;
+    for (int i = 0; i < PictureCount(); ++i) {
+        const fs::path picture = folder / ("IMG_" + std::to_string(i) + ".jpg");
+        std::ofstream(picture, std::ios::binary) << body;
+        std::ofstream(picture.string() + ".xmp", std::ios::binary) << "<x:xmpmeta/>";
+        pictures.push_back(picture);
+    }
+    return pictures;
+}
+
+/// Every file of the tree, pictures and sidecars, as one argument list.
+std::vector<std::string> AllFiles(const std::vector<fs::path>& pictures)
+{
+    std::vector<std::string> files;
+    for (const fs::path& picture : pictures) {
+        files.push_back(picture.string());
+        files.push_back(picture.string() + ".xmp");
+    }
+    return files;
+}
+
+void PointTrashAtScratch()
+{
+    static const bool done = [] {
+        ::setenv("XDG_DATA_HOME", (Scratch() / "data").c_str(), 1);
+        fs::create_directories(Scratch() / "data");
+        return true;
+    }();
+    (void)done;
+}
+
+int RunOurs(FileOperationKind kind, const std::vector<fs::path>& pictures, const fs::path& destination)
+{
+    CFileSystemDataManager manager;
+    CFileOperation set(&manager);
+    set.kind = kind;
+    set.flags = 0x4 | 0x8 | 0x10; // no questions
+    for (const fs::path& picture : pictures)
+        set.AddEntry(manager.GetDirEntryFromPath(orquil::text::Utf8ToUtf16(picture.string())));
+    set.destination = orquil::text::Utf8ToUtf16(destination.string());
+    return set.Execute();
+}
+
+/// One timed operation per iteration over a fresh tree (made, and the target emptied, untimed).
+template <typename Operation>
+void RunOnFreshTrees(benchmark::State& state, Operation operation)
+{
+    PointTrashAtScratch();
+    const fs::path source = Scratch() / "source";
+    const fs::path target = Scratch() / "target";
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<fs::path> pictures = MakeTree(source);
+        fs::remove_all(target);
+        fs::remove_all(Scratch() / "data" / "Trash");
+        fs::create_directories(target);
+        state.ResumeTiming();
+        if (!operation(pictures, source, target)) {
+            state.SkipWithError("the operation failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * PictureCount() * 2);
+}
+
+bool RunTool(std::vector<std::string> args)
+{
+    if (!fs::exists(args[0]))
+        return false;
+    return orquil::bench::QuietTool(std::move(args)).Run().succeeded;
+}
+
+void BM_Copy_Ours(benchmark::State& state)
+{
+    RunOnFreshTrees(state, [](const std::vector<fs::path>& pictures, const fs::path&, const fs::path& target) {
+        return RunOurs(FileOperationKind::Copy, pictures, target) == 0;
+    });
+}
+BENCHMARK(BM_Copy_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Copy_Cp(benchmark::State& state)
+{
+    RunOnFreshTrees(state, [](const std::vector<fs::path>& pictures, const fs::path&, const fs::path& target) {
+        std::vector<std::string> args{"/usr/bin/cp", "-p", "-t", target.string()};
+        for (std::string& file : AllFiles(pictures))
+            args.push_back(std::move(file));
+        return RunTool(std::move(args));
+    });
+}
+BENCHMARK(BM_Copy_Cp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Move_Ours(benchmark::State& state)
+{
+    RunOnFreshTrees(state, [](const std::vector<fs::path>& pictures, const fs::path&, const fs::path& target) {
+        return RunOurs(FileOperationKind::Move, pictures, target) == 0;
+    });
+}
+BENCHMARK(BM_Move_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Move_Mv(benchmark::State& state)
+{
+    RunOnFreshTrees(state, [](const std::vector<fs::path>& pictures, const fs::path&, const fs::path& target) {
+        std::vector<std::string> args{"/usr/bin/mv", "-t", target.string()};
+        for (std::string& file : AllFiles(pictures))
+            args.push_back(std::move(file));
+        return RunTool(std::move(args));
+    });
+}
+BENCHMARK(BM_Move_Mv)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Delete_Ours(benchmark::State& state)
+{
+    RunOnFreshTrees(state, [](const std::vector<fs::path>& pictures, const fs::path&, const fs::path&) {
+        return RunOurs(FileOperationKind::Delete, pictures, {}) == 0;
+    });
+}
+BENCHMARK(BM_Delete_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Delete_GioTrash(benchmark::State& state)
+{
+    RunOnFreshTrees(state, [](const std::vector<fs::path>& pictures, const fs::path&, const fs::path&) {
+        std::vector<std::string> args{"/usr/bin/gio", "trash"};
+        for (std::string& file : AllFiles(pictures))
+            args.push_back(std::move(file));
+        return RunTool(std::move(args));
+    });
+}
+BENCHMARK(BM_Delete_GioTrash)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+ORQUIL_BENCH_RATIO("copy-with-companions", "BM_Copy_Ours", "BM_Copy_Cp", Wall);
+ORQUIL_BENCH_RATIO("move-with-companions", "BM_Move_Ours", "BM_Move_Mv", Wall);
+ORQUIL_BENCH_RATIO("delete-to-trash", "BM_Delete_Ours", "BM_Delete_GioTrash", Wall);
+
+} // namespace

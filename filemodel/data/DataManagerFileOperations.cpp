@@ -1,0 +1,99 @@
+// The data manager's side of the file operations: running a prepared set, and what the
+// operations ask of it (known entries, deletions, renames, catalogue records).
+
+#include "filemodel/CDirEntrySaverEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "imageio/CFileOperation.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+
+namespace orquil::datafileops {
+namespace {
+
+enum : UINT {
+    kFileOpStrPathTooLong = 17094,
+    kFileOpStrProgramTitle = 57344,
+};
+
+std::u16string FileOperationMessageText(UINT id, const char16_t* fallback)
+{
+    std::u16string text = orquil::lang::LoadString(id);
+    return text.empty() ? std::u16string(fallback) : text;
+}
+
+} // namespace
+} // namespace orquil::datafileops
+
+using namespace orquil::datafileops;
+
+bool CDataManager::ExecuteOperation(CFileOperation& set, void* context, int* result)
+{
+    const DataManagerAppCallbacks& app = GetDataManagerAppCallbacks();
+    int code = -1;
+    if (result != nullptr)
+        *result = code;
+    const bool move = set.kind == FileOperationKind::Move;
+    if (move && app.OnOperationBegin)
+        app.OnOperationBegin(this, &set, context, result);
+    if (set.appCallbacks.Begin)
+        set.appCallbacks.Begin(context, &set, this, result);
+    if (set.destinationEntry) {
+        // A link to a folder takes the items into the folder it names.
+        const DirEntryRefCountPtr destination = EntryOf(set.destinationEntry);
+        set.destination = destination.IsNull() ? set.destinationEntry->GetPath() : destination->GetPath(true);
+        code = set.Execute();
+        if (result != nullptr)
+            *result = code;
+    }
+    if (set.appCallbacks.End)
+        set.appCallbacks.End(set.callbackContext);
+    if (move && app.OnOperationEnd)
+        app.OnOperationEnd();
+    switch (code) {
+    case -15:
+    case -16:
+    case -19: {
+        const std::u16string text =
+            FileOperationMessageText(kFileOpStrPathTooLong, u"The path or the name of an item is too long for the destination.");
+        const std::u16string caption = FileOperationMessageText(kFileOpStrProgramTitle, u"Orquil Vantor 7");
+        MessageBoxW(set.ownerWindow, text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    case -18:
+        if (app.ShowUnicodeNameError)
+            app.ShowUnicodeNameError(set.ownerWindow);
+        return false;
+    default: return code == 0;
+    }
+}
+
+SaverEntryPtr CDataManager::FindKnownEntry(const std::u16string& path)
+{
+    if (path.empty() || !m_roots.IsPathCached(NormalizeRootPath(path)))
+        return nullptr;
+    return MakeSaverEntry(GetDirEntryFromPath(path, {}), this);
+}
+
+void CDataManager::OnEntryDeleted(const SaverEntryPtr& entry, bool catalog, bool broadcast)
+{
+    const DirEntryRefCountPtr own = EntryOf(entry);
+    if (!own.IsNull())
+        OnEntryDeleted(own, catalog, broadcast, 1, nullptr);
+}
+
+void CDataManager::OnEntryRenamed(const SaverEntryPtr& entry, const std::u16string& oldPath,
+                                  const std::u16string& newName, const std::u16string& newPath, bool broadcast)
+{
+    OnEntryRenamed(EntryOf(entry), oldPath, newName, newPath, 0, broadcast);
+}
+
+void CDataManager::CopyCatalogRecord(const SaverEntryPtr& /*source*/, const std::u16string& /*targetPath*/)
+{
+    // The copy is catalogued by its first scan until the catalogue gateway copies asset records.
+}
+
+void CDataManager::MoveCatalogRecord(const SaverEntryPtr& source, const std::u16string& targetPath)
+{
+    if (source)
+        m_roots.OnPathRenamed(NormalizeRootPath(source->GetPath()), NormalizeRootPath(targetPath));
+}

@@ -1,0 +1,354 @@
+#include "imageio/FileOperationSteps.h"
+
+#include "core/FileCopy.h"
+#include "imageio/SaverPaths.h"
+#include "platform/base/LastError.h"
+#include "platform/base/WinError.h"
+#include "platform/lang/LanguageBundle.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace orquil::saving;
+
+namespace orquil::fileops {
+namespace {
+
+enum : UINT {
+    kStrCopyName = 17097,
+    kStrCopyNameNumbered = 17098,
+};
+
+struct CopyProgressData {
+    FileOperationSteps* steps;
+    FileOperationProgress* progress;
+    bool cancelled = false;
+};
+
+/// The copy's byte progress, told to the set's call-back as state 0.
+bool FileOperationProgressRoutine(std::uint64_t done, std::uint64_t total, void* context)
+{
+    auto* data = static_cast<CopyProgressData*>(context);
+    if (data->steps->set.progressCallback == nullptr)
+        return true;
+    data->progress->state = 0;
+    data->progress->bytesDone = done;
+    data->progress->fileSize = total;
+    if (data->steps->Ask(*data->progress) != 0)
+        return true;
+    data->cancelled = true;
+    return false;
+}
+
+bool IsDirectory(const std::u16string& path)
+{
+    struct stat info {};
+    return ::lstat(orquil::text::Utf16ToUtf8(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+/// Gives the file its owner's write permission back, so it can be replaced or removed.
+void MakeWritable(const std::u16string& path)
+{
+    const std::string native = orquil::text::Utf16ToUtf8(path);
+    struct stat info {};
+    if (::lstat(native.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0)
+        ::chmod(native.c_str(), (info.st_mode & 07777) | S_IWUSR);
+}
+
+/// "%s" and "%d" of a copy-name pattern filled in order.
+std::u16string FormatCopyName(const std::u16string& pattern, const std::u16string& base, int number)
+{
+    std::u16string result;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == u'%' && i + 1 < pattern.size() && (pattern[i + 1] == u's' || pattern[i + 1] == u'd')) {
+            result += pattern[i + 1] == u's' ? base : orquil::text::Utf8ToUtf16(std::to_string(number));
+            ++i;
+        } else {
+            result += pattern[i];
+        }
+    }
+    return result;
+}
+
+} // namespace
+} // namespace orquil::fileops
+
+using namespace orquil::fileops;
+
+std::u16string FileOperationSteps::MakeCopyName(const std::u16string& targetFolder, const std::u16string& targetName)
+{
+    // The extension stays at the end; a leading dot is part of the base name.
+    const std::size_t dot = targetName.find_last_of(u'.');
+    const bool hasExtension = dot != std::u16string::npos && dot > 0;
+    const std::u16string base = hasExtension ? targetName.substr(0, dot) : targetName;
+    const std::u16string extension = hasExtension ? targetName.substr(dot) : std::u16string();
+    std::u16string name = base + Text(kStrCopyName, u" - Copy") + extension;
+    const std::u16string pattern = Text(kStrCopyNameNumbered, u"%s - Copy (%d)");
+    for (int number = 2; PathExists(JoinPath(targetFolder, name)) && number < 100000; ++number)
+        name = FormatCopyName(pattern, base, number) + extension;
+    return name;
+}
+
+int FileOperationSteps::CopyItem(FileOperationWorkItem& row, FileOperationProgress& progress,
+                                 FileOperationPaths& paths)
+{
+    if (row.mainItem == nullptr) {
+        if (paths.sourcePath == paths.targetPath) {
+            paths.targetName = MakeCopyName(paths.targetFolder, paths.targetName);
+            paths.targetPath = JoinPath(paths.targetFolder, paths.targetName);
+        }
+        RenameCompanions(row.nextCompanion, paths.targetName, originalsName, developedName);
+    }
+    if (!FileOperationPathFits(paths.targetPath))
+        return kFileOpPathTooLong;
+    const bool targetExists = PathExists(paths.targetPath);
+    if (!targetExists)
+        set.NotifyPathChanged(paths.targetPath, manager, true);
+    if (IsDirectory(paths.sourcePath))
+        return CopyFolder(row.entry, progress, paths);
+    if (!targetExists)
+        return CopyOneFile(row, progress, paths);
+    if (row.mainItem != nullptr) {
+        // The companion of an image that replaced its target takes the old companion's place.
+        if (set.destination.empty() && !set.destinationEntry)
+            return 0;
+        RemoveExistingCompanionAt(paths.targetPath);
+        return CopyOneFile(row, progress, paths);
+    }
+    if (set.progressCallback == nullptr)
+        return kFileOpKept;
+    progress.state = 1;
+    switch (Ask(progress)) {
+    case -1: return kFileOpRefused;
+    case 0: return kFileOpCancelled;
+    case 2: {
+        int result = kFileOpKept;
+        const std::u16string requested = paths.targetPath;
+        if (PrepareReplace(row, paths, requested, result))
+            return result;
+        if (!FileOperationPathFits(paths.targetPath))
+            return kFileOpPathTooLong;
+        if (tasks != nullptr)
+            tasks->CancelTaskForPath(paths.targetPath);
+        return CopyOneFile(row, progress, paths);
+    }
+    default: return kFileOpKept;
+    }
+}
+
+int FileOperationSteps::CopyOneFile(FileOperationWorkItem& row, FileOperationProgress& progress,
+                                    FileOperationPaths& paths)
+{
+    const bool existed = PathExists(paths.targetPath);
+    const SaverEntryPtr known = existed ? KnownEntry(paths.targetPath) : nullptr;
+    if (existed)
+        MakeWritable(paths.targetPath);
+    CopyProgressData data{this, &progress};
+    if (!CopyFileWithProgress(paths.sourcePath, paths.targetPath, true, FileOperationProgressRoutine, &data)) {
+        progress.systemError = GetLastError();
+        return kFileOpSystemError;
+    }
+    // Only now that the copy stands does the old file's catalogue record (rating, keywords) go.
+    if (known) {
+        host->OnEntryDeleted(known, true, false);
+        set.RecordRemoved(known);
+    }
+    if ((set.flags & CFileOperation::kNoCatalogCopy) == 0 && host != nullptr && !row.entry->IsShortcut())
+        host->CopyCatalogRecord(row.entry, paths.targetPath);
+    if (tasks != nullptr)
+        tasks->CopyTaskToPath(paths.sourcePath, paths.targetPath);
+    if (!existed)
+        set.RecordCreated(paths.targetPath, manager);
+    else if (known)
+        set.Tracker().SetReplaced(paths.targetPath);
+    else
+        set.m_replacedPaths.push_back(paths.targetPath);
+    return 0;
+}
+
+int FileOperationSteps::CopyFolder(const SaverEntryPtr& entry, FileOperationProgress& /*progress*/,
+                                   FileOperationPaths& paths)
+{
+    const bool created = !PathExists(paths.targetPath);
+    if (created) {
+        std::error_code error;
+        std::filesystem::create_directories(NativePath(paths.targetPath), error);
+        if (error)
+            return kFileOpFolderNotCreated;
+        set.RecordCreated(paths.targetPath, manager);
+        if (host != nullptr && set.kind == FileOperationKind::Copy)
+            host->CopyCatalogRecord(entry, paths.targetPath);
+    }
+    std::vector<SaverEntryPtr> contents;
+    if (manager == nullptr || !manager->ListFolderByPath(paths.sourcePath, contents))
+        return kFileOpSystemError;
+    CFileOperation nested(manager);
+    nested.ownerWindow = set.ownerWindow;
+    nested.flags = set.flags;
+    nested.kind = set.kind;
+    nested.progressCallback = set.progressCallback;
+    nested.callbackContext = set.callbackContext;
+    nested.appCallbacks = set.appCallbacks;
+    nested.AddEntries(contents);
+    nested.destination = paths.targetPath;
+    nested.destinationEntry = manager->GetDirEntryFromPath(paths.targetPath);
+    const int result = nested.Run(paths.targetPath);
+    if (set.kind == FileOperationKind::Move && result == 0) {
+        // Refused while anything inside stayed behind: a folder is never removed with content.
+        if (::rmdir(orquil::text::Utf16ToUtf8(paths.sourcePath).c_str()) == 0) {
+            if (host != nullptr)
+                host->OnEntryDeleted(entry, true, true);
+            if (tasks != nullptr)
+                tasks->OnPathChanged(paths.sourcePath, paths.targetPath);
+        }
+    }
+    return result;
+}
+
+int FileOperationSteps::MoveItem(FileOperationWorkItem& row, FileOperationProgress& progress,
+                                 FileOperationPaths& paths)
+{
+    if (paths.sourceFolder == paths.targetFolder)
+        return kFileOpKept;
+    if (row.mainItem == nullptr)
+        RenameCompanions(row.nextCompanion, paths.targetName, originalsName, developedName);
+    const bool existed = PathExists(paths.targetPath);
+    if (!existed)
+        set.NotifyPathChanged(paths.targetPath, manager, true);
+    if (MoveOneFile(row, progress, paths, false))
+        return 0;
+    const DWORD error = GetLastError();
+    if (IsDirectory(paths.sourcePath)) {
+        const int result = CopyFolder(row.entry, progress, paths);
+        std::vector<std::u16string>& list = existed ? set.m_replacedPaths : set.m_createdPaths;
+        if (std::find(list.begin(), list.end(), paths.targetPath) == list.end())
+            list.push_back(paths.targetPath);
+        return result;
+    }
+    if (!existed) {
+        progress.systemError = error;
+        return kFileOpSystemError;
+    }
+    if (set.progressCallback == nullptr)
+        return kFileOpKept;
+    progress.state = 1;
+    switch (Ask(progress)) {
+    case 0: return kFileOpCancelled;
+    case 2: {
+        int result = kFileOpKept;
+        const std::u16string requested = paths.targetPath;
+        if (PrepareReplace(row, paths, requested, result))
+            return result;
+        if (!FileOperationPathFits(paths.targetPath))
+            return kFileOpPathTooLong;
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            progress.systemError = error;
+            return kFileOpSystemError;
+        }
+        if (MoveOneFile(row, progress, paths, true))
+            return 0;
+        progress.systemError = GetLastError();
+        return kFileOpSystemError;
+    }
+    default: return kFileOpSkipped;
+    }
+}
+
+bool FileOperationSteps::MoveOneFile(FileOperationWorkItem& row, FileOperationProgress& progress,
+                                     const FileOperationPaths& paths, bool replace)
+{
+    const std::u16string& source = paths.sourcePath;
+    const std::u16string& target = paths.targetPath;
+    const bool existed = PathExists(target);
+    SaverEntryPtr known = existed ? KnownEntry(target) : nullptr;
+    if (existed) {
+        MakeWritable(target);
+        // A companion takes the place of the target's own companion of that name.
+        if (row.mainItem != nullptr && !IsDirectory(target)) {
+            if (::unlink(orquil::text::Utf16ToUtf8(target).c_str()) != 0) {
+                orquil::SetLastErrorFromErrno();
+                return false;
+            }
+            set.NotifyPathChanged(target, manager, true);
+            known = nullptr;
+            replace = true;
+        } else if (!replace) {
+            SetLastError(ERROR_ALREADY_EXISTS);
+            return false;
+        }
+    }
+    const std::string from = orquil::text::Utf16ToUtf8(source);
+    const std::string to = orquil::text::Utf16ToUtf8(target);
+    // rename(2) puts the file in place in one step, also over an existing one.
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        if (errno != EXDEV || IsDirectory(source)) {
+            orquil::SetLastErrorFromErrno();
+            return false;
+        }
+        CopyProgressData data{this, &progress};
+        if (!CopyFileWithProgress(source, target, replace, FileOperationProgressRoutine, &data))
+            return false;
+        if (::unlink(from.c_str()) != 0) {
+            // The source stays: the copy must go again, or the file would exist twice.
+            orquil::SetLastErrorFromErrno();
+            const DWORD error = GetLastError();
+            if (!existed)
+                ::unlink(to.c_str());
+            SetLastError(error);
+            return false;
+        }
+    }
+    if (existed && known) {
+        host->OnEntryDeleted(known, true, false);
+        set.RecordRemoved(known);
+    }
+    set.RecordCreated(target, manager);
+    if (host != nullptr && !row.entry->IsShortcut())
+        host->MoveCatalogRecord(row.entry, target);
+    if (tasks != nullptr)
+        tasks->OnPathChanged(source, target);
+    return true;
+}
+
+bool FileOperationSteps::PrepareReplace(FileOperationWorkItem& row, FileOperationPaths& paths,
+                                        const std::u16string& targetText, int& /*result*/)
+{
+    // The call-back may have written another name.
+    paths.targetPath = JoinPath(paths.targetFolder, paths.targetName);
+    RenameCompanions(row.nextCompanion, paths.targetName, originalsName, developedName);
+    if (targetText != paths.targetPath || manager == nullptr)
+        return false;
+    // The image that is replaced loses its own companions; the source's take their place.
+    const SaverEntryPtr existing = manager->GetDirEntryFromPath(paths.targetPath);
+    if (!existing)
+        return false;
+    CompanionPathSet taken{PathKey(paths.targetPath)};
+    std::vector<SaverEntryPtr> companions;
+    AddCompanionFiles(existing, companions, taken, originalsName, developedName);
+    for (const SaverEntryPtr& companion : companions)
+        RemoveExistingCompanion(companion);
+    return false;
+}
+
+void FileOperationSteps::RemoveExistingCompanionAt(const std::u16string& path)
+{
+    if (manager == nullptr)
+        return;
+    if (const SaverEntryPtr entry = manager->GetDirEntryFromPath(path))
+        RemoveExistingCompanion(entry);
+}
+
+void FileOperationSteps::RemoveExistingCompanion(const SaverEntryPtr& entry)
+{
+    const std::u16string path = entry->GetPath();
+    if (FolderOf(path).empty())
+        return;
+    MakeWritable(path);
+    if (tasks != nullptr)
+        tasks->CancelTaskForPath(path);
+    if (::unlink(orquil::text::Utf16ToUtf8(path).c_str()) == 0)
+        set.AddPendingPath(path);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// What the file operations need of the data manager beyond the savers' interface, and of the
+// background task queue. A data manager that keeps a catalogue implements IFileOperationHost;
+// without one the operations only move files. The task queue is installed process-wide by the
+// application once its background engine exists.
+
+#include "imageio/SaverServices.h"
+
+#include <string>
+
+class IFileOperationHost {
+public:
+    virtual ~IFileOperationHost() = default;
+
+    /// The entry the data manager already holds for a path; empty when it knows none (a path
+    /// nobody looked at has no cached entry and nothing to tell the windows).
+    virtual SaverEntryPtr FindKnownEntry(const std::u16string& path) = 0;
+    /// The entry's file went or is about to be replaced: cached entries are dropped; with
+    /// catalog its catalogue records go too; with broadcast the windows are told.
+    virtual void OnEntryDeleted(const SaverEntryPtr& entry, bool catalog, bool broadcast) = 0;
+    /// The entry's file now has another path.
+    virtual void OnEntryRenamed(const SaverEntryPtr& entry, const std::u16string& oldPath,
+                                const std::u16string& newName, const std::u16string& newPath, bool broadcast) = 0;
+    /// A file or folder was copied to targetPath: the copy takes the source's catalogue record,
+    /// unless either side is excluded from the catalogue.
+    virtual void CopyCatalogRecord(const SaverEntryPtr& source, const std::u16string& targetPath) = 0;
+    /// A file or folder now lives at targetPath (moved or renamed on disk): its catalogue record
+    /// follows, or goes when the target folder is excluded from the catalogue.
+    virtual void MoveCatalogRecord(const SaverEntryPtr& source, const std::u16string& targetPath) = 0;
+};
+
+/// The queue of background preview tasks as the file operations keep it in step. Paths are
+/// those of the files (or folders, which take everything below them).
+class IFileOperationTaskQueue {
+public:
+    virtual ~IFileOperationTaskQueue() = default;
+    /// Around a copy or move, so no task renders a file that is half written.
+    virtual void Pause() = 0;
+    virtual void Resume() = 0;
+    /// The file (or everything in the folder) is gone: its queued task is dropped.
+    virtual void CancelTaskForPath(const std::u16string& path) = 0;
+    /// The copy at target gets a task like the source's queued one.
+    virtual void CopyTaskToPath(const std::u16string& source, const std::u16string& target) = 0;
+    /// A moved or renamed file or folder keeps its queued tasks under the new path.
+    virtual void OnPathChanged(const std::u16string& oldPath, const std::u16string& newPath) = 0;
+};
+
+/// Installs the queue (null for none); the caller keeps it alive while installed. Answers the
+/// previous one.
+IFileOperationTaskQueue* SetFileOperationTaskQueue(IFileOperationTaskQueue* queue);
+IFileOperationTaskQueue* GetFileOperationTaskQueue();

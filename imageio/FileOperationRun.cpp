@@ -1,0 +1,413 @@
+#include "imageio/FileOperationSteps.h"
+
+#include "core/Shortcut.h"
+#include "imageio/CDevelopedController.h"
+#include "imageio/COriginalsController.h"
+#include "imageio/SaverPaths.h"
+#include "platform/base/LastError.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+
+#include <algorithm>
+#include <atomic>
+#include <span>
+
+using namespace orquil::saving;
+
+namespace orquil::fileops {
+namespace {
+
+std::atomic<IFileOperationTaskQueue*> g_taskQueue{nullptr};
+
+enum : UINT {
+    kStrExtractFailed = 17090,
+    kStrShortcutExists = 17096,
+    kStrExtractCaption = 17124,
+    kStrProgramTitle = 57344,
+};
+
+bool InList(int result, std::span<const int> list)
+{
+    return std::find(list.begin(), list.end(), result) != list.end();
+}
+
+constexpr int kCopyStops[] = {kFileOpLinkTargetTooLong, kFileOpNotAnsi, kFileOpPathTooLong, kFileOpNoPath,
+                              kFileOpCancelled};
+constexpr int kMoveStops[] = {kFileOpKept,   kFileOpLinkTargetTooLong, kFileOpNotAnsi,  kFileOpPathTooLong,
+                              kFileOpNoPath, kFileOpSkipped,           kFileOpCancelled};
+constexpr int kExtractStops[] = {kFileOpLinkTargetTooLong, kFileOpPathTooLong, kFileOpNoPath, kFileOpCancelled};
+constexpr int kItemEnds[] = {kFileOpLinkTargetTooLong, kFileOpNotAnsi, kFileOpPathTooLong, kFileOpNoPath,
+                             kFileOpCancelled,         kFileOpBadItem, kFileOpKept,        kFileOpSkipped};
+
+/// Components of a '/' path, empty ones left out.
+std::vector<std::u16string_view> Components(std::u16string_view path)
+{
+    std::vector<std::u16string_view> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(u'/', start);
+        if (end == std::u16string_view::npos)
+            end = path.size();
+        if (end > start)
+            parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+} // namespace
+} // namespace orquil::fileops
+
+using namespace orquil::fileops;
+
+IFileOperationTaskQueue* SetFileOperationTaskQueue(IFileOperationTaskQueue* queue)
+{
+    return g_taskQueue.exchange(queue);
+}
+
+IFileOperationTaskQueue* GetFileOperationTaskQueue()
+{
+    return g_taskQueue.load();
+}
+
+std::u16string FormatFileOperationText(const std::u16string& text, const std::u16string& argument)
+{
+    std::u16string result = text;
+    if (const std::size_t at = result.find(u"%1"); at != std::u16string::npos)
+        result.replace(at, 2, argument);
+    return result;
+}
+
+FileOperationSteps::FileOperationSteps(CFileOperation& operation)
+    : set(operation), manager(operation.DataManager()), host(dynamic_cast<IFileOperationHost*>(manager)),
+      tasks(GetFileOperationTaskQueue()), originalsName(GetOriginalsFolderName()),
+      developedName(GetDevelopedFolderName())
+{
+}
+
+std::u16string FileOperationSteps::Text(UINT id, const char16_t* fallback) const
+{
+    std::u16string text = orquil::lang::LoadString(id);
+    return text.empty() ? std::u16string(fallback) : text;
+}
+
+SaverEntryPtr FileOperationSteps::KnownEntry(const std::u16string& path) const
+{
+    return host != nullptr ? host->FindKnownEntry(path) : nullptr;
+}
+
+int FileOperationSteps::Ask(FileOperationProgress& progress)
+{
+    if (set.progressCallback == nullptr)
+        return 1;
+    progress.context = set.callbackContext;
+    return set.progressCallback(&progress);
+}
+
+int CheckFileOperationDestination(const CFileOperation& set, const std::u16string& destination)
+{
+    const auto target = Components(destination);
+    for (int i = 0; i < set.GetGroupCount(); ++i) {
+        const SaverEntryPtr& entry = set.GetGroup(i)->entry;
+        if (!entry || !entry->IsFolder())
+            continue;
+        const std::u16string path = entry->GetPath();
+        const auto folder = Components(path);
+        // Whole components: a folder "A" does not hold a destination "AB" beside it.
+        if (folder.size() <= target.size() && std::equal(folder.begin(), folder.end(), target.begin()))
+            return kFileOpIntoItself;
+    }
+    return 0;
+}
+
+int CFileOperation::Execute()
+{
+    PrepareCompanions();
+    switch (kind) {
+    case FileOperationKind::Delete: return Delete(false);
+    case FileOperationKind::Rename: return Rename();
+    case FileOperationKind::Copy:
+    case FileOperationKind::Move: {
+        if (const int check = CheckFileOperationDestination(*this, destination); check != 0)
+            return check;
+        IFileOperationTaskQueue* tasks = GetFileOperationTaskQueue();
+        if (tasks != nullptr)
+            tasks->Pause();
+        const int result = Run(destination);
+        if (tasks != nullptr)
+            tasks->Resume();
+        return result;
+    }
+    default: return Run(destination);
+    }
+}
+
+int CFileOperation::Run(const std::u16string& destinationPath)
+{
+    return FileOperationSteps(*this).Run(destinationPath);
+}
+
+int CFileOperation::Delete(bool prepare)
+{
+    return FileOperationSteps(*this).Delete(prepare);
+}
+
+int CFileOperation::Rename()
+{
+    return FileOperationSteps(*this).Rename();
+}
+
+int FileOperationSteps::Run(const std::u16string& destination)
+{
+    FileOperationProgress progress;
+    progress.context = set.callbackContext;
+    progress.destinationText = destination;
+    progress.fileSize = 1;
+
+    std::size_t count = 0;
+    for (int i = 0; i < set.GetGroupCount(); ++i)
+        count += 1 + set.GetGroup(i)->companions.size();
+    progress.itemCount = progress.itemCountAgain = count;
+
+    // Rows point at each other: the list is sized once and never grows.
+    std::vector<FileOperationWorkItem> rows;
+    rows.reserve(count);
+    for (int i = 0; i < set.GetGroupCount(); ++i) {
+        const FileOperationGroup* group = set.GetGroup(i);
+        if (!group->entry)
+            continue;
+        rows.push_back(FileOperationWorkItem{group->entry, {}, nullptr, nullptr});
+        FileOperationWorkItem* main = &rows.back();
+        FileOperationWorkItem* previous = main;
+        for (const SaverEntryPtr& companion : group->companions) {
+            rows.push_back(FileOperationWorkItem{companion, {}, main, nullptr});
+            previous->nextCompanion = &rows.back();
+            previous = &rows.back();
+        }
+    }
+
+    int firstCompanionError = 0;
+    for (std::size_t index = 0; index < rows.size();) {
+        FileOperationWorkItem& row = rows[index];
+        if (row.mainItem != nullptr) {
+            const int result = ProcessCompanion(rows, index, destination, progress, false);
+            if (result == kFileOpCancelled)
+                return result;
+            if (result != 0) {
+                // The image went; its remaining companions were tried quietly. The failure was
+                // reported to the call-back; the rest of the selection still goes.
+                if (firstCompanionError == 0 && result != kFileOpSkipped && result != kFileOpKept)
+                    firstCompanionError = result;
+                while (index < rows.size() && rows[index].mainItem != nullptr)
+                    ++index;
+                continue;
+            }
+            ++index;
+            continue;
+        }
+        const int result = ProcessItem(rows, index, destination, progress);
+        ++index;
+        if (result == kFileOpKept || result == kFileOpSkipped) {
+            while (index < rows.size() && rows[index].mainItem != nullptr)
+                ++index;
+            continue;
+        }
+        if (result != 0)
+            return result;
+    }
+    return firstCompanionError;
+}
+
+int FileOperationSteps::ProcessItem(std::vector<FileOperationWorkItem>& rows, std::size_t index,
+                                    const std::u16string& destination, FileOperationProgress progress)
+{
+    FileOperationWorkItem& row = rows[index];
+    FileOperationPaths paths;
+    const bool single = row.mainItem == nullptr && set.GetGroupCount() == 1;
+    if (const int prepared = PrepareOperationPaths(row, single, destination, paths); prepared != 0)
+        return prepared;
+    progress.bytesDone = 0;
+    progress.itemIndex = progress.itemIndexAgain = index;
+    progress.entry = row.entry;
+    progress.state = 0;
+    progress.targetName = &paths.targetName;
+    if (set.progressCallback != nullptr && Ask(progress) == 0)
+        return kFileOpCancelled;
+    const int result = ProcessItemWithRetry(row, progress, paths);
+    if (InList(result, kItemEnds))
+        return result;
+    set.AddProcessed(row.entry);
+    return result;
+}
+
+int FileOperationSteps::PrepareOperationPaths(const FileOperationWorkItem& row, bool mainOfSingleGroup,
+                                              const std::u16string& destination, FileOperationPaths& paths)
+{
+    const std::u16string source = row.entry->GetPath();
+    if (source.empty())
+        return kFileOpNoPath;
+    paths.sourcePath = source;
+    if (source == u"/")
+        paths.targetName = u"root";
+    else
+        paths.targetName = NameOf(row.newName.empty() ? source : row.newName);
+    if (mainOfSingleGroup && !set.newName.empty())
+        paths.targetName = set.newName;
+    if (set.kind == FileOperationKind::CreateShortcut) {
+        if (row.entry->IsFolder())
+            paths.targetName += paths.targetName.ends_with(u'.') ? u"lnk" : u".lnk";
+        else
+            paths.targetName = ReplaceExtensionOf(paths.targetName, u".lnk");
+    }
+    // A name the folder cannot take never reaches the file system.
+    if (paths.targetName.empty() || paths.targetName == u"." || paths.targetName == u".." ||
+        paths.targetName.find(u'/') != std::u16string::npos || paths.targetName.find(u'\0') != std::u16string::npos)
+        return kFileOpNoPath;
+    paths.targetFolder = destination;
+    paths.targetPath = JoinPath(destination, paths.targetName);
+    if (paths.targetPath.empty())
+        return kFileOpNoPath;
+    if (!FileOperationPathFits(paths.targetPath))
+        return kFileOpPathTooLong;
+    paths.sourceFolder = FolderOf(source);
+    return 0;
+}
+
+int FileOperationSteps::ProcessCompanion(std::vector<FileOperationWorkItem>& rows, std::size_t index,
+                                         const std::u16string& destination, const FileOperationProgress& progress,
+                                         bool quiet)
+{
+    FileOperationWorkItem& row = rows[index];
+    if (row.mainItem == nullptr || !row.mainItem->entry || !row.entry)
+        return 0;
+    const std::u16string mainFolder = FolderOf(row.mainItem->entry->GetPath());
+    const std::u16string companionFolder = FolderOf(row.entry->GetPath());
+    if (mainFolder.empty() || companionFolder.empty())
+        return 0;
+    int result = 0;
+    if (mainFolder == companionFolder) {
+        result = ProcessItem(rows, index, destination, progress);
+    } else {
+        // A kept original or developed version goes into the same subfolder of the destination.
+        const std::u16string subfolder = NameOf(companionFolder);
+        std::u16string target;
+        int created = 0;
+        if (manager == nullptr)
+            return 0;
+        if (!originalsName.empty() && subfolder == originalsName) {
+            if (companionFolder == destination)
+                return 0;
+            if (!manager->GetOriginalsController().PrepareOriginalsFolder(destination, target, created))
+                return 0;
+        } else if (!developedName.empty() && subfolder == developedName) {
+            if (companionFolder == destination)
+                return 0;
+            if (!manager->GetDevelopedController().PrepareDevelopedFolder(destination, target, created))
+                return 0;
+        } else {
+            return 0;
+        }
+        if (created)
+            set.RecordCreated(target, manager);
+        const SaverEntryPtr savedEntry = set.destinationEntry;
+        set.destinationEntry = manager->GetDirEntryFromPath(target);
+        result = ProcessItem(rows, index, target, progress);
+        set.destinationEntry = savedEntry;
+    }
+    if (result != 0 && !quiet) {
+        const FileOperationProgressCallback callback = set.progressCallback;
+        set.progressCallback = nullptr;
+        for (FileOperationWorkItem* next = &row; next != nullptr; next = next->nextCompanion)
+            ProcessCompanion(rows, static_cast<std::size_t>(next - rows.data()), destination, progress, true);
+        set.progressCallback = callback;
+    }
+    return result;
+}
+
+int FileOperationSteps::ProcessItemWithRetry(FileOperationWorkItem& row, FileOperationProgress& progress,
+                                             FileOperationPaths& paths)
+{
+    for (;;) {
+        int result = 0;
+        std::span<const int> stops;
+        switch (set.kind) {
+        case FileOperationKind::Copy:
+            result = CopyItem(row, progress, paths);
+            stops = kCopyStops;
+            break;
+        case FileOperationKind::Move:
+            result = MoveItem(row, progress, paths);
+            // The source's cached entry goes, unless the data manager already moved it along.
+            if (host != nullptr && !PathExists(paths.sourcePath) && row.entry->GetPath() == paths.sourcePath)
+                host->OnEntryDeleted(row.entry, false, false);
+            stops = kMoveStops;
+            break;
+        case FileOperationKind::CreateShortcut: result = CreateShortcut(row.entry, paths, progress); break;
+        case FileOperationKind::Extract:
+            result = ExtractItem(paths);
+            stops = kExtractStops;
+            break;
+        default: return kFileOpBadItem;
+        }
+        // A kept target was the user's own answer (or the rule without a call-back): no error.
+        if (result == 0 || result == kFileOpKept || InList(result, stops) || set.progressCallback == nullptr)
+            return result;
+        progress.state = 2;
+        progress.errorCode = result;
+        switch (Ask(progress)) {
+        case -1:
+        case 2: return kFileOpSkipped;
+        case 0: return kFileOpCancelled;
+        case 1: progress.state = 0; continue;
+        default: return result;
+        }
+    }
+}
+
+int FileOperationSteps::CreateShortcut(const SaverEntryPtr& item, FileOperationPaths& paths,
+                                       FileOperationProgress& progress)
+{
+    if (!item)
+        return kFileOpBadItem;
+    const std::u16string target = item->GetPath();
+    if (target.empty())
+        return kFileOpBadItem;
+    if (!FileOperationPathFits(target))
+        return kFileOpLinkTargetTooLong;
+    const std::u16string link = paths.targetPath;
+    int result = 0;
+    if (PathExists(link)) {
+        if (set.GetGroupCount() > 1)
+            return kFileOpKept;
+        std::u16string caption;
+        if (set.appCallbacks.LoadCaption != nullptr)
+            set.appCallbacks.LoadCaption(&caption);
+        if (caption.empty())
+            caption = Text(kStrProgramTitle, u"Orquil Vantor 7");
+        const std::u16string text = FormatFileOperationText(
+            Text(kStrShortcutExists, u"A shortcut named \"%1\" already exists. Do you want to replace it?"),
+            paths.targetName);
+        if (MessageBoxW(set.ownerWindow, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONWARNING) != IDYES)
+            return kFileOpRefused;
+        if (const SaverEntryPtr existing = KnownEntry(link))
+            host->OnEntryDeleted(existing, true, true);
+        result = kFileOpKept;
+    }
+    if (FAILED(CreateShortcutForPath(target, link, nullptr))) {
+        progress.systemError = GetLastError();
+        return kFileOpSystemError;
+    }
+    set.RecordCreated(link, manager);
+    return result;
+}
+
+int FileOperationSteps::ExtractItem(FileOperationPaths& paths)
+{
+    if (!FileOperationPathFits(paths.targetPath))
+        return kFileOpPathTooLong;
+    // Only archive folders extract; a plain folder's item has nothing to extract.
+    const std::u16string text = Text(kStrExtractFailed, u"The item could not be extracted.");
+    const std::u16string caption = Text(kStrExtractCaption, u"Extract");
+    MessageBoxW(set.ownerWindow, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+    return kFileOpNotSupported;
+}

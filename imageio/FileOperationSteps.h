@@ -1,0 +1,64 @@
+#pragma once
+// The item steps of the file-operation engine, shared by its source files (run, copy and move,
+// delete and rename). Not part of the interface.
+
+#include "imageio/CFileOperation.h"
+#include "imageio/FileOperationHost.h"
+
+#include <string>
+#include <vector>
+
+struct FileOperationSteps {
+    explicit FileOperationSteps(CFileOperation& operation);
+
+    CFileOperation& set;
+    ISaverDataManager* manager;
+    IFileOperationHost* host;
+    IFileOperationTaskQueue* tasks;
+    std::u16string originalsName;
+    std::u16string developedName;
+
+    // Run (FileOperationRun.cpp).
+    int Run(const std::u16string& destination);
+    int ProcessItem(std::vector<FileOperationWorkItem>& rows, std::size_t index, const std::u16string& destination,
+                    FileOperationProgress progress);
+    int ProcessCompanion(std::vector<FileOperationWorkItem>& rows, std::size_t index,
+                         const std::u16string& destination, const FileOperationProgress& progress, bool quiet);
+    int ProcessItemWithRetry(FileOperationWorkItem& row, FileOperationProgress& progress, FileOperationPaths& paths);
+    int PrepareOperationPaths(const FileOperationWorkItem& row, bool mainOfSingleGroup,
+                              const std::u16string& destination, FileOperationPaths& paths);
+    int CreateShortcut(const SaverEntryPtr& entry, FileOperationPaths& paths, FileOperationProgress& progress);
+    int ExtractItem(FileOperationPaths& paths);
+    /// Asks the progress call-back; 1 (go on) when the set has none.
+    int Ask(FileOperationProgress& progress);
+
+    // Copy and move (FileOperationCopyMove.cpp).
+    int CopyItem(FileOperationWorkItem& row, FileOperationProgress& progress, FileOperationPaths& paths);
+    int CopyOneFile(FileOperationWorkItem& row, FileOperationProgress& progress, FileOperationPaths& paths);
+    int CopyFolder(const SaverEntryPtr& entry, FileOperationProgress& progress, FileOperationPaths& paths);
+    int MoveItem(FileOperationWorkItem& row, FileOperationProgress& progress, FileOperationPaths& paths);
+    /// Moves (replace: over an existing file); false with the last error kept on failure.
+    bool MoveOneFile(FileOperationWorkItem& row, FileOperationProgress& progress, const FileOperationPaths& paths,
+                     bool replace);
+    /// The target exists and the user chose to replace it: true when the item was handled here.
+    bool PrepareReplace(FileOperationWorkItem& row, FileOperationPaths& paths, const std::u16string& targetText,
+                        int& result);
+    void RemoveExistingCompanion(const SaverEntryPtr& entry);
+    void RemoveExistingCompanionAt(const std::u16string& path);
+    /// A name for a copy that would land on its source.
+    std::u16string MakeCopyName(const std::u16string& targetFolder, const std::u16string& targetName);
+
+    // Delete and rename (FileOperationDeleteRename.cpp).
+    int Delete(bool prepare);
+    /// Deletes the entries; answers 0 when the delete ran (aborted set when the user declined).
+    int ShellDeleteEntries(const std::vector<SaverEntryPtr>& entries, bool& aborted, bool silent);
+    void NotifyEntryRemoved(const SaverEntryPtr& entry, bool broadcast);
+    int Rename();
+    int RenameEntry(const SaverEntryPtr& entry, bool companion, bool& extensionChanged);
+
+    std::u16string Text(UINT id, const char16_t* fallback) const;
+    SaverEntryPtr KnownEntry(const std::u16string& path) const;
+};
+
+/// The text with "%1" replaced by the argument.
+std::u16string FormatFileOperationText(const std::u16string& text, const std::u16string& argument);

@@ -1,0 +1,128 @@
+// The data manager runs a file operation that a window prepared: the call-backs around it, the
+// codes it reports itself, and the entries it keeps in step.
+
+#include "FakeEntryServices.h"
+#include "filemodel/data/CDataManager.h"
+#include "imageio/CFileOperation.h"
+#include "platform/window/PromptService.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace orquil::test {
+namespace {
+
+struct OperationLog {
+    int appBegins = 0;
+    int appEnds = 0;
+    int setBegins = 0;
+    int setEnds = 0;
+    int unicodeErrors = 0;
+};
+OperationLog* g_log = nullptr;
+
+class DataManagerFileOperationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_log = &m_log;
+        DataManagerAppCallbacks table{};
+        table.PrepareCatalogNotifications = [] { return 1; };
+        table.OnOperationBegin = [](CDataManager*, CFileOperation*, void*, int*) { ++g_log->appBegins; };
+        table.OnOperationEnd = [] { ++g_log->appEnds; };
+        table.ShowUnicodeNameError = [](HWND) { ++g_log->unicodeErrors; };
+        SetDataManagerAppCallbacks(&table);
+        m_manager = std::make_unique<CDataManager>(U16(m_dir.path() / "Catalog"), u"ORQVTAG", 0);
+        m_manager->SetCatalogCreator([](const std::u16string&) { return 513; });
+        m_manager->InitRootsAndOnline();
+        std::filesystem::create_directories(m_dir.path() / "from");
+        std::filesystem::create_directories(m_dir.path() / "to");
+    }
+    void TearDown() override
+    {
+        m_manager.reset();
+        SetDataManagerAppCallbacks(nullptr);
+        g_log = nullptr;
+    }
+    void Prepare(CFileOperation& set, FileOperationKind kind, const char* name, bool withDestination = true)
+    {
+        set.kind = kind;
+        set.AddEntry(static_cast<ISaverDataManager&>(*m_manager).GetDirEntryFromPath(U16(m_dir.path() / "from" / name)));
+        if (withDestination)
+            set.destinationEntry = static_cast<ISaverDataManager&>(*m_manager).GetDirEntryFromPath(U16(m_dir.path() / "to"));
+        set.appCallbacks.Begin = [](void*, CFileOperation*, ISaverDataManager*, int*) { ++g_log->setBegins; };
+        set.appCallbacks.End = [](void*) { ++g_log->setEnds; };
+    }
+
+    ScopedTempDir m_dir;
+    OperationLog m_log;
+    std::unique_ptr<CDataManager> m_manager;
+};
+
+TEST_F(DataManagerFileOperationTest, WithoutADestinationNothingRuns)
+{
+    WriteFile(m_dir.path() / "from" / "a.jpg", "x");
+    CFileOperation set(m_manager.get());
+    Prepare(set, FileOperationKind::Copy, "a.jpg", false);
+    int result = 0;
+    EXPECT_FALSE(m_manager->ExecuteOperation(set, nullptr, &result));
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(m_log.setBegins, 1);
+    EXPECT_EQ(m_log.setEnds, 1);
+    EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "to" / "a.jpg"));
+}
+
+TEST_F(DataManagerFileOperationTest, OnlyAMovePausesTheBrowses)
+{
+    struct Case {
+        FileOperationKind kind;
+        int browsePauses;
+        bool sourceStays;
+    };
+    for (const Case& c : {Case{FileOperationKind::Copy, 0, true}, Case{FileOperationKind::Move, 1, false}}) {
+        WriteFile(m_dir.path() / "from" / "a.jpg", "x");
+        std::filesystem::remove(m_dir.path() / "to" / "a.jpg");
+        m_log = {};
+        CFileOperation set(m_manager.get());
+        Prepare(set, c.kind, "a.jpg");
+        int result = -5;
+        EXPECT_TRUE(m_manager->ExecuteOperation(set, nullptr, &result));
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(m_log.appBegins, c.browsePauses);
+        EXPECT_EQ(m_log.appEnds, c.browsePauses);
+        EXPECT_TRUE(std::filesystem::exists(m_dir.path() / "to" / "a.jpg"));
+        EXPECT_EQ(std::filesystem::exists(m_dir.path() / "from" / "a.jpg"), c.sourceStays);
+    }
+}
+
+TEST_F(DataManagerFileOperationTest, TooLongANameIsReportedOnce)
+{
+    WriteFile(m_dir.path() / "from" / "a.jpg", "x");
+    orquil::window::CScriptedPromptService prompt;
+    orquil::window::CScopedPromptService scope(&prompt);
+    CFileOperation set(m_manager.get());
+    Prepare(set, FileOperationKind::Copy, "a.jpg");
+    set.newName = std::u16string(300, u'n');
+    int result = 0;
+    EXPECT_FALSE(m_manager->ExecuteOperation(set, nullptr, &result));
+    EXPECT_EQ(result, -16);
+    EXPECT_EQ(prompt.Questions().size(), 1u);
+}
+
+TEST_F(DataManagerFileOperationTest, ARenamedFileIsFoundUnderItsNewPath)
+{
+    WriteFile(m_dir.path() / "from" / "a.jpg", "x");
+    const DirEntryRefCountPtr before = m_manager->GetDirEntryFromPath(U16(m_dir.path() / "from" / "a.jpg"), {});
+    ASSERT_FALSE(before.IsNull());
+    CFileOperation set(m_manager.get());
+    Prepare(set, FileOperationKind::Rename, "a.jpg");
+    set.newName = u"b.jpg";
+    int result = -5;
+    EXPECT_TRUE(m_manager->ExecuteOperation(set, nullptr, &result));
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(std::filesystem::exists(m_dir.path() / "from" / "b.jpg"));
+    EXPECT_EQ(before->GetPath(), U16(m_dir.path() / "from" / "b.jpg"));
+}
+
+} // namespace
+} // namespace orquil::test

@@ -1,0 +1,653 @@
+// Copy, move, shortcut, delete and rename with companions, over small folder trees.
+
+#include "core/FileCopy.h"
+#include "imageio/CFileOperation.h"
+#include "imageio/FileOperationHost.h"
+#include "imageio/NewFolderAndShortcut.h"
+#include "platform/base/Text.h"
+#include "platform/window/PromptService.h"
+#include "tests/imageio/saving/SavingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace orquil::test;
+
+namespace {
+
+/// What a catalogue keeps of a file.
+struct CatalogRecord {
+    int rating = 0;
+    std::string keywords;
+    bool operator==(const CatalogRecord&) const = default;
+};
+
+/// A data manager with a catalogue of records by path, and a log of what it was told.
+class CataloguedManager : public CFileSystemDataManager, public IFileOperationHost {
+public:
+    SaverEntryPtr FindKnownEntry(const std::u16string& path) override
+    {
+        return records.contains(path) ? GetDirEntryFromPath(path) : nullptr;
+    }
+    void OnEntryDeleted(const SaverEntryPtr& entry, bool catalog, bool broadcast) override
+    {
+        deleted.push_back({entry->GetPath(), catalog, broadcast});
+        if (catalog)
+            records.erase(entry->GetPath());
+    }
+    void OnEntryRenamed(const SaverEntryPtr& entry, const std::u16string& oldPath, const std::u16string&,
+                        const std::u16string& newPath, bool) override
+    {
+        MoveRecord(oldPath, newPath);
+        renamed.emplace_back(entry->GetPath(), newPath);
+    }
+    void CopyCatalogRecord(const SaverEntryPtr& source, const std::u16string& target) override
+    {
+        if (const auto found = records.find(source->GetPath()); found != records.end())
+            records[target] = found->second;
+    }
+    void MoveCatalogRecord(const SaverEntryPtr& source, const std::u16string& target) override
+    {
+        MoveRecord(source->GetPath(), target);
+    }
+
+    struct Deletion {
+        std::u16string path;
+        bool catalog = false;
+        bool broadcast = false;
+    };
+    std::map<std::u16string, CatalogRecord> records;
+    std::vector<Deletion> deleted;
+    std::vector<std::pair<std::u16string, std::u16string>> renamed;
+
+private:
+    void MoveRecord(const std::u16string& from, const std::u16string& to)
+    {
+        if (const auto found = records.find(from); found != records.end()) {
+            records[to] = found->second;
+            records.erase(found);
+        }
+    }
+};
+
+/// The background queue as the operations keep it in step.
+class RecordingTaskQueue : public IFileOperationTaskQueue {
+public:
+    void Pause() override { ++pauses; }
+    void Resume() override { ++resumes; }
+    void CancelTaskForPath(const std::u16string& path) override { cancelled.push_back(path); }
+    void CopyTaskToPath(const std::u16string& source, const std::u16string& target) override
+    {
+        copied.emplace_back(source, target);
+    }
+    void OnPathChanged(const std::u16string& oldPath, const std::u16string& newPath) override
+    {
+        changed.emplace_back(oldPath, newPath);
+    }
+    int pauses = 0;
+    int resumes = 0;
+    std::vector<std::u16string> cancelled;
+    std::vector<std::pair<std::u16string, std::u16string>> copied;
+    std::vector<std::pair<std::u16string, std::u16string>> changed;
+};
+
+/// The progress call-back's answers: 1 (go on) at every item start, the queue for questions.
+struct ProgressScript {
+    std::deque<int> answers;
+    std::vector<std::pair<int, int>> questions; // state, error code
+    int cancelAtItem = -1;
+
+    static std::int32_t Answer(FileOperationProgress* progress)
+    {
+        auto* script = static_cast<ProgressScript*>(progress->context);
+        if (progress->state == 0) {
+            const bool itemStart = progress->bytesDone == 0;
+            return itemStart && static_cast<int>(progress->itemIndex) == script->cancelAtItem ? 0 : 1;
+        }
+        script->questions.emplace_back(progress->state, progress->errorCode);
+        if (script->answers.empty())
+            return 1;
+        const int answer = script->answers.front();
+        script->answers.pop_front();
+        return answer;
+    }
+};
+
+/// Fails the first chunk of the listed copies (counted from 1) with EIO.
+std::atomic<int> g_copyNumber{0};
+std::set<int> g_failingCopies;
+int FailListedCopies(std::uint64_t done)
+{
+    if (done != 0)
+        return 0;
+    return g_failingCopies.contains(++g_copyNumber) ? EIO : 0;
+}
+
+class ScopedCopyFailures {
+public:
+    explicit ScopedCopyFailures(std::set<int> copies)
+    {
+        g_copyNumber = 0;
+        g_failingCopies = std::move(copies);
+        orquil::detail::SetFileCopyWriteHook(FailListedCopies);
+    }
+    ~ScopedCopyFailures() { orquil::detail::SetFileCopyWriteHook(nullptr); }
+};
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class FileOperationEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StartStandardPlugIns();
+        fs::create_directories(Source());
+        fs::create_directories(Target());
+        m_previousQueue = SetFileOperationTaskQueue(&m_tasks);
+    }
+    void TearDown() override { SetFileOperationTaskQueue(m_previousQueue); }
+
+    fs::path Source() const { return m_dir.path() / "source"; }
+    fs::path Target() const { return m_dir.path() / "target"; }
+    fs::path Make(const fs::path& path, const std::string& content = {})
+    {
+        fs::create_directories(path.parent_path());
+        WriteFile(path, content.empty() ? path.filename().string() : content);
+        return path;
+    }
+    SaverEntryPtr Entry(const fs::path& path) { return m_manager.GetDirEntryFromPath(U16(path)); }
+
+    /// A set of the kind over the entries, into the target folder, answered by the script.
+    void Prepare(CFileOperation& set, FileOperationKind kind, const std::vector<fs::path>& paths,
+                 ProgressScript* script = nullptr, const fs::path& destination = {})
+    {
+        set.kind = kind;
+        for (const fs::path& path : paths)
+            set.AddEntry(Entry(path));
+        set.destination = U16(destination.empty() ? Target() : destination);
+        if (script != nullptr) {
+            set.progressCallback = &ProgressScript::Answer;
+            set.callbackContext = script;
+        }
+    }
+
+    ScopedTempDir m_dir;
+    CataloguedManager m_manager;
+    RecordingTaskQueue m_tasks;
+    IFileOperationTaskQueue* m_previousQueue = nullptr;
+};
+
+TEST_F(FileOperationEngineTest, CompanionsTakeTheNewNameOfTheirImage)
+{
+    if (!IsRawFileByExtension(u"x.CR2"))
+        GTEST_SKIP() << "no RAW decoder is registered for CR2";
+    struct Case {
+        std::vector<std::string> files;
+        std::string selected;
+        std::string newName;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{"IMG_1.CR2", "IMG_1.xmp"}, "IMG_1.CR2", "Trip.CR2", {"Trip.CR2", "Trip.xmp"}},
+        {{"a.jpg", "a.jpg.xmp"}, "a.jpg", "b.jpg", {"b.jpg", "b.jpg.xmp"}},
+        {{"a.jpg", "[Originals]/a.jpg", "[Developed]/a.jpg.jpg"},
+         "a.jpg",
+         "c.jpg",
+         {"c.jpg", "[Originals]/c.jpg", "[Developed]/c.jpg.jpg"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(Source());
+        fs::remove_all(Target());
+        fs::create_directories(Target());
+        for (const std::string& name : c.files)
+            Make(Source() / name);
+        CFileOperation set(&m_manager);
+        Prepare(set, FileOperationKind::Copy, {Source() / c.selected});
+        set.newName = orquil::text::Utf8ToUtf16(c.newName);
+        ASSERT_EQ(set.Execute(), 0) << c.newName;
+        for (const std::string& name : c.expected)
+            EXPECT_TRUE(fs::exists(Target() / name)) << c.newName << ": " << name;
+    }
+}
+
+TEST_F(FileOperationEngineTest, RenameCarriesCompanionsAlong)
+{
+    struct Case {
+        std::vector<std::string> files;
+        std::string selected;
+        std::string newName;
+        std::vector<std::string> expected;
+        std::vector<std::string> unchanged;
+    };
+    const Case cases[] = {
+        {{"a.jpg", "a.jpg.xmp", "[Originals]/a.jpg", "[Originals]/a.jpg.xmp", "[Developed]/a.jpg.jpg"},
+         "a.jpg",
+         "b.jpg",
+         {"b.jpg", "b.jpg.xmp", "[Originals]/b.jpg", "[Originals]/b.jpg.xmp", "[Developed]/b.jpg.jpg"},
+         {}},
+        {{"clip.avi", "clip.thm"}, "clip.avi", "clip2.avi", {"clip2.avi", "clip2.thm"}, {}},
+        // Another kind of clip keeps its thumbnail file as it is.
+        {{"clip.avi", "clip.thm"}, "clip.avi", "clip2.mov", {"clip2.mov"}, {"clip.thm"}},
+        // Only the letter case changes: allowed, no numbered name.
+        {{"a.jpg"}, "a.jpg", "A.JPG", {"A.JPG"}, {}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(Source());
+        for (const std::string& name : c.files)
+            Make(Source() / name);
+        CFileOperation set(&m_manager);
+        Prepare(set, FileOperationKind::Rename, {Source() / c.selected});
+        set.newName = orquil::text::Utf8ToUtf16(c.newName);
+        ASSERT_EQ(set.Execute(), 0) << c.newName;
+        for (const std::string& name : c.expected)
+            EXPECT_TRUE(fs::exists(Source() / name)) << c.newName << ": " << name;
+        for (const std::string& name : c.unchanged)
+            EXPECT_TRUE(fs::exists(Source() / name)) << c.newName << ": " << name;
+        EXPECT_FALSE(fs::exists(Source() / c.selected)) << c.newName;
+    }
+}
+
+TEST_F(FileOperationEngineTest, RenameToATakenNameNumbersIt)
+{
+    Make(Source() / "a.jpg", "mine");
+    Make(Source() / "b.jpg", "other");
+    m_manager.records[U16(Source() / "a.jpg")] = {4, "beach"};
+    CFileOperation set(&m_manager);
+    Prepare(set, FileOperationKind::Rename, {Source() / "a.jpg"});
+    set.newName = u"b.jpg";
+    ASSERT_EQ(set.Execute(), 0);
+    EXPECT_EQ(set.newName, u"b (2).jpg");
+    EXPECT_EQ(ReadText(Source() / "b.jpg"), "other");
+    EXPECT_EQ(ReadText(Source() / "b (2).jpg"), "mine");
+    // The catalogue record and the queued task follow the file.
+    EXPECT_EQ(m_manager.records[U16(Source() / "b (2).jpg")], (CatalogRecord{4, "beach"}));
+    ASSERT_EQ(m_tasks.changed.size(), 1u);
+    EXPECT_EQ(m_tasks.changed[0].second, U16(Source() / "b (2).jpg"));
+}
+
+TEST_F(FileOperationEngineTest, NamesTheTargetCannotTakeAreRefused)
+{
+    Make(Source() / "a.jpg");
+    for (const std::u16string& name : {std::u16string(u""), std::u16string(u"x/y.jpg"), std::u16string(u".."),
+                                       std::u16string(256, u'n')}) {
+        CFileOperation set(&m_manager);
+        Prepare(set, FileOperationKind::Rename, {Source() / "a.jpg"});
+        set.newName = name;
+        EXPECT_NE(set.Execute(), 0) << name.size();
+        EXPECT_TRUE(fs::exists(Source() / "a.jpg"));
+    }
+}
+
+TEST_F(FileOperationEngineTest, ErrorAnswersRepeatSkipOrEnd)
+{
+    struct Case {
+        int answer;
+        int result;
+        bool firstCopied;
+        bool secondCopied;
+    };
+    const Case cases[] = {
+        {1, 0, true, true},   // repeat: the second try succeeds
+        {-1, 0, false, true}, // skip
+        {2, 0, false, true},  // skip
+        {0, -7, false, false} // end
+    };
+    Make(Source() / "one.txt");
+    Make(Source() / "two.txt");
+    for (const Case& c : cases) {
+        fs::remove_all(Target());
+        fs::create_directories(Target());
+        ScopedCopyFailures failures({1});
+        ProgressScript script;
+        script.answers = {c.answer};
+        CFileOperation set(&m_manager);
+        Prepare(set, FileOperationKind::Copy, {Source() / "one.txt", Source() / "two.txt"}, &script);
+        EXPECT_EQ(set.Execute(), c.result) << c.answer;
+        ASSERT_EQ(script.questions.size(), 1u) << c.answer;
+        EXPECT_EQ(script.questions[0], std::make_pair(2, -8)) << c.answer;
+        EXPECT_EQ(fs::exists(Target() / "one.txt"), c.firstCopied) << c.answer;
+        EXPECT_EQ(fs::exists(Target() / "two.txt"), c.secondCopied) << c.answer;
+    }
+}
+
+TEST_F(FileOperationEngineTest, FailedCompanionDoesNotDropTheRestOfTheSelection)
+{
+    Make(Source() / "a.jpg");
+    Make(Source() / "a.jpg.xmp");
+    Make(Source() / "b.jpg");
+    // Copies in order: a.jpg, a.jpg.xmp (fails, and again in the quiet retry), b.jpg.
+    ScopedCopyFailures failures({2, 3});
+    ProgressScript script;
+    script.answers = {3}; // let the error stand
+    CFileOperation set(&m_manager);
+    Prepare(set, FileOperationKind::Copy, {Source() / "a.jpg", Source() / "b.jpg"}, &script);
+    EXPECT_EQ(set.Execute(), -8);
+    EXPECT_TRUE(fs::exists(Target() / "a.jpg"));
+    EXPECT_FALSE(fs::exists(Target() / "a.jpg.xmp"));
+    EXPECT_TRUE(fs::exists(Target() / "b.jpg"));
+}
+
+TEST_F(FileOperationEngineTest, FolderIntoItselfIsRefused)
+{
+    fs::create_directories(m_dir.path() / "A" / "inner");
+    fs::create_directories(m_dir.path() / "AB");
+    Make(m_dir.path() / "A" / "photo.jpg");
+    struct Case {
+        fs::path destination;
+        int result;
+    };
+    const Case cases[] = {
+        {m_dir.path() / "A", -9},
+        {m_dir.path() / "A" / "inner", -9},
+        {m_dir.path() / "AB", 0},
+    };
+    for (const FileOperationKind kind : {FileOperationKind::Copy, FileOperationKind::Move}) {
+        for (const Case& c : cases) {
+            if (!fs::exists(m_dir.path() / "A"))
+                continue;
+            CFileOperation set(&m_manager);
+            Prepare(set, kind, {m_dir.path() / "A"}, nullptr, c.destination);
+            EXPECT_EQ(set.Execute(), c.result) << c.destination;
+        }
+    }
+    EXPECT_TRUE(fs::exists(m_dir.path() / "AB" / "A" / "photo.jpg"));
+}
+
+TEST_F(FileOperationEngineTest, TargetPathLimitsAreTheSystems)
+{
+    // Nested folders that bring the target folder's path to an exact length.
+    auto folderOfLength = [&](std::size_t length) {
+        fs::path folder = Target();
+        while (folder.string().size() + 201 < length)
+            folder /= std::string(200, 'd');
+        const std::size_t rest = length - folder.string().size() - 1;
+        folder /= std::string(rest, 'e');
+        fs::create_directories(folder);
+        return folder;
+    };
+    Make(Source() / "f");
+    struct Case {
+        std::size_t pathLength;
+        int result;
+    };
+    for (const Case& c : {Case{4095, 0}, Case{4096, -16}}) {
+        // The folder leaves room for "/f".
+        const fs::path folder = folderOfLength(c.pathLength - 2);
+        CFileOperation set(&m_manager);
+        Prepare(set, FileOperationKind::Copy, {Source() / "f"}, nullptr, folder);
+        EXPECT_EQ(set.Execute(), c.result) << c.pathLength;
+        EXPECT_EQ((folder / "f").string().size(), c.pathLength);
+        fs::remove_all(Target() / std::string(200, 'd'));
+    }
+    CFileOperation longName(&m_manager);
+    Prepare(longName, FileOperationKind::Copy, {Source() / "f"});
+    longName.newName = std::u16string(256, u'n');
+    EXPECT_EQ(longName.Execute(), -16);
+    longName.newName = std::u16string(255, u'n');
+    EXPECT_EQ(longName.Execute(), 0);
+}
+
+TEST_F(FileOperationEngineTest, CopyOntoItselfGetsACopyName)
+{
+    Make(Source() / "a.jpg");
+    Make(Source() / "a.jpg.xmp");
+    for (const char* expected : {"a - Copy.jpg", "a - Copy (2).jpg", "a - Copy (3).jpg"}) {
+        CFileOperation set(&m_manager);
+        Prepare(set, FileOperationKind::Copy, {Source() / "a.jpg"}, nullptr, Source());
+        ASSERT_EQ(set.Execute(), 0);
+        EXPECT_TRUE(fs::exists(Source() / expected)) << expected;
+        EXPECT_TRUE(fs::exists(Source() / (std::string(expected) + ".xmp"))) << expected;
+    }
+}
+
+TEST_F(FileOperationEngineTest, FailedCopyOntoACataloguedFileKeepsItAndItsRecord)
+{
+    Make(Source() / "a.jpg", "new picture");
+    Make(Target() / "a.jpg", "old picture");
+    const std::u16string target = U16(Target() / "a.jpg");
+    m_manager.records[target] = {5, "harbour;boats"};
+    ScopedCopyFailures failures({1});
+    ProgressScript script;
+    script.answers = {2, 3}; // replace; then let the write error stand
+    CFileOperation set(&m_manager);
+    Prepare(set, FileOperationKind::Copy, {Source() / "a.jpg"}, &script);
+    EXPECT_EQ(set.Execute(), -8);
+    EXPECT_EQ(ReadText(Target() / "a.jpg"), "old picture");
+    EXPECT_EQ(m_manager.records[target], (CatalogRecord{5, "harbour;boats"}));
+    EXPECT_EQ(set.Tracker().GetCount(), 0);
+    // No half-written temporary file stays beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(Target()), fs::directory_iterator()), 1);
+}
+
+TEST_F(FileOperationEngineTest, ReplacingACataloguedFileListsItAsReplaced)
+{
+    Make(Source() / "a.jpg", "new picture");
+    Make(Source() / "b.jpg", "second");
+    Make(Target() / "a.jpg", "old picture");
+    Make(Target() / "b.jpg", "unknown to the catalogue");
+    m_manager.records[U16(Source() / "a.jpg")] = {2, "source"};
+    m_manager.records[U16(Target() / "a.jpg")] = {5, "target"};
+    ProgressScript script;
+    script.answers = {2, 2};
+    CFileOperation set(&m_manager);
+    Prepare(set, FileOperationKind::Copy, {Source() / "a.jpg", Source() / "b.jpg"}, &script);
+    ASSERT_EQ(set.Execute(), 0);
+    EXPECT_EQ(ReadText(Target() / "a.jpg"), "new picture");
+    EXPECT_EQ(m_manager.records[U16(Target() / "a.jpg")], (CatalogRecord{2, "source"}));
+    std::vector<SaverEntryPtr> added, deleted, changed;
+    CDirEntryDeletedTracker copy;
+    set.GetResults(false, &added, &deleted, &changed, &copy);
+    EXPECT_TRUE(deleted.empty());
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0]->GetPath(), U16(Target() / "b.jpg"));
+    const SaverEntryPtr replaced = copy.GetFirstReplaced();
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->GetPath(), U16(Target() / "a.jpg"));
+    EXPECT_FALSE(copy.GetNextReplaced());
+    EXPECT_FALSE(CDirEntryDeletedTracker().GetFirstReplaced());
+}
+
+TEST_F(FileOperationEngineTest, ConflictAnswersOfCopyAndMove)
+{
+    struct Case {
+        FileOperationKind kind;
+        int answer;
+        int result;
+        std::string targetText;
+        bool sourceStays;
+    };
+    const Case cases[] = {
+        {FileOperationKind::Copy, 1, 0, "old", true},       // keep the existing file
+        {FileOperationKind::Copy, -1, -11, "old", true},    // refused (and the error left to stand)
+        {FileOperationKind::Copy, 0, -7, "old", true},      // cancelled
+        {FileOperationKind::Copy, 2, 0, "new", true},       // replaced
+        {FileOperationKind::Move, 1, 0, "old", true},       // skipped
+        {FileOperationKind::Move, 2, 0, "new", false},      // replaced
+        {FileOperationKind::Move, 0, -7, "old", true},      // cancelled
+    };
+    for (const Case& c : cases) {
+        Make(Source() / "a.txt", "new");
+        Make(Target() / "a.txt", "old");
+        ProgressScript script;
+        script.answers = {c.answer, 3};
+        CFileOperation set(&m_manager);
+        Prepare(set, c.kind, {Source() / "a.txt"}, &script);
+        EXPECT_EQ(set.Execute(), c.result) << static_cast<int>(c.kind) << " " << c.answer;
+        EXPECT_EQ(ReadText(Target() / "a.txt"), c.targetText) << static_cast<int>(c.kind) << " " << c.answer;
+        EXPECT_EQ(fs::exists(Source() / "a.txt"), c.sourceStays) << static_cast<int>(c.kind) << " " << c.answer;
+        ASSERT_FALSE(script.questions.empty());
+        EXPECT_EQ(script.questions[0].first, 1);
+    }
+}
+
+TEST_F(FileOperationEngineTest, MoveTakesCatalogueRecordsCompanionsAndTasksAlong)
+{
+    Make(Source() / "a.jpg");
+    Make(Source() / "a.jpg.xmp");
+    Make(Source() / "sub" / "b.jpg");
+    m_manager.records[U16(Source() / "a.jpg")] = {3, "x"};
+    CFileOperation set(&m_manager);
+    Prepare(set, FileOperationKind::Move, {Source() / "a.jpg", Source() / "sub"});
+    ASSERT_EQ(set.Execute(), 0);
+    for (const char* name : {"a.jpg", "a.jpg.xmp", "sub/b.jpg"}) {
+        EXPECT_TRUE(fs::exists(Target() / name)) << name;
+        EXPECT_FALSE(fs::exists(Source() / name)) << name;
+    }
+    EXPECT_EQ(m_manager.records[U16(Target() / "a.jpg")], (CatalogRecord{3, "x"}));
+    EXPECT_EQ(m_tasks.pauses, 1);
+    EXPECT_EQ(m_tasks.resumes, 1);
+    const std::pair<std::u16string, std::u16string> moved{U16(Source() / "a.jpg"), U16(Target() / "a.jpg")};
+    EXPECT_NE(std::find(m_tasks.changed.begin(), m_tasks.changed.end(), moved), m_tasks.changed.end());
+    std::vector<SaverEntryPtr> added, deleted;
+    set.GetResults(false, &added, &deleted, nullptr, nullptr);
+    EXPECT_EQ(added.size(), 3u);
+    EXPECT_EQ(deleted.size(), 3u);
+}
+
+TEST_F(FileOperationEngineTest, MoveIntoItsOwnFolderKeepsEverything)
+{
+    Make(Source() / "a.jpg");
+    Make(Source() / "b.jpg");
+    CFileOperation set(&m_manager);
+    Prepare(set, FileOperationKind::Move, {Source() / "a.jpg", Source() / "b.jpg"}, nullptr, Source());
+    EXPECT_EQ(set.Execute(), 0);
+    std::vector<SaverEntryPtr> deleted;
+    set.GetResults(false, nullptr, &deleted, nullptr, nullptr);
+    EXPECT_TRUE(deleted.empty());
+    EXPECT_TRUE(fs::exists(Source() / "a.jpg"));
+}
+
+TEST_F(FileOperationEngineTest, ShortcutsLinkEachItemAndSkipTakenNames)
+{
+    Make(Source() / "a.jpg");
+    Make(Source() / "b.jpg");
+    Make(Target() / "a.lnk", "already here");
+    CFileOperation set(&m_manager);
+    Prepare(set, FileOperationKind::CreateShortcut, {Source() / "a.jpg", Source() / "b.jpg"});
+    EXPECT_EQ(set.Execute(), 0);
+    EXPECT_EQ(ReadText(Target() / "a.lnk"), "already here");
+    ASSERT_TRUE(fs::is_symlink(Target() / "b.lnk"));
+    EXPECT_EQ(fs::read_symlink(Target() / "b.lnk"), Source() / "b.jpg");
+}
+
+class FileOperationDeleteTest : public FileOperationEngineTest {
+protected:
+    void SetUp() override
+    {
+        FileOperationEngineTest::SetUp();
+        m_home = std::make_unique<ScopedDataHome>(m_dir.path() / "data");
+    }
+    fs::path Trash() const { return m_dir.path() / "data" / "Trash"; }
+    orquil::window::CScriptedPromptService m_prompt;
+    orquil::window::CScopedPromptService m_promptScope{&m_prompt};
+    std::unique_ptr<ScopedDataHome> m_home;
+};
+
+TEST_F(FileOperationDeleteTest, DeleteGoesToTheTrashUnlessNoUndo)
+{
+    struct Case {
+        std::string item;
+        bool folder;
+        std::uint32_t flags;
+        bool inTrash;
+    };
+    const Case cases[] = {
+        {"photo.jpg", false, 0, true},
+        {"album", true, 0, true},
+        {"gone.jpg", false, 0x2, false},
+    };
+    for (const Case& c : cases) {
+        const fs::path item = Source() / c.item;
+        if (c.folder)
+            Make(item / "inside.jpg");
+        else
+            Make(item);
+        Make(Source() / (c.item + ".xmp"));
+        m_prompt.QueueAnswer(IDYES);
+        CFileOperation set(&m_manager);
+        Prepare(set, FileOperationKind::Delete, {item});
+        set.flags = c.flags;
+        EXPECT_EQ(set.Execute(), 0) << c.item;
+        EXPECT_FALSE(fs::exists(item)) << c.item;
+        EXPECT_FALSE(fs::exists(Source() / (c.item + ".xmp"))) << c.item;
+        EXPECT_EQ(fs::exists(Trash() / "files" / c.item), c.inTrash) << c.item;
+        if (c.inTrash) {
+            const std::string info = ReadText(Trash() / "info" / (c.item + ".trashinfo"));
+            EXPECT_NE(info.find("Path=" + item.string() + "\n"), std::string::npos) << info;
+        }
+        if (c.folder) {
+            EXPECT_TRUE(fs::exists(Trash() / "files" / c.item / "inside.jpg"));
+        }
+    }
+    EXPECT_EQ(m_prompt.Questions().size(), 3u);
+}
+
+TEST_F(FileOperationDeleteTest, DecliningDeletesNothing)
+{
+    Make(Source() / "photo.jpg");
+    m_prompt.QueueAnswer(IDNO);
+    CFileOperation set(&m_manager);
+    Prepare(set, FileOperationKind::Delete, {Source() / "photo.jpg"});
+    EXPECT_EQ(set.Execute(), -7);
+    EXPECT_TRUE(fs::exists(Source() / "photo.jpg"));
+    EXPECT_TRUE(m_manager.deleted.empty());
+}
+
+TEST_F(FileOperationDeleteTest, ConfirmationFlagsSilenceTheQuestion)
+{
+    Make(Source() / "photo.jpg");
+    CFileOperation set(&m_manager);
+    Prepare(set, FileOperationKind::Delete, {Source() / "photo.jpg"});
+    set.flags = 0x4 | 0x8 | 0x10;
+    EXPECT_EQ(set.Execute(), 0);
+    EXPECT_TRUE(m_prompt.Questions().empty());
+    ASSERT_EQ(m_manager.deleted.size(), 1u);
+    EXPECT_TRUE(m_manager.deleted[0].catalog);
+    EXPECT_TRUE(m_manager.deleted[0].broadcast);
+}
+
+TEST_F(FileOperationEngineTest, NewFolderTakesTheNextFreeNumber)
+{
+    fs::create_directories(Source() / "New Folder");
+    fs::create_directories(Source() / "New Folder (2)");
+    std::u16string made;
+    ASSERT_NE(CreateNewFolder(Entry(Source()), made), 0);
+    EXPECT_EQ(made, U16(Source() / "New Folder (3)"));
+    EXPECT_TRUE(fs::is_directory(Source() / "New Folder (3)"));
+}
+
+std::vector<std::u16string> g_wizardPaths;
+void RecordingWizard(HWND, const std::u16string& placeholder)
+{
+    g_wizardPaths.push_back(placeholder);
+}
+
+TEST_F(FileOperationEngineTest, NewShortcutNeverTruncatesAnExistingFile)
+{
+    Make(Source() / "New Shortcut.lnk", "someone's file");
+    g_wizardPaths.clear();
+    const NewShortcutWizard previous = SetNewShortcutWizard(&RecordingWizard);
+    EXPECT_NE(CreateNewShortcut(nullptr, Entry(Source())), 0);
+    SetNewShortcutWizard(previous);
+    EXPECT_EQ(ReadText(Source() / "New Shortcut.lnk"), "someone's file");
+    ASSERT_EQ(g_wizardPaths.size(), 1u);
+    EXPECT_EQ(g_wizardPaths[0], U16(Source() / "New Shortcut (2).lnk"));
+    // The wizard was cancelled: its empty placeholder went again.
+    EXPECT_FALSE(fs::exists(Source() / "New Shortcut (2).lnk"));
+}
+
+} // namespace
