@@ -14,8 +14,7 @@ int CImageProxyUtil::GetImage(const DirEntryRefCountPtr& entry, CThumbnailCache*
     m_size = size;
     if (m_entry.IsNull() || m_host == nullptr)
         return 0;
-    return m_host->HasEncoderPlugIn(m_entry) ? RenderWritable(progress, context)
-                                             : RenderOther(progress, context, flag);
+    return m_host->HasEncoderPlugIn(m_entry) ? RenderWritable(progress, context) : RenderOther(progress, context, flag);
 }
 
 int CImageProxyUtil::RenderWritable(ProxyProgressCallback progress, void* context)
@@ -60,10 +59,9 @@ int CImageProxyUtil::RenderAndSave(const std::u16string& settings, IProxyDocumen
         return 0;
     try {
         std::u16string produced;
-        const bool saved = m_target != nullptr
-                               ? saver->SaveRendition(image, settings, m_entry, m_target, m_size, m_option, flag,
-                                                      produced)
-                               : saver->SaveDeveloped(m_entry, image, settings, flag, produced);
+        const bool saved = m_target != nullptr ? saver->SaveRendition(image, settings, m_entry, m_target, m_size,
+                                                                      m_option, flag, produced)
+                                               : saver->SaveDeveloped(m_entry, image, settings, flag, produced);
         if (!saved)
             return 0;
         if (replaceInPlace && saver->ReplaceWithProduced(m_entry, produced))

@@ -34,8 +34,7 @@ public:
     virtual ~IDevelopedImageSaver() = default;
     /// Stores the rendition for the cache; produced names the file made, if any.
     virtual bool SaveRendition(const CDIBPtr& image, const std::u16string& settings, const DirEntryRefCountPtr& entry,
-                               CThumbnailCache* target, SIZE size, int option, int flag,
-                               std::u16string& produced) = 0;
+                               CThumbnailCache* target, SIZE size, int option, int flag, std::u16string& produced) = 0;
     /// Writes the developed picture; produced names the file made.
     virtual bool SaveDeveloped(const DirEntryRefCountPtr& entry, const CDIBPtr& image, const std::u16string& settings,
                                int flag, std::u16string& produced) = 0;

@@ -48,8 +48,8 @@ private:
     // IDevelopedImageSaver
     bool SaveRendition(const CDIBPtr& image, const std::u16string& settings, const DirEntryRefCountPtr& entry,
                        CThumbnailCache* target, SIZE size, int option, int flag, std::u16string& produced) override;
-    bool SaveDeveloped(const DirEntryRefCountPtr& entry, const CDIBPtr& image, const std::u16string& settings,
-                       int flag, std::u16string& produced) override;
+    bool SaveDeveloped(const DirEntryRefCountPtr& entry, const CDIBPtr& image, const std::u16string& settings, int flag,
+                       std::u16string& produced) override;
     bool ReplaceWithProduced(const DirEntryRefCountPtr& entry, const std::u16string& produced) override;
 
     CDataManager& m_dataManager;

@@ -106,7 +106,8 @@ void CBackgroundEngine::CancelTasksInFolder(int type, const DirEntryRefCountPtr&
         for (const auto& [key, task] : m_runningByType)
             running.push_back(task.get());
         for (CBackgroundTask* task : running) {
-            if (task->GetType() != type || alreadyAsked(task->GetID()) || !IsEntryInsideFolder(folder, task->GetEntry()))
+            if (task->GetType() != type || alreadyAsked(task->GetID()) ||
+                !IsEntryInsideFolder(folder, task->GetEntry()))
                 continue;
             asked.push_back(task->GetID());
             bool released = false;
@@ -252,8 +253,9 @@ void CBackgroundEngine::OnPathChanged(const std::u16string& oldPath, const std::
             m_dataManager ? m_dataManager->GetDirEntryFromPathString(item.newPath) : DirEntryRefCountPtr();
         Lock lock(m_lock);
         WaitWhileBusy(lock);
-        const auto found = std::find_if(m_pathIndex.begin(), m_pathIndex.end(),
-                                        [&](const auto& pair) { return pair.second && pair.second->GetID() == item.id; });
+        const auto found = std::find_if(m_pathIndex.begin(), m_pathIndex.end(), [&](const auto& pair) {
+            return pair.second && pair.second->GetID() == item.id;
+        });
         if (found == m_pathIndex.end())
             continue;
         CBackgroundTask* task = found->second;

@@ -35,11 +35,11 @@ enum BackgroundEngineState : std::int32_t { BGSTATE_WORKING = 0, BGSTATE_PAUSED 
 inline constexpr UINT WM_BGE_TASK_STATUS = 33168;   ///< task ID (0 after an add), status
 inline constexpr UINT WM_BGE_TASK_PROGRESS = 33169; ///< task ID, percent
 // To the dialog.
-inline constexpr UINT WM_BGE_TASK_ADDED = 33171;    ///< owned BackgroundTaskAddedRecord, task ID in wParam
-inline constexpr UINT WM_BGE_DLG_PROGRESS = 33172;  ///< task ID, percent
-inline constexpr UINT WM_BGE_DLG_STATUS = 33173;    ///< task ID, status
-inline constexpr UINT WM_BGE_TASK_REMOVED = 33174;  ///< task ID, 0
-inline constexpr UINT WM_BGE_TASK_RENAMED = 33175;  ///< task ID, owned std::u16string caption
+inline constexpr UINT WM_BGE_TASK_ADDED = 33171;   ///< owned BackgroundTaskAddedRecord, task ID in wParam
+inline constexpr UINT WM_BGE_DLG_PROGRESS = 33172; ///< task ID, percent
+inline constexpr UINT WM_BGE_DLG_STATUS = 33173;   ///< task ID, status
+inline constexpr UINT WM_BGE_TASK_REMOVED = 33174; ///< task ID, 0
+inline constexpr UINT WM_BGE_TASK_RENAMED = 33175; ///< task ID, owned std::u16string caption
 
 /// The payload of WM_BGE_TASK_ADDED.
 struct BackgroundTaskAddedRecord {

@@ -258,8 +258,7 @@ bool CBackgroundEngine::CanStartNow(CBackgroundTask& task)
             if (running->GetPriority() == 1)
                 return false;
         return true;
-    default:
-        return true;
+    default: return true;
     }
 }
 
@@ -358,8 +357,8 @@ void CBackgroundEngine::RemoveTask(Lock& lock, int id, bool noWait, bool& lockRe
         }
         return;
     }
-    const auto queued = std::find_if(m_pending.begin(), m_pending.end(),
-                                     [id](const TaskPtr& task) { return task->GetID() == id; });
+    const auto queued =
+        std::find_if(m_pending.begin(), m_pending.end(), [id](const TaskPtr& task) { return task->GetID() == id; });
     if (queued != m_pending.end()) {
         DropPath(queued->get());
         m_pending.erase(queued);

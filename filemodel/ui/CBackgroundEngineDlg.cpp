@@ -33,7 +33,8 @@ CBackgroundEngineDlg::CBackgroundEngineDlg(CBackgroundEngine& engine, HINSTANCE 
     m_cancelAll = qobject_cast<QPushButton*>(orquil::ui::FindDialogControl(m_dialog.get(), IDC_BGE_CANCEL_ALL));
     if (m_list != nullptr) {
         m_list->setColumnCount(3);
-        m_list->setHeaderLabels({Text(IDS_BGE_COLUMN_TASK), Text(IDS_BGE_COLUMN_STATUS), Text(IDS_BGE_COLUMN_PROGRESS)});
+        m_list->setHeaderLabels(
+            {Text(IDS_BGE_COLUMN_TASK), Text(IDS_BGE_COLUMN_STATUS), Text(IDS_BGE_COLUMN_PROGRESS)});
         m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
         m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
         // The caption takes whatever the two fixed columns leave, also when the dialog is resized.
@@ -77,18 +78,12 @@ void CBackgroundEngineDlg::RaiseIfVisible()
 LRESULT CBackgroundEngineDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_BGE_TASK_ADDED:
-        return OnTaskAdded(wParam, lParam);
-    case WM_BGE_DLG_PROGRESS:
-        return OnTaskProgress(wParam, lParam);
-    case WM_BGE_DLG_STATUS:
-        return OnTaskStatus(wParam, lParam);
-    case WM_BGE_TASK_REMOVED:
-        return OnTaskRemoved(wParam, lParam);
-    case WM_BGE_TASK_RENAMED:
-        return OnTaskRenamed(wParam, lParam);
-    default:
-        return CWindowBase::WindowProc(message, wParam, lParam);
+    case WM_BGE_TASK_ADDED: return OnTaskAdded(wParam, lParam);
+    case WM_BGE_DLG_PROGRESS: return OnTaskProgress(wParam, lParam);
+    case WM_BGE_DLG_STATUS: return OnTaskStatus(wParam, lParam);
+    case WM_BGE_TASK_REMOVED: return OnTaskRemoved(wParam, lParam);
+    case WM_BGE_TASK_RENAMED: return OnTaskRenamed(wParam, lParam);
+    default: return CWindowBase::WindowProc(message, wParam, lParam);
     }
 }
 
@@ -209,7 +204,8 @@ void CBackgroundEngineDlg::OnCancelAll()
 
 void InstallBackgroundEngineDialog(HINSTANCE resources)
 {
-    SetBackgroundEngineDialogFactory([resources](CBackgroundEngine& engine) -> std::unique_ptr<IBackgroundEngineDialog> {
-        return std::make_unique<CBackgroundEngineDlg>(engine, resources);
-    });
+    SetBackgroundEngineDialogFactory(
+        [resources](CBackgroundEngine& engine) -> std::unique_ptr<IBackgroundEngineDialog> {
+            return std::make_unique<CBackgroundEngineDlg>(engine, resources);
+        });
 }

@@ -447,6 +447,73 @@ TEST_F(BackgroundEngineTest, ARenamedOrMovedFileKeepsItsTask)
     EXPECT_EQ(m_data.RenderCount(m_folder + u"/moved/c.jpg"), 1);
 }
 
+TEST_F(BackgroundEngineTest, AMovedFolderTakesItsQueuedTasksAlongThroughTheMoveSteps)
+{
+    const DirEntryRefCountPtr busy = Image(u"busy.jpg");
+    fs::create_directories(m_temp.path() / "old");
+    const DirEntryRefCountPtr oldFolder = m_entries.Folder(m_folder + u"/old");
+    std::vector<DirEntryRefCountPtr> inside;
+    for (const char16_t* name : {u"x.jpg", u"y.jpg", u"z.jpg"}) {
+        std::ofstream(m_temp.path() / "old" / fs::path(orquil::text::Utf16ToUtf8(name))) << "x";
+        inside.push_back(m_entries.Child(oldFolder, name));
+    }
+    Hold(busy);
+    ASSERT_TRUE(Queue(busy));
+    ASSERT_TRUE(m_data.WaitRendering(busy->GetPath(false)));
+    std::vector<int> oldIds;
+    for (const DirEntryRefCountPtr& entry : inside) {
+        ASSERT_TRUE(Queue(entry));
+        oldIds.push_back(m_engine->FindTaskID(BGTASK_RIP_GENERATION, entry));
+    }
+    // z.jpg did not arrive at the new place.
+    fs::create_directories(m_temp.path() / "new");
+    for (const char* name : {"x.jpg", "y.jpg"})
+        fs::rename(m_temp.path() / "old" / name, m_temp.path() / "new" / name);
+    const DirEntryRefCountPtr newFolder = m_entries.Folder(m_folder + u"/new");
+    m_engine->CopyTasksToFolder(oldFolder, newFolder);
+    m_engine->CancelTasksInFolder(BGTASK_RIP_GENERATION, oldFolder);
+
+    const std::vector<int> queued = m_engine->GetQueuedTaskIDs();
+    ASSERT_EQ(queued.size(), 2u);
+    for (const int id : oldIds)
+        EXPECT_TRUE(std::find(queued.begin(), queued.end(), id) == queued.end());
+    const DirEntryRefCountPtr movedX = m_entries.GetDirEntryFromPathString(m_folder + u"/new/x.jpg", {});
+    EXPECT_EQ(m_engine->FindTaskID(BGTASK_RIP_GENERATION, movedX), queued[0]);
+    EXPECT_NE(m_engine->FindTaskID(BGTASK_RIP_GENERATION, busy), -1) << "a task outside the folder stays";
+}
+
+TEST_F(BackgroundEngineTest, AChangedFileRestartsOnlyTheRenderOfThatFile)
+{
+    const DirEntryRefCountPtr a = Image(u"a.jpg");
+    const DirEntryRefCountPtr b = Image(u"b.jpg");
+    Hold(a);
+    ASSERT_TRUE(Queue(a));
+    ASSERT_TRUE(m_data.WaitRendering(a->GetPath(false)));
+    ASSERT_TRUE(Queue(b));
+    const int idA = m_engine->FindTaskID(BGTASK_RIP_GENERATION, a);
+    const int idB = m_engine->FindTaskID(BGTASK_RIP_GENERATION, b);
+
+    CDirRefTable queuedChange;
+    queuedChange.Add(m_entries.Child(m_folderEntry, u"b.jpg"));
+    m_engine->OnEntriesChanged(queuedChange);
+    EXPECT_EQ(m_engine->GetQueuedTaskIDs(), std::vector<int>{idB});
+    EXPECT_EQ(m_data.RenderCount(a->GetPath(false)), 1);
+
+    // Paths that differ in letter case name the same file here.
+    const std::u16string upper = m_folder + u"/A.JPG";
+    const DirEntryRefCountPtr changed = m_entries.Child(m_folderEntry, u"A.JPG");
+    CDirRefTable renderedChange;
+    renderedChange.Add(changed);
+    m_engine->OnEntriesChanged(renderedChange);
+    EXPECT_TRUE(PumpUntil([&] { return m_data.RenderCount(upper) == 1; }))
+        << "the render starts over on the changed entry object";
+    EXPECT_TRUE(WaitForStatus(idA, BGSTATUS_FINISHED));
+    EXPECT_FALSE(m_frame.Has(WM_BGE_TASK_STATUS, idA, BGSTATUS_CANCELLED));
+    m_data.Release(a->GetPath(false));
+    EXPECT_TRUE(WaitIdle());
+    EXPECT_EQ(m_data.RenderCount(a->GetPath(false)), 1);
+}
+
 TEST_F(BackgroundEngineTest, DeletedFilesLoseTheirTasksARunningRenderIsStopped)
 {
     const DirEntryRefCountPtr a = Image(u"a.jpg");

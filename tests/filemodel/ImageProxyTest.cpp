@@ -127,8 +127,8 @@ protected:
     void SetUp() override { CDIBFactory::CreateInstance(); }
     DirEntryRefCountPtr Entry(const std::u16string& path)
     {
-        auto asset = std::make_shared<CAsset>(path, DirEntryRefCountPtr(), DirEntryRefCountPtr(), &m_manager, false,
-                                              false);
+        auto asset =
+            std::make_shared<CAsset>(path, DirEntryRefCountPtr(), DirEntryRefCountPtr(), &m_manager, false, false);
         return MakeDirEntry(std::move(asset), {}, &m_manager);
     }
     FakeDataManager m_manager;
