@@ -254,6 +254,8 @@ bool CBackgroundEngine::CanStartNow(CBackgroundTask& task)
         return true;
     }
     case 1:
+        if (m_runningByType.count(task.GetType()) != 0)
+            return false;
         for (const auto& [key, running] : m_runningByType)
             if (running->GetPriority() == 1)
                 return false;
@@ -268,6 +270,11 @@ bool CBackgroundEngine::StartTask(TaskPtr owned)
     if (task->GetPriority() == 2) {
         m_runningList.push_back(std::move(owned));
     } else {
+        // The map keeps one task per type; a second one waits its turn.
+        if (m_runningByType.count(task->GetType()) != 0) {
+            m_pending.push_back(std::move(owned));
+            return false;
+        }
         m_runningByType[task->GetType()] = std::move(owned);
         // Held without a thread until Resume.
         if (task->GetType() == BGTASK_RIP_GENERATION && m_state == BGSTATE_PAUSED)
