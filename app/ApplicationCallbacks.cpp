@@ -1,4 +1,5 @@
 // The application's side of the data side's call-back tables.
+#include "app/ApplicationBackgroundEngine.h"
 #include "app/COrquilApp.h"
 
 #include "filemodel/browse/BrowseJobPosting.h"
@@ -107,7 +108,7 @@ void GetUseSmartCompare(int* value)
 
 CBackgroundEngine* GetBackgroundEngine()
 {
-    return nullptr;
+    return GetApplicationBackgroundEngine();
 }
 
 int AskOriginalsCopyFailed(HWND owner, int kind)

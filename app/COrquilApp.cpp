@@ -2,6 +2,7 @@
 
 #include "app/CrashFilter.h"
 #include "app/LanguageStartUp.h"
+#include "app/ApplicationBackgroundEngine.h"
 #include "app/CShellDataManager.h"
 #include "app/SingleInstance.h"
 #include "app/StandInDevelopHook.h"
@@ -203,6 +204,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
     const BOOL result = ProcessCommandLine(info, commandLine);
 
     GetDataManager(basePath, 0);
+    StartApplicationBackgroundEngine(GetDataSideManager(m_dataManager.get()));
 
     if (m_createTray) {
         m_tray = std::make_unique<CTrayWnd>();
@@ -234,6 +236,7 @@ int COrquilApp::ExitInstance()
             m_frames->CloseAllFamilies();
         // Workers first: jobs are cancelled and awaited, then the catalogue request layer stops,
         // and only then does the data manager go, so no worker touches what it freed.
+        StopApplicationBackgroundEngine();
         if (m_dataManager)
             m_dataManager->CancelAllJobsAndWait();
         if (m_stopRequestLayer)
