@@ -1,11 +1,14 @@
 #include "app/COrquilApp.h"
 
 #include "app/CrashFilter.h"
+#include "app/FolderModelDialogs.h"
 #include "app/LanguageStartUp.h"
 #include "app/CShellDataManager.h"
 #include "app/SingleInstance.h"
+#include "app/CFamilyShellFrames.h"
+#include "app/CIdleDriver.h"
+#include "app/ComponentManagerHostAdapter.h"
 #include "app/StandInDevelopHook.h"
-#include "app/StandInShellFrames.h"
 #include "app/StandInTrayWnd.h"
 
 #include "catalog/requests/CDatabaseRequestManager.h"
@@ -77,7 +80,7 @@ int ShowMessage(HWND owner, const std::u16string& text, UINT type)
 
 } // namespace
 
-COrquilApp::COrquilApp() : m_plugIns(std::make_unique<PlugInManager>())
+COrquilApp::COrquilApp() : COrquilAppFrames(static_cast<IAppFrameHost&>(*this))
 {
     g_application = this;
     m_stopRequestLayer = [] {
@@ -89,8 +92,11 @@ COrquilApp::COrquilApp() : m_plugIns(std::make_unique<PlugInManager>())
 
 COrquilApp::~COrquilApp()
 {
-    m_tray.reset();
+    // The families use the data manager and the tray: they go first.
+    m_idleDriver.reset();
     m_frames.reset();
+    CloseRemainingFamilies();
+    m_tray.reset();
     if (g_application == this)
         g_application = nullptr;
 }
@@ -157,7 +163,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
         enableOpenCL = global->Values().EnableOpenCL;
     }
     InstallCrashExceptionFilter(useExceptionFilter != 0, orquil::lang::LoadString(kCrashMessageString));
-    m_plugIns->SetHandleExceptions(useExceptionFilter ? 1 : 0);
+    GetPlugInManager().SetHandleExceptions(useExceptionFilter ? 1 : 0);
     m_initialised = 1;
 
     const std::u16string title = ApplicationTitle();
@@ -167,6 +173,8 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
         QCoreApplication::setOrganizationName(QStringLiteral("ZEL Systems"));
 
     InstallCallbackTables();
+    if (QCoreApplication::instance())
+        InstallFolderModelDialogs(orquil::lang::GetResourceHandle());
 
     // Every XMP read or write needs the toolkit; without it the program still browses and views.
     try {
@@ -198,11 +206,15 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
         m_loadColorScheme(m_colorScheme);
 
     if (!m_frames)
-        m_frames = std::make_unique<CStandInShellFrames>(kProgramKey);
+        m_frames = std::make_unique<CFamilyShellFrames>(*this);
     StartupCommandInfo info;
     const BOOL result = ProcessCommandLine(info, commandLine);
 
     GetDataManager(basePath, 0);
+    // Component libraries reach the host through the adapter; it gets the first frame's options
+    // when the command line already opened a frame.
+    m_hostAdapter = std::make_unique<ComponentManagerHostAdapter>();
+    m_hostAdapter->SetHostOptions(GetFirstOptions());
 
     if (m_createTray) {
         m_tray = std::make_unique<CTrayWnd>();
@@ -219,6 +231,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
 
     RunQueuedRequests();
     InstallDevelopPreparationHook();
+    StartIdleDriver();
     OutputDebugStringA("Startup complete.\n");
     return result;
 }
@@ -229,9 +242,14 @@ int COrquilApp::ExitInstance()
 
     StopRequestMonitor();
 
+    m_idleDriver.reset();
     if (m_initialised) {
         if (m_frames)
             m_frames->CloseAllFamilies();
+        // Families whose Manage frame stayed (or that have none) go too: their browse and scan
+        // workers end with them, before what the workers use.
+        CloseRemainingFamilies();
+        m_hostAdapter.reset();
         // Workers first: jobs are cancelled and awaited, then the catalogue request layer stops,
         // and only then does the data manager go, so no worker touches what it freed.
         if (m_dataManager)
@@ -248,7 +266,7 @@ int COrquilApp::ExitInstance()
             m_globalOptions->Save();
             m_globalOptions.reset();
         }
-        m_plugIns->Shutdown();
+        GetPlugInManager().Shutdown();
         DeleteCriticalSection(&g_browseResultGroupLock);
     }
 
@@ -262,6 +280,7 @@ int COrquilApp::ExitInstance()
     }
     m_tray.reset();
     m_frames.reset();
+    RemoveFolderModelDialogs();
     CDIBFactory::DestroyInstance();
     OpenCLContext::DestroyInstance();
     orquil::lang::UnloadBundle();
@@ -303,12 +322,9 @@ CGlobalOptionsRef COrquilApp::GetGlobalOptions()
 
 std::u16string COrquilApp::GetCatalogBasePath()
 {
-    std::u16string file = m_currentCatalogFile;
-    if (file.empty()) {
-        CGlobalOptionsRef global = GetGlobalOptions();
-        std::lock_guard lock(global->Lock());
-        file = global->Values().DBFile;
-    }
+    std::u16string file = GetCurrentCatalogFile();
+    if (file.empty())
+        file = GetCatalogFileOption();
     const auto dot = file.rfind(u'.');
     if (dot == std::u16string::npos)
         return {};
