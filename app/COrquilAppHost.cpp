@@ -4,6 +4,7 @@
 
 #include "app/CIdleDriver.h"
 #include "app/LanguageStartUp.h"
+#include "app/StandInCategories.h"
 #include "app/StandInTrayWnd.h"
 
 #include "catalog/requests/CDBNotificationHandlers.h"
@@ -47,6 +48,7 @@ IShellDataManager* COrquilApp::GetOrCreateDataManager(const std::u16string& base
 
 void COrquilApp::ReleaseDataManager(IShellDataManager* keep)
 {
+    CCategoryTree::ClearAll();
     if (!m_dataManager || m_dataManager.get() == keep)
         return;
     // No family uses it any more; its own workers end before it goes.

@@ -206,6 +206,13 @@ void CBrowser::BrowseEntries(const CDirRefTable& entries)
     manager->StartBrowse(params, &window);
 }
 
+void CBrowser::RestartBrowse()
+{
+    CShellFrame::RestartBrowse();
+    const CDirRefTable scope = m_scope;
+    BrowseEntries(scope);
+}
+
 LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message != orquil::browse::WM_BROWSE_FINISHED)

@@ -203,6 +203,8 @@ public:
     /// browse-and-scan manager; the end of the listing starts the scan of its job.
     void BrowseEntries(const CDirRefTable& entries);
     const CDirRefTable& GetScope() const { return m_scope; }
+    /// Browses the current scope again.
+    void RestartBrowse() override;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
