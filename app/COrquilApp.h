@@ -111,6 +111,8 @@ public:
     std::vector<CommandPlugIn> GetCommandPlugIns() override;
     std::u16string GetPlugInFolder() override;
     int StartCatalogRequests(CDBNotificationHandlers* handlers) override;
+
+    /// The process's plug-in host, through which the decoders find their plug-ins.
     PlugInManager& GetPlugInManager();
     HWND GetMainWindow() const;
     int GetColorScheme() const { return m_colorScheme; }
