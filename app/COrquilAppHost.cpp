@@ -179,7 +179,7 @@ void COrquilApp::ShowStartupWizard(HWND parent, std::int32_t, std::int32_t)
 {
     if (!IsFeatureEnabled(kStartupWizardFeature))
         return;
-    // The start-up wizard comes with its own issue; until then the user is told what it offers.
+    // The start-up wizard comes with the start-up dialogs; until then the user is told what it offers.
     const std::u16string title = orquil::lang::LoadString(kProductTitleString);
     MessageBoxW(parent, title.c_str(), title.c_str(), MB_OK);
 }
