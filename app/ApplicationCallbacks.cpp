@@ -18,28 +18,89 @@ constexpr UINT kOriginalsCopyFailedString = 21491;
 constexpr UINT kOriginalsFolderUnusableString = 21483;
 constexpr UINT kOriginalsCaptionString = 21482;
 constexpr UINT kOriginalsRestoreFailedString = 21512;
+constexpr UINT kRestoreOriginalsQuestionString = 21487;
+constexpr UINT kOriginalsTitleString = 57344;
 
 /// The first frame's option set, null while no frame exists.
 COptions* FirstOptions()
 {
     COrquilApp* app = COrquilApp::Get();
-    IShellFrames* frames = app ? app->GetFrames() : nullptr;
-    return frames ? frames->GetFirstOptions() : nullptr;
+    return app ? app->GetFirstOptions() : nullptr;
 }
 
-template <class Read> void WithFirstOptions(Read read)
+template <class Read> void WithOptions(COptions* options, Read read)
 {
-    if (COptions* options = FirstOptions()) {
+    if (options) {
         std::lock_guard lock(options->Lock());
         read(*options);
     }
 }
 
+template <class Read> void WithFirstOptions(Read read)
+{
+    WithOptions(FirstOptions(), read);
+}
+
 void OnCatalogCreated(CDataManager*) {}
+
+void BroadcastEntriesDeleted(CDirRefTable* entries)
+{
+    if (COrquilApp* app = COrquilApp::Get(); app && entries)
+        app->BroadcastDirEntriesDeleted(*entries);
+}
+
+void BroadcastEntriesChanged(CDirRefTable* entries, int skipTasks)
+{
+    if (COrquilApp* app = COrquilApp::Get(); app && entries)
+        app->BroadcastDirEntriesChanged(*entries, skipTasks != 0);
+}
 
 int PrepareCatalogNotifications()
 {
-    return 1;
+    COrquilApp* app = COrquilApp::Get();
+    return app ? app->ConnectCatalogNotifications() : 0;
+}
+
+void OnOperationBegin(CDataManager*, CFileOperation*, void*, int*)
+{
+    if (COrquilApp* app = COrquilApp::Get())
+        app->StopAllBrowsing();
+}
+
+void OnOperationEnd()
+{
+    if (COrquilApp* app = COrquilApp::Get())
+        app->RestartStoppedBrowsing();
+}
+
+void PostEntryUpdated(const DirEntryRefCountPtr* entry)
+{
+    if (COrquilApp* app = COrquilApp::Get(); app && entry)
+        app->BroadcastDirEntryChanged(*entry);
+}
+
+// The frames travel through the data side as untyped pointers; they are the browsers whose
+// watches stopped.
+void SuspendFolderWatchesOf(const char16_t* folder, std::vector<void*>* frames)
+{
+    COrquilApp* app = COrquilApp::Get();
+    if (!app || !folder || !frames)
+        return;
+    std::vector<IBrowser*> stopped;
+    app->SuspendFolderWatches(folder, stopped);
+    for (IBrowser* browser : stopped)
+        frames->push_back(browser);
+}
+
+void ResumeFolderWatchesOf(const char16_t* folder, std::vector<void*>* frames)
+{
+    COrquilApp* app = COrquilApp::Get();
+    if (!app || !folder || !frames)
+        return;
+    std::vector<IBrowser*> browsers;
+    for (void* frame : *frames)
+        browsers.push_back(static_cast<IBrowser*>(frame));
+    app->ResumeFolderWatches(folder, browsers);
 }
 
 void CloseApplication()
@@ -111,6 +172,23 @@ CBackgroundEngine* GetBackgroundEngine()
     return GetApplicationBackgroundEngine();
 }
 
+// The name-error and restore dialogs come with the viewer's dialogs; until then their questions
+// go through the prompt service.
+void ShowUnicodeNameError(HWND owner)
+{
+    if (!owner || !IsWindow(owner))
+        return;
+    const std::u16string title = orquil::lang::LoadString(kOriginalsTitleString);
+    MessageBoxW(owner, u"", title.c_str(), MB_OK | MB_ICONWARNING);
+}
+
+BOOL ConfirmRestoreOriginals(HWND parent)
+{
+    const std::u16string text = orquil::lang::LoadString(kRestoreOriginalsQuestionString);
+    const std::u16string caption = orquil::lang::LoadString(kOriginalsCaptionString);
+    return MessageBoxW(parent, text.c_str(), caption.c_str(), MB_OKCANCEL | MB_ICONQUESTION) == IDOK ? TRUE : FALSE;
+}
+
 int AskOriginalsCopyFailed(HWND owner, int kind)
 {
     const UINT textId = kind == 1 ? kOriginalsCopyFailedString : kind == 2 ? kOriginalsFolderUnusableString : 0;
@@ -127,7 +205,7 @@ void WarnOriginals(const char16_t* path)
     const auto at = text.find(u"%s");
     if (at != std::u16string::npos)
         text.replace(at, 2, path ? path : u"");
-    const std::u16string title = orquil::lang::LoadString(57344);
+    const std::u16string title = orquil::lang::LoadString(kOriginalsTitleString);
     MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
 }
 
@@ -159,7 +237,8 @@ void SetCatalogOption(const char16_t* path)
 int GetEmbedPendingForTagged()
 {
     int value = 0;
-    WithFirstOptions(
+    COrquilApp* app = COrquilApp::Get();
+    WithOptions(app ? app->GetActiveOptions() : nullptr,
         [&](COptions& options) { value = static_cast<int>(options.GetFileListOptions().EmbedPendingForTagged); });
     return value;
 }
@@ -170,6 +249,8 @@ void COrquilApp::InstallCallbackTables()
 {
     DataManagerAppCallbacks services{};
     services.OnCatalogCreated = &OnCatalogCreated;
+    services.BroadcastEntriesDeleted = &BroadcastEntriesDeleted;
+    services.BroadcastEntriesChanged = &BroadcastEntriesChanged;
     services.PrepareCatalogNotifications = &PrepareCatalogNotifications;
     services.CloseApplication = &CloseApplication;
     services.GetDriveExclusionOptions = &GetDriveExclusionOptions;
@@ -179,9 +260,16 @@ void COrquilApp::InstallCallbackTables()
     services.GetGenerateHighQualityThumb = &GetGenerateHighQualityThumb;
     services.GetUseSmartCompare = &GetUseSmartCompare;
     services.GetBackgroundEngine = &GetBackgroundEngine;
+    services.OnOperationBegin = &OnOperationBegin;
+    services.OnOperationEnd = &OnOperationEnd;
+    services.ShowUnicodeNameError = &ShowUnicodeNameError;
     services.AskOriginalsCopyFailed = &AskOriginalsCopyFailed;
     services.WarnOriginals = &WarnOriginals;
+    services.ConfirmRestoreOriginals = &ConfirmRestoreOriginals;
+    services.PostEntryUpdated = &PostEntryUpdated;
     services.GetUseRawEmbeddedPreview = &GetUseRawEmbeddedPreview;
+    services.SuspendFolderWatchesOf = &SuspendFolderWatchesOf;
+    services.ResumeFolderWatchesOf = &ResumeFolderWatchesOf;
     services.GetDefaultCatalogFolder = &GetDefaultCatalogFolderCallback;
     services.SetCatalogOption = &SetCatalogOption;
     services.GetEmbedPendingForTagged = &GetEmbedPendingForTagged;

@@ -1,6 +1,7 @@
 #include "app/CBrowserViewerTreo.h"
 
 #include "app/IAppFrameHost.h"
+#include "app/IShellDataManager.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 
@@ -12,9 +13,25 @@ constexpr UINT kFamilyDataManagerName = 1;
 } // namespace
 
 CBrowserViewerTreo::CBrowserViewerTreo(IShellDataManager* dataManager)
-    : m_browseManager(dataManager), m_onlineBrowseManager(dataManager), m_thumbnailCache(dataManager),
-      m_dataManager(dataManager)
+    : m_dataManager(dataManager), m_thumbnailCache(dataManager->GetThumbnailCacheOwner()),
+      m_browseManager(dataManager->GetBrowseDataManager()), m_onlineBrowseManager(dataManager->GetBrowseDataManager())
 {
+    m_dataManager->RegisterThumbnailCache(&m_thumbnailCache);
+}
+
+CBrowserViewerTreo::~CBrowserViewerTreo()
+{
+    CancelJobsAndWait();
+    m_dataManager->UnregisterThumbnailCache(&m_thumbnailCache);
+}
+
+void CBrowserViewerTreo::CancelJobsAndWait()
+{
+    // Both first, so the two families of workers wind down together.
+    m_browseManager.CancelAllJobs();
+    m_onlineBrowseManager.CancelAllJobs();
+    while (!m_browseManager.CancelAllAndWait() || !m_onlineBrowseManager.CancelAllAndWait()) {
+    }
 }
 
 CBrowserViewerTreo* CBrowserViewerTreoTable::NewFamily(const std::u16string& basePath, COptions* options)

@@ -32,6 +32,8 @@ struct CSharedBrowseState {
 class CBrowserViewerTreo {
 public:
     explicit CBrowserViewerTreo(IShellDataManager* dataManager);
+    /// Cancels the family's jobs and waits for their threads before the cache goes.
+    ~CBrowserViewerTreo();
     CBrowserViewerTreo(const CBrowserViewerTreo&) = delete;
     CBrowserViewerTreo& operator=(const CBrowserViewerTreo&) = delete;
 
@@ -39,20 +41,24 @@ public:
     COnlineFrameWnd* m_onlineFrame = nullptr;
     Viewer* m_viewer = nullptr;
     CBrowser* m_onlineBrowser = nullptr;
-    orquil::standin::CBrowseAndScanManager m_browseManager;
-    orquil::standin::CBrowseAndScanManager m_onlineBrowseManager;
-    orquil::standin::CThumbnailCache m_thumbnailCache;
     IShellDataManager* m_dataManager;
+    // The cache comes first: the managers' scans store into it until their threads end.
+    CThumbnailCache m_thumbnailCache;
+    orquil::browse::CBrowseAndScanManager m_browseManager;
+    orquil::browse::CBrowseAndScanManager m_onlineBrowseManager;
     CSharedBrowseState m_browseState;
     CGeoTagMap* m_geoTagMap = nullptr;
     CSecondMonitorBar* m_secondMonitorBar = nullptr;
 
     bool IsEmpty() const { return !m_browser && !m_onlineFrame && !m_viewer; }
+    /// Cancels the jobs of both managers and waits for their threads.
+    void CancelJobsAndWait();
 };
 
 class CBrowserViewerTreoTable : public Table<CBrowserViewerTreo, CBrowserViewerTreo*> {
 public:
-    explicit CBrowserViewerTreoTable(IAppFrameHost& host) : m_host(host) {}
+    /// Owning: a family that leaves the table is deleted, and so is every family left at the end.
+    explicit CBrowserViewerTreoTable(IAppFrameHost& host) : m_host(host) { SetOwnsItems(true); }
 
     /// A new family with a Manage frame (its window not yet loaded); null without a data manager.
     CBrowser* CreateBrowserFamily(const std::u16string& basePath, CDBNotificationHandlers* handlers, COptions* options);

@@ -1,12 +1,15 @@
 #include "app/COrquilApp.h"
 
 #include "app/CrashFilter.h"
+#include "app/FolderModelDialogs.h"
 #include "app/LanguageStartUp.h"
 #include "app/ApplicationBackgroundEngine.h"
 #include "app/CShellDataManager.h"
 #include "app/SingleInstance.h"
+#include "app/CFamilyShellFrames.h"
+#include "app/CIdleDriver.h"
+#include "app/ComponentManagerHostAdapter.h"
 #include "app/StandInDevelopHook.h"
-#include "app/StandInShellFrames.h"
 #include "app/StandInTrayWnd.h"
 
 #include "catalog/requests/CDatabaseRequestManager.h"
@@ -78,7 +81,7 @@ int ShowMessage(HWND owner, const std::u16string& text, UINT type)
 
 } // namespace
 
-COrquilApp::COrquilApp() : m_plugIns(std::make_unique<PlugInManager>())
+COrquilApp::COrquilApp() : COrquilAppFrames(static_cast<IAppFrameHost&>(*this))
 {
     g_application = this;
     m_stopRequestLayer = [] {
@@ -90,8 +93,11 @@ COrquilApp::COrquilApp() : m_plugIns(std::make_unique<PlugInManager>())
 
 COrquilApp::~COrquilApp()
 {
-    m_tray.reset();
+    // The families use the data manager and the tray: they go first.
+    m_idleDriver.reset();
     m_frames.reset();
+    CloseRemainingFamilies();
+    m_tray.reset();
     if (g_application == this)
         g_application = nullptr;
 }
@@ -158,7 +164,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
         enableOpenCL = global->Values().EnableOpenCL;
     }
     InstallCrashExceptionFilter(useExceptionFilter != 0, orquil::lang::LoadString(kCrashMessageString));
-    m_plugIns->SetHandleExceptions(useExceptionFilter ? 1 : 0);
+    GetPlugInManager().SetHandleExceptions(useExceptionFilter ? 1 : 0);
     m_initialised = 1;
 
     const std::u16string title = ApplicationTitle();
@@ -168,6 +174,8 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
         QCoreApplication::setOrganizationName(QStringLiteral("ZEL Systems"));
 
     InstallCallbackTables();
+    if (QCoreApplication::instance())
+        InstallFolderModelDialogs(orquil::lang::GetResourceHandle());
 
     // Every XMP read or write needs the toolkit; without it the program still browses and views.
     try {
@@ -199,12 +207,16 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
         m_loadColorScheme(m_colorScheme);
 
     if (!m_frames)
-        m_frames = std::make_unique<CStandInShellFrames>(kProgramKey);
+        m_frames = std::make_unique<CFamilyShellFrames>(*this);
     StartupCommandInfo info;
     const BOOL result = ProcessCommandLine(info, commandLine);
 
     GetDataManager(basePath, 0);
     StartApplicationBackgroundEngine(GetDataSideManager(m_dataManager.get()));
+    // Component libraries reach the host through the adapter; it gets the first frame's options
+    // when the command line already opened a frame.
+    m_hostAdapter = std::make_unique<ComponentManagerHostAdapter>();
+    m_hostAdapter->SetHostOptions(GetFirstOptions());
 
     if (m_createTray) {
         m_tray = std::make_unique<CTrayWnd>();
@@ -221,6 +233,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
 
     RunQueuedRequests();
     InstallDevelopPreparationHook();
+    StartIdleDriver();
     OutputDebugStringA("Startup complete.\n");
     return result;
 }
@@ -231,9 +244,14 @@ int COrquilApp::ExitInstance()
 
     StopRequestMonitor();
 
+    m_idleDriver.reset();
     if (m_initialised) {
         if (m_frames)
             m_frames->CloseAllFamilies();
+        // Families whose Manage frame stayed (or that have none) go too: their browse and scan
+        // workers end with them, before what the workers use.
+        CloseRemainingFamilies();
+        m_hostAdapter.reset();
         // Workers first: jobs are cancelled and awaited, then the catalogue request layer stops,
         // and only then does the data manager go, so no worker touches what it freed.
         StopApplicationBackgroundEngine();
@@ -251,7 +269,7 @@ int COrquilApp::ExitInstance()
             m_globalOptions->Save();
             m_globalOptions.reset();
         }
-        m_plugIns->Shutdown();
+        GetPlugInManager().Shutdown();
         DeleteCriticalSection(&g_browseResultGroupLock);
     }
 
@@ -265,6 +283,7 @@ int COrquilApp::ExitInstance()
     }
     m_tray.reset();
     m_frames.reset();
+    RemoveFolderModelDialogs();
     CDIBFactory::DestroyInstance();
     OpenCLContext::DestroyInstance();
     orquil::lang::UnloadBundle();
@@ -306,12 +325,9 @@ CGlobalOptionsRef COrquilApp::GetGlobalOptions()
 
 std::u16string COrquilApp::GetCatalogBasePath()
 {
-    std::u16string file = m_currentCatalogFile;
-    if (file.empty()) {
-        CGlobalOptionsRef global = GetGlobalOptions();
-        std::lock_guard lock(global->Lock());
-        file = global->Values().DBFile;
-    }
+    std::u16string file = GetCurrentCatalogFile();
+    if (file.empty())
+        file = GetCatalogFileOption();
     const auto dot = file.rfind(u'.');
     if (dot == std::u16string::npos)
         return {};

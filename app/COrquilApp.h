@@ -2,8 +2,12 @@
 // The one application object: brings the process-wide services up in a fixed order, lets the
 // command line open the first frame, hands requests of other instances to it and takes every
 // service down again at exit. `CrashDetected` tells the next run whether this one ended cleanly.
+// It owns the window families and their option sets (its frame management base) and serves them
+// as their host.
 
+#include "app/COrquilAppFrames.h"
 #include "app/CommandLine.h"
+#include "app/IAppFrameHost.h"
 #include "app/IShellFrames.h"
 #include "app/IShellDataManager.h"
 #include "app/StandInOptions.h"
@@ -17,16 +21,19 @@
 #include <string_view>
 
 class CRegistrySettings;
+class ComponentManagerHostAdapter;
+class CIdleDriver;
 class CTrayWnd;
 class PlugInManager;
 
-class COrquilApp {
+// The host comes first among the bases: the frame management keeps a reference to it.
+class COrquilApp final : public IAppFrameHost, public COrquilAppFrames {
 public:
     /// "Software\ZEL Systems\Orquil Vantor\70", per-user and machine-wide.
     static constexpr const char16_t* kProgramKey = u"Software\\ZEL Systems\\Orquil Vantor\\70";
 
     COrquilApp();
-    ~COrquilApp();
+    ~COrquilApp() override;
     COrquilApp(const COrquilApp&) = delete;
     COrquilApp& operator=(const COrquilApp&) = delete;
 
@@ -35,6 +42,7 @@ public:
 
     // Set before InitInstance; tests replace what the program's own frames and data side do.
     void SetExecutablePath(std::filesystem::path path) { m_executable = std::move(path); }
+    /// The frame requests of the command line; by default those of the window families.
     void SetFrames(std::unique_ptr<IShellFrames> frames);
     void SetDataManagerFactory(ShellDataManagerFactory factory) { m_dataManagerFactory = std::move(factory); }
     /// Applies the colour scheme index (0-2) to the visual style.
@@ -66,15 +74,46 @@ public:
 
     // Services to the rest of the program.
     CGlobalOptionsRef GetGlobalOptions();
-    /// The current catalogue file, else "DBFile", without its last "." and what follows.
-    std::u16string GetCatalogBasePath();
-    std::u16string GetCatalogFilePath() const { return m_currentCatalogFile; }
-    void SetCatalogFilePath(std::u16string path) { m_currentCatalogFile = std::move(path); }
     std::u16string GetUILanguageCode() const;
     IShellDataManager* GetDataManager(const std::u16string& basePath, int value);
-    IShellDataManager* GetCurrentDataManager() const { return m_dataManager.get(); }
     IShellFrames* GetFrames() const { return m_frames.get(); }
-    PlugInManager& GetPlugInManager() { return *m_plugIns; }
+    /// The first frame's option set; null while no frame exists.
+    COptions* GetFirstOptions();
+    /// The host adapter of the component libraries, made at start-up.
+    ComponentManagerHostAdapter* GetHostAdapter() const { return m_hostAdapter.get(); }
+    /// Shows the about box over the owner (a prompt until its dialog lands).
+    void ShowAboutBox(HWND owner);
+    /// The start-up wizard when feature 4 is on (a prompt until its dialog lands).
+    void ShowStartupWizard(HWND parent, std::int32_t first, std::int32_t second);
+
+    // IAppFrameHost
+    /// The current catalogue file, else "DBFile", without its last "." and what follows.
+    std::u16string GetCatalogBasePath() override;
+    IShellDataManager* GetOrCreateDataManager(const std::u16string& basePath, UINT nameStringId,
+                                              DWORD maxThumbSize) override;
+    IShellDataManager* GetCurrentDataManager() override { return m_dataManager.get(); }
+    void ReleaseDataManager(IShellDataManager* keep) override;
+    // No background engine runs yet: its tasks come with their own subsystem.
+    bool HasBackgroundEngine() override { return false; }
+    void CreateBackgroundEngine() override {}
+    void BackgroundEntriesDeleted(const CDirRefTable&) override {}
+    void BackgroundEntriesChanged(const CDirRefTable&) override {}
+    DWORD GetRunInTray() override;
+    DWORD GetShowTrayIcon() override;
+    DWORD GetUseExceptionFilter() override;
+    std::u16string GetCatalogFileOption() override;
+    void SaveGlobalOptions() override;
+    void CloseTrayWindow() override;
+    void AddTrayIcon() override;
+    void RemoveTrayIcon() override;
+    void LoadColorScheme(DWORD index) override;
+    void ScanPlugIns(int kindMask) override;
+    std::vector<CommandPlugIn> GetCommandPlugIns() override;
+    std::u16string GetPlugInFolder() override;
+    int StartCatalogRequests(CDBNotificationHandlers* handlers) override;
+
+    /// The process's plug-in host, through which the decoders find their plug-ins.
+    PlugInManager& GetPlugInManager();
     HWND GetMainWindow() const;
     int GetColorScheme() const { return m_colorScheme; }
     bool IsInitialised() const { return m_initialised != 0; }
@@ -91,18 +130,21 @@ private:
     HWND OpenViewer(const StartupCommandInfo& info);
     void CleanUpAfterCrash(const std::u16string& catalogBasePath);
     void InstallCallbackTables();
+    /// Runs the frames' idle work whenever the event loop has nothing else to do.
+    void StartIdleDriver();
+    DWORD ReadGlobalValue(DWORD CGlobalOptions::*value);
 
     std::filesystem::path m_executable;
     std::unique_ptr<CRegistrySettings> m_settings;
-    std::unique_ptr<PlugInManager> m_plugIns;
     std::unique_ptr<IShellFrames> m_frames;
     ShellDataManagerFactory m_dataManagerFactory;
     std::unique_ptr<IShellDataManager> m_dataManager;
+    std::unique_ptr<ComponentManagerHostAdapter> m_hostAdapter;
     std::unique_ptr<CTrayWnd> m_tray;
+    std::unique_ptr<CIdleDriver> m_idleDriver;
     CGlobalOptionsRef m_globalOptions;
     std::function<void(int)> m_loadColorScheme;
     std::function<void()> m_stopRequestLayer;
-    std::u16string m_currentCatalogFile;
     std::u16string m_languageId = u"1033";
     int m_colorScheme = 2;
     int m_initialised = 0;

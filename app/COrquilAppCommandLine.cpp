@@ -360,7 +360,7 @@ bool COrquilApp::SwitchCatalogue(const std::u16string& path)
     CGlobalOptionsRef global = GetGlobalOptions();
     global->SetCatalog(path);
     std::lock_guard lock(global->Lock());
-    m_currentCatalogFile = global->Values().DBFile;
+    SetCatalogFilePath(global->Values().DBFile);
     return true;
 }
 

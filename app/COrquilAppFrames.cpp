@@ -82,6 +82,8 @@ LONG ReadRegistryValue(HKEY root, const char16_t* keyPath, const char16_t* name,
 
 COrquilAppFrames::COrquilAppFrames(IAppFrameHost& host) : m_host(host), m_families(host)
 {
+    // One option set per frame, deleted with the table.
+    m_options.SetOwnsItems(true);
     g_instance = this;
 }
 
@@ -534,6 +536,21 @@ bool COrquilAppFrames::CloseAllFrames()
             return false;
     }
     return true;
+}
+
+void COrquilAppFrames::CloseRemainingFamilies()
+{
+    while (m_families.GetCount() > 0) {
+        CBrowserViewerTreo* family = m_families.GetAt(0);
+        if (family->m_viewer)
+            OnViewerFrameClose(family->m_viewer);
+        else if (family->m_onlineFrame)
+            OnOnlineFrameClose(family->m_onlineFrame);
+        else
+            OnBrowserFrameClose(family->m_browser);
+    }
+    if (QCoreApplication::instance())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // ---- Broadcasts ----

@@ -64,6 +64,9 @@ public:
     void ReleaseDataManagerIfUnused(IShellDataManager* dataManager);
     /// The current catalogue file, first taken from "DBFile" when empty or when reload is set.
     void GetCatalogFilePath(std::u16string& path, bool reload);
+    /// The current catalogue file as it stands; empty: the "DBFile" option.
+    const std::u16string& GetCurrentCatalogFile() const { return m_catalogFilePath; }
+    void SetCatalogFilePath(std::u16string path) { m_catalogFilePath = std::move(path); }
 
     // Creation.
     /// A new family with a Manage frame showing the entry when browse is set; null without a catalogue.
@@ -86,6 +89,9 @@ public:
     /// WM_CLOSE to every enabled, visible online frame, viewer and Manage frame; false as soon
     /// as a Manage frame stays open.
     bool CloseAllFrames();
+    /// Closes every family still in the table, whatever its frames answer (shut-down), and
+    /// deletes the frames whose windows went.
+    void CloseRemainingFamilies();
 
     // Entry-change broadcasts: every browser, then every viewer.
     void BroadcastDirEntrySwapped(const DirEntryRefCountPtr& first, const DirEntryRefCountPtr& second);

@@ -9,6 +9,7 @@ public:
     CShellDataManager(const std::u16string& path, const std::u16string& tag, int value)
         : m_path(path), m_manager(path, tag, value)
     {
+        m_manager.InitRootsAndOnline();
     }
     DirEntryRefCountPtr GetEntryFromPath(const std::u16string& path) override
     {
@@ -17,6 +18,10 @@ public:
     DirEntryRefCountPtr GetEntryFromPidl(LPCITEMIDLIST list) override { return m_manager.GetDirEntryFromPidl(list); }
     std::u16string GetCatalogPath() const override { return m_path; }
     void CancelAllJobsAndWait() override { m_manager.GetBrowseAndScanService().CancelFamilyJobs(0, true); }
+    orquil::browse::IBrowseDataManager* GetBrowseDataManager() override { return &m_manager; }
+    IThumbnailCacheOwner* GetThumbnailCacheOwner() override { return &m_manager; }
+    void RegisterThumbnailCache(CThumbnailCache* cache) override { m_manager.RegisterThumbnailCache(cache); }
+    void UnregisterThumbnailCache(CThumbnailCache* cache) override { m_manager.UnregisterThumbnailCache(cache); }
     CDataManager& Manager() { return m_manager; }
 
 private:

@@ -11,6 +11,12 @@
 #include <memory>
 #include <string>
 
+class CThumbnailCache;
+class IThumbnailCacheOwner;
+namespace orquil::browse {
+class IBrowseDataManager;
+}
+
 class IShellDataManager {
 public:
     virtual ~IShellDataManager() = default;
@@ -22,6 +28,15 @@ public:
     virtual std::u16string GetCatalogPath() const { return {}; }
     /// Cancels every browse and scan job and returns once their threads have ended.
     virtual void CancelAllJobsAndWait() {}
+
+    // What the window families build on: their browse-and-scan managers and thumbnail cache.
+    /// The data side browses and scans ask; null when it serves none.
+    virtual orquil::browse::IBrowseDataManager* GetBrowseDataManager() { return nullptr; }
+    /// The owner of the families' thumbnail caches; null when it serves none.
+    virtual IThumbnailCacheOwner* GetThumbnailCacheOwner() { return nullptr; }
+    /// A family's cache, kept in step with the thumbnails the savers store.
+    virtual void RegisterThumbnailCache(CThumbnailCache* /*cache*/) {}
+    virtual void UnregisterThumbnailCache(CThumbnailCache* /*cache*/) {}
 };
 
 /// (catalogue base path, catalogue tag, creation value) -> the data manager.

@@ -1,5 +1,9 @@
 #include "app/ShellHelpers.h"
 
+#include "app/COrquilAppFrames.h"
+#include "imageio/SaveAsRequest.h"
+#include "imaging/ClipboardImage.h"
+
 #include "core/FileSystem.h"
 #include "core/ReplaceFileSafely.h"
 #include "core/ui/MenuFunctions.h"
@@ -201,6 +205,54 @@ BOOL ShellOpen(const std::u16string& file, const std::u16string& folder, const s
         return FALSE;
     CloseHandle(process);
     return TRUE;
+}
+
+BOOL SaveClipboardImageAs(HWND owner, const std::u16string& keyPath, const std::u16string& initialFolder,
+                          const std::u16string& defaultName, std::u16string& savedPath)
+{
+    CDIBPtr picture = GetDIBFromClipboard();
+    if (!picture)
+        return FALSE;
+    COrquilAppFrames* frames = COrquilAppFrames::Get();
+    COptions* options = frames ? frames->GetActiveOptions() : nullptr;
+    SaveAsRequest request;
+    request.resourceModule = orquil::lang::GetResourceHandle();
+    request.ownerWindow = owner;
+    request.sourceDIB = picture;
+    request.settingsKey = keyPath;
+    request.encodeParamsName = u"ClipboardSaveOptions";
+    request.initialFolder = initialFolder;
+    request.targetPath = defaultName;
+    request.useTargetPath = 0; // always asked
+    if (options) {
+        std::lock_guard lock(options->Lock());
+        request.formatCode = options->GetFileOperationOptions().SaveClipFormatID;
+    }
+    if (!RunSaveAsDialog(request))
+        return FALSE;
+    if (options) {
+        std::lock_guard lock(options->Lock());
+        options->GetFileOperationOptions().SaveClipFormatID = request.formatCode;
+        options->SaveValue(u"SaveClipFormatID", request.formatCode);
+    }
+    savedPath = request.targetPath;
+    return TRUE;
+}
+
+std::u16string HelpFilePath()
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return orquil::text::Utf8ToUtf16((program.parent_path() / "OrquilVantor7.chm").string());
+}
+
+HWND HelpCallback(HWND, UINT kind, DWORD_PTR)
+{
+    if (kind == 0)
+        return nullptr;
+    const std::u16string help = HelpFilePath();
+    ShellOpen(help, std::filesystem::path(help).parent_path().u16string(), u"open");
+    return nullptr;
 }
 
 BOOL IsShellShowingExtensions()

@@ -44,6 +44,18 @@ BOOL ValidateFileNameWithMessage(HINSTANCE module, HWND owner, std::u16string_vi
 /// Opens the file with the program the desktop associates with it ("open" and an empty verb),
 /// in folder; TRUE when the opener started.
 BOOL ShellOpen(const std::u16string& file, const std::u16string& folder, const std::u16string& verb);
+
+/// Saves the clipboard's picture through the Save As dialog (settings under keyPath, encoder
+/// options as "ClipboardSaveOptions"), starting with the format of "SaveClipFormatID" of the active
+/// option set, which then keeps the chosen one. FALSE without a picture or when not saved.
+BOOL SaveClipboardImageAs(HWND owner, const std::u16string& keyPath, const std::u16string& initialFolder,
+                          const std::u16string& defaultName, std::u16string& savedPath);
+
+/// The help file beside the running program.
+std::u16string HelpFilePath();
+/// Opens the help file for the window (request kind 0: nothing) with the desktop's opener, the
+/// path as its own argument. The opener shows it, so there is never a help window to return.
+HWND HelpCallback(HWND window, UINT kind, DWORD_PTR data);
 /// Whether the shell shows file-name extensions: on this desktop it always does.
 BOOL IsShellShowingExtensions();
 /// Completes typed paths in the combo box's edit field from the file system.

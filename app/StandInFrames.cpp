@@ -7,6 +7,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
+#include "filemodel/browse/BrowseJobPosting.h"
 
 #include <QVariant>
 
@@ -14,30 +15,12 @@
 
 namespace {
 
+constexpr SIZE kDefaultFrameSize{960, 640};
+
 std::atomic<int> g_geoTagMaps{0};
 std::atomic<int> g_secondMonitorBars{0};
 
-DWORD ReadOptionValue(const std::u16string& keyPath, const char16_t* name, DWORD fallback)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return fallback;
-    DWORD type = 0;
-    DWORD value = 0;
-    DWORD size = sizeof(value);
-    const LONG result = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS && type == REG_DWORD && size == sizeof(value) ? value : fallback;
-}
-
 } // namespace
-
-COptions::COptions(std::u16string keyPath) : m_keyPath(std::move(keyPath))
-{
-    m_generic.ColorScheme = ReadOptionValue(m_keyPath, u"ColorScheme", m_generic.ColorScheme);
-    m_viewer.ViewerStartupMode = ReadOptionValue(m_keyPath, u"ViewerStartupMode", m_viewer.ViewerStartupMode);
-    m_thumbnail.StoreMaxThumbSize = ReadOptionValue(m_keyPath, u"StoreMaxThumbSize", m_thumbnail.StoreMaxThumbSize);
-}
 
 int CGeoTagMap::LiveCount()
 {
@@ -66,7 +49,7 @@ CSecondMonitorBar::~CSecondMonitorBar()
 }
 
 CShellFrame::CShellFrame(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
-                         orquil::standin::CBrowseAndScanManager* browseManager, orquil::standin::CThumbnailCache* cache,
+                         orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
                          CSecondMonitorBar** secondMonitorBar)
     : m_handlers(handlers), m_options(options), m_dataManager(dataManager), m_browseManager(browseManager),
       m_cache(cache), m_secondMonitorBar(secondMonitorBar)
@@ -82,6 +65,7 @@ bool CShellFrame::LoadFrame(UINT, DWORD)
 {
     if (GetSafeHwnd())
         return false;
+    resize(kDefaultFrameSize.cx, kDefaultFrameSize.cy);
     return CreateHandle({}, {}, this) != nullptr;
 }
 
@@ -134,7 +118,7 @@ void CShellFrame::OnDirEntriesReplaced(const CDirRefTable& entries, std::int32_t
     if (flag != 0) {
         ++m_calls.replacedDataSteps;
         if (m_browseManager)
-            m_browseManager->SyncReplacedEntries(entries);
+            m_browseManager->RefreshEntries(entries);
         flag = 0;
     }
     DirEntriesReplacedUT update(entries);
@@ -190,7 +174,7 @@ LRESULT CShellFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
-                   orquil::standin::CBrowseAndScanManager* browseManager, orquil::standin::CThumbnailCache* cache,
+                   orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
                    CGeoTagMap** geoTagMap, CSecondMonitorBar** secondMonitorBar)
     : CShellFrame(handlers, options, dataManager, browseManager, cache, secondMonitorBar),
       m_crossModeFilter(&GetNotificationHub()), m_geoTagMap(geoTagMap)
@@ -210,6 +194,42 @@ void CBrowser::ReleaseData()
 void CBrowser::BrowseEntries(const CDirRefTable& entries)
 {
     m_scope = entries;
+    if (entries.GetCount() > 0 && !entries.GetAt(0).IsNull())
+        setWindowTitle(QString::fromStdU16String(entries.GetAt(0)->GetPath()));
+    orquil::browse::CBrowseAndScanManager* manager = GetBrowseManager();
+    const HWND window = GetSafeHwnd();
+    if (!manager || !window || entries.GetCount() == 0)
+        return;
+    orquil::browse::CBrowseParam params;
+    params.kind = orquil::browse::kBrowseFolders;
+    params.folders = entries;
+    manager->StartBrowse(params, &window);
+}
+
+void CBrowser::RestartBrowse()
+{
+    CShellFrame::RestartBrowse();
+    const CDirRefTable scope = m_scope;
+    BrowseEntries(scope);
+}
+
+LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != orquil::browse::WM_BROWSE_FINISHED)
+        return CShellFrame::WindowProc(message, wParam, lParam);
+    // The end of the listing hands the job back: its scan makes the list thumbnails.
+    std::unique_ptr<orquil::browse::CBrowseJobRef> job =
+        orquil::window::TakeOwnedPayload<orquil::browse::CBrowseJobRef>(lParam);
+    if (job && GetBrowseManager()) {
+        orquil::browse::CScanParam scan;
+        scan.thumbnails = 1;
+        scan.thumbnailWidth = kListThumbnailBox.cx;
+        scan.thumbnailHeight = kListThumbnailBox.cy;
+        scan.thumbnailCache = GetThumbnailCache();
+        GetBrowseManager()->StartScanForJob(&scan, job->Get());
+    }
+    ++Calls().browsesFinished;
+    return 0;
 }
 
 void CBrowser::OnClose()
@@ -221,10 +241,24 @@ void CBrowser::OnClose()
 }
 
 Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
-               orquil::standin::CBrowseAndScanManager* browseManager, orquil::standin::CThumbnailCache* cache,
+               orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
                CSecondMonitorBar** secondMonitorBar)
     : CShellFrame(handlers, options, dataManager, browseManager, cache, secondMonitorBar)
 {
+}
+
+LRESULT Viewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_VIEWER_OPEN_REQUEST)
+        return CShellFrame::WindowProc(message, wParam, lParam);
+    const auto* request = reinterpret_cast<const ViewerOpenRequest*>(lParam);
+    if (!request || !request->paths || request->paths->empty())
+        return 0;
+    m_openedPaths = *request->paths;
+    const std::u16string& first = m_openedPaths.front();
+    setWindowTitle(QString::fromUtf16(first.data(), static_cast<qsizetype>(first.size())));
+    show();
+    return 1;
 }
 
 void Viewer::OnClose()

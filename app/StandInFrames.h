@@ -1,13 +1,16 @@
 #pragma once
-// Stand-ins for what the shell uses of subsystems not built yet: the frame option set, the
-// family's browse-and-scan managers and thumbnail cache, the Manage, viewer and online frames,
-// the geotag map and the second-monitor bar. Each does only what the shell calls of it, and
+// Stand-ins for what the shell uses of subsystems not built yet: the Manage, viewer and online
+// frames, the geotag map and the second-monitor bar. The frames work on their family's real
+// browse-and-scan manager and thumbnail cache. Each does only what the shell calls of it, and
 // records it, until its own subsystem replaces it.
 
+#include "app/CommandLine.h"
 #include "app/CrossModeNotificationFilter.h"
+#include "app/StandInOptions.h"
 #include "core/Observable.h"
-#include "core/StandInOptionGroups.h"
 #include "filemodel/CDirRefTable.h"
+#include "filemodel/browse/CBrowseAndScanManager.h"
+#include "filemodel/data/CThumbnailCache.h"
 #include "platform/base/WinTypes.h"
 #include "platform/window/CWindowBase.h"
 
@@ -35,69 +38,6 @@ inline constexpr UINT WM_DIR_ENTRY_CHANGED = 20149;
 /// The user data that marks a top-level window as a frame of the program.
 inline constexpr std::uintptr_t kFrameWindowMarker = 0xDEADBEEF;
 inline constexpr char kFrameWindowMarkerProperty[] = "orquilUserData";
-
-struct CViewerOptions {
-    /// 0 a new viewer window each time; other values reuse a visible viewer.
-    DWORD ViewerStartupMode = 1;
-};
-
-struct CThumbnailOptions {
-    DWORD StoreMaxThumbSize = 0;
-};
-
-/// One frame's option set, read from the values under the program key.
-class COptions {
-public:
-    explicit COptions(std::u16string keyPath);
-    const std::u16string& GetKeyPath() const { return m_keyPath; }
-    CGenericOptions& GetGenericOptions() { return m_generic; }
-    CViewerOptions& GetViewerOptions() { return m_viewer; }
-    CThumbnailOptions& GetThumbnailOptions() { return m_thumbnail; }
-
-private:
-    std::u16string m_keyPath;
-    CGenericOptions m_generic;
-    CViewerOptions m_viewer;
-    CThumbnailOptions m_thumbnail;
-};
-
-namespace orquil::standin {
-
-/// The family's browse-and-scan manager: whether a job runs, and cancelling them all.
-class CBrowseAndScanManager {
-public:
-    explicit CBrowseAndScanManager(IShellDataManager* dataManager) : m_dataManager(dataManager) {}
-    IShellDataManager* GetDataManager() const { return m_dataManager; }
-    bool IsBusy() const { return m_busy; }
-    void SetBusy(bool busy) { m_busy = busy; }
-    void CancelAllJobs()
-    {
-        m_busy = false;
-        ++m_cancelCount;
-    }
-    int GetCancelCount() const { return m_cancelCount; }
-    /// The master list brought in step with replaced entries.
-    void SyncReplacedEntries(const CDirRefTable&) { ++m_replacedSyncs; }
-    int GetReplacedSyncCount() const { return m_replacedSyncs; }
-
-private:
-    IShellDataManager* m_dataManager;
-    bool m_busy = false;
-    int m_cancelCount = 0;
-    int m_replacedSyncs = 0;
-};
-
-/// The family's thumbnail cache.
-class CThumbnailCache {
-public:
-    explicit CThumbnailCache(IShellDataManager* dataManager) : m_dataManager(dataManager) {}
-    IShellDataManager* GetDataManager() const { return m_dataManager; }
-
-private:
-    IShellDataManager* m_dataManager;
-};
-
-} // namespace orquil::standin
 
 /// The geotag map window of a family, made by its Manage frame on first use.
 class CGeoTagMap {
@@ -128,8 +68,8 @@ public:
     virtual IShellDataManager* GetFrameDataManager() = 0;
     /// The catalogue notification handlers attached; null when not attached.
     virtual CDBNotificationHandlers* GetCatalogNotifications() = 0;
-    virtual orquil::standin::CBrowseAndScanManager* GetBrowseManager() = 0;
-    virtual orquil::standin::CThumbnailCache* GetThumbnailCache() = 0;
+    virtual orquil::browse::CBrowseAndScanManager* GetBrowseManager() = 0;
+    virtual CThumbnailCache* GetThumbnailCache() = 0;
 
     virtual void BrowseFolders(const CDirRefTable& folders, int first, int second) = 0;
     virtual void OnDirEntrySwapped(DirEntryRefCountPtr first, DirEntryRefCountPtr second) = 0;
@@ -167,14 +107,18 @@ struct FrameCalls {
     int closeMessages = 0;
     int shortcutSaves = 0;
     int releases = 0;
+    int browsesFinished = 0;
 };
+
+/// The box of the list thumbnails the Manage frame's scans make.
+inline constexpr SIZE kListThumbnailBox{130, 97};
 
 /// The part common to the stand-in frames: a top-level widget with a handle and a
 /// notification hub.
 class CShellFrame : public QWidget, public CWindowBase, public IBrowser {
 public:
     CShellFrame(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
-                orquil::standin::CBrowseAndScanManager* browseManager, orquil::standin::CThumbnailCache* cache,
+                orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
                 CSecondMonitorBar** secondMonitorBar);
     ~CShellFrame() override;
 
@@ -202,8 +146,8 @@ public:
     COptions* GetFrameOptions() override { return m_options; }
     IShellDataManager* GetFrameDataManager() override { return m_dataManager; }
     CDBNotificationHandlers* GetCatalogNotifications() override { return m_handlers; }
-    orquil::standin::CBrowseAndScanManager* GetBrowseManager() override { return m_browseManager; }
-    orquil::standin::CThumbnailCache* GetThumbnailCache() override { return m_cache; }
+    orquil::browse::CBrowseAndScanManager* GetBrowseManager() override { return m_browseManager; }
+    CThumbnailCache* GetThumbnailCache() override { return m_cache; }
     void BrowseFolders(const CDirRefTable& folders, int first, int second) override;
     void OnDirEntrySwapped(DirEntryRefCountPtr first, DirEntryRefCountPtr second) override;
     void OnDirEntriesAdded(DirEntryRefCountPtr folder, const CDirRefTable& entries, std::uint32_t flags) override;
@@ -228,8 +172,8 @@ private:
     CDBNotificationHandlers* m_handlers;
     COptions* m_options;
     IShellDataManager* m_dataManager;
-    orquil::standin::CBrowseAndScanManager* m_browseManager;
-    orquil::standin::CThumbnailCache* m_cache;
+    orquil::browse::CBrowseAndScanManager* m_browseManager;
+    CThumbnailCache* m_cache;
     CSecondMonitorBar** m_secondMonitorBar;
     Observable m_hub;
     FrameCalls m_calls;
@@ -245,7 +189,7 @@ private:
 class CBrowser : public CShellFrame {
 public:
     CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
-             orquil::standin::CBrowseAndScanManager* browseManager, orquil::standin::CThumbnailCache* cache,
+             orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
              CGeoTagMap** geoTagMap, CSecondMonitorBar** secondMonitorBar);
 
     CrossModeNotificationFilter& GetCrossModeFilter() { return m_crossModeFilter; }
@@ -255,9 +199,14 @@ public:
     /// Cancels the family's jobs, then lets go of the browser's own data.
     void ReleaseData();
     void FinishCreation() {}
-    /// Shows the given entries (a one-entry scope) and browses them.
+    /// Shows the given entries (a one-entry scope) and browses them through the family's
+    /// browse-and-scan manager; the end of the listing starts the scan of its job.
     void BrowseEntries(const CDirRefTable& entries);
     const CDirRefTable& GetScope() const { return m_scope; }
+    /// Browses the current scope again.
+    void RestartBrowse() override;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
     void OnClose() override;
@@ -283,19 +232,25 @@ public:
     };
 
     Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
-           orquil::standin::CBrowseAndScanManager* browseManager, orquil::standin::CThumbnailCache* cache,
+           orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
            CSecondMonitorBar** secondMonitorBar);
 
     std::int32_t m_inEditMode = 0;
     std::int32_t m_inDevelopMode = 0;
     EditHost* GetEditHost() { return &m_editHost; }
     void ReleaseFrameResources() { ++Calls().releases; }
+    /// The paths of the last WM_USER+10 it took.
+    const std::vector<std::u16string>& GetOpenedPaths() const { return m_openedPaths; }
+
+    /// WM_USER+10: takes a request with paths (answers 1) and shows itself.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
     void OnClose() override;
 
 private:
     EditHost m_editHost{this};
+    std::vector<std::u16string> m_openedPaths;
 };
 
 /// The online frame, with the Manage-type browser it embeds.

@@ -34,7 +34,7 @@ std::u16string TrimSpaces(std::u16string_view text)
 
 } // namespace
 
-COptions::COptions(const std::u16string& programKey)
+COptions::COptions(const std::u16string& programKey) : m_programKey(programKey)
 {
     CRegistrySettings settings;
     OpenOptionKeys(settings, programKey);
@@ -51,8 +51,16 @@ COptions::COptions(const std::u16string& programKey)
     ReadOption(settings, u"UseSmartCompare", m_fileList.UseSmartCompare);
     ReadOption(settings, u"EmbedPendingForTagged", m_fileList.EmbedPendingForTagged);
     ReadOption(settings, u"SaveOriginals", m_fileOperation.SaveOriginals);
+    ReadOption(settings, u"SaveClipFormatID", m_fileOperation.SaveClipFormatID);
     ReadOption(settings, u"UseRAWEmbeddedPreview", m_display.UseRAWEmbeddedPreview);
     ReadOption(settings, u"StoreMaxThumbSize", m_thumbnail.StoreMaxThumbSize);
+}
+
+void COptions::SaveValue(const char16_t* name, DWORD value)
+{
+    CRegistrySettings settings;
+    OpenOptionKeys(settings, m_programKey);
+    settings.WriteInt(name, static_cast<std::int32_t>(value));
 }
 
 CSharedGlobalOptions::CSharedGlobalOptions(std::u16string programKey) : m_programKey(std::move(programKey))

@@ -29,6 +29,8 @@ struct CFileListOptions {
 
 struct CFileOperationOptions {
     DWORD SaveOriginals = 1;
+    /// The format code the clipboard's picture was last saved in; 0 lets the dialog decide.
+    DWORD SaveClipFormatID = 0;
 };
 
 struct CThumbnailOptions {
@@ -43,6 +45,8 @@ public:
     COptions& operator=(const COptions&) = delete;
 
     std::recursive_mutex& Lock() { return m_lock; }
+    /// Stores one value of a group under the program key, where the next set reads it.
+    void SaveValue(const char16_t* name, DWORD value);
     CGenericOptions& GetGenericOptions() { return m_generic; }
     CViewerOptions& GetViewerOptions() { return m_viewer; }
     CFileListOptions& GetFileListOptions() { return m_fileList; }
@@ -51,6 +55,7 @@ public:
     CThumbnailOptions& GetThumbnailOptions() { return m_thumbnail; }
 
 private:
+    std::u16string m_programKey;
     std::recursive_mutex m_lock;
     CGenericOptions m_generic;
     CViewerOptions m_viewer;

@@ -247,7 +247,7 @@ TEST_F(CommandLineDispatch, CatalogueFile)
     const DispatchResult run = Process(app, u"/db " + dbin);
     EXPECT_TRUE(run.result);
     EXPECT_EQ(run.frames->calls, std::vector<std::u16string>{u"NewBrowserFrame(start)"});
-    EXPECT_EQ(app.GetCatalogFilePath(), dbin);
+    EXPECT_EQ(app.GetCurrentCatalogFile(), dbin);
     EXPECT_EQ(app.GetCatalogBasePath(), U16(dir.path() / "cat" / "Other"));
     // Without "/db" the same path is a file for the viewer.
     COrquilApp plain;

@@ -63,15 +63,19 @@ TEST_F(FramesFixture, OperationsOnEveryBrowser)
     COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(idle, true);
     online->LoadFrame();
     CBrowser* onlineBrowser = online->GetOnlineBrowser();
-    busy->GetBrowseManager()->SetBusy(true);
-    onlineBrowser->GetBrowseManager()->SetBusy(true);
+    // A catalogue query the catalogue never answers keeps a browse running until it is cancelled.
+    for (CBrowser* browser : {busy, onlineBrowser})
+        ASSERT_EQ(orquil::test::StartSilentQuery(*browser->GetBrowseManager(), browser->GetSafeHwnd()), 1);
+    ASSERT_TRUE(busy->GetBrowseManager()->IsBusy());
+    ASSERT_TRUE(onlineBrowser->GetBrowseManager()->IsBusy());
 
     app->StopAllBrowsing();
     EXPECT_TRUE(busy->IsStopped());
     EXPECT_FALSE(idle->IsStopped());
     EXPECT_TRUE(onlineBrowser->IsStopped());
-    EXPECT_EQ(busy->GetBrowseManager()->GetCancelCount(), 1);
-    EXPECT_EQ(idle->GetBrowseManager()->GetCancelCount(), 0);
+    EXPECT_TRUE(busy->GetBrowseManager()->CancelAllAndWait());
+    EXPECT_FALSE(busy->GetBrowseManager()->IsBusy());
+    EXPECT_FALSE(onlineBrowser->GetBrowseManager()->IsBusy());
 
     app->RestartStoppedBrowsing();
     EXPECT_EQ(busy->Calls().restarts, 1);

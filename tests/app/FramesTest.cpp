@@ -1,5 +1,6 @@
 // Window families, frame tables, closing, the one-editing-viewer rule, broadcasts and idle.
 #include "FramesTestSupport.h"
+#include "app/CIdleDriver.h"
 
 #include "app/UpdateTypes.h"
 #include "filemodel/CDirEntryURL.h"
@@ -8,7 +9,11 @@
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 using orquil::test::FramesFixture;
 using orquil::test::ProcessEvents;
@@ -89,6 +94,15 @@ TEST_F(FramesFixture, FamilyMembersShareTheDataSide)
     EXPECT_EQ(other->GetFrameDataManager(), browser->GetFrameDataManager());
     EXPECT_NE(other->GetThumbnailCache(), browser->GetThumbnailCache());
     EXPECT_EQ(app->GetViewerOfBrowser(other), nullptr);
+    // The families' managers and caches are built on that one data manager, and the data manager
+    // knows each family's cache while the family lives.
+    auto* shared = static_cast<orquil::test::FakeShellDataManager*>(browser->GetFrameDataManager());
+    EXPECT_EQ(browser->GetBrowseManager()->GetDataManager(), &shared->browseData);
+    EXPECT_EQ(onlineBrowser->GetBrowseManager()->GetDataManager(), &shared->browseData);
+    EXPECT_EQ(other->GetBrowseManager()->GetDataManager(), &shared->browseData);
+    EXPECT_EQ(shared->caches, (std::set<CThumbnailCache*>{browser->GetThumbnailCache(), other->GetThumbnailCache()}));
+    app->OnBrowserFrameClose(other);
+    EXPECT_EQ(shared->caches, std::set<CThumbnailCache*>{browser->GetThumbnailCache()});
 
     // A frame in no family has no partners.
     EXPECT_EQ(app->GetViewerOfBrowser(nullptr, true, &created), nullptr);
@@ -369,7 +383,6 @@ TEST_F(FramesFixture, EntryChangesReachEveryFrame)
         // Only the first browser brings the data side in step.
         EXPECT_EQ(frame->Calls().replacedDataSteps, frame == browser ? 1 : 0);
     }
-    EXPECT_EQ(browser->GetBrowseManager()->GetReplacedSyncCount(), 1);
 }
 
 TEST_F(FramesFixture, BroadcastsWithoutFamiliesOnlyReachTheEngine)
@@ -406,6 +419,43 @@ TEST_F(FramesFixture, IdleTimeReachesEveryLiveFrame)
     app->OnIdle(2);
     EXPECT_EQ(viewer->Calls().idle, 2);
     EXPECT_EQ(second->Calls().idle, 3);
+}
+
+TEST_F(FramesFixture, TheIdleDriverRunsWhileFramesWantMoreAndTimersNeverRestartIt)
+{
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    auto settle = [] {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+    };
+    CIdleDriver driver(*app);
+    settle();
+    const int first = browser->Calls().idle;
+    EXPECT_GE(first, 1) << "idle time once the queue is empty";
+    settle();
+    EXPECT_EQ(browser->Calls().idle, first) << "a frame that wants no more gets no more";
+
+    // A timer firing again and again is no reason to run idle work.
+    QTimer ticker;
+    ticker.start(1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(60);
+    while (std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ticker.stop();
+    EXPECT_EQ(browser->Calls().idle, first);
+
+    // Any other event starts idle time again, at count 0, rising while a frame wants more.
+    browser->SetIdleResult(true);
+    QCoreApplication::postEvent(browser, new QEvent(QEvent::User));
+    settle();
+    EXPECT_GT(browser->Calls().idle, first + 5);
+    EXPECT_GT(driver.GetCount(), 5);
+    browser->SetIdleResult(false);
+    settle();
+    const int stopped = browser->Calls().idle;
+    settle();
+    EXPECT_EQ(browser->Calls().idle, stopped);
+    EXPECT_EQ(driver.GetCount(), 0) << "the next idle time starts at 0";
 }
 
 TEST_F(FramesFixture, CrossModeNoticesCrossOnceAndStopWithTheOnlineFrame)

@@ -5,23 +5,68 @@
 #include "app/COrquilAppFrames.h"
 #include "app/IAppFrameHost.h"
 #include "app/IShellDataManager.h"
+#include "core/ThreadLib.h"
+#include "filemodel/browse/BrowseParams.h"
 
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace orquil::test {
 
+/// A catalogue that takes every query and never answers it.
+class SilentBrowseCatalog final : public orquil::browse::IBrowseCatalog {
+public:
+    int StartAssetQuery(const orquil::browse::AssetQuery&, orquil::browse::AssetChunkCallback) override { return 513; }
+    int StartTextSearch(const std::u16string&, std::int32_t, const std::vector<std::int64_t>&,
+                        orquil::browse::AssetChunkCallback) override
+    {
+        return 513;
+    }
+    int GetCategoryAssets(std::int64_t, std::uint64_t, std::vector<orquil::browse::AssetHit>&) override { return 512; }
+    int GetTaggedAssets(std::uint64_t, std::vector<orquil::browse::AssetHit>&) override { return 512; }
+    int GetScanInfo(const DirEntryRefCountPtr&, orquil::browse::ScanInfoRequest&) override { return 512; }
+    int UpdateAsset(const DirEntryRefCountPtr&) override { return 512; }
+    std::int64_t GetCatalogFolderID(const DirEntryRefCountPtr&) override { return 0; }
+};
+
+/// Browses find no entries; catalogue queries run until cancelled.
+class FakeBrowseData final : public orquil::browse::IBrowseDataManager {
+public:
+    DirEntryRefCountPtr GetDirEntryFromPathString(const std::u16string&, const DirEntryRefCountPtr&) override
+    {
+        return {};
+    }
+    orquil::browse::IBrowseCatalog* GetBrowseCatalog() override { return &catalog; }
+    SilentBrowseCatalog catalog;
+};
+
 class FakeShellDataManager final : public IShellDataManager {
 public:
     DirEntryRefCountPtr GetEntryFromPath(const std::u16string&) override { return {}; }
     DirEntryRefCountPtr GetEntryFromPidl(LPCITEMIDLIST) override { return {}; }
+    orquil::browse::IBrowseDataManager* GetBrowseDataManager() override { return &browseData; }
+    void RegisterThumbnailCache(CThumbnailCache* cache) override { caches.insert(cache); }
+    void UnregisterThumbnailCache(CThumbnailCache* cache) override { caches.erase(cache); }
+
+    FakeBrowseData browseData;
+    std::set<CThumbnailCache*> caches;
 };
+
+/// Starts a catalogue browse that stays busy until cancelled; 1 when its thread runs.
+inline int StartSilentQuery(orquil::browse::CBrowseAndScanManager& manager, HWND window)
+{
+    orquil::browse::CBrowseParam params;
+    params.kind = orquil::browse::kBrowseCatalog;
+    params.categories.emplace_back(u"All", 1, 5, 0);
+    return manager.StartBrowse(params, &window);
+}
 
 class FakeAppFrameHost final : public IAppFrameHost {
 public:
@@ -114,6 +159,8 @@ protected:
     void SetUp() override
     {
         EnsureQtApplication();
+        static const DWORD mainThread = ThreadLib::Initialize(); // the families' browse workers need it
+        (void)mainThread;
         app = std::make_unique<COrquilAppFrames>(host);
     }
     void TearDown() override

@@ -4,12 +4,15 @@
 #include "app/ShellHelpers.h"
 #include "core/ui/WindowState.h"
 #include "imaging/CDIBFactory.h"
+#include "imageio/SaveAsRequest.h"
 #include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
 #include "plugins/PlugInManager.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
 
@@ -17,7 +20,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -189,6 +195,129 @@ TEST(HelpersShell, StillImagesAreOpenedByAnImageDecoder)
     EXPECT_TRUE(IsStillImageFile(path("red.png")));
     EXPECT_FALSE(IsStillImageFile(path("notes.png")));
     EXPECT_FALSE(IsStillImageFile(path("missing.png")));
+    ThePlugInManager().Shutdown();
+}
+#endif
+
+TEST(HelpersShell, HelpOpensTheHelpFileAsTheOpenersOwnArgument)
+{
+    // An opener on the search path that records its arguments, one per line.
+    orquil::test::ScopedTempDir bin;
+    const std::filesystem::path record = bin.path() / "opened.txt";
+    const std::filesystem::path opener = bin.path() / "xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" << record.string()
+                          << "\"; done\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin.path().string()) + ":" + oldPath);
+
+    auto opened = [&] {
+        std::ifstream in(record);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    };
+    auto waitForRecord = [&] {
+        for (int i = 0; i < 200 && opened().empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+
+    EXPECT_EQ(HelpCallback(nullptr, 0, 0), nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(opened().empty()) << "kind 0 asks for nothing";
+
+    struct Case {
+        UINT kind;
+    };
+    for (const Case& c : {Case{1}, Case{11}, Case{12}, Case{5}}) {
+        std::filesystem::remove(record);
+        EXPECT_EQ(HelpCallback(nullptr, c.kind, 7), nullptr) << c.kind;
+        waitForRecord();
+        EXPECT_EQ(opened(), std::vector<std::string>{orquil::text::Utf16ToUtf8(HelpFilePath())}) << c.kind;
+    }
+    EXPECT_EQ(std::filesystem::path(HelpFilePath()).filename(), "OrquilVantor7.chm");
+    qputenv("PATH", oldPath);
+}
+
+#ifdef ZELSTD_PLUGIN_PATH
+namespace {
+
+/// Picks a target in a folder and the format of its extension, recording the format it was offered.
+class ChoosingSaveAsDialog final : public ISaveAsDialog {
+public:
+    ChoosingSaveAsDialog(std::u16string chosen, std::vector<std::uint32_t>& offered)
+        : m_chosen(std::move(chosen)), m_offered(offered)
+    {
+    }
+    bool Run(SaveAsRequest& request, const std::u16string&, int, const std::u16string&, std::u16string& path) override
+    {
+        m_offered.push_back(request.formatCode);
+        if (m_chosen.empty())
+            return false;
+        SaveAsSelectExtension(request, std::filesystem::path(m_chosen).extension().u16string().substr(1));
+        path = m_chosen;
+        return true;
+    }
+
+private:
+    std::u16string m_chosen;
+    std::vector<std::uint32_t>& m_offered;
+};
+
+} // namespace
+
+using orquil::test::FramesFixture;
+
+TEST_F(FramesFixture, TheClipboardPictureIsSavedInTheFormatChosenLastTime)
+{
+    orquil::test::ScopedTempDir program;
+    std::filesystem::create_directories(program.path() / "PlugIns");
+    std::filesystem::copy_file(ZELSTD_PLUGIN_PATH, program.path() / "PlugIns" / "IDE_ZELStd.qxm");
+    CDIBFactory::CreateInstance();
+    PlugInManagerStartup startup;
+    startup.productTitle = u"Orquil Vantor 7";
+    startup.programFolder = orquil::text::Utf8ToUtf16(program.path().string());
+    ThePlugInManager().Init(startup);
+    ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
+    ASSERT_NE(app->NewBrowserFrame({}, false), nullptr);
+    COptions* options = app->GetActiveOptions();
+    ASSERT_NE(options, nullptr);
+
+    orquil::test::ScopedTempDir out;
+    auto target = [&](const char* name) { return orquil::text::Utf8ToUtf16((out.path() / name).string()); };
+    std::vector<std::uint32_t> offered;
+    std::u16string chosen;
+    SetSaveAsDialogFactory([&] { return std::make_unique<ChoosingSaveAsDialog>(chosen, offered); });
+    std::u16string saved = u"untouched";
+
+    QGuiApplication::clipboard()->setText("no picture");
+    EXPECT_FALSE(SaveClipboardImageAs(nullptr, u"Software\\ZEL Systems\\Clip", u"", u"Clip.jpg", saved));
+    EXPECT_TRUE(offered.empty()) << "no dialog without a picture";
+
+    QImage picture(16, 12, QImage::Format_RGB32);
+    picture.fill(QColor(10, 200, 30));
+    QGuiApplication::clipboard()->setImage(picture);
+    // Cancelled: nothing saved, the stored format stays.
+    EXPECT_FALSE(SaveClipboardImageAs(nullptr, u"Software\\ZEL Systems\\Clip", u"", u"Clip.jpg", saved));
+    EXPECT_EQ(saved, u"untouched");
+    EXPECT_EQ(options->GetFileOperationOptions().SaveClipFormatID, 0u);
+
+    chosen = target("clip.png");
+    ASSERT_TRUE(SaveClipboardImageAs(nullptr, u"Software\\ZEL Systems\\Clip", u"", u"Clip.jpg", saved));
+    EXPECT_EQ(saved, chosen);
+    EXPECT_TRUE(std::filesystem::exists(out.path() / "clip.png"));
+    const std::uint32_t png = options->GetFileOperationOptions().SaveClipFormatID;
+    EXPECT_NE(png, 0u);
+    EXPECT_NE(png, kJpegFormatCode);
+    EXPECT_EQ(COptions(kProgramKeyPath).GetFileOperationOptions().SaveClipFormatID, png) << "kept for the next run";
+
+    // The next save starts with the format chosen last time.
+    chosen = target("again.png");
+    ASSERT_TRUE(SaveClipboardImageAs(nullptr, u"Software\\ZEL Systems\\Clip", u"", u"Clip", saved));
+    ASSERT_EQ(offered.size(), 3u);
+    EXPECT_EQ(offered[2], png);
+    SetSaveAsDialogFactory(nullptr);
     ThePlugInManager().Shutdown();
 }
 #endif

@@ -1,0 +1,155 @@
+#include "app/CFamilyShellFrames.h"
+
+#include "app/COrquilAppFrames.h"
+#include "app/IShellDataManager.h"
+#include "app/ShellHelpers.h"
+
+#include "platform/window/WindowFunctions.h"
+
+#include <filesystem>
+
+namespace {
+
+constexpr int kAllKindsMask = 255;
+constexpr int kViewerKindsMask = 12;
+
+} // namespace
+
+CShellFrame* CFamilyShellFrames::FrameOf(HWND hwnd)
+{
+    if (!hwnd || !IsWindow(hwnd))
+        return nullptr;
+    return dynamic_cast<CShellFrame*>(orquil::window::GetWindowObject(hwnd));
+}
+
+HWND CFamilyShellFrames::NewBrowserFrame(bool)
+{
+    // The start location belongs to the browser's own options, which come with the Manage
+    // frame; until then a new frame opens without a scope.
+    CBrowser* browser = m_frames.NewBrowserFrame({}, false);
+    if (!browser)
+        return nullptr;
+    browser->show();
+    return browser->GetSafeHwnd();
+}
+
+HWND CFamilyShellFrames::NewViewerFrame(bool forceNew)
+{
+    Viewer* viewer = m_frames.NewViewerFrame(forceNew);
+    return viewer ? viewer->GetSafeHwnd() : nullptr;
+}
+
+HWND CFamilyShellFrames::FindActiveBrowser()
+{
+    CBrowser* browser = m_frames.FindActiveBrowser();
+    return browser ? browser->GetSafeHwnd() : nullptr;
+}
+
+void CFamilyShellFrames::CloseAllFrames()
+{
+    m_frames.CloseAllFrames();
+}
+
+void CFamilyShellFrames::CloseAllFamilies()
+{
+    m_frames.GetFamilies().CloseAllBrowsers();
+}
+
+bool CFamilyShellFrames::CanStartEditSession()
+{
+    return m_frames.CanStartEditSession(static_cast<Viewer*>(nullptr));
+}
+
+bool CFamilyShellFrames::IsAcquireWizardOpen()
+{
+    return m_frames.IsAcquireWizardOpen() != 0;
+}
+
+void CFamilyShellFrames::LoadPlugIns(int kindMask)
+{
+    if (kindMask == kAllKindsMask)
+        m_frames.LoadPlugIns(0);
+    else if (kindMask == kViewerKindsMask)
+        m_frames.LoadPlugIns(1);
+    else
+        m_frames.LoadPlugIns(2);
+}
+
+COptions* CFamilyShellFrames::GetFrameOptions(HWND frame)
+{
+    CShellFrame* found = FrameOf(frame);
+    return found ? found->GetFrameOptions() : nullptr;
+}
+
+COptions* CFamilyShellFrames::GetFirstOptions()
+{
+    auto& options = m_frames.GetOptionsTable();
+    return options.GetCount() > 0 ? options.GetAt(0) : nullptr;
+}
+
+void CFamilyShellFrames::BringToFront(HWND frame, bool restore)
+{
+    CShellFrame* found = FrameOf(frame);
+    if (!found)
+        return;
+    if (restore && found->isMinimized())
+        found->showNormal();
+    found->show();
+    found->raise();
+    found->activateWindow();
+}
+
+void CFamilyShellFrames::ShowEmptyViewer(HWND viewer)
+{
+    CShellFrame* found = FrameOf(viewer);
+    if (!found)
+        return;
+    RestoreModeWindowPlacement(kProgramKeyPath, found, true);
+    if (!found->isVisible())
+        found->showMaximized();
+    found->setFocus();
+}
+
+LRESULT CFamilyShellFrames::OpenInViewer(HWND viewer, const ViewerOpenRequest& request)
+{
+    if (!FrameOf(viewer))
+        return 0;
+    return SendMessageW(viewer, WM_VIEWER_OPEN_REQUEST, 0, reinterpret_cast<LPARAM>(&request));
+}
+
+bool CFamilyShellFrames::BrowseEntryOf(HWND browser, const std::u16string& path)
+{
+    auto* frame = dynamic_cast<CBrowser*>(FrameOf(browser));
+    IShellDataManager* dataManager = frame ? frame->GetFrameDataManager() : nullptr;
+    if (!dataManager)
+        return false;
+    DirEntryRefCountPtr entry = dataManager->GetEntryFromPath(path);
+    if (entry.IsNull())
+        return false;
+    CDirRefTable scope;
+    scope.Add(entry);
+    frame->BrowseEntries(scope);
+    return true;
+}
+
+bool CFamilyShellFrames::BrowseFolder(HWND browser, const std::u16string& folder)
+{
+    return BrowseEntryOf(browser, folder);
+}
+
+bool CFamilyShellFrames::ShowInFolder(HWND browser, const std::u16string& file)
+{
+    if (!FrameOf(browser))
+        return false;
+    if (file.empty())
+        return true;
+    const std::u16string folder = std::filesystem::path(file).parent_path().u16string();
+    return BrowseEntryOf(browser, folder.empty() ? file : folder);
+}
+
+bool CFamilyShellFrames::PostDeviceRequest(HWND browser, std::unique_ptr<DeviceRequest> request, UINT message)
+{
+    if (!FrameOf(browser))
+        return false;
+    return orquil::window::PostOwnedMessage(browser, message, 0, std::move(request)) != FALSE;
+}

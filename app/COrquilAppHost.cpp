@@ -1,0 +1,185 @@
+// The application object as the host of its frame management: the data manager holder, the
+// global option values, the tray, the colour scheme, the plug-ins and the catalogue requests.
+#include "app/COrquilApp.h"
+
+#include "app/CIdleDriver.h"
+#include "app/LanguageStartUp.h"
+#include "app/StandInCategories.h"
+#include "app/StandInTrayWnd.h"
+
+#include "catalog/requests/CDBNotificationHandlers.h"
+#include "catalog/requests/CDatabaseRequestManager.h"
+#include "core/CFeatureTable.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+#include "platform/window/WindowFunctions.h"
+#include "plugins/PlugIn.h"
+#include "plugins/PlugInManager.h"
+
+namespace {
+
+constexpr UINT kProductTitleString = 1034;
+constexpr int kStartupWizardFeature = 4;
+
+bool IsRefusedPlugInName(const std::u16string& fileName)
+{
+    return orquil::text::EqualsNoCase(fileName, u"cx_printova31.qxm") ||
+           orquil::text::EqualsNoCase(fileName, u"cx_html.qxm");
+}
+
+} // namespace
+
+DWORD COrquilApp::ReadGlobalValue(DWORD CGlobalOptions::*value)
+{
+    CGlobalOptionsRef global = GetGlobalOptions();
+    std::lock_guard lock(global->Lock());
+    return global->Values().*value;
+}
+
+IShellDataManager* COrquilApp::GetOrCreateDataManager(const std::u16string& basePath, UINT nameStringId,
+                                                      DWORD maxThumbSize)
+{
+    if (!m_dataManager && m_dataManagerFactory)
+        m_dataManager =
+            m_dataManagerFactory(basePath, orquil::lang::LoadString(nameStringId), static_cast<int>(maxThumbSize));
+    return m_dataManager.get();
+}
+
+void COrquilApp::ReleaseDataManager(IShellDataManager* keep)
+{
+    CCategoryTree::ClearAll();
+    if (!m_dataManager || m_dataManager.get() == keep)
+        return;
+    // No family uses it any more; its own workers end before it goes.
+    m_dataManager->CancelAllJobsAndWait();
+    if (m_hostAdapter)
+        m_hostAdapter->SetDataManager(nullptr);
+    m_dataManager.reset();
+}
+
+DWORD COrquilApp::GetRunInTray()
+{
+    return ReadGlobalValue(&CGlobalOptions::RunInTray);
+}
+
+DWORD COrquilApp::GetShowTrayIcon()
+{
+    return ReadGlobalValue(&CGlobalOptions::ShowTrayIcon);
+}
+
+DWORD COrquilApp::GetUseExceptionFilter()
+{
+    return ReadGlobalValue(&CGlobalOptions::UseExceptionFilter);
+}
+
+std::u16string COrquilApp::GetCatalogFileOption()
+{
+    CGlobalOptionsRef global = GetGlobalOptions();
+    std::lock_guard lock(global->Lock());
+    return global->Values().DBFile;
+}
+
+void COrquilApp::SaveGlobalOptions()
+{
+    GetGlobalOptions()->Save();
+}
+
+void COrquilApp::CloseTrayWindow()
+{
+    if (const HWND tray = GetMainWindow())
+        PostMessage(tray, WM_CLOSE, 0, 0);
+}
+
+void COrquilApp::AddTrayIcon()
+{
+    if (m_tray)
+        m_tray->AddTrayIcon();
+}
+
+void COrquilApp::RemoveTrayIcon()
+{
+    if (m_tray)
+        m_tray->RemoveTrayIcon();
+}
+
+void COrquilApp::LoadColorScheme(DWORD index)
+{
+    m_colorScheme = static_cast<int>(std::min<DWORD>(index, 2u));
+    if (m_loadColorScheme)
+        m_loadColorScheme(m_colorScheme);
+}
+
+std::u16string COrquilApp::GetPlugInFolder()
+{
+    const std::filesystem::path program = m_executable.empty() ? orquil::app::ExecutablePath() : m_executable;
+    return orquil::text::Utf8ToUtf16((program.parent_path() / "PlugIns").string());
+}
+
+void COrquilApp::ScanPlugIns(int kindMask)
+{
+    PlugInManager& manager = GetPlugInManager();
+    PlugInManagerStartup startup;
+    startup.resourceModule = orquil::lang::GetResourceHandle();
+    startup.productTitle = orquil::lang::LoadString(kProductTitleString);
+    const std::filesystem::path program = m_executable.empty() ? orquil::app::ExecutablePath() : m_executable;
+    startup.programFolder = orquil::text::Utf8ToUtf16(program.parent_path().string());
+    manager.Init(startup);
+    manager.SetFileNameFilter([](const std::u16string& fileName) { return !IsRefusedPlugInName(fileName); });
+    manager.SetHandleExceptions(GetUseExceptionFilter() ? 1 : 0);
+    manager.ScanPlugIns(kindMask);
+    manager.DestroyLoadingWindow();
+}
+
+std::vector<IAppFrameHost::CommandPlugIn> COrquilApp::GetCommandPlugIns()
+{
+    std::vector<CommandPlugIn> plugIns;
+    for (CX_PlugIn* plugIn : GetPlugInManager().GetCommandExtensions())
+        plugIns.push_back({plugIn->GetFileName(), plugIn->GetState()});
+    return plugIns;
+}
+
+int COrquilApp::StartCatalogRequests(CDBNotificationHandlers* handlers)
+{
+    return InitDatabaseRequestManager(handlers);
+}
+
+COptions* COrquilApp::GetFirstOptions()
+{
+    auto& options = GetOptionsTable();
+    return options.GetCount() > 0 ? options.GetAt(0) : nullptr;
+}
+
+PlugInManager& COrquilApp::GetPlugInManager()
+{
+    // The decoders find their plug-ins through the process's one manager.
+    return ThePlugInManager();
+}
+
+void COrquilApp::StartIdleDriver()
+{
+    if (QCoreApplication::instance() && !m_idleDriver)
+        m_idleDriver = std::make_unique<CIdleDriver>(*this);
+}
+
+void COrquilApp::ShowAboutBox(HWND owner)
+{
+    // The about box comes with the common dialogs; until then its title and text as a message.
+    const std::u16string title = orquil::lang::LoadString(kProductTitleString);
+    std::u16string text = u"Orquil Vantor 7";
+    for (UINT id : {1165u, 1166u, 1167u, 1168u}) {
+        const std::u16string part = orquil::lang::LoadString(id);
+        if (!part.empty())
+            text += u"\n\n" + part;
+    }
+    MessageBoxW(owner, text.c_str(), title.c_str(), MB_OK);
+}
+
+void COrquilApp::ShowStartupWizard(HWND parent, std::int32_t, std::int32_t)
+{
+    if (!IsFeatureEnabled(kStartupWizardFeature))
+        return;
+    // The start-up wizard comes with the start-up dialogs; until then the user is told what it offers.
+    const std::u16string title = orquil::lang::LoadString(kProductTitleString);
+    MessageBoxW(parent, title.c_str(), title.c_str(), MB_OK);
+}
