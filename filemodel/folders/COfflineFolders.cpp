@@ -249,7 +249,7 @@ bool WaitForVaultrineDisc(IVaultrineCatalog& catalog, int flags, const std::u16s
         IInsertDiscPrompt* prompt = GetInsertDiscPrompt();
         if ((flags & kVaultrineNoPrompt) != 0 || prompt == nullptr)
             return false;
-        if (prompt->AskForDisc(name, discId, label) != IDOK)
+        if (prompt->AskForDiscOf(catalog, name, discId, label) != IDOK)
             return false;
     }
 }

@@ -53,6 +53,23 @@ public:
     {
         return false;
     }
+
+    // What cataloguing a disc writes.
+    /// Adds a folder root of root type "Vaultrine" (NAME and SYS_PATH the name); its rootId
+    /// receives the new ID.
+    virtual bool AddVaultrineRoot(VaultrineRoot& /*root*/) { return false; }
+    /// The folder row of a location on the disc, made with the rows above it when missing.
+    virtual bool EnsureFolderID(std::int64_t /*rootId*/, const std::u16string& /*location*/,
+                                std::int64_t& /*folderId*/)
+    {
+        return false;
+    }
+    /// A folder row's ATTRS (1: catalogued by the user's choice).
+    virtual bool GetFolderAttributes(std::int64_t /*folderId*/, std::int32_t& /*attributes*/) { return false; }
+    virtual bool SetFolderAttributes(std::int64_t /*folderId*/, std::int32_t /*attributes*/) { return false; }
+    /// Adds the catalogue a disc carries of its own (at path) under a new Vaultrine root of that
+    /// name, disc ID and label, converting an older catalogue first.
+    virtual bool ImportDiscCatalogue(const std::u16string& /*path*/, const VaultrineRoot& /*root*/) { return false; }
 };
 
 /// The data manager's side of changes to Vaultrines: what it must hear of a removed or renamed disc.
@@ -96,6 +113,13 @@ class IInsertDiscPrompt {
 public:
     virtual ~IInsertDiscPrompt() = default;
     virtual int AskForDisc(const std::u16string& name, const std::u16string& discId, const std::u16string& label) = 0;
+    /// The same with the catalogue, through which the user may rebind the Vaultrine to the disc
+    /// in a drive.
+    virtual int AskForDiscOf(IVaultrineCatalog& /*catalog*/, const std::u16string& name, const std::u16string& discId,
+                             const std::u16string& label)
+    {
+        return AskForDisc(name, discId, label);
+    }
 };
 IInsertDiscPrompt* SetInsertDiscPrompt(IInsertDiscPrompt* prompt);
 IInsertDiscPrompt* GetInsertDiscPrompt();
