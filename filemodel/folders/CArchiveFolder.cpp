@@ -1,6 +1,7 @@
 #include "filemodel/folders/CArchiveFolder.h"
 
 #include "filemodel/CDirEntry.h"
+#include "filemodel/folders/FolderIcons.h"
 #include "platform/base/FileAttributes.h"
 #include "platform/base/StoreFolders.h"
 #include "platform/base/Text.h"
@@ -1678,4 +1679,14 @@ void CArchiveFolder::OnPathChanged(const std::u16string& path)
         return;
     }
     }
+}
+
+std::int32_t CArchiveFolder::GetSystemIconIndex(bool open, bool isFolder, LPCITEMIDLIST, const std::u16string& path,
+                                                const DirEntryRefCountPtr&)
+{
+    std::u16string member;
+    const std::u16string name = MemberOf(*this, StripSlash(path), member) && !member.empty() ? member : path;
+    const std::size_t cut = StripSlash(name).find_last_of(u'/');
+    const std::u16string last = cut == std::u16string::npos ? StripSlash(name) : StripSlash(name).substr(cut + 1);
+    return GetFileIconIndexByName(last, isFolder && !HasArchiveExtension(last), open);
 }

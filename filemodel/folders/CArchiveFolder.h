@@ -61,6 +61,10 @@ public:
     bool ListContents(const DirEntryRefCountPtr& folder, CDirRefTable& table, const ListOptions& options,
                       BrowseJob* job) override;
     bool IsContainerItem(const ShellFolder* shellFolder, LPCITEMIDLIST list, const std::u16string& path) override;
+    /// By the member's name only: a folder's icon for a directory member (not for a nested
+    /// archive), else the icon of the name's type.
+    std::int32_t GetSystemIconIndex(bool open, bool isFolder, LPCITEMIDLIST list, const std::u16string& path,
+                                    const DirEntryRefCountPtr& entry) override;
     bool PathExists(const std::u16string& path) override;
     bool CreateFolder(const std::u16string& path, bool& alreadyExisted) override;
     /// newName is the new last component; the old path's folder stays.

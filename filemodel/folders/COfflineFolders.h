@@ -11,6 +11,7 @@
 #include "filemodel/folders/CVirtualFolder.h"
 #include "filemodel/folders/DiscIndex.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -146,6 +147,10 @@ public:
     bool CanCopy(const ShellFolder*, LPCITEMIDLIST, const std::u16string&) override { return true; }
     bool IsExcluded(const DirEntryRefCountPtr&, CAsset*, LPCITEMIDLIST, bool) override { return false; }
     bool HasSubfolders(const DirEntryRefCountPtr& entry, bool countFiles, bool includeHidden, bool useCatalog) override;
+    /// By name only: the "Offline Media" node's own icon for its path, else the icon of the
+    /// item's name (a folder's for a folder).
+    std::int32_t GetSystemIconIndex(bool open, bool isFolder, LPCITEMIDLIST list, const std::u16string& path,
+                                    const DirEntryRefCountPtr& entry) override;
     /// The file on the disc, when the disc is in a drive; never asks.
     bool GetCatalogPath(const std::u16string& path, std::u16string& localPath) override;
     /// The same, asking for the disc when it is absent (unless flags hold kVaultrineNoPrompt);
@@ -160,6 +165,7 @@ private:
 
     IVaultrineCatalog* m_catalog;
     std::u16string m_offlineRoot;
+    std::atomic<std::int32_t> m_iconIndex{-1};
 };
 
 class COfflineFolder : public CVirtualFolder {
@@ -181,6 +187,9 @@ public:
                              const DirEntryRefCountPtr& target) override;
     /// Renames the Vaultrine of oldPath; -11 when that fails (the user has been told why).
     int RenameItem(const std::u16string& oldPath, const std::u16string& newName) override;
+    /// The offline-media icon, for every item.
+    std::int32_t GetSystemIconIndex(bool open, bool isFolder, LPCITEMIDLIST list, const std::u16string& path,
+                                    const DirEntryRefCountPtr& entry) override;
 
     void SetEntryNotices(IVaultrineEntryNotices* notices) { m_notices = notices; }
     /// The delete of the Vaultrines at these paths, as PerformFileOperation runs it.
@@ -189,6 +198,7 @@ public:
 private:
     IVaultrineCatalog* m_catalog;
     IVaultrineEntryNotices* m_notices = nullptr;
+    std::atomic<std::int32_t> m_iconIndex{-1};
 };
 
 class CRootFolder : public CVirtualFolder {

@@ -4,6 +4,7 @@
 #include "core/ui/DialogTemplates.h"
 #include "core/ui/ProgressDialog.h"
 #include "filemodel/folders/DiscFolderSelection.h"
+#include "filemodel/folders/FolderIcons.h"
 #include "filemodel/ui/CArcPasswordDlg.h"
 #include "filemodel/ui/CDiscDialogs.h"
 #include "filemodel/ui/CSpecifyFoldersDlg.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
 
 namespace {
 
@@ -255,6 +257,7 @@ void InstallFolderModelDialogs(HINSTANCE resources)
     SetArchivePasswordPrompt(dialogs.password.get());
     SetInsertDiscPrompt(dialogs.insertDisc.get());
     SetDiscDriveChooser(dialogs.chooser.get());
+    InstallFolderModelIcons();
 }
 
 void RemoveFolderModelDialogs()
@@ -266,4 +269,5 @@ void RemoveFolderModelDialogs()
         SetDiscDriveChooser(nullptr);
     if (GetArchivePasswordPrompt() == dialogs.password.get())
         SetArchivePasswordPrompt(nullptr);
+    SetFileIconIndexProvider({});
 }

@@ -82,7 +82,10 @@ private:
 bool RebindVaultrineToDiscInDrive(IVaultrineCatalog& catalog, QWidget* owner, HINSTANCE resources);
 
 /// Installs the folder model's dialogs: the archive password, insert-disc and drive-chooser
-/// prompts. Call once, on the user-interface thread, after the application object exists.
+/// prompts, and the icons of archive members and catalogued discs by name. Call once, on the
+/// user-interface thread, after the application object exists.
 void InstallFolderModelDialogs(HINSTANCE resources = nullptr);
+/// The icons of archive members and catalogued discs by name, from the system image list.
+void InstallFolderModelIcons();
 /// Takes them out again (before the application object goes).
 void RemoveFolderModelDialogs();

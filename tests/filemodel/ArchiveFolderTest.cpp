@@ -8,6 +8,7 @@
 #include "FakeFolderServices.h"
 #include "filemodel/folders/ArchiveImageSource.h"
 #include "filemodel/folders/CArchiveFolder.h"
+#include "filemodel/folders/FolderIcons.h"
 #include "filemodel/roots/CRootDataManager.h"
 #include "imageio/Image.h"
 #include "platform/window/PromptService.h"
@@ -141,6 +142,25 @@ TEST_F(ArchiveFolderTest, EachLevelListsItsFilesAndFirstComponentsOfDeeperMember
     EXPECT_TRUE(archive->HasSubfolders({}, false, false, false));
     EXPECT_TRUE(sub->HasSubfolders({}, false, false, false));
     EXPECT_FALSE(Inside(archive, u"b.zip/subway")->HasSubfolders({}, false, false, false));
+}
+
+TEST_F(ArchiveFolderTest, MembersTakeTheirIconsByNameOnly)
+{
+    MakeZip(m_dir.path() / "b.zip", {{"sub/x.jpg", "x"}, {"inner.zip", "z"}});
+    auto archive = Archive(u"b.zip");
+    std::vector<std::tuple<std::u16string, bool, bool>> asked;
+    SetFileIconIndexProvider([&](const std::u16string& name, bool folder, bool open) {
+        asked.emplace_back(name, folder, open);
+        return 7;
+    });
+    EXPECT_EQ(archive->GetSystemIconIndex(false, false, nullptr, Full(u"b.zip/sub/x.jpg"), {}), 7);
+    EXPECT_EQ(archive->GetSystemIconIndex(true, true, nullptr, Full(u"b.zip/sub"), {}), 7);
+    // A nested archive is shown as the file it is, though it opens as a folder.
+    EXPECT_EQ(archive->GetSystemIconIndex(false, true, nullptr, Full(u"b.zip/inner.zip"), {}), 7);
+    SetFileIconIndexProvider({});
+    EXPECT_EQ(asked, (std::vector<std::tuple<std::u16string, bool, bool>>{
+                         {u"x.jpg", false, false}, {u"sub", true, true}, {u"inner.zip", false, false}}));
+    EXPECT_EQ(archive->GetSystemIconIndex(false, false, nullptr, Full(u"b.zip/sub/x.jpg"), {}), -1);
 }
 
 TEST_F(ArchiveFolderTest, RenamingADirectoryRenamesEveryMemberBelowItAndRefusesBadNames)

@@ -6,6 +6,7 @@
 #include "FakeFolderServices.h"
 #include "filemodel/folders/DiscItems.h"
 #include "filemodel/folders/DiscReaders.h"
+#include "filemodel/folders/FolderIcons.h"
 #include "filemodel/folders/VaultrineDiscCataloguing.h"
 #include "imageio/Image.h"
 #include "platform/base/Text.h"
@@ -775,6 +776,30 @@ TEST_F(VaultrineCataloguingTest, AnUpdateOfAnUnknownDiscOffersRebindingAndNeverA
     }
     EXPECT_EQ(m_catalog.roots[0].discId, u"00AB-12CD");
     EXPECT_EQ(SavedEntries().size(), 3u);
+}
+
+TEST_F(VaultrineCataloguingTest, DiscItemsTakeTheirIconsByNameWithTheDiscAbsent)
+{
+    std::vector<std::tuple<std::u16string, bool>> asked;
+    SetFileIconIndexProvider([&](const std::u16string& name, bool folder, bool) {
+        asked.emplace_back(name, folder);
+        return static_cast<std::int32_t>(asked.size());
+    });
+    FakeFolderDataManager manager(U16(m_disc.path()));
+    COfflineFolder offline(&manager, &m_catalog);
+    EXPECT_EQ(offline.GetSystemIconIndex(false, true, nullptr, u"Offline/Holiday", {}), 1);
+    EXPECT_EQ(offline.GetSystemIconIndex(false, true, nullptr, u"Offline/Work", {}), 1); // asked once
+    CVaultrine vaultrine(true, &manager, &m_catalog, u"Offline");
+    EXPECT_EQ(vaultrine.GetSystemIconIndex(false, false, nullptr, u"Offline/Holiday/DCIM/a.jpg", {}), 2);
+    EXPECT_EQ(vaultrine.GetSystemIconIndex(false, true, nullptr, u"Offline/Holiday/DCIM", {}), 3);
+    EXPECT_EQ(vaultrine.GetSystemIconIndex(false, true, nullptr, u"Offline", {}), 4);
+    SetFileIconIndexProvider({});
+    EXPECT_EQ(asked, (std::vector<std::tuple<std::u16string, bool>>{{Text(17233), false},
+                                                                    {u"a.jpg", false},
+                                                                    {u"DCIM", true},
+                                                                    {Text(17234), false}}));
+    CVaultrine unprovided(true, &manager, &m_catalog, u"Offline");
+    EXPECT_EQ(unprovided.GetSystemIconIndex(false, false, nullptr, u"Offline/Holiday/b.jpg", {}), -1);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "FakeFolderServices.h"
 #include "core/ui/DialogTemplates.h"
 #include "filemodel/folders/ArchiveServices.h"
+#include "filemodel/folders/FolderIcons.h"
 #include "filemodel/ui/CDiscDialogs.h"
 #include "filemodel/ui/CVaultrineDialogs.h"
 #include "platform/base/Text.h"
@@ -189,6 +190,8 @@ TEST_F(VaultrineDialogsTest, OneCallInstallsEveryDialogOfTheFolderModel)
     EXPECT_NE(GetArchivePasswordPrompt(), nullptr);
     EXPECT_NE(GetInsertDiscPrompt(), nullptr);
     EXPECT_NE(GetDiscDriveChooser(), nullptr);
+    EXPECT_GE(GetFileIconIndexByName(u"a.jpg", false, false), 0);
+    EXPECT_GE(GetFileIconIndexByName(u"DCIM", true, false), 0);
     IInsertDiscPrompt* installed = GetInsertDiscPrompt();
     InstallFolderModelDialogs(); // again: the same dialogs
     EXPECT_EQ(GetInsertDiscPrompt(), installed);
@@ -196,6 +199,7 @@ TEST_F(VaultrineDialogsTest, OneCallInstallsEveryDialogOfTheFolderModel)
     EXPECT_EQ(GetArchivePasswordPrompt(), nullptr);
     EXPECT_EQ(GetInsertDiscPrompt(), nullptr);
     EXPECT_EQ(GetDiscDriveChooser(), nullptr);
+    EXPECT_EQ(GetFileIconIndexByName(u"a.jpg", false, false), -1);
     SetArchivePasswordPrompt(password);
     SetInsertDiscPrompt(insert);
     SetDiscDriveChooser(chooser);
