@@ -194,6 +194,10 @@ private:
     bool AddFromDisk(ArchiveListing& listing, const std::string& diskPath, const std::string& memberPath,
                      AMP_ProgressCallback progress, std::intptr_t context, std::int32_t& result);
     int PasswordIndex();
+    /// A copy of a catalogued item keeps its catalogue information: the source's asset is copied
+    /// under the copy's folder and name, unless either side stays out of the catalogue. Called
+    /// with no lock held.
+    void CopyCatalogAsset(const std::u16string& sourcePath, const std::u16string& copyPath);
 
     Role m_role;
     std::u16string m_rootPath;
