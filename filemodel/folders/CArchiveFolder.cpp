@@ -1695,6 +1695,8 @@ std::int32_t CArchiveFolder::GetSystemIconIndex(bool open, bool isFolder, LPCITE
 
 void CArchiveFolder::CopyCatalogAsset(const std::u16string& sourcePath, const std::u16string& copyPath)
 {
+    if (m_outOfCatalog || (m_role == Role::Inside && Owner().m_outOfCatalog))
+        return;
     ICatalogAccess* catalog = m_dataManager != nullptr ? m_dataManager->GetCatalogAccess() : nullptr;
     if (catalog == nullptr || sourcePath.empty() || copyPath.empty())
         return;

@@ -47,6 +47,10 @@ public:
                    DirEntryRefCountPtr parentEntry, std::shared_ptr<CArchiveFolder> enclosing = {});
     ~CArchiveFolder() override;
 
+    /// Copies into and out of this archive take no catalogue information along (the private
+    /// folder's containers).
+    void KeepOutOfCatalog() { m_outOfCatalog = true; }
+
     /// Start-up and exit: the extraction folder left from an earlier run goes.
     static void StaticInit();
     static void StaticTerm();
@@ -200,6 +204,7 @@ private:
     void CopyCatalogAsset(const std::u16string& sourcePath, const std::u16string& copyPath);
 
     Role m_role;
+    bool m_outOfCatalog = false;
     std::u16string m_rootPath;
     std::u16string m_archivePath;
     std::u16string m_key;

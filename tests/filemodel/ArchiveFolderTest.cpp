@@ -324,6 +324,15 @@ TEST_F(ArchiveFolderTest, CopiesOfCataloguedItemsKeepTheirCatalogueInformation)
     const std::int64_t inFolder = m_manager.GetDirEntryFromPathString(Full(u"b.zip/z.jpg"), {})->GetFolderID(false);
     ASSERT_TRUE(catalog.FindAssetID(inFolder, u"z.jpg", copied, found));
     EXPECT_TRUE(found);
+
+    // The private folder's containers take nothing along.
+    archive->KeepOutOfCatalog();
+    EXPECT_EQ(archive->CopyFileIn(Full(u"z.jpg"), Full(u"b.zip/z.jpg")), 0);
+    fs::create_directory(m_dir.path() / "out2");
+    CArchiveFolder::ExtractAllResult again;
+    ASSERT_TRUE(archive->ExtractAll(Full(u"out2"), again));
+    EXPECT_EQ(again.extracted, 3);
+    EXPECT_EQ(catalog.copyCalls, 2);
     m_manager.catalogAccess = nullptr;
 }
 
