@@ -236,6 +236,15 @@ BOOL ProgressDialog::UpdateAndPump(int position, int maximum)
     return PumpMessages();
 }
 
+int ProgressDialog::StepCallback(void* object, int done, int total)
+{
+    auto* dialog = static_cast<ProgressDialog*>(object);
+    if (dialog == nullptr)
+        return 1;
+    dialog->SetProgress(done, total > 0 ? total : 1);
+    return dialog->PumpMessages() ? 1 : 0;
+}
+
 void ProgressDialog::OnTimer()
 {
     if (!dialog || cancelled)

@@ -68,6 +68,8 @@ struct ProgressDialog {
     /// Handles every pending event of the thread; TRUE while not cancelled.
     BOOL PumpMessages();
     BOOL UpdateAndPump(int position, int maximum);
+    /// A step call-back for long work: object is the dialog; 0 once the user cancelled.
+    static int StepCallback(void* object, int done, int total);
 
 private:
     void OnTimer();

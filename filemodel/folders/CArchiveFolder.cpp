@@ -1,6 +1,7 @@
 #include "filemodel/folders/CArchiveFolder.h"
 
 #include "filemodel/CDirEntry.h"
+#include "filemodel/folders/FolderIcons.h"
 #include "platform/base/FileAttributes.h"
 #include "platform/base/StoreFolders.h"
 #include "platform/base/Text.h"
@@ -1163,6 +1164,7 @@ bool CArchiveFolder::ExtractAll(const std::u16string& destination, ExtractAllRes
         bool present = false;
         if (ExtractOne(member.name, base, outPath, status, present, nullptr, 0, true)) {
             ++result.extracted;
+            CopyCatalogAsset(Join(FullArchivePath(), safe), outPath);
             continue;
         }
         if (status == AMP_ERROR_CANCELLED && CPasswordCache::IsRefused(listing->passwordIndex)) {
@@ -1418,6 +1420,7 @@ int CArchiveFolder::CopyFileIn(const std::u16string& sourcePath, const std::u16s
             *replaced = existed;
     }
     PassChangeUp(*this);
+    CopyCatalogAsset(sourcePath, StripSlash(destinationPath));
     return 0;
 }
 
@@ -1678,4 +1681,38 @@ void CArchiveFolder::OnPathChanged(const std::u16string& path)
         return;
     }
     }
+}
+
+std::int32_t CArchiveFolder::GetSystemIconIndex(bool open, bool isFolder, LPCITEMIDLIST, const std::u16string& path,
+                                                const DirEntryRefCountPtr&)
+{
+    std::u16string member;
+    const std::u16string name = MemberOf(*this, StripSlash(path), member) && !member.empty() ? member : path;
+    const std::size_t cut = StripSlash(name).find_last_of(u'/');
+    const std::u16string last = cut == std::u16string::npos ? StripSlash(name) : StripSlash(name).substr(cut + 1);
+    return GetFileIconIndexByName(last, isFolder && !HasArchiveExtension(last), open);
+}
+
+void CArchiveFolder::CopyCatalogAsset(const std::u16string& sourcePath, const std::u16string& copyPath)
+{
+    if (m_outOfCatalog || (m_role == Role::Inside && Owner().m_outOfCatalog))
+        return;
+    ICatalogAccess* catalog = m_dataManager != nullptr ? m_dataManager->GetCatalogAccess() : nullptr;
+    if (catalog == nullptr || sourcePath.empty() || copyPath.empty())
+        return;
+    DirEntryRefCountPtr source = m_dataManager->GetDirEntryFromPathString(sourcePath, {});
+    if (source.IsNull() || source->IsShortcut() || source->IsOutsideCatalog(0, false))
+        return;
+    const std::int64_t assetId = source->GetAssetID(1);
+    if (assetId <= 0)
+        return;
+    DirEntryRefCountPtr copy = m_dataManager->GetDirEntryFromPathString(copyPath, {});
+    if (copy.IsNull())
+        return;
+    DirEntryRefCountPtr folder = copy->GetParent(false);
+    if (folder.IsNull() || folder->IsOutsideCatalog(0, false))
+        return;
+    const std::int64_t folderId = copy->GetFolderID(false);
+    if (folderId > 0)
+        catalog->CopyAsset(assetId, folderId, LastComponent(copyPath));
 }

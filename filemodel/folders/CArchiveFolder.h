@@ -47,6 +47,10 @@ public:
                    DirEntryRefCountPtr parentEntry, std::shared_ptr<CArchiveFolder> enclosing = {});
     ~CArchiveFolder() override;
 
+    /// Copies into and out of this archive take no catalogue information along (the private
+    /// folder's containers).
+    void KeepOutOfCatalog() { m_outOfCatalog = true; }
+
     /// Start-up and exit: the extraction folder left from an earlier run goes.
     static void StaticInit();
     static void StaticTerm();
@@ -61,6 +65,10 @@ public:
     bool ListContents(const DirEntryRefCountPtr& folder, CDirRefTable& table, const ListOptions& options,
                       BrowseJob* job) override;
     bool IsContainerItem(const ShellFolder* shellFolder, LPCITEMIDLIST list, const std::u16string& path) override;
+    /// By the member's name only: a folder's icon for a directory member (not for a nested
+    /// archive), else the icon of the name's type.
+    std::int32_t GetSystemIconIndex(bool open, bool isFolder, LPCITEMIDLIST list, const std::u16string& path,
+                                    const DirEntryRefCountPtr& entry) override;
     bool PathExists(const std::u16string& path) override;
     bool CreateFolder(const std::u16string& path, bool& alreadyExisted) override;
     /// newName is the new last component; the old path's folder stays.
@@ -190,8 +198,13 @@ private:
     bool AddFromDisk(ArchiveListing& listing, const std::string& diskPath, const std::string& memberPath,
                      AMP_ProgressCallback progress, std::intptr_t context, std::int32_t& result);
     int PasswordIndex();
+    /// A copy of a catalogued item keeps its catalogue information: the source's asset is copied
+    /// under the copy's folder and name, unless either side stays out of the catalogue. Called
+    /// with no lock held.
+    void CopyCatalogAsset(const std::u16string& sourcePath, const std::u16string& copyPath);
 
     Role m_role;
+    bool m_outOfCatalog = false;
     std::u16string m_rootPath;
     std::u16string m_archivePath;
     std::u16string m_key;

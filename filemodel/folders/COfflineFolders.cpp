@@ -2,6 +2,7 @@
 
 #include "core/Volumes.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/folders/FolderIcons.h"
 #include "filemodel/folders/VaultrineCataloguing.h"
 #include "imageio/CFileOperation.h"
 #include "platform/base/FileAttributes.h"
@@ -249,7 +250,7 @@ bool WaitForVaultrineDisc(IVaultrineCatalog& catalog, int flags, const std::u16s
         IInsertDiscPrompt* prompt = GetInsertDiscPrompt();
         if ((flags & kVaultrineNoPrompt) != 0 || prompt == nullptr)
             return false;
-        if (prompt->AskForDisc(name, discId, label) != IDOK)
+        if (prompt->AskForDiscOf(catalog, name, discId, label) != IDOK)
             return false;
     }
 }
@@ -353,4 +354,46 @@ int COfflineFolder::RenameItem(const std::u16string& oldPath, const std::u16stri
     if (m_catalog == nullptr || !RenameVaultrine(oldPath, newName, *m_catalog, m_notices, true, nullptr))
         return -11;
     return 0;
+}
+
+namespace {
+
+constexpr UINT kOfflineMediaIconName = 17233;
+constexpr UINT kOfflineDiscIconName = 17234;
+
+/// The icon of a file name held in a string, asked for once.
+std::int32_t CachedIconOf(std::atomic<std::int32_t>& cache, UINT nameId)
+{
+    std::int32_t index = cache.load();
+    if (index < 0) {
+        index = GetFileIconIndexByName(orquil::lang::LoadString(nameId), false, false);
+        cache.store(index);
+    }
+    return index;
+}
+
+} // namespace
+
+std::int32_t CVaultrine::GetSystemIconIndex(bool open, bool isFolder, LPCITEMIDLIST, const std::u16string& path,
+                                            const DirEntryRefCountPtr&)
+{
+    std::u16string relative = path;
+    while (relative.size() > 1 && relative.back() == u'/')
+        relative.pop_back();
+    if (relative.empty() || relative == m_offlineRoot)
+        return CachedIconOf(m_iconIndex, kOfflineDiscIconName);
+    if (!m_offlineRoot.empty() && relative.size() > m_offlineRoot.size() &&
+        relative.compare(0, m_offlineRoot.size(), m_offlineRoot) == 0 && relative[m_offlineRoot.size()] == u'/')
+        relative = relative.substr(m_offlineRoot.size() + 1);
+    // The part below the Vaultrine's name, asked by name only: the disc need not be in a drive.
+    const std::size_t first = relative.find(u'/');
+    const std::u16string onDisc = first == std::u16string::npos ? relative : relative.substr(first + 1);
+    const std::size_t last = onDisc.find_last_of(u'/');
+    return GetFileIconIndexByName(last == std::u16string::npos ? onDisc : onDisc.substr(last + 1), isFolder, open);
+}
+
+std::int32_t COfflineFolder::GetSystemIconIndex(bool, bool, LPCITEMIDLIST, const std::u16string&,
+                                                const DirEntryRefCountPtr&)
+{
+    return CachedIconOf(m_iconIndex, kOfflineMediaIconName);
 }

@@ -11,6 +11,7 @@
 #include "filemodel/folders/CVirtualFolder.h"
 #include "filemodel/folders/DiscIndex.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,6 +54,23 @@ public:
     {
         return false;
     }
+
+    // What cataloguing a disc writes.
+    /// Adds a folder root of root type "Vaultrine" (NAME and SYS_PATH the name); its rootId
+    /// receives the new ID.
+    virtual bool AddVaultrineRoot(VaultrineRoot& /*root*/) { return false; }
+    /// The folder row of a location on the disc, made with the rows above it when missing.
+    virtual bool EnsureFolderID(std::int64_t /*rootId*/, const std::u16string& /*location*/,
+                                std::int64_t& /*folderId*/)
+    {
+        return false;
+    }
+    /// A folder row's ATTRS (1: catalogued by the user's choice).
+    virtual bool GetFolderAttributes(std::int64_t /*folderId*/, std::int32_t& /*attributes*/) { return false; }
+    virtual bool SetFolderAttributes(std::int64_t /*folderId*/, std::int32_t /*attributes*/) { return false; }
+    /// Adds the catalogue a disc carries of its own (at path) under a new Vaultrine root of that
+    /// name, disc ID and label, converting an older catalogue first.
+    virtual bool ImportDiscCatalogue(const std::u16string& /*path*/, const VaultrineRoot& /*root*/) { return false; }
 };
 
 /// The data manager's side of changes to Vaultrines: what it must hear of a removed or renamed disc.
@@ -96,6 +114,13 @@ class IInsertDiscPrompt {
 public:
     virtual ~IInsertDiscPrompt() = default;
     virtual int AskForDisc(const std::u16string& name, const std::u16string& discId, const std::u16string& label) = 0;
+    /// The same with the catalogue, through which the user may rebind the Vaultrine to the disc
+    /// in a drive.
+    virtual int AskForDiscOf(IVaultrineCatalog& /*catalog*/, const std::u16string& name, const std::u16string& discId,
+                             const std::u16string& label)
+    {
+        return AskForDisc(name, discId, label);
+    }
 };
 IInsertDiscPrompt* SetInsertDiscPrompt(IInsertDiscPrompt* prompt);
 IInsertDiscPrompt* GetInsertDiscPrompt();
@@ -122,6 +147,10 @@ public:
     bool CanCopy(const ShellFolder*, LPCITEMIDLIST, const std::u16string&) override { return true; }
     bool IsExcluded(const DirEntryRefCountPtr&, CAsset*, LPCITEMIDLIST, bool) override { return false; }
     bool HasSubfolders(const DirEntryRefCountPtr& entry, bool countFiles, bool includeHidden, bool useCatalog) override;
+    /// By name only: the "Offline Media" node's own icon for its path, else the icon of the
+    /// item's name (a folder's for a folder).
+    std::int32_t GetSystemIconIndex(bool open, bool isFolder, LPCITEMIDLIST list, const std::u16string& path,
+                                    const DirEntryRefCountPtr& entry) override;
     /// The file on the disc, when the disc is in a drive; never asks.
     bool GetCatalogPath(const std::u16string& path, std::u16string& localPath) override;
     /// The same, asking for the disc when it is absent (unless flags hold kVaultrineNoPrompt);
@@ -136,6 +165,7 @@ private:
 
     IVaultrineCatalog* m_catalog;
     std::u16string m_offlineRoot;
+    std::atomic<std::int32_t> m_iconIndex{-1};
 };
 
 class COfflineFolder : public CVirtualFolder {
@@ -157,6 +187,9 @@ public:
                              const DirEntryRefCountPtr& target) override;
     /// Renames the Vaultrine of oldPath; -11 when that fails (the user has been told why).
     int RenameItem(const std::u16string& oldPath, const std::u16string& newName) override;
+    /// The offline-media icon, for every item.
+    std::int32_t GetSystemIconIndex(bool open, bool isFolder, LPCITEMIDLIST list, const std::u16string& path,
+                                    const DirEntryRefCountPtr& entry) override;
 
     void SetEntryNotices(IVaultrineEntryNotices* notices) { m_notices = notices; }
     /// The delete of the Vaultrines at these paths, as PerformFileOperation runs it.
@@ -165,6 +198,7 @@ public:
 private:
     IVaultrineCatalog* m_catalog;
     IVaultrineEntryNotices* m_notices = nullptr;
+    std::atomic<std::int32_t> m_iconIndex{-1};
 };
 
 class CRootFolder : public CVirtualFolder {

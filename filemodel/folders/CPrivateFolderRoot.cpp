@@ -435,6 +435,8 @@ std::shared_ptr<CPrivateArchiveFolder> CPrivateFolderRoot::ContainerFolder(const
         auto inner =
             std::make_shared<CArchiveFolder>(m_dataManager, data, containerPath.substr(data.size() + 1), storage);
         inner->SetPassword(orquil::text::Utf8ToUtf16(m_password));
+        // What the private folder holds never reaches the catalogue.
+        inner->KeepOutOfCatalog();
         folder = std::make_shared<CPrivateArchiveFolder>(m_dataManager, this);
         folder->SetInnerFolder(std::move(inner));
     }

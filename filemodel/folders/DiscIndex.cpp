@@ -158,6 +158,91 @@ std::uint32_t PictItem::FormatCode() const
     return ReadLe<std::uint32_t>(record.data() + 376);
 }
 
+std::uint16_t PictItem::BitsPerPixel() const
+{
+    return ReadLe<std::uint16_t>(record.data() + 360);
+}
+std::uint16_t PictItem::PageCount() const
+{
+    return ReadLe<std::uint16_t>(record.data() + 362);
+}
+std::uint32_t PictItem::InfoFlags() const
+{
+    return ReadLe<std::uint32_t>(record.data() + 372);
+}
+
+void PutDiscIndexValue(std::uint8_t* at, std::uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        at[i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF);
+}
+
+PictItem PictItem::Make(std::u16string path, std::int32_t number)
+{
+    PictItem item;
+    std::uint8_t* r = item.record.data();
+    PutDiscIndexValue(r, kDiscIndexItemSize, 4);
+    PutDiscIndexValue(r + 8, static_cast<std::uint32_t>(number), 4);
+    PutDiscIndexValue(r + 12, 0xFFFFFFFFu, 4);
+    PutDiscIndexValue(r + 16, 0xFFFFFFFFu, 4);
+    PutDiscIndexValue(r + 348, 0x01000100u, 4);
+    PutDiscIndexValue(r + 352, 256, 4);
+    item.texts[0] = std::move(path);
+    return item;
+}
+
+void PictItem::SetFlags(std::uint32_t flags)
+{
+    PutDiscIndexValue(record.data() + 4, flags, 4);
+}
+
+void PictItem::SetFileTime(std::uint64_t time)
+{
+    PutDiscIndexValue(record.data() + 20, time, 8);
+    SetFlags(Flags() | 1u);
+}
+
+void PictItem::SetImageInfo(std::uint16_t width, std::uint16_t height, std::uint16_t bitsPerPixel,
+                            std::uint16_t pages, std::uint32_t infoFlags, std::uint32_t formatCode)
+{
+    std::uint8_t* r = record.data();
+    PutDiscIndexValue(r + 356, width, 2);
+    PutDiscIndexValue(r + 358, height, 2);
+    PutDiscIndexValue(r + 360, bitsPerPixel, 2);
+    PutDiscIndexValue(r + 362, pages, 2);
+    PutDiscIndexValue(r + 372, infoFlags, 4);
+    PutDiscIndexValue(r + 376, formatCode, 4);
+}
+
+void PictItem::SetFileSize(std::uint64_t size)
+{
+    PutDiscIndexValue(record.data() + 364, size, 8);
+}
+
+void CDiscIndex::SetItemCount(std::uint32_t count)
+{
+    PutDiscIndexValue(m_header.bytes.data() + 112, count, 4);
+}
+
+void CDiscIndex::AddItem(PictItem item)
+{
+    m_items.push_back(std::move(item));
+    m_changed = true;
+}
+
+bool CDiscIndex::HasItemPath(const std::u16string& path) const
+{
+    return std::any_of(m_items.begin(), m_items.end(),
+                       [&](const PictItem& item) { return orquil::text::EqualsNoCase(item.texts[0], path); });
+}
+
+void CDiscIndex::SetVaultrineName(std::u16string name)
+{
+    if (name.size() > 79)
+        name.resize(79);
+    m_name = std::move(name);
+}
+
 std::u16string CDiscIndex::SiblingPath(const std::u16string& extension) const
 {
     const std::size_t slash = m_path.find_last_of(u'/');

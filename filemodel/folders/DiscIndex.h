@@ -59,6 +59,17 @@ struct PictItem {
     std::uint16_t Height() const;
     std::uint64_t FileSize() const;
     std::uint32_t FormatCode() const;
+    std::uint16_t BitsPerPixel() const;
+    std::uint16_t PageCount() const;
+    std::uint32_t InfoFlags() const;
+
+    /// A new item of the path: record size, thumbnails none (-1) and the two creation marks set.
+    static PictItem Make(std::u16string path, std::int32_t number);
+    void SetFlags(std::uint32_t flags);
+    void SetFileTime(std::uint64_t time);
+    void SetImageInfo(std::uint16_t width, std::uint16_t height, std::uint16_t bitsPerPixel, std::uint16_t pages,
+                      std::uint32_t infoFlags, std::uint32_t formatCode);
+    void SetFileSize(std::uint64_t size);
 };
 
 /// One folder of a generic disc.
@@ -113,6 +124,20 @@ public:
     CDIBPtr GetThumbnailImage(std::size_t item, int which, SIZE size);
     bool IsChanged() const { return m_changed; }
 
+    // What a reader fills while it reads a disc.
+    DiscIndexHeader& MutableHeader() { return m_header; }
+    /// Marks the header as read (a reader filled it from the disc).
+    void SetHeaderValid() { m_headerValid = true; }
+    void SetItemCount(std::uint32_t count);
+    void AddItem(PictItem item);
+    /// Whether an item has this path, without regard to case.
+    bool HasItemPath(const std::u16string& path) const;
+    std::vector<PictItem>& MutableItems() { return m_items; }
+    std::vector<ImageFolder>& MutableFolders() { return m_folders; }
+    /// The name the disc gets as a Vaultrine (the naming buffer holds 79 characters).
+    const std::u16string& GetVaultrineName() const { return m_name; }
+    void SetVaultrineName(std::u16string name);
+
 private:
     bool ReadFolders(std::string_view bytes);
 
@@ -124,6 +149,7 @@ private:
     std::vector<ImageFolder> m_folders;
     std::unique_ptr<CMappedBlockStore> m_thumbnails;
     bool m_changed = false;
+    std::u16string m_name;
 };
 
 /// Where an item's file is now: its stored path below the root of the reader that holds the
@@ -147,6 +173,9 @@ bool VaultrineKeysMatch(const std::u16string& rootDiscId, const std::u16string& 
                         const std::u16string* label);
 /// The name with "_2" appended until no existing name equals it (without regard to case).
 std::u16string MakeUniqueVaultrineName(const std::u16string& name, const std::vector<std::u16string>& existing);
+
+/// Writes a little-endian value into a record or header.
+void PutDiscIndexValue(std::uint8_t* at, std::uint64_t value, int bytes);
 
 /// A value of a Picture CD's information file ("key = value" lines); none when missing.
 std::optional<std::u16string> ReadInfoValue(std::string_view file, std::u16string_view key);

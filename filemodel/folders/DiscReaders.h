@@ -5,10 +5,18 @@
 // disc. Paths of a disc's items always resolve below this reader's own mount point.
 
 #include "filemodel/folders/DiscIndex.h"
+#include "filemodel/folders/DiscItems.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+
+class Image;
+
+/// The scans' progress: (object, done, to do); a zero answer stops the scan.
+using DiscScanCallback = int (*)(void* object, int done, int total);
+/// A line of text for the progress (the folder being read); may be null.
+using DiscScanTextCallback = void (*)(void* object, const std::u16string& text);
 
 class DiscReader {
 public:
@@ -26,6 +34,15 @@ public:
     virtual bool IsPresent() = 0;
     /// Fills the header from the disc; label gets the volume label. False when the disc is absent.
     virtual bool ReadDiscInfo(DiscIndexHeader& header, std::u16string& label) = 0;
+    /// Adds the disc's images that are not yet items of the index; the number added, or -1 when
+    /// the call-back asked to stop (or the disc could not be read on).
+    virtual int Scan(CDiscIndex& index, DiscScanCallback progress, void* object,
+                     DiscScanTextCallback text = nullptr) = 0;
+    /// Decodes the item's image at the size into its thumbnail; true on success.
+    virtual bool LoadThumbnail(PhotoItem& item, SIZE size);
+    /// An image document of the item decoded at the size, given the develop settings.
+    virtual bool OpenItemImage(PhotoItem& item, SIZE size, std::unique_ptr<Image>& image,
+                               const std::u16string& developSettings);
 
     const std::u16string& GetRootPath() const { return m_root; }
     /// Where an item of this disc's index is now.
@@ -46,9 +63,25 @@ public:
     /// The disc's identification, creation time (seconds since 1970) and number of images; 0 on success.
     virtual int ReadDiscInfo(const std::string& infoPath, std::u16string& id, std::int64_t& created,
                              std::int32_t& images) = 0;
+    /// An image file's time (seconds since 1970); 0 on success.
+    virtual int GetImageFileTime(const std::string& /*imagePath*/, std::int64_t& /*seconds*/) { return 1; }
+    /// Selects image number (from 1) of the overview and gives its orientation; 0 on success.
+    virtual int GetImageOrientation(const std::string& /*overviewPath*/, int /*number*/, int& /*orientation*/)
+    {
+        return 1;
+    }
+    /// Image number (from 1) of the overview as a pixel buffer, at the larger resolution when
+    /// large; 0 on success.
+    virtual int GetImage(const std::string& /*overviewPath*/, int /*number*/, bool /*large*/, CDIBPtr& /*image*/)
+    {
+        return 1;
+    }
 };
 IPhotoCDToolkit* SetPhotoCDToolkit(IPhotoCDToolkit* toolkit);
 IPhotoCDToolkit* GetPhotoCDToolkit();
+
+/// The format code of Photo CD images ("PCD").
+inline constexpr std::uint32_t kPhotoCDFormatCode = 0x00444350;
 
 /// Sets the kind, serial, label, disc ID, date and root path fields of a header.
 void FillDiscHeader(DiscIndexHeader& header, std::int32_t kind, std::uint32_t serial, const std::u16string& label,

@@ -2,6 +2,7 @@
 
 #include "core/Volumes.h"
 #include "core/ui/DialogTemplates.h"
+#include "filemodel/ui/CVaultrineDialogs.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
@@ -31,7 +32,7 @@ void SetDialogText(QDialog* dialog, int id, const std::u16string& text)
 
 std::unique_ptr<QDialog> CreateInsertDiscDialog(HINSTANCE resources, const std::u16string& name,
                                                 const std::u16string& discId, const std::u16string& label,
-                                                QWidget* owner)
+                                                QWidget* owner, IVaultrineCatalog* catalog)
 {
     std::unique_ptr<QDialog> dialog = orquil::ui::LoadDialogTemplateWithShellFont(resources, IDD_INSERT_DISC, owner);
     if (!dialog)
@@ -42,6 +43,13 @@ std::unique_ptr<QDialog> CreateInsertDiscDialog(HINSTANCE resources, const std::
     SetDialogText(raw, IDC_INSERT_DISC_LABEL, label);
     if (auto* cancel = qobject_cast<QPushButton*>(orquil::ui::FindDialogControl(raw, IDCANCEL)))
         QObject::connect(cancel, &QPushButton::clicked, raw, [raw] { raw->done(IDCANCEL); });
+    if (auto* rebind = qobject_cast<QPushButton*>(orquil::ui::FindDialogControl(raw, IDC_INSERT_DISC_REBIND))) {
+        rebind->setVisible(catalog != nullptr);
+        QObject::connect(rebind, &QPushButton::clicked, raw, [raw, catalog, resources] {
+            if (catalog != nullptr && RebindVaultrineToDiscInDrive(*catalog, raw, resources))
+                raw->done(IDOK);
+        });
+    }
     // The timer belongs to the dialog: it stops when the dialog goes.
     auto* poll = new QTimer(raw);
     poll->setInterval(kDiscPollMs);
@@ -57,12 +65,24 @@ std::unique_ptr<QDialog> CreateInsertDiscDialog(HINSTANCE resources, const std::
 
 int CInsertDiscDlg::AskForDisc(const std::u16string& name, const std::u16string& discId, const std::u16string& label)
 {
+    return Ask(nullptr, name, discId, label);
+}
+
+int CInsertDiscDlg::AskForDiscOf(IVaultrineCatalog& catalog, const std::u16string& name, const std::u16string& discId,
+                                 const std::u16string& label)
+{
+    return Ask(&catalog, name, discId, label);
+}
+
+int CInsertDiscDlg::Ask(IVaultrineCatalog* catalog, const std::u16string& name, const std::u16string& discId,
+                        const std::u16string& label)
+{
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (app == nullptr)
         return IDCANCEL;
     const auto ask = [&]() -> int {
         std::unique_ptr<QDialog> dialog =
-            CreateInsertDiscDialog(m_resources, name, discId, label, QApplication::activeWindow());
+            CreateInsertDiscDialog(m_resources, name, discId, label, QApplication::activeWindow(), catalog);
         return dialog && dialog->exec() == IDOK ? IDOK : IDCANCEL;
     };
     if (QThread::currentThread() == app->thread())

@@ -19,6 +19,7 @@ inline constexpr int IDD_INSERT_DISC = 17117;
 inline constexpr int IDC_INSERT_DISC_ID = 17136;
 inline constexpr int IDC_INSERT_DISC_LABEL = 17137;
 inline constexpr int IDC_INSERT_DISC_NAME = 17139;
+inline constexpr int IDC_INSERT_DISC_REBIND = 17159;
 inline constexpr int IDD_CHOOSE_DISC = 17142;
 inline constexpr int IDC_CHOOSE_DISC_DRIVES = 17141;
 inline constexpr int IDD_REBIND_DISC = 17211;
@@ -28,18 +29,25 @@ inline constexpr int IDC_REBIND_DISC_ID = 17162;
 inline constexpr int IDC_REBIND_DISC_TEXT = 17163;
 
 /// The insert-disc dialog: shows the name, disc ID and label, looks for the disc every 250 ms and
-/// ends with IDOK half a second after it is found; Cancel or closing ends it with IDCANCEL.
+/// ends with IDOK half a second after it is found; Cancel or closing ends it with IDCANCEL. With a
+/// catalogue its Rebind button binds a catalogued disc to the disc in a drive (then IDOK); without
+/// one the button is hidden.
 std::unique_ptr<QDialog> CreateInsertDiscDialog(HINSTANCE resources, const std::u16string& name,
                                                 const std::u16string& discId, const std::u16string& label,
-                                                QWidget* owner);
+                                                QWidget* owner, IVaultrineCatalog* catalog = nullptr);
 
 /// The insert-disc dialog as the offline folders' prompt; runs on the user-interface thread.
 class CInsertDiscDlg final : public IInsertDiscPrompt {
 public:
     explicit CInsertDiscDlg(HINSTANCE resources = nullptr) : m_resources(resources) {}
     int AskForDisc(const std::u16string& name, const std::u16string& discId, const std::u16string& label) override;
+    int AskForDiscOf(IVaultrineCatalog& catalog, const std::u16string& name, const std::u16string& discId,
+                     const std::u16string& label) override;
 
 private:
+    int Ask(IVaultrineCatalog* catalog, const std::u16string& name, const std::u16string& discId,
+            const std::u16string& label);
+
     HINSTANCE m_resources;
 };
 

@@ -8,6 +8,7 @@
 #include "FakeFolderServices.h"
 #include "filemodel/folders/ArchiveImageSource.h"
 #include "filemodel/folders/CArchiveFolder.h"
+#include "filemodel/folders/FolderIcons.h"
 #include "filemodel/roots/CRootDataManager.h"
 #include "imageio/Image.h"
 #include "platform/window/PromptService.h"
@@ -143,6 +144,25 @@ TEST_F(ArchiveFolderTest, EachLevelListsItsFilesAndFirstComponentsOfDeeperMember
     EXPECT_FALSE(Inside(archive, u"b.zip/subway")->HasSubfolders({}, false, false, false));
 }
 
+TEST_F(ArchiveFolderTest, MembersTakeTheirIconsByNameOnly)
+{
+    MakeZip(m_dir.path() / "b.zip", {{"sub/x.jpg", "x"}, {"inner.zip", "z"}});
+    auto archive = Archive(u"b.zip");
+    std::vector<std::tuple<std::u16string, bool, bool>> asked;
+    SetFileIconIndexProvider([&](const std::u16string& name, bool folder, bool open) {
+        asked.emplace_back(name, folder, open);
+        return 7;
+    });
+    EXPECT_EQ(archive->GetSystemIconIndex(false, false, nullptr, Full(u"b.zip/sub/x.jpg"), {}), 7);
+    EXPECT_EQ(archive->GetSystemIconIndex(true, true, nullptr, Full(u"b.zip/sub"), {}), 7);
+    // A nested archive is shown as the file it is, though it opens as a folder.
+    EXPECT_EQ(archive->GetSystemIconIndex(false, true, nullptr, Full(u"b.zip/inner.zip"), {}), 7);
+    SetFileIconIndexProvider({});
+    EXPECT_EQ(asked, (std::vector<std::tuple<std::u16string, bool, bool>>{
+                         {u"x.jpg", false, false}, {u"sub", true, true}, {u"inner.zip", false, false}}));
+    EXPECT_EQ(archive->GetSystemIconIndex(false, false, nullptr, Full(u"b.zip/sub/x.jpg"), {}), -1);
+}
+
 TEST_F(ArchiveFolderTest, RenamingADirectoryRenamesEveryMemberBelowItAndRefusesBadNames)
 {
     const fs::path zip = m_dir.path() / "r.zip";
@@ -258,6 +278,62 @@ TEST_F(ArchiveFolderTest, ExtractAllKeepsADifferentFileUnlessTheUserSaysReplace)
 std::int32_t StopAtOnce(std::intptr_t, std::int32_t, std::int64_t, std::int64_t)
 {
     return 0;
+}
+
+TEST_F(ArchiveFolderTest, CopiesOfCataloguedItemsKeepTheirCatalogueInformation)
+{
+    MakeZip(m_dir.path() / "b.zip", {{"x.jpg", "x"}, {"y.jpg", "y"}});
+    fs::create_directory(m_dir.path() / "out");
+    WriteFile(m_dir.path() / "z.jpg", "z");
+    FakeCatalog catalog;
+    m_manager.catalogAccess = &catalog;
+    auto archive = Archive(u"b.zip");
+    std::map<std::u16string, DirEntryRefCountPtr> members;
+    List(*archive, m_manager.Entry(u"b.zip"), &members);
+    // x.jpg in the archive and z.jpg beside it are catalogued; y.jpg is not.
+    for (const std::u16string& path : {Full(u"b.zip/x.jpg"), Full(u"z.jpg")}) {
+        DirEntryRefCountPtr entry = m_manager.GetDirEntryFromPathString(path, {});
+        ASSERT_FALSE(entry.IsNull());
+        const std::int64_t folderId = entry->GetFolderID(false);
+        ASSERT_GT(folderId, 0);
+        AssetRecord row;
+        row.FOLDER_ID = folderId;
+        row.NAME = entry->GetName();
+        catalog.AddRow(folderId, row);
+    }
+    CArchiveFolder::ExtractAllResult result;
+    ASSERT_TRUE(archive->ExtractAll(Full(u"out"), result));
+    EXPECT_EQ(result.extracted, 2);
+    EXPECT_EQ(catalog.copyCalls, 1);
+    const std::int64_t outFolder = m_manager.GetDirEntryFromPathString(Full(u"out/x.jpg"), {})->GetFolderID(false);
+    bool found = false;
+    std::int64_t copied = 0;
+    ASSERT_TRUE(catalog.FindAssetID(outFolder, u"x.jpg", copied, found));
+    EXPECT_TRUE(found);
+    ASSERT_TRUE(catalog.FindAssetID(outFolder, u"y.jpg", copied, found));
+    EXPECT_FALSE(found);
+
+    // Copied in: the new member takes the file's catalogue information. (The test's data manager
+    // knows a member's entry once it is listed: the copy is made again after a listing.)
+    EXPECT_EQ(archive->CopyFileIn(Full(u"z.jpg"), Full(u"b.zip/z.jpg")), 0);
+    List(*archive, m_manager.Entry(u"b.zip"), &members);
+    bool replaced = false;
+    EXPECT_EQ(archive->CopyFileIn(Full(u"z.jpg"), Full(u"b.zip/z.jpg"), &replaced), 0);
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(catalog.copyCalls, 2);
+    const std::int64_t inFolder = m_manager.GetDirEntryFromPathString(Full(u"b.zip/z.jpg"), {})->GetFolderID(false);
+    ASSERT_TRUE(catalog.FindAssetID(inFolder, u"z.jpg", copied, found));
+    EXPECT_TRUE(found);
+
+    // The private folder's containers take nothing along.
+    archive->KeepOutOfCatalog();
+    EXPECT_EQ(archive->CopyFileIn(Full(u"z.jpg"), Full(u"b.zip/z.jpg")), 0);
+    fs::create_directory(m_dir.path() / "out2");
+    CArchiveFolder::ExtractAllResult again;
+    ASSERT_TRUE(archive->ExtractAll(Full(u"out2"), again));
+    EXPECT_EQ(again.extracted, 3);
+    EXPECT_EQ(catalog.copyCalls, 2);
+    m_manager.catalogAccess = nullptr;
 }
 
 TEST_F(ArchiveFolderTest, CopyingInReplacesAMemberOnlyWhenTheAddSucceeds)

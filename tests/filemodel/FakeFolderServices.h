@@ -50,7 +50,7 @@ public:
     VirtualFolderPtr CreateFolderObject(const std::u16string& sourcePath, const std::u16string& storedPath,
                                         const CPidlHolder& list, const DirEntryRefCountPtr& parent, bool isArchive,
                                         std::int32_t kind, const DirEntryRefCountPtr& alternateParent) override;
-    ICatalogAccess* GetCatalogAccess() override { return nullptr; }
+    ICatalogAccess* GetCatalogAccess() override { return catalogAccess; }
     IImageTypeTable* GetImageTypeTable() override { return nullptr; }
     std::int64_t LookupFileTypeID(const std::u16string&) override { return 0; }
     IAssetFormatHost& GetFormatHost() override { return formatHost; }
@@ -83,6 +83,8 @@ public:
     /// The root is catalogued with this ID (0: it is not).
     std::int64_t rootId = 7;
     int rootLookups = 0;
+    /// The assets' catalogue; none (closed) unless a test gives one.
+    ICatalogAccess* catalogAccess = nullptr;
     bool excludeRemovable = true;
     bool excludeOptical = true;
     std::vector<std::u16string> exclusionNotices;
