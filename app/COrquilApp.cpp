@@ -1,7 +1,7 @@
 #include "app/COrquilApp.h"
 
 #include "app/CrashFilter.h"
-#include "app/FolderModelDialogs.h"
+#include "filemodel/ui/CVaultrineDialogs.h"
 #include "app/LanguageStartUp.h"
 #include "app/ApplicationBackgroundEngine.h"
 #include "app/CShellDataManager.h"
