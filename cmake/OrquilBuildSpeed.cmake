@@ -28,6 +28,31 @@ foreach(lang C CXX)
     endforeach()
 endforeach()
 
+# ORQUIL_OPTIMIZATION replaces the build type's optimisation level for libraries, programs and plug-ins
+# ("" keeps it). CI's trees only check and test, so they compile at the cheapest level that still runs the
+# tests in good time: gcc -Og costs about 27 % less than -O2, clang -O0 under the sanitizers about 38 % less
+# than -O1. Libraries whose own tests spend long in pixel or row loops keep the build type's level
+# (orquil_add_library(... KEEP_OPTIMIZATION)): at -O0 under the sanitizers those tests ran two to three
+# times as long, which cost more than the compile saved.
+set(ORQUIL_OPTIMIZATION "" CACHE STRING "Optimisation level in place of the build type's (e.g. -Og); empty keeps it")
+string(TOUPPER "${CMAKE_BUILD_TYPE}" orquil_config)
+set(ORQUIL_BUILD_TYPE_OPTIMIZATION "")
+if(orquil_config)
+    string(REGEX MATCH "-O[0-3sg]" ORQUIL_BUILD_TYPE_OPTIMIZATION "${CMAKE_CXX_FLAGS_${orquil_config}}")
+endif()
+if(ORQUIL_OPTIMIZATION)
+    if(NOT ORQUIL_OPTIMIZATION MATCHES "^-O[0-3sg]$")
+        message(FATAL_ERROR "ORQUIL_OPTIMIZATION must be one of -O0 .. -O3, -Os, -Og")
+    endif()
+    foreach(lang C CXX)
+        foreach(config DEBUG RELWITHDEBINFO RELEASE MINSIZEREL)
+            string(REGEX REPLACE "(^| )-O[0-3sg]( |$)" " " CMAKE_${lang}_FLAGS_${config}
+                "${CMAKE_${lang}_FLAGS_${config}}")
+            string(APPEND CMAKE_${lang}_FLAGS_${config} " ${ORQUIL_OPTIMIZATION}")
+        endforeach()
+    endforeach()
+endif()
+
 if(ORQUIL_UNITY)
     set(CMAKE_UNITY_BUILD ON)
     set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)

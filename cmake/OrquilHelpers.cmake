@@ -1,11 +1,17 @@
-# orquil_add_library(NAME SOURCES... [DEPS ...] [PRIVATE_DEPS ...])
+# orquil_add_library(NAME [KEEP_OPTIMIZATION] SOURCES... [DEPS ...] [PRIVATE_DEPS ...])
 # A static library whose public include root is the source tree, so headers
 # are included as "platform/base/CString.h", "core/Table.h" and so on.
+# KEEP_OPTIMIZATION: the build type's optimisation level even where ORQUIL_OPTIMIZATION lowers it (the
+# shared precompiled header then does not fit, so the library compiles without it).
 function(orquil_add_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "KEEP_OPTIMIZATION" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-    orquil_precompile(${name})
+    if(ARG_KEEP_OPTIMIZATION AND ORQUIL_OPTIMIZATION AND ORQUIL_BUILD_TYPE_OPTIMIZATION)
+        target_compile_options(${name} PRIVATE ${ORQUIL_BUILD_TYPE_OPTIMIZATION})
+    else()
+        orquil_precompile(${name})
+    endif()
     if(ARG_DEPS)
         target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     endif()
