@@ -1159,6 +1159,73 @@ bool CCatalogAccess::GetCategoryAssetJoinList(std::int64_t categoryId, std::vect
     return true;
 }
 
+// ---- What cataloguing a disc writes ----
+
+bool CCatalogAccess::AddVaultrineRoot(VaultrineRoot& root)
+{
+    FolderRootRecord record;
+    record.ROOT_TYPE = u"Vaultrine";
+    record.NAME = root.name;
+    record.SYS_PATH = root.name;
+    record.DISC_ID = root.discId;
+    record.VOL_NAME = root.label;
+    if (!AddFolderRoot(record) || record.FOLD_RT_ID == 0)
+        return false;
+    root.rootId = record.FOLD_RT_ID;
+    return true;
+}
+
+bool CCatalogAccess::EnsureFolderID(std::int64_t rootId, const std::u16string& location, std::int64_t& folderId)
+{
+    FolderRecord folder;
+    if (!FindFolder(rootId, 0, u"", false, false, folder))
+        return false;
+    // Each step of the location is found below its parent, or made.
+    std::size_t start = 0;
+    while (start <= location.size()) {
+        std::size_t end = location.find(u'/', start);
+        if (end == std::u16string::npos)
+            end = location.size();
+        const std::u16string name = location.substr(start, end - start);
+        if (!name.empty() && name != u"." && name != u"..") {
+            FolderRecord child;
+            if (!FindFolder(rootId, folder.FOLDER_ID, name, true, false, child))
+                return false;
+            folder = child;
+        } else if (name == u"..") {
+            return false;
+        }
+        start = end + 1;
+    }
+    folderId = folder.FOLDER_ID;
+    return folderId != 0;
+}
+
+bool CCatalogAccess::GetFolderAttributes(std::int64_t folderId, std::int32_t& attributes)
+{
+    FolderRecord folder;
+    if (!ReadFolder(folderId, folder))
+        return false;
+    attributes = folder.ATTRS;
+    return true;
+}
+
+bool CCatalogAccess::SetFolderAttributes(std::int64_t folderId, std::int32_t attributes)
+{
+    FolderRecord folder;
+    if (!ReadFolder(folderId, folder))
+        return false;
+    if (folder.ATTRS == attributes)
+        return true;
+    folder.ATTRS = attributes;
+    return WriteFolder(folder);
+}
+
+bool CCatalogAccess::ImportDiscCatalogue(const std::u16string& path, const VaultrineRoot& root)
+{
+    return ImportVaultrineCatalogue(path, root.name, root.discId, root.label);
+}
+
 // ---- Disc catalogues ----
 
 bool CCatalogAccess::ImportVaultrineCatalogue(const std::u16string& path, const std::u16string& systemPath,

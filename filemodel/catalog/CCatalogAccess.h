@@ -84,6 +84,11 @@ public:
     bool RebindVaultrineDisc(std::int64_t rootId, const std::u16string& discId, const std::u16string& label) override;
     /// Renames the Vaultrine called oldName: its SYS_PATH and NAME become newName.
     bool RebindVaultrineRoot(const std::u16string& oldName, const std::u16string& newName) override;
+    bool AddVaultrineRoot(VaultrineRoot& root) override;
+    bool EnsureFolderID(std::int64_t rootId, const std::u16string& location, std::int64_t& folderId) override;
+    bool GetFolderAttributes(std::int64_t folderId, std::int32_t& attributes) override;
+    bool SetFolderAttributes(std::int64_t folderId, std::int32_t attributes) override;
+    bool ImportDiscCatalogue(const std::u16string& path, const VaultrineRoot& root) override;
 
     // ICatalogAccess
     bool FindAssetID(std::int64_t folderId, const std::u16string& name, std::int64_t& assetId, bool& found) override;

@@ -129,6 +129,38 @@ TEST_F(CatalogGatewayTest, VaultrineRootsAreRenamedReboundAndDeleted)
     EXPECT_FALSE(m_access.DeleteFolderRoot(disc.FOLD_RT_ID));
 }
 
+TEST_F(CatalogGatewayTest, CataloguingADiscMakesItsRootFoldersAndMarks)
+{
+    VaultrineRoot disc{0, u"Trip", u"0000CCCC", u"TRIP_2026"};
+    ASSERT_TRUE(m_access.AddVaultrineRoot(disc));
+    ASSERT_NE(disc.rootId, 0);
+    std::vector<VaultrineRoot> roots;
+    ASSERT_TRUE(m_access.GetVaultrineRoots(roots));
+    ASSERT_EQ(roots.size(), 1u);
+    EXPECT_EQ(roots[0].rootId, disc.rootId);
+    EXPECT_EQ(roots[0].discId, u"0000CCCC");
+    EXPECT_EQ(roots[0].label, u"TRIP_2026");
+
+    std::int64_t made = 0;
+    ASSERT_TRUE(m_access.EnsureFolderID(disc.rootId, u"/DCIM/100CANON", made));
+    std::int64_t again = 0;
+    ASSERT_TRUE(m_access.EnsureFolderID(disc.rootId, u"/DCIM/100CANON", again));
+    EXPECT_EQ(again, made) << "a second pass finds the rows the first made";
+    std::int64_t looked = 0;
+    ASSERT_TRUE(m_access.GetFolderID(disc.rootId, u"/DCIM/100CANON", looked));
+    EXPECT_EQ(looked, made);
+    std::int64_t refused = 0;
+    EXPECT_FALSE(m_access.EnsureFolderID(disc.rootId, u"/DCIM/../etc", refused)) << "no step out of the disc";
+
+    std::int32_t attributes = -1;
+    ASSERT_TRUE(m_access.GetFolderAttributes(made, attributes));
+    EXPECT_EQ(attributes, 0);
+    ASSERT_TRUE(m_access.SetFolderAttributes(made, 1));
+    ASSERT_TRUE(m_access.GetFolderAttributes(made, attributes));
+    EXPECT_EQ(attributes, 1);
+    EXPECT_FALSE(m_access.SetFolderAttributes(987654, 1)) << "no such folder row";
+}
+
 TEST_F(CatalogGatewayTest, TheEntryModelsRecordsAreWrittenAndReadColumnByColumn)
 {
     FolderRecord folder;
