@@ -1,5 +1,6 @@
 #include "app/ApplicationBackgroundEngine.h"
 
+#include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/data/DataManagerTaskServices.h"
 #include "filemodel/tasks/CBackgroundEngine.h"
@@ -25,6 +26,14 @@ void StartApplicationBackgroundEngine(CDataManager* dataManager)
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
         InstallBackgroundEngineDialog();
     g_services = std::make_unique<CDataManagerTaskServices>(*dataManager);
+    // Saved tasks name their assets; without an open catalogue they stay saved for a later run
+    // rather than being dropped as unknown.
+    if (dataManager->GetCatalogGateway() != nullptr) {
+        g_services->SetAssetPathResolver([dataManager](std::int64_t assetId) {
+            const DirEntryRefCountPtr entry = dataManager->GetDirEntryFromAssetID(assetId);
+            return entry.IsNull() ? std::u16string() : entry->GetPath(false);
+        });
+    }
     g_engine = std::make_unique<CBackgroundEngine>(g_services.get());
     g_engine->LoadTasks(g_services.get());
     g_current = g_engine.get();

@@ -5,22 +5,31 @@
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 
+#include <atomic>
+
 namespace {
 
 // The data manager's name.
 constexpr UINT kFamilyDataManagerName = 1;
 
+std::atomic<int> g_lastFamilyNumber{0};
+
 } // namespace
 
 CBrowserViewerTreo::CBrowserViewerTreo(IShellDataManager* dataManager)
-    : m_dataManager(dataManager), m_thumbnailCache(dataManager->GetThumbnailCacheOwner()),
+    : m_dataManager(dataManager), m_familyNumber(++g_lastFamilyNumber), m_thumbnailCache(dataManager->GetThumbnailCacheOwner()),
       m_browseManager(dataManager->GetBrowseDataManager()), m_onlineBrowseManager(dataManager->GetBrowseDataManager())
 {
     m_dataManager->RegisterThumbnailCache(&m_thumbnailCache);
+    m_dataManager->AddFamilyManager(m_familyNumber, &m_browseManager);
+    m_dataManager->AddFamilyManager(m_familyNumber, &m_onlineBrowseManager);
 }
 
 CBrowserViewerTreo::~CBrowserViewerTreo()
 {
+    // Out of the service first, so no family cancel reaches the managers once they go.
+    m_dataManager->RemoveFamilyManager(&m_onlineBrowseManager);
+    m_dataManager->RemoveFamilyManager(&m_browseManager);
     CancelJobsAndWait();
     m_dataManager->UnregisterThumbnailCache(&m_thumbnailCache);
 }

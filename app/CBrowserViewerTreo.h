@@ -42,6 +42,8 @@ public:
     Viewer* m_viewer = nullptr;
     CBrowser* m_onlineBrowser = nullptr;
     IShellDataManager* m_dataManager;
+    /// The family's number with the data manager's browse service (from 1).
+    const int m_familyNumber;
     // The cache comes first: the managers' scans store into it until their threads end.
     CThumbnailCache m_thumbnailCache;
     orquil::browse::CBrowseAndScanManager m_browseManager;

@@ -22,6 +22,14 @@ public:
     IThumbnailCacheOwner* GetThumbnailCacheOwner() override { return &m_manager; }
     void RegisterThumbnailCache(CThumbnailCache* cache) override { m_manager.RegisterThumbnailCache(cache); }
     void UnregisterThumbnailCache(CThumbnailCache* cache) override { m_manager.UnregisterThumbnailCache(cache); }
+    void AddFamilyManager(int family, orquil::browse::CBrowseAndScanManager* manager) override
+    {
+        m_manager.GetBrowseAndScanService().AddFamilyManager(family, manager);
+    }
+    void RemoveFamilyManager(orquil::browse::CBrowseAndScanManager* manager) override
+    {
+        m_manager.GetBrowseAndScanService().RemoveFamilyManager(manager);
+    }
     CDataManager& Manager() { return m_manager; }
 
 private:

@@ -14,6 +14,7 @@
 class CThumbnailCache;
 class IThumbnailCacheOwner;
 namespace orquil::browse {
+class CBrowseAndScanManager;
 class IBrowseDataManager;
 }
 
@@ -37,6 +38,10 @@ public:
     /// A family's cache, kept in step with the thumbnails the savers store.
     virtual void RegisterThumbnailCache(CThumbnailCache* /*cache*/) {}
     virtual void UnregisterThumbnailCache(CThumbnailCache* /*cache*/) {}
+    /// A family's browse-and-scan manager, so cancelling the family's jobs reaches it (family
+    /// numbers from 1). Removal waits for a cancel that is still running.
+    virtual void AddFamilyManager(int /*family*/, orquil::browse::CBrowseAndScanManager* /*manager*/) {}
+    virtual void RemoveFamilyManager(orquil::browse::CBrowseAndScanManager* /*manager*/) {}
 };
 
 /// (catalogue base path, catalogue tag, creation value) -> the data manager.

@@ -46,6 +46,11 @@ public:
 };
 
 /// Installs the queue (null for none); the caller keeps it alive while installed. Answers the
-/// previous one.
+/// previous one. Waits until no call through GetFileOperationTaskQueue is running (so never from
+/// inside such a call).
 IFileOperationTaskQueue* SetFileOperationTaskQueue(IFileOperationTaskQueue* queue);
+/// Removes the queue if it is the one installed (another stays); waits like the setter.
+bool RemoveFileOperationTaskQueue(IFileOperationTaskQueue* queue);
+/// The installed queue as the operations call it: each call reaches the queue installed at
+/// that moment, none after its removal. Null when none is installed.
 IFileOperationTaskQueue* GetFileOperationTaskQueue();

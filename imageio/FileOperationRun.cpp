@@ -9,15 +9,70 @@
 #include "platform/window/PromptService.h"
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <span>
+#include <utility>
 
 using namespace orquil::saving;
 
 namespace orquil::fileops {
 namespace {
 
-std::atomic<IFileOperationTaskQueue*> g_taskQueue{nullptr};
+// Calls are counted rather than serialised: a task thread may itself run a file operation while
+// another call into the queue waits for that thread. A queue being replaced or removed waits
+// until no call is running, so it is never called after its removal returns.
+std::mutex g_taskQueueLock;
+std::condition_variable g_taskQueueIdle;
+IFileOperationTaskQueue* g_taskQueue = nullptr;
+int g_taskQueueCalls = 0;
+
+/// What the operations hold: every call goes to the queue installed at that moment.
+class InstalledTaskQueue final : public IFileOperationTaskQueue {
+public:
+    void Pause() override { Forward([](IFileOperationTaskQueue& queue) { queue.Pause(); }); }
+    void Resume() override { Forward([](IFileOperationTaskQueue& queue) { queue.Resume(); }); }
+    void CancelTaskForPath(const std::u16string& path) override
+    {
+        if (!path.empty())
+            Forward([&](IFileOperationTaskQueue& queue) { queue.CancelTaskForPath(path); });
+    }
+    void CopyTaskToPath(const std::u16string& source, const std::u16string& target) override
+    {
+        if (!source.empty() && !target.empty())
+            Forward([&](IFileOperationTaskQueue& queue) { queue.CopyTaskToPath(source, target); });
+    }
+    void OnPathChanged(const std::u16string& oldPath, const std::u16string& newPath) override
+    {
+        if (!oldPath.empty() && !newPath.empty())
+            Forward([&](IFileOperationTaskQueue& queue) { queue.OnPathChanged(oldPath, newPath); });
+    }
+
+private:
+    template <typename Call>
+    static void Forward(const Call& call)
+    {
+        IFileOperationTaskQueue* queue = nullptr;
+        {
+            std::lock_guard guard(g_taskQueueLock);
+            if (g_taskQueue == nullptr)
+                return;
+            queue = g_taskQueue;
+            ++g_taskQueueCalls;
+        }
+        struct Done {
+            ~Done()
+            {
+                std::lock_guard guard(g_taskQueueLock);
+                if (--g_taskQueueCalls == 0)
+                    g_taskQueueIdle.notify_all();
+            }
+        } done;
+        call(*queue);
+    }
+};
+
+InstalledTaskQueue g_installedQueue;
 
 enum : UINT {
     kStrExtractFailed = 17090,
@@ -62,12 +117,26 @@ using namespace orquil::fileops;
 
 IFileOperationTaskQueue* SetFileOperationTaskQueue(IFileOperationTaskQueue* queue)
 {
-    return g_taskQueue.exchange(queue);
+    std::unique_lock lock(g_taskQueueLock);
+    IFileOperationTaskQueue* previous = std::exchange(g_taskQueue, queue);
+    g_taskQueueIdle.wait(lock, [] { return g_taskQueueCalls == 0; });
+    return previous;
+}
+
+bool RemoveFileOperationTaskQueue(IFileOperationTaskQueue* queue)
+{
+    std::unique_lock lock(g_taskQueueLock);
+    if (queue == nullptr || g_taskQueue != queue)
+        return false;
+    g_taskQueue = nullptr;
+    g_taskQueueIdle.wait(lock, [] { return g_taskQueueCalls == 0; });
+    return true;
 }
 
 IFileOperationTaskQueue* GetFileOperationTaskQueue()
 {
-    return g_taskQueue.load();
+    std::lock_guard guard(g_taskQueueLock);
+    return g_taskQueue != nullptr ? &g_installedQueue : nullptr;
 }
 
 std::u16string FormatFileOperationText(const std::u16string& text, const std::u16string& argument)

@@ -178,6 +178,19 @@ int CBrowseCatalogAdapter::UpdateAsset(const DirEntryRefCountPtr& entry)
     return entry->SaveRecord(true, true) != 0 ? kCatalogSuccess : kCatalogFailure;
 }
 
+int CBrowseCatalogAdapter::RefreshAssetRecords(const CDirRefTable& entries, std::uint64_t fieldMask,
+                                               const std::vector<std::int64_t>& fieldSetIds)
+{
+    if (!m_dataManager.GetCatalogGateway())
+        return kCatalogFailure;
+    // Entries outside the catalogue or without a row keep what they hold.
+    for (const DirEntryRefCountPtr& entry : entries) {
+        if (!entry.IsNull() && !entry->IsFolder(0))
+            entry->GetAsset()->LoadFromCatalog(fieldSetIds, fieldMask);
+    }
+    return kCatalogSuccess;
+}
+
 std::int64_t CBrowseCatalogAdapter::GetCatalogFolderID(const DirEntryRefCountPtr& folder)
 {
     std::int64_t id = 0;

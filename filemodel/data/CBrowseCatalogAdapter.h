@@ -25,6 +25,9 @@ public:
     int GetScanInfo(const DirEntryRefCountPtr& entry, orquil::browse::ScanInfoRequest& request) override;
     int UpdateAsset(const DirEntryRefCountPtr& entry) override;
     std::int64_t GetCatalogFolderID(const DirEntryRefCountPtr& folder) override;
+    /// Reads the fields again entry by entry (the gateway has no batch read of asset records).
+    int RefreshAssetRecords(const CDirRefTable& entries, std::uint64_t fieldMask,
+                            const std::vector<std::int64_t>& fieldSetIds) override;
 
 private:
     /// The hits of catalogued assets whose files the roots manager can place; others are left out.

@@ -2,6 +2,7 @@
 // operations ask of it (known entries, deletions, renames, catalogue records).
 
 #include "filemodel/CDirEntrySaverEntry.h"
+#include "filemodel/EntryDatabaseInfo.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/CFileOperation.h"
 #include "platform/lang/LanguageBundle.h"
@@ -87,9 +88,17 @@ void CDataManager::OnEntryRenamed(const SaverEntryPtr& entry, const std::u16stri
     OnEntryRenamed(EntryOf(entry), oldPath, newName, newPath, 0, broadcast);
 }
 
-void CDataManager::CopyCatalogRecord(const SaverEntryPtr& /*source*/, const std::u16string& /*targetPath*/)
+void CDataManager::CopyCatalogRecord(const SaverEntryPtr& source, const std::u16string& targetPath)
 {
-    // The copy is catalogued by its first scan until the catalogue gateway copies asset records.
+    const DirEntryRefCountPtr from = EntryOf(source);
+    // A copied folder's files are copied (and their records with them) one by one.
+    if (from.IsNull() || targetPath.empty() || from->IsFolder(0))
+        return;
+    const DirEntryRefCountPtr to = GetDirEntryFromPath(targetPath, {});
+    if (to.IsNull())
+        return;
+    // Excluded sides take nothing along; the gateway copies the row under the target's folder and name.
+    CopyAssetRecordToEntry(from, to);
 }
 
 void CDataManager::MoveCatalogRecord(const SaverEntryPtr& source, const std::u16string& targetPath)

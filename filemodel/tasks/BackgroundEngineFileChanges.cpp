@@ -278,3 +278,33 @@ void CBackgroundEngine::OnPathChanged(const std::u16string& oldPath, const std::
                                              std::make_unique<std::u16string>(caption));
     }
 }
+
+void CBackgroundEngine::CancelTaskForPath(const std::u16string& path)
+{
+    if (path.empty())
+        return;
+    std::vector<DirEntryRefCountPtr> entries;
+    {
+        Lock lock(m_lock);
+        WaitWhileBusy(lock);
+        for (const auto& [taskPath, task] : m_pathIndex)
+            if (task != nullptr && IsPathAtOrBelow(taskPath, path) && !task->GetEntry().IsNull())
+                entries.push_back(task->GetEntry());
+    }
+    for (const DirEntryRefCountPtr& entry : entries)
+        CancelTaskForEntry(BGTASK_RIP_GENERATION, entry);
+}
+
+void CBackgroundEngine::CopyTaskToPath(const std::u16string& source, const std::u16string& target)
+{
+    if (source.empty() || target.empty() || source == target || m_dataManager == nullptr)
+        return;
+    const DirEntryRefCountPtr sourceEntry = m_dataManager->GetDirEntryFromPathString(source);
+    const DirEntryRefCountPtr targetEntry = m_dataManager->GetDirEntryFromPathString(target);
+    if (sourceEntry.IsNull() || targetEntry.IsNull())
+        return;
+    if (targetEntry->IsFolder(0))
+        CopyTasksToFolder(sourceEntry, targetEntry);
+    else
+        CopyTaskToEntry(sourceEntry, targetEntry);
+}

@@ -49,12 +49,13 @@ CBackgroundEngine::CBackgroundEngine(IBackgroundDataManager* dataManager) : m_da
         if (m_dialog)
             m_dialogWnd = m_dialog->GetSafeHwnd();
     }
-    SetFileChangeHook(this);
+    SetFileOperationTaskQueue(this);
 }
 
 CBackgroundEngine::~CBackgroundEngine()
 {
-    SetFileChangeHook(nullptr);
+    // Waits for a file operation's call into this engine that is still running.
+    RemoveFileOperationTaskQueue(this);
     {
         Lock lock(m_lock);
         m_shuttingDown = true;

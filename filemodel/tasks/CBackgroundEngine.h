@@ -9,10 +9,10 @@
 // held while the engine waits for a task thread; an operation that had to wait looks its task
 // up anew afterwards, because the containers may have changed meanwhile.
 
-#include "core/FileChangeHook.h"
 #include "core/ThreadStore.h"
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/tasks/CBackgroundTask.h"
+#include "imageio/FileOperationHost.h"
 
 #include <condition_variable>
 #include <functional>
@@ -40,7 +40,7 @@ using BackgroundEngineDialogFactory = std::function<std::unique_ptr<IBackgroundE
 /// The user interface installs the dialog the engines make; without one an engine has none.
 void SetBackgroundEngineDialogFactory(BackgroundEngineDialogFactory factory);
 
-class CBackgroundEngine final : public CBackgroundEngineBase, public IFileChangeHook {
+class CBackgroundEngine final : public CBackgroundEngineBase, public IFileOperationTaskQueue {
 public:
     /// Per-user key of the saved tasks.
     static constexpr char16_t kTasksKeyPath[] = u"SOFTWARE\\ZEL Systems\\Orquil Vantor\\70\\BGE\\Tasks";
@@ -61,9 +61,9 @@ public:
     BOOL QueueRIPGeneration(const DirEntryRefCountPtr& entry, CThumbnailCache* cache, SIZE thumbBox,
                             int largestDisplay);
 
-    // Pause and state.
-    void Pause();
-    void Resume();
+    // Pause and state (the file operations pause around copies and moves).
+    void Pause() override;
+    void Resume() override;
     BackgroundEngineState GetState();
 
     // Queries.
@@ -93,6 +93,10 @@ public:
     /// A file (or a folder, with everything below it) moved from oldPath to newPath: its
     /// preview tasks follow it.
     void OnPathChanged(const std::u16string& oldPath, const std::u16string& newPath) override;
+    /// The file (or every file below the folder) is gone: its preview tasks go.
+    void CancelTaskForPath(const std::u16string& path) override;
+    /// The copy at target gets preview tasks like those of the source (a folder: those below it).
+    void CopyTaskToPath(const std::u16string& source, const std::u16string& target) override;
 
     // Windows.
     void AddNotifyWindow(HWND hwnd);

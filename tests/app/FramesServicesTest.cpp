@@ -56,6 +56,38 @@ TEST_F(FramesFixture, CatalogueNotificationsAttachEveryFrameOnce)
     EXPECT_EQ(later->GetCatalogNotifications(), handlers);
 }
 
+TEST_F(FramesFixture, CancellingAFamilysJobsReachesItsManagers)
+{
+    CBrowser* first = app->NewBrowserFrame({}, false);
+    CBrowser* second = app->NewBrowserFrame({}, false);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    auto* shared = static_cast<orquil::test::FakeShellDataManager*>(first->GetFrameDataManager());
+    orquil::browse::CBrowseAndScanService& service = shared->browseService;
+    // Each family brings its Manage and its online manager.
+    EXPECT_EQ(service.GetManagerCount(0), 4);
+    for (CBrowser* browser : {first, second})
+        ASSERT_EQ(orquil::test::StartSilentQuery(*browser->GetBrowseManager(), browser->GetSafeHwnd()), 1);
+
+    // Whatever the families' numbers, cancelling one family stops exactly one of the two.
+    int stopped = 0;
+    for (int family = 1; family < 100000 && stopped == 0; ++family) {
+        if (service.GetManagerCount(family) == 0)
+            continue;
+        EXPECT_EQ(service.GetManagerCount(family), 2);
+        service.CancelFamilyJobs(family, true);
+        stopped = (first->GetBrowseManager()->IsBusy() ? 0 : 1) + (second->GetBrowseManager()->IsBusy() ? 0 : 1);
+    }
+    EXPECT_EQ(stopped, 1);
+    service.CancelFamilyJobs(0, true);
+    EXPECT_FALSE(first->GetBrowseManager()->IsBusy());
+    EXPECT_FALSE(second->GetBrowseManager()->IsBusy());
+
+    // A family that goes leaves the service.
+    app->OnBrowserFrameClose(second);
+    EXPECT_EQ(service.GetManagerCount(0), 2);
+}
+
 TEST_F(FramesFixture, OperationsOnEveryBrowser)
 {
     CBrowser* busy = app->NewBrowserFrame({}, false);

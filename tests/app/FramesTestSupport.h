@@ -7,6 +7,7 @@
 #include "app/IShellDataManager.h"
 #include "core/ThreadLib.h"
 #include "filemodel/browse/BrowseParams.h"
+#include "filemodel/browse/CBrowseAndScanService.h"
 
 #include <QApplication>
 
@@ -54,8 +55,18 @@ public:
     orquil::browse::IBrowseDataManager* GetBrowseDataManager() override { return &browseData; }
     void RegisterThumbnailCache(CThumbnailCache* cache) override { caches.insert(cache); }
     void UnregisterThumbnailCache(CThumbnailCache* cache) override { caches.erase(cache); }
+    void AddFamilyManager(int family, orquil::browse::CBrowseAndScanManager* manager) override
+    {
+        browseService.AddFamilyManager(family, manager);
+    }
+    void RemoveFamilyManager(orquil::browse::CBrowseAndScanManager* manager) override
+    {
+        browseService.RemoveFamilyManager(manager);
+    }
 
     FakeBrowseData browseData;
+    // The data manager's own service: the families register their managers with it.
+    orquil::browse::CBrowseAndScanService browseService;
     std::set<CThumbnailCache*> caches;
 };
 

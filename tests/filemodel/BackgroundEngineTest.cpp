@@ -10,11 +10,16 @@
 #include "core/ThreadLib.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/tasks/CRIPGenerationTask.h"
+#include "imageio/CFileOperation.h"
+#include "imageio/CFileSystemDataManager.h"
+#include "imageio/FileOperationHost.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -418,16 +423,16 @@ TEST_F(BackgroundEngineTest, ARenamedOrMovedFileKeepsItsTask)
     const int idA = m_engine->FindTaskID(BGTASK_RIP_GENERATION, a);
     const int idC = m_engine->FindTaskID(BGTASK_RIP_GENERATION, c);
 
-    // A rename, through the file operations' hook.
+    // A rename, as the file operations report it.
     fs::rename(m_temp.path() / "a.jpg", m_temp.path() / "b.jpg");
-    NotifyPathChanged(m_folder + u"/a.jpg", m_folder + u"/b.jpg");
+    GetFileOperationTaskQueue()->OnPathChanged(m_folder + u"/a.jpg", m_folder + u"/b.jpg");
     const DirEntryRefCountPtr b = m_entries.Child(m_folderEntry, u"b.jpg");
     EXPECT_EQ(m_engine->FindTaskID(BGTASK_RIP_GENERATION, b), idA);
     EXPECT_TRUE(PumpUntil([&] { return m_dialogWindow->LastText(idA).ends_with(u"b.jpg"); }));
 
     // A folder move takes the tasks below it along.
     fs::rename(m_temp.path() / "sub", m_temp.path() / "moved");
-    NotifyPathChanged(m_folder + u"/sub", m_folder + u"/moved");
+    GetFileOperationTaskQueue()->OnPathChanged(m_folder + u"/sub", m_folder + u"/moved");
     const DirEntryRefCountPtr moved = m_entries.GetDirEntryFromPathString(m_folder + u"/moved/c.jpg", {});
     EXPECT_EQ(m_engine->FindTaskID(BGTASK_RIP_GENERATION, moved), idC);
 
@@ -437,7 +442,7 @@ TEST_F(BackgroundEngineTest, ARenamedOrMovedFileKeepsItsTask)
     const int idD = m_engine->FindTaskID(BGTASK_RIP_GENERATION, d);
     fs::remove(m_temp.path() / "d.jpg");
     m_data.known.erase(d->GetPath(false));
-    NotifyPathChanged(m_folder + u"/d.jpg", m_folder + u"/gone/d.jpg");
+    GetFileOperationTaskQueue()->OnPathChanged(m_folder + u"/d.jpg", m_folder + u"/gone/d.jpg");
     EXPECT_TRUE(PumpUntil([&] { return m_dialogWindow->Has(WM_BGE_TASK_REMOVED, idD, 0); }));
     EXPECT_EQ(m_engine->GetQueuedTaskIDs(), (std::vector<int>{idA, idC}));
 
@@ -445,6 +450,145 @@ TEST_F(BackgroundEngineTest, ARenamedOrMovedFileKeepsItsTask)
     EXPECT_TRUE(WaitIdle());
     EXPECT_EQ(m_data.RenderCount(m_folder + u"/b.jpg"), 1) << "the renamed file is rendered under its new name";
     EXPECT_EQ(m_data.RenderCount(m_folder + u"/moved/c.jpg"), 1);
+}
+
+TEST_F(BackgroundEngineTest, TheEngineIsTheFileOperationsQueueWhileItLives)
+{
+    ASSERT_NE(GetFileOperationTaskQueue(), nullptr);
+    // Pausing through the file operations pauses the engine.
+    GetFileOperationTaskQueue()->Pause();
+    EXPECT_EQ(m_engine->GetState(), BGSTATE_PAUSED);
+    GetFileOperationTaskQueue()->Resume();
+    EXPECT_NE(m_engine->GetState(), BGSTATE_PAUSED);
+
+    // Another queue installed meanwhile is not removed by the engine going.
+    struct NoQueue final : IFileOperationTaskQueue {
+        void Pause() override {}
+        void Resume() override {}
+        void CancelTaskForPath(const std::u16string&) override {}
+        void CopyTaskToPath(const std::u16string&, const std::u16string&) override {}
+        void OnPathChanged(const std::u16string&, const std::u16string&) override {}
+    } other;
+    IFileOperationTaskQueue* engine = SetFileOperationTaskQueue(&other);
+    EXPECT_EQ(engine, static_cast<IFileOperationTaskQueue*>(m_engine.get()));
+    SetFileOperationTaskQueue(engine);
+    m_engine.reset();
+    EXPECT_EQ(GetFileOperationTaskQueue(), nullptr) << "a gone engine is no longer called";
+    m_engine = std::make_unique<CBackgroundEngine>(&m_data);
+    SetFileOperationTaskQueue(&other);
+    m_engine.reset();
+    EXPECT_EQ(SetFileOperationTaskQueue(nullptr), &other);
+}
+
+TEST(FileOperationTaskQueueTest, RemovalWaitsForACallStillRunning)
+{
+    struct BlockingQueue final : IFileOperationTaskQueue {
+        std::promise<void> entered;
+        std::promise<void> release;
+        std::atomic<bool> returned{false};
+        void Pause() override {}
+        void Resume() override {}
+        void CancelTaskForPath(const std::u16string&) override {}
+        void CopyTaskToPath(const std::u16string&, const std::u16string&) override {}
+        void OnPathChanged(const std::u16string&, const std::u16string&) override
+        {
+            entered.set_value();
+            release.get_future().wait();
+            returned = true;
+        }
+    } queue;
+    IFileOperationTaskQueue* previous = SetFileOperationTaskQueue(&queue);
+    IFileOperationTaskQueue* installed = GetFileOperationTaskQueue();
+    ASSERT_NE(installed, nullptr);
+    std::thread caller([installed] { installed->OnPathChanged(u"/a/x.jpg", u"/a/y.jpg"); });
+    queue.entered.get_future().wait();
+    std::thread remover([&] { EXPECT_TRUE(RemoveFileOperationTaskQueue(&queue)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(queue.returned);
+    queue.release.set_value();
+    remover.join();
+    EXPECT_TRUE(queue.returned) << "the removal returned while the call was still running";
+    caller.join();
+    // A call through the handle after removal reaches nothing.
+    installed->OnPathChanged(u"/a/x.jpg", u"/a/y.jpg");
+    EXPECT_FALSE(RemoveFileOperationTaskQueue(&queue));
+    SetFileOperationTaskQueue(previous);
+}
+
+TEST_F(BackgroundEngineTest, ARealFileOperationRenameReachesTheEngine)
+{
+    const DirEntryRefCountPtr busy = Image(u"busy.jpg");
+    const DirEntryRefCountPtr a = Image(u"a.jpg");
+    Hold(busy);
+    ASSERT_TRUE(Queue(busy));
+    ASSERT_TRUE(m_data.WaitRendering(busy->GetPath(false)));
+    ASSERT_TRUE(Queue(a));
+    const int idA = m_engine->FindTaskID(BGTASK_RIP_GENERATION, a);
+    m_data.known.erase(a->GetPath(false));
+
+    CFileSystemDataManager files;
+    CFileOperation rename(&files);
+    rename.kind = FileOperationKind::Rename;
+    rename.AddEntry(files.GetDirEntryFromPath(m_folder + u"/a.jpg"));
+    rename.newName = u"b.jpg";
+    ASSERT_EQ(rename.Execute(), 0);
+    ASSERT_TRUE(fs::exists(m_temp.path() / "b.jpg"));
+    const DirEntryRefCountPtr b = m_entries.Child(m_folderEntry, u"b.jpg");
+    EXPECT_EQ(m_engine->FindTaskID(BGTASK_RIP_GENERATION, b), idA);
+
+    // A move into a folder takes the task along as well.
+    fs::create_directories(m_temp.path() / "into");
+    CFileOperation move(&files);
+    move.kind = FileOperationKind::Move;
+    move.AddEntry(files.GetDirEntryFromPath(m_folder + u"/b.jpg"));
+    move.destination = m_folder + u"/into";
+    ASSERT_EQ(move.Execute(), 0);
+    ASSERT_TRUE(fs::exists(m_temp.path() / "into" / "b.jpg"));
+    const DirEntryRefCountPtr moved = m_entries.GetDirEntryFromPathString(m_folder + u"/into/b.jpg", {});
+    EXPECT_EQ(m_engine->FindTaskID(BGTASK_RIP_GENERATION, moved), idA);
+
+    m_data.Release(busy->GetPath(false));
+    EXPECT_TRUE(WaitIdle());
+    EXPECT_EQ(m_data.RenderCount(m_folder + u"/into/b.jpg"), 1);
+}
+
+TEST_F(BackgroundEngineTest, PathsCancelAndCopyTasks)
+{
+    const DirEntryRefCountPtr busy = Image(u"busy.jpg");
+    const DirEntryRefCountPtr a = Image(u"a.jpg");
+    fs::create_directories(m_temp.path() / "sub");
+    const DirEntryRefCountPtr sub = m_entries.Folder(m_folder + u"/sub");
+    std::ofstream(m_temp.path() / "sub" / "c.jpg") << "x";
+    const DirEntryRefCountPtr c = m_entries.Child(sub, u"c.jpg");
+    m_data.known[c->GetPath(false)] = c;
+    Hold(busy);
+    ASSERT_TRUE(Queue(busy));
+    ASSERT_TRUE(m_data.WaitRendering(busy->GetPath(false)));
+    ASSERT_TRUE(Queue(a));
+    ASSERT_TRUE(Queue(c));
+    const int idA = m_engine->FindTaskID(BGTASK_RIP_GENERATION, a);
+    const int idC = m_engine->FindTaskID(BGTASK_RIP_GENERATION, c);
+    IFileOperationTaskQueue* queue = GetFileOperationTaskQueue();
+
+    // A copied file gets a task of its own.
+    std::ofstream(m_temp.path() / "copy.jpg") << "x";
+    const DirEntryRefCountPtr copy = m_entries.Child(m_folderEntry, u"copy.jpg");
+    m_data.known[copy->GetPath(false)] = copy;
+    queue->CopyTaskToPath(m_folder + u"/a.jpg", m_folder + u"/copy.jpg");
+    const int idCopy = m_engine->FindTaskID(BGTASK_RIP_GENERATION, copy);
+    EXPECT_NE(idCopy, 0);
+    EXPECT_NE(idCopy, idA);
+
+    // A deleted folder takes its files' tasks along; a path beside it ("sub2") is not inside.
+    queue->CancelTaskForPath(m_folder + u"/su");
+    EXPECT_EQ(m_engine->FindTaskID(BGTASK_RIP_GENERATION, c), idC);
+    queue->CancelTaskForPath(m_folder + u"/sub");
+    EXPECT_TRUE(PumpUntil([&] { return m_dialogWindow->Has(WM_BGE_TASK_REMOVED, idC, 0); }));
+    queue->CancelTaskForPath(m_folder + u"/a.jpg");
+    EXPECT_EQ(m_engine->GetQueuedTaskIDs(), (std::vector<int>{idCopy}));
+
+    m_data.Release(busy->GetPath(false));
+    EXPECT_TRUE(WaitIdle());
 }
 
 TEST_F(BackgroundEngineTest, AMovedFolderTakesItsQueuedTasksAlongThroughTheMoveSteps)

@@ -8,7 +8,10 @@
 #include "catalog/requests/CLocalProtocols.h"
 #include "catalog/requests/ConnectionManager.h"
 #include "core/Volumes.h"
+#include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/CDirEntrySaverEntry.h"
+#include "filemodel/CDirRefTable.h"
 #include "filemodel/data/CDataManager.h"
 #include "platform/base/Text.h"
 #include "tests/support/TestSupport.h"
@@ -175,6 +178,42 @@ TEST_F(DataManagerCatalogTest, ADeletedFileTakesItsCatalogueRowWithIt)
     EXPECT_EQ(m_manager->OnEntryDeleted(folder, true, false, 0, nullptr), 1);
     FolderRecord gone;
     EXPECT_FALSE(m_gateway->ReadFolder(m_folder.FOLDER_ID, gone));
+}
+
+TEST_F(DataManagerCatalogTest, TheBrowseCatalogueReadsListedRecordsAgain)
+{
+    DirEntryRefCountPtr entry = m_manager->GetDirEntryFromPath(FileOf("a.jpg"), {});
+    ASSERT_FALSE(entry.IsNull());
+    ASSERT_EQ(entry->GetAssetID(1), m_a);
+    // Another writer rates the asset in the catalogue.
+    AssetRecord rated;
+    rated.ASSET_ID = m_a;
+    rated.FOLDER_ID = m_folder.FOLDER_ID;
+    rated.NAME = u"a.jpg";
+    rated.RATING = 4;
+    rated.MarkChanged(kFieldRating);
+    ASSERT_TRUE(m_gateway->UpdateAssets(rated, false, false));
+
+    CDirRefTable listed;
+    listed.Add(entry);
+    ASSERT_EQ(m_manager->GetBrowseCatalog()->RefreshAssetRecords(listed, kFieldRating, {}), 513);
+    EXPECT_EQ(entry->GetAsset()->GetRating(kReadCatalogOnly), 4);
+}
+
+TEST_F(DataManagerCatalogTest, ACopiedFileTakesTheSourcesCatalogueRow)
+{
+    WriteFile(m_dir.path() / "volume" / "2024" / "c.jpg", "a");
+    DirEntryRefCountPtr source = m_manager->GetDirEntryFromPath(FileOf("a.jpg"), {});
+    ASSERT_FALSE(source.IsNull());
+    ASSERT_EQ(source->GetAssetID(1), m_a);
+    m_manager->CopyCatalogRecord(MakeSaverEntry(source, m_manager.get()), FileOf("c.jpg"));
+    std::int64_t copyId = 0;
+    bool found = false;
+    ASSERT_TRUE(m_gateway->FindAssetID(m_folder.FOLDER_ID, u"c.jpg", copyId, found));
+    EXPECT_TRUE(found);
+    EXPECT_NE(copyId, m_a);
+    CDBAssetRec row;
+    EXPECT_EQ(m_gateway->GetAssetRecord(m_a, row), 513) << "the source keeps its row";
 }
 
 } // namespace
