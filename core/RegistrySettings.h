@@ -69,7 +69,8 @@ public:
     /// Deletes the fallback copy, then the value of the write key; the latter's result.
     LONG DeleteValue(const char16_t* name);
     LONG DeleteSubKey(const char16_t* path);
-    /// The read key's names, or the fallback read key's when the read key has none.
+    /// The read key's names, or the fallback read key's when the read key has none. The names are
+    /// new copies appended to the table: give it SetOwnsItems(true) so they are freed with it.
     void EnumSubKeyNames(StringTable& table);
     void EnumValueNames(StringTable& table);
 

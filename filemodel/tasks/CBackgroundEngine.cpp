@@ -85,6 +85,7 @@ void CBackgroundEngine::SaveTasks()
     std::set<std::u16string> taken;
     {
         StringTable names;
+        names.SetOwnsItems(true);
         tasksKey.EnumSubKeyNames(names);
         for (int index = 0; index < names.GetCount(); ++index)
             if (const char16_t* name = names.GetAt(index))
@@ -134,6 +135,7 @@ void CBackgroundEngine::LoadTasks(IBackgroundDataManager* dataManager)
         CRegistrySettings tasksKey;
         tasksKey.Open(HKEY_CURRENT_USER, kTasksKeyPath);
         StringTable names;
+        names.SetOwnsItems(true);
         tasksKey.EnumSubKeyNames(names);
         for (int index = 0; index < names.GetCount(); ++index) {
             const char16_t* name = names.GetAt(index);

@@ -264,6 +264,7 @@ TEST_F(BackgroundEngineTest, ThreeTasksAreSavedInOrderAndComeBackWithTheirAssets
     CRegistrySettings key;
     key.Open(HKEY_CURRENT_USER, CBackgroundEngine::kTasksKeyPath);
     StringTable names;
+    names.SetOwnsItems(true);
     key.EnumSubKeyNames(names);
     ASSERT_EQ(names.GetCount(), 3);
     const std::int64_t expected[] = {11, kBigId, 7};
@@ -289,6 +290,7 @@ TEST_F(BackgroundEngineTest, ThreeTasksAreSavedInOrderAndComeBackWithTheirAssets
     EXPECT_EQ(rendered[3], c->GetPath(false));
     CRegistrySettings gone;
     StringTable after;
+    after.SetOwnsItems(true);
     gone.Open(HKEY_CURRENT_USER, CBackgroundEngine::kTasksKeyPath);
     gone.EnumSubKeyNames(after);
     EXPECT_EQ(after.GetCount(), 0) << "the saved tasks are deleted once loaded";
@@ -347,6 +349,7 @@ TEST_F(BackgroundEngineTest, SavedTasksWithoutAUsableAssetAreDropped)
         EXPECT_EQ(m_data.RenderCount(flagged->GetPath(false)), 0);
         CRegistrySettings key;
         StringTable names;
+        names.SetOwnsItems(true);
         key.Open(HKEY_CURRENT_USER, CBackgroundEngine::kTasksKeyPath);
         key.EnumSubKeyNames(names);
         EXPECT_EQ(names.GetCount(), 0);
@@ -396,6 +399,7 @@ TEST_F(BackgroundEngineTest, SavedTasksWaitWhileAssetsCannotBeLookedUp)
     CRegistrySettings key;
     key.Open(HKEY_CURRENT_USER, CBackgroundEngine::kTasksKeyPath);
     StringTable names;
+    names.SetOwnsItems(true);
     key.EnumSubKeyNames(names);
     ASSERT_EQ(names.GetCount(), 2);
     const std::int64_t expected[] = {21, 31};
@@ -723,6 +727,7 @@ TEST_F(BackgroundEngineTest, TheEngineOutlivesATaskThreadThatIsSlowToStop)
     EXPECT_TRUE(m_data.lateRenderEnded) << "the engine went before its task thread ended";
     CRegistrySettings key;
     StringTable names;
+    names.SetOwnsItems(true);
     key.Open(HKEY_CURRENT_USER, CBackgroundEngine::kTasksKeyPath);
     key.EnumSubKeyNames(names);
     EXPECT_EQ(names.GetCount(), 1) << "the unfinished task is saved";
