@@ -35,6 +35,15 @@ bool ReadOnly(CDBConnectionCore& core)
     return core.GetAccessMode() == kDBAccessReadOnly;
 }
 
+/// The tables for a change, or why there are none: a read-only catalogue or no open catalogue.
+int WritableTables(CDBConnectionCore& core, CDBTableManager*& tables)
+{
+    if (ReadOnly(core))
+        return kDBReadOnly;
+    tables = Tables(core);
+    return tables ? kDBSuccess : kDBTableNotOpen;
+}
+
 CDBTimestamp Stamp(CDBTableBase& table, const char* field)
 {
     FILETIME time{};
@@ -189,11 +198,9 @@ int CDBMaintenanceInterface::AddBackupUnit(std::int64_t rootId, CDBBackupUnitRec
 {
     if (!record)
         return kDBMissingArgument;
-    if (backuprows::ReadOnly(GetCore()))
-        return kDBReadOnly;
-    CDBTableManager* tables = backuprows::Tables(GetCore());
-    if (!tables)
-        return kDBTableNotOpen;
+    CDBTableManager* tables = nullptr;
+    if (const int rc = backuprows::WritableTables(GetCore(), tables); rc != kDBSuccess)
+        return rc;
     auto& roots = backuprows::Table(*tables, DBTable::BackupRoot);
     auto& units = backuprows::Table(*tables, DBTable::BackupUnit);
     int rc = kDBSuccess;
@@ -227,11 +234,9 @@ int CDBMaintenanceInterface::AddBackupUnit(std::int64_t rootId, CDBBackupUnitRec
 
 int CDBMaintenanceInterface::RemoveBackupUnit(std::int64_t unitId)
 {
-    if (backuprows::ReadOnly(GetCore()))
-        return kDBReadOnly;
-    CDBTableManager* tables = backuprows::Tables(GetCore());
-    if (!tables)
-        return kDBTableNotOpen;
+    CDBTableManager* tables = nullptr;
+    if (const int rc = backuprows::WritableTables(GetCore(), tables); rc != kDBSuccess)
+        return rc;
     auto& roots = backuprows::Table(*tables, DBTable::BackupRoot);
     auto& units = backuprows::Table(*tables, DBTable::BackupUnit);
     auto& joins = backuprows::Table(*tables, DBTable::JoinBackupAsset);
@@ -284,11 +289,9 @@ int CDBMaintenanceInterface::AddBackupAssetInfo(const CDBIDVector* assetIds, CDB
 {
     if (!assetIds || !record)
         return kDBMissingArgument;
-    if (backuprows::ReadOnly(GetCore()))
-        return kDBReadOnly;
-    CDBTableManager* tables = backuprows::Tables(GetCore());
-    if (!tables)
-        return kDBTableNotOpen;
+    CDBTableManager* tables = nullptr;
+    if (const int rc = backuprows::WritableTables(GetCore(), tables); rc != kDBSuccess)
+        return rc;
     auto& joins = backuprows::Table(*tables, DBTable::JoinBackupAsset);
     CDBAssetTable& assets = tables->GetAssetTable();
     int rc = SeekRowByID(backuprows::Table(*tables, DBTable::BackupUnit), record->BKU_ID);
@@ -369,11 +372,9 @@ int CDBMaintenanceInterface::AddBackupSpanDiscID(std::int64_t unitId, const std:
 {
     if (discId.empty())
         return kDBMissingArgument;
-    if (backuprows::ReadOnly(GetCore()))
-        return kDBReadOnly;
-    CDBTableManager* tables = backuprows::Tables(GetCore());
-    if (!tables)
-        return kDBTableNotOpen;
+    CDBTableManager* tables = nullptr;
+    if (const int rc = backuprows::WritableTables(GetCore(), tables); rc != kDBSuccess)
+        return rc;
     auto& units = backuprows::Table(*tables, DBTable::BackupUnit);
     auto& roots = backuprows::Table(*tables, DBTable::BackupRoot);
     int rc = SeekRowByID(units, unitId);
@@ -400,11 +401,9 @@ int CDBMaintenanceInterface::RebindSpecialFolder(const std::u16string& oldPath, 
 {
     if (oldPath.empty() || newPath.empty())
         return kDBMissingArgument;
-    if (backuprows::ReadOnly(GetCore()))
-        return kDBReadOnly;
-    CDBTableManager* tables = backuprows::Tables(GetCore());
-    if (!tables)
-        return kDBTableNotOpen;
+    CDBTableManager* tables = nullptr;
+    if (const int rc = backuprows::WritableTables(GetCore(), tables); rc != kDBSuccess)
+        return rc;
     auto& roots = static_cast<CDBFolderRootTable&>(tables->GetTable(DBTable::FolderRoot));
     std::vector<CDBFolderRootRec> list;
     int rc = roots.GetFolderRootList(list, false);
