@@ -6,6 +6,7 @@
 #include "catalog/exchange/CXMLZELDatabase.h"
 #include "catalog/interface/CDBConnection.h"
 #include "catalog/requests/CDBContentInterfaces.h"
+#include "catalog/requests/CDBRowSteps.h"
 #include "catalog/storage/CDBConnectionCore.h"
 #include "catalog/storage/CDBTableManager.h"
 #include "catalog/tables/CDBAssetTable.h"
@@ -20,6 +21,10 @@
 
 namespace backuprows {
 
+using rowsteps::IdsOf;
+using rowsteps::ReadOnly;
+using rowsteps::Stamp;
+
 CDBTableManager* Tables(CDBConnectionCore& core)
 {
     return core.IsConnected() ? core.GetTableManager() : nullptr;
@@ -30,11 +35,6 @@ CDBDeclaredTable& Table(CDBTableManager& tables, DBTable which)
     return static_cast<CDBDeclaredTable&>(tables.GetTable(which));
 }
 
-bool ReadOnly(CDBConnectionCore& core)
-{
-    return core.GetAccessMode() == kDBAccessReadOnly;
-}
-
 /// The tables for a change, or why there are none: a read-only catalogue or no open catalogue.
 int WritableTables(CDBConnectionCore& core, CDBTableManager*& tables)
 {
@@ -42,16 +42,6 @@ int WritableTables(CDBConnectionCore& core, CDBTableManager*& tables)
         return kDBReadOnly;
     tables = Tables(core);
     return tables ? kDBSuccess : kDBTableNotOpen;
-}
-
-CDBTimestamp Stamp(CDBTableBase& table, const char* field)
-{
-    FILETIME time{};
-    if (field)
-        table.GetDateTime(field, time);
-    else
-        table.GetDateTime(nullptr, time);
-    return CDBTimestamp(time);
 }
 
 /// The unit on the current row of the unit table, with its root's fields when the root is there.
@@ -90,14 +80,6 @@ int WriteUnit(CDBDeclaredTable& units, const CDBBackupUnitRec& unit)
     if (rc == kDBSuccess)
         rc = units.SetInt64("BKU_SPAN", unit.BKU_SPAN);
     return rc;
-}
-
-int IdsOf(CDBDeclaredTable& table, const char* tag, std::int64_t key, const char* field, std::vector<std::int64_t>& ids)
-{
-    return table.ForEachNumberRow(tag, double(key), [&](bool&) {
-        ids.push_back(table.GetInt64(field));
-        return kDBSuccess;
-    });
 }
 
 /// The files of the catalogue folder: thumbnail tables apart from the rest.

@@ -1,5 +1,6 @@
 #include "catalog/requests/CDBDeviceInterfaces.h"
 
+#include "catalog/requests/CDBRowSteps.h"
 #include "catalog/storage/CDBConnectionCore.h"
 #include "catalog/storage/CDBTableManager.h"
 #include "catalog/tables/CDBTables.h"
@@ -13,15 +14,14 @@
 
 namespace devicerows {
 
+using rowsteps::IdsOf;
+using rowsteps::ReadOnly;
+using rowsteps::Stamp;
+
 CDBDeclaredTable* Table(CDBConnectionCore& core, DBTable which)
 {
     CDBTableManager* tables = core.IsConnected() ? core.GetTableManager() : nullptr;
     return tables ? static_cast<CDBDeclaredTable*>(&tables->GetTable(which)) : nullptr;
-}
-
-bool ReadOnly(CDBConnectionCore& core)
-{
-    return core.GetAccessMode() == kDBAccessReadOnly;
 }
 
 /// Stands on the row, locks it, checks the stamp (when the caller has one), runs change and writes.
@@ -40,31 +40,11 @@ int Rewrite(CDBTableBase& table, std::int64_t id, const CDBTimestamp& stamp, con
     return table.UnlockTable(rc);
 }
 
-CDBTimestamp Stamp(CDBTableBase& table, const char* field = nullptr)
-{
-    FILETIME time{};
-    if (field)
-        table.GetDateTime(field, time);
-    else
-        table.GetDateTime(nullptr, time);
-    return CDBTimestamp(time);
-}
-
 template <class Record> void AddOwned(CollectionClass<Record>& collection, std::int64_t id, Record* record)
 {
     std::unique_ptr<Record> owned(record);
     if (collection.Add(id, owned.get()))
         owned.release();
-}
-
-/// Identifiers of the live rows of a numeric tag's key.
-int RowsOf(CDBDeclaredTable& table, const char* tag, std::int64_t key, const char* idField,
-           std::vector<std::int64_t>& ids)
-{
-    return table.ForEachNumberRow(tag, double(key), [&](bool&) {
-        ids.push_back(table.GetInt64(idField));
-        return kDBSuccess;
-    });
 }
 
 int DeleteRows(CDBTableBase& table, const std::vector<std::int64_t>& ids)
@@ -302,7 +282,7 @@ template <class Owner, class Joins> int DeleteOwnerRow(CDBConnectionCore& core, 
     if ((rc = SeekRowByID(*owners, ownerId)) != kDBSuccess)
         return rc;
     std::vector<std::int64_t> ids;
-    if ((rc = RowsOf(*joins, Joins::kOwnerTag, ownerId, "ID", ids)) != kDBSuccess ||
+    if ((rc = IdsOf(*joins, Joins::kOwnerTag, ownerId, "ID", ids)) != kDBSuccess ||
         (rc = DeleteRows(*joins, ids)) != kDBSuccess)
         return rc;
     return owners->DeleteRecord(ownerId);

@@ -3,6 +3,7 @@
 
 #include "catalog/requests/CDBContentInterfaces.h"
 #include "catalog/requests/CDBLocalInterfaces.h"
+#include "catalog/requests/CDBRowSteps.h"
 #include "catalog/storage/CDBConnectionCore.h"
 #include "catalog/storage/CDBTableManager.h"
 #include "catalog/tables/CDBAssetTable.h"
@@ -24,11 +25,6 @@ CDBDateInfoTable* DateInfoTableOf(CDBConnectionCore& core)
 {
     CDBTableManager* tables = DateInfoTablesOf(core);
     return tables ? static_cast<CDBDateInfoTable*>(&tables->GetTable(DBTable::DateInfo)) : nullptr;
-}
-
-bool IsReadOnlyForDates(CDBConnectionCore& core)
-{
-    return core.GetAccessMode() == kDBAccessReadOnly;
 }
 
 /// The stored thumbnail row the table stands on; the image bytes only when withBytes.
@@ -105,7 +101,7 @@ int FindDateRow(CDBDateInfoTable& table, const CDBDate& date, std::int64_t& id)
 /// The date table for a change and the live row of the day (0 when there is none), or why there is none.
 int DayRowForChange(CDBConnectionCore& core, const CDBDate& date, CDBDateInfoTable*& table, std::int64_t& id)
 {
-    if (IsReadOnlyForDates(core))
+    if (rowsteps::ReadOnly(core))
         return kDBReadOnly;
     table = DateInfoTableOf(core);
     if (!table)
@@ -260,7 +256,7 @@ int CDBThumbnailInterface::DoAnyThumbnailsExistInFolder(std::int64_t folderId, s
 
 int CDBThumbnailInterface::DeleteThumbnailsInFolder(std::int64_t folderId, std::uint32_t definitionId)
 {
-    if (IsReadOnlyForDates(GetCore()))
+    if (rowsteps::ReadOnly(GetCore()))
         return kDBReadOnly;
     CDBTableManager* tables = DateInfoTablesOf(GetCore());
     if (!tables)
@@ -376,7 +372,7 @@ int CDBThumbnailInterface::EditDateInfo(CDBDateInfoRec* record)
 
 int CDBThumbnailInterface::DeleteDateInfo(std::int64_t dateInfoId)
 {
-    if (IsReadOnlyForDates(GetCore()))
+    if (rowsteps::ReadOnly(GetCore()))
         return kDBReadOnly;
     CDBDateInfoTable* table = DateInfoTableOf(GetCore());
     if (!table)
