@@ -269,20 +269,28 @@ template <class Rows> int EditRow(CDBConnectionCore& core, typename Rows::Record
     return rc;
 }
 
-/// Deletes an owner's row with its asset joins (the joins first, so none is left pointing nowhere).
-template <class Owner, class Joins> int DeleteOwnerRow(CDBConnectionCore& core, std::int64_t ownerId)
+/// The owner and join tables of a change, standing on the owner's row, or why they cannot be had.
+template <class Joins>
+int OwnerRowForChange(CDBConnectionCore& core, std::int64_t ownerId, CDBDeclaredTable*& owners,
+                      CDBDeclaredTable*& joins)
 {
-    CDBDeclaredTable* owners = nullptr;
-    int rc = Writable(core, Owner::kTable, owners);
-    if (rc == kDBReadOnly)
-        return rc;
-    CDBDeclaredTable* joins = Table(core, Joins::kTable);
+    if (ReadOnly(core))
+        return kDBReadOnly;
+    owners = Table(core, Joins::kOwnerTable);
+    joins = Table(core, Joins::kTable);
     if (!owners || !joins)
         return kDBTableNotOpen;
-    if ((rc = SeekRowByID(*owners, ownerId)) != kDBSuccess)
-        return rc;
+    return SeekRowByID(*owners, ownerId);
+}
+
+/// Deletes an owner's row with its asset joins (the joins first, so none is left pointing nowhere).
+template <class Joins> int DeleteOwnerRow(CDBConnectionCore& core, std::int64_t ownerId)
+{
+    CDBDeclaredTable* owners = nullptr;
+    CDBDeclaredTable* joins = nullptr;
     std::vector<std::int64_t> ids;
-    if ((rc = IdsOf(*joins, Joins::kOwnerTag, ownerId, "ID", ids)) != kDBSuccess ||
+    int rc = OwnerRowForChange<Joins>(core, ownerId, owners, joins);
+    if (rc != kDBSuccess || (rc = IdsOf(*joins, Joins::kOwnerTag, ownerId, "ID", ids)) != kDBSuccess ||
         (rc = DeleteRows(*joins, ids)) != kDBSuccess)
         return rc;
     return owners->DeleteRecord(ownerId);
@@ -308,14 +316,10 @@ template <class Joins> int AddJoinRow(CDBConnectionCore& core, typename Joins::R
     if (!record || record->ASSET_ID == 0)
         return kDBMissingArgument;
     CDBDeclaredTable* owners = nullptr;
-    int rc = Writable(core, Joins::kOwnerTable, owners);
-    if (rc == kDBReadOnly)
-        return rc;
-    CDBDeclaredTable* joins = Table(core, Joins::kTable);
-    if (!owners || !joins)
-        return kDBTableNotOpen;
+    CDBDeclaredTable* joins = nullptr;
     const std::int64_t owner = Joins::Owner(*record);
-    if ((rc = SeekRowByID(*owners, owner)) != kDBSuccess)
+    int rc = OwnerRowForChange<Joins>(core, owner, owners, joins);
+    if (rc != kDBSuccess)
         return rc;
     if constexpr (Joins::kOneRowPerAsset) {
         bool joined = false;
@@ -370,7 +374,7 @@ int CDBSyncDeviceInterface::EditSyncDevice(CDBSyncDeviceRec* record)
 
 int CDBSyncDeviceInterface::DeleteSyncDevice(std::int64_t deviceId)
 {
-    return devicerows::DeleteOwnerRow<devicerows::DeviceRows, devicerows::DeviceJoinRows>(GetCore(), deviceId);
+    return devicerows::DeleteOwnerRow<devicerows::DeviceJoinRows>(GetCore(), deviceId);
 }
 
 int CDBSyncDeviceInterface::GetJoinSyncDeviceAssetListBySyncDevice(std::int64_t deviceId, std::uint32_t option,
@@ -414,13 +418,9 @@ int CDBSyncDeviceInterface::DeleteJoinSyncDeviceAsset(std::int64_t joinId)
 
 int CDBSyncDeviceInterface::DeleteJoinRecsMarkedForDeletion(std::int64_t deviceId)
 {
-    if (devicerows::ReadOnly(GetCore()))
-        return kDBReadOnly;
-    CDBDeclaredTable* devices = devicerows::Table(GetCore(), DBTable::SyncDevice);
-    CDBDeclaredTable* joins = devicerows::Table(GetCore(), DBTable::JoinSyncDeviceAsset);
-    if (!devices || !joins)
-        return kDBTableNotOpen;
-    int rc = SeekRowByID(*devices, deviceId);
+    CDBDeclaredTable* devices = nullptr;
+    CDBDeclaredTable* joins = nullptr;
+    int rc = devicerows::OwnerRowForChange<devicerows::DeviceJoinRows>(GetCore(), deviceId, devices, joins);
     if (rc != kDBSuccess)
         return rc;
     std::vector<std::int64_t> marked;
@@ -451,7 +451,7 @@ int CDBActivityInterface::EditActivity(CDBActivityRec* record)
 
 int CDBActivityInterface::DeleteActivity(std::int64_t activityId)
 {
-    return devicerows::DeleteOwnerRow<devicerows::ActivityRows, devicerows::ActivityJoinRows>(GetCore(), activityId);
+    return devicerows::DeleteOwnerRow<devicerows::ActivityJoinRows>(GetCore(), activityId);
 }
 
 int CDBActivityInterface::GetJoinActivityAssetInfo(std::int64_t activityId, std::int64_t assetId,
