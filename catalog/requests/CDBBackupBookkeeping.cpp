@@ -236,8 +236,8 @@ int CDBMaintenanceInterface::RemoveBackupUnit(std::int64_t unitId)
     for (std::size_t i = 0; i < parts.size() && rc == kDBSuccess; ++i) {
         std::vector<std::int64_t> rows;
         rc = backuprows::IdsOf(joins, "BK_ID_TAG", parts[i], "ID", rows);
-        for (std::size_t j = 0; j < rows.size() && rc == kDBSuccess; ++j)
-            rc = joins.DeleteRecord(rows[j]);
+        if (rc == kDBSuccess)
+            rc = rowsteps::DeleteRows(joins, rows);
         if (rc == kDBSuccess)
             rc = units.DeleteRecord(parts[i]);
     }

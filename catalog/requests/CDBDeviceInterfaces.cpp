@@ -14,6 +14,7 @@
 
 namespace devicerows {
 
+using rowsteps::DeleteRows;
 using rowsteps::IdsOf;
 using rowsteps::ReadOnly;
 using rowsteps::Stamp;
@@ -45,16 +46,6 @@ template <class Record> void AddOwned(CollectionClass<Record>& collection, std::
     std::unique_ptr<Record> owned(record);
     if (collection.Add(id, owned.get()))
         owned.release();
-}
-
-int DeleteRows(CDBTableBase& table, const std::vector<std::int64_t>& ids)
-{
-    for (std::int64_t id : ids) {
-        const int rc = table.DeleteRecord(id);
-        if (rc != kDBSuccess)
-            return rc;
-    }
-    return kDBSuccess;
 }
 
 // ---- sync devices

@@ -36,4 +36,15 @@ inline int IdsOf(CDBDeclaredTable& table, const char* tag, std::int64_t key, con
     });
 }
 
+/// Deletes the rows one by one, stopping at the first that fails.
+inline int DeleteRows(CDBTableBase& table, const std::vector<std::int64_t>& ids)
+{
+    for (std::int64_t id : ids) {
+        const int rc = table.DeleteRecord(id);
+        if (rc != kDBSuccess)
+            return rc;
+    }
+    return kDBSuccess;
+}
+
 } // namespace rowsteps
