@@ -6,6 +6,7 @@
 #include "catalog/exchange/CXMLZELDatabase.h"
 #include "catalog/interface/CDBConnection.h"
 #include "catalog/requests/CDBContentInterfaces.h"
+#include "catalog/requests/CDBRowSteps.h"
 #include "catalog/storage/CDBConnectionCore.h"
 #include "catalog/storage/CDBTableManager.h"
 #include "catalog/tables/CDBAssetTable.h"
@@ -20,6 +21,10 @@
 
 namespace backuprows {
 
+using rowsteps::IdsOf;
+using rowsteps::ReadOnly;
+using rowsteps::Stamp;
+
 CDBTableManager* Tables(CDBConnectionCore& core)
 {
     return core.IsConnected() ? core.GetTableManager() : nullptr;
@@ -30,19 +35,13 @@ CDBDeclaredTable& Table(CDBTableManager& tables, DBTable which)
     return static_cast<CDBDeclaredTable&>(tables.GetTable(which));
 }
 
-bool ReadOnly(CDBConnectionCore& core)
+/// The tables for a change, or why there are none: a read-only catalogue or no open catalogue.
+int WritableTables(CDBConnectionCore& core, CDBTableManager*& tables)
 {
-    return core.GetAccessMode() == kDBAccessReadOnly;
-}
-
-CDBTimestamp Stamp(CDBTableBase& table, const char* field)
-{
-    FILETIME time{};
-    if (field)
-        table.GetDateTime(field, time);
-    else
-        table.GetDateTime(nullptr, time);
-    return CDBTimestamp(time);
+    if (ReadOnly(core))
+        return kDBReadOnly;
+    tables = Tables(core);
+    return tables ? kDBSuccess : kDBTableNotOpen;
 }
 
 /// The unit on the current row of the unit table, with its root's fields when the root is there.
@@ -81,14 +80,6 @@ int WriteUnit(CDBDeclaredTable& units, const CDBBackupUnitRec& unit)
     if (rc == kDBSuccess)
         rc = units.SetInt64("BKU_SPAN", unit.BKU_SPAN);
     return rc;
-}
-
-int IdsOf(CDBDeclaredTable& table, const char* tag, std::int64_t key, const char* field, std::vector<std::int64_t>& ids)
-{
-    return table.ForEachNumberRow(tag, double(key), [&](bool&) {
-        ids.push_back(table.GetInt64(field));
-        return kDBSuccess;
-    });
 }
 
 /// The files of the catalogue folder: thumbnail tables apart from the rest.
@@ -189,11 +180,9 @@ int CDBMaintenanceInterface::AddBackupUnit(std::int64_t rootId, CDBBackupUnitRec
 {
     if (!record)
         return kDBMissingArgument;
-    if (backuprows::ReadOnly(GetCore()))
-        return kDBReadOnly;
-    CDBTableManager* tables = backuprows::Tables(GetCore());
-    if (!tables)
-        return kDBTableNotOpen;
+    CDBTableManager* tables = nullptr;
+    if (const int rc = backuprows::WritableTables(GetCore(), tables); rc != kDBSuccess)
+        return rc;
     auto& roots = backuprows::Table(*tables, DBTable::BackupRoot);
     auto& units = backuprows::Table(*tables, DBTable::BackupUnit);
     int rc = kDBSuccess;
@@ -227,11 +216,9 @@ int CDBMaintenanceInterface::AddBackupUnit(std::int64_t rootId, CDBBackupUnitRec
 
 int CDBMaintenanceInterface::RemoveBackupUnit(std::int64_t unitId)
 {
-    if (backuprows::ReadOnly(GetCore()))
-        return kDBReadOnly;
-    CDBTableManager* tables = backuprows::Tables(GetCore());
-    if (!tables)
-        return kDBTableNotOpen;
+    CDBTableManager* tables = nullptr;
+    if (const int rc = backuprows::WritableTables(GetCore(), tables); rc != kDBSuccess)
+        return rc;
     auto& roots = backuprows::Table(*tables, DBTable::BackupRoot);
     auto& units = backuprows::Table(*tables, DBTable::BackupUnit);
     auto& joins = backuprows::Table(*tables, DBTable::JoinBackupAsset);
@@ -249,8 +236,8 @@ int CDBMaintenanceInterface::RemoveBackupUnit(std::int64_t unitId)
     for (std::size_t i = 0; i < parts.size() && rc == kDBSuccess; ++i) {
         std::vector<std::int64_t> rows;
         rc = backuprows::IdsOf(joins, "BK_ID_TAG", parts[i], "ID", rows);
-        for (std::size_t j = 0; j < rows.size() && rc == kDBSuccess; ++j)
-            rc = joins.DeleteRecord(rows[j]);
+        if (rc == kDBSuccess)
+            rc = rowsteps::DeleteRows(joins, rows);
         if (rc == kDBSuccess)
             rc = units.DeleteRecord(parts[i]);
     }
@@ -284,11 +271,9 @@ int CDBMaintenanceInterface::AddBackupAssetInfo(const CDBIDVector* assetIds, CDB
 {
     if (!assetIds || !record)
         return kDBMissingArgument;
-    if (backuprows::ReadOnly(GetCore()))
-        return kDBReadOnly;
-    CDBTableManager* tables = backuprows::Tables(GetCore());
-    if (!tables)
-        return kDBTableNotOpen;
+    CDBTableManager* tables = nullptr;
+    if (const int rc = backuprows::WritableTables(GetCore(), tables); rc != kDBSuccess)
+        return rc;
     auto& joins = backuprows::Table(*tables, DBTable::JoinBackupAsset);
     CDBAssetTable& assets = tables->GetAssetTable();
     int rc = SeekRowByID(backuprows::Table(*tables, DBTable::BackupUnit), record->BKU_ID);
@@ -369,11 +354,9 @@ int CDBMaintenanceInterface::AddBackupSpanDiscID(std::int64_t unitId, const std:
 {
     if (discId.empty())
         return kDBMissingArgument;
-    if (backuprows::ReadOnly(GetCore()))
-        return kDBReadOnly;
-    CDBTableManager* tables = backuprows::Tables(GetCore());
-    if (!tables)
-        return kDBTableNotOpen;
+    CDBTableManager* tables = nullptr;
+    if (const int rc = backuprows::WritableTables(GetCore(), tables); rc != kDBSuccess)
+        return rc;
     auto& units = backuprows::Table(*tables, DBTable::BackupUnit);
     auto& roots = backuprows::Table(*tables, DBTable::BackupRoot);
     int rc = SeekRowByID(units, unitId);
@@ -400,11 +383,9 @@ int CDBMaintenanceInterface::RebindSpecialFolder(const std::u16string& oldPath, 
 {
     if (oldPath.empty() || newPath.empty())
         return kDBMissingArgument;
-    if (backuprows::ReadOnly(GetCore()))
-        return kDBReadOnly;
-    CDBTableManager* tables = backuprows::Tables(GetCore());
-    if (!tables)
-        return kDBTableNotOpen;
+    CDBTableManager* tables = nullptr;
+    if (const int rc = backuprows::WritableTables(GetCore(), tables); rc != kDBSuccess)
+        return rc;
     auto& roots = static_cast<CDBFolderRootTable&>(tables->GetTable(DBTable::FolderRoot));
     std::vector<CDBFolderRootRec> list;
     int rc = roots.GetFolderRootList(list, false);

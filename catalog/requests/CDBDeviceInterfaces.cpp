@@ -1,5 +1,6 @@
 #include "catalog/requests/CDBDeviceInterfaces.h"
 
+#include "catalog/requests/CDBRowSteps.h"
 #include "catalog/storage/CDBConnectionCore.h"
 #include "catalog/storage/CDBTableManager.h"
 #include "catalog/tables/CDBTables.h"
@@ -13,15 +14,15 @@
 
 namespace devicerows {
 
+using rowsteps::DeleteRows;
+using rowsteps::IdsOf;
+using rowsteps::ReadOnly;
+using rowsteps::Stamp;
+
 CDBDeclaredTable* Table(CDBConnectionCore& core, DBTable which)
 {
     CDBTableManager* tables = core.IsConnected() ? core.GetTableManager() : nullptr;
     return tables ? static_cast<CDBDeclaredTable*>(&tables->GetTable(which)) : nullptr;
-}
-
-bool ReadOnly(CDBConnectionCore& core)
-{
-    return core.GetAccessMode() == kDBAccessReadOnly;
 }
 
 /// Stands on the row, locks it, checks the stamp (when the caller has one), runs change and writes.
@@ -40,41 +41,11 @@ int Rewrite(CDBTableBase& table, std::int64_t id, const CDBTimestamp& stamp, con
     return table.UnlockTable(rc);
 }
 
-CDBTimestamp Stamp(CDBTableBase& table, const char* field = nullptr)
-{
-    FILETIME time{};
-    if (field)
-        table.GetDateTime(field, time);
-    else
-        table.GetDateTime(nullptr, time);
-    return CDBTimestamp(time);
-}
-
 template <class Record> void AddOwned(CollectionClass<Record>& collection, std::int64_t id, Record* record)
 {
     std::unique_ptr<Record> owned(record);
     if (collection.Add(id, owned.get()))
         owned.release();
-}
-
-/// Identifiers of the live rows of a numeric tag's key.
-int RowsOf(CDBDeclaredTable& table, const char* tag, std::int64_t key, const char* idField,
-           std::vector<std::int64_t>& ids)
-{
-    return table.ForEachNumberRow(tag, double(key), [&](bool&) {
-        ids.push_back(table.GetInt64(idField));
-        return kDBSuccess;
-    });
-}
-
-int DeleteRows(CDBTableBase& table, const std::vector<std::int64_t>& ids)
-{
-    for (std::int64_t id : ids) {
-        const int rc = table.DeleteRecord(id);
-        if (rc != kDBSuccess)
-            return rc;
-    }
-    return kDBSuccess;
 }
 
 // ---- sync devices
@@ -182,72 +153,219 @@ int WriteActivityJoin(CDBDeclaredTable& table, const CDBJoinActivityAssetRec& re
     return rc == kDBSuccess ? table.SetText("ACT_INFO", record.ACT_INFO) : rc;
 }
 
+// ---- the steps both kinds of row share
+
+struct DeviceRows {
+    using Record = CDBSyncDeviceRec;
+    static constexpr DBTable kTable = DBTable::SyncDevice;
+    static std::int64_t& Id(Record& record) { return record.SYNCDEV_ID; }
+    static const CDBTimestamp& Seen(const Record& record) { return record.TS; }
+    static void Read(CDBDeclaredTable& table, Record& record) { ReadDevice(table, record); }
+    static int Write(CDBDeclaredTable& table, const Record& record) { return WriteDevice(table, record); }
+    // A device keeps what the caller set; only its new stamp comes back.
+    static void Reread(CDBDeclaredTable& table, Record& record) { record.TS = Stamp(table); }
+};
+
+struct ActivityRows {
+    using Record = CDBActivityRec;
+    static constexpr DBTable kTable = DBTable::Activity;
+    static std::int64_t& Id(Record& record) { return record.ACT_ID; }
+    static const CDBTimestamp& Seen(const Record& record) { return record.TS; }
+    static void Read(CDBDeclaredTable& table, Record& record) { ReadActivity(table, record); }
+    static int Write(CDBDeclaredTable& table, const Record& record) { return WriteActivity(table, record); }
+    static void Reread(CDBDeclaredTable& table, Record& record) { ReadActivity(table, record); }
+};
+
+struct DeviceJoinRows {
+    using Record = CDBJoinSyncDeviceAssetRec;
+    static constexpr DBTable kTable = DBTable::JoinSyncDeviceAsset;
+    static constexpr DBTable kOwnerTable = DBTable::SyncDevice;
+    static constexpr const char* kOwnerField = "SYNCDEV_ID";
+    static constexpr const char* kOwnerTag = "SYD_ID_TAG";
+    // A device holds an asset once.
+    static constexpr bool kOneRowPerAsset = true;
+    static std::int64_t& Id(Record& record) { return record.ID; }
+    static std::int64_t Owner(const Record& record) { return record.SYNCDEV_ID; }
+    // Time2 is the row's stamp as the caller read it.
+    static const CDBTimestamp& Seen(const Record& record) { return record.Time2; }
+    static int Write(CDBDeclaredTable& table, const Record& record) { return WriteDeviceJoin(table, record); }
+    static void Reread(CDBDeclaredTable& table, Record& record) { ReadDeviceJoin(table, record); }
+};
+
+struct ActivityJoinRows {
+    using Record = CDBJoinActivityAssetRec;
+    static constexpr DBTable kTable = DBTable::JoinActivityAsset;
+    static constexpr DBTable kOwnerTable = DBTable::Activity;
+    static constexpr const char* kOwnerField = "ACT_ID";
+    static constexpr const char* kOwnerTag = "ACT_ID_TAG";
+    static constexpr bool kOneRowPerAsset = false;
+    static std::int64_t& Id(Record& record) { return record.ID; }
+    static std::int64_t Owner(const Record& record) { return record.ACT_ID; }
+    static const CDBTimestamp& Seen(const Record& record) { return record.TS; }
+    static int Write(CDBDeclaredTable& table, const Record& record) { return WriteActivityJoin(table, record); }
+    static void Reread(CDBDeclaredTable& table, Record& record) { ReadActivityJoin(table, record); }
+};
+
+/// The table a change goes to, or why there is none: a read-only catalogue or a table not open.
+int Writable(CDBConnectionCore& core, DBTable which, CDBDeclaredTable*& table)
+{
+    if (ReadOnly(core))
+        return kDBReadOnly;
+    table = Table(core, which);
+    return table ? kDBSuccess : kDBTableNotOpen;
+}
+
+template <class Rows> int ListRows(CDBConnectionCore& core, CollectionClass<typename Rows::Record>* records)
+{
+    if (!records)
+        return kDBMissingArgument;
+    CDBDeclaredTable* table = Table(core, Rows::kTable);
+    if (!table)
+        return kDBTableNotOpen;
+    return table->ForEachLiveRow([&] {
+        auto* record = new typename Rows::Record;
+        Rows::Read(*table, *record);
+        AddOwned(*records, Rows::Id(*record), record);
+        return kDBSuccess;
+    });
+}
+
+template <class Rows> int AddRow(CDBConnectionCore& core, typename Rows::Record* record)
+{
+    if (!record)
+        return kDBMissingArgument;
+    CDBDeclaredTable* table = nullptr;
+    int rc = Writable(core, Rows::kTable, table);
+    if (rc != kDBSuccess)
+        return rc;
+    std::int64_t& id = Rows::Id(*record);
+    rc = table->AppendRow([&] { return Rows::Write(*table, *record); }, &id);
+    if (rc == kDBSuccess && SeekRowByID(*table, id) == kDBSuccess)
+        Rows::Reread(*table, *record);
+    return rc;
+}
+
+template <class Rows> int EditRow(CDBConnectionCore& core, typename Rows::Record* record)
+{
+    if (!record)
+        return kDBMissingArgument;
+    CDBDeclaredTable* table = nullptr;
+    int rc = Writable(core, Rows::kTable, table);
+    if (rc != kDBSuccess)
+        return rc;
+    const std::int64_t id = Rows::Id(*record);
+    rc = Rewrite(*table, id, Rows::Seen(*record), [&] { return Rows::Write(*table, *record); });
+    if (rc == kDBSuccess && SeekRowByID(*table, id) == kDBSuccess)
+        Rows::Reread(*table, *record);
+    return rc;
+}
+
+/// The owner and join tables of a change, standing on the owner's row, or why they cannot be had.
+template <class Joins>
+int OwnerRowForChange(CDBConnectionCore& core, std::int64_t ownerId, CDBDeclaredTable*& owners,
+                      CDBDeclaredTable*& joins)
+{
+    if (ReadOnly(core))
+        return kDBReadOnly;
+    owners = Table(core, Joins::kOwnerTable);
+    joins = Table(core, Joins::kTable);
+    if (!owners || !joins)
+        return kDBTableNotOpen;
+    return SeekRowByID(*owners, ownerId);
+}
+
+/// Deletes an owner's row with its asset joins (the joins first, so none is left pointing nowhere).
+template <class Joins> int DeleteOwnerRow(CDBConnectionCore& core, std::int64_t ownerId)
+{
+    CDBDeclaredTable* owners = nullptr;
+    CDBDeclaredTable* joins = nullptr;
+    std::vector<std::int64_t> ids;
+    int rc = OwnerRowForChange<Joins>(core, ownerId, owners, joins);
+    if (rc != kDBSuccess || (rc = IdsOf(*joins, Joins::kOwnerTag, ownerId, "ID", ids)) != kDBSuccess ||
+        (rc = DeleteRows(*joins, ids)) != kDBSuccess)
+        return rc;
+    return owners->DeleteRecord(ownerId);
+}
+
+template <class Joins>
+int ReadJoinRow(CDBConnectionCore& core, std::int64_t joinId, typename Joins::Record* record)
+{
+    if (!record)
+        return kDBMissingArgument;
+    CDBDeclaredTable* table = Table(core, Joins::kTable);
+    if (!table)
+        return kDBTableNotOpen;
+    const int rc = SeekRowByID(*table, joinId);
+    if (rc == kDBSuccess)
+        Joins::Reread(*table, *record);
+    return rc;
+}
+
+/// Joins an asset to an existing owner row.
+template <class Joins> int AddJoinRow(CDBConnectionCore& core, typename Joins::Record* record)
+{
+    if (!record || record->ASSET_ID == 0)
+        return kDBMissingArgument;
+    CDBDeclaredTable* owners = nullptr;
+    CDBDeclaredTable* joins = nullptr;
+    const std::int64_t owner = Joins::Owner(*record);
+    int rc = OwnerRowForChange<Joins>(core, owner, owners, joins);
+    if (rc != kDBSuccess)
+        return rc;
+    if constexpr (Joins::kOneRowPerAsset) {
+        bool joined = false;
+        rc = joins->ForEachNumberRow(Joins::kOwnerTag, double(owner), [&](bool& stop) {
+            joined = stop = joins->GetInt64("ASSET_ID") == record->ASSET_ID;
+            return kDBSuccess;
+        });
+        if (rc != kDBSuccess)
+            return rc;
+        if (joined)
+            return kDBDuplicate;
+    }
+    std::int64_t& id = Joins::Id(*record);
+    rc = joins->AppendRow(
+        [&] {
+            int set = joins->SetInt64(Joins::kOwnerField, owner);
+            if (set == kDBSuccess)
+                set = joins->SetInt64("ASSET_ID", record->ASSET_ID);
+            return set == kDBSuccess ? Joins::Write(*joins, *record) : set;
+        },
+        &id);
+    if (rc == kDBSuccess && SeekRowByID(*joins, id) == kDBSuccess)
+        Joins::Reread(*joins, *record);
+    return rc;
+}
+
+template <class Joins> int DeleteJoinRow(CDBConnectionCore& core, std::int64_t joinId)
+{
+    CDBDeclaredTable* table = nullptr;
+    const int rc = Writable(core, Joins::kTable, table);
+    return rc == kDBSuccess ? table->DeleteRecord(joinId) : rc;
+}
+
 } // namespace devicerows
 
 // ---------------------------------------------------------------- sync devices
 
 int CDBSyncDeviceInterface::GetSyncDeviceList(CDBSyncDeviceCollection* devices)
 {
-    if (!devices)
-        return kDBMissingArgument;
-    CDBDeclaredTable* table = devicerows::Table(GetCore(), DBTable::SyncDevice);
-    if (!table)
-        return kDBTableNotOpen;
-    return table->ForEachLiveRow([&] {
-        auto* device = new CDBSyncDeviceRec;
-        devicerows::ReadDevice(*table, *device);
-        devicerows::AddOwned(*devices, device->SYNCDEV_ID, device);
-        return kDBSuccess;
-    });
+    return devicerows::ListRows<devicerows::DeviceRows>(GetCore(), devices);
 }
 
 int CDBSyncDeviceInterface::AddSyncDevice(CDBSyncDeviceRec* record)
 {
-    if (!record)
-        return kDBMissingArgument;
-    if (devicerows::ReadOnly(GetCore()))
-        return kDBReadOnly;
-    CDBDeclaredTable* table = devicerows::Table(GetCore(), DBTable::SyncDevice);
-    if (!table)
-        return kDBTableNotOpen;
-    const int rc = table->AppendRow([&] { return devicerows::WriteDevice(*table, *record); }, &record->SYNCDEV_ID);
-    if (rc == kDBSuccess && SeekRowByID(*table, record->SYNCDEV_ID) == kDBSuccess)
-        record->TS = devicerows::Stamp(*table);
-    return rc;
+    return devicerows::AddRow<devicerows::DeviceRows>(GetCore(), record);
 }
 
 int CDBSyncDeviceInterface::EditSyncDevice(CDBSyncDeviceRec* record)
 {
-    if (!record)
-        return kDBMissingArgument;
-    if (devicerows::ReadOnly(GetCore()))
-        return kDBReadOnly;
-    CDBDeclaredTable* table = devicerows::Table(GetCore(), DBTable::SyncDevice);
-    if (!table)
-        return kDBTableNotOpen;
-    const int rc = devicerows::Rewrite(*table, record->SYNCDEV_ID, record->TS,
-                                       [&] { return devicerows::WriteDevice(*table, *record); });
-    if (rc == kDBSuccess && SeekRowByID(*table, record->SYNCDEV_ID) == kDBSuccess)
-        record->TS = devicerows::Stamp(*table);
-    return rc;
+    return devicerows::EditRow<devicerows::DeviceRows>(GetCore(), record);
 }
 
 int CDBSyncDeviceInterface::DeleteSyncDevice(std::int64_t deviceId)
 {
-    if (devicerows::ReadOnly(GetCore()))
-        return kDBReadOnly;
-    CDBDeclaredTable* devices = devicerows::Table(GetCore(), DBTable::SyncDevice);
-    CDBDeclaredTable* joins = devicerows::Table(GetCore(), DBTable::JoinSyncDeviceAsset);
-    if (!devices || !joins)
-        return kDBTableNotOpen;
-    int rc = SeekRowByID(*devices, deviceId);
-    if (rc != kDBSuccess)
-        return rc;
-    std::vector<std::int64_t> ids;
-    if ((rc = devicerows::RowsOf(*joins, "SYD_ID_TAG", deviceId, "ID", ids)) != kDBSuccess ||
-        (rc = devicerows::DeleteRows(*joins, ids)) != kDBSuccess)
-        return rc;
-    return devices->DeleteRecord(deviceId);
+    return devicerows::DeleteOwnerRow<devicerows::DeviceJoinRows>(GetCore(), deviceId);
 }
 
 int CDBSyncDeviceInterface::GetJoinSyncDeviceAssetListBySyncDevice(std::int64_t deviceId, std::uint32_t option,
@@ -271,86 +389,29 @@ int CDBSyncDeviceInterface::GetJoinSyncDeviceAssetListBySyncDevice(std::int64_t 
 
 int CDBSyncDeviceInterface::GetJoinSyncDeviceAssetInfo(std::int64_t joinId, CDBJoinSyncDeviceAssetRec* record)
 {
-    if (!record)
-        return kDBMissingArgument;
-    CDBDeclaredTable* table = devicerows::Table(GetCore(), DBTable::JoinSyncDeviceAsset);
-    if (!table)
-        return kDBTableNotOpen;
-    const int rc = SeekRowByID(*table, joinId);
-    if (rc == kDBSuccess)
-        devicerows::ReadDeviceJoin(*table, *record);
-    return rc;
+    return devicerows::ReadJoinRow<devicerows::DeviceJoinRows>(GetCore(), joinId, record);
 }
 
 int CDBSyncDeviceInterface::AddJoinSyncDeviceAsset(CDBJoinSyncDeviceAssetRec* record)
 {
-    if (!record || record->ASSET_ID == 0)
-        return kDBMissingArgument;
-    if (devicerows::ReadOnly(GetCore()))
-        return kDBReadOnly;
-    CDBDeclaredTable* devices = devicerows::Table(GetCore(), DBTable::SyncDevice);
-    CDBDeclaredTable* joins = devicerows::Table(GetCore(), DBTable::JoinSyncDeviceAsset);
-    if (!devices || !joins)
-        return kDBTableNotOpen;
-    int rc = SeekRowByID(*devices, record->SYNCDEV_ID);
-    if (rc != kDBSuccess)
-        return rc;
-    bool joined = false;
-    rc = joins->ForEachNumberRow("SYD_ID_TAG", double(record->SYNCDEV_ID), [&](bool& stop) {
-        joined = stop = joins->GetInt64("ASSET_ID") == record->ASSET_ID;
-        return kDBSuccess;
-    });
-    if (rc != kDBSuccess)
-        return rc;
-    if (joined)
-        return kDBDuplicate;
-    rc = joins->AppendRow(
-        [&] {
-            int set = joins->SetInt64("SYNCDEV_ID", record->SYNCDEV_ID);
-            if (set == kDBSuccess)
-                set = joins->SetInt64("ASSET_ID", record->ASSET_ID);
-            return set == kDBSuccess ? devicerows::WriteDeviceJoin(*joins, *record) : set;
-        },
-        &record->ID);
-    if (rc == kDBSuccess && SeekRowByID(*joins, record->ID) == kDBSuccess)
-        devicerows::ReadDeviceJoin(*joins, *record);
-    return rc;
+    return devicerows::AddJoinRow<devicerows::DeviceJoinRows>(GetCore(), record);
 }
 
 int CDBSyncDeviceInterface::EditJoinSyncDeviceAsset(CDBJoinSyncDeviceAssetRec* record)
 {
-    if (!record)
-        return kDBMissingArgument;
-    if (devicerows::ReadOnly(GetCore()))
-        return kDBReadOnly;
-    CDBDeclaredTable* table = devicerows::Table(GetCore(), DBTable::JoinSyncDeviceAsset);
-    if (!table)
-        return kDBTableNotOpen;
-    // Time2 is the row's stamp as the caller read it.
-    const int rc = devicerows::Rewrite(*table, record->ID, record->Time2,
-                                       [&] { return devicerows::WriteDeviceJoin(*table, *record); });
-    if (rc == kDBSuccess && SeekRowByID(*table, record->ID) == kDBSuccess)
-        devicerows::ReadDeviceJoin(*table, *record);
-    return rc;
+    return devicerows::EditRow<devicerows::DeviceJoinRows>(GetCore(), record);
 }
 
 int CDBSyncDeviceInterface::DeleteJoinSyncDeviceAsset(std::int64_t joinId)
 {
-    if (devicerows::ReadOnly(GetCore()))
-        return kDBReadOnly;
-    CDBDeclaredTable* table = devicerows::Table(GetCore(), DBTable::JoinSyncDeviceAsset);
-    return table ? table->DeleteRecord(joinId) : kDBTableNotOpen;
+    return devicerows::DeleteJoinRow<devicerows::DeviceJoinRows>(GetCore(), joinId);
 }
 
 int CDBSyncDeviceInterface::DeleteJoinRecsMarkedForDeletion(std::int64_t deviceId)
 {
-    if (devicerows::ReadOnly(GetCore()))
-        return kDBReadOnly;
-    CDBDeclaredTable* devices = devicerows::Table(GetCore(), DBTable::SyncDevice);
-    CDBDeclaredTable* joins = devicerows::Table(GetCore(), DBTable::JoinSyncDeviceAsset);
-    if (!devices || !joins)
-        return kDBTableNotOpen;
-    int rc = SeekRowByID(*devices, deviceId);
+    CDBDeclaredTable* devices = nullptr;
+    CDBDeclaredTable* joins = nullptr;
+    int rc = devicerows::OwnerRowForChange<devicerows::DeviceJoinRows>(GetCore(), deviceId, devices, joins);
     if (rc != kDBSuccess)
         return rc;
     std::vector<std::int64_t> marked;
@@ -366,66 +427,22 @@ int CDBSyncDeviceInterface::DeleteJoinRecsMarkedForDeletion(std::int64_t deviceI
 
 int CDBActivityInterface::GetActivityList(CDBActivityCollection* activities)
 {
-    if (!activities)
-        return kDBMissingArgument;
-    CDBDeclaredTable* table = devicerows::Table(GetCore(), DBTable::Activity);
-    if (!table)
-        return kDBTableNotOpen;
-    return table->ForEachLiveRow([&] {
-        auto* activity = new CDBActivityRec;
-        devicerows::ReadActivity(*table, *activity);
-        devicerows::AddOwned(*activities, activity->ACT_ID, activity);
-        return kDBSuccess;
-    });
+    return devicerows::ListRows<devicerows::ActivityRows>(GetCore(), activities);
 }
 
 int CDBActivityInterface::AddActivity(CDBActivityRec* record)
 {
-    if (!record)
-        return kDBMissingArgument;
-    if (devicerows::ReadOnly(GetCore()))
-        return kDBReadOnly;
-    CDBDeclaredTable* table = devicerows::Table(GetCore(), DBTable::Activity);
-    if (!table)
-        return kDBTableNotOpen;
-    const int rc = table->AppendRow([&] { return devicerows::WriteActivity(*table, *record); }, &record->ACT_ID);
-    if (rc == kDBSuccess && SeekRowByID(*table, record->ACT_ID) == kDBSuccess)
-        devicerows::ReadActivity(*table, *record);
-    return rc;
+    return devicerows::AddRow<devicerows::ActivityRows>(GetCore(), record);
 }
 
 int CDBActivityInterface::EditActivity(CDBActivityRec* record)
 {
-    if (!record)
-        return kDBMissingArgument;
-    if (devicerows::ReadOnly(GetCore()))
-        return kDBReadOnly;
-    CDBDeclaredTable* table = devicerows::Table(GetCore(), DBTable::Activity);
-    if (!table)
-        return kDBTableNotOpen;
-    const int rc = devicerows::Rewrite(*table, record->ACT_ID, record->TS,
-                                       [&] { return devicerows::WriteActivity(*table, *record); });
-    if (rc == kDBSuccess && SeekRowByID(*table, record->ACT_ID) == kDBSuccess)
-        devicerows::ReadActivity(*table, *record);
-    return rc;
+    return devicerows::EditRow<devicerows::ActivityRows>(GetCore(), record);
 }
 
 int CDBActivityInterface::DeleteActivity(std::int64_t activityId)
 {
-    if (devicerows::ReadOnly(GetCore()))
-        return kDBReadOnly;
-    CDBDeclaredTable* activities = devicerows::Table(GetCore(), DBTable::Activity);
-    CDBDeclaredTable* joins = devicerows::Table(GetCore(), DBTable::JoinActivityAsset);
-    if (!activities || !joins)
-        return kDBTableNotOpen;
-    int rc = SeekRowByID(*activities, activityId);
-    if (rc != kDBSuccess)
-        return rc;
-    std::vector<std::int64_t> ids;
-    if ((rc = devicerows::RowsOf(*joins, "ACT_ID_TAG", activityId, "ID", ids)) != kDBSuccess ||
-        (rc = devicerows::DeleteRows(*joins, ids)) != kDBSuccess)
-        return rc;
-    return activities->DeleteRecord(activityId);
+    return devicerows::DeleteOwnerRow<devicerows::ActivityJoinRows>(GetCore(), activityId);
 }
 
 int CDBActivityInterface::GetJoinActivityAssetInfo(std::int64_t activityId, std::int64_t assetId,
@@ -452,15 +469,7 @@ int CDBActivityInterface::GetJoinActivityAssetInfo(std::int64_t activityId, std:
 
 int CDBActivityInterface::GetJoinActivityAssetInfo(std::int64_t joinId, CDBJoinActivityAssetRec* record)
 {
-    if (!record)
-        return kDBMissingArgument;
-    CDBDeclaredTable* table = devicerows::Table(GetCore(), DBTable::JoinActivityAsset);
-    if (!table)
-        return kDBTableNotOpen;
-    const int rc = SeekRowByID(*table, joinId);
-    if (rc == kDBSuccess)
-        devicerows::ReadActivityJoin(*table, *record);
-    return rc;
+    return devicerows::ReadJoinRow<devicerows::ActivityJoinRows>(GetCore(), joinId, record);
 }
 
 int CDBActivityInterface::GetJoinActivityAssetCount(std::int64_t activityId, std::int64_t assetId,
@@ -481,52 +490,17 @@ int CDBActivityInterface::GetJoinActivityAssetCount(std::int64_t activityId, std
 
 int CDBActivityInterface::AddJoinActivityAsset(CDBJoinActivityAssetRec* record)
 {
-    if (!record || record->ASSET_ID == 0)
-        return kDBMissingArgument;
-    if (devicerows::ReadOnly(GetCore()))
-        return kDBReadOnly;
-    CDBDeclaredTable* activities = devicerows::Table(GetCore(), DBTable::Activity);
-    CDBDeclaredTable* joins = devicerows::Table(GetCore(), DBTable::JoinActivityAsset);
-    if (!activities || !joins)
-        return kDBTableNotOpen;
-    int rc = SeekRowByID(*activities, record->ACT_ID);
-    if (rc != kDBSuccess)
-        return rc;
-    rc = joins->AppendRow(
-        [&] {
-            int set = joins->SetInt64("ACT_ID", record->ACT_ID);
-            if (set == kDBSuccess)
-                set = joins->SetInt64("ASSET_ID", record->ASSET_ID);
-            return set == kDBSuccess ? devicerows::WriteActivityJoin(*joins, *record) : set;
-        },
-        &record->ID);
-    if (rc == kDBSuccess && SeekRowByID(*joins, record->ID) == kDBSuccess)
-        devicerows::ReadActivityJoin(*joins, *record);
-    return rc;
+    return devicerows::AddJoinRow<devicerows::ActivityJoinRows>(GetCore(), record);
 }
 
 int CDBActivityInterface::EditJoinActivityAsset(CDBJoinActivityAssetRec* record)
 {
-    if (!record)
-        return kDBMissingArgument;
-    if (devicerows::ReadOnly(GetCore()))
-        return kDBReadOnly;
-    CDBDeclaredTable* table = devicerows::Table(GetCore(), DBTable::JoinActivityAsset);
-    if (!table)
-        return kDBTableNotOpen;
-    const int rc = devicerows::Rewrite(*table, record->ID, record->TS,
-                                       [&] { return devicerows::WriteActivityJoin(*table, *record); });
-    if (rc == kDBSuccess && SeekRowByID(*table, record->ID) == kDBSuccess)
-        devicerows::ReadActivityJoin(*table, *record);
-    return rc;
+    return devicerows::EditRow<devicerows::ActivityJoinRows>(GetCore(), record);
 }
 
 int CDBActivityInterface::DeleteJoinActivityAsset(std::int64_t joinId)
 {
-    if (devicerows::ReadOnly(GetCore()))
-        return kDBReadOnly;
-    CDBDeclaredTable* table = devicerows::Table(GetCore(), DBTable::JoinActivityAsset);
-    return table ? table->DeleteRecord(joinId) : kDBTableNotOpen;
+    return devicerows::DeleteJoinRow<devicerows::ActivityJoinRows>(GetCore(), joinId);
 }
 
 int CDBActivityInterface::GetActivityDateCount(std::int64_t activityId, CDBDateCountRec* record)

@@ -3,6 +3,7 @@
 
 #include "catalog/requests/CDBContentInterfaces.h"
 #include "catalog/requests/CDBLocalInterfaces.h"
+#include "catalog/requests/CDBRowSteps.h"
 #include "catalog/storage/CDBConnectionCore.h"
 #include "catalog/storage/CDBTableManager.h"
 #include "catalog/tables/CDBAssetTable.h"
@@ -24,11 +25,6 @@ CDBDateInfoTable* DateInfoTableOf(CDBConnectionCore& core)
 {
     CDBTableManager* tables = DateInfoTablesOf(core);
     return tables ? static_cast<CDBDateInfoTable*>(&tables->GetTable(DBTable::DateInfo)) : nullptr;
-}
-
-bool IsReadOnlyForDates(CDBConnectionCore& core)
-{
-    return core.GetAccessMode() == kDBAccessReadOnly;
 }
 
 /// The stored thumbnail row the table stands on; the image bytes only when withBytes.
@@ -100,6 +96,40 @@ int FindDateRow(CDBDateInfoTable& table, const CDBDate& date, std::int64_t& id)
             id = table.GetInt64("DATEINFOID");
         return kDBSuccess;
     });
+}
+
+/// The date table for a change and the live row of the day (0 when there is none), or why there is none.
+int DayRowForChange(CDBConnectionCore& core, const CDBDate& date, CDBDateInfoTable*& table, std::int64_t& id)
+{
+    if (rowsteps::ReadOnly(core))
+        return kDBReadOnly;
+    table = DateInfoTableOf(core);
+    if (!table)
+        return kDBTableNotOpen;
+    return FindDateRow(*table, date, id);
+}
+
+/// Rewrites the row the table stands on under its lock; seen, when given, must still be the row's stamp.
+int RewriteDateRow(CDBDateInfoTable& table, const CDBDate& date, const CDBDateInfoRec& record,
+                   const CDBTimestamp* seen)
+{
+    int rc = table.LockRecord(table.GetDataHandle()->RecNo());
+    if (rc != kDBSuccess)
+        return rc;
+    if (seen && table.CompareTimestamp(seen->ToFileTime()) != 0)
+        return table.UnlockTable(kDBRowChanged);
+    rc = WriteDateFields(table, date, record);
+    if (rc == kDBSuccess)
+        rc = table.WriteRecord();
+    return table.UnlockTable(rc);
+}
+
+/// After a successful change, the record as stored.
+int RereadDateRow(CDBDateInfoTable& table, std::int64_t id, int rc, CDBDateInfoRec& record)
+{
+    if (rc == kDBSuccess && SeekRowByID(table, id) == kDBSuccess)
+        ReadDateRow(table, record);
+    return rc;
 }
 
 /// The assets whose catalogue date falls on the day.
@@ -226,7 +256,7 @@ int CDBThumbnailInterface::DoAnyThumbnailsExistInFolder(std::int64_t folderId, s
 
 int CDBThumbnailInterface::DeleteThumbnailsInFolder(std::int64_t folderId, std::uint32_t definitionId)
 {
-    if (IsReadOnlyForDates(GetCore()))
+    if (rowsteps::ReadOnly(GetCore()))
         return kDBReadOnly;
     CDBTableManager* tables = DateInfoTablesOf(GetCore());
     if (!tables)
@@ -312,58 +342,37 @@ int CDBThumbnailInterface::AddDateInfo(CDBDateInfoRec* record)
 {
     if (!record || record->DATE.IsEmpty())
         return kDBMissingArgument;
-    if (IsReadOnlyForDates(GetCore()))
-        return kDBReadOnly;
-    CDBDateInfoTable* table = DateInfoTableOf(GetCore());
-    if (!table)
-        return kDBTableNotOpen;
+    CDBDateInfoTable* table = nullptr;
     std::int64_t existing = 0;
-    int rc = FindDateRow(*table, record->DATE, existing);
+    int rc = DayRowForChange(GetCore(), record->DATE, table, existing);
     if (rc != kDBSuccess)
         return rc;
     if (existing != 0)
         return kDBDuplicate;
-    if ((rc = table->AppendRow([&] { return WriteDateFields(*table, record->DATE, *record); }, &record->DATEINFOID)) !=
-        kDBSuccess)
-        return rc;
-    if (SeekRowByID(*table, record->DATEINFOID) == kDBSuccess)
-        ReadDateRow(*table, *record);
-    return kDBSuccess;
+    rc = table->AppendRow([&] { return WriteDateFields(*table, record->DATE, *record); }, &record->DATEINFOID);
+    return RereadDateRow(*table, record->DATEINFOID, rc, *record);
 }
 
 int CDBThumbnailInterface::EditDateInfo(CDBDateInfoRec* record)
 {
     if (!record || record->DATE.IsEmpty())
         return kDBMissingArgument;
-    if (IsReadOnlyForDates(GetCore()))
-        return kDBReadOnly;
-    CDBDateInfoTable* table = DateInfoTableOf(GetCore());
-    if (!table)
-        return kDBTableNotOpen;
+    CDBDateInfoTable* table = nullptr;
     std::int64_t sameDay = 0;
-    int rc = FindDateRow(*table, record->DATE, sameDay);
+    int rc = DayRowForChange(GetCore(), record->DATE, table, sameDay);
     if (rc != kDBSuccess)
         return rc;
     if (sameDay != 0 && sameDay != record->DATEINFOID)
         return kDBDuplicate;
     if ((rc = SeekRowByID(*table, record->DATEINFOID)) != kDBSuccess)
         return rc;
-    if ((rc = table->LockRecord(table->GetDataHandle()->RecNo())) != kDBSuccess)
-        return rc;
-    if (table->CompareTimestamp(record->TS.ToFileTime()) != 0)
-        return table->UnlockTable(kDBRowChanged);
-    rc = WriteDateFields(*table, record->DATE, *record);
-    if (rc == kDBSuccess)
-        rc = table->WriteRecord();
-    rc = table->UnlockTable(rc);
-    if (rc == kDBSuccess && SeekRowByID(*table, record->DATEINFOID) == kDBSuccess)
-        ReadDateRow(*table, *record);
-    return rc;
+    rc = RewriteDateRow(*table, record->DATE, *record, &record->TS);
+    return RereadDateRow(*table, record->DATEINFOID, rc, *record);
 }
 
 int CDBThumbnailInterface::DeleteDateInfo(std::int64_t dateInfoId)
 {
-    if (IsReadOnlyForDates(GetCore()))
+    if (rowsteps::ReadOnly(GetCore()))
         return kDBReadOnly;
     CDBDateInfoTable* table = DateInfoTableOf(GetCore());
     if (!table)
@@ -376,38 +385,23 @@ int CDBThumbnailInterface::UpdateDateInfoByDate(CDBDateInfoRec* record, const CD
 {
     if (!record || date.IsEmpty())
         return kDBMissingArgument;
-    if (IsReadOnlyForDates(GetCore()))
-        return kDBReadOnly;
-    CDBDateInfoTable* table = DateInfoTableOf(GetCore());
-    if (!table)
-        return kDBTableNotOpen;
+    CDBDateInfoTable* table = nullptr;
     std::int64_t id = 0;
-    int rc = FindDateRow(*table, date, id);
+    int rc = DayRowForChange(GetCore(), date, table, id);
     if (rc != kDBSuccess)
         return rc;
-    if (id == 0) {
+    if (id == 0)
         rc = table->AppendRow([&] { return WriteDateFields(*table, date, *record); }, &id);
-    } else if ((rc = SeekRowByID(*table, id)) == kDBSuccess &&
-               (rc = table->LockRecord(table->GetDataHandle()->RecNo())) == kDBSuccess) {
-        rc = WriteDateFields(*table, date, *record);
-        if (rc == kDBSuccess)
-            rc = table->WriteRecord();
-        rc = table->UnlockTable(rc);
-    }
-    if (rc == kDBSuccess && SeekRowByID(*table, id) == kDBSuccess)
-        ReadDateRow(*table, *record);
-    return rc;
+    else if ((rc = SeekRowByID(*table, id)) == kDBSuccess)
+        rc = RewriteDateRow(*table, date, *record, nullptr);
+    return RereadDateRow(*table, id, rc, *record);
 }
 
 int CDBThumbnailInterface::DeleteDateInfoByDate(const CDBDate& date)
 {
-    if (IsReadOnlyForDates(GetCore()))
-        return kDBReadOnly;
-    CDBDateInfoTable* table = DateInfoTableOf(GetCore());
-    if (!table)
-        return kDBTableNotOpen;
+    CDBDateInfoTable* table = nullptr;
     std::int64_t id = 0;
-    const int rc = FindDateRow(*table, date, id);
+    const int rc = DayRowForChange(GetCore(), date, table, id);
     if (rc != kDBSuccess || id == 0)
         return rc;
     return table->DeleteRecord(id);
