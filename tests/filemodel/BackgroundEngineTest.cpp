@@ -118,6 +118,36 @@ protected:
     {
         return m_engine->QueueRIPGeneration(entry, nullptr, SIZE{130, 97}, 320) != 0;
     }
+    /// Starts a render of busy.jpg that stays running until released, so what is queued after it waits.
+    DirEntryRefCountPtr StartHeldRender()
+    {
+        DirEntryRefCountPtr busy = Image(u"busy.jpg");
+        Hold(busy);
+        EXPECT_TRUE(Queue(busy));
+        EXPECT_TRUE(m_data.WaitRendering(busy->GetPath(false)));
+        return busy;
+    }
+    /// a.jpg in the folder and sub/c.jpg below it, both queued behind a held render.
+    struct QueuedPair {
+        DirEntryRefCountPtr busy, a, c;
+        int idA = 0, idC = 0;
+    };
+    QueuedPair QueueFileAndSubfolderFile()
+    {
+        QueuedPair pair;
+        pair.busy = StartHeldRender();
+        pair.a = Image(u"a.jpg");
+        fs::create_directories(m_temp.path() / "sub");
+        const DirEntryRefCountPtr sub = m_entries.Folder(m_folder + u"/sub");
+        std::ofstream(m_temp.path() / "sub" / "c.jpg") << "x";
+        pair.c = m_entries.Child(sub, u"c.jpg");
+        m_data.known[pair.c->GetPath(false)] = pair.c;
+        EXPECT_TRUE(Queue(pair.a));
+        EXPECT_TRUE(Queue(pair.c));
+        pair.idA = m_engine->FindTaskID(BGTASK_RIP_GENERATION, pair.a);
+        pair.idC = m_engine->FindTaskID(BGTASK_RIP_GENERATION, pair.c);
+        return pair;
+    }
     bool WaitForStatus(int id, int status)
     {
         return PumpUntil([&] { return m_frame.Has(WM_BGE_TASK_STATUS, static_cast<WPARAM>(id), status); });
@@ -412,20 +442,11 @@ TEST_F(BackgroundEngineTest, SavedTasksWaitWhileAssetsCannotBeLookedUp)
 
 TEST_F(BackgroundEngineTest, ARenamedOrMovedFileKeepsItsTask)
 {
-    const DirEntryRefCountPtr busy = Image(u"busy.jpg");
-    const DirEntryRefCountPtr a = Image(u"a.jpg");
-    fs::create_directories(m_temp.path() / "sub");
-    const DirEntryRefCountPtr sub = m_entries.Folder(m_folder + u"/sub");
-    std::ofstream(m_temp.path() / "sub" / "c.jpg") << "x";
-    const DirEntryRefCountPtr c = m_entries.Child(sub, u"c.jpg");
-    m_data.known[c->GetPath(false)] = c;
-    Hold(busy);
-    ASSERT_TRUE(Queue(busy));
-    ASSERT_TRUE(m_data.WaitRendering(busy->GetPath(false)));
-    ASSERT_TRUE(Queue(a));
-    ASSERT_TRUE(Queue(c));
-    const int idA = m_engine->FindTaskID(BGTASK_RIP_GENERATION, a);
-    const int idC = m_engine->FindTaskID(BGTASK_RIP_GENERATION, c);
+    const QueuedPair queued = QueueFileAndSubfolderFile();
+    ASSERT_FALSE(HasFailure());
+    const DirEntryRefCountPtr& busy = queued.busy;
+    const int idA = queued.idA;
+    const int idC = queued.idC;
 
     // A rename, as the file operations report it.
     fs::rename(m_temp.path() / "a.jpg", m_temp.path() / "b.jpg");
@@ -521,11 +542,9 @@ TEST(FileOperationTaskQueueTest, RemovalWaitsForACallStillRunning)
 
 TEST_F(BackgroundEngineTest, ARealFileOperationRenameReachesTheEngine)
 {
-    const DirEntryRefCountPtr busy = Image(u"busy.jpg");
+    const DirEntryRefCountPtr busy = StartHeldRender();
+    ASSERT_FALSE(HasFailure());
     const DirEntryRefCountPtr a = Image(u"a.jpg");
-    Hold(busy);
-    ASSERT_TRUE(Queue(busy));
-    ASSERT_TRUE(m_data.WaitRendering(busy->GetPath(false)));
     ASSERT_TRUE(Queue(a));
     const int idA = m_engine->FindTaskID(BGTASK_RIP_GENERATION, a);
     m_data.known.erase(a->GetPath(false));
@@ -558,20 +577,12 @@ TEST_F(BackgroundEngineTest, ARealFileOperationRenameReachesTheEngine)
 
 TEST_F(BackgroundEngineTest, PathsCancelAndCopyTasks)
 {
-    const DirEntryRefCountPtr busy = Image(u"busy.jpg");
-    const DirEntryRefCountPtr a = Image(u"a.jpg");
-    fs::create_directories(m_temp.path() / "sub");
-    const DirEntryRefCountPtr sub = m_entries.Folder(m_folder + u"/sub");
-    std::ofstream(m_temp.path() / "sub" / "c.jpg") << "x";
-    const DirEntryRefCountPtr c = m_entries.Child(sub, u"c.jpg");
-    m_data.known[c->GetPath(false)] = c;
-    Hold(busy);
-    ASSERT_TRUE(Queue(busy));
-    ASSERT_TRUE(m_data.WaitRendering(busy->GetPath(false)));
-    ASSERT_TRUE(Queue(a));
-    ASSERT_TRUE(Queue(c));
-    const int idA = m_engine->FindTaskID(BGTASK_RIP_GENERATION, a);
-    const int idC = m_engine->FindTaskID(BGTASK_RIP_GENERATION, c);
+    const QueuedPair queued = QueueFileAndSubfolderFile();
+    ASSERT_FALSE(HasFailure());
+    const DirEntryRefCountPtr& busy = queued.busy;
+    const DirEntryRefCountPtr& c = queued.c;
+    const int idA = queued.idA;
+    const int idC = queued.idC;
     IFileOperationTaskQueue* queue = GetFileOperationTaskQueue();
 
     // A copied file gets a task of its own.
