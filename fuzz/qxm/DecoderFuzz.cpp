@@ -20,8 +20,10 @@ using namespace orquil::qxm;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Keep single allocations inside the fuzzer's memory limit.
-    SetMaxDecodePixels(std::uint64_t{1} << 22);
+    // A megapixel reaches every path of the decoders while keeping each input's allocations inside
+    // the fuzzer's memory limit and its time (every page decoded seven times over, unoptimised)
+    // inside its time-out; larger pictures take the refusal path.
+    SetMaxDecodePixels(std::uint64_t{1} << 20);
     CDIBFactory::CreateInstance();
     return 0;
 }

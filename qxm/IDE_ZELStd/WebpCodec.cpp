@@ -21,9 +21,6 @@ constexpr std::int32_t kMaxSide = 16383;
 struct DemuxDeleter {
     void operator()(WebPDemuxer* demux) const { WebPDemuxDelete(demux); }
 };
-struct AnimDecoderDeleter {
-    void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
-};
 struct MuxDeleter {
     void operator()(WebPMux* mux) const { WebPMuxDelete(mux); }
 };
@@ -124,6 +121,11 @@ bool AddMetadata(const std::vector<std::uint8_t>& bitstream, const MetadataBlock
 
 } // namespace
 
+void WebpAnimDecoderDeleter::operator()(WebPAnimDecoder* decoder) const
+{
+    WebPAnimDecoderDelete(decoder);
+}
+
 bool IsWebp(std::span<const std::uint8_t> data)
 {
     return data.size() >= 12 && std::memcmp(data.data(), "RIFF", 4) == 0 && std::memcmp(&data[8], "WEBP", 4) == 0;
@@ -135,6 +137,9 @@ std::int32_t WebpDecoder::Open(std::span<const std::uint8_t> data)
         return kCodecNotThisFormat;
     m_data = data;
     m_blocks = MetadataBlocks{};
+    m_frames.reset();
+    m_framePage = -1;
+    m_canvas = nullptr;
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(data.data(), data.size(), &features) != VP8_STATUS_OK)
         return kCodecCorrupt;
@@ -208,20 +213,35 @@ std::int32_t WebpDecoder::DecodeStill(DibBuffer& out)
 
 std::int32_t WebpDecoder::DecodeFrame(std::int32_t page, DibBuffer& out)
 {
-    WebPAnimDecoderOptions options;
-    if (!WebPAnimDecoderOptionsInit(&options))
-        return kCodecFailed;
-    options.color_mode = MODE_BGRA;
-    options.use_threads = 0;
-    const WebPData webp{m_data.data(), m_data.size()};
-    std::unique_ptr<WebPAnimDecoder, AnimDecoderDeleter> decoder(WebPAnimDecoderNew(&webp, &options));
-    if (decoder == nullptr)
-        return kCodecCorrupt;
-    std::uint8_t* canvas = nullptr;
-    int timestamp = 0;
-    for (std::int32_t i = 0; i <= page; ++i)
-        if (!WebPAnimDecoderHasMoreFrames(decoder.get()) || !WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp))
+    if (m_frames != nullptr && page < m_framePage) {
+        WebPAnimDecoderReset(m_frames.get());
+        m_framePage = -1;
+        m_canvas = nullptr;
+    }
+    if (m_frames == nullptr) {
+        WebPAnimDecoderOptions options;
+        if (!WebPAnimDecoderOptionsInit(&options))
+            return kCodecFailed;
+        options.color_mode = MODE_BGRA;
+        options.use_threads = 0;
+        const WebPData webp{m_data.data(), m_data.size()};
+        m_frames.reset(WebPAnimDecoderNew(&webp, &options));
+        if (m_frames == nullptr)
             return kCodecCorrupt;
+    }
+    while (m_framePage < page) {
+        int timestamp = 0;
+        if (!WebPAnimDecoderHasMoreFrames(m_frames.get()) ||
+            !WebPAnimDecoderGetNext(m_frames.get(), &m_canvas, &timestamp)) {
+            // The decoder's state after a broken frame is not worth keeping: start over next time.
+            m_frames.reset();
+            m_framePage = -1;
+            m_canvas = nullptr;
+            return kCodecCorrupt;
+        }
+        ++m_framePage;
+    }
+    const std::uint8_t* canvas = m_canvas;
     const std::size_t pixels = static_cast<std::size_t>(m_width) * m_height;
     bool opaque = true;
     for (std::size_t i = 0; i < pixels && opaque; ++i)

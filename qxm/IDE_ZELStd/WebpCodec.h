@@ -4,9 +4,16 @@
 
 #include "qxm/ImageKit/ImageCodec.h"
 
+#include <memory>
 #include <vector>
 
+struct WebPAnimDecoder;
+
 namespace orquil::qxm {
+
+struct WebpAnimDecoderDeleter {
+    void operator()(WebPAnimDecoder* decoder) const;
+};
 
 class WebpDecoder final : public ImageDecoder {
 public:
@@ -28,6 +35,11 @@ private:
     bool m_alpha = false;
     bool m_animation = false;
     MetadataBlocks m_blocks;
+    // Frames compose in order: the animation's decoder stays open at the last page decoded, so
+    // the next page costs one frame and the same page again none.
+    std::unique_ptr<WebPAnimDecoder, WebpAnimDecoderDeleter> m_frames;
+    std::int32_t m_framePage = -1;
+    std::uint8_t* m_canvas = nullptr;
 };
 
 /// One page per file: lossless when the options ask for it (exact colours, also under

@@ -95,7 +95,14 @@ protected:
         std::filesystem::create_directory(pagesDir);
         const std::vector<test::Rgba16Image> expected = CoalescedPages(file, pagesDir);
         ASSERT_EQ(expected.size(), static_cast<std::size_t>(c.pages));
-        for (int page = 0; page < c.pages; ++page) {
+        // In order, then backwards with each page twice: a decoder that keeps state between pages
+        // must give the same picture whatever was asked before.
+        std::vector<int> order;
+        for (int page = 0; page < c.pages; ++page)
+            order.push_back(page);
+        for (int page = c.pages - 1; page >= 0; --page)
+            order.insert(order.end(), {page, page});
+        for (const int page : order) {
             SCOPED_TRACE(page);
             DibBuffer dib;
             ASSERT_EQ(decoder->DecodePage(page, 0, 0, dib), kCodecOk);
@@ -140,6 +147,13 @@ TEST_F(GifWebpOracleTest, WebpMatchesImageMagick)
         {"lossy-alpha", {"rgba.pam", "-depth", "8", "-quality", "70"}, "WEBP:lossy-alpha.webp", 1},
         {"lossless", {"rgb.pam", "-depth", "8", "-define", "webp:lossless=true"}, "WEBP:lossless.webp", 1},
         {"lossless-alpha", {"rgba.pam", "-depth", "8", "-define", "webp:lossless=true"}, "WEBP:ll-alpha.webp", 1},
+        // Frames smaller than the canvas, at offsets, blended over what came before.
+        {"animation",
+         {"-dispose", "None",    "rgb.pam",  "-depth", "8",     "(", "small.pam", "-repage", "+10+5", ")", "(",
+          "small.pam", "-flip", "-repage", "+30+20", ")", "(",     "small.pam", "-flop",   "-repage", "+40+25", ")",
+          "-define", "webp:lossless=true"},
+         "WEBP:anim.webp",
+         4},
     };
     for (const OracleCase& c : cases)
         Check(c);
