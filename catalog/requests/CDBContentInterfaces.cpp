@@ -308,6 +308,12 @@ int CDBQueryInterface::GetAssetIDList(std::int64_t folderId, CDBIDVector* assetI
     return rc;
 }
 
+int CDBQueryInterface::GetBrowseInfo(const std::int64_t* assetIds, int count, CDBAssetBasicCollection* records)
+{
+    // The same facts as the asset interface's basic records, asked for no extra field.
+    return CDBAssetInterface(GetCore()).GetAssetBasicInfo(assetIds, count, nullptr, 0, records);
+}
+
 int CDBQueryInterface::GetTaggedAssets(CDBIDVector* assetIds)
 {
     if (!assetIds)

@@ -100,6 +100,9 @@ public:
     /// The folder's assets, without the pseudo-assets of its sub-folders.
     int GetAssetIDList(std::int64_t folderId, CDBIDVector* assetIds);
     int GetTaggedAssets(CDBIDVector* assetIds);
+    /// The browse facts of the listed assets that exist, in the order asked: the basic record
+    /// with its folder path, category and keyword flags, without extra field values.
+    int GetBrowseInfo(const std::int64_t* assetIds, int count, CDBAssetBasicCollection* records);
     /// Assets of a file type joined to asset type 2 that are not online.
     int GetAssetCount(std::int32_t* count);
 

@@ -444,9 +444,10 @@ int CDatabaseRequestManager::GetAssetIDList(CAssetDatabase* db, std::int64_t fol
     return db ? db->GetProtocols()->GetAssetIDList(db, folderId, assetIds) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetBrowseInfo(CAssetDatabase* db, const CDBIDVector* assetIds, CDBStatusMap* info)
+int CDatabaseRequestManager::GetBrowseInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                                           CDBAssetBasicRec** records, int* recordCount)
 {
-    return db ? db->GetProtocols()->GetBrowseInfo(db, assetIds, info) : kDBRequestFailed;
+    return db ? db->GetProtocols()->GetBrowseInfo(db, assetIds, count, records, recordCount) : kDBRequestFailed;
 }
 
 int CDatabaseRequestManager::AreAssetsInCategories(CAssetDatabase* db, const CDBIDVector* assetIds,

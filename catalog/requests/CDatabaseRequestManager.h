@@ -73,7 +73,8 @@ public:
     int GetNextDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* next);
     int GetPreviousDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* previous);
     int GetAssetIDList(CAssetDatabase* db, std::int64_t folderId, CDBIDVector* assetIds);
-    int GetBrowseInfo(CAssetDatabase* db, const CDBIDVector* assetIds, CDBStatusMap* info);
+    int GetBrowseInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count, CDBAssetBasicRec** records,
+                      int* recordCount);
     int AreAssetsInCategories(CAssetDatabase* db, const CDBIDVector* assetIds, const CDBIDVector* categoryIds,
                               CDBIDVector* found);
     int AreAssetsInKeywords(CAssetDatabase* db, const CDBIDVector* assetIds, const CDBIDVector* keywordIds,

@@ -166,6 +166,18 @@ int CLocalProtocols::GetAssetIDList(CAssetDatabase* db, std::int64_t folderId, C
         db, DBEntity::Query, [&](CDBQueryInterface& face) { return face.GetAssetIDList(folderId, assetIds); });
 }
 
+int CLocalProtocols::GetBrowseInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                                   CDBAssetBasicRec** records, int* recordCount)
+{
+    // Nothing asked: no connection is taken and the outputs stay as they are.
+    if (count == 0)
+        return kDBRequestSuccess;
+    return RunResultArray<CDBQueryInterface>(db, DBEntity::Query, records, recordCount,
+                                             [&](CDBQueryInterface& face, CDBAssetBasicCollection& out) {
+                                                 return face.GetBrowseInfo(assetIds, count, &out);
+                                             });
+}
+
 int CLocalProtocols::GetTaggedAssets(CAssetDatabase* db, CDBIDVector* assetIds)
 {
     return RunFrame<CDBQueryInterface>(db, DBEntity::Query,

@@ -64,6 +64,8 @@ public:
     int GetAssetList(CAssetDatabase* db, const CDBAssetListQuery* query, CDBIDVector* assetIds) override;
     int GetAssetID(CAssetDatabase* db, std::int64_t folderId, const char16_t* name, std::int64_t* assetId) override;
     int GetAssetIDList(CAssetDatabase* db, std::int64_t folderId, CDBIDVector* assetIds) override;
+    int GetBrowseInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count, CDBAssetBasicRec** records,
+                      int* recordCount) override;
     int GetTaggedAssets(CAssetDatabase* db, CDBIDVector* assetIds) override;
     int GetAssetCount(CAssetDatabase* db, std::int32_t* count) override;
     int GetFieldSetFieldList(CAssetDatabase* db, CDBFieldSetFieldRec** records, int* count) override;

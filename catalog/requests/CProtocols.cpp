@@ -189,7 +189,7 @@ int CProtocols::GetAssetIDList(CAssetDatabase*, std::int64_t, CDBIDVector*)
     return kDBRequestFailed;
 }
 
-int CProtocols::GetBrowseInfo(CAssetDatabase*, const CDBIDVector*, CDBStatusMap*)
+int CProtocols::GetBrowseInfo(CAssetDatabase*, const std::int64_t*, int, CDBAssetBasicRec**, int*)
 {
     return kDBRequestFailed;
 }

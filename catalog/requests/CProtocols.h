@@ -97,7 +97,8 @@ public:
     /*  37 */ virtual int GetPreviousDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to,
                                           CDBTimestamp* previous);
     /*  38 */ virtual int GetAssetIDList(CAssetDatabase* db, std::int64_t folderId, CDBIDVector* assetIds);
-    /*  39 */ virtual int GetBrowseInfo(CAssetDatabase* db, const CDBIDVector* assetIds, CDBStatusMap* info);
+    /*  39 */ virtual int GetBrowseInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count,
+                                        CDBAssetBasicRec** records, int* recordCount);
     /*  40 */ virtual int AreAssetsInCategories(CAssetDatabase* db, const CDBIDVector* assetIds,
                                                 const CDBIDVector* categoryIds, CDBIDVector* found);
     /*  41 */ virtual int AreAssetsInKeywords(CAssetDatabase* db, const CDBIDVector* assetIds,

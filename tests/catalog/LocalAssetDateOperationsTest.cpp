@@ -164,6 +164,41 @@ TEST_F(LocalAssetDateOperationsTest, BasicRecordsCarryPathFlagsAndAnEmptyResultI
     EXPECT_EQ(1017, manager.GetAssetBasicInfo(&db, asked, 1, unknownField, 1, &records, &count));
 }
 
+TEST_F(LocalAssetDateOperationsTest, BrowseInfoListsTheAssetsFoundAndNothingAskedTouchesNothing)
+{
+    const std::int64_t folder = AddFolder(topFolder, u"2025");
+    const std::int64_t first = AddAsset(folder, u"first.jpg");
+    const std::int64_t second = AddAsset(folder, u"second.jpg");
+
+    const std::int64_t asked[] = {second, 4242, first};
+    CDBAssetBasicRec* records = nullptr;
+    int count = -1;
+    ASSERT_EQ(513, manager.GetBrowseInfo(&db, asked, 3, &records, &count));
+    ASSERT_EQ(2, count);
+    EXPECT_EQ(u"second.jpg", records[0].NAME);
+    EXPECT_EQ(u"2025/", records[0].FolderPath);
+    EXPECT_EQ(first, records[1].ASSET_ID);
+    EXPECT_EQ(0, records[1].FieldValueFlag);
+    delete[] records;
+
+    // None of them catalogued: null and 0, so the caller never frees what it did not get.
+    CDBAssetBasicRec sentinel;
+    records = &sentinel;
+    count = 5;
+    const std::int64_t gone[] = {4242};
+    ASSERT_EQ(513, manager.GetBrowseInfo(&db, gone, 1, &records, &count));
+    EXPECT_EQ(nullptr, records);
+    EXPECT_EQ(0, count);
+
+    // Nothing asked: answered at once without a connection, outputs as they were.
+    records = &sentinel;
+    count = 5;
+    EXPECT_EQ(513, manager.GetBrowseInfo(&db, nullptr, 0, &records, &count));
+    EXPECT_EQ(&sentinel, records);
+    EXPECT_EQ(5, count);
+    EXPECT_EQ(1030, manager.GetBrowseInfo(&db, asked, 1, nullptr, &count));
+}
+
 TEST_F(LocalAssetDateOperationsTest, FieldsArePreparedFromTheCatalogueOrFromGivenMaps)
 {
     CDBAssetRec prepared;
