@@ -23,12 +23,7 @@ void EnableFormats(struct ::archive* reader)
     archive_read_support_format_rar(reader);
     archive_read_support_format_rar5(reader);
     archive_read_support_format_tar(reader);
-    // Only the decompressors built into the library: none that would start another program.
-    archive_read_support_filter_gzip(reader);
-    archive_read_support_filter_bzip2(reader);
-    archive_read_support_filter_xz(reader);
-    archive_read_support_filter_lzma(reader);
-    archive_read_support_filter_zstd(reader);
+    EnableBuiltInFilters(reader);
 }
 
 } // namespace

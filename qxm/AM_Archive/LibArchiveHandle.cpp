@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -34,7 +35,45 @@ RawEntry::Kind EntryKind(struct archive_entry* entry)
     }
 }
 
+/// Whether the file's (decompressed) bytes are all zero, as those of an empty TAR archive are. Any
+/// file that merely begins with two zero blocks passes the TAR reader as an empty archive: an
+/// ISO 9660 image, a disk image, a sparse file.
+bool HoldsOnlyZeros(const std::string& path)
+{
+    struct ::archive* reader = archive_read_new();
+    if (reader == nullptr)
+        return false;
+    archive_read_support_format_raw(reader);
+    EnableBuiltInFilters(reader);
+    bool zeros = false;
+    struct archive_entry* entry = nullptr;
+    if (archive_read_open_filename(reader, path.c_str(), kBlockSize) == ARCHIVE_OK &&
+        archive_read_next_header(reader, &entry) == ARCHIVE_OK) {
+        std::vector<std::uint8_t> chunk(kBlockSize);
+        for (;;) {
+            const la_ssize_t done = archive_read_data(reader, chunk.data(), chunk.size());
+            if (done <= 0) {
+                zeros = done == 0;
+                break;
+            }
+            if (std::any_of(chunk.begin(), chunk.begin() + done, [](std::uint8_t byte) { return byte != 0; }))
+                break;
+        }
+    }
+    archive_read_free(reader);
+    return zeros;
+}
+
 } // namespace
+
+void EnableBuiltInFilters(struct ::archive* reader)
+{
+    archive_read_support_filter_gzip(reader);
+    archive_read_support_filter_bzip2(reader);
+    archive_read_support_filter_xz(reader);
+    archive_read_support_filter_lzma(reader);
+    archive_read_support_filter_zstd(reader);
+}
 
 void LibArchiveCursor::Close()
 {
@@ -70,10 +109,13 @@ std::int32_t LibArchiveCursor::ReadEntries(std::vector<RawEntry>& entries)
         if (status == ARCHIVE_EOF)
             break;
         if (status < ARCHIVE_WARN) {
-            // Nothing recognised at all is another format; a failure later is damage.
+            // Nothing recognised at all is another format; a directory that cannot be read because
+            // it is encrypted (7z headers) is encryption the plug-in cannot read; a failure later
+            // is damage.
             const bool unknown = entries.empty() && archive_format(m_reader) == 0;
+            const bool encrypted = entries.empty() && archive_read_has_encrypted_entries(m_reader) == 1;
             Close();
-            return unknown ? AMP_ERROR_FORMAT : AMP_ERROR_DAMAGED;
+            return unknown ? AMP_ERROR_FORMAT : encrypted ? kErrorEncryption : AMP_ERROR_DAMAGED;
         }
         if (entries.size() >= kMaxEntries) {
             Close();
@@ -93,7 +135,10 @@ std::int32_t LibArchiveCursor::ReadEntries(std::vector<RawEntry>& entries)
         raw.readableEncryption = false;
         entries.push_back(std::move(raw));
     }
+    const bool tar = (archive_format(m_reader) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR;
     Close();
+    if (entries.empty() && tar && !HoldsOnlyZeros(m_path))
+        return AMP_ERROR_FORMAT;
     return AMP_OK;
 }
 

@@ -16,6 +16,10 @@ namespace orquil::qxm::archive {
 /// Enables the formats and filters of one plug-in on a new reader.
 using FormatSetup = void (*)(struct ::archive* reader);
 
+/// The decompressors built into libarchive that the plug-ins read through: none that would start
+/// another program.
+void EnableBuiltInFilters(struct ::archive* reader);
+
 /// A reader positioned on one entry at a time.
 class LibArchiveCursor {
 public:

@@ -1,4 +1,5 @@
 #include "qxm/AM_Zip/ZipArchive.h"
+#include "qxm/AM_Zip/ZipLayout.h"
 
 #include <climits>
 #include <cstring>
@@ -33,20 +34,46 @@ std::int32_t OpenResult(int error)
     }
 }
 
+// The MS-DOS attribute of a folder, in the low byte of the external attributes.
+constexpr zip_uint32_t kDosDirectory = 0x10;
+// The extended-timestamp extra field: a flags byte, then (flag 1) the modification time in UTC.
+constexpr zip_uint16_t kExtendedTimestamp = 0x5455;
+
 RawEntry::Kind KindOf(zip_t* reader, zip_uint64_t index)
 {
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(reader, index, 0, &system, &attributes) != 0 || system != ZIP_OPSYS_UNIX)
+    if (zip_file_get_external_attributes(reader, index, 0, &system, &attributes) != 0)
         return RawEntry::Kind::File;
-    const mode_t mode = attributes >> 16;
+    const mode_t mode = system == ZIP_OPSYS_UNIX ? attributes >> 16 : 0;
     if (S_ISLNK(mode))
         return RawEntry::Kind::Link;
     if (S_ISDIR(mode))
         return RawEntry::Kind::Directory;
     if ((mode & S_IFMT) != 0 && !S_ISREG(mode))
         return RawEntry::Kind::Other;
+    // Writers on other systems (and some on Unix, without a file type) mark folders only with
+    // the MS-DOS attribute, and not always with a trailing '/'.
+    if ((mode & S_IFMT) == 0 && (attributes & kDosDirectory) != 0)
+        return RawEntry::Kind::Directory;
     return RawEntry::Kind::File;
+}
+
+/// The UTC modification time of the extended-timestamp field (central, else local), if any.
+bool ExtendedModificationTime(zip_t* reader, zip_uint64_t index, std::int64_t& time)
+{
+    for (const zip_flags_t where : {ZIP_FL_CENTRAL, ZIP_FL_LOCAL}) {
+        zip_uint16_t size = 0;
+        const zip_uint8_t* field = zip_file_extra_field_get_by_id(reader, index, kExtendedTimestamp, 0, &size, where);
+        if (field != nullptr && size >= 5 && (field[0] & 1) != 0) {
+            const std::uint32_t bits = static_cast<std::uint32_t>(field[1]) | static_cast<std::uint32_t>(field[2]) << 8 |
+                                       static_cast<std::uint32_t>(field[3]) << 16 |
+                                       static_cast<std::uint32_t>(field[4]) << 24;
+            time = static_cast<std::int32_t>(bits); // signed: times before 1970 are negative
+            return true;
+        }
+    }
+    return false;
 }
 
 /// Asks the host for a password; 0 with a non-empty password, else the result to pass on.
@@ -155,6 +182,9 @@ std::int32_t ZipArchive::Reload()
     const zip_int64_t count = zip_get_num_entries(m_reader, 0);
     if (count < 0 || static_cast<std::uint64_t>(count) > kMaxEntries)
         return AMP_ERROR_DAMAGED;
+    // Entries that share their data would extract it once per entry: such an archive is refused.
+    if (const std::int32_t layout = CheckZipMemberLayout(m_path, static_cast<std::uint64_t>(count)); layout != AMP_OK)
+        return layout;
 
     std::vector<RawEntry> entries;
     entries.reserve(static_cast<std::size_t>(count));
@@ -167,8 +197,12 @@ std::int32_t ZipArchive::Reload()
         raw.name = status.name;
         raw.position = index;
         raw.size = (status.valid & ZIP_STAT_SIZE) != 0 ? status.size : 0;
-        raw.hasTime = (status.valid & ZIP_STAT_MTIME) != 0;
-        raw.modified = raw.hasTime ? static_cast<std::int64_t>(status.mtime) : 0;
+        // The MS-DOS time is local time; the extended field, where present, is UTC and wins.
+        raw.hasTime = ExtendedModificationTime(m_reader, index, raw.modified);
+        if (!raw.hasTime) {
+            raw.hasTime = (status.valid & ZIP_STAT_MTIME) != 0;
+            raw.modified = raw.hasTime ? static_cast<std::int64_t>(status.mtime) : 0;
+        }
         raw.kind = KindOf(m_reader, index);
         const zip_uint16_t method =
             (status.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 ? status.encryption_method : ZIP_EM_NONE;
@@ -204,8 +238,8 @@ std::int32_t ZipArchive::TryOpen(zip_t* reader, const ArchiveMember& member, con
     switch (zip_error_code_zip(zip_get_error(reader))) {
     case ZIP_ER_WRONGPASSWD: return kWrongPassword;
     case ZIP_ER_NOPASSWD: return AMP_ERROR_PASSWORD;
-    case ZIP_ER_ENCRNOTSUPP:
-    case ZIP_ER_COMPNOTSUPP: return kErrorEncryption;
+    case ZIP_ER_ENCRNOTSUPP: return kErrorEncryption;
+    case ZIP_ER_COMPNOTSUPP: return AMP_ERROR_NOT_SUPPORTED; // a compression method libzip lacks
     case ZIP_ER_MEMORY: return kErrorNoMemory;
     default: return AMP_ERROR_DAMAGED;
     }

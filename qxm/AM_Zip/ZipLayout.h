@@ -1,0 +1,25 @@
+#pragma once
+// Where each member of a zip archive lies in the file, read from the central directory and the
+// local headers. A zip names its members' data by offset, so a hostile archive can point many
+// entries at one stream of data and extract it again and again: an archive is only read when
+// every member's header and data end before the next member begins.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orquil::qxm::archive {
+
+struct ZipMemberSpan {
+    std::uint64_t headerOffset = 0; // the local header
+    std::uint64_t dataEnd = 0;      // one past the last byte of its compressed data
+};
+
+/// AMP_OK when the archive's members lie one after the other without sharing a byte, their count
+/// equal to expectedCount; AMP_ERROR_DAMAGED when they overlap or the directory cannot be read;
+/// AMP_ERROR_OPEN when the file cannot be read at all. spans (when given) gets the members in
+/// file order.
+std::int32_t CheckZipMemberLayout(const std::string& path, std::uint64_t expectedCount,
+                                  std::vector<ZipMemberSpan>* spans = nullptr);
+
+} // namespace orquil::qxm::archive

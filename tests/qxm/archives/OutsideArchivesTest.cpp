@@ -1,0 +1,425 @@
+// The archive plug-ins against archives other programs write, and hostile ones: zip members that
+// share their data, zip times in two time zones, folders marked only by their MS-DOS attribute,
+// compression methods libzip lacks, files that merely begin with zero blocks, 7z archives whose
+// directory is encrypted. Zip archives are built byte by byte here; the outside samples are read
+// from the fixtures when present.
+
+#include "qxm/AM_Archive/ArchiveKit.h"
+
+#include "ArchiveTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <gtest/gtest.h>
+#include <optional>
+#include <zlib.h>
+
+namespace orquil::qxm::test {
+namespace {
+
+namespace fs = std::filesystem;
+using orquil::test::ScopedTempDir;
+
+ArchivePlugIn& Zip()
+{
+    static ArchivePlugIn plugIn(AM_ZIP_PATH);
+    return plugIn;
+}
+
+ArchivePlugIn& Archives()
+{
+    static ArchivePlugIn plugIn(AM_ARCHIVE_PATH);
+    return plugIn;
+}
+
+void Put16(std::string& out, unsigned value)
+{
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+void Put32(std::string& out, std::uint32_t value)
+{
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+
+constexpr unsigned kNoon = 12u << 11;                         // 12:00:00
+constexpr unsigned kJune15th2020 = (40u << 9) | (6u << 5) | 15u; // 2020-06-15
+constexpr std::uint32_t kUnixFile = 0100644u << 16;
+
+/// One member of a zip built byte by byte; its data is stored as it is.
+struct HandMember {
+    std::string name;
+    std::string data;
+    unsigned method = 0; // 0 stored; any other number only labels the data
+    unsigned madeBy = 3; // system in the high byte: 0 MS-DOS, 3 Unix
+    std::uint32_t attributes = kUnixFile;
+    std::string extra; // extra field of both headers
+};
+
+/// One central-directory entry: the member whose local header it names, and what it declares.
+struct CentralEntry {
+    std::size_t member;
+    std::string name;                        // empty: the member's
+    std::optional<std::uint32_t> compressed; // declared sizes, else the data's
+    std::optional<std::uint32_t> uncompressed;
+};
+
+std::string MakeHandZip(const std::vector<HandMember>& members, std::vector<CentralEntry> central = {})
+{
+    if (central.empty())
+        for (std::size_t i = 0; i < members.size(); ++i)
+            central.push_back({i, {}, {}, {}});
+    std::string out;
+    std::vector<std::uint32_t> offsets;
+    for (const HandMember& member : members) {
+        offsets.push_back(static_cast<std::uint32_t>(out.size()));
+        const auto crc = static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(member.data.data()), static_cast<uInt>(member.data.size())));
+        Put32(out, 0x04034B50);
+        Put16(out, 20);
+        Put16(out, 0);
+        Put16(out, member.method);
+        Put16(out, kNoon);
+        Put16(out, kJune15th2020);
+        Put32(out, crc);
+        Put32(out, static_cast<std::uint32_t>(member.data.size()));
+        Put32(out, static_cast<std::uint32_t>(member.data.size()));
+        Put16(out, static_cast<unsigned>(member.name.size()));
+        Put16(out, static_cast<unsigned>(member.extra.size()));
+        out += member.name + member.extra + member.data;
+    }
+    const auto directoryStart = static_cast<std::uint32_t>(out.size());
+    for (const CentralEntry& entry : central) {
+        const HandMember& member = members[entry.member];
+        const std::string& name = entry.name.empty() ? member.name : entry.name;
+        const auto size = static_cast<std::uint32_t>(member.data.size());
+        Put32(out, 0x02014B50);
+        Put16(out, member.madeBy << 8 | 20);
+        Put16(out, 20);
+        Put16(out, 0);
+        Put16(out, member.method);
+        Put16(out, kNoon);
+        Put16(out, kJune15th2020);
+        Put32(out, static_cast<std::uint32_t>(
+                       crc32(0, reinterpret_cast<const Bytef*>(member.data.data()), static_cast<uInt>(size))));
+        Put32(out, entry.compressed.value_or(size));
+        Put32(out, entry.uncompressed.value_or(size));
+        Put16(out, static_cast<unsigned>(name.size()));
+        Put16(out, static_cast<unsigned>(member.extra.size()));
+        Put16(out, 0);
+        Put16(out, 0);
+        Put16(out, 0);
+        Put32(out, member.attributes);
+        Put32(out, offsets[entry.member]);
+        out += name + member.extra;
+    }
+    const auto directorySize = static_cast<std::uint32_t>(out.size()) - directoryStart;
+    Put32(out, 0x06054B50);
+    Put32(out, 0);
+    Put16(out, static_cast<unsigned>(central.size()));
+    Put16(out, static_cast<unsigned>(central.size()));
+    Put32(out, directorySize);
+    Put32(out, directoryStart);
+    Put16(out, 0);
+    return out;
+}
+
+/// The extended-timestamp extra field with a modification time (UTC seconds).
+std::string ExtendedTime(std::uint32_t seconds)
+{
+    std::string field;
+    Put16(field, 0x5455);
+    Put16(field, 5);
+    field += '\x01';
+    Put32(field, seconds);
+    return field;
+}
+
+std::uint64_t FileTimeOf(std::int64_t unixSeconds)
+{
+    return static_cast<std::uint64_t>(unixSeconds + 11644473600LL) * 10000000ULL;
+}
+
+std::uint64_t RecordTime(const AMP_FileInfo& record)
+{
+    return record.lastWriteTime;
+}
+
+/// Sets the time zone for the scope (a POSIX zone string, so no zone files are needed).
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone)
+    {
+        if (const char* old = std::getenv("TZ"))
+            m_old = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        if (m_old)
+            ::setenv("TZ", m_old->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> m_old;
+};
+
+/// The member records of an archive listed under a time zone.
+std::vector<AMP_FileInfo> ListUnder(ArchivePlugIn& plugIn, const fs::path& path, const char* zone)
+{
+    ScopedTimeZone timeZone(zone);
+    std::intptr_t handle = 0;
+    if (plugIn.Open(path, handle) != 0)
+        return {};
+    auto records = plugIn.List(handle);
+    plugIn.Close(handle);
+    return records;
+}
+
+std::int32_t OpenResult(ArchivePlugIn& plugIn, const fs::path& path)
+{
+    std::intptr_t handle = 0;
+    const std::int32_t result = plugIn.Open(path, handle);
+    if (result == 0)
+        plugIn.Close(handle);
+    return result;
+}
+
+TEST(OutsideArchives, ZipMembersThatShareTheirDataAreRefused)
+{
+    ScopedTempDir folder;
+    const std::string zeros(50 * 1024, '\0');
+    std::vector<CentralEntry> copies;
+    for (int i = 0; i < 20; ++i)
+        copies.push_back({0, "copy" + std::to_string(i) + ".bin", {}, {}});
+    const std::vector<HandMember> pair = {{"a.txt", std::string(300, 'a'), 0, 3, kUnixFile, {}},
+                                          {"b.txt", std::string(300, 'b'), 0, 3, kUnixFile, {}}};
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::int32_t opened;
+    };
+    const Case cases[] = {
+        {"members one after the other", MakeHandZip(pair), 0},
+        {"twenty entries at one offset", MakeHandZip({{"zeros.bin", zeros, 0, 3, kUnixFile, {}}}, copies), AMP_ERROR_DAMAGED},
+        {"two entries at one offset", MakeHandZip(pair, {{0, {}, {}, {}}, {0, "again.txt", {}, {}}}), AMP_ERROR_DAMAGED},
+        // The first member's data reaches 10 bytes into the second member's header.
+        {"data running into the next header", MakeHandZip(pair, {{0, {}, 310, 310}, {1, {}, {}, {}}}),
+         AMP_ERROR_DAMAGED},
+        {"data running into the directory", MakeHandZip(pair, {{0, {}, {}, {}}, {1, {}, 400, 400}}),
+         AMP_ERROR_DAMAGED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = folder.path() / "members.zip";
+        orquil::test::WriteFile(path, c.bytes);
+        std::intptr_t handle = 0;
+        ASSERT_EQ(Zip().Open(path, handle), c.opened);
+        if (c.opened != 0)
+            continue;
+        for (const AMP_FileInfo& record : Zip().List(handle)) {
+            std::string content;
+            EXPECT_EQ(Zip().ExtractToMemory(handle, record, content), 0);
+            EXPECT_EQ(content, std::string(300, record.name[0]));
+        }
+        EXPECT_EQ(Zip().Close(handle), 0);
+        EXPECT_EQ(ReadAll(path), c.bytes); // read, never changed
+    }
+}
+
+TEST(OutsideArchives, NothingIsWrittenBeyondTheDeclaredSize)
+{
+    ScopedTempDir folder;
+    const fs::path path = folder.path() / "liar.zip";
+    // Stored data of 4,000 bytes declared as 1,000 once unpacked.
+    orquil::test::WriteFile(path, MakeHandZip({{"photo.jpg", std::string(4000, 'p'), 0, 3, kUnixFile, {}}}, {{0, {}, {}, 1000}}));
+    std::intptr_t handle = 0;
+    ASSERT_EQ(Zip().Open(path, handle), 0);
+    const auto records = Zip().List(handle);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].fullSize, 1000u);
+    const fs::path target = folder.path() / "photo.jpg";
+    EXPECT_EQ(Zip().ExtractToFile(handle, records[0], target), AMP_ERROR_DAMAGED);
+    EXPECT_FALSE(fs::exists(target));
+    std::string content;
+    EXPECT_EQ(Zip().ExtractToMemory(handle, records[0], content), AMP_ERROR_DAMAGED);
+    EXPECT_EQ(Zip().Close(handle), 0);
+    EXPECT_EQ(fs::directory_iterator(folder.path())->path(), path); // no file left beside it
+}
+
+TEST(OutsideArchives, ZipTimesInUtcWinOverLocalMsDosTimes)
+{
+    ScopedTempDir folder;
+    const fs::path path = folder.path() / "times.zip";
+    constexpr std::uint32_t kUtc = 1592218800; // 2020-06-15 11:00:00 UTC
+    orquil::test::WriteFile(path, MakeHandZip({{"utc.jpg", "u", 0, 3, kUnixFile, ExtendedTime(kUtc)},
+                                               {"local.jpg", "l", 0, 3, kUnixFile, {}}}));
+    const auto utc = ListUnder(Zip(), path, "UTC0");
+    const auto tokyo = ListUnder(Zip(), path, "JST-9");
+    ASSERT_EQ(utc.size(), 2u);
+    ASSERT_EQ(tokyo.size(), 2u);
+    EXPECT_EQ(RecordTime(utc[0]), FileTimeOf(kUtc));
+    EXPECT_EQ(RecordTime(tokyo[0]), FileTimeOf(kUtc));
+    // Without the field the MS-DOS time is the clock on the wall where the archive is read.
+    EXPECT_EQ(RecordTime(utc[1]), FileTimeOf(1592222400)); // 12:00 UTC
+    EXPECT_EQ(RecordTime(utc[1]) - RecordTime(tokyo[1]), 9ULL * 3600 * 10000000);
+}
+
+TEST(OutsideArchives, FoldersMarkedOnlyByTheirMsDosAttributeAreFolders)
+{
+    struct Case {
+        const char* name;
+        unsigned madeBy;
+        std::uint32_t folderAttributes;
+    };
+    const Case cases[] = {
+        {"made on MS-DOS", 0, 0x10},
+        {"made on Unix without a file type", 3, 0x10},
+        {"made on NTFS", 10, 0x10 | 0x20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedTempDir folder;
+        const fs::path path = folder.path() / "album.zip";
+        orquil::test::WriteFile(path, MakeHandZip({{"album", "", 0, c.madeBy, c.folderAttributes, {}},
+                                                   {"album/beach.jpg", "sand", 0, c.madeBy, 0x20, {}}}));
+        std::intptr_t handle = 0;
+        ASSERT_EQ(Zip().Open(path, handle), 0);
+        const auto records = Zip().List(handle);
+        EXPECT_EQ(Names(records), (std::vector<std::string>{"album/", "album/beach.jpg"}));
+        const fs::path out = folder.path() / "out";
+        fs::create_directory(out);
+        for (const AMP_FileInfo& record : records)
+            EXPECT_EQ(Zip().ExtractToFile(handle, record, out / record.name), 0) << record.name;
+        EXPECT_TRUE(fs::is_directory(out / "album"));
+        EXPECT_EQ(ReadAll(out / "album" / "beach.jpg"), "sand");
+        EXPECT_EQ(Zip().Close(handle), 0);
+    }
+}
+
+TEST(OutsideArchives, CompressionMethodsLibzipLacksAreNotSupportedNotEncrypted)
+{
+    ScopedTempDir folder;
+    for (const unsigned method : {14u /* LZMA */, 93u /* zstd */, 98u /* PPMd */}) {
+        SCOPED_TRACE(method);
+        const fs::path path = folder.path() / "packed.zip";
+        orquil::test::WriteFile(path, MakeHandZip({{"photo.jpg", "not really packed", method, 3, kUnixFile, {}}}));
+        std::intptr_t handle = 0;
+        ASSERT_EQ(Zip().Open(path, handle), 0);
+        const auto records = Zip().List(handle);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].flags & AMP_FILE_ENCRYPTED, 0u);
+        std::string content;
+        EXPECT_EQ(Zip().ExtractToMemory(handle, records[0], content), AMP_ERROR_NOT_SUPPORTED);
+        EXPECT_EQ(Zip().Close(handle), 0);
+    }
+}
+
+// The same faults, in archives other programs wrote.
+TEST(OutsideArchives, SamplesFromOtherProjectsReadAsTheirWritersMeant)
+{
+    const fs::path samples = orquil::test::FixturesDir() / "outside-archives";
+    if (!fs::is_directory(samples))
+        GTEST_SKIP() << "no outside archives among the fixtures";
+    ScopedTempDir folder;
+
+    // Members with the extended time field list the same under any time zone.
+    const auto utc = ListUnder(Zip(), samples / "test_read_format_zip.zip", "UTC0");
+    const auto tokyo = ListUnder(Zip(), samples / "test_read_format_zip.zip", "JST-9");
+    ASSERT_FALSE(utc.empty());
+    ASSERT_EQ(utc.size(), tokyo.size());
+    for (std::size_t i = 0; i < utc.size(); ++i)
+        EXPECT_EQ(RecordTime(utc[i]), RecordTime(tokyo[i])) << utc[i].name;
+
+    // Every member of the MS-DOS archive reaches its folder.
+    std::intptr_t handle = 0;
+    ASSERT_EQ(Zip().Open(samples / "test_read_format_zip_msdos.zip", handle), 0);
+    const fs::path out = folder.path() / "msdos";
+    fs::create_directory(out);
+    const auto records = Zip().List(handle);
+    ASSERT_FALSE(records.empty());
+    for (const AMP_FileInfo& record : records)
+        EXPECT_EQ(Zip().ExtractToFile(handle, record, out / record.name), 0) << record.name;
+    EXPECT_EQ(Zip().Close(handle), 0);
+
+    for (const char* name : {"test_read_format_zip_lzma.zipx", "testfile-zstd.zip"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(Zip().Open(samples / name, handle), 0);
+        for (const AMP_FileInfo& record : Zip().List(handle)) {
+            if ((record.flags & AMP_FILE_DIRECTORY) != 0)
+                continue;
+            std::string content;
+            EXPECT_EQ(Zip().ExtractToMemory(handle, record, content), AMP_ERROR_NOT_SUPPORTED) << record.name;
+        }
+        EXPECT_EQ(Zip().Close(handle), 0);
+    }
+}
+
+std::string Gzipped(const fs::path& path, const std::string& bytes)
+{
+    gzFile file = gzopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return {};
+    gzwrite(file, bytes.data(), static_cast<unsigned>(bytes.size()));
+    gzclose(file);
+    return ReadAll(path);
+}
+
+TEST(OutsideArchives, OnlyRealTarArchivesAreTarArchives)
+{
+    ScopedTempDir folder;
+    std::string iso(40 * 1024, '\0');
+    iso.replace(32769, 5, "CD001"); // an ISO 9660 volume descriptor after the system area
+    const std::string zerosThenText = std::string(1024, '\0') + "a text after two empty blocks";
+    const fs::path emptyTar = folder.path() / "empty.tar";
+    MakeTar(emptyTar, {});
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::int32_t opened;
+    };
+    const Case cases[] = {
+        {"ISO 9660 image", iso, AMP_ERROR_FORMAT},
+        {"zero blocks, then text", zerosThenText, AMP_ERROR_FORMAT},
+        {"zero blocks, then text, compressed", Gzipped(folder.path() / "z.gz", zerosThenText), AMP_ERROR_FORMAT},
+        {"empty archive as written", ReadAll(emptyTar), 0},
+        {"empty archive, two blocks", std::string(1024, '\0'), 0},
+        {"empty archive, compressed", Gzipped(folder.path() / "e.gz", std::string(10240, '\0')), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        const fs::path path = folder.path() / "candidate.tar";
+        orquil::test::WriteFile(path, c.bytes);
+        std::intptr_t handle = 0;
+        ASSERT_EQ(Archives().Open(path, handle), c.opened);
+        if (c.opened == 0) {
+            EXPECT_TRUE(Archives().List(handle).empty());
+            EXPECT_EQ(Archives().Close(handle), 0);
+        }
+    }
+}
+
+TEST(OutsideArchives, SevenZipWithAnEncryptedDirectoryIsEncryptionNotDamage)
+{
+    if (!HaveProgram("/usr/bin/7z"))
+        GTEST_FAIL() << "/usr/bin/7z is missing (scripts/packages.txt lists it)";
+    ScopedTempDir folder;
+    orquil::test::WriteFile(folder.path() / "notes.txt", "harbour at dawn");
+    const fs::path archive = folder.path() / "hidden.7z";
+    ASSERT_EQ(RunIn(folder.path(), {"/usr/bin/7z", "a", "-t7z", "-psecret", "-mhe=on", archive.string(), "notes.txt"}),
+              0);
+    EXPECT_EQ(OpenResult(Archives(), archive), archive::kErrorEncryption);
+}
+
+} // namespace
+} // namespace orquil::qxm::test
