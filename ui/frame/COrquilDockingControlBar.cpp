@@ -298,6 +298,9 @@ void COrquilDockingControlBar::OnFadeTimer()
 
 void COrquilDockingControlBar::OnSysColorChange()
 {
+    // The style's colours follow the scheme only through its refresh, which a colour change runs.
+    if (COrquilVisualStyle* style = COrquilVisualStyle::Active())
+        style->OnUpdateSystemColors();
     ForwardSysColorChange(this);
     QWidget* root = RootWindow();
     root->update();

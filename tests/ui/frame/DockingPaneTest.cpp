@@ -174,9 +174,13 @@ TEST_F(DockingPaneTest, ColourChangesReachEveryDescendant)
     child->Create(u"", RECT{0, 0, 50, 50}, outer, 10);
     grandChild->Create(u"", RECT{0, 0, 20, 20}, child, 11);
     m_pane->setWidget(outer);
+    SetColorScheme(SchemeLight);
     SendMessageW(m_pane->GetSafeHwnd(), WM_SYSCOLORCHANGE, 0, 0);
     EXPECT_EQ(child->changes, 1);
     EXPECT_EQ(grandChild->changes, 1);
+    // The style has taken the new scheme's colours.
+    EXPECT_EQ(COrquilVisualStyle::GetBarTextColor(), GetSchemeColorOf(SchemeLight, 143));
+    orquil::test::FrameStyle(SchemeDark);
 }
 
 TEST_F(DockingPaneTest, PaneExtensionBarHostsAWindowItDoesNotOwn)
