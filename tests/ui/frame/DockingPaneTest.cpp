@@ -154,6 +154,51 @@ TEST_F(DockingPaneTest, ShownInFrameAndTheClientBorder)
     EXPECT_EQ(m_pane->minimumSizeHint(), QSize(100, 100));
 }
 
+// The leftmost column of the caption holding text in the inactive caption text colour; -1 for none.
+int FirstCaptionTextColumn(COrquilDockingControlBar* pane)
+{
+    const QImage image = pane->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < 14; ++y) {
+            if (orquil::test::PixelAt(image, x, y) == GetSchemeColor(83))
+                return x;
+        }
+    }
+    return -1;
+}
+
+TEST_F(DockingPaneTest, CentredCaptionMovesTheTitleToTheMiddle)
+{
+    QCoreApplication::processEvents();
+    const int left = FirstCaptionTextColumn(m_pane);
+    ASSERT_GE(left, 0);
+    EXPECT_LT(left, 10);
+    m_pane->SetCaptionCentred(TRUE);
+    const int centred = FirstCaptionTextColumn(m_pane);
+    EXPECT_GT(centred, left + 10);
+}
+
+class CountingPane : public COrquilDockingControlBar {
+public:
+    using COrquilDockingControlBar::COrquilDockingControlBar;
+    int firstShows = 0;
+
+protected:
+    void OnFirstShow() override { ++firstShows; }
+};
+
+TEST_F(DockingPaneTest, TheOneTimeHookRunsAtTheFirstShowOnly)
+{
+    auto* pane = new CountingPane(QStringLiteral("Counting"), m_window.get());
+    ASSERT_TRUE(pane->Create(m_window.get(), Qt::BottomDockWidgetArea));
+    EXPECT_EQ(pane->firstShows, 0);
+    pane->show();
+    pane->hide();
+    pane->show();
+    EXPECT_EQ(pane->firstShows, 1);
+    EXPECT_EQ(pane->Create(m_window.get()), FALSE);
+}
+
 // A control inside the pane that counts colour changes.
 class ColourListener : public CWnd {
 public:
