@@ -495,9 +495,10 @@ void COrquilVisualStyle::OnDrawTasksGroupCaption(QPainter* painter, RECT rect, c
         painter->restore();
         const int middle = (rect.top + rect.bottom) / 2;
         const int glyph = group.expanded ? 0 : 1;
+        const int glyphLeft = rect.left + 4;
         if (group.hasCollapseGlyph && glyph < static_cast<int>(m_glyphs.size()))
-            painter->drawImage(rect.left, middle - 5, m_glyphs[glyph]);
-        textLeft = rect.left + 16;
+            painter->drawImage(glyphLeft, middle - 5, m_glyphs[glyph]);
+        textLeft = glyphLeft + 16 + 4;
     }
     if (group.showsIcon)
         textLeft += group.iconWidth + 5;
