@@ -769,11 +769,14 @@ void COrquilVisualStyle::drawPrimitive(PrimitiveElement element, const QStyleOpt
     case PE_PanelButtonTool:
         DrawToolButtonPanel(option, painter, widget);
         return;
-    case PE_IndicatorToolBarSeparator:
-        // In a horizontal bar the separator is a vertical line.
-        self->OnDrawSeparator(&dc, StyleRect(option->rect.adjusted(option->rect.width() / 2, 2, 0, -2)),
-                              (option->state & State_Horizontal) ? FALSE : TRUE);
+    case PE_IndicatorToolBarSeparator: {
+        // In a horizontal bar the separator is a vertical line through the middle, and the other way round.
+        const QRect r = option->rect;
+        const bool inHorizontalBar = option->state & State_Horizontal;
+        const QRect line = inHorizontalBar ? r.adjusted(r.width() / 2, 2, 0, -2) : r.adjusted(2, r.height() / 2, -2, 0);
+        self->OnDrawSeparator(&dc, StyleRect(line), inHorizontalBar ? FALSE : TRUE);
         return;
+    }
     default:
         break;
     }

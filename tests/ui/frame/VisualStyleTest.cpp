@@ -48,6 +48,7 @@ struct SampleFrame {
     QMainWindow window;
     QMenuBar* menuBar = nullptr;
     QToolBar* toolBar = nullptr;
+    QAction* separator = nullptr;
     QStatusBar* statusBar = nullptr;
     COrquilDockingControlBar* pane = nullptr;
     QScrollBar* scrollBar = nullptr;
@@ -61,7 +62,7 @@ struct SampleFrame {
         toolBar = window.addToolBar(QStringLiteral("Standard"));
         toolBar->setMovable(false);
         toolBar->addAction(QStringLiteral("One"));
-        toolBar->addSeparator();
+        separator = toolBar->addSeparator();
         toolBar->addAction(QStringLiteral("Two"));
         statusBar = window.statusBar();
         statusBar->showMessage(QStringLiteral("Ready"));
@@ -97,6 +98,12 @@ TEST_P(VisualStyleTest, GrabbedFrameShowsTheSchemeEntries)
     EXPECT_EQ(PixelAt(image, top.x(), top.y()), GetSchemeColor(146));
     EXPECT_EQ(PixelAt(image, bottom.x(), bottom.y()),
               GradientAt(GetSchemeColor(146), GetSchemeColor(145), bar->height() - 1, bar->height()));
+
+    // The separator of a horizontal bar is a vertical line in 86.
+    const QWidget* separator = bar->widgetForAction(frame.separator);
+    ASSERT_NE(separator, nullptr);
+    const QPoint line = frame.In(separator, QPoint(separator->width() / 2, separator->height() / 2));
+    EXPECT_EQ(PixelAt(image, line.x(), line.y()), GetSchemeColor(86));
 
     const QPoint menuTop = frame.In(frame.menuBar, QPoint(frame.menuBar->width() - 3, 0));
     EXPECT_EQ(PixelAt(image, menuTop.x(), menuTop.y()), GetSchemeColor(146));
@@ -256,6 +263,15 @@ TEST_F(VisualStyleHooksTest, ButtonHooksDrawOnlyStatesOneToThree)
         EXPECT_EQ(PixelAt(image, 38, 5), c.border);
         EXPECT_EQ(PixelAt(image, 39, 5), (c.style & TBBS_CHECKED) ? c.interior : RGB(1, 2, 3));
     }
+    // A menu button with its popup open is framed in the menu border.
+    {
+        QImage image = Blank();
+        CDC dc(&image);
+        ToolButtonInfo open;
+        open.menuButtonWithOpenPopup = true;
+        m_style->OnDrawButtonBorder(&dc, RECT{0, 0, 30, 15}, ButtonHighlighted, open);
+        EXPECT_EQ(PixelAt(image, 0, 5), GetSchemeColor(139));
+    }
     // Customising draws no interior.
     QImage image = Blank();
     CDC dc(&image);
@@ -308,6 +324,28 @@ TEST_F(VisualStyleHooksTest, BarFillsByKindAndTheLowColourFallback)
     m_style->FillBarBackgroundEx(&lowDc, toolBar, RECT{0, 0, 40, 20}, RECT{0, 0, 40, 20}, FALSE, FALSE, 0);
     EXPECT_EQ(PixelAt(low, 0, 0), GetSysColor(COLOR_BTNFACE));
     EXPECT_EQ(PixelAt(low, 39, 19), GetSysColor(COLOR_BTNFACE));
+}
+
+TEST_F(VisualStyleHooksTest, SchemeComboButtonByState)
+{
+    struct Case {
+        BOOL highlighted;
+        int bits;
+        COLORREF inside;
+        COLORREF frame;
+    } const cases[] = {
+        {FALSE, 24, GetSchemeColor(177), GetSchemeColor(0)},
+        {TRUE, 24, GetSchemeColor(149), GetSchemeColor(86)},
+        {FALSE, 8, GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_BTNSHADOW)},
+    };
+    for (const Case& c : cases) {
+        orquil::ui::SetScreenBitsPerPixelForTest([bits = c.bits] { return bits; });
+        QImage image = Blank(16, 20);
+        CDC dc(&image);
+        m_style->DrawSchemeComboButton(&dc, RECT{0, 0, 16, 20}, c.highlighted);
+        EXPECT_EQ(PixelAt(image, 2, 1), c.inside) << c.highlighted << " " << c.bits;
+        EXPECT_EQ(PixelAt(image, 0, 10), c.frame) << c.highlighted << " " << c.bits;
+    }
 }
 
 TEST_F(VisualStyleHooksTest, LowColourScreensGetTheBaseLook)
