@@ -1,0 +1,273 @@
+#include "ui/frame/CTasksPane.h"
+
+#include "platform/gdi/GdiPaint.h"
+#include "ui/ColorSchemes.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace orquil::ui::detail {
+
+struct PaneTask {
+    QString text;
+    UINT command = 0;
+    TasksTaskInfo info;
+};
+
+struct PaneGroup {
+    QString caption;
+    TasksGroupInfo info;
+    std::vector<PaneTask> tasks;
+    QRect captionRect;
+    QRect bodyRect;
+    std::vector<QRect> taskRects;
+};
+
+} // namespace orquil::ui::detail
+
+namespace {
+
+using orquil::ui::detail::PaneGroup;
+using orquil::ui::detail::PaneTask;
+
+constexpr int kPaneMargin = 8;
+constexpr int kCaptionHeight = 25;
+constexpr int kTaskHeight = 20;
+constexpr int kSeparatorHeight = 7;
+constexpr int kTaskIndent = 12;
+constexpr int kGroupGap = 10;
+
+RECT PaneRect(const QRect& r)
+{
+    return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+} // namespace
+
+class CTasksPane::Content : public QWidget {
+public:
+    explicit Content(CTasksPane* pane) : QWidget(pane), m_pane(pane) { setMouseTracking(true); }
+
+    std::vector<PaneGroup> groups;
+    bool wrap = false;
+
+    void Relayout()
+    {
+        const int width = std::max(60, m_pane->viewport()->width());
+        int y = kPaneMargin;
+        for (PaneGroup& group : groups) {
+            group.captionRect = QRect(kPaneMargin, y, width - 2 * kPaneMargin, kCaptionHeight);
+            y += kCaptionHeight;
+            group.taskRects.clear();
+            if (group.info.expanded) {
+                const int top = y;
+                y += 4;
+                for (const PaneTask& task : group.tasks) {
+                    const int height = task.info.separator ? kSeparatorHeight : kTaskHeight;
+                    group.taskRects.emplace_back(kPaneMargin + kTaskIndent, y,
+                                                 width - 2 * kPaneMargin - 2 * kTaskIndent, height);
+                    y += height;
+                }
+                y += 4;
+                group.bodyRect = QRect(kPaneMargin, top, width - 2 * kPaneMargin, y - top);
+            } else {
+                group.bodyRect = QRect();
+            }
+            y += kGroupGap;
+        }
+        resize(width, y);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        CDC dc(&painter);
+        FillSolidRect(&dc, PaneRect(rect()), GetSchemeColor(21));
+        COrquilVisualStyle* style = COrquilVisualStyle::Active();
+        if (!style)
+            return;
+        for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
+            const PaneGroup& group = groups[g];
+            style->OnDrawTasksGroupCaption(&painter, PaneRect(group.captionRect), group.info, group.caption, font());
+            if (group.bodyRect.isEmpty())
+                continue;
+            style->OnDrawTasksGroupBorder(&dc, PaneRect(group.bodyRect));
+            for (int t = 0; t < static_cast<int>(group.tasks.size()); ++t) {
+                TasksTaskInfo info = group.tasks[t].info;
+                info.wrapText = wrap;
+                style->OnDrawTask(&painter, PaneRect(group.taskRects[t]), info, group.tasks[t].text,
+                                  g == m_hotGroup && t == m_hotTask, font());
+            }
+        }
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        int hotGroup = -1;
+        int hotTask = -1;
+        HitTest(event->position().toPoint(), hotGroup, hotTask);
+        if (hotGroup != m_hotGroup || hotTask != m_hotTask) {
+            m_hotGroup = hotGroup;
+            m_hotTask = hotTask;
+            update();
+        }
+    }
+
+    void leaveEvent(QEvent*) override
+    {
+        m_hotGroup = m_hotTask = -1;
+        update();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return;
+        const QPoint point = event->position().toPoint();
+        for (PaneGroup& group : groups) {
+            if (group.captionRect.contains(point)) {
+                group.info.expanded = !group.info.expanded;
+                Relayout();
+                return;
+            }
+        }
+        int g = -1;
+        int t = -1;
+        HitTest(point, g, t);
+        if (g >= 0 && t >= 0) {
+            const PaneTask& task = groups[g].tasks[t];
+            if (!task.info.separator && task.info.enabled && m_pane->onTaskClicked)
+                m_pane->onTaskClicked(task.command);
+        }
+    }
+
+private:
+    void HitTest(const QPoint& point, int& group, int& task) const
+    {
+        for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
+            const auto& rects = groups[g].taskRects;
+            for (int t = 0; t < static_cast<int>(rects.size()); ++t) {
+                if (rects[t].contains(point) && !groups[g].tasks[t].info.separator) {
+                    group = g;
+                    task = t;
+                    return;
+                }
+            }
+        }
+    }
+
+    CTasksPane* m_pane;
+    int m_hotGroup = -1;
+    int m_hotTask = -1;
+};
+
+CTasksPane::CTasksPane(QWidget* parent) : QScrollArea(parent), m_content(new Content(this))
+{
+    setWidget(m_content);
+    setWidgetResizable(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    m_content->Relayout();
+}
+
+CTasksPane::~CTasksPane() = default;
+
+void CTasksPane::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    m_content->Relayout();
+}
+
+int CTasksPane::AddGroup(const QString& caption, bool special, bool toolBox, COLORREF textColor)
+{
+    PaneGroup group;
+    group.caption = caption;
+    group.info.special = special;
+    group.info.toolBox = toolBox;
+    group.info.textColor = textColor;
+    m_content->groups.push_back(std::move(group));
+    m_content->Relayout();
+    return static_cast<int>(m_content->groups.size()) - 1;
+}
+
+int CTasksPane::AddTask(int group, const QString& text, UINT commandId, COLORREF color, COLORREF hotColor)
+{
+    if (group < 0 || group >= GetGroupCount())
+        return -1;
+    PaneTask task;
+    task.text = text;
+    task.command = commandId;
+    task.info.color = color;
+    task.info.hotColor = hotColor;
+    auto& tasks = m_content->groups[group].tasks;
+    tasks.push_back(std::move(task));
+    m_content->Relayout();
+    return static_cast<int>(tasks.size()) - 1;
+}
+
+int CTasksPane::AddSeparator(int group)
+{
+    if (group < 0 || group >= GetGroupCount())
+        return -1;
+    PaneTask task;
+    task.info.separator = true;
+    auto& tasks = m_content->groups[group].tasks;
+    tasks.push_back(std::move(task));
+    m_content->Relayout();
+    return static_cast<int>(tasks.size()) - 1;
+}
+
+void CTasksPane::EnableTask(int group, int task, bool enable)
+{
+    if (group < 0 || group >= GetGroupCount())
+        return;
+    auto& tasks = m_content->groups[group].tasks;
+    if (task < 0 || task >= static_cast<int>(tasks.size()))
+        return;
+    tasks[task].info.enabled = enable;
+    m_content->update();
+}
+
+void CTasksPane::SetGroupExpanded(int group, bool expanded)
+{
+    if (group < 0 || group >= GetGroupCount())
+        return;
+    m_content->groups[group].info.expanded = expanded;
+    m_content->Relayout();
+}
+
+bool CTasksPane::IsGroupExpanded(int group) const
+{
+    return group >= 0 && group < GetGroupCount() && m_content->groups[group].info.expanded;
+}
+
+void CTasksPane::SetWrapTasks(bool wrap)
+{
+    m_content->wrap = wrap;
+    m_content->update();
+}
+
+int CTasksPane::GetGroupCount() const
+{
+    return static_cast<int>(m_content->groups.size());
+}
+
+QRect CTasksPane::GetGroupCaptionRect(int group) const
+{
+    return group >= 0 && group < GetGroupCount() ? m_content->groups[group].captionRect : QRect();
+}
+
+QRect CTasksPane::GetGroupBodyRect(int group) const
+{
+    return group >= 0 && group < GetGroupCount() ? m_content->groups[group].bodyRect : QRect();
+}
+
+QRect CTasksPane::GetTaskRect(int group, int task) const
+{
+    if (group < 0 || group >= GetGroupCount())
+        return QRect();
+    const auto& rects = m_content->groups[group].taskRects;
+    return task >= 0 && task < static_cast<int>(rects.size()) ? rects[task] : QRect();
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The tasks pane: groups with a caption that collapses them and a list of tasks (text links and
+// separators) under each, in a scroll area. The visual style draws the captions, the group borders
+// and the tasks.
+
+#include "platform/base/WinTypes.h"
+#include "ui/frame/COrquilVisualStyle.h"
+
+#include <QScrollArea>
+
+#include <functional>
+#include <vector>
+
+class CTasksPane : public QScrollArea {
+public:
+    explicit CTasksPane(QWidget* parent = nullptr);
+    ~CTasksPane() override;
+
+    /// Adds a group; answers its index.
+    int AddGroup(const QString& caption, bool special = false, bool toolBox = false,
+                 COLORREF textColor = CLR_SCHEME_DEFAULT);
+    /// Adds a task to a group; answers its index in the group, -1 for an unknown group.
+    int AddTask(int group, const QString& text, UINT commandId, COLORREF color = CLR_SCHEME_DEFAULT,
+                COLORREF hotColor = CLR_SCHEME_DEFAULT);
+    int AddSeparator(int group);
+    void EnableTask(int group, int task, bool enable);
+    void SetGroupExpanded(int group, bool expanded);
+    bool IsGroupExpanded(int group) const;
+    void SetWrapTasks(bool wrap);
+    int GetGroupCount() const;
+
+    /// Rectangles in the pane's content coordinates; empty for unknown items or collapsed tasks.
+    QRect GetGroupCaptionRect(int group) const;
+    QRect GetGroupBodyRect(int group) const;
+    QRect GetTaskRect(int group, int task) const;
+
+    /// Called with the command of a task the user clicks (enabled text tasks only).
+    std::function<void(UINT)> onTaskClicked;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class Content;
+    Content* m_content;
+};
