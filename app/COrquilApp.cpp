@@ -10,7 +10,10 @@
 #include "app/CIdleDriver.h"
 #include "app/ComponentManagerHostAdapter.h"
 #include "app/StandInDevelopHook.h"
-#include "app/StandInTrayWnd.h"
+#include "app/COrquilAppTrayHost.h"
+#include "app/COrquilUsageTracker.h"
+#include "app/CTrayWnd.h"
+#include "app/ShellGlobals.h"
 
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "core/RegistrySettings.h"
@@ -219,7 +222,9 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
     m_hostAdapter->SetHostOptions(GetFirstOptions());
 
     if (m_createTray) {
-        m_tray = std::make_unique<CTrayWnd>();
+        ResolveShellIntegrationProfilePath(m_executable.parent_path());
+        m_trayHost = CreateAppTrayHost(*this);
+        m_tray = std::make_unique<CTrayWnd>(*m_trayHost);
         m_tray->CreateHidden();
         GetSingleInstanceState().SetTrayWindow(m_tray->GetSafeHwnd());
         DWORD showTrayIcon = 0;
@@ -265,6 +270,9 @@ int COrquilApp::ExitInstance()
             ThreadLib::Shutdown();
             m_threadLibraryUp = false;
         }
+        // The association check writes the global group: it ends before the group is saved.
+        if (m_tray)
+            m_tray->Shutdown();
         if (m_globalOptions) {
             m_globalOptions->Save();
             m_globalOptions.reset();
@@ -283,6 +291,7 @@ int COrquilApp::ExitInstance()
     }
     m_tray.reset();
     m_frames.reset();
+    ReleaseUsageTracker();
     RemoveFolderModelDialogs();
     CDIBFactory::DestroyInstance();
     OpenCLContext::DestroyInstance();

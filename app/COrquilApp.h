@@ -24,6 +24,7 @@ class CRegistrySettings;
 class ComponentManagerHostAdapter;
 class CIdleDriver;
 class CTrayWnd;
+class ITrayHost;
 class PlugInManager;
 
 // The host comes first among the bases: the frame management keeps a reference to it.
@@ -140,6 +141,7 @@ private:
     ShellDataManagerFactory m_dataManagerFactory;
     std::unique_ptr<IShellDataManager> m_dataManager;
     std::unique_ptr<ComponentManagerHostAdapter> m_hostAdapter;
+    std::unique_ptr<ITrayHost> m_trayHost;
     std::unique_ptr<CTrayWnd> m_tray;
     std::unique_ptr<CIdleDriver> m_idleDriver;
     CGlobalOptionsRef m_globalOptions;

@@ -5,7 +5,7 @@
 #include "app/CIdleDriver.h"
 #include "app/LanguageStartUp.h"
 #include "app/StandInCategories.h"
-#include "app/StandInTrayWnd.h"
+#include "app/CTrayWnd.h"
 
 #include "catalog/requests/CDBNotificationHandlers.h"
 #include "catalog/requests/CDatabaseRequestManager.h"

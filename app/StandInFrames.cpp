@@ -4,6 +4,7 @@
 #include "app/COrquilAppFrames.h"
 #include "app/UpdateTypes.h"
 #include "catalog/requests/CDBNotificationHandlers.h"
+#include "filemodel/CDirEntry.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 inline constexpr int kFeatureCount = 89;
-inline constexpr int kBuildSwitchCount = 6;
+inline constexpr int kBuildSwitchCount = 8;
 
 /// Features other code names: the command line's "/edit", "/develop" and "/sync".
 inline constexpr int kFeatureCommandLineEdit = 2;

@@ -114,6 +114,8 @@ TEST(FeatureTableTest, BuildDefaultsAndSwitchingOff)
     EXPECT_EQ(changed.SetFeature(-1, FALSE), FALSE);
     EXPECT_EQ(changed.IsEnabled(89), 0);
     EXPECT_EQ(changed.GetSwitch(6), 0);
+    EXPECT_EQ(changed.GetSwitch(7), 0);
+    EXPECT_EQ(changed.GetSwitch(8), 0);
 
     EXPECT_EQ(IsFeatureEnabled(kFeatureCommandLineEdit), 1);
     EXPECT_EQ(SetFeatureEnabled(kFeatureCommandLineSync, FALSE), TRUE);

@@ -1,0 +1,29 @@
+#include "app/ApplicationTaskQueries.h"
+
+#include "app/ApplicationBackgroundEngine.h"
+
+#include "filemodel/tasks/CBackgroundEngine.h"
+
+void GetTaskDescription(int kind, DirEntryRefCountPtr& entry, std::u16string& text)
+{
+    entry = {};
+    if (CBackgroundEngine* engine = GetApplicationBackgroundEngine())
+        engine->GetActiveTaskInfo(kind, entry, text);
+}
+
+void ListTasks(int kind, std::vector<int>& ids)
+{
+    ids.clear();
+    if (CBackgroundEngine* engine = GetApplicationBackgroundEngine())
+        engine->GetRunningTaskIDs(kind, ids);
+}
+
+bool ActivateTask(int id)
+{
+    CBackgroundEngine* engine = GetApplicationBackgroundEngine();
+    if (!engine || !engine->FindRunningTask(id))
+        return false;
+    engine->ShowDialog();
+    engine->RaiseDialog();
+    return true;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// What the status bar asks of the application's background engine: the description and entry
+// of the running task of a kind, the running tasks of a kind, and bringing one to the front.
+
+#include "filemodel/DirEntryRefCountPtr.h"
+
+#include <string>
+#include <vector>
+
+/// The first running task of the kind mask: its caption and entry; the entry stays empty when
+/// none runs or no engine exists.
+void GetTaskDescription(int kind, DirEntryRefCountPtr& entry, std::u16string& text);
+/// The identifiers of the running tasks of the kind mask (none without an engine).
+void ListTasks(int kind, std::vector<int>& ids);
+/// Shows the engine's task window with the task in front; false when the task no longer runs.
+bool ActivateTask(int id);

@@ -1,0 +1,10 @@
+#pragma once
+// The application object as the tray window's host.
+
+#include "app/ITrayHost.h"
+
+#include <memory>
+
+class COrquilApp;
+
+std::unique_ptr<ITrayHost> CreateAppTrayHost(COrquilApp& application);

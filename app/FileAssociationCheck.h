@@ -1,0 +1,51 @@
+#pragma once
+// The program's check that the stand-alone viewer opens the image types the decoders read, the
+// freedesktop way: `xdg-mime query default` per type; when another program holds one, the user
+// is asked; Yes writes the viewer's desktop entry into the user's applications folder and makes
+// it the default for every type, No switches the check off. Runs the outside program through the
+// command runner, so tests can watch or replace it.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// The viewer's desktop entry, by its desktop file id.
+inline constexpr char kViewerDesktopFile[] = "OrquilVXVantor7.desktop";
+
+struct AssociationCheckSetup {
+    /// The image MIME types the decoders open.
+    std::vector<std::string> mimeTypes;
+    /// The viewer's program, an absolute path.
+    std::filesystem::path viewerProgram;
+    std::string desktopFile = kViewerDesktopFile;
+    /// The entry's Name=.
+    std::string displayName;
+};
+
+/// `$XDG_DATA_HOME/applications`, `$HOME/.local/share/applications` when that is unset or not
+/// absolute; nothing without either.
+std::optional<std::filesystem::path> UserApplicationsFolder();
+
+/// One argument of a desktop entry's Exec= key: quoted when it holds a reserved character,
+/// with '%' doubled and the string-value escapes applied. Nothing for an argument that cannot
+/// be written (a control character).
+std::optional<std::string> DesktopExecArgument(std::string_view argument);
+
+/// Writes `<folder>/<desktopFile>` through a temporary file and a rename; false (the old file
+/// untouched) on any failure.
+bool WriteViewerDesktopEntry(const std::filesystem::path& folder, const AssociationCheckSetup& setup);
+
+/// The types whose default application is not the viewer's entry. Nothing when xdg-mime cannot
+/// be started.
+std::optional<std::vector<std::string>> FindForeignAssociations(const AssociationCheckSetup& setup);
+
+/// The user's answer (IDYES, IDNO, or 0 when nobody answered).
+using AssociationQuestion = std::function<int()>;
+
+/// The whole check. 0 when it ran to its end, with `verify` set to 0 when the user said No;
+/// nonzero when it could not run or nobody answered, `verify` untouched.
+int VerifyFileAssociations(const AssociationCheckSetup& setup, std::int32_t& verify, const AssociationQuestion& ask);

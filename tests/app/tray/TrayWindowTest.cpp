@@ -1,0 +1,357 @@
+// The tray window's messages and commands over a fake application and notification area.
+#include "TrayTestSupport.h"
+
+#include "app/PhotoEditors.h"
+#include "app/ShellConstants.h"
+#include "app/SingleInstance.h"
+#include "app/StandInScreenCaptureDlg.h"
+#include "core/CFeatureTable.h"
+#include "core/RegistrySettings.h"
+#include "platform/registry/Registry.h"
+#include "core/ui/WindowState.h"
+#include "platform/kernel/CommandRunner.h"
+#include "platform/kernel/Synch.h"
+#include "platform/window/PromptService.h"
+#include "platform/window/WindowFunctions.h"
+#include "platform/window/WindowMessages.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using orquil::test::DrainPostedMessages;
+using orquil::test::FakeTrayHost;
+using orquil::test::FakeTrayIcon;
+
+/// Answers every xdg-mime query with one desktop file and counts the calls.
+class FakeMimeRunner final : public orquil::CommandRunner {
+public:
+    explicit FakeMimeRunner(std::string answer) : m_answer(std::move(answer)) {}
+    orquil::CommandResult Run(const std::string&, const std::vector<std::string>& arguments, std::string_view) override
+    {
+        ++calls;
+        orquil::CommandResult result;
+        result.started = true;
+        result.exitStatus = 0;
+        if (!arguments.empty() && arguments[0] == "query")
+            result.output = m_answer + "\n";
+        return result;
+    }
+    std::atomic<int> calls{0};
+
+private:
+    std::string m_answer;
+};
+
+class TrayWindowTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        orquil::test::TrayTestApp();
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANG_DIR "/1033/OrquilVantor7.rcc"));
+    }
+
+    void SetUp() override
+    {
+        host.options->Values().VerifyFileAssocs = 0;
+        CScreenCaptureDlg::Runs().clear();
+    }
+
+    void TearDown() override
+    {
+        tray.reset();
+        SetFeatureEnabled(kFeatureScreenCapture, TRUE);
+        SetPhotoEditorLoader({});
+    }
+
+    CTrayWnd& Create()
+    {
+        tray = std::make_unique<CTrayWnd>(host, std::make_unique<FakeTrayIcon>(icon));
+        EXPECT_TRUE(tray->CreateHidden());
+        return *tray;
+    }
+
+    void Notify(WPARAM id, UINT mouseMessage)
+    {
+        PostMessage(tray->GetSafeHwnd(), WM_TRAY_NOTIFY, id, static_cast<LPARAM>(mouseMessage));
+    }
+
+    FakeTrayHost host;
+    std::shared_ptr<FakeTrayIcon::State> icon = std::make_shared<FakeTrayIcon::State>();
+    std::unique_ptr<CTrayWnd> tray;
+};
+
+TEST_F(TrayWindowTest, HiddenWindowWithTitleAndIcon)
+{
+    CTrayWnd& window = Create();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Orquil-Tray"));
+    EXPECT_FALSE(window.CreateHidden());
+    EXPECT_FALSE(icon->shown);
+    EXPECT_EQ(window.AddTrayIcon(), TRUE);
+    EXPECT_TRUE(icon->shown);
+    EXPECT_EQ(icon->tip, QStringLiteral("Orquil Vantor 7"));
+    EXPECT_EQ(window.RemoveTrayIcon(), TRUE);
+    EXPECT_FALSE(icon->shown);
+    window.AddTrayIcon();
+    // Destroying the window takes the icon away.
+    tray.reset();
+    EXPECT_FALSE(icon->shown);
+}
+
+TEST_F(TrayWindowTest, NotificationsByMouseMessage)
+{
+    Create();
+    // Another identifier, a right-button-up and a mouse move do nothing.
+    Notify(1002, WM_LBUTTONDOWN);
+    Notify(kTrayIconId, WM_RBUTTONUP);
+    Notify(kTrayIconId, WM_MOUSEMOVE);
+    DrainPostedMessages();
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(icon->menus, 0);
+
+    // A double-click: its button-down brings the frames forward, then one Manage window opens.
+    Notify(kTrayIconId, WM_LBUTTONDOWN);
+    Notify(kTrayIconId, WM_LBUTTONDBLCLK);
+    DrainPostedMessages();
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"front", "browser"}));
+}
+
+TEST_F(TrayWindowTest, IconActivationsReachTheWindowProcedure)
+{
+    Create();
+    ASSERT_TRUE(icon->handler);
+    icon->handler(WM_LBUTTONDOWN);
+    DrainPostedMessages();
+    EXPECT_EQ(host.calls, std::vector<std::string>{"front"});
+}
+
+TEST_F(TrayWindowTest, MenuItemsFollowTheScreenCaptureFeature)
+{
+    Create();
+    icon->choice = ID_TRAY_ABOUT;
+    Notify(kTrayIconId, WM_RBUTTONDOWN);
+    DrainPostedMessages();
+    EXPECT_EQ(icon->menus, 1);
+    EXPECT_EQ(icon->menuCommands,
+              (std::vector<UINT>{ID_TRAY_SCREENCAPTURE, ID_TRAY_BROWSE, ID_TRAY_NEWVIEWER, ID_TRAY_ABOUT, ID_TRAY_EXIT}));
+    EXPECT_EQ(icon->defaultCommand, ID_TRAY_ABOUT);
+    EXPECT_EQ(host.calls, std::vector<std::string>{"about"});
+    EXPECT_EQ(host.aboutOwner, tray->GetSafeHwnd());
+
+    SetFeatureEnabled(kFeatureScreenCapture, FALSE);
+    icon->choice = 0;
+    Notify(kTrayIconId, WM_RBUTTONDOWN);
+    DrainPostedMessages();
+    EXPECT_EQ(icon->menuCommands,
+              (std::vector<UINT>{ID_TRAY_BROWSE, ID_TRAY_NEWVIEWER, ID_TRAY_ABOUT, ID_TRAY_EXIT}));
+    SendMessage(tray->GetSafeHwnd(), WM_COMMAND, ID_TRAY_SCREENCAPTURE, 0);
+    EXPECT_TRUE(CScreenCaptureDlg::Runs().empty());
+}
+
+TEST_F(TrayWindowTest, ScreenCaptureGetsFramesEditorAndKeys)
+{
+    Create();
+    QWidget frame;
+    host.frames = {&frame};
+    SetPhotoEditorLoader([](CPhotoEditorList& list) {
+        EXPECT_EQ(list.keyPath, u"Software\\ZEL Systems\\Orquil Vantor\\70\\Editors");
+        list.editors = {{u"/opt/editors/first"}, {u"/opt/editors/second"}};
+        list.defaultIndex = 1;
+    });
+    SendMessage(tray->GetSafeHwnd(), WM_COMMAND, ID_TRAY_SCREENCAPTURE, 0);
+    ASSERT_EQ(CScreenCaptureDlg::Runs().size(), 1u);
+    const CScreenCaptureDlg::Run& run = CScreenCaptureDlg::Runs().front();
+    EXPECT_EQ(run.launchFlag, 1);
+    EXPECT_EQ(run.windowsToMinimise, std::vector<QWidget*>{&frame});
+    EXPECT_EQ(run.editorProgram, u"/opt/editors/second");
+    EXPECT_EQ(run.fixedOutputFolder, 0);
+    EXPECT_EQ(run.programKey, u"Software\\ZEL Systems\\Orquil Vantor\\70");
+    EXPECT_EQ(run.owner, tray->GetSafeHwnd());
+    EXPECT_EQ(run.helpFile, u"OrquilVantor7.chm");
+
+    // A default index outside the list names no editor.
+    SetPhotoEditorLoader([](CPhotoEditorList& list) {
+        list.editors = {{u"/opt/editors/first"}};
+        list.defaultIndex = 3;
+    });
+    SendMessage(tray->GetSafeHwnd(), WM_COMMAND, ID_TRAY_SCREENCAPTURE, 0);
+    ASSERT_EQ(CScreenCaptureDlg::Runs().size(), 2u);
+    EXPECT_EQ(CScreenCaptureDlg::Runs().back().editorProgram, u"");
+}
+
+TEST_F(TrayWindowTest, ExitClosesTheWindowOnlyWhenEveryFrameWent)
+{
+    Create();
+    const HWND window = tray->GetSafeHwnd();
+    host.framesClose = false;
+    SendMessage(window, WM_COMMAND, ID_TRAY_EXIT, 0);
+    EXPECT_TRUE(IsWindow(window));
+    host.framesClose = true;
+    SendMessage(window, WM_COMMAND, ID_TRAY_EXIT, 0);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"close-all", "close-all"}));
+}
+
+TEST_F(TrayWindowTest, NewViewerPlacement)
+{
+    struct Case {
+        const char* label;
+        std::vector<BYTE> stored; // empty: no value
+        bool maximised;
+    };
+    WINDOWPLACEMENT minimised;
+    minimised.showCmd = SW_SHOWMINIMIZED;
+    minimised.rcNormalPosition = {10, 10, 410, 310};
+    std::vector<BYTE> minimisedBytes(sizeof minimised);
+    std::memcpy(minimisedBytes.data(), &minimised, sizeof minimised);
+    std::vector<BYTE> shortBytes(minimisedBytes.begin(), minimisedBytes.end() - 4);
+    const Case cases[] = {
+        {"no value", {}, true},
+        {"stored minimised", minimisedBytes, false},
+        {"wrong size", shortBytes, true},
+    };
+    for (const Case& c : cases) {
+        CRegistrySettings key;
+        key.SetWriteKey(HKEY_CURRENT_USER, kProgramRegistryKey);
+        if (c.stored.empty())
+            key.DeleteValue(u"ModeWndPos");
+        else
+            key.WriteBinary(u"ModeWndPos", c.stored.data(), static_cast<DWORD>(c.stored.size()));
+
+        QWidget viewer;
+        host.viewer = &viewer;
+        host.calls.clear();
+        Create();
+        SendMessage(tray->GetSafeHwnd(), WM_COMMAND, ID_TRAY_NEWVIEWER, 0);
+        EXPECT_EQ(host.calls, (std::vector<std::string>{"viewer", "title"})) << c.label;
+        EXPECT_TRUE(viewer.isVisible()) << c.label;
+        EXPECT_EQ(viewer.isMaximized(), c.maximised) << c.label;
+        EXPECT_FALSE(viewer.isMinimized()) << c.label;
+        tray.reset();
+        host.viewer = nullptr;
+    }
+    // No viewer made: nothing else happens.
+    host.calls.clear();
+    Create();
+    SendMessage(tray->GetSafeHwnd(), WM_COMMAND, ID_TRAY_NEWVIEWER, 0);
+    EXPECT_EQ(host.calls, std::vector<std::string>{"viewer"});
+}
+
+TEST_F(TrayWindowTest, ForwardedRequestsRunAndAreFreed)
+{
+    Create();
+    const HWND window = tray->GetSafeHwnd();
+    ASSERT_TRUE(orquil::window::PostOwnedMessage(window, WM_FORWARDED_REQUEST, 0,
+                                                 std::make_unique<std::u16string>(u"[open(\"/tmp/a.jpg\")]")));
+    // A payload of another type is freed with its message, never run.
+    ASSERT_TRUE(orquil::window::PostOwnedMessage(window, WM_FORWARDED_REQUEST, 0, std::make_unique<int>(5)));
+    DrainPostedMessages();
+    EXPECT_EQ(host.requests, std::vector<std::u16string>{u"[open(\"/tmp/a.jpg\")]"});
+    // One still queued when the window goes is freed by the queue.
+    ASSERT_TRUE(orquil::window::PostOwnedMessage(window, WM_FORWARDED_REQUEST, 0,
+                                                 std::make_unique<std::u16string>(u"[cmd-line()]")));
+    tray.reset();
+    DrainPostedMessages();
+    EXPECT_EQ(host.requests.size(), 1u);
+}
+
+TEST_F(TrayWindowTest, IconComesBackWhenANotificationAreaAppears)
+{
+    host.options->Values().ShowTrayIcon = 0;
+    icon->available = false;
+    Create();
+    const HWND window = tray->GetSafeHwnd();
+    SendMessage(window, WM_TIMER, kTrayHostPollTimer, 0);
+    EXPECT_EQ(icon->shows, 0);
+    icon->available = true;
+    SendMessage(window, WM_TIMER, kTrayHostPollTimer, 0);
+    EXPECT_EQ(icon->shows, 1);
+    EXPECT_TRUE(icon->shown);
+    // Only the appearance counts, not every tick.
+    SendMessage(window, WM_TIMER, kTrayHostPollTimer, 0);
+    EXPECT_EQ(icon->shows, 1);
+    // The registered notice does the same.
+    ASSERT_NE(tray->GetTaskbarCreatedMessage(), 0u);
+    SendMessage(window, tray->GetTaskbarCreatedMessage(), 0, 0);
+    EXPECT_EQ(icon->shows, 2);
+}
+
+TEST_F(TrayWindowTest, WaitMessageReturnsOnceTheHandleIsSignalled)
+{
+    Create();
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread signaller([event] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        SetEvent(event);
+    });
+    EXPECT_EQ(SendMessage(tray->GetSafeHwnd(), WM_TRAY_WAIT_HANDLE, 0, reinterpret_cast<LPARAM>(event)), 0);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+    signaller.join();
+    CloseHandle(event);
+}
+
+TEST_F(TrayWindowTest, DeactivationLeavesTheFramesAlone)
+{
+    Create();
+    SendMessage(tray->GetSafeHwnd(), WM_ACTIVATEAPP, FALSE, 0);
+    EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(TrayWindowTest, NoAssociationCheckWhenSwitchedOff)
+{
+    FakeMimeRunner runner("other.desktop");
+    orquil::CommandRunner* previous = orquil::SetCommandRunner(&runner);
+    Create();
+    EXPECT_FALSE(tray->IsAssociationCheckRunning());
+    tray.reset();
+    EXPECT_EQ(runner.calls.load(), 0);
+    orquil::SetCommandRunner(previous);
+}
+
+TEST_F(TrayWindowTest, AssociationCheckAsksOnTheWindowThreadAndStoresNo)
+{
+    FakeMimeRunner runner("other.desktop");
+    orquil::CommandRunner* previous = orquil::SetCommandRunner(&runner);
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    prompts.QueueAnswer(IDNO);
+    host.options->Values().VerifyFileAssocs = 1;
+    Create();
+    EXPECT_TRUE(tray->IsAssociationCheckRunning());
+    for (int i = 0; i < 500 && prompts.Questions().empty(); ++i) {
+        DrainPostedMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    tray.reset();
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions().front().type & MB_TYPEMASK, MB_YESNO);
+    std::lock_guard lock(host.options->Lock());
+    EXPECT_EQ(host.options->Values().VerifyFileAssocs, 0u);
+    orquil::SetCommandRunner(previous);
+}
+
+TEST_F(TrayWindowTest, ExitDuringTheCheckChangesNothing)
+{
+    FakeMimeRunner runner("other.desktop");
+    orquil::CommandRunner* previous = orquil::SetCommandRunner(&runner);
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    host.options->Values().VerifyFileAssocs = 1;
+    // Keeps only the worker's reference: the check must not outlive the group it writes.
+    std::weak_ptr<CSharedGlobalOptions> group = host.options;
+    Create();
+    for (int i = 0; i < 500 && runner.calls.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // The window goes while the check waits for an answer nobody gives.
+    tray.reset();
+    EXPECT_TRUE(prompts.Questions().empty());
+    std::lock_guard lock(host.options->Lock());
+    EXPECT_EQ(host.options->Values().VerifyFileAssocs, 1u);
+    EXPECT_EQ(group.use_count(), 1);
+    orquil::SetCommandRunner(previous);
+}
+
+} // namespace
