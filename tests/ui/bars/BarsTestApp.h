@@ -27,6 +27,8 @@ inline QApplication& BarsApp()
 
 class BarsTest : public testing::Test {
 protected:
+    // Fixtures hold widgets, so the application comes first.
+    BarsTest() { BarsApp(); }
     void SetUp() override
     {
         BarsApp();

@@ -371,3 +371,22 @@ TEST_F(StatusBarTest, ColourReadoutShowsDashesOverOtherWindows)
     EXPECT_FALSE(hasColour(other, qRgb(255, 0, 0)));
     EXPECT_FALSE(hasColour(other, qRgb(0, 255, 0)));
 }
+
+TEST_F(StatusBarTest, IconsDrawAtTheirOffsetsFromThePaneEdge)
+{
+    StatusEntryStates states;
+    states.catalogued = true;
+    states.rating = 5;
+    m_bar->SetCurrentEntry(MakeEntry(), states);
+    QImage pane(QSize(240, 22), QImage::Format_RGB32);
+    pane.fill(Qt::white);
+    m_bar->DrawPane(pane, 3);
+    // The pane is deflated by 2 pixels at each side: its right edge is at 238. The catalogue icon
+    // (slot 10, offset 16) is a blue block, the rating icon (slot 5, offset 34) five yellow dots.
+    EXPECT_EQ(pane.pixel(238 - 16 + 6, 1 + 8), qRgb(40, 110, 220));
+    EXPECT_EQ(pane.pixel(238 - 16 - 1, 1 + 8), qRgb(255, 255, 255));
+    EXPECT_EQ(pane.pixel(238 - 34 + 2, 1 + 8), qRgb(240, 190, 20));
+    // Label slot 4 (offset 52) shows the hollow no-label ring; nothing lies left of it.
+    for (int x = 3; x < 238 - 52; ++x)
+        EXPECT_EQ(pane.pixel(x, 9), qRgb(255, 255, 255)) << x;
+}
