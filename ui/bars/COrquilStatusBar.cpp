@@ -189,7 +189,7 @@ BOOL COrquilStatusBar::SetIndicators(const UINT* ids, int count)
         pane.width = 60;
         pane.widget = new COrquilStatusPane(this, i);
         pane.widget->setFixedWidth(pane.width);
-        addPermanentWidget(pane.widget);
+        addWidget(pane.widget);
         m_panes.push_back(std::move(pane));
     }
     return TRUE;
@@ -229,7 +229,15 @@ void COrquilStatusBar::SetPaneWidth(int index, int width)
         return;
     Pane& pane = m_panes[static_cast<std::size_t>(index)];
     pane.width = width;
-    if (pane.style & SBPS_STRETCH) {
+    // The panes fill the bar from the left in order; a stretching pane takes the room left over.
+    const int stretch = (pane.style & SBPS_STRETCH) ? 1 : 0;
+    if (pane.widget->property("stretch").toInt() != stretch) {
+        removeWidget(pane.widget);
+        insertWidget(index, pane.widget, stretch);
+        pane.widget->setProperty("stretch", stretch);
+        pane.widget->show();
+    }
+    if (stretch) {
         pane.widget->setMinimumWidth(width);
         pane.widget->setMaximumWidth(QWIDGETSIZE_MAX);
         pane.widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
