@@ -6,22 +6,6 @@
 
 #include <algorithm>
 
-namespace orquil::controls {
-
-QImage GreyedIcon(const QImage& icon)
-{
-    QImage grey = icon.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < grey.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(grey.scanLine(y));
-        for (int x = 0; x < grey.width(); ++x) {
-            const int level = 128 + qGray(row[x]) / 2;
-            row[x] = qRgba(level, level, level, qAlpha(row[x]));
-        }
-    }
-    return grey;
-}
-
-} // namespace orquil::controls
 
 using orquil::controls::PaintOnDC;
 using orquil::controls::ToQColor;
@@ -71,6 +55,14 @@ DWORD CButtonST::SetIcon(const QImage& iconIn, const QImage& iconOut)
         m_iconOut = QImage();
     Invalidate();
     return BTNST_OK;
+}
+
+DWORD CButtonST::SetIcon(UINT iconIn, int width, int height, UINT iconOut)
+{
+    const QImage in = orquil::controls::LoadBundleIcon(iconIn, width, height);
+    if (in.isNull())
+        return BTNST_INVALIDRESOURCE;
+    return SetIcon(in, iconOut ? orquil::controls::LoadBundleIcon(iconOut, width, height) : QImage());
 }
 
 DWORD CButtonST::SetAlign(int align, BOOL repaint)

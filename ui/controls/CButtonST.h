@@ -24,7 +24,8 @@ public:
     enum { ST_ALIGN_HORIZ = 0, ST_ALIGN_VERT = 1 };
 
     static constexpr DWORD BTNST_OK = 0;
-    static constexpr DWORD BTNST_INVALIDINDEX = 1;
+    static constexpr DWORD BTNST_INVALIDRESOURCE = 1;
+    static constexpr DWORD BTNST_INVALIDINDEX = 4;
 
     explicit CButtonST(QWidget* parent = nullptr);
     ~CButtonST() override;
@@ -37,6 +38,9 @@ public:
     /// The icon drawn while the mouse is over the button, and the one drawn otherwise (a null image
     /// reuses the first). Null images remove the icons.
     DWORD SetIcon(const QImage& iconIn, const QImage& iconOut = QImage());
+    /// The same from the bundle's icons of that size (none for iconOut 0); an error when the
+    /// first cannot be loaded, the icons unchanged.
+    DWORD SetIcon(UINT iconIn, int width, int height, UINT iconOut = 0);
     const QImage& GetIconIn() const { return m_iconIn; }
     const QImage& GetIconOut() const { return m_iconOut; }
     DWORD SetAlign(int align, BOOL repaint = TRUE);

@@ -40,6 +40,10 @@ inline QRect ToQRect(const RECT& r)
     return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
+/// The 32-bit image of exactly width x height of the bundle's icon, straight alpha; null when the
+/// icon is missing or has no such image.
+QImage LoadBundleIcon(UINT id, int width, int height);
+
 /// The icon in grey, lighter, with its alpha kept: the disabled look.
 QImage GreyedIcon(const QImage& icon);
 
