@@ -6,29 +6,32 @@
 #include "ui/controls/ControlPainting.h"
 #include "ui/controls/ThemeAccess.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QPalette>
 
 #include <algorithm>
 
 using orquil::controls::PaintOnDC;
-using orquil::controls::ToQColor;
 
 namespace {
 
-// Text with its ampersand prefix underlined; the disabled look is embossed: a light copy one pixel
-// down and right under a grey one.
+// Text with its ampersand prefix underlined, in the colours of the face DrawFrameControl drew (the
+// application palette); the disabled look is embossed: a light copy one pixel down and right under
+// a dark one.
 void DrawPrefixText(CDC* dc, const QFont& font, const QString& text, int x, int y, int height, bool disabled)
 {
+    const QPalette palette = QApplication::palette();
     PaintOnDC(dc, [&](QPainter& p) {
         p.setFont(font);
         const QRect box(x, y, 0x7FFF, height);
         constexpr int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic | Qt::TextSingleLine;
         if (disabled) {
-            p.setPen(ToQColor(GetSysColor(COLOR_BTNHIGHLIGHT)));
+            p.setPen(palette.color(QPalette::Light));
             p.drawText(box.translated(1, 1), flags, text);
-            p.setPen(ToQColor(GetSysColor(COLOR_BTNSHADOW)));
+            p.setPen(palette.color(QPalette::Dark));
         } else {
-            p.setPen(ToQColor(GetSysColor(COLOR_BTNTEXT)));
+            p.setPen(palette.color(QPalette::Active, QPalette::ButtonText));
         }
         p.drawText(box, flags, text);
     });
