@@ -108,8 +108,8 @@ BOOL DrawFrameControl(CDC* dc, RECT* rect, UINT type, UINT state)
         if (face && style)
             style->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &p, nullptr);
         if (type == DFC_CAPTION) {
-            const QColor glyph = option.palette.color(
-                (state & DFCS_INACTIVE) ? QPalette::Disabled : QPalette::Active, QPalette::ButtonText);
+            const QColor glyph = option.palette.color((state & DFCS_INACTIVE) ? QPalette::Disabled : QPalette::Active,
+                                                      QPalette::ButtonText);
             DrawCloseGlyph(p, box, glyph, (state & DFCS_PUSHED) ? 1 : 0);
         }
     });
@@ -158,8 +158,8 @@ BOOL DrawEdge(CDC* dc, RECT* rect, UINT edge, UINT flags)
             p.fillRect(box, palette.color(QPalette::Button));
     });
     if (drawn && (flags & BF_ADJUST))
-        *rect = RECT{box.left(), box.top(), box.left() + std::max(0, box.width()),
-                     box.top() + std::max(0, box.height())};
+        *rect =
+            RECT{box.left(), box.top(), box.left() + std::max(0, box.width()), box.top() + std::max(0, box.height())};
     return drawn ? TRUE : FALSE;
 }
 
@@ -189,15 +189,18 @@ BOOL DrawFocusRect(CDC* dc, const RECT* rect)
         }
         return TRUE;
     }
-    return PaintFrameOn(dc, [&](QPainter& p) {
-        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        QPen pen(Qt::white);
-        pen.setStyle(Qt::DotLine);
-        pen.setWidth(0);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(box.adjusted(0, 0, -1, -1));
-    }) ? TRUE : FALSE;
+    return PaintFrameOn(dc,
+                        [&](QPainter& p) {
+                            p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+                            QPen pen(Qt::white);
+                            pen.setStyle(Qt::DotLine);
+                            pen.setWidth(0);
+                            p.setPen(pen);
+                            p.setBrush(Qt::NoBrush);
+                            p.drawRect(box.adjusted(0, 0, -1, -1));
+                        })
+               ? TRUE
+               : FALSE;
 }
 
 HRESULT DrawThemeParentBackground(HWND child, CDC* dc, const RECT* rect)

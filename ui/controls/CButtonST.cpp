@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-
 using orquil::controls::PaintOnDC;
 using orquil::controls::ToQColor;
 using orquil::controls::ToQRect;
@@ -244,8 +243,7 @@ void CButtonST::DrawTheIcon(CDC* dc, BOOL hasTitle, const RECT* item, RECT* capt
     DrawIconImage(dc, icon, image, disabled);
 }
 
-void CButtonST::DrawTheText(CDC* dc, std::u16string_view title, const RECT*, RECT* caption, BOOL pressed,
-                            BOOL disabled)
+void CButtonST::DrawTheText(CDC* dc, std::u16string_view title, const RECT*, RECT* caption, BOOL pressed, BOOL disabled)
 {
     if (pressed && !m_isCheckBox) {
         caption->left += m_pressedOffset.x;

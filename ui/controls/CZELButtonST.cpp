@@ -145,8 +145,8 @@ void CZELButtonST::ComputeGradientColors()
     const COLORREF h = m_highlightColor;
     const COLORREF f = m_faceColor;
     const COLORREF set[GradientColorCount] = {
-        ShiftZelColor(h, 64), ShiftZelColor(h, step),  ShiftZelColor(h, -step), ShiftZelColor(h, -step),
-        ShiftZelColor(h, step), ShiftZelColor(f, 64), ShiftZelColor(f, step),  ShiftZelColor(f, -step),
+        ShiftZelColor(h, 64),    ShiftZelColor(h, step), ShiftZelColor(h, -step), ShiftZelColor(h, -step),
+        ShiftZelColor(h, step),  ShiftZelColor(f, 64),   ShiftZelColor(f, step),  ShiftZelColor(f, -step),
         ShiftZelColor(f, -step), ShiftZelColor(f, step),
     };
     SetGradientColors(set);

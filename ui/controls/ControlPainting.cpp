@@ -17,8 +17,8 @@ QImage LoadBundleIcon(UINT id, int width, int height)
         return QImage();
     DIBSECTION info{};
     QImage icon;
-    if (GetObject(section, sizeof(info), &info) == sizeof(info) && info.dsBm.bmBits &&
-        info.dsBm.bmWidth == width && info.dsBm.bmBitsPixel == 32) {
+    if (GetObject(section, sizeof(info), &info) == sizeof(info) && info.dsBm.bmBits && info.dsBm.bmWidth == width &&
+        info.dsBm.bmBitsPixel == 32) {
         icon = QImage(width, height, QImage::Format_ARGB32);
         const auto* bits = static_cast<const BYTE*>(info.dsBm.bmBits);
         const std::size_t stride = static_cast<std::size_t>(width) * 4;

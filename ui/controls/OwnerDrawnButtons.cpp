@@ -134,9 +134,9 @@ CTitleBarButton::~CTitleBarButton() = default;
 
 void CTitleBarButton::DrawItem(DRAWITEMSTRUCT* item)
 {
-    const int state = (item->itemState & ODS_SELECTED) ? PBS_PRESSED
+    const int state = (item->itemState & ODS_SELECTED)   ? PBS_PRESSED
                       : (item->itemState & ODS_HOTLIGHT) ? PBS_HOT
-                                                          : PBS_NORMAL;
+                                                         : PBS_NORMAL;
     RECT box = item->rcItem;
     CThemeHandle theme(GetSafeHwnd(), u"WINDOW");
     if (!theme.IsNull() && UxIsAppThemed()) {
@@ -166,8 +166,7 @@ BOOL CButtonSTExt::SetDisabledIcon(UINT iconId)
     return m_disabledIcon.isNull() ? FALSE : TRUE;
 }
 
-void CButtonSTExt::DrawTheIcon(CDC* dc, BOOL hasTitle, const RECT* item, RECT* caption, BOOL pressed,
-                               BOOL disabled)
+void CButtonSTExt::DrawTheIcon(CDC* dc, BOOL hasTitle, const RECT* item, RECT* caption, BOOL pressed, BOOL disabled)
 {
     const QImage& normal = GetIconIn();
     const QImage* icon = &normal;

@@ -246,8 +246,8 @@ HRESULT CThemeHandle::DrawText(CDC* dc, int partId, int stateId, LPCWSTR text, i
                                DWORD textFlags2, const RECT* rect)
 {
     using Fn = HRESULT (*)(HTHEME, CDC*, int, int, LPCWSTR, int, DWORD, DWORD, const RECT*);
-    return ThemeCall<Fn, E_FAIL>(eDrawThemeText)(m_theme, dc, partId, stateId, text, charCount, textFlags,
-                                                 textFlags2, rect);
+    return ThemeCall<Fn, E_FAIL>(eDrawThemeText)(m_theme, dc, partId, stateId, text, charCount, textFlags, textFlags2,
+                                                 rect);
 }
 
 HRESULT CThemeHandle::GetBackgroundContentRect(CDC* dc, int partId, int stateId, const RECT* bounds, RECT* content)
@@ -272,8 +272,8 @@ HRESULT CThemeHandle::GetTextExtent(CDC* dc, int partId, int stateId, LPCWSTR te
                                     const RECT* bounds, RECT* extent)
 {
     using Fn = HRESULT (*)(HTHEME, CDC*, int, int, LPCWSTR, int, DWORD, const RECT*, RECT*);
-    return ThemeCall<Fn, E_FAIL>(eGetThemeTextExtent)(m_theme, dc, partId, stateId, text, charCount, textFlags,
-                                                      bounds, extent);
+    return ThemeCall<Fn, E_FAIL>(eGetThemeTextExtent)(m_theme, dc, partId, stateId, text, charCount, textFlags, bounds,
+                                                      extent);
 }
 
 HRESULT CThemeHandle::GetTextMetrics(CDC* dc, int partId, int stateId, TEXTMETRICW* metrics)
@@ -288,16 +288,15 @@ HRESULT CThemeHandle::GetBackgroundRegion(CDC* dc, int partId, int stateId, cons
     return ThemeCall<Fn, E_FAIL>(eGetThemeBackgroundRegion)(m_theme, dc, partId, stateId, rect, region);
 }
 
-HRESULT CThemeHandle::HitTestBackground(CDC* dc, int partId, int stateId, DWORD options, const RECT* rect,
-                                        HRGN region, POINT test, WORD* hitTestCode)
+HRESULT CThemeHandle::HitTestBackground(CDC* dc, int partId, int stateId, DWORD options, const RECT* rect, HRGN region,
+                                        POINT test, WORD* hitTestCode)
 {
     using Fn = HRESULT (*)(HTHEME, CDC*, int, int, DWORD, const RECT*, HRGN, POINT, WORD*);
     return ThemeCall<Fn, E_FAIL>(eHitTestThemeBackground)(m_theme, dc, partId, stateId, options, rect, region, test,
                                                           hitTestCode);
 }
 
-HRESULT CThemeHandle::DrawEdge(CDC* dc, int partId, int stateId, const RECT* dest, UINT edge, UINT flags,
-                               RECT* content)
+HRESULT CThemeHandle::DrawEdge(CDC* dc, int partId, int stateId, const RECT* dest, UINT edge, UINT flags, RECT* content)
 {
     using Fn = HRESULT (*)(HTHEME, CDC*, int, int, const RECT*, UINT, UINT, RECT*);
     return ThemeCall<Fn, E_FAIL>(eDrawThemeEdge)(m_theme, dc, partId, stateId, dest, edge, flags, content);
@@ -493,8 +492,8 @@ HRESULT UxGetCurrentThemeName(LPWSTR themeFileName, int maxNameChars, LPWSTR col
                               LPWSTR sizeName, int maxSizeChars)
 {
     using Fn = HRESULT (*)(LPWSTR, int, LPWSTR, int, LPWSTR, int);
-    return ThemeCall<Fn, E_FAIL>(eGetCurrentThemeName)(themeFileName, maxNameChars, colorName, maxColorChars,
-                                                       sizeName, maxSizeChars);
+    return ThemeCall<Fn, E_FAIL>(eGetCurrentThemeName)(themeFileName, maxNameChars, colorName, maxColorChars, sizeName,
+                                                       maxSizeChars);
 }
 
 HRESULT UxGetThemeDocumentationProperty(LPCWSTR themeName, LPCWSTR propertyName, LPWSTR value, int maxValueChars)

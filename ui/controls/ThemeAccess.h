@@ -96,8 +96,8 @@ public:
     BOOL IsNull() const { return m_theme == nullptr; }
 
     HRESULT DrawBackground(CDC* dc, int partId, int stateId, const RECT* rect, const RECT* clipRect);
-    HRESULT DrawText(CDC* dc, int partId, int stateId, LPCWSTR text, int charCount, DWORD textFlags,
-                     DWORD textFlags2, const RECT* rect);
+    HRESULT DrawText(CDC* dc, int partId, int stateId, LPCWSTR text, int charCount, DWORD textFlags, DWORD textFlags2,
+                     const RECT* rect);
     HRESULT GetBackgroundContentRect(CDC* dc, int partId, int stateId, const RECT* bounds, RECT* content);
     HRESULT GetBackgroundExtent(CDC* dc, int partId, int stateId, const RECT* content, RECT* extent);
     HRESULT GetPartSize(CDC* dc, int partId, int stateId, const RECT* rect, THEMESIZE size, SIZE* result);

@@ -90,17 +90,23 @@ TEST_F(ZELButtonSTTest, GradientColourSetFollowsFaceAndHighlight)
     };
     const COLORREF h = RGB(0x33, 0x66, 0x99);
     const Case cases[] = {
-        {RGB(0xC0, 0xC0, 0xC0), h, TRUE,
+        {RGB(0xC0, 0xC0, 0xC0),
+         h,
+         TRUE,
          {RGB(0x73, 0xA6, 0xD9), RGB(0x53, 0x86, 0xB9), RGB(0x13, 0x46, 0x79), RGB(0x13, 0x46, 0x79),
           RGB(0x53, 0x86, 0xB9), RGB(255, 255, 255), RGB(224, 224, 224), RGB(160, 160, 160), RGB(160, 160, 160),
           RGB(224, 224, 224)}},
         // The glow and the top clamp at 255.
-        {RGB(240, 240, 240), h, TRUE,
+        {RGB(240, 240, 240),
+         h,
+         TRUE,
          {RGB(0x73, 0xA6, 0xD9), RGB(0x53, 0x86, 0xB9), RGB(0x13, 0x46, 0x79), RGB(0x13, 0x46, 0x79),
           RGB(0x53, 0x86, 0xB9), RGB(255, 255, 255), RGB(255, 255, 255), RGB(208, 208, 208), RGB(208, 208, 208),
           RGB(255, 255, 255)}},
         // Flat: every run is the base colour, the glow still 64 lighter; channels clamp at 0 too.
-        {RGB(0x20, 0x80, 0xF0), RGB(0x10, 0x10, 0x10), FALSE,
+        {RGB(0x20, 0x80, 0xF0),
+         RGB(0x10, 0x10, 0x10),
+         FALSE,
          {RGB(0x50, 0x50, 0x50), RGB(0x10, 0x10, 0x10), RGB(0x10, 0x10, 0x10), RGB(0x10, 0x10, 0x10),
           RGB(0x10, 0x10, 0x10), RGB(0x60, 0xC0, 0xFF), RGB(0x20, 0x80, 0xF0), RGB(0x20, 0x80, 0xF0),
           RGB(0x20, 0x80, 0xF0), RGB(0x20, 0x80, 0xF0)}},
@@ -120,8 +126,8 @@ TEST_F(ZELButtonSTTest, GradientColourSetFollowsFaceAndHighlight)
 
 TEST_F(ZELButtonSTTest, HoverBackgroundAndTextColoursComeFromTheBaseColours)
 {
-    button->SetButtonColors(RGB(0xC0, 0xC0, 0xC0), RGB(0x11, 0x22, 0x33), RGB(0x40, 0x40, 0x40),
-                            RGB(0x33, 0x66, 0x99), FALSE);
+    button->SetButtonColors(RGB(0xC0, 0xC0, 0xC0), RGB(0x11, 0x22, 0x33), RGB(0x40, 0x40, 0x40), RGB(0x33, 0x66, 0x99),
+                            FALSE);
     COLORREF color = 0;
     button->GetColor(CButtonST::BTNST_COLOR_BK_IN, &color);
     EXPECT_EQ(color, RGB(0x79, 0x93, 0xAC)); // each channel the truncated mean of highlight and face
@@ -165,7 +171,7 @@ TEST_F(ZELButtonSTTest, PaintedFaceRunsFromTopToBottomColourAndGlowsWhileHot)
     EXPECT_TRUE(Near(PixelAt(face, 50, 1), RGB(224, 224, 224), 4));
     EXPECT_TRUE(Near(PixelAt(face, 50, h - 2), RGB(160, 160, 160), 4));
     EXPECT_TRUE(Near(PixelAt(face, 50, h / 2), RGB(192, 192, 192), 4));
-    EXPECT_EQ(PixelAt(face, 50, 0), RGB(0x40, 0x40, 0x40)); // the shadow frame
+    EXPECT_EQ(PixelAt(face, 50, 0), RGB(0x40, 0x40, 0x40));       // the shadow frame
     EXPECT_EQ(PixelAt(face, 1, h / 2), PixelAt(face, 50, h / 2)); // no glow while not hot
 
     Hover(true);
@@ -222,15 +228,13 @@ TEST_F(ZELButtonSTTest, StateFramesUseTheHighlightColourAndTellTheListener)
 TEST_F(ZELButtonSTTest, HyphenWrapBreaksOnlyLongHyphenatedWords)
 {
     const std::pair<std::u16string, std::u16string> cases[] = {
-        {u"Auto-Straightening-Tool", u"Auto- Straightening-Tool"},
-        {u"Re-run now", u"Re-run now"},
-        {u"-Straighteningtoolbox", u"-Straighteningtoolbox"},       // hyphen at 0
-        {u"A-Straighteningtoolbox", u"A-Straighteningtoolbox"},     // hyphen at 1
-        {u"Straighteningtoolbox-", u"Straighteningtoolbox-"},       // hyphen last
+        {u"Auto-Straightening-Tool", u"Auto- Straightening-Tool"}, {u"Re-run now", u"Re-run now"},
+        {u"-Straighteningtoolbox", u"-Straighteningtoolbox"},    // hyphen at 0
+        {u"A-Straighteningtoolbox", u"A-Straighteningtoolbox"},  // hyphen at 1
+        {u"Straighteningtoolbox-", u"Straighteningtoolbox-"},    // hyphen last
         {u"Run Straight-toolbox x", u"Run Straight- toolbox x"}, // the word has 16 characters
         {u"Run Straigh-toolbox x", u"Run Straigh-toolbox x"},    // 15 is not longer than 15
-        {u"No hyphen here at all", u"No hyphen here at all"},
-        {u"", u""},
+        {u"No hyphen here at all", u"No hyphen here at all"},      {u"", u""},
     };
     for (const auto& [input, expected] : cases)
         EXPECT_EQ(CZELButtonST::InsertSpaceAfterHyphen(input), expected);
@@ -239,8 +243,8 @@ TEST_F(ZELButtonSTTest, HyphenWrapBreaksOnlyLongHyphenatedWords)
 TEST_F(ZELButtonSTTest, DisabledCaptionIsTheMeanOfTextAndFace)
 {
     button->SetShaded(FALSE, FALSE);
-    button->SetButtonColors(RGB(0xC0, 0xC0, 0xC0), RGB(0x00, 0x00, 0x00), RGB(0x40, 0x40, 0x40),
-                            RGB(0x33, 0x66, 0x99), FALSE);
+    button->SetButtonColors(RGB(0xC0, 0xC0, 0xC0), RGB(0x00, 0x00, 0x00), RGB(0x40, 0x40, 0x40), RGB(0x33, 0x66, 0x99),
+                            FALSE);
     button->setText(QStringLiteral("MMMM"));
     button->setEnabled(false);
     const QImage face = button->grab().toImage();
