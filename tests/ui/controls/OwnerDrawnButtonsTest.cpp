@@ -198,6 +198,42 @@ TEST_F(SXButtonTest, FocusFrameInset)
         EXPECT_EQ(CSXButton::FocusRectInset(c.item), c.inset) << c.item.right << "x" << c.item.bottom;
 }
 
+// Draws straight into an image, as the owner-draw cycle would with the given action and state.
+class DrawnSXButton : public CSXButton {
+public:
+    using CSXButton::CSXButton;
+    QImage Draw(UINT action, UINT state)
+    {
+        QImage image(width(), height(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        CDC dc(&image);
+        DRAWITEMSTRUCT item;
+        item.itemAction = action;
+        item.itemState = state;
+        item.hDC = &dc;
+        item.rcItem = GetClientRect();
+        DrawItem(&item);
+        return image;
+    }
+};
+
+TEST_F(SXButtonTest, FocusFrameShowsOnlyWhileFocusedOnAFullDrawing)
+{
+    auto* button = new DrawnSXButton(parent.get());
+    button->Create(u"Next", BS_PUSHBUTTON, RECT{10, 10, 110, 40}, parent.get(), 1001);
+    auto* fresh = new DrawnSXButton(parent.get());
+    fresh->Create(u"Next", BS_PUSHBUTTON, RECT{10, 50, 110, 80}, parent.get(), 1002);
+    const QImage never = fresh->Draw(ODA_DRAWENTIRE, 0);
+
+    const QImage focused = button->Draw(ODA_DRAWENTIRE, ODS_FOCUS);
+    EXPECT_NE(focused, never);
+    EXPECT_NE(PixelAt(focused, 3, 3), PixelAt(never, 3, 3)); // the frame starts 3 pixels in
+    // The focus went away: a full drawing shows no frame, although the state changed.
+    EXPECT_EQ(button->Draw(ODA_DRAWENTIRE, 0), never);
+    // Disabled buttons show none either.
+    EXPECT_EQ(button->Draw(ODA_DRAWENTIRE, ODS_FOCUS | ODS_DISABLED), fresh->Draw(ODA_DRAWENTIRE, ODS_DISABLED));
+}
+
 // --- CTitleBarButton ---
 
 class TitleBarButtonTest : public ButtonsTest {
