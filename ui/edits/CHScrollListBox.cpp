@@ -1,0 +1,151 @@
+#include "ui/edits/CHScrollListBox.h"
+
+#include "ui/edits/EditsCommon.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+namespace {
+
+// Every row is as wide as the extent, so the view's scroll range is the extent, found without
+// measuring every item.
+class HScrollExtentDelegate : public QStyledItemDelegate {
+public:
+    explicit HScrollExtentDelegate(CHScrollListBox* list) : QStyledItemDelegate(list), m_list(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        return QSize(m_list->GetHorizontalExtent(), QFontMetrics(option.font).height() + 2);
+    }
+
+    void Changed() { Q_EMIT sizeHintChanged(QModelIndex()); }
+
+private:
+    CHScrollListBox* m_list;
+};
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
+
+CHScrollListBox::CHScrollListBox(QWidget* parent, int id) : QListWidget(parent)
+{
+    orquil::edits::SetControlId(this, id);
+    setUniformItemSizes(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setItemDelegate(new HScrollExtentDelegate(this));
+    CreateHandle({}, {}, this);
+}
+
+CHScrollListBox::~CHScrollListBox()
+{
+    DestroyHandle();
+}
+
+int CHScrollListBox::StringWidth(const QString& text) const
+{
+    return QFontMetrics(font()).horizontalAdvance(text) + 3;
+}
+
+int CHScrollListBox::AddString(std::u16string_view text)
+{
+    return InsertString(-1, text);
+}
+
+int CHScrollListBox::InsertString(int index, std::u16string_view text)
+{
+    const int items = count();
+    if (index < -1 || index > items)
+        return LB_ERR;
+    if (index == -1)
+        index = items;
+    const QString string = orquil::edits::ToQString(text);
+    insertItem(index, string);
+    const int width = StringWidth(string);
+    if (static_cast<int>(m_widths.size()) == items)
+        m_widths.insert(m_widths.begin() + index, width);
+    Widen(width);
+    return index;
+}
+
+int CHScrollListBox::DeleteString(int index)
+{
+    if (index < 0 || index >= count())
+        return LB_ERR;
+    const bool known = static_cast<int>(m_widths.size()) == count();
+    delete takeItem(index);
+    if (known)
+        m_widths.erase(m_widths.begin() + index);
+    RecomputeExtent();
+    return count();
+}
+
+void CHScrollListBox::ResetContent()
+{
+    clear();
+    m_widths.clear();
+    SetHorizontalExtent(0);
+}
+
+std::u16string CHScrollListBox::GetText(int index) const
+{
+    const QListWidgetItem* it = item(index);
+    return it ? it->text().toStdU16String() : std::u16string();
+}
+
+void CHScrollListBox::ExtendForText(std::u16string_view text)
+{
+    Widen(StringWidth(orquil::edits::ToQString(text)));
+}
+
+void CHScrollListBox::SetHorizontalExtent(int extent)
+{
+    extent = std::max(extent, 0);
+    if (extent == m_extent)
+        return;
+    m_extent = extent;
+    static_cast<HScrollExtentDelegate*>(itemDelegate())->Changed();
+}
+
+void CHScrollListBox::Widen(int width)
+{
+    if (width > m_extent)
+        SetHorizontalExtent(width);
+}
+
+void CHScrollListBox::RecomputeExtent()
+{
+    const int items = count();
+    if (items == 0) {
+        m_widths.clear();
+        SetHorizontalExtent(0);
+        return;
+    }
+    WaitCursor wait;
+    if (static_cast<int>(m_widths.size()) != items) {
+        m_widths.clear();
+        m_widths.reserve(static_cast<std::size_t>(items));
+        for (int i = 0; i < items; ++i)
+            m_widths.push_back(StringWidth(item(i)->text()));
+    }
+    SetHorizontalExtent(*std::max_element(m_widths.begin(), m_widths.end()));
+}
+
+void CHScrollListBox::changeEvent(QEvent* event)
+{
+    QListWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        m_widths.clear();
+        RecomputeExtent();
+    }
+}

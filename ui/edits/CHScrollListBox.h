@@ -1,0 +1,45 @@
+#pragma once
+// A list box whose horizontal scroll extent follows its widest string, so long paths and names can
+// be scrolled to. Adding measures only the new string; deleting rescans (from remembered widths).
+
+#include "platform/window/CWindowBase.h"
+
+#include <QListWidget>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CHScrollListBox : public QListWidget, public CWindowBase {
+public:
+    explicit CHScrollListBox(QWidget* parent = nullptr, int id = 0);
+    ~CHScrollListBox() override;
+
+    /// The new item's index, LB_ERR when it could not be added.
+    int AddString(std::u16string_view text);
+    /// index -1 appends; an index past the end is LB_ERR.
+    int InsertString(int index, std::u16string_view text);
+    /// The count of items left, LB_ERR for an index outside the list.
+    int DeleteString(int index);
+    void ResetContent();
+    int GetCount() const { return count(); }
+    std::u16string GetText(int index) const;
+
+    /// Widens the extent for a string put into the list by other means.
+    void ExtendForText(std::u16string_view text);
+    int GetHorizontalExtent() const { return m_extent; }
+    void SetHorizontalExtent(int extent);
+    /// The width a string takes in the list's font: its advance plus 3.
+    int StringWidth(const QString& text) const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void RecomputeExtent();
+    void Widen(int width);
+
+    int m_extent = 0;
+    // Widths of the items in order, kept while every item came through the calls above.
+    std::vector<int> m_widths;
+};
