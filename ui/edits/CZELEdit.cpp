@@ -149,8 +149,9 @@ void CZELEdit::focusOutEvent(QFocusEvent* event)
 void CZELEdit::paintEvent(QPaintEvent* event)
 {
     const bool statics = isReadOnly() || !isEnabled();
-    const orquil::edits::CtlColorAnswer colors =
+    orquil::edits::CtlColorAnswer colors =
         orquil::edits::AskParentColors(this, GetSafeHwnd(), statics ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
+    AdjustColors(colors);
     QPalette pal = palette();
     const QColor text = orquil::edits::ToQColor(colors.textColor);
     const QColor base = orquil::edits::ToQColor(colors.brushColor);

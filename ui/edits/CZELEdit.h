@@ -2,6 +2,8 @@
 // The program's edit field: a flat one-pixel border (blended from the parent's colours) in place of
 // the sunken edge, Ctrl+A selects all, and a character filter hook for the number edits built on it.
 
+#include "ui/edits/EditsCommon.h"
+
 #include "platform/window/CWindowBase.h"
 #include "platform/window/WindowMessages.h"
 
@@ -44,6 +46,8 @@ protected:
     virtual bool OnChar(char16_t c);
     /// Called when the field loses the focus, after the frame is redrawn.
     virtual void OnKillFocus() {}
+    /// Lets a subclass change the colours the parent answered before they are used.
+    virtual void AdjustColors(orquil::edits::CtlColorAnswer& colors) { (void)colors; }
 
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
