@@ -54,7 +54,9 @@ CHScrollListBox::~CHScrollListBox()
 
 int CHScrollListBox::StringWidth(const QString& text) const
 {
-    return QFontMetrics(font()).horizontalAdvance(text) + 3;
+    if (!m_metrics)
+        m_metrics.emplace(font());
+    return m_metrics->horizontalAdvance(text) + 3;
 }
 
 int CHScrollListBox::AddString(std::u16string_view text)
@@ -74,6 +76,8 @@ int CHScrollListBox::InsertString(int index, std::u16string_view text)
     const int width = StringWidth(string);
     if (static_cast<int>(m_widths.size()) == items)
         m_widths.insert(m_widths.begin() + index, width);
+    else
+        m_extentIsWidest = false;
     Widen(width);
     return index;
 }
@@ -83,9 +87,13 @@ int CHScrollListBox::DeleteString(int index)
     if (index < 0 || index >= count())
         return LB_ERR;
     const bool known = static_cast<int>(m_widths.size()) == count();
+    const int width = known ? m_widths[static_cast<std::size_t>(index)] : 0;
     delete takeItem(index);
     if (known)
         m_widths.erase(m_widths.begin() + index);
+    // While the extent is the widest remembered width, only losing a string that wide changes it.
+    if (known && m_extentIsWidest && width < m_extent && count() > 0)
+        return count();
     RecomputeExtent();
     return count();
 }
@@ -94,7 +102,7 @@ void CHScrollListBox::ResetContent()
 {
     clear();
     m_widths.clear();
-    SetHorizontalExtent(0);
+    ApplyWidest(0);
 }
 
 std::u16string CHScrollListBox::GetText(int index) const
@@ -105,12 +113,16 @@ std::u16string CHScrollListBox::GetText(int index) const
 
 void CHScrollListBox::ExtendForText(std::u16string_view text)
 {
-    Widen(StringWidth(orquil::edits::ToQString(text)));
+    const int width = StringWidth(orquil::edits::ToQString(text));
+    if (width > m_extent)
+        m_extentIsWidest = false;
+    Widen(width);
 }
 
 void CHScrollListBox::SetHorizontalExtent(int extent)
 {
     extent = std::max(extent, 0);
+    m_extentIsWidest = false;
     if (extent == m_extent)
         return;
     m_extent = extent;
@@ -119,8 +131,11 @@ void CHScrollListBox::SetHorizontalExtent(int extent)
 
 void CHScrollListBox::Widen(int width)
 {
-    if (width > m_extent)
+    if (width > m_extent) {
+        const bool widest = m_extentIsWidest;
         SetHorizontalExtent(width);
+        m_extentIsWidest = widest;
+    }
 }
 
 void CHScrollListBox::RecomputeExtent()
@@ -128,7 +143,7 @@ void CHScrollListBox::RecomputeExtent()
     const int items = count();
     if (items == 0) {
         m_widths.clear();
-        SetHorizontalExtent(0);
+        ApplyWidest(0);
         return;
     }
     WaitCursor wait;
@@ -138,13 +153,20 @@ void CHScrollListBox::RecomputeExtent()
         for (int i = 0; i < items; ++i)
             m_widths.push_back(StringWidth(item(i)->text()));
     }
-    SetHorizontalExtent(*std::max_element(m_widths.begin(), m_widths.end()));
+    ApplyWidest(*std::max_element(m_widths.begin(), m_widths.end()));
+}
+
+void CHScrollListBox::ApplyWidest(int width)
+{
+    SetHorizontalExtent(width);
+    m_extentIsWidest = true;
 }
 
 void CHScrollListBox::changeEvent(QEvent* event)
 {
     QListWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
+        m_metrics.reset();
         m_widths.clear();
         RecomputeExtent();
     }

@@ -4,7 +4,10 @@
 
 #include "platform/window/CWindowBase.h"
 
+#include <QFontMetrics>
 #include <QListWidget>
+
+#include <optional>
 
 #include <string>
 #include <string_view>
@@ -38,8 +41,12 @@ protected:
 private:
     void RecomputeExtent();
     void Widen(int width);
+    void ApplyWidest(int width);
 
     int m_extent = 0;
     // Widths of the items in order, kept while every item came through the calls above.
     std::vector<int> m_widths;
+    // The extent is the widest of m_widths (not set or widened for a string outside the list).
+    bool m_extentIsWidest = true;
+    mutable std::optional<QFontMetrics> m_metrics;
 };

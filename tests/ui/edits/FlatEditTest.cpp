@@ -334,6 +334,13 @@ TEST(HScrollListBox, ExtentFollowsTheWidestString)
     EXPECT_EQ(box.GetHorizontalExtent(), width(u"mid length"));
     box.ExtendForText(u"wider than mid length");
     EXPECT_EQ(box.GetHorizontalExtent(), width(u"wider than mid length"));
+    // A deletion measures the list again, so a width from outside it goes.
+    const int last = box.AddString(u"zz");
+    EXPECT_EQ(box.DeleteString(last), 2);
+    EXPECT_EQ(box.GetHorizontalExtent(), width(u"mid length"));
+    box.AddString(u"zz");
+    EXPECT_EQ(box.DeleteString(0), 2);
+    EXPECT_EQ(box.GetHorizontalExtent(), width(u"mid length"));
     box.ResetContent();
     EXPECT_EQ(box.GetHorizontalExtent(), 0);
     EXPECT_EQ(box.GetCount(), 0);
