@@ -135,12 +135,12 @@ int CFlatComboBox::SetCurSelNoFlicker(int index)
 {
     m_overrideText.clear();
     setUpdatesEnabled(false);
-    const bool valid = index >= -1 && index < count();
-    if (valid)
-        setCurrentIndex(index);
+    // As the list answers an index outside it: nothing selected, CB_ERR.
+    const bool valid = index >= 0 && index < count();
+    setCurrentIndex(valid ? index : -1);
     setUpdatesEnabled(true);
     update();
-    return valid && index >= 0 ? index : CB_ERR;
+    return valid ? index : CB_ERR;
 }
 
 void CFlatComboBox::ComboResetContentNoFlicker()

@@ -106,7 +106,7 @@ LRESULT CZELEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_SETTEXT) {
         setText(QString::fromUtf16(reinterpret_cast<const char16_t*>(lParam)));
-        // EN_UPDATE after a program change is for multi-line edits only, and this one has one line.
+        // EN_UPDATE after a program change is for multi-line edits (CZELMultiLineEdit) only.
         return TRUE;
     }
     return CWindowBase::WindowProc(message, wParam, lParam);

@@ -210,7 +210,8 @@ TEST(FlatCombo, NoFlickerSelectionAndResetAnswerAsTheListDoes)
     ComboScene scene;
     EXPECT_EQ(scene.combo->SetCurSelNoFlicker(2), 2);
     EXPECT_EQ(scene.combo->SetCurSelNoFlicker(7), CB_ERR);
-    EXPECT_EQ(scene.combo->currentIndex(), 2);
+    EXPECT_EQ(scene.combo->currentIndex(), -1);
+    EXPECT_EQ(scene.combo->SetCurSelNoFlicker(1), 1);
     EXPECT_EQ(scene.combo->SetCurSelNoFlicker(-1), CB_ERR);
     EXPECT_EQ(scene.combo->currentIndex(), -1);
     scene.combo->ComboResetContentNoFlicker();

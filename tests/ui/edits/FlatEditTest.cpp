@@ -4,6 +4,7 @@
 #include "ui/edits/CUpDownCtrl.h"
 #include "ui/edits/CZELEdit.h"
 #include "ui/edits/CZELListCtrl.h"
+#include "ui/edits/CZELMultiLineEdit.h"
 
 #include "EditsTestSupport.h"
 
@@ -15,6 +16,8 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -137,6 +140,43 @@ TEST(FlatEdit, TypingSendsEnChangeWithTheControlId)
     ASSERT_FALSE(scene.parent.commands.empty());
     EXPECT_EQ(LOWORD(scene.parent.commands.back()), 1001);
     EXPECT_EQ(HIWORD(scene.parent.commands.back()), EN_CHANGE);
+}
+
+TEST(FlatMultiLineEdit, ProgramTextIsReportedOnlyWhenAsked)
+{
+    struct Case {
+        BOOL notify;
+        int id;
+        bool reported;
+    };
+    for (const Case c : {Case{FALSE, 1050, false}, Case{TRUE, 1050, true}, Case{TRUE, 0, false}}) {
+        ColorParent parent;
+        CZELMultiLineEdit edit(&parent, c.id);
+        edit.SetNotifyOnSetText(c.notify);
+        edit.SetWindowText(u"line one\nline two");
+        EXPECT_EQ(edit.GetWindowText(), u"line one\nline two");
+        const bool reported = std::find(parent.commands.begin(), parent.commands.end(),
+                                        MAKEWPARAM(static_cast<WORD>(c.id), EN_UPDATE)) != parent.commands.end();
+        EXPECT_EQ(reported, c.reported) << c.notify << " " << c.id;
+    }
+}
+
+TEST(FlatMultiLineEdit, FlatBorderAndSelectAll)
+{
+    ColorParent parent;
+    parent.edit = {0x000000, 0xFFFFFF, 0x00FFFF};
+    CZELMultiLineEdit edit(&parent, 1050);
+    edit.setGeometry(10, 10, 120, 60);
+    parent.show();
+    const QImage shot = Grab(edit);
+    EXPECT_EQ(PixelAt(shot, 0, 30), BlendColorRef(0x000000, 0xFFFFFF, 0.75));
+    EXPECT_EQ(PixelAt(shot, 1, 30), 0xFFFFFFu);
+    edit.SetWindowText(u"abc");
+    edit.setFocus();
+    QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(edit.textCursor().hasSelection());
+    QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(edit.textCursor().selectedText(), QStringLiteral("abc"));
 }
 
 // --- up-down ---
