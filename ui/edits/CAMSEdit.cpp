@@ -63,7 +63,8 @@ void CAMSEdit::SetDoubleValue(double value)
     if (!std::isfinite(value))
         value = 0.0;
     char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, m_maxDecimalPlaces);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, m_maxDecimalPlaces);
     std::u16string text;
     for (const char* p = buffer; p < result.ptr; ++p)
         text += *p == '.' ? m_decimalSeparator : std::u16string(1, static_cast<char16_t>(*p));
@@ -86,7 +87,8 @@ bool CAMSEdit::AcceptsChar(char16_t c) const
     int end = 0;
     GetSel(start, end);
     const std::u16string text = GetWindowText();
-    std::u16string result = text.substr(0, static_cast<std::size_t>(start)) + c + text.substr(static_cast<std::size_t>(end));
+    std::u16string result =
+        text.substr(0, static_cast<std::size_t>(start)) + c + text.substr(static_cast<std::size_t>(end));
     const char16_t separator = m_decimalSeparator[0];
     if (c == u'-')
         return m_allowNegative && start == 0 && result.find(u'-', 1) == std::u16string::npos;

@@ -90,7 +90,8 @@ BOOL CUpDownCtrl::SetAccel(const std::vector<UDACCEL>& accel)
     if (accel.empty())
         return FALSE;
     m_accel = accel;
-    std::stable_sort(m_accel.begin(), m_accel.end(), [](const UDACCEL& a, const UDACCEL& b) { return a.nSec < b.nSec; });
+    std::stable_sort(m_accel.begin(), m_accel.end(),
+                     [](const UDACCEL& a, const UDACCEL& b) { return a.nSec < b.nSec; });
     return TRUE;
 }
 
@@ -219,9 +220,9 @@ void CUpDownCtrl::paintEvent(QPaintEvent*)
         painter.setPen(arrow);
         for (int i = 0; i < 3; ++i) {
             switch (direction) {
-            case 0: painter.drawLine(c.x() - i, c.y() - 1 + i, c.x() + i, c.y() - 1 + i); break; // up
-            case 1: painter.drawLine(c.x() - i, c.y() + 1 - i, c.x() + i, c.y() + 1 - i); break; // down
-            case 2: painter.drawLine(c.x() - 1 + i, c.y() - i, c.x() - 1 + i, c.y() + i); break; // left
+            case 0: painter.drawLine(c.x() - i, c.y() - 1 + i, c.x() + i, c.y() - 1 + i); break;  // up
+            case 1: painter.drawLine(c.x() - i, c.y() + 1 - i, c.x() + i, c.y() + 1 - i); break;  // down
+            case 2: painter.drawLine(c.x() - 1 + i, c.y() - i, c.x() - 1 + i, c.y() + i); break;  // left
             default: painter.drawLine(c.x() + 1 - i, c.y() - i, c.x() + 1 - i, c.y() + i); break; // right
             }
         }

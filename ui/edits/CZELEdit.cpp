@@ -168,8 +168,9 @@ void CZELEdit::paintEvent(QPaintEvent* event)
     QLineEdit::paintEvent(event);
     if (!m_clientEdge || !m_flatBorder)
         return;
-    const COLORREF border =
-        m_borderColor != orquil::edits::NoColor ? m_borderColor : BlendColorRef(colors.textColor, colors.backColor, 0.75);
+    const COLORREF border = m_borderColor != orquil::edits::NoColor
+                                ? m_borderColor
+                                : BlendColorRef(colors.textColor, colors.backColor, 0.75);
     QPainter painter(this);
     int right = width();
     // The attached up-down control draws the right edge itself.

@@ -49,8 +49,8 @@ public:
         }
         const QString text = index.data(Qt::DisplayRole).toString();
         const QFontMetrics metrics(option.font);
-        const bool selected = m_list->selectionModel() &&
-                              m_list->selectionModel()->isRowSelected(index.row(), index.parent());
+        const bool selected =
+            m_list->selectionModel() && m_list->selectionModel()->isRowSelected(index.row(), index.parent());
         QColor textColor = ToQColor(m_list->GetTextColor());
         if (selected) {
             const int w = std::min(metrics.horizontalAdvance(text), r.width());
@@ -205,8 +205,9 @@ bool CZELListCtrl::event(QEvent* e)
 void CZELListCtrl::PaintBorder()
 {
     const orquil::edits::CtlColorAnswer colors = orquil::edits::AskParentColors(this, GetSafeHwnd(), WM_CTLCOLORDLG);
-    const COLORREF border =
-        m_borderColor != orquil::edits::NoColor ? m_borderColor : BlendColorRef(colors.textColor, colors.backColor, 0.75);
+    const COLORREF border = m_borderColor != orquil::edits::NoColor
+                                ? m_borderColor
+                                : BlendColorRef(colors.textColor, colors.backColor, 0.75);
     QPainter painter(this);
     auto frame = [&](const QRect& r, COLORREF c) {
         const QColor color = orquil::edits::ToQColor(c);

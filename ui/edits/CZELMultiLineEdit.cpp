@@ -103,8 +103,9 @@ void CZELMultiLineEdit::PaintBorder()
         pal.setColor(QPalette::Base, base);
         setPalette(pal);
     }
-    const COLORREF border =
-        m_borderColor != orquil::edits::NoColor ? m_borderColor : BlendColorRef(colors.textColor, colors.backColor, 0.75);
+    const COLORREF border = m_borderColor != orquil::edits::NoColor
+                                ? m_borderColor
+                                : BlendColorRef(colors.textColor, colors.backColor, 0.75);
     QPainter painter(this);
     painter.fillRect(rect(), base);
     auto frame = [&](const QRect& r, COLORREF c) {

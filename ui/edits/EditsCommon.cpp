@@ -37,8 +37,8 @@ CtlColorAnswer AskParentColors(const QWidget* control, HWND self, UINT message)
     // A fresh device context: black text on white.
     answer.textColor = 0;
     answer.backColor = 0xFFFFFF;
-    const LRESULT brush = SendToParent(control, message, reinterpret_cast<WPARAM>(&answer),
-                                       reinterpret_cast<LPARAM>(self));
+    const LRESULT brush =
+        SendToParent(control, message, reinterpret_cast<WPARAM>(&answer), reinterpret_cast<LPARAM>(self));
     if ((brush & BrushTag) != 0) {
         answer.brushColor = static_cast<COLORREF>(brush & 0xFFFFFF);
         return answer;

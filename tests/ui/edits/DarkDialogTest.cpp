@@ -125,7 +125,8 @@ struct DarkDialog {
         list->SetBkColor(GetSchemeColor(138));
         list->SetTextColor(GetSchemeColor(1));
         list->SetHighlightColors(GetSchemeColor(27), 0xFFFFFF);
-        const char16_t* rows[][2] = {{u"IMG_0001.jpg", u"2.4 MB"}, {u"IMG_0002.jpg", u"3.1 MB"},
+        const char16_t* rows[][2] = {{u"IMG_0001.jpg", u"2.4 MB"},
+                                     {u"IMG_0002.jpg", u"3.1 MB"},
                                      {u"A very long file name that does not fit.tif", u"48.0 MB"}};
         for (int i = 0; i < 3; ++i) {
             list->InsertItem(i, rows[i][0]);

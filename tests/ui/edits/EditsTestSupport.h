@@ -2,8 +2,8 @@
 // A dialog-like parent for the flat controls: it answers the colour questions with set colours and
 // records the commands, notifications and scroll messages its children send.
 
-#include "ui/edits/EditsCommon.h"
 #include "ui/edits/CUpDownCtrl.h"
+#include "ui/edits/EditsCommon.h"
 
 #include "platform/widgets/CWnd.h"
 
@@ -48,10 +48,7 @@ struct AppFirst {
 
 class ColorParent : private AppFirst, public CWnd {
 public:
-    ColorParent()
-    {
-        Create(u"", RECT{0, 0, 400, 300}, nullptr, 0);
-    }
+    ColorParent() { Create(u"", RECT{0, 0, 400, 300}, nullptr, 0); }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {

@@ -138,9 +138,9 @@ TEST(FlatCombo, DropButtonIsFlatOrBandedFromTheBottomUp)
                 while (!(button.bottom - ((k + 1) * h) / 64 <= y && y < button.bottom - (k * h) / 64))
                     ++k;
                 auto channel = [k](BYTE a, BYTE t) { return static_cast<BYTE>((a * (64 - k) + t * k) / 64); };
-                expected = RGB(channel(GetRValue(c.bottom), GetRValue(c.top)),
-                               channel(GetGValue(c.bottom), GetGValue(c.top)),
-                               channel(GetBValue(c.bottom), GetBValue(c.top)));
+                expected =
+                    RGB(channel(GetRValue(c.bottom), GetRValue(c.top)), channel(GetGValue(c.bottom), GetGValue(c.top)),
+                        channel(GetBValue(c.bottom), GetBValue(c.top)));
             }
             ASSERT_EQ(PixelAt(shot, x, y), expected) << "row " << y;
         }
@@ -149,8 +149,13 @@ TEST(FlatCombo, DropButtonIsFlatOrBandedFromTheBottomUp)
         // The arrow: 5, 3 and 1 pixels about the centre.
         const int cx = (button.left + button.right) / 2;
         const int cy = (button.top + button.bottom) / 2;
-        for (auto [dx, dy, on] : {std::tuple{-2, -1, true}, {2, -1, true}, {3, -1, false}, {-1, 0, true},
-                                  {-2, 0, false}, {0, 1, true}, {1, 1, false}})
+        for (auto [dx, dy, on] : {std::tuple{-2, -1, true},
+                                  {2, -1, true},
+                                  {3, -1, false},
+                                  {-1, 0, true},
+                                  {-2, 0, false},
+                                  {0, 1, true},
+                                  {1, 1, false}})
             EXPECT_EQ(PixelAt(shot, cx + dx, cy + dy) == 0x00FF00, on) << dx << "," << dy;
     }
 }
@@ -227,17 +232,15 @@ TEST(BandedGradient, SolidPartsThenSixtyFourBands)
         BOOL vertical;
         int start, end;
     };
-    for (const Case c : {Case{TRUE, 0, 0}, Case{FALSE, 0, 0}, Case{TRUE, 25, 25}, Case{FALSE, 10, 0},
-                         Case{TRUE, 60, 50}}) {
+    for (const Case c :
+         {Case{TRUE, 0, 0}, Case{FALSE, 0, 0}, Case{TRUE, 25, 25}, Case{FALSE, 10, 0}, Case{TRUE, 60, 50}}) {
         QImage image(128, 128, QImage::Format_RGB32);
         image.fill(Qt::black);
         CDC dc(&image);
         const COLORREF first = 0x000040;
         const COLORREF second = 0x00C000;
         FillBandedGradient(&dc, RECT{0, 0, 128, 128}, first, second, c.vertical, c.start, c.end);
-        const auto at = [&](int along) {
-            return c.vertical ? PixelAt(image, 5, along) : PixelAt(image, along, 5);
-        };
+        const auto at = [&](int along) { return c.vertical ? PixelAt(image, 5, along) : PixelAt(image, along, 5); };
         if (c.start > 0)
             EXPECT_EQ(at(0), c.vertical ? second : first);
         if (c.end > 0)

@@ -235,7 +235,7 @@ TEST(UpDown, RangeEndsClampOrWrap)
         {UDS_SETBUDDYINT, 0, 10, 1, false, 5, 0},
         {UDS_SETBUDDYINT | UDS_WRAP, 0, 10, 10, true, 1, 0},
         {UDS_SETBUDDYINT | UDS_WRAP, 0, 10, 0, false, 1, 10},
-        {UDS_SETBUDDYINT, 10, 0, 5, true, 1, 4}, // a downward range turns the halves round
+        {UDS_SETBUDDYINT, 10, 0, 5, true, 1, 4},  // a downward range turns the halves round
         {UDS_SETBUDDYINT, -5, 5, 20, true, 1, 5}, // a position outside clamps first
     };
     for (const Case& c : cases) {
@@ -343,6 +343,23 @@ TEST(FlatList, LongSelectedTextSpansItsCellAndUnselectedRowsHaveNone)
     EXPECT_EQ(last, 150 + 60 - 5 + 1);
     EXPECT_EQ(first, 3);
     EXPECT_EQ(scene.HighlightSpan(1), std::make_pair(-1, -1));
+}
+
+TEST(FlatList, FirstColumnIconsMoveTheTextRight)
+{
+    ListScene scene;
+    QPixmap icon(16, 16);
+    icon.fill(QColor(0, 255, 0));
+    scene.list->SetSmallImages({icon});
+    scene.list->InsertItem(2, u"with icon", 0);
+    scene.list->m_firstColumnIcons = TRUE;
+    scene.list->SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+    const QImage shot = Grab(*scene.list->viewport());
+    const QRect row = scene.list->visualItemRect(scene.list->topLevelItem(2));
+    EXPECT_EQ(PixelAt(shot, 5, row.top() + 1), 0x00FF00u) << "icon at the cell's top-left after the margin";
+    const auto [first, last] = scene.HighlightSpan(2, 150);
+    EXPECT_EQ(first, 5 + 21 - 2);
+    EXPECT_EQ(last, 5 + 21 + QFontMetrics(scene.list->font()).horizontalAdvance(QStringLiteral("with icon")) + 1);
 }
 
 TEST(FlatList, BorderFromTheDialogColours)

@@ -13,9 +13,9 @@
 
 #include <QTest>
 
+#include <climits>
 #include <clocale>
 #include <cmath>
-#include <climits>
 #include <string>
 
 namespace {
@@ -98,9 +98,9 @@ TEST(NumEdit, OptionsOffRefuseThePointAndTheMinus)
     CNumEdit edit(0, &parent, 1040);
     parent.show();
     edit.setFocus();
-    for (const KeyCase& c : {KeyCase{"point refused", u"1", 1, 1, ".", u"1"},
-                             KeyCase{"minus refused", u"1", 0, 0, "-", u"1"},
-                             KeyCase{"digits, space, backspace", u"1", 1, 1, "2 \b3", u"123"}}) {
+    for (const KeyCase& c :
+         {KeyCase{"point refused", u"1", 1, 1, ".", u"1"}, KeyCase{"minus refused", u"1", 0, 0, "-", u"1"},
+          KeyCase{"digits, space, backspace", u"1", 1, 1, "2 \b3", u"123"}}) {
         TypeCase(edit, c);
         EXPECT_EQ(edit.GetWindowText(), c.expected) << c.name;
     }
@@ -156,9 +156,8 @@ TEST(NumericEdit, SetValueAndGetValueUseTheSeparatorOnly)
         const char16_t* shown;
     };
     const Case cases[] = {
-        {"en_US", 2.0, u"2.00"},    {"en_US", 0.25, u"0.25"},   {"en_US", 1.5, u"1.5"},
-        {"de_DE", 2.0, u"2,00"},    {"de_DE", 0.25, u"0,25"},   {"de_DE", 1234.5678, u"1234,5678"},
-        {"de_DE", 0.0, u"0,00"},    {"en_US", 1e-7, u"0.00"},
+        {"en_US", 2.0, u"2.00"},  {"en_US", 0.25, u"0.25"},           {"en_US", 1.5, u"1.5"},  {"de_DE", 2.0, u"2,00"},
+        {"de_DE", 0.25, u"0,25"}, {"de_DE", 1234.5678, u"1234,5678"}, {"de_DE", 0.0, u"0,00"}, {"en_US", 1e-7, u"0.00"},
     };
     for (const Case& c : cases) {
         ScopedUserLocale pinned(c.locale);
@@ -174,8 +173,8 @@ TEST(NumericEdit, GermanTextReadsWithItsComma)
     ScopedUserLocale pinned("de_DE");
     CNumericEdit edit;
     const std::pair<const char*, double> table[] = {
-        {"2,5", 2.5}, {"", 0.0}, {"abc", 0.0}, {"3,5,7", 3.5}, {"12x", 12.0}, {" 4,25", 4.25},
-        {"+7", 7.0}, {"--1", 0.0}, {"1e400", HUGE_VAL}, {"\xc3\xa9", 0.0},
+        {"2,5", 2.5},    {"", 0.0},   {"abc", 0.0}, {"3,5,7", 3.5},      {"12x", 12.0},
+        {" 4,25", 4.25}, {"+7", 7.0}, {"--1", 0.0}, {"1e400", HUGE_VAL}, {"\xc3\xa9", 0.0},
     };
     for (auto [text, value] : table) {
         edit.setText(QString::fromUtf8(text));
@@ -247,7 +246,7 @@ TEST(AMSEdit, ValuesReadPastedTextSafely)
     EXPECT_EQ(numeric.GetValue(), 2.5);
     CAMSIntegerEdit integer;
     const std::pair<const char16_t*, int> table[] = {
-        {u"42", 42}, {u"", 0}, {u"x9", 0}, {u"-17abc", -17}, {u"99999999999999999999", INT_MAX},
+        {u"42", 42},          {u"", 0},    {u"x9", 0}, {u"-17abc", -17}, {u"99999999999999999999", INT_MAX},
         {u"-1e300", INT_MIN}, {u"7,9", 7},
     };
     for (auto [text, value] : table) {

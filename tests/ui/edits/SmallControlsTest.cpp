@@ -178,12 +178,9 @@ TEST(SmallIconCombo, OnlyReadableSixteenPixelIconsAreAdded)
     std::vector<BYTE> cut = IconFile(16, 32, 0xFF);
     cut.resize(cut.size() / 2);
     const Case cases[] = {
-        {"32-bit 16 x 16", IconFile(16, 32, 0xFF), 0},
-        {"8-bit", IconFile(16, 8, 0x01), -1},
-        {"32 x 32", IconFile(32, 32, 0xFF), -1},
-        {"cut short", cut, -1},
-        {"no directory", std::vector<BYTE>{1, 2, 3}, -1},
-        {"second good one", IconFile(16, 32, 0x40), 1},
+        {"32-bit 16 x 16", IconFile(16, 32, 0xFF), 0},    {"8-bit", IconFile(16, 8, 0x01), -1},
+        {"32 x 32", IconFile(32, 32, 0xFF), -1},          {"cut short", cut, -1},
+        {"no directory", std::vector<BYTE>{1, 2, 3}, -1}, {"second good one", IconFile(16, 32, 0x40), 1},
     };
     int id = 500;
     for (const Case& c : cases)
