@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <climits>
@@ -252,6 +254,31 @@ TEST(AMSEdit, ValuesReadPastedTextSafely)
     for (auto [text, value] : table) {
         integer.SetWindowText(text);
         EXPECT_EQ(integer.GetValue(), value);
+    }
+}
+
+TEST(NumberEdits, PastedTextIsTakenUnfilteredAndReadsSafely)
+{
+    ScopedUserLocale pinned("de_DE");
+    orquil::test::EditsApp();
+    const std::pair<QString, double> table[] = {
+        {QStringLiteral("12,5kg"), 12.5}, {QStringLiteral("\u00bd"), 0.0},  {QString(5000, QLatin1Char('9')), HUGE_VAL},
+        {QStringLiteral("-3,25"), -3.25}, {QStringLiteral("1.000,5"), 1.0},
+    };
+    for (const auto& [pasted, value] : table) {
+        QGuiApplication::clipboard()->setText(pasted);
+        CNumericEdit numeric;
+        numeric.paste();
+        EXPECT_EQ(numeric.text(), pasted);
+        EXPECT_EQ(numeric.GetValue(), value) << pasted.toStdString();
+        CAMSIntegerEdit integer;
+        integer.paste();
+        EXPECT_EQ(integer.text(), pasted);
+        const int expected = value == HUGE_VAL ? INT_MAX : static_cast<int>(value);
+        EXPECT_EQ(integer.GetValue(), expected) << pasted.toStdString();
+        CNumEdit num;
+        num.paste();
+        EXPECT_EQ(num.text(), pasted);
     }
 }
 
