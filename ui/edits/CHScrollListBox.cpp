@@ -3,6 +3,7 @@
 #include "ui/edits/EditsCommon.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFontMetrics>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -103,6 +104,39 @@ void CHScrollListBox::ResetContent()
     clear();
     m_widths.clear();
     ApplyWidest(0);
+}
+
+int CHScrollListBox::Dir(UINT attributes, std::u16string_view pathSpec)
+{
+    const QString spec = orquil::edits::ToQString(pathSpec);
+    const qsizetype slash = spec.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : spec.left(slash));
+    const QString pattern = slash < 0 ? spec : spec.mid(slash + 1);
+    QDir dir(folder);
+    if (!dir.exists() || !dir.isReadable())
+        return LB_ERR;
+    QStringList names;
+    const bool folders = (attributes & DDL_DIRECTORY) != 0;
+    if ((attributes & DDL_EXCLUSIVE) == 0 || !folders)
+        names =
+            dir.entryList({pattern.isEmpty() ? QStringLiteral("*") : pattern}, QDir::Files | QDir::Hidden, QDir::Name);
+    if (folders) {
+        for (const QString& name : dir.entryList({pattern.isEmpty() ? QStringLiteral("*") : pattern},
+                                                 QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
+            names << QLatin1Char('[') + name + QLatin1Char(']');
+    }
+    int last = LB_ERR;
+    const bool known = static_cast<int>(m_widths.size()) == count();
+    for (const QString& name : names) {
+        addItem(name);
+        if (known)
+            m_widths.push_back(StringWidth(name));
+        last = count() - 1;
+    }
+    if (!known)
+        m_widths.clear();
+    RecomputeExtent();
+    return last;
 }
 
 std::u16string CHScrollListBox::GetText(int index) const

@@ -13,6 +13,11 @@
 #include <string_view>
 #include <vector>
 
+// Attributes of Dir.
+inline constexpr UINT DDL_READWRITE = 0x0000;
+inline constexpr UINT DDL_DIRECTORY = 0x0010;
+inline constexpr UINT DDL_EXCLUSIVE = 0x8000;
+
 class CHScrollListBox : public QListWidget, public CWindowBase {
 public:
     explicit CHScrollListBox(QWidget* parent = nullptr, int id = 0);
@@ -25,6 +30,10 @@ public:
     /// The count of items left, LB_ERR for an index outside the list.
     int DeleteString(int index);
     void ResetContent();
+    /// Adds the names in a folder that match the pattern of "folder/pattern" ("*" and "?"), sorted;
+    /// with DDL_DIRECTORY also the sub-folders as "[name]", with DDL_EXCLUSIVE only those. The index
+    /// of the last name added; LB_ERR for a folder that cannot be read.
+    int Dir(UINT attributes, std::u16string_view pathSpec);
     int GetCount() const { return count(); }
     std::u16string GetText(int index) const;
 

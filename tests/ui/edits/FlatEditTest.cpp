@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -417,6 +419,26 @@ TEST(HScrollListBox, ItemsAddedByOtherMeansAreMeasuredOnDeletion)
     EXPECT_EQ(box.GetHorizontalExtent(), box.StringWidth(QStringLiteral("two")));
     EXPECT_EQ(box.DeleteString(0), 0);
     EXPECT_EQ(box.GetHorizontalExtent(), 0);
+}
+
+TEST(HScrollListBox, DirectoryFillMeasuresTheNamesItAdds)
+{
+    orquil::test::EditsApp();
+    const QString folder = QString::fromLocal8Bit(qgetenv("ORQUIL_HOME")) + QStringLiteral("/dirfill");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub folder")));
+    for (const char* name : {"a.jpg", "b_with_a_long_name.jpg", "c.txt"}) {
+        QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    CHScrollListBox box;
+    box.AddString(u"x");
+    EXPECT_EQ(box.Dir(DDL_READWRITE, (folder + QStringLiteral("/*.jpg")).toStdU16String()), 2);
+    EXPECT_EQ(box.GetText(1), u"a.jpg");
+    EXPECT_EQ(box.GetHorizontalExtent(), box.StringWidth(QStringLiteral("b_with_a_long_name.jpg")));
+    EXPECT_EQ(box.Dir(DDL_DIRECTORY | DDL_EXCLUSIVE, (folder + QStringLiteral("/*")).toStdU16String()), 3);
+    EXPECT_EQ(box.GetText(3), u"[sub folder]");
+    EXPECT_EQ(box.Dir(DDL_READWRITE, (folder + QStringLiteral("/missing/*")).toStdU16String()), LB_ERR);
+    EXPECT_EQ(box.GetCount(), 4);
 }
 
 TEST(HScrollListBox, ScrollRangeIsTheExtent)
