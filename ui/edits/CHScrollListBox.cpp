@@ -57,7 +57,26 @@ int CHScrollListBox::StringWidth(const QString& text) const
 {
     if (!m_metrics)
         m_metrics.emplace(font());
-    return m_metrics->horizontalAdvance(text) + 3;
+    if (!m_useTabStops || !text.contains(QLatin1Char('\t')))
+        return m_metrics->horizontalAdvance(text) + (m_useTabStops ? 2 : 3);
+    const int tab = std::max(8 * m_metrics->averageCharWidth(), 1);
+    int x = 0;
+    const QStringList parts = text.split(QLatin1Char('\t'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        x += m_metrics->horizontalAdvance(parts[i]);
+        if (i + 1 < parts.size())
+            x = (x / tab + 1) * tab;
+    }
+    return x + 2;
+}
+
+void CHScrollListBox::SetUseTabStops(bool use)
+{
+    if (use == m_useTabStops)
+        return;
+    m_useTabStops = use;
+    m_widths.clear();
+    RecomputeExtent();
 }
 
 int CHScrollListBox::AddString(std::u16string_view text)

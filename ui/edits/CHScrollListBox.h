@@ -41,8 +41,11 @@ public:
     void ExtendForText(std::u16string_view text);
     int GetHorizontalExtent() const { return m_extent; }
     void SetHorizontalExtent(int extent);
-    /// The width a string takes in the list's font: its advance plus 3.
+    /// The width a string takes in the list's font: its advance plus 3; with tab stops its width
+    /// with tabs expanded to every eighth average character width, plus 2.
     int StringWidth(const QString& text) const;
+    /// The list box's tab-stop style; the widths are measured again.
+    void SetUseTabStops(bool use);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -57,5 +60,6 @@ private:
     std::vector<int> m_widths;
     // The extent is the widest of m_widths (not set or widened for a string outside the list).
     bool m_extentIsWidest = true;
+    bool m_useTabStops = false;
     mutable std::optional<QFontMetrics> m_metrics;
 };

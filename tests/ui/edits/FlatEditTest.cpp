@@ -441,6 +441,20 @@ TEST(HScrollListBox, DirectoryFillMeasuresTheNamesItAdds)
     EXPECT_EQ(box.GetCount(), 4);
 }
 
+TEST(HScrollListBox, TabStopsExpandToEighthAverageCharacters)
+{
+    orquil::test::EditsApp();
+    CHScrollListBox box;
+    const QFontMetrics metrics(box.font());
+    const int tab = 8 * metrics.averageCharWidth();
+    box.AddString(u"ab\tc");
+    EXPECT_EQ(box.GetHorizontalExtent(), metrics.horizontalAdvance(QStringLiteral("ab\tc")) + 3);
+    box.SetUseTabStops(true);
+    EXPECT_EQ(box.GetHorizontalExtent(), tab + metrics.horizontalAdvance(QStringLiteral("c")) + 2);
+    EXPECT_EQ(box.StringWidth(QStringLiteral("\t\t")), 2 * tab + 2);
+    EXPECT_EQ(box.StringWidth(QStringLiteral("plain")), metrics.horizontalAdvance(QStringLiteral("plain")) + 2);
+}
+
 TEST(HScrollListBox, ScrollRangeIsTheExtent)
 {
     orquil::test::EditsApp();
