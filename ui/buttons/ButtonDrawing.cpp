@@ -20,6 +20,16 @@ CTLCOLORANSWER QueryParentColors(const QWidget* control, UINT message, HWND self
     return answer;
 }
 
+void NotifyParentClicked(const QWidget* button, HWND self)
+{
+    if (!button || !button->parentWidget())
+        return;
+    if (HWND parent = orquil::widgets::HandleFromWidget(button->parentWidget())) {
+        const WORD id = static_cast<WORD>(button->property("controlId").toInt());
+        SendMessageW(parent, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(self));
+    }
+}
+
 void DrawClassicPushFace(CDC* dc, const RECT& r, bool pushed)
 {
     if (r.right - r.left < 4 || r.bottom - r.top < 4) {

@@ -27,6 +27,13 @@ namespace orquil::ui {
 /// the default one: window text on the button face, opaque.
 CTLCOLORANSWER QueryParentColors(const QWidget* control, UINT message, HWND self);
 
+/// Button notification code of WM_COMMAND.
+inline constexpr WORD BN_CLICKED = 0;
+
+/// Tells the button's parent of a click: WM_COMMAND with the control id and BN_CLICKED, lParam the
+/// button's handle.
+void NotifyParentClicked(const QWidget* button, HWND self);
+
 /// The classic push-button face over the rectangle (button face, a raised two-pixel edge; pushed:
 /// a flat dark frame), as drawn when no visual style is in use.
 void DrawClassicPushFace(CDC* dc, const RECT& rect, bool pushed);

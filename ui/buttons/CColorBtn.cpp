@@ -228,7 +228,11 @@ void CColorBtnDlg::hideEvent(QHideEvent* event)
 
 CColorBtn::CColorBtn(QWidget* parent) : QPushButton(parent), m_palette(this)
 {
-    connect(this, &QPushButton::clicked, this, [this] { OnClicked(); });
+    // The palette runs first, so the parent reads the new colour when it hears of the click.
+    connect(this, &QPushButton::clicked, this, [this] {
+        OnClicked();
+        orquil::ui::NotifyParentClicked(this, GetSafeHwnd());
+    });
 }
 
 CColorBtn::~CColorBtn()

@@ -40,6 +40,7 @@ CHyperlinkBtn::CHyperlinkBtn(QWidget* parent)
       m_textColor(GetSysColor(COLOR_HIGHLIGHT)), m_hoverTextColor(GetSysColor(COLOR_HIGHLIGHT))
 {
     setMouseTracking(true);
+    connect(this, &QPushButton::clicked, this, [this] { orquil::ui::NotifyParentClicked(this, GetSafeHwnd()); });
     m_font = QApplication::font();
     m_hoverFont = m_font;
 }

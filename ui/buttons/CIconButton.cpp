@@ -14,7 +14,10 @@
 
 CIconButton::CIconButton(QWidget* parent) : QPushButton(parent)
 {
-    connect(this, &QPushButton::clicked, this, [this] { OnClicked(); });
+    connect(this, &QPushButton::clicked, this, [this] {
+        OnClicked();
+        orquil::ui::NotifyParentClicked(this, GetSafeHwnd());
+    });
 }
 
 CIconButton::~CIconButton()

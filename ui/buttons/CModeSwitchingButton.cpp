@@ -1,5 +1,7 @@
 #include "ui/buttons/CModeSwitchingButton.h"
 
+#include "ui/buttons/ButtonDrawing.h"
+
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -38,6 +40,7 @@ CModeSwitchingButton::CModeSwitchingButton(QWidget* parent) : QPushButton(parent
 {
     m_colors.fill(0xFF000000);
     setMouseTracking(true);
+    connect(this, &QPushButton::clicked, this, [this] { orquil::ui::NotifyParentClicked(this, GetSafeHwnd()); });
 }
 
 CModeSwitchingButton::~CModeSwitchingButton()

@@ -46,6 +46,8 @@ LRESULT CRecordingParent::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 1;
     }
     messages.push_back(Message{message, wParam, lParam});
+    if (onMessage)
+        onMessage(messages.back());
     return CWnd::WindowProc(message, wParam, lParam);
 }
 

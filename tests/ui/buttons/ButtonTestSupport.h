@@ -30,6 +30,8 @@ public:
         LPARAM lParam;
     };
     std::vector<Message> messages;
+    /// Called for each recorded message as it arrives.
+    std::function<void(const Message&)> onMessage;
     COLORREF textColor;
     COLORREF backColor;
 

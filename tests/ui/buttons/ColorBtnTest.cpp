@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QDataStream>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -234,13 +235,26 @@ TEST_F(ColorBtnTest, ClickRunsThePaletteUntilACellOrAClickOutside)
     ASSERT_TRUE(button->Create(RECT{10, 10, 70, 34}, &parent, 600));
     parent.show();
 
+    // The parent hears of the click once the colour is chosen.
+    COLORREF colorWhenNotified = 0;
+    int clicks = 0;
+    parent.onMessage = [&](const orquil::test::CRecordingParent::Message& m) {
+        if (m.message == WM_COMMAND && m.wParam == MAKEWPARAM(600, 0) &&
+            m.lParam == reinterpret_cast<LPARAM>(button->GetSafeHwnd())) {
+            ++clicks;
+            colorWhenNotified = button->color;
+        }
+    };
     QTimer::singleShot(0, [button] {
         EXPECT_TRUE(button->GetPalette().IsRunning());
         EXPECT_TRUE(button->GetPalette().isVisible());
         button->GetPalette().OnCellCommand(kColorCellFirstId + 13);
     });
-    button->OnClicked();
+    QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(button->color, 0x0000FFu);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(colorWhenNotified, 0x0000FFu);
+    parent.onMessage = nullptr;
     EXPECT_FALSE(button->GetPalette().isVisible());
 
     // A click elsewhere closes the pop-up: nothing changes.

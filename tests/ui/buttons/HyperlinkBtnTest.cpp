@@ -91,6 +91,10 @@ TEST_F(HyperlinkBtnTest, MouseOnTheLinkLightsItAndTellsTheParent)
     // The icon turns dark while hot.
     const int dark = static_cast<int>(255.0 * std::pow(160 / 255.0, 1.4));
     EXPECT_EQ(GetRValue(PixelAt(link->grab().toImage(), 21, 5)), dark);
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(30, 12));
+    const auto& clicked = parent->messages.back();
+    EXPECT_EQ(clicked.message, WM_COMMAND);
+    EXPECT_EQ(clicked.wParam, MAKEWPARAM(700, 0));
     QTest::mouseMove(link, QPoint(290, 12)); // past the link
     EXPECT_FALSE(link->IsHot());
     orquil::test::Drain();
