@@ -46,29 +46,21 @@ CChoiceWindow::~CChoiceWindow() = default;
 void CChoiceWindow::FillAndPlace()
 {
     m_list->clear();
-    QFontMetrics metrics(m_list->font());
-    int textWidth = 0;
     for (int i = 0; i < m_owner->GetChoiceCount(); ++i) {
         const QString text = QString::fromStdU16String(m_owner->GetChoiceText(i));
         auto* item = new QListWidgetItem(text, m_list);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         item->setCheckState(m_owner->GetChoiceValue(i) ? Qt::Checked : Qt::Unchecked);
-        textWidth = std::max(textWidth, metrics.horizontalAdvance(text));
     }
     // The list must have its items laid out before their rectangles can be read.
-    m_list->resize(std::max(m_owner->width(), 1), 10000);
+    m_list->resize(10000, 10000);
     m_list->doItemsLayout();
-    int contentHeight = 0;
-    int labelOffset = 0;
-    if (m_list->count() > 0) {
-        contentHeight = m_list->visualItemRect(m_list->item(m_list->count() - 1)).bottom() + 1;
-        // The label starts after the check box and its margins.
-        const int indicator = m_list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, m_list);
-        const int margin = m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1;
-        labelOffset = indicator + 3 * margin;
-    }
+    const int contentHeight =
+        m_list->count() > 0 ? m_list->visualItemRect(m_list->item(m_list->count() - 1)).bottom() + 1 : 0;
+    // The widest item as the list's delegate lays it out: check box, label offset, text and margins.
+    const int itemWidth = m_list->count() > 0 ? m_list->sizeHintForColumn(0) : 0;
     const int frame = (2 * frameWidth()) & ~1;
-    const int width = std::max(m_owner->width(), textWidth + frame + labelOffset);
+    const int width = std::max(m_owner->width(), itemWidth + frame);
     const int height = contentHeight + frame;
 
     const QRect button(m_owner->mapToGlobal(QPoint(0, 0)), m_owner->size());

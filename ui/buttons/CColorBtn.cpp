@@ -273,7 +273,8 @@ int CColorBtn::OldestIndex()
 {
     const auto it = std::find(s_ages.begin(), s_ages.end(), BYTE{20});
     // The ages are always a permutation, so there is an age 20; the largest age is the fallback.
-    return static_cast<int>((it != s_ages.end() ? it : std::max_element(s_ages.begin(), s_ages.end())) - s_ages.begin());
+    return static_cast<int>((it != s_ages.end() ? it : std::max_element(s_ages.begin(), s_ages.end())) -
+                            s_ages.begin());
 }
 
 void CColorBtn::ResetColorTable()

@@ -91,8 +91,7 @@ void CHyperlinkBtn::SetIconAndText(HINSTANCE module, UINT iconId, const std::u16
     update();
 }
 
-void CHyperlinkBtn::SetIconAndText(HINSTANCE module, UINT iconId, UINT textId, int imageSize, BOOL bold,
-                                   BOOL underline)
+void CHyperlinkBtn::SetIconAndText(HINSTANCE module, UINT iconId, UINT textId, int imageSize, BOOL bold, BOOL underline)
 {
     SetIconAndText(module, iconId, orquil::lang::LoadString(textId), imageSize, bold, underline);
 }

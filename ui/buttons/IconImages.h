@@ -36,8 +36,8 @@ QImage MakeIconOnBackground(HINSTANCE module, UINT id, int width, int height, CO
 /// Blends a rectangle of a 32-bit section (x, y counted from the top; width and height 0: the
 /// bitmap's own) onto the context in a look. With blackForTransparent, fully transparent pixels
 /// are drawn opaque black. FALSE when the bitmap cannot be read or the rectangle lies outside it.
-BOOL DrawAlphaBitmap(CDC* dc, int xSrc, int ySrc, int width, int height, int xDest, int yDest, HBITMAP bitmap,
-                     int mode, BOOL blackForTransparent);
+BOOL DrawAlphaBitmap(CDC* dc, int xSrc, int ySrc, int width, int height, int xDest, int yDest, HBITMAP bitmap, int mode,
+                     BOOL blackForTransparent);
 
 /// Makes the static control show the icon image (width x height) at its top-left corner in the
 /// normal look; its look changes with WM_ICONSTATIC_SETMODE sent to GetIconStaticHandle. TRUE when

@@ -106,6 +106,10 @@ TEST_F(ChoiceWindowBtnTest, PopUpOpensBelowOrBesideInsideTheWorkArea)
     CChoiceWindow* popup = button->GetChoiceWindow();
     EXPECT_EQ(popup->pos(), QPoint(buttonTopLeft.x(), buttonTopLeft.y() + button->height()));
     EXPECT_GE(popup->width(), button->width());
+    // The longest choice is shown whole: the list is as wide as its delegate asks for the widest item.
+    QListWidget* list = button->GetChoiceList();
+    EXPECT_EQ(list->geometry(), popup->contentsRect());
+    EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0));
     popup->Close();
 
     button->m_openBeside = 1;

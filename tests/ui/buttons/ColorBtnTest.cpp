@@ -22,9 +22,9 @@ namespace {
 
 constexpr char16_t kKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70\\Options";
 
-const std::array<COLORREF, 20> kInitialColors = {
-    0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0, 0xC0DCC0, 0xF0CAA6,
-    0xF0FBFF, 0xA4A0A0, 0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+const std::array<COLORREF, 20> kInitialColors = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000,
+                                                 0xC0C0C0, 0xC0DCC0, 0xF0CAA6, 0xF0FBFF, 0xA4A0A0, 0x808080, 0x0000FF,
+                                                 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
 const std::array<BYTE, 20> kInitialAges = {1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2};
 
 std::vector<BYTE> ReadValue(const std::u16string& name, DWORD* type = nullptr)
@@ -109,7 +109,13 @@ TEST_F(ColorBtnTest, DamagedRegistryTablesFallBackToTheInitialTable)
         {"long table", 81, goodAges, true, true},
         {"empty table", 0, goodAges, true, true},
         {"short ages", 80, std::vector<BYTE>(goodAges.begin(), goodAges.end() - 1), true, true},
-        {"long ages", 80, [&] { auto a = goodAges; a.push_back(21); return a; }(), true, true},
+        {"long ages", 80,
+         [&] {
+             auto a = goodAges;
+             a.push_back(21);
+             return a;
+         }(),
+         true, true},
         {"repeated age", 80, repeatedAge, true, true},
         {"no age 20", 80, ageZero, true, true},
         {"ages missing", 80, goodAges, true, false},
@@ -170,8 +176,8 @@ TEST_F(ColorBtnTest, PickingAColourUpdatesTheRecency)
 {
     const struct {
         const char* name;
-        COLORREF chosen;       // from the colour dialog
-        int cell;              // or a palette cell (when no colour is chosen)
+        COLORREF chosen; // from the colour dialog
+        int cell;        // or a palette cell (when no colour is chosen)
         int expectedIndex;
     } cases[] = {
         {"colour already in the palette", 0x00FF0000, -1, 16},
@@ -201,7 +207,8 @@ TEST_F(ColorBtnTest, PickingAColourUpdatesTheRecency)
         EXPECT_EQ(CColorBtn::s_colorTable, colors);
         const BYTE before = kInitialAges[c.expectedIndex];
         for (int i = 0; i < 20; ++i) {
-            const BYTE expected = i == c.expectedIndex ? 1 : (kInitialAges[i] < before ? kInitialAges[i] + 1 : kInitialAges[i]);
+            const BYTE expected =
+                i == c.expectedIndex ? 1 : (kInitialAges[i] < before ? kInitialAges[i] + 1 : kInitialAges[i]);
             EXPECT_EQ(CColorBtn::s_ages[i], expected) << i;
         }
     }

@@ -76,7 +76,8 @@ TEST_F(HyperlinkBtnTest, HotWidthCoversIconTextAndMargin)
     const int text = QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Open the folder"));
     EXPECT_EQ(link->GetHotWidth(), 16 + text + 15);
     link->SetText(u"Open");
-    EXPECT_EQ(link->GetHotWidth(), 16 + QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Open")) + 15);
+    EXPECT_EQ(link->GetHotWidth(),
+              16 + QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Open")) + 15);
 }
 
 TEST_F(HyperlinkBtnTest, MouseOnTheLinkLightsItAndTellsTheParent)

@@ -124,8 +124,9 @@ TEST_F(ModeSwitchingButtonTest, AmpersandUnderlinesInsteadOfShowing)
     button->setText(QStringLiteral("Browse"));
     const RECT plain = button->GetIdealSize();
     EXPECT_EQ(withPrefix.right - withPrefix.left, plain.right - plain.left);
-    const QRectF measured = QFontMetricsF(QApplication::font())
-                                .boundingRect(QRectF(), Qt::TextShowMnemonic | Qt::TextSingleLine, QStringLiteral("Browse"));
+    const QRectF measured =
+        QFontMetricsF(QApplication::font())
+            .boundingRect(QRectF(), Qt::TextShowMnemonic | Qt::TextSingleLine, QStringLiteral("Browse"));
     EXPECT_EQ(plain.right - plain.left, static_cast<int>(measured.width()) + 40);
     EXPECT_EQ(plain.bottom - plain.top, static_cast<int>(measured.height()) + 10);
 
