@@ -13,6 +13,7 @@ CTLCOLORANSWER QueryParentColors(const QWidget* control, UINT message, HWND self
     CTLCOLORANSWER answer;
     answer.textColor = GetSysColor(COLOR_WINDOWTEXT);
     answer.backColor = GetSysColor(COLOR_BTNFACE);
+    answer.brushColor = answer.backColor;
     if (!control || !control->parentWidget())
         return answer;
     if (HWND parent = orquil::widgets::HandleFromWidget(control->parentWidget()))

@@ -13,11 +13,13 @@ class QWidget;
 
 /// The colours a parent's WM_CTLCOLOR* answer leaves for the control's drawing. Our device
 /// contexts hold no text state, so the message carries this record as wParam in place of the DC
-/// (lParam is the control's handle); the parent writes the colours it wants into it.
+/// (lParam is the control's handle); the parent writes the colours it wants into it, and the brush
+/// colour it would fill the background with.
 struct CTLCOLORANSWER {
     COLORREF textColor = 0;
-    COLORREF backColor = 0;
-    BOOL transparent = FALSE; // background mode TRANSPARENT rather than OPAQUE
+    COLORREF backColor = 0xFFFFFF;
+    COLORREF brushColor = 0xFFFFFF;
+    bool transparent = false; // background mode TRANSPARENT rather than OPAQUE
 };
 
 namespace orquil::ui {

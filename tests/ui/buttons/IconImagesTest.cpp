@@ -92,8 +92,9 @@ TEST_F(IconImagesTest, LoadsOnlyA32BitImageOfTheSizeAsked)
         HBITMAP mask = reinterpret_cast<HBITMAP>(1);
         HBITMAP image = LoadIconBitmapFromFile(file, c.size, c.size, c.withMask ? &mask : nullptr);
         EXPECT_EQ(image != nullptr, c.found);
-        if (c.withMask)
+        if (c.withMask) {
             EXPECT_EQ(mask != nullptr, c.found);
+        }
         if (image) {
             EXPECT_EQ(SectionPixel(image, 0, 0), Bgra(10, 20, 30, 255));
             DeleteObject(image);
