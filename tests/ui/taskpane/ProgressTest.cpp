@@ -133,7 +133,7 @@ TEST(SnakeProgress, AZeroMaximumDrawsOnlyTheBackground)
     }
 }
 
-class ProgressBar : public testing::Test {
+class ProgressBar : public testing::Test, private orquil::test::TaskPaneAppFirst {
 protected:
     void SetUp() override
     {

@@ -20,6 +20,11 @@ inline void TaskPaneApp()
         orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
 }
 
+/// A base for fixtures whose members are windows: the application exists before they are built.
+struct TaskPaneAppFirst {
+    TaskPaneAppFirst() { TaskPaneApp(); }
+};
+
 struct RecordedMessage {
     UINT message;
     WPARAM wParam;

@@ -30,7 +30,7 @@ QWidget* MakeForm()
     return form;
 }
 
-class TaskPane : public testing::Test {
+class TaskPane : public testing::Test, private orquil::test::TaskPaneAppFirst {
 protected:
     void SetUp() override
     {
