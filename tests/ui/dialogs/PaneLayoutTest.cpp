@@ -69,8 +69,9 @@ TEST_F(PaneLayoutTest, AnchorsKeepTheirEdgesAcrossAResize)
     // may lose a pixel to the thousandths).
     layout.Resize(400, 300);
     for (const Case& c : cases) {
-        if (c.anchors & 0x30)
+        if (c.anchors & 0x30) {
             EXPECT_EQ(controls[c.id]->geometry(), c.before) << c.id;
+        }
     }
 
     // Below the recorded size the controls are cut to their pane, never placed outside it.
