@@ -77,8 +77,9 @@ void SetWindowTextEllipsis(QWidget* window, std::u16string_view text)
         const QString dots = QStringLiteral("...");
         QString head = shown;
         // Drop the characters before the dots one at a time; the first one always stays.
-        while (head.size() > 1 && metrics.horizontalAdvance(head + dots) > available)
-            head.chop(1);
+        const auto last = [&head] { return head.size() > 1 && head.back().isLowSurrogate() ? 2 : 1; };
+        while (head.size() > last() && metrics.horizontalAdvance(head + dots) > available)
+            head.chop(last());
         shown = head + dots;
     }
     orquil::dialogs::SetControlText(window, shown);

@@ -281,4 +281,32 @@ TEST_F(AboutBoxTest, TheCreditsCodeWorksOnlyAfterADoubleClickAndWithItsCase)
     dialog->reject();
 }
 
+TEST_F(AboutBoxTest, OddRecordsShowWithoutHarm)
+{
+    const std::u16string longText(5000, u'x');
+    AboutBoxParams params = Minimal();
+    params.productName = longText;
+    params.versionString = u"%s%n%d%%" + longText;
+    params.freeText = longText;
+    params.extraLinkShown = 1;
+    params.extraLinkText = u"";
+    params.iconId = 99999; // no such icon
+    params.logoBitmapId = -3;
+    params.creditsCode = u"";
+    params.creditsList = u",,,";
+    QDialog* dialog = ShowAboutBox(params);
+    ASSERT_NE(dialog, nullptr);
+    dialog->show();
+    const QString versionLine = ControlText(FindDialogControl(dialog, kAboutVersionStringId));
+    EXPECT_EQ(versionLine.size(), 80);
+    EXPECT_TRUE(versionLine.startsWith(QStringLiteral("Edition %s%n%d%%x")));
+    // An empty code never opens the credits, however the box is typed into.
+    ModalScript script;
+    QTest::mouseDClick(FindDialogControl(dialog, kAboutProductId), Qt::LeftButton);
+    Type(dialog, "a");
+    QTest::keyClick(dialog->focusWidget(), Qt::Key_Backspace);
+    EXPECT_EQ(script.Shown(), 0);
+    dialog->reject();
+}
+
 } // namespace
