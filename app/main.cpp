@@ -9,6 +9,7 @@
 #include "platform/widgets/CQtPromptService.h"
 #include "platform/window/PromptService.h"
 #include "ui/ColorSchemes.h"
+#include "ui/dialogs/DialogServices.h"
 
 #include <QApplication>
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
     orquil::widgets::CQtPromptService prompts;
     orquil::window::CScopedPromptService installed(&prompts);
 
+    orquil::dialogs::SetApplicationProfileName(COrquilApp::kProfileName);
     COrquilApp app;
     app.SetColorSchemeLoader([](int scheme) { SetColorScheme(scheme); });
     int exitCode = 1;
