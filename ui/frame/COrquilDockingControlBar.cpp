@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr UINT kFadeStepPeriod = 30;
-constexpr UINT kFadeRestPeriod = 100;
+constexpr DWORD kFadeStepPeriod = 30;
+constexpr DWORD kFadeRestPeriod = 100;
 
 COrquilDockingControlBar::CursorSource g_cursorSource;
 COrquilDockingControlBar::MonitorSource g_monitorSource;
