@@ -39,7 +39,7 @@ constexpr UINT kTextProductName = 1034;
 
 /// Sent by the association check to have the user asked on the user-interface thread.
 constexpr UINT WM_TRAY_ASK_ASSOCIATIONS = WM_APP + 0x1A0;
-constexpr UINT kHostPollInterval = 2000;
+constexpr DWORD kHostPollInterval = 2000;
 /// The tip field's room: 127 characters and the terminator.
 constexpr qsizetype kLongestTip = 127;
 /// Bounds the hold of WM_USER+777, which would otherwise freeze every window.
@@ -155,14 +155,11 @@ bool CTrayWnd::CreateHidden()
 
 BOOL CTrayWnd::AddTrayIcon()
 {
-    const BOOL result = m_icon->Show(TrayIconImage(), Text(kTextProductName).left(kLongestTip)) ? TRUE : FALSE;
-    m_iconShown = true;
-    return result;
+    return m_icon->Show(TrayIconImage(), Text(kTextProductName).left(kLongestTip)) ? TRUE : FALSE;
 }
 
 BOOL CTrayWnd::RemoveTrayIcon()
 {
-    m_iconShown = false;
     return m_icon->Hide() ? TRUE : FALSE;
 }
 

@@ -18,10 +18,10 @@ class ITrayHost;
 class ITrayIcon;
 class QMenu;
 
-inline constexpr UINT kTrayIconId = 1001;
+inline constexpr WPARAM kTrayIconId = 1001;
 inline constexpr UINT WM_TRAY_NOTIFY = 0x0400 + 505;     // WM_USER+505
 inline constexpr UINT WM_TRAY_WAIT_HANDLE = 0x0400 + 777; // WM_USER+777
-inline constexpr UINT kTrayHostPollTimer = 42;
+inline constexpr UINT_PTR kTrayHostPollTimer = 42;
 
 inline constexpr UINT ID_TRAY_SCREENCAPTURE = 2109;
 inline constexpr UINT ID_TRAY_EXIT = 2110;
@@ -71,7 +71,6 @@ private:
     ITrayHost& m_host;
     std::unique_ptr<ITrayIcon> m_icon;
     UINT m_taskbarCreated = 0;
-    bool m_iconShown = false;
     bool m_hostAvailable = false;
     std::thread m_associationThread;
     std::shared_ptr<std::atomic<bool>> m_stopCheck = std::make_shared<std::atomic<bool>>(false);
