@@ -1,8 +1,8 @@
 #include "ui/bars/CModeBar.h"
 
-#include "ui/bars/BarDrawing.h"
 #include "core/ui/DialogTemplates.h"
 #include "ui/ColorSchemes.h"
+#include "ui/bars/BarDrawing.h"
 
 #include <QPainter>
 
@@ -11,7 +11,6 @@ namespace {
 constexpr int kButtonWidth = 64;
 constexpr int kButtonHeight = 24;
 constexpr int kModeCount = 5;
-
 
 } // namespace
 

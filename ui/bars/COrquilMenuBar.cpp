@@ -109,14 +109,10 @@ void COrquilMenuBar::OnStateRestored(int resetValue)
 COLORREF COrquilMenuBar::GetBarSchemeColor() const
 {
     switch (m_colorStyle) {
-    case 0:
-        return GetSchemeColor(154);
-    case 1:
-        return GetSchemeColor(155);
-    case 2:
-        return GetSchemeColor(156);
-    default:
-        return kNoSchemeColor;
+    case 0: return GetSchemeColor(154);
+    case 1: return GetSchemeColor(155);
+    case 2: return GetSchemeColor(156);
+    default: return kNoSchemeColor;
     }
 }
 

@@ -1,6 +1,5 @@
 #include "ui/bars/COrquilStatusBar.h"
 
-#include "ui/bars/BarDrawing.h"
 #include "core/CFeatureTable.h"
 #include "core/RegistrySettings.h"
 #include "filemodel/CAsset.h"
@@ -13,10 +12,12 @@
 #include "platform/widgets/CWnd.h"
 #include "ui/CAlphaBitmap.h"
 #include "ui/ColorSchemes.h"
+#include "ui/bars/BarDrawing.h"
 #include "ui/bars/StatusBarStandIns.h"
 
-#include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOption>
 
@@ -24,7 +25,7 @@ namespace {
 
 // Icon images in the order the slots refer to them.
 constexpr std::array<UINT, COrquilStatusBar::kIconImageCount> kIconResources{
-    2114, 2115, 2116, 2117, 2118, 2119, 2134, 2133, 2132, 2192, 4, 2427,
+    2114,  2115,  2116,  2117,  2118,  2119,  2134,  2133,  2132,  2192,  4,     2427,
     10658, 10657, 11014, 22021, 22022, 22323, 22324, 22325, 22326, 22327, 22328, 22479};
 constexpr int kRatingImage = 0;          // 2114 + rating
 constexpr int kEditedImage = 6;          // 2134
@@ -52,8 +53,6 @@ constexpr int kListedTaskKind = 2;
 constexpr UINT kPointerColorLabel = 10945;
 constexpr UINT kStoredColorLabel = 11009;
 constexpr std::array<UINT, 3> kChannelLabels{12072, 12073, 12074};
-
-
 
 bool IsExifAutoRotateEnabled()
 {
@@ -87,7 +86,10 @@ protected:
         if (event->button() == Qt::LeftButton)
             m_bar->OnPaneMouseDown(mapTo(m_bar, event->position().toPoint()));
     }
-    void mouseMoveEvent(QMouseEvent* event) override { m_bar->OnPaneMouseMove(mapTo(m_bar, event->position().toPoint())); }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        m_bar->OnPaneMouseMove(mapTo(m_bar, event->position().toPoint()));
+    }
     void leaveEvent(QEvent*) override { m_bar->OnPaneMouseLeave(); }
 
 private:
@@ -131,8 +133,8 @@ COrquilStatusBar::COrquilStatusBar(QWidget* parent) : QStatusBar(parent)
     m_hoverTimer.setSingleShot(true);
     m_hoverTimer.setInterval(kHoverMilliseconds);
     QObject::connect(&m_hoverTimer, &QTimer::timeout, this, [this] {
-        SendMessageW(GetSafeHwnd(), WM_MOUSEHOVER, 0, MAKELPARAM(static_cast<WORD>(m_hoverPoint.x()),
-                                                                 static_cast<WORD>(m_hoverPoint.y())));
+        SendMessageW(GetSafeHwnd(), WM_MOUSEHOVER, 0,
+                     MAKELPARAM(static_cast<WORD>(m_hoverPoint.x()), static_cast<WORD>(m_hoverPoint.y())));
     });
     m_pixelReader = [](QWidget* window, QPoint screenPoint) -> std::optional<COLORREF> {
         const QPoint local = window->mapFromGlobal(screenPoint);
@@ -148,6 +150,11 @@ COrquilStatusBar::COrquilStatusBar(QWidget* parent) : QStatusBar(parent)
 
 COrquilStatusBar::~COrquilStatusBar()
 {
+    m_hoverTimer.stop();
+    // The panes call back into the bar; they go while it is still whole.
+    for (Pane& pane : m_panes)
+        delete pane.widget;
+    m_panes.clear();
     DestroyHandle();
     for (HBITMAP& image : m_iconImages) {
         if (image)
@@ -430,10 +437,12 @@ void COrquilStatusBar::DrawPane(QImage& image, int index) const
         if (pane.position < 1) {
             painter.fillRect(textArea, palette().color(QPalette::Window));
         } else {
-            const COLORREF color = pane.barColor == static_cast<COLORREF>(-1) ? GetSysColor(COLOR_HIGHLIGHT) : pane.barColor;
+            const COLORREF color =
+                pane.barColor == static_cast<COLORREF>(-1) ? GetSysColor(COLOR_HIGHLIGHT) : pane.barColor;
             const long position = std::min(pane.position, pane.total);
             const int filled = static_cast<int>(static_cast<long long>(textArea.width()) * position / pane.total);
-            painter.fillRect(QRect(textArea.left(), textArea.top(), filled, textArea.height()), orquil::ui::bars::ToQColor(color));
+            painter.fillRect(QRect(textArea.left(), textArea.top(), filled, textArea.height()),
+                             orquil::ui::bars::ToQColor(color));
         }
         return;
     }
@@ -485,7 +494,8 @@ void COrquilStatusBar::DrawColorReadout(QImage& image, const QRect& area) const
         painter.setPen(Qt::black);
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(swatch.adjusted(0, 0, -1, -1));
-        painter.fillRect(swatch.adjusted(1, 1, -1, -1), overOtherWindow ? background : orquil::ui::bars::ToQColor(colors[i]));
+        painter.fillRect(swatch.adjusted(1, 1, -1, -1),
+                         overOtherWindow ? background : orquil::ui::bars::ToQColor(colors[i]));
         painter.setPen(orquil::ui::bars::ToQColor(GetSchemeColor(143)));
         x += swatch.width() + 4;
         const int channels[] = {GetRValue(colors[i]), GetGValue(colors[i]), GetBValue(colors[i])};
@@ -560,18 +570,14 @@ LRESULT COrquilStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     }
-    case WM_MOUSEHOVER:
-        OnMouseHover(point);
-        return 0;
+    case WM_MOUSEHOVER: OnMouseHover(point); return 0;
     case WM_MOUSELEAVE:
         m_hoverTimer.stop();
         if (m_tips && m_tips->IsVisible())
             m_tips->Hide();
         return 0;
-    case WM_CONTEXTMENU:
-        return 0;
-    default:
-        return CWindowBase::WindowProc(message, wParam, lParam);
+    case WM_CONTEXTMENU: return 0;
+    default: return CWindowBase::WindowProc(message, wParam, lParam);
     }
 }
 

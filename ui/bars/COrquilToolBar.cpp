@@ -1,6 +1,5 @@
 #include "ui/bars/COrquilToolBar.h"
 
-#include "ui/bars/BarDrawing.h"
 #include "core/CFeatureTable.h"
 #include "core/RegistrySettings.h"
 #include "core/ui/WindowControlFunctions.h"
@@ -9,6 +8,7 @@
 #include "platform/registry/Registry.h"
 #include "ui/ColorSchemes.h"
 #include "ui/DrawingHelpers.h"
+#include "ui/bars/BarDrawing.h"
 #include "ui/bars/MenuResource.h"
 
 #include <QActionEvent>
@@ -74,7 +74,6 @@ int ButtonCommand(const QAction* action)
     return id.isValid() ? id.toInt() : 0;
 }
 
-
 /// The tokens of the online print plug-in list: separated by ";" or ",", trimmed, empty ones skipped.
 QStringList ReadOnlinePrintPlugIns()
 {
@@ -114,14 +113,10 @@ COrquilToolBar::~COrquilToolBar()
 COLORREF COrquilToolBar::GetBarSchemeColor() const
 {
     switch (m_colorStyle) {
-    case 0:
-        return GetSchemeColor(154);
-    case 1:
-        return GetSchemeColor(155);
-    case 2:
-        return GetSchemeColor(156);
-    default:
-        return GetSchemeColor(157);
+    case 0: return GetSchemeColor(154);
+    case 1: return GetSchemeColor(155);
+    case 2: return GetSchemeColor(156);
+    default: return GetSchemeColor(157);
     }
 }
 
@@ -185,8 +180,8 @@ BOOL COrquilToolBar::AddToolbarImages(const QImage& strip)
         return FALSE;
     const int count = strip.width() / kSmallImageSize;
     // A plain pixel stretch, as the large images always were made.
-    const QImage large = strip.scaled(count * kLargeImageSize, kLargeImageSize, Qt::IgnoreAspectRatio,
-                                      Qt::FastTransformation);
+    const QImage large =
+        strip.scaled(count * kLargeImageSize, kLargeImageSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     std::vector<QIcon>& images = SharedImages();
     m_firstImageIndex = static_cast<int>(images.size());
     for (int i = 0; i < count; ++i) {
@@ -237,7 +232,8 @@ void COrquilToolBar::ApplyCommandString(QAction* button)
     const int command = ButtonCommand(button);
     if (command <= 0)
         return;
-    const QStringList parts = QString::fromStdU16String(LoadCommandString(static_cast<UINT>(command))).split(QLatin1Char('\n'));
+    const QStringList parts =
+        QString::fromStdU16String(LoadCommandString(static_cast<UINT>(command))).split(QLatin1Char('\n'));
     if (parts.size() < 2) {
         button->setText(QString());
         return;

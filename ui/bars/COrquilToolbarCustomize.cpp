@@ -1,18 +1,18 @@
 #include "ui/bars/COrquilToolbarCustomize.h"
 
-#include "ui/bars/BarDrawing.h"
 #include "core/ui/WindowControlFunctions.h"
 #include "platform/lang/LanguageBundle.h"
+#include "ui/bars/BarDrawing.h"
 #include "ui/bars/COrquilToolBar.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QKeySequenceEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QHeaderView>
 #include <QVBoxLayout>
 
 namespace {
@@ -22,7 +22,6 @@ constexpr UINT kToolBarsPageString = 46041;
 constexpr UINT kCommandsPageString = 46042;
 constexpr UINT kKeyboardPageString = 46043;
 constexpr UINT kCloseString = 46044;
-
 
 COrquilToolbarCustomize::ClosedHook& Hook()
 {
@@ -80,7 +79,7 @@ void COrquilToolbarCustomize::AddToolBarsPage()
     for (COrquilToolBar* bar : FrameToolBars(m_frame)) {
         auto* item = new QListWidgetItem(bar->windowTitle(), list);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        item->setCheckState(bar->isVisibleTo(bar->parentWidget()) || !bar->isHidden() ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(bar->isHidden() ? Qt::Unchecked : Qt::Checked);
         item->setData(Qt::UserRole, QVariant::fromValue<void*>(bar));
     }
     connect(list, &QListWidget::itemChanged, this, [](QListWidgetItem* item) {

@@ -114,8 +114,8 @@ TEST_F(MenuResourceTest, MalformedMenusAreRefused)
     for (const char* xml : bad)
         EXPECT_EQ(ParseMenuResource(QByteArray(xml)), nullptr) << xml;
 
-    std::unique_ptr<QMenu> good =
-        ParseMenuResource("<menu><popup text=\"A\"><item id=\"7\" text=\"x\" checked=\"1\"/><separator/></popup></menu>");
+    std::unique_ptr<QMenu> good = ParseMenuResource(
+        "<menu><popup text=\"A\"><item id=\"7\" text=\"x\" checked=\"1\"/><separator/></popup></menu>");
     ASSERT_TRUE(good);
     QMenu* popup = GetSubMenu(good.get(), 0);
     ASSERT_TRUE(popup);
@@ -132,9 +132,9 @@ TEST_F(MenuResourceTest, AcceleratorTablesReadKeysAndCommands)
     EXPECT_EQ(entries[0].keys, QKeySequence(Qt::CTRL | Qt::Key_O));
     EXPECT_EQ(entries[0].commandId, 2102);
     EXPECT_EQ(entries[1].keys, QKeySequence(Qt::Key_F5));
-    for (const char* xml : {"<accelerators><key keys=\"\" id=\"1\"/></accelerators>",
-                            "<accelerators><key keys=\"F2\"/></accelerators>", "<keys/>",
-                            "<accelerators><item keys=\"F2\" id=\"1\"/></accelerators>"})
+    for (const char* xml :
+         {"<accelerators><key keys=\"\" id=\"1\"/></accelerators>", "<accelerators><key keys=\"F2\"/></accelerators>",
+          "<keys/>", "<accelerators><item keys=\"F2\" id=\"1\"/></accelerators>"})
         EXPECT_TRUE(ParseAcceleratorResource(xml).empty()) << xml;
     EXPECT_TRUE(LoadAcceleratorResource(9).empty());
 }
@@ -261,8 +261,8 @@ TEST_F(MenuPruningTest, ExtensionCommandsReplaceThePlaceholdersAfterASeparator)
     EXPECT_EQ(GetActionCommand(first->actions().last()), 2560);
     QMenu* second = PopupHolding(menu.get(), 2552);
     ASSERT_TRUE(second);
-    EXPECT_EQ(ItemTexts(second).mid(1), (QStringList{QStringLiteral("-"), QStringLiteral("Two"),
-                                                     QStringLiteral("Second listed")}));
+    EXPECT_EQ(ItemTexts(second).mid(1),
+              (QStringList{QStringLiteral("-"), QStringLiteral("Two"), QStringLiteral("Second listed")}));
     const std::set<int> commands = Commands(menu.get());
     EXPECT_FALSE(commands.count(kFirstExtensionPlaceholder));
     EXPECT_FALSE(commands.count(kSecondExtensionPlaceholder));
@@ -305,8 +305,10 @@ TEST_F(MenuBarTest, BarColourStyleSelectsTheSchemeEntry)
     COrquilMenuBar bar;
     EXPECT_TRUE(bar.HasSchemeBackground());
     EXPECT_EQ(bar.GetBarColorStyle(), 2);
-    const std::pair<int, COLORREF> cases[] = {{0, GetSchemeColor(154)}, {1, GetSchemeColor(155)},
-                                              {2, GetSchemeColor(156)}, {3, kNoSchemeColor},
+    const std::pair<int, COLORREF> cases[] = {{0, GetSchemeColor(154)},
+                                              {1, GetSchemeColor(155)},
+                                              {2, GetSchemeColor(156)},
+                                              {3, kNoSchemeColor},
                                               {-1, kNoSchemeColor}};
     for (const auto& [style, colour] : cases) {
         bar.SetBarColorStyle(style);

@@ -9,6 +9,7 @@
 #include "ui/bars/COrquilToolBar.h"
 #include "ui/bars/COrquilToolbarCustomize.h"
 
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QTabWidget>
@@ -272,8 +273,8 @@ TEST_F(ToolBarTest, GradientBackgroundRunsBetweenTheSchemeEntries)
     bar.resize(200, 40);
     bar.SetGradientBackground(TRUE, 0);
     const QImage vertical = bar.grab().toImage();
-    EXPECT_EQ(vertical.pixelColor(100, 0), QColor(GetRValue(GetSchemeColor(145)), GetGValue(GetSchemeColor(145)),
-                                                  GetBValue(GetSchemeColor(145))));
+    EXPECT_EQ(vertical.pixelColor(100, 0),
+              QColor(GetRValue(GetSchemeColor(145)), GetGValue(GetSchemeColor(145)), GetBValue(GetSchemeColor(145))));
     const QColor bottom = vertical.pixelColor(100, 39);
     const COLORREF last = GetSchemeColor(146);
     EXPECT_NEAR(bottom.red(), GetRValue(last), 8);
@@ -316,4 +317,21 @@ TEST_F(ToolBarTest, ClosingTheCustomisationSheetTellsTheApplication)
     EXPECT_EQ(closed[0].first, &frame);
     EXPECT_EQ(closed[0].second, 3);
     COrquilToolbarCustomize::SetClosedHook({});
+}
+
+TEST_F(ToolBarTest, EmbeddedControlsTakeTheSchemeControlColours)
+{
+    SetColorScheme(SchemeDark);
+    COrquilToolBar bar;
+    auto* edit = new QLineEdit;
+    bar.addWidget(edit);
+    const auto colour = [](int entry) {
+        const COLORREF c = GetSchemeColor(entry);
+        return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+    };
+    EXPECT_EQ(edit->palette().color(QPalette::Base), colour(173));
+    EXPECT_EQ(edit->palette().color(QPalette::Text), colour(174));
+    SetColorScheme(SchemeLight);
+    SendMessageW(bar.GetSafeHwnd(), WM_SYSCOLORCHANGE, 0, 0);
+    EXPECT_EQ(edit->palette().color(QPalette::Base), colour(173));
 }
