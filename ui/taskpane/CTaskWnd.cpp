@@ -478,7 +478,7 @@ int CTaskWnd::GetContentHeight()
 void CTaskWnd::GetScrollState(int* max, int* page, int* pos) const
 {
     if (max)
-        *max = m_vScroll->maximum() + m_vScroll->pageStep() - 1;
+        *max = m_scrollMax;
     if (page)
         *page = m_vScroll->pageStep();
     if (pos)
@@ -491,6 +491,7 @@ void CTaskWnd::UpdateScrollRange()
     const int c = GetContentHeight();
     const int top = std::max(0, c - h);
     const int pos = std::clamp(m_scrollOffset, 0, top);
+    m_scrollMax = std::max(0, c - 1);
     const QSignalBlocker block(m_vScroll);
     m_vScroll->setRange(0, top);
     m_vScroll->setPageStep(std::max(1, h));

@@ -160,5 +160,6 @@ private:
     int m_margin = 7;
     int m_iconIds[4] = {};
     QScrollBar* m_vScroll = nullptr;
+    int m_scrollMax = 0;
     bool m_ownBar = false;
 };
