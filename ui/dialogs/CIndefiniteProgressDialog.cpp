@@ -30,7 +30,7 @@ INT_PTR CIndefiniteProgressDialog::DoModal()
     OnInitDialog(dialog.get());
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, dialog.get(), [this, d = dialog.get()] { OnTimer(d); });
-    timer.start(static_cast<int>(kTimerMs));
+    timer.start(kTimerMs);
     dialog->exec();
     // However it closed, a worker still running is told to stop.
     timer.stop();

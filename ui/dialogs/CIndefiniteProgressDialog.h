@@ -21,7 +21,7 @@ public:
     static constexpr int kTemplateId = 4222;
     static constexpr int kSnakeId = 4250;
     static constexpr int kMessageId = 4251;
-    static constexpr UINT kTimerMs = 10;
+    static constexpr int kTimerMs = 10;
 
     CIndefiniteProgressDialog(std::u16string title, std::u16string message, QWidget* parent, BOOL hideCancel);
     ~CIndefiniteProgressDialog();
