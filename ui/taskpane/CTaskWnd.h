@@ -29,7 +29,7 @@ public:
     static constexpr int kNone = 0x0FFFFFFF;
     static constexpr int kControlId = 1000;
     /// Sent to the parent before every paint: the parent presents the scroll state.
-    static constexpr UINT kPresentScrollMessage = WM_USER + 100;
+    static constexpr unsigned kPresentScrollMessage = WM_USER + 100;
     static constexpr int kLineStep = 50;
     static constexpr int kIndexBuckets = 2729;
 
