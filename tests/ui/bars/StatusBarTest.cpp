@@ -6,6 +6,7 @@
 #include "filemodel/CDirEntry.h"
 #include "platform/registry/Registry.h"
 #include "ui/ColorSchemes.h"
+#include "ui/bars/CColorLabelMapper.h"
 #include "ui/bars/COrquilStatusBar.h"
 #include "ui/bars/StatusBarStandIns.h"
 
@@ -134,7 +135,7 @@ std::vector<SlotView> ShownSlots(const COrquilStatusBar& bar)
 
 TEST_F(StatusBarTest, EntryStatesPickIconsAndOffsets)
 {
-    CColorLabelMapper::SetLabelNames({u"Red", u"Yellow", u"Green", u"Blue", u"Purple"});
+    GetColorLabelMapper().LoadNames({u"Red", u"Yellow", u"Green", u"Blue", u"Purple"});
     const DirEntryRefCountPtr entry = MakeEntry();
     struct Case {
         const char* name;
@@ -195,7 +196,7 @@ TEST_F(StatusBarTest, EntryStatesPickIconsAndOffsets)
         EXPECT_EQ(ShownSlots(*m_bar), expected) << c.name;
         EXPECT_EQ(m_bar->GetIconsWidth(), 16 + 18 * static_cast<int>(expected.size() - 1)) << c.name;
     }
-    CColorLabelMapper::SetLabelNames({});
+    GetColorLabelMapper().Clear();
 }
 
 TEST_F(StatusBarTest, FeaturesAndTheRotateOptionGateTheirIcons)
