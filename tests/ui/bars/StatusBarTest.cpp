@@ -76,7 +76,10 @@ protected:
     {
         BarsTest::SetUp();
         m_frame.resize(800, 300);
+        // The bar takes the tasks installed for every new bar, as the program's start-up does.
+        COrquilStatusBar::SetDefaultTasks(&m_tasks);
         m_bar = new COrquilStatusBar(&m_frame);
+        COrquilStatusBar::SetDefaultTasks(nullptr);
         m_bar->Create(&m_frame);
         m_frame.setStatusBar(m_bar);
         const UINT panes[] = {0, COrquilStatusBar::kTaskPane, COrquilStatusBar::kSecondTaskPane,
@@ -85,7 +88,6 @@ protected:
         m_bar->SetPaneInfo(0, 0, SBPS_STRETCH, 100);
         m_bar->SetPaneWidth(3, 240);
         m_bar->SetOwner(&m_owner);
-        m_bar->SetTasks(&m_tasks);
         m_frame.show();
         QCoreApplication::processEvents();
     }
