@@ -5,6 +5,7 @@
 #include "filemodel/browse/BrowseJobPosting.h"
 #include "filemodel/data/DataCallbacks.h"
 
+#include "core/ExifRotateSetting.h"
 #include "core/RegistrySettings.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -130,16 +131,7 @@ int GetShowXmpFiles()
 
 int GetExifRotate()
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\ZEL Systems\\PlugIns\\IDE_ZELStd", 0, KEY_READ, &key) !=
-        ERROR_SUCCESS)
-        return 1;
-    DWORD value = 1;
-    DWORD size = sizeof(value);
-    DWORD type = 0;
-    const LONG result = RegQueryValueExW(key, u"ExifRotate", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS && type == REG_DWORD ? static_cast<int>(value) : 1;
+    return static_cast<int>(orquil::ReadExifRotateSetting());
 }
 
 int GetSaveOriginals()

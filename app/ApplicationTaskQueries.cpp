@@ -27,3 +27,24 @@ bool ActivateTask(int id)
     engine->RaiseDialog();
     return true;
 }
+
+void ApplicationStatusBarTasks::GetTaskDescription(int kind, DirEntryRefCountPtr& entry, std::u16string& text)
+{
+    ::GetTaskDescription(kind, entry, text);
+}
+
+void ApplicationStatusBarTasks::ListTasks(int kind, std::vector<int>& ids)
+{
+    ::ListTasks(kind, ids);
+}
+
+void ApplicationStatusBarTasks::ActivateTask(int id)
+{
+    ::ActivateTask(id);
+}
+
+ApplicationStatusBarTasks& GetApplicationStatusBarTasks()
+{
+    static ApplicationStatusBarTasks tasks;
+    return tasks;
+}

@@ -3,6 +3,7 @@
 // of the running task of a kind, the running tasks of a kind, and bringing one to the front.
 
 #include "filemodel/DirEntryRefCountPtr.h"
+#include "ui/bars/COrquilStatusBar.h"
 
 #include <string>
 #include <vector>
@@ -14,3 +15,14 @@ void GetTaskDescription(int kind, DirEntryRefCountPtr& entry, std::u16string& te
 void ListTasks(int kind, std::vector<int>& ids);
 /// Shows the engine's task window with the task in front; false when the task no longer runs.
 bool ActivateTask(int id);
+
+/// The status bars' view of the background engine, over the three queries above.
+class ApplicationStatusBarTasks : public IStatusBarTasks {
+public:
+    void GetTaskDescription(int kind, DirEntryRefCountPtr& entry, std::u16string& text) override;
+    void ListTasks(int kind, std::vector<int>& ids) override;
+    void ActivateTask(int id) override;
+};
+
+/// The program's one instance, which start-up hands to the status bars.
+ApplicationStatusBarTasks& GetApplicationStatusBarTasks();

@@ -14,6 +14,10 @@
 #include "app/COrquilUsageTracker.h"
 #include "app/CTrayWnd.h"
 #include "app/ShellGlobals.h"
+#include "app/ApplicationTaskQueries.h"
+#include "app/PlugInMenuList.h"
+#include "ui/bars/COrquilStatusBar.h"
+#include "ui/bars/COrquilToolbarCustomize.h"
 
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "core/RegistrySettings.h"
@@ -208,6 +212,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
     }
     if (m_loadColorScheme)
         m_loadColorScheme(m_colorScheme);
+    InstallBarServices();
 
     if (!m_frames)
         m_frames = std::make_unique<CFamilyShellFrames>(*this);
@@ -243,9 +248,18 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
     return result;
 }
 
+void COrquilApp::InstallBarServices()
+{
+    SetKnownCommandExtensionRows(KnownCommandExtensionRows());
+    COrquilToolbarCustomize::SetClosedHook([this](QWidget* frame, int frameKind) { OnCustomizeClosed(frame, frameKind); });
+    COrquilStatusBar::SetDefaultTasks(&GetApplicationStatusBarTasks());
+}
+
 int COrquilApp::ExitInstance()
 {
     m_settings.reset();
+    COrquilToolbarCustomize::SetClosedHook({});
+    COrquilStatusBar::SetDefaultTasks(nullptr);
 
     StopRequestMonitor();
 

@@ -134,6 +134,8 @@ private:
     HWND OpenViewer(const StartupCommandInfo& info);
     void CleanUpAfterCrash(const std::u16string& catalogBasePath);
     void InstallCallbackTables();
+    /// What the frames' bars wait for: the known extension rows, the customisation hook, the tasks.
+    void InstallBarServices();
     /// Runs the frames' idle work whenever the event loop has nothing else to do.
     void StartIdleDriver();
     DWORD ReadGlobalValue(DWORD CGlobalOptions::*value);

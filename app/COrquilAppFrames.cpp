@@ -3,10 +3,12 @@
 #include "app/IAppFrameHost.h"
 #include "catalog/requests/CDBNotificationHandlers.h"
 #include "core/CFeatureTable.h"
+#include "core/ExifRotateSetting.h"
 #include "platform/base/SpecialFolders.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
+#include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
@@ -720,6 +722,27 @@ void COrquilAppFrames::SaveKeyboardShortcuts()
     }
 }
 
+void COrquilAppFrames::OnCustomizeClosed(QWidget* frame, int frameKind)
+{
+    if (!frame)
+        return;
+    const auto isTheFrame = [frame](IBrowser* candidate) {
+        const HWND handle = candidate->GetFrameWindow();
+        return handle && orquil::widgets::WidgetFromHandle(handle) == frame;
+    };
+    IBrowser* source = nullptr;
+    if (frameKind == 0) {
+        for (CBrowser* browser : GetBrowserList())
+            if (isTheFrame(browser))
+                source = browser;
+    } else {
+        for (Viewer* viewer : GetViewerList())
+            if (isTheFrame(viewer))
+                source = viewer;
+    }
+    SyncCategoryAccelerators(source, frameKind);
+}
+
 void COrquilAppFrames::SyncCategoryAccelerators(IBrowser* source, int frameKind)
 {
     if (!source)
@@ -848,16 +871,7 @@ bool COrquilAppFrames::IsFirstRun()
 
 DWORD COrquilAppFrames::IsExifAutoRotateEnabled()
 {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\ZEL Systems\\PlugIns\\IDE_ZELStd", 0, nullptr, 0, KEY_READ,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return 1;
-    DWORD type = 0;
-    DWORD value = 0;
-    DWORD size = sizeof(value);
-    const LONG result = RegQueryValueExW(key, u"ExifRotate", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS && type == REG_DWORD && size == sizeof(value) ? value : 1;
+    return orquil::ReadExifRotateSetting();
 }
 
 void COrquilAppFrames::GetAppDataFolder(std::u16string& folder)

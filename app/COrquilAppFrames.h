@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class QWidget;
 class CDBNotificationHandlers;
 class IAppFrameHost;
 class IShellDataManager;
@@ -120,6 +121,9 @@ public:
     void SaveKeyboardShortcuts();
     /// Copies the source's category shortcuts to every frame of the kind (0 browsers, 1 viewers).
     void SyncCategoryAccelerators(IBrowser* source, int frameKind);
+    /// A frame's customisation sheet closed: the other frames of its kind (0 browsers, else viewers)
+    /// take its category shortcuts.
+    void OnCustomizeClosed(QWidget* frame, int frameKind);
 
     // Catalogue notifications.
     std::int32_t ConnectCatalogNotifications();

@@ -2,30 +2,13 @@
 
 #include "app/ShellConstants.h"
 
-#include "platform/base/Text.h"
 #include "plugins/PlugInManager.h"
 
-bool CPlugInMenuList::HasPlugIn(std::u16string_view fileName, int kind) const
+CPlugInCommandList BuildPlugInMenuList(const PlugInManager& manager)
 {
-    for (const PlugInMenuItem& item : items) {
-        if (item.kind == kind && orquil::text::EqualsNoCase(PlugInFileNamePart(item.path), fileName))
-            return true;
-    }
-    return false;
-}
-
-int CPlugInMenuList::GetMenuPosition(int logicalMenu) const
-{
-    if (logicalMenu < 0 || static_cast<std::size_t>(logicalMenu) >= topLevelMenuPositions.size())
-        return -1;
-    return topLevelMenuPositions[static_cast<std::size_t>(logicalMenu)];
-}
-
-CPlugInMenuList BuildPlugInMenuList(const PlugInManager& manager)
-{
-    CPlugInMenuList list;
+    CPlugInCommandList list;
     for (const PlugIn* plugIn : manager.GetAllPlugIns()) {
-        PlugInMenuItem item;
+        PlugInCommandItem item;
         item.path = plugIn->GetPath();
         item.kind = plugIn->Kind().kindBit;
         item.enabled = plugIn->IsEnabled();
@@ -34,4 +17,13 @@ CPlugInMenuList BuildPlugInMenuList(const PlugInManager& manager)
         list.items.push_back(std::move(item));
     }
     return list;
+}
+
+std::vector<KnownCommandExtensionRow> KnownCommandExtensionRows()
+{
+    std::vector<KnownCommandExtensionRow> rows;
+    rows.reserve(KnownCommandExtensions.size());
+    for (const KnownCommandExtension& known : KnownCommandExtensions)
+        rows.push_back({known.fileName, known.menuIndex, PLUGIN_KIND_COMMAND, known.commandId});
+    return rows;
 }

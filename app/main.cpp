@@ -9,6 +9,7 @@
 #include "platform/widgets/CQtPromptService.h"
 #include "platform/window/PromptService.h"
 #include "ui/ColorSchemes.h"
+#include "ui/frame/COrquilVisualStyle.h"
 #include "ui/dialogs/DialogServices.h"
 
 #include <QApplication>
@@ -50,7 +51,14 @@ int main(int argc, char** argv)
 
     orquil::dialogs::SetApplicationProfileName(COrquilApp::kProfileName);
     COrquilApp app;
-    app.SetColorSchemeLoader([](int scheme) { SetColorScheme(scheme); });
+    app.SetColorSchemeLoader([](int scheme) {
+        SetColorScheme(scheme);
+        // The style copies the scheme's colours: install it once the scheme is set, refresh it after.
+        if (COrquilVisualStyle* style = COrquilVisualStyle::Active())
+            style->OnUpdateSystemColors();
+        else
+            COrquilVisualStyle::Install();
+    });
     int exitCode = 1;
     if (app.InitInstance(commandLine)) {
         InstallEmbeddedJpegMakerNoteReader();

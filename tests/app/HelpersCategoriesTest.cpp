@@ -5,6 +5,7 @@
 #include "app/ImageListImport.h"
 #include "filemodel/CDirEntryURL.h"
 #include "platform/base/Text.h"
+#include "platform/widgets/CWnd.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -159,4 +160,24 @@ TEST(HelpersImageList, ImportsTheListedImagesThatExist)
     EXPECT_EQ(count, 0);
     EXPECT_EQ(ImportImageListAsCategory(nullptr, U16(list), &count), 0);
     CCategoryTree::ClearAll();
+}
+
+TEST_F(CategoryShortcuts, ClosingACustomisationSheetSharesTheFramesShortcuts)
+{
+    CBrowser* other = app->NewBrowserFrame({}, false);
+    const ACCEL own[] = {{1, 'P', 200}, {1, 'Q', 8500}};
+    other->SetAccelerators(own, 2);
+    QWidget* frame = orquil::widgets::WidgetFromHandle(browser->GetFrameWindow());
+    ASSERT_NE(frame, nullptr);
+
+    // A frame of the other kind, no frame, or a widget that is no frame change nothing.
+    app->OnCustomizeClosed(frame, 1);
+    app->OnCustomizeClosed(nullptr, 0);
+    QWidget stranger;
+    app->OnCustomizeClosed(&stranger, 0);
+    EXPECT_EQ(other->GetAccelerators(), (std::vector<ACCEL>{{1, 'P', 200}, {1, 'Q', 8500}}));
+
+    app->OnCustomizeClosed(frame, 0);
+    EXPECT_EQ(other->GetAccelerators(),
+              (std::vector<ACCEL>{{1, 'P', 200}, {1, 'A', 8000}, {1, 'B', 8001}, {1, 'C', 8002}}));
 }

@@ -5,7 +5,7 @@
 
 #include "platform/window/CWindowBase.h"
 #include "ui/bars/CPlugInCommandList.h"
-#include "ui/bars/SchemeBar.h"
+#include "ui/frame/COrquilVisualStyle.h"
 
 #include <QMenuBar>
 
@@ -14,7 +14,7 @@
 class CModeBar;
 class QMenu;
 
-class COrquilMenuBar : public QMenuBar, public CWindowBase, public IOrquilSchemeBar {
+class COrquilMenuBar : public QMenuBar, public CWindowBase, public ISchemeBackgroundBar {
 public:
     /// The frame's standard menu bar identifier.
     static constexpr int kControlId = 59398;
@@ -42,7 +42,7 @@ public:
     int GetMenuMode() const { return m_mode; }
     void SetBarColorStyle(int style) { m_colorStyle = style; }
     int GetBarColorStyle() const { return m_colorStyle; }
-    BOOL HasSchemeBackground() const override { return m_schemeBackground; }
+    bool HasSchemeBackground() const override { return m_schemeBackground != FALSE; }
     /// Style 0, 1, 2 give scheme entries 154, 155, 156; any other none.
     COLORREF GetBarSchemeColor() const override;
 

@@ -1,6 +1,7 @@
 #include "ui/bars/COrquilStatusBar.h"
 
 #include "core/CFeatureTable.h"
+#include "core/ExifRotateSetting.h"
 #include "core/RegistrySettings.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -13,6 +14,8 @@
 #include "ui/CAlphaBitmap.h"
 #include "ui/ColorSchemes.h"
 #include "ui/bars/BarDrawing.h"
+#include "ui/bars/CColorLabelMapper.h"
+#include "ui/frame/COrquilVisualStyle.h"
 #include "ui/bars/StatusBarStandIns.h"
 
 #include <QContextMenuEvent>
@@ -53,13 +56,6 @@ constexpr int kListedTaskKind = 2;
 constexpr UINT kPointerColorLabel = 10945;
 constexpr UINT kStoredColorLabel = 11009;
 constexpr std::array<UINT, 3> kChannelLabels{12072, 12073, 12074};
-
-bool IsExifAutoRotateEnabled()
-{
-    CRegistrySettings settings;
-    settings.Open(HKEY_CURRENT_USER, u"Software\\ZEL Systems\\PlugIns\\IDE_ZELStd");
-    return settings.ReadInt(u"ExifRotate", 1) != 0;
-}
 
 } // namespace
 
@@ -126,7 +122,27 @@ StatusEntryStates ReadStatusEntryStates(const DirEntryRefCountPtr& entry)
     return states;
 }
 
-COrquilStatusBar::COrquilStatusBar(QWidget* parent) : QStatusBar(parent)
+namespace {
+
+IStatusBarTasks*& DefaultTasks()
+{
+    static IStatusBarTasks* tasks = nullptr;
+    return tasks;
+}
+
+} // namespace
+
+void COrquilStatusBar::SetDefaultTasks(IStatusBarTasks* tasks)
+{
+    DefaultTasks() = tasks;
+}
+
+IStatusBarTasks* COrquilStatusBar::GetDefaultTasks()
+{
+    return DefaultTasks();
+}
+
+COrquilStatusBar::COrquilStatusBar(QWidget* parent) : QStatusBar(parent), m_tasks(DefaultTasks())
 {
     for (int slot = 0; slot < kSlotCount; ++slot)
         m_slots[static_cast<std::size_t>(slot)].identifier = kSlotIdentifiers[static_cast<std::size_t>(slot)];
@@ -337,12 +353,12 @@ void COrquilStatusBar::SetCurrentEntry(const DirEntryRefCountPtr& entry, const S
     const bool audio = (IsFeatureEnabled(20) && states.hasAudioAnnotation) || states.hasEmbeddedAudio;
     const bool playing = m_owner && states.uniqueId == m_owner->GetCurrentEntryID();
     show(3, audio, playing ? kAudioPlayingImage : kAudioImage);
-    const int label = CColorLabelMapper::GetLabelIndex(states.labelName);
+    const int label = GetColorLabelMapper().GetLabelIndex(states.labelName);
     show(4, true, label < 0 ? kUnknownLabelImage : label <= 5 ? kLabelImage + label : -1);
     show(5, true, states.rating >= 0 && states.rating <= 5 ? kRatingImage + states.rating : -1);
     const bool rotated = states.orientation && *states.orientation != 0 && *states.orientation != 1 &&
                          *states.orientation != 5 && *states.orientation != 9;
-    show(6, rotated && IsExifAutoRotateEnabled(), kRotatedImage);
+    show(6, rotated && orquil::ReadExifRotateSetting() != 0, kRotatedImage);
     show(7, IsFeatureEnabled(3) && states.developed, kDevelopedImage);
     show(8, IsFeatureEnabled(2) && states.hasXmpSidecar, kSidecarImage);
     show(9, states.edited, kEditedImage);
@@ -441,6 +457,12 @@ void COrquilStatusBar::DrawPane(QImage& image, int index) const
                 pane.barColor == static_cast<COLORREF>(-1) ? GetSysColor(COLOR_HIGHLIGHT) : pane.barColor;
             const long position = std::min(pane.position, pane.total);
             const int filled = static_cast<int>(static_cast<long long>(textArea.width()) * position / pane.total);
+            if (COrquilVisualStyle* style = COrquilVisualStyle::Active()) {
+                CDC dc(&painter);
+                style->OnFillProgressIndicator(
+                    &dc, RECT{textArea.left(), textArea.top(), textArea.left() + filled, textArea.bottom() + 1}, color);
+                return;
+            }
             painter.fillRect(QRect(textArea.left(), textArea.top(), filled, textArea.height()),
                              orquil::ui::bars::ToQColor(color));
         }

@@ -108,6 +108,9 @@ public:
 
     void SetOwner(IStatusBarOwner* owner) { m_owner = owner; }
     void SetTasks(IStatusBarTasks* tasks) { m_tasks = tasks; }
+    /// What bars made from now on ask about tasks (the application's engine); null for none.
+    static void SetDefaultTasks(IStatusBarTasks* tasks);
+    static IStatusBarTasks* GetDefaultTasks();
 
     /// Shows the entry's states in the icons pane; an empty reference shows none.
     void SetCurrentEntry(const DirEntryRefCountPtr& entry);

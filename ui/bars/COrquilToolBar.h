@@ -6,7 +6,7 @@
 
 #include "platform/window/CWindowBase.h"
 #include "ui/bars/CPlugInCommandList.h"
-#include "ui/bars/SchemeBar.h"
+#include "ui/frame/COrquilVisualStyle.h"
 
 #include <QIcon>
 #include <QToolBar>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-class COrquilToolBar : public QToolBar, public CWindowBase, public IOrquilSchemeBar {
+class COrquilToolBar : public QToolBar, public CWindowBase, public ISchemeBackgroundBar {
 public:
     /// Drop-down menus of buttons come from this menu resource.
     static constexpr int kButtonMenuResource = 400;
@@ -28,7 +28,7 @@ public:
     void DisableSchemeBackground() { m_schemeBackground = FALSE; }
     void SetBarColorStyle(int style) { m_colorStyle = style; }
     int GetBarColorStyle() const { return m_colorStyle; }
-    BOOL HasSchemeBackground() const override { return m_schemeBackground; }
+    bool HasSchemeBackground() const override { return m_schemeBackground != FALSE; }
     /// Style 0 gives scheme entry 154, 1 gives 155, 2 gives 156, any other 157.
     COLORREF GetBarSchemeColor() const override;
     /// The bar's own two-colour background (entries 145 to 146); direction 0 vertical, 1 horizontal.

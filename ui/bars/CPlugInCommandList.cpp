@@ -2,12 +2,15 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace {
 
 QString FileNamePart(const std::u16string& path)
 {
     const QString text = QString::fromStdU16String(path);
-    return text.mid(text.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype slash = std::max(text.lastIndexOf(QLatin1Char('/')), text.lastIndexOf(QLatin1Char('\\')));
+    return text.mid(slash + 1);
 }
 
 std::vector<KnownCommandExtensionRow>& KnownRows()

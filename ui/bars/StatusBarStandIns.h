@@ -1,13 +1,11 @@
 #pragma once
-// Stand-ins for what the status bar needs of the file list (the info tip window) and of the category
-// trees (the colour label names), until those subsystems provide them. Both record what they are
-// asked so the bar can be checked.
+// Stand-ins for what the status bar needs of the file list (the info tip window), until it
+// provides it. It records what it is asked so the bar can be checked.
 
 #include "filemodel/DirEntryRefCountPtr.h"
 
 #include <QPoint>
 
-#include <array>
 #include <string>
 
 class QWidget;
@@ -36,13 +34,4 @@ private:
     DirEntryRefCountPtr m_entry;
     QPoint m_point;
     int m_shows = 0;
-};
-
-/// The five colour labels' user names.
-class CColorLabelMapper {
-public:
-    /// 1 to 5 for the labels' names (without regard to case), 0 for an empty name, -1 otherwise.
-    static int GetLabelIndex(const std::u16string& name);
-    /// The names are not known until the category trees load them.
-    static void SetLabelNames(const std::array<std::u16string, 5>& names);
 };

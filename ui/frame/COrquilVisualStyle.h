@@ -24,8 +24,11 @@ class ISchemeBackgroundBar {
 public:
     virtual ~ISchemeBackgroundBar() = default;
     virtual bool HasSchemeBackground() const = 0;
+    /// The scheme colour of the bar's background; kNoSchemeColor for none.
     virtual COLORREF GetBarSchemeColor() const = 0;
 };
+
+inline constexpr COLORREF kNoSchemeColor = static_cast<COLORREF>(-1);
 
 /// What FillBarBackgroundEx needs to know of a bar.
 struct BarBackgroundInfo {

@@ -10,7 +10,7 @@ namespace {
 
 TEST(PlugInMenuListTest, HasPlugInByFileNamePartAndKind)
 {
-    CPlugInMenuList list;
+    CPlugInCommandList list;
     list.items = {
         {u"/usr/lib/orquil/PlugIns/CX_Email.qxm", PLUGIN_KIND_COMMAND, true, 1, 2071},
         {u"C:\\PlugIns\\IE_Print.qxm", PLUGIN_KIND_COMMAND, false, 4, 0},
@@ -36,7 +36,7 @@ TEST(PlugInMenuListTest, HasPlugInByFileNamePartAndKind)
 
     EXPECT_EQ(list.extensionMenuPositions[0], -1);
     EXPECT_EQ(list.extensionMenuPositions[1], -1);
-    list.topLevelMenuPositions = {0, 1, 3};
+    list.menuPositions = {0, 1, 3};
     EXPECT_EQ(list.GetMenuPosition(2), 3);
     EXPECT_EQ(list.GetMenuPosition(3), -1);
     EXPECT_EQ(list.GetMenuPosition(-1), -1);
@@ -45,7 +45,7 @@ TEST(PlugInMenuListTest, HasPlugInByFileNamePartAndKind)
 TEST(PlugInMenuListTest, EmptyManagerGivesAnEmptyList)
 {
     PlugInManager manager;
-    const CPlugInMenuList list = BuildPlugInMenuList(manager);
+    const CPlugInCommandList list = BuildPlugInMenuList(manager);
     EXPECT_TRUE(list.items.empty());
     EXPECT_FALSE(list.HasPlugIn(u"CX_Email.qxm", PLUGIN_KIND_COMMAND));
 }

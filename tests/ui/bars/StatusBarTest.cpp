@@ -6,6 +6,7 @@
 #include "filemodel/CDirEntry.h"
 #include "platform/registry/Registry.h"
 #include "ui/ColorSchemes.h"
+#include "ui/bars/CColorLabelMapper.h"
 #include "ui/bars/COrquilStatusBar.h"
 #include "ui/bars/StatusBarStandIns.h"
 
@@ -75,7 +76,10 @@ protected:
     {
         BarsTest::SetUp();
         m_frame.resize(800, 300);
+        // The bar takes the tasks installed for every new bar, as the program's start-up does.
+        COrquilStatusBar::SetDefaultTasks(&m_tasks);
         m_bar = new COrquilStatusBar(&m_frame);
+        COrquilStatusBar::SetDefaultTasks(nullptr);
         m_bar->Create(&m_frame);
         m_frame.setStatusBar(m_bar);
         const UINT panes[] = {0, COrquilStatusBar::kTaskPane, COrquilStatusBar::kSecondTaskPane,
@@ -84,7 +88,6 @@ protected:
         m_bar->SetPaneInfo(0, 0, SBPS_STRETCH, 100);
         m_bar->SetPaneWidth(3, 240);
         m_bar->SetOwner(&m_owner);
-        m_bar->SetTasks(&m_tasks);
         m_frame.show();
         QCoreApplication::processEvents();
     }
@@ -134,7 +137,7 @@ std::vector<SlotView> ShownSlots(const COrquilStatusBar& bar)
 
 TEST_F(StatusBarTest, EntryStatesPickIconsAndOffsets)
 {
-    CColorLabelMapper::SetLabelNames({u"Red", u"Yellow", u"Green", u"Blue", u"Purple"});
+    GetColorLabelMapper().LoadNames({u"Red", u"Yellow", u"Green", u"Blue", u"Purple"});
     const DirEntryRefCountPtr entry = MakeEntry();
     struct Case {
         const char* name;
@@ -195,7 +198,7 @@ TEST_F(StatusBarTest, EntryStatesPickIconsAndOffsets)
         EXPECT_EQ(ShownSlots(*m_bar), expected) << c.name;
         EXPECT_EQ(m_bar->GetIconsWidth(), 16 + 18 * static_cast<int>(expected.size() - 1)) << c.name;
     }
-    CColorLabelMapper::SetLabelNames({});
+    GetColorLabelMapper().Clear();
 }
 
 TEST_F(StatusBarTest, FeaturesAndTheRotateOptionGateTheirIcons)
