@@ -51,6 +51,8 @@ public:
     void SetDataManagerFactory(ShellDataManagerFactory factory) { m_dataManagerFactory = std::move(factory); }
     /// Applies the colour scheme index (0-2) to the visual style.
     void SetColorSchemeLoader(std::function<void(int)> loader) { m_loadColorScheme = std::move(loader); }
+    /// How the about box is opened over an owner; the dialogs sit above the shell, so the program sets it.
+    void SetAboutBoxShower(std::function<void(HWND owner)> shower) { m_showAboutBox = std::move(shower); }
     /// Stops the catalogue request layer (the crash filter and exit use the same calls).
     void SetRequestLayerStop(std::function<void()> stop) { m_stopRequestLayer = std::move(stop); }
     /// Whether the tray window is made (off in tests that run without a window system).
@@ -85,7 +87,7 @@ public:
     COptions* GetFirstOptions();
     /// The host adapter of the component libraries, made at start-up.
     ComponentManagerHostAdapter* GetHostAdapter() const { return m_hostAdapter.get(); }
-    /// Shows the about box over the owner (a prompt until its dialog lands).
+    /// Shows the about box over the owner (a prompt with the product's texts when none was set).
     void ShowAboutBox(HWND owner);
     /// The start-up wizard when feature 4 is on (a prompt until its dialog lands).
     void ShowStartupWizard(HWND parent, std::int32_t first, std::int32_t second);
@@ -151,6 +153,7 @@ private:
     std::unique_ptr<CIdleDriver> m_idleDriver;
     CGlobalOptionsRef m_globalOptions;
     std::function<void(int)> m_loadColorScheme;
+    std::function<void(HWND)> m_showAboutBox;
     std::function<void()> m_stopRequestLayer;
     std::u16string m_languageId = u"1033";
     int m_colorScheme = 2;

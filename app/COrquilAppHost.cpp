@@ -164,7 +164,11 @@ void COrquilApp::StartIdleDriver()
 
 void COrquilApp::ShowAboutBox(HWND owner)
 {
-    // The about box comes with the common dialogs; until then its title and text as a message.
+    if (m_showAboutBox) {
+        m_showAboutBox(owner);
+        return;
+    }
+    // Without the dialog (a shell on its own, as in tests) its title and text as a message.
     const std::u16string title = orquil::lang::LoadString(kProductTitleString);
     std::u16string text = u"Orquil Vantor 7";
     for (UINT id : {1165u, 1166u, 1167u, 1168u}) {

@@ -246,10 +246,27 @@ std::u16string HelpFilePath()
     return orquil::text::Utf8ToUtf16((program.parent_path() / "OrquilVantor7.chm").string());
 }
 
-HWND HelpCallback(HWND, UINT kind, DWORD_PTR)
+namespace {
+std::function<void(HWND)>& HelpOpener()
+{
+    static std::function<void(HWND)> opener;
+    return opener;
+}
+} // namespace
+
+void SetHelpOpener(std::function<void(HWND window)> opener)
+{
+    HelpOpener() = std::move(opener);
+}
+
+HWND HelpCallback(HWND window, UINT kind, DWORD_PTR)
 {
     if (kind == 0)
         return nullptr;
+    if (HelpOpener()) {
+        HelpOpener()(window);
+        return nullptr;
+    }
     const std::u16string help = HelpFilePath();
     ShellOpen(help, std::filesystem::path(help).parent_path().u16string(), u"open");
     return nullptr;

@@ -53,9 +53,12 @@ BOOL SaveClipboardImageAs(HWND owner, const std::u16string& keyPath, const std::
 
 /// The help file beside the running program.
 std::u16string HelpFilePath();
-/// Opens the help file for the window (request kind 0: nothing) with the desktop's opener, the
-/// path as its own argument. The opener shows it, so there is never a help window to return.
+/// Opens the help for the window (request kind 0: nothing): through the opener the program set, else
+/// the help file with the desktop's opener, the path as its own argument. The opener shows it, so
+/// there is never a help window to return.
 HWND HelpCallback(HWND window, UINT kind, DWORD_PTR data);
+/// Sets how the program opens its help over a window; an empty function restores the help file.
+void SetHelpOpener(std::function<void(HWND window)> opener);
 /// Whether the shell shows file-name extensions: on this desktop it always does.
 BOOL IsShellShowingExtensions();
 /// Completes typed paths in the combo box's edit field from the file system.

@@ -2,15 +2,21 @@
 
 #include "app/COrquilApp.h"
 #include "app/LanguageStartUp.h"
+#include "app/ShellConstants.h"
+#include "app/ShellHelpers.h"
 #include "core/ui/DisplayProfiles.h"
 #include "core/ui/ScreenFunctions.h"
 #include "imageio/Image.h"
 #include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CWnd.h"
 #include "platform/widgets/CQtPromptService.h"
 #include "platform/window/PromptService.h"
 #include "ui/ColorSchemes.h"
 #include "ui/frame/COrquilVisualStyle.h"
+#include "ui/dialogs/AboutBox.h"
 #include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/HelpPages.h"
 
 #include <QApplication>
 
@@ -31,6 +37,20 @@ std::u16string CommandLineOf(int argc, char** argv)
             line += argument;
     }
     return line;
+}
+
+// The help pages' topic of the main program.
+constexpr char16_t kMainHelpTopic[] = u"OrquilVantor7";
+constexpr UINT kProductTitleString = 1034;
+
+void ShowProgramAboutBox(HWND owner)
+{
+    AboutBoxParams params;
+    params.parentWindow = orquil::widgets::WidgetFromHandle(owner);
+    params.productName = orquil::lang::LoadString(kProductTitleString);
+    params.versionString = kProductVersionText;
+    params.helpFile = kMainHelpTopic;
+    ShowAboutBox(params);
 }
 
 } // namespace
@@ -59,6 +79,9 @@ int main(int argc, char** argv)
         else
             COrquilVisualStyle::Install();
     });
+    app.SetColorSchemeLoader([](int scheme) { SetColorScheme(scheme); });
+    app.SetAboutBoxShower(ShowProgramAboutBox);
+    SetHelpOpener([](HWND window) { orquil::dialogs::ShowHelpTopic(window, kMainHelpTopic); });
     int exitCode = 1;
     if (app.InitInstance(commandLine)) {
         InstallEmbeddedJpegMakerNoteReader();

@@ -237,6 +237,18 @@ TEST(HelpersShell, HelpOpensTheHelpFileAsTheOpenersOwnArgument)
         EXPECT_EQ(opened(), std::vector<std::string>{orquil::text::Utf16ToUtf8(HelpFilePath())}) << c.kind;
     }
     EXPECT_EQ(std::filesystem::path(HelpFilePath()).filename(), "OrquilVantor7.chm");
+
+    // The program's own help opener takes over; the help file is no longer started.
+    std::vector<HWND> helpOver;
+    SetHelpOpener([&](HWND window) { helpOver.push_back(window); });
+    const HWND window = reinterpret_cast<HWND>(std::uintptr_t{0x42});
+    std::filesystem::remove(record);
+    EXPECT_EQ(HelpCallback(window, 0, 0), nullptr);
+    EXPECT_EQ(HelpCallback(window, 1, 7), nullptr);
+    SetHelpOpener({});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(helpOver, std::vector<HWND>{window}) << "kind 0 still asks for nothing";
+    EXPECT_TRUE(opened().empty());
     qputenv("PATH", oldPath);
 }
 

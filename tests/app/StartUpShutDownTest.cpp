@@ -237,3 +237,21 @@ TEST_F(StartUpShutDown, ColourSchemeIsClampedAsUnsigned)
         app->ExitInstance();
     }
 }
+
+TEST_F(StartUpShutDown, TheAboutBoxGoesToTheShowerTheProgramSet)
+{
+    auto app = MakeApp();
+    const HWND owner = reinterpret_cast<HWND>(std::uintptr_t{0x51});
+
+    // A shell on its own still tells the user what it is.
+    app->ShowAboutBox(owner);
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions()[0].owner, owner);
+    EXPECT_NE(prompts.Questions()[0].text.find(u"Orquil Vantor 7"), std::u16string::npos);
+
+    std::vector<HWND> shownOver;
+    app->SetAboutBoxShower([&](HWND over) { shownOver.push_back(over); });
+    app->ShowAboutBox(owner);
+    EXPECT_EQ(shownOver, std::vector<HWND>{owner});
+    EXPECT_EQ(prompts.Questions().size(), 1u) << "no message box once the dialog is there";
+}

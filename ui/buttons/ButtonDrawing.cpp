@@ -8,19 +8,6 @@
 
 namespace orquil::ui {
 
-CTLCOLORANSWER QueryParentColors(const QWidget* control, UINT message, HWND self)
-{
-    CTLCOLORANSWER answer;
-    answer.textColor = GetSysColor(COLOR_WINDOWTEXT);
-    answer.backColor = GetSysColor(COLOR_BTNFACE);
-    answer.brushColor = answer.backColor;
-    if (!control || !control->parentWidget())
-        return answer;
-    if (HWND parent = orquil::widgets::HandleFromWidget(control->parentWidget()))
-        SendMessageW(parent, message, reinterpret_cast<WPARAM>(&answer), reinterpret_cast<LPARAM>(self));
-    return answer;
-}
-
 void NotifyParentClicked(const QWidget* button, HWND self)
 {
     if (!button || !button->parentWidget())

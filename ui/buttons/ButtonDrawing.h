@@ -1,9 +1,10 @@
 #pragma once
 // What the program's buttons share: painting through an image-backed device context, the classic
-// unthemed push-button face, text on a device context and the parent's colour answer.
+// unthemed push-button face and text on a device context; the parent's colour answer is ui/CtlColor.h.
 
 #include "platform/gdi/CDC.h"
 #include "platform/window/WindowMessages.h"
+#include "ui/CtlColor.h"
 
 #include <QFont>
 #include <QImage>
@@ -11,23 +12,7 @@
 
 class QWidget;
 
-/// The colours a parent's WM_CTLCOLOR* answer leaves for the control's drawing. Our device
-/// contexts hold no text state, so the message carries this record as wParam in place of the DC
-/// (lParam is the control's handle); the parent writes the colours it wants into it, and the brush
-/// colour it would fill the background with.
-struct CTLCOLORANSWER {
-    COLORREF textColor = 0;
-    COLORREF backColor = 0xFFFFFF;
-    COLORREF brushColor = 0xFFFFFF;
-    bool transparent = false; // background mode TRANSPARENT rather than OPAQUE
-};
-
 namespace orquil::ui {
-
-/// Sends the control's nearest ancestor with a handle `message` (WM_CTLCOLORDLG and friends) and
-/// returns what it wrote. Without such a parent, or when it leaves the record alone, the answer is
-/// the default one: window text on the button face, opaque.
-CTLCOLORANSWER QueryParentColors(const QWidget* control, UINT message, HWND self);
 
 /// Button notification code of WM_COMMAND.
 inline constexpr WORD BN_CLICKED = 0;

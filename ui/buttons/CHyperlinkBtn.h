@@ -3,6 +3,7 @@
 // colour while the mouse is on the link, which shows the hand cursor. The parent hears of the
 // mouse entering and leaving the link.
 
+#include "platform/gdi/WinGdi.h"
 #include "platform/widgets/CWnd.h"
 
 #include <QFont>

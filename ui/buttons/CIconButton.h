@@ -2,6 +2,7 @@
 // A push button showing one of the program's alpha icons on the classic button face, with a tool
 // tip: the icon is drawn grey while the button is disabled and dark while the mouse is on it.
 
+#include "platform/gdi/WinGdi.h"
 #include "platform/widgets/CWnd.h"
 
 #include <QPushButton>

@@ -45,7 +45,7 @@ LRESULT CZELGroupBox::WindowProc(UINT message, WPARAM wParam, LPARAM)
 
 void CZELGroupBox::Draw(CDC* dc)
 {
-    const CTLCOLORANSWER colors = orquil::ui::QueryParentColors(this, WM_CTLCOLORDLG, GetSafeHwnd());
+    const orquil::ui::CtlColorAnswer colors = orquil::ui::AskParentColors(this, GetSafeHwnd(), WM_CTLCOLORDLG);
     HPEN pen = CreatePen(PS_SOLID, 1, BlendColorRef(colors.textColor, colors.backColor, 0.2));
     HGDIOBJ oldPen = dc->SelectObject(pen);
     HGDIOBJ oldBrush = dc->SelectObject(GetStockObject(NULL_BRUSH));

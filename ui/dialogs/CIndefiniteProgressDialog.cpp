@@ -1,7 +1,7 @@
 #include "ui/dialogs/CIndefiniteProgressDialog.h"
 
 #include "ui/dialogs/DialogServices.h"
-#include "ui/dialogs/StandInSnakeCtrl.h"
+#include "ui/taskpane/CEZSnakeCtrl.h"
 
 #include "core/ui/DialogTemplates.h"
 #include "platform/window/PromptService.h"
@@ -50,7 +50,7 @@ void CIndefiniteProgressDialog::OnInitDialog(QDialog* dialog)
     }
     // The template keeps a placeholder where the snake goes.
     QWidget* placeholder = FindDialogControl(dialog, kSnakeId);
-    m_snake = new orquil::dialogs::CStandInSnakeCtrl(placeholder ? placeholder->parentWidget() : dialog);
+    m_snake = new CEZSnakeCtrl(placeholder ? placeholder->parentWidget() : dialog);
     m_snake->setProperty(orquil::ui::kControlIdProperty, kSnakeId);
     if (placeholder) {
         QLayout* layout = placeholder->parentWidget() ? placeholder->parentWidget()->layout() : nullptr;

@@ -12,9 +12,7 @@ class QDialog;
 class QTimer;
 class QWidget;
 
-namespace orquil::dialogs {
-class CStandInSnakeCtrl;
-}
+class CEZSnakeCtrl;
 
 class CIndefiniteProgressDialog {
 public:
@@ -33,7 +31,7 @@ public:
     /// 0 when the worker's token ended it, IDCANCEL when the user did; -1 without the template.
     INT_PTR DoModal();
     /// The snake while the dialog runs (null otherwise).
-    orquil::dialogs::CStandInSnakeCtrl* GetSnake() const { return m_snake; }
+    CEZSnakeCtrl* GetSnake() const { return m_snake; }
 
 private:
     void OnInitDialog(QDialog* dialog);
@@ -44,6 +42,6 @@ private:
     QWidget* m_parent;
     BOOL m_hideCancel;
     CThreadStore::QuitThreadPtr m_token;
-    orquil::dialogs::CStandInSnakeCtrl* m_snake = nullptr;
+    CEZSnakeCtrl* m_snake = nullptr;
     bool m_endedByToken = false;
 };

@@ -10,10 +10,6 @@
 
 namespace orquil::edits {
 
-namespace {
-// Brushes answered through LRESULT carry this bit above the colour, so 0 stays "no answer".
-constexpr LRESULT BrushTag = LRESULT{1} << 32;
-} // namespace
 
 QColor ToQColor(COLORREF color)
 {
@@ -23,31 +19,6 @@ QColor ToQColor(COLORREF color)
 COLORREF FromQColor(const QColor& color)
 {
     return RGB(static_cast<BYTE>(color.red()), static_cast<BYTE>(color.green()), static_cast<BYTE>(color.blue()));
-}
-
-LRESULT MakeCtlColorBrush(COLORREF color)
-{
-    return BrushTag | static_cast<LRESULT>(color & 0xFFFFFF);
-}
-
-CtlColorAnswer AskParentColors(const QWidget* control, HWND self, UINT message)
-{
-    CtlColorAnswer answer;
-    const bool edit = message == WM_CTLCOLOREDIT;
-    // A fresh device context: black text on white.
-    answer.textColor = 0;
-    answer.backColor = 0xFFFFFF;
-    const LRESULT brush =
-        SendToParent(control, message, reinterpret_cast<WPARAM>(&answer), reinterpret_cast<LPARAM>(self));
-    if ((brush & BrushTag) != 0) {
-        answer.brushColor = static_cast<COLORREF>(brush & 0xFFFFFF);
-        return answer;
-    }
-    answer.textColor = GetSysColor(COLOR_WINDOWTEXT);
-    answer.backColor = GetSysColor(edit ? COLOR_WINDOW : COLOR_BTNFACE);
-    answer.brushColor = answer.backColor;
-    answer.transparent = false;
-    return answer;
 }
 
 void SetControlId(QWidget* control, int id)

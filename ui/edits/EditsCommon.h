@@ -1,9 +1,9 @@
 #pragma once
-// What the flat controls share: colour conversions, the colour question a control asks its parent
-// (as a dialog answers WM_CTLCOLOREDIT, WM_CTLCOLORSTATIC and WM_CTLCOLORDLG), control ids and the
-// notifications a control sends to its parent.
+// What the flat controls share: colour conversions, control ids and the notifications a control
+// sends to its parent.
 
 #include "platform/base/WinTypes.h"
+#include "ui/CtlColor.h"
 
 #include <QColor>
 
@@ -30,22 +30,10 @@ inline constexpr COLORREF NoColor = static_cast<COLORREF>(-1);
 QColor ToQColor(COLORREF color);
 COLORREF FromQColor(const QColor& color);
 
-/// The colours a parent sets on the device context it is handed with WM_CTLCOLOR*: the text and
-/// background colour, and the brush it answers (the fill of the control's background).
-struct CtlColorAnswer {
-    COLORREF textColor = 0;
-    COLORREF backColor = 0xFFFFFF;
-    COLORREF brushColor = 0xFFFFFF;
-    bool transparent = false;
-};
-
-/// A parent's answer to WM_CTLCOLOR*: wParam points at the CtlColorAnswer (the device context),
-/// lParam is the control's handle; the parent sets the colours and answers a brush made with
-/// MakeCtlColorBrush. 0 means the parent left the message to the default handling.
-LRESULT MakeCtlColorBrush(COLORREF color);
-/// Asks the control's parent; without an answer the system defaults of the message (window text
-/// on the window colour for edits, on the button face otherwise).
-CtlColorAnswer AskParentColors(const QWidget* control, HWND self, UINT message);
+// The parent's colour answer is the one of the whole user interface.
+using orquil::ui::AskParentColors;
+using orquil::ui::CtlColorAnswer;
+using orquil::ui::MakeCtlColorBrush;
 
 /// The control id kept on the widget (the `controlId` property).
 void SetControlId(QWidget* control, int id);

@@ -40,10 +40,10 @@ CRecordingParent::CRecordingParent(COLORREF text, COLORREF back) : textColor(tex
 LRESULT CRecordingParent::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_CTLCOLORDLG) {
-        auto* answer = reinterpret_cast<CTLCOLORANSWER*>(wParam);
+        auto* answer = reinterpret_cast<orquil::ui::CtlColorAnswer*>(wParam);
         answer->textColor = textColor;
         answer->backColor = backColor;
-        return 1;
+        return orquil::ui::MakeCtlColorBrush(backColor);
     }
     messages.push_back(Message{message, wParam, lParam});
     if (onMessage)

@@ -8,7 +8,7 @@
 #include "ui/dialogs/CNoBeepMessageBox.h"
 #include "ui/dialogs/CSimpleSplitter.h"
 #include "ui/dialogs/DialogServices.h"
-#include "ui/dialogs/StandInSnakeCtrl.h"
+#include "ui/taskpane/CEZSnakeCtrl.h"
 
 #include "core/ui/DialogTemplates.h"
 #include "platform/window/PromptService.h"
@@ -261,7 +261,7 @@ TEST_F(QuietBoxTest, TheWaitingDialogEndsAfterTheWorkerAndCancelStopsTheWorker)
         });
         ModalScript script;
         bool cancelHidden = false;
-        int steps = 0;
+        bool moved = false;
         script.Then([&](QDialog* dialog) {
             cancelHidden = FindDialogControl(dialog, IDCANCEL)->isHidden();
             EXPECT_EQ(orquil::dialogs::ControlText(FindDialogControl(dialog, CIndefiniteProgressDialog::kMessageId)),
@@ -272,14 +272,15 @@ TEST_F(QuietBoxTest, TheWaitingDialogEndsAfterTheWorkerAndCancelStopsTheWorker)
             EXPECT_EQ(snake->GetSnakeSize(), 40);
             EXPECT_EQ(snake->GetBkColor(), RGB(192, 192, 192));
             EXPECT_EQ(snake->GetHeadColor(), RGB(10, 10, 10));
+            const int before = snake->GetPos();
             QTest::qWait(40);
-            steps = snake->GetStepCount();
+            moved = snake->GetPos() != before;
             release = true;
         });
         EXPECT_EQ(progress.DoModal(), 0);
         worker.join();
         EXPECT_TRUE(cancelHidden);
-        EXPECT_GT(steps, 0);
+        EXPECT_TRUE(moved);
     }
     {
         CIndefiniteProgressDialog progress(u"Please wait", u"Copying", nullptr, FALSE);
