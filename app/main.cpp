@@ -79,7 +79,6 @@ int main(int argc, char** argv)
         else
             COrquilVisualStyle::Install();
     });
-    app.SetColorSchemeLoader([](int scheme) { SetColorScheme(scheme); });
     app.SetAboutBoxShower(ShowProgramAboutBox);
     SetHelpOpener([](HWND window) { orquil::dialogs::ShowHelpTopic(window, kMainHelpTopic); });
     int exitCode = 1;
