@@ -374,6 +374,8 @@ void CTrayWnd::StartAssociationCheck()
     AssociationCheckSetup setup;
     setup.mimeTypes = m_host.GetImageMimeTypes();
     setup.viewerProgram = m_host.GetProgramFolder() / orquil::text::Utf16ToUtf8(kViewerExecutable);
+    if (!m_host.HasViewerProgram(setup.viewerProgram))
+        return;
     setup.displayName = orquil::text::Utf16ToUtf8(kProductName);
     const HWND self = GetSafeHwnd();
     // The thread holds its own reference to the option group, and exit waits for it.

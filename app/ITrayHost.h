@@ -47,6 +47,9 @@ public:
     virtual std::filesystem::path GetProgramFolder() = 0;
     /// The image MIME types the decoders open.
     virtual std::vector<std::string> GetImageMimeTypes() = 0;
+    /// Whether the stand-alone viewer is installed: image types are never handed to a program that
+    /// is not there.
+    virtual bool HasViewerProgram(const std::filesystem::path& viewer) { return std::filesystem::is_regular_file(viewer); }
 };
 
 /// The notification-area icon. Activations arrive as the mouse messages of the tray call-back

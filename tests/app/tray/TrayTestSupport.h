@@ -75,7 +75,9 @@ public:
     void RunForwardedRequest(std::u16string_view text) override { requests.emplace_back(text); }
     std::filesystem::path GetProgramFolder() override { return "/opt/orquil"; }
     std::vector<std::string> GetImageMimeTypes() override { return mimeTypes; }
+    bool HasViewerProgram(const std::filesystem::path&) override { return viewerInstalled; }
 
+    bool viewerInstalled = true;
     CGlobalOptionsRef options;
     std::vector<std::string> calls;
     std::vector<std::u16string> requests;

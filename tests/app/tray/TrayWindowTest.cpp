@@ -311,6 +311,20 @@ TEST_F(TrayWindowTest, NoAssociationCheckWhenSwitchedOff)
     orquil::SetCommandRunner(previous);
 }
 
+TEST_F(TrayWindowTest, NoAssociationCheckWithoutTheViewerProgram)
+{
+    FakeMimeRunner runner("other.desktop");
+    orquil::CommandRunner* previous = orquil::SetCommandRunner(&runner);
+    host.viewerInstalled = false;
+    host.options->Values().VerifyFileAssocs = 1;
+    Create();
+    EXPECT_FALSE(tray->IsAssociationCheckRunning());
+    tray.reset();
+    EXPECT_EQ(runner.calls.load(), 0);
+    EXPECT_EQ(host.options->Values().VerifyFileAssocs, 1u); // asked again once the viewer is there
+    orquil::SetCommandRunner(previous);
+}
+
 TEST_F(TrayWindowTest, AssociationCheckAsksOnTheWindowThreadAndStoresNo)
 {
     FakeMimeRunner runner("other.desktop");
