@@ -127,10 +127,10 @@ void CHScrollListBox::ResetContent()
 
 int CHScrollListBox::Dir(UINT attributes, std::u16string_view pathSpec)
 {
-    const QString spec = orquil::edits::ToQString(pathSpec);
-    const qsizetype slash = spec.lastIndexOf(QLatin1Char('/'));
-    const QString folder = slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : spec.left(slash));
-    const QString pattern = slash < 0 ? spec : spec.mid(slash + 1);
+    const QString wanted = orquil::edits::ToQString(pathSpec);
+    const qsizetype slash = wanted.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : wanted.left(slash));
+    const QString pattern = slash < 0 ? wanted : wanted.mid(slash + 1);
     QDir dir(folder);
     if (!dir.exists() || !dir.isReadable())
         return LB_ERR;

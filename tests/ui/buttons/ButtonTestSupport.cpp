@@ -56,7 +56,7 @@ void CRecordingParent::OnPaint(CDC* dc)
     FillSolidRect(dc, GetClientRect(), backColor);
 }
 
-std::vector<BYTE> MakeIconFile(const std::vector<IconImageSpec>& images)
+std::vector<BYTE> MakeIconFile(const std::vector<TestIconImage>& images)
 {
     std::vector<BYTE> file(6 + 16 * images.size());
     auto put16 = [&](std::size_t at, unsigned v) {
@@ -70,37 +70,37 @@ std::vector<BYTE> MakeIconFile(const std::vector<IconImageSpec>& images)
     put16(2, 1);
     put16(4, static_cast<unsigned>(images.size()));
     for (std::size_t n = 0; n < images.size(); ++n) {
-        const IconImageSpec& spec = images[n];
-        const std::size_t colorRow = DibStride(spec.width, spec.bitCount);
-        const std::size_t maskRow = DibStride(spec.width, 1);
-        const std::size_t palette = spec.bitCount <= 8 ? (4u << spec.bitCount) : 0;
-        std::vector<BYTE> image(40 + palette + (colorRow + maskRow) * spec.height);
+        const TestIconImage& layout = images[n];
+        const std::size_t colorRow = DibStride(layout.width, layout.bitCount);
+        const std::size_t maskRow = DibStride(layout.width, 1);
+        const std::size_t palette = layout.bitCount <= 8 ? (4u << layout.bitCount) : 0;
+        std::vector<BYTE> image(40 + palette + (colorRow + maskRow) * layout.height);
         BITMAPINFOHEADER header{};
         header.biSize = 40;
-        header.biWidth = spec.width;
-        header.biHeight = spec.height * 2;
+        header.biWidth = layout.width;
+        header.biHeight = layout.height * 2;
         header.biPlanes = 1;
-        header.biBitCount = static_cast<WORD>(spec.bitCount);
+        header.biBitCount = static_cast<WORD>(layout.bitCount);
         std::memcpy(image.data(), &header, sizeof header);
         BYTE* color = image.data() + 40 + palette;
-        BYTE* mask = color + colorRow * spec.height;
-        for (int y = 0; y < spec.height; ++y) {
-            const int memoryRow = spec.height - 1 - y;
-            for (int x = 0; x < spec.width && spec.bitCount == 32; ++x) {
-                const auto bgra = spec.pixel ? spec.pixel(x, y) : std::array<BYTE, 4>{0, 0, 0, 255};
+        BYTE* mask = color + colorRow * layout.height;
+        for (int y = 0; y < layout.height; ++y) {
+            const int memoryRow = layout.height - 1 - y;
+            for (int x = 0; x < layout.width && layout.bitCount == 32; ++x) {
+                const auto bgra = layout.pixel ? layout.pixel(x, y) : std::array<BYTE, 4>{0, 0, 0, 255};
                 std::memcpy(color + memoryRow * colorRow + 4 * x, bgra.data(), 4);
             }
-            for (int x = 0; x < spec.width; ++x) {
-                if (spec.masked && spec.masked(x, y))
+            for (int x = 0; x < layout.width; ++x) {
+                if (layout.masked && layout.masked(x, y))
                     mask[memoryRow * maskRow + x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
             }
         }
-        image.resize(image.size() - std::min(spec.cutBytes, image.size()));
+        image.resize(image.size() - std::min(layout.cutBytes, image.size()));
         const std::size_t entry = 6 + 16 * n;
-        file[entry] = static_cast<BYTE>(spec.width);
-        file[entry + 1] = static_cast<BYTE>(spec.height);
+        file[entry] = static_cast<BYTE>(layout.width);
+        file[entry + 1] = static_cast<BYTE>(layout.height);
         put16(entry + 4, 1);
-        put16(entry + 6, static_cast<unsigned>(spec.bitCount));
+        put16(entry + 6, static_cast<unsigned>(layout.bitCount));
         put32(entry + 8, static_cast<std::uint32_t>(image.size()));
         put32(entry + 12, static_cast<std::uint32_t>(file.size()));
         file.insert(file.end(), image.begin(), image.end());

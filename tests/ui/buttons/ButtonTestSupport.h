@@ -40,7 +40,7 @@ protected:
 };
 
 /// One 32-bit image of an icon file: size, BGRA of each pixel (x, y from the top), mask bit.
-struct IconImageSpec {
+struct TestIconImage {
     int width = 16;
     int height = 16;
     int bitCount = 32;
@@ -48,7 +48,7 @@ struct IconImageSpec {
     std::function<bool(int x, int y)> masked;
     std::size_t cutBytes = 0; // bytes left off the end of the image (a damaged entry)
 };
-std::vector<BYTE> MakeIconFile(const std::vector<IconImageSpec>& images);
+std::vector<BYTE> MakeIconFile(const std::vector<TestIconImage>& images);
 
 /// The pixel of an image as a COLORREF.
 COLORREF PixelAt(const QImage& image, int x, int y);

@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         orquil::test::ButtonsApp();
-        orquil::test::IconImageSpec icon;
+        orquil::test::TestIconImage icon;
         icon.pixel = [](int, int) { return std::array<BYTE, 4>{40, 80, 160, 255}; };
         const std::vector<BYTE> file = orquil::test::MakeIconFile({icon});
         orquil::ui::SetIconFileSource([file](UINT id) { return id == 400 ? file : std::vector<BYTE>{}; });

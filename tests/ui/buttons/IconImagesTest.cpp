@@ -18,7 +18,7 @@
 
 namespace {
 
-using orquil::test::IconImageSpec;
+using orquil::test::TestIconImage;
 using orquil::test::MakeIconFile;
 using orquil::test::PixelAt;
 
@@ -41,20 +41,20 @@ std::array<BYTE, 4> SectionPixel(HBITMAP bitmap, int x, int y)
 
 // A 16 x 16 icon: a distinct colour in the top-left pixel, the rest opaque grey; the bottom-right
 // pixel masked and transparent.
-IconImageSpec Sample(int size = 16, int bitCount = 32)
+TestIconImage Sample(int size = 16, int bitCount = 32)
 {
-    IconImageSpec spec;
-    spec.width = spec.height = size;
-    spec.bitCount = bitCount;
-    spec.pixel = [size](int x, int y) {
+    TestIconImage layout;
+    layout.width = layout.height = size;
+    layout.bitCount = bitCount;
+    layout.pixel = [size](int x, int y) {
         if (x == 0 && y == 0)
             return Bgra(10, 20, 30, 255);
         if (x == size - 1 && y == size - 1)
             return Bgra(0, 0, 0, 0);
         return Bgra(128, 128, 128, 255);
     };
-    spec.masked = [size](int x, int y) { return x == size - 1 && y == size - 1; };
-    return spec;
+    layout.masked = [size](int x, int y) { return x == size - 1 && y == size - 1; };
+    return layout;
 }
 
 class IconImagesTest : public ::testing::Test {
@@ -70,11 +70,11 @@ protected:
 
 TEST_F(IconImagesTest, LoadsOnlyA32BitImageOfTheSizeAsked)
 {
-    IconImageSpec cut = Sample();
+    TestIconImage cut = Sample();
     cut.cutBytes = 8; // the AND mask runs past the entry
     const struct {
         const char* name;
-        std::vector<IconImageSpec> images;
+        std::vector<TestIconImage> images;
         int size;
         bool withMask;
         bool found;
@@ -108,10 +108,10 @@ TEST_F(IconImagesTest, LoadsOnlyA32BitImageOfTheSizeAsked)
 TEST_F(IconImagesTest, DrawsEachLookOverTheBackground)
 {
     // One pixel of B 50, G 100, R 200, drawn opaque, and one fully transparent pixel.
-    IconImageSpec spec;
-    spec.width = spec.height = 2;
-    spec.pixel = [](int x, int) { return x == 0 ? Bgra(50, 100, 200, 255) : Bgra(50, 100, 200, 0); };
-    const std::vector<BYTE> file = MakeIconFile({spec});
+    TestIconImage layout;
+    layout.width = layout.height = 2;
+    layout.pixel = [](int x, int) { return x == 0 ? Bgra(50, 100, 200, 255) : Bgra(50, 100, 200, 0); };
+    const std::vector<BYTE> file = MakeIconFile({layout});
     HBITMAP image = LoadIconBitmapFromFile(file, 2, 2);
     ASSERT_NE(image, nullptr);
 
@@ -148,13 +148,13 @@ TEST_F(IconImagesTest, DrawsEachLookOverTheBackground)
 
 TEST_F(IconImagesTest, ComposesAnIconOnABackgroundWithItsMask)
 {
-    IconImageSpec spec = Sample();
-    spec.pixel = [](int x, int y) {
+    TestIconImage layout = Sample();
+    layout.pixel = [](int x, int y) {
         if (x == 15 && y == 15)
             return Bgra(0, 0, 0, 0);
         return x == 1 ? Bgra(0, 0, 255, 128) : Bgra(10, 20, 30, 255);
     };
-    ServeIcon(300, MakeIconFile({spec}));
+    ServeIcon(300, MakeIconFile({layout}));
     const QImage icon = MakeIconOnBackground(nullptr, 300, 16, 16, RGB(0, 0, 255));
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(icon.pixel(0, 0), qRgba(30, 20, 10, 255));
