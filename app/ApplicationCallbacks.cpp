@@ -23,13 +23,13 @@ constexpr UINT kRestoreOriginalsQuestionString = 21487;
 constexpr UINT kOriginalsTitleString = 57344;
 
 /// The first frame's option set, null while no frame exists.
-COptions* FirstOptions()
+StandInOptionSet* FirstOptions()
 {
     COrquilApp* app = COrquilApp::Get();
     return app ? app->GetFirstOptions() : nullptr;
 }
 
-template <class Read> void WithOptions(COptions* options, Read read)
+template <class Read> void WithOptions(StandInOptionSet* options, Read read)
 {
     if (options) {
         std::lock_guard lock(options->Lock());
@@ -114,7 +114,7 @@ void CloseApplication()
 
 void GetDriveExclusionOptions(int* removable, int* cdDrives)
 {
-    WithFirstOptions([&](COptions& options) {
+    WithFirstOptions([&](StandInOptionSet& options) {
         if (removable)
             *removable = static_cast<int>(options.GetFileListOptions().AlwaysExcludeRemovableDrives);
         if (cdDrives)
@@ -125,7 +125,7 @@ void GetDriveExclusionOptions(int* removable, int* cdDrives)
 int GetShowXmpFiles()
 {
     int value = 0;
-    WithFirstOptions([&](COptions& options) { value = static_cast<int>(options.GetFileListOptions().ShowXmpFiles); });
+    WithFirstOptions([&](StandInOptionSet& options) { value = static_cast<int>(options.GetFileListOptions().ShowXmpFiles); });
     return value;
 }
 
@@ -138,7 +138,7 @@ int GetSaveOriginals()
 {
     int value = 0;
     WithFirstOptions(
-        [&](COptions& options) { value = static_cast<int>(options.GetFileOperationOptions().SaveOriginals); });
+        [&](StandInOptionSet& options) { value = static_cast<int>(options.GetFileOperationOptions().SaveOriginals); });
     return value;
 }
 
@@ -148,7 +148,7 @@ void GetGenerateHighQualityThumb(int* value)
         return;
     *value = 1;
     WithFirstOptions(
-        [&](COptions& options) { *value = static_cast<int>(options.GetFileListOptions().GenerateHighQualityThumb); });
+        [&](StandInOptionSet& options) { *value = static_cast<int>(options.GetFileListOptions().GenerateHighQualityThumb); });
 }
 
 void GetUseSmartCompare(int* value)
@@ -156,7 +156,7 @@ void GetUseSmartCompare(int* value)
     if (!value)
         return;
     WithFirstOptions(
-        [&](COptions& options) { *value = static_cast<int>(options.GetFileListOptions().UseSmartCompare); });
+        [&](StandInOptionSet& options) { *value = static_cast<int>(options.GetFileListOptions().UseSmartCompare); });
 }
 
 CBackgroundEngine* GetBackgroundEngine()
@@ -205,7 +205,7 @@ int GetUseRawEmbeddedPreview()
 {
     int value = 0;
     WithFirstOptions(
-        [&](COptions& options) { value = static_cast<int>(options.GetDisplayOptions().UseRAWEmbeddedPreview); });
+        [&](StandInOptionSet& options) { value = static_cast<int>(options.GetDisplayOptions().UseRAWEmbeddedPreview); });
     return value;
 }
 
@@ -231,7 +231,7 @@ int GetEmbedPendingForTagged()
     int value = 0;
     COrquilApp* app = COrquilApp::Get();
     WithOptions(app ? app->GetActiveOptions() : nullptr,
-        [&](COptions& options) { value = static_cast<int>(options.GetFileListOptions().EmbedPendingForTagged); });
+        [&](StandInOptionSet& options) { value = static_cast<int>(options.GetFileListOptions().EmbedPendingForTagged); });
     return value;
 }
 

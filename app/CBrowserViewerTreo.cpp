@@ -43,7 +43,7 @@ void CBrowserViewerTreo::CancelJobsAndWait()
     }
 }
 
-CBrowserViewerTreo* CBrowserViewerTreoTable::NewFamily(const std::u16string& basePath, COptions* options)
+CBrowserViewerTreo* CBrowserViewerTreoTable::NewFamily(const std::u16string& basePath, StandInOptionSet* options)
 {
     const DWORD maxThumbSize = options ? options->GetThumbnailOptions().StoreMaxThumbSize : 0;
     IShellDataManager* dataManager = m_host.GetOrCreateDataManager(basePath, kFamilyDataManagerName, maxThumbSize);
@@ -53,21 +53,21 @@ CBrowserViewerTreo* CBrowserViewerTreoTable::NewFamily(const std::u16string& bas
 }
 
 CBrowser* CBrowserViewerTreoTable::MakeBrowser(CBrowserViewerTreo& family, CDBNotificationHandlers* handlers,
-                                               COptions* options)
+                                               StandInOptionSet* options)
 {
     return new CBrowser(handlers, options, family.m_dataManager, &family.m_browseManager, &family.m_thumbnailCache,
                         &family.m_geoTagMap, &family.m_secondMonitorBar);
 }
 
 Viewer* CBrowserViewerTreoTable::MakeViewer(CBrowserViewerTreo& family, CDBNotificationHandlers* handlers,
-                                            COptions* options)
+                                            StandInOptionSet* options)
 {
     return new Viewer(handlers, options, family.m_dataManager, &family.m_browseManager, &family.m_thumbnailCache,
                       &family.m_secondMonitorBar);
 }
 
 COnlineFrameWnd* CBrowserViewerTreoTable::MakeOnlineFrame(CBrowserViewerTreo& family, CDBNotificationHandlers* handlers,
-                                                          COptions* options)
+                                                          StandInOptionSet* options)
 {
     auto* frame = new COnlineFrameWnd(&family, handlers, options);
     family.m_onlineFrame = frame;
@@ -77,7 +77,7 @@ COnlineFrameWnd* CBrowserViewerTreoTable::MakeOnlineFrame(CBrowserViewerTreo& fa
 }
 
 CBrowser* CBrowserViewerTreoTable::CreateBrowserFamily(const std::u16string& basePath,
-                                                       CDBNotificationHandlers* handlers, COptions* options)
+                                                       CDBNotificationHandlers* handlers, StandInOptionSet* options)
 {
     CBrowserViewerTreo* family = NewFamily(basePath, options);
     if (!family)
@@ -88,7 +88,7 @@ CBrowser* CBrowserViewerTreoTable::CreateBrowserFamily(const std::u16string& bas
 }
 
 Viewer* CBrowserViewerTreoTable::CreateViewerFamily(const std::u16string& basePath, CDBNotificationHandlers* handlers,
-                                                    COptions* options)
+                                                    StandInOptionSet* options)
 {
     CBrowserViewerTreo* family = NewFamily(basePath, options);
     if (!family)

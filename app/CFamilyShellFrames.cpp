@@ -75,13 +75,13 @@ void CFamilyShellFrames::LoadPlugIns(int kindMask)
         m_frames.LoadPlugIns(2);
 }
 
-COptions* CFamilyShellFrames::GetFrameOptions(HWND frame)
+StandInOptionSet* CFamilyShellFrames::GetFrameOptions(HWND frame)
 {
     CShellFrame* found = FrameOf(frame);
     return found ? found->GetFrameOptions() : nullptr;
 }
 
-COptions* CFamilyShellFrames::GetFirstOptions()
+StandInOptionSet* CFamilyShellFrames::GetFirstOptions()
 {
     auto& options = m_frames.GetOptionsTable();
     return options.GetCount() > 0 ? options.GetAt(0) : nullptr;

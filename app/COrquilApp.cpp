@@ -207,7 +207,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
 
     {
         // Read as unsigned, so a negative value gives the dark scheme too.
-        COptions options(kProgramKey);
+        StandInOptionSet options(kProgramKey);
         m_colorScheme = static_cast<int>(std::min<DWORD>(options.GetGenericOptions().ColorScheme, 2u));
     }
     if (m_loadColorScheme)

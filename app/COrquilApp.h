@@ -84,7 +84,7 @@ public:
     IShellDataManager* GetDataManager(const std::u16string& basePath, int value);
     IShellFrames* GetFrames() const { return m_frames.get(); }
     /// The first frame's option set; null while no frame exists.
-    COptions* GetFirstOptions();
+    StandInOptionSet* GetFirstOptions();
     /// The host adapter of the component libraries, made at start-up.
     ComponentManagerHostAdapter* GetHostAdapter() const { return m_hostAdapter.get(); }
     /// Shows the about box over the owner (a prompt with the product's texts when none was set).
@@ -140,7 +140,7 @@ private:
     void InstallBarServices();
     /// Runs the frames' idle work whenever the event loop has nothing else to do.
     void StartIdleDriver();
-    DWORD ReadGlobalValue(DWORD CGlobalOptions::*value);
+    DWORD ReadGlobalValue(DWORD StandInGlobalOptions::*value);
 
     std::filesystem::path m_executable;
     std::unique_ptr<CRegistrySettings> m_settings;

@@ -247,7 +247,7 @@ BOOL COrquilApp::ProcessCommandLine(StartupCommandInfo& info, std::u16string_vie
             if (develop)
                 request.flags |= ViewerOpenRequest::DevelopMode;
             if (files.size() == 1) {
-                if (COptions* options = frames->GetFrameOptions(viewer)) {
+                if (StandInOptionSet* options = frames->GetFrameOptions(viewer)) {
                     std::lock_guard lock(options->Lock());
                     if (options->GetViewerOptions().ViewerViewAll)
                         request.flags |= ViewerOpenRequest::ViewAll;
@@ -283,9 +283,9 @@ HWND COrquilApp::OpenViewer(const StartupCommandInfo& info)
     const HWND viewer = m_frames->NewViewerFrame(false);
     if (!viewer)
         return nullptr;
-    if (COptions* options = m_frames->GetFrameOptions(viewer)) {
+    if (StandInOptionSet* options = m_frames->GetFrameOptions(viewer)) {
         std::lock_guard lock(options->Lock());
-        CViewerOptions& viewerOptions = options->GetViewerOptions();
+        StandInViewerOptions& viewerOptions = options->GetViewerOptions();
         if (info.slideShow)
             viewerOptions.ViewerSSAuto = 2;
         if (info.fullScreen)
@@ -406,7 +406,7 @@ BOOL COrquilApp::RunOpenRequest(std::u16string_view verb, std::u16string_view ar
         return FALSE;
     DWORD startupMode = 1;
     DWORD viewAll = 0;
-    if (COptions* options = m_frames->GetFrameOptions(viewer)) {
+    if (StandInOptionSet* options = m_frames->GetFrameOptions(viewer)) {
         std::lock_guard lock(options->Lock());
         startupMode = options->GetViewerOptions().ViewerStartupMode;
         viewAll = options->GetViewerOptions().ViewerViewAll;

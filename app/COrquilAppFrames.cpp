@@ -156,7 +156,7 @@ CBrowser* COrquilAppFrames::FindActiveBrowser() const
     return nullptr;
 }
 
-COptions* COrquilAppFrames::GetActiveOptions() const
+StandInOptionSet* COrquilAppFrames::GetActiveOptions() const
 {
     QWidget* foreground = QApplication::activeWindow();
     for (CBrowserViewerTreo* family : m_families) {
@@ -259,7 +259,7 @@ void COrquilAppFrames::GetCatalogFilePath(std::u16string& path, bool reload)
 
 // ---- Creation ----
 
-void COrquilAppFrames::ApplyColorScheme(COptions& options)
+void COrquilAppFrames::ApplyColorScheme(StandInOptionSet& options)
 {
     m_colorSchemeIndex = std::min<DWORD>(options.GetGenericOptions().ColorScheme, kMaxColorScheme);
     m_host.LoadColorScheme(m_colorSchemeIndex);
@@ -301,7 +301,7 @@ CBrowser* COrquilAppFrames::NewBrowserFrame(const DirEntryRefCountPtr& entry, bo
                 SetFeatureEnabled(online.feature, FALSE);
         }
     }
-    auto* options = new COptions(kProgramKeyPath);
+    auto* options = new StandInOptionSet(kProgramKeyPath);
     m_options.Add(options);
     ApplyColorScheme(*options);
     EnsureBackgroundEngine(basePath);
@@ -325,7 +325,7 @@ Viewer* COrquilAppFrames::NewViewerFrame(bool forceNew)
     SaveKeyboardShortcuts();
     if (!m_plugInsLoaded)
         LoadPlugIns(1);
-    auto options = std::make_unique<COptions>(kProgramKeyPath);
+    auto options = std::make_unique<StandInOptionSet>(kProgramKeyPath);
     const DWORD startupMode = options->GetViewerOptions().ViewerStartupMode;
     ApplyColorScheme(*options);
     EnsureBackgroundEngine(basePath);
@@ -340,7 +340,7 @@ Viewer* COrquilAppFrames::NewViewerFrame(bool forceNew)
         }
     }
     if (!viewer) {
-        COptions* kept = options.release();
+        StandInOptionSet* kept = options.release();
         m_options.Add(kept);
         viewer = m_families.CreateViewerFamily(basePath, m_catalogHandlers.get(), kept);
         if (!viewer)

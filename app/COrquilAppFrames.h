@@ -38,7 +38,7 @@ public:
     static COrquilAppFrames* Get();
 
     CBrowserViewerTreoTable& GetFamilies() { return m_families; }
-    Table<COptions, COptions*>& GetOptionsTable() { return m_options; }
+    Table<StandInOptionSet, StandInOptionSet*>& GetOptionsTable() { return m_options; }
     bool ArePlugInsLoaded() const { return m_plugInsLoaded != 0; }
 
     // Enumeration and lookup.
@@ -48,7 +48,7 @@ public:
     std::vector<CBrowser*> GetBrowserList() const;
     std::vector<Viewer*> GetViewerList() const;
     CBrowser* FindActiveBrowser() const;
-    COptions* GetActiveOptions() const;
+    StandInOptionSet* GetActiveOptions() const;
     /// The visible, not minimised viewers and then Manage frames.
     void GetShownFrames(std::vector<QWidget*>& frames) const;
     int CountBrowserFrames() const;
@@ -152,13 +152,13 @@ public:
 
 private:
     void FamilyClosed();
-    void ApplyColorScheme(COptions& options);
+    void ApplyColorScheme(StandInOptionSet& options);
     void EnsureBackgroundEngine(const std::u16string& basePath);
     static void MarkFrameWindow(QWidget* frame);
 
     IAppFrameHost& m_host;
     CBrowserViewerTreoTable m_families;
-    Table<COptions, COptions*> m_options;
+    Table<StandInOptionSet, StandInOptionSet*> m_options;
     std::unique_ptr<CDBNotificationHandlers> m_catalogHandlers;
     std::int32_t m_catalogRegistration = 0;
     std::u16string m_catalogFilePath;

@@ -30,7 +30,7 @@ bool IsRefusedPlugInName(const std::u16string& fileName)
 
 } // namespace
 
-DWORD COrquilApp::ReadGlobalValue(DWORD CGlobalOptions::*value)
+DWORD COrquilApp::ReadGlobalValue(DWORD StandInGlobalOptions::*value)
 {
     CGlobalOptionsRef global = GetGlobalOptions();
     std::lock_guard lock(global->Lock());
@@ -60,17 +60,17 @@ void COrquilApp::ReleaseDataManager(IShellDataManager* keep)
 
 DWORD COrquilApp::GetRunInTray()
 {
-    return ReadGlobalValue(&CGlobalOptions::RunInTray);
+    return ReadGlobalValue(&StandInGlobalOptions::RunInTray);
 }
 
 DWORD COrquilApp::GetShowTrayIcon()
 {
-    return ReadGlobalValue(&CGlobalOptions::ShowTrayIcon);
+    return ReadGlobalValue(&StandInGlobalOptions::ShowTrayIcon);
 }
 
 DWORD COrquilApp::GetUseExceptionFilter()
 {
-    return ReadGlobalValue(&CGlobalOptions::UseExceptionFilter);
+    return ReadGlobalValue(&StandInGlobalOptions::UseExceptionFilter);
 }
 
 std::u16string COrquilApp::GetCatalogFileOption()
@@ -144,7 +144,7 @@ int COrquilApp::StartCatalogRequests(CDBNotificationHandlers* handlers)
     return InitDatabaseRequestManager(handlers);
 }
 
-COptions* COrquilApp::GetFirstOptions()
+StandInOptionSet* COrquilApp::GetFirstOptions()
 {
     auto& options = GetOptionsTable();
     return options.GetCount() > 0 ? options.GetAt(0) : nullptr;

@@ -214,7 +214,7 @@ BOOL SaveClipboardImageAs(HWND owner, const std::u16string& keyPath, const std::
     if (!picture)
         return FALSE;
     COrquilAppFrames* frames = COrquilAppFrames::Get();
-    COptions* options = frames ? frames->GetActiveOptions() : nullptr;
+    StandInOptionSet* options = frames ? frames->GetActiveOptions() : nullptr;
     SaveAsRequest request;
     request.resourceModule = orquil::lang::GetResourceHandle();
     request.ownerWindow = owner;

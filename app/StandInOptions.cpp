@@ -34,7 +34,7 @@ std::u16string TrimSpaces(std::u16string_view text)
 
 } // namespace
 
-COptions::COptions(const std::u16string& programKey) : m_programKey(programKey)
+StandInOptionSet::StandInOptionSet(const std::u16string& programKey) : m_programKey(programKey)
 {
     CRegistrySettings settings;
     OpenOptionKeys(settings, programKey);
@@ -56,7 +56,7 @@ COptions::COptions(const std::u16string& programKey) : m_programKey(programKey)
     ReadOption(settings, u"StoreMaxThumbSize", m_thumbnail.StoreMaxThumbSize);
 }
 
-void COptions::SaveValue(const char16_t* name, DWORD value)
+void StandInOptionSet::SaveValue(const char16_t* name, DWORD value)
 {
     CRegistrySettings settings;
     OpenOptionKeys(settings, m_programKey);

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-struct CViewerOptions {
+struct StandInViewerOptions {
     DWORD ViewerFullScreenMode = 0;
     DWORD ViewerSSAuto = 0;
     DWORD ViewerSSSequenceMode = 0;
@@ -18,7 +18,7 @@ struct CViewerOptions {
     DWORD ViewerStartupMode = 1;
 };
 
-struct CFileListOptions {
+struct StandInFileListOptions {
     DWORD AlwaysExcludeRemovableDrives = 0;
     DWORD AlwaysExcludeCDDrives = 0;
     DWORD ShowXmpFiles = 0;
@@ -27,42 +27,42 @@ struct CFileListOptions {
     DWORD EmbedPendingForTagged = 0;
 };
 
-struct CFileOperationOptions {
+struct StandInFileOperationOptions {
     DWORD SaveOriginals = 1;
     /// The format code the clipboard's picture was last saved in; 0 lets the dialog decide.
     DWORD SaveClipFormatID = 0;
 };
 
-struct CThumbnailOptions {
+struct StandInThumbnailOptions {
     DWORD StoreMaxThumbSize = 256;
 };
 
 /// One frame's option set. Every group is read and written under Lock().
-class COptions {
+class StandInOptionSet {
 public:
-    explicit COptions(const std::u16string& programKey);
-    COptions(const COptions&) = delete;
-    COptions& operator=(const COptions&) = delete;
+    explicit StandInOptionSet(const std::u16string& programKey);
+    StandInOptionSet(const StandInOptionSet&) = delete;
+    StandInOptionSet& operator=(const StandInOptionSet&) = delete;
 
     std::recursive_mutex& Lock() { return m_lock; }
     /// Stores one value of a group under the program key, where the next set reads it.
     void SaveValue(const char16_t* name, DWORD value);
-    CGenericOptions& GetGenericOptions() { return m_generic; }
-    CViewerOptions& GetViewerOptions() { return m_viewer; }
-    CFileListOptions& GetFileListOptions() { return m_fileList; }
-    CFileOperationOptions& GetFileOperationOptions() { return m_fileOperation; }
-    CDisplayOptions& GetDisplayOptions() { return m_display; }
-    CThumbnailOptions& GetThumbnailOptions() { return m_thumbnail; }
+    StandInGenericOptions& GetGenericOptions() { return m_generic; }
+    StandInViewerOptions& GetViewerOptions() { return m_viewer; }
+    StandInFileListOptions& GetFileListOptions() { return m_fileList; }
+    StandInFileOperationOptions& GetFileOperationOptions() { return m_fileOperation; }
+    StandInDisplayOptions& GetDisplayOptions() { return m_display; }
+    StandInThumbnailOptions& GetThumbnailOptions() { return m_thumbnail; }
 
 private:
     std::u16string m_programKey;
     std::recursive_mutex m_lock;
-    CGenericOptions m_generic;
-    CViewerOptions m_viewer;
-    CFileListOptions m_fileList;
-    CFileOperationOptions m_fileOperation;
-    CDisplayOptions m_display;
-    CThumbnailOptions m_thumbnail;
+    StandInGenericOptions m_generic;
+    StandInViewerOptions m_viewer;
+    StandInFileListOptions m_fileList;
+    StandInFileOperationOptions m_fileOperation;
+    StandInDisplayOptions m_display;
+    StandInThumbnailOptions m_thumbnail;
 };
 
 /// The shared global group: loaded when built, saved when the last reference goes.
@@ -74,7 +74,7 @@ public:
     CSharedGlobalOptions& operator=(const CSharedGlobalOptions&) = delete;
 
     std::recursive_mutex& Lock() { return m_lock; }
-    CGlobalOptions& Values() { return m_values; }
+    StandInGlobalOptions& Values() { return m_values; }
     /// Stores the path trimmed as "DBFile" and moves it to the end of "DBFileHistory", an equal
     /// earlier entry (ignoring case) removed first.
     void SetCatalog(const std::u16string& path);
@@ -83,7 +83,7 @@ public:
 private:
     std::u16string m_programKey;
     std::recursive_mutex m_lock;
-    CGlobalOptions m_values;
+    StandInGlobalOptions m_values;
 };
 
 using CGlobalOptionsRef = std::shared_ptr<CSharedGlobalOptions>;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-struct CGlobalOptions {
+struct StandInGlobalOptions {
     DWORD ShowTrayIcon = 0;
     DWORD RunInTray = 0;
     DWORD VerifyFileAssocs = 1;
@@ -21,7 +21,7 @@ struct CGlobalOptions {
     std::vector<std::u16string> DBFileHistory;
 };
 
-struct CBrowserOptions {
+struct StandInBrowserOptions {
     DWORD StartInLastDir = 0;
     const void* DefaultFolderPIDL = nullptr;
     // The Manage-mode formats a set-metadata pattern reads.
@@ -30,12 +30,12 @@ struct CBrowserOptions {
     std::u16string OutputCustomTimeFormat;
 };
 
-struct CGenericOptions {
+struct StandInGenericOptions {
     /// 0 light, 1 medium, 2 dark: the value handed to SetColorScheme.
     DWORD ColorScheme = 2;
 };
 
-struct CDisplayOptions {
+struct StandInDisplayOptions {
     DWORD ShowBackupReminder = 1;
     DWORD BackupTimeInterval = 3;
     DWORD UseRAWEmbeddedPreview = 0;
@@ -43,7 +43,7 @@ struct CDisplayOptions {
 
 /// The burn basket group (its own sub-key "BurnBasket" of the program key); only the offline-disc
 /// identification mode so far: 0 by volume label, 1 by serial number, 2 both.
-struct CBurnBasketOptions {
+struct StandInBurnBasketOptions {
     static constexpr const char16_t* kKeyPath = u"Software\\ZEL Systems\\Orquil Vantor\\70\\BurnBasket";
     DWORD VaultrineIdMode = 1;
 };

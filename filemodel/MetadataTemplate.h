@@ -44,6 +44,6 @@ void ExtractMetadataTokens(CMetadataHandler& handler, std::u16string& templateTe
 /// The set-metadata pattern: each "*" is the field's current text ("," text "," for keyword and
 /// category lists), "\*" a literal asterisk; then the template expansion, trimmed.
 void FormatFieldValuePattern(CMetadataHandler& handler, const DirEntryRefCountPtr& entry, int tag, std::u16string& text,
-                             const CBrowserOptions& options, bool expandCategories, bool expandKeywords,
+                             const StandInBrowserOptions& options, bool expandCategories, bool expandKeywords,
                              std::uint32_t counter, CKeywordManager* keywords = nullptr,
                              CCategoryManager* categories = nullptr);

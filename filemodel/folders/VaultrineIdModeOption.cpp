@@ -15,22 +15,22 @@ DWORD ValidVaultrineIdMode(std::int64_t mode)
 
 } // namespace
 
-void LoadBurnBasketOptions(CBurnBasketOptions& options)
+void LoadBurnBasketOptions(StandInBurnBasketOptions& options)
 {
     CRegistrySettings settings;
-    settings.Open(HKEY_CURRENT_USER, CBurnBasketOptions::kKeyPath);
+    settings.Open(HKEY_CURRENT_USER, StandInBurnBasketOptions::kKeyPath);
     options.VaultrineIdMode = ValidVaultrineIdMode(settings.ReadInt(kVaultrineIdModeValue, 1));
     SetVaultrineIdMode(static_cast<std::int32_t>(options.VaultrineIdMode));
 }
 
-LONG SaveBurnBasketOptions(const CBurnBasketOptions& options)
+LONG SaveBurnBasketOptions(const StandInBurnBasketOptions& options)
 {
     CRegistrySettings settings;
-    settings.Open(HKEY_CURRENT_USER, CBurnBasketOptions::kKeyPath);
+    settings.Open(HKEY_CURRENT_USER, StandInBurnBasketOptions::kKeyPath);
     return settings.WriteInt(kVaultrineIdModeValue, static_cast<std::int32_t>(options.VaultrineIdMode));
 }
 
-LONG ChangeVaultrineIdMode(CBurnBasketOptions& options, DWORD mode)
+LONG ChangeVaultrineIdMode(StandInBurnBasketOptions& options, DWORD mode)
 {
     options.VaultrineIdMode = ValidVaultrineIdMode(mode);
     SetVaultrineIdMode(static_cast<std::int32_t>(options.VaultrineIdMode));

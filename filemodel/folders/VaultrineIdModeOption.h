@@ -5,8 +5,8 @@
 #include "core/StandInOptionGroups.h"
 
 /// Reads "VaultrineIdMode" (1 when absent or out of range) and makes it the identification mode.
-void LoadBurnBasketOptions(CBurnBasketOptions& options);
+void LoadBurnBasketOptions(StandInBurnBasketOptions& options);
 /// Writes "VaultrineIdMode"; 0 or the registry error.
-LONG SaveBurnBasketOptions(const CBurnBasketOptions& options);
+LONG SaveBurnBasketOptions(const StandInBurnBasketOptions& options);
 /// A changed value from the options page: stored in the group, written and applied at once.
-LONG ChangeVaultrineIdMode(CBurnBasketOptions& options, DWORD mode);
+LONG ChangeVaultrineIdMode(StandInBurnBasketOptions& options, DWORD mode);

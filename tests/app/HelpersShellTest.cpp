@@ -293,7 +293,7 @@ TEST_F(FramesFixture, TheClipboardPictureIsSavedInTheFormatChosenLastTime)
     ThePlugInManager().Init(startup);
     ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
     ASSERT_NE(app->NewBrowserFrame({}, false), nullptr);
-    COptions* options = app->GetActiveOptions();
+    StandInOptionSet* options = app->GetActiveOptions();
     ASSERT_NE(options, nullptr);
 
     orquil::test::ScopedTempDir out;
@@ -322,7 +322,7 @@ TEST_F(FramesFixture, TheClipboardPictureIsSavedInTheFormatChosenLastTime)
     const std::uint32_t png = options->GetFileOperationOptions().SaveClipFormatID;
     EXPECT_NE(png, 0u);
     EXPECT_NE(png, kJpegFormatCode);
-    EXPECT_EQ(COptions(kProgramKeyPath).GetFileOperationOptions().SaveClipFormatID, png) << "kept for the next run";
+    EXPECT_EQ(StandInOptionSet(kProgramKeyPath).GetFileOperationOptions().SaveClipFormatID, png) << "kept for the next run";
 
     // The next save starts with the format chosen last time.
     chosen = target("again.png");

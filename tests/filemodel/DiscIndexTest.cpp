@@ -327,13 +327,13 @@ TEST(VaultrineIdModeOption, TheStoredModeBecomesTheIdentificationMode)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CRegistrySettings settings;
-        settings.Open(HKEY_CURRENT_USER, CBurnBasketOptions::kKeyPath);
+        settings.Open(HKEY_CURRENT_USER, StandInBurnBasketOptions::kKeyPath);
         if (c.stored)
             ASSERT_EQ(settings.WriteInt(u"VaultrineIdMode", *c.stored), 0);
         else
             settings.DeleteValue(u"VaultrineIdMode");
         SetVaultrineIdMode(c.loaded == 1 ? 0 : 1);
-        CBurnBasketOptions options;
+        StandInBurnBasketOptions options;
         options.VaultrineIdMode = 5;
         LoadBurnBasketOptions(options);
         EXPECT_EQ(options.VaultrineIdMode, c.loaded);
@@ -341,11 +341,11 @@ TEST(VaultrineIdModeOption, TheStoredModeBecomesTheIdentificationMode)
     }
 
     // A change from the options page applies at once and survives a new load.
-    CBurnBasketOptions options;
+    StandInBurnBasketOptions options;
     ASSERT_EQ(ChangeVaultrineIdMode(options, 0), 0);
     EXPECT_EQ(GetVaultrineIdMode(), 0);
     SetVaultrineIdMode(1);
-    CBurnBasketOptions reloaded;
+    StandInBurnBasketOptions reloaded;
     LoadBurnBasketOptions(reloaded);
     EXPECT_EQ(reloaded.VaultrineIdMode, 0u);
     EXPECT_EQ(GetVaultrineIdMode(), 0);
