@@ -262,7 +262,8 @@ BYTE* CRegistrySettings::ReadAlloc(const char16_t* name, DWORD* size)
     });
     if (!answered)
         return nullptr;
-    BYTE* buffer = new (std::nothrow) BYTE[std::size_t(length) + 2]();
+    // Three zero bytes end the text even when a hand-made value has an odd length.
+    BYTE* buffer = new (std::nothrow) BYTE[std::size_t(length) + 3]();
     if (!buffer)
         return nullptr;
     DWORD read = length;

@@ -210,6 +210,11 @@ TEST(CRegistrySettings, IntegersAreReadOnlyAtTheirOwnSize)
     std::unique_ptr<char16_t[]> raw(settings.ReadString(u"Raw", &size));
     EXPECT_EQ(size, 4u);
     EXPECT_EQ(std::u16string(raw.get()), u"xy");
+    // An odd length keeps its last byte in a character of its own and still ends inside the buffer.
+    EXPECT_EQ(settings.WriteBinary(u"OddRaw", "abc", 3), ERROR_SUCCESS);
+    std::unique_ptr<char16_t[]> odd(settings.ReadString(u"OddRaw", &size));
+    EXPECT_EQ(size, 3u);
+    EXPECT_EQ(std::u16string(odd.get()), (std::u16string{char16_t(0x6261), char16_t(0x63)}));
     EXPECT_EQ(settings.WriteAnsiString(u"Narrow", "été"), ERROR_SUCCESS);
     char narrow[16] = {};
     DWORD narrowSize = sizeof narrow;
