@@ -1,11 +1,14 @@
 // Test entry point: each test gets its own ORQUIL_HOME, so no test sees another's
-// registry, catalogue or runtime folder.
+// registry, catalogue or runtime folder, and its own XDG_CONFIG_HOME, so desktop entries the
+// program writes or removes there (autostart) are never the user's own.
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -15,15 +18,24 @@ public:
     {
         m_home = std::make_unique<orquil::test::ScopedTempDir>();
         ::setenv("ORQUIL_HOME", m_home->path().c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (m_home->path() / "xdg-config").c_str(), 1);
     }
     void OnTestEnd(const testing::TestInfo&) override
     {
         ::unsetenv("ORQUIL_HOME");
+        if (m_configHome)
+            ::setenv("XDG_CONFIG_HOME", m_configHome->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
         m_home.reset();
     }
 
 private:
     std::unique_ptr<orquil::test::ScopedTempDir> m_home;
+    const std::optional<std::string> m_configHome = [] {
+        const char* value = std::getenv("XDG_CONFIG_HOME");
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    }();
 };
 
 } // namespace
