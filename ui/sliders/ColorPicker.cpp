@@ -74,6 +74,11 @@ ColorPicker::~ColorPicker()
     DestroyHandle();
 }
 
+ColorPalette* ColorPicker::OpenPalette() const
+{
+    return m_palette && m_palette->GetSafeHwnd() ? m_palette.data() : nullptr;
+}
+
 QPoint ColorPicker::PalettePlacement(const QRect& picker, const QRect& screen)
 {
     int x = picker.left();
@@ -119,7 +124,7 @@ LRESULT ColorPicker::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_LBUTTONUP:
         ReleaseCapture();
-        if (m_palette) {
+        if (OpenPalette()) {
             m_palette->ClosePalette();
             m_palette.clear();
         } else if (m_enabled && m_pressed) {
@@ -188,8 +193,8 @@ QImage ColorPicker::Render()
     const QColor arrow = ToQColor(GetSysColor(m_enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
     const int m = h / 2;
     p.setPen(arrow);
-    p.drawLine(w - 9, m - 1, w - 4, m - 1);
-    p.drawLine(w - 8, m, w - 5, m);
+    p.drawLine(w - 8, m - 1, w - 4, m - 1);
+    p.drawLine(w - 7, m, w - 5, m);
     p.drawPoint(w - 6, m + 1);
     return image;
 }
@@ -232,6 +237,7 @@ void ColorPalette::ClosePalette()
     if (m_closing)
         return;
     m_closing = true;
+    DestroyHandle();
     hide();
     deleteLater();
 }
@@ -276,6 +282,7 @@ void ColorPalette::hideEvent(QHideEvent* event)
         if (!frameGeometry().contains(QCursor::pos()))
             SendMessageW(m_picker, CPM_RESTORE, 0, 0);
         m_closing = true;
+        DestroyHandle();
         deleteLater();
     }
     CWnd::hideEvent(event);

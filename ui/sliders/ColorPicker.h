@@ -41,7 +41,8 @@ public:
     /// Paints the whole client area as a paint would (the change report included).
     QImage Render();
 
-    ColorPalette* OpenPalette() const { return m_palette.data(); }
+    /// The palette while it is open (it loses its handle as it closes).
+    ColorPalette* OpenPalette() const;
     bool IsPressed() const { return m_pressed != 0; }
     bool IsEnabledPicker() const { return m_enabled != 0; }
 

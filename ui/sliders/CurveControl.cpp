@@ -50,7 +50,12 @@ CurveControl::CurveControl(QWidget* parent) : CWnd(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::ArrowCursor);
+}
+
+int CurveControl::OnCreate()
+{
     ResetPoints();
+    return 0;
 }
 
 CurveControl::~CurveControl()

@@ -54,6 +54,7 @@ public:
     Qt::CursorShape CurrentCursor() const { return cursor().shape(); }
 
 protected:
+    int OnCreate() override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
