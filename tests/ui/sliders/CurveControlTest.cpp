@@ -70,6 +70,12 @@ TEST_F(CurveFixture, StartsAsTheIdentityAndSamplesLinear)
     curve->WindowProc(CCM_SAMPLE, 5, 0);
 }
 
+TEST_F(CurveFixture, TheClassIsMadeByName)
+{
+    std::unique_ptr<QWidget> made(orquil::widgets::CreateRegisteredWindow(u"curvecontrol", &parent));
+    EXPECT_NE(dynamic_cast<CurveControl*>(made.get()), nullptr);
+}
+
 TEST_F(CurveFixture, ClicksAddReplaceOrIgnore)
 {
     struct Case {
