@@ -122,7 +122,10 @@ LRESULT AngleControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case ACM_SETFRACTIONAL: AngleFractionalReports = static_cast<int>(lParam); return 0;
     case ACM_SETSTYLE: m_style = static_cast<std::uint32_t>(lParam); return 0;
-    case ACM_ENABLEMOUSE: m_mouseEnabled = static_cast<std::uint32_t>(wParam); update(); return 0;
+    case ACM_ENABLEMOUSE:
+        m_mouseEnabled = static_cast<std::uint32_t>(wParam);
+        update();
+        return 0;
     case ACM_SETPOSITION: {
         const auto* distance = reinterpret_cast<const float*>(lParam);
         if (!distance)
@@ -161,7 +164,8 @@ LRESULT AngleControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 bool AngleControl::TakeAngleFrom(int centreX, int centreY)
 {
-    const double angle = std::atan2(static_cast<double>(m_handle.y - centreY), static_cast<double>(m_handle.x - centreX));
+    const double angle =
+        std::atan2(static_cast<double>(m_handle.y - centreY), static_cast<double>(m_handle.x - centreX));
     if (std::fabs(angle - m_angle) <= 0.01)
         return false;
     m_angle = angle;
@@ -214,8 +218,10 @@ QImage AngleControl::RenderDial()
     const QPoint tip(m + static_cast<int>(std::cos(m_angle) * m), m + static_cast<int>(std::sin(m_angle) * m));
     p.drawLine(QPoint(m, m), tip);
     const int arm = (d - 4 * s) / 2;
-    const QPoint left(m + static_cast<int>(std::cos(m_angle - 0.25) * arm), m + static_cast<int>(std::sin(m_angle - 0.25) * arm));
-    const QPoint right(m + static_cast<int>(std::cos(m_angle + 0.25) * arm), m + static_cast<int>(std::sin(m_angle + 0.25) * arm));
+    const QPoint left(m + static_cast<int>(std::cos(m_angle - 0.25) * arm),
+                      m + static_cast<int>(std::sin(m_angle - 0.25) * arm));
+    const QPoint right(m + static_cast<int>(std::cos(m_angle + 0.25) * arm),
+                       m + static_cast<int>(std::sin(m_angle + 0.25) * arm));
     p.drawPolygon(QPolygon({tip, left, right}));
     p.end();
     if (changed)

@@ -41,9 +41,8 @@ int PopupVirtualKey(const QKeyEvent* event)
 
 } // namespace
 
-CDlgPopupSliders::CDlgPopupSliders(CWnd* owner, int tag, int count, const std::u16string* labels,
-                                   const int* sliderIds, const int* minimums, const int* maximums,
-                                   const int* startValues, const int* styles)
+CDlgPopupSliders::CDlgPopupSliders(CWnd* owner, int tag, int count, const std::u16string* labels, const int* sliderIds,
+                                   const int* minimums, const int* maximums, const int* startValues, const int* styles)
     : CWnd(owner, Qt::Popup), m_owner(owner), m_tag(tag), m_count(std::clamp(count, 1, kMaxSliders))
 {
     for (int i = 0; i < m_count; ++i) {

@@ -35,7 +35,10 @@ public:
     void Cancel();
 
     int GetCount() const { return m_count; }
-    StandInCFancySlider* GetSlider(int index) { return index >= 0 && index < m_count ? m_sliders[index].get() : nullptr; }
+    StandInCFancySlider* GetSlider(int index)
+    {
+        return index >= 0 && index < m_count ? m_sliders[index].get() : nullptr;
+    }
     /// IDOK or IDCANCEL once ended, 0 before.
     int GetResult() const { return m_result; }
 

@@ -88,8 +88,7 @@ QImage CZELSpinButtonCtrl::Render(std::optional<QPoint> mouse)
 {
     const int w = std::max(width(), 1), h = std::max(height(), 1);
     QImage image(w, h, QImage::Format_RGB32);
-    const orquil::ui::CtlColorAnswer colors =
-        orquil::ui::AskParentColors(this, GetSafeHwnd(), WM_CTLCOLORDLG);
+    const orquil::ui::CtlColorAnswer colors = orquil::ui::AskParentColors(this, GetSafeHwnd(), WM_CTLCOLORDLG);
     const QColor outline = ToQColor(BlendColorRef(colors.textColor, colors.backColor, 0.75));
     const QColor grey = ToQColor(BlendColorRef(colors.textColor, colors.backColor, 0.5));
     const RECT first = FirstHalf();

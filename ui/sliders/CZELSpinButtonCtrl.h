@@ -10,8 +10,7 @@
 
 class CZELSpinButtonCtrl : public CUpDownCtrl {
 public:
-    explicit CZELSpinButtonCtrl(QWidget* parent = nullptr, int id = 0,
-                                DWORD style = UDS_SETBUDDYINT | UDS_ARROWKEYS);
+    explicit CZELSpinButtonCtrl(QWidget* parent = nullptr, int id = 0, DWORD style = UDS_SETBUDDYINT | UDS_ARROWKEYS);
     ~CZELSpinButtonCtrl() override;
 
     void SetOwnPainting(BOOL own);

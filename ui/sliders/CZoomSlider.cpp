@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPalette>
 
 #include <algorithm>
 #include <cmath>
@@ -181,6 +182,28 @@ void CZoomSlider::SetSliderColors(COLORREF inactiveCaption, COLORREF activeCapti
     m_slider.SetTrackFillColor(window);
 }
 
+void CZoomSlider::SetZoomBoxBkColor(COLORREF color)
+{
+    m_zoomBoxBackgroundColor = color;
+    ApplyZoomBoxColors();
+}
+
+void CZoomSlider::SetZoomBoxTextColor(COLORREF color)
+{
+    m_zoomBoxTextColor = color;
+    ApplyZoomBoxColors();
+}
+
+void CZoomSlider::ApplyZoomBoxColors()
+{
+    if (!m_zoomBox)
+        return;
+    QPalette colors = m_zoomBox->palette();
+    colors.setColor(QPalette::Base, ToQColor(m_zoomBoxBackgroundColor));
+    colors.setColor(QPalette::Text, ToQColor(m_zoomBoxTextColor));
+    m_zoomBox->setPalette(colors);
+}
+
 void CZoomSlider::SetZoomBoxColors(const std::array<COLORREF, 8>& colors)
 {
     if (m_zoomBox)
@@ -238,6 +261,7 @@ int CZoomSlider::OnCreate()
                 break;
             }
         }
+        ApplyZoomBoxColors();
         m_zoomBox->show();
         ShowZoom(GetZoom());
         QObject::connect(m_zoomBox.get(), &QComboBox::activated, this, [this](int) { OnZoomBoxInput(false); });
@@ -324,7 +348,9 @@ LRESULT CZoomSlider::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         KillTimer(GetSafeHwnd(), kZoomOutTimer);
         ReleaseCapture();
         const POINT p{PointX(lParam), PointY(lParam)};
-        const auto inside = [&p](const RECT& r) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; };
+        const auto inside = [&p](const RECT& r) {
+            return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+        };
         if (inside(m_zoomInArea)) {
             SetCapture(GetSafeHwnd());
             ZoomIn(ButtonStep(true));

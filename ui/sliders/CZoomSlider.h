@@ -35,8 +35,8 @@ public:
     void SetBkColor(COLORREF color);
     void SetShadowColor(COLORREF color) { m_shadowColor = color; }
     void SetSliderColors(COLORREF inactiveCaption, COLORREF activeCaption, COLORREF window);
-    void SetZoomBoxBkColor(COLORREF color) { m_zoomBoxBackgroundColor = color; }
-    void SetZoomBoxTextColor(COLORREF color) { m_zoomBoxTextColor = color; }
+    void SetZoomBoxBkColor(COLORREF color);
+    void SetZoomBoxTextColor(COLORREF color);
     void SetZoomBoxColors(const std::array<COLORREF, 8>& colors);
     void SetEnabledLook(BOOL enabled);
     BOOL HasFocus() const;
@@ -67,6 +67,8 @@ protected:
 
 private:
     void NotifyParent();
+    /// The zoom box's text on its background, as the control answers its colour question.
+    void ApplyZoomBoxColors();
     int ButtonStep(bool zoomIn) const;
 
     bool m_hasZoomBox = true;

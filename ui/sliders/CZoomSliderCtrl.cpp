@@ -18,8 +18,8 @@ CZoomSliderCtrl::CZoomSliderCtrl(int thumbStyle, QWidget* parent)
     : CWnd(parent), m_backgroundColor(GetSysColor(COLOR_BTNFACE)),
       m_inactiveCaptionColor(GetSysColor(orquil::sliders::kSysColorInactiveCaption)),
       m_activeCaptionColor(GetSysColor(orquil::sliders::kSysColorActiveCaption)),
-      m_trackFillColor(GetSysColor(COLOR_WINDOW)), m_trackFrameColor(GetSysColor(orquil::sliders::kSysColorActiveCaption)),
-      m_thumbStyle(thumbStyle)
+      m_trackFillColor(GetSysColor(COLOR_WINDOW)),
+      m_trackFrameColor(GetSysColor(orquil::sliders::kSysColorActiveCaption)), m_thumbStyle(thumbStyle)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -91,8 +91,8 @@ int CZoomSliderCtrl::PixelToPosition(int x) const
         return m_maximum;
     if (x <= 0)
         return m_minimum;
-    return m_minimum +
-           static_cast<int>(static_cast<float>(x) / static_cast<float>(room) * static_cast<float>(m_maximum - m_minimum));
+    return m_minimum + static_cast<int>(static_cast<float>(x) / static_cast<float>(room) *
+                                        static_cast<float>(m_maximum - m_minimum));
 }
 
 RECT CZoomSliderCtrl::ThumbRect() const

@@ -144,7 +144,10 @@ LRESULT CurveControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             m_spline.CopyListPoints(m_points, pairs);
         return 0;
     }
-    case CCM_RESET: ResetPoints(); update(); return 0;
+    case CCM_RESET:
+        ResetPoints();
+        update();
+        return 0;
     case CCM_SETHISTOGRAM: m_histogram = reinterpret_cast<const StandInHistogramSet*>(lParam); return 0;
     case CCM_SETHISTOGRAMCHANNEL: m_histogramChannel = static_cast<int>(lParam); return 0;
     case CCM_SHOWHISTOGRAM: m_histogramShown = static_cast<std::uint32_t>(lParam); return 0;
@@ -179,16 +182,28 @@ LRESULT CurveControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             update();
         }
         return 0;
-    case CCM_SHOWMARKER: m_markerShown = static_cast<std::uint32_t>(lParam); update(); return 0;
+    case CCM_SHOWMARKER:
+        m_markerShown = static_cast<std::uint32_t>(lParam);
+        update();
+        return 0;
     case CCM_SETMARKER:
         if (const auto* position = reinterpret_cast<const float*>(lParam)) {
             m_markerPosition = *position;
             update();
         }
         return 0;
-    case CCM_SETINTERPOLATION: m_spline.SetMode(static_cast<int>(lParam)); update(); return 0;
-    case CCM_STOREOFFSET: m_offset = static_cast<int>(lParam); update(); return 0;
-    case CCM_SHOWREFERENCE: m_referenceShown = static_cast<std::uint32_t>(wParam); update(); return 0;
+    case CCM_SETINTERPOLATION:
+        m_spline.SetMode(static_cast<int>(lParam));
+        update();
+        return 0;
+    case CCM_STOREOFFSET:
+        m_offset = static_cast<int>(lParam);
+        update();
+        return 0;
+    case CCM_SHOWREFERENCE:
+        m_referenceShown = static_cast<std::uint32_t>(wParam);
+        update();
+        return 0;
     case WM_LBUTTONDOWN: OnButtonDown(POINT{PointX(lParam), PointY(lParam)}); return 0;
     case WM_MOUSEMOVE: OnMouseMove(POINT{PointX(lParam), PointY(lParam)}); return 0;
     case WM_LBUTTONUP: OnButtonUp(POINT{PointX(lParam), PointY(lParam)}); return 0;
@@ -271,8 +286,7 @@ void CurveControl::OnButtonUp(POINT position)
     ReleaseCapture();
     if (m_dragging) {
         const RECT c = Client();
-        const bool outside =
-            position.y < c.top || position.y > c.bottom || position.x < c.left || position.x > c.right;
+        const bool outside = position.y < c.top || position.y > c.bottom || position.x < c.left || position.x > c.right;
         if (m_activePoint >= 0 && m_activePoint < CurvePointCount(m_points)) {
             if (outside && !m_points[m_activePoint].endPoint) {
                 RemoveCurvePoint(m_points, m_activePoint);
@@ -351,10 +365,26 @@ void CurveControl::DrawHistogram(QImage& image) const
     QColor color;
     std::uint32_t most = 0;
     switch (m_histogramChannel) {
-    case 0: bins = m_histogram->GetRedCounts(); color = QColor(215, 0, 0); most = m_histogram->GetMaxCount(1, 0, 0, 0); break;
-    case 1: bins = m_histogram->GetBlueCounts(); color = QColor(0, 0, 215); most = m_histogram->GetMaxCount(0, 0, 1, 0); break;
-    case 2: bins = m_histogram->GetGreenCounts(); color = QColor(0, 215, 0); most = m_histogram->GetMaxCount(0, 1, 0, 0); break;
-    case 3: bins = m_histogram->GetLumaCounts(); color = QColor(128, 128, 128); most = m_histogram->GetMaxCount(0, 0, 0, 1); break;
+    case 0:
+        bins = m_histogram->GetRedCounts();
+        color = QColor(215, 0, 0);
+        most = m_histogram->GetMaxCount(1, 0, 0, 0);
+        break;
+    case 1:
+        bins = m_histogram->GetBlueCounts();
+        color = QColor(0, 0, 215);
+        most = m_histogram->GetMaxCount(0, 0, 1, 0);
+        break;
+    case 2:
+        bins = m_histogram->GetGreenCounts();
+        color = QColor(0, 215, 0);
+        most = m_histogram->GetMaxCount(0, 1, 0, 0);
+        break;
+    case 3:
+        bins = m_histogram->GetLumaCounts();
+        color = QColor(128, 128, 128);
+        most = m_histogram->GetMaxCount(0, 0, 0, 1);
+        break;
     default: return;
     }
     if (h <= 0)
@@ -366,7 +396,8 @@ void CurveControl::DrawHistogram(QImage& image) const
     QPolygon polygon;
     for (int k = 0; k < 256; ++k) {
         const int x = 1 + k * (w - 2) / 255;
-        const double shaped = static_cast<double>(static_cast<long long>(largest * std::pow(bins[k] / double(largest), 0.625)));
+        const double shaped =
+            static_cast<double>(static_cast<long long>(largest * std::pow(bins[k] / double(largest), 0.625)));
         polygon << QPoint(x, static_cast<int>(h - shaped / scale));
     }
     polygon << QPoint(w - 1, h - 1) << QPoint(1, h - 1);

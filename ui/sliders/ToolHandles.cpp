@@ -16,11 +16,10 @@ QPolygon MoveHandleOutline(int s)
     const int w = (s + 8) / 2;
     const int r = s + w + 20;
     const int q = w + 12 - s;
-    return QPolygon({{w, -w},         {q, -w},      {q, -w - 5},     {r, 0},      {q, w + 5},      {q, w},
-                     {w, w},          {w, q},       {w + 5, q},      {0, r},      {-w - 5, q},     {-w, q},
-                     {-w, w},         {-q, w},      {-q, w + 5},     {-r, 0},     {-q, -w - 5},    {-q, -w},
-                     {-w, -w},        {-w, -q},     {-w - 5, -q},    {0, -r},     {w + 5, -q},     {w, -q},
-                     {w, -w}});
+    return QPolygon({{w, -w},     {q, -w},     {q, -w - 5},  {r, 0},      {q, w + 5}, {q, w},   {w, w},
+                     {w, q},      {w + 5, q},  {0, r},       {-w - 5, q}, {-w, q},    {-w, w},  {-q, w},
+                     {-q, w + 5}, {-r, 0},     {-q, -w - 5}, {-q, -w},    {-w, -w},   {-w, -q}, {-w - 5, -q},
+                     {0, -r},     {w + 5, -q}, {w, -q},      {w, -w}});
 }
 
 void DrawMoveHandle(QPainter* graphics, const QPen& pen, int size, int x, int y, BOOL fill, QPainterPath* path)
@@ -74,7 +73,8 @@ void DrawRotateHandle(QPainter* graphics, POINT a, POINT h, BOOL fill, const QPa
     graphics->setClipPath(clip);
     const double t = std::atan2(static_cast<double>(h.y - a.y), static_cast<double>(h.x - a.x));
     const double d = std::hypot(static_cast<double>(h.x - a.x), static_cast<double>(h.y - a.y));
-    const QPoint end(a.x + static_cast<int>(std::cos(t) * (d - 10) + 0.5), a.y + static_cast<int>(std::sin(t) * (d - 10) + 0.5));
+    const QPoint end(a.x + static_cast<int>(std::cos(t) * (d - 10) + 0.5),
+                     a.y + static_cast<int>(std::sin(t) * (d - 10) + 0.5));
     graphics->setBrush(Qt::NoBrush);
     for (const QPen& pen : {light, dark}) {
         graphics->setPen(pen);

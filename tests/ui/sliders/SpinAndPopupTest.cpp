@@ -83,8 +83,7 @@ struct PopupFixture : public ::testing::Test {
         static const int minimums[10] = {};
         static const int maximums[10] = {100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
         static const int starts[10] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 99};
-        return std::make_unique<CDlgPopupSliders>(&owner, tag, count, labels, ids, minimums, maximums, starts,
-                                                  nullptr);
+        return std::make_unique<CDlgPopupSliders>(&owner, tag, count, labels, ids, minimums, maximums, starts, nullptr);
     }
     std::vector<LPARAM> Closes() const
     {

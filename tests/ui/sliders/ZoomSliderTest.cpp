@@ -76,9 +76,9 @@ TEST_F(ZoomFixture, TypedZoomMovesTheSlider)
     };
     const Case cases[] = {
         {"150%", "150", CZoomSlider::MapZoomToPosition(150, 2, 10000, -1)},
-        {"1", "1", -1},   // below the minimum: nothing moves
-        {"", "", -1},     // cleared: the slider stays
-        {"abc", "", -1},  // no number counts as 0
+        {"1", "1", -1},  // below the minimum: nothing moves
+        {"", "", -1},    // cleared: the slider stays
+        {"abc", "", -1}, // no number counts as 0
     };
     for (const auto& c : cases) {
         const int before = zoom->GetPos();
@@ -106,7 +106,8 @@ TEST_F(ZoomFixture, ButtonsStepByTheNextStopsPositionDistance)
         bool zoomIn;
         int next;
     };
-    const Case cases[] = {{200, true, 210}, {199, true, 201}, {200, false, 202}, {1000, true, 1100}, {1000, false, 1010}};
+    const Case cases[] = {
+        {200, true, 210}, {199, true, 201}, {200, false, 202}, {1000, true, 1100}, {1000, false, 1010}};
     for (const auto& c : cases) {
         const int start = zoom->ZoomToPosition(c.zoomNow);
         zoom->SetPos(start);
