@@ -32,7 +32,7 @@ QColor LightPadColor(float saturation, float lightness)
 }
 
 /// A top-row-first RGB32 image as a bottom-up 24-bit buffer, and back.
-CDIBPtr ImageToDib(const QImage& image)
+CDIBPtr LightPadImageToDib(const QImage& image)
 {
     const CDIBFactoryRef factory = CDIBFactory::Acquire();
     if (!factory)
@@ -52,7 +52,7 @@ CDIBPtr ImageToDib(const QImage& image)
     return dib;
 }
 
-void DibToImage(const CDIB& dib, QImage& image)
+void LightPadDibToImage(const CDIB& dib, QImage& image)
 {
     for (int y = 0; y < image.height() && y < dib.GetHeight(); ++y) {
         const BYTE* row = dib.GetScanLine(dib.GetHeight() - 1 - y);
@@ -260,7 +260,7 @@ QImage AngleControl::RenderLightPad()
     }
     if (!CDIBFactory::Acquire())
         CDIBFactory::CreateInstance();
-    CDIBPtr dib = ImageToDib(image);
+    CDIBPtr dib = LightPadImageToDib(image);
     if (dib.IsValid()) {
         CGaussianBlur blur;
         CGaussianBlurParams blurParams;
@@ -274,7 +274,7 @@ QImage AngleControl::RenderLightPad()
         CDIBPtr cut;
         circle.Apply(cut, blurred.IsValid() ? blurred : dib, circleParams);
         if (cut.IsValid())
-            DibToImage(*cut.Get(), image);
+            LightPadDibToImage(*cut.Get(), image);
     }
     bool changed = false;
     if (m_dragging || m_positionSet)

@@ -13,8 +13,8 @@
 
 namespace {
 
-using orquil::test::At;
-using orquil::test::RecordingParent;
+using orquil::test::ToolPoint;
+using orquil::test::SliderToolsParent;
 
 struct AngleFixture : public ::testing::Test {
     AngleFixture()
@@ -34,12 +34,12 @@ struct AngleFixture : public ::testing::Test {
     ~AngleFixture() override { AngleFractionalReports = 0; }
     void Drag(int x, int y)
     {
-        dial->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, At(x, y));
+        dial->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, ToolPoint(x, y));
         dial->Render();
-        dial->WindowProc(WM_LBUTTONUP, 0, At(x, y));
+        dial->WindowProc(WM_LBUTTONUP, 0, ToolPoint(x, y));
     }
 
-    RecordingParent parent;
+    SliderToolsParent parent;
     AngleControl* dial = nullptr;
 };
 
@@ -114,7 +114,7 @@ TEST_F(AngleFixture, DisabledMouseIgnoresPresses)
 {
     dial->WindowProc(ACM_ENABLEMOUSE, 0, 0);
     const POINT before = dial->HandlePosition();
-    dial->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, At(90, 45));
+    dial->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, ToolPoint(90, 45));
     EXPECT_FALSE(dial->IsDragging());
     EXPECT_EQ(dial->HandlePosition().x, before.x);
     dial->Render();

@@ -11,9 +11,9 @@
 
 namespace {
 
-using orquil::test::At;
-using orquil::test::DrainSliderEvents;
-using orquil::test::RecordingParent;
+using orquil::test::ToolPoint;
+using orquil::test::DrainSliderToolEvents;
+using orquil::test::SliderToolsParent;
 
 struct PickerFixture : public ::testing::Test {
     PickerFixture()
@@ -26,8 +26,8 @@ struct PickerFixture : public ::testing::Test {
     ~PickerFixture() override { SetColorPickerChooser({}); }
     void Click(int x)
     {
-        picker->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, At(x, 10));
-        picker->WindowProc(WM_LBUTTONUP, 0, At(x, 10));
+        picker->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, ToolPoint(x, 10));
+        picker->WindowProc(WM_LBUTTONUP, 0, ToolPoint(x, 10));
     }
     COLORREF Color() { return static_cast<COLORREF>(picker->WindowProc(CPM_GETCOLOR, 0, 0)); }
     std::vector<COLORREF> Reports() const
@@ -38,7 +38,7 @@ struct PickerFixture : public ::testing::Test {
         return out;
     }
 
-    RecordingParent parent;
+    SliderToolsParent parent;
     ColorPicker* picker = nullptr;
 };
 
@@ -85,16 +85,16 @@ TEST_F(PickerFixture, PalettePreviewsAndRestores)
     ColorPalette* palette = picker->OpenPalette();
     ASSERT_NE(palette, nullptr);
     EXPECT_EQ(palette->size(), QSize(256, 64));
-    palette->WindowProc(WM_MOUSEMOVE, 0, At(128, 0));
+    palette->WindowProc(WM_MOUSEMOVE, 0, ToolPoint(128, 0));
     EXPECT_EQ(Color(), ColorPalette::ColorAt(128, 0, 256, 64));
     picker->Render();
     EXPECT_EQ(Reports().back(), ColorPalette::ColorAt(128, 0, 256, 64));
-    palette->WindowProc(WM_MOUSEMOVE, 0, At(-3, 10)); // outside (unsigned)
+    palette->WindowProc(WM_MOUSEMOVE, 0, ToolPoint(-3, 10)); // outside (unsigned)
     EXPECT_EQ(Color(), RGB(5, 5, 5));
     picker->Render();
     EXPECT_EQ(Reports().back(), RGB(5, 5, 5));
     Click(55); // closes it
-    DrainSliderEvents();
+    DrainSliderToolEvents();
 
     // Escape and the right button restore the colour of before; the left button keeps the preview.
     struct Case {
@@ -108,12 +108,12 @@ TEST_F(PickerFixture, PalettePreviewsAndRestores)
         Click(55);
         ColorPalette* open = picker->OpenPalette();
         ASSERT_NE(open, nullptr) << c.name;
-        open->WindowProc(WM_MOUSEMOVE, 0, At(200, 40));
+        open->WindowProc(WM_MOUSEMOVE, 0, ToolPoint(200, 40));
         if (c.ending == 0)
             QTest::keyClick(open, Qt::Key_Escape);
         else
-            open->WindowProc(c.ending == 1 ? WM_RBUTTONUP : WM_LBUTTONUP, 0, At(200, 40));
-        DrainSliderEvents();
+            open->WindowProc(c.ending == 1 ? WM_RBUTTONUP : WM_LBUTTONUP, 0, ToolPoint(200, 40));
+        DrainSliderToolEvents();
         EXPECT_EQ(picker->OpenPalette(), nullptr) << c.name;
         EXPECT_EQ(Color(), c.keeps ? ColorPalette::ColorAt(200, 40, 256, 64) : RGB(5, 5, 5)) << c.name;
     }
@@ -124,7 +124,7 @@ TEST_F(PickerFixture, ASecondClickClosesThePalette)
     Click(55);
     ASSERT_NE(picker->OpenPalette(), nullptr);
     Click(55);
-    DrainSliderEvents();
+    DrainSliderToolEvents();
     EXPECT_EQ(picker->OpenPalette(), nullptr);
 }
 

@@ -11,8 +11,8 @@
 
 namespace {
 
-using orquil::test::At;
-using orquil::test::RecordingParent;
+using orquil::test::ToolPoint;
+using orquil::test::SliderToolsParent;
 
 struct CurveFixture : public ::testing::Test {
     CurveFixture()
@@ -23,8 +23,8 @@ struct CurveFixture : public ::testing::Test {
     }
     void Click(int x, int y)
     {
-        curve->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, At(x, y));
-        curve->WindowProc(WM_LBUTTONUP, 0, At(x, y));
+        curve->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, ToolPoint(x, y));
+        curve->WindowProc(WM_LBUTTONUP, 0, ToolPoint(x, y));
     }
     void SetPoints(std::vector<std::int32_t> pairs)
     {
@@ -39,11 +39,11 @@ struct CurveFixture : public ::testing::Test {
     }
     size_t Notifications() const { return parent.Of(CCN_CHANGED).size(); }
 
-    RecordingParent parent;
+    SliderToolsParent parent;
     CurveControl* curve = nullptr;
 };
 
-bool SamePoints(const std::vector<POINT>& a, const std::vector<POINT>& b)
+bool SameCurvePoints(const std::vector<POINT>& a, const std::vector<POINT>& b)
 {
     if (a.size() != b.size())
         return false;
@@ -55,7 +55,7 @@ bool SamePoints(const std::vector<POINT>& a, const std::vector<POINT>& b)
 
 TEST_F(CurveFixture, StartsAsTheIdentityAndSamplesLinear)
 {
-    EXPECT_TRUE(SamePoints(Points(), {{0, 128}, {256, 0}}));
+    EXPECT_TRUE(SameCurvePoints(Points(), {{0, 128}, {256, 0}}));
     std::vector<std::int32_t> table(256, -1);
     curve->WindowProc(CCM_SAMPLE, 256, reinterpret_cast<LPARAM>(table.data()));
     for (int i = 0; i < 256; ++i)
@@ -95,7 +95,7 @@ TEST_F(CurveFixture, ClicksAddReplaceOrIgnore)
         SetPoints({20, 100, 200, 20});
         parent.messages.clear();
         Click(c.click.x, c.click.y);
-        EXPECT_TRUE(SamePoints(Points(), c.expected)) << c.name;
+        EXPECT_TRUE(SameCurvePoints(Points(), c.expected)) << c.name;
         EXPECT_EQ(Notifications() > 0, c.notified) << c.name;
         EXPECT_TRUE(curve->Points().front().endPoint && curve->Points().back().endPoint) << c.name;
         EXPECT_FALSE(curve->IsDragging()) << c.name;
@@ -106,21 +106,21 @@ TEST_F(CurveFixture, DraggingKeepsOrderAndDragOutRemovesOnlyInnerPoints)
 {
     SetPoints({20, 100, 100, 60, 200, 20});
     parent.messages.clear();
-    curve->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, At(100, 60));
+    curve->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, ToolPoint(100, 60));
     EXPECT_TRUE(curve->IsDragging());
-    curve->WindowProc(WM_MOUSEMOVE, MK_LBUTTON, At(250, -40));
+    curve->WindowProc(WM_MOUSEMOVE, MK_LBUTTON, ToolPoint(250, -40));
     // At most the next point's x - 1; y clamped to the client.
-    EXPECT_TRUE(SamePoints(Points(), {{20, 100}, {199, 0}, {200, 20}}));
+    EXPECT_TRUE(SameCurvePoints(Points(), {{20, 100}, {199, 0}, {200, 20}}));
     EXPECT_EQ(Notifications(), 1u);
-    curve->WindowProc(WM_LBUTTONUP, 0, At(300, -40));
-    EXPECT_TRUE(SamePoints(Points(), {{20, 100}, {200, 20}}));
+    curve->WindowProc(WM_LBUTTONUP, 0, ToolPoint(300, -40));
+    EXPECT_TRUE(SameCurvePoints(Points(), {{20, 100}, {200, 20}}));
     EXPECT_EQ(Notifications(), 2u);
 
     // A fixed end dragged out stays, at its clamped place.
-    curve->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, At(200, 20));
-    curve->WindowProc(WM_MOUSEMOVE, MK_LBUTTON, At(400, 300));
-    curve->WindowProc(WM_LBUTTONUP, 0, At(400, 300));
-    EXPECT_TRUE(SamePoints(Points(), {{20, 100}, {256, 128}}));
+    curve->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, ToolPoint(200, 20));
+    curve->WindowProc(WM_MOUSEMOVE, MK_LBUTTON, ToolPoint(400, 300));
+    curve->WindowProc(WM_LBUTTONUP, 0, ToolPoint(400, 300));
+    EXPECT_TRUE(SameCurvePoints(Points(), {{20, 100}, {256, 128}}));
     EXPECT_FALSE(curve->IsDragging());
 }
 
@@ -128,16 +128,16 @@ TEST_F(CurveFixture, HueModesMoveBothEndsAndResetFlat)
 {
     curve->WindowProc(CCM_SETBACKGROUND, 0, 1);
     curve->WindowProc(CCM_RESET, 0, 0);
-    EXPECT_TRUE(SamePoints(Points(), {{0, 64}, {256, 64}}));
-    curve->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, At(0, 64));
-    curve->WindowProc(WM_MOUSEMOVE, MK_LBUTTON, At(3, 30));
-    curve->WindowProc(WM_LBUTTONUP, 0, At(3, 30));
-    EXPECT_TRUE(SamePoints(Points(), {{3, 30}, {256, 30}}));
+    EXPECT_TRUE(SameCurvePoints(Points(), {{0, 64}, {256, 64}}));
+    curve->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, ToolPoint(0, 64));
+    curve->WindowProc(WM_MOUSEMOVE, MK_LBUTTON, ToolPoint(3, 30));
+    curve->WindowProc(WM_LBUTTONUP, 0, ToolPoint(3, 30));
+    EXPECT_TRUE(SameCurvePoints(Points(), {{3, 30}, {256, 30}}));
 
     curve->WindowProc(CCM_SETBACKGROUND, 0, 0);
     parent.messages.clear();
     curve->WindowProc(CCM_RESET, 0, 0);
-    EXPECT_TRUE(SamePoints(Points(), {{0, 128}, {256, 0}}));
+    EXPECT_TRUE(SameCurvePoints(Points(), {{0, 128}, {256, 0}}));
     EXPECT_EQ(Notifications(), 0u);
 }
 
@@ -147,14 +147,14 @@ TEST_F(CurveFixture, OffsetMovesPointsOnlyWhenItChanges)
     curve->WindowProc(CCM_SETOFFSET, 0, 0);
     EXPECT_EQ(Notifications(), 0u);
     curve->WindowProc(CCM_SETOFFSET, 0, 10);
-    EXPECT_TRUE(SamePoints(Points(), {{0, 90}, {256, 10}}));
+    EXPECT_TRUE(SameCurvePoints(Points(), {{0, 90}, {256, 10}}));
     EXPECT_EQ(Notifications(), 1u);
     curve->WindowProc(CCM_SETOFFSET, 0, 10);
     EXPECT_EQ(Notifications(), 1u);
     // Storing an offset moves nothing, and the next change counts from it.
     curve->WindowProc(CCM_STOREOFFSET, 0, 0);
     curve->WindowProc(CCM_SETOFFSET, 0, 5);
-    EXPECT_TRUE(SamePoints(Points(), {{0, 85}, {256, 5}}));
+    EXPECT_TRUE(SameCurvePoints(Points(), {{0, 85}, {256, 5}}));
 }
 
 TEST_F(CurveFixture, StoredPointsAreCutToTheSplineAndClampedIntoTheClient)
@@ -174,7 +174,7 @@ TEST_F(CurveFixture, StoredPointsAreCutToTheSplineAndClampedIntoTheClient)
 
     // Equal and decreasing x, and points outside the client.
     SetPoints({300, -20, 50, 70, 50, 10, -9, 400});
-    EXPECT_TRUE(SamePoints(Points(), {{0, 128}, {50, 70}, {256, 0}}));
+    EXPECT_TRUE(SameCurvePoints(Points(), {{0, 128}, {50, 70}, {256, 0}}));
     // A null table or no count leaves the points alone.
     curve->WindowProc(CCM_SETPOINTS, 5, 0);
     curve->WindowProc(CCM_SETPOINTS, 0, reinterpret_cast<LPARAM>(many.data()));

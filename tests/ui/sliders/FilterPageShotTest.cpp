@@ -27,10 +27,10 @@
 
 namespace {
 
-using orquil::test::DrainSliderEvents;
-using orquil::test::RecordingParent;
+using orquil::test::DrainSliderToolEvents;
+using orquil::test::SliderToolsParent;
 
-QLabel* ShotLabel(QWidget* parent, const char* text, int x, int y)
+QLabel* FilterPageLabel(QWidget* parent, const char* text, int x, int y)
 {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
     label->setGeometry(x, y, 200, 18);
@@ -39,7 +39,7 @@ QLabel* ShotLabel(QWidget* parent, const char* text, int x, int y)
 
 TEST(FilterPageShot, AllControlsTogether)
 {
-    RecordingParent page;
+    SliderToolsParent page;
     page.buttonBrush = GetSysColor(COLOR_BTNFACE);
     page.setWindowTitle(QStringLiteral("Tone and light"));
     page.resize(700, 470);
@@ -58,7 +58,7 @@ TEST(FilterPageShot, AllControlsTogether)
         slider->SetValue(values[i], 0);
     }
 
-    ShotLabel(&page, "Curve", 270, 8);
+    FilterPageLabel(&page, "Curve", 270, 8);
     RegisterCurveControlClass(nullptr);
     auto* curve = new CurveControl(&page);
     curve->Create(u"CurveControl", RECT{270, 28, 526, 220}, &page, 710);
@@ -76,13 +76,13 @@ TEST(FilterPageShot, AllControlsTogether)
     curve->WindowProc(CCM_SETMARKER, 0, reinterpret_cast<LPARAM>(&marker));
     curve->WindowProc(CCM_SHOWMARKER, 0, 1);
 
-    ShotLabel(&page, "Hue curve", 540, 8);
+    FilterPageLabel(&page, "Hue curve", 540, 8);
     auto* hue = new CurveControl(&page);
     hue->Create(u"CurveControl", RECT{540, 28, 684, 124}, &page, 711);
     hue->WindowProc(CCM_SETBACKGROUND, 0, 1);
     hue->WindowProc(CCM_RESET, 0, 0);
 
-    ShotLabel(&page, "Angle", 16, 170);
+    FilterPageLabel(&page, "Angle", 16, 170);
     RegisterAngleControlClass(nullptr);
     auto* dial = new AngleControl(&page);
     dial->Create(u"AngleControl", RECT{16, 190, 96, 270}, &page, 720);
@@ -95,14 +95,14 @@ TEST(FilterPageShot, AllControlsTogether)
     spin->SetBuddy(angleEdit);
     spin->SetPos32(30);
 
-    ShotLabel(&page, "Light", 16, 284);
+    FilterPageLabel(&page, "Light", 16, 284);
     auto* pad = new AngleControl(&page);
     pad->Create(u"AngleControl", RECT{16, 304, 116, 404}, &page, 722);
     pad->WindowProc(ACM_SETSTYLE, 0, 1);
     float distance = 0.45f;
     pad->WindowProc(ACM_SETPOSITION, 225, reinterpret_cast<LPARAM>(&distance));
 
-    ShotLabel(&page, "Preview", 270, 232);
+    FilterPageLabel(&page, "Preview", 270, 232);
     QImage preview(256, 160, QImage::Format_RGB32);
     preview.fill(QColor(70, 90, 110));
     {
@@ -117,7 +117,7 @@ TEST(FilterPageShot, AllControlsTogether)
     previewLabel->setPixmap(QPixmap::fromImage(preview));
     previewLabel->setGeometry(270, 252, 256, 160);
 
-    ShotLabel(&page, "Colour", 540, 140);
+    FilterPageLabel(&page, "Colour", 540, 140);
     RegisterColorPickerClasses(nullptr);
     auto* picker = new ColorPicker(&page);
     picker->Create(u"ColorPicker", RECT{540, 160, 620, 184}, &page, 730);
@@ -129,14 +129,14 @@ TEST(FilterPageShot, AllControlsTogether)
     zoom->Create(u"", RECT{16, 426, 186, 447}, &page, 740);
 
     page.show();
-    DrainSliderEvents();
-    picker->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, orquil::test::At(75, 10));
-    picker->WindowProc(WM_LBUTTONUP, 0, orquil::test::At(75, 10));
+    DrainSliderToolEvents();
+    picker->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, orquil::test::ToolPoint(75, 10));
+    picker->WindowProc(WM_LBUTTONUP, 0, orquil::test::ToolPoint(75, 10));
     ColorPalette* palette = picker->OpenPalette();
     ASSERT_NE(palette, nullptr);
-    palette->WindowProc(WM_MOUSEMOVE, 0, orquil::test::At(170, 20));
+    palette->WindowProc(WM_MOUSEMOVE, 0, orquil::test::ToolPoint(170, 20));
     for (int i = 0; i < 20; ++i)
-        DrainSliderEvents();
+        DrainSliderToolEvents();
 
     // The pad's glow shows, the palette previews its colour on the picker.
     const QImage shot = page.grab().toImage();

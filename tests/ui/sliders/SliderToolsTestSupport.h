@@ -22,7 +22,10 @@ inline QApplication& SliderToolsApp()
     static int argc = 1;
     static char name[] = "test_ui_sliders";
     static char* argv[] = {name, nullptr};
+    // Another suite of the program may have made the application already.
     static QApplication* app = [] {
+        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return existing;
         auto* a = new QApplication(argc, argv);
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
         return a;
@@ -30,7 +33,7 @@ inline QApplication& SliderToolsApp()
     return *app;
 }
 
-inline void DrainSliderEvents()
+inline void DrainSliderToolEvents()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
@@ -40,23 +43,23 @@ struct SliderToolsAppFirst {
     SliderToolsAppFirst() { SliderToolsApp(); }
 };
 
-struct RecordedMessage {
+struct SliderToolMessage {
     UINT message = 0;
     WPARAM wParam = 0;
     LPARAM lParam = 0;
     double value = 0; ///< the double or float a pointer payload pointed at
 };
 
-class RecordingParent : private SliderToolsAppFirst, public CWnd {
+class SliderToolsParent : private SliderToolsAppFirst, public CWnd {
 public:
-    RecordingParent() { Create(u"", RECT{0, 0, 600, 400}, nullptr, 0); }
+    SliderToolsParent() { Create(u"", RECT{0, 0, 600, 400}, nullptr, 0); }
 
     /// Reads a pointer payload: message number to how to read it.
     std::function<double(UINT message, LPARAM lParam)> readPayload;
     COLORREF buttonBrush = RGB(10, 20, 30);
     COLORREF dialogText = RGB(0, 0, 0);
     COLORREF dialogBack = RGB(240, 240, 240);
-    std::vector<RecordedMessage> messages;
+    std::vector<SliderToolMessage> messages;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
@@ -70,7 +73,7 @@ public:
         }
         if ((message >= WM_USER && message < WM_APP) || message == WM_HSCROLL || message == WM_KEYDOWN ||
             message == WM_KEYUP) {
-            RecordedMessage m{message, wParam, lParam, 0};
+            SliderToolMessage m{message, wParam, lParam, 0};
             if (readPayload)
                 m.value = readPayload(message, lParam);
             messages.push_back(m);
@@ -78,9 +81,9 @@ public:
         return CWnd::WindowProc(message, wParam, lParam);
     }
 
-    std::vector<RecordedMessage> Of(UINT message) const
+    std::vector<SliderToolMessage> Of(UINT message) const
     {
-        std::vector<RecordedMessage> out;
+        std::vector<SliderToolMessage> out;
         for (const auto& m : messages)
             if (m.message == message)
                 out.push_back(m);
@@ -88,7 +91,7 @@ public:
     }
 };
 
-inline LPARAM At(int x, int y)
+inline LPARAM ToolPoint(int x, int y)
 {
     return orquil::sliders::PointLParam(x, y);
 }

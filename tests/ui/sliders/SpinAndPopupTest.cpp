@@ -16,9 +16,9 @@
 
 namespace {
 
-using orquil::test::At;
-using orquil::test::DrainSliderEvents;
-using orquil::test::RecordingParent;
+using orquil::test::ToolPoint;
+using orquil::test::DrainSliderToolEvents;
+using orquil::test::SliderToolsParent;
 
 struct SpinFixture : public ::testing::Test {
     SpinFixture()
@@ -26,17 +26,17 @@ struct SpinFixture : public ::testing::Test {
         spin = new CZELSpinButtonCtrl(&parent, 500);
         spin->setGeometry(100, 10, 17, 22);
     }
-    RecordingParent parent;
+    SliderToolsParent parent;
     CZELSpinButtonCtrl* spin = nullptr;
 };
 
 TEST_F(SpinFixture, HoverRepaintsOncePerHalfAndLeavingClearsIt)
 {
-    spin->WindowProc(WM_MOUSEMOVE, 0, At(8, 3));
-    spin->WindowProc(WM_MOUSEMOVE, 0, At(9, 4));
-    spin->WindowProc(WM_MOUSEMOVE, 0, At(7, 5));
+    spin->WindowProc(WM_MOUSEMOVE, 0, ToolPoint(8, 3));
+    spin->WindowProc(WM_MOUSEMOVE, 0, ToolPoint(9, 4));
+    spin->WindowProc(WM_MOUSEMOVE, 0, ToolPoint(7, 5));
     EXPECT_EQ(spin->HoverRepaints(), 1);
-    spin->WindowProc(WM_MOUSEMOVE, 0, At(8, 16)); // the other half
+    spin->WindowProc(WM_MOUSEMOVE, 0, ToolPoint(8, 16)); // the other half
     EXPECT_EQ(spin->HoverRepaints(), 2);
     spin->WindowProc(WM_MOUSELEAVE, 0, 0);
     EXPECT_EQ(spin->HoverRepaints(), 3);
@@ -69,7 +69,7 @@ TEST_F(SpinFixture, ABuddyMovesTheHalvesTwoPixelsRight)
 TEST_F(SpinFixture, WithoutOwnPaintingHoverIsIgnored)
 {
     spin->SetOwnPainting(FALSE);
-    spin->WindowProc(WM_MOUSEMOVE, 0, At(8, 3));
+    spin->WindowProc(WM_MOUSEMOVE, 0, ToolPoint(8, 3));
     spin->WindowProc(WM_MOUSELEAVE, 0, 0);
     EXPECT_EQ(spin->HoverRepaints(), 0);
 }
@@ -92,7 +92,7 @@ struct PopupFixture : public ::testing::Test {
             codes.push_back(m.lParam);
         return codes;
     }
-    RecordingParent owner;
+    SliderToolsParent owner;
 };
 
 TEST_F(PopupFixture, CountIsKeptBetweenOneAndTen)

@@ -11,9 +11,9 @@
 
 namespace {
 
-using orquil::test::At;
-using orquil::test::DrainSliderEvents;
-using orquil::test::RecordingParent;
+using orquil::test::ToolPoint;
+using orquil::test::DrainSliderToolEvents;
+using orquil::test::SliderToolsParent;
 
 TEST(ZoomMapping, LogarithmicScaleOverTwoToTenThousand)
 {
@@ -46,7 +46,7 @@ struct ZoomFixture : public ::testing::Test {
     size_t Changes() const { return parent.Of(ZSN_ZOOMCHANGED).size(); }
     QString BoxText() const { return zoom->ZoomBox()->currentText(); }
 
-    RecordingParent parent;
+    SliderToolsParent parent;
     CZoomSlider* zoom = nullptr;
 };
 
@@ -114,12 +114,12 @@ TEST_F(ZoomFixture, ButtonsStepByTheNextStopsPositionDistance)
         ASSERT_EQ(zoom->GetZoom(), c.zoomNow) << c.zoomNow;
         const int step = std::abs(zoom->ZoomToPosition(c.next) - start);
         const RECT& area = c.zoomIn ? in : out;
-        zoom->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, At(area.left + 3, area.top + 3));
-        zoom->WindowProc(WM_LBUTTONUP, 0, At(area.left + 3, area.top + 3));
+        zoom->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, ToolPoint(area.left + 3, area.top + 3));
+        zoom->WindowProc(WM_LBUTTONUP, 0, ToolPoint(area.left + 3, area.top + 3));
         EXPECT_EQ(zoom->GetPos(), start + (c.zoomIn ? step : -step)) << c.zoomNow << " " << c.zoomIn;
     }
     parent.messages.clear();
-    DrainSliderEvents();
+    DrainSliderToolEvents();
     EXPECT_EQ(Changes(), std::size(cases));
 }
 
@@ -141,15 +141,15 @@ TEST_F(ZoomFixture, HeldButtonAcceleratesUpToOneHundred)
     EXPECT_EQ(zoom->RepeatCount(), 0);
     // At the maximum ZoomIn does nothing and tells nothing.
     zoom->SetPos(20000);
-    DrainSliderEvents();
+    DrainSliderToolEvents();
     parent.messages.clear();
     zoom->ZoomIn(5);
-    DrainSliderEvents();
+    DrainSliderToolEvents();
     EXPECT_EQ(Changes(), 0u);
 }
 
-struct InnerSliderFixture : public ::testing::Test {
-    InnerSliderFixture()
+struct ZoomInnerSliderFixture : public ::testing::Test {
+    ZoomInnerSliderFixture()
     {
         slider = new CZoomSliderCtrl(0, &parent);
         slider->Create(u"", RECT{0, 0, 109, 20}, &parent, 1813);
@@ -157,18 +157,18 @@ struct InnerSliderFixture : public ::testing::Test {
     }
     std::vector<int> Codes()
     {
-        DrainSliderEvents();
+        DrainSliderToolEvents();
         std::vector<int> codes;
         for (const auto& m : parent.Of(WM_HSCROLL))
             codes.push_back(LOWORD(m.wParam));
         parent.messages.clear();
         return codes;
     }
-    RecordingParent parent;
+    SliderToolsParent parent;
     CZoomSliderCtrl* slider = nullptr;
 };
 
-TEST_F(InnerSliderFixture, GeometryAtWidth109AndHeight20)
+TEST_F(ZoomInnerSliderFixture, GeometryAtWidth109AndHeight20)
 {
     slider->SetPos(50, FALSE);
     const RECT thumb = slider->ThumbRect();
@@ -183,16 +183,16 @@ TEST_F(InnerSliderFixture, GeometryAtWidth109AndHeight20)
     EXPECT_EQ(slider->PixelToPosition(-3), 0);
 }
 
-TEST_F(InnerSliderFixture, ClicksDragsAndWheel)
+TEST_F(ZoomInnerSliderFixture, ClicksDragsAndWheel)
 {
     slider->SetPos(50, FALSE);
     Codes();
-    slider->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, At(52, 8)); // on the thumb
-    slider->WindowProc(WM_LBUTTONUP, 0, At(52, 8));
+    slider->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, ToolPoint(52, 8)); // on the thumb
+    slider->WindowProc(WM_LBUTTONUP, 0, ToolPoint(52, 8));
     EXPECT_TRUE(Codes().empty());
-    slider->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, At(100, 9)); // on the track
+    slider->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, ToolPoint(100, 9)); // on the track
     EXPECT_EQ(slider->GetPos(), 100);
-    slider->WindowProc(WM_LBUTTONUP, 0, At(100, 9));
+    slider->WindowProc(WM_LBUTTONUP, 0, ToolPoint(100, 9));
     EXPECT_EQ(Codes(), (std::vector<int>{SB_THUMBTRACK, SB_ENDSCROLL}));
 
     slider->SetPos(0, FALSE);
@@ -204,7 +204,7 @@ TEST_F(InnerSliderFixture, ClicksDragsAndWheel)
     EXPECT_EQ(Codes(), (std::vector<int>{SB_ENDSCROLL}));
 }
 
-TEST_F(InnerSliderFixture, NoRangeOrNoRoomKeepsThePosition)
+TEST_F(ZoomInnerSliderFixture, NoRangeOrNoRoomKeepsThePosition)
 {
     slider->SetRange(0, 0);
     EXPECT_EQ(slider->PositionToPixel(0), 0);
