@@ -13,8 +13,8 @@
 
 namespace {
 
-using orquil::test::ToolPoint;
 using orquil::test::SliderToolsParent;
+using orquil::test::ToolPoint;
 
 struct AngleFixture : public ::testing::Test {
     AngleFixture()

@@ -11,8 +11,8 @@
 
 namespace {
 
-using orquil::test::ToolPoint;
 using orquil::test::SliderToolsParent;
+using orquil::test::ToolPoint;
 
 struct CurveFixture : public ::testing::Test {
     CurveFixture()

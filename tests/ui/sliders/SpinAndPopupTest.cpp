@@ -16,9 +16,9 @@
 
 namespace {
 
-using orquil::test::ToolPoint;
 using orquil::test::DrainSliderToolEvents;
 using orquil::test::SliderToolsParent;
+using orquil::test::ToolPoint;
 
 struct SpinFixture : public ::testing::Test {
     SpinFixture()

@@ -11,9 +11,9 @@
 
 namespace {
 
-using orquil::test::ToolPoint;
 using orquil::test::DrainSliderToolEvents;
 using orquil::test::SliderToolsParent;
+using orquil::test::ToolPoint;
 
 TEST(ZoomMapping, LogarithmicScaleOverTwoToTenThousand)
 {
