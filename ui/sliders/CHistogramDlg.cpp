@@ -1,0 +1,170 @@
+#include "ui/sliders/CHistogramDlg.h"
+
+#include "ui/sliders/HistogramDisplay.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPalette>
+
+#include <cstdio>
+
+namespace {
+
+COLORREF FromQColor(const QColor& c)
+{
+    return RGB(static_cast<BYTE>(c.red()), static_cast<BYTE>(c.green()), static_cast<BYTE>(c.blue()));
+}
+
+QColor ToQColor(COLORREF c)
+{
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+QString Formatted(const char* format, auto... values)
+{
+    char buffer[50];
+    std::snprintf(buffer, sizeof buffer, format, values...);
+    return QString::fromLatin1(buffer);
+}
+
+} // namespace
+
+CHistogramDlg::CHistogramDlg(QWidget* parent) : CWnd(parent)
+{
+    const QPalette system;
+    m_panelBackground = m_displayBackground = FromQColor(system.color(QPalette::Button));
+    m_panelText = m_displayText = FromQColor(system.color(QPalette::WindowText));
+}
+
+CHistogramDlg::~CHistogramDlg()
+{
+    DestroyHandle();
+}
+
+int CHistogramDlg::OnCreate()
+{
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setSpacing(2);
+    const char* labels[] = {"Channel:", "Range:", "Inside:", "Below:", "Above:", "Mean:", "Median:"};
+    for (int i = 0; i < 7; ++i) {
+        auto* label = new QLabel(QString::fromLatin1(labels[i]), this);
+        label->setProperty("controlId", IdFirstLabel + i);
+        grid->addWidget(label, i, 0);
+    }
+    m_channelBox = new QComboBox(this);
+    m_channelBox->setProperty("controlId", static_cast<int>(IdChannel));
+    grid->addWidget(m_channelBox, 0, 1);
+    auto readOut = [&](QLabel*& label, int id, int row) {
+        label = new QLabel(this);
+        label->setProperty("controlId", id);
+        grid->addWidget(label, row, 1);
+    };
+    readOut(m_range, IdRange, 1);
+    readOut(m_inside, IdInside, 2);
+    readOut(m_below, IdBelow, 3);
+    readOut(m_above, IdAbove, 4);
+    readOut(m_mean, IdMean, 5);
+    readOut(m_median, IdMedian, 6);
+    for (const char* name : {"Grey", "Red", "Green", "Blue"})
+        m_channelBox->addItem(QString::fromLatin1(name));
+    m_channelBox->setCurrentIndex(0);
+    QObject::connect(m_channelBox, &QComboBox::currentIndexChanged, this, [this](int index) { OnChannelChanged(index); });
+    ApplyPanelColors();
+    return 0;
+}
+
+void CHistogramDlg::OnChannelChanged(int index)
+{
+    const QString text = m_channelBox->itemText(index);
+    // The codes are the display's channel numbers, not the order of the list.
+    const int code = text == QStringLiteral("Red") ? Red : text == QStringLiteral("Blue") ? Blue
+                                                       : text == QStringLiteral("Green") ? Green
+                                                                                          : Grey;
+    SendMessageW(orquil::widgets::HandleFromWidget(parentWidget()), kHistogramChannelChanged,
+                 static_cast<WPARAM>(code), 0);
+}
+
+QWidget* CHistogramDlg::GetDlgItem(int id) const
+{
+    for (QWidget* child : findChildren<QWidget*>())
+        if (child->property("controlId").toInt() == id)
+            return child;
+    return nullptr;
+}
+
+QString CHistogramDlg::ItemText(int id) const
+{
+    if (auto* label = qobject_cast<QLabel*>(GetDlgItem(id)))
+        return label->text();
+    if (auto* box = qobject_cast<QComboBox*>(GetDlgItem(id)))
+        return box->currentText();
+    return {};
+}
+
+BOOL CHistogramDlg::SetImage(const CDIBPtr& image)
+{
+    const BOOL ok = m_display ? m_display->SetImage(image) : FALSE;
+    EnableControls(ok);
+    return ok;
+}
+
+void CHistogramDlg::EnableControls(BOOL enable)
+{
+    for (int id = IdFirstLabel; id <= IdLastLabel; ++id)
+        if (QWidget* item = GetDlgItem(id))
+            item->setEnabled(enable);
+    for (QWidget* item : std::initializer_list<QWidget*>{m_median, m_mean, m_channelBox, m_inside, m_below, m_above})
+        if (item)
+            item->setEnabled(enable);
+}
+
+void CHistogramDlg::ShowStatistics(int low, int high, double inside, double below, double above, int mean, int median,
+                                   int aboveCount, int belowCount, int insideCount)
+{
+    if (!m_range)
+        return;
+    m_range->setText(low == high ? Formatted("%d", low) : Formatted("%d-%d", low, high));
+    m_inside->setText(Formatted("%0.2f (%d)", inside, insideCount));
+    m_below->setText(Formatted("%0.2f (%d)", below, belowCount));
+    m_above->setText(Formatted("%0.2f (%d)", above, aboveCount));
+    m_mean->setText(Formatted("%d", mean));
+    m_median->setText(Formatted("%d", median));
+}
+
+void CHistogramDlg::ApplyPanelColors()
+{
+    // What WM_CTLCOLOR answers for each control: the panel's background and text colours.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, ToQColor(m_panelBackground));
+    colours.setColor(QPalette::WindowText, ToQColor(m_panelText));
+    setAutoFillBackground(true);
+    setPalette(colours);
+}
+
+void CHistogramDlg::SetPanelBkColor(COLORREF color)
+{
+    m_panelBackground = color;
+    ApplyPanelColors();
+}
+
+void CHistogramDlg::SetPanelTextColor(COLORREF color)
+{
+    m_panelText = color;
+    ApplyPanelColors();
+}
+
+void CHistogramDlg::SetDisplayBkColor(COLORREF color)
+{
+    m_displayBackground = color;
+    if (m_display)
+        m_display->SetBackgroundColors(color, color);
+}
+
+void CHistogramDlg::SetDisplayTextColor(COLORREF color)
+{
+    m_displayText = color;
+    if (m_display)
+        m_display->SetTextColor(color);
+}
