@@ -6,6 +6,7 @@
 #include "ui/edits/CAMSEdit.h"
 #include "ui/edits/EditsCommon.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -465,6 +466,9 @@ bool CFancySlider::eventFilter(QObject* watched, QEvent* event)
     case QEvent::ContextMenu: message.message = WM_CONTEXTMENU; break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
+        // A key a part leaves unused travels on to this window: it was seen at the part already.
+        if (watched == this && QApplication::focusWidget() != this)
+            break;
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool press = event->type() == QEvent::KeyPress;
         autoRepeat = key->isAutoRepeat();

@@ -88,8 +88,9 @@ void CHistogramMarker::SetValue(int marker, int value)
     case High: m_high = std::max(m_low + 2, std::min(value, m_maximum)); break;
     default: return;
     }
-    if (m_linked && (marker == Low || marker == High)) {
-        const int mid = static_cast<int>((m_high - m_low) * m_midRatio + m_low);
+    if (marker == Low || marker == High) {
+        // Unlinked, the mid is only pushed along, so that it stays strictly between the ends.
+        const int mid = m_linked ? static_cast<int>((m_high - m_low) * m_midRatio + m_low) : m_mid;
         m_mid = std::max(m_low + 1, std::min(mid, m_high - 1));
     }
     update();

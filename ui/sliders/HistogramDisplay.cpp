@@ -310,7 +310,7 @@ QImage HistogramDisplay::Render() const
     QPainter late(&image);
     if (m_levelsShown) {
         late.setPen(QPen(HistogramColor(m_frameColor), 0));
-        QPolygonF curve;
+        QPolygon curve;
         const double span = static_cast<double>(m_levels.inputWhite) - m_levels.inputBlack;
         for (int k = 0; k < 256; ++k) {
             double a;
@@ -326,7 +326,7 @@ QImage HistogramDisplay::Render() const
                              1 / m_levels.gamma);
             double d = std::abs(m_levels.outputWhite - m_levels.outputBlack) * a + m_levels.outputBlack;
             d = std::min(d, static_cast<double>(m_levels.outputWhite));
-            curve << QPointF(LevelX(k), plot.bottom() + 1 - e - d * f / 255);
+            curve << QPoint(static_cast<int>(LevelX(k)), static_cast<int>(plot.bottom() + 1 - e - d * f / 255));
         }
         late.drawPolyline(curve);
     }

@@ -142,7 +142,7 @@ TEST_F(HistogramDisplayTest, LevelsCurveIsTheDiagonal)
     const QImage shown = display->Render();
     const int baseline = 118 + 1 - display->BandHeight(); // plot bottom (exclusive) minus the band
     const double f = baseline - 1;
-    for (int k : {0, 64, 128, 200, 255}) {
+    for (int k : {1, 64, 128, 200, 255}) { // level 0 sits on the band's top row, which covers it
         const int y = static_cast<int>(baseline - k * f / 255);
         EXPECT_EQ(At(shown, display->LevelX(k), y), 0xB4B4B4u) << k;
     }
@@ -275,7 +275,7 @@ protected:
     {
         SliderApp();
         marker = new CHistogramMarker(&parent);
-        ASSERT_TRUE(marker->Create(u"", RECT{0, 0, 300, 10}, &parent, 44));
+        ASSERT_TRUE(marker->Create(u"", RECT{0, 0, 271, 10}, &parent, 44));
     }
     LPARAM At(int value) { return MAKELPARAM(static_cast<WORD>(marker->ValueToPixel(value)), 9); }
 
@@ -286,7 +286,8 @@ protected:
 TEST_F(HistogramMarkerTest, GeometryFromTheWindowSize)
 {
     EXPECT_EQ(marker->ValueToPixel(0), 8);
-    EXPECT_EQ(marker->ValueToPixel(255), 8 + 284);
+    EXPECT_EQ(marker->ValueToPixel(255), 8 + 255); // scale width 271 - 20 + 4
+    EXPECT_EQ(marker->PixelToValue(8 + 77), 77);
     EXPECT_EQ(marker->PixelToValue(0), 0);
     EXPECT_EQ(marker->PixelToValue(1000), 255);
 }
