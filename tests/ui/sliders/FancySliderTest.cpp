@@ -162,6 +162,21 @@ TEST_F(FancySliderTest, SliderMovesKeepSpinAndEditInStep)
     EXPECT_EQ(fancy->GetLastNotified(), 50);
 }
 
+TEST_F(FancySliderTest, SpinClicksMoveTheSlider)
+{
+    Make(0, 100, 40);
+    ASSERT_TRUE(fancy->GetSpin()->Step(true, 1));
+    EXPECT_EQ(fancy->GetBitmapSlider()->GetPos(), 41);
+    EXPECT_EQ(Changes(), 1u);
+    EXPECT_EQ(fancy->GetEdit()->GetWindowText(), u"41");
+}
+
+TEST_F(FancySliderTest, CursorComesFromTheBundle)
+{
+    EXPECT_EQ(fancy->cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(fancy->cursor().hotSpot(), QPoint(16, 16));
+}
+
 TEST_F(FancySliderTest, StyleSizes)
 {
     const struct {
