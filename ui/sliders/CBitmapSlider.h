@@ -10,7 +10,7 @@
 #include <string>
 
 /// Posted to the parent with the control id and the new position.
-inline constexpr UINT kBitmapSliderMoved = WM_USER + 9426; // 10450
+inline constexpr unsigned kBitmapSliderMoved = WM_USER + 9426; // 10450
 
 /// How a channel image is prepared before use: 0 as it is, 1 bevelled edge (cached on disk), 2 a
 /// frame on three sides, 3 a frame on four sides. The colour is the bevel's background.

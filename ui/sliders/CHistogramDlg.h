@@ -12,7 +12,7 @@ class QComboBox;
 class QLabel;
 
 /// Sent to the parent when the channel changes: wParam the channel code, lParam 0.
-inline constexpr UINT kHistogramChannelChanged = WM_USER + 600; // 1624
+inline constexpr unsigned kHistogramChannelChanged = WM_USER + 600; // 1624
 
 class CHistogramDlg : public CWnd {
 public:

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 /// Sent to the parent on every mouse move, both parameters 0.
-inline constexpr UINT kHistogramMouseMoved = WM_USER + 10; // 1034
+inline constexpr unsigned kHistogramMouseMoved = WM_USER + 10; // 1034
 /// The no-data text.
 inline constexpr UINT kHistogramNoDataText = 18000;
 
