@@ -98,12 +98,17 @@ QImage LoadBundleImage(UINT id)
         QFile file(orquil::lang::BundleFilePath(QStringLiteral("bitmaps/%1.%2").arg(id).arg(extension)));
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        QImage image;
-        if (image.loadFromData(file.readAll()) && !image.isNull())
-            return image.convertToFormat(QImage::Format_RGB32);
-        return {};
+        return DecodeSliderImage(file.readAll());
     }
     return {};
+}
+
+QImage DecodeSliderImage(const QByteArray& bytes)
+{
+    QImage image;
+    if (bytes.isEmpty() || !image.loadFromData(bytes) || image.isNull())
+        return {};
+    return image.convertToFormat(QImage::Format_RGB32);
 }
 
 void SetSliderCacheProduct(std::u16string product, std::u16string edition)

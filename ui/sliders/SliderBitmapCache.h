@@ -16,6 +16,8 @@ namespace orquil::sliders {
 
 /// A bitmap of the bundle (bitmaps/<id>.bmp or .png) as RGB32; null when missing or unreadable.
 QImage LoadBundleImage(UINT id);
+/// The image in a bundle bitmap file's bytes as RGB32; null when they do not read as one.
+QImage DecodeSliderImage(const QByteArray& bytes);
 
 /// The product name and edition that separate the caches of different editions (set at start-up).
 void SetSliderCacheProduct(std::u16string product, std::u16string edition);

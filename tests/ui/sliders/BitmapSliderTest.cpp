@@ -205,6 +205,17 @@ TEST(BitmapSliderCacheFiles, DamagedFilesAreRefused)
     EXPECT_FALSE(orquil::sliders::DecodeBmp24(good, QSize(3, 7)).has_value()); // wrong size
 }
 
+TEST(BitmapSliderBundleImages, MalformedFilesDoNotRead)
+{
+    const QByteArray good = orquil::sliders::EncodeBmp24(SolidSliderImage(5, 4, qRgb(9, 8, 7)));
+    EXPECT_EQ(orquil::sliders::DecodeSliderImage(good).size(), QSize(5, 4));
+    QByteArray hugeWidth = good;
+    hugeWidth[21] = '\x7F'; // width near 2^31
+    const QByteArray cases[] = {QByteArray(), QByteArray("BM"), good.left(30), QByteArray(200, 'x'), hugeWidth};
+    for (const QByteArray& bytes : cases)
+        EXPECT_TRUE(orquil::sliders::DecodeSliderImage(bytes).isNull()) << bytes.size();
+}
+
 class BitmapSliderDiskCacheTest : public ::testing::Test {
 protected:
     void SetUp() override
