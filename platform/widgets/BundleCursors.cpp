@@ -35,9 +35,8 @@ std::optional<QImage> DecodeCursorEntry(std::span<const std::uint8_t> entry)
         header.biHeight % 2 != 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32))
         return std::nullopt;
     const int width = header.biWidth, height = header.biHeight / 2;
-    const std::size_t colors = bits <= 8 ? (header.biClrUsed && header.biClrUsed < (1u << bits) ? header.biClrUsed
-                                                                                                 : (1u << bits))
-                                         : 0;
+    const std::size_t colors =
+        bits <= 8 ? (header.biClrUsed && header.biClrUsed < (1u << bits) ? header.biClrUsed : (1u << bits)) : 0;
     const std::size_t tableBytes = colors * 4;
     const std::size_t colorStride = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
     const std::size_t maskStride = ((static_cast<std::size_t>(width) + 31) / 32) * 4;

@@ -1,6 +1,6 @@
 // The histogram set the displays draw, and the border filter's build and release order.
-#include "imaging/CBorder.h"
 #include "imaging/HistogramSet.h"
+#include "imaging/CBorder.h"
 #include "tests/imaging/ImagingTestSupport.h"
 
 #include <cstring>
@@ -170,7 +170,7 @@ TEST_F(BorderStandInTest, ApplyCountsARunAndKeepsTheSize)
     EXPECT_GE(orquil::imaging::GetBorderActivity().runs, 1);
     const BYTE* top = output->GetScanLine(11);
     const BYTE* bottom = output->GetScanLine(0);
-    EXPECT_GT(top[3 * 10], 100);   // lit edge
+    EXPECT_GT(top[3 * 10], 100);    // lit edge
     EXPECT_LT(bottom[3 * 10], 100); // shaded edge
     EXPECT_EQ(output->GetScanLine(6)[3 * 15], 100);
 }

@@ -164,8 +164,8 @@ int CBitmapSlider::PixelToPosition(int coordinate) const
         const int room = m_height - m_marginBottom - m_marginTop - m_thumbHeight;
         if (range == 0 || room <= 0)
             return m_position;
-        value = static_cast<int>(m_maximum - (coordinate - m_thumbHeight / 2 - m_marginTop) /
-                                                 static_cast<double>(room) * range);
+        value = static_cast<int>(m_maximum -
+                                 (coordinate - m_thumbHeight / 2 - m_marginTop) / static_cast<double>(room) * range);
     } else {
         const int d = m_width - m_marginRight - m_marginLeft;
         if (range == 0 || d <= 0)
@@ -359,8 +359,8 @@ const QImage& CBitmapSlider::DisabledChannel()
         for (int y = 0; y < m_disabledChannel.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(m_disabledChannel.scanLine(y));
             for (int x = 0; x < m_disabledChannel.width(); ++x) {
-                const int grey = static_cast<int>(0.587 * qGreen(line[x]) + 0.299 * qRed(line[x]) +
-                                                  0.114 * qBlue(line[x]));
+                const int grey =
+                    static_cast<int>(0.587 * qGreen(line[x]) + 0.299 * qRed(line[x]) + 0.114 * qBlue(line[x]));
                 line[x] = qRgb(grey, grey, grey);
             }
         }

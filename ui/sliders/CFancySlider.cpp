@@ -572,7 +572,7 @@ QImage CFancySlider::RenderBackground()
         painter.fillRect(image.rect(), FancyColor(m_background));
     if (HorizontalWithEdit() && m_edit) {
         const bool enabled = m_edit->isEnabled();
-        const QColor strip = m_flat   ? QColor(0xF6, 0xF6, 0xF6)
+        const QColor strip = m_flat    ? QColor(0xF6, 0xF6, 0xF6)
                              : enabled ? palette().color(QPalette::Base)
                                        : palette().color(QPalette::Button);
         painter.fillRect(QRect(m_style.width, 0, m_edit->width(), 5), strip);

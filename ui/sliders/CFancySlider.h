@@ -15,11 +15,11 @@
 
 class CAMSEdit;
 
-inline constexpr unsigned kFancySliderChanged = WM_USER + 50;     // 1074
-inline constexpr unsigned kFancySliderMouseMove = WM_USER + 51;   // 1075
-inline constexpr unsigned kFancySliderAlt = WM_USER + 52;         // 1076
-inline constexpr unsigned kFancySliderEscape = WM_USER + 53;      // 1077
-inline constexpr unsigned kFancySliderButtonUp = WM_USER + 54;    // 1078
+inline constexpr unsigned kFancySliderChanged = WM_USER + 50;   // 1074
+inline constexpr unsigned kFancySliderMouseMove = WM_USER + 51; // 1075
+inline constexpr unsigned kFancySliderAlt = WM_USER + 52;       // 1076
+inline constexpr unsigned kFancySliderEscape = WM_USER + 53;    // 1077
+inline constexpr unsigned kFancySliderButtonUp = WM_USER + 54;  // 1078
 /// The value SetLabelAndRange takes as "keep the default".
 inline constexpr float kFancySliderKeepDefault = -999999.0f;
 

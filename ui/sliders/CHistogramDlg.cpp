@@ -70,7 +70,8 @@ int CHistogramDlg::OnCreate()
     for (const char* name : {"Grey", "Red", "Green", "Blue"})
         m_channelBox->addItem(QString::fromLatin1(name));
     m_channelBox->setCurrentIndex(0);
-    QObject::connect(m_channelBox, &QComboBox::currentIndexChanged, this, [this](int index) { OnChannelChanged(index); });
+    QObject::connect(m_channelBox, &QComboBox::currentIndexChanged, this,
+                     [this](int index) { OnChannelChanged(index); });
     ApplyPanelColors();
     return 0;
 }
@@ -79,11 +80,12 @@ void CHistogramDlg::OnChannelChanged(int index)
 {
     const QString text = m_channelBox->itemText(index);
     // The codes are the display's channel numbers, not the order of the list.
-    const int code = text == QStringLiteral("Red") ? Red : text == QStringLiteral("Blue") ? Blue
-                                                       : text == QStringLiteral("Green") ? Green
-                                                                                          : Grey;
-    SendMessageW(orquil::widgets::HandleFromWidget(parentWidget()), kHistogramChannelChanged,
-                 static_cast<WPARAM>(code), 0);
+    const int code = text == QStringLiteral("Red")     ? Red
+                     : text == QStringLiteral("Blue")  ? Blue
+                     : text == QStringLiteral("Green") ? Green
+                                                       : Grey;
+    SendMessageW(orquil::widgets::HandleFromWidget(parentWidget()), kHistogramChannelChanged, static_cast<WPARAM>(code),
+                 0);
 }
 
 QWidget* CHistogramDlg::GetDlgItem(int id) const

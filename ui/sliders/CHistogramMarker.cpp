@@ -24,7 +24,8 @@ BOOL CHistogramMarker::ReplaceControl(QWidget* placeholder, int id)
     const QRect place = placeholder->geometry();
     delete placeholder;
     setWindowTitle(QStringLiteral("Test"));
-    const BOOL created = Create(u"", RECT{place.left(), place.top(), place.right() + 1, place.bottom() + 1}, parent, id);
+    const BOOL created =
+        Create(u"", RECT{place.left(), place.top(), place.right() + 1, place.bottom() + 1}, parent, id);
     show();
     return created;
 }
@@ -139,10 +140,10 @@ int CHistogramMarker::Nearest(int x) const
 
 void CHistogramMarker::SendNotification(UINT message, int marker, int value)
 {
-    const WPARAM wParam = static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(static_cast<WORD>(m_linked),
-                                                                          static_cast<WORD>(m_mid))));
-    const LPARAM lParam = static_cast<LPARAM>(static_cast<DWORD>(MAKELONG(static_cast<WORD>(marker),
-                                                                          static_cast<WORD>(value))));
+    const WPARAM wParam =
+        static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(static_cast<WORD>(m_linked), static_cast<WORD>(m_mid))));
+    const LPARAM lParam =
+        static_cast<LPARAM>(static_cast<DWORD>(MAKELONG(static_cast<WORD>(marker), static_cast<WORD>(value))));
     SendMessageW(orquil::widgets::HandleFromWidget(parentWidget()), message, wParam, lParam);
 }
 

@@ -6,9 +6,9 @@
 
 #include <QImage>
 
-inline constexpr unsigned kHistogramMarkerMoved = WM_USER + 256;        // 1280
-inline constexpr unsigned kHistogramMarkerDoubleClick = WM_USER + 257;  // 1281
-inline constexpr unsigned kHistogramMarkerContextMenu = WM_USER + 258;  // 1282
+inline constexpr unsigned kHistogramMarkerMoved = WM_USER + 256;       // 1280
+inline constexpr unsigned kHistogramMarkerDoubleClick = WM_USER + 257; // 1281
+inline constexpr unsigned kHistogramMarkerContextMenu = WM_USER + 258; // 1282
 
 class CHistogramMarker : public CWnd {
 public:

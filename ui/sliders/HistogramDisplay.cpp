@@ -126,8 +126,7 @@ void HistogramDisplay::SetMargins(int left, int top, int right, int bottom)
 
 QRect HistogramDisplay::PlotRect() const
 {
-    return QRect(QPoint(m_marginLeft, m_marginTop),
-                 QPoint(width() - m_marginRight - 1, height() - m_marginBottom - 1));
+    return QRect(QPoint(m_marginLeft, m_marginTop), QPoint(width() - m_marginRight - 1, height() - m_marginBottom - 1));
 }
 
 int HistogramDisplay::BandHeight() const
@@ -321,9 +320,9 @@ QImage HistogramDisplay::Render() const
             else if (span == 0 || m_levels.inputWhite == 0 || m_levels.gamma == 0)
                 a = 1;
             else
-                a = std::pow(std::max(0.0, m_levels.outputWhite * ((k - m_levels.inputBlack) / span) /
-                                               m_levels.inputWhite),
-                             1 / m_levels.gamma);
+                a = std::pow(
+                    std::max(0.0, m_levels.outputWhite * ((k - m_levels.inputBlack) / span) / m_levels.inputWhite),
+                    1 / m_levels.gamma);
             double d = std::abs(m_levels.outputWhite - m_levels.outputBlack) * a + m_levels.outputBlack;
             d = std::min(d, static_cast<double>(m_levels.outputWhite));
             curve << QPoint(static_cast<int>(LevelX(k)), static_cast<int>(plot.bottom() + 1 - e - d * f / 255));

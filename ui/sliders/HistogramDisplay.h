@@ -37,8 +37,8 @@ public:
     virtual void SetBandHeight(int height) = 0;
     virtual void SetCompareMode(int mode) = 0;
     virtual BOOL PreTranslateMessage(MSG* message) = 0;
-    virtual void SetDisplay(int bandChannel, int red, int green, int blue, int luminance,
-                            const HistogramLevels* levels, int extra) = 0;
+    virtual void SetDisplay(int bandChannel, int red, int green, int blue, int luminance, const HistogramLevels* levels,
+                            int extra) = 0;
     virtual HistogramSet* GetHistogramSet() = 0;
     virtual void SetReservedValue(int value) = 0;
     virtual void SetBorder(int border) = 0;

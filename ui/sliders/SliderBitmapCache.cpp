@@ -227,7 +227,8 @@ std::optional<QImage> DecodeBmp24(const QByteArray& bytes, QSize expected)
         return std::nullopt;
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const unsigned char*>(bytes.constData() + offset + stride * (height - 1 - y));
+        const auto* row =
+            reinterpret_cast<const unsigned char*>(bytes.constData() + offset + stride * (height - 1 - y));
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < width; ++x)
             out[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);

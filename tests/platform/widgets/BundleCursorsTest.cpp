@@ -83,11 +83,11 @@ TEST(BundleCursorFiles, DamagedFilesGiveNoCursor)
 {
     const auto good = MakeCursorFile(16, 1, 1);
     std::vector<std::vector<std::uint8_t>> cases;
-    cases.emplace_back();                                               // empty
-    cases.emplace_back(good.begin(), good.begin() + 5);                 // shorter than the header
-    cases.emplace_back(good.begin(), good.begin() + 30);                // entry cut off
-    cases.emplace_back(good.begin(), good.end() - 10);                  // mask cut short
-    auto icon = good;                                                   // an icon, not a cursor
+    cases.emplace_back();                                // empty
+    cases.emplace_back(good.begin(), good.begin() + 5);  // shorter than the header
+    cases.emplace_back(good.begin(), good.begin() + 30); // entry cut off
+    cases.emplace_back(good.begin(), good.end() - 10);   // mask cut short
+    auto icon = good;                                    // an icon, not a cursor
     icon[2] = 1;
     cases.push_back(icon);
     auto many = good; // more entries than the file holds

@@ -50,8 +50,8 @@ TEST_F(BitmapSliderTest, PixelToPositionCases)
     };
     for (const Case& c : cases) {
         slider->SetScale(c.step, c.logarithmic);
-        EXPECT_EQ(slider->PixelToPosition(c.x), c.expected) << "x " << c.x << " step " << c.step << " log "
-                                                            << c.logarithmic;
+        EXPECT_EQ(slider->PixelToPosition(c.x), c.expected)
+            << "x " << c.x << " step " << c.step << " log " << c.logarithmic;
     }
 }
 
@@ -111,7 +111,7 @@ TEST_F(BitmapSliderTest, KeysStepClampAndPost)
         int start, key, expected;
     };
     const Case cases[] = {
-        {95, VK_PRIOR, 100}, {10, VK_NEXT, 0}, {50, VK_END, 100}, {50, VK_HOME, 0},
+        {95, VK_PRIOR, 100}, {10, VK_NEXT, 0},   {50, VK_END, 100}, {50, VK_HOME, 0},
         {50, VK_UP, 51},     {50, VK_RIGHT, 51}, {50, VK_LEFT, 49}, {0, VK_DOWN, 0},
     };
     for (const Case& c : cases) {

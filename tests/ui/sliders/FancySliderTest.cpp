@@ -2,8 +2,8 @@
 // Alt reports and the sizes of its styles.
 #include "ui/sliders/CFancySlider.h"
 
-#include "ui/edits/CAMSEdit.h"
 #include "tests/ui/sliders/SliderTestSupport_i39a.h"
+#include "ui/edits/CAMSEdit.h"
 
 #include <gtest/gtest.h>
 
@@ -183,8 +183,9 @@ TEST_F(FancySliderTest, StyleSizes)
         int style, width, height;
         bool hasEdit, hasSpin;
     } cases[] = {
-        {0, 170 + 35 + 17, 24, true, true},  {9, 105, 35 + 16, true, false}, {27, 220, 35 + 16, true, false},
-        {31, 170 + 35 + 1 + 17, 24, true, true}, {37, 105, 24, false, false}, {48, 170 + 35 + 1 + 17, 24, true, true},
+        {0, 170 + 35 + 17, 24, true, true},  {9, 105, 35 + 16, true, false},
+        {27, 220, 35 + 16, true, false},     {31, 170 + 35 + 1 + 17, 24, true, true},
+        {37, 105, 24, false, false},         {48, 170 + 35 + 1 + 17, 24, true, true},
         {99, 170 + 35 + 17, 24, true, true},
     };
     for (const auto& c : cases) {
