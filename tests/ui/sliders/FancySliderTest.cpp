@@ -135,6 +135,12 @@ TEST_F(FancySliderTest, AltReportsTheFirstPressAndTheRelease)
     fancy->SetNotify(0);
     QCoreApplication::sendEvent(target, &first);
     EXPECT_EQ(parent.Of(kFancySliderAlt).size(), 2u);
+
+    orquil::widgets::SetKeyStateProvider([](int key) { return key == VK_MENU ? SHORT(0x8000) : SHORT(0); });
+    EXPECT_EQ(fancy->IsAltHeld(), 1);
+    fancy->SetAltNotify(0);
+    EXPECT_EQ(fancy->IsAltHeld(), 0);
+    orquil::widgets::SetKeyStateProvider({});
 }
 
 TEST_F(FancySliderTest, EscapeAndButtonUpReachTheParent)
@@ -160,6 +166,16 @@ TEST_F(FancySliderTest, SliderMovesKeepSpinAndEditInStep)
     EXPECT_EQ(fancy->GetEdit()->GetWindowText(), u"50");
     EXPECT_EQ(Changes(), 1u);
     EXPECT_EQ(fancy->GetLastNotified(), 50);
+}
+
+TEST_F(FancySliderTest, PressesOverTheEditColumnAreIgnored)
+{
+    Make(0, 100, 40);
+    fancy->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(fancy->width() - 3), 10));
+    EXPECT_EQ(fancy->GetValue(), 40);
+    fancy->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 10)); // the channel's left end
+    EXPECT_EQ(fancy->GetValue(), 0);
+    fancy->GetBitmapSlider()->WindowProc(WM_LBUTTONUP, 0, 0);
 }
 
 TEST_F(FancySliderTest, SpinClicksMoveTheSlider)
