@@ -11,7 +11,7 @@ using orquil::test::ImagingTest;
 
 class HistogramSetTest : public ImagingTest {};
 
-CDIBPtr SolidRgb24(CDIBFactory& factory, int width, int height, BYTE r, BYTE g, BYTE b)
+CDIBPtr HistogramSetSolidRgb24(CDIBFactory& factory, int width, int height, BYTE r, BYTE g, BYTE b)
 {
     CDIBPtr dib = factory.GetDIB(width, height, 24);
     for (int y = 0; y < height; ++y) {
@@ -40,7 +40,7 @@ TEST_F(HistogramSetTest, NewSetHasNoDataAndEmptyBins)
 TEST_F(HistogramSetTest, ColourImageFillsAllFourArraysAndMaxima)
 {
     HistogramSet set;
-    CDIBPtr dib = SolidRgb24(Factory(), 4, 3, 200, 100, 50);
+    CDIBPtr dib = HistogramSetSolidRgb24(Factory(), 4, 3, 200, 100, 50);
     ASSERT_TRUE(set.Compute(dib));
     EXPECT_TRUE(set.HasData());
     EXPECT_FALSE(set.IsGrey());
@@ -87,7 +87,7 @@ TEST_F(HistogramSetTest, SixteenBitChannelsReduceTo256Bins)
 TEST_F(HistogramSetTest, UnreadableBufferEmptiesTheRecords)
 {
     HistogramSet set;
-    ASSERT_TRUE(set.Compute(SolidRgb24(Factory(), 2, 2, 1, 2, 3)));
+    ASSERT_TRUE(set.Compute(HistogramSetSolidRgb24(Factory(), 2, 2, 1, 2, 3)));
     EXPECT_FALSE(set.Compute(CDIBPtr()));
     EXPECT_FALSE(set.HasData());
     EXPECT_EQ(set.GetRedCounts()[1], 0);
@@ -98,7 +98,7 @@ TEST_F(HistogramSetTest, UnreadableBufferEmptiesTheRecords)
 TEST_F(HistogramSetTest, AssignCopiesAndResetKeepsValid)
 {
     HistogramSet source, copy;
-    ASSERT_TRUE(source.Compute(SolidRgb24(Factory(), 2, 1, 9, 9, 9)));
+    ASSERT_TRUE(source.Compute(HistogramSetSolidRgb24(Factory(), 2, 1, 9, 9, 9)));
     copy.Assign(source);
     EXPECT_TRUE(copy.HasData());
     EXPECT_EQ(copy.GetLumaCounts()[9], 2);
@@ -155,7 +155,7 @@ TEST_F(BorderStandInTest, ParamsStartWithColouredBevelAndEmptyReferences)
 TEST_F(BorderStandInTest, ApplyCountsARunAndKeepsTheSize)
 {
     orquil::imaging::ResetBorderActivity();
-    CDIBPtr input = SolidRgb24(Factory(), 30, 12, 100, 100, 100);
+    CDIBPtr input = HistogramSetSolidRgb24(Factory(), 30, 12, 100, 100, 100);
     CDIBPtr output;
     CBorderParams params;
     params.bevelSize = 180;

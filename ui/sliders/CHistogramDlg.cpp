@@ -11,17 +11,17 @@
 
 namespace {
 
-COLORREF FromQColor(const QColor& c)
+COLORREF PanelFromQColor(const QColor& c)
 {
     return RGB(static_cast<BYTE>(c.red()), static_cast<BYTE>(c.green()), static_cast<BYTE>(c.blue()));
 }
 
-QColor ToQColor(COLORREF c)
+QColor PanelToQColor(COLORREF c)
 {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
 }
 
-QString Formatted(const char* format, auto... values)
+QString PanelFormatted(const char* format, auto... values)
 {
     char buffer[50];
     std::snprintf(buffer, sizeof buffer, format, values...);
@@ -33,8 +33,8 @@ QString Formatted(const char* format, auto... values)
 CHistogramDlg::CHistogramDlg(QWidget* parent) : CWnd(parent)
 {
     const QPalette system;
-    m_panelBackground = m_displayBackground = FromQColor(system.color(QPalette::Button));
-    m_panelText = m_displayText = FromQColor(system.color(QPalette::WindowText));
+    m_panelBackground = m_displayBackground = PanelFromQColor(system.color(QPalette::Button));
+    m_panelText = m_displayText = PanelFromQColor(system.color(QPalette::WindowText));
 }
 
 CHistogramDlg::~CHistogramDlg()
@@ -127,20 +127,20 @@ void CHistogramDlg::ShowStatistics(int low, int high, double inside, double belo
 {
     if (!m_range)
         return;
-    m_range->setText(low == high ? Formatted("%d", low) : Formatted("%d-%d", low, high));
-    m_inside->setText(Formatted("%0.2f (%d)", inside, insideCount));
-    m_below->setText(Formatted("%0.2f (%d)", below, belowCount));
-    m_above->setText(Formatted("%0.2f (%d)", above, aboveCount));
-    m_mean->setText(Formatted("%d", mean));
-    m_median->setText(Formatted("%d", median));
+    m_range->setText(low == high ? PanelFormatted("%d", low) : PanelFormatted("%d-%d", low, high));
+    m_inside->setText(PanelFormatted("%0.2f (%d)", inside, insideCount));
+    m_below->setText(PanelFormatted("%0.2f (%d)", below, belowCount));
+    m_above->setText(PanelFormatted("%0.2f (%d)", above, aboveCount));
+    m_mean->setText(PanelFormatted("%d", mean));
+    m_median->setText(PanelFormatted("%d", median));
 }
 
 void CHistogramDlg::ApplyPanelColors()
 {
     // What WM_CTLCOLOR answers for each control: the panel's background and text colours.
     QPalette colours = palette();
-    colours.setColor(QPalette::Window, ToQColor(m_panelBackground));
-    colours.setColor(QPalette::WindowText, ToQColor(m_panelText));
+    colours.setColor(QPalette::Window, PanelToQColor(m_panelBackground));
+    colours.setColor(QPalette::WindowText, PanelToQColor(m_panelText));
     setAutoFillBackground(true);
     setPalette(colours);
 }

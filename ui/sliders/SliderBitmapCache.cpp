@@ -35,7 +35,7 @@ std::string SliderFolderLevel(const std::u16string& name)
     return out;
 }
 
-CDIBPtr ImageToDib(const QImage& image)
+CDIBPtr SliderImageToDib(const QImage& image)
 {
     CDIBFactory::CreateInstance();
     CDIBFactoryRef factory = CDIBFactory::Acquire();
@@ -57,7 +57,7 @@ CDIBPtr ImageToDib(const QImage& image)
     return dib;
 }
 
-QImage DibToImage(const CDIBPtr& dib)
+QImage SliderDibToImage(const CDIBPtr& dib)
 {
     if (!dib.IsValid() || dib->GetBitCount() != 24)
         return {};
@@ -71,7 +71,7 @@ QImage DibToImage(const CDIBPtr& dib)
     return image;
 }
 
-CDIBPtr ResampleDib(const CDIBPtr& input, int width, int height)
+CDIBPtr SliderResampleDib(const CDIBPtr& input, int width, int height)
 {
     CResample resample;
     CResampleParams params;
@@ -81,7 +81,7 @@ CDIBPtr ResampleDib(const CDIBPtr& input, int width, int height)
     return output;
 }
 
-std::uint32_t BmpRead32(const QByteArray& b, int at)
+std::uint32_t SliderBmpRead32(const QByteArray& b, int at)
 {
     std::uint32_t v;
     std::memcpy(&v, b.constData() + at, 4);
@@ -137,10 +137,10 @@ std::string SliderCacheFileName(UINT id, int kind, COLORREF background)
 
 QImage ProcessBevelledEdge(const QImage& image, COLORREF background)
 {
-    CDIBPtr source = ImageToDib(image);
+    CDIBPtr source = SliderImageToDib(image);
     if (!source.IsValid())
         return {};
-    CDIBPtr large = ResampleDib(source, image.width() * 3, image.height() * 3);
+    CDIBPtr large = SliderResampleDib(source, image.width() * 3, image.height() * 3);
     if (!large.IsValid())
         return {};
     CDIBPtr bevelled;
@@ -169,10 +169,10 @@ QImage ProcessBevelledEdge(const QImage& image, COLORREF background)
     }
     if (!bevelled.IsValid())
         return {};
-    CDIBPtr reduced = ResampleDib(bevelled, image.width(), image.height());
+    CDIBPtr reduced = SliderResampleDib(bevelled, image.width(), image.height());
     if (!reduced.IsValid() || reduced->GetBitCount() != 24)
         return {};
-    return DibToImage(reduced);
+    return SliderDibToImage(reduced);
 }
 
 QByteArray EncodeBmp24(const QImage& image)
@@ -211,15 +211,15 @@ std::optional<QImage> DecodeBmp24(const QByteArray& bytes, QSize expected)
 {
     if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M')
         return std::nullopt;
-    const std::uint32_t fileSize = BmpRead32(bytes, 2), offset = BmpRead32(bytes, 10);
-    const std::uint32_t headerSize = BmpRead32(bytes, 14);
-    const auto width = static_cast<std::int32_t>(BmpRead32(bytes, 18));
-    const auto height = static_cast<std::int32_t>(BmpRead32(bytes, 22));
+    const std::uint32_t fileSize = SliderBmpRead32(bytes, 2), offset = SliderBmpRead32(bytes, 10);
+    const std::uint32_t headerSize = SliderBmpRead32(bytes, 14);
+    const auto width = static_cast<std::int32_t>(SliderBmpRead32(bytes, 18));
+    const auto height = static_cast<std::int32_t>(SliderBmpRead32(bytes, 22));
     std::uint16_t bits, planes;
     std::memcpy(&planes, bytes.constData() + 26, 2);
     std::memcpy(&bits, bytes.constData() + 28, 2);
     if (fileSize != static_cast<std::uint32_t>(bytes.size()) || headerSize != 40 || planes != 1 || bits != 24 ||
-        BmpRead32(bytes, 30) != 0 || width != expected.width() || height != expected.height() || width <= 0 ||
+        SliderBmpRead32(bytes, 30) != 0 || width != expected.width() || height != expected.height() || width <= 0 ||
         height <= 0)
         return std::nullopt;
     const std::int64_t stride = (static_cast<std::int64_t>(width) * 3 + 3) / 4 * 4;
