@@ -142,6 +142,31 @@ TEST_F(BitmapSliderTest, DragMovesAndReleaseNotifies)
     EXPECT_EQ(posted.back().lParam, 100);
 }
 
+TEST_F(BitmapSliderTest, VerticalDragKeepsThePressOffsetOnTheThumb)
+{
+    CBitmapSlider vertical(&parent);
+    ASSERT_TRUE(vertical.Create(u"", RECT{0, 0, 20, 110}, &parent, 78));
+    const QImage channel = SolidSliderImage(20, 110, qRgb(90, 90, 90));
+    const QImage thumb = SolidSliderImage(20, 10, qRgb(0, 0, 0));
+    ASSERT_TRUE(vertical.SetBitmapChannel(&channel, nullptr, FALSE, 0, QPoint()));
+    ASSERT_TRUE(vertical.SetBitmapThumb(&thumb, nullptr, FALSE, 0, QPoint()));
+    vertical.SetVertical(TRUE);
+    vertical.SetRange(0, 100);
+    vertical.SetPos(50);
+    const int centre = vertical.PositionToPixel(false);
+    EXPECT_EQ(centre, 5 + 50);
+    // A press 3 pixels below the thumb's centre does not jump; the move drags from there.
+    vertical.WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, static_cast<WORD>(centre + 3)));
+    EXPECT_EQ(vertical.GetPos(), 50);
+    vertical.WindowProc(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5, static_cast<WORD>(centre + 3 - 20)));
+    EXPECT_EQ(vertical.GetPos(), 70);
+    vertical.WindowProc(WM_LBUTTONUP, 0, 0);
+    // A press far from the thumb takes the pointer as the centre.
+    vertical.WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_EQ(vertical.GetPos(), 100);
+    vertical.WindowProc(WM_LBUTTONUP, 0, 0);
+}
+
 TEST_F(BitmapSliderTest, DisabledIgnoresInputGreysChannelAndHidesThumb)
 {
     const QImage thumb = SolidSliderImage(10, 8, qRgb(0, 0, 255));

@@ -215,6 +215,22 @@ TEST_F(FancySliderTest, StyleSizes)
     }
 }
 
+TEST_F(FancySliderTest, BackgroundStripLineAndFrame)
+{
+    Make(0, 100, 40, 31); // framed, flat, with edit and spin
+    const QImage flat = fancy->RenderBackground();
+    EXPECT_EQ(flat.pixel(0, 0) & 0xFFFFFF, 0u); // the frame
+    EXPECT_EQ(flat.pixel(170 + 3, 2) & 0xFFFFFF, 0xF6F6F6u);
+    EXPECT_EQ(flat.pixel(20, 0) & 0xFFFFFF, 0u); // the frame covers the top line
+    Make(0, 100, 40, 0);
+    const QImage plain = fancy->RenderBackground();
+    EXPECT_EQ(plain.pixel(20, 0) & 0xFFFFFF, qRgb(0xB7, 0xBC, 0xFF) & 0xFFFFFF);
+    fancy->setEnabled(false);
+    EXPECT_NE(fancy->RenderBackground().pixel(20, 0) & 0xFFFFFF, qRgb(0xB7, 0xBC, 0xFF) & 0xFFFFFF);
+    EXPECT_FALSE(fancy->GetEdit()->isEnabled());
+    EXPECT_FALSE(fancy->GetBitmapSlider()->IsEnabled());
+}
+
 TEST_F(FancySliderTest, RegisteredClassMakesAFancySlider)
 {
     ASSERT_TRUE(orquil::widgets::IsWindowClassRegistered(u"CFancySlider"));
