@@ -2,10 +2,13 @@
 
 #include "ui/sliders/HistogramDisplay.h"
 
+#include "core/ui/DialogTemplates.h"
+
 #include <QComboBox>
-#include <QGridLayout>
+#include <QDialog>
 #include <QLabel>
 #include <QPalette>
+#include <QVBoxLayout>
 
 #include <cstdio>
 
@@ -44,34 +47,31 @@ CHistogramDlg::~CHistogramDlg()
 
 int CHistogramDlg::OnCreate()
 {
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(4, 4, 4, 4);
-    grid->setSpacing(2);
-    const char* labels[] = {"Channel:", "Range:", "Inside:", "Below:", "Above:", "Mean:", "Median:"};
-    for (int i = 0; i < 7; ++i) {
-        auto* label = new QLabel(QString::fromLatin1(labels[i]), this);
-        label->setProperty("controlId", IdFirstLabel + i);
-        grid->addWidget(label, i, 0);
+    // Template 17027 of the bundle, shown inside this panel; without it the panel stays empty.
+    std::unique_ptr<QDialog> page = orquil::ui::LoadDialogTemplate(nullptr, 17027, this);
+    if (page) {
+        QDialog* content = page.release();
+        content->setParent(this, Qt::Widget);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content);
+        content->show();
     }
-    m_channelBox = new QComboBox(this);
-    m_channelBox->setProperty("controlId", static_cast<int>(IdChannel));
-    grid->addWidget(m_channelBox, 0, 1);
-    auto readOut = [&](QLabel*& label, int id, int row) {
-        label = new QLabel(this);
-        label->setProperty("controlId", id);
-        grid->addWidget(label, row, 1);
-    };
-    readOut(m_range, IdRange, 1);
-    readOut(m_inside, IdInside, 2);
-    readOut(m_below, IdBelow, 3);
-    readOut(m_above, IdAbove, 4);
-    readOut(m_mean, IdMean, 5);
-    readOut(m_median, IdMedian, 6);
-    for (const char* name : {"Grey", "Red", "Green", "Blue"})
-        m_channelBox->addItem(QString::fromLatin1(name));
-    m_channelBox->setCurrentIndex(0);
-    QObject::connect(m_channelBox, &QComboBox::currentIndexChanged, this,
-                     [this](int index) { OnChannelChanged(index); });
+    auto label = [this](int id) { return qobject_cast<QLabel*>(GetDlgItem(id)); };
+    m_median = label(IdMedian);
+    m_mean = label(IdMean);
+    m_inside = label(IdInside);
+    m_below = label(IdBelow);
+    m_above = label(IdAbove);
+    m_range = label(IdRange);
+    m_channelBox = qobject_cast<QComboBox*>(GetDlgItem(IdChannel));
+    if (m_channelBox) {
+        for (const char* name : {"Grey", "Red", "Green", "Blue"})
+            m_channelBox->addItem(QString::fromLatin1(name));
+        m_channelBox->setCurrentIndex(0);
+        QObject::connect(m_channelBox, &QComboBox::currentIndexChanged, this,
+                         [this](int index) { OnChannelChanged(index); });
+    }
     ApplyPanelColors();
     return 0;
 }
@@ -90,10 +90,7 @@ void CHistogramDlg::OnChannelChanged(int index)
 
 QWidget* CHistogramDlg::GetDlgItem(int id) const
 {
-    for (QWidget* child : findChildren<QWidget*>())
-        if (child->property("controlId").toInt() == id)
-            return child;
-    return nullptr;
+    return orquil::ui::FindDialogControl(this, id);
 }
 
 QString CHistogramDlg::ItemText(int id) const
@@ -125,7 +122,7 @@ void CHistogramDlg::EnableControls(BOOL enable)
 void CHistogramDlg::ShowStatistics(int low, int high, double inside, double below, double above, int mean, int median,
                                    int aboveCount, int belowCount, int insideCount)
 {
-    if (!m_range)
+    if (!m_range || !m_inside || !m_below || !m_above || !m_mean || !m_median)
         return;
     m_range->setText(low == high ? PanelFormatted("%d", low) : PanelFormatted("%d-%d", low, high));
     m_inside->setText(PanelFormatted("%0.2f (%d)", inside, insideCount));

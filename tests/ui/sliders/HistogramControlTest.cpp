@@ -209,7 +209,7 @@ class HistogramStatisticsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SliderApp();
+        ASSERT_TRUE(LoadEnglishBundle());
         panel = new CHistogramDlg(&parent);
         ASSERT_TRUE(panel->Create(u"", RECT{0, 0, 200, 180}, &parent, 17027));
         display = new HistogramDisplay(&parent);
@@ -267,6 +267,20 @@ TEST_F(HistogramStatisticsTest, ImageEnablesControlsAndColoursReachTheDisplay)
     panel->SetDisplayTextColor(0x445566);
     EXPECT_EQ(display->GetTextColor(), 0x445566u);
     EXPECT_EQ(display->GetBackgroundTop(), 0x112233u);
+}
+
+TEST(HistogramStatisticsTemplate, MissingTemplateLeavesAnEmptyPanel)
+{
+    RecordingParent parent;
+    orquil::lang::UnloadBundle();
+    auto* panel = new CHistogramDlg(&parent);
+    ASSERT_TRUE(panel->Create(u"", RECT{0, 0, 200, 180}, &parent, 17027));
+    panel->ShowStatistics(1, 2, 3, 4, 5, 6, 7, 8, 9, 10);
+    panel->EnableControls(FALSE);
+    EXPECT_EQ(panel->ChannelBox(), nullptr);
+    EXPECT_TRUE(panel->ItemText(CHistogramDlg::IdRange).isEmpty());
+    EXPECT_FALSE(panel->SetImage(CDIBPtr())); // no display either
+    ASSERT_TRUE(LoadEnglishBundle());
 }
 
 class HistogramMarkerTest : public ::testing::Test {
