@@ -51,6 +51,14 @@ std::u16string DocumentsFolderPath()
     return folder.empty() ? std::u16string() : orquil::text::Utf8ToUtf16Lossless(folder.string());
 }
 
+std::u16string DecimalText(std::size_t n)
+{
+    std::u16string text;
+    for (char c : std::to_string(n))
+        text += static_cast<char16_t>(c);
+    return text;
+}
+
 std::u16string BundleText(unsigned id)
 {
     return orquil::lang::LoadString(id);

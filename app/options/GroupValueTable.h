@@ -52,6 +52,9 @@ std::u16string DataFolderPath(std::u16string_view tail);
 /// The user's Documents folder; empty when it cannot be resolved.
 std::u16string DocumentsFolderPath();
 
+/// The number in decimal, as value and sub-key names carry it.
+std::u16string DecimalText(std::size_t n);
+
 /// A text of the language bundle; empty when it is missing.
 std::u16string BundleText(unsigned id);
 
