@@ -34,18 +34,18 @@ constexpr char16_t kDefaultCatalogTail[] = u"ZEL Systems/Catalogs/70Vantor/Defau
 constexpr char16_t kMetadataPresetsTail[] = u"ZEL Systems/MetadataPresets";
 constexpr char16_t kSavedSearchesTail[] = u"ZEL Systems/SavedSearches/V20";
 
-bool IsBlank(char16_t c)
+bool IsCatalogPathBlank(char16_t c)
 {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
 }
 
-std::u16string TrimBlanks(const std::u16string& text)
+std::u16string TrimCatalogPath(const std::u16string& text)
 {
     std::size_t first = 0;
     std::size_t last = text.size();
-    while (first < last && IsBlank(text[first]))
+    while (first < last && IsCatalogPathBlank(text[first]))
         ++first;
-    while (last > first && IsBlank(text[last - 1]))
+    while (last > first && IsCatalogPathBlank(text[last - 1]))
         --last;
     return text.substr(first, last - first);
 }
@@ -126,7 +126,7 @@ void CGlobalOptions::SetDefaults() {}
 
 void CGlobalOptions::SetCurrentDBFile(const std::u16string& path)
 {
-    DBFile = TrimBlanks(path);
+    DBFile = TrimCatalogPath(path);
     for (auto it = DBFileHistory.begin(); it != DBFileHistory.end(); ++it) {
         if (*it == DBFile) {
             DBFileHistory.erase(it);

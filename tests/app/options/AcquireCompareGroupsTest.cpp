@@ -10,7 +10,7 @@ namespace acquire_compare_groups_test {
 
 using namespace options_test;
 
-const std::u16string kTemplatesKey = std::u16string(kProgramKey) + u"\\ImpRenameTemplates";
+const std::u16string kTemplatesKey = std::u16string(kOptionKey) + u"\\ImpRenameTemplates";
 
 const DwordCase kAcquireValues[] = {
     {u"AcquireDeviceType", 0, std::nullopt},          {u"AcquireMSDDrive", -1, std::nullopt},
@@ -52,12 +52,12 @@ protected:
 
 TEST_F(AcquireCompareGroups, EveryValueWithItsDefaultsAndSetDefaultsKeepsThem)
 {
-    CheckFreshDefaults<CAcquireOptions>(kProgramKey, kAcquireValues);
-    CheckSetDefaults<CAcquireOptions>(kProgramKey, kAcquireValues);
+    CheckFreshDefaults<CAcquireOptions>(kOptionKey, kAcquireValues);
+    CheckSetDefaults<CAcquireOptions>(kOptionKey, kAcquireValues);
     for (const char16_t* text : {u"AcquireWIADeviceID", u"AcquireTWAINSource", u"AcquireDCName", u"AcquireNameTemplate"})
-        ExpectStoredText(kProgramKey, text, u"");
-    CheckFreshDefaults<CCompareOptions>(kProgramKey, kCompareValues);
-    CheckSetDefaults<CCompareOptions>(kProgramKey, kCompareValues);
+        ExpectStoredText(kOptionKey, text, u"");
+    CheckFreshDefaults<CCompareOptions>(kOptionKey, kCompareValues);
+    CheckSetDefaults<CCompareOptions>(kOptionKey, kCompareValues);
 }
 
 TEST(RenameTemplateText, TokensPairUpAndEmptyOnesDoNotCount)
@@ -88,7 +88,7 @@ TEST_F(AcquireCompareGroups, FreshStoreHasTheBuiltInTemplatesAndSavesThemAsNumbe
 {
     RenameTemplateMap builtIn;
     {
-        CAcquireOptions acquire(kProgramKey);
+        CAcquireOptions acquire(kOptionKey);
         RenameTemplateMap stored;
         acquire.GetRenameTemplates(stored);
         acquire.GetDefaultRenameTemplates(builtIn);
@@ -108,14 +108,14 @@ TEST_F(AcquireCompareGroups, FreshStoreHasTheBuiltInTemplatesAndSavesThemAsNumbe
 TEST_F(AcquireCompareGroups, AUsersEditOfABuiltInIsKeptAndRemovedBuiltInsComeBack)
 {
     {
-        CAcquireOptions acquire(kProgramKey);
+        CAcquireOptions acquire(kOptionKey);
         RenameTemplateMap mine;
         mine[u"Original name"] = TRenameTemplate{1, u"Original name", u"IMG_*", 0};
         mine[u"Mine"] = TRenameTemplate{1, u"Mine", u"trip_###", 1};
         acquire.SetRenameTemplates(mine);
     }
     {
-        CAcquireOptions acquire(kProgramKey);
+        CAcquireOptions acquire(kOptionKey);
         RenameTemplateMap stored;
         acquire.GetRenameTemplates(stored);
         EXPECT_EQ(stored.size(), 5u);
@@ -126,7 +126,7 @@ TEST_F(AcquireCompareGroups, AUsersEditOfABuiltInIsKeptAndRemovedBuiltInsComeBac
         // An empty set saved: the next load has the built-ins again.
         acquire.SetRenameTemplates({});
     }
-    CAcquireOptions acquire(kProgramKey);
+    CAcquireOptions acquire(kOptionKey);
     RenameTemplateMap stored, builtIn;
     acquire.GetRenameTemplates(stored);
     acquire.GetDefaultRenameTemplates(builtIn);
@@ -140,7 +140,7 @@ TEST_F(AcquireCompareGroups, OddStoredTemplatesLoadWithoutHarm)
     ASSERT_TRUE(WriteStoredText(kTemplatesKey + u"\\x", u"Name", u"No version"));
     ASSERT_TRUE(WriteStoredText(kTemplatesKey + u"\\x\\deeper", u"Name", u"Nested"));
     {
-        CAcquireOptions acquire(kProgramKey);
+        CAcquireOptions acquire(kOptionKey);
         RenameTemplateMap stored;
         acquire.GetRenameTemplates(stored);
         ASSERT_TRUE(stored.count(u""));
@@ -154,7 +154,7 @@ TEST_F(AcquireCompareGroups, OddStoredTemplatesLoadWithoutHarm)
     // Save replaced every old sub-key, nested ones included.
     EXPECT_FALSE(ReadStored(kTemplatesKey + u"\\7", u"Version"));
     EXPECT_FALSE(ReadStored(kTemplatesKey + u"\\x\\deeper", u"Name"));
-    CAcquireOptions acquire(kProgramKey);
+    CAcquireOptions acquire(kOptionKey);
     RenameTemplateMap stored;
     acquire.GetRenameTemplates(stored);
     EXPECT_EQ(stored.size(), 5u);
@@ -165,18 +165,18 @@ TEST_F(AcquireCompareGroups, FieldListsDefaultFromTheBundleAndAStoredEmptyListSt
 {
     const std::u16string defaults = u"<EXIF:Exposure Bias><EXIF:Exposure Time><EXIF:F-Number><EXIF:ISO Speed>";
     EXPECT_EQ(CCompareOptions::BuildDefaultFieldList(), defaults);
-    ASSERT_TRUE(WriteStoredText(kProgramKey, u"ThumbMetaDataFields", u""));
-    ASSERT_TRUE(WriteStoredText(kProgramKey, u"PropPanelMetaDataFields", u"<IPTC:Keywords>"));
+    ASSERT_TRUE(WriteStoredText(kOptionKey, u"ThumbMetaDataFields", u""));
+    ASSERT_TRUE(WriteStoredText(kOptionKey, u"PropPanelMetaDataFields", u"<IPTC:Keywords>"));
     {
-        CCompareOptions compare(kProgramKey);
+        CCompareOptions compare(kOptionKey);
         EXPECT_EQ(compare.Image.MetaDataFields, defaults);
         EXPECT_EQ(compare.Thumb.MetaDataFields, u"");
         EXPECT_EQ(compare.PropPanel.MetaDataFields, u"<IPTC:Keywords>");
         compare.SetWindowRect({10, 20, 810, 620});
     }
-    ExpectStoredText(kProgramKey, u"ImageMetaDataFields", defaults);
-    ExpectStoredText(kProgramKey, u"ThumbMetaDataFields", u"");
-    CCompareOptions compare(kProgramKey);
+    ExpectStoredText(kOptionKey, u"ImageMetaDataFields", defaults);
+    ExpectStoredText(kOptionKey, u"ThumbMetaDataFields", u"");
+    CCompareOptions compare(kOptionKey);
     RECT rect{};
     compare.GetWindowRect(rect);
     EXPECT_EQ(rect.left, 10);

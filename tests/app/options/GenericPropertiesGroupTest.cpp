@@ -41,17 +41,17 @@ protected:
 
 TEST_F(GenericPropertiesGroup, EveryValueWithItsDefaultsAndResets)
 {
-    CheckFreshDefaults<CGenericOptions>(kProgramKey, kGenericValues);
-    ExpectStoredDword(kProgramKey, u"ColorScheme", 2);
-    CheckSetDefaults<CGenericOptions>(kProgramKey, kGenericValues);
-    CheckFreshDefaults<CPropertiesOptions>(kProgramKey, kPropertiesValues);
-    CheckSetDefaults<CPropertiesOptions>(kProgramKey, kPropertiesValues);
+    CheckFreshDefaults<CGenericOptions>(kOptionKey, kGenericValues);
+    ExpectStoredDword(kOptionKey, u"ColorScheme", 2);
+    CheckSetDefaults<CGenericOptions>(kOptionKey, kGenericValues);
+    CheckFreshDefaults<CPropertiesOptions>(kOptionKey, kPropertiesValues);
+    CheckSetDefaults<CPropertiesOptions>(kOptionKey, kPropertiesValues);
 }
 
 TEST_F(GenericPropertiesGroup, NoStoredRowsGiveTheThirtyBuiltInRows)
 {
     {
-        CGenericOptions generic(kProgramKey);
+        CGenericOptions generic(kOptionKey);
         std::vector<CCustomPropertyData> rows;
         generic.GetRows(rows);
         ASSERT_EQ(rows.size(), 30u);
@@ -72,13 +72,13 @@ TEST_F(GenericPropertiesGroup, NoStoredRowsGiveTheThirtyBuiltInRows)
         EXPECT_FALSE(rows[29].IsTitle);
         EXPECT_FALSE(rows[29].IsCollapsed);
     }
-    ExpectStoredDword(kProgramKey, u"PropertyPaneInfoCount", 30);
-    ExpectStoredDword(kProgramKey, u"Property00IsTitle", 1);
-    ExpectStoredText(kProgramKey, u"Property00Title", u"File");
-    ExpectStoredDword(kProgramKey, u"Property29Tag", 494);
-    ExpectStoredDword(kProgramKey, u"Property29Group", 24);
-    ExpectStoredText(kProgramKey, u"PropertyPaneTitle", u"Custom Properties");
-    EXPECT_FALSE(ReadStored(kProgramKey, u"Property30Tag"));
+    ExpectStoredDword(kOptionKey, u"PropertyPaneInfoCount", 30);
+    ExpectStoredDword(kOptionKey, u"Property00IsTitle", 1);
+    ExpectStoredText(kOptionKey, u"Property00Title", u"File");
+    ExpectStoredDword(kOptionKey, u"Property29Tag", 494);
+    ExpectStoredDword(kOptionKey, u"Property29Group", 24);
+    ExpectStoredText(kOptionKey, u"PropertyPaneTitle", u"Custom Properties");
+    EXPECT_FALSE(ReadStored(kOptionKey, u"Property30Tag"));
 }
 
 TEST_F(GenericPropertiesGroup, StoredRowsRoundTripAndCountsStopAtTheFirstMissingRow)
@@ -92,12 +92,12 @@ TEST_F(GenericPropertiesGroup, StoredRowsRoundTripAndCountsStopAtTheFirstMissing
     rows[2].Tag = 488;
     rows[2].Group = 24;
     {
-        CGenericOptions generic(kProgramKey);
+        CGenericOptions generic(kOptionKey);
         generic.SetRows(rows);
         generic.PropertyPaneTitle = u"My list";
     }
     {
-        CGenericOptions generic(kProgramKey);
+        CGenericOptions generic(kOptionKey);
         std::vector<CCustomPropertyData> loaded;
         generic.GetRows(loaded);
         EXPECT_EQ(loaded, rows);
@@ -112,8 +112,8 @@ TEST_F(GenericPropertiesGroup, StoredRowsRoundTripAndCountsStopAtTheFirstMissing
     const Case cases[] = {{3, 3}, {2, 2}, {500000, 3}, {-1, 30}, {0, 30}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
-        ASSERT_TRUE(WriteStoredDword(kProgramKey, u"PropertyPaneInfoCount", DWORD(c.count)));
-        CGenericOptions generic(kProgramKey);
+        ASSERT_TRUE(WriteStoredDword(kOptionKey, u"PropertyPaneInfoCount", DWORD(c.count)));
+        CGenericOptions generic(kOptionKey);
         std::vector<CCustomPropertyData> loaded;
         generic.GetRows(loaded);
         EXPECT_EQ(loaded.size(), c.rows);
@@ -132,32 +132,32 @@ TEST_F(GenericPropertiesGroup, ColorSchemeOutsideZeroToTwoIsUsedAndWrittenAsTwo)
     const Case cases[] = {{0, 0}, {1, 1}, {2, 2}, {7, 2}, {-1, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
-        ASSERT_TRUE(WriteStoredDword(kProgramKey, u"ColorScheme", DWORD(c.stored)));
+        ASSERT_TRUE(WriteStoredDword(kOptionKey, u"ColorScheme", DWORD(c.stored)));
         {
-            CGenericOptions generic(kProgramKey);
+            CGenericOptions generic(kOptionKey);
             EXPECT_EQ(CGenericOptions::SchemeInUse(generic.ColorScheme), c.used);
         }
-        ExpectStoredDword(kProgramKey, u"ColorScheme", c.used);
+        ExpectStoredDword(kOptionKey, u"ColorScheme", c.used);
     }
     // Save writes the scheme the program uses, not the loaded member.
     CGenericOptions::SetCurrentSchemeSource([] { return 1; });
     {
-        CGenericOptions generic(kProgramKey);
+        CGenericOptions generic(kOptionKey);
         generic.ColorScheme = 0;
     }
-    ExpectStoredDword(kProgramKey, u"ColorScheme", 1);
+    ExpectStoredDword(kOptionKey, u"ColorScheme", 1);
 }
 
 TEST_F(GenericPropertiesGroup, GroupStateBlocksAreByteExact)
 {
     {
-        CPropertiesOptions properties(kProgramKey);
+        CPropertiesOptions properties(kOptionKey);
         EXPECT_EQ(properties.DefaultPropertyTab, 0u);
         properties.SetDefaults();
         EXPECT_EQ(properties.DefaultPropertyTab, 2u);
     }
-    const std::optional<RawValue> exif = ReadStored(kProgramKey, u"ExifGroupPropertyStates");
-    const std::optional<RawValue> iptc = ReadStored(kProgramKey, u"IptcGroupPropertyStates");
+    const std::optional<RawValue> exif = ReadStored(kOptionKey, u"ExifGroupPropertyStates");
+    const std::optional<RawValue> iptc = ReadStored(kOptionKey, u"IptcGroupPropertyStates");
     ASSERT_TRUE(exif && iptc);
     EXPECT_EQ(exif->type, DWORD(REG_BINARY));
     ASSERT_EQ(exif->bytes.size(), 144u);
@@ -173,11 +173,11 @@ TEST_F(GenericPropertiesGroup, GroupStateBlocksAreByteExact)
 
     // A block of another size keeps the defaults; one of the right size is taken as it is.
     std::vector<BYTE> shortBlock(40, 0xFF);
-    ASSERT_TRUE(WriteStored(kProgramKey, u"IptcGroupPropertyStates", REG_BINARY, shortBlock));
+    ASSERT_TRUE(WriteStored(kOptionKey, u"IptcGroupPropertyStates", REG_BINARY, shortBlock));
     std::vector<BYTE> exifBlock = exif->bytes;
     exifBlock[4] = 1; // first entry collapsed
-    ASSERT_TRUE(WriteStored(kProgramKey, u"ExifGroupPropertyStates", REG_BINARY, exifBlock));
-    CPropertiesOptions properties(kProgramKey);
+    ASSERT_TRUE(WriteStored(kOptionKey, u"ExifGroupPropertyStates", REG_BINARY, exifBlock));
+    CPropertiesOptions properties(kOptionKey);
     std::vector<PropertyGroupState> states;
     properties.GetGroupStates(CPropertiesOptions::kIptcKind, states);
     ASSERT_EQ(states.size(), 6u);
@@ -198,7 +198,7 @@ TEST_F(GenericPropertiesGroup, GroupStateBlocksAreByteExact)
 
 TEST_F(GenericPropertiesGroup, AccessorsByFieldAndByTab)
 {
-    CPropertiesOptions properties(kProgramKey);
+    CPropertiesOptions properties(kOptionKey);
     properties.SetReplaceChar(CPropertiesOptions::kBothFields, u'+');
     EXPECT_EQ(properties.GetReplaceChar(CPropertiesOptions::kKeywordsField), u'+');
     EXPECT_EQ(properties.GetReplaceChar(CPropertiesOptions::kSupplementalCategoriesField), u'+');

@@ -24,7 +24,7 @@ const DwordCase kGlobalValues[] = {
 std::vector<std::u16string> StoredList(std::u16string_view name)
 {
     std::vector<std::u16string> entries;
-    const std::optional<RawValue> raw = ReadStored(kProgramKey, name);
+    const std::optional<RawValue> raw = ReadStored(kOptionKey, name);
     if (!raw)
         return entries;
     std::u16string text(raw->bytes.size() / 2, u'\0');
@@ -41,14 +41,14 @@ std::vector<std::u16string> StoredList(std::u16string_view name)
 
 TEST(GlobalOptionGroup, FreshStoreDefaultsAndSetDefaultsKeepsEverything)
 {
-    CheckFreshDefaults<CGlobalOptions>(kProgramKey, kGlobalValues);
-    ExpectStoredDword(kProgramKey, u"RunOnStartup", 0);
-    CheckSetDefaults<CGlobalOptions>(kProgramKey, kGlobalValues);
+    CheckFreshDefaults<CGlobalOptions>(kOptionKey, kGlobalValues);
+    ExpectStoredDword(kOptionKey, u"RunOnStartup", 0);
+    CheckSetDefaults<CGlobalOptions>(kOptionKey, kGlobalValues);
 }
 
 TEST(GlobalOptionGroup, DefaultCatalogLiesInTheDataFolderAndAnEmptyHistoryStoresIt)
 {
-    CGlobalOptions global(kProgramKey);
+    CGlobalOptions global(kOptionKey);
     const std::u16string suffix = u"/ZEL Systems/Catalogs/70Vantor/Default.dbin";
     ASSERT_GT(global.DBFile.size(), suffix.size());
     EXPECT_EQ(global.DBFile.substr(global.DBFile.size() - suffix.size()), suffix);
@@ -61,12 +61,12 @@ TEST(GlobalOptionGroup, DefaultCatalogLiesInTheDataFolderAndAnEmptyHistoryStores
 
 TEST(GlobalOptionGroup, HistoryOfTwelveStoresTheLastTenAsADoubleNulList)
 {
-    CGlobalOptions global(kProgramKey);
+    CGlobalOptions global(kOptionKey);
     for (int n = 0; n < 12; ++n)
         global.SetCurrentDBFile(u"/data/c" + std::u16string(1, char16_t(u'a' + n)) + u".dbin");
     global.Save();
     EXPECT_EQ(global.DBFileHistory.size(), 12u);
-    const std::optional<RawValue> raw = ReadStored(kProgramKey, u"DBFileHistory");
+    const std::optional<RawValue> raw = ReadStored(kOptionKey, u"DBFileHistory");
     ASSERT_TRUE(raw);
     EXPECT_EQ(raw->type, DWORD(REG_BINARY));
     // Ten entries of 13 characters, each with its NUL, and the list's final NUL, in UTF-16.
@@ -80,7 +80,7 @@ TEST(GlobalOptionGroup, HistoryOfTwelveStoresTheLastTenAsADoubleNulList)
     EXPECT_EQ(stored.front(), u"/data/cc.dbin");
     EXPECT_EQ(stored.back(), u"/data/cl.dbin");
 
-    CGlobalOptions again(kProgramKey);
+    CGlobalOptions again(kOptionKey);
     EXPECT_EQ(again.DBFileHistory, stored);
     EXPECT_EQ(again.DBFile, u"/data/cl.dbin");
 }
@@ -101,7 +101,7 @@ TEST(GlobalOptionGroup, MakingAPathCurrentTrimsBlanksAndMovesAnEqualEntry)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.what));
-        CGlobalOptions global(kProgramKey);
+        CGlobalOptions global(kOptionKey);
         global.DBFileHistory = {u"/d/a.dbin", u"/d/b.dbin"};
         global.SetCurrentDBFile(c.path);
         EXPECT_EQ(global.DBFileHistory, c.history);
@@ -124,7 +124,7 @@ TEST(GlobalOptionGroup, StartWithTheSessionWritesAndRemovesTheAutostartEntry)
     EXPECT_EQ(entry->filename(), "orquil-vantor.desktop");
     EXPECT_EQ(entry->parent_path().filename(), "autostart");
     {
-        CGlobalOptions global(kProgramKey);
+        CGlobalOptions global(kOptionKey);
         EXPECT_EQ(global.RunOnStartup, 0u);
         global.RunOnStartup = 1;
         global.Save();
@@ -133,19 +133,19 @@ TEST(GlobalOptionGroup, StartWithTheSessionWritesAndRemovesTheAutostartEntry)
     const std::string text = ReadWhole(*entry);
     EXPECT_NE(text.find("\nExec="), std::string::npos);
     EXPECT_NE(text.find(" /tray\n"), std::string::npos);
-    ExpectStoredDword(kProgramKey, u"RunOnStartup", 1);
+    ExpectStoredDword(kOptionKey, u"RunOnStartup", 1);
     {
-        CGlobalOptions global(kProgramKey);
+        CGlobalOptions global(kOptionKey);
         EXPECT_EQ(global.RunOnStartup, 1u);
         global.RunOnStartup = 0;
         global.Save();
     }
     EXPECT_FALSE(std::filesystem::exists(*entry));
-    ExpectStoredDword(kProgramKey, u"RunOnStartup", 0);
+    ExpectStoredDword(kOptionKey, u"RunOnStartup", 0);
 
     // The stored number is written but never consulted: the entry decides.
-    ASSERT_TRUE(WriteStoredDword(kProgramKey, u"RunOnStartup", 1));
-    CGlobalOptions global(kProgramKey);
+    ASSERT_TRUE(WriteStoredDword(kOptionKey, u"RunOnStartup", 1));
+    CGlobalOptions global(kOptionKey);
     EXPECT_EQ(global.RunOnStartup, 0u);
 }
 
@@ -192,7 +192,7 @@ TEST(GlobalOptionGroup, AnEntryWithoutExecIsOff)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         ASSERT_TRUE(WriteDesktopEntryFile(*entry, c.text));
-        CGlobalOptions global(kProgramKey);
+        CGlobalOptions global(kOptionKey);
         EXPECT_EQ(global.RunOnStartup, c.on ? 1u : 0u);
         global.RunOnStartup = 0; // keep Save from rewriting it in the destructor
     }

@@ -14,7 +14,7 @@
 
 namespace options_test {
 
-inline constexpr char16_t kProgramKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";
+inline constexpr char16_t kOptionKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";
 
 /// One REG_DWORD value: its load default and its SetDefaults value (nothing: kept).
 struct DwordCase {

@@ -26,16 +26,16 @@ public:
 
 TEST(OnlineOptionGroup, EveryValueWithItsDefaultsAndResets)
 {
-    CheckFreshDefaults<COnlineOptions>(kProgramKey, kOnlineValues);
-    CheckSetDefaults<COnlineOptions>(kProgramKey, kOnlineValues);
-    COnlineOptions online(kProgramKey);
+    CheckFreshDefaults<COnlineOptions>(kOptionKey, kOnlineValues);
+    CheckSetDefaults<COnlineOptions>(kOptionKey, kOnlineValues);
+    COnlineOptions online(kOptionKey);
     EXPECT_EQ(online.OnlineTempFolder, COnlineOptions::DefaultTempFolder());
     EXPECT_NE(online.OnlineTempFolder.find(u"/ZEL Systems/ZELOnline"), std::u16string::npos);
 }
 
 TEST(OnlineOptionGroup, SetDefaultsHandsTheLimitsToTheTransferManager)
 {
-    COnlineOptions online(kProgramKey);
+    COnlineOptions online(kOptionKey);
     online.SetDefaults();
     RecordingTransferManager manager;
     online.SetTransferManager(&manager);
@@ -51,22 +51,22 @@ TEST(OnlineOptionGroup, SetDefaultsHandsTheLimitsToTheTransferManager)
 TEST(OnlineOptionGroup, DeletingTheSetDoesNotSaveIt)
 {
     {
-        COptions set(kProgramKey);
+        COptions set(kOptionKey);
         auto ref = set.GetOnlineOptions();
         auto guard = ref.GetGuard();
         guard.Lock()->OnlineUploadsCnt = 5;
     }
-    EXPECT_FALSE(ReadStored(kProgramKey, u"OnlineUploadsCnt"));
+    EXPECT_FALSE(ReadStored(kOptionKey, u"OnlineUploadsCnt"));
 }
 
 TEST(OnlineOptionGroup, StoresNoSignInData)
 {
     {
-        COnlineOptions online(kProgramKey);
+        COnlineOptions online(kOptionKey);
         online.Save();
     }
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kProgramKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kOptionKey, 0, KEY_READ, &key), ERROR_SUCCESS);
     for (DWORD index = 0;; ++index) {
         char16_t name[256];
         DWORD size = 256;

@@ -10,7 +10,7 @@ namespace organising_groups_test {
 
 using namespace options_test;
 
-const std::u16string kBasketKey = std::u16string(kProgramKey) + u"\\BurnBasket";
+const std::u16string kBasketKey = std::u16string(kOptionKey) + u"\\BurnBasket";
 
 const DwordCase kBasketValues[] = {
     {u"VaultrineIdMode", 1, 1},         {u"BurnBasketShowWelcomePage", 1, 1},
@@ -55,13 +55,13 @@ TEST_F(OrganisingGroups, EveryValueWithItsDefaultsAndResets)
 {
     CheckFreshDefaults<CBurnBasketOptions>(kBasketKey, kBasketValues);
     CheckSetDefaults<CBurnBasketOptions>(kBasketKey, kBasketValues);
-    CheckFreshDefaults<CCalendarViewOptions>(kProgramKey, kCalendarValues);
-    CheckSetDefaults<CCalendarViewOptions>(kProgramKey, kCalendarValues);
-    CheckFreshDefaults<CCategoryTreeOptions>(kProgramKey, kCategoryValues);
-    CheckSetDefaults<CCategoryTreeOptions>(kProgramKey, kCategoryValues);
-    ExpectStoredDword(kProgramKey, u"CommonlyUsedSize", 0);
-    EXPECT_FALSE(ReadStored(kProgramKey, u"CommonlyUsedSizeBytes"));
-    ExpectStoredText(kProgramKey, u"CalendarYearTime", u"");
+    CheckFreshDefaults<CCalendarViewOptions>(kOptionKey, kCalendarValues);
+    CheckSetDefaults<CCalendarViewOptions>(kOptionKey, kCalendarValues);
+    CheckFreshDefaults<CCategoryTreeOptions>(kOptionKey, kCategoryValues);
+    CheckSetDefaults<CCategoryTreeOptions>(kOptionKey, kCategoryValues);
+    ExpectStoredDword(kOptionKey, u"CommonlyUsedSize", 0);
+    EXPECT_FALSE(ReadStored(kOptionKey, u"CommonlyUsedSizeBytes"));
+    ExpectStoredText(kOptionKey, u"CalendarYearTime", u"");
 }
 
 TEST_F(OrganisingGroups, DefaultFoldersAndPaneRatio)
@@ -79,7 +79,7 @@ TEST_F(OrganisingGroups, DefaultFoldersAndPaneRatio)
     EXPECT_EQ(ratio->type, DWORD(REG_BINARY));
     EXPECT_EQ(ratio->bytes, (std::vector<BYTE>{2, 0, 0, 0, 8, 0, 0, 0}));
     // The basket group lives in its own sub-key only.
-    EXPECT_FALSE(ReadStored(kProgramKey, u"PaneSizeRatio"));
+    EXPECT_FALSE(ReadStored(kOptionKey, u"PaneSizeRatio"));
 
     struct Case {
         std::vector<BYTE> stored;
@@ -101,7 +101,7 @@ TEST_F(OrganisingGroups, DefaultFoldersAndPaneRatio)
         EXPECT_EQ(basket.PaneSizeRatio[0], c.first) << "SetDefaults keeps the ratio";
     }
 
-    CCategoryTreeOptions category(kProgramKey);
+    CCategoryTreeOptions category(kOptionKey);
     EXPECT_NE(category.CategoryBurnImageLocation.find(u"/ZEL Systems/Orquil"), std::u16string::npos);
 }
 
@@ -118,12 +118,12 @@ TEST_F(OrganisingGroups, TheLoadedModeGoesToTheFolderModel)
 TEST_F(OrganisingGroups, BasketFileListValuesAppearOnlyAfterTheyWereAskedFor)
 {
     {
-        COptions set(kProgramKey);
+        COptions set(kOptionKey);
         set.GetBurnBasketOptions();
     }
     ASSERT_TRUE(ReadStored(kBasketKey, u"VaultrineIdMode"));
     {
-        COptions set(kProgramKey);
+        COptions set(kOptionKey);
         auto basketRef = set.GetBurnBasketOptions();
         auto guard = basketRef.GetGuard();
         CBurnBasketOptions* basket = guard.Lock();
@@ -138,44 +138,44 @@ TEST_F(OrganisingGroups, CommonlyUsedBlockFollowsItsSize)
 {
     const std::vector<BYTE> block{1, 2, 3, 4, 5};
     {
-        CCategoryTreeOptions category(kProgramKey);
+        CCategoryTreeOptions category(kOptionKey);
         category.SetCommonlyUsed(block.data(), DWORD(block.size()));
     }
-    ExpectStoredDword(kProgramKey, u"CommonlyUsedSize", 5);
+    ExpectStoredDword(kOptionKey, u"CommonlyUsedSize", 5);
     {
-        CCategoryTreeOptions category(kProgramKey);
+        CCategoryTreeOptions category(kOptionKey);
         EXPECT_EQ(category.CommonlyUsedSizeBytes, block);
         // Size 0 with the block still there: the block is not read, and Save leaves it in place.
         category.SetCommonlyUsed(nullptr, 0);
     }
-    ASSERT_TRUE(ReadStored(kProgramKey, u"CommonlyUsedSizeBytes"));
+    ASSERT_TRUE(ReadStored(kOptionKey, u"CommonlyUsedSizeBytes"));
     {
-        CCategoryTreeOptions category(kProgramKey);
+        CCategoryTreeOptions category(kOptionKey);
         EXPECT_TRUE(category.CommonlyUsedSizeBytes.empty());
     }
-    EXPECT_EQ(ReadStored(kProgramKey, u"CommonlyUsedSizeBytes")->bytes, block);
+    EXPECT_EQ(ReadStored(kOptionKey, u"CommonlyUsedSizeBytes")->bytes, block);
 
     // A hand-edited size larger than the block never sizes anything: the block's own size wins.
-    ASSERT_TRUE(WriteStoredDword(kProgramKey, u"CommonlyUsedSize", 0x7FFFFFFF));
+    ASSERT_TRUE(WriteStoredDword(kOptionKey, u"CommonlyUsedSize", 0x7FFFFFFF));
     {
-        CCategoryTreeOptions category(kProgramKey);
+        CCategoryTreeOptions category(kOptionKey);
         EXPECT_EQ(category.CommonlyUsedSizeBytes, block);
         EXPECT_EQ(category.CommonlyUsedSize, 5u);
     }
     // A size without a block reads as none.
-    ASSERT_TRUE(WriteStoredDword(kProgramKey, u"CommonlyUsedSize", 12));
+    ASSERT_TRUE(WriteStoredDword(kOptionKey, u"CommonlyUsedSize", 12));
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kProgramKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kOptionKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
     RegDeleteValueW(key, u"CommonlyUsedSizeBytes");
     RegCloseKey(key);
-    CCategoryTreeOptions category(kProgramKey);
+    CCategoryTreeOptions category(kOptionKey);
     EXPECT_EQ(category.CommonlyUsedSize, 0u);
 }
 
 TEST_F(OrganisingGroups, CalendarTextsRoundTripAndSetDefaultsKeepsViewMode)
 {
     {
-        CCalendarViewOptions calendar(kProgramKey);
+        CCalendarViewOptions calendar(kOptionKey);
         calendar.CalendarViewMode = 3;
         calendar.CalendarDayTime = u"HH:mm";
         calendar.CalendarTagName = 90;
@@ -184,7 +184,7 @@ TEST_F(OrganisingGroups, CalendarTextsRoundTripAndSetDefaultsKeepsViewMode)
         EXPECT_EQ(calendar.CalendarTagName, 83u);
         EXPECT_EQ(calendar.CalendarDayTime, u"HH:mm");
     }
-    CCalendarViewOptions calendar(kProgramKey);
+    CCalendarViewOptions calendar(kOptionKey);
     EXPECT_EQ(calendar.CalendarDayTime, u"HH:mm");
     EXPECT_EQ(calendar.CalendarViewMode, 3u);
 }

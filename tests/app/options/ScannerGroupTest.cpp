@@ -34,9 +34,9 @@ std::u16string Indexed(const char16_t* stem, int n)
 
 void StoreEntry(int n, std::string_view name, DWORD subfolders, DWORD rescan)
 {
-    ASSERT_TRUE(WriteStored(kProgramKey, Indexed(u"scanner-pidl-", n), REG_BINARY, OneItemList(name)));
-    ASSERT_TRUE(WriteStoredDword(kProgramKey, Indexed(u"scanner-subfolders-", n), subfolders));
-    ASSERT_TRUE(WriteStoredDword(kProgramKey, Indexed(u"scanner-rescan-", n), rescan));
+    ASSERT_TRUE(WriteStored(kOptionKey, Indexed(u"scanner-pidl-", n), REG_BINARY, OneItemList(name)));
+    ASSERT_TRUE(WriteStoredDword(kOptionKey, Indexed(u"scanner-subfolders-", n), subfolders));
+    ASSERT_TRUE(WriteStoredDword(kOptionKey, Indexed(u"scanner-rescan-", n), rescan));
 }
 
 std::string FolderName(const CScannerOptions& scanner, int index)
@@ -52,9 +52,9 @@ std::string FolderName(const CScannerOptions& scanner, int index)
 
 TEST(ScannerOptionGroup, SwitchesWithTheirDefaultsAndSetDefaultsKeepsThem)
 {
-    CheckFreshDefaults<CScannerOptions>(kProgramKey, kScannerSwitches);
-    CheckSetDefaults<CScannerOptions>(kProgramKey, kScannerSwitches);
-    EXPECT_FALSE(ReadStored(kProgramKey, u"scanner-pidl-0"));
+    CheckFreshDefaults<CScannerOptions>(kOptionKey, kScannerSwitches);
+    CheckSetDefaults<CScannerOptions>(kOptionKey, kScannerSwitches);
+    EXPECT_FALSE(ReadStored(kOptionKey, u"scanner-pidl-0"));
 }
 
 TEST(ScannerOptionGroup, EntriesPastAGapAreNotReadAndAreGoneAfterSave)
@@ -63,7 +63,7 @@ TEST(ScannerOptionGroup, EntriesPastAGapAreNotReadAndAreGoneAfterSave)
     StoreEntry(1, "Scans", 0, 1);
     StoreEntry(3, "Old", 1, 1);
     {
-        CScannerOptions scanner(kProgramKey);
+        CScannerOptions scanner(kOptionKey);
         ASSERT_EQ(scanner.GetFolderCount(), 2);
         EXPECT_EQ(FolderName(scanner, 0), "Pictures");
         EXPECT_EQ(FolderName(scanner, 1), "Scans");
@@ -72,20 +72,20 @@ TEST(ScannerOptionGroup, EntriesPastAGapAreNotReadAndAreGoneAfterSave)
         EXPECT_EQ(scanner.GetFolder(2), nullptr);
         EXPECT_EQ(scanner.GetFolder(-1), nullptr);
     }
-    EXPECT_FALSE(ReadStored(kProgramKey, u"scanner-pidl-3"));
-    EXPECT_FALSE(ReadStored(kProgramKey, u"scanner-subfolders-3"));
-    EXPECT_FALSE(ReadStored(kProgramKey, u"scanner-rescan-3"));
+    EXPECT_FALSE(ReadStored(kOptionKey, u"scanner-pidl-3"));
+    EXPECT_FALSE(ReadStored(kOptionKey, u"scanner-subfolders-3"));
+    EXPECT_FALSE(ReadStored(kOptionKey, u"scanner-rescan-3"));
 
     // Filling the gap must not bring the removed folder back behind it.
     {
-        CScannerOptions scanner(kProgramKey);
+        CScannerOptions scanner(kOptionKey);
         const std::vector<BYTE> added = OneItemList("New");
         scanner.AddFolder(reinterpret_cast<LPCITEMIDLIST>(added.data()), 1, 0);
     }
-    CScannerOptions scanner(kProgramKey);
+    CScannerOptions scanner(kOptionKey);
     ASSERT_EQ(scanner.GetFolderCount(), 3);
     EXPECT_EQ(FolderName(scanner, 2), "New");
-    const std::optional<RawValue> pidl = ReadStored(kProgramKey, u"scanner-pidl-2");
+    const std::optional<RawValue> pidl = ReadStored(kOptionKey, u"scanner-pidl-2");
     ASSERT_TRUE(pidl);
     EXPECT_EQ(pidl->type, DWORD(REG_BINARY));
     EXPECT_EQ(pidl->bytes, OneItemList("New"));
@@ -94,14 +94,14 @@ TEST(ScannerOptionGroup, EntriesPastAGapAreNotReadAndAreGoneAfterSave)
 TEST(ScannerOptionGroup, EmptyFirstEntryEndsTheListAndSavingNothingClearsIt)
 {
     StoreEntry(1, "Later", 1, 0);
-    ASSERT_TRUE(WriteStored(kProgramKey, u"scanner-pidl-0", REG_BINARY, {}));
+    ASSERT_TRUE(WriteStored(kOptionKey, u"scanner-pidl-0", REG_BINARY, {}));
     {
-        CScannerOptions scanner(kProgramKey);
+        CScannerOptions scanner(kOptionKey);
         EXPECT_EQ(scanner.GetFolderCount(), 0);
     }
-    EXPECT_FALSE(ReadStored(kProgramKey, u"scanner-pidl-0"));
-    EXPECT_FALSE(ReadStored(kProgramKey, u"scanner-pidl-1"));
-    ExpectStoredDword(kProgramKey, u"scanner-buildthumb", 1);
+    EXPECT_FALSE(ReadStored(kOptionKey, u"scanner-pidl-0"));
+    EXPECT_FALSE(ReadStored(kOptionKey, u"scanner-pidl-1"));
+    ExpectStoredDword(kOptionKey, u"scanner-buildthumb", 1);
 }
 
 TEST(ScannerOptionGroup, BrokenItemListsAreDropped)
@@ -118,9 +118,9 @@ TEST(ScannerOptionGroup, BrokenItemListsAreDropped)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(WriteStored(kProgramKey, u"scanner-pidl-0", REG_BINARY, c.bytes));
+        ASSERT_TRUE(WriteStored(kOptionKey, u"scanner-pidl-0", REG_BINARY, c.bytes));
         StoreEntry(1, "Good", 1, 0);
-        CScannerOptions scanner(kProgramKey);
+        CScannerOptions scanner(kOptionKey);
         ASSERT_EQ(scanner.GetFolderCount(), 1);
         EXPECT_EQ(FolderName(scanner, 0), "Good");
     }

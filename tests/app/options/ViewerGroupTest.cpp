@@ -69,15 +69,15 @@ const DwordCase kViewerValues[] = {
 
 TEST(ViewerOptionGroup, FreshStoreLoadsEveryDefaultAndSaveWritesEachAsANumber)
 {
-    CheckFreshDefaults<CViewerOptions>(kProgramKey, kViewerValues);
-    ExpectStoredText(kProgramKey, u"ViewerBackgroundImage", u"");
-    ExpectStoredDword(kProgramKey, u"ViewerPanLockPositionX", 5000);
-    ExpectStoredDword(kProgramKey, u"ViewerPanLockPositionY", 5000);
+    CheckFreshDefaults<CViewerOptions>(kOptionKey, kViewerValues);
+    ExpectStoredText(kOptionKey, u"ViewerBackgroundImage", u"");
+    ExpectStoredDword(kOptionKey, u"ViewerPanLockPositionX", 5000);
+    ExpectStoredDword(kOptionKey, u"ViewerPanLockPositionY", 5000);
 }
 
 TEST(ViewerOptionGroup, SetDefaultsResetsItsValuesAndKeepsTheOthers)
 {
-    CheckSetDefaults<CViewerOptions>(kProgramKey, kViewerValues);
+    CheckSetDefaults<CViewerOptions>(kOptionKey, kViewerValues);
 }
 
 TEST(ViewerOptionGroup, PanPositionsAreStoredTimesTenThousand)
@@ -89,20 +89,20 @@ TEST(ViewerOptionGroup, PanPositionsAreStoredTimesTenThousand)
     const Case cases[] = {{2500, 0.25}, {0, 0.0}, {10000, 1.0}, {7501, 0.7501}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
-        ASSERT_TRUE(WriteStoredDword(kProgramKey, u"ViewerPanLockPositionX", DWORD(c.stored)));
-        ASSERT_TRUE(WriteStoredDword(kProgramKey, u"ViewerPanLockPositionY", DWORD(c.stored)));
-        CViewerOptions viewer(kProgramKey);
+        ASSERT_TRUE(WriteStoredDword(kOptionKey, u"ViewerPanLockPositionX", DWORD(c.stored)));
+        ASSERT_TRUE(WriteStoredDword(kOptionKey, u"ViewerPanLockPositionY", DWORD(c.stored)));
+        CViewerOptions viewer(kOptionKey);
         EXPECT_DOUBLE_EQ(viewer.GetPanLockPosition().first, c.loaded);
         EXPECT_DOUBLE_EQ(viewer.GetPanLockPosition().second, c.loaded);
         viewer.Save();
-        ExpectStoredDword(kProgramKey, u"ViewerPanLockPositionX", c.stored);
-        ExpectStoredDword(kProgramKey, u"ViewerPanLockPositionY", c.stored);
+        ExpectStoredDword(kOptionKey, u"ViewerPanLockPositionX", c.stored);
+        ExpectStoredDword(kOptionKey, u"ViewerPanLockPositionY", c.stored);
     }
 }
 
 TEST(ViewerOptionGroup, PanesByNumberAndPaneEightHasNoFlag)
 {
-    CViewerOptions viewer(kProgramKey);
+    CViewerOptions viewer(kOptionKey);
     struct Case {
         int pane;
         DWORD CViewerOptions::*flag;
@@ -131,14 +131,14 @@ TEST(ViewerOptionGroup, PanesByNumberAndPaneEightHasNoFlag)
 TEST(ViewerOptionGroup, DeletingTheSetLosesUnsavedChangesUntilSaveAll)
 {
     {
-        COptions set(kProgramKey);
+        COptions set(kOptionKey);
         auto ref = set.GetViewerOptions();
         auto guard = ref.GetGuard();
         guard.Lock()->ViewerZoomMode = 9;
     }
-    EXPECT_FALSE(ReadStored(kProgramKey, u"ViewerZoomMode"));
+    EXPECT_FALSE(ReadStored(kOptionKey, u"ViewerZoomMode"));
     {
-        COptions set(kProgramKey);
+        COptions set(kOptionKey);
         auto ref = set.GetViewerOptions();
         {
             auto guard = ref.GetGuard();
@@ -146,17 +146,17 @@ TEST(ViewerOptionGroup, DeletingTheSetLosesUnsavedChangesUntilSaveAll)
         }
         set.SaveAll();
     }
-    ExpectStoredDword(kProgramKey, u"ViewerZoomMode", 9);
+    ExpectStoredDword(kOptionKey, u"ViewerZoomMode", 9);
 }
 
 TEST(ViewerOptionGroup, BackgroundImageRoundTrips)
 {
     {
-        CViewerOptions viewer(kProgramKey);
+        CViewerOptions viewer(kOptionKey);
         viewer.SetBackgroundImage(u"/home/user/Pictures/backdrop ü.png");
         viewer.Save();
     }
-    CViewerOptions again(kProgramKey);
+    CViewerOptions again(kOptionKey);
     EXPECT_EQ(again.GetBackgroundImage(), u"/home/user/Pictures/backdrop ü.png");
     again.SetDefaults();
     EXPECT_EQ(again.GetBackgroundImage(), u"");
