@@ -16,12 +16,30 @@ using namespace options_test;
 
 // Names whose stored form is not a plain number: texts, blocks, lists and numbered rows.
 const char16_t* const kOddlyStoredNames[] = {
-    u"DBFile", u"DBFileHistory", u"ViewerBackgroundImage", u"ViewerPanLockPositionX", u"PropertyPaneInfoCount",
-    u"PropertyPaneTitle", u"Property00Title", u"Property00Tag", u"ExifGroupPropertyStates",
-    u"IptcGroupPropertyStates", u"BurnBasketTempFolder", u"PaneSizeRatio", u"BurnBasketLoadSaveFolder",
-    u"CalendarDayTime", u"CategoryBurnImageLocation", u"CommonlyUsedSize", u"CommonlyUsedSizeBytes",
-    u"scanner-pidl-0", u"scanner-pidl-1", u"AcquireNameTemplate", u"ImageMetaDataFields", u"OnlineTempFolder",
-    u"ColorScheme", u"VaultrineIdMode",
+    u"DBFile",
+    u"DBFileHistory",
+    u"ViewerBackgroundImage",
+    u"ViewerPanLockPositionX",
+    u"PropertyPaneInfoCount",
+    u"PropertyPaneTitle",
+    u"Property00Title",
+    u"Property00Tag",
+    u"ExifGroupPropertyStates",
+    u"IptcGroupPropertyStates",
+    u"BurnBasketTempFolder",
+    u"PaneSizeRatio",
+    u"BurnBasketLoadSaveFolder",
+    u"CalendarDayTime",
+    u"CategoryBurnImageLocation",
+    u"CommonlyUsedSize",
+    u"CommonlyUsedSizeBytes",
+    u"scanner-pidl-0",
+    u"scanner-pidl-1",
+    u"AcquireNameTemplate",
+    u"ImageMetaDataFields",
+    u"OnlineTempFolder",
+    u"ColorScheme",
+    u"VaultrineIdMode",
 };
 
 void SaveAllMyGroups()
