@@ -2,8 +2,8 @@
 
 #include <utility>
 
-COnlineFileListOptions::COnlineFileListOptions(std::u16string keyPath, CFileListOptions& fileList)
-    : COptionsTemplate(std::move(keyPath)), m_fileList(&fileList)
+COnlineFileListOptions::COnlineFileListOptions(std::u16string keyPath, LockedSharedRef<CFileListOptions> fileList)
+    : COptionsTemplate(std::move(keyPath)), m_fileList(std::move(fileList))
 {
     Load();
 }

@@ -2,6 +2,7 @@
 // Skeleton: members, Load, Save and SetDefaults come with the group's values.
 
 #include "app/options/COptionsTemplate.h"
+#include "core/LockedSharedRef.h"
 
 #include <cstdint>
 #include <string>
@@ -10,7 +11,7 @@ class CFileListOptions;
 
 class COnlineFileListOptions : public COptionsTemplate {
 public:
-    explicit COnlineFileListOptions(std::u16string keyPath, CFileListOptions& fileList);
+    COnlineFileListOptions(std::u16string keyPath, LockedSharedRef<CFileListOptions> fileList);
     ~COnlineFileListOptions() override;
 
     void Load() override;
@@ -18,5 +19,5 @@ public:
     void SetDefaults() override;
 
 private:
-    CFileListOptions* m_fileList;
+    LockedSharedRef<CFileListOptions> m_fileList;
 };
