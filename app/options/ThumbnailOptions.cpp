@@ -3,6 +3,7 @@
 #include "app/options/OptionValueTable.h"
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 using orquil::options::IntOption;
@@ -124,7 +125,8 @@ void CThumbnailOptions::Save()
     settings.Open(GetRootKey(), GetKeyPath().c_str());
     orquil::options::SaveIntOptions<CThumbnailOptions>(settings, *this, kThumbnailLeadingValues);
     settings.WriteInt(u"ThumbWidth", ThumbWidth);
-    settings.WriteInt(u"ThumbAspect", static_cast<std::int32_t>(ThumbAspect * 1000.0f));
+    // Rounded, not truncated: 0.251f times 1000 is 250.99998, and each Save would shrink the stored value.
+    settings.WriteInt(u"ThumbAspect", static_cast<std::int32_t>(std::lround(double(ThumbAspect) * 1000.0)));
     orquil::options::SaveIntOptions<CThumbnailOptions>(settings, *this, {&kHighQualityScalingValue, 1});
     for (std::size_t i = 0; i < kOverlayValues.size(); ++i)
         if (kOverlayValues[i].name)
