@@ -197,12 +197,14 @@ TEST(FileListGroup, HandEditedColumnCountsAndOrdersStayInBounds)
         ASSERT_TRUE(WriteStoredDword(kColumnsKey, u"ColCount", c.storedCount));
         for (int n = 0; n < c.planted; ++n)
             PlantColumn(n, 100 + n, 1, n < int(c.sorts.size()) ? c.sorts[std::size_t(n)] : n, 50);
-        if (c.planted == 2 && c.storedCount == 5)
+        if (c.planted == 2 && c.storedCount == 5) {
             PlantColumn(3, 9, 1, 3, 50); // past the gap at 2
+        }
         CFileListOptions group{std::u16string(kProgramKey)};
         EXPECT_EQ(group.GetColumnCount(), c.loaded);
-        if (!c.order.empty())
+        if (!c.order.empty()) {
             EXPECT_EQ(group.GetSortPositions(), c.order);
+        }
         EXPECT_EQ(int(group.GetSortPositions().size()), c.loaded);
     }
 }
