@@ -177,8 +177,8 @@ TEST(BrowserGroup, DefaultFolderRoundTripsAndBrokenBlocksAreDropped)
     }
     EXPECT_EQ(ReadStored(kProgramKey, u"DefaultFolderPIDL")->bytes, tmpList);
 
-    const std::vector<BYTE> broken[] = {Bytes({9, 0, 't', 'm', 'p', 0, 0}), Bytes({5, 0, 't', 'm', 'p'}),
-                                        Bytes({0}), Bytes({0xFF, 0xFF, 0xFF})};
+    const std::vector<BYTE> broken[] = {Bytes({9, 0, 't', 'm', 'p', 0, 0}), Bytes({5, 0, 't', 'm', 'p'}), Bytes({0}),
+                                        Bytes({0xFF, 0xFF, 0xFF})};
     for (const std::vector<BYTE>& block : broken) {
         ASSERT_TRUE(WriteStored(kProgramKey, u"DefaultFolderPIDL", REG_BINARY, block));
         CBrowserOptions group{std::u16string(kProgramKey)};
