@@ -69,6 +69,7 @@ TEST(ThumbnailGroup, BoxSizeFromWidthAndAspect)
         {130, 2000, 130, 97},
         {130, 2500, 130, 97},
         {130, DWORD(-750), 130, 97},
+        {0x7FFFFFFF, 1000, 0x7FFFFFFF, 0x7FFFFFFF},
         {0, 1000, 130, 130},
         {DWORD(-5), 750, 130, 97},
     };
