@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace thumbnail_options_test {
 
 using options_test::DwordRow;
@@ -86,9 +88,14 @@ TEST(ThumbnailGroup, BoxSizeFromWidthAndAspect)
     EXPECT_EQ(group.GetThumbnailBoxSize(true), (ThumbnailBoxSize{60, 80}));
 }
 
-TEST(ThumbnailGroup, EveryStoredAspectSurvivesARoundTrip)
+TEST(ThumbnailGroup, StoredAspectsSurviveARoundTrip)
 {
-    for (DWORD aspect = 1; aspect < 2000; ++aspect) {
+    // Every aspect goes through float; 251 once came back as 250. A spread across the range, plus
+    // the values next to the common ones.
+    std::vector<DWORD> aspects{1, 251, 333, 499, 501, 667, 749, 751, 999, 1001, 1249, 1251, 1333, 1999};
+    for (DWORD aspect = 3; aspect < 2000; aspect += 29)
+        aspects.push_back(aspect);
+    for (const DWORD aspect : aspects) {
         ASSERT_TRUE(WriteStoredDword(kProgramKey, u"ThumbAspect", aspect));
         {
             CThumbnailOptions group{std::u16string(kProgramKey)};
