@@ -1,6 +1,7 @@
 #include "app/COrquilApp.h"
 
 #include "app/CrashFilter.h"
+#include "filemodel/folders/DiscIndex.h"
 #include "filemodel/ui/CVaultrineDialogs.h"
 #include "app/LanguageStartUp.h"
 #include "app/ApplicationBackgroundEngine.h"
@@ -17,6 +18,7 @@
 #include "app/ShellGlobals.h"
 #include "app/ApplicationTaskQueries.h"
 #include "app/PlugInMenuList.h"
+#include "ui/ColorSchemes.h"
 #include "ui/bars/COrquilStatusBar.h"
 #include "ui/bars/COrquilToolbarCustomize.h"
 
@@ -106,7 +108,10 @@ COrquilApp::~COrquilApp()
     m_frames.reset();
     CloseRemainingFamilies();
     m_tray.reset();
+    // The sets save what they made while the hooks still answer.
+    DeleteOptionSets();
     DeleteGlobalOptions();
+    RemoveOptionHooks();
     if (g_application == this)
         g_application = nullptr;
 }
@@ -182,6 +187,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
         QCoreApplication::setOrganizationName(QStringLiteral("ZEL Systems"));
 
     InstallCallbackTables();
+    InstallOptionHooks();
     if (QCoreApplication::instance())
         InstallFolderModelDialogs(orquil::lang::GetResourceHandle());
 
@@ -207,11 +213,13 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
         context->SetEnabled(enableOpenCL ? 1 : 0);
 
     {
-        // A set of its own, deleted at once: the frames make theirs when they open.
+        // A set of its own, deleted at once: the frames make theirs when they open. Loading the
+        // burn-basket group hands the stored disc identification mode to the folder model.
         COptions options(kProgramKey);
         DWORD scheme = 2;
         WithOptionGroup(options.GetGenericOptions(), [&](CGenericOptions& generic) { scheme = generic.ColorScheme; });
         LoadColorScheme(scheme);
+        options.GetBurnBasketOptions();
     }
     InstallBarServices();
 
@@ -242,6 +250,29 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
     StartIdleDriver();
     OutputDebugStringA("Startup complete.\n");
     return result;
+}
+
+namespace {
+
+// Only 0, 1 and 2 are modes: anything else would let no disc match.
+void ApplyVaultrineIdMode(std::int32_t mode)
+{
+    SetVaultrineIdMode(mode >= 0 && mode <= 2 ? mode : 1);
+}
+
+} // namespace
+
+void COrquilApp::InstallOptionHooks()
+{
+    // Groups sit below the folder model and the visual style: these are their only ways there.
+    CBurnBasketOptions::SetIdModeSink(&ApplyVaultrineIdMode);
+    CGenericOptions::SetCurrentSchemeSource(&::GetColorScheme);
+}
+
+void COrquilApp::RemoveOptionHooks()
+{
+    CBurnBasketOptions::SetIdModeSink(nullptr);
+    CGenericOptions::SetCurrentSchemeSource(nullptr);
 }
 
 void COrquilApp::InstallBarServices()

@@ -51,7 +51,7 @@ public:
     /// The frame requests of the command line; by default those of the window families.
     void SetFrames(std::unique_ptr<IShellFrames> frames);
     void SetDataManagerFactory(ShellDataManagerFactory factory) { m_dataManagerFactory = std::move(factory); }
-    /// Applies the colour scheme index (0-2) to the visual style.
+    /// Called with the colour scheme index (0-2) once it is the process-wide scheme: the visual style follows it.
     void SetColorSchemeLoader(std::function<void(int)> loader) { m_loadColorScheme = std::move(loader); }
     /// How the about box is opened over an owner; the dialogs sit above the shell, so the program sets it.
     void SetAboutBoxShower(std::function<void(HWND owner)> shower) { m_showAboutBox = std::move(shower); }
@@ -142,6 +142,9 @@ private:
     HWND OpenViewer(const StartupCommandInfo& info);
     void CleanUpAfterCrash(const std::u16string& catalogBasePath);
     void InstallCallbackTables();
+    /// Where the option groups reach the folder model and the current colour scheme.
+    static void InstallOptionHooks();
+    static void RemoveOptionHooks();
     /// What the frames' bars wait for: the known extension rows, the customisation hook, the tasks.
     void InstallBarServices();
     /// Runs the frames' idle work whenever the event loop has nothing else to do.

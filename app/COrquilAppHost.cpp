@@ -18,6 +18,7 @@
 #include "platform/window/WindowFunctions.h"
 #include "plugins/PlugIn.h"
 #include "plugins/PlugInManager.h"
+#include "ui/ColorSchemes.h"
 
 namespace {
 
@@ -116,6 +117,8 @@ void COrquilApp::RemoveTrayIcon()
 void COrquilApp::LoadColorScheme(DWORD index)
 {
     m_colorScheme = static_cast<int>(std::min<DWORD>(index, 2u));
+    // The process-wide index first: painting reads it, and the general group saves it.
+    ::SetColorScheme(m_colorScheme);
     if (m_loadColorScheme)
         m_loadColorScheme(m_colorScheme);
 }
