@@ -139,8 +139,9 @@ int GetExifRotate()
 int GetSaveOriginals()
 {
     int value = 0;
-    WithFirstGroup(&COptions::GetFileOperationOptions,
-                   [&](CFileOperationOptions& fileOperations) { value = static_cast<int>(fileOperations.SaveOriginals); });
+    WithFirstGroup(&COptions::GetFileOperationOptions, [&](CFileOperationOptions& fileOperations) {
+        value = static_cast<int>(fileOperations.SaveOriginals);
+    });
     return value;
 }
 

@@ -347,7 +347,8 @@ Viewer* COrquilAppFrames::NewViewerFrame(bool forceNew)
         LoadPlugIns(1);
     auto options = std::make_unique<COptions>(kProgramKeyPath);
     DWORD startupMode = 1;
-    WithOptionGroup(options->GetViewerOptions(), [&](CViewerOptions& viewer) { startupMode = viewer.ViewerStartupMode; });
+    WithOptionGroup(options->GetViewerOptions(),
+                    [&](CViewerOptions& viewer) { startupMode = viewer.ViewerStartupMode; });
     ApplyColorScheme(*options);
     EnsureBackgroundEngine(basePath);
     Viewer* viewer = nullptr;

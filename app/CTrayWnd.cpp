@@ -364,7 +364,8 @@ void CTrayWnd::StartAssociationCheck()
 {
     LockedSharedRef<CGlobalOptions> options = m_host.GetGlobalOptions();
     std::int32_t verify = 0;
-    if (!WithOptionGroup(options, [&](CGlobalOptions& global) { verify = static_cast<std::int32_t>(global.VerifyFileAssocs); }))
+    if (!WithOptionGroup(options,
+                         [&](CGlobalOptions& global) { verify = static_cast<std::int32_t>(global.VerifyFileAssocs); }))
         return;
     if (verify == 0)
         return;
@@ -381,7 +382,8 @@ void CTrayWnd::StartAssociationCheck()
             sched_param idle{};
             pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
             std::int32_t value = 0;
-            WithOptionGroup(options, [&](CGlobalOptions& global) { value = static_cast<std::int32_t>(global.VerifyFileAssocs); });
+            WithOptionGroup(
+                options, [&](CGlobalOptions& global) { value = static_cast<std::int32_t>(global.VerifyFileAssocs); });
             const auto ask = [&]() -> int {
                 if (stop->load())
                     return 0;
@@ -389,7 +391,8 @@ void CTrayWnd::StartAssociationCheck()
             };
             if (VerifyFileAssociations(setup, value, ask) != 0)
                 return;
-            WithOptionGroup(options, [&](CGlobalOptions& global) { global.VerifyFileAssocs = static_cast<DWORD>(value); });
+            WithOptionGroup(options,
+                            [&](CGlobalOptions& global) { global.VerifyFileAssocs = static_cast<DWORD>(value); });
         });
     } catch (const std::system_error&) {
         // The program runs on without the check.

@@ -316,7 +316,8 @@ TEST_F(FramesFixture, TheClipboardPictureIsSavedInTheFormatChosenLastTime)
     EXPECT_EQ(saved, u"untouched");
     const auto clipFormat = [](COptions& set) {
         DWORD format = 0;
-        WithOptionGroup(set.GetFileOperationOptions(), [&](CFileOperationOptions& group) { format = group.SaveClipFormatID; });
+        WithOptionGroup(set.GetFileOperationOptions(),
+                        [&](CFileOperationOptions& group) { format = group.SaveClipFormatID; });
         return format;
     };
     EXPECT_EQ(clipFormat(*options), 0u);
