@@ -21,14 +21,13 @@ const std::array kFileOperationValues{
     FileOperationOption{u"ConfirmReadOnly", &CFileOperationOptions::ConfirmReadOnly, 1, {}},
     FileOperationOption{u"SaveClipFormatID", &CFileOperationOptions::SaveClipFormatID, 0, {}},
     FileOperationOption{u"SASEmbedColorProfile", &CFileOperationOptions::SASEmbedColorProfile, 1, {}},
-    FileOperationOption{u"ShowMoveToPrivateFolderWarning", &CFileOperationOptions::ShowMoveToPrivateFolderWarning, 1,
-                        {}},
+    FileOperationOption{
+        u"ShowMoveToPrivateFolderWarning", &CFileOperationOptions::ShowMoveToPrivateFolderWarning, 1, {}},
     FileOperationOption{u"SaveAsPreserveDBInfo", &CFileOperationOptions::SaveAsPreserveDBInfo, 1, {}},
     FileOperationOption{u"CopyPreserveDBInfo", &CFileOperationOptions::CopyPreserveDBInfo, 1, {}},
     FileOperationOption{u"SaveAsPreserveMetadata", &CFileOperationOptions::SaveAsPreserveMetadata, 1, {}},
     FileOperationOption{u"SaveOriginals", &CFileOperationOptions::SaveOriginals, 1, {}},
-    FileOperationOption{u"SaveAsPreserveDevelopSettings", &CFileOperationOptions::SaveAsPreserveDevelopSettings, 0,
-                        {}},
+    FileOperationOption{u"SaveAsPreserveDevelopSettings", &CFileOperationOptions::SaveAsPreserveDevelopSettings, 0, {}},
 };
 constexpr char16_t kDefaultRenameSeparator = u'_';
 
@@ -61,7 +60,8 @@ const std::array kSearchValues{
 };
 
 // Every group here is a plain table in the group's own key.
-template <class Group, std::size_t N> void LoadFileOperationFamily(Group& group, const std::array<IntOption<Group>, N>& values)
+template <class Group, std::size_t N>
+void LoadFileOperationFamily(Group& group, const std::array<IntOption<Group>, N>& values)
 {
     CRegistrySettings settings;
     settings.Open(group.GetRootKey(), group.GetKeyPath().c_str());

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <variant>
 
 namespace orquil::options {
@@ -21,8 +22,9 @@ template <class Group> struct IntOption {
 
 template <class Group> void AssignIntOption(Group& group, const IntOption<Group>& option, std::int32_t value)
 {
-    std::visit([&](auto member) { group.*member = static_cast<std::remove_reference_t<decltype(group.*member)>>(value); },
-               option.member);
+    std::visit(
+        [&](auto member) { group.*member = static_cast<std::remove_reference_t<decltype(group.*member)>>(value); },
+        option.member);
 }
 
 template <class Group> std::int32_t IntOptionValue(const Group& group, const IntOption<Group>& option)

@@ -80,9 +80,11 @@ constexpr std::int32_t kMaxStoredAspect = 2000;
 
 ThumbnailBoxSize ComputeThumbnailBoxSize(std::int32_t baseWidth, float aspect)
 {
+    // In double: a float cannot hold every width, and the largest would convert back out of range.
+    const double width = double(baseWidth);
     if (aspect > 1.0f)
-        return {static_cast<std::int32_t>((2.0f - aspect) * float(baseWidth)), baseWidth};
-    return {baseWidth, static_cast<std::int32_t>(float(baseWidth) * aspect)};
+        return {static_cast<std::int32_t>((2.0 - double(aspect)) * width), baseWidth};
+    return {baseWidth, static_cast<std::int32_t>(width * double(aspect))};
 }
 
 CThumbnailOptions::CThumbnailOptions(std::u16string keyPath) : COptionsTemplate(std::move(keyPath))

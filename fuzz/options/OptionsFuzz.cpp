@@ -36,6 +36,7 @@ constexpr std::array<const char16_t*, 10> kSubKeys{
 };
 
 // Every value name the groups store; "%02d" takes the record's index byte.
+// clang-format off
 const char16_t* const kValueNames[] = {
     u"AcquireAutoRotate", u"AcquireBrowseImages", u"AcquireDCName", u"AcquireDeleteFiles", u"AcquireDeviceType",
     u"AcquireImageEncodeFormatID", u"AcquireMSDDrive", u"AcquireNameTemplate", u"AcquireRenameFiles",
@@ -121,6 +122,7 @@ const char16_t* const kValueNames[] = {
     u"ViewerStickyZoom", u"ViewerSyncIgnoreOpen", u"ViewerSyncShowNewImmed", u"ViewerSyncSort", u"ViewerViewAll",
     u"ViewerWarning", u"ViewerZoomMode", u"ViewingResampleLevel", u"WriteSidecarFiles",
 };
+// clang-format on
 
 constexpr std::array<DWORD, 6> kTypes{REG_DWORD, REG_SZ, REG_BINARY, REG_QWORD, REG_MULTI_SZ, REG_EXPAND_SZ};
 

@@ -177,8 +177,8 @@ TEST(BrowserGroup, DefaultFolderRoundTripsAndBrokenBlocksAreDropped)
     }
     EXPECT_EQ(ReadStored(kProgramKey, u"DefaultFolderPIDL")->bytes, tmpList);
 
-    const std::vector<BYTE> broken[] = {Bytes({9, 0, 't', 'm', 'p', 0, 0}), Bytes({5, 0, 't', 'm', 'p'}),
-                                        Bytes({0}), Bytes({0xFF, 0xFF, 0xFF})};
+    const std::vector<BYTE> broken[] = {Bytes({9, 0, 't', 'm', 'p', 0, 0}), Bytes({5, 0, 't', 'm', 'p'}), Bytes({0}),
+                                        Bytes({0xFF, 0xFF, 0xFF})};
     for (const std::vector<BYTE>& block : broken) {
         ASSERT_TRUE(WriteStored(kProgramKey, u"DefaultFolderPIDL", REG_BINARY, block));
         CBrowserOptions group{std::u16string(kProgramKey)};
@@ -217,6 +217,22 @@ TEST(BrowserGroup, SearchHistoryIsADoubleNulList)
     ASSERT_TRUE(WriteStored(kProgramKey, u"SimpleSearchHistory", REG_BINARY, Bytes({'a', 0, 'b'})));
     group.Load();
     EXPECT_TRUE(group.SimpleSearchHistory.empty());
+}
+
+TEST(BrowserGroup, OddLengthOrUnterminatedTextsStayInsideTheirValue)
+{
+    // A hand-made REG_SZ of three bytes: two characters, the second half missing, no terminator.
+    ASSERT_TRUE(WriteStored(kProgramKey, u"DefaultUploader", REG_SZ, Bytes({'a', 0, 'b'})));
+    ASSERT_TRUE(WriteStored(kProgramKey, u"OutputCustomTimeFormat", REG_SZ, Bytes({'H', 0, 'H'})));
+    // The right type but without a terminator.
+    ASSERT_TRUE(WriteStored(kProgramKey, u"OutputCustomDateFormat", REG_SZ, Bytes({'d', 0, 'd', 0})));
+    // A number where text belongs.
+    ASSERT_TRUE(WriteStoredDword(kProgramKey, u"SimpleSearchHistory", 0x41));
+    CBrowserOptions group{std::u16string(kProgramKey)};
+    EXPECT_EQ(group.DefaultUploader, u"ab");
+    EXPECT_EQ(group.OutputCustomTimeFormat, u"HH");
+    EXPECT_EQ(group.OutputCustomDateFormat, u"dd");
+    EXPECT_EQ(group.SimpleSearchHistory, std::vector<std::u16string>{u"A"});
 }
 
 } // namespace browser_options_test

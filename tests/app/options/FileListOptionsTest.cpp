@@ -1,5 +1,5 @@
-#include "app/options/COptions.h"
 #include "app/options/FileListOptions.h"
+#include "app/options/COptions.h"
 
 #include "tests/app/options/OptionRowCheck.h"
 

@@ -36,20 +36,13 @@ const DwordRow kMoveCopyRows[] = {
 };
 
 const DwordRow kFolderTreeRows[] = {
-    {u"ShowFolderTreeEasySelect", 1, 1},
-    {u"EnableFolderTreeEasySelectTooltip", 1, 1},
-    {u"FolderTreeMode", 0, 0},
-    {u"FolderTreeConfirmMove", 0, 1},
-    {u"FolderTreeShowExcludedOverlay", 1, 1},
+    {u"ShowFolderTreeEasySelect", 1, 1}, {u"EnableFolderTreeEasySelectTooltip", 1, 1}, {u"FolderTreeMode", 0, 0},
+    {u"FolderTreeConfirmMove", 0, 1},    {u"FolderTreeShowExcludedOverlay", 1, 1},
 };
 
 const DwordRow kSearchRows[] = {
-    {u"SearchQuickFlags", 0x5D, {}},
-    {u"SearchBasicFlags", 3, {}},
-    {u"SearchPaneFlags", 7, {}},
-    {u"SearchType", 0, {}},
-    {u"SearchUseBrowserSettings", 1, {}},
-    {u"SearchFastDBSearch", 1, {}},
+    {u"SearchQuickFlags", 0x5D, {}}, {u"SearchBasicFlags", 3, {}},         {u"SearchPaneFlags", 7, {}},
+    {u"SearchType", 0, {}},          {u"SearchUseBrowserSettings", 1, {}}, {u"SearchFastDBSearch", 1, {}},
 };
 
 TEST(FileOperationGroups, FreshStoreGivesTheLoadDefaults)

@@ -1,5 +1,5 @@
-#include "app/options/COptions.h"
 #include "app/options/ModeOptions.h"
+#include "app/options/COptions.h"
 
 #include "tests/app/options/OptionRowCheck.h"
 
@@ -62,9 +62,9 @@ struct GammaCase {
 TEST(ModeGroups, GammaTextLoadsOnlyAsAPositiveNumber)
 {
     const GammaCase cases[] = {
-        {u"2.200000", 2.2},  {u" 1.8 ", 1.8},    {u"+0.5", 0.5}, {u"0.000000", 1.0}, {u"-2.2", 1.0},
-        {u"abc", 1.0},       {u"", 1.0},         {u"2,2", 1.0},  {u"2.2x", 1.0},     {u"nan", 1.0},
-        {u"inf", 1.0},       {u"1e400", 1.0},    {u"1e-3", 0.001},
+        {u"2.200000", 2.2}, {u" 1.8 ", 1.8}, {u"+0.5", 0.5},   {u"0.000000", 1.0}, {u"-2.2", 1.0},
+        {u"abc", 1.0},      {u"", 1.0},      {u"2,2", 1.0},    {u"2.2x", 1.0},     {u"nan", 1.0},
+        {u"inf", 1.0},      {u"1e400", 1.0}, {u"1e-3", 0.001},
     };
     for (const GammaCase& c : cases) {
         SCOPED_TRACE(options_test::RowName({c.stored, 0, {}}));

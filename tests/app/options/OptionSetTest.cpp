@@ -32,12 +32,21 @@ TEST(OptionSet, DeletingASetWritesWhatItMadeButTheExplicitlySavedGroups)
         bool written;
     };
     const WrittenCase cases[] = {
-        {u"FLStyle", true},          {u"ThumbWidth", true},          {u"PreviewMode", true},
-        {u"Dither8", true},          {u"ConfirmDelete", true},       {u"MoveCopyTab", true},
-        {u"FolderTreeMode", true},   {u"SearchType", true},          {u"OflSortField", true},
-        {u"OnlineThumbWidth", true}, {u"OpenMediaWithDefaultPlayer", true},
+        {u"FLStyle", true},
+        {u"ThumbWidth", true},
+        {u"PreviewMode", true},
+        {u"Dither8", true},
+        {u"ConfirmDelete", true},
+        {u"MoveCopyTab", true},
+        {u"FolderTreeMode", true},
+        {u"SearchType", true},
+        {u"OflSortField", true},
+        {u"OnlineThumbWidth", true},
+        {u"OpenMediaWithDefaultPlayer", true},
         // Reached only through SaveAll or an explicit Save.
-        {u"AutoSaveDevelopSettings", false}, {u"ShowEditModeIcons", false}, {u"ViewerZoomMode", false},
+        {u"AutoSaveDevelopSettings", false},
+        {u"ShowEditModeIcons", false},
+        {u"ViewerZoomMode", false},
     };
     {
         COptions set(kSetKey);

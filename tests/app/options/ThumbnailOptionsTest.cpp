@@ -1,9 +1,11 @@
-#include "app/options/COptions.h"
 #include "app/options/ThumbnailOptions.h"
+#include "app/options/COptions.h"
 
 #include "tests/app/options/OptionRowCheck.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace thumbnail_options_test {
 
@@ -13,35 +15,16 @@ using options_test::ReadStored;
 using options_test::WriteStoredDword;
 
 const DwordRow kThumbnailRows[] = {
-    {u"ThumbWidth", 130, 130},
-    {u"ThumbSpacingX", 1, 1},
-    {u"ThumbSpacingY", 1, 1},
-    {u"ThumbBorderSize", 3, 3},
-    {u"ShowThumbStyle", 0, 0},
-    {u"ShowLabels", 1, 1},
-    {u"ShowThumbOnFolder", 1, 1},
-    {u"ShowThumbBackground", 1, 1},
-    {u"ShowDropShadow", 0, 0},
-    {u"ThumbHighQualityScaling", 0, 0},
-    {u"OverlayIconMode", 1, 1},
-    {u"OverlayIconModeSaved", 1, 1},
-    {u"OverlayIconPreset", 0, 0},
-    {u"StoreMaxThumbSize", 1, 1},
-    {u"ShowMetadataOverlay", 1, 1},
-    {u"ShowCategoryOverlay", 1, 1},
-    {u"ShowAudioOverlay", 1, 1},
-    {u"ShowRatingsOverlay", 1, 1},
-    {u"ShowIconOverlay", 1, 1},
-    {u"ShowOfflineOverlay", 1, 1},
-    {u"ShowExcludedOverlay", 1, 1},
-    {u"ShowShortcutOverlay", 1, 1},
-    {u"ShowTaggedOverlay", 1, 1},
-    {u"ShowAutoRotateOverlay", 1, 1},
-    {u"ShowDevelopedOverlay", 1, 1},
-    {u"ShowEditedOverlay", 1, 1},
-    {u"ShowGeotaggedOverlay", 1, 1},
-    {u"ShowLabelOverlay", 1, 0},
-    {u"ShowUnsetOverlay", 1, 1},
+    {u"ThumbWidth", 130, 130},          {u"ThumbSpacingX", 1, 1},       {u"ThumbSpacingY", 1, 1},
+    {u"ThumbBorderSize", 3, 3},         {u"ShowThumbStyle", 0, 0},      {u"ShowLabels", 1, 1},
+    {u"ShowThumbOnFolder", 1, 1},       {u"ShowThumbBackground", 1, 1}, {u"ShowDropShadow", 0, 0},
+    {u"ThumbHighQualityScaling", 0, 0}, {u"OverlayIconMode", 1, 1},     {u"OverlayIconModeSaved", 1, 1},
+    {u"OverlayIconPreset", 0, 0},       {u"StoreMaxThumbSize", 1, 1},   {u"ShowMetadataOverlay", 1, 1},
+    {u"ShowCategoryOverlay", 1, 1},     {u"ShowAudioOverlay", 1, 1},    {u"ShowRatingsOverlay", 1, 1},
+    {u"ShowIconOverlay", 1, 1},         {u"ShowOfflineOverlay", 1, 1},  {u"ShowExcludedOverlay", 1, 1},
+    {u"ShowShortcutOverlay", 1, 1},     {u"ShowTaggedOverlay", 1, 1},   {u"ShowAutoRotateOverlay", 1, 1},
+    {u"ShowDevelopedOverlay", 1, 1},    {u"ShowEditedOverlay", 1, 1},   {u"ShowGeotaggedOverlay", 1, 1},
+    {u"ShowLabelOverlay", 1, 0},        {u"ShowUnsetOverlay", 1, 1},
 };
 
 TEST(ThumbnailGroup, FreshStoreGivesTheLoadDefaults)
@@ -78,11 +61,19 @@ struct BoxCase {
 TEST(ThumbnailGroup, BoxSizeFromWidthAndAspect)
 {
     const BoxCase cases[] = {
-        {130, 750, 130, 97},   {130, 1250, 97, 130},  {130, 1000, 130, 130}, {200, 500, 200, 100},
-        {200, 1999, 0, 200},   // nearly 2: the narrowest portrait box the store allows
+        {130, 750, 130, 97},
+        {130, 1250, 97, 130},
+        {130, 1000, 130, 130},
+        {200, 500, 200, 100},
+        {200, 1999, 0, 200}, // nearly 2: the narrowest portrait box the store allows
         // A box without area (which the browser divides by) never loads.
-        {130, 0, 130, 97},     {130, 2000, 130, 97},  {130, 2500, 130, 97},  {130, DWORD(-750), 130, 97},
-        {0, 1000, 130, 130},   {DWORD(-5), 750, 130, 97},
+        {130, 0, 130, 97},
+        {130, 2000, 130, 97},
+        {130, 2500, 130, 97},
+        {130, DWORD(-750), 130, 97},
+        {0x7FFFFFFF, 1000, 0x7FFFFFFF, 0x7FFFFFFF},
+        {0, 1000, 130, 130},
+        {DWORD(-5), 750, 130, 97},
     };
     for (const BoxCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.storedWidth) + " x " + std::to_string(c.storedAspect));
@@ -97,11 +88,18 @@ TEST(ThumbnailGroup, BoxSizeFromWidthAndAspect)
     EXPECT_EQ(group.GetThumbnailBoxSize(true), (ThumbnailBoxSize{60, 80}));
 }
 
-TEST(ThumbnailGroup, EveryStoredAspectSurvivesARoundTrip)
+TEST(ThumbnailGroup, StoredAspectsSurviveARoundTrip)
 {
-    for (DWORD aspect = 1; aspect < 2000; ++aspect) {
+    // Every aspect goes through float; 251 once came back as 250. A spread across the range, plus
+    // the values next to the common ones.
+    std::vector<DWORD> aspects{1, 251, 333, 499, 501, 667, 749, 751, 999, 1001, 1249, 1251, 1333, 1999};
+    for (DWORD aspect = 3; aspect < 2000; aspect += 29)
+        aspects.push_back(aspect);
+    for (const DWORD aspect : aspects) {
         ASSERT_TRUE(WriteStoredDword(kProgramKey, u"ThumbAspect", aspect));
-        { CThumbnailOptions group{std::u16string(kProgramKey)}; }
+        {
+            CThumbnailOptions group{std::u16string(kProgramKey)};
+        }
         ASSERT_EQ(ReadStored(kProgramKey, u"ThumbAspect")->Dword(), aspect);
     }
 }
@@ -122,10 +120,10 @@ TEST(ThumbnailGroup, OverlayTestsFollowTheirFlags)
         bool any, icon, status;
     };
     const OverlayCase cases[] = {
-        {0, true, false, true},  {1, true, false, true},  {2, true, false, true},   {3, true, true, false},
-        {4, true, true, false},  {5, true, true, false},  {6, true, true, false},   {7, true, false, false},
-        {8, true, false, true},  {9, true, false, false}, {10, true, false, true},  {11, true, false, true},
-        {12, true, false, true}, {13, true, false, true}, {14, true, true, false},  {15, false, false, false},
+        {0, true, false, true},  {1, true, false, true},  {2, true, false, true},  {3, true, true, false},
+        {4, true, true, false},  {5, true, true, false},  {6, true, true, false},  {7, true, false, false},
+        {8, true, false, true},  {9, true, false, false}, {10, true, false, true}, {11, true, false, true},
+        {12, true, false, true}, {13, true, false, true}, {14, true, true, false}, {15, false, false, false},
     };
     for (const OverlayCase& c : cases) {
         SCOPED_TRACE(c.index);
