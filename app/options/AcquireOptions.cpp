@@ -101,9 +101,7 @@ void CAcquireOptions::Load()
         case AcquireKind::Number:
             this->*value.number = static_cast<DWORD>(settings.ReadInt(value.name, value.loadDefault));
             break;
-        case AcquireKind::Signed:
-            this->*value.signedNumber = settings.ReadInt(value.name, value.loadDefault);
-            break;
+        case AcquireKind::Signed: this->*value.signedNumber = settings.ReadInt(value.name, value.loadDefault); break;
         case AcquireKind::Text:
             this->*value.text = option_values::ReadText(settings, value.name, std::u16string());
             break;
@@ -147,15 +145,9 @@ void CAcquireOptions::Save()
     settings.Open(m_rootKey, m_keyPath.c_str());
     for (const AcquireValue& value : kAcquireValues) {
         switch (value.kind) {
-        case AcquireKind::Number:
-            settings.WriteInt(value.name, static_cast<std::int32_t>(this->*value.number));
-            break;
-        case AcquireKind::Signed:
-            settings.WriteInt(value.name, this->*value.signedNumber);
-            break;
-        case AcquireKind::Text:
-            option_values::WriteText(settings, value.name, this->*value.text);
-            break;
+        case AcquireKind::Number: settings.WriteInt(value.name, static_cast<std::int32_t>(this->*value.number)); break;
+        case AcquireKind::Signed: settings.WriteInt(value.name, this->*value.signedNumber); break;
+        case AcquireKind::Text: option_values::WriteText(settings, value.name, this->*value.text); break;
         }
     }
     SaveRenameTemplates(settings);

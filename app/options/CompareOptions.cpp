@@ -63,8 +63,7 @@ void WritePlace(CRegistrySettings& settings, const std::u16string& prefix, const
         settings.WriteInt((prefix + flag.suffix).c_str(), static_cast<std::int32_t>(place.*flag.member));
 }
 
-constexpr const char16_t* kWindowValues[] = {u"IC_WindowLeft", u"IC_WindowTop", u"IC_WindowRight",
-                                             u"IC_WindowBottom"};
+constexpr const char16_t* kWindowValues[] = {u"IC_WindowLeft", u"IC_WindowTop", u"IC_WindowRight", u"IC_WindowBottom"};
 
 } // namespace
 

@@ -53,12 +53,12 @@ struct BuiltInField {
 };
 constexpr BuiltInField kFileFields[] = {{19, 2}, {21, 2}, {22, 2}};
 constexpr BuiltInField kImageFields[] = {{4, 1}, {7, 1}, {11, 1}, {10, 1}, {9, 1}, {49, 1}, {40, 1}};
-constexpr BuiltInField kCameraFields[] = {{56, 7}, {62, 7}, {87, 8},  {88, 8},  {74, 8},
+constexpr BuiltInField kCameraFields[] = {{56, 7}, {62, 7}, {87, 8}, {88, 8}, {74, 8},
                                           {90, 8}, {93, 8}, {95, 8}, {96, 8}, {123, 8}};
 constexpr BuiltInField kIptcFields[] = {{506, 24}, {507, 24}, {502, 24}, {488, 24}, {505, 24}, {494, 24}};
 
-template <std::size_t N> void AppendSection(std::vector<CCustomPropertyData>& rows, unsigned titleText,
-                                            const BuiltInField (&fields)[N])
+template <std::size_t N>
+void AppendSection(std::vector<CCustomPropertyData>& rows, unsigned titleText, const BuiltInField (&fields)[N])
 {
     CCustomPropertyData title;
     title.IsTitle = true;
@@ -300,31 +300,20 @@ void CPropertiesOptions::SetReplaceChar(int field, char16_t c)
 DWORD CPropertiesOptions::GetLabelWidth(int kind) const
 {
     switch (kind) {
-    case kExifKind:
-        return ExifLabelWidth;
-    case kIptcKind:
-        return IptcLabelWidth;
-    case kCustomKind:
-        return CustomLabelWidth;
-    default:
-        return 0;
+    case kExifKind: return ExifLabelWidth;
+    case kIptcKind: return IptcLabelWidth;
+    case kCustomKind: return CustomLabelWidth;
+    default: return 0;
     }
 }
 
 void CPropertiesOptions::SetLabelWidth(int kind, DWORD width)
 {
     switch (kind) {
-    case kExifKind:
-        ExifLabelWidth = width;
-        break;
-    case kIptcKind:
-        IptcLabelWidth = width;
-        break;
-    case kCustomKind:
-        CustomLabelWidth = width;
-        break;
-    default:
-        break;
+    case kExifKind: ExifLabelWidth = width; break;
+    case kIptcKind: IptcLabelWidth = width; break;
+    case kCustomKind: CustomLabelWidth = width; break;
+    default: break;
     }
 }
 

@@ -89,7 +89,8 @@ void CBurnBasketOptions::Load()
     }
     option_values::ReadRows<CBurnBasketOptions>(settings, *this, std::span(kBasketWarningRows).first(1));
     option_values::ReadRows<CBurnBasketOptions>(settings, *this, kBasketOptionRows);
-    BurnBasketLoadSaveFolder = TextOrDefault(settings, u"BurnBasketLoadSaveFolder", &option_values::DocumentsFolderPath);
+    BurnBasketLoadSaveFolder =
+        TextOrDefault(settings, u"BurnBasketLoadSaveFolder", &option_values::DocumentsFolderPath);
     option_values::ReadRows<CBurnBasketOptions>(settings, *this, std::span(kBasketWarningRows).subspan(1));
 }
 

@@ -131,26 +131,16 @@ void CViewerOptions::SetDefaults()
 DWORD* CViewerOptions::PaneFlag(int pane)
 {
     switch (pane) {
-    case 1:
-        return &ViewerShowStatusbar;
-    case 2:
-        return &ViewerShowPageView;
-    case 3:
-        return &ViewerShowHistogram;
-    case 4:
-        return &ViewerShowSurvey;
-    case 5:
-        return &ViewerShowMagnify;
-    case 6:
-        return &ViewerShowProperties;
-    case 7:
-        return &ViewerShowFilmstrip;
-    case 8:
-        return nullptr;
-    case 9:
-        return &ViewerShowInfoPalette;
-    default:
-        return &ViewerShowToolbar;
+    case 1: return &ViewerShowStatusbar;
+    case 2: return &ViewerShowPageView;
+    case 3: return &ViewerShowHistogram;
+    case 4: return &ViewerShowSurvey;
+    case 5: return &ViewerShowMagnify;
+    case 6: return &ViewerShowProperties;
+    case 7: return &ViewerShowFilmstrip;
+    case 8: return nullptr;
+    case 9: return &ViewerShowInfoPalette;
+    default: return &ViewerShowToolbar;
     }
 }
 

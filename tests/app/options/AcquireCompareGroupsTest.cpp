@@ -1,6 +1,6 @@
 #include "app/options/AcquireOptions.h"
-#include "app/options/GroupValueTable.h"
 #include "app/options/CompareOptions.h"
+#include "app/options/GroupValueTable.h"
 #include "core/RegistrySettings.h"
 #include "tests/app/options/GroupRowChecks.h"
 
@@ -13,35 +13,56 @@ using namespace options_test;
 const std::u16string kTemplatesKey = std::u16string(kOptionKey) + u"\\ImpRenameTemplates";
 
 const DwordCase kAcquireValues[] = {
-    {u"AcquireDeviceType", 0, std::nullopt},          {u"AcquireMSDDrive", -1, std::nullopt},
-    {u"AcquireThumbSizeWidth", 80, std::nullopt},     {u"AcquireThumbSizeHeight", 60, std::nullopt},
-    {u"AcquireRenameFiles", 0, std::nullopt},         {u"AcquireAutoRotate", 1, std::nullopt},
-    {u"AcquireDeleteFiles", 0, std::nullopt},         {u"AcquireImageEncodeFormatID", 0, std::nullopt},
+    {u"AcquireDeviceType", 0, std::nullopt},      {u"AcquireMSDDrive", -1, std::nullopt},
+    {u"AcquireThumbSizeWidth", 80, std::nullopt}, {u"AcquireThumbSizeHeight", 60, std::nullopt},
+    {u"AcquireRenameFiles", 0, std::nullopt},     {u"AcquireAutoRotate", 1, std::nullopt},
+    {u"AcquireDeleteFiles", 0, std::nullopt},     {u"AcquireImageEncodeFormatID", 0, std::nullopt},
     {u"AcquireBrowseImages", 1, std::nullopt},
 };
 
 const DwordCase kCompareValues[] = {
-    {u"CompareUEWarning", 0, std::nullopt},       {u"CompareOEWarning", 0, std::nullopt},
-    {u"CompareUEThreshold", 0, std::nullopt},     {u"CompareOEThreshold", 255, std::nullopt},
-    {u"CompareHistogram", 0, std::nullopt},       {u"CompareHistRed", 0, std::nullopt},
-    {u"CompareHistGreen", 0, std::nullopt},       {u"CompareHistBlue", 0, std::nullopt},
-    {u"CompareHistGrey", 1, std::nullopt},        {u"CompareText", 0, std::nullopt},
-    {u"PrevNextButtons", 1, std::nullopt},        {u"CompareZoomMode", 3, std::nullopt},
-    {u"CompareZoomLock", 1, std::nullopt},        {u"ComparePanLock", 1, std::nullopt},
-    {u"CompareMaximized", 1, std::nullopt},       {u"MagnifyingGlassPower", 4, std::nullopt},
-    {u"MagnifyingGlassSmoothing", 1, std::nullopt}, {u"PropertiesPanel", 0, std::nullopt},
-    {u"ImageShowFileName", 1, std::nullopt},      {u"ImageShowFileSize", 1, std::nullopt},
-    {u"ImageShowDims", 1, std::nullopt},          {u"ImageShowType", 1, std::nullopt},
-    {u"ImageShowDate", 1, std::nullopt},          {u"ImageFieldNames", 1, std::nullopt},
-    {u"ImageShowMetaData", 1, std::nullopt},      {u"ThumbShowFileName", 1, std::nullopt},
-    {u"ThumbShowFileSize", 0, std::nullopt},      {u"ThumbShowDims", 0, std::nullopt},
-    {u"ThumbShowType", 0, std::nullopt},          {u"ThumbShowDate", 0, std::nullopt},
-    {u"ThumbFieldNames", 0, std::nullopt},        {u"ThumbShowMetaData", 1, std::nullopt},
-    {u"PropPanelShowFileName", 1, std::nullopt},  {u"PropPanelShowFileSize", 1, std::nullopt},
-    {u"PropPanelShowDims", 1, std::nullopt},      {u"PropPanelShowType", 1, std::nullopt},
-    {u"PropPanelShowDate", 1, std::nullopt},      {u"PropPanelFieldNames", 1, std::nullopt},
-    {u"PropPanelShowMetaData", 1, std::nullopt},  {u"IC_WindowLeft", 0, std::nullopt},
-    {u"IC_WindowTop", 0, std::nullopt},           {u"IC_WindowRight", 0, std::nullopt},
+    {u"CompareUEWarning", 0, std::nullopt},
+    {u"CompareOEWarning", 0, std::nullopt},
+    {u"CompareUEThreshold", 0, std::nullopt},
+    {u"CompareOEThreshold", 255, std::nullopt},
+    {u"CompareHistogram", 0, std::nullopt},
+    {u"CompareHistRed", 0, std::nullopt},
+    {u"CompareHistGreen", 0, std::nullopt},
+    {u"CompareHistBlue", 0, std::nullopt},
+    {u"CompareHistGrey", 1, std::nullopt},
+    {u"CompareText", 0, std::nullopt},
+    {u"PrevNextButtons", 1, std::nullopt},
+    {u"CompareZoomMode", 3, std::nullopt},
+    {u"CompareZoomLock", 1, std::nullopt},
+    {u"ComparePanLock", 1, std::nullopt},
+    {u"CompareMaximized", 1, std::nullopt},
+    {u"MagnifyingGlassPower", 4, std::nullopt},
+    {u"MagnifyingGlassSmoothing", 1, std::nullopt},
+    {u"PropertiesPanel", 0, std::nullopt},
+    {u"ImageShowFileName", 1, std::nullopt},
+    {u"ImageShowFileSize", 1, std::nullopt},
+    {u"ImageShowDims", 1, std::nullopt},
+    {u"ImageShowType", 1, std::nullopt},
+    {u"ImageShowDate", 1, std::nullopt},
+    {u"ImageFieldNames", 1, std::nullopt},
+    {u"ImageShowMetaData", 1, std::nullopt},
+    {u"ThumbShowFileName", 1, std::nullopt},
+    {u"ThumbShowFileSize", 0, std::nullopt},
+    {u"ThumbShowDims", 0, std::nullopt},
+    {u"ThumbShowType", 0, std::nullopt},
+    {u"ThumbShowDate", 0, std::nullopt},
+    {u"ThumbFieldNames", 0, std::nullopt},
+    {u"ThumbShowMetaData", 1, std::nullopt},
+    {u"PropPanelShowFileName", 1, std::nullopt},
+    {u"PropPanelShowFileSize", 1, std::nullopt},
+    {u"PropPanelShowDims", 1, std::nullopt},
+    {u"PropPanelShowType", 1, std::nullopt},
+    {u"PropPanelShowDate", 1, std::nullopt},
+    {u"PropPanelFieldNames", 1, std::nullopt},
+    {u"PropPanelShowMetaData", 1, std::nullopt},
+    {u"IC_WindowLeft", 0, std::nullopt},
+    {u"IC_WindowTop", 0, std::nullopt},
+    {u"IC_WindowRight", 0, std::nullopt},
     {u"IC_WindowBottom", 0, std::nullopt},
 };
 
@@ -54,7 +75,8 @@ TEST_F(AcquireCompareGroups, EveryValueWithItsDefaultsAndSetDefaultsKeepsThem)
 {
     CheckFreshDefaults<CAcquireOptions>(kOptionKey, kAcquireValues);
     CheckSetDefaults<CAcquireOptions>(kOptionKey, kAcquireValues);
-    for (const char16_t* text : {u"AcquireWIADeviceID", u"AcquireTWAINSource", u"AcquireDCName", u"AcquireNameTemplate"})
+    for (const char16_t* text :
+         {u"AcquireWIADeviceID", u"AcquireTWAINSource", u"AcquireDCName", u"AcquireNameTemplate"})
         ExpectStoredText(kOptionKey, text, u"");
     CheckFreshDefaults<CCompareOptions>(kOptionKey, kCompareValues);
     CheckSetDefaults<CCompareOptions>(kOptionKey, kCompareValues);

@@ -9,12 +9,8 @@ using namespace options_test;
 
 // "ColorScheme" and "PropertyPaneInfoCount" are mapped on load; they have their own tests.
 const DwordCase kGenericValues[] = {
-    {u"LockContext", 1, std::nullopt},
-    {u"StretchWallpaper", 1, 1},
-    {u"ShowShellContextAsDefault", 0, 0},
-    {u"AutoRotateBrowserWarning", 1, 1},
-    {u"AutoRotateViewerWarning", 1, 1},
-    {u"PropertyPaneHeaderRow1", 1, 1},
+    {u"LockContext", 1, std::nullopt},   {u"StretchWallpaper", 1, 1},        {u"ShowShellContextAsDefault", 0, 0},
+    {u"AutoRotateBrowserWarning", 1, 1}, {u"AutoRotateViewerWarning", 1, 1}, {u"PropertyPaneHeaderRow1", 1, 1},
     {u"PropertyPaneHeaderRow2", 1, 1},
 };
 

@@ -14,10 +14,10 @@ using namespace options_test;
 
 // SetDefaults changes nothing in this group: every value is kept.
 const DwordCase kGlobalValues[] = {
-    {u"RunInTray", 0, std::nullopt},         {u"ShowTrayIcon", 0, std::nullopt},
-    {u"ShowNewDeviceDlg", 1, std::nullopt},  {u"AutoDetectInserts", 1, std::nullopt},
+    {u"RunInTray", 0, std::nullopt},          {u"ShowTrayIcon", 0, std::nullopt},
+    {u"ShowNewDeviceDlg", 1, std::nullopt},   {u"AutoDetectInserts", 1, std::nullopt},
     {u"UseExceptionFilter", 1, std::nullopt}, {u"ShowQuickStart", 1, std::nullopt},
-    {u"EnableOpenCL", 1, std::nullopt},      {u"VerifyFileAssocs", 1, std::nullopt},
+    {u"EnableOpenCL", 1, std::nullopt},       {u"VerifyFileAssocs", 1, std::nullopt},
     {u"ShowStartupWizard", 1, std::nullopt},
 };
 
@@ -37,7 +37,6 @@ std::vector<std::u16string> StoredList(std::u16string_view name)
     }
     return entries;
 }
-
 
 TEST(GlobalOptionGroup, FreshStoreDefaultsAndSetDefaultsKeepsEverything)
 {

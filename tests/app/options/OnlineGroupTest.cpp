@@ -11,9 +11,12 @@ namespace online_group_test {
 using namespace options_test;
 
 const DwordCase kOnlineValues[] = {
-    {u"OnlinePauseTransfersOnShutdown", 0, 0}, {u"OnlineResumeTransfersOnStartup", 0, 0},
-    {u"OnlineRatingConversion", 1, 1},         {u"OnlineUploadsCnt", 3, 3},
-    {u"OnlineDownloadsCnt", 3, 3},             {u"OnlineNetworkTimeout", 90, 90},
+    {u"OnlinePauseTransfersOnShutdown", 0, 0},
+    {u"OnlineResumeTransfersOnStartup", 0, 0},
+    {u"OnlineRatingConversion", 1, 1},
+    {u"OnlineUploadsCnt", 3, 3},
+    {u"OnlineDownloadsCnt", 3, 3},
+    {u"OnlineNetworkTimeout", 90, 90},
 };
 
 class RecordingTransferManager : public COnlineTransferManager {

@@ -13,16 +13,18 @@ using namespace options_test;
 const std::u16string kBasketKey = std::u16string(kOptionKey) + u"\\BurnBasket";
 
 const DwordCase kBasketValues[] = {
-    {u"VaultrineIdMode", 1, 1},         {u"BurnBasketShowWelcomePage", 1, 1},
-    {u"ViewerWarning", 1, 1},           {u"ShowOptions", 0, 0},
-    {u"IncludeCatalog", 1, 1},          {u"ShowMultiSessionWarning", 1, 1},
+    {u"VaultrineIdMode", 1, 1},
+    {u"BurnBasketShowWelcomePage", 1, 1},
+    {u"ViewerWarning", 1, 1},
+    {u"ShowOptions", 0, 0},
+    {u"IncludeCatalog", 1, 1},
+    {u"ShowMultiSessionWarning", 1, 1},
     {u"ShowAssociatedFilesWarning", 1, 1},
 };
 
 const DwordCase kCalendarValues[] = {
-    {u"CalendarViewMode", 0, std::nullopt}, {u"CalendarUse24HourClock", 0, 0},
-    {u"CalendarStartOfWeek", 0, 0},         {u"CalendarUseFileListFilters", 0, 0},
-    {u"CalendarGroupName", 8, 8},           {u"CalendarTagName", 83, 83},
+    {u"CalendarViewMode", 0, std::nullopt}, {u"CalendarUse24HourClock", 0, 0}, {u"CalendarStartOfWeek", 0, 0},
+    {u"CalendarUseFileListFilters", 0, 0},  {u"CalendarGroupName", 8, 8},      {u"CalendarTagName", 83, 83},
 };
 
 const DwordCase kCategoryValues[] = {

@@ -9,8 +9,8 @@ namespace scanner_group_test {
 using namespace options_test;
 
 const DwordCase kScannerSwitches[] = {
-    {u"scanner-buildthumb", 1, std::nullopt},    {u"scanner-includearchives", 0, std::nullopt},
-    {u"scanner-imagesonly", 1, std::nullopt},    {u"scanner-importorginfo", 1, std::nullopt},
+    {u"scanner-buildthumb", 1, std::nullopt}, {u"scanner-includearchives", 0, std::nullopt},
+    {u"scanner-imagesonly", 1, std::nullopt}, {u"scanner-importorginfo", 1, std::nullopt},
     {u"scanner-createrip", 1, std::nullopt},
 };
 

@@ -108,11 +108,11 @@ TEST(ViewerOptionGroup, PanesByNumberAndPaneEightHasNoFlag)
         DWORD CViewerOptions::*flag;
     };
     const Case cases[] = {
-        {0, &CViewerOptions::ViewerShowToolbar},      {1, &CViewerOptions::ViewerShowStatusbar},
-        {2, &CViewerOptions::ViewerShowPageView},     {3, &CViewerOptions::ViewerShowHistogram},
-        {4, &CViewerOptions::ViewerShowSurvey},       {5, &CViewerOptions::ViewerShowMagnify},
-        {6, &CViewerOptions::ViewerShowProperties},   {7, &CViewerOptions::ViewerShowFilmstrip},
-        {9, &CViewerOptions::ViewerShowInfoPalette},  {42, &CViewerOptions::ViewerShowToolbar},
+        {0, &CViewerOptions::ViewerShowToolbar},     {1, &CViewerOptions::ViewerShowStatusbar},
+        {2, &CViewerOptions::ViewerShowPageView},    {3, &CViewerOptions::ViewerShowHistogram},
+        {4, &CViewerOptions::ViewerShowSurvey},      {5, &CViewerOptions::ViewerShowMagnify},
+        {6, &CViewerOptions::ViewerShowProperties},  {7, &CViewerOptions::ViewerShowFilmstrip},
+        {9, &CViewerOptions::ViewerShowInfoPalette}, {42, &CViewerOptions::ViewerShowToolbar},
         {-3, &CViewerOptions::ViewerShowToolbar},
     };
     for (const Case& c : cases) {
