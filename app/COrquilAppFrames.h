@@ -10,6 +10,7 @@
 #include "core/Table.h"
 #include "filemodel/CDirRefTable.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,7 +39,13 @@ public:
     static COrquilAppFrames* Get();
 
     CBrowserViewerTreoTable& GetFamilies() { return m_families; }
-    Table<StandInOptionSet, StandInOptionSet*>& GetOptionsTable() { return m_options; }
+    /// One option set per frame made, in the order made; the table owns them until exit.
+    Table<COptions, COptions*>& GetOptionsTable() { return m_options; }
+    /// The set of the first frame made: what the data side's call-backs read, from any thread;
+    /// null while no frame exists.
+    COptions* GetFirstFrameOptions() const { return m_firstOptions.load(std::memory_order_acquire); }
+    /// Deletes every set of the table (each saves the groups it made that save themselves).
+    void DeleteOptionSets();
     bool ArePlugInsLoaded() const { return m_plugInsLoaded != 0; }
 
     // Enumeration and lookup.
@@ -48,7 +55,7 @@ public:
     std::vector<CBrowser*> GetBrowserList() const;
     std::vector<Viewer*> GetViewerList() const;
     CBrowser* FindActiveBrowser() const;
-    StandInOptionSet* GetActiveOptions() const;
+    COptions* GetActiveOptions() const;
     /// The visible, not minimised viewers and then Manage frames.
     void GetShownFrames(std::vector<QWidget*>& frames) const;
     int CountBrowserFrames() const;
@@ -152,13 +159,17 @@ public:
 
 private:
     void FamilyClosed();
-    void ApplyColorScheme(StandInOptionSet& options);
+    /// The new frame's set, kept in the table.
+    COptions* AddOptionSet(std::unique_ptr<COptions> options);
+    /// Installs the set's "ColorScheme" (0-2, any other number 2).
+    void ApplyColorScheme(COptions& options);
     void EnsureBackgroundEngine(const std::u16string& basePath);
     static void MarkFrameWindow(QWidget* frame);
 
     IAppFrameHost& m_host;
     CBrowserViewerTreoTable m_families;
-    Table<StandInOptionSet, StandInOptionSet*> m_options;
+    Table<COptions, COptions*> m_options;
+    std::atomic<COptions*> m_firstOptions{nullptr};
     std::unique_ptr<CDBNotificationHandlers> m_catalogHandlers;
     std::int32_t m_catalogRegistration = 0;
     std::u16string m_catalogFilePath;

@@ -21,9 +21,9 @@ public:
     virtual ~ComponentManagerHostAdapter() = default;
 
     IDataManager* GetDataManager() override { return m_dataManager; }
-    StandInOptionSet* GetHostOptions() const { return m_hostOptions; }
+    COptions* GetHostOptions() const { return m_hostOptions; }
     void SetDataManager(IDataManager* dataManager) { m_dataManager = dataManager; }
-    void SetHostOptions(StandInOptionSet* options) { m_hostOptions = options; }
+    void SetHostOptions(COptions* options) { m_hostOptions = options; }
     void SetModuleState(void* moduleState) { m_moduleState = moduleState; }
     void* GetModuleState() const { return m_moduleState; }
     HINSTANCE GetResourceModule() const { return m_resourceModule; }
@@ -44,5 +44,5 @@ private:
     HINSTANCE m_resourceModule;
     void* m_moduleState = nullptr;
     IDataManager* m_dataManager = nullptr;
-    StandInOptionSet* m_hostOptions = nullptr;
+    COptions* m_hostOptions = nullptr;
 };

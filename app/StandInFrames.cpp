@@ -49,7 +49,7 @@ CSecondMonitorBar::~CSecondMonitorBar()
     --g_secondMonitorBars;
 }
 
-CShellFrame::CShellFrame(CDBNotificationHandlers* handlers, StandInOptionSet* options, IShellDataManager* dataManager,
+CShellFrame::CShellFrame(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
                          orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
                          CSecondMonitorBar** secondMonitorBar)
     : m_handlers(handlers), m_options(options), m_dataManager(dataManager), m_browseManager(browseManager),
@@ -174,7 +174,7 @@ LRESULT CShellFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-CBrowser::CBrowser(CDBNotificationHandlers* handlers, StandInOptionSet* options, IShellDataManager* dataManager,
+CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
                    orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
                    CGeoTagMap** geoTagMap, CSecondMonitorBar** secondMonitorBar)
     : CShellFrame(handlers, options, dataManager, browseManager, cache, secondMonitorBar),
@@ -238,10 +238,13 @@ void CBrowser::OnClose()
     COrquilAppFrames* app = COrquilAppFrames::Get();
     if (!app || !app->QueryCloseFrame(this))
         return;
+    // The set outlives the frame in the application's table; what the frame changed is stored now.
+    if (COptions* options = GetFrameOptions())
+        options->SaveAll();
     app->OnBrowserFrameClose(this);
 }
 
-Viewer::Viewer(CDBNotificationHandlers* handlers, StandInOptionSet* options, IShellDataManager* dataManager,
+Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
                orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
                CSecondMonitorBar** secondMonitorBar)
     : CShellFrame(handlers, options, dataManager, browseManager, cache, secondMonitorBar)
@@ -270,7 +273,7 @@ void Viewer::OnClose()
     app->OnViewerFrameClose(this);
 }
 
-COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHandlers* handlers, StandInOptionSet* options)
+COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHandlers* handlers, COptions* options)
     : m_options(options),
       m_browser(new CBrowser(handlers, options, family->m_dataManager, &family->m_onlineBrowseManager,
                              &family->m_thumbnailCache, nullptr, &family->m_secondMonitorBar))

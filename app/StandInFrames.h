@@ -6,7 +6,7 @@
 
 #include "app/CommandLine.h"
 #include "app/CrossModeNotificationFilter.h"
-#include "app/StandInOptions.h"
+#include "app/options/COptions.h"
 #include "core/Observable.h"
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/browse/CBrowseAndScanManager.h"
@@ -64,7 +64,7 @@ private:
 class IBrowser {
 public:
     virtual HWND GetFrameWindow() = 0;
-    virtual StandInOptionSet* GetFrameOptions() = 0;
+    virtual COptions* GetFrameOptions() = 0;
     virtual IShellDataManager* GetFrameDataManager() = 0;
     /// The catalogue notification handlers attached; null when not attached.
     virtual CDBNotificationHandlers* GetCatalogNotifications() = 0;
@@ -117,7 +117,7 @@ inline constexpr SIZE kListThumbnailBox{130, 97};
 /// notification hub.
 class CShellFrame : public QWidget, public CWindowBase, public IBrowser {
 public:
-    CShellFrame(CDBNotificationHandlers* handlers, StandInOptionSet* options, IShellDataManager* dataManager,
+    CShellFrame(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
                 orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
                 CSecondMonitorBar** secondMonitorBar);
     ~CShellFrame() override;
@@ -143,7 +143,7 @@ public:
     void ClearStopped() { m_stopped = false; }
 
     HWND GetFrameWindow() override { return GetSafeHwnd(); }
-    StandInOptionSet* GetFrameOptions() override { return m_options; }
+    COptions* GetFrameOptions() override { return m_options; }
     IShellDataManager* GetFrameDataManager() override { return m_dataManager; }
     CDBNotificationHandlers* GetCatalogNotifications() override { return m_handlers; }
     orquil::browse::CBrowseAndScanManager* GetBrowseManager() override { return m_browseManager; }
@@ -170,7 +170,7 @@ protected:
 
 private:
     CDBNotificationHandlers* m_handlers;
-    StandInOptionSet* m_options;
+    COptions* m_options;
     IShellDataManager* m_dataManager;
     orquil::browse::CBrowseAndScanManager* m_browseManager;
     CThumbnailCache* m_cache;
@@ -188,7 +188,7 @@ private:
 /// The Manage frame.
 class CBrowser : public CShellFrame {
 public:
-    CBrowser(CDBNotificationHandlers* handlers, StandInOptionSet* options, IShellDataManager* dataManager,
+    CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
              orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
              CGeoTagMap** geoTagMap, CSecondMonitorBar** secondMonitorBar);
 
@@ -231,7 +231,7 @@ public:
         Viewer* m_viewer;
     };
 
-    Viewer(CDBNotificationHandlers* handlers, StandInOptionSet* options, IShellDataManager* dataManager,
+    Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
            orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
            CSecondMonitorBar** secondMonitorBar);
 
@@ -257,13 +257,13 @@ private:
 class COnlineFrameWnd : public QWidget, public CWindowBase {
 public:
     /// Builds the online browser on the family's second browse manager.
-    COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHandlers* handlers, StandInOptionSet* options);
+    COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHandlers* handlers, COptions* options);
     ~COnlineFrameWnd() override;
 
     bool LoadFrame();
     void DestroyFrameWindow();
     CBrowser* GetOnlineBrowser() const { return m_browser; }
-    StandInOptionSet* GetOptions() const { return m_options; }
+    COptions* GetOptions() const { return m_options; }
     /// 0 when the online frame is ready for use.
     int GetState() const { return m_state; }
     void SetState(int state) { m_state = state; }
@@ -278,7 +278,7 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    StandInOptionSet* m_options;
+    COptions* m_options;
     CBrowser* m_browser;
     int m_state = 0;
     int m_refreshes = 0;

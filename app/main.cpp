@@ -12,7 +12,6 @@
 #include "platform/widgets/CWnd.h"
 #include "platform/widgets/CQtPromptService.h"
 #include "platform/window/PromptService.h"
-#include "ui/ColorSchemes.h"
 #include "ui/frame/COrquilVisualStyle.h"
 #include "ui/dialogs/AboutBox.h"
 #include "ui/dialogs/DialogServices.h"
@@ -71,9 +70,9 @@ int main(int argc, char** argv)
 
     orquil::dialogs::SetApplicationProfileName(COrquilApp::kProfileName);
     COrquilApp app;
-    app.SetColorSchemeLoader([](int scheme) {
-        SetColorScheme(scheme);
-        // The style copies the scheme's colours: install it once the scheme is set, refresh it after.
+    app.SetColorSchemeLoader([](int) {
+        // The application has set the scheme; the style copies its colours: install it the first
+        // time, refresh it after.
         if (COrquilVisualStyle* style = COrquilVisualStyle::Active())
             style->OnUpdateSystemColors();
         else
