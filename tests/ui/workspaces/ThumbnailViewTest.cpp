@@ -258,3 +258,27 @@ TEST_F(ThumbnailView, ClicksArePostedToTheParent)
         doubleClick = doubleClick || (message.message == 1026 && message.wParam == 1 && message.lParam == packed);
     EXPECT_TRUE(doubleClick);
 }
+
+TEST_F(ThumbnailView, AViewOfSeveralEntries)
+{
+    FakeThumbnailEntry entries[5];
+    const char16_t* names[] = {u"Harbour at dawn.jpg", u"broken.tif", u"", u"Portrait with a very long file name.png",
+                               u"tiny.gif"};
+    const CDIBPtr pictures[] = {SolidPicture(160, 100, 40, 90, 160), CDIBPtr(), CDIBPtr(),
+                                SolidPicture(60, 90, 170, 120, 60), SolidPicture(16, 16, 220, 30, 30)};
+    for (int i = 0; i < 5; ++i) {
+        entries[i].name = names[i];
+        entries[i].picture = pictures[i];
+        m_view->AddEntry(Reference(entries[i]));
+    }
+    m_parent().resize(480, 260);
+    m_view->setGeometry(m_parent().rect());
+    m_view->setCurrentRow(1);
+    m_view->item(1)->setSelected(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_view->GetEntryCount(), 5);
+    EXPECT_EQ(m_view->ItemObject(0)->name, u"tiny.gif");
+    // ORQUIL_THUMBNAIL_SCREENSHOT names a PNG file to keep the view in, for review.
+    if (const QByteArray path = qgetenv("ORQUIL_THUMBNAIL_SCREENSHOT"); !path.isEmpty())
+        m_parent().grab().save(QString::fromLocal8Bit(path));
+}

@@ -254,6 +254,9 @@ TEST_F(WorkspaceDialogs, TheDefaultWorkspaceIsListedInRedOnTopAndCannotBeChanged
         picture = list->viewport()->grab().toImage();
         list->setCurrentRow(1);
         renameOnOther = ControlEnabled(shown, CSelectProfileDlg::kRenameId);
+        // ORQUIL_WORKSPACES_SCREENSHOT names a PNG file to keep the dialog in, for review.
+        if (const QByteArray path = qgetenv("ORQUIL_WORKSPACES_SCREENSHOT"); !path.isEmpty())
+            shown->grab().save(QString::fromLocal8Bit(path));
         Click(shown, IDCANCEL);
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
