@@ -335,7 +335,7 @@ void CThumbnailViewCtrl::mouseDoubleClickEvent(QMouseEvent* event)
         PostMouse(kThumbnailViewDoubleClick, event->position().toPoint());
 }
 
-void CThumbnailViewCtrl::PostMouse(UINT message, const QPoint& position)
+void CThumbnailViewCtrl::PostMouse(unsigned message, const QPoint& position)
 {
     const QListWidgetItem* hit = itemAt(position);
     if (!hit) {

@@ -18,10 +18,10 @@
 class IDirEntry;
 class IImage;
 
-inline constexpr UINT kThumbnailViewClick = 1025;
-inline constexpr UINT kThumbnailViewDoubleClick = 1026;
-inline constexpr UINT kThumbnailViewRightClick = 1027;
-inline constexpr UINT kThumbnailViewFocusedSelection = 1028;
+inline constexpr unsigned kThumbnailViewClick = 1025;
+inline constexpr unsigned kThumbnailViewDoubleClick = 1026;
+inline constexpr unsigned kThumbnailViewRightClick = 1027;
+inline constexpr unsigned kThumbnailViewFocusedSelection = 1028;
 
 /// How the view reaches an entry's display name and its thumbnail; the default goes through the
 /// directory-entry model: the entry's image object decoded with MakeThumbnailViewRequest.
@@ -96,7 +96,7 @@ protected:
 
 private:
     void RebuildLayout();
-    void PostMouse(UINT message, const QPoint& position);
+    void PostMouse(unsigned message, const QPoint& position);
     void OnCurrentOrSelectionChanged();
 
     HWND m_notify;

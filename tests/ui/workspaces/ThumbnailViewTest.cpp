@@ -282,3 +282,29 @@ TEST_F(ThumbnailView, AViewOfSeveralEntries)
     if (const QByteArray path = qgetenv("ORQUIL_THUMBNAIL_SCREENSHOT"); !path.isEmpty())
         m_parent().grab().save(QString::fromLocal8Bit(path));
 }
+
+TEST(ThumbnailViewDecode, TheRequestAsksForASmallPicture)
+{
+    const ImageDecodeRequest request = MakeThumbnailViewRequest();
+    const std::pair<const char*, std::int32_t> fields[] = {
+        {"width", request.width},
+        {"height", request.height},
+        {"bits per pixel", request.bitsPerPixel},
+        {"palette mode", request.paletteMode},
+        {"top down", request.topDown},
+        {"alternative scaling", request.alternativeScaling},
+        {"grey", request.grey},
+        {"all pages", request.allPages},
+        {"rasterise vector pages", request.rasteriseVectorPages},
+        {"plug-in option", request.pluginOption},
+        {"pixel budget", request.pixelBudget},
+        {"oversample", request.oversampleVectorPages},
+        {"mode", request.mode},
+        {"keep raw size", request.keepRawSize},
+    };
+    const std::int32_t expected[] = {85, 80, 24, 1, 0, 0, 1, 0, 1, 1, 1, 0, 0, 0};
+    for (std::size_t i = 0; i < std::size(fields); ++i)
+        EXPECT_EQ(fields[i].second, expected[i]) << fields[i].first;
+    EXPECT_EQ(request.gamma, 1.0);
+    EXPECT_FALSE(DecodeThumbnailForView(nullptr)) << "no image, no thumbnail";
+}
