@@ -5,6 +5,10 @@
 #include "ui/workspaces/CCopyMetadataDialog.h"
 #include "ui/workspaces/CRPPImportExportSummaryDlg.h"
 #include "ui/workspaces/CSelectProfileDlg.h"
+#include "ui/workspaces/EmbedInfoHelp.h"
+#include "ui/dialogs/HelpPages.h"
+#include "platform/widgets/CWnd.h"
+#include "tests/support/TestSupport.h"
 
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/ui/dialogs/DialogTestSupport.h"
@@ -557,4 +561,43 @@ TEST_F(WorkspaceDialogs, SummaryDialogAndNoKeywordsItem)
     CCategoryTreeBaseItem& base = item;
     base.SetName(u"Untagged");
     EXPECT_EQ(item.GetName(), u"Untagged");
+}
+
+TEST_F(WorkspaceDialogs, HelpOpensItsTopicForTheRightWindow)
+{
+    orquil::test::ScopedTempDir folder;
+    orquil::test::WriteFile(folder.path() / "450.html", "<p>workspaces</p>");
+    orquil::test::WriteFile(folder.path() / "4001.html", "<p>embedding</p>");
+    orquil::dialogs::SetHelpFolder(folder.path());
+    std::vector<std::pair<HWND, std::u16string>> opened;
+    orquil::dialogs::SetShellOpenerForTest([&](HWND owner, std::u16string_view target) {
+        opened.emplace_back(owner, std::u16string(target));
+        return TRUE;
+    });
+
+    orquil::test::ModalScript script;
+    CSelectProfileDlg dialog(nullptr, kTestWorkspaces);
+    script.Then([&](QDialog* shown) {
+        Click(shown, CSelectProfileDlg::kHelpId);
+        Click(shown, IDCANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].second.ends_with(u"/450.html"));
+
+    CWnd parent;
+    parent.CreateHandle({}, {}, &parent);
+    QWidget embedDialog(&parent);
+    EXPECT_TRUE(ShowEmbedInfoHelp(&embedDialog));
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1].first, parent.GetSafeHwnd()) << "owned by the dialog's parent";
+    EXPECT_TRUE(opened[1].second.ends_with(u"/4001.html"));
+
+    std::filesystem::remove(folder.path() / "4001.html");
+    EXPECT_FALSE(ShowEmbedInfoHelp(&embedDialog)) << "a missing page opens nothing";
+    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_EQ(m_prompts.Questions().size(), 1u) << "and says so";
+    parent.DestroyHandle();
+    orquil::dialogs::SetShellOpenerForTest({});
+    orquil::dialogs::SetHelpFolder({});
 }
