@@ -41,7 +41,8 @@ INT_PTR CCopyMetadataDialog::DoModal()
 void CCopyMetadataDialog::OnInitDialog(QDialog* dialog)
 {
     orquil::dialogs::ConnectCommandButtons(dialog);
-    const std::pair<int, int> boxes[] = {{kIptcBoxId, m_copyIptc}, {kCatalogBoxId, m_copyCatalog}, {kExifBoxId, m_copyExif}};
+    const std::pair<int, int> boxes[] = {
+        {kIptcBoxId, m_copyIptc}, {kCatalogBoxId, m_copyCatalog}, {kExifBoxId, m_copyExif}};
     for (const auto& [id, value] : boxes) {
         QCheckBox* box = MetadataBox(dialog, id);
         if (!box)

@@ -154,11 +154,10 @@ CThumbnailViewCtrl* CThumbnailViewCtrl::CreateForComponent(HWND parent, Thumbnai
 }
 
 CThumbnailViewCtrl::CThumbnailViewCtrl(QWidget* parent, HWND notify, ThumbnailEntryAccess access)
-    : QListWidget(parent), m_notify(notify), m_access(std::move(access)),
-      m_textBackground(GetSysColor(COLOR_BTNFACE)), m_selectedText(GetSysColor(kColorHighlightText)),
-      m_selectedLabel(GetSysColor(COLOR_HIGHLIGHT)), m_labelText(GetSysColor(COLOR_WINDOWTEXT)),
-      m_background(GetSysColor(COLOR_WINDOW)), m_cell(GetSysColor(COLOR_BTNFACE)),
-      m_selectedCell(GetSysColor(COLOR_HIGHLIGHT))
+    : QListWidget(parent), m_notify(notify), m_access(std::move(access)), m_textBackground(GetSysColor(COLOR_BTNFACE)),
+      m_selectedText(GetSysColor(kColorHighlightText)), m_selectedLabel(GetSysColor(COLOR_HIGHLIGHT)),
+      m_labelText(GetSysColor(COLOR_WINDOWTEXT)), m_background(GetSysColor(COLOR_WINDOW)),
+      m_cell(GetSysColor(COLOR_BTNFACE)), m_selectedCell(GetSysColor(COLOR_HIGHLIGHT))
 {
     // Icon view, arranged automatically, the selection shown always, whatever the creator asked.
     setViewMode(QListView::IconMode);
@@ -258,8 +257,7 @@ QRect CThumbnailViewCtrl::LabelRect(const QRect& itemRect) const
     return QRect(QPoint(box.left(), box.bottom() + 1), QPoint(box.right(), itemRect.bottom()));
 }
 
-void CThumbnailViewCtrl::DrawItem(QPainter* painter, const QRect& itemRect, int row, bool selected,
-                                  bool focused) const
+void CThumbnailViewCtrl::DrawItem(QPainter* painter, const QRect& itemRect, int row, bool selected, bool focused) const
 {
     const ThumbnailViewListObject* object = ItemObject(row);
     if (!object || !itemRect.intersects(viewport()->rect()))
@@ -344,8 +342,8 @@ void CThumbnailViewCtrl::PostMouse(unsigned message, const QPoint& position)
     }
     // The click's screen position, packed as the message position is.
     const QPoint screen = viewport()->mapToGlobal(position);
-    const auto packed = static_cast<DWORD>((static_cast<DWORD>(screen.y()) & 0xFFFF) << 16 |
-                                           (static_cast<DWORD>(screen.x()) & 0xFFFF));
+    const auto packed =
+        static_cast<DWORD>((static_cast<DWORD>(screen.y()) & 0xFFFF) << 16 | (static_cast<DWORD>(screen.x()) & 0xFFFF));
     PostMessageW(m_notify, message, static_cast<WPARAM>(row(hit)), static_cast<LPARAM>(packed));
 }
 

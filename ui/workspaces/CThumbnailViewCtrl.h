@@ -47,7 +47,8 @@ class CThumbnailViewCtrl : public QListWidget, public CWindowBase, public IThumb
 public:
     /// Child 1 of the parent window over its client area, hidden until the component shows it; null
     /// when the parent is no window of this program.
-    static CThumbnailViewCtrl* CreateForComponent(HWND parent, ThumbnailEntryAccess access = ThumbnailEntryAccess::Default());
+    static CThumbnailViewCtrl* CreateForComponent(HWND parent,
+                                                  ThumbnailEntryAccess access = ThumbnailEntryAccess::Default());
 
     CThumbnailViewCtrl(QWidget* parent, HWND notify, ThumbnailEntryAccess access);
     ~CThumbnailViewCtrl() override;

@@ -8,7 +8,8 @@ constexpr char16_t kLastWorkspaceValue[] = u"LastWorkspaceName";
 
 bool IsPlainKeyName(std::u16string_view name)
 {
-    return !name.empty() && name.find(u'\\') == std::u16string_view::npos && name.find(u'\0') == std::u16string_view::npos;
+    return !name.empty() && name.find(u'\\') == std::u16string_view::npos &&
+           name.find(u'\0') == std::u16string_view::npos;
 }
 
 // Closes a key handle at the end of the scope.
@@ -61,8 +62,8 @@ std::u16string WorkspaceStore::ReadLastWorkspaceName() const
         return {};
     std::u16string text(size / sizeof(char16_t), u'\0');
     DWORD read = static_cast<DWORD>(text.size() * sizeof(char16_t));
-    if (RegQueryValueExW(key.Get(), kLastWorkspaceValue, nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
-                         &read) != ERROR_SUCCESS)
+    if (RegQueryValueExW(key.Get(), kLastWorkspaceValue, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &read) !=
+        ERROR_SUCCESS)
         return {};
     text.resize(std::min<std::size_t>(read / sizeof(char16_t), kLastNameLongest));
     if (const std::size_t end = text.find(u'\0'); end != std::u16string::npos)

@@ -1,7 +1,7 @@
 // The develop settings clipboard block: its exact size, blocks of any size pasted back, the
 // in-process clipboard, and two programs sharing it through a real X server's clipboard.
-#include "app/vocabulary/DevelopModeObjects.h"
 #include "app/vocabulary/DevelopSettingsClipboard.h"
+#include "app/vocabulary/DevelopModeObjects.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -241,7 +241,8 @@ TEST(DevelopSettingsClipboardChild, DISABLED_Role)
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     const QByteArray bytes = data ? data->data(kDevelopSettingsMimeType) : QByteArray();
     const auto text = PasteDevelopSettingsFromClipboard();
-    ReportLine(BlockHex(std::vector<BYTE>(bytes.begin(), bytes.end())) + (text == kSampleSettings ? " same" : " other"));
+    ReportLine(BlockHex(std::vector<BYTE>(bytes.begin(), bytes.end())) +
+               (text == kSampleSettings ? " same" : " other"));
 }
 
 TEST(DevelopSettingsClipboardSystem, TwoProgramsShareTheBlockByteForByte)

@@ -48,9 +48,9 @@ TEST(EditVocabulary, CategoryLookupsAreExact)
         std::int32_t remembersTab;
     };
     const Case cases[] = {
-        {u"INVALID", 0, 0},     {u"ADVANCEDCOLOR", 2, 1}, {u"COLOR", 1, 0},     {u"DEVELOP", 30, 0},
-        {u"LCE", 26, 1},        {u"PIXELFORMAT", 0, 0},   {u"color", 0, 0},     {u"", 0, 0},
-        {u"COLOR ", 0, 0},      {u"DISTORT", 13, 1},      {u"RAW", 25, 0},
+        {u"INVALID", 0, 0}, {u"ADVANCEDCOLOR", 2, 1}, {u"COLOR", 1, 0}, {u"DEVELOP", 30, 0},
+        {u"LCE", 26, 1},    {u"PIXELFORMAT", 0, 0},   {u"color", 0, 0}, {u"", 0, 0},
+        {u"COLOR ", 0, 0},  {u"DISTORT", 13, 1},      {u"RAW", 25, 0},
     };
     for (const Case& c : cases) {
         const std::string name(c.name.begin(), c.name.end());

@@ -1,14 +1,14 @@
 // The workspace dialogs over a real registry: the list, the name rules, adding, choosing, renaming
 // (whole or not at all), deleting; and the small dialogs beside them.
+#include "platform/widgets/CWnd.h"
+#include "tests/support/TestSupport.h"
+#include "ui/dialogs/HelpPages.h"
 #include "ui/workspaces/CAddProfileDlg.h"
 #include "ui/workspaces/CCategoryTreeNoKeywordsItem.h"
 #include "ui/workspaces/CCopyMetadataDialog.h"
 #include "ui/workspaces/CRPPImportExportSummaryDlg.h"
 #include "ui/workspaces/CSelectProfileDlg.h"
 #include "ui/workspaces/EmbedInfoHelp.h"
-#include "ui/dialogs/HelpPages.h"
-#include "platform/widgets/CWnd.h"
-#include "tests/support/TestSupport.h"
 
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/ui/dialogs/DialogTestSupport.h"
@@ -516,8 +516,8 @@ TEST_F(WorkspaceDialogs, CopyMetadataOkFollowsTheBoxes)
             exifEnabled = box(CCopyMetadataDialog::kExifBoxId)->isEnabled();
             catalogEnabled = box(CCopyMetadataDialog::kCatalogBoxId)->isEnabled();
             okAtStart = ControlEnabled(shown, IDOK);
-            for (int id : {CCopyMetadataDialog::kIptcBoxId, CCopyMetadataDialog::kCatalogBoxId,
-                           CCopyMetadataDialog::kExifBoxId})
+            for (int id :
+                 {CCopyMetadataDialog::kIptcBoxId, CCopyMetadataDialog::kCatalogBoxId, CCopyMetadataDialog::kExifBoxId})
                 if (box(id)->isChecked() && box(id)->isEnabled())
                     box(id)->click();
             okWithNone = ControlEnabled(shown, IDOK);
