@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using orquil::test::FramesFixture;
+
 TEST_F(FramesFixture, HostAdapterMakesAThumbnailViewInsideAProgramWindow)
 {
     ComponentManagerHostAdapter adapter;

@@ -100,8 +100,9 @@ void CSelectProfileDlg::OnInitDialog(QDialog* dialog)
         {kRenameId, &CSelectProfileDlg::OnRename},
         {kDeleteId, &CSelectProfileDlg::OnDelete},
     };
-    for (const auto& [id, handler] : commands) {
-        if (auto* button = qobject_cast<QAbstractButton*>(FindDialogControl(dialog, id)))
+    for (const auto& command : commands) {
+        const auto handler = command.second;
+        if (auto* button = qobject_cast<QAbstractButton*>(FindDialogControl(dialog, command.first)))
             QObject::connect(button, &QAbstractButton::clicked, dialog, [this, handler] { (this->*handler)(); });
     }
     if (auto* cancel = qobject_cast<QAbstractButton*>(FindDialogControl(dialog, IDCANCEL)))
