@@ -222,6 +222,25 @@ TEST_F(ThumbnailView, FrameSwitchZeroDrawsNoCellsOrEdges)
     EXPECT_GT(CountColour(picture, m_view->LabelRect(ItemRect(0)), kLabelColour), 0) << "and the label";
 }
 
+TEST_F(ThumbnailView, SelectedItemsUseTheSelectedCellUnlessHighlightingIsOff)
+{
+    FakeThumbnailEntry entry;
+    entry.name = u"photo.jpg";
+    entry.picture = SolidPicture(20, 20, 255, 0, 0);
+    m_view->AddEntry(Reference(entry));
+    m_view->item(0)->setSelected(true);
+    QCoreApplication::processEvents();
+    const QRect box = m_view->ThumbnailBox(ItemRect(0));
+    EXPECT_GT(CountColour(Picture(), box, kSelectedCellColour), 0);
+    EXPECT_EQ(CountColour(Picture(), box, kCellColour), 0);
+
+    m_view->SetSelectionHighlight(0);
+    m_view->viewport()->update();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CountColour(Picture(), box, kSelectedCellColour), 0) << "drawn like a normal item";
+    EXPECT_GT(CountColour(Picture(), box, kCellColour), 0);
+}
+
 TEST_F(ThumbnailView, ClicksArePostedToTheParent)
 {
     FakeThumbnailEntry first, second;
