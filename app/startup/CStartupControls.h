@@ -3,6 +3,7 @@
 // page control turns catalogue links into the panel's commands, the menu control turns menu links
 // into "go to page" messages and fills the menu page's markers.
 
+#include "platform/window/WindowMessages.h"
 #include "ui/html/CWebApp.h"
 
 /// Go to a page: wParam the page, lParam the panel index.

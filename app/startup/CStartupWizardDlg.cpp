@@ -10,6 +10,7 @@
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
+#include "platform/window/PromptService.h"
 #include "ui/dialogs/DialogServices.h"
 
 #include <QAbstractButton>

@@ -11,6 +11,7 @@
 
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/window/WindowFunctions.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/ControlsTestApp.h"
 

@@ -105,8 +105,9 @@ TEST_F(WebLinksFixture, HelpCommandsOpenTheirAddresses)
         EXPECT_TRUE(RunHelpWebLinkCommand(nullptr, c.command));
         EXPECT_EQ(opened, c.opened) << c.command;
         EXPECT_EQ(prompts.texts.size(), c.messages) << c.command;
-        if (c.messages)
+        if (c.messages) {
             EXPECT_EQ(prompts.texts.front(), u"The web page could not be opened.") << c.command;
+        }
     }
 }
 

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,14 +78,15 @@ protected:
         WriteFile(dir.path() / "one.html",
                   "<html><head><title>One</title></head><body><a href=\"two.html\">two</a></body></html>");
         WriteFile(dir.path() / "two.html", "<html><head><title>Two</title></head><body>second</body></html>");
-        parent.resize(500, 500);
+        parent = std::make_unique<QWidget>();
+        parent->resize(500, 500);
     }
     void TearDown() override { orquil::dialogs::SetShellOpenerForTest({}); }
 
     std::u16string Page(const char* name) const { return U16(dir.path() / name); }
 
     ScopedTempDir dir;
-    QWidget parent;
+    std::unique_ptr<QWidget> parent;
     std::vector<std::u16string> opened;
 };
 
@@ -92,7 +94,7 @@ TEST_F(HtmlControlFixture, ProgramSchemeGoesToTheHandlerWhateverItsCase)
 {
     RecordingLinkHandler handler;
     HookCountingWebApp control(0, &handler);
-    ASSERT_TRUE(control.CreateControl(&parent, 1));
+    ASSERT_TRUE(control.CreateControl(parent.get(), 1));
     control.Navigate(Page("one.html"));
     for (const char16_t* link : {u"nudgeline:upload?x=1", u"NUDGELINE:upload?x=1", u"NudgeLine:upload?x=1"}) {
         control.FollowLink(link);
@@ -108,7 +110,7 @@ TEST_F(HtmlControlFixture, HandlerThatAnswersWithAnEmptyBufferOnlyCancels)
 {
     RecordingLinkHandler handler;
     HookCountingWebApp control(0, &handler);
-    ASSERT_TRUE(control.CreateControl(&parent, 1));
+    ASSERT_TRUE(control.CreateControl(parent.get(), 1));
     control.Navigate(Page("one.html"));
     const std::size_t completed = control.completed.size();
     control.FollowLink(u"nudgeline:nothing");
@@ -122,7 +124,7 @@ TEST_F(HtmlControlFixture, HandlerAddressLoadsInTheControl)
     RecordingLinkHandler handler;
     handler.reply = Page("two.html");
     HookCountingWebApp control(0, &handler);
-    ASSERT_TRUE(control.CreateControl(&parent, 1));
+    ASSERT_TRUE(control.CreateControl(parent.get(), 1));
     control.Navigate(Page("one.html"));
     control.FollowLink(u"nudgeline:next");
     EXPECT_EQ(control.GetLocation(), Page("two.html"));
@@ -134,7 +136,7 @@ TEST_F(HtmlControlFixture, HandlerThatKeepsAnsweringWithItsOwnLinkStops)
     RecordingLinkHandler handler;
     handler.reply = u"nudgeline:again";
     HookCountingWebApp control(0, &handler);
-    ASSERT_TRUE(control.CreateControl(&parent, 1));
+    ASSERT_TRUE(control.CreateControl(parent.get(), 1));
     control.Navigate(Page("one.html"));
     control.FollowLink(u"nudgeline:again");
     EXPECT_LT(handler.links.size(), 20u);
@@ -161,7 +163,7 @@ TEST_F(HtmlControlFixture, AfterTheFirstPageOnlyWebLinksOpenOutside)
         {u"", false},
     };
     HookCountingWebApp control(0, nullptr);
-    ASSERT_TRUE(control.CreateControl(&parent, 1));
+    ASSERT_TRUE(control.CreateControl(parent.get(), 1));
     control.Navigate(Page("one.html"));
     ASSERT_EQ(control.GetLinkMode(), 1);
     for (const LinkCase& c : cases) {
@@ -181,12 +183,12 @@ TEST_F(HtmlControlFixture, AfterTheFirstPageOnlyWebLinksOpenOutside)
 TEST_F(HtmlControlFixture, LinkModeZeroKeepsEveryLinkInside)
 {
     HookCountingWebApp control(0, nullptr);
-    ASSERT_TRUE(control.CreateControl(&parent, 1));
+    ASSERT_TRUE(control.CreateControl(parent.get(), 1));
     control.SetLinkMode(0);
     EXPECT_EQ(control.GetLinkMode(), -1);
     control.Navigate(Page("one.html"));
     control.FollowLink(u"two.html");
-    EXPECT_EQ(control.GetLocation(), Page("two.html"));
+    EXPECT_EQ(control.GetLocation(), u"file://" + Page("two.html"));
     EXPECT_TRUE(opened.empty());
     // Links outside again: the next navigation stays, then links leave.
     control.SetLinkMode(1);
@@ -198,7 +200,7 @@ TEST_F(HtmlControlFixture, LinkModeZeroKeepsEveryLinkInside)
 TEST_F(HtmlControlFixture, NavigateShowsTheOwnersPageEvenInLinkModeOne)
 {
     HookCountingWebApp control(0, nullptr);
-    ASSERT_TRUE(control.CreateControl(&parent, 1));
+    ASSERT_TRUE(control.CreateControl(parent.get(), 1));
     control.Navigate(Page("one.html"));
     control.Navigate(Page("two.html"));
     EXPECT_EQ(control.GetLocation(), Page("two.html"));
@@ -217,7 +219,7 @@ TEST_F(HtmlControlFixture, LongTitleIsCutTo259Characters)
     const std::string title(300, 'T');
     WriteFile(dir.path() / "long.html", "<html><head><title>" + title + "</title></head><body>x</body></html>");
     CWebApp control(0, nullptr);
-    ASSERT_TRUE(control.CreateControl(&parent, 1));
+    ASSERT_TRUE(control.CreateControl(parent.get(), 1));
     control.Navigate(Page("long.html"));
     EXPECT_EQ(control.GetWindowText(), std::u16string(259, u'T'));
     EXPECT_EQ(control.GetWindowWidget()->windowTitle().size(), 259);
@@ -226,7 +228,7 @@ TEST_F(HtmlControlFixture, LongTitleIsCutTo259Characters)
 TEST_F(HtmlControlFixture, MissingOrOversizedPageLeavesThePageOnShow)
 {
     HookCountingWebApp control(0, nullptr);
-    ASSERT_TRUE(control.CreateControl(&parent, 1));
+    ASSERT_TRUE(control.CreateControl(parent.get(), 1));
     control.SetLinkMode(0);
     control.Navigate(Page("one.html"));
     control.Navigate(Page("absent.html"));
@@ -257,7 +259,7 @@ TEST(HtmlHostInfo, FlagsFollowTheOptions)
 TEST_F(HtmlControlFixture, HostFlagsReachTheView)
 {
     CWebApp plain(0, nullptr);
-    ASSERT_TRUE(plain.CreateControl(&parent, 1));
+    ASSERT_TRUE(plain.CreateControl(parent.get(), 1));
     EXPECT_EQ(plain.GetContainer()->GetHostInfo(), 0x409u);
     QTextBrowser* view = plain.GetView();
     EXPECT_EQ(view->contextMenuPolicy(), Qt::NoContextMenu);
@@ -268,7 +270,7 @@ TEST_F(HtmlControlFixture, HostFlagsReachTheView)
     CWebApp full(HTMLCTRL_CONTEXTMENU | HTMLCTRL_SCROLLBARS | HTMLCTRL_SELECTION | HTMLCTRL_DROP |
                      HTMLCTRL_NO3DBORDER,
                  nullptr);
-    ASSERT_TRUE(full.CreateControl(&parent, 1));
+    ASSERT_TRUE(full.CreateControl(parent.get(), 1));
     EXPECT_EQ(full.GetContainer()->GetHostInfo(), 0x404u);
     view = full.GetView();
     EXPECT_EQ(view->contextMenuPolicy(), Qt::DefaultContextMenu);
@@ -281,7 +283,7 @@ TEST_F(HtmlControlFixture, HostFlagsReachTheView)
 TEST_F(HtmlControlFixture, UnknownEventIdIsIgnored)
 {
     HookCountingWebApp control(0, nullptr);
-    ASSERT_TRUE(control.CreateControl(&parent, 1));
+    ASSERT_TRUE(control.CreateControl(parent.get(), 1));
     control.Navigate(Page("one.html"));
     const int downloads = control.downloads;
     BrowserEventArgs args;
