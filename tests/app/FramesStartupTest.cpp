@@ -38,7 +38,7 @@ TEST_F(FramesStartupFixture, HelpCommandsOpenTheSameAddressInBothFrames)
     });
     CBrowser* browser = app->NewBrowserFrame({}, false);
     ASSERT_NE(browser, nullptr);
-    Viewer* viewer = app->GetViewerOfBrowser(browser, true);
+    Viewer* viewer = app->NewViewerFrame(true);
     ASSERT_NE(viewer, nullptr);
     const std::tuple<WORD, WORD> pairs[] = {{2023, 2294},   {21683, 21683}, {21684, 21684}, {21685, 21685},
                                             {22147, 22147}, {22560, 22560}, {22561, 22561}};
@@ -81,7 +81,7 @@ TEST_F(FramesStartupFixture, FrameCommandsOpenThePanelWithTheirFlags)
     CBrowser* browser = app->NewBrowserFrame({}, false);
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(created, std::vector<CBrowser*>{browser});
-    Viewer* viewer = app->GetViewerOfBrowser(browser, true);
+    Viewer* viewer = app->NewViewerFrame(true);
     SendMessageW(browser->GetSafeHwnd(), WM_COMMAND, ID_BROWSER_STARTUP_WIZARD, 0);
     SendMessageW(viewer->GetSafeHwnd(), WM_COMMAND, ID_VIEWER_STARTUP_WIZARD, 0);
     ASSERT_EQ(requests.size(), 2u);
@@ -93,7 +93,7 @@ TEST_F(FramesStartupFixture, PanelHostReachesTheFramesAndTheGlobalGroup)
 {
     CBrowser* browser = app->NewBrowserFrame({}, false);
     ASSERT_NE(browser, nullptr);
-    Viewer* viewer = app->GetViewerOfBrowser(browser, true);
+    Viewer* viewer = app->NewViewerFrame(true);
     auto global = std::make_shared<CSharedGlobalOptions>(u"Software\\ZEL Systems\\Orquil Vantor\\70");
     std::vector<int> applied;
     CFramesStartupWizardHost host(

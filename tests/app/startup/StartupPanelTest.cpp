@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -388,6 +389,32 @@ TEST_F(StartupPanelFixture, CatalogueLinksRunTheManageCommandsOnly)
     static_cast<CStartupHTMLDlg*>(viewer->GetPanel(0))->GetCtrl()->FollowLink(u"startup://database_conversion/");
     DrainPostedMessages();
     EXPECT_EQ(host.conversions, 1);
+}
+
+TEST_F(StartupPanelFixture, ShippedPagesMakeThirteenPagesAndAFilledMenu)
+{
+    const std::filesystem::path shipped = std::filesystem::path(ORQUIL_BIN_DIR) / "startup";
+    EXPECT_EQ(CountStartupPages(shipped), 13);
+    CStartupWizardDlg wizard(nullptr, 0, 0, options.get(), &host, shipped);
+    wizard.AddStandardPanels();
+    ASSERT_TRUE(wizard.OnInitDialog());
+    EXPECT_EQ(wizard.GetLastPage(), 12);
+    // The current entry is marked: its marker was filled before the style sheet was read.
+    EXPECT_TRUE(wizard.GetMenuCtrl()->GetView()->toHtml().contains(QStringLiteral("background-color:#3a3e47")));
+    EXPECT_FALSE(wizard.GetMenuCtrl()->GetView()->toPlainText().contains(u'{'));
+    EXPECT_TRUE(wizard.GetMenuCtrl()->GetView()->toPlainText().contains(QStringLiteral("Welcome")));
+    // Every link of every page is one the panel reads or a web address.
+    for (int page = 0; page <= 12; ++page) {
+        const std::string html = orquil::test::ReadFile(shipped / (std::to_string(page) + ".html"));
+        ASSERT_FALSE(html.empty()) << page;
+        EXPECT_EQ(html.find("<script"), std::string::npos) << page;
+        for (std::size_t at = html.find("href=\""); at != std::string::npos; at = html.find("href=\"", at + 1)) {
+            const std::size_t start = at + 6;
+            const std::u16string link =
+                orquil::text::Utf8ToUtf16(html.substr(start, html.find('"', start) - start));
+            EXPECT_NE(ClassifyStartupPageLink(link), StartupPageCommand::None) << page;
+        }
+    }
 }
 
 TEST_F(StartupPanelFixture, FewPagesAndNoTemplateDoNotBreakIt)
