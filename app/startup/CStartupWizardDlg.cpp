@@ -47,8 +47,13 @@ CStartupWizardDlg::CStartupWizardDlg(HWND parentWindow, int viewer, int foundDat
       m_viewer(viewer ? 1 : 0), m_foundDatabase(foundDatabase ? 1 : 0), m_options(options), m_host(host),
       m_startupFolder(std::move(startupFolder))
 {
+    // Its own light colours whatever the scheme: dark text on the wizard colour (the panels and the
+    // buttons keep theirs).
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(kStartupWizardColor));
+    palette.setColor(QPalette::Base, QColor(kStartupWizardColor));
+    palette.setColor(QPalette::WindowText, QColor(kStartupPanelColor));
+    palette.setColor(QPalette::Text, QColor(kStartupPanelColor));
     setPalette(palette);
     setAutoFillBackground(true);
     CreateHandle({}, {}, this);
