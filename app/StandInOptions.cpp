@@ -71,6 +71,7 @@ CSharedGlobalOptions::CSharedGlobalOptions(std::u16string programKey) : m_progra
     ReadOption(settings, u"ShowTrayIcon", m_values.ShowTrayIcon);
     ReadOption(settings, u"UseExceptionFilter", m_values.UseExceptionFilter);
     ReadOption(settings, u"EnableOpenCL", m_values.EnableOpenCL);
+    ReadOption(settings, u"ShowStartupWizard", m_values.ShowStartupWizard);
     if (char16_t* file = settings.ReadString(u"DBFile")) {
         m_values.DBFile = file;
         delete[] file;
@@ -110,6 +111,7 @@ void CSharedGlobalOptions::Save()
     settings.WriteInt(u"ShowTrayIcon", static_cast<std::int32_t>(m_values.ShowTrayIcon));
     settings.WriteInt(u"UseExceptionFilter", static_cast<std::int32_t>(m_values.UseExceptionFilter));
     settings.WriteInt(u"EnableOpenCL", static_cast<std::int32_t>(m_values.EnableOpenCL));
+    settings.WriteInt(u"ShowStartupWizard", static_cast<std::int32_t>(m_values.ShowStartupWizard));
     settings.WriteString(u"DBFile", m_values.DBFile.c_str());
     StringTable history;
     history.SetOwnsItems(true);
