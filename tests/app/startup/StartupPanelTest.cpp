@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QTest>
 #include <QTextBrowser>
 
 #include <gtest/gtest.h>
@@ -415,6 +416,20 @@ TEST_F(StartupPanelFixture, ShippedPagesMakeThirteenPagesAndAFilledMenu)
             EXPECT_NE(ClassifyStartupPageLink(link), StartupPageCommand::None) << page;
         }
     }
+}
+
+TEST_F(StartupPanelFixture, EscapeInThePageClosesEnterDoesNot)
+{
+    auto wizard = MakeWizard(0, 0);
+    wizard->show();
+    QWidget* page = wizard->GetPanel(0);
+    QTest::keyClick(page, Qt::Key_Return);
+    DrainPostedMessages();
+    EXPECT_TRUE(wizard->isVisible());
+    QTest::keyClick(page, Qt::Key_Escape);
+    DrainPostedMessages();
+    EXPECT_FALSE(wizard->isVisible());
+    EXPECT_EQ(wizard->result(), QDialog::Rejected);
 }
 
 TEST_F(StartupPanelFixture, FewPagesAndNoTemplateDoNotBreakIt)
