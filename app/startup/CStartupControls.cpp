@@ -23,8 +23,8 @@ void CStartupHTMLCtrl::OnBeforeNavigate(const std::u16string& address, LONG flag
     }
 }
 
-void CStartupMenuBarCtrl::OnBeforeNavigate(const std::u16string& address, LONG flags,
-                                           const std::u16string& targetFrame, BOOL* cancel)
+void CStartupMenuBarCtrl::OnBeforeNavigate(const std::u16string& address, LONG flags, const std::u16string& targetFrame,
+                                           BOOL* cancel)
 {
     if (!IsStartupLink(address)) {
         CWebApp::OnBeforeNavigate(address, flags, targetFrame, cancel);

@@ -43,8 +43,8 @@ int ReadMenuWidth()
 
 CStartupWizardDlg::CStartupWizardDlg(HWND parentWindow, int viewer, int foundDatabase, COptions* options,
                                      IStartupWizardHost* host, std::filesystem::path startupFolder)
-    : QDialog(orquil::widgets::WidgetFromHandle(parentWindow)), m_parentWindow(parentWindow),
-      m_viewer(viewer ? 1 : 0), m_foundDatabase(foundDatabase ? 1 : 0), m_options(options), m_host(host),
+    : QDialog(orquil::widgets::WidgetFromHandle(parentWindow)), m_parentWindow(parentWindow), m_viewer(viewer ? 1 : 0),
+      m_foundDatabase(foundDatabase ? 1 : 0), m_options(options), m_host(host),
       m_startupFolder(std::move(startupFolder))
 {
     // Its own light colours whatever the scheme: dark text on the wizard colour (the panels and the
@@ -150,7 +150,8 @@ BOOL CStartupWizardDlg::OnInitDialog()
     if (QAbstractButton* back = GetButton(IDC_STARTUP_BACK))
         back->setEnabled(false);
     DWORD show = 0;
-    if (QAbstractButton* box = GetButton(IDC_STARTUP_SHOW_AT_START); box && m_host && m_host->GetShowStartupWizard(show))
+    if (QAbstractButton* box = GetButton(IDC_STARTUP_SHOW_AT_START);
+        box && m_host && m_host->GetShowStartupWizard(show))
         box->setChecked(show != 0);
 
     // 7. Each panel builds itself; the HTML panel shows the current page.
@@ -208,9 +209,7 @@ LRESULT CStartupWizardDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         case IDC_STARTUP_CATALOG_FILES: OnCatalogFiles(); return 0;
         default: return 0;
         }
-    case WM_STARTUP_GOTO_PAGE:
-        OnGotoPage(static_cast<int>(wParam), static_cast<int>(lParam));
-        return 0;
+    case WM_STARTUP_GOTO_PAGE: OnGotoPage(static_cast<int>(wParam), static_cast<int>(lParam)); return 0;
     case WM_CLOSE: reject(); return 0;
     default: return CWindowBase::WindowProc(message, wParam, lParam);
     }

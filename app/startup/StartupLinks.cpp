@@ -134,8 +134,8 @@ std::u16string FillStartupMenuMarkers(std::u16string_view html, std::u16string_v
     const std::u16string_view query =
         question == std::u16string_view::npos ? std::u16string_view{} : address.substr(question + 1);
     std::u16string filled(html);
-    for (std::u16string_view name : {std::u16string_view(u"founddb"), std::u16string_view(u"pagenum"),
-                                     std::u16string_view(u"viewer")}) {
+    for (std::u16string_view name :
+         {std::u16string_view(u"founddb"), std::u16string_view(u"pagenum"), std::u16string_view(u"viewer")}) {
         const std::u16string value = StartupQueryValue(query, name);
         if (value.empty())
             continue;

@@ -122,8 +122,8 @@ BOOL CFramesStartupWizardHost::GetMyPicturesPidl(std::vector<BYTE>& pidl)
     return TRUE;
 }
 
-BOOL CFramesStartupWizardHost::BrowseForFolder(HWND owner, const std::u16string& title,
-                                               const std::vector<BYTE>& start, std::vector<BYTE>& chosen)
+BOOL CFramesStartupWizardHost::BrowseForFolder(HWND owner, const std::u16string& title, const std::vector<BYTE>& start,
+                                               std::vector<BYTE>& chosen)
 {
     UniquePidl startList = StartupPidlFromVector(start);
     LPITEMIDLIST result = nullptr;

@@ -46,9 +46,9 @@ constexpr std::array<HelpCommandLink, 8> kHelpCommandLinks{{
 bool IsHelpTopicName(std::u16string_view text)
 {
     return !text.empty() && text.size() <= 64 && std::all_of(text.begin(), text.end(), [](char16_t c) {
-               return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-                      c == u'-' || c == u'_';
-           });
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+               c == u'_';
+    });
 }
 
 void ShowOpenLinkFailed(HWND owner)
@@ -64,16 +64,46 @@ std::u16string LoadWebLinkAddress(UINT resourceId)
     return orquil::lang::LoadString(resourceId);
 }
 
-std::u16string GetTechSupportLink() { return LoadWebLinkAddress(kTechSupportLinkString); }
-std::u16string GetHelpWebLink1() { return LoadWebLinkAddress(kHelpWebLink1String); }
-std::u16string GetHelpWebLink2() { return LoadWebLinkAddress(kHelpWebLink2String); }
-std::u16string GetHelpWebLink3() { return LoadWebLinkAddress(kHelpWebLink3String); }
-std::u16string GetHelpWebLink4() { return LoadWebLinkAddress(kHelpWebLink4String); }
-std::u16string GetHelpWebLink5() { return LoadWebLinkAddress(kHelpWebLink5String); }
-std::u16string GetHelpWebLink6() { return LoadWebLinkAddress(kHelpWebLink6String); }
-std::u16string GetPlugInListLink() { return LoadWebLinkAddress(kPlugInListLinkString); }
-std::u16string GetMapPageLink() { return LoadWebLinkAddress(kMapPageLinkString); }
-std::u16string GetMapPageLink2() { return LoadWebLinkAddress(kMapPageLink2String); }
+std::u16string GetTechSupportLink()
+{
+    return LoadWebLinkAddress(kTechSupportLinkString);
+}
+std::u16string GetHelpWebLink1()
+{
+    return LoadWebLinkAddress(kHelpWebLink1String);
+}
+std::u16string GetHelpWebLink2()
+{
+    return LoadWebLinkAddress(kHelpWebLink2String);
+}
+std::u16string GetHelpWebLink3()
+{
+    return LoadWebLinkAddress(kHelpWebLink3String);
+}
+std::u16string GetHelpWebLink4()
+{
+    return LoadWebLinkAddress(kHelpWebLink4String);
+}
+std::u16string GetHelpWebLink5()
+{
+    return LoadWebLinkAddress(kHelpWebLink5String);
+}
+std::u16string GetHelpWebLink6()
+{
+    return LoadWebLinkAddress(kHelpWebLink6String);
+}
+std::u16string GetPlugInListLink()
+{
+    return LoadWebLinkAddress(kPlugInListLinkString);
+}
+std::u16string GetMapPageLink()
+{
+    return LoadWebLinkAddress(kMapPageLinkString);
+}
+std::u16string GetMapPageLink2()
+{
+    return LoadWebLinkAddress(kMapPageLink2String);
+}
 
 BOOL GetHelpCommandLink(UINT command, std::u16string& address)
 {

@@ -73,9 +73,8 @@ TEST_F(FramesStartupFixture, ManageFrameRecordsTheCatalogueCommandsAndSchemeUpda
 TEST_F(FramesStartupFixture, FrameCommandsOpenThePanelWithTheirFlags)
 {
     std::vector<std::tuple<HWND, int, int>> requests;
-    app->SetStartupWizardOpener([&requests](HWND frame, int viewer, int found) {
-        requests.emplace_back(frame, viewer, found);
-    });
+    app->SetStartupWizardOpener(
+        [&requests](HWND frame, int viewer, int found) { requests.emplace_back(frame, viewer, found); });
     std::vector<CBrowser*> created;
     app->SetBrowserCreatedHook([&created](CBrowser* browser) { created.push_back(browser); });
     CBrowser* browser = app->NewBrowserFrame({}, false);

@@ -15,14 +15,10 @@ HRESULT CEventSink::Invoke(DISPID id, BrowserEventArgs& args)
     case DISPID_DOWNLOADBEGIN: m_owner->OnDownloadBegin(); break;
     case DISPID_PROPERTYCHANGE: m_owner->OnPropertyChange(args.text); break;
     case DISPID_TITLECHANGE: m_owner->OnTitleChange(args.text); break;
-    case DISPID_BEFORENAVIGATE2:
-        m_owner->OnBeforeNavigate(args.text, args.flags, args.targetFrame, cancel);
-        break;
+    case DISPID_BEFORENAVIGATE2: m_owner->OnBeforeNavigate(args.text, args.flags, args.targetFrame, cancel); break;
     case DISPID_NAVIGATECOMPLETE2: m_owner->OnNavigateComplete(args.text); break;
     case DISPID_WINDOWCLOSING: m_owner->OnWindowClosing(args.isChildWindow, cancel); break;
-    case DISPID_NAVIGATEERROR:
-        m_owner->OnNavigateError(args.text, args.targetFrame, args.statusCode, cancel);
-        break;
+    case DISPID_NAVIGATEERROR: m_owner->OnNavigateError(args.text, args.targetFrame, args.statusCode, cancel); break;
     default: break;
     }
     return S_OK;

@@ -90,8 +90,7 @@ TEST(StartupMenuMarkers, FilledFromTheAddressDigitsOnly)
 {
     const std::u16string address = StartupMenuAddress("/opt/ov/startup/menu.html", true, 7, false);
     EXPECT_EQ(address, u"file:///opt/ov/startup/menu.html?founddb=1&pagenum=7&viewer=0");
-    EXPECT_EQ(FillStartupMenuMarkers(u"#m{pagenum} .db{founddb} .v{viewer} {pagenum}", address),
-              u"#m7 .db1 .v0 7");
+    EXPECT_EQ(FillStartupMenuMarkers(u"#m{pagenum} .db{founddb} .v{viewer} {pagenum}", address), u"#m7 .db1 .v0 7");
     // A value that is not a number leaves its marker alone.
     EXPECT_EQ(FillStartupMenuMarkers(u"{pagenum}{viewer}", u"file:///m.html?pagenum=<b>&viewer=1"), u"{pagenum}1");
     EXPECT_EQ(FillStartupMenuMarkers(u"{pagenum}", u"file:///m.html"), u"{pagenum}");

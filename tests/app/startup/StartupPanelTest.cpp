@@ -411,8 +411,7 @@ TEST_F(StartupPanelFixture, ShippedPagesMakeThirteenPagesAndAFilledMenu)
         EXPECT_EQ(html.find("<script"), std::string::npos) << page;
         for (std::size_t at = html.find("href=\""); at != std::string::npos; at = html.find("href=\"", at + 1)) {
             const std::size_t start = at + 6;
-            const std::u16string link =
-                orquil::text::Utf8ToUtf16(html.substr(start, html.find('"', start) - start));
+            const std::u16string link = orquil::text::Utf8ToUtf16(html.substr(start, html.find('"', start) - start));
             EXPECT_NE(ClassifyStartupPageLink(link), StartupPageCommand::None) << page;
         }
     }

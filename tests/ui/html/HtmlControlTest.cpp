@@ -244,16 +244,11 @@ TEST(HtmlHostInfo, FlagsFollowTheOptions)
         DWORD flags;
     };
     const HostCase cases[] = {
-        {false, false, false, 0x409},
-        {true, false, false, 0x401},
-        {false, true, false, 0x408},
-        {true, true, false, 0x400},
-        {true, true, true, 0x404},
-        {false, false, true, 0x40D},
+        {false, false, false, 0x409}, {true, false, false, 0x401}, {false, true, false, 0x408},
+        {true, true, false, 0x400},   {true, true, true, 0x404},   {false, false, true, 0x40D},
     };
     for (const HostCase& c : cases)
-        EXPECT_EQ(GetHostInfo(c.scrollBars, c.selection, c.no3D), c.flags)
-            << c.scrollBars << c.selection << c.no3D;
+        EXPECT_EQ(GetHostInfo(c.scrollBars, c.selection, c.no3D), c.flags) << c.scrollBars << c.selection << c.no3D;
 }
 
 TEST_F(HtmlControlFixture, HostFlagsReachTheView)
@@ -267,8 +262,7 @@ TEST_F(HtmlControlFixture, HostFlagsReachTheView)
     EXPECT_FALSE(view->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_FALSE(view->acceptDrops());
 
-    CWebApp full(HTMLCTRL_CONTEXTMENU | HTMLCTRL_SCROLLBARS | HTMLCTRL_SELECTION | HTMLCTRL_DROP |
-                     HTMLCTRL_NO3DBORDER,
+    CWebApp full(HTMLCTRL_CONTEXTMENU | HTMLCTRL_SCROLLBARS | HTMLCTRL_SELECTION | HTMLCTRL_DROP | HTMLCTRL_NO3DBORDER,
                  nullptr);
     ASSERT_TRUE(full.CreateControl(parent.get(), 1));
     EXPECT_EQ(full.GetContainer()->GetHostInfo(), 0x404u);
