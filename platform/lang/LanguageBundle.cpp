@@ -3,6 +3,7 @@
 #include "platform/base/LastError.h"
 #include "platform/base/WinError.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QResource>
 #include <QXmlStreamReader>
@@ -23,6 +24,7 @@ const QString kRoot = QStringLiteral(":/bundle/");
 struct Bundle {
     QString rccPath;
     LANGID language = 0;
+    std::string contentHash;
     std::unordered_map<UINT, std::u16string> strings;
 };
 
@@ -74,6 +76,16 @@ bool ReadStringTable(Bundle& bundle)
     return !xml.hasError();
 }
 
+// Hex SHA-256 of the bundle file: caches built from its images follow a changed bundle.
+std::string HashFile(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return hash.result().toHex().toStdString();
+}
+
 std::shared_ptr<const Bundle> Current()
 {
     std::shared_lock lock(g_mutex);
@@ -96,6 +108,7 @@ bool LoadBundle(const std::filesystem::path& path)
     bundle->rccPath = rccPath;
     if (QFile::exists(rccPath) && QResource::registerResource(rccPath)) {
         if (ReadStringTable(*bundle)) {
+            bundle->contentHash = HashFile(rccPath);
             g_bundle = std::move(bundle);
             return true;
         }
@@ -112,6 +125,12 @@ void UnloadBundle()
     if (g_bundle)
         QResource::unregisterResource(g_bundle->rccPath);
     g_bundle.reset();
+}
+
+std::string GetBundleContentHash()
+{
+    const auto bundle = Current();
+    return bundle ? bundle->contentHash : std::string();
 }
 
 bool IsBundleLoaded()

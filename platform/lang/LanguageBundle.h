@@ -19,6 +19,8 @@ namespace orquil::lang {
 bool LoadBundle(const std::filesystem::path& path);
 void UnloadBundle();
 bool IsBundleLoaded();
+/// Hex SHA-256 of the loaded bundle file; empty when none is loaded.
+std::string GetBundleContentHash();
 
 /// The language of the loaded bundle (its LANGID, e.g. 1033); 0 when none is loaded.
 LANGID GetBundleLanguage();

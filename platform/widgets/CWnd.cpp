@@ -284,6 +284,7 @@ SHORT GetKeyState(int vk)
     switch (vk) {
     case VK_CONTROL: down = mods & Qt::ControlModifier; break;
     case VK_SHIFT: down = mods & Qt::ShiftModifier; break;
+    case VK_MENU: down = mods & Qt::AltModifier; break;
     case VK_LBUTTON: down = buttons & Qt::LeftButton; break;
     case VK_RBUTTON: down = buttons & Qt::RightButton; break;
     case VK_MBUTTON: down = buttons & Qt::MiddleButton; break;

@@ -31,6 +31,7 @@ inline constexpr int VK_XBUTTON1 = 0x05;
 inline constexpr int VK_XBUTTON2 = 0x06;
 inline constexpr int VK_SHIFT = 0x10;
 inline constexpr int VK_CONTROL = 0x11;
+inline constexpr int VK_MENU = 0x12;
 inline constexpr int VK_SPACE = 0x20;
 inline constexpr int VK_PRIOR = 0x21;
 inline constexpr int VK_NEXT = 0x22;
