@@ -55,6 +55,10 @@ public:
     void SetColorSchemeLoader(std::function<void(int)> loader) { m_loadColorScheme = std::move(loader); }
     /// How the about box is opened over an owner; the dialogs sit above the shell, so the program sets it.
     void SetAboutBoxShower(std::function<void(HWND owner)> shower) { m_showAboutBox = std::move(shower); }
+    /// How the start-up panel is run over a frame (parent, viewer flag, earlier-catalogue flag);
+    /// the panel sits above the shell, so the program sets it. With it set, the first Manage frame
+    /// opens the panel when "ShowStartupWizard" is on, and the frames' commands open it.
+    void SetStartupWizardShower(std::function<void(HWND, int, int)> shower);
     /// Stops the catalogue request layer (the crash filter and exit use the same calls).
     void SetRequestLayerStop(std::function<void()> stop) { m_stopRequestLayer = std::move(stop); }
     /// Whether the tray window is made (off in tests that run without a window system).
@@ -80,6 +84,8 @@ public:
     void RequestRestart() { m_restartRequested = 1; }
     bool IsRestartRequested() const { return m_restartRequested != 0; }
 
+    std::filesystem::path GetExecutablePath() const;
+
     // Services to the rest of the program.
     /// A new reference to the application's one global group, made and loaded on the first call.
     LockedSharedRef<CGlobalOptions> GetGlobalOptions();
@@ -92,7 +98,7 @@ public:
     ComponentManagerHostAdapter* GetHostAdapter() const { return m_hostAdapter.get(); }
     /// Shows the about box over the owner (a prompt with the product's texts when none was set).
     void ShowAboutBox(HWND owner);
-    /// The start-up wizard when feature 4 is on (a prompt until its dialog lands).
+    /// The start-up panel when feature 4 is on (a prompt when no shower is set).
     void ShowStartupWizard(HWND parent, std::int32_t first, std::int32_t second);
 
     // IAppFrameHost
@@ -152,6 +158,8 @@ private:
     DWORD ReadGlobalValue(DWORD CGlobalOptions::*value);
     /// Deletes the global group, which saves it; references must be gone by then.
     void DeleteGlobalOptions();
+    /// Opens the start-up panel over the run's first Manage frame when its option is set.
+    void OnBrowserCreated(CBrowser* browser);
 
     std::filesystem::path m_executable;
     std::unique_ptr<CRegistrySettings> m_settings;
@@ -167,6 +175,8 @@ private:
     LockedSharedRef<CGlobalOptions> m_globalOptionsHolder;
     std::function<void(int)> m_loadColorScheme;
     std::function<void(HWND)> m_showAboutBox;
+    std::function<void(HWND, int, int)> m_showStartupWizard;
+    bool m_startupWizardOffered = false;
     std::function<void()> m_stopRequestLayer;
     std::u16string m_languageId = u"1033";
     int m_colorScheme = 2;

@@ -336,7 +336,15 @@ CBrowser* COrquilAppFrames::NewBrowserFrame(const DirEntryRefCountPtr& entry, bo
         browser->BrowseEntries(scope);
     }
     MarkFrameWindow(browser);
+    if (m_browserCreated)
+        m_browserCreated(browser);
     return browser;
+}
+
+void COrquilAppFrames::OpenStartupWizard(HWND frame, int viewer, int foundDatabase)
+{
+    if (m_startupWizardOpener)
+        m_startupWizardOpener(frame, viewer, foundDatabase);
 }
 
 Viewer* COrquilAppFrames::NewViewerFrame(bool forceNew)

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,6 +154,16 @@ public:
     /// Held set by a Manage frame while it handles a device request.
     void SetAcquireWizardOpen(bool open) { m_acquireWizardOpen = open ? 1 : 0; }
 
+    // The start-up panel.
+    /// How the start-up panel is opened over a frame (viewer, earlier-catalogue flags); the
+    /// application sets it. Without it frames open nothing.
+    void SetStartupWizardOpener(std::function<void(HWND, int, int)> opener) { m_startupWizardOpener = std::move(opener); }
+    /// Called when a Manage frame has finished its creation (the application opens the start-up
+    /// panel over the first one when its option is set).
+    void SetBrowserCreatedHook(std::function<void(CBrowser*)> hook) { m_browserCreated = std::move(hook); }
+    /// Opens the start-up panel over the frame (commands 21513 and 21514).
+    void OpenStartupWizard(HWND frame, int viewer, int foundDatabase);
+
     // Data manager services.
     IShellDataManager* GetCurrentDataManager();
     void ReleaseDataManager(IShellDataManager* keep);
@@ -167,6 +178,8 @@ private:
     static void MarkFrameWindow(QWidget* frame);
 
     IAppFrameHost& m_host;
+    std::function<void(HWND, int, int)> m_startupWizardOpener;
+    std::function<void(CBrowser*)> m_browserCreated;
     CBrowserViewerTreoTable m_families;
     Table<COptions, COptions*> m_options;
     std::atomic<COptions*> m_firstOptions{nullptr};

@@ -20,6 +20,8 @@
 #include "plugins/PlugInManager.h"
 #include "ui/ColorSchemes.h"
 
+#include <QTimer>
+
 namespace {
 
 constexpr UINT kProductTitleString = 1034;
@@ -191,11 +193,43 @@ void COrquilApp::ShowAboutBox(HWND owner)
     MessageBoxW(owner, text.c_str(), title.c_str(), MB_OK);
 }
 
-void COrquilApp::ShowStartupWizard(HWND parent, std::int32_t, std::int32_t)
+void COrquilApp::SetStartupWizardShower(std::function<void(HWND, int, int)> shower)
+{
+    m_showStartupWizard = std::move(shower);
+    SetStartupWizardOpener([this](HWND frame, int viewer, int foundDatabase) {
+        ShowStartupWizard(frame, viewer, foundDatabase);
+    });
+    SetBrowserCreatedHook([this](CBrowser* browser) { OnBrowserCreated(browser); });
+}
+
+std::filesystem::path COrquilApp::GetExecutablePath() const
+{
+    return m_executable.empty() ? orquil::app::ExecutablePath() : m_executable;
+}
+
+void COrquilApp::OnBrowserCreated(CBrowser* browser)
+{
+    if (m_startupWizardOffered || !browser)
+        return;
+    m_startupWizardOffered = true;
+    if (!ReadGlobalValue(&CGlobalOptions::ShowStartupWizard))
+        return;
+    // Once the command line has shown the frame: the panel opens over it.
+    const HWND frame = browser->GetSafeHwnd();
+    QTimer::singleShot(0, browser, [this, frame] {
+        if (IsWindow(frame))
+            ShowStartupWizard(frame, 0, 0);
+    });
+}
+
+void COrquilApp::ShowStartupWizard(HWND parent, std::int32_t viewer, std::int32_t foundDatabase)
 {
     if (!IsFeatureEnabled(kStartupWizardFeature))
         return;
-    // The start-up wizard comes with the start-up dialogs; until then the user is told what it offers.
+    if (m_showStartupWizard) {
+        m_showStartupWizard(parent, viewer, foundDatabase);
+        return;
+    }
     const std::u16string title = orquil::lang::LoadString(kProductTitleString);
     MessageBoxW(parent, title.c_str(), title.c_str(), MB_OK);
 }

@@ -3,6 +3,7 @@
 #include "app/CBrowserViewerTreo.h"
 #include "app/COrquilAppFrames.h"
 #include "app/UpdateTypes.h"
+#include "app/startup/WebLinks.h"
 #include "catalog/requests/CDBNotificationHandlers.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/registry/Registry.h"
@@ -160,6 +161,7 @@ LRESULT CShellFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             OnClose();
         return 0;
     case WM_SYSCOLORCHANGE: ++m_calls.sysColorChanges; return 0;
+    case WM_COMMAND: return OnFrameCommand(LOWORD(wParam)) ? 0 : CWindowBase::WindowProc(message, wParam, lParam);
     case WM_DIR_ENTRIES_CHANGED:
     case WM_DIR_ENTRY_CHANGED:
         if (auto entries = orquil::window::TakeOwnedPayload<CDirRefTable>(lParam)) {
@@ -214,6 +216,35 @@ void CBrowser::RestartBrowse()
     BrowseEntries(scope);
 }
 
+bool CShellFrame::OnFrameCommand(WORD command)
+{
+    return RunHelpWebLinkCommand(GetSafeHwnd(), command) != FALSE;
+}
+
+bool CBrowser::OnFrameCommand(WORD command)
+{
+    switch (command) {
+    case DATABASE_CONVERTDATABASE: ++Calls().convertDatabaseCommands; return true;
+    case DATABASE_CATALOGFILES:
+        if (CanRunCatalogFiles())
+            RunCatalogFiles();
+        return true;
+    case ID_BROWSER_STARTUP_WIZARD:
+        if (COrquilAppFrames* app = COrquilAppFrames::Get())
+            app->OpenStartupWizard(GetSafeHwnd(), 0, 0);
+        return true;
+    default: return CShellFrame::OnFrameCommand(command);
+    }
+}
+
+void CBrowser::NotifyUpdate(int code)
+{
+    if (code == kSchemeChangedUpdate)
+        ++Calls().schemeUpdates;
+    UpdateType update(code);
+    GetNotificationHub().NotifyObservers(&update);
+}
+
 LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message != orquil::browse::WM_BROWSE_FINISHED)
@@ -249,6 +280,15 @@ Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataM
                CSecondMonitorBar** secondMonitorBar)
     : CShellFrame(handlers, options, dataManager, browseManager, cache, secondMonitorBar)
 {
+}
+
+bool Viewer::OnFrameCommand(WORD command)
+{
+    if (command != ID_VIEWER_STARTUP_WIZARD)
+        return CShellFrame::OnFrameCommand(command);
+    if (COrquilAppFrames* app = COrquilAppFrames::Get())
+        app->OpenStartupWizard(GetSafeHwnd(), 1, 0);
+    return true;
 }
 
 LRESULT Viewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -108,7 +108,19 @@ struct FrameCalls {
     int shortcutSaves = 0;
     int releases = 0;
     int browsesFinished = 0;
+    // The start-up panel's requests.
+    int convertDatabaseCommands = 0;
+    int catalogFilesCommands = 0;
+    int schemeUpdates = 0;
 };
+
+/// Manage-window commands the start-up panel runs, and the frames' commands that open it.
+inline constexpr WORD DATABASE_CONVERTDATABASE = 2059;
+inline constexpr WORD DATABASE_CATALOGFILES = 2053;
+inline constexpr WORD ID_BROWSER_STARTUP_WIZARD = 21513;
+inline constexpr WORD ID_VIEWER_STARTUP_WIZARD = 21514;
+/// The update code a Manage window gets after the colour scheme changed.
+inline constexpr int kSchemeChangedUpdate = 64;
 
 /// The box of the list thumbnails the Manage frame's scans make.
 inline constexpr SIZE kListThumbnailBox{130, 97};
@@ -167,6 +179,9 @@ public:
 protected:
     /// WM_CLOSE once the user allowed it.
     virtual void OnClose() = 0;
+    /// A menu command; false when the frame has no handler for it. Both frames open the Help
+    /// menu's web links.
+    virtual bool OnFrameCommand(WORD command);
 
 private:
     CDBNotificationHandlers* m_handlers;
@@ -199,6 +214,13 @@ public:
     /// Cancels the family's jobs, then lets go of the browser's own data.
     void ReleaseData();
     void FinishCreation() {}
+    /// The precondition check of the catalogue-files command (2053): false refuses it.
+    bool CanRunCatalogFiles() const { return m_catalogFilesAllowed; }
+    void SetCatalogFilesAllowed(bool allowed) { m_catalogFilesAllowed = allowed; }
+    /// Runs the catalogue-files action with no preselected entries.
+    void RunCatalogFiles() { ++Calls().catalogFilesCommands; }
+    /// Tells the frame's observers of an update (64: the colour scheme changed).
+    void NotifyUpdate(int code);
     /// Shows the given entries (a one-entry scope) and browses them through the family's
     /// browse-and-scan manager; the end of the listing starts the scan of its job.
     void BrowseEntries(const CDirRefTable& entries);
@@ -210,12 +232,14 @@ public:
 
 protected:
     void OnClose() override;
+    bool OnFrameCommand(WORD command) override;
 
 private:
     CrossModeNotificationFilter m_crossModeFilter;
     CGeoTagMap** m_geoTagMap;
     CDirRefTable m_scope;
     bool m_online = false;
+    bool m_catalogFilesAllowed = true;
 };
 
 /// The viewer frame.
@@ -247,6 +271,7 @@ public:
 
 protected:
     void OnClose() override;
+    bool OnFrameCommand(WORD command) override;
 
 private:
     EditHost m_editHost{this};

@@ -4,6 +4,7 @@
 #include "app/LanguageStartUp.h"
 #include "app/ShellConstants.h"
 #include "app/ShellHelpers.h"
+#include "app/startup/StartupWizardShell.h"
 #include "core/ui/DisplayProfiles.h"
 #include "core/ui/ScreenFunctions.h"
 #include "imageio/Image.h"
@@ -79,6 +80,13 @@ int main(int argc, char** argv)
             COrquilVisualStyle::Install();
     });
     app.SetAboutBoxShower(ShowProgramAboutBox);
+    app.SetStartupWizardShower([&app](HWND parent, int viewer, int foundDatabase) {
+        CFramesStartupWizardHost host(
+            app, [&app] { return app.GetGlobalOptions(); },
+            [&app](int scheme) { app.LoadColorScheme(static_cast<DWORD>(scheme)); });
+        RunStartupWizard(host, app.GetExecutablePath(), app.GetFirstOptions(), parent, viewer,
+                         foundDatabase);
+    });
     SetHelpOpener([](HWND window) { orquil::dialogs::ShowHelpTopic(window, kMainHelpTopic); });
     int exitCode = 1;
     if (app.InitInstance(commandLine)) {

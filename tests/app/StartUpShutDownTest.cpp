@@ -24,6 +24,8 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <tuple>
+#include <vector>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -359,4 +361,48 @@ TEST_F(StartUpShutDown, TheStoredDiscIdentificationModeReachesTheFolderModel)
         app->ExitInstance();
     }
     SetVaultrineIdMode(1);
+}
+
+TEST_F(StartUpShutDown, FirstManageFrameOpensTheStartupPanelWhenItsOptionIsOn)
+{
+    struct StartupPanelCase {
+        DWORD option;
+        std::size_t shown;
+    };
+    for (const StartupPanelCase& c : {StartupPanelCase{1, 1}, StartupPanelCase{0, 0}}) {
+        SetProgramValue(u"ShowStartupWizard", c.option);
+        auto app = MakeApp();
+        std::vector<std::tuple<HWND, int, int>> shown;
+        app->SetStartupWizardShower([&shown](HWND parent, int viewer, int found) {
+            shown.emplace_back(parent, viewer, found);
+        });
+        ASSERT_TRUE(app->InitInstance(u"/tray"));
+        CBrowser* first = app->NewBrowserFrame({}, false);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(app->NewBrowserFrame({}, false), nullptr);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_EQ(shown.size(), c.shown) << c.option;
+        if (c.shown) {
+            EXPECT_EQ(shown.front(), std::make_tuple(first->GetSafeHwnd(), 0, 0));
+        }
+        app->ExitInstance();
+    }
+}
+
+TEST_F(StartUpShutDown, ShowAtStartupSwitchOutlivesTheRun)
+{
+    SetProgramValue(u"ShowStartupWizard", 1);
+    {
+        auto app = MakeApp();
+        ASSERT_TRUE(app->InitInstance(u"/tray"));
+        WithOptionGroup(app->GetGlobalOptions(), [](CGlobalOptions& global) {
+            EXPECT_EQ(global.ShowStartupWizard, 1u);
+            global.ShowStartupWizard = 0;
+        });
+        app->ExitInstance();
+    }
+    CRegistrySettings key;
+    key.SetReadKey(HKEY_CURRENT_USER, COrquilApp::kProgramKey);
+    EXPECT_EQ(key.ReadInt(u"ShowStartupWizard", 7), 0);
 }
