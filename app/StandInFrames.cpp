@@ -2,6 +2,8 @@
 
 #include "app/CBrowserViewerTreo.h"
 #include "app/COrquilAppFrames.h"
+#include "app/IShellDataManager.h"
+#include "app/ShellConstants.h"
 #include "app/UpdateTypes.h"
 #include "catalog/requests/CDBNotificationHandlers.h"
 #include "filemodel/CDirEntry.h"
@@ -53,8 +55,25 @@ CShellFrame::CShellFrame(CDBNotificationHandlers* handlers, StandInOptionSet* op
                          orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
                          CSecondMonitorBar** secondMonitorBar)
     : m_handlers(handlers), m_options(options), m_dataManager(dataManager), m_browseManager(browseManager),
-      m_cache(cache), m_secondMonitorBar(secondMonitorBar)
+      m_cache(cache), m_secondMonitorBar(secondMonitorBar), m_frameOptions(kProgramRegistryKey)
 {
+}
+
+CDataManager* CShellFrame::GetDataManager()
+{
+    return m_dataManager ? m_dataManager->GetDataManager() : nullptr;
+}
+
+bool CShellFrame::GetSingleScopeFolder(DirEntryRefCountPtr& folder)
+{
+    const CDirRefTable* scope = GetScopeEntries();
+    if (!scope || scope->GetCount() != 1)
+        return false;
+    DirEntryRefCountPtr only = scope->GetAt(0);
+    if (!only || !only->IsFolder(0))
+        return false;
+    folder = only;
+    return true;
 }
 
 CShellFrame::~CShellFrame()
@@ -126,22 +145,22 @@ void CShellFrame::OnDirEntriesReplaced(const CDirRefTable& entries, std::int32_t
     m_hub.NotifyObservers(&update);
 }
 
-void CShellFrame::RestartBrowse()
+void CShellFrame::RefreshBrowse()
 {
     ++m_calls.restarts;
 }
 
-bool CShellFrame::StopFolderWatch(const std::u16string& path)
+bool CShellFrame::StopWatchingFolder(const std::u16string& path)
 {
     return m_watchedFolders.erase(path) != 0;
 }
 
-void CShellFrame::StartFolderWatch(const std::u16string& path)
+void CShellFrame::StartWatchingFolder(const std::u16string& path)
 {
     m_watchedFolders.insert(path);
 }
 
-void CShellFrame::AttachCatalogNotifications(CDBNotificationHandlers* handlers)
+void CShellFrame::SetNotificationHandlers(CDBNotificationHandlers* handlers)
 {
     m_handlers = handlers;
 }
@@ -187,8 +206,8 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, StandInOptionSet* options,
 
 void CBrowser::ReleaseData()
 {
-    if (GetBrowseManager())
-        GetBrowseManager()->CancelAllJobs();
+    if (GetBrowseAndScanManager())
+        GetBrowseAndScanManager()->CancelAllJobs();
     ++Calls().releases;
 }
 
@@ -197,7 +216,7 @@ void CBrowser::BrowseEntries(const CDirRefTable& entries)
     m_scope = entries;
     if (entries.GetCount() > 0 && !entries.GetAt(0).IsNull())
         setWindowTitle(QString::fromStdU16String(entries.GetAt(0)->GetPath()));
-    orquil::browse::CBrowseAndScanManager* manager = GetBrowseManager();
+    orquil::browse::CBrowseAndScanManager* manager = GetBrowseAndScanManager();
     const HWND window = GetSafeHwnd();
     if (!manager || !window || entries.GetCount() == 0)
         return;
@@ -207,9 +226,9 @@ void CBrowser::BrowseEntries(const CDirRefTable& entries)
     manager->StartBrowse(params, &window);
 }
 
-void CBrowser::RestartBrowse()
+void CBrowser::RefreshBrowse()
 {
-    CShellFrame::RestartBrowse();
+    CShellFrame::RefreshBrowse();
     const CDirRefTable scope = m_scope;
     BrowseEntries(scope);
 }
@@ -221,13 +240,13 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     // The end of the listing hands the job back: its scan makes the list thumbnails.
     std::unique_ptr<orquil::browse::CBrowseJobRef> job =
         orquil::window::TakeOwnedPayload<orquil::browse::CBrowseJobRef>(lParam);
-    if (job && GetBrowseManager()) {
+    if (job && GetBrowseAndScanManager()) {
         orquil::browse::CScanParam scan;
         scan.thumbnails = 1;
         scan.thumbnailWidth = kListThumbnailBox.cx;
         scan.thumbnailHeight = kListThumbnailBox.cy;
         scan.thumbnailCache = GetThumbnailCache();
-        GetBrowseManager()->StartScanForJob(&scan, job->Get());
+        GetBrowseAndScanManager()->StartScanForJob(&scan, job->Get());
     }
     ++Calls().browsesFinished;
     return 0;
