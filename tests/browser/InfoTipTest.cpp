@@ -98,10 +98,11 @@ TEST_F(InfoTipTest, RenderedShapeFillOutlineAndShadow)
     const int height = image.height();
     EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
 
-    // Outside the rounded shape and its shadow: transparent corners.
-    EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
-    EXPECT_EQ(image.pixelColor(width - 1, 0).alpha(), 0);
-    EXPECT_EQ(image.pixelColor(0, height - 1).alpha(), 0);
+    // Outside the shape (which ends 4 pixels before the right and bottom edges) and its shadow
+    // (which starts 4 pixels in): transparent.
+    for (const QPoint& outside : {QPoint(width - 1, 0), QPoint(width - 2, 1), QPoint(0, height - 1),
+                                  QPoint(1, height - 2), QPoint(width - 1, 2)})
+        EXPECT_EQ(image.pixelColor(outside).alpha(), 0) << outside.x() << "," << outside.y();
 
     // Inside: alpha 235, running from entry 169 at the top to 170 at the bottom.
     const QColor top = image.pixelColor(width / 2 + 10, 3);

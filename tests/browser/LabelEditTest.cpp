@@ -136,7 +136,8 @@ TEST_F(LabelEditTest, WideningStopsAtTheParentsEdge)
         lastRight = now.right();
     }
     EXPECT_GT(lastRight, 330);
-    EXPECT_EQ(edit->GetCurrentText().size(), 41u);
+    // The first key replaced the selected "a".
+    EXPECT_EQ(edit->GetCurrentText().size(), 40u);
     delete edit;
 }
 
@@ -194,6 +195,7 @@ TEST_F(LabelEditTest, MultiLineGrowsByLines)
 TEST_F(LabelEditTest, ListViewEditIsPinned)
 {
     QLineEdit editor(m_parent);
+    editor.show();
     CListViewEdit pin;
     pin.SetRect(RECT{10, 40, 110, 60});
     pin.Attach(&editor);

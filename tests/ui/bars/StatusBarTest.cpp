@@ -19,7 +19,10 @@ namespace status_bar_test {
 
 DirEntryRefCountPtr MakeEntry()
 {
-    return DirEntryRefCountPtr(new CDirEntry(nullptr, nullptr, {}, nullptr, nullptr));
+    DirEntryRefCountPtr entry(new CDirEntry(nullptr, nullptr, {}, nullptr, nullptr));
+    // The entry tip writes the entry's name under its picture.
+    entry->SetDisplayNameCached(u"Task picture.jpg");
+    return entry;
 }
 
 class RecordingOwner : public IStatusBarOwner {
