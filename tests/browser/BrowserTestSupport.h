@@ -5,6 +5,7 @@
 #include "app/options/COptions.h"
 #include "browser/IBrowser.h"
 #include "core/ThreadLib.h"
+#include "ui/ColorSchemes.h"
 
 #include <QApplication>
 #include <QFont>
@@ -26,6 +27,8 @@ inline QApplication& BrowserApp()
         ThreadLib::Initialize(31, 0);
         auto* created = new QApplication(argc, argv);
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+        // The program builds its colour schemes at start-up; without them every entry reads 0.
+        EnsureSchemeTables();
         return created;
     }();
     return *app;

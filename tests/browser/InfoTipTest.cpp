@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -30,12 +31,6 @@ public:
     int GetProfileResolverState() override { return 0; }
     int GetCreationValue() override { return 0; }
 };
-
-QColor SchemeQColor(int entry)
-{
-    const COLORREF value = GetSchemeColor(entry);
-    return QColor(GetRValue(value), GetGValue(value), GetBValue(value));
-}
 
 CDIBPtr SolidPicture(int width, int height, BYTE blue, BYTE green, BYTE red)
 {
@@ -90,9 +85,21 @@ protected:
 
 TEST_F(InfoTipTest, RenderedShapeFillOutlineAndShadow)
 {
+    const int scheme = GetColorScheme();
+    // The scheme whose two tip colours differ most shows the gradient's direction best.
+    int chosen = 0;
+    const auto spread = [](int s) {
+        return std::abs(int(GetRValue(GetSchemeColorOf(s, 169))) - int(GetRValue(GetSchemeColorOf(s, 170))));
+    };
+    for (int s = 1; s < 3; ++s)
+        if (spread(s) > spread(chosen))
+            chosen = s;
+    SetColorScheme(chosen);
+    ASSERT_GT(spread(chosen), 8);
     ASSERT_TRUE(m_tips->ShowItemTip(u"A tip\nwith two lines", {}, POINT{100, 100}, false, false, true, false, &m_host,
                                     CDIBPtr()));
-    const QImage& image = m_tips->GetRenderedImage();
+    const QImage image = m_tips->GetRenderedImage();
+    SetColorScheme(scheme);
     ASSERT_FALSE(image.isNull());
     const int width = image.width();
     const int height = image.height();
@@ -104,24 +111,29 @@ TEST_F(InfoTipTest, RenderedShapeFillOutlineAndShadow)
                                   QPoint(1, height - 2), QPoint(width - 1, 2)})
         EXPECT_EQ(image.pixelColor(outside).alpha(), 0) << outside.x() << "," << outside.y();
 
-    // Inside: alpha 235, running from entry 169 at the top to 170 at the bottom.
-    const QColor top = image.pixelColor(width / 2 + 10, 3);
-    const QColor bottom = image.pixelColor(width / 2 + 10, height - 8);
-    EXPECT_EQ(top.alpha(), 235);
-    EXPECT_EQ(bottom.alpha(), 235);
-    const QColor first = SchemeQColor(169);
-    const QColor second = SchemeQColor(170);
-    const auto near = [](const QColor& a, const QColor& b, int slack) {
-        return std::abs(a.red() - b.red()) <= slack && std::abs(a.green() - b.green()) <= slack &&
-               std::abs(a.blue() - b.blue()) <= slack;
-    };
-    EXPECT_TRUE(near(top, first, 24)) << top.name().toStdString();
-    EXPECT_TRUE(near(bottom, second, 24)) << bottom.name().toStdString();
+    // Inside: alpha 235, running from entry 169 at the top of the shape to 170 at its bottom.
+    const int first = GetRValue(GetSchemeColorOf(chosen, 169));
+    const int second = GetRValue(GetSchemeColorOf(chosen, 170));
+    const int shapeHeight = height - 4;
+    for (int y : {3, shapeHeight / 2, shapeHeight - 4}) {
+        const QColor inside = image.pixelColor(width / 2 + 10, y);
+        const double t = (y + 0.5) / shapeHeight;
+        EXPECT_EQ(inside.alpha(), 235) << y;
+        EXPECT_NEAR(inside.red(), first + (second - first) * t, 3) << y;
+    }
 
     // The 2-pixel outline is opaque in entry 170.
     const QColor outline = image.pixelColor(width / 2, 0);
     EXPECT_EQ(outline.alpha(), 255);
-    EXPECT_TRUE(near(outline, second, 2)) << outline.name().toStdString();
+    EXPECT_NEAR(outline.red(), second, 2);
+
+    // The text is drawn in entry 171.
+    const int text = GetRValue(GetSchemeColorOf(chosen, 171));
+    bool textFound = false;
+    for (int y = 8; y < shapeHeight - 8 && !textFound; ++y)
+        for (int x = 6; x < width - 10 && !textFound; ++x)
+            textFound = std::abs(image.pixelColor(x, y).red() - text) < 30 && image.pixelColor(x, y).alpha() > 240;
+    EXPECT_TRUE(textFound);
 
     // The shadow below the shape darkens from its outer edge inward.
     const int x = width / 2;
@@ -288,7 +300,16 @@ TEST_F(InfoTipTest, GroupTipOverAHostWindowScreenshot)
     ASSERT_TRUE(m_tips->ShowGroupTip(u"Summer 2026", u"4 items", entries, POINT{120, 120}, false, false, &m_host));
     QTest::qWait(500);
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
-    ASSERT_TRUE(shot.save(QString::fromLocal8Bit(target)));
+    const QString path = QString::fromLocal8Bit(target);
+    ASSERT_TRUE(shot.save(path));
+    // Without a compositing manager the X server shows the tip's translucent pixels unblended;
+    // a second picture blends the rendered tip over the screen as a compositor would.
+    QImage blended = shot.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&blended);
+    const RECT placed = m_tips->GetTipRect();
+    painter.drawImage(placed.left, placed.top, m_tips->GetRenderedImage());
+    painter.end();
+    ASSERT_TRUE(blended.save(path.left(path.lastIndexOf(u'.')) + QStringLiteral("-blended.png")));
 }
 
 } // namespace

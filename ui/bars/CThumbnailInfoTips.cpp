@@ -128,6 +128,8 @@ void CThumbnailInfoTips::EnsureWindow(QWidget* parent)
     m_window = new CInfoTipWindow(parent);
     m_hideTimer = std::make_unique<QTimer>();
     m_hideTimer->setSingleShot(true);
+    // A coarse timer may fire 5 % early; the tip stays its full six seconds.
+    m_hideTimer->setTimerType(Qt::PreciseTimer);
     QObject::connect(m_hideTimer.get(), &QTimer::timeout, [this] { Hide(); });
 }
 
