@@ -303,8 +303,11 @@ TEST_F(InfoTipTest, GroupTipOverAHostWindowScreenshot)
     const QString path = QString::fromLocal8Bit(target);
     ASSERT_TRUE(shot.save(path));
     // Without a compositing manager the X server shows the tip's translucent pixels unblended;
-    // a second picture blends the rendered tip over the screen as a compositor would.
-    QImage blended = shot.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // a second picture blends the rendered tip over the screen behind it, as a compositor would.
+    m_tips->GetWindow()->hide();
+    QTest::qWait(300);
+    QImage blended =
+        QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&blended);
     const RECT placed = m_tips->GetTipRect();
     painter.drawImage(placed.left, placed.top, m_tips->GetRenderedImage());
