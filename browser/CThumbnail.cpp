@@ -5,6 +5,7 @@
 #include "ui/ColorSchemes.h"
 
 #include <QFontMetrics>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -284,9 +285,8 @@ COLORREF CThumbnail::CellBackground(unsigned flags, int mode) const
     return color;
 }
 
-void CThumbnail::DrawPicture(QPainter& painter, const RECT& area, int item, unsigned flags, int shortcutIndex) const
+void CThumbnail::DrawPicture(QPainter& painter, const RECT& area, int frame, int item, unsigned flags) const
 {
-    (void)shortcutIndex;
     CDIBPtr picture = m_host->GetThumbnailTag() ? m_host->GetItemThumbnailSmall(item) : m_host->GetItemThumbnail(item);
     if (picture.IsNull() || !picture->GetBits())
         return;
@@ -300,6 +300,9 @@ void CThumbnail::DrawPicture(QPainter& painter, const RECT& area, int item, unsi
         return;
     }
     const RECT target = PlacePicture(area, SIZE{image.width(), image.height()}, m_host->GetItemImageSize(item));
+    if (m_host->GetShowDropShadow())
+        m_shadow.Paint(painter, RECT{target.left - frame, target.top - frame, target.right + frame, target.bottom + frame},
+                       4);
     if (flags & kThumbCut) {
         // A cut item is ghosted: every pixel whose row and column parity agree turns white.
         image = image.convertToFormat(QImage::Format_RGB32);
@@ -363,7 +366,8 @@ BOOL CThumbnail::DrawItem(QPainter& painter, int mode, int item, SIZE box, const
     painter.fillRect(CellQRect(cellRect), CellColor(background));
 
     const RECT area = CellOffset((flags & kThumbFolder) ? GetPictureBoxRect(box, mode) : GetPictureRect(box, mode), dx, dy);
-    DrawPicture(painter, area, item, flags, shortcutIndex);
+    (void)shortcutIndex;
+    DrawPicture(painter, area, GetFrameWidth(box), item, flags);
     DrawInfoLines(painter, CellOffset(GetInfoRect(box, mode), dx, dy), item, mode, flags);
     if (m_host->HasAnyOverlay()) {
         RECT overlay = CellOffset(GetPictureAreaRect(box, mode), dx, dy);
@@ -440,4 +444,37 @@ void CThumbnail::DrawFolderShape(QPainter& painter, const RECT& rect, unsigned f
     painter.drawPolyline(outline, 9);
     const QPoint edge[] = {{l, t + 9}, {l + 3, t + 6}, {a - 3, t + 6}, {a, t + 9}};
     painter.drawPolyline(edge, 4);
+}
+
+bool CDropShadow::Paint(QPainter& painter, const RECT& rect, int depth)
+{
+    if (depth <= 0)
+        return false;
+    if (depth != m_depth || m_corner.isNull()) {
+        // Each pixel's opacity falls with its distance from the corner nearest the object.
+        m_corner = QImage(depth, depth, QImage::Format_ARGB32_Premultiplied);
+        const double step = static_cast<double>(kEdgeAlpha) / depth;
+        for (int y = 0; y < depth; ++y)
+            for (int x = 0; x < depth; ++x) {
+                const int alpha = std::max(0, static_cast<int>(kEdgeAlpha - std::hypot(x, y) * step));
+                m_corner.setPixel(x, y, qRgba(0, 0, 0, alpha));
+            }
+        m_depth = depth;
+    }
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    QLinearGradient down(0, rect.bottom, 0, rect.bottom + depth);
+    down.setColorAt(0, QColor(0, 0, 0, kEdgeAlpha));
+    down.setColorAt(1, QColor(0, 0, 0, 0));
+    painter.fillRect(QRect(rect.left + depth, rect.bottom, rect.right - rect.left - depth, depth), down);
+    QLinearGradient across(rect.right, 0, rect.right + depth, 0);
+    across.setColorAt(0, QColor(0, 0, 0, kEdgeAlpha));
+    across.setColorAt(1, QColor(0, 0, 0, 0));
+    painter.fillRect(QRect(rect.right, rect.top + depth, depth, rect.bottom - rect.top - depth), across);
+    // The corners where the bands begin and the outer corner.
+    painter.drawImage(rect.left, rect.bottom, m_corner.mirrored(true, false));
+    painter.drawImage(rect.right, rect.top, m_corner.mirrored(false, true));
+    painter.drawImage(rect.right, rect.bottom, m_corner);
+    painter.restore();
+    return true;
 }

@@ -6,6 +6,7 @@
 #include "browser/IThumbnailInterface.h"
 
 #include <QFont>
+#include <QImage>
 
 #include <string>
 
@@ -28,6 +29,21 @@ enum ThumbnailDrawFlags : unsigned {
 inline constexpr int kThumbHitLabel = 1;
 inline constexpr int kThumbHitInfo = 16;
 inline constexpr int kThumbHitPicture = 256;
+
+/// A black shadow below and right of a rectangle, 128 opaque at the object's edge and falling
+/// linearly to nothing over the depth.
+class CDropShadow {
+public:
+    static constexpr int kEdgeAlpha = 128;
+    /// Paints the bands and corners; depth 0 paints nothing. Answers whether anything was drawn.
+    bool Paint(QPainter& painter, const RECT& rect, int depth);
+    /// The premultiplied corner square of the last depth (its top-left corner darkest).
+    const QImage& GetCorner() const { return m_corner; }
+
+private:
+    QImage m_corner;
+    int m_depth = 0;
+};
 
 class CThumbnail {
 public:
@@ -74,7 +90,7 @@ protected:
     int LabelOverlay() const;
     int InfoLinesHeight() const;
     COLORREF CellBackground(unsigned flags, int mode) const;
-    void DrawPicture(QPainter& painter, const RECT& area, int item, unsigned flags, int shortcutIndex) const;
+    void DrawPicture(QPainter& painter, const RECT& area, int frame, int item, unsigned flags) const;
     void DrawInfoLines(QPainter& painter, const RECT& info, int item, int mode, unsigned flags) const;
 
     IThumbnailInterface* m_host = nullptr;
@@ -85,6 +101,7 @@ protected:
     double m_gamma = 1.0;
     int m_extraWidth = 0;
     int m_initialised = 0;
+    mutable CDropShadow m_shadow;
 };
 
 /// The grouped list's painter: cells carry an extra width, and thumbnail cells keep a label band.

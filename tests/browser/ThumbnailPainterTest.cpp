@@ -219,3 +219,38 @@ TEST_F(ThumbnailPainterTest, CellColoursByDrawFlags)
 
 } // namespace
 } // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+TEST_F(ThumbnailPainterTest, DropShadowBandsAndCorners)
+{
+    CDropShadow shadow;
+    QImage image(120, 120, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        EXPECT_FALSE(shadow.Paint(painter, RECT{0, 0, 100, 100}, 0));
+    }
+    EXPECT_EQ(image.pixelColor(50, 100).alpha(), 0);
+    {
+        QPainter painter(&image);
+        EXPECT_TRUE(shadow.Paint(painter, RECT{0, 0, 100, 100}, 4));
+    }
+    const auto alpha = [&](int x, int y) { return image.pixelColor(x, y).alpha(); };
+    // The bottom band from x 4 and the right band from y 4 fade outward; nothing inside or beyond.
+    EXPECT_GT(alpha(50, 100), alpha(50, 103));
+    EXPECT_GT(alpha(50, 103), 0);
+    EXPECT_GT(alpha(100, 50), alpha(103, 50));
+    EXPECT_LE(alpha(50, 100), 128);
+    for (const QPoint& none : {QPoint(50, 99), QPoint(99, 50), QPoint(50, 104), QPoint(104, 50), QPoint(0, 104)})
+        EXPECT_EQ(alpha(none.x(), none.y()), 0) << none.x() << "," << none.y();
+    // Corner squares: darkest toward the object.
+    EXPECT_GT(alpha(3, 100), alpha(0, 100));
+    EXPECT_GT(alpha(100, 3), alpha(100, 0));
+    EXPECT_GT(alpha(100, 100), alpha(103, 103));
+    EXPECT_EQ(shadow.GetCorner().size(), QSize(4, 4));
+}
+
+} // namespace
+} // namespace orquil::test
