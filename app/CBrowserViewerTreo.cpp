@@ -153,7 +153,7 @@ CBrowser* CBrowserViewerTreoTable::GetBrowserOfViewer(Viewer* viewer, bool creat
     if (!family)
         return nullptr;
     if (create && !family->m_browser) {
-        family->m_browser = MakeBrowser(*family, viewer->GetCatalogNotifications(), viewer->GetFrameOptions());
+        family->m_browser = MakeBrowser(*family, viewer->GetNotificationHandlers(), viewer->GetFrameOptions());
         LinkCrossModeFilters(*family);
         SetCreated(created, true);
     }
@@ -168,7 +168,7 @@ CBrowser* CBrowserViewerTreoTable::GetBrowserOfOnlineFrame(COnlineFrameWnd* fram
         return nullptr;
     if (create && !family->m_browser) {
         family->m_browser =
-            MakeBrowser(*family, family->m_onlineBrowser->GetCatalogNotifications(), frame->GetOptions());
+            MakeBrowser(*family, family->m_onlineBrowser->GetNotificationHandlers(), frame->GetOptions());
         LinkCrossModeFilters(*family);
         SetCreated(created, true);
     }
@@ -182,7 +182,7 @@ Viewer* CBrowserViewerTreoTable::GetViewerOfBrowser(CBrowser* browser, bool crea
     if (!family)
         return nullptr;
     if (create && !family->m_viewer) {
-        family->m_viewer = MakeViewer(*family, browser->GetCatalogNotifications(), browser->GetFrameOptions());
+        family->m_viewer = MakeViewer(*family, browser->GetNotificationHandlers(), browser->GetFrameOptions());
         SetCreated(created, true);
     }
     return family->m_viewer;
@@ -201,7 +201,7 @@ COnlineFrameWnd* CBrowserViewerTreoTable::GetOnlineFrameOfBrowser(CBrowser* brow
     if (!family)
         return nullptr;
     if (create && !family->m_onlineFrame) {
-        MakeOnlineFrame(*family, browser->GetCatalogNotifications(), browser->GetFrameOptions());
+        MakeOnlineFrame(*family, browser->GetNotificationHandlers(), browser->GetFrameOptions());
         LinkCrossModeFilters(*family);
         SetCreated(created, true);
     }
@@ -215,7 +215,7 @@ COnlineFrameWnd* CBrowserViewerTreoTable::GetOnlineFrameOfViewer(Viewer* viewer,
     if (!family)
         return nullptr;
     if (create && !family->m_onlineFrame) {
-        MakeOnlineFrame(*family, viewer->GetCatalogNotifications(), viewer->GetFrameOptions());
+        MakeOnlineFrame(*family, viewer->GetNotificationHandlers(), viewer->GetFrameOptions());
         LinkCrossModeFilters(*family);
         SetCreated(created, true);
     }

@@ -1,6 +1,7 @@
 #include "app/CCategoryAccelUpdater.h"
 
 #include "app/COrquilAppFrames.h"
+#include "app/StandInFrames.h"
 
 #include <vector>
 
@@ -23,11 +24,17 @@ void CCategoryAccelUpdater::OnCategoriesChanged()
     ApplyShortcuts(commands);
 }
 
+IShellDataManager* CCategoryAccelUpdater::FrameDataManager() const
+{
+    auto* frame = dynamic_cast<CShellFrame*>(m_frame);
+    return frame ? frame->GetFrameDataManager() : nullptr;
+}
+
 void CCategoryAccelUpdater::RebuildFromCatalog()
 {
     if (!m_frame)
         return;
-    CCategoryTreeCtrl temporary(CCategoryTree::Lookup(m_frame->GetFrameDataManager(), true));
+    CCategoryTreeCtrl temporary(CCategoryTree::Lookup(FrameDataManager(), true));
     CommandMap commands;
     temporary.BuildKeywordMenu(kFirstCategoryCommand, commands);
     ApplyShortcuts(commands);

@@ -34,6 +34,8 @@ public:
 
 private:
     CCategoryTreeCtrl* m_treeControl;
+    IShellDataManager* FrameDataManager() const;
+
     IBrowser* m_frame;
     std::map<std::int32_t, ACCEL> m_shortcuts;
     std::int32_t m_captured = 0;

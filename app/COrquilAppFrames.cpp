@@ -814,9 +814,9 @@ std::int32_t COrquilAppFrames::ConnectCatalogNotifications()
     for (Viewer* viewer : GetViewerList())
         frames.push_back(viewer);
     for (CShellFrame* frame : frames) {
-        if (frame->HasCatalogNotifications())
+        if (frame->HasNotificationHandlers())
             continue;
-        frame->AttachCatalogNotifications(m_catalogHandlers.get());
+        frame->SetNotificationHandlers(m_catalogHandlers.get());
         m_catalogHandlers->RegisterFrame(frame->GetSafeHwnd());
     }
     return 1;
@@ -835,7 +835,7 @@ void COrquilAppFrames::RestartStoppedBrowsing()
     for (CBrowser* browser : GetBrowserList()) {
         if (!browser->IsStopped())
             continue;
-        browser->RestartBrowse();
+        browser->RefreshBrowse();
         browser->ClearStopped();
     }
 }
@@ -853,7 +853,7 @@ void COrquilAppFrames::SuspendFolderWatches(const std::u16string& path, std::vec
 {
     for (CBrowser* browser : GetBrowserList()) {
         try {
-            if (browser->StopFolderWatch(path))
+            if (browser->StopWatchingFolder(path))
                 browsers.push_back(browser);
         } catch (...) {
             // One browser's failure must not keep the others watching.
@@ -865,7 +865,7 @@ void COrquilAppFrames::ResumeFolderWatches(const std::u16string& path, const std
 {
     for (IBrowser* browser : browsers) {
         try {
-            browser->StartFolderWatch(path);
+            browser->StartWatchingFolder(path);
         } catch (...) {
         }
     }

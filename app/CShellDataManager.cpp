@@ -20,6 +20,7 @@ public:
     void CancelAllJobsAndWait() override { m_manager.GetBrowseAndScanService().CancelFamilyJobs(0, true); }
     orquil::browse::IBrowseDataManager* GetBrowseDataManager() override { return &m_manager; }
     IThumbnailCacheOwner* GetThumbnailCacheOwner() override { return &m_manager; }
+    CDataManager* GetDataManager() override { return &m_manager; }
     void RegisterThumbnailCache(CThumbnailCache* cache) override { m_manager.RegisterThumbnailCache(cache); }
     void UnregisterThumbnailCache(CThumbnailCache* cache) override { m_manager.UnregisterThumbnailCache(cache); }
     void AddFamilyManager(int family, orquil::browse::CBrowseAndScanManager* manager) override

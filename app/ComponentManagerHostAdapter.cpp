@@ -1,6 +1,7 @@
 #include "app/ComponentManagerHostAdapter.h"
 
 #include "app/IShellDataManager.h"
+#include "app/StandInFrames.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/CImageWrapper.h"
 #include "platform/lang/LanguageBundle.h"
@@ -50,7 +51,8 @@ IDirRefTable* ComponentManagerHostAdapter::ChooseItems(HWND frame)
     if (!dialog || dialog(frame, consumer, paths) != IDOK)
         return nullptr;
     auto* table = new CIDirRefTable;
-    IShellDataManager* dataManager = consumer->GetFrameDataManager();
+    auto* shellFrame = dynamic_cast<CShellFrame*>(consumer);
+    IShellDataManager* dataManager = shellFrame ? shellFrame->GetFrameDataManager() : nullptr;
     for (const std::u16string& path : paths) {
         DirEntryRefCountPtr entry = dataManager ? dataManager->GetEntryFromPath(path) : DirEntryRefCountPtr();
         if (!entry || !entry->Exists())

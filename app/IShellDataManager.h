@@ -12,6 +12,7 @@
 #include <string>
 
 class CThumbnailCache;
+class CDataManager;
 class IThumbnailCacheOwner;
 namespace orquil::browse {
 class CBrowseAndScanManager;
@@ -35,6 +36,8 @@ public:
     virtual orquil::browse::IBrowseDataManager* GetBrowseDataManager() { return nullptr; }
     /// The owner of the families' thumbnail caches; null when it serves none.
     virtual IThumbnailCacheOwner* GetThumbnailCacheOwner() { return nullptr; }
+    /// The data side's manager behind this one; null when there is none.
+    virtual CDataManager* GetDataManager() { return nullptr; }
     /// A family's cache, kept in step with the thumbnails the savers store.
     virtual void RegisterThumbnailCache(CThumbnailCache* /*cache*/) {}
     virtual void UnregisterThumbnailCache(CThumbnailCache* /*cache*/) {}

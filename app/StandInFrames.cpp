@@ -2,6 +2,8 @@
 
 #include "app/CBrowserViewerTreo.h"
 #include "app/COrquilAppFrames.h"
+#include "app/IShellDataManager.h"
+#include "app/ShellConstants.h"
 #include "app/UpdateTypes.h"
 #include "app/startup/WebLinks.h"
 #include "catalog/requests/CDBNotificationHandlers.h"
@@ -56,6 +58,23 @@ CShellFrame::CShellFrame(CDBNotificationHandlers* handlers, COptions* options, I
     : m_handlers(handlers), m_options(options), m_dataManager(dataManager), m_browseManager(browseManager),
       m_cache(cache), m_secondMonitorBar(secondMonitorBar)
 {
+}
+
+CDataManager* CShellFrame::GetDataManager()
+{
+    return m_dataManager ? m_dataManager->GetDataManager() : nullptr;
+}
+
+bool CShellFrame::GetSingleScopeFolder(DirEntryRefCountPtr& folder)
+{
+    const CDirRefTable* scope = GetScopeEntries();
+    if (!scope || scope->GetCount() != 1)
+        return false;
+    DirEntryRefCountPtr only = scope->GetAt(0);
+    if (!only || !only->IsFolder(0))
+        return false;
+    folder = only;
+    return true;
 }
 
 CShellFrame::~CShellFrame()
@@ -127,22 +146,22 @@ void CShellFrame::OnDirEntriesReplaced(const CDirRefTable& entries, std::int32_t
     m_hub.NotifyObservers(&update);
 }
 
-void CShellFrame::RestartBrowse()
+void CShellFrame::RefreshBrowse()
 {
     ++m_calls.restarts;
 }
 
-bool CShellFrame::StopFolderWatch(const std::u16string& path)
+bool CShellFrame::StopWatchingFolder(const std::u16string& path)
 {
     return m_watchedFolders.erase(path) != 0;
 }
 
-void CShellFrame::StartFolderWatch(const std::u16string& path)
+void CShellFrame::StartWatchingFolder(const std::u16string& path)
 {
     m_watchedFolders.insert(path);
 }
 
-void CShellFrame::AttachCatalogNotifications(CDBNotificationHandlers* handlers)
+void CShellFrame::SetNotificationHandlers(CDBNotificationHandlers* handlers)
 {
     m_handlers = handlers;
 }
@@ -189,8 +208,8 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
 
 void CBrowser::ReleaseData()
 {
-    if (GetBrowseManager())
-        GetBrowseManager()->CancelAllJobs();
+    if (GetBrowseAndScanManager())
+        GetBrowseAndScanManager()->CancelAllJobs();
     ++Calls().releases;
 }
 
@@ -199,7 +218,7 @@ void CBrowser::BrowseEntries(const CDirRefTable& entries)
     m_scope = entries;
     if (entries.GetCount() > 0 && !entries.GetAt(0).IsNull())
         setWindowTitle(QString::fromStdU16String(entries.GetAt(0)->GetPath()));
-    orquil::browse::CBrowseAndScanManager* manager = GetBrowseManager();
+    orquil::browse::CBrowseAndScanManager* manager = GetBrowseAndScanManager();
     const HWND window = GetSafeHwnd();
     if (!manager || !window || entries.GetCount() == 0)
         return;
@@ -209,9 +228,9 @@ void CBrowser::BrowseEntries(const CDirRefTable& entries)
     manager->StartBrowse(params, &window);
 }
 
-void CBrowser::RestartBrowse()
+void CBrowser::RefreshBrowse()
 {
-    CShellFrame::RestartBrowse();
+    CShellFrame::RefreshBrowse();
     const CDirRefTable scope = m_scope;
     BrowseEntries(scope);
 }
@@ -252,13 +271,13 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     // The end of the listing hands the job back: its scan makes the list thumbnails.
     std::unique_ptr<orquil::browse::CBrowseJobRef> job =
         orquil::window::TakeOwnedPayload<orquil::browse::CBrowseJobRef>(lParam);
-    if (job && GetBrowseManager()) {
+    if (job && GetBrowseAndScanManager()) {
         orquil::browse::CScanParam scan;
         scan.thumbnails = 1;
         scan.thumbnailWidth = kListThumbnailBox.cx;
         scan.thumbnailHeight = kListThumbnailBox.cy;
         scan.thumbnailCache = GetThumbnailCache();
-        GetBrowseManager()->StartScanForJob(&scan, job->Get());
+        GetBrowseAndScanManager()->StartScanForJob(&scan, job->Get());
     }
     ++Calls().browsesFinished;
     return 0;

@@ -7,6 +7,7 @@
 #include "app/CommandLine.h"
 #include "app/CrossModeNotificationFilter.h"
 #include "app/options/COptions.h"
+#include "browser/IBrowser.h"
 #include "core/Observable.h"
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/browse/CBrowseAndScanManager.h"
@@ -24,14 +25,6 @@
 class CBrowserViewerTreo;
 class CDBNotificationHandlers;
 class IShellDataManager;
-
-/// An accelerator entry: modifier flags, key, command.
-struct ACCEL {
-    BYTE fVirt = 0;
-    WORD key = 0;
-    WORD cmd = 0;
-    friend bool operator==(const ACCEL&, const ACCEL&) = default;
-};
 
 inline constexpr UINT WM_DIR_ENTRIES_CHANGED = 20148;
 inline constexpr UINT WM_DIR_ENTRY_CHANGED = 20149;
@@ -58,36 +51,6 @@ public:
 
 private:
     bool m_dropped = false;
-};
-
-/// The frame operations that the shell calls on Manage frames and viewers alike.
-class IBrowser {
-public:
-    virtual HWND GetFrameWindow() = 0;
-    virtual COptions* GetFrameOptions() = 0;
-    virtual IShellDataManager* GetFrameDataManager() = 0;
-    /// The catalogue notification handlers attached; null when not attached.
-    virtual CDBNotificationHandlers* GetCatalogNotifications() = 0;
-    virtual orquil::browse::CBrowseAndScanManager* GetBrowseManager() = 0;
-    virtual CThumbnailCache* GetThumbnailCache() = 0;
-
-    virtual void BrowseFolders(const CDirRefTable& folders, int first, int second) = 0;
-    virtual void OnDirEntrySwapped(DirEntryRefCountPtr first, DirEntryRefCountPtr second) = 0;
-    virtual void OnDirEntriesAdded(DirEntryRefCountPtr folder, const CDirRefTable& entries, std::uint32_t flags) = 0;
-    virtual void OnDirEntriesDeleted(const CDirRefTable& entries) = 0;
-    /// flag non-zero: bring the data side in step first, then set flag to 0.
-    virtual void OnDirEntriesReplaced(const CDirRefTable& entries, std::int32_t& flag) = 0;
-    virtual void RestartBrowse() = 0;
-    virtual bool StopFolderWatch(const std::u16string& path) = 0;
-    virtual void StartFolderWatch(const std::u16string& path) = 0;
-    virtual void AttachCatalogNotifications(CDBNotificationHandlers* handlers) = 0;
-    virtual bool HasCatalogNotifications() = 0;
-    virtual std::vector<ACCEL> GetAccelerators() = 0;
-    virtual void SetAccelerators(const ACCEL* entries, int count) = 0;
-    virtual void SaveKeyboardShortcuts() = 0;
-
-protected:
-    ~IBrowser() = default;
 };
 
 /// What a stand-in frame was asked to do, for the shell's tests.
@@ -148,6 +111,8 @@ public:
     void SetScopeKind(int kind) { m_scopeKind = kind; }
     int GetScopeKind() const { return m_scopeKind; }
     CSecondMonitorBar** GetSecondMonitorBarSlot() const { return m_secondMonitorBar; }
+    /// The folders the frame shows; one plain folder makes a one-folder scope.
+    virtual const CDirRefTable* GetScopeEntries() const { return nullptr; }
 
     bool OnIdle();
     /// Stops browsing when the family's manager has a running job.
@@ -155,21 +120,24 @@ public:
     void ClearStopped() { m_stopped = false; }
 
     HWND GetFrameWindow() override { return GetSafeHwnd(); }
-    COptions* GetFrameOptions() override { return m_options; }
-    IShellDataManager* GetFrameDataManager() override { return m_dataManager; }
-    CDBNotificationHandlers* GetCatalogNotifications() override { return m_handlers; }
-    orquil::browse::CBrowseAndScanManager* GetBrowseManager() override { return m_browseManager; }
+    /// The frame's own option set (the application's per-frame table owns it).
+    COptions* GetFrameOptions() { return m_options; }
+    IShellDataManager* GetFrameDataManager() { return m_dataManager; }
+    CDataManager* GetDataManager() override;
+    COptions* GetOptions() override { return m_options; }
+    bool GetSingleScopeFolder(DirEntryRefCountPtr& folder) override;
+    CDBNotificationHandlers* GetNotificationHandlers() override { return m_handlers; }
+    orquil::browse::CBrowseAndScanManager* GetBrowseAndScanManager() override { return m_browseManager; }
     CThumbnailCache* GetThumbnailCache() override { return m_cache; }
     void BrowseFolders(const CDirRefTable& folders, int first, int second) override;
     void OnDirEntrySwapped(DirEntryRefCountPtr first, DirEntryRefCountPtr second) override;
     void OnDirEntriesAdded(DirEntryRefCountPtr folder, const CDirRefTable& entries, std::uint32_t flags) override;
     void OnDirEntriesDeleted(const CDirRefTable& entries) override;
     void OnDirEntriesReplaced(const CDirRefTable& entries, std::int32_t& flag) override;
-    void RestartBrowse() override;
-    bool StopFolderWatch(const std::u16string& path) override;
-    void StartFolderWatch(const std::u16string& path) override;
-    void AttachCatalogNotifications(CDBNotificationHandlers* handlers) override;
-    bool HasCatalogNotifications() override { return m_handlers != nullptr; }
+    void RefreshBrowse() override;
+    bool StopWatchingFolder(const std::u16string& path) override;
+    void StartWatchingFolder(const std::u16string& path) override;
+    void SetNotificationHandlers(CDBNotificationHandlers* handlers) override;
     std::vector<ACCEL> GetAccelerators() override { return m_accelerators; }
     void SetAccelerators(const ACCEL* entries, int count) override;
     void SaveKeyboardShortcuts() override { ++m_calls.shortcutSaves; }
@@ -225,8 +193,9 @@ public:
     /// browse-and-scan manager; the end of the listing starts the scan of its job.
     void BrowseEntries(const CDirRefTable& entries);
     const CDirRefTable& GetScope() const { return m_scope; }
+    const CDirRefTable* GetScopeEntries() const override { return &m_scope; }
     /// Browses the current scope again.
-    void RestartBrowse() override;
+    void RefreshBrowse() override;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

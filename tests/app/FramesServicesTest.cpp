@@ -39,7 +39,7 @@ TEST_F(FramesFixture, CatalogueNotificationsAttachEveryFrameOnce)
 
     host.catalogStartResult = 0;
     EXPECT_EQ(app->ConnectCatalogNotifications(), 0);
-    EXPECT_FALSE(browser->HasCatalogNotifications());
+    EXPECT_FALSE(browser->HasNotificationHandlers());
     // A later call does not register again and goes on to the frames.
     host.catalogStartResult = 1;
     EXPECT_EQ(app->ConnectCatalogNotifications(), 1);
@@ -47,13 +47,13 @@ TEST_F(FramesFixture, CatalogueNotificationsAttachEveryFrameOnce)
     CDBNotificationHandlers* handlers = app->GetCatalogNotificationHandlers();
     ASSERT_NE(handlers, nullptr);
     for (CShellFrame* frame : std::vector<CShellFrame*>{browser, online->GetOnlineBrowser(), viewer})
-        EXPECT_EQ(frame->GetCatalogNotifications(), handlers);
+        EXPECT_EQ(frame->GetNotificationHandlers(), handlers);
     EXPECT_EQ(app->ConnectCatalogNotifications(), 1);
     EXPECT_EQ(host.catalogStarts, 1);
 
     // Frames made afterwards get the handlers from the start.
     CBrowser* later = app->NewBrowserFrame({}, false);
-    EXPECT_EQ(later->GetCatalogNotifications(), handlers);
+    EXPECT_EQ(later->GetNotificationHandlers(), handlers);
 }
 
 TEST_F(FramesFixture, CancellingAFamilysJobsReachesItsManagers)
@@ -67,7 +67,7 @@ TEST_F(FramesFixture, CancellingAFamilysJobsReachesItsManagers)
     // Each family brings its Manage and its online manager.
     EXPECT_EQ(service.GetManagerCount(0), 4);
     for (CBrowser* browser : {first, second})
-        ASSERT_EQ(orquil::test::StartSilentQuery(*browser->GetBrowseManager(), browser->GetSafeHwnd()), 1);
+        ASSERT_EQ(orquil::test::StartSilentQuery(*browser->GetBrowseAndScanManager(), browser->GetSafeHwnd()), 1);
 
     // Whatever the families' numbers, cancelling one family stops exactly one of the two.
     int stopped = 0;
@@ -76,12 +76,12 @@ TEST_F(FramesFixture, CancellingAFamilysJobsReachesItsManagers)
             continue;
         EXPECT_EQ(service.GetManagerCount(family), 2);
         service.CancelFamilyJobs(family, true);
-        stopped = (first->GetBrowseManager()->IsBusy() ? 0 : 1) + (second->GetBrowseManager()->IsBusy() ? 0 : 1);
+        stopped = (first->GetBrowseAndScanManager()->IsBusy() ? 0 : 1) + (second->GetBrowseAndScanManager()->IsBusy() ? 0 : 1);
     }
     EXPECT_EQ(stopped, 1);
     service.CancelFamilyJobs(0, true);
-    EXPECT_FALSE(first->GetBrowseManager()->IsBusy());
-    EXPECT_FALSE(second->GetBrowseManager()->IsBusy());
+    EXPECT_FALSE(first->GetBrowseAndScanManager()->IsBusy());
+    EXPECT_FALSE(second->GetBrowseAndScanManager()->IsBusy());
 
     // A family that goes leaves the service.
     app->OnBrowserFrameClose(second);
@@ -97,17 +97,17 @@ TEST_F(FramesFixture, OperationsOnEveryBrowser)
     CBrowser* onlineBrowser = online->GetOnlineBrowser();
     // A catalogue query the catalogue never answers keeps a browse running until it is cancelled.
     for (CBrowser* browser : {busy, onlineBrowser})
-        ASSERT_EQ(orquil::test::StartSilentQuery(*browser->GetBrowseManager(), browser->GetSafeHwnd()), 1);
-    ASSERT_TRUE(busy->GetBrowseManager()->IsBusy());
-    ASSERT_TRUE(onlineBrowser->GetBrowseManager()->IsBusy());
+        ASSERT_EQ(orquil::test::StartSilentQuery(*browser->GetBrowseAndScanManager(), browser->GetSafeHwnd()), 1);
+    ASSERT_TRUE(busy->GetBrowseAndScanManager()->IsBusy());
+    ASSERT_TRUE(onlineBrowser->GetBrowseAndScanManager()->IsBusy());
 
     app->StopAllBrowsing();
     EXPECT_TRUE(busy->IsStopped());
     EXPECT_FALSE(idle->IsStopped());
     EXPECT_TRUE(onlineBrowser->IsStopped());
-    EXPECT_TRUE(busy->GetBrowseManager()->CancelAllAndWait());
-    EXPECT_FALSE(busy->GetBrowseManager()->IsBusy());
-    EXPECT_FALSE(onlineBrowser->GetBrowseManager()->IsBusy());
+    EXPECT_TRUE(busy->GetBrowseAndScanManager()->CancelAllAndWait());
+    EXPECT_FALSE(busy->GetBrowseAndScanManager()->IsBusy());
+    EXPECT_FALSE(onlineBrowser->GetBrowseAndScanManager()->IsBusy());
 
     app->RestartStoppedBrowsing();
     EXPECT_EQ(busy->Calls().restarts, 1);
@@ -124,16 +124,16 @@ TEST_F(FramesFixture, OperationsOnEveryBrowser)
     EXPECT_EQ(onlineBrowser->Calls().browseFolders, 1);
     EXPECT_EQ(idle->Calls().browseFolders, 0);
 
-    busy->StartFolderWatch(u"/photos");
-    onlineBrowser->StartFolderWatch(u"/photos");
-    idle->StartFolderWatch(u"/other");
+    busy->StartWatchingFolder(u"/photos");
+    onlineBrowser->StartWatchingFolder(u"/photos");
+    idle->StartWatchingFolder(u"/other");
     std::vector<IBrowser*> suspended;
     app->SuspendFolderWatches(u"/photos", suspended);
     EXPECT_EQ(suspended, (std::vector<IBrowser*>{busy, onlineBrowser}));
-    EXPECT_FALSE(busy->StopFolderWatch(u"/photos"));
+    EXPECT_FALSE(busy->StopWatchingFolder(u"/photos"));
     app->ResumeFolderWatches(u"/photos", suspended);
-    EXPECT_TRUE(busy->StopFolderWatch(u"/photos"));
-    EXPECT_FALSE(idle->StopFolderWatch(u"/photos"));
+    EXPECT_TRUE(busy->StopWatchingFolder(u"/photos"));
+    EXPECT_FALSE(idle->StopWatchingFolder(u"/photos"));
 }
 
 TEST_F(FramesFixture, WindowServicesReachEveryFrame)

@@ -69,7 +69,7 @@ TEST_F(FramesFixture, FamilyMembersShareTheDataSide)
     EXPECT_EQ(app->GetFamilies().GetCount(), 1);
     EXPECT_EQ(browser->GetFrameDataManager(), viewer->GetFrameDataManager());
     EXPECT_EQ(browser->GetThumbnailCache(), viewer->GetThumbnailCache());
-    EXPECT_EQ(browser->GetBrowseManager(), viewer->GetBrowseManager());
+    EXPECT_EQ(browser->GetBrowseAndScanManager(), viewer->GetBrowseAndScanManager());
     EXPECT_EQ(browser->GetFrameOptions(), viewer->GetFrameOptions());
     EXPECT_EQ(app->GetViewerOfBrowser(browser), viewer);
     EXPECT_EQ(app->FindBrowseStateOfBrowser(browser), app->FindBrowseStateOfViewer(viewer));
@@ -82,7 +82,7 @@ TEST_F(FramesFixture, FamilyMembersShareTheDataSide)
     EXPECT_TRUE(onlineBrowser->IsOnlineBrowser());
     EXPECT_EQ(onlineBrowser->GetFrameDataManager(), viewer->GetFrameDataManager());
     EXPECT_EQ(onlineBrowser->GetThumbnailCache(), viewer->GetThumbnailCache());
-    EXPECT_NE(onlineBrowser->GetBrowseManager(), viewer->GetBrowseManager());
+    EXPECT_NE(onlineBrowser->GetBrowseAndScanManager(), viewer->GetBrowseAndScanManager());
     EXPECT_EQ(app->GetOnlineFrameOfBrowser(browser), online);
     EXPECT_EQ(app->GetViewerOfOnlineFrame(online), viewer);
     EXPECT_EQ(app->GetBrowserOfOnlineFrame(online), browser);
@@ -97,9 +97,9 @@ TEST_F(FramesFixture, FamilyMembersShareTheDataSide)
     // The families' managers and caches are built on that one data manager, and the data manager
     // knows each family's cache while the family lives.
     auto* shared = static_cast<orquil::test::FakeShellDataManager*>(browser->GetFrameDataManager());
-    EXPECT_EQ(browser->GetBrowseManager()->GetDataManager(), &shared->browseData);
-    EXPECT_EQ(onlineBrowser->GetBrowseManager()->GetDataManager(), &shared->browseData);
-    EXPECT_EQ(other->GetBrowseManager()->GetDataManager(), &shared->browseData);
+    EXPECT_EQ(browser->GetBrowseAndScanManager()->GetDataManager(), &shared->browseData);
+    EXPECT_EQ(onlineBrowser->GetBrowseAndScanManager()->GetDataManager(), &shared->browseData);
+    EXPECT_EQ(other->GetBrowseAndScanManager()->GetDataManager(), &shared->browseData);
     EXPECT_EQ(shared->caches, (std::set<CThumbnailCache*>{browser->GetThumbnailCache(), other->GetThumbnailCache()}));
     app->OnBrowserFrameClose(other);
     EXPECT_EQ(shared->caches, std::set<CThumbnailCache*>{browser->GetThumbnailCache()});

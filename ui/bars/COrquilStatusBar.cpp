@@ -16,7 +16,7 @@
 #include "ui/bars/BarDrawing.h"
 #include "ui/bars/CColorLabelMapper.h"
 #include "ui/frame/COrquilVisualStyle.h"
-#include "ui/bars/StatusBarStandIns.h"
+#include "ui/bars/CThumbnailInfoTips.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -613,8 +613,9 @@ void COrquilStatusBar::OnMouseHover(QPoint point)
         return;
     }
     if (!m_tips) {
-        m_tips = std::make_unique<CThumbnailInfoTips>(m_owner ? m_owner->GetTipOptions() : nullptr,
-                                                      m_owner ? m_owner->GetTipParent() : nullptr);
+        m_tips = std::make_unique<CThumbnailInfoTips>(m_owner ? m_owner->GetTipThumbnailCache() : nullptr,
+                                                      m_owner ? m_owner->GetTipOptions()
+                                                              : LockedSharedRef<CThumbnailOptions>());
     }
     if (!m_tasks)
         return;
@@ -622,7 +623,8 @@ void COrquilStatusBar::OnMouseHover(QPoint point)
     std::u16string text;
     m_tasks->GetTaskDescription(id == kTaskPane ? kCurrentTaskKind : kListedTaskKind, entry, text);
     if (entry)
-        m_tips->Show(text, entry, mapToGlobal(point));
+        m_tips->ShowEntryTip(text, entry, POINT{mapToGlobal(point).x(), mapToGlobal(point).y()},
+                             m_owner ? m_owner->GetTipParent() : nullptr);
 }
 
 void COrquilStatusBar::contextMenuEvent(QContextMenuEvent* event)

@@ -3,6 +3,8 @@
 // that describe the current image (pane 1000, with an optional colour readout), and tips and
 // clicks for the two background-task panes (1010 and 1028).
 
+#include "app/options/ThumbnailOptions.h"
+#include "core/LockedSharedRef.h"
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/window/CWindowBase.h"
@@ -19,6 +21,7 @@
 #include <vector>
 
 class CThumbnailInfoTips;
+class CThumbnailCache;
 class COrquilStatusPane;
 
 /// Pane styles the bar knows.
@@ -34,7 +37,10 @@ public:
     virtual void OnStatusIconClicked(POINT screenPoint, const DirEntryRefCountPtr& entry, int identifier) = 0;
     /// A click on pane 1010.
     virtual void OnTaskPaneClicked() = 0;
-    virtual const void* GetTipOptions() = 0;
+    /// The thumbnail options the item tip reads its box size from.
+    virtual LockedSharedRef<CThumbnailOptions> GetTipOptions() = 0;
+    /// The thumbnail cache the item tip takes its picture from; null for none.
+    virtual CThumbnailCache* GetTipThumbnailCache() { return nullptr; }
     virtual QWidget* GetTipParent() = 0;
     /// The unique identifier of the entry the frame considers current (0: none).
     virtual std::int32_t GetCurrentEntryID() = 0;

@@ -8,9 +8,10 @@
 #include "ui/ColorSchemes.h"
 #include "ui/bars/CColorLabelMapper.h"
 #include "ui/bars/COrquilStatusBar.h"
-#include "ui/bars/StatusBarStandIns.h"
+#include "ui/bars/CThumbnailInfoTips.h"
 
 #include <QMainWindow>
+#include <QTest>
 
 using orquil::test::BarsTest;
 
@@ -18,7 +19,10 @@ namespace status_bar_test {
 
 DirEntryRefCountPtr MakeEntry()
 {
-    return DirEntryRefCountPtr(new CDirEntry(nullptr, nullptr, {}, nullptr, nullptr));
+    DirEntryRefCountPtr entry(new CDirEntry(nullptr, nullptr, {}, nullptr, nullptr));
+    // The entry tip writes the entry's name under its picture.
+    entry->SetDisplayNameCached(u"Task picture.jpg");
+    return entry;
 }
 
 class RecordingOwner : public IStatusBarOwner {
@@ -29,14 +33,15 @@ public:
         clickedEntry = entry;
     }
     void OnTaskPaneClicked() override { ++taskPaneClicks; }
-    const void* GetTipOptions() override { return &options; }
+    LockedSharedRef<CThumbnailOptions> GetTipOptions() override { return options; }
     QWidget* GetTipParent() override { return &parent; }
     std::int32_t GetCurrentEntryID() override { return currentId; }
 
     std::vector<int> clicks;
     DirEntryRefCountPtr clickedEntry;
     int taskPaneClicks = 0;
-    int options = 0;
+    CThumbnailOptions group{u"Software\\ZEL Systems\\Orquil Vantor\\70"};
+    LockedSharedRef<CThumbnailOptions> options{&group};
     QWidget parent;
     std::int32_t currentId = 0;
 };
@@ -289,24 +294,26 @@ TEST_F(StatusBarTest, TaskPanesActivateAndShowTips)
     // No entry comes back: no tip.
     SendToPane(WM_MOUSEHOVER, 1);
     ASSERT_TRUE(m_bar->GetInfoTips());
-    EXPECT_EQ(m_bar->GetInfoTips()->GetOptions(), &m_owner.options);
-    EXPECT_EQ(m_bar->GetInfoTips()->GetParent(), &m_owner.parent);
+    EXPECT_EQ(m_bar->GetInfoTips()->GetWindow(), nullptr);
     EXPECT_FALSE(m_bar->GetInfoTips()->IsVisible());
 
     m_tasks.entryKind = -3;
     m_tasks.taskEntry = MakeEntry();
     SendToPane(WM_MOUSEHOVER, 1);
     EXPECT_TRUE(m_bar->GetInfoTips()->IsVisible());
-    EXPECT_EQ(m_bar->GetInfoTips()->GetText(), u"Rendering preview");
+    EXPECT_EQ(m_bar->GetInfoTips()->GetMode(), 4);
+    EXPECT_EQ(m_bar->GetInfoTips()->GetTitle(), u"Rendering preview");
+    ASSERT_TRUE(m_bar->GetInfoTips()->GetWindow());
+    EXPECT_EQ(m_bar->GetInfoTips()->GetWindow()->parentWidget(), &m_owner.parent);
     SendToPane(WM_MOUSEHOVER, 2);
     EXPECT_EQ(m_tasks.askedKinds, (std::vector<int>{-3, -3, 2}));
     // Hovering elsewhere, or leaving, hides it.
     SendToPane(WM_MOUSEHOVER, 0);
-    EXPECT_FALSE(m_bar->GetInfoTips()->IsVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_bar->GetInfoTips()->IsVisible(); }, 2000));
     SendToPane(WM_MOUSEHOVER, 1);
     EXPECT_TRUE(m_bar->GetInfoTips()->IsVisible());
     SendMessageW(m_bar->GetSafeHwnd(), WM_MOUSELEAVE, 0, 0);
-    EXPECT_FALSE(m_bar->GetInfoTips()->IsVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_bar->GetInfoTips()->IsVisible(); }, 2000));
 }
 
 TEST_F(StatusBarTest, SuppressedTextUpdatesChangeNothing)

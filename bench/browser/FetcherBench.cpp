@@ -1,0 +1,226 @@
+// The file list's thumbnail fetcher: from the post of a visible range to the 60 visible 130 x 97
+// thumbnails of a folder of 1,000 JPEGs being in the thumbnail cache (fresh cache each time),
+// beside vipsthumbnail making the same 60 thumbnails from the same files.
+//
+// 1,000 JPEGs of 640 x 480, or of 1600 x 1200 with ORQUIL_BENCH_FULL=1.
+
+#include "app/options/COptions.h"
+#include "bench/support/BenchRatios.h"
+#include "bench/support/DecoderPlugIns.h"
+#include "bench/support/QuietTool.h"
+#include "browser/CFileListControllerBase.h"
+#include "core/ThreadLib.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/browse/CBrowseAndScanManager.h"
+#include "filemodel/data/CThumbnailCache.h"
+#include "filemodel/roots/CRootDataManager.h"
+#include "platform/base/Text.h"
+#include "tests/support/TestJpeg.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace orquil::browse;
+
+constexpr int kVisible = 60;
+constexpr SIZE kBox{130, 97};
+
+class FetchBenchCatalog final : public IBrowseCatalog {
+public:
+    int StartAssetQuery(const AssetQuery&, AssetChunkCallback) override { return kCatalogFailure; }
+    int StartTextSearch(const std::u16string&, std::int32_t, const std::vector<std::int64_t>&,
+                        AssetChunkCallback) override
+    {
+        return kCatalogFailure;
+    }
+    int GetCategoryAssets(std::int64_t, std::uint64_t, std::vector<AssetHit>&) override { return kCatalogFailure; }
+    int GetTaggedAssets(std::uint64_t, std::vector<AssetHit>&) override { return kCatalogFailure; }
+    int GetScanInfo(const DirEntryRefCountPtr&, ScanInfoRequest&) override { return kCatalogFailure; }
+    int UpdateAsset(const DirEntryRefCountPtr&) override { return kCatalogSuccess; }
+    std::int64_t GetCatalogFolderID(const DirEntryRefCountPtr&) override { return 1; }
+};
+
+class FetchBenchData final : public CRootDataManager, public IBrowseDataManager {
+public:
+    DirEntryRefCountPtr GetDirEntryFromPathString(const std::u16string& path, const DirEntryRefCountPtr& hint) override
+    {
+        return CRootDataManager::GetDirEntryFromPathString(path, hint);
+    }
+    IBrowseCatalog* GetBrowseCatalog() override { return &catalog; }
+    FetchBenchCatalog catalog;
+};
+
+class NoStoreOwner final : public IThumbnailCacheOwner {
+public:
+    IThumbnailStore* GetThumbnailStore() override { return nullptr; }
+    int GetUseRawEmbeddedPreview() override { return 1; }
+    int GetProfileResolverState() override { return 0; }
+    int GetCreationValue() override { return 0; }
+};
+
+class BenchFrame final : public IBrowser {
+public:
+    void SetNotificationHandlers(CDBNotificationHandlers*) override {}
+    CDBNotificationHandlers* GetNotificationHandlers() override { return nullptr; }
+    HWND GetFrameWindow() override { return nullptr; }
+    CDataManager* GetDataManager() override { return nullptr; }
+    COptions* GetOptions() override { return &options; }
+    CThumbnailCache* GetThumbnailCache() override { return cache; }
+    orquil::browse::CBrowseAndScanManager* GetBrowseAndScanManager() override { return nullptr; }
+    void BrowseFolders(const CDirRefTable&, int, int) override {}
+    void RefreshBrowse() override {}
+    void OnDirEntrySwapped(DirEntryRefCountPtr, DirEntryRefCountPtr) override {}
+    void OnDirEntriesAdded(DirEntryRefCountPtr, const CDirRefTable&, std::uint32_t) override {}
+    void OnDirEntriesDeleted(const CDirRefTable&) override {}
+    void OnDirEntriesReplaced(const CDirRefTable&, std::int32_t&) override {}
+    bool StopWatchingFolder(const std::u16string&) override { return true; }
+    void StartWatchingFolder(const std::u16string&) override {}
+    std::vector<ACCEL> GetAccelerators() override { return {}; }
+    void SetAccelerators(const ACCEL*, int) override {}
+    void SaveKeyboardShortcuts() override {}
+
+    COptions options{u"Software\\ZEL Systems\\Orquil Vantor\\70"};
+    CThumbnailCache* cache = nullptr;
+};
+
+/// A plain list whose visible thumbnails are made at the list's 130 x 97 box; it counts what
+/// reached the cache.
+class CountingController final : public CFileListControllerBase {
+public:
+    explicit CountingController(IBrowser* frame) : CFileListControllerBase(frame, {}) {}
+    ~CountingController() override { StopFetcher(2000); }
+    void BeginDrag() override {}
+    void DrawOverlays(int, QPainter&, const RECT&, BOOL) override {}
+    void DrawHotSpots(int, QPainter&, const RECT&, int) override {}
+    BOOL OnHotSpotClick(int, const RECT&, POINT, BOOL) override { return FALSE; }
+
+    bool WaitFor(int count)
+    {
+        std::unique_lock lock(m_lock);
+        return m_done.wait_for(lock, std::chrono::seconds(120), [&] { return m_made >= count; });
+    }
+
+protected:
+    int PrepareThumbnail(const DirEntryRefCountPtr& entry, SIZE, SIZE, BOOL) override
+    {
+        const int result = GetBrowser()->GetThumbnailCache()->FetchThumbnail(entry, kBox, kBox, true, true, false);
+        if (result != 0) {
+            std::lock_guard lock(m_lock);
+            ++m_made;
+            m_done.notify_all();
+        }
+        return result;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_done;
+    int m_made = 0;
+};
+
+struct FetchEnvironment {
+    std::filesystem::path plugIns;
+    std::filesystem::path pictures;
+    std::filesystem::path output;
+    std::vector<std::string> files;
+
+    FetchEnvironment()
+    {
+        ThreadLib::Initialize();
+        plugIns = orquil::bench::StartDecoderPlugIns("fetcher");
+        if (plugIns.empty())
+            return;
+        pictures = plugIns / "pictures";
+        output = plugIns / "vips-out";
+        std::filesystem::create_directories(pictures);
+        std::filesystem::create_directories(output);
+        const bool full = orquil::bench::FullSize();
+        for (int i = 0; i < 1000; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "photo%04d.jpg", i);
+            const auto path = pictures / name;
+            if (!orquil::test::WriteTestJpeg(path, full ? 1600 : 640, full ? 1200 : 480, i)) {
+                files.clear();
+                return;
+            }
+            files.push_back(path.string());
+        }
+    }
+    ~FetchEnvironment() { orquil::bench::StopDecoderPlugIns(plugIns); }
+};
+
+FetchEnvironment& FetchEnv()
+{
+    static FetchEnvironment environment;
+    return environment;
+}
+
+void BM_FetchVisibleThumbnails(benchmark::State& state)
+{
+    FetchEnvironment& env = FetchEnv();
+    if (env.files.empty())
+        return state.SkipWithError("no JPEG folder or no standard decoder");
+    FetchBenchData data;
+    CDirRefTable entries;
+    ListFolderByPath(&data, orquil::text::Utf8ToUtf16(env.pictures.string()), entries, {}, false, false, 0, true, {},
+                     1, false, {});
+    if (entries.GetCount() != 1000)
+        return state.SkipWithError("the folder listing is incomplete");
+    CThumbnailCache::SetPhysicalMemoryProvider([] { return 4ull * 1024 * 1024 * 1024; });
+    NoStoreOwner owner;
+    BenchFrame frame;
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CThumbnailCache cache(&owner);
+        cache.SetThumbnailSize(kBox, true);
+        frame.cache = &cache;
+        auto controller = std::make_unique<CountingController>(&frame);
+        controller->SetEntries(entries);
+        state.ResumeTiming();
+        controller->PostRangeRequest(0, kVisible - 1, 6, kVisible / 6);
+        if (!controller->WaitFor(kVisible))
+            return state.SkipWithError("the visible thumbnails did not arrive");
+        state.PauseTiming();
+        controller.reset();
+        frame.cache = nullptr;
+        state.ResumeTiming();
+    }
+    cpu.Report(state);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kVisible));
+}
+BENCHMARK(BM_FetchVisibleThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_VipsThumbnailSixty(benchmark::State& state)
+{
+    FetchEnvironment& env = FetchEnv();
+    if (env.files.empty())
+        return state.SkipWithError("no JPEG folder");
+    std::vector<std::string> args{"/usr/bin/vipsthumbnail", "--size",
+                                  std::to_string(kBox.cx) + "x" + std::to_string(kBox.cy), "-o",
+                                  (env.output / "%s.jpg").string()};
+    args.insert(args.end(), env.files.begin(), env.files.begin() + kVisible);
+    orquil::bench::QuietTool tool(args);
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state) {
+        if (!tool.Run().succeeded)
+            return state.SkipWithError("vipsthumbnail did not run (package libvips-tools)");
+    }
+    cpu.Report(state);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kVisible));
+}
+BENCHMARK(BM_VipsThumbnailSixty)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+ORQUIL_BENCH_RATIO("fetcher-visible-60-vs-vipsthumbnail-wall", "BM_FetchVisibleThumbnails",
+                   "BM_VipsThumbnailSixty", Wall);

@@ -1,0 +1,571 @@
+#include "browser/CFileListControllerBase.h"
+
+#include "app/options/COptions.h"
+#include "core/DebugPrint.h"
+#include "core/ThreadLib.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CThumbnailCache.h"
+#include "platform/widgets/CWnd.h"
+#include "platform/window/WindowFunctions.h"
+#include "ui/ColorSchemes.h"
+#include "ui/bars/CThumbnailInfoTips.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kListBackgroundEntry = 5;
+constexpr int kFixedBoxWidth = 80;
+
+} // namespace
+
+CFileListControllerBase::CFileListControllerBase(IBrowser* browser, LockedSharedRef<CFileListOptions> options)
+    : m_pBrowser(browser), m_pFrameOptions(browser ? browser->GetOptions() : nullptr), m_pOptions(std::move(options))
+{
+    LockedSharedRef<CThumbnailOptions> thumbnailOptions;
+    if (m_pFrameOptions)
+        thumbnailOptions = m_pFrameOptions->GetThumbnailOptions();
+    m_infoTips = std::make_unique<CThumbnailInfoTips>(browser ? browser->GetThumbnailCache() : nullptr,
+                                                      thumbnailOptions);
+    StartFetcher();
+}
+
+CFileListControllerBase::~CFileListControllerBase()
+{
+    m_infoTips.reset();
+    // The fetcher reads the rows, the groups and the host's cache: it must have ended before
+    // any of them goes, however long its current decode takes.
+    StopFetcher(2000);
+    std::lock_guard lock(m_csItems);
+    m_entryMap.RemoveAll();
+    m_entries.RemoveAll();
+}
+
+void CFileListControllerBase::StartFetcher()
+{
+    const DWORD id = ThreadLib::CreateThread(&ThumbFetcherThreadFunc, this);
+    if (id == 0) {
+        DebugPrintf(u"file list: the thumbnail fetcher could not be created\n");
+        return;
+    }
+    m_fetcherJoinId = id;
+    m_fetcherThread.store(id, std::memory_order_release);
+    ThreadLib::SetThreadName(id, u"ThumbFetcherThreadFunc");
+    ThreadLib::ResumeThread(id);
+}
+
+int CFileListControllerBase::StopFetcher(DWORD timeoutMs)
+{
+    m_fetchQueue.Stop();
+    if (m_fetcherJoinId == 0)
+        return 1;
+    ThreadLib::SetThreadPriority(m_fetcherJoinId, 3);
+    const int inTime = ThreadLib::JoinThread(m_fetcherJoinId, timeoutMs);
+    if (!inTime) {
+        DebugPrintf(u"file list: the thumbnail fetcher is still decoding after %lu ms; waiting for it\n",
+                    timeoutMs);
+        ThreadLib::JoinThread(m_fetcherJoinId, INFINITE);
+    }
+    m_fetcherJoinId = 0;
+    return inTime;
+}
+
+DWORD CFileListControllerBase::ThumbFetcherThreadFunc(void* controller)
+{
+    static_cast<CFileListControllerBase*>(controller)->RunFetcher();
+    return 1;
+}
+
+void CFileListControllerBase::RunFetcher()
+{
+    ThumbFetchRequest request;
+    std::int32_t direction = 0;
+    while (m_fetchQueue.Take(request, direction)) {
+        if (m_fixedBox.load(std::memory_order_acquire))
+            ServeRangeRequest(request, direction, FixedBoxSize());
+        else
+            ServeGroupRequest(request, direction, OptionBoxSize());
+    }
+    m_fetcherThread.store(0, std::memory_order_release);
+}
+
+SIZE CFileListControllerBase::ComputeThumbBoxSize(std::int32_t width, float aspect)
+{
+    if (aspect > 1.0f)
+        return SIZE{static_cast<LONG>((2.0 - static_cast<double>(aspect)) * width), width};
+    return SIZE{width, static_cast<LONG>(static_cast<float>(width) * aspect)};
+}
+
+SIZE CFileListControllerBase::ComputeFixedBoxSize(float aspect)
+{
+    if (aspect > 1.0f)
+        return SIZE{static_cast<LONG>((2.0 - static_cast<double>(aspect)) * 80.0), kFixedBoxWidth};
+    return SIZE{kFixedBoxWidth, static_cast<LONG>(aspect * 80.0f)};
+}
+
+SIZE CFileListControllerBase::OptionBoxSize()
+{
+    std::int32_t width = 130;
+    float aspect = 0.75f;
+    if (m_pFrameOptions) {
+        LockedSharedRef<CThumbnailOptions> options = m_pFrameOptions->GetThumbnailOptions();
+        auto guard = options.GetGuard();
+        if (CThumbnailOptions* group = guard.Lock()) {
+            width = group->ThumbWidth;
+            aspect = group->ThumbAspect;
+        }
+    }
+    return ComputeThumbBoxSize(width, aspect);
+}
+
+SIZE CFileListControllerBase::FixedBoxSize()
+{
+    float aspect = 0.75f;
+    if (m_pFrameOptions) {
+        LockedSharedRef<CThumbnailOptions> options = m_pFrameOptions->GetThumbnailOptions();
+        auto guard = options.GetGuard();
+        if (CThumbnailOptions* group = guard.Lock())
+            aspect = group->ThumbAspect;
+    }
+    return ComputeFixedBoxSize(aspect);
+}
+
+void CFileListControllerBase::GetThumbnailSize(SIZE& size)
+{
+    size = OptionBoxSize();
+}
+
+void CFileListControllerBase::SetEntries(const CDirRefTable& entries)
+{
+    std::lock_guard lock(m_csItems);
+    m_entries = entries;
+    Refill();
+}
+
+void CFileListControllerBase::Refill()
+{
+    std::lock_guard lock(m_csItems);
+    m_entryMap.RemoveAll();
+    const int count = m_entries.GetCount();
+    for (int row = 0; row < count; ++row) {
+        DirEntryRefCountPtr entry = m_entries.GetAt(row);
+        if (entry)
+            m_entryMap.AddRow(entry->GetUniqueID(), row);
+    }
+}
+
+void CFileListControllerBase::ClearEntries()
+{
+    std::lock_guard lock(m_csItems);
+    m_entries.RemoveAll();
+    m_entryMap.RemoveAll();
+}
+
+int CFileListControllerBase::GetItemCount(BOOL itemsOnly)
+{
+    std::lock_guard lock(m_csItems);
+    const int count = m_entries.GetCount();
+    if (itemsOnly)
+        return count;
+    int files = 0;
+    for (int row = 0; row < count; ++row) {
+        DirEntryRefCountPtr entry = m_entries.GetAt(row);
+        if (entry && !entry->IsFolder(0))
+            ++files;
+    }
+    return files;
+}
+
+DirEntryRefCountPtr CFileListControllerBase::GetEntryAt(int item)
+{
+    std::lock_guard lock(m_csItems);
+    if (item < 0 || item >= m_entries.GetCount())
+        return {};
+    return m_entries.GetAt(item);
+}
+
+bool CFileListControllerBase::FindRowOfEntry(std::int32_t uniqueId, int& row)
+{
+    std::lock_guard lock(m_csItems);
+    CSortedIntArray rows;
+    if (!m_entryMap.Lookup(uniqueId, rows) || rows.GetSize() == 0)
+        return false;
+    row = rows.GetAt(0);
+    return true;
+}
+
+BOOL CFileListControllerBase::IsFolderItem(int item)
+{
+    DirEntryRefCountPtr entry = GetEntryAt(item);
+    return entry && entry->IsFolder(0, true);
+}
+
+BOOL CFileListControllerBase::IsShortcutItem(int item)
+{
+    DirEntryRefCountPtr entry = GetEntryAt(item);
+    return entry && entry->IsShortcut();
+}
+
+BOOL CFileListControllerBase::IsItemWritable(int item, BOOL followShortcut)
+{
+    DirEntryRefCountPtr entry = GetEntryAt(item);
+    if (!entry)
+        return FALSE;
+    if (followShortcut && entry->IsShortcut()) {
+        DirEntryRefCountPtr target = entry->GetShortcutTarget();
+        if (!target)
+            return FALSE;
+        entry = target;
+    }
+    return !entry->IsReadOnly();
+}
+
+BOOL CFileListControllerBase::CanRenameItem(int item)
+{
+    DirEntryRefCountPtr entry = GetEntryAt(item);
+    return entry && entry->CanRename();
+}
+
+BOOL CFileListControllerBase::CanEditItemName(int item)
+{
+    return CanRenameItem(item);
+}
+
+BOOL CFileListControllerBase::GetItemDisplayName(int item, std::u16string& text)
+{
+    DirEntryRefCountPtr entry = GetEntryAt(item);
+    if (!entry)
+        return FALSE;
+    text = entry->GetDisplayNameCached();
+    return TRUE;
+}
+
+BOOL CFileListControllerBase::GetItemPath(int item, std::u16string& text)
+{
+    DirEntryRefCountPtr entry = GetEntryAt(item);
+    if (!entry)
+        return FALSE;
+    text = entry->GetPath();
+    return TRUE;
+}
+
+COLORREF CFileListControllerBase::GetItemLabelColor(int item)
+{
+    (void)item;
+    return 0;
+}
+
+BOOL CFileListControllerBase::GetItemText(int item, int column, std::u16string& text)
+{
+    if (column != 0)
+        return FALSE;
+    return GetItemDisplayName(item, text);
+}
+
+BOOL CFileListControllerBase::OnItemDoubleClick(const RECT& rect, int item, POINT point)
+{
+    (void)rect, (void)item, (void)point;
+    return FALSE;
+}
+
+void CFileListControllerBase::OnKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    (void)key, (void)repeat, (void)flags;
+}
+
+BOOL CFileListControllerBase::OnThumbnailClick(int item, const RECT& rect, POINT point)
+{
+    (void)item, (void)rect, (void)point;
+    return FALSE;
+}
+
+void CFileListControllerBase::SetHoverPreviewItem(int group, int item)
+{
+    (void)group, (void)item;
+}
+
+void CFileListControllerBase::GetInfoTipText(int item, char16_t* buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return;
+    std::u16string text;
+    GetItemDisplayName(item, text);
+    const std::size_t count = std::min(text.size(), static_cast<std::size_t>(size - 1));
+    std::copy_n(text.begin(), count, buffer);
+    buffer[count] = u'\0';
+}
+
+void CFileListControllerBase::ShowInfoTip(int item, const std::u16string& text, POINT screenPoint, HWND parent)
+{
+    if (!m_infoTips)
+        return;
+    m_infoTips->ShowItemTip(text, GetEntryAt(item), screenPoint, true, true, true, true,
+                            orquil::widgets::WidgetFromHandle(parent), CDIBPtr());
+}
+
+void CFileListControllerBase::HideInfoTip()
+{
+    if (m_infoTips && m_infoTips->IsVisible())
+        m_infoTips->Hide();
+}
+
+void CFileListControllerBase::PostRangeRequest(std::int32_t first, std::int32_t last, std::int32_t perRow,
+                                               std::int32_t rows)
+{
+    m_fetchQueue.PostRange(first, last, perRow, rows);
+}
+
+void CFileListControllerBase::PostGroupRequest(const std::vector<IntTriple>& runs, std::int32_t prefetchCount)
+{
+    m_fetchQueue.PostGroups(runs, prefetchCount);
+}
+
+void CFileListControllerBase::OnCacheHint(int from, int to, int perRow, int rows)
+{
+    m_cachedTopIndex = from;
+    PostRangeRequest(from, to, perRow, rows);
+}
+
+void CFileListControllerBase::OnThumbnailReady(std::int32_t uniqueId)
+{
+    UpdateEntryRow(uniqueId);
+}
+
+void CFileListControllerBase::UpdateEntryRow(std::int32_t uniqueId)
+{
+    int row = 0;
+    if (!FindRowOfEntry(uniqueId, row))
+        return;
+    PostToList(WM_FILELIST_REPAINT_ROW, uniqueId);
+}
+
+void CFileListControllerBase::PostToList(UINT message, std::int32_t uniqueId)
+{
+    if (HWND list = GetListWnd(); list && IsWindow(list))
+        PostMessage(list, message, 0, static_cast<LPARAM>(uniqueId));
+}
+
+void CFileListControllerBase::ClampRange(std::int32_t& a, std::int32_t& b, std::int32_t count)
+{
+    for (std::int32_t* value : {&a, &b}) {
+        if (*value < 0)
+            *value = 0;
+        if (*value >= count)
+            *value = count - 1;
+    }
+}
+
+int CFileListControllerBase::PrepareThumbnail(const DirEntryRefCountPtr& entry, SIZE box, SIZE optionSize,
+                                              BOOL fixedBox)
+{
+    CThumbnailCache* cache = m_pBrowser ? m_pBrowser->GetThumbnailCache() : nullptr;
+    if (!cache)
+        return 0;
+    // The plain lists may decode files the catalogue has no thumbnail of; the browser's list
+    // fills its cache from the catalogue alone.
+    return cache->FetchThumbnail(entry, box, optionSize, true, fixedBox != FALSE, false);
+}
+
+int CFileListControllerBase::FetchThumbnailRange(std::int32_t from, std::int32_t to, std::int32_t direction, SIZE box)
+{
+    std::int32_t row = from;
+    for (;;) {
+        if (m_fetchQueue.IsStopRequested())
+            return 0;
+        DirEntryRefCountPtr entry = GetEntryAt(row);
+        if (!entry)
+            return 0;
+        // A corrupt or unreadable file leaves its cell with the icon and the walk goes on.
+        if (PrepareThumbnail(entry, box, OptionBoxSize(), m_fixedBox.load(std::memory_order_acquire)) == 2)
+            PostToList(WM_FILELIST_THUMBNAIL_READY, entry->GetUniqueID());
+        if (direction == 1) {
+            if (++row > to)
+                return 1;
+        } else if (--row < to) {
+            return 1;
+        }
+        if (m_fetchQueue.HasPending())
+            return 2;
+    }
+}
+
+void CFileListControllerBase::ServeRangeRequest(const ThumbFetchRequest& request, std::int32_t direction, SIZE box)
+{
+    const std::int32_t count = GetItemCount(TRUE);
+    if (count <= 0 || request.kind != ThumbFetchRequest::kRange)
+        return;
+    const std::int32_t rows = std::max(request.rows, 0);
+    const std::int32_t perRow = std::max(request.perRow, 1);
+    const std::int32_t extra = std::max(2 * rows, 5);
+
+    std::int32_t from = request.first;
+    std::int32_t to = request.last;
+    ClampRange(from, to, count);
+    if (from > to || FetchThumbnailRange(from, to, 1, box) != 1)
+        return;
+
+    // Bands ahead of the move first, then behind it.
+    const auto band = [&](bool upward, std::int32_t length) {
+        std::int32_t start = upward ? request.last + 1 : request.first - 1;
+        std::int32_t end = upward ? request.last + length : request.first - length;
+        ClampRange(start, end, count);
+        if (upward ? start > end : start < end)
+            return 0;
+        return FetchThumbnailRange(start, end, upward ? 1 : 2, box);
+    };
+    const bool leadingUp = direction != 2;
+    if (band(leadingUp, (rows + extra) * perRow) != 1)
+        return;
+    band(!leadingUp, extra * perRow);
+}
+
+int CFileListControllerBase::FetchGroupThumbnails(int group, int index, int lastOrCount, BOOL counted,
+                                                  std::int32_t direction, SIZE box)
+{
+    if (m_fetchQueue.IsStopRequested())
+        return 0;
+    int remaining = counted ? lastOrCount : 0;
+    const bool forward = direction == 1;
+    for (;;) {
+        DirEntryRefCountPtr entry;
+        {
+            std::lock_guard lock(m_csItems);
+            if (!counted) {
+                entry = m_groups.GetEntry(group, index);
+            } else if (forward) {
+                if (index <= m_groups.GetGroupEntryCount(group, true) - 1) {
+                    entry = m_groups.GetEntry(group, index);
+                } else if (group < m_groups.GetGroupCount() - 1) {
+                    ++group;
+                    index = 0;
+                    entry = m_groups.GetEntry(group, index);
+                }
+            } else {
+                if (index >= 0) {
+                    entry = m_groups.GetEntry(group, index);
+                } else if (group > 0) {
+                    --group;
+                    index = m_groups.GetGroupEntryCount(group, true) - 1;
+                    entry = m_groups.GetEntry(group, index);
+                }
+            }
+        }
+        if (!entry)
+            return 0;
+        if (PrepareThumbnail(entry, box, OptionBoxSize(), m_fixedBox.load(std::memory_order_acquire)) == 2)
+            PostToList(WM_FILELIST_REPAINT_ROW, entry->GetUniqueID());
+        if (counted) {
+            if (--remaining < 0)
+                return 1;
+        } else if (index == lastOrCount) {
+            return 1;
+        }
+        index += forward ? 1 : -1;
+        if (m_fetchQueue.HasPending())
+            return 2;
+        if (m_fetchQueue.IsStopRequested())
+            return 0;
+    }
+}
+
+void CFileListControllerBase::ServeGroupRequest(const ThumbFetchRequest& request, std::int32_t direction, SIZE box)
+{
+    if (GetItemCount(TRUE) <= 0 || request.kind != ThumbFetchRequest::kGroups || request.runs.empty())
+        return;
+    const std::vector<IntTriple> runs = request.runs;
+    for (const IntTriple& run : runs) {
+        if (FetchGroupThumbnails(run.group, run.first, run.last, FALSE, 1, box) != 1)
+            return;
+    }
+    const std::int32_t prefetch = request.prefetchCount;
+    const IntTriple& head = runs.front();
+    const IntTriple& tail = runs.back();
+    if (direction == 2) {
+        if (FetchGroupThumbnails(tail.group, tail.last + 1, prefetch, TRUE, 1, box) == 1)
+            FetchGroupThumbnails(head.group, head.first - 1, prefetch, TRUE, 2, box);
+    } else {
+        if (FetchGroupThumbnails(head.group, head.first - 1, prefetch, TRUE, 2, box) == 1)
+            FetchGroupThumbnails(tail.group, tail.last + 1, prefetch, TRUE, 1, box);
+    }
+}
+
+BOOL CFileListControllerBase::GetThumbsFieldText(int item, int index, std::u16string& text)
+{
+    (void)item, (void)index;
+    text.clear();
+    return FALSE;
+}
+
+BOOL CFileListControllerBase::GetTilesFieldText(int item, int index, std::u16string& text)
+{
+    (void)item, (void)index;
+    text.clear();
+    return FALSE;
+}
+
+int CFileListControllerBase::GetItemIconIndex(int item)
+{
+    return GetEntryAt(item) ? 0 : -1;
+}
+
+CDIBPtr CFileListControllerBase::GetItemThumbnailSmall(int item)
+{
+    DirEntryRefCountPtr entry = GetEntryAt(item);
+    CThumbnailCache* cache = m_pBrowser ? m_pBrowser->GetThumbnailCache() : nullptr;
+    CDIBPtr image;
+    if (entry && cache && !cache->GetEntryThumbnail(entry, OptionBoxSize(), 0, image, false, false))
+        image = CDIBPtr();
+    return image;
+}
+
+CDIBPtr CFileListControllerBase::GetItemThumbnail(int item)
+{
+    DirEntryRefCountPtr entry = GetEntryAt(item);
+    CThumbnailCache* cache = m_pBrowser ? m_pBrowser->GetThumbnailCache() : nullptr;
+    CDIBPtr image;
+    if (entry && cache && !cache->GetEntryThumbnail(entry, OptionBoxSize(), 2, image, false, true))
+        image = CDIBPtr();
+    return image;
+}
+
+SIZE CFileListControllerBase::GetItemImageSize(int item)
+{
+    if (item >= GetItemCount(TRUE))
+        return SIZE{0, 0};
+    DirEntryRefCountPtr entry = GetEntryAt(item);
+    if (!entry)
+        return SIZE{0, 0};
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    int swapped = 0;
+    entry->GetImageSize(width, height, swapped);
+    return SIZE{width, height};
+}
+
+COLORREF CFileListControllerBase::GetBackgroundColor()
+{
+    return GetSchemeColor(kListBackgroundEntry);
+}
+
+COLORREF CFileListControllerBase::GetOutlineColor(int item)
+{
+    (void)item;
+    return 0xF5F5F5;
+}
+
+COLORREF CFileListControllerBase::GetThumbBackColor()
+{
+    return 0xEBEBEB;
+}
+
+COLORREF CFileListControllerBase::GetTextColor()
+{
+    return 0x404040;
+}
+
+BOOL CFileListControllerBase::IsItemTagged(int item)
+{
+    (void)item;
+    return FALSE;
+}

@@ -1,0 +1,211 @@
+#pragma once
+// The model half of every file list: its rows (entries in display order), the rows of each
+// entry, the groups, the info tip and the thumbnail fetcher. The list window asks it for
+// everything it shows; it reaches its host frame through IBrowser.
+
+#include "app/options/FileListOptions.h"
+#include "app/options/ThumbnailOptions.h"
+#include "browser/CAFLDirEntryMap.h"
+#include "browser/IBrowser.h"
+#include "browser/IThumbnailInterface.h"
+#include "browser/ThumbFetchQueue.h"
+#include "core/LockedSharedRef.h"
+#include "filemodel/CDirRefTable.h"
+#include "filemodel/CGroupTable.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class CThumbnailInfoTips;
+
+/// Posted to a plain list window: a thumbnail arrived for the entry with the unique ID in lParam.
+inline constexpr UINT WM_FILELIST_THUMBNAIL_READY = 0x8003;
+/// Posted to a grouped list window: repaint the row of the entry with the unique ID in lParam.
+inline constexpr UINT WM_FILELIST_REPAINT_ROW = 0x406;
+
+class CFileListControllerBase : public IThumbnailInterface {
+public:
+    /// Starts the fetcher as its last step.
+    CFileListControllerBase(IBrowser* browser, LockedSharedRef<CFileListOptions> options);
+    ~CFileListControllerBase() override;
+    CFileListControllerBase(const CFileListControllerBase&) = delete;
+    CFileListControllerBase& operator=(const CFileListControllerBase&) = delete;
+
+    // Host and list window.
+    IBrowser* GetBrowser() const { return m_pBrowser; }
+    LockedSharedRef<CFileListOptions> GetOptions() const { return m_pOptions; }
+    COptions* GetFrameOptions() const { return m_pFrameOptions; }
+    void SetListWnd(HWND list) { m_listWnd.store(list, std::memory_order_release); }
+    HWND GetListWnd() const { return m_listWnd.load(std::memory_order_acquire); }
+    CThumbnailInfoTips* GetInfoTips() const { return m_infoTips.get(); }
+
+    // Rows.
+    /// Replaces the rows and rebuilds the entry-to-row map.
+    void SetEntries(const CDirRefTable& entries);
+    /// Rebuilds the entry-to-row map from the rows.
+    virtual void Refill();
+    void ClearEntries();
+    /// With itemsOnly false, folder rows are not counted.
+    virtual int GetItemCount(BOOL itemsOnly);
+    /// A copy of the row's entry; empty past the end.
+    DirEntryRefCountPtr GetEntryAt(int item);
+    /// The lowest row showing the entry.
+    bool FindRowOfEntry(std::int32_t uniqueId, int& row);
+    const CAFLDirEntryMap& GetEntryMap() const { return m_entryMap; }
+    CGroupTable& GetGroups() { return m_groups; }
+
+    virtual BOOL IsFolderItem(int item);
+    virtual BOOL IsShortcutItem(int item);
+    virtual BOOL IsItemWritable(int item, BOOL followShortcut);
+    virtual BOOL CanRenameItem(int item);
+    virtual BOOL CanEditItemName(int item);
+    virtual BOOL GetItemDisplayName(int item, std::u16string& text);
+    virtual BOOL GetItemPath(int item, std::u16string& text);
+    virtual COLORREF GetItemLabelColor(int item);
+    virtual BOOL GetItemText(int item, int column, std::u16string& text);
+
+    // Hooks the list calls; the base does nothing.
+    virtual BOOL OnItemDoubleClick(const RECT& rect, int item, POINT point);
+    virtual void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    virtual BOOL OnThumbnailClick(int item, const RECT& rect, POINT point);
+    virtual void OnListFocus() {}
+    virtual void OnListKillFocus() {}
+    virtual void OnSelectionChanged() {}
+    virtual void SetHoverPreviewItem(int group, int item);
+    virtual void ActivateItem() {}
+    virtual void BeginDrag() = 0;
+    virtual void OnViewReset() {}
+    virtual void ZoomThumbnails(BOOL larger) { (void)larger; }
+
+    // Info tips.
+    virtual void GetInfoTipText(int item, char16_t* buffer, int size);
+    virtual void ShowInfoTip(int item, const std::u16string& text, POINT screenPoint, HWND parent);
+    virtual void HideInfoTip();
+
+    // View and layout.
+    /// The box of one thumbnail from the options' width and aspect.
+    static SIZE ComputeThumbBoxSize(std::int32_t width, float aspect);
+    /// The fixed 80-pixel box of the plain lists at the options' aspect.
+    static SIZE ComputeFixedBoxSize(float aspect);
+    virtual void GetThumbnailSize(SIZE& size);
+    virtual int GetViewMode() { return 0; }
+    virtual BOOL IsThumbnailsView() { return GetViewMode() == 0; }
+    virtual BOOL IsDetailsView() { return GetViewMode() == 1; }
+    virtual BOOL IsTilesView() { return GetViewMode() == 4; }
+    virtual BOOL IsThumbnailDetailsView() { return GetViewMode() == 5; }
+    virtual BOOL ShowsThumbnails() { return IsThumbnailsView() || IsTilesView() || IsThumbnailDetailsView(); }
+    virtual double GetDisplayGamma() { return 1.0; }
+
+    // Thumbnail fetching.
+    /// The first visible row; the base has no list control and answers the cached value.
+    virtual std::int32_t GetTopIndex() { return m_cachedTopIndex; }
+    virtual void PostRangeRequest(std::int32_t first, std::int32_t last, std::int32_t perRow, std::int32_t rows);
+    /// The grouped list's visible runs and its page size.
+    void PostGroupRequest(const std::vector<IntTriple>& runs, std::int32_t prefetchCount);
+    virtual void ResetFetchQueue() { m_fetchQueue.Reset(); }
+    virtual void OnCacheHint(int from, int to, int perRow, int rows);
+    /// Message 0x8003 on the user-interface thread.
+    virtual void OnThumbnailReady(std::int32_t uniqueId);
+    /// Repaints the entry's row; the base tells the list window by a post.
+    virtual void UpdateEntryRow(std::int32_t uniqueId);
+    /// Stops the fetcher and waits for it: 1 when it ended within the timeout. It has always
+    /// ended on return, so nothing it reads can be freed under it.
+    int StopFetcher(DWORD timeoutMs);
+    bool IsFetcherRunning() const { return m_fetcherThread.load(std::memory_order_acquire) != 0; }
+    ThumbFetchQueue& GetFetchQueue() { return m_fetchQueue; }
+    /// 1: range requests at the fixed 80-pixel box (the plain lists); 0: group requests at the option size.
+    void SetFixedBox(BOOL fixed) { m_fixedBox.store(fixed, std::memory_order_release); }
+
+    static void ClampRange(std::int32_t& a, std::int32_t& b, std::int32_t count);
+
+    // IThumbnailInterface.
+    BOOL HasAnyOverlay() override { return FALSE; }
+    BOOL HasCornerOverlays() override { return FALSE; }
+    BOOL HasIconOverlays() override { return FALSE; }
+    BOOL GetOverlaySwitch(int index) override
+    {
+        (void)index;
+        return FALSE;
+    }
+    int GetThumbsFieldLines(int index) override
+    {
+        (void)index;
+        return 1;
+    }
+    BOOL GetThumbsFieldText(int item, int index, std::u16string& text) override;
+    int GetThumbsFieldCount() override { return 0; }
+    int GetThumbsLineTotal() override { return 0; }
+    int GetTilesFieldLines(int index) override
+    {
+        (void)index;
+        return 1;
+    }
+    BOOL GetTilesFieldText(int item, int index, std::u16string& text) override;
+    int GetTilesFieldCount() override { return 0; }
+    int GetItemIconIndex(int item) override;
+    CDIBPtr GetItemThumbnailSmall(int item) override;
+    CDIBPtr GetItemThumbnail(int item) override;
+    BOOL AreLabelsShown() override { return TRUE; }
+    BOOL GetShowDropShadow() override { return FALSE; }
+    BOOL GetShowThumbFrame() override { return FALSE; }
+    BOOL GetShowThumbBackground() override { return FALSE; }
+    BOOL GetShowThumbOutline() override { return FALSE; }
+    int GetThumbnailTag() override { return m_thumbnailTag; }
+    SIZE GetItemImageSize(int item) override;
+    COLORREF GetBackgroundColor() override;
+    COLORREF GetOutlineColor(int item) override;
+    COLORREF GetThumbBackColor() override;
+    COLORREF GetTextColor() override;
+    BOOL GetHighQualityScaling() override { return TRUE; }
+    BOOL IsReorderEnabled() override { return m_bReorderEnabled; }
+    BOOL IsItemTagged(int item) override;
+
+    int m_nDropRow = -1;
+    int m_nDropRowShown = -1;
+    BOOL m_bInDragLoop = FALSE;
+    BOOL m_bOwnDrag = FALSE;
+    BOOL m_bReorderEnabled = FALSE;
+    /// Non-zero while the list shows search results.
+    std::int32_t m_searchResults = 0;
+
+protected:
+    /// Makes sure the cache holds the entry's thumbnail at box: 0 failure, 1 already there, 2 made now.
+    virtual int PrepareThumbnail(const DirEntryRefCountPtr& entry, SIZE box, SIZE optionSize, BOOL fixedBox);
+    /// Called on the fetcher thread; the base serves the plain lists' rows.
+    virtual void ServeRangeRequest(const ThumbFetchRequest& request, std::int32_t direction, SIZE box);
+    virtual void ServeGroupRequest(const ThumbFetchRequest& request, std::int32_t direction, SIZE box);
+    /// 1 completed, 2 a newer request is pending, 0 stopping or a row without an entry.
+    virtual int FetchThumbnailRange(std::int32_t from, std::int32_t to, std::int32_t direction, SIZE box);
+    virtual int FetchGroupThumbnails(int group, int index, int lastOrCount, BOOL counted, std::int32_t direction,
+                                     SIZE box);
+    /// Stops the fetcher before a long file operation of a subclass.
+    void StopFetcherForFileOperation() { StopFetcher(8000); }
+
+    IBrowser* m_pBrowser;
+    COptions* m_pFrameOptions;
+    LockedSharedRef<CFileListOptions> m_pOptions;
+    /// Guards the rows, the map and the groups between the user-interface thread and the fetcher.
+    std::recursive_mutex m_csItems;
+    CDirRefTable m_entries;
+    CAFLDirEntryMap m_entryMap;
+    CGroupTable m_groups;
+    std::int32_t m_cachedTopIndex = 0;
+    std::int32_t m_thumbnailTag = 0;
+
+private:
+    static DWORD ThumbFetcherThreadFunc(void* controller);
+    void RunFetcher();
+    SIZE OptionBoxSize();
+    SIZE FixedBoxSize();
+    void PostToList(UINT message, std::int32_t uniqueId);
+    void StartFetcher();
+
+    std::unique_ptr<CThumbnailInfoTips> m_infoTips;
+    std::atomic<HWND> m_listWnd{nullptr};
+    ThumbFetchQueue m_fetchQueue;
+    std::atomic<DWORD> m_fetcherThread{0};
+    DWORD m_fetcherJoinId = 0;
+    std::atomic<BOOL> m_fixedBox{TRUE};
+};

@@ -1,0 +1,480 @@
+#include "browser/CThumbnail.h"
+
+#include "imaging/CDIB.h"
+#include "platform/gdi/CDC.h"
+#include "ui/ColorSchemes.h"
+
+#include <QFontMetrics>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kCellListBackground = 5;
+constexpr int kCellSelectedFocused = 10;
+constexpr int kCellSelected = 11;
+constexpr int kCellSelectedTextFocused = 12;
+constexpr int kCellSelectedText = 13;
+constexpr int kCellHot = 16;
+constexpr int kFocusDotText = 34;
+constexpr int kFocusDotBack = 35;
+
+QColor CellColor(COLORREF value)
+{
+    return QColor(GetRValue(value), GetGValue(value), GetBValue(value));
+}
+
+QRect CellQRect(const RECT& rect)
+{
+    return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+RECT CellOffset(RECT rect, int dx, int dy)
+{
+    return RECT{rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
+}
+
+bool IsEmptyCell(const RECT& rect)
+{
+    return rect.right <= rect.left || rect.bottom <= rect.top;
+}
+
+bool CellContains(const RECT& rect, POINT point)
+{
+    return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
+}
+
+QString CellText(const std::u16string& text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+BOOL CThumbnail::Init(IThumbnailInterface* host, const QFont& infoFont, const QFont& labelFont, double gamma)
+{
+    m_host = host;
+    m_infoFont = infoFont;
+    m_labelFont = labelFont;
+    m_infoLineHeight = QFontMetrics(infoFont).height();
+    m_labelLineHeight = QFontMetrics(labelFont).height();
+    m_gamma = gamma;
+    m_initialised = 1;
+    return TRUE;
+}
+
+int CThumbnail::GetMargin(SIZE box)
+{
+    const int side = std::min(box.cx, box.cy);
+    return std::max(5, 5 + side / 100);
+}
+
+int CThumbnail::GetFrameWidth(SIZE box) const
+{
+    if (!m_host || !m_host->GetShowThumbFrame())
+        return 0;
+    return std::max(2, static_cast<int>(std::min(box.cx, box.cy)) / 35) + 2;
+}
+
+int CThumbnail::GetShadowDepth() const
+{
+    return m_host && m_host->GetShowDropShadow() ? 4 : 0;
+}
+
+int CThumbnail::OverlayTop() const
+{
+    return m_host && m_host->HasCornerOverlays() ? 16 : 0;
+}
+
+int CThumbnail::OverlayBottom() const
+{
+    return m_host && m_host->HasIconOverlays() ? 16 : 0;
+}
+
+int CThumbnail::LabelOverlay() const
+{
+    return m_host && m_host->GetOverlaySwitch(14) ? 6 : 0;
+}
+
+int CThumbnail::InfoLinesHeight() const
+{
+    if (!m_host || !m_host->IsThumbnailListReady())
+        return 0;
+    return m_host->GetThumbsLineTotal() * m_infoLineHeight + 2;
+}
+
+RECT CThumbnail::GetPictureBoxRect(SIZE box, int mode) const
+{
+    const int margin = GetMargin(box);
+    const int frame = GetFrameWidth(box);
+    const int left = margin + (mode == kTileMode ? 0 : m_extraWidth / 2);
+    const int top = margin + OverlayTop();
+    return RECT{left, top, left + box.cx + 2 * frame, top + box.cy + 2 * frame};
+}
+
+RECT CThumbnail::GetPictureRect(SIZE box, int mode) const
+{
+    const int frame = GetFrameWidth(box);
+    RECT rect = GetPictureBoxRect(box, mode);
+    return RECT{rect.left + frame, rect.top + frame, rect.right - frame, rect.bottom - frame};
+}
+
+int CThumbnail::GetMinTileHeight(SIZE box) const
+{
+    const int lh = m_infoLineHeight;
+    return GetMargin(box) + lh / 2 + 2 * lh + OverlayTop() + OverlayBottom() + LabelOverlay();
+}
+
+RECT CThumbnail::GetCellRect(SIZE box, int mode) const
+{
+    const int frame = GetFrameWidth(box);
+    const int margin = GetMargin(box);
+    const int depth = GetShadowDepth();
+    const int around = 2 * frame + 2 * margin + depth;
+    if (mode == kTileMode) {
+        const int height = std::max<int>(box.cy + around, GetMinTileHeight(box));
+        return RECT{0, 0, box.cx + std::max<int>(box.cx, 200) + around, height};
+    }
+    const int width = box.cx + around;
+    const int overlays = OverlayTop() + OverlayBottom();
+    if (mode == kThumbnailMode)
+        return RECT{0, 0, width, box.cy + overlays + InfoLinesHeight() + around};
+    return RECT{0, 0, width, box.cy + overlays + around};
+}
+
+RECT CAFLThumbnail::GetCellRect(SIZE box, int mode) const
+{
+    const int frame = GetFrameWidth(box);
+    const int margin = GetMargin(box);
+    const int depth = GetShadowDepth();
+    const int around = 2 * frame + 2 * margin + depth;
+    if (mode == kTileMode) {
+        const int height =
+            std::max<int>(box.cy + OverlayTop() + OverlayBottom() + LabelOverlay() + around, GetMinTileHeight(box));
+        return RECT{0, 0, m_extraWidth + box.cx + std::max<int>(box.cx, 200) + around, height};
+    }
+    if (mode == kThumbnailMode) {
+        int under = OverlayBottom() + LabelOverlay();
+        if (!m_host || !m_host->AreLabelsShown())
+            under = std::max(under, m_labelLineHeight);
+        return RECT{0, 0, m_extraWidth + box.cx + around, box.cy + OverlayTop() + under + InfoLinesHeight() + around};
+    }
+    return RECT{0, 0, box.cx + around, box.cy + OverlayTop() + OverlayBottom() + LabelOverlay() + around};
+}
+
+RECT CThumbnail::GetInfoRect(SIZE box, int mode) const
+{
+    if (mode != kTileMode && (!m_host || !m_host->IsThumbnailListReady()))
+        return RECT{0, 0, 0, 0};
+    const RECT cell = GetCellRect(box, mode);
+    if (mode == kTileMode) {
+        const RECT label = GetLabelRect(box, mode);
+        return RECT{label.left, label.bottom + 5, cell.right, cell.bottom - 5};
+    }
+    if (mode == kPictureOnly)
+        return cell;
+    int under = OverlayBottom() + LabelOverlay();
+    if (!m_host->AreLabelsShown())
+        under = std::max(under, m_labelLineHeight);
+    const RECT picture = GetPictureBoxRect(box, mode);
+    return RECT{cell.left, picture.bottom + GetMargin(box) + GetShadowDepth() + under, cell.right, cell.bottom};
+}
+
+RECT CThumbnail::GetLabelRect(SIZE box, int mode) const
+{
+    const RECT cell = GetCellRect(box, mode);
+    const bool labels = m_host && m_host->AreLabelsShown();
+    const int labelHeight = m_labelLineHeight;
+    if (mode == kTileMode) {
+        const RECT picture = GetPictureBoxRect(box, mode);
+        RECT rect{picture.right + GetMargin(box) + GetShadowDepth(), cell.top, cell.right,
+                  cell.top + static_cast<int>(1.6 * labelHeight) + 1};
+        if (!labels) {
+            const int grow = (labelHeight - (rect.bottom - rect.top)) / 2;
+            rect.top -= grow;
+            rect.bottom += grow;
+        }
+        return rect;
+    }
+    if (mode == kThumbnailMode) {
+        if (labels)
+            return RECT{cell.left, cell.bottom, cell.right, cell.bottom + static_cast<int>(1.5 * labelHeight)};
+        const RECT info = GetInfoRect(box, mode);
+        if (IsEmptyCell(info))
+            return RECT{0, 0, 0, 0};
+        return RECT{info.left + 1, info.top - labelHeight, info.right - 1, info.top};
+    }
+    return RECT{0, 0, 0, 0};
+}
+
+RECT CThumbnail::GetPictureAreaRect(SIZE box, int mode) const
+{
+    const RECT cell = GetCellRect(box, mode);
+    if (mode == kTileMode) {
+        const RECT picture = GetPictureBoxRect(box, mode);
+        return RECT{picture.left, cell.top, picture.right, cell.bottom};
+    }
+    RECT area = cell;
+    const RECT info = GetInfoRect(box, kThumbnailMode);
+    if (!IsEmptyCell(info))
+        area.bottom = info.top;
+    return area;
+}
+
+SIZE CThumbnail::GetItemExtent(SIZE box, int mode) const
+{
+    const RECT cell = GetCellRect(box, mode);
+    const bool labels = m_host && m_host->AreLabelsShown();
+    const int bottom = mode == kThumbnailMode && labels ? GetLabelRect(box, mode).bottom : cell.bottom;
+    return SIZE{cell.right - cell.left, bottom - cell.top};
+}
+
+int CThumbnail::HitTest(POINT point, RECT& cell, SIZE box, int mode) const
+{
+    const int dx = cell.left;
+    const int dy = cell.top;
+    const POINT local{point.x - dx, point.y - dy};
+    const RECT label = GetLabelRect(box, mode);
+    if (!IsEmptyCell(label) && CellContains(label, local)) {
+        cell = CellOffset(label, dx, dy);
+        return kThumbHitLabel;
+    }
+    const RECT info = GetInfoRect(box, mode);
+    if (!IsEmptyCell(info) && CellContains(info, local)) {
+        cell = CellOffset(info, dx, dy);
+        return kThumbHitInfo;
+    }
+    const RECT picture = GetPictureBoxRect(box, mode);
+    if (CellContains(picture, local)) {
+        cell = CellOffset(picture, dx, dy);
+        return kThumbHitPicture;
+    }
+    return 0;
+}
+
+RECT CThumbnail::PlacePicture(const RECT& area, SIZE picture, SIZE fileSize)
+{
+    if (picture.cx <= 0 || picture.cy <= 0)
+        return RECT{0, 0, 0, 0};
+    const float areaWidth = static_cast<float>(area.right - area.left);
+    const float areaHeight = static_cast<float>(area.bottom - area.top);
+    float scale = std::min(areaWidth / static_cast<float>(picture.cx), areaHeight / static_cast<float>(picture.cy));
+    // A picture smaller than its box is shown at its file's own size, never blown up beyond it.
+    if (scale > 1.0f && (fileSize.cx < area.right - area.left || fileSize.cy < area.bottom - area.top))
+        scale = 1.0f;
+    const int width = static_cast<int>(static_cast<float>(picture.cx) * scale + 0.5f);
+    const int height = static_cast<int>(static_cast<float>(picture.cy) * scale + 0.5f);
+    const int left = (area.left + area.right) / 2 - width / 2 + 1;
+    const int top = (area.top + area.bottom) / 2 - height / 2 + 1;
+    return RECT{left, top, left + width, top + height};
+}
+
+COLORREF CThumbnail::CellBackground(unsigned flags, int mode) const
+{
+    COLORREF color = (m_host && m_host->GetShowThumbBackground()) || mode == kTileMode
+                         ? (m_host ? m_host->GetThumbBackColor() : GetSchemeColor(kCellListBackground))
+                         : GetSchemeColor(kCellListBackground);
+    if (flags & kThumbHot)
+        color = GetSchemeColor(kCellHot);
+    else if (flags & (kThumbSelected | kThumbDropTarget))
+        color = GetSchemeColor((flags & kThumbListFocused) ? kCellSelectedFocused : kCellSelected);
+    return color;
+}
+
+void CThumbnail::DrawPicture(QPainter& painter, const RECT& area, int frame, int item, unsigned flags) const
+{
+    CDIBPtr picture = m_host->GetThumbnailTag() ? m_host->GetItemThumbnailSmall(item) : m_host->GetItemThumbnail(item);
+    if (picture.IsNull() || !picture->GetBits())
+        return;
+    QImage image = DibToQImage(picture->GetBitmapInfo(), picture->GetBits());
+    if (image.isNull())
+        return;
+    if (flags & kThumbFolder) {
+        DrawFolderShape(painter, area, flags & kThumbAlternativeFolder);
+        const RECT inner{area.left + 3, area.top + 10, area.right - 3, area.bottom - 3};
+        painter.drawImage(CellQRect(inner), image);
+        return;
+    }
+    const RECT target = PlacePicture(area, SIZE{image.width(), image.height()}, m_host->GetItemImageSize(item));
+    if (m_host->GetShowDropShadow())
+        m_shadow.Paint(painter, RECT{target.left - frame, target.top - frame, target.right + frame, target.bottom + frame},
+                       4);
+    if (flags & kThumbCut) {
+        // A cut item is ghosted: every pixel whose row and column parity agree turns white.
+        image = image.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = y % 2; x < image.width(); x += 2)
+                image.setPixel(x, y, qRgb(255, 255, 255));
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, m_host->GetHighQualityScaling() != FALSE);
+    painter.drawImage(CellQRect(target), image);
+}
+
+void CThumbnail::DrawInfoLines(QPainter& painter, const RECT& info, int item, int mode, unsigned flags) const
+{
+    if (IsEmptyCell(info) || m_infoLineHeight <= 0)
+        return;
+    const COLORREF color = (flags & kThumbSelected)
+                               ? GetSchemeColor((flags & kThumbListFocused) ? kCellSelectedTextFocused : kCellSelectedText)
+                               : m_host->GetTextColor();
+    painter.setPen(CellColor(color));
+    painter.setFont(m_infoFont);
+    int used = 0;
+    if (mode == kTileMode) {
+        int available = (info.bottom - info.top) / m_infoLineHeight;
+        for (int line = 0; available > 0 && line < m_host->GetTilesFieldCount(); ++line) {
+            std::u16string text;
+            m_host->GetTilesFieldText(item, line, text);
+            const int lines = std::min(available, m_host->GetTilesFieldLines(line));
+            const QRect rect(info.left, info.top + used * m_infoLineHeight, info.right - info.left,
+                             lines * m_infoLineHeight);
+            painter.drawText(rect, Qt::AlignLeft | Qt::TextWordWrap,
+                             QFontMetrics(m_infoFont).elidedText(CellText(text), Qt::ElideRight, rect.width() * lines));
+            available -= lines;
+            used += lines;
+        }
+        return;
+    }
+    if (m_host->GetThumbsLineTotal() <= 0 || m_host->GetThumbsFieldCount() <= 0)
+        return;
+    for (int line = 0; line < m_host->GetThumbsFieldCount(); ++line) {
+        std::u16string text;
+        m_host->GetThumbsFieldText(item, line, text);
+        const int lines = m_host->GetThumbsFieldLines(line);
+        const QRect rect(info.left, info.top + used * m_infoLineHeight, info.right - info.left,
+                         lines * m_infoLineHeight);
+        painter.drawText(rect, Qt::AlignHCenter | Qt::TextWordWrap,
+                         QFontMetrics(m_infoFont).elidedText(CellText(text), Qt::ElideRight, rect.width() * lines));
+        used += lines;
+    }
+}
+
+BOOL CThumbnail::DrawItem(QPainter& painter, int mode, int item, SIZE box, const RECT& cell, unsigned flags,
+                          int shortcutIndex, const std::u16string& label)
+{
+    if (!m_host)
+        return FALSE;
+    const int dx = cell.left;
+    const int dy = cell.top;
+    const RECT cellRect = CellOffset(GetCellRect(box, mode), dx, dy);
+    painter.save();
+    const COLORREF background = CellBackground(flags, mode);
+    painter.fillRect(CellQRect(cellRect), CellColor(background));
+
+    const RECT area = CellOffset((flags & kThumbFolder) ? GetPictureBoxRect(box, mode) : GetPictureRect(box, mode), dx, dy);
+    (void)shortcutIndex;
+    DrawPicture(painter, area, GetFrameWidth(box), item, flags);
+    DrawInfoLines(painter, CellOffset(GetInfoRect(box, mode), dx, dy), item, mode, flags);
+    if (m_host->HasAnyOverlay()) {
+        RECT overlay = CellOffset(GetPictureAreaRect(box, mode), dx, dy);
+        m_host->DrawOverlays(item, painter, overlay, flags & kThumbSelected);
+    }
+    const QRect frame = CellQRect(cellRect).adjusted(0, 0, -1, -1);
+    if (flags & kThumbFocused) {
+        QPen dots(CellColor(GetSchemeColor(kFocusDotText)), 1, Qt::DotLine);
+        painter.setPen(dots);
+        painter.setBackground(CellColor(GetSchemeColor(kFocusDotBack)));
+        painter.setBackgroundMode(Qt::OpaqueMode);
+        painter.drawRect(frame);
+        painter.setBackgroundMode(Qt::TransparentMode);
+    } else if (m_host->GetShowThumbOutline()) {
+        painter.setPen(CellColor(m_host->GetOutlineColor(item)));
+        painter.drawRect(frame);
+    }
+    if (m_host->AreLabelsShown()) {
+        const RECT labelRect = CellOffset(GetLabelRect(box, mode), dx, dy);
+        if (!IsEmptyCell(labelRect)) {
+            if (mode == kThumbnailMode)
+                painter.fillRect(CellQRect(labelRect), CellColor(background));
+            const COLORREF color =
+                (flags & kThumbSelected)
+                    ? GetSchemeColor((flags & kThumbListFocused) ? kCellSelectedTextFocused : kCellSelectedText)
+                    : m_host->GetTextColor();
+            painter.setPen(CellColor(color));
+            painter.setFont(m_labelFont);
+            const QRect rect = CellQRect(labelRect);
+            painter.drawText(rect, Qt::AlignVCenter | (mode == kTileMode ? Qt::AlignLeft : Qt::AlignHCenter),
+                             QFontMetrics(m_labelFont).elidedText(CellText(label), Qt::ElideRight, rect.width()));
+        }
+    }
+    painter.restore();
+    return TRUE;
+}
+
+void CThumbnail::DrawFolderShape(QPainter& painter, const RECT& rect, unsigned flags)
+{
+    const int l = rect.left;
+    const int t = rect.top;
+    const int a = rect.right - 1;
+    const int b = rect.bottom - 1;
+    const int q = l + (a - l) / 4;
+    const bool alternative = (flags & kThumbAlternativeFolder) != 0;
+    const QColor colorA = alternative ? QColor(255, 100, 76) : QColor(250, 208, 102);
+    const QColor colorB = alternative ? QColor(255, 189, 173) : QColor(255, 251, 158);
+
+    QPainterPath back;
+    back.moveTo(l + 5, t);
+    for (const QPoint& p : {QPoint(q, t), QPoint(q + 3, t + 3), QPoint(a - 3, t + 3), QPoint(a, t + 6), QPoint(a, b),
+                            QPoint(l, b), QPoint(l, t + 6)})
+        back.lineTo(p);
+    back.closeSubpath();
+    QLinearGradient across(l, 0, a, 0);
+    across.setColorAt(0, colorA);
+    across.setColorAt(1, colorB);
+    painter.fillPath(back, across);
+
+    QPainterPath flap;
+    flap.moveTo(l, t + 8);
+    for (const QPoint& p : {QPoint(l + 3, t + 6), QPoint(a - 3, t + 6), QPoint(a, t + 8), QPoint(a, b), QPoint(l, b)})
+        flap.lineTo(p);
+    flap.closeSubpath();
+    QLinearGradient down(0, t + 6, 0, b);
+    down.setColorAt(0, colorB);
+    down.setColorAt(1, colorA);
+    painter.fillPath(flap, down);
+
+    painter.setPen(QColor(197, 140, 0));
+    painter.setBrush(Qt::NoBrush);
+    const QPoint outline[] = {{l + 5, t}, {q, t}, {q + 3, t + 3}, {a - 3, t + 3}, {a, t + 6},
+                              {a, b},     {l, b}, {l, t + 5},     {l + 5, t}};
+    painter.drawPolyline(outline, 9);
+    const QPoint edge[] = {{l, t + 9}, {l + 3, t + 6}, {a - 3, t + 6}, {a, t + 9}};
+    painter.drawPolyline(edge, 4);
+}
+
+bool CDropShadow::Paint(QPainter& painter, const RECT& rect, int depth)
+{
+    if (depth <= 0)
+        return false;
+    if (depth != m_depth || m_corner.isNull()) {
+        // Each pixel's opacity falls with its distance from the corner nearest the object.
+        m_corner = QImage(depth, depth, QImage::Format_ARGB32_Premultiplied);
+        const double step = static_cast<double>(kEdgeAlpha) / depth;
+        for (int y = 0; y < depth; ++y)
+            for (int x = 0; x < depth; ++x) {
+                const int alpha = std::max(0, static_cast<int>(kEdgeAlpha - std::hypot(x, y) * step));
+                m_corner.setPixel(x, y, qRgba(0, 0, 0, alpha));
+            }
+        m_depth = depth;
+    }
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    QLinearGradient down(0, rect.bottom, 0, rect.bottom + depth);
+    down.setColorAt(0, QColor(0, 0, 0, kEdgeAlpha));
+    down.setColorAt(1, QColor(0, 0, 0, 0));
+    painter.fillRect(QRect(rect.left + depth, rect.bottom, rect.right - rect.left - depth, depth), down);
+    QLinearGradient across(rect.right, 0, rect.right + depth, 0);
+    across.setColorAt(0, QColor(0, 0, 0, kEdgeAlpha));
+    across.setColorAt(1, QColor(0, 0, 0, 0));
+    painter.fillRect(QRect(rect.right, rect.top + depth, depth, rect.bottom - rect.top - depth), across);
+    // The corners where the bands begin and the outer corner.
+    painter.drawImage(rect.left, rect.bottom, m_corner.mirrored(true, false));
+    painter.drawImage(rect.right, rect.top, m_corner.mirrored(false, true));
+    painter.drawImage(rect.right, rect.bottom, m_corner);
+    painter.restore();
+    return true;
+}

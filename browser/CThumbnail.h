@@ -1,0 +1,111 @@
+#pragma once
+// The painter of thumbnail cells: the geometry of a cell for a box size and a display mode,
+// and the drawing of one cell (background, picture, info lines, overlays, focus frame, label).
+// It owns no items; everything item-specific is asked of its host.
+
+#include "browser/IThumbnailInterface.h"
+
+#include <QFont>
+#include <QImage>
+
+#include <string>
+
+class QPainter;
+
+/// Draw flags the lists pass with every cell.
+enum ThumbnailDrawFlags : unsigned {
+    kThumbSelected = 0x01,
+    kThumbFocused = 0x02,
+    kThumbListFocused = 0x04,
+    kThumbCut = 0x08,
+    kThumbFolder = 0x10,
+    kThumbDropTarget = 0x20,
+    kThumbAlternativeFolder = 0x40,
+    kThumbHot = 0x80,
+    kThumbForwardOverlay = 0x100,
+};
+
+/// Hit-test results.
+inline constexpr int kThumbHitLabel = 1;
+inline constexpr int kThumbHitInfo = 16;
+inline constexpr int kThumbHitPicture = 256;
+
+/// A black shadow below and right of a rectangle, 128 opaque at the object's edge and falling
+/// linearly to nothing over the depth.
+class CDropShadow {
+public:
+    static constexpr int kEdgeAlpha = 128;
+    /// Paints the bands and corners; depth 0 paints nothing. Answers whether anything was drawn.
+    bool Paint(QPainter& painter, const RECT& rect, int depth);
+    /// The premultiplied corner square of the last depth (its top-left corner darkest).
+    const QImage& GetCorner() const { return m_corner; }
+
+private:
+    QImage m_corner;
+    int m_depth = 0;
+};
+
+class CThumbnail {
+public:
+    enum Mode { kThumbnailMode = 0, kTileMode = 1, kPictureOnly = 2 };
+
+    CThumbnail() = default;
+    virtual ~CThumbnail() = default;
+
+    BOOL Init(IThumbnailInterface* host, const QFont& infoFont, const QFont& labelFont, double gamma);
+    void SetGamma(double gamma) { m_gamma = gamma; }
+    double GetGamma() const { return m_gamma; }
+    void SetExtraWidth(int width) { m_extraWidth = width; }
+
+    // Geometry in cell coordinates for a box size and mode.
+    static int GetMargin(SIZE box);
+    int GetFrameWidth(SIZE box) const;
+    int GetShadowDepth() const;
+    RECT GetPictureBoxRect(SIZE box, int mode) const;
+    RECT GetPictureRect(SIZE box, int mode) const;
+    virtual RECT GetCellRect(SIZE box, int mode) const;
+    virtual RECT GetLabelRect(SIZE box, int mode) const;
+    RECT GetInfoRect(SIZE box, int mode) const;
+    RECT GetPictureAreaRect(SIZE box, int mode) const;
+    SIZE GetItemExtent(SIZE box, int mode) const;
+    int GetMinTileHeight(SIZE box) const;
+    int GetInfoLineHeight() const { return m_infoLineHeight; }
+    int GetLabelLineHeight() const { return m_labelLineHeight; }
+
+    /// 1 label, 16 info lines, 256 picture box, 0 elsewhere; cell moves to what was hit.
+    int HitTest(POINT point, RECT& cell, SIZE box, int mode) const;
+    /// Where the picture of w x h lands in the picture rectangle: never enlarged beyond the
+    /// image file's own size, centred with the +1 offset.
+    static RECT PlacePicture(const RECT& area, SIZE picture, SIZE fileSize);
+
+    /// One cell of a thumbnail or tile view at cell's top-left.
+    BOOL DrawItem(QPainter& painter, int mode, int item, SIZE box, const RECT& cell, unsigned flags, int shortcutIndex,
+                  const std::u16string& label);
+    /// The folder shape; flag 0x40 takes the alternative colours.
+    static void DrawFolderShape(QPainter& painter, const RECT& rect, unsigned flags);
+
+protected:
+    int OverlayTop() const;
+    int OverlayBottom() const;
+    int LabelOverlay() const;
+    int InfoLinesHeight() const;
+    COLORREF CellBackground(unsigned flags, int mode) const;
+    void DrawPicture(QPainter& painter, const RECT& area, int frame, int item, unsigned flags) const;
+    void DrawInfoLines(QPainter& painter, const RECT& info, int item, int mode, unsigned flags) const;
+
+    IThumbnailInterface* m_host = nullptr;
+    QFont m_infoFont;
+    QFont m_labelFont;
+    int m_infoLineHeight = 0;
+    int m_labelLineHeight = 0;
+    double m_gamma = 1.0;
+    int m_extraWidth = 0;
+    int m_initialised = 0;
+    mutable CDropShadow m_shadow;
+};
+
+/// The grouped list's painter: cells carry an extra width, and thumbnail cells keep a label band.
+class CAFLThumbnail : public CThumbnail {
+public:
+    RECT GetCellRect(SIZE box, int mode) const override;
+};

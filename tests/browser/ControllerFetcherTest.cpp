@@ -1,0 +1,314 @@
+// The controller base and its fetcher thread: the row map follows the rows, a newer visible range
+// replaces the older one after the row in work, real JPEGs reach the cache with one repaint post
+// each, a broken file never stops the fetcher, and a controller deleted while its fetcher decodes
+// waits for it (run under ASan and TSan as well).
+
+#include "BrowserTestSupport.h"
+#include "FakeEntryServices.h"
+#include "browser/CFileListControllerBase.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CThumbnailCache.h"
+#include "imaging/CDIBFactory.h"
+#include "platform/base/Text.h"
+#include "platform/widgets/CWnd.h"
+#include "plugins/PlugInManager.h"
+#include "tests/support/TestJpeg.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace orquil::test {
+namespace {
+
+/// A list window that counts what the fetcher posts it.
+class RecordingListWnd final : public CWnd {
+public:
+    RecordingListWnd() { Create({}, RECT{0, 0, 100, 100}, nullptr, 1); }
+    ~RecordingListWnd() override { DestroyHandle(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_FILELIST_THUMBNAIL_READY || message == WM_FILELIST_REPAINT_ROW)
+            ++posts[static_cast<std::int32_t>(lParam)];
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    std::map<std::int32_t, int> posts;
+};
+
+/// A controller whose thumbnails come from a script: it records the rows it was asked for and
+/// can hold the fetcher inside a decode.
+class ScriptedController final : public CFileListControllerBase {
+public:
+    explicit ScriptedController(IBrowser* browser) : CFileListControllerBase(browser, {}) {}
+    ~ScriptedController() override { StopFetcher(2000); }
+    void BeginDrag() override {}
+    void DrawOverlays(int, QPainter&, const RECT&, BOOL) override {}
+    void DrawHotSpots(int, QPainter&, const RECT&, int) override {}
+    BOOL OnHotSpotClick(int, const RECT&, POINT, BOOL) override { return FALSE; }
+
+    void HoldAt(std::int32_t uniqueId)
+    {
+        std::lock_guard lock(m_lock);
+        m_holdId = uniqueId;
+    }
+    void Release()
+    {
+        std::lock_guard lock(m_lock);
+        m_holdId = -1;
+        m_changed.notify_all();
+    }
+    bool WaitUntilHeld()
+    {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_held; });
+    }
+    bool WaitForCount(std::size_t count)
+    {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_asked.size() >= count; });
+    }
+    std::vector<std::int32_t> Asked()
+    {
+        std::lock_guard lock(m_lock);
+        return m_asked;
+    }
+
+protected:
+    int PrepareThumbnail(const DirEntryRefCountPtr& entry, SIZE, SIZE, BOOL) override
+    {
+        std::unique_lock lock(m_lock);
+        const std::int32_t id = entry->GetUniqueID();
+        m_asked.push_back(id);
+        m_changed.notify_all();
+        if (id == m_holdId) {
+            m_held = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [&] { return m_holdId != id; });
+            m_held = false;
+        }
+        return 2;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<std::int32_t> m_asked;
+    std::int32_t m_holdId = -1;
+    bool m_held = false;
+};
+
+class ControllerFetcherTest : public BrowserUiTest {
+protected:
+    void SetUp() override { m_folder = m_manager.Folder(U16(m_dir.path())); }
+
+    CDirRefTable Files(int count, const std::string& prefix = "f")
+    {
+        CDirRefTable files;
+        for (int i = 0; i < count; ++i) {
+            const std::string name = prefix + std::to_string(i) + ".jpg";
+            if (!std::filesystem::exists(m_dir.path() / name))
+                WriteFile(m_dir.path() / name, "x");
+            files.Add(m_manager.Child(m_folder, orquil::text::Utf8ToUtf16(name)));
+        }
+        return files;
+    }
+
+    ScopedTempDir m_dir;
+    FakeDataManager m_manager;
+    DirEntryRefCountPtr m_folder;
+    FakeBrowserFrame m_frame;
+};
+
+TEST_F(ControllerFetcherTest, RowMapFollowsTheRowsAndTheFetcherRunsUntilStopped)
+{
+    ScriptedController controller(&m_frame);
+    EXPECT_TRUE(controller.IsFetcherRunning());
+    CDirRefTable rows = Files(3);
+    rows.Add(rows.GetAt(1));
+    controller.SetEntries(rows);
+
+    int row = -1;
+    ASSERT_TRUE(controller.FindRowOfEntry(rows.GetAt(1)->GetUniqueID(), row));
+    EXPECT_EQ(row, 1);
+    CSortedIntArray shown;
+    ASSERT_TRUE(controller.GetEntryMap().Lookup(rows.GetAt(1)->GetUniqueID(), shown));
+    EXPECT_EQ(shown.Values(), (std::vector<int>{1, 3}));
+    EXPECT_FALSE(controller.FindRowOfEntry(-12345, row));
+    EXPECT_EQ(controller.GetItemCount(TRUE), 4);
+    EXPECT_FALSE(controller.GetEntryAt(4));
+
+    EXPECT_EQ(controller.StopFetcher(2000), 1);
+    EXPECT_FALSE(controller.IsFetcherRunning());
+}
+
+TEST_F(ControllerFetcherTest, ANewerRangeReplacesTheOlderAfterTheRowInWork)
+{
+    ScriptedController controller(&m_frame);
+    CDirRefTable rows = Files(40);
+    controller.SetEntries(rows);
+    const auto id = [&](int row) { return rows.GetAt(row)->GetUniqueID(); };
+
+    controller.HoldAt(id(2));
+    controller.PostRangeRequest(0, 5, 1, 6);
+    ASSERT_TRUE(controller.WaitUntilHeld());
+    controller.PostRangeRequest(20, 25, 1, 6);
+    controller.Release();
+    ASSERT_TRUE(controller.WaitForCount(4 + 6));
+
+    const std::vector<std::int32_t> asked = controller.Asked();
+    ASSERT_GE(asked.size(), 9u);
+    // Rows 0 to 2 of the old view, then the new view from its first row.
+    EXPECT_EQ(std::vector<std::int32_t>(asked.begin(), asked.begin() + 4),
+              (std::vector<std::int32_t>{id(0), id(1), id(2), id(20)}));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(asked[static_cast<std::size_t>(3 + i)], id(20 + i));
+}
+
+TEST_F(ControllerFetcherTest, AnEmptyListServesNothing)
+{
+    ScriptedController controller(&m_frame);
+    controller.PostRangeRequest(0, 10, 1, 10);
+    controller.PostRangeRequest(0, 11, 1, 10);
+    EXPECT_EQ(controller.StopFetcher(2000), 1);
+    EXPECT_TRUE(controller.Asked().empty());
+}
+
+TEST_F(ControllerFetcherTest, DeletingTheControllerWhileItsFetcherDecodesWaitsForIt)
+{
+    auto controller = std::make_unique<ScriptedController>(&m_frame);
+    CDirRefTable rows = Files(10);
+    controller->SetEntries(rows);
+    controller->HoldAt(rows.GetAt(0)->GetUniqueID());
+    controller->PostRangeRequest(0, 9, 1, 10);
+    ASSERT_TRUE(controller->WaitUntilHeld());
+
+    std::atomic<bool> deleted{false};
+    ScriptedController* raw = controller.get();
+    std::thread releaser([&] {
+        // The decode outlasts the old 2-second wait; the controller must still be alive then.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+        EXPECT_FALSE(deleted.load());
+        raw->Release();
+    });
+    controller.reset();
+    deleted = true;
+    releaser.join();
+}
+
+class RealThumbnailOwner final : public IThumbnailCacheOwner {
+public:
+    IThumbnailStore* GetThumbnailStore() override { return nullptr; }
+    int GetUseRawEmbeddedPreview() override { return 1; }
+    int GetProfileResolverState() override { return 0; }
+    int GetCreationValue() override { return 0; }
+};
+
+/// The plain base over the real thumbnail cache and the standard decoder.
+class PlainController final : public CFileListControllerBase {
+public:
+    explicit PlainController(IBrowser* browser) : CFileListControllerBase(browser, {}) {}
+    ~PlainController() override { StopFetcher(2000); }
+    void BeginDrag() override {}
+    void DrawOverlays(int, QPainter&, const RECT&, BOOL) override {}
+    void DrawHotSpots(int, QPainter&, const RECT&, int) override {}
+    BOOL OnHotSpotClick(int, const RECT&, POINT, BOOL) override { return FALSE; }
+};
+
+class RealThumbnailFetchTest : public ControllerFetcherTest {
+protected:
+    void SetUp() override
+    {
+#ifndef ZELSTD_PLUGIN_PATH
+        GTEST_SKIP() << "the standard decoder plug-in is not built";
+#else
+        ControllerFetcherTest::SetUp();
+        CDIBFactory::CreateInstance();
+        CThumbnailCache::SetPhysicalMemoryProvider([] { return 1024ull * 1024 * 1024; });
+        const auto plugIns = m_home.path() / "PlugIns";
+        std::filesystem::create_directories(plugIns);
+        std::filesystem::copy_file(ZELSTD_PLUGIN_PATH, plugIns / "IDE_ZELStd.qxm");
+        PlugInManagerStartup startup;
+        startup.productTitle = u"Orquil Vantor 7";
+        startup.programFolder = orquil::text::Utf8ToUtf16(m_home.path().string());
+        ThePlugInManager().Init(startup);
+        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
+        m_manager.useProgramPlugIns = true;
+        m_cache = std::make_unique<CThumbnailCache>(&m_owner);
+        m_cache->SetThumbnailSize(SIZE{80, 60}, true);
+        m_frame.SetCache(m_cache.get());
+#endif
+    }
+    void TearDown() override
+    {
+#ifdef ZELSTD_PLUGIN_PATH
+        m_frame.SetCache(nullptr);
+        m_cache.reset();
+        ThePlugInManager().Shutdown();
+        CThumbnailCache::SetPhysicalMemoryProvider(nullptr);
+#endif
+    }
+
+    ScopedTempDir m_home;
+    RealThumbnailOwner m_owner;
+    std::unique_ptr<CThumbnailCache> m_cache;
+};
+
+TEST_F(RealThumbnailFetchTest, SixtyJpegsReachTheCacheWithOneRepaintPostEach)
+{
+    CDirRefTable rows;
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".jpg";
+        ASSERT_TRUE(WriteTestJpeg(m_dir.path() / name, 320, 240, i));
+        rows.Add(m_manager.Child(m_folder, orquil::text::Utf8ToUtf16(name)));
+    }
+    RecordingListWnd list;
+    PlainController controller(&m_frame);
+    controller.SetListWnd(list.GetSafeHwnd());
+    controller.SetEntries(rows);
+    controller.PostRangeRequest(0, 59, 6, 10);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.posts.size() == 60; }, 30000)) << list.posts.size();
+    controller.StopFetcher(2000);
+    QCoreApplication::processEvents();
+    for (int row = 0; row < 60; ++row) {
+        const std::int32_t id = rows.GetAt(row)->GetUniqueID();
+        EXPECT_EQ(list.posts[id], 1) << row;
+        CDIBPtr image;
+        EXPECT_TRUE(m_cache->GetEntryThumbnail(rows.GetAt(row), SIZE{80, 60}, 0, image, false, false)) << row;
+    }
+}
+
+TEST_F(RealThumbnailFetchTest, ABrokenFileKeepsItsIconAndTheFetcherGoesOn)
+{
+    ASSERT_TRUE(WriteTestJpeg(m_dir.path() / "a.jpg", 200, 150, 1));
+    std::string whole = ReadFile(m_dir.path() / "a.jpg");
+    WriteFile(m_dir.path() / "b.jpg", whole.substr(0, whole.size() / 3));
+    WriteFile(m_dir.path() / "c.jpg", "not a picture at all");
+    ASSERT_TRUE(WriteTestJpeg(m_dir.path() / "d.jpg", 200, 150, 4));
+    CDirRefTable rows;
+    for (const char16_t* name : {u"a.jpg", u"b.jpg", u"c.jpg", u"d.jpg"})
+        rows.Add(m_manager.Child(m_folder, name));
+
+    RecordingListWnd list;
+    PlainController controller(&m_frame);
+    controller.SetListWnd(list.GetSafeHwnd());
+    controller.SetEntries(rows);
+    controller.PostRangeRequest(0, 3, 4, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.posts.count(rows.GetAt(3)->GetUniqueID()) == 1; }, 20000));
+    EXPECT_TRUE(controller.IsFetcherRunning());
+    EXPECT_EQ(list.posts.count(rows.GetAt(2)->GetUniqueID()), 0u);
+    CDIBPtr image;
+    EXPECT_FALSE(m_cache->GetEntryThumbnail(rows.GetAt(2), SIZE{80, 60}, 0, image, false, false));
+    EXPECT_EQ(controller.GetItemIconIndex(2), 0);
+    EXPECT_TRUE(controller.GetItemThumbnail(2).IsNull());
+}
+
+} // namespace
+} // namespace orquil::test
