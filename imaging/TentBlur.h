@@ -13,3 +13,7 @@ class CGaussianBlurParams;
 /// radius whose kernel is too wide to hold, a line buffer that cannot be had, or a cancel.
 int TentBlur(const BYTE* const* inputRows, BYTE* const* outputRows, int width, int height, int bitCount,
              const CGaussianBlurParams& params, bool roundFractional);
+
+/// Images of fewer pixels than this are blurred on the calling thread: on a busy machine a thread
+/// team lost to one thread at every size up to two million pixels; the area scaler draws the same line.
+inline constexpr int kTentBlurParallelPixels = 1 << 20;
