@@ -1,6 +1,7 @@
 // The application's side of the data side's call-back tables.
 #include "app/ApplicationBackgroundEngine.h"
 #include "app/COrquilApp.h"
+#include "app/OptionGroupAccess.h"
 
 #include "filemodel/browse/BrowseJobPosting.h"
 #include "filemodel/data/DataCallbacks.h"
@@ -23,23 +24,23 @@ constexpr UINT kRestoreOriginalsQuestionString = 21487;
 constexpr UINT kOriginalsTitleString = 57344;
 
 /// The first frame's option set, null while no frame exists.
-StandInOptionSet* FirstOptions()
+COptions* FirstOptions()
 {
     COrquilApp* app = COrquilApp::Get();
     return app ? app->GetFirstOptions() : nullptr;
 }
 
-template <class Read> void WithOptions(StandInOptionSet* options, Read read)
+/// Reads one group of the set under its lock; nothing without a set.
+template <class Group, class Read>
+void WithGroupOf(COptions* options, LockedSharedRef<Group> (COptions::*getter)(), Read read)
 {
-    if (options) {
-        std::lock_guard lock(options->Lock());
-        read(*options);
-    }
+    if (options)
+        WithOptionGroup((options->*getter)(), read);
 }
 
-template <class Read> void WithFirstOptions(Read read)
+template <class Group, class Read> void WithFirstGroup(LockedSharedRef<Group> (COptions::*getter)(), Read read)
 {
-    WithOptions(FirstOptions(), read);
+    WithGroupOf(FirstOptions(), getter, read);
 }
 
 void OnCatalogCreated(CDataManager*) {}
@@ -114,18 +115,19 @@ void CloseApplication()
 
 void GetDriveExclusionOptions(int* removable, int* cdDrives)
 {
-    WithFirstOptions([&](StandInOptionSet& options) {
+    WithFirstGroup(&COptions::GetFileListOptions, [&](CFileListOptions& fileList) {
         if (removable)
-            *removable = static_cast<int>(options.GetFileListOptions().AlwaysExcludeRemovableDrives);
+            *removable = static_cast<int>(fileList.AlwaysExcludeRemovableDrives);
         if (cdDrives)
-            *cdDrives = static_cast<int>(options.GetFileListOptions().AlwaysExcludeCDDrives);
+            *cdDrives = static_cast<int>(fileList.AlwaysExcludeCDDrives);
     });
 }
 
 int GetShowXmpFiles()
 {
     int value = 0;
-    WithFirstOptions([&](StandInOptionSet& options) { value = static_cast<int>(options.GetFileListOptions().ShowXmpFiles); });
+    WithFirstGroup(&COptions::GetFileListOptions,
+                   [&](CFileListOptions& fileList) { value = static_cast<int>(fileList.ShowXmpFiles); });
     return value;
 }
 
@@ -137,8 +139,9 @@ int GetExifRotate()
 int GetSaveOriginals()
 {
     int value = 0;
-    WithFirstOptions(
-        [&](StandInOptionSet& options) { value = static_cast<int>(options.GetFileOperationOptions().SaveOriginals); });
+    WithFirstGroup(&COptions::GetFileOperationOptions, [&](CFileOperationOptions& fileOperations) {
+        value = static_cast<int>(fileOperations.SaveOriginals);
+    });
     return value;
 }
 
@@ -147,16 +150,16 @@ void GetGenerateHighQualityThumb(int* value)
     if (!value)
         return;
     *value = 1;
-    WithFirstOptions(
-        [&](StandInOptionSet& options) { *value = static_cast<int>(options.GetFileListOptions().GenerateHighQualityThumb); });
+    WithFirstGroup(&COptions::GetFileListOptions,
+                   [&](CFileListOptions& fileList) { *value = static_cast<int>(fileList.GenerateHighQualityThumb); });
 }
 
 void GetUseSmartCompare(int* value)
 {
     if (!value)
         return;
-    WithFirstOptions(
-        [&](StandInOptionSet& options) { *value = static_cast<int>(options.GetFileListOptions().UseSmartCompare); });
+    WithFirstGroup(&COptions::GetFileListOptions,
+                   [&](CFileListOptions& fileList) { *value = static_cast<int>(fileList.UseSmartCompare); });
 }
 
 CBackgroundEngine* GetBackgroundEngine()
@@ -204,15 +207,15 @@ void WarnOriginals(const char16_t* path)
 int GetUseRawEmbeddedPreview()
 {
     int value = 0;
-    WithFirstOptions(
-        [&](StandInOptionSet& options) { value = static_cast<int>(options.GetDisplayOptions().UseRAWEmbeddedPreview); });
+    WithFirstGroup(&COptions::GetDisplayOptions,
+                   [&](CDisplayOptions& display) { value = static_cast<int>(display.UseRAWEmbeddedPreview); });
     return value;
 }
 
 void GetDefaultCatalogFolderCallback(std::u16string* folder)
 {
     if (folder)
-        *folder = DefaultCatalogFolder();
+        *folder = COrquilApp::DefaultCatalogFolder();
 }
 
 void SetCatalogOption(const char16_t* path)
@@ -220,18 +223,20 @@ void SetCatalogOption(const char16_t* path)
     COrquilApp* app = COrquilApp::Get();
     if (!app || !path)
         return;
-    CGlobalOptionsRef global = app->GetGlobalOptions();
-    global->SetCatalog(path);
-    std::lock_guard lock(global->Lock());
-    app->SetCatalogFilePath(global->Values().DBFile);
+    std::u16string current;
+    WithOptionGroup(app->GetGlobalOptions(), [&](CGlobalOptions& global) {
+        global.SetCurrentDBFile(path);
+        current = global.DBFile;
+    });
+    app->SetCatalogFilePath(current);
 }
 
 int GetEmbedPendingForTagged()
 {
     int value = 0;
     COrquilApp* app = COrquilApp::Get();
-    WithOptions(app ? app->GetActiveOptions() : nullptr,
-        [&](StandInOptionSet& options) { value = static_cast<int>(options.GetFileListOptions().EmbedPendingForTagged); });
+    WithGroupOf(app ? app->GetActiveOptions() : nullptr, &COptions::GetFileListOptions,
+                [&](CFileListOptions& fileList) { value = static_cast<int>(fileList.EmbedPendingForTagged); });
     return value;
 }
 

@@ -2,6 +2,8 @@
 
 #include "app/IAppFrameHost.h"
 #include "app/IShellDataManager.h"
+#include "app/OptionGroupAccess.h"
+#include "app/options/COptions.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 
@@ -43,9 +45,12 @@ void CBrowserViewerTreo::CancelJobsAndWait()
     }
 }
 
-CBrowserViewerTreo* CBrowserViewerTreoTable::NewFamily(const std::u16string& basePath, StandInOptionSet* options)
+CBrowserViewerTreo* CBrowserViewerTreoTable::NewFamily(const std::u16string& basePath, COptions* options)
 {
-    const DWORD maxThumbSize = options ? options->GetThumbnailOptions().StoreMaxThumbSize : 0;
+    DWORD maxThumbSize = 0;
+    if (options)
+        WithOptionGroup(options->GetThumbnailOptions(),
+                        [&](CThumbnailOptions& thumbnails) { maxThumbSize = thumbnails.StoreMaxThumbSize; });
     IShellDataManager* dataManager = m_host.GetOrCreateDataManager(basePath, kFamilyDataManagerName, maxThumbSize);
     if (!dataManager)
         return nullptr;
@@ -53,21 +58,21 @@ CBrowserViewerTreo* CBrowserViewerTreoTable::NewFamily(const std::u16string& bas
 }
 
 CBrowser* CBrowserViewerTreoTable::MakeBrowser(CBrowserViewerTreo& family, CDBNotificationHandlers* handlers,
-                                               StandInOptionSet* options)
+                                               COptions* options)
 {
     return new CBrowser(handlers, options, family.m_dataManager, &family.m_browseManager, &family.m_thumbnailCache,
                         &family.m_geoTagMap, &family.m_secondMonitorBar);
 }
 
 Viewer* CBrowserViewerTreoTable::MakeViewer(CBrowserViewerTreo& family, CDBNotificationHandlers* handlers,
-                                            StandInOptionSet* options)
+                                            COptions* options)
 {
     return new Viewer(handlers, options, family.m_dataManager, &family.m_browseManager, &family.m_thumbnailCache,
                       &family.m_secondMonitorBar);
 }
 
 COnlineFrameWnd* CBrowserViewerTreoTable::MakeOnlineFrame(CBrowserViewerTreo& family, CDBNotificationHandlers* handlers,
-                                                          StandInOptionSet* options)
+                                                          COptions* options)
 {
     auto* frame = new COnlineFrameWnd(&family, handlers, options);
     family.m_onlineFrame = frame;
@@ -77,7 +82,7 @@ COnlineFrameWnd* CBrowserViewerTreoTable::MakeOnlineFrame(CBrowserViewerTreo& fa
 }
 
 CBrowser* CBrowserViewerTreoTable::CreateBrowserFamily(const std::u16string& basePath,
-                                                       CDBNotificationHandlers* handlers, StandInOptionSet* options)
+                                                       CDBNotificationHandlers* handlers, COptions* options)
 {
     CBrowserViewerTreo* family = NewFamily(basePath, options);
     if (!family)
@@ -88,7 +93,7 @@ CBrowser* CBrowserViewerTreoTable::CreateBrowserFamily(const std::u16string& bas
 }
 
 Viewer* CBrowserViewerTreoTable::CreateViewerFamily(const std::u16string& basePath, CDBNotificationHandlers* handlers,
-                                                    StandInOptionSet* options)
+                                                    COptions* options)
 {
     CBrowserViewerTreo* family = NewFamily(basePath, options);
     if (!family)

@@ -63,9 +63,9 @@ public:
     explicit CBrowserViewerTreoTable(IAppFrameHost& host) : m_host(host) { SetOwnsItems(true); }
 
     /// A new family with a Manage frame (its window not yet loaded); null without a data manager.
-    CBrowser* CreateBrowserFamily(const std::u16string& basePath, CDBNotificationHandlers* handlers, StandInOptionSet* options);
+    CBrowser* CreateBrowserFamily(const std::u16string& basePath, CDBNotificationHandlers* handlers, COptions* options);
     /// A new family with a viewer frame; null without a data manager.
-    Viewer* CreateViewerFamily(const std::u16string& basePath, CDBNotificationHandlers* handlers, StandInOptionSet* options);
+    Viewer* CreateViewerFamily(const std::u16string& basePath, CDBNotificationHandlers* handlers, COptions* options);
 
     // Partners. With create, a missing partner is made (created is 1 only then).
     CBrowser* GetBrowserOfViewer(Viewer* viewer, bool create = false, int* created = nullptr);
@@ -100,10 +100,10 @@ public:
     CBrowserViewerTreo* FindFamilyOfOnlineFrame(const COnlineFrameWnd* frame) const;
 
 private:
-    CBrowserViewerTreo* NewFamily(const std::u16string& basePath, StandInOptionSet* options);
-    CBrowser* MakeBrowser(CBrowserViewerTreo& family, CDBNotificationHandlers* handlers, StandInOptionSet* options);
-    Viewer* MakeViewer(CBrowserViewerTreo& family, CDBNotificationHandlers* handlers, StandInOptionSet* options);
-    COnlineFrameWnd* MakeOnlineFrame(CBrowserViewerTreo& family, CDBNotificationHandlers* handlers, StandInOptionSet* options);
+    CBrowserViewerTreo* NewFamily(const std::u16string& basePath, COptions* options);
+    CBrowser* MakeBrowser(CBrowserViewerTreo& family, CDBNotificationHandlers* handlers, COptions* options);
+    Viewer* MakeViewer(CBrowserViewerTreo& family, CDBNotificationHandlers* handlers, COptions* options);
+    COnlineFrameWnd* MakeOnlineFrame(CBrowserViewerTreo& family, CDBNotificationHandlers* handlers, COptions* options);
     void LinkCrossModeFilters(CBrowserViewerTreo& family);
     void UnlinkCrossModeFilters(CBrowserViewerTreo& family);
     void RemoveFamilyIfEmpty(CBrowserViewerTreo* family);

@@ -75,16 +75,15 @@ void CFamilyShellFrames::LoadPlugIns(int kindMask)
         m_frames.LoadPlugIns(2);
 }
 
-StandInOptionSet* CFamilyShellFrames::GetFrameOptions(HWND frame)
+COptions* CFamilyShellFrames::GetFrameOptions(HWND frame)
 {
     CShellFrame* found = FrameOf(frame);
     return found ? found->GetFrameOptions() : nullptr;
 }
 
-StandInOptionSet* CFamilyShellFrames::GetFirstOptions()
+COptions* CFamilyShellFrames::GetFirstOptions()
 {
-    auto& options = m_frames.GetOptionsTable();
-    return options.GetCount() > 0 ? options.GetAt(0) : nullptr;
+    return m_frames.GetFirstFrameOptions();
 }
 
 void CFamilyShellFrames::BringToFront(HWND frame, bool restore)

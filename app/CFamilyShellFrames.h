@@ -20,8 +20,8 @@ public:
     bool CanStartEditSession() override;
     bool IsAcquireWizardOpen() override;
     void LoadPlugIns(int kindMask) override;
-    StandInOptionSet* GetFrameOptions(HWND frame) override;
-    StandInOptionSet* GetFirstOptions() override;
+    COptions* GetFrameOptions(HWND frame) override;
+    COptions* GetFirstOptions() override;
     void BringToFront(HWND frame, bool restore) override;
     void ShowEmptyViewer(HWND viewer) override;
     LRESULT OpenInViewer(HWND viewer, const ViewerOpenRequest& request) override;

@@ -1,6 +1,7 @@
 #include "app/COrquilApp.h"
 
 #include "app/CrashFilter.h"
+#include "filemodel/folders/DiscIndex.h"
 #include "filemodel/ui/CVaultrineDialogs.h"
 #include "app/LanguageStartUp.h"
 #include "app/ApplicationBackgroundEngine.h"
@@ -9,6 +10,7 @@
 #include "app/CFamilyShellFrames.h"
 #include "app/CIdleDriver.h"
 #include "app/ComponentManagerHostAdapter.h"
+#include "app/OptionGroupAccess.h"
 #include "app/StandInDevelopHook.h"
 #include "app/COrquilAppTrayHost.h"
 #include "app/COrquilUsageTracker.h"
@@ -16,6 +18,7 @@
 #include "app/ShellGlobals.h"
 #include "app/ApplicationTaskQueries.h"
 #include "app/PlugInMenuList.h"
+#include "ui/ColorSchemes.h"
 #include "ui/bars/COrquilStatusBar.h"
 #include "ui/bars/COrquilToolbarCustomize.h"
 #include "ui/sliders/SliderBitmapCache.h"
@@ -106,6 +109,10 @@ COrquilApp::~COrquilApp()
     m_frames.reset();
     CloseRemainingFamilies();
     m_tray.reset();
+    // The sets save what they made while the hooks still answer.
+    DeleteOptionSets();
+    DeleteGlobalOptions();
+    RemoveOptionHooks();
     if (g_application == this)
         g_application = nullptr;
 }
@@ -166,11 +173,10 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
 
     DWORD useExceptionFilter = 1;
     DWORD enableOpenCL = 1;
-    if (CGlobalOptionsRef global = GetGlobalOptions()) {
-        std::lock_guard lock(global->Lock());
-        useExceptionFilter = global->Values().UseExceptionFilter;
-        enableOpenCL = global->Values().EnableOpenCL;
-    }
+    WithOptionGroup(GetGlobalOptions(), [&](CGlobalOptions& global) {
+        useExceptionFilter = global.UseExceptionFilter;
+        enableOpenCL = global.EnableOpenCL;
+    });
     InstallCrashExceptionFilter(useExceptionFilter != 0, orquil::lang::LoadString(kCrashMessageString));
     GetPlugInManager().SetHandleExceptions(useExceptionFilter ? 1 : 0);
     m_initialised = 1;
@@ -184,6 +190,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
     orquil::sliders::SetSliderCacheProduct(product.displayName, product.edition);
 
     InstallCallbackTables();
+    InstallOptionHooks();
     if (QCoreApplication::instance())
         InstallFolderModelDialogs(orquil::lang::GetResourceHandle());
 
@@ -209,12 +216,14 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
         context->SetEnabled(enableOpenCL ? 1 : 0);
 
     {
-        // Read as unsigned, so a negative value gives the dark scheme too.
-        StandInOptionSet options(kProgramKey);
-        m_colorScheme = static_cast<int>(std::min<DWORD>(options.GetGenericOptions().ColorScheme, 2u));
+        // A set of its own, deleted at once: the frames make theirs when they open. Loading the
+        // burn-basket group hands the stored disc identification mode to the folder model.
+        COptions options(kProgramKey);
+        DWORD scheme = 2;
+        WithOptionGroup(options.GetGenericOptions(), [&](CGenericOptions& generic) { scheme = generic.ColorScheme; });
+        LoadColorScheme(scheme);
+        options.GetBurnBasketOptions();
     }
-    if (m_loadColorScheme)
-        m_loadColorScheme(m_colorScheme);
     InstallBarServices();
 
     if (!m_frames)
@@ -235,12 +244,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
         m_tray = std::make_unique<CTrayWnd>(*m_trayHost);
         m_tray->CreateHidden();
         GetSingleInstanceState().SetTrayWindow(m_tray->GetSafeHwnd());
-        DWORD showTrayIcon = 0;
-        if (CGlobalOptionsRef global = GetGlobalOptions()) {
-            std::lock_guard lock(global->Lock());
-            showTrayIcon = global->Values().ShowTrayIcon;
-        }
-        if (showTrayIcon)
+        if (GetShowTrayIcon())
             m_tray->AddTrayIcon();
     }
 
@@ -249,6 +253,29 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
     StartIdleDriver();
     OutputDebugStringA("Startup complete.\n");
     return result;
+}
+
+namespace {
+
+// Only 0, 1 and 2 are modes: anything else would let no disc match.
+void ApplyVaultrineIdMode(std::int32_t mode)
+{
+    SetVaultrineIdMode(mode >= 0 && mode <= 2 ? mode : 1);
+}
+
+} // namespace
+
+void COrquilApp::InstallOptionHooks()
+{
+    // Groups sit below the folder model and the visual style: these are their only ways there.
+    CBurnBasketOptions::SetIdModeSink(&ApplyVaultrineIdMode);
+    CGenericOptions::SetCurrentSchemeSource(&::GetColorScheme);
+}
+
+void COrquilApp::RemoveOptionHooks()
+{
+    CBurnBasketOptions::SetIdModeSink(nullptr);
+    CGenericOptions::SetCurrentSchemeSource(nullptr);
 }
 
 void COrquilApp::InstallBarServices()
@@ -290,10 +317,7 @@ int COrquilApp::ExitInstance()
         // The association check writes the global group: it ends before the group is saved.
         if (m_tray)
             m_tray->Shutdown();
-        if (m_globalOptions) {
-            m_globalOptions->Save();
-            m_globalOptions.reset();
-        }
+        DeleteGlobalOptions();
         GetPlugInManager().Shutdown();
         DeleteCriticalSection(&g_browseResultGroupLock);
     }
@@ -342,11 +366,20 @@ void COrquilApp::SetCrashDetected(std::int32_t value)
     key.WriteInt(u"CrashDetected", value);
 }
 
-CGlobalOptionsRef COrquilApp::GetGlobalOptions()
+LockedSharedRef<CGlobalOptions> COrquilApp::GetGlobalOptions()
 {
-    if (!m_globalOptions)
-        m_globalOptions = std::make_shared<CSharedGlobalOptions>(kProgramKey);
-    return m_globalOptions;
+    if (m_globalOptionsHolder.IsNull()) {
+        m_globalOptions = std::make_unique<CGlobalOptions>(kProgramKey);
+        m_globalOptionsHolder.Reset(m_globalOptions.get());
+    }
+    return m_globalOptionsHolder;
+}
+
+void COrquilApp::DeleteGlobalOptions()
+{
+    // Its destructor saves it.
+    m_globalOptions.reset();
+    m_globalOptionsHolder.Release();
 }
 
 std::u16string COrquilApp::GetCatalogBasePath()

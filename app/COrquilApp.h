@@ -10,7 +10,9 @@
 #include "app/IAppFrameHost.h"
 #include "app/IShellFrames.h"
 #include "app/IShellDataManager.h"
-#include "app/StandInOptions.h"
+#include "app/options/COptions.h"
+#include "app/options/GlobalOptions.h"
+#include "core/LockedSharedRef.h"
 
 #include "platform/base/WinTypes.h"
 
@@ -49,10 +51,14 @@ public:
     /// The frame requests of the command line; by default those of the window families.
     void SetFrames(std::unique_ptr<IShellFrames> frames);
     void SetDataManagerFactory(ShellDataManagerFactory factory) { m_dataManagerFactory = std::move(factory); }
-    /// Applies the colour scheme index (0-2) to the visual style.
+    /// Called with the colour scheme index (0-2) once it is the process-wide scheme: the visual style follows it.
     void SetColorSchemeLoader(std::function<void(int)> loader) { m_loadColorScheme = std::move(loader); }
     /// How the about box is opened over an owner; the dialogs sit above the shell, so the program sets it.
     void SetAboutBoxShower(std::function<void(HWND owner)> shower) { m_showAboutBox = std::move(shower); }
+    /// How the start-up panel is run over a frame (parent, viewer flag, earlier-catalogue flag);
+    /// the panel sits above the shell, so the program sets it. With it set, the first Manage frame
+    /// opens the panel when "ShowStartupWizard" is on, and the frames' commands open it.
+    void SetStartupWizardShower(std::function<void(HWND, int, int)> shower);
     /// Stops the catalogue request layer (the crash filter and exit use the same calls).
     void SetRequestLayerStop(std::function<void()> stop) { m_stopRequestLayer = std::move(stop); }
     /// Whether the tray window is made (off in tests that run without a window system).
@@ -78,18 +84,21 @@ public:
     void RequestRestart() { m_restartRequested = 1; }
     bool IsRestartRequested() const { return m_restartRequested != 0; }
 
+    std::filesystem::path GetExecutablePath() const;
+
     // Services to the rest of the program.
-    CGlobalOptionsRef GetGlobalOptions();
+    /// A new reference to the application's one global group, made and loaded on the first call.
+    LockedSharedRef<CGlobalOptions> GetGlobalOptions();
     std::u16string GetUILanguageCode() const;
     IShellDataManager* GetDataManager(const std::u16string& basePath, int value);
     IShellFrames* GetFrames() const { return m_frames.get(); }
     /// The first frame's option set; null while no frame exists.
-    StandInOptionSet* GetFirstOptions();
+    COptions* GetFirstOptions();
     /// The host adapter of the component libraries, made at start-up.
     ComponentManagerHostAdapter* GetHostAdapter() const { return m_hostAdapter.get(); }
     /// Shows the about box over the owner (a prompt with the product's texts when none was set).
     void ShowAboutBox(HWND owner);
-    /// The start-up wizard when feature 4 is on (a prompt until its dialog lands).
+    /// The start-up panel when feature 4 is on (a prompt when no shower is set).
     void ShowStartupWizard(HWND parent, std::int32_t first, std::int32_t second);
 
     // IAppFrameHost
@@ -124,6 +133,9 @@ public:
     int GetColorScheme() const { return m_colorScheme; }
     bool IsInitialised() const { return m_initialised != 0; }
 
+    /// Where new catalogues are made when the current one cannot be used:
+    /// <local application data>/ZEL Systems/Catalogs/70Vantor.
+    static std::u16string DefaultCatalogFolder();
     /// The program's own temporary folder (0700): crash clean-up and temporary files.
     static std::filesystem::path TemporaryFolder();
 
@@ -136,11 +148,18 @@ private:
     HWND OpenViewer(const StartupCommandInfo& info);
     void CleanUpAfterCrash(const std::u16string& catalogBasePath);
     void InstallCallbackTables();
+    /// Where the option groups reach the folder model and the current colour scheme.
+    static void InstallOptionHooks();
+    static void RemoveOptionHooks();
     /// What the frames' bars wait for: the known extension rows, the customisation hook, the tasks.
     void InstallBarServices();
     /// Runs the frames' idle work whenever the event loop has nothing else to do.
     void StartIdleDriver();
-    DWORD ReadGlobalValue(DWORD StandInGlobalOptions::*value);
+    DWORD ReadGlobalValue(DWORD CGlobalOptions::*value);
+    /// Deletes the global group, which saves it; references must be gone by then.
+    void DeleteGlobalOptions();
+    /// Opens the start-up panel over the run's first Manage frame when its option is set.
+    void OnBrowserCreated(CBrowser* browser);
 
     std::filesystem::path m_executable;
     std::unique_ptr<CRegistrySettings> m_settings;
@@ -151,9 +170,13 @@ private:
     std::unique_ptr<ITrayHost> m_trayHost;
     std::unique_ptr<CTrayWnd> m_tray;
     std::unique_ptr<CIdleDriver> m_idleDriver;
-    CGlobalOptionsRef m_globalOptions;
+    // The group belongs to the application; its holder only lends it out.
+    std::unique_ptr<CGlobalOptions> m_globalOptions;
+    LockedSharedRef<CGlobalOptions> m_globalOptionsHolder;
     std::function<void(int)> m_loadColorScheme;
     std::function<void(HWND)> m_showAboutBox;
+    std::function<void(HWND, int, int)> m_showStartupWizard;
+    bool m_startupWizardOffered = false;
     std::function<void()> m_stopRequestLayer;
     std::u16string m_languageId = u"1033";
     int m_colorScheme = 2;

@@ -1,5 +1,6 @@
 // The command line of the main program and the requests other instances forward.
 #include "app/COrquilApp.h"
+#include "app/OptionGroupAccess.h"
 
 #include "app/ForwardedRequest.h"
 #include "app/SingleInstance.h"
@@ -247,10 +248,11 @@ BOOL COrquilApp::ProcessCommandLine(StartupCommandInfo& info, std::u16string_vie
             if (develop)
                 request.flags |= ViewerOpenRequest::DevelopMode;
             if (files.size() == 1) {
-                if (StandInOptionSet* options = frames->GetFrameOptions(viewer)) {
-                    std::lock_guard lock(options->Lock());
-                    if (options->GetViewerOptions().ViewerViewAll)
-                        request.flags |= ViewerOpenRequest::ViewAll;
+                if (COptions* options = frames->GetFrameOptions(viewer)) {
+                    WithOptionGroup(options->GetViewerOptions(), [&](CViewerOptions& viewerOptions) {
+                        if (viewerOptions.ViewerViewAll)
+                            request.flags |= ViewerOpenRequest::ViewAll;
+                    });
                 }
             }
             frames->BringToFront(viewer, false);
@@ -283,15 +285,15 @@ HWND COrquilApp::OpenViewer(const StartupCommandInfo& info)
     const HWND viewer = m_frames->NewViewerFrame(false);
     if (!viewer)
         return nullptr;
-    if (StandInOptionSet* options = m_frames->GetFrameOptions(viewer)) {
-        std::lock_guard lock(options->Lock());
-        StandInViewerOptions& viewerOptions = options->GetViewerOptions();
-        if (info.slideShow)
-            viewerOptions.ViewerSSAuto = 2;
-        if (info.fullScreen)
-            viewerOptions.ViewerFullScreenMode = 1;
-        if (info.sequenceGiven)
-            viewerOptions.ViewerSSSequenceMode = static_cast<DWORD>(info.sequenceOrder);
+    if (COptions* options = m_frames->GetFrameOptions(viewer)) {
+        WithOptionGroup(options->GetViewerOptions(), [&](CViewerOptions& viewerOptions) {
+            if (info.slideShow)
+                viewerOptions.ViewerSSAuto = 2;
+            if (info.fullScreen)
+                viewerOptions.ViewerFullScreenMode = 1;
+            if (info.sequenceGiven)
+                viewerOptions.ViewerSSSequenceMode = static_cast<DWORD>(info.sequenceOrder);
+        });
     }
     return viewer;
 }
@@ -357,10 +359,12 @@ bool COrquilApp::SwitchCatalogue(const std::u16string& path)
 {
     if (!IsCurrentCatalogue(path) || path.empty())
         return false;
-    CGlobalOptionsRef global = GetGlobalOptions();
-    global->SetCatalog(path);
-    std::lock_guard lock(global->Lock());
-    SetCatalogFilePath(global->Values().DBFile);
+    std::u16string current;
+    WithOptionGroup(GetGlobalOptions(), [&](CGlobalOptions& global) {
+        global.SetCurrentDBFile(path);
+        current = global.DBFile;
+    });
+    SetCatalogFilePath(current);
     return true;
 }
 
@@ -406,10 +410,11 @@ BOOL COrquilApp::RunOpenRequest(std::u16string_view verb, std::u16string_view ar
         return FALSE;
     DWORD startupMode = 1;
     DWORD viewAll = 0;
-    if (StandInOptionSet* options = m_frames->GetFrameOptions(viewer)) {
-        std::lock_guard lock(options->Lock());
-        startupMode = options->GetViewerOptions().ViewerStartupMode;
-        viewAll = options->GetViewerOptions().ViewerViewAll;
+    if (COptions* options = m_frames->GetFrameOptions(viewer)) {
+        WithOptionGroup(options->GetViewerOptions(), [&](CViewerOptions& viewerOptions) {
+            startupMode = viewerOptions.ViewerStartupMode;
+            viewAll = viewerOptions.ViewerViewAll;
+        });
     }
     const OpenRequestOptions open = ParseOpenRequestOptions(verb, startupMode, viewAll);
     ViewerOpenRequest request;

@@ -1,6 +1,7 @@
 #include "app/COrquilAppFrames.h"
 
 #include "app/IAppFrameHost.h"
+#include "app/OptionGroupAccess.h"
 #include "catalog/requests/CDBNotificationHandlers.h"
 #include "core/CFeatureTable.h"
 #include "core/ExifRotateSetting.h"
@@ -91,6 +92,7 @@ COrquilAppFrames::COrquilAppFrames(IAppFrameHost& host) : m_host(host), m_famili
 
 COrquilAppFrames::~COrquilAppFrames()
 {
+    DeleteOptionSets();
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -156,7 +158,7 @@ CBrowser* COrquilAppFrames::FindActiveBrowser() const
     return nullptr;
 }
 
-StandInOptionSet* COrquilAppFrames::GetActiveOptions() const
+COptions* COrquilAppFrames::GetActiveOptions() const
 {
     QWidget* foreground = QApplication::activeWindow();
     for (CBrowserViewerTreo* family : m_families) {
@@ -165,7 +167,23 @@ StandInOptionSet* COrquilAppFrames::GetActiveOptions() const
         if (family->m_viewer && family->m_viewer == foreground)
             return family->m_viewer->GetFrameOptions();
     }
-    return m_options.GetCount() > 0 ? m_options.GetAt(0) : nullptr;
+    return GetFirstFrameOptions();
+}
+
+COptions* COrquilAppFrames::AddOptionSet(std::unique_ptr<COptions> options)
+{
+    COptions* kept = options.release();
+    m_options.Add(kept);
+    COptions* none = nullptr;
+    m_firstOptions.compare_exchange_strong(none, kept, std::memory_order_acq_rel);
+    return kept;
+}
+
+void COrquilAppFrames::DeleteOptionSets()
+{
+    // Call-backs stop finding the first set before it goes.
+    m_firstOptions.store(nullptr, std::memory_order_release);
+    m_options.RemoveAll();
 }
 
 void COrquilAppFrames::GetShownFrames(std::vector<QWidget*>& frames) const
@@ -259,9 +277,12 @@ void COrquilAppFrames::GetCatalogFilePath(std::u16string& path, bool reload)
 
 // ---- Creation ----
 
-void COrquilAppFrames::ApplyColorScheme(StandInOptionSet& options)
+void COrquilAppFrames::ApplyColorScheme(COptions& options)
 {
-    m_colorSchemeIndex = std::min<DWORD>(options.GetGenericOptions().ColorScheme, kMaxColorScheme);
+    DWORD scheme = kMaxColorScheme;
+    WithOptionGroup(options.GetGenericOptions(), [&](CGenericOptions& generic) { scheme = generic.ColorScheme; });
+    // Read as unsigned: a negative number is above 2 too.
+    m_colorSchemeIndex = scheme > kMaxColorScheme ? kMaxColorScheme : scheme;
     m_host.LoadColorScheme(m_colorSchemeIndex);
 }
 
@@ -301,8 +322,7 @@ CBrowser* COrquilAppFrames::NewBrowserFrame(const DirEntryRefCountPtr& entry, bo
                 SetFeatureEnabled(online.feature, FALSE);
         }
     }
-    auto* options = new StandInOptionSet(kProgramKeyPath);
-    m_options.Add(options);
+    COptions* options = AddOptionSet(std::make_unique<COptions>(kProgramKeyPath));
     ApplyColorScheme(*options);
     EnsureBackgroundEngine(basePath);
     CBrowser* browser = m_families.CreateBrowserFamily(basePath, m_catalogHandlers.get(), options);
@@ -316,7 +336,15 @@ CBrowser* COrquilAppFrames::NewBrowserFrame(const DirEntryRefCountPtr& entry, bo
         browser->BrowseEntries(scope);
     }
     MarkFrameWindow(browser);
+    if (m_browserCreated)
+        m_browserCreated(browser);
     return browser;
+}
+
+void COrquilAppFrames::OpenStartupWizard(HWND frame, int viewer, int foundDatabase)
+{
+    if (m_startupWizardOpener)
+        m_startupWizardOpener(frame, viewer, foundDatabase);
 }
 
 Viewer* COrquilAppFrames::NewViewerFrame(bool forceNew)
@@ -325,8 +353,10 @@ Viewer* COrquilAppFrames::NewViewerFrame(bool forceNew)
     SaveKeyboardShortcuts();
     if (!m_plugInsLoaded)
         LoadPlugIns(1);
-    auto options = std::make_unique<StandInOptionSet>(kProgramKeyPath);
-    const DWORD startupMode = options->GetViewerOptions().ViewerStartupMode;
+    auto options = std::make_unique<COptions>(kProgramKeyPath);
+    DWORD startupMode = 1;
+    WithOptionGroup(options->GetViewerOptions(),
+                    [&](CViewerOptions& viewer) { startupMode = viewer.ViewerStartupMode; });
     ApplyColorScheme(*options);
     EnsureBackgroundEngine(basePath);
     Viewer* viewer = nullptr;
@@ -340,8 +370,7 @@ Viewer* COrquilAppFrames::NewViewerFrame(bool forceNew)
         }
     }
     if (!viewer) {
-        StandInOptionSet* kept = options.release();
-        m_options.Add(kept);
+        COptions* kept = AddOptionSet(std::move(options));
         viewer = m_families.CreateViewerFamily(basePath, m_catalogHandlers.get(), kept);
         if (!viewer)
             return nullptr;

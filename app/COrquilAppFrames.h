@@ -10,7 +10,9 @@
 #include "core/Table.h"
 #include "filemodel/CDirRefTable.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,7 +40,13 @@ public:
     static COrquilAppFrames* Get();
 
     CBrowserViewerTreoTable& GetFamilies() { return m_families; }
-    Table<StandInOptionSet, StandInOptionSet*>& GetOptionsTable() { return m_options; }
+    /// One option set per frame made, in the order made; the table owns them until exit.
+    Table<COptions, COptions*>& GetOptionsTable() { return m_options; }
+    /// The set of the first frame made: what the data side's call-backs read, from any thread;
+    /// null while no frame exists.
+    COptions* GetFirstFrameOptions() const { return m_firstOptions.load(std::memory_order_acquire); }
+    /// Deletes every set of the table (each saves the groups it made that save themselves).
+    void DeleteOptionSets();
     bool ArePlugInsLoaded() const { return m_plugInsLoaded != 0; }
 
     // Enumeration and lookup.
@@ -48,7 +56,7 @@ public:
     std::vector<CBrowser*> GetBrowserList() const;
     std::vector<Viewer*> GetViewerList() const;
     CBrowser* FindActiveBrowser() const;
-    StandInOptionSet* GetActiveOptions() const;
+    COptions* GetActiveOptions() const;
     /// The visible, not minimised viewers and then Manage frames.
     void GetShownFrames(std::vector<QWidget*>& frames) const;
     int CountBrowserFrames() const;
@@ -146,19 +154,35 @@ public:
     /// Held set by a Manage frame while it handles a device request.
     void SetAcquireWizardOpen(bool open) { m_acquireWizardOpen = open ? 1 : 0; }
 
+    // The start-up panel.
+    /// How the start-up panel is opened over a frame (viewer, earlier-catalogue flags); the
+    /// application sets it. Without it frames open nothing.
+    void SetStartupWizardOpener(std::function<void(HWND, int, int)> opener) { m_startupWizardOpener = std::move(opener); }
+    /// Called when a Manage frame has finished its creation (the application opens the start-up
+    /// panel over the first one when its option is set).
+    void SetBrowserCreatedHook(std::function<void(CBrowser*)> hook) { m_browserCreated = std::move(hook); }
+    /// Opens the start-up panel over the frame (commands 21513 and 21514).
+    void OpenStartupWizard(HWND frame, int viewer, int foundDatabase);
+
     // Data manager services.
     IShellDataManager* GetCurrentDataManager();
     void ReleaseDataManager(IShellDataManager* keep);
 
 private:
     void FamilyClosed();
-    void ApplyColorScheme(StandInOptionSet& options);
+    /// The new frame's set, kept in the table.
+    COptions* AddOptionSet(std::unique_ptr<COptions> options);
+    /// Installs the set's "ColorScheme" (0-2, any other number 2).
+    void ApplyColorScheme(COptions& options);
     void EnsureBackgroundEngine(const std::u16string& basePath);
     static void MarkFrameWindow(QWidget* frame);
 
     IAppFrameHost& m_host;
+    std::function<void(HWND, int, int)> m_startupWizardOpener;
+    std::function<void(CBrowser*)> m_browserCreated;
     CBrowserViewerTreoTable m_families;
-    Table<StandInOptionSet, StandInOptionSet*> m_options;
+    Table<COptions, COptions*> m_options;
+    std::atomic<COptions*> m_firstOptions{nullptr};
     std::unique_ptr<CDBNotificationHandlers> m_catalogHandlers;
     std::int32_t m_catalogRegistration = 0;
     std::u16string m_catalogFilePath;

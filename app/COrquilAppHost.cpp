@@ -4,18 +4,23 @@
 
 #include "app/CIdleDriver.h"
 #include "app/LanguageStartUp.h"
+#include "app/OptionGroupAccess.h"
 #include "app/StandInCategories.h"
 #include "app/CTrayWnd.h"
 
 #include "catalog/requests/CDBNotificationHandlers.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "core/CFeatureTable.h"
+#include "platform/base/SpecialFolders.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "plugins/PlugIn.h"
 #include "plugins/PlugInManager.h"
+#include "ui/ColorSchemes.h"
+
+#include <QTimer>
 
 namespace {
 
@@ -30,11 +35,11 @@ bool IsRefusedPlugInName(const std::u16string& fileName)
 
 } // namespace
 
-DWORD COrquilApp::ReadGlobalValue(DWORD StandInGlobalOptions::*value)
+DWORD COrquilApp::ReadGlobalValue(DWORD CGlobalOptions::*value)
 {
-    CGlobalOptionsRef global = GetGlobalOptions();
-    std::lock_guard lock(global->Lock());
-    return global->Values().*value;
+    DWORD result = 0;
+    WithOptionGroup(GetGlobalOptions(), [&](CGlobalOptions& global) { result = global.*value; });
+    return result;
 }
 
 IShellDataManager* COrquilApp::GetOrCreateDataManager(const std::u16string& basePath, UINT nameStringId,
@@ -60,29 +65,37 @@ void COrquilApp::ReleaseDataManager(IShellDataManager* keep)
 
 DWORD COrquilApp::GetRunInTray()
 {
-    return ReadGlobalValue(&StandInGlobalOptions::RunInTray);
+    return ReadGlobalValue(&CGlobalOptions::RunInTray);
 }
 
 DWORD COrquilApp::GetShowTrayIcon()
 {
-    return ReadGlobalValue(&StandInGlobalOptions::ShowTrayIcon);
+    return ReadGlobalValue(&CGlobalOptions::ShowTrayIcon);
 }
 
 DWORD COrquilApp::GetUseExceptionFilter()
 {
-    return ReadGlobalValue(&StandInGlobalOptions::UseExceptionFilter);
+    return ReadGlobalValue(&CGlobalOptions::UseExceptionFilter);
 }
 
 std::u16string COrquilApp::GetCatalogFileOption()
 {
-    CGlobalOptionsRef global = GetGlobalOptions();
-    std::lock_guard lock(global->Lock());
-    return global->Values().DBFile;
+    std::u16string file;
+    WithOptionGroup(GetGlobalOptions(), [&](CGlobalOptions& global) { file = global.DBFile; });
+    return file;
+}
+
+std::u16string COrquilApp::DefaultCatalogFolder()
+{
+    const auto data = orquil::SpecialFolderPath(orquil::SpecialFolder::LocalAppData, true);
+    if (data.empty())
+        return {};
+    return orquil::text::Utf8ToUtf16((data / "ZEL Systems" / "Catalogs" / "70Vantor").string());
 }
 
 void COrquilApp::SaveGlobalOptions()
 {
-    GetGlobalOptions()->Save();
+    WithOptionGroup(GetGlobalOptions(), [](CGlobalOptions& global) { global.Save(); });
 }
 
 void COrquilApp::CloseTrayWindow()
@@ -106,6 +119,8 @@ void COrquilApp::RemoveTrayIcon()
 void COrquilApp::LoadColorScheme(DWORD index)
 {
     m_colorScheme = static_cast<int>(std::min<DWORD>(index, 2u));
+    // The process-wide index first: painting reads it, and the general group saves it.
+    ::SetColorScheme(m_colorScheme);
     if (m_loadColorScheme)
         m_loadColorScheme(m_colorScheme);
 }
@@ -144,10 +159,9 @@ int COrquilApp::StartCatalogRequests(CDBNotificationHandlers* handlers)
     return InitDatabaseRequestManager(handlers);
 }
 
-StandInOptionSet* COrquilApp::GetFirstOptions()
+COptions* COrquilApp::GetFirstOptions()
 {
-    auto& options = GetOptionsTable();
-    return options.GetCount() > 0 ? options.GetAt(0) : nullptr;
+    return GetFirstFrameOptions();
 }
 
 PlugInManager& COrquilApp::GetPlugInManager()
@@ -179,11 +193,43 @@ void COrquilApp::ShowAboutBox(HWND owner)
     MessageBoxW(owner, text.c_str(), title.c_str(), MB_OK);
 }
 
-void COrquilApp::ShowStartupWizard(HWND parent, std::int32_t, std::int32_t)
+void COrquilApp::SetStartupWizardShower(std::function<void(HWND, int, int)> shower)
+{
+    m_showStartupWizard = std::move(shower);
+    SetStartupWizardOpener([this](HWND frame, int viewer, int foundDatabase) {
+        ShowStartupWizard(frame, viewer, foundDatabase);
+    });
+    SetBrowserCreatedHook([this](CBrowser* browser) { OnBrowserCreated(browser); });
+}
+
+std::filesystem::path COrquilApp::GetExecutablePath() const
+{
+    return m_executable.empty() ? orquil::app::ExecutablePath() : m_executable;
+}
+
+void COrquilApp::OnBrowserCreated(CBrowser* browser)
+{
+    if (m_startupWizardOffered || !browser)
+        return;
+    m_startupWizardOffered = true;
+    if (!ReadGlobalValue(&CGlobalOptions::ShowStartupWizard))
+        return;
+    // Once the command line has shown the frame: the panel opens over it.
+    const HWND frame = browser->GetSafeHwnd();
+    QTimer::singleShot(0, browser, [this, frame] {
+        if (IsWindow(frame))
+            ShowStartupWizard(frame, 0, 0);
+    });
+}
+
+void COrquilApp::ShowStartupWizard(HWND parent, std::int32_t viewer, std::int32_t foundDatabase)
 {
     if (!IsFeatureEnabled(kStartupWizardFeature))
         return;
-    // The start-up wizard comes with the start-up dialogs; until then the user is told what it offers.
+    if (m_showStartupWizard) {
+        m_showStartupWizard(parent, viewer, foundDatabase);
+        return;
+    }
     const std::u16string title = orquil::lang::LoadString(kProductTitleString);
     MessageBoxW(parent, title.c_str(), title.c_str(), MB_OK);
 }

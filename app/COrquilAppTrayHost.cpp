@@ -16,7 +16,7 @@ class CAppTrayHost final : public ITrayHost {
 public:
     explicit CAppTrayHost(COrquilApp& application) : m_app(application) {}
 
-    CGlobalOptionsRef GetGlobalOptions() override { return m_app.GetGlobalOptions(); }
+    LockedSharedRef<CGlobalOptions> GetGlobalOptions() override { return m_app.GetGlobalOptions(); }
     void BringFramesToFront() override { m_app.BringFramesToFront(); }
     bool CloseAllFrames() override { return m_app.CloseAllFrames(); }
 

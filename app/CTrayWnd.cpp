@@ -1,6 +1,7 @@
 #include "app/CTrayWnd.h"
 
 #include "app/ITrayHost.h"
+#include "app/OptionGroupAccess.h"
 #include "app/PhotoEditors.h"
 #include "app/ShellConstants.h"
 #include "app/SingleInstance.h"
@@ -361,14 +362,11 @@ LRESULT CTrayWnd::OnWaitHandle(LPARAM lParam)
 
 void CTrayWnd::StartAssociationCheck()
 {
-    CGlobalOptionsRef options = m_host.GetGlobalOptions();
-    if (!options)
-        return;
+    LockedSharedRef<CGlobalOptions> options = m_host.GetGlobalOptions();
     std::int32_t verify = 0;
-    {
-        std::lock_guard lock(options->Lock());
-        verify = static_cast<std::int32_t>(options->Values().VerifyFileAssocs);
-    }
+    if (!WithOptionGroup(options,
+                         [&](CGlobalOptions& global) { verify = static_cast<std::int32_t>(global.VerifyFileAssocs); }))
+        return;
     if (verify == 0)
         return;
     AssociationCheckSetup setup;
@@ -378,16 +376,14 @@ void CTrayWnd::StartAssociationCheck()
         return;
     setup.displayName = orquil::text::Utf16ToUtf8(kProductName);
     const HWND self = GetSafeHwnd();
-    // The thread holds its own reference to the option group, and exit waits for it.
+    // The thread holds its own reference to the option group; exit joins it before the group goes.
     try {
         m_associationThread = std::thread([options, setup = std::move(setup), self, stop = m_stopCheck] {
             sched_param idle{};
             pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
             std::int32_t value = 0;
-            {
-                std::lock_guard lock(options->Lock());
-                value = static_cast<std::int32_t>(options->Values().VerifyFileAssocs);
-            }
+            WithOptionGroup(
+                options, [&](CGlobalOptions& global) { value = static_cast<std::int32_t>(global.VerifyFileAssocs); });
             const auto ask = [&]() -> int {
                 if (stop->load())
                     return 0;
@@ -395,8 +391,8 @@ void CTrayWnd::StartAssociationCheck()
             };
             if (VerifyFileAssociations(setup, value, ask) != 0)
                 return;
-            std::lock_guard lock(options->Lock());
-            options->Values().VerifyFileAssocs = static_cast<DWORD>(value);
+            WithOptionGroup(options,
+                            [&](CGlobalOptions& global) { global.VerifyFileAssocs = static_cast<DWORD>(value); });
         });
     } catch (const std::system_error&) {
         // The program runs on without the check.

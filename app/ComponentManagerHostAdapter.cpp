@@ -7,6 +7,7 @@
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "plugins/CIDirRefTable.h"
+#include "ui/workspaces/CThumbnailViewCtrl.h"
 
 #include <QObject>
 
@@ -32,6 +33,11 @@ IImage* ComponentManagerHostAdapter::CreateImage(const char16_t* path)
     if (!path)
         return nullptr;
     return new CImageWrapper(path);
+}
+
+IThumbnailView* ComponentManagerHostAdapter::CreateThumbnailView(std::intptr_t, HWND parent)
+{
+    return CThumbnailViewCtrl::CreateForComponent(parent);
 }
 
 IDirRefTable* ComponentManagerHostAdapter::ChooseItems(HWND frame)

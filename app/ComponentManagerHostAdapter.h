@@ -21,9 +21,9 @@ public:
     virtual ~ComponentManagerHostAdapter() = default;
 
     IDataManager* GetDataManager() override { return m_dataManager; }
-    StandInOptionSet* GetHostOptions() const { return m_hostOptions; }
+    COptions* GetHostOptions() const { return m_hostOptions; }
     void SetDataManager(IDataManager* dataManager) { m_dataManager = dataManager; }
-    void SetHostOptions(StandInOptionSet* options) { m_hostOptions = options; }
+    void SetHostOptions(COptions* options) { m_hostOptions = options; }
     void SetModuleState(void* moduleState) { m_moduleState = moduleState; }
     void* GetModuleState() const { return m_moduleState; }
     HINSTANCE GetResourceModule() const { return m_resourceModule; }
@@ -33,9 +33,11 @@ public:
     /// The entries chosen in the item-selection dialog over the frame (the caller destroys the
     /// table); null when the frame has no window or the dialog was not ended with OK.
     IDirRefTable* ChooseItems(HWND frame) override;
-    /// The thumbnail list, plug-in view and histogram belong to the frame panes, which are not
-    /// part of the program yet: none is made.
-    IThumbnailView* CreateThumbnailView(std::intptr_t, HWND) override { return nullptr; }
+    /// A thumbnail view over the parent window's client area, hidden until the component shows it;
+    /// null when the parent is no window of the program.
+    IThumbnailView* CreateThumbnailView(std::intptr_t ignored, HWND parent) override;
+    /// The plug-in view and histogram belong to the frame panes, which are not part of the program
+    /// yet: none is made.
     IPlugInView* CreatePlugInView(std::intptr_t, HWND) override { return nullptr; }
     IHistogramView* CreateHistogramView(std::intptr_t, HWND) override { return nullptr; }
     ImageView* CreateImageView(HWND, std::intptr_t) override { return nullptr; }
@@ -44,5 +46,5 @@ private:
     HINSTANCE m_resourceModule;
     void* m_moduleState = nullptr;
     IDataManager* m_dataManager = nullptr;
-    StandInOptionSet* m_hostOptions = nullptr;
+    COptions* m_hostOptions = nullptr;
 };

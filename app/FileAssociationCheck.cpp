@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::string_view kReservedInExec = " \t\n\"'\\><~|&;$*?#()`";
-
 std::string FirstLine(const std::string& text)
 {
     const auto end = text.find_first_of("\r\n");
@@ -53,38 +51,6 @@ std::optional<std::filesystem::path> UserApplicationsFolder()
     if (const char* home = std::getenv("HOME"); home && *home == '/')
         return std::filesystem::path(home) / ".local" / "share" / "applications";
     return std::nullopt;
-}
-
-std::optional<std::string> DesktopExecArgument(std::string_view argument)
-{
-    bool quote = argument.empty();
-    for (char c : argument) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            return std::nullopt;
-        if (kReservedInExec.find(c) != std::string_view::npos)
-            quote = true;
-    }
-    std::string quoted;
-    if (quote)
-        quoted += '"';
-    for (char c : argument) {
-        if (quote && (c == '"' || c == '`' || c == '$' || c == '\\'))
-            quoted += '\\';
-        quoted += c;
-        // A field code starts with '%'; a literal one is doubled.
-        if (c == '%')
-            quoted += '%';
-    }
-    if (quote)
-        quoted += '"';
-    // The key's value is a string: its own escape turns each backslash into two.
-    std::string escaped;
-    for (char c : quoted) {
-        if (c == '\\')
-            escaped += '\\';
-        escaped += c;
-    }
-    return escaped;
 }
 
 bool WriteViewerDesktopEntry(const std::filesystem::path& folder, const AssociationCheckSetup& setup)

@@ -5,6 +5,8 @@
 // it the default for every type, No switches the check off. Runs the outside program through the
 // command runner, so tests can watch or replace it.
 
+#include "core/DesktopEntry.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -29,11 +31,6 @@ struct AssociationCheckSetup {
 /// `$XDG_DATA_HOME/applications`, `$HOME/.local/share/applications` when that is unset or not
 /// absolute; nothing without either.
 std::optional<std::filesystem::path> UserApplicationsFolder();
-
-/// One argument of a desktop entry's Exec= key: quoted when it holds a reserved character,
-/// with '%' doubled and the string-value escapes applied. Nothing for an argument that cannot
-/// be written (a control character).
-std::optional<std::string> DesktopExecArgument(std::string_view argument);
 
 /// Writes `<folder>/<desktopFile>` through a temporary file and a rename; false (the old file
 /// untouched) on any failure.

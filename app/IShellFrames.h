@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-class StandInOptionSet;
+class COptions;
 
 class IShellFrames {
 public:
@@ -31,9 +31,9 @@ public:
     /// Loads the plug-ins of the kinds once (255 all kinds).
     virtual void LoadPlugIns(int kindMask) = 0;
     /// The option set of a frame; null for an unknown frame.
-    virtual StandInOptionSet* GetFrameOptions(HWND frame) = 0;
+    virtual COptions* GetFrameOptions(HWND frame) = 0;
     /// The first option set of the frame tables, null when no frame exists.
-    virtual StandInOptionSet* GetFirstOptions() = 0;
+    virtual COptions* GetFirstOptions() = 0;
 
     /// Sets the frame as the foreground window and on top; restores it when minimised and asked to.
     virtual void BringToFront(HWND frame, bool restore) = 0;

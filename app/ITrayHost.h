@@ -3,7 +3,8 @@
 // application implements the host; the icon is a QSystemTrayIcon in the program and a fake in
 // tests.
 
-#include "app/StandInOptions.h"
+#include "app/options/GlobalOptions.h"
+#include "core/LockedSharedRef.h"
 
 #include "platform/base/WinTypes.h"
 
@@ -26,7 +27,7 @@ public:
     virtual ~ITrayHost() = default;
 
     /// The shared global option group; read and written only under its lock.
-    virtual CGlobalOptionsRef GetGlobalOptions() = 0;
+    virtual LockedSharedRef<CGlobalOptions> GetGlobalOptions() = 0;
     /// Every visible browser and then viewer frame: restored, foreground, raised.
     virtual void BringFramesToFront() = 0;
     /// WM_CLOSE to every frame; false when a browser frame stayed.

@@ -1,6 +1,7 @@
 #include "app/ShellHelpers.h"
 
 #include "app/COrquilAppFrames.h"
+#include "app/OptionGroupAccess.h"
 #include "imageio/SaveAsRequest.h"
 #include "imaging/ClipboardImage.h"
 
@@ -32,6 +33,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -214,7 +216,14 @@ BOOL SaveClipboardImageAs(HWND owner, const std::u16string& keyPath, const std::
     if (!picture)
         return FALSE;
     COrquilAppFrames* frames = COrquilAppFrames::Get();
-    StandInOptionSet* options = frames ? frames->GetActiveOptions() : nullptr;
+    COptions* options = frames ? frames->GetActiveOptions() : nullptr;
+    // Without a frame a set of its own, deleted (and so saved) on the way out.
+    std::unique_ptr<COptions> ownOptions;
+    if (!options) {
+        ownOptions = std::make_unique<COptions>(kProgramKeyPath);
+        options = ownOptions.get();
+    }
+    LockedSharedRef<CFileOperationOptions> fileOperations = options->GetFileOperationOptions();
     SaveAsRequest request;
     request.resourceModule = orquil::lang::GetResourceHandle();
     request.ownerWindow = owner;
@@ -224,17 +233,13 @@ BOOL SaveClipboardImageAs(HWND owner, const std::u16string& keyPath, const std::
     request.initialFolder = initialFolder;
     request.targetPath = defaultName;
     request.useTargetPath = 0; // always asked
-    if (options) {
-        std::lock_guard lock(options->Lock());
-        request.formatCode = options->GetFileOperationOptions().SaveClipFormatID;
-    }
+    WithOptionGroup(fileOperations, [&](CFileOperationOptions& group) { request.formatCode = group.SaveClipFormatID; });
     if (!RunSaveAsDialog(request))
         return FALSE;
-    if (options) {
-        std::lock_guard lock(options->Lock());
-        options->GetFileOperationOptions().SaveClipFormatID = request.formatCode;
-        options->SaveValue(u"SaveClipFormatID", request.formatCode);
-    }
+    WithOptionGroup(fileOperations, [&](CFileOperationOptions& group) {
+        group.SaveClipFormatID = request.formatCode;
+        group.Save();
+    });
     savedPath = request.targetPath;
     return TRUE;
 }

@@ -3,6 +3,7 @@
 #include "app/CBrowserViewerTreo.h"
 #include "app/COrquilAppFrames.h"
 #include "app/UpdateTypes.h"
+#include "app/startup/WebLinks.h"
 #include "catalog/requests/CDBNotificationHandlers.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/registry/Registry.h"
@@ -49,7 +50,7 @@ CSecondMonitorBar::~CSecondMonitorBar()
     --g_secondMonitorBars;
 }
 
-CShellFrame::CShellFrame(CDBNotificationHandlers* handlers, StandInOptionSet* options, IShellDataManager* dataManager,
+CShellFrame::CShellFrame(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
                          orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
                          CSecondMonitorBar** secondMonitorBar)
     : m_handlers(handlers), m_options(options), m_dataManager(dataManager), m_browseManager(browseManager),
@@ -160,6 +161,7 @@ LRESULT CShellFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             OnClose();
         return 0;
     case WM_SYSCOLORCHANGE: ++m_calls.sysColorChanges; return 0;
+    case WM_COMMAND: return OnFrameCommand(LOWORD(wParam)) ? 0 : CWindowBase::WindowProc(message, wParam, lParam);
     case WM_DIR_ENTRIES_CHANGED:
     case WM_DIR_ENTRY_CHANGED:
         if (auto entries = orquil::window::TakeOwnedPayload<CDirRefTable>(lParam)) {
@@ -174,7 +176,7 @@ LRESULT CShellFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-CBrowser::CBrowser(CDBNotificationHandlers* handlers, StandInOptionSet* options, IShellDataManager* dataManager,
+CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
                    orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
                    CGeoTagMap** geoTagMap, CSecondMonitorBar** secondMonitorBar)
     : CShellFrame(handlers, options, dataManager, browseManager, cache, secondMonitorBar),
@@ -214,6 +216,35 @@ void CBrowser::RestartBrowse()
     BrowseEntries(scope);
 }
 
+bool CShellFrame::OnFrameCommand(WORD command)
+{
+    return RunHelpWebLinkCommand(GetSafeHwnd(), command) != FALSE;
+}
+
+bool CBrowser::OnFrameCommand(WORD command)
+{
+    switch (command) {
+    case DATABASE_CONVERTDATABASE: ++Calls().convertDatabaseCommands; return true;
+    case DATABASE_CATALOGFILES:
+        if (CanRunCatalogFiles())
+            RunCatalogFiles();
+        return true;
+    case ID_BROWSER_STARTUP_WIZARD:
+        if (COrquilAppFrames* app = COrquilAppFrames::Get())
+            app->OpenStartupWizard(GetSafeHwnd(), 0, 0);
+        return true;
+    default: return CShellFrame::OnFrameCommand(command);
+    }
+}
+
+void CBrowser::NotifyUpdate(int code)
+{
+    if (code == kSchemeChangedUpdate)
+        ++Calls().schemeUpdates;
+    UpdateType update(code);
+    GetNotificationHub().NotifyObservers(&update);
+}
+
 LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message != orquil::browse::WM_BROWSE_FINISHED)
@@ -238,14 +269,26 @@ void CBrowser::OnClose()
     COrquilAppFrames* app = COrquilAppFrames::Get();
     if (!app || !app->QueryCloseFrame(this))
         return;
+    // The set outlives the frame in the application's table; what the frame changed is stored now.
+    if (COptions* options = GetFrameOptions())
+        options->SaveAll();
     app->OnBrowserFrameClose(this);
 }
 
-Viewer::Viewer(CDBNotificationHandlers* handlers, StandInOptionSet* options, IShellDataManager* dataManager,
+Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
                orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
                CSecondMonitorBar** secondMonitorBar)
     : CShellFrame(handlers, options, dataManager, browseManager, cache, secondMonitorBar)
 {
+}
+
+bool Viewer::OnFrameCommand(WORD command)
+{
+    if (command != ID_VIEWER_STARTUP_WIZARD)
+        return CShellFrame::OnFrameCommand(command);
+    if (COrquilAppFrames* app = COrquilAppFrames::Get())
+        app->OpenStartupWizard(GetSafeHwnd(), 1, 0);
+    return true;
 }
 
 LRESULT Viewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -270,7 +313,7 @@ void Viewer::OnClose()
     app->OnViewerFrameClose(this);
 }
 
-COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHandlers* handlers, StandInOptionSet* options)
+COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHandlers* handlers, COptions* options)
     : m_options(options),
       m_browser(new CBrowser(handlers, options, family->m_dataManager, &family->m_onlineBrowseManager,
                              &family->m_thumbnailCache, nullptr, &family->m_secondMonitorBar))

@@ -6,7 +6,7 @@
 
 #include "app/CommandLine.h"
 #include "app/CrossModeNotificationFilter.h"
-#include "app/StandInOptions.h"
+#include "app/options/COptions.h"
 #include "core/Observable.h"
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/browse/CBrowseAndScanManager.h"
@@ -64,7 +64,7 @@ private:
 class IBrowser {
 public:
     virtual HWND GetFrameWindow() = 0;
-    virtual StandInOptionSet* GetFrameOptions() = 0;
+    virtual COptions* GetFrameOptions() = 0;
     virtual IShellDataManager* GetFrameDataManager() = 0;
     /// The catalogue notification handlers attached; null when not attached.
     virtual CDBNotificationHandlers* GetCatalogNotifications() = 0;
@@ -108,7 +108,19 @@ struct FrameCalls {
     int shortcutSaves = 0;
     int releases = 0;
     int browsesFinished = 0;
+    // The start-up panel's requests.
+    int convertDatabaseCommands = 0;
+    int catalogFilesCommands = 0;
+    int schemeUpdates = 0;
 };
+
+/// Manage-window commands the start-up panel runs, and the frames' commands that open it.
+inline constexpr WORD DATABASE_CONVERTDATABASE = 2059;
+inline constexpr WORD DATABASE_CATALOGFILES = 2053;
+inline constexpr WORD ID_BROWSER_STARTUP_WIZARD = 21513;
+inline constexpr WORD ID_VIEWER_STARTUP_WIZARD = 21514;
+/// The update code a Manage window gets after the colour scheme changed.
+inline constexpr int kSchemeChangedUpdate = 64;
 
 /// The box of the list thumbnails the Manage frame's scans make.
 inline constexpr SIZE kListThumbnailBox{130, 97};
@@ -117,7 +129,7 @@ inline constexpr SIZE kListThumbnailBox{130, 97};
 /// notification hub.
 class CShellFrame : public QWidget, public CWindowBase, public IBrowser {
 public:
-    CShellFrame(CDBNotificationHandlers* handlers, StandInOptionSet* options, IShellDataManager* dataManager,
+    CShellFrame(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
                 orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
                 CSecondMonitorBar** secondMonitorBar);
     ~CShellFrame() override;
@@ -143,7 +155,7 @@ public:
     void ClearStopped() { m_stopped = false; }
 
     HWND GetFrameWindow() override { return GetSafeHwnd(); }
-    StandInOptionSet* GetFrameOptions() override { return m_options; }
+    COptions* GetFrameOptions() override { return m_options; }
     IShellDataManager* GetFrameDataManager() override { return m_dataManager; }
     CDBNotificationHandlers* GetCatalogNotifications() override { return m_handlers; }
     orquil::browse::CBrowseAndScanManager* GetBrowseManager() override { return m_browseManager; }
@@ -167,10 +179,13 @@ public:
 protected:
     /// WM_CLOSE once the user allowed it.
     virtual void OnClose() = 0;
+    /// A menu command; false when the frame has no handler for it. Both frames open the Help
+    /// menu's web links.
+    virtual bool OnFrameCommand(WORD command);
 
 private:
     CDBNotificationHandlers* m_handlers;
-    StandInOptionSet* m_options;
+    COptions* m_options;
     IShellDataManager* m_dataManager;
     orquil::browse::CBrowseAndScanManager* m_browseManager;
     CThumbnailCache* m_cache;
@@ -188,7 +203,7 @@ private:
 /// The Manage frame.
 class CBrowser : public CShellFrame {
 public:
-    CBrowser(CDBNotificationHandlers* handlers, StandInOptionSet* options, IShellDataManager* dataManager,
+    CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
              orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
              CGeoTagMap** geoTagMap, CSecondMonitorBar** secondMonitorBar);
 
@@ -199,6 +214,13 @@ public:
     /// Cancels the family's jobs, then lets go of the browser's own data.
     void ReleaseData();
     void FinishCreation() {}
+    /// The precondition check of the catalogue-files command (2053): false refuses it.
+    bool CanRunCatalogFiles() const { return m_catalogFilesAllowed; }
+    void SetCatalogFilesAllowed(bool allowed) { m_catalogFilesAllowed = allowed; }
+    /// Runs the catalogue-files action with no preselected entries.
+    void RunCatalogFiles() { ++Calls().catalogFilesCommands; }
+    /// Tells the frame's observers of an update (64: the colour scheme changed).
+    void NotifyUpdate(int code);
     /// Shows the given entries (a one-entry scope) and browses them through the family's
     /// browse-and-scan manager; the end of the listing starts the scan of its job.
     void BrowseEntries(const CDirRefTable& entries);
@@ -210,12 +232,14 @@ public:
 
 protected:
     void OnClose() override;
+    bool OnFrameCommand(WORD command) override;
 
 private:
     CrossModeNotificationFilter m_crossModeFilter;
     CGeoTagMap** m_geoTagMap;
     CDirRefTable m_scope;
     bool m_online = false;
+    bool m_catalogFilesAllowed = true;
 };
 
 /// The viewer frame.
@@ -231,7 +255,7 @@ public:
         Viewer* m_viewer;
     };
 
-    Viewer(CDBNotificationHandlers* handlers, StandInOptionSet* options, IShellDataManager* dataManager,
+    Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
            orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
            CSecondMonitorBar** secondMonitorBar);
 
@@ -247,6 +271,7 @@ public:
 
 protected:
     void OnClose() override;
+    bool OnFrameCommand(WORD command) override;
 
 private:
     EditHost m_editHost{this};
@@ -257,13 +282,13 @@ private:
 class COnlineFrameWnd : public QWidget, public CWindowBase {
 public:
     /// Builds the online browser on the family's second browse manager.
-    COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHandlers* handlers, StandInOptionSet* options);
+    COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHandlers* handlers, COptions* options);
     ~COnlineFrameWnd() override;
 
     bool LoadFrame();
     void DestroyFrameWindow();
     CBrowser* GetOnlineBrowser() const { return m_browser; }
-    StandInOptionSet* GetOptions() const { return m_options; }
+    COptions* GetOptions() const { return m_options; }
     /// 0 when the online frame is ready for use.
     int GetState() const { return m_state; }
     void SetState(int state) { m_state = state; }
@@ -278,7 +303,7 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    StandInOptionSet* m_options;
+    COptions* m_options;
     CBrowser* m_browser;
     int m_state = 0;
     int m_refreshes = 0;

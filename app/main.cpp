@@ -4,6 +4,7 @@
 #include "app/LanguageStartUp.h"
 #include "app/ShellConstants.h"
 #include "app/ShellHelpers.h"
+#include "app/startup/StartupWizardShell.h"
 #include "core/ui/DisplayProfiles.h"
 #include "core/ui/ScreenFunctions.h"
 #include "imageio/Image.h"
@@ -12,7 +13,6 @@
 #include "platform/widgets/CWnd.h"
 #include "platform/widgets/CQtPromptService.h"
 #include "platform/window/PromptService.h"
-#include "ui/ColorSchemes.h"
 #include "ui/frame/COrquilVisualStyle.h"
 #include "ui/dialogs/AboutBox.h"
 #include "ui/dialogs/DialogServices.h"
@@ -71,15 +71,22 @@ int main(int argc, char** argv)
 
     orquil::dialogs::SetApplicationProfileName(COrquilApp::kProfileName);
     COrquilApp app;
-    app.SetColorSchemeLoader([](int scheme) {
-        SetColorScheme(scheme);
-        // The style copies the scheme's colours: install it once the scheme is set, refresh it after.
+    app.SetColorSchemeLoader([](int) {
+        // The application has set the scheme; the style copies its colours: install it the first
+        // time, refresh it after.
         if (COrquilVisualStyle* style = COrquilVisualStyle::Active())
             style->OnUpdateSystemColors();
         else
             COrquilVisualStyle::Install();
     });
     app.SetAboutBoxShower(ShowProgramAboutBox);
+    app.SetStartupWizardShower([&app](HWND parent, int viewer, int foundDatabase) {
+        CFramesStartupWizardHost host(
+            app, [&app] { return app.GetGlobalOptions(); },
+            [&app](int scheme) { app.LoadColorScheme(static_cast<DWORD>(scheme)); });
+        RunStartupWizard(host, app.GetExecutablePath(), app.GetFirstOptions(), parent, viewer,
+                         foundDatabase);
+    });
     SetHelpOpener([](HWND window) { orquil::dialogs::ShowHelpTopic(window, kMainHelpTopic); });
     int exitCode = 1;
     if (app.InitInstance(commandLine)) {

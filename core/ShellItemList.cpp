@@ -380,6 +380,15 @@ UniquePidl PathToPidl(std::u16string_view path, ULONG* attributes)
     return ParsePathToPidl(*SHGetDesktopFolder(), path, attributes);
 }
 
+UniquePidl GetPidlDisplayName(std::u16string_view path)
+{
+    if (path.size() > std::size_t(MAX_PATH)) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return nullptr;
+    }
+    return PathToPidl(path, nullptr);
+}
+
 std::optional<std::u16string> ShellFolderGetDisplayName(const ShellFolder& folder, LPCITEMIDLIST list, DWORD flags)
 {
     std::u16string name;

@@ -102,6 +102,9 @@ std::shared_ptr<ShellFolder> SHGetDesktopFolder();
 UniquePidl ParsePathToPidl(const ShellFolder& folder, std::u16string_view path, ULONG* attributes);
 /// The same through the root folder.
 UniquePidl PathToPidl(std::u16string_view path, ULONG* attributes);
+/// A list for a typed or stored path of at most MAX_PATH (260) characters, parsed through the
+/// root folder; null for a longer text or one that names no existing item.
+UniquePidl GetPidlDisplayName(std::u16string_view path);
 /// The item's name in the given form; none when the list does not name an item.
 std::optional<std::u16string> ShellFolderGetDisplayName(const ShellFolder& folder, LPCITEMIDLIST list, DWORD flags);
 /// The attributes of children of the parent; on failure attributes become 0 and FALSE is answered.

@@ -266,7 +266,7 @@ void ExtractMetadataTokens(CMetadataHandler& handler, std::u16string& templateTe
 }
 
 void FormatFieldValuePattern(CMetadataHandler& handler, const DirEntryRefCountPtr& entry, int tag, std::u16string& text,
-                             const StandInBrowserOptions& options, bool expandCategories, bool expandKeywords,
+                             const CBrowserOptions& options, bool expandCategories, bool expandKeywords,
                              std::uint32_t counter, CKeywordManager* keywords, CCategoryManager* categories)
 {
     const bool listField = tag == kIptcKeywordsSlot || tag == kKeywordsSlot || tag == kIptcSupplementalCategoriesSlot;

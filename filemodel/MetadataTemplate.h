@@ -3,7 +3,7 @@
 // with tokens in angle brackets, a token naming a field as <group:field> or a number standing
 // for a running counter.
 
-#include "core/StandInOptionGroups.h"
+#include "app/options/BrowserOptions.h"
 #include "filemodel/DirEntryRefCountPtr.h"
 
 #include <cstdint>
@@ -44,6 +44,6 @@ void ExtractMetadataTokens(CMetadataHandler& handler, std::u16string& templateTe
 /// The set-metadata pattern: each "*" is the field's current text ("," text "," for keyword and
 /// category lists), "\*" a literal asterisk; then the template expansion, trimmed.
 void FormatFieldValuePattern(CMetadataHandler& handler, const DirEntryRefCountPtr& entry, int tag, std::u16string& text,
-                             const StandInBrowserOptions& options, bool expandCategories, bool expandKeywords,
+                             const CBrowserOptions& options, bool expandCategories, bool expandKeywords,
                              std::uint32_t counter, CKeywordManager* keywords = nullptr,
                              CCategoryManager* categories = nullptr);

@@ -1,5 +1,6 @@
 #include "ui/ColorSchemes.h"
 
+#include "core/ColorSchemeIndex.h"
 #include "imaging/ClassicRandom.h"
 #include "platform/gdi/GdiPaint.h"
 #include "ui/EditModeColors.h"
@@ -25,7 +26,6 @@ constexpr FixedEntry kFixedEntries[] = {
 constexpr int kFlagEntry = 286;
 
 std::array<std::array<COLORREF, SchemeEntryCount>, SchemeCount> g_tables{};
-int g_currentScheme = SchemeDark;
 bool g_tablesBuilt = false;
 BOOL g_themesActive = FALSE;
 orquil::ui::SchemeBuildInputs g_inputs;
@@ -94,7 +94,7 @@ void InitSchemeTables()
 
 COLORREF GetSchemeColor(int entry)
 {
-    return g_tables[g_currentScheme][entry];
+    return g_tables[GetCurrentColorSchemeIndex()][entry];
 }
 
 COLORREF GetSchemeColorOf(int scheme, int entry)
@@ -106,13 +106,12 @@ COLORREF GetSchemeColorOf(int scheme, int entry)
 
 int GetColorScheme()
 {
-    return g_currentScheme;
+    return GetCurrentColorSchemeIndex();
 }
 
 void SetColorScheme(int scheme)
 {
-    const unsigned value = static_cast<unsigned>(scheme);
-    g_currentScheme = value > 2 ? SchemeDark : static_cast<int>(value);
+    SetCurrentColorSchemeIndex(scheme);
     EnsureSchemeTables();
     ApplySchemeToEditColors();
 }
@@ -141,8 +140,8 @@ BOOL IsThemeActiveCached()
 void ApplySchemeToEditColors()
 {
     EditModeColors& colors = EditModeColors::Instance();
-    const auto& t = g_tables[g_currentScheme];
-    const bool dark = g_currentScheme == SchemeDark;
+    const auto& t = g_tables[GetCurrentColorSchemeIndex()];
+    const bool dark = GetCurrentColorSchemeIndex() == SchemeDark;
     int brush = 0;
     int plain = 0;
     colors.SetBrushColor(brush++, t[179]);

@@ -102,10 +102,10 @@ LockedSharedRef<COnlineFileListOptions> COptions::GetOnlineFileListOptions()
     std::lock_guard lock(m_createLock);
     if (!m_onlineFileList.holder.IsNull())
         return m_onlineFileList.holder;
-    // The dependent group keeps the frame's own file-list group, which outlives it in this set.
-    GetFileListOptions();
+    // The dependent group borrows the frame's own file-list group, which this set keeps alive.
+    LockedSharedRef<CFileListOptions> fileList = GetFileListOptions();
     return Get(m_onlineFileList,
-               [this] { return std::make_unique<COnlineFileListOptions>(m_keyPath, *m_fileList.group); });
+               [&] { return std::make_unique<COnlineFileListOptions>(m_keyPath, std::move(fileList)); });
 }
 
 LockedSharedRef<COnlineThumbnailOptions> COptions::GetOnlineThumbnailOptions()
@@ -113,9 +113,9 @@ LockedSharedRef<COnlineThumbnailOptions> COptions::GetOnlineThumbnailOptions()
     std::lock_guard lock(m_createLock);
     if (!m_onlineThumbnail.holder.IsNull())
         return m_onlineThumbnail.holder;
-    GetThumbnailOptions();
+    LockedSharedRef<CThumbnailOptions> thumbnails = GetThumbnailOptions();
     return Get(m_onlineThumbnail,
-               [this] { return std::make_unique<COnlineThumbnailOptions>(m_keyPath, *m_thumbnail.group); });
+               [&] { return std::make_unique<COnlineThumbnailOptions>(m_keyPath, std::move(thumbnails)); });
 }
 
 void COptions::SaveAll()

@@ -1,17 +1,61 @@
 #include "app/options/OnlineOptions.h"
 
+#include "app/options/GroupValueTable.h"
+
+#include <array>
 #include <utility>
 
-COnlineOptions::COnlineOptions(std::u16string keyPath)
-    : COptionsTemplate(std::move(keyPath))
+namespace {
+
+using option_values::DwordRow;
+
+constexpr std::array<DwordRow<COnlineOptions>, 6> kOnlineRows{{
+    {u"OnlinePauseTransfersOnShutdown", &COnlineOptions::OnlinePauseTransfersOnShutdown, 0, 0},
+    {u"OnlineResumeTransfersOnStartup", &COnlineOptions::OnlineResumeTransfersOnStartup, 0, 0},
+    {u"OnlineRatingConversion", &COnlineOptions::OnlineRatingConversion, 1, 1},
+    {u"OnlineUploadsCnt", &COnlineOptions::OnlineUploadsCnt, 3, 3},
+    {u"OnlineDownloadsCnt", &COnlineOptions::OnlineDownloadsCnt, 3, 3},
+    {u"OnlineNetworkTimeout", &COnlineOptions::OnlineNetworkTimeout, 90, 90},
+}};
+
+} // namespace
+
+COnlineOptions::COnlineOptions(std::u16string keyPath) : COptionsTemplate(std::move(keyPath))
 {
     Load();
 }
 
 COnlineOptions::~COnlineOptions() = default;
 
-void COnlineOptions::Load() {}
+std::u16string COnlineOptions::DefaultTempFolder()
+{
+    return option_values::DataFolderPath(u"ZEL Systems/ZELOnline");
+}
 
-void COnlineOptions::Save() {}
+void COnlineOptions::Load()
+{
+    CRegistrySettings settings;
+    settings.Open(m_rootKey, m_keyPath.c_str());
+    OnlineTempFolder = option_values::ReadText(settings, u"OnlineTempFolder", std::u16string());
+    if (OnlineTempFolder.empty())
+        OnlineTempFolder = DefaultTempFolder();
+    option_values::ReadRows<COnlineOptions>(settings, *this, kOnlineRows);
+}
 
-void COnlineOptions::SetDefaults() {}
+void COnlineOptions::Save()
+{
+    CRegistrySettings settings;
+    settings.Open(m_rootKey, m_keyPath.c_str());
+    option_values::WriteText(settings, u"OnlineTempFolder", OnlineTempFolder);
+    option_values::WriteRows<COnlineOptions>(settings, *this, kOnlineRows);
+}
+
+void COnlineOptions::SetDefaults()
+{
+    OnlineTempFolder = DefaultTempFolder();
+    option_values::ResetRows<COnlineOptions>(*this, kOnlineRows);
+    if (m_transferManager) {
+        m_transferManager->SetMaxDownloads(static_cast<int>(OnlineDownloadsCnt));
+        m_transferManager->SetMaxUploads(static_cast<int>(OnlineUploadsCnt));
+    }
+}

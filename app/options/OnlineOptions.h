@@ -1,10 +1,22 @@
 #pragma once
-// Skeleton: members, Load, Save and SetDefaults come with the group's values.
+// The online option group: the local folder for transfers, pausing and resuming transfers, rating
+// conversion, parallel transfers and the network time-out, the sync list of folders kept in step
+// with the online service, and the transfer manager that takes new limits at once. It does not
+// save itself when destroyed. It holds no sign-in data.
 
 #include "app/options/COptionsTemplate.h"
+#include "app/options/OnlineSyncList.h"
 
 #include <cstdint>
 #include <string>
+
+/// The online transfer engine as this group sees it: new limits for parallel transfers.
+class COnlineTransferManager {
+public:
+    virtual ~COnlineTransferManager() = default;
+    virtual void SetMaxUploads(int count) = 0;
+    virtual void SetMaxDownloads(int count) = 0;
+};
 
 class COnlineOptions : public COptionsTemplate {
 public:
@@ -13,5 +25,28 @@ public:
 
     void Load() override;
     void Save() override;
+    /// Also hands the default limits to the transfer manager, when there is one.
     void SetDefaults() override;
+
+    std::u16string OnlineTempFolder;
+    DWORD OnlinePauseTransfersOnShutdown = 0;
+    DWORD OnlineResumeTransfersOnStartup = 0;
+    DWORD OnlineRatingConversion = 1;
+    DWORD OnlineUploadsCnt = 3;
+    DWORD OnlineDownloadsCnt = 3;
+    DWORD OnlineNetworkTimeout = 90;
+
+    /// Not owned; null until the online services exist.
+    COnlineTransferManager* GetTransferManager() const { return m_transferManager; }
+    void SetTransferManager(COnlineTransferManager* manager) { m_transferManager = manager; }
+
+    COnlineSyncList& GetSyncList() { return m_syncList; }
+    const COnlineSyncList& GetSyncList() const { return m_syncList; }
+
+    /// `<data folder>/ZEL Systems/ZELOnline`.
+    static std::u16string DefaultTempFolder();
+
+private:
+    COnlineTransferManager* m_transferManager = nullptr;
+    COnlineSyncList m_syncList;
 };

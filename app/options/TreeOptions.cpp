@@ -1,45 +1,286 @@
 #include "app/options/TreeOptions.h"
 
+#include "app/options/GroupValueTable.h"
+
+#include <array>
+#include <atomic>
 #include <utility>
 
-CBurnBasketOptions::CBurnBasketOptions(std::u16string keyPath)
-    : COptionsTemplate(std::move(keyPath))
+namespace {
+
+using option_values::DwordRow;
+
+std::atomic<CBurnBasketOptions::IdModeSink> g_idModeSink{nullptr};
+
+constexpr std::array<DwordRow<CBurnBasketOptions>, 2> kBasketRowsFirst{{
+    {u"VaultrineIdMode", &CBurnBasketOptions::VaultrineIdMode, 1, 1},
+    {u"BurnBasketShowWelcomePage", &CBurnBasketOptions::BurnBasketShowWelcomePage, 1, 1},
+}};
+constexpr std::array<DwordRow<CBurnBasketOptions>, 1> kBasketViewerRow{{
+    {u"ViewerWarning", &CBurnBasketOptions::ViewerWarning, 1, 1},
+}};
+constexpr std::array<DwordRow<CBurnBasketOptions>, 2> kBasketOptionRows{{
+    {u"ShowOptions", &CBurnBasketOptions::ShowOptions, 0, 0},
+    {u"IncludeCatalog", &CBurnBasketOptions::IncludeCatalog, 1, 1},
+}};
+constexpr std::array<DwordRow<CBurnBasketOptions>, 2> kBasketWarningRows{{
+    {u"ShowMultiSessionWarning", &CBurnBasketOptions::ShowMultiSessionWarning, 1, 1},
+    {u"ShowAssociatedFilesWarning", &CBurnBasketOptions::ShowAssociatedFilesWarning, 1, 1},
+}};
+
+std::u16string TextOrDefault(CRegistrySettings& settings, const char16_t* name, std::u16string (*fallback)())
+{
+    std::u16string text = option_values::ReadText(settings, name, std::u16string());
+    return text.empty() ? fallback() : text;
+}
+
+} // namespace
+
+// ---- CBurnBasketOptions
+
+CBurnBasketOptions::CBurnBasketOptions(std::u16string keyPath) : COptionsTemplate(std::move(keyPath))
 {
     Load();
 }
 
-CBurnBasketOptions::~CBurnBasketOptions() = default;
+CBurnBasketOptions::~CBurnBasketOptions()
+{
+    Save();
+    std::lock_guard lock(m_fileListLock);
+    if (m_fileList) {
+        {
+            auto guard = m_fileListHolder.GetGuard();
+            if (CFileListOptions* fileList = guard.Lock())
+                fileList->Save();
+        }
+        m_fileList.reset();
+        m_fileListHolder.Release();
+    }
+}
 
-void CBurnBasketOptions::Load() {}
+void CBurnBasketOptions::SetIdModeSink(IdModeSink sink)
+{
+    g_idModeSink.store(sink);
+}
 
-void CBurnBasketOptions::Save() {}
+std::u16string CBurnBasketOptions::DefaultTempFolder()
+{
+    return option_values::DataFolderPath(u"ZEL Systems/Burn Basket/70Vantor");
+}
 
-void CBurnBasketOptions::SetDefaults() {}
+void CBurnBasketOptions::Load()
+{
+    CRegistrySettings settings;
+    settings.Open(m_rootKey, m_keyPath.c_str());
+    VaultrineIdMode = static_cast<DWORD>(settings.ReadInt(u"VaultrineIdMode", 1));
+    if (const IdModeSink sink = g_idModeSink.load())
+        sink(static_cast<std::int32_t>(VaultrineIdMode));
+    BurnBasketShowWelcomePage = static_cast<DWORD>(settings.ReadInt(u"BurnBasketShowWelcomePage", 1));
+    BurnBasketTempFolder = TextOrDefault(settings, u"BurnBasketTempFolder", &DefaultTempFolder);
+    option_values::ReadRows<CBurnBasketOptions>(settings, *this, kBasketViewerRow);
+    std::int32_t ratio[2] = {0, 0};
+    DWORD size = sizeof ratio;
+    if (settings.ReadBinary(u"PaneSizeRatio", ratio, &size) == ERROR_SUCCESS && size == sizeof ratio) {
+        PaneSizeRatio[0] = ratio[0];
+        PaneSizeRatio[1] = ratio[1];
+    } else {
+        PaneSizeRatio[0] = 2;
+        PaneSizeRatio[1] = 8;
+    }
+    option_values::ReadRows<CBurnBasketOptions>(settings, *this, std::span(kBasketWarningRows).first(1));
+    option_values::ReadRows<CBurnBasketOptions>(settings, *this, kBasketOptionRows);
+    BurnBasketLoadSaveFolder =
+        TextOrDefault(settings, u"BurnBasketLoadSaveFolder", &option_values::DocumentsFolderPath);
+    option_values::ReadRows<CBurnBasketOptions>(settings, *this, std::span(kBasketWarningRows).subspan(1));
+}
 
-CCalendarViewOptions::CCalendarViewOptions(std::u16string keyPath)
-    : COptionsTemplate(std::move(keyPath))
+void CBurnBasketOptions::Save()
+{
+    {
+        CRegistrySettings settings;
+        settings.Open(m_rootKey, m_keyPath.c_str());
+        option_values::WriteRows<CBurnBasketOptions>(settings, *this, kBasketRowsFirst);
+        option_values::WriteText(settings, u"BurnBasketTempFolder", BurnBasketTempFolder);
+        option_values::WriteRows<CBurnBasketOptions>(settings, *this, kBasketViewerRow);
+        settings.WriteBinary(u"PaneSizeRatio", PaneSizeRatio, sizeof PaneSizeRatio);
+        option_values::WriteRows<CBurnBasketOptions>(settings, *this, kBasketOptionRows);
+        option_values::WriteText(settings, u"BurnBasketLoadSaveFolder", BurnBasketLoadSaveFolder);
+        option_values::WriteRows<CBurnBasketOptions>(settings, *this, kBasketWarningRows);
+    }
+    LockedSharedRef<CFileListOptions> holder;
+    {
+        std::lock_guard lock(m_fileListLock);
+        holder = m_fileListHolder;
+    }
+    if (!holder.IsNull()) {
+        auto guard = holder.GetGuard();
+        if (CFileListOptions* fileList = guard.Lock())
+            fileList->Save();
+    }
+}
+
+void CBurnBasketOptions::SetDefaults()
+{
+    option_values::ResetRows<CBurnBasketOptions>(*this, kBasketRowsFirst);
+    BurnBasketTempFolder = DefaultTempFolder();
+    option_values::ResetRows<CBurnBasketOptions>(*this, kBasketViewerRow);
+    option_values::ResetRows<CBurnBasketOptions>(*this, kBasketOptionRows);
+    option_values::ResetRows<CBurnBasketOptions>(*this, kBasketWarningRows);
+    BurnBasketLoadSaveFolder = option_values::DocumentsFolderPath();
+}
+
+LockedSharedRef<CFileListOptions> CBurnBasketOptions::GetFileListOptions()
+{
+    std::lock_guard lock(m_fileListLock);
+    if (m_fileListHolder.IsNull()) {
+        m_fileList = std::make_unique<CFileListOptions>(m_keyPath);
+        m_fileListHolder.Reset(m_fileList.get());
+    }
+    return m_fileListHolder;
+}
+
+// ---- CCalendarViewOptions
+
+namespace {
+
+constexpr std::array<DwordRow<CCalendarViewOptions>, 6> kCalendarRows{{
+    {u"CalendarViewMode", &CCalendarViewOptions::CalendarViewMode, 0},
+    {u"CalendarUse24HourClock", &CCalendarViewOptions::CalendarUse24HourClock, 0, 0},
+    {u"CalendarStartOfWeek", &CCalendarViewOptions::CalendarStartOfWeek, 0, 0},
+    {u"CalendarUseFileListFilters", &CCalendarViewOptions::CalendarUseFileListFilters, 0, 0},
+    {u"CalendarGroupName", &CCalendarViewOptions::CalendarGroupName, 8, 8},
+    {u"CalendarTagName", &CCalendarViewOptions::CalendarTagName, 83, 83},
+}};
+
+struct CalendarText {
+    const char16_t* name;
+    std::u16string CCalendarViewOptions::*member;
+};
+constexpr CalendarText kCalendarTexts[] = {
+    {u"CalendarYearTime", &CCalendarViewOptions::CalendarYearTime},
+    {u"CalendarMonthTime", &CCalendarViewOptions::CalendarMonthTime},
+    {u"CalendarMonthExpandedTime", &CCalendarViewOptions::CalendarMonthExpandedTime},
+    {u"CalendarDayTime", &CCalendarViewOptions::CalendarDayTime},
+};
+
+} // namespace
+
+CCalendarViewOptions::CCalendarViewOptions(std::u16string keyPath) : COptionsTemplate(std::move(keyPath))
 {
     Load();
 }
 
-CCalendarViewOptions::~CCalendarViewOptions() = default;
+CCalendarViewOptions::~CCalendarViewOptions()
+{
+    Save();
+}
 
-void CCalendarViewOptions::Load() {}
+void CCalendarViewOptions::Load()
+{
+    CRegistrySettings settings;
+    settings.Open(m_rootKey, m_keyPath.c_str());
+    option_values::ReadRows<CCalendarViewOptions>(settings, *this, kCalendarRows);
+    for (const CalendarText& text : kCalendarTexts)
+        this->*text.member = option_values::ReadText(settings, text.name, std::u16string());
+}
 
-void CCalendarViewOptions::Save() {}
+void CCalendarViewOptions::Save()
+{
+    CRegistrySettings settings;
+    settings.Open(m_rootKey, m_keyPath.c_str());
+    option_values::WriteRows<CCalendarViewOptions>(settings, *this, kCalendarRows);
+    for (const CalendarText& text : kCalendarTexts)
+        option_values::WriteText(settings, text.name, this->*text.member);
+}
 
-void CCalendarViewOptions::SetDefaults() {}
+void CCalendarViewOptions::SetDefaults()
+{
+    option_values::ResetRows<CCalendarViewOptions>(*this, kCalendarRows);
+}
 
-CCategoryTreeOptions::CCategoryTreeOptions(std::u16string keyPath)
-    : COptionsTemplate(std::move(keyPath))
+// ---- CCategoryTreeOptions
+
+namespace {
+
+// Save's order; "CategoryBurnImageLocation" is written after the first nine.
+constexpr std::array<DwordRow<CCategoryTreeOptions>, 16> kCategoryRows{{
+    {u"ShowCategoryTreeEasySelect", &CCategoryTreeOptions::ShowCategoryTreeEasySelect, 1, 1},
+    {u"EnableCategoryTreeEasySelectTooltip", &CCategoryTreeOptions::EnableCategoryTreeEasySelectTooltip, 1, 1},
+    {u"CategoryTreeMatchAll", &CCategoryTreeOptions::CategoryTreeMatchAll, 0},
+    {u"KeywordTreeMatchAll", &CCategoryTreeOptions::KeywordTreeMatchAll, 0},
+    {u"CategoryTreeSavedSearchesMatchAll", &CCategoryTreeOptions::CategoryTreeSavedSearchesMatchAll, 0},
+    {u"CategoryTreeIncludeSubCategories", &CCategoryTreeOptions::CategoryTreeIncludeSubCategories, 0},
+    {u"CategoryConfirmDelWithAssigned", &CCategoryTreeOptions::CategoryConfirmDelWithAssigned, 1, 1},
+    {u"CategoryConfirmDelWithSubDirs", &CCategoryTreeOptions::CategoryConfirmDelWithSubDirs, 1, 1},
+    {u"CategoryConfirmFileRemoval", &CCategoryTreeOptions::CategoryConfirmFileRemoval, 1, 1},
+    {u"CategoryExpandedStates", &CCategoryTreeOptions::CategoryExpandedStates, 127, 127},
+    {u"CategoryShowIcons", &CCategoryTreeOptions::CategoryShowIcons, 1, 1},
+    {u"CategoryShowAssignButtons", &CCategoryTreeOptions::CategoryShowAssignButtons, 0, 0},
+    {u"ShowImageWellDlg", &CCategoryTreeOptions::ShowImageWellDlg, 1, 1},
+    {u"ShowUncategorizedDlg", &CCategoryTreeOptions::ShowUncategorizedDlg, 1, 1},
+    {u"ShowUnratedDlg", &CCategoryTreeOptions::ShowUnratedDlg, 1, 1},
+    {u"ShowUnlabeledDlg", &CCategoryTreeOptions::ShowUnlabeledDlg, 1, 1},
+}};
+
+} // namespace
+
+CCategoryTreeOptions::CCategoryTreeOptions(std::u16string keyPath) : COptionsTemplate(std::move(keyPath))
 {
     Load();
 }
 
-CCategoryTreeOptions::~CCategoryTreeOptions() = default;
+CCategoryTreeOptions::~CCategoryTreeOptions()
+{
+    Save();
+}
 
-void CCategoryTreeOptions::Load() {}
+std::u16string CCategoryTreeOptions::DefaultImageLocation()
+{
+    return option_values::DataFolderPath(u"ZEL Systems/Orquil");
+}
 
-void CCategoryTreeOptions::Save() {}
+void CCategoryTreeOptions::Load()
+{
+    CRegistrySettings settings;
+    settings.Open(m_rootKey, m_keyPath.c_str());
+    option_values::ReadRows<CCategoryTreeOptions>(settings, *this, kCategoryRows);
+    CategoryBurnImageLocation = TextOrDefault(settings, u"CategoryBurnImageLocation", &DefaultImageLocation);
+    CommonlyUsedSize = static_cast<DWORD>(settings.ReadInt(u"CommonlyUsedSize", 0));
+    CommonlyUsedSizeBytes.clear();
+    if (CommonlyUsedSize != 0) {
+        // The block's own size wins over the stored count, which never sizes anything.
+        DWORD size = 0;
+        const std::unique_ptr<BYTE[]> block(settings.ReadAlloc(u"CommonlyUsedSizeBytes", &size));
+        if (block)
+            CommonlyUsedSizeBytes.assign(block.get(), block.get() + size);
+        CommonlyUsedSize = static_cast<DWORD>(CommonlyUsedSizeBytes.size());
+    }
+}
 
-void CCategoryTreeOptions::SetDefaults() {}
+void CCategoryTreeOptions::Save()
+{
+    CRegistrySettings settings;
+    settings.Open(m_rootKey, m_keyPath.c_str());
+    option_values::WriteRows<CCategoryTreeOptions>(settings, *this, std::span(kCategoryRows).first(9));
+    option_values::WriteText(settings, u"CategoryBurnImageLocation", CategoryBurnImageLocation);
+    option_values::WriteRows<CCategoryTreeOptions>(settings, *this, std::span(kCategoryRows).subspan(9));
+    settings.WriteInt(u"CommonlyUsedSize", static_cast<std::int32_t>(CommonlyUsedSize));
+    if (CommonlyUsedSize > 0 && !CommonlyUsedSizeBytes.empty())
+        settings.WriteBinary(u"CommonlyUsedSizeBytes", CommonlyUsedSizeBytes.data(),
+                             static_cast<DWORD>(CommonlyUsedSizeBytes.size()));
+}
+
+void CCategoryTreeOptions::SetDefaults()
+{
+    option_values::ResetRows<CCategoryTreeOptions>(*this, kCategoryRows);
+    CategoryBurnImageLocation = DefaultImageLocation();
+}
+
+void CCategoryTreeOptions::SetCommonlyUsed(const BYTE* bytes, DWORD length)
+{
+    if (bytes && length)
+        CommonlyUsedSizeBytes.assign(bytes, bytes + length);
+    else
+        CommonlyUsedSizeBytes.clear();
+    CommonlyUsedSize = static_cast<DWORD>(CommonlyUsedSizeBytes.size());
+}

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -26,6 +27,9 @@ constexpr int kBusyTimeoutMs = 30000;
 struct SqlError {
     int rc;
 };
+
+// Writes still allowed before an injected I/O fault; negative when no fault is armed.
+std::atomic<int> g_writesBeforeFault{-1};
 
 // Windows FILETIME: 100-nanosecond intervals since 1601-01-01 UTC.
 void DebugReport(const std::string& line)
@@ -255,8 +259,27 @@ bool HiveSession::KeyExists(KeyId key)
     return s.Step();
 }
 
+void HiveSession::CountWrite()
+{
+    int left = g_writesBeforeFault.load();
+    while (left >= 0) {
+        if (left == 0) {
+            g_writesBeforeFault.store(-1);
+            throw SqlError{SQLITE_IOERR};
+        }
+        if (g_writesBeforeFault.compare_exchange_weak(left, left - 1))
+            return;
+    }
+}
+
+void SetWriteFaultForTest(int writesBeforeFault)
+{
+    g_writesBeforeFault.store(writesBeforeFault < 0 ? -1 : writesBeforeFault);
+}
+
 KeyId HiveSession::CreateChild(KeyId parent, const std::string& name, const std::string& fold)
 {
+    CountWrite();
     const std::int64_t now = NowFileTime();
     Statement s(Prepare("INSERT INTO hive_key(parent, name, fold, last_write) VALUES(?1, ?2, ?3, ?4)"));
     s.Bind(1, parent).Bind(2, name).Bind(3, fold).Bind(4, now);
@@ -293,11 +316,11 @@ bool HiveSession::HasChildren(KeyId key)
 
 std::optional<KeyRow> HiveSession::Key(KeyId key)
 {
-    Statement s(Prepare("SELECT id, name, last_write FROM hive_key WHERE id = ?1"));
+    Statement s(Prepare("SELECT id, name, last_write, IFNULL(parent, 0) FROM hive_key WHERE id = ?1"));
     s.Bind(1, key);
     if (!s.Step())
         return std::nullopt;
-    return KeyRow{s.Int(0), s.Text(1), s.Int(2)};
+    return KeyRow{s.Int(0), s.Text(1), s.Int(2), s.Int(3)};
 }
 
 bool HiveSession::GetValue(KeyId key, const std::string& fold, ValueRow& out)
@@ -334,6 +357,7 @@ std::vector<ValueRow> HiveSession::Values(KeyId key)
 void HiveSession::SetValue(KeyId key, const std::string& name, const std::string& fold, DWORD type, const void* data,
                            std::size_t size)
 {
+    CountWrite();
     // An existing value keeps its name's case and its place in the enumeration order.
     Statement s(
         Prepare("INSERT INTO hive_value(key, fold, name, position, type, data) "
@@ -374,6 +398,7 @@ void HiveSession::DeleteTree(KeyId key)
             ids.push_back(s.Int(0));
     }
     for (KeyId id : ids) {
+        CountWrite();
         DeleteAllValues(id);
         Statement s(Prepare("DELETE FROM hive_key WHERE id = ?1"));
         s.Bind(1, id);

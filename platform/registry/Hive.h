@@ -33,6 +33,7 @@ struct KeyRow {
     KeyId id = 0;
     std::string name; // WTF-8, as created
     std::int64_t lastWrite = 0;
+    KeyId parent = 0; // filled by HiveSession::Key only
 };
 
 struct ValueRow {
@@ -93,6 +94,8 @@ private:
     friend class Hive;
     explicit HiveSession(class Hive& hive) : m_hive(hive) {}
     sqlite3_stmt* Prepare(const char* sql);
+    /// Counts a write towards an injected fault (SetWriteFaultForTest); throws when it is due.
+    void CountWrite();
     Hive& m_hive;
     bool m_changed = false;
 };

@@ -647,6 +647,51 @@ LONG RegCopyTreeW(HKEY source, LPCWSTR subKey, HKEY destination)
     });
 }
 
+LONG RegRenameKey(HKEY key, LPCWSTR subKey, LPCWSTR newName)
+{
+    std::vector<Component> parts;
+    if (LONG rc = SplitPath(subKey, parts); rc != ERROR_SUCCESS)
+        return rc;
+    std::vector<Component> target;
+    if (!newName || !*newName)
+        return ERROR_INVALID_PARAMETER;
+    if (LONG rc = SplitPath(newName, target); rc != ERROR_SUCCESS || target.size() != 1)
+        return ERROR_INVALID_PARAMETER;
+    std::shared_ptr<KeyObject> from;
+    if (LONG rc = Resolve(key, from); rc != ERROR_SUCCESS)
+        return rc;
+    if (!(from->access & KEY_CREATE_SUB_KEY))
+        return ERROR_ACCESS_DENIED;
+    const std::string path = JoinPath(from->path, parts, parts.size());
+    const std::string parentPath = ParentPath(path);
+    const Component& renamed = target.front();
+    return from->hive->Run(true, from->generation, [&](HiveSession& s) {
+        KeyId found = 0;
+        std::size_t depth = 0;
+        if (LONG walk = Walk(s, *from, parts, found, depth); walk != ERROR_SUCCESS)
+            return walk;
+        if (depth < parts.size())
+            return ERROR_FILE_NOT_FOUND;
+        const std::optional<KeyRow> row = s.Key(found);
+        if (!row || found == kRootKey)
+            return ERROR_ACCESS_DENIED;
+        const KeyId parent = row->parent;
+        if (const KeyId existing = s.FindChild(parent, renamed.fold); existing && existing != found)
+            return ERROR_ALREADY_EXISTS;
+        // Old key out before the new one is made, so a change of letter case alone works too;
+        // any failure in between rolls the whole rename back.
+        TreeNode tree;
+        ReadTree(s, found, tree);
+        s.DeleteTree(found);
+        const KeyId made = s.CreateChild(parent, renamed.name, renamed.fold);
+        WriteTree(s, made, tree);
+        s.Touch(parent);
+        s.RecordChange(parentPath, REG_NOTIFY_CHANGE_NAME, false);
+        s.RecordChange(path, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, true);
+        return ERROR_SUCCESS;
+    });
+}
+
 LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, DWORD* nameSize, DWORD* reserved, LPWSTR keyClass,
                    DWORD* classSize, FILETIME* lastWriteTime)
 {

@@ -94,6 +94,12 @@ LONG RegDeleteTreeW(HKEY key, LPCWSTR subKey);
 /// Copies the values and sub-keys of source\subKey into destination (merging), from one snapshot.
 LONG RegCopyTreeW(HKEY source, LPCWSTR subKey, HKEY destination);
 
+/// Renames subKey (a path below key; null or empty for key itself) to newName, a single name within
+/// the same parent. The tree is copied under the new name and the old one deleted in one hive
+/// transaction, so a failure leaves the old key whole and no new key. A new name that differs
+/// only in letter case respells the key. ERROR_ALREADY_EXISTS when another key has the new name.
+LONG RegRenameKey(HKEY key, LPCWSTR subKey, LPCWSTR newName);
+
 /// nameSize is in characters including the terminator on the way in, without it on the way out.
 LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, DWORD* nameSize, DWORD* reserved, LPWSTR keyClass,
                    DWORD* classSize, FILETIME* lastWriteTime);
@@ -118,4 +124,8 @@ namespace orquil::registry {
 /// plug-ins: each carries its own copy of this layer and may be unloaded while the program runs.
 /// Empty when the key or value is missing or of another type.
 std::optional<DWORD> ReadUserDwordOnce(std::u16string_view keyPath, std::u16string_view valueName);
+
+/// For tests of failure paths: after that many further key or value writes, the next one fails as
+/// an I/O error would (its transaction rolls back) and the fault disarms itself; negative disarms.
+void SetWriteFaultForTest(int writesBeforeFault);
 } // namespace orquil::registry

@@ -144,9 +144,12 @@ TEST_F(CommandLineDispatch, SwitchesWithActions)
         COrquilApp app;
         const DispatchResult run = Process(app, u"/fullscreen /ss /seq:reverse " + U16(folder / "a.jpg"));
         EXPECT_TRUE(run.result);
-        EXPECT_EQ(run.frames->viewerOptions.GetViewerOptions().ViewerFullScreenMode, 1u);
-        EXPECT_EQ(run.frames->viewerOptions.GetViewerOptions().ViewerSSAuto, 2u);
-        EXPECT_EQ(run.frames->viewerOptions.GetViewerOptions().ViewerSSSequenceMode, 1u);
+        const LockedSharedRef<CViewerOptions> viewerGroup = run.frames->viewerOptions.GetViewerOptions();
+        auto guard = viewerGroup.GetGuard();
+        const CViewerOptions* viewerOptions = guard.Lock();
+        EXPECT_EQ(viewerOptions->ViewerFullScreenMode, 1u);
+        EXPECT_EQ(viewerOptions->ViewerSSAuto, 2u);
+        EXPECT_EQ(viewerOptions->ViewerSSSequenceMode, 1u);
     }
     {
         // A wildcard prints its whole folder, whatever the pattern.

@@ -2,6 +2,7 @@
 #include "FramesTestSupport.h"
 
 #include "app/ShellHelpers.h"
+#include "app/OptionGroupAccess.h"
 #include "core/ui/WindowState.h"
 #include "imaging/CDIBFactory.h"
 #include "imageio/SaveAsRequest.h"
@@ -293,7 +294,7 @@ TEST_F(FramesFixture, TheClipboardPictureIsSavedInTheFormatChosenLastTime)
     ThePlugInManager().Init(startup);
     ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
     ASSERT_NE(app->NewBrowserFrame({}, false), nullptr);
-    StandInOptionSet* options = app->GetActiveOptions();
+    COptions* options = app->GetActiveOptions();
     ASSERT_NE(options, nullptr);
 
     orquil::test::ScopedTempDir out;
@@ -313,16 +314,25 @@ TEST_F(FramesFixture, TheClipboardPictureIsSavedInTheFormatChosenLastTime)
     // Cancelled: nothing saved, the stored format stays.
     EXPECT_FALSE(SaveClipboardImageAs(nullptr, u"Software\\ZEL Systems\\Clip", u"", u"Clip.jpg", saved));
     EXPECT_EQ(saved, u"untouched");
-    EXPECT_EQ(options->GetFileOperationOptions().SaveClipFormatID, 0u);
+    const auto clipFormat = [](COptions& set) {
+        DWORD format = 0;
+        WithOptionGroup(set.GetFileOperationOptions(),
+                        [&](CFileOperationOptions& group) { format = group.SaveClipFormatID; });
+        return format;
+    };
+    EXPECT_EQ(clipFormat(*options), 0u);
 
     chosen = target("clip.png");
     ASSERT_TRUE(SaveClipboardImageAs(nullptr, u"Software\\ZEL Systems\\Clip", u"", u"Clip.jpg", saved));
     EXPECT_EQ(saved, chosen);
     EXPECT_TRUE(std::filesystem::exists(out.path() / "clip.png"));
-    const std::uint32_t png = options->GetFileOperationOptions().SaveClipFormatID;
+    const std::uint32_t png = clipFormat(*options);
     EXPECT_NE(png, 0u);
     EXPECT_NE(png, kJpegFormatCode);
-    EXPECT_EQ(StandInOptionSet(kProgramKeyPath).GetFileOperationOptions().SaveClipFormatID, png) << "kept for the next run";
+    {
+        COptions nextRun(kProgramKeyPath);
+        EXPECT_EQ(clipFormat(nextRun), png) << "kept for the next run";
+    }
 
     // The next save starts with the format chosen last time.
     chosen = target("again.png");

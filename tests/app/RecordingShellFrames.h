@@ -2,7 +2,7 @@
 // A frame table that records what the application object asks of it.
 
 #include "app/IShellFrames.h"
-#include "app/StandInOptions.h"
+#include "app/options/COptions.h"
 
 #include <map>
 #include <memory>
@@ -35,7 +35,7 @@ public:
     std::vector<std::u16string> browsed;
     std::vector<std::u16string> printed;
     bool printedAlternate = false;
-    StandInOptionSet viewerOptions{u"Software\\ZEL Systems\\Orquil Vantor\\70"};
+    COptions viewerOptions{u"Software\\ZEL Systems\\Orquil Vantor\\70"};
 
     HWND NewBrowserFrame(bool browseStart) override
     {
@@ -54,8 +54,8 @@ public:
     bool CanStartEditSession() override { return canEdit; }
     bool IsAcquireWizardOpen() override { return acquireWizardOpen; }
     void LoadPlugIns(int) override { calls.push_back(u"LoadPlugIns"); }
-    StandInOptionSet* GetFrameOptions(HWND frame) override { return frame == kViewer ? &viewerOptions : nullptr; }
-    StandInOptionSet* GetFirstOptions() override { return nullptr; }
+    COptions* GetFrameOptions(HWND frame) override { return frame == kViewer ? &viewerOptions : nullptr; }
+    COptions* GetFirstOptions() override { return nullptr; }
     void BringToFront(HWND, bool) override {}
     void ShowEmptyViewer(HWND) override { calls.push_back(u"ShowEmptyViewer"); }
     LRESULT OpenInViewer(HWND viewer, const ViewerOpenRequest& request) override

@@ -1,17 +1,20 @@
 // Start-up and shut-down of the application object in this process, with recording frames and a
 // fake data manager: the crash flag, the crash clean-up and the order in which services stop.
 #include "app/COrquilApp.h"
+#include "app/OptionGroupAccess.h"
 #include "app/ShellGlobals.h"
 #include "app/SingleInstance.h"
 #include "tests/app/RecordingShellFrames.h"
 #include "tests/support/TestSupport.h"
 
 #include "core/RegistrySettings.h"
+#include "filemodel/folders/DiscIndex.h"
 #include "platform/base/SpecialFolders.h"
 #include "platform/base/Text.h"
 #include "platform/dng/dng_xmp_sdk.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
+#include "ui/ColorSchemes.h"
 #include "ui/sliders/SliderBitmapCache.h"
 
 #include <QApplication>
@@ -21,7 +24,10 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <tuple>
+#include <vector>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -274,4 +280,149 @@ TEST_F(StartUpShutDown, TheAboutBoxGoesToTheShowerTheProgramSet)
     app->ShowAboutBox(owner);
     EXPECT_EQ(shownOver, std::vector<HWND>{owner});
     EXPECT_EQ(prompts.Questions().size(), 1u) << "no message box once the dialog is there";
+}
+
+TEST_F(StartUpShutDown, TheGlobalGroupIsOneObjectSavedAtExit)
+{
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance(u"/tray"));
+    const std::u16string stored = orquil::text::Utf8ToUtf16((dir.path() / "Catalogs" / "Main.dbin").string());
+    {
+        LockedSharedRef<CGlobalOptions> first = app->GetGlobalOptions();
+        LockedSharedRef<CGlobalOptions> second = app->GetGlobalOptions();
+        EXPECT_TRUE(first == second);
+        CGlobalOptions* firstGroup = nullptr;
+        CGlobalOptions* secondGroup = nullptr;
+        WithOptionGroup(first, [&](CGlobalOptions& group) { firstGroup = &group; });
+        WithOptionGroup(second, [&](CGlobalOptions& group) {
+            secondGroup = &group;
+            EXPECT_EQ(group.DBFile, stored);
+            group.RunInTray = 1;
+        });
+        EXPECT_EQ(firstGroup, secondGroup);
+    }
+    EXPECT_EQ(app->GetCatalogFileOption(), stored);
+    EXPECT_EQ(app->GetRunInTray(), 1u) << "every reference reaches the same values";
+    app->ExitInstance();
+
+    CRegistrySettings key;
+    key.Open(HKEY_CURRENT_USER, COrquilApp::kProgramKey);
+    EXPECT_EQ(key.ReadInt(u"RunInTray", 0), 1) << "saved when the application deletes it";
+}
+
+TEST_F(StartUpShutDown, WithoutAStoredCatalogueTheDefaultOneIsUsed)
+{
+    {
+        CRegistrySettings key;
+        key.Open(HKEY_CURRENT_USER, COrquilApp::kProgramKey);
+        key.DeleteValue(u"DBFile");
+    }
+    auto app = MakeApp();
+    const std::u16string folder = COrquilApp::DefaultCatalogFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(app->GetCatalogFileOption(), folder + u"/Default.dbin");
+    EXPECT_EQ(app->GetCatalogBasePath(), folder + u"/Default");
+}
+
+TEST_F(StartUpShutDown, TheGeneralGroupSavesTheSchemeInUse)
+{
+    SetProgramValue(u"ColorScheme", 1);
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance(u"/tray"));
+    EXPECT_EQ(GetColorScheme(), 1) << "installed process-wide";
+    // The options page changes the process-wide scheme; whichever general group saves next stores it.
+    SetColorScheme(0);
+    {
+        COptions options(COrquilApp::kProgramKey);
+        options.GetGenericOptions();
+    }
+    CRegistrySettings key;
+    key.Open(HKEY_CURRENT_USER, COrquilApp::kProgramKey);
+    EXPECT_EQ(key.ReadInt(u"ColorScheme", -5), 0);
+    app->ExitInstance();
+    app.reset();
+
+    // Without an application the stored value goes back as it is.
+    SetProgramValue(u"ColorScheme", 1);
+    {
+        COptions options(COrquilApp::kProgramKey);
+        options.GetGenericOptions();
+    }
+    EXPECT_EQ(key.ReadInt(u"ColorScheme", -5), 1);
+    SetColorScheme(2);
+}
+
+TEST_F(StartUpShutDown, TheStoredDiscIdentificationModeReachesTheFolderModel)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::int32_t> stored;
+        std::int32_t applied;
+    };
+    const Case cases[] = {
+        {"absent", std::nullopt, 1}, {"label", 0, 0}, {"serial", 1, 1}, {"both", 2, 2},
+        {"out of range", 7, 1},      {"negative", -1, 1},
+    };
+    const std::u16string basketKey = std::u16string(COrquilApp::kProgramKey) + u"\\BurnBasket";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            CRegistrySettings key;
+            key.Open(HKEY_CURRENT_USER, basketKey.c_str());
+            if (c.stored)
+                key.WriteInt(u"VaultrineIdMode", *c.stored);
+            else
+                key.DeleteValue(u"VaultrineIdMode");
+        }
+        SetVaultrineIdMode(c.applied == 1 ? 0 : 1);
+        auto app = MakeApp();
+        ASSERT_TRUE(app->InitInstance(u"/tray"));
+        EXPECT_EQ(GetVaultrineIdMode(), c.applied);
+        app->ExitInstance();
+    }
+    SetVaultrineIdMode(1);
+}
+
+TEST_F(StartUpShutDown, FirstManageFrameOpensTheStartupPanelWhenItsOptionIsOn)
+{
+    struct StartupPanelCase {
+        DWORD option;
+        std::size_t shown;
+    };
+    for (const StartupPanelCase& c : {StartupPanelCase{1, 1}, StartupPanelCase{0, 0}}) {
+        SetProgramValue(u"ShowStartupWizard", c.option);
+        auto app = MakeApp();
+        std::vector<std::tuple<HWND, int, int>> shown;
+        app->SetStartupWizardShower([&shown](HWND parent, int viewer, int found) {
+            shown.emplace_back(parent, viewer, found);
+        });
+        ASSERT_TRUE(app->InitInstance(u"/tray"));
+        CBrowser* first = app->NewBrowserFrame({}, false);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(app->NewBrowserFrame({}, false), nullptr);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_EQ(shown.size(), c.shown) << c.option;
+        if (c.shown) {
+            EXPECT_EQ(shown.front(), std::make_tuple(first->GetSafeHwnd(), 0, 0));
+        }
+        app->ExitInstance();
+    }
+}
+
+TEST_F(StartUpShutDown, ShowAtStartupSwitchOutlivesTheRun)
+{
+    SetProgramValue(u"ShowStartupWizard", 1);
+    {
+        auto app = MakeApp();
+        ASSERT_TRUE(app->InitInstance(u"/tray"));
+        WithOptionGroup(app->GetGlobalOptions(), [](CGlobalOptions& global) {
+            EXPECT_EQ(global.ShowStartupWizard, 1u);
+            global.ShowStartupWizard = 0;
+        });
+        app->ExitInstance();
+    }
+    CRegistrySettings key;
+    key.SetReadKey(HKEY_CURRENT_USER, COrquilApp::kProgramKey);
+    EXPECT_EQ(key.ReadInt(u"ShowStartupWizard", 7), 0);
 }

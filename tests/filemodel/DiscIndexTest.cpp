@@ -3,12 +3,9 @@
 // names, and the values of a Picture CD's information file.
 
 #include "filemodel/folders/DiscIndex.h"
-#include "filemodel/folders/VaultrineIdModeOption.h"
 #include "core/CMappedBlockStore.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
-#include "core/RegistrySettings.h"
-#include "platform/registry/Registry.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -312,44 +309,6 @@ TEST(DiscIndex, ThumbnailsComeFromTheStoreBesideTheIndex)
     other.SetIndexPath(orquil::text::Utf8ToUtf16((dir.path() / "other.idx").string()));
     EXPECT_EQ(other.OpenThumbnailStore(), 0);
     EXPECT_TRUE(fs::exists(dir.path() / "other.DTF"));
-}
-
-TEST(VaultrineIdModeOption, TheStoredModeBecomesTheIdentificationMode)
-{
-    struct Case {
-        const char* what;
-        std::optional<std::int32_t> stored;
-        DWORD loaded;
-    };
-    const Case cases[] = {
-        {"absent", std::nullopt, 1}, {"label", 0, 0}, {"both", 2, 2}, {"out of range", 7, 1}, {"negative", -1, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        CRegistrySettings settings;
-        settings.Open(HKEY_CURRENT_USER, StandInBurnBasketOptions::kKeyPath);
-        if (c.stored)
-            ASSERT_EQ(settings.WriteInt(u"VaultrineIdMode", *c.stored), 0);
-        else
-            settings.DeleteValue(u"VaultrineIdMode");
-        SetVaultrineIdMode(c.loaded == 1 ? 0 : 1);
-        StandInBurnBasketOptions options;
-        options.VaultrineIdMode = 5;
-        LoadBurnBasketOptions(options);
-        EXPECT_EQ(options.VaultrineIdMode, c.loaded);
-        EXPECT_EQ(GetVaultrineIdMode(), static_cast<std::int32_t>(c.loaded));
-    }
-
-    // A change from the options page applies at once and survives a new load.
-    StandInBurnBasketOptions options;
-    ASSERT_EQ(ChangeVaultrineIdMode(options, 0), 0);
-    EXPECT_EQ(GetVaultrineIdMode(), 0);
-    SetVaultrineIdMode(1);
-    StandInBurnBasketOptions reloaded;
-    LoadBurnBasketOptions(reloaded);
-    EXPECT_EQ(reloaded.VaultrineIdMode, 0u);
-    EXPECT_EQ(GetVaultrineIdMode(), 0);
-    SetVaultrineIdMode(1);
 }
 
 } // namespace

@@ -99,7 +99,7 @@ TEST_F(MetadataTemplate, TheAsteriskPatternOfSetMetadata)
     MetadataValue keywords;
     ASSERT_TRUE(keywords.SetString(m_handler.GetField(488), u"sea"));
     ASSERT_TRUE(m_entry->GetAsset()->SetMetadataValue(488, keywords, kUpdateRecordOnly, 0, 0));
-    StandInBrowserOptions options;
+    CBrowserOptions options(u"Software\\ZEL Systems\\Orquil Vantor\\70");
     const struct {
         int tag;
         const char16_t* pattern;

@@ -2,6 +2,8 @@
 // colours that follow a scheme.
 
 #include "ui/ColorSchemes.h"
+
+#include "core/ColorSchemeIndex.h"
 #include "ui/EditModeColors.h"
 
 #include "imaging/ClassicRandom.h"
@@ -99,6 +101,8 @@ TEST_F(ColorSchemesTest, SchemeNumbersOutsideTheRangeSelectTheDarkScheme)
         SetColorScheme(0);
         SetColorScheme(c.asked);
         EXPECT_EQ(GetColorScheme(), c.selected) << c.asked;
+        // The index the option groups write back is the same one.
+        EXPECT_EQ(GetCurrentColorSchemeIndex(), c.selected) << c.asked;
         EXPECT_EQ(GetSchemeColor(87), GetSchemeColorOf(c.selected, 87));
     }
 }

@@ -3,7 +3,8 @@
 
 #include "app/CTrayWnd.h"
 #include "app/ITrayHost.h"
-#include "app/StandInOptions.h"
+#include "app/options/GlobalOptions.h"
+#include "core/LockedSharedRef.h"
 
 #include "platform/lang/LanguageBundle.h"
 
@@ -37,9 +38,20 @@ inline void DrainPostedMessages()
 
 class FakeTrayHost final : public ITrayHost {
 public:
-    FakeTrayHost() : options(std::make_shared<CSharedGlobalOptions>(u"Software\\ZEL Systems\\Orquil Vantor\\70")) {}
+    FakeTrayHost()
+        : group(std::make_unique<CGlobalOptions>(u"Software\\ZEL Systems\\Orquil Vantor\\70")), options(group.get())
+    {
+    }
+    ~FakeTrayHost() override
+    {
+        // As the application does: the group goes first, then the holder.
+        group.reset();
+        options.Release();
+    }
+    /// The group itself, for a test's own thread while no check runs.
+    CGlobalOptions& Global() { return *group; }
 
-    CGlobalOptionsRef GetGlobalOptions() override { return options; }
+    LockedSharedRef<CGlobalOptions> GetGlobalOptions() override { return options; }
     void BringFramesToFront() override { calls.push_back("front"); }
     bool CloseAllFrames() override
     {
@@ -78,7 +90,8 @@ public:
     bool HasViewerProgram(const std::filesystem::path&) override { return viewerInstalled; }
 
     bool viewerInstalled = true;
-    CGlobalOptionsRef options;
+    std::unique_ptr<CGlobalOptions> group;
+    LockedSharedRef<CGlobalOptions> options;
     std::vector<std::string> calls;
     std::vector<std::u16string> requests;
     std::vector<QWidget*> frames;

@@ -55,7 +55,7 @@ protected:
 
     void SetUp() override
     {
-        host.options->Values().VerifyFileAssocs = 0;
+        host.Global().VerifyFileAssocs = 0;
         CScreenCaptureDlg::Runs().clear();
     }
 
@@ -260,7 +260,7 @@ TEST_F(TrayWindowTest, ForwardedRequestsRunAndAreFreed)
 
 TEST_F(TrayWindowTest, IconComesBackWhenANotificationAreaAppears)
 {
-    host.options->Values().ShowTrayIcon = 0;
+    host.Global().ShowTrayIcon = 0;
     icon->available = false;
     Create();
     const HWND window = tray->GetSafeHwnd();
@@ -316,12 +316,12 @@ TEST_F(TrayWindowTest, NoAssociationCheckWithoutTheViewerProgram)
     FakeMimeRunner runner("other.desktop");
     orquil::CommandRunner* previous = orquil::SetCommandRunner(&runner);
     host.viewerInstalled = false;
-    host.options->Values().VerifyFileAssocs = 1;
+    host.Global().VerifyFileAssocs = 1;
     Create();
     EXPECT_FALSE(tray->IsAssociationCheckRunning());
     tray.reset();
     EXPECT_EQ(runner.calls.load(), 0);
-    EXPECT_EQ(host.options->Values().VerifyFileAssocs, 1u); // asked again once the viewer is there
+    EXPECT_EQ(host.Global().VerifyFileAssocs, 1u); // asked again once the viewer is there
     orquil::SetCommandRunner(previous);
 }
 
@@ -332,7 +332,7 @@ TEST_F(TrayWindowTest, AssociationCheckAsksOnTheWindowThreadAndStoresNo)
     orquil::window::CScriptedPromptService prompts;
     orquil::window::CScopedPromptService scoped(&prompts);
     prompts.QueueAnswer(IDNO);
-    host.options->Values().VerifyFileAssocs = 1;
+    host.Global().VerifyFileAssocs = 1;
     Create();
     EXPECT_TRUE(tray->IsAssociationCheckRunning());
     for (int i = 0; i < 500 && prompts.Questions().empty(); ++i) {
@@ -342,8 +342,8 @@ TEST_F(TrayWindowTest, AssociationCheckAsksOnTheWindowThreadAndStoresNo)
     tray.reset();
     ASSERT_EQ(prompts.Questions().size(), 1u);
     EXPECT_EQ(prompts.Questions().front().type & MB_TYPEMASK, MB_YESNO);
-    std::lock_guard lock(host.options->Lock());
-    EXPECT_EQ(host.options->Values().VerifyFileAssocs, 0u);
+    auto guard = host.options.GetGuard();
+    EXPECT_EQ(guard.Lock()->VerifyFileAssocs, 0u);
     orquil::SetCommandRunner(previous);
 }
 
@@ -353,18 +353,17 @@ TEST_F(TrayWindowTest, ExitDuringTheCheckChangesNothing)
     orquil::CommandRunner* previous = orquil::SetCommandRunner(&runner);
     orquil::window::CScriptedPromptService prompts;
     orquil::window::CScopedPromptService scoped(&prompts);
-    host.options->Values().VerifyFileAssocs = 1;
-    // Keeps only the worker's reference: the check must not outlive the group it writes.
-    std::weak_ptr<CSharedGlobalOptions> group = host.options;
+    host.Global().VerifyFileAssocs = 1;
+    // The worker's reference to the group must be gone with the window.
     Create();
     for (int i = 0; i < 500 && runner.calls.load() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     // The window goes while the check waits for an answer nobody gives.
     tray.reset();
     EXPECT_TRUE(prompts.Questions().empty());
-    std::lock_guard lock(host.options->Lock());
-    EXPECT_EQ(host.options->Values().VerifyFileAssocs, 1u);
-    EXPECT_EQ(group.use_count(), 1);
+    EXPECT_EQ(host.options.GetRefCount(), 1);
+    auto guard = host.options.GetGuard();
+    EXPECT_EQ(guard.Lock()->VerifyFileAssocs, 1u);
     orquil::SetCommandRunner(previous);
 }
 

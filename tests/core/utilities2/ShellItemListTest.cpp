@@ -194,4 +194,29 @@ TEST(ShellItemList, BindingAndLimits)
     }
 }
 
+TEST(ShellItemList, DisplayNameTextBecomesListUpToMaxPath)
+{
+    orquil::test::ScopedTempDir dir;
+    orquil::test::WriteFile(dir.path() / "photo.jpg", "");
+    const std::u16string file = U(dir.path() / "photo.jpg");
+
+    const UniquePidl list = GetPidlDisplayName(file);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(ShellFolderGetDisplayName(*SHGetDesktopFolder(), list.get(), SHGDN_FORPARSING), file);
+
+    EXPECT_EQ(GetPidlDisplayName(U(dir.path() / "missing.jpg")), nullptr);
+    EXPECT_EQ(GetPidlDisplayName(u""), nullptr);
+    // 261 characters are refused before the file system is asked, even for a path that exists.
+    fs::path deep = dir.path();
+    while (deep.string().size() < 240)
+        deep /= "abcdefghij";
+    fs::create_directories(deep);
+    const std::u16string atLimit = U(deep) + u"/" + std::u16string(MAX_PATH - U(deep).size() - 1, u'x');
+    orquil::test::WriteFile(fs::path(orquil::text::Utf16ToUtf8(atLimit)), "");
+    EXPECT_NE(GetPidlDisplayName(atLimit), nullptr);
+    const std::u16string overLimit = atLimit + u"y";
+    orquil::test::WriteFile(fs::path(orquil::text::Utf16ToUtf8(overLimit)), "");
+    EXPECT_EQ(GetPidlDisplayName(overLimit), nullptr);
+}
+
 } // namespace
