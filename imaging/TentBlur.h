@@ -14,6 +14,6 @@ class CGaussianBlurParams;
 int TentBlur(const BYTE* const* inputRows, BYTE* const* outputRows, int width, int height, int bitCount,
              const CGaussianBlurParams& params, bool roundFractional);
 
-/// Images of fewer pixels than this are blurred on the calling thread: on a busy machine a thread
-/// team lost to one thread at every size up to two million pixels; the area scaler draws the same line.
+/// Images of fewer pixels than this are blurred on the calling thread: a thread team broke even at
+/// about a million pixels on a quiet machine and lost up to two million on a busy one.
 inline constexpr int kTentBlurParallelPixels = 1 << 20;
