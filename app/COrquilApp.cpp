@@ -21,6 +21,7 @@
 #include "ui/ColorSchemes.h"
 #include "ui/bars/COrquilStatusBar.h"
 #include "ui/bars/COrquilToolbarCustomize.h"
+#include "ui/sliders/SliderBitmapCache.h"
 
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "core/RegistrySettings.h"
@@ -185,6 +186,8 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
         QCoreApplication::setApplicationName(QString::fromUtf16(title.data(), static_cast<qsizetype>(title.size())));
     if (QCoreApplication::instance())
         QCoreApplication::setOrganizationName(QStringLiteral("ZEL Systems"));
+    const ProductNameStrings& product = GetProductNameStrings();
+    orquil::sliders::SetSliderCacheProduct(product.displayName, product.edition);
 
     InstallCallbackTables();
     InstallOptionHooks();

@@ -212,7 +212,10 @@ struct Run {
 template <typename P, typename Acc> int Passes(const Run& run)
 {
     const int W = run.width, H = run.height;
-    const int N = std::max(1, omp_get_max_threads());
+    // Below this many pixels a thread team costs more to start than it saves: small images (the
+    // light pad's repaint on every drag step) are blurred on the calling thread.
+    const bool small = static_cast<std::int64_t>(W) * H < kTentBlurParallelPixels;
+    const int N = small ? 1 : std::max(1, omp_get_max_threads());
     const std::int64_t half = run.kernel.HalfWidth();
     const std::size_t samples = static_cast<std::size_t>(std::max(W, H) + 2 * half + 2) * P::kChannels;
     std::vector<std::vector<std::int32_t>> buffers;
@@ -245,7 +248,7 @@ template <typename P, typename Acc> int Passes(const Run& run)
             FractionalLine<P, Acc>(E, run.kernel, run.renormalize, run.round, B, read, write);
     };
 
-#pragma omp parallel for schedule(static) num_threads(N)
+#pragma omp parallel for schedule(static) num_threads(N) if (N > 1)
     for (int chunk = 0; chunk < N; ++chunk) {
         std::int32_t* B = buffers[static_cast<std::size_t>(chunk)].data();
         const int from = static_cast<int>(static_cast<std::int64_t>(chunk) * W / N);
@@ -261,7 +264,7 @@ template <typename P, typename Acc> int Passes(const Run& run)
     if (!proceed.load())
         return 0;
 
-#pragma omp parallel for schedule(static) num_threads(N)
+#pragma omp parallel for schedule(static) num_threads(N) if (N > 1)
     for (int chunk = 0; chunk < N; ++chunk) {
         std::int32_t* B = buffers[static_cast<std::size_t>(chunk)].data();
         const int from = static_cast<int>(static_cast<std::int64_t>(chunk) * H / N);

@@ -13,3 +13,7 @@ class CGaussianBlurParams;
 /// radius whose kernel is too wide to hold, a line buffer that cannot be had, or a cancel.
 int TentBlur(const BYTE* const* inputRows, BYTE* const* outputRows, int width, int height, int bitCount,
              const CGaussianBlurParams& params, bool roundFractional);
+
+/// Images of fewer pixels than this are blurred on the calling thread: a thread team broke even at
+/// about a million pixels on a quiet machine and lost up to two million on a busy one.
+inline constexpr int kTentBlurParallelPixels = 1 << 20;

@@ -2,6 +2,7 @@
 // fake data manager: the crash flag, the crash clean-up and the order in which services stop.
 #include "app/COrquilApp.h"
 #include "app/OptionGroupAccess.h"
+#include "app/ShellGlobals.h"
 #include "app/SingleInstance.h"
 #include "tests/app/RecordingShellFrames.h"
 #include "tests/support/TestSupport.h"
@@ -14,6 +15,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
 #include "ui/ColorSchemes.h"
+#include "ui/sliders/SliderBitmapCache.h"
 
 #include <QApplication>
 
@@ -146,6 +148,24 @@ TEST_F(StartUpShutDown, CleanRunSetsAndClearsTheCrashFlag)
     app->ExitInstance();
     EXPECT_EQ(COrquilApp::IsCrashDetected(), 0);
     EXPECT_FALSE(dng_xmp_sdk::IsInitialized()) << "XMP toolkit down after exit";
+}
+
+TEST_F(StartUpShutDown, TheSliderCacheTakesTheProductAndEdition)
+{
+    ProductNameStrings& product = GetProductNameStrings();
+    const ProductNameStrings saved = product;
+    product.edition = u"Pro";
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance(u"/tray"));
+    const fs::path folder = orquil::sliders::SliderCacheFolder();
+    app->ExitInstance();
+    product = saved;
+    orquil::sliders::SetSliderCacheProduct(saved.displayName, saved.edition);
+    ASSERT_FALSE(folder.empty());
+    // <cache>/SliderCache/<product>/<edition>/bundle-<hash>
+    EXPECT_EQ(folder.parent_path().filename(), "Pro");
+    EXPECT_EQ(folder.parent_path().parent_path().filename(), orquil::text::Utf16ToUtf8(saved.displayName));
+    EXPECT_EQ(folder.parent_path().parent_path().parent_path().filename(), "SliderCache");
 }
 
 TEST_F(StartUpShutDown, AfterACrashOnlyTheProgramsOwnTemporaryTablesGo)

@@ -426,7 +426,10 @@ QImage CBitmapSlider::Render()
             text = QColor(std::min(255, text.red() + 100), std::min(255, text.green() + 100),
                           std::min(255, text.blue() + 100));
         painter.setPen(text);
-        painter.setFont(QApplication::font());
+        // The dialogs' small GUI font: the caption has to fit above the channel strip.
+        QFont font = QApplication::font();
+        font.setPointSizeF(std::min(font.pointSizeF() > 0 ? font.pointSizeF() : 8.0, 8.0));
+        painter.setFont(font);
         painter.drawText(QRect(2, 2, client.width(), 18), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                          QString::fromStdU16String(caption));
     }

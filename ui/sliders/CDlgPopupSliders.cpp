@@ -64,11 +64,16 @@ CDlgPopupSliders::~CDlgPopupSliders()
 
 void CDlgPopupSliders::OnInitDialog()
 {
+    // The rows stand where a dialog template would put them: under each other, one gap apart.
+    const int rowHeight = CFancySlider::IdealSizeOfStyle(m_styles[0]).height();
     for (int i = 0; i < m_count; ++i) {
-        auto slider = std::make_unique<StandInCFancySlider>(this);
-        slider->SetCaption(m_labels[i]);
-        slider->SetRange(m_minimums[i], m_maximums[i]);
-        slider->SetValue(static_cast<double>(m_startValues[i]), 0);
+        const QSize own = CFancySlider::IdealSizeOfStyle(m_styles[i]);
+        const int left = kPopupFrame + kPopupMargin, top = kPopupFrame + kPopupMargin + i * (rowHeight + kPopupGap);
+        auto slider = std::make_unique<CFancySlider>(this);
+        slider->Create(u"CFancySlider", RECT{left, top, left + own.width(), top + own.height()}, this,
+                       kFirstSliderId + i);
+        slider->SetLabelAndRange(m_labels[i], static_cast<float>(m_minimums[i]), static_cast<float>(m_maximums[i]),
+                                 static_cast<float>(m_startValues[i]), 0);
         slider->ApplyStyle(m_styles[i]);
         m_sliders[i] = std::move(slider);
     }
@@ -80,18 +85,13 @@ BOOL CDlgPopupSliders::ShowAt(POINT point)
         return FALSE;
     if (!m_sliders[0])
         OnInitDialog();
-    SIZE ideal{};
-    m_sliders[0]->GetIdealSize(&ideal);
-    for (int i = 0; i < m_count; ++i) {
-        const RECT r{kPopupFrame + kPopupMargin, kPopupFrame + kPopupMargin + i * (ideal.cy + kPopupGap),
-                     kPopupFrame + kPopupMargin + ideal.cx,
-                     kPopupFrame + kPopupMargin + i * (ideal.cy + kPopupGap) + ideal.cy};
-        m_sliders[i]->Create(u"", r, this, kFirstSliderId + i);
+    const QSize ideal = m_sliders[0]->GetIdealSize();
+    const QRect first = m_sliders[0]->geometry();
+    const int gap = m_count >= 2 ? m_sliders[1]->geometry().top() - (first.bottom() + 1) : 0;
+    for (int i = 0; i < m_count; ++i)
         m_sliders[i]->show();
-    }
-    const int gap = m_count >= 2 ? kPopupGap : 0;
-    const int w = ideal.cx + 2 * kPopupMargin + 2 * kPopupFrame;
-    const int h = ideal.cy * m_count + gap * (m_count - 1) + 2 * kPopupMargin + 2 * kPopupFrame;
+    const int w = ideal.width() + 2 * first.left();
+    const int h = ideal.height() * m_count + gap * (m_count - 1) + 2 * first.top();
     setGeometry(point.x, point.y, w, h);
     show();
     return TRUE;
@@ -124,11 +124,11 @@ void CDlgPopupSliders::Cancel()
 LRESULT CDlgPopupSliders::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_USER + 50: {
+    case kFancySliderChanged: {
         const auto from = reinterpret_cast<HWND>(wParam);
         for (int i = 0; i < m_count; ++i) {
             if (m_sliders[i] && from && m_sliders[i]->GetSafeHwnd() == from) {
-                SendToOwner(PSN_SLIDERCHANGED, static_cast<WPARAM>(m_sliderIds[i]), m_sliders[i]->GetPos());
+                SendToOwner(PSN_SLIDERCHANGED, static_cast<WPARAM>(m_sliderIds[i]), m_sliders[i]->GetValue());
                 break;
             }
         }

@@ -4,7 +4,7 @@
 // loses the activation (as OK), with OK, with Cancel or on request, and tells the owner how.
 
 #include "platform/widgets/CWnd.h"
-#include "ui/sliders/StandInCFancySlider.h"
+#include "ui/sliders/CFancySlider.h"
 
 #include <array>
 #include <memory>
@@ -35,7 +35,7 @@ public:
     void Cancel();
 
     int GetCount() const { return m_count; }
-    StandInCFancySlider* GetSlider(int index)
+    CFancySlider* GetSlider(int index)
     {
         return index >= 0 && index < m_count ? m_sliders[index].get() : nullptr;
     }
@@ -56,7 +56,7 @@ private:
     CWnd* m_owner;
     int m_tag;
     int m_count;
-    std::array<std::unique_ptr<StandInCFancySlider>, kMaxSliders> m_sliders;
+    std::array<std::unique_ptr<CFancySlider>, kMaxSliders> m_sliders;
     std::array<std::u16string, kMaxSliders> m_labels;
     std::array<int, kMaxSliders> m_sliderIds{};
     std::array<int, kMaxSliders> m_minimums{};

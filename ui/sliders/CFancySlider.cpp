@@ -281,17 +281,31 @@ void CFancySlider::SetStep(int step, int logScale, BOOL apply)
     }
 }
 
-QSize CFancySlider::GetIdealSize() const
+namespace {
+
+QSize FancyIdealSize(const FancySliderStyle& style)
 {
-    int w = m_style.width;
-    int h = m_style.height;
-    if (!m_style.vertical && m_style.edit)
-        w += kEditWidth + (m_style.framed ? 1 : 0);
-    if (!m_style.vertical && m_style.spin)
-        w += kSpinWidth;
-    if (m_style.vertical && m_style.edit)
+    int w = style.width;
+    int h = style.height;
+    if (!style.vertical && style.edit)
+        w += CFancySlider::kEditWidth + (style.framed ? 1 : 0);
+    if (!style.vertical && style.spin)
+        w += CFancySlider::kSpinWidth;
+    if (style.vertical && style.edit)
         h += 16;
     return {w, h};
+}
+
+} // namespace
+
+QSize CFancySlider::GetIdealSize() const
+{
+    return FancyIdealSize(m_style);
+}
+
+QSize CFancySlider::IdealSizeOfStyle(int style)
+{
+    return FancyIdealSize(GetFancySliderStyle(style));
 }
 
 void CFancySlider::ResetToDefault()

@@ -59,6 +59,8 @@ public:
     virtual void SetValue(int value);
     void SetStep(int step, int logScale, BOOL apply);
     QSize GetIdealSize() const;
+    /// The ideal size a control of that style takes, before it has one.
+    static QSize IdealSizeOfStyle(int style);
     void ResetToDefault();
     void SetCaptionDivisor(int divisor);
     void SetThumbActive(int active);

@@ -148,7 +148,7 @@ LRESULT CurveControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         ResetPoints();
         update();
         return 0;
-    case CCM_SETHISTOGRAM: m_histogram = reinterpret_cast<const StandInHistogramSet*>(lParam); return 0;
+    case CCM_SETHISTOGRAM: m_histogram = reinterpret_cast<const HistogramSet*>(lParam); return 0;
     case CCM_SETHISTOGRAMCHANNEL: m_histogramChannel = static_cast<int>(lParam); return 0;
     case CCM_SHOWHISTOGRAM: m_histogramShown = static_cast<std::uint32_t>(lParam); return 0;
     case CCM_SETGAMMA:
@@ -361,9 +361,9 @@ void CurveControl::DrawHistogram(QImage& image) const
     if (m_histogramShown != 1 || !m_histogram || !m_histogram->HasData())
         return;
     const int w = image.width(), h = image.height();
-    const std::uint32_t* bins = nullptr;
+    const std::int32_t* bins = nullptr;
     QColor color;
-    std::uint32_t most = 0;
+    std::int32_t most = 0;
     switch (m_histogramChannel) {
     case 0:
         bins = m_histogram->GetRedCounts();
@@ -390,14 +390,14 @@ void CurveControl::DrawHistogram(QImage& image) const
     if (h <= 0)
         return;
     const double scale = static_cast<double>(most) / h;
-    const std::uint32_t largest = *std::max_element(bins, bins + 256);
-    if (scale == 0 || largest == 0)
+    const std::int32_t largest = *std::max_element(bins, bins + 256);
+    if (scale <= 0 || largest <= 0)
         return;
     QPolygon polygon;
     for (int k = 0; k < 256; ++k) {
         const int x = 1 + k * (w - 2) / 255;
         const double shaped =
-            static_cast<double>(static_cast<long long>(largest * std::pow(bins[k] / double(largest), 0.625)));
+            static_cast<double>(static_cast<long long>(largest * std::pow(std::max(bins[k], 0) / double(largest), 0.625)));
         polygon << QPoint(x, static_cast<int>(h - shaped / scale));
     }
     polygon << QPoint(w - 1, h - 1) << QPoint(1, h - 1);

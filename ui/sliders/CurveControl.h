@@ -5,7 +5,7 @@
 
 #include "core/CSplineCurve.h"
 #include "platform/widgets/CWnd.h"
-#include "ui/sliders/StandInHistogramSet.h"
+#include "imaging/HistogramSet.h"
 
 #include <QImage>
 
@@ -78,7 +78,7 @@ private:
     int m_activePoint = -1;
     CurvePointList m_points;
     CSplineCurve m_spline;
-    const StandInHistogramSet* m_histogram = nullptr;
+    const HistogramSet* m_histogram = nullptr;
     int m_histogramChannel = 0;
     std::uint32_t m_histogramShown = 0;
     std::uint32_t m_gammaShown = 0;

@@ -1,4 +1,5 @@
 #include "imaging/CGaussianBlur.h"
+#include "imaging/TentBlur.h"
 #include "tests/imaging/core2b/Core2bSupport.h"
 
 #include <algorithm>
@@ -263,7 +264,9 @@ TEST_F(GaussianBlurTest, ParallelPassesEqualASingleThread)
 {
     for (Kind kind : {Kind::Rgb24, Kind::Rgb64, Kind::Grey16})
         for (int integer : {0, 1}) {
-            const CDIBPtr input = RandomImage(kind, 61, 47, 8);
+            // Large enough for the passes to run on a team.
+            const CDIBPtr input = RandomImage(kind, 1031, 1019, 8);
+            ASSERT_GE(1031 * 1019, kTentBlurParallelPixels);
             CDIBPtr single, parallel;
             {
                 ThreadCount one(1);
@@ -276,6 +279,34 @@ TEST_F(GaussianBlurTest, ParallelPassesEqualASingleThread)
             ASSERT_TRUE(single && parallel);
             EXPECT_TRUE(SamePixels(single, parallel)) << static_cast<int>(kind) << " " << integer;
         }
+}
+
+TEST_F(GaussianBlurTest, SmallImagesStayOnTheCallingThread)
+{
+    // Only the calling thread's lines report progress: all of them when it works alone.
+    ThreadCount four(4);
+    struct Case {
+        int width, height;
+        bool alone;
+    };
+    for (const Case c : {Case{30, 20, true}, Case{1024, 1023, true}, Case{1024, 1024, false}}) {
+        const CDIBPtr input = RandomImage(Kind::Grey8, c.width, c.height, 3);
+        int reports = 0;
+        CGaussianBlurParams params;
+        params.Radius = 2.0f;
+        params.progress = [](void* user, int, int) {
+            ++*static_cast<int*>(user);
+            return 1;
+        };
+        params.progressUser = &reports;
+        CGaussianBlur blur;
+        CDIBPtr output;
+        ASSERT_TRUE(blur.Apply(output, input, params)) << c.width;
+        if (c.alone)
+            EXPECT_EQ(reports, c.width + c.height) << c.width << "x" << c.height;
+        else
+            EXPECT_LT(reports, c.width + c.height) << c.width << "x" << c.height;
+    }
 }
 
 TEST_F(GaussianBlurTest, RowBlockStorageTruncatesTheFractionalTent)

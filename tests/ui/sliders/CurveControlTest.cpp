@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -253,14 +254,17 @@ TEST_F(CurveFixture, HueBackgroundsFollowTheirFormulas)
 
 TEST_F(CurveFixture, HistogramShowsOnlyWithDataAndFlagOne)
 {
-    StandInHistogramSet histogram;
+    HistogramSet histogram;
     curve->WindowProc(CCM_SETHISTOGRAM, 0, reinterpret_cast<LPARAM>(&histogram));
     curve->WindowProc(CCM_SETHISTOGRAMCHANNEL, 0, 0);
     curve->WindowProc(CCM_SHOWHISTOGRAM, 0, 1);
     EXPECT_EQ(QColor(curve->Render().pixel(100, 126)), QColor(Qt::black)); // no data yet
-    StandInHistogramSet::Counts counts{};
-    counts.fill(50);
-    histogram.SetCounts(0, counts);
+    Histogram* record = histogram.GetRecord(-1);
+    ASSERT_NE(record, nullptr);
+    record->Reset(256);
+    std::fill(record->red.begin(), record->red.end(), 50);
+    record->ComputeMaxima();
+    ASSERT_TRUE(histogram.HasData());
     EXPECT_EQ(QColor(curve->Render().pixel(100, 126)), QColor(215, 0, 0));
     curve->WindowProc(CCM_SHOWHISTOGRAM, 0, 2); // only exactly 1 shows it
     EXPECT_EQ(QColor(curve->Render().pixel(100, 126)), QColor(Qt::black));

@@ -5,6 +5,7 @@
 #include "SliderToolsTestSupport.h"
 
 #include "platform/window/PromptService.h"
+#include "ui/edits/CAMSEdit.h"
 #include "ui/ColorSchemes.h"
 
 #include <QLineEdit>
@@ -105,10 +106,24 @@ TEST_F(PopupFixture, CountIsKeptBetweenOneAndTen)
         auto popup = Make(c.asked);
         ASSERT_TRUE(popup->ShowAt(POINT{50, 60}));
         EXPECT_EQ(popup->GetCount(), c.used) << c.asked;
-        EXPECT_EQ(popup->GetSlider(c.used - 1)->GetStyle(), 35);
+        CFancySlider* last = popup->GetSlider(c.used - 1);
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->GetStyle().width, GetFancySliderStyle(35).width);
+        EXPECT_EQ(last->GetStyle().framed, 1);
         EXPECT_EQ(popup->GetSlider(c.used), nullptr);
-        // Height: the sliders, the gaps between them, the margins and the frame.
-        EXPECT_EQ(popup->height(), 40 * c.used + 4 * (c.used - 1) + 2 * 7 + 2 * 3) << c.asked;
+        // Style 35: 170 + spin 17 + edit 35 + frame 1 wide, 24 high.
+        const QSize ideal = last->GetIdealSize();
+        EXPECT_EQ(ideal, QSize(223, 24));
+        // Size: the sliders, the gaps between them, the margins and the frame.
+        EXPECT_EQ(popup->width(), 223 + 2 * 7 + 2 * 3) << c.asked;
+        EXPECT_EQ(popup->height(), 24 * c.used + 4 * (c.used - 1) + 2 * 7 + 2 * 3) << c.asked;
+        // Every row lies inside the pop-up, under the one before it.
+        for (int i = 0; i < c.used; ++i) {
+            const QRect row = popup->GetSlider(i)->geometry();
+            EXPECT_TRUE(popup->rect().contains(row)) << c.asked << " row " << i;
+            if (i > 0)
+                EXPECT_EQ(row.top(), popup->GetSlider(i - 1)->geometry().bottom() + 1 + 4) << i;
+        }
         popup->Cancel();
     }
 }
@@ -117,9 +132,11 @@ TEST_F(PopupFixture, SliderChangesCarryTheSliderId)
 {
     auto popup = Make(3);
     popup->ShowAt(POINT{10, 10});
-    EXPECT_EQ(popup->GetSlider(1)->GetPos(), 20);
-    EXPECT_EQ(popup->GetSlider(0)->Caption(), QStringLiteral("Radius"));
-    popup->GetSlider(1)->Track()->setValue(33);
+    EXPECT_EQ(popup->GetSlider(1)->GetValue(), 20);
+    EXPECT_EQ(popup->GetSlider(0)->GetBitmapSlider()->CaptionText(), u"Radius");
+    // Typing into the slider's edit moves it and the change reaches the owner with the slider's id.
+    ASSERT_NE(popup->GetSlider(1)->GetEdit(), nullptr);
+    popup->GetSlider(1)->GetEdit()->SetWindowText(u"33");
     const auto changes = owner.Of(PSN_SLIDERCHANGED);
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].wParam, 602u);
