@@ -155,7 +155,7 @@ TEST(GlobalOptionGroup, AutostartEntryQuotesTheProgramPath)
         std::optional<std::string> exec;
     };
     const Case cases[] = {
-        {"/usr/bin/orquil", "Exec=/usr/bin/orquil /tray"},
+        {"/opt/orquil/orquil", "Exec=/opt/orquil/orquil /tray"},
         {"/opt/My Apps/orquil", "Exec=\"/opt/My Apps/orquil\" /tray"},
         {"/opt/it's \"new\"/orquil", "Exec=\"/opt/it's \\\\\"new\\\\\"/orquil\" /tray"},
         {"/opt/100%/orquil", "Exec=/opt/100%%/orquil /tray"},
@@ -181,11 +181,11 @@ TEST(GlobalOptionGroup, AnEntryWithoutExecIsOff)
         bool on;
     };
     const Case cases[] = {
-        {"[Desktop Entry]\nType=Application\nExec=/usr/bin/orquil /tray\n", true},
-        {"[Desktop Entry]\nExec = /usr/bin/orquil\r\n", true},
+        {"[Desktop Entry]\nType=Application\nExec=/opt/orquil/orquil /tray\n", true},
+        {"[Desktop Entry]\nExec = /opt/orquil/orquil\r\n", true},
         {"[Desktop Entry]\nType=Application\n", false},
         {"[Desktop Entry]\nExec=\n", false},
-        {"[Desktop Action x]\nExec=/usr/bin/orquil\n", false},
+        {"[Desktop Action x]\nExec=/opt/orquil/orquil\n", false},
         {"", false},
     };
     for (const Case& c : cases) {

@@ -155,7 +155,7 @@ TEST_F(HtmlControlFixture, AfterTheFirstPageOnlyWebLinksOpenOutside)
         {u"HTTP://EXAMPLE.ORG/", true},
         {u"mailto:someone@example.org", true},
         {u"file:///etc/passwd", false},
-        {u"/usr/bin/xterm", false},
+        {u"/usr/local/bin/xterm", false},
         {u"javascript:alert(1)", false},
         {u"two.html", false},
         {u"ftp://example.org/file", false},
