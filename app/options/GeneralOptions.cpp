@@ -1,9 +1,9 @@
 #include "app/options/GeneralOptions.h"
 
 #include "app/options/OptionValueTable.h"
+#include "core/ColorSchemeIndex.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -23,8 +23,6 @@ constexpr std::array<IntOption<CGenericOptions>, 2> kGenericHeaderRows{{
     {u"PropertyPaneHeaderRow1", &CGenericOptions::PropertyPaneHeaderRow1, 1, 1},
     {u"PropertyPaneHeaderRow2", &CGenericOptions::PropertyPaneHeaderRow2, 1, 1},
 }};
-
-std::atomic<CGenericOptions::CurrentSchemeSource> g_currentSchemeSource{nullptr};
 
 struct PropertyRowNames {
     std::u16string isTitle, title, isCollapsed, tag, group;
@@ -86,11 +84,6 @@ CGenericOptions::~CGenericOptions()
     Save();
 }
 
-void CGenericOptions::SetCurrentSchemeSource(CurrentSchemeSource source)
-{
-    g_currentSchemeSource.store(source);
-}
-
 std::vector<CCustomPropertyData> CGenericOptions::BuiltInRows()
 {
     std::vector<CCustomPropertyData> rows;
@@ -142,8 +135,8 @@ void CGenericOptions::Save()
     CRegistrySettings settings;
     settings.Open(m_rootKey, m_keyPath.c_str());
     orquil::options::SaveIntOptions<CGenericOptions>(settings, *this, kGenericLeadRows);
-    const CurrentSchemeSource source = g_currentSchemeSource.load();
-    settings.WriteInt(u"ColorScheme", source ? SchemeInUse(static_cast<DWORD>(source())) : SchemeInUse(ColorScheme));
+    // The scheme the program is using, not the loaded member: the options page changes it.
+    settings.WriteInt(u"ColorScheme", GetCurrentColorSchemeIndex());
     orquil::options::SaveIntOptions<CGenericOptions>(settings, *this, kGenericHeaderRows);
     settings.WriteInt(u"PropertyPaneInfoCount", PropertyPaneInfoCount);
     orquil::options::WriteText(settings, u"PropertyPaneTitle", PropertyPaneTitle);
