@@ -39,17 +39,6 @@ bool IsCatalogPathBlank(char16_t c)
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
 }
 
-std::u16string TrimCatalogPath(const std::u16string& text)
-{
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && IsCatalogPathBlank(text[first]))
-        ++first;
-    while (last > first && IsCatalogPathBlank(text[last - 1]))
-        --last;
-    return text.substr(first, last - first);
-}
-
 std::filesystem::path RunningProgramPath()
 {
     std::error_code error;
@@ -123,6 +112,17 @@ void CGlobalOptions::Save()
 }
 
 void CGlobalOptions::SetDefaults() {}
+
+std::u16string CGlobalOptions::TrimCatalogPath(const std::u16string& text)
+{
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && IsCatalogPathBlank(text[first]))
+        ++first;
+    while (last > first && IsCatalogPathBlank(text[last - 1]))
+        --last;
+    return text.substr(first, last - first);
+}
 
 void CGlobalOptions::SetCurrentDBFile(const std::u16string& path)
 {
