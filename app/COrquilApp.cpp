@@ -267,15 +267,14 @@ void ApplyVaultrineIdMode(std::int32_t mode)
 
 void COrquilApp::InstallOptionHooks()
 {
-    // Groups sit below the folder model and the visual style: these are their only ways there.
+    // Groups sit below the folder model: this is their only way there. The colour scheme they
+    // save is the process-wide one of core.
     CBurnBasketOptions::SetIdModeSink(&ApplyVaultrineIdMode);
-    CGenericOptions::SetCurrentSchemeSource(&::GetColorScheme);
 }
 
 void COrquilApp::RemoveOptionHooks()
 {
     CBurnBasketOptions::SetIdModeSink(nullptr);
-    CGenericOptions::SetCurrentSchemeSource(nullptr);
 }
 
 void COrquilApp::InstallBarServices()

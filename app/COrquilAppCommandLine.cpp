@@ -352,7 +352,8 @@ bool COrquilApp::IsCurrentCatalogue(const std::u16string& path)
 {
     if (path.empty() || !m_dataManager)
         return true;
-    return orquil::text::EqualsNoCase(WithoutExtension(path), GetCatalogBasePath());
+    // As the global group keeps catalogue paths: blanks trimmed, letter case significant.
+    return WithoutExtension(CGlobalOptions::TrimCatalogPath(path)) == GetCatalogBasePath();
 }
 
 bool COrquilApp::SwitchCatalogue(const std::u16string& path)

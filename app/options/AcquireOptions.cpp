@@ -1,6 +1,6 @@
 #include "app/options/AcquireOptions.h"
 
-#include "app/options/GroupValueTable.h"
+#include "app/options/OptionValueTable.h"
 #include "core/StringTable.h"
 
 #include <array>
@@ -79,16 +79,16 @@ void CAcquireOptions::ReadRenameTemplate(CRegistrySettings& settings, TRenameTem
     record.Version = settings.ReadInt(u"Version", 1);
     if (record.Version != 1)
         return;
-    record.Name = option_values::ReadText(settings, u"Name", std::u16string());
-    record.Template = option_values::ReadText(settings, u"Template", std::u16string());
+    record.Name = orquil::options::ReadText(settings, u"Name", std::u16string());
+    record.Template = orquil::options::ReadText(settings, u"Template", std::u16string());
     record.SkipVideo = settings.ReadInt(u"SkipVideo", 1);
 }
 
 void CAcquireOptions::WriteRenameTemplate(CRegistrySettings& settings, const TRenameTemplate& record)
 {
     settings.WriteInt(u"Version", record.Version);
-    option_values::WriteText(settings, u"Name", record.Name);
-    option_values::WriteText(settings, u"Template", record.Template);
+    orquil::options::WriteText(settings, u"Name", record.Name);
+    orquil::options::WriteText(settings, u"Template", record.Template);
     settings.WriteInt(u"SkipVideo", record.SkipVideo);
 }
 
@@ -103,13 +103,13 @@ void CAcquireOptions::Load()
             break;
         case AcquireKind::Signed: this->*value.signedNumber = settings.ReadInt(value.name, value.loadDefault); break;
         case AcquireKind::Text:
-            this->*value.text = option_values::ReadText(settings, value.name, std::u16string());
+            this->*value.text = orquil::options::ReadText(settings, value.name, std::u16string());
             break;
         }
     }
 
     m_templates.clear();
-    m_builtIn = ParseDefaultRenameTemplates(option_values::BundleText(kBuiltInTemplatesText));
+    m_builtIn = ParseDefaultRenameTemplates(orquil::options::BundleText(kBuiltInTemplatesText));
     LoadRenameTemplates(settings);
     if (m_templates.empty()) {
         m_templates = m_builtIn;
@@ -147,7 +147,7 @@ void CAcquireOptions::Save()
         switch (value.kind) {
         case AcquireKind::Number: settings.WriteInt(value.name, static_cast<std::int32_t>(this->*value.number)); break;
         case AcquireKind::Signed: settings.WriteInt(value.name, this->*value.signedNumber); break;
-        case AcquireKind::Text: option_values::WriteText(settings, value.name, this->*value.text); break;
+        case AcquireKind::Text: orquil::options::WriteText(settings, value.name, this->*value.text); break;
         }
     }
     SaveRenameTemplates(settings);
@@ -167,7 +167,7 @@ void CAcquireOptions::SaveRenameTemplates(CRegistrySettings& settings)
     }
     std::size_t position = 0;
     for (const auto& [name, record] : m_templates) {
-        const std::u16string key = option_values::DecimalText(position++);
+        const std::u16string key = orquil::options::DecimalText(position++);
         CRegistrySettings one;
         one.OpenChild(templates, key.c_str());
         WriteRenameTemplate(one, record);

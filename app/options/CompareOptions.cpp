@@ -1,15 +1,15 @@
 #include "app/options/CompareOptions.h"
 
-#include "app/options/GroupValueTable.h"
+#include "app/options/OptionValueTable.h"
 
 #include <array>
 #include <utility>
 
 namespace {
 
-using option_values::DwordRow;
+using orquil::options::IntOption;
 
-constexpr std::array<DwordRow<CCompareOptions>, 18> kCompareRows{{
+constexpr std::array<IntOption<CCompareOptions>, 18> kCompareRows{{
     {u"CompareUEWarning", &CCompareOptions::CompareUEWarning, 0},
     {u"CompareOEWarning", &CCompareOptions::CompareOEWarning, 0},
     {u"CompareUEThreshold", &CCompareOptions::CompareUEThreshold, 0},
@@ -49,7 +49,7 @@ constexpr DWORD kThumbPlaceDefaults[] = {1, 0, 0, 0, 0, 0, 1};
 void ReadPlace(CRegistrySettings& settings, const std::u16string& prefix, const DWORD (&defaults)[7], Place& place)
 {
     place.MetaDataFields = CCompareOptions::BuildDefaultFieldList();
-    if (std::optional<std::u16string> stored = option_values::ReadText(settings, (prefix + u"MetaDataFields").c_str()))
+    if (std::optional<std::u16string> stored = orquil::options::ReadText(settings, (prefix + u"MetaDataFields").c_str()))
         place.MetaDataFields = std::move(*stored);
     for (std::size_t i = 0; i < std::size(kPlaceFlags); ++i)
         place.*kPlaceFlags[i].member = static_cast<DWORD>(
@@ -58,7 +58,7 @@ void ReadPlace(CRegistrySettings& settings, const std::u16string& prefix, const 
 
 void WritePlace(CRegistrySettings& settings, const std::u16string& prefix, const Place& place)
 {
-    option_values::WriteText(settings, (prefix + u"MetaDataFields").c_str(), place.MetaDataFields);
+    orquil::options::WriteText(settings, (prefix + u"MetaDataFields").c_str(), place.MetaDataFields);
     for (const PlaceFlag& flag : kPlaceFlags)
         settings.WriteInt((prefix + flag.suffix).c_str(), static_cast<std::int32_t>(place.*flag.member));
 }
@@ -79,10 +79,10 @@ CCompareOptions::~CCompareOptions()
 
 std::u16string CCompareOptions::BuildDefaultFieldList()
 {
-    const std::u16string group = option_values::BundleText(kDefaultGroupText);
+    const std::u16string group = orquil::options::BundleText(kDefaultGroupText);
     std::u16string list;
     for (unsigned field : kDefaultFieldTexts)
-        list += u"<" + group + u":" + option_values::BundleText(field) + u">";
+        list += u"<" + group + u":" + orquil::options::BundleText(field) + u">";
     return list;
 }
 
@@ -90,7 +90,7 @@ void CCompareOptions::Load()
 {
     CRegistrySettings settings;
     settings.Open(m_rootKey, m_keyPath.c_str());
-    option_values::ReadRows<CCompareOptions>(settings, *this, kCompareRows);
+    orquil::options::LoadIntOptions<CCompareOptions>(settings, *this, kCompareRows);
     ReadPlace(settings, u"Image", kFullPlaceDefaults, Image);
     ReadPlace(settings, u"Thumb", kThumbPlaceDefaults, Thumb);
     std::int32_t* window[] = {&IC_WindowLeft, &IC_WindowTop, &IC_WindowRight, &IC_WindowBottom};
@@ -103,7 +103,7 @@ void CCompareOptions::Save()
 {
     CRegistrySettings settings;
     settings.Open(m_rootKey, m_keyPath.c_str());
-    option_values::WriteRows<CCompareOptions>(settings, *this, kCompareRows);
+    orquil::options::SaveIntOptions<CCompareOptions>(settings, *this, kCompareRows);
     WritePlace(settings, u"Image", Image);
     WritePlace(settings, u"Thumb", Thumb);
     WritePlace(settings, u"PropPanel", PropPanel);

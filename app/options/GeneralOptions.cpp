@@ -1,30 +1,28 @@
 #include "app/options/GeneralOptions.h"
 
-#include "app/options/GroupValueTable.h"
+#include "app/options/OptionValueTable.h"
+#include "core/ColorSchemeIndex.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
 namespace {
 
-using option_values::DwordRow;
+using orquil::options::IntOption;
 
-constexpr std::array<DwordRow<CGenericOptions>, 5> kGenericLeadRows{{
+constexpr std::array<IntOption<CGenericOptions>, 5> kGenericLeadRows{{
     {u"LockContext", &CGenericOptions::LockContext, 1},
     {u"StretchWallpaper", &CGenericOptions::StretchWallpaper, 1, 1},
     {u"ShowShellContextAsDefault", &CGenericOptions::ShowShellContextAsDefault, 0, 0},
     {u"AutoRotateBrowserWarning", &CGenericOptions::AutoRotateBrowserWarning, 1, 1},
     {u"AutoRotateViewerWarning", &CGenericOptions::AutoRotateViewerWarning, 1, 1},
 }};
-constexpr std::array<DwordRow<CGenericOptions>, 2> kGenericHeaderRows{{
+constexpr std::array<IntOption<CGenericOptions>, 2> kGenericHeaderRows{{
     {u"PropertyPaneHeaderRow1", &CGenericOptions::PropertyPaneHeaderRow1, 1, 1},
     {u"PropertyPaneHeaderRow2", &CGenericOptions::PropertyPaneHeaderRow2, 1, 1},
 }};
-
-std::atomic<CGenericOptions::CurrentSchemeSource> g_currentSchemeSource{nullptr};
 
 struct PropertyRowNames {
     std::u16string isTitle, title, isCollapsed, tag, group;
@@ -62,7 +60,7 @@ void AppendSection(std::vector<CCustomPropertyData>& rows, unsigned titleText, c
 {
     CCustomPropertyData title;
     title.IsTitle = true;
-    title.Title = option_values::BundleText(titleText);
+    title.Title = orquil::options::BundleText(titleText);
     rows.push_back(title);
     for (const BuiltInField& field : fields) {
         CCustomPropertyData row;
@@ -86,11 +84,6 @@ CGenericOptions::~CGenericOptions()
     Save();
 }
 
-void CGenericOptions::SetCurrentSchemeSource(CurrentSchemeSource source)
-{
-    g_currentSchemeSource.store(source);
-}
-
 std::vector<CCustomPropertyData> CGenericOptions::BuiltInRows()
 {
     std::vector<CCustomPropertyData> rows;
@@ -105,19 +98,19 @@ void CGenericOptions::Load()
 {
     CRegistrySettings settings;
     settings.Open(m_rootKey, m_keyPath.c_str());
-    option_values::ReadRows<CGenericOptions>(settings, *this, kGenericLeadRows);
+    orquil::options::LoadIntOptions<CGenericOptions>(settings, *this, kGenericLeadRows);
     ColorScheme = static_cast<DWORD>(settings.ReadInt(u"ColorScheme", 2));
-    option_values::ReadRows<CGenericOptions>(settings, *this, kGenericHeaderRows);
+    orquil::options::LoadIntOptions<CGenericOptions>(settings, *this, kGenericHeaderRows);
     PropertyPaneInfoCount = settings.ReadInt(u"PropertyPaneInfoCount", -1);
 
     m_rows.clear();
     if (PropertyPaneInfoCount < 1) {
-        PropertyPaneTitle = option_values::BundleText(kPropertyPaneTitleText);
+        PropertyPaneTitle = orquil::options::BundleText(kPropertyPaneTitleText);
         m_rows = BuiltInRows();
         PropertyPaneInfoCount = kBuiltInRowCount;
         return;
     }
-    PropertyPaneTitle = option_values::ReadText(settings, u"PropertyPaneTitle", std::u16string());
+    PropertyPaneTitle = orquil::options::ReadText(settings, u"PropertyPaneTitle", std::u16string());
     // The count is only a bound: rows end at the first one with none of its values stored.
     const int count = std::min(PropertyPaneInfoCount, kMaxPropertyRows);
     for (int n = 0; n < count; ++n) {
@@ -128,7 +121,7 @@ void CGenericOptions::Load()
             break;
         CCustomPropertyData row;
         row.IsTitle = settings.ReadInt(names.isTitle.c_str(), 0) != 0;
-        row.Title = option_values::ReadText(settings, names.title.c_str(), std::u16string());
+        row.Title = orquil::options::ReadText(settings, names.title.c_str(), std::u16string());
         row.IsCollapsed = settings.ReadInt(names.isCollapsed.c_str(), 0) != 0;
         row.Tag = settings.ReadInt(names.tag.c_str(), 0);
         row.Group = settings.ReadInt(names.group.c_str(), 0);
@@ -141,18 +134,18 @@ void CGenericOptions::Save()
 {
     CRegistrySettings settings;
     settings.Open(m_rootKey, m_keyPath.c_str());
-    option_values::WriteRows<CGenericOptions>(settings, *this, kGenericLeadRows);
-    const CurrentSchemeSource source = g_currentSchemeSource.load();
-    settings.WriteInt(u"ColorScheme", source ? SchemeInUse(static_cast<DWORD>(source())) : SchemeInUse(ColorScheme));
-    option_values::WriteRows<CGenericOptions>(settings, *this, kGenericHeaderRows);
+    orquil::options::SaveIntOptions<CGenericOptions>(settings, *this, kGenericLeadRows);
+    // The scheme the program is using, not the loaded member: the options page changes it.
+    settings.WriteInt(u"ColorScheme", GetCurrentColorSchemeIndex());
+    orquil::options::SaveIntOptions<CGenericOptions>(settings, *this, kGenericHeaderRows);
     settings.WriteInt(u"PropertyPaneInfoCount", PropertyPaneInfoCount);
-    option_values::WriteText(settings, u"PropertyPaneTitle", PropertyPaneTitle);
+    orquil::options::WriteText(settings, u"PropertyPaneTitle", PropertyPaneTitle);
     if (PropertyPaneInfoCount > 0) {
         for (std::size_t n = 0; n < m_rows.size(); ++n) {
             const CCustomPropertyData& row = m_rows[n];
             const PropertyRowNames names = NamesOfPropertyRow(static_cast<int>(n));
             settings.WriteInt(names.isTitle.c_str(), row.IsTitle ? 1 : 0);
-            option_values::WriteText(settings, names.title.c_str(), row.Title);
+            orquil::options::WriteText(settings, names.title.c_str(), row.Title);
             settings.WriteInt(names.isCollapsed.c_str(), row.IsCollapsed ? 1 : 0);
             settings.WriteInt(names.tag.c_str(), row.Tag);
             settings.WriteInt(names.group.c_str(), row.Group);
@@ -162,8 +155,8 @@ void CGenericOptions::Save()
 
 void CGenericOptions::SetDefaults()
 {
-    option_values::ResetRows<CGenericOptions>(*this, kGenericLeadRows);
-    option_values::ResetRows<CGenericOptions>(*this, kGenericHeaderRows);
+    orquil::options::ResetIntOptions<CGenericOptions>(*this, kGenericLeadRows);
+    orquil::options::ResetIntOptions<CGenericOptions>(*this, kGenericHeaderRows);
 }
 
 void CGenericOptions::SetRows(const std::vector<CCustomPropertyData>& rows)
@@ -176,7 +169,7 @@ void CGenericOptions::SetRows(const std::vector<CCustomPropertyData>& rows)
 
 namespace {
 
-constexpr std::array<DwordRow<CPropertiesOptions>, 12> kPropertiesRows{{
+constexpr std::array<IntOption<CPropertiesOptions>, 12> kPropertiesRows{{
     {u"ExifLabelWidth", &CPropertiesOptions::ExifLabelWidth, 0, 0},
     {u"IptcLabelWidth", &CPropertiesOptions::IptcLabelWidth, 0, 0},
     {u"CustomLabelWidth", &CPropertiesOptions::CustomLabelWidth, 0, 0},
@@ -224,7 +217,7 @@ void CPropertiesOptions::Load()
     DefaultPropertyTab = static_cast<DWORD>(settings.ReadInt(u"DefaultPropertyTab", 0));
     ReadGroupStateBlock(settings, u"ExifGroupPropertyStates", ExifGroupPropertyStates);
     ReadGroupStateBlock(settings, u"IptcGroupPropertyStates", IptcGroupPropertyStates);
-    option_values::ReadRows<CPropertiesOptions>(settings, *this, std::span(kPropertiesRows).first(11));
+    orquil::options::LoadIntOptions<CPropertiesOptions>(settings, *this, std::span(kPropertiesRows).first(11));
 }
 
 void CPropertiesOptions::Save()
@@ -234,7 +227,7 @@ void CPropertiesOptions::Save()
     settings.WriteInt(u"DefaultPropertyTab", static_cast<std::int32_t>(DefaultPropertyTab));
     settings.WriteBinary(u"ExifGroupPropertyStates", ExifGroupPropertyStates.data(), sizeof ExifGroupPropertyStates);
     settings.WriteBinary(u"IptcGroupPropertyStates", IptcGroupPropertyStates.data(), sizeof IptcGroupPropertyStates);
-    option_values::WriteRows<CPropertiesOptions>(settings, *this, std::span(kPropertiesRows).first(11));
+    orquil::options::SaveIntOptions<CPropertiesOptions>(settings, *this, std::span(kPropertiesRows).first(11));
 }
 
 void CPropertiesOptions::SetDefaults()
@@ -243,7 +236,7 @@ void CPropertiesOptions::SetDefaults()
         ExifGroupPropertyStates[i] = {6 + i, 0};
     for (int i = 0; i < kIptcGroupCount; ++i)
         IptcGroupPropertyStates[i] = {i, 0};
-    option_values::ResetRows<CPropertiesOptions>(*this, kPropertiesRows);
+    orquil::options::ResetIntOptions<CPropertiesOptions>(*this, kPropertiesRows);
 }
 
 DWORD CPropertiesOptions::GetConflictAction(int field) const

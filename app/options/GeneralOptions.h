@@ -56,10 +56,6 @@ public:
 
     /// The scheme a frame installs for a stored value: 0, 1 or 2 as they are, 2 for anything else.
     static int SchemeInUse(DWORD stored) { return stored <= 2 ? static_cast<int>(stored) : 2; }
-    /// The program's current scheme, which Save writes; the application installs it. Without
-    /// one, Save writes the stored value as a frame would use it.
-    using CurrentSchemeSource = int (*)();
-    static void SetCurrentSchemeSource(CurrentSchemeSource source);
 
     /// The 30 rows of the built-in list, titles from the language bundle.
     static std::vector<CCustomPropertyData> BuiltInRows();

@@ -1,6 +1,6 @@
 #include "app/options/GlobalOptions.h"
 
-#include "app/options/GroupValueTable.h"
+#include "app/options/OptionValueTable.h"
 #include "core/DesktopEntry.h"
 #include "core/StringTable.h"
 #include "platform/base/Text.h"
@@ -11,21 +11,21 @@
 
 namespace {
 
-using option_values::DwordRow;
+using orquil::options::IntOption;
 
 // Save writes them in this order, with "RunOnStartup" and the catalogue values in between.
-constexpr std::array<DwordRow<CGlobalOptions>, 4> kGlobalFirstRows{{
+constexpr std::array<IntOption<CGlobalOptions>, 4> kGlobalFirstRows{{
     {u"RunInTray", &CGlobalOptions::RunInTray, 0},
     {u"ShowTrayIcon", &CGlobalOptions::ShowTrayIcon, 0},
     {u"ShowNewDeviceDlg", &CGlobalOptions::ShowNewDeviceDlg, 1},
     {u"AutoDetectInserts", &CGlobalOptions::AutoDetectInserts, 1},
 }};
-constexpr std::array<DwordRow<CGlobalOptions>, 3> kGlobalMiddleRows{{
+constexpr std::array<IntOption<CGlobalOptions>, 3> kGlobalMiddleRows{{
     {u"UseExceptionFilter", &CGlobalOptions::UseExceptionFilter, 1},
     {u"ShowQuickStart", &CGlobalOptions::ShowQuickStart, 1},
     {u"EnableOpenCL", &CGlobalOptions::EnableOpenCL, 1},
 }};
-constexpr std::array<DwordRow<CGlobalOptions>, 2> kGlobalLastRows{{
+constexpr std::array<IntOption<CGlobalOptions>, 2> kGlobalLastRows{{
     {u"VerifyFileAssocs", &CGlobalOptions::VerifyFileAssocs, 1},
     {u"ShowStartupWizard", &CGlobalOptions::ShowStartupWizard, 1},
 }};
@@ -37,17 +37,6 @@ constexpr char16_t kSavedSearchesTail[] = u"ZEL Systems/SavedSearches/V20";
 bool IsCatalogPathBlank(char16_t c)
 {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
-}
-
-std::u16string TrimCatalogPath(const std::u16string& text)
-{
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && IsCatalogPathBlank(text[first]))
-        ++first;
-    while (last > first && IsCatalogPathBlank(text[last - 1]))
-        --last;
-    return text.substr(first, last - first);
 }
 
 std::filesystem::path RunningProgramPath()
@@ -73,13 +62,13 @@ void CGlobalOptions::Load()
 {
     CRegistrySettings settings;
     settings.Open(m_rootKey, m_keyPath.c_str());
-    option_values::ReadRows<CGlobalOptions>(settings, *this, kGlobalFirstRows);
-    option_values::ReadRows<CGlobalOptions>(settings, *this, kGlobalMiddleRows);
-    option_values::ReadRows<CGlobalOptions>(settings, *this, kGlobalLastRows);
+    orquil::options::LoadIntOptions<CGlobalOptions>(settings, *this, kGlobalFirstRows);
+    orquil::options::LoadIntOptions<CGlobalOptions>(settings, *this, kGlobalMiddleRows);
+    orquil::options::LoadIntOptions<CGlobalOptions>(settings, *this, kGlobalLastRows);
 
-    DBFile = option_values::ReadText(settings, u"DBFile", std::u16string());
+    DBFile = orquil::options::ReadText(settings, u"DBFile", std::u16string());
     if (DBFile.empty())
-        DBFile = option_values::DataFolderPath(kDefaultCatalogTail);
+        DBFile = orquil::options::DataFolderPath(kDefaultCatalogTail);
 
     DBFileHistory.clear();
     StringTable history;
@@ -90,9 +79,9 @@ void CGlobalOptions::Load()
         }
     }
 
-    m_metadataPresetsFolder = option_values::DataFolderPath(kMetadataPresetsTail);
+    m_metadataPresetsFolder = orquil::options::DataFolderPath(kMetadataPresetsTail);
     if (m_savedSearchesFolder.empty())
-        m_savedSearchesFolder = option_values::DataFolderPath(kSavedSearchesTail);
+        m_savedSearchesFolder = orquil::options::DataFolderPath(kSavedSearchesTail);
 
     const std::optional<std::filesystem::path> entry = AutostartEntryPath();
     RunOnStartup = entry && DesktopEntryHasExec(*entry) ? 1 : 0;
@@ -103,11 +92,11 @@ void CGlobalOptions::Save()
 {
     CRegistrySettings settings;
     settings.Open(m_rootKey, m_keyPath.c_str());
-    option_values::WriteRows<CGlobalOptions>(settings, *this, kGlobalFirstRows);
+    orquil::options::SaveIntOptions<CGlobalOptions>(settings, *this, kGlobalFirstRows);
     settings.WriteInt(u"RunOnStartup", static_cast<std::int32_t>(RunOnStartup));
-    option_values::WriteRows<CGlobalOptions>(settings, *this, std::span(kGlobalMiddleRows).first(1));
-    option_values::WriteText(settings, u"DBFile", DBFile);
-    option_values::WriteRows<CGlobalOptions>(settings, *this, std::span(kGlobalMiddleRows).subspan(1));
+    orquil::options::SaveIntOptions<CGlobalOptions>(settings, *this, std::span(kGlobalMiddleRows).first(1));
+    orquil::options::WriteText(settings, u"DBFile", DBFile);
+    orquil::options::SaveIntOptions<CGlobalOptions>(settings, *this, std::span(kGlobalMiddleRows).subspan(1));
 
     if (DBFileHistory.empty() && !DBFile.empty())
         DBFileHistory.push_back(DBFile);
@@ -117,12 +106,23 @@ void CGlobalOptions::Save()
         stored.Append(const_cast<char16_t*>(DBFileHistory[i].c_str()));
     settings.WriteStringList(u"DBFileHistory", stored);
 
-    option_values::WriteRows<CGlobalOptions>(settings, *this, kGlobalLastRows);
+    orquil::options::SaveIntOptions<CGlobalOptions>(settings, *this, kGlobalLastRows);
     settings.Close();
     SaveAutostartEntry();
 }
 
 void CGlobalOptions::SetDefaults() {}
+
+std::u16string CGlobalOptions::TrimCatalogPath(const std::u16string& text)
+{
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && IsCatalogPathBlank(text[first]))
+        ++first;
+    while (last > first && IsCatalogPathBlank(text[last - 1]))
+        --last;
+    return text.substr(first, last - first);
+}
 
 void CGlobalOptions::SetCurrentDBFile(const std::u16string& path)
 {

@@ -48,6 +48,8 @@ public:
     /// Makes the path (blanks trimmed) the current catalogue and the newest history entry; an
     /// equal entry (paths compare exactly) moves to the end instead of being added twice.
     void SetCurrentDBFile(const std::u16string& path);
+    /// The path without leading and trailing blanks, as catalogue paths are kept and compared.
+    static std::u16string TrimCatalogPath(const std::u16string& text);
 
     /// Where Save writes the autostart entry; nothing without a configuration folder.
     static std::optional<std::filesystem::path> AutostartEntryPath();

@@ -1,15 +1,15 @@
 #include "app/options/OnlineOptions.h"
 
-#include "app/options/GroupValueTable.h"
+#include "app/options/OptionValueTable.h"
 
 #include <array>
 #include <utility>
 
 namespace {
 
-using option_values::DwordRow;
+using orquil::options::IntOption;
 
-constexpr std::array<DwordRow<COnlineOptions>, 6> kOnlineRows{{
+constexpr std::array<IntOption<COnlineOptions>, 6> kOnlineRows{{
     {u"OnlinePauseTransfersOnShutdown", &COnlineOptions::OnlinePauseTransfersOnShutdown, 0, 0},
     {u"OnlineResumeTransfersOnStartup", &COnlineOptions::OnlineResumeTransfersOnStartup, 0, 0},
     {u"OnlineRatingConversion", &COnlineOptions::OnlineRatingConversion, 1, 1},
@@ -29,31 +29,31 @@ COnlineOptions::~COnlineOptions() = default;
 
 std::u16string COnlineOptions::DefaultTempFolder()
 {
-    return option_values::DataFolderPath(u"ZEL Systems/ZELOnline");
+    return orquil::options::DataFolderPath(u"ZEL Systems/ZELOnline");
 }
 
 void COnlineOptions::Load()
 {
     CRegistrySettings settings;
     settings.Open(m_rootKey, m_keyPath.c_str());
-    OnlineTempFolder = option_values::ReadText(settings, u"OnlineTempFolder", std::u16string());
+    OnlineTempFolder = orquil::options::ReadText(settings, u"OnlineTempFolder", std::u16string());
     if (OnlineTempFolder.empty())
         OnlineTempFolder = DefaultTempFolder();
-    option_values::ReadRows<COnlineOptions>(settings, *this, kOnlineRows);
+    orquil::options::LoadIntOptions<COnlineOptions>(settings, *this, kOnlineRows);
 }
 
 void COnlineOptions::Save()
 {
     CRegistrySettings settings;
     settings.Open(m_rootKey, m_keyPath.c_str());
-    option_values::WriteText(settings, u"OnlineTempFolder", OnlineTempFolder);
-    option_values::WriteRows<COnlineOptions>(settings, *this, kOnlineRows);
+    orquil::options::WriteText(settings, u"OnlineTempFolder", OnlineTempFolder);
+    orquil::options::SaveIntOptions<COnlineOptions>(settings, *this, kOnlineRows);
 }
 
 void COnlineOptions::SetDefaults()
 {
     OnlineTempFolder = DefaultTempFolder();
-    option_values::ResetRows<COnlineOptions>(*this, kOnlineRows);
+    orquil::options::ResetIntOptions<COnlineOptions>(*this, kOnlineRows);
     if (m_transferManager) {
         m_transferManager->SetMaxDownloads(static_cast<int>(OnlineDownloadsCnt));
         m_transferManager->SetMaxUploads(static_cast<int>(OnlineUploadsCnt));

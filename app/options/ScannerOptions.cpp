@@ -1,6 +1,6 @@
 #include "app/options/ScannerOptions.h"
 
-#include "app/options/GroupValueTable.h"
+#include "app/options/OptionValueTable.h"
 #include "core/StringTable.h"
 
 #include <array>
@@ -8,9 +8,9 @@
 
 namespace {
 
-using option_values::DwordRow;
+using orquil::options::IntOption;
 
-constexpr std::array<DwordRow<CScannerOptions>, 5> kScannerSwitches{{
+constexpr std::array<IntOption<CScannerOptions>, 5> kScannerSwitches{{
     {u"scanner-buildthumb", &CScannerOptions::BuildThumb, 1},
     {u"scanner-includearchives", &CScannerOptions::IncludeArchives, 0},
     {u"scanner-imagesonly", &CScannerOptions::ImagesOnly, 1},
@@ -83,7 +83,7 @@ void CScannerOptions::Load()
             continue;
         m_folders.push_back({std::move(item), includeSubfolders, rescan});
     }
-    option_values::ReadRows<CScannerOptions>(settings, *this, kScannerSwitches);
+    orquil::options::LoadIntOptions<CScannerOptions>(settings, *this, kScannerSwitches);
 }
 
 void CScannerOptions::Save()
@@ -108,7 +108,7 @@ void CScannerOptions::Save()
                           static_cast<std::int32_t>(folder.includeSubfolders));
         settings.WriteInt(ScannerValueName(u"scanner-rescan-", n).c_str(), static_cast<std::int32_t>(folder.rescan));
     }
-    option_values::WriteRows<CScannerOptions>(settings, *this, kScannerSwitches);
+    orquil::options::SaveIntOptions<CScannerOptions>(settings, *this, kScannerSwitches);
 }
 
 void CScannerOptions::SetDefaults() {}

@@ -1,6 +1,6 @@
 #include "app/options/TreeOptions.h"
 
-#include "app/options/GroupValueTable.h"
+#include "app/options/OptionValueTable.h"
 
 #include <array>
 #include <atomic>
@@ -8,29 +8,29 @@
 
 namespace {
 
-using option_values::DwordRow;
+using orquil::options::IntOption;
 
 std::atomic<CBurnBasketOptions::IdModeSink> g_idModeSink{nullptr};
 
-constexpr std::array<DwordRow<CBurnBasketOptions>, 2> kBasketRowsFirst{{
+constexpr std::array<IntOption<CBurnBasketOptions>, 2> kBasketRowsFirst{{
     {u"VaultrineIdMode", &CBurnBasketOptions::VaultrineIdMode, 1, 1},
     {u"BurnBasketShowWelcomePage", &CBurnBasketOptions::BurnBasketShowWelcomePage, 1, 1},
 }};
-constexpr std::array<DwordRow<CBurnBasketOptions>, 1> kBasketViewerRow{{
+constexpr std::array<IntOption<CBurnBasketOptions>, 1> kBasketViewerRow{{
     {u"ViewerWarning", &CBurnBasketOptions::ViewerWarning, 1, 1},
 }};
-constexpr std::array<DwordRow<CBurnBasketOptions>, 2> kBasketOptionRows{{
+constexpr std::array<IntOption<CBurnBasketOptions>, 2> kBasketOptionRows{{
     {u"ShowOptions", &CBurnBasketOptions::ShowOptions, 0, 0},
     {u"IncludeCatalog", &CBurnBasketOptions::IncludeCatalog, 1, 1},
 }};
-constexpr std::array<DwordRow<CBurnBasketOptions>, 2> kBasketWarningRows{{
+constexpr std::array<IntOption<CBurnBasketOptions>, 2> kBasketWarningRows{{
     {u"ShowMultiSessionWarning", &CBurnBasketOptions::ShowMultiSessionWarning, 1, 1},
     {u"ShowAssociatedFilesWarning", &CBurnBasketOptions::ShowAssociatedFilesWarning, 1, 1},
 }};
 
 std::u16string TextOrDefault(CRegistrySettings& settings, const char16_t* name, std::u16string (*fallback)())
 {
-    std::u16string text = option_values::ReadText(settings, name, std::u16string());
+    std::u16string text = orquil::options::ReadText(settings, name, std::u16string());
     return text.empty() ? fallback() : text;
 }
 
@@ -65,7 +65,7 @@ void CBurnBasketOptions::SetIdModeSink(IdModeSink sink)
 
 std::u16string CBurnBasketOptions::DefaultTempFolder()
 {
-    return option_values::DataFolderPath(u"ZEL Systems/Burn Basket/70Vantor");
+    return orquil::options::DataFolderPath(u"ZEL Systems/Burn Basket/70Vantor");
 }
 
 void CBurnBasketOptions::Load()
@@ -77,7 +77,7 @@ void CBurnBasketOptions::Load()
         sink(static_cast<std::int32_t>(VaultrineIdMode));
     BurnBasketShowWelcomePage = static_cast<DWORD>(settings.ReadInt(u"BurnBasketShowWelcomePage", 1));
     BurnBasketTempFolder = TextOrDefault(settings, u"BurnBasketTempFolder", &DefaultTempFolder);
-    option_values::ReadRows<CBurnBasketOptions>(settings, *this, kBasketViewerRow);
+    orquil::options::LoadIntOptions<CBurnBasketOptions>(settings, *this, kBasketViewerRow);
     std::int32_t ratio[2] = {0, 0};
     DWORD size = sizeof ratio;
     if (settings.ReadBinary(u"PaneSizeRatio", ratio, &size) == ERROR_SUCCESS && size == sizeof ratio) {
@@ -87,11 +87,11 @@ void CBurnBasketOptions::Load()
         PaneSizeRatio[0] = 2;
         PaneSizeRatio[1] = 8;
     }
-    option_values::ReadRows<CBurnBasketOptions>(settings, *this, std::span(kBasketWarningRows).first(1));
-    option_values::ReadRows<CBurnBasketOptions>(settings, *this, kBasketOptionRows);
+    orquil::options::LoadIntOptions<CBurnBasketOptions>(settings, *this, std::span(kBasketWarningRows).first(1));
+    orquil::options::LoadIntOptions<CBurnBasketOptions>(settings, *this, kBasketOptionRows);
     BurnBasketLoadSaveFolder =
-        TextOrDefault(settings, u"BurnBasketLoadSaveFolder", &option_values::DocumentsFolderPath);
-    option_values::ReadRows<CBurnBasketOptions>(settings, *this, std::span(kBasketWarningRows).subspan(1));
+        TextOrDefault(settings, u"BurnBasketLoadSaveFolder", &orquil::options::DocumentsFolderPath);
+    orquil::options::LoadIntOptions<CBurnBasketOptions>(settings, *this, std::span(kBasketWarningRows).subspan(1));
 }
 
 void CBurnBasketOptions::Save()
@@ -99,13 +99,13 @@ void CBurnBasketOptions::Save()
     {
         CRegistrySettings settings;
         settings.Open(m_rootKey, m_keyPath.c_str());
-        option_values::WriteRows<CBurnBasketOptions>(settings, *this, kBasketRowsFirst);
-        option_values::WriteText(settings, u"BurnBasketTempFolder", BurnBasketTempFolder);
-        option_values::WriteRows<CBurnBasketOptions>(settings, *this, kBasketViewerRow);
+        orquil::options::SaveIntOptions<CBurnBasketOptions>(settings, *this, kBasketRowsFirst);
+        orquil::options::WriteText(settings, u"BurnBasketTempFolder", BurnBasketTempFolder);
+        orquil::options::SaveIntOptions<CBurnBasketOptions>(settings, *this, kBasketViewerRow);
         settings.WriteBinary(u"PaneSizeRatio", PaneSizeRatio, sizeof PaneSizeRatio);
-        option_values::WriteRows<CBurnBasketOptions>(settings, *this, kBasketOptionRows);
-        option_values::WriteText(settings, u"BurnBasketLoadSaveFolder", BurnBasketLoadSaveFolder);
-        option_values::WriteRows<CBurnBasketOptions>(settings, *this, kBasketWarningRows);
+        orquil::options::SaveIntOptions<CBurnBasketOptions>(settings, *this, kBasketOptionRows);
+        orquil::options::WriteText(settings, u"BurnBasketLoadSaveFolder", BurnBasketLoadSaveFolder);
+        orquil::options::SaveIntOptions<CBurnBasketOptions>(settings, *this, kBasketWarningRows);
     }
     LockedSharedRef<CFileListOptions> holder;
     {
@@ -121,12 +121,12 @@ void CBurnBasketOptions::Save()
 
 void CBurnBasketOptions::SetDefaults()
 {
-    option_values::ResetRows<CBurnBasketOptions>(*this, kBasketRowsFirst);
+    orquil::options::ResetIntOptions<CBurnBasketOptions>(*this, kBasketRowsFirst);
     BurnBasketTempFolder = DefaultTempFolder();
-    option_values::ResetRows<CBurnBasketOptions>(*this, kBasketViewerRow);
-    option_values::ResetRows<CBurnBasketOptions>(*this, kBasketOptionRows);
-    option_values::ResetRows<CBurnBasketOptions>(*this, kBasketWarningRows);
-    BurnBasketLoadSaveFolder = option_values::DocumentsFolderPath();
+    orquil::options::ResetIntOptions<CBurnBasketOptions>(*this, kBasketViewerRow);
+    orquil::options::ResetIntOptions<CBurnBasketOptions>(*this, kBasketOptionRows);
+    orquil::options::ResetIntOptions<CBurnBasketOptions>(*this, kBasketWarningRows);
+    BurnBasketLoadSaveFolder = orquil::options::DocumentsFolderPath();
 }
 
 LockedSharedRef<CFileListOptions> CBurnBasketOptions::GetFileListOptions()
@@ -143,7 +143,7 @@ LockedSharedRef<CFileListOptions> CBurnBasketOptions::GetFileListOptions()
 
 namespace {
 
-constexpr std::array<DwordRow<CCalendarViewOptions>, 6> kCalendarRows{{
+constexpr std::array<IntOption<CCalendarViewOptions>, 6> kCalendarRows{{
     {u"CalendarViewMode", &CCalendarViewOptions::CalendarViewMode, 0},
     {u"CalendarUse24HourClock", &CCalendarViewOptions::CalendarUse24HourClock, 0, 0},
     {u"CalendarStartOfWeek", &CCalendarViewOptions::CalendarStartOfWeek, 0, 0},
@@ -179,23 +179,23 @@ void CCalendarViewOptions::Load()
 {
     CRegistrySettings settings;
     settings.Open(m_rootKey, m_keyPath.c_str());
-    option_values::ReadRows<CCalendarViewOptions>(settings, *this, kCalendarRows);
+    orquil::options::LoadIntOptions<CCalendarViewOptions>(settings, *this, kCalendarRows);
     for (const CalendarText& text : kCalendarTexts)
-        this->*text.member = option_values::ReadText(settings, text.name, std::u16string());
+        this->*text.member = orquil::options::ReadText(settings, text.name, std::u16string());
 }
 
 void CCalendarViewOptions::Save()
 {
     CRegistrySettings settings;
     settings.Open(m_rootKey, m_keyPath.c_str());
-    option_values::WriteRows<CCalendarViewOptions>(settings, *this, kCalendarRows);
+    orquil::options::SaveIntOptions<CCalendarViewOptions>(settings, *this, kCalendarRows);
     for (const CalendarText& text : kCalendarTexts)
-        option_values::WriteText(settings, text.name, this->*text.member);
+        orquil::options::WriteText(settings, text.name, this->*text.member);
 }
 
 void CCalendarViewOptions::SetDefaults()
 {
-    option_values::ResetRows<CCalendarViewOptions>(*this, kCalendarRows);
+    orquil::options::ResetIntOptions<CCalendarViewOptions>(*this, kCalendarRows);
 }
 
 // ---- CCategoryTreeOptions
@@ -203,7 +203,7 @@ void CCalendarViewOptions::SetDefaults()
 namespace {
 
 // Save's order; "CategoryBurnImageLocation" is written after the first nine.
-constexpr std::array<DwordRow<CCategoryTreeOptions>, 16> kCategoryRows{{
+constexpr std::array<IntOption<CCategoryTreeOptions>, 16> kCategoryRows{{
     {u"ShowCategoryTreeEasySelect", &CCategoryTreeOptions::ShowCategoryTreeEasySelect, 1, 1},
     {u"EnableCategoryTreeEasySelectTooltip", &CCategoryTreeOptions::EnableCategoryTreeEasySelectTooltip, 1, 1},
     {u"CategoryTreeMatchAll", &CCategoryTreeOptions::CategoryTreeMatchAll, 0},
@@ -236,14 +236,14 @@ CCategoryTreeOptions::~CCategoryTreeOptions()
 
 std::u16string CCategoryTreeOptions::DefaultImageLocation()
 {
-    return option_values::DataFolderPath(u"ZEL Systems/Orquil");
+    return orquil::options::DataFolderPath(u"ZEL Systems/Orquil");
 }
 
 void CCategoryTreeOptions::Load()
 {
     CRegistrySettings settings;
     settings.Open(m_rootKey, m_keyPath.c_str());
-    option_values::ReadRows<CCategoryTreeOptions>(settings, *this, kCategoryRows);
+    orquil::options::LoadIntOptions<CCategoryTreeOptions>(settings, *this, kCategoryRows);
     CategoryBurnImageLocation = TextOrDefault(settings, u"CategoryBurnImageLocation", &DefaultImageLocation);
     CommonlyUsedSize = static_cast<DWORD>(settings.ReadInt(u"CommonlyUsedSize", 0));
     CommonlyUsedSizeBytes.clear();
@@ -261,9 +261,9 @@ void CCategoryTreeOptions::Save()
 {
     CRegistrySettings settings;
     settings.Open(m_rootKey, m_keyPath.c_str());
-    option_values::WriteRows<CCategoryTreeOptions>(settings, *this, std::span(kCategoryRows).first(9));
-    option_values::WriteText(settings, u"CategoryBurnImageLocation", CategoryBurnImageLocation);
-    option_values::WriteRows<CCategoryTreeOptions>(settings, *this, std::span(kCategoryRows).subspan(9));
+    orquil::options::SaveIntOptions<CCategoryTreeOptions>(settings, *this, std::span(kCategoryRows).first(9));
+    orquil::options::WriteText(settings, u"CategoryBurnImageLocation", CategoryBurnImageLocation);
+    orquil::options::SaveIntOptions<CCategoryTreeOptions>(settings, *this, std::span(kCategoryRows).subspan(9));
     settings.WriteInt(u"CommonlyUsedSize", static_cast<std::int32_t>(CommonlyUsedSize));
     if (CommonlyUsedSize > 0 && !CommonlyUsedSizeBytes.empty())
         settings.WriteBinary(u"CommonlyUsedSizeBytes", CommonlyUsedSizeBytes.data(),
@@ -272,7 +272,7 @@ void CCategoryTreeOptions::Save()
 
 void CCategoryTreeOptions::SetDefaults()
 {
-    option_values::ResetRows<CCategoryTreeOptions>(*this, kCategoryRows);
+    orquil::options::ResetIntOptions<CCategoryTreeOptions>(*this, kCategoryRows);
     CategoryBurnImageLocation = DefaultImageLocation();
 }
 

@@ -1,6 +1,6 @@
 #include "app/options/ViewerOptions.h"
 
-#include "app/options/GroupValueTable.h"
+#include "app/options/OptionValueTable.h"
 
 #include <array>
 #include <cmath>
@@ -8,10 +8,10 @@
 
 namespace {
 
-using option_values::DwordRow;
+using orquil::options::IntOption;
 
 // In the order Save writes them; the background image and the two pan positions sit between.
-constexpr std::array<DwordRow<CViewerOptions>, 14> kViewerRowsBeforeImage{{
+constexpr std::array<IntOption<CViewerOptions>, 14> kViewerRowsBeforeImage{{
     {u"ViewerAlwaysOnTop", &CViewerOptions::ViewerAlwaysOnTop, 0, 0},
     {u"ViewerAutoShrink", &CViewerOptions::ViewerAutoShrink, 1, 1},
     {u"ViewerAutoZoom", &CViewerOptions::ViewerAutoZoom, 0, 0},
@@ -27,13 +27,13 @@ constexpr std::array<DwordRow<CViewerOptions>, 14> kViewerRowsBeforeImage{{
     {u"ViewerBackgroundStyle", &CViewerOptions::ViewerBackgroundStyle, 0, 0},
     {u"ViewerBackgroundColour", &CViewerOptions::ViewerBackgroundColour, 0, 0},
 }};
-constexpr std::array<DwordRow<CViewerOptions>, 4> kViewerRowsBeforePan{{
+constexpr std::array<IntOption<CViewerOptions>, 4> kViewerRowsBeforePan{{
     {u"ViewerZoomMode", &CViewerOptions::ViewerZoomMode, 3, 3},
     {u"ViewerStartupMode", &CViewerOptions::ViewerStartupMode, 1, 1},
     {u"ViewerDropTargetMode", &CViewerOptions::ViewerDropTargetMode, 2, 2},
     {u"ViewerPanLock", &CViewerOptions::ViewerPanLock, 0, 0},
 }};
-constexpr std::array<DwordRow<CViewerOptions>, 38> kViewerRowsAfterPan{{
+constexpr std::array<IntOption<CViewerOptions>, 38> kViewerRowsAfterPan{{
     {u"ViewerSyncShowNewImmed", &CViewerOptions::ViewerSyncShowNewImmed, 1},
     {u"ViewerSyncIgnoreOpen", &CViewerOptions::ViewerSyncIgnoreOpen, 1},
     {u"ViewerSyncSort", &CViewerOptions::ViewerSyncSort, 1},
@@ -100,32 +100,32 @@ void CViewerOptions::Load()
 {
     CRegistrySettings settings;
     settings.Open(m_rootKey, m_keyPath.c_str());
-    option_values::ReadRows<CViewerOptions>(settings, *this, kViewerRowsBeforeImage);
-    ViewerBackgroundImage = option_values::ReadText(settings, u"ViewerBackgroundImage", std::u16string());
-    option_values::ReadRows<CViewerOptions>(settings, *this, kViewerRowsBeforePan);
+    orquil::options::LoadIntOptions<CViewerOptions>(settings, *this, kViewerRowsBeforeImage);
+    ViewerBackgroundImage = orquil::options::ReadText(settings, u"ViewerBackgroundImage", std::u16string());
+    orquil::options::LoadIntOptions<CViewerOptions>(settings, *this, kViewerRowsBeforePan);
     ViewerPanLockPositionX = settings.ReadInt(u"ViewerPanLockPositionX", 5000) / kPanPositionScale;
     ViewerPanLockPositionY = settings.ReadInt(u"ViewerPanLockPositionY", 5000) / kPanPositionScale;
-    option_values::ReadRows<CViewerOptions>(settings, *this, kViewerRowsAfterPan);
+    orquil::options::LoadIntOptions<CViewerOptions>(settings, *this, kViewerRowsAfterPan);
 }
 
 void CViewerOptions::Save()
 {
     CRegistrySettings settings;
     settings.Open(m_rootKey, m_keyPath.c_str());
-    option_values::WriteRows<CViewerOptions>(settings, *this, kViewerRowsBeforeImage);
-    option_values::WriteText(settings, u"ViewerBackgroundImage", ViewerBackgroundImage);
-    option_values::WriteRows<CViewerOptions>(settings, *this, kViewerRowsBeforePan);
+    orquil::options::SaveIntOptions<CViewerOptions>(settings, *this, kViewerRowsBeforeImage);
+    orquil::options::WriteText(settings, u"ViewerBackgroundImage", ViewerBackgroundImage);
+    orquil::options::SaveIntOptions<CViewerOptions>(settings, *this, kViewerRowsBeforePan);
     settings.WriteInt(u"ViewerPanLockPositionX", StoredPanPosition(ViewerPanLockPositionX));
     settings.WriteInt(u"ViewerPanLockPositionY", StoredPanPosition(ViewerPanLockPositionY));
-    option_values::WriteRows<CViewerOptions>(settings, *this, kViewerRowsAfterPan);
+    orquil::options::SaveIntOptions<CViewerOptions>(settings, *this, kViewerRowsAfterPan);
 }
 
 void CViewerOptions::SetDefaults()
 {
-    option_values::ResetRows<CViewerOptions>(*this, kViewerRowsBeforeImage);
+    orquil::options::ResetIntOptions<CViewerOptions>(*this, kViewerRowsBeforeImage);
     ViewerBackgroundImage.clear();
-    option_values::ResetRows<CViewerOptions>(*this, kViewerRowsBeforePan);
-    option_values::ResetRows<CViewerOptions>(*this, kViewerRowsAfterPan);
+    orquil::options::ResetIntOptions<CViewerOptions>(*this, kViewerRowsBeforePan);
+    orquil::options::ResetIntOptions<CViewerOptions>(*this, kViewerRowsAfterPan);
 }
 
 DWORD* CViewerOptions::PaneFlag(int pane)

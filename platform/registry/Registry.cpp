@@ -248,6 +248,31 @@ LONG Walk(HiveSession& session, const KeyObject& from, const std::vector<Compone
     return ERROR_SUCCESS;
 }
 
+/// Walk for a key that must exist in full: a missing component is ERROR_FILE_NOT_FOUND.
+LONG FindExisting(HiveSession& session, const KeyObject& from, const std::vector<Component>& parts, KeyId& found)
+{
+    std::size_t depth = 0;
+    if (LONG walk = Walk(session, from, parts, found, depth); walk != ERROR_SUCCESS)
+        return walk;
+    return depth < parts.size() ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
+}
+
+/// The sub-key's path components and the object of the key it starts from.
+LONG ResolveSubKey(HKEY key, LPCWSTR subKey, std::vector<Component>& parts, std::shared_ptr<KeyObject>& from)
+{
+    if (LONG rc = SplitPath(subKey, parts); rc != ERROR_SUCCESS)
+        return rc;
+    return Resolve(key, from);
+}
+
+/// Drops the key at path with all below it and tells the watchers of it and of its parent.
+void RemoveKeyTree(HiveSession& session, KeyId key, const std::string& path)
+{
+    session.DeleteTree(key);
+    session.RecordChange(ParentPath(path), REG_NOTIFY_CHANGE_NAME, false);
+    session.RecordChange(path, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, true);
+}
+
 /// The buffer protocol of RegQueryValueEx and RegEnumValue: null data is a size query.
 LONG DeliverData(const std::string& bytes, BYTE* data, DWORD* dataSize)
 {
@@ -367,10 +392,8 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD /*reserved*/, LPWSTR /*keyC
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     std::vector<Component> parts;
-    if (LONG rc = SplitPath(subKey, parts); rc != ERROR_SUCCESS)
-        return rc;
     std::shared_ptr<KeyObject> from;
-    if (LONG rc = Resolve(key, from); rc != ERROR_SUCCESS)
+    if (LONG rc = ResolveSubKey(key, subKey, parts, from); rc != ERROR_SUCCESS)
         return rc;
 
     const bool writable = from->hive->Writable();
@@ -431,10 +454,8 @@ LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD /*options*/, REGSAM desired, 
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     std::vector<Component> parts;
-    if (LONG rc = SplitPath(subKey, parts); rc != ERROR_SUCCESS)
-        return rc;
     std::shared_ptr<KeyObject> from;
-    if (LONG rc = Resolve(key, from); rc != ERROR_SUCCESS)
+    if (LONG rc = ResolveSubKey(key, subKey, parts, from); rc != ERROR_SUCCESS)
         return rc;
 
     auto opened = std::make_shared<KeyObject>();
@@ -444,11 +465,8 @@ LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD /*options*/, REGSAM desired, 
     opened->path = JoinPath(from->path, parts, parts.size());
     LONG rc = from->hive->Run(false, from->generation, [&](HiveSession& s) {
         KeyId found = 0;
-        std::size_t depth = 0;
-        if (LONG walk = Walk(s, *from, parts, found, depth); walk != ERROR_SUCCESS)
+        if (LONG walk = FindExisting(s, *from, parts, found); walk != ERROR_SUCCESS)
             return walk;
-        if (depth < parts.size())
-            return ERROR_FILE_NOT_FOUND;
         opened->id = found;
         opened->generation = s.Generation();
         return ERROR_SUCCESS;
@@ -553,24 +571,17 @@ LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey)
     if (!subKey)
         return ERROR_INVALID_PARAMETER;
     std::vector<Component> parts;
-    if (LONG rc = SplitPath(subKey, parts); rc != ERROR_SUCCESS)
-        return rc;
     std::shared_ptr<KeyObject> from;
-    if (LONG rc = Resolve(key, from); rc != ERROR_SUCCESS)
+    if (LONG rc = ResolveSubKey(key, subKey, parts, from); rc != ERROR_SUCCESS)
         return rc;
     const std::string path = JoinPath(from->path, parts, parts.size());
     return from->hive->Run(true, from->generation, [&](HiveSession& s) {
         KeyId found = 0;
-        std::size_t depth = 0;
-        if (LONG walk = Walk(s, *from, parts, found, depth); walk != ERROR_SUCCESS)
+        if (LONG walk = FindExisting(s, *from, parts, found); walk != ERROR_SUCCESS)
             return walk;
-        if (depth < parts.size())
-            return ERROR_FILE_NOT_FOUND;
         if (found == kRootKey || s.HasChildren(found))
             return ERROR_ACCESS_DENIED;
-        s.DeleteTree(found);
-        s.RecordChange(ParentPath(path), REG_NOTIFY_CHANGE_NAME, false);
-        s.RecordChange(path, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, true);
+        RemoveKeyTree(s, found, path);
         return ERROR_SUCCESS;
     });
 }
@@ -578,21 +589,16 @@ LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey)
 LONG RegDeleteTreeW(HKEY key, LPCWSTR subKey)
 {
     std::vector<Component> parts;
-    if (LONG rc = SplitPath(subKey, parts); rc != ERROR_SUCCESS)
-        return rc;
     std::shared_ptr<KeyObject> from;
-    if (LONG rc = Resolve(key, from); rc != ERROR_SUCCESS)
+    if (LONG rc = ResolveSubKey(key, subKey, parts, from); rc != ERROR_SUCCESS)
         return rc;
     if (parts.empty() && !(from->access & KEY_SET_VALUE))
         return ERROR_ACCESS_DENIED;
     const std::string path = JoinPath(from->path, parts, parts.size());
     return from->hive->Run(true, from->generation, [&](HiveSession& s) {
         KeyId found = 0;
-        std::size_t depth = 0;
-        if (LONG walk = Walk(s, *from, parts, found, depth); walk != ERROR_SUCCESS)
+        if (LONG walk = FindExisting(s, *from, parts, found); walk != ERROR_SUCCESS)
             return walk;
-        if (depth < parts.size())
-            return ERROR_FILE_NOT_FOUND;
         if (parts.empty() || found == kRootKey) {
             // Empties the key but keeps it.
             for (const KeyRow& child : s.Children(found))
@@ -602,9 +608,7 @@ LONG RegDeleteTreeW(HKEY key, LPCWSTR subKey)
             s.RecordChange(path, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, true);
             return ERROR_SUCCESS;
         }
-        s.DeleteTree(found);
-        s.RecordChange(ParentPath(path), REG_NOTIFY_CHANGE_NAME, false);
-        s.RecordChange(path, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, true);
+        RemoveKeyTree(s, found, path);
         return ERROR_SUCCESS;
     });
 }
@@ -612,12 +616,10 @@ LONG RegDeleteTreeW(HKEY key, LPCWSTR subKey)
 LONG RegCopyTreeW(HKEY source, LPCWSTR subKey, HKEY destination)
 {
     std::vector<Component> parts;
-    if (LONG rc = SplitPath(subKey, parts); rc != ERROR_SUCCESS)
-        return rc;
     std::shared_ptr<KeyObject> from;
-    std::shared_ptr<KeyObject> to;
-    if (LONG rc = Resolve(source, from); rc != ERROR_SUCCESS)
+    if (LONG rc = ResolveSubKey(source, subKey, parts, from); rc != ERROR_SUCCESS)
         return rc;
+    std::shared_ptr<KeyObject> to;
     if (LONG rc = Resolve(destination, to); rc != ERROR_SUCCESS)
         return rc;
     if (!(from->access & KEY_QUERY_VALUE) || !(from->access & KEY_ENUMERATE_SUB_KEYS) ||
@@ -628,11 +630,8 @@ LONG RegCopyTreeW(HKEY source, LPCWSTR subKey, HKEY destination)
     TreeNode tree;
     LONG rc = from->hive->Run(false, from->generation, [&](HiveSession& s) {
         KeyId found = 0;
-        std::size_t depth = 0;
-        if (LONG walk = Walk(s, *from, parts, found, depth); walk != ERROR_SUCCESS)
+        if (LONG walk = FindExisting(s, *from, parts, found); walk != ERROR_SUCCESS)
             return walk;
-        if (depth < parts.size())
-            return ERROR_FILE_NOT_FOUND;
         ReadTree(s, found, tree);
         return ERROR_SUCCESS;
     });
@@ -649,29 +648,23 @@ LONG RegCopyTreeW(HKEY source, LPCWSTR subKey, HKEY destination)
 
 LONG RegRenameKey(HKEY key, LPCWSTR subKey, LPCWSTR newName)
 {
-    std::vector<Component> parts;
-    if (LONG rc = SplitPath(subKey, parts); rc != ERROR_SUCCESS)
-        return rc;
     std::vector<Component> target;
     if (!newName || !*newName)
         return ERROR_INVALID_PARAMETER;
     if (LONG rc = SplitPath(newName, target); rc != ERROR_SUCCESS || target.size() != 1)
         return ERROR_INVALID_PARAMETER;
+    std::vector<Component> parts;
     std::shared_ptr<KeyObject> from;
-    if (LONG rc = Resolve(key, from); rc != ERROR_SUCCESS)
+    if (LONG rc = ResolveSubKey(key, subKey, parts, from); rc != ERROR_SUCCESS)
         return rc;
     if (!(from->access & KEY_CREATE_SUB_KEY))
         return ERROR_ACCESS_DENIED;
     const std::string path = JoinPath(from->path, parts, parts.size());
-    const std::string parentPath = ParentPath(path);
     const Component& renamed = target.front();
     return from->hive->Run(true, from->generation, [&](HiveSession& s) {
         KeyId found = 0;
-        std::size_t depth = 0;
-        if (LONG walk = Walk(s, *from, parts, found, depth); walk != ERROR_SUCCESS)
+        if (LONG walk = FindExisting(s, *from, parts, found); walk != ERROR_SUCCESS)
             return walk;
-        if (depth < parts.size())
-            return ERROR_FILE_NOT_FOUND;
         const std::optional<KeyRow> row = s.Key(found);
         if (!row || found == kRootKey)
             return ERROR_ACCESS_DENIED;
@@ -682,12 +675,10 @@ LONG RegRenameKey(HKEY key, LPCWSTR subKey, LPCWSTR newName)
         // any failure in between rolls the whole rename back.
         TreeNode tree;
         ReadTree(s, found, tree);
-        s.DeleteTree(found);
+        RemoveKeyTree(s, found, path);
         const KeyId made = s.CreateChild(parent, renamed.name, renamed.fold);
         WriteTree(s, made, tree);
         s.Touch(parent);
-        s.RecordChange(parentPath, REG_NOTIFY_CHANGE_NAME, false);
-        s.RecordChange(path, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, true);
         return ERROR_SUCCESS;
     });
 }

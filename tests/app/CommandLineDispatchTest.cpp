@@ -1,5 +1,6 @@
 // What a command line makes the running program do, as one table over a small folder.
 #include "app/COrquilApp.h"
+#include "app/IShellDataManager.h"
 #include "app/SingleInstance.h"
 #include "tests/app/RecordingShellFrames.h"
 #include "tests/support/TestSupport.h"
@@ -21,6 +22,9 @@ std::u16string U16(const fs::path& path)
 {
     return orquil::text::Utf8ToUtf16(path.string());
 }
+
+// Only its presence matters: with a data manager open, a named catalogue is checked against it.
+class OpenCatalogueManager final : public IShellDataManager {};
 
 struct DispatchResult {
     BOOL result = FALSE;
@@ -257,6 +261,33 @@ TEST_F(CommandLineDispatch, CatalogueFile)
     const DispatchResult asFile = Process(plain, dbin);
     ASSERT_EQ(asFile.frames->opened.size(), 1u);
     EXPECT_EQ(asFile.frames->opened[0].paths, std::vector<std::u16string>{dbin});
+}
+
+TEST_F(CommandLineDispatch, ANamedCatalogueIsTheOpenOneOnlyByTheExactPath)
+{
+    const std::u16string dbin = U16(dir.path() / "cat" / "Other.dbin");
+    COrquilApp app;
+    app.SetDataManagerFactory(
+        [](const std::u16string&, const std::u16string&, int) { return std::make_unique<OpenCatalogueManager>(); });
+    ASSERT_TRUE(Process(app, u"/db " + dbin).result);
+    ASSERT_NE(app.GetDataManager(app.GetCatalogBasePath(), 0), nullptr);
+    struct Case {
+        const char* what;
+        std::u16string named;
+        std::size_t messages; // the question whether to go on with the open catalogue
+    };
+    const Case cases[] = {
+        {"the open catalogue", dbin, 0},
+        {"its name in other letter case", U16(dir.path() / "cat" / "other.dbin"), 1},
+        {"its folder in other letter case", U16(dir.path() / "CAT" / "Other.dbin"), 1},
+        {"another catalogue", U16(dir.path() / "cat" / "Third.dbin"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DispatchResult run = Process(app, u"/db " + c.named);
+        EXPECT_EQ(run.messages, c.messages);
+        EXPECT_EQ(app.GetCurrentCatalogFile(), dbin) << "the open catalogue stays";
+    }
 }
 
 TEST_F(CommandLineDispatch, ForwardedRequests)

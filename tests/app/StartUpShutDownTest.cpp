@@ -342,13 +342,13 @@ TEST_F(StartUpShutDown, TheGeneralGroupSavesTheSchemeInUse)
     app->ExitInstance();
     app.reset();
 
-    // Without an application the stored value goes back as it is.
+    // The scheme stays the process's own once the application is gone.
     SetProgramValue(u"ColorScheme", 1);
     {
         COptions options(COrquilApp::kProgramKey);
         options.GetGenericOptions();
     }
-    EXPECT_EQ(key.ReadInt(u"ColorScheme", -5), 1);
+    EXPECT_EQ(key.ReadInt(u"ColorScheme", -5), 0);
     SetColorScheme(2);
 }
 

@@ -1,6 +1,6 @@
 #include "app/options/AcquireOptions.h"
 #include "app/options/CompareOptions.h"
-#include "app/options/GroupValueTable.h"
+#include "app/options/OptionValueTable.h"
 #include "core/RegistrySettings.h"
 #include "tests/app/options/GroupRowChecks.h"
 
@@ -119,7 +119,7 @@ TEST_F(AcquireCompareGroups, FreshStoreHasTheBuiltInTemplatesAndSavesThemAsNumbe
         EXPECT_EQ(builtIn.at(u"Original name").Template, u"*");
     }
     for (std::size_t n = 0; n < builtIn.size(); ++n) {
-        const std::u16string key = kTemplatesKey + u"\\" + option_values::DecimalText(n);
+        const std::u16string key = kTemplatesKey + u"\\" + orquil::options::DecimalText(n);
         ExpectStoredDword(key, u"Version", 1);
         ExpectStoredDword(key, u"SkipVideo", 1);
         ASSERT_TRUE(ReadStored(key, u"Name"));

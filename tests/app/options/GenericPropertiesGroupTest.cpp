@@ -1,4 +1,5 @@
 #include "app/options/GeneralOptions.h"
+#include "core/ColorSchemeIndex.h"
 #include "tests/app/options/GroupRowChecks.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ const DwordCase kPropertiesValues[] = {
 class GenericPropertiesGroup : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(LoadOptionsBundle()); }
-    void TearDown() override { CGenericOptions::SetCurrentSchemeSource(nullptr); }
+    void TearDown() override { SetCurrentColorSchemeIndex(2); }
 };
 
 TEST_F(GenericPropertiesGroup, EveryValueWithItsDefaultsAndResets)
@@ -132,11 +133,13 @@ TEST_F(GenericPropertiesGroup, ColorSchemeOutsideZeroToTwoIsUsedAndWrittenAsTwo)
         {
             CGenericOptions generic(kOptionKey);
             EXPECT_EQ(CGenericOptions::SchemeInUse(generic.ColorScheme), c.used);
+            // As a new frame does with the stored value.
+            SetCurrentColorSchemeIndex(static_cast<int>(generic.ColorScheme));
         }
         ExpectStoredDword(kOptionKey, u"ColorScheme", c.used);
     }
     // Save writes the scheme the program uses, not the loaded member.
-    CGenericOptions::SetCurrentSchemeSource([] { return 1; });
+    SetCurrentColorSchemeIndex(1);
     {
         CGenericOptions generic(kOptionKey);
         generic.ColorScheme = 0;

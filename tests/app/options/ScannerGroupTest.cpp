@@ -1,4 +1,4 @@
-#include "app/options/GroupValueTable.h"
+#include "app/options/OptionValueTable.h"
 #include "app/options/ScannerOptions.h"
 #include "tests/app/options/GroupRowChecks.h"
 
@@ -29,7 +29,7 @@ std::vector<BYTE> OneItemList(std::string_view name)
 
 std::u16string Indexed(const char16_t* stem, int n)
 {
-    return std::u16string(stem) + option_values::DecimalText(std::size_t(n));
+    return std::u16string(stem) + orquil::options::DecimalText(std::size_t(n));
 }
 
 void StoreEntry(int n, std::string_view name, DWORD subfolders, DWORD rescan)

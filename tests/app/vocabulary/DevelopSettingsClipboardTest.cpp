@@ -3,6 +3,7 @@
 #include "app/vocabulary/DevelopSettingsClipboard.h"
 #include "app/vocabulary/DevelopModeObjects.h"
 
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -124,87 +121,14 @@ namespace {
 
 constexpr char kClipboardRole[] = "ORQUIL_VOCABULARY_CLIPBOARD_ROLE";
 
-// A private X server for the round trip; name() is empty when none could be started.
-class ClipboardXServer {
-public:
-    ClipboardXServer()
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp",
-                              "-screen",       "0",          "64x64x24", nullptr};
-        if (::posix_spawn(&m_pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-            m_pid = 0;
-        ::close(fds[1]);
-        std::string number;
-        pollfd wait{fds[0], POLLIN, 0};
-        char c = 0;
-        while (m_pid != 0 && ::poll(&wait, 1, 20000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        if (!number.empty())
-            m_name = ":" + number;
-    }
-    ~ClipboardXServer()
-    {
-        if (m_pid != 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    const std::string& name() const { return m_name; }
-
-private:
-    pid_t m_pid = 0;
-    std::string m_name;
-};
-
 // Starts this program in a clipboard role on the display; its fd 3 is the write end of a pipe.
 pid_t StartClipboardRole(const std::string& role, const std::string& display, int reportFd)
 {
-    const std::string self = orquil::test::SelfExecutable().string();
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 && std::strncmp(*e, "DISPLAY=", 8) != 0)
-            env.emplace_back(*e);
-    }
-    env.push_back(std::string(kClipboardRole) + "=" + role);
-    env.push_back("QT_QPA_PLATFORM=xcb");
-    env.push_back("DISPLAY=" + display);
-    std::vector<char*> envp;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string arg0 = self;
-    std::string filter = "--gtest_filter=DevelopSettingsClipboardChild.DISABLED_Role";
-    std::string disabled = "--gtest_also_run_disabled_tests";
-    char* argv[] = {arg0.data(), filter.data(), disabled.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, reportFd, 3);
-    const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (devnull >= 0)
-        posix_spawn_file_actions_adddup2(&actions, devnull, 1);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    if (devnull >= 0)
-        ::close(devnull);
-    return pid;
-}
-
-// Reads one line from the pipe (20 s at most).
-std::string ReadClipboardLine(int fd)
-{
-    std::string line;
-    pollfd wait{fd, POLLIN, 0};
-    char c = 0;
-    while (::poll(&wait, 1, 20000) == 1 && ::read(fd, &c, 1) == 1 && c != '\n')
-        line += c;
-    return line;
+    return orquil::test::StartSelfRole({"DevelopSettingsClipboardChild.DISABLED_Role",
+                                        {"QT_QPA_PLATFORM=", "DISPLAY="},
+                                        {std::string(kClipboardRole) + "=" + role, "QT_QPA_PLATFORM=xcb",
+                                         "DISPLAY=" + display},
+                                        reportFd});
 }
 
 void ReportLine(const std::string& line)
@@ -247,7 +171,7 @@ TEST(DevelopSettingsClipboardChild, DISABLED_Role)
 
 TEST(DevelopSettingsClipboardSystem, TwoProgramsShareTheBlockByteForByte)
 {
-    ClipboardXServer server;
+    orquil::test::PrivateXServer server;
     if (server.name().empty())
         GTEST_SKIP() << "no X server could be started";
     int copyPipe[2];
@@ -257,10 +181,10 @@ TEST(DevelopSettingsClipboardSystem, TwoProgramsShareTheBlockByteForByte)
     const pid_t copier = StartClipboardRole("copy", server.name(), copyPipe[1]);
     ASSERT_GT(copier, 0);
     ::close(copyPipe[1]);
-    EXPECT_EQ(ReadClipboardLine(copyPipe[0]), "copied");
+    EXPECT_EQ(orquil::test::ReadLineFrom(copyPipe[0]), "copied");
     const pid_t paster = StartClipboardRole("paste", server.name(), pastePipe[1]);
     ::close(pastePipe[1]);
-    std::string report = paster > 0 ? ReadClipboardLine(pastePipe[0]) : std::string();
+    std::string report = paster > 0 ? orquil::test::ReadLineFrom(pastePipe[0]) : std::string();
     if (paster > 0)
         ::waitpid(paster, nullptr, 0);
     ::kill(copier, SIGTERM);

@@ -6,21 +6,16 @@
 
 #include "core/ui/DisplayProfiles.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 
-#include <csignal>
 #include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace orquil::color;
@@ -34,42 +29,14 @@ std::vector<std::uint8_t> ReadAll(const fs::path& path)
     return {text.begin(), text.end()};
 }
 
-// A private X server for the test (kept from resetting, which would drop the root window's
-// properties when the last client leaves); name() is empty when none could be started.
-class PrivateXServer {
+// A private X server kept from resetting, so what is published on its root window stays there.
+class ProfileXServer : public orquil::test::PrivateXServer {
 public:
-    PrivateXServer()
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb",     "-displayfd", fd.c_str(), "-nolisten", "tcp",
-                              "-noreset", "-screen",    "0",        "64x64x24",  nullptr};
-        if (::posix_spawnp(&m_pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-            m_pid = 0;
-        ::close(fds[1]);
-        std::string number;
-        pollfd wait{fds[0], POLLIN, 0};
-        char c = 0;
-        while (m_pid != 0 && ::poll(&wait, 1, 20000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        if (!number.empty())
-            m_name = ":" + number;
-    }
-    ~PrivateXServer()
-    {
-        if (m_pid != 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    const std::string& name() const { return m_name; }
+    ProfileXServer() : PrivateXServer(true) {}
 
     void Publish(const std::string& property, const std::vector<std::uint8_t>& bytes)
     {
-        xcb_connection_t* c = xcb_connect(m_name.c_str(), nullptr);
+        xcb_connection_t* c = xcb_connect(name().c_str(), nullptr);
         ASSERT_EQ(xcb_connection_has_error(c), 0);
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
@@ -81,10 +48,6 @@ public:
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // round trip
         xcb_disconnect(c);
     }
-
-private:
-    pid_t m_pid = 0;
-    std::string m_name;
 };
 
 class DisplayProfilesTest : public ::testing::Test {
@@ -100,7 +63,7 @@ protected:
 
 TEST_F(DisplayProfilesTest, PublishedProfilesAreReadPerScreen)
 {
-    PrivateXServer server;
+    ProfileXServer server;
     if (server.name().empty())
         GTEST_SKIP() << "no X server could be started";
     const char* display = server.name().c_str();

@@ -10,6 +10,7 @@
 #include "platform/kernel/Synch.h"
 #include "platform/registry/Registry.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +21,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace orquil::test;
@@ -45,38 +43,10 @@ std::u16string U16(const std::string& text)
 /// Starts this program in a role, sharing the test's ORQUIL_HOME; reportFd becomes the child's fd 3.
 pid_t StartRole(const std::string& role, int reportFd = -1)
 {
-    const std::string self = SelfExecutable().string();
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "ORQUIL_REGISTRY_ROLE", 20) != 0)
-            env.emplace_back(*e);
-    }
-    env.push_back(std::string(kRoleVariable) + "=" + role);
-    env.push_back(std::string(kHomeVariable) + "=" + TestHome().string());
-    std::vector<char*> envp;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    std::string arg0 = self;
-    std::string filter = "--gtest_filter=RegistryChild.DISABLED_Role";
-    std::string disabled = "--gtest_also_run_disabled_tests";
-    char* argv[] = {arg0.data(), filter.data(), disabled.data(), nullptr};
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (reportFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, reportFd, 3);
-    const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (devnull >= 0)
-        posix_spawn_file_actions_adddup2(&actions, devnull, 1);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    if (devnull >= 0)
-        ::close(devnull);
-    return pid;
+    return StartSelfRole({"RegistryChild.DISABLED_Role",
+                          {"ORQUIL_REGISTRY_ROLE"},
+                          {std::string(kRoleVariable) + "=" + role, std::string(kHomeVariable) + "=" + TestHome().string()},
+                          reportFd});
 }
 
 /// The child's exit code, or 128 + signal.
