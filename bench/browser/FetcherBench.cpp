@@ -15,6 +15,7 @@
 #include "filemodel/data/CThumbnailCache.h"
 #include "filemodel/roots/CRootDataManager.h"
 #include "platform/base/Text.h"
+#include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestJpeg.h"
 
 #include <benchmark/benchmark.h>
@@ -65,31 +66,6 @@ public:
     int GetUseRawEmbeddedPreview() override { return 1; }
     int GetProfileResolverState() override { return 0; }
     int GetCreationValue() override { return 0; }
-};
-
-class BenchFrame final : public IBrowser {
-public:
-    void SetNotificationHandlers(CDBNotificationHandlers*) override {}
-    CDBNotificationHandlers* GetNotificationHandlers() override { return nullptr; }
-    HWND GetFrameWindow() override { return nullptr; }
-    CDataManager* GetDataManager() override { return nullptr; }
-    COptions* GetOptions() override { return &options; }
-    CThumbnailCache* GetThumbnailCache() override { return cache; }
-    orquil::browse::CBrowseAndScanManager* GetBrowseAndScanManager() override { return nullptr; }
-    void BrowseFolders(const CDirRefTable&, int, int) override {}
-    void RefreshBrowse() override {}
-    void OnDirEntrySwapped(DirEntryRefCountPtr, DirEntryRefCountPtr) override {}
-    void OnDirEntriesAdded(DirEntryRefCountPtr, const CDirRefTable&, std::uint32_t) override {}
-    void OnDirEntriesDeleted(const CDirRefTable&) override {}
-    void OnDirEntriesReplaced(const CDirRefTable&, std::int32_t&) override {}
-    bool StopWatchingFolder(const std::u16string&) override { return true; }
-    void StartWatchingFolder(const std::u16string&) override {}
-    std::vector<ACCEL> GetAccelerators() override { return {}; }
-    void SetAccelerators(const ACCEL*, int) override {}
-    void SaveKeyboardShortcuts() override {}
-
-    COptions options{u"Software\\ZEL Systems\\Orquil Vantor\\70"};
-    CThumbnailCache* cache = nullptr;
 };
 
 /// A plain list whose visible thumbnails are made at the list's 130 x 97 box; it counts what
@@ -177,13 +153,13 @@ void BM_FetchVisibleThumbnails(benchmark::State& state)
         return state.SkipWithError("the folder listing is incomplete");
     CThumbnailCache::SetPhysicalMemoryProvider([] { return 4ull * 1024 * 1024 * 1024; });
     NoStoreOwner owner;
-    BenchFrame frame;
+    orquil::test::FakeBrowserFrame frame;
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
         state.PauseTiming();
         CThumbnailCache cache(&owner);
         cache.SetThumbnailSize(kBox, true);
-        frame.cache = &cache;
+        frame.SetCache(&cache);
         auto controller = std::make_unique<CountingController>(&frame);
         controller->SetEntries(entries);
         state.ResumeTiming();
@@ -192,7 +168,7 @@ void BM_FetchVisibleThumbnails(benchmark::State& state)
             return state.SkipWithError("the visible thumbnails did not arrive");
         state.PauseTiming();
         controller.reset();
-        frame.cache = nullptr;
+        frame.SetCache(nullptr);
         state.ResumeTiming();
     }
     cpu.Report(state);
