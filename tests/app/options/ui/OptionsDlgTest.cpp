@@ -5,6 +5,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
+#include "ui/dialogs/HelpPages.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
-#include <QTimer>
+#include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -273,6 +275,57 @@ TEST_F(OptionsDlgTest, ResetAllBuildsEveryPageAndOkAppliesThem)
         for (const auto& [id, value] : local.values)
             EXPECT_EQ(value, row.thenOk && row.answer == IDOK ? 1 : 0) << id;
     }
+}
+
+TEST_F(OptionsDlgTest, HelpButtonAndF1OpenTheSelectedPagesTopic)
+{
+    // An empty help folder: the missing page's message names the topic that was asked for.
+    orquil::dialogs::SetHelpFolder(std::filesystem::path(std::getenv("ORQUIL_HOME")) / "no-help");
+    struct Row {
+        int page;
+        bool byKey;
+        const char16_t* topic;
+    };
+    const Row rows[] = {{176, false, u"103200.html"}, {10543, true, u"102100.html"}, {129, false, u"112000.html"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.page);
+        orquil::window::CScriptedPromptService prompts;
+        prompts.QueueAnswer(IDOK);
+        orquil::window::CScopedPromptService scoped(&prompts);
+        OptDlgTestDialog dlg(store, true);
+        dlg.SetStartPage(row.page);
+        ASSERT_TRUE(dlg.Create(nullptr));
+        if (row.byKey)
+            QTest::keyClick(&dlg, Qt::Key_F1);
+        else
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(ID_OPTIONS_HELP)), Qt::LeftButton);
+        ASSERT_EQ(prompts.Questions().size(), 1u);
+        EXPECT_NE(prompts.Questions()[0].text.find(row.topic), std::u16string::npos);
+    }
+    EXPECT_EQ(OptionsPageHelpTopic(4242), 101000);
+    orquil::dialogs::SetHelpFolder({});
+}
+
+TEST_F(OptionsDlgTest, ButtonsRouteByIdAndEscapeCancels)
+{
+    OptDlgTestDialog dlg(store, true);
+    dlg.SetStartPage(135);
+    ASSERT_TRUE(dlg.Create(nullptr));
+    dlg.Page(135)->Box()->setChecked(true);
+    QTest::keyClick(dlg.Page(135)->Box(), Qt::Key_Escape);
+    EXPECT_EQ(dlg.result(), IDCANCEL);
+    EXPECT_EQ(store.values[135], 0); // nothing applied
+    DWORD type = 0;
+    EXPECT_FALSE(Stored(u"LastOptionPage", &type).empty());
+
+    OptDlgTestDialog again(store, true);
+    ASSERT_TRUE(again.Create(nullptr));
+    EXPECT_EQ(CurrentId(again), 135); // remembered by Cancel
+    again.Page(135)->Box()->setChecked(true);
+    QTest::mouseClick(qobject_cast<QPushButton*>(again.GetDlgItem(IDOK)), Qt::LeftButton);
+    EXPECT_EQ(again.result(), IDOK);
+    EXPECT_EQ(again.GetUpdateFlags(), 0x1000u);
+    EXPECT_EQ(store.values[135], 1);
 }
 
 TEST(CDialogExchangeTest, MembersAndControlsTradeValues)
