@@ -30,6 +30,16 @@ namespace {
 constexpr char16_t kOptDlgTestKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";
 constexpr int kOptDlgCheckId = 5001;
 
+void OptDlgEnsureApp()
+{
+    if (QApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv); // lives until the process ends: widgets may outlive a test's scope
+}
+
 // What a test page stores, keyed by page id, standing in for an option group.
 struct OptDlgTestStore {
     std::map<int, int> values;
@@ -113,12 +123,7 @@ class OptionsDlgTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!qApp) {
-            static int argc = 1;
-            static char name[] = "test";
-            static char* argv[] = {name, nullptr};
-            static QApplication app(argc, argv);
-        }
+        OptDlgEnsureApp();
         ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_OPTIONS_UI_LANGUAGE_BUNDLE));
         HKEY key = nullptr;
         ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kOptDlgTestKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
@@ -362,6 +367,7 @@ TEST(CDialogExchangeTest, MembersAndControlsTradeValues)
             orquil::ui::DDX_Text(dx, 50, text);
         }
     };
+    OptDlgEnsureApp();
     ExchangeDialog dlg;
     ASSERT_TRUE(dlg.Create(nullptr));
     EXPECT_TRUE(qobject_cast<QCheckBox*>(dlg.GetDlgItem(10))->isChecked());
