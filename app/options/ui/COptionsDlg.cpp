@@ -7,7 +7,7 @@
 #include "ui/dialogs/HelpPages.h"
 
 #include <QLabel>
-#include <QLayout>
+#include <QGridLayout>
 #include <QTreeWidget>
 
 #include <string>
@@ -102,8 +102,10 @@ void COptionsDlg::InitControls()
         title->setFont(font);
     }
     if (QWidget* placeholder = GetDlgItem(IDC_OPTIONS_PLACEHOLDER)) {
-        layout()->activate();
-        m_pageArea = QRect(placeholder->mapTo(this, QPoint(0, 0)), placeholder->size());
+        // Hidden, the placeholder still holds its room in the layout, so the page area follows it.
+        QSizePolicy policy = placeholder->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        placeholder->setSizePolicy(policy);
         placeholder->hide();
     }
     if (m_tree) {
@@ -170,12 +172,29 @@ bool COptionsDlg::ShowPageWindow(COptionsDlgTemplate* page)
 {
     if (page->IsCreated())
         return true;
+    QWidget* placeholder = GetDlgItem(IDC_OPTIONS_PLACEHOLDER);
+    QWidget* parent = placeholder ? placeholder->parentWidget() : this;
     page->hide();
-    if (!page->Create(this))
+    if (!page->Create(parent))
         return false;
-    page->setGeometry(m_pageArea);
     page->hide();
+    // In the placeholder's cell the page keeps its room as the dialog is resized or the title grows.
+    auto* grid = placeholder ? qobject_cast<QGridLayout*>(parent->layout()) : nullptr;
+    const int index = grid ? grid->indexOf(placeholder) : -1;
+    if (index >= 0) {
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+        grid->addWidget(page, row, column, rowSpan, columnSpan);
+    } else {
+        page->setGeometry(GetPageArea());
+    }
     return true;
+}
+
+QRect COptionsDlg::GetPageArea() const
+{
+    const QWidget* placeholder = GetDlgItem(IDC_OPTIONS_PLACEHOLDER);
+    return placeholder ? QRect(placeholder->mapTo(this, QPoint(0, 0)), placeholder->size()) : QRect();
 }
 
 void COptionsDlg::OnSelChanged(QTreeWidgetItem* oldItem, QTreeWidgetItem* newItem)

@@ -48,7 +48,8 @@ public:
     /// The page shown now; null when no item is selected.
     COptionsDlgTemplate* GetCurrentPage() const;
     QTreeWidget* GetTree() const { return m_tree; }
-    QRect GetPageArea() const { return m_pageArea; }
+    /// Where pages show, in this window's coordinates: the hidden placeholder's room.
+    QRect GetPageArea() const;
     /// The item of the page with the id; null when the tree has none.
     QTreeWidgetItem* FindPageItem(int pageId) const;
 
@@ -87,7 +88,6 @@ private:
     int m_subDialogChanged = 0;
     int m_filtersChanged = 0;
     QTreeWidget* m_tree = nullptr;
-    QRect m_pageArea;
     std::vector<std::unique_ptr<COptionsDlgTemplate>> m_pages;
 };
 

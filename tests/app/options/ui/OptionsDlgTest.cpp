@@ -333,6 +333,25 @@ TEST_F(OptionsDlgTest, ButtonsRouteByIdAndEscapeCancels)
     EXPECT_EQ(store.values[135], 1);
 }
 
+TEST_F(OptionsDlgTest, PagesFillThePlaceholdersRoomAndFollowResizing)
+{
+    OptDlgTestDialog dlg(store, true);
+    ASSERT_TRUE(dlg.Create(nullptr));
+    QWidget* placeholder = dlg.GetDlgItem(IDC_OPTIONS_PLACEHOLDER);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_FALSE(placeholder->isVisible());
+    for (const QSize size : {QSize(720, 500), QSize(1000, 760)}) {
+        dlg.resize(size);
+        dlg.show();
+        QApplication::processEvents();
+        const QRect area(placeholder->mapTo(&dlg, QPoint(0, 0)), placeholder->size());
+        EXPECT_GE(area.height(), 400);
+        EXPECT_EQ(dlg.GetPageArea(), area);
+        const QWidget* page = dlg.Page(126);
+        EXPECT_EQ(QRect(page->mapTo(&dlg, QPoint(0, 0)), page->size()), area);
+    }
+}
+
 TEST(CDialogExchangeTest, MembersAndControlsTradeValues)
 {
     class ExchangeDialog : public orquil::ui::CDialog {
