@@ -1,5 +1,7 @@
 #include "app/options/ui/COptionsDlg.h"
 
+#include "app/options/ui/COptionsQuickSearchDlg.h"
+
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CWnd.h"
@@ -116,7 +118,9 @@ void COptionsDlg::InitControls()
 
 void COptionsDlg::CreatePages()
 {
-    // The pages come with their own pieces of work; the table of ids above keeps their order.
+    // Pages join in the tree's order as they are built; the quick search page stays at the top
+    // level until the browser page it belongs under is there.
+    AddPage(std::make_unique<COptionsQuickSearchDlg>(m_options), nullptr);
 }
 
 QTreeWidgetItem* COptionsDlg::AddPage(std::unique_ptr<COptionsDlgTemplate> page, QTreeWidgetItem* parent)
