@@ -1,6 +1,9 @@
 #include "app/options/ui/COptionsDlg.h"
 
+#include "app/options/ui/COptionsEditModeDlg.h"
+#include "app/options/ui/COptionsFolderDlg.h"
 #include "app/options/ui/COptionsQuickSearchDlg.h"
+#include "core/CFeatureTable.h"
 
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
@@ -121,6 +124,9 @@ void COptionsDlg::CreatePages()
     // Pages join in the tree's order as they are built; the quick search page stays at the top
     // level until the browser page it belongs under is there.
     AddPage(std::make_unique<COptionsQuickSearchDlg>(m_options), nullptr);
+    AddPage(std::make_unique<COptionsFolderDlg>(m_options), nullptr);
+    if (IsFeatureEnabled(2))
+        AddPage(std::make_unique<COptionsEditModeDlg>(m_options), nullptr);
 }
 
 QTreeWidgetItem* COptionsDlg::AddPage(std::unique_ptr<COptionsDlgTemplate> page, QTreeWidgetItem* parent)
