@@ -2,6 +2,7 @@
 
 #include "app/options/ui/COptionsEditModeDlg.h"
 #include "app/options/ui/COptionsFolderDlg.h"
+#include "app/options/ui/COptionsNewFileMgmtDlg.h"
 #include "app/options/ui/COptionsQuickSearchDlg.h"
 #include "core/CFeatureTable.h"
 
@@ -125,6 +126,7 @@ void COptionsDlg::CreatePages()
     // level until the browser page it belongs under is there.
     AddPage(std::make_unique<COptionsQuickSearchDlg>(m_options), nullptr);
     AddPage(std::make_unique<COptionsFolderDlg>(m_options), nullptr);
+    AddPage(std::make_unique<COptionsNewFileMgmtDlg>(m_options), nullptr);
     if (IsFeatureEnabled(2))
         AddPage(std::make_unique<COptionsEditModeDlg>(m_options), nullptr);
 }
