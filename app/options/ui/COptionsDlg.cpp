@@ -3,6 +3,7 @@
 #include "app/options/ui/COptionsEditModeDlg.h"
 #include "app/options/ui/COptionsFolderDlg.h"
 #include "app/options/ui/COptionsNewFileMgmtDlg.h"
+#include "app/options/ui/COptionsNewViewerDlg.h"
 #include "app/options/ui/COptionsQuickSearchDlg.h"
 #include "core/CFeatureTable.h"
 
@@ -127,6 +128,7 @@ void COptionsDlg::CreatePages()
     AddPage(std::make_unique<COptionsQuickSearchDlg>(m_options), nullptr);
     AddPage(std::make_unique<COptionsFolderDlg>(m_options), nullptr);
     AddPage(std::make_unique<COptionsNewFileMgmtDlg>(m_options), nullptr);
+    AddPage(std::make_unique<COptionsNewViewerDlg>(m_options), nullptr);
     if (IsFeatureEnabled(2))
         AddPage(std::make_unique<COptionsEditModeDlg>(m_options), nullptr);
 }
