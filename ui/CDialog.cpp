@@ -171,26 +171,26 @@ void CDialog::RouteControls()
             continue;
         const int id = idValue.toInt();
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-            connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id, BN_CLICKED); });
+            connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id, notices::BN_CLICKED); });
         } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-            connect(combo, &QComboBox::activated, this, [this, id] { OnCommand(id, CBN_SELCHANGE); });
+            connect(combo, &QComboBox::activated, this, [this, id] { OnCommand(id, notices::CBN_SELCHANGE); });
             if (auto* edit = combo->lineEdit())
-                connect(edit, &QLineEdit::textEdited, this, [this, id] { OnCommand(id, EN_CHANGE); });
+                connect(edit, &QLineEdit::textEdited, this, [this, id] { OnCommand(id, notices::EN_CHANGE); });
         } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-            connect(edit, &QLineEdit::textEdited, this, [this, id] { OnCommand(id, EN_CHANGE); });
+            connect(edit, &QLineEdit::textEdited, this, [this, id] { OnCommand(id, notices::EN_CHANGE); });
         } else if (auto* slider = qobject_cast<QAbstractSlider*>(widget)) {
-            connect(slider, &QAbstractSlider::valueChanged, this, [this, id] { OnCommand(id, NM_SLIDERPOS); });
+            connect(slider, &QAbstractSlider::valueChanged, this, [this, id] { OnCommand(id, notices::NM_SLIDERPOS); });
         } else if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
             connect(tree, &QTreeWidget::currentItemChanged, this,
                     [this, id, tree](QTreeWidgetItem* now, QTreeWidgetItem* before) {
                         TreeSelNotice notice{before, now};
-                        if (before && OnNotify(id, TVN_SELCHANGING, &notice)) {
+                        if (before && OnNotify(id, notices::TVN_SELCHANGING, &notice)) {
                             // Refused: put the selection back without a second round of notices.
                             const QSignalBlocker quiet(tree);
                             tree->setCurrentItem(before);
                             return;
                         }
-                        OnNotify(id, TVN_SELCHANGED, &notice);
+                        OnNotify(id, notices::TVN_SELCHANGED, &notice);
                     });
         }
     }

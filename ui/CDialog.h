@@ -15,13 +15,16 @@ class QTreeWidgetItem;
 
 namespace orquil::ui {
 
-// Notice codes handed to OnCommand / OnNotify.
+// Notice codes handed to OnCommand / OnNotify; in a namespace of their own, since the button
+// and edit headers declare some of the same names.
+namespace notices {
 inline constexpr int BN_CLICKED = 0;
 inline constexpr int CBN_SELCHANGE = 1;
 inline constexpr int EN_CHANGE = 0x0300;
 inline constexpr int NM_SLIDERPOS = 0x0114; // slider moved (the scroll message's number)
 inline constexpr int TVN_SELCHANGING = -450;
 inline constexpr int TVN_SELCHANGED = -451;
+} // namespace notices
 
 /// What a tree notice carries.
 struct TreeSelNotice {

@@ -231,11 +231,11 @@ bool COptionsDlg::OnNotify(int id, int code, void* data)
     if (id != IDC_OPTIONS_TREE || !data)
         return CDialog::OnNotify(id, code, data);
     auto* notice = static_cast<orquil::ui::TreeSelNotice*>(data);
-    if (code == orquil::ui::TVN_SELCHANGING) {
+    if (code == orquil::ui::notices::TVN_SELCHANGING) {
         COptionsDlgTemplate* leaving = OptionsPageOf(notice->itemOld);
         return leaving && leaving->IsCreated() && !leaving->Validate();
     }
-    if (code == orquil::ui::TVN_SELCHANGED) {
+    if (code == orquil::ui::notices::TVN_SELCHANGED) {
         OnSelChanged(notice->itemOld, notice->itemNew);
         return true;
     }

@@ -106,7 +106,7 @@ bool COptionsNewFileMgmtDlg::CheckSeparator(char16_t* separator)
 
 bool COptionsNewFileMgmtDlg::OnCommand(int id, int code)
 {
-    if (id == IDC_FILE_RENAME_SEPARATOR && code == orquil::ui::EN_CHANGE) {
+    if (id == IDC_FILE_RENAME_SEPARATOR && code == orquil::ui::notices::EN_CHANGE) {
         CheckSeparator(nullptr);
         return true;
     }
