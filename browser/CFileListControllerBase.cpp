@@ -789,6 +789,69 @@ void CFileListControllerBase::ServeGroupRequest(const ThumbFetchRequest& request
     }
 }
 
+int CFileListControllerBase::FieldLines(CFileListOptions::FieldList list, int index)
+{
+    const std::optional<CTilesInfo> field = ReadListOptions(
+        [list, index](CFileListOptions& o) { return o.GetField(list, index); }, std::optional<CTilesInfo>{});
+    return field ? field->count : 1;
+}
+
+int CFileListControllerBase::GetThumbsFieldLines(int index)
+{
+    return FieldLines(CFileListOptions::kThumbsList, index);
+}
+
+int CFileListControllerBase::GetTilesFieldLines(int index)
+{
+    return FieldLines(CFileListOptions::kTilesList, index);
+}
+
+int CFileListControllerBase::GetThumbsFieldCount()
+{
+    // A count never stored reads -1: no lines.
+    return std::max(0, ReadListOptions([](CFileListOptions& o) { return int(o.GetFieldCount(o.kThumbsList)); }, 0));
+}
+
+int CFileListControllerBase::GetThumbsLineTotal()
+{
+    return std::max(0,
+                    ReadListOptions([](CFileListOptions& o) { return int(o.GetFieldCountSum(o.kThumbsList)); }, 0));
+}
+
+int CFileListControllerBase::GetTilesFieldCount()
+{
+    return std::max(0, ReadListOptions([](CFileListOptions& o) { return int(o.GetFieldCount(o.kTilesList)); }, 0));
+}
+
+BOOL CFileListControllerBase::ThumbnailSwitch(DWORD CThumbnailOptions::*member, BOOL fallback)
+{
+    if (!m_pFrameOptions)
+        return fallback;
+    return ReadFrameGroup(
+        m_pFrameOptions->GetThumbnailOptions(),
+        [member](const CThumbnailOptions& o) { return BOOL(o.*member != 0); }, fallback);
+}
+
+BOOL CFileListControllerBase::AreLabelsShown()
+{
+    return ThumbnailSwitch(&CThumbnailOptions::ShowLabels, TRUE);
+}
+
+BOOL CFileListControllerBase::GetShowDropShadow()
+{
+    return ThumbnailSwitch(&CThumbnailOptions::ShowDropShadow, FALSE);
+}
+
+BOOL CFileListControllerBase::GetShowThumbBackground()
+{
+    return ThumbnailSwitch(&CThumbnailOptions::ShowThumbBackground, FALSE);
+}
+
+BOOL CFileListControllerBase::GetHighQualityScaling()
+{
+    return ThumbnailSwitch(&CThumbnailOptions::ThumbHighQualityScaling, TRUE);
+}
+
 BOOL CFileListControllerBase::GetThumbsFieldText(int item, int index, std::u16string& text)
 {
     (void)item, (void)index;

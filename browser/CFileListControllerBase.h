@@ -172,28 +172,21 @@ public:
         (void)index;
         return FALSE;
     }
-    int GetThumbsFieldLines(int index) override
-    {
-        (void)index;
-        return 1;
-    }
+    /// The line count of one item of the thumbnail-mode field list (1 outside it).
+    int GetThumbsFieldLines(int index) override;
     BOOL GetThumbsFieldText(int item, int index, std::u16string& text) override;
-    int GetThumbsFieldCount() override { return 0; }
-    int GetThumbsLineTotal() override { return 0; }
-    int GetTilesFieldLines(int index) override
-    {
-        (void)index;
-        return 1;
-    }
+    int GetThumbsFieldCount() override;
+    int GetThumbsLineTotal() override;
+    int GetTilesFieldLines(int index) override;
     BOOL GetTilesFieldText(int item, int index, std::u16string& text) override;
-    int GetTilesFieldCount() override { return 0; }
+    int GetTilesFieldCount() override;
     int GetItemIconIndex(int item) override;
     CDIBPtr GetItemThumbnailSmall(int item) override;
     CDIBPtr GetItemThumbnail(int item) override;
-    BOOL AreLabelsShown() override { return TRUE; }
-    BOOL GetShowDropShadow() override { return FALSE; }
+    BOOL AreLabelsShown() override;
+    BOOL GetShowDropShadow() override;
     BOOL GetShowThumbFrame() override { return FALSE; }
-    BOOL GetShowThumbBackground() override { return FALSE; }
+    BOOL GetShowThumbBackground() override;
     BOOL GetShowThumbOutline() override { return FALSE; }
     int GetThumbnailTag() override { return m_thumbnailTag; }
     SIZE GetItemImageSize(int item) override;
@@ -201,7 +194,7 @@ public:
     COLORREF GetOutlineColor(int item) override;
     COLORREF GetThumbBackColor() override;
     COLORREF GetTextColor() override;
-    BOOL GetHighQualityScaling() override { return TRUE; }
+    BOOL GetHighQualityScaling() override;
     BOOL IsReorderEnabled() override { return m_bReorderEnabled; }
     BOOL IsItemTagged(int item) override;
 
@@ -242,6 +235,8 @@ private:
     template <class Read>
     auto ReadListOptions(Read read, decltype(read(std::declval<CFileListOptions&>())) fallback);
     CMetadataHandler* GetMetadataHandler();
+    int FieldLines(CFileListOptions::FieldList list, int index);
+    BOOL ThumbnailSwitch(DWORD CThumbnailOptions::*member, BOOL fallback);
     void RunFetcher();
     SIZE OptionBoxSize();
     SIZE FixedBoxSize();

@@ -351,6 +351,53 @@ TEST_F(ControllerOptionsTest, ColumnTitlesAndAlignmentWithoutAMetadataHandler)
     EXPECT_FALSE(controller->GetColumnTag(3, tag));
 }
 
+TEST_F(ControllerOptionsTest, ThePainterSwitchesComeFromTheThumbnailGroup)
+{
+    struct Case {
+        const char16_t* name;
+        std::function<BOOL(CFileListControllerBase&)> read;
+    };
+    const Case cases[] = {
+        {u"ShowLabels", [](CFileListControllerBase& c) { return c.AreLabelsShown(); }},
+        {u"ShowDropShadow", [](CFileListControllerBase& c) { return c.GetShowDropShadow(); }},
+        {u"ShowThumbBackground", [](CFileListControllerBase& c) { return c.GetShowThumbBackground(); }},
+        {u"ThumbHighQualityScaling", [](CFileListControllerBase& c) { return c.GetHighQualityScaling(); }},
+    };
+    for (const Case& c : cases) {
+        for (DWORD value : {0u, 1u}) {
+            SCOPED_TRACE(testing::Message() << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name))
+                                            << " " << value);
+            ASSERT_TRUE(options_test::WriteStoredDword(kListOptionsKey, c.name, value));
+            FakeBrowserFrame frame;
+            auto controller = MakeController(frame);
+            EXPECT_EQ(c.read(*controller), value ? TRUE : FALSE);
+        }
+    }
+}
+
+TEST_F(ControllerOptionsTest, FieldLinesComeFromTheListsFieldLists)
+{
+    FakeBrowserFrame frame;
+    auto controller = MakeController(frame);
+    EXPECT_EQ(controller->GetThumbsFieldCount(), 0);
+    EXPECT_EQ(controller->GetThumbsLineTotal(), 0);
+    EXPECT_EQ(controller->GetThumbsFieldLines(0), 1);
+
+    ChangeListOptions(frame, [](CFileListOptions& o) {
+        o.SetFields(CFileListOptions::kThumbsList, {CTilesInfo{4, 1, 2}, CTilesInfo{8, 1, 1}});
+        o.SetFields(CFileListOptions::kTilesList, {CTilesInfo{4, 1, 1}, CTilesInfo{10, 1, 3}, CTilesInfo{8, 1, 1}});
+    });
+    EXPECT_EQ(controller->GetThumbsFieldCount(), 2);
+    EXPECT_EQ(controller->GetThumbsLineTotal(), 3);
+    EXPECT_EQ(controller->GetTilesFieldCount(), 3);
+    const std::pair<int, int> thumbLines[] = {{0, 2}, {1, 1}, {2, 1}, {-1, 1}};
+    for (const auto& [index, lines] : thumbLines)
+        EXPECT_EQ(controller->GetThumbsFieldLines(index), lines) << index;
+    const std::pair<int, int> tileLines[] = {{0, 1}, {1, 3}, {3, 1}};
+    for (const auto& [index, lines] : tileLines)
+        EXPECT_EQ(controller->GetTilesFieldLines(index), lines) << index;
+}
+
 // A host frame with a real data manager that counts the folder-watch pauses.
 class RenamingBrowserFrame final : public FakeBrowserFrame {
 public:
