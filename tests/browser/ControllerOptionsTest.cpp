@@ -9,11 +9,14 @@
 #include "app/options/ModeOptions.h"
 #include "app/options/ThumbnailOptions.h"
 #include "browser/CFileListControllerBase.h"
+#include "ui/bars/CThumbnailInfoTips.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "platform/window/PromptService.h"
 #include "tests/app/options/OptionsTestSupport.h"
 #include "tests/support/TestSupport.h"
+
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -492,6 +495,54 @@ TEST_F(ControllerRenameTest, ARenameThatCannotBeDoneLeavesTheFilesAlone)
     orphan.SetEntries(rows);
     EXPECT_FALSE(orphan.RenameItem(0, u"c.jpg"));
     EXPECT_EQ(ReadFile(std::filesystem::path(path)), "first");
+}
+
+} // namespace
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+TEST_F(ControllerRenameTest, InfoTipTextsAreCutToTheBufferAndTheTipShowsAndHides)
+{
+    WriteFile(m_dir.path() / "photos" / "summer.jpg", "x");
+    RenamingBrowserFrame frame(m_manager.get());
+    OptionReadingController controller(&frame, frame.GetOptions()->GetFileListOptions());
+    CDirRefTable rows;
+    rows.Add(Entry("summer.jpg"));
+    controller.SetEntries(rows);
+    std::u16string name;
+    ASSERT_TRUE(controller.GetItemDisplayName(0, name));
+    ASSERT_GE(name.size(), 4u);
+
+    struct Case {
+        int row;
+        int size;
+        std::u16string expected;
+    };
+    const Case cases[] = {{0, 64, name}, {0, 4, name.substr(0, 3)}, {0, 1, u""}, {3, 64, u""}, {-1, 64, u""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << " " << c.size);
+        std::u16string buffer(70, u'#');
+        controller.GetInfoTipText(c.row, buffer.data(), c.size);
+        EXPECT_EQ(std::u16string(buffer.c_str()), c.expected);
+    }
+    std::u16string untouched(4, u'#');
+    controller.GetInfoTipText(0, untouched.data(), 0);
+    EXPECT_EQ(untouched, u"####");
+    controller.GetInfoTipText(0, nullptr, 10);
+
+    CThumbnailInfoTips* tips = controller.GetInfoTips();
+    ASSERT_NE(tips, nullptr);
+    controller.HideInfoTip(); // nothing shown yet
+    EXPECT_FALSE(tips->IsVisible());
+    controller.ShowInfoTip(5, u"", POINT{100, 100}, nullptr); // neither text nor entry: no tip
+    EXPECT_FALSE(tips->IsVisible());
+    controller.ShowInfoTip(0, name + u"\n1 byte", POINT{100, 100}, nullptr);
+    EXPECT_TRUE(tips->IsVisible());
+    EXPECT_EQ(tips->GetText(), name + u"\n1 byte");
+    controller.HideInfoTip(); // fades out
+    EXPECT_TRUE(QTest::qWaitFor([tips] { return !tips->IsVisible(); }, 2000));
 }
 
 } // namespace
