@@ -832,6 +832,42 @@ BOOL CFileListControllerBase::ThumbnailSwitch(DWORD CThumbnailOptions::*member, 
         [member](const CThumbnailOptions& o) { return BOOL(o.*member != 0); }, fallback);
 }
 
+BOOL CFileListControllerBase::AnyOverlayOf(std::initializer_list<int> indices)
+{
+    if (!m_pFrameOptions)
+        return FALSE;
+    return ReadFrameGroup(
+        m_pFrameOptions->GetThumbnailOptions(),
+        [indices](const CThumbnailOptions& o) {
+            return BOOL(std::any_of(indices.begin(), indices.end(), [&o](int index) {
+                return index >= 0 && index < CThumbnailOptions::kOverlayCount && o.Overlays[std::size_t(index)];
+            }));
+        },
+        FALSE);
+}
+
+BOOL CFileListControllerBase::HasAnyOverlay()
+{
+    return AnyOverlayOf({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
+}
+
+BOOL CFileListControllerBase::HasCornerOverlays()
+{
+    return AnyOverlayOf({5, 6, 3, 14, 4});
+}
+
+BOOL CFileListControllerBase::HasIconOverlays()
+{
+    return AnyOverlayOf({0, 1, 2, 10, 11, 12, 13, 8});
+}
+
+BOOL CFileListControllerBase::GetOverlaySwitch(int index)
+{
+    if (index < 0 || index > 14)
+        return FALSE;
+    return AnyOverlayOf({index});
+}
+
 BOOL CFileListControllerBase::AreLabelsShown()
 {
     return ThumbnailSwitch(&CThumbnailOptions::ShowLabels, TRUE);

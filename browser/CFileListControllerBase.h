@@ -14,6 +14,7 @@
 #include "filemodel/CGroupTable.h"
 
 #include <atomic>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -164,14 +165,14 @@ public:
     static void ClampRange(std::int32_t& a, std::int32_t& b, std::int32_t count);
 
     // IThumbnailInterface.
-    BOOL HasAnyOverlay() override { return FALSE; }
-    BOOL HasCornerOverlays() override { return FALSE; }
-    BOOL HasIconOverlays() override { return FALSE; }
-    BOOL GetOverlaySwitch(int index) override
-    {
-        (void)index;
-        return FALSE;
-    }
+    /// Any of the overlay switches 0-14 of the thumbnail group.
+    BOOL HasAnyOverlay() override;
+    /// Offline, excluded, ratings, label or icon overlays.
+    BOOL HasCornerOverlays() override;
+    /// Metadata, category, audio, auto-rotate, developed, edited, geotagged or tagged overlays.
+    BOOL HasIconOverlays() override;
+    /// The thumbnail group's overlay switch 0-14; FALSE outside.
+    BOOL GetOverlaySwitch(int index) override;
     /// The line count of one item of the thumbnail-mode field list (1 outside it).
     int GetThumbsFieldLines(int index) override;
     BOOL GetThumbsFieldText(int item, int index, std::u16string& text) override;
@@ -237,6 +238,7 @@ private:
     CMetadataHandler* GetMetadataHandler();
     int FieldLines(CFileListOptions::FieldList list, int index);
     BOOL ThumbnailSwitch(DWORD CThumbnailOptions::*member, BOOL fallback);
+    BOOL AnyOverlayOf(std::initializer_list<int> indices);
     void RunFetcher();
     SIZE OptionBoxSize();
     SIZE FixedBoxSize();

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orquil::test {
@@ -376,6 +377,46 @@ TEST_F(ControllerOptionsTest, ThePainterSwitchesComeFromTheThumbnailGroup)
             EXPECT_EQ(c.read(*controller), value ? TRUE : FALSE);
         }
     }
+}
+
+TEST_F(ControllerOptionsTest, OverlaySwitchesAreGroupedForTheCornersAndTheIconRow)
+{
+    struct Case {
+        const char16_t* stored; // the one overlay left on
+        int index;
+        BOOL corner, icons;
+    };
+    const Case cases[] = {
+        {u"ShowMetadataOverlay", 0, FALSE, TRUE},  {u"ShowRatingsOverlay", 3, TRUE, FALSE},
+        {u"ShowIconOverlay", 4, TRUE, FALSE},      {u"ShowOfflineOverlay", 5, TRUE, FALSE},
+        {u"ShowShortcutOverlay", 7, FALSE, FALSE}, {u"ShowTaggedOverlay", 8, FALSE, TRUE},
+        {u"ShowGeotaggedOverlay", 13, FALSE, TRUE}, {u"ShowLabelOverlay", 14, TRUE, FALSE},
+    };
+    const char16_t* const all[] = {u"ShowMetadataOverlay", u"ShowCategoryOverlay", u"ShowAudioOverlay",
+                                   u"ShowRatingsOverlay", u"ShowIconOverlay", u"ShowOfflineOverlay",
+                                   u"ShowExcludedOverlay", u"ShowShortcutOverlay", u"ShowTaggedOverlay",
+                                   u"ShowAutoRotateOverlay", u"ShowDevelopedOverlay", u"ShowEditedOverlay",
+                                   u"ShowGeotaggedOverlay", u"ShowLabelOverlay", u"ShowUnsetOverlay"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        for (const char16_t* name : all)
+            ASSERT_TRUE(options_test::WriteStoredDword(kListOptionsKey, name, std::u16string_view(name) == c.stored ? 1 : 0));
+        FakeBrowserFrame frame;
+        auto controller = MakeController(frame);
+        EXPECT_TRUE(controller->HasAnyOverlay());
+        EXPECT_EQ(controller->HasCornerOverlays(), c.corner);
+        EXPECT_EQ(controller->HasIconOverlays(), c.icons);
+        for (int index = -1; index <= 15; ++index)
+            EXPECT_EQ(controller->GetOverlaySwitch(index), index == c.index ? TRUE : FALSE) << index;
+    }
+    // All off (the unset overlay is not one of the fifteen).
+    for (const char16_t* name : all)
+        ASSERT_TRUE(options_test::WriteStoredDword(kListOptionsKey, name, std::u16string_view(name) == all[14] ? 1 : 0));
+    FakeBrowserFrame frame;
+    auto controller = MakeController(frame);
+    EXPECT_FALSE(controller->HasAnyOverlay());
+    EXPECT_FALSE(controller->HasCornerOverlays());
+    EXPECT_FALSE(controller->HasIconOverlays());
 }
 
 TEST_F(ControllerOptionsTest, FieldLinesComeFromTheListsFieldLists)
