@@ -32,8 +32,8 @@ CFileListControllerBase::CFileListControllerBase(IBrowser* browser, LockedShared
     LockedSharedRef<CThumbnailOptions> thumbnailOptions;
     if (m_pFrameOptions)
         thumbnailOptions = m_pFrameOptions->GetThumbnailOptions();
-    m_infoTips = std::make_unique<CThumbnailInfoTips>(browser ? browser->GetThumbnailCache() : nullptr,
-                                                      thumbnailOptions);
+    m_infoTips =
+        std::make_unique<CThumbnailInfoTips>(browser ? browser->GetThumbnailCache() : nullptr, thumbnailOptions);
     StartFetcher();
 }
 
@@ -69,8 +69,7 @@ int CFileListControllerBase::StopFetcher(DWORD timeoutMs)
     ThreadLib::SetThreadPriority(m_fetcherJoinId, 3);
     const int inTime = ThreadLib::JoinThread(m_fetcherJoinId, timeoutMs);
     if (!inTime) {
-        DebugPrintf(u"file list: the thumbnail fetcher is still decoding after %lu ms; waiting for it\n",
-                    timeoutMs);
+        DebugPrintf(u"file list: the thumbnail fetcher is still decoding after %lu ms; waiting for it\n", timeoutMs);
         ThreadLib::JoinThread(m_fetcherJoinId, INFINITE);
     }
     m_fetcherJoinId = 0;
@@ -199,8 +198,7 @@ BOOL CFileListControllerBase::IsHotTrackingEnabled()
     if (!m_pFrameOptions)
         return FALSE;
     return ReadFrameGroup(
-        m_pFrameOptions->GetBrowserOptions(), [](const CBrowserOptions& o) { return BOOL(o.HotTracking != 0); },
-        FALSE);
+        m_pFrameOptions->GetBrowserOptions(), [](const CBrowserOptions& o) { return BOOL(o.HotTracking != 0); }, FALSE);
 }
 
 BOOL CFileListControllerBase::AreInfoTipsEnabled()
@@ -248,8 +246,8 @@ double CFileListControllerBase::GetDisplayGamma()
     if (!m_pFrameOptions)
         return 1.0;
     return ReadFrameGroup(
-        m_pFrameOptions->GetDisplayOptions(),
-        [](const CDisplayOptions& o) { return o.UseGamma ? o.GammaVal : 1.0; }, 1.0);
+        m_pFrameOptions->GetDisplayOptions(), [](const CDisplayOptions& o) { return o.UseGamma ? o.GammaVal : 1.0; },
+        1.0);
 }
 
 int CFileListControllerBase::GetColumnCount()
@@ -545,11 +543,11 @@ BOOL CFileListControllerBase::RenameItem(int item, const std::u16string& name)
     }
     set.newName = name;
     set.flags = CFileOperation::kConfirmExtensionChange;
-    const bool confirmReadOnly =
-        m_pFrameOptions ? ReadFrameGroup(
-                              m_pFrameOptions->GetFileOperationOptions(),
-                              [](const CFileOperationOptions& o) { return o.ConfirmReadOnly != 0; }, true)
-                        : true;
+    const bool confirmReadOnly = m_pFrameOptions
+                                     ? ReadFrameGroup(
+                                           m_pFrameOptions->GetFileOperationOptions(),
+                                           [](const CFileOperationOptions& o) { return o.ConfirmReadOnly != 0; }, true)
+                                     : true;
     if (!confirmReadOnly)
         set.flags |= CFileOperation::kNoReadOnlyConfirmation;
     // The rename must not come back as a folder change while it runs.
@@ -814,8 +812,7 @@ int CFileListControllerBase::GetThumbsFieldCount()
 
 int CFileListControllerBase::GetThumbsLineTotal()
 {
-    return std::max(0,
-                    ReadListOptions([](CFileListOptions& o) { return int(o.GetFieldCountSum(o.kThumbsList)); }, 0));
+    return std::max(0, ReadListOptions([](CFileListOptions& o) { return int(o.GetFieldCountSum(o.kThumbsList)); }, 0));
 }
 
 int CFileListControllerBase::GetTilesFieldCount()
@@ -828,8 +825,8 @@ BOOL CFileListControllerBase::ThumbnailSwitch(DWORD CThumbnailOptions::*member, 
     if (!m_pFrameOptions)
         return fallback;
     return ReadFrameGroup(
-        m_pFrameOptions->GetThumbnailOptions(),
-        [member](const CThumbnailOptions& o) { return BOOL(o.*member != 0); }, fallback);
+        m_pFrameOptions->GetThumbnailOptions(), [member](const CThumbnailOptions& o) { return BOOL(o.*member != 0); },
+        fallback);
 }
 
 BOOL CFileListControllerBase::AnyOverlayOf(std::initializer_list<int> indices)

@@ -233,8 +233,7 @@ protected:
 
 private:
     static DWORD ThumbFetcherThreadFunc(void* controller);
-    template <class Read>
-    auto ReadListOptions(Read read, decltype(read(std::declval<CFileListOptions&>())) fallback);
+    template <class Read> auto ReadListOptions(Read read, decltype(read(std::declval<CFileListOptions&>())) fallback);
     CMetadataHandler* GetMetadataHandler();
     int FieldLines(CFileListOptions::FieldList list, int index);
     BOOL ThumbnailSwitch(DWORD CThumbnailOptions::*member, BOOL fallback);

@@ -9,12 +9,12 @@
 #include "app/options/ModeOptions.h"
 #include "app/options/ThumbnailOptions.h"
 #include "browser/CFileListControllerBase.h"
-#include "ui/bars/CThumbnailInfoTips.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "platform/window/PromptService.h"
 #include "tests/app/options/OptionsTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "ui/bars/CThumbnailInfoTips.h"
 
 #include <QTest>
 
@@ -43,8 +43,7 @@ public:
 };
 
 /// The frame's own file-list group with its lock taken for one change.
-template <class Change>
-void ChangeListOptions(FakeBrowserFrame& frame, Change change)
+template <class Change> void ChangeListOptions(FakeBrowserFrame& frame, Change change)
 {
     LockedSharedRef<CFileListOptions> ref = frame.GetOptions()->GetFileListOptions();
     auto guard = ref.GetGuard();
@@ -72,9 +71,9 @@ TEST_F(ControllerOptionsTest, TheViewModeComesFromTheStoredStyle)
         BOOL thumbnails, details, tiles, thumbnailDetails, showsThumbnails;
     };
     const Case cases[] = {
-        {0, TRUE, FALSE, FALSE, FALSE, TRUE},  {1, FALSE, TRUE, FALSE, FALSE, FALSE},
+        {0, TRUE, FALSE, FALSE, FALSE, TRUE},   {1, FALSE, TRUE, FALSE, FALSE, FALSE},
         {2, FALSE, FALSE, FALSE, FALSE, FALSE}, {3, FALSE, FALSE, FALSE, FALSE, FALSE},
-        {4, FALSE, FALSE, TRUE, FALSE, TRUE},  {5, FALSE, FALSE, FALSE, TRUE, TRUE},
+        {4, FALSE, FALSE, TRUE, FALSE, TRUE},   {5, FALSE, FALSE, FALSE, TRUE, TRUE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.style);
@@ -133,8 +132,8 @@ TEST_F(ControllerOptionsTest, SwitchesFollowTheirGroupValuesBothWays)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Any non-zero value is on.
-        for (const auto& [value, expected] : {std::pair{DWORD(0), FALSE}, {DWORD(1), TRUE}, {DWORD(7), TRUE},
-                                              {DWORD(0), FALSE}}) {
+        for (const auto& [value, expected] :
+             {std::pair{DWORD(0), FALSE}, {DWORD(1), TRUE}, {DWORD(7), TRUE}, {DWORD(0), FALSE}}) {
             c.set(*frame.GetOptions(), value);
             EXPECT_EQ(c.read(*controller), expected) << value;
         }
@@ -164,11 +163,10 @@ TEST_F(ControllerOptionsTest, TheThumbnailBoxAndSpacingComeFromTheThumbnailGroup
         LONG boxWidth, boxHeight;
     };
     const Case cases[] = {
-        {130, 750, 130, 97},  // the usual 4:3 box
-        {200, 1000, 200, 200},
-        {160, 1500, 80, 160}, // upright: narrower than the base width
-        {0, 750, 130, 97},    // a hand-edited width without area loads the default
-        {150, 2500, 150, 112}, // an aspect out of range loads as 4:3
+        {130, 750, 130, 97},                         // the usual 4:3 box
+        {200, 1000, 200, 200}, {160, 1500, 80, 160}, // upright: narrower than the base width
+        {0, 750, 130, 97},                           // a hand-edited width without area loads the default
+        {150, 2500, 150, 112},                       // an aspect out of range loads as 4:3
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " " << c.aspect);
@@ -197,11 +195,9 @@ TEST_F(ControllerOptionsTest, TheGammaCountsOnlyWhileInUse)
         double expected;
     };
     const Case cases[] = {
-        {0, u"2.200000", 1.0},
-        {1, u"2.200000", 2.2},
-        {1, u"0.500000", 0.5},
-        {1, u"abc", 1.0},   // not a number: no gamma of 0
-        {1, u"-3.0", 1.0},  // not positive
+        {0, u"2.200000", 1.0}, {1, u"2.200000", 2.2},
+        {1, u"0.500000", 0.5}, {1, u"abc", 1.0}, // not a number: no gamma of 0
+        {1, u"-3.0", 1.0},                       // not positive
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.useGamma);
@@ -246,11 +242,10 @@ TEST_F(ControllerOptionsTest, ColumnWidthsAddTheBoxOnlyInTheThumbnailDetailsView
         std::int32_t storedWithBox;
     };
     const Case cases[] = {
-        {1, 1, 240, 240, 240, 100},  // details: the plain width
-        {1, 3, 240, 100, 100, 100},  // beyond the columns: 100, nothing stored
-        {1, -1, 240, 100, 100, 100},
-        {5, 1, 250, 250, 100, 120},  // with details: the box width (130) is not stored
-        {5, 3, 250, 230, 100, 100},  // beyond the columns: 100 plus the box
+        {1, 1, 240, 240, 240, 100},                              // details: the plain width
+        {1, 3, 240, 100, 100, 100},                              // beyond the columns: 100, nothing stored
+        {1, -1, 240, 100, 100, 100}, {5, 1, 250, 250, 100, 120}, // with details: the box width (130) is not stored
+        {5, 3, 250, 230, 100, 100},                              // beyond the columns: 100 plus the box
         {0, 2, 90, 90, 90, 100},
     };
     for (const Case& c : cases) {
@@ -278,7 +273,7 @@ TEST_F(ControllerOptionsTest, AColumnOrderIsStoredOnlyWhenItNamesEveryColumnOnce
         bool taken;
     };
     const Case cases[] = {
-        {{2, 0, 1}, true}, {{0, 1, 2}, true}, {{0, 0, 1}, false},
+        {{2, 0, 1}, true},  {{0, 1, 2}, true}, {{0, 0, 1}, false},
         {{0, 1, 3}, false}, {{1, 0}, false},   {{-1, 0, 1}, false},
     };
     for (const Case& c : cases) {
@@ -369,8 +364,8 @@ TEST_F(ControllerOptionsTest, ThePainterSwitchesComeFromTheThumbnailGroup)
     };
     for (const Case& c : cases) {
         for (DWORD value : {0u, 1u}) {
-            SCOPED_TRACE(testing::Message() << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name))
-                                            << " " << value);
+            SCOPED_TRACE(testing::Message()
+                         << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)) << " " << value);
             ASSERT_TRUE(options_test::WriteStoredDword(kListOptionsKey, c.name, value));
             FakeBrowserFrame frame;
             auto controller = MakeController(frame);
@@ -387,20 +382,21 @@ TEST_F(ControllerOptionsTest, OverlaySwitchesAreGroupedForTheCornersAndTheIconRo
         BOOL corner, icons;
     };
     const Case cases[] = {
-        {u"ShowMetadataOverlay", 0, FALSE, TRUE},  {u"ShowRatingsOverlay", 3, TRUE, FALSE},
-        {u"ShowIconOverlay", 4, TRUE, FALSE},      {u"ShowOfflineOverlay", 5, TRUE, FALSE},
-        {u"ShowShortcutOverlay", 7, FALSE, FALSE}, {u"ShowTaggedOverlay", 8, FALSE, TRUE},
+        {u"ShowMetadataOverlay", 0, FALSE, TRUE},   {u"ShowRatingsOverlay", 3, TRUE, FALSE},
+        {u"ShowIconOverlay", 4, TRUE, FALSE},       {u"ShowOfflineOverlay", 5, TRUE, FALSE},
+        {u"ShowShortcutOverlay", 7, FALSE, FALSE},  {u"ShowTaggedOverlay", 8, FALSE, TRUE},
         {u"ShowGeotaggedOverlay", 13, FALSE, TRUE}, {u"ShowLabelOverlay", 14, TRUE, FALSE},
     };
-    const char16_t* const all[] = {u"ShowMetadataOverlay", u"ShowCategoryOverlay", u"ShowAudioOverlay",
-                                   u"ShowRatingsOverlay", u"ShowIconOverlay", u"ShowOfflineOverlay",
-                                   u"ShowExcludedOverlay", u"ShowShortcutOverlay", u"ShowTaggedOverlay",
+    const char16_t* const all[] = {u"ShowMetadataOverlay",   u"ShowCategoryOverlay",  u"ShowAudioOverlay",
+                                   u"ShowRatingsOverlay",    u"ShowIconOverlay",      u"ShowOfflineOverlay",
+                                   u"ShowExcludedOverlay",   u"ShowShortcutOverlay",  u"ShowTaggedOverlay",
                                    u"ShowAutoRotateOverlay", u"ShowDevelopedOverlay", u"ShowEditedOverlay",
-                                   u"ShowGeotaggedOverlay", u"ShowLabelOverlay", u"ShowUnsetOverlay"};
+                                   u"ShowGeotaggedOverlay",  u"ShowLabelOverlay",     u"ShowUnsetOverlay"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
         for (const char16_t* name : all)
-            ASSERT_TRUE(options_test::WriteStoredDword(kListOptionsKey, name, std::u16string_view(name) == c.stored ? 1 : 0));
+            ASSERT_TRUE(
+                options_test::WriteStoredDword(kListOptionsKey, name, std::u16string_view(name) == c.stored ? 1 : 0));
         FakeBrowserFrame frame;
         auto controller = MakeController(frame);
         EXPECT_TRUE(controller->HasAnyOverlay());
@@ -411,7 +407,8 @@ TEST_F(ControllerOptionsTest, OverlaySwitchesAreGroupedForTheCornersAndTheIconRo
     }
     // All off (the unset overlay is not one of the fifteen).
     for (const char16_t* name : all)
-        ASSERT_TRUE(options_test::WriteStoredDword(kListOptionsKey, name, std::u16string_view(name) == all[14] ? 1 : 0));
+        ASSERT_TRUE(
+            options_test::WriteStoredDword(kListOptionsKey, name, std::u16string_view(name) == all[14] ? 1 : 0));
     FakeBrowserFrame frame;
     auto controller = MakeController(frame);
     EXPECT_FALSE(controller->HasAnyOverlay());
