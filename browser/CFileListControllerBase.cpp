@@ -1,10 +1,16 @@
 #include "browser/CFileListControllerBase.h"
 
+#include "app/options/BrowserOptions.h"
 #include "app/options/COptions.h"
+#include "app/options/FileOperationOptions.h"
+#include "app/options/ModeOptions.h"
 #include "core/DebugPrint.h"
 #include "core/ThreadLib.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
 #include "filemodel/data/CThumbnailCache.h"
+#include "imageio/CFileOperation.h"
+#include "metadata/CMetadataHandler.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"
 #include "ui/ColorSchemes.h"
@@ -26,8 +32,8 @@ CFileListControllerBase::CFileListControllerBase(IBrowser* browser, LockedShared
     LockedSharedRef<CThumbnailOptions> thumbnailOptions;
     if (m_pFrameOptions)
         thumbnailOptions = m_pFrameOptions->GetThumbnailOptions();
-    m_infoTips = std::make_unique<CThumbnailInfoTips>(browser ? browser->GetThumbnailCache() : nullptr,
-                                                      thumbnailOptions);
+    m_infoTips =
+        std::make_unique<CThumbnailInfoTips>(browser ? browser->GetThumbnailCache() : nullptr, thumbnailOptions);
     StartFetcher();
 }
 
@@ -63,8 +69,7 @@ int CFileListControllerBase::StopFetcher(DWORD timeoutMs)
     ThreadLib::SetThreadPriority(m_fetcherJoinId, 3);
     const int inTime = ThreadLib::JoinThread(m_fetcherJoinId, timeoutMs);
     if (!inTime) {
-        DebugPrintf(u"file list: the thumbnail fetcher is still decoding after %lu ms; waiting for it\n",
-                    timeoutMs);
+        DebugPrintf(u"file list: the thumbnail fetcher is still decoding after %lu ms; waiting for it\n", timeoutMs);
         ThreadLib::JoinThread(m_fetcherJoinId, INFINITE);
     }
     m_fetcherJoinId = 0;
@@ -131,9 +136,263 @@ SIZE CFileListControllerBase::FixedBoxSize()
     return ComputeFixedBoxSize(aspect);
 }
 
+template <class Read>
+auto CFileListControllerBase::ReadListOptions(Read read, decltype(read(std::declval<CFileListOptions&>())) fallback)
+{
+    auto guard = m_pOptions.GetGuard();
+    if (CFileListOptions* group = guard.Lock())
+        return read(*group);
+    return fallback;
+}
+
+namespace {
+
+// Reads one value of a frame option group under its lock; the fallback when the frame has none.
+template <class Group, class Read, class Value>
+Value ReadFrameGroup(LockedSharedRef<Group> ref, Read read, Value fallback)
+{
+    auto guard = ref.GetGuard();
+    if (Group* group = guard.Lock())
+        return static_cast<Value>(read(*group));
+    return fallback;
+}
+
+} // namespace
+
 void CFileListControllerBase::GetThumbnailSize(SIZE& size)
 {
-    size = OptionBoxSize();
+    size = SIZE{130, 97};
+    if (!m_pFrameOptions)
+        return;
+    const ThumbnailBoxSize box = ReadFrameGroup(
+        m_pFrameOptions->GetThumbnailOptions(),
+        [](const CThumbnailOptions& group) { return group.GetThumbnailBoxSize(false); }, ThumbnailBoxSize{130, 97});
+    size = SIZE{box.width, box.height};
+}
+
+void CFileListControllerBase::GetThumbnailSpacing(SIZE& size)
+{
+    size = SIZE{1, 1};
+    if (!m_pFrameOptions)
+        return;
+    size = ReadFrameGroup(
+        m_pFrameOptions->GetThumbnailOptions(),
+        [](const CThumbnailOptions& group) {
+            return SIZE{static_cast<LONG>(group.ThumbSpacingX), static_cast<LONG>(group.ThumbSpacingY)};
+        },
+        size);
+}
+
+int CFileListControllerBase::GetViewMode()
+{
+    return ReadListOptions([](CFileListOptions& o) { return static_cast<int>(o.FLStyle); }, 0);
+}
+
+BOOL CFileListControllerBase::IsFilmstripMode()
+{
+    return ReadListOptions([](CFileListOptions& o) { return BOOL(o.FilmstripMode != 0); }, FALSE);
+}
+
+BOOL CFileListControllerBase::IsHotTrackingEnabled()
+{
+    if (!m_pFrameOptions)
+        return FALSE;
+    return ReadFrameGroup(
+        m_pFrameOptions->GetBrowserOptions(), [](const CBrowserOptions& o) { return BOOL(o.HotTracking != 0); }, FALSE);
+}
+
+BOOL CFileListControllerBase::AreInfoTipsEnabled()
+{
+    return ReadListOptions([](CFileListOptions& o) { return BOOL(o.ShowInfoTips != 0); }, FALSE);
+}
+
+BOOL CFileListControllerBase::AreInfoTipsOnShift()
+{
+    return ReadListOptions([](CFileListOptions& o) { return BOOL(o.ShowPopupsWithShift != 0); }, FALSE);
+}
+
+BOOL CFileListControllerBase::IsFullRowSelect()
+{
+    return ReadListOptions([](CFileListOptions& o) { return BOOL(o.FullRowSelect != 0); }, FALSE);
+}
+
+BOOL CFileListControllerBase::ShowGridLines()
+{
+    return ReadListOptions([](CFileListOptions& o) { return BOOL(o.ShowGrid != 0); }, FALSE);
+}
+
+BOOL CFileListControllerBase::IsColumnAutoWidth()
+{
+    return ReadListOptions([](CFileListOptions& o) { return BOOL(o.ColumnAutoWidth != 0); }, FALSE);
+}
+
+BOOL CFileListControllerBase::IsHighlightSortColumn()
+{
+    return ReadListOptions([](CFileListOptions& o) { return BOOL(o.HighlightSortColumn != 0); }, FALSE);
+}
+
+BOOL CFileListControllerBase::IsClickToRename()
+{
+    return ReadListOptions([](CFileListOptions& o) { return BOOL(o.ClickToRename != 0); }, FALSE);
+}
+
+int CFileListControllerBase::GetHighlightStyle()
+{
+    return ReadListOptions([](CFileListOptions& o) { return static_cast<int>(o.HighlightStyle); }, 0);
+}
+
+double CFileListControllerBase::GetDisplayGamma()
+{
+    if (!m_pFrameOptions)
+        return 1.0;
+    return ReadFrameGroup(
+        m_pFrameOptions->GetDisplayOptions(), [](const CDisplayOptions& o) { return o.UseGamma ? o.GammaVal : 1.0; },
+        1.0);
+}
+
+int CFileListControllerBase::GetColumnCount()
+{
+    return ReadListOptions([](CFileListOptions& o) { return o.GetColumnCount(); }, 0);
+}
+
+int CFileListControllerBase::GetColumnWidth(int column)
+{
+    if (IsThumbnailDetailsView()) {
+        SIZE box{};
+        GetThumbnailSize(box);
+        return ReadListOptions([column](CFileListOptions& o) { return int(o.GetTPColumnWidth(column)); },
+                               int(CFileListOptions::kDefaultColumnWidth)) +
+               box.cx;
+    }
+    return ReadListOptions([column](CFileListOptions& o) { return int(o.GetColumnWidth(column)); },
+                           int(CFileListOptions::kDefaultColumnWidth));
+}
+
+void CFileListControllerBase::SetColumnWidth(int column, int width)
+{
+    if (IsThumbnailDetailsView()) {
+        SIZE box{};
+        GetThumbnailSize(box);
+        ReadListOptions(
+            [&](CFileListOptions& o) {
+                o.SetTPColumnWidth(column, width - box.cx);
+                return 0;
+            },
+            0);
+        return;
+    }
+    ReadListOptions(
+        [&](CFileListOptions& o) {
+            o.SetColumnWidth(column, width);
+            return 0;
+        },
+        0);
+}
+
+std::vector<std::int32_t> CFileListControllerBase::GetColumnOrder()
+{
+    return ReadListOptions([](CFileListOptions& o) { return o.GetSortPositions(); }, std::vector<std::int32_t>{});
+}
+
+bool CFileListControllerBase::SetColumnOrder(const std::vector<std::int32_t>& order)
+{
+    // A header order names every column once; anything else would be stored and turn up as a
+    // broken order at the next start, so it is refused and the stored one kept.
+    std::vector<std::int32_t> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t n = 0; n < sorted.size(); ++n) {
+        if (sorted[n] != static_cast<std::int32_t>(n))
+            return false;
+    }
+    return ReadListOptions([&order](CFileListOptions& o) { return o.SetSortPositions(order); }, false);
+}
+
+bool CFileListControllerBase::GetColumnTag(int column, METADATA_TAG& tag)
+{
+    const std::optional<FileListColumnInfo> info = ReadListOptions(
+        [column](CFileListOptions& o) { return o.GetColumn(column); }, std::optional<FileListColumnInfo>{});
+    if (!info)
+        return false;
+    tag = info->tag;
+    return true;
+}
+
+CMetadataHandler* CFileListControllerBase::GetMetadataHandler()
+{
+    CDataManager* manager = m_pBrowser ? m_pBrowser->GetDataManager() : nullptr;
+    return manager ? manager->GetMetadataHandler() : nullptr;
+}
+
+int CFileListControllerBase::GetColumnAlignment(int column)
+{
+    METADATA_TAG tag = 0;
+    CMetadataHandler* handler = GetMetadataHandler();
+    if (!GetColumnTag(column, tag) || !handler || tag < 0 || tag >= kMetadataTagCount)
+        return 0;
+    const int alignment = handler->GetFieldAlignment(tag);
+    return alignment >= 0 && alignment <= 2 ? alignment : 0;
+}
+
+BOOL CFileListControllerBase::GetColumnTitle(int column, std::u16string& text)
+{
+    text.clear();
+    METADATA_TAG tag = 0;
+    CMetadataHandler* handler = GetMetadataHandler();
+    if (!GetColumnTag(column, tag) || !handler || tag < 0 || tag >= kMetadataTagCount)
+        return FALSE;
+    handler->GetFieldName(tag, text);
+    return TRUE;
+}
+
+BOOL CFileListControllerBase::GetSortColumn(int& column)
+{
+    if (m_searchResults)
+        return FALSE;
+    int index = -1;
+    if (!ReadListOptions([&index](CFileListOptions& o) { return o.GetSortColumnIndex(index); }, false))
+        return FALSE;
+    column = index;
+    return TRUE;
+}
+
+void CFileListControllerBase::SetSortColumn(int column)
+{
+    m_searchResults = 0;
+    METADATA_TAG tag = 0;
+    if (!GetColumnTag(column, tag))
+        tag = 0;
+    ReadListOptions(
+        [tag](CFileListOptions& o) {
+            o.SetSortFieldTag(tag);
+            return 0;
+        },
+        0);
+}
+
+BOOL CFileListControllerBase::IsSortDescending()
+{
+    return ReadListOptions([](CFileListOptions& o) { return BOOL(o.SortReverse != 0); }, FALSE);
+}
+
+void CFileListControllerBase::SetSortDescending(BOOL descending)
+{
+    m_searchResults = 0;
+    ReadListOptions(
+        [descending](CFileListOptions& o) {
+            o.SortReverse = descending ? 1 : 0;
+            return 0;
+        },
+        0);
+}
+
+void CFileListControllerBase::OnColumnClick(int column)
+{
+    int current = -1;
+    if (GetSortColumn(current) && current == column) {
+        SetSortDescending(!IsSortDescending());
+        return;
+    }
+    SetSortColumn(column);
 }
 
 void CFileListControllerBase::SetEntries(const CDirRefTable& entries)
@@ -261,6 +520,44 @@ BOOL CFileListControllerBase::GetItemText(int item, int column, std::u16string& 
     if (column != 0)
         return FALSE;
     return GetItemDisplayName(item, text);
+}
+
+BOOL CFileListControllerBase::RenameItem(int item, const std::u16string& name)
+{
+    DirEntryRefCountPtr entry = GetEntryAt(item);
+    CDataManager* manager = m_pBrowser ? m_pBrowser->GetDataManager() : nullptr;
+    if (!entry || !manager || name.empty())
+        return FALSE;
+    ISaverDataManager& saver = *manager;
+    SaverEntryPtr source = saver.GetDirEntryFromPath(entry->GetPath());
+    if (!source)
+        return FALSE;
+    DirEntryRefCountPtr parent = entry->GetParent();
+    CFileOperation set(manager);
+    set.ownerWindow = GetListWnd();
+    set.kind = FileOperationKind::Rename;
+    set.AddEntry(source);
+    if (parent) {
+        set.destination = parent->GetPath();
+        set.destinationEntry = saver.GetDirEntryFromPath(set.destination);
+    }
+    set.newName = name;
+    set.flags = CFileOperation::kConfirmExtensionChange;
+    const bool confirmReadOnly = m_pFrameOptions
+                                     ? ReadFrameGroup(
+                                           m_pFrameOptions->GetFileOperationOptions(),
+                                           [](const CFileOperationOptions& o) { return o.ConfirmReadOnly != 0; }, true)
+                                     : true;
+    if (!confirmReadOnly)
+        set.flags |= CFileOperation::kNoReadOnlyConfirmation;
+    // The rename must not come back as a folder change while it runs.
+    const std::u16string folder = set.destination;
+    const bool watching = !folder.empty() && m_pBrowser->StopWatchingFolder(folder);
+    int result = -1;
+    const bool done = manager->ExecuteOperation(set, nullptr, &result);
+    if (watching)
+        m_pBrowser->StartWatchingFolder(folder);
+    return done ? TRUE : FALSE;
 }
 
 BOOL CFileListControllerBase::OnItemDoubleClick(const RECT& rect, int item, POINT point)
@@ -488,6 +785,104 @@ void CFileListControllerBase::ServeGroupRequest(const ThumbFetchRequest& request
         if (FetchGroupThumbnails(head.group, head.first - 1, prefetch, TRUE, 2, box) == 1)
             FetchGroupThumbnails(tail.group, tail.last + 1, prefetch, TRUE, 1, box);
     }
+}
+
+int CFileListControllerBase::FieldLines(CFileListOptions::FieldList list, int index)
+{
+    const std::optional<CTilesInfo> field = ReadListOptions(
+        [list, index](CFileListOptions& o) { return o.GetField(list, index); }, std::optional<CTilesInfo>{});
+    return field ? field->count : 1;
+}
+
+int CFileListControllerBase::GetThumbsFieldLines(int index)
+{
+    return FieldLines(CFileListOptions::kThumbsList, index);
+}
+
+int CFileListControllerBase::GetTilesFieldLines(int index)
+{
+    return FieldLines(CFileListOptions::kTilesList, index);
+}
+
+int CFileListControllerBase::GetThumbsFieldCount()
+{
+    // A count never stored reads -1: no lines.
+    return std::max(0, ReadListOptions([](CFileListOptions& o) { return int(o.GetFieldCount(o.kThumbsList)); }, 0));
+}
+
+int CFileListControllerBase::GetThumbsLineTotal()
+{
+    return std::max(0, ReadListOptions([](CFileListOptions& o) { return int(o.GetFieldCountSum(o.kThumbsList)); }, 0));
+}
+
+int CFileListControllerBase::GetTilesFieldCount()
+{
+    return std::max(0, ReadListOptions([](CFileListOptions& o) { return int(o.GetFieldCount(o.kTilesList)); }, 0));
+}
+
+BOOL CFileListControllerBase::ThumbnailSwitch(DWORD CThumbnailOptions::*member, BOOL fallback)
+{
+    if (!m_pFrameOptions)
+        return fallback;
+    return ReadFrameGroup(
+        m_pFrameOptions->GetThumbnailOptions(), [member](const CThumbnailOptions& o) { return BOOL(o.*member != 0); },
+        fallback);
+}
+
+BOOL CFileListControllerBase::AnyOverlayOf(std::initializer_list<int> indices)
+{
+    if (!m_pFrameOptions)
+        return FALSE;
+    return ReadFrameGroup(
+        m_pFrameOptions->GetThumbnailOptions(),
+        [indices](const CThumbnailOptions& o) {
+            return BOOL(std::any_of(indices.begin(), indices.end(), [&o](int index) {
+                return index >= 0 && index < CThumbnailOptions::kOverlayCount && o.Overlays[std::size_t(index)];
+            }));
+        },
+        FALSE);
+}
+
+BOOL CFileListControllerBase::HasAnyOverlay()
+{
+    return AnyOverlayOf({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
+}
+
+BOOL CFileListControllerBase::HasCornerOverlays()
+{
+    return AnyOverlayOf({5, 6, 3, 14, 4});
+}
+
+BOOL CFileListControllerBase::HasIconOverlays()
+{
+    return AnyOverlayOf({0, 1, 2, 10, 11, 12, 13, 8});
+}
+
+BOOL CFileListControllerBase::GetOverlaySwitch(int index)
+{
+    if (index < 0 || index > 14)
+        return FALSE;
+    return AnyOverlayOf({index});
+}
+
+BOOL CFileListControllerBase::AreLabelsShown()
+{
+    return ThumbnailSwitch(&CThumbnailOptions::ShowLabels, TRUE);
+}
+
+BOOL CFileListControllerBase::GetShowDropShadow()
+{
+    return ThumbnailSwitch(&CThumbnailOptions::ShowDropShadow, FALSE);
+}
+
+BOOL CFileListControllerBase::GetShowThumbBackground()
+{
+    return ThumbnailSwitch(&CThumbnailOptions::ShowThumbBackground, FALSE);
+}
+
+BOOL CFileListControllerBase::GetHighQualityScaling()
+{
+    return ThumbnailSwitch(&CThumbnailOptions::ThumbHighQualityScaling, TRUE);
 }
 
 BOOL CFileListControllerBase::GetThumbsFieldText(int item, int index, std::u16string& text)

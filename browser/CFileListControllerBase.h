@@ -14,10 +14,14 @@
 #include "filemodel/CGroupTable.h"
 
 #include <atomic>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
+class CMetadataHandler;
 class CThumbnailInfoTips;
 
 /// Posted to a plain list window: a thumbnail arrived for the entry with the unique ID in lParam.
@@ -65,6 +69,8 @@ public:
     virtual BOOL GetItemPath(int item, std::u16string& text);
     virtual COLORREF GetItemLabelColor(int item);
     virtual BOOL GetItemText(int item, int column, std::u16string& text);
+    /// Renames the row's file in its folder through the data manager; TRUE on success.
+    virtual BOOL RenameItem(int item, const std::u16string& name);
 
     // Hooks the list calls; the base does nothing.
     virtual BOOL OnItemDoubleClick(const RECT& rect, int item, POINT point);
@@ -77,6 +83,7 @@ public:
     virtual void ActivateItem() {}
     virtual void BeginDrag() = 0;
     virtual void OnViewReset() {}
+    /// One thumbnail size step; the base has no size slider.
     virtual void ZoomThumbnails(BOOL larger) { (void)larger; }
 
     // Info tips.
@@ -89,14 +96,51 @@ public:
     static SIZE ComputeThumbBoxSize(std::int32_t width, float aspect);
     /// The fixed 80-pixel box of the plain lists at the options' aspect.
     static SIZE ComputeFixedBoxSize(float aspect);
+    /// The thumbnail options' box.
     virtual void GetThumbnailSize(SIZE& size);
-    virtual int GetViewMode() { return 0; }
+    /// The horizontal and vertical spacing of thumbnail cells.
+    virtual void GetThumbnailSpacing(SIZE& size);
+    /// "FLStyle": 0 thumbnails, 1 details, 2 list, 3 icons, 4 tiles, 5 thumbnails with details.
+    virtual int GetViewMode();
     virtual BOOL IsThumbnailsView() { return GetViewMode() == 0; }
     virtual BOOL IsDetailsView() { return GetViewMode() == 1; }
     virtual BOOL IsTilesView() { return GetViewMode() == 4; }
     virtual BOOL IsThumbnailDetailsView() { return GetViewMode() == 5; }
     virtual BOOL ShowsThumbnails() { return IsThumbnailsView() || IsTilesView() || IsThumbnailDetailsView(); }
-    virtual double GetDisplayGamma() { return 1.0; }
+    virtual BOOL IsFilmstripMode();
+    virtual BOOL IsHotTrackingEnabled();
+    virtual BOOL AreInfoTipsEnabled();
+    virtual BOOL AreInfoTipsOnShift();
+    virtual BOOL IsFullRowSelect();
+    virtual BOOL ShowGridLines();
+    virtual BOOL IsColumnAutoWidth();
+    virtual BOOL IsHighlightSortColumn();
+    virtual BOOL IsClickToRename();
+    /// How colour labels tint rows: 0 none, 1 a fixed colour, else the label's hue.
+    virtual int GetHighlightStyle();
+    /// The display options' gamma while gamma is in use, else 1.0.
+    virtual double GetDisplayGamma();
+
+    // Columns and sort.
+    virtual int GetColumnCount();
+    /// The stored width; in the thumbnails-with-details view the box width is added.
+    virtual int GetColumnWidth(int column);
+    virtual void SetColumnWidth(int column, int width);
+    virtual std::vector<std::int32_t> GetColumnOrder();
+    /// Refused (false) unless it holds one position per column.
+    virtual bool SetColumnOrder(const std::vector<std::int32_t>& order);
+    /// 0 left, 1 right, 2 centre.
+    virtual int GetColumnAlignment(int column);
+    virtual BOOL GetColumnTitle(int column, std::u16string& text);
+    bool GetColumnTag(int column, METADATA_TAG& tag);
+    /// False while the list shows search results or is not sorted by one of its columns.
+    virtual BOOL GetSortColumn(int& column);
+    /// Sorts by the column's field (tag 0 for a column out of range).
+    virtual void SetSortColumn(int column);
+    virtual BOOL IsSortDescending();
+    virtual void SetSortDescending(BOOL descending);
+    /// A header click sorts by the column; a second click on the sort column reverses it.
+    virtual void OnColumnClick(int column);
 
     // Thumbnail fetching.
     /// The first visible row; the base has no list control and answers the cached value.
@@ -121,36 +165,29 @@ public:
     static void ClampRange(std::int32_t& a, std::int32_t& b, std::int32_t count);
 
     // IThumbnailInterface.
-    BOOL HasAnyOverlay() override { return FALSE; }
-    BOOL HasCornerOverlays() override { return FALSE; }
-    BOOL HasIconOverlays() override { return FALSE; }
-    BOOL GetOverlaySwitch(int index) override
-    {
-        (void)index;
-        return FALSE;
-    }
-    int GetThumbsFieldLines(int index) override
-    {
-        (void)index;
-        return 1;
-    }
+    /// Any of the overlay switches 0-14 of the thumbnail group.
+    BOOL HasAnyOverlay() override;
+    /// Offline, excluded, ratings, label or icon overlays.
+    BOOL HasCornerOverlays() override;
+    /// Metadata, category, audio, auto-rotate, developed, edited, geotagged or tagged overlays.
+    BOOL HasIconOverlays() override;
+    /// The thumbnail group's overlay switch 0-14; FALSE outside.
+    BOOL GetOverlaySwitch(int index) override;
+    /// The line count of one item of the thumbnail-mode field list (1 outside it).
+    int GetThumbsFieldLines(int index) override;
     BOOL GetThumbsFieldText(int item, int index, std::u16string& text) override;
-    int GetThumbsFieldCount() override { return 0; }
-    int GetThumbsLineTotal() override { return 0; }
-    int GetTilesFieldLines(int index) override
-    {
-        (void)index;
-        return 1;
-    }
+    int GetThumbsFieldCount() override;
+    int GetThumbsLineTotal() override;
+    int GetTilesFieldLines(int index) override;
     BOOL GetTilesFieldText(int item, int index, std::u16string& text) override;
-    int GetTilesFieldCount() override { return 0; }
+    int GetTilesFieldCount() override;
     int GetItemIconIndex(int item) override;
     CDIBPtr GetItemThumbnailSmall(int item) override;
     CDIBPtr GetItemThumbnail(int item) override;
-    BOOL AreLabelsShown() override { return TRUE; }
-    BOOL GetShowDropShadow() override { return FALSE; }
+    BOOL AreLabelsShown() override;
+    BOOL GetShowDropShadow() override;
     BOOL GetShowThumbFrame() override { return FALSE; }
-    BOOL GetShowThumbBackground() override { return FALSE; }
+    BOOL GetShowThumbBackground() override;
     BOOL GetShowThumbOutline() override { return FALSE; }
     int GetThumbnailTag() override { return m_thumbnailTag; }
     SIZE GetItemImageSize(int item) override;
@@ -158,7 +195,7 @@ public:
     COLORREF GetOutlineColor(int item) override;
     COLORREF GetThumbBackColor() override;
     COLORREF GetTextColor() override;
-    BOOL GetHighQualityScaling() override { return TRUE; }
+    BOOL GetHighQualityScaling() override;
     BOOL IsReorderEnabled() override { return m_bReorderEnabled; }
     BOOL IsItemTagged(int item) override;
 
@@ -196,6 +233,11 @@ protected:
 
 private:
     static DWORD ThumbFetcherThreadFunc(void* controller);
+    template <class Read> auto ReadListOptions(Read read, decltype(read(std::declval<CFileListOptions&>())) fallback);
+    CMetadataHandler* GetMetadataHandler();
+    int FieldLines(CFileListOptions::FieldList list, int index);
+    BOOL ThumbnailSwitch(DWORD CThumbnailOptions::*member, BOOL fallback);
+    BOOL AnyOverlayOf(std::initializer_list<int> indices);
     void RunFetcher();
     SIZE OptionBoxSize();
     SIZE FixedBoxSize();
