@@ -7,15 +7,17 @@
 #include "platform/window/PromptService.h"
 #include "ui/dialogs/HelpPages.h"
 
+#include "tests/app/options/ui/OptionsPageTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
-#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -29,16 +31,6 @@ namespace {
 
 constexpr char16_t kOptDlgTestKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";
 constexpr int kOptDlgCheckId = 5001;
-
-void OptDlgEnsureApp()
-{
-    if (QApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv); // lives until the process ends: widgets may outlive a test's scope
-}
 
 // What a test page stores, keyed by page id, standing in for an option group.
 struct OptDlgTestStore {
@@ -94,15 +86,18 @@ private:
 // Pages 126 (child 10543), 135 (children 124, 176) and 129, as the tree orders them.
 class OptDlgTestDialog : public COptionsDlg {
 public:
-    OptDlgTestDialog(OptDlgTestStore& store, bool fromBrowser) : COptionsDlg(nullptr, nullptr, fromBrowser), m_store(store) {}
+    OptDlgTestDialog(OptDlgTestStore& store, bool fromBrowser)
+        : COptionsDlg(nullptr, nullptr, fromBrowser), m_store(store)
+    {
+    }
     OptDlgTestPage* Page(int id) const
     {
         QTreeWidgetItem* item = FindPageItem(id);
         return item ? static_cast<OptDlgTestPage*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr;
     }
+    using COptionsDlg::OnCancel;
     using COptionsDlg::OnInitDialog;
     using COptionsDlg::OnOK;
-    using COptionsDlg::OnCancel;
 
 protected:
     void CreatePages() override
@@ -119,18 +114,17 @@ private:
     OptDlgTestStore& m_store;
 };
 
-class OptionsDlgTest : public ::testing::Test {
+class OptionsDlgTest : public orquil::test::OptionsPageFixture {
 protected:
     void SetUp() override
     {
-        OptDlgEnsureApp();
-        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_OPTIONS_UI_LANGUAGE_BUNDLE));
+        OptionsPageFixture::SetUp();
         HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kOptDlgTestKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(
+            RegCreateKeyExW(HKEY_CURRENT_USER, kOptDlgTestKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
         RegCloseKey(key);
     }
-    void TearDown() override { orquil::lang::UnloadBundle(); }
 
     static void Remember(DWORD page)
     {
@@ -171,8 +165,8 @@ TEST_F(OptionsDlgTest, StartPageFollowsRequestThenMemoryThenOpener)
         int expected;
     };
     const Row rows[] = {
-        {0, 0, true, 126},     {0, 0, false, 129},      {176, 0, true, 176},  {176, 10543, false, 10543},
-        {176, -1, true, 176},  {999, 0, true, 0},        {0, 4242, true, 0},
+        {0, 0, true, 126},    {0, 0, false, 129}, {176, 0, true, 176}, {176, 10543, false, 10543},
+        {176, -1, true, 176}, {999, 0, true, 0},  {0, 4242, true, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "remembered " << row.remembered << " requested " << row.requested);
@@ -366,7 +360,10 @@ TEST(CDialogExchangeTest, MembersAndControlsTradeValues)
         {
             auto dialog = std::make_unique<QDialog>();
             auto* layout = new QVBoxLayout(dialog.get());
-            auto add = [&](QWidget* w, int id) { w->setProperty("controlId", id); layout->addWidget(w); };
+            auto add = [&](QWidget* w, int id) {
+                w->setProperty("controlId", id);
+                layout->addWidget(w);
+            };
             add(new QCheckBox, 10);
             for (int i = 0; i < 3; ++i)
                 add(new QRadioButton, 20 + i);
@@ -386,7 +383,7 @@ TEST(CDialogExchangeTest, MembersAndControlsTradeValues)
             orquil::ui::DDX_Text(dx, 50, text);
         }
     };
-    OptDlgEnsureApp();
+    orquil::test::EnsureOptionsTestApp();
     ExchangeDialog dlg;
     ASSERT_TRUE(dlg.Create(nullptr));
     EXPECT_TRUE(qobject_cast<QCheckBox*>(dlg.GetDlgItem(10))->isChecked());

@@ -9,6 +9,8 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
+#include "tests/app/options/ui/OptionsPageTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,20 +25,7 @@ namespace {
 
 constexpr char16_t kFileMgmtTestKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";
 
-class OptionsFileMgmtPageTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "test";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv); // lives until the process ends
-        }
-        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_OPTIONS_UI_LANGUAGE_BUNDLE));
-    }
-    void TearDown() override { orquil::lang::UnloadBundle(); }
-};
+class OptionsFileMgmtPageTest : public orquil::test::OptionsPageFixture {};
 
 } // namespace
 
@@ -46,10 +35,10 @@ TEST(RenameSeparatorTest, LettersDigitsAndForbiddenNameCharactersAreRefused)
         char16_t c;
         bool allowed;
     };
-    const Row rows[] = {{u'-', true}, {u'_', true}, {u'.', true}, {u' ', true}, {u'+', true},
-                        {u'a', false}, {u'Z', false}, {u'7', false}, {u'\u00e9', false}, {0, false},
-                        {u'/', false}, {u'\\', false}, {u'*', false}, {u'?', false}, {u':', false},
-                        {u'"', false}, {u'<', false}, {u'>', false}, {u'|', false}};
+    const Row rows[] = {{u'-', true},  {u'_', true},   {u'.', true},  {u' ', true},       {u'+', true},
+                        {u'a', false}, {u'Z', false},  {u'7', false}, {u'\u00e9', false}, {0, false},
+                        {u'/', false}, {u'\\', false}, {u'*', false}, {u'?', false},      {u':', false},
+                        {u'"', false}, {u'<', false},  {u'>', false}, {u'|', false}};
     for (const Row& row : rows)
         EXPECT_EQ(IsRenameSeparatorAllowed(row.c), row.allowed) << int(row.c);
 }
@@ -63,11 +52,7 @@ TEST_F(OptionsFileMgmtPageTest, SeparatorTypedIsWarnedAndABadOneNeverStored)
         char16_t stored;
     };
     const Row rows[] = {
-        {"-", 0, true, u'-'},
-        {"x", 2, false, u'_'},
-        {"*", 2, false, u'_'},
-        {"/", 2, false, u'_'},
-        {"", 2, false, u'_'},
+        {"-", 0, true, u'-'}, {"x", 2, false, u'_'}, {"*", 2, false, u'_'}, {"/", 2, false, u'_'}, {"", 2, false, u'_'},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.typed);

@@ -10,6 +10,8 @@
 #include "core/CFeatureTable.h"
 #include "platform/lang/LanguageBundle.h"
 
+#include "tests/app/options/ui/OptionsPageTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -21,20 +23,8 @@ namespace {
 
 constexpr char16_t kFolderPageTestKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";
 
-class OptionsFolderEditPagesTest : public ::testing::Test {
+class OptionsFolderEditPagesTest : public orquil::test::OptionsPageFixture {
 protected:
-    void SetUp() override
-    {
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "test";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv); // lives until the process ends
-        }
-        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_OPTIONS_UI_LANGUAGE_BUNDLE));
-    }
-    void TearDown() override { orquil::lang::UnloadBundle(); }
-
     static QCheckBox* Box(const COptionsDlg& dlg, int id)
     {
         return dlg.GetCurrentPage() ? qobject_cast<QCheckBox*>(dlg.GetCurrentPage()->GetDlgItem(id)) : nullptr;

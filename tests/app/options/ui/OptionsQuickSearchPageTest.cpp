@@ -7,6 +7,8 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 
+#include "tests/app/options/ui/OptionsPageTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,16 +21,6 @@ using namespace orquil::options;
 namespace {
 
 constexpr char16_t kQuickSearchTestKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";
-
-void QuickSearchEnsureApp()
-{
-    if (QApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv); // lives until the process ends
-}
 
 std::optional<DWORD> StoredSimpleSearch()
 {
@@ -47,7 +39,7 @@ std::optional<DWORD> StoredSimpleSearch()
 
 TEST(OptionsQuickSearchPageTest, BoxesEditThreeBitsAndOkStoresOnlyChanges)
 {
-    QuickSearchEnsureApp();
+    orquil::test::EnsureOptionsTestApp();
     ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_OPTIONS_UI_LANGUAGE_BUNDLE));
     struct Row {
         std::optional<DWORD> stored; // none: never stored, the default 13
@@ -61,7 +53,7 @@ TEST(OptionsQuickSearchPageTest, BoxesEditThreeBitsAndOkStoresOnlyChanges)
         {13, 0, IDCANCEL, 13, 0},
         {15, IDC_QUICK_SEARCH_BIT4, IDOK, 9, 0x40}, // 0x2 is lost once a box changes
         {15, 0, IDCANCEL, 15, 0},
-        {1, IDC_QUICK_SEARCH_BIT1, IDOK, 0, 0x40},  // every box off stores 0
+        {1, IDC_QUICK_SEARCH_BIT1, IDOK, 0, 0x40}, // every box off stores 0
         {0, IDC_QUICK_SEARCH_BIT8, IDOK, 8, 0x40},
     };
     for (const Row& row : rows) {

@@ -8,6 +8,8 @@
 
 #include "platform/lang/LanguageBundle.h"
 
+#include "tests/app/options/ui/OptionsPageTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -19,20 +21,8 @@ namespace {
 
 constexpr char16_t kViewerPageTestKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";
 
-class OptionsViewerPageTest : public ::testing::Test {
+class OptionsViewerPageTest : public orquil::test::OptionsPageFixture {
 protected:
-    void SetUp() override
-    {
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "test";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv); // lives until the process ends
-        }
-        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_OPTIONS_UI_LANGUAGE_BUNDLE));
-    }
-    void TearDown() override { orquil::lang::UnloadBundle(); }
-
     static bool IsChecked(const COptionsDlg& dlg, int id)
     {
         const auto* button = qobject_cast<const QAbstractButton*>(dlg.GetCurrentPage()->GetDlgItem(id));
@@ -56,7 +46,8 @@ TEST_F(OptionsViewerPageTest, StoredChoicesShowAndApplyAsTheyShould)
     const Row rows[] = {
         {"plain", 1, 0, 1, 0, false, true, true, false, true, false, IDCANCEL, 1, 0, 1, 0},
         {"drop mode 0 shows none and stays", 1, 1, 0, 0, false, true, false, true, false, false, IDCANCEL, 1, 1, 0, 0},
-        {"resample 2 shows unchecked and becomes 0", 2, 0, 1, 0, false, false, true, false, true, false, IDOK, 0, 0, 1, 0},
+        {"resample 2 shows unchecked and becomes 0", 2, 0, 1, 0, false, false, true, false, true, false, IDOK, 0, 0, 1,
+         0},
         {"drop choice", 1, 0, 0, IDC_VIEWER_DROP_SECOND, false, true, true, false, false, false, IDOK, 1, 0, 2, 0},
         {"a box", 1, 0, 1, 3170, false, true, true, false, true, false, IDOK, 1, 0, 1, 1},
         {"reset", 0, 0, 1, 0, true, false, true, false, true, false, IDOK, 1, 1, 2, 0},
