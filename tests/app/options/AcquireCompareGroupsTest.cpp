@@ -69,6 +69,8 @@ const DwordCase kCompareValues[] = {
 class AcquireCompareGroups : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(LoadOptionsBundle()); }
+    // No registration of the bundle outlives the test.
+    void TearDown() override { orquil::lang::UnloadBundle(); }
 };
 
 TEST_F(AcquireCompareGroups, EveryValueWithItsDefaultsAndSetDefaultsKeepsThem)

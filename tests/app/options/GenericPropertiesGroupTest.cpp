@@ -33,7 +33,12 @@ const DwordCase kPropertiesValues[] = {
 class GenericPropertiesGroup : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(LoadOptionsBundle()); }
-    void TearDown() override { SetCurrentColorSchemeIndex(2); }
+    // No registration of the bundle outlives the test.
+    void TearDown() override
+    {
+        SetCurrentColorSchemeIndex(2);
+        orquil::lang::UnloadBundle();
+    }
 };
 
 TEST_F(GenericPropertiesGroup, EveryValueWithItsDefaultsAndResets)

@@ -88,6 +88,7 @@ TEST(HandEditedGroupValues, AnyTypeAndLengthLoadsAndSavesWithoutHarm)
             EXPECT_EQ(ReadStored(kOptionKey, u"ColorScheme")->bytes.size(), 4u);
         }
     }
+    orquil::lang::UnloadBundle();
 }
 
 } // namespace hand_edited_group_values_test
