@@ -7,6 +7,7 @@
 #include "app/options/COptions.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/DecoderPlugIns.h"
+#include "bench/support/JpegFolder.h"
 #include "bench/support/QuietTool.h"
 #include "browser/CFileListControllerBase.h"
 #include "core/ThreadLib.h"
@@ -16,7 +17,6 @@
 #include "filemodel/roots/CRootDataManager.h"
 #include "platform/base/Text.h"
 #include "tests/support/FakeBrowserFrame.h"
-#include "tests/support/TestJpeg.h"
 
 #include <benchmark/benchmark.h>
 
@@ -103,52 +103,21 @@ private:
     int m_made = 0;
 };
 
-struct FetchEnvironment {
-    std::filesystem::path plugIns;
-    std::filesystem::path pictures;
-    std::filesystem::path output;
-    std::vector<std::string> files;
-
-    FetchEnvironment()
-    {
-        ThreadLib::Initialize();
-        plugIns = orquil::bench::StartDecoderPlugIns("fetcher");
-        if (plugIns.empty())
-            return;
-        pictures = plugIns / "pictures";
-        output = plugIns / "vips-out";
-        std::filesystem::create_directories(pictures);
-        std::filesystem::create_directories(output);
-        const bool full = orquil::bench::FullSize();
-        for (int i = 0; i < 1000; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "photo%04d.jpg", i);
-            const auto path = pictures / name;
-            if (!orquil::test::WriteTestJpeg(path, full ? 1600 : 640, full ? 1200 : 480, i)) {
-                files.clear();
-                return;
-            }
-            files.push_back(path.string());
-        }
-    }
-    ~FetchEnvironment() { orquil::bench::StopDecoderPlugIns(plugIns); }
-};
-
-FetchEnvironment& FetchEnv()
+orquil::bench::JpegFolder& FetchEnv()
 {
-    static FetchEnvironment environment;
+    static orquil::bench::JpegFolder environment("fetcher", 1000);
     return environment;
 }
 
 void BM_FetchVisibleThumbnails(benchmark::State& state)
 {
-    FetchEnvironment& env = FetchEnv();
+    orquil::bench::JpegFolder& env = FetchEnv();
     if (env.files.empty())
         return state.SkipWithError("no JPEG folder or no standard decoder");
     FetchBenchData data;
     CDirRefTable entries;
-    ListFolderByPath(&data, orquil::text::Utf8ToUtf16(env.pictures.string()), entries, {}, false, false, 0, true, {},
-                     1, false, {});
+    ListFolderByPath(&data, orquil::text::Utf8ToUtf16(env.pictures.string()), entries, {}, false, false, 0, true, {}, 1,
+                     false, {});
     if (entries.GetCount() != 1000)
         return state.SkipWithError("the folder listing is incomplete");
     CThumbnailCache::SetPhysicalMemoryProvider([] { return 4ull * 1024 * 1024 * 1024; });
@@ -178,7 +147,7 @@ BENCHMARK(BM_FetchVisibleThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime
 
 void BM_VipsThumbnailSixty(benchmark::State& state)
 {
-    FetchEnvironment& env = FetchEnv();
+    orquil::bench::JpegFolder& env = FetchEnv();
     if (env.files.empty())
         return state.SkipWithError("no JPEG folder");
     std::vector<std::string> args{"/usr/bin/vipsthumbnail", "--size",
@@ -198,5 +167,5 @@ BENCHMARK(BM_VipsThumbnailSixty)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-ORQUIL_BENCH_RATIO("fetcher-visible-60-vs-vipsthumbnail-wall", "BM_FetchVisibleThumbnails",
-                   "BM_VipsThumbnailSixty", Wall);
+ORQUIL_BENCH_RATIO("fetcher-visible-60-vs-vipsthumbnail-wall", "BM_FetchVisibleThumbnails", "BM_VipsThumbnailSixty",
+                   Wall);

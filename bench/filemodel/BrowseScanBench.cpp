@@ -6,8 +6,8 @@
 
 #include "bench/support/BenchRatios.h"
 #include "bench/support/DecoderPlugIns.h"
+#include "bench/support/JpegFolder.h"
 #include "bench/support/QuietTool.h"
-#include "tests/support/TestJpeg.h"
 #include "core/ThreadLib.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/browse/CBrowseAndScanManager.h"
@@ -71,47 +71,15 @@ public:
     std::atomic<int> failed{0};
 };
 
-struct Environment {
-    std::filesystem::path plugIns;
-    std::filesystem::path pictures;
-    std::filesystem::path output;
-    std::vector<std::string> files;
-
-    Environment()
-    {
-        ThreadLib::Initialize();
-        plugIns = orquil::bench::StartDecoderPlugIns("browse-scan");
-        if (plugIns.empty())
-            return;
-        pictures = plugIns / "pictures";
-        output = plugIns / "vips-out";
-        std::filesystem::create_directories(pictures);
-        std::filesystem::create_directories(output);
-        const bool full = orquil::bench::FullSize();
-        const int count = full ? 1000 : 60;
-        const int width = full ? 1600 : 640;
-        const int height = full ? 1200 : 480;
-        for (int i = 0; i < count; ++i) {
-            const auto path = pictures / ("photo" + std::to_string(i) + ".jpg");
-            if (!orquil::test::WriteTestJpeg(path, width, height, i)) {
-                files.clear();
-                return;
-            }
-            files.push_back(path.string());
-        }
-    }
-    ~Environment() { orquil::bench::StopDecoderPlugIns(plugIns); }
-};
-
-Environment& Env()
+orquil::bench::JpegFolder& Env()
 {
-    static Environment environment;
+    static orquil::bench::JpegFolder environment("browse-scan", orquil::bench::FullSize() ? 1000 : 60);
     return environment;
 }
 
 void BM_BrowseAndScan(benchmark::State& state)
 {
-    Environment& env = Env();
+    orquil::bench::JpegFolder& env = Env();
     if (env.files.empty())
         return state.SkipWithError("no JPEG folder or no standard decoder");
     BenchDataManager data;
@@ -138,11 +106,12 @@ BENCHMARK(BM_BrowseAndScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_VipsThumbnailTool(benchmark::State& state)
 {
-    Environment& env = Env();
+    orquil::bench::JpegFolder& env = Env();
     if (env.files.empty())
         return state.SkipWithError("no JPEG folder");
-    std::vector<std::string> args{"/usr/bin/vipsthumbnail", "--size", std::to_string(kBoxWidth) + "x" + std::to_string(kBoxHeight),
-                                  "-o", (env.output / "%s.jpg").string()};
+    std::vector<std::string> args{"/usr/bin/vipsthumbnail", "--size",
+                                  std::to_string(kBoxWidth) + "x" + std::to_string(kBoxHeight), "-o",
+                                  (env.output / "%s.jpg").string()};
     args.insert(args.end(), env.files.begin(), env.files.end());
     orquil::bench::QuietTool tool(args);
     const orquil::bench::ProcessCpuTimer cpu;
