@@ -1,0 +1,170 @@
+#include "imageio/ui/ImageOpenDialog.h"
+
+#include "imageio/Image.h"
+#include "platform/lang/LanguageBundle.h"
+#include "plugins/PlugInManager.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <filesystem>
+#include <mutex>
+
+namespace {
+
+std::mutex g_imageOpenScriptLock;
+std::function<void(QFileDialog&)> g_imageOpenScript;
+// Where the last accepted file was, for a dialog given no start.
+std::u16string g_imageOpenLastFolder;
+
+constexpr std::size_t kMaxAllImagesPattern = 330;
+constexpr std::size_t kMaxImageOpenPaths = 10000;
+
+QString ImageOpenText(const std::u16string& text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::u16string ImageOpenString(const QString& text)
+{
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+}
+
+QString ImageOpenStringOr(unsigned id, const char16_t* fallback)
+{
+    const std::u16string text = orquil::lang::LoadString(id);
+    return ImageOpenText(text.empty() ? std::u16string(fallback) : text);
+}
+
+/// "*.jpg;*.png" as the file dialog writes it: "*.jpg *.png".
+QString ImageOpenPatterns(const std::u16string& list)
+{
+    return ImageOpenText(list).split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+}
+
+/// The (description, pattern) pairs of a zero-separated list ended by two zeros.
+std::vector<std::pair<std::u16string, std::u16string>> ImageOpenPairs(const std::u16string& list)
+{
+    std::vector<std::pair<std::u16string, std::u16string>> pairs;
+    std::size_t at = 0;
+    while (at < list.size() && list[at] != 0) {
+        const std::size_t descriptionEnd = list.find(u'\0', at);
+        if (descriptionEnd == std::u16string::npos)
+            break;
+        const std::size_t patternEnd = list.find(u'\0', descriptionEnd + 1);
+        if (patternEnd == std::u16string::npos)
+            break;
+        pairs.emplace_back(list.substr(at, descriptionEnd - at),
+                           list.substr(descriptionEnd + 1, patternEnd - descriptionEnd - 1));
+        at = patternEnd + 1;
+    }
+    return pairs;
+}
+
+bool IsSequenceFile(const std::u16string& path)
+{
+    const QString suffix = QFileInfo(ImageOpenText(path)).suffix();
+    return suffix.compare(QStringLiteral("zid"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QStringList ImageOpenDialog::BuildFilters() const
+{
+    QStringList filters;
+    filters << ImageOpenStringOr(3206, u"All files") + QStringLiteral(" (*)");
+    const auto allImages = ImageOpenPairs(ThePlugInManager().BuildOpenFilterList(false));
+    // A pattern too long for the dialog's filter box is left out, as the all-images entry of old.
+    if (!allImages.empty() && !allImages[0].second.empty() && allImages[0].second.size() <= kMaxAllImagesPattern)
+        filters << ImageOpenText(allImages[0].first) + QStringLiteral(" (") + ImageOpenPatterns(allImages[0].second) +
+                       QStringLiteral(")");
+    if (allowSequences)
+        filters << ImageOpenStringOr(3207, u"Image sequences") + QStringLiteral(" (*.zid *.ZID)");
+    for (const auto& [description, patterns] : ImageOpenPairs(ThePlugInManager().BuildOpenFilterList(true))) {
+        // The description already names its patterns with ";": keep its words, give Qt spaces.
+        QString text = ImageOpenText(description);
+        const qsizetype open = text.lastIndexOf(QLatin1Char('('));
+        if (open > 0)
+            text.truncate(open);
+        filters << text.trimmed() + QStringLiteral(" (") + ImageOpenPatterns(patterns) + QStringLiteral(")");
+    }
+    return filters;
+}
+
+bool ImageOpenDialog::Run()
+{
+    paths.clear();
+    rejected = false;
+
+    std::u16string folder;
+    if (!startPath.empty())
+        folder = std::filesystem::path(startPath).parent_path().u16string();
+    if (folder.empty())
+        folder = initialFolder;
+    if (folder.empty())
+        folder = g_imageOpenLastFolder;
+
+    QFileDialog dialog(owner, title.empty() ? ImageOpenStringOr(3205, u"Open") : ImageOpenText(title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (!folder.empty())
+        dialog.setDirectory(ImageOpenText(folder));
+    const QStringList filters = BuildFilters();
+    dialog.setNameFilters(filters);
+    // The all-images entry first, unless the last use chose another.
+    const int wanted = filterNumber == 0 ? 1 : filterNumber == 1 ? 2 : 0;
+    const bool hasAllImages = filters.size() > (allowSequences ? 2 : 1) &&
+                              !filters[1].startsWith(ImageOpenStringOr(3207, u"Image sequences"));
+    int initial = wanted;
+    if (initial == 1 && !hasAllImages)
+        initial = 0;
+    if (initial == 2 && !allowSequences)
+        initial = 0;
+    if (initial < filters.size())
+        dialog.selectNameFilter(filters[initial]);
+    if (!startPath.empty())
+        dialog.selectFile(QFileInfo(ImageOpenText(startPath)).fileName());
+
+    std::function<void(QFileDialog&)> script;
+    {
+        const std::lock_guard lock(g_imageOpenScriptLock);
+        script = g_imageOpenScript;
+    }
+    if (script)
+        QTimer::singleShot(0, &dialog, [&dialog, script] { script(dialog); });
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+
+    filterNumber = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+    if (filterNumber < 0)
+        filterNumber = 0;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (const QString& chosen : dialog.selectedFiles()) {
+        const std::u16string path = ImageOpenString(QFileInfo(chosen).absoluteFilePath());
+        // A sequence file has no decoder of its own; every other file must open in one.
+        bool accepted = allowSequences && IsSequenceFile(path);
+        if (!accepted) {
+            Image image(path.c_str(), 0);
+            accepted = image.CanOpen();
+        }
+        if (!accepted) {
+            rejected = true;
+            continue;
+        }
+        if (paths.size() < kMaxImageOpenPaths)
+            paths.push_back(path);
+    }
+    QApplication::restoreOverrideCursor();
+    if (!paths.empty())
+        g_imageOpenLastFolder = std::filesystem::path(paths.front()).parent_path().u16string();
+    return !paths.empty();
+}
+
+void SetImageOpenDialogScript(std::function<void(QFileDialog& dialog)> script)
+{
+    const std::lock_guard lock(g_imageOpenScriptLock);
+    g_imageOpenScript = std::move(script);
+}

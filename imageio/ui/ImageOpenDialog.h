@@ -1,0 +1,43 @@
+#pragma once
+// The open dialog for images: a file dialog whose filters come from the decoder plug-ins; every
+// chosen file is checked by a decoder before it is returned. The caller fills the fields and runs it.
+
+#include "platform/base/WinTypes.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QFileDialog;
+class QWidget;
+
+class ImageOpenDialog {
+public:
+    QWidget* owner = nullptr;
+    bool multiSelect = false;
+    bool allowSequences = false;
+    /// The gamma of the preview.
+    double previewGamma = 1.0;
+    /// In and out: the zero-based index of the filter last used.
+    int filterNumber = 0;
+    /// Empty: string 3205.
+    std::u16string title;
+    std::u16string initialFolder;
+    /// The file to propose: its folder is where the dialog starts.
+    std::u16string startPath;
+    /// The accepted files, full paths.
+    std::vector<std::u16string> paths;
+    /// Some chosen file was refused.
+    bool rejected = false;
+
+    /// True when at least one file was accepted.
+    bool Run();
+
+    /// The filters offered, as the file dialog takes them ("Description (*.a *.b)").
+    QStringList BuildFilters() const;
+};
+
+/// Tests drive the dialog with a script that runs once it shows (null removes it).
+void SetImageOpenDialogScript(std::function<void(QFileDialog& dialog)> script);
