@@ -3,8 +3,13 @@
 #include "app/options/ui/COptionsEditModeDlg.h"
 #include "app/options/ui/COptionsFolderDlg.h"
 #include "app/options/ui/COptionsNewFileMgmtDlg.h"
+#include "app/options/ui/COptionsNewThumbnailDisplayDlg.h"
+#include "app/options/ui/COptionsNewUIDlg.h"
 #include "app/options/ui/COptionsNewViewerDlg.h"
+#include "app/options/ui/COptionsNewViewerWndDlg.h"
+#include "app/options/ui/COptionsPropertyPaneDlg.h"
 #include "app/options/ui/COptionsQuickSearchDlg.h"
+#include "app/options/ui/COptionsThumbnailAppearance.h"
 #include "core/CFeatureTable.h"
 
 #include "platform/lang/LanguageBundle.h"
@@ -124,11 +129,19 @@ void COptionsDlg::InitControls()
 void COptionsDlg::CreatePages()
 {
     // Pages join in the tree's order as they are built; the quick search page stays at the top
-    // level until the browser page it belongs under is there.
+    // level until the browser page it belongs under is there, and a child page whose parent is
+    // not built yet joins the top level.
     AddPage(std::make_unique<COptionsQuickSearchDlg>(m_options), nullptr);
+    AddPage(std::make_unique<COptionsNewThumbnailDisplayDlg>(m_options, m_host), FindPageItem(135));
+    AddPage(std::make_unique<COptionsThumbnailAppearance>(m_options), FindPageItem(135));
+    if (IsFeatureEnabled(28))
+        AddPage(std::make_unique<COptionsNewUIDlg>(m_options, m_host), nullptr);
     AddPage(std::make_unique<COptionsFolderDlg>(m_options), nullptr);
+    if (IsFeatureEnabled(27))
+        AddPage(std::make_unique<COptionsPropertyPaneDlg>(m_options, m_host), nullptr);
     AddPage(std::make_unique<COptionsNewFileMgmtDlg>(m_options), nullptr);
     AddPage(std::make_unique<COptionsNewViewerDlg>(m_options), nullptr);
+    AddPage(std::make_unique<COptionsNewViewerWndDlg>(nullptr, m_options), FindPageItem(129));
     if (IsFeatureEnabled(2))
         AddPage(std::make_unique<COptionsEditModeDlg>(m_options), nullptr);
 }
