@@ -18,8 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QPushButton>
-#include <QSlider>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -193,4 +193,33 @@ TEST_F(OptionsPropertiesPageTest, HelpOpensEachPagesTopic)
         EXPECT_NE(prompts.Questions()[0].text.find(row.topic), std::u16string::npos);
     }
     orquil::dialogs::SetHelpFolder({});
+}
+
+/// With ORQUIL_OPTIONS_SCREENSHOTS naming a folder (run under Xvfb), shows the dialog at each page
+/// of this round and saves it there as page-<id>.png for review.
+TEST_F(OptionsPropertiesPageTest, EachPageUnderXvfbScreenshot)
+{
+    const char* folder = std::getenv("ORQUIL_OPTIONS_SCREENSHOTS");
+    if (!folder || QGuiApplication::platformName() == QStringLiteral("offscreen"))
+        GTEST_SKIP() << "set ORQUIL_OPTIONS_SCREENSHOTS and run under Xvfb";
+    COptions options(kPropertiesPageTestKey);
+    {
+        auto ref = options.GetThumbnailOptions();
+        auto guard = ref.GetGuard();
+        guard.Lock()->ThumbAspect = 1.25f; // the preview shows a portrait box
+    }
+    for (int page : {IDD_OPTIONS_THUMBNAIL_DISPLAY, IDD_OPTIONS_THUMBNAIL_APPEARANCE, IDD_OPTIONS_UI,
+                     IDD_OPTIONS_VIEWER_WINDOW, IDD_OPTIONS_PROPERTY_PANE}) {
+        SCOPED_TRACE(page);
+        COptionsDlg dlg(nullptr, &options, true);
+        dlg.SetStartPage(page);
+        ASSERT_TRUE(dlg.Create(nullptr));
+        dlg.resize(760, 560);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        QTest::qWait(200);
+        const QString path = QStringLiteral("%1/page-%2.png").arg(QString::fromLocal8Bit(folder)).arg(page);
+        EXPECT_TRUE(dlg.grab().save(path));
+        dlg.hide();
+    }
 }
