@@ -71,15 +71,27 @@ bool IsSequenceFile(const std::u16string& path)
 
 } // namespace
 
+namespace {
+
+/// The decoders' all-images entry as the file dialog takes it; empty when its pattern is too long
+/// for the dialog's filter box or no decoder has an extension.
+QString ImageOpenAllImagesFilter()
+{
+    const auto allImages = ImageOpenPairs(ThePlugInManager().BuildOpenFilterList(false));
+    if (allImages.empty() || allImages[0].second.empty() || allImages[0].second.size() > kMaxAllImagesPattern)
+        return {};
+    return ImageOpenText(allImages[0].first) + QStringLiteral(" (") + ImageOpenPatterns(allImages[0].second) +
+           QStringLiteral(")");
+}
+
+} // namespace
+
 QStringList ImageOpenDialog::BuildFilters() const
 {
     QStringList filters;
     filters << ImageOpenStringOr(3206, u"All files") + QStringLiteral(" (*)");
-    const auto allImages = ImageOpenPairs(ThePlugInManager().BuildOpenFilterList(false));
-    // A pattern too long for the dialog's filter box is left out, as the all-images entry of old.
-    if (!allImages.empty() && !allImages[0].second.empty() && allImages[0].second.size() <= kMaxAllImagesPattern)
-        filters << ImageOpenText(allImages[0].first) + QStringLiteral(" (") + ImageOpenPatterns(allImages[0].second) +
-                       QStringLiteral(")");
+    if (const QString allImages = ImageOpenAllImagesFilter(); !allImages.isEmpty())
+        filters << allImages;
     if (allowSequences)
         filters << ImageOpenStringOr(3207, u"Image sequences") + QStringLiteral(" (*.zid *.ZID)");
     for (const auto& [description, patterns] : ImageOpenPairs(ThePlugInManager().BuildOpenFilterList(true))) {
@@ -114,15 +126,15 @@ bool ImageOpenDialog::Run()
         dialog.setDirectory(ImageOpenText(folder));
     const QStringList filters = BuildFilters();
     dialog.setNameFilters(filters);
-    // The all-images entry first, unless the last use chose another.
-    const int wanted = filterNumber == 0 ? 1 : filterNumber == 1 ? 2 : 0;
-    const bool hasAllImages = filters.size() > (allowSequences ? 2 : 1) &&
-                              !filters[1].startsWith(ImageOpenStringOr(3207, u"Image sequences"));
-    int initial = wanted;
+    // The all-images entry (or the sequences after it) as the last use left it, else all files.
+    const bool hasAllImages = !ImageOpenAllImagesFilter().isEmpty();
+    int initial = filterNumber == 0 ? 1 : filterNumber == 1 ? 2 : 0;
     if (initial == 1 && !hasAllImages)
         initial = 0;
     if (initial == 2 && !allowSequences)
         initial = 0;
+    if (initial == 2 && !hasAllImages)
+        initial = 1;
     if (initial < filters.size())
         dialog.selectNameFilter(filters[initial]);
     if (!startPath.empty())
