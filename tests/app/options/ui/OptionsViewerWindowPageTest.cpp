@@ -268,8 +268,10 @@ TEST_F(OptionsViewerWindowPageTest, TheBackgroundImageIsChosenWithTheOpenImagesD
         QString title;
         QStringList filters;
         QString folder;
+        QString selectedFilter;
         SetImageOpenDialogScript([&](QFileDialog& dialog) {
             title = dialog.windowTitle();
+            selectedFilter = dialog.selectedNameFilter();
             filters = dialog.nameFilters();
             folder = dialog.directory().absolutePath();
             if (!row.choose) {
@@ -292,6 +294,9 @@ TEST_F(OptionsViewerWindowPageTest, TheBackgroundImageIsChosenWithTheOpenImagesD
         ASSERT_GE(filters.size(), 3);
         EXPECT_EQ(filters[0].toStdString(), "All files (*)");
         EXPECT_TRUE(filters[1].contains(QStringLiteral("*.png"))) << filters[1].toStdString();
+        EXPECT_EQ(selectedFilter, filters[1]); // all images first
+        EXPECT_TRUE(std::any_of(filters.begin() + 2, filters.end(),
+                                [](const QString& filter) { return filter.endsWith(QStringLiteral("(*.png)")); }));
         EXPECT_TRUE(WndChecked(dlg, IDC_VIEWER_BACKGROUND_IMAGE));
         dlg.accept();
         EXPECT_EQ(dlg.result(), IDOK); // the image style at least changed
