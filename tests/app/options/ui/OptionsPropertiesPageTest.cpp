@@ -1,7 +1,10 @@
 // The properties pane page inside the options dialog, and what the pages of this round share:
 // their place in the tree, one update flag each, and the Help button's topic.
+#include "app/options/BrowserOptions.h"
 #include "app/options/COptions.h"
 #include "app/options/GeneralOptions.h"
+#include "app/options/ThumbnailOptions.h"
+#include "app/options/ViewerOptions.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/COptionsNewThumbnailDisplayDlg.h"
 #include "app/options/ui/COptionsNewUIDlg.h"
@@ -9,6 +12,10 @@
 #include "app/options/ui/COptionsPropertyPaneDlg.h"
 #include "app/options/ui/COptionsThumbnailAppearance.h"
 #include "app/options/ui/OptionsFieldPickers.h"
+#include "app/options/ui/OptionsPageHelpers.h"
+
+#include "core/RegistrySettings.h"
+#include "platform/registry/Registry.h"
 
 #include "platform/window/PromptService.h"
 #include "ui/dialogs/HelpPages.h"
@@ -163,6 +170,57 @@ TEST_F(OptionsPropertiesPageTest, PagesSitInTreeOrderAndEachReportsItsOwnFlag)
         EXPECT_EQ(one.result(), IDOK);
         EXPECT_EQ(one.GetUpdateFlags(), row.flags);
     }
+}
+
+TEST_F(OptionsPropertiesPageTest, ResetAllReachesThesePagesGroupsOnlyThroughOk)
+{
+    struct Row {
+        bool thenOk;
+        int expectedResult;
+        float aspect;
+        DWORD row2, placeholder, zoomMode;
+        int autoPlay; // -1: the plug-in's key is never made
+    };
+    const Row rows[] = {{false, IDCANCEL, 1.25f, 0, 0, 1, -1}, {true, IDOK, 0.75f, 1, 1, 3, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.thenOk);
+        RegDeleteTreeW(HKEY_CURRENT_USER, kMediaPlugInKey);
+        COptions options(kPropertiesPageTestKey);
+        WithOptionGroup(options.GetThumbnailOptions(), [](CThumbnailOptions& t) { t.ThumbAspect = 1.25f; });
+        WithOptionGroup(options.GetGenericOptions(), [](CGenericOptions& g) { g.PropertyPaneHeaderRow2 = 0; });
+        WithOptionGroup(options.GetBrowserOptions(), [](CBrowserOptions& b) { b.ShowPreviewPlaceHolder = 0; });
+        WithOptionGroup(options.GetViewerOptions(), [](CViewerOptions& v) { v.ViewerZoomMode = 1; });
+        orquil::window::CScriptedPromptService prompts;
+        prompts.QueueAnswer(IDOK);
+        orquil::window::CScopedPromptService scoped(&prompts);
+        COptionsDlg dlg(nullptr, &options, true);
+        dlg.SetStartPage(IDD_OPTIONS_PROPERTY_PANE);
+        ASSERT_TRUE(dlg.Create(nullptr));
+        dlg.OnResetAll();
+        if (row.thenOk)
+            dlg.accept();
+        else
+            dlg.reject();
+        EXPECT_EQ(dlg.result(), row.expectedResult);
+        if (row.thenOk) {
+            for (uint32_t flag : {0x2000u, 0x4000u, 0x10000u, 0x2000000u})
+                EXPECT_EQ(dlg.GetUpdateFlags() & flag, flag) << std::hex << flag;
+        }
+        WithOptionGroup(options.GetThumbnailOptions(),
+                        [&](CThumbnailOptions& t) { EXPECT_FLOAT_EQ(t.ThumbAspect, row.aspect); });
+        WithOptionGroup(options.GetGenericOptions(),
+                        [&](CGenericOptions& g) { EXPECT_EQ(g.PropertyPaneHeaderRow2, row.row2); });
+        WithOptionGroup(options.GetBrowserOptions(),
+                        [&](CBrowserOptions& b) { EXPECT_EQ(b.ShowPreviewPlaceHolder, row.placeholder); });
+        WithOptionGroup(options.GetViewerOptions(),
+                        [&](CViewerOptions& v) { EXPECT_EQ(v.ViewerZoomMode, row.zoomMode); });
+        CRegistrySettings media;
+        const int autoPlay = media.SetReadKey(HKEY_CURRENT_USER, kMediaPlugInKey) == ERROR_SUCCESS
+                                 ? media.ReadInt(u"MDEAutoPlay", -1)
+                                 : -1;
+        EXPECT_EQ(autoPlay, row.autoPlay);
+    }
+    RegDeleteTreeW(HKEY_CURRENT_USER, kMediaPlugInKey);
 }
 
 TEST_F(OptionsPropertiesPageTest, HelpOpensEachPagesTopic)
