@@ -129,8 +129,7 @@ void COptionsDlg::InitControls()
 void COptionsDlg::CreatePages()
 {
     // Pages join in the tree's order as they are built; the quick search page stays at the top
-    // level until the browser page it belongs under is there, and a child page whose parent is
-    // not built yet joins the top level.
+    // level until the browser page it belongs under is there.
     AddPage(std::make_unique<COptionsQuickSearchDlg>(m_options), nullptr);
     AddPage(std::make_unique<COptionsNewThumbnailDisplayDlg>(m_options, m_host), FindPageItem(135));
     AddPage(std::make_unique<COptionsThumbnailAppearance>(m_options), FindPageItem(135));
