@@ -18,7 +18,7 @@ public:
     QWidget* owner = nullptr;
     bool multiSelect = false;
     bool allowSequences = false;
-    /// The gamma of the preview.
+    /// The gamma of the preview, kept for the preview pane the image view brings.
     double previewGamma = 1.0;
     /// In and out: the zero-based index of the filter last used.
     int filterNumber = 0;

@@ -42,10 +42,4 @@ inline void EnablePageControl(const orquil::ui::CDialog& page, int id, bool enab
         control->setEnabled(enabled);
 }
 
-inline bool PageControlEnabled(const orquil::ui::CDialog& page, int id)
-{
-    const QWidget* control = page.GetDlgItem(id);
-    return control && control->isEnabled();
-}
-
 } // namespace orquil::options
