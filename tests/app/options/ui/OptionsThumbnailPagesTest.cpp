@@ -369,6 +369,9 @@ TEST_F(OptionsThumbnailPagesTest, SpacingWritesBothValuesAndResetGivesTheDefault
             EXPECT_TRUE(ThumbChecked(dlg, IDC_APPEARANCE_RATIO_LANDSCAPE));
             EXPECT_TRUE(ThumbChecked(dlg, IDC_APPEARANCE_STYLE0));
             EXPECT_TRUE(ThumbEnabled(dlg, IDC_APPEARANCE_STYLE1));
+            // Back at style 0, what style 1 locked out is free again.
+            EXPECT_TRUE(ThumbEnabled(dlg, IDC_APPEARANCE_RATIO_FREE));
+            EXPECT_TRUE(ThumbEnabled(dlg, IDC_APPEARANCE_HIGH_QUALITY));
             EXPECT_EQ(ThumbSlider(dlg, IDC_APPEARANCE_RATIO_SLIDER)->value(), 75);
             EXPECT_EQ(ThumbText(dlg, IDC_APPEARANCE_RATIO_TEXT).toStdString(), "4:3");
         }
