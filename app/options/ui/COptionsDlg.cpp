@@ -1,6 +1,9 @@
 #include "app/options/ui/COptionsDlg.h"
 
 #include "app/options/ui/COptionsEditModeDlg.h"
+#include "app/options/ui/COptionsNewBrowserDlg.h"
+#include "app/options/ui/COptionsNewDisplayDlg.h"
+#include "app/options/ui/COptionsNewFilelistDlg.h"
 #include "app/options/ui/COptionsFolderDlg.h"
 #include "app/options/ui/COptionsNewFileMgmtDlg.h"
 #include "app/options/ui/COptionsNewViewerDlg.h"
@@ -123,9 +126,11 @@ void COptionsDlg::InitControls()
 
 void COptionsDlg::CreatePages()
 {
-    // Pages join in the tree's order as they are built; the quick search page stays at the top
-    // level until the browser page it belongs under is there.
-    AddPage(std::make_unique<COptionsQuickSearchDlg>(m_options), nullptr);
+    // Pages join in the tree's order as they are built.
+    AddPage(std::make_unique<COptionsNewDisplayDlg>(m_options), nullptr);
+    QTreeWidgetItem* browserPage = AddPage(std::make_unique<COptionsNewBrowserDlg>(m_options), nullptr);
+    AddPage(std::make_unique<COptionsQuickSearchDlg>(m_options), browserPage);
+    AddPage(std::make_unique<COptionsNewFilelistDlg>(m_options, m_dataManager), nullptr);
     AddPage(std::make_unique<COptionsFolderDlg>(m_options), nullptr);
     AddPage(std::make_unique<COptionsNewFileMgmtDlg>(m_options), nullptr);
     AddPage(std::make_unique<COptionsNewViewerDlg>(m_options), nullptr);

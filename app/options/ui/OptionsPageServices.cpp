@@ -4,7 +4,6 @@
 #include "core/ui/ShellLibraryHelper.h"
 #include "platform/base/CString.h"
 #include "platform/base/SpecialFolders.h"
-#include "plugins/PlugInManager.h"
 
 #include <QString>
 
@@ -14,7 +13,7 @@ namespace {
 
 struct OptionsPageServiceState {
     GlobalOptionsSource globalOptions;
-    PlugInManager* plugIns = nullptr;
+    DecoderOptionsReloader decoderReloader;
     OptionsFolderPicker folderPicker;
     ITilesPickerFactory* tilesPicker = nullptr;
 };
@@ -38,32 +37,15 @@ LockedSharedRef<CGlobalOptions> GetOptionsGlobalOptions()
     return source ? source() : LockedSharedRef<CGlobalOptions>();
 }
 
-void SetOptionsPlugInManager(PlugInManager* manager)
+void SetOptionsDecoderReloader(DecoderOptionsReloader reloader)
 {
-    PageServices().plugIns = manager;
+    PageServices().decoderReloader = std::move(reloader);
 }
 
-PlugInManager* GetOptionsPlugInManager()
+void ReloadDecoderOptions()
 {
-    return PageServices().plugIns;
-}
-
-int ReloadDecoderOptions(PlugInManager* manager)
-{
-    if (!manager)
-        return 0;
-    using ReloadOptionsEntry = void (*)();
-    int called = 0;
-    for (ID_PlugIn* decoder : manager->GetDecoderPlugIns()) {
-        // Only libraries already loaded: loading one just to tell it to re-read is wasted work.
-        if (!decoder || !decoder->IsLoaded())
-            continue;
-        if (auto entry = reinterpret_cast<ReloadOptionsEntry>(decoder->GetOptionalEntry("ReloadOptions"))) {
-            entry();
-            ++called;
-        }
-    }
-    return called;
+    if (const auto& reloader = PageServices().decoderReloader)
+        reloader();
 }
 
 void SetOptionsFolderPicker(OptionsFolderPicker picker)

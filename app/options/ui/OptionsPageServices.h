@@ -12,7 +12,6 @@
 
 class CGlobalOptions;
 class COptions;
-class PlugInManager;
 class QWidget;
 
 namespace orquil::options {
@@ -38,10 +37,11 @@ void SetOptionsGlobalOptionsSource(GlobalOptionsSource source);
 /// The application-wide group; an empty holder when the program set none.
 LockedSharedRef<CGlobalOptions> GetOptionsGlobalOptions();
 
-void SetOptionsPlugInManager(PlugInManager* manager);
-PlugInManager* GetOptionsPlugInManager();
-/// Calls "ReloadOptions" of every loaded decoder that exports it; answers how many were called.
-int ReloadDecoderOptions(PlugInManager* manager);
+/// Tells the loaded decoders to read their settings again (the program hands in its plug-in
+/// manager's ReloadDecoderOptions); nothing when unset.
+using DecoderOptionsReloader = std::function<void()>;
+void SetOptionsDecoderReloader(DecoderOptionsReloader reloader);
+void ReloadDecoderOptions();
 
 /// A folder picker: 1 and the chosen folder, or 0 when cancelled.
 using OptionsFolderPicker =
