@@ -254,6 +254,7 @@ BOOL COptionsNewDisplayDlg::OnInitDialog()
         if (auto* box = qobject_cast<QComboBox*>(GetDlgItem(id))) {
             box->setEditable(true);
             box->setInsertPolicy(QComboBox::NoInsert);
+            box->setCompleter(nullptr); // a typed picture stays as typed
             box->lineEdit()->setMaxLength(32);
             box->setValidator(new DisplayPictureValidator(id == IDC_DISPLAY_DATE_FORMAT, box));
         }
