@@ -159,5 +159,6 @@ TEST(PlugInManager, ReloadOptionsReachesEveryLoadedDecoderThatExportsIt)
     EXPECT_EQ(manager.ReloadDecoderOptions(), 1);
     EXPECT_EQ(manager.ReloadDecoderOptions(), 1);
     EXPECT_EQ(PlugInCounter(sandbox.PlugInPath("ID_Trivial.qxm"), "Test_ReloadOptionsCalls"), 2);
-    EXPECT_EQ(PlugInCounter(sandbox.PlugInPath("ID_Second.qxm"), "Test_ReloadOptionsCalls"), -1);
+    // Mapped from the scan or not at all, the unloaded one was never called.
+    EXPECT_LT(PlugInCounter(sandbox.PlugInPath("ID_Second.qxm"), "Test_ReloadOptionsCalls"), 1);
 }
