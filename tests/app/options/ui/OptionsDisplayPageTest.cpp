@@ -5,6 +5,7 @@
 #include "app/options/ModeOptions.h"
 #include "app/options/ui/COptionsNewDisplayDlg.h"
 #include "app/options/ui/COptionsNewFilelistDlg.h"
+#include "app/options/ui/ViewerOptionsStandIn.h"
 #include "core/CFeatureTable.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
@@ -332,4 +333,36 @@ TEST_F(OptionsDisplayPageTest, ResetAllThenCancelBringsBackOnlyTheRotationWarnin
         if (ok)
             EXPECT_EQ(dlg->GetUpdateFlags() & 0x541u, 0x541u);
     }
+}
+
+TEST_F(OptionsDisplayPageTest, ViewerOpensAtItsPageAndHandsAccelerationOn)
+{
+    SetFeatureEnabled(86, TRUE);
+    Global().EnableOpenCL = 1;
+    COptions options(orquil::test::kMainPagesTestKey);
+    std::vector<int> shown;
+    CViewerOptionsStandIn viewer(&options, [&](COptionsDlg& dlg) -> INT_PTR {
+        if (!dlg.Create(nullptr))
+            return -1;
+        shown.push_back(dlg.GetCurrentPage() ? dlg.GetCurrentPage()->GetPageID() : 0);
+        if (shown.size() == 1) {
+            dlg.GetTree()->setCurrentItem(dlg.FindPageItem(IDD_OPTIONS_DISPLAY));
+            Click(dlg.GetCurrentPage(), IDC_DISPLAY_ACCELERATION);
+        }
+        dlg.accept();
+        return dlg.result();
+    });
+    EXPECT_EQ(viewer.OnOptions(), IDOK);
+    EXPECT_EQ(viewer.OnPropertiesPaneOptions(), IDCANCEL);
+    // Nothing remembered: a viewer opens on the viewer page; the properties request names a page
+    // this tree does not hold yet, so nothing is selected.
+    EXPECT_EQ(shown, (std::vector<int>{129, 0}));
+    ASSERT_EQ(viewer.Records().size(), 2u);
+    const auto& first = viewer.Records()[0];
+    EXPECT_EQ(first.flags, 0x501u | 0x40000000u);
+    EXPECT_EQ(first.openCL, 0);
+    EXPECT_EQ(first.steps.back(), "hand the acceleration setting to the OpenCL context");
+    EXPECT_EQ(Global().EnableOpenCL, 0u);
+    EXPECT_EQ(viewer.Records()[1].requestedPage, 10546);
+    EXPECT_TRUE(viewer.Records()[1].steps.empty());
 }
