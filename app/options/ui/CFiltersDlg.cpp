@@ -15,10 +15,10 @@ struct FiltersDlgSwitch {
 };
 // In the order the dialog reads them; "ShowAllFiles" last.
 constexpr FiltersDlgSwitch kFiltersDlgSwitches[] = {
-    {IDC_FILTERS_IMAGES, &CFileListOptions::ShowImageFiles},   {IDC_FILTERS_MEDIA, &CFileListOptions::ShowMediaFiles},
+    {IDC_FILTERS_IMAGES, &CFileListOptions::ShowImageFiles},     {IDC_FILTERS_MEDIA, &CFileListOptions::ShowMediaFiles},
     {IDC_FILTERS_ARCHIVES, &CFileListOptions::ShowArchiveFiles}, {IDC_FILTERS_FOLDERS, &CFileListOptions::ShowFolders},
-    {IDC_FILTERS_HIDDEN, &CFileListOptions::ShowHiddenFiles},  {IDC_FILTERS_THM, &CFileListOptions::ShowThmFiles},
-    {IDC_FILTERS_XMP, &CFileListOptions::ShowXmpFiles},         {IDC_FILTERS_ALL, &CFileListOptions::ShowAllFiles},
+    {IDC_FILTERS_HIDDEN, &CFileListOptions::ShowHiddenFiles},    {IDC_FILTERS_THM, &CFileListOptions::ShowThmFiles},
+    {IDC_FILTERS_XMP, &CFileListOptions::ShowXmpFiles},          {IDC_FILTERS_ALL, &CFileListOptions::ShowAllFiles},
 };
 
 } // namespace
@@ -73,7 +73,8 @@ void CFiltersDlg::OnOK()
     for (std::size_t i = 0; i < std::size(kFiltersDlgSwitches); ++i) {
         const int state = IsChecked(kFiltersDlgSwitches[i].id) ? 1 : 0;
         if (state != m_opened[i] && m_options) {
-            m_options->GetFileListOptions().GetGuard().Lock()->*kFiltersDlgSwitches[i].value = static_cast<DWORD>(state);
+            m_options->GetFileListOptions().GetGuard().Lock()->*kFiltersDlgSwitches[i].value =
+                static_cast<DWORD>(state);
             changed = true;
         }
     }

@@ -30,14 +30,14 @@ namespace orquil::options {
 
 namespace {
 
-constexpr int kGammaLow = 10;  // hundredths
+constexpr int kGammaLow = 10; // hundredths
 constexpr int kGammaHigh = 300;
 
 constexpr std::array<const char16_t*, 28> kDisplayDateFormats = {
-    u"yyyy/MM/dd", u"M/d/yyyy",  u"MM/dd/yyyy", u"d-MMM-yyyy", u"MMMM d, yyyy", u"yy/MM/dd", u"MM/dd/yy",
-    u"d/M/yyyy",   u"d/M/yy",    u"dd/MM/yyyy", u"dd/MM/yy",   u"MMMM d, yy",   u"yyyy/MM",  u"M/yyyy",
-    u"M/yy",       u"MM/yyyy",   u"MMM-yyyy",   u"MMM-yy",     u"MMMM-yyyy",    u"MMMM-yy",  u"MMMM yyyy",
-    u"M/d",        u"M/d/yy",    u"MM/yy",      u"yy/MM",      u"d-MMM",        u"d-MMM-yy", u"",
+    u"yyyy/MM/dd", u"M/d/yyyy", u"MM/dd/yyyy", u"d-MMM-yyyy", u"MMMM d, yyyy", u"yy/MM/dd", u"MM/dd/yy",
+    u"d/M/yyyy",   u"d/M/yy",   u"dd/MM/yyyy", u"dd/MM/yy",   u"MMMM d, yy",   u"yyyy/MM",  u"M/yyyy",
+    u"M/yy",       u"MM/yyyy",  u"MMM-yyyy",   u"MMM-yy",     u"MMMM-yyyy",    u"MMMM-yy",  u"MMMM yyyy",
+    u"M/d",        u"M/d/yy",   u"MM/yy",      u"yy/MM",      u"d-MMM",        u"d-MMM-yy", u"",
 };
 constexpr std::array<const char16_t*, 5> kDisplayTimeFormatsAmPm = {u"HH:mm:ss", u"h:mm:ss tt", u"HH:mm", u"h:mm tt",
                                                                     u"mm:ss"};
@@ -357,9 +357,7 @@ bool COptionsNewDisplayDlg::OnCommand(int id, int code)
 {
     using namespace orquil::ui::notices;
     switch (id) {
-    case IDC_DISPLAY_USE_GAMMA:
-        EnableGamma(IsChecked(IDC_DISPLAY_USE_GAMMA));
-        return true;
+    case IDC_DISPLAY_USE_GAMMA: EnableGamma(IsChecked(IDC_DISPLAY_USE_GAMMA)); return true;
     case IDC_DISPLAY_GAMMA:
         if (code == EN_CHANGE && !m_spinGuard && m_spin) {
             if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(IDC_DISPLAY_GAMMA))) {
@@ -492,7 +490,9 @@ void COptionsNewDisplayDlg::ApplyPage()
     }
 
     if (IsFeatureEnabled(3)) {
-        const int raw = IsChecked(IDC_DISPLAY_RAW_PREVIEW) ? 1 : IsChecked(IDC_DISPLAY_RAW_DECODE) ? 0 : m_loaded.rawPreview;
+        const int raw = IsChecked(IDC_DISPLAY_RAW_PREVIEW)  ? 1
+                        : IsChecked(IDC_DISPLAY_RAW_DECODE) ? 0
+                                                            : m_loaded.rawPreview;
         if (raw != m_loaded.rawPreview) {
             m_options->GetDisplayOptions().GetGuard().Lock()->UseRAWEmbeddedPreview = static_cast<DWORD>(raw);
             m_changed = 1;

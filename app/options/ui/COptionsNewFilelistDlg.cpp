@@ -39,13 +39,20 @@ struct FileListPageBox {
     int reset;
 };
 constexpr FileListPageBox kFileListPageBoxes[] = {
-    {kFlGroupArchives, IDC_FILE_LIST_GROUP_ARCHIVES, 0}, {kFlHighlight, 0, 2},
-    {kFlSelectNew, IDC_FILE_LIST_SELECT_NEW, 1},         {kFlFolderThumbs, IDC_FILE_LIST_FOLDER_THUMBS, 1},
-    {kFlEmbedded, IDC_FILE_LIST_EMBEDDED, 1},            {kFlHighQuality, IDC_FILE_LIST_HIGH_QUALITY, 1},
-    {kFlShellMenu, IDC_FILE_LIST_SHELL_MENU, 0},         {kFlInfoTips, IDC_FILE_LIST_INFO_TIPS, 1},
-    {kFlPopupsShift, IDC_FILE_LIST_POPUPS_SHIFT, 0},     {kFlRememberSort, IDC_FILE_LIST_REMEMBER_SORT, 1},
-    {kFlHotTracking, IDC_FILE_LIST_HOT_TRACKING, 1},     {kFlAnimations, IDC_FILE_LIST_ANIMATIONS, 1},
-    {kFlAutoHideTips, IDC_FILE_LIST_AUTO_HIDE_TIPS, 0},  {kFlTextTips, IDC_FILE_LIST_TEXT_TIPS, 0},
+    {kFlGroupArchives, IDC_FILE_LIST_GROUP_ARCHIVES, 0},
+    {kFlHighlight, 0, 2},
+    {kFlSelectNew, IDC_FILE_LIST_SELECT_NEW, 1},
+    {kFlFolderThumbs, IDC_FILE_LIST_FOLDER_THUMBS, 1},
+    {kFlEmbedded, IDC_FILE_LIST_EMBEDDED, 1},
+    {kFlHighQuality, IDC_FILE_LIST_HIGH_QUALITY, 1},
+    {kFlShellMenu, IDC_FILE_LIST_SHELL_MENU, 0},
+    {kFlInfoTips, IDC_FILE_LIST_INFO_TIPS, 1},
+    {kFlPopupsShift, IDC_FILE_LIST_POPUPS_SHIFT, 0},
+    {kFlRememberSort, IDC_FILE_LIST_REMEMBER_SORT, 1},
+    {kFlHotTracking, IDC_FILE_LIST_HOT_TRACKING, 1},
+    {kFlAnimations, IDC_FILE_LIST_ANIMATIONS, 1},
+    {kFlAutoHideTips, IDC_FILE_LIST_AUTO_HIDE_TIPS, 0},
+    {kFlTextTips, IDC_FILE_LIST_TEXT_TIPS, 0},
     {kFlTipThumbs, IDC_FILE_LIST_TIP_THUMBS, 1},
 };
 static_assert(std::size(kFileListPageBoxes) == COptionsNewFilelistDlg::kValueCount);
@@ -71,9 +78,10 @@ DWORD CFileListOptions::*FileListPageMember(int value)
 }
 
 // The order ApplyPage writes in.
-constexpr int kFileListApplyOrder[] = {kFlGroupArchives, kFlHighlight,   kFlSelectNew,   kFlFolderThumbs, kFlRememberSort,
-                                       kFlEmbedded,      kFlHighQuality, kFlShellMenu,   kFlInfoTips,     kFlPopupsShift,
-                                       kFlHotTracking,   kFlAnimations,  kFlAutoHideTips, kFlTextTips,    kFlTipThumbs};
+constexpr int kFileListApplyOrder[] = {kFlGroupArchives, kFlHighlight,   kFlSelectNew,   kFlFolderThumbs,
+                                       kFlRememberSort,  kFlEmbedded,    kFlHighQuality, kFlShellMenu,
+                                       kFlInfoTips,      kFlPopupsShift, kFlHotTracking, kFlAnimations,
+                                       kFlAutoHideTips,  kFlTextTips,    kFlTipThumbs};
 
 } // namespace
 

@@ -21,8 +21,8 @@ INT_PTR CViewerOptionsStandIn::Run(int requestedPage)
     record.result = m_runner ? m_runner(dlg) : dlg.DoModal();
     record.flags = dlg.GetUpdateFlags();
     if (record.result == IDOK) {
-        record.steps = {"notify options updated (37) to own observers", "notify options updated (37) to partner browser",
-                        "apply update flags to own windows"};
+        record.steps = {"notify options updated (37) to own observers",
+                        "notify options updated (37) to partner browser", "apply update flags to own windows"};
         if (record.flags & 0x40000000) {
             LockedSharedRef<CGlobalOptions> global = GetOptionsGlobalOptions();
             auto guard = global.GetGuard();

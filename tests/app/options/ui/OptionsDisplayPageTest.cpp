@@ -163,8 +163,8 @@ TEST_F(OptionsDisplayPageTest, FormatBoxesRefuseForeignLettersAndBuildTheSample)
         const char* after;
     };
     const Row rows[] = {
-        {date, "yyyy", "x", "yyyy"},    {date, "yyyy", "-", "yyyy-"},  {date, "yyyy", "/MM", "yyyy/MM"},
-        {date, "yyyy", "5", "yyyy"},    {time, "HH", "d", "HH"},       {time, "HH", ":mm tt", "HH:mm tt"},
+        {date, "yyyy", "x", "yyyy"}, {date, "yyyy", "-", "yyyy-"}, {date, "yyyy", "/MM", "yyyy/MM"},
+        {date, "yyyy", "5", "yyyy"}, {time, "HH", "d", "HH"},      {time, "HH", ":mm tt", "HH:mm tt"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.typed);
