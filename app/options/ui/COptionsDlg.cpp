@@ -1,11 +1,11 @@
 #include "app/options/ui/COptionsDlg.h"
 
 #include "app/options/ui/COptionsEditModeDlg.h"
+#include "app/options/ui/COptionsFolderDlg.h"
 #include "app/options/ui/COptionsNewBrowserDlg.h"
 #include "app/options/ui/COptionsNewDisplayDlg.h"
-#include "app/options/ui/COptionsNewFilelistDlg.h"
-#include "app/options/ui/COptionsFolderDlg.h"
 #include "app/options/ui/COptionsNewFileMgmtDlg.h"
+#include "app/options/ui/COptionsNewFilelistDlg.h"
 #include "app/options/ui/COptionsNewViewerDlg.h"
 #include "app/options/ui/COptionsQuickSearchDlg.h"
 #include "core/CFeatureTable.h"

@@ -7,6 +7,7 @@
 #include "app/options/ui/COptionsNewFilelistDlg.h"
 #include "app/options/ui/ViewerOptionsStandIn.h"
 #include "core/CFeatureTable.h"
+#include "imaging/OpenCLContext.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
 #include "ui/edits/CUpDownCtrl.h"
@@ -365,4 +366,33 @@ TEST_F(OptionsDisplayPageTest, ViewerOpensAtItsPageAndHandsAccelerationOn)
     EXPECT_EQ(Global().EnableOpenCL, 0u);
     EXPECT_EQ(viewer.Records()[1].requestedPage, 10546);
     EXPECT_TRUE(viewer.Records()[1].steps.empty());
+}
+
+TEST_F(OptionsDisplayPageTest, AccelerationBoxFollowsTheFeatureAndTheOpenCLDevice)
+{
+    COptions options(orquil::test::kMainPagesTestKey);
+    SetFeatureEnabled(86, FALSE);
+    {
+        auto dlg = OpenAt(options, IDD_OPTIONS_DISPLAY);
+        ASSERT_TRUE(dlg && Page(*dlg));
+        EXPECT_TRUE(Page(*dlg)->GetDlgItem(IDC_DISPLAY_ACCELERATION)->isHidden());
+    }
+    SetFeatureEnabled(86, TRUE);
+    {
+        // No shared context yet: nothing tells against the box.
+        auto dlg = OpenAt(options, IDD_OPTIONS_DISPLAY);
+        ASSERT_TRUE(dlg && Page(*dlg));
+        EXPECT_FALSE(Page(*dlg)->GetDlgItem(IDC_DISPLAY_ACCELERATION)->isHidden());
+        EXPECT_TRUE(Page(*dlg)->GetDlgItem(IDC_DISPLAY_ACCELERATION)->isEnabled());
+    }
+    OpenCLContext::CreateInstance(nullptr);
+    {
+        const OpenCLContextRef context = OpenCLContext::Acquire();
+        ASSERT_TRUE(context);
+        auto dlg = OpenAt(options, IDD_OPTIONS_DISPLAY);
+        ASSERT_TRUE(dlg && Page(*dlg));
+        // A context without a usable device disables the box; one with a device leaves it on.
+        EXPECT_EQ(Page(*dlg)->GetDlgItem(IDC_DISPLAY_ACCELERATION)->isEnabled(), context->IsAvailable() != 0);
+    }
+    OpenCLContext::DestroyInstance();
 }
