@@ -486,7 +486,9 @@ void COptionsNewDisplayDlg::ApplyPage()
             m_changed = 1;
         }
         // With system formats selected, edited formats are kept for later but change nothing shown.
-        writeDword(browser->StatusbarDateType, m_edited.statusDateType, m_loaded.statusDateType);
+        // A stored type the list does not offer shows no entry and stays as it is.
+        if (m_edited.statusDateType >= 0)
+            writeDword(browser->StatusbarDateType, m_edited.statusDateType, m_loaded.statusDateType);
     }
 
     if (IsFeatureEnabled(3)) {

@@ -396,3 +396,31 @@ TEST_F(OptionsDisplayPageTest, AccelerationBoxFollowsTheFeatureAndTheOpenCLDevic
     }
     OpenCLContext::DestroyInstance();
 }
+
+TEST_F(OptionsDisplayPageTest, StatusBarDateTypeTheListLacksShowsNothingAndStays)
+{
+    struct Row {
+        const char* name;
+        DWORD stored;
+        int shown;
+        int choose; // -1: leave
+        DWORD storedAfter;
+    };
+    const Row rows[] = {
+        {"offered", 1, 1, -1, 1}, {"not offered", 7, -1, -1, 7}, {"not offered, then chosen", 7, -1, 2, 2}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ClearProgramKey();
+        COptions options(orquil::test::kMainPagesTestKey);
+        options.GetBrowserOptions().GetGuard().Lock()->StatusbarDateType = row.stored;
+        auto dlg = OpenAt(options, IDD_OPTIONS_DISPLAY);
+        ASSERT_TRUE(dlg && Page(*dlg));
+        QComboBox* list = Box(*dlg, IDC_DISPLAY_STATUS_DATE);
+        EXPECT_EQ(list->currentIndex(), row.shown);
+        if (row.choose >= 0)
+            list->setCurrentIndex(row.choose);
+        dlg->accept();
+        EXPECT_EQ(dlg->result(), row.choose >= 0 ? IDOK : IDCANCEL);
+        EXPECT_EQ(options.GetBrowserOptions().GetGuard().Lock()->StatusbarDateType, row.storedAfter);
+    }
+}
