@@ -1,6 +1,6 @@
 #include "browser/CQSComboBoxEx.h"
 
-#include "platform/widgets/CWnd.h"
+#include "platform/window/CWindowBase.h"
 #include "platform/window/WindowFunctions.h"
 #include "ui/ColorSchemes.h"
 
@@ -8,8 +8,8 @@ void CQSComboBoxSubClass::OnKillFocus()
 {
     CMyComboBoxSubClass::OnKillFocus();
     if (QComboBox* combo = Combo())
-        if (const HWND box = orquil::widgets::HandleFromWidget(combo->parentWidget()))
-            PostMessage(box, WM_QUICKSEARCH_FOCUS_LEFT, 0, 0);
+        if (const auto* box = dynamic_cast<const CWindowBase*>(combo->parentWidget()); box && box->GetSafeHwnd())
+            PostMessage(box->GetSafeHwnd(), WM_QUICKSEARCH_FOCUS_LEFT, 0, 0);
 }
 
 CQSComboBoxEx::CQSComboBoxEx(QWidget* parent) : CMyComboBoxEx(parent)

@@ -26,6 +26,13 @@ constexpr int kSizeTextEntry = 143;
 constexpr int kSizeGradientEndEntry = 147;
 constexpr int kSizeGradientStartEntry = 148;
 
+/// The handle of the size control that holds the slider.
+HWND SliderOwnerHandle(const QWidget* parent)
+{
+    const auto* owner = dynamic_cast<const CWindowBase*>(parent);
+    return owner ? owner->GetSafeHwnd() : nullptr;
+}
+
 QColor SizeCtrlColor(COLORREF color)
 {
     return QColor(GetRValue(color), GetGValue(color), GetBValue(color));
@@ -179,7 +186,7 @@ int CThumbSliderCtrl::PositionFromX(int x) const
 
 void CThumbSliderCtrl::Notify(int code)
 {
-    const HWND parent = orquil::widgets::HandleFromWidget(parentWidget());
+    const HWND parent = SliderOwnerHandle(parentWidget());
     if (parent)
         PostMessage(parent, WM_HSCROLL, MAKEWPARAM(static_cast<WORD>(code), static_cast<WORD>(m_position)),
                     reinterpret_cast<LPARAM>(GetSafeHwnd()));
@@ -239,7 +246,7 @@ void CThumbSliderCtrl::mousePressEvent(QMouseEvent* event)
 void CThumbSliderCtrl::mouseMoveEvent(QMouseEvent* event)
 {
     // The strip keeps its size text while the pointer is over the slider.
-    if (const HWND parent = orquil::widgets::HandleFromWidget(parentWidget()))
+    if (const HWND parent = SliderOwnerHandle(parentWidget()))
         SendMessage(parent, WM_MOUSEMOVE, 0, 0);
     if (m_dragging)
         MoveTo(PositionFromX(event->position().toPoint().x() - m_grabOffset));

@@ -65,6 +65,9 @@ TEST_F(FlatComboTest, UnfocusedBoxesAreFlatInTheScheme)
 {
     auto* box = Place(new CMyComboBoxEx, 100);
     other->setFocus();
+    // The pointer away from the box, so its frame is the plain one.
+    QCursor::setPos(host.mapToGlobal(QPoint(295, 5)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box->GetSubclass()->IsHot() == 0; }, 2000));
     const int middle = box->height() / 2;
     const int iconY = (box->height() - 15) / 2 + 8;
 
@@ -115,7 +118,7 @@ TEST_F(FlatComboTest, HotFrameClearsAfterThePointerLeaves)
     EXPECT_EQ(box->GetSubclass()->IsHot(), 1);
     // No further mouse move reaches the box; the poll notices the pointer is gone.
     QCursor::setPos(host.mapToGlobal(QPoint(5, 5)));
-    QTRY_COMPARE_WITH_TIMEOUT(box->GetSubclass()->IsHot(), 0, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box->GetSubclass()->IsHot() == 0; }, 2000));
     EXPECT_EQ(box->grab().toImage().pixelColor(0, middle), FlatTestColor(GetSchemeColor(175)));
 }
 

@@ -147,7 +147,7 @@ TEST_F(PathBoxTest, TypedPathsBrowseOrWarn)
         if (!c.browsed.empty()) {
             EXPECT_EQ(frame.browsed, std::vector<std::u16string>{c.browsed});
             EXPECT_EQ(prompts.Questions().size(), asked);
-            QTRY_VERIFY(frame.window.focusTimerTicks > 0);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return frame.window.focusTimerTicks > 0; }, 3000));
             frame.window.focusTimerTicks = 0;
             continue;
         }
@@ -227,7 +227,7 @@ TEST_F(PathBoxTest, KeysActOnTheBox)
     QTest::keyClick(edit, Qt::Key_F4);
     EXPECT_TRUE(box->IsDroppedDown());
     QTest::keyClick(box->GetComboBox()->view(), Qt::Key_Escape);
-    QTRY_VERIFY(!box->IsDroppedDown());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !box->IsDroppedDown(); }, 3000));
     EXPECT_EQ(box->GetComboBox()->currentText(), QString::fromStdU16String(Folder("alpha")));
 
     QTest::keyClick(edit, Qt::Key_Tab, Qt::ShiftModifier);

@@ -142,7 +142,7 @@ TEST_F(QuickSearchTest, FixedItemsActAsCommands)
     EXPECT_EQ(box->GetHistoryCount(), 0);
     EXPECT_NE(box->GetCombo().currentText().toStdU16String(), box->GetPromptText());
     other->setFocus();
-    QTRY_COMPARE(box->GetCombo().currentText().toStdU16String(), box->GetPromptText());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box->GetCombo().currentText().toStdU16String() == box->GetPromptText(); }, 3000));
     EXPECT_EQ(frame.searches.size(), searches);
 }
 
@@ -152,7 +152,7 @@ TEST_F(QuickSearchTest, EnterOnAnEmptyEditOnlyMovesTheFocus)
     Search(*box, QString());
     EXPECT_TRUE(frame.searches.empty());
     EXPECT_EQ(box->GetHistoryCount(), 0);
-    QTRY_COMPARE(frame.window.focusTimerTicks, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.window.focusTimerTicks == 1; }, 3000));
     // The prompt standing in the edit is not searched for either.
     box->SelectOrPrompt(-1);
     box->GetCombo().setFocus();

@@ -69,7 +69,7 @@ TEST_F(ThumbSizeCtrlTest, ShowsTheStoredBoxAndPlacesTheSlider)
     SetThumbnails(130, 1.25f);
     auto control = MakeControl();
     control->IncreaseSize(1);
-    QTRY_COMPARE(StoredWidth(), 98);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return StoredWidth() == 98; }, 3000));
     EXPECT_EQ(control->GetSlider().GetPos(), 98);
 }
 
@@ -97,21 +97,21 @@ TEST_F(ThumbSizeCtrlTest, QuickClicksApplyEachSizeAndCommitOnceAfterTheLast)
     const QPoint increase = control->IncreaseButtonRect().center();
     for (int i = 0; i < 3; ++i)
         QTest::mouseClick(control.get(), Qt::LeftButton, {}, increase);
-    QTRY_COMPARE(StoredWidth(), 133);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return StoredWidth() == 133; }, 3000));
     EXPECT_EQ(relayouts, 3);
     EXPECT_EQ(control->GetSizeText(), u"133x99");
     QTest::qWait(250);
     EXPECT_EQ(frame.commits, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(frame.commits, 1, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.commits == 1; }, 3000));
     QTest::qWait(700);
     EXPECT_EQ(frame.commits, 1);
 
     // Decrease and the zoom steps work the same way.
     QTest::mouseClick(control.get(), Qt::LeftButton, {}, control->DecreaseButtonRect().center());
-    QTRY_COMPARE(StoredWidth(), 132);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return StoredWidth() == 132; }, 3000));
     control->IncreaseSize(20);
-    QTRY_COMPARE(StoredWidth(), 152);
-    QTRY_COMPARE_WITH_TIMEOUT(frame.commits, 2, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return StoredWidth() == 152; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.commits == 2; }, 3000));
 }
 
 TEST_F(ThumbSizeCtrlTest, NothingStartsAtTheEnds)
@@ -161,18 +161,18 @@ TEST_F(ThumbSizeCtrlTest, SliderNotifiesOnlyRealChanges)
     QTest::mouseMove(&slider, thumb + QPoint(10, 0));
     QTest::mouseMove(&slider, thumb + QPoint(20, 0));
     QTest::mouseRelease(&slider, Qt::LeftButton, {}, thumb + QPoint(20, 0));
-    QTRY_VERIFY(relayouts >= 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return relayouts >= 2; }, 3000));
     EXPECT_EQ(StoredWidth(), slider.GetPos());
     EXPECT_GT(slider.GetPos(), 130);
-    QTRY_COMPARE_WITH_TIMEOUT(frame.commits, 1, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.commits == 1; }, 3000));
 
     // The wheel steps by one and commits.
     const int before = slider.GetPos();
     QWheelEvent up(QPointF(5, 5), slider.mapToGlobal(QPointF(5, 5)), {}, QPoint(0, 120), Qt::NoButton, {},
                    Qt::NoScrollPhase, false);
     QApplication::sendEvent(&slider, &up);
-    QTRY_COMPARE(StoredWidth(), before + 1);
-    QTRY_COMPARE_WITH_TIMEOUT(frame.commits, 2, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return StoredWidth() == before + 1; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.commits == 2; }, 3000));
 }
 
 TEST_F(ThumbSizeCtrlTest, PaintsItsBackgroundAndTheSizeTextWhileHovered)
@@ -200,7 +200,7 @@ TEST_F(ThumbSizeCtrlTest, PaintsItsBackgroundAndTheSizeTextWhileHovered)
     QTest::mouseMove(control.get(), QPoint(30, 10));
     EXPECT_TRUE(control->IsTextShown());
     EXPECT_GT(textPixels(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!control->IsTextShown(), 4000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !control->IsTextShown(); }, 4000));
     EXPECT_EQ(textPixels(), 0);
 }
 
