@@ -95,10 +95,10 @@ bool IsPathRootOrMountPoint(const std::u16string& path)
     if (!native.startsWith(u'/'))
         return false;
     const QByteArray here = native.toLocal8Bit();
-    const QByteArray parent = (native.lastIndexOf(u'/') == 0 ? QStringLiteral("/") : native.left(native.lastIndexOf(u'/')))
-                                  .toLocal8Bit();
-    struct stat self{};
-    struct stat up{};
+    const QByteArray parent =
+        (native.lastIndexOf(u'/') == 0 ? QStringLiteral("/") : native.left(native.lastIndexOf(u'/'))).toLocal8Bit();
+    struct stat self {};
+    struct stat up {};
     if (::stat(here.constData(), &self) != 0 || ::stat(parent.constData(), &up) != 0)
         return false;
     return self.st_dev != up.st_dev;
@@ -355,8 +355,7 @@ void CPathBox::Navigate(const std::u16string& text, LPCITEMIDLIST list)
     if (dataManager && list) {
         entry = dataManager->GetDirEntryFromPidl(list);
         accepted = !entry.IsNull() && entry->IsFolder(0, true) &&
-                   (entry->GetKind() != kEntryOrdinary || entry->Exists() ||
-                    IsPathRootOrMountPoint(entry->GetPath()));
+                   (entry->GetKind() != kEntryOrdinary || entry->Exists() || IsPathRootOrMountPoint(entry->GetPath()));
     } else if (dataManager && IsUsablePathText(path)) {
         entry = dataManager->GetDirEntryFromPathString(path, {});
         if (!entry.IsNull() && entry->IsFolder(0, true)) {

@@ -280,8 +280,7 @@ void CThumbSliderCtrl::wheelEvent(QWheelEvent* event)
 // ---- size control ----
 
 CBaseThumbSizeCtrl::CBaseThumbSizeCtrl(std::optional<COLORREF> background, int imageSet)
-    : m_slider(background, imageSet), m_customBackground(background.has_value()),
-      m_background(background.value_or(0))
+    : m_slider(background, imageSet), m_customBackground(background.has_value()), m_background(background.value_or(0))
 {
 }
 

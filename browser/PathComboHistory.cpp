@@ -1,7 +1,7 @@
 #include "browser/PathComboHistory.h"
 
-#include "core/StringOrPidlRecords.h"
 #include "browser/IBrowser.h"
+#include "core/StringOrPidlRecords.h"
 #include "core/ui/BitmapFunctions.h"
 #include "filemodel/CDirEntry.h"
 

@@ -42,9 +42,9 @@ std::vector<std::byte> ReadHistPaths()
 void WriteHistPaths(const std::vector<std::byte>& bytes)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kPathBoxTestKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_CURRENT_USER, kPathBoxTestKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     RegSetValueExW(key, u"HistPaths", 0, REG_BINARY, reinterpret_cast<const BYTE*>(bytes.data()),
                    static_cast<DWORD>(bytes.size()));
     RegCloseKey(key);
@@ -169,8 +169,8 @@ TEST_F(PathBoxTest, HistoryKeepsOneItemPerFolderIdentity)
     Visit(*box, Folder("alpha"));
     Visit(*box, Folder("beta"));
     Visit(*box, Folder("alpha"));
-    EXPECT_EQ(Items(*box), (QStringList{QString::fromStdU16String(Folder("alpha")),
-                                        QString::fromStdU16String(Folder("beta"))}));
+    EXPECT_EQ(Items(*box),
+              (QStringList{QString::fromStdU16String(Folder("alpha")), QString::fromStdU16String(Folder("beta"))}));
     EXPECT_EQ(box->GetComboBox()->currentIndex(), 0);
 
     // Same text, two shell identities: both stay; the same identity again replaces its item.
@@ -274,9 +274,9 @@ TEST_F(PathBoxTest, HistPathsIsWrittenByteForByte)
 
     // Read back: the items that still stand, in order, with their images asked for later.
     auto box = MakeBox();
-    EXPECT_EQ(Items(*box), (QStringList{QString::fromStdU16String(Folder("alpha")),
-                                        QString::fromStdU16String(Folder("gamma")),
-                                        QString::fromStdU16String(Folder("beta"))}));
+    EXPECT_EQ(Items(*box),
+              (QStringList{QString::fromStdU16String(Folder("alpha")), QString::fromStdU16String(Folder("gamma")),
+                           QString::fromStdU16String(Folder("beta"))}));
     EXPECT_EQ(box->GetComboBox()->itemData(1, kPathItemImageRole).toInt(), -1);
     box->OnGetDispInfo(1);
     EXPECT_GE(box->GetComboBox()->itemData(1, kPathItemImageRole).toInt(), 0);

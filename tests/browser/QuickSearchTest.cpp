@@ -142,7 +142,8 @@ TEST_F(QuickSearchTest, FixedItemsActAsCommands)
     EXPECT_EQ(box->GetHistoryCount(), 0);
     EXPECT_NE(box->GetCombo().currentText().toStdU16String(), box->GetPromptText());
     other->setFocus();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return box->GetCombo().currentText().toStdU16String() == box->GetPromptText(); }, 3000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return box->GetCombo().currentText().toStdU16String() == box->GetPromptText(); }, 3000));
     EXPECT_EQ(frame.searches.size(), searches);
 }
 
