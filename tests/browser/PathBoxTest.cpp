@@ -209,16 +209,23 @@ TEST_F(PathBoxTest, KeysActOnTheBox)
 {
     auto box = MakeBox();
     Visit(*box, Folder("alpha"));
-    int frameShortcut = 0;
-    auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+A")), &host);
-    QObject::connect(shortcut, &QShortcut::activated, [&] { ++frameShortcut; });
+    int frameShortcuts = 0;
+    for (const char* keys : {"Ctrl+A", "F5", "Del"}) {
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), &host);
+        QObject::connect(shortcut, &QShortcut::activated, [&] { ++frameShortcuts; });
+    }
 
     QLineEdit* edit = box->GetComboBox()->lineEdit();
     box->GetComboBox()->setFocus();
     edit->setText(QStringLiteral("/some/typed"));
+    QTest::keyClick(edit, Qt::Key_F5);
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(frameShortcut, 0);
     EXPECT_EQ(edit->selectedText(), QStringLiteral("/some/typed"));
+    edit->setCursorPosition(0);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    EXPECT_EQ(edit->text(), QStringLiteral("some/typed"));
+    // The frame's shortcuts never see keys typed into the path.
+    EXPECT_EQ(frameShortcuts, 0);
 
     QTest::keyClick(edit, Qt::Key_Escape);
     EXPECT_EQ(box->GetComboBox()->currentText(), QString::fromStdU16String(Folder("alpha")));

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QTest>
 
 #include <memory>
@@ -161,7 +162,13 @@ TEST_F(QuickSearchTest, EnterOnAnEmptyEditOnlyMovesTheFocus)
     QCoreApplication::processEvents();
     EXPECT_TRUE(frame.searches.empty());
 
-    // Keys stay in the box: Tab cycles the panes, F4 and Esc open and close the list.
+    // Keys stay in the box: the frame's shortcuts never act, Tab cycles the panes, F4 and Esc
+    // open and close the list.
+    int frameShortcuts = 0;
+    auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), &host);
+    QObject::connect(refresh, &QShortcut::activated, [&] { ++frameShortcuts; });
+    QTest::keyClick(box->GetCombo().lineEdit(), Qt::Key_F5);
+    EXPECT_EQ(frameShortcuts, 0);
     QTest::keyClick(box->GetCombo().lineEdit(), Qt::Key_Tab);
     EXPECT_EQ(frame.cycles, std::vector<bool>{true});
     QTest::keyClick(box->GetCombo().lineEdit(), Qt::Key_F4);
