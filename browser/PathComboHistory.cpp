@@ -5,10 +5,12 @@
 #include "core/ui/BitmapFunctions.h"
 #include "filemodel/CDirEntry.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QStyle>
 #include <QVariant>
 
 #include <algorithm>
@@ -47,6 +49,16 @@ bool PathHistoryItemStands(const DirEntryRefCountPtr& entry)
         return entry->EnsureFolderCatalogID(id, false) && id >= 1;
     }
     return entry->Exists();
+}
+
+/// The folder icon's index: the theme's "folder" icon, else the style's (the MIME type's own icon
+/// name is not what icon themes call a folder).
+int FolderIconIndex()
+{
+    static const int index = GetSystemImageList(true)->Add(
+        "inode/directory",
+        QIcon::fromTheme(QStringLiteral("folder"), QApplication::style()->standardIcon(QStyle::SP_DirIcon)));
+    return index;
 }
 
 } // namespace
@@ -102,6 +114,8 @@ int GetPathIconIndex(IEntryDataManager* dataManager, IBrowser* scopeOwner, const
         return -1;
     const QString native = QString::fromStdU16String(path);
     const QFileInfo info(native);
+    if (info.isDir())
+        return FolderIconIndex();
     if (info.exists()) {
         const QMimeDatabase mimes;
         return list->IndexOfMimeType(mimes.mimeTypeForFile(info).name().toStdString());
@@ -112,7 +126,7 @@ int GetPathIconIndex(IEntryDataManager* dataManager, IBrowser* scopeOwner, const
     if (entry.IsNull())
         return -1;
     if (entry->IsFolder(0, true, false))
-        return list->IndexOfMimeType("inode/directory");
+        return FolderIconIndex();
     const QMimeDatabase mimes;
     return list->IndexOfMimeType(
         mimes.mimeTypeForFile(QString::fromStdU16String(entry->GetName()), QMimeDatabase::MatchExtension)
