@@ -1,11 +1,20 @@
 #include "app/options/ui/COptionsDlg.h"
 
+#include "app/options/ui/COptionsBurnBasketDlg.h"
+#include "app/options/ui/COptionsCalendarDlg.h"
+#include "app/options/ui/COptionsCategoriesDlg.h"
+#include "app/options/ui/COptionsDetailsDlg.h"
+#include "app/options/ui/COptionsDevelopModeDlg.h"
+#include "app/options/ui/COptionsDisplayDitherDlg.h"
 #include "app/options/ui/COptionsEditModeDlg.h"
+#include "app/options/ui/COptionsMediaDlg.h"
+#include "app/options/ui/COptionsOrquilOnlineDlg.h"
 #include "app/options/ui/COptionsFolderDlg.h"
 #include "app/options/ui/COptionsNewFileMgmtDlg.h"
 #include "app/options/ui/COptionsNewViewerDlg.h"
 #include "app/options/ui/COptionsQuickSearchDlg.h"
 #include "core/CFeatureTable.h"
+#include "core/ui/BitmapFunctions.h"
 
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
@@ -125,12 +134,25 @@ void COptionsDlg::CreatePages()
 {
     // Pages join in the tree's order as they are built; the quick search page stays at the top
     // level until the browser page it belongs under is there.
+    // The details page likewise waits at the top level for the file list page.
+    if (GetScreenColorDepth() <= 16)
+        AddPage(std::make_unique<COptionsDisplayDitherDlg>(m_options), nullptr);
     AddPage(std::make_unique<COptionsQuickSearchDlg>(m_options), nullptr);
+    AddPage(std::make_unique<COptionsDetailsDlg>(this, m_options, m_dataManager), nullptr);
     AddPage(std::make_unique<COptionsFolderDlg>(m_options), nullptr);
+    AddPage(std::make_unique<COptionsCategoriesDlg>(m_options), nullptr);
+    if (IsFeatureEnabled(36))
+        AddPage(std::make_unique<COptionsCalendarDlg>(m_options), nullptr);
+    AddPage(std::make_unique<COptionsBurnBasketDlg>(m_options), nullptr);
     AddPage(std::make_unique<COptionsNewFileMgmtDlg>(m_options), nullptr);
     AddPage(std::make_unique<COptionsNewViewerDlg>(m_options), nullptr);
+    if (IsFeatureEnabled(3))
+        AddPage(std::make_unique<COptionsDevelopModeDlg>(m_options), nullptr);
     if (IsFeatureEnabled(2))
         AddPage(std::make_unique<COptionsEditModeDlg>(m_options), nullptr);
+    if (IsFeatureEnabled(0))
+        AddPage(std::make_unique<COptionsOrquilOnlineDlg>(m_options), nullptr);
+    AddPage(std::make_unique<COptionsMediaDlg>(m_options), nullptr);
 }
 
 QTreeWidgetItem* COptionsDlg::AddPage(std::unique_ptr<COptionsDlgTemplate> page, QTreeWidgetItem* parent)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class CDataManager;
 class COptions;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -44,6 +45,9 @@ public:
     void SetSubDialogChanged() { m_subDialogChanged = 1; }
     void SetFiltersChanged() { m_filtersChanged = 1; }
     COptions* GetOptions() const { return m_options; }
+    /// The opener's data manager, handed to the pages that open field pickers.
+    void SetDataManager(CDataManager* dataManager) { m_dataManager = dataManager; }
+    CDataManager* GetDataManager() const { return m_dataManager; }
 
     /// The page shown now; null when no item is selected.
     COptionsDlgTemplate* GetCurrentPage() const;
@@ -82,6 +86,7 @@ private:
 
     void* m_host;
     COptions* m_options;
+    CDataManager* m_dataManager = nullptr;
     bool m_openedFromBrowser;
     int m_startPageId = 0;
     uint32_t m_updateFlags = 0;
