@@ -2,6 +2,7 @@
 // browser, settings lookups, shortcuts, colour changes, the data manager, the host adapter.
 #include "FramesTestSupport.h"
 
+#include "app/CDBNotificationHandlers.h"
 #include "app/ComponentManagerHostAdapter.h"
 #include "core/CFeatureTable.h"
 #include "imageio/IImage.h"
@@ -12,6 +13,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <fstream>
 
@@ -54,6 +57,10 @@ TEST_F(FramesFixture, CatalogueNotificationsAttachEveryFrameOnce)
     // Frames made afterwards get the handlers from the start.
     CBrowser* later = app->NewBrowserFrame({}, false);
     EXPECT_EQ(later->GetNotificationHandlers(), handlers);
+    // Each frame is in the relay's list once.
+    const std::vector<IBrowser*> listed = handlers->GetBrowsers();
+    for (IBrowser* frame : std::vector<IBrowser*>{browser, online->GetOnlineBrowser(), viewer, later})
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), frame), 1);
 }
 
 TEST_F(FramesFixture, CancellingAFamilysJobsReachesItsManagers)

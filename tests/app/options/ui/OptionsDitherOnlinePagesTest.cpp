@@ -45,7 +45,7 @@ public:
 };
 
 // Records every limit handed to it, in order.
-class RecordingTransferManager : public COnlineTransferManager {
+class DitherOnlineTransferRecorder : public COnlineTransferManager {
 public:
     void SetMaxUploads(int count) override { calls.emplace_back('u', count); }
     void SetMaxDownloads(int count) override { calls.emplace_back('d', count); }
@@ -192,7 +192,7 @@ TEST_F(OptionsDitherOnlinePagesTest, OnlinePageHandsNewLimitsToTheTransferManage
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        RecordingTransferManager manager;
+        DitherOnlineTransferRecorder manager;
         COptions options(kDitherOnlineKey);
         {
             auto online = options.GetOnlineOptions().GetGuard().Lock();
@@ -235,7 +235,7 @@ TEST_F(OptionsDitherOnlinePagesTest, OnlinePageHandsNewLimitsToTheTransferManage
 
 TEST_F(OptionsDitherOnlinePagesTest, OnlinePageResetReachesTheGroupEvenWhenCancelled)
 {
-    RecordingTransferManager manager;
+    DitherOnlineTransferRecorder manager;
     COptions options(kDitherOnlineKey);
     {
         auto online = options.GetOnlineOptions().GetGuard().Lock();
