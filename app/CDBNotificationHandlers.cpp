@@ -22,9 +22,8 @@ void CDBNotificationHandlers::RemoveBrowser(IBrowser* frame)
     if (found == m_frames.end())
         return;
     m_frames.erase(found);
-    m_deliveryDone.wait(guard, [&] {
-        return std::find(m_inDelivery.begin(), m_inDelivery.end(), frame) == m_inDelivery.end();
-    });
+    m_deliveryDone.wait(
+        guard, [&] { return std::find(m_inDelivery.begin(), m_inDelivery.end(), frame) == m_inDelivery.end(); });
 }
 
 std::vector<IBrowser*> CDBNotificationHandlers::GetBrowsers() const

@@ -52,8 +52,7 @@ std::int64_t UnmountedRootIDOfPath(const std::u16string& path)
     return error == std::errc() && end == digits.data() + digits.size() ? id : 0;
 }
 
-CDirEntryOrphanSource::CDirEntryOrphanSource(DirEntryRefCountPtr entry, IFolderRootCatalog* roots,
-                                             EntryChanged changed)
+CDirEntryOrphanSource::CDirEntryOrphanSource(DirEntryRefCountPtr entry, IFolderRootCatalog* roots, EntryChanged changed)
     : m_entry(std::move(entry)), m_roots(roots), m_changed(std::move(changed))
 {
 }
@@ -136,8 +135,7 @@ int COrphanHandler::ResolveMissingEntry(HWND owner, IOrphanEntrySource& entry, i
                 return 2;
             const std::u16string text =
                 FormatOrphanText(orquil::lang::LoadString(IDS_ORPHAN_INSERT_VOLUME), {second, fifth});
-            if (AskOrphanQuestion(owner, text, IDS_ORPHAN_INSERT_VOLUME_CAPTION, MB_ICONQUESTION | MB_OKCANCEL) !=
-                IDOK)
+            if (AskOrphanQuestion(owner, text, IDS_ORPHAN_INSERT_VOLUME_CAPTION, MB_ICONQUESTION | MB_OKCANCEL) != IDOK)
                 return 3;
             if (entry.ExistsNow())
                 return 0;

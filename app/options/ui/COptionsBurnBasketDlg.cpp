@@ -11,8 +11,7 @@ namespace orquil::options {
 
 COptionsBurnBasketDlg::COptionsBurnBasketDlg(COptions* options)
     : COptionsDlgTemplate(IDD_OPTIONS_BURN_BASKET, nullptr, options, IDS_OPTIONS_BURN_BASKET),
-      m_tempFolder(QString::fromStdU16String(CBurnBasketOptions::DefaultTempFolder())),
-      m_loadedTempFolder(m_tempFolder)
+      m_tempFolder(QString::fromStdU16String(CBurnBasketOptions::DefaultTempFolder())), m_loadedTempFolder(m_tempFolder)
 {
 }
 

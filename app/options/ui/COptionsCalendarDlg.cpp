@@ -45,12 +45,12 @@ void COptionsCalendarDlg::LoadPage()
 void COptionsCalendarDlg::ShowValues()
 {
     if (auto* week = qobject_cast<QComboBox*>(GetDlgItem(IDC_CALENDAR_START_OF_WEEK)))
-        week->setCurrentIndex(m_values.startOfWeek < static_cast<DWORD>(week->count())
-                                  ? static_cast<int>(m_values.startOfWeek)
-                                  : -1);
+        week->setCurrentIndex(
+            m_values.startOfWeek < static_cast<DWORD>(week->count()) ? static_cast<int>(m_values.startOfWeek) : -1);
     for (int i = 0; i < 4; ++i)
         SetCalendarRadio(GetDlgItem(IDC_CALENDAR_DATE_CATALOGUED + i),
-                         kCalendarDateSources[i].group == m_values.group && kCalendarDateSources[i].tag == m_values.tag);
+                         kCalendarDateSources[i].group == m_values.group &&
+                             kCalendarDateSources[i].tag == m_values.tag);
     SetCalendarRadio(GetDlgItem(IDC_CALENDAR_USE_FILTERS), m_values.useFilters != 0);
     SetCalendarRadio(GetDlgItem(IDC_CALENDAR_ALL_FILES), m_values.useFilters == 0);
     SetCalendarRadio(GetDlgItem(IDC_CALENDAR_24_HOUR), m_values.use24Hour != 0);

@@ -12,21 +12,17 @@ namespace orquil::options {
 
 namespace {
 
-constexpr int kCategoryControls[] = {IDC_CATEGORY_CONFIRM_ASSIGNED, IDC_CATEGORY_CONFIRM_SUBDIRS,
-                                     IDC_CATEGORY_CONFIRM_REMOVAL,  IDC_CATEGORY_SHOW_ICONS,
-                                     IDC_CATEGORY_ASSIGN_BUTTONS,   IDC_CATEGORY_EASY_SELECT,
-                                     IDC_CATEGORY_EASY_SELECT_TIP};
+constexpr int kCategoryControls[] = {
+    IDC_CATEGORY_CONFIRM_ASSIGNED, IDC_CATEGORY_CONFIRM_SUBDIRS, IDC_CATEGORY_CONFIRM_REMOVAL, IDC_CATEGORY_SHOW_ICONS,
+    IDC_CATEGORY_ASSIGN_BUTTONS,   IDC_CATEGORY_EASY_SELECT,     IDC_CATEGORY_EASY_SELECT_TIP};
 constexpr int kCategoryResets[] = {1, 1, 1, 1, 0, 1, 1};
 
 // The group's values in the page's control order.
 DWORD* CategoryValue(CCategoryTreeOptions& group, int index)
 {
-    DWORD* values[] = {&group.CategoryConfirmDelWithAssigned,
-                       &group.CategoryConfirmDelWithSubDirs,
-                       &group.CategoryConfirmFileRemoval,
-                       &group.CategoryShowIcons,
-                       &group.CategoryShowAssignButtons,
-                       &group.ShowCategoryTreeEasySelect,
+    DWORD* values[] = {&group.CategoryConfirmDelWithAssigned,     &group.CategoryConfirmDelWithSubDirs,
+                       &group.CategoryConfirmFileRemoval,         &group.CategoryShowIcons,
+                       &group.CategoryShowAssignButtons,          &group.ShowCategoryTreeEasySelect,
                        &group.EnableCategoryTreeEasySelectTooltip};
     return values[index];
 }

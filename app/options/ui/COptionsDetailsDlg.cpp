@@ -27,8 +27,7 @@ DWORD* DetailsValue(CFileListOptions& group, int index)
 } // namespace
 
 COptionsDetailsDlg::COptionsDetailsDlg(COptionsDlg* dialog, COptions* options, CDataManager* dataManager)
-    : COptionsDlgTemplate(IDD_OPTIONS_DETAILS, nullptr, options, IDS_OPTIONS_DETAILS),
-      m_dialog(dialog),
+    : COptionsDlgTemplate(IDD_OPTIONS_DETAILS, nullptr, options, IDS_OPTIONS_DETAILS), m_dialog(dialog),
       m_dataManager(dataManager)
 {
 }

@@ -7,7 +7,6 @@
 
 #include <QComboBox>
 
-
 namespace orquil::options {
 
 namespace {

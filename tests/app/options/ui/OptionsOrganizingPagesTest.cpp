@@ -86,8 +86,16 @@ TEST_F(OptionsOrganizingPagesTest, CategoriesPageTipFollowsEasySelectAndStoresWh
         {"easy select off disables the tip", 1, {IDC_CATEGORY_EASY_SELECT}, false, false, IDOK, 0, 1, 1, 0},
         {"easy select on enables the tip", 0, {IDC_CATEGORY_EASY_SELECT}, false, true, IDOK, 1, 1, 1, 0},
         {"toggled twice", 1, {IDC_CATEGORY_EASY_SELECT, IDC_CATEGORY_EASY_SELECT}, false, true, IDCANCEL, 1, 1, 1, 0},
-        {"icons and assign buttons", 1, {IDC_CATEGORY_SHOW_ICONS, IDC_CATEGORY_ASSIGN_BUTTONS}, false, true, IDOK, 1, 1,
-         0, 1},
+        {"icons and assign buttons",
+         1,
+         {IDC_CATEGORY_SHOW_ICONS, IDC_CATEGORY_ASSIGN_BUTTONS},
+         false,
+         true,
+         IDOK,
+         1,
+         1,
+         0,
+         1},
         {"reset enables the tip", 0, {}, true, true, IDOK, 1, 1, 1, 0},
     };
     for (const Row& row : rows) {
@@ -189,7 +197,7 @@ TEST_F(OptionsOrganizingPagesTest, BurnBasketPageHandsANewIdentificationModeOnAt
     struct Row {
         const char* name;
         DWORD storedMode;
-        int clickMode; // -1: none
+        int clickMode;          // -1: none
         const char16_t* folder; // null: leave the edit alone
         int expectedResult;
         std::vector<std::int32_t> modesPassed;
@@ -245,13 +253,29 @@ TEST_F(OptionsOrganizingPagesTest, DetailsDevelopAndMediaPagesStoreWhatChanged)
     const Row rows[] = {
         {"details untouched", IDD_OPTIONS_DETAILS, {}, IDCANCEL, 0, 0, 1, 0, 1, 0},
         {"grid", IDD_OPTIONS_DETAILS, {IDC_DETAILS_SHOW_GRID}, IDOK, 0x8, 1, 1, 0, 1, 0},
-        {"full row toggled twice", IDD_OPTIONS_DETAILS, {IDC_DETAILS_FULL_ROW, IDC_DETAILS_FULL_ROW}, IDCANCEL, 0, 0,
-         1, 0, 1, 0},
+        {"full row toggled twice",
+         IDD_OPTIONS_DETAILS,
+         {IDC_DETAILS_FULL_ROW, IDC_DETAILS_FULL_ROW},
+         IDCANCEL,
+         0,
+         0,
+         1,
+         0,
+         1,
+         0},
         {"auto save", IDD_OPTIONS_DEVELOP_MODE, {IDC_DEVELOP_AUTO_SAVE}, IDOK, 0x10000000, 0, 1, 1, 1, 0},
         {"RIP files", IDD_OPTIONS_DEVELOP_MODE, {IDC_DEVELOP_ALWAYS_RIPS}, IDOK, 0x10000000, 0, 1, 0, 0, 0},
         {"media player", IDD_OPTIONS_MEDIA, {IDC_MEDIA_DEFAULT_PLAYER}, IDOK, 0x80000000, 0, 1, 0, 1, 1},
-        {"media toggled twice", IDD_OPTIONS_MEDIA, {IDC_MEDIA_DEFAULT_PLAYER, IDC_MEDIA_DEFAULT_PLAYER}, IDCANCEL, 0, 0,
-         1, 0, 1, 0},
+        {"media toggled twice",
+         IDD_OPTIONS_MEDIA,
+         {IDC_MEDIA_DEFAULT_PLAYER, IDC_MEDIA_DEFAULT_PLAYER},
+         IDCANCEL,
+         0,
+         0,
+         1,
+         0,
+         1,
+         0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
