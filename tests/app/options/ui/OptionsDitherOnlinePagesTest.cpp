@@ -354,6 +354,8 @@ TEST_F(OptionsDitherOnlinePagesTest, OnlinePageResetReachesTheGroupEvenWhenCance
     dlg.SetStartPage(IDD_OPTIONS_ONLINE);
     ASSERT_TRUE(dlg.Create(nullptr));
     EXPECT_EQ(Control<QLabel>(dlg, IDC_ONLINE_FOLDER)->text(), QStringLiteral("/tmp/online-elsewhere"));
+    for (int id : {IDC_ONLINE_CHOOSE_FOLDER, IDC_ONLINE_OPEN_FOLDER})
+        EXPECT_FALSE(Control(dlg, id)->icon().isNull()) << id;
     dlg.OnResetAll();
     EXPECT_EQ(Control<QLabel>(dlg, IDC_ONLINE_FOLDER)->text(),
               QString::fromStdU16String(COnlineOptions::DefaultTempFolder()));
