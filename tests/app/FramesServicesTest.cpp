@@ -63,6 +63,27 @@ TEST_F(FramesFixture, CatalogueNotificationsAttachEveryFrameOnce)
         EXPECT_EQ(std::count(listed.begin(), listed.end(), frame), 1);
 }
 
+TEST_F(FramesFixture, ClosedFramesLeaveTheCatalogueRelay)
+{
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    Viewer* viewer = app->GetViewerOfBrowser(browser, true);
+    viewer->LoadFrame(405, 0);
+    ASSERT_EQ(app->ConnectCatalogNotifications(), 1);
+    CDBNotificationHandlers* handlers = app->GetCatalogNotificationHandlers();
+    ASSERT_NE(handlers, nullptr);
+    const IBrowser* viewerFrame = viewer;
+    const auto listed = [handlers](const IBrowser* frame) {
+        const std::vector<IBrowser*> frames = handlers->GetBrowsers();
+        return std::count(frames.begin(), frames.end(), frame);
+    };
+    EXPECT_EQ(listed(viewerFrame), 1);
+    app->DetachViewer(viewer);
+    viewer->DestroyFrameWindow();
+    orquil::test::ProcessEvents();
+    EXPECT_EQ(listed(viewerFrame), 0);
+    EXPECT_EQ(listed(browser), 1);
+}
+
 TEST_F(FramesFixture, CancellingAFamilysJobsReachesItsManagers)
 {
     CBrowser* first = app->NewBrowserFrame({}, false);
