@@ -2,12 +2,17 @@
 // and scripted prompts.
 #include "app/COrphanHandler.h"
 #include "filemodel/EntryServices.h"
+#include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
+#include "tests/filemodel/FakeEntryServices.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -195,4 +200,44 @@ TEST(OrphanHandlerTest, UnmountedRootTextsGiveTheirRootID)
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(UnmountedRootIDOfPath(cases[i].first), cases[i].second) << "case " << i;
+}
+
+TEST(OrphanHandlerTest, EntriesOfTheModelAreCheckedOnDisk)
+{
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANG_DIR "/1033/OrquilVantor7.rcc"));
+    orquil::test::ScopedTempDir dir;
+    const auto file = dir.path() / "beach.jpg";
+    std::ofstream(file) << "x";
+    orquil::test::FakeDataManager entries;
+    const DirEntryRefCountPtr folder = entries.Folder(orquil::text::Utf8ToUtf16(dir.path().string()));
+    const DirEntryRefCountPtr entry = entries.Child(folder, u"beach.jpg");
+    ASSERT_FALSE(entry.IsNull());
+    std::vector<std::u16string> changed;
+    const auto report = [&changed](const DirEntryRefCountPtr& what) { changed.push_back(what->GetPath()); };
+    COrphanHandler handler;
+    {
+        CDirEntryOrphanSource source(entry, nullptr, report);
+        EXPECT_EQ(handler.ResolveMissingEntry(nullptr, source, 0, 1), 0);
+    }
+    std::filesystem::remove(file);
+    struct Row {
+        int answer;
+        int expected;
+        std::size_t reports;
+    };
+    for (const Row row : {Row{IDNO, 2, 0}, Row{IDYES, 1, 1}}) {
+        SCOPED_TRACE(row.answer);
+        changed.clear();
+        orquil::window::CScriptedPromptService prompts;
+        prompts.QueueAnswer(row.answer);
+        orquil::window::CScopedPromptService scoped(&prompts);
+        CDirEntryOrphanSource source(entry, nullptr, report);
+        EXPECT_EQ(handler.ResolveMissingEntry(nullptr, source, 0, 1), row.expected);
+        ASSERT_EQ(prompts.Questions().size(), 1u);
+        EXPECT_NE(prompts.Questions()[0].text.find(u"beach.jpg"), std::u16string::npos);
+        ASSERT_EQ(changed.size(), row.reports);
+        if (row.reports)
+            EXPECT_EQ(changed[0], entry->GetPath());
+    }
+    orquil::lang::UnloadBundle();
 }
