@@ -6,6 +6,7 @@
 #include "app/options/ui/COptionsDisplayDitherDlg.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/COptionsOrquilOnlineDlg.h"
+#include "app/options/ui/PidlPathOrName.h"
 #include "core/ui/BitmapFunctions.h"
 #include "platform/window/PromptService.h"
 
@@ -19,6 +20,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -372,4 +375,24 @@ TEST_F(OptionsDitherOnlinePagesTest, OnlinePageResetReachesTheGroupEvenWhenCance
     EXPECT_EQ(online->OnlineResumeTransfersOnStartup, 0u);
     EXPECT_EQ(online->OnlineRatingConversion, 1u);
     online->SetTransferManager(nullptr);
+}
+
+TEST(OnlinePagePidlTextTest, ListsTurnIntoPathsAndBack)
+{
+    const std::filesystem::path home(std::getenv("ORQUIL_HOME"));
+    const std::u16string folder = QString::fromStdString(home.string()).toStdU16String();
+    LPITEMIDLIST parsed = nullptr;
+    ASSERT_TRUE(ParseDisplayNameToPidl(folder, &parsed));
+    const UniquePidl list(parsed);
+    std::u16string text = u"unchanged";
+    ASSERT_TRUE(GetPidlPathOrName(list.get(), text));
+    EXPECT_EQ(text, folder);
+
+    LPITEMIDLIST none = nullptr;
+    EXPECT_FALSE(ParseDisplayNameToPidl(folder + u"/not-there", &none));
+    EXPECT_EQ(none, nullptr);
+    EXPECT_FALSE(ParseDisplayNameToPidl(folder, nullptr));
+    text = u"unchanged";
+    EXPECT_FALSE(GetPidlPathOrName(nullptr, text));
+    EXPECT_EQ(text, u"unchanged");
 }
