@@ -2,7 +2,7 @@
 
 #include "app/IAppFrameHost.h"
 #include "app/OptionGroupAccess.h"
-#include "catalog/requests/CDBNotificationHandlers.h"
+#include "app/CDBNotificationHandlers.h"
 #include "core/CFeatureTable.h"
 #include "core/ExifRotateSetting.h"
 #include "platform/base/SpecialFolders.h"
@@ -817,7 +817,7 @@ std::int32_t COrquilAppFrames::ConnectCatalogNotifications()
         if (frame->HasNotificationHandlers())
             continue;
         frame->SetNotificationHandlers(m_catalogHandlers.get());
-        m_catalogHandlers->RegisterFrame(frame->GetSafeHwnd());
+        m_catalogHandlers->AddBrowser(frame);
     }
     return 1;
 }

@@ -6,7 +6,7 @@
 #include "app/ShellConstants.h"
 #include "app/UpdateTypes.h"
 #include "app/startup/WebLinks.h"
-#include "catalog/requests/CDBNotificationHandlers.h"
+#include "app/CDBNotificationHandlers.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/WindowFunctions.h"
@@ -79,6 +79,7 @@ bool CShellFrame::GetSingleScopeFolder(DirEntryRefCountPtr& folder)
 
 CShellFrame::~CShellFrame()
 {
+    LeaveCatalogRelay();
     DestroyHandle();
 }
 
@@ -166,6 +167,12 @@ void CShellFrame::SetNotificationHandlers(CDBNotificationHandlers* handlers)
     m_handlers = handlers;
 }
 
+void CShellFrame::LeaveCatalogRelay()
+{
+    if (m_handlers)
+        m_handlers->RemoveBrowser(this);
+}
+
 void CShellFrame::SetAccelerators(const ACCEL* entries, int count)
 {
     m_accelerators.assign(entries, entries + (count > 0 ? count : 0));
@@ -204,6 +211,11 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     // The first Manage frame of a family makes the family's geotag map.
     if (m_geoTagMap && !*m_geoTagMap)
         *m_geoTagMap = new CGeoTagMap;
+}
+
+CBrowser::~CBrowser()
+{
+    LeaveCatalogRelay();
 }
 
 void CBrowser::ReleaseData()
@@ -299,6 +311,11 @@ Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataM
                CSecondMonitorBar** secondMonitorBar)
     : CShellFrame(handlers, options, dataManager, browseManager, cache, secondMonitorBar)
 {
+}
+
+Viewer::~Viewer()
+{
+    LeaveCatalogRelay();
 }
 
 bool Viewer::OnFrameCommand(WORD command)

@@ -138,6 +138,9 @@ public:
     bool StopWatchingFolder(const std::u16string& path) override;
     void StartWatchingFolder(const std::u16string& path) override;
     void SetNotificationHandlers(CDBNotificationHandlers* handlers) override;
+    /// Leaves the catalogue relay (if it is in it); the most-derived frame calls it first thing in its
+    /// destructor, so no delivery meets a frame being torn down.
+    void LeaveCatalogRelay();
     std::vector<ACCEL> GetAccelerators() override { return m_accelerators; }
     void SetAccelerators(const ACCEL* entries, int count) override;
     void SaveKeyboardShortcuts() override { ++m_calls.shortcutSaves; }
@@ -174,6 +177,7 @@ public:
     CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
              orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
              CGeoTagMap** geoTagMap, CSecondMonitorBar** secondMonitorBar);
+    ~CBrowser() override;
 
     CrossModeNotificationFilter& GetCrossModeFilter() { return m_crossModeFilter; }
     bool IsOnlineBrowser() const { return m_online; }
@@ -227,6 +231,7 @@ public:
     Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
            orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
            CSecondMonitorBar** secondMonitorBar);
+    ~Viewer() override;
 
     std::int32_t m_inEditMode = 0;
     std::int32_t m_inDevelopMode = 0;
