@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -230,6 +231,27 @@ LRESULT CAdvancedFileListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lP
         return 0;
     default: return CGroupingListCtrl::WindowProc(message, wParam, lParam);
     }
+}
+
+void CAdvancedFileListCtrl::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        WindowProc(WM_KEYDOWN, kAflEnterKey, 1);
+        event->accept();
+        return;
+    }
+    CGroupingListCtrl::keyPressEvent(event);
+}
+
+void CAdvancedFileListCtrl::keyReleaseEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Control || key == Qt::Key_Shift) {
+        WindowProc(WM_KEYUP, key == Qt::Key_Control ? VK_CONTROL : VK_SHIFT, 1);
+        event->accept();
+        return;
+    }
+    CGroupingListCtrl::keyReleaseEvent(event);
 }
 
 void CAdvancedFileListCtrl::OnSize(int cx, int cy)

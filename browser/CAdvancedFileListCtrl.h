@@ -175,6 +175,9 @@ protected:
     void OnDestroy() override;
     void OnPaint(CDC* dc) override;
     void OnSize(int cx, int cy) override;
+    /// Enter and key releases are not translated by the window layer: they arrive here.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void CreateFonts();

@@ -236,3 +236,40 @@ TEST_F(AdvancedListDrawingTest, TheSortColumnCarriesItsArrow)
 
 } // namespace
 } // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+// Every view paints its rows; with ORQUIL_LIST_SHOTS set, the grabs are saved there for review.
+TEST_F(AdvancedListDrawingTest, EverySixViewsPaintsItsRows)
+{
+    controller->grid = TRUE;
+    std::vector<FakeListItem> first, second;
+    const COLORREF colours[] = {RGB(220, 30, 40), RGB(20, 200, 60), RGB(30, 60, 210), RGB(250, 220, 0)};
+    for (int i = 0; i < 4; ++i)
+        first.push_back(Item(u"photo-" + QString::number(i).toStdU16String() + u".jpg", i + 1, colours[i]));
+    for (int i = 0; i < 3; ++i)
+        second.push_back(Item(u"/home/pictures/2026/holiday/very long folder name/img" + QString::number(i).toStdU16String() + u".png", i + 10, colours[3 - i]));
+    const char* folder = std::getenv("ORQUIL_LIST_SHOTS");
+    for (int view = 0; view < 6; ++view) {
+        SCOPED_TRACE(view);
+        controller->viewMode = view;
+        Fill({{u"Holiday 2026", first}, {u"/home/pictures/2026/a folder with a rather long name", second}}, true);
+        list->ApplyViewMode();
+        list->SelectItem(2, FALSE, FALSE);
+        list->setFocus();
+        const QImage image = Grab();
+        RECT rc;
+        ASSERT_TRUE(list->GetItemRect(2, &rc, TRUE));
+        bool painted = false;
+        for (int y = rc.top; y < rc.bottom && !painted; ++y)
+            for (int x = rc.left; x < rc.right && !painted; ++x)
+                painted = At(image, x, y) != controller->background;
+        EXPECT_TRUE(painted);
+        if (folder)
+            image.save(QStringLiteral("%1/list-view-%2.png").arg(QString::fromUtf8(folder)).arg(view));
+    }
+}
+
+} // namespace
+} // namespace orquil::test
