@@ -426,6 +426,13 @@ void CAdvancedFileListCtrl::ApplyViewMode()
     default: layout = 0; break;
     }
     SetViewMode(layout);
+    if (layout == 1 || layout == 4) {
+        // Detail rows take the header's width (and in layout 1 the small-icon height).
+        CGroupingListCtrl::WindowProc(GLM_HEADERWIDTHCHANGED, 0, 0);
+        Relayout(width(), ClientHeight(), TRUE);
+        UpdateScrollBars();
+        ComputeVisibleRange(0, TRUE);
+    }
     if (mode == 0 || mode == 4 || mode == 5)
         UpdateThumbnailCellSize();
 }
@@ -482,7 +489,10 @@ void CAdvancedFileListCtrl::UpdateThumbnailCellSize()
     m_pController->GetThumbnailSize(box);
     const int form = mode == 4 ? CThumbnail::kTileMode : mode == 5 ? CThumbnail::kPictureOnly : CThumbnail::kThumbnailMode;
     m_thumbnail.SetExtraWidth(m_extraWidth);
-    const RECT cell = m_thumbnail.GetCellRect(box, form);
+    RECT cell = m_thumbnail.GetCellRect(box, form);
+    // Labels below thumbnails belong to the cell.
+    if (form == CThumbnail::kThumbnailMode && m_pController->AreLabelsShown())
+        cell.bottom = std::max(cell.bottom, m_thumbnail.GetLabelRect(box, form).bottom);
     const int margin = mode == 5 ? 0 : m_thumbMargin;
     const int cx = cell.right - cell.left + 2 * margin - m_extraWidth;
     const int cy = cell.bottom - cell.top + 2 * margin;

@@ -136,35 +136,35 @@ TEST_F(AdvancedListRowsTest, VisibleRunsFromTheMiddleOfOneGroupToTheMiddleOfTheN
     std::vector<FakeListGroup> groups;
     for (int g = 0; g < 4; ++g) {
         std::vector<FakeListItem> items;
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < 30; ++i)
             items.push_back(Item(u"i", g * 100 + i));
         groups.push_back(FakeListGroup{u"Group " + QString::number(g).toStdU16String(), items});
     }
     Fill(groups, true);
     list->ApplyViewMode();
     Pump();
-    // Rows: header of group 1 at 21, of group 2 at 42. Start at item 15 of group 1.
-    list->ScrollItemToTop(21 + 1 + 15, TRUE, FALSE);
+    // Rows: header of group 1 at 31, of group 2 at 62. Start at item 25 of group 1.
+    list->ScrollItemToTop(31 + 1 + 25, TRUE, FALSE);
     Pump();
     const int first = list->GetFirstVisibleRow();
     const int last = list->GetLastVisibleRow();
-    ASSERT_GT(first, 21);
-    ASSERT_LT(first, 42);
-    ASSERT_GT(last, 42);
-    ASSERT_LT(last, 63);
-    const std::vector<IntTriple> expected{{1, first - 22, 19}, {2, 0, last - 43}};
+    ASSERT_GT(first, 31);
+    ASSERT_LT(first, 62);
+    ASSERT_GT(last, 62);
+    ASSERT_LT(last, 93);
+    const std::vector<IntTriple> expected{{1, first - 32, 29}, {2, 0, last - 63}};
     EXPECT_EQ(list->VisibleTriples(), expected);
 
     CVisibleRangeArray ranges;
-    // Flat indices: group 1 starts at 20, group 2 at 40.
+    // Flat indices: group 1 starts at 30, group 2 at 60.
     ASSERT_TRUE(list->GetVisibleRanges(ranges));
-    const CVisibleRangeArray flat{{20 + first - 22, 39}, {40, 40 + last - 43}};
+    const CVisibleRangeArray flat{{30 + first - 32, 59}, {60, 60 + last - 63}};
     EXPECT_EQ(ranges, flat);
     EXPECT_FALSE(list->GetVisibleRanges(ranges));
 
     // A header that is the last visible row ends the walk; a collapsed group gives no run.
     list->EnableAnimation(FALSE);
-    list->ToggleGroup(42);
+    list->ToggleGroup(62);
     Pump();
     for (const IntTriple& t : list->VisibleTriples())
         EXPECT_NE(t.group, 2);
