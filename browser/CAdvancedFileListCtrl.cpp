@@ -524,7 +524,7 @@ void CAdvancedFileListCtrl::GetThumbnailBoxSize(SIZE& size)
     const int mode = m_pController->GetViewMode();
     const int kind = mode == 4 ? CThumbnail::kTileMode : mode == 5 ? CThumbnail::kPictureOnly : CThumbnail::kThumbnailMode;
     const RECT r = m_thumbnail.GetPictureBoxRect(box, kind);
-    size = SIZE{r.right - r.left, r.bottom - r.top};
+    size = SIZE{r.right, r.bottom};
 }
 
 // Hit testing -------------------------------------------------------------------------------------------

@@ -304,7 +304,7 @@ void CAdvancedFileListCtrl::DrawDetailsCell(QPainter& painter, const RECT& cell,
         SIZE box{};
         m_pController->GetThumbnailSize(box);
         const RECT pictureBox = m_thumbnail.GetPictureBoxRect(box, CThumbnail::kPictureOnly);
-        const int bw = pictureBox.right - pictureBox.left;
+        const int bw = pictureBox.right;
         const RECT thumbCell{cell.left, cell.top, cell.left + bw, cell.bottom};
         painter.fillRect(AflRect(thumbCell), AflColor(back));
         std::u16string none;

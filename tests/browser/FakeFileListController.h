@@ -127,7 +127,9 @@ public:
     }
     int GetColumnWidth(int column) override
     {
-        return column >= 0 && column < GetColumnCount() ? columnWidths[static_cast<std::size_t>(column)] : 100;
+        // Like the browser's controller, the thumbnails-with-details view widens every column by the box.
+        const int extra = viewMode == 5 ? thumbnailSize.cx + 20 : 0;
+        return (column >= 0 && column < GetColumnCount() ? columnWidths[static_cast<std::size_t>(column)] : 100) + extra;
     }
     void SetColumnWidth(int column, int width) override { widthsSet.emplace_back(column, width); }
     int GetColumnAlignment(int column) override
