@@ -1,6 +1,7 @@
 #include "browser/CAdvancedFileListCtrl.h"
 
 #include "browser/CFileListControllerBase.h"
+#include "browser/IAFLThumnailController.h"
 #include "browser/IBrowser.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CGroupTable.h"
@@ -49,7 +50,8 @@ COLORREF AflLighten(COLORREF c, double factor)
 } // namespace
 
 CAdvancedFileListCtrl::CAdvancedFileListCtrl(CFileListControllerBase* controller, QWidget* parent)
-    : CGroupingListCtrl(parent), m_pController(controller), m_pHost(dynamic_cast<IAFLListHost*>(controller))
+    : CGroupingListCtrl(parent), m_pController(controller), m_pHost(dynamic_cast<IAFLListHost*>(controller)),
+      m_pThumbs(dynamic_cast<IAFLThumnailController*>(controller))
 {
     m_smallIconWidth = AflSmallIconWidth();
 }
@@ -189,7 +191,13 @@ LRESULT CAdvancedFileListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lP
         return r;
     }
     case GLM_VISIBLERANGECHANGED: OnVisibleRangeChanged(); return 0;
-    case WM_FILELIST_REPAINT_ROW: RepaintEntryRows(static_cast<std::int32_t>(lParam)); return 0;
+    case WM_FILELIST_REPAINT_ROW:
+        // The controller base posts an entry's unique ID; the browser's controller posts a row.
+        if (lParam != 0) {
+            RepaintEntryRows(static_cast<std::int32_t>(lParam));
+            return 0;
+        }
+        return CGroupingListCtrl::WindowProc(message, wParam, lParam);
     case GLM_SELCHANGED: SyncDuplicateRows(static_cast<int>(static_cast<intptr_t>(wParam)), lParam == 1); return 0;
     case GLM_BEGINDRAG:
         if (m_pController)

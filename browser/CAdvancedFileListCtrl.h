@@ -20,9 +20,10 @@ class CDC;
 class CEZSnakeCtrl;
 class CFileListControllerBase;
 class CGroupTable;
+class IAFLThumnailController;
 
-/// What the list window asks of the browser's controller beyond the controller base. A controller
-/// that does not implement it gets the answers noted here.
+/// What the list window asks of the browser's controller beyond the controller base and
+/// IAFLThumnailController. A controller that does not implement it gets the answers noted here.
 class IAFLListHost {
 public:
     virtual ~IAFLListHost() = default;
@@ -32,8 +33,6 @@ public:
     virtual std::int32_t GetEntryId(int group, int item) = 0;
     /// The column text of the entry at (group, item).
     virtual BOOL GetColumnText(int group, int item, int column, std::u16string& text) = 0;
-    /// The item's small or large icon; null when it has none.
-    virtual QImage GetItemIcon(int group, int item, bool large) = 0;
     /// The name of the catalogue category with the identifier; FALSE when there is none.
     virtual BOOL GetCategoryName(std::int32_t id, std::u16string& name) = 0;
     /// The cell layout changed: hot spots move with it.
@@ -54,7 +53,10 @@ struct Range_Tag {
     int last = 0;
     friend bool operator==(const Range_Tag&, const Range_Tag&) = default;
 };
-using CVisibleRangeArray = std::vector<Range_Tag>;
+class CVisibleRangeArray : public std::vector<Range_Tag> {
+public:
+    using std::vector<Range_Tag>::vector;
+};
 
 /// Messages of the file list window beyond the grouped list's.
 inline constexpr UINT AFLM_TOCCOUNTTEXTS = WM_USER + 0x13;
@@ -75,8 +77,8 @@ public:
     static constexpr int BusyIndicatorId = 0xFFFF;
     static constexpr int DefaultEmptyTextId = 1319;
 
-    /// The controller owns the window; a controller that also implements IAFLListHost is asked
-    /// through it too.
+    /// The controller owns the window; a controller that also implements IAFLThumnailController
+    /// or IAFLListHost is asked through them too.
     explicit CAdvancedFileListCtrl(CFileListControllerBase* controller, QWidget* parent = nullptr);
     ~CAdvancedFileListCtrl() override;
 
@@ -189,6 +191,8 @@ private:
     void SetItemColors(int row, int column, COLORREF& back, COLORREF& text) const;
     COLORREF NormalBackground(int group, int flat) const;
     void DrawThumbnailItem(QPainter& painter, const RECT& cell, int row);
+    /// The controller's overlays over a thumbnail or tile cell.
+    void DrawItemOverlays(QPainter& painter, const RECT& cell, int row);
     void DrawDetailsRow(QPainter& painter, const RECT& cell, int row, bool withThumbnail);
     void DrawDetailsCell(QPainter& painter, const RECT& cell, int row, int column, bool withThumbnail);
     void DrawListItem(QPainter& painter, const RECT& cell, int row);
@@ -207,6 +211,7 @@ private:
 
     CFileListControllerBase* m_pController;
     IAFLListHost* m_pHost;
+    IAFLThumnailController* m_pThumbs;
     int m_selectionChangedPending = 0;
     CAFLThumbnail m_thumbnail;
     CEZSnakeCtrl* m_busyIndicator = nullptr;

@@ -4,6 +4,7 @@
 #include "browser/CAdvancedFileListCtrl.h"
 
 #include "browser/CFileListControllerBase.h"
+#include "browser/IAFLThumnailController.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/GdiPaint.h"
 #include "platform/lang/LanguageBundle.h"
@@ -14,6 +15,7 @@
 #include <QColor>
 #include <QFile>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QHeaderView>
 #include <QLinearGradient>
 #include <QPainter>
@@ -236,6 +238,19 @@ void CAdvancedFileListCtrl::DrawThumbnailItem(QPainter& painter, const RECT& cel
     const int shortcut = m_pController->IsShortcutItem(flat) ? 0 : -1;
     const int mode = m_pController->GetViewMode() == 0 ? CThumbnail::kThumbnailMode : CThumbnail::kTileMode;
     m_thumbnail.DrawItem(painter, mode, flat, box, inner, StateFlags(row, flat), shortcut, name);
+    DrawItemOverlays(painter, inner, row);
+}
+
+void CAdvancedFileListCtrl::DrawItemOverlays(QPainter& painter, const RECT& cell, int row)
+{
+    int group = 0, item = 0;
+    if (!m_pThumbs || !GetItemGroupAndIndex(row, group, item))
+        return;
+    painter.save();
+    CDC dc(&painter);
+    m_pThumbs->DrawOverlays(group, item, &dc, &cell, IsItemSelected(row) != 0,
+                            (m_rows[row].state & GLC_STATE_HOT) != 0);
+    painter.restore();
 }
 
 void CAdvancedFileListCtrl::DrawDetailsRow(QPainter& painter, const RECT& cell, int row, bool withThumbnail)
@@ -277,9 +292,11 @@ BOOL CAdvancedFileListCtrl::EntryText(int row, int column, std::u16string& text)
 QImage CAdvancedFileListCtrl::ItemIcon(int row, bool large) const
 {
     int group = 0, item = 0;
-    if (!m_pHost || !GetItemGroupAndIndex(row, group, item))
+    if (!m_pThumbs || !GetItemGroupAndIndex(row, group, item))
         return {};
-    return m_pHost->GetItemIcon(group, item, large);
+    const int size = large ? 32 : m_smallIconWidth;
+    const QIcon icon = m_pThumbs->GetItemIcon(group, item, large);
+    return icon.isNull() ? QImage() : icon.pixmap(size, size).toImage();
 }
 
 void CAdvancedFileListCtrl::DrawDetailsCell(QPainter& painter, const RECT& cell, int row, int column,

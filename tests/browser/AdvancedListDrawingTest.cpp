@@ -51,6 +51,30 @@ TEST_F(AdvancedListDrawingTest, SolidColourThumbnailsShowTheirColourAtTheBoxCent
     }
 }
 
+TEST_F(AdvancedListDrawingTest, TheControllerDrawsOverlaysOverThumbnailCellsOnly)
+{
+    controller->overlays = true;
+    struct Case {
+        int viewMode;
+        bool drawn;
+    };
+    const Case cases[] = {{0, true}, {4, true}, {1, false}, {3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.viewMode);
+        controller->viewMode = c.viewMode;
+        Fill({{u"One", {Item(u"a", 1, RGB(0, 0, 0)), Item(u"b", 2, RGB(0, 0, 0))}}}, true);
+        list->ApplyViewMode();
+        controller->overlayCalls = 0;
+        const QImage image = Grab();
+        RECT rc;
+        ASSERT_TRUE(list->GetItemRect(2, &rc, TRUE));
+        const int m = list->GetCellMargin();
+        const COLORREF spot = At(image, rc.left + m + 4 + kFakeOverlaySize / 2, rc.top + m + 4 + kFakeOverlaySize / 2);
+        EXPECT_EQ(spot == kFakeOverlayColour, c.drawn);
+        EXPECT_EQ(controller->overlayCalls > 0, c.drawn);
+    }
+}
+
 TEST_F(AdvancedListDrawingTest, GroupHeadersCountItemsAndSelectedItems)
 {
     struct Case {

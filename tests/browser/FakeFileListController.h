@@ -5,14 +5,19 @@
 
 #include "browser/CAdvancedFileListCtrl.h"
 #include "browser/CFileListControllerBase.h"
+#include "browser/IAFLThumnailController.h"
+#include "platform/gdi/CDC.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "tests/support/FakeBrowserFrame.h"
 
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QPainter>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,7 +37,13 @@ struct FakeListGroup {
     std::vector<FakeListItem> items;
 };
 
-class FakeFileListController : public CFileListControllerBase, public IAFLListHost {
+/// Overlays of the test controller: a magenta square 4 pixels inside the cell's top-left corner.
+inline constexpr COLORREF kFakeOverlayColour = RGB(255, 0, 255);
+inline constexpr int kFakeOverlaySize = 10;
+
+class FakeFileListController : public CFileListControllerBase,
+                               public IAFLThumnailController,
+                               public IAFLListHost {
 public:
     explicit FakeFileListController(FakeBrowserFrame& frame)
         : CFileListControllerBase(&frame, frame.GetOptions()->GetFileListOptions())
@@ -217,16 +228,6 @@ public:
         text = found->columns[static_cast<std::size_t>(column - 1)];
         return TRUE;
     }
-    QImage GetItemIcon(int group, int item, bool large) override
-    {
-        const FakeListItem* found = Find(group, item);
-        if (!found)
-            return {};
-        const int size = large ? 32 : 16;
-        QImage icon(size, size, QImage::Format_ARGB32);
-        icon.fill(QColor(GetRValue(found->colour), GetGValue(found->colour), GetBValue(found->colour)));
-        return icon;
-    }
     BOOL GetCategoryName(std::int32_t id, std::u16string& name) override
     {
         const auto found = categories.find(id);
@@ -238,9 +239,53 @@ public:
     void LayoutHotSpots() override { ++hotSpotLayouts; }
     void EnableThumbnailSizeControl(BOOL enable) override { sizeControlStates.push_back(enable); }
 
+    // IAFLThumnailController.
+    CDIBPtr GetThumbnail(int group, int item) override { return Picture(FlatOf(group, item)); }
+    CDIBPtr GetThumbnailLarge(int group, int item) override { return Picture(FlatOf(group, item)); }
+    int GetSystemIconIndex(int group, int item) override { return Find(group, item) ? 0 : -1; }
+    QIcon GetItemIcon(int group, int item, bool large) override
+    {
+        const FakeListItem* found = Find(group, item);
+        if (!found)
+            return {};
+        const int size = large ? 32 : 16;
+        QPixmap icon(size, size);
+        icon.fill(QColor(GetRValue(found->colour), GetGValue(found->colour), GetBValue(found->colour)));
+        return QIcon(icon);
+    }
+    SIZE GetImageDimensions(int group, int item) override { return Find(group, item) ? SIZE{400, 300} : SIZE{0, 0}; }
+    bool GetThumbsModeText(int, int, int, std::u16string&) override { return false; }
+    bool GetTilesModeText(int, int, int, std::u16string&) override { return false; }
+    void DrawOverlays(int group, int item, CDC* dc, const RECT* cell, bool, bool) override
+    {
+        ++overlayCalls;
+        if (!overlays || !dc || !cell || !Find(group, item))
+            return;
+        QPainter* painter = dc->GetPainter();
+        std::unique_ptr<QPainter> own;
+        if (!painter && dc->GetImage()) {
+            own = std::make_unique<QPainter>(dc->GetImage());
+            painter = own.get();
+        }
+        if (painter)
+            painter->fillRect(QRect(cell->left + 4, cell->top + 4, kFakeOverlaySize, kFakeOverlaySize),
+                              QColor(255, 0, 255));
+    }
+
     std::map<std::int32_t, std::u16string> categories;
+    bool overlays = false;
+    int overlayCalls = 0;
 
 private:
+    int FlatOf(int group, int item) const
+    {
+        if (!m_grouped)
+            return item;
+        int flat = 0;
+        for (int g = 0; g < group && g < static_cast<int>(m_fakeGroups.size()); ++g)
+            flat += static_cast<int>(m_fakeGroups[static_cast<std::size_t>(g)].items.size());
+        return flat + item;
+    }
     const FakeListItem* Find(int group, int item) const
     {
         if (!m_grouped) {
