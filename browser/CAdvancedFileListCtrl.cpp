@@ -81,8 +81,21 @@ int CAdvancedFileListCtrl::OnCreate()
         m_thumbnail.Init(m_pController, m_plainFont, m_plainFont, m_pController->GetDisplayGamma());
         m_pController->SetListWnd(GetSafeHwnd());
     }
-    if (QHeaderView* header = GetHeader())
+    if (QHeaderView* header = GetHeader()) {
         header->setProperty("ownerDrawSections", true);
+        QObject::connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
+            if (m_pController)
+                m_pController->OnColumnClick(column);
+        });
+        QObject::connect(header, &QHeaderView::sectionHandleDoubleClicked, this, [this](int column) {
+            AutoSizeColumn(column);
+            QHeaderView* h = GetHeader();
+            if (!m_pController || !h)
+                return;
+            for (int c = 0; c < h->count(); ++c)
+                m_pController->SetColumnWidth(c, h->sectionSize(c));
+        });
+    }
     InsertColumns();
     if (m_pController && m_pController->GetColumnCount() > 0) {
         const std::vector<std::int32_t> order = m_pController->GetColumnOrder();
@@ -260,6 +273,18 @@ void CAdvancedFileListCtrl::keyReleaseEvent(QKeyEvent* event)
         return;
     }
     CGroupingListCtrl::keyReleaseEvent(event);
+}
+
+void CAdvancedFileListCtrl::focusInEvent(QFocusEvent* event)
+{
+    CGroupingListCtrl::focusInEvent(event);
+    WindowProc(WM_SETFOCUS, 0, 0);
+}
+
+void CAdvancedFileListCtrl::focusOutEvent(QFocusEvent* event)
+{
+    CGroupingListCtrl::focusOutEvent(event);
+    WindowProc(WM_KILLFOCUS, 0, 0);
 }
 
 void CAdvancedFileListCtrl::OnSize(int cx, int cy)

@@ -180,6 +180,8 @@ protected:
     /// Enter and key releases are not translated by the window layer: they arrive here.
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void CreateFonts();

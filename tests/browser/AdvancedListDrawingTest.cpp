@@ -6,6 +6,7 @@
 #include "ui/bars/CColorLabelMapper.h"
 
 #include <QHeaderView>
+#include <QTest>
 
 namespace orquil::test {
 namespace {
@@ -256,6 +257,11 @@ TEST_F(AdvancedListDrawingTest, TheSortColumnCarriesItsArrow)
     EXPECT_TRUE(found);
     EXPECT_GE(top, 7);
     EXPECT_LE(bottom, 11);
+
+    // A click on a section sorts by its column.
+    const int x = header->sectionPosition(1) + header->sectionSize(1) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, 10));
+    EXPECT_EQ(controller->columnClicks, std::vector<int>{1});
 }
 
 } // namespace

@@ -105,6 +105,7 @@ public:
     int activations = 0;
     int drags = 0;
     std::vector<std::pair<int, int>> widthsSet;
+    std::vector<int> columnClicks;
     std::vector<BOOL> zooms;
     std::vector<BOOL> sizeControlStates;
     int hotSpotLayouts = 0;
@@ -193,6 +194,7 @@ public:
     CDIBPtr GetItemThumbnailSmall(int item) override { return Picture(item); }
 
     void Refill() override { ++refills; }
+    void OnColumnClick(int column) override { columnClicks.push_back(column); }
     void OnSelectionChanged() override { ++selectionChanges; }
     void ActivateItem() override { ++activations; }
     void BeginDrag() override { ++drags; }
