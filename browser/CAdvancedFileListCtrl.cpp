@@ -8,8 +8,8 @@
 #include "platform/gdi/GdiPaint.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"
-#include "ui/CGroupingListHeaderCtrl.h"
 #include "ui/CGroupingButton.h"
+#include "ui/CGroupingListHeaderCtrl.h"
 #include "ui/ColorSchemes.h"
 #include "ui/bars/CColorLabelMapper.h"
 #include "ui/taskpane/CEZSnakeCtrl.h"
@@ -173,9 +173,7 @@ LRESULT CAdvancedFileListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lP
             return 0;
         }
         return CGroupingListCtrl::WindowProc(message, wParam, lParam);
-    case WM_SYSCOLORCHANGE:
-        ApplyColorScheme();
-        return CGroupingListCtrl::WindowProc(message, wParam, lParam);
+    case WM_SYSCOLORCHANGE: ApplyColorScheme(); return CGroupingListCtrl::WindowProc(message, wParam, lParam);
     case WM_COMMAND: {
         const UINT id = LOWORD(wParam);
         if (id == ID_COLLAPSE_ALL_GROUPS || id == ID_EXPAND_ALL_GROUPS) {
@@ -190,7 +188,8 @@ LRESULT CAdvancedFileListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lP
         if (wParam != static_cast<WPARAM>(HeaderId) || !item || !item->hDC)
             return CGroupingListCtrl::WindowProc(message, wParam, lParam);
         const int count = GetHeader() ? GetHeader()->count() : 0;
-        DrawHeaderItem(item->hDC, item->rcItem, static_cast<int>(item->itemID) < count ? static_cast<int>(item->itemID) : -1,
+        DrawHeaderItem(item->hDC, item->rcItem,
+                       static_cast<int>(item->itemID) < count ? static_cast<int>(item->itemID) : -1,
                        (item->itemState & 1) != 0);
         return TRUE;
     }
@@ -520,7 +519,9 @@ void CAdvancedFileListCtrl::UpdateThumbnailCellSize()
     }
     SIZE box{};
     m_pController->GetThumbnailSize(box);
-    const int form = mode == 4 ? CThumbnail::kTileMode : mode == 5 ? CThumbnail::kPictureOnly : CThumbnail::kThumbnailMode;
+    const int form = mode == 4   ? CThumbnail::kTileMode
+                     : mode == 5 ? CThumbnail::kPictureOnly
+                                 : CThumbnail::kThumbnailMode;
     m_thumbnail.SetExtraWidth(m_extraWidth);
     RECT cell = m_thumbnail.GetCellRect(box, form);
     // Labels below thumbnails belong to the cell.
@@ -555,7 +556,9 @@ void CAdvancedFileListCtrl::GetThumbnailBoxSize(SIZE& size)
     SIZE box{};
     m_pController->GetThumbnailSize(box);
     const int mode = m_pController->GetViewMode();
-    const int kind = mode == 4 ? CThumbnail::kTileMode : mode == 5 ? CThumbnail::kPictureOnly : CThumbnail::kThumbnailMode;
+    const int kind = mode == 4   ? CThumbnail::kTileMode
+                     : mode == 5 ? CThumbnail::kPictureOnly
+                                 : CThumbnail::kThumbnailMode;
     const RECT r = m_thumbnail.GetPictureBoxRect(box, kind);
     size = SIZE{r.right, r.bottom};
 }
@@ -656,8 +659,7 @@ int CAdvancedFileListCtrl::HitTestListItem(POINT point, int row) const
     if (row < 0 || row >= m_rowCount || m_rows[row].type != GLC_ITEM || !IsItemSelected(row))
         return 0;
     const RECT& c = m_rows[row].rc;
-    return point.x >= c.left + m_smallIconWidth && point.x < c.right && point.y >= c.top && point.y < c.bottom ? 3
-                                                                                                              : 0;
+    return point.x >= c.left + m_smallIconWidth && point.x < c.right && point.y >= c.top && point.y < c.bottom ? 3 : 0;
 }
 
 int CAdvancedFileListCtrl::HitTestIconsItem(POINT point, int row) const
@@ -758,8 +760,9 @@ static std::int32_t AflEntryIdOf(IAFLListHost* host, CFileListControllerBase* co
         return host->GetEntryId(group, item);
     if (!controller)
         return -1;
-    DirEntryRefCountPtr entry = controller->GetGroups().GetGroupCount() > 0 ? controller->GetGroups().GetEntry(group, item)
-                                                                           : controller->GetEntryAt(flat);
+    DirEntryRefCountPtr entry = controller->GetGroups().GetGroupCount() > 0
+                                    ? controller->GetGroups().GetEntry(group, item)
+                                    : controller->GetEntryAt(flat);
     return entry.IsNull() ? -1 : entry->GetUniqueID();
 }
 

@@ -8,15 +8,15 @@
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/GdiPaint.h"
 #include "platform/lang/LanguageBundle.h"
-#include "ui/IconFile.h"
 #include "ui/ColorSchemes.h"
+#include "ui/IconFile.h"
 #include "ui/bars/CColorLabelMapper.h"
 
 #include <QColor>
 #include <QFile>
 #include <QFontMetrics>
-#include <QIcon>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -193,7 +193,8 @@ COLORREF CAdvancedFileListCtrl::NormalBackground(int group, int flat) const
     const QColor labelColor = AflColor(label);
     const double value = AflColor(tint).valueF();
     const double saturation = std::min(1.2 - value, 1.0);
-    const QColor tinted = QColor::fromHsvF(std::max(0.0, static_cast<double>(labelColor.hueF())), std::max(0.0, saturation), value);
+    const QColor tinted =
+        QColor::fromHsvF(std::max(0.0, static_cast<double>(labelColor.hueF())), std::max(0.0, saturation), value);
     return BlendColorRef(RGB(tinted.red(), tinted.green(), tinted.blue()), tint, 0.5);
 }
 
@@ -274,8 +275,8 @@ void CAdvancedFileListCtrl::DrawDetailsRow(QPainter& painter, const RECT& cell, 
         pen.setStyle(Qt::DotLine);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRect(cell.left, cell.top, std::min<int>(left, cell.right) - cell.left - 1,
-                               cell.bottom - cell.top - 1));
+        painter.drawRect(
+            QRect(cell.left, cell.top, std::min<int>(left, cell.right) - cell.left - 1, cell.bottom - cell.top - 1));
     }
 }
 
@@ -372,8 +373,9 @@ void CAdvancedFileListCtrl::DrawListItem(QPainter& painter, const RECT& cell, in
     const QRect area(cell.left + m_smallIconWidth, cell.top, cell.right - cell.left - m_smallIconWidth,
                      cell.bottom - cell.top);
     painter.setPen(AflColor(text));
-    painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft,
-                     QFontMetrics(m_plainFont).elidedText(QString::fromStdU16String(name), Qt::ElideRight, area.width()));
+    painter.drawText(
+        area, Qt::AlignVCenter | Qt::AlignLeft,
+        QFontMetrics(m_plainFont).elidedText(QString::fromStdU16String(name), Qt::ElideRight, area.width()));
     if (row == GetFocusRow()) {
         QPen pen(AflColor(text));
         pen.setStyle(Qt::DotLine);
@@ -396,7 +398,8 @@ void CAdvancedFileListCtrl::DrawIconsItem(QPainter& painter, const RECT& cell, i
         if (selected && hasFocus()) {
             painter.save();
             painter.setOpacity(0.5);
-            painter.fillRect(QRect(x, r.top + 2, icon.width(), icon.height()), AflColor(GetSchemeColor(kAflFocusedSelBack)));
+            painter.fillRect(QRect(x, r.top + 2, icon.width(), icon.height()),
+                             AflColor(GetSchemeColor(kAflFocusedSelBack)));
             painter.restore();
         }
     }
@@ -524,7 +527,8 @@ void CAdvancedFileListCtrl::DrawGroupHeader(QPainter& painter, const RECT& cell,
     // Hover: the button part or the caption part lightened.
     if (row == m_hotHeaderRow) {
         POINT p = m_hotPoint;
-        const bool onButton = p.x >= button.left() && p.x <= button.right() && p.y >= button.top() && p.y <= button.bottom();
+        const bool onButton =
+            p.x >= button.left() && p.x <= button.right() && p.y >= button.top() && p.y <= button.bottom();
         const QRect part = onButton ? QRect(band.left(), band.top(), sepX - band.left(), band.height())
                                     : QRect(sepX, band.top(), band.right() + 1 - sepX, band.height());
         painter.fillRect(part, QColor(255, 255, 255, 50));
@@ -534,7 +538,8 @@ void CAdvancedFileListCtrl::DrawGroupHeader(QPainter& painter, const RECT& cell,
         pen.setStyle(Qt::DotLine);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRect(captionLeft - 2, band.top() + 2, countArea.right() - captionLeft + 2, band.height() - 5));
+        painter.drawRect(
+            QRect(captionLeft - 2, band.top() + 2, countArea.right() - captionLeft + 2, band.height() - 5));
     }
     painter.restore();
 }
@@ -681,8 +686,8 @@ void CAdvancedFileListCtrl::DrawEmptyText(CDC* dc)
             const int blockLeft = (client.width() - lineWidth - kAflSystemIconSize - 4) / 2;
             if (!icon.isNull())
                 painter.drawImage(blockLeft, area.top(), icon);
-            area = QRect(blockLeft + kAflSystemIconSize + 4, area.top() + kAflSystemIconSize / 4,
-                         lineWidth + 1, area.height());
+            area = QRect(blockLeft + kAflSystemIconSize + 4, area.top() + kAflSystemIconSize / 4, lineWidth + 1,
+                         area.height());
             painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
             m_emptyTextBottom = area.top() + metrics.height();
             m_emptyTextDrawn = 1;
@@ -851,7 +856,8 @@ void CAdvancedFileListCtrl::AutoSizeColumn(int column)
             continue;
         std::u16string text;
         EntryText(r, column, text);
-        widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdU16String(text)) + static_cast<int>(box.cx));
+        widest =
+            std::max(widest, metrics.horizontalAdvance(QString::fromStdU16String(text)) + static_cast<int>(box.cx));
     }
     header->resizeSection(column, widest);
 }

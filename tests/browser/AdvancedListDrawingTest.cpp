@@ -203,10 +203,14 @@ TEST_F(AdvancedListDrawingTest, ScopeDescriptionsNameTheFilter)
         std::u16string text;
     };
     const Case cases[] = {
-        {0, -1, lead + u" " + Str(1397) + u"."},     {3, -1, lead + u" " + Str(2117) + u"."},
-        {6, -1, lead + u" " + Str(211) + u"."},      {7, -1, lead + u" " + Str(155) + u"."},
-        {10, 5, lead + u" " + Str(21339) + u" Birds."}, {10, 6, lead + u" " + Str(21339) + u"."},
-        {13, -1, lead + u" " + Str(21340) + u" Yellow."}, {18, -1, lead + u" " + Str(22809) + u"."},
+        {0, -1, lead + u" " + Str(1397) + u"."},
+        {3, -1, lead + u" " + Str(2117) + u"."},
+        {6, -1, lead + u" " + Str(211) + u"."},
+        {7, -1, lead + u" " + Str(155) + u"."},
+        {10, 5, lead + u" " + Str(21339) + u" Birds."},
+        {10, 6, lead + u" " + Str(21339) + u"."},
+        {13, -1, lead + u" " + Str(21340) + u" Yellow."},
+        {18, -1, lead + u" " + Str(22809) + u"."},
         {99, -1, lead + u"."},
     };
     for (const Case& c : cases) {
@@ -279,7 +283,9 @@ TEST_F(AdvancedListDrawingTest, EverySixViewsPaintsItsRows)
     for (int i = 0; i < 4; ++i)
         first.push_back(Item(u"photo-" + QString::number(i).toStdU16String() + u".jpg", i + 1, colours[i]));
     for (int i = 0; i < 3; ++i)
-        second.push_back(Item(u"/home/pictures/2026/holiday/very long folder name/img" + QString::number(i).toStdU16String() + u".png", i + 10, colours[3 - i]));
+        second.push_back(Item(u"/home/pictures/2026/holiday/very long folder name/img" +
+                                  QString::number(i).toStdU16String() + u".png",
+                              i + 10, colours[3 - i]));
     const char* folder = std::getenv("ORQUIL_LIST_SHOTS");
     for (int view = 0; view < 6; ++view) {
         SCOPED_TRACE(view);

@@ -20,7 +20,7 @@ TEST_F(AdvancedListRowsTest, GroupsOfThreeAndTwoGiveAHeaderBeforeEachRun)
     struct Case {
         int row, kind, group, item, flat;
     };
-    const Case cases[] = {{0, GLC_HEADER, 0, -1, -1}, {1, GLC_ITEM, 0, 0, 0}, {2, GLC_ITEM, 0, 1, 1},
+    const Case cases[] = {{0, GLC_HEADER, 0, -1, -1}, {1, GLC_ITEM, 0, 0, 0},     {2, GLC_ITEM, 0, 1, 1},
                           {3, GLC_ITEM, 0, 2, 2},     {4, GLC_HEADER, 1, -1, -1}, {5, GLC_ITEM, 1, 0, 3},
                           {6, GLC_ITEM, 1, 1, 4}};
     for (const Case& c : cases) {
@@ -251,7 +251,7 @@ TEST_F(AdvancedListRowsTest, ViewModesChooseTheGroupedListLayout)
         int layout;
         int margin;
     };
-    const Case cases[] = {{0, FALSE, 0, 4}, {0, TRUE, 5, 4}, {4, FALSE, 0, 4}, {1, FALSE, 1, 0},
+    const Case cases[] = {{0, FALSE, 0, 4}, {0, TRUE, 5, 4},  {4, FALSE, 0, 4}, {1, FALSE, 1, 0},
                           {2, FALSE, 2, 0}, {3, FALSE, 3, 5}, {5, FALSE, 4, 0}};
     for (const Case& c : cases) {
         controller->viewMode = c.viewMode;
@@ -260,6 +260,53 @@ TEST_F(AdvancedListRowsTest, ViewModesChooseTheGroupedListLayout)
         EXPECT_EQ(list->GetViewMode(), c.layout) << c.viewMode;
         EXPECT_EQ(list->GetCellMargin(), c.margin) << c.viewMode;
     }
+}
+
+} // namespace
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+TEST_F(AdvancedListRowsTest, HitTestsFindRowsPartsAndTheCollapseButton)
+{
+    controller->viewMode = 1;
+    controller->clickToRename = TRUE;
+    Fill({{u"First", {Item(u"a", 1), Item(u"b", 2)}}}, true);
+    list->ApplyViewMode();
+    list->SelectItem(1, FALSE, FALSE);
+    RECT header, item;
+    ASSERT_TRUE(list->GetItemRect(0, &header, TRUE));
+    ASSERT_TRUE(list->GetItemRect(1, &item, TRUE));
+    const int nameRight = list->GetHeader()->sectionSize(0);
+    const int midItem = (item.top + item.bottom) / 2;
+    struct Case {
+        POINT point;
+        BOOL fullRow;
+        int row, kind, part;
+    };
+    const Case cases[] = {
+        {{header.left + 10, header.top + 8}, FALSE, 0, GLC_HEADER, 1},  // collapse button
+        {{header.left + 100, header.top + 8}, FALSE, 0, GLC_HEADER, 0}, // caption
+        {{nameRight - 10, midItem}, FALSE, 1, GLC_ITEM, 3},             // selected row's label
+        {{2, midItem}, FALSE, -1, -1, -1},                              // the dead strip
+        {{nameRight + 30, midItem}, FALSE, -1, -1, -1},                 // beside the name column
+        {{nameRight + 30, midItem}, TRUE, 1, GLC_ITEM, 0},              // full-row select
+    };
+    for (const Case& c : cases) {
+        controller->fullRowSelect = c.fullRow;
+        POINT p = c.point;
+        int row = 99, kind = 99, part = 99;
+        list->HitTest(p, &row, &kind, &part, 0);
+        EXPECT_EQ(row, c.row) << c.point.x;
+        if (c.row >= 0) {
+            EXPECT_EQ(kind, c.kind) << c.point.x;
+            EXPECT_EQ(part, c.part) << c.point.x;
+        }
+    }
+    // Without click-to-rename an item has no parts.
+    controller->clickToRename = FALSE;
+    EXPECT_EQ(list->HitTestItem(POINT{nameRight - 10, midItem}, 1), -1);
 }
 
 } // namespace

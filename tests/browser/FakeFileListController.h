@@ -6,15 +6,15 @@
 #include "browser/CAdvancedFileListCtrl.h"
 #include "browser/CFileListControllerBase.h"
 #include "browser/IAFLThumnailController.h"
-#include "platform/gdi/CDC.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "platform/gdi/CDC.h"
 #include "tests/support/FakeBrowserFrame.h"
 
 #include <QIcon>
 #include <QImage>
-#include <QPixmap>
 #include <QPainter>
+#include <QPixmap>
 
 #include <map>
 #include <memory>
@@ -41,9 +41,7 @@ struct FakeListGroup {
 inline constexpr COLORREF kFakeOverlayColour = RGB(255, 0, 255);
 inline constexpr int kFakeOverlaySize = 10;
 
-class FakeFileListController : public CFileListControllerBase,
-                               public IAFLThumnailController,
-                               public IAFLListHost {
+class FakeFileListController : public CFileListControllerBase, public IAFLThumnailController, public IAFLListHost {
 public:
     explicit FakeFileListController(FakeBrowserFrame& frame)
         : CFileListControllerBase(&frame, frame.GetOptions()->GetFileListOptions())
@@ -141,7 +139,8 @@ public:
     {
         // Like the browser's controller, the thumbnails-with-details view widens every column by the box.
         const int extra = viewMode == 5 ? thumbnailSize.cx + 20 : 0;
-        return (column >= 0 && column < GetColumnCount() ? columnWidths[static_cast<std::size_t>(column)] : 100) + extra;
+        return (column >= 0 && column < GetColumnCount() ? columnWidths[static_cast<std::size_t>(column)] : 100) +
+               extra;
     }
     void SetColumnWidth(int column, int width) override { widthsSet.emplace_back(column, width); }
     int GetColumnAlignment(int column) override
