@@ -536,12 +536,13 @@ void CAdvancedFileListCtrl::UpdateThumbnailCellSize()
 
 void CAdvancedFileListCtrl::SetItemSpacing(int extra)
 {
-    const int mode = m_pController ? m_pController->GetViewMode() : -1;
-    if (!((mode == 0 || mode == 4) && GetViewMode() == 0))
-        extra = 0;
-    const bool changed = extra != m_extraWidth;
-    m_extraWidth = extra;
-    m_thumbnail.SetExtraWidth(extra);
+    // The grouped list lays its cells out at the cell size without spreading the spare width over
+    // them, so a painter cell wider by the spare width would run into its neighbour: the extra
+    // width stays 0 in every view.
+    (void)extra;
+    const bool changed = m_extraWidth != 0;
+    m_extraWidth = 0;
+    m_thumbnail.SetExtraWidth(0);
     if (changed && !m_sizingCells)
         UpdateThumbnailCellSize();
     if (m_pHost)

@@ -150,6 +150,10 @@ void CAdvancedFileListCtrl::DrawItem(CDC* dc, const RECT& rect, int row)
         DrawGroupHeader(painter, rect, row);
         return;
     }
+    // An entry that went away since the rows were loaded draws nothing until the next load.
+    std::u16string name;
+    if (!m_pController->GetItemDisplayName(FlatItemIndex(row), name))
+        return;
     switch (m_pController->GetViewMode()) {
     case 1: DrawDetailsRow(painter, rect, row, false); break;
     case 5: DrawDetailsRow(painter, rect, row, true); break;

@@ -76,6 +76,24 @@ TEST_F(AdvancedListDrawingTest, TheControllerDrawsOverlaysOverThumbnailCellsOnly
     }
 }
 
+TEST_F(AdvancedListDrawingTest, AnEntryGoneSinceTheLoadDrawsNothing)
+{
+    Fill({{u"", {Item(u"a", 1, RGB(200, 0, 0)), Item(u"b", 2, RGB(0, 0, 200))}}}, false);
+    // The controller loses its second entry; the window still has two rows until it reloads.
+    controller->SetGroups({{u"", {Item(u"a", 1, RGB(200, 0, 0))}}}, false);
+    list->update();
+    const QImage image = Grab();
+    for (int row = 0; row < 2; ++row) {
+        RECT rc;
+        ASSERT_TRUE(list->GetItemRect(row, &rc, TRUE));
+        bool painted = false;
+        for (int y = rc.top; y < rc.bottom && !painted; ++y)
+            for (int x = rc.left; x < rc.right && !painted; ++x)
+                painted = At(image, x, y) != controller->background;
+        EXPECT_EQ(painted, row == 0) << row;
+    }
+}
+
 TEST_F(AdvancedListDrawingTest, GroupHeadersCountItemsAndSelectedItems)
 {
     struct Case {
