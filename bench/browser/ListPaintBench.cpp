@@ -1,6 +1,7 @@
 // The browser's list window painting a full 1920 x 1080 thumbnails view (two groups, solid-colour
 // thumbnails, the controller's overlays) into an image, beside Qt's list view in icon mode whose
-// delegate draws the same pictures, overlay squares and labels.
+// delegate draws the same pictures, overlay squares and labels; and a refill of 100,000 entries in
+// two groups (the entry-to-row map and the window's rows) beside filling an unordered map of rows.
 
 #include "bench/support/BenchRatios.h"
 #include "browser/CAdvancedFileListCtrl.h"
@@ -16,6 +17,8 @@
 #include <QStyledItemDelegate>
 
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -152,6 +155,48 @@ void Qt_PaintThumbnails(benchmark::State& state)
 }
 BENCHMARK(Qt_PaintThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+constexpr int kRefillEntries = 100000;
+
+void Ours_RefillRows(benchmark::State& state)
+{
+    ListBenchApp();
+    orquil::test::FakeBrowserFrame frame;
+    orquil::test::FakeFileListController controller(frame);
+    CAdvancedFileListCtrl list(&controller);
+    list.Create(RECT{0, 0, kPaintWidth, kPaintHeight}, nullptr);
+    const std::vector<AFLGroupShape> shapes{{u"Morning", kRefillEntries / 2}, {u"Afternoon", kRefillEntries / 2}};
+    CAFLDirEntryMap map;
+    for (auto _ : state) {
+        map.RemoveAll();
+        int row = 0;
+        for (int g = 0; g < 2; ++g) {
+            ++row;
+            for (int i = 0; i < kRefillEntries / 2; ++i)
+                map.AddRow(g * kRefillEntries / 2 + i + 1, row++);
+        }
+        list.LoadRows(shapes, true);
+        benchmark::DoNotOptimize(list.GetRowCount());
+    }
+}
+BENCHMARK(Ours_RefillRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Std_RefillRows(benchmark::State& state)
+{
+    std::unordered_map<int, std::vector<int>> map;
+    for (auto _ : state) {
+        map.clear();
+        int row = 0;
+        for (int g = 0; g < 2; ++g) {
+            ++row;
+            for (int i = 0; i < kRefillEntries / 2; ++i)
+                map[g * kRefillEntries / 2 + i + 1].push_back(row++);
+        }
+        benchmark::DoNotOptimize(map.size());
+    }
+}
+BENCHMARK(Std_RefillRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
+ORQUIL_BENCH_RATIO("list-window-refill-100000-two-groups", "Ours_RefillRows", "Std_RefillRows", Wall);
 ORQUIL_BENCH_RATIO("list-window-thumbnails-1920x1080", "Ours_PaintThumbnails", "Qt_PaintThumbnails", Wall);
