@@ -155,6 +155,8 @@ public:
     int GetHeaderSortImage(int column) const;
     /// Draws one header item (the owner drawing of the column header).
     void DrawHeaderItem(CDC* dc, const RECT& rect, int column, bool pressed);
+    /// Where the rename edit of the row goes, in client coordinates; FALSE when the row has none.
+    BOOL GetLabelEditRect(RECT& rect, const std::u16string& text, int row);
     /// `FitLabel`: TRUE when the text needs several lines (the rectangle then grows to hold them).
     BOOL FitLabel(RECT& rect, const std::u16string& text, int margin) const;
 

@@ -904,3 +904,71 @@ void CAdvancedFileListCtrl::SetColumnOrderArray(const std::vector<int>& order)
         header->moveSection(header->visualIndex(logical), visual);
     }
 }
+
+// Rename edit placement ----------------------------------------------------------------------------------------------
+
+BOOL CAdvancedFileListCtrl::GetLabelEditRect(RECT& rect, const std::u16string& text, int row)
+{
+    RECT cell;
+    if (!m_pController || row < 0 || row >= m_rowCount || m_rows[row].type != GLC_ITEM ||
+        !GetItemRect(row, &cell, TRUE))
+        return FALSE;
+    const QString name = QString::fromStdU16String(text);
+    const QFontMetrics metrics(m_plainFont);
+    const int mode = m_pController->GetViewMode();
+    const int layout = GetViewMode();
+    if (layout == 1 || layout == 4) {
+        const RECT column = HeaderItemRect(0);
+        int left = column.left - GetHorzPosition();
+        if (layout == 1) {
+            left += 4 + m_smallIconWidth;
+        } else {
+            SIZE box{};
+            GetThumbnailBoxSize(box);
+            left += box.cx;
+        }
+        const int right = column.right - GetHorzPosition();
+        const int height =
+            metrics.boundingRect(QRect(0, 0, std::max(1, right - left), 10000), Qt::TextWordWrap, name).height();
+        const int cellHeight = cell.bottom - cell.top;
+        if (height > cellHeight - 3)
+            rect = RECT{left, cell.top, right, cell.bottom - 3};
+        else
+            rect =
+                RECT{left, cell.top + (cellHeight - height) / 2, right, cell.top + (cellHeight - height) / 2 + height};
+        return TRUE;
+    }
+    if (layout == 2) {
+        rect = RECT{cell.left + m_smallIconWidth, cell.top, cell.right + 10, cell.bottom};
+        return TRUE;
+    }
+    if (layout == 3) {
+        const int height =
+            metrics.boundingRect(QRect(0, 0, std::max<int>(1, cell.right - cell.left), 10000), Qt::TextWordWrap, name)
+                .height();
+        rect = RECT{cell.left, cell.top + 38, cell.right, cell.top + 38 + height + 4};
+        return TRUE;
+    }
+    if (mode != 0 && mode != 4 && mode != 5)
+        return FALSE;
+    SIZE box{};
+    m_pController->GetThumbnailSize(box);
+    const int form = mode == 4   ? CThumbnail::kTileMode
+                     : mode == 5 ? CThumbnail::kPictureOnly
+                                 : CThumbnail::kThumbnailMode;
+    const RECT label = m_thumbnail.GetLabelRect(box, form);
+    RECT thumbCell = m_thumbnail.GetCellRect(box, form);
+    if (form == CThumbnail::kThumbnailMode && m_pController->AreLabelsShown())
+        thumbCell.bottom = std::max(thumbCell.bottom, label.bottom);
+    RECT thumb = cell;
+    if (mode != 5) {
+        const int dw = (cell.right - cell.left) - (thumbCell.right - thumbCell.left);
+        const int dh = (cell.bottom - cell.top) - (thumbCell.bottom - thumbCell.top);
+        thumb =
+            RECT{cell.left + dw / 2 - dw / 4, cell.top + dh / 2, cell.right - dw / 2 - dw / 4, cell.bottom - dh / 2};
+    }
+    const int shift = GetCellMargin() / 2;
+    rect = RECT{thumb.left + label.left + shift, thumb.top + label.top, thumb.left + label.right + shift,
+                thumb.top + label.bottom};
+    return TRUE;
+}

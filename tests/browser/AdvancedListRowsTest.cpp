@@ -268,6 +268,37 @@ TEST_F(AdvancedListRowsTest, ViewModesChooseTheGroupedListLayout)
 namespace orquil::test {
 namespace {
 
+TEST_F(AdvancedListRowsTest, TheRenameEditSitsOverTheNameInEveryView)
+{
+    Fill({{u"", {Item(u"name.jpg", 1), Item(u"other.jpg", 2)}}}, false);
+    const int icon = 16;
+    for (int view = 0; view < 6; ++view) {
+        SCOPED_TRACE(view);
+        controller->viewMode = view;
+        list->ApplyViewMode();
+        RECT cell, edit;
+        ASSERT_TRUE(list->GetItemRect(1, &cell, TRUE));
+        ASSERT_TRUE(list->GetLabelEditRect(edit, u"name.jpg", 1));
+        EXPECT_LT(edit.left, edit.right);
+        EXPECT_LT(edit.top, edit.bottom);
+        switch (view) {
+        case 1: EXPECT_EQ(edit.left, list->GetHeader()->sectionPosition(0) + 4 + icon); break;
+        case 2:
+            EXPECT_EQ(edit.left, cell.left + icon);
+            EXPECT_EQ(edit.right, cell.right + 10);
+            break;
+        case 3: EXPECT_EQ(edit.top, cell.top + 38); break;
+        default:
+            // Thumbnail views: the label band lies inside the row's cell, below its top.
+            EXPECT_GE(edit.top, cell.top);
+            EXPECT_LE(edit.bottom, cell.bottom + 1);
+            break;
+        }
+    }
+    RECT none;
+    EXPECT_FALSE(list->GetLabelEditRect(none, u"x", 5));
+}
+
 TEST_F(AdvancedListRowsTest, HitTestsFindRowsPartsAndTheCollapseButton)
 {
     controller->viewMode = 1;
