@@ -9,6 +9,7 @@
 #include "ui/CGroupingListCtrl.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 
 #include <cstdint>
@@ -70,6 +71,10 @@ inline constexpr UINT_PTR AFL_BUSY_TIMER = 690;
 
 /// The bundle's icon resource as an image of size x size; null when it has no such image.
 QImage AflLoadIcon(UINT id, int size);
+
+/// A caption shortened to the width: a path keeps its first and last parts around "...", other
+/// text (and a path still too wide) ends with "...".
+QString AflShortenCaption(const QString& caption, const QFontMetrics& metrics, int width);
 
 class CAdvancedFileListCtrl : public CGroupingListCtrl {
 public:

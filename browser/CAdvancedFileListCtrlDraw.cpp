@@ -109,6 +109,21 @@ QImage AflLoadIcon(UINT id, int size)
     return {};
 }
 
+QString AflShortenCaption(const QString& caption, const QFontMetrics& metrics, int width)
+{
+    if (metrics.horizontalAdvance(caption) <= width)
+        return caption;
+    const qsizetype firstSlash = caption.indexOf(u'/', 1);
+    const qsizetype lastSlash = caption.lastIndexOf(u'/');
+    if (firstSlash > 0 && lastSlash > firstSlash) {
+        const QString path = caption.left(firstSlash + 1) + QStringLiteral("...") + caption.mid(lastSlash);
+        if (metrics.horizontalAdvance(path) <= width)
+            return path;
+        return metrics.elidedText(path, Qt::ElideRight, width);
+    }
+    return metrics.elidedText(caption, Qt::ElideRight, width);
+}
+
 COLORREF CAdvancedFileListCtrl::GetBkColor() const
 {
     return m_pController ? m_pController->GetBackgroundColor() : CGroupingListCtrl::GetBkColor();
@@ -119,6 +134,9 @@ void CAdvancedFileListCtrl::ApplyColorScheme()
     SetColors(GetSchemeColor(kAflFocusedSelText), GetSchemeColor(kAflUnfocusedSelText), GetSchemeColor(kAflHotColor),
               GetSchemeColor(kAflFocusedSelBack));
     ApplySchemeToGroupButtons();
+    SetContentsButtonColors(GetSchemeColor(kAflHeaderText), GetSchemeColor(kAflHeaderColorB),
+                            GetSchemeColor(kAflHeaderLine), GetSchemeColor(kAflFocusedSelText),
+                            GetSchemeColor(kAflFocusedSelBack), GetSchemeColor(kAflBaseColor));
 }
 
 // Painting entry points -----------------------------------------------------------------------------------
@@ -517,8 +535,7 @@ void CAdvancedFileListCtrl::DrawGroupHeader(QPainter& painter, const RECT& cell,
     const int room = band.right() + 1 - captionLeft;
     if (captionWidth + 10 + countWidth > room) {
         captionWidth = std::max(0, room - 10 - countWidth);
-        const Qt::TextElideMode mode = captionText.contains(u'/') ? Qt::ElideMiddle : Qt::ElideRight;
-        captionText = bold.elidedText(captionText, mode, std::max(0, captionWidth - 10));
+        captionText = AflShortenCaption(captionText, bold, std::max(0, captionWidth - 10));
     }
     painter.setPen(textColor);
     painter.setFont(m_boldFont);

@@ -123,6 +123,33 @@ TEST_F(AdvancedListDrawingTest, GroupHeadersCountItemsAndSelectedItems)
     EXPECT_EQ(list->GroupCountText(list->GetRow(0)), u"12 items (3 selected)");
 }
 
+TEST_F(AdvancedListDrawingTest, NarrowCaptionsKeepTheEndsOfAPath)
+{
+    const QFontMetrics metrics(list->GetBoldFont());
+    const QString path = QStringLiteral("/home/pictures/2026/holiday/beach");
+    const QString word = QStringLiteral("A caption without any folder in it");
+    const int pathEnds = metrics.horizontalAdvance(QStringLiteral("/home/.../beach"));
+    struct Case {
+        QString caption;
+        int width;
+        QString shown;
+    };
+    const Case cases[] = {
+        {path, 1000, path},
+        {path, pathEnds, QStringLiteral("/home/.../beach")},
+        {word, 1000, word},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AflShortenCaption(c.caption, metrics, c.width), c.shown) << c.width;
+    // Too narrow even for the path's ends, or plain text: cut at the end.
+    const QString cut = AflShortenCaption(word, metrics, 60);
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026)) || cut.endsWith(QStringLiteral("...")));
+    EXPECT_LE(metrics.horizontalAdvance(cut), 60);
+    const QString tight = AflShortenCaption(path, metrics, pathEnds - 10);
+    EXPECT_TRUE(tight.startsWith(QStringLiteral("/home/")));
+    EXPECT_LE(metrics.horizontalAdvance(tight), pathEnds - 10);
+}
+
 TEST_F(AdvancedListDrawingTest, TheHoveredHeaderPartIsLightenedAlone)
 {
     Fill({{u"A caption", {Item(u"a", 1)}}}, true);
@@ -280,6 +307,12 @@ TEST_F(AdvancedListDrawingTest, TheSortColumnCarriesItsArrow)
     EXPECT_GE(top, 7);
     EXPECT_LE(bottom, 11);
 
+    // A divider double-click (or auto-size) fits the column to its widest text, in details views only.
+    header->resizeSection(2, 30);
+    list->AutoSizeColumn(2);
+    EXPECT_GE(header->sectionSize(2),
+              QFontMetrics(list->GetItemFont()).horizontalAdvance(QStringLiteral("2026-12-17")));
+
     // A click on a section sorts by its column.
     const int x = header->sectionPosition(1) + header->sectionSize(1) / 2;
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, 10));
@@ -310,6 +343,9 @@ TEST_F(AdvancedListDrawingTest, EverySixViewsPaintsItsRows)
         controller->viewMode = view;
         Fill({{u"Holiday 2026", first}, {u"/home/pictures/2026/a folder with a rather long name", second}}, true);
         list->ApplyViewMode();
+        // The controller rebuilds the columns for the view (their widths differ in view 5).
+        list->DeleteAllColumns();
+        list->InsertColumns();
         list->SelectItem(2, FALSE, FALSE);
         list->setFocus();
         const QImage image = Grab();
