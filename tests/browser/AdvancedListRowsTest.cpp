@@ -4,6 +4,7 @@
 
 #include "AdvancedListTestSupport.h"
 
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
 
@@ -260,6 +261,46 @@ TEST_F(AdvancedListRowsTest, ViewModesChooseTheGroupedListLayout)
         EXPECT_EQ(list->GetViewMode(), c.layout) << c.viewMode;
         EXPECT_EQ(list->GetCellMargin(), c.margin) << c.viewMode;
     }
+
+    // Thumbnail cells: the painter's cell (with its label band) grown by the spacing on every side.
+    controller->viewMode = 0;
+    controller->filmstrip = FALSE;
+    controller->spacing = SIZE{6, 6};
+    list->ApplyViewMode();
+    SIZE box{};
+    controller->GetThumbnailSize(box);
+    const RECT cell = list->GetPainter().GetCellRect(box, CThumbnail::kThumbnailMode);
+    const RECT label = list->GetPainter().GetLabelRect(box, CThumbnail::kThumbnailMode);
+    int cx = 0, cy = 0;
+    list->GetItemSize(&cx, &cy);
+    EXPECT_EQ(cx, cell.right - cell.left + 12);
+    EXPECT_EQ(cy, std::max(cell.bottom, label.bottom) - cell.top + 12);
+    EXPECT_EQ(list->GetCellMargin(), 6);
+}
+
+TEST_F(AdvancedListRowsTest, ColumnWidthsAndOrderGoBackToTheController)
+{
+    controller->columnOrder = {1, 0, 2};
+    delete list;
+    list = new CAdvancedFileListCtrl(controller.get());
+    ASSERT_TRUE(list->Create(RECT{0, 0, 640, 480}, nullptr));
+    list->show();
+    controller->viewMode = 1;
+    Fill({{u"", {Item(u"a", 1)}}}, false);
+    list->ApplyViewMode();
+    QHeaderView* header = list->GetHeader();
+    EXPECT_EQ(header->logicalIndex(0), 1);
+    EXPECT_EQ(header->logicalIndex(1), 0);
+
+    controller->widthsSet.clear();
+    header->resizeSection(2, 95);
+    Pump();
+    ASSERT_FALSE(controller->widthsSet.empty());
+    EXPECT_EQ(controller->widthsSet.back(), std::make_pair(2, 95));
+
+    header->moveSection(header->visualIndex(2), 0);
+    Pump();
+    EXPECT_EQ(controller->columnOrder, (std::vector<std::int32_t>{2, 1, 0}));
 }
 
 } // namespace
