@@ -124,7 +124,6 @@ void CAdvancedFileListCtrl::CreateFonts()
     m_boldFont = m_itemFont;
     m_boldFont.setBold(true);
     m_plainHeight = QFontMetrics(m_plainFont).height();
-    m_itemHeight = QFontMetrics(m_itemFont).height();
 }
 
 // Messages ------------------------------------------------------------------------------------------

@@ -168,6 +168,8 @@ public:
     const QFont& GetItemFont() const { return m_itemFont; }
     const QFont& GetPlainFont() const { return m_plainFont; }
     const QFont& GetBoldFont() const { return m_boldFont; }
+    /// The rename edit's line height: the plain font's.
+    int GetRenameEditHeight() const { return m_plainHeight; }
     CAFLThumbnail& GetPainter() { return m_thumbnail; }
     int GetHotHeaderRow() const { return m_hotHeaderRow; }
     void SetHotHeaderRow(int row, POINT point)
@@ -230,11 +232,9 @@ private:
     QFont m_plainFont;
     QFont m_boldFont;
     int m_plainHeight = 0;
-    int m_itemHeight = 0;
     QImage m_painterIcon;
     QImage m_sortArrows[2];
     int m_hotHeaderRow = -1;
-    int m_hotRow = -1;
     POINT m_hotPoint{-1, -1};
     int m_emptyTextId = DefaultEmptyTextId;
     int m_emptyTextParameter = -1;
@@ -249,5 +249,4 @@ private:
     int m_extraWidth = 0;
     int m_sizingCells = 0;
     std::vector<int> m_headerSortImage;
-    std::vector<int> m_headerOwnerDraw;
 };

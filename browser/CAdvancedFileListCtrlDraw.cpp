@@ -20,6 +20,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QStandardItemModel>
 #include <QStyle>
 
@@ -261,6 +262,12 @@ void CAdvancedFileListCtrl::DrawThumbnailItem(QPainter& painter, const RECT& cel
     const int shortcut = m_pController->IsShortcutItem(flat) ? 0 : -1;
     const int mode = m_pController->GetViewMode() == 0 ? CThumbnail::kThumbnailMode : CThumbnail::kTileMode;
     m_thumbnail.DrawItem(painter, mode, flat, box, inner, StateFlags(row, flat), shortcut, name);
+    // Links carry the link badge at the picture's bottom-left corner.
+    if (shortcut == 0 && !m_painterIcon.isNull()) {
+        const RECT picture = m_thumbnail.GetPictureRect(box, mode);
+        painter.drawImage(inner.left + picture.left, inner.top + picture.bottom - m_painterIcon.height(),
+                          m_painterIcon);
+    }
     DrawItemOverlays(painter, inner, row);
 }
 
@@ -732,7 +739,6 @@ void CAdvancedFileListCtrl::InsertColumns()
     const int count = std::max(0, m_pController->GetColumnCount());
     model->setColumnCount(count);
     m_headerSortImage.assign(static_cast<std::size_t>(count), -1);
-    m_headerOwnerDraw.assign(static_cast<std::size_t>(count), 1);
     for (int c = 0; c < count; ++c) {
         std::u16string title;
         m_pController->GetColumnTitle(c, title);
@@ -760,7 +766,6 @@ void CAdvancedFileListCtrl::DeleteAllColumns()
         return;
     model->setColumnCount(0);
     m_headerSortImage.clear();
-    m_headerOwnerDraw.clear();
 }
 
 void CAdvancedFileListCtrl::UpdateHeaderItems()
@@ -774,6 +779,16 @@ void CAdvancedFileListCtrl::UpdateHeaderItems()
     const bool sorted = m_pController->GetSortColumn(sortColumn) &&
                         !(m_pController->GetBrowser() && m_pController->GetBrowser()->HidesSortArrow());
     const int mode = m_pController->GetViewMode();
+    // The arrow images serve the header's own drawing; the owner drawing paints its triangle.
+    if (auto* model = qobject_cast<QStandardItemModel*>(header->model())) {
+        for (int c = 0; c < count; ++c)
+            model->setHeaderData(c, Qt::Horizontal, QVariant(), Qt::DecorationRole);
+        if (sorted && sortColumn >= 0 && sortColumn < count) {
+            const QImage& arrow = m_sortArrows[m_pController->IsSortDescending() ? 1 : 0];
+            if (!arrow.isNull())
+                model->setHeaderData(sortColumn, Qt::Horizontal, QPixmap::fromImage(arrow), Qt::DecorationRole);
+        }
+    }
     if (sorted && sortColumn >= 0 && sortColumn < count) {
         m_headerSortImage[static_cast<std::size_t>(sortColumn)] = m_pController->IsSortDescending() ? 1 : 0;
         if (mode == 1 || mode == 5)

@@ -76,6 +76,27 @@ TEST_F(AdvancedListDrawingTest, TheControllerDrawsOverlaysOverThumbnailCellsOnly
     }
 }
 
+TEST_F(AdvancedListDrawingTest, LinksCarryTheLinkBadge)
+{
+    FakeListItem link = Item(u"link", 2, RGB(0, 0, 0));
+    link.link = true;
+    Fill({{u"", {Item(u"file", 1, RGB(0, 0, 0)), link}}}, false);
+    const QImage image = Grab();
+    SIZE box{};
+    controller->GetThumbnailSize(box);
+    const RECT picture = list->GetPainter().GetPictureRect(box, CThumbnail::kThumbnailMode);
+    const QImage badge = AflLoadIcon(341, 16);
+    ASSERT_FALSE(badge.isNull());
+    for (int row = 0; row < 2; ++row) {
+        RECT rc;
+        ASSERT_TRUE(list->GetItemRect(row, &rc, TRUE));
+        const int m = list->GetCellMargin();
+        // The badge's white inside, 8 pixels into it.
+        const COLORREF c = At(image, rc.left + m + picture.left + 8, rc.top + m + picture.bottom - 8);
+        EXPECT_EQ(c == RGB(255, 255, 255), row == 1) << row;
+    }
+}
+
 TEST_F(AdvancedListDrawingTest, AnEntryGoneSinceTheLoadDrawsNothing)
 {
     Fill({{u"", {Item(u"a", 1, RGB(200, 0, 0)), Item(u"b", 2, RGB(0, 0, 200))}}}, false);

@@ -29,6 +29,7 @@ struct FakeListItem {
     std::int32_t entryId = -1;
     COLORREF colour = RGB(128, 128, 128);
     bool folder = false;
+    bool link = false;
     std::vector<std::u16string> columns;
 };
 
@@ -184,7 +185,10 @@ public:
     {
         return item >= 0 && item < static_cast<int>(m_flat.size()) && m_flat[static_cast<std::size_t>(item)].folder;
     }
-    BOOL IsShortcutItem(int) override { return FALSE; }
+    BOOL IsShortcutItem(int item) override
+    {
+        return item >= 0 && item < static_cast<int>(m_flat.size()) && m_flat[static_cast<std::size_t>(item)].link;
+    }
     SIZE GetItemImageSize(int item) override
     {
         return item >= 0 && item < static_cast<int>(m_flat.size()) ? SIZE{400, 300} : SIZE{0, 0};
