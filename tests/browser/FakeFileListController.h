@@ -310,6 +310,9 @@ private:
         if (item < 0 || item >= static_cast<int>(m_flat.size()))
             return {};
         const COLORREF c = m_flat[static_cast<std::size_t>(item)].colour;
+        // One picture per colour, made once: painting asks for it on every paint.
+        if (const auto cached = m_pictures.find(c); cached != m_pictures.end())
+            return cached->second;
         CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(80, 60, 24);
         if (dib.IsNull())
             return dib;
@@ -322,11 +325,13 @@ private:
                 p[1] = GetGValue(c);
                 p[2] = GetRValue(c);
             }
+        m_pictures[c] = dib;
         return dib;
     }
 
     std::vector<FakeListGroup> m_fakeGroups;
     std::vector<FakeListItem> m_flat;
+    std::map<COLORREF, CDIBPtr> m_pictures;
     bool m_grouped = false;
 };
 
