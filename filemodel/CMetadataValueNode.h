@@ -12,11 +12,9 @@ struct MetadataValueRange {
 };
 
 struct CMetadataValueNode {
-    /// Comparison kinds.
-    enum Kind : int { kEquals = 1, kInRange = 2, kStartsWith = 3 };
-
     std::int32_t fieldTag = 0;
-    int kind = kEquals;
+    /// How the value is compared, 1 to 3.
+    int kind = 1;
     MetadataValueRange range;
     std::u16string value;
     /// The node's own text in the tree.
