@@ -1,6 +1,7 @@
 #include "browser/OverlayPainter.h"
 
 #include "core/ui/BitmapFunctions.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/gdi/CDC.h"
 #include "ui/CAlphaBitmap.h"
 #include "ui/ColorSchemes.h"
@@ -71,8 +72,8 @@ public:
         RECT rect;
         if (!SlotOf(kind, rect))
             return;
-        const unsigned id = kOverlayIconsA[static_cast<std::size_t>(imageIndex)];
-        HBITMAP bitmap = m_ctx.bitmaps.Get(id, false, m_ctx.switches.iconMode, m_ctx.switches.iconPreset);
+        const auto& ids = CFileListController::OverlaySetA();
+        HBITMAP bitmap = m_ctx.overlayImage ? m_ctx.overlayImage(ids[static_cast<std::size_t>(imageIndex)]) : nullptr;
         if (bitmap)
             m_loader.Draw(&m_dc, 0, 0, kImageSize, kImageSize, rect.left, rect.top, bitmap, CAlphaBitmap::Normal, TRUE,
                           alpha);
@@ -81,9 +82,9 @@ public:
     void Badge()
     {
         RECT rect;
-        if (!SlotOf(kOverlayFileType, rect))
+        if (!SlotOf(kOverlayIcon, rect))
             return;
-        if (HBITMAP badge = m_ctx.bitmaps.GetBadge(m_facts.formatCode, m_facts.isRaw)) {
+        if (HBITMAP badge = m_ctx.badges.GetBadge(m_facts.formatCode, m_facts.isRaw)) {
             const BYTE alpha = m_ctx.colorScheme == 0 || m_ctx.colorScheme == 1 ? kLightSchemeBadgeAlpha : kOpaque;
             m_loader.Draw(&m_dc, 0, 0, kBadgeWidth, kImageSize, rect.left, rect.top, badge, CAlphaBitmap::Normal, TRUE,
                           alpha);
@@ -126,59 +127,35 @@ private:
 
 } // namespace
 
-COverlayBitmaps::~COverlayBitmaps() { Clear(); }
+CFormatBadges::~CFormatBadges() { Clear(); }
 
-void COverlayBitmaps::Clear()
+void CFormatBadges::Clear()
 {
-    DeleteAll(m_small);
-    DeleteAll(m_large);
-    DeleteAll(m_altSmall);
-    DeleteAll(m_altLarge);
     DeleteAll(m_badges);
+    m_loaded = false;
 }
 
-void COverlayBitmaps::Load(const Loader& loader)
+void CFormatBadges::Load(const Loader& loader)
 {
     Clear();
     if (!loader)
         return;
-    for (std::size_t i = 0; i < kOverlayIconsA.size(); ++i)
-        m_small[i] = loader(kOverlayIconsA[i], 16, 16);
-    for (std::size_t i = 0; i < kOverlayIconsA.size(); ++i)
-        m_large[i] = loader(kOverlayIconsA[i], 32, 32);
-    for (std::size_t i = 0; i < kOverlayIconsB.size(); ++i)
-        m_altSmall[i] = loader(kOverlayIconsB[i], 16, 16);
-    for (std::size_t i = 0; i < kOverlayIconsB.size(); ++i)
-        m_altLarge[i] = loader(kOverlayIconsB[i], 32, 32);
     for (std::size_t i = 0; i < kFormatBadgeIcons.size(); ++i)
         m_badges[i] = loader(kFormatBadgeIcons[i], kBadgeWidth, kImageSize);
+    m_loaded = true;
 }
 
-void COverlayBitmaps::LoadFromBundle()
+void CFormatBadges::EnsureLoadedFromBundle()
 {
+    if (m_loaded || !orquil::lang::GetResourceHandle())
+        return;
     Load([](unsigned id, int width, int height) {
         CAlphaBitmap loader;
-        return loader.LoadIconResource(nullptr, id, width, height, TRUE);
+        return loader.LoadIconResource(orquil::lang::GetResourceHandle(), id, width, height, TRUE);
     });
 }
 
-HBITMAP COverlayBitmaps::At(bool setA, bool large, int index) const
-{
-    if (index < 0 || index >= kOverlayImageCount)
-        return nullptr;
-    const auto& table = setA ? (large ? m_large : m_small) : (large ? m_altLarge : m_altSmall);
-    return table[static_cast<std::size_t>(index)];
-}
-
-HBITMAP COverlayBitmaps::Get(unsigned iconId, bool large, std::uint32_t iconMode, std::uint32_t iconPreset) const
-{
-    const int index = OverlayImageIndexOf(iconId);
-    if (index < 0)
-        return nullptr;
-    return At(UsesOverlaySetA(iconMode, iconPreset, OverlayKindOfIcon(iconId)), large, index);
-}
-
-HBITMAP COverlayBitmaps::GetBadge(std::uint32_t formatCode, bool isRaw) const
+HBITMAP CFormatBadges::GetBadge(std::uint32_t formatCode, bool isRaw) const
 {
     if (formatCode == 0)
         return nullptr;
@@ -186,6 +163,13 @@ HBITMAP COverlayBitmaps::GetBadge(std::uint32_t formatCode, bool isRaw) const
         if (kBadgeFormats[i] == formatCode)
             return m_badges[i];
     return isRaw ? m_badges[kBadgeRaw] : nullptr;
+}
+
+CFormatBadges& GetFormatBadges()
+{
+    // Kept to the end of the process: its images must outlive every list that draws them.
+    static CFormatBadges* badges = new CFormatBadges;
+    return *badges;
 }
 
 COLORREF GetLabelBandColor(int scheme, int labelNumber)
@@ -241,7 +225,7 @@ void PaintCellOverlays(CDC& dc, const RECT& cell, bool hot, const OverlayFacts& 
             paint.Image(kOverlayTagged, kOverlayImageUntagged, kPlaceholderAlpha);
     }
 
-    if (on.Shows(kOverlayFileType) && facts.hasTypeIcon)
+    if (on.Shows(kOverlayIcon) && facts.hasTypeIcon)
         paint.Badge();
 
     if (on.iconMode == 0)

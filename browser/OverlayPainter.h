@@ -1,6 +1,6 @@
 #pragma once
-// The overlay images of the browser's thumbnail cells: the four overlay tables (sets A and B, 16
-// and 32 pixels), the file-format badges, and the drawing of one cell's overlays and label band.
+// The overlay drawing of the browser's thumbnail cells: the file-format badges and the drawing of
+// one cell's overlays and label band.
 
 #include "browser/OverlaySlots.h"
 #include "platform/base/WinTypes.h"
@@ -27,38 +27,34 @@ constexpr std::uint32_t MakeFormatCode(const char* letters)
     return code;
 }
 
-class COverlayBitmaps {
+/// The file-format badges, 32 by 16, loaded from the bundle's icons.
+class CFormatBadges {
 public:
     /// Makes a 32-bit premultiplied image of an icon resource at a size, or null when there is none.
     using Loader = std::function<HBITMAP(unsigned iconId, int width, int height)>;
 
-    COverlayBitmaps() = default;
-    ~COverlayBitmaps();
-    COverlayBitmaps(const COverlayBitmaps&) = delete;
-    COverlayBitmaps& operator=(const COverlayBitmaps&) = delete;
+    CFormatBadges() = default;
+    ~CFormatBadges();
+    CFormatBadges(const CFormatBadges&) = delete;
+    CFormatBadges& operator=(const CFormatBadges&) = delete;
 
-    /// Set A at 16 then 32 pixels, then set B the same way, then the 32 by 16 badges. A missing
-    /// resource leaves its image null.
+    /// A missing resource leaves its badge null.
     void Load(const Loader& loader);
-    /// Load from the language bundle's icons.
-    void LoadFromBundle();
+    /// From the language bundle, once it is loaded; until then nothing is loaded.
+    void EnsureLoadedFromBundle();
     void Clear();
+    bool IsLoaded() const { return m_loaded; }
 
-    /// The image of an icon of set A, from the set the icon mode and preset choose; null for an
-    /// icon that is not in set A or an image that did not load.
-    HBITMAP Get(unsigned iconId, bool large, std::uint32_t iconMode, std::uint32_t iconPreset) const;
-    /// The table image itself: set A or B, small or large, by image index.
-    HBITMAP At(bool setA, bool large, int index) const;
-    /// The badge of a format; an unknown format of a RAW file takes the RAW badge.
+    /// The badge of a format; a format without one of its own takes the RAW badge for a RAW file.
     HBITMAP GetBadge(std::uint32_t formatCode, bool isRaw) const;
 
 private:
-    std::array<HBITMAP, kOverlayImageCount> m_small{};
-    std::array<HBITMAP, kOverlayImageCount> m_large{};
-    std::array<HBITMAP, kOverlayImageCount> m_altSmall{};
-    std::array<HBITMAP, kOverlayImageCount> m_altLarge{};
     std::array<HBITMAP, kFormatBadgeCount> m_badges{};
+    bool m_loaded = false;
 };
+
+/// The program's one badge set.
+CFormatBadges& GetFormatBadges();
 
 /// The band colour of colour label 1-5; any other number takes the sixth colour.
 COLORREF GetLabelBandColor(int scheme, int labelNumber);
@@ -68,7 +64,9 @@ struct OverlayPaintContext {
     const OverlaySwitches& switches;
     const OverlaySlotRects& slots;
     const OverlayOrder& order;
-    const COverlayBitmaps& bitmaps;
+    /// The small image of an icon of set A, from the set the options choose; null draws nothing.
+    std::function<HBITMAP(UINT iconId)> overlayImage;
+    const CFormatBadges& badges;
     const CColorLabelMapper& labels;
     /// The small-icon list drawn from when a file has no badge; may be null.
     SystemImageList* systemIcons = nullptr;

@@ -4,24 +4,11 @@
 
 #include <algorithm>
 
-const OverlayIconIds kOverlayIconsA{2115,  2116,  2117,  2118,  2119,  2134,  2133,  2132,  2192,
-                                    4,     2427,  10658, 10657, 11014, 22021, 22022, 22102, 22324,
-                                    22325, 22326, 22327, 22328, 355,   22323, 22479};
-const OverlayIconIds kOverlayIconsB{2115,  2116,  2117,  2118,  2119,  22738, 22737, 22736, 22743,
-                                    4,     2427,  10658, 10657, 22735, 22740, 22741, 22734, 22324,
-                                    22325, 22326, 22327, 22328, 355,   22323, 22479};
-
 namespace {
-
-// The one kind per preset that the preset draws from set A.
-constexpr std::array<int, kOverlayPresetCount> kPresetSingleKind{kOverlayDeveloped, kOverlayEdited, -1,
-                                                                 kOverlayCategory,  kOverlayGeotagged,
-                                                                 kOverlayMetadata,  kOverlayAutoRotate,
-                                                                 kOverlayAudio};
 
 bool IsAlwaysClaimingKind(int kind)
 {
-    return kind == kOverlayRating || kind == kOverlayFileType || kind == kOverlayExcluded || kind == kOverlayLabel;
+    return kind == kOverlayRating || kind == kOverlayIcon || kind == kOverlayExcluded || kind == kOverlayLabel;
 }
 
 bool PointIn(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
@@ -139,58 +126,6 @@ int OverlayKindAtSlot(const OverlayOrder& order, const OverlaySwitches& switches
         return true;
     });
     return answer;
-}
-
-int OverlayImageIndexOf(unsigned iconId)
-{
-    const auto it = std::find(kOverlayIconsA.begin(), kOverlayIconsA.end(), iconId);
-    return it == kOverlayIconsA.end() ? -1 : static_cast<int>(it - kOverlayIconsA.begin());
-}
-
-int OverlayKindOfIcon(unsigned iconId)
-{
-    switch (iconId) {
-    case 2134: return kOverlayMetadata;
-    case 2133: return kOverlayCategory;
-    case 2132:
-    case 2192: return kOverlayAudio;
-    case 355:
-    case 2115:
-    case 2116:
-    case 2117:
-    case 2118:
-    case 2119: return kOverlayRating;
-    case 4: return kOverlayOffline;
-    case 2427: return kOverlayExcluded;
-    case 10658: return kOverlayTagged;
-    case 10657: return kOverlayUntagged;
-    case 11014: return kOverlayAutoRotate;
-    case 22021: return kOverlayDeveloped;
-    case 22022: return kOverlayEdited;
-    case 22102: return kOverlayGeotagged;
-    case 22323:
-    case 22324:
-    case 22325:
-    case 22326:
-    case 22327:
-    case 22328:
-    case 22479: return kOverlayLabel;
-    default: return -1;
-    }
-}
-
-bool UsesOverlaySetA(std::uint32_t iconMode, std::uint32_t iconPreset, int kind)
-{
-    if (iconMode == 0 || iconMode == 1)
-        return false;
-    if (iconMode != 2)
-        return true;
-    // A preset outside the table reads as no preset: every kind from set B.
-    if (iconPreset >= kOverlayPresetCount)
-        return false;
-    if (iconPreset == 2)
-        return kind == kOverlayDeveloped || kind == kOverlayEdited;
-    return kind == kPresetSingleKind[iconPreset];
 }
 
 int HitTestOverlaySlots(const OverlaySlotRects& slots, const OverlayOrder& order, const OverlaySwitches& switches,

@@ -1,8 +1,8 @@
 #pragma once
 // The overlay images of a thumbnail cell: the 13 slots of a cell, which overlay kind claims which
-// slot for an entry, the two icon sets, the mouse hit rule over the slots and the info-tip text
-// rules. Pure functions over plain records, so the controller, the painter and the tests share them.
+// slot for an entry, the mouse hit rule over the slots and the info-tip text rules. Pure functions over plain records, so the controller, the painter and the tests share them.
 
+#include "browser/CFileListController.h"
 #include "platform/base/WinTypes.h"
 
 #include <array>
@@ -13,41 +13,8 @@
 
 class CThumbnailOptions;
 
-/// Overlay kinds; they are also the overlay switch indexes of the thumbnail options.
-enum OverlayKind : int {
-    kOverlayMetadata = 0,
-    kOverlayCategory = 1,
-    kOverlayAudio = 2,
-    kOverlayRating = 3,
-    kOverlayFileType = 4,
-    kOverlayOffline = 5,
-    kOverlayExcluded = 6,
-    kOverlayShortcut = 7,
-    kOverlayTagged = 8,
-    kOverlayUntagged = 9,
-    kOverlayAutoRotate = 10,
-    kOverlayDeveloped = 11,
-    kOverlayEdited = 12,
-    kOverlayGeotagged = 13,
-    kOverlayLabel = 14,
-    /// No overlay; as a switch index, "ShowUnsetOverlay".
-    kOverlayNone = 15,
-};
-
-inline constexpr int kOverlaySlotCount = 13;
-inline constexpr int kOverlayImageCount = 25;
-inline constexpr int kOverlayPresetCount = 8;
-
-using OverlayOrder = std::array<int, kOverlaySlotCount>;
+using OverlayOrder = std::array<std::int32_t, kOverlaySlotCount>;
 using OverlaySlotRects = std::array<RECT, kOverlaySlotCount>;
-using OverlayIconIds = std::array<unsigned, kOverlayImageCount>;
-
-/// The order in which the kinds claim slots.
-inline constexpr OverlayOrder kStandardOverlayOrder{6, 5, 14, 3, 4, 11, 12, 1, 13, 0, 10, 2, 8};
-
-/// Icon resources of the two overlay sets, by image index.
-extern const OverlayIconIds kOverlayIconsA;
-extern const OverlayIconIds kOverlayIconsB;
 
 /// Image indexes within a set.
 inline constexpr int kOverlayImageRating1 = 0;
@@ -130,13 +97,6 @@ int ClaimOverlaySlot(const OverlayOrder& order, const OverlaySwitches& switches,
 /// The first kind that takes the slot for this entry, or kOverlayNone.
 int OverlayKindAtSlot(const OverlayOrder& order, const OverlaySwitches& switches, const OverlayFacts& facts, int slot);
 
-/// The image index of an icon in set A, or -1.
-int OverlayImageIndexOf(unsigned iconId);
-/// The overlay kind an icon of set A stands for, or -1.
-int OverlayKindOfIcon(unsigned iconId);
-/// Whether the kind is drawn from set A under the icon mode and preset.
-bool UsesOverlaySetA(std::uint32_t iconMode, std::uint32_t iconPreset, int kind);
-
 /// The common hit rule: the kind of the slot under point (cell origin boxOrigin) that stands for
 /// this entry, or kOverlayNone.
 int HitTestOverlaySlots(const OverlaySlotRects& slots, const OverlayOrder& order, const OverlaySwitches& switches,
@@ -159,3 +119,7 @@ inline constexpr std::size_t kInfoTipLineLimit = 120;
 /// A preview goes into an item's tip when asked for and the list shows no thumbnails, or shows
 /// them below 240 pixels wide.
 bool WantsInfoTipPreview(bool showTipThumbs, bool showsThumbnails, std::int32_t thumbWidth, float thumbAspect);
+
+/// The overlay facts of an entry from what its record holds now (no catalogue or file reads);
+/// audioEntryId is the frame's playing audio entry.
+OverlayFacts ReadOverlayFacts(const DirEntryRefCountPtr& entry, std::int32_t audioEntryId);
