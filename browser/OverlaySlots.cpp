@@ -186,18 +186,15 @@ std::u16string ComposeInfoTipText(const std::vector<std::u16string>& lines)
         std::u16string line = lines[i];
         if (line.size() >= kInfoTipLineLimit)
             line = line.substr(0, kInfoTipLineLimit) + u"...";
-        const std::size_t separator = text.empty() ? 0 : 1;
-        if (text.size() + separator + line.size() >= kInfoTipTextLimit) {
-            if (separator)
-                text += u'\n';
+        if (text.size() + line.size() >= kInfoTipTextLimit) {
             const std::size_t room = text.size() < kInfoTipTextLimit - 1 ? kInfoTipTextLimit - 1 - text.size() : 0;
             text += line.substr(0, room);
             text += u"...";
             return text;
         }
-        if (separator)
-            text += u'\n';
         text += line;
+        if (i + 1 < lines.size())
+            text += u'\n';
     }
     return text;
 }
