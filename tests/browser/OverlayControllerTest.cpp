@@ -1,0 +1,201 @@
+// The browser controller's overlay operations over real entries and stored options: the icon set
+// that the mode and preset choose, the slots after a layout, drawing a cell of the group table,
+// the mouse hits, and what bad stored values or a vanished entry do.
+
+#include "BrowserTestSupport.h"
+#include "FakeEntryServices.h"
+#include "browser/CFileListController.h"
+#include "browser/OverlaySlots.h"
+#include "filemodel/CDirEntry.h"
+#include "platform/base/Text.h"
+#include "platform/gdi/CDC.h"
+#include "platform/lang/LanguageBundle.h"
+#include "tests/support/TestSupport.h"
+
+#include <QImage>
+
+#include <filesystem>
+
+namespace orquil::test {
+namespace {
+
+// Loads the overlay images the way the panes do, without making the panes.
+class OverlayTestController final : public CFileListController {
+public:
+    using CFileListController::CFileListController;
+    using CFileListController::LoadOverlayBitmaps;
+};
+
+class OverlayControllerTest : public BrowserUiTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+        m_folder = m_manager.Folder(U16(m_dir.path()));
+        m_controller = std::make_unique<OverlayTestController>(&m_frame);
+    }
+    void TearDown() override
+    {
+        m_controller.reset();
+        orquil::lang::UnloadBundle();
+    }
+
+    DirEntryRefCountPtr AddFile(const std::string& name)
+    {
+        WriteFile(m_dir.path() / name, "x");
+        DirEntryRefCountPtr entry = m_manager.Child(m_folder, orquil::text::Utf8ToUtf16(name));
+        m_controller->GetGroups().AddEntry(entry);
+        return entry;
+    }
+
+    void SetThumbnails(auto change)
+    {
+        auto guard = m_frame.GetOptions()->GetThumbnailOptions().GetGuard();
+        if (CThumbnailOptions* options = guard.Lock())
+            change(*options);
+    }
+
+    void SetViewStyle(std::int32_t style)
+    {
+        auto guard = m_frame.GetOptions()->GetFileListOptions().GetGuard();
+        if (CFileListOptions* options = guard.Lock())
+            options->FLStyle = style;
+    }
+
+    HBITMAP Bitmap(UINT id, DWORD mode, DWORD preset, bool large = false)
+    {
+        SetThumbnails([&](CThumbnailOptions& o) {
+            o.OverlayIconMode = mode;
+            o.OverlayIconPreset = preset;
+        });
+        return m_controller->GetOverlayBitmap(id, large);
+    }
+
+    ScopedTempDir m_dir;
+    FakeDataManager m_manager;
+    DirEntryRefCountPtr m_folder;
+    FakeBrowserFrame m_frame;
+    std::unique_ptr<OverlayTestController> m_controller;
+};
+
+TEST_F(OverlayControllerTest, IconModeAndPresetChooseTheSet)
+{
+    m_controller->LoadOverlayBitmaps();
+    const auto& setA = CFileListController::OverlaySetA();
+    for (UINT id : setA) {
+        SCOPED_TRACE(id);
+        const HBITMAP a = Bitmap(id, 3, 0);
+        const HBITMAP b = Bitmap(id, 0, 0);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(Bitmap(id, 1, 0), b);
+        // Mode 2, preset 2: developed and edited from set A, the rest from set B.
+        EXPECT_EQ(Bitmap(id, 2, 2), (id == 22021 || id == 22022) ? a : b);
+        // A preset outside 0-7 reads as none: set B; an unknown mode takes set A.
+        EXPECT_EQ(Bitmap(id, 2, 8), b);
+        EXPECT_EQ(Bitmap(id, 2, 0xFFFFFFFFu), b);
+        EXPECT_EQ(Bitmap(id, 9, 0), a);
+        EXPECT_NE(Bitmap(id, 3, 0, true), a);
+    }
+    // Only set B's own image: not an identifier of set A.
+    EXPECT_EQ(Bitmap(22738, 0, 0), nullptr);
+    EXPECT_EQ(Bitmap(22738, 3, 0), nullptr);
+    // Where the two sets share a picture (ratings), both modes answer the same one.
+    EXPECT_EQ(Bitmap(2115, 3, 0), Bitmap(2115, 0, 0));
+}
+
+TEST_F(OverlayControllerTest, SlotsFollowTheCellAndTheOrderResets)
+{
+    m_controller->LayoutHotSpots();
+    const auto& slots = m_controller->GetOverlaySlots();
+    EXPECT_EQ(slots[0].left, 1);
+    EXPECT_EQ(slots[0].right, 17);
+    EXPECT_EQ(slots[12].right - slots[12].left, 16);
+    EXPECT_EQ(slots[3].right - slots[3].left, 32);
+    EXPECT_EQ(m_controller->GetOverlayOrder(), CFileListController::kStandardOverlayOrder);
+
+    DirEntryRefCountPtr file = AddFile("a.jpg");
+    EXPECT_EQ(m_controller->GetOverlaySlot(file, kOverlayExcluded), 0);
+    EXPECT_EQ(m_controller->GetOverlaySlot(file, kOverlayRating), 2);
+    EXPECT_EQ(m_controller->GetOverlaySlot(file, kOverlayTagged), 12);
+    EXPECT_EQ(m_controller->GetOverlaySlot(file, kOverlayGeotagged), -1);
+    EXPECT_EQ(m_controller->GetOverlayKindAt(file, 0), kOverlayExcluded);
+    EXPECT_EQ(m_controller->GetOverlayKindAt(file, 3), kOverlayIcon);
+    EXPECT_EQ(m_controller->GetOverlaySlot(DirEntryRefCountPtr(), kOverlayRating), -1);
+    EXPECT_EQ(m_controller->GetOverlayKindAt(DirEntryRefCountPtr(), 0), kOverlayNone);
+}
+
+TEST_F(OverlayControllerTest, DrawsTheCellOfAnEntryAndNothingForOneThatIsGone)
+{
+    m_controller->LoadOverlayBitmaps();
+    m_controller->LayoutHotSpots();
+    AddFile("a.jpg");
+    const RECT cell{10, 10, 180, 200};
+    const auto& slots = m_controller->GetOverlaySlots();
+    const POINT ratingCentre{cell.left + slots[2].left + 8, cell.top + slots[2].top + 8};
+
+    QImage image(220, 220, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        CDC dc(&image);
+        m_controller->DrawOverlays(0, 0, &dc, &cell, false, true);
+    }
+    // A hot unrated file shows the unset-rating placeholder.
+    EXPECT_NE(image.pixel(ratingCentre.x, ratingCentre.y), qRgb(255, 255, 255));
+
+    const struct {
+        const char* name;
+        int group, item;
+        bool allOff;
+    } nothing[] = {{"item past the group", 0, 5, false},
+                   {"group past the table", 3, 0, false},
+                   {"negative item", 0, -1, false},
+                   {"every overlay off", 0, 0, true}};
+    for (const auto& c : nothing) {
+        SCOPED_TRACE(c.name);
+        if (c.allOff)
+            SetThumbnails([](CThumbnailOptions& o) {
+                for (int i = 0; i < 15; ++i)
+                    o.SetOverlay(i, FALSE);
+            });
+        QImage blank(220, 220, QImage::Format_RGB32);
+        blank.fill(Qt::white);
+        CDC dc(&blank);
+        m_controller->DrawOverlays(c.group, c.item, &dc, &cell, false, true);
+        m_controller->DrawOverlays(c.group, c.item, nullptr, &cell, false, true);
+        m_controller->DrawOverlays(c.group, c.item, &dc, nullptr, false, true);
+        QImage white(220, 220, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        EXPECT_EQ(blank, white);
+    }
+}
+
+TEST_F(OverlayControllerTest, HitsOnTheRatingSlotByViewAndUnsetSwitch)
+{
+    m_controller->LayoutHotSpots();
+    AddFile("a.jpg");
+    const auto& slots = m_controller->GetOverlaySlots();
+    const POINT origin{50, 70};
+    const POINT rating{origin.x + slots[2].left + 8, origin.y + slots[2].top + 8};
+    EXPECT_EQ(m_controller->HitTestOverlay(0, 0, origin, rating), kOverlayRating);
+    EXPECT_EQ(m_controller->HitTestOverlay(0, 1, origin, rating), kOverlayNone);
+    SetViewStyle(1);
+    EXPECT_EQ(m_controller->HitTestOverlay(0, 0, origin, rating), kOverlayNone);
+    SetViewStyle(0);
+    SetThumbnails([](CThumbnailOptions& o) { o.SetOverlay(kOverlayNone, FALSE); });
+    EXPECT_EQ(m_controller->HitTestOverlay(0, 0, origin, rating), kOverlayNone);
+    // The frame answers no click, so nothing is reported taken.
+    EXPECT_FALSE(m_controller->OnOverlayLButtonDown(0, 0, origin, rating, true));
+    EXPECT_FALSE(m_controller->OnOverlayRButtonUp(0, 0, origin, rating, true));
+}
+
+TEST_F(OverlayControllerTest, ItemTipTextLeavesTheBufferAloneWithoutAnEntry)
+{
+    std::u16string buffer(kInfoTipBufferSize, u'#');
+    m_controller->BuildItemInfoTipText(0, 0, buffer.data());
+    EXPECT_EQ(buffer, std::u16string(kInfoTipBufferSize, u'#'));
+    m_controller->BuildItemInfoTipText(0, 0, nullptr);
+}
+
+} // namespace
+} // namespace orquil::test
