@@ -6,7 +6,14 @@
 #include "browser/OverlayPainter.h"
 #include "platform/lang/LanguageBundle.h"
 #include "ui/CAlphaBitmap.h"
+#include "browser/OverlaySlots.h"
+#include "platform/gdi/CDC.h"
 #include "ui/bars/CColorLabelMapper.h"
+
+#include <QImage>
+
+#include <cstdlib>
+#include <map>
 
 namespace orquil::test {
 namespace {
@@ -75,6 +82,57 @@ TEST_F(OverlayBundleTest, WithoutTheBundleNothingLoads)
     badges.EnsureLoadedFromBundle();
     EXPECT_FALSE(badges.IsLoaded());
     EXPECT_EQ(badges.GetBadge(MakeFormatCode("JPG"), false), nullptr);
+}
+
+TEST_F(OverlayBundleTest, CellsWithTheBundlesPicturesScreenshot)
+{
+    const char* path = std::getenv("ORQUIL_OVERLAY_SCREENSHOT");
+    if (!path)
+        GTEST_SKIP() << "set ORQUIL_OVERLAY_SCREENSHOT to a PNG path";
+    std::map<UINT, HBITMAP> images;
+    CAlphaBitmap loader;
+    for (UINT id : CFileListController::OverlaySetA())
+        images[id] = loader.LoadIconResource(orquil::lang::GetResourceHandle(), id, 16, 16, TRUE);
+    CFormatBadges badges;
+    badges.EnsureLoadedFromBundle();
+    CColorLabelMapper labels;
+    labels.EnsureNamesLoaded();
+    OverlaySwitches switches;
+    switches.on.fill(true);
+    switches.on[kOverlayUntagged] = false;
+    const int width = 160, height = 150;
+    const OverlaySlotRects slots = LayoutOverlaySlots(RECT{0, 0, width, height}, true, true);
+    OverlayPaintContext context{switches, slots, CFileListController::kStandardOverlayOrder,
+                                [&](UINT id) { return images[id]; }, badges, labels, nullptr, 1};
+
+    OverlayFacts rich;
+    rich.hasRating = true;
+    rich.rating = 4;
+    rich.hasLabel = true;
+    rich.labelName = u"Green";
+    rich.tagged = rich.developed = rich.edited = rich.geotagged = rich.hasCategories = true;
+    rich.hasTypeIcon = true;
+    rich.formatCode = MakeFormatCode("JPG");
+    OverlayFacts bare;
+    bare.hasTypeIcon = true;
+    bare.formatCode = MakeFormatCode("WEBP");
+    OverlayFacts excluded = bare;
+    excluded.excluded = excluded.offline = true;
+    excluded.formatCode = MakeFormatCode("TIFF");
+
+    QImage sheet(3 * (width + 10) + 10, height + 20, QImage::Format_RGB32);
+    sheet.fill(qRgb(0xEB, 0xEB, 0xEB));
+    CDC dc(&sheet);
+    const OverlayFacts* cells[] = {&rich, &bare, &excluded};
+    const bool hot[] = {true, true, false};
+    for (int i = 0; i < 3; ++i) {
+        const RECT cell{10 + i * (width + 10), 10, 10 + i * (width + 10) + width, 10 + height};
+        PaintCellOverlays(dc, cell, hot[i], *cells[i], context);
+    }
+    EXPECT_TRUE(sheet.save(QString::fromLocal8Bit(path)));
+    for (auto& [id, bitmap] : images)
+        if (bitmap)
+            DeleteObject(bitmap);
 }
 
 } // namespace
