@@ -329,7 +329,17 @@ CBrowser* COrquilAppFrames::NewBrowserFrame(const DirEntryRefCountPtr& entry, bo
     if (!browser)
         return nullptr;
     browser->LoadFrame(IDR_BROWSER_FRAME, kFrameStyle);
-    browser->FinishCreation();
+    if (!browser->FinishCreation()) {
+        // The file list could not be built: the frame fails rather than run without it.
+        browser->ReleaseData();
+        CGeoTagMap* geoTagMap = m_families.GetGeoTagMapOfBrowser(browser);
+        DeleteSecondMonitorBar(m_families.FindFamilyOfBrowser(browser));
+        m_families.RemoveBrowser(browser);
+        browser->DestroyFrameWindow();
+        delete geoTagMap;
+        FamilyClosed();
+        return nullptr;
+    }
     if (browse) {
         CDirRefTable scope;
         scope.Add(entry);

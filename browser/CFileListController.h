@@ -14,12 +14,14 @@
 #include <QScrollBar>
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
 class CAdvancedFileListCtrl;
+class CGroupingListCtrl;
 class CAFLTOCPane;
 class CSelectiveBrowsingPane;
 class CThumbSizeCtrl;
@@ -69,12 +71,7 @@ enum OverlayKind : int {
 inline constexpr int kOverlayBitmapCount = 25;
 inline constexpr int kOverlaySlotCount = 13;
 
-/// The list's messages this controller posts: repaint one row (wParam row), the visible range
-/// changed, the selection changed (wParam -1, lParam 1), repaint, and the busy animation timer.
-inline constexpr UINT WM_AFL_REPAINT_ROW = 0x406;
-inline constexpr UINT WM_AFL_VISIBLE_RANGE_CHANGED = 0x405;
-inline constexpr UINT WM_AFL_SELECTION_CHANGED = 0x407;
-inline constexpr UINT WM_AFL_REPAINT = 0x402;
+/// The list's busy animation timer.
 inline constexpr UINT_PTR kAflBusyTimerId = 690;
 
 /// The name of a catalogue category; false when the catalogue does not know the identifier.
@@ -118,6 +115,8 @@ public:
     COrquilToolBar* GetBottomToolBar() const { return m_wndBottomToolBar.data(); }
     CFilterCaptionBar* GetFilterCaptionBar() const { return m_wndFilterCaptionBar.data(); }
     QScrollBar* GetHScrollBar() const { return m_wndHScrollBar.data(); }
+    /// The list window as a widget, for a frame that lays it out itself.
+    QWidget* GetListWidget() const { return m_listGuard.data(); }
 
     // ---- Notifications, refill, activation ----------------------------------------------------
     /// The frame's notification; the answer says whether the list changed.
@@ -129,6 +128,8 @@ public:
     void OpenInViewer();
     void ShellOpenSelected();
     bool IsSearchMode() const { return m_bSearchMode != 0; }
+    /// The scope the frame browses, when the frame does not answer GetViewFilter itself.
+    void SetViewFilter(CViewFilter* scope) { m_pScope = scope; }
 
     // ---- Selection by IDs ---------------------------------------------------------------------
     /// Selects every row of the IDs; focus is an entry ID, or a row number when focusIsRow.
@@ -231,6 +232,37 @@ protected:
     void OnSearchResults(int code, void* hint);
     void PostToListWnd(UINT message, WPARAM wParam, LPARAM lParam);
     CViewFilter* GetScope();
+    /// Takes the list's focus and selection (under the item lock): focused entry ID, or the
+    /// group index of a focused header with headerFocused set; selected entry IDs in row order.
+    void RememberSelection(std::int32_t& focusId, bool& headerFocused, std::vector<std::int32_t>& selected);
+    /// Regroup, rebuild the map, load the rows and the contents pane.
+    void ReloadAfterChange();
+    /// The rows of an entry in the list; empty when it has none.
+    std::vector<int> RowsOfEntry(std::int32_t uniqueId);
+    /// The entry of a list row; null for headers and rows outside the list.
+    DirEntryRefCountPtr EntryOfRow(int row);
+    void ScrollFocusIntoView();
+    bool IsListVisible();
+
+    // The list window's own operations; each does nothing while there is no list window.
+    /// Makes the list window in the parent (the frame until the wrapper exists).
+    virtual void CreateListWindow(QWidget* parent);
+    virtual CGroupingListCtrl* GetGroupingList() { return m_pGroupList; }
+    virtual void ListLoadRows();
+    virtual void ListResetContents();
+    virtual void ListShowBusyIndicator(bool show);
+    virtual void ListSetEmptyText(UINT textId, bool redraw, bool icon, int parameter);
+    virtual void ListApplyViewMode();
+    virtual void ListUpdateHeaderItems();
+    virtual void ListRebuildColumns();
+    virtual void ListSetDisplayGamma();
+    virtual void ListRedrawAll();
+    virtual void ListSetRedraw(bool on);
+    virtual void ListStopBusyTimer();
+    virtual bool ListGetVisibleRanges(CVisibleRangeArray& out);
+    virtual void ListHideContentsPopup();
+    virtual void ListSaveColumnOrder();
+    void SetGroupingList(CGroupingListCtrl* list) { m_pGroupList = list; }
 
 private:
     CSelectionProperties m_selectionProperties;
@@ -261,6 +293,16 @@ private:
     QPointer<QScrollBar> m_wndHScrollBar;
 
     CViewFilter* m_pScope = nullptr;
+    /// The list window as a grouped list; null until the list exists.
+    CGroupingListCtrl* m_pGroupList = nullptr;
+    /// Tells whether the list's window still exists (its parent may have destroyed it).
+    QPointer<QWidget> m_listGuard;
+
+public:
+    /// Fills a tool bar from its button resource; false when the resource is unknown.
+    using ToolBarLoader = std::function<bool(COrquilToolBar& bar, UINT resourceId)>;
+    /// Replaces the loader (tests); null restores the program's.
+    static void SetToolBarLoader(ToolBarLoader loader);
 
     friend class CFileListControllerTestAccess;
 };

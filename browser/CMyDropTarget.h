@@ -5,7 +5,8 @@
 #include "filemodel/CDirRefTable.h"
 #include "platform/base/WinTypes.h"
 
-class QWidget;
+#include <QPointer>
+#include <QWidget>
 
 using DROPEFFECT = DWORD;
 inline constexpr DROPEFFECT DROPEFFECT_NONE = 0;
@@ -53,9 +54,9 @@ public:
     /// Accepts drops on the window; FALSE for a null window or one already registered.
     BOOL Register(QWidget* window);
     void Revoke();
-    QWidget* GetWindow() const { return m_pWindow; }
+    QWidget* GetWindow() const { return m_pWindow.data(); }
 
 private:
     CMyDropTargetHandler* m_pHandler = nullptr;
-    QWidget* m_pWindow = nullptr;
+    QPointer<QWidget> m_pWindow;
 };
