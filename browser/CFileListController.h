@@ -3,6 +3,7 @@
 // list in step with the frame's notifications, activates items, answers the list window's
 // questions about cells and draws the overlays on thumbnails. One exists per browser frame.
 
+#include "browser/CAdvancedFileListCtrl.h"
 #include "browser/CFileListControllerBase.h"
 #include "browser/CFileListToolBar.h"
 #include "browser/CSelectionProperties.h"
@@ -77,7 +78,10 @@ inline constexpr UINT_PTR kAflBusyTimerId = 690;
 /// The name of a catalogue category; false when the catalogue does not know the identifier.
 bool GetCategoryName(std::int64_t categoryId, std::u16string& name, CCategoryManager* categories);
 
-class CFileListController : public Observer, public CFileListControllerBase, public IAFLThumnailController {
+class CFileListController : public Observer,
+                            public CFileListControllerBase,
+                            public IAFLThumnailController,
+                            public IAFLListHost {
 public:
     /// Built on the frame's IBrowser and its file-list option group.
     explicit CFileListController(IBrowser* browser);
@@ -179,13 +183,19 @@ public:
     DirEntryRefCountPtr GetEntry(int group, int item);
 
     void BeginDrag() override {}
+
+    // What the list window asks beyond the cells.
+    BOOL GetGroupCaption(int group, std::u16string& text) override;
+    std::int32_t GetEntryId(int group, int item) override;
+    BOOL GetColumnText(int group, int item, int column, std::u16string& text) override;
+    BOOL GetCategoryName(std::int32_t id, std::u16string& name) override;
     // The painter's flat-row overlay calls; this list draws overlays by group and item instead.
     void DrawOverlays(int item, QPainter& painter, const RECT& cell, BOOL selected) override;
     void DrawHotSpots(int item, QPainter& painter, const RECT& cell, int flag) override;
     BOOL OnHotSpotClick(int item, const RECT& box, POINT point, BOOL wasSelected) override;
 
     // ---- Overlays and tips --------------------------------------------------------------------
-    void LayoutHotSpots();
+    void LayoutHotSpots() override;
     bool OnOverlayLButtonDown(int group, int item, POINT boxOrigin, POINT point, bool rowSelected);
     int HitTestOverlay(int group, int item, POINT boxOrigin, POINT point);
     bool OnOverlayRButtonUp(int group, int item, POINT boxOrigin, POINT point, bool rowSelected);

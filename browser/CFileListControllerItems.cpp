@@ -5,7 +5,6 @@
 #include "app/options/COptions.h"
 #include "browser/FileListIcons.h"
 #include "filemodel/CDirEntry.h"
-#include "filemodel/browse/CVisibleRangeArray.h"
 #include "filemodel/data/CThumbnailCache.h"
 #include "platform/base/Text.h"
 #include "platform/window/WindowFunctions.h"
@@ -283,3 +282,30 @@ void CFileListController::Regroup()
 void CFileListController::DrawOverlays(int, QPainter&, const RECT&, BOOL) {}
 void CFileListController::DrawHotSpots(int, QPainter&, const RECT&, int) {}
 BOOL CFileListController::OnHotSpotClick(int, const RECT&, POINT, BOOL) { return FALSE; }
+
+BOOL CFileListController::GetGroupCaption(int group, std::u16string& text)
+{
+    text.clear();
+    std::lock_guard lock(m_csItems);
+    return m_groups.GetGroupLabel(group, text) ? TRUE : FALSE;
+}
+
+std::int32_t CFileListController::GetEntryId(int group, int item)
+{
+    const DirEntryRefCountPtr entry = GetEntry(group, item);
+    return entry.IsNull() ? -1 : entry->GetUniqueID();
+}
+
+BOOL CFileListController::GetColumnText(int group, int item, int column, std::u16string& text)
+{
+    text.clear();
+    if (GetEntry(group, item).IsNull())
+        return FALSE;
+    std::lock_guard lock(m_csItems);
+    return GetItemText(FlatItemIndex(m_groups, group, item), column, text);
+}
+
+BOOL CFileListController::GetCategoryName(std::int32_t id, std::u16string& name)
+{
+    return ::GetCategoryName(id, name, nullptr) ? TRUE : FALSE;
+}

@@ -1,32 +1,118 @@
 // The controller's calls into its list window. Each does nothing while there is no list.
 #include "browser/CFileListController.h"
 
+#include "browser/CAdvancedFileListCtrl.h"
 #include "platform/window/WindowFunctions.h"
-#include "ui/CGroupingListCtrl.h"
 
-void CFileListController::CreateListWindow(QWidget* parent) { (void)parent; }
-void CFileListController::ListLoadRows() {}
-void CFileListController::ListResetContents() {}
-void CFileListController::ListShowBusyIndicator(bool show) { (void)show; }
+void CFileListController::CreateListWindow(QWidget* parent)
+{
+    auto* list = new CAdvancedFileListCtrl(this, parent);
+    const bool animations =
+        [&] {
+            auto guard = m_pOptions.GetGuard();
+            CFileListOptions* group = guard.Lock();
+            return group ? group->UseAnimations != 0 : true;
+        }();
+    list->EnableAnimation(animations ? TRUE : FALSE);
+    if (!list->Create(RECT{0, 0, 0, 0}, parent, CAdvancedFileListCtrl::ListId)) {
+        delete list;
+        return;
+    }
+    m_pListCtrl = list;
+    m_pGroupList = list;
+    m_listGuard = list;
+    SetListWnd(list->GetSafeHwnd());
+}
+
+namespace {
+
+CAdvancedFileListCtrl* LiveList(CAdvancedFileListCtrl* list, const QPointer<QWidget>& guard)
+{
+    return guard ? list : nullptr;
+}
+
+} // namespace
+
+void CFileListController::ListLoadRows()
+{
+    if (CAdvancedFileListCtrl* list = LiveList(m_pListCtrl, m_listGuard))
+        list->LoadRows(m_groups);
+}
+
+void CFileListController::ListResetContents()
+{
+    if (CAdvancedFileListCtrl* list = LiveList(m_pListCtrl, m_listGuard))
+        list->ResetContents();
+    else
+        Refill();
+}
+
+void CFileListController::ListShowBusyIndicator(bool show)
+{
+    if (CAdvancedFileListCtrl* list = LiveList(m_pListCtrl, m_listGuard))
+        list->ShowBusyIndicator(show ? TRUE : FALSE);
+}
+
 void CFileListController::ListSetEmptyText(UINT textId, bool redraw, bool icon, int parameter)
 {
-    (void)textId, (void)redraw, (void)icon, (void)parameter;
+    CAdvancedFileListCtrl* list = LiveList(m_pListCtrl, m_listGuard);
+    if (!list)
+        return;
+    list->SetEmptyText(static_cast<int>(textId), parameter, icon ? TRUE : FALSE);
+    if (redraw)
+        list->RedrawAll();
 }
-void CFileListController::ListApplyViewMode() {}
-void CFileListController::ListUpdateHeaderItems() {}
-void CFileListController::ListRebuildColumns() {}
-void CFileListController::ListSetDisplayGamma() {}
+
+void CFileListController::ListApplyViewMode()
+{
+    if (CAdvancedFileListCtrl* list = LiveList(m_pListCtrl, m_listGuard))
+        list->ApplyViewMode();
+}
+
+void CFileListController::ListUpdateHeaderItems()
+{
+    if (CAdvancedFileListCtrl* list = LiveList(m_pListCtrl, m_listGuard))
+        list->UpdateHeaderItems();
+}
+
+void CFileListController::ListRebuildColumns()
+{
+    CAdvancedFileListCtrl* list = LiveList(m_pListCtrl, m_listGuard);
+    if (!list)
+        return;
+    list->DeleteAllColumns();
+    list->InsertColumns();
+    std::vector<int> order;
+    for (std::int32_t position : GetColumnOrder())
+        order.push_back(position);
+    if (static_cast<int>(order.size()) == GetColumnCount())
+        list->SetColumnOrderArray(order);
+}
+
+void CFileListController::ListSetDisplayGamma()
+{
+    if (CAdvancedFileListCtrl* list = LiveList(m_pListCtrl, m_listGuard))
+        list->SetDisplayGamma();
+}
+
 bool CFileListController::ListGetVisibleRanges(CVisibleRangeArray& out)
 {
-    (void)out;
-    return false;
+    CAdvancedFileListCtrl* list = LiveList(m_pListCtrl, m_listGuard);
+    return list && list->GetVisibleRanges(out);
 }
-void CFileListController::ListSaveColumnOrder() {}
+
+void CFileListController::ListSaveColumnOrder()
+{
+    if (CAdvancedFileListCtrl* list = LiveList(m_pListCtrl, m_listGuard))
+        list->SaveColumnOrder();
+}
 
 void CFileListController::ListRedrawAll()
 {
-    if (CGroupingListCtrl* list = GetGroupingList())
-        list->RedrawClient();
+    if (CAdvancedFileListCtrl* list = LiveList(m_pListCtrl, m_listGuard))
+        list->RedrawAll();
+    else if (CGroupingListCtrl* rows = GetGroupingList())
+        rows->RedrawClient();
 }
 
 void CFileListController::ListSetRedraw(bool on)

@@ -16,9 +16,12 @@
 #include "ui/ColorSchemes.h"
 #include "ui/dialogs/CWindowFader.h"
 
+#include "platform/base/Text.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 
+#include <filesystem>
 #include <mutex>
 #include <set>
 
@@ -46,6 +49,22 @@ bool TableHolds(const CDirRefTable& table, const DirEntryRefCountPtr& entry)
         if (SameEntry(table.GetAt(i), entry))
             return true;
     return false;
+}
+
+// The folder a symbolic link to a folder stands for; null for anything else.
+DirEntryRefCountPtr FolderLinkTargetOf(const DirEntryRefCountPtr& entry)
+{
+    IEntryDataManager* dataManager = entry->GetDataManager();
+    if (!dataManager)
+        return {};
+    std::error_code error;
+    const std::filesystem::path path(orquil::text::Utf16ToUtf8(entry->GetPath()));
+    if (!std::filesystem::is_symlink(path, error) || !std::filesystem::is_directory(path, error))
+        return {};
+    const std::filesystem::path target = std::filesystem::canonical(path, error);
+    if (error)
+        return {};
+    return dataManager->GetDirEntryFromPathString(orquil::text::Utf8ToUtf16(target.string()), {});
 }
 
 // Option change flags that change the thumbnails' scale or look.
@@ -538,6 +557,15 @@ void CFileListController::ActivateItem()
     }
     if (entry.IsNull())
         return;
+    // A link to a folder browses the folder it points to.
+    if (DirEntryRefCountPtr target = FolderLinkTargetOf(entry); !target.IsNull()) {
+        if (m_pBrowser) {
+            CDirRefTable folders;
+            folders.Add(target);
+            m_pBrowser->BrowseFolders(folders, 0, 0);
+        }
+        return;
+    }
     if (entry->IsFolder(1, true, true)) {
         DirEntryRefCountPtr folder = entry;
         if (folder->IsShortcut())

@@ -241,6 +241,12 @@ protected:
     }
 
     static std::int32_t Id(const DirEntryRefCountPtr& e) { return e->GetUniqueID(); }
+    /// The first row of the entry (the scope's sorter orders the rows).
+    static int RowOf(CtlTestController& controller, const DirEntryRefCountPtr& e)
+    {
+        CSortedIntArray rows;
+        return controller.GetEntryMap().Lookup(Id(e), rows) ? rows.Values().front() : -1;
+    }
 
     ScopedTempDir m_dir;
     FakeDataManager m_manager;
@@ -407,6 +413,7 @@ TEST_F(ControllerTest, RestoreSavedSelectionPrefersThePendingSnapshot)
 
     // With neither valid, only the two messages go out.
     m_list.ClearSelection();
+    PumpControllerPosts();
     m_list.received.clear();
     controller.RestoreSavedSelection(true);
     PumpControllerPosts();
@@ -512,6 +519,8 @@ TEST_F(ControllerTest, ChangeSwapReplaceAndOptionNotifications)
     const CDirRefTable files = Files(3);
     Show(controller, files);
     m_list.ComputeVisibleRange(0, TRUE);
+    PumpControllerPosts();
+    m_list.received.clear();
 
     // 15 and 17 repaint the changed rows; 15 also restarts the thumbnail requests.
     const CDirRefTable changed = Table({files.GetAt(1)});
@@ -691,32 +700,31 @@ TEST_F(ControllerActivationTest, ActivationOpensFoldersImagesAndTheRestByKind)
 
     CtlTestController controller(&m_frame, &m_list);
     Show(controller, Table({image, second, text, video, folder, link}));
-    auto activate = [&](std::vector<int> rows) {
+    auto activate = [&](std::vector<DirEntryRefCountPtr> entries) {
         m_list.ClearSelection();
-        for (int row : rows)
-            m_list.SelectItem(row, FALSE, FALSE);
+        for (const auto& e : entries)
+            m_list.SelectItem(RowOf(controller, e), FALSE, FALSE);
         controller.ActivateItem();
     };
-
-    activate({0});
+    activate({image});
     EXPECT_EQ(m_frame.viewerOpens, 1);
     EXPECT_EQ(m_frame.viewerEntries, 1);
     EXPECT_EQ(m_frame.viewerIndex, 0);
     EXPECT_FALSE(m_frame.viewerSeveral);
 
-    activate({0, 1});
+    activate({image, second});
     EXPECT_EQ(m_frame.viewerOpens, 2);
     EXPECT_EQ(m_frame.viewerEntries, 2);
     EXPECT_TRUE(m_frame.viewerSeveral);
 
-    activate({4});
-    activate({5});
+    activate({folder});
+    activate({link});
     ASSERT_EQ(m_frame.browsed.size(), 2u);
     EXPECT_EQ(m_frame.browsed[0], U16(m_dir.path() / "inner"));
     // The link browses its target, not the folder that holds it.
     EXPECT_EQ(std::filesystem::path(orquil::text::Utf16ToUtf8(m_frame.browsed[1])).filename(), "inner");
 
-    activate({2});
+    activate({text});
     ASSERT_EQ(m_shellRuns.size(), 1u);
     EXPECT_EQ(m_shellRuns[0], (std::vector<std::string>{"xdg-open", (m_dir.path() / "notes.txt").string()}));
     activate({});
@@ -730,9 +738,9 @@ TEST_F(ControllerActivationTest, MediaAndShellFlaggedFormatsGoToTheOpener)
     const DirEntryRefCountPtr image = File("shellish.jpg");
     CtlTestController controller(&m_frame, &m_list);
     Show(controller, Table({video, image}));
-    auto activateRow = [&](int row) {
+    auto activateRow = [&](int index) {
         m_list.ClearSelection();
-        m_list.SelectItem(row, FALSE, FALSE);
+        m_list.SelectItem(RowOf(controller, index == 0 ? video : image), FALSE, FALSE);
         controller.ActivateItem();
     };
     for (DWORD player : {0u, 1u}) {
