@@ -61,7 +61,10 @@ POINT OverlayScreenPoint(HWND listWnd, POINT point)
 
 } // namespace
 
-void CFileListController::ResetOverlayOrder() { m_overlayOrder = kStandardOverlayOrder; }
+void CFileListController::ResetOverlayOrder()
+{
+    m_overlayOrder = kStandardOverlayOrder;
+}
 
 void CFileListController::LayoutHotSpots()
 {
@@ -105,14 +108,9 @@ void CFileListController::DrawOverlays(int group, int item, CDC* dc, const RECT*
     labels.EnsureNamesLoaded();
     CFormatBadges& badges = GetFormatBadges();
     badges.EnsureLoadedFromBundle();
-    OverlayPaintContext context{switches,
-                                m_rcOverlaySlots,
-                                m_overlayOrder,
-                                [this](UINT id) { return GetOverlayBitmap(id, false); },
-                                badges,
-                                labels,
-                                m_hSysImageList,
-                                GetColorScheme()};
+    OverlayPaintContext context{
+        switches, m_rcOverlaySlots, m_overlayOrder,  [this](UINT id) { return GetOverlayBitmap(id, false); },
+        badges,   labels,           m_hSysImageList, GetColorScheme()};
     PaintCellOverlays(*dc, *cell, hot, facts, context);
 }
 
@@ -164,8 +162,7 @@ bool CFileListController::OnOverlayRButtonUp(int group, int item, POINT boxOrigi
     return m_pBrowser->OnOverlayContextMenu(entry, screen, kind, rowSelected) != FALSE;
 }
 
-bool CFileListController::IsTagBoxDoubleClick(POINT boxOrigin, POINT point, int group, int item,
-                                              bool firstClickTaken)
+bool CFileListController::IsTagBoxDoubleClick(POINT boxOrigin, POINT point, int group, int item, bool firstClickTaken)
 {
     const DirEntryRefCountPtr entry = m_groups.GetEntry(group, item);
     if (entry.IsNull())

@@ -49,14 +49,20 @@ struct ItemTipSettings {
 ItemTipSettings ReadItemTipSettings(const LockedSharedRef<CFileListOptions>& list, COptions* frame)
 {
     ItemTipSettings s;
-    s.autoHide = ReadTipOption(list, [](CFileListOptions& o) { return o.AutoHideInfoTips != 0; }, s.autoHide);
-    s.showText = ReadTipOption(list, [](CFileListOptions& o) { return o.ShowTextInfoTips != 0; }, s.showText);
-    s.showThumbs = ReadTipOption(list, [](CFileListOptions& o) { return o.ShowTipThumbs != 0; }, s.showThumbs);
-    s.animate = ReadTipOption(list, [](CFileListOptions& o) { return o.UseAnimations != 0; }, s.animate);
+    s.autoHide = ReadTipOption(
+        list, [](CFileListOptions& o) { return o.AutoHideInfoTips != 0; }, s.autoHide);
+    s.showText = ReadTipOption(
+        list, [](CFileListOptions& o) { return o.ShowTextInfoTips != 0; }, s.showText);
+    s.showThumbs = ReadTipOption(
+        list, [](CFileListOptions& o) { return o.ShowTipThumbs != 0; }, s.showThumbs);
+    s.animate = ReadTipOption(
+        list, [](CFileListOptions& o) { return o.UseAnimations != 0; }, s.animate);
     if (frame) {
         LockedSharedRef<CThumbnailOptions> thumbnails = frame->GetThumbnailOptions();
-        s.thumbWidth = ReadTipOption(thumbnails, [](CThumbnailOptions& o) { return o.ThumbWidth; }, s.thumbWidth);
-        s.thumbAspect = ReadTipOption(thumbnails, [](CThumbnailOptions& o) { return o.ThumbAspect; }, s.thumbAspect);
+        s.thumbWidth = ReadTipOption(
+            thumbnails, [](CThumbnailOptions& o) { return o.ThumbWidth; }, s.thumbWidth);
+        s.thumbAspect = ReadTipOption(
+            thumbnails, [](CThumbnailOptions& o) { return o.ThumbAspect; }, s.thumbAspect);
         s.storeMaxThumbSize = ReadTipOption(
             thumbnails, [](CThumbnailOptions& o) { return o.StoreMaxThumbSize != 0; }, s.storeMaxThumbSize);
     }
@@ -89,8 +95,10 @@ void CFileListController::ShowGroupInfoTip(const std::u16string& caption, const 
     CThumbnailInfoTips* tips = GetInfoTips();
     if (!tips)
         return;
-    const bool autoHide = ReadTipOption(m_pOptions, [](CFileListOptions& o) { return o.AutoHideInfoTips != 0; }, false);
-    const bool animate = ReadTipOption(m_pOptions, [](CFileListOptions& o) { return o.UseAnimations != 0; }, true);
+    const bool autoHide = ReadTipOption(
+        m_pOptions, [](CFileListOptions& o) { return o.AutoHideInfoTips != 0; }, false);
+    const bool animate = ReadTipOption(
+        m_pOptions, [](CFileListOptions& o) { return o.UseAnimations != 0; }, true);
     CDirRefTable entries;
     const int count = m_groups.GetGroupEntryCount(group, true);
     for (int i = 0; i < count; ++i)
@@ -138,8 +146,7 @@ void CFileListController::BuildItemInfoTipText(int group, int item, char16_t* bu
     buffer[length] = u'\0';
 }
 
-void CFileListController::ShowItemInfoTip(int group, int item, const std::u16string& text, POINT point,
-                                          QWidget* list)
+void CFileListController::ShowItemInfoTip(int group, int item, const std::u16string& text, POINT point, QWidget* list)
 {
     CThumbnailInfoTips* tips = GetInfoTips();
     if (!tips)
@@ -161,8 +168,7 @@ void CFileListController::ShowItemInfoTip(int group, int item, const std::u16str
         if (!image.IsNull())
             cache->Put(entry, image, false, false);
     }
-    tips->ShowItemTip(text, entry, point, settings.autoHide, preview, settings.showText, settings.animate, list,
-                      image);
+    tips->ShowItemTip(text, entry, point, settings.autoHide, preview, settings.showText, settings.animate, list, image);
 }
 
 bool CFileListController::IsItemWritable(int group, int item, bool followShortcut)

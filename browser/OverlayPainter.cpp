@@ -1,8 +1,8 @@
 #include "browser/OverlayPainter.h"
 
 #include "core/ui/BitmapFunctions.h"
-#include "platform/lang/LanguageBundle.h"
 #include "platform/gdi/CDC.h"
+#include "platform/lang/LanguageBundle.h"
 #include "ui/CAlphaBitmap.h"
 #include "ui/ColorSchemes.h"
 #include "ui/bars/CColorLabelMapper.h"
@@ -19,18 +19,29 @@ const std::array<unsigned, kFormatBadgeCount> kFormatBadgeIcons{22744, 22745, 22
 namespace {
 
 constexpr int kBadgeRaw = 10;
-constexpr std::array<std::uint32_t, kFormatBadgeCount> kBadgeFormats{
-    MakeFormatCode("APD"), MakeFormatCode("BMP"), MakeFormatCode("DNG"),  MakeFormatCode("GIF"),
-    MakeFormatCode("ICO"), MakeFormatCode("JP2"), MakeFormatCode("JPG"),  MakeFormatCode("PNG"),
-    MakeFormatCode("PSD"), MakeFormatCode("PSP"), 0,                      MakeFormatCode("TIFF"),
-    MakeFormatCode("AVI"), MakeFormatCode("MOV"), MakeFormatCode("MP4"),  MakeFormatCode("MTS"),
-    MakeFormatCode("WMV"), MakeFormatCode("WEBP")};
+constexpr std::array<std::uint32_t, kFormatBadgeCount> kBadgeFormats{MakeFormatCode("APD"),
+                                                                     MakeFormatCode("BMP"),
+                                                                     MakeFormatCode("DNG"),
+                                                                     MakeFormatCode("GIF"),
+                                                                     MakeFormatCode("ICO"),
+                                                                     MakeFormatCode("JP2"),
+                                                                     MakeFormatCode("JPG"),
+                                                                     MakeFormatCode("PNG"),
+                                                                     MakeFormatCode("PSD"),
+                                                                     MakeFormatCode("PSP"),
+                                                                     0,
+                                                                     MakeFormatCode("TIFF"),
+                                                                     MakeFormatCode("AVI"),
+                                                                     MakeFormatCode("MOV"),
+                                                                     MakeFormatCode("MP4"),
+                                                                     MakeFormatCode("MTS"),
+                                                                     MakeFormatCode("WMV"),
+                                                                     MakeFormatCode("WEBP")};
 
 // Colour labels 1-5 and the sixth colour for a label that is none of them; the same in every scheme,
 // which only changes what lies around the band.
-constexpr std::array<COLORREF, 6> kLabelBandColors{RGB(0xE0, 0x30, 0x30), RGB(0xF0, 0xC8, 0x20),
-                                                   RGB(0x38, 0xB0, 0x48), RGB(0x30, 0x70, 0xE0),
-                                                   RGB(0x98, 0x48, 0xC8), RGB(0x80, 0x80, 0x80)};
+constexpr std::array<COLORREF, 6> kLabelBandColors{RGB(0xE0, 0x30, 0x30), RGB(0xF0, 0xC8, 0x20), RGB(0x38, 0xB0, 0x48),
+                                                   RGB(0x30, 0x70, 0xE0), RGB(0x98, 0x48, 0xC8), RGB(0x80, 0x80, 0x80)};
 
 constexpr BYTE kOpaque = 255;
 constexpr BYTE kPlaceholderAlpha = 150;
@@ -97,8 +108,8 @@ public:
         if (!painter && m_dc.GetImage())
             painter = &own.emplace(m_dc.GetImage());
         if (painter)
-            m_ctx.systemIcons->Icon(m_facts.iconIndex).paint(painter, rect.left + kImageSize, rect.top, kImageSize,
-                                                             kImageSize);
+            m_ctx.systemIcons->Icon(m_facts.iconIndex)
+                .paint(painter, rect.left + kImageSize, rect.top, kImageSize, kImageSize);
     }
 
     void LabelBand(int labelNumber)
@@ -127,7 +138,10 @@ private:
 
 } // namespace
 
-CFormatBadges::~CFormatBadges() { Clear(); }
+CFormatBadges::~CFormatBadges()
+{
+    Clear();
+}
 
 void CFormatBadges::Clear()
 {

@@ -11,9 +11,15 @@ bool IsAlwaysClaimingKind(int kind)
     return kind == kOverlayRating || kind == kOverlayIcon || kind == kOverlayExcluded || kind == kOverlayLabel;
 }
 
-bool PointIn(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+bool PointIn(const RECT& r, POINT p)
+{
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
 
-RECT Moved(const RECT& r, POINT by) { return RECT{r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y}; }
+RECT Moved(const RECT& r, POINT by)
+{
+    return RECT{r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y};
+}
 
 // Walks the order and calls visit(kind, slot) for every kind that takes a slot, until it answers true.
 template <class Visit>
@@ -44,7 +50,10 @@ void WalkOverlayClaims(const OverlayOrder& order, const OverlaySwitches& switche
 
 } // namespace
 
-bool OverlaySwitches::AnyShown() const { return std::any_of(on.begin(), on.begin() + 15, [](bool b) { return b; }); }
+bool OverlaySwitches::AnyShown() const
+{
+    return std::any_of(on.begin(), on.begin() + 15, [](bool b) { return b; });
+}
 
 bool OverlaySwitches::AnyStatusShown() const
 {

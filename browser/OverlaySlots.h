@@ -1,6 +1,7 @@
 #pragma once
 // The overlay images of a thumbnail cell: the 13 slots of a cell, which overlay kind claims which
-// slot for an entry, the mouse hit rule over the slots and the info-tip text rules. Pure functions over plain records, so the controller, the painter and the tests share them.
+// slot for an entry, the mouse hit rule over the slots and the info-tip text rules. Pure functions over plain records,
+// so the controller, the painter and the tests share them.
 
 #include "browser/CFileListController.h"
 #include "platform/base/WinTypes.h"

@@ -4,10 +4,10 @@
 #include "BrowserTestSupport.h"
 #include "browser/CFileListController.h"
 #include "browser/OverlayPainter.h"
-#include "platform/lang/LanguageBundle.h"
-#include "ui/CAlphaBitmap.h"
 #include "browser/OverlaySlots.h"
 #include "platform/gdi/CDC.h"
+#include "platform/lang/LanguageBundle.h"
+#include "ui/CAlphaBitmap.h"
 #include "ui/bars/CColorLabelMapper.h"
 
 #include <QImage>
@@ -102,8 +102,14 @@ TEST_F(OverlayBundleTest, CellsWithTheBundlesPicturesScreenshot)
     switches.on[kOverlayUntagged] = false;
     const int width = 160, height = 150;
     const OverlaySlotRects slots = LayoutOverlaySlots(RECT{0, 0, width, height}, true, true);
-    OverlayPaintContext context{switches, slots, CFileListController::kStandardOverlayOrder,
-                                [&](UINT id) { return images[id]; }, badges, labels, nullptr, 1};
+    OverlayPaintContext context{switches,
+                                slots,
+                                CFileListController::kStandardOverlayOrder,
+                                [&](UINT id) { return images[id]; },
+                                badges,
+                                labels,
+                                nullptr,
+                                1};
 
     OverlayFacts rich;
     rich.hasRating = true;

@@ -4,6 +4,7 @@
 
 #include "BrowserTestSupport.h"
 #include "FakeEntryServices.h"
+#include "browser/CAdvancedFileListCtrl.h"
 #include "browser/CFileListController.h"
 #include "browser/OverlaySlots.h"
 #include "filemodel/CDirEntry.h"
@@ -14,6 +15,9 @@
 
 #include <QImage>
 
+#include <QApplication>
+
+#include <cstdlib>
 #include <filesystem>
 
 namespace orquil::test {
@@ -196,6 +200,35 @@ TEST_F(OverlayControllerTest, ItemTipTextLeavesTheBufferAloneWithoutAnEntry)
     m_controller->BuildItemInfoTipText(0, 0, buffer.data());
     EXPECT_EQ(buffer, std::u16string(kInfoTipBufferSize, u'#'));
     m_controller->BuildItemInfoTipText(0, 0, nullptr);
+}
+
+TEST_F(OverlayControllerTest, ListWindowScreenshot)
+{
+    const char* path = std::getenv("ORQUIL_OVERLAY_LIST_SCREENSHOT");
+    if (!path)
+        GTEST_SKIP() << "set ORQUIL_OVERLAY_LIST_SCREENSHOT to a PNG path";
+    SetThumbnails([](CThumbnailOptions& o) {
+        o.SetOverlay(kOverlayLabel, TRUE);
+        o.OverlayIconMode = 3;
+    });
+    m_controller->CreatePanes(nullptr);
+    const char* labels[] = {"Red", "", "Blue", "Orange", "Green", ""};
+    for (int i = 0; i < 6; ++i) {
+        DirEntryRefCountPtr entry = AddFile("photo" + std::to_string(i) + ".jpg");
+        AssetPtr asset = entry->GetAsset();
+        asset->SetRating(i % 6, kUpdateRecordOnly, true);
+        asset->SetLabel(orquil::text::Utf8ToUtf16(labels[i]), kUpdateRecordOnly, true);
+        asset->SetTagged(i % 2 == 0, kUpdateRecordOnly, false, true);
+    }
+    m_controller->Refill();
+    m_controller->LoadRowsAndTOC();
+    QWidget* list = dynamic_cast<QWidget*>(m_controller->GetListCtrl());
+    ASSERT_NE(list, nullptr);
+    list->resize(720, 420);
+    list->show();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(list->grab().save(QString::fromLocal8Bit(path)));
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // placeholders of hot items at alpha 150, the colour-label band, the file-type badge, and what
 // switches, icon mode and missing images leave undrawn.
 
-#include "BrowserTestSupport.h"
 #include "browser/OverlayPainter.h"
+#include "BrowserTestSupport.h"
 #include "browser/OverlaySlots.h"
 #include "platform/gdi/CDC.h"
 #include "ui/bars/CColorLabelMapper.h"
@@ -19,7 +19,10 @@ namespace {
 constexpr QRgb kCellWhite = 0xFFFFFFFF;
 
 // A distinct opaque colour for every image index of the overlay sets.
-QRgb OverlayTestColour(int index) { return qRgb(8 * index + 20, 230 - 7 * index, 40 + 9 * index); }
+QRgb OverlayTestColour(int index)
+{
+    return qRgb(8 * index + 20, 230 - 7 * index, 40 + 9 * index);
+}
 
 HBITMAP SolidSection(int width, int height, QRgb colour)
 {
@@ -48,7 +51,10 @@ QRgb OverWhite(QRgb colour, int alpha)
     return qRgb(ch(qRed(colour)), ch(qGreen(colour)), ch(qBlue(colour)));
 }
 
-QRgb FromColorRef(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+QRgb FromColorRef(COLORREF c)
+{
+    return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
 
 class OverlayPainterTest : public BrowserUiTest {
 protected:
@@ -145,8 +151,21 @@ TEST_F(OverlayPainterTest, RatingAtSlotTwoAndPlaceholdersOnlyForHotFiles)
         {"hot unrated file", TestFile(), true, true, true},
         {"unrated file, not hot", TestFile(), false, true, false},
         {"hot, unset overlay off", TestFile(), true, false, false},
-        {"hot folder", [] { OverlayFacts f; f.isFile = false; f.isFolder = true; return f; }(), true, true, false},
-        {"hot excluded file", [] { OverlayFacts f = TestFile(); f.excluded = true; return f; }(), true, true, false},
+        {"hot folder",
+         [] {
+             OverlayFacts f;
+             f.isFile = false;
+             f.isFolder = true;
+             return f;
+         }(),
+         true, true, false},
+        {"hot excluded file",
+         [] {
+             OverlayFacts f = TestFile();
+             f.excluded = true;
+             return f;
+         }(),
+         true, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,8 +343,14 @@ TEST_F(OverlayPainterTest, MissingImagesAndNarrowCellsDrawNothing)
     many.developed = many.edited = many.hasCategories = many.geotagged = many.metadataFlag = true;
     OverlaySlotRects narrow = LayoutOverlaySlots(RECT{0, 0, 100, kCellHeight}, true, true);
     m_image.fill(kCellWhite);
-    OverlayPaintContext context{m_switches, narrow, CFileListController::kStandardOverlayOrder,
-                                [this](UINT id) { return m_images.at(id); }, m_badges, m_labels, nullptr, m_scheme};
+    OverlayPaintContext context{m_switches,
+                                narrow,
+                                CFileListController::kStandardOverlayOrder,
+                                [this](UINT id) { return m_images.at(id); },
+                                m_badges,
+                                m_labels,
+                                nullptr,
+                                m_scheme};
     CDC dc(&m_image);
     PaintCellOverlays(dc, m_cell, false, many, context);
     EXPECT_EQ(m_image.pixel(m_cell.left + narrow[7].left + 8, m_cell.top + narrow[7].top + 8),

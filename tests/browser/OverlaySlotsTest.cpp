@@ -27,7 +27,10 @@ OverlayFacts PlainFile()
     return f;
 }
 
-bool IsEmptyRect(const RECT& r) { return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0; }
+bool IsEmptyRect(const RECT& r)
+{
+    return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0;
+}
 
 TEST(OverlaySlotLayout, HundredPixelCellHasFourBottomSlotsAndFixedCorners)
 {
@@ -86,15 +89,15 @@ TEST(OverlayClaimOrder, KindsClaimSlotsInTheStandardOrder)
 {
     const OverlayOrder& order = CFileListController::kStandardOverlayOrder;
     OverlayFacts all = PlainFile();
-    all.developed = all.edited = all.hasCategories = all.geotagged = all.metadataFlag = all.autoRotate =
-        all.hasAudio = true;
+    all.developed = all.edited = all.hasCategories = all.geotagged = all.metadataFlag = all.autoRotate = all.hasAudio =
+        true;
     const OverlaySwitches on = AllOverlaysOn();
     const struct {
         int kind, slot;
-    } expected[] = {{kOverlayExcluded, 0},   {kOverlayOffline, 0},   {kOverlayLabel, 1},    {kOverlayRating, 2},
-                    {kOverlayIcon, 3},       {kOverlayDeveloped, 4}, {kOverlayEdited, 5},   {kOverlayCategory, 6},
-                    {kOverlayGeotagged, 7},  {kOverlayMetadata, 8},  {kOverlayAutoRotate, 9}, {kOverlayAudio, 10},
-                    {kOverlayTagged, 12},    {kOverlayShortcut, -1}, {kOverlayUntagged, -1}};
+    } expected[] = {{kOverlayExcluded, 0},  {kOverlayOffline, 0},   {kOverlayLabel, 1},      {kOverlayRating, 2},
+                    {kOverlayIcon, 3},      {kOverlayDeveloped, 4}, {kOverlayEdited, 5},     {kOverlayCategory, 6},
+                    {kOverlayGeotagged, 7}, {kOverlayMetadata, 8},  {kOverlayAutoRotate, 9}, {kOverlayAudio, 10},
+                    {kOverlayTagged, 12},   {kOverlayShortcut, -1}, {kOverlayUntagged, -1}};
     for (const auto& e : expected)
         EXPECT_EQ(ClaimOverlaySlot(order, on, all, e.kind), e.slot) << "kind " << e.kind;
 
@@ -127,7 +130,7 @@ struct HitCase {
     int slot;
     OverlaySwitches switches;
     OverlayFacts facts;
-    int kind;           // the hit, kOverlayNone for none
+    int kind;            // the hit, kOverlayNone for none
     bool leftUnselected; // a left click on an unselected row is taken
     bool rightOnFolder;  // a right click is taken when the entry is a folder
 };
@@ -297,11 +300,16 @@ TEST(OverlayInfoTipText, PreviewOnlyBelow240PixelsOrWithoutThumbnails)
         float aspect;
         bool expected;
     } cases[] = {
-        {true, true, 250, 0.75f, false}, {true, true, 200, 0.75f, true},  {true, true, 240, 0.75f, false},
-        {true, true, 239, 0.75f, true},  {true, false, 400, 0.75f, true}, {false, false, 100, 0.75f, false},
+        {true, true, 250, 0.75f, false},
+        {true, true, 200, 0.75f, true},
+        {true, true, 240, 0.75f, false},
+        {true, true, 239, 0.75f, true},
+        {true, false, 400, 0.75f, true},
+        {false, false, 100, 0.75f, false},
         {false, true, 100, 0.75f, false},
         // A portrait box is (2 - a) x w wide: 300 x 0.75 = 225.
-        {true, true, 300, 1.25f, true},  {true, true, 300, 1.1f, false},
+        {true, true, 300, 1.25f, true},
+        {true, true, 300, 1.1f, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WantsInfoTipPreview(c.showTipThumbs, c.showsThumbnails, c.width, c.aspect), c.expected)
