@@ -12,6 +12,7 @@
 #include "platform/gdi/CDC.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/TestSupport.h"
+#include "ui/bars/CThumbnailInfoTips.h"
 
 #include <QImage>
 
@@ -200,6 +201,71 @@ TEST_F(OverlayControllerTest, ItemTipTextLeavesTheBufferAloneWithoutAnEntry)
     m_controller->BuildItemInfoTipText(0, 0, buffer.data());
     EXPECT_EQ(buffer, std::u16string(kInfoTipBufferSize, u'#'));
     m_controller->BuildItemInfoTipText(0, 0, nullptr);
+}
+
+TEST_F(OverlayControllerTest, ItemAndGroupTipsByTheTipSettings)
+{
+    CThumbnailInfoTips* tips = m_controller->GetInfoTips();
+    ASSERT_NE(tips, nullptr);
+    CThumbnailInfoTips::SetMonitorProvider([](QPoint) { return QRect(0, 0, 1920, 1080); });
+    AddFile("a.jpg");
+    AddFile("b.jpg");
+    AddFile("c.jpg");
+    auto setList = [&](auto change) {
+        auto guard = m_frame.GetOptions()->GetFileListOptions().GetGuard();
+        if (CFileListOptions* options = guard.Lock())
+            change(*options);
+    };
+    setList([](CFileListOptions& o) {
+        o.UseAnimations = 0;
+        o.SetFields(CFileListOptions::kInfoTipsList, {CTilesInfo{8, 0, 1}});
+    });
+
+    std::u16string buffer(kInfoTipBufferSize, u'#');
+    m_controller->BuildItemInfoTipText(0, 1, buffer.data());
+    const std::u16string text(buffer.c_str());
+    EXPECT_TRUE(text.starts_with(u": ")) << "no metadata handler: no field name";
+    EXPECT_TRUE(text.ends_with(orquil::lang::LoadString(1583)));
+
+    m_controller->ShowGroupInfoTip(u"Group", u"3 items", 0, POINT{100, 100}, nullptr);
+    EXPECT_EQ(tips->GetMode(), 3);
+    EXPECT_TRUE(tips->GetTitle().starts_with(u"Group"));
+    EXPECT_EQ(tips->GetItemCount(), 3);
+    tips->Hide();
+
+    const struct {
+        const char* name;
+        DWORD showText, showThumbs;
+        std::int32_t thumbWidth;
+        int mode; // 0: no tip
+    } cases[] = {
+        {"text only", 1, 0, 130, 1},
+        {"text and a wanted preview", 1, 1, 130, 2},
+        {"preview not wanted at 250 pixels", 1, 1, 250, 1},
+        {"neither text nor preview", 0, 1, 250, 0},
+        // The frame has no thumbnail cache, so there is no picture and nothing to show.
+        {"preview without text or picture", 0, 1, 200, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tips->Hide();
+        setList([&](CFileListOptions& o) {
+            o.ShowTextInfoTips = c.showText;
+            o.ShowTipThumbs = c.showThumbs;
+        });
+        SetThumbnails([&](CThumbnailOptions& o) { o.ThumbWidth = c.thumbWidth; });
+        m_controller->ShowItemInfoTip(0, 0, u"Name: a.jpg", POINT{100, 100}, nullptr);
+        EXPECT_EQ(tips->IsVisible(), c.mode != 0);
+        if (c.mode != 0) {
+            EXPECT_EQ(tips->GetMode(), c.mode);
+            EXPECT_EQ(tips->GetText(), c.showText ? u"Name: a.jpg" : u"");
+        }
+    }
+    tips->Hide();
+    // No entry at the place: nothing is shown.
+    m_controller->ShowItemInfoTip(0, 9, u"Name", POINT{100, 100}, nullptr);
+    EXPECT_FALSE(tips->IsVisible());
+    CThumbnailInfoTips::SetMonitorProvider(nullptr);
 }
 
 TEST_F(OverlayControllerTest, ListWindowScreenshot)
