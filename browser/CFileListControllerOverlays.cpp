@@ -103,11 +103,14 @@ void CFileListController::DrawOverlays(int group, int item, CDC* dc, const RECT*
     const OverlaySwitches switches = ReadOverlaySwitchesOf(m_pFrameOptions, GetViewMode());
     if (!switches.AnyShown())
         return;
-    const OverlayFacts facts = ReadOverlayFacts(entry, m_pBrowser ? m_pBrowser->GetAudioEntryID() : 0);
+    OverlayFacts facts = ReadOverlayFacts(entry, m_pBrowser ? m_pBrowser->GetAudioEntryID() : 0);
     CColorLabelMapper& labels = GetColorLabelMapper();
     labels.EnsureNamesLoaded();
     CFormatBadges& badges = GetFormatBadges();
     badges.EnsureLoadedFromBundle();
+    // The icon stands in only where the format has no badge.
+    if (facts.hasTypeIcon && switches.Shows(kOverlayIcon) && !badges.GetBadge(facts.formatCode, facts.isRaw))
+        facts.iconIndex = OverlaySmallIconIndex(entry);
     OverlayPaintContext context{
         switches, m_rcOverlaySlots, m_overlayOrder,  [this](UINT id) { return GetOverlayBitmap(id, false); },
         badges,   labels,           m_hSysImageList, GetColorScheme()};

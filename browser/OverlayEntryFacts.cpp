@@ -12,15 +12,17 @@ namespace {
 // Annotations and embedded audio are a command feature of their own.
 constexpr int kAudioFeature = 20;
 
-int SmallIconIndexOf(CDirEntry& entry)
+} // namespace
+
+int OverlaySmallIconIndex(const DirEntryRefCountPtr& entry)
 {
+    if (entry.IsNull())
+        return -1;
     static const QMimeDatabase mimeTypes;
-    const QString name = QString::fromStdU16String(entry.GetName(true));
+    const QString name = QString::fromStdU16String(entry->GetName(true));
     const QMimeType type = mimeTypes.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
     return GetSystemImageList(true)->IndexOfMimeType(type.name().toStdString());
 }
-
-} // namespace
 
 OverlayFacts ReadOverlayFacts(const DirEntryRefCountPtr& entryPtr, std::int32_t audioEntryId)
 {
@@ -55,7 +57,5 @@ OverlayFacts ReadOverlayFacts(const DirEntryRefCountPtr& entryPtr, std::int32_t 
             facts.formatCode = code;
     }
     facts.hasTypeIcon = facts.isFile;
-    if (facts.isFile)
-        facts.iconIndex = SmallIconIndexOf(entry);
     return facts;
 }

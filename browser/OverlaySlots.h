@@ -122,5 +122,7 @@ inline constexpr std::size_t kInfoTipLineLimit = 120;
 bool WantsInfoTipPreview(bool showTipThumbs, bool showsThumbnails, std::int32_t thumbWidth, float thumbAspect);
 
 /// The overlay facts of an entry from what its record holds now (no catalogue or file reads);
-/// audioEntryId is the frame's playing audio entry.
+/// audioEntryId is the frame's playing audio entry. The icon index is left -1.
 OverlayFacts ReadOverlayFacts(const DirEntryRefCountPtr& entry, std::int32_t audioEntryId);
+/// The index of the entry's file-type icon in the system small-icon list, -1 for none.
+int OverlaySmallIconIndex(const DirEntryRefCountPtr& entry);
