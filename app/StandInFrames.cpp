@@ -335,6 +335,13 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     std::unique_ptr<orquil::browse::CBrowseJobRef> job =
         orquil::window::TakeOwnedPayload<orquil::browse::CBrowseJobRef>(lParam);
     if (job && m_fileList) {
+        // The list groups by the file-list options' grouping field.
+        if (COptions* options = GetFrameOptions()) {
+            auto group = options->GetFileListOptions();
+            auto guard = group.GetGuard();
+            if (CFileListOptions* values = guard.Lock())
+                m_viewFilter->SetGroupTag(values->GetGroupingFieldTag(), values->GroupReverse != 0);
+        }
         CDirRefTable found;
         for (int i = 0; i < job->Get()->GetEntryCount(); ++i)
             found.Add(job->Get()->GetEntry(i));
