@@ -6,12 +6,14 @@
 #include "FakeEntryServices.h"
 #include "browser/CAdvancedFileListCtrl.h"
 #include "browser/CFileListController.h"
+#include "browser/OverlayPainter.h"
 #include "browser/OverlaySlots.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/base/Text.h"
 #include "platform/gdi/CDC.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/TestSupport.h"
+#include "ui/ColorSchemes.h"
 #include "ui/bars/CThumbnailInfoTips.h"
 
 #include <QImage>
@@ -266,6 +268,34 @@ TEST_F(OverlayControllerTest, ItemAndGroupTipsByTheTipSettings)
     m_controller->ShowItemInfoTip(0, 9, u"Name", POINT{100, 100}, nullptr);
     EXPECT_FALSE(tips->IsVisible());
     CThumbnailInfoTips::SetMonitorProvider(nullptr);
+}
+
+TEST_F(OverlayControllerTest, ItemQuestionsOfTheMouseHandling)
+{
+    DirEntryRefCountPtr plain = AddFile("a.jpg");
+    DirEntryRefCountPtr blue = AddFile("b.jpg");
+    DirEntryRefCountPtr orange = AddFile("c.jpg");
+    blue->GetAsset()->SetLabel(u"Blue", kUpdateRecordOnly, true);
+    orange->GetAsset()->SetLabel(u"Orange", kUpdateRecordOnly, true);
+    std::filesystem::create_symlink(m_dir.path() / "a.jpg", m_dir.path() / "link.jpg");
+    DirEntryRefCountPtr link = m_manager.Child(m_folder, u"link.jpg");
+    m_controller->GetGroups().AddEntry(link);
+
+    EXPECT_EQ(m_controller->GetItemLabelColor(0, 0), COLORREF{0});
+    EXPECT_EQ(m_controller->GetItemLabelColor(0, 1), GetLabelBandColor(GetColorScheme(), 4));
+    EXPECT_EQ(m_controller->GetItemLabelColor(0, 2), GetLabelBandColor(GetColorScheme(), -1));
+    EXPECT_EQ(m_controller->GetItemLabelColor(0, 7), COLORREF{0});
+
+    EXPECT_FALSE(m_controller->IsShortcutItem(0, 0));
+    EXPECT_EQ(m_controller->IsShortcutItem(0, 3), link->IsShortcut());
+    EXPECT_FALSE(m_controller->IsShortcutItem(2, 0));
+
+    EXPECT_TRUE(m_controller->IsItemWritable(0, 0, false));
+    EXPECT_TRUE(m_controller->IsItemWritable(0, 3, true));
+    EXPECT_FALSE(m_controller->IsItemWritable(0, 9, true));
+    // The test folder's own answer: its folder object takes no writes.
+    EXPECT_EQ(m_controller->IsParentFolderWritable(0, 0), plain->GetParent()->TestWritable());
+    EXPECT_FALSE(m_controller->IsParentFolderWritable(0, 9));
 }
 
 TEST_F(OverlayControllerTest, ListWindowScreenshot)
