@@ -33,6 +33,28 @@ public:
     using CFileListController::LoadOverlayBitmaps;
 };
 
+// A frame that records the overlay clicks handed to it and takes them.
+class OverlayClickFrame final : public FakeBrowserFrame {
+public:
+    BOOL OnOverlayClick(DirEntryRefCountPtr entry, POINT, int kind, BOOL selected) override
+    {
+        clicks.push_back({entry.IsNull() ? -1 : entry->GetUniqueID(), kind, selected != 0, false});
+        return TRUE;
+    }
+    BOOL OnOverlayContextMenu(DirEntryRefCountPtr entry, POINT, int kind, BOOL selected) override
+    {
+        clicks.push_back({entry.IsNull() ? -1 : entry->GetUniqueID(), kind, selected != 0, true});
+        return TRUE;
+    }
+    struct Click {
+        std::int32_t entryId;
+        int kind;
+        bool selected;
+        bool menu;
+    };
+    std::vector<Click> clicks;
+};
+
 class OverlayControllerTest : public BrowserUiTest {
 protected:
     void SetUp() override
@@ -81,7 +103,7 @@ protected:
     ScopedTempDir m_dir;
     FakeDataManager m_manager;
     DirEntryRefCountPtr m_folder;
-    FakeBrowserFrame m_frame;
+    OverlayClickFrame m_frame;
     std::unique_ptr<OverlayTestController> m_controller;
 };
 
@@ -192,9 +214,42 @@ TEST_F(OverlayControllerTest, HitsOnTheRatingSlotByViewAndUnsetSwitch)
     SetViewStyle(0);
     SetThumbnails([](CThumbnailOptions& o) { o.SetOverlay(kOverlayNone, FALSE); });
     EXPECT_EQ(m_controller->HitTestOverlay(0, 0, origin, rating), kOverlayNone);
-    // The frame answers no click, so nothing is reported taken.
+    // No hit: the frame hears of nothing.
     EXPECT_FALSE(m_controller->OnOverlayLButtonDown(0, 0, origin, rating, true));
     EXPECT_FALSE(m_controller->OnOverlayRButtonUp(0, 0, origin, rating, true));
+    EXPECT_TRUE(m_frame.clicks.empty());
+}
+
+TEST_F(OverlayControllerTest, TakenClicksGoToTheFrameWithKindAndSelection)
+{
+    SetThumbnails([](CThumbnailOptions& o) { o.SetOverlay(kOverlayLabel, TRUE); });
+    m_controller->LayoutHotSpots();
+    DirEntryRefCountPtr file = AddFile("a.jpg");
+    file->GetAsset()->SetTagged(true, kUpdateRecordOnly, false, true);
+    const auto& slots = m_controller->GetOverlaySlots();
+    const POINT origin{0, 0};
+    auto centre = [&](int slot) {
+        const RECT& r = slots[static_cast<std::size_t>(slot)];
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    // The badge of an unselected row is not taken; of a selected row it is.
+    EXPECT_FALSE(m_controller->OnOverlayLButtonDown(0, 0, origin, centre(3), false));
+    EXPECT_TRUE(m_controller->OnOverlayLButtonDown(0, 0, origin, centre(3), true));
+    // The tag box and the rating are taken in an unselected row too.
+    EXPECT_TRUE(m_controller->OnOverlayLButtonDown(0, 0, origin, centre(12), false));
+    EXPECT_TRUE(m_controller->OnOverlayRButtonUp(0, 0, origin, centre(2), false));
+    ASSERT_EQ(m_frame.clicks.size(), 3u);
+    EXPECT_EQ(m_frame.clicks[0].kind, kOverlayIcon);
+    EXPECT_TRUE(m_frame.clicks[0].selected);
+    EXPECT_EQ(m_frame.clicks[1].kind, kOverlayTagged);
+    EXPECT_FALSE(m_frame.clicks[1].selected);
+    EXPECT_EQ(m_frame.clicks[2].kind, kOverlayRating);
+    EXPECT_TRUE(m_frame.clicks[2].menu);
+    EXPECT_EQ(m_frame.clicks[2].entryId, file->GetUniqueID());
+    // A double click on the tag box with the unset overlays shown.
+    EXPECT_TRUE(m_controller->IsTagBoxDoubleClick(origin, centre(12), 0, 0, false));
+    EXPECT_FALSE(m_controller->IsTagBoxDoubleClick(origin, centre(3), 0, 0, true));
+    EXPECT_FALSE(m_controller->IsTagBoxDoubleClick(origin, centre(12), 0, 4, true));
 }
 
 TEST_F(OverlayControllerTest, ItemTipTextLeavesTheBufferAloneWithoutAnEntry)
