@@ -331,13 +331,7 @@ CBrowser* COrquilAppFrames::NewBrowserFrame(const DirEntryRefCountPtr& entry, bo
     browser->LoadFrame(IDR_BROWSER_FRAME, kFrameStyle);
     if (!browser->FinishCreation()) {
         // The file list could not be built: the frame fails rather than run without it.
-        browser->ReleaseData();
-        CGeoTagMap* geoTagMap = m_families.GetGeoTagMapOfBrowser(browser);
-        DeleteSecondMonitorBar(m_families.FindFamilyOfBrowser(browser));
-        m_families.RemoveBrowser(browser);
-        browser->DestroyFrameWindow();
-        delete geoTagMap;
-        FamilyClosed();
+        OnBrowserFrameClose(browser);
         return nullptr;
     }
     if (browse) {

@@ -6,6 +6,7 @@
 
 #include "browser/CThumbnail.h"
 #include "browser/ThumbFetchQueue.h"
+#include "filemodel/browse/CVisibleRangeArray.h"
 #include "ui/CGroupingListCtrl.h"
 
 #include <QFont>
@@ -46,17 +47,6 @@ public:
 struct AFLGroupShape {
     std::u16string caption;
     int count = 0;
-};
-
-/// {first, last} flat item indices (counted over all groups without header rows).
-struct Range_Tag {
-    int first = 0;
-    int last = 0;
-    friend bool operator==(const Range_Tag&, const Range_Tag&) = default;
-};
-class CVisibleRangeArray : public std::vector<Range_Tag> {
-public:
-    using std::vector<Range_Tag>::vector;
 };
 
 /// Messages of the file list window beyond the grouped list's.

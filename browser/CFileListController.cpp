@@ -159,6 +159,8 @@ CFileListController::CFileListController(IBrowser* browser)
     m_bReorderEnabled = TRUE;
     m_rcOverlaySlots.fill(RECT{});
     m_overlayOrder = kStandardOverlayOrder;
+    // The grouped list asks for groups of thumbnails at the options' box.
+    SetFixedBox(FALSE);
 }
 
 CFileListController::~CFileListController()

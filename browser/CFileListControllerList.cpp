@@ -18,6 +18,8 @@ void CFileListController::CreateListWindow(QWidget* parent)
         delete list;
         return;
     }
+    if (parent)
+        list->show();
     m_pListCtrl = list;
     m_pGroupList = list;
     m_listGuard = list;
