@@ -18,6 +18,8 @@
 #include "app/ShellGlobals.h"
 #include "app/ApplicationTaskQueries.h"
 #include "app/PlugInMenuList.h"
+#include "app/options/ColorMgtOptions.h"
+#include "filemodel/data/CDataManager.h"
 #include "ui/ColorSchemes.h"
 #include "ui/bars/COrquilStatusBar.h"
 #include "ui/bars/COrquilToolbarCustomize.h"
@@ -263,6 +265,15 @@ void ApplyVaultrineIdMode(std::int32_t mode)
     SetVaultrineIdMode(mode >= 0 && mode <= 2 ? mode : 1);
 }
 
+// The colour group last loaded goes to the data manager, when there is one.
+void HandColorOptionsToDataManager(LockedSharedRef<IColorManagementOptions> options)
+{
+    COrquilApp* app = COrquilApp::Get();
+    IShellDataManager* shell = app ? app->GetCurrentDataManager() : nullptr;
+    if (CDataManager* data = shell ? shell->GetDataManager() : nullptr)
+        data->SetColorManagementOptions(std::move(options));
+}
+
 } // namespace
 
 void COrquilApp::InstallOptionHooks()
@@ -270,11 +281,13 @@ void COrquilApp::InstallOptionHooks()
     // Groups sit below the folder model: this is their only way there. The colour scheme they
     // save is the process-wide one of core.
     CBurnBasketOptions::SetIdModeSink(&ApplyVaultrineIdMode);
+    CColorMgtOptions::SetDataManagerSink(&HandColorOptionsToDataManager);
 }
 
 void COrquilApp::RemoveOptionHooks()
 {
     CBurnBasketOptions::SetIdModeSink(nullptr);
+    CColorMgtOptions::SetDataManagerSink(nullptr);
 }
 
 void COrquilApp::InstallBarServices()
