@@ -1,5 +1,6 @@
 #include "app/options/ui/COptionsDlg.h"
 
+#include "app/options/ui/COptionsColorMgtDlg.h"
 #include "app/options/ui/COptionsEditModeDlg.h"
 #include "app/options/ui/COptionsFolderDlg.h"
 #include "app/options/ui/COptionsNewFileMgmtDlg.h"
@@ -131,6 +132,8 @@ void COptionsDlg::CreatePages()
     AddPage(std::make_unique<COptionsNewViewerDlg>(m_options), nullptr);
     if (IsFeatureEnabled(2))
         AddPage(std::make_unique<COptionsEditModeDlg>(m_options), nullptr);
+    if (IsFeatureEnabled(9))
+        AddPage(std::make_unique<COptionsColorMgtDlg>(nullptr, m_options, 0), nullptr);
 }
 
 QTreeWidgetItem* COptionsDlg::AddPage(std::unique_ptr<COptionsDlgTemplate> page, QTreeWidgetItem* parent)
