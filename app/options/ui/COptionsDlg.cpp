@@ -2,6 +2,7 @@
 
 #include "app/options/ui/COptionsColorMgtDlg.h"
 #include "app/options/ui/COptionsEditModeDlg.h"
+#include "app/options/ui/COptionsNewDatabaseDlg.h"
 #include "app/options/ui/COptionsFolderDlg.h"
 #include "app/options/ui/COptionsNewFileMgmtDlg.h"
 #include "app/options/ui/COptionsNewViewerDlg.h"
@@ -134,6 +135,7 @@ void COptionsDlg::CreatePages()
         AddPage(std::make_unique<COptionsEditModeDlg>(m_options), nullptr);
     if (IsFeatureEnabled(9))
         AddPage(std::make_unique<COptionsColorMgtDlg>(nullptr, m_options, 0), nullptr);
+    AddPage(std::make_unique<COptionsNewDatabaseDlg>(m_options, m_host), nullptr);
 }
 
 QTreeWidgetItem* COptionsDlg::AddPage(std::unique_ptr<COptionsDlgTemplate> page, QTreeWidgetItem* parent)

@@ -13,6 +13,9 @@
 #include "tests/app/options/ui/OptionsPageTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
 #include <lcms2.h>
 
 #include <QAbstractButton>
@@ -315,4 +318,26 @@ TEST_F(OptionsColorMgtPageTest, WithoutProfilesThePageStillOpensWithEmptyLists)
     EXPECT_EQ(Combo(page, IDC_COLORMGT_INPUT)->count(), 0);
     page.ApplyPage();
     EXPECT_FALSE(page.IsChanged()) << "no selection keeps the stored profile";
+}
+
+TEST_F(OptionsColorMgtPageTest, PictureForReview)
+{
+    // Only when a review folder is given (a real window under a display server).
+    const char* folder = std::getenv("ORQUIL_REVIEW_PICTURES");
+    if (!folder)
+        GTEST_SKIP() << "no review folder";
+    COptions options(kColorPageTestKey);
+    COptionsDlg dlg(nullptr, &options, true);
+    dlg.SetStartPage(IDD_OPTIONS_COLORMGT);
+    ASSERT_TRUE(dlg.Create(nullptr));
+    dlg.resize(760, 480);
+    dlg.show();
+    Check(*dlg.GetCurrentPage(), IDC_COLORMGT_PROOF)->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(dlg.grab().save(QString::fromUtf8(folder) + "/colour-page.png"));
+    COptionsColorMgtDlg standAlone(nullptr, &options, 1);
+    ASSERT_TRUE(standAlone.Create(nullptr));
+    standAlone.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(standAlone.grab().save(QString::fromUtf8(folder) + "/colour-dialog.png"));
 }
