@@ -6,6 +6,7 @@
 #include "core/ui/ShellLibraryHelper.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
+#include "platform/window/CWindowBase.h"
 #include "platform/window/PromptService.h"
 
 #include <filesystem>
@@ -27,6 +28,21 @@ bool PathExistsNoThrow(const QString& path, bool folder)
 } // namespace
 
 CNewDatabaseDlg::CNewDatabaseDlg() : CDialog(IDD_NEW_DATABASE, nullptr) {}
+
+CNewDatabaseDlg::~CNewDatabaseDlg()
+{
+    if (m_handle)
+        m_handle->DestroyHandle();
+}
+
+BOOL CNewDatabaseDlg::OnInitDialog()
+{
+    if (!m_handle) {
+        m_handle = std::make_unique<CWindowBase>();
+        m_handle->CreateHandle({}, {}, this);
+    }
+    return CDialog::OnInitDialog();
+}
 
 void CNewDatabaseDlg::DoDataExchange(orquil::ui::CDataExchange* dx)
 {
@@ -96,7 +112,7 @@ void CNewDatabaseDlg::OnOK()
         name += extension;
     if (name == extension)
         return; // an empty name: nothing to say, the dialog stays
-    const HWND owner = orquil::widgets::HandleFromWidget(this);
+    const HWND owner = m_handle ? m_handle->GetSafeHwnd() : nullptr;
     if (!ValidateFileNameWithMessage(nullptr, owner, name.toStdU16String()))
         return;
     if (!PathExistsNoThrow(folder, true)) {

@@ -7,6 +7,10 @@
 
 #include <QString>
 
+#include <memory>
+
+class CWindowBase;
+
 namespace orquil::options {
 
 inline constexpr int IDD_NEW_DATABASE = 22771;
@@ -22,6 +26,7 @@ inline constexpr unsigned IDS_APPLICATION_TITLE_FOR_NEW_DATABASE = 57344;
 class CNewDatabaseDlg : public orquil::ui::CDialog {
 public:
     CNewDatabaseDlg();
+    ~CNewDatabaseDlg() override;
 
     void SetFolder(const QString& folder) { m_folder = folder; }
     void SetCheck(int check) { m_check = check; }
@@ -34,12 +39,16 @@ public:
     int m_check = 0;
 
 protected:
+    BOOL OnInitDialog() override;
     void DoDataExchange(orquil::ui::CDataExchange* dx) override;
     bool OnCommand(int id, int code) override;
     void OnOK() override;
     void OnBrowse();
     /// The folder chooser; false on Cancel (tests replace it).
     virtual bool ChooseFolder(const QString& title, const QString& start, QString& chosen);
+
+private:
+    std::unique_ptr<CWindowBase> m_handle; // owner of the messages shown over the dialog
 };
 
 } // namespace orquil::options
