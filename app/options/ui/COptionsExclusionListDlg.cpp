@@ -277,10 +277,4 @@ void COptionsExclusionListDlg::OnOK()
     EndDialog(IDOK);
 }
 
-std::shared_ptr<IFolderExclusionService> COptionsExclusionListDlg::MakeBrowserService(IBrowser* host)
-{
-    (void)host;
-    return nullptr;
-}
-
 } // namespace orquil::options
