@@ -19,6 +19,7 @@
 #include "app/ApplicationTaskQueries.h"
 #include "app/PlugInMenuList.h"
 #include "app/options/ColorMgtOptions.h"
+#include "app/options/ui/COptionsNewDatabaseDlg.h"
 #include "filemodel/data/CDataManager.h"
 #include "ui/ColorSchemes.h"
 #include "ui/bars/COrquilStatusBar.h"
@@ -274,6 +275,13 @@ void HandColorOptionsToDataManager(LockedSharedRef<IColorManagementOptions> opti
         data->SetColorManagementOptions(std::move(options));
 }
 
+// The catalogue page shows and switches the application-wide catalogue file.
+LockedSharedRef<CGlobalOptions> GlobalOptionsForPages()
+{
+    COrquilApp* app = COrquilApp::Get();
+    return app ? app->GetGlobalOptions() : LockedSharedRef<CGlobalOptions>();
+}
+
 } // namespace
 
 void COrquilApp::InstallOptionHooks()
@@ -282,12 +290,14 @@ void COrquilApp::InstallOptionHooks()
     // save is the process-wide one of core.
     CBurnBasketOptions::SetIdModeSink(&ApplyVaultrineIdMode);
     CColorMgtOptions::SetDataManagerSink(&HandColorOptionsToDataManager);
+    orquil::options::COptionsNewDatabaseDlg::SetGlobalOptionsProvider(&GlobalOptionsForPages);
 }
 
 void COrquilApp::RemoveOptionHooks()
 {
     CBurnBasketOptions::SetIdModeSink(nullptr);
     CColorMgtOptions::SetDataManagerSink(nullptr);
+    orquil::options::COptionsNewDatabaseDlg::SetGlobalOptionsProvider(nullptr);
 }
 
 void COrquilApp::InstallBarServices()
