@@ -162,7 +162,10 @@ void COptionsColorMgtDlg::SelectDescription(int comboId, const CString& path)
     if (!box)
         return;
     CString description;
-    GetColorProfileDescription(path, description);
+    // A stored profile that cannot be read has no description: it must not pick the line of
+    // another unreadable file, whose description is empty too.
+    if (!GetColorProfileDescription(path, description))
+        return;
     const int index = box->findText(ToQt(description), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index >= 0)
         box->setCurrentIndex(index);

@@ -307,6 +307,16 @@ TEST_F(OptionsColorMgtPageTest, StandAloneFormKeepsPreviewDisabledAndOkStoresAtO
     EXPECT_EQ(fresh.GetProofIntent(), 3);
 }
 
+TEST_F(OptionsColorMgtPageTest, AStoredProfileThatCannotBeReadNeverSelectsAnUnreadableLine)
+{
+    COptions options(kColorPageTestKey);
+    options.GetColorMgtOptions().GetGuard().Lock()->SetProofProfile(CString(u"/nowhere/gone.icc"));
+    COptionsColorMgtDlg page(nullptr, &options, 0);
+    ASSERT_TRUE(page.Create(nullptr));
+    // The sRGB line stays selected rather than the empty line of the damaged file.
+    EXPECT_EQ(Combo(page, IDC_COLORMGT_PROOF_PROFILE)->currentText(), "sRGB IEC61966-2.1");
+}
+
 TEST_F(OptionsColorMgtPageTest, WithoutProfilesThePageStillOpensWithEmptyLists)
 {
     const fs::path empty = m_folder / "empty";
