@@ -42,9 +42,8 @@ std::u16string ReadProfileInfo(cmsHPROFILE profile, cmsInfoType info)
 std::u16string DeviceClassText(cmsProfileClassSignature signature, const ColorProfileDetailLabels& labels)
 {
     static constexpr std::pair<cmsProfileClassSignature, unsigned> kClasses[] = {
-        {cmsSigInputClass, 896},    {cmsSigDisplayClass, 897},    {cmsSigOutputClass, 898},
-        {cmsSigLinkClass, 899},     {cmsSigAbstractClass, 900},   {cmsSigColorSpaceClass, 901},
-        {cmsSigNamedColorClass, 902},
+        {cmsSigInputClass, 896},    {cmsSigDisplayClass, 897},    {cmsSigOutputClass, 898},     {cmsSigLinkClass, 899},
+        {cmsSigAbstractClass, 900}, {cmsSigColorSpaceClass, 901}, {cmsSigNamedColorClass, 902},
     };
     for (const auto& [sig, id] : kClasses)
         if (sig == signature)
@@ -55,10 +54,9 @@ std::u16string DeviceClassText(cmsProfileClassSignature signature, const ColorPr
 std::u16string ColorSpaceText(cmsColorSpaceSignature signature, const ColorProfileDetailLabels& labels)
 {
     static constexpr std::pair<cmsColorSpaceSignature, const char16_t*> kSpaces[] = {
-        {cmsSigXYZData, u"XYZ"},     {cmsSigLabData, u"Lab"},   {cmsSigLuvData, u"Luv"},
-        {cmsSigYCbCrData, u"YCbCr"}, {cmsSigYxyData, u"Yxy"},   {cmsSigRgbData, u"RGB"},
-        {cmsSigGrayData, u"Gray"},   {cmsSigHsvData, u"Hsv"},   {cmsSigHlsData, u"Hls"},
-        {cmsSigCmykData, u"CMYK"},   {cmsSigCmyData, u"CMY"},
+        {cmsSigXYZData, u"XYZ"}, {cmsSigLabData, u"Lab"},   {cmsSigLuvData, u"Luv"},   {cmsSigYCbCrData, u"YCbCr"},
+        {cmsSigYxyData, u"Yxy"}, {cmsSigRgbData, u"RGB"},   {cmsSigGrayData, u"Gray"}, {cmsSigHsvData, u"Hsv"},
+        {cmsSigHlsData, u"Hls"}, {cmsSigCmykData, u"CMYK"}, {cmsSigCmyData, u"CMY"},
     };
     for (const auto& [sig, text] : kSpaces)
         if (sig == signature)

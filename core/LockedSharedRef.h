@@ -79,8 +79,9 @@ public:
     }
     /// A holder of a base class sharing the rep (and so the lock) of a holder of a derived class.
     template <class U>
-        requires(!std::same_as<U, T> && std::convertible_to<U*, T*> && Ownership == SharedObjectOwnership::Borrowed)
-    LockedSharedRef(const LockedSharedRef<U, Ownership>& other) : m_rep(other.m_rep), m_object(other.m_object)
+    requires(!std::same_as<U, T> && std::convertible_to<U*, T*> && Ownership == SharedObjectOwnership::Borrowed)
+        LockedSharedRef(const LockedSharedRef<U, Ownership>& other)
+        : m_rep(other.m_rep), m_object(other.m_object)
     {
         AddRef();
     }
@@ -160,7 +161,10 @@ public:
     explicit operator bool() const { return m_rep != nullptr; }
     std::int32_t GetRefCount() const { return m_rep ? m_rep->m_count.load(std::memory_order_relaxed) : 0; }
     /// True when both hold the same rep (whatever type each sees the object as).
-    template <class U> bool SharesWith(const LockedSharedRef<U, Ownership>& other) const { return m_rep == other.m_rep; }
+    template <class U> bool SharesWith(const LockedSharedRef<U, Ownership>& other) const
+    {
+        return m_rep == other.m_rep;
+    }
     friend bool operator==(const LockedSharedRef& a, const LockedSharedRef& b) { return a.m_rep == b.m_rep; }
 
 private:

@@ -19,7 +19,7 @@ namespace orquil::options {
 
 namespace {
 
-QString ToQt(const CString& text)
+QString ColorPageText(const CString& text)
 {
     return QString::fromStdU16String(text.Str());
 }
@@ -52,8 +52,7 @@ ColorProfileDetailLabels LoadColorProfileDetailLabels()
 
 COptionsColorMgtDlg::COptionsColorMgtDlg(QWidget* parent, COptions* options, int standAlone)
     : COptionsDlgTemplate(IDD_OPTIONS_COLORMGT, parent, options, IDS_OPTIONS_COLORMGT),
-      m_labels(LoadColorProfileDetailLabels()),
-      m_standAlone(standAlone)
+      m_labels(LoadColorProfileDetailLabels()), m_standAlone(standAlone)
 {
 }
 
@@ -121,8 +120,8 @@ bool COptionsColorMgtDlg::FillLists()
         box->clear();
     CString lastSRGB;
     for (const CString& description : m_profiles) {
-        input->addItem(ToQt(description));
-        proof->addItem(ToQt(description));
+        input->addItem(ColorPageText(description));
+        proof->addItem(ColorPageText(description));
         if (description.View().find(u"sRGB") != std::u16string_view::npos)
             lastSRGB = description;
     }
@@ -130,7 +129,7 @@ bool COptionsColorMgtDlg::FillLists()
         for (QComboBox* box : {input, proof}) {
             int index = 0;
             for (int i = 0; i < box->count(); ++i) {
-                if (box->itemText(i).startsWith(ToQt(lastSRGB))) {
+                if (box->itemText(i).startsWith(ColorPageText(lastSRGB))) {
                     index = i;
                     break;
                 }
@@ -166,7 +165,7 @@ void COptionsColorMgtDlg::SelectDescription(int comboId, const CString& path)
     // another unreadable file, whose description is empty too.
     if (!GetColorProfileDescription(path, description))
         return;
-    const int index = box->findText(ToQt(description), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int index = box->findText(ColorPageText(description), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index >= 0)
         box->setCurrentIndex(index);
 }
@@ -193,7 +192,8 @@ void COptionsColorMgtDlg::ApplyEnableRules()
         EnableColorControl(this, id, enabled);
     // The stand-alone form never lets the preview switch change: the frame owns previews.
     EnableColorControl(this, IDC_COLORMGT_PREVIEW, enabled && !m_standAlone);
-    for (int id : {IDC_COLORMGT_PROOF_PROFILE, IDC_COLORMGT_PROOF_LABEL, IDC_COLORMGT_INTENT, IDC_COLORMGT_INTENT_LABEL})
+    for (int id :
+         {IDC_COLORMGT_PROOF_PROFILE, IDC_COLORMGT_PROOF_LABEL, IDC_COLORMGT_INTENT, IDC_COLORMGT_INTENT_LABEL})
         EnableColorControl(this, id, proof);
 }
 
@@ -202,7 +202,7 @@ QString COptionsColorMgtDlg::GetProfileDetails(const CString& description) const
     const auto found = m_profileMap.find(description);
     if (found == m_profileMap.end())
         return {};
-    return ToQt(BuildColorProfileDetails(found->second, m_labels));
+    return ColorPageText(BuildColorProfileDetails(found->second, m_labels));
 }
 
 void COptionsColorMgtDlg::UpdateTooltip(int comboId)
@@ -233,9 +233,7 @@ bool COptionsColorMgtDlg::OnCommand(int id, int code)
 {
     switch (id) {
     case IDC_COLORMGT_ENABLED:
-    case IDC_COLORMGT_PROOF:
-        ApplyEnableRules();
-        return true;
+    case IDC_COLORMGT_PROOF: ApplyEnableRules(); return true;
     case IDC_COLORMGT_PREVIEW:
         if (const QAbstractButton* box = ColorCheck(this, IDC_COLORMGT_PREVIEW))
             m_edited.preview = box->isChecked() ? 1 : 0;
@@ -245,14 +243,9 @@ bool COptionsColorMgtDlg::OnCommand(int id, int code)
         if (code == orquil::ui::notices::CBN_SELCHANGE)
             UpdateTooltip(id);
         return true;
-    case IDC_COLORMGT_PROFILE_LIST:
-        ShowProfileList(BuildProfileListText());
-        return true;
-    case IDC_COLORMGT_HELP:
-        OnHelpInfo(0);
-        return true;
-    default:
-        return COptionsDlgTemplate::OnCommand(id, code);
+    case IDC_COLORMGT_PROFILE_LIST: ShowProfileList(BuildProfileListText()); return true;
+    case IDC_COLORMGT_HELP: OnHelpInfo(0); return true;
+    default: return COptionsDlgTemplate::OnCommand(id, code);
     }
 }
 

@@ -3,8 +3,8 @@
 #include "app/options/COptions.h"
 #include "app/options/FileListOptions.h"
 #include "app/options/OptionValueTable.h"
-#include "core/ui/ShellLibraryHelper.h"
 #include "core/ShellItemList.h"
+#include "core/ui/ShellLibraryHelper.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
@@ -19,14 +19,14 @@ namespace orquil::options {
 namespace {
 
 /// True when path is the folder or lies below it (paths compare exactly).
-bool IsSameOrBelowFolder(const std::u16string& path, const std::u16string& folder)
+bool ExclusionIsSameOrBelow(const std::u16string& path, const std::u16string& folder)
 {
     if (folder.empty() || path.compare(0, folder.size(), folder) != 0)
         return false;
     return path.size() == folder.size() || path[folder.size()] == u'/' || folder.back() == u'/';
 }
 
-std::u16string ParentFolderOf(const std::u16string& path)
+std::u16string ExclusionParentOf(const std::u16string& path)
 {
     const std::size_t slash = path.find_last_of(u'/');
     if (slash == std::u16string::npos)
@@ -42,7 +42,8 @@ COptionsExclusionListDlg::COptionsExclusionListDlg(COptions* options, IBrowser* 
 }
 
 COptionsExclusionListDlg::COptionsExclusionListDlg(COptions* options, std::shared_ptr<IFolderExclusionService> service)
-    : COptionsDlgTemplate(IDD_OPTIONS_EXCLUSIONS, nullptr, options, IDS_OPTIONS_EXCLUSIONS), m_service(std::move(service))
+    : COptionsDlgTemplate(IDD_OPTIONS_EXCLUSIONS, nullptr, options, IDS_OPTIONS_EXCLUSIONS),
+      m_service(std::move(service))
 {
     if (m_options) {
         auto guard = m_options->GetFileListOptions().GetGuard();
@@ -100,7 +101,7 @@ void COptionsExclusionListDlg::FirstShow()
         for (const ExcludedFolderCandidate& folder : m_service->GetExcludedFolders()) {
             if (!folder.exists || folder.archive || !folder.reachable || folder.originalsOrDeveloped)
                 continue;
-            if (IsSameOrBelowFolder(folder.path, ownData))
+            if (ExclusionIsSameOrBelow(folder.path, ownData))
                 continue;
             m_list->AddString(folder.path);
             m_initialPaths << QString::fromStdU16String(folder.path);
@@ -137,20 +138,11 @@ bool COptionsExclusionListDlg::OnCommand(int id, int code)
 {
     switch (id) {
     case IDC_EXCLUSIONS_REMOVABLE:
-    case IDC_EXCLUSIONS_CD:
-        OnDriveRule(id);
-        return true;
-    case IDC_EXCLUSIONS_ADD:
-        OnAdd();
-        return true;
-    case IDC_EXCLUSIONS_REMOVE:
-        OnRemove();
-        return true;
-    case IDC_EXCLUSIONS_DEFAULTS:
-        OnDefaults();
-        return true;
-    default:
-        return COptionsDlgTemplate::OnCommand(id, code);
+    case IDC_EXCLUSIONS_CD: OnDriveRule(id); return true;
+    case IDC_EXCLUSIONS_ADD: OnAdd(); return true;
+    case IDC_EXCLUSIONS_REMOVE: OnRemove(); return true;
+    case IDC_EXCLUSIONS_DEFAULTS: OnDefaults(); return true;
+    default: return COptionsDlgTemplate::OnCommand(id, code);
     }
 }
 
@@ -162,8 +154,8 @@ void COptionsExclusionListDlg::OnDriveRule(int id)
     const bool removable = id == IDC_EXCLUSIONS_REMOVABLE;
     int& member = removable ? m_editedRemovable : m_editedCD;
     member = box->isChecked() ? 1 : 0;
-    if (member && Ask(removable ? IDS_EXCLUSIONS_REMOVABLE_CONFIRM : IDS_EXCLUSIONS_CD_CONFIRM,
-                      IDS_OPTIONS_EXCLUSIONS) == IDNO) {
+    if (member &&
+        Ask(removable ? IDS_EXCLUSIONS_REMOVABLE_CONFIRM : IDS_EXCLUSIONS_CD_CONFIRM, IDS_OPTIONS_EXCLUSIONS) == IDNO) {
         box->setChecked(false);
         member = 0;
         return;
@@ -201,7 +193,7 @@ void COptionsExclusionListDlg::OnAdd()
     // Folders below the new one are excluded with it: their own lines go.
     for (int i = m_list->count() - 1; i >= 0; --i) {
         const std::u16string listed = m_list->GetText(i);
-        if (listed != path && m_service->IsFolderExcluded(ParentFolderOf(listed)))
+        if (listed != path && m_service->IsFolderExcluded(ExclusionParentOf(listed)))
             m_list->DeleteString(i);
     }
     m_list->AddString(path);

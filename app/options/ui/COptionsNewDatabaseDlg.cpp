@@ -124,18 +124,14 @@ void COptionsNewDatabaseDlg::LoadPage()
 bool COptionsNewDatabaseDlg::OnCommand(int id, int code)
 {
     switch (id) {
-    case IDC_DATABASE_BACKUP_REMINDER:
-        EnableInterval();
-        return true;
+    case IDC_DATABASE_BACKUP_REMINDER: EnableInterval(); return true;
     case IDC_DATABASE_EXCLUDED_FOLDERS:
         if (RunExclusionDialog())
             m_changed = 1;
         return true;
     case IDC_DATABASE_DATE_MODE:
-    case IDC_DATABASE_EMBED_PENDING:
-        return true;
-    default:
-        return COptionsDlgTemplate::OnCommand(id, code);
+    case IDC_DATABASE_EMBED_PENDING: return true;
+    default: return COptionsDlgTemplate::OnCommand(id, code);
     }
 }
 
@@ -166,7 +162,8 @@ void COptionsNewDatabaseDlg::ApplyPage()
             m_changed = 1;
             const std::u16string text = orquil::lang::LoadString(IDS_DATABASE_SWITCHED);
             const std::u16string caption = orquil::lang::LoadString(IDS_DATABASE_SWITCHED_CAPTION);
-            MessageBoxW(orquil::widgets::HandleFromWidget(this), text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
+            MessageBoxW(orquil::widgets::HandleFromWidget(this), text.c_str(), caption.c_str(),
+                        MB_OK | MB_ICONINFORMATION);
         }
     }
     if (!m_options)

@@ -9,8 +9,7 @@
 
 std::vector<std::u16string> GetDefaultExcludedFolderPaths()
 {
-    std::vector<std::u16string> candidates = {u"/proc", u"/sys", u"/dev", u"/run", u"/boot",
-                                              u"/usr",  u"/etc", u"/var"};
+    std::vector<std::u16string> candidates = {u"/proc", u"/sys", u"/dev", u"/run", u"/boot", u"/usr", u"/etc", u"/var"};
     // The program's folders: its installation and its per-user data.
     if (QCoreApplication::instance())
         candidates.push_back(QCoreApplication::applicationDirPath().toStdU16String());
@@ -42,7 +41,8 @@ bool JoinBelowCatalogRoot(const std::u16string& root, const std::u16string& rela
     std::size_t start = 0;
     while (start < below.size()) {
         const std::size_t end = below.find(u'/', start);
-        const std::u16string_view part(below.data() + start, (end == std::u16string::npos ? below.size() : end) - start);
+        const std::u16string_view part(below.data() + start,
+                                       (end == std::u16string::npos ? below.size() : end) - start);
         if (part.empty() || part == u"." || part == u"..")
             return false;
         if (end == std::u16string::npos)

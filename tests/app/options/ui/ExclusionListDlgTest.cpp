@@ -103,7 +103,10 @@ protected:
         dlg->show();
         return dlg;
     }
-    static QCheckBox* Box(const orquil::ui::CDialog& dlg, int id) { return qobject_cast<QCheckBox*>(dlg.GetDlgItem(id)); }
+    static QCheckBox* Box(const orquil::ui::CDialog& dlg, int id)
+    {
+        return qobject_cast<QCheckBox*>(dlg.GetDlgItem(id));
+    }
     static QListWidget* List(const orquil::ui::CDialog& dlg)
     {
         return qobject_cast<QListWidget*>(dlg.GetDlgItem(IDC_EXCLUSIONS_LIST));
@@ -171,21 +174,23 @@ TEST_F(ExclusionListDlgTest, DriveRulesAskBeforeExcludingAndIncludeAtOnce)
         Box(*dlg, row.box)->click();
         EXPECT_EQ(prompts.Questions().size(), row.answer ? 1u : 0u);
         if (row.answer)
-            EXPECT_EQ(prompts.Questions()[0].text, orquil::lang::LoadString(row.box == IDC_EXCLUSIONS_REMOVABLE
-                                                                                  ? IDS_EXCLUSIONS_REMOVABLE_CONFIRM
-                                                                                  : IDS_EXCLUSIONS_CD_CONFIRM));
+            EXPECT_EQ(prompts.Questions()[0].text,
+                      orquil::lang::LoadString(row.box == IDC_EXCLUSIONS_REMOVABLE ? IDS_EXCLUSIONS_REMOVABLE_CONFIRM
+                                                                                   : IDS_EXCLUSIONS_CD_CONFIRM));
         EXPECT_EQ(Box(*dlg, row.box)->isChecked(), row.checkedAfter);
         ASSERT_EQ(m_service->calls.size(), static_cast<std::size_t>(row.calls));
         if (row.calls) {
             EXPECT_EQ(m_service->calls[0].exclude, row.exclude);
-            EXPECT_EQ(m_service->calls[0].paths,
-                      std::vector<std::u16string>{row.box == IDC_EXCLUSIONS_REMOVABLE ? u"/media/stick" : u"/media/cdrom"});
+            EXPECT_EQ(
+                m_service->calls[0].paths,
+                std::vector<std::u16string>{row.box == IDC_EXCLUSIONS_REMOVABLE ? u"/media/stick" : u"/media/cdrom"});
             EXPECT_EQ(m_service->calls[0].first, 0);
             EXPECT_EQ(m_service->calls[0].second, 1);
         }
         row.ok ? dlg->accept() : dlg->reject();
         auto list = options.GetFileListOptions().GetGuard().Lock();
-        EXPECT_EQ(row.box == IDC_EXCLUSIONS_REMOVABLE ? list->AlwaysExcludeRemovableDrives : list->AlwaysExcludeCDDrives,
+        EXPECT_EQ(row.box == IDC_EXCLUSIONS_REMOVABLE ? list->AlwaysExcludeRemovableDrives
+                                                      : list->AlwaysExcludeCDDrives,
                   row.storedAfter);
     }
 }

@@ -118,7 +118,8 @@ TEST_F(NewDatabaseStatusDlgTest, StatusSnakeStepsWhileTheOwnerWorks)
         // The owner works on another thread and ends the dialog from outside when done.
         std::thread owner([&dlg] {
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            QMetaObject::invokeMethod(&dlg, [&dlg] { dlg.EndDialog(IDOK); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &dlg, [&dlg] { dlg.EndDialog(IDOK); }, Qt::QueuedConnection);
         });
         QTimer probe;
         QObject::connect(&probe, &QTimer::timeout, [&] {

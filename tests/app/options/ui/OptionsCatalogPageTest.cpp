@@ -54,7 +54,10 @@ protected:
         g_catalogPageGlobal.reset();
         OptionsPageFixture::TearDown();
     }
-    static QCheckBox* Box(const orquil::ui::CDialog& page, int id) { return qobject_cast<QCheckBox*>(page.GetDlgItem(id)); }
+    static QCheckBox* Box(const orquil::ui::CDialog& page, int id)
+    {
+        return qobject_cast<QCheckBox*>(page.GetDlgItem(id));
+    }
 };
 
 } // namespace

@@ -128,7 +128,10 @@ protected:
         OptionsPageFixture::TearDown();
     }
     QString SystemPath(const char* name) const { return QString::fromStdString((m_folder / "system" / name).string()); }
-    static QComboBox* Combo(const orquil::ui::CDialog& page, int id) { return qobject_cast<QComboBox*>(page.GetDlgItem(id)); }
+    static QComboBox* Combo(const orquil::ui::CDialog& page, int id)
+    {
+        return qobject_cast<QComboBox*>(page.GetDlgItem(id));
+    }
     static QAbstractButton* Check(const orquil::ui::CDialog& page, int id)
     {
         return qobject_cast<QAbstractButton*>(page.GetDlgItem(id));
@@ -158,8 +161,10 @@ TEST_F(OptionsColorMgtPageTest, ListsProfilesFirstPathWinsAndPreselectsSRGB)
     EXPECT_EQ(Combo(page, IDC_COLORMGT_PROOF_PROFILE)->currentText(), "sRGB IEC61966-2.1");
     EXPECT_EQ(Combo(page, IDC_COLORMGT_INTENT)->currentIndex(), 1);
     EXPECT_EQ(Combo(page, IDC_COLORMGT_ENGINE)->currentData().toInt(), 0);
-    EXPECT_EQ(QString::fromStdU16String(page.GetProfileMap().at(CString(u"Twin Profile")).Str()), SystemPath("twinA.icc"));
-    EXPECT_EQ(QString::fromStdU16String(page.GetProfileMap().at(CString(u"Test Printer")).Str()), SystemPath("printer.icc"));
+    EXPECT_EQ(QString::fromStdU16String(page.GetProfileMap().at(CString(u"Twin Profile")).Str()),
+              SystemPath("twinA.icc"));
+    EXPECT_EQ(QString::fromStdU16String(page.GetProfileMap().at(CString(u"Test Printer")).Str()),
+              SystemPath("printer.icc"));
 
     // The profile list: every listed description, the twins both standing for the first file.
     page.OnCommand(IDC_COLORMGT_PROFILE_LIST, 0);
@@ -227,7 +232,8 @@ TEST_F(OptionsColorMgtPageTest, EnableRulesFollowBothCheckBoxes)
         for (int id : {IDC_COLORMGT_INPUT, IDC_COLORMGT_INPUT_LABEL, IDC_COLORMGT_ENGINE, IDC_COLORMGT_PREVIEW})
             EXPECT_EQ(page.GetDlgItem(id)->isEnabled(), row.inputOn) << id;
         EXPECT_EQ(page.GetDlgItem(IDC_COLORMGT_PROOF)->isEnabled(), row.proofBoxOn);
-        for (int id : {IDC_COLORMGT_PROOF_PROFILE, IDC_COLORMGT_PROOF_LABEL, IDC_COLORMGT_INTENT, IDC_COLORMGT_INTENT_LABEL})
+        for (int id :
+             {IDC_COLORMGT_PROOF_PROFILE, IDC_COLORMGT_PROOF_LABEL, IDC_COLORMGT_INTENT, IDC_COLORMGT_INTENT_LABEL})
             EXPECT_EQ(page.GetDlgItem(id)->isEnabled(), row.proofProfileOn) << id;
     }
 }
@@ -237,8 +243,8 @@ TEST_F(OptionsColorMgtPageTest, OkStoresWhatChangedAndReportsTheColourFlag)
     ASSERT_TRUE(IsFeatureEnabled(9));
     struct Row {
         const char* name;
-        int engine;         // -1 keeps it
-        const char* input;  // null keeps it
+        int engine;        // -1 keeps it
+        const char* input; // null keeps it
         bool reset;
         int expectedResult;
         uint32_t flags;
