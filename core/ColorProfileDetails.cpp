@@ -39,19 +39,19 @@ std::u16string ReadProfileInfo(cmsHPROFILE profile, cmsInfoType info)
     return text;
 }
 
-std::u16string DeviceClassText(cmsProfileClassSignature signature, const ColorProfileDetailLabels& labels)
+std::u16string DeviceClassText(cmsUInt32Number signature, const ColorProfileDetailLabels& labels)
 {
     static constexpr std::pair<cmsProfileClassSignature, unsigned> kClasses[] = {
         {cmsSigInputClass, 896},    {cmsSigDisplayClass, 897},    {cmsSigOutputClass, 898},     {cmsSigLinkClass, 899},
         {cmsSigAbstractClass, 900}, {cmsSigColorSpaceClass, 901}, {cmsSigNamedColorClass, 902},
     };
     for (const auto& [sig, id] : kClasses)
-        if (sig == signature)
+        if (static_cast<cmsUInt32Number>(sig) == signature)
             return DetailLabel(labels, id);
     return DetailLabel(labels, 903);
 }
 
-std::u16string ColorSpaceText(cmsColorSpaceSignature signature, const ColorProfileDetailLabels& labels)
+std::u16string ColorSpaceText(cmsUInt32Number signature, const ColorProfileDetailLabels& labels)
 {
     static constexpr std::pair<cmsColorSpaceSignature, const char16_t*> kSpaces[] = {
         {cmsSigXYZData, u"XYZ"}, {cmsSigLabData, u"Lab"},   {cmsSigLuvData, u"Luv"},   {cmsSigYCbCrData, u"YCbCr"},
@@ -59,7 +59,7 @@ std::u16string ColorSpaceText(cmsColorSpaceSignature signature, const ColorProfi
         {cmsSigHlsData, u"Hls"}, {cmsSigCmykData, u"CMYK"}, {cmsSigCmyData, u"CMY"},
     };
     for (const auto& [sig, text] : kSpaces)
-        if (sig == signature)
+        if (static_cast<cmsUInt32Number>(sig) == signature)
             return text;
     return DetailLabel(labels, 903);
 }
@@ -87,8 +87,9 @@ CString BuildColorProfileDetailsFromMemory(const CString& path, const void* byte
     const std::u16string model = ReadProfileInfo(profile, cmsInfoModel);
     const std::u16string description = ReadProfileInfo(profile, cmsInfoDescription);
     const cmsUInt32Number intent = cmsGetHeaderRenderingIntent(profile);
-    const cmsProfileClassSignature deviceClass = cmsGetDeviceClass(profile);
-    const cmsColorSpaceSignature space = cmsGetColorSpace(profile);
+    // Header signatures of a damaged file need not be values of Little CMS's enums: kept as numbers.
+    const auto deviceClass = static_cast<cmsUInt32Number>(cmsGetDeviceClass(profile));
+    const auto space = static_cast<cmsUInt32Number>(cmsGetColorSpace(profile));
     cmsCloseProfile(profile);
     cmsDeleteContext(context);
 
