@@ -19,6 +19,9 @@
 #include "app/ShellGlobals.h"
 #include "app/ApplicationTaskQueries.h"
 #include "app/PlugInMenuList.h"
+#include "app/options/ColorMgtOptions.h"
+#include "app/options/ui/COptionsNewDatabaseDlg.h"
+#include "filemodel/data/CDataManager.h"
 #include "ui/ColorSchemes.h"
 #include "ui/bars/COrquilStatusBar.h"
 #include "ui/bars/COrquilToolbarCustomize.h"
@@ -264,6 +267,22 @@ void ApplyVaultrineIdMode(std::int32_t mode)
     SetVaultrineIdMode(mode >= 0 && mode <= 2 ? mode : 1);
 }
 
+// The colour group last loaded goes to the data manager, when there is one.
+void HandColorOptionsToDataManager(LockedSharedRef<IColorManagementOptions> options)
+{
+    COrquilApp* app = COrquilApp::Get();
+    IShellDataManager* shell = app ? app->GetCurrentDataManager() : nullptr;
+    if (CDataManager* data = shell ? shell->GetDataManager() : nullptr)
+        data->SetColorManagementOptions(std::move(options));
+}
+
+// The catalogue page shows and switches the application-wide catalogue file.
+LockedSharedRef<CGlobalOptions> GlobalOptionsForPages()
+{
+    COrquilApp* app = COrquilApp::Get();
+    return app ? app->GetGlobalOptions() : LockedSharedRef<CGlobalOptions>();
+}
+
 } // namespace
 
 void COrquilApp::InstallOptionHooks()
@@ -274,12 +293,16 @@ void COrquilApp::InstallOptionHooks()
     // The online client is not here yet: its limits are kept for it.
     static CRecordingTransferManager transfers;
     COnlineOptions::SetProgramTransferManager(&transfers);
+    CColorMgtOptions::SetDataManagerSink(&HandColorOptionsToDataManager);
+    orquil::options::COptionsNewDatabaseDlg::SetGlobalOptionsProvider(&GlobalOptionsForPages);
 }
 
 void COrquilApp::RemoveOptionHooks()
 {
     CBurnBasketOptions::SetIdModeSink(nullptr);
     COnlineOptions::SetProgramTransferManager(nullptr);
+    CColorMgtOptions::SetDataManagerSink(nullptr);
+    orquil::options::COptionsNewDatabaseDlg::SetGlobalOptionsProvider(nullptr);
 }
 
 void COrquilApp::InstallBarServices()

@@ -962,11 +962,12 @@ void CAdvancedFileListCtrl::SetEmptyText(int stringId, int parameter, BOOL showI
 BOOL CAdvancedFileListCtrl::GetScopeDescription(int kind, int parameter, std::u16string& text)
 {
     using orquil::lang::LoadString;
+    constexpr int kKindStringBase = 2114;
     std::u16string kindText, parameterText;
     if (kind == 0)
         kindText = LoadString(1397);
     else if (kind >= 1 && kind <= 5)
-        kindText = LoadString(static_cast<UINT>(2114 + kind));
+        kindText = LoadString(static_cast<UINT>(kKindStringBase + kind)); // 2115-2119
     else if (kind == 6)
         kindText = LoadString(211);
     else if (kind == 7)

@@ -96,7 +96,7 @@ int CColorManager::GetEngine()
 
 int CColorManager::IsPreviewEnabled()
 {
-    return WithOptions([](IColorManagementOptions* o) { return o->IsPreviewEnabled(); }, 0);
+    return WithOptions([](IColorManagementOptions* o) { return o->IsPreviewActive(); }, 0);
 }
 
 int CColorManager::SetSourceProfile(const CString& path, int pixelFormat)
@@ -256,7 +256,7 @@ CPreviewColorManager::CPreviewColorManager(IColorManagementOptions* options, con
 
 int CPreviewColorManager::IsEnabled()
 {
-    return WithOptions([](IColorManagementOptions* o) { return o->IsPreviewEnabled(); }, 0);
+    return WithOptions([](IColorManagementOptions* o) { return o->IsPreviewActive(); }, 0);
 }
 
 CPrintColorManager::CPrintColorManager(ColorOptionsRef options, IPrintColorManagementOptions* printOptions,

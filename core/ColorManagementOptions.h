@@ -43,7 +43,7 @@ public:
     virtual int IsProof() const = 0;
     /// TRUE only when colour management and its use for previews are both on.
     virtual int IsPreviewActive() const = 0;
-    /// The colour managers' "enabled for previews": both flags on, as IsPreviewActive.
+    /// The preview flag alone (the colour managers ask IsPreviewActive).
     virtual int IsPreviewEnabled() const = 0;
 };
 

@@ -335,6 +335,12 @@ bool EnumerateColorProfiles(ColorProfileDescriptions& descriptions, ColorProfile
     return !descriptions.empty();
 }
 
+BOOL EnumColorProfiles(ColorProfileDescriptions& descriptions, ColorProfileMap& map, bool printersOnly)
+{
+    EnumerateColorProfiles(descriptions, map, printersOnly);
+    return TRUE;
+}
+
 void AddWorkingSpaceProfiles(ColorProfileDescriptions& descriptions, ColorProfileMap& map)
 {
     for (const char16_t* name : {u"ColorMatchRGB.icc", u"ProPhoto.icm", u"AdobeRGB1998.icc", kSRGBProfileName}) {

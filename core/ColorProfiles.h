@@ -56,6 +56,10 @@ CString GetPrimaryMonitorProfile();
 /// Adds the profiles of the colour folders (below); true when the description list is not empty.
 bool EnumerateColorProfiles(ColorProfileDescriptions& descriptions, ColorProfileMap& map, bool printersOnly);
 
+/// The profile lists of the options page: as EnumerateColorProfiles, but an empty list is no
+/// failure (the page then shows empty boxes); FALSE only when the lists cannot be built.
+BOOL EnumColorProfiles(ColorProfileDescriptions& descriptions, ColorProfileMap& map, bool printersOnly);
+
 /// Adds "ColorMatchRGB.icc", "ProPhoto.icm", "AdobeRGB1998.icc" and "sRGB Color Space Profile.icm"
 /// in this order, each from the system colour folder, else from the program's folder.
 void AddWorkingSpaceProfiles(ColorProfileDescriptions& descriptions, ColorProfileMap& map);

@@ -259,8 +259,14 @@ std::u16string CImageProfileResolver::GetProfilePath(ISaverDocument* image)
     if (image != nullptr && m_dataManager != nullptr && !image->GetName().empty())
         entry = m_dataManager->GetDirEntryFromPath(image->GetName());
     std::u16string profile = GetImageColorProfile(GetCacheFolder(), image, entry);
-    if (profile.empty() && m_colorOptions) {
-        auto guard = m_colorOptions.GetGuard();
+    ColorOptionsRef colorOptions;
+    {
+        // The data manager may hand over new options while a worker resolves.
+        std::lock_guard lock(m_optionsLock);
+        colorOptions = m_colorOptions;
+    }
+    if (profile.empty() && colorOptions) {
+        auto guard = colorOptions.GetGuard();
         if (IColorManagementOptions* options = guard.Lock())
             profile = std::u16string(options->GetInputProfile());
     }
@@ -275,15 +281,21 @@ bool CImageProfileResolver::DeleteCachedProfileFile(const std::u16string& path)
 
 void CImageProfileResolver::SetColorOptions(ColorOptionsRef colorOptions)
 {
+    std::lock_guard lock(m_optionsLock);
     m_colorOptions = std::move(colorOptions);
 }
 
 void CImageProfileResolver::UpdateSignature()
 {
     m_signature = 0;
-    if (!m_colorOptions)
+    ColorOptionsRef colorOptions;
+    {
+        std::lock_guard lock(m_optionsLock);
+        colorOptions = m_colorOptions;
+    }
+    if (!colorOptions)
         return;
-    auto guard = m_colorOptions.GetGuard();
+    auto guard = colorOptions.GetGuard();
     IColorManagementOptions* options = guard.Lock();
     if (options == nullptr || !options->IsEnabled() || !options->IsPreviewActive())
         return;

@@ -9,6 +9,7 @@
 #include "imageio/SaverServices.h"
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 using ColorOptionsRef = LockedSharedRef<IColorManagementOptions>;
@@ -51,5 +52,6 @@ private:
     std::u16string m_cacheFolder;
     std::uint32_t m_signature = 0;
     ISaverDataManager* m_dataManager;
+    std::mutex m_optionsLock; // guards the holder itself; the options have their own lock
     ColorOptionsRef m_colorOptions;
 };

@@ -40,7 +40,11 @@ template <class T, class Make> LockedSharedRef<T> COptions::Get(Slot<T>& slot, M
     std::lock_guard lock(m_createLock);
     if (slot.holder.IsNull()) {
         slot.group = make();
-        slot.holder.Reset(slot.group.get());
+        // A group that hands itself to others keeps one holder, so that all share its lock.
+        if constexpr (requires { slot.group->GetSharedHolder(); })
+            slot.holder = slot.group->GetSharedHolder();
+        else
+            slot.holder.Reset(slot.group.get());
     }
     return slot.holder;
 }

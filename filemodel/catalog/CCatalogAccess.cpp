@@ -367,6 +367,12 @@ bool CCatalogAccess::GetFolderRootList(std::vector<FolderRootRecord>& roots)
     return true;
 }
 
+bool CCatalogAccess::GetExclusionPaths(std::int64_t folderId, std::vector<std::u16string>& paths)
+{
+    paths.clear();
+    return Requests().GetExclusionPaths(&m_database, folderId, &paths) == kRequestSucceeded;
+}
+
 bool CCatalogAccess::GetFolderRootsOfType(const std::u16string& type, std::vector<FolderRootRecord>& roots)
 {
     roots.clear();

@@ -70,6 +70,9 @@ public:
 
     // Folder roots.
     bool GetFolderRootList(std::vector<FolderRootRecord>& roots);
+    /// The topmost excluded folders below a folder (a root's top folder), as paths relative to
+    /// it, each ending in "/".
+    bool GetExclusionPaths(std::int64_t folderId, std::vector<std::u16string>& paths);
     /// The roots whose ROOT_TYPE is type (case matters).
     bool GetFolderRootsOfType(const std::u16string& type, std::vector<FolderRootRecord>& roots);
     /// The first "Vaultrine" root whose NAME is name, ignoring case.

@@ -1,5 +1,7 @@
 #include "core/Table.h"
 #include "core/LockedSharedRef.h"
+#include <memory>
+#include <chrono>
 #include "core/RefCountPtr.h"
 
 #include <gtest/gtest.h>
@@ -392,6 +394,59 @@ TEST(LockedSharedRef, OwnedLastReleaseDeletesObject)
     copy.Reset(nullptr);
     EXPECT_EQ(g_deleted, (std::vector<int>{2}));
     EXPECT_TRUE(copy.IsNull());
+}
+
+struct LockedBaseFirst {
+    virtual ~LockedBaseFirst() = default;
+    int first = 1;
+};
+struct LockedBaseSecond {
+    virtual ~LockedBaseSecond() = default;
+    virtual int Value() const { return second; }
+    int second = 2;
+};
+struct LockedDerived : LockedBaseFirst, LockedBaseSecond {
+    int Value() const override { return 7; }
+};
+
+TEST(LockedSharedRef, BaseHolderSharesTheRepAndSeesTheSubobject)
+{
+    LockedDerived object;
+    LockedSharedRef<LockedDerived> holder(&object);
+    // The second base sits at an offset: the converted holder must answer that subobject.
+    LockedSharedRef<LockedBaseSecond> base = holder;
+    EXPECT_TRUE(base.SharesWith(holder));
+    EXPECT_EQ(holder.GetRefCount(), 2);
+    EXPECT_EQ(base.GetGuard().Lock(), static_cast<LockedBaseSecond*>(&object));
+    EXPECT_EQ(base.GetGuard().Lock()->Value(), 7);
+
+    // One lock: while the derived holder's guard is held, another thread cannot enter through the base.
+    auto guard = holder.GetGuard();
+    guard.Lock();
+    std::atomic<bool> entered{false};
+    std::thread other([&] {
+        auto otherGuard = base.GetGuard();
+        otherGuard.Lock();
+        entered = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(entered.load());
+    guard.Unlock();
+    other.join();
+    EXPECT_TRUE(entered.load());
+}
+
+TEST(LockedSharedRef, DetachedObjectIsNullForEveryCopy)
+{
+    auto object = std::make_unique<LockedDerived>();
+    LockedSharedRef<LockedDerived> holder(object.get());
+    LockedSharedRef<LockedBaseSecond> kept = holder;
+    LockedSharedRef<LockedDerived> copy = holder;
+    holder.DetachObject();
+    object.reset();
+    EXPECT_EQ(kept.GetGuard().Lock(), nullptr);
+    EXPECT_EQ(copy.GetGuard().Lock(), nullptr);
+    EXPECT_FALSE(kept.IsNull()) << "the holder stays; only its object is gone";
 }
 
 struct Throwing {

@@ -3,11 +3,13 @@
 #include "app/options/ui/COptionsBurnBasketDlg.h"
 #include "app/options/ui/COptionsCalendarDlg.h"
 #include "app/options/ui/COptionsCategoriesDlg.h"
+#include "app/options/ui/COptionsColorMgtDlg.h"
 #include "app/options/ui/COptionsDetailsDlg.h"
 #include "app/options/ui/COptionsDevelopModeDlg.h"
 #include "app/options/ui/COptionsDisplayDitherDlg.h"
 #include "app/options/ui/COptionsEditModeDlg.h"
 #include "app/options/ui/COptionsMediaDlg.h"
+#include "app/options/ui/COptionsNewDatabaseDlg.h"
 #include "app/options/ui/COptionsOrquilOnlineDlg.h"
 #include "app/options/ui/COptionsFolderDlg.h"
 #include "app/options/ui/COptionsNewBrowserDlg.h"
@@ -160,6 +162,9 @@ void COptionsDlg::CreatePages()
     if (IsFeatureEnabled(27))
         AddPage(std::make_unique<COptionsPropertyPaneDlg>(m_options, m_host), nullptr);
     AddPage(std::make_unique<COptionsNewFileMgmtDlg>(m_options), nullptr);
+    if (IsFeatureEnabled(9))
+        AddPage(std::make_unique<COptionsColorMgtDlg>(nullptr, m_options, 0), nullptr);
+    AddPage(std::make_unique<COptionsNewDatabaseDlg>(m_options, m_host), nullptr);
     AddPage(std::make_unique<COptionsNewViewerDlg>(m_options), nullptr);
     AddPage(std::make_unique<COptionsNewViewerWndDlg>(nullptr, m_options), FindPageItem(129));
     if (IsFeatureEnabled(3))

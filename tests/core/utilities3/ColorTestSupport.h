@@ -96,7 +96,7 @@ public:
     int IsEnabled() const override { return enabled; }
     int IsProof() const override { return proof; }
     int IsPreviewActive() const override { return enabled && preview; }
-    int IsPreviewEnabled() const override { return enabled && preview; }
+    int IsPreviewEnabled() const override { return preview; }
 
     CString input;
     CString proofProfile;

@@ -1,0 +1,153 @@
+// The excluded-folders dialog's frame service on a real catalogue in a temporary folder: folders
+// excluded through it are listed from the catalogue's rows, the originals folder is left out of
+// the dialog, and including again clears the rows.
+#include "../../../filemodel/FakeEntryServices.h"
+#include "app/options/COptions.h"
+#include "app/options/ui/CBrowserExclusionService.h"
+#include "app/options/ui/COptionsExclusionListDlg.h"
+#include "browser/IBrowser.h"
+#include "catalog/requests/CDatabaseRequestManager.h"
+#include "catalog/requests/CLocalProtocols.h"
+#include "catalog/requests/ConnectionManager.h"
+#include "core/Volumes.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "platform/base/Text.h"
+#include "tests/support/TestSupport.h"
+
+#include "tests/app/options/ui/OptionsPageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+
+using namespace orquil::options;
+using orquil::test::U16;
+
+namespace {
+
+class ExclusionCatalogVolumes final : public VolumeProvider {
+public:
+    explicit ExclusionCatalogVolumes(std::vector<VolumeInfo> volumes) : m_volumes(std::move(volumes)) {}
+    std::vector<VolumeInfo> GetVolumes() override { return m_volumes; }
+
+private:
+    std::vector<VolumeInfo> m_volumes;
+};
+
+/// A frame that only has a data manager and excludes through the minimal exclusion.
+class CExclusionTestFrame final : public IBrowser {
+public:
+    explicit CExclusionTestFrame(CDataManager* data) : m_data(data) {}
+    void SetNotificationHandlers(CDBNotificationHandlers*) override {}
+    CDBNotificationHandlers* GetNotificationHandlers() override { return nullptr; }
+    HWND GetFrameWindow() override { return nullptr; }
+    CDataManager* GetDataManager() override { return m_data; }
+    COptions* GetOptions() override { return nullptr; }
+    CThumbnailCache* GetThumbnailCache() override { return nullptr; }
+    orquil::browse::CBrowseAndScanManager* GetBrowseAndScanManager() override { return nullptr; }
+    void BrowseFolders(const CDirRefTable&, int, int) override {}
+    void RefreshBrowse() override {}
+    void OnDirEntrySwapped(DirEntryRefCountPtr, DirEntryRefCountPtr) override {}
+    void OnDirEntriesAdded(DirEntryRefCountPtr, const CDirRefTable&, std::uint32_t) override {}
+    void OnDirEntriesDeleted(const CDirRefTable&) override {}
+    void OnDirEntriesReplaced(const CDirRefTable&, std::int32_t&) override {}
+    bool StopWatchingFolder(const std::u16string&) override { return true; }
+    void StartWatchingFolder(const std::u16string&) override {}
+    std::vector<ACCEL> GetAccelerators() override { return {}; }
+    void SetAccelerators(const ACCEL*, int) override {}
+    void SaveKeyboardShortcuts() override {}
+    bool ExcludeFolders(HWND, int exclude, const CDirRefTable& entries, int, int) override
+    {
+        return SetFoldersExcluded(exclude, entries);
+    }
+
+private:
+    CDataManager* m_data;
+};
+
+class ExclusionServiceCatalogTest : public orquil::test::OptionsPageFixture {
+protected:
+    void SetUp() override
+    {
+        OptionsPageFixture::SetUp();
+        DataManagerAppCallbacks table{};
+        table.PrepareCatalogNotifications = [] { return 1; };
+        SetDataManagerAppCallbacks(&table);
+        for (const char* folder : {"2024/private/inner", "2024/[Originals]", "2024/open"})
+            std::filesystem::create_directories(m_dir.path() / "volume" / folder);
+        VolumeInfo volume;
+        volume.root = Volume();
+        volume.serial = 0x5EEDBEEF;
+        volume.hasSerial = true;
+        volume.fsType = "ext4";
+        m_previous = GetVolumeProvider();
+        SetVolumeProvider(std::make_shared<ExclusionCatalogVolumes>(std::vector<VolumeInfo>{volume}));
+        m_pool.Start(0, false);
+        m_manager = std::make_unique<CDataManager>(U16(m_dir.path() / "catalog"), u"ORQVTAG", 0);
+        m_manager->SetCatalogProtocols(&m_protocols);
+        m_manager->SetCatalogCreator([this](const std::u16string& path) {
+            CLocalDatabase handle(path, &m_protocols);
+            return CDatabaseRequestManager::Global().CreateCatalog(&handle);
+        });
+        m_manager->SetCatalogPrompt([](int, const std::u16string&, bool) { return 2; });
+        m_manager->InitRootsAndOnline();
+        ASSERT_NE(m_manager->GetCatalogGateway(), nullptr);
+        m_frame = std::make_unique<CExclusionTestFrame>(m_manager.get());
+    }
+    void TearDown() override
+    {
+        m_frame.reset();
+        m_manager.reset();
+        m_pool.Stop();
+        SetVolumeProvider(m_previous);
+        SetDataManagerAppCallbacks(nullptr);
+        OptionsPageFixture::TearDown();
+    }
+    std::u16string Volume() const { return U16(m_dir.path() / "volume"); }
+    std::u16string Folder(const char16_t* tail) const { return Volume() + u"/" + tail; }
+
+    orquil::test::ScopedTempDir m_dir;
+    std::shared_ptr<VolumeProvider> m_previous;
+    ConnectionManager m_pool;
+    CLocalProtocols m_protocols{&m_pool};
+    std::unique_ptr<CDataManager> m_manager;
+    std::unique_ptr<CExclusionTestFrame> m_frame;
+};
+
+} // namespace
+
+TEST_F(ExclusionServiceCatalogTest, ExcludedRowsAreListedAndIncludedAgain)
+{
+    CBrowserExclusionService service(m_frame.get());
+    EXPECT_TRUE(service.GetExcludedFolders().empty());
+    ASSERT_TRUE(service.ExcludeFolders(nullptr, 1, {Folder(u"2024/private"), Folder(u"2024/[Originals]")}, 1, 0));
+    EXPECT_TRUE(service.IsFolderExcluded(Folder(u"2024/private")));
+    EXPECT_TRUE(service.IsFolderExcluded(Folder(u"2024/private/inner")));
+    EXPECT_FALSE(service.IsFolderExcluded(Folder(u"2024/open")));
+
+    std::vector<std::u16string> listed;
+    bool originalsMarked = false;
+    for (const ExcludedFolderCandidate& folder : service.GetExcludedFolders()) {
+        listed.push_back(folder.path);
+        EXPECT_TRUE(folder.exists);
+        EXPECT_TRUE(folder.reachable);
+        if (folder.path == Folder(u"2024/[Originals]"))
+            originalsMarked = folder.originalsOrDeveloped;
+    }
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::u16string>{Folder(u"2024/[Originals]"), Folder(u"2024/private")}));
+    EXPECT_TRUE(originalsMarked);
+
+    // The dialog over the frame lists the plain folder only; Remove includes it again.
+    COptions options(u"Software\\ZEL Systems\\Orquil Vantor\\70");
+    COptionsExclusionListDlg dlg(&options, m_frame.get());
+    ASSERT_TRUE(dlg.Create(nullptr));
+    dlg.show();
+    EXPECT_EQ(dlg.GetListedPaths(), QStringList{QString::fromStdU16String(Folder(u"2024/private"))});
+    QMetaObject::invokeMethod(dlg.GetDlgItem(IDC_EXCLUSIONS_REMOVE), "click");
+    EXPECT_TRUE(dlg.GetListedPaths().isEmpty());
+    EXPECT_FALSE(service.IsFolderExcluded(Folder(u"2024/private")));
+    dlg.accept();
+    EXPECT_TRUE(dlg.IsChanged());
+}
