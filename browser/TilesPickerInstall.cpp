@@ -1,0 +1,24 @@
+#include "browser/TilesPickerInstall.h"
+
+#include "app/options/ui/OptionsFieldPickers.h"
+#include "browser/CTilesPickerDialog.h"
+
+#include <utility>
+
+namespace orquil::browser {
+
+void InstallTilesFieldPicker(MetadataHandlerSource source)
+{
+    orquil::options::OptionsFieldPickers pickers = orquil::options::GetOptionsFieldPickers();
+    if (source) {
+        pickers.tiles = [source = std::move(source)](int mode, void*, LockedSharedRef<CFileListOptions> fileList,
+                                                      QWidget* parent) {
+            return RunTilesPickerDialog(source(), std::move(fileList), parent, mode);
+        };
+    } else {
+        pickers.tiles = nullptr;
+    }
+    orquil::options::SetOptionsFieldPickers(std::move(pickers));
+}
+
+} // namespace orquil::browser
