@@ -293,11 +293,12 @@ TEST_F(TilesPickerTest, DefaultsGiveEveryEligibleFieldOnceInStandardOrder)
             }
         ASSERT_NE(ineligible, nullptr);
         (void)other;
+        // Whatever the handler marks for the mode; a list may well have none.
         const std::vector<const MetadataField*> eligible = Offered(c.bit);
-        ASSERT_GE(eligible.size(), 2u);
-        const int ineligibleGroup = handler->GetTagSlot(ineligible->GetTag()).group;
-        StoreList(c.list, {{ineligible->GetTag(), ineligibleGroup, 3},
-                           {eligible.back()->GetTag(), handler->GetTagSlot(eligible.back()->GetTag()).group, 5}});
+        std::vector<CTilesInfo> stored{{ineligible->GetTag(), handler->GetTagSlot(ineligible->GetTag()).group, 3}};
+        if (!eligible.empty())
+            stored.push_back({eligible.back()->GetTag(), handler->GetTagSlot(eligible.back()->GetTag()).group, 5});
+        StoreList(c.list, stored);
         auto dialog = Open(c.mode);
         Press(*dialog, IDC_TILES_DEFAULTS);
 
@@ -310,6 +311,8 @@ TEST_F(TilesPickerTest, DefaultsGiveEveryEligibleFieldOnceInStandardOrder)
         for (const MetadataField* field : eligible)
             eligibleTags.insert(field->GetTag());
         EXPECT_EQ(shownTags, eligibleTags);
+        if (c.mode == 2)
+            EXPECT_GE(rows.size(), 2u); // the handler's own file and image fields
         for (std::size_t i = 1; i < rows.size(); ++i)
             EXPECT_LE(handler->GetField(rows[i - 1].tag)->GetDisplayOrder(),
                       handler->GetField(rows[i].tag)->GetDisplayOrder());
@@ -513,7 +516,12 @@ TEST_F(TilesPickerTest, OnlyTheBoxOrSpaceChecksAField)
     EXPECT_TRUE(Enabled(*dialog, IDC_TILES_ADD));
     // A double-click on the box toggles once, not twice.
     QTest::qWait(QApplication::doubleClickInterval() + 50);
+    // What the window system sends for a double-click: press, release, press, double-click, release.
+    QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, box.center());
+    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, box.center());
+    QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, box.center());
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, box.center());
+    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, box.center());
     EXPECT_FALSE(CMultiplePropertyPickerDialogTree::IsItemChecked(leaf));
 
     // Space toggles a field, not a group.
