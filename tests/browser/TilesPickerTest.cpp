@@ -540,13 +540,27 @@ TEST_F(TilesPickerTest, OnlyTheBoxOrSpaceChecksAField)
     EXPECT_EQ(NodeOf(*dialog, 1), nullptr);
     EXPECT_EQ(dialog->GetList()->GetItemCount(), fields);
 
-    if (const char* shot = std::getenv("ORQUIL_TILES_PICKER_SHOT")) {
-        Press(*dialog, IDC_TILES_DEFAULTS);
-        tree->expandItem(NodeOf(*dialog, 3));
-        dialog->GetList()->topLevelItem(1)->setSelected(true);
-        QApplication::processEvents();
-        dialog->grab().save(QString::fromLocal8Bit(shot));
-    }
+}
+
+// A picture of the dialog for review, when asked for.
+TEST_F(TilesPickerTest, PictureOfThePicker)
+{
+    const char* shot = std::getenv("ORQUIL_TILES_PICKER_SHOT");
+    if (!shot)
+        GTEST_SKIP() << "no picture asked for";
+    StoreList(CFileListOptions::kThumbsList, {{10, 1, 2}, {44, 3, 1}, {19, 2, 3}, {9, 1, 1}});
+    auto dialog = Open(0);
+    dialog->resize(700, 460);
+    dialog->show();
+    auto* tree = dialog->GetTree();
+    for (int group : {1, 3, 4})
+        if (QTreeWidgetItem* node = NodeOf(*dialog, group))
+            tree->expandItem(node);
+    if (QTreeWidgetItem* leaf = LeafOf(*dialog, 47))
+        tree->SetFieldCheck(leaf, true);
+    dialog->GetList()->topLevelItem(1)->setSelected(true);
+    QApplication::processEvents();
+    ASSERT_TRUE(dialog->grab().save(QString::fromLocal8Bit(shot)));
 }
 
 TEST_F(TilesPickerTest, InstalledPickerRunsOnlyOverABuiltHandler)
