@@ -127,6 +127,14 @@ public:
     virtual bool StopWatchingFolder(const std::u16string& path) = 0;
     virtual void StartWatchingFolder(const std::u16string& path) = 0;
 
+    // The file list's bars.
+    /// The thumbnail size changed and stayed so for a moment: resize the cache, refetch.
+    virtual void OnThumbnailSizeCommitted(BOOL refetch) { (void)refetch; }
+    /// Opens the options dialog at the page of the template id.
+    virtual void ShowOptions(UINT page) { (void)page; }
+    /// Runs the quick search for the text over the chosen fields.
+    virtual void RunSimpleSearch(const std::u16string& text) { (void)text; }
+
     // Keyboard shortcuts.
     virtual std::vector<ACCEL> GetAccelerators() = 0;
     virtual void SetAccelerators(const ACCEL* entries, int count) = 0;

@@ -85,6 +85,12 @@ void PlugIn::SetFileStamp(std::uint32_t size, FILETIME time)
     m_fileTime = time;
 }
 
+void* PlugIn::GetOptionalEntry(const char* name) const
+{
+    const PlugInModule module = m_module.load();
+    return module && name ? GetPlugInEntry(module, name) : nullptr;
+}
+
 void* PlugIn::EntryAt(int slot) const
 {
     if (slot < 0 || slot >= m_kind.entryCount)

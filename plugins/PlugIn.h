@@ -120,6 +120,9 @@ public:
     PlugInManager* GetManager() const { return m_manager; }
     /// Whether the information (formats, commands, devices, panes) is held.
     virtual bool HasInfo() const = 0;
+    /// An export outside the kind's entry table ("ReloadOptions"); null when the library is not
+    /// loaded or lacks it.
+    void* GetOptionalEntry(const char* name) const;
 
 protected:
     /// Asks the freshly initialised plug-in for its information and copies it; 0 on success.

@@ -528,3 +528,18 @@ bool IsDNGEncoderPlugIn(const PlugIn* plugIn)
 {
     return plugIn != nullptr && orquil::text::EqualsNoCase(plugIn->GetFileName(), u"IE_DNG.qxm");
 }
+
+int PlugInManager::ReloadDecoderOptions() const
+{
+    using ReloadOptionsEntry = void (*)();
+    int called = 0;
+    for (ID_PlugIn* decoder : GetDecoderPlugIns()) {
+        if (!decoder || !decoder->IsLoaded())
+            continue;
+        if (auto entry = reinterpret_cast<ReloadOptionsEntry>(decoder->GetOptionalEntry("ReloadOptions"))) {
+            entry();
+            ++called;
+        }
+    }
+    return called;
+}

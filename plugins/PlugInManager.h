@@ -73,6 +73,9 @@ public:
     std::vector<CX_PlugIn*> GetCommandExtensions() const { return TypedCopy<CX_PlugIn>(kCommandTable); }
     std::vector<DC_PlugIn*> GetCameraPlugIns() const { return TypedCopy<DC_PlugIn>(kCameraTable); }
     std::vector<ID_PlugIn*> GetDecoderPlugIns() const { return TypedCopy<ID_PlugIn>(kDecoderTable); }
+    /// Calls "ReloadOptions" of every loaded decoder that exports it (no library is loaded for
+    /// it); answers how many were called.
+    int ReloadDecoderOptions() const;
     std::vector<IE_PlugIn*> GetAllEncoderPlugIns() const { return TypedCopy<IE_PlugIn>(kEncoderTable); }
     std::vector<PX_PlugIn*> GetPaneExtensions() const { return TypedCopy<PX_PlugIn>(kPaneTable); }
     /// Without all: the encoders other than the RAW decoder's and the DNG encoder's libraries.

@@ -1,6 +1,8 @@
 #include "ui/CDialog.h"
 
 #include "core/ui/DialogTemplates.h"
+#include "platform/widgets/CWnd.h"
+#include "platform/window/WindowMessages.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -132,6 +134,32 @@ void DDX_Slider(CDataExchange* dx, int id, int& value)
     }
 }
 
+// Controls with a handle send WM_NOTIFY to the nearest ancestor window that has one; this window
+// between the dialog and its template takes the notices and routes them by control id.
+class CDialogNoticeHost : public CWnd {
+public:
+    explicit CDialogNoticeHost(CDialog* dialog) : CWnd(dialog), m_dialog(dialog) { CreateHandle({}, {}, this); }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_NOTIFY && lParam != 0) {
+            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            return m_dialog->OnNotify(static_cast<int>(header->idFrom), static_cast<int>(header->code),
+                                      reinterpret_cast<void*>(lParam))
+                       ? 1
+                       : 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+
+protected:
+    // Only a post box: input and painting stay with the controls and the dialog.
+    bool event(QEvent* e) override { return QWidget::event(e); }
+
+private:
+    CDialog* m_dialog;
+};
+
 CDialog::CDialog(int templateId, QWidget* parent) : QDialog(parent), m_templateId(templateId) {}
 
 CDialog::~CDialog() = default;
@@ -151,10 +179,14 @@ bool CDialog::BuildFromTemplate()
     m_content = content.release();
     setWindowTitle(m_content->windowTitle());
     const QSize size = m_content->size();
-    m_content->setParent(this, Qt::Widget);
+    auto* host = new CDialogNoticeHost(this);
+    m_content->setParent(host, Qt::Widget);
+    auto* hostLayout = new QVBoxLayout(host);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    hostLayout->addWidget(m_content);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_content);
+    layout->addWidget(host);
     resize(size.expandedTo(m_content->sizeHint()));
     m_content->show();
     m_content->installEventFilter(this);

@@ -24,6 +24,7 @@ inline constexpr int EN_CHANGE = 0x0300;
 inline constexpr int NM_SLIDERPOS = 0x0114; // slider moved (the scroll message's number)
 inline constexpr int TVN_SELCHANGING = -450;
 inline constexpr int TVN_SELCHANGED = -451;
+inline constexpr int UDN_DELTAPOS = -722; // an up-down control is about to step; data: its NMUPDOWN
 } // namespace notices
 
 /// What a tree notice carries.
@@ -96,6 +97,8 @@ protected:
 private:
     bool BuildFromTemplate();
     void RouteControls();
+
+    friend class CDialogNoticeHost;
 
     int m_templateId;
     QDialog* m_content = nullptr; // the template, laid into this window

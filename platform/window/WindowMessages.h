@@ -93,3 +93,10 @@ constexpr LPARAM MAKELPARAM(WORD low, WORD high)
 {
     return static_cast<LPARAM>(MAKELONG(low, high));
 }
+
+/// The header every WM_NOTIFY carries first.
+struct NMHDR {
+    HWND hwndFrom = nullptr;
+    UINT_PTR idFrom = 0;
+    UINT code = 0;
+};

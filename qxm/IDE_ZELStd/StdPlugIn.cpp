@@ -41,10 +41,13 @@ constexpr char16_t kSettingsKey[] = u"Software\\ZEL Systems\\PlugIns\\IDE_ZELStd
 
 // "ExifRotate" (default 1). The setting is read again at most once a second, so a change in
 // the options reaches the next images opened without a registry read per image.
+std::atomic<std::int64_t> g_exifRotateReadAt{-1};
+std::atomic<bool> g_exifRotateValue{true};
+
 bool IsExifRotateOn()
 {
-    static std::atomic<std::int64_t> readAt{-1};
-    static std::atomic<bool> value{true};
+    auto& readAt = g_exifRotateReadAt;
+    auto& value = g_exifRotateValue;
     const std::int64_t now =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
@@ -247,6 +250,13 @@ std::int32_t RewriteFileMetadata(const std::filesystem::path& path, MD_MetadataL
 } // namespace
 
 // Decoder entries.
+
+// The options changed: read "ExifRotate" again now instead of within the next second.
+QXM_EXPORT void ReloadOptions()
+{
+    g_exifRotateReadAt.store(-1);
+    IsExifRotateOn();
+}
 
 QXM_EXPORT std::int32_t IDP_Init(PlugInHostRecord*)
 {

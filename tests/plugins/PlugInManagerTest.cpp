@@ -144,3 +144,21 @@ TEST(PlugInManager, FileNameFilterAndFoldersThatDoNotExist)
     EXPECT_FALSE(manager.RegisterPlugInFile(PLUGIN_KIND_DECODER, u"ID_Unknown.qxm"));
     EXPECT_EQ(manager.GetSettingsFolder(), U16(sandbox.ProgramFolder()) + u"/");
 }
+
+TEST(PlugInManager, ReloadOptionsReachesEveryLoadedDecoderThatExportsIt)
+{
+    PlugInSandbox sandbox({"ID_Trivial.qxm", "ID_Second.qxm"});
+    PlugInManager manager;
+    StartManager(manager, sandbox);
+    manager.ScanPlugIns(PLUGIN_KIND_DECODER);
+    // Nothing loaded yet: no library is loaded just to be told to re-read.
+    const std::uint64_t loads = PlugInLoadCount();
+    EXPECT_EQ(manager.ReloadDecoderOptions(), 0);
+    EXPECT_EQ(PlugInLoadCount(), loads);
+    ASSERT_EQ(manager.LoadPlugInByName(u"ID_Trivial.qxm"), 0);
+    EXPECT_EQ(manager.ReloadDecoderOptions(), 1);
+    EXPECT_EQ(manager.ReloadDecoderOptions(), 1);
+    EXPECT_EQ(PlugInCounter(sandbox.PlugInPath("ID_Trivial.qxm"), "Test_ReloadOptionsCalls"), 2);
+    // Mapped from the scan or not at all, the unloaded one was never called.
+    EXPECT_LT(PlugInCounter(sandbox.PlugInPath("ID_Second.qxm"), "Test_ReloadOptionsCalls"), 1);
+}

@@ -12,12 +12,6 @@
 
 #include <vector>
 
-struct NMHDR {
-    HWND hwndFrom = nullptr;
-    UINT_PTR idFrom = 0;
-    UINT code = 0;
-};
-
 struct NMUPDOWN {
     NMHDR hdr;
     int iPos = 0;

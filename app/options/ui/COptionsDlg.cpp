@@ -2,9 +2,12 @@
 
 #include "app/options/ui/COptionsEditModeDlg.h"
 #include "app/options/ui/COptionsFolderDlg.h"
+#include "app/options/ui/COptionsNewBrowserDlg.h"
+#include "app/options/ui/COptionsNewDisplayDlg.h"
 #include "app/options/ui/COptionsNewFileMgmtDlg.h"
 #include "app/options/ui/COptionsNewThumbnailDisplayDlg.h"
 #include "app/options/ui/COptionsNewUIDlg.h"
+#include "app/options/ui/COptionsNewFilelistDlg.h"
 #include "app/options/ui/COptionsNewViewerDlg.h"
 #include "app/options/ui/COptionsNewViewerWndDlg.h"
 #include "app/options/ui/COptionsPropertyPaneDlg.h"
@@ -128,11 +131,13 @@ void COptionsDlg::InitControls()
 
 void COptionsDlg::CreatePages()
 {
-    // Pages join in the tree's order as they are built; the quick search page stays at the top
-    // level until the browser page it belongs under is there.
-    AddPage(std::make_unique<COptionsQuickSearchDlg>(m_options), nullptr);
-    AddPage(std::make_unique<COptionsNewThumbnailDisplayDlg>(m_options, m_host), FindPageItem(135));
-    AddPage(std::make_unique<COptionsThumbnailAppearance>(m_options), FindPageItem(135));
+    // Pages join in the tree's order as they are built.
+    AddPage(std::make_unique<COptionsNewDisplayDlg>(m_options), nullptr);
+    QTreeWidgetItem* browserPage = AddPage(std::make_unique<COptionsNewBrowserDlg>(m_options), nullptr);
+    AddPage(std::make_unique<COptionsQuickSearchDlg>(m_options), browserPage);
+    QTreeWidgetItem* fileListPage = AddPage(std::make_unique<COptionsNewFilelistDlg>(m_options, m_dataManager), nullptr);
+    AddPage(std::make_unique<COptionsNewThumbnailDisplayDlg>(m_options, m_host), fileListPage);
+    AddPage(std::make_unique<COptionsThumbnailAppearance>(m_options), fileListPage);
     if (IsFeatureEnabled(28))
         AddPage(std::make_unique<COptionsNewUIDlg>(m_options, m_host), nullptr);
     AddPage(std::make_unique<COptionsFolderDlg>(m_options), nullptr);

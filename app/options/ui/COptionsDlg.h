@@ -18,6 +18,8 @@ class QTreeWidgetItem;
 
 namespace orquil::options {
 
+class IOptionsDataManager;
+
 inline constexpr int IDD_OPTIONS = 137;
 inline constexpr int IDC_OPTIONS_TREE = 3274;
 inline constexpr int IDC_OPTIONS_TITLE = 3275;
@@ -44,6 +46,9 @@ public:
     void SetSubDialogChanged() { m_subDialogChanged = 1; }
     void SetFiltersChanged() { m_filtersChanged = 1; }
     COptions* GetOptions() const { return m_options; }
+    /// The opener's data manager, handed to the pages that use it; set before the dialog runs.
+    void SetDataManager(IOptionsDataManager* dataManager) { m_dataManager = dataManager; }
+    IOptionsDataManager* GetDataManager() const { return m_dataManager; }
 
     /// The page shown now; null when no item is selected.
     COptionsDlgTemplate* GetCurrentPage() const;
@@ -83,6 +88,7 @@ private:
     void* m_host;
     COptions* m_options;
     bool m_openedFromBrowser;
+    IOptionsDataManager* m_dataManager = nullptr;
     int m_startPageId = 0;
     uint32_t m_updateFlags = 0;
     int m_subDialogChanged = 0;

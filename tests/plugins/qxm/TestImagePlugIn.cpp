@@ -79,8 +79,16 @@ std::atomic<int> g_initialised{0};
 // Counters the tests read through dlsym.
 QXM_EXPORT std::atomic<int> Test_OpenCalls;
 QXM_EXPORT std::atomic<int> Test_InitCalls;
+QXM_EXPORT std::atomic<int> Test_ReloadOptionsCalls;
+
+// The options dialog tells decoders to read their settings again.
+QXM_EXPORT void ReloadOptions()
+{
+    ++Test_ReloadOptionsCalls;
+}
 std::atomic<int> Test_OpenCalls{0};
 std::atomic<int> Test_InitCalls{0};
+std::atomic<int> Test_ReloadOptionsCalls{0};
 
 QXM_EXPORT std::int32_t IDP_Init(PlugInHostRecord* host)
 {

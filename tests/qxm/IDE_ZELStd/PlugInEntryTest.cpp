@@ -3,6 +3,7 @@
 
 #include "metadata/CMetadataItem.h"
 #include "qxm/IDE_ZELStd/JpegCodec.h"
+#include "platform/registry/Registry.h"
 #include "qxm/common/ImagePlugInRecords.h"
 
 #include "QxmTestSupport.h"
@@ -118,6 +119,41 @@ TEST_F(PlugInEntryTest, DecodesAtAReducedSizeIntoAGlobalBlock)
     GlobalUnlock(output.packedDib);
     EXPECT_EQ(GlobalFree(output.packedDib), nullptr);
     EXPECT_EQ(Entry<IDP_CloseImageEntry>("IDP_CloseImage")(handle), 0);
+}
+
+TEST_F(PlugInEntryTest, ReloadOptionsMakesANewExifRotateCountAtOnce)
+{
+    if (!test::HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "exiftool missing";
+    const auto jpg = m_dir.path() / "turned.jpg";
+    RunProgram({"/usr/bin/convert", "-size", "80x40", "gradient:red-blue", jpg.string()});
+    RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-Orientation#=6", jpg.string()});
+    const std::vector<std::uint8_t> bytes = ReadBytes(jpg);
+    ASSERT_FALSE(bytes.empty());
+    const auto setExifRotate = [](DWORD value) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\ZEL Systems\\PlugIns\\IDE_ZELStd", 0, nullptr, 0,
+                                  KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, u"ExifRotate", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+        RegCloseKey(key);
+    };
+    const auto shownWidth = [&] {
+        PlugInHandle handle = Open(bytes);
+        EXPECT_NE(handle, nullptr);
+        PageInfoRecord page{};
+        EXPECT_EQ(Entry<IDP_GetPageInfoEntry>("IDP_GetPageInfo")(handle, 0, &page), 0);
+        Entry<IDP_CloseImageEntry>("IDP_CloseImage")(handle);
+        return page.width;
+    };
+    using ReloadOptionsEntry = void (*)();
+    // Each change is read at once after ReloadOptions, not a second later.
+    for (const DWORD rotate : {1u, 0u, 1u}) {
+        SCOPED_TRACE(rotate);
+        setExifRotate(rotate);
+        Entry<ReloadOptionsEntry>("ReloadOptions")();
+        EXPECT_EQ(shownWidth(), rotate ? 40 : 80);
+    }
 }
 
 TEST_F(PlugInEntryTest, RefusesWhatItDoesNotRead)

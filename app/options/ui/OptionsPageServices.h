@@ -1,0 +1,61 @@
+#pragma once
+// What the option pages use of the rest of the program: the application-wide group, the decoder
+// plug-ins, the browse data manager, the folder picker and the tiles field picker. The program
+// sets them at start-up; tests replace them.
+
+#include "core/LockedSharedRef.h"
+#include "core/ShellItemList.h"
+#include "platform/base/WinTypes.h"
+
+#include <functional>
+#include <string>
+
+class CGlobalOptions;
+class COptions;
+class QWidget;
+
+namespace orquil::options {
+
+/// What the pages ask of the browse data manager.
+class IOptionsDataManager {
+public:
+    virtual ~IOptionsDataManager() = default;
+    virtual void SetGenerateHighQualityThumbs(int on) = 0;
+};
+
+/// Runs the tiles field picker modally: IDOK when it stored a new choice.
+class ITilesPickerFactory {
+public:
+    virtual ~ITilesPickerFactory() = default;
+    virtual INT_PTR RunTilesPicker(IOptionsDataManager* dataManager, COptions* options, QWidget* parent, int mode) = 0;
+};
+/// The picker's mode for the fields of info tips.
+inline constexpr int kTilesPickerInfoTipMode = 2;
+
+using GlobalOptionsSource = std::function<LockedSharedRef<CGlobalOptions>()>;
+void SetOptionsGlobalOptionsSource(GlobalOptionsSource source);
+/// The application-wide group; an empty holder when the program set none.
+LockedSharedRef<CGlobalOptions> GetOptionsGlobalOptions();
+
+/// Tells the loaded decoders to read their settings again (the program hands in its plug-in
+/// manager's ReloadDecoderOptions); nothing when unset.
+using DecoderOptionsReloader = std::function<void()>;
+void SetOptionsDecoderReloader(DecoderOptionsReloader reloader);
+void ReloadDecoderOptions();
+
+/// A folder picker: 1 and the chosen folder, or 0 when cancelled.
+using OptionsFolderPicker =
+    std::function<int(QWidget* owner, const std::u16string& title, LPCITEMIDLIST start, UniquePidl& chosen)>;
+/// An empty picker restores the program's own.
+void SetOptionsFolderPicker(OptionsFolderPicker picker);
+int PickOptionsFolder(QWidget* owner, const std::u16string& title, LPCITEMIDLIST start, UniquePidl& chosen);
+/// The Pictures folder, else the Documents folder; null when neither exists.
+UniquePidl OptionsMyPicturesPidl();
+/// The folder's file-system path, or its display name when it has none.
+std::u16string OptionsFolderText(LPCITEMIDLIST list);
+
+/// Null until the program has a tiles field picker.
+void SetTilesPickerFactory(ITilesPickerFactory* factory);
+ITilesPickerFactory* GetTilesPickerFactory();
+
+} // namespace orquil::options
