@@ -3,7 +3,9 @@
 #include "browser/CTilesPickerDialog.h"
 #include "browser/TilesPickerInstall.h"
 
+#include "app/options/COptions.h"
 #include "app/options/ui/OptionsFieldPickers.h"
+#include "app/options/ui/OptionsPageServices.h"
 #include "metadata/CMetadataHandler.h"
 #include "platform/lang/LanguageBundle.h"
 
@@ -58,6 +60,7 @@ protected:
     void TearDown() override
     {
         orquil::options::SetOptionsFieldPickers({});
+        orquil::options::SetTilesPickerFactory(nullptr);
         ref = {};
         options.reset();
         handler.reset();
@@ -586,8 +589,26 @@ TEST_F(TilesPickerTest, InstalledPickerRunsOnlyOverABuiltHandler)
     });
     EXPECT_EQ(orquil::options::GetOptionsFieldPickers().tiles(0, nullptr, ref, nullptr), IDOK);
     EXPECT_EQ(options->GetFieldCount(CFileListOptions::kThumbsList), int(Offered(kFieldUseTile2).size()));
+    // The file list page reaches the same picker for its info tips through the page services.
+    auto* factory = orquil::options::GetTilesPickerFactory();
+    ASSERT_NE(factory, nullptr);
+    QTimer::singleShot(0, [] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* picker = dynamic_cast<CTilesPickerDialog*>(window); picker && picker->isVisible()) {
+                EXPECT_EQ(picker->GetMode(), orquil::options::kTilesPickerInfoTipMode);
+                picker->OnDefaults();
+                qobject_cast<QAbstractButton*>(picker->GetDlgItem(IDOK))->click();
+            }
+    });
+    COptions frameOptions(u"Software\\ZEL Systems\\Orquil Vantor\\70");
+    EXPECT_EQ(factory->RunTilesPicker(nullptr, &frameOptions, nullptr, orquil::options::kTilesPickerInfoTipMode), IDOK);
+    EXPECT_EQ(frameOptions.GetFileListOptions().GetGuard().Lock()->GetFieldCount(CFileListOptions::kInfoTipsList),
+              int(Offered(kFieldUseTile3).size()));
+    EXPECT_EQ(factory->RunTilesPicker(nullptr, nullptr, nullptr, 0), IDCANCEL);
+
     InstallTilesFieldPicker(nullptr);
     EXPECT_FALSE(static_cast<bool>(orquil::options::GetOptionsFieldPickers().tiles));
+    EXPECT_EQ(orquil::options::GetTilesPickerFactory(), nullptr);
 }
 
 } // namespace
