@@ -1,5 +1,6 @@
 #include "app/CBrowserViewerTreo.h"
 
+#include "app/CDBNotificationHandlers.h"
 #include "app/IAppFrameHost.h"
 #include "app/IShellDataManager.h"
 #include "app/OptionGroupAccess.h"
@@ -60,15 +61,22 @@ CBrowserViewerTreo* CBrowserViewerTreoTable::NewFamily(const std::u16string& bas
 CBrowser* CBrowserViewerTreoTable::MakeBrowser(CBrowserViewerTreo& family, CDBNotificationHandlers* handlers,
                                                COptions* options)
 {
-    return new CBrowser(handlers, options, family.m_dataManager, &family.m_browseManager, &family.m_thumbnailCache,
-                        &family.m_geoTagMap, &family.m_secondMonitorBar);
+    auto* browser = new CBrowser(handlers, options, family.m_dataManager, &family.m_browseManager,
+                                 &family.m_thumbnailCache, &family.m_geoTagMap, &family.m_secondMonitorBar);
+    // A frame made after the catalogue connection joins the relay once it is whole.
+    if (handlers)
+        handlers->AddBrowser(browser);
+    return browser;
 }
 
 Viewer* CBrowserViewerTreoTable::MakeViewer(CBrowserViewerTreo& family, CDBNotificationHandlers* handlers,
                                             COptions* options)
 {
-    return new Viewer(handlers, options, family.m_dataManager, &family.m_browseManager, &family.m_thumbnailCache,
-                      &family.m_secondMonitorBar);
+    auto* viewer = new Viewer(handlers, options, family.m_dataManager, &family.m_browseManager,
+                              &family.m_thumbnailCache, &family.m_secondMonitorBar);
+    if (handlers)
+        handlers->AddBrowser(viewer);
+    return viewer;
 }
 
 COnlineFrameWnd* CBrowserViewerTreoTable::MakeOnlineFrame(CBrowserViewerTreo& family, CDBNotificationHandlers* handlers,
@@ -78,6 +86,8 @@ COnlineFrameWnd* CBrowserViewerTreoTable::MakeOnlineFrame(CBrowserViewerTreo& fa
     family.m_onlineFrame = frame;
     family.m_onlineBrowser = frame->GetOnlineBrowser();
     family.m_onlineBrowser->SetOnlineBrowser(true);
+    if (handlers)
+        handlers->AddBrowser(family.m_onlineBrowser);
     return frame;
 }
 

@@ -1,5 +1,6 @@
 #include "app/COrquilApp.h"
 
+#include "app/options/OnlineOptions.h"
 #include "app/CrashFilter.h"
 #include "filemodel/folders/DiscIndex.h"
 #include "filemodel/ui/CVaultrineDialogs.h"
@@ -277,11 +278,15 @@ void COrquilApp::InstallOptionHooks()
     // Groups sit below the folder model: this is their only way there. The colour scheme they
     // save is the process-wide one of core.
     CBurnBasketOptions::SetIdModeSink(&ApplyVaultrineIdMode);
+    // The online client is not here yet: its limits are kept for it.
+    static CRecordingTransferManager transfers;
+    COnlineOptions::SetProgramTransferManager(&transfers);
 }
 
 void COrquilApp::RemoveOptionHooks()
 {
     CBurnBasketOptions::SetIdModeSink(nullptr);
+    COnlineOptions::SetProgramTransferManager(nullptr);
 }
 
 void COrquilApp::InstallBarServices()

@@ -2,7 +2,7 @@
 
 #include "app/IAppFrameHost.h"
 #include "app/OptionGroupAccess.h"
-#include "catalog/requests/CDBNotificationHandlers.h"
+#include "app/CDBNotificationHandlers.h"
 #include "core/CFeatureTable.h"
 #include "core/ExifRotateSetting.h"
 #include "platform/base/SpecialFolders.h"
@@ -329,7 +329,17 @@ CBrowser* COrquilAppFrames::NewBrowserFrame(const DirEntryRefCountPtr& entry, bo
     if (!browser)
         return nullptr;
     browser->LoadFrame(IDR_BROWSER_FRAME, kFrameStyle);
-    browser->FinishCreation();
+    if (!browser->FinishCreation()) {
+        // The file list could not be built: the frame fails rather than run without it.
+        browser->ReleaseData();
+        CGeoTagMap* geoTagMap = m_families.GetGeoTagMapOfBrowser(browser);
+        DeleteSecondMonitorBar(m_families.FindFamilyOfBrowser(browser));
+        m_families.RemoveBrowser(browser);
+        browser->DestroyFrameWindow();
+        delete geoTagMap;
+        FamilyClosed();
+        return nullptr;
+    }
     if (browse) {
         CDirRefTable scope;
         scope.Add(entry);
@@ -817,7 +827,7 @@ std::int32_t COrquilAppFrames::ConnectCatalogNotifications()
         if (frame->HasNotificationHandlers())
             continue;
         frame->SetNotificationHandlers(m_catalogHandlers.get());
-        m_catalogHandlers->RegisterFrame(frame->GetSafeHwnd());
+        m_catalogHandlers->AddBrowser(frame);
     }
     return 1;
 }

@@ -180,11 +180,12 @@ private:
     IAppFrameHost& m_host;
     std::function<void(HWND, int, int)> m_startupWizardOpener;
     std::function<void(CBrowser*)> m_browserCreated;
+    // Before the families: frames leave the relay when they go, so it must outlive them.
+    std::unique_ptr<CDBNotificationHandlers> m_catalogHandlers;
+    std::int32_t m_catalogRegistration = 0;
     CBrowserViewerTreoTable m_families;
     Table<COptions, COptions*> m_options;
     std::atomic<COptions*> m_firstOptions{nullptr};
-    std::unique_ptr<CDBNotificationHandlers> m_catalogHandlers;
-    std::int32_t m_catalogRegistration = 0;
     std::u16string m_catalogFilePath;
     DWORD m_colorSchemeIndex = 0;
     std::int32_t m_plugInsLoaded = 0;

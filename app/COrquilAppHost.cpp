@@ -8,7 +8,7 @@
 #include "app/StandInCategories.h"
 #include "app/CTrayWnd.h"
 
-#include "catalog/requests/CDBNotificationHandlers.h"
+#include "app/CDBNotificationHandlers.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "core/CFeatureTable.h"
 #include "platform/base/SpecialFolders.h"

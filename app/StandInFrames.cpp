@@ -1,12 +1,15 @@
 #include "app/StandInFrames.h"
 
+#include "browser/CFileListController.h"
+#include "browser/CViewFilter.h"
+
 #include "app/CBrowserViewerTreo.h"
 #include "app/COrquilAppFrames.h"
 #include "app/IShellDataManager.h"
 #include "app/ShellConstants.h"
 #include "app/UpdateTypes.h"
 #include "app/startup/WebLinks.h"
-#include "catalog/requests/CDBNotificationHandlers.h"
+#include "app/CDBNotificationHandlers.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/WindowFunctions.h"
@@ -79,6 +82,7 @@ bool CShellFrame::GetSingleScopeFolder(DirEntryRefCountPtr& folder)
 
 CShellFrame::~CShellFrame()
 {
+    LeaveCatalogRelay();
     DestroyHandle();
 }
 
@@ -166,6 +170,12 @@ void CShellFrame::SetNotificationHandlers(CDBNotificationHandlers* handlers)
     m_handlers = handlers;
 }
 
+void CShellFrame::LeaveCatalogRelay()
+{
+    if (m_handlers)
+        m_handlers->RemoveBrowser(this);
+}
+
 void CShellFrame::SetAccelerators(const ACCEL* entries, int count)
 {
     m_accelerators.assign(entries, entries + (count > 0 ? count : 0));
@@ -206,6 +216,61 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
         *m_geoTagMap = new CGeoTagMap;
 }
 
+CBrowser::~CBrowser()
+{
+    LeaveCatalogRelay();
+    if (m_fileList)
+        GetNotificationHub().RemoveObserver(m_fileList.get());
+    m_fileList.reset();
+}
+
+CViewFilter* CBrowser::GetViewFilter() { return m_viewFilter.get(); }
+
+bool CBrowser::FinishCreation()
+{
+    if (!GetSafeHwnd() || m_fileList)
+        return GetSafeHwnd() != nullptr;
+    m_viewFilter = std::make_unique<CViewFilter>();
+    m_viewFilter->SetFolders(m_scope);
+    m_fileList = std::make_unique<CFileListController>(this);
+    if (!m_fileList->CreatePanes(m_viewFilter.get())) {
+        // A frame without its tool bars would reach panes that were never made.
+        m_fileList.reset();
+        return false;
+    }
+    GetNotificationHub().AddObserver(m_fileList.get());
+    LayoutFileList();
+    return true;
+}
+
+void CBrowser::resizeEvent(QResizeEvent* event)
+{
+    CShellFrame::resizeEvent(event);
+    LayoutFileList();
+}
+
+void CBrowser::LayoutFileList()
+{
+    if (!m_fileList)
+        return;
+    int top = 0;
+    int bottom = height();
+    if (QWidget* upper = m_fileList->GetToolBar(); upper && !upper->isHidden()) {
+        const int h = upper->sizeHint().height();
+        upper->setGeometry(0, 0, width(), h);
+        top += h;
+    }
+    if (QWidget* lower = m_fileList->GetBottomToolBar(); lower && !lower->isHidden()) {
+        const int h = lower->sizeHint().height();
+        lower->setGeometry(0, bottom - h, width(), h);
+        bottom -= h;
+    }
+    if (QWidget* bar = m_fileList->GetHScrollBar())
+        bar->hide(); // the list scrolls itself
+    if (QWidget* list = m_fileList->GetListWidget())
+        list->setGeometry(0, top, width(), std::max(0, bottom - top));
+}
+
 void CBrowser::ReleaseData()
 {
     if (GetBrowseAndScanManager())
@@ -216,6 +281,12 @@ void CBrowser::ReleaseData()
 void CBrowser::BrowseEntries(const CDirRefTable& entries)
 {
     m_scope = entries;
+    if (m_viewFilter) {
+        m_viewFilter->SetFolders(entries);
+        // The list starts over: a new browse.
+        UpdateType scopeChanged(19);
+        GetNotificationHub().NotifyObservers(&scopeChanged);
+    }
     if (entries.GetCount() > 0 && !entries.GetAt(0).IsNull())
         setWindowTitle(QString::fromStdU16String(entries.GetAt(0)->GetPath()));
     orquil::browse::CBrowseAndScanManager* manager = GetBrowseAndScanManager();
@@ -271,6 +342,18 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     // The end of the listing hands the job back: its scan makes the list thumbnails.
     std::unique_ptr<orquil::browse::CBrowseJobRef> job =
         orquil::window::TakeOwnedPayload<orquil::browse::CBrowseJobRef>(lParam);
+    if (job && m_fileList) {
+        CDirRefTable found;
+        for (int i = 0; i < job->Get()->GetEntryCount(); ++i)
+            found.Add(job->Get()->GetEntry(i));
+        {
+            CGroupTable& groups = m_fileList->GetGroups();
+            groups.RemoveAllGroups();
+            groups.AddEntriesQuick(found);
+        }
+        m_fileList->OnBrowseFinished(false, false, {}, {});
+        m_fileList->UpdateSelectionProperties();
+    }
     if (job && GetBrowseAndScanManager()) {
         orquil::browse::CScanParam scan;
         scan.thumbnails = 1;
@@ -299,6 +382,11 @@ Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataM
                CSecondMonitorBar** secondMonitorBar)
     : CShellFrame(handlers, options, dataManager, browseManager, cache, secondMonitorBar)
 {
+}
+
+Viewer::~Viewer()
+{
+    LeaveCatalogRelay();
 }
 
 bool Viewer::OnFrameCommand(WORD command)

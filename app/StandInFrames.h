@@ -18,12 +18,15 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 class CBrowserViewerTreo;
 class CDBNotificationHandlers;
+class CFileListController;
+class CViewFilter;
 class IShellDataManager;
 
 inline constexpr UINT WM_DIR_ENTRIES_CHANGED = 20148;
@@ -138,6 +141,9 @@ public:
     bool StopWatchingFolder(const std::u16string& path) override;
     void StartWatchingFolder(const std::u16string& path) override;
     void SetNotificationHandlers(CDBNotificationHandlers* handlers) override;
+    /// Leaves the catalogue relay (if it is in it); the most-derived frame calls it first thing in its
+    /// destructor, so no delivery meets a frame being torn down.
+    void LeaveCatalogRelay();
     std::vector<ACCEL> GetAccelerators() override { return m_accelerators; }
     void SetAccelerators(const ACCEL* entries, int count) override;
     void SaveKeyboardShortcuts() override { ++m_calls.shortcutSaves; }
@@ -174,6 +180,7 @@ public:
     CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
              orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
              CGeoTagMap** geoTagMap, CSecondMonitorBar** secondMonitorBar);
+    ~CBrowser() override;
 
     CrossModeNotificationFilter& GetCrossModeFilter() { return m_crossModeFilter; }
     bool IsOnlineBrowser() const { return m_online; }
@@ -181,7 +188,10 @@ public:
     CGeoTagMap** GetGeoTagMapSlot() const { return m_geoTagMap; }
     /// Cancels the family's jobs, then lets go of the browser's own data.
     void ReleaseData();
-    void FinishCreation() {}
+    /// Makes the file list and its panes once the window exists; false fails the frame.
+    bool FinishCreation();
+    CFileListController* GetFileListController() const { return m_fileList.get(); }
+    CViewFilter* GetViewFilter() override;
     /// The precondition check of the catalogue-files command (2053): false refuses it.
     bool CanRunCatalogFiles() const { return m_catalogFilesAllowed; }
     void SetCatalogFilesAllowed(bool allowed) { m_catalogFilesAllowed = allowed; }
@@ -202,8 +212,14 @@ public:
 protected:
     void OnClose() override;
     bool OnFrameCommand(WORD command) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    /// Places the file list's bars and list in the frame (there is no wrapper window yet).
+    void LayoutFileList();
+
+    std::unique_ptr<CViewFilter> m_viewFilter;
+    std::unique_ptr<CFileListController> m_fileList;
     CrossModeNotificationFilter m_crossModeFilter;
     CGeoTagMap** m_geoTagMap;
     CDirRefTable m_scope;
@@ -227,6 +243,7 @@ public:
     Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
            orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
            CSecondMonitorBar** secondMonitorBar);
+    ~Viewer() override;
 
     std::int32_t m_inEditMode = 0;
     std::int32_t m_inDevelopMode = 0;

@@ -25,6 +25,43 @@ private:
     const CDirRefTable& m_entries;
 };
 
+/// Entries added to a folder (code 13); the select flag asks the list to select them.
+class DirEntriesAddedUT : public UpdateType {
+public:
+    DirEntriesAddedUT(DirEntryRefCountPtr folder, const CDirRefTable& entries, bool select)
+        : UpdateType(13), m_folder(std::move(folder)), m_entries(entries), m_select(select)
+    {
+    }
+    const DirEntryRefCountPtr& GetFolder() const { return m_folder; }
+    const CDirRefTable& GetEntries() const { return m_entries; }
+    bool GetSelect() const { return m_select; }
+
+private:
+    DirEntryRefCountPtr m_folder;
+    const CDirRefTable& m_entries;
+    bool m_select;
+};
+
+/// Entries deleted (code 14).
+class DirEntriesDeletedUT : public UpdateType {
+public:
+    explicit DirEntriesDeletedUT(const CDirRefTable& entries) : UpdateType(14), m_entries(entries) {}
+    const CDirRefTable& GetEntries() const { return m_entries; }
+
+private:
+    const CDirRefTable& m_entries;
+};
+
+/// A batch of search results (code 32) or the final results (code 34).
+class SearchResultsUT : public UpdateType {
+public:
+    SearchResultsUT(int code, const CDirRefTable& entries) : UpdateType(code), m_entries(entries) {}
+    const CDirRefTable& GetEntries() const { return m_entries; }
+
+private:
+    const CDirRefTable& m_entries;
+};
+
 /// Two entries that changed places.
 class DirEntrySwappedUT : public UpdateType {
 public:
@@ -69,7 +106,16 @@ public:
     CrossModeUpdate* Clone() const override { return new Self(static_cast<const Self&>(*this)); }
 };
 
-class OptionsUpdatedUT : public CrossModeUpdateOf<37, OptionsUpdatedUT> {};
+class OptionsUpdatedUT : public CrossModeUpdateOf<37, OptionsUpdatedUT> {
+public:
+    OptionsUpdatedUT() = default;
+    explicit OptionsUpdatedUT(DWORD flags) : m_flags(flags) {}
+    /// Which option groups changed (0x80000: thumbnails must be made again).
+    DWORD GetFlags() const { return m_flags; }
+
+private:
+    DWORD m_flags = 0;
+};
 class FileListSyncUT : public CrossModeUpdateOf<69, FileListSyncUT> {};
 class CalendarDescriptionSyncUT : public CrossModeUpdateOf<70, CalendarDescriptionSyncUT> {};
 class FolderTreeExpansionSyncUT : public CrossModeUpdateOf<71, FolderTreeExpansionSyncUT> {};

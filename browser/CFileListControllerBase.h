@@ -6,6 +6,7 @@
 #include "app/options/FileListOptions.h"
 #include "app/options/ThumbnailOptions.h"
 #include "browser/CAFLDirEntryMap.h"
+#include "browser/CMyDropTarget.h"
 #include "browser/IBrowser.h"
 #include "browser/IThumbnailInterface.h"
 #include "browser/ThumbFetchQueue.h"
@@ -29,7 +30,7 @@ inline constexpr UINT WM_FILELIST_THUMBNAIL_READY = 0x8003;
 /// Posted to a grouped list window: repaint the row of the entry with the unique ID in lParam.
 inline constexpr UINT WM_FILELIST_REPAINT_ROW = 0x406;
 
-class CFileListControllerBase : public IThumbnailInterface {
+class CFileListControllerBase : public CMyDropTargetHandler, public IThumbnailInterface {
 public:
     /// Starts the fetcher as its last step.
     CFileListControllerBase(IBrowser* browser, LockedSharedRef<CFileListOptions> options);

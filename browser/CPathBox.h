@@ -68,11 +68,11 @@ protected:
 class CPathBox : public CBasePathBox {
 public:
     static constexpr int kComboId = 100;
-    static constexpr UINT kAcceleratorTable = 3829;
+    static constexpr unsigned kAcceleratorTable = 3829;
     static constexpr int kHistoryLimit = 20;
     static constexpr UINT kCannotBrowseString = 17161;
     static constexpr UINT_PTR kFileListFocusTimer = 10;
-    static constexpr UINT kFileListFocusDelay = 50;
+    static constexpr unsigned kFileListFocusDelay = 50;
 
     explicit CPathBox(IBrowser* owner);
     ~CPathBox() override;

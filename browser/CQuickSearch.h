@@ -32,9 +32,9 @@ public:
     static constexpr UINT kPromptString = 1561;
     static constexpr UINT kOptionsItemString = 21082;
     static constexpr UINT kClearItemString = 21083;
-    static constexpr UINT kQuickSearchPage = 10543;
+    static constexpr unsigned kQuickSearchPage = 10543;
     static constexpr UINT_PTR kFileListFocusTimer = 10;
-    static constexpr UINT kFileListFocusDelay = 50;
+    static constexpr unsigned kFileListFocusDelay = 50;
 
     explicit CQuickSearch(IBrowser* owner);
     ~CQuickSearch() override;

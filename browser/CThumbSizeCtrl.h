@@ -73,9 +73,9 @@ private:
 class CBaseThumbSizeCtrl : public QWidget, public CWindowBase {
 public:
     static constexpr UINT_PTR kCommitTimer = 699;
-    static constexpr UINT kCommitDelay = 500;
+    static constexpr unsigned kCommitDelay = 500;
     static constexpr UINT_PTR kHoverTimer = 700;
-    static constexpr UINT kHoverDelay = 1000;
+    static constexpr unsigned kHoverDelay = 1000;
     static constexpr int kSliderId = 1924;
 
     CBaseThumbSizeCtrl(std::optional<COLORREF> background, int imageSet);

@@ -83,6 +83,8 @@ public:
     virtual void SetPreviewEntry(DirEntryRefCountPtr entry) { (void)entry; }
     virtual void CyclePaneFocus(BOOL forward) { (void)forward; }
     virtual BOOL HidesSortArrow() { return FALSE; }
+    /// Hides the frame's status overlay over the list (a new browse starts).
+    virtual void HideStatusOverlay() {}
 
     // Entry changes reported by file operations.
     virtual void OnDirEntrySwapped(DirEntryRefCountPtr first, DirEntryRefCountPtr second) = 0;

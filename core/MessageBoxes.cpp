@@ -141,6 +141,40 @@ int ShowErrorCodeMessageRes(HINSTANCE module, UINT captionId, DWORD code, UINT t
     return ShowErrorCodeMessage(LoadText(module, captionId, 255).c_str(), code, type);
 }
 
+namespace {
+
+ShellProgramRunner& ShellRunnerSlot()
+{
+    static ShellProgramRunner runner;
+    return runner;
+}
+
+int RunShellProgram(const std::vector<std::string>& arguments)
+{
+    if (const ShellProgramRunner& runner = ShellRunnerSlot())
+        return runner(arguments);
+    if (arguments.empty())
+        return -1;
+    std::vector<std::string> copies = arguments;
+    std::vector<char*> argv;
+    for (std::string& argument : copies)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+void SetShellProgramRunner(ShellProgramRunner runner) { ShellRunnerSlot() = std::move(runner); }
+
 BOOL ShellOpenFile(HWND, std::u16string_view pathOrAddress)
 {
     // Passed as one argument, never through a shell; a leading "-" would read as an option.
@@ -148,20 +182,34 @@ BOOL ShellOpenFile(HWND, std::u16string_view pathOrAddress)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::string target = orquil::text::Utf16ToUtf8(pathOrAddress);
-    char program[] = "xdg-open";
-    char* argv[] = {program, target.data(), nullptr};
-    pid_t pid;
-    if (::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
+    const int status = RunShellProgram({"xdg-open", orquil::text::Utf16ToUtf8(pathOrAddress)});
+    switch (status) {
+    case 0: return TRUE;
+    // The opener found no program for the file's type (3: no tool, 4: no handler).
+    case 3:
+    case 4: SetLastError(SE_ERR_NOASSOC); return FALSE;
+    case -1:
+    case 2: SetLastError(ERROR_FILE_NOT_FOUND); return FALSE;
+    default: SetLastError(ERROR_NOT_SUPPORTED); return FALSE;
+    }
+}
+
+BOOL ShellOpenWithFallback(HWND owner, std::u16string_view path)
+{
+    if (ShellOpenFile(owner, path))
+        return TRUE;
+    if (GetLastError() != SE_ERR_NOASSOC)
         return FALSE;
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return FALSE;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? TRUE : FALSE;
+    // There is no system-wide "open with" chooser to hand the file to: say so.
+    std::u16string text = orquil::lang::LoadString(23001);
+    const std::size_t at = text.find(u"%s");
+    if (at != std::u16string::npos)
+        text.replace(at, 2, path);
+    else
+        text = std::u16string(path);
+    MessageBoxW(owner, text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
+    SetLastError(SE_ERR_NOASSOC);
+    return FALSE;
 }
 
 BOOL ShellOpenResourceString(HINSTANCE module, HWND owner, UINT id)

@@ -4,7 +4,9 @@
 
 #include "platform/base/WinTypes.h"
 
+#include <functional>
 #include <span>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,20 @@ BOOL ShowLastErrorBox(HINSTANCE module, HWND owner, UINT captionId);
 int ShowErrorCodeMessage(const char16_t* caption, DWORD code, UINT type);
 int ShowErrorCodeMessageRes(HINSTANCE module, UINT captionId, DWORD code, UINT type);
 
-/// Opens the document or address with its default program; 1 when that was started.
+/// What the shell helpers leave as the last error when no program is set up for a file.
+inline constexpr DWORD SE_ERR_NOASSOC = 31;
+
+/// Runs a program (argv[0] looked up on PATH, never through a shell) and waits: its exit
+/// status, or -1 when it could not be started.
+using ShellProgramRunner = std::function<int(const std::vector<std::string>& argv)>;
+/// Replaces how the shell helpers start programs (tests); null restores the real start.
+void SetShellProgramRunner(ShellProgramRunner runner);
+
+/// Opens the document or address with its default program; 1 when that was started. On failure
+/// the last error is SE_ERR_NOASSOC when no program is set up for it, ERROR_FILE_NOT_FOUND when
+/// it or the opener is missing, ERROR_NOT_SUPPORTED otherwise.
 BOOL ShellOpenFile(HWND owner, std::u16string_view pathOrAddress);
+/// Opens the file again after a failed open; when still no program is set up for it, warns the
+/// user (string 23001 with the path). 1 when the file was opened.
+BOOL ShellOpenWithFallback(HWND owner, std::u16string_view path);
 BOOL ShellOpenResourceString(HINSTANCE module, HWND owner, UINT id);

@@ -3,6 +3,8 @@
 #include "filemodel/CAsset.h"
 
 #include "filemodel/CDirEntry.h"
+#include "imageio/CDevelopedController.h"
+#include "imageio/COriginalsController.h"
 #include "imageio/SaverPaths.h"
 #include "platform/base/FileAttributes.h"
 
@@ -152,4 +154,14 @@ void CDirEntrySaverEntry::SetExcludedFolder()
 std::unique_ptr<ISaverDocument> CDirEntrySaverEntry::OpenImage()
 {
     return OpenSaverDocument(GetPath());
+}
+
+bool IsOriginalsFolderEntry(const DirEntryRefCountPtr& entry)
+{
+    return !entry.IsNull() && IsOriginalsFolderEntry(MakeSaverEntry(entry, nullptr));
+}
+
+bool IsDevelopedFolderEntry(const DirEntryRefCountPtr& entry)
+{
+    return !entry.IsNull() && IsDevelopedFolderEntry(MakeSaverEntry(entry, nullptr));
 }

@@ -10,6 +10,11 @@
 /// The saver's view of an entry; null for a null entry.
 SaverEntryPtr MakeSaverEntry(DirEntryRefCountPtr entry, ISaverDataManager* dataManager);
 
+/// The folder entry is the originals folder (its name is the originals folder's name).
+bool IsOriginalsFolderEntry(const DirEntryRefCountPtr& entry);
+/// The folder entry is the developed-images folder.
+bool IsDevelopedFolderEntry(const DirEntryRefCountPtr& entry);
+
 class CDirEntrySaverEntry final : public ISaverEntry {
 public:
     CDirEntrySaverEntry(DirEntryRefCountPtr entry, ISaverDataManager* dataManager)

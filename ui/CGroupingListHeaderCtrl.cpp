@@ -1,6 +1,7 @@
 #include "ui/CGroupingListHeaderCtrl.h"
 
 #include <QPainter>
+#include <QStyleOptionHeader>
 
 CGroupingListHeaderCtrl::CGroupingListHeaderCtrl(HWND list, QWidget* parent)
     : QHeaderView(Qt::Horizontal, parent), m_list(list)
@@ -32,4 +33,27 @@ void CGroupingListHeaderCtrl::paintEvent(QPaintEvent* event)
     item.rcItem = EmptyAreaRect();
     if (m_list)
         SendMessageW(m_list, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+}
+
+void CGroupingListHeaderCtrl::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    if (!m_list || !property("ownerDrawSections").toBool()) {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        return;
+    }
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    initStyleOptionForIndex(&option, logicalIndex);
+    painter->save();
+    CDC dc(painter);
+    DRAWITEMSTRUCT item;
+    item.CtlType = ODT_GROUPINGHEADER;
+    item.CtlID = static_cast<UINT>(property("controlId").toInt());
+    item.itemID = static_cast<UINT>(logicalIndex);
+    item.itemAction = ODA_DRAWENTIRE;
+    item.itemState = (option.state & QStyle::State_Sunken) ? 1 : 0;
+    item.hDC = &dc;
+    item.rcItem = RECT{rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1};
+    SendMessageW(m_list, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+    painter->restore();
 }

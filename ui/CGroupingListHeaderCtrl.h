@@ -31,6 +31,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    /// With the property "ownerDrawSections" set, the list draws each section (WM_DRAWITEM with the
+    /// section's logical index; item state 1 while it is pressed).
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 
 private:
     HWND m_list;

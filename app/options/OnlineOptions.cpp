@@ -3,6 +3,7 @@
 #include "app/options/OptionValueTable.h"
 
 #include <array>
+#include <atomic>
 #include <utility>
 
 namespace {
@@ -18,11 +19,19 @@ constexpr std::array<IntOption<COnlineOptions>, 6> kOnlineRows{{
     {u"OnlineNetworkTimeout", &COnlineOptions::OnlineNetworkTimeout, 90, 90},
 }};
 
+std::atomic<COnlineTransferManager*> g_programTransferManager{nullptr};
+
 } // namespace
 
-COnlineOptions::COnlineOptions(std::u16string keyPath) : COptionsTemplate(std::move(keyPath))
+COnlineOptions::COnlineOptions(std::u16string keyPath)
+    : COptionsTemplate(std::move(keyPath)), m_transferManager(g_programTransferManager.load())
 {
     Load();
+}
+
+void COnlineOptions::SetProgramTransferManager(COnlineTransferManager* manager)
+{
+    g_programTransferManager.store(manager);
 }
 
 COnlineOptions::~COnlineOptions() = default;

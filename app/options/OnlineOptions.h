@@ -7,6 +7,7 @@
 #include "app/options/COptionsTemplate.h"
 #include "app/options/OnlineSyncList.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,20 @@ public:
     virtual ~COnlineTransferManager() = default;
     virtual void SetMaxUploads(int count) = 0;
     virtual void SetMaxDownloads(int count) = 0;
+};
+
+/// The transfer manager until the online client exists: it keeps the limits it is given, which the
+/// client's queues will take when they start.
+class CRecordingTransferManager : public COnlineTransferManager {
+public:
+    void SetMaxUploads(int count) override { m_maxUploads.store(count); }
+    void SetMaxDownloads(int count) override { m_maxDownloads.store(count); }
+    int GetMaxUploads() const { return m_maxUploads.load(); }
+    int GetMaxDownloads() const { return m_maxDownloads.load(); }
+
+private:
+    std::atomic<int> m_maxUploads{3};
+    std::atomic<int> m_maxDownloads{3};
 };
 
 class COnlineOptions : public COptionsTemplate {
@@ -39,6 +54,8 @@ public:
     /// Not owned; null until the online services exist.
     COnlineTransferManager* GetTransferManager() const { return m_transferManager; }
     void SetTransferManager(COnlineTransferManager* manager) { m_transferManager = manager; }
+    /// The program's transfer manager (not owned), which groups made afterwards refer to; null for none.
+    static void SetProgramTransferManager(COnlineTransferManager* manager);
 
     COnlineSyncList& GetSyncList() { return m_syncList; }
     const COnlineSyncList& GetSyncList() const { return m_syncList; }

@@ -63,6 +63,12 @@ void CBurnBasketOptions::SetIdModeSink(IdModeSink sink)
     g_idModeSink.store(sink);
 }
 
+void CBurnBasketOptions::PassIdMode(std::int32_t mode)
+{
+    if (const IdModeSink sink = g_idModeSink.load())
+        sink(mode);
+}
+
 std::u16string CBurnBasketOptions::DefaultTempFolder()
 {
     return orquil::options::DataFolderPath(u"ZEL Systems/Burn Basket/70Vantor");

@@ -42,6 +42,8 @@ public:
     /// application installs it; without one the mode only stays in the group.
     using IdModeSink = void (*)(std::int32_t mode);
     static void SetIdModeSink(IdModeSink sink);
+    /// Hands a mode to the installed sink at once (the burn-basket page on OK).
+    static void PassIdMode(std::int32_t mode);
 
     static std::u16string DefaultTempFolder();
 

@@ -2,6 +2,7 @@
 // browser, settings lookups, shortcuts, colour changes, the data manager, the host adapter.
 #include "FramesTestSupport.h"
 
+#include "app/CDBNotificationHandlers.h"
 #include "app/ComponentManagerHostAdapter.h"
 #include "core/CFeatureTable.h"
 #include "imageio/IImage.h"
@@ -12,6 +13,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <fstream>
 
@@ -54,6 +57,31 @@ TEST_F(FramesFixture, CatalogueNotificationsAttachEveryFrameOnce)
     // Frames made afterwards get the handlers from the start.
     CBrowser* later = app->NewBrowserFrame({}, false);
     EXPECT_EQ(later->GetNotificationHandlers(), handlers);
+    // Each frame is in the relay's list once.
+    const std::vector<IBrowser*> listed = handlers->GetBrowsers();
+    for (IBrowser* frame : std::vector<IBrowser*>{browser, online->GetOnlineBrowser(), viewer, later})
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), frame), 1);
+}
+
+TEST_F(FramesFixture, ClosedFramesLeaveTheCatalogueRelay)
+{
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    Viewer* viewer = app->GetViewerOfBrowser(browser, true);
+    viewer->LoadFrame(405, 0);
+    ASSERT_EQ(app->ConnectCatalogNotifications(), 1);
+    CDBNotificationHandlers* handlers = app->GetCatalogNotificationHandlers();
+    ASSERT_NE(handlers, nullptr);
+    const IBrowser* viewerFrame = viewer;
+    const auto listed = [handlers](const IBrowser* frame) {
+        const std::vector<IBrowser*> frames = handlers->GetBrowsers();
+        return std::count(frames.begin(), frames.end(), frame);
+    };
+    EXPECT_EQ(listed(viewerFrame), 1);
+    app->DetachViewer(viewer);
+    viewer->DestroyFrameWindow();
+    orquil::test::ProcessEvents();
+    EXPECT_EQ(listed(viewerFrame), 0);
+    EXPECT_EQ(listed(browser), 1);
 }
 
 TEST_F(FramesFixture, CancellingAFamilysJobsReachesItsManagers)

@@ -4,7 +4,7 @@
 #include "catalog/interface/CDBAssetRec.h"
 #include "catalog/interface/CLocalDatabase.h"
 #include "catalog/requests/CDBAssetRequestRecords.h"
-#include "catalog/requests/CDBNotificationHandlers.h"
+#include "catalog/requests/CNotification.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "catalog/requests/ConnectionManager.h"
 #include "catalog/tables/CDBAssetTable.h"

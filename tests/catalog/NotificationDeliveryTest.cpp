@@ -3,7 +3,6 @@
 
 #include "RequestTestSupport.h"
 
-#include "catalog/requests/CDBNotificationHandlers.h"
 #include "catalog/requests/CNotification.h"
 #include "catalog/requests/CNotificationFlusher.h"
 
@@ -135,16 +134,4 @@ TEST(NotificationDeliveryTest, PayloadsAreReadAgainstTheirLength)
     ASSERT_TRUE(back.Deserialize());
     EXPECT_EQ(3u, back.PrimaryValue());
     EXPECT_EQ(4u, back.GetValue2());
-}
-
-TEST(NotificationDeliveryTest, TheApplicationsHandlersActOnlyOnUpdatesWithBits)
-{
-    CDBNotificationHandlers handlers;
-    CDBMaintenanceNotif maintenance(u"m", 1);
-    CDBUpdateNotif none(u"/cat/", 0);
-    CDBUpdateNotif some(u"/cat/", 3);
-    // No frames registered: nothing to post to, and the answer is always 1.
-    EXPECT_EQ(1, handlers.HandleNotification(maintenance));
-    EXPECT_EQ(1, handlers.HandleNotification(none));
-    EXPECT_EQ(1, handlers.HandleNotification(some));
 }

@@ -214,6 +214,10 @@ std::uint32_t FakeFormatHost::CheckFileExtension(const std::u16string& name)
 
 bool FakeFormatHost::GetFormatFlags(std::uint32_t formatCode, std::uint32_t& flags)
 {
+    if (shellFormats.count(formatCode)) {
+        flags = 1;
+        return true;
+    }
     switch (formatCode) {
     case kJpegCode:
     case kPngCode:

@@ -83,6 +83,8 @@ public:
     }
 
     std::atomic<int> imageReads{0};
+    /// Formats whose decoder asks for files to be handed to the shell (flag bit 0).
+    std::set<std::uint32_t> shellFormats;
     /// Format colours the plug-ins give; formats not listed have none.
     std::map<std::uint32_t, COLORREF> colours;
     /// What a RAW file's decoder says of its orientation.

@@ -1,6 +1,14 @@
 #include "app/options/ui/COptionsDlg.h"
 
+#include "app/options/ui/COptionsBurnBasketDlg.h"
+#include "app/options/ui/COptionsCalendarDlg.h"
+#include "app/options/ui/COptionsCategoriesDlg.h"
+#include "app/options/ui/COptionsDetailsDlg.h"
+#include "app/options/ui/COptionsDevelopModeDlg.h"
+#include "app/options/ui/COptionsDisplayDitherDlg.h"
 #include "app/options/ui/COptionsEditModeDlg.h"
+#include "app/options/ui/COptionsMediaDlg.h"
+#include "app/options/ui/COptionsOrquilOnlineDlg.h"
 #include "app/options/ui/COptionsFolderDlg.h"
 #include "app/options/ui/COptionsNewBrowserDlg.h"
 #include "app/options/ui/COptionsNewDisplayDlg.h"
@@ -14,6 +22,7 @@
 #include "app/options/ui/COptionsQuickSearchDlg.h"
 #include "app/options/ui/COptionsThumbnailAppearance.h"
 #include "core/CFeatureTable.h"
+#include "core/ui/BitmapFunctions.h"
 
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
@@ -133,21 +142,33 @@ void COptionsDlg::CreatePages()
 {
     // Pages join in the tree's order as they are built.
     AddPage(std::make_unique<COptionsNewDisplayDlg>(m_options), nullptr);
+    if (GetScreenColorDepth() <= 16)
+        AddPage(std::make_unique<COptionsDisplayDitherDlg>(m_options), nullptr);
     QTreeWidgetItem* browserPage = AddPage(std::make_unique<COptionsNewBrowserDlg>(m_options), nullptr);
     AddPage(std::make_unique<COptionsQuickSearchDlg>(m_options), browserPage);
     QTreeWidgetItem* fileListPage = AddPage(std::make_unique<COptionsNewFilelistDlg>(m_options, m_dataManager), nullptr);
     AddPage(std::make_unique<COptionsNewThumbnailDisplayDlg>(m_options, m_host), fileListPage);
     AddPage(std::make_unique<COptionsThumbnailAppearance>(m_options), fileListPage);
+    AddPage(std::make_unique<COptionsDetailsDlg>(this, m_options, m_dataManager), fileListPage);
     if (IsFeatureEnabled(28))
         AddPage(std::make_unique<COptionsNewUIDlg>(m_options, m_host), nullptr);
     AddPage(std::make_unique<COptionsFolderDlg>(m_options), nullptr);
+    AddPage(std::make_unique<COptionsCategoriesDlg>(m_options), nullptr);
+    if (IsFeatureEnabled(36))
+        AddPage(std::make_unique<COptionsCalendarDlg>(m_options), nullptr);
+    AddPage(std::make_unique<COptionsBurnBasketDlg>(m_options), nullptr);
     if (IsFeatureEnabled(27))
         AddPage(std::make_unique<COptionsPropertyPaneDlg>(m_options, m_host), nullptr);
     AddPage(std::make_unique<COptionsNewFileMgmtDlg>(m_options), nullptr);
     AddPage(std::make_unique<COptionsNewViewerDlg>(m_options), nullptr);
     AddPage(std::make_unique<COptionsNewViewerWndDlg>(nullptr, m_options), FindPageItem(129));
+    if (IsFeatureEnabled(3))
+        AddPage(std::make_unique<COptionsDevelopModeDlg>(m_options), nullptr);
     if (IsFeatureEnabled(2))
         AddPage(std::make_unique<COptionsEditModeDlg>(m_options), nullptr);
+    if (IsFeatureEnabled(0))
+        AddPage(std::make_unique<COptionsOrquilOnlineDlg>(m_options), nullptr);
+    AddPage(std::make_unique<COptionsMediaDlg>(m_options), nullptr);
 }
 
 QTreeWidgetItem* COptionsDlg::AddPage(std::unique_ptr<COptionsDlgTemplate> page, QTreeWidgetItem* parent)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class CDataManager;
 class COptions;
 class QTreeWidget;
 class QTreeWidgetItem;

@@ -1,0 +1,252 @@
+#pragma once
+// The browser's file list window: the entries of one controller as rows of the grouped list, in
+// six view modes, with collapsible group headers, an owner-drawn column header, the details grid,
+// the empty-list text and a busy indicator. It holds no item data: every name, text, colour and
+// picture comes from the controller.
+
+#include "browser/CThumbnail.h"
+#include "browser/ThumbFetchQueue.h"
+#include "ui/CGroupingListCtrl.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CDC;
+class CEZSnakeCtrl;
+class CFileListControllerBase;
+class CGroupTable;
+class IAFLThumnailController;
+
+/// What the list window asks of the browser's controller beyond the controller base and
+/// IAFLThumnailController. A controller that does not implement it gets the answers noted here.
+class IAFLListHost {
+public:
+    virtual ~IAFLListHost() = default;
+    /// The group's caption; without a host, the label of the controller's group table.
+    virtual BOOL GetGroupCaption(int group, std::u16string& text) = 0;
+    /// The unique ID of the entry at (group, item); -1 when there is none.
+    virtual std::int32_t GetEntryId(int group, int item) = 0;
+    /// The column text of the entry at (group, item).
+    virtual BOOL GetColumnText(int group, int item, int column, std::u16string& text) = 0;
+    /// The name of the catalogue category with the identifier; FALSE when there is none.
+    virtual BOOL GetCategoryName(std::int32_t id, std::u16string& name) = 0;
+    /// The cell layout changed: hot spots move with it.
+    virtual void LayoutHotSpots() {}
+    /// The thumbnail size control follows the list's input state.
+    virtual void EnableThumbnailSizeControl(BOOL enable) { (void)enable; }
+};
+
+/// One group as the rows show it: its caption and its number of items.
+struct AFLGroupShape {
+    std::u16string caption;
+    int count = 0;
+};
+
+/// {first, last} flat item indices (counted over all groups without header rows).
+struct Range_Tag {
+    int first = 0;
+    int last = 0;
+    friend bool operator==(const Range_Tag&, const Range_Tag&) = default;
+};
+class CVisibleRangeArray : public std::vector<Range_Tag> {
+public:
+    using std::vector<Range_Tag>::vector;
+};
+
+/// Messages of the file list window beyond the grouped list's.
+inline constexpr UINT AFLM_TOCCOUNTTEXTS = WM_USER + 0x13;
+inline constexpr UINT AFLM_TOCCAPTION = WM_USER + 0x15;
+inline constexpr UINT AFLM_COLUMNSREORDERED = WM_USER + 0x16;
+/// Commands of the list's group menu.
+inline constexpr UINT ID_COLLAPSE_ALL_GROUPS = 12260;
+inline constexpr UINT ID_EXPAND_ALL_GROUPS = 12261;
+/// The busy indicator's step timer.
+inline constexpr UINT_PTR AFL_BUSY_TIMER = 690;
+
+/// The bundle's icon resource as an image of size x size; null when it has no such image.
+QImage AflLoadIcon(UINT id, int size);
+
+/// A caption shortened to the width: a path keeps its first and last parts around "...", other
+/// text (and a path still too wide) ends with "...".
+QString AflShortenCaption(const QString& caption, const QFontMetrics& metrics, int width);
+
+class CAdvancedFileListCtrl : public CGroupingListCtrl {
+public:
+    static constexpr int ListId = 114;
+    static constexpr int BusyIndicatorId = 0xFFFF;
+    static constexpr int DefaultEmptyTextId = 1319;
+
+    /// The controller owns the window; a controller that also implements IAFLThumnailController
+    /// or IAFLListHost is asked through them too.
+    explicit CAdvancedFileListCtrl(CFileListControllerBase* controller, QWidget* parent = nullptr);
+    ~CAdvancedFileListCtrl() override;
+
+    /// Creates the window "Advanced File List" of the grouped list's class.
+    BOOL Create(const RECT& rect, QWidget* parent, int id = ListId);
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // Grouped-list virtual operations.
+    int HitTest(POINT& point, int* row, int* kind, int* part, int ignoreMargin) override;
+    COLORREF GetBkColor() const override;
+    void SetItemSpacing(int extra) override;
+    int MeasureItemText(int row) override;
+    BOOL GetGroupName(int group, std::u16string& text) override;
+    void DrawItem(CDC* dc, const RECT& rect, int row) override;
+    int HitTestItem(POINT point, int row) override;
+    int HitTestGroupHeader(POINT point, int row) override;
+    void DrawOverlay(CDC* dc) override;
+
+    // Rows.
+    void LoadRows(CGroupTable& groups);
+    /// Rows for the groups in order; ungrouped lists pass one shape and grouped false.
+    void LoadRows(const std::vector<AFLGroupShape>& groups, bool grouped);
+    void SaveCollapsedGroups();
+    void ResetContents();
+    const std::vector<std::u16string>& GetSavedCollapsedCaptions() const { return m_collapsedCaptions; }
+
+    // View.
+    void ApplyViewMode();
+    void OnViewSettingsChanged();
+    void SetDisplayGamma();
+    void UpdateThumbnailCellSize();
+    /// The margin taken off every side of an item cell for the current layout.
+    int GetCellMargin() const;
+    void GetThumbnailBoxSize(SIZE& size);
+    BOOL GetItemGroupAndIndex(int row, int& group, int& item) const;
+    /// The row's position counted over all groups without header rows; -1 for a header or no row.
+    int FlatItemIndex(int row) const;
+
+    // Selection.
+    void SelectItemRelative(int kind);
+    void SelectAndFocusItem(int row);
+    void ProcessTypeAhead();
+    /// Repaints every row of the entry that lies in the visible range; answers those rows.
+    std::vector<int> RepaintEntryRows(std::int32_t entryId);
+
+    // Thumbnail requests.
+    /// TRUE with a copy of the visible ranges when they changed since the last call.
+    BOOL GetVisibleRanges(CVisibleRangeArray& out);
+    /// The {group, first item, last item} runs in view (thumbnail views).
+    std::vector<IntTriple> VisibleTriples() const;
+
+    // Input.
+    void EnableInput(BOOL enable);
+    BOOL IsInputEnabled() const { return m_enabled; }
+
+    // Drawing and header.
+    void ShowBusyIndicator(BOOL show);
+    CEZSnakeCtrl* GetBusyIndicator() const { return m_busyIndicator; }
+    void RedrawAll();
+    void SetEmptyText(int stringId, int parameter, BOOL showIcon);
+    /// The empty-list message as it is drawn; empty when nothing is drawn.
+    std::u16string GetEmptyText();
+    BOOL GetScopeDescription(int kind, int parameter, std::u16string& text);
+    void ApplyColorScheme();
+    void InsertColumns();
+    void DeleteAllColumns();
+    void UpdateHeaderItems();
+    void AutoSizeColumn(int column);
+    void AutoSizeAllColumns();
+    void SaveColumnOrder();
+    void SetColumnOrderArray(const std::vector<int>& order);
+    /// The header item's sort image: -1 none, 0 ascending, 1 descending.
+    int GetHeaderSortImage(int column) const;
+    /// Draws one header item (the owner drawing of the column header).
+    void DrawHeaderItem(CDC* dc, const RECT& rect, int column, bool pressed);
+    /// Where the rename edit of the row goes, in client coordinates; FALSE when the row has none.
+    BOOL GetLabelEditRect(RECT& rect, const std::u16string& text, int row);
+    /// `FitLabel`: TRUE when the text needs several lines (the rectangle then grows to hold them).
+    BOOL FitLabel(RECT& rect, const std::u16string& text, int margin) const;
+
+    const QFont& GetItemFont() const { return m_itemFont; }
+    const QFont& GetPlainFont() const { return m_plainFont; }
+    const QFont& GetBoldFont() const { return m_boldFont; }
+    /// The rename edit's line height: the plain font's.
+    int GetRenameEditHeight() const { return m_plainHeight; }
+    CAFLThumbnail& GetPainter() { return m_thumbnail; }
+    int GetHotHeaderRow() const { return m_hotHeaderRow; }
+    void SetHotHeaderRow(int row, POINT point)
+    {
+        m_hotHeaderRow = row;
+        m_hotPoint = point;
+    }
+    /// The count text of a group header row.
+    std::u16string GroupCountText(const Item_Tag& header) const;
+    int IsSelectionChangePending() const { return m_selectionChangedPending; }
+
+protected:
+    int OnCreate() override;
+    void OnDestroy() override;
+    void OnPaint(CDC* dc) override;
+    void OnSize(int cx, int cy) override;
+    /// Enter and key releases are not translated by the window layer: they arrive here.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void CreateFonts();
+    void OnVisibleRangeChanged();
+    void UpdateVisibleRanges();
+    void SyncDuplicateRows(int row, BOOL all);
+    int CellMarginFor(int layout) const;
+    unsigned StateFlags(int row, int flat) const;
+    void SetItemColors(int row, int column, COLORREF& back, COLORREF& text) const;
+    COLORREF NormalBackground(int group, int flat) const;
+    void DrawThumbnailItem(QPainter& painter, const RECT& cell, int row);
+    /// The controller's overlays over a thumbnail or tile cell.
+    void DrawItemOverlays(QPainter& painter, const RECT& cell, int row);
+    void DrawDetailsRow(QPainter& painter, const RECT& cell, int row, bool withThumbnail);
+    void DrawDetailsCell(QPainter& painter, const RECT& cell, int row, int column, bool withThumbnail);
+    void DrawListItem(QPainter& painter, const RECT& cell, int row);
+    void DrawIconsItem(QPainter& painter, const RECT& cell, int row);
+    void DrawGroupHeader(QPainter& painter, const RECT& cell, int row);
+    void DrawDetailsGrid(CDC* dc);
+    void DrawEmptyText(CDC* dc);
+    BOOL EntryText(int row, int column, std::u16string& text) const;
+    QImage ItemIcon(int row, bool large) const;
+    int HitTestDetailsItem(POINT point, int row) const;
+    int HitTestListItem(POINT point, int row) const;
+    int HitTestIconsItem(POINT point, int row) const;
+    int HitTestThumbnailItem(POINT point, int row) const;
+    RECT HeaderItemRect(int column) const;
+    int NameColumnLeft() const;
+
+    CFileListControllerBase* m_pController;
+    IAFLListHost* m_pHost;
+    IAFLThumnailController* m_pThumbs;
+    int m_selectionChangedPending = 0;
+    CAFLThumbnail m_thumbnail;
+    CEZSnakeCtrl* m_busyIndicator = nullptr;
+    int m_emptyTextDrawn = 0;
+    int m_emptyTextBottom = 0;
+    QFont m_itemFont;
+    QFont m_plainFont;
+    QFont m_boldFont;
+    int m_plainHeight = 0;
+    QImage m_painterIcon;
+    QImage m_sortArrows[2];
+    int m_hotHeaderRow = -1;
+    POINT m_hotPoint{-1, -1};
+    int m_emptyTextId = DefaultEmptyTextId;
+    int m_emptyTextParameter = -1;
+    int m_emptyTextIcon = 0;
+    mutable std::mutex m_csRanges;
+    CVisibleRangeArray m_visibleRanges;
+    int m_rangesChanged = 0;
+    std::vector<std::u16string> m_collapsedCaptions;
+    int m_smallIconWidth = 16;
+    int m_enabled = 1;
+    int m_thumbMargin = 0;
+    int m_extraWidth = 0;
+    int m_sizingCells = 0;
+    std::vector<int> m_headerSortImage;
+};

@@ -1,0 +1,455 @@
+#include "browser/CFileListController.h"
+
+#include "app/options/COptions.h"
+#include "browser/CViewFilter.h"
+#include "core/CFeatureTable.h"
+#include "browser/FileListIcons.h"
+#include "filemodel/CDirEntry.h"
+#include "platform/base/Text.h"
+#include "platform/gdi/WinGdi.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
+#include "platform/widgets/CWnd.h"
+#include "ui/CGroupingListCtrl.h"
+#include "ui/ColorSchemes.h"
+#include "ui/dialogs/CWindowFader.h"
+
+#include <QScrollBar>
+#include <QVariant>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+// Reads one value of a frame option group under its lock; the fallback without the group.
+template <class Group, class Read, class Value>
+Value ReadControllerGroup(LockedSharedRef<Group> ref, Read read, Value fallback)
+{
+    auto guard = ref.GetGuard();
+    if (Group* group = guard.Lock())
+        return read(*group);
+    return fallback;
+}
+
+LockedSharedRef<CFileListOptions> FileListOptionsOf(IBrowser* browser)
+{
+    COptions* options = browser ? browser->GetOptions() : nullptr;
+    return options ? options->GetFileListOptions() : LockedSharedRef<CFileListOptions>{};
+}
+
+constexpr std::array<UINT, kOverlayBitmapCount> kOverlaySetAIds{
+    2115, 2116, 2117, 2118, 2119, 2134, 2133, 2132, 2192, 4, 2427, 10658, 10657,
+    11014, 22021, 22022, 22102, 22324, 22325, 22326, 22327, 22328, 355, 22323, 22479};
+constexpr std::array<UINT, kOverlayBitmapCount> kOverlaySetBIds{
+    2115, 2116, 2117, 2118, 2119, 22738, 22737, 22736, 22743, 4, 2427, 10658, 10657,
+    22735, 22740, 22741, 22734, 22324, 22325, 22326, 22327, 22328, 355, 22323, 22479};
+
+// The overlay kind each icon of set A stands for.
+int OverlayKindOfIcon(UINT id)
+{
+    switch (id) {
+    case 2134: return kOverlayMetadata;
+    case 2133: return kOverlayCategory;
+    case 2132:
+    case 2192: return kOverlayAudio;
+    case 355:
+    case 2115:
+    case 2116:
+    case 2117:
+    case 2118:
+    case 2119: return kOverlayRating;
+    case 4: return kOverlayOffline;
+    case 2427: return kOverlayExcluded;
+    case 10658: return kOverlayTagged;
+    case 10657: return kOverlayUntagged;
+    case 11014: return kOverlayAutoRotate;
+    case 22021: return kOverlayDeveloped;
+    case 22022: return kOverlayEdited;
+    case 22102: return kOverlayGeotagged;
+    default: return kOverlayLabel; // 22323-22328 and 22479
+    }
+}
+
+// Which kinds take set A under each of the eight presets of mode 2.
+bool PresetUsesSetA(DWORD preset, int kind)
+{
+    static constexpr int kPresetKind[8] = {kOverlayDeveloped, kOverlayEdited,   -1,
+                                           kOverlayCategory,  kOverlayGeotagged, kOverlayMetadata,
+                                           kOverlayAutoRotate, kOverlayAudio};
+    if (preset > 7)
+        return false;
+    if (preset == 2)
+        return kind == kOverlayDeveloped || kind == kOverlayEdited;
+    return kPresetKind[preset] == kind;
+}
+
+// The program's tool bars: what each button resource holds. The customize button of the upper
+// bar is added by the controller.
+bool LoadProgramToolBar(COrquilToolBar& bar, UINT resourceId)
+{
+    switch (resourceId) {
+    case 475:
+    case 21810: bar.PrepareButtons(); return true;
+    default: return false;
+    }
+}
+
+CFileListController::ToolBarLoader& ToolBarLoaderSlot()
+{
+    static CFileListController::ToolBarLoader loader;
+    return loader;
+}
+
+bool LoadToolBarResource(COrquilToolBar& bar, UINT resourceId)
+{
+    const auto& loader = ToolBarLoaderSlot();
+    return loader ? loader(bar, resourceId) : LoadProgramToolBar(bar, resourceId);
+}
+
+std::u16string ToolBarKey(const std::u16string& profile, int id)
+{
+    return profile + u"\\FileListToolBar-" + orquil::text::Utf8ToUtf16(std::to_string(id));
+}
+
+bool SaveBarVisibility(const std::u16string& profile, int id, bool visible)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, ToolBarKey(profile, id).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    const DWORD value = visible ? 1 : 0;
+    const LONG result =
+        RegSetValueExW(key, u"Visible", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS;
+}
+
+bool LoadBarVisibility(const std::u16string& profile, int id, bool& visible)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, ToolBarKey(profile, id).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    DWORD value = 0;
+    DWORD type = 0;
+    DWORD size = sizeof(value);
+    const LONG result = RegQueryValueExW(key, u"Visible", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS || type != REG_DWORD || size != sizeof(value))
+        return false;
+    visible = value != 0;
+    return true;
+}
+
+} // namespace
+
+void CFileListController::SetToolBarLoader(ToolBarLoader loader) { ToolBarLoaderSlot() = std::move(loader); }
+
+const std::array<UINT, kOverlayBitmapCount>& CFileListController::OverlaySetA() { return kOverlaySetAIds; }
+const std::array<UINT, kOverlayBitmapCount>& CFileListController::OverlaySetB() { return kOverlaySetBIds; }
+
+CFileListController::CFileListController(IBrowser* browser)
+    : CFileListControllerBase(browser, FileListOptionsOf(browser))
+{
+    m_selectionProperties.Reset();
+    m_hSysImageList = FileListSmallIconList();
+    m_nDropRow = -1;
+    m_nDropRowShown = -1;
+    m_bOwnDrag = FALSE;
+    m_bReorderEnabled = TRUE;
+    m_rcOverlaySlots.fill(RECT{});
+    m_overlayOrder = kStandardOverlayOrder;
+}
+
+CFileListController::~CFileListController()
+{
+    // The fetcher calls back into this object; it ends before any of this part goes.
+    StopFetcher(8000);
+    SetListWnd(nullptr);
+    // The view pane, selective-browsing pane, size control and contents pane are not made here
+    // yet, so only the fader is deleted of them.
+    delete m_pFader;
+    m_pFader = nullptr;
+    FreeOverlayBitmaps();
+    if (QWidget* list = m_listGuard.data())
+        delete list;
+    m_pListCtrl = nullptr;
+    m_pGroupList = nullptr;
+    // Windows made in CreatePanes and still alive (their parent may have freed them already).
+    delete m_wndHScrollBar.data();
+    delete m_wndBottomToolBar.data();
+    delete m_wndFilterCaptionBar.data();
+    delete m_wndToolBar.data();
+}
+
+CAdvancedFileListCtrl* CFileListController::GetListCtrl() { return m_listGuard ? m_pListCtrl : nullptr; }
+
+CViewFilter* CFileListController::GetScope()
+{
+    if (m_pBrowser)
+        if (CViewFilter* scope = m_pBrowser->GetViewFilter())
+            return scope;
+    return m_pScope;
+}
+
+void CFileListController::LoadOverlayBitmaps()
+{
+    HINSTANCE bundle = orquil::lang::GetResourceHandle();
+    auto load = [&](const std::array<UINT, kOverlayBitmapCount>& ids, std::array<HBITMAP, kOverlayBitmapCount>& into,
+                    int size) {
+        for (int i = 0; i < kOverlayBitmapCount; ++i) {
+            if (into[static_cast<std::size_t>(i)])
+                DeleteObject(into[static_cast<std::size_t>(i)]);
+            into[static_cast<std::size_t>(i)] =
+                bundle ? m_iconLoader.LoadIconResource(bundle, ids[static_cast<std::size_t>(i)], size, size, TRUE)
+                       : nullptr;
+        }
+    };
+    load(kOverlaySetAIds, m_hOverlayBitmaps, 16);
+    load(kOverlaySetAIds, m_hOverlayBitmapsLarge, 32);
+    load(kOverlaySetBIds, m_hOverlayBitmapsAlt, 16);
+    load(kOverlaySetBIds, m_hOverlayBitmapsAltLarge, 32);
+}
+
+void CFileListController::FreeOverlayBitmaps()
+{
+    for (auto* table : {&m_hOverlayBitmaps, &m_hOverlayBitmapsLarge, &m_hOverlayBitmapsAlt, &m_hOverlayBitmapsAltLarge})
+        for (HBITMAP& bitmap : *table) {
+            if (bitmap)
+                DeleteObject(bitmap);
+            bitmap = nullptr;
+        }
+}
+
+HBITMAP CFileListController::GetOverlayBitmap(UINT iconId, bool large)
+{
+    const auto found = std::find(kOverlaySetAIds.begin(), kOverlaySetAIds.end(), iconId);
+    if (found == kOverlaySetAIds.end())
+        return nullptr;
+    const auto index = static_cast<std::size_t>(found - kOverlaySetAIds.begin());
+    const int kind = OverlayKindOfIcon(iconId);
+    DWORD mode = 0xFFFFFFFFu;
+    DWORD preset = 0xFFFFFFFFu;
+    if (m_pFrameOptions) {
+        mode = ReadControllerGroup(
+            m_pFrameOptions->GetThumbnailOptions(), [](CThumbnailOptions& o) { return o.OverlayIconMode; }, mode);
+        if (mode == 2)
+            preset = ReadControllerGroup(
+                m_pFrameOptions->GetThumbnailOptions(), [](CThumbnailOptions& o) { return o.OverlayIconPreset; },
+                preset);
+    }
+    bool setA = true;
+    if (mode == 0 || mode == 1)
+        setA = false;
+    else if (mode == 2)
+        setA = PresetUsesSetA(preset, kind);
+    if (setA)
+        return large ? m_hOverlayBitmapsLarge[index] : m_hOverlayBitmaps[index];
+    return large ? m_hOverlayBitmapsAltLarge[index] : m_hOverlayBitmapsAlt[index];
+}
+
+bool CFileListController::CreatePanes(CViewFilter* scope)
+{
+    m_pScope = scope;
+    QWidget* frame = m_pBrowser ? orquil::widgets::WidgetFromHandle(m_pBrowser->GetFrameWnd()) : nullptr;
+    // Step 1, the wrapper window, comes with the list's wrapper; until then the panes sit in the
+    // frame and the frame lays them out.
+
+    // Step 2: the list window.
+    CreateListWindow(frame);
+
+    // Step 3: the horizontal scroll bar.
+    auto* scrollBar = new QScrollBar(Qt::Horizontal, frame);
+    scrollBar->setProperty("controlId", QVariant(0xEA00));
+    scrollBar->setGeometry(0, 0, 0, 0);
+    scrollBar->setVisible(frame != nullptr);
+    m_wndHScrollBar = scrollBar;
+
+    // Step 4: the stored view style.
+    SetViewStyle(ReadControllerGroup(m_pOptions, [](CFileListOptions& o) { return static_cast<int>(o.FLStyle); }, 0));
+
+    // Step 5: the upper tool bar.
+    auto* upper = new CFileListToolBar(frame);
+    upper->setProperty("controlId", QVariant(CFileListToolBar::kControlId));
+    m_wndToolBar = upper;
+    if (!LoadToolBarResource(*upper, 475))
+        return false;
+    upper->setFloatable(false);
+    upper->setMovable(false);
+    upper->setWindowTitle(QString::fromStdU16String(orquil::lang::LoadString(1082)));
+    if (!m_pBrowser || !m_pBrowser->IsOnlineView()) {
+        QAction* customize = upper->AddButton(2016);
+        if (customize)
+            customize->setText(QString::fromStdU16String(orquil::lang::LoadString(1043)));
+    }
+
+    // Step 6: the lower tool bar.
+    auto* lower = new COrquilToolBar(frame);
+    lower->setProperty("controlId", QVariant(0xE807));
+    m_wndBottomToolBar = lower;
+    lower->SetImagesLocked(true);
+    if (!LoadToolBarResource(*lower, 21810))
+        return false;
+    auto removeCommand = [lower](int command) {
+        while (QAction* button = lower->FindButton(command))
+            lower->removeAction(button);
+    };
+    if (!IsFeatureEnabled(7))
+        removeCommand(2528);
+    if (!IsFeatureEnabled(34))
+        removeCommand(2144);
+    if (m_pBrowser && m_pBrowser->IsOnlineView())
+        lower->clear();
+    lower->setFloatable(false);
+    lower->setMovable(false);
+
+    // Steps 7 to 10 (view pane, selective-browsing pane, contents pane, size control) and 12
+    // (the wrapper's layout) come with their panes.
+
+    // Step 11: the filter caption bar, hidden.
+    auto* caption = new CFilterCaptionBar(frame);
+    caption->Create(frame);
+    m_wndFilterCaptionBar = caption;
+
+    // Steps 13 and 14.
+    LoadOverlayBitmaps();
+    m_overlayOrder = kStandardOverlayOrder;
+    return true;
+}
+
+void CFileListController::SetViewStyle(int style)
+{
+    {
+        auto guard = m_pOptions.GetGuard();
+        if (CFileListOptions* group = guard.Lock())
+            group->FLStyle = static_cast<DWORD>(style);
+    }
+    ListApplyViewMode();
+    LayoutHotSpots();
+    if (style == 1 || style == 5)
+        ListUpdateHeaderItems();
+    ScrollFocusIntoView();
+}
+
+bool CFileListController::SaveToolBarState(const std::u16string& profile)
+{
+    bool ok = true;
+    if (CFileListToolBar* upper = m_wndToolBar.data())
+        ok = SaveBarVisibility(profile, CFileListToolBar::kControlId, upper->isVisibleTo(upper->parentWidget())) && ok;
+    if (COrquilToolBar* lower = m_wndBottomToolBar.data())
+        ok = SaveBarVisibility(profile, 0xE807, lower->isVisibleTo(lower->parentWidget())) && ok;
+    return ok;
+}
+
+bool CFileListController::LoadToolBarState(const std::u16string& profile)
+{
+    bool ok = true;
+    bool visible = true;
+    if (CFileListToolBar* upper = m_wndToolBar.data()) {
+        if (LoadBarVisibility(profile, CFileListToolBar::kControlId, visible))
+            upper->setVisible(visible);
+        else
+            ok = false;
+    }
+    if (COrquilToolBar* lower = m_wndBottomToolBar.data()) {
+        if (LoadBarVisibility(profile, 0xE807, visible))
+            lower->setVisible(visible);
+        else
+            ok = false;
+    }
+    // The wrapper would hear of both bars' visibility here; there is none yet.
+    return ok;
+}
+
+// The two toggles and the layout go through the wrapper window, which lays out the panes; a
+// frame without one has nothing to toggle.
+void CFileListController::ToggleToolBar() {}
+void CFileListController::ToggleBottomToolBar() {}
+void CFileListController::RecalcLayout() {}
+void CFileListController::CollapseTOCPane() {}
+void CFileListController::CollapseSelectiveBrowsingPane() {}
+
+void CFileListController::UpdateSelectionProperties()
+{
+    CDirRefTable selected;
+    GetSelectedEntries(selected);
+    const CViewFilter* scope = GetScope();
+    m_selectionProperties.Compute(selected, scope ? scope->GetKind() : 0);
+}
+
+void CFileListController::SaveSelection(SelectionSnapshot* snapshot)
+{
+    SelectionSnapshot& into = snapshot ? *snapshot : m_savedSelection;
+    into.Clear();
+    CGroupingListCtrl* list = GetGroupingList();
+    if (!list)
+        return;
+    std::lock_guard lock(m_csItems);
+    const int focus = list->GetFocusRow();
+    if (focus >= 0) {
+        const DirEntryRefCountPtr entry = EntryOfRow(focus);
+        if (!entry.IsNull()) {
+            into.focus = entry->GetUniqueID();
+            into.valid = true;
+        }
+    }
+    for (int row = list->GetNextSelectedItem(-1); row >= 0; row = list->GetNextSelectedItem(row)) {
+        const DirEntryRefCountPtr entry = EntryOfRow(row);
+        if (entry.IsNull())
+            continue;
+        into.ids[entry->GetUniqueID()] = entry->GetUniqueID();
+        into.valid = true;
+        if (into.focus == -1)
+            into.focus = entry->GetUniqueID();
+    }
+}
+
+int CFileListController::RelayoutKeepFocus()
+{
+    CGroupingListCtrl* list = GetGroupingList();
+    if (!list)
+        return 0;
+    const int focus = list->GetFocusRow();
+    RECT client{};
+    auto relayout = [&] {
+        return list->Relayout(list->width(), list->ClientHeight(), TRUE);
+    };
+    int result = relayout();
+    LayoutHotSpots();
+    RecalcLayout();
+    result = relayout();
+    (void)client;
+    if (focus >= 0)
+        return list->EnsureVisible(focus, FALSE);
+    return result;
+}
+
+void CFileListController::ShowColumnOrder(bool show)
+{
+    if (!show) {
+        ListUpdateHeaderItems();
+        return;
+    }
+    ListRebuildColumns();
+    // The header applies the base's order when it is rebuilt; nothing else keeps it.
+    (void)GetColumnOrder();
+}
+
+void CFileListController::ScrollFocusIntoView()
+{
+    CGroupingListCtrl* list = GetGroupingList();
+    if (list && list->GetFocusRow() >= 0 && list->GetFocusRow() < list->GetRowCount())
+        list->EnsureVisible(list->GetFocusRow(), FALSE);
+}
+
+bool CFileListController::IsListVisible()
+{
+    CGroupingListCtrl* list = GetGroupingList();
+    return list && list->isVisible();
+}
+
+void CFileListController::PostToListWnd(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (HWND list = GetListWnd())
+        PostMessageW(list, message, wParam, lParam);
+}

@@ -1,0 +1,318 @@
+#pragma once
+// The controller of the Manage frame's file list: it builds and owns the list's panes, keeps the
+// list in step with the frame's notifications, activates items, answers the list window's
+// questions about cells and draws the overlays on thumbnails. One exists per browser frame.
+
+#include "browser/CAdvancedFileListCtrl.h"
+#include "browser/CFileListControllerBase.h"
+#include "browser/CFileListToolBar.h"
+#include "browser/CSelectionProperties.h"
+#include "browser/IAFLThumnailController.h"
+#include "core/Observable.h"
+#include "ui/CAlphaBitmap.h"
+
+#include <QPointer>
+#include <QScrollBar>
+
+#include <array>
+#include <functional>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class CAdvancedFileListCtrl;
+class CGroupingListCtrl;
+class CAFLTOCPane;
+class CSelectiveBrowsingPane;
+class CThumbSizeCtrl;
+class CViewFilter;
+class CViewPane2;
+class CVisibleRangeArray;
+class CWindowFader;
+class CWrapperWnd;
+class SystemImageList;
+class CCategoryManager;
+
+/// A selection remembered across a refill: the focused entry and the selected entries, by unique ID.
+struct SelectionSnapshot {
+    std::int32_t focus = -1;
+    /// Keys and values are the unique IDs of the selected entries.
+    std::map<int, int> ids;
+    bool valid = false;
+
+    void Clear()
+    {
+        focus = -1;
+        ids.clear();
+        valid = false;
+    }
+};
+
+/// Overlay kinds, also the overlay switch indexes of the thumbnail options.
+enum OverlayKind : int {
+    kOverlayMetadata = 0,
+    kOverlayCategory = 1,
+    kOverlayAudio = 2,
+    kOverlayRating = 3,
+    kOverlayIcon = 4,
+    kOverlayOffline = 5,
+    kOverlayExcluded = 6,
+    kOverlayShortcut = 7,
+    kOverlayTagged = 8,
+    kOverlayUntagged = 9,
+    kOverlayAutoRotate = 10,
+    kOverlayDeveloped = 11,
+    kOverlayEdited = 12,
+    kOverlayGeotagged = 13,
+    kOverlayLabel = 14,
+    kOverlayNone = 15,
+};
+
+inline constexpr int kOverlayBitmapCount = 25;
+inline constexpr int kOverlaySlotCount = 13;
+
+/// The list's busy animation timer.
+inline constexpr UINT_PTR kAflBusyTimerId = 690;
+
+/// The name of a catalogue category; false when the catalogue does not know the identifier.
+bool GetCategoryName(std::int64_t categoryId, std::u16string& name, CCategoryManager* categories);
+
+class CFileListController : public Observer,
+                            public CFileListControllerBase,
+                            public IAFLThumnailController,
+                            public IAFLListHost {
+public:
+    /// Built on the frame's IBrowser and its file-list option group.
+    explicit CFileListController(IBrowser* browser);
+    ~CFileListController() override;
+
+    // ---- Panes, view, tool bars, layout -------------------------------------------------------
+    /// Builds the panes that exist; false when a tool bar cannot be made (the frame then fails).
+    bool CreatePanes(CViewFilter* scope);
+    virtual CAdvancedFileListCtrl* GetListCtrl();
+    /// 0 thumbnails, 1 details, 2 list, 3 icons, 4 tiles, 5 thumbnails with details.
+    void SetViewStyle(int style);
+    /// Set A's bitmap of the icon identifier in the set that the overlay options choose.
+    HBITMAP GetOverlayBitmap(UINT iconId, bool large);
+    bool SaveToolBarState(const std::u16string& profile);
+    bool LoadToolBarState(const std::u16string& profile);
+    void ToggleToolBar();
+    void ToggleBottomToolBar();
+    void RecalcLayout();
+    void CollapseTOCPane();
+    void CollapseSelectiveBrowsingPane();
+    void UpdateSelectionProperties();
+    const CSelectionProperties& GetSelectionProperties() const { return m_selectionProperties; }
+    /// Fills the snapshot (m_savedSelection when null) with the list's focus and selection.
+    void SaveSelection(SelectionSnapshot* snapshot = nullptr);
+    int RelayoutKeepFocus();
+    void ShowColumnOrder(bool show);
+
+    // The panes this controller made (null where none exists).
+    CWrapperWnd* GetWrapperWnd() const { return m_pWrapperWnd; }
+    CViewPane2* GetViewPane() const { return m_pViewPane; }
+    CSelectiveBrowsingPane* GetSelectiveBrowsingPane() const { return m_pSelectiveBrowsingPane; }
+    CAFLTOCPane* GetTOCPane() const { return m_pTOCPane; }
+    CThumbSizeCtrl* GetThumbSizeCtrl() const { return m_pThumbSizeCtrl; }
+    CFileListToolBar* GetToolBar() const { return m_wndToolBar.data(); }
+    COrquilToolBar* GetBottomToolBar() const { return m_wndBottomToolBar.data(); }
+    CFilterCaptionBar* GetFilterCaptionBar() const { return m_wndFilterCaptionBar.data(); }
+    QScrollBar* GetHScrollBar() const { return m_wndHScrollBar.data(); }
+    /// The list window as a widget, for a frame that lays it out itself.
+    QWidget* GetListWidget() const { return m_listGuard.data(); }
+
+    // ---- Notifications, refill, activation ----------------------------------------------------
+    /// The frame's notification; the answer says whether the list changed.
+    bool Update(Observable* observable, void* hint) override;
+    void OnBrowseFinished(bool selectByIds, bool selectWithFocus, const std::vector<std::int32_t>& ids,
+                          const DirEntryRefCountPtr& focusEntry);
+    void ResortAndRestore();
+    void ActivateItem() override;
+    void OpenInViewer();
+    void ShellOpenSelected();
+    bool IsSearchMode() const { return m_bSearchMode != 0; }
+    /// The scope the frame browses, when the frame does not answer GetViewFilter itself.
+    void SetViewFilter(CViewFilter* scope) { m_pScope = scope; }
+
+    // ---- Selection by IDs ---------------------------------------------------------------------
+    /// Selects every row of the IDs; focus is an entry ID, or a row number when focusIsRow.
+    void SelectByIDs(const std::map<int, int>& ids, int focus, bool focusIsRow);
+    void RestoreSavedSelection(bool usePending);
+    void SetPendingSelection(const SelectionSnapshot& snapshot);
+    void SaveSelectionTo(SelectionSnapshot* snapshot) { SaveSelection(snapshot); }
+    void SelectItemsByID(const std::vector<std::int32_t>& ids);
+    void SelectItemsByIDWithFocus(const std::vector<std::int32_t>& ids, std::int32_t focusId);
+    void ClearSelection();
+    /// The entries of the selected rows, each once, in row order; answers the selected row count.
+    int GetSelectedEntries(CDirRefTable& out);
+    const SelectionSnapshot& GetSavedSelection() const { return m_savedSelection; }
+    const SelectionSnapshot& GetPendingSelection() const { return m_pendingSelection; }
+
+    // ---- Item data and thumbnail requests -----------------------------------------------------
+    CDIBPtr GetThumbnail(int group, int item) override;
+    CDIBPtr GetThumbnailLarge(int group, int item) override;
+    int GetSystemIconIndex(int group, int item) override;
+    QIcon GetItemIcon(int group, int item, bool large) override;
+    SIZE GetImageDimensions(int group, int item) override;
+    bool GetThumbsModeText(int group, int item, int line, std::u16string& text) override;
+    bool GetTilesModeText(int group, int item, int line, std::u16string& text) override;
+
+    BOOL ShowShortcutOverlay() override;
+    BOOL ShowTaggedOverlay() override;
+    COLORREF GetBackgroundColor() override;
+
+    using CFileListControllerBase::GetItemCount;
+    /// Items of the group table: itemsOnly FALSE leaves folders out.
+    int GetItemCount(BOOL itemsOnly) override;
+    void GetThumbnailSize(SIZE& size) override;
+    int GetColumnAlignment(int column) override;
+    void ZoomThumbnails(BOOL larger) override;
+    void OnThumbnailReady(std::int32_t uniqueId) override;
+    void RestartThumbnailRequests(bool wait);
+    bool GetVisibleRanges(CVisibleRangeArray& out);
+    /// Rebuilds the entry-to-row map from the group table.
+    void Refill() override;
+    void RedrawEntries(const CDirRefTable& entries);
+    void ForgetThumbnails();
+    void ApplyThumbnailScale(unsigned flags);
+    void UpdateTOC();
+    void LoadRowsAndTOC();
+    void Regroup();
+    /// The entry of an item of the group table; null outside it.
+    DirEntryRefCountPtr GetEntry(int group, int item);
+
+    void BeginDrag() override {}
+
+    // What the list window asks beyond the cells.
+    BOOL GetGroupCaption(int group, std::u16string& text) override;
+    std::int32_t GetEntryId(int group, int item) override;
+    BOOL GetColumnText(int group, int item, int column, std::u16string& text) override;
+    BOOL GetCategoryName(std::int32_t id, std::u16string& name) override;
+    // The painter's flat-row overlay calls; this list draws overlays by group and item instead.
+    void DrawOverlays(int item, QPainter& painter, const RECT& cell, BOOL selected) override;
+    void DrawHotSpots(int item, QPainter& painter, const RECT& cell, int flag) override;
+    BOOL OnHotSpotClick(int item, const RECT& box, POINT point, BOOL wasSelected) override;
+
+    // ---- Overlays and tips --------------------------------------------------------------------
+    void LayoutHotSpots() override;
+    bool OnOverlayLButtonDown(int group, int item, POINT boxOrigin, POINT point, bool rowSelected);
+    int HitTestOverlay(int group, int item, POINT boxOrigin, POINT point);
+    bool OnOverlayRButtonUp(int group, int item, POINT boxOrigin, POINT point, bool rowSelected);
+    bool IsTagBoxDoubleClick(POINT boxOrigin, POINT point, int group, int item, bool firstClickTaken);
+    void ShowGroupInfoTip(const std::u16string& caption, const std::u16string& countText, int group, POINT point,
+                          QWidget* list);
+    /// Fills the buffer (1000 characters) with the item's tip text.
+    void BuildItemInfoTipText(int group, int item, char16_t* buffer);
+    void ShowItemInfoTip(int group, int item, const std::u16string& text, POINT point, QWidget* list);
+    using CFileListControllerBase::IsItemWritable;
+    bool IsItemWritable(int group, int item, bool followShortcut);
+    using CFileListControllerBase::IsShortcutItem;
+    bool IsShortcutItem(int group, int item);
+    using CFileListControllerBase::GetItemLabelColor;
+    COLORREF GetItemLabelColor(int group, int item);
+    bool IsParentFolderWritable(int group, int item);
+    void DrawOverlays(int group, int item, CDC* dc, const RECT* cell, bool selected, bool hot) override;
+    int GetOverlaySlot(const DirEntryRefCountPtr& entry, int kind);
+    int GetOverlayKindAt(const DirEntryRefCountPtr& entry, int slot);
+    void ResetOverlayOrder();
+
+    const std::array<RECT, kOverlaySlotCount>& GetOverlaySlots() const { return m_rcOverlaySlots; }
+    const std::array<std::int32_t, kOverlaySlotCount>& GetOverlayOrder() const { return m_overlayOrder; }
+
+    /// Set A's and set B's icon identifiers by index.
+    static const std::array<UINT, kOverlayBitmapCount>& OverlaySetA();
+    static const std::array<UINT, kOverlayBitmapCount>& OverlaySetB();
+    /// The standard claim order of the slots.
+    static constexpr std::array<std::int32_t, kOverlaySlotCount> kStandardOverlayOrder{6, 5, 14, 3, 4, 11, 12,
+                                                                                          1, 13, 0, 10, 2, 8};
+
+protected:
+    /// Loads the four bitmap tables from the language bundle; a missing icon stays null.
+    void LoadOverlayBitmaps();
+    void FreeOverlayBitmaps();
+    /// The empty-list text by "ViewByRating", after a browse.
+    void SetEmptyListTextFromOptions();
+    void SetEmptyListText(UINT textId, bool redraw, bool icon, int parameter);
+    /// Regroups with the scope's sorter under the program-wide grouping lock.
+    void SortGroupsWithScope();
+    void OnEntriesAdded(void* hint);
+    bool OnEntriesDeleted(void* hint);
+    void OnScopeChanged(bool clearFirst);
+    void OnSearchResults(int code, void* hint);
+    void PostToListWnd(UINT message, WPARAM wParam, LPARAM lParam);
+    CViewFilter* GetScope();
+    /// Takes the list's focus and selection (under the item lock): focused entry ID, or the
+    /// group index of a focused header with headerFocused set; selected entry IDs in row order.
+    void RememberSelection(std::int32_t& focusId, bool& headerFocused, std::vector<std::int32_t>& selected);
+    /// Regroup, rebuild the map, load the rows and the contents pane.
+    void ReloadAfterChange();
+    /// The rows of an entry in the list; empty when it has none.
+    std::vector<int> RowsOfEntry(std::int32_t uniqueId);
+    /// The entry of a list row; null for headers and rows outside the list.
+    DirEntryRefCountPtr EntryOfRow(int row);
+    void ScrollFocusIntoView();
+    bool IsListVisible();
+
+    // The list window's own operations; each does nothing while there is no list window.
+    /// Makes the list window in the parent (the frame until the wrapper exists).
+    virtual void CreateListWindow(QWidget* parent);
+    virtual CGroupingListCtrl* GetGroupingList() { return m_pGroupList; }
+    virtual void ListLoadRows();
+    virtual void ListResetContents();
+    virtual void ListShowBusyIndicator(bool show);
+    virtual void ListSetEmptyText(UINT textId, bool redraw, bool icon, int parameter);
+    virtual void ListApplyViewMode();
+    virtual void ListUpdateHeaderItems();
+    virtual void ListRebuildColumns();
+    virtual void ListSetDisplayGamma();
+    virtual void ListRedrawAll();
+    virtual void ListSetRedraw(bool on);
+    virtual void ListStopBusyTimer();
+    virtual bool ListGetVisibleRanges(CVisibleRangeArray& out);
+    virtual void ListHideContentsPopup();
+    virtual void ListSaveColumnOrder();
+    void SetGroupingList(CGroupingListCtrl* list) { m_pGroupList = list; }
+
+private:
+    CSelectionProperties m_selectionProperties;
+    QPointer<CFileListToolBar> m_wndToolBar;
+    CWrapperWnd* m_pWrapperWnd = nullptr;
+    CViewPane2* m_pViewPane = nullptr;
+    CSelectiveBrowsingPane* m_pSelectiveBrowsingPane = nullptr;
+    CAFLTOCPane* m_pTOCPane = nullptr;
+    CThumbSizeCtrl* m_pThumbSizeCtrl = nullptr;
+    std::array<HBITMAP, kOverlayBitmapCount> m_hOverlayBitmaps{};
+    std::array<HBITMAP, kOverlayBitmapCount> m_hOverlayBitmapsLarge{};
+    std::array<HBITMAP, kOverlayBitmapCount> m_hOverlayBitmapsAlt{};
+    std::array<HBITMAP, kOverlayBitmapCount> m_hOverlayBitmapsAltLarge{};
+    CAlphaBitmap m_iconLoader;
+    QPointer<CFilterCaptionBar> m_wndFilterCaptionBar;
+    QPointer<COrquilToolBar> m_wndBottomToolBar;
+    CWindowFader* m_pFader = nullptr;
+    std::int64_t m_nSelectedSize = 0;
+    std::int32_t m_bSearchMode = 0;
+    SystemImageList* m_hSysImageList = nullptr;
+    std::array<RECT, kOverlaySlotCount> m_rcOverlaySlots{};
+    std::array<std::int32_t, kOverlaySlotCount> m_overlayOrder{};
+    std::int32_t m_bDropAfter = 0;
+    std::int32_t m_bDropAfterShown = 0;
+    CAdvancedFileListCtrl* m_pListCtrl = nullptr;
+    SelectionSnapshot m_savedSelection;
+    SelectionSnapshot m_pendingSelection;
+    QPointer<QScrollBar> m_wndHScrollBar;
+
+    CViewFilter* m_pScope = nullptr;
+    /// The list window as a grouped list; null until the list exists.
+    CGroupingListCtrl* m_pGroupList = nullptr;
+    /// Tells whether the list's window still exists (its parent may have destroyed it).
+    QPointer<QWidget> m_listGuard;
+
+public:
+    /// Fills a tool bar from its button resource; false when the resource is unknown.
+    using ToolBarLoader = std::function<bool(COrquilToolBar& bar, UINT resourceId)>;
+    /// Replaces the loader (tests); null restores the program's.
+    static void SetToolBarLoader(ToolBarLoader loader);
+
+    friend class CFileListControllerTestAccess;
+};

@@ -1,0 +1,311 @@
+// What the list window and its painter ask the controller about cells: pictures, icons, sizes and
+// text lines; the entry-to-row map and the repaint of an entry's rows.
+#include "browser/CFileListController.h"
+
+#include "app/options/COptions.h"
+#include "browser/FileListIcons.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CThumbnailCache.h"
+#include "platform/base/Text.h"
+#include "platform/window/WindowFunctions.h"
+#include "ui/CGroupingListCtrl.h"
+
+#include <QMimeDatabase>
+
+#include <mutex>
+
+namespace {
+
+template <class Group, class Read, class Value>
+Value ReadItemGroup(LockedSharedRef<Group> ref, Read read, Value fallback)
+{
+    auto guard = ref.GetGuard();
+    if (Group* group = guard.Lock())
+        return read(*group);
+    return fallback;
+}
+
+std::string MimeTypeOfEntry(const DirEntryRefCountPtr& entry)
+{
+    if (entry->IsFolder(0, true))
+        return "inode/directory";
+    static const QMimeDatabase database;
+    const QString path = QString::fromStdU16String(entry->GetPath());
+    return database.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().toStdString();
+}
+
+} // namespace
+
+void CFileListController::Refill()
+{
+    std::lock_guard lock(m_csItems);
+    m_entryMap.RemoveAll();
+    // The painter and the fetcher of the base address items by their flat position.
+    m_entries.RemoveAll();
+    m_groups.CollectAllEntries(m_entries);
+    const bool grouped = m_groups.IsGrouped();
+    int row = 0;
+    const int groups = m_groups.GetGroupCount();
+    for (int group = 0; group < groups; ++group) {
+        if (grouped)
+            ++row; // the group's header row
+        const int count = m_groups.GetGroupEntryCount(group, true);
+        for (int item = 0; item < count; ++item, ++row) {
+            const DirEntryRefCountPtr entry = m_groups.GetEntry(group, item);
+            if (!entry.IsNull())
+                m_entryMap.AddRow(entry->GetUniqueID(), row);
+        }
+    }
+}
+
+int CFileListController::GetItemCount(BOOL itemsOnly)
+{
+    std::lock_guard lock(m_csItems);
+    return m_groups.GetTotalEntryCount(itemsOnly != FALSE);
+}
+
+void CFileListController::GetThumbnailSize(SIZE& size)
+{
+    size = SIZE{130, 97};
+    if (!m_pFrameOptions)
+        return;
+    auto options = m_pFrameOptions->GetThumbnailOptions();
+    const std::int32_t width = ReadItemGroup(options, [](CThumbnailOptions& o) { return o.ThumbWidth; }, 130);
+    const float aspect = ReadItemGroup(options, [](CThumbnailOptions& o) { return o.ThumbAspect; }, 0.75f);
+    size = ComputeThumbBoxSize(width, aspect);
+}
+
+int CFileListController::GetColumnAlignment(int column)
+{
+    // A column outside the list reads the first field, which is left-aligned.
+    if (column < 0 || column >= GetColumnCount())
+        return 0;
+    return CFileListControllerBase::GetColumnAlignment(column) == 1 ? 1 : 0;
+}
+
+void CFileListController::ZoomThumbnails(BOOL larger)
+{
+    // The size control steps by 20; the frame has none yet.
+    (void)larger;
+}
+
+CDIBPtr CFileListController::GetThumbnail(int group, int item)
+{
+    const DirEntryRefCountPtr entry = GetEntry(group, item);
+    CThumbnailCache* cache = m_pBrowser ? m_pBrowser->GetThumbnailCache() : nullptr;
+    if (entry.IsNull() || !cache || !m_pFrameOptions)
+        return {};
+    SIZE box{};
+    GetThumbnailSize(box);
+    const bool folders = ReadItemGroup(
+        m_pFrameOptions->GetThumbnailOptions(), [](CThumbnailOptions& o) { return o.ShowThumbOnFolder != 0; }, true);
+    CDIBPtr image;
+    if (!cache->GetEntryThumbnail(entry, box, 0, image, folders, false))
+        return {};
+    return image;
+}
+
+CDIBPtr CFileListController::GetThumbnailLarge(int group, int item)
+{
+    const DirEntryRefCountPtr entry = GetEntry(group, item);
+    CThumbnailCache* cache = m_pBrowser ? m_pBrowser->GetThumbnailCache() : nullptr;
+    if (entry.IsNull() || !cache || !m_pFrameOptions)
+        return {};
+    SIZE box{};
+    GetThumbnailSize(box);
+    const bool folders = ReadItemGroup(
+        m_pFrameOptions->GetThumbnailOptions(), [](CThumbnailOptions& o) { return o.ShowThumbOnFolder != 0; }, true);
+    CDIBPtr image;
+    if (!cache->GetEntryThumbnail(entry, box, 2, image, folders, true))
+        return {};
+    return image;
+}
+
+int CFileListController::GetSystemIconIndex(int group, int item)
+{
+    const DirEntryRefCountPtr entry = GetEntry(group, item);
+    if (entry.IsNull() || !m_hSysImageList)
+        return -1;
+    return FileListIconIndex(m_hSysImageList, MimeTypeOfEntry(entry));
+}
+
+QIcon CFileListController::GetItemIcon(int group, int item, bool large)
+{
+    const DirEntryRefCountPtr entry = GetEntry(group, item);
+    if (entry.IsNull())
+        return {};
+    return FileListIcon(large, MimeTypeOfEntry(entry));
+}
+
+SIZE CFileListController::GetImageDimensions(int group, int item)
+{
+    const DirEntryRefCountPtr entry = GetEntry(group, item);
+    if (entry.IsNull())
+        return SIZE{0, 0};
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    if (!entry->GetWidth(width, 3))
+        width = 0;
+    if (!entry->GetHeight(height, 3))
+        height = 0;
+    return SIZE{width, height};
+}
+
+namespace {
+
+// The flat position of an item counted over all groups, as the base addresses items.
+int FlatItemIndex(CGroupTable& groups, int group, int item)
+{
+    int index = 0;
+    for (int g = 0; g < group; ++g)
+        index += groups.GetGroupEntryCount(g, true);
+    return index + item;
+}
+
+} // namespace
+
+bool CFileListController::GetThumbsModeText(int group, int item, int line, std::u16string& text)
+{
+    text.clear();
+    if (GetEntry(group, item).IsNull())
+        return false;
+    std::lock_guard lock(m_csItems);
+    return GetThumbsFieldText(FlatItemIndex(m_groups, group, item), line, text) != FALSE;
+}
+
+bool CFileListController::GetTilesModeText(int group, int item, int line, std::u16string& text)
+{
+    text.clear();
+    if (GetEntry(group, item).IsNull())
+        return false;
+    std::lock_guard lock(m_csItems);
+    return GetTilesFieldText(FlatItemIndex(m_groups, group, item), line, text) != FALSE;
+}
+
+BOOL CFileListController::ShowShortcutOverlay()
+{
+    if (!m_pFrameOptions)
+        return TRUE;
+    return ReadItemGroup(
+        m_pFrameOptions->GetThumbnailOptions(), [](CThumbnailOptions& o) { return o.GetOverlay(kOverlayShortcut); },
+        TRUE);
+}
+
+BOOL CFileListController::ShowTaggedOverlay()
+{
+    if (!m_pFrameOptions)
+        return TRUE;
+    return ReadItemGroup(
+        m_pFrameOptions->GetThumbnailOptions(), [](CThumbnailOptions& o) { return o.GetOverlay(kOverlayTagged); },
+        TRUE);
+}
+
+COLORREF CFileListController::GetBackgroundColor() { return CFileListControllerBase::GetBackgroundColor(); }
+
+void CFileListController::OnThumbnailReady(std::int32_t uniqueId)
+{
+    CGroupingListCtrl* list = GetGroupingList();
+    if (!list || !GetListWnd())
+        return;
+    for (int row : RowsOfEntry(uniqueId))
+        if (list->IsInVisibleRange(row))
+            PostToListWnd(GLM_REDRAWITEM, static_cast<WPARAM>(row), 0);
+}
+
+void CFileListController::RestartThumbnailRequests(bool wait)
+{
+    ResetFetchQueue();
+    const HWND list = GetListWnd();
+    if (!list)
+        return;
+    if (wait)
+        SendMessageW(list, GLM_VISIBLERANGECHANGED, 0, 0);
+    else
+        PostMessageW(list, GLM_VISIBLERANGECHANGED, 0, 0);
+}
+
+bool CFileListController::GetVisibleRanges(CVisibleRangeArray& out)
+{
+    std::lock_guard lock(m_csItems);
+    return ListGetVisibleRanges(out);
+}
+
+void CFileListController::RedrawEntries(const CDirRefTable& entries)
+{
+    for (int i = 0; i < entries.GetCount(); ++i)
+        if (!entries.GetAt(i).IsNull())
+            OnThumbnailReady(entries.GetAt(i)->GetUniqueID());
+}
+
+void CFileListController::ForgetThumbnails()
+{
+    CThumbnailCache* cache = m_pBrowser ? m_pBrowser->GetThumbnailCache() : nullptr;
+    if (!cache)
+        return;
+    CDirRefTable shown;
+    {
+        std::lock_guard lock(m_csItems);
+        m_groups.CollectUniqueEntries(shown);
+    }
+    for (int i = 0; i < shown.GetCount(); ++i)
+        cache->RemoveEntry(shown.GetAt(i));
+}
+
+void CFileListController::ApplyThumbnailScale(unsigned flags)
+{
+    ListSetDisplayGamma();
+    // The wrapper's status panes would be refreshed here; the frame has no wrapper yet.
+    if (flags & 0x80000)
+        ForgetThumbnails();
+}
+
+void CFileListController::UpdateTOC()
+{
+    // The contents pane of the groups is not made yet: nothing to fill.
+}
+
+void CFileListController::LoadRowsAndTOC()
+{
+    ListLoadRows();
+    UpdateTOC();
+}
+
+void CFileListController::Regroup()
+{
+    SortGroupsWithScope();
+    Refill();
+    ListLoadRows();
+    UpdateTOC();
+}
+
+// The painter's flat-row calls: this list draws its overlays per group and item.
+void CFileListController::DrawOverlays(int, QPainter&, const RECT&, BOOL) {}
+void CFileListController::DrawHotSpots(int, QPainter&, const RECT&, int) {}
+BOOL CFileListController::OnHotSpotClick(int, const RECT&, POINT, BOOL) { return FALSE; }
+
+BOOL CFileListController::GetGroupCaption(int group, std::u16string& text)
+{
+    text.clear();
+    std::lock_guard lock(m_csItems);
+    return m_groups.GetGroupLabel(group, text) ? TRUE : FALSE;
+}
+
+std::int32_t CFileListController::GetEntryId(int group, int item)
+{
+    const DirEntryRefCountPtr entry = GetEntry(group, item);
+    return entry.IsNull() ? -1 : entry->GetUniqueID();
+}
+
+BOOL CFileListController::GetColumnText(int group, int item, int column, std::u16string& text)
+{
+    text.clear();
+    if (GetEntry(group, item).IsNull())
+        return FALSE;
+    std::lock_guard lock(m_csItems);
+    return GetItemText(FlatItemIndex(m_groups, group, item), column, text);
+}
+
+BOOL CFileListController::GetCategoryName(std::int32_t id, std::u16string& name)
+{
+    return ::GetCategoryName(id, name, nullptr) ? TRUE : FALSE;
+}

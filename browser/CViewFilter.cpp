@@ -1,0 +1,67 @@
+#include "browser/CViewFilter.h"
+
+#include "filemodel/CDirEntry.h"
+#include "filemodel/CGroupTable.h"
+
+std::recursive_mutex& GetGroupingLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+void CViewFilter::SetFolders(const CDirRefTable& folders)
+{
+    m_folders = folders;
+    m_kind = kScopeFolders;
+}
+
+bool CViewFilter::ContainsFolder(const DirEntryRefCountPtr& folder) const
+{
+    if (folder.IsNull() || !(m_kind & kScopeFolders))
+        return false;
+    for (int i = 0; i < m_folders.GetCount(); ++i) {
+        const DirEntryRefCountPtr scoped = m_folders.GetAt(i);
+        if (!scoped.IsNull() && (scoped->GetUniqueID() == folder->GetUniqueID() || scoped->IsSameEntry(folder)))
+            return true;
+    }
+    return false;
+}
+
+void CViewFilter::SortGroups(CGroupTable& groups, IEntryDataManager* dataManager) const
+{
+    if (groups.GetTag() != m_groupTag) {
+        CDirRefTable all;
+        groups.CollectAllEntries(all);
+        groups.RemoveAllGroups();
+        groups.SetTag(m_groupTag);
+        groups.SetDescending(m_groupDescending);
+        // An entry in several groups is listed once per group; put each back once.
+        CDirRefTable unique;
+        CUniqueIDSet seen;
+        for (int i = 0; i < all.GetCount(); ++i) {
+            const DirEntryRefCountPtr entry = all.GetAt(i);
+            if (entry.IsNull() || seen.Contains(entry->GetUniqueID()))
+                continue;
+            seen.Add(entry->GetUniqueID());
+            groups.AddEntry(entry);
+        }
+    }
+    groups.SortGroups(dataManager, m_sortKey, m_sortDescending, 1, false, false, 0);
+}
+
+UINT CViewFilter::GetEmptyTextId() const
+{
+    if (m_busy)
+        return 1373;
+    if (m_kind & kScopeSelectiveBrowsing)
+        return 1332;
+    if (m_kind & kScopeSearch)
+        return 1336;
+    if (m_kind & kScopeCategories)
+        return m_categories.empty() ? 1330 : 204;
+    if (m_kind & kScopeDates)
+        return 1331;
+    if (m_kind & kScopeFolders)
+        return 1329;
+    return 1319;
+}
