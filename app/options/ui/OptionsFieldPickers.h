@@ -26,8 +26,6 @@ struct OptionsFieldPickers {
         generic;
     /// The properties pane's field picker; stores the chosen fields in the group itself.
     std::function<INT_PTR(void* host, LockedSharedRef<CGenericOptions> generic, QWidget* parent)> propertyPane;
-    /// The details view's column picker; stores the chosen columns in the group itself.
-    std::function<INT_PTR(void* host, LockedSharedRef<CFileListOptions> fileList, QWidget* parent)> columns;
 };
 
 /// Replaces the installed pickers (an empty set removes them).
