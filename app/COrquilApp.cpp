@@ -21,6 +21,7 @@
 #include "app/PlugInMenuList.h"
 #include "app/options/ColorMgtOptions.h"
 #include "app/options/ui/COptionsNewDatabaseDlg.h"
+#include "browser/TilesPickerInstall.h"
 #include "filemodel/data/CDataManager.h"
 #include "ui/ColorSchemes.h"
 #include "ui/bars/COrquilStatusBar.h"
@@ -236,6 +237,11 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
     const BOOL result = ProcessCommandLine(info, commandLine);
 
     GetDataManager(basePath, 0);
+    // The option pages open the tiles field picker over the data manager's metadata fields.
+    orquil::browser::InstallTilesFieldPicker([this]() -> CMetadataHandler* {
+        CDataManager* manager = m_dataManager ? m_dataManager->GetDataManager() : nullptr;
+        return manager ? manager->GetMetadataHandler() : nullptr;
+    });
     StartApplicationBackgroundEngine(GetDataSideManager(m_dataManager.get()));
     // Component libraries reach the host through the adapter; it gets the first frame's options
     // when the command line already opened a frame.
