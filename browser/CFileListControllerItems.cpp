@@ -40,9 +40,9 @@ void CFileListController::Refill()
 {
     std::lock_guard lock(m_csItems);
     m_entryMap.RemoveAll();
-    // The painter and the fetcher of the base address items by their flat position.
-    m_entries.RemoveAll();
-    m_groups.CollectAllEntries(m_entries);
+    // The painter and the fetcher of the base address items by their flat position. The flat
+    // table gets its room at once: grown entry by entry it would copy itself over and over.
+    CDirRefTable flat(m_groups.GetTotalEntryCount(true));
     const bool grouped = m_groups.IsGrouped();
     int row = 0;
     const int groups = m_groups.GetGroupCount();
@@ -52,10 +52,12 @@ void CFileListController::Refill()
         const int count = m_groups.GetGroupEntryCount(group, true);
         for (int item = 0; item < count; ++item, ++row) {
             const DirEntryRefCountPtr entry = m_groups.GetEntry(group, item);
+            flat.Add(entry);
             if (!entry.IsNull())
                 m_entryMap.AddRow(entry->GetUniqueID(), row);
         }
     }
+    m_entries = flat;
 }
 
 int CFileListController::GetItemCount(BOOL itemsOnly)
