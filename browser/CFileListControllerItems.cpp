@@ -72,8 +72,10 @@ void CFileListController::GetThumbnailSize(SIZE& size)
     if (!m_pFrameOptions)
         return;
     auto options = m_pFrameOptions->GetThumbnailOptions();
-    const std::int32_t width = ReadItemGroup(options, [](CThumbnailOptions& o) { return o.ThumbWidth; }, 130);
-    const float aspect = ReadItemGroup(options, [](CThumbnailOptions& o) { return o.ThumbAspect; }, 0.75f);
+    const std::int32_t width = ReadItemGroup(
+        options, [](CThumbnailOptions& o) { return o.ThumbWidth; }, 130);
+    const float aspect = ReadItemGroup(
+        options, [](CThumbnailOptions& o) { return o.ThumbAspect; }, 0.75f);
     size = ComputeThumbBoxSize(width, aspect);
 }
 
@@ -202,7 +204,10 @@ BOOL CFileListController::ShowTaggedOverlay()
         TRUE);
 }
 
-COLORREF CFileListController::GetBackgroundColor() { return CFileListControllerBase::GetBackgroundColor(); }
+COLORREF CFileListController::GetBackgroundColor()
+{
+    return CFileListControllerBase::GetBackgroundColor();
+}
 
 void CFileListController::OnThumbnailReady(std::int32_t uniqueId)
 {
@@ -283,7 +288,10 @@ void CFileListController::Regroup()
 // The painter's flat-row calls: this list draws its overlays per group and item.
 void CFileListController::DrawOverlays(int, QPainter&, const RECT&, BOOL) {}
 void CFileListController::DrawHotSpots(int, QPainter&, const RECT&, int) {}
-BOOL CFileListController::OnHotSpotClick(int, const RECT&, POINT, BOOL) { return FALSE; }
+BOOL CFileListController::OnHotSpotClick(int, const RECT&, POINT, BOOL)
+{
+    return FALSE;
+}
 
 BOOL CFileListController::GetGroupCaption(int group, std::u16string& text)
 {

@@ -351,11 +351,11 @@ TEST_F(ControllerTest, SelectByIdsSelectsEveryRowAndFocusesAsAsked)
         int focusRow;
     };
     const Case cases[] = {
-        {{1, 3}, 3, false, {1, 3}, 3},  // the focus entry among the keys
-        {{1, 3}, 4, false, {1, 3}, 4},  // the focus entry not selected still takes the focus
-        {{0, 2}, 4, true, {0, 2}, 4},   // a row number
-        {{2}, -1, false, {2}, -1},      // no focus: the list's own stays
-        {{}, 1, false, {}, 1},          // nothing to select
+        {{1, 3}, 3, false, {1, 3}, 3}, // the focus entry among the keys
+        {{1, 3}, 4, false, {1, 3}, 4}, // the focus entry not selected still takes the focus
+        {{0, 2}, 4, true, {0, 2}, 4},  // a row number
+        {{2}, -1, false, {2}, -1},     // no focus: the list's own stays
+        {{}, 1, false, {}, 1},         // nothing to select
     };
     for (const Case& c : cases) {
         m_list.SetFocusItem(-1);
@@ -623,8 +623,8 @@ TEST_F(ControllerTest, BrowseFinishedSetsTheEmptyTextFromViewByRating)
     };
     m_frame.scope.SetKind(kScopeFolders);
     const Case cases[] = {
-        {0, 208, true, 1397},  {3, 208, true, 2117},   {6, 208, true, 211},  {9, 208, true, 1399},
-        {10, 212, true, 7},    {12, 12280, true, 12},  {17, 12280, true, 17}, {18, 208, true, 22809},
+        {0, 208, true, 1397},  {3, 208, true, 2117},  {6, 208, true, 211},   {9, 208, true, 1399},
+        {10, 212, true, 7},    {12, 12280, true, 12}, {17, 12280, true, 17}, {18, 208, true, 22809},
         {-1, 1329, false, -1}, {99, 1329, false, -1},
     };
     for (const Case& c : cases) {
