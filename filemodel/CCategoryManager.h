@@ -25,6 +25,9 @@ public:
     void GetCategoryTrees(std::vector<CategoryTreeHolder>& trees);
     bool GetCategoryInfo(std::int64_t id, CategoryRecord& record) { return m_catalog->GetCategoryInfo(id, record); }
     bool EditCategory(const CategoryRecord& record) { return m_catalog->EditCategory(record, false); }
+    /// The file list's names for the two above.
+    bool GetCategory(std::int64_t id, CategoryRecord& record) { return GetCategoryInfo(id, record); }
+    bool UpdateCategory(const CategoryRecord& record) { return EditCategory(record); }
     /// Without a parent the category is a new root of that name; false when the catalogue
     /// refused the new category or root.
     bool AddCategory(const CCategory* parent, const std::u16string& name, std::uint32_t icon, std::int64_t& rootId,

@@ -1,11 +1,29 @@
 #include "ui/bars/CColorLabelMapper.h"
 
 #include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+
+namespace {
+// The names of colour labels 1 to 5.
+constexpr std::array<UINT, 5> kLabelNameStrings{22324, 22325, 22326, 22327, 22328};
+} // namespace
 
 void CColorLabelMapper::LoadNames(const std::array<std::u16string, 5>& names)
 {
     m_names = names;
     m_loaded = true;
+}
+
+bool CColorLabelMapper::LoadNamesFromBundle()
+{
+    std::array<std::u16string, 5> names;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        names[i] = orquil::lang::LoadString(kLabelNameStrings[i]);
+        if (names[i].empty())
+            return false;
+    }
+    LoadNames(names);
+    return true;
 }
 
 void CColorLabelMapper::Clear()

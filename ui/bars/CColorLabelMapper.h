@@ -9,6 +9,15 @@
 class CColorLabelMapper {
 public:
     void LoadNames(const std::array<std::u16string, 5>& names);
+    /// The names from the language bundle (strings 22324-22328) until the user's label presets
+    /// are kept; false, with nothing changed, when the bundle lacks one of them.
+    bool LoadNamesFromBundle();
+    /// Loads the bundle's names when none are loaded yet.
+    void EnsureNamesLoaded()
+    {
+        if (!m_loaded)
+            LoadNamesFromBundle();
+    }
     /// Back to the state before any load.
     void Clear();
     bool AreNamesLoaded() const { return m_loaded; }

@@ -1,0 +1,61 @@
+#include "browser/OverlaySlots.h"
+
+#include "core/CFeatureTable.h"
+#include "core/ui/BitmapFunctions.h"
+#include "filemodel/CDirEntry.h"
+#include "platform/base/Text.h"
+
+#include <QMimeDatabase>
+
+namespace {
+
+// Annotations and embedded audio are a command feature of their own.
+constexpr int kAudioFeature = 20;
+
+} // namespace
+
+int OverlaySmallIconIndex(const DirEntryRefCountPtr& entry)
+{
+    if (entry.IsNull())
+        return -1;
+    static const QMimeDatabase mimeTypes;
+    const QString name = QString::fromStdU16String(entry->GetName(true));
+    const QMimeType type = mimeTypes.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    return GetSystemImageList(true)->IndexOfMimeType(type.name().toStdString());
+}
+
+OverlayFacts ReadOverlayFacts(const DirEntryRefCountPtr& entryPtr, std::int32_t audioEntryId)
+{
+    OverlayFacts facts;
+    if (entryPtr.IsNull())
+        return facts;
+    CDirEntry& entry = *entryPtr.operator->();
+    facts.isFile = entry.IsFile(true);
+    facts.isFolder = !facts.isFile;
+    facts.excluded = entry.IsOutsideCatalog(1, false);
+    facts.offline = entry.IsInOfflineFolder();
+    facts.isRaw = entry.IsRAW();
+    AssetPtr asset = entry.GetAsset();
+    if (asset && facts.isFile) {
+        constexpr int mode = kReadRecordOnly;
+        facts.rating = asset->GetRating(mode);
+        facts.hasRating = facts.rating != 0;
+        std::u16string label;
+        facts.hasLabel = asset->GetLabel(label, mode) && !label.empty();
+        facts.labelName = label;
+        facts.tagged = asset->IsTagged(mode);
+        facts.hasCategories = asset->HasCategories(true, false) != 0;
+        facts.hasAudio = IsFeatureEnabled(kAudioFeature) &&
+                         (asset->HasEmbeddedAudio(mode) || asset->HasAudioAnnotation(true, false));
+        facts.audioPlaying = audioEntryId != 0 && entry.GetUniqueID() == audioEntryId;
+        facts.metadataFlag = asset->HasCatalogueInfo(true) != 0;
+        facts.developed = asset->IsDeveloped(mode);
+        facts.edited = asset->IsImageEdited(mode);
+        facts.geotagged = asset->HasGPSLocation(true);
+        std::uint32_t code = 0;
+        if (asset->GetImageFormatCode(code, mode))
+            facts.formatCode = code;
+    }
+    facts.hasTypeIcon = facts.isFile;
+    return facts;
+}
