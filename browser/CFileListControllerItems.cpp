@@ -57,7 +57,7 @@ void CFileListController::Refill()
                 m_entryMap.AddRow(entry->GetUniqueID(), row);
         }
     }
-    m_entries = flat;
+    m_entries = std::move(flat);
 }
 
 int CFileListController::GetItemCount(BOOL itemsOnly)
