@@ -32,6 +32,7 @@
 #include "platform/gdi/CDC.h"
 
 #include <filesystem>
+#include <mutex>
 
 /// Asks the list window to open its rename edit on the row in wParam.
 inline constexpr UINT kListBeginRenameMessage = 0x434;
@@ -218,15 +219,36 @@ void CFileListController::PasteIntoFolder(const DirEntryRefCountPtr& target)
         saved.empty())
         return;
 
-    CFolderListingCache* cache = m_pBrowser->GetListingCache();
     CDataManager* manager = m_pBrowser->GetDataManager();
-    if (!cache || !manager)
+    if (!manager)
         return;
-    (void)cache;
+    // The folder's listing here is what the list shows of it: a shown entry with the very path
+    // was overwritten, anything else is new.
+    DirEntryRefCountPtr overwritten;
+    {
+        std::lock_guard lock(m_csItems);
+        for (int g = 0; g < m_groups.GetGroupCount() && !overwritten; ++g)
+            for (int i = 0; i < m_groups.GetGroupEntryCount(g, true); ++i) {
+                const DirEntryRefCountPtr shown = m_groups.GetEntry(g, i);
+                if (shown && shown->GetPath(false) == saved) {
+                    overwritten = shown;
+                    break;
+                }
+            }
+    }
+    CDirRefTable one;
+    if (overwritten) {
+        overwritten->InvalidateFolderCache();
+        one.Add(overwritten);
+        if (auto& broadcast = services.broadcastChanged)
+            broadcast(one);
+        else
+            m_pBrowser->NotifyEntriesChanged(one);
+        return;
+    }
     DirEntryRefCountPtr entry = manager->GetDirEntryFromPath(saved, target);
     if (!entry)
         return;
-    CDirRefTable one;
     one.Add(entry);
     BroadcastAddedFromCommands(m_pBrowser, target, one);
 }

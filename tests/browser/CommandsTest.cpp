@@ -470,6 +470,34 @@ TEST_F(CommandsTest, PastingFilesNeverOffersTheImage)
     QGuiApplication::clipboard()->setMimeData(picture);
     controller.PasteIntoFolder(target);
     EXPECT_EQ(saveOffers, 1);
+
+    // A saved picture over a shown file is a change; under a new name it is an addition.
+    CDirRefTable shown;
+    shown.Add(Entry("shown.png"));
+    controller.Show(shown);
+    std::u16string savedAs;
+    GetFileListCommandServices().saveClipboardImage = [&](HWND, const std::u16string& folder,
+                                                          const std::u16string& name, std::u16string& saved) {
+        EXPECT_EQ(folder, U16(Photos()));
+        EXPECT_FALSE(name.empty());
+        saved = savedAs;
+        WriteFile(fs::path(saved), "png");
+        return true;
+    };
+    struct Case {
+        const char* name;
+        bool change;
+    };
+    const Case cases[] = {{"shown.png", true}, {"fresh.png", false}, {"SHOWN.png", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        savedAs = U16(Photos() / c.name);
+        m_frame->changed.clear();
+        m_frame->added.clear();
+        controller.PasteIntoFolder(target);
+        EXPECT_EQ(m_frame->changed, c.change ? std::vector<int>{1} : std::vector<int>{});
+        EXPECT_EQ(m_frame->added, c.change ? std::vector<std::u16string>{} : std::vector<std::u16string>{savedAs});
+    }
 }
 
 // ---- Ratings and labels ------------------------------------------------------------------------
