@@ -139,7 +139,9 @@ int CFileListController::DeleteEntries(const CDirRefTable& entries)
     set.ownerWindow = GetListHwnd();
     set.kind = FileOperationKind::Delete;
     std::uint32_t flags = CFileOperation::kNoBroadcast;
-    CFileOperationOptions values;
+    struct {
+        DWORD UseRecycleBin = 1, ConfirmDelete = 1, ConfirmDirectoryDelete = 1, ConfirmReadOnly = 1;
+    } values;
     if (m_pFrameOptions) {
         auto ref = m_pFrameOptions->GetFileOperationOptions();
         values.UseRecycleBin = ReadOwnOpsGroup(ref, [](const CFileOperationOptions& o) { return o.UseRecycleBin; }, 1u);

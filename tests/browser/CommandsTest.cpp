@@ -11,6 +11,7 @@
 #include "browser/ScreenMessage.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "platform/base/Text.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/TestSupport.h"
@@ -34,6 +35,11 @@ namespace orquil::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::u16string CmdU16(const fs::path& path)
+{
+    return path.u16string();
+}
 
 /// A frame with a real data manager that records what the commands tell it.
 class CmdRecordingFrame final : public FakeBrowserFrame {
@@ -159,7 +165,7 @@ protected:
     void SetUp() override
     {
         ::setenv("XDG_DATA_HOME", (m_dir.path() / "data").string().c_str(), 1);
-        m_manager = std::make_unique<CDataManager>(U16(m_dir.path() / "Catalog"), u"ORQVTAG", 0);
+        m_manager = std::make_unique<CDataManager>(CmdU16(m_dir.path() / "Catalog"), u"ORQVTAG", 0);
         m_manager->SetCatalogCreator([](const std::u16string&) { return 513; });
         m_manager->InitRootsAndOnline();
         fs::create_directories(Photos());
@@ -185,7 +191,7 @@ protected:
     {
         if (!fs::exists(Photos() / name))
             WriteFile(Photos() / name, content);
-        return m_manager->GetDirEntryFromPath(U16(Photos() / name), {});
+        return m_manager->GetDirEntryFromPath(CmdU16(Photos() / name), {});
     }
     CDirRefTable Entries(int count, const std::string& prefix = "p")
     {
@@ -243,8 +249,8 @@ TEST_F(CommandsTest, SelectionSizeSumsTheSelectedFilesAndHoverSetsThePreview)
     rows.Add(Entry("c.jpg", std::string(50, 'c')));
     controller.Show(rows);
 
-    m_list.SetItemState(0, GLIS_SELECTED, GLIS_SELECTED);
-    m_list.SetItemState(1, GLIS_SELECTED, GLIS_SELECTED);
+    m_list.SelectItem(0, TRUE, FALSE);
+    m_list.SelectItem(1, TRUE, FALSE);
     controller.OnSelectionChanged();
     EXPECT_EQ(controller.GetSelectedSize(), 1234);
     ASSERT_FALSE(m_frame->selectionCounts.empty());
@@ -307,7 +313,7 @@ TEST_F(CommandsTest, DeleteFollowsTheTrashOptionAndTheModifierKeys)
         EXPECT_EQ(fs::exists(TrashFiles() / name), c.inTrash);
         if (c.gone) {
             EXPECT_EQ(result, 0);
-            EXPECT_EQ(m_frame->deleted, std::vector<std::u16string>{U16(Photos() / name)});
+            EXPECT_EQ(m_frame->deleted, std::vector<std::u16string>{CmdU16(Photos() / name)});
         } else {
             EXPECT_NE(result, 0);
             EXPECT_TRUE(m_frame->deleted.empty());
@@ -325,7 +331,7 @@ TEST_F(CommandsTest, DeleteSelectedTakesTheSelectionAndNothingWithoutOne)
     controller.DeleteSelected();
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(fs::exists(Photos() / ("s" + std::to_string(i) + ".jpg")));
-    m_list.SetItemState(1, GLIS_SELECTED, GLIS_SELECTED);
+    m_list.SelectItem(1, TRUE, FALSE);
     DirEntryRefCountPtr chosen = controller.GetEntry(0, 1);
     const fs::path chosenPath(chosen->GetPath());
     controller.DeleteSelected();
@@ -386,7 +392,7 @@ TEST_F(CommandsTest, RenameSelectedThroughTheDialogKeepsAHiddenExtension)
         CDirRefTable one;
         one.Add(entry);
         controller.Show(one);
-        m_list.SetItemState(0, GLIS_SELECTED, GLIS_SELECTED);
+        m_list.SelectItem(0, TRUE, FALSE);
         controller.RenameSelected();
         EXPECT_EQ(shown, *c.title ? orquil::text::Utf8ToUtf16(c.title) : u"IMG_1.JPG");
         EXPECT_EQ(fullName, *c.title ? 0 : 1);
@@ -407,7 +413,7 @@ TEST_F(CommandsTest, RenameSelectedWithLabelsShownOpensTheInPlaceEdit)
     controller.Show(Entries(3, "l"));
     controller.RenameSelected(); // no selection: nothing
     EXPECT_TRUE(m_list.renameRows.empty());
-    m_list.SetItemState(2, GLIS_SELECTED, GLIS_SELECTED);
+    m_list.SelectItem(2, TRUE, FALSE);
     controller.RenameSelected();
     EXPECT_EQ(m_list.renameRows, std::vector<int>{2});
     EXPECT_FALSE(dialogShown);
@@ -421,7 +427,7 @@ TEST_F(CommandsTest, NewFolderNumbersATakenNameAndOpensItsRename)
     controller.NewFolder(); // no single folder: nothing
     EXPECT_TRUE(m_frame->added.empty());
 
-    m_frame->singleFolder = m_manager->GetDirEntryFromPath(U16(Photos()), {});
+    m_frame->singleFolder = m_manager->GetDirEntryFromPath(CmdU16(Photos()), {});
     fs::create_directories(Photos() / "New Folder");
     // The frame's own notification shows the new entry; here the list shows it at once.
     GetFileListCommandServices().broadcastAdded = [&](const DirEntryRefCountPtr&, const CDirRefTable& entries,
@@ -434,7 +440,7 @@ TEST_F(CommandsTest, NewFolderNumbersATakenNameAndOpensItsRename)
     };
     controller.NewFolder();
     EXPECT_TRUE(fs::is_directory(Photos() / "New Folder (2)"));
-    EXPECT_EQ(m_frame->added, std::vector<std::u16string>{U16(Photos() / "New Folder (2)")});
+    EXPECT_EQ(m_frame->added, std::vector<std::u16string>{CmdU16(Photos() / "New Folder (2)")});
     EXPECT_EQ(m_frame->addedFlags, std::vector<std::uint32_t>{1});
     QCoreApplication::processEvents();
     EXPECT_EQ(m_list.renameRows, std::vector<int>{2});
@@ -443,7 +449,7 @@ TEST_F(CommandsTest, NewFolderNumbersATakenNameAndOpensItsRename)
 TEST_F(CommandsTest, PastingFilesNeverOffersTheImage)
 {
     CmdController controller(m_frame.get(), &m_list);
-    DirEntryRefCountPtr target = m_manager->GetDirEntryFromPath(U16(Photos()), {});
+    DirEntryRefCountPtr target = m_manager->GetDirEntryFromPath(CmdU16(Photos()), {});
     int saveOffers = 0;
     bool pasteAnswer = true;
     GetFileListCommandServices().pasteFiles = [&](const DirEntryRefCountPtr&) { return pasteAnswer; };
@@ -478,7 +484,7 @@ TEST_F(CommandsTest, PastingFilesNeverOffersTheImage)
     std::u16string savedAs;
     GetFileListCommandServices().saveClipboardImage = [&](HWND, const std::u16string& folder,
                                                           const std::u16string& name, std::u16string& saved) {
-        EXPECT_EQ(folder, U16(Photos()));
+        EXPECT_EQ(folder, CmdU16(Photos()));
         EXPECT_FALSE(name.empty());
         saved = savedAs;
         WriteFile(fs::path(saved), "png");
@@ -491,7 +497,7 @@ TEST_F(CommandsTest, PastingFilesNeverOffersTheImage)
     const Case cases[] = {{"shown.png", true}, {"fresh.png", false}, {"SHOWN.png", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        savedAs = U16(Photos() / c.name);
+        savedAs = CmdU16(Photos() / c.name);
         m_frame->changed.clear();
         m_frame->added.clear();
         controller.PasteIntoFolder(target);
@@ -533,8 +539,8 @@ TEST_F(CommandsTest, RatingsAndLabelsShowProgressPastFiftyAndAskAboutFolders)
     // A folder asks first: Cancel changes nothing, Yes rates its contents.
     fs::create_directories(Photos() / "inner");
     WriteFile(Photos() / "inner" / "deep.jpg", "x");
-    DirEntryRefCountPtr folder = m_manager->GetDirEntryFromPath(U16(Photos() / "inner"), {});
-    DirEntryRefCountPtr deep = m_manager->GetDirEntryFromPath(U16(Photos() / "inner" / "deep.jpg"), {});
+    DirEntryRefCountPtr folder = m_manager->GetDirEntryFromPath(CmdU16(Photos() / "inner"), {});
+    DirEntryRefCountPtr deep = m_manager->GetDirEntryFromPath(CmdU16(Photos() / "inner" / "deep.jpg"), {});
     CDirRefTable withFolder;
     withFolder.Add(folder);
     withFolder.Add(ten.GetAt(0));
