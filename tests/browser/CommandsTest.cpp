@@ -223,12 +223,18 @@ protected:
 
 TEST_F(CommandsTest, ColumnClicksFlipTheSortColumnAndStartOthersAscending)
 {
+    // Three columns, sorted by the first in descending order.
+    ChangeGroup(m_frame->GetOptions()->GetFileListOptions(), [](CFileListOptions& o) {
+        o.SetColumns({FileListColumnInfo{4, 1}, FileListColumnInfo{8, 1}, FileListColumnInfo{10, 1}});
+        o.SetSortFieldTag(4);
+        o.SortReverse = 1;
+    });
     CmdController controller(m_frame.get(), &m_list);
     struct Step {
         int column;
         bool descending;
     };
-    const Step steps[] = {{1, false}, {1, true}, {1, false}, {2, false}, {2, true}, {1, false}};
+    const Step steps[] = {{0, false}, {0, true}, {1, false}, {1, true}, {1, false}, {2, false}, {2, true}, {1, false}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.column);
         controller.OnColumnClick(s.column);
@@ -520,10 +526,10 @@ TEST_F(CommandsTest, RatingsAndLabelsShowProgressPastFiftyAndAskAboutFolders)
     for (int i = 0; i < ten.GetCount(); ++i)
         EXPECT_EQ(ten.GetAt(i)->GetAsset()->GetRating(1), 3) << i;
 
+    GetColorLabelMapper().LoadNames({u"Red", u"Yellow", u"Green", u"Blue", u"Purple"});
     const CDirRefTable sixty = Entries(60, "s");
     controller.ApplyLabelToEntries(2, sixty);
     EXPECT_EQ(progressShown, 1);
-    GetColorLabelMapper().EnsureNamesLoaded();
     for (int i = 0; i < sixty.GetCount(); ++i) {
         std::u16string label;
         sixty.GetAt(i)->GetAsset()->GetLabel(label, 1);
