@@ -12,6 +12,7 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/TestSupport.h"
@@ -25,6 +26,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -147,6 +149,11 @@ public:
 
 protected:
     void ListLoadRows() override { m_list->Load(m_groups); }
+
+public:
+    using CFileListController::LoadOverlayBitmaps;
+
+protected:
     void ListResetContents() override {}
 
 private:
@@ -636,8 +643,11 @@ TEST_F(CommandsTest, OverlayModeAndPresetCyclesFollowTheirTables)
 
 TEST_F(CommandsTest, ModeZeroMessageShowsTheOverlayImagesCrossedOut)
 {
+    const bool bundle = orquil::lang::LoadBundle(ORQUIL_COMMANDS_LANGUAGE_BUNDLE);
+    ASSERT_TRUE(bundle);
     CmdController controller(m_frame.get(), &m_list);
     controller.ResetOverlayOrder();
+    controller.LoadOverlayBitmaps();
     auto thumbs = m_frame->GetOptions()->GetThumbnailOptions();
     ChangeGroup(thumbs, [](CThumbnailOptions& o) { o.OverlayIconMode = 1; });
     const QImage plain = controller.BuildOverlayModeImage();
@@ -666,8 +676,23 @@ TEST_F(CommandsTest, ModeZeroMessageShowsTheOverlayImagesCrossedOut)
         shown->grab().save(QString::fromStdString((fs::path(out) / "overlay-mode-0.png").string()));
         crossed.scaled(crossed.size() * 4).save(QString::fromStdString((fs::path(out) / "overlay-mode-0-strip.png").string()));
     }
+    // Mode 1 shows the images themselves: no cell is crossed out, and they are not blank.
+    int crossedInPlain = 0;
+    bool anyOpaque = false;
+    for (int cell = 0; cell < plain.width() / 32; ++cell) {
+        const QColor middle = plain.pixelColor(cell * 32 + 16, 16);
+        crossedInPlain += middle.alpha() == 255 && std::abs(middle.red() - 100) < 12 &&
+                                  std::abs(middle.green() - 100) < 12 && std::abs(middle.blue() - 100) < 12
+                              ? 1
+                              : 0;
+        for (int y = 0; y < 32; ++y)
+            anyOpaque = anyOpaque || plain.pixelColor(cell * 32 + 8, y).alpha() > 0;
+    }
+    EXPECT_EQ(crossedInPlain, 0);
+    EXPECT_TRUE(anyOpaque);
     HideScreenMessage(22732);
     EXPECT_FALSE(IsScreenMessageShown(22732));
+    orquil::lang::UnloadBundle();
 }
 
 } // namespace
