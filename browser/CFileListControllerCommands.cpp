@@ -34,10 +34,10 @@
 #include <filesystem>
 #include <mutex>
 
-/// Asks the list window to open its rename edit on the row in wParam.
-inline constexpr UINT kListBeginRenameMessage = 0x434;
-
 namespace {
+
+/// Asks the list window to open its rename edit on the row in wParam.
+constexpr unsigned kCmdBeginRenameMessage = 0x434;
 
 template <class Group, class Read, class Value>
 Value ReadCommandGroup(LockedSharedRef<Group> ref, Read read, Value fallback)
@@ -84,10 +84,10 @@ int RunDefaultRenameDialog(HWND owner, std::u16string& name, int fullName)
 }
 
 // Presets 0-7 each bring one kind to the front: 0 developed, 1 edited, 2 both.
-bool PresetShowsDeveloped(int preset) { return preset == 0 || preset == 2; }
-bool PresetShowsEdited(int preset) { return preset == 1 || preset == 2; }
+bool CmdPresetShowsDeveloped(int preset) { return preset == 0 || preset == 2; }
+bool CmdPresetShowsEdited(int preset) { return preset == 1 || preset == 2; }
 
-int OverlayIconOf(int kind)
+int CmdOverlayIconOf(int kind)
 {
     switch (kind) {
     case kOverlayMetadata: return 2134;
@@ -126,7 +126,7 @@ void CFileListController::NewFolder()
     BroadcastAddedFromCommands(m_pBrowser, folder, added);
     const std::vector<int> rows = RowsOfEntry(created->GetUniqueID());
     if (!rows.empty())
-        PostToListWnd(kListBeginRenameMessage, static_cast<WPARAM>(rows.front()), 0);
+        PostToListWnd(kCmdBeginRenameMessage, static_cast<WPARAM>(rows.front()), 0);
 }
 
 void CFileListController::DeleteSelected()
@@ -154,7 +154,7 @@ void CFileListController::RenameSelected()
         return;
     if (AreLabelsShown()) {
         if (HWND window = GetListHwnd())
-            SendMessageW(window, kListBeginRenameMessage, static_cast<WPARAM>(row), 0);
+            SendMessageW(window, kCmdBeginRenameMessage, static_cast<WPARAM>(row), 0);
         return;
     }
     const DirEntryRefCountPtr entry = GetEntry(group, item);
@@ -286,7 +286,7 @@ void CFileListController::CycleOverlayPreset(bool backward)
         int preset = static_cast<int>(o.OverlayIconPreset % 8);
         for (int step = 0; step < 8; ++step) {
             preset = backward ? (preset + 7) % 8 : (preset + 1) % 8;
-            if ((!develop && PresetShowsDeveloped(preset)) || (!edit && PresetShowsEdited(preset)))
+            if ((!develop && CmdPresetShowsDeveloped(preset)) || (!edit && CmdPresetShowsEdited(preset)))
                 continue;
             break;
         }
@@ -318,7 +318,7 @@ QImage CFileListController::BuildOverlayModeImage()
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         QImage cell(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
         cell.fill(Qt::transparent);
-        if (HBITMAP bitmap = GetOverlayBitmap(static_cast<UINT>(OverlayIconOf(kinds[i])), true)) {
+        if (HBITMAP bitmap = GetOverlayBitmap(static_cast<UINT>(CmdOverlayIconOf(kinds[i])), true)) {
             CDC dc(&cell);
             CAlphaBitmap loader;
             loader.Draw(&dc, 0, 0, kSide, kSide, 0, 0, bitmap, CAlphaBitmap::Normal, TRUE, 255);

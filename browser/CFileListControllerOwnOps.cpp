@@ -275,7 +275,7 @@ void CFileListController::FocusList()
 
 namespace {
 
-struct RatingLabelJob {
+struct OwnOpsRatingLabelJob {
     CThreadStore::QuitThreadPtr quit;
     std::vector<DirEntryRefCountPtr> targets;
     int value = 0;
@@ -284,7 +284,7 @@ struct RatingLabelJob {
     std::u16string labelName;
 };
 
-bool NeedsNewValue(const DirEntryRefCountPtr& entry, const RatingLabelJob& job)
+bool OwnOpsNeedsNewValue(const DirEntryRefCountPtr& entry, const OwnOpsRatingLabelJob& job)
 {
     const AssetPtr asset = entry->GetAsset();
     if (!asset)
@@ -297,9 +297,9 @@ bool NeedsNewValue(const DirEntryRefCountPtr& entry, const RatingLabelJob& job)
     return asset->GetRating(1) != job.value;
 }
 
-void ApplyValue(const DirEntryRefCountPtr& entry, const RatingLabelJob& job)
+void OwnOpsApplyValue(const DirEntryRefCountPtr& entry, const OwnOpsRatingLabelJob& job)
 {
-    if (!NeedsNewValue(entry, job))
+    if (!OwnOpsNeedsNewValue(entry, job))
         return;
     const AssetPtr asset = entry->GetAsset();
     if (job.label)
@@ -308,7 +308,7 @@ void ApplyValue(const DirEntryRefCountPtr& entry, const RatingLabelJob& job)
         asset->SetRating(job.value, 0, false);
 }
 
-void RunRatingLabelWorker(RatingLabelJob& job, CGenericProgressDlg* dialog)
+void OwnOpsRunRatingLabelWorker(OwnOpsRatingLabelJob& job, CGenericProgressDlg* dialog)
 {
     if (job.value < 0 || job.value > 5)
         return;
@@ -318,7 +318,7 @@ void RunRatingLabelWorker(RatingLabelJob& job, CGenericProgressDlg* dialog)
         if (job.quit->IsQuitRequested())
             break;
         if (!target->IsFolder(1, false)) {
-            ApplyValue(target, job);
+            OwnOpsApplyValue(target, job);
         } else if (job.includeFolderContents) {
             IEntryDataManager* manager = target->GetDataManager();
             const std::filesystem::path folder(target->GetPath(true));
@@ -331,7 +331,7 @@ void RunRatingLabelWorker(RatingLabelJob& job, CGenericProgressDlg* dialog)
                 const DirEntryRefCountPtr child =
                     manager->GetDirEntryFromPathString(item.path().u16string(), target);
                 if (child && !child->IsFolder(1, false))
-                    ApplyValue(child, job);
+                    OwnOpsApplyValue(child, job);
             }
         }
         if (dialog)
@@ -339,12 +339,12 @@ void RunRatingLabelWorker(RatingLabelJob& job, CGenericProgressDlg* dialog)
     }
 }
 
-void ApplyRatingOrLabel(CFileListController& controller, IBrowser* browser, bool label, int value,
+void OwnOpsApplyRatingOrLabel(CFileListController& controller, IBrowser* browser, bool label, int value,
                         const CDirRefTable& entries)
 {
     if (value < 0 || value > 5)
         return;
-    RatingLabelJob job;
+    OwnOpsRatingLabelJob job;
     job.quit = CThreadStore::QuitThreadPtr(new CThreadStore::CQuitThread);
     job.value = value;
     job.label = label;
@@ -384,9 +384,9 @@ void ApplyRatingOrLabel(CFileListController& controller, IBrowser* browser, bool
         CGenericProgressDlg dialog(orquil::widgets::WidgetFromHandle(owner),
                                    orquil::lang::LoadString(label ? 22354 : 1501),
                                    orquil::lang::LoadString(label ? 22353 : 1500), job.quit);
-        dialog.Run([&job](CGenericProgressDlg& self) { RunRatingLabelWorker(job, &self); });
+        dialog.Run([&job](CGenericProgressDlg& self) { OwnOpsRunRatingLabelWorker(job, &self); });
     } else {
-        RunRatingLabelWorker(job, nullptr);
+        OwnOpsRunRatingLabelWorker(job, nullptr);
     }
     if (browser)
         browser->NotifyEntriesChanged(changed);
@@ -396,10 +396,10 @@ void ApplyRatingOrLabel(CFileListController& controller, IBrowser* browser, bool
 
 void CFileListController::ApplyRatingToEntries(int rating, const CDirRefTable& entries)
 {
-    ApplyRatingOrLabel(*this, m_pBrowser, false, rating, entries);
+    OwnOpsApplyRatingOrLabel(*this, m_pBrowser, false, rating, entries);
 }
 
 void CFileListController::ApplyLabelToEntries(int label, const CDirRefTable& entries)
 {
-    ApplyRatingOrLabel(*this, m_pBrowser, true, label, entries);
+    OwnOpsApplyRatingOrLabel(*this, m_pBrowser, true, label, entries);
 }
