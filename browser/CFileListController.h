@@ -262,6 +262,9 @@ public:
     void DeleteSelected();
     void RenameSelected();
     void PasteIntoFolder(const DirEntryRefCountPtr& target);
+    /// Copies (or, after a cut, moves) the clipboard's local files into the folder; false when
+    /// the clipboard holds none or names anything else.
+    bool PasteClipboardFiles(const DirEntryRefCountPtr& target);
     void CycleOverlayIconMode(bool forward);
     void CycleOverlayPreset(bool backward);
     /// The overlay kinds the mode shows, crossed out in mode 0, over the list.

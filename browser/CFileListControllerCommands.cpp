@@ -11,6 +11,7 @@
 #include "core/FileSystem.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "imageio/CFileOperation.h"
 #include "imageio/NewFolderAndShortcut.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "platform/gdi/CDC.h"
@@ -99,6 +101,39 @@ int CmdOverlayIconOf(int kind)
     case kOverlayGeotagged: return 22102;
     default: return 0;
     }
+}
+
+/// The most files one paste takes; a larger list is refused as a whole.
+constexpr int kCmdMaxPastedFiles = 10000;
+
+/// The local files of the clipboard: absolute paths without "." or ".." parts that exist. Empty
+/// when any URL is not such a file or the list is too long, so a foreign list pastes nothing.
+std::vector<std::u16string> CmdClipboardFiles(const QMimeData* data, bool& cut)
+{
+    cut = false;
+    std::vector<std::u16string> files;
+    if (!data || !data->hasUrls())
+        return files;
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() > kCmdMaxPastedFiles)
+        return files;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile())
+            return {};
+        const std::filesystem::path path(url.toLocalFile().toStdString());
+        if (!path.is_absolute())
+            return {};
+        for (const auto& part : path)
+            if (part == "." || part == "..")
+                return {};
+        std::error_code error;
+        if (!std::filesystem::exists(path, error))
+            return {};
+        files.push_back(path.u16string());
+    }
+    const QByteArray marker = data->data(QStringLiteral("x-special/gnome-copied-files"));
+    cut = marker.startsWith("cut");
+    return files;
 }
 
 } // namespace
@@ -192,12 +227,47 @@ void CFileListController::RenameSelected()
 
 // ---- Paste ------------------------------------------------------------------------------------
 
+bool CFileListController::PasteClipboardFiles(const DirEntryRefCountPtr& target)
+{
+    CDataManager* manager = m_pBrowser ? m_pBrowser->GetDataManager() : nullptr;
+    if (!target || !manager)
+        return false;
+    bool cut = false;
+    const std::vector<std::u16string> files = CmdClipboardFiles(QGuiApplication::clipboard()->mimeData(), cut);
+    if (files.empty())
+        return false;
+    ISaverDataManager& saver = *manager;
+    CFileOperation set(manager);
+    set.ownerWindow = GetListHwnd();
+    set.kind = cut ? FileOperationKind::Move : FileOperationKind::Copy;
+    set.destination = target->GetPath(true);
+    set.destinationEntry = saver.GetDirEntryFromPath(set.destination);
+    if (!set.destinationEntry)
+        return false;
+    for (const std::u16string& file : files)
+        if (SaverEntryPtr source = saver.GetDirEntryFromPath(file))
+            set.AddEntry(source);
+    if (set.GetGroupCount() == 0)
+        return false;
+    m_pBrowser->BeginFileOperation();
+    int result = -1;
+    manager->ExecuteOperation(set, nullptr, &result);
+    m_pBrowser->EndFileOperation();
+    CDirRefTable added;
+    for (const std::u16string& path : set.CreatedPaths())
+        if (DirEntryRefCountPtr entry = manager->GetDirEntryFromPath(path, target))
+            added.Add(entry);
+    if (added.GetCount() > 0)
+        BroadcastAddedFromCommands(m_pBrowser, target, added);
+    return true;
+}
+
 void CFileListController::PasteIntoFolder(const DirEntryRefCountPtr& target)
 {
     if (!target || !m_pBrowser)
         return;
     auto& services = GetFileListCommandServices();
-    if (services.pasteFiles && services.pasteFiles(target))
+    if (services.pasteFiles ? services.pasteFiles(target) : PasteClipboardFiles(target))
         return;
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data || !data->hasImage() || data->hasUrls())

@@ -519,6 +519,52 @@ TEST_F(CommandsTest, PastingFilesNeverOffersTheImage)
     }
 }
 
+TEST_F(CommandsTest, ClipboardFilesArePastedAndForeignListsRefused)
+{
+    CmdController controller(m_frame.get(), &m_list);
+    fs::create_directories(m_dir.path() / "source");
+    WriteFile(m_dir.path() / "source" / "one.jpg", "1");
+    WriteFile(m_dir.path() / "source" / "two.jpg", "2");
+    fs::create_directories(Photos() / "into");
+    DirEntryRefCountPtr target = m_manager->GetDirEntryFromPath(CmdU16(Photos() / "into"), {});
+    auto local = [&](const std::string& name) {
+        return QUrl::fromLocalFile(QString::fromStdString((m_dir.path() / "source" / name).string()));
+    };
+    struct Case {
+        const char* name;
+        QList<QUrl> urls;
+        bool pasted;
+    };
+    const QString relative = QStringLiteral("file:") + QString::fromStdString("source/one.jpg");
+    const QString dotted =
+        QString::fromStdString("file://" + (m_dir.path() / "source" / ".." / "source" / "one.jpg").string());
+    QList<QUrl> many;
+    for (int i = 0; i < 10001; ++i)
+        many.push_back(local("one.jpg"));
+    const Case cases[] = {
+        {"a web address", {QUrl(QStringLiteral("https://example.com/a.jpg"))}, false},
+        {"a relative path", {QUrl(relative)}, false},
+        {"a dotted path", {QUrl(dotted)}, false},
+        {"a missing file", {local("none.jpg")}, false},
+        {"a file and a web address", {local("one.jpg"), QUrl(QStringLiteral("https://example.com/b.jpg"))}, false},
+        {"too many", many, false},
+        {"two files", {local("one.jpg"), local("two.jpg")}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* data = new QMimeData;
+        data->setUrls(c.urls);
+        QGuiApplication::clipboard()->setMimeData(data);
+        m_frame->added.clear();
+        EXPECT_EQ(controller.PasteClipboardFiles(target), c.pasted);
+        EXPECT_EQ(fs::exists(Photos() / "into" / "one.jpg"), c.pasted);
+        EXPECT_EQ(fs::exists(Photos() / "into" / "two.jpg"), c.pasted);
+        EXPECT_EQ(m_frame->added.size(), c.pasted ? 2u : 0u);
+    }
+    // Copies keep their sources.
+    EXPECT_TRUE(fs::exists(m_dir.path() / "source" / "one.jpg"));
+}
+
 // ---- Ratings and labels ------------------------------------------------------------------------
 
 TEST_F(CommandsTest, RatingsAndLabelsShowProgressPastFiftyAndAskAboutFolders)
