@@ -11,6 +11,7 @@
 #include "core/Observable.h"
 #include "ui/CAlphaBitmap.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QScrollBar>
 
@@ -226,6 +227,50 @@ public:
     /// The standard claim order of the slots.
     static constexpr std::array<std::int32_t, kOverlaySlotCount> kStandardOverlayOrder{6, 5, 14, 3, 4, 11, 12,
                                                                                           1, 13, 0, 10, 2, 8};
+
+    // ---- Own operations: rename, delete, sort, selection size, hover -----------------------------
+    using CFileListControllerBase::GetItemPath;
+    using CFileListControllerBase::CanRenameItem;
+    using CFileListControllerBase::CanEditItemName;
+    using CFileListControllerBase::RenameItem;
+    /// The full path of the item's entry; empty without one.
+    virtual void GetItemPath(int group, int item, std::u16string& path);
+    virtual bool CanRenameItem(int group, int item);
+    /// The entry still exists.
+    virtual bool CanEditItemName(int group, int item);
+    /// Renames through the data manager; its result, 0 without an entry.
+    virtual int RenameItem(int group, int item, const std::u16string& newName);
+    /// 0 success, -1 failure (reported), else the delete's own code.
+    virtual int DeleteEntries(const CDirRefTable& entries);
+    void OnSelectionChanged() override;
+    void NotifySelection();
+    std::int64_t GetSelectedSize() const { return m_nSelectedSize; }
+    void ResetSelectedSize() { m_nSelectedSize = 0; }
+    void SetHoverPreviewItem(int group, int item) override;
+    void OnColumnClick(int column) override;
+    int GetContextMenuID() const { return 410; }
+    int ReloadList() { return 1; }
+    bool IsLabelEditFocused();
+    void FocusList();
+    HWND GetListHwnd();
+    /// Rates (0 clears) or labels the entries, under a progress dialog past 50 or with folders.
+    void ApplyRatingToEntries(int rating, const CDirRefTable& entries);
+    void ApplyLabelToEntries(int label, const CDirRefTable& entries);
+
+    // ---- File-list commands -------------------------------------------------------------------
+    void NewFolder();
+    void DeleteSelected();
+    void RenameSelected();
+    void PasteIntoFolder(const DirEntryRefCountPtr& target);
+    /// Copies (or, after a cut, moves) the clipboard's local files into the folder; false when
+    /// the clipboard holds none or names anything else.
+    bool PasteClipboardFiles(const DirEntryRefCountPtr& target);
+    void CycleOverlayIconMode(bool forward);
+    void CycleOverlayPreset(bool backward);
+    /// The overlay kinds the mode shows, crossed out in mode 0, over the list.
+    void ShowOverlayModeMessage();
+    /// The image of that message (empty when no overlay image is known).
+    QImage BuildOverlayModeImage();
 
 protected:
     /// Loads the four bitmap tables from the language bundle; a missing icon stays null.
