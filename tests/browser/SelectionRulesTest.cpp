@@ -116,10 +116,11 @@ TEST_F(SelectionRulesTest, EveryRuleSelectsBothRowsOfAnImageInTwoGroups)
     const DirEntryRefCountPtr notes = File(root, m_dir.path(), "notes.txt");
     const DirEntryRefCountPtr c = File(sub, m_dir.path() / "sub", "c.jpg");
     ASSERT_TRUE(a->GetAsset() && b->GetAsset() && c->GetAsset());
-    a->GetAsset()->SetRating(3, kReadRecordOnly, true);
-    a->GetAsset()->SetLabel(u"green", kReadRecordOnly, true);
-    b->GetAsset()->SetTagged(true, kReadRecordOnly, false, true);
-    c->GetAsset()->SetLabel(u"Brown", kReadRecordOnly, true);
+    ASSERT_TRUE(a->GetAsset()->SetRating(3, kUpdateRecordOnly, true)) << "outside the catalogue";
+    a->GetAsset()->SetRating(3, kUpdateRecordOnly, true);
+    a->GetAsset()->SetLabel(u"green", kUpdateRecordOnly, true);
+    b->GetAsset()->SetTagged(true, kUpdateRecordOnly, false, true);
+    c->GetAsset()->SetLabel(u"Brown", kUpdateRecordOnly, true);
     CGroupTable& groups = controller.Groups();
     groups.SetTag(0);
     CDirRefTable all;
