@@ -21,6 +21,8 @@
 #include "app/PlugInMenuList.h"
 #include "app/options/ColorMgtOptions.h"
 #include "app/options/ui/COptionsNewDatabaseDlg.h"
+#include "app/ShellHelpers.h"
+#include "browser/CAdvancedFileListCtrl.h"
 #include "browser/TilesPickerInstall.h"
 #include "filemodel/data/CDataManager.h"
 #include "ui/ColorSchemes.h"
@@ -242,6 +244,9 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
         CDataManager* manager = m_dataManager ? m_dataManager->GetDataManager() : nullptr;
         return manager ? manager->GetMetadataHandler() : nullptr;
     });
+    // The file list's in-place rename checks names as every other rename does.
+    CAdvancedFileListCtrl::SetNameValidator(
+        [](HWND owner, std::u16string_view name) { return ValidateFileNameWithMessage(nullptr, owner, name); });
     StartApplicationBackgroundEngine(GetDataSideManager(m_dataManager.get()));
     // Component libraries reach the host through the adapter; it gets the first frame's options
     // when the command line already opened a frame.

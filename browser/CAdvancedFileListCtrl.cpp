@@ -130,6 +130,8 @@ void CAdvancedFileListCtrl::CreateFonts()
 
 LRESULT CAdvancedFileListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (LRESULT handled = 0; HandleInputMessage(message, wParam, lParam, handled))
+        return handled;
     switch (message) {
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
@@ -386,6 +388,8 @@ void CAdvancedFileListCtrl::SaveCollapsedGroups()
 void CAdvancedFileListCtrl::ResetContents()
 {
     KillTimer(GetSafeHwnd(), kAflRenameTimer);
+    FinishRenameEdit();
+    SetEditItem(-1);
     DeleteAllItems();
     RedrawClient();
     if (m_pController) {
@@ -743,15 +747,6 @@ void CAdvancedFileListCtrl::SelectAndFocusItem(int row)
     PostMessageW(GetSafeHwnd(), GLM_SELCHANGED, static_cast<WPARAM>(-1), 1);
     SetFocusItem(row);
     EnsureVisible(row, FALSE);
-}
-
-void CAdvancedFileListCtrl::ProcessTypeAhead()
-{
-    if (m_selectionChangedPending) {
-        m_selectionChangedPending = 0;
-        if (m_pController)
-            m_pController->OnSelectionChanged();
-    }
 }
 
 static std::int32_t AflEntryIdOf(IAFLListHost* host, CFileListControllerBase* controller, int group, int item, int flat)

@@ -14,7 +14,10 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -22,7 +25,9 @@ class CDC;
 class CEZSnakeCtrl;
 class CFileListControllerBase;
 class CGroupTable;
+class CLabelEdit;
 class IAFLThumnailController;
+class QMenu;
 
 /// What the list window asks of the browser's controller beyond the controller base and
 /// IAFLThumnailController. A controller that does not implement it gets the answers noted here.
@@ -41,6 +46,8 @@ public:
     virtual void LayoutHotSpots() {}
     /// The thumbnail size control follows the list's input state.
     virtual void EnableThumbnailSizeControl(BOOL enable) { (void)enable; }
+    /// A right click (or the menu key) on an item or on empty space, in client coordinates.
+    virtual void ShowContextMenu(POINT clientPoint) { (void)clientPoint; }
 };
 
 /// One group as the rows show it: its caption and its number of items.
@@ -53,6 +60,14 @@ struct AFLGroupShape {
 inline constexpr UINT AFLM_TOCCOUNTTEXTS = WM_USER + 0x13;
 inline constexpr UINT AFLM_TOCCAPTION = WM_USER + 0x15;
 inline constexpr UINT AFLM_COLUMNSREORDERED = WM_USER + 0x16;
+/// The rename edit reports its end (CLabelEdit); the list opens the edit on its edit row.
+inline constexpr UINT AFLM_ENDRENAME = WM_USER + 0x33;
+inline constexpr UINT AFLM_BEGINRENAME = WM_USER + 0x34;
+/// The rename delay's and the type-ahead buffer's timers.
+inline constexpr UINT_PTR AFL_RENAME_TIMER = 700;
+inline constexpr UINT_PTR AFL_TYPEAHEAD_TIMER = 699;
+/// Hover tracking (the pointer rested 400 ms over the list).
+inline constexpr UINT_PTR AFL_HOVER_TIMER = 698;
 /// Commands of the list's group menu.
 inline constexpr UINT ID_COLLAPSE_ALL_GROUPS = 12260;
 inline constexpr UINT ID_EXPAND_ALL_GROUPS = 12261;
@@ -171,6 +186,19 @@ public:
     std::u16string GroupCountText(const Item_Tag& header) const;
     int IsSelectionChangePending() const { return m_selectionChangedPending; }
 
+    // Input (CAdvancedFileListCtrlInput.cpp).
+    /// Checks a new name and warns about a bad one; the program installs its shell's check.
+    using NameValidator = std::function<BOOL(HWND owner, std::u16string_view name)>;
+    static void SetNameValidator(NameValidator validator);
+    /// The open rename edit; null when none is open.
+    CLabelEdit* GetRenameEdit() const { return m_renameEdit; }
+    const std::u16string& GetTypeAheadText() const { return m_typeAhead; }
+    /// The group header's menu: sub-menu 5 of menu 410, the collapse and expand commands enabled
+    /// by the groups' state; null without the resource.
+    std::unique_ptr<QMenu> MakeGroupHeaderMenu(QWidget* parent = nullptr);
+    int GetHoverRow() const { return m_hoverRow; }
+    int GetHotItemRow() const { return m_hotItemRow; }
+
 protected:
     int OnCreate() override;
     void OnDestroy() override;
@@ -181,8 +209,28 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    /// Typed characters reach the type-ahead search (the window layer sends key codes only).
+    bool event(QEvent* event) override;
 
 private:
+    bool HandleInputMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    void OnListLButtonDown(WPARAM flags, POINT point);
+    void OnListLButtonUp(WPARAM flags, POINT point);
+    void OnListLButtonDblClk(POINT point);
+    bool OnListRButtonDown(POINT point);
+    bool OnListRButtonUp(POINT point);
+    void OnListContextMenu(POINT screen, bool keyboard);
+    void OnListMouseOverItem(int row, POINT content);
+    void OnListMouseHover();
+    void OnListMouseLeave();
+    void BeginRename();
+    void EndRename(int row, int unchanged);
+    void FinishRenameEdit();
+    /// The item's cell less the margin (in view 5 the first column only), in client coordinates.
+    RECT ReducedCell(int row) const;
+    POINT ThumbnailBoxOrigin(int row) const;
+    void StartHoverTracking();
+    void SetHotRows(int headerRow, int row);
     void CreateFonts();
     void OnVisibleRangeChanged();
     void UpdateVisibleRanges();
@@ -239,4 +287,15 @@ private:
     int m_extraWidth = 0;
     int m_sizingCells = 0;
     std::vector<int> m_headerSortImage;
+    // Input state.
+    CLabelEdit* m_renameEdit = nullptr;
+    std::u16string m_typeAhead;
+    std::size_t m_typeAheadDone = 0;
+    int m_dragStarted = 0;
+    int m_ctrlHoverItem = -1;
+    int m_hoverRow = -1;
+    POINT m_hoverPoint{-1, -1};
+    POINT m_lastMovePoint{-1, -1};
+    int m_hotItemRow = -1;
+    int m_tracking = 0;
 };

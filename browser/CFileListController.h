@@ -150,6 +150,30 @@ public:
     const SelectionSnapshot& GetSavedSelection() const { return m_savedSelection; }
     const SelectionSnapshot& GetPendingSelection() const { return m_pendingSelection; }
 
+    // ---- Selection by rule (CFileListControllerSelectionRules.cpp) ----------------------------
+    void SelectAll();
+    void SelectAllFiles();
+    void SelectAllImages();
+    void InvertSelection();
+    void SelectFirstItem();
+    void SelectNextItem();
+    void SelectPreviousItem();
+    /// -1 selects the items without a rating.
+    void SelectByRating(int rating);
+    /// 1-5 by the label names (without case); -1 selects the items without a label.
+    void SelectByLabel(int label);
+    void SelectTagged();
+    /// The items whose parent folder is the folder (a shortcut's or link's target).
+    void SelectItemsOfFolder(DirEntryRefCountPtr folder);
+    /// Rules: 0 files, 1 images (not media), 2 rating, 3 parent folder, 4 tagged, 5 label.
+    void SelectMatching(int rule, std::int64_t value, bool scrollFirst);
+    /// With all: every entry of the group table (each once when distinct) and 0; else the selection.
+    int GetEntries(CDirRefTable& out, bool all, bool distinct);
+    int GetSelectedCount();
+    DirEntryRefCountPtr GetFocusedEntry();
+    bool IsFocusOnFirstItem();
+    bool IsFocusOnLastItem();
+
     // ---- Item data and thumbnail requests -----------------------------------------------------
     CDIBPtr GetThumbnail(int group, int item) override;
     CDIBPtr GetThumbnailLarge(int group, int item) override;

@@ -120,6 +120,13 @@ public:
     void GetLastItemOfLineAt(POINT point, int* row) const;
     void DrawInsertionBar(int row, BOOL erase, BOOL after);
     void SetEditItem(int row) { m_editRow = row; }
+    int GetEditItem() const { return m_editRow; }
+    /// A subclass took the current click (the base then leaves the selection alone on release).
+    void SetPressConsumed(BOOL consumed) { m_pressConsumed = consumed ? 1 : 0; }
+    int IsPressConsumed() const { return m_pressConsumed; }
+    /// A drag is prepared (button down on an item, not moved far enough yet).
+    int IsDragPending() const { return m_dragPending; }
+    void CancelDragPending() { m_dragPending = 0; }
     /// Animated scrolling and group opening on or off.
     void EnableAnimation(BOOL on) { m_animate = on ? 1 : 0; }
     void SetColors(COLORREF background, COLORREF text, COLORREF hot, COLORREF highlight);
