@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTimer>
 #include <QTimerEvent>
 
 namespace {
@@ -302,6 +303,26 @@ void CMyComboBoxEx::showPopup()
     if (m_onDropDown)
         m_onDropDown();
     QComboBox::showPopup();
+}
+
+void CMyComboBoxEx::SetSelectionHandlers(std::function<void()> opened, std::function<void()> chosen,
+                                         std::function<void()> cancelled)
+{
+    SetDropDownHandlers(std::move(opened), [this, cancelled = std::move(cancelled)] {
+        m_closeUpPending = true;
+        QTimer::singleShot(0, this, [this, cancelled] {
+            if (!m_closeUpPending)
+                return;
+            m_closeUpPending = false;
+            if (cancelled)
+                cancelled();
+        });
+    });
+    QObject::connect(this, &QComboBox::activated, this, [this, chosen = std::move(chosen)](int) {
+        m_closeUpPending = false;
+        if (chosen)
+            chosen();
+    });
 }
 
 void CMyComboBoxEx::hidePopup()

@@ -101,6 +101,11 @@ public:
         m_onDropDown = std::move(opened);
         m_onCloseUp = std::move(closed);
     }
+    /// The list's ends as the bars take them (set once): opened when it opens, chosen when an item
+    /// is activated, cancelled when it closed without one. The choice comes right after the list
+    /// closes, so the cancel waits a turn of the event loop.
+    void SetSelectionHandlers(std::function<void()> opened, std::function<void()> chosen,
+                              std::function<void()> cancelled);
     void showPopup() override;
     void hidePopup() override;
 
@@ -115,4 +120,5 @@ protected:
     std::unique_ptr<CMyComboBoxSubClass> m_subclass;
     std::function<void()> m_onDropDown;
     std::function<void()> m_onCloseUp;
+    bool m_closeUpPending = false;
 };

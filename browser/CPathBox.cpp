@@ -19,7 +19,6 @@
 #include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -216,21 +215,7 @@ int CPathBox::OnCreate()
         return -1;
     m_combo.setGeometry(rect());
     setFocusProxy(&m_combo);
-    m_combo.SetDropDownHandlers([this] { OnDropDown(); },
-                                [this] {
-                                    // The chosen item (if any) is reported right after the list closes.
-                                    m_closeUpPending = true;
-                                    QTimer::singleShot(0, this, [this] {
-                                        if (m_closeUpPending) {
-                                            m_closeUpPending = false;
-                                            OnSelEndCancel();
-                                        }
-                                    });
-                                });
-    QObject::connect(&m_combo, &QComboBox::activated, this, [this](int) {
-        m_closeUpPending = false;
-        OnSelEndOk();
-    });
+    m_combo.SetSelectionHandlers([this] { OnDropDown(); }, [this] { OnSelEndOk(); }, [this] { OnSelEndCancel(); });
     if (QLineEdit* edit = m_combo.lineEdit())
         edit->installEventFilter(this);
     m_combo.installEventFilter(this);

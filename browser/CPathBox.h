@@ -121,7 +121,6 @@ private:
     UniquePidl m_currentList;
     IEntryDataManager* m_dataManager = nullptr;
     std::function<std::u16string()> m_privateFolderTitle;
-    bool m_closeUpPending = false;
 };
 
 /// "/" or the mount point of a file system.

@@ -11,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -51,21 +50,7 @@ int CQuickSearch::OnCreate()
     m_combo.setGeometry(rect());
     setFocusProxy(&m_combo);
     m_combo.SubclassCombo(&m_combo);
-    m_combo.SetDropDownHandlers([this] { OnDropDown(); },
-                                [this] {
-                                    // The chosen item (if any) is reported right after the list closes.
-                                    m_closeUpPending = true;
-                                    QTimer::singleShot(0, this, [this] {
-                                        if (m_closeUpPending) {
-                                            m_closeUpPending = false;
-                                            OnSelEndCancel();
-                                        }
-                                    });
-                                });
-    QObject::connect(&m_combo, &QComboBox::activated, this, [this](int) {
-        m_closeUpPending = false;
-        OnSelEndOk();
-    });
+    m_combo.SetSelectionHandlers([this] { OnDropDown(); }, [this] { OnSelEndOk(); }, [this] { OnSelEndCancel(); });
     if (QLineEdit* edit = m_combo.lineEdit())
         edit->installEventFilter(this);
     m_combo.installEventFilter(this);

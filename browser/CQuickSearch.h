@@ -92,5 +92,4 @@ private:
     CQSComboBoxEx m_combo;
     int m_promptShown = 1;
     int m_itemHeight = 0;
-    bool m_closeUpPending = false;
 };

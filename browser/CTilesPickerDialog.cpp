@@ -50,6 +50,17 @@ TilesData* TilesNodeData(const QTreeWidgetItem* item)
     return static_cast<TilesData*>(CMultiplePropertyPickerDialogTree::GetItemData(item));
 }
 
+/// Deletes node and the ancestors above it while each is left without children, with their data.
+void DeleteEmptiedTilesGroups(QTreeWidgetItem* node)
+{
+    while (node && node->childCount() == 0) {
+        QTreeWidgetItem* up = node->parent();
+        delete TilesNodeData(node);
+        delete node;
+        node = up;
+    }
+}
+
 QString TilesFieldName(const MetadataField* field)
 {
     return field ? QString::fromStdU16String(field->Name()) : QString();
@@ -322,13 +333,8 @@ BOOL CTilesPickerDialog::OnInitDialog()
             QTreeWidgetItem* parent = item->parent();
             delete data;
             delete item;
-            while (parent && parent->childCount() == 0) {
-                QTreeWidgetItem* up = parent->parent();
-                // next may not be inside an emptied ancestor: it follows them in pre-order.
-                delete TilesNodeData(parent);
-                delete parent;
-                parent = up;
-            }
+            // next may not be inside an emptied ancestor: it follows them in pre-order.
+            DeleteEmptiedTilesGroups(parent);
         }
         item = next;
     }
@@ -462,12 +468,7 @@ void CTilesPickerDialog::AddTreeItem(QTreeWidgetItem* item, int position)
     QTreeWidgetItem* parent = item->parent();
     CMultiplePropertyPickerDialogTree::SetItemData(item, nullptr);
     delete item;
-    while (parent && parent->childCount() == 0) {
-        QTreeWidgetItem* up = parent->parent();
-        delete TilesNodeData(parent);
-        delete parent;
-        parent = up;
-    }
+    DeleteEmptiedTilesGroups(parent);
     UpdateButtons();
 }
 

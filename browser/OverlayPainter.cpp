@@ -103,13 +103,10 @@ public:
         }
         if (!m_ctx.systemIcons || m_facts.iconIndex < 0 || m_facts.iconIndex >= m_ctx.systemIcons->Count())
             return;
-        QPainter* painter = m_dc.GetPainter();
-        std::optional<QPainter> own;
-        if (!painter && m_dc.GetImage())
-            painter = &own.emplace(m_dc.GetImage());
-        if (painter)
+        PaintOnContext([&](QPainter& painter) {
             m_ctx.systemIcons->Icon(m_facts.iconIndex)
-                .paint(painter, rect.left + kImageSize, rect.top, kImageSize, kImageSize);
+                .paint(&painter, rect.left + kImageSize, rect.top, kImageSize, kImageSize);
+        });
     }
 
     void LabelBand(int labelNumber)
@@ -120,15 +117,23 @@ public:
         const QRect band(m_cell.left + inset, bottom - 7, (m_cell.right - m_cell.left) - 2 * inset, 3);
         if (band.width() <= 0)
             return;
+        PaintOnContext([&](QPainter& painter) {
+            painter.fillRect(band, QColor(GetRValue(color), GetGValue(color), GetBValue(color), 255));
+        });
+    }
+
+private:
+    // Paints with the context's painter, else with one over its image; nothing when it has neither.
+    template <class Fn> void PaintOnContext(Fn&& paint)
+    {
         QPainter* painter = m_dc.GetPainter();
         std::optional<QPainter> own;
         if (!painter && m_dc.GetImage())
             painter = &own.emplace(m_dc.GetImage());
         if (painter)
-            painter->fillRect(band, QColor(GetRValue(color), GetGValue(color), GetBValue(color), 255));
+            paint(*painter);
     }
 
-private:
     CDC& m_dc;
     const RECT& m_cell;
     const OverlayFacts& m_facts;

@@ -127,3 +127,17 @@ int BrowseForFolderPidl(QWidget* owner, const CString& title, LPCITEMIDLIST star
     *result = list.release();
     return 1;
 }
+
+bool BrowseForFolderPath(QWidget* owner, const CString& title, LPCITEMIDLIST start, BOOL newFolderButton,
+                         std::string& path)
+{
+    LPITEMIDLIST result = nullptr;
+    if (!BrowseForFolderPidl(owner, title, start, &result, newFolderButton) || !result)
+        return false;
+    const UniquePidl picked(result);
+    std::string native;
+    if (!SHGetDesktopFolder()->PathOf(picked.get(), native))
+        return false;
+    path = std::move(native);
+    return true;
+}

@@ -44,3 +44,7 @@ HRESULT ShowCheckBoxOpenFileDialog(QWidget* owner, const char16_t* initialFolder
 /// on the start list when one is given. 1 when a folder was chosen.
 int BrowseForFolderPidl(QWidget* owner, const CString& title, LPCITEMIDLIST start, LPITEMIDLIST* result,
                         BOOL newFolderButton);
+/// The same picker giving the chosen folder's file-system path; false, path untouched, when
+/// cancelled or when the folder has none.
+bool BrowseForFolderPath(QWidget* owner, const CString& title, LPCITEMIDLIST start, BOOL newFolderButton,
+                         std::string& path);

@@ -1,6 +1,6 @@
 // The flat combo boxes: scheme colours and the folder icon while they do not hold the focus, the
 // system look while the user types, the hot frame that clears after the pointer leaves, and the
-// colour object's ownership.
+// colour object's ownership; and how the end of the list reports a choice or a cancel.
 
 #include "BarsFrameSupport.h"
 #include "browser/CQSComboBoxEx.h"
@@ -155,6 +155,39 @@ TEST_F(FlatComboTest, QuickSearchCopyDiffersWhereItShould)
     box->SetItemIcon(red);
     const QImage image = box->grab().toImage();
     EXPECT_EQ(image.pixelColor(3 + 8, (box->height() - 15) / 2 + 8), FlatTestColor(GetSchemeColor(173)));
+}
+
+TEST_F(FlatComboTest, ListEndsReportAChoiceOrOneLateCancel)
+{
+    struct Row {
+        const char* name;
+        bool opens, chooses;
+        int opened, chosen, cancelled;
+    };
+    const Row rows[] = {
+        {"closed without a choice", true, false, 1, 0, 1},
+        {"an item chosen as the list closes", true, true, 1, 1, 0},
+        {"an item chosen from the keyboard", false, true, 0, 1, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto* box = Place(new CMyComboBoxEx, 102);
+        box->addItem(QStringLiteral("one"));
+        int opened = 0, chosen = 0, cancelled = 0;
+        box->SetSelectionHandlers([&] { ++opened; }, [&] { ++chosen; }, [&] { ++cancelled; });
+        if (row.opens) {
+            box->showPopup();
+            box->hidePopup();
+            EXPECT_EQ(cancelled, 0) << "the cancel waits for a choice that may follow";
+        }
+        if (row.chooses)
+            Q_EMIT box->activated(0);
+        QTest::qWait(20);
+        EXPECT_EQ(opened, row.opened);
+        EXPECT_EQ(chosen, row.chosen);
+        EXPECT_EQ(cancelled, row.cancelled);
+        delete box;
+    }
 }
 
 } // namespace

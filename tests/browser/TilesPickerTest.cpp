@@ -5,7 +5,6 @@
 
 #include "app/options/COptions.h"
 #include "app/options/ui/OptionsFieldPickers.h"
-#include "app/options/ui/OptionsPageServices.h"
 #include "metadata/CMetadataHandler.h"
 #include "platform/lang/LanguageBundle.h"
 
@@ -60,7 +59,6 @@ protected:
     void TearDown() override
     {
         orquil::options::SetOptionsFieldPickers({});
-        orquil::options::SetTilesPickerFactory(nullptr);
         ref = {};
         options.reset();
         handler.reset();
@@ -240,8 +238,8 @@ TEST_F(TilesPickerTest, CountEditsTakeOneToNineOnly)
         bool accept;
         int count;
     };
-    const Case cases[] = {{"9", true, 9}, {"1", true, 1}, {"0", true, 4}, {"x", true, 4},
-                          {"", true, 4},  {"7", false, 4}};
+    const Case cases[] = {{"9", true, 9}, {"1", true, 1}, {"0", true, 4},
+                          {"x", true, 4}, {"", true, 4},  {"7", false, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         StoreList(CFileListOptions::kThumbsList, {{10, 1, 4}});
@@ -336,9 +334,8 @@ TEST_F(TilesPickerTest, OkWritesOnlyTheModesListAndCancelNothing)
         int mode;
         CFileListOptions::FieldList list;
     };
-    const Case cases[] = {{0, CFileListOptions::kThumbsList},
-                          {1, CFileListOptions::kTilesList},
-                          {2, CFileListOptions::kInfoTipsList}};
+    const Case cases[] = {
+        {0, CFileListOptions::kThumbsList}, {1, CFileListOptions::kTilesList}, {2, CFileListOptions::kInfoTipsList}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         StoreList(CFileListOptions::kTilesList, tiles);
@@ -367,10 +364,9 @@ TEST_F(TilesPickerTest, OkWritesOnlyTheModesListAndCancelNothing)
         for (CFileListOptions::FieldList other :
              {CFileListOptions::kTilesList, CFileListOptions::kThumbsList, CFileListOptions::kInfoTipsList})
             if (other != c.list)
-                EXPECT_EQ(options->GetFields(other),
-                          other == CFileListOptions::kTilesList ? tiles
-                          : other == CFileListOptions::kThumbsList ? thumbs
-                                                                   : tips);
+                EXPECT_EQ(options->GetFields(other), other == CFileListOptions::kTilesList    ? tiles
+                                                     : other == CFileListOptions::kThumbsList ? thumbs
+                                                                                              : tips);
     }
 }
 
@@ -403,7 +399,8 @@ TEST_F(TilesPickerTest, EmptiedGroupsGoAndComeBackUnderTheirParents)
         QTreeWidgetItem* leaf = LeafOf(*dialog, at->tag);
         ASSERT_NE(leaf, nullptr);
         EXPECT_EQ(leaf->text(0), QString::fromStdU16String(handler->GetField(at->tag)->Name()));
-        EXPECT_EQ(CMultiplePropertyPickerDialogTree::GetItemState(leaf), CMultiplePropertyPickerDialogTree::kStateUnchecked);
+        EXPECT_EQ(CMultiplePropertyPickerDialogTree::GetItemState(leaf),
+                  CMultiplePropertyPickerDialogTree::kStateUnchecked);
         EXPECT_EQ(dialog->GetTree()->currentItem(), leaf);
         QTreeWidgetItem* node = leaf->parent();
         ASSERT_EQ(node, NodeOf(*dialog, c.group));
@@ -542,7 +539,6 @@ TEST_F(TilesPickerTest, OnlyTheBoxOrSpaceChecksAField)
     dialog->AddTreeItem(node, -1);
     EXPECT_EQ(NodeOf(*dialog, 1), nullptr);
     EXPECT_EQ(dialog->GetList()->GetItemCount(), fields);
-
 }
 
 // A picture of the dialog for review, when asked for.
@@ -569,7 +565,14 @@ TEST_F(TilesPickerTest, PictureOfThePicker)
 TEST_F(TilesPickerTest, InstalledPickerRunsOnlyOverABuiltHandler)
 {
     StoreList(CFileListOptions::kThumbsList, {{10, 1, 2}});
+    // Installing the tiles picker leaves the other pickers as they were.
+    orquil::options::OptionsFieldPickers others;
+    others.columns = [](orquil::options::IOptionsDataManager*, LockedSharedRef<CFileListOptions>, QWidget*) {
+        return INT_PTR(IDOK);
+    };
+    orquil::options::SetOptionsFieldPickers(others);
     InstallTilesFieldPicker([] { return static_cast<CMetadataHandler*>(nullptr); });
+    EXPECT_TRUE(static_cast<bool>(orquil::options::GetOptionsFieldPickers().columns));
     const auto& pickers = orquil::options::GetOptionsFieldPickers();
     ASSERT_TRUE(static_cast<bool>(pickers.tiles));
     EXPECT_EQ(pickers.tiles(0, nullptr, ref, nullptr), IDCANCEL);
@@ -589,9 +592,7 @@ TEST_F(TilesPickerTest, InstalledPickerRunsOnlyOverABuiltHandler)
     });
     EXPECT_EQ(orquil::options::GetOptionsFieldPickers().tiles(0, nullptr, ref, nullptr), IDOK);
     EXPECT_EQ(options->GetFieldCount(CFileListOptions::kThumbsList), int(Offered(kFieldUseTile2).size()));
-    // The file list page reaches the same picker for its info tips through the page services.
-    auto* factory = orquil::options::GetTilesPickerFactory();
-    ASSERT_NE(factory, nullptr);
+    // The file list page reaches the same picker for its info tips.
     QTimer::singleShot(0, [] {
         for (QWidget* window : QApplication::topLevelWidgets())
             if (auto* picker = dynamic_cast<CTilesPickerDialog*>(window); picker && picker->isVisible()) {
@@ -601,14 +602,17 @@ TEST_F(TilesPickerTest, InstalledPickerRunsOnlyOverABuiltHandler)
             }
     });
     COptions frameOptions(u"Software\\ZEL Systems\\Orquil Vantor\\70");
-    EXPECT_EQ(factory->RunTilesPicker(nullptr, &frameOptions, nullptr, orquil::options::kTilesPickerInfoTipMode), IDOK);
+    EXPECT_EQ(orquil::options::GetOptionsFieldPickers().tiles(orquil::options::kTilesPickerInfoTipMode, nullptr,
+                                                              frameOptions.GetFileListOptions(), nullptr),
+              IDOK);
     EXPECT_EQ(frameOptions.GetFileListOptions().GetGuard().Lock()->GetFieldCount(CFileListOptions::kInfoTipsList),
               int(Offered(kFieldUseTile3).size()));
-    EXPECT_EQ(factory->RunTilesPicker(nullptr, nullptr, nullptr, 0), IDCANCEL);
+    EXPECT_EQ(orquil::options::GetOptionsFieldPickers().tiles(0, nullptr, LockedSharedRef<CFileListOptions>(), nullptr),
+              IDCANCEL);
 
     InstallTilesFieldPicker(nullptr);
     EXPECT_FALSE(static_cast<bool>(orquil::options::GetOptionsFieldPickers().tiles));
-    EXPECT_EQ(orquil::options::GetTilesPickerFactory(), nullptr);
+    EXPECT_TRUE(static_cast<bool>(orquil::options::GetOptionsFieldPickers().columns));
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // asset becomes the entry of its file on its volume, category and query browses list the
 // catalogued files, and a deleted file takes its catalogue row with it.
 
-#include "FakeEntryServices.h"
+#include "FakeFolderServices.h"
 #include "catalog/interface/CDBAssetRec.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "catalog/requests/CLocalProtocols.h"
@@ -21,15 +21,6 @@
 namespace orquil::test {
 namespace {
 
-class DmcVolumes final : public VolumeProvider {
-public:
-    explicit DmcVolumes(std::vector<VolumeInfo> volumes) : m_volumes(std::move(volumes)) {}
-    std::vector<VolumeInfo> GetVolumes() override { return m_volumes; }
-
-private:
-    std::vector<VolumeInfo> m_volumes;
-};
-
 class DataManagerCatalogTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -46,7 +37,7 @@ protected:
         volume.hasSerial = true;
         volume.fsType = "ext4";
         m_previous = GetVolumeProvider();
-        SetVolumeProvider(std::make_shared<DmcVolumes>(std::vector<VolumeInfo>{volume}));
+        SetVolumeProvider(std::make_shared<FixedVolumes>(std::vector<VolumeInfo>{volume}));
 
         m_pool.Start(0, false);
         const std::u16string catalog = U16(m_dir.path() / "catalog");

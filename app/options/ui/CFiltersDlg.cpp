@@ -2,6 +2,7 @@
 
 #include "app/options/COptions.h"
 #include "app/options/FileListOptions.h"
+#include "app/options/ui/OptionsPageHelpers.h"
 
 #include <QAbstractButton>
 
@@ -25,12 +26,6 @@ constexpr FiltersDlgSwitch kFiltersDlgSwitches[] = {
 
 CFiltersDlg::CFiltersDlg(QWidget* parent, COptions* options) : CDialog(IDD_FILTERS, parent), m_options(options) {}
 
-bool CFiltersDlg::IsChecked(int id) const
-{
-    const auto* button = qobject_cast<const QAbstractButton*>(GetDlgItem(id));
-    return button && button->isChecked();
-}
-
 BOOL CFiltersDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
@@ -51,7 +46,7 @@ BOOL CFiltersDlg::OnInitDialog()
 
 void CFiltersDlg::UpdateEnabling()
 {
-    const bool all = IsChecked(IDC_FILTERS_ALL);
+    const bool all = PageButtonChecked(*this, IDC_FILTERS_ALL);
     for (const int id : {IDC_FILTERS_IMAGES, IDC_FILTERS_MEDIA, IDC_FILTERS_ARCHIVES, IDC_FILTERS_FOLDERS}) {
         if (QWidget* box = GetDlgItem(id))
             box->setEnabled(!all);
@@ -71,7 +66,7 @@ void CFiltersDlg::OnOK()
 {
     bool changed = false;
     for (std::size_t i = 0; i < std::size(kFiltersDlgSwitches); ++i) {
-        const int state = IsChecked(kFiltersDlgSwitches[i].id) ? 1 : 0;
+        const int state = PageButtonChecked(*this, kFiltersDlgSwitches[i].id) ? 1 : 0;
         if (state != m_opened[i] && m_options) {
             m_options->GetFileListOptions().GetGuard().Lock()->*kFiltersDlgSwitches[i].value =
                 static_cast<DWORD>(state);

@@ -34,8 +34,6 @@ protected:
     bool OnCommand(int id, int code) override;
 
 private:
-    bool IsChecked(int id) const;
-
     COptions* m_options;
     std::array<int, 8> m_opened{}; // images, media, archives, folders, hidden, thm, xmp, all files
 };

@@ -66,12 +66,8 @@ bool CNewDatabaseDlg::ChooseFolder(const QString& title, const QString& start, Q
     UniquePidl startList;
     if (start.size() <= 260 && !start.isEmpty())
         startList = PathToPidl(start.toStdU16String(), nullptr);
-    LPITEMIDLIST result = nullptr;
-    if (!BrowseForFolderPidl(this, CString(title.toStdU16String()), startList.get(), &result, TRUE) || !result)
-        return false;
-    UniquePidl picked(result);
     std::string path;
-    if (!SHGetDesktopFolder()->PathOf(picked.get(), path))
+    if (!BrowseForFolderPath(this, CString(title.toStdU16String()), startList.get(), TRUE, path))
         return false;
     chosen = QString::fromStdString(path);
     return true;

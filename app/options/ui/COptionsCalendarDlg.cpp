@@ -2,27 +2,12 @@
 
 #include "app/options/COptions.h"
 #include "app/options/TreeOptions.h"
+#include "app/options/ui/OptionsPageHelpers.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 
 namespace orquil::options {
-
-namespace {
-
-// Sets a radio button without the group's exclusivity, so that every button of a group can be clear.
-void SetCalendarRadio(QWidget* control, bool checked)
-{
-    auto* button = qobject_cast<QAbstractButton*>(control);
-    if (!button)
-        return;
-    const bool exclusive = button->autoExclusive();
-    button->setAutoExclusive(false);
-    button->setChecked(checked);
-    button->setAutoExclusive(exclusive);
-}
-
-} // namespace
 
 COptionsCalendarDlg::COptionsCalendarDlg(COptions* options)
     : COptionsDlgTemplate(IDD_OPTIONS_CALENDAR, nullptr, options, IDS_OPTIONS_CALENDAR)
@@ -48,13 +33,13 @@ void COptionsCalendarDlg::ShowValues()
         week->setCurrentIndex(
             m_values.startOfWeek < static_cast<DWORD>(week->count()) ? static_cast<int>(m_values.startOfWeek) : -1);
     for (int i = 0; i < 4; ++i)
-        SetCalendarRadio(GetDlgItem(IDC_CALENDAR_DATE_CATALOGUED + i),
-                         kCalendarDateSources[i].group == m_values.group &&
-                             kCalendarDateSources[i].tag == m_values.tag);
-    SetCalendarRadio(GetDlgItem(IDC_CALENDAR_USE_FILTERS), m_values.useFilters != 0);
-    SetCalendarRadio(GetDlgItem(IDC_CALENDAR_ALL_FILES), m_values.useFilters == 0);
-    SetCalendarRadio(GetDlgItem(IDC_CALENDAR_24_HOUR), m_values.use24Hour != 0);
-    SetCalendarRadio(GetDlgItem(IDC_CALENDAR_12_HOUR), m_values.use24Hour == 0);
+        SetPageButtonChecked(*this, IDC_CALENDAR_DATE_CATALOGUED + i,
+                             kCalendarDateSources[i].group == m_values.group &&
+                                 kCalendarDateSources[i].tag == m_values.tag);
+    SetPageButtonChecked(*this, IDC_CALENDAR_USE_FILTERS, m_values.useFilters != 0);
+    SetPageButtonChecked(*this, IDC_CALENDAR_ALL_FILES, m_values.useFilters == 0);
+    SetPageButtonChecked(*this, IDC_CALENDAR_24_HOUR, m_values.use24Hour != 0);
+    SetPageButtonChecked(*this, IDC_CALENDAR_12_HOUR, m_values.use24Hour == 0);
 }
 
 bool COptionsCalendarDlg::OnCommand(int id, int code)

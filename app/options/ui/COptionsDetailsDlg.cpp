@@ -3,7 +3,7 @@
 #include "app/options/COptions.h"
 #include "app/options/FileListOptions.h"
 #include "app/options/ui/COptionsDlg.h"
-#include "app/options/ui/COptionsPickers.h"
+#include "app/options/ui/OptionsFieldPickers.h"
 
 #include <QWidget>
 
@@ -37,7 +37,7 @@ BOOL COptionsDetailsDlg::OnInitDialog()
     COptionsDlgTemplate::OnInitDialog();
     // Without a picker the button would promise something it cannot do.
     if (QWidget* columns = GetDlgItem(IDC_DETAILS_COLUMNS))
-        columns->setEnabled(GetOptionsPickerFactory() != nullptr);
+        columns->setEnabled(static_cast<bool>(GetOptionsFieldPickers().columns));
     return TRUE;
 }
 
@@ -87,11 +87,11 @@ bool COptionsDetailsDlg::OnCommand(int id, int code)
 
 void COptionsDetailsDlg::OnColumns()
 {
-    IOptionsPickerFactory* pickers = GetOptionsPickerFactory();
-    if (!pickers || !m_options)
+    const OptionsFieldPickers& pickers = GetOptionsFieldPickers();
+    if (!pickers.columns || !m_options)
         return;
     // The picker stores the columns itself, so the frame refreshes even if the dialog is cancelled.
-    if (pickers->RunPropertyPicker(m_dataManager, m_options->GetFileListOptions(), this) == IDOK && m_dialog)
+    if (pickers.columns(m_dataManager, m_options->GetFileListOptions(), this) == IDOK && m_dialog)
         m_dialog->SetSubDialogChanged();
 }
 

@@ -148,7 +148,8 @@ void COptionsDlg::CreatePages()
         AddPage(std::make_unique<COptionsDisplayDitherDlg>(m_options), nullptr);
     QTreeWidgetItem* browserPage = AddPage(std::make_unique<COptionsNewBrowserDlg>(m_options), nullptr);
     AddPage(std::make_unique<COptionsQuickSearchDlg>(m_options), browserPage);
-    QTreeWidgetItem* fileListPage = AddPage(std::make_unique<COptionsNewFilelistDlg>(m_options, m_dataManager), nullptr);
+    QTreeWidgetItem* fileListPage =
+        AddPage(std::make_unique<COptionsNewFilelistDlg>(m_options, m_dataManager, m_host), nullptr);
     AddPage(std::make_unique<COptionsNewThumbnailDisplayDlg>(m_options, m_host), fileListPage);
     AddPage(std::make_unique<COptionsThumbnailAppearance>(m_options), fileListPage);
     AddPage(std::make_unique<COptionsDetailsDlg>(this, m_options, m_dataManager), fileListPage);

@@ -168,12 +168,8 @@ void COptionsExclusionListDlg::OnDriveRule(int id)
 
 bool COptionsExclusionListDlg::ChooseFolder(const QString& title, QString& chosen)
 {
-    LPITEMIDLIST result = nullptr;
-    if (!BrowseForFolderPidl(this, CString(title.toStdU16String()), nullptr, &result, FALSE) || !result)
-        return false;
-    UniquePidl picked(result);
     std::string path;
-    if (!SHGetDesktopFolder()->PathOf(picked.get(), path))
+    if (!BrowseForFolderPath(this, CString(title.toStdU16String()), nullptr, FALSE, path))
         return false;
     chosen = QString::fromStdString(path);
     return true;

@@ -5,6 +5,7 @@
 #include "app/options/GeneralOptions.h"
 #include "app/options/GlobalOptions.h"
 #include "app/options/ModeOptions.h"
+#include "app/options/ui/OptionsPageHelpers.h"
 #include "app/options/ui/OptionsPageServices.h"
 #include "core/CFeatureTable.h"
 #include "core/LocaleFormat.h"
@@ -121,22 +122,6 @@ COptionsNewDisplayDlg::COptionsNewDisplayDlg(COptions* options)
 
 COptionsNewDisplayDlg::~COptionsNewDisplayDlg() = default;
 
-bool COptionsNewDisplayDlg::IsChecked(int id) const
-{
-    const auto* button = qobject_cast<const QAbstractButton*>(GetDlgItem(id));
-    return button && button->isChecked();
-}
-
-void COptionsNewDisplayDlg::SetRadio(int id, bool checked)
-{
-    if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id))) {
-        const bool exclusive = button->autoExclusive();
-        button->setAutoExclusive(false);
-        button->setChecked(checked);
-        button->setAutoExclusive(exclusive);
-    }
-}
-
 void COptionsNewDisplayDlg::CreateSpin()
 {
     if (m_spin)
@@ -206,12 +191,12 @@ void COptionsNewDisplayDlg::LoadPage()
         if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(IDC_DISPLAY_GAMMA)))
             edit->selectAll();
     }
-    SetRadio(IDC_DISPLAY_SYSTEM_FORMATS, values.customFormats == 0);
-    SetRadio(IDC_DISPLAY_CUSTOM_FORMATS, values.customFormats != 0);
+    SetPageButtonChecked(*this, IDC_DISPLAY_SYSTEM_FORMATS, values.customFormats == 0);
+    SetPageButtonChecked(*this, IDC_DISPLAY_CUSTOM_FORMATS, values.customFormats != 0);
     EnableFormats(values.customFormats != 0);
     if (IsFeatureEnabled(3)) {
-        SetRadio(IDC_DISPLAY_RAW_PREVIEW, values.rawPreview != 0);
-        SetRadio(IDC_DISPLAY_RAW_DECODE, values.rawPreview == 0);
+        SetPageButtonChecked(*this, IDC_DISPLAY_RAW_PREVIEW, values.rawPreview != 0);
+        SetPageButtonChecked(*this, IDC_DISPLAY_RAW_DECODE, values.rawPreview == 0);
     }
 }
 
@@ -327,7 +312,7 @@ void COptionsNewDisplayDlg::RefreshFormatsFromControls()
 QString COptionsNewDisplayDlg::GetSampleText() const
 {
     QString formatted;
-    if (IsChecked(IDC_DISPLAY_CUSTOM_FORMATS)) {
+    if (PageButtonChecked(*this, IDC_DISPLAY_CUSTOM_FORMATS)) {
         const auto locale = orquil::locale::UserLocale();
         const std::u16string date =
             m_edited.dateFormat.isEmpty()
@@ -357,7 +342,7 @@ bool COptionsNewDisplayDlg::OnCommand(int id, int code)
 {
     using namespace orquil::ui::notices;
     switch (id) {
-    case IDC_DISPLAY_USE_GAMMA: EnableGamma(IsChecked(IDC_DISPLAY_USE_GAMMA)); return true;
+    case IDC_DISPLAY_USE_GAMMA: EnableGamma(PageButtonChecked(*this, IDC_DISPLAY_USE_GAMMA)); return true;
     case IDC_DISPLAY_GAMMA:
         if (code == EN_CHANGE && !m_spinGuard && m_spin) {
             if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(IDC_DISPLAY_GAMMA))) {
@@ -470,7 +455,7 @@ void COptionsNewDisplayDlg::ApplyPage()
     }
 
     RefreshFormatsFromControls();
-    const int custom = IsChecked(IDC_DISPLAY_CUSTOM_FORMATS) ? 1 : 0;
+    const int custom = PageButtonChecked(*this, IDC_DISPLAY_CUSTOM_FORMATS) ? 1 : 0;
     {
         auto browser = m_options->GetBrowserOptions().GetGuard().Lock();
         const bool dateDiffers = m_edited.dateFormat != m_loaded.dateFormat;
@@ -492,9 +477,9 @@ void COptionsNewDisplayDlg::ApplyPage()
     }
 
     if (IsFeatureEnabled(3)) {
-        const int raw = IsChecked(IDC_DISPLAY_RAW_PREVIEW)  ? 1
-                        : IsChecked(IDC_DISPLAY_RAW_DECODE) ? 0
-                                                            : m_loaded.rawPreview;
+        const int raw = PageButtonChecked(*this, IDC_DISPLAY_RAW_PREVIEW)  ? 1
+                        : PageButtonChecked(*this, IDC_DISPLAY_RAW_DECODE) ? 0
+                                                                           : m_loaded.rawPreview;
         if (raw != m_loaded.rawPreview) {
             m_options->GetDisplayOptions().GetGuard().Lock()->UseRAWEmbeddedPreview = static_cast<DWORD>(raw);
             m_changed = 1;
@@ -525,8 +510,8 @@ void COptionsNewDisplayDlg::ResetPage()
     ShowGamma(1.0);
     EnableGamma(false);
     m_edited.customFormats = 1;
-    SetRadio(IDC_DISPLAY_SYSTEM_FORMATS, false);
-    SetRadio(IDC_DISPLAY_CUSTOM_FORMATS, true);
+    SetPageButtonChecked(*this, IDC_DISPLAY_SYSTEM_FORMATS, false);
+    SetPageButtonChecked(*this, IDC_DISPLAY_CUSTOM_FORMATS, true);
     m_edited.dateFormat = QStringLiteral("yyyy/MM/dd");
     m_edited.timeFormat = QStringLiteral("HH:mm:ss");
     SelectFormats();
@@ -535,8 +520,8 @@ void COptionsNewDisplayDlg::ResetPage()
     m_edited.statusDateType = 0;
     m_edited.rawPreview = 1;
     if (IsFeatureEnabled(3)) {
-        SetRadio(IDC_DISPLAY_RAW_PREVIEW, true);
-        SetRadio(IDC_DISPLAY_RAW_DECODE, false);
+        SetPageButtonChecked(*this, IDC_DISPLAY_RAW_PREVIEW, true);
+        SetPageButtonChecked(*this, IDC_DISPLAY_RAW_DECODE, false);
     }
     // The two rotation warnings come back at once, even if the dialog is then cancelled.
     if (m_options) {

@@ -91,8 +91,6 @@ private:
     void SelectFormats();
     void RefreshFormatsFromControls();
     void BuildSample();
-    void SetRadio(int id, bool checked);
-    bool IsChecked(int id) const;
 
     Values m_loaded;
     Values m_edited;

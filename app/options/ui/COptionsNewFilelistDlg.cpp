@@ -7,6 +7,7 @@
 #include "app/options/ThumbnailOptions.h"
 #include "app/options/ui/CFiltersDlg.h"
 #include "app/options/ui/COptionsDlg.h"
+#include "app/options/ui/OptionsFieldPickers.h"
 #include "app/options/ui/OptionsPageServices.h"
 
 #include <QAbstractButton>
@@ -85,8 +86,9 @@ constexpr int kFileListApplyOrder[] = {kFlGroupArchives, kFlHighlight,   kFlSele
 
 } // namespace
 
-COptionsNewFilelistDlg::COptionsNewFilelistDlg(COptions* options, IOptionsDataManager* dataManager)
-    : COptionsDlgTemplate(IDD_OPTIONS_FILE_LIST, nullptr, options, IDS_OPTIONS_FILE_LIST), m_dataManager(dataManager)
+COptionsNewFilelistDlg::COptionsNewFilelistDlg(COptions* options, IOptionsDataManager* dataManager, void* host)
+    : COptionsDlgTemplate(IDD_OPTIONS_FILE_LIST, nullptr, options, IDS_OPTIONS_FILE_LIST), m_dataManager(dataManager),
+      m_host(host)
 {
 }
 
@@ -143,7 +145,7 @@ void COptionsNewFilelistDlg::UpdateTipFieldsEnabling()
     // Without a field picker in the program the button stays off.
     const auto* text = qobject_cast<const QAbstractButton*>(GetDlgItem(IDC_FILE_LIST_TEXT_TIPS));
     if (QWidget* button = GetDlgItem(IDC_FILE_LIST_TIP_FIELDS))
-        button->setEnabled(text && text->isChecked() && GetTilesPickerFactory() != nullptr);
+        button->setEnabled(text && text->isChecked() && GetOptionsFieldPickers().tiles);
 }
 
 COptionsDlg* COptionsNewFilelistDlg::OwnerDialog() const
@@ -177,10 +179,10 @@ void COptionsNewFilelistDlg::OnFilters()
 
 void COptionsNewFilelistDlg::OnTipFields()
 {
-    ITilesPickerFactory* factory = GetTilesPickerFactory();
-    if (!factory)
+    const OptionsFieldPickers& pickers = GetOptionsFieldPickers();
+    if (!pickers.tiles || !m_options)
         return;
-    if (factory->RunTilesPicker(m_dataManager, m_options, nullptr, kTilesPickerInfoTipMode) == IDOK) {
+    if (pickers.tiles(kTilesPickerInfoTipMode, m_host, m_options->GetFileListOptions(), nullptr) == IDOK) {
         if (COptionsDlg* owner = OwnerDialog())
             owner->SetSubDialogChanged();
     }

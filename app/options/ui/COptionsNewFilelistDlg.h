@@ -37,7 +37,7 @@ public:
     /// The members in page order (the highlight style, a radio index, is the second).
     static constexpr int kValueCount = 15;
 
-    COptionsNewFilelistDlg(COptions* options, IOptionsDataManager* dataManager);
+    COptionsNewFilelistDlg(COptions* options, IOptionsDataManager* dataManager, void* host = nullptr);
 
     void LoadPage() override;
     void ApplyPage() override;
@@ -59,6 +59,7 @@ private:
     void UpdateTipFieldsEnabling();
 
     IOptionsDataManager* m_dataManager;
+    void* m_host;
     std::array<int, kValueCount> m_loaded{};
     std::array<int, kValueCount> m_edited{};
     bool m_embeddedChanged = false;

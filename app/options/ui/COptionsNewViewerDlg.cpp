@@ -3,6 +3,7 @@
 #include "app/options/COptions.h"
 #include "app/options/ModeOptions.h"
 #include "app/options/ViewerOptions.h"
+#include "app/options/ui/OptionsPageHelpers.h"
 
 #include <QAbstractButton>
 
@@ -28,24 +29,6 @@ COptionsNewViewerDlg::COptionsNewViewerDlg(COptions* options)
     m_loaded = m_values;
 }
 
-bool COptionsNewViewerDlg::Checked(int id) const
-{
-    const auto* button = qobject_cast<const QAbstractButton*>(GetDlgItem(id));
-    return button && button->isChecked();
-}
-
-void COptionsNewViewerDlg::SetChecked(int id, bool checked)
-{
-    if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id))) {
-        // Exclusive radio buttons refuse to uncheck themselves; a stored value no button offers
-        // shows none checked.
-        const bool exclusive = button->autoExclusive();
-        button->setAutoExclusive(false);
-        button->setChecked(checked);
-        button->setAutoExclusive(exclusive);
-    }
-}
-
 void COptionsNewViewerDlg::DoDataExchange(orquil::ui::CDataExchange* dx)
 {
     for (std::size_t i = 0; i < kBoxes.size(); ++i)
@@ -65,20 +48,22 @@ void COptionsNewViewerDlg::LoadPage()
         m_loadedResample = m_options->GetDisplayOptions().GetGuard().Lock()->ViewingResampleLevel;
     }
     m_loaded = m_values;
-    SetChecked(IDC_VIEWER_RESAMPLE, m_loadedResample == 1);
-    SetChecked(IDC_VIEWER_START_FIRST, m_loadedStartup == 0);
-    SetChecked(IDC_VIEWER_START_SECOND, m_loadedStartup == 1);
-    SetChecked(IDC_VIEWER_DROP_FIRST, m_loadedDrop == 1);
-    SetChecked(IDC_VIEWER_DROP_SECOND, m_loadedDrop == 2);
+    SetPageButtonChecked(*this, IDC_VIEWER_RESAMPLE, m_loadedResample == 1);
+    SetPageButtonChecked(*this, IDC_VIEWER_START_FIRST, m_loadedStartup == 0);
+    SetPageButtonChecked(*this, IDC_VIEWER_START_SECOND, m_loadedStartup == 1);
+    SetPageButtonChecked(*this, IDC_VIEWER_DROP_FIRST, m_loadedDrop == 1);
+    SetPageButtonChecked(*this, IDC_VIEWER_DROP_SECOND, m_loadedDrop == 2);
 }
 
 void COptionsNewViewerDlg::ApplyPage()
 {
     if (!m_options)
         return;
-    const DWORD resample = Checked(IDC_VIEWER_RESAMPLE) ? 1 : 0;
-    const DWORD startup = Checked(IDC_VIEWER_START_SECOND) ? 1 : 0;
-    const DWORD drop = Checked(IDC_VIEWER_DROP_SECOND) ? 2 : Checked(IDC_VIEWER_DROP_FIRST) ? 1 : 0;
+    const DWORD resample = PageButtonChecked(*this, IDC_VIEWER_RESAMPLE) ? 1 : 0;
+    const DWORD startup = PageButtonChecked(*this, IDC_VIEWER_START_SECOND) ? 1 : 0;
+    const DWORD drop = PageButtonChecked(*this, IDC_VIEWER_DROP_SECOND)  ? 2
+                       : PageButtonChecked(*this, IDC_VIEWER_DROP_FIRST) ? 1
+                                                                         : 0;
     {
         auto viewer = m_options->GetViewerOptions().GetGuard().Lock();
         for (std::size_t i = 0; i < kBoxes.size(); ++i) {
@@ -106,11 +91,11 @@ void COptionsNewViewerDlg::ResetPage()
 {
     for (std::size_t i = 0; i < kBoxes.size(); ++i)
         m_values[i] = kBoxes[i].reset;
-    SetChecked(IDC_VIEWER_RESAMPLE, true);
-    SetChecked(IDC_VIEWER_START_FIRST, false);
-    SetChecked(IDC_VIEWER_START_SECOND, true);
-    SetChecked(IDC_VIEWER_DROP_FIRST, false);
-    SetChecked(IDC_VIEWER_DROP_SECOND, true);
+    SetPageButtonChecked(*this, IDC_VIEWER_RESAMPLE, true);
+    SetPageButtonChecked(*this, IDC_VIEWER_START_FIRST, false);
+    SetPageButtonChecked(*this, IDC_VIEWER_START_SECOND, true);
+    SetPageButtonChecked(*this, IDC_VIEWER_DROP_FIRST, false);
+    SetPageButtonChecked(*this, IDC_VIEWER_DROP_SECOND, true);
 }
 
 } // namespace orquil::options

@@ -39,8 +39,6 @@ protected:
     void OnContextMenu(QWidget*, const QPoint&) override {} // no menu on the page
 
 private:
-    bool Checked(int id) const;
-    void SetChecked(int id, bool checked);
 
     std::array<int, 11> m_values{};
     std::array<int, 11> m_loaded{};

@@ -2,6 +2,7 @@
 
 #include "app/options/COptions.h"
 #include "app/options/OnlineOptions.h"
+#include "app/options/ui/OptionsPageHelpers.h"
 #include "app/options/ui/PidlPathOrName.h"
 #include "core/ui/ShellLibraryHelper.h"
 #include "platform/lang/LanguageBundle.h"
@@ -13,23 +14,6 @@
 namespace orquil::options {
 
 namespace {
-
-void SetOnlineCheck(QWidget* control, bool checked)
-{
-    auto* button = qobject_cast<QAbstractButton*>(control);
-    if (!button)
-        return;
-    const bool exclusive = button->autoExclusive();
-    button->setAutoExclusive(false);
-    button->setChecked(checked);
-    button->setAutoExclusive(exclusive);
-}
-
-bool IsOnlineChecked(QWidget* control)
-{
-    auto* button = qobject_cast<QAbstractButton*>(control);
-    return button && button->isChecked();
-}
 
 // A count n selects item n - 1; counts the list does not offer select nothing.
 void SelectOnlineCount(QWidget* control, DWORD count)
@@ -90,12 +74,12 @@ void COptionsOrquilOnlineDlg::ShowGroupValues()
     auto group = m_options->GetOnlineOptions();
     auto guard = group.GetGuard();
     const COnlineOptions* online = guard.Lock();
-    SetOnlineCheck(GetDlgItem(IDC_ONLINE_PAUSE), online->OnlinePauseTransfersOnShutdown != 0);
-    SetOnlineCheck(GetDlgItem(IDC_ONLINE_RESUME), online->OnlineResumeTransfersOnStartup != 0);
+    SetPageButtonChecked(*this, IDC_ONLINE_PAUSE, online->OnlinePauseTransfersOnShutdown != 0);
+    SetPageButtonChecked(*this, IDC_ONLINE_RESUME, online->OnlineResumeTransfersOnStartup != 0);
     SelectOnlineCount(GetDlgItem(IDC_ONLINE_DOWNLOADS), online->OnlineDownloadsCnt);
     SelectOnlineCount(GetDlgItem(IDC_ONLINE_UPLOADS), online->OnlineUploadsCnt);
-    SetOnlineCheck(GetDlgItem(IDC_ONLINE_RATINGS_KEEP), online->OnlineRatingConversion == 0);
-    SetOnlineCheck(GetDlgItem(IDC_ONLINE_RATINGS_CONVERT), online->OnlineRatingConversion == 1);
+    SetPageButtonChecked(*this, IDC_ONLINE_RATINGS_KEEP, online->OnlineRatingConversion == 0);
+    SetPageButtonChecked(*this, IDC_ONLINE_RATINGS_CONVERT, online->OnlineRatingConversion == 1);
 }
 
 void COptionsOrquilOnlineDlg::ApplyPage()
@@ -120,9 +104,9 @@ void COptionsOrquilOnlineDlg::ApplyPage()
             m_changed = 1;
         }
     }
-    store(&COnlineOptions::OnlinePauseTransfersOnShutdown, IsOnlineChecked(GetDlgItem(IDC_ONLINE_PAUSE)) ? 1 : 0);
-    store(&COnlineOptions::OnlineResumeTransfersOnStartup, IsOnlineChecked(GetDlgItem(IDC_ONLINE_RESUME)) ? 1 : 0);
-    store(&COnlineOptions::OnlineRatingConversion, IsOnlineChecked(GetDlgItem(IDC_ONLINE_RATINGS_KEEP)) ? 0 : 1);
+    store(&COnlineOptions::OnlinePauseTransfersOnShutdown, PageButtonChecked(*this, IDC_ONLINE_PAUSE) ? 1 : 0);
+    store(&COnlineOptions::OnlineResumeTransfersOnStartup, PageButtonChecked(*this, IDC_ONLINE_RESUME) ? 1 : 0);
+    store(&COnlineOptions::OnlineRatingConversion, PageButtonChecked(*this, IDC_ONLINE_RATINGS_KEEP) ? 0 : 1);
     const auto selectedCount = [this](int id) -> int {
         auto* combo = qobject_cast<QComboBox*>(GetDlgItem(id));
         return combo && combo->currentIndex() >= 0 ? combo->currentData().toInt() : 0;

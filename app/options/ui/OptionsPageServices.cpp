@@ -15,7 +15,6 @@ struct OptionsPageServiceState {
     GlobalOptionsSource globalOptions;
     DecoderOptionsReloader decoderReloader;
     OptionsFolderPicker folderPicker;
-    ITilesPickerFactory* tilesPicker = nullptr;
 };
 
 OptionsPageServiceState& PageServices()
@@ -89,16 +88,6 @@ std::u16string OptionsFolderText(LPCITEMIDLIST list)
             return *name;
     }
     return {};
-}
-
-void SetTilesPickerFactory(ITilesPickerFactory* factory)
-{
-    PageServices().tilesPicker = factory;
-}
-
-ITilesPickerFactory* GetTilesPickerFactory()
-{
-    return PageServices().tilesPicker;
 }
 
 } // namespace orquil::options

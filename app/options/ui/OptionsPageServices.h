@@ -1,7 +1,7 @@
 #pragma once
 // What the option pages use of the rest of the program: the application-wide group, the decoder
-// plug-ins, the browse data manager, the folder picker and the tiles field picker. The program
-// sets them at start-up; tests replace them.
+// plug-ins, the browse data manager and the folder picker. The program sets them at start-up;
+// tests replace them. The field pickers are in OptionsFieldPickers.h.
 
 #include "core/LockedSharedRef.h"
 #include "core/ShellItemList.h"
@@ -11,7 +11,6 @@
 #include <string>
 
 class CGlobalOptions;
-class COptions;
 class QWidget;
 
 namespace orquil::options {
@@ -22,15 +21,6 @@ public:
     virtual ~IOptionsDataManager() = default;
     virtual void SetGenerateHighQualityThumbs(int on) = 0;
 };
-
-/// Runs the tiles field picker modally: IDOK when it stored a new choice.
-class ITilesPickerFactory {
-public:
-    virtual ~ITilesPickerFactory() = default;
-    virtual INT_PTR RunTilesPicker(IOptionsDataManager* dataManager, COptions* options, QWidget* parent, int mode) = 0;
-};
-/// The picker's mode for the fields of info tips.
-inline constexpr int kTilesPickerInfoTipMode = 2;
 
 using GlobalOptionsSource = std::function<LockedSharedRef<CGlobalOptions>()>;
 void SetOptionsGlobalOptionsSource(GlobalOptionsSource source);
@@ -53,9 +43,5 @@ int PickOptionsFolder(QWidget* owner, const std::u16string& title, LPCITEMIDLIST
 UniquePidl OptionsMyPicturesPidl();
 /// The folder's file-system path, or its display name when it has none.
 std::u16string OptionsFolderText(LPCITEMIDLIST list);
-
-/// Null until the program has a tiles field picker.
-void SetTilesPickerFactory(ITilesPickerFactory* factory);
-ITilesPickerFactory* GetTilesPickerFactory();
 
 } // namespace orquil::options

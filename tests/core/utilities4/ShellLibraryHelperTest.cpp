@@ -106,4 +106,21 @@ TEST_F(ShellLibrary, FolderPickerAnswersAnItemList)
     EXPECT_EQ(path, (folder.path() / "Shots").string());
 }
 
+TEST_F(ShellLibrary, FolderPickerAnswersAPathOrLeavesItAlone)
+{
+    orquil::test::ScopedTempDir folder;
+    std::filesystem::create_directory(folder.path() / "Prints");
+    const std::string shots = (folder.path() / "Prints").string();
+    for (const bool accept : {true, false}) {
+        SCOPED_TRACE(accept ? "accepted" : "cancelled");
+        auto player = WhenDialogShows([accept, shots](QFileDialog& dialog) {
+            dialog.setDirectory(QString::fromStdString(shots));
+            QMetaObject::invokeMethod(&dialog, accept ? "accept" : "reject");
+        });
+        std::string path = "before";
+        EXPECT_EQ(BrowseForFolderPath(nullptr, CString(u"Pick"), nullptr, FALSE, path), accept);
+        EXPECT_EQ(path, accept ? shots : std::string("before"));
+    }
+}
+
 } // namespace

@@ -115,8 +115,6 @@ protected:
     std::shared_ptr<CRecordingExclusionService> m_service;
 };
 
-} // namespace
-
 TEST_F(ExclusionListDlgTest, ListsOnlyReachablePlainFoldersOutsideTheProgramsData)
 {
     COptions options(kExclusionTestKey);
@@ -311,3 +309,5 @@ TEST_F(ExclusionListDlgTest, PictureForReview)
     QApplication::processEvents();
     EXPECT_TRUE(dlg->grab().save(QString::fromUtf8(folder) + "/excluded-folders.png"));
 }
+
+} // namespace

@@ -1,7 +1,7 @@
 // The excluded-folders dialog's frame service on a real catalogue in a temporary folder: folders
 // excluded through it are listed from the catalogue's rows, the originals folder is left out of
 // the dialog, and including again clears the rows.
-#include "../../../filemodel/FakeEntryServices.h"
+#include "../../../filemodel/FakeFolderServices.h"
 #include "app/options/COptions.h"
 #include "app/options/ui/CBrowserExclusionService.h"
 #include "app/options/ui/COptionsExclusionListDlg.h"
@@ -25,15 +25,6 @@ using namespace orquil::options;
 using orquil::test::U16;
 
 namespace {
-
-class ExclusionCatalogVolumes final : public VolumeProvider {
-public:
-    explicit ExclusionCatalogVolumes(std::vector<VolumeInfo> volumes) : m_volumes(std::move(volumes)) {}
-    std::vector<VolumeInfo> GetVolumes() override { return m_volumes; }
-
-private:
-    std::vector<VolumeInfo> m_volumes;
-};
 
 /// A frame that only has a data manager and excludes through the minimal exclusion.
 class CExclusionTestFrame final : public IBrowser {
@@ -82,7 +73,7 @@ protected:
         volume.hasSerial = true;
         volume.fsType = "ext4";
         m_previous = GetVolumeProvider();
-        SetVolumeProvider(std::make_shared<ExclusionCatalogVolumes>(std::vector<VolumeInfo>{volume}));
+        SetVolumeProvider(std::make_shared<orquil::test::FixedVolumes>(std::vector<VolumeInfo>{volume}));
         m_pool.Start(0, false);
         m_manager = std::make_unique<CDataManager>(U16(m_dir.path() / "catalog"), u"ORQVTAG", 0);
         m_manager->SetCatalogProtocols(&m_protocols);
@@ -114,8 +105,6 @@ protected:
     std::unique_ptr<CDataManager> m_manager;
     std::unique_ptr<CExclusionTestFrame> m_frame;
 };
-
-} // namespace
 
 TEST_F(ExclusionServiceCatalogTest, ExcludedRowsAreListedAndIncludedAgain)
 {
@@ -151,3 +140,5 @@ TEST_F(ExclusionServiceCatalogTest, ExcludedRowsAreListedAndIncludedAgain)
     dlg.accept();
     EXPECT_TRUE(dlg.IsChanged());
 }
+
+} // namespace

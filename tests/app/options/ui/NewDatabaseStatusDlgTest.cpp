@@ -48,8 +48,6 @@ std::u16string NewDatabaseText(unsigned id)
     return orquil::lang::LoadString(id);
 }
 
-} // namespace
-
 TEST_F(NewDatabaseStatusDlgTest, NewCatalogueNamesFoldersAndExistingFiles)
 {
     struct Row {
@@ -136,3 +134,5 @@ TEST_F(NewDatabaseStatusDlgTest, StatusSnakeStepsWhileTheOwnerWorks)
         EXPECT_EQ(dlg.GetSnake()->GetHeadColor() != dlg.GetSnake()->GetTailColor(), true);
     }
 }
+
+} // namespace

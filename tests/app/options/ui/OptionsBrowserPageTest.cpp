@@ -33,8 +33,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(OptionsBrowserPageTest, ClearingTheTrayIconClearsAndDisablesItsTwoBoxes)
 {
     Global().ShowTrayIcon = 1;
@@ -200,3 +198,5 @@ TEST_F(OptionsBrowserPageTest, TreeOrderStartPageAndHelpTopicsOfTheMainPages)
     EXPECT_EQ(OptionsPageHelpTopic(126), 102000);
     EXPECT_EQ(OptionsPageHelpTopic(135), 103000);
 }
+
+} // namespace

@@ -60,8 +60,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(OptionsCatalogPageTest, ResetAllPutsBackTheDefaultCatalogueAndSaysSo)
 {
     const std::u16string defaultPath = COptionsNewDatabaseDlg::DefaultCatalogPath().toStdU16String();
@@ -164,3 +162,5 @@ TEST_F(OptionsCatalogPageTest, BackupIntervalFollowsTheReminder)
     page.ResetPage();
     EXPECT_TRUE(page.GetDlgItem(IDC_DATABASE_BACKUP_INTERVAL)->isEnabled());
 }
+
+} // namespace

@@ -147,8 +147,6 @@ protected:
     fs::path m_folder;
 };
 
-} // namespace
-
 TEST_F(OptionsColorMgtPageTest, ListsProfilesFirstPathWinsAndPreselectsSRGB)
 {
     COptions options(kColorPageTestKey);
@@ -357,3 +355,5 @@ TEST_F(OptionsColorMgtPageTest, PictureForReview)
     QApplication::processEvents();
     EXPECT_TRUE(standAlone.grab().save(QString::fromUtf8(folder) + "/colour-dialog.png"));
 }
+
+} // namespace

@@ -54,8 +54,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(OptionsDisplayPageTest, GammaIsShownClampedAndTypedValuesAreCheckedOnOk)
 {
     struct Row {
@@ -424,3 +422,5 @@ TEST_F(OptionsDisplayPageTest, StatusBarDateTypeTheListLacksShowsNothingAndStays
         EXPECT_EQ(options.GetBrowserOptions().GetGuard().Lock()->StatusbarDateType, row.storedAfter);
     }
 }
+
+} // namespace

@@ -81,8 +81,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(OptionsDitherOnlinePagesTest, DitherPageEditsTheValuesOfTheScreensDepth)
 {
     using Triple = std::array<DWORD, 3>;
@@ -396,3 +394,5 @@ TEST(OnlinePagePidlTextTest, ListsTurnIntoPathsAndBack)
     EXPECT_FALSE(GetPidlPathOrName(nullptr, text));
     EXPECT_EQ(text, u"unchanged");
 }
+
+} // namespace

@@ -154,8 +154,6 @@ protected:
     OptDlgTestStore store;
 };
 
-} // namespace
-
 TEST_F(OptionsDlgTest, StartPageFollowsRequestThenMemoryThenOpener)
 {
     struct Row {
@@ -410,3 +408,5 @@ TEST(CDialogExchangeTest, MembersAndControlsTradeValues)
     EXPECT_EQ(dlg.text, QStringLiteral("xyz"));
     EXPECT_EQ(dlg.GetDlgItem(99), nullptr);
 }
+
+} // namespace

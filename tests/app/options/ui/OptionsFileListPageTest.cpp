@@ -6,6 +6,7 @@
 #include "app/options/ThumbnailOptions.h"
 #include "app/options/ui/CFiltersDlg.h"
 #include "app/options/ui/COptionsNewFilelistDlg.h"
+#include "app/options/ui/OptionsFieldPickers.h"
 
 #include "tests/app/options/ui/OptionsMainPagesTestSupport.h"
 
@@ -26,22 +27,30 @@ struct FileListTestDataManager : IOptionsDataManager {
     std::vector<int> calls;
 };
 
-struct FileListTestPicker : ITilesPickerFactory {
-    INT_PTR RunTilesPicker(IOptionsDataManager* dataManager, COptions* options, QWidget* parent, int mode) override
+struct FileListTestPicker {
+    INT_PTR Run(int mode, void* host, LockedSharedRef<CFileListOptions> fileList, QWidget* parent)
     {
-        seenDataManager = dataManager;
-        seenOptions = options;
+        seenHost = host;
+        seenGroup = fileList;
         seenParent = parent;
         seenMode = mode;
         ++runs;
-        if (answer == IDOK && options)
-            options->GetFileListOptions().GetGuard().Lock()->ShowTipThumbs = 0; // what a picker stores
+        if (answer == IDOK && fileList)
+            fileList.GetGuard().Lock()->ShowTipThumbs = 0; // what a picker stores
         return answer;
+    }
+    void Install()
+    {
+        OptionsFieldPickers pickers;
+        pickers.tiles = [this](int mode, void* host, LockedSharedRef<CFileListOptions> fileList, QWidget* parent) {
+            return Run(mode, host, std::move(fileList), parent);
+        };
+        SetOptionsFieldPickers(std::move(pickers));
     }
     INT_PTR answer = IDOK;
     int runs = 0;
-    IOptionsDataManager* seenDataManager = nullptr;
-    COptions* seenOptions = nullptr;
+    void* seenHost = reinterpret_cast<void*>(1);
+    LockedSharedRef<CFileListOptions> seenGroup;
     QWidget* seenParent = nullptr;
     int seenMode = -1;
 };
@@ -63,8 +72,6 @@ protected:
     }
     FileListTestDataManager dataManager;
 };
-
-} // namespace
 
 TEST_F(OptionsFileListPageTest, HighQualityFollowsEmbeddedThumbnailsAndReachesTheDataManager)
 {
@@ -127,7 +134,10 @@ TEST_F(OptionsFileListPageTest, FiltersAndPickerStoreAtOnceAndSurviveCancel)
         ClearProgramKey();
         FileListTestPicker picker;
         picker.answer = row.pickerAnswer;
-        SetTilesPickerFactory(row.factory ? &picker : nullptr);
+        if (row.factory)
+            picker.Install();
+        else
+            SetOptionsFieldPickers({});
         COptions options(orquil::test::kMainPagesTestKey);
         auto dlg = Open(options);
         ASSERT_TRUE(dlg && Page(*dlg));
@@ -139,8 +149,9 @@ TEST_F(OptionsFileListPageTest, FiltersAndPickerStoreAtOnceAndSurviveCancel)
         page->OnTipFields();
         EXPECT_EQ(picker.runs, row.factory ? 1 : 0);
         if (row.factory) {
-            EXPECT_EQ(picker.seenDataManager, &dataManager);
-            EXPECT_EQ(picker.seenOptions, &options);
+            EXPECT_EQ(picker.seenHost, nullptr); // the dialog's host
+            EXPECT_TRUE(picker.seenGroup == options.GetFileListOptions());
+            picker.seenGroup.Release(); // before the options it came from go
             EXPECT_EQ(picker.seenParent, nullptr);
             EXPECT_EQ(picker.seenMode, kTilesPickerInfoTipMode);
         }
@@ -163,3 +174,5 @@ TEST_F(OptionsFileListPageTest, FiltersAndPickerStoreAtOnceAndSurviveCancel)
         EXPECT_EQ(list->ShowTextInfoTips, 0u); // the page itself was cancelled
     }
 }
+
+} // namespace

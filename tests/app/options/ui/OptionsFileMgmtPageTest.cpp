@@ -27,8 +27,6 @@ constexpr char16_t kFileMgmtTestKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\
 
 class OptionsFileMgmtPageTest : public orquil::test::OptionsPageFixture {};
 
-} // namespace
-
 TEST(RenameSeparatorTest, LettersDigitsAndForbiddenNameCharactersAreRefused)
 {
     struct Row {
@@ -123,3 +121,5 @@ TEST_F(OptionsFileMgmtPageTest, BoxesAndCollisionAnswerAreStoredAndResetKeepsThe
     EXPECT_EQ(options.GetMoveCopyOptions().GetGuard().Lock()->MoveCopyCollideAction, 2u);
     EXPECT_EQ(options.GetFileListOptions().GetGuard().Lock()->ClickToRename, 1u);
 }
+
+} // namespace

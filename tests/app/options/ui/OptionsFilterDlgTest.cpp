@@ -23,8 +23,6 @@ protected:
     };
 };
 
-} // namespace
-
 TEST_F(OptionsFilterDlgTest, OkWritesOnlyTheSwitchesThatChanged)
 {
     struct Row {
@@ -77,3 +75,5 @@ TEST_F(OptionsFilterDlgTest, OkWritesOnlyTheSwitchesThatChanged)
         EXPECT_EQ(list->ShowXmpFiles, row.xmp);
     }
 }
+
+} // namespace

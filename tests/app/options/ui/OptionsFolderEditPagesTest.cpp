@@ -31,8 +31,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(OptionsFolderEditPagesTest, FolderPageStoresEachBoxAndKeepsTheDisabledTooltip)
 {
     struct Row {
@@ -115,3 +113,5 @@ TEST_F(OptionsFolderEditPagesTest, EditModePageStoresShowIconsWhenChanged)
         EXPECT_EQ(options.GetEditModeOptions().GetGuard().Lock()->ShowEditModeIcons, row.expectedStored);
     }
 }
+
+} // namespace

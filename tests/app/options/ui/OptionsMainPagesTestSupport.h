@@ -5,6 +5,7 @@
 #include "app/options/COptions.h"
 #include "app/options/GlobalOptions.h"
 #include "app/options/ui/COptionsDlg.h"
+#include "app/options/ui/OptionsFieldPickers.h"
 #include "app/options/ui/OptionsPageServices.h"
 #include "core/LocaleFormat.h"
 #include "platform/registry/Registry.h"
@@ -37,7 +38,7 @@ protected:
         orquil::options::SetOptionsGlobalOptionsSource({});
         orquil::options::SetOptionsDecoderReloader({});
         orquil::options::SetOptionsFolderPicker({});
-        orquil::options::SetTilesPickerFactory(nullptr);
+        orquil::options::SetOptionsFieldPickers({});
         orquil::locale::SetUserLocale(orquil::locale::LocaleDataFor("en_US"));
         // As the application does: the group goes first, then the holder.
         m_global.reset();

@@ -11,7 +11,7 @@
 #include "app/options/ui/COptionsDevelopModeDlg.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/COptionsMediaDlg.h"
-#include "app/options/ui/COptionsPickers.h"
+#include "app/options/ui/OptionsFieldPickers.h"
 #include "platform/window/PromptService.h"
 
 #include "tests/app/options/ui/OptionsPageTestSupport.h"
@@ -46,10 +46,9 @@ protected:
 };
 
 // Answers the column picker as a test asks, counting its runs.
-class ScriptedOrganizingPickers : public IOptionsPickerFactory {
-public:
+struct ScriptedOrganizingPickers {
     explicit ScriptedOrganizingPickers(int answer) : m_answer(answer) {}
-    int RunPropertyPicker(IOptionsDataManager*, LockedSharedRef<CFileListOptions> fileList, QWidget*) override
+    INT_PTR RunColumns(IOptionsDataManager*, LockedSharedRef<CFileListOptions> fileList, QWidget*)
     {
         ++runs;
         sawGroup = !fileList.IsNull();
@@ -64,11 +63,17 @@ private:
 
 class ScopedOrganizingPickers {
 public:
-    explicit ScopedOrganizingPickers(IOptionsPickerFactory* factory) { SetOptionsPickerFactory(factory); }
-    ~ScopedOrganizingPickers() { SetOptionsPickerFactory(nullptr); }
+    explicit ScopedOrganizingPickers(ScriptedOrganizingPickers* script)
+    {
+        OptionsFieldPickers pickers;
+        pickers.columns = [script](IOptionsDataManager* dataManager, LockedSharedRef<CFileListOptions> fileList,
+                                   QWidget* parent) {
+            return script->RunColumns(dataManager, std::move(fileList), parent);
+        };
+        SetOptionsFieldPickers(std::move(pickers));
+    }
+    ~ScopedOrganizingPickers() { SetOptionsFieldPickers({}); }
 };
-
-} // namespace
 
 TEST_F(OptionsOrganizingPagesTest, CategoriesPageTipFollowsEasySelectAndStoresWhatChanged)
 {
@@ -399,3 +404,5 @@ TEST_F(OptionsOrganizingPagesTest, ResetAllThenCancelOnlyTurnsTheViewerWarningOn
     EXPECT_EQ(options.GetDevelopModeOptions().GetGuard().Lock()->AutoSaveDevelopSettings, 1u);
     EXPECT_EQ(options.GetMediaOptions().GetGuard().Lock()->OpenMediaWithDefaultPlayer, 0u);
 }
+
+} // namespace

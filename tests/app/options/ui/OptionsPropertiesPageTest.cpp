@@ -52,8 +52,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(OptionsPropertiesPageTest, HeaderRowsApplyAndResetAndThePickerMarksTheDialog)
 {
     struct Row {
@@ -281,3 +279,5 @@ TEST_F(OptionsPropertiesPageTest, EachPageUnderXvfbScreenshot)
         dlg.hide();
     }
 }
+
+} // namespace

@@ -35,8 +35,6 @@ std::optional<DWORD> StoredSimpleSearch()
     return value;
 }
 
-} // namespace
-
 TEST(OptionsQuickSearchPageTest, BoxesEditThreeBitsAndOkStoresOnlyChanges)
 {
     orquil::test::EnsureOptionsTestApp();
@@ -95,3 +93,5 @@ TEST(OptionsQuickSearchPageTest, BoxesEditThreeBitsAndOkStoresOnlyChanges)
     }
     orquil::lang::UnloadBundle();
 }
+
+} // namespace

@@ -77,8 +77,6 @@ ThumbGroupState ReadThumbGroupState(COptions& options)
             thumbnails->ShowDropShadow, thumbnails->ThumbHighQualityScaling, thumbnails->ThumbSpacingY};
 }
 
-} // namespace
-
 TEST(ThumbnailRatioTextTest, RatiosShowAsSmallFractionsWidthFirst)
 {
     struct Row {
@@ -422,3 +420,5 @@ TEST_F(OptionsThumbnailPagesTest, APortraitRatioDrawsATallBoxInThePreview)
         dlg.hide();
     }
 }
+
+} // namespace

@@ -83,8 +83,6 @@ UiGroupState ReadUiGroupState(COptions& options)
             browser->PreviewShowInfoImage};
 }
 
-} // namespace
-
 TEST_F(OptionsUiPageTest, ValuesShowApplyAndResetAsStored)
 {
     struct Row {
@@ -236,3 +234,5 @@ TEST_F(OptionsUiPageTest, ThePhotoInformationPickerChangesTheGroupAtOnce)
         EXPECT_EQ(now, row.expected);
     }
 }
+
+} // namespace

@@ -30,8 +30,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(OptionsViewerPageTest, StoredChoicesShowAndApplyAsTheyShould)
 {
     struct Row {
@@ -92,3 +90,5 @@ TEST_F(OptionsViewerPageTest, StoredChoicesShowAndApplyAsTheyShould)
         EXPECT_EQ(viewer->ViewerAlwaysOnTop, row.alwaysOnTopAfter);
     }
 }
+
+} // namespace

@@ -92,8 +92,6 @@ void ExpectWndGroupState(const WndGroupState& now, const WndGroupState& expected
     EXPECT_EQ(orquil::text::Utf16ToUtf8(now.image), orquil::text::Utf16ToUtf8(expected.image));
 }
 
-} // namespace
-
 TEST_F(OptionsViewerWindowPageTest, ZoomAndBackgroundControlsShowAndApplyTheirValues)
 {
     struct Row {
@@ -309,3 +307,5 @@ TEST_F(OptionsViewerWindowPageTest, TheBackgroundImageIsChosenWithTheOpenImagesD
     ThePlugInManager().Shutdown();
 #endif
 }
+
+} // namespace
