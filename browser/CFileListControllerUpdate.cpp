@@ -493,7 +493,7 @@ void CFileListController::OnBrowseFinished(bool selectByIds, bool selectWithFocu
         CGroupingListCtrl* list = GetGroupingList();
         if (list && qobject_cast<QApplication*>(QCoreApplication::instance()) &&
             QGuiApplication::platformName() != QLatin1String("offscreen")) {
-            m_pFader = new CWindowFader(list, FALSE, GetSchemeColor(kListBackgroundEntry), TRUE, 0.3);
+            m_pFader = new CWindowFader(list, FALSE, CFileListControllerBase::GetBackgroundColor(), TRUE, 0.3);
             // The layer goes once faded out: without a compositor it would stay opaque.
             CWindowFader* fader = m_pFader;
             QTimer::singleShot(400, list, [this, fader] {
