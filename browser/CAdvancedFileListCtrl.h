@@ -178,6 +178,7 @@ protected:
     void OnSize(int cx, int cy) override;
     /// Enter and key releases are not translated by the window layer: they arrive here.
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

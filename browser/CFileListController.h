@@ -33,6 +33,7 @@ class CWindowFader;
 class CWrapperWnd;
 class SystemImageList;
 class CCategoryManager;
+class QMenu;
 
 /// A selection remembered across a refill: the focused entry and the selected entries, by unique ID.
 struct SelectionSnapshot {
@@ -183,6 +184,20 @@ public:
     DirEntryRefCountPtr GetEntry(int group, int item);
 
     void BeginDrag() override {}
+
+    // ---- Context menus ------------------------------------------------------------------------
+    void ShowContextMenu(POINT clientPoint) override;
+    int GetContextMenuID() override { return 410; }
+    bool ShowOnlineItemMenu(POINT clientPoint);
+    /// 0 nothing selected, 1 one file, 3 one folder, 2 several rows.
+    int GetSelectionKind();
+    /// Removes the sync command unless the one selected folder or a folder above it is synced.
+    void AdjustSyncMenuItem(QMenu* menu);
+    /// Runs the commands through the frame's update answers, deletes the disabled ones and the
+    /// separators left first, last or doubled.
+    void PruneMenuByCommandState(QMenu* menu);
+    /// The item menu's pop-up for the selection: 0 images, 1 with a folder, 2 nothing, 3 other files.
+    int ChooseItemSubMenu(const CDirRefTable& selected);
 
     // What the list window asks beyond the cells.
     BOOL GetGroupCaption(int group, std::u16string& text) override;
