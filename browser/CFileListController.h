@@ -34,6 +34,7 @@ class CWrapperWnd;
 class SystemImageList;
 class CCategoryManager;
 class QMenu;
+class QMimeData;
 
 /// A selection remembered across a refill: the focused entry and the selected entries, by unique ID.
 struct SelectionSnapshot {
@@ -183,7 +184,23 @@ public:
     /// The entry of an item of the group table; null outside it.
     DirEntryRefCountPtr GetEntry(int group, int item);
 
-    void BeginDrag() override {}
+    // ---- Drag and drop ------------------------------------------------------------------------
+    /// Drags the selection; a drop back on the list at an insertion point reorders it.
+    void BeginDrag() override;
+    /// The effect over a point of the list; during an own drag the insertion point of a reorder.
+    DROPEFFECT OnDragOverData(QWidget* window, const QMimeData* data, DWORD keyState, POINT point);
+    void OnDragLeave(QWidget* window) override;
+    /// The insertion line at a row, drawn or erased.
+    void DrawInsertionLine(int row, bool erase);
+    /// Moves the selected items of group 0 before insertIndex, keeping their order.
+    void MoveSelectedItemsTo(int insertIndex);
+    /// The point where the drag started (client coordinates of the list).
+    void SetDragStartPoint(POINT point) { m_ptDragStart = point; }
+    int GetDropRow() const { return m_nDropRow; }
+    bool IsDropAfter() const { return m_bDropAfter != 0; }
+    /// Runs the system drag loop and answers the effect it ended with (tests replace it).
+    using DragLoopRunner = std::function<DROPEFFECT(QMimeData& data, DROPEFFECT allowed)>;
+    static void SetDragLoopRunner(DragLoopRunner runner);
 
     // ---- Context menus ------------------------------------------------------------------------
     void ShowContextMenu(POINT clientPoint) override;
@@ -312,6 +329,7 @@ private:
     std::array<std::int32_t, kOverlaySlotCount> m_overlayOrder{};
     std::int32_t m_bDropAfter = 0;
     std::int32_t m_bDropAfterShown = 0;
+    POINT m_ptDragStart{0, 0};
     CAdvancedFileListCtrl* m_pListCtrl = nullptr;
     SelectionSnapshot m_savedSelection;
     SelectionSnapshot m_pendingSelection;

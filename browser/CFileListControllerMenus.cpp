@@ -273,12 +273,11 @@ void CFileListController::ShowContextMenu(POINT clientPoint)
             DirEntryRefCountPtr entry = selected.GetAt(i);
             std::u16string probe;
             // Only entries with a place in the file system have a desktop menu.
-            if (!entry || !entry->GetDisplayName(5, probe)) {
+            const std::u16string path = entry ? entry->GetPath() : std::u16string();
+            if (!entry || !entry->GetDisplayName(0, probe) || path.empty() || path.front() != u'/') {
                 allPaths = false;
                 break;
             }
-            std::u16string path;
-            entry->GetDisplayName(2, path);
             paths.push_back(path);
         }
         if (allPaths) {

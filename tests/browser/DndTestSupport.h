@@ -8,6 +8,7 @@
 #include "browser/CViewFilter.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "tests/support/TestSupport.h"
 #include "ui/CGroupingListCtrl.h"
@@ -73,7 +74,7 @@ public:
     bool GetSingleScopeFolder(DirEntryRefCountPtr& folder) override
     {
         folder = scopeFolder;
-        return folder != nullptr;
+        return static_cast<bool>(folder);
     }
     bool CanReorderItems() override { return canReorder; }
     void UseManualSortOrder() override { ++manualOrders; }
