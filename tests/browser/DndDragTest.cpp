@@ -8,6 +8,9 @@
 
 #include <QUrl>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace orquil::test {
 namespace {
 
@@ -171,6 +174,53 @@ TEST_F(DndDragTest, ACopyDeletesNothingAndAMoveOnlyTheSourcesThatAreGone)
             EXPECT_EQ(told.deleted.GetAt(static_cast<int>(i)), c.deleted[i]);
         EXPECT_EQ(told.added.GetCount(), c.any ? 1 : 0);
     }
+}
+
+} // namespace
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+/// Saves a picture when ORQUIL_DND_SCREENSHOTS names a folder (a look by eye).
+void SaveDndPicture(const QImage& image, const char* name)
+{
+    if (const char* folder = std::getenv("ORQUIL_DND_SCREENSHOTS"))
+        image.save(QString::fromUtf8(folder) + QLatin1Char('/') + QString::fromLatin1(name));
+}
+
+TEST_F(DndDragTest, TheInsertionLineIsDrawnBetweenRowsAndErasedWhenTheDragLeaves)
+{
+    SixFiles();
+    m_list.SetViewMode(1);
+    m_list.show();
+    m_list.Relayout(400, 300, TRUE);
+    PumpDnd();
+    const QImage before = m_list.grab().toImage();
+    SelectRows({0});
+    const RECT second = RowRect(2);
+    std::optional<QImage> during;
+    CFileListController::SetDragLoopRunner([&](QMimeData&, DROPEFFECT) {
+        m_controller->SetDragStartPoint(POINT{0, 0});
+        DragOver(POINT{(second.left + second.right) / 2, second.top + 2});
+        PumpDnd();
+        during = m_list.grab().toImage();
+        m_controller->OnDragLeave(&m_list);
+        PumpDnd();
+        return DROPEFFECT_NONE;
+    });
+    m_controller->BeginDrag();
+    ASSERT_TRUE(during.has_value());
+    SaveDndPicture(*during, "insertion-line.png");
+    // The line runs along the top of the row the items would go before.
+    const int y = std::clamp(static_cast<int>(second.top), 0, during->height() - 1);
+    int changed = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int x = 10; x < 200; ++x)
+            if (y + dy >= 0 && y + dy < before.height() && during->pixel(x, y + dy) != before.pixel(x, y + dy))
+                ++changed;
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(m_controller->GetDropRow(), -1);
 }
 
 } // namespace

@@ -41,6 +41,10 @@ protected:
         SetContextMenuRunner([this](QMenu& menu, QPoint) -> QAction* {
             ++menusShown;
             shown = MenuCommands(menu);
+            if (const char* folder = std::getenv("ORQUIL_DND_SCREENSHOTS")) {
+                menu.adjustSize();
+                menu.grab().save(QString::fromUtf8(folder) + QStringLiteral("/item-menu-%1.png").arg(menusShown));
+            }
             for (QAction* action : menu.actions())
                 if (orquil::ui::GetActionCommand(action) == choose)
                     return action;
