@@ -201,6 +201,14 @@ public:
     /// Runs the system drag loop and answers the effect it ended with (tests replace it).
     using DragLoopRunner = std::function<DROPEFFECT(QMimeData& data, DROPEFFECT allowed)>;
     static void SetDragLoopRunner(DragLoopRunner runner);
+    /// The drop target under a point for a drop kind (0 files, 1 categories or keywords, 2 rating,
+    /// 3 label); highlight -1 leaves the list's drop highlight alone.
+    void HitTestTarget(DirEntryRefCountPtr& target, const POINT* point, int highlight, int kind);
+    /// A drop on the list: an own reorder ends in BeginDrag; a rating or label goes to the item
+    /// under the point, or to the selection when that item is selected.
+    bool OnDropData(QWidget* window, const QMimeData* data, DROPEFFECT effect, POINT point);
+    /// Sets the rating (0 clears; above 5 nothing) of the entries that are not folders.
+    void ApplyRatingToEntries(int rating, const CDirRefTable& entries);
 
     // ---- Context menus ------------------------------------------------------------------------
     void ShowContextMenu(POINT clientPoint) override;

@@ -3,6 +3,7 @@
 #include "browser/CFileListController.h"
 #include "browser/DirEntriesDataObject.h"
 #include "browser/FileDropBroadcast.h"
+#include "browser/FileListDropData.h"
 #include "browser/IBrowser.h"
 #include "browser/CViewFilter.h"
 #include "filemodel/CDirEntry.h"
@@ -197,4 +198,83 @@ void CFileListController::MoveSelectedItemsTo(int insertIndex)
         frame->UseManualSortOrder();
     Refill();
     ListLoadRows();
+}
+
+void CFileListController::HitTestTarget(DirEntryRefCountPtr& target, const POINT* point, int highlight, int kind)
+{
+    (void)highlight;
+    target = DirEntryRefCountPtr();
+    CGroupingListCtrl* grouped = GetGroupingList();
+    if (!point || !grouped)
+        return;
+    POINT hit = *point;
+    int row = -1, type = 0, part = 0;
+    grouped->HitTest(hit, &row, &type, &part, 0);
+    DirEntryRefCountPtr under;
+    if (row >= 0 && type == GLC_ITEM)
+        under = EntryOfRow(row);
+    if (kind >= 1 && kind <= 3) {
+        target = under;
+        return;
+    }
+    if (under && under->IsFolder(1, false, true)) {
+        target = under;
+        return;
+    }
+    DirEntryRefCountPtr folder;
+    if (IBrowser* frame = GetBrowser(); frame && frame->GetSingleScopeFolder(folder))
+        target = folder;
+}
+
+bool CFileListController::OnDropData(QWidget* window, const QMimeData* data, DROPEFFECT effect, POINT point)
+{
+    (void)window;
+    (void)effect;
+    DrawInsertionLine(m_nDropRowShown, true);
+    m_nDropRowShown = -1;
+    if (m_bOwnDrag && m_nDropRow != -1)
+        return true;
+    FileListDropData parsed;
+    if (!data || !ParseFileListDrop(*data, parsed))
+        return false;
+    const int kind = parsed.rating >= 0 ? 2 : parsed.label >= 0 ? 3 : (!parsed.categories.empty() || !parsed.keywords.empty()) ? 1 : 0;
+    if (kind != 2)
+        return false; // categories, keywords, labels and files are not taken here yet
+    DirEntryRefCountPtr target;
+    HitTestTarget(target, &point, -1, kind);
+    if (!target)
+        return false;
+    CDirRefTable selected;
+    GetSelectedEntries(selected);
+    bool targetSelected = false;
+    for (int i = 0; i < selected.GetCount() && !targetSelected; ++i)
+        targetSelected = selected.GetAt(i) && selected.GetAt(i)->IsSameEntry(target);
+    CDirRefTable entries;
+    if (targetSelected)
+        entries = selected;
+    else
+        entries.Add(target);
+    ApplyRatingToEntries(parsed.rating, entries);
+    return true;
+}
+
+void CFileListController::ApplyRatingToEntries(int rating, const CDirRefTable& entries)
+{
+    CDirRefTable targets;
+    for (int i = 0; i < entries.GetCount(); ++i) {
+        DirEntryRefCountPtr entry = entries.GetAt(i);
+        if (!entry)
+            continue;
+        targets.Add(entry);
+    }
+    if (rating >= 0 && rating <= 5) {
+        for (int i = 0; i < targets.GetCount(); ++i) {
+            DirEntryRefCountPtr entry = targets.GetAt(i);
+            AssetPtr asset = entry->GetAsset();
+            if (asset && !entry->IsFolder(1) && asset->GetRating(1) != rating)
+                asset->SetRating(rating, 0, false);
+        }
+    }
+    if (IBrowser* frame = GetBrowser())
+        frame->NotifyEntriesChanged(targets);
 }

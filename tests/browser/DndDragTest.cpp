@@ -5,6 +5,7 @@
 
 #include "browser/DirEntriesDataObject.h"
 #include "browser/FileDropBroadcast.h"
+#include "browser/FileListDropData.h"
 
 #include <QUrl>
 
@@ -221,6 +222,52 @@ TEST_F(DndDragTest, TheInsertionLineIsDrawnBetweenRowsAndErasedWhenTheDragLeaves
                 ++changed;
     EXPECT_GT(changed, 0);
     EXPECT_EQ(m_controller->GetDropRow(), -1);
+}
+
+} // namespace
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+TEST_F(DndDragTest, ARatingOnAnUnselectedItemRatesItAloneAndOnASelectedOneTheSelection)
+{
+    const auto files = SixFiles();
+    m_list.SetViewMode(1);
+    m_list.Relayout(400, 300, TRUE);
+    const auto ratingDrop = [](const char* values) {
+        auto mime = std::make_unique<QMimeData>();
+        mime->setData(QString::fromLatin1(kFileListDropValuesMimeType), values);
+        return mime;
+    };
+    const auto centre = [&](int row) {
+        const RECT r = RowRect(row);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    const auto ratings = [&] {
+        std::vector<int> out;
+        for (const auto& e : files)
+            out.push_back(e->GetAsset() ? e->GetAsset()->GetRating(1) : -9);
+        return out;
+    };
+    const std::vector<int> start = ratings();
+    SelectRows({0, 1});
+    ASSERT_TRUE(m_controller->OnDropData(&m_list, ratingDrop("rating=4\n").get(), DROPEFFECT_COPY, centre(3)));
+    std::vector<int> expected = start;
+    expected[3] = 4;
+    EXPECT_EQ(ratings(), expected);
+    EXPECT_EQ(m_frame.changed, std::vector<int>{1});
+
+    ASSERT_TRUE(m_controller->OnDropData(&m_list, ratingDrop("rating=2\n").get(), DROPEFFECT_COPY, centre(1)));
+    expected[0] = expected[1] = 2;
+    EXPECT_EQ(ratings(), expected);
+
+    // Out of range or not a rating: refused, nothing changes.
+    for (const char* bad : {"rating=7\n", "rating=-1\n", "label=9\n", ""}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(m_controller->OnDropData(&m_list, ratingDrop(bad).get(), DROPEFFECT_COPY, centre(2)));
+        EXPECT_EQ(ratings(), expected);
+    }
 }
 
 } // namespace
