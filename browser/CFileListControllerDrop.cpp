@@ -12,6 +12,10 @@
 
 #include <QCursor>
 #include <QDrag>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 
 #include <algorithm>
 #include <cstdlib>
@@ -277,4 +281,76 @@ void CFileListController::ApplyRatingToEntries(int rating, const CDirRefTable& e
     }
     if (IBrowser* frame = GetBrowser())
         frame->NotifyEntriesChanged(targets);
+}
+
+namespace {
+
+DWORD DropKeyState(const QDropEvent* event)
+{
+    DWORD keys = 0;
+    if (event->modifiers() & Qt::ControlModifier)
+        keys |= MK_CONTROL;
+    if (event->modifiers() & Qt::ShiftModifier)
+        keys |= MK_SHIFT;
+    if (event->buttons() & Qt::LeftButton)
+        keys |= MK_LBUTTON;
+    if (event->buttons() & Qt::RightButton)
+        keys |= MK_RBUTTON;
+    return keys;
+}
+
+void AnswerDragMove(CFileListController* controller, QWidget* list, QDragMoveEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    const DROPEFFECT effect = controller->OnDragOverData(list, event->mimeData(), DropKeyState(event), POINT{p.x(), p.y()});
+    if (effect == DROPEFFECT_NONE) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(DropEffectToAction(effect));
+    event->accept();
+}
+
+} // namespace
+
+void CAdvancedFileListCtrl::dragEnterEvent(QDragEnterEvent* event)
+{
+    auto* controller = dynamic_cast<CFileListController*>(m_pController);
+    if (!controller) {
+        event->ignore();
+        return;
+    }
+    // Accept the enter so that moves arrive; each move answers for itself.
+    event->acceptProposedAction();
+    AnswerDragMove(controller, this, event);
+    event->accept();
+}
+
+void CAdvancedFileListCtrl::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (auto* controller = dynamic_cast<CFileListController*>(m_pController))
+        AnswerDragMove(controller, this, event);
+    else
+        event->ignore();
+}
+
+void CAdvancedFileListCtrl::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    if (auto* controller = dynamic_cast<CFileListController*>(m_pController))
+        controller->OnDragLeave(this);
+    event->accept();
+}
+
+void CAdvancedFileListCtrl::dropEvent(QDropEvent* event)
+{
+    auto* controller = dynamic_cast<CFileListController*>(m_pController);
+    if (!controller) {
+        event->ignore();
+        return;
+    }
+    const QPoint p = event->position().toPoint();
+    if (controller->OnDropData(this, event->mimeData(), DropActionToEffect(event->dropAction()), POINT{p.x(), p.y()}))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
