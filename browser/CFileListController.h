@@ -34,6 +34,8 @@ class CWindowFader;
 class CWrapperWnd;
 class SystemImageList;
 class CCategoryManager;
+class QMenu;
+class QMimeData;
 
 /// A selection remembered across a refill: the focused entry and the selected entries, by unique ID.
 struct SelectionSnapshot {
@@ -207,7 +209,45 @@ public:
     /// The entry of an item of the group table; null outside it.
     DirEntryRefCountPtr GetEntry(int group, int item);
 
-    void BeginDrag() override {}
+    // ---- Drag and drop ------------------------------------------------------------------------
+    /// Drags the selection; a drop back on the list at an insertion point reorders it.
+    void BeginDrag() override;
+    /// The effect over a point of the list; during an own drag the insertion point of a reorder.
+    DROPEFFECT OnDragOverData(QWidget* window, const QMimeData* data, DWORD keyState, POINT point);
+    void OnDragLeave(QWidget* window) override;
+    /// The insertion line at a row, drawn or erased.
+    void DrawInsertionLine(int row, bool erase);
+    /// Moves the selected items of group 0 before insertIndex, keeping their order.
+    void MoveSelectedItemsTo(int insertIndex);
+    /// The point where the drag started (client coordinates of the list).
+    void SetDragStartPoint(POINT point) { m_ptDragStart = point; }
+    int GetDropRow() const { return m_nDropRow; }
+    bool IsDropAfter() const { return m_bDropAfter != 0; }
+    /// Runs the system drag loop and answers the effect it ended with (tests replace it).
+    using DragLoopRunner = std::function<DROPEFFECT(QMimeData& data, DROPEFFECT allowed)>;
+    static void SetDragLoopRunner(DragLoopRunner runner);
+    /// The drop target under a point for a drop kind (0 files, 1 categories or keywords, 2 rating,
+    /// 3 label); highlight -1 leaves the list's drop highlight alone.
+    void HitTestTarget(DirEntryRefCountPtr& target, const POINT* point, int highlight, int kind);
+    /// A drop on the list: an own reorder ends in BeginDrag; a rating or label goes to the item
+    /// under the point, or to the selection when that item is selected.
+    bool OnDropData(QWidget* window, const QMimeData* data, DROPEFFECT effect, POINT point);
+    /// Sets the rating (0 clears; above 5 nothing) of the entries that are not folders.
+    void ApplyRatingToEntries(int rating, const CDirRefTable& entries);
+
+    // ---- Context menus ------------------------------------------------------------------------
+    void ShowContextMenu(POINT clientPoint) override;
+    int GetContextMenuID() override { return 410; }
+    bool ShowOnlineItemMenu(POINT clientPoint);
+    /// 0 nothing selected, 1 one file, 3 one folder, 2 several rows.
+    int GetSelectionKind();
+    /// Removes the sync command unless the one selected folder or a folder above it is synced.
+    void AdjustSyncMenuItem(QMenu* menu);
+    /// Runs the commands through the frame's update answers, deletes the disabled ones and the
+    /// separators left first, last or doubled.
+    void PruneMenuByCommandState(QMenu* menu);
+    /// The item menu's pop-up for the selection: 0 images, 1 with a folder, 2 nothing, 3 other files.
+    int ChooseItemSubMenu(const CDirRefTable& selected);
 
     // What the list window asks beyond the cells.
     BOOL GetGroupCaption(int group, std::u16string& text) override;
@@ -366,6 +406,7 @@ private:
     std::array<std::int32_t, kOverlaySlotCount> m_overlayOrder{};
     std::int32_t m_bDropAfter = 0;
     std::int32_t m_bDropAfterShown = 0;
+    POINT m_ptDragStart{0, 0};
     CAdvancedFileListCtrl* m_pListCtrl = nullptr;
     SelectionSnapshot m_savedSelection;
     SelectionSnapshot m_pendingSelection;

@@ -83,6 +83,10 @@ public:
     virtual void SetHoverPreviewItem(int group, int item);
     virtual void ActivateItem() {}
     virtual void BeginDrag() = 0;
+    /// A right click or the menu key at a client point of the list.
+    virtual void ShowContextMenu(POINT clientPoint) { (void)clientPoint; }
+    /// The menu resource of the item menu; 0 for none.
+    virtual int GetContextMenuID() { return 0; }
     virtual void OnViewReset() {}
     /// One thumbnail size step; the base has no size slider.
     virtual void ZoomThumbnails(BOOL larger) { (void)larger; }

@@ -79,6 +79,14 @@ public:
     virtual void NotifyDragStart() {}
     virtual void NotifyEntriesChanged(const CDirRefTable& entries) { (void)entries; }
     virtual void ComputeSelectionProperties(const CDirRefTable& entries) { (void)entries; }
+    /// The frame's command-update answer for a command of a context menu; false when the frame
+    /// has no handler for it. A frame without handlers keeps every command.
+    virtual bool UpdateCommandState(int commandId, bool& enabled)
+    {
+        (void)commandId;
+        enabled = true;
+        return true;
+    }
     virtual void SelectionChanged(const CDirRefTable& entries) { (void)entries; }
     virtual void SetPreviewEntry(DirEntryRefCountPtr entry) { (void)entry; }
     virtual void CyclePaneFocus(BOOL forward) { (void)forward; }

@@ -1,0 +1,35 @@
+#pragma once
+// The data of a drag (or the clipboard) over directory entries: text/uri-list for other programs,
+// the program's own entry format, the allowed copy, move and link effects and the common folder.
+
+#include "browser/CMyDropTarget.h"
+#include "filemodel/CDirRefTable.h"
+
+#include <QMimeData>
+#include <QPointer>
+#include <QWidget>
+
+#include <string>
+
+Qt::DropAction DropEffectToAction(DROPEFFECT effect);
+Qt::DropActions DropEffectsToActions(DROPEFFECT effects);
+DROPEFFECT DropActionToEffect(Qt::DropAction action);
+
+class DirEntriesDataObject : public QMimeData {
+public:
+    /// Attaches the entries: false (the object unchanged) for an empty table or one whose
+    /// entries have no path. Copy and link are allowed; move when every entry's folder is writable.
+    bool SetDirEntries(const CDirRefTable& entries);
+    const CDirRefTable& GetDirEntries() const { return m_entries; }
+    DROPEFFECT GetAllowedEffects() const { return m_allowedEffects; }
+    /// The folder all entries lie in; empty when they are in several.
+    const std::u16string& GetCommonFolder() const { return m_commonFolder; }
+    void SetSourceWindow(QWidget* window) { m_sourceWindow = window; }
+    QWidget* GetSourceWindow() const { return m_sourceWindow.data(); }
+
+private:
+    CDirRefTable m_entries;
+    DROPEFFECT m_allowedEffects = DROPEFFECT_NONE;
+    std::u16string m_commonFolder;
+    QPointer<QWidget> m_sourceWindow;
+};

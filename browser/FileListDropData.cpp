@@ -1,0 +1,137 @@
+#include "browser/FileListDropData.h"
+
+#include "platform/base/Text.h"
+
+#include <QMimeData>
+#include <QUrl>
+
+#include <charconv>
+#include <string_view>
+
+namespace {
+
+bool ParseDropInt(std::string_view text, long long& value)
+{
+    if (text.empty())
+        return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+/// Absolute, no empty-name tricks: no "." or ".." step and no NUL.
+bool IsCleanAbsolutePath(const std::string& path)
+{
+    if (path.empty() || path.front() != '/' || path.size() > 4095 || path.find('\0') != std::string::npos)
+        return false;
+    std::size_t start = 1;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view step(path.data() + start, end - start);
+        if (step == "." || step == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::vector<std::string_view> SplitDropLines(const QByteArray& bytes)
+{
+    std::vector<std::string_view> lines;
+    const std::string_view all(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    std::size_t start = 0;
+    while (start < all.size()) {
+        std::size_t end = all.find('\n', start);
+        if (end == std::string_view::npos)
+            end = all.size();
+        std::string_view line = all.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+std::vector<std::u16string> ParseDroppedUriList(const QByteArray& uriList)
+{
+    std::vector<std::u16string> files;
+    for (std::string_view line : SplitDropLines(uriList)) {
+        if (line.empty() || line.front() == '#')
+            continue;
+        if (files.size() >= kMaxFileListDropItems)
+            return {};
+        const QUrl url(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())), QUrl::StrictMode);
+        if (!url.isValid() || url.scheme() != QLatin1String("file") || url.hasQuery() || url.hasFragment())
+            continue;
+        const QString host = url.host();
+        if (!host.isEmpty() && host != QLatin1String("localhost"))
+            continue;
+        // The raw path, so that "%2e%2e" cannot hide a parent step.
+        const std::string path = url.path(QUrl::FullyDecoded).toStdString();
+        if (!IsCleanAbsolutePath(path) || url.path(QUrl::FullyEncoded).contains(QLatin1String("%00")))
+            continue;
+        files.push_back(orquil::text::Utf8ToUtf16(path));
+    }
+    return files;
+}
+
+bool ParseFileListDrop(const QMimeData& data, FileListDropData& out)
+{
+    out = FileListDropData{};
+    if (data.hasFormat(QStringLiteral("text/uri-list")))
+        out.files = ParseDroppedUriList(data.data(QStringLiteral("text/uri-list")));
+
+    const QByteArray values = data.data(QString::fromLatin1(kFileListDropValuesMimeType));
+    std::size_t items = 0;
+    for (std::string_view line : SplitDropLines(values)) {
+        if (++items > kMaxFileListDropItems) {
+            out.categories.clear();
+            out.keywords.clear();
+            break;
+        }
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos)
+            continue;
+        const std::string_view key = line.substr(0, eq);
+        const std::string_view value = line.substr(eq + 1);
+        long long number = 0;
+        if (key == "category" && ParseDropInt(value, number) && number > 0 && number <= INT32_MAX)
+            out.categories.push_back(static_cast<std::int32_t>(number));
+        else if (key == "keyword" && !value.empty() && value.size() <= 1024)
+            out.keywords.push_back(orquil::text::Utf8ToUtf16(value));
+        else if (key == "rating" && ParseDropInt(value, number) && number >= 0 && number <= 5)
+            out.rating = static_cast<int>(number);
+        else if (key == "label" && ParseDropInt(value, number) && number >= 0 && number <= 5)
+            out.label = static_cast<int>(number);
+    }
+
+    const std::vector<std::string_view> ids = SplitDropLines(data.data(QString::fromLatin1(kFileListEntriesMimeType)));
+    if (!ids.empty() && ids.size() <= kMaxFileListDropItems + 1) {
+        long long pid = 0;
+        if (ParseDropInt(ids.front(), pid)) {
+            out.sourceProcess = pid;
+            for (std::size_t i = 1; i < ids.size(); ++i) {
+                long long id = 0;
+                if (ParseDropInt(ids[i], id) && id > 0 && id <= INT32_MAX)
+                    out.entryIds.push_back(static_cast<std::int32_t>(id));
+            }
+        }
+    }
+    return out.HasFiles() || !out.categories.empty() || !out.keywords.empty() || out.rating >= 0 || out.label >= 0;
+}
+
+QByteArray FormatFileListDropValues(const FileListDropData& values)
+{
+    QByteArray out;
+    for (std::int32_t id : values.categories)
+        out += "category=" + QByteArray::number(id) + "\n";
+    for (const std::u16string& keyword : values.keywords)
+        out += "keyword=" + QByteArray::fromStdString(orquil::text::Utf16ToUtf8(keyword)) + "\n";
+    if (values.rating >= 0 && values.rating <= 5)
+        out += "rating=" + QByteArray::number(values.rating) + "\n";
+    if (values.label >= 0 && values.label <= 5)
+        out += "label=" + QByteArray::number(values.label) + "\n";
+    return out;
+}

@@ -1,0 +1,256 @@
+#pragma once
+// The browser's file-list controller over a recording frame and a plain grouped list, for the
+// context-menu and drag-and-drop tests.
+
+#include "BrowserTestSupport.h"
+#include "FakeEntryServices.h"
+#include "browser/CFileListController.h"
+#include "browser/CViewFilter.h"
+#include "filemodel/CDirEntry.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CWnd.h"
+#include "tests/support/TestSupport.h"
+#include "ui/CGroupingListCtrl.h"
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orquil::test {
+
+/// Sets an environment variable for a scope and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+/// The frame window: keeps the commands posted to it.
+class DndFrameWindow final : public CWnd {
+public:
+    DndFrameWindow() { Create(u"", RECT{0, 0, 10, 10}, nullptr, 1); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_COMMAND)
+            commands.push_back(static_cast<int>(wParam));
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    std::vector<int> commands;
+};
+
+/// A frame that answers command states and records what the list tells it.
+class DndFrame final : public FakeBrowserFrame {
+public:
+    CViewFilter* GetViewFilter() override { return &scope; }
+    BOOL IsOnlineView() override { return online ? TRUE : FALSE; }
+    bool UpdateCommandState(int commandId, bool& enabled) override
+    {
+        enabled = !disableAll && !disabled.count(commandId);
+        return true;
+    }
+    void ComputeSelectionProperties(const CDirRefTable& entries) override { propertiesFor = entries.GetCount(); }
+    bool GetSingleScopeFolder(DirEntryRefCountPtr& folder) override
+    {
+        folder = scopeFolder;
+        return static_cast<bool>(folder);
+    }
+    bool CanReorderItems() override { return canReorder; }
+    void UseManualSortOrder() override { ++manualOrders; }
+    void NotifyDragStart() override { ++dragStarts; }
+    void NotifyEntriesChanged(const CDirRefTable& entries) override { changed.push_back(entries.GetCount()); }
+    void RefreshBrowse() override { ++refreshes; }
+    void BeginFileOperation() override { ++fileOperations; }
+    void EndFileOperation() override { --fileOperations; }
+
+    CViewFilter scope;
+    DirEntryRefCountPtr scopeFolder;
+    bool online = false;
+    bool disableAll = false;
+    std::set<int> disabled;
+    int propertiesFor = -1;
+    bool canReorder = true;
+    int manualOrders = 0;
+    int dragStarts = 0;
+    std::vector<int> changed;
+    int refreshes = 0;
+    int fileOperations = 0;
+};
+
+/// A grouped list that loads the controller's group table as the list window does.
+class DndRowList final : public CGroupingListCtrl {
+public:
+    DndRowList()
+    {
+        Create(RECT{0, 0, 400, 300}, nullptr, 114);
+        resize(400, 300);
+    }
+    ~DndRowList() override { DestroyHandle(); }
+
+    void Load(CGroupTable& groups)
+    {
+        std::vector<Item_Tag> rows;
+        const int count = groups.GetGroupCount();
+        for (int g = 0; g < count; ++g) {
+            const int size = groups.GetGroupEntryCount(g, true);
+            for (int i = 0; i < size; ++i) {
+                Item_Tag t;
+                t.type = GLC_ITEM;
+                t.visible = 1;
+                t.itemIndex = i;
+                t.groupRef = 0;
+                rows.push_back(t);
+            }
+        }
+        m_rows = rows;
+        m_rowCount = static_cast<int>(rows.size());
+        m_grouped = 0;
+        m_groupCount = 0;
+        m_itemCount = m_rowCount;
+        ClearSelection();
+        FinishFilling();
+    }
+    void Clear()
+    {
+        m_rows.clear();
+        m_rowCount = m_itemCount = m_groupCount = 0;
+        ClearSelection();
+        FinishFilling();
+    }
+};
+
+class DndController final : public CFileListController {
+public:
+    DndController(IBrowser* frame, DndRowList* list) : CFileListController(frame), m_list(list)
+    {
+        SetGroupingList(list);
+        SetListWnd(list->GetSafeHwnd());
+    }
+    ~DndController() override
+    {
+        StopFetcher(2000);
+        SetGroupingList(nullptr);
+    }
+    CGroupTable& Groups() { return m_groups; }
+
+protected:
+    void ListLoadRows() override { m_list->Load(m_groups); }
+    void ListResetContents() override
+    {
+        m_list->Clear();
+        Refill();
+    }
+    void ListShowBusyIndicator(bool) override {}
+    void ListSetEmptyText(UINT, bool, bool, int) override {}
+    void ListSetDisplayGamma() override {}
+
+private:
+    DndRowList* m_list;
+};
+
+inline void PumpDnd()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+class DndControllerTest : public BrowserUiTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_DND_LANGUAGE_BUNDLE));
+        m_folder = m_manager.Folder(U16(m_dir.path()));
+        m_frame.scope.SetFolders(Table({m_folder}));
+        m_frame.SetFrameWindow(m_frameWnd.GetSafeHwnd());
+        m_controller = std::make_unique<DndController>(&m_frame, &m_list);
+    }
+    void TearDown() override
+    {
+        m_controller.reset();
+        orquil::lang::UnloadBundle();
+    }
+
+    static CDirRefTable Table(std::initializer_list<DirEntryRefCountPtr> entries)
+    {
+        CDirRefTable table;
+        for (const auto& e : entries)
+            table.Add(e);
+        return table;
+    }
+    DirEntryRefCountPtr File(const std::string& name, const std::string& bytes = "x")
+    {
+        if (!std::filesystem::exists(m_dir.path() / name))
+            WriteFile(m_dir.path() / name, bytes);
+        return m_manager.Child(m_folder, orquil::text::Utf8ToUtf16(name));
+    }
+    DirEntryRefCountPtr SubFolder(const std::string& name)
+    {
+        std::filesystem::create_directories(m_dir.path() / name);
+        return m_manager.Child(m_folder, orquil::text::Utf8ToUtf16(name));
+    }
+    /// Shows the entries ungrouped, in the given order.
+    void Show(const std::vector<DirEntryRefCountPtr>& entries)
+    {
+        CDirRefTable table;
+        for (const auto& e : entries)
+            table.Add(e);
+        m_controller->Groups().RemoveAllGroups();
+        m_controller->Groups().AddEntriesQuick(table);
+        m_controller->Refill();
+        m_list.Load(m_controller->Groups());
+        PumpDnd();
+    }
+    void SelectRows(const std::vector<int>& rows)
+    {
+        m_list.ClearSelection();
+        for (int row : rows)
+            m_list.SelectItem(row, FALSE, FALSE);
+        if (!rows.empty())
+            m_list.SetFocusItem(rows.front());
+    }
+    int RowOfEntry(const DirEntryRefCountPtr& e)
+    {
+        for (int row = 0; row < m_list.GetRowCount(); ++row)
+            if (m_controller->GetEntry(0, m_list.GetRow(row).itemIndex) == e)
+                return row;
+        return -1;
+    }
+    std::vector<DirEntryRefCountPtr> RowEntries()
+    {
+        std::vector<DirEntryRefCountPtr> out;
+        for (int row = 0; row < m_list.GetRowCount(); ++row)
+            out.push_back(m_controller->GetEntry(0, m_list.GetRow(row).itemIndex));
+        return out;
+    }
+
+    ScopedTempDir m_dir;
+    FakeDataManager m_manager;
+    DirEntryRefCountPtr m_folder;
+    DndFrameWindow m_frameWnd;
+    DndFrame m_frame;
+    DndRowList m_list;
+    std::unique_ptr<DndController> m_controller;
+};
+
+} // namespace orquil::test
