@@ -1,5 +1,7 @@
 #include "browser/FileListImageLists.h"
 
+#include "core/ui/BitmapFunctions.h"
+
 #include <mutex>
 
 namespace {

@@ -4,11 +4,12 @@
 // control's own; the tiles and thumbnail-details lists are shared by every control and counted,
 // so a control going away never frees a list another one still shows.
 
-#include "core/ui/BitmapFunctions.h"
 #include "platform/base/WinTypes.h"
 
 #include <array>
 #include <memory>
+
+class SystemImageList;
 
 /// An image list of cell-sized images: only its image size matters to the list view.
 struct FileListCellImages {
@@ -19,7 +20,7 @@ using FileListCellImagesPtr = std::shared_ptr<FileListCellImages>;
 
 /// One of a descriptor's two lists: the system's icons or a cell list.
 struct FileListImageList {
-    HIMAGELIST system = nullptr;
+    SystemImageList* system = nullptr;
     FileListCellImagesPtr cells;
     bool IsNull() const { return system == nullptr && !cells; }
 };
