@@ -306,7 +306,7 @@ TEST_F(SimpleListFixture, DividerDoubleClickInThumbnailDetailsFitsTheBox)
     SIZE box{};
     list->GetThumbnailBoxSize(box);
     ASSERT_GT(box.cx, 0);
-    emit list->GetHeader()->sectionHandleDoubleClicked(0);
+    Q_EMIT list->GetHeader()->sectionHandleDoubleClicked(0);
     EXPECT_GE(list->GetColumnWidth(0), box.cx + 25);
     ASSERT_FALSE(controller->widthsSet.empty());
     EXPECT_GE(controller->widthsSet[controller->widthsSet.size() - 3].second, box.cx + 25);
@@ -315,7 +315,7 @@ TEST_F(SimpleListFixture, DividerDoubleClickInThumbnailDetailsFitsTheBox)
     controller->viewMode = 1;
     list->ApplyViewMode();
     list->SetColumnWidth(0, 5);
-    emit list->GetHeader()->sectionHandleDoubleClicked(0);
+    Q_EMIT list->GetHeader()->sectionHandleDoubleClicked(0);
     EXPECT_GT(list->GetColumnWidth(0), 25);
     EXPECT_LT(list->GetColumnWidth(0), box.cx + 25);
 }
