@@ -110,8 +110,13 @@ SIZE CFileListCtrl::PainterCell() const
 {
     SIZE box{};
     m_pController->GetThumbnailSize(box);
-    const RECT cell = m_thumbnail.GetCellRect(box, PainterForm());
-    return SIZE{cell.right - cell.left, cell.bottom - cell.top};
+    const int form = PainterForm();
+    const RECT cell = m_thumbnail.GetCellRect(box, form);
+    int bottom = cell.bottom;
+    // Labels below thumbnails lie under the cell: the item reaches down to them.
+    if (form == CThumbnail::kThumbnailMode && m_pController->AreLabelsShown())
+        bottom = std::max<int>(bottom, m_thumbnail.GetLabelRect(box, form).bottom);
+    return SIZE{cell.right - cell.left, bottom - cell.top};
 }
 
 void CFileListCtrl::ApplyViewMode()
