@@ -121,6 +121,8 @@ protected:
     void OnHeaderDividerDoubleClick(int column) override;
     void OnListColumnClick(int column) override;
     void OnListFocus(BOOL gained) override;
+    void OnListMouseWheel(int delta, UINT flags) override;
+    void OnListBeginDrag() override;
     void resizeEvent(QResizeEvent* event) override;
 
     /// A refused name: tells the user (string caption 1109). Tests replace it.

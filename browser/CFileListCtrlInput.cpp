@@ -194,6 +194,18 @@ void CFileListCtrl::OnListFocus(BOOL gained)
         m_pController->OnListKillFocus();
 }
 
+void CFileListCtrl::OnListMouseWheel(int delta, UINT flags)
+{
+    if (m_pController && (flags & MK_CONTROL))
+        m_pController->ZoomThumbnails(delta > 0);
+}
+
+void CFileListCtrl::OnListBeginDrag()
+{
+    if (m_pController)
+        m_pController->BeginDrag();
+}
+
 void CFileListCtrl::ProcessTypeAhead()
 {
     if (!m_pController)

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -93,6 +94,16 @@ protected:
         const QPoint p = event->position().toPoint();
         m_owner->OnListItemDoubleClick(this->indexAt(p).row(), POINT{p.x(), p.y()});
     }
+    void TakeWheel(QWheelEvent* event)
+    {
+        const CEventKeyState state(event->modifiers(), event->buttons());
+        UINT flags = 0;
+        if (event->modifiers() & Qt::ShiftModifier)
+            flags |= MK_SHIFT;
+        if (event->modifiers() & Qt::ControlModifier)
+            flags |= MK_CONTROL;
+        m_owner->OnListMouseWheel(event->angleDelta().y(), flags);
+    }
     void PaintOver()
     {
         QPainter painter(this->viewport());
@@ -120,6 +131,12 @@ protected:
             QListView::mousePressEvent(e);
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override { TakeDoubleClick(e); }
+    void wheelEvent(QWheelEvent* e) override
+    {
+        TakeWheel(e);
+        QListView::wheelEvent(e);
+    }
+    void startDrag(Qt::DropActions) override { m_owner->OnListBeginDrag(); }
     void paintEvent(QPaintEvent* e) override
     {
         if (!m_owner->IsRedrawOn())
@@ -158,6 +175,12 @@ protected:
             QTreeView::mousePressEvent(e);
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override { TakeDoubleClick(e); }
+    void wheelEvent(QWheelEvent* e) override
+    {
+        TakeWheel(e);
+        QTreeView::wheelEvent(e);
+    }
+    void startDrag(Qt::DropActions) override { m_owner->OnListBeginDrag(); }
     void paintEvent(QPaintEvent* e) override
     {
         if (!m_owner->IsRedrawOn())
@@ -273,6 +296,7 @@ CListViewControl::CListViewControl(QWidget* parent)
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->setFrameShape(QFrame::NoFrame);
+        view->setDragEnabled(true);
     }
     m_iconView->setUniformItemSizes(true);
     m_iconView->setResizeMode(QListView::Adjust);

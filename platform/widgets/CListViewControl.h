@@ -169,6 +169,10 @@ public:
     virtual void OnHeaderDividerDoubleClick(int column) { (void)column; }
     virtual void OnListColumnClick(int column) { (void)column; }
     virtual void OnListFocus(BOOL gained) { (void)gained; }
+    /// A wheel turn (before the view scrolls as usual).
+    virtual void OnListMouseWheel(int delta, UINT flags) { (void)delta, (void)flags; }
+    /// The pointer dragged selected items far enough to start a drag.
+    virtual void OnListBeginDrag() {}
 
     /// The view's own handling of the last key (used by owners that pass a key on).
     void DefaultKey(QKeyEvent* event);

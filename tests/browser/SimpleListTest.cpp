@@ -9,6 +9,8 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 
 #include <cstdio>
@@ -378,6 +380,36 @@ TEST_F(SimpleListFixture, ReturnAndDoubleClickActivate)
     EXPECT_EQ(controller->activations, 1);
     list->HandleItemDoubleClick(2, POINT{0, 0});
     EXPECT_EQ(controller->activations, 2);
+}
+
+TEST_F(SimpleListFixture, CtrlWheelZoomsAndStillScrolls)
+{
+    Make(300);
+    list->resize(300, 200);
+    Pump();
+    QWidget* viewport = list->GetViewport();
+    QScrollBar* bar = list->GetActiveView()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 100);
+    struct Case {
+        const char* name;
+        Qt::KeyboardModifiers mods;
+        int delta;
+        std::vector<BOOL> zooms;
+    };
+    const Case cases[] = {{"ctrl up: larger", Qt::ControlModifier, 120, {TRUE}},
+                          {"ctrl down: smaller", Qt::ControlModifier, -120, {FALSE}},
+                          {"plain: no zoom", Qt::NoModifier, 120, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller->zooms.clear();
+        bar->setValue(100);
+        QWheelEvent wheel(QPointF(20, 20), viewport->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, c.delta),
+                          Qt::NoButton, c.mods, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        Pump();
+        EXPECT_EQ(controller->zooms, c.zooms);
+        EXPECT_NE(bar->value(), 100);
+    }
 }
 
 // Requests ---------------------------------------------------------------------------------------------------
