@@ -416,7 +416,7 @@ int CFileListCtrl::EndLabelEdit(const std::u16string* text)
         dot != std::u16string::npos)
         extension = fileName.substr(dot);
     if (typed != display) {
-        if (FlcIsValidFileName(typed + extension)) {
+        if (FlcIsValidFileName(typed) && FlcIsValidFileName(typed + extension)) {
             if (m_pController->RenameItem(item, typed + extension))
                 return m_pController->AreLabelsShown() ? 1 : 0;
         } else {

@@ -45,6 +45,15 @@ public:
     void OnCacheHint(int from, int to, int, int) override { cacheHints.emplace_back(from, to); }
 };
 
+/// The list with the refusal box replaced by a record.
+class SimpleListQuietList : public CFileListCtrl {
+public:
+    std::vector<std::u16string> refused;
+
+protected:
+    void ReportInvalidName(const std::u16string& name) override { refused.push_back(name); }
+};
+
 class SimpleListFixture : public BrowserUiTest {
 protected:
     static void SetUpTestSuite() { CDIBFactory::CreateInstance(); }
@@ -67,10 +76,8 @@ protected:
         std::vector<FakeListItem> items;
         if (names.empty())
             for (int i = 0; i < count; ++i) {
-                char16_t buffer[16];
                 const std::string n = "item " + std::to_string(100 + i);
                 names.emplace_back(n.begin(), n.end());
-                (void)buffer;
             }
         for (size_t i = 0; i < names.size(); ++i) {
             items.push_back(Item(names[i], static_cast<std::int32_t>(i + 1)));
@@ -78,7 +85,7 @@ protected:
         }
         controller->SetGroups({{u"", items}}, false);
         controller->viewMode = viewMode;
-        list = new CFileListCtrl();
+        list = new SimpleListQuietList();
         ASSERT_TRUE(list->Create(nullptr, 1, controller.get(), FALSE, RECT{0, 0, 600, 400}));
         list->show();
         Pump();
@@ -117,7 +124,7 @@ protected:
 
     FakeBrowserFrame frame;
     std::unique_ptr<SimpleListController> controller;
-    CFileListCtrl* list = nullptr;
+    SimpleListQuietList* list = nullptr;
 };
 
 TEST_F(SimpleListFixture, GridKeysMoveByRowsPagesAndEnds)
@@ -262,20 +269,23 @@ TEST_F(SimpleListFixture, RenameKeepsTheHiddenExtensionAndReopensOnAnUnchangedNa
         std::u16string typed;
         BOOL succeeds;
         size_t renamesAfter;
+        size_t refusedAfter;
     };
-    const Case cases[] = {{"rename fails", u"c", FALSE, 2u}, {"separator refused", u"x/y", TRUE, 2u}};
-    class Quiet : public CFileListCtrl {};
+    const Case cases[] = {{"rename fails", u"c", FALSE, 2u, 0u},
+                          {"separator refused", u"x/y", TRUE, 2u, 1u},
+                          {"dot-dot refused", u"..", TRUE, 2u, 2u}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         controller->renameSucceeds = c.succeeds;
         if (list->IsLabelEditOpen())
             list->EndLabelEdit(nullptr);
         ASSERT_TRUE(list->BeginLabelEdit(0));
-        if (c.typed.find(u'/') != std::u16string::npos)
-            continue; // the warning box would wait for the user; the validator is below.
         EXPECT_EQ(list->EndLabelEdit(&c.typed), 0);
         EXPECT_EQ(controller->renames.size(), c.renamesAfter);
+        EXPECT_EQ(list->refused.size(), c.refusedAfter);
         EXPECT_TRUE(list->IsRenameTimerRunning());
+        QTest::qWait(20);
+        EXPECT_TRUE(list->IsLabelEditOpen());
     }
     list->EndLabelEdit(nullptr);
 
