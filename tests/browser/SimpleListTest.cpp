@@ -207,8 +207,8 @@ TEST_F(SimpleListFixture, TypeAheadFindsThePrefixAfterTheFocusAndWraps)
     const Case cases[] = {
         {"capital D after the focus", 1, "D", 3},
         {"one letter wraps to the top", 4, "D", 1},
-        {"longer text starts at the focus", 1, "do", 1},
-        {"longer text moves on", 1, "doo", 4},
+        {"a longer text keeps a match that still fits", 0, "do", 1},
+        {"a longer text moves on when the match no longer fits", 0, "doo", 4},
         {"no match leaves the selection", 2, "z", 2},
     };
     for (const Case& c : cases) {
@@ -221,6 +221,7 @@ TEST_F(SimpleListFixture, TypeAheadFindsThePrefixAfterTheFocusAndWraps)
             const int key = Qt::Key_A + ((upper ? *p - 'A' : *p - 'a'));
             QTest::keyClick(list->GetActiveView(), static_cast<Qt::Key>(key),
                             upper ? Qt::ShiftModifier : Qt::NoModifier);
+            Pump(); // the idle step runs between keys, as it does for a typist
         }
         Pump();
         EXPECT_EQ(list->GetFocusedItem(), c.expected);
