@@ -676,6 +676,27 @@ void CFileListCtrl::DrawOverlay(QPainter& painter, const QRect& client)
     m_emptyTextDrawn = 1;
 }
 
+LRESULT CFileListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (m_pController) {
+        if (message == 0x401) {
+            ReloadItems(0);
+            return 0;
+        }
+        if (message == WM_FILELIST_THUMBNAIL_READY) {
+            m_pController->OnThumbnailReady(static_cast<std::int32_t>(lParam));
+            return 0;
+        }
+        if (message == WM_FILELIST_REPAINT_ROW) {
+            int row = -1;
+            if (m_pController->FindRowOfEntry(static_cast<std::int32_t>(lParam), row))
+                RepaintItem(row);
+            return 0;
+        }
+    }
+    return CListViewControl::WindowProc(message, wParam, lParam);
+}
+
 // Requests ---------------------------------------------------------------------------------------------------
 
 RequestObjectBase* CFileListCtrl::HandleRequest(const GUID& kind, WPARAM wParam, LPARAM lParam)

@@ -102,6 +102,9 @@ public:
     int GetEditItem() const { return m_editItem; }
     BOOL IsRenameTimerRunning() const { return m_renameTimer.isActive(); }
 
+    /// 0x401 reloads the items, 0x8003 a thumbnail arrived, 0x406 repaint an entry's row.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
     // IRequestHandler.
     RequestObjectBase* HandleRequest(const GUID& kind, WPARAM wParam, LPARAM lParam) override;
 

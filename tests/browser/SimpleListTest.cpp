@@ -393,6 +393,19 @@ TEST_F(SimpleListFixture, ReturnAndDoubleClickActivate)
     EXPECT_EQ(controller->activations, 2);
 }
 
+TEST_F(SimpleListFixture, ReloadMessageRefillsAndKeepsTheFocusInRange)
+{
+    Make(6);
+    const int before = controller->refills;
+    list->SetItemState(5, LVIS_FOCUSED, LVIS_FOCUSED);
+    list->WindowProc(0x401, 0, 0);
+    EXPECT_EQ(controller->refills, before + 1);
+    EXPECT_EQ(list->GetItemCount(), 6);
+    EXPECT_EQ(list->GetFocusedItem(), 0);
+    list->ReloadItems(40);
+    EXPECT_EQ(list->GetFocusedItem(), 5);
+}
+
 TEST_F(SimpleListFixture, CtrlWheelZoomsAndStillScrolls)
 {
     Make(300);
