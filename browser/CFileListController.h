@@ -150,6 +150,7 @@ public:
     /// The entries of the selected rows, each once, in row order; answers the selected row count.
     int GetSelectedEntries(CDirRefTable& out);
     const SelectionSnapshot& GetSavedSelection() const { return m_savedSelection; }
+    void ClearSavedSelection() { m_savedSelection.Clear(); }
     const SelectionSnapshot& GetPendingSelection() const { return m_pendingSelection; }
 
     // ---- Selection by rule (CFileListControllerSelectionRules.cpp) ----------------------------

@@ -1,0 +1,176 @@
+// The plain file list scrolled page by page through 10,000 thumbnail items (1280 x 800, solid-
+// colour thumbnails and labels through the thumbnail painter), beside Qt's list view in icon mode
+// whose delegate draws the same pictures and labels in cells of the same size.
+
+#include "bench/support/BenchRatios.h"
+#include "browser/CFileListCtrl.h"
+#include "core/ThreadLib.h"
+#include "imaging/CDIBFactory.h"
+#include "tests/browser/FakeFileListController.h"
+#include "ui/ColorSchemes.h"
+
+#include <QAbstractListModel>
+#include <QApplication>
+#include <QListView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kScrollItems = 10000;
+constexpr int kScrollWidth = 1280;
+constexpr int kScrollHeight = 800;
+
+QApplication& ScrollBenchApp()
+{
+    static int argc = 1;
+    static char name[] = "bench_browser_simplelist";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = [] {
+        ThreadLib::Initialize(31, 0);
+        auto* created = new QApplication(argc, argv);
+        EnsureSchemeTables();
+        CDIBFactory::CreateInstance();
+        return created;
+    }();
+    return *app;
+}
+
+COLORREF ScrollBenchColour(int i)
+{
+    return RGB((i * 53) % 256, (i * 97) % 256, (i * 151) % 256);
+}
+
+QString ScrollBenchName(int i)
+{
+    return QStringLiteral("IMG_%1.jpg").arg(10000 + i);
+}
+
+/// Scrolls the view from the top to the bottom a page at a time, rendering each page.
+int ScrollThrough(QAbstractItemView* view, QImage& image)
+{
+    QScrollBar* bar = view->verticalScrollBar();
+    const int page = std::max(1, view->viewport()->height());
+    int pages = 0;
+    for (int value = 0;; value += page) {
+        bar->setValue(std::min(value, bar->maximum()));
+        view->viewport()->render(&image);
+        ++pages;
+        if (value >= bar->maximum())
+            break;
+    }
+    return pages;
+}
+
+struct OurScrollScene {
+    orquil::test::FakeBrowserFrame frame;
+    std::unique_ptr<orquil::test::FakeFileListController> controller;
+    std::unique_ptr<CFileListCtrl> list;
+
+    OurScrollScene()
+    {
+        ScrollBenchApp();
+        controller = std::make_unique<orquil::test::FakeFileListController>(frame);
+        std::vector<orquil::test::FakeListItem> items;
+        for (int i = 0; i < kScrollItems; ++i) {
+            orquil::test::FakeListItem item;
+            item.name = ScrollBenchName(i).toStdU16String();
+            item.entryId = i + 1;
+            item.colour = ScrollBenchColour(i % 64);
+            items.push_back(item);
+        }
+        controller->SetGroups({{u"", items}}, false);
+        controller->viewMode = 0;
+        list = std::make_unique<CFileListCtrl>();
+        list->Create(nullptr, 1, controller.get(), FALSE, RECT{0, 0, kScrollWidth, kScrollHeight});
+        list->show();
+        QApplication::processEvents();
+    }
+};
+
+class ScrollBenchModel : public QAbstractListModel {
+public:
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : kScrollItems; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(ScrollBenchName(index.row())) : QVariant();
+    }
+};
+
+class ScrollBenchDelegate : public QStyledItemDelegate {
+public:
+    ScrollBenchDelegate(QSize cell, QSize box) : m_cell(cell), m_box(box)
+    {
+        for (int i = 0; i < 64; ++i) {
+            QImage picture(80, 60, QImage::Format_RGB32);
+            const COLORREF c = ScrollBenchColour(i);
+            picture.fill(QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
+            m_pictures.push_back(picture);
+        }
+    }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return m_cell; }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QRect r = option.rect;
+        painter->fillRect(r, Qt::white);
+        const QRect box(r.left() + 4, r.top() + 4, m_box.width(), m_box.height());
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter->drawImage(box, m_pictures[static_cast<std::size_t>(index.row() % 64)]);
+        painter->setPen(Qt::black);
+        painter->drawText(QRect(r.left(), box.bottom() + 4, r.width(), 16), Qt::AlignHCenter | Qt::AlignVCenter,
+                          option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, r.width()));
+    }
+
+private:
+    QSize m_cell;
+    QSize m_box;
+    std::vector<QImage> m_pictures;
+};
+
+void Ours_ScrollSimpleList(benchmark::State& state)
+{
+    OurScrollScene scene;
+    QImage image(scene.list->GetViewport()->size(), QImage::Format_RGB32);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ScrollThrough(scene.list->GetActiveView(), image));
+}
+BENCHMARK(Ours_ScrollSimpleList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void Qt_ScrollIconView(benchmark::State& state)
+{
+    SIZE pitch{};
+    SIZE box{};
+    {
+        OurScrollScene scene;
+        pitch = scene.list->GetIconSpacing();
+        scene.controller->GetThumbnailSize(box);
+    }
+    ScrollBenchModel model;
+    ScrollBenchDelegate delegate(QSize(pitch.cx, pitch.cy), QSize(box.cx, box.cy));
+    QListView view;
+    view.setViewMode(QListView::IconMode);
+    view.setUniformItemSizes(true);
+    view.setResizeMode(QListView::Adjust);
+    view.setMovement(QListView::Static);
+    view.setGridSize(QSize(pitch.cx, pitch.cy));
+    view.setModel(&model);
+    view.setItemDelegate(&delegate);
+    view.resize(kScrollWidth, kScrollHeight);
+    view.show();
+    view.doItemsLayout();
+    QApplication::processEvents();
+    QImage image(view.viewport()->size(), QImage::Format_RGB32);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ScrollThrough(&view, image));
+}
+BENCHMARK(Qt_ScrollIconView)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+
+ORQUIL_BENCH_RATIO("simple-list-scroll-10000-thumbnails", "Ours_ScrollSimpleList", "Qt_ScrollIconView", Wall);
