@@ -35,9 +35,15 @@ std::u16string ViewPaneCommandLabel(int command)
 
 CPreviewCtrlWnd::CPreviewCtrlWnd(CPreviewCtrl* control, QWidget* parent) : CWnd(parent), m_control(control) {}
 
+void CPreviewCtrlWnd::SetPicture(QImage picture)
+{
+    m_picture = std::move(picture);
+    update();
+}
+
 void CPreviewCtrlWnd::Reload()
 {
-    m_picture = QImage();
+    QImage picture;
     const DirEntryRefCountPtr entry = m_control ? m_control->GetEntry() : DirEntryRefCountPtr();
     if (!entry.IsNull() && width() > 0 && height() > 0) {
         const std::u16string path = entry->GetPath();
@@ -46,10 +52,10 @@ void CPreviewCtrlWnd::Reload()
         if (document.Decode(request)) {
             CDIBPtr dib = document.GetPageDIB();
             if (dib.IsValid())
-                m_picture = DibToQImage(dib->GetBitmapInfo(), dib->GetBits()).copy();
+                picture = DibToQImage(dib->GetBitmapInfo(), dib->GetBits()).copy();
         }
     }
-    update();
+    SetPicture(std::move(picture));
 }
 
 void CPreviewCtrlWnd::OnPaint(CDC* dc)

@@ -21,6 +21,8 @@ public:
     /// Decodes the control's entry again (it changed or another one is shown).
     void Reload();
     const QImage& GetPicture() const { return m_picture; }
+    /// Shows an already decoded picture (fitted the same way).
+    void SetPicture(QImage picture);
 
 protected:
     void OnPaint(CDC* dc) override;

@@ -6,12 +6,14 @@
 #include "browser/CAFLTOCPane.h"
 #include "browser/CFileListToolBar.h"
 #include "browser/CThumbSizeCtrl.h"
+#include "browser/CViewPane2.h"
 #include "browser/CWrapperWnd.h"
 #include "platform/registry/Registry.h"
 #include "ui/CTOCWnd.h"
 #include "ui/GroupingListMessages.h"
 #include "ui/bars/COrquilToolBar.h"
 
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 
@@ -504,6 +506,116 @@ TEST_F(TocPaneTest, ChoosingAGroupAsksTheListToScrollItsHeaderToTheTop)
     contents->setCurrentRow(1);
     QApplication::processEvents();
     EXPECT_EQ(sink.scrolledTo, (std::vector<int>{7, 4}));
+}
+
+// The filmstrip preview pane inside a plain parent.
+class FilmstripPreviewTest : public BrowserUiTest {
+protected:
+    void SetUp() override
+    {
+        parentWnd.Create({}, RECT{0, 0, 400, 300}, nullptr, 1);
+        parentWnd.show();
+        pane = new CViewPane2(&browser);
+        ASSERT_TRUE(pane->Create(&parentWnd));
+    }
+    void TearDown() override { delete pane; }
+
+    CWnd parentWnd;
+    PanesBrowserFrame browser;
+    CViewPane2* pane = nullptr;
+};
+
+TEST_F(FilmstripPreviewTest, NothingIsMadeUntilTheFirstShowingAndTheBarFollowsThePane)
+{
+    EXPECT_FALSE(pane->isVisible());
+    EXPECT_EQ(pane->GetDlgCtrlID(), CViewPane2::kControlId);
+    pane->setGeometry(0, 0, 300, 200);
+    pane->hide();
+    QApplication::processEvents();
+    EXPECT_FALSE(pane->IsInitialised());
+    EXPECT_EQ(pane->GetPreviewCtrl(), nullptr);
+    EXPECT_EQ(pane->GetPreviewWnd(), nullptr);
+    EXPECT_FALSE(pane->IsToolBarCreated());
+    EXPECT_EQ(pane->GetStripHeight(), 0);
+
+    pane->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(pane->IsInitialised());
+    ASSERT_NE(pane->GetPreviewCtrl(), nullptr);
+    ASSERT_NE(pane->GetPreviewWnd(), nullptr);
+    EXPECT_EQ(pane->GetPreviewWnd()->objectName(), QStringLiteral("PreviewCtrl2"));
+    const int strip = pane->GetStripHeight();
+    EXPECT_EQ(strip, pane->GetToolBar().sizeHint().height() + 3);
+    EXPECT_EQ(pane->GetPreviewWnd()->geometry(), QRect(0, 0, 300, 200 - strip));
+    const QRect bar = pane->GetToolBar().geometry();
+    EXPECT_EQ(bar.top(), 200 - strip);
+    EXPECT_EQ(bar.height(), strip);
+    EXPECT_EQ(bar.left(), (300 - bar.width()) / 2);
+    EXPECT_TRUE(pane->GetToolBar().isVisible());
+
+    pane->hide();
+    EXPECT_TRUE(pane->GetToolBar().isHidden());
+    pane->show();
+    EXPECT_FALSE(pane->GetToolBar().isHidden());
+
+    // The fixed preview settings.
+    EXPECT_EQ(pane->GetPreviewDelay(), 0);
+    EXPECT_EQ(pane->GetPreviewMode(), 4);
+    EXPECT_TRUE(pane->ShowPlaceHolder());
+}
+
+TEST_F(FilmstripPreviewTest, ContextMenuChecksTheModeOfTheDockedPreview)
+{
+    struct Case {
+        int mode;
+        int checked;
+    };
+    for (const Case c : {Case{0, 2121}, Case{3, 2124}, Case{4, 2120}, Case{7, 0}, Case{-1, 0}}) {
+        SCOPED_TRACE(c.mode);
+        std::unique_ptr<QMenu> menu(CViewPane2::BuildContextMenu(c.mode, nullptr));
+        int checked = 0;
+        int items = 0;
+        for (QAction* action : menu->actions()) {
+            ++items;
+            if (action->isChecked())
+                checked = checked ? -1 : action->data().toInt();
+        }
+        EXPECT_EQ(items, 5);
+        EXPECT_EQ(checked, c.checked);
+    }
+}
+
+TEST_F(FilmstripPreviewTest, PictureIsFittedAndCentredNeverEnlarged)
+{
+    pane->setGeometry(0, 0, 200, 160);
+    pane->show();
+    QApplication::processEvents();
+    CPreviewCtrlWnd* view = pane->GetPreviewWnd();
+    ASSERT_NE(view, nullptr);
+    view->setFixedSize(100, 100);
+    struct Case {
+        QSize picture;
+        QRect drawn;
+    };
+    const Case cases[] = {{QSize(200, 100), QRect(0, 25, 100, 50)},
+                          {QSize(50, 400), QRect(44, 0, 12, 100)},
+                          {QSize(20, 10), QRect(40, 45, 20, 10)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture.width());
+        QImage picture(c.picture, QImage::Format_RGB32);
+        picture.fill(QColor(255, 0, 0));
+        view->SetPicture(picture);
+        const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QRect red;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixel(x, y) == qRgb(255, 0, 0))
+                    red = red.united(QRect(x, y, 1, 1));
+        EXPECT_EQ(red, c.drawn);
+    }
+    // A null entry clears the picture.
+    pane->ShowEntry(DirEntryRefCountPtr());
+    EXPECT_TRUE(view->GetPicture().isNull());
 }
 
 } // namespace
