@@ -46,11 +46,8 @@ bool CSortedIntArray::InsertUnique(int value)
 
 void CAFLDirEntryMap::AddRow(std::int32_t entryId, int row)
 {
-    CSortedIntArray rows;
-    if (auto found = m_rows.find(entryId); found != m_rows.end())
-        rows.Copy(found->second);
-    rows.InsertUnique(row);
-    m_rows[entryId].Copy(rows);
+    // In place: a refill adds a row for every shown entry.
+    m_rows[entryId].InsertUnique(row);
 }
 
 bool CAFLDirEntryMap::Lookup(std::int32_t entryId, CSortedIntArray& rows) const

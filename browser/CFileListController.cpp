@@ -2,8 +2,8 @@
 
 #include "app/options/COptions.h"
 #include "browser/CViewFilter.h"
-#include "core/CFeatureTable.h"
 #include "browser/FileListIcons.h"
+#include "core/CFeatureTable.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/base/Text.h"
 #include "platform/gdi/WinGdi.h"
@@ -39,10 +39,10 @@ LockedSharedRef<CFileListOptions> FileListOptionsOf(IBrowser* browser)
 }
 
 constexpr std::array<UINT, kOverlayBitmapCount> kOverlaySetAIds{
-    2115, 2116, 2117, 2118, 2119, 2134, 2133, 2132, 2192, 4, 2427, 10658, 10657,
+    2115,  2116,  2117,  2118,  2119,  2134,  2133,  2132,  2192,  4,   2427,  10658, 10657,
     11014, 22021, 22022, 22102, 22324, 22325, 22326, 22327, 22328, 355, 22323, 22479};
 constexpr std::array<UINT, kOverlayBitmapCount> kOverlaySetBIds{
-    2115, 2116, 2117, 2118, 2119, 22738, 22737, 22736, 22743, 4, 2427, 10658, 10657,
+    2115,  2116,  2117,  2118,  2119,  22738, 22737, 22736, 22743, 4,   2427,  10658, 10657,
     22735, 22740, 22741, 22734, 22324, 22325, 22326, 22327, 22328, 355, 22323, 22479};
 
 // The overlay kind each icon of set A stands for.
@@ -74,8 +74,8 @@ int OverlayKindOfIcon(UINT id)
 // Which kinds take set A under each of the eight presets of mode 2.
 bool PresetUsesSetA(DWORD preset, int kind)
 {
-    static constexpr int kPresetKind[8] = {kOverlayDeveloped, kOverlayEdited,   -1,
-                                           kOverlayCategory,  kOverlayGeotagged, kOverlayMetadata,
+    static constexpr int kPresetKind[8] = {kOverlayDeveloped,  kOverlayEdited,    -1,
+                                           kOverlayCategory,   kOverlayGeotagged, kOverlayMetadata,
                                            kOverlayAutoRotate, kOverlayAudio};
     if (preset > 7)
         return false;
@@ -143,10 +143,19 @@ bool LoadBarVisibility(const std::u16string& profile, int id, bool& visible)
 
 } // namespace
 
-void CFileListController::SetToolBarLoader(ToolBarLoader loader) { ToolBarLoaderSlot() = std::move(loader); }
+void CFileListController::SetToolBarLoader(ToolBarLoader loader)
+{
+    ToolBarLoaderSlot() = std::move(loader);
+}
 
-const std::array<UINT, kOverlayBitmapCount>& CFileListController::OverlaySetA() { return kOverlaySetAIds; }
-const std::array<UINT, kOverlayBitmapCount>& CFileListController::OverlaySetB() { return kOverlaySetBIds; }
+const std::array<UINT, kOverlayBitmapCount>& CFileListController::OverlaySetA()
+{
+    return kOverlaySetAIds;
+}
+const std::array<UINT, kOverlayBitmapCount>& CFileListController::OverlaySetB()
+{
+    return kOverlaySetBIds;
+}
 
 CFileListController::CFileListController(IBrowser* browser)
     : CFileListControllerBase(browser, FileListOptionsOf(browser))
@@ -184,7 +193,10 @@ CFileListController::~CFileListController()
     delete m_wndToolBar.data();
 }
 
-CAdvancedFileListCtrl* CFileListController::GetListCtrl() { return m_listGuard ? m_pListCtrl : nullptr; }
+CAdvancedFileListCtrl* CFileListController::GetListCtrl()
+{
+    return m_listGuard ? m_pListCtrl : nullptr;
+}
 
 CViewFilter* CFileListController::GetScope()
 {
@@ -268,7 +280,8 @@ bool CFileListController::CreatePanes(CViewFilter* scope)
     m_wndHScrollBar = scrollBar;
 
     // Step 4: the stored view style.
-    SetViewStyle(ReadControllerGroup(m_pOptions, [](CFileListOptions& o) { return static_cast<int>(o.FLStyle); }, 0));
+    SetViewStyle(ReadControllerGroup(
+        m_pOptions, [](CFileListOptions& o) { return static_cast<int>(o.FLStyle); }, 0));
 
     // Step 5: the upper tool bar.
     auto* upper = new CFileListToolBar(frame);
@@ -413,9 +426,7 @@ int CFileListController::RelayoutKeepFocus()
         return 0;
     const int focus = list->GetFocusRow();
     RECT client{};
-    auto relayout = [&] {
-        return list->Relayout(list->width(), list->ClientHeight(), TRUE);
-    };
+    auto relayout = [&] { return list->Relayout(list->width(), list->ClientHeight(), TRUE); };
     int result = relayout();
     LayoutHotSpots();
     RecalcLayout();

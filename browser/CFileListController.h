@@ -15,8 +15,8 @@
 #include <QScrollBar>
 
 #include <array>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>

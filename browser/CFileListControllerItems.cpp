@@ -40,9 +40,9 @@ void CFileListController::Refill()
 {
     std::lock_guard lock(m_csItems);
     m_entryMap.RemoveAll();
-    // The painter and the fetcher of the base address items by their flat position.
-    m_entries.RemoveAll();
-    m_groups.CollectAllEntries(m_entries);
+    // The painter and the fetcher of the base address items by their flat position. The flat
+    // table gets its room at once: grown entry by entry it would copy itself over and over.
+    CDirRefTable flat(m_groups.GetTotalEntryCount(true));
     const bool grouped = m_groups.IsGrouped();
     int row = 0;
     const int groups = m_groups.GetGroupCount();
@@ -52,10 +52,12 @@ void CFileListController::Refill()
         const int count = m_groups.GetGroupEntryCount(group, true);
         for (int item = 0; item < count; ++item, ++row) {
             const DirEntryRefCountPtr entry = m_groups.GetEntry(group, item);
+            flat.Add(entry);
             if (!entry.IsNull())
                 m_entryMap.AddRow(entry->GetUniqueID(), row);
         }
     }
+    m_entries = std::move(flat);
 }
 
 int CFileListController::GetItemCount(BOOL itemsOnly)
@@ -70,8 +72,10 @@ void CFileListController::GetThumbnailSize(SIZE& size)
     if (!m_pFrameOptions)
         return;
     auto options = m_pFrameOptions->GetThumbnailOptions();
-    const std::int32_t width = ReadItemGroup(options, [](CThumbnailOptions& o) { return o.ThumbWidth; }, 130);
-    const float aspect = ReadItemGroup(options, [](CThumbnailOptions& o) { return o.ThumbAspect; }, 0.75f);
+    const std::int32_t width = ReadItemGroup(
+        options, [](CThumbnailOptions& o) { return o.ThumbWidth; }, 130);
+    const float aspect = ReadItemGroup(
+        options, [](CThumbnailOptions& o) { return o.ThumbAspect; }, 0.75f);
     size = ComputeThumbBoxSize(width, aspect);
 }
 
@@ -200,7 +204,10 @@ BOOL CFileListController::ShowTaggedOverlay()
         TRUE);
 }
 
-COLORREF CFileListController::GetBackgroundColor() { return CFileListControllerBase::GetBackgroundColor(); }
+COLORREF CFileListController::GetBackgroundColor()
+{
+    return CFileListControllerBase::GetBackgroundColor();
+}
 
 void CFileListController::OnThumbnailReady(std::int32_t uniqueId)
 {
@@ -281,7 +288,10 @@ void CFileListController::Regroup()
 // The painter's flat-row calls: this list draws its overlays per group and item.
 void CFileListController::DrawOverlays(int, QPainter&, const RECT&, BOOL) {}
 void CFileListController::DrawHotSpots(int, QPainter&, const RECT&, int) {}
-BOOL CFileListController::OnHotSpotClick(int, const RECT&, POINT, BOOL) { return FALSE; }
+BOOL CFileListController::OnHotSpotClick(int, const RECT&, POINT, BOOL)
+{
+    return FALSE;
+}
 
 BOOL CFileListController::GetGroupCaption(int group, std::u16string& text)
 {

@@ -7,12 +7,11 @@
 void CFileListController::CreateListWindow(QWidget* parent)
 {
     auto* list = new CAdvancedFileListCtrl(this, parent);
-    const bool animations =
-        [&] {
-            auto guard = m_pOptions.GetGuard();
-            CFileListOptions* group = guard.Lock();
-            return group ? group->UseAnimations != 0 : true;
-        }();
+    const bool animations = [&] {
+        auto guard = m_pOptions.GetGuard();
+        CFileListOptions* group = guard.Lock();
+        return group ? group->UseAnimations != 0 : true;
+    }();
     list->EnableAnimation(animations ? TRUE : FALSE);
     if (!list->Create(RECT{0, 0, 0, 0}, parent, CAdvancedFileListCtrl::ListId)) {
         delete list;
@@ -129,4 +128,7 @@ void CFileListController::ListStopBusyTimer()
         KillTimer(list, kAflBusyTimerId);
 }
 
-void CFileListController::ListHideContentsPopup() { PostToListWnd(GLM_HIDECONTENTS, 0, 0); }
+void CFileListController::ListHideContentsPopup()
+{
+    PostToListWnd(GLM_HIDECONTENTS, 0, 0);
+}

@@ -6,12 +6,12 @@
 #include "app/options/COptions.h"
 #include "browser/CViewFilter.h"
 #include "core/MessageBoxes.h"
-#include "platform/base/LastError.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "platform/base/LastError.h"
 #include "platform/lang/LanguageBundle.h"
-#include "platform/window/PromptService.h"
 #include "platform/widgets/CWnd.h"
+#include "platform/window/PromptService.h"
 #include "ui/CGroupingListCtrl.h"
 #include "ui/ColorSchemes.h"
 #include "ui/dialogs/CWindowFader.h"
@@ -420,8 +420,9 @@ bool CFileListController::OnEntriesDeleted(void* hint)
     } else {
         const std::vector<int> rows = RowsOfEntry(focusId);
         if (!rows.empty()) {
-            const int row = focusOccurrence < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(focusOccurrence)]
-                                                                             : rows.front();
+            const int row = focusOccurrence < static_cast<int>(rows.size())
+                                ? rows[static_cast<std::size_t>(focusOccurrence)]
+                                : rows.front();
             list->SelectItem(row, FALSE, FALSE);
             list->RedrawDirtyItems();
             PostToListWnd(GLM_SELCHANGED, static_cast<WPARAM>(-1), 1);
@@ -441,9 +442,10 @@ void CFileListController::SetEmptyListText(UINT textId, bool redraw, bool icon, 
 
 void CFileListController::SetEmptyListTextFromOptions()
 {
-    const int rating = ReadUpdateGroup(m_pOptions, [](CFileListOptions& o) { return o.ViewByRating; }, -1);
-    const int categoryId = static_cast<int>(
-        ReadUpdateGroup(m_pOptions, [](CFileListOptions& o) { return o.ViewByCategoryID; }, 0xFFFFFFFFu));
+    const int rating = ReadUpdateGroup(
+        m_pOptions, [](CFileListOptions& o) { return o.ViewByRating; }, -1);
+    const int categoryId = static_cast<int>(ReadUpdateGroup(
+        m_pOptions, [](CFileListOptions& o) { return o.ViewByCategoryID; }, 0xFFFFFFFFu));
     switch (rating) {
     case 0: SetEmptyListText(208, true, true, 1397); return;
     case 1:
@@ -472,8 +474,8 @@ void CFileListController::SetEmptyListTextFromOptions()
     }
 }
 
-void CFileListController::OnBrowseFinished(bool selectByIds, bool selectWithFocus,
-                                           const std::vector<std::int32_t>& ids, const DirEntryRefCountPtr& focusEntry)
+void CFileListController::OnBrowseFinished(bool selectByIds, bool selectWithFocus, const std::vector<std::int32_t>& ids,
+                                           const DirEntryRefCountPtr& focusEntry)
 {
     // Steps 1 to 5.
     ListShowBusyIndicator(false);
@@ -490,8 +492,7 @@ void CFileListController::OnBrowseFinished(bool selectByIds, bool selectWithFocu
         m_pFader = nullptr;
         CGroupingListCtrl* list = GetGroupingList();
         if (list && qobject_cast<QApplication*>(QCoreApplication::instance()) &&
-            QGuiApplication::platformName() != QLatin1String("offscreen"))
-        {
+            QGuiApplication::platformName() != QLatin1String("offscreen")) {
             m_pFader = new CWindowFader(list, FALSE, GetSchemeColor(kListBackgroundEntry), TRUE, 0.3);
             // The layer goes once faded out: without a compositor it would stay opaque.
             CWindowFader* fader = m_pFader;
@@ -591,8 +592,8 @@ void CFileListController::ActivateItem()
         return;
     }
     // A format whose decoder asks for it goes to the shell.
-    IAssetFormatHost& formats = entry->GetDataManager() ? entry->GetDataManager()->GetFormatHost()
-                                                        : ThePlugInFormatHost();
+    IAssetFormatHost& formats =
+        entry->GetDataManager() ? entry->GetDataManager()->GetFormatHost() : ThePlugInFormatHost();
     bool internal = true;
     std::uint32_t flags = 0;
     const std::uint32_t format = formats.CheckFileExtension(entry->GetPath());

@@ -2,22 +2,34 @@
 
 #include <QWidget>
 
-DROPEFFECT CMyDropTargetHandler::OnDragEnter(QWidget*, DWORD, POINT) { return DROPEFFECT_NONE; }
-DROPEFFECT CMyDropTargetHandler::OnDragOver(QWidget*, DWORD, POINT) { return DROPEFFECT_NONE; }
+DROPEFFECT CMyDropTargetHandler::OnDragEnter(QWidget*, DWORD, POINT)
+{
+    return DROPEFFECT_NONE;
+}
+DROPEFFECT CMyDropTargetHandler::OnDragOver(QWidget*, DWORD, POINT)
+{
+    return DROPEFFECT_NONE;
+}
 BOOL CMyDropTargetHandler::OnDrop(QWidget*, DROPEFFECT, POINT, CDirRefTable&, CDirRefTable&, CDirRefTable&,
                                   CDirRefTable&)
 {
     return FALSE;
 }
 void CMyDropTargetHandler::OnDragLeave(QWidget*) {}
-UINT CMyDropTargetHandler::OnDropMenu(QWidget*, POINT) { return 0; }
+UINT CMyDropTargetHandler::OnDropMenu(QWidget*, POINT)
+{
+    return 0;
+}
 BOOL CMyDropTargetHandler::ParseDropData(DropPayloadSummary& summary)
 {
     summary = DropPayloadSummary{};
     return FALSE;
 }
 
-CMyDropTarget::~CMyDropTarget() { Revoke(); }
+CMyDropTarget::~CMyDropTarget()
+{
+    Revoke();
+}
 
 BOOL CMyDropTarget::Register(QWidget* window)
 {

@@ -2,7 +2,10 @@
 
 #include "core/ui/BitmapFunctions.h"
 
-SystemImageList* FileListSmallIconList() { return GetSystemImageList(true); }
+SystemImageList* FileListSmallIconList()
+{
+    return GetSystemImageList(true);
+}
 
 int FileListIconIndex(SystemImageList* list, const std::string& mimeType)
 {

@@ -22,6 +22,12 @@ public:
         Base::operator=(other);
         return *this;
     }
+    CDirRefTable(CDirRefTable&& other) noexcept : Base(std::move(other)) {}
+    CDirRefTable& operator=(CDirRefTable&& other) noexcept
+    {
+        Base::operator=(std::move(other));
+        return *this;
+    }
 
     /// An empty reference is ignored; 0 <= index <= count inserts, anything else does nothing.
     void InsertAt(int index, const DirEntryRefCountPtr& entry);

@@ -42,15 +42,14 @@ const CDirRefTable& RefillBenchEntries()
 {
     static const CDirRefTable entries = [] {
         CDirRefTable table;
-        const DirEntryRefCountPtr root =
-            MakeDirEntry(std::make_shared<CAsset>(CAsset::AbsolutePath{}, u"/refill", DirEntryRefCountPtr(), nullptr,
-                                                  false),
-                         DirEntryRefCountPtr(), nullptr);
+        const DirEntryRefCountPtr root = MakeDirEntry(
+            std::make_shared<CAsset>(CAsset::AbsolutePath{}, u"/refill", DirEntryRefCountPtr(), nullptr, false),
+            DirEntryRefCountPtr(), nullptr);
         for (int i = 0; i < kRefillBenchEntries; ++i) {
             const std::u16string path = u"/refill/e" + orquil::text::Utf8ToUtf16(std::to_string(i));
             const bool folder = i < kRefillBenchEntries / 2;
-            table.Add(MakeDirEntry(
-                std::make_shared<CAsset>(path, root, DirEntryRefCountPtr(), nullptr, folder, false), root, nullptr));
+            table.Add(MakeDirEntry(std::make_shared<CAsset>(path, root, DirEntryRefCountPtr(), nullptr, folder, false),
+                                   root, nullptr));
         }
         return table;
     }();

@@ -28,7 +28,10 @@ public:
     std::size_t size() const { return m_ranges.size(); }
     std::vector<Range_Tag>::const_iterator begin() const { return m_ranges.begin(); }
     std::vector<Range_Tag>::const_iterator end() const { return m_ranges.end(); }
-    friend bool operator==(const CVisibleRangeArray& a, const CVisibleRangeArray& b) { return a.m_ranges == b.m_ranges; }
+    friend bool operator==(const CVisibleRangeArray& a, const CVisibleRangeArray& b)
+    {
+        return a.m_ranges == b.m_ranges;
+    }
 
     int GetSize() const { return static_cast<int>(m_ranges.size()); }
     const Range_Tag& GetAt(int index) const { return m_ranges.at(static_cast<std::size_t>(index)); }

@@ -3,6 +3,7 @@
 #include "app/CIdleDriver.h"
 
 #include "app/UpdateTypes.h"
+#include "browser/CFileListController.h"
 #include "filemodel/CDirEntryURL.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
@@ -114,6 +115,21 @@ TEST_F(FramesFixture, BrowserFrameNeedsACatalogue)
     host.basePath.clear();
     EXPECT_EQ(app->NewBrowserFrame({}, false), nullptr);
     EXPECT_EQ(app->GetFamilies().GetCount(), 0);
+}
+
+TEST_F(FramesFixture, BrowserFrameFailsWhenItsFileListCannotBeBuilt)
+{
+    // A tool bar that cannot be loaded: the frame closes instead of running with missing panes.
+    CFileListController::SetToolBarLoader([](COrquilToolBar&, UINT id) { return id != 21810; });
+    EXPECT_EQ(app->NewBrowserFrame({}, false), nullptr);
+    EXPECT_EQ(app->GetFamilies().GetCount(), 0);
+    CFileListController::SetToolBarLoader(nullptr);
+
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    ASSERT_NE(browser, nullptr);
+    ASSERT_NE(browser->GetFileListController(), nullptr);
+    EXPECT_NE(browser->GetFileListController()->GetListCtrl(), nullptr);
+    EXPECT_EQ(browser->GetViewFilter(), browser->GetFileListController()->GetBrowser()->GetViewFilter());
 }
 
 TEST_F(FramesFixture, NewBrowserFrameBrowsesTheEntryAndMarksItsWindow)

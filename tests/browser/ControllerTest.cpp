@@ -9,6 +9,9 @@
 #include "browser/CViewFilter.h"
 #include "core/MessageBoxes.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/CDirEntrySaverEntry.h"
+#include "imageio/CDevelopedController.h"
+#include "imageio/COriginalsController.h"
 #include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/TestSupport.h"
@@ -348,11 +351,11 @@ TEST_F(ControllerTest, SelectByIdsSelectsEveryRowAndFocusesAsAsked)
         int focusRow;
     };
     const Case cases[] = {
-        {{1, 3}, 3, false, {1, 3}, 3},  // the focus entry among the keys
-        {{1, 3}, 4, false, {1, 3}, 4},  // the focus entry not selected still takes the focus
-        {{0, 2}, 4, true, {0, 2}, 4},   // a row number
-        {{2}, -1, false, {2}, -1},      // no focus: the list's own stays
-        {{}, 1, false, {}, 1},          // nothing to select
+        {{1, 3}, 3, false, {1, 3}, 3}, // the focus entry among the keys
+        {{1, 3}, 4, false, {1, 3}, 4}, // the focus entry not selected still takes the focus
+        {{0, 2}, 4, true, {0, 2}, 4},  // a row number
+        {{2}, -1, false, {2}, -1},     // no focus: the list's own stays
+        {{}, 1, false, {}, 1},         // nothing to select
     };
     for (const Case& c : cases) {
         m_list.SetFocusItem(-1);
@@ -620,8 +623,8 @@ TEST_F(ControllerTest, BrowseFinishedSetsTheEmptyTextFromViewByRating)
     };
     m_frame.scope.SetKind(kScopeFolders);
     const Case cases[] = {
-        {0, 208, true, 1397},  {3, 208, true, 2117},   {6, 208, true, 211},  {9, 208, true, 1399},
-        {10, 212, true, 7},    {12, 12280, true, 12},  {17, 12280, true, 17}, {18, 208, true, 22809},
+        {0, 208, true, 1397},  {3, 208, true, 2117},  {6, 208, true, 211},   {9, 208, true, 1399},
+        {10, 212, true, 7},    {12, 12280, true, 12}, {17, 12280, true, 17}, {18, 208, true, 22809},
         {-1, 1329, false, -1}, {99, 1329, false, -1},
     };
     for (const Case& c : cases) {
@@ -891,6 +894,98 @@ TEST_F(ControllerTest, CreatePanesFailsWhenAToolBarCannotBeLoaded)
         EXPECT_EQ(controller.GetTOCPane(), nullptr);
     }
     CFileListController::SetToolBarLoader(nullptr);
+}
+
+} // namespace
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+// ---- Scope, selection summary, folder kinds ----------------------------------------------------
+
+TEST_F(ControllerTest, ScopeEmptyTextsFollowTheKindFlags)
+{
+    struct Case {
+        std::uint32_t kind;
+        bool busy;
+        bool categories;
+        UINT text;
+    };
+    const Case cases[] = {
+        {0, false, false, 1319},
+        {kScopeFolders, false, false, 1329},
+        {kScopeDates, false, false, 1331},
+        {kScopeCategories, false, false, 1330},
+        {kScopeCategories, false, true, 204},
+        {kScopeSearch | kScopeFolders, false, false, 1336},
+        {kScopeSelectiveBrowsing | kScopeSearch, false, false, 1332},
+        {kScopeFolders, true, false, 1373},
+    };
+    for (const Case& c : cases) {
+        CViewFilter scope;
+        scope.SetKind(c.kind);
+        scope.SetBusy(c.busy);
+        if (c.categories)
+            scope.SetCategories({ViewFilterCategory{5, u"Family"}});
+        EXPECT_EQ(scope.GetEmptyTextId(), c.text) << c.kind;
+    }
+
+    // Only folders of a folder scope belong to it.
+    CViewFilter scope;
+    scope.SetFolders(Table({m_folder}));
+    EXPECT_TRUE(scope.ContainsFolder(m_folder));
+    EXPECT_FALSE(scope.ContainsFolder(SubFolder("elsewhere")));
+    EXPECT_FALSE(scope.ContainsFolder({}));
+    scope.SetKind(kScopeSearch);
+    EXPECT_FALSE(scope.ContainsFolder(m_folder));
+}
+
+TEST_F(ControllerTest, SelectionSummaryCountsKindsAndCommonFlags)
+{
+    CtlTestController controller(&m_frame, &m_list);
+    const DirEntryRefCountPtr image = File("a.jpg");
+    const DirEntryRefCountPtr folder = SubFolder("inner");
+    Show(controller, Table({image, folder}));
+
+    // Nothing selected: reset, every common flag on.
+    controller.UpdateSelectionProperties();
+    const CSelectionProperties& summary = controller.GetSelectionProperties();
+    EXPECT_EQ(summary.m_nCount, 0);
+    EXPECT_TRUE(summary.m_bAllFiles && summary.m_bAllFolders && summary.m_bAllImages);
+    EXPECT_EQ(summary.m_scopeKind, kScopeFolders);
+
+    m_list.SelectItem(RowOf(controller, image), FALSE, FALSE);
+    controller.UpdateSelectionProperties();
+    EXPECT_EQ(summary.m_nCount, 1);
+    EXPECT_EQ(summary.m_nFiles, 1);
+    EXPECT_TRUE(summary.m_bAllFiles);
+    EXPECT_FALSE(summary.m_bAllFolders);
+
+    m_list.SelectItem(RowOf(controller, folder), FALSE, FALSE);
+    controller.UpdateSelectionProperties();
+    EXPECT_EQ(summary.m_nCount, 2);
+    EXPECT_EQ(summary.m_nFolders, 1);
+    EXPECT_FALSE(summary.m_bAllFiles);
+    EXPECT_FALSE(summary.m_bAllImages);
+}
+
+TEST_F(ControllerTest, OriginalsAndDevelopedFoldersAreKnownByName)
+{
+    const std::string originals = orquil::text::Utf16ToUtf8(GetOriginalsFolderName());
+    const std::string developed = orquil::text::Utf16ToUtf8(GetDevelopedFolderName());
+    ASSERT_FALSE(originals.empty());
+    ASSERT_FALSE(developed.empty());
+    const DirEntryRefCountPtr originalsFolder = SubFolder(originals);
+    const DirEntryRefCountPtr developedFolder = SubFolder(developed);
+    const DirEntryRefCountPtr plain = SubFolder("plain");
+    EXPECT_TRUE(IsOriginalsFolderEntry(originalsFolder));
+    EXPECT_FALSE(IsOriginalsFolderEntry(developedFolder));
+    EXPECT_TRUE(IsDevelopedFolderEntry(developedFolder));
+    EXPECT_FALSE(IsDevelopedFolderEntry(plain));
+    EXPECT_FALSE(IsOriginalsFolderEntry(DirEntryRefCountPtr()));
+    // A file of that name is no folder.
+    EXPECT_FALSE(IsDevelopedFolderEntry(File(developed + ".jpg")));
 }
 
 } // namespace
