@@ -123,7 +123,9 @@ void CWrapperWnd::PlaceSlidingPane(CBasePane* pane, const QRect& rect)
 
 void CWrapperWnd::LayoutChildren(BOOL refreshList)
 {
-    if (m_inLayout)
+    // A wrapper not sized yet has no room to share: laying out then would shrink the docked
+    // panes to their grips for good.
+    if (m_inLayout || width() <= 2 || height() <= 2)
         return;
     m_inLayout = true;
     const bool wasEnabled = updatesEnabled();

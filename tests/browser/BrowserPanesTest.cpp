@@ -330,6 +330,12 @@ TEST_F(WrapperLayoutTest, SlidingPanesTakeTheirGripOrAWidthThatFitsAndKeepIt)
     EXPECT_EQ(InWrapper(toc).left(), 7);
     EXPECT_EQ(toc->GetWidth(), 100);
 
+    // A wrapper not sized yet leaves the panes' widths alone.
+    wrapper->resize(0, 0);
+    wrapper->LayoutChildren(FALSE);
+    EXPECT_EQ(toc->GetWidth(), 100);
+    EXPECT_EQ(sliding->GetWidth(), 150);
+
     // Not in use: hidden.
     browser.scope.SetTOCInUse(0);
     browser.scope.SetKind(kScopeFolders);
