@@ -1,6 +1,7 @@
 #include "app/StandInFrames.h"
 
 #include "browser/CFileListController.h"
+#include "browser/CWrapperWnd.h"
 #include "browser/CViewFilter.h"
 
 #include "app/CBrowserViewerTreo.h"
@@ -253,6 +254,11 @@ void CBrowser::LayoutFileList()
 {
     if (!m_fileList)
         return;
+    // The wrapper holds the list and its bars and lays them out itself.
+    if (QWidget* wrapper = m_fileList->GetWrapperWnd()) {
+        wrapper->setGeometry(0, 0, width(), height());
+        return;
+    }
     int top = 0;
     int bottom = height();
     if (QWidget* upper = m_fileList->GetToolBar(); upper && !upper->isHidden()) {

@@ -1,7 +1,11 @@
 #include "browser/CFileListController.h"
 
 #include "app/options/COptions.h"
+#include "browser/CAFLTOCPane.h"
+#include "browser/CThumbSizeCtrl.h"
 #include "browser/CViewFilter.h"
+#include "browser/CViewPane2.h"
+#include "browser/CWrapperWnd.h"
 #include "browser/FileListIcons.h"
 #include "core/CFeatureTable.h"
 #include "filemodel/CDirEntry.h"
@@ -177,8 +181,17 @@ CFileListController::~CFileListController()
     // The fetcher calls back into this object; it ends before any of this part goes.
     StopFetcher(8000);
     SetListWnd(nullptr);
-    // The view pane, selective-browsing pane, size control and contents pane are not made here
-    // yet, so only the fader is deleted of them.
+    // The wrapper may outlive this controller in its frame: it forgets the windows freed here.
+    if (CWrapperWnd* wrapper = m_wrapperGuard.data())
+        wrapper->SetPanes({});
+    m_pWrapperWnd = nullptr;
+    // The panes made in CreatePanes, unless their parent window freed them already.
+    for (const QPointer<QWidget>& pane : m_ownedPanes)
+        delete pane.data();
+    m_ownedPanes.clear();
+    m_pViewPane = nullptr;
+    m_pTOCPane = nullptr;
+    m_pThumbSizeCtrl = nullptr;
     delete m_pFader;
     m_pFader = nullptr;
     FreeOverlayBitmaps();
@@ -266,14 +279,24 @@ bool CFileListController::CreatePanes(CViewFilter* scope)
 {
     m_pScope = scope;
     QWidget* frame = m_pBrowser ? orquil::widgets::WidgetFromHandle(m_pBrowser->GetFrameWnd()) : nullptr;
-    // Step 1, the wrapper window, comes with the list's wrapper; until then the panes sit in the
-    // frame and the frame lays them out.
+    // Step 1: the wrapper window, which holds and lays out the list and its bars.
+    QWidget* host = frame;
+    if (frame) {
+        m_pWrapperWnd = new CWrapperWnd(m_pBrowser, m_pOptions);
+        m_pWrapperWnd->Create(frame, RECT{0, 0, 0, 0});
+        m_wrapperGuard = m_pWrapperWnd;
+        host = m_pWrapperWnd;
+        if (scope && scope->GetFilterCtrl()) {
+            scope->GetFilterCtrl()->setParent(m_pWrapperWnd);
+            scope->GetFilterCtrl()->show();
+        }
+    }
 
     // Step 2: the list window.
-    CreateListWindow(frame);
+    CreateListWindow(host);
 
     // Step 3: the horizontal scroll bar.
-    auto* scrollBar = new QScrollBar(Qt::Horizontal, frame);
+    auto* scrollBar = new QScrollBar(Qt::Horizontal, host);
     scrollBar->setProperty("controlId", QVariant(0xEA00));
     scrollBar->setGeometry(0, 0, 0, 0);
     scrollBar->setVisible(frame != nullptr);
@@ -284,7 +307,7 @@ bool CFileListController::CreatePanes(CViewFilter* scope)
         m_pOptions, [](CFileListOptions& o) { return static_cast<int>(o.FLStyle); }, 0));
 
     // Step 5: the upper tool bar.
-    auto* upper = new CFileListToolBar(frame);
+    auto* upper = new CFileListToolBar(host);
     upper->setProperty("controlId", QVariant(CFileListToolBar::kControlId));
     m_wndToolBar = upper;
     if (!LoadToolBarResource(*upper, 475))
@@ -299,7 +322,7 @@ bool CFileListController::CreatePanes(CViewFilter* scope)
     }
 
     // Step 6: the lower tool bar.
-    auto* lower = new COrquilToolBar(frame);
+    auto* lower = new COrquilToolBar(host);
     lower->setProperty("controlId", QVariant(0xE807));
     m_wndBottomToolBar = lower;
     lower->SetImagesLocked(true);
@@ -318,13 +341,52 @@ bool CFileListController::CreatePanes(CViewFilter* scope)
     lower->setFloatable(false);
     lower->setMovable(false);
 
-    // Steps 7 to 10 (view pane, selective-browsing pane, contents pane, size control) and 12
-    // (the wrapper's layout) come with their panes.
+    // Step 7: the filmstrip preview pane, hidden until filmstrip mode.
+    if (m_pWrapperWnd) {
+        m_pViewPane = new CViewPane2(m_pBrowser);
+        m_pViewPane->Create(m_pWrapperWnd);
+        m_ownedPanes.emplace_back(m_pViewPane);
+    }
+
+    // Step 8, the selective-browsing pane, comes with the scope's panes.
+
+    // Step 9: the group contents pane, a child of the frame placed by the wrapper.
+    if (m_pWrapperWnd && frame) {
+        m_pTOCPane = new CAFLTOCPane(m_pBrowser, m_pWrapperWnd, m_pListCtrl ? m_pListCtrl->GetSafeHwnd() : nullptr);
+        m_pTOCPane->setObjectName(QStringLiteral("AFLTOCPane"));
+        m_pTOCPane->hide();
+        m_pTOCPane->Create({}, RECT{0, 0, 0, 0}, frame, CAFLTOCPane::kControlId);
+        m_ownedPanes.emplace_back(m_pTOCPane);
+    }
+
+    // Step 10: the thumbnail size control on the lower bar's colour.
+    if (m_pWrapperWnd) {
+        m_pThumbSizeCtrl = new CThumbSizeCtrl(m_pBrowser, lower->GetBarSchemeColor());
+        m_pThumbSizeCtrl->Create(m_pWrapperWnd, QRect(), "ThumbSizeCtrl");
+        m_pThumbSizeCtrl->SetRelayout([this] { RelayoutKeepFocus(); });
+        m_ownedPanes.emplace_back(m_pThumbSizeCtrl);
+    }
 
     // Step 11: the filter caption bar, hidden.
-    auto* caption = new CFilterCaptionBar(frame);
-    caption->Create(frame);
+    auto* caption = new CFilterCaptionBar(host);
+    caption->Create(host);
     m_wndFilterCaptionBar = caption;
+
+    // Step 12: the wrapper takes its parts and lays them out.
+    if (m_pWrapperWnd) {
+        CWrapperWnd::Panes panes;
+        panes.filterBar = scope ? scope->GetFilterCtrl() : nullptr;
+        panes.upperToolBar = upper;
+        panes.previewPane = m_pViewPane;
+        panes.thumbSizeCtrl = m_pThumbSizeCtrl;
+        panes.list = GetListCtrl();
+        panes.tocPane = m_pTOCPane;
+        panes.filterCaptionBar = caption;
+        panes.bottomToolBar = lower;
+        panes.hScrollBar = scrollBar;
+        m_pWrapperWnd->SetPanes(panes);
+        m_pWrapperWnd->LayoutChildren(FALSE);
+    }
 
     // Steps 13 and 14.
     LoadOverlayBitmaps();
@@ -378,9 +440,28 @@ bool CFileListController::LoadToolBarState(const std::u16string& profile)
 
 // The two toggles and the layout go through the wrapper window, which lays out the panes; a
 // frame without one has nothing to toggle.
-void CFileListController::ToggleToolBar() {}
-void CFileListController::ToggleBottomToolBar() {}
-void CFileListController::RecalcLayout() {}
+void CFileListController::ToggleToolBar()
+{
+    if (CFileListToolBar* upper = m_wndToolBar.data(); upper && m_pWrapperWnd)
+        m_pWrapperWnd->ShowUpperToolBar(upper->isHidden() ? TRUE : FALSE);
+}
+
+void CFileListController::ToggleBottomToolBar()
+{
+    if (COrquilToolBar* lower = m_wndBottomToolBar.data(); lower && m_pWrapperWnd)
+        m_pWrapperWnd->ShowBottomToolBar(lower->isHidden() ? TRUE : FALSE);
+}
+
+void CFileListController::RecalcLayout()
+{
+    if (!m_pWrapperWnd)
+        return;
+    const RECT client = m_pWrapperWnd->GetClientRect();
+    SendMessageW(m_pWrapperWnd->GetSafeHwnd(), WM_SIZE, 0,
+                 MAKELPARAM(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom)));
+    m_pWrapperWnd->LayoutChildren(FALSE);
+    m_pWrapperWnd->update();
+}
 void CFileListController::CollapseTOCPane() {}
 void CFileListController::CollapseSelectiveBrowsingPane() {}
 

@@ -392,6 +392,9 @@ private:
     CSelectiveBrowsingPane* m_pSelectiveBrowsingPane = nullptr;
     CAFLTOCPane* m_pTOCPane = nullptr;
     CThumbSizeCtrl* m_pThumbSizeCtrl = nullptr;
+    /// The panes above, guarded: the wrapper's or the frame's end may free them first.
+    std::vector<QPointer<QWidget>> m_ownedPanes;
+    QPointer<CWrapperWnd> m_wrapperGuard;
     std::array<HBITMAP, kOverlayBitmapCount> m_hOverlayBitmaps{};
     std::array<HBITMAP, kOverlayBitmapCount> m_hOverlayBitmapsLarge{};
     std::array<HBITMAP, kOverlayBitmapCount> m_hOverlayBitmapsAlt{};

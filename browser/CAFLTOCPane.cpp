@@ -1,0 +1,232 @@
+#include "browser/CAFLTOCPane.h"
+
+#include "browser/CWrapperWnd.h"
+#include "core/RegistrySettings.h"
+#include "platform/gdi/CDC.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
+#include "ui/CTOCWnd.h"
+#include "ui/ColorSchemes.h"
+#include "ui/DrawingHelpers.h"
+
+#include <QCursor>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+constexpr char16_t kTocPaneProgramKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";
+constexpr char16_t kTocPaneWidthValue[] = u"TOCPaneWidth";
+constexpr char16_t kTocPaneAutoHideValue[] = u"TOCPaneAutoHide";
+
+// The list's own contents colours, so the pane's table matches the list's drop-down one.
+constexpr int kTocListBackground = 56;
+constexpr int kTocListText = 51;
+constexpr int kTocListHot = 62;
+constexpr int kTocListHighlight = 57;
+constexpr int kTocButtonText = 51;
+constexpr int kTocButtonFace = 54;
+constexpr int kTocButtonDisabled = 52;
+constexpr int kTocButtonHotText = 59;
+constexpr int kTocButtonHot = 57;
+constexpr int kTocButtonBackground = 56;
+constexpr int kTocInfoTop = 165;
+constexpr int kTocInfoBottom = 166;
+
+QColor TocQColor(COLORREF color) { return QColor(GetRValue(color), GetGValue(color), GetBValue(color)); }
+
+} // namespace
+
+bool CAFLTOCPane::s_animating = false;
+
+void CSelectiveBrowsingInfoPane::SetCaption(const std::u16string& caption)
+{
+    m_caption = caption;
+    update();
+}
+
+void CSelectiveBrowsingInfoPane::OnPaint(CDC* dc)
+{
+    const RECT client = GetClientRect();
+    DrawGradientRect(dc, client, GetSchemeColor(kTocInfoTop), GetSchemeColor(kTocInfoBottom), FALSE, FALSE);
+    if (QPainter* painter = dc->GetPainter()) {
+        painter->setPen(TocQColor(GetSchemeColor(kTocListText)));
+        painter->drawText(QRect(6, 4, std::max(0, int(client.right) - 12), std::max(0, int(client.bottom) - 8)),
+                          Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, QString::fromStdU16String(m_caption));
+    }
+}
+
+CAFLTOCPane::CAFLTOCPane(IBrowser* browser, CWrapperWnd* wrapper, HWND listWindow)
+    : CBasePane(browser, wrapper), m_pWrapper(wrapper), m_listWindow(listWindow), m_registryPath(kTocPaneProgramKey)
+{
+}
+
+CAFLTOCPane::~CAFLTOCPane()
+{
+    DestroyHandle();
+    // A pane that lost its handle early still owns its children.
+    delete m_pTOC;
+    delete m_pInfoPane;
+}
+
+int CAFLTOCPane::OnCreate()
+{
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, m_registryPath.c_str());
+    const int stored = settings.ReadInt(kTocPaneWidthValue, m_dpi.ScaleX(kDefaultWidth));
+    SetWidth(std::max(stored, kGripWidth));
+    m_autoHide = settings.ReadInt(kTocPaneAutoHideValue, 0) ? 1 : 0;
+    m_collapsed = m_autoHide;
+
+    m_pInfoPane = new CSelectiveBrowsingInfoPane(this);
+    m_pInfoPane->Create({}, RECT{0, 0, 0, 0}, this, CSelectiveBrowsingInfoPane::kControlId);
+    m_pInfoPane->SetCaption(orquil::lang::LoadString(kCaptionString));
+    m_pInfoPane->show();
+
+    m_pTOC = new CTOCWnd(m_listWindow, this, false);
+    m_pTOC->Create();
+    m_pTOC->show();
+    ApplyColorScheme();
+    OnSize(width(), height());
+    return 0;
+}
+
+void CAFLTOCPane::OnDestroy()
+{
+    StopTimer(kHoverTimer);
+    StopTimer(kExpandTimer);
+    StopTimer(kWaitTimer);
+    StopTimer(kCollapseTimer);
+    if (m_expanding || m_collapsing)
+        s_animating = false;
+    if (!m_saved) {
+        m_saved = true;
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, m_registryPath.c_str());
+        settings.WriteInt(kTocPaneWidthValue, m_width);
+        settings.WriteInt(kTocPaneAutoHideValue, m_autoHide);
+    }
+    delete m_pTOC;
+    m_pTOC = nullptr;
+    delete m_pInfoPane;
+    m_pInfoPane = nullptr;
+}
+
+void CAFLTOCPane::OnSize(int cx, int cy)
+{
+    const int inner = std::max(0, cx - kGripWidth);
+    SetGripRect(RECT{std::max(0, cx - kGripWidth), 0, cx, cy});
+    const int infoHeight = std::min(std::max(0, cy), m_dpi.ScaleY(kInfoHeight));
+    if (m_pInfoPane)
+        m_pInfoPane->setGeometry(0, 0, inner, infoHeight);
+    if (m_pTOC)
+        m_pTOC->setGeometry(0, infoHeight, inner, std::max(0, cy - infoHeight));
+}
+
+int CAFLTOCPane::GetLeftOffset() { return m_pWrapper ? m_pWrapper->GetSelectiveBrowsingWidth() : 0; }
+
+void CAFLTOCPane::LayoutTOC()
+{
+    if (m_pTOC)
+        m_pTOC->Layout(m_pTOC->width(), m_pTOC->height());
+}
+
+void CAFLTOCPane::UpdateInfoPane()
+{
+    if (m_pInfoPane)
+        m_pInfoPane->Refresh();
+}
+
+CTOCListBox* CAFLTOCPane::GetTOCList() const { return m_pTOC ? m_pTOC->GetList() : nullptr; }
+
+void CAFLTOCPane::ApplyColorScheme()
+{
+    if (!m_pTOC)
+        return;
+    m_pTOC->SetListBackground(GetSchemeColor(kTocListBackground));
+    m_pTOC->SetListText(GetSchemeColor(kTocListText));
+    m_pTOC->SetListHotText(GetSchemeColor(kTocListHot));
+    m_pTOC->SetListHighlight(GetSchemeColor(kTocListHighlight));
+    m_pTOC->SetButtonColors(GetSchemeColor(kTocButtonText), GetSchemeColor(kTocButtonFace),
+                            GetSchemeColor(kTocButtonDisabled), GetSchemeColor(kTocButtonHotText),
+                            GetSchemeColor(kTocButtonHot), GetSchemeColor(kTocButtonBackground));
+    update();
+}
+
+QRect CAFLTOCPane::PaneRect() const { return geometry(); }
+
+bool CAFLTOCPane::CursorInPane() const
+{
+    POINT cursor{0, 0};
+    GetCursorPos(&cursor);
+    const QRect global(mapToGlobal(QPoint(0, 0)), size());
+    return global.contains(QPoint(cursor.x, cursor.y));
+}
+
+void CAFLTOCPane::OnTimer(UINT id)
+{
+    switch (id) {
+    case kHoverTimer:
+        if (s_animating || !CursorInPane())
+            return;
+        StopTimer(kHoverTimer);
+        m_hoverArmed = 0;
+        if (m_autoHide) {
+            s_animating = true;
+            StartTimer(kExpandTimer, 40);
+            m_expanding = 1;
+            m_collapsed = 0;
+        }
+        return;
+    case kExpandTimer: {
+        QRect rect = PaneRect();
+        if (rect.width() >= m_width) {
+            StopTimer(kExpandTimer);
+            m_expanding = 0;
+            m_expanded = 1;
+            s_animating = false;
+            StartTimer(kWaitTimer, 1200);
+            m_waitingToCollapse = 1;
+            return;
+        }
+        rect.setWidth(rect.width() + std::min(kStep, m_width - rect.width()));
+        setGeometry(rect);
+        raise();
+        update();
+        return;
+    }
+    case kWaitTimer:
+        if (s_animating || CursorInPane() || IsDragging())
+            return;
+        StopTimer(kWaitTimer);
+        m_waitingToCollapse = 0;
+        if (m_autoHide) {
+            s_animating = true;
+            StartTimer(kCollapseTimer, 50);
+            m_collapsing = 1;
+            m_expanded = 0;
+        }
+        return;
+    case kCollapseTimer: {
+        QRect rect = PaneRect();
+        if (rect.width() < kGripWidth + 1) {
+            StopTimer(kCollapseTimer);
+            m_collapsing = 0;
+            m_collapsed = 1;
+            s_animating = false;
+            if (m_relayoutAfterCollapse) {
+                m_relayoutAfterCollapse = 0;
+                if (m_pWrapper)
+                    m_pWrapper->LayoutChildren(FALSE);
+            }
+            return;
+        }
+        rect.setWidth(rect.width() - std::min(kStep, rect.width() - kGripWidth));
+        setGeometry(rect);
+        update();
+        return;
+    }
+    default: return;
+    }
+}

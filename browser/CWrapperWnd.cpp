@@ -1,0 +1,466 @@
+#include "browser/CWrapperWnd.h"
+
+#include "browser/CAFLTOCPane.h"
+#include "browser/CAdvancedFileListCtrl.h"
+#include "browser/CBasePane.h"
+#include "browser/CFileListToolBar.h"
+#include "browser/CThumbSizeCtrl.h"
+#include "browser/IBrowser.h"
+#include "platform/gdi/CDC.h"
+#include "ui/ColorSchemes.h"
+#include "ui/bars/COrquilToolBar.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kWrapperFrameColor = 86;
+
+QColor WrapperQColor(COLORREF color) { return QColor(GetRValue(color), GetGValue(color), GetBValue(color)); }
+
+int WrapperBarRowHeight(QWidget* bar)
+{
+    return std::max(bar->sizeHint().height(), bar->minimumSizeHint().height());
+}
+
+QRect WrapperRect(int left, int top, int width, int height)
+{
+    return QRect(left, top, std::max(0, width), std::max(0, height));
+}
+
+} // namespace
+
+CWrapperWnd::CWrapperWnd(IBrowser* browser, LockedSharedRef<CFileListOptions> options)
+    : m_pBrowser(browser), m_options(std::move(options))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+CWrapperWnd::~CWrapperWnd() { DestroyHandle(); }
+
+BOOL CWrapperWnd::Create(QWidget* parent, const RECT& rect)
+{
+    setObjectName(QStringLiteral("Wrapper"));
+    if (!CWnd::Create({}, rect, parent, kControlId))
+        return FALSE;
+    show();
+    return TRUE;
+}
+
+template <class Read>
+auto CWrapperWnd::ReadOption(Read read, decltype(read(std::declval<CFileListOptions&>())) fallback)
+{
+    auto guard = m_options.GetGuard();
+    if (CFileListOptions* group = guard.Lock())
+        return read(*group);
+    return fallback;
+}
+
+void CWrapperWnd::SetPanes(const Panes& panes)
+{
+    if (m_panes.hScrollBar)
+        m_panes.hScrollBar->removeEventFilter(this);
+    m_panes = panes;
+    if (QScrollBar* bar = m_panes.hScrollBar) {
+        bar->installEventFilter(this);
+        QObject::connect(bar, &QScrollBar::actionTriggered, this, [this, bar](int action) {
+            switch (action) {
+            case QAbstractSlider::SliderSingleStepSub: OnHScroll(SB_LINELEFT, 0); break;
+            case QAbstractSlider::SliderSingleStepAdd: OnHScroll(SB_LINERIGHT, 0); break;
+            case QAbstractSlider::SliderPageStepSub: OnHScroll(SB_PAGELEFT, 0); break;
+            case QAbstractSlider::SliderPageStepAdd: OnHScroll(SB_PAGERIGHT, 0); break;
+            case QAbstractSlider::SliderToMinimum: OnHScroll(SB_LEFT, 0); break;
+            case QAbstractSlider::SliderToMaximum: OnHScroll(SB_RIGHT, 0); break;
+            case QAbstractSlider::SliderMove: OnHScroll(SB_THUMBTRACK, bar->sliderPosition()); break;
+            default: break;
+            }
+        });
+    }
+    if (CAdvancedFileListCtrl* list = m_panes.list) {
+        if (QScrollBar* own = list->GetHorzScrollBar()) {
+            // The list's own bar never shows; the wrapper's mirrors it.
+            own->installEventFilter(this);
+            own->hide();
+            QObject::connect(own, &QScrollBar::rangeChanged, this, [this] { SyncHorizontalScrollBar(FALSE); });
+            QObject::connect(own, &QScrollBar::valueChanged, this, [this] { SyncHorizontalScrollBar(FALSE); });
+        }
+    }
+}
+
+bool CWrapperWnd::InSelectiveBrowsing()
+{
+    CViewFilter* scope = m_pBrowser ? m_pBrowser->GetViewFilter() : nullptr;
+    return scope && (scope->GetKind() & kScopeSelectiveBrowsing) != 0;
+}
+
+bool CWrapperWnd::TOCInUse()
+{
+    CViewFilter* scope = m_pBrowser ? m_pBrowser->GetViewFilter() : nullptr;
+    return scope && scope->GetTOCInUse() != 0;
+}
+
+RECT CWrapperWnd::GetInnerRect() const
+{
+    return RECT{1, 1, std::max(1, width() - 1), std::max(1, height() - 1)};
+}
+
+void CWrapperWnd::PlaceSlidingPane(CBasePane* pane, const QRect& rect)
+{
+    QWidget* holder = pane->parentWidget();
+    const QPoint topLeft = holder && holder != this ? holder->mapFromGlobal(mapToGlobal(rect.topLeft())) : rect.topLeft();
+    pane->setGeometry(QRect(topLeft, rect.size()));
+    pane->raise();
+    pane->show();
+}
+
+void CWrapperWnd::LayoutChildren(BOOL refreshList)
+{
+    // A wrapper not sized yet has no room to share: laying out then would shrink the docked
+    // panes to their grips for good.
+    if (m_inLayout || width() <= 2 || height() <= 2)
+        return;
+    m_inLayout = true;
+    const bool wasEnabled = updatesEnabled();
+    setUpdatesEnabled(false);
+    const RECT inner = GetInnerRect();
+    int left = inner.left;
+    int top = inner.top;
+    const int right = inner.right;
+    int bottom = inner.bottom;
+    // Geometries are gathered first and set together, so children see one move each.
+    std::vector<std::pair<QWidget*, QRect>> batch;
+    batch.reserve(15);
+
+    if (QWidget* filter = m_panes.filterBar) {
+        QWidget* innerBar = filter->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        const int height = (innerBar ? innerBar->height() : 0) + 6;
+        batch.emplace_back(filter, WrapperRect(left, top, right - left, height));
+        top += height;
+    }
+
+    if (CFileListToolBar* upper = m_panes.upperToolBar) {
+        if (ReadOption([](CFileListOptions& o) { return o.ShowFilelistToolbar != 0; }, true)) {
+            const int height = WrapperBarRowHeight(upper) + 3;
+            batch.emplace_back(upper, WrapperRect(left, top, right - left, height));
+            upper->show();
+            top += height;
+            if (CFilterCaptionBar* caption = m_panes.filterCaptionBar; caption && m_panes.list) {
+                const int kind = ReadOption([](CFileListOptions& o) { return int(o.ViewByRating); }, -1);
+                if (kind == -1) {
+                    caption->hide();
+                } else {
+                    const int parameter =
+                        kind == 10 ? ReadOption([](CFileListOptions& o) { return int(o.ViewByCategoryID); }, -1) : -1;
+                    std::u16string text;
+                    if (m_panes.list->GetScopeDescription(kind, parameter, text)) {
+                        caption->SetText(text);
+                        caption->update();
+                        batch.emplace_back(caption, WrapperRect(left, top, right - left, kCaptionHeight));
+                        caption->show();
+                        top += kCaptionHeight;
+                    }
+                }
+            }
+        } else {
+            upper->hide();
+        }
+    }
+
+    COrquilToolBar* lower = m_panes.bottomToolBar;
+    CBaseThumbSizeCtrl* sizeCtrl = m_panes.thumbSizeCtrl;
+    if (lower && sizeCtrl) {
+        if (ReadOption([](CFileListOptions& o) { return o.ShowFilelistBottomToolbar != 0; }, true)) {
+            const int height = WrapperBarRowHeight(lower) + 3;
+            const int style = ReadOption([](CFileListOptions& o) { return int(o.FLStyle); }, 0);
+            int sizeWidth = kSizeCtrlWidth;
+            if ((style >= 1 && style <= 3) || right - left < kSizeCtrlMinWrapperWidth)
+                sizeWidth = 0;
+            batch.emplace_back(lower, WrapperRect(left, bottom - height, right - left - sizeWidth, height));
+            lower->show();
+            batch.emplace_back(sizeCtrl, WrapperRect(std::max(left, right - sizeWidth), bottom - height, sizeWidth, height));
+            sizeCtrl->setVisible(sizeWidth != 0);
+            bottom -= height;
+        } else {
+            lower->hide();
+            sizeCtrl->hide();
+        }
+    }
+
+    int taken = 0;
+    if (CBasePane* pane = m_panes.selectiveBrowsingPane) {
+        if (InSelectiveBrowsing()) {
+            QRect rect;
+            bool place = true;
+            if (pane->IsAutoHide()) {
+                rect = WrapperRect(left, top, CBasePane::kGripWidth, bottom - top);
+            } else if (right < 0) {
+                place = false;
+            } else {
+                int width = pane->GetWidth();
+                if (right < width) {
+                    width = std::max(CBasePane::kGripWidth, right - 14);
+                    pane->SetWidth(width);
+                }
+                rect = WrapperRect(0, top, width, bottom - top);
+            }
+            if (place) {
+                taken = rect.width();
+                left += taken;
+                PlaceSlidingPane(pane, rect);
+            }
+        } else {
+            pane->hide();
+        }
+    }
+
+    if (CAFLTOCPane* toc = m_panes.tocPane) {
+        if (TOCInUse()) {
+            QRect rect;
+            if (toc->IsAutoHide()) {
+                rect = WrapperRect(left, top, CBasePane::kGripWidth, bottom - top);
+            } else {
+                int width = toc->GetWidth();
+                if (right < taken + width) {
+                    width = std::max(CBasePane::kGripWidth, right - taken - 7);
+                    toc->SetWidth(width);
+                }
+                rect = WrapperRect(taken, top, width, bottom - top);
+            }
+            left += rect.width();
+            PlaceSlidingPane(toc, rect);
+        } else {
+            toc->hide();
+        }
+    }
+
+    if (QWidget* preview = m_panes.previewPane) {
+        if (ReadOption([](CFileListOptions& o) { return o.FilmstripMode != 0; }, false)) {
+            SIZE box{0, 0};
+            if (m_panes.list)
+                m_panes.list->GetThumbnailBoxSize(box);
+            const int height = std::max(kPreviewMinHeight, (bottom - top) - (int(box.cy) + 12) - 40);
+            batch.emplace_back(preview, WrapperRect(left, top, right - left, height));
+            preview->show();
+            top += height;
+        } else {
+            preview->hide();
+        }
+    }
+
+    if (CAdvancedFileListCtrl* list = m_panes.list)
+        batch.emplace_back(list, WrapperRect(left, top, right - left, bottom - top));
+
+    for (auto& [widget, rect] : batch)
+        widget->setGeometry(rect);
+    setUpdatesEnabled(wasEnabled);
+
+    if (QScrollBar* bar = m_panes.hScrollBar) {
+        SyncHorizontalScrollBar(TRUE);
+        update();
+        bar->update();
+    }
+    if (sizeCtrl)
+        sizeCtrl->repaint();
+    if (refreshList && m_panes.list) {
+        m_panes.list->ComputeVisibleRange(std::max(0, m_panes.list->GetFirstVisibleItem()), TRUE);
+        m_panes.list->update();
+    }
+    m_inLayout = false;
+}
+
+void CWrapperWnd::ShowUpperToolBar(BOOL show)
+{
+    {
+        auto guard = m_options.GetGuard();
+        if (CFileListOptions* group = guard.Lock())
+            group->ShowFilelistToolbar = show ? 1 : 0;
+    }
+    LayoutChildren(FALSE);
+}
+
+void CWrapperWnd::ShowBottomToolBar(BOOL show)
+{
+    {
+        auto guard = m_options.GetGuard();
+        if (CFileListOptions* group = guard.Lock())
+            group->ShowFilelistBottomToolbar = show ? 1 : 0;
+    }
+    LayoutChildren(FALSE);
+}
+
+void CWrapperWnd::SyncHorizontalScrollBar(BOOL force)
+{
+    QScrollBar* bar = m_panes.hScrollBar;
+    CAdvancedFileListCtrl* list = m_panes.list;
+    if (!bar || !list)
+        return;
+    QScrollBar* own = list->GetHorzScrollBar();
+    if (own && bar->isVisible()) {
+        const QSignalBlocker blocker(bar);
+        bar->setRange(own->minimum(), own->maximum());
+        bar->setPageStep(own->pageStep());
+        bar->setSingleStep(own->singleStep());
+        bar->setValue(own->value());
+        bar->update();
+    }
+    if (own && own->isVisible())
+        own->hide();
+    const bool hasBar = list->IsHorzScrollBarVisible();
+    if (force || hasBar != m_listHadHScroll) {
+        m_listHadHScroll = hasBar;
+        const QRect listRect = list->geometry();
+        const int extent = bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
+        const int height = hasBar ? extent : 0;
+        bar->setGeometry(listRect.left(), listRect.top() + listRect.height() - height, listRect.width(), extent);
+        bar->raise();
+        bar->setVisible(hasBar);
+        if (hasBar && own) {
+            const QSignalBlocker blocker(bar);
+            bar->setRange(own->minimum(), own->maximum());
+            bar->setPageStep(own->pageStep());
+            bar->setValue(own->value());
+        }
+    }
+    bar->update();
+}
+
+void CWrapperWnd::OnHScroll(int code, int position)
+{
+    CAdvancedFileListCtrl* list = m_panes.list;
+    if (!list || code == SB_THUMBPOSITION)
+        return;
+    if (code == SB_THUMBTRACK) {
+        if (QScrollBar* own = list->GetHorzScrollBar()) {
+            const QSignalBlocker blocker(own);
+            own->setValue(position);
+        }
+        SendMessageW(list->GetSafeHwnd(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(position)), 0);
+        return;
+    }
+    SendMessageW(list->GetSafeHwnd(), WM_HSCROLL, MAKEWPARAM(static_cast<WORD>(code), static_cast<WORD>(position)), 0);
+}
+
+void CWrapperWnd::ToggleTOCPane()
+{
+    if (CAFLTOCPane* toc = m_panes.tocPane) {
+        toc->SetAutoHide(toc->IsAutoHide() ? 0 : 1);
+        toc->update();
+    }
+    if (m_pBrowser)
+        if (QWidget* frame = orquil::widgets::WidgetFromHandle(m_pBrowser->GetFrameWindow()))
+            frame->setFocus();
+}
+
+void CWrapperWnd::ToggleSelectiveBrowsingPane()
+{
+    if (CBasePane* pane = m_panes.selectiveBrowsingPane) {
+        pane->SetAutoHide(pane->IsAutoHide() ? 0 : 1);
+        pane->update();
+    }
+    if (m_pBrowser)
+        if (QWidget* frame = orquil::widgets::WidgetFromHandle(m_pBrowser->GetFrameWindow()))
+            frame->setFocus();
+}
+
+bool CWrapperWnd::PlaceTOCPaneBeside(const RECT& rect)
+{
+    CAFLTOCPane* toc = m_panes.tocPane;
+    if (!toc || !TOCInUse())
+        return false;
+    int width = toc->IsAutoHide() ? CBasePane::kGripWidth : toc->GetWidth();
+    const int rectWidth = rect.right - rect.left;
+    const int clientRight = GetInnerRect().right;
+    if (clientRight < rectWidth + width) {
+        width = std::max(CBasePane::kGripWidth, clientRight - rectWidth - 7);
+        toc->SetWidth(width);
+    }
+    toc->setGeometry(rect.right, rect.top, width, rect.bottom - rect.top);
+    return !toc->IsAutoHide();
+}
+
+void CWrapperWnd::FollowSelectiveBrowsingPane()
+{
+    CAFLTOCPane* toc = m_panes.tocPane;
+    CBasePane* pane = m_panes.selectiveBrowsingPane;
+    if (!toc || !pane || !InSelectiveBrowsing() || !TOCInUse())
+        return;
+    QRect rect = toc->geometry();
+    rect.moveLeft(pane->geometry().right() + 1);
+    toc->setGeometry(rect);
+}
+
+int CWrapperWnd::GetSelectiveBrowsingWidth()
+{
+    CBasePane* pane = m_panes.selectiveBrowsingPane;
+    if (!pane || !InSelectiveBrowsing())
+        return 0;
+    return pane->IsAutoHide() ? CBasePane::kGripWidth : pane->GetWidth();
+}
+
+void CWrapperWnd::EnableChildren(BOOL enable)
+{
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child == m_panes.upperToolBar || child == static_cast<QWidget*>(m_panes.filterCaptionBar))
+            continue;
+        child->setEnabled(enable != FALSE);
+    }
+}
+
+void CWrapperWnd::OnSize(int cx, int cy)
+{
+    (void)cx;
+    (void)cy;
+    LayoutChildren(FALSE);
+}
+
+void CWrapperWnd::OnPaint(CDC* dc)
+{
+    SyncHorizontalScrollBar(FALSE);
+    QPainter* painter = dc->GetPainter();
+    if (!painter)
+        return;
+    const QColor frame = WrapperQColor(GetSchemeColor(kWrapperFrameColor));
+    painter->fillRect(rect(), palette().window());
+    painter->setPen(frame);
+    painter->drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+bool CWrapperWnd::eventFilter(QObject* watched, QEvent* event)
+{
+    CAdvancedFileListCtrl* list = m_panes.list;
+    if (list && watched == list->GetHorzScrollBar() && event->type() == QEvent::Show) {
+        // The list shows its bar when its content grows wider; ours stands in for it.
+        static_cast<QWidget*>(watched)->hide();
+        SyncHorizontalScrollBar(FALSE);
+        return false;
+    }
+    if (watched == m_panes.hScrollBar && event->type() == QEvent::Wheel && list) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        QApplication::sendEvent(list, wheel);
+        return true;
+    }
+    return CWnd::eventFilter(watched, event);
+}
+
+LRESULT CWrapperWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_WRAPPER_SHOW_UPPER_BAR: ShowUpperToolBar(wParam != 0 ? TRUE : FALSE); return 0;
+    case WM_WRAPPER_SYNC_HSCROLL: SyncHorizontalScrollBar(wParam != 0 ? TRUE : FALSE); return 0;
+    case WM_HSCROLL: OnHScroll(LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam))); return 0;
+    case WM_COMMAND:
+        // The wrapper handles no command itself: the frame does.
+        if (m_pBrowser && m_pBrowser->GetFrameWindow())
+            return SendMessageW(m_pBrowser->GetFrameWindow(), message, wParam, lParam);
+        return 0;
+    default: return CWnd::WindowProc(message, wParam, lParam);
+    }
+}
