@@ -233,8 +233,6 @@ public:
     /// A drop on the list: an own reorder ends in BeginDrag; a rating or label goes to the item
     /// under the point, or to the selection when that item is selected.
     bool OnDropData(QWidget* window, const QMimeData* data, DROPEFFECT effect, POINT point);
-    /// Sets the rating (0 clears; above 5 nothing) of the entries that are not folders.
-    void ApplyRatingToEntries(int rating, const CDirRefTable& entries);
 
     // ---- Context menus ------------------------------------------------------------------------
     void ShowContextMenu(POINT clientPoint) override;

@@ -262,27 +262,6 @@ bool CFileListController::OnDropData(QWidget* window, const QMimeData* data, DRO
     return true;
 }
 
-void CFileListController::ApplyRatingToEntries(int rating, const CDirRefTable& entries)
-{
-    CDirRefTable targets;
-    for (int i = 0; i < entries.GetCount(); ++i) {
-        DirEntryRefCountPtr entry = entries.GetAt(i);
-        if (!entry)
-            continue;
-        targets.Add(entry);
-    }
-    if (rating >= 0 && rating <= 5) {
-        for (int i = 0; i < targets.GetCount(); ++i) {
-            DirEntryRefCountPtr entry = targets.GetAt(i);
-            AssetPtr asset = entry->GetAsset();
-            if (asset && !entry->IsFolder(1) && asset->GetRating(1) != rating)
-                asset->SetRating(rating, 0, false);
-        }
-    }
-    if (IBrowser* frame = GetBrowser())
-        frame->NotifyEntriesChanged(targets);
-}
-
 namespace {
 
 DWORD DropKeyState(const QDropEvent* event)

@@ -4,6 +4,7 @@
 #include "app/options/COptions.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/Image.h"
+#include "imaging/CDIB.h"
 #include "imaging/CDIBPtr.h"
 #include "platform/gdi/CDC.h"
 #include "platform/lang/LanguageBundle.h"
