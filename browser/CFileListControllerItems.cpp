@@ -141,6 +141,14 @@ QIcon CFileListController::GetItemIcon(int group, int item, bool large)
     return FileListIcon(large, MimeTypeOfEntry(entry));
 }
 
+QIcon CFileListController::GetItemTypeIcon(int item, bool large)
+{
+    const DirEntryRefCountPtr entry = GetEntryAt(item);
+    if (entry.IsNull())
+        return {};
+    return FileListIcon(large, MimeTypeOfEntry(entry));
+}
+
 SIZE CFileListController::GetImageDimensions(int group, int item)
 {
     const DirEntryRefCountPtr entry = GetEntry(group, item);

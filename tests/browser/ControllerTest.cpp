@@ -990,3 +990,84 @@ TEST_F(ControllerTest, OriginalsAndDevelopedFoldersAreKnownByName)
 
 } // namespace
 } // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+TEST_F(ControllerTest, AFreshProfileShowsTheDefaultDetailsColumns)
+{
+    CtlTestController controller(&m_frame, &m_list);
+    const DirEntryRefCountPtr file = File("picture.jpg");
+    Show(controller, Table({file}));
+    ASSERT_EQ(controller.GetColumnCount(), 4);
+    const METADATA_TAG expected[] = {4, 9, 10, 47};
+    for (int c = 0; c < 4; ++c) {
+        METADATA_TAG tag = -1;
+        ASSERT_TRUE(controller.GetColumnTag(c, tag)) << c;
+        EXPECT_EQ(tag, expected[c]) << c;
+        EXPECT_EQ(controller.GetColumnWidth(c), 100) << c;
+    }
+    // The file-name column carries the name, wherever it stands.
+    std::u16string text;
+    EXPECT_TRUE(controller.GetColumnText(0, 0, 0, text));
+    EXPECT_EQ(text, u"picture.jpg");
+    EXPECT_TRUE(controller.GetItemText(0, 0, text));
+    EXPECT_EQ(text, u"picture.jpg");
+    EXPECT_FALSE(controller.GetItemText(0, 7, text));
+    EXPECT_TRUE(text.empty());
+}
+
+TEST_F(ControllerTest, EntriesWithoutAPictureOfferTheirTypeIcon)
+{
+    CtlTestController controller(&m_frame, &m_list);
+    const DirEntryRefCountPtr file = File("unreadable.dng");
+    const DirEntryRefCountPtr folder = SubFolder("Sub");
+    Show(controller, Table({file, folder}));
+    for (int item = 0; item < 2; ++item) {
+        SCOPED_TRACE(item);
+        EXPECT_FALSE(controller.GetItemTypeIcon(item, true).isNull());
+    }
+    EXPECT_TRUE(controller.GetItemTypeIcon(5, true).isNull());
+}
+
+TEST_F(ControllerTest, ALinkToAFolderListsAsAFolder)
+{
+    const DirEntryRefCountPtr folder = SubFolder("inner");
+    const DirEntryRefCountPtr file = File("photo.jpg");
+    std::filesystem::create_directory_symlink(m_dir.path() / "inner", m_dir.path() / "folderlink");
+    std::filesystem::create_symlink(m_dir.path() / "photo.jpg", m_dir.path() / "filelink.jpg");
+    const DirEntryRefCountPtr folderLink = m_manager.Child(m_folder, u"folderlink");
+    const DirEntryRefCountPtr fileLink = m_manager.Child(m_folder, u"filelink.jpg");
+    ASSERT_FALSE(folderLink.IsNull());
+    ASSERT_FALSE(fileLink.IsNull());
+    struct Case {
+        const char* what;
+        DirEntryRefCountPtr entry;
+        bool folderLike;
+    };
+    const Case cases[] = {
+        {"folder", folder, true},
+        {"link to a folder", folderLink, true},
+        {"file", file, false},
+        {"link to a file", fileLink, false},
+    };
+    CDirRefTable entries;
+    for (const Case& c : cases)
+        entries.Add(c.entry);
+    CtlTestController controller(&m_frame, &m_list);
+    Show(controller, entries);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int item = -1;
+        for (int i = 0; i < 4; ++i)
+            if (DirEntryRefCountPtr e = controller.GetEntryAt(i); e && Id(e) == Id(c.entry))
+                item = i;
+        ASSERT_GE(item, 0);
+        EXPECT_EQ(controller.IsFolderItem(item) != FALSE, c.folderLike);
+    }
+    // Walks that do not follow links keep the link a plain item.
+    EXPECT_FALSE(folderLink->IsFolder(0, false));
+}
+
+} // namespace
+} // namespace orquil::test
