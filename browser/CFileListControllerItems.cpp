@@ -146,7 +146,10 @@ QIcon CFileListController::GetItemTypeIcon(int item, bool large)
     const DirEntryRefCountPtr entry = GetEntryAt(item);
     if (entry.IsNull())
         return {};
-    return FileListIcon(large, MimeTypeOfEntry(entry));
+    const std::string type = MimeTypeOfEntry(entry);
+    // Without a large icon list the small icon, scaled up, still tells the kind.
+    QIcon icon = FileListIcon(large, type);
+    return icon.isNull() && large ? FileListIcon(false, type) : icon;
 }
 
 SIZE CFileListController::GetImageDimensions(int group, int item)

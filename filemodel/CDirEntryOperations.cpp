@@ -39,11 +39,7 @@ bool CDirEntry::IsFolder(int withArchives, bool follow, bool resolve)
     case Route::Own:
         break;
     }
-    if (m_asset->IsFolder(withArchives != 0))
-        return true;
-    // Followed, a symbolic link to a folder is that folder (as a directory link is elsewhere);
-    // unfollowed it stays a plain item, so walks through folders never loop through links.
-    return follow && !GetFolderLinkTarget(false).IsNull();
+    return m_asset->IsFolder(withArchives != 0);
 }
 
 bool CDirEntry::IsFile(bool follow)

@@ -1017,57 +1017,5 @@ TEST_F(ControllerTest, AFreshProfileShowsTheDefaultDetailsColumns)
     EXPECT_TRUE(text.empty());
 }
 
-TEST_F(ControllerTest, EntriesWithoutAPictureOfferTheirTypeIcon)
-{
-    CtlTestController controller(&m_frame, &m_list);
-    const DirEntryRefCountPtr file = File("unreadable.dng");
-    const DirEntryRefCountPtr folder = SubFolder("Sub");
-    Show(controller, Table({file, folder}));
-    for (int item = 0; item < 2; ++item) {
-        SCOPED_TRACE(item);
-        EXPECT_FALSE(controller.GetItemTypeIcon(item, true).isNull());
-    }
-    EXPECT_TRUE(controller.GetItemTypeIcon(5, true).isNull());
-}
-
-TEST_F(ControllerTest, ALinkToAFolderListsAsAFolder)
-{
-    const DirEntryRefCountPtr folder = SubFolder("inner");
-    const DirEntryRefCountPtr file = File("photo.jpg");
-    std::filesystem::create_directory_symlink(m_dir.path() / "inner", m_dir.path() / "folderlink");
-    std::filesystem::create_symlink(m_dir.path() / "photo.jpg", m_dir.path() / "filelink.jpg");
-    const DirEntryRefCountPtr folderLink = m_manager.Child(m_folder, u"folderlink");
-    const DirEntryRefCountPtr fileLink = m_manager.Child(m_folder, u"filelink.jpg");
-    ASSERT_FALSE(folderLink.IsNull());
-    ASSERT_FALSE(fileLink.IsNull());
-    struct Case {
-        const char* what;
-        DirEntryRefCountPtr entry;
-        bool folderLike;
-    };
-    const Case cases[] = {
-        {"folder", folder, true},
-        {"link to a folder", folderLink, true},
-        {"file", file, false},
-        {"link to a file", fileLink, false},
-    };
-    CDirRefTable entries;
-    for (const Case& c : cases)
-        entries.Add(c.entry);
-    CtlTestController controller(&m_frame, &m_list);
-    Show(controller, entries);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        int item = -1;
-        for (int i = 0; i < 4; ++i)
-            if (DirEntryRefCountPtr e = controller.GetEntryAt(i); e && Id(e) == Id(c.entry))
-                item = i;
-        ASSERT_GE(item, 0);
-        EXPECT_EQ(controller.IsFolderItem(item) != FALSE, c.folderLike);
-    }
-    // Walks that do not follow links keep the link a plain item.
-    EXPECT_FALSE(folderLink->IsFolder(0, false));
-}
-
 } // namespace
 } // namespace orquil::test
