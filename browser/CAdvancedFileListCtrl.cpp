@@ -27,6 +27,8 @@
 namespace {
 
 constexpr int kAflRenameTimer = 700;
+// Band margins, collapse button, separator and text gaps of a header row, less the line the layout adds.
+constexpr int kListHeaderChrome = 5 + 5 + 20 + 4 + 5 + 10 + 10 + 10 + 5 + 5 - 18;
 constexpr int kAflTypeAheadTimer = 699;
 constexpr int kAflBusyStepMs = 25;
 constexpr int kAflBusyWidth = 100;
@@ -431,7 +433,20 @@ BOOL CAdvancedFileListCtrl::GetGroupName(int group, std::u16string& text)
 
 int CAdvancedFileListCtrl::MeasureItemText(int row)
 {
-    if (row < 0 || row >= m_rowCount || m_rows[row].type != GLC_ITEM)
+    if (row < 0 || row >= m_rowCount)
+        return 0;
+    if (m_rows[row].type == GLC_HEADER) {
+        // The list view gives a header row only this width: room for the button, the caption and the count.
+        std::u16string caption;
+        GetGroupName(m_rows[row].groupRef, caption);
+        const int width = QFontMetrics(m_boldFont).horizontalAdvance(QString::fromStdU16String(caption)) +
+                          QFontMetrics(m_plainFont).horizontalAdvance(QString::fromStdU16String(
+                              GroupCountText(m_rows[row]))) +
+                          kListHeaderChrome;
+        m_rows[row].textWidth = width;
+        return width;
+    }
+    if (m_rows[row].type != GLC_ITEM)
         return 0;
     std::u16string name;
     if (m_pController)

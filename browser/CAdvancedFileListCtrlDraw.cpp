@@ -492,7 +492,9 @@ void CAdvancedFileListCtrl::DrawGroupHeader(QPainter& painter, const RECT& cell,
     const QColor colorA = AflColor(GetSchemeColor(kAflHeaderColorA));
     const QColor colorB = AflColor(GetSchemeColor(kAflHeaderColorB));
     const QColor textColor = AflColor(GetSchemeColor(kAflHeaderText));
-    const QRect band = AflRect(cell).adjusted(5, 2, -5, -2);
+    // List rows are one text line high: the band takes the whole line there.
+    const bool oneLine = GetViewMode() == 2;
+    const QRect band = oneLine ? AflRect(cell).adjusted(5, 0, -5, 0) : AflRect(cell).adjusted(5, 2, -5, -2);
     if (band.width() <= 0 || band.height() <= 0)
         return;
     painter.save();
@@ -509,7 +511,7 @@ void CAdvancedFileListCtrl::DrawGroupHeader(QPainter& painter, const RECT& cell,
     painter.fillPath(inner, gradient);
 
     // Collapse button with two chevrons.
-    const QRect button(band.left() + 5, band.top(), 20, 20);
+    const QRect button(band.left() + 5, band.top(), 20, std::min(20, band.height()));
     painter.setPen(QPen(textColor, 1));
     const int cx = button.left() + button.width() / 2, cy = button.top() + button.height() / 2;
     for (int k = 0; k < 2; ++k) {

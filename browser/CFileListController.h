@@ -182,6 +182,7 @@ public:
     CDIBPtr GetThumbnailLarge(int group, int item) override;
     int GetSystemIconIndex(int group, int item) override;
     QIcon GetItemIcon(int group, int item, bool large) override;
+    QIcon GetItemTypeIcon(int item, bool large) override;
     SIZE GetImageDimensions(int group, int item) override;
     bool GetThumbsModeText(int group, int item, int line, std::u16string& text) override;
     bool GetTilesModeText(int group, int item, int line, std::u16string& text) override;

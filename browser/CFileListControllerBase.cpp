@@ -6,11 +6,13 @@
 #include "app/options/ModeOptions.h"
 #include "core/DebugPrint.h"
 #include "core/ThreadLib.h"
+#include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/data/CThumbnailCache.h"
 #include "imageio/CFileOperation.h"
 #include "metadata/CMetadataHandler.h"
+#include "metadata/MetadataValue.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"
 #include "ui/ColorSchemes.h"
@@ -136,12 +138,22 @@ SIZE CFileListControllerBase::FixedBoxSize()
     return ComputeFixedBoxSize(aspect);
 }
 
+namespace {
+// Name, size, modified date and image properties, as the online list starts out.
+constexpr METADATA_TAG kFileNameColumnTag = 4;
+const std::vector<FileListColumnInfo> kFileListDefaultColumns{{4, 1}, {9, 1}, {10, 1}, {47, 3}};
+} // namespace
+
 template <class Read>
 auto CFileListControllerBase::ReadListOptions(Read read, decltype(read(std::declval<CFileListOptions&>())) fallback)
 {
     auto guard = m_pOptions.GetGuard();
-    if (CFileListOptions* group = guard.Lock())
+    if (CFileListOptions* group = guard.Lock()) {
+        // A fresh profile stores no details columns; an empty header would leave details views blank.
+        if (group->GetColumnCount() == 0)
+            group->SetColumns(kFileListDefaultColumns);
         return read(*group);
+    }
     return fallback;
 }
 
@@ -517,9 +529,21 @@ COLORREF CFileListControllerBase::GetItemLabelColor(int item)
 
 BOOL CFileListControllerBase::GetItemText(int item, int column, std::u16string& text)
 {
-    if (column != 0)
+    text.clear();
+    METADATA_TAG tag = -1;
+    if (!GetColumnTag(column, tag))
+        return column == 0 ? GetItemDisplayName(item, text) : FALSE;
+    // The file-name field is the entry's own display name; other fields are the asset's values as shown.
+    if (tag == kFileNameColumnTag)
+        return GetItemDisplayName(item, text);
+    DirEntryRefCountPtr entry = GetEntryAt(item);
+    AssetPtr asset = entry ? entry->GetAsset() : AssetPtr();
+    MetadataValue value;
+    if (!asset || !asset->GetMetadataValue(tag, value, 3) || !value.GetDisplayText(text)) {
+        text.clear();
         return FALSE;
-    return GetItemDisplayName(item, text);
+    }
+    return text.empty() ? FALSE : TRUE;
 }
 
 BOOL CFileListControllerBase::RenameItem(int item, const std::u16string& name)

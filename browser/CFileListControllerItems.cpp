@@ -141,6 +141,17 @@ QIcon CFileListController::GetItemIcon(int group, int item, bool large)
     return FileListIcon(large, MimeTypeOfEntry(entry));
 }
 
+QIcon CFileListController::GetItemTypeIcon(int item, bool large)
+{
+    const DirEntryRefCountPtr entry = GetEntryAt(item);
+    if (entry.IsNull())
+        return {};
+    const std::string type = MimeTypeOfEntry(entry);
+    // Without a large icon list the small icon, scaled up, still tells the kind.
+    QIcon icon = FileListIcon(large, type);
+    return icon.isNull() && large ? FileListIcon(false, type) : icon;
+}
+
 SIZE CFileListController::GetImageDimensions(int group, int item)
 {
     const DirEntryRefCountPtr entry = GetEntry(group, item);

@@ -288,11 +288,13 @@ COLORREF CThumbnail::CellBackground(unsigned flags, int mode) const
 void CThumbnail::DrawPicture(QPainter& painter, const RECT& area, int frame, int item, unsigned flags) const
 {
     CDIBPtr picture = m_host->GetThumbnailTag() ? m_host->GetItemThumbnailSmall(item) : m_host->GetItemThumbnail(item);
-    if (picture.IsNull() || !picture->GetBits())
+    QImage image;
+    if (!picture.IsNull() && picture->GetBits())
+        image = DibToQImage(picture->GetBitmapInfo(), picture->GetBits());
+    if (image.isNull()) {
+        DrawMissingPicture(painter, area, item, flags);
         return;
-    QImage image = DibToQImage(picture->GetBitmapInfo(), picture->GetBits());
-    if (image.isNull())
-        return;
+    }
     if (flags & kThumbFolder) {
         DrawFolderShape(painter, area, flags & kThumbAlternativeFolder);
         const RECT inner{area.left + 3, area.top + 10, area.right - 3, area.bottom - 3};
@@ -312,6 +314,23 @@ void CThumbnail::DrawPicture(QPainter& painter, const RECT& area, int frame, int
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform, m_host->GetHighQualityScaling() != FALSE);
     painter.drawImage(CellQRect(target), image);
+}
+
+void CThumbnail::DrawMissingPicture(QPainter& painter, const RECT& area, int item, unsigned flags) const
+{
+    // No picture (none yet, or the file cannot be read): the entry's large icon stands in, centred.
+    const QIcon icon = m_host->GetItemIconIndex(item) != -1 || (flags & kThumbFolder) ? m_host->GetItemTypeIcon(item, true)
+                                                                                       : QIcon();
+    const QPixmap pixmap = icon.isNull() ? QPixmap() : icon.pixmap(32, 32);
+    if (!pixmap.isNull()) {
+        const int x = (area.left + area.right) / 2 - 16;
+        const int y = (area.top + area.bottom) / 2;
+        painter.drawPixmap(QRect(x, y - 16, 32, 32), pixmap);
+        return;
+    }
+    // Without an icon a folder still reads as one.
+    if (flags & kThumbFolder)
+        DrawFolderShape(painter, area, 0);
 }
 
 void CThumbnail::DrawInfoLines(QPainter& painter, const RECT& info, int item, int mode, unsigned flags) const

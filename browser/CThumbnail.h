@@ -92,6 +92,7 @@ protected:
     COLORREF CellBackground(unsigned flags, int mode) const;
     void DrawPicture(QPainter& painter, const RECT& area, int frame, int item, unsigned flags) const;
     void DrawInfoLines(QPainter& painter, const RECT& info, int item, int mode, unsigned flags) const;
+    void DrawMissingPicture(QPainter& painter, const RECT& area, int item, unsigned flags) const;
 
     IThumbnailInterface* m_host = nullptr;
     QFont m_infoFont;

@@ -5,6 +5,8 @@
 #include "imaging/CDIBPtr.h"
 #include "platform/base/WinTypes.h"
 
+#include <QIcon>
+
 #include <string>
 
 class QPainter;
@@ -31,6 +33,12 @@ public:
     virtual int GetTilesFieldCount() = 0;
     /// -1 when the item has no icon.
     virtual int GetItemIconIndex(int item) = 0;
+    /// The item's own icon, drawn where it has no picture; none by default.
+    virtual QIcon GetItemTypeIcon(int item, bool large)
+    {
+        (void)item, (void)large;
+        return {};
+    }
     virtual CDIBPtr GetItemThumbnailSmall(int item) = 0;
     virtual CDIBPtr GetItemThumbnail(int item) = 0;
     virtual BOOL AreLabelsShown() = 0;

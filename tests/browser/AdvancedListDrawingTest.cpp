@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QTest>
 
+#include <cstdlib>
+
 namespace orquil::test {
 namespace {
 
@@ -379,6 +381,108 @@ TEST_F(AdvancedListDrawingTest, EverySixViewsPaintsItsRows)
         EXPECT_TRUE(painted);
         if (folder)
             image.save(QStringLiteral("%1/list-view-%2.png").arg(QString::fromUtf8(folder)).arg(view));
+    }
+}
+
+} // namespace
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+TEST_F(AdvancedListDrawingTest, ListViewHeaderRowsHaveRoomForCaptionAndCount)
+{
+    controller->viewMode = 2;
+    struct Case {
+        std::u16string caption;
+        int size;
+    };
+    const Case cases[] = {{u"Folders", 1}, {u"Not tagged", 9}, {u"A rather long group caption", 3}};
+    std::vector<FakeListGroup> groups;
+    for (const Case& c : cases) {
+        std::vector<FakeListItem> items;
+        for (int i = 0; i < c.size; ++i)
+            items.push_back(Item(u"file" + QString::number(i).toStdU16String() + u".jpg", int(groups.size()) * 20 + i + 1));
+        groups.push_back({c.caption, items});
+    }
+    Fill(groups, true);
+    list->ApplyViewMode();
+    const QImage image = Grab();
+    const QFontMetrics bold(list->GetBoldFont());
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromStdU16String(c.caption).toStdString());
+        RECT rc{};
+        ASSERT_TRUE(list->GetItemRect(row, &rc, TRUE));
+        const int captionWidth = bold.horizontalAdvance(QString::fromStdU16String(c.caption));
+        const int countWidth = QFontMetrics(list->font()).horizontalAdvance(
+            QString::fromStdU16String(list->GroupCountText(list->GetRow(row))));
+        EXPECT_GE(rc.right - rc.left, captionWidth + countWidth + 40);
+        // The caption's glyphs are drawn in the header text colour.
+        const QColor text(GetRValue(GetSchemeColor(51)), GetGValue(GetSchemeColor(51)), GetBValue(GetSchemeColor(51)));
+        const int captionLeft = rc.left + 39;
+        bool drawn = false;
+        for (int y = rc.top; y < rc.bottom && !drawn; ++y)
+            for (int x = captionLeft; x < std::min<int>(captionLeft + captionWidth, image.width()) && !drawn; ++x) {
+                const QColor p = image.pixelColor(x, y);
+                drawn = std::abs(p.red() - text.red()) + std::abs(p.green() - text.green()) +
+                            std::abs(p.blue() - text.blue()) < 60;
+            }
+        EXPECT_TRUE(drawn);
+        row += c.size + 1;
+    }
+}
+
+} // namespace
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+TEST_F(AdvancedListDrawingTest, CellsWithoutAPictureShowTheEntrysIconOrAFolder)
+{
+    QPixmap red(32, 32);
+    red.fill(QColor(220, 0, 0));
+    struct Case {
+        const char* what;
+        bool folder;
+        bool icon;
+        QColor centre; // invalid: nothing but the cell background
+    };
+    const Case cases[] = {
+        {"unreadable file, with an icon", false, true, QColor(220, 0, 0)},
+        {"folder, with an icon", true, true, QColor(220, 0, 0)},
+        {"folder, without an icon", true, false, QColor(253, 230, 130)}, // the folder shape's body
+        {"unreadable file, without an icon", false, false, QColor()},
+    };
+    controller->viewMode = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        controller->typeIcon = c.icon ? QIcon(red) : QIcon();
+        FakeListItem item = Item(u"entry", 1);
+        item.unreadable = true;
+        item.folder = c.folder;
+        Fill({{u"Entries", {item}}}, false);
+        list->ApplyViewMode();
+        const QImage image = Grab();
+        SIZE box{};
+        controller->GetThumbnailSize(box);
+        const RECT area = c.folder ? list->GetPainter().GetPictureBoxRect(box, CThumbnail::kThumbnailMode)
+                                   : list->GetPainter().GetPictureRect(box, CThumbnail::kThumbnailMode);
+        RECT rc{};
+        ASSERT_TRUE(list->GetItemRect(0, &rc, TRUE));
+        const int m = list->GetCellMargin();
+        const QColor seen = image.pixelColor(rc.left + m + (area.left + area.right) / 2,
+                                             rc.top + m + (area.top + area.bottom) / 2);
+        if (!c.centre.isValid()) {
+            // Whatever the cell's background, no icon or shape was drawn over it.
+            const QColor corner = image.pixelColor(rc.left + m + area.left + 2, rc.top + m + area.top + 2);
+            EXPECT_EQ(seen, corner);
+            continue;
+        }
+        EXPECT_LE(std::abs(seen.red() - c.centre.red()), 8) << seen.name().toStdString();
+        EXPECT_LE(std::abs(seen.green() - c.centre.green()), 25) << seen.name().toStdString();
+        EXPECT_LE(std::abs(seen.blue() - c.centre.blue()), 30) << seen.name().toStdString();
     }
 }
 

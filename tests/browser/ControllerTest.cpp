@@ -990,3 +990,32 @@ TEST_F(ControllerTest, OriginalsAndDevelopedFoldersAreKnownByName)
 
 } // namespace
 } // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+TEST_F(ControllerTest, AFreshProfileShowsTheDefaultDetailsColumns)
+{
+    CtlTestController controller(&m_frame, &m_list);
+    const DirEntryRefCountPtr file = File("picture.jpg");
+    Show(controller, Table({file}));
+    ASSERT_EQ(controller.GetColumnCount(), 4);
+    const METADATA_TAG expected[] = {4, 9, 10, 47};
+    for (int c = 0; c < 4; ++c) {
+        METADATA_TAG tag = -1;
+        ASSERT_TRUE(controller.GetColumnTag(c, tag)) << c;
+        EXPECT_EQ(tag, expected[c]) << c;
+        EXPECT_EQ(controller.GetColumnWidth(c), 100) << c;
+    }
+    // The file-name column carries the name, wherever it stands.
+    std::u16string text;
+    EXPECT_TRUE(controller.GetColumnText(0, 0, 0, text));
+    EXPECT_EQ(text, u"picture.jpg");
+    EXPECT_TRUE(controller.GetItemText(0, 0, text));
+    EXPECT_EQ(text, u"picture.jpg");
+    EXPECT_FALSE(controller.GetItemText(0, 7, text));
+    EXPECT_TRUE(text.empty());
+}
+
+} // namespace
+} // namespace orquil::test

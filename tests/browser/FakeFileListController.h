@@ -31,6 +31,7 @@ struct FakeListItem {
     bool folder = false;
     bool link = false;
     std::vector<std::u16string> columns;
+    bool unreadable = false; // no picture ever comes
 };
 
 struct FakeListGroup {
@@ -96,6 +97,7 @@ public:
     std::vector<int> columnAlignments{0, 1, 0};
     std::vector<std::int32_t> columnOrder;
     COLORREF background = RGB(255, 255, 255);
+    QIcon typeIcon; // the icon of every entry
     COLORREF textColour = RGB(0, 0, 0);
 
     // What the window did.
@@ -195,6 +197,11 @@ public:
     }
     CDIBPtr GetItemThumbnail(int item) override { return Picture(item); }
     CDIBPtr GetItemThumbnailSmall(int item) override { return Picture(item); }
+    int GetItemIconIndex(int item) override { return item >= 0 && item < static_cast<int>(m_flat.size()) ? 0 : -1; }
+    QIcon GetItemTypeIcon(int item, bool) override
+    {
+        return item >= 0 && item < static_cast<int>(m_flat.size()) ? typeIcon : QIcon();
+    }
 
     void Refill() override { ++refills; }
     void OnColumnClick(int column) override { columnClicks.push_back(column); }
@@ -307,7 +314,7 @@ private:
     }
     CDIBPtr Picture(int item)
     {
-        if (item < 0 || item >= static_cast<int>(m_flat.size()))
+        if (item < 0 || item >= static_cast<int>(m_flat.size()) || m_flat[static_cast<std::size_t>(item)].unreadable)
             return {};
         const COLORREF c = m_flat[static_cast<std::size_t>(item)].colour;
         // One picture per colour, made once: painting asks for it on every paint.
