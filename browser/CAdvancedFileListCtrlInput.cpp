@@ -26,15 +26,15 @@
 
 namespace {
 
-constexpr UINT kAflRenameDelayMs = 700;
-constexpr UINT kAflRenameDelayThumbsMs = 50;
-constexpr UINT kAflTypeAheadMs = 600;
-constexpr UINT kAflHoverMs = 400;
+constexpr unsigned kAflRenameDelayMs = 700;
+constexpr unsigned kAflRenameDelayThumbsMs = 50;
+constexpr unsigned kAflTypeAheadMs = 600;
+constexpr unsigned kAflHoverMs = 400;
 constexpr int kAflEditId = 99;
-constexpr UINT kAflItemMenu = 410;
+constexpr unsigned kAflItemMenu = 410;
 constexpr int kAflHeaderSubMenu = 5;
 constexpr int kAflTipBufferSize = 1000;
-constexpr UINT kAflHotRowRepaint = WM_USER + 6;
+constexpr unsigned kAflHotRowRepaint = WM_USER + 6;
 // Names longer than this are refused by the file systems the program writes to.
 constexpr int kAflNameLimit = 255;
 

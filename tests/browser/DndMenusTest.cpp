@@ -282,6 +282,7 @@ TEST(DndDesktopExecTest, ExecValuesExpandToArgumentVectorsOrAreRefused)
 
 TEST(DndDesktopExecTest, TheMimeDatabaseListsWellFormedApplicationsOnce)
 {
+    orquil::test::BrowserApp(); // the menu is a widget
     ScopedTempDir dir;
     const auto apps = dir.path() / "data" / "applications";
     std::filesystem::create_directories(apps);
