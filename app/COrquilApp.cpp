@@ -21,6 +21,7 @@
 #include "app/PlugInMenuList.h"
 #include "app/options/ColorMgtOptions.h"
 #include "app/options/ui/COptionsNewDatabaseDlg.h"
+#include "app/options/ui/OptionsPageServices.h"
 #include "browser/TilesPickerInstall.h"
 #include "filemodel/data/CDataManager.h"
 #include "ui/ColorSchemes.h"
@@ -242,6 +243,9 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
         CDataManager* manager = m_dataManager ? m_dataManager->GetDataManager() : nullptr;
         return manager ? manager->GetMetadataHandler() : nullptr;
     });
+    // The option pages reach the application-wide group and the decoders through these.
+    orquil::options::SetOptionsGlobalOptionsSource([this]() { return GetGlobalOptions(); });
+    orquil::options::SetOptionsDecoderReloader([this]() { GetPlugInManager().ReloadDecoderOptions(); });
     StartApplicationBackgroundEngine(GetDataSideManager(m_dataManager.get()));
     // Component libraries reach the host through the adapter; it gets the first frame's options
     // when the command line already opened a frame.
@@ -350,6 +354,8 @@ int COrquilApp::ExitInstance()
         // The association check writes the global group: it ends before the group is saved.
         if (m_tray)
             m_tray->Shutdown();
+        orquil::options::SetOptionsGlobalOptionsSource({});
+        orquil::options::SetOptionsDecoderReloader({});
         DeleteGlobalOptions();
         GetPlugInManager().Shutdown();
         DeleteCriticalSection(&g_browseResultGroupLock);

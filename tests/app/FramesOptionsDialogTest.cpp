@@ -1,0 +1,83 @@
+// The Manage frame's options command: the dialog opens over the frame's own option set, at the
+// general browser page unless a page is asked for, and OK hands the update flags to the observers.
+#include "FramesTestSupport.h"
+#include "app/StandInFrames.h"
+#include "app/UpdateTypes.h"
+#include "app/options/ui/COptionsDlg.h"
+#include "app/options/ui/COptionsNewDisplayDlg.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/WindowFunctions.h"
+#include "platform/window/WindowMessages.h"
+
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace orquil::test {
+namespace {
+
+class OptionsNoticeRecorder : public Observer {
+public:
+    bool Update(Observable*, void* hint) override
+    {
+        const auto* update = static_cast<const UpdateType*>(hint);
+        if (update->GetCode() == OptionsUpdatedUT::kCode)
+            flags.push_back(static_cast<const OptionsUpdatedUT*>(update)->GetFlags());
+        return true;
+    }
+    std::vector<DWORD> flags;
+};
+
+struct BrowserOptionsRunnerReset {
+    ~BrowserOptionsRunnerReset() { CBrowser::SetOptionsDialogRunner({}); }
+};
+
+} // namespace
+
+TEST_F(FramesFixture, OptionsCommandOpensTheDialogAtTheBrowserPageAndOkReachesTheObservers)
+{
+    // Nothing remembered from an earlier run of the dialog.
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\ZEL Systems\\Orquil Vantor\\70", 0, KEY_ALL_ACCESS, &key) ==
+        ERROR_SUCCESS) {
+        RegDeleteValueW(key, u"LastOptionPage");
+        RegDeleteValueW(key, u"LastOptionPageName");
+        RegCloseKey(key);
+    }
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    ASSERT_NE(browser, nullptr);
+    OptionsNoticeRecorder recorder;
+    browser->GetNotificationHub().AddObserver(&recorder);
+
+    BrowserOptionsRunnerReset reset;
+    std::vector<int> shown;
+    std::vector<COptions*> sets;
+    CBrowser::SetOptionsDialogRunner([&](orquil::options::COptionsDlg& dlg) -> INT_PTR {
+        if (!dlg.Create(nullptr))
+            return -1;
+        shown.push_back(dlg.GetCurrentPage() ? dlg.GetCurrentPage()->GetPageID() : 0);
+        sets.push_back(dlg.GetOptions());
+        if (shown.size() == 1) {
+            // Opening the display page makes it apply on OK, which asks for a redraw.
+            dlg.GetTree()->setCurrentItem(dlg.FindPageItem(orquil::options::IDD_OPTIONS_DISPLAY));
+            dlg.accept();
+        } else {
+            dlg.reject();
+        }
+        return dlg.result();
+    });
+
+    SendMessageW(browser->GetSafeHwnd(), WM_COMMAND, ID_BROWSER_OPTIONS, 0);
+    // The quick search box asks for its own page; Cancel tells nobody.
+    browser->ShowOptions(10543);
+
+    EXPECT_EQ(shown, (std::vector<int>{126, 10543}));
+    EXPECT_EQ(sets, (std::vector<COptions*>{browser->GetFrameOptions(), browser->GetFrameOptions()}));
+    ASSERT_EQ(recorder.flags.size(), 1u);
+    EXPECT_EQ(recorder.flags[0] & 0x501u, 0x501u);
+    browser->GetNotificationHub().RemoveObserver(&recorder);
+}
+
+} // namespace orquil::test
