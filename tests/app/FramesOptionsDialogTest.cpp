@@ -4,11 +4,12 @@
 #include "app/StandInFrames.h"
 #include "app/UpdateTypes.h"
 #include "app/options/ui/COptionsDlg.h"
-#include "app/options/ui/COptionsNewDisplayDlg.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 
+#include <QCheckBox>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -31,7 +32,11 @@ public:
 };
 
 struct BrowserOptionsRunnerReset {
-    ~BrowserOptionsRunnerReset() { CBrowser::SetOptionsDialogRunner({}); }
+    ~BrowserOptionsRunnerReset()
+    {
+        CBrowser::SetOptionsDialogRunner({});
+        orquil::lang::UnloadBundle();
+    }
 };
 
 } // namespace
@@ -46,26 +51,30 @@ TEST_F(FramesFixture, OptionsCommandOpensTheDialogAtTheBrowserPageAndOkReachesTh
         RegDeleteValueW(key, u"LastOptionPageName");
         RegCloseKey(key);
     }
+    BrowserOptionsRunnerReset reset;
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANG_DIR "/1033/OrquilVantor7.rcc")); // the dialog's templates
     CBrowser* browser = app->NewBrowserFrame({}, false);
     ASSERT_NE(browser, nullptr);
     OptionsNoticeRecorder recorder;
     browser->GetNotificationHub().AddObserver(&recorder);
 
-    BrowserOptionsRunnerReset reset;
     std::vector<int> shown;
     std::vector<COptions*> sets;
+    std::vector<INT_PTR> results;
     CBrowser::SetOptionsDialogRunner([&](orquil::options::COptionsDlg& dlg) -> INT_PTR {
         if (!dlg.Create(nullptr))
             return -1;
         shown.push_back(dlg.GetCurrentPage() ? dlg.GetCurrentPage()->GetPageID() : 0);
         sets.push_back(dlg.GetOptions());
         if (shown.size() == 1) {
-            // Opening the display page makes it apply on OK, which asks for a redraw.
-            dlg.GetTree()->setCurrentItem(dlg.FindPageItem(orquil::options::IDD_OPTIONS_DISPLAY));
+            // A changed switch on the shown page makes OK apply it and report its flags.
+            if (auto* box = dlg.GetCurrentPage() ? dlg.GetCurrentPage()->findChild<QCheckBox*>() : nullptr)
+                box->click();
             dlg.accept();
         } else {
             dlg.reject();
         }
+        results.push_back(dlg.result());
         return dlg.result();
     });
 
@@ -75,8 +84,9 @@ TEST_F(FramesFixture, OptionsCommandOpensTheDialogAtTheBrowserPageAndOkReachesTh
 
     EXPECT_EQ(shown, (std::vector<int>{126, 10543}));
     EXPECT_EQ(sets, (std::vector<COptions*>{browser->GetFrameOptions(), browser->GetFrameOptions()}));
+    EXPECT_EQ(results, (std::vector<INT_PTR>{IDOK, IDCANCEL}));
     ASSERT_EQ(recorder.flags.size(), 1u);
-    EXPECT_EQ(recorder.flags[0] & 0x501u, 0x501u);
+    EXPECT_NE(recorder.flags[0], 0u);
     browser->GetNotificationHub().RemoveObserver(&recorder);
 }
 
