@@ -23,6 +23,7 @@
 #include "app/options/ui/COptionsNewDatabaseDlg.h"
 #include "app/ShellHelpers.h"
 #include "browser/CAdvancedFileListCtrl.h"
+#include "app/options/ui/OptionsPageServices.h"
 #include "browser/TilesPickerInstall.h"
 #include "filemodel/data/CDataManager.h"
 #include "ui/ColorSchemes.h"
@@ -247,6 +248,9 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
     // The file list's in-place rename checks names as every other rename does.
     CAdvancedFileListCtrl::SetNameValidator(
         [](HWND owner, std::u16string_view name) { return ValidateFileNameWithMessage(nullptr, owner, name); });
+    // The option pages reach the application-wide group and the decoders through these.
+    orquil::options::SetOptionsGlobalOptionsSource([this]() { return GetGlobalOptions(); });
+    orquil::options::SetOptionsDecoderReloader([this]() { GetPlugInManager().ReloadDecoderOptions(); });
     StartApplicationBackgroundEngine(GetDataSideManager(m_dataManager.get()));
     // Component libraries reach the host through the adapter; it gets the first frame's options
     // when the command line already opened a frame.
@@ -355,6 +359,8 @@ int COrquilApp::ExitInstance()
         // The association check writes the global group: it ends before the group is saved.
         if (m_tray)
             m_tray->Shutdown();
+        orquil::options::SetOptionsGlobalOptionsSource({});
+        orquil::options::SetOptionsDecoderReloader({});
         DeleteGlobalOptions();
         GetPlugInManager().Shutdown();
         DeleteCriticalSection(&g_browseResultGroupLock);

@@ -9,9 +9,13 @@
 #include "app/IShellDataManager.h"
 #include "app/ShellConstants.h"
 #include "app/UpdateTypes.h"
+#include "app/options/ui/CBrowserExclusionService.h"
+#include "app/options/ui/COptionsDlg.h"
+#include "app/options/ui/OptionsPageServices.h"
 #include "app/startup/WebLinks.h"
 #include "app/CDBNotificationHandlers.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
@@ -325,12 +329,88 @@ bool CBrowser::OnFrameCommand(WORD command)
         if (CanRunCatalogFiles())
             RunCatalogFiles();
         return true;
+    case ID_BROWSER_OPTIONS: RunOptionsDialog(0); return true;
     case ID_BROWSER_STARTUP_WIZARD:
         if (COrquilAppFrames* app = COrquilAppFrames::Get())
             app->OpenStartupWizard(GetSafeHwnd(), 0, 0);
         return true;
     default: return CShellFrame::OnFrameCommand(command);
     }
+}
+
+namespace {
+
+// The option pages' view of the frame's data manager.
+class CFrameOptionsDataManager final : public orquil::options::IOptionsDataManager {
+public:
+    explicit CFrameOptionsDataManager(CDataManager* manager) : m_manager(manager) {}
+    void SetGenerateHighQualityThumbs(int on) override
+    {
+        if (m_manager)
+            m_manager->SetScanDisplayFlag(on);
+    }
+
+private:
+    CDataManager* m_manager;
+};
+
+CBrowser::OptionsDialogRunner& BrowserOptionsDialogRunner()
+{
+    static CBrowser::OptionsDialogRunner runner;
+    return runner;
+}
+
+} // namespace
+
+void CBrowser::SetOptionsDialogRunner(OptionsDialogRunner runner)
+{
+    BrowserOptionsDialogRunner() = std::move(runner);
+}
+
+INT_PTR CBrowser::RunOptionsDialog(UINT page)
+{
+    COptions* options = GetFrameOptions();
+    if (!options)
+        return IDCANCEL;
+    // The dialog reads the stored values: what the frame changed is saved first.
+    options->SaveAll();
+    CFrameOptionsDataManager dataManager(GetDataManager());
+    orquil::options::COptionsDlg dlg(static_cast<IBrowser*>(this), options, true, this);
+    dlg.SetDataManager(&dataManager);
+    if (page != 0)
+        dlg.SetStartPage(static_cast<int>(page));
+    const OptionsDialogRunner& runner = BrowserOptionsDialogRunner();
+    const INT_PTR result = runner ? runner(dlg) : dlg.DoModal();
+    if (result == IDOK) {
+        NotifyOptionsUpdated(dlg.GetUpdateFlags(), TRUE);
+    } else if (dlg.GetFiltersChanged()) {
+        // The filter dialog stored its switches already: the list is built again under them.
+        RefreshBrowse();
+    }
+    options->SaveAll();
+    return result;
+}
+
+void CBrowser::NotifyOptionsUpdated(DWORD updateFlags, BOOL refresh)
+{
+    OptionsUpdatedUT update(updateFlags);
+    GetNotificationHub().NotifyObservers(&update);
+    if (refresh)
+        RefreshBrowse();
+}
+
+bool CBrowser::ExcludeFolders(HWND, int exclude, const CDirRefTable& entries, int, int)
+{
+    return orquil::options::SetFoldersExcluded(exclude, entries);
+}
+
+bool CBrowser::ExcludeFolder(HWND, int exclude, DirEntryRefCountPtr entry, int, int)
+{
+    if (entry.IsNull())
+        return false;
+    CDirRefTable entries;
+    entries.Add(entry);
+    return orquil::options::SetFoldersExcluded(exclude, entries);
 }
 
 void CBrowser::NotifyUpdate(int code)

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -28,6 +29,9 @@ class CDBNotificationHandlers;
 class CFileListController;
 class CViewFilter;
 class IShellDataManager;
+namespace orquil::options {
+class COptionsDlg;
+}
 
 inline constexpr UINT WM_DIR_ENTRIES_CHANGED = 20148;
 inline constexpr UINT WM_DIR_ENTRY_CHANGED = 20149;
@@ -85,6 +89,8 @@ inline constexpr WORD DATABASE_CONVERTDATABASE = 2059;
 inline constexpr WORD DATABASE_CATALOGFILES = 2053;
 inline constexpr WORD ID_BROWSER_STARTUP_WIZARD = 21513;
 inline constexpr WORD ID_VIEWER_STARTUP_WIZARD = 21514;
+/// The Manage frame's command that opens the options dialog.
+inline constexpr WORD ID_BROWSER_OPTIONS = 2050;
 /// The update code a Manage window gets after the colour scheme changed.
 inline constexpr int kSchemeChangedUpdate = 64;
 
@@ -206,6 +212,17 @@ public:
     const CDirRefTable* GetScopeEntries() const override { return &m_scope; }
     /// Browses the current scope again.
     void RefreshBrowse() override;
+
+    /// Runs the options dialog modally; tests script it. Empty: DoModal.
+    using OptionsDialogRunner = std::function<INT_PTR(orquil::options::COptionsDlg&)>;
+    static void SetOptionsDialogRunner(OptionsDialogRunner runner);
+    /// Opens the options dialog at the page of the template id (0: the remembered page, else the
+    /// general browser page); answers the dialog's result.
+    INT_PTR RunOptionsDialog(UINT page);
+    void ShowOptions(UINT page) override { RunOptionsDialog(page); }
+    void NotifyOptionsUpdated(DWORD updateFlags, BOOL refresh) override;
+    bool ExcludeFolders(HWND parent, int exclude, const CDirRefTable& entries, int first, int second) override;
+    bool ExcludeFolder(HWND parent, int exclude, DirEntryRefCountPtr entry, int first, int second) override;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

@@ -1,0 +1,93 @@
+// The Manage frame's options command: the dialog opens over the frame's own option set, at the
+// general browser page unless a page is asked for, and OK hands the update flags to the observers.
+#include "FramesTestSupport.h"
+#include "app/StandInFrames.h"
+#include "app/UpdateTypes.h"
+#include "app/options/ui/COptionsDlg.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/WindowFunctions.h"
+#include "platform/window/WindowMessages.h"
+
+#include <QCheckBox>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace orquil::test {
+namespace {
+
+class OptionsNoticeRecorder : public Observer {
+public:
+    bool Update(Observable*, void* hint) override
+    {
+        const auto* update = static_cast<const UpdateType*>(hint);
+        if (update->GetCode() == OptionsUpdatedUT::kCode)
+            flags.push_back(static_cast<const OptionsUpdatedUT*>(update)->GetFlags());
+        return true;
+    }
+    std::vector<DWORD> flags;
+};
+
+struct BrowserOptionsRunnerReset {
+    ~BrowserOptionsRunnerReset()
+    {
+        CBrowser::SetOptionsDialogRunner({});
+        orquil::lang::UnloadBundle();
+    }
+};
+
+} // namespace
+
+TEST_F(FramesFixture, OptionsCommandOpensTheDialogAtTheBrowserPageAndOkReachesTheObservers)
+{
+    // Nothing remembered from an earlier run of the dialog.
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kProgramKeyPath, 0, KEY_ALL_ACCESS, &key) ==
+        ERROR_SUCCESS) {
+        RegDeleteValueW(key, u"LastOptionPage");
+        RegDeleteValueW(key, u"LastOptionPageName");
+        RegCloseKey(key);
+    }
+    BrowserOptionsRunnerReset reset;
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANG_DIR "/1033/OrquilVantor7.rcc")); // the dialog's templates
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    ASSERT_NE(browser, nullptr);
+    OptionsNoticeRecorder recorder;
+    browser->GetNotificationHub().AddObserver(&recorder);
+
+    std::vector<int> shown;
+    std::vector<COptions*> sets;
+    std::vector<INT_PTR> results;
+    CBrowser::SetOptionsDialogRunner([&](orquil::options::COptionsDlg& dlg) -> INT_PTR {
+        if (!dlg.Create(nullptr))
+            return -1;
+        shown.push_back(dlg.GetCurrentPage() ? dlg.GetCurrentPage()->GetPageID() : 0);
+        sets.push_back(dlg.GetOptions());
+        if (shown.size() == 1) {
+            // A changed switch on the shown page makes OK apply it and report its flags.
+            if (auto* box = dlg.GetCurrentPage() ? dlg.GetCurrentPage()->findChild<QCheckBox*>() : nullptr)
+                box->click();
+            dlg.accept();
+        } else {
+            dlg.reject();
+        }
+        results.push_back(dlg.result());
+        return dlg.result();
+    });
+
+    SendMessageW(browser->GetSafeHwnd(), WM_COMMAND, ID_BROWSER_OPTIONS, 0);
+    // The quick search box asks for its own page; Cancel tells nobody.
+    browser->ShowOptions(10543);
+
+    EXPECT_EQ(shown, (std::vector<int>{126, 10543}));
+    EXPECT_EQ(sets, (std::vector<COptions*>{browser->GetFrameOptions(), browser->GetFrameOptions()}));
+    EXPECT_EQ(results, (std::vector<INT_PTR>{IDOK, IDCANCEL}));
+    ASSERT_EQ(recorder.flags.size(), 1u);
+    EXPECT_NE(recorder.flags[0], 0u);
+    browser->GetNotificationHub().RemoveObserver(&recorder);
+}
+
+} // namespace orquil::test
