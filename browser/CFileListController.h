@@ -384,6 +384,8 @@ protected:
     void SetGroupingList(CGroupingListCtrl* list) { m_pGroupList = list; }
 
 private:
+    /// The entry's thumbnail from the frame's cache in the given cache mode; null when none.
+    CDIBPtr CachedThumbnail(int group, int item, int cacheMode, bool large);
     CSelectionProperties m_selectionProperties;
     QPointer<CFileListToolBar> m_wndToolBar;
     CWrapperWnd* m_pWrapperWnd = nullptr;

@@ -93,7 +93,7 @@ void CFileListController::ZoomThumbnails(BOOL larger)
     (void)larger;
 }
 
-CDIBPtr CFileListController::GetThumbnail(int group, int item)
+CDIBPtr CFileListController::CachedThumbnail(int group, int item, int cacheMode, bool large)
 {
     const DirEntryRefCountPtr entry = GetEntry(group, item);
     CThumbnailCache* cache = m_pBrowser ? m_pBrowser->GetThumbnailCache() : nullptr;
@@ -104,25 +104,19 @@ CDIBPtr CFileListController::GetThumbnail(int group, int item)
     const bool folders = ReadItemGroup(
         m_pFrameOptions->GetThumbnailOptions(), [](CThumbnailOptions& o) { return o.ShowThumbOnFolder != 0; }, true);
     CDIBPtr image;
-    if (!cache->GetEntryThumbnail(entry, box, 0, image, folders, false))
+    if (!cache->GetEntryThumbnail(entry, box, cacheMode, image, folders, large))
         return {};
     return image;
 }
 
+CDIBPtr CFileListController::GetThumbnail(int group, int item)
+{
+    return CachedThumbnail(group, item, 0, false);
+}
+
 CDIBPtr CFileListController::GetThumbnailLarge(int group, int item)
 {
-    const DirEntryRefCountPtr entry = GetEntry(group, item);
-    CThumbnailCache* cache = m_pBrowser ? m_pBrowser->GetThumbnailCache() : nullptr;
-    if (entry.IsNull() || !cache || !m_pFrameOptions)
-        return {};
-    SIZE box{};
-    GetThumbnailSize(box);
-    const bool folders = ReadItemGroup(
-        m_pFrameOptions->GetThumbnailOptions(), [](CThumbnailOptions& o) { return o.ShowThumbOnFolder != 0; }, true);
-    CDIBPtr image;
-    if (!cache->GetEntryThumbnail(entry, box, 2, image, folders, true))
-        return {};
-    return image;
+    return CachedThumbnail(group, item, 2, true);
 }
 
 int CFileListController::GetSystemIconIndex(int group, int item)

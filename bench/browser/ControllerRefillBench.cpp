@@ -1,6 +1,7 @@
 // The browser's file-list controller rebuilding its entry-to-row map from a group table of
 // 100,000 entries in two groups, beside filling an unordered map of rows for the same IDs.
 
+#include "bench/browser/BrowserBenchApp.h"
 #include "bench/support/BenchRatios.h"
 #include "browser/CFileListController.h"
 #include "core/ThreadLib.h"
@@ -21,21 +22,6 @@ namespace {
 
 constexpr int kRefillBenchEntries = 100000;
 
-QApplication& RefillBenchApp()
-{
-    static int argc = 1;
-    static char name[] = "bench_browser_controller";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = [] {
-        ThreadLib::Initialize(31, 0);
-        auto* created = new QApplication(argc, argv);
-        EnsureSchemeTables();
-        return created;
-    }();
-    return *app;
-}
 
 /// Half folders, half files: a table grouped by a tag puts them in two groups.
 const CDirRefTable& RefillBenchEntries()
@@ -58,7 +44,7 @@ const CDirRefTable& RefillBenchEntries()
 
 void Ours_ControllerRefill(benchmark::State& state)
 {
-    RefillBenchApp();
+    orquil::bench::BrowserBenchApp();
     orquil::test::FakeBrowserFrame frame;
     CFileListController controller(&frame);
     CGroupTable& groups = controller.GetGroups();

@@ -3,6 +3,7 @@
 // delegate draws the same pictures, overlay squares and labels; and a refill of 100,000 entries in
 // two groups (the entry-to-row map and the window's rows) beside filling an unordered map of rows.
 
+#include "bench/browser/BrowserBenchApp.h"
 #include "bench/support/BenchRatios.h"
 #include "browser/CAdvancedFileListCtrl.h"
 #include "core/ThreadLib.h"
@@ -26,22 +27,6 @@ constexpr int kPaintWidth = 1920;
 constexpr int kPaintHeight = 1080;
 constexpr int kPaintItems = 400;
 
-QApplication& ListBenchApp()
-{
-    static int argc = 1;
-    static char name[] = "bench_browser_list";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = [] {
-        ThreadLib::Initialize(31, 0);
-        auto* created = new QApplication(argc, argv);
-        EnsureSchemeTables();
-        CDIBFactory::CreateInstance();
-        return created;
-    }();
-    return *app;
-}
 
 COLORREF PaintBenchColour(int i)
 {
@@ -55,7 +40,7 @@ struct OurListScene {
 
     OurListScene()
     {
-        ListBenchApp();
+        orquil::bench::BrowserBenchApp();
         controller = std::make_unique<orquil::test::FakeFileListController>(frame);
         controller->overlays = true;
         std::vector<orquil::test::FakeListItem> first, second;
@@ -130,7 +115,7 @@ BENCHMARK(Ours_PaintThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Qt_PaintThumbnails(benchmark::State& state)
 {
-    ListBenchApp();
+    orquil::bench::BrowserBenchApp();
     int cx = 0, cy = 0;
     {
         OurListScene scene;
@@ -159,7 +144,7 @@ constexpr int kRefillEntries = 100000;
 
 void Ours_RefillRows(benchmark::State& state)
 {
-    ListBenchApp();
+    orquil::bench::BrowserBenchApp();
     orquil::test::FakeBrowserFrame frame;
     orquil::test::FakeFileListController controller(frame);
     CAdvancedFileListCtrl list(&controller);

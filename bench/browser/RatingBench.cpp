@@ -1,6 +1,7 @@
 // Rating 200 JPEGs through the file list's rating worker, beside exiftool writing the XMP rating
 // into copies of the same files.
 
+#include "bench/browser/BrowserBenchApp.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/QuietTool.h"
 #include "browser/CFileListController.h"
@@ -26,21 +27,6 @@ namespace fs = std::filesystem;
 
 constexpr int kRatingBenchFiles = 200;
 
-QApplication& RatingBenchApp()
-{
-    static int argc = 1;
-    static char name[] = "bench_browser_rating";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = [] {
-        ThreadLib::Initialize(31, 0);
-        auto* created = new QApplication(argc, argv);
-        EnsureSchemeTables();
-        return created;
-    }();
-    return *app;
-}
 
 /// A private folder with the pictures and a copy of them for the outside tool.
 struct RatingBenchFolder {
@@ -95,7 +81,7 @@ private:
 
 void Ours_RateTwoHundred(benchmark::State& state)
 {
-    RatingBenchApp();
+    orquil::bench::BrowserBenchApp();
     RatingBenchFolder& folder = RatingFolder();
     if (!folder.ok) {
         state.SkipWithError("the pictures could not be made");

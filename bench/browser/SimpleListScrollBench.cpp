@@ -2,6 +2,7 @@
 // colour thumbnails and labels through the thumbnail painter), beside Qt's list view in icon mode
 // whose delegate draws the same pictures and labels in cells of the same size.
 
+#include "bench/browser/BrowserBenchApp.h"
 #include "bench/support/BenchRatios.h"
 #include "browser/CFileListCtrl.h"
 #include "core/ThreadLib.h"
@@ -25,22 +26,6 @@ constexpr int kScrollItems = 10000;
 constexpr int kScrollWidth = 1280;
 constexpr int kScrollHeight = 800;
 
-QApplication& ScrollBenchApp()
-{
-    static int argc = 1;
-    static char name[] = "bench_browser_simplelist";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = [] {
-        ThreadLib::Initialize(31, 0);
-        auto* created = new QApplication(argc, argv);
-        EnsureSchemeTables();
-        CDIBFactory::CreateInstance();
-        return created;
-    }();
-    return *app;
-}
 
 COLORREF ScrollBenchColour(int i)
 {
@@ -75,7 +60,7 @@ struct OurScrollScene {
 
     OurScrollScene()
     {
-        ScrollBenchApp();
+        orquil::bench::BrowserBenchApp();
         controller = std::make_unique<orquil::test::FakeFileListController>(frame);
         std::vector<orquil::test::FakeListItem> items;
         for (int i = 0; i < kScrollItems; ++i) {
