@@ -56,7 +56,9 @@ int CAsyncQueryManager::StartQuery(std::uint64_t& queryId, CDBConnection* connec
             raw->queue->Finish();
             if (release)
                 release(connection, token, endSession);
+            std::lock_guard guard(raw->lock);
             raw->ended = true;
+            raw->endedWake.notify_all();
         });
     } catch (...) {
         std::lock_guard guard(m_lock);
@@ -109,6 +111,15 @@ int CAsyncQueryManager::CancelQuery(std::uint64_t queryId)
         return 0;
     query->queue->Cancel();
     return 1;
+}
+
+void CAsyncQueryManager::WaitForEnd(std::uint64_t queryId)
+{
+    auto query = Find(queryId);
+    if (!query)
+        return; // retired: it ended long ago
+    std::unique_lock guard(query->lock);
+    query->endedWake.wait(guard, [&] { return query->ended.load(); });
 }
 
 void CAsyncQueryManager::TimeoutRound()

@@ -43,6 +43,8 @@ public:
     /// 1 with a result (a non-zero code is final and ends the query), 0 when none will come.
     int GetNextResult(std::uint64_t queryId, std::int32_t& code, std::int64_t& value, void*& data);
     int CancelQuery(std::uint64_t queryId);
+    /// Waits until the query's thread has given back its connection and ended its session.
+    void WaitForEnd(std::uint64_t queryId);
 
     /// One round of the time-out thread (it runs one every second).
     void TimeoutRound();
@@ -54,6 +56,7 @@ private:
         std::thread thread;
         std::atomic<bool> ended{false};
         std::mutex lock;
+        std::condition_variable endedWake;
         bool counting = false; // a reader took a result and has not come back yet
         std::uint32_t lastRead = 0;
     };

@@ -113,6 +113,9 @@ void CLocalProtocols::RunJob(CAssetDatabase* db, DBAsyncCallback callback, void*
         if (progress)
             text = *progress;
         const bool final = pass != 0;
+        // A caller told "done" may start the next job at once: the session must be free by then.
+        if (final)
+            queries.WaitForEnd(query);
         const int answer = report(final ? pass : kDBRequestSuccess, value, final ? 1 : 0);
         if (answer == 1) {
             queries.CancelQuery(query);

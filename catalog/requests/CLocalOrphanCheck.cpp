@@ -139,6 +139,8 @@ void CLocalProtocols::GetOrphanAssetCheckRecMapAsync(CAssetDatabase* db, DBAsync
         if (failed)
             pass = kDBArrayNotAllocated;
         const bool final = pass != 0;
+        if (final)
+            queries.WaitForEnd(query); // the session is free before the caller hears "done"
         const int answer = report(final ? pass : kDBRequestSuccess, value, records, n, final ? 1 : 0);
         if (answer == 1) {
             queries.CancelQuery(query);

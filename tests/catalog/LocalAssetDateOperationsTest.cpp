@@ -678,8 +678,8 @@ TEST_F(OrphanCheckJobTest, MissingFilesReachTheCallbackAsAnArrayThenTheFinalResu
     };
     CLocalDatabase db(folder);
     for (const Case& c : cases) {
-        // Each job holds the catalogue alone until its work ends; the next waits for that.
-        ASSERT_TRUE(requesttest::Eventually([&] { return manager.TouchPooledConnection(&db) == 513; }));
+        // Each job holds the catalogue alone until its work ends, and has let it go when it reports "done".
+        ASSERT_EQ(513, manager.TouchPooledConnection(&db));
         std::vector<std::int64_t> asked;
         for (const auto& name : c.asked)
             asked.push_back(ids.at(name));
@@ -704,7 +704,7 @@ TEST_F(OrphanCheckJobTest, MissingFilesReachTheCallbackAsAnArrayThenTheFinalResu
             EXPECT_FALSE(std::filesystem::exists(orquil::text::Utf16ToUtf8(orphan.Path)));
     }
     // The job's own session has ended and the handle never held its token.
-    EXPECT_TRUE(requesttest::Eventually([&] { return manager.TouchPooledConnection(&db) == 513; }));
+    EXPECT_EQ(513, manager.TouchPooledConnection(&db));
 }
 
 TEST_F(OrphanCheckJobTest, ACallbackAnsweringOneCancelsAndNoCallbackFreesTheResults)

@@ -218,7 +218,8 @@ TEST_F(LocalMaintenanceOperationsTest, JobsReportOneFinalResult)
     ASSERT_GE(passes.size(), 2u);
     EXPECT_EQ(std::make_pair(513, 0), passes.front());
     EXPECT_EQ(std::make_pair(513, 1), passes.back());
-    EXPECT_TRUE(Eventually([&] { return manager.TouchPooledConnection(&db) == 513; }));
+    // The final report comes only once the job's session has ended: the next job may start at once.
+    EXPECT_EQ(513, manager.TouchPooledConnection(&db));
 }
 
 namespace {
