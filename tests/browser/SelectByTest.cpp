@@ -268,26 +268,42 @@ TEST_F(SelectByCatalogueTest, CategoriesAndKeywordsSelectByModeInEveryRow)
     };
     const Case cases[] = {
         {"one category", [&] { controller.SelectByCategories({category(harbour)}, 0); }, controller.RowsOf({a, b})},
-        {"any of two", [&] { controller.SelectByCategories({category(beach), category(quay)}, 0); },
+        {"any of two",
+         [&] {
+             controller.SelectByCategories({category(beach), category(quay)}, 0);
+         },
          controller.RowsOf({a, c})},
-        {"all of two", [&] { controller.SelectByCategories({category(harbour), category(beach)}, 0x4); },
+        {"all of two",
+         [&] {
+             controller.SelectByCategories({category(harbour), category(beach)}, 0x4);
+         },
          controller.RowsOf({a})},
-        {"with the categories below",
-         [&] { controller.SelectByCategories({category(harbour)}, 0x2); }, controller.RowsOf({a, b, c})},
+        {"with the categories below", [&] { controller.SelectByCategories({category(harbour)}, 0x2); },
+         controller.RowsOf({a, b, c})},
         {"all, with the categories below",
-         [&] { controller.SelectByCategories({category(harbour), category(beach)}, 0x6); }, controller.RowsOf({a})},
+         [&] {
+             controller.SelectByCategories({category(harbour), category(beach)}, 0x6);
+         },
+         controller.RowsOf({a})},
         {"uncategorized", [&] { controller.SelectByCategories({category(harbour)}, 0x8); }, controller.RowsOf({d})},
         {"every catalogued item", [&] { controller.SelectByCategories({category(harbour)}, 0x200); },
          controller.RowsOf({a, b, c, d})},
         {"a category nobody is in", [&] { controller.SelectByCategories({category(top)}, 0); }, {}},
         {"one keyword", [&] { controller.SelectByKeywords({keyword(boat)}, 0); }, controller.RowsOf({a, b})},
-        {"any of two keywords", [&] { controller.SelectByKeywords({keyword(sun), keyword(rain)}, 0); },
+        {"any of two keywords",
+         [&] {
+             controller.SelectByKeywords({keyword(sun), keyword(rain)}, 0);
+         },
          controller.RowsOf({a})},
         {"all of two keywords",
-         [&] { controller.SelectByKeywords({keyword(boat), keyword(sun)}, static_cast<short>(0x4000)); },
+         [&] {
+             controller.SelectByKeywords({keyword(boat), keyword(sun)}, static_cast<short>(0x4000));
+         },
          controller.RowsOf({a})},
         {"all of three keywords",
-         [&] { controller.SelectByKeywords({keyword(boat), keyword(sun), keyword(rain)}, static_cast<short>(0x4000)); },
+         [&] {
+             controller.SelectByKeywords({keyword(boat), keyword(sun), keyword(rain)}, static_cast<short>(0x4000));
+         },
          {}},
         {"without keywords", [&] { controller.SelectByKeywords({keyword(boat)}, static_cast<short>(0x8000)); },
          controller.RowsOf({c, d})},
@@ -397,12 +413,12 @@ TEST_F(SelectByValueTest, MetadataValuesMatchByTheNodesKind)
 {
     const MetadataLookupItem canon{1, 7, "1", u"Canon"};
     const MetadataLookupItem nikon{2, 7, "2", u"Nikon"};
-    const DirEntryRefCountPtr a = File("a.jpg", {{kSelByExposureTag, Rational(1, 60)},
-                                                 {kSelByTextTag, std::u16string(u"Harbour")},
-                                                 {kSelByListTag, canon}});
-    const DirEntryRefCountPtr b = File("b.jpg", {{kSelByExposureTag, Rational(1, 30)},
-                                                 {kSelByTextTag, std::u16string(u"harbour")},
-                                                 {kSelByListTag, nikon}});
+    const DirEntryRefCountPtr a = File(
+        "a.jpg",
+        {{kSelByExposureTag, Rational(1, 60)}, {kSelByTextTag, std::u16string(u"Harbour")}, {kSelByListTag, canon}});
+    const DirEntryRefCountPtr b = File(
+        "b.jpg",
+        {{kSelByExposureTag, Rational(1, 30)}, {kSelByTextTag, std::u16string(u"harbour")}, {kSelByListTag, nikon}});
     const DirEntryRefCountPtr c = File("c.jpg", {});
     const DirEntryRefCountPtr sub = Folder("sub");
     // The list's columns have read the values into the records.
@@ -430,7 +446,8 @@ TEST_F(SelectByValueTest, MetadataValuesMatchByTheNodesKind)
         {"in the class", {kSelByExposureTag, kValueInRange, &sixtieth, u"", u"1/60"}, controller.RowsOf({a})},
         {"in no one's class", {kSelByExposureTag, kValueInRange, &longExposures, u"", u"long"}, {}},
         {"a class without its record", {kSelByExposureTag, kValueInRange, nullptr, u"", u""}, {}},
-        {"display text, with case", {kSelByTextTag, kValueDisplayText, nullptr, u"harbour", u"harbour"},
+        {"display text, with case",
+         {kSelByTextTag, kValueDisplayText, nullptr, u"harbour", u"harbour"},
          controller.RowsOf({b})},
         {"a list item", {kSelByListTag, kValueListItem, nullptr, u"1", u"Canon"}, controller.RowsOf({a})},
         {"a list item nobody has", {kSelByListTag, kValueListItem, nullptr, u"3", u"Leica"}, {}},
