@@ -468,16 +468,6 @@ bool CFileListController::OnDropData(QWidget* window, const QMimeData* data, DRO
     CDataManager* manager = frame ? frame->GetDataManager() : nullptr;
     if (!parsed.HasFiles() || !manager || (effect != DROPEFFECT_COPY && effect != DROPEFFECT_MOVE))
         return false;
-    // A row whose file went away since the list was filled takes nothing, nor passes the drop on
-    // to the browsed folder behind it.
-    if (CGroupingListCtrl* grouped = GetGroupingList()) {
-        POINT hit = point;
-        int row = -1, type = 0, part = 0;
-        grouped->HitTest(hit, &row, &type, &part, 0);
-        if (row >= 0 && type == GLC_ITEM)
-            if (const DirEntryRefCountPtr under = EntryOfRow(row); under && !under->Exists(false))
-                return false;
-    }
     FileDropLists lists;
     frame->BeginFileOperation();
     const bool dropped = RunFileDrop(*manager, GetListHwnd(), parsed.files, target, effect, lists);
