@@ -187,6 +187,8 @@ void CFileListController::BeginDrag()
         drag->deleteLater();
     }
     m_bInDragLoop = FALSE;
+    // The dragged data is gone now; its parse must not answer for a later drag.
+    ForgetDragParse();
 
     CGroupingListCtrl* grouped = GetGroupingList();
     IBrowser* frame = GetBrowser();
