@@ -65,7 +65,7 @@ const FileListDropData* ParsedDragData(const QMimeData* data)
     return cache.ok ? &cache.parsed : nullptr;
 }
 
-bool CarriesValues(const FileListDropData& parsed)
+bool DropCarriesValues(const FileListDropData& parsed)
 {
     return parsed.rating >= 0 || parsed.label >= 0 || !parsed.categories.empty() || !parsed.keywords.empty();
 }
@@ -80,7 +80,7 @@ int DropKindOf(const FileListDropData& parsed)
     return (!parsed.categories.empty() || !parsed.keywords.empty()) ? 1 : 0;
 }
 
-bool SameDevice(const std::u16string& a, const std::u16string& b)
+bool DropOnSameDevice(const std::u16string& a, const std::u16string& b)
 {
     struct stat first{};
     struct stat second{};
@@ -98,7 +98,7 @@ DROPEFFECT FileDropEffect(const FileListDropData& parsed, const DirEntryRefCount
         return DROPEFFECT_COPY;
     const std::u16string destination = folder->GetPath(true);
     for (const std::u16string& file : parsed.files)
-        if (!SameDevice(file, destination))
+        if (!DropOnSameDevice(file, destination))
             return DROPEFFECT_COPY;
     return DROPEFFECT_MOVE;
 }
@@ -443,7 +443,7 @@ bool CFileListController::OnDropData(QWidget* window, const QMimeData* data, DRO
     if (!target)
         return false;
 
-    if (CarriesValues(parsed)) {
+    if (DropCarriesValues(parsed)) {
         // The values go to the selection when dropped on one of its items, else to the item alone.
         CDirRefTable selected;
         GetSelectedEntries(selected);
