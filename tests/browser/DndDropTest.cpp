@@ -107,6 +107,7 @@ protected:
     void TearDown() override
     {
         orquil::window::SetPromptService(nullptr);
+        CFileListController::SetDragLoopRunner({});
         CGenericProgressDlg::SetShowHook({});
         GetFileListDropServices() = FileListDropServices{};
         GetFileListCommandServices() = FileListCommandServices{};
@@ -255,6 +256,39 @@ TEST_F(DndDropTest, FilesAreCopiedOrMovedIntoTheFolderAndOnlyGoneSourcesAreRepor
         EXPECT_EQ(m_frame->fileOperationsStarted, 1);
         EXPECT_EQ(m_frame->fileOperations, 0);
     }
+}
+
+TEST_F(DndDropTest, AnOwnDragOntoAFolderRowMovesTheFilesThereAndElsewhereReorders)
+{
+    const DirEntryRefCountPtr a = PhotoFile("a.jpg");
+    const DirEntryRefCountPtr b = PhotoFile("b.jpg");
+    const DirEntryRefCountPtr into = PhotoFolder("into");
+    Show({a, b, into});
+    SelectRows({0});
+    m_controller->SetDragStartPoint(POINT{-200, -200});
+    DROPEFFECT overFile = DROPEFFECT_NONE;
+    DROPEFFECT overFolder = DROPEFFECT_NONE;
+    int rowOverFolder = 0;
+    bool dropped = false;
+    CFileListController::SetDragLoopRunner([&](QMimeData& data, DROPEFFECT) {
+        // Over another file the drag reorders; over the folder row it carries the file there.
+        overFile = m_controller->OnDragOverData(&m_list, &data, 0, RowPoint(1));
+        EXPECT_EQ(m_controller->GetDropRow(), 1);
+        overFolder = m_controller->OnDragOverData(&m_list, &data, 0, RowPoint(2));
+        rowOverFolder = m_controller->GetDropRow();
+        dropped = m_controller->OnDropData(&m_list, &data, overFolder, RowPoint(2));
+        return overFolder;
+    });
+    m_controller->BeginDrag();
+
+    EXPECT_EQ(overFile, DROPEFFECT_MOVE);
+    EXPECT_EQ(overFolder, DROPEFFECT_MOVE);
+    EXPECT_EQ(rowOverFolder, -1);
+    EXPECT_TRUE(dropped);
+    EXPECT_FALSE(fs::exists(Photos() / "a.jpg"));
+    EXPECT_TRUE(fs::exists(Photos() / "into" / "a.jpg"));
+    EXPECT_EQ(m_frame->manualOrders, 0);
+    EXPECT_EQ(m_frame->refreshes, 1);
 }
 
 TEST_F(DndDropTest, BadFileDropsAreRefusedAndChangeNothing)
