@@ -422,6 +422,15 @@ TEST_F(DndDropTest, CategoriesAndKeywordsGoToTheTargetOrTheSelectionAndARatingWi
     // Nothing under the point: nothing assigned.
     EXPECT_FALSE(m_controller->OnDropData(&m_list, wordData.get(), DROPEFFECT_COPY, Blank()));
     EXPECT_EQ(keywordCalls.size(), 1u);
+
+    // Without the services, keywords have nowhere to go, and categories need a catalogue, which
+    // this data manager has not got: both refused, nothing changed.
+    GetFileListDropServices() = FileListDropServices{};
+    const std::size_t changes = m_frame->changed.size();
+    EXPECT_FALSE(m_controller->OnDropData(&m_list, wordData.get(), DROPEFFECT_COPY, RowPoint(0)));
+    EXPECT_FALSE(m_controller->OnDropData(&m_list, bothData.get(), DROPEFFECT_COPY, RowPoint(2)));
+    EXPECT_EQ(files[2]->GetAsset()->GetRating(1), 0);
+    EXPECT_EQ(m_frame->changed.size(), changes);
 }
 
 TEST_F(DndDropTest, AReorderNumbersTheItemsInTheScopesCategoryOrElseInTheirFolder)
