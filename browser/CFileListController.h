@@ -249,6 +249,12 @@ public:
     /// A drop on the list: an own reorder ends in BeginDrag; a rating or label goes to the item
     /// under the point, or to the selection when that item is selected.
     bool OnDropData(QWidget* window, const QMimeData* data, DROPEFFECT effect, POINT point);
+    /// Adds the entries to the categories; false when the catalogue took nothing.
+    bool AssignCategories(const std::vector<std::int32_t>& categoryIds, const CDirRefTable& entries);
+    /// Gives the entries the keywords (by name); false when nothing took them.
+    bool AssignKeywords(const std::vector<std::u16string>& keywords, const CDirRefTable& entries);
+    /// The window of the viewer frame paired with this list's browser; null without one.
+    HWND GetDropFrameWindow();
 
     // ---- Context menus ------------------------------------------------------------------------
     void ShowContextMenu(POINT clientPoint) override;
@@ -401,6 +407,9 @@ protected:
     virtual void ListHideContentsPopup();
     virtual void ListSaveColumnOrder();
     void SetGroupingList(CGroupingListCtrl* list) { m_pGroupList = list; }
+    /// Numbers the items of group 0 in their new order: in the scope's category when the scope is
+    /// ordered and has one, else in their folder.
+    void RenumberManualOrder();
 
 private:
     /// The entry's thumbnail from the frame's cache in the given cache mode; null when none.
