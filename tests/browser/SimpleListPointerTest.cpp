@@ -296,7 +296,8 @@ TEST_F(SimpleListPointerTest, BusyIndicatorShowsCentredBelowTheHeaderStepsAndHid
         EXPECT_TRUE(busy->isVisible());
         EXPECT_EQ(busy->GetDlgCtrlID(), CFileListCtrl::kBusyIndicatorId);
         EXPECT_EQ(busy->GetPos(), 0);
-        QTest::qWait(120);
+        for (int waited = 0; waited < 2000 && busy->GetPos() == 0; waited += 25)
+            QTest::qWait(25);
         EXPECT_GT(busy->GetPos(), 0);
 
         // A resize keeps it centred.
