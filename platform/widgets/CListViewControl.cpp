@@ -288,6 +288,14 @@ QVariant CListViewModel::headerData(int section, Qt::Orientation orientation, in
     return QString::fromStdU16String(m_titles[static_cast<size_t>(section)]);
 }
 
+Qt::ItemFlags CListViewModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid())
+        flags |= Qt::ItemIsDragEnabled;
+    return flags;
+}
+
 void CListViewModel::Reset(int count)
 {
     beginResetModel();
@@ -510,6 +518,8 @@ void CListViewControl::SetViewStyle(int style)
         m_iconView->setGridSize(m_iconSpacing.cx > 0 ? QSize(m_iconSpacing.cx, m_iconSpacing.cy) : QSize());
         m_iconView->setSpacing(0);
     }
+    // A mode switch of the list view turns dragging off for fixed items; drags start here anyway.
+    m_iconView->setDragEnabled(true);
     const bool report = style == LVS_REPORT;
     QAbstractItemView* hidden = report ? static_cast<QAbstractItemView*>(m_iconView) : m_reportView;
     QAbstractItemView* shown = report ? static_cast<QAbstractItemView*>(m_reportView) : m_iconView;

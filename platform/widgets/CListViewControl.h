@@ -45,6 +45,8 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    /// Items can be dragged: the owner starts the drag (OnListBeginDrag).
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     void Reset(int count);
     void SetColumns(std::vector<std::u16string> titles, std::vector<int> alignments);

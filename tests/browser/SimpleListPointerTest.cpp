@@ -375,6 +375,31 @@ TEST_F(SimpleListPointerTest, DropsReachTheControllersDropHandling)
     EXPECT_EQ(controller->leaves, 1);
 }
 
+TEST_F(SimpleListPointerTest, DraggingAnItemStartsTheControllersDragInEveryStyle)
+{
+    // Thumbnails and icons (icon style), details (report style), list (list style).
+    for (const int viewMode : {0, 3, 1, 2}) {
+        SCOPED_TRACE(viewMode);
+        Make(4, viewMode);
+        controller->drags = 0;
+        QWidget* viewport = list->GetViewport();
+        const QPoint from = Centre(1);
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+        // The view takes a drag on the first move and starts it once the pointer is far enough.
+        for (const int dx : {2, QApplication::startDragDistance() + 10}) {
+            const QPoint to = from + QPoint(dx, 0);
+            QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(viewport->mapToGlobal(to)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
+        }
+        const QPoint to = from + QPoint(QApplication::startDragDistance() + 10, 0);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
+        EXPECT_EQ(controller->drags, 1);
+        delete list;
+        list = nullptr;
+    }
+}
+
 TEST_F(SimpleListPointerTest, TheParentHearsOfEveryPaintEvenWhileRedrawIsOff)
 {
     parent = new SlpParentWnd();
