@@ -1,9 +1,9 @@
 #include "browser/CAdvancedFileListCtrl.h"
 
 #include "browser/CFileListControllerBase.h"
+#include "browser/FileListBusyIndicator.h"
 #include "browser/IAFLThumnailController.h"
 #include "browser/IBrowser.h"
-#include "browser/FileListBusyIndicator.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CGroupTable.h"
 #include "platform/gdi/GdiPaint.h"

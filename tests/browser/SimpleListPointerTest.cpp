@@ -129,8 +129,8 @@ protected:
     void Move(QPoint at, Qt::KeyboardModifiers mods)
     {
         QWidget* viewport = list->GetViewport();
-        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::NoButton,
-                         Qt::NoButton, mods);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                         mods);
         QApplication::sendEvent(viewport, &move);
     }
     void Leave()
@@ -272,7 +272,7 @@ TEST_F(SimpleListPointerTest, TheMenuReachesTheControllerAtTheClickOrTheFocusedI
         QContextMenuEvent menu(c.reason, sent, list->GetViewport()->mapToGlobal(sent));
         QApplication::sendEvent(list->GetViewport(), &menu);
         ASSERT_EQ(controller->menus.size(), 1u);
-        const QPoint expected = c.atFocusCentre                          ? Centre(c.focus)
+        const QPoint expected = c.atFocusCentre                           ? Centre(c.focus)
                                 : c.reason == QContextMenuEvent::Keyboard ? QPoint(0, 0)
                                                                           : sent;
         EXPECT_EQ(QPoint(controller->menus[0].x, controller->menus[0].y), expected);
@@ -296,6 +296,9 @@ TEST_F(SimpleListPointerTest, BusyIndicatorShowsCentredBelowTheHeaderStepsAndHid
         EXPECT_TRUE(busy->isVisible());
         EXPECT_EQ(busy->GetDlgCtrlID(), CFileListCtrl::kBusyIndicatorId);
         EXPECT_EQ(busy->GetPos(), 0);
+        // It lies over the items, not under them.
+        const QImage shot = list->grab().toImage();
+        EXPECT_NE(shot.pixelColor(busy->geometry().center()), QColor(Qt::white));
         for (int waited = 0; waited < 2000 && busy->GetPos() == 0; waited += 25)
             QTest::qWait(25);
         EXPECT_GT(busy->GetPos(), 0);
@@ -423,12 +426,29 @@ TEST(SimpleListSharedPieces, QtKeysTranslateToVirtualKeys)
         int vk;
     };
     const Case cases[] = {
-        {Qt::Key_Left, VK_LEFT},   {Qt::Key_Up, VK_UP},        {Qt::Key_Right, VK_RIGHT}, {Qt::Key_Down, VK_DOWN},
-        {Qt::Key_PageUp, VK_PRIOR}, {Qt::Key_PageDown, VK_NEXT}, {Qt::Key_Home, VK_HOME},   {Qt::Key_End, VK_END},
-        {Qt::Key_Space, VK_SPACE}, {Qt::Key_Shift, VK_SHIFT},  {Qt::Key_Control, VK_CONTROL},
-        {Qt::Key_Return, 0x0D},    {Qt::Key_Enter, 0x0D},      {Qt::Key_Escape, 0x1B},    {Qt::Key_F2, 0x71},
-        {Qt::Key_Delete, 0x2E},    {Qt::Key_A, 'A'},           {Qt::Key_Z, 'Z'},          {Qt::Key_0, '0'},
-        {Qt::Key_9, '9'},          {Qt::Key_F5, 0},            {Qt::Key_Tab, 0},          {Qt::Key_Alt, 0},
+        {Qt::Key_Left, VK_LEFT},
+        {Qt::Key_Up, VK_UP},
+        {Qt::Key_Right, VK_RIGHT},
+        {Qt::Key_Down, VK_DOWN},
+        {Qt::Key_PageUp, VK_PRIOR},
+        {Qt::Key_PageDown, VK_NEXT},
+        {Qt::Key_Home, VK_HOME},
+        {Qt::Key_End, VK_END},
+        {Qt::Key_Space, VK_SPACE},
+        {Qt::Key_Shift, VK_SHIFT},
+        {Qt::Key_Control, VK_CONTROL},
+        {Qt::Key_Return, 0x0D},
+        {Qt::Key_Enter, 0x0D},
+        {Qt::Key_Escape, 0x1B},
+        {Qt::Key_F2, 0x71},
+        {Qt::Key_Delete, 0x2E},
+        {Qt::Key_A, 'A'},
+        {Qt::Key_Z, 'Z'},
+        {Qt::Key_0, '0'},
+        {Qt::Key_9, '9'},
+        {Qt::Key_F5, 0},
+        {Qt::Key_Tab, 0},
+        {Qt::Key_Alt, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(orquil::widgets::VirtualKeyFromQtKey(c.key), c.vk) << c.key;
