@@ -5,6 +5,7 @@
 #include "app/UpdateTypes.h"
 #include "app/options/COptions.h"
 #include "browser/CViewFilter.h"
+#include "browser/RatingScopes.h"
 #include "core/MessageBoxes.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
@@ -446,31 +447,16 @@ void CFileListController::SetEmptyListTextFromOptions()
         m_pOptions, [](CFileListOptions& o) { return o.ViewByRating; }, -1);
     const int categoryId = static_cast<int>(ReadUpdateGroup(
         m_pOptions, [](CFileListOptions& o) { return o.ViewByCategoryID; }, 0xFFFFFFFFu));
-    switch (rating) {
-    case 0: SetEmptyListText(208, true, true, 1397); return;
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5: SetEmptyListText(208, true, true, 2114 + rating); return;
-    case 6: SetEmptyListText(208, true, true, 211); return;
-    case 7: SetEmptyListText(208, true, true, 155); return;
-    case 8: SetEmptyListText(208, true, true, 210); return;
-    case 9: SetEmptyListText(208, true, true, 1399); return;
-    case 10: SetEmptyListText(212, true, true, categoryId); return;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-    case 16:
-    case 17: SetEmptyListText(12280, true, true, rating); return;
-    case 18: SetEmptyListText(208, true, true, 22809); return;
-    default: {
+    if (rating == kRatingScopeCategory) {
+        SetEmptyListText(212, true, true, categoryId);
+    } else if (IsColourLabelScope(rating)) {
+        // The list names the label itself.
+        SetEmptyListText(12280, true, true, rating);
+    } else if (const UINT name = RatingScopeNameId(rating)) {
+        SetEmptyListText(208, true, true, static_cast<int>(name));
+    } else {
         const CViewFilter* scope = GetScope();
         SetEmptyListText(scope ? scope->GetEmptyTextId() : 1319, false, false, -1);
-        return;
-    }
     }
 }
 
