@@ -746,10 +746,15 @@ void CAdvancedFileListCtrl::SelectItemRelative(int kind)
     }
     if (found < 0 || found >= m_rowCount)
         return;
+    SelectOnlyRow(found);
+}
+
+void CAdvancedFileListCtrl::SelectOnlyRow(int row)
+{
     ClearSelection();
-    SelectItem(found, TRUE, TRUE);
-    SetFocusItem(found);
-    if (!EnsureVisible(found, FALSE))
+    SelectItem(row, TRUE, TRUE);
+    SetFocusItem(row);
+    if (!EnsureVisible(row, FALSE))
         RedrawDirtyItems();
     PostMessageW(GetSafeHwnd(), GLM_SELCHANGED, static_cast<WPARAM>(-1), 1);
 }
