@@ -460,10 +460,8 @@ void CFileListController::SetEmptyListTextFromOptions()
     }
 }
 
-void CFileListController::OnBrowseFinished(bool selectByIds, bool selectWithFocus, const std::vector<std::int32_t>& ids,
-                                           const DirEntryRefCountPtr& focusEntry)
+void CFileListController::RegroupAndReloadList()
 {
-    // Steps 1 to 5.
     ListShowBusyIndicator(false);
     ListStopBusyTimer();
     ListUpdateHeaderItems();
@@ -473,6 +471,13 @@ void CFileListController::OnBrowseFinished(bool selectByIds, bool selectWithFocu
     ListLoadRows();
     ListSetRedraw(true);
     ListRedrawAll();
+}
+
+void CFileListController::OnBrowseFinished(bool selectByIds, bool selectWithFocus, const std::vector<std::int32_t>& ids,
+                                           const DirEntryRefCountPtr& focusEntry)
+{
+    // Steps 1 to 5.
+    RegroupAndReloadList();
     if (IsListVisible() && !m_pendingSelection.valid) {
         delete m_pFader;
         m_pFader = nullptr;
@@ -516,15 +521,7 @@ void CFileListController::OnBrowseFinished(bool selectByIds, bool selectWithFocu
 
 void CFileListController::ResortAndRestore()
 {
-    ListShowBusyIndicator(false);
-    ListStopBusyTimer();
-    ListUpdateHeaderItems();
-    SortGroupsWithScope();
-    Refill();
-    ListSetRedraw(false);
-    ListLoadRows();
-    ListSetRedraw(true);
-    ListRedrawAll();
+    RegroupAndReloadList();
     UpdateTOC();
     if (m_savedSelection.valid) {
         SelectByIDs(m_savedSelection.ids, m_savedSelection.focus, false);
