@@ -4,6 +4,7 @@
 
 #include "app/options/COptions.h"
 #include "browser/FileListIcons.h"
+#include "browser/ReadOptionGroup.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CThumbnailCache.h"
 #include "platform/base/Text.h"
@@ -15,15 +16,6 @@
 #include <mutex>
 
 namespace {
-
-template <class Group, class Read, class Value>
-Value ReadItemGroup(LockedSharedRef<Group> ref, Read read, Value fallback)
-{
-    auto guard = ref.GetGuard();
-    if (Group* group = guard.Lock())
-        return read(*group);
-    return fallback;
-}
 
 std::string MimeTypeOfEntry(const DirEntryRefCountPtr& entry)
 {
@@ -72,9 +64,9 @@ void CFileListController::GetThumbnailSize(SIZE& size)
     if (!m_pFrameOptions)
         return;
     auto options = m_pFrameOptions->GetThumbnailOptions();
-    const std::int32_t width = ReadItemGroup(
+    const std::int32_t width = ReadOptionGroup(
         options, [](CThumbnailOptions& o) { return o.ThumbWidth; }, 130);
-    const float aspect = ReadItemGroup(
+    const float aspect = ReadOptionGroup(
         options, [](CThumbnailOptions& o) { return o.ThumbAspect; }, 0.75f);
     size = ComputeThumbBoxSize(width, aspect);
 }
@@ -101,7 +93,7 @@ CDIBPtr CFileListController::CachedThumbnail(int group, int item, int cacheMode,
         return {};
     SIZE box{};
     GetThumbnailSize(box);
-    const bool folders = ReadItemGroup(
+    const bool folders = ReadOptionGroup(
         m_pFrameOptions->GetThumbnailOptions(), [](CThumbnailOptions& o) { return o.ShowThumbOnFolder != 0; }, true);
     CDIBPtr image;
     if (!cache->GetEntryThumbnail(entry, box, cacheMode, image, folders, large))
@@ -195,7 +187,7 @@ BOOL CFileListController::ShowShortcutOverlay()
 {
     if (!m_pFrameOptions)
         return TRUE;
-    return ReadItemGroup(
+    return ReadOptionGroup(
         m_pFrameOptions->GetThumbnailOptions(), [](CThumbnailOptions& o) { return o.GetOverlay(kOverlayShortcut); },
         TRUE);
 }
@@ -204,7 +196,7 @@ BOOL CFileListController::ShowTaggedOverlay()
 {
     if (!m_pFrameOptions)
         return TRUE;
-    return ReadItemGroup(
+    return ReadOptionGroup(
         m_pFrameOptions->GetThumbnailOptions(), [](CThumbnailOptions& o) { return o.GetOverlay(kOverlayTagged); },
         TRUE);
 }

@@ -6,6 +6,7 @@
 #include "app/options/COptions.h"
 #include "browser/CViewFilter.h"
 #include "browser/RatingScopes.h"
+#include "browser/ReadOptionGroup.h"
 #include "core/MessageBoxes.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
@@ -28,15 +29,6 @@
 #include <set>
 
 namespace {
-
-template <class Group, class Read, class Value>
-Value ReadUpdateGroup(LockedSharedRef<Group> ref, Read read, Value fallback)
-{
-    auto guard = ref.GetGuard();
-    if (Group* group = guard.Lock())
-        return read(*group);
-    return fallback;
-}
 
 bool SameEntry(const DirEntryRefCountPtr& a, const DirEntryRefCountPtr& b)
 {
@@ -443,9 +435,9 @@ void CFileListController::SetEmptyListText(UINT textId, bool redraw, bool icon, 
 
 void CFileListController::SetEmptyListTextFromOptions()
 {
-    const int rating = ReadUpdateGroup(
+    const int rating = ReadOptionGroup(
         m_pOptions, [](CFileListOptions& o) { return o.ViewByRating; }, -1);
-    const int categoryId = static_cast<int>(ReadUpdateGroup(
+    const int categoryId = static_cast<int>(ReadOptionGroup(
         m_pOptions, [](CFileListOptions& o) { return o.ViewByCategoryID; }, 0xFFFFFFFFu));
     if (rating == kRatingScopeCategory) {
         SetEmptyListText(212, true, true, categoryId);
@@ -585,7 +577,7 @@ void CFileListController::ActivateItem()
     bool defaultPlayer = false;
     if (entry->IsVideoOrAudio() || entry->IsVideo() || entry->IsAudio()) {
         COptions* options = m_pFrameOptions;
-        defaultPlayer = options && ReadUpdateGroup(
+        defaultPlayer = options && ReadOptionGroup(
                                        options->GetMediaOptions(),
                                        [](CMediaOptions& o) { return o.OpenMediaWithDefaultPlayer == 1; }, false);
     }
