@@ -3,6 +3,7 @@
 // paste, the selection's size, the rating and label worker and the overlay-mode cycles.
 
 #include "BrowserTestSupport.h"
+#include "GroupTableRowList.h"
 #include "app/options/FileOperationOptions.h"
 #include "app/options/ThumbnailOptions.h"
 #include "browser/CFileListController.h"
@@ -88,36 +89,10 @@ private:
 };
 
 /// A plain grouped list that shows the controller's groups and keeps the messages it got.
-class CmdRowList final : public CGroupingListCtrl {
+class CmdRowList final : public GroupTableRowList {
 public:
-    CmdRowList()
-    {
-        Create(RECT{0, 0, 480, 320}, nullptr, 114);
-        resize(480, 320);
-    }
-    ~CmdRowList() override { DestroyHandle(); }
+    CmdRowList() : GroupTableRowList(GroupHeaderRows::None, 480, 320) {}
 
-    void Load(CGroupTable& groups)
-    {
-        std::vector<Item_Tag> rows;
-        const int count = groups.GetGroupCount();
-        for (int g = 0; g < count; ++g)
-            for (int i = 0; i < groups.GetGroupEntryCount(g, true); ++i) {
-                Item_Tag t;
-                t.type = GLC_ITEM;
-                t.visible = 1;
-                t.itemIndex = i;
-                t.groupRef = 0;
-                rows.push_back(t);
-            }
-        m_rows = rows;
-        m_rowCount = static_cast<int>(rows.size());
-        m_grouped = 0;
-        m_groupCount = 0;
-        m_itemCount = m_rowCount;
-        ClearSelection();
-        FinishFilling();
-    }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == 0x434)
