@@ -163,6 +163,15 @@ int FlatItemIndex(CGroupTable& groups, int group, int item)
     return index + item;
 }
 
+// Whether the thumbnail options show the overlay; shown while there are no options.
+BOOL OverlayShownByOptions(COptions* options, int overlay)
+{
+    if (!options)
+        return TRUE;
+    return ReadOptionGroup(
+        options->GetThumbnailOptions(), [overlay](CThumbnailOptions& o) { return o.GetOverlay(overlay); }, TRUE);
+}
+
 } // namespace
 
 bool CFileListController::GetThumbsModeText(int group, int item, int line, std::u16string& text)
@@ -185,20 +194,12 @@ bool CFileListController::GetTilesModeText(int group, int item, int line, std::u
 
 BOOL CFileListController::ShowShortcutOverlay()
 {
-    if (!m_pFrameOptions)
-        return TRUE;
-    return ReadOptionGroup(
-        m_pFrameOptions->GetThumbnailOptions(), [](CThumbnailOptions& o) { return o.GetOverlay(kOverlayShortcut); },
-        TRUE);
+    return OverlayShownByOptions(m_pFrameOptions, kOverlayShortcut);
 }
 
 BOOL CFileListController::ShowTaggedOverlay()
 {
-    if (!m_pFrameOptions)
-        return TRUE;
-    return ReadOptionGroup(
-        m_pFrameOptions->GetThumbnailOptions(), [](CThumbnailOptions& o) { return o.GetOverlay(kOverlayTagged); },
-        TRUE);
+    return OverlayShownByOptions(m_pFrameOptions, kOverlayTagged);
 }
 
 COLORREF CFileListController::GetBackgroundColor()
