@@ -807,6 +807,24 @@ TEST_F(ControllerTest, ThumbnailBoxFollowsWidthAndAspect)
     }
 }
 
+TEST_F(ControllerTest, ShortcutAndTaggedOverlaysFollowTheirOwnSwitch)
+{
+    struct Case {
+        BOOL shortcut, tagged;
+    };
+    for (const Case& c : {Case{TRUE, FALSE}, Case{FALSE, TRUE}, Case{FALSE, FALSE}}) {
+        {
+            auto thumbs = m_frame.GetOptions()->GetThumbnailOptions();
+            auto guard = thumbs.GetGuard();
+            guard.Lock()->SetOverlay(kOverlayShortcut, c.shortcut);
+            guard.Lock()->SetOverlay(kOverlayTagged, c.tagged);
+        }
+        CtlTestController controller(&m_frame, nullptr);
+        EXPECT_EQ(controller.ShowShortcutOverlay(), c.shortcut) << c.shortcut << c.tagged;
+        EXPECT_EQ(controller.ShowTaggedOverlay(), c.tagged) << c.shortcut << c.tagged;
+    }
+}
+
 TEST_F(ControllerTest, OverlayBitmapsComeFromTheSetTheOptionsChoose)
 {
     CtlTestController controller(&m_frame, nullptr);
