@@ -47,8 +47,7 @@ std::u16string CmdU16(const fs::path& path)
 /// A frame with a real data manager that records what the commands tell it.
 class CmdRecordingFrame final : public FakeBrowserFrame {
 public:
-    explicit CmdRecordingFrame(CDataManager* manager) : m_manager(manager) {}
-    CDataManager* GetDataManager() override { return m_manager; }
+    explicit CmdRecordingFrame(CDataManager* manager) { SetDataManager(manager); }
     bool StopWatchingFolder(const std::u16string&) override { return false; }
     void StartWatchingFolder(const std::u16string&) override {}
     bool GetSingleScopeFolder(DirEntryRefCountPtr& folder) override
@@ -83,9 +82,6 @@ public:
     std::vector<std::uint32_t> addedFlags;
     std::vector<std::u16string> deleted;
     int fileOperations = 0;
-
-private:
-    CDataManager* m_manager;
 };
 
 /// A plain grouped list that shows the controller's groups and keeps the messages it got.
