@@ -4,6 +4,7 @@
 #include "browser/FileListBusyIndicator.h"
 #include "browser/IAFLThumnailController.h"
 #include "browser/IBrowser.h"
+#include "browser/RatingScopes.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CGroupTable.h"
 #include "platform/gdi/GdiPaint.h"
@@ -735,10 +736,15 @@ void CAdvancedFileListCtrl::SelectItemRelative(int kind)
     }
     if (found < 0 || found >= m_rowCount)
         return;
+    SelectOnlyRow(found);
+}
+
+void CAdvancedFileListCtrl::SelectOnlyRow(int row)
+{
     ClearSelection();
-    SelectItem(found, TRUE, TRUE);
-    SetFocusItem(found);
-    if (!EnsureVisible(found, FALSE))
+    SelectItem(row, TRUE, TRUE);
+    SetFocusItem(row);
+    if (!EnsureVisible(row, FALSE))
         RedrawDirtyItems();
     PostMessageW(GetSafeHwnd(), GLM_SELCHANGED, static_cast<WPARAM>(-1), 1);
 }
@@ -950,33 +956,17 @@ void CAdvancedFileListCtrl::SetEmptyText(int stringId, int parameter, BOOL showI
 BOOL CAdvancedFileListCtrl::GetScopeDescription(int kind, int parameter, std::u16string& text)
 {
     using orquil::lang::LoadString;
-    constexpr int kKindStringBase = 2114;
     std::u16string kindText, parameterText;
-    if (kind == 0)
-        kindText = LoadString(1397);
-    else if (kind >= 1 && kind <= 5)
-        kindText = LoadString(static_cast<UINT>(kKindStringBase + kind)); // 2115-2119
-    else if (kind == 6)
-        kindText = LoadString(211);
-    else if (kind == 7)
-        kindText = LoadString(155);
-    else if (kind == 8)
-        kindText = LoadString(210);
-    else if (kind == 9)
-        kindText = LoadString(1399);
-    else if (kind == 10) {
+    if (kind == kRatingScopeCategory) {
         kindText = LoadString(21339);
         if (m_pHost)
             m_pHost->GetCategoryName(parameter, parameterText);
-    } else if (kind == 11)
-        kindText = LoadString(22352);
-    else if (kind >= 12 && kind <= 16) {
+    } else if (const int label = RatingScopeLabel(kind)) {
         kindText = LoadString(21340);
-        parameterText = GetColorLabelMapper().GetLabelName(kind - 11);
-    } else if (kind == 17)
-        kindText = LoadString(22345);
-    else if (kind == 18)
-        kindText = LoadString(22809);
+        parameterText = GetColorLabelMapper().GetLabelName(label);
+    } else if (const UINT name = RatingScopeNameId(kind)) {
+        kindText = LoadString(name);
+    }
     text = LoadString(21338);
     if (!kindText.empty())
         text += u" " + kindText;

@@ -236,6 +236,8 @@ private:
     POINT ThumbnailBoxOrigin(int row) const;
     void StartHoverTracking();
     void SetHotRows(int headerRow, int row);
+    /// Makes the row the only selected one and the focus, scrolls to it and tells the controller.
+    void SelectOnlyRow(int row);
     void CreateFonts();
     void OnVisibleRangeChanged();
     void UpdateVisibleRanges();

@@ -5,6 +5,7 @@
 
 #include "browser/CFileListControllerBase.h"
 #include "browser/IAFLThumnailController.h"
+#include "browser/RatingScopes.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/GdiPaint.h"
 #include "platform/lang/LanguageBundle.h"
@@ -669,14 +670,12 @@ std::u16string CAdvancedFileListCtrl::GetEmptyText()
         return LoadString(212);
     }
     if (m_emptyTextId == 12280) {
-        const int p = m_emptyTextParameter;
-        if (p == 11)
-            return AflFormat(LoadString(208), {LoadString(22352)}) + u".";
-        if (p >= 12 && p <= 16)
-            return AflFormat(LoadString(12280), {GetColorLabelMapper().GetLabelName(p - 11)}) + u".";
-        if (p == 17)
-            return AflFormat(LoadString(208), {LoadString(22345)}) + u".";
-        return {};
+        const int scope = m_emptyTextParameter;
+        if (!IsColourLabelScope(scope))
+            return {};
+        if (const int label = RatingScopeLabel(scope))
+            return AflFormat(LoadString(12280), {GetColorLabelMapper().GetLabelName(label)}) + u".";
+        return AflFormat(LoadString(208), {LoadString(RatingScopeNameId(scope))}) + u".";
     }
     return AflFormat(LoadString(static_cast<UINT>(m_emptyTextId)),
                      {LoadString(static_cast<UINT>(m_emptyTextParameter))}) +

@@ -536,12 +536,7 @@ void CAdvancedFileListCtrl::ProcessTypeAhead()
             found = r;
     if (found < 0)
         return;
-    ClearSelection();
-    SelectItem(found, TRUE, TRUE);
-    SetFocusItem(found);
-    if (!EnsureVisible(found, FALSE))
-        RedrawDirtyItems();
-    PostMessageW(GetSafeHwnd(), GLM_SELCHANGED, static_cast<WPARAM>(-1), 1);
+    SelectOnlyRow(found);
 }
 
 // Rename -----------------------------------------------------------------------------------------------------

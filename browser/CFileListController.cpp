@@ -7,6 +7,7 @@
 #include "browser/CViewPane2.h"
 #include "browser/CWrapperWnd.h"
 #include "browser/FileListIcons.h"
+#include "browser/ReadOptionGroup.h"
 #include "core/CFeatureTable.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/base/Text.h"
@@ -25,16 +26,6 @@
 #include <mutex>
 
 namespace {
-
-// Reads one value of a frame option group under its lock; the fallback without the group.
-template <class Group, class Read, class Value>
-Value ReadControllerGroup(LockedSharedRef<Group> ref, Read read, Value fallback)
-{
-    auto guard = ref.GetGuard();
-    if (Group* group = guard.Lock())
-        return read(*group);
-    return fallback;
-}
 
 LockedSharedRef<CFileListOptions> FileListOptionsOf(IBrowser* browser)
 {
@@ -258,10 +249,10 @@ HBITMAP CFileListController::GetOverlayBitmap(UINT iconId, bool large)
     DWORD mode = 0xFFFFFFFFu;
     DWORD preset = 0xFFFFFFFFu;
     if (m_pFrameOptions) {
-        mode = ReadControllerGroup(
+        mode = ReadOptionGroup(
             m_pFrameOptions->GetThumbnailOptions(), [](CThumbnailOptions& o) { return o.OverlayIconMode; }, mode);
         if (mode == 2)
-            preset = ReadControllerGroup(
+            preset = ReadOptionGroup(
                 m_pFrameOptions->GetThumbnailOptions(), [](CThumbnailOptions& o) { return o.OverlayIconPreset; },
                 preset);
     }
@@ -303,7 +294,7 @@ bool CFileListController::CreatePanes(CViewFilter* scope)
     m_wndHScrollBar = scrollBar;
 
     // Step 4: the stored view style.
-    SetViewStyle(ReadControllerGroup(
+    SetViewStyle(ReadOptionGroup(
         m_pOptions, [](CFileListOptions& o) { return static_cast<int>(o.FLStyle); }, 0));
 
     // Step 5: the upper tool bar.

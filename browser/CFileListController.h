@@ -366,6 +366,8 @@ protected:
     void SetEmptyListText(UINT textId, bool redraw, bool icon, int parameter);
     /// Regroups with the scope's sorter under the program-wide grouping lock.
     void SortGroupsWithScope();
+    /// Ends the busy state, regroups with the scope's sorter, refills the rows and redraws the list.
+    void RegroupAndReloadList();
     void OnEntriesAdded(void* hint);
     bool OnEntriesDeleted(void* hint);
     void OnScopeChanged(bool clearFirst);

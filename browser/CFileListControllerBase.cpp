@@ -4,6 +4,7 @@
 #include "app/options/COptions.h"
 #include "app/options/FileOperationOptions.h"
 #include "app/options/ModeOptions.h"
+#include "browser/ReadOptionGroup.h"
 #include "core/DebugPrint.h"
 #include "core/ThreadLib.h"
 #include "filemodel/CAsset.h"
@@ -157,26 +158,12 @@ auto CFileListControllerBase::ReadListOptions(Read read, decltype(read(std::decl
     return fallback;
 }
 
-namespace {
-
-// Reads one value of a frame option group under its lock; the fallback when the frame has none.
-template <class Group, class Read, class Value>
-Value ReadFrameGroup(LockedSharedRef<Group> ref, Read read, Value fallback)
-{
-    auto guard = ref.GetGuard();
-    if (Group* group = guard.Lock())
-        return static_cast<Value>(read(*group));
-    return fallback;
-}
-
-} // namespace
-
 void CFileListControllerBase::GetThumbnailSize(SIZE& size)
 {
     size = SIZE{130, 97};
     if (!m_pFrameOptions)
         return;
-    const ThumbnailBoxSize box = ReadFrameGroup(
+    const ThumbnailBoxSize box = ReadOptionGroup(
         m_pFrameOptions->GetThumbnailOptions(),
         [](const CThumbnailOptions& group) { return group.GetThumbnailBoxSize(false); }, ThumbnailBoxSize{130, 97});
     size = SIZE{box.width, box.height};
@@ -187,7 +174,7 @@ void CFileListControllerBase::GetThumbnailSpacing(SIZE& size)
     size = SIZE{1, 1};
     if (!m_pFrameOptions)
         return;
-    size = ReadFrameGroup(
+    size = ReadOptionGroup(
         m_pFrameOptions->GetThumbnailOptions(),
         [](const CThumbnailOptions& group) {
             return SIZE{static_cast<LONG>(group.ThumbSpacingX), static_cast<LONG>(group.ThumbSpacingY)};
@@ -209,7 +196,7 @@ BOOL CFileListControllerBase::IsHotTrackingEnabled()
 {
     if (!m_pFrameOptions)
         return FALSE;
-    return ReadFrameGroup(
+    return ReadOptionGroup(
         m_pFrameOptions->GetBrowserOptions(), [](const CBrowserOptions& o) { return BOOL(o.HotTracking != 0); }, FALSE);
 }
 
@@ -257,7 +244,7 @@ double CFileListControllerBase::GetDisplayGamma()
 {
     if (!m_pFrameOptions)
         return 1.0;
-    return ReadFrameGroup(
+    return ReadOptionGroup(
         m_pFrameOptions->GetDisplayOptions(), [](const CDisplayOptions& o) { return o.UseGamma ? o.GammaVal : 1.0; },
         1.0);
 }
@@ -568,7 +555,7 @@ BOOL CFileListControllerBase::RenameItem(int item, const std::u16string& name)
     set.newName = name;
     set.flags = CFileOperation::kConfirmExtensionChange;
     const bool confirmReadOnly = m_pFrameOptions
-                                     ? ReadFrameGroup(
+                                     ? ReadOptionGroup(
                                            m_pFrameOptions->GetFileOperationOptions(),
                                            [](const CFileOperationOptions& o) { return o.ConfirmReadOnly != 0; }, true)
                                      : true;
@@ -848,7 +835,7 @@ BOOL CFileListControllerBase::ThumbnailSwitch(DWORD CThumbnailOptions::*member, 
 {
     if (!m_pFrameOptions)
         return fallback;
-    return ReadFrameGroup(
+    return ReadOptionGroup(
         m_pFrameOptions->GetThumbnailOptions(), [member](const CThumbnailOptions& o) { return BOOL(o.*member != 0); },
         fallback);
 }
@@ -857,7 +844,7 @@ BOOL CFileListControllerBase::AnyOverlayOf(std::initializer_list<int> indices)
 {
     if (!m_pFrameOptions)
         return FALSE;
-    return ReadFrameGroup(
+    return ReadOptionGroup(
         m_pFrameOptions->GetThumbnailOptions(),
         [indices](const CThumbnailOptions& o) {
             return BOOL(std::any_of(indices.begin(), indices.end(), [&o](int index) {

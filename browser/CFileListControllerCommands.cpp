@@ -6,6 +6,7 @@
 #include "app/options/FileOperationOptions.h"
 #include "app/options/ThumbnailOptions.h"
 #include "browser/FileListCommandServices.h"
+#include "browser/ReadOptionGroup.h"
 #include "browser/ScreenMessage.h"
 #include "core/CFeatureTable.h"
 #include "core/FileSystem.h"
@@ -40,15 +41,6 @@ namespace {
 
 /// Asks the list window to open its rename edit on the row in wParam.
 constexpr unsigned kCmdBeginRenameMessage = 0x434;
-
-template <class Group, class Read, class Value>
-Value ReadCommandGroup(LockedSharedRef<Group> ref, Read read, Value fallback)
-{
-    auto guard = ref.GetGuard();
-    if (Group* group = guard.Lock())
-        return static_cast<Value>(read(*group));
-    return fallback;
-}
 
 template <class Group, class Write> void WriteCommandGroup(LockedSharedRef<Group> ref, Write write)
 {
@@ -275,7 +267,7 @@ void CFileListController::PasteIntoFolder(const DirEntryRefCountPtr& target)
     if (target->GetKind() == 7)
         return;
     const char16_t separator =
-        m_pFrameOptions ? ReadCommandGroup(
+        m_pFrameOptions ? ReadOptionGroup(
                               m_pFrameOptions->GetFileOperationOptions(),
                               [](const CFileOperationOptions& o) { return o.RenameSeparator; }, u'_')
                         : u'_';
@@ -378,7 +370,7 @@ QImage CFileListController::BuildOverlayModeImage()
     }
     if (kinds.empty())
         return {};
-    const int mode = m_pFrameOptions ? ReadCommandGroup(
+    const int mode = m_pFrameOptions ? ReadOptionGroup(
                                            m_pFrameOptions->GetThumbnailOptions(),
                                            [](const CThumbnailOptions& o) { return o.OverlayIconMode; }, 1)
                                      : 1;

@@ -4,6 +4,7 @@
 
 #include "app/options/COptions.h"
 #include "browser/FileListIcons.h"
+#include "browser/ReadOptionGroup.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CThumbnailCache.h"
 #include "platform/base/Text.h"
@@ -15,15 +16,6 @@
 #include <mutex>
 
 namespace {
-
-template <class Group, class Read, class Value>
-Value ReadItemGroup(LockedSharedRef<Group> ref, Read read, Value fallback)
-{
-    auto guard = ref.GetGuard();
-    if (Group* group = guard.Lock())
-        return read(*group);
-    return fallback;
-}
 
 std::string MimeTypeOfEntry(const DirEntryRefCountPtr& entry)
 {
@@ -72,9 +64,9 @@ void CFileListController::GetThumbnailSize(SIZE& size)
     if (!m_pFrameOptions)
         return;
     auto options = m_pFrameOptions->GetThumbnailOptions();
-    const std::int32_t width = ReadItemGroup(
+    const std::int32_t width = ReadOptionGroup(
         options, [](CThumbnailOptions& o) { return o.ThumbWidth; }, 130);
-    const float aspect = ReadItemGroup(
+    const float aspect = ReadOptionGroup(
         options, [](CThumbnailOptions& o) { return o.ThumbAspect; }, 0.75f);
     size = ComputeThumbBoxSize(width, aspect);
 }
@@ -101,7 +93,7 @@ CDIBPtr CFileListController::CachedThumbnail(int group, int item, int cacheMode,
         return {};
     SIZE box{};
     GetThumbnailSize(box);
-    const bool folders = ReadItemGroup(
+    const bool folders = ReadOptionGroup(
         m_pFrameOptions->GetThumbnailOptions(), [](CThumbnailOptions& o) { return o.ShowThumbOnFolder != 0; }, true);
     CDIBPtr image;
     if (!cache->GetEntryThumbnail(entry, box, cacheMode, image, folders, large))
@@ -171,6 +163,15 @@ int FlatItemIndex(CGroupTable& groups, int group, int item)
     return index + item;
 }
 
+// Whether the thumbnail options show the overlay; shown while there are no options.
+BOOL OverlayShownByOptions(COptions* options, int overlay)
+{
+    if (!options)
+        return TRUE;
+    return ReadOptionGroup(
+        options->GetThumbnailOptions(), [overlay](CThumbnailOptions& o) { return o.GetOverlay(overlay); }, TRUE);
+}
+
 } // namespace
 
 bool CFileListController::GetThumbsModeText(int group, int item, int line, std::u16string& text)
@@ -193,20 +194,12 @@ bool CFileListController::GetTilesModeText(int group, int item, int line, std::u
 
 BOOL CFileListController::ShowShortcutOverlay()
 {
-    if (!m_pFrameOptions)
-        return TRUE;
-    return ReadItemGroup(
-        m_pFrameOptions->GetThumbnailOptions(), [](CThumbnailOptions& o) { return o.GetOverlay(kOverlayShortcut); },
-        TRUE);
+    return OverlayShownByOptions(m_pFrameOptions, kOverlayShortcut);
 }
 
 BOOL CFileListController::ShowTaggedOverlay()
 {
-    if (!m_pFrameOptions)
-        return TRUE;
-    return ReadItemGroup(
-        m_pFrameOptions->GetThumbnailOptions(), [](CThumbnailOptions& o) { return o.GetOverlay(kOverlayTagged); },
-        TRUE);
+    return OverlayShownByOptions(m_pFrameOptions, kOverlayTagged);
 }
 
 COLORREF CFileListController::GetBackgroundColor()

@@ -7,6 +7,7 @@
 #include "app/options/FileOperationOptions.h"
 #include "browser/CGenericProgressDlg.h"
 #include "browser/FileListCommandServices.h"
+#include "browser/ReadOptionGroup.h"
 #include "core/ThreadStore.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
@@ -39,15 +40,6 @@ bool IsPlainFileNameValid(std::u16string_view name)
 }
 
 namespace {
-
-template <class Group, class Read, class Value>
-Value ReadOwnOpsGroup(LockedSharedRef<Group> ref, Read read, Value fallback)
-{
-    auto guard = ref.GetGuard();
-    if (Group* group = guard.Lock())
-        return static_cast<Value>(read(*group));
-    return fallback;
-}
 
 bool IsKeyDownForOwnOps(int key)
 {
@@ -111,7 +103,7 @@ int CFileListController::RenameItem(int group, int item, const std::u16string& n
     set.newName = newName;
     set.flags = CFileOperation::kConfirmExtensionChange;
     const bool confirmReadOnly =
-        m_pFrameOptions ? ReadOwnOpsGroup(
+        m_pFrameOptions ? ReadOptionGroup(
                               m_pFrameOptions->GetFileOperationOptions(),
                               [](const CFileOperationOptions& o) { return o.ConfirmReadOnly != 0; }, true)
                         : true;
@@ -144,12 +136,12 @@ int CFileListController::DeleteEntries(const CDirRefTable& entries)
     } values;
     if (m_pFrameOptions) {
         auto ref = m_pFrameOptions->GetFileOperationOptions();
-        values.UseRecycleBin = ReadOwnOpsGroup(ref, [](const CFileOperationOptions& o) { return o.UseRecycleBin; }, 1u);
-        values.ConfirmDelete = ReadOwnOpsGroup(ref, [](const CFileOperationOptions& o) { return o.ConfirmDelete; }, 1u);
+        values.UseRecycleBin = ReadOptionGroup(ref, [](const CFileOperationOptions& o) { return o.UseRecycleBin; }, 1u);
+        values.ConfirmDelete = ReadOptionGroup(ref, [](const CFileOperationOptions& o) { return o.ConfirmDelete; }, 1u);
         values.ConfirmDirectoryDelete =
-            ReadOwnOpsGroup(ref, [](const CFileOperationOptions& o) { return o.ConfirmDirectoryDelete; }, 1u);
+            ReadOptionGroup(ref, [](const CFileOperationOptions& o) { return o.ConfirmDirectoryDelete; }, 1u);
         values.ConfirmReadOnly =
-            ReadOwnOpsGroup(ref, [](const CFileOperationOptions& o) { return o.ConfirmReadOnly; }, 1u);
+            ReadOptionGroup(ref, [](const CFileOperationOptions& o) { return o.ConfirmReadOnly; }, 1u);
     }
     if (!values.UseRecycleBin || shift)
         flags |= CFileOperation::kNoUndo;

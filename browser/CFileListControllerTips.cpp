@@ -5,6 +5,7 @@
 #include "app/options/COptions.h"
 #include "browser/OverlayPainter.h"
 #include "browser/OverlaySlots.h"
+#include "browser/ReadOptionGroup.h"
 #include "filemodel/CCategoryManager.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
@@ -27,15 +28,6 @@ constexpr int kTipFileSizeTag = 8;
 // Previews in tips are decoded into this box.
 constexpr int kTipPreviewBox = 320;
 
-template <class Group, class Read, class Value>
-Value ReadTipOption(LockedSharedRef<Group> ref, Read read, Value fallback)
-{
-    auto guard = ref.GetGuard();
-    if (Group* group = guard.Lock())
-        return read(*group);
-    return fallback;
-}
-
 struct ItemTipSettings {
     bool autoHide = false;
     bool showText = false;
@@ -49,21 +41,21 @@ struct ItemTipSettings {
 ItemTipSettings ReadItemTipSettings(const LockedSharedRef<CFileListOptions>& list, COptions* frame)
 {
     ItemTipSettings s;
-    s.autoHide = ReadTipOption(
+    s.autoHide = ReadOptionGroup(
         list, [](CFileListOptions& o) { return o.AutoHideInfoTips != 0; }, s.autoHide);
-    s.showText = ReadTipOption(
+    s.showText = ReadOptionGroup(
         list, [](CFileListOptions& o) { return o.ShowTextInfoTips != 0; }, s.showText);
-    s.showThumbs = ReadTipOption(
+    s.showThumbs = ReadOptionGroup(
         list, [](CFileListOptions& o) { return o.ShowTipThumbs != 0; }, s.showThumbs);
-    s.animate = ReadTipOption(
+    s.animate = ReadOptionGroup(
         list, [](CFileListOptions& o) { return o.UseAnimations != 0; }, s.animate);
     if (frame) {
         LockedSharedRef<CThumbnailOptions> thumbnails = frame->GetThumbnailOptions();
-        s.thumbWidth = ReadTipOption(
+        s.thumbWidth = ReadOptionGroup(
             thumbnails, [](CThumbnailOptions& o) { return o.ThumbWidth; }, s.thumbWidth);
-        s.thumbAspect = ReadTipOption(
+        s.thumbAspect = ReadOptionGroup(
             thumbnails, [](CThumbnailOptions& o) { return o.ThumbAspect; }, s.thumbAspect);
-        s.storeMaxThumbSize = ReadTipOption(
+        s.storeMaxThumbSize = ReadOptionGroup(
             thumbnails, [](CThumbnailOptions& o) { return o.StoreMaxThumbSize != 0; }, s.storeMaxThumbSize);
     }
     return s;
@@ -95,9 +87,9 @@ void CFileListController::ShowGroupInfoTip(const std::u16string& caption, const 
     CThumbnailInfoTips* tips = GetInfoTips();
     if (!tips)
         return;
-    const bool autoHide = ReadTipOption(
+    const bool autoHide = ReadOptionGroup(
         m_pOptions, [](CFileListOptions& o) { return o.AutoHideInfoTips != 0; }, false);
-    const bool animate = ReadTipOption(
+    const bool animate = ReadOptionGroup(
         m_pOptions, [](CFileListOptions& o) { return o.UseAnimations != 0; }, true);
     CDirRefTable entries;
     const int count = m_groups.GetGroupEntryCount(group, true);
@@ -114,7 +106,7 @@ void CFileListController::BuildItemInfoTipText(int group, int item, char16_t* bu
     const DirEntryRefCountPtr entry = m_groups.GetEntry(group, item);
     if (entry.IsNull())
         return;
-    const std::vector<CTilesInfo> fields = ReadTipOption(
+    const std::vector<CTilesInfo> fields = ReadOptionGroup(
         m_pOptions, [](CFileListOptions& o) { return o.GetFields(CFileListOptions::kInfoTipsList); },
         std::vector<CTilesInfo>{});
     CDataManager* manager = m_pBrowser ? m_pBrowser->GetDataManager() : nullptr;

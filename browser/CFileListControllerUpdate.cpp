@@ -5,6 +5,8 @@
 #include "app/UpdateTypes.h"
 #include "app/options/COptions.h"
 #include "browser/CViewFilter.h"
+#include "browser/RatingScopes.h"
+#include "browser/ReadOptionGroup.h"
 #include "core/MessageBoxes.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
@@ -27,15 +29,6 @@
 #include <set>
 
 namespace {
-
-template <class Group, class Read, class Value>
-Value ReadUpdateGroup(LockedSharedRef<Group> ref, Read read, Value fallback)
-{
-    auto guard = ref.GetGuard();
-    if (Group* group = guard.Lock())
-        return read(*group);
-    return fallback;
-}
 
 bool SameEntry(const DirEntryRefCountPtr& a, const DirEntryRefCountPtr& b)
 {
@@ -442,42 +435,25 @@ void CFileListController::SetEmptyListText(UINT textId, bool redraw, bool icon, 
 
 void CFileListController::SetEmptyListTextFromOptions()
 {
-    const int rating = ReadUpdateGroup(
+    const int rating = ReadOptionGroup(
         m_pOptions, [](CFileListOptions& o) { return o.ViewByRating; }, -1);
-    const int categoryId = static_cast<int>(ReadUpdateGroup(
+    const int categoryId = static_cast<int>(ReadOptionGroup(
         m_pOptions, [](CFileListOptions& o) { return o.ViewByCategoryID; }, 0xFFFFFFFFu));
-    switch (rating) {
-    case 0: SetEmptyListText(208, true, true, 1397); return;
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5: SetEmptyListText(208, true, true, 2114 + rating); return;
-    case 6: SetEmptyListText(208, true, true, 211); return;
-    case 7: SetEmptyListText(208, true, true, 155); return;
-    case 8: SetEmptyListText(208, true, true, 210); return;
-    case 9: SetEmptyListText(208, true, true, 1399); return;
-    case 10: SetEmptyListText(212, true, true, categoryId); return;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-    case 16:
-    case 17: SetEmptyListText(12280, true, true, rating); return;
-    case 18: SetEmptyListText(208, true, true, 22809); return;
-    default: {
+    if (rating == kRatingScopeCategory) {
+        SetEmptyListText(212, true, true, categoryId);
+    } else if (IsColourLabelScope(rating)) {
+        // The list names the label itself.
+        SetEmptyListText(12280, true, true, rating);
+    } else if (const UINT name = RatingScopeNameId(rating)) {
+        SetEmptyListText(208, true, true, static_cast<int>(name));
+    } else {
         const CViewFilter* scope = GetScope();
         SetEmptyListText(scope ? scope->GetEmptyTextId() : 1319, false, false, -1);
-        return;
-    }
     }
 }
 
-void CFileListController::OnBrowseFinished(bool selectByIds, bool selectWithFocus, const std::vector<std::int32_t>& ids,
-                                           const DirEntryRefCountPtr& focusEntry)
+void CFileListController::RegroupAndReloadList()
 {
-    // Steps 1 to 5.
     ListShowBusyIndicator(false);
     ListStopBusyTimer();
     ListUpdateHeaderItems();
@@ -487,6 +463,13 @@ void CFileListController::OnBrowseFinished(bool selectByIds, bool selectWithFocu
     ListLoadRows();
     ListSetRedraw(true);
     ListRedrawAll();
+}
+
+void CFileListController::OnBrowseFinished(bool selectByIds, bool selectWithFocus, const std::vector<std::int32_t>& ids,
+                                           const DirEntryRefCountPtr& focusEntry)
+{
+    // Steps 1 to 5.
+    RegroupAndReloadList();
     if (IsListVisible() && !m_pendingSelection.valid) {
         delete m_pFader;
         m_pFader = nullptr;
@@ -530,15 +513,7 @@ void CFileListController::OnBrowseFinished(bool selectByIds, bool selectWithFocu
 
 void CFileListController::ResortAndRestore()
 {
-    ListShowBusyIndicator(false);
-    ListStopBusyTimer();
-    ListUpdateHeaderItems();
-    SortGroupsWithScope();
-    Refill();
-    ListSetRedraw(false);
-    ListLoadRows();
-    ListSetRedraw(true);
-    ListRedrawAll();
+    RegroupAndReloadList();
     UpdateTOC();
     if (m_savedSelection.valid) {
         SelectByIDs(m_savedSelection.ids, m_savedSelection.focus, false);
@@ -602,7 +577,7 @@ void CFileListController::ActivateItem()
     bool defaultPlayer = false;
     if (entry->IsVideoOrAudio() || entry->IsVideo() || entry->IsAudio()) {
         COptions* options = m_pFrameOptions;
-        defaultPlayer = options && ReadUpdateGroup(
+        defaultPlayer = options && ReadOptionGroup(
                                        options->GetMediaOptions(),
                                        [](CMediaOptions& o) { return o.OpenMediaWithDefaultPlayer == 1; }, false);
     }

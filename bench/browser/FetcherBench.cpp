@@ -6,15 +6,15 @@
 
 #include "app/options/COptions.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BrowseBenchData.h"
 #include "bench/support/DecoderPlugIns.h"
 #include "bench/support/JpegFolder.h"
-#include "bench/support/QuietTool.h"
+#include "bench/support/VipsThumbnails.h"
 #include "browser/CFileListControllerBase.h"
 #include "core/ThreadLib.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/browse/CBrowseAndScanManager.h"
 #include "filemodel/data/CThumbnailCache.h"
-#include "filemodel/roots/CRootDataManager.h"
 #include "platform/base/Text.h"
 #include "tests/support/FakeBrowserFrame.h"
 
@@ -34,31 +34,6 @@ using namespace orquil::browse;
 
 constexpr int kVisible = 60;
 constexpr SIZE kBox{130, 97};
-
-class FetchBenchCatalog final : public IBrowseCatalog {
-public:
-    int StartAssetQuery(const AssetQuery&, AssetChunkCallback) override { return kCatalogFailure; }
-    int StartTextSearch(const std::u16string&, std::int32_t, const std::vector<std::int64_t>&,
-                        AssetChunkCallback) override
-    {
-        return kCatalogFailure;
-    }
-    int GetCategoryAssets(std::int64_t, std::uint64_t, std::vector<AssetHit>&) override { return kCatalogFailure; }
-    int GetTaggedAssets(std::uint64_t, std::vector<AssetHit>&) override { return kCatalogFailure; }
-    int GetScanInfo(const DirEntryRefCountPtr&, ScanInfoRequest&) override { return kCatalogFailure; }
-    int UpdateAsset(const DirEntryRefCountPtr&) override { return kCatalogSuccess; }
-    std::int64_t GetCatalogFolderID(const DirEntryRefCountPtr&) override { return 1; }
-};
-
-class FetchBenchData final : public CRootDataManager, public IBrowseDataManager {
-public:
-    DirEntryRefCountPtr GetDirEntryFromPathString(const std::u16string& path, const DirEntryRefCountPtr& hint) override
-    {
-        return CRootDataManager::GetDirEntryFromPathString(path, hint);
-    }
-    IBrowseCatalog* GetBrowseCatalog() override { return &catalog; }
-    FetchBenchCatalog catalog;
-};
 
 class NoStoreOwner final : public IThumbnailCacheOwner {
 public:
@@ -114,7 +89,7 @@ void BM_FetchVisibleThumbnails(benchmark::State& state)
     orquil::bench::JpegFolder& env = FetchEnv();
     if (env.files.empty())
         return state.SkipWithError("no JPEG folder or no standard decoder");
-    FetchBenchData data;
+    orquil::bench::BrowseBenchData data(orquil::bench::BenchScanRecords::Unknown);
     CDirRefTable entries;
     ListFolderByPath(&data, orquil::text::Utf8ToUtf16(env.pictures.string()), entries, {}, false, false, 0, true, {}, 1,
                      false, {});
@@ -147,21 +122,7 @@ BENCHMARK(BM_FetchVisibleThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime
 
 void BM_VipsThumbnailSixty(benchmark::State& state)
 {
-    orquil::bench::JpegFolder& env = FetchEnv();
-    if (env.files.empty())
-        return state.SkipWithError("no JPEG folder");
-    std::vector<std::string> args{"/usr/bin/vipsthumbnail", "--size",
-                                  std::to_string(kBox.cx) + "x" + std::to_string(kBox.cy), "-o",
-                                  (env.output / "%s.jpg").string()};
-    args.insert(args.end(), env.files.begin(), env.files.begin() + kVisible);
-    orquil::bench::QuietTool tool(args);
-    const orquil::bench::ProcessCpuTimer cpu;
-    for (auto _ : state) {
-        if (!tool.Run().succeeded)
-            return state.SkipWithError("vipsthumbnail did not run (package libvips-tools)");
-    }
-    cpu.Report(state);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kVisible));
+    orquil::bench::RunVipsThumbnails(state, FetchEnv(), kBox.cx, kBox.cy, kVisible);
 }
 BENCHMARK(BM_VipsThumbnailSixty)->Unit(benchmark::kMillisecond)->UseRealTime();
 

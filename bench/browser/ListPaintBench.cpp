@@ -4,6 +4,7 @@
 // two groups (the entry-to-row map and the window's rows) beside filling an unordered map of rows.
 
 #include "bench/browser/BrowserBenchApp.h"
+#include "bench/browser/SolidThumbnails.h"
 #include "bench/support/BenchRatios.h"
 #include "browser/CAdvancedFileListCtrl.h"
 #include "core/ThreadLib.h"
@@ -27,12 +28,6 @@ constexpr int kPaintWidth = 1920;
 constexpr int kPaintHeight = 1080;
 constexpr int kPaintItems = 400;
 
-
-COLORREF PaintBenchColour(int i)
-{
-    return RGB((i * 53) % 256, (i * 97) % 256, (i * 151) % 256);
-}
-
 struct OurListScene {
     orquil::test::FakeBrowserFrame frame;
     std::unique_ptr<orquil::test::FakeFileListController> controller;
@@ -48,7 +43,7 @@ struct OurListScene {
             orquil::test::FakeListItem item;
             item.name = u"IMG_" + QString::number(1000 + i).toStdU16String() + u".jpg";
             item.entryId = i + 1;
-            item.colour = PaintBenchColour(i);
+            item.colour = orquil::bench::SolidThumbnailColour(i);
             (i < 20 ? first : second).push_back(item);
         }
         controller->SetGroups({{u"Morning", first}, {u"Afternoon", second}}, true);
@@ -74,14 +69,9 @@ public:
 
 class PaintBenchDelegate : public QStyledItemDelegate {
 public:
-    explicit PaintBenchDelegate(QSize cell) : m_cell(cell)
+    explicit PaintBenchDelegate(QSize cell)
+        : m_cell(cell), m_pictures(orquil::bench::SolidThumbnailPictures(kPaintItems))
     {
-        for (int i = 0; i < kPaintItems; ++i) {
-            QImage picture(80, 60, QImage::Format_RGB32);
-            const COLORREF c = PaintBenchColour(i);
-            picture.fill(QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
-            m_pictures.push_back(picture);
-        }
     }
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return m_cell; }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override

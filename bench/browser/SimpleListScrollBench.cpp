@@ -3,6 +3,7 @@
 // whose delegate draws the same pictures and labels in cells of the same size.
 
 #include "bench/browser/BrowserBenchApp.h"
+#include "bench/browser/SolidThumbnails.h"
 #include "bench/support/BenchRatios.h"
 #include "browser/CFileListCtrl.h"
 #include "core/ThreadLib.h"
@@ -25,12 +26,6 @@ namespace {
 constexpr int kScrollItems = 10000;
 constexpr int kScrollWidth = 1280;
 constexpr int kScrollHeight = 800;
-
-
-COLORREF ScrollBenchColour(int i)
-{
-    return RGB((i * 53) % 256, (i * 97) % 256, (i * 151) % 256);
-}
 
 QString ScrollBenchName(int i)
 {
@@ -67,7 +62,7 @@ struct OurScrollScene {
             orquil::test::FakeListItem item;
             item.name = ScrollBenchName(i).toStdU16String();
             item.entryId = i + 1;
-            item.colour = ScrollBenchColour(i % 64);
+            item.colour = orquil::bench::SolidThumbnailColour(i % 64);
             items.push_back(item);
         }
         controller->SetGroups({{u"", items}}, false);
@@ -90,14 +85,9 @@ public:
 
 class ScrollBenchDelegate : public QStyledItemDelegate {
 public:
-    ScrollBenchDelegate(QSize cell, QSize box) : m_cell(cell), m_box(box)
+    ScrollBenchDelegate(QSize cell, QSize box)
+        : m_cell(cell), m_box(box), m_pictures(orquil::bench::SolidThumbnailPictures(64))
     {
-        for (int i = 0; i < 64; ++i) {
-            QImage picture(80, 60, QImage::Format_RGB32);
-            const COLORREF c = ScrollBenchColour(i);
-            picture.fill(QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
-            m_pictures.push_back(picture);
-        }
     }
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return m_cell; }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override

@@ -3,6 +3,7 @@
 // paste, the selection's size, the rating and label worker and the overlay-mode cycles.
 
 #include "BrowserTestSupport.h"
+#include "GroupTableRowList.h"
 #include "app/options/FileOperationOptions.h"
 #include "app/options/ThumbnailOptions.h"
 #include "browser/CFileListController.h"
@@ -46,8 +47,7 @@ std::u16string CmdU16(const fs::path& path)
 /// A frame with a real data manager that records what the commands tell it.
 class CmdRecordingFrame final : public FakeBrowserFrame {
 public:
-    explicit CmdRecordingFrame(CDataManager* manager) : m_manager(manager) {}
-    CDataManager* GetDataManager() override { return m_manager; }
+    explicit CmdRecordingFrame(CDataManager* manager) { SetDataManager(manager); }
     bool StopWatchingFolder(const std::u16string&) override { return false; }
     void StartWatchingFolder(const std::u16string&) override {}
     bool GetSingleScopeFolder(DirEntryRefCountPtr& folder) override
@@ -82,42 +82,13 @@ public:
     std::vector<std::uint32_t> addedFlags;
     std::vector<std::u16string> deleted;
     int fileOperations = 0;
-
-private:
-    CDataManager* m_manager;
 };
 
 /// A plain grouped list that shows the controller's groups and keeps the messages it got.
-class CmdRowList final : public CGroupingListCtrl {
+class CmdRowList final : public GroupTableRowList {
 public:
-    CmdRowList()
-    {
-        Create(RECT{0, 0, 480, 320}, nullptr, 114);
-        resize(480, 320);
-    }
-    ~CmdRowList() override { DestroyHandle(); }
+    CmdRowList() : GroupTableRowList(GroupHeaderRows::None, 480, 320) {}
 
-    void Load(CGroupTable& groups)
-    {
-        std::vector<Item_Tag> rows;
-        const int count = groups.GetGroupCount();
-        for (int g = 0; g < count; ++g)
-            for (int i = 0; i < groups.GetGroupEntryCount(g, true); ++i) {
-                Item_Tag t;
-                t.type = GLC_ITEM;
-                t.visible = 1;
-                t.itemIndex = i;
-                t.groupRef = 0;
-                rows.push_back(t);
-            }
-        m_rows = rows;
-        m_rowCount = static_cast<int>(rows.size());
-        m_grouped = 0;
-        m_groupCount = 0;
-        m_itemCount = m_rowCount;
-        ClearSelection();
-        FinishFilling();
-    }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == 0x434)

@@ -442,8 +442,7 @@ TEST_F(ControllerOptionsTest, FieldLinesComeFromTheListsFieldLists)
 // A host frame with a real data manager that counts the folder-watch pauses.
 class RenamingBrowserFrame final : public FakeBrowserFrame {
 public:
-    explicit RenamingBrowserFrame(CDataManager* manager) : m_manager(manager) {}
-    CDataManager* GetDataManager() override { return m_manager; }
+    explicit RenamingBrowserFrame(CDataManager* manager) { SetDataManager(manager); }
     bool StopWatchingFolder(const std::u16string& path) override
     {
         stopped.push_back(path);
@@ -452,9 +451,6 @@ public:
     void StartWatchingFolder(const std::u16string& path) override { started.push_back(path); }
     std::vector<std::u16string> stopped;
     std::vector<std::u16string> started;
-
-private:
-    CDataManager* m_manager;
 };
 
 class ControllerRenameTest : public BrowserUiTest {

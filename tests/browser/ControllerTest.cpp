@@ -4,6 +4,7 @@
 
 #include "BrowserTestSupport.h"
 #include "FakeEntryServices.h"
+#include "GroupTableRowList.h"
 #include "app/UpdateTypes.h"
 #include "browser/CFileListController.h"
 #include "browser/CViewFilter.h"
@@ -57,58 +58,9 @@ public:
 
 /// A grouped list that loads the controller's group table as the list window does and keeps the
 /// messages it was sent.
-class CtlRowList final : public CGroupingListCtrl {
+class CtlRowList final : public GroupTableRowList {
 public:
-    CtlRowList()
-    {
-        Create(RECT{0, 0, 400, 300}, nullptr, 114);
-        resize(400, 300);
-    }
-    ~CtlRowList() override { DestroyHandle(); }
-
-    void Load(CGroupTable& groups)
-    {
-        std::vector<Item_Tag> rows;
-        const bool grouped = groups.IsGrouped();
-        const int count = groups.GetGroupCount();
-        for (int g = 0; g < count; ++g) {
-            const int header = static_cast<int>(rows.size());
-            const int size = groups.GetGroupEntryCount(g, true);
-            if (grouped) {
-                Item_Tag h;
-                h.type = GLC_HEADER;
-                h.visible = 1;
-                h.itemIndex = -1;
-                h.groupRef = g;
-                h.groupOrdinal = g;
-                h.groupSize = size;
-                h.expanded = 1;
-                rows.push_back(h);
-            }
-            for (int i = 0; i < size; ++i) {
-                Item_Tag t;
-                t.type = GLC_ITEM;
-                t.visible = 1;
-                t.itemIndex = i;
-                t.groupRef = grouped ? header : 0;
-                rows.push_back(t);
-            }
-        }
-        m_rows = rows;
-        m_rowCount = static_cast<int>(rows.size());
-        m_grouped = grouped ? 1 : 0;
-        m_groupCount = grouped ? count : 0;
-        m_itemCount = m_rowCount - m_groupCount;
-        ClearSelection();
-        FinishFilling();
-    }
-    void Clear()
-    {
-        m_rows.clear();
-        m_rowCount = m_itemCount = m_groupCount = 0;
-        ClearSelection();
-        FinishFilling();
-    }
+    CtlRowList() : GroupTableRowList(GroupHeaderRows::WhenGrouped) {}
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
@@ -131,8 +83,6 @@ public:
                 rows.push_back(m.second);
         return rows;
     }
-    std::vector<int> Selected() const { return {GetSelectedSet().begin(), GetSelectedSet().end()}; }
-
     std::vector<std::pair<UINT, int>> received;
 };
 
@@ -854,6 +804,24 @@ TEST_F(ControllerTest, ThumbnailBoxFollowsWidthAndAspect)
         controller.GetThumbnailSize(box);
         EXPECT_EQ(box.cx, c.box.cx) << c.aspect;
         EXPECT_EQ(box.cy, c.box.cy) << c.aspect;
+    }
+}
+
+TEST_F(ControllerTest, ShortcutAndTaggedOverlaysFollowTheirOwnSwitch)
+{
+    struct Case {
+        BOOL shortcut, tagged;
+    };
+    for (const Case& c : {Case{TRUE, FALSE}, Case{FALSE, TRUE}, Case{FALSE, FALSE}}) {
+        {
+            auto thumbs = m_frame.GetOptions()->GetThumbnailOptions();
+            auto guard = thumbs.GetGuard();
+            guard.Lock()->SetOverlay(kOverlayShortcut, c.shortcut);
+            guard.Lock()->SetOverlay(kOverlayTagged, c.tagged);
+        }
+        CtlTestController controller(&m_frame, nullptr);
+        EXPECT_EQ(controller.ShowShortcutOverlay(), c.shortcut) << c.shortcut << c.tagged;
+        EXPECT_EQ(controller.ShowTaggedOverlay(), c.tagged) << c.shortcut << c.tagged;
     }
 }
 

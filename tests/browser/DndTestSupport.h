@@ -4,6 +4,7 @@
 
 #include "BrowserTestSupport.h"
 #include "FakeEntryServices.h"
+#include "GroupTableRowList.h"
 #include "browser/CFileListController.h"
 #include "browser/CViewFilter.h"
 #include "filemodel/CDirEntry.h"
@@ -15,37 +16,13 @@
 
 #include <QCoreApplication>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace orquil::test {
-
-/// Sets an environment variable for a scope and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 /// The frame window: keeps the commands posted to it.
 class DndFrameWindow final : public CWnd {
@@ -98,46 +75,10 @@ public:
     int fileOperations = 0;
 };
 
-/// A grouped list that loads the controller's group table as the list window does.
-class DndRowList final : public CGroupingListCtrl {
+/// The controller's rows without header rows.
+class DndRowList final : public GroupTableRowList {
 public:
-    DndRowList()
-    {
-        Create(RECT{0, 0, 400, 300}, nullptr, 114);
-        resize(400, 300);
-    }
-    ~DndRowList() override { DestroyHandle(); }
-
-    void Load(CGroupTable& groups)
-    {
-        std::vector<Item_Tag> rows;
-        const int count = groups.GetGroupCount();
-        for (int g = 0; g < count; ++g) {
-            const int size = groups.GetGroupEntryCount(g, true);
-            for (int i = 0; i < size; ++i) {
-                Item_Tag t;
-                t.type = GLC_ITEM;
-                t.visible = 1;
-                t.itemIndex = i;
-                t.groupRef = 0;
-                rows.push_back(t);
-            }
-        }
-        m_rows = rows;
-        m_rowCount = static_cast<int>(rows.size());
-        m_grouped = 0;
-        m_groupCount = 0;
-        m_itemCount = m_rowCount;
-        ClearSelection();
-        FinishFilling();
-    }
-    void Clear()
-    {
-        m_rows.clear();
-        m_rowCount = m_itemCount = m_groupCount = 0;
-        ClearSelection();
-        FinishFilling();
-    }
+    DndRowList() : GroupTableRowList(GroupHeaderRows::None) {}
 };
 
 class DndController final : public CFileListController {

@@ -1,6 +1,7 @@
 // The controller's selection rules over a grouped list where one image is shown in two groups.
 #include "BrowserTestSupport.h"
 #include "FakeEntryServices.h"
+#include "GroupTableRowList.h"
 #include "browser/CFileListController.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -21,49 +22,10 @@
 namespace orquil::test {
 namespace {
 
-/// A plain grouped list holding the controller's groups as rows.
-class SelRowList final : public CGroupingListCtrl {
+/// The controller's groups as rows, each under its header.
+class SelRowList final : public GroupTableRowList {
 public:
-    SelRowList()
-    {
-        Create(RECT{0, 0, 400, 300}, nullptr, 114);
-        resize(400, 300);
-    }
-    ~SelRowList() override { DestroyHandle(); }
-    void Load(CGroupTable& groups)
-    {
-        std::vector<Item_Tag> rows;
-        const int count = groups.GetGroupCount();
-        for (int g = 0; g < count; ++g) {
-            const int header = static_cast<int>(rows.size());
-            const int size = groups.GetGroupEntryCount(g, true);
-            Item_Tag h;
-            h.type = GLC_HEADER;
-            h.visible = 1;
-            h.itemIndex = -1;
-            h.groupRef = g;
-            h.groupOrdinal = g;
-            h.groupSize = size;
-            h.expanded = 1;
-            rows.push_back(h);
-            for (int i = 0; i < size; ++i) {
-                Item_Tag t;
-                t.type = GLC_ITEM;
-                t.visible = 1;
-                t.itemIndex = i;
-                t.groupRef = header;
-                rows.push_back(t);
-            }
-        }
-        m_rows = rows;
-        m_rowCount = static_cast<int>(rows.size());
-        m_grouped = 1;
-        m_groupCount = count;
-        m_itemCount = m_rowCount - m_groupCount;
-        ClearSelection();
-        FinishFilling();
-    }
-    std::vector<int> Selected() const { return {GetSelectedSet().begin(), GetSelectedSet().end()}; }
+    SelRowList() : GroupTableRowList(GroupHeaderRows::EveryGroup) {}
 };
 
 class SelTestController final : public CFileListController {

@@ -13,37 +13,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 namespace orquil::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-/// Sets an environment variable for the life of the object.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 class SpecialFoldersTest : public ::testing::Test {
 protected:
@@ -66,8 +42,8 @@ protected:
     std::u16string Path(const char* name) const { return U16(m_dir.path() / name); }
 
     ScopedTempDir m_dir;
-    ScopedEnvironment m_home;
-    ScopedEnvironment m_config;
+    ScopedEnv m_home;
+    ScopedEnv m_config;
 };
 
 TEST_F(SpecialFoldersTest, SlotsComeFromTheUserDirectories)

@@ -1,12 +1,12 @@
 #pragma once
-// A frame for the file list's tests and benchmarks: its own option set, an optional thumbnail cache
-// and nothing else.
+// A frame for the file list's tests and benchmarks: its own option set, an optional thumbnail cache,
+// an optional data manager and nothing else.
 #include "app/options/COptions.h"
 #include "browser/IBrowser.h"
 
 namespace orquil::test {
 
-/// A frame with options, a thumbnail cache and nothing else.
+/// A frame with options, a thumbnail cache, a data manager and nothing else.
 class FakeBrowserFrame : public IBrowser {
 public:
     explicit FakeBrowserFrame(CThumbnailCache* cache = nullptr) : m_cache(cache) {}
@@ -15,7 +15,7 @@ public:
     void SetNotificationHandlers(CDBNotificationHandlers* relay) override { m_relay = relay; }
     CDBNotificationHandlers* GetNotificationHandlers() override { return m_relay; }
     HWND GetFrameWindow() override { return m_frame; }
-    CDataManager* GetDataManager() override { return nullptr; }
+    CDataManager* GetDataManager() override { return m_data; }
     COptions* GetOptions() override { return &m_options; }
     CThumbnailCache* GetThumbnailCache() override { return m_cache; }
     orquil::browse::CBrowseAndScanManager* GetBrowseAndScanManager() override { return nullptr; }
@@ -33,12 +33,14 @@ public:
 
     void SetFrameWindow(HWND frame) { m_frame = frame; }
     void SetCache(CThumbnailCache* cache) { m_cache = cache; }
+    void SetDataManager(CDataManager* data) { m_data = data; }
 
 private:
     CDBNotificationHandlers* m_relay = nullptr;
     HWND m_frame = nullptr;
     COptions m_options{u"Software\\ZEL Systems\\Orquil Vantor\\70"};
     CThumbnailCache* m_cache;
+    CDataManager* m_data = nullptr;
 };
 
 } // namespace orquil::test

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,20 @@ public:
 
 private:
     std::filesystem::path m_path;
+};
+
+/// Sets (or, given nullopt, removes) an environment variable for the life of the object, then puts back
+/// what was there before.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, const std::optional<std::string>& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_previous;
 };
 
 /// The ORQUIL_HOME folder of the running test (fresh for each test).

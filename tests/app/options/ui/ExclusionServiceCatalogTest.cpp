@@ -13,6 +13,7 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "platform/base/Text.h"
+#include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestSupport.h"
 
 #include "tests/app/options/ui/OptionsPageTestSupport.h"
@@ -26,35 +27,14 @@ using orquil::test::U16;
 
 namespace {
 
-/// A frame that only has a data manager and excludes through the minimal exclusion.
-class CExclusionTestFrame final : public IBrowser {
+/// A frame with a data manager that excludes through the minimal exclusion.
+class CExclusionTestFrame final : public orquil::test::FakeBrowserFrame {
 public:
-    explicit CExclusionTestFrame(CDataManager* data) : m_data(data) {}
-    void SetNotificationHandlers(CDBNotificationHandlers*) override {}
-    CDBNotificationHandlers* GetNotificationHandlers() override { return nullptr; }
-    HWND GetFrameWindow() override { return nullptr; }
-    CDataManager* GetDataManager() override { return m_data; }
-    COptions* GetOptions() override { return nullptr; }
-    CThumbnailCache* GetThumbnailCache() override { return nullptr; }
-    orquil::browse::CBrowseAndScanManager* GetBrowseAndScanManager() override { return nullptr; }
-    void BrowseFolders(const CDirRefTable&, int, int) override {}
-    void RefreshBrowse() override {}
-    void OnDirEntrySwapped(DirEntryRefCountPtr, DirEntryRefCountPtr) override {}
-    void OnDirEntriesAdded(DirEntryRefCountPtr, const CDirRefTable&, std::uint32_t) override {}
-    void OnDirEntriesDeleted(const CDirRefTable&) override {}
-    void OnDirEntriesReplaced(const CDirRefTable&, std::int32_t&) override {}
-    bool StopWatchingFolder(const std::u16string&) override { return true; }
-    void StartWatchingFolder(const std::u16string&) override {}
-    std::vector<ACCEL> GetAccelerators() override { return {}; }
-    void SetAccelerators(const ACCEL*, int) override {}
-    void SaveKeyboardShortcuts() override {}
+    explicit CExclusionTestFrame(CDataManager* data) { SetDataManager(data); }
     bool ExcludeFolders(HWND, int exclude, const CDirRefTable& entries, int, int) override
     {
         return SetFoldersExcluded(exclude, entries);
     }
-
-private:
-    CDataManager* m_data;
 };
 
 class ExclusionServiceCatalogTest : public orquil::test::OptionsPageFixture {
