@@ -104,8 +104,9 @@ BOOL CViewFilterCtrl::Create(QWidget* parent, std::optional<bool> showQuickSearc
         m_pathBox = nullptr;
     }
     if (m_pathBox && m_quickSearch) {
-        // Both boxes equally high: the edit field and the list items.
-        m_quickSearch->SetItemHeight(-1, m_pathBox->GetItemHeight(-1));
+        // Both boxes equally high: the edit field and the list items. The path box is laid out
+        // at its preferred height, which is its field's height once it shows.
+        m_quickSearch->SetItemHeight(-1, m_pathBox->GetPreferredHeight());
         m_quickSearch->SetItemHeight(0, m_pathBox->GetItemHeight(0));
     }
     if (m_pathBox)
