@@ -174,6 +174,17 @@ TEST_F(WrapperBarsTest, BarLayoutsSurviveTheWindowGoingAndTheNextLoad)
     EXPECT_EQ(BarCommands(*lower), lowerLayout);
     EXPECT_TRUE(upper->isVisible());
     EXPECT_EQ(list->geometry().top(), upper->geometry().bottom() + 1);
+
+    // A bar freed before the wrapper keeps its last saved layout; the other is saved as it is.
+    lower->insertSeparator(lower->FindButton(2020));
+    const std::vector<int> lowerChanged = BarCommands(*lower);
+    delete upper;
+    upper = nullptr;
+    delete wrapper;
+    MakeWrapper();
+    wrapper->LoadBarStates();
+    EXPECT_EQ(BarCommands(*upper), upperLayout);
+    EXPECT_EQ(BarCommands(*lower), lowerChanged);
 }
 
 TEST_F(WrapperBarsTest, DamagedOrForeignLayoutsLeaveTheBarAsItIs)
