@@ -215,7 +215,10 @@ CAdvancedFileListCtrl* CFileListController::GetListCtrl()
     return m_listGuard ? m_pListCtrl : nullptr;
 }
 
-CTOCListBox* CFileListController::GetTOCListBox() { return m_pTOCPane ? m_pTOCPane->GetTOCList() : nullptr; }
+CTOCListBox* CFileListController::GetTOCListBox()
+{
+    return m_pTOCPane ? m_pTOCPane->GetTOCList() : nullptr;
+}
 
 CViewFilter* CFileListController::GetScope()
 {

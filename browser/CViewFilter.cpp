@@ -34,7 +34,10 @@ BOOL CViewFilter::Restore(IBrowser* browser, QWidget* parent)
     return TRUE;
 }
 
-CViewFilterCtrl* CViewFilter::GetFilterCtrl() const { return static_cast<CViewFilterCtrl*>(m_pFilterCtrl.data()); }
+CViewFilterCtrl* CViewFilter::GetFilterCtrl() const
+{
+    return static_cast<CViewFilterCtrl*>(m_pFilterCtrl.data());
+}
 
 void CViewFilter::SetFilterCtrl(CViewFilterCtrl* ctrl)
 {

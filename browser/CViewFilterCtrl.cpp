@@ -124,14 +124,16 @@ void CViewFilterCtrl::SetDataManager(IEntryDataManager* dataManager)
         m_pathBox->SetDataManager(dataManager);
 }
 
-int CViewFilterCtrl::GetDesiredHeight() const { return (m_pathBox ? m_pathBox->height() : 0) + 2 * kMargin; }
+int CViewFilterCtrl::GetDesiredHeight() const
+{
+    return (m_pathBox ? m_pathBox->height() : 0) + 2 * kMargin;
+}
 
 void CViewFilterCtrl::LayoutBoxes()
 {
     if (!m_pathBox)
         return;
-    const Placement placement =
-        ComputePlacement(width(), m_pathBox->GetPreferredHeight(), m_quickSearch != nullptr);
+    const Placement placement = ComputePlacement(width(), m_pathBox->GetPreferredHeight(), m_quickSearch != nullptr);
     m_pathBox->setGeometry(placement.pathBox);
     if (m_quickSearch) {
         m_quickSearch->setGeometry(placement.quickSearch);
@@ -197,7 +199,10 @@ void CViewFilterCtrl::RestoreState(const ViewFilterCtrlState& state)
         m_pathBox->RestoreSearchState(state.pathBox);
 }
 
-void CViewFilterCtrl::SaveStepState(int step) { m_stepStates[step] = SaveState(); }
+void CViewFilterCtrl::SaveStepState(int step)
+{
+    m_stepStates[step] = SaveState();
+}
 
 BOOL CViewFilterCtrl::RestoreStepState(int step)
 {
@@ -208,7 +213,10 @@ BOOL CViewFilterCtrl::RestoreStepState(int step)
     return TRUE;
 }
 
-void CViewFilterCtrl::ForgetStepsFrom(int step) { m_stepStates.erase(m_stepStates.lower_bound(step), m_stepStates.end()); }
+void CViewFilterCtrl::ForgetStepsFrom(int step)
+{
+    m_stepStates.erase(m_stepStates.lower_bound(step), m_stepStates.end());
+}
 
 const ViewFilterCtrlState* CViewFilterCtrl::GetStepState(int step) const
 {

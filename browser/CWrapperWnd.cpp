@@ -561,12 +561,14 @@ constexpr DWORD kWrapperMostBarItems = 512;
 
 std::u16string WrapperBarKey(const std::u16string& section, int id)
 {
-    return section + u"\\FileListToolBar-" +
-           orquil::text::Utf8ToUtf16(std::to_string(id));
+    return section + u"\\FileListToolBar-" + orquil::text::Utf8ToUtf16(std::to_string(id));
 }
 
 /// A stored item is a separator (0), a button's command (1-65535) or a menu button (-1).
-bool WrapperBarItemValid(std::int32_t item) { return item == 0 || item == -1 || (item > 0 && item <= 0xFFFF); }
+bool WrapperBarItemValid(std::int32_t item)
+{
+    return item == 0 || item == -1 || (item > 0 && item <= 0xFFFF);
+}
 
 } // namespace
 
@@ -581,8 +583,8 @@ void CWrapperWnd::SaveBarState(QToolBar* bar, int id)
             bytes.push_back(static_cast<BYTE>((static_cast<std::uint32_t>(item) >> shift) & 0xFF));
     }
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, WrapperBarKey(m_barStateSection, id).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, WrapperBarKey(m_barStateSection, id).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
         return;
     RegSetValueExW(key, u"Buttons", 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size()));
     RegCloseKey(key);
@@ -593,7 +595,8 @@ void CWrapperWnd::LoadBarState(QToolBar* bar, int id)
     if (!bar)
         return;
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, WrapperBarKey(m_barStateSection, id).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, WrapperBarKey(m_barStateSection, id).c_str(), 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
         return;
     DWORD type = 0;
     DWORD size = 0;
@@ -661,4 +664,7 @@ void CWrapperWnd::SaveBarStates()
     SaveBarState(m_bottomBarGuard.data(), kBottomBarId);
 }
 
-void CWrapperWnd::OnDestroy() { SaveBarStates(); }
+void CWrapperWnd::OnDestroy()
+{
+    SaveBarStates();
+}

@@ -63,10 +63,9 @@ TEST_F(ViewFilterBarTest, BoxesShareTheWidthAsTheBarAllows)
         int searchWidth;
     };
     const Case cases[] = {
-        {1000, true, 791, 797, 200}, {601, true, 392, 398, 200}, {600, true, 400, 406, 191},
-        {809, true, 600, 606, 200},  {808, true, 599, 605, 200}, {300, true, 294, -1, 0},
-        {410, true, 400, 406, 1},    {409, true, 403, -1, 0},    {1000, false, 994, -1, 0},
-        {601, false, 595, -1, 0},    {600, false, 594, -1, 0},   {809, false, 803, -1, 0},
+        {1000, true, 791, 797, 200}, {601, true, 392, 398, 200}, {600, true, 400, 406, 191}, {809, true, 600, 606, 200},
+        {808, true, 599, 605, 200},  {300, true, 294, -1, 0},    {410, true, 400, 406, 1},   {409, true, 403, -1, 0},
+        {1000, false, 994, -1, 0},   {601, false, 595, -1, 0},   {600, false, 594, -1, 0},   {809, false, 803, -1, 0},
         {808, false, 802, -1, 0},    {300, false, 294, -1, 0},
     };
     auto withSearch = MakeBar(true);
