@@ -247,6 +247,9 @@ bool CBrowser::FinishCreation()
     }
     if (CWrapperWnd* wrapper = m_fileList->GetWrapperWnd())
         wrapper->LoadBarStates();
+    // The scope's boxes come first in the window; the keyboard still starts in the list.
+    if (QWidget* list = m_fileList->GetListWidget())
+        list->setFocus();
     GetNotificationHub().AddObserver(m_fileList.get());
     LayoutFileList();
     return true;
