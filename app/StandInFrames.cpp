@@ -237,12 +237,19 @@ bool CBrowser::FinishCreation()
         return GetSafeHwnd() != nullptr;
     m_viewFilter = std::make_unique<CViewFilter>();
     m_viewFilter->SetFolders(m_scope);
+    // The scope's bar (path box and quick search); the controller moves it into the wrapper.
+    m_viewFilter->Restore(this, this);
     m_fileList = std::make_unique<CFileListController>(this);
     if (!m_fileList->CreatePanes(m_viewFilter.get())) {
         // A frame without its tool bars would reach panes that were never made.
         m_fileList.reset();
         return false;
     }
+    if (CWrapperWnd* wrapper = m_fileList->GetWrapperWnd())
+        wrapper->LoadBarStates();
+    // The scope's boxes come first in the window; the keyboard still starts in the list.
+    if (QWidget* list = m_fileList->GetListWidget())
+        list->setFocus();
     GetNotificationHub().AddObserver(m_fileList.get());
     LayoutFileList();
     return true;

@@ -12,6 +12,7 @@
 #include "platform/window/WindowFunctions.h"
 #include "ui/CGroupingButton.h"
 #include "ui/CGroupingListHeaderCtrl.h"
+#include "ui/CTOCWnd.h"
 #include "ui/ColorSchemes.h"
 #include "ui/bars/CColorLabelMapper.h"
 #include "ui/taskpane/CEZSnakeCtrl.h"
@@ -227,6 +228,15 @@ LRESULT CAdvancedFileListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lP
         return 0;
     }
     case GLM_SCROLLTOITEM: return CGroupingListCtrl::WindowProc(message, wParam, lParam);
+    case GLM_VISIBLERANGEPOSTED:
+        // The group contents pane beside the list follows the groups on screen.
+        if (CTOCListBox* contents = m_pController ? m_pController->GetTOCListBox() : nullptr) {
+            int firstGroup = -1, firstFlags = 0, lastGroup = -1, lastFlags = 0;
+            GetVisibleGroups(firstGroup, firstFlags, lastGroup, lastFlags);
+            contents->SetVisibleRange(firstGroup, firstFlags, lastGroup, lastFlags);
+            contents->UpdateScrollButtons();
+        }
+        return 0;
     case GLM_GETCOUNTFORMATS: {
         if (auto* many = reinterpret_cast<std::u16string*>(wParam))
             *many = orquil::lang::LoadString(189);

@@ -4,6 +4,7 @@
 #include "browser/CAFLTOCPane.h"
 #include "browser/CThumbSizeCtrl.h"
 #include "browser/CViewFilter.h"
+#include "browser/CViewFilterCtrl.h"
 #include "browser/CViewPane2.h"
 #include "browser/CWrapperWnd.h"
 #include "browser/FileListIcons.h"
@@ -173,8 +174,11 @@ CFileListController::~CFileListController()
     StopFetcher(8000);
     SetListWnd(nullptr);
     // The wrapper may outlive this controller in its frame: it forgets the windows freed here.
-    if (CWrapperWnd* wrapper = m_wrapperGuard.data())
+    if (CWrapperWnd* wrapper = m_wrapperGuard.data()) {
+        // The bars go with this controller, before the wrapper would save them on its way out.
+        wrapper->SaveBarStates();
         wrapper->SetPanes({});
+    }
     m_pWrapperWnd = nullptr;
     // The panes made in CreatePanes, unless their parent window freed them already.
     for (const QPointer<QWidget>& pane : m_ownedPanes)
@@ -200,6 +204,11 @@ CFileListController::~CFileListController()
 CAdvancedFileListCtrl* CFileListController::GetListCtrl()
 {
     return m_listGuard ? m_pListCtrl : nullptr;
+}
+
+CTOCListBox* CFileListController::GetTOCListBox()
+{
+    return m_pTOCPane ? m_pTOCPane->GetTOCList() : nullptr;
 }
 
 CViewFilter* CFileListController::GetScope()

@@ -120,6 +120,7 @@ public:
     CViewPane2* GetViewPane() const { return m_pViewPane; }
     CSelectiveBrowsingPane* GetSelectiveBrowsingPane() const { return m_pSelectiveBrowsingPane; }
     CAFLTOCPane* GetTOCPane() const { return m_pTOCPane; }
+    CTOCListBox* GetTOCListBox() override;
     CThumbSizeCtrl* GetThumbSizeCtrl() const { return m_pThumbSizeCtrl; }
     CFileListToolBar* GetToolBar() const { return m_wndToolBar.data(); }
     COrquilToolBar* GetBottomToolBar() const { return m_wndBottomToolBar.data(); }

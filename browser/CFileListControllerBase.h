@@ -24,6 +24,7 @@
 
 class CMetadataHandler;
 class CThumbnailInfoTips;
+class CTOCListBox;
 
 /// Posted to a plain list window: a thumbnail arrived for the entry with the unique ID in lParam.
 inline constexpr UINT WM_FILELIST_THUMBNAIL_READY = 0x8003;
@@ -88,6 +89,8 @@ public:
     /// The menu resource of the item menu; 0 for none.
     virtual int GetContextMenuID() { return 0; }
     virtual void OnViewReset() {}
+    /// The list box of the group contents pane beside the list; null when there is none.
+    virtual CTOCListBox* GetTOCListBox() { return nullptr; }
     /// One thumbnail size step; the base has no size slider.
     virtual void ZoomThumbnails(BOOL larger) { (void)larger; }
 

@@ -213,6 +213,12 @@ int CPathBox::OnCreate()
 {
     if (!m_combo.Create(this, kComboId))
         return -1;
+    if (COptions* options = m_owner ? m_owner->GetOptions() : nullptr) {
+        m_browserOptions = options->GetBrowserOptions();
+        auto guard = m_browserOptions.GetGuard();
+        if (const CBrowserOptions* browser = guard.Lock())
+            m_clearHistoryOnExit = browser->ClearHistoryOnExit != 0;
+    }
     m_combo.setGeometry(rect());
     setFocusProxy(&m_combo);
     m_combo.SetSelectionHandlers([this] { OnDropDown(); }, [this] { OnSelEndOk(); }, [this] { OnSelEndCancel(); });
@@ -239,16 +245,15 @@ int CPathBox::OnCreate()
 
 void CPathBox::OnDestroy()
 {
-    COptions* options = m_owner ? m_owner->GetOptions() : nullptr;
-    if (options) {
-        LockedSharedRef<CBrowserOptions> ref = options->GetBrowserOptions();
-        auto guard = ref.GetGuard();
-        const CBrowserOptions* browser = guard.Lock();
-        const bool clear = browser && browser->ClearHistoryOnExit;
-        guard.Unlock();
-        if (clear)
-            m_combo.clear();
+    // Through the group taken at creation: the frame's option set may be gone by now.
+    bool clear = m_clearHistoryOnExit;
+    {
+        auto guard = m_browserOptions.GetGuard();
+        if (const CBrowserOptions* browser = guard.Lock())
+            clear = browser->ClearHistoryOnExit != 0;
     }
+    if (clear)
+        m_combo.clear();
     RemovePrivateFolderEntries();
     SavePathComboHistory(&m_combo, kHistoryLimit, kPathBoxProgramKey, kHistPathsValue);
 }

@@ -3,7 +3,9 @@
 // It shows the browse scope as text; a typed path (Enter) or a picked history item browses there.
 // The history is read from "HistPaths" when the box is made and written when it is destroyed.
 
+#include "app/options/BrowserOptions.h"
 #include "browser/CMyComboBoxEx.h"
+#include "core/LockedSharedRef.h"
 #include "core/ShellItemList.h"
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "platform/base/WinTypes.h"
@@ -121,6 +123,10 @@ private:
     UniquePidl m_currentList;
     IEntryDataManager* m_dataManager = nullptr;
     std::function<std::u16string()> m_privateFolderTitle;
+    /// The browser options as the box was made; the last known "ClearHistoryOnExit" stands in
+    /// when the frame's option set went first.
+    LockedSharedRef<CBrowserOptions> m_browserOptions;
+    bool m_clearHistoryOnExit = false;
 };
 
 /// "/" or the mount point of a file system.

@@ -1,5 +1,7 @@
 #include "browser/CViewFilter.h"
 
+#include "browser/CViewFilterCtrl.h"
+
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CGroupTable.h"
 
@@ -9,10 +11,53 @@ std::recursive_mutex& GetGroupingLock()
     return lock;
 }
 
+CViewFilter::~CViewFilter()
+{
+    if (m_ownsFilterCtrl)
+        delete m_pFilterCtrl.data();
+}
+
+BOOL CViewFilter::Restore(IBrowser* browser, QWidget* parent)
+{
+    if (m_ownsFilterCtrl)
+        delete m_pFilterCtrl.data();
+    auto* ctrl = new CViewFilterCtrl(this, browser);
+    if (!ctrl->Create(parent)) {
+        delete ctrl;
+        m_pFilterCtrl = nullptr;
+        m_ownsFilterCtrl = false;
+        return FALSE;
+    }
+    m_pFilterCtrl = ctrl;
+    m_ownsFilterCtrl = true;
+    ctrl->Refresh();
+    return TRUE;
+}
+
+CViewFilterCtrl* CViewFilter::GetFilterCtrl() const
+{
+    return static_cast<CViewFilterCtrl*>(m_pFilterCtrl.data());
+}
+
+void CViewFilter::SetFilterCtrl(CViewFilterCtrl* ctrl)
+{
+    if (m_ownsFilterCtrl && m_pFilterCtrl != ctrl)
+        delete m_pFilterCtrl.data();
+    m_pFilterCtrl = ctrl;
+    m_ownsFilterCtrl = false;
+}
+
+void CViewFilter::RefreshFilterCtrl()
+{
+    if (CViewFilterCtrl* ctrl = GetFilterCtrl())
+        ctrl->Refresh();
+}
+
 void CViewFilter::SetFolders(const CDirRefTable& folders)
 {
     m_folders = folders;
     m_kind = kScopeFolders;
+    RefreshFilterCtrl();
 }
 
 bool CViewFilter::ContainsFolder(const DirEntryRefCountPtr& folder) const

@@ -6,13 +6,17 @@
 #include "filemodel/CDirRefTable.h"
 #include "platform/base/WinTypes.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
 class CGroupTable;
+class CViewFilterCtrl;
+class IBrowser;
 class IEntryDataManager;
-class QWidget;
 
 /// Scope kind flags.
 inline constexpr std::uint32_t kScopeFolders = 0x1;
@@ -31,26 +35,36 @@ struct ViewFilterCategory {
     std::u16string name;
 };
 
-/// The bar that shows the scope above the list (path box and quick search); a plain window until
-/// the bar itself is built.
-using CViewFilterCtrl = QWidget;
-
 class CViewFilter {
 public:
     CViewFilter() = default;
-    virtual ~CViewFilter() = default;
+    virtual ~CViewFilter();
+    CViewFilter(const CViewFilter&) = delete;
+    CViewFilter& operator=(const CViewFilter&) = delete;
+
+    /// Makes the scope's bar (path box and quick search) for the browser as a child of parent,
+    /// owned by the scope, and shows the scope in it. FALSE when the bar cannot be made.
+    BOOL Restore(IBrowser* browser, QWidget* parent);
 
     std::uint32_t GetOrderFlag() const { return m_orderFlag; }
     void SetOrderFlag(std::uint32_t flag) { m_orderFlag = flag; }
     std::uint32_t GetKind() const { return m_kind; }
-    void SetKind(std::uint32_t kind) { m_kind = kind; }
+    void SetKind(std::uint32_t kind)
+    {
+        m_kind = kind;
+        RefreshFilterCtrl();
+    }
 
     const CDirRefTable& GetFolders() const { return m_folders; }
     int GetFolderCount() const { return m_folders.GetCount(); }
     /// A one-folder scope of that folder (kind 1).
     void SetFolders(const CDirRefTable& folders);
     const std::vector<ViewFilterCategory>& GetCategories() const { return m_categories; }
-    void SetCategories(std::vector<ViewFilterCategory> categories) { m_categories = std::move(categories); }
+    void SetCategories(std::vector<ViewFilterCategory> categories)
+    {
+        m_categories = std::move(categories);
+        RefreshFilterCtrl();
+    }
 
     /// Whether the folder belongs to the scope: one of the scope's folders (same entry) in a
     /// folder scope; never for other kinds.
@@ -85,8 +99,10 @@ public:
     DWORD GetTOCInUse() const { return m_tocInUse; }
     void SetTOCInUse(DWORD value) { m_tocInUse = value; }
 
-    CViewFilterCtrl* GetFilterCtrl() const { return m_pFilterCtrl; }
-    void SetFilterCtrl(CViewFilterCtrl* ctrl) { m_pFilterCtrl = ctrl; }
+    /// Null before Restore and after the bar's window went.
+    CViewFilterCtrl* GetFilterCtrl() const;
+    /// Another bar to show the scope in (not owned).
+    void SetFilterCtrl(CViewFilterCtrl* ctrl);
 
 private:
     std::uint32_t m_orderFlag = 0;
@@ -99,5 +115,9 @@ private:
     bool m_groupDescending = false;
     bool m_busy = false;
     DWORD m_tocInUse = 1;
-    CViewFilterCtrl* m_pFilterCtrl = nullptr;
+    /// Every scope change shows in the bar.
+    void RefreshFilterCtrl();
+
+    QPointer<QWidget> m_pFilterCtrl;
+    bool m_ownsFilterCtrl = false;
 };

@@ -5,12 +5,19 @@
 #include "browser/CBasePane.h"
 #include "browser/CFileListToolBar.h"
 #include "browser/CThumbSizeCtrl.h"
+#include "browser/CViewFilterCtrl.h"
 #include "browser/IBrowser.h"
+#include "platform/base/Text.h"
 #include "platform/gdi/CDC.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/WindowFunctions.h"
 #include "ui/ColorSchemes.h"
 #include "ui/bars/COrquilToolBar.h"
+#include "ui/bars/MenuResource.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -84,6 +91,9 @@ void CWrapperWnd::SetPanes(const Panes& panes)
             }
         });
     }
+    m_upperBarGuard = m_panes.upperToolBar;
+    m_bottomBarGuard = m_panes.bottomToolBar;
+    WatchToolBarMenus();
     if (CAdvancedFileListCtrl* list = m_panes.list) {
         if (QScrollBar* own = list->GetHorzScrollBar()) {
             // The list's own bar never shows; the wrapper's mirrors it.
@@ -139,9 +149,8 @@ void CWrapperWnd::LayoutChildren(BOOL refreshList)
     std::vector<std::pair<QWidget*, QRect>> batch;
     batch.reserve(15);
 
-    if (QWidget* filter = m_panes.filterBar) {
-        QWidget* innerBar = filter->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-        const int height = (innerBar ? innerBar->height() : 0) + 6;
+    if (CViewFilterCtrl* filter = m_panes.filterBar) {
+        const int height = filter->GetDesiredHeight();
         batch.emplace_back(filter, WrapperRect(left, top, right - left, height));
         top += height;
     }
@@ -435,6 +444,14 @@ void CWrapperWnd::OnPaint(CDC* dc)
 
 bool CWrapperWnd::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ContextMenu && watched &&
+        (watched == m_panes.upperToolBar || watched == m_panes.bottomToolBar)) {
+        // The wrapper's menu, in place of the one the bar would show of all the frame's bars.
+        const QPoint point = static_cast<QContextMenuEvent*>(event)->globalPos();
+        SendMessageW(GetSafeHwnd(), ToolBarMenuMessage(), 0,
+                     MAKELPARAM(static_cast<WORD>(point.x()), static_cast<WORD>(point.y())));
+        return true;
+    }
     CAdvancedFileListCtrl* list = m_panes.list;
     if (list && watched == list->GetHorzScrollBar() && event->type() == QEvent::Show) {
         // The list shows its bar when its content grows wider; ours stands in for it.
@@ -461,6 +478,193 @@ LRESULT CWrapperWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (m_pBrowser && m_pBrowser->GetFrameWindow())
             return SendMessageW(m_pBrowser->GetFrameWindow(), message, wParam, lParam);
         return 0;
-    default: return CWnd::WindowProc(message, wParam, lParam);
+    default:
+        if (message == ToolBarMenuMessage()) {
+            ShowToolBarMenu(QPoint(static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))));
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
     }
+}
+
+// Tool-bar context menu ------------------------------------------------------------------------
+
+UINT CWrapperWnd::ToolBarMenuMessage()
+{
+    static const UINT message = RegisterWindowMessageW(u"BCGTOOLBAR_POPUPMENU");
+    return message;
+}
+
+void CWrapperWnd::WatchToolBarMenus()
+{
+    for (QWidget* bar : {static_cast<QWidget*>(m_panes.upperToolBar), static_cast<QWidget*>(m_panes.bottomToolBar)}) {
+        if (bar) {
+            bar->removeEventFilter(this);
+            bar->installEventFilter(this);
+        }
+    }
+}
+
+std::unique_ptr<QMenu> CWrapperWnd::MakeToolBarMenu()
+{
+    std::unique_ptr<QMenu> menu;
+    if (std::unique_ptr<QMenu> resource = orquil::ui::LoadMenuResource(kBarsMenuResource)) {
+        const QList<QAction*> popups = resource->actions();
+        if (!popups.isEmpty() && popups.front()->menu()) {
+            menu = std::make_unique<QMenu>();
+            for (QAction* item : popups.front()->menu()->actions()) {
+                const int command = item->property("commandId").toInt();
+                QWidget* bar = nullptr;
+                bool shown = false;
+                if (command == kUpperBarCommand && m_panes.upperToolBar) {
+                    bar = m_panes.upperToolBar;
+                    shown = ReadOption([](CFileListOptions& o) { return o.ShowFilelistToolbar != 0; }, true);
+                } else if (command == kBottomBarCommand && m_panes.bottomToolBar) {
+                    bar = m_panes.bottomToolBar;
+                    shown = ReadOption([](CFileListOptions& o) { return o.ShowFilelistBottomToolbar != 0; }, true);
+                }
+                if (!bar)
+                    continue;
+                QAction* toggle = menu->addAction(item->text());
+                toggle->setProperty("commandId", command);
+                toggle->setCheckable(true);
+                toggle->setChecked(shown);
+                // Through the wrapper, so the option is stored and the list gets the room.
+                QObject::connect(toggle, &QAction::triggered, this, [this, command](bool checked) {
+                    if (command == kUpperBarCommand)
+                        ShowUpperToolBar(checked ? TRUE : FALSE);
+                    else
+                        ShowBottomToolBar(checked ? TRUE : FALSE);
+                });
+            }
+        }
+    }
+    return menu;
+}
+
+void CWrapperWnd::ShowToolBarMenu(const QPoint& globalPoint)
+{
+    if (COrquilToolBar::IsCustomizing()) {
+        QApplication::beep();
+        return;
+    }
+    std::unique_ptr<QMenu> menu = MakeToolBarMenu();
+    if (menu && !menu->isEmpty())
+        menu->exec(globalPoint);
+}
+
+// Bar layouts ----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr DWORD kWrapperMostBarItems = 512;
+
+std::u16string WrapperBarKey(const std::u16string& section, int id)
+{
+    return section + u"\\FileListToolBar-" + orquil::text::Utf8ToUtf16(std::to_string(id));
+}
+
+/// A stored item is a separator (0), a button's command (1-65535) or a menu button (-1).
+bool WrapperBarItemValid(std::int32_t item)
+{
+    return item == 0 || item == -1 || (item > 0 && item <= 0xFFFF);
+}
+
+} // namespace
+
+void CWrapperWnd::SaveBarState(QToolBar* bar, int id)
+{
+    if (!bar)
+        return;
+    std::vector<BYTE> bytes;
+    for (QAction* action : bar->actions()) {
+        const std::int32_t item = action->isSeparator() ? 0 : action->property("commandId").toInt();
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<BYTE>((static_cast<std::uint32_t>(item) >> shift) & 0xFF));
+    }
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, WrapperBarKey(m_barStateSection, id).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return;
+    RegSetValueExW(key, u"Buttons", 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size()));
+    RegCloseKey(key);
+}
+
+void CWrapperWnd::LoadBarState(QToolBar* bar, int id)
+{
+    if (!bar)
+        return;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, WrapperBarKey(m_barStateSection, id).c_str(), 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return;
+    DWORD type = 0;
+    DWORD size = 0;
+    std::vector<BYTE> bytes;
+    bool readable = RegQueryValueExW(key, u"Buttons", nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+                    type == REG_BINARY && size % 4 == 0 && size / 4 <= kWrapperMostBarItems;
+    if (readable) {
+        bytes.resize(size);
+        readable = RegQueryValueExW(key, u"Buttons", nullptr, &type, bytes.data(), &size) == ERROR_SUCCESS &&
+                   type == REG_BINARY && bytes.size() == size;
+    }
+    RegCloseKey(key);
+    if (!readable)
+        return;
+    std::vector<std::int32_t> items;
+    for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+        const std::uint32_t raw = std::uint32_t(bytes[i]) | std::uint32_t(bytes[i + 1]) << 8 |
+                                  std::uint32_t(bytes[i + 2]) << 16 | std::uint32_t(bytes[i + 3]) << 24;
+        const auto item = static_cast<std::int32_t>(raw);
+        // A damaged layout is not half applied: the bar keeps what it has.
+        if (!WrapperBarItemValid(item))
+            return;
+        items.push_back(item);
+    }
+    // The bar's own buttons in the stored order; commands it no longer has are skipped, and
+    // buttons the layout leaves out are taken off the bar.
+    QList<QAction*> available = bar->actions();
+    QList<QAction*> ordered;
+    for (std::int32_t item : items) {
+        if (item == 0) {
+            auto* separator = new QAction(bar);
+            separator->setSeparator(true);
+            ordered.push_back(separator);
+            continue;
+        }
+        for (qsizetype i = 0; i < available.size(); ++i) {
+            QAction* action = available[i];
+            if (!action->isSeparator() && action->property("commandId").toInt() == item) {
+                ordered.push_back(action);
+                available.removeAt(i);
+                break;
+            }
+        }
+    }
+    for (QAction* action : bar->actions())
+        bar->removeAction(action);
+    for (QAction* action : available)
+        if (action->isSeparator() && action->parent() == bar)
+            action->deleteLater();
+    bar->addActions(ordered);
+    if (auto* kitBar = dynamic_cast<COrquilToolBar*>(bar))
+        kitBar->OnStateLoaded();
+}
+
+void CWrapperWnd::LoadBarStates()
+{
+    LoadBarState(m_upperBarGuard.data(), kUpperBarId);
+    LoadBarState(m_bottomBarGuard.data(), kBottomBarId);
+    LayoutChildren(FALSE);
+}
+
+void CWrapperWnd::SaveBarStates()
+{
+    SaveBarState(m_upperBarGuard.data(), kUpperBarId);
+    SaveBarState(m_bottomBarGuard.data(), kBottomBarId);
+}
+
+void CWrapperWnd::OnDestroy()
+{
+    SaveBarStates();
 }

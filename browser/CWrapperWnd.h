@@ -11,6 +11,9 @@
 
 #include <QPointer>
 
+#include <memory>
+#include <string>
+
 class CAdvancedFileListCtrl;
 class CAFLTOCPane;
 class CBaseThumbSizeCtrl;
@@ -19,7 +22,9 @@ class CFileListToolBar;
 class CFilterCaptionBar;
 class COrquilToolBar;
 class IBrowser;
+class QMenu;
 class QScrollBar;
+class QToolBar;
 
 inline constexpr UINT WM_WRAPPER_SHOW_UPPER_BAR = 0x0400 + 40;
 inline constexpr UINT WM_WRAPPER_SYNC_HSCROLL = 0x0400 + 100;
@@ -31,6 +36,15 @@ public:
     static constexpr int kSizeCtrlMinWrapperWidth = 250;
     static constexpr int kCaptionHeight = 20;
     static constexpr int kPreviewMinHeight = 40;
+    /// The menu of the file-list bars (its first pop-up is the bars' context menu).
+    static constexpr unsigned kBarsMenuResource = 477;
+    /// The frame's commands that show or hide the upper and bottom bars.
+    static constexpr int kUpperBarCommand = 2153;
+    static constexpr int kBottomBarCommand = 2152;
+    static constexpr int kUpperBarId = 0xE802;
+    static constexpr int kBottomBarId = 0xE807;
+    /// The browser frame's section, where the two bars' layouts are kept.
+    static constexpr char16_t kBarStateSection[] = u"Software\\ZEL Systems\\Orquil Vantor\\70\\Browser";
 
     struct Panes {
         CViewFilterCtrl* filterBar = nullptr;
@@ -67,11 +81,24 @@ public:
     /// The inner rectangle: the client area less the 1-pixel frame.
     RECT GetInnerRect() const;
 
+    /// The two bars' button layouts from the browser's section (a bar without a stored or with a
+    /// damaged layout keeps its buttons).
+    void LoadBarStates();
+    /// Writes both bars' layouts; also done when the window goes.
+    void SaveBarStates();
+    /// Where the layouts go (tests keep theirs apart).
+    void SetBarStateSection(std::u16string section) { m_barStateSection = std::move(section); }
+    /// The bars' context menu: a checked item per shown bar, its choice shows or hides that bar.
+    std::unique_ptr<QMenu> MakeToolBarMenu();
+    /// The registered message a bar's context-menu request arrives as (point in lParam).
+    static UINT ToolBarMenuMessage();
+
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
     void OnPaint(CDC* dc) override;
     void OnSize(int cx, int cy) override;
+    void OnDestroy() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -81,10 +108,19 @@ private:
     /// Places a sliding pane (a child of the frame) at a rectangle of the wrapper's client area.
     void PlaceSlidingPane(CBasePane* pane, const QRect& rect);
     void OnHScroll(int code, int position);
+    /// A right click on either bar asks the wrapper for the bars' menu.
+    void WatchToolBarMenus();
+    void ShowToolBarMenu(const QPoint& globalPoint);
+    void SaveBarState(QToolBar* bar, int id);
+    void LoadBarState(QToolBar* bar, int id);
 
     IBrowser* m_pBrowser;
     LockedSharedRef<CFileListOptions> m_options;
     Panes m_panes;
     bool m_listHadHScroll = false;
+    std::u16string m_barStateSection = kBarStateSection;
+    // The bars may go before the wrapper does; their layouts are saved only while they live.
+    QPointer<QToolBar> m_upperBarGuard;
+    QPointer<QToolBar> m_bottomBarGuard;
     bool m_inLayout = false;
 };

@@ -149,6 +149,14 @@ public:
     const Item_Tag& GetRow(int row) const { return m_rows.at(static_cast<std::size_t>(row)); }
     int GetFirstVisibleRow() const { return m_firstVisible; }
     int GetLastVisibleRow() const { return m_lastVisible; }
+    /// The first and last groups on screen with their flags, as the table of contents takes them.
+    void GetVisibleGroups(int& firstGroup, int& firstFlags, int& lastGroup, int& lastFlags) const
+    {
+        firstGroup = m_firstVisibleGroup;
+        firstFlags = m_firstGroupFlags;
+        lastGroup = m_lastVisibleGroup;
+        lastFlags = m_lastGroupFlags;
+    }
     int GetFocusRow() const { return m_focusRow; }
     int GetAnchorRow() const { return m_anchorRow; }
     int GetPendingRow() const { return m_pendingRow; }

@@ -1,0 +1,198 @@
+// The view-filter bar: where its two boxes go for each bar width, its height, the scope it shows
+// after every change (the path box hidden in selective browsing), what it keeps per back/forward
+// step, and the scope owning it.
+
+#include "BarsFrameSupport.h"
+#include "FakeEntryServices.h"
+#include "browser/CViewFilter.h"
+#include "browser/CViewFilterCtrl.h"
+#include "tests/support/TestSupport.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+
+namespace orquil::test {
+namespace {
+
+class ViewFilterBarTest : public BarsUiTest {
+protected:
+    ViewFilterBarTest()
+    {
+        for (const char* name : {"north", "south"})
+            std::filesystem::create_directories(root.path() / name);
+        host.resize(1100, 80);
+        host.show();
+    }
+    std::unique_ptr<CViewFilterCtrl> MakeBar(bool withQuickSearch)
+    {
+        auto bar = std::make_unique<CViewFilterCtrl>(&scope, &frame);
+        EXPECT_TRUE(bar->Create(&host, withQuickSearch));
+        bar->SetDataManager(&data);
+        bar->resize(800, bar->GetDesiredHeight());
+        scope.SetFilterCtrl(bar.get());
+        return bar;
+    }
+    std::u16string Folder(const char* name) { return U16(root.path() / name); }
+    CDirRefTable Folders(std::initializer_list<const char*> names)
+    {
+        CDirRefTable table;
+        for (const char* name : names)
+            table.Add(data.GetDirEntryFromPathString(Folder(name), {}));
+        return table;
+    }
+    static QString EditText(CViewFilterCtrl& bar) { return bar.GetPathBox()->GetComboBox()->currentText(); }
+
+    ScopedTempDir root;
+    FakeDataManager data;
+    BarsRecordingFrame frame;
+    CViewFilter scope;
+    QWidget host;
+};
+
+TEST_F(ViewFilterBarTest, BoxesShareTheWidthAsTheBarAllows)
+{
+    struct Case {
+        int width;
+        bool withQuickSearch;
+        int pathWidth;
+        int searchLeft; // -1: no room for the quick search
+        int searchWidth;
+    };
+    const Case cases[] = {
+        {1000, true, 791, 797, 200}, {601, true, 392, 398, 200}, {600, true, 400, 406, 191}, {809, true, 600, 606, 200},
+        {808, true, 599, 605, 200},  {300, true, 294, -1, 0},    {410, true, 400, 406, 1},   {409, true, 403, -1, 0},
+        {1000, false, 994, -1, 0},   {601, false, 595, -1, 0},   {600, false, 594, -1, 0},   {809, false, 803, -1, 0},
+        {808, false, 802, -1, 0},    {300, false, 294, -1, 0},
+    };
+    auto withSearch = MakeBar(true);
+    auto withoutSearch = MakeBar(false);
+    ASSERT_NE(withSearch->GetQuickSearch(), nullptr);
+    EXPECT_EQ(withoutSearch->GetQuickSearch(), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << c.width << (c.withQuickSearch ? " with" : " without"));
+        CViewFilterCtrl& bar = c.withQuickSearch ? *withSearch : *withoutSearch;
+        bar.resize(c.width, bar.GetDesiredHeight());
+        QApplication::processEvents();
+        const int h = bar.GetPathBox()->GetPreferredHeight();
+        EXPECT_EQ(bar.GetPathBox()->geometry(), QRect(3, 3, c.pathWidth, h));
+        if (!c.withQuickSearch)
+            continue;
+        CQuickSearch* search = bar.GetQuickSearch();
+        EXPECT_EQ(search->isVisibleTo(&bar), c.searchLeft >= 0);
+        if (c.searchLeft >= 0) {
+            EXPECT_EQ(search->geometry(), QRect(c.searchLeft, 3, c.searchWidth, h));
+        }
+    }
+}
+
+TEST_F(ViewFilterBarTest, DesiredHeightIsThePathBoxPlusSixAndBothBoxesMatch)
+{
+    CViewFilterCtrl unmade(&scope, &frame);
+    EXPECT_EQ(unmade.GetDesiredHeight(), 6);
+
+    auto bar = MakeBar(true);
+    const int h = bar->GetPathBox()->height();
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(bar->GetDesiredHeight(), h + 6);
+    EXPECT_EQ(bar->GetQuickSearch()->GetCombo().height(), bar->GetPathBox()->GetComboBox()->height());
+    // Hidden in selective browsing, the path box still sets the bar's height.
+    scope.SetKind(kScopeSelectiveBrowsing);
+    EXPECT_EQ(bar->GetDesiredHeight(), h + 6);
+}
+
+TEST_F(ViewFilterBarTest, EveryScopeChangeReachesThePathBox)
+{
+    auto bar = MakeBar(true);
+    scope.SetFolders(Folders({"north"}));
+    EXPECT_EQ(EditText(*bar), QString::fromStdU16String(Folder("north")));
+    EXPECT_EQ(bar->GetPathBox()->GetScopeText(), Folder("north"));
+
+    scope.SetFolders(Folders({"north", "south"}));
+    EXPECT_EQ(bar->GetPathBox()->GetScopeText(), Folder("north") + u"; " + Folder("south"));
+
+    scope.SetCategories({{1, u"Family"}, {2, u"Trips"}});
+    scope.SetKind(kScopeCategories);
+    EXPECT_EQ(bar->GetPathBox()->GetScopeText(), u"Family; Trips");
+    EXPECT_TRUE(bar->GetPathBox()->isVisibleTo(bar.get()));
+
+    // Selective browsing hides the box; the next ordinary scope shows it again.
+    scope.SetKind(kScopeSelectiveBrowsing | kScopeCategories);
+    EXPECT_FALSE(bar->GetPathBox()->isVisibleTo(bar.get()));
+    EXPECT_TRUE(bar->GetQuickSearch()->isVisibleTo(bar.get()));
+    EXPECT_EQ(bar->GetPathBox()->GetScopeText(), u"Family; Trips");
+    scope.SetFolders(Folders({"south"}));
+    EXPECT_TRUE(bar->GetPathBox()->isVisibleTo(bar.get()));
+    EXPECT_EQ(EditText(*bar), QString::fromStdU16String(Folder("south")));
+}
+
+TEST_F(ViewFilterBarTest, EachStepKeepsWhatBothBoxesShowed)
+{
+    auto bar = MakeBar(true);
+    CPathBox* path = bar->GetPathBox();
+    CQuickSearch* search = bar->GetQuickSearch();
+    search->AddToHistory(u"beach");
+    path->SetScope(u"beach", CBasePathBox::kScopeTextSearch, -1, nullptr);
+    bar->SaveStepState(0);
+    search->AddToHistory(u"harbour");
+    scope.SetFolders(Folders({"north"}));
+    bar->SaveStepState(1);
+
+    ASSERT_TRUE(bar->RestoreStepState(0));
+    QuickSearchState state;
+    search->GetState(state);
+    EXPECT_EQ(state.texts, std::vector<std::u16string>{u"beach"});
+    EXPECT_EQ(path->GetScopeText(), u"beach");
+    const ViewFilterCtrlState* kept = bar->GetStepState(0);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->pathBox.mode, CBasePathBox::kScopeTextSearch);
+    EXPECT_FALSE(kept->empty);
+
+    ASSERT_TRUE(bar->RestoreStepState(1));
+    search->GetState(state);
+    EXPECT_EQ(state.texts, (std::vector<std::u16string>{u"harbour", u"beach"}));
+    // A folder step keeps no path-box text: the path box shows what the scope gives it.
+    EXPECT_TRUE(bar->GetStepState(1)->pathBox.IsEmpty());
+
+    EXPECT_FALSE(bar->RestoreStepState(5));
+    bar->ForgetStepsFrom(1);
+    EXPECT_FALSE(bar->RestoreStepState(1));
+    EXPECT_TRUE(bar->RestoreStepState(0));
+
+    // Without the quick search the path box's search text is still kept per step.
+    auto plain = MakeBar(false);
+    plain->GetPathBox()->SetScope(u"dunes", CBasePathBox::kScopeTextSearch, -1, nullptr);
+    plain->SaveStepState(3);
+    plain->GetPathBox()->SetScope(u"other", CBasePathBox::kScopeTextSearch, -1, nullptr);
+    ASSERT_TRUE(plain->RestoreStepState(3));
+    EXPECT_EQ(plain->GetPathBox()->GetScopeText(), u"dunes");
+}
+
+TEST_F(ViewFilterBarTest, TheScopeOwnsTheBarItRestores)
+{
+    QPointer<CViewFilterCtrl> made;
+    {
+        CViewFilter owner;
+        owner.SetFolders(Folders({"north"}));
+        ASSERT_TRUE(owner.Restore(&frame, &host));
+        made = owner.GetFilterCtrl();
+        ASSERT_FALSE(made.isNull());
+        EXPECT_EQ(made->GetScope(), &owner);
+        EXPECT_EQ(made->GetPathBox()->GetScopeText(), Folder("north"));
+    }
+    EXPECT_TRUE(made.isNull());
+
+    // A bar whose window went with its parent is forgotten, not freed twice.
+    CViewFilter owner;
+    auto parent = std::make_unique<QWidget>();
+    ASSERT_TRUE(owner.Restore(&frame, parent.get()));
+    parent.reset();
+    EXPECT_EQ(owner.GetFilterCtrl(), nullptr);
+    owner.SetFolders(Folders({"south"}));
+}
+
+} // namespace
+} // namespace orquil::test
