@@ -1,6 +1,7 @@
 #include "app/StandInFrames.h"
 
 #include "browser/CFileListController.h"
+#include "browser/CPreviewOwner.h"
 #include "browser/CWrapperWnd.h"
 #include "browser/CViewFilter.h"
 
@@ -246,6 +247,12 @@ bool CBrowser::FinishCreation()
     GetNotificationHub().AddObserver(m_fileList.get());
     LayoutFileList();
     return true;
+}
+
+void CBrowser::SelectionChanged(const CDirRefTable& entries)
+{
+    const DirEntryRefCountPtr focused = m_fileList ? m_fileList->GetFocusedEntry() : DirEntryRefCountPtr();
+    NotifySelectionEntry(GetNotificationHub(), entries, focused);
 }
 
 void CBrowser::resizeEvent(QResizeEvent* event)

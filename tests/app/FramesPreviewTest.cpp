@@ -1,0 +1,59 @@
+// The Manage frame passes its list's selection to its panes: the filmstrip preview follows it.
+#include "FramesTestSupport.h"
+
+#include "app/StandInFrames.h"
+#include "app/UpdateTypes.h"
+#include "browser/CFileListController.h"
+#include "browser/CViewPane2.h"
+#include "filemodel/CDirEntryURL.h"
+
+#include <gtest/gtest.h>
+
+using orquil::test::FramesFixture;
+
+namespace {
+
+/// Keeps the entries of the selection notices (code 11) a hub passes on.
+class SelectionNoticeLog : public Observer {
+public:
+    bool Update(Observable*, void* hint) override
+    {
+        const auto* update = static_cast<const UpdateType*>(hint);
+        if (update->GetCode() == 11)
+            if (const auto* changed = dynamic_cast<const FolderChangedUT*>(update))
+                entries.push_back(changed->GetEntry());
+        return true;
+    }
+    std::vector<DirEntryRefCountPtr> entries;
+};
+
+} // namespace
+
+TEST_F(FramesFixture, TheFramesFilmstripPreviewFollowsTheSelection)
+{
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    ASSERT_NE(browser, nullptr);
+    ASSERT_NE(browser->GetFileListController(), nullptr);
+    CViewPane2* pane = browser->GetFileListController()->GetViewPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(browser->GetObservable(), &browser->GetNotificationHub());
+    SelectionNoticeLog log;
+    browser->GetNotificationHub().AddObserver(&log);
+
+    const DirEntryRefCountPtr first(new CDirEntryURL(u"https://example.org/a.jpg"));
+    const DirEntryRefCountPtr second(new CDirEntryURL(u"https://example.org/b.jpg"));
+    CDirRefTable both;
+    both.Add(first);
+    both.Add(second);
+    // No focused row in the frame's empty list: the first selected entry stands for the selection.
+    browser->SelectionChanged(both);
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_TRUE(log.entries[0] == first);
+    EXPECT_TRUE(pane->GetShownEntry() == first);
+
+    browser->SelectionChanged(CDirRefTable());
+    ASSERT_EQ(log.entries.size(), 2u);
+    EXPECT_TRUE(log.entries[1].IsNull());
+    EXPECT_TRUE(pane->GetShownEntry().IsNull());
+    browser->GetNotificationHub().RemoveObserver(&log);
+}
