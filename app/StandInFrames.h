@@ -125,6 +125,8 @@ public:
     virtual const CDirRefTable* GetScopeEntries() const { return nullptr; }
 
     bool OnIdle();
+    /// The frame's own idle work (its lists' idle steps); true while it wants more.
+    virtual bool DoIdleWork() { return false; }
     /// Stops browsing when the family's manager has a running job.
     void StopBrowsing();
     void ClearStopped() { m_stopped = false; }
@@ -226,6 +228,7 @@ public:
     bool ExcludeFolder(HWND parent, int exclude, DirEntryRefCountPtr entry, int first, int second) override;
     /// Tells the frame's panes (the previews among them) which entry the selection now stands for.
     void SelectionChanged(const CDirRefTable& entries) override;
+    bool DoIdleWork() override;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

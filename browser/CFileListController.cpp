@@ -403,6 +403,13 @@ bool CFileListController::CreatePanes(CViewFilter* scope)
     return true;
 }
 
+int CFileListController::ProcessTypeAhead()
+{
+    if (CAdvancedFileListCtrl* list = GetListCtrl())
+        list->ProcessTypeAhead();
+    return 0;
+}
+
 void CFileListController::SetViewStyle(int style)
 {
     {

@@ -6,6 +6,8 @@
 #include "browser/CFileListController.h"
 #include "browser/CViewPane2.h"
 #include "filemodel/CDirEntryURL.h"
+#include "platform/window/WindowFunctions.h"
+#include "ui/GroupingListMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -55,5 +57,17 @@ TEST_F(FramesFixture, TheFramesFilmstripPreviewFollowsTheSelection)
     ASSERT_EQ(log.entries.size(), 2u);
     EXPECT_TRUE(log.entries[1].IsNull());
     EXPECT_TRUE(pane->GetShownEntry().IsNull());
+
+    // The list's selection notice is reported at the frame's idle step, once.
+    CAdvancedFileListCtrl* list = browser->GetFileListController()->GetListCtrl();
+    ASSERT_NE(list, nullptr);
+    browser->OnIdle();
+    log.entries.clear();
+    SendMessageW(list->GetSafeHwnd(), GLM_SELCHANGED, static_cast<WPARAM>(-1), 1);
+    EXPECT_TRUE(log.entries.empty());
+    browser->OnIdle();
+    EXPECT_EQ(log.entries.size(), 1u);
+    browser->OnIdle();
+    EXPECT_EQ(log.entries.size(), 1u);
     browser->GetNotificationHub().RemoveObserver(&log);
 }
