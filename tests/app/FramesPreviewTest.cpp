@@ -1,9 +1,12 @@
-// The Manage frame passes its list's selection to its panes: the filmstrip preview follows it.
+// The Manage frame's panes around its list: the filmstrip preview follows the selection, the
+// selective-browsing pane shows only while the scope browses selectively.
 #include "FramesTestSupport.h"
 
 #include "app/StandInFrames.h"
 #include "app/UpdateTypes.h"
 #include "browser/CFileListController.h"
+#include "browser/CSelectiveBrowsingPane.h"
+#include "browser/CWrapperWnd.h"
 #include "browser/CViewPane2.h"
 #include "filemodel/CDirEntryURL.h"
 #include "platform/window/WindowFunctions.h"
@@ -70,4 +73,30 @@ TEST_F(FramesFixture, TheFramesFilmstripPreviewFollowsTheSelection)
     browser->OnIdle();
     EXPECT_EQ(log.entries.size(), 1u);
     browser->GetNotificationHub().RemoveObserver(&log);
+}
+
+TEST_F(FramesFixture, TheFramesSelectiveBrowsingPaneShowsOnlyWhileTheScopeBrowsesSelectively)
+{
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    ASSERT_NE(browser, nullptr);
+    CFileListController* controller = browser->GetFileListController();
+    CSelectiveBrowsingPane* pane = controller->GetSelectiveBrowsingPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->parentWidget(), browser);
+    EXPECT_EQ(pane->objectName(), QStringLiteral("SelectiveBrowsingPane"));
+    EXPECT_EQ(pane->GetDlgCtrlID(), CSelectiveBrowsingPane::kControlId);
+    CWrapperWnd* wrapper = controller->GetWrapperWnd();
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->GetPanes().selectiveBrowsingPane, pane);
+    browser->resize(800, 600);
+    wrapper->LayoutChildren(FALSE);
+    EXPECT_TRUE(pane->isHidden());
+
+    browser->GetViewFilter()->SetKind(kScopeSelectiveBrowsing);
+    wrapper->LayoutChildren(FALSE);
+    EXPECT_FALSE(pane->isHidden());
+    EXPECT_EQ(pane->width(), wrapper->GetSelectiveBrowsingWidth());
+    browser->GetViewFilter()->SetKind(kScopeFolders);
+    wrapper->LayoutChildren(FALSE);
+    EXPECT_TRUE(pane->isHidden());
 }
