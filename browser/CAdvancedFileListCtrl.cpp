@@ -1,6 +1,7 @@
 #include "browser/CAdvancedFileListCtrl.h"
 
 #include "browser/CFileListControllerBase.h"
+#include "browser/FileListBusyIndicator.h"
 #include "browser/IAFLThumnailController.h"
 #include "browser/IBrowser.h"
 #include "filemodel/CDirEntry.h"
@@ -30,10 +31,6 @@ constexpr int kAflRenameTimer = 700;
 // Band margins, collapse button, separator and text gaps of a header row, less the line the layout adds.
 constexpr int kListHeaderChrome = 5 + 5 + 20 + 4 + 5 + 10 + 10 + 10 + 5 + 5 - 18;
 constexpr int kAflTypeAheadTimer = 699;
-constexpr int kAflBusyStepMs = 25;
-constexpr int kAflBusyWidth = 100;
-constexpr int kAflBusyHeight = 10;
-constexpr int kAflBusyTop = 30;
 
 int AflSmallIconWidth()
 {
@@ -41,13 +38,6 @@ int AflSmallIconWidth()
 }
 
 constexpr WPARAM kAflEnterKey = 0x0D;
-
-/// Each channel moved toward white by the factor.
-COLORREF AflLighten(COLORREF c, double factor)
-{
-    auto up = [factor](int v) { return static_cast<int>(v + (255 - v) * factor); };
-    return RGB(up(GetRValue(c)), up(GetGValue(c)), up(GetBValue(c)));
-}
 
 } // namespace
 
@@ -933,21 +923,9 @@ void CAdvancedFileListCtrl::ShowBusyIndicator(BOOL show)
         return;
     }
     const bool headerShown = GetHeader() && GetHeader()->isVisibleTo(this);
-    const int top = (headerShown ? HeaderHeight : 0) + kAflBusyTop;
-    const RECT place{(width() - kAflBusyWidth) / 2, top, (width() - kAflBusyWidth) / 2 + kAflBusyWidth,
-                     top + kAflBusyHeight};
-    if (!m_busyIndicator) {
-        m_busyIndicator = new CEZSnakeCtrl(this);
-        m_busyIndicator->Create({}, place, this, BusyIndicatorId);
-        m_busyIndicator->SetBkColor(GetSysColor(COLOR_BTNFACE));
-        const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
-        m_busyIndicator->SetGradientColors(AflLighten(highlight, 0.5), highlight);
-    } else {
-        m_busyIndicator->setGeometry(place.left, place.top, kAflBusyWidth, kAflBusyHeight);
-    }
-    m_busyIndicator->show();
-    m_busyIndicator->Reset();
-    SetTimer(GetSafeHwnd(), AFL_BUSY_TIMER, kAflBusyStepMs);
+    const RECT place = orquil::browser::BusyIndicatorRect(width(), headerShown ? HeaderHeight : 0);
+    m_busyIndicator = orquil::browser::ShowBusyIndicatorAt(m_busyIndicator, this, place, BusyIndicatorId);
+    SetTimer(GetSafeHwnd(), AFL_BUSY_TIMER, orquil::browser::kBusyIndicatorStepMs);
 }
 
 void CAdvancedFileListCtrl::RedrawAll()

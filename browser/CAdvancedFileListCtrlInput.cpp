@@ -6,6 +6,7 @@
 #include "browser/CFileListController.h"
 #include "browser/CFileListControllerBase.h"
 #include "browser/CLabelEdit.h"
+#include "browser/FileNameCheck.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
@@ -47,9 +48,7 @@ CAdvancedFileListCtrl::NameValidator& AflNameValidator()
 // Until the program installs its shell's check: the names no file system here takes.
 BOOL AflPlainNameCheck(HWND owner, std::u16string_view name)
 {
-    const bool blank = std::all_of(name.begin(), name.end(), [](char16_t c) { return c == u' ' || c == u'.'; });
-    const bool bad = name.empty() || blank || name.find_first_of(std::u16string_view(u"/\0", 2)) != name.npos;
-    if (!bad)
+    if (orquil::browser::IsAcceptableFileName(name))
         return TRUE;
     if (owner) {
         const std::u16string text = u"\"" + std::u16string(name) + u"\" is not a valid file name.";

@@ -34,6 +34,9 @@ class CWindowFader;
 class CWrapperWnd;
 class SystemImageList;
 class CCategoryManager;
+class CCategory;
+class CKeyword;
+struct CMetadataValueNode;
 class QMenu;
 class QMimeData;
 
@@ -180,6 +183,18 @@ public:
     bool IsFocusOnFirstItem();
     bool IsFocusOnLastItem();
 
+    // ---- Selection by catalogue, metadata value and date (CFileListControllerSelectBy.cpp) ----
+    /// The items in the categories by the catalogue's category mode (0 any of them, 0x2 with the
+    /// categories below, 0x4 all of them, 0x8 none at all, 0x200 every catalogued item).
+    void SelectByCategories(const std::vector<CCategory>& categories, short mode);
+    /// The same for keywords (0 any, 0x4000 all of them, 0x8000 none at all).
+    void SelectByKeywords(const std::vector<CKeyword>& keywords, short mode);
+    /// The items whose value of the node's field matches the node; null does nothing.
+    void SelectByMetadataValue(const CMetadataValueNode* criteria);
+    /// The items whose calendar date lies from start to end, both included, compared in whole
+    /// milliseconds; the others are deselected.
+    void SelectByDateRange(const FILETIME& start, const FILETIME& end);
+
     // ---- Item data and thumbnail requests -----------------------------------------------------
     CDIBPtr GetThumbnail(int group, int item) override;
     CDIBPtr GetThumbnailLarge(int group, int item) override;
@@ -237,6 +252,12 @@ public:
     /// A drop on the list: an own reorder ends in BeginDrag; a rating or label goes to the item
     /// under the point, or to the selection when that item is selected.
     bool OnDropData(QWidget* window, const QMimeData* data, DROPEFFECT effect, POINT point);
+    /// Adds the entries to the categories; false when the catalogue took nothing.
+    bool AssignCategories(const std::vector<std::int32_t>& categoryIds, const CDirRefTable& entries);
+    /// Gives the entries the keywords (by name); false when nothing took them.
+    bool AssignKeywords(const std::vector<std::u16string>& keywords, const CDirRefTable& entries);
+    /// The window of the viewer frame paired with this list's browser; null without one.
+    HWND GetDropFrameWindow();
 
     // ---- Context menus ------------------------------------------------------------------------
     void ShowContextMenu(POINT clientPoint) override;
@@ -361,6 +382,10 @@ protected:
     void ReloadAfterChange();
     /// The rows of an entry in the list; empty when it has none.
     std::vector<int> RowsOfEntry(std::int32_t uniqueId);
+    /// Selects all rows of each chosen entry (the first such row scrolled into view) and, when
+    /// asked, deselects the rows of the others.
+    void SelectRowsOfEntries(const CDirRefTable& entries, const std::vector<bool>& chosen, bool deselectOthers);
+    template <class Item> void SelectByCatalogueMembership(const std::vector<Item>& items, short mode, bool keywords);
     /// The entry of a list row; null for headers and rows outside the list.
     DirEntryRefCountPtr EntryOfRow(int row);
     void ScrollFocusIntoView();
@@ -385,6 +410,9 @@ protected:
     virtual void ListHideContentsPopup();
     virtual void ListSaveColumnOrder();
     void SetGroupingList(CGroupingListCtrl* list) { m_pGroupList = list; }
+    /// Numbers the items of group 0 in their new order: in the scope's category when the scope is
+    /// ordered and has one, else in their folder.
+    void RenumberManualOrder();
 
 private:
     /// The entry's thumbnail from the frame's cache in the given cache mode; null when none.

@@ -3,10 +3,16 @@
 #include "browser/CFileListController.h"
 #include "browser/DirEntriesDataObject.h"
 #include "browser/FileDropBroadcast.h"
+#include "browser/FileListCommandServices.h"
 #include "browser/FileListDropData.h"
+#include "browser/FileListDropServices.h"
 #include "browser/IBrowser.h"
 #include "browser/CViewFilter.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CCategoryManager.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "metadata/CCategory.h"
 #include "platform/base/Text.h"
 #include "ui/CGroupingListCtrl.h"
 
@@ -21,6 +27,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace {
 
 CFileListController::DragLoopRunner& DragRunner()
@@ -29,10 +37,92 @@ CFileListController::DragLoopRunner& DragRunner()
     return runner;
 }
 
+/// The parse of the data being dragged over the list, kept for the moves of one drag.
+struct DragParseCache {
+    const QMimeData* data = nullptr;
+    bool ok = false;
+    FileListDropData parsed;
+};
+
+DragParseCache& DragParse()
+{
+    static DragParseCache cache;
+    return cache;
+}
+
+void ForgetDragParse() { DragParse() = DragParseCache{}; }
+
+const FileListDropData* ParsedDragData(const QMimeData* data)
+{
+    DragParseCache& cache = DragParse();
+    if (!data)
+        return nullptr;
+    if (cache.data != data) {
+        cache = DragParseCache{};
+        cache.data = data;
+        cache.ok = ParseFileListDrop(*data, cache.parsed);
+    }
+    return cache.ok ? &cache.parsed : nullptr;
+}
+
+bool DropCarriesValues(const FileListDropData& parsed)
+{
+    return parsed.rating >= 0 || parsed.label >= 0 || !parsed.categories.empty() || !parsed.keywords.empty();
+}
+
+/// Drop kinds for the hit test: 2 rating, 3 label, 1 categories or keywords, 0 files.
+int DropKindOf(const FileListDropData& parsed)
+{
+    if (parsed.rating >= 0)
+        return 2;
+    if (parsed.label >= 0)
+        return 3;
+    return (!parsed.categories.empty() || !parsed.keywords.empty()) ? 1 : 0;
+}
+
+bool DropOnSameDevice(const std::u16string& a, const std::u16string& b)
+{
+    struct stat first{};
+    struct stat second{};
+    return ::stat(std::filesystem::path(a).c_str(), &first) == 0 &&
+           ::stat(std::filesystem::path(b).c_str(), &second) == 0 && first.st_dev == second.st_dev;
+}
+
+/// Files go as the keys say (Shift moves, Ctrl copies); without keys they move within one file
+/// system and are copied across.
+DROPEFFECT FileDropEffect(const FileListDropData& parsed, const DirEntryRefCountPtr& folder, DWORD keyState)
+{
+    if (keyState & MK_SHIFT)
+        return DROPEFFECT_MOVE;
+    if (keyState & MK_CONTROL)
+        return DROPEFFECT_COPY;
+    const std::u16string destination = folder->GetPath(true);
+    for (const std::u16string& file : parsed.files)
+        if (!DropOnSameDevice(file, destination))
+            return DROPEFFECT_COPY;
+    return DROPEFFECT_MOVE;
+}
+
 } // namespace
+
+FileListDropServices& GetFileListDropServices()
+{
+    static FileListDropServices services;
+    return services;
+}
 
 FileDropBroadcast ComputeFileDropBroadcast(DROPEFFECT effect, const CDirRefTable& changed, const CDirRefTable& sources,
                                            const CDirRefTable& added, const CDirRefTable& replaced)
+{
+    std::vector<std::u16string> paths;
+    for (int i = 0; i < sources.GetCount(); ++i)
+        paths.push_back(sources.GetAt(i) ? sources.GetAt(i)->GetPath() : std::u16string());
+    return ComputeFileDropBroadcast(effect, changed, sources, paths, added, replaced);
+}
+
+FileDropBroadcast ComputeFileDropBroadcast(DROPEFFECT effect, const CDirRefTable& changed, const CDirRefTable& sources,
+                                           const std::vector<std::u16string>& sourcePaths, const CDirRefTable& added,
+                                           const CDirRefTable& replaced)
 {
     FileDropBroadcast out;
     if (effect != DROPEFFECT_COPY && effect != DROPEFFECT_MOVE)
@@ -44,10 +134,10 @@ FileDropBroadcast ComputeFileDropBroadcast(DROPEFFECT effect, const CDirRefTable
     if (effect == DROPEFFECT_MOVE) {
         for (int i = 0; i < sources.GetCount(); ++i) {
             DirEntryRefCountPtr source = sources.GetAt(i);
-            if (!source)
+            if (!source || i >= static_cast<int>(sourcePaths.size()) || sourcePaths[i].empty())
                 continue;
             std::error_code ec;
-            const std::filesystem::path path(orquil::text::Utf16ToUtf8(source->GetPath()));
+            const std::filesystem::path path(sourcePaths[i]);
             if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
                 out.deleted.Add(source);
         }
@@ -97,6 +187,8 @@ void CFileListController::BeginDrag()
         drag->deleteLater();
     }
     m_bInDragLoop = FALSE;
+    // The dragged data is gone now; its parse must not answer for a later drag.
+    ForgetDragParse();
 
     CGroupingListCtrl* grouped = GetGroupingList();
     IBrowser* frame = GetBrowser();
@@ -106,8 +198,23 @@ void CFileListController::BeginDrag()
 
 DROPEFFECT CFileListController::OnDragOverData(QWidget* window, const QMimeData* data, DWORD keyState, POINT point)
 {
-    (void)data;
     DROPEFFECT effect = CMyDropTargetHandler::OnDragOver(window, keyState, point);
+    if (effect == DROPEFFECT_NONE)
+        if (const FileListDropData* parsed = ParsedDragData(data)) {
+            const int kind = DropKindOf(*parsed);
+            DirEntryRefCountPtr target;
+            HitTestTarget(target, &point, -1, kind);
+            if (target && kind != 0) {
+                effect = DROPEFFECT_COPY;
+            } else if (target && parsed->HasFiles()) {
+                // In an own drag only a folder row takes the files; elsewhere the drag reorders.
+                DirEntryRefCountPtr scopeFolder;
+                const bool intoScope = GetBrowser() && GetBrowser()->GetSingleScopeFolder(scopeFolder) &&
+                                       scopeFolder && scopeFolder->IsSameEntry(target);
+                if (!m_bOwnDrag || !intoScope)
+                    effect = FileDropEffect(*parsed, target, keyState);
+            }
+        }
     IBrowser* frame = GetBrowser();
     CGroupingListCtrl* grouped = GetGroupingList();
     const bool canReorder = frame && frame->CanReorderItems();
@@ -156,6 +263,7 @@ DROPEFFECT CFileListController::OnDragOverData(QWidget* window, const QMimeData*
 void CFileListController::OnDragLeave(QWidget* window)
 {
     CMyDropTargetHandler::OnDragLeave(window);
+    ForgetDragParse();
     DrawInsertionLine(m_nDropRowShown, true);
     m_nDropRow = -1;
     m_nDropRowShown = -1;
@@ -198,6 +306,7 @@ void CFileListController::MoveSelectedItemsTo(int insertIndex)
     insertIndex = std::clamp(insertIndex, 0, m_groups.GetGroupEntryCount(0, true));
     for (int i = moved.GetCount() - 1; i >= 0; --i)
         m_groups.InsertEntry(0, insertIndex++, moved.GetAt(i));
+    RenumberManualOrder();
     if (IBrowser* frame = GetBrowser())
         frame->UseManualSortOrder();
     Refill();
@@ -230,35 +339,176 @@ void CFileListController::HitTestTarget(DirEntryRefCountPtr& target, const POINT
         target = folder;
 }
 
+void CFileListController::RenumberManualOrder()
+{
+    FileListDropServices& services = GetFileListDropServices();
+    CDataManager* manager = GetBrowser() ? GetBrowser()->GetDataManager() : nullptr;
+    CViewFilter* scope = GetScope();
+    const int count = m_groups.GetGroupEntryCount(0, true);
+    if (count == 0)
+        return;
+    // An ordered scope numbers the items in its first category, which only category and
+    // selective-browsing scopes have.
+    if (scope && scope->GetOrderFlag() != 0 && (scope->GetKind() & (kScopeCategories | kScopeSelectiveBrowsing)) &&
+        !scope->GetCategories().empty()) {
+        const std::int64_t categoryId = scope->GetCategories().front().id;
+        for (int i = 0; i < count; ++i) {
+            const DirEntryRefCountPtr entry = m_groups.GetEntry(0, i);
+            if (!entry)
+                continue;
+            if (services.setCategorySortOrder)
+                services.setCategorySortOrder(entry, i + 1, categoryId);
+            else if (const AssetPtr asset = entry->GetAsset())
+                asset->SetCategorySortOrder(i + 1);
+        }
+        CCategoryManager* categories = manager ? manager->GetCategoryManager() : nullptr;
+        CategoryRecord record;
+        const bool read = services.getCategory ? services.getCategory(categoryId, record)
+                                               : categories && categories->GetCategory(categoryId, record);
+        if (read) {
+            record.ATTRIBS |= kCategoryOrderedByHand;
+            if (services.updateCategory)
+                services.updateCategory(record);
+            else if (categories)
+                categories->UpdateCategory(record);
+        }
+        return;
+    }
+    // No scope, no order flag, or an ordered scope without a category: number them in their folder.
+    for (int i = 0; i < count; ++i)
+        if (const DirEntryRefCountPtr entry = m_groups.GetEntry(0, i); entry && services.setSortOrder)
+            services.setSortOrder(entry, i + 1);
+    if (const DirEntryRefCountPtr first = m_groups.GetEntry(0, 0); first && services.setFolderCustomOrder)
+        if (const DirEntryRefCountPtr parent = first->GetParent())
+            services.setFolderCustomOrder(parent);
+}
+
+bool CFileListController::AssignCategories(const std::vector<std::int32_t>& categoryIds, const CDirRefTable& entries)
+{
+    if (categoryIds.empty() || entries.GetCount() == 0)
+        return false;
+    FileListDropServices& services = GetFileListDropServices();
+    bool assigned = false;
+    if (services.assignCategories) {
+        assigned = services.assignCategories(categoryIds, entries);
+    } else {
+        CDataManager* manager = GetBrowser() ? GetBrowser()->GetDataManager() : nullptr;
+        CCategoryManager* categories = manager ? manager->GetCategoryManager() : nullptr;
+        if (!categories)
+            return false;
+        EntryList list;
+        for (int i = 0; i < entries.GetCount(); ++i)
+            if (entries.GetAt(i))
+                list.push_back(entries.GetAt(i));
+        for (std::int32_t id : categoryIds)
+            assigned = categories->AddEntriesToCategory(id, list, nullptr) || assigned;
+    }
+    if (assigned)
+        if (IBrowser* frame = GetBrowser())
+            frame->NotifyEntriesChanged(entries);
+    return assigned;
+}
+
+bool CFileListController::AssignKeywords(const std::vector<std::u16string>& keywords, const CDirRefTable& entries)
+{
+    if (keywords.empty() || entries.GetCount() == 0)
+        return false;
+    FileListDropServices& services = GetFileListDropServices();
+    if (!services.assignKeywords || !services.assignKeywords(keywords, entries))
+        return false;
+    if (IBrowser* frame = GetBrowser())
+        frame->NotifyEntriesChanged(entries);
+    return true;
+}
+
+HWND CFileListController::GetDropFrameWindow()
+{
+    FileListDropServices& services = GetFileListDropServices();
+    return services.pairedViewerWindow && GetBrowser() ? services.pairedViewerWindow(GetBrowser()) : nullptr;
+}
+
 bool CFileListController::OnDropData(QWidget* window, const QMimeData* data, DROPEFFECT effect, POINT point)
 {
     (void)window;
-    (void)effect;
     DrawInsertionLine(m_nDropRowShown, true);
     m_nDropRowShown = -1;
+    ForgetDragParse();
     if (m_bOwnDrag && m_nDropRow != -1)
         return true;
     FileListDropData parsed;
     if (!data || !ParseFileListDrop(*data, parsed))
         return false;
-    const int kind = parsed.rating >= 0 ? 2 : parsed.label >= 0 ? 3 : (!parsed.categories.empty() || !parsed.keywords.empty()) ? 1 : 0;
-    if (kind != 2)
-        return false; // categories, keywords, labels and files are not taken here yet
     DirEntryRefCountPtr target;
-    HitTestTarget(target, &point, -1, kind);
+    HitTestTarget(target, &point, -1, DropKindOf(parsed));
     if (!target)
         return false;
-    CDirRefTable selected;
-    GetSelectedEntries(selected);
-    bool targetSelected = false;
-    for (int i = 0; i < selected.GetCount() && !targetSelected; ++i)
-        targetSelected = selected.GetAt(i) && selected.GetAt(i)->IsSameEntry(target);
-    CDirRefTable entries;
-    if (targetSelected)
-        entries = selected;
-    else
-        entries.Add(target);
-    ApplyRatingToEntries(parsed.rating, entries);
+
+    if (DropCarriesValues(parsed)) {
+        // The values go to the selection when dropped on one of its items, else to the item alone.
+        CDirRefTable selected;
+        GetSelectedEntries(selected);
+        bool targetSelected = false;
+        for (int i = 0; i < selected.GetCount() && !targetSelected; ++i)
+            targetSelected = selected.GetAt(i) && selected.GetAt(i)->IsSameEntry(target);
+        CDirRefTable entries;
+        if (targetSelected)
+            entries = selected;
+        else
+            entries.Add(target);
+        if (!parsed.categories.empty())
+            return AssignCategories(parsed.categories, entries);
+        if (!parsed.keywords.empty())
+            return AssignKeywords(parsed.keywords, entries);
+        if (parsed.rating >= 0)
+            ApplyRatingToEntries(parsed.rating, entries);
+        else
+            ApplyLabelToEntries(parsed.label, entries);
+        return true;
+    }
+
+    IBrowser* frame = GetBrowser();
+    CDataManager* manager = frame ? frame->GetDataManager() : nullptr;
+    if (!parsed.HasFiles() || !manager || (effect != DROPEFFECT_COPY && effect != DROPEFFECT_MOVE))
+        return false;
+    FileDropLists lists;
+    frame->BeginFileOperation();
+    const bool dropped = RunFileDrop(*manager, GetListHwnd(), parsed.files, target, effect, lists);
+    frame->EndFileOperation();
+    if (!dropped)
+        return false;
+
+    const FileDropBroadcast told =
+        ComputeFileDropBroadcast(effect, lists.changed, lists.sources, lists.sourcePaths, lists.added, lists.replaced);
+    if (told.any) {
+        FileListCommandServices& commands = GetFileListCommandServices();
+        if (told.replaced.GetCount() > 0) {
+            if (auto& broadcast = GetFileListDropServices().broadcastReplaced) {
+                broadcast(told.replaced);
+            } else {
+                std::int32_t flag = 0;
+                frame->OnDirEntriesReplaced(told.replaced, flag);
+            }
+        }
+        if (told.deleted.GetCount() > 0) {
+            if (commands.broadcastDeleted)
+                commands.broadcastDeleted(told.deleted);
+            else
+                frame->OnDirEntriesDeleted(told.deleted);
+        }
+        if (told.added.GetCount() > 0) {
+            if (commands.broadcastAdded)
+                commands.broadcastAdded(target, told.added, 1);
+            else
+                frame->OnDirEntriesAdded(target, told.added, 1);
+        }
+        if (told.changed.GetCount() > 0) {
+            if (commands.broadcastChanged)
+                commands.broadcastChanged(told.changed);
+            else
+                frame->NotifyEntriesChanged(told.changed);
+        }
+        frame->RefreshBrowse();
+    }
     return true;
 }
 
@@ -286,7 +536,15 @@ void AnswerDragMove(CFileListController* controller, QWidget* list, QDragMoveEve
         event->ignore();
         return;
     }
-    event->setDropAction(DropEffectToAction(effect));
+    const Qt::DropAction action = DropEffectToAction(effect);
+    if (event->possibleActions() & action)
+        event->setDropAction(action);
+    else if (event->possibleActions() & Qt::CopyAction)
+        event->setDropAction(Qt::CopyAction);
+    else {
+        event->ignore();
+        return;
+    }
     event->accept();
 }
 

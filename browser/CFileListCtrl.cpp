@@ -1,10 +1,12 @@
 #include "browser/CFileListCtrl.h"
 
 #include "browser/CFileListControllerBase.h"
+#include "browser/FileListBusyIndicator.h"
 #include "filemodel/data/CDataManager.h"
 #include "platform/lang/LanguageBundle.h"
 #include "plugins/CIDirRefTable.h"
 #include "ui/ColorSchemes.h"
+#include "ui/taskpane/CEZSnakeCtrl.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -55,10 +57,16 @@ CFileListCtrl::CFileListCtrl(QWidget* parent) : CListViewControl(parent)
     m_idleTimer.setSingleShot(true);
     m_idleTimer.setInterval(0);
     QObject::connect(&m_idleTimer, &QTimer::timeout, this, [this] { ProcessTypeAhead(); });
+    QObject::connect(&m_busyTimer, &QTimer::timeout, this, [this] {
+        if (m_busyIndicator)
+            m_busyIndicator->StepIt();
+    });
 }
 
 CFileListCtrl::~CFileListCtrl()
 {
+    m_busyTimer.stop();
+    m_dropTarget.Revoke();
     if (m_pController) {
         SaveColumnOrder();
         if (m_pController->GetListWnd() == GetSafeHwnd())
@@ -79,6 +87,8 @@ BOOL CFileListCtrl::Create(QWidget* parent, int id, CFileListControllerBase* con
     controller->SetListWnd(GetSafeHwnd());
     UpdateItemMetrics();
     BuildColumns();
+    m_dropTarget.SetHandler(controller);
+    m_dropTarget.Register(this);
     if (controller->GetColumnCount() > 0) {
         const std::vector<std::int32_t> order = controller->GetColumnOrder();
         SetColumnOrder(std::vector<int>(order.begin(), order.end()));
@@ -257,6 +267,11 @@ void CFileListCtrl::resizeEvent(QResizeEvent* event)
 {
     CListViewControl::resizeEvent(event);
     EnsureVisible(GetFocusedItem());
+    if (m_busyIndicator && m_busyIndicator->isVisible()) {
+        const bool header = GetViewStyle() == LVS_REPORT && GetHeader() && GetHeader()->isVisibleTo(this);
+        const RECT place = orquil::browser::BusyIndicatorRect(width(), header ? GetHeader()->height() : 0);
+        m_busyIndicator->setGeometry(place.left, place.top, place.right - place.left, place.bottom - place.top);
+    }
     ComputePageGeometry();
 }
 

@@ -6,6 +6,7 @@
 // subclasses replace the input slots and call these versions.
 
 #include "browser/CLabelEdit.h"
+#include "browser/CMyDropTarget.h"
 #include "browser/CThumbnail.h"
 #include "browser/FileListImageLists.h"
 #include "browser/IRequestHandler.h"
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+class CEZSnakeCtrl;
 class CFileListControllerBase;
 class QLineEdit;
 
@@ -35,6 +37,9 @@ public:
     static constexpr int kTypeAheadResetMs = 600;
     /// Shade of the sort column: each channel averaged with this grey.
     static constexpr int kSortShadeGrey = 239;
+    static constexpr int kBusyIndicatorId = 0xFFFF;
+    /// The size of the info-tip text the controller fills.
+    static constexpr int kInfoTipBufferSize = 1024;
 
     explicit CFileListCtrl(QWidget* parent = nullptr);
     ~CFileListCtrl() override;
@@ -102,6 +107,19 @@ public:
     int GetEditItem() const { return m_editItem; }
     BOOL IsRenameTimerRunning() const { return m_renameTimer.isActive(); }
 
+    // Hover, busy indicator and drops.
+    /// The item under the pointer while hover applies (-1 when none).
+    int GetHotItem() const { return m_hotItem; }
+    BOOL IsMouseTracking() const { return m_mouseTracking; }
+    /// Ctrl-hover or info tips: views 0, 4 and 5 show no info tips of their own.
+    BOOL AreInfoTipsActive() const;
+    /// Shows the busy indicator from its start (100 x 10, centred, 30 pixels below the top or the
+    /// header), stepped every 25 ms; hiding stops it.
+    void ShowBusyIndicator(BOOL show);
+    CEZSnakeCtrl* GetBusyIndicator() const { return m_busyIndicator; }
+    /// Drops on the list go to the controller.
+    const CMyDropTarget& GetDropTarget() const { return m_dropTarget; }
+
     /// 0x401 reloads the items, 0x8003 a thumbnail arrived, 0x406 repaint an entry's row.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -126,7 +144,18 @@ protected:
     void OnListFocus(BOOL gained) override;
     void OnListMouseWheel(int delta, UINT flags) override;
     void OnListBeginDrag() override;
+    void OnListMouseMove(UINT flags, POINT point) override;
+    void OnListMouseLeave() override;
+    BOOL OnListKeyUp(UINT key) override;
+    void OnListRButtonDown(UINT flags, POINT point) override;
+    void OnListContextMenu(POINT point, BOOL keyboard) override;
+    std::u16string GetListInfoTip(int item, POINT point) override;
+    void OnListBeforePaint() override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
     /// A refused name: tells the user (string caption 1109). Tests replace it.
     virtual void ReportInvalidName(const std::u16string& name);
@@ -171,4 +200,9 @@ private:
     QTimer m_typeAheadTimer;
     QTimer m_renameTimer;
     QTimer m_idleTimer;
+    CMyDropTarget m_dropTarget;
+    CEZSnakeCtrl* m_busyIndicator = nullptr;
+    QTimer m_busyTimer;
+    int m_mouseTracking = 0;
+    POINT m_lastHotTrack{-1, -1};
 };

@@ -2,6 +2,7 @@
 
 #include "browser/CFileListControllerBase.h"
 #include "browser/CFileListCtrl.h"
+#include "browser/FileNameCheck.h"
 #include "platform/lang/LanguageBundle.h"
 
 #include <QKeyEvent>
@@ -59,16 +60,6 @@ private:
     std::u16string text_() const { return text().toStdU16String(); }
     CFileListCtrl* m_list;
 };
-
-/// A name the file system takes: not empty, no separator or NUL, not "." or "..", at most 255 bytes.
-bool FlcIsValidFileName(const std::u16string& name)
-{
-    if (name.empty() || name == u"." || name == u"..")
-        return false;
-    if (name.find_first_of(std::u16string_view(u"/\0", 2)) != std::u16string::npos)
-        return false;
-    return QString::fromStdU16String(name).toUtf8().size() <= 255;
-}
 
 } // namespace
 
@@ -416,7 +407,7 @@ int CFileListCtrl::EndLabelEdit(const std::u16string* text)
         dot != std::u16string::npos)
         extension = fileName.substr(dot);
     if (typed != display) {
-        if (FlcIsValidFileName(typed) && FlcIsValidFileName(typed + extension)) {
+        if (orquil::browser::IsAcceptableFileName(typed) && orquil::browser::IsAcceptableFileName(typed + extension)) {
             if (m_pController->RenameItem(item, typed + extension))
                 return m_pController->AreLabelsShown() ? 1 : 0;
         } else {

@@ -5,6 +5,9 @@
 #include "browser/CMyDropTarget.h"
 #include "filemodel/CDirRefTable.h"
 
+#include <string>
+#include <vector>
+
 struct FileDropBroadcast {
     CDirRefTable replaced;
     CDirRefTable deleted;
@@ -17,3 +20,35 @@ struct FileDropBroadcast {
 /// files are gone. Effects other than copy and move tell nothing.
 FileDropBroadcast ComputeFileDropBroadcast(DROPEFFECT effect, const CDirRefTable& changed, const CDirRefTable& sources,
                                            const CDirRefTable& added, const CDirRefTable& replaced);
+/// The same with each source's path as it was when dropped: a moved entry may already carry its
+/// new path.
+FileDropBroadcast ComputeFileDropBroadcast(DROPEFFECT effect, const CDirRefTable& changed, const CDirRefTable& sources,
+                                           const std::vector<std::u16string>& sourcePaths, const CDirRefTable& added,
+                                           const CDirRefTable& replaced);
+
+class CDataManager;
+
+/// The lists a file drop fills: the destination folder when its contents changed, the entries of
+/// the dropped files, the entries made in the folder, and the files that were overwritten.
+struct FileDropLists {
+    CDirRefTable changed;
+    CDirRefTable sources;
+    /// The path of each source when it was dropped.
+    std::vector<std::u16string> sourcePaths;
+    CDirRefTable added;
+    CDirRefTable replaced;
+    void Clear()
+    {
+        changed.RemoveAll();
+        sources.RemoveAll();
+        sourcePaths.clear();
+        added.RemoveAll();
+        replaced.RemoveAll();
+    }
+};
+
+/// Copies or moves the dropped local files into the folder through the data manager's file
+/// operations. False, with nothing changed, when the effect is neither copy nor move, the folder
+/// is gone, or no dropped file exists outside it.
+bool RunFileDrop(CDataManager& manager, HWND owner, const std::vector<std::u16string>& files,
+                 const DirEntryRefCountPtr& folder, DROPEFFECT effect, FileDropLists& out);

@@ -1,21 +1,25 @@
 #pragma once
-// One metadata value picked in a tree (a field and a value or a range of it), handed to the file
+// One metadata value picked in a tree (a field and a value or a class of it), handed to the file
 // list to select the entries that carry it.
 
 #include <cstdint>
 #include <string>
 
-/// The bounds of a ranged value; both texts empty for an exact value.
-struct MetadataValueRange {
-    std::u16string low;
-    std::u16string high;
+class CMetadataGroupDefn;
+
+/// How a value node compares an entry's value with itself.
+enum MetadataValueComparison : int {
+    kValueInRange = 1,     ///< the value lies in the node's class of values
+    kValueDisplayText = 2, ///< the value's display text equals the node's value text
+    kValueListItem = 3,    ///< one of the value's list items equals the node's text
 };
 
 struct CMetadataValueNode {
     std::int32_t fieldTag = 0;
-    /// How the value is compared, 1 to 3.
-    int kind = 1;
-    MetadataValueRange range;
+    int kind = kValueInRange;
+    /// The class of values of kind 1; not owned, null for the other kinds.
+    const CMetadataGroupDefn* range = nullptr;
+    /// The value as queries use it.
     std::u16string value;
     /// The node's own text in the tree.
     std::u16string text;

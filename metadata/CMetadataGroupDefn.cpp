@@ -83,6 +83,11 @@ bool MetadataValue::IsInGroupDefn(const CMetadataGroupDefn& definition) const
     }
 }
 
+bool MetadataValue::MatchesRange(const CMetadataGroupDefn& range) const
+{
+    return IsInGroupDefn(range);
+}
+
 namespace {
 
 struct GroupDefnStoreState {

@@ -89,6 +89,9 @@ public:
 
     /// Whether the value falls in the class (group definitions of continuous values).
     bool IsInGroupDefn(const CMetadataGroupDefn& definition) const;
+    /// Whether the value lies within the range record's bounds, compared by the record's range
+    /// kind: the file list's test for a picked class of values.
+    bool MatchesRange(const CMetadataGroupDefn& range) const;
 
 private:
     struct IDList {

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+class CDBIDVector;
+class CDirRefTable;
 class CProtocols;
 class CDatabaseRequestManager;
 
@@ -174,6 +176,24 @@ public:
                                std::vector<std::int64_t>& found);
     bool AreAssetsInKeywords(const std::vector<std::int64_t>& assetIds, const std::vector<std::int64_t>& keywordIds,
                              std::vector<std::int64_t>& found);
+
+    /// Category match modes of FindEntriesInCategories (several may be combined).
+    enum : std::uint16_t {
+        kCategoryIncludeSub = 0x2,
+        kCategoryMatchAll = 0x4,
+        kCategoryNone = 0x8,
+        kCategoryAnyCatalogued = 0x200,
+    };
+    /// Keyword match modes of FindEntriesWithKeywords.
+    enum : std::uint16_t { kKeywordMatchAll = 0x4000, kKeywordNone = 0x8000 };
+    /// Sets flags[i] to 1 for every entry whose asset belongs to the categories by mode (any of
+    /// them by default) and to 0 for the others; entries outside the catalogue never match. The
+    /// vector is resized to the entries. False when the catalogue could not be asked.
+    bool FindEntriesInCategories(const CDirRefTable& entries, std::vector<std::uint32_t>& flags,
+                                 const CDBIDVector& categoryIds, short mode);
+    /// The same for keywords: any of them, all of them (0x4000) or none at all (0x8000).
+    bool FindEntriesWithKeywords(const CDirRefTable& entries, std::vector<std::uint32_t>& flags,
+                                 const CDBIDVector& keywordIds, short mode);
 
     /// Adds a disc's own catalogue (at path) under a new folder root for the disc, converting an
     /// older catalogue first; false when its version is unknown, the conversion fails or the

@@ -141,16 +141,26 @@ std::u16string ValueName(std::uint8_t nameByte, std::uint8_t index)
     return pattern.replace(at, 4, number);
 }
 
+// A home of the run's own, removed when the run exits so that repeated runs leave nothing behind.
+struct FuzzHome {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("orquil-options-fuzz-" + std::to_string(::getpid()));
+    FuzzHome()
+    {
+        std::filesystem::create_directories(path);
+        ::setenv("ORQUIL_HOME", path.c_str(), 1);
+    }
+    ~FuzzHome()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
 void SetUpHome()
 {
-    static const bool ready = [] {
-        const auto home =
-            std::filesystem::temp_directory_path() / ("orquil-options-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(home);
-        ::setenv("ORQUIL_HOME", home.c_str(), 1);
-        return true;
-    }();
-    (void)ready;
+    static const FuzzHome home;
+    (void)home;
 }
 
 void AskEveryGroup(COptions& set)

@@ -1,46 +1,21 @@
 #include "platform/widgets/CListViewControl.h"
 
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
 
 namespace orquil::widgets {
 namespace {
-
-int ListViewVirtualKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Control: return VK_CONTROL;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 0x0D;
-    case Qt::Key_Escape: return 0x1B;
-    case Qt::Key_F2: return 0x71;
-    case Qt::Key_Delete: return 0x2E;
-    default: break;
-    }
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return 'A' + (key - Qt::Key_A);
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return '0' + (key - Qt::Key_0);
-    return 0;
-}
 
 UINT ListViewMouseFlags(const QMouseEvent* event)
 {
@@ -67,7 +42,7 @@ protected:
     bool TakeKey(QKeyEvent* event)
     {
         const CEventKeyState state(event->modifiers(), QGuiApplication::mouseButtons());
-        const int vk = ListViewVirtualKey(event->key());
+        const int vk = VirtualKeyFromQtKey(event->key());
         if (vk == 0x0D) {
             m_owner->OnListReturn();
             return true;
@@ -82,11 +57,54 @@ protected:
     }
     bool TakePress(QMouseEvent* event)
     {
-        if (event->button() != Qt::LeftButton)
-            return false;
         const CEventKeyState state(event->modifiers(), event->buttons());
         const QPoint p = event->position().toPoint();
+        if (event->button() == Qt::RightButton) {
+            m_owner->OnListRButtonDown(ListViewMouseFlags(event), POINT{p.x(), p.y()});
+            return false;
+        }
+        if (event->button() != Qt::LeftButton)
+            return false;
         return m_owner->OnListLButtonDown(ListViewMouseFlags(event), POINT{p.x(), p.y()}) != FALSE;
+    }
+    void TakeMove(QMouseEvent* event)
+    {
+        const CEventKeyState state(event->modifiers(), event->buttons());
+        const QPoint p = event->position().toPoint();
+        m_owner->OnListMouseMove(ListViewMouseFlags(event), POINT{p.x(), p.y()});
+    }
+    bool TakeKeyUp(QKeyEvent* event)
+    {
+        const CEventKeyState state(event->modifiers(), QGuiApplication::mouseButtons());
+        const int vk = VirtualKeyFromQtKey(event->key());
+        return vk && !event->isAutoRepeat() && m_owner->OnListKeyUp(static_cast<UINT>(vk)) != FALSE;
+    }
+    void TakeContextMenu(QContextMenuEvent* event)
+    {
+        const CEventKeyState state(event->modifiers(), QGuiApplication::mouseButtons());
+        const bool keyboard = event->reason() == QContextMenuEvent::Keyboard;
+        m_owner->OnListContextMenu(POINT{event->pos().x(), event->pos().y()}, keyboard ? TRUE : FALSE);
+        event->accept();
+    }
+    /// The viewport's leave and tool-tip requests; true when taken.
+    bool TakeViewportEvent(QEvent* event)
+    {
+        if (event->type() == QEvent::Leave) {
+            m_owner->OnListMouseLeave();
+            return false;
+        }
+        if (event->type() != QEvent::ToolTip)
+            return false;
+        auto* help = static_cast<QHelpEvent*>(event);
+        const CEventKeyState state(QGuiApplication::keyboardModifiers(), QGuiApplication::mouseButtons());
+        const int item = this->indexAt(help->pos()).row();
+        const std::u16string text =
+            item >= 0 ? m_owner->GetListInfoTip(item, POINT{help->pos().x(), help->pos().y()}) : std::u16string();
+        if (text.empty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), QString::fromStdU16String(text), this->viewport());
+        return true;
     }
     void TakeDoubleClick(QMouseEvent* event)
     {
@@ -131,6 +149,23 @@ protected:
             QListView::mousePressEvent(e);
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override { TakeDoubleClick(e); }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        TakeMove(e);
+        QListView::mouseMoveEvent(e);
+    }
+    void keyReleaseEvent(QKeyEvent* e) override
+    {
+        if (!TakeKeyUp(e))
+            QListView::keyReleaseEvent(e);
+    }
+    void contextMenuEvent(QContextMenuEvent* e) override { TakeContextMenu(e); }
+    bool viewportEvent(QEvent* e) override
+    {
+        if (TakeViewportEvent(e))
+            return true;
+        return QListView::viewportEvent(e);
+    }
     void wheelEvent(QWheelEvent* e) override
     {
         TakeWheel(e);
@@ -139,6 +174,7 @@ protected:
     void startDrag(Qt::DropActions) override { m_owner->OnListBeginDrag(); }
     void paintEvent(QPaintEvent* e) override
     {
+        m_owner->OnListBeforePaint();
         if (!m_owner->IsRedrawOn())
             return;
         QListView::paintEvent(e);
@@ -175,6 +211,23 @@ protected:
             QTreeView::mousePressEvent(e);
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override { TakeDoubleClick(e); }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        TakeMove(e);
+        QTreeView::mouseMoveEvent(e);
+    }
+    void keyReleaseEvent(QKeyEvent* e) override
+    {
+        if (!TakeKeyUp(e))
+            QTreeView::keyReleaseEvent(e);
+    }
+    void contextMenuEvent(QContextMenuEvent* e) override { TakeContextMenu(e); }
+    bool viewportEvent(QEvent* e) override
+    {
+        if (TakeViewportEvent(e))
+            return true;
+        return QTreeView::viewportEvent(e);
+    }
     void wheelEvent(QWheelEvent* e) override
     {
         TakeWheel(e);
@@ -183,6 +236,7 @@ protected:
     void startDrag(Qt::DropActions) override { m_owner->OnListBeginDrag(); }
     void paintEvent(QPaintEvent* e) override
     {
+        m_owner->OnListBeforePaint();
         if (!m_owner->IsRedrawOn())
             return;
         QTreeView::paintEvent(e);
@@ -232,6 +286,14 @@ QVariant CListViewModel::headerData(int section, Qt::Orientation orientation, in
         section >= static_cast<int>(m_titles.size()))
         return {};
     return QString::fromStdU16String(m_titles[static_cast<size_t>(section)]);
+}
+
+Qt::ItemFlags CListViewModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid())
+        flags |= Qt::ItemIsDragEnabled;
+    return flags;
 }
 
 void CListViewModel::Reset(int count)
@@ -297,6 +359,8 @@ CListViewControl::CListViewControl(QWidget* parent)
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->setFrameShape(QFrame::NoFrame);
         view->setDragEnabled(true);
+        // Hover needs every move, not only moves with a button held.
+        view->setMouseTracking(true);
     }
     m_iconView->setUniformItemSizes(true);
     m_iconView->setResizeMode(QListView::Adjust);
@@ -454,6 +518,8 @@ void CListViewControl::SetViewStyle(int style)
         m_iconView->setGridSize(m_iconSpacing.cx > 0 ? QSize(m_iconSpacing.cx, m_iconSpacing.cy) : QSize());
         m_iconView->setSpacing(0);
     }
+    // A mode switch of the list view turns dragging off for fixed items; drags start here anyway.
+    m_iconView->setDragEnabled(true);
     const bool report = style == LVS_REPORT;
     QAbstractItemView* hidden = report ? static_cast<QAbstractItemView*>(m_iconView) : m_reportView;
     QAbstractItemView* shown = report ? static_cast<QAbstractItemView*>(m_reportView) : m_iconView;

@@ -45,6 +45,8 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    /// Items can be dragged: the owner starts the drag (OnListBeginDrag).
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     void Reset(int count);
     void SetColumns(std::vector<std::u16string> titles, std::vector<int> alignments);
@@ -173,6 +175,28 @@ public:
     virtual void OnListMouseWheel(int delta, UINT flags) { (void)delta, (void)flags; }
     /// The pointer dragged selected items far enough to start a drag.
     virtual void OnListBeginDrag() {}
+    /// The pointer moved over the viewport (buttons up or down).
+    virtual void OnListMouseMove(UINT flags, POINT point) { (void)flags, (void)point; }
+    /// The pointer left the viewport.
+    virtual void OnListMouseLeave() {}
+    /// A key was released: TRUE when taken.
+    virtual BOOL OnListKeyUp(UINT key)
+    {
+        (void)key;
+        return FALSE;
+    }
+    /// A right button press (the view's own selection follows).
+    virtual void OnListRButtonDown(UINT flags, POINT point) { (void)flags, (void)point; }
+    /// A context-menu request at a viewport point; keyboard when it came from the menu key.
+    virtual void OnListContextMenu(POINT point, BOOL keyboard) { (void)point, (void)keyboard; }
+    /// The tip text for an item under a viewport point; empty shows no tip.
+    virtual std::u16string GetListInfoTip(int item, POINT point)
+    {
+        (void)item, (void)point;
+        return {};
+    }
+    /// Before the viewport paints (also while redraw is off).
+    virtual void OnListBeforePaint() {}
 
     /// The view's own handling of the last key (used by owners that pass a key on).
     void DefaultKey(QKeyEvent* event);

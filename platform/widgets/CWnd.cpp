@@ -62,27 +62,11 @@ LPARAM PointParam(int x, int y)
     return MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(x)), static_cast<WORD>(static_cast<SHORT>(y)));
 }
 
-int VirtualKey(int key)
+// Enter, Escape, F2 and Delete stay with Qt in the window layer: dialogs, edits and the parents'
+// shortcuts take them.
+bool CwndKeyStaysWithQt(int vk)
 {
-    switch (key) {
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Control: return VK_CONTROL;
-    default: break;
-    }
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return 'A' + (key - Qt::Key_A);
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return '0' + (key - Qt::Key_0);
-    return 0;
+    return vk == 0 || vk == 0x0D || vk == 0x1B || vk == 0x71 || vk == 0x2E;
 }
 
 } // namespace
@@ -176,8 +160,8 @@ bool CWnd::event(QEvent* e)
     case QEvent::KeyPress: {
         auto* ke = static_cast<QKeyEvent*>(e);
         orquil::widgets::CEventKeyState state(ke->modifiers(), QGuiApplication::mouseButtons());
-        const int vk = VirtualKey(ke->key());
-        if (vk == 0)
+        const int vk = orquil::widgets::VirtualKeyFromQtKey(ke->key());
+        if (CwndKeyStaysWithQt(vk))
             return QWidget::event(e);
         WindowProc(WM_KEYDOWN, static_cast<WPARAM>(vk), 1);
         return true;
@@ -269,6 +253,34 @@ CEventKeyState::~CEventKeyState()
     g_eventStateActive = m_previousActive;
     g_eventModifiers = m_previousModifiers;
     g_eventButtons = m_previousButtons;
+}
+
+int VirtualKeyFromQtKey(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 0x0D;
+    case Qt::Key_Escape: return 0x1B;
+    case Qt::Key_F2: return 0x71;
+    case Qt::Key_Delete: return 0x2E;
+    default: break;
+    }
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
+        return 'A' + (qtKey - Qt::Key_A);
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+        return '0' + (qtKey - Qt::Key_0);
+    return 0;
 }
 
 } // namespace orquil::widgets

@@ -108,6 +108,10 @@ QWidget* WidgetFromHandle(HWND hwnd);
 /// The handle of a widget or of its nearest ancestor that has one.
 HWND HandleFromWidget(const QWidget* widget);
 
+/// The virtual key of a Qt key (arrows, page keys, Home/End, Space, Shift, Ctrl, Enter, Escape,
+/// F2, Delete, letters and digits); 0 for any other key.
+int VirtualKeyFromQtKey(int qtKey);
+
 /// Key state as GetKeyState answers it: a function of the virtual key, high bit when down.
 using KeyStateProvider = std::function<SHORT(int)>;
 /// Replaces the key state (tests); an empty function restores the real one.

@@ -274,7 +274,8 @@ TEST_F(SimpleListFixture, RenameKeepsTheHiddenExtensionAndReopensOnAnUnchangedNa
     };
     const Case cases[] = {{"rename fails", u"c", FALSE, 2u, 0u},
                           {"separator refused", u"x/y", TRUE, 2u, 1u},
-                          {"dot-dot refused", u"..", TRUE, 2u, 2u}};
+                          {"dot-dot refused", u"..", TRUE, 2u, 2u},
+                          {"blanks only refused", u"  ", TRUE, 2u, 3u}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         controller->renameSucceeds = c.succeeds;
