@@ -1,6 +1,7 @@
 #include "app/StandInFrames.h"
 
 #include "browser/CFileListController.h"
+#include "browser/CPreviewOwner.h"
 #include "browser/CWrapperWnd.h"
 #include "browser/CViewFilter.h"
 
@@ -109,7 +110,8 @@ void CShellFrame::DestroyFrameWindow()
 bool CShellFrame::OnIdle()
 {
     ++m_calls.idle;
-    return m_idleResult;
+    const bool more = DoIdleWork();
+    return more || m_idleResult;
 }
 
 void CShellFrame::StopBrowsing()
@@ -253,6 +255,18 @@ bool CBrowser::FinishCreation()
     GetNotificationHub().AddObserver(m_fileList.get());
     LayoutFileList();
     return true;
+}
+
+void CBrowser::SelectionChanged(const CDirRefTable& entries)
+{
+    const DirEntryRefCountPtr focused = m_fileList ? m_fileList->GetFocusedEntry() : DirEntryRefCountPtr();
+    NotifySelectionEntry(GetNotificationHub(), entries, focused);
+}
+
+bool CBrowser::DoIdleWork()
+{
+    // The list reports its selection changes here, once for a burst of them.
+    return m_fileList && m_fileList->ProcessTypeAhead() != 0;
 }
 
 void CBrowser::resizeEvent(QResizeEvent* event)

@@ -112,6 +112,7 @@ public:
     void DestroyFrameWindow();
 
     Observable& GetNotificationHub() { return m_hub; }
+    Observable* GetObservable() override { return &m_hub; }
     FrameCalls& Calls() { return m_calls; }
     void SetIdleResult(bool more) { m_idleResult = more; }
     /// The user's answer when the frame is asked to close (false: it stays open).
@@ -124,6 +125,8 @@ public:
     virtual const CDirRefTable* GetScopeEntries() const { return nullptr; }
 
     bool OnIdle();
+    /// The frame's own idle work (its lists' idle steps); true while it wants more.
+    virtual bool DoIdleWork() { return false; }
     /// Stops browsing when the family's manager has a running job.
     void StopBrowsing();
     void ClearStopped() { m_stopped = false; }
@@ -223,6 +226,9 @@ public:
     void NotifyOptionsUpdated(DWORD updateFlags, BOOL refresh) override;
     bool ExcludeFolders(HWND parent, int exclude, const CDirRefTable& entries, int first, int second) override;
     bool ExcludeFolder(HWND parent, int exclude, DirEntryRefCountPtr entry, int first, int second) override;
+    /// Tells the frame's panes (the previews among them) which entry the selection now stands for.
+    void SelectionChanged(const CDirRefTable& entries) override;
+    bool DoIdleWork() override;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

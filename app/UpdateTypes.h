@@ -25,6 +25,17 @@ private:
     const CDirRefTable& m_entries;
 };
 
+/// The entry the panes follow changed: the focused entry of the selection (code 11) or the
+/// frame's current folder or hot item (code 12); it may be null.
+class FolderChangedUT : public UpdateType {
+public:
+    FolderChangedUT(int code, DirEntryRefCountPtr entry) : UpdateType(code), m_entry(std::move(entry)) {}
+    const DirEntryRefCountPtr& GetEntry() const { return m_entry; }
+
+private:
+    DirEntryRefCountPtr m_entry;
+};
+
 /// Entries added to a folder (code 13); the select flag asks the list to select them.
 class DirEntriesAddedUT : public UpdateType {
 public:

@@ -31,31 +31,8 @@ constexpr int kTocButtonDisabled = 52;
 constexpr int kTocButtonHotText = 59;
 constexpr int kTocButtonHot = 57;
 constexpr int kTocButtonBackground = 56;
-constexpr int kTocInfoTop = 165;
-constexpr int kTocInfoBottom = 166;
-
-QColor TocQColor(COLORREF color) { return QColor(GetRValue(color), GetGValue(color), GetBValue(color)); }
 
 } // namespace
-
-bool CAFLTOCPane::s_animating = false;
-
-void CSelectiveBrowsingInfoPane::SetCaption(const std::u16string& caption)
-{
-    m_caption = caption;
-    update();
-}
-
-void CSelectiveBrowsingInfoPane::OnPaint(CDC* dc)
-{
-    const RECT client = GetClientRect();
-    DrawGradientRect(dc, client, GetSchemeColor(kTocInfoTop), GetSchemeColor(kTocInfoBottom), FALSE, FALSE);
-    if (QPainter* painter = dc->GetPainter()) {
-        painter->setPen(TocQColor(GetSchemeColor(kTocListText)));
-        painter->drawText(QRect(6, 4, std::max(0, int(client.right) - 12), std::max(0, int(client.bottom) - 8)),
-                          Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, QString::fromStdU16String(m_caption));
-    }
-}
 
 CAFLTOCPane::CAFLTOCPane(IBrowser* browser, CWrapperWnd* wrapper, HWND listWindow)
     : CBasePane(browser, wrapper), m_pWrapper(wrapper), m_listWindow(listWindow), m_registryPath(kTocPaneProgramKey)
@@ -79,8 +56,8 @@ int CAFLTOCPane::OnCreate()
     m_autoHide = settings.ReadInt(kTocPaneAutoHideValue, 0) ? 1 : 0;
     m_collapsed = m_autoHide;
 
-    m_pInfoPane = new CSelectiveBrowsingInfoPane(this);
-    m_pInfoPane->Create({}, RECT{0, 0, 0, 0}, this, CSelectiveBrowsingInfoPane::kControlId);
+    m_pInfoPane = new CSelectiveBrowsingInfoPane(FALSE, this);
+    m_pInfoPane->Create(CSelectiveBrowsingInfoPane::kControlId, this);
     m_pInfoPane->SetCaption(orquil::lang::LoadString(kCaptionString));
     m_pInfoPane->show();
 
@@ -154,79 +131,4 @@ void CAFLTOCPane::ApplyColorScheme()
     update();
 }
 
-QRect CAFLTOCPane::PaneRect() const { return geometry(); }
-
-bool CAFLTOCPane::CursorInPane() const
-{
-    POINT cursor{0, 0};
-    GetCursorPos(&cursor);
-    const QRect global(mapToGlobal(QPoint(0, 0)), size());
-    return global.contains(QPoint(cursor.x, cursor.y));
-}
-
-void CAFLTOCPane::OnTimer(UINT id)
-{
-    switch (id) {
-    case kHoverTimer:
-        if (s_animating || !CursorInPane())
-            return;
-        StopTimer(kHoverTimer);
-        m_hoverArmed = 0;
-        if (m_autoHide) {
-            s_animating = true;
-            StartTimer(kExpandTimer, 40);
-            m_expanding = 1;
-            m_collapsed = 0;
-        }
-        return;
-    case kExpandTimer: {
-        QRect rect = PaneRect();
-        if (rect.width() >= m_width) {
-            StopTimer(kExpandTimer);
-            m_expanding = 0;
-            m_expanded = 1;
-            s_animating = false;
-            StartTimer(kWaitTimer, 1200);
-            m_waitingToCollapse = 1;
-            return;
-        }
-        rect.setWidth(rect.width() + std::min(kStep, m_width - rect.width()));
-        setGeometry(rect);
-        raise();
-        update();
-        return;
-    }
-    case kWaitTimer:
-        if (s_animating || CursorInPane() || IsDragging())
-            return;
-        StopTimer(kWaitTimer);
-        m_waitingToCollapse = 0;
-        if (m_autoHide) {
-            s_animating = true;
-            StartTimer(kCollapseTimer, 50);
-            m_collapsing = 1;
-            m_expanded = 0;
-        }
-        return;
-    case kCollapseTimer: {
-        QRect rect = PaneRect();
-        if (rect.width() < kGripWidth + 1) {
-            StopTimer(kCollapseTimer);
-            m_collapsing = 0;
-            m_collapsed = 1;
-            s_animating = false;
-            if (m_relayoutAfterCollapse) {
-                m_relayoutAfterCollapse = 0;
-                if (m_pWrapper)
-                    m_pWrapper->LayoutChildren(FALSE);
-            }
-            return;
-        }
-        rect.setWidth(rect.width() - std::min(kStep, rect.width() - kGripWidth));
-        setGeometry(rect);
-        update();
-        return;
-    }
-    default: return;
-    }
-}
+void CAFLTOCPane::OnTimer(UINT id) { RunSlideTimer(id); }

@@ -4,28 +4,12 @@
 // the list while the pointer rests on it.
 
 #include "browser/CBasePane.h"
+#include "browser/CSelectiveBrowsingInfoPane.h"
 #include "core/ui/CDpiScale.h"
 
 class CTOCWnd;
 class CTOCListBox;
 class CWrapperWnd;
-
-/// The caption strip above the table of contents (its pin button comes with the scope's panes).
-class CSelectiveBrowsingInfoPane : public CWnd {
-public:
-    static constexpr int kControlId = 183;
-    explicit CSelectiveBrowsingInfoPane(QWidget* parent = nullptr) : CWnd(parent) {}
-    ~CSelectiveBrowsingInfoPane() override { DestroyHandle(); }
-    void SetCaption(const std::u16string& caption);
-    const std::u16string& GetCaption() const { return m_caption; }
-    void Refresh() { update(); }
-
-protected:
-    void OnPaint(CDC* dc) override;
-
-private:
-    std::u16string m_caption;
-};
 
 class CAFLTOCPane : public CBasePane {
 public:
@@ -51,22 +35,13 @@ public:
     CSelectiveBrowsingInfoPane* GetInfoPane() const { return m_pInfoPane; }
     void ApplyColorScheme();
 
-    /// Whether some pane is sliding now; only one slides at a time.
-    static bool IsAnimationRunning() { return s_animating; }
-    static void ResetAnimationForTest() { s_animating = false; }
-
 protected:
     int OnCreate() override;
     void OnDestroy() override;
     void OnSize(int cx, int cy) override;
     void OnTimer(UINT id) override;
-    /// Whether the pointer is over the pane now.
-    virtual bool CursorInPane() const;
 
 private:
-    /// The pane's rectangle in its parent's client coordinates.
-    QRect PaneRect() const;
-
     CWrapperWnd* m_pWrapper;
     HWND m_listWindow;
     CSelectiveBrowsingInfoPane* m_pInfoPane = nullptr;
@@ -74,5 +49,4 @@ private:
     CDpiScale m_dpi;
     std::u16string m_registryPath;
     bool m_saved = false;
-    static bool s_animating;
 };

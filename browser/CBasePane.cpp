@@ -1,5 +1,6 @@
 #include "browser/CBasePane.h"
 
+#include "browser/CWrapperWnd.h"
 #include "platform/gdi/CDC.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
@@ -66,6 +67,8 @@ void CDragBarOverlay::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(PaneQRect(*m_shown), QBrush(Qt::white, Qt::DiagCrossPattern));
 }
+
+bool CBasePane::s_animating = false;
 
 CBasePane::CBasePane(IBrowser* owner, CWnd* content) : m_owner(owner), m_content(content) {}
 
@@ -282,4 +285,82 @@ void CBasePane::OnPaint(CDC* dc)
     if (m_gripRect.right > m_gripRect.left)
         DrawGradientRect(dc, m_gripRect, GetSchemeColor(kGripLeftColor), GetSchemeColor(kGripRightColor), TRUE, FALSE);
     DrawFrameRect(dc, client, GetSchemeColor(kPaneFrameColor));
+}
+
+bool CBasePane::CursorInPane() const
+{
+    POINT cursor{0, 0};
+    GetCursorPos(&cursor);
+    const QRect global(mapToGlobal(QPoint(0, 0)), size());
+    return global.contains(QPoint(cursor.x, cursor.y));
+}
+
+void CBasePane::RunSlideTimer(UINT id)
+{
+    constexpr int kSlideStep = 50;
+    switch (id) {
+    case kHoverTimer:
+        if (s_animating || !CursorInPane())
+            return;
+        StopTimer(kHoverTimer);
+        m_hoverArmed = 0;
+        if (m_autoHide) {
+            s_animating = true;
+            StartTimer(kExpandTimer, 40);
+            m_expanding = 1;
+            m_collapsed = 0;
+        }
+        return;
+    case kExpandTimer: {
+        QRect rect = geometry();
+        if (rect.width() >= m_width) {
+            StopTimer(kExpandTimer);
+            m_expanding = 0;
+            m_expanded = 1;
+            s_animating = false;
+            StartTimer(kWaitTimer, 1200);
+            m_waitingToCollapse = 1;
+            return;
+        }
+        rect.setWidth(rect.width() + std::min(kSlideStep, m_width - rect.width()));
+        setGeometry(rect);
+        raise();
+        update();
+        OnSlideStep();
+        return;
+    }
+    case kWaitTimer:
+        if (s_animating || CursorInPane() || IsDragging())
+            return;
+        StopTimer(kWaitTimer);
+        m_waitingToCollapse = 0;
+        if (m_autoHide) {
+            s_animating = true;
+            StartTimer(kCollapseTimer, 50);
+            m_collapsing = 1;
+            m_expanded = 0;
+        }
+        return;
+    case kCollapseTimer: {
+        QRect rect = geometry();
+        if (rect.width() < kGripWidth + 1) {
+            StopTimer(kCollapseTimer);
+            m_collapsing = 0;
+            m_collapsed = 1;
+            s_animating = false;
+            if (m_relayoutAfterCollapse) {
+                m_relayoutAfterCollapse = 0;
+                if (auto* wrapper = dynamic_cast<CWrapperWnd*>(m_content.data()))
+                    wrapper->LayoutChildren(FALSE);
+            }
+            return;
+        }
+        rect.setWidth(rect.width() - std::min(kSlideStep, rect.width() - kGripWidth));
+        setGeometry(rect);
+        update();
+        OnSlideStep();
+        return;
+    }
+    default: return;
+    }
 }

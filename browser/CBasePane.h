@@ -75,6 +75,12 @@ public:
     int IsHoverArmed() const { return m_hoverArmed; }
     int GetRelayoutAfterCollapse() const { return m_relayoutAfterCollapse; }
     CDragBarOverlay* GetDragBarOverlay() const { return m_overlay; }
+    /// The window that lays the pane out (the wrapper), if any.
+    CWnd* GetContentWindow() const { return m_content.data(); }
+
+    /// Whether some pane is sliding now; only one slides at a time.
+    static bool IsAnimationRunning() { return s_animating; }
+    static void ResetAnimationForTest() { s_animating = false; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -85,6 +91,13 @@ protected:
     void StartTimer(UINT id, int ms);
     void StopTimer(UINT id);
     QWidget* FrameWidget() const;
+    /// The slide on timers 1 to 4 (steps of 50 pixels): opens while the pointer rests on the
+    /// pane, closes 1.2 s after it left, never while the width is dragged.
+    void RunSlideTimer(UINT id);
+    /// Whether the pointer is over the pane now.
+    virtual bool CursorInPane() const;
+    /// After each step of the slide, open or shut.
+    virtual void OnSlideStep() {}
 
     IBrowser* m_owner;
     QPointer<CWnd> m_content;
@@ -103,6 +116,7 @@ protected:
     int m_collapsing = 0;
     int m_collapsed = 1;
     int m_relayoutAfterCollapse = 0;
+    static bool s_animating;
 
 private:
     void OnLButtonDown(POINT point);

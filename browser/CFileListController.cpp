@@ -2,6 +2,7 @@
 
 #include "app/options/COptions.h"
 #include "browser/CAFLTOCPane.h"
+#include "browser/CSelectiveBrowsingPane.h"
 #include "browser/CThumbSizeCtrl.h"
 #include "browser/CViewFilter.h"
 #include "browser/CViewFilterCtrl.h"
@@ -185,6 +186,7 @@ CFileListController::~CFileListController()
         delete pane.data();
     m_ownedPanes.clear();
     m_pViewPane = nullptr;
+    m_pSelectiveBrowsingPane = nullptr;
     m_pTOCPane = nullptr;
     m_pThumbSizeCtrl = nullptr;
     delete m_pFader;
@@ -348,7 +350,13 @@ bool CFileListController::CreatePanes(CViewFilter* scope)
         m_ownedPanes.emplace_back(m_pViewPane);
     }
 
-    // Step 8, the selective-browsing pane, comes with the scope's panes.
+    // Step 8: the selective-browsing pane, a child of the frame placed by the wrapper (shown
+    // only while the scope browses selectively).
+    if (m_pWrapperWnd && frame) {
+        m_pSelectiveBrowsingPane = new CSelectiveBrowsingPane(m_pBrowser, m_pWrapperWnd);
+        m_pSelectiveBrowsingPane->Create(frame);
+        m_ownedPanes.emplace_back(m_pSelectiveBrowsingPane);
+    }
 
     // Step 9: the group contents pane, a child of the frame placed by the wrapper.
     if (m_pWrapperWnd && frame) {
@@ -378,6 +386,7 @@ bool CFileListController::CreatePanes(CViewFilter* scope)
         panes.filterBar = scope ? scope->GetFilterCtrl() : nullptr;
         panes.upperToolBar = upper;
         panes.previewPane = m_pViewPane;
+        panes.selectiveBrowsingPane = m_pSelectiveBrowsingPane;
         panes.thumbSizeCtrl = m_pThumbSizeCtrl;
         panes.list = GetListCtrl();
         panes.tocPane = m_pTOCPane;
@@ -392,6 +401,13 @@ bool CFileListController::CreatePanes(CViewFilter* scope)
     LoadOverlayBitmaps();
     m_overlayOrder = kStandardOverlayOrder;
     return true;
+}
+
+int CFileListController::ProcessTypeAhead()
+{
+    if (CAdvancedFileListCtrl* list = GetListCtrl())
+        list->ProcessTypeAhead();
+    return 0;
 }
 
 void CFileListController::SetViewStyle(int style)

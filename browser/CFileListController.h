@@ -114,6 +114,9 @@ public:
     void SaveSelection(SelectionSnapshot* snapshot = nullptr);
     int RelayoutKeepFocus();
     void ShowColumnOrder(bool show);
+    /// The idle step: the list reports a pending selection change, then runs its type-ahead;
+    /// answers 0 (no further idle work wanted).
+    int ProcessTypeAhead();
 
     // The panes this controller made (null where none exists).
     CWrapperWnd* GetWrapperWnd() const { return m_pWrapperWnd; }

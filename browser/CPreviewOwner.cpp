@@ -11,11 +11,58 @@ void CPreviewCtrl::SetEntry(const DirEntryRefCountPtr& entry)
 
 CPreviewOwner::~CPreviewOwner() = default;
 
+namespace {
+
+bool PreviewSameEntry(const DirEntryRefCountPtr& a, const DirEntryRefCountPtr& b)
+{
+    if (a.IsNull() || b.IsNull())
+        return a.IsNull() && b.IsNull();
+    return a == b || a->GetUniqueID() == b->GetUniqueID();
+}
+
+} // namespace
+
+DirEntryRefCountPtr PreviewEntryOfSelection(const CDirRefTable& selected, const DirEntryRefCountPtr& focused)
+{
+    DirEntryRefCountPtr first;
+    for (int i = 0; i < selected.GetCount(); ++i) {
+        const DirEntryRefCountPtr entry = selected.GetAt(i);
+        if (entry.IsNull())
+            continue;
+        if (!focused.IsNull() && PreviewSameEntry(entry, focused))
+            return entry;
+        if (first.IsNull())
+            first = entry;
+    }
+    return first;
+}
+
+void NotifySelectionEntry(Observable& hub, const CDirRefTable& selected, const DirEntryRefCountPtr& focused)
+{
+    FolderChangedUT update(11, PreviewEntryOfSelection(selected, focused));
+    hub.NotifyObservers(&update);
+}
+
 CPreviewCtrl* CPreviewOwner::CreatePreviewCtrl()
 {
-    if (!m_pPreview)
+    if (!m_pPreview) {
         m_pPreview = std::make_unique<CPreviewCtrl>(m_pBrowser, this);
+        // A control made late starts with what the owner was asked to show meanwhile.
+        if (!m_shownEntry.IsNull())
+            m_pPreview->SetEntry(m_shownEntry);
+    }
     return m_pPreview.get();
+}
+
+void CPreviewOwner::SetShownEntry(const DirEntryRefCountPtr& entry, bool force)
+{
+    m_shownEntry = entry;
+    if (!m_pPreview)
+        return;
+    if (!force && PreviewSameEntry(m_pPreview->GetEntry(), entry))
+        return;
+    m_pPreview->SetEntry(entry);
+    OnShownEntryChanged();
 }
 
 void CPreviewOwner::RefreshPreview()
@@ -33,12 +80,25 @@ void CPreviewOwner::ReshowPreview()
 bool CPreviewOwner::Update(Observable*, void* hint)
 {
     const auto* update = static_cast<const UpdateType*>(hint);
-    if (!update || !m_pPreview)
+    if (!update)
+        return false;
+    // The entry to show is kept even before the control exists.
+    if (update->GetCode() == 11 || update->GetCode() == 12) {
+        const auto* changed = dynamic_cast<const FolderChangedUT*>(update);
+        const DirEntryRefCountPtr entry = changed ? changed->GetEntry() : DirEntryRefCountPtr();
+        if (update->GetCode() == 11) {
+            m_selectedEntry = entry;
+            SetShownEntry(entry, false);
+        } else {
+            SetShownEntry(entry.IsNull() ? m_selectedEntry : entry, false);
+        }
+        UpdateInfo();
+        return true;
+    }
+    if (!m_pPreview)
         return false;
     const DirEntryRefCountPtr shown = m_pPreview->GetEntry();
     switch (update->GetCode()) {
-    case 11:
-    case 12: UpdateInfo(); return true;
     case 14:
     case 15:
     case 18: {

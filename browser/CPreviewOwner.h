@@ -36,7 +36,8 @@ public:
     explicit CPreviewOwner(IBrowser* browser) : m_pBrowser(browser) {}
     virtual ~CPreviewOwner();
 
-    /// Codes 11 and 12 (selection), 14, 15, 18, 37 and 49 feed or refresh the preview.
+    /// Codes 11 (the selection's entry) and 12 (the hot item, or back to the selection's entry)
+    /// feed the preview; 14, 15, 18, 37 and 49 refresh it.
     bool Update(Observable* observable, void* hint) override;
 
     virtual void UpdateInfo() {}
@@ -48,6 +49,13 @@ public:
     virtual void RefreshPreview();
     virtual void ReshowPreview();
 
+    /// The entry to show from now on; without force the same entry already shown is not shown again.
+    void SetShownEntry(const DirEntryRefCountPtr& entry, bool force);
+    const DirEntryRefCountPtr& GetShownEntry() const { return m_shownEntry; }
+    const DirEntryRefCountPtr& GetSelectedEntry() const { return m_selectedEntry; }
+    /// The preview control was given another entry (or the same one again, forced).
+    virtual void OnShownEntryChanged() {}
+
     CPreviewCtrl* CreatePreviewCtrl();
     CPreviewCtrl* GetPreviewCtrl() const { return m_pPreview.get(); }
     void DeletePreviewCtrl() { m_pPreview.reset(); }
@@ -55,4 +63,14 @@ public:
 protected:
     IBrowser* m_pBrowser;
     std::unique_ptr<CPreviewCtrl> m_pPreview;
+    DirEntryRefCountPtr m_shownEntry;
+    DirEntryRefCountPtr m_selectedEntry;
 };
+
+/// The entry the previews follow for a selection: the focused entry when it is selected, else the
+/// first selected one; none without a selection.
+DirEntryRefCountPtr PreviewEntryOfSelection(const CDirRefTable& selected, const DirEntryRefCountPtr& focused);
+
+/// Tells a frame's observers (its previews among them) which entry the selection now stands for:
+/// notification 11 with that entry, or with none when nothing is selected.
+void NotifySelectionEntry(Observable& hub, const CDirRefTable& selected, const DirEntryRefCountPtr& focused);

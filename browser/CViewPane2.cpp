@@ -96,15 +96,26 @@ BOOL CViewPane2::Create(QWidget* parent)
 
 int CViewPane2::OnCreate()
 {
-    if (auto* observable = dynamic_cast<Observable*>(m_pBrowser))
-        observable->AddObserver(this);
+    // The frame's hub, or the frame itself when it is the observable.
+    m_pHub = m_pBrowser ? m_pBrowser->GetObservable() : nullptr;
+    if (!m_pHub)
+        m_pHub = dynamic_cast<Observable*>(m_pBrowser);
+    if (m_pHub)
+        m_pHub->AddObserver(this);
     return 0;
 }
 
 void CViewPane2::OnDestroy()
 {
-    if (auto* observable = dynamic_cast<Observable*>(m_pBrowser))
-        observable->RemoveObserver(this);
+    if (m_pHub)
+        m_pHub->RemoveObserver(this);
+    m_pHub = nullptr;
+}
+
+void CViewPane2::OnShownEntryChanged()
+{
+    if (m_previewWnd)
+        m_previewWnd->Reload();
 }
 
 void CViewPane2::showEvent(QShowEvent* event)
@@ -174,15 +185,7 @@ void CViewPane2::OnPaint(CDC* dc)
     DrawGradientRect(dc, strip, GetSchemeColor(kViewPaneStripTop), GetSchemeColor(kViewPaneStripBottom), FALSE, FALSE);
 }
 
-void CViewPane2::ShowEntry(const DirEntryRefCountPtr& entry)
-{
-    CPreviewCtrl* control = GetPreviewCtrl();
-    if (!control)
-        return;
-    control->SetEntry(entry);
-    if (m_previewWnd)
-        m_previewWnd->Reload();
-}
+void CViewPane2::ShowEntry(const DirEntryRefCountPtr& entry) { SetShownEntry(entry, true); }
 
 void CViewPane2::RefreshPreview()
 {

@@ -49,8 +49,10 @@ public:
     bool ShowPlaceHolder() override { return true; }
     void RefreshPreview() override;
     void ReshowPreview() override;
+    void OnShownEntryChanged() override;
 
-    /// Shows the entry (the browser's current selection); a null entry clears the preview.
+    /// Shows the entry, decoded again even when it is the one shown; a null entry clears the
+    /// preview. The frame's selection reaches the pane as notification 11.
     void ShowEntry(const DirEntryRefCountPtr& entry);
 
     bool IsInitialised() const { return m_initialised; }
@@ -83,4 +85,5 @@ private:
     int m_stripHeight = 0;
     bool m_initialised = false;
     CPreviewCtrlWnd* m_previewWnd = nullptr;
+    Observable* m_pHub = nullptr;
 };

@@ -16,6 +16,7 @@ class CDataManager;
 class COptions;
 class CThumbnailCache;
 class CViewFilter;
+class Observable;
 class CFolderListingCache;
 namespace orquil::browse {
 class CBrowseAndScanManager;
@@ -87,6 +88,8 @@ public:
         enabled = true;
         return true;
     }
+    /// The frame's notification hub, which its panes observe; null when it has none.
+    virtual Observable* GetObservable() { return nullptr; }
     virtual void SelectionChanged(const CDirRefTable& entries) { (void)entries; }
     virtual void SetPreviewEntry(DirEntryRefCountPtr entry) { (void)entry; }
     virtual void CyclePaneFocus(BOOL forward) { (void)forward; }

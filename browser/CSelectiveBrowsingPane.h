@@ -1,0 +1,50 @@
+#pragma once
+// The selective-browsing pane at the far left of the file list (shown while the scope browses
+// selectively): a caption strip with its pin on top; docked it takes its width beside the list,
+// in auto-hide mode it lies collapsed to its grip and slides open over the list, and the group
+// contents pane beside it follows each step.
+
+#include "browser/CBasePane.h"
+#include "browser/CSelectiveBrowsingInfoPane.h"
+#include "core/ui/CDpiScale.h"
+
+class CWrapperWnd;
+
+class CSelectiveBrowsingPane : public CBasePane {
+public:
+    static constexpr int kControlId = 112;
+    static constexpr int kDefaultWidth = 125;
+    static constexpr int kInfoHeight = 75;
+    static constexpr int kCaptionString = 2437;
+
+    CSelectiveBrowsingPane(IBrowser* browser, CWrapperWnd* wrapper);
+    ~CSelectiveBrowsingPane() override;
+
+    /// A hidden clipped child of the frame named "SelectiveBrowsingPane".
+    BOOL Create(QWidget* frame);
+    using CWnd::Create;
+
+    /// The screen's dots per inch for the default width and the caption height (tests inject).
+    void SetDpi(int dpiX, int dpiY) { m_dpi = CDpiScale(dpiX, dpiY); }
+    /// Where "SBPaneWidth" and "SBPaneAutoHide" live (the program key unless replaced).
+    void SetRegistryPath(std::u16string path) { m_registryPath = std::move(path); }
+
+    /// Moved in auto-hide mode: the contents pane is placed beside the new rectangle.
+    BOOL OnPaneMoved(const RECT& rect) override;
+    void UpdateInfoPane();
+    CSelectiveBrowsingInfoPane* GetInfoPane() const { return m_pInfoPane; }
+
+protected:
+    int OnCreate() override;
+    void OnDestroy() override;
+    void OnSize(int cx, int cy) override;
+    void OnTimer(UINT id) override { RunSlideTimer(id); }
+    void OnSlideStep() override;
+
+private:
+    CWrapperWnd* m_pWrapper;
+    CSelectiveBrowsingInfoPane* m_pInfoPane = nullptr;
+    CDpiScale m_dpi;
+    std::u16string m_registryPath;
+    bool m_saved = false;
+};

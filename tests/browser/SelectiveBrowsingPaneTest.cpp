@@ -1,0 +1,517 @@
+// The selective-browsing pane (stored width and mode, its slide with the contents pane following,
+// the pin of both panes' caption strips) and the filmstrip preview fed by the list's selection.
+
+#include "AdvancedListTestSupport.h"
+#include "FakeEntryServices.h"
+#include "app/UpdateTypes.h"
+#include "browser/CAFLTOCPane.h"
+#include "browser/CFileListController.h"
+#include "browser/CPreviewOwner.h"
+#include "browser/CSelectiveBrowsingPane.h"
+#include "browser/CViewPane2.h"
+#include "browser/CWrapperWnd.h"
+#include "core/Observable.h"
+#include "filemodel/CDirEntry.h"
+#include "imaging/CDIBFactory.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
+#include "plugins/PlugInManager.h"
+#include "tests/support/TestSupport.h"
+#include "ui/CGroupingListCtrl.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+namespace orquil::test {
+namespace {
+
+constexpr char16_t kSbpTestKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70\\SelectiveBrowsingPaneTest";
+
+class SbpBrowserFrame : public FakeBrowserFrame {
+public:
+    CViewFilter* GetViewFilter() override { return &scope; }
+    CViewFilter scope;
+};
+
+class SbpSbPane final : public CSelectiveBrowsingPane {
+public:
+    using CSelectiveBrowsingPane::CSelectiveBrowsingPane;
+    using CSelectiveBrowsingPane::OnTimer;
+    bool CursorInPane() const override { return pointerInside; }
+    bool pointerInside = false;
+};
+
+class SbpTocPane final : public CAFLTOCPane {
+public:
+    using CAFLTOCPane::CAFLTOCPane;
+    bool CursorInPane() const override { return false; }
+};
+
+void SbpPutValue(const char16_t* name, std::optional<DWORD> value)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kSbpTestKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    if (value)
+        RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&*value), sizeof *value);
+    else
+        RegDeleteValueW(key, name);
+    RegCloseKey(key);
+}
+
+std::optional<DWORD> SbpGetValue(const char16_t* name)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kSbpTestKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    DWORD type = 0;
+    const LONG result = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS ? std::optional<DWORD>(value) : std::nullopt;
+}
+
+// A frame holding a wrapper with only the two sliding panes; the scope browses selectively and
+// uses its table of contents.
+class SelectiveBrowsingPaneTest : public BrowserUiTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LIST_LANGUAGE_BUNDLE));
+        SbpPutValue(u"SBPaneWidth", std::nullopt);
+        SbpPutValue(u"SBPaneAutoHide", std::nullopt);
+        SbpPutValue(u"TOCPaneWidth", 100);
+        SbpPutValue(u"TOCPaneAutoHide", 0);
+        CBasePane::ResetAnimationForTest();
+        frameWnd.Create({}, RECT{0, 0, 900, 700}, nullptr, 1);
+        browser.SetFrameWindow(frameWnd.GetSafeHwnd());
+        browser.scope.SetKind(kScopeSelectiveBrowsing);
+        browser.scope.SetTOCInUse(1);
+        wrapper = new CWrapperWnd(&browser, browser.GetOptions()->GetFileListOptions());
+        ASSERT_TRUE(wrapper->Create(&frameWnd, RECT{0, 0, 402, 302}));
+        frameWnd.show();
+    }
+    void TearDown() override
+    {
+        wrapper->SetPanes({});
+        delete toc;
+        delete pane;
+        delete wrapper;
+        orquil::lang::UnloadBundle();
+    }
+    /// Makes both panes (the selective-browsing one with the stored values as they are now) and
+    /// lays the wrapper out.
+    void MakePanes(int dpi = 96)
+    {
+        pane = new SbpSbPane(&browser, wrapper);
+        pane->SetRegistryPath(kSbpTestKey);
+        pane->SetDpi(dpi, dpi);
+        ASSERT_TRUE(pane->Create(&frameWnd));
+        toc = new SbpTocPane(&browser, wrapper, nullptr);
+        toc->SetRegistryPath(kSbpTestKey);
+        toc->SetDpi(96, 96);
+        toc->setParent(&frameWnd);
+        toc->Create({}, RECT{0, 0, 7, 10}, &frameWnd, CAFLTOCPane::kControlId);
+        CWrapperWnd::Panes panes;
+        panes.selectiveBrowsingPane = pane;
+        panes.tocPane = toc;
+        wrapper->SetPanes(panes);
+        QApplication::processEvents();
+        wrapper->LayoutChildren(FALSE);
+    }
+    QRect InWrapper(QWidget* widget) const
+    {
+        return QRect(wrapper->mapFromGlobal(widget->mapToGlobal(QPoint(0, 0))), widget->size());
+    }
+
+    CWnd frameWnd;
+    SbpBrowserFrame browser;
+    CWrapperWnd* wrapper = nullptr;
+    SbpSbPane* pane = nullptr;
+    SbpTocPane* toc = nullptr;
+};
+
+TEST_F(SelectiveBrowsingPaneTest, StoredWidthAndModeAreReadRaisedAndWrittenOnClose)
+{
+    struct Case {
+        std::optional<DWORD> width;
+        std::optional<DWORD> autoHide;
+        int dpi;
+        int expectedWidth;
+        int expectedAutoHide;
+    };
+    const Case cases[] = {{3, std::nullopt, 96, 7, 0},
+                          {std::nullopt, std::nullopt, 96, 125, 0},
+                          {std::nullopt, std::nullopt, 120, 156, 0},
+                          {210, 1, 96, 210, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expectedWidth);
+        SbpPutValue(u"SBPaneWidth", c.width);
+        SbpPutValue(u"SBPaneAutoHide", c.autoHide);
+        MakePanes(c.dpi);
+        EXPECT_EQ(pane->objectName(), QStringLiteral("SelectiveBrowsingPane"));
+        EXPECT_EQ(pane->GetDlgCtrlID(), CSelectiveBrowsingPane::kControlId);
+        EXPECT_EQ(pane->parentWidget(), &frameWnd);
+        EXPECT_EQ(pane->GetWidth(), c.expectedWidth);
+        EXPECT_EQ(pane->IsAutoHide(), c.expectedAutoHide);
+        ASSERT_NE(pane->GetInfoPane(), nullptr);
+        EXPECT_TRUE(pane->GetInfoPane()->IsSelectiveBrowsing());
+        EXPECT_EQ(pane->GetInfoPane()->GetCaption(), u"Selective Browsing");
+        // Laid out: the grip or the whole width at the far left, the contents pane beside it.
+        const int taken = c.expectedAutoHide ? 7 : std::min(c.expectedWidth, 400 - 14 + 1);
+        EXPECT_EQ(InWrapper(pane), QRect(c.expectedAutoHide ? 1 : 0, 1, taken, 300));
+        EXPECT_EQ(wrapper->GetSelectiveBrowsingWidth(), taken);
+        EXPECT_EQ(pane->GetGripRect().left, taken - 7);
+
+        pane->SetWidth(c.expectedWidth + 5);
+        pane->SetAutoHide(c.expectedAutoHide ? 0 : 1);
+        wrapper->SetPanes({});
+        delete pane;
+        pane = nullptr;
+        delete toc;
+        toc = nullptr;
+        EXPECT_EQ(SbpGetValue(u"SBPaneWidth"), std::optional<DWORD>(c.expectedWidth + 5));
+        EXPECT_EQ(SbpGetValue(u"SBPaneAutoHide"), std::optional<DWORD>(c.expectedAutoHide ? 0 : 1));
+    }
+}
+
+TEST_F(SelectiveBrowsingPaneTest, SlidingOpenAndShutTheContentsPaneFollowsEveryStep)
+{
+    SbpPutValue(u"SBPaneWidth", 130);
+    SbpPutValue(u"SBPaneAutoHide", 1);
+    MakePanes();
+    ASSERT_EQ(pane->IsAutoHide(), 1);
+    ASSERT_EQ(pane->width(), 7);
+    ASSERT_EQ(InWrapper(toc).left(), 7);
+
+    pane->OnTimer(CBasePane::kHoverTimer);
+    EXPECT_FALSE(pane->IsTimerRunning(CBasePane::kExpandTimer)) << "the pointer is elsewhere";
+    pane->pointerInside = true;
+    pane->OnTimer(CBasePane::kHoverTimer);
+    ASSERT_TRUE(pane->IsTimerRunning(CBasePane::kExpandTimer));
+    EXPECT_TRUE(CBasePane::IsAnimationRunning());
+
+    std::vector<int> widths;
+    while (pane->IsTimerRunning(CBasePane::kExpandTimer) && widths.size() < 10) {
+        pane->OnTimer(CBasePane::kExpandTimer);
+        widths.push_back(pane->width());
+        EXPECT_EQ(toc->geometry().left(), pane->geometry().right() + 1) << "open, step " << widths.size();
+        EXPECT_EQ(toc->width(), 100);
+    }
+    EXPECT_EQ(widths, (std::vector<int>{57, 107, 130, 130}));
+    EXPECT_FALSE(CBasePane::IsAnimationRunning());
+
+    pane->pointerInside = false;
+    pane->OnTimer(CBasePane::kWaitTimer);
+    ASSERT_TRUE(pane->IsTimerRunning(CBasePane::kCollapseTimer));
+    widths.clear();
+    while (pane->IsTimerRunning(CBasePane::kCollapseTimer) && widths.size() < 10) {
+        pane->OnTimer(CBasePane::kCollapseTimer);
+        widths.push_back(pane->width());
+        EXPECT_EQ(toc->geometry().left(), pane->geometry().right() + 1) << "shut, step " << widths.size();
+    }
+    EXPECT_EQ(widths, (std::vector<int>{80, 30, 7, 7}));
+    EXPECT_EQ(pane->IsCollapsed(), 1);
+
+    // Not browsing selectively: the contents pane no longer follows.
+    browser.scope.SetKind(kScopeFolders);
+    const QRect before = toc->geometry();
+    pane->setGeometry(pane->geometry().adjusted(0, 0, 50, 0));
+    wrapper->FollowSelectiveBrowsingPane();
+    EXPECT_EQ(toc->geometry(), before);
+}
+
+TEST_F(SelectiveBrowsingPaneTest, ResizedWhileSlidingPlacesTheContentsPaneBesideIt)
+{
+    struct Case {
+        int tocAutoHide;
+        int tocWidth;
+        BOOL relayoutAfterCollapse;
+    };
+    for (const Case c : {Case{0, 100, TRUE}, Case{1, 7, FALSE}}) {
+        SCOPED_TRACE(c.tocAutoHide);
+        SbpPutValue(u"SBPaneWidth", 130);
+        SbpPutValue(u"SBPaneAutoHide", 1);
+        SbpPutValue(u"TOCPaneAutoHide", c.tocAutoHide);
+        MakePanes();
+        // Dragged to 160 while open over the list.
+        pane->setGeometry(pane->geometry().left(), pane->geometry().top(), 130, pane->height());
+        pane->SetWidth(160);
+        pane->FinishResize();
+        EXPECT_EQ(pane->width(), 160);
+        EXPECT_EQ(toc->geometry().left(), pane->geometry().right() + 1);
+        EXPECT_EQ(toc->width(), c.tocWidth);
+        EXPECT_EQ(toc->height(), pane->height());
+        EXPECT_EQ(pane->GetRelayoutAfterCollapse(), c.relayoutAfterCollapse);
+        wrapper->SetPanes({});
+        delete pane;
+        pane = nullptr;
+        delete toc;
+        toc = nullptr;
+    }
+}
+
+TEST_F(SelectiveBrowsingPaneTest, PinSwitchesTheModeOfItsOwnPaneOnly)
+{
+    SbpPutValue(u"SBPaneWidth", 120);
+    SbpPutValue(u"SBPaneAutoHide", 0);
+    MakePanes();
+    CPanePinButton* sbPin = pane->GetInfoPane()->GetPinButton();
+    CPanePinButton* tocPin = toc->GetInfoPane()->GetPinButton();
+    ASSERT_NE(sbPin, nullptr);
+    ASSERT_NE(tocPin, nullptr);
+    EXPECT_FALSE(toc->GetInfoPane()->IsSelectiveBrowsing());
+
+    struct Step {
+        CPanePinButton* pin;
+        int sbAutoHide;
+        int tocAutoHide;
+        int panesEnd; // where the panes end, once laid out again
+    };
+    // A docked contents pane starts where the other pane ends, a sliding one after the inner left
+    // edge and what the other pane takes.
+    const Step steps[] = {{sbPin, 1, 0, 7 + 100}, {tocPin, 1, 1, 1 + 7 + 7}, {sbPin, 0, 1, 1 + 120 + 7},
+                          {tocPin, 0, 0, 120 + 100}};
+    int n = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(++n);
+        // A collapsed pane's pin is out of reach of the pointer: click it directly.
+        s.pin->click();
+        EXPECT_EQ(pane->IsAutoHide(), s.sbAutoHide);
+        EXPECT_EQ(toc->IsAutoHide(), s.tocAutoHide);
+        EXPECT_EQ(sbPin->IsPaneSliding(), s.sbAutoHide != 0);
+        EXPECT_EQ(tocPin->IsPaneSliding(), s.tocAutoHide != 0);
+        // Let a pane going to auto-hide finish sliding in, as its timers would.
+        while (toc->IsTimerRunning(CBasePane::kCollapseTimer))
+            QTest::qWait(60);
+        while (pane->IsTimerRunning(CBasePane::kCollapseTimer))
+            QTest::qWait(60);
+        wrapper->LayoutChildren(FALSE);
+        EXPECT_EQ(InWrapper(toc).right() + 1, s.panesEnd);
+    }
+}
+
+// The filmstrip preview over a real controller and list: the frame passes the selection's entry to
+// its observers as the program's frame does.
+class SbpPreviewFrame final : public FakeBrowserFrame {
+public:
+    Observable* GetObservable() override { return &hub; }
+    CViewFilter* GetViewFilter() override { return &scope; }
+    void SelectionChanged(const CDirRefTable& entries) override
+    {
+        NotifySelectionEntry(hub, entries, focusSource ? focusSource->GetFocusedEntry() : DirEntryRefCountPtr());
+    }
+    Observable hub;
+    CViewFilter scope;
+    CFileListController* focusSource = nullptr;
+};
+
+class SbpRowList final : public CGroupingListCtrl {
+public:
+    SbpRowList()
+    {
+        Create(RECT{0, 0, 400, 300}, nullptr, 114);
+        resize(400, 300);
+    }
+    ~SbpRowList() override { DestroyHandle(); }
+    void Load(int count)
+    {
+        std::vector<Item_Tag> rows;
+        for (int i = 0; i < count; ++i) {
+            Item_Tag t;
+            t.type = GLC_ITEM;
+            t.visible = 1;
+            t.itemIndex = i;
+            t.groupRef = 0;
+            rows.push_back(t);
+        }
+        m_rows = rows;
+        m_rowCount = count;
+        m_grouped = 0;
+        m_groupCount = 0;
+        m_itemCount = count;
+        ClearSelection();
+        FinishFilling();
+    }
+};
+
+class SbpController final : public CFileListController {
+public:
+    SbpController(IBrowser* frame, SbpRowList* list) : CFileListController(frame)
+    {
+        SetGroupingList(list);
+        SetListWnd(list->GetSafeHwnd());
+    }
+    ~SbpController() override
+    {
+        StopFetcher(2000);
+        SetGroupingList(nullptr);
+    }
+    CGroupTable& Groups() { return m_groups; }
+};
+
+/// Pixels of the grab that differ from its top-left corner (the background).
+int SbpPaintedPixels(QWidget* widget)
+{
+    const QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (shot.isNull())
+        return 0;
+    const QRgb background = shot.pixel(0, 0);
+    int painted = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            painted += shot.pixel(x, y) != background ? 1 : 0;
+    return painted;
+}
+
+class SelectionPreviewTest : public BrowserUiTest {
+protected:
+    void SetUp() override
+    {
+#ifndef ZELSTD_PLUGIN_PATH
+        GTEST_SKIP() << "the standard decoder plug-in is not built";
+#else
+        CDIBFactory::CreateInstance();
+        const auto plugIns = m_home.path() / "PlugIns";
+        std::filesystem::create_directories(plugIns);
+        std::filesystem::copy_file(ZELSTD_PLUGIN_PATH, plugIns / "IDE_ZELStd.qxm");
+        PlugInManagerStartup startup;
+        startup.productTitle = u"Orquil Vantor 7";
+        startup.programFolder = orquil::text::Utf8ToUtf16(m_home.path().string());
+        ThePlugInManager().Init(startup);
+        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
+        m_pluginsUp = true;
+
+        // A small picture with a red square on white, and a file that is no picture.
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter(&picture).fillRect(16, 12, 32, 24, Qt::red);
+        ASSERT_TRUE(picture.save(QString::fromStdString((m_dir.path() / "red.png").string())));
+        WriteFile(m_dir.path() / "notes.txt", "x");
+        m_folder = m_manager.Folder(U16(m_dir.path()));
+        m_image = m_manager.Child(m_folder, u"red.png");
+        m_text = m_manager.Child(m_folder, u"notes.txt");
+        ASSERT_FALSE(m_image.IsNull());
+
+        m_parent.Create({}, RECT{0, 0, 400, 300}, nullptr, 1);
+        m_parent.show();
+        m_controller = std::make_unique<SbpController>(&m_frame, &m_list);
+        m_frame.focusSource = m_controller.get();
+        CDirRefTable all;
+        all.Add(m_image);
+        all.Add(m_text);
+        m_controller->Groups().SetTag(-1);
+        m_controller->Groups().AddEntriesQuick(all);
+        m_controller->Refill();
+        m_list.Load(2);
+        m_pane = new CViewPane2(&m_frame);
+        ASSERT_TRUE(m_pane->Create(&m_parent));
+        m_pane->setGeometry(0, 0, 300, 200);
+#endif
+    }
+    void TearDown() override
+    {
+        delete m_pane;
+        m_controller.reset();
+        if (m_pluginsUp)
+            ThePlugInManager().Shutdown();
+    }
+    /// The row that shows an entry.
+    int RowOf(const DirEntryRefCountPtr& entry)
+    {
+        CSortedIntArray rows;
+        m_controller->GetEntryMap().Lookup(entry->GetUniqueID(), rows);
+        return rows.Values().empty() ? -1 : rows.Values().front();
+    }
+    void Select(std::initializer_list<DirEntryRefCountPtr> entries)
+    {
+        m_list.ClearSelection();
+        for (const auto& entry : entries) {
+            m_list.SelectItem(RowOf(entry), TRUE, FALSE);
+            m_list.SetFocusItem(RowOf(entry));
+        }
+        // The list reports at idle; the controller passes the selection to the frame.
+        m_controller->OnSelectionChanged();
+    }
+
+    ScopedTempDir m_home;
+    ScopedTempDir m_dir;
+    FakeDataManager m_manager;
+    DirEntryRefCountPtr m_folder;
+    DirEntryRefCountPtr m_image;
+    DirEntryRefCountPtr m_text;
+    SbpPreviewFrame m_frame;
+    SbpRowList m_list;
+    std::unique_ptr<SbpController> m_controller;
+    CWnd m_parent;
+    CViewPane2* m_pane = nullptr;
+    bool m_pluginsUp = false;
+};
+
+TEST_F(SelectionPreviewTest, TheSelectedImageIsShownAndNoSelectionClearsIt)
+{
+    // Selected before the pane was ever shown: the first showing brings it.
+    Select({m_image});
+    EXPECT_TRUE(m_pane->GetShownEntry() == m_image);
+    m_pane->show();
+    QApplication::processEvents();
+    CPreviewCtrlWnd* view = m_pane->GetPreviewWnd();
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(view->GetPicture().isNull());
+    EXPECT_EQ(view->GetPicture().size(), QSize(64, 48));
+    EXPECT_GT(SbpPaintedPixels(view), 32 * 24);
+
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        DirEntryRefCountPtr shown;
+        bool picture;
+    };
+    const Step steps[] = {
+        {"nothing selected", [&] { Select({}); }, {}, false},
+        {"the image again", [&] { Select({m_image}); }, m_image, true},
+        {"a file that is no picture", [&] { Select({m_text}); }, m_text, false},
+        {"both, the image focused", [&] {
+             Select({m_text, m_image});
+         }, m_image, true},
+        {"the pointer over the text file", [&] {
+             FolderChangedUT hot(12, m_text);
+             m_frame.hub.NotifyObservers(&hot);
+         }, m_text, false},
+        {"the pointer gone: back to the selection", [&] {
+             FolderChangedUT hot(12, DirEntryRefCountPtr());
+             m_frame.hub.NotifyObservers(&hot);
+         }, m_image, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.run();
+        EXPECT_TRUE(m_pane->GetShownEntry() == s.shown);
+        EXPECT_TRUE(m_pane->GetPreviewCtrl()->GetEntry() == s.shown);
+        EXPECT_EQ(!view->GetPicture().isNull(), s.picture);
+        if (s.picture)
+            EXPECT_GT(SbpPaintedPixels(view), 32 * 24);
+        else
+            EXPECT_EQ(SbpPaintedPixels(view), 0);
+    }
+
+    // The same entry reported again is not decoded again.
+    const int loads = m_pane->GetPreviewCtrl()->GetRefreshCount();
+    Select({m_image});
+    EXPECT_EQ(m_pane->GetPreviewCtrl()->GetRefreshCount(), loads);
+
+    // A pane that left the frame's hub hears nothing more.
+    delete m_pane;
+    m_pane = nullptr;
+    Select({m_text});
+}
+
+} // namespace
+} // namespace orquil::test
