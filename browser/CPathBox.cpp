@@ -222,18 +222,13 @@ int CPathBox::OnCreate()
     m_combo.setGeometry(rect());
     setFocusProxy(&m_combo);
     m_combo.SetSelectionHandlers([this] { OnDropDown(); }, [this] { OnSelEndOk(); }, [this] { OnSelEndCancel(); });
-    if (QLineEdit* edit = m_combo.lineEdit())
+    if (QLineEdit* edit = m_combo.lineEdit()) {
         edit->installEventFilter(this);
+        QObject::connect(edit, &QLineEdit::textEdited, this, [this] { EnsureFolderCompleter(); });
+    }
     m_combo.installEventFilter(this);
     if (m_combo.view())
         m_combo.view()->installEventFilter(this);
-
-    auto* folders = new QFileSystemModel(this);
-    folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    folders->setRootPath(QString());
-    auto* completer = new QCompleter(folders, this);
-    completer->setCompletionMode(QCompleter::PopupCompletion);
-    m_combo.setCompleter(completer);
 
     LoadPathComboHistory(&m_combo, kPathBoxProgramKey, kHistPathsValue, DataManager());
     m_combo.setCurrentIndex(-1);
@@ -241,6 +236,24 @@ int CPathBox::OnCreate()
         m_accelerators.emplace_back(entry.keys, entry.commandId);
     setFont(QApplication::font("QMenu"));
     return 0;
+}
+
+// The folder model reads the disk on a thread of its own: start it when the user first types, not
+// in every frame that never needs it.
+void CPathBox::EnsureFolderCompleter()
+{
+    if (QCompleter* current = m_combo.completer(); current && qobject_cast<QFileSystemModel*>(current->model()))
+        return;
+    auto* folders = new QFileSystemModel(this);
+    folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    folders->setRootPath(QString());
+    auto* completer = new QCompleter(folders, this);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    m_combo.setCompleter(completer);
+    if (QLineEdit* edit = m_combo.lineEdit()) {
+        completer->setCompletionPrefix(edit->text());
+        completer->complete();
+    }
 }
 
 void CPathBox::OnDestroy()

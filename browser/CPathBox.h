@@ -117,6 +117,7 @@ private:
     IEntryDataManager* DataManager();
     DirEntryRefCountPtr ResolveScope();
     void SetEditText(const std::u16string& text);
+    void EnsureFolderCompleter();
 
     CMyComboBoxEx m_combo;
     std::vector<std::pair<QKeySequence, int>> m_accelerators;

@@ -12,6 +12,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemView>
+#include <QCompleter>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QShortcut>
 #include <QTest>
@@ -161,6 +163,26 @@ TEST_F(PathBoxTest, TypedPathsBrowseOrWarn)
         // The scope comes back in the box.
         EXPECT_EQ(box->GetComboBox()->currentText(), QString::fromStdU16String(Folder("alpha")));
     }
+}
+
+TEST_F(PathBoxTest, FolderCompletionStartsWithTheFirstTypedKey)
+{
+    // The folder model reads the disk on its own thread: a box nobody types in never starts it.
+    const auto foldersModel = [](CPathBox& box) {
+        QCompleter* completer = box.GetComboBox()->completer();
+        return completer ? qobject_cast<QFileSystemModel*>(completer->model()) : nullptr;
+    };
+    auto box = MakeBox();
+    Visit(*box, Folder("alpha"));
+    EXPECT_EQ(foldersModel(*box), nullptr);
+    box->GetComboBox()->setFocus();
+    box->GetComboBox()->lineEdit()->clear();
+    QTest::keyClicks(box->GetComboBox()->lineEdit(), QString::fromStdU16String(Folder("b")));
+    QFileSystemModel* folders = foldersModel(*box);
+    ASSERT_NE(folders, nullptr);
+    // Typing more keeps the same model.
+    QTest::keyClick(box->GetComboBox()->lineEdit(), Qt::Key_E);
+    EXPECT_EQ(foldersModel(*box), folders);
 }
 
 TEST_F(PathBoxTest, HistoryKeepsOneItemPerFolderIdentity)
