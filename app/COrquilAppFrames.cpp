@@ -1,5 +1,6 @@
 #include "app/COrquilAppFrames.h"
 
+#include "app/FileListAppServices.h"
 #include "app/IAppFrameHost.h"
 #include "app/OptionGroupAccess.h"
 #include "app/CDBNotificationHandlers.h"
@@ -88,10 +89,12 @@ COrquilAppFrames::COrquilAppFrames(IAppFrameHost& host) : m_host(host), m_famili
     // One option set per frame, deleted with the table.
     m_options.SetOwnsItems(true);
     g_instance = this;
+    InstallFileListAppServices(*this);
 }
 
 COrquilAppFrames::~COrquilAppFrames()
 {
+    RemoveFileListAppServices(*this);
     DeleteOptionSets();
     if (g_instance == this)
         g_instance = nullptr;

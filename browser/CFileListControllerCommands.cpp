@@ -22,15 +22,10 @@
 #include "ui/CAlphaBitmap.h"
 
 #include <QClipboard>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include "platform/gdi/CDC.h"
 
@@ -55,26 +50,6 @@ void BroadcastAddedFromCommands(IBrowser* browser, const DirEntryRefCountPtr& fo
         broadcast(folder, entries, 1);
     else if (browser)
         browser->OnDirEntriesAdded(folder, entries, 1);
-}
-
-/// Dialog 114: the item's new name.
-int RunDefaultRenameDialog(HWND owner, std::u16string& name, int fullName)
-{
-    (void)fullName;
-    QDialog dialog(orquil::widgets::WidgetFromHandle(owner));
-    dialog.setWindowTitle(QString::fromStdU16String(orquil::lang::LoadString(1109)));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* edit = new QLineEdit(QString::fromStdU16String(name), &dialog);
-    edit->selectAll();
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(edit);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return IDCANCEL;
-    name = edit->text().toStdU16String();
-    return IDOK;
 }
 
 // Presets 0-7 each bring one kind to the front: 0 developed, 1 edited, 2 both.
@@ -198,9 +173,8 @@ void CFileListController::RenameSelected()
 
     std::u16string name = title;
     auto& services = GetFileListCommandServices();
-    const int answer = services.renameDialog ? services.renameDialog(GetListHwnd(), name, fullName)
-                                             : RunDefaultRenameDialog(GetListHwnd(), name, fullName);
-    if (answer != IDOK)
+    // Dialog 114 is the application's.
+    if (!services.renameDialog || services.renameDialog(GetListHwnd(), name, fullName) != IDOK)
         return;
     std::u16string extension;
     if (!fileName.empty() && fileName != title) {

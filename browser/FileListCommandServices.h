@@ -1,8 +1,9 @@
 #pragma once
 // What the file list's own operations need from the application above this library: the
 // broadcasts to every frame, the name check, the rename and clipboard dialogs and the background
-// engine. The application installs them; without one, each falls back to the list's own frame
-// or to a plain local behaviour.
+// engine. The application installs them when it starts; without one, a broadcast reaches only
+// the list's own frame, names get the plain check, and the rename dialog, the clipboard picture's
+// saving and the engine's pause do nothing.
 
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/DirEntryRefCountPtr.h"

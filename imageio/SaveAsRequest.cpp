@@ -339,8 +339,11 @@ bool SaveAsJob::WriteFile()
     // The encoder writes beside the target and renames over it; a file chosen to be overwritten
     // is replaced whole, whatever pages it had.
     ImageEncoder encoder;
-    if (encoder.Start(r.formatCode, r.targetPath.c_str(), ImageEncoder::ExistingPages::Replace) != 0)
+    // A target the encoder cannot even start on (its folder gone or not writable) is a failed save too.
+    if (encoder.Start(r.formatCode, r.targetPath.c_str(), ImageEncoder::ExistingPages::Replace) != 0) {
+        ReportFailure();
         return false;
+    }
     const int sourcePages = m_pageSource != nullptr ? std::max(m_pageSource->GetPageCount(), 1) : 1;
     const int pages = m_multiPage && r.sourceImage != nullptr ? sourcePages : 1;
     if (m_progress)

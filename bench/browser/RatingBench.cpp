@@ -1,5 +1,7 @@
 // Rating 200 JPEGs through the file list's rating worker, beside exiftool writing the XMP rating
-// into copies of the same files.
+// into copies of the same files. Our side counts until the ratings are in the files: the worker
+// marks each record embed pending, and the pending ratings are then written into the files as the
+// program's write-back does, so both sides end with the same files on disk.
 
 #include "bench/browser/BrowserBenchApp.h"
 #include "bench/support/BenchRatios.h"
@@ -8,6 +10,11 @@
 #include "core/ThreadLib.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "metadata/MetadataField.h"
+#include "metadata/XmpNamespaces.h"
+#include "platform/base/Text.h"
+#include "plugins/PlugInManager.h"
+#include "tests/metadata/fields/FakeMetadataCatalog.h"
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestJpeg.h"
 #include "ui/ColorSchemes.h"
@@ -26,7 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kRatingBenchFiles = 200;
-
+/// The rating's program metadata slot.
+constexpr int kRatingBenchSlot = 21;
 
 /// A private folder with the pictures and a copy of them for the outside tool.
 struct RatingBenchFolder {
@@ -70,6 +78,42 @@ RatingBenchFolder& RatingFolder()
     return folder;
 }
 
+/// The standard plug-in's decoder and encoder, which the write-back goes through.
+bool StartRatingBenchPlugIns()
+{
+    static const bool started = [] {
+        const fs::path plugIn = fs::path(ORQUIL_BIN_DIR) / "PlugIns" / "IDE_ZELStd.qxm";
+        if (!fs::exists(plugIn))
+            return false;
+        RegisterXmpNamespaces();
+        PlugInManagerStartup startup;
+        startup.productTitle = u"Orquil Vantor 7";
+        startup.programFolder = orquil::text::Utf8ToUtf16(ORQUIL_BIN_DIR);
+        ThePlugInManager().Init(startup);
+        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
+        return true;
+    }();
+    return started;
+}
+
+/// Writes every pending rating into its file through the asset's write-back; the number of files
+/// written, -1 when one failed.
+int WritePendingRatings(const CDirRefTable& entries)
+{
+    int written = 0;
+    for (int i = 0; i < entries.GetCount(); ++i) {
+        const AssetPtr asset = entries.GetAt(i)->GetAsset();
+        bool pending = false;
+        if (!asset || !asset->IsEmbedPending(pending, kReadRecordOnly) || !pending)
+            continue;
+        if (!asset->WriteMetadataToFile({kRatingBenchSlot}, false))
+            return -1;
+        asset->SetEmbedPending(false);
+        ++written;
+    }
+    return written;
+}
+
 class RatingBenchFrame final : public orquil::test::FakeBrowserFrame {
 public:
     explicit RatingBenchFrame(CDataManager* manager) : m_manager(manager) {}
@@ -87,21 +131,38 @@ void Ours_RateTwoHundred(benchmark::State& state)
         state.SkipWithError("the pictures could not be made");
         return;
     }
+    if (!StartRatingBenchPlugIns()) {
+        state.SkipWithError("the standard plug-in is missing");
+        return;
+    }
+    FakeMetadataCatalog fields;
+    fields.Bind(kRatingBenchSlot, kFieldTypeInteger);
     CDataManager manager((folder.root / "Catalog").u16string(), u"ORQVTAG", 0);
     manager.SetCatalogCreator([](const std::u16string&) { return 513; });
+    manager.SetMetadataCatalog(&fields);
     manager.InitRootsAndOnline();
+    // The write-back needs the rating's field even while no catalogue is open.
+    if (CMetadataHandler* handler = manager.GetMetadataHandler(); handler && !handler->IsBuilt())
+        handler->Build();
     RatingBenchFrame frame(&manager);
     CFileListController controller(&frame);
     CDirRefTable entries;
     for (const auto& item : fs::directory_iterator(folder.ours))
         entries.Add(manager.GetDirEntryFromPath(item.path().u16string(), {}));
     int rating = 3;
+    const fs::path probe = entries.GetCount() > 0 ? fs::path(entries.GetAt(0)->GetPath()) : fs::path();
+    const std::uintmax_t sizeBefore = probe.empty() ? 0 : fs::file_size(probe);
+    bool written = true;
     for (auto _ : state) {
         controller.ApplyRatingToEntries(rating, entries);
+        // Every file changes its rating, so every one is written.
+        written = WritePendingRatings(entries) == entries.GetCount() && written;
         rating = rating == 3 ? 4 : 3;
     }
     if (entries.GetAt(0)->GetAsset()->GetRating(1) == 0)
         state.SkipWithError("no rating was written");
+    else if (!written || probe.empty() || fs::file_size(probe) <= sizeBefore)
+        state.SkipWithError("not every rating reached its file");
     controller.StopFetcher(2000);
 }
 BENCHMARK(Ours_RateTwoHundred)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -52,6 +52,7 @@ class FakeShellDataManager final : public IShellDataManager {
 public:
     DirEntryRefCountPtr GetEntryFromPath(const std::u16string&) override { return {}; }
     DirEntryRefCountPtr GetEntryFromPidl(LPCITEMIDLIST) override { return {}; }
+    CDataManager* GetDataManager() override { return dataSide; }
     orquil::browse::IBrowseDataManager* GetBrowseDataManager() override { return &browseData; }
     void RegisterThumbnailCache(CThumbnailCache* cache) override { caches.insert(cache); }
     void UnregisterThumbnailCache(CThumbnailCache* cache) override { caches.erase(cache); }
@@ -68,6 +69,8 @@ public:
     // The data manager's own service: the families register their managers with it.
     orquil::browse::CBrowseAndScanService browseService;
     std::set<CThumbnailCache*> caches;
+    /// What the frames' file commands work on; none by default.
+    CDataManager* dataSide = nullptr;
 };
 
 /// Starts a catalogue browse that stays busy until cancelled; 1 when its thread runs.

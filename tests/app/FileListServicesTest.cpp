@@ -1,0 +1,314 @@
+// The application's services for the file list's commands: a file command in one frame reaches
+// every frame, the background engine rests while a list renames a file, and the clipboard picture
+// is saved through the Save As dialog.
+
+#include "FramesTestSupport.h"
+#include "app/options/FileOperationOptions.h"
+#include "browser/CFileListController.h"
+#include "browser/FileListCommandServices.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "filemodel/data/DataCallbacks.h"
+#include "filemodel/tasks/CBackgroundEngine.h"
+#include "platform/base/Text.h"
+#include "platform/widgets/CWnd.h"
+#include "platform/window/PromptService.h"
+#include "tests/support/TestSupport.h"
+
+#ifdef ZELSTD_PLUGIN_PATH
+#include "imageio/SaveAsRequest.h"
+#include "imaging/CDIBFactory.h"
+#include "plugins/PlugInManager.h"
+#endif
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orquil::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// A list over given entries, on the frame it belongs to; its window is the frame's.
+class FlsListController final : public CFileListController {
+public:
+    explicit FlsListController(CBrowser* frame) : CFileListController(frame) { SetListWnd(frame->GetSafeHwnd()); }
+    ~FlsListController() override { StopFetcher(2000); }
+    void Show(const CDirRefTable& entries)
+    {
+        m_groups.RemoveAllGroups();
+        m_groups.AddEntriesQuick(entries);
+    }
+};
+
+/// Answers every question with the next queued answer and notes the engine's state meanwhile.
+class FlsEngineWatchingPrompts final : public orquil::window::IPromptService {
+public:
+    int MessageBox(HWND, std::u16string_view, std::u16string_view, UINT) override
+    {
+        statesWhenAsked.push_back(engine ? engine->GetState() : -1);
+        if (answers.empty())
+            return IDCANCEL;
+        const int answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
+    CBackgroundEngine* engine = nullptr;
+    std::vector<int> answers;
+    std::vector<int> statesWhenAsked;
+};
+
+CBackgroundEngine* g_flsEngine = nullptr;
+
+CBackgroundEngine* FlsGetEngine()
+{
+    return g_flsEngine;
+}
+
+class FileListServicesTest : public FramesFixture {
+protected:
+    void SetUp() override
+    {
+        FramesFixture::SetUp();
+        m_data = std::make_unique<CDataManager>((m_dir.path() / "Catalog").u16string(), u"ORQVTAG", 0);
+        m_data->SetCatalogCreator([](const std::u16string&) { return 513; });
+        m_data->InitRootsAndOnline();
+        fs::create_directories(Photos());
+        for (int i = 0; i < 2; ++i) {
+            CBrowser* browser = app->NewBrowserFrame({}, false);
+            ASSERT_NE(browser, nullptr);
+            m_browsers.push_back(browser);
+        }
+        m_viewer = app->NewViewerFrame(true);
+        ASSERT_NE(m_viewer, nullptr);
+        // Every frame works on the one data manager.
+        for (auto& [path, manager] : host.managers)
+            manager->dataSide = m_data.get();
+        orquil::window::SetPromptService(&m_prompts);
+    }
+    void TearDown() override
+    {
+        orquil::window::SetPromptService(nullptr);
+        orquil::widgets::SetKeyStateProvider({});
+        SetDataManagerAppCallbacks(nullptr);
+        FramesFixture::TearDown();
+        m_data.reset();
+    }
+
+    fs::path Photos() const { return m_dir.path() / "photos"; }
+    DirEntryRefCountPtr EntryOf(const fs::path& path) { return m_data->GetDirEntryFromPath(path.u16string(), {}); }
+    std::vector<CShellFrame*> Frames() const { return {m_browsers[0], m_browsers[1], m_viewer}; }
+    std::vector<int> Counts(int FrameCalls::*counter) const
+    {
+        std::vector<int> counts;
+        for (CShellFrame* frame : Frames())
+            counts.push_back(frame->Calls().*counter);
+        return counts;
+    }
+
+    ScopedTempDir m_dir;
+    std::unique_ptr<CDataManager> m_data;
+    std::vector<CBrowser*> m_browsers;
+    Viewer* m_viewer = nullptr;
+    orquil::window::CScriptedPromptService m_prompts;
+};
+
+TEST_F(FileListServicesTest, AFileCommandInOneFrameReachesEveryFrame)
+{
+    CBrowser* first = m_browsers[0];
+    CDirRefTable scope;
+    scope.Add(EntryOf(Photos()));
+    first->BrowseEntries(scope);
+    CFileListController* list = first->GetFileListController();
+    ASSERT_NE(list, nullptr);
+    fs::create_directories(m_dir.path() / "outside");
+    WriteFile(m_dir.path() / "outside" / "pasted.jpg", "jpeg");
+
+    struct Case {
+        const char* name;
+        std::function<void()> command;
+        int FrameCalls::*counter;
+        fs::path changedOnDisk;
+        bool exists;
+    };
+    const Case cases[] = {
+        {"new folder", [&] { list->NewFolder(); }, &FrameCalls::added, Photos() / "New Folder", true},
+        {"files pasted from the clipboard",
+         [&] {
+             auto* data = new QMimeData;
+             data->setUrls({QUrl::fromLocalFile(QString::fromStdString((m_dir.path() / "outside" / "pasted.jpg").string()))});
+             QGuiApplication::clipboard()->setMimeData(data);
+             list->PasteIntoFolder(EntryOf(Photos()));
+         },
+         &FrameCalls::added, Photos() / "pasted.jpg", true},
+        {"delete for good, asking nothing",
+         [&] {
+             WriteFile(Photos() / "gone.jpg", "x");
+             CDirRefTable one;
+             one.Add(EntryOf(Photos() / "gone.jpg"));
+             orquil::widgets::SetKeyStateProvider(
+                 [](int key) { return key == VK_SHIFT || key == VK_CONTROL ? SHORT(0x8000) : SHORT(0); });
+             list->DeleteEntries(one);
+             orquil::widgets::SetKeyStateProvider({});
+         },
+         &FrameCalls::deleted, Photos() / "gone.jpg", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int> before = Counts(c.counter);
+        c.command();
+        EXPECT_EQ(fs::exists(c.changedOnDisk), c.exists);
+        const std::vector<int> after = Counts(c.counter);
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < after.size(); ++i)
+            EXPECT_EQ(after[i] - before[i], 1) << "frame " << i;
+    }
+    EXPECT_TRUE(m_prompts.Questions().empty());
+}
+
+TEST_F(FileListServicesTest, TheEngineRestsWhileAListRenamesAFile)
+{
+    CBackgroundEngine engine;
+    g_flsEngine = &engine;
+    DataManagerAppCallbacks callbacks{};
+    callbacks.GetBackgroundEngine = &FlsGetEngine;
+    SetDataManagerAppCallbacks(&callbacks);
+    FlsEngineWatchingPrompts prompts;
+    prompts.engine = &engine;
+    orquil::window::SetPromptService(&prompts);
+    FlsListController list(m_browsers[0]);
+
+    struct Case {
+        const char* name;
+        bool pausedBefore;
+        int answer; // to "change the extension?"
+        bool renamed;
+    };
+    const Case cases[] = {
+        {"renamed", false, IDYES, true},
+        {"refused by the user: a failure", false, IDNO, false},
+        {"an engine paused before stays paused", true, IDYES, true},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string stem = "r" + std::to_string(serial++);
+        WriteFile(Photos() / (stem + ".jpg"), "x");
+        CDirRefTable shown;
+        shown.Add(EntryOf(Photos() / (stem + ".jpg")));
+        list.Show(shown);
+        if (c.pausedBefore)
+            engine.Pause();
+        prompts.statesWhenAsked.clear();
+        prompts.answers = {c.answer};
+
+        const int result = list.RenameItem(0, 0, orquil::text::Utf8ToUtf16(stem + ".png"));
+
+        EXPECT_EQ(prompts.statesWhenAsked, std::vector<int>{BGSTATE_PAUSED}) << "paused while it runs";
+        EXPECT_EQ(result == 0, c.renamed);
+        EXPECT_EQ(fs::exists(Photos() / (stem + ".png")), c.renamed);
+        EXPECT_EQ(fs::exists(Photos() / (stem + ".jpg")), !c.renamed);
+        EXPECT_EQ(engine.GetState() == BGSTATE_PAUSED, c.pausedBefore);
+        engine.Resume();
+    }
+    orquil::window::SetPromptService(&m_prompts);
+    SetDataManagerAppCallbacks(nullptr);
+    g_flsEngine = nullptr;
+}
+
+#ifdef ZELSTD_PLUGIN_PATH
+/// Chooses the given target, in the format of its extension.
+class FlsTargetSaveAsDialog final : public ISaveAsDialog {
+public:
+    explicit FlsTargetSaveAsDialog(const fs::path& target) : m_target(target.u16string()) {}
+    bool Run(SaveAsRequest& request, const std::u16string&, int, const std::u16string&, std::u16string& path) override
+    {
+        SaveAsSelectExtension(request, fs::path(m_target).extension().u16string().substr(1));
+        path = m_target;
+        return true;
+    }
+
+private:
+    std::u16string m_target;
+};
+
+TEST_F(FileListServicesTest, AClipboardPictureIsSavedAndAFailedSaveLeavesNothingBehind)
+{
+    ScopedTempDir program;
+    fs::create_directories(program.path() / "PlugIns");
+    fs::copy_file(ZELSTD_PLUGIN_PATH, program.path() / "PlugIns" / "IDE_ZELStd.qxm");
+    CDIBFactory::CreateInstance();
+    PlugInManagerStartup startup;
+    startup.productTitle = u"Orquil Vantor 7";
+    startup.programFolder = orquil::text::Utf8ToUtf16(program.path().string());
+    ThePlugInManager().Init(startup);
+    ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
+
+    QImage picture(16, 12, QImage::Format_RGB32);
+    picture.fill(QColor(10, 200, 30));
+    QGuiApplication::clipboard()->setImage(picture);
+    CFileListController* list = m_browsers[0]->GetFileListController();
+    ASSERT_NE(list, nullptr);
+    const DirEntryRefCountPtr folder = EntryOf(Photos());
+
+    // Saved: the file holds the picture and every frame hears of it.
+    fs::path target = Photos() / "clip.png";
+    SetSaveAsDialogFactory([&] { return std::make_unique<FlsTargetSaveAsDialog>(target); });
+    std::vector<int> before = Counts(&FrameCalls::added);
+    list->PasteIntoFolder(folder);
+    QImage saved(QString::fromStdString(target.string()));
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.size(), picture.size());
+    EXPECT_EQ(QColor(saved.pixel(5, 5)), QColor(10, 200, 30));
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(Counts(&FrameCalls::added)[i] - before[i], 1) << "frame " << i;
+    EXPECT_TRUE(m_prompts.Questions().empty());
+
+    // Targets the file system refuses: the user is told, no file or half-written copy is left and
+    // no frame hears of a new file.
+    fs::create_directories(Photos() / "taken.png");
+    struct Case {
+        const char* name;
+        fs::path target;
+    };
+    const Case cases[] = {
+        {"a folder of that name", Photos() / "taken.png"},
+        {"a folder that is not there", Photos() / "missing" / "clip2.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        target = c.target;
+        std::vector<fs::path> listed;
+        for (const auto& item : fs::directory_iterator(Photos()))
+            listed.push_back(item.path());
+        before = Counts(&FrameCalls::added);
+        const std::size_t asked = m_prompts.Questions().size();
+        list->PasteIntoFolder(folder);
+        EXPECT_EQ(m_prompts.Questions().size() - asked, 1u) << "the failure is reported";
+        std::vector<fs::path> after;
+        for (const auto& item : fs::directory_iterator(Photos()))
+            after.push_back(item.path());
+        std::sort(listed.begin(), listed.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, listed);
+        EXPECT_FALSE(fs::is_regular_file(c.target));
+        EXPECT_EQ(Counts(&FrameCalls::added), before);
+    }
+
+    SetSaveAsDialogFactory(nullptr);
+    ThePlugInManager().Shutdown();
+}
+#endif
+
+} // namespace
+} // namespace orquil::test
