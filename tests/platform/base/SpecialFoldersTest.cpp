@@ -57,8 +57,6 @@ protected:
     ScopedEnv m_tmp{"TMPDIR", std::nullopt};
 };
 
-} // namespace
-
 TEST_F(SpecialFoldersTest, ReadsUserDirsWithHomeExpansion)
 {
     WriteUserDirs("# written by xdg-user-dirs-update\n"
@@ -153,3 +151,5 @@ TEST_F(SpecialFoldersTest, TempPathHasATrailingSlash)
     ScopedEnv missing("TMPDIR", (m_dir.path() / "gone").string());
     EXPECT_EQ(orquil::TempFolder(), fs::path("/tmp"));
 }
+
+} // namespace
