@@ -579,7 +579,10 @@ void CAdvancedFileListCtrl::GetThumbnailBoxSize(SIZE& size)
     const int kind = mode == 4   ? CThumbnail::kTileMode
                      : mode == 5 ? CThumbnail::kPictureOnly
                                  : CThumbnail::kThumbnailMode;
-    const RECT r = m_thumbnail.GetPictureBoxRect(box, kind);
+    // In the details with thumbnails the whole painter cell, margins and shadow included, comes
+    // before the name: the picture box alone would put the name against the thumbnail.
+    const RECT r = kind == CThumbnail::kPictureOnly ? m_thumbnail.GetCellRect(box, kind)
+                                                    : m_thumbnail.GetPictureBoxRect(box, kind);
     size = SIZE{r.right, r.bottom};
 }
 

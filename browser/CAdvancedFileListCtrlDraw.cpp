@@ -351,13 +351,14 @@ void CAdvancedFileListCtrl::DrawDetailsCell(QPainter& painter, const RECT& cell,
     if (nameColumn && withThumbnail) {
         SIZE box{};
         m_pController->GetThumbnailSize(box);
-        const RECT pictureBox = m_thumbnail.GetPictureBoxRect(box, CThumbnail::kPictureOnly);
-        const int bw = pictureBox.right;
+        SIZE painterCell{};
+        GetThumbnailBoxSize(painterCell);
+        const int bw = painterCell.cx;
         const RECT thumbCell{cell.left, cell.top, cell.left + bw, cell.bottom};
         painter.fillRect(AflRect(thumbCell), AflColor(back));
         std::u16string none;
         m_thumbnail.DrawItem(painter, CThumbnail::kPictureOnly, flat, box, thumbCell, StateFlags(row, flat),
-                             m_pController->IsShortcutItem(flat) ? 0 : -1, none);
+                             m_pController->IsShortcutItem(flat) ? 0 : -1, none, back);
         textLeft = cell.left + bw;
     } else if (nameColumn) {
         const QImage icon = ItemIcon(row, false);

@@ -25,6 +25,7 @@
 namespace {
 
 constexpr int kListBackgroundEntry = 5;
+constexpr int kListTextEntry = 7;
 constexpr int kFixedBoxWidth = 80;
 
 } // namespace
@@ -967,7 +968,8 @@ COLORREF CFileListControllerBase::GetThumbBackColor()
 
 COLORREF CFileListControllerBase::GetTextColor()
 {
-    return 0x404040;
+    // The text goes on the scheme's list background, so it follows the same scheme.
+    return GetSchemeColor(kListTextEntry);
 }
 
 BOOL CFileListControllerBase::IsItemTagged(int item)

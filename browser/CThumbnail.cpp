@@ -273,11 +273,13 @@ RECT CThumbnail::PlacePicture(const RECT& area, SIZE picture, SIZE fileSize)
     return RECT{left, top, left + width, top + height};
 }
 
-COLORREF CThumbnail::CellBackground(unsigned flags, int mode) const
+COLORREF CThumbnail::CellBackground(unsigned flags, int mode, std::optional<COLORREF> rowBackground) const
 {
     COLORREF color = (m_host && m_host->GetShowThumbBackground()) || mode == kTileMode
                          ? (m_host ? m_host->GetThumbBackColor() : GetSchemeColor(kCellListBackground))
                          : GetSchemeColor(kCellListBackground);
+    if (rowBackground && mode == kPictureOnly)
+        color = *rowBackground;
     if (flags & kThumbHot)
         color = GetSchemeColor(kCellHot);
     else if (flags & (kThumbSelected | kThumbDropTarget))
@@ -373,7 +375,7 @@ void CThumbnail::DrawInfoLines(QPainter& painter, const RECT& info, int item, in
 }
 
 BOOL CThumbnail::DrawItem(QPainter& painter, int mode, int item, SIZE box, const RECT& cell, unsigned flags,
-                          int shortcutIndex, const std::u16string& label)
+                          int shortcutIndex, const std::u16string& label, std::optional<COLORREF> rowBackground)
 {
     if (!m_host)
         return FALSE;
@@ -381,7 +383,7 @@ BOOL CThumbnail::DrawItem(QPainter& painter, int mode, int item, SIZE box, const
     const int dy = cell.top;
     const RECT cellRect = CellOffset(GetCellRect(box, mode), dx, dy);
     painter.save();
-    const COLORREF background = CellBackground(flags, mode);
+    const COLORREF background = CellBackground(flags, mode, rowBackground);
     painter.fillRect(CellQRect(cellRect), CellColor(background));
 
     const RECT area = CellOffset((flags & kThumbFolder) ? GetPictureBoxRect(box, mode) : GetPictureRect(box, mode), dx, dy);

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QImage>
 
+#include <optional>
 #include <string>
 
 class QPainter;
@@ -78,9 +79,10 @@ public:
     /// image file's own size, centred with the +1 offset.
     static RECT PlacePicture(const RECT& area, SIZE picture, SIZE fileSize);
 
-    /// One cell of a thumbnail or tile view at cell's top-left.
+    /// One cell of a thumbnail or tile view at cell's top-left. A picture-only cell drawn in a
+    /// row may be given the row's background, which then stands for the thumbnail background.
     BOOL DrawItem(QPainter& painter, int mode, int item, SIZE box, const RECT& cell, unsigned flags, int shortcutIndex,
-                  const std::u16string& label);
+                  const std::u16string& label, std::optional<COLORREF> rowBackground = std::nullopt);
     /// The folder shape; flag 0x40 takes the alternative colours.
     static void DrawFolderShape(QPainter& painter, const RECT& rect, unsigned flags);
 
@@ -89,7 +91,7 @@ protected:
     int OverlayBottom() const;
     int LabelOverlay() const;
     int InfoLinesHeight() const;
-    COLORREF CellBackground(unsigned flags, int mode) const;
+    COLORREF CellBackground(unsigned flags, int mode, std::optional<COLORREF> rowBackground = std::nullopt) const;
     void DrawPicture(QPainter& painter, const RECT& area, int frame, int item, unsigned flags) const;
     void DrawInfoLines(QPainter& painter, const RECT& info, int item, int mode, unsigned flags) const;
     void DrawMissingPicture(QPainter& painter, const RECT& area, int item, unsigned flags) const;

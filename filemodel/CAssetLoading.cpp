@@ -108,7 +108,7 @@ bool CAsset::RefreshFileInfo()
     if (path.empty() || path == u"/")
         return false;
     WIN32_FIND_DATAW found;
-    if (!GetFileFindData(path, found))
+    if (!GetListedFindData(path, found))
         return false;
     ReadFindData(found);
     return true;

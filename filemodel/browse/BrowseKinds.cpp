@@ -7,6 +7,7 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CGroupTable.h"
 #include "filemodel/folders/CVirtualFolder.h"
+#include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"
 
 #include <chrono>
@@ -330,6 +331,11 @@ int ListFolder(const DirEntryRefCountPtr& folder, const CBrowseParam& params, co
             if (job->IsCancelled())
                 return 0;
             if (entry.IsNull() || !entry->IsFolder(params.folderTestOption) || IsSpecialFolderName(entry->GetName()))
+                continue;
+            // A folder reached through a symbolic link is listed but not walked: a link that leads
+            // back up the tree would be walked without end.
+            const DWORD attributes = GetFileAttributesW(entry->GetPath());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
                 continue;
             ListFolder(entry, params, scanParams, job, output, skipPath, extensions);
         }

@@ -113,7 +113,7 @@ bool CFileFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTable& 
         const std::u16string name = orquil::text::Utf8ToUtf16Lossless(item->d_name);
         WIN32_FIND_DATAW found;
         // An item removed since the directory was read is simply not listed.
-        if (!GetFileFindData(JoinName(path, name), found))
+        if (!GetListedFindData(JoinName(path, name), found))
             continue;
         DirEntryRefCountPtr entry = m_dataManager->GetDirEntryForFindRecord(found, folder);
         if (entry.IsNull())

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -148,6 +149,32 @@ bool GetFileFindData(std::u16string_view path, WIN32_FIND_DATAW& data)
     const std::size_t length = std::min<std::size_t>(name.size(), 255);
     std::copy_n(name.data(), length, data.cFileName);
     data.cFileName[length] = 0;
+    return true;
+}
+
+bool GetListedFindData(std::u16string_view path, WIN32_FIND_DATAW& data)
+{
+    if (!GetFileFindData(path, data))
+        return false;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        return true;
+    // realpath fails on a dangling link or a loop: such a link stays what it is.
+    char* resolved = ::realpath(Native(path).c_str(), nullptr);
+    if (resolved == nullptr)
+        return true;
+    const std::u16string target = orquil::text::Utf8ToUtf16Lossless(resolved);
+    std::free(resolved);
+    WIN32_FIND_DATAW led;
+    if (!GetFileFindData(target, led))
+        return true;
+    const DWORD own = data.dwFileAttributes;
+    data.dwFileAttributes = (led.dwFileAttributes & ~(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NORMAL)) |
+                            (own & FILE_ATTRIBUTE_HIDDEN) | FILE_ATTRIBUTE_REPARSE_POINT;
+    data.ftCreationTime = led.ftCreationTime;
+    data.ftLastAccessTime = led.ftLastAccessTime;
+    data.ftLastWriteTime = led.ftLastWriteTime;
+    data.nFileSizeHigh = led.nFileSizeHigh;
+    data.nFileSizeLow = led.nFileSizeLow;
     return true;
 }
 

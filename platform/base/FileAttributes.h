@@ -39,6 +39,10 @@ struct WIN32_FIND_DATAW {
 DWORD GetFileAttributesW(std::u16string_view path);
 /// Fills the find record of one item (times in UTC); false when the item cannot be read.
 bool GetFileFindData(std::u16string_view path, WIN32_FIND_DATAW& data);
+/// The find record as a folder listing shows the item: a symbolic link takes the type, size,
+/// times and read-only state of what it finally leads to, and keeps its own name, hidden state
+/// and the reparse-point bit. A link that leads nowhere (dangling, a loop) is described itself.
+bool GetListedFindData(std::u16string_view path, WIN32_FIND_DATAW& data);
 
 /// The hidden mark is set, or the item's name begins with a dot.
 bool HasHiddenMark(std::u16string_view path);

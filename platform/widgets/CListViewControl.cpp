@@ -31,7 +31,10 @@ UINT ListViewMouseFlags(const QMouseEvent* event)
     return flags;
 }
 
-/// Shared input and painting of both views.
+} // namespace
+
+/// Shared input and painting of both views. Outside the anonymous namespace: the two views,
+/// named in the header, derive from it.
 template <class Base> class ListViewInput : public Base {
 public:
     explicit ListViewInput(CListViewControl* owner) : Base(owner), m_owner(owner) {}
@@ -128,8 +131,6 @@ protected:
         m_owner->DrawOverlay(painter, this->viewport()->rect());
     }
 };
-
-} // namespace
 
 class CListViewIconView : public ListViewInput<QListView> {
 public:

@@ -28,7 +28,8 @@ double DateTimeKeyValue(std::int32_t julian, std::int32_t ms)
     return julian + ms / 86400000.0;
 }
 
-namespace {
+// Named, not file-local: the expression node, declared in the header, keeps both.
+namespace expr4_syntax {
 
 enum class Tok {
     End,
@@ -58,12 +59,6 @@ enum class Tok {
     Not,
     True,
     False
-};
-
-struct Token {
-    Tok kind = Tok::End;
-    std::string text;
-    double number = 0;
 };
 
 enum class Fn {
@@ -105,6 +100,19 @@ enum class Fn {
     Round,
     Max,
     Min
+};
+
+} // namespace expr4_syntax
+
+namespace {
+
+using expr4_syntax::Fn;
+using expr4_syntax::Tok;
+
+struct Token {
+    Tok kind = Tok::End;
+    std::string text;
+    double number = 0;
 };
 
 struct FunctionEntry {

@@ -18,6 +18,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,6 +100,8 @@ public:
     COLORREF background = RGB(255, 255, 255);
     QIcon typeIcon; // the icon of every entry
     COLORREF textColour = RGB(0, 0, 0);
+    bool schemeColours = false; // background and text from the colour scheme, as the real controller
+    std::optional<BOOL> thumbBackground; // the option group's "ShowThumbBackground" when not set
 
     // What the window did.
     int refills = 0;
@@ -121,9 +124,16 @@ public:
     int GetHighlightStyle() override { return highlightStyle; }
     void GetThumbnailSize(SIZE& size) override { size = thumbnailSize; }
     void GetThumbnailSpacing(SIZE& size) override { size = spacing; }
-    COLORREF GetBackgroundColor() override { return background; }
-    COLORREF GetTextColor() override { return textColour; }
+    COLORREF GetBackgroundColor() override
+    {
+        return schemeColours ? CFileListControllerBase::GetBackgroundColor() : background;
+    }
+    COLORREF GetTextColor() override { return schemeColours ? CFileListControllerBase::GetTextColor() : textColour; }
     BOOL GetShowDropShadow() override { return FALSE; }
+    BOOL GetShowThumbBackground() override
+    {
+        return thumbBackground ? *thumbBackground : CFileListControllerBase::GetShowThumbBackground();
+    }
     BOOL HasAnyOverlay() override { return FALSE; }
     BOOL HasCornerOverlays() override { return FALSE; }
     BOOL HasIconOverlays() override { return FALSE; }

@@ -68,8 +68,6 @@ protected:
     std::vector<std::pair<std::int32_t, bool>> released;
 };
 
-} // namespace
-
 TEST_F(AsyncQueryTest, ResultsReachTheReaderAndTheConnectionGoesBack)
 {
     CountingWork work;
@@ -185,8 +183,6 @@ TEST_F(AsyncQueryTest, StopCancelsAndJoinsEveryQueryThread)
     EXPECT_EQ(0, manager.GetNextResult(1, code, value, data));
 }
 
-namespace {
-
 // Protocols that record what the asynchronous slots receive and answer through the call-back.
 class AsyncRecorder : public CRemoteProtocols {
 public:
@@ -243,8 +239,6 @@ public:
 private:
     std::atomic<int>& m_destroyed;
 };
-
-} // namespace
 
 TEST(AsyncRequestServiceTest, ArgumentsAreCopiedBeforeTheAnswerAndTheHandleIsDestroyed)
 {
@@ -306,3 +300,5 @@ TEST(RequestManagerLifeTest, InitStartsTheLayerAndShutdownClosesThePool)
     EXPECT_EQ(log.created.load(), log.destroyed.load());
     manager.GetLocalProtocols().Pool().SetConnectionFactory(nullptr);
 }
+
+} // namespace

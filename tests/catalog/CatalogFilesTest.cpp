@@ -27,8 +27,6 @@ std::set<std::string> FilesIn(const fs::path& folder)
     return names;
 }
 
-} // namespace
-
 TEST_F(NewCatalogTest, HoldsExactlyTheCatalogueFiles)
 {
     std::set<std::string> expected = {"ver.bin"};
@@ -175,3 +173,5 @@ for path in sys.argv[1:]:
     EXPECT_NE(std::string::npos, out.find("Folder:NAME C 780,"));
     EXPECT_NE(std::string::npos, out.find("Asset:NAME C 781,"));
 }
+
+} // namespace

@@ -25,8 +25,6 @@ protected:
     CDBConnection connection;
 };
 
-} // namespace
-
 TEST_F(ConnectTest, VersionOfTheConfigRowDecides)
 {
     struct Case {
@@ -211,3 +209,5 @@ TEST_F(ConnectTest, ProbesOfACatalogueFolder)
     }
     EXPECT_TRUE(CDBTableManager::IsDiscCatalogue(folder()));
 }
+
+} // namespace

@@ -38,8 +38,6 @@ protected:
     ConnectionManager pool;
 };
 
-} // namespace
-
 TEST_F(ConnectionPoolTest, PathsAreKeyedTrimmedWithATrailingSeparatorAndByCase)
 {
     int code = 0;
@@ -267,3 +265,5 @@ TEST_F(ConnectionPoolTest, ConnectFailuresPassThroughAndCloseCatalogConnectionsE
     EXPECT_EQ(kDBNotCreated, pool.CloseCatalogConnections(u" "));
     EXPECT_NE(std::u16string::npos, pool.DumpState().find(u"current total number of connections 0"));
 }
+
+} // namespace

@@ -15,8 +15,6 @@ protected:
     orquil::test::ScopedTempDir temp;
 };
 
-} // namespace
-
 TEST_F(ExchangeDocumentTest, WrittenDocumentReadsBackWhole)
 {
     CXMLZELDatabase document;
@@ -76,3 +74,5 @@ TEST_F(ExchangeDocumentTest, UnusableFilesAreRefused)
     for (const char* name : {"cut.xml", "other.xml", "entity.xml"})
         EXPECT_EQ(kDBImportUnusable, CheckExchangeFile(File(name), u"1.11.0")) << name;
 }
+
+} // namespace

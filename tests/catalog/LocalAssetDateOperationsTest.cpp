@@ -97,8 +97,6 @@ protected:
     std::int64_t topFolder = 0;
 };
 
-} // namespace
-
 TEST_F(LocalAssetDateOperationsTest, ListedAssetsSplitIntoFoundAndMissing)
 {
     const std::int64_t folder = AddFolder(topFolder, u"f");
@@ -595,8 +593,6 @@ TEST_F(LocalAssetDateOperationsTest, TreeCopiesBringSubtreesAndJoins)
 
 // ---------------------------------------------------------------- the orphan check job
 
-namespace {
-
 struct OrphanLog {
     std::mutex lock;
     std::vector<std::pair<int, int>> passes; // code, done
@@ -663,8 +659,6 @@ protected:
     std::map<std::u16string, std::int64_t> ids;
 };
 
-} // namespace
-
 TEST_F(OrphanCheckJobTest, MissingFilesReachTheCallbackAsAnArrayThenTheFinalResult)
 {
     struct Case {
@@ -725,3 +719,5 @@ TEST_F(OrphanCheckJobTest, ACallbackAnsweringOneCancelsAndNoCallbackFreesTheResu
     ASSERT_EQ(513, manager.GetOrphanAssetCheckRecMapAsync(new CLocalDatabase(folder), nullptr, nullptr, nullptr, 0));
     EXPECT_TRUE(requesttest::Eventually([&] { return manager.TouchPooledConnection(&db) == 513; }));
 }
+
+} // namespace

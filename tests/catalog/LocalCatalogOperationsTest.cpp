@@ -42,8 +42,6 @@ protected:
     CLocalDatabase db{orquil::text::Utf8ToUtf16(dir.path().string()), &protocols};
 };
 
-} // namespace
-
 TEST_F(LocalCatalogOperationsTest, FileAndAssetTypesAreAddedJoinedAndRead)
 {
     const auto before = FileTypeNames();
@@ -154,3 +152,5 @@ TEST_F(LocalCatalogOperationsTest, TwoProcessesWritingOneCatalogueLoseNothing)
     EXPECT_EQ(kEach, std::count(names.begin(), names.end(), u"child"));
     EXPECT_EQ(kEach, std::count(names.begin(), names.end(), u"parent"));
 }
+
+} // namespace

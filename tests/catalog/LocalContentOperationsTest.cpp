@@ -86,8 +86,6 @@ protected:
     std::int64_t topFolder = 0;
 };
 
-} // namespace
-
 TEST_F(LocalContentOperationsTest, AssetsAreAddedReadEditedAndDeleted)
 {
     const std::int64_t folder = AddFolder(topFolder, u"2024");
@@ -724,3 +722,5 @@ TEST_F(LocalContentOperationsTest, FileAndAssetTypesAreEditedUnjoinedAndDeleted)
     ASSERT_EQ(513, manager.DeleteAssetType(&db, kind.ASST_TP_ID));
     EXPECT_EQ(1017, manager.DeleteAssetType(&db, kind.ASST_TP_ID));
 }
+
+} // namespace

@@ -69,8 +69,6 @@ protected:
     std::vector<std::int64_t> assets;
 };
 
-} // namespace
-
 TEST_F(LocalDeviceOperationsTest, SyncDevicesAndTheirAssetJoinsAreKept)
 {
     CDBSyncDeviceRec device;
@@ -323,3 +321,5 @@ TEST_F(LocalDeviceOperationsTest, RefusalsLeaveTheCatalogueAlone)
     CDBSyncDeviceRec device;
     EXPECT_NE(513, manager.AddSyncDevice(&nowhere, &device));
 }
+
+} // namespace

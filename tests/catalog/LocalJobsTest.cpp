@@ -64,8 +64,6 @@ protected:
     CNotificationHandlers handlers;
 };
 
-} // namespace
-
 TEST_F(LocalJobsTest, OptimisingRunsAloneAndLeavesTheHandleAsItWas)
 {
     CLocalDatabase db(folder);
@@ -124,3 +122,5 @@ TEST_F(LocalJobsTest, ACallbackAnsweringOneCancelsAndAnOrdinarySessionGets1033On
     db.SetSessionToken(token);
     EXPECT_EQ(513, manager.EndSession(&db));
 }
+
+} // namespace

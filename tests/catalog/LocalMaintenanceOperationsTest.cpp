@@ -104,8 +104,6 @@ protected:
     std::vector<int> lastValues;
 };
 
-} // namespace
-
 TEST_F(LocalMaintenanceOperationsTest, OwnSessionsEndAndLeaveTheHandleUsable)
 {
     const std::int64_t kept = AddFolder(top, u"kept");
@@ -222,8 +220,6 @@ TEST_F(LocalMaintenanceOperationsTest, JobsReportOneFinalResult)
     EXPECT_EQ(513, manager.TouchPooledConnection(&db));
 }
 
-namespace {
-
 struct QueryLog {
     std::mutex lock;
     std::vector<std::pair<int, int>> passes;
@@ -245,8 +241,6 @@ struct QueryLog {
         return self.cancelFirst ? 1 : 0;
     }
 };
-
-} // namespace
 
 TEST_F(LocalMaintenanceOperationsTest, AssetQueriesReportTheirResultsThroughTheCallback)
 {
@@ -292,3 +286,5 @@ TEST_F(LocalMaintenanceOperationsTest, AssetQueriesReportTheirResultsThroughTheC
     std::lock_guard guard(cancelled.lock);
     EXPECT_EQ(1u, cancelled.passes.size());
 }
+
+} // namespace

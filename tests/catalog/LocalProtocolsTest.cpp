@@ -60,8 +60,6 @@ protected:
     CLocalDatabase db{u"/cat/A", &protocols};
 };
 
-} // namespace
-
 TEST_F(LocalProtocolsTest, TheFrameMapsCodesAndDropsALostConnection)
 {
     struct Case {
@@ -215,3 +213,5 @@ TEST(LocalCatalogTest, CreateCatalogMakesOneOnlyWhereNoneIsAndDeleteCatalogRemov
     EXPECT_EQ(513, protocols.EndExclusiveSession(&db));
     pool.Stop();
 }
+
+} // namespace

@@ -93,8 +93,6 @@ protected:
     std::int64_t top = 0;
 };
 
-} // namespace
-
 TEST_F(LocalQueryAndBackupOperationsTest, AssetDatesAreCountedRangedAndStepped)
 {
     const std::int64_t folder = AddFolder(top, u"2024");
@@ -467,3 +465,5 @@ TEST_F(LocalQueryAndBackupOperationsTest, RootsOfOtherCataloguesAndMovedSpecialF
     EXPECT_EQ(513, manager.SetImageTypeMap(&db, &types));
     EXPECT_EQ(513, manager.SetImageTypeMap(&db, nullptr));
 }
+
+} // namespace

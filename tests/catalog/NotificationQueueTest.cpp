@@ -30,8 +30,6 @@ protected:
     CNotificationQueue queue;
 };
 
-} // namespace
-
 TEST_F(NotificationQueueTest, UpdatesOfOneKindMergeIntoTheWaitingOne)
 {
     queue.Add(std::make_unique<CDBUpdateNotif>(u"/cat/", 1));
@@ -55,3 +53,5 @@ TEST_F(NotificationQueueTest, SameBitsAreDeliveredAtMostEvery500Milliseconds)
     queue.Add(std::make_unique<CDBUpdateNotif>(u"/cat/", 8));
     EXPECT_EQ(8u, Bits(queue.Take()));
 }
+
+} // namespace

@@ -37,8 +37,6 @@ FILETIME Time(int year, int month, int day, int hour = 0, int minute = 0, int se
     return out;
 }
 
-} // namespace
-
 TEST_F(TableBaseTest, TextLongerThanTheFieldIsCutAtAWholeCharacterAndReported)
 {
     CDBDeclaredTable& types = Table(DBTable::FileType);
@@ -274,3 +272,5 @@ TEST_F(TableBaseTest, CompactingThumbnailsDropsDeletedImagesAndTheirMemoSpace)
     ASSERT_TRUE(found);
     EXPECT_EQ(std::string(4000, 'e'), thumbs.GetMemoField("THUMBNAIL")->Str());
 }
+
+} // namespace

@@ -36,8 +36,6 @@ protected:
     std::vector<std::string> traces;
 };
 
-} // namespace
-
 TEST_F(RepairTest, WrongRecordCountIsRepairedOnOpen)
 {
     PatchValue<std::uint32_t>(table("Folder.dbf"), 4, 10);
@@ -188,3 +186,5 @@ TEST_F(RepairTest, EngineFailureOfMemoCompactionIsReturned)
     EXPECT_EQ(kDBEngineError, Tables().GetTable(DBTable::Activity).CompressMemo(0, nullptr));
     EXPECT_EQ(memo, ReadBytes(table("Activity.fpt")));
 }
+
+} // namespace

@@ -73,8 +73,6 @@ protected:
     CDBConnection source;
 };
 
-} // namespace
-
 TEST_F(WholeTableTest, RebuildFromAnEmptySourceLeavesAnEmptyTableNumberingFromOne)
 {
     AddKeyword(target, u"old");
@@ -133,3 +131,5 @@ TEST_F(WholeTableTest, ConvertersKeepTheirIdentifiers)
                               &id));
     EXPECT_EQ(500, id);
 }
+
+} // namespace

@@ -551,6 +551,17 @@ TEST_F(BrowseScanTest, ListingsFollowTheirOptions)
             << c.name;
         EXPECT_EQ(names(table), c.expected) << c.name;
     }
+    // Links to folders, one of them back up the tree, are not walked: each picture comes once.
+    fs::create_directory_symlink("..", m_dir.path() / "sub" / "back");
+    fs::create_directory_symlink("sub", m_dir.path() / "linked");
+    {
+        CDirRefTable table;
+        EXPECT_EQ(ListFolderByPath(m_data.get(), Path(""), table, {}, false, true, 0, true, {}, 1, false, {}), 1);
+        EXPECT_EQ(names(table), (std::set<std::u16string>{u"top.jpg", u"sub-in.jpg"}));
+        CDirRefTable folders;
+        EXPECT_EQ(ListFolderByPath(m_data.get(), Path(""), folders, {}, true, false, 0, true, {}, 0, false, {}), 1);
+        EXPECT_EQ(names(folders), (std::set<std::u16string>{u"sub", u"linked", u"[Originals]", u"[developed]"}));
+    }
     // A missing folder lists nothing and succeeds; the message comes only when not quiet.
     for (bool quiet : {true, false}) {
         CDirRefTable table;

@@ -5,6 +5,7 @@
 
 #include "FakeFolderServices.h"
 #include "core/Volumes.h"
+#include "platform/base/TimeConv.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,63 @@ TEST_F(FileFolderTest, FirstImagesOnlyStopsAtTheFourthImage)
     ASSERT_EQ(names.size(), 4u);
     for (const std::u16string& name : names)
         EXPECT_EQ(name.substr(name.size() - 4), u".jpg");
+}
+
+TEST_F(FileFolderTest, SymbolicLinksListAsWhatTheyLeadTo)
+{
+    fs::create_directory(m_dir.path() / "real");
+    WriteFile(m_dir.path() / "big.jpg", std::string(5000, 'x'));
+    fs::last_write_time(m_dir.path() / "big.jpg", fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+    fs::create_directory_symlink("real", m_dir.path() / "to-folder");
+    fs::create_symlink("big.jpg", m_dir.path() / "to-file.jpg");
+    fs::create_symlink("to-file.jpg", m_dir.path() / "chain.jpg");
+    fs::create_symlink("missing.jpg", m_dir.path() / "dangling.jpg");
+    fs::create_symlink("loop-b", m_dir.path() / "loop-a");
+    fs::create_symlink("loop-a", m_dir.path() / "loop-b");
+    bool ok = false;
+    List(u"", {}, &ok);
+    ASSERT_TRUE(ok);
+
+    DirEntryRefCountPtr target = Manager().Entry(u"big.jpg");
+    ASSERT_FALSE(target.IsNull());
+    FILETIME targetTime{};
+    ASSERT_TRUE(target->GetModifiedTime(targetTime, kReadRecordOnly));
+
+    const struct {
+        const char16_t* name;
+        bool folder;
+        bool sizeOfTarget; // size and date of big.jpg
+    } cases[] = {
+        {u"to-folder", true, false},   {u"to-file.jpg", false, true}, {u"chain.jpg", false, true},
+        {u"dangling.jpg", false, false}, {u"loop-a", false, false},
+    };
+    CFileFolder& folder = *Manager().FolderOf(u"");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+        DirEntryRefCountPtr entry = Manager().Entry(c.name);
+        ASSERT_FALSE(entry.IsNull()) << "every link is listed, even one that leads nowhere";
+        EXPECT_EQ(entry->IsFolder(0), c.folder);
+        EXPECT_TRUE(folder.IsLink(nullptr, entry));
+        // Both the listing's record and a fresh read from the disk.
+        for (const int mode : {int(kReadRecordOnly), int(kReadFileOnly)}) {
+            std::uint64_t size = 0;
+            FILETIME modified{};
+            ASSERT_TRUE(entry->GetFileSize(size, mode));
+            ASSERT_TRUE(entry->GetModifiedTime(modified, mode));
+            if (c.sizeOfTarget) {
+                EXPECT_EQ(size, 5000u) << mode;
+                EXPECT_EQ(CompareFileTime(&modified, &targetTime), 0) << mode;
+            } else if (c.folder) {
+                EXPECT_EQ(size, 0u) << mode;
+            } else {
+                // A link that leads nowhere keeps its own size: the length of what it names.
+                EXPECT_EQ(size, fs::read_symlink(m_dir.path() / c.name).string().size()) << mode;
+            }
+        }
+    }
+    // Opening the link to a folder browses the folder.
+    DirEntryRefCountPtr linked = Manager().Entry(u"to-folder");
+    EXPECT_TRUE(folder.IsContainerItem(nullptr, nullptr, linked->GetPath(false)));
 }
 
 TEST_F(FileFolderTest, ACancelledListingFails)
@@ -211,8 +269,9 @@ TEST_F(FileFolderTest, RemovableAndOpticalVolumesAreExcludedWhenTheSettingsSaySo
         EXPECT_EQ(entry->IsOutsideCatalog(0, true), c.excluded) << c.driveType;
         EXPECT_EQ(folder.IsOnFixedMedia(m_root + u"/DCIM"), c.fixed) << c.driveType;
         // Slow media are never read for the question.
-        if (c.driveType != 3)
+        if (c.driveType != 3) {
             EXPECT_TRUE(folder.HasSubfolders(entry, false, false, false));
+        }
     }
 }
 

@@ -49,8 +49,6 @@ template <class T> T At(const std::string& bytes, std::size_t offset)
     return value;
 }
 
-} // namespace
-
 TEST_F(InfoCacheTest, ScanWritesDecoderRecordInTheDocumentedLayout)
 {
     {
@@ -305,3 +303,5 @@ TEST(InfoCacheChunks, ShortAndLongChunksReadIntoFixedTargets)
     EXPECT_EQ(PeekChunkLength(reader), -1);
     EXPECT_FALSE(ReadChunk(reader, target, sizeof target));
 }
+
+} // namespace

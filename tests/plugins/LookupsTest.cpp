@@ -35,8 +35,6 @@ protected:
     PlugInManager manager;
 };
 
-} // namespace
-
 TEST_F(LookupsTest, DecodersAreOrderedByPriorityThenNameWithoutCase)
 {
     std::vector<std::u16string> names;
@@ -249,3 +247,5 @@ TEST_F(LookupsTest, PlugInResultTextsComeFromThePlugInBelowMinus999)
     EXPECT_EQ(manager.GetDecoderResultText(decoder, -1500, text, 8), 0);
     EXPECT_EQ(text, u"The tri");
 }
+
+} // namespace

@@ -61,8 +61,6 @@ protected:
     orquil::window::CScopedPromptService prompts;
 };
 
-} // namespace
-
 TEST_F(QuarantineTest, ThrowingDecoderWithYesQuarantinesTheFile)
 {
     const auto image = sandbox.WriteImage("broken.thr", "TQXT");
@@ -245,3 +243,5 @@ TEST(Quarantine, PathsOutsideAsciiAreStoredAsUtf8AndStillMatch)
     again.Open();
     EXPECT_TRUE(again.IsQuarantined(path));
 }
+
+} // namespace

@@ -326,8 +326,6 @@ TEST_F(MaskedBlendingTest, ParallelRowsEqualASingleThread)
     EXPECT_TRUE(SamePixels(single.second, parallel.second));
 }
 
-} // namespace
-
 TEST_F(MaskedBlendingTest, DissolveDoesNotDependOnTheThreadCount)
 {
     const CDIBPtr base = RandomImage(Kind::Rgb24, 31, 57, 1);
@@ -352,3 +350,5 @@ TEST_F(MaskedBlendingTest, DissolveDoesNotDependOnTheThreadCount)
         EXPECT_TRUE(SamePixels(run(8, fill), one)) << fill;
     }
 }
+
+} // namespace

@@ -29,8 +29,6 @@ CDIBPtr Noise(const CDIBPtr& image, const CAddNoiseParams& params, int strips)
 
 class AddNoiseTest : public ImagingTest {};
 
-} // namespace
-
 TEST_F(AddNoiseTest, SameSeedGivesSamePixelsHoweverSplit)
 {
     const CDIBPtr image = RandomImage(Kind::Rgb24, 37, 83, 11);
@@ -109,3 +107,5 @@ TEST_F(AddNoiseTest, RefusesWhatIsNotTwentyFourBit)
     params.progress = [](void*, int, int) { return 0; };
     EXPECT_FALSE(filter.Run(out, RandomImage(Kind::Rgb24, 8, 8, 1), params));
 }
+
+} // namespace

@@ -23,8 +23,6 @@ int Cancel(void*, int, int)
     return 0;
 }
 
-} // namespace
-
 TEST_F(BlurKernelsTest, WeightedAverageAtTheCentreAndTheBorders)
 {
     CDIBPtr line = Factory().GetGreyDIB(3, 1);
@@ -153,8 +151,6 @@ TEST_F(BlurKernelsTest, GaussianBlurCopiesFlattensAndSpreads)
     EXPECT_EQ(GaussianBlurBits8(image->GetHeader(), image->GetBits(), out->GetBits(), 1e30, nullptr, nullptr), 0);
 }
 
-namespace {
-
 // The Gaussian blur written out plainly: columns, then rows, each tap by tap with clamped ends.
 std::vector<int> ReferenceGaussian(const std::vector<int>& image, int width, int height, int channels, double radius)
 {
@@ -183,8 +179,6 @@ std::vector<int> ReferenceGaussian(const std::vector<int>& image, int width, int
             line(out, y * rowSamples + c, width, channels);
     return out;
 }
-
-} // namespace
 
 TEST_F(BlurKernelsTest, GaussianBlurMatchesThePlainSumOnBusyAndFlatImages)
 {
@@ -253,3 +247,5 @@ TEST_F(BlurKernelsTest, WeightedAverageMatchesThePlainSum)
             }
     EXPECT_EQ(mismatches, 0);
 }
+
+} // namespace

@@ -31,8 +31,6 @@ int CancelAtOnce(void*, int, int)
     return 0;
 }
 
-} // namespace
-
 TEST_F(CropTest, CutsTheRectangleCountedFromTheTop)
 {
     const CDIBPtr image = RandomImage(Kind::Rgb24, 7, 5, 3);
@@ -113,3 +111,5 @@ TEST_F(CropTest, ProgressIsPercentOfTheRangeAndCancels)
     CDIBPtr cancelled;
     EXPECT_FALSE(crop.Apply(cancelled, image, params));
 }
+
+} // namespace

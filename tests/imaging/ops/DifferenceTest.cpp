@@ -23,8 +23,6 @@ std::vector<int> ReadCurve()
     return values;
 }
 
-} // namespace
-
 TEST_F(DifferenceTest, PerChannelWithGain)
 {
     const CDIBPtr image = RandomImage(Kind::Rgb24, 9, 7, 4);
@@ -114,3 +112,5 @@ TEST_F(DifferenceTest, ToneCurveThatCannotBeWrittenAnswersZero)
     EXPECT_EQ(MeasureToneCurve(image, image, nullptr, nullptr), 0);
     std::filesystem::remove(folder);
 }
+
+} // namespace

@@ -15,8 +15,6 @@ BYTE At(const CDIBPtr& mask, int x, int row)
     return mask->GetScanLine(row)[x];
 }
 
-} // namespace
-
 TEST_F(MaskTest, GradientFallsFromAToB)
 {
     const CDIBPtr mask = CreateGradientMask({30, 100}, {0, 0}, {0, 99}, nullptr, nullptr);
@@ -92,3 +90,5 @@ TEST_F(MaskTest, TurnedEllipseFollowsItsAxis)
     EXPECT_LT(At(feathered, 40, 40), 30);
     EXPECT_FALSE(CreateEllipseMask({0, 80}, {15, 15}, {65, 65}, 10, 0, 0, nullptr, nullptr));
 }
+
+} // namespace

@@ -40,8 +40,6 @@ BOOL Search(const CDIBPtr& dib, POINT point, RECT* found)
     return IP_RedeyeRectFromPoint(dib->GetHeader(), dib->GetBits(), point, found, nullptr, nullptr);
 }
 
-} // namespace
-
 TEST_F(RedEyeTest, MeasuresAndShapes)
 {
     EXPECT_DOUBLE_EQ(RednessMetric(255, 0, 0), 1.0);
@@ -228,15 +226,11 @@ TEST_F(RedEyeTest, CorrectionTreatsTwoPupilsAlike)
     EXPECT_LT(Get(result, 37, 19)[2], 100);
 }
 
-namespace {
-
 int Chroma(const CDIBPtr& source, const CDIBPtr& destination, int sensitivity, RECT rect, int mode, COLORREF colour)
 {
     return CorrectRedEyeByChroma(source->GetHeader(), source->GetBits(), destination->GetHeader(),
                                  destination->GetBits(), sensitivity, rect, mode, colour, nullptr, nullptr);
 }
-
-} // namespace
 
 TEST_F(RedEyeTest, ChromaRecoloursTheSelectedPupil)
 {
@@ -296,3 +290,5 @@ TEST_F(RedEyeTest, ChromaKeepsTheFirstRowAndEmptyEllipses)
     EXPECT_TRUE(RemoveRedEyeAuto(red, 255, rect, 3, 0, nullptr, nullptr));
     EXPECT_FALSE(RemoveRedEyeAuto(RandomImage(Kind::Grey8, 30, 30, 1), 255, rect, 3, 0, nullptr, nullptr));
 }
+
+} // namespace

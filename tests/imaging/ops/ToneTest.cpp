@@ -15,8 +15,6 @@ int Cancel(void*, int, int)
     return 0;
 }
 
-} // namespace
-
 TEST_F(ToneTest, SoftenAndSharpenCheckDepthAndAmount)
 {
     const CDIBPtr image = RandomImage(Kind::Rgb24, 9, 8, 1);
@@ -157,3 +155,5 @@ TEST_F(ToneTest, SmallOperations)
     EXPECT_EQ(greyOverlay->GetBitCount(), 8);
     EXPECT_FALSE(OverlayDIB(CDIBPtr(), overlay, settings, nullptr, nullptr));
 }
+
+} // namespace

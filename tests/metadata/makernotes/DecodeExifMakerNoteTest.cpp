@@ -35,8 +35,6 @@ protected:
     static std::string CasioNote(bool bigEndian) { return NoteBuilder(bigEndian).Shorts(0x0002, {2}).Build(); }
 };
 
-} // namespace
-
 TEST_F(DecodeExifMakerNoteTest, HandsTheNoteWithMakeAndModelToTheDecoder)
 {
     for (bool bigEndian : {false, true}) {
@@ -84,3 +82,5 @@ TEST_F(DecodeExifMakerNoteTest, MissingPartsGiveNothing)
     EXPECT_FALSE(DecodeExifMakerNote(nullptr, 0, &labels, &values, nullptr, nullptr, MAKER_NOTE_LITTLE_ENDIAN));
     EXPECT_TRUE(labels.OwnsItems());
 }
+
+} // namespace

@@ -74,8 +74,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(DngMakerNote, AdobeMakNBlockGivesByteOrderOffsetAndNote)
 {
     const Result result = Decode(MakN(106, "II", 0x1234, Note()));
@@ -123,3 +121,5 @@ TEST_F(DngMakerNote, PentaxLayoutIsPrefixed)
                                    u"Samsung GX-10", note));
     EXPECT_TRUE(note.littleEndian);
 }
+
+} // namespace

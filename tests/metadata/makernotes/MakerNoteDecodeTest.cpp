@@ -42,8 +42,6 @@ struct FamilyCase {
     std::u16string value;
 };
 
-} // namespace
-
 TEST_F(MakerNote, EachFamilyIsRecognisedAndDecodedInBothByteOrders)
 {
     const FamilyCase cases[] = {
@@ -161,8 +159,6 @@ TEST_F(MakerNote, NullAndEmptyInputsGiveFalse)
     EXPECT_EQ(labels.GetCount(), 0);
 }
 
-namespace {
-
 struct Walked {
     int result;
     std::int32_t byteOrder;
@@ -180,8 +176,6 @@ Walked Walk(const std::string& note, std::int32_t byteOrder, bool strict, std::i
         walked.tags.push_back(item->tag);
     return walked;
 }
-
-} // namespace
 
 TEST_F(MakerNote, WalkFlipsTheByteOrderWhenTheCountOnlyFitsTheOtherWay)
 {
@@ -287,8 +281,6 @@ TEST_F(MakerNote, OutOfLineNumbersOfBigEndianNotesAreConverted)
     EXPECT_EQ(decoded.ValueOf(Text(35471)), Text(35444));
 }
 
-namespace {
-
 struct RuleCase {
     const char* name;
     const char16_t* make;
@@ -318,8 +310,6 @@ std::string Plain(bool be, const std::function<void(NoteBuilder&)>& add, std::st
     add(builder);
     return builder.Build();
 }
-
-} // namespace
 
 TEST_F(MakerNote, ValueRulesGiveTheSameTextsInBothByteOrders)
 {
@@ -652,3 +642,5 @@ TEST_F(MakerNote, SonyRecordsFollowTheModel)
     EXPECT_EQ(shorter.ValueOf(Text(37932)), u"<none>");
     EXPECT_TRUE(Decode(note, u"SONY", u"DSLR-A100").rows.empty());
 }
+
+} // namespace

@@ -129,8 +129,6 @@ protected:
     static void SetUpTestSuite() { StartXmp(); }
 };
 
-} // namespace
-
 TEST(XmpMappingTables, RowsAreSortedAndFound)
 {
     EXPECT_EQ(ExifXmpMap().size(), 102u);
@@ -611,3 +609,5 @@ TEST_F(XmpReconcile, ExifTextInAnOldCodePageBecomesUtf8)
         FreeIptcChain(iptc);
     }
 }
+
+} // namespace

@@ -87,8 +87,6 @@ CMetadataList* FullList()
                    Rationals(45063, {{16, 1}, {5, 1}, {9, 1}}), Ascii(45085, "2012:07:14")}));
 }
 
-} // namespace
-
 TEST_F(XmpSidecar, RoundTripReadBackByUsAndByExiftool)
 {
     ScopedTimeZone zone("Europe/Copenhagen");
@@ -250,3 +248,5 @@ TEST_F(XmpSidecar, ASidecarThatCannotBeReadIsKept)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadFile(SidecarOf("locked.jpg")), content);
 }
+
+} // namespace

@@ -40,8 +40,6 @@ std::string Describe(const ExifMetadataItem* field)
     return std::to_string(value);
 }
 
-} // namespace
-
 TEST_F(XmpValueFormats, WritingDatesTimesAndCoordinates)
 {
     struct Case {
@@ -317,3 +315,5 @@ TEST_F(XmpValueFormats, GpsVersionNeedsFourNumbers)
         item->Release();
     }
 }
+
+} // namespace

@@ -40,8 +40,6 @@ protected:
     }
 };
 
-} // namespace
-
 // The toolkit keeps tiff:ImageDescription, tiff:Copyright and tiff:Artist as aliases of
 // dc:description, dc:rights and the first dc:creator item: the EXIF texts may only fill them.
 TEST_F(XmpWriteRead, CaptionAndCopyrightNoticeBeatTheExifTexts)
@@ -318,3 +316,5 @@ TEST(BuildExifRecordList, KeepsTagsByDirectoryOrByTag)
     FreeExifChain(regrouped);
     FreeExifChain(plain);
 }
+
+} // namespace

@@ -33,8 +33,6 @@ protected:
     ScopedEnv m_tmp{"TMPDIR", std::nullopt};
 };
 
-} // namespace
-
 TEST_F(SpecialFoldersTest, ReadsUserDirsWithHomeExpansion)
 {
     WriteUserDirs("# written by xdg-user-dirs-update\n"
@@ -129,3 +127,5 @@ TEST_F(SpecialFoldersTest, TempPathHasATrailingSlash)
     ScopedEnv missing("TMPDIR", (m_dir.path() / "gone").string());
     EXPECT_EQ(orquil::TempFolder(), fs::path("/tmp"));
 }
+
+} // namespace

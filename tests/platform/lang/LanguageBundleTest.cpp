@@ -26,8 +26,6 @@ protected:
     void TearDown() override { UnloadBundle(); }
 };
 
-} // namespace
-
 TEST_F(LanguageBundle, TheEnglishBundleHoldsTheStartUpStrings)
 {
     EXPECT_TRUE(IsBundleLoaded());
@@ -123,3 +121,5 @@ TEST_F(LanguageBundle, AnotherLanguageReplacesTheFirstAndUnloadEmptiesAll)
     EXPECT_EQ(LoadStringW(nullptr, 1, buffer, 8), 0);
     EXPECT_FALSE(QFile::exists(BundleFilePath("strings.xml")));
 }
+
+} // namespace

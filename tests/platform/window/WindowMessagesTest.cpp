@@ -38,8 +38,6 @@ protected:
     void TearDown() override { EXPECT_EQ(Payload::alive.load(), 0) << "a payload leaked"; }
 };
 
-} // namespace
-
 TEST_F(WindowMessages, HandlesLiveAndDieWithTheirWindows)
 {
     HWND stale = nullptr;
@@ -225,8 +223,6 @@ TEST_F(WindowMessages, SendMessageFailsWhenTheWindowGoesFirst)
     EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
 }
 
-namespace {
-
 // A thread with its own event loop and a window of its own.
 class WindowThread : public QThread {
 public:
@@ -242,8 +238,6 @@ protected:
         exec();
     }
 };
-
-} // namespace
 
 TEST_F(WindowMessages, ThreadsSendingToEachOtherDoNotDeadlock)
 {
@@ -369,3 +363,5 @@ TEST_F(WindowMessages, FindWindowFindsALocalWindowByClassAndName)
     tray.DestroyHandle();
     EXPECT_EQ(FindWindowW(u"OrquilTestTrayClass", nullptr), nullptr);
 }
+
+} // namespace

@@ -115,8 +115,6 @@ protected:
     CThumbnailViewCtrl* m_view = nullptr;
 };
 
-} // namespace
-
 TEST_F(ThumbnailView, CreatedAsHiddenChildOverTheParentWithItsDefaults)
 {
     CThumbnailViewCtrl* fresh = CThumbnailViewCtrl::CreateForComponent(m_parent().GetSafeHwnd(), FakeThumbnailAccess());
@@ -327,3 +325,5 @@ TEST(ThumbnailViewDecode, TheRequestAsksForASmallPicture)
     EXPECT_EQ(request.gamma, 1.0);
     EXPECT_FALSE(DecodeThumbnailForView(nullptr)) << "no image, no thumbnail";
 }
+
+} // namespace

@@ -146,8 +146,6 @@ protected:
     orquil::window::CScopedPromptService m_scopedPrompts{&m_prompts};
 };
 
-} // namespace
-
 TEST_F(WorkspaceDialogs, NameRules)
 {
     const std::vector<std::u16string> avoid = {u"Holiday", u"Default workspace"};
@@ -601,3 +599,5 @@ TEST_F(WorkspaceDialogs, HelpOpensItsTopicForTheRightWindow)
     orquil::dialogs::SetShellOpenerForTest({});
     orquil::dialogs::SetHelpFolder({});
 }
+
+} // namespace
