@@ -1134,8 +1134,23 @@ int Data4::ApplyAutoValues(bool append)
     for (std::size_t i = 0; i < im.fields.size(); ++i) {
         const FieldDef& f = im.fields[i];
         Field4 field(*this, int(i));
-        if (m_autoTimestampOn && (f.attributes & kAttrAutoTimestamp))
-            field.AssignDateTime(julian, ms);
+        if (m_autoTimestampOn && (f.attributes & kAttrAutoTimestamp)) {
+            // The stamp is the row's version: every write must move it on, even within one
+            // millisecond or after the clock stepped back.
+            std::int32_t oldJulian = 0, oldMs = 0;
+            field.DateTime(oldJulian, oldMs);
+            std::int32_t newJulian = julian, newMs = ms;
+            const bool oldValid = oldJulian > 0 && oldJulian != 0x20202020 && oldMs >= 0 && oldMs < 86400000;
+            if (!append && oldValid && (newJulian < oldJulian || (newJulian == oldJulian && newMs <= oldMs))) {
+                newJulian = oldJulian;
+                newMs = oldMs + (f.type == 'T' ? 1000 : 1); // a 'T' field keeps whole seconds
+                if (newMs >= 86400000) {
+                    newMs = 0;
+                    ++newJulian;
+                }
+            }
+            field.AssignDateTime(newJulian, newMs);
+        }
         if (append && (f.flags & kFieldAutoIncrement) == kFieldAutoIncrement) {
             std::int64_t next = AutoCounter(f);
             const auto* d = reinterpret_cast<const std::uint8_t*>(im.descriptors.data()) + f.descriptor * 32;

@@ -73,6 +73,36 @@ TEST_F(TableTest, FieldsOfEveryTypeRoundTrip)
     EXPECT_EQ(4, data.AutoIncrementNext());
 }
 
+TEST_F(TableTest, EveryWriteMovesTheRowStampOn)
+{
+    // The stamp is the row's version for edits that check it: writes within one millisecond, or
+    // over a stamp from a clock that ran ahead, must still give a newer one.
+    Data4 data(code);
+    ASSERT_EQ(0, data.Create(Path("stamped"), xbtest::MixedFields()));
+    ASSERT_EQ(0, data.AppendBlank());
+    ASSERT_EQ(0, data.Go(1));
+    const auto stamp = [&] {
+        std::int32_t julian = 0, ms = 0;
+        data.Field("TS").DateTime(julian, ms);
+        return std::int64_t(julian) * 86400000 + ms;
+    };
+    std::int64_t last = stamp();
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(0, data.Field("COUNT").AssignLong(i));
+        ASSERT_EQ(0, data.Write());
+        ASSERT_EQ(0, data.Go(1));
+        const std::int64_t now = stamp();
+        ASSERT_GT(now, last) << "write " << i;
+        last = now;
+    }
+    // A stored stamp in the future, the last millisecond of its day: the next one is the day after's first.
+    const std::int32_t future = JulianFromDate(2999, 12, 31);
+    ASSERT_EQ(0, data.Field("TS").AssignDateTime(future, 86399999));
+    ASSERT_EQ(0, data.Write());
+    ASSERT_EQ(0, data.Go(1));
+    EXPECT_EQ(std::int64_t(future + 1) * 86400000, stamp());
+}
+
 TEST_F(TableTest, AssignmentsThatCannotBeStoredFailWithoutChangingTheField)
 {
     Data4 data(code);
