@@ -478,8 +478,20 @@ void CFileListController::RecalcLayout()
     m_pWrapperWnd->LayoutChildren(FALSE);
     m_pWrapperWnd->update();
 }
-void CFileListController::CollapseTOCPane() {}
-void CFileListController::CollapseSelectiveBrowsingPane() {}
+
+// Both shut only a sliding pane that is open or opening; a docked pane keeps its place.
+void CFileListController::CollapseTOCPane()
+{
+    if (m_pTOCPane)
+        m_pTOCPane->Collapse();
+}
+
+void CFileListController::CollapseSelectiveBrowsingPane()
+{
+    CViewFilter* scope = m_pBrowser ? m_pBrowser->GetViewFilter() : nullptr;
+    if (m_pSelectiveBrowsingPane && scope && (scope->GetKind() & kScopeSelectiveBrowsing) != 0)
+        m_pSelectiveBrowsingPane->Collapse();
+}
 
 void CFileListController::UpdateSelectionProperties()
 {
