@@ -1,8 +1,12 @@
 // Shutting the sliding panes on request: an open or opening auto-hide pane slides shut on its
 // collapse timer, a docked or shut one stays as it is, and opening and shutting never run at once.
-// Also the group contents pane's caption.
+// Also the group contents pane's caption, bar states loaded under a profile, and a preview
+// whose entry is deleted.
 
 #include "BrowserTestSupport.h"
+#include "FakeEntryServices.h"
+#include "app/UpdateTypes.h"
+#include "browser/CPreviewOwner.h"
 #include "browser/CSelectiveBrowsingInfoPane.h"
 #include "browser/CAFLTOCPane.h"
 #include "browser/CFileListController.h"
@@ -11,6 +15,7 @@
 #include "browser/CWrapperWnd.h"
 #include "ui/bars/COrquilToolBar.h"
 #include "platform/lang/LanguageBundle.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QImage>
@@ -170,6 +175,25 @@ TEST_F(PaneCollapseTest, ContentsPaneCaptionIsWritten)
     EXPECT_GT(differing, 20);
 }
 
+TEST_F(PaneCollapseTest, LoadedBarStatesOutliveTheNextLayout)
+{
+    CWrapperWnd* wrapper = controller->GetWrapperWnd();
+    const std::u16string profile = u"Software\\ZEL Systems\\Orquil Vantor\\70\\PaneCollapseTest";
+    wrapper->ShowUpperToolBar(TRUE);
+    wrapper->ShowBottomToolBar(FALSE);
+    EXPECT_FALSE(controller->LoadToolBarState(profile)) << "nothing saved under it yet";
+    EXPECT_TRUE(controller->GetToolBar()->isVisibleTo(wrapper));
+    EXPECT_FALSE(controller->GetBottomToolBar()->isVisibleTo(wrapper));
+
+    ASSERT_TRUE(controller->SaveToolBarState(profile));
+    wrapper->ShowUpperToolBar(FALSE);
+    wrapper->ShowBottomToolBar(TRUE);
+    ASSERT_TRUE(controller->LoadToolBarState(profile));
+    wrapper->LayoutChildren(FALSE);
+    EXPECT_TRUE(controller->GetToolBar()->isVisibleTo(wrapper));
+    EXPECT_FALSE(controller->GetBottomToolBar()->isVisibleTo(wrapper));
+}
+
 // The open and the shut of one pane stepped by hand: each request stops the other's timer.
 class PaneCollapseStepsTest : public BrowserUiTest {
 protected:
@@ -250,6 +274,72 @@ TEST_F(PaneCollapseStepsTest, APaneDraggedWiderIsNotShut)
     pane->EndDrag();
     pane->Collapse();
     EXPECT_TRUE(pane->IsTimerRunning(CBasePane::kCollapseTimer));
+}
+
+// A preview showing an entry that is then deleted takes the frame's own entry: the folder it
+// browses, or nothing.
+class ClpPreviewFrame final : public FakeBrowserFrame {
+public:
+    bool GetSingleScopeFolder(DirEntryRefCountPtr& folder) override
+    {
+        folder = scopeFolder;
+        return !scopeFolder.IsNull();
+    }
+    DirEntryRefCountPtr scopeFolder;
+};
+
+class ClpPreviewOwner final : public CPreviewOwner {
+public:
+    using CPreviewOwner::CPreviewOwner;
+    int GetPreviewDelay() override { return 0; }
+    int GetPreviewMode() override { return 4; }
+    bool ShowPlaceHolder() override { return true; }
+};
+
+TEST(PreviewOwnerDeletedTest, ADeletedShownEntryGivesWayToTheFramesFolder)
+{
+    ScopedTempDir dir;
+    WriteFile(dir.path() / "a.jpg", "x");
+    WriteFile(dir.path() / "b.jpg", "x");
+    FakeDataManager manager;
+    const DirEntryRefCountPtr folder = manager.Folder(U16(dir.path()));
+    const DirEntryRefCountPtr a = manager.Child(folder, u"a.jpg");
+    const DirEntryRefCountPtr b = manager.Child(folder, u"b.jpg");
+    ASSERT_FALSE(a.IsNull());
+    ASSERT_FALSE(b.IsNull());
+
+    struct Case {
+        const char* name;
+        bool controlFirst;
+        DirEntryRefCountPtr deleted;
+        bool scopeIsOneFolder;
+        bool handled;
+        DirEntryRefCountPtr shownAfter;
+    };
+    const Case cases[] = {
+        {"shown entry deleted", true, a, true, true, folder},
+        {"shown entry deleted, several folders browsed", true, a, false, true, DirEntryRefCountPtr()},
+        {"another entry deleted", true, b, true, false, a},
+        {"deleted before the control was made", false, a, true, true, folder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClpPreviewFrame frame;
+        if (c.scopeIsOneFolder)
+            frame.scopeFolder = folder;
+        ClpPreviewOwner owner(&frame);
+        if (c.controlFirst)
+            owner.CreatePreviewCtrl();
+        FolderChangedUT selected(11, a);
+        owner.Update(nullptr, &selected);
+
+        CDirRefTable deleted;
+        deleted.Add(c.deleted);
+        DirEntriesDeletedUT update(deleted);
+        EXPECT_EQ(owner.Update(nullptr, &update), c.handled);
+        EXPECT_EQ(owner.GetShownEntry(), c.shownAfter);
+        EXPECT_EQ(owner.CreatePreviewCtrl()->GetEntry(), c.shownAfter);
+    }
 }
 
 } // namespace
