@@ -18,6 +18,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
 
@@ -48,6 +49,19 @@ public:
     void StartDrag() { m_dragging = 1; }
     void EndDrag() { m_dragging = 0; }
 };
+
+/// Lets the event loop run until the condition holds; false after three seconds.
+template <class Condition> bool ClpWaitFor(Condition condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > 3000)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
 
 std::vector<int> ClpRunTimer(ClpTocPane& pane, UINT id)
 {
@@ -123,11 +137,11 @@ TEST_F(PaneCollapseTest, OnlyAnOpenOrOpeningSlidingPaneIsShut)
             controller->GetWrapperWnd()->LayoutChildren(FALSE);
         } else {
             pane->SetAutoHide(1);
-            QTRY_VERIFY_WITH_TIMEOUT(pane->IsCollapsed() && !CBasePane::IsAnimationRunning(), 3000);
+            ASSERT_TRUE(ClpWaitFor([&] { return pane->IsCollapsed() && !pane->IsCollapsing(); }));
             if (c.start != Start::Shut)
                 pane->Expand();
             if (c.start == Start::Open)
-                QTRY_VERIFY_WITH_TIMEOUT(pane->IsExpanded(), 3000);
+                ASSERT_TRUE(ClpWaitFor([&] { return pane->IsExpanded() != 0; }));
         }
         const QRect before = pane->geometry();
         browser.scope.SetKind(c.scopeKind);
@@ -149,7 +163,7 @@ TEST_F(PaneCollapseTest, OnlyAnOpenOrOpeningSlidingPaneIsShut)
         EXPECT_FALSE(pane->IsTimerRunning(CBasePane::kWaitTimer));
         EXPECT_EQ(pane->IsExpanded(), 0);
         EXPECT_TRUE(CBasePane::IsAnimationRunning());
-        QTRY_VERIFY_WITH_TIMEOUT(pane->IsCollapsed(), 3000);
+        ASSERT_TRUE(ClpWaitFor([&] { return pane->IsCollapsed() != 0; }));
         EXPECT_EQ(pane->width(), CBasePane::kGripWidth);
         EXPECT_FALSE(CBasePane::IsAnimationRunning());
         EXPECT_EQ(pane->GetWidth(), 125) << "the open width is kept for the next time";
