@@ -6,16 +6,16 @@
 #include "BrowserTestSupport.h"
 #include "FakeEntryServices.h"
 #include "app/UpdateTypes.h"
-#include "browser/CPreviewOwner.h"
-#include "browser/CSelectiveBrowsingInfoPane.h"
 #include "browser/CAFLTOCPane.h"
 #include "browser/CFileListController.h"
+#include "browser/CPreviewOwner.h"
+#include "browser/CSelectiveBrowsingInfoPane.h"
 #include "browser/CSelectiveBrowsingPane.h"
 #include "browser/CViewFilter.h"
 #include "browser/CWrapperWnd.h"
-#include "ui/bars/COrquilToolBar.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/TestSupport.h"
+#include "ui/bars/COrquilToolBar.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
