@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QTest>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -206,6 +207,23 @@ TEST_F(PaneCollapseTest, LoadedBarStatesOutliveTheNextLayout)
     wrapper->LayoutChildren(FALSE);
     EXPECT_TRUE(controller->GetToolBar()->isVisibleTo(wrapper));
     EXPECT_FALSE(controller->GetBottomToolBar()->isVisibleTo(wrapper));
+}
+
+TEST_F(PaneCollapseTest, OpenSlidingPaneScreenshot)
+{
+    const char* path = std::getenv("ORQUIL_PANE_COLLAPSE_SCREENSHOT");
+    if (!path)
+        GTEST_SKIP() << "set ORQUIL_PANE_COLLAPSE_SCREENSHOT to a PNG path";
+    browser.scope.SetKind(kScopeFolders);
+    CAFLTOCPane* toc = controller->GetTOCPane();
+    toc->SetWidth(160);
+    toc->SetAutoHide(1);
+    ASSERT_TRUE(ClpWaitFor([&] { return toc->IsCollapsed() && !toc->IsCollapsing(); }));
+    toc->Expand();
+    ASSERT_TRUE(ClpWaitFor([&] { return toc->IsExpanded() != 0; }));
+    QTest::qWait(100);
+    EXPECT_EQ(toc->width(), 160);
+    EXPECT_TRUE(frameWnd.grab().save(QString::fromUtf8(path)));
 }
 
 // The open and the shut of one pane stepped by hand: each request stops the other's timer.
