@@ -137,9 +137,31 @@ void CBasePane::Expand()
         return;
     StopTimer(kHoverTimer);
     m_hoverArmed = 0;
+    // A pane caught shutting turns round: left running, the collapse timer would undo each step.
+    StopTimer(kCollapseTimer);
+    m_collapsing = 0;
     m_expanding = 1;
     m_collapsed = 0;
+    s_animating = true;
     StartTimer(kExpandTimer, 40);
+}
+
+void CBasePane::Collapse()
+{
+    // Never under a width drag, as the pane's own wait for the pointer.
+    if (!m_autoHide || !(m_expanded || m_expanding) || m_dragging)
+        return;
+    // The open and the wait must not run on, or the pane would widen again under the collapse.
+    StopTimer(kHoverTimer);
+    StopTimer(kExpandTimer);
+    StopTimer(kWaitTimer);
+    m_hoverArmed = 0;
+    m_expanding = 0;
+    m_expanded = 0;
+    m_waitingToCollapse = 0;
+    m_collapsing = 1;
+    s_animating = true;
+    StartTimer(kCollapseTimer, 50);
 }
 
 int CBasePane::SetWidth(int width)

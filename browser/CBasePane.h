@@ -58,6 +58,9 @@ public:
     void SetAutoHide(int on);
     int IsAutoHide() const { return m_autoHide; }
     void Expand();
+    /// Shuts an open or opening auto-hide pane on the collapse timer; a docked or shut pane is
+    /// left as it is.
+    void Collapse();
     /// Stores the width, at least 7; answers 7.
     int SetWidth(int width);
     int GetWidth() const { return m_width; }
@@ -73,6 +76,8 @@ public:
     int IsExpanding() const { return m_expanding; }
     int IsCollapsing() const { return m_collapsing; }
     int IsHoverArmed() const { return m_hoverArmed; }
+    int IsExpanded() const { return m_expanded; }
+    int IsWaitingToCollapse() const { return m_waitingToCollapse; }
     int GetRelayoutAfterCollapse() const { return m_relayoutAfterCollapse; }
     CDragBarOverlay* GetDragBarOverlay() const { return m_overlay; }
     /// The window that lays the pane out (the wrapper), if any.

@@ -438,19 +438,23 @@ bool CFileListController::LoadToolBarState(const std::u16string& profile)
 {
     bool ok = true;
     bool visible = true;
+    // The wrapper shows the bars by its options at every layout, so a loaded state goes through it.
     if (CFileListToolBar* upper = m_wndToolBar.data()) {
-        if (LoadBarVisibility(profile, CFileListToolBar::kControlId, visible))
-            upper->setVisible(visible);
-        else
+        if (!LoadBarVisibility(profile, CFileListToolBar::kControlId, visible))
             ok = false;
+        else if (m_pWrapperWnd)
+            m_pWrapperWnd->ShowUpperToolBar(visible ? TRUE : FALSE);
+        else
+            upper->setVisible(visible);
     }
     if (COrquilToolBar* lower = m_wndBottomToolBar.data()) {
-        if (LoadBarVisibility(profile, 0xE807, visible))
-            lower->setVisible(visible);
-        else
+        if (!LoadBarVisibility(profile, 0xE807, visible))
             ok = false;
+        else if (m_pWrapperWnd)
+            m_pWrapperWnd->ShowBottomToolBar(visible ? TRUE : FALSE);
+        else
+            lower->setVisible(visible);
     }
-    // The wrapper would hear of both bars' visibility here; there is none yet.
     return ok;
 }
 
@@ -478,8 +482,20 @@ void CFileListController::RecalcLayout()
     m_pWrapperWnd->LayoutChildren(FALSE);
     m_pWrapperWnd->update();
 }
-void CFileListController::CollapseTOCPane() {}
-void CFileListController::CollapseSelectiveBrowsingPane() {}
+
+// Both shut only a sliding pane that is open or opening; a docked pane keeps its place.
+void CFileListController::CollapseTOCPane()
+{
+    if (m_pTOCPane)
+        m_pTOCPane->Collapse();
+}
+
+void CFileListController::CollapseSelectiveBrowsingPane()
+{
+    CViewFilter* scope = m_pBrowser ? m_pBrowser->GetViewFilter() : nullptr;
+    if (m_pSelectiveBrowsingPane && scope && (scope->GetKind() & kScopeSelectiveBrowsing) != 0)
+        m_pSelectiveBrowsingPane->Collapse();
+}
 
 void CFileListController::UpdateSelectionProperties()
 {

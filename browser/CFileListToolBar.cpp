@@ -32,8 +32,12 @@ void CFileListToolBar::ShowControlBar(BOOL show, BOOL delay, BOOL activate)
 
 void CFileListToolBar::setVisible(bool visible)
 {
+    // Only a change is reported: the wrapper answers with a layout that shows the bar again, and
+    // reporting that too would lay the wrapper out for ever (and put open sliding panes back to
+    // their grips each time).
+    const bool unchanged = testAttribute(Qt::WA_WState_ExplicitShowHide) && isHidden() == !visible;
     COrquilToolBar::setVisible(visible);
-    if (m_reporting)
+    if (m_reporting || unchanged)
         return;
     m_reporting = true;
     if (HWND parent = orquil::widgets::HandleFromWidget(parentWidget()))

@@ -65,6 +65,14 @@ void CPreviewOwner::SetShownEntry(const DirEntryRefCountPtr& entry, bool force)
     OnShownEntryChanged();
 }
 
+void CPreviewOwner::TakeBrowserEntry()
+{
+    DirEntryRefCountPtr current;
+    if (!m_pBrowser || !m_pBrowser->GetSingleScopeFolder(current))
+        current = DirEntryRefCountPtr();
+    SetShownEntry(current, false);
+}
+
 void CPreviewOwner::RefreshPreview()
 {
     if (m_pPreview)
@@ -95,11 +103,24 @@ bool CPreviewOwner::Update(Observable*, void* hint)
         UpdateInfo();
         return true;
     }
+    // A deleted entry is never shown again, even by a control made later: the frame's own
+    // entry takes its place.
+    if (update->GetCode() == 14) {
+        if (m_shownEntry.IsNull())
+            return false;
+        const CDirRefTable& deleted = static_cast<const DirEntriesDeletedUT*>(update)->GetEntries();
+        for (int i = 0; i < deleted.GetCount(); ++i) {
+            if (PreviewSameEntry(deleted.GetAt(i), m_shownEntry)) {
+                TakeBrowserEntry();
+                return true;
+            }
+        }
+        return false;
+    }
     if (!m_pPreview)
         return false;
     const DirEntryRefCountPtr shown = m_pPreview->GetEntry();
     switch (update->GetCode()) {
-    case 14:
     case 15:
     case 18: {
         // Only a change of the shown entry matters.
@@ -108,10 +129,8 @@ bool CPreviewOwner::Update(Observable*, void* hint)
         const CDirRefTable* entries = nullptr;
         if (update->GetCode() == 18)
             entries = &static_cast<const DirEntriesReplacedUT*>(update)->GetEntries();
-        else if (update->GetCode() == 15)
-            entries = &static_cast<const DirEntriesChangedUT*>(update)->GetEntries();
         else
-            entries = &static_cast<const DirEntriesDeletedUT*>(update)->GetEntries();
+            entries = &static_cast<const DirEntriesChangedUT*>(update)->GetEntries();
         for (int i = 0; i < entries->GetCount(); ++i) {
             const DirEntryRefCountPtr entry = entries->GetAt(i);
             if (!entry.IsNull() && entry->GetUniqueID() == shown->GetUniqueID()) {

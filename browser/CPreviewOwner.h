@@ -37,7 +37,8 @@ public:
     virtual ~CPreviewOwner();
 
     /// Codes 11 (the selection's entry) and 12 (the hot item, or back to the selection's entry)
-    /// feed the preview; 14, 15, 18, 37 and 49 refresh it.
+    /// feed the preview; 14 (the shown entry deleted) shows the frame's own entry instead; 15, 18,
+    /// 37 and 49 refresh it.
     bool Update(Observable* observable, void* hint) override;
 
     virtual void UpdateInfo() {}
@@ -51,6 +52,8 @@ public:
 
     /// The entry to show from now on; without force the same entry already shown is not shown again.
     void SetShownEntry(const DirEntryRefCountPtr& entry, bool force);
+    /// Shows the frame's own entry: the folder it browses, or nothing.
+    void TakeBrowserEntry();
     const DirEntryRefCountPtr& GetShownEntry() const { return m_shownEntry; }
     const DirEntryRefCountPtr& GetSelectedEntry() const { return m_selectedEntry; }
     /// The preview control was given another entry (or the same one again, forced).
