@@ -4,10 +4,21 @@
 #include "app/RenameFileDialog.h"
 #include "app/ShellHelpers.h"
 #include "browser/FileListCommandServices.h"
+#include "browser/FileListDropServices.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CCategoryManager.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/CKeywordManager.h"
+#include "filemodel/catalog/CCatalogAccess.h"
+#include "filemodel/data/CDataManager.h"
 #include "filemodel/data/DataCallbacks.h"
 #include "filemodel/tasks/CBackgroundEngine.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -42,6 +53,99 @@ void ResumeEngineForList()
     g_pausedForList = nullptr;
 }
 
+/// The data manager that made the entry.
+CDataManager* DataManagerOf(const DirEntryRefCountPtr& entry)
+{
+    return entry ? dynamic_cast<CDataManager*>(entry->GetDataManager()) : nullptr;
+}
+
+CCategoryManager* CurrentCategoryManager(COrquilAppFrames& frames)
+{
+    IShellDataManager* shell = frames.GetCurrentDataManager();
+    CDataManager* manager = shell ? shell->GetDataManager() : nullptr;
+    return manager ? manager->GetCategoryManager() : nullptr;
+}
+
+/// Keyword texts name paths ("Places|Beach"); missing keywords are added, then every entry of
+/// each data manager gets them in one request.
+bool AssignKeywordsByName(const std::vector<std::u16string>& names, const CDirRefTable& entries)
+{
+    std::vector<std::pair<CDataManager*, EntryList>> byManager;
+    for (int i = 0; i < entries.GetCount(); ++i) {
+        const DirEntryRefCountPtr entry = entries.GetAt(i);
+        CDataManager* manager = DataManagerOf(entry);
+        if (!manager)
+            continue;
+        auto it = std::find_if(byManager.begin(), byManager.end(), [&](const auto& p) { return p.first == manager; });
+        if (it == byManager.end())
+            it = byManager.insert(byManager.end(), {manager, {}});
+        it->second.push_back(entry);
+    }
+    bool assigned = false;
+    for (auto& [manager, list] : byManager) {
+        CKeywordManager* keywords = manager->GetKeywordManager();
+        if (!keywords)
+            continue;
+        std::vector<std::int64_t> ids;
+        for (const std::u16string& name : names) {
+            std::int64_t id = 0;
+            if (keywords->FindOrAddKeywordPath(name, id, nullptr) &&
+                std::find(ids.begin(), ids.end(), id) == ids.end())
+                ids.push_back(id);
+        }
+        if (!ids.empty())
+            assigned = keywords->AssignKeywordsToEntries(ids, list, nullptr, false) || assigned;
+    }
+    return assigned;
+}
+
+bool SetCategoryPosition(const DirEntryRefCountPtr& entry, std::int32_t position, std::int64_t categoryId)
+{
+    const AssetPtr asset = entry ? entry->GetAsset() : AssetPtr();
+    CDataManager* manager = DataManagerOf(entry);
+    CCatalogAccess* catalog = manager ? manager->GetCatalogGateway() : nullptr;
+    if (!asset || !catalog)
+        return false;
+    asset->SetCategorySortOrder(position);
+    const std::int64_t assetId = asset->GetAssetID(1);
+    return assetId != 0 && catalog->SetCategorySortOrder(categoryId, assetId, position);
+}
+
+bool SetFolderPosition(const DirEntryRefCountPtr& entry, std::int32_t position)
+{
+    const AssetPtr asset = entry ? entry->GetAsset() : AssetPtr();
+    return asset && asset->SetSortOrder(position, kUpdateStore);
+}
+
+bool MarkFolderOrderedByHand(const DirEntryRefCountPtr& folder)
+{
+    return folder && folder->IsFolder(1, false, true) && folder->SetFolderRecordFlag(true) == 1;
+}
+
+void InstallDropServices(COrquilAppFrames& frames)
+{
+    FileListDropServices services;
+    services.assignKeywords = &AssignKeywordsByName;
+    services.setCategorySortOrder = &SetCategoryPosition;
+    services.setSortOrder = &SetFolderPosition;
+    services.setFolderCustomOrder = &MarkFolderOrderedByHand;
+    services.getCategory = [&frames](std::int64_t categoryId, CategoryRecord& record) {
+        CCategoryManager* categories = CurrentCategoryManager(frames);
+        return categories && categories->GetCategory(categoryId, record);
+    };
+    services.updateCategory = [&frames](const CategoryRecord& record) {
+        CCategoryManager* categories = CurrentCategoryManager(frames);
+        return categories && categories->UpdateCategory(record);
+    };
+    services.broadcastReplaced = [&frames](const CDirRefTable& entries) { frames.BroadcastDirEntriesReplaced(entries); };
+    services.pairedViewerWindow = [&frames](IBrowser* browser) -> HWND {
+        auto* frame = dynamic_cast<CBrowser*>(browser);
+        Viewer* viewer = frame ? frames.GetViewerOfBrowser(frame) : nullptr;
+        return viewer ? viewer->GetSafeHwnd() : nullptr;
+    };
+    GetFileListDropServices() = std::move(services);
+}
+
 } // namespace
 
 void InstallFileListAppServices(COrquilAppFrames& frames)
@@ -70,6 +174,7 @@ void InstallFileListAppServices(COrquilAppFrames& frames)
     services.pauseBackgroundEngine = &PauseEngineForList;
     services.resumeBackgroundEngine = &ResumeEngineForList;
     GetFileListCommandServices() = std::move(services);
+    InstallDropServices(frames);
     g_servicesOwner = &frames;
 }
 
@@ -78,6 +183,7 @@ void RemoveFileListAppServices(COrquilAppFrames& frames)
     if (g_servicesOwner != &frames)
         return;
     GetFileListCommandServices() = FileListCommandServices{};
+    GetFileListDropServices() = FileListDropServices{};
     g_servicesOwner = nullptr;
     g_pausedForList = nullptr;
 }

@@ -2,7 +2,8 @@
 // The application's side of the file list's command services: file changes made from one list
 // reach every frame, names are checked and asked for with the program's own boxes, the clipboard
 // picture is saved through the Save As dialog, and the background engine rests while a list
-// renames a file.
+// renames a file. Drops put keywords, positions and category marks into the catalogue, and a
+// list finds the viewer paired with its frame.
 
 class COrquilAppFrames;
 

@@ -194,7 +194,8 @@ unsigned CAdvancedFileListCtrl::StateFlags(int row, int flat) const
         flags |= kThumbListFocused;
     if (m_pController->IsFolderItem(flat))
         flags |= kThumbFolder;
-    if (m_pController->m_nDropRowShown == row)
+    if (m_pController->m_nDropRowShown == row ||
+        (row >= 0 && row < m_rowCount && (m_rows[row].state & GLC_STATE_DROPHILITED)))
         flags |= kThumbDropTarget;
     if (row < m_rowCount && (m_rows[row].state & GLC_STATE_HOT))
         flags |= kThumbHot;

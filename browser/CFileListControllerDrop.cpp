@@ -199,11 +199,13 @@ void CFileListController::BeginDrag()
 DROPEFFECT CFileListController::OnDragOverData(QWidget* window, const QMimeData* data, DWORD keyState, POINT point)
 {
     DROPEFFECT effect = CMyDropTargetHandler::OnDragOver(window, keyState, point);
+    bool highlighted = false;
     if (effect == DROPEFFECT_NONE)
         if (const FileListDropData* parsed = ParsedDragData(data)) {
+            highlighted = true;
             const int kind = DropKindOf(*parsed);
             DirEntryRefCountPtr target;
-            HitTestTarget(target, &point, -1, kind);
+            HitTestTarget(target, &point, 1, kind);
             if (target && kind != 0) {
                 effect = DROPEFFECT_COPY;
             } else if (target && parsed->HasFiles()) {
@@ -215,6 +217,10 @@ DROPEFFECT CFileListController::OnDragOverData(QWidget* window, const QMimeData*
                     effect = FileDropEffect(*parsed, target, keyState);
             }
         }
+    if (!highlighted) {
+        DirEntryRefCountPtr none;
+        HitTestTarget(none, nullptr, -1, 0);
+    }
     IBrowser* frame = GetBrowser();
     CGroupingListCtrl* grouped = GetGroupingList();
     const bool canReorder = frame && frame->CanReorderItems();
@@ -248,6 +254,9 @@ DROPEFFECT CFileListController::OnDragOverData(QWidget* window, const QMimeData*
             }
             effect = DROPEFFECT_MOVE;
         }
+        // The insertion line shows where the items go; no row is their target.
+        if (m_nDropRow != -1)
+            grouped->SetDropHighlightItem(-1);
     } else {
         m_nDropRow = -1;
     }
@@ -264,6 +273,8 @@ void CFileListController::OnDragLeave(QWidget* window)
 {
     CMyDropTargetHandler::OnDragLeave(window);
     ForgetDragParse();
+    DirEntryRefCountPtr none;
+    HitTestTarget(none, nullptr, -1, 0);
     DrawInsertionLine(m_nDropRowShown, true);
     m_nDropRow = -1;
     m_nDropRowShown = -1;
@@ -315,11 +326,14 @@ void CFileListController::MoveSelectedItemsTo(int insertIndex)
 
 void CFileListController::HitTestTarget(DirEntryRefCountPtr& target, const POINT* point, int highlight, int kind)
 {
-    (void)highlight;
     target = DirEntryRefCountPtr();
     CGroupingListCtrl* grouped = GetGroupingList();
-    if (!point || !grouped)
+    if (!grouped)
         return;
+    if (!point) {
+        grouped->SetDropHighlightItem(-1);
+        return;
+    }
     POINT hit = *point;
     int row = -1, type = 0, part = 0;
     grouped->HitTest(hit, &row, &type, &part, 0);
@@ -328,15 +342,17 @@ void CFileListController::HitTestTarget(DirEntryRefCountPtr& target, const POINT
         under = EntryOfRow(row);
     if (kind >= 1 && kind <= 3) {
         target = under;
-        return;
-    }
-    if (under && under->IsFolder(1, false, true)) {
+    } else if (under && under->IsFolder(1, false, true)) {
         target = under;
-        return;
+    } else {
+        DirEntryRefCountPtr folder;
+        if (IBrowser* frame = GetBrowser(); frame && frame->GetSingleScopeFolder(folder))
+            target = folder;
     }
-    DirEntryRefCountPtr folder;
-    if (IBrowser* frame = GetBrowser(); frame && frame->GetSingleScopeFolder(folder))
-        target = folder;
+    // Only a row that takes the drop is marked: files over a picture go to the browsed folder,
+    // which has no row.
+    if (highlight != -1)
+        grouped->SetDropHighlightItem(target && under && target == under ? row : -1);
 }
 
 void CFileListController::RenumberManualOrder()
@@ -433,6 +449,8 @@ bool CFileListController::OnDropData(QWidget* window, const QMimeData* data, DRO
     DrawInsertionLine(m_nDropRowShown, true);
     m_nDropRowShown = -1;
     ForgetDragParse();
+    if (CGroupingListCtrl* grouped = GetGroupingList())
+        grouped->SetDropHighlightItem(-1);
     if (m_bOwnDrag && m_nDropRow != -1)
         return true;
     FileListDropData parsed;

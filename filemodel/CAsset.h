@@ -164,6 +164,8 @@ public:
     bool FreeMetadataCache();
     /// Custom position in its folder (-1 none) and inside the category being shown.
     std::int32_t GetSortOrder(int mode);
+    /// The place in its folder ordered by hand (-1 none); mode as the other setters.
+    bool SetSortOrder(std::int32_t position, int mode);
     std::int32_t GetCategorySortOrder() const { return m_categorySortPosition; }
     void SetCategorySortOrder(std::int32_t position) { m_categorySortPosition = position; }
     bool GetImageFormatCode(std::uint32_t& code, int mode);

@@ -193,6 +193,21 @@ bool CAsset::SetRating(std::int32_t rating, int mode, bool quiet)
     return true;
 }
 
+bool CAsset::SetSortOrder(std::int32_t position, int mode)
+{
+    std::lock_guard guard(m_lock);
+    if (IsOutsideCatalog(0))
+        return false;
+    if (!InRecordModes(mode))
+        return true;
+    // An order is the catalogue's alone: nothing waits to be written into the file.
+    m_record.SORT_ORDER = position;
+    m_record.MarkChanged(kFieldSortOrder);
+    if (mode != kUpdateRecordOnly)
+        StoreByKind(true);
+    return true;
+}
+
 bool CAsset::SetTagged(bool tagged, int mode, bool noteChange, bool quiet)
 {
     std::lock_guard guard(m_lock);

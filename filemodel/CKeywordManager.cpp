@@ -4,6 +4,7 @@
 
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "platform/base/Text.h"
 
 namespace {
 
@@ -108,6 +109,47 @@ void CKeywordManager::AddKeyword(const CKeyword* parent, const std::u16string& n
     else
         record = KeywordRecord{};
     Notify(KeywordAdded, record, origin);
+}
+
+bool CKeywordManager::FindOrAddKeywordPath(const std::u16string& path, std::int64_t& keywordId, const CTree* origin)
+{
+    keywordId = 0;
+    std::vector<std::u16string> names;
+    for (std::size_t start = 0;;) {
+        const std::size_t bar = path.find(u'|', start);
+        names.push_back(path.substr(start, bar == std::u16string::npos ? std::u16string::npos : bar - start));
+        if (bar == std::u16string::npos)
+            break;
+        start = bar + 1;
+    }
+    std::int64_t parentId = 0;
+    KeywordRecord parent;
+    for (const std::u16string& name : names) {
+        if (name.empty())
+            return false;
+        std::vector<KeywordRecord> level;
+        if (parentId == 0 ? !m_catalog->GetKeywordRootRecList(level) : !m_catalog->GetKeywordTree(parentId, 1, level))
+            return false;
+        std::int64_t found = 0;
+        for (const KeywordRecord& record : level)
+            if (record.PRNT_ID == parentId && record.KW_ID != parentId &&
+                orquil::text::EqualsNoCase(record.NAME, name)) {
+                found = record.KW_ID;
+                break;
+            }
+        if (found == 0) {
+            std::uint32_t attributes = 0;
+            const CKeyword parentKeyword(parent);
+            AddKeyword(parentId == 0 ? nullptr : &parentKeyword, name, found, attributes, origin);
+            if (found == 0)
+                return false;
+        }
+        parentId = found;
+        parent.KW_ID = found;
+        parent.NAME = name;
+    }
+    keywordId = parentId;
+    return keywordId != 0;
 }
 
 void CKeywordManager::DeleteKeyword(std::int64_t keywordId, int flag, const CTree* origin)

@@ -51,6 +51,9 @@ public:
     bool CopyKeyword(std::int64_t keywordId, std::int64_t newParentId, std::int64_t& newId,
                      std::vector<KeywordRecord>* tree, const CTree* origin);
     bool MergeKeywords(std::int64_t keywordId, std::int64_t targetId);
+    /// The keyword a path of names names ("Places|Beach", levels split at "|", names without
+    /// case); missing levels are added. False for an empty name or a failed request.
+    bool FindOrAddKeywordPath(const std::u16string& path, std::int64_t& keywordId, const CTree* origin);
 
     bool AssignKeywordToEntries(std::int64_t keywordId, const EntryList& entries,
                                 const CThreadStore::CQuitThread* quit);

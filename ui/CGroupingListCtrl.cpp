@@ -313,6 +313,7 @@ void CGroupingListCtrl::DeleteAllItems()
     m_dirty.clear();
     m_focusRow = -1;
     m_hotRow = -1;
+    m_dropRow = -1;
     m_anchorRow = m_columnRow = 0;
     m_marqueeActive = 0;
     m_marqueeAnchor = POINT{-1, -1};
@@ -506,6 +507,25 @@ void CGroupingListCtrl::SetHotItem(int row)
         m_dirty.insert(row);
     }
     m_hotRow = row;
+}
+
+void CGroupingListCtrl::SetDropHighlightItem(int row)
+{
+    if (row < 0 || row >= m_rowCount || m_rows[row].type != GLC_ITEM)
+        row = -1;
+    // Rows loaded again lose their states: the same row is marked anew.
+    if (row == m_dropRow && (row < 0 || (m_rows[row].state & GLC_STATE_DROPHILITED)))
+        return;
+    if (m_dropRow >= 0 && m_dropRow < m_rowCount) {
+        m_rows[m_dropRow].state &= ~GLC_STATE_DROPHILITED;
+        m_dirty.insert(m_dropRow);
+    }
+    if (row >= 0) {
+        m_rows[row].state |= GLC_STATE_DROPHILITED;
+        m_dirty.insert(row);
+    }
+    m_dropRow = row;
+    RedrawDirtyItems();
 }
 
 void CGroupingListCtrl::SetAnchorItem(int row)

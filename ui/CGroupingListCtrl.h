@@ -26,7 +26,7 @@ class QStandardItemModel;
 struct Item_Tag {
     RECT rc{};             // content coordinates
     int type = 0;          // 1 item, 2 group header
-    int state = 0;         // bit 0 focused, bit 1 selected, bit 2 hot
+    int state = 0;         // bit 0 focused, bit 1 selected, bit 2 hot, bit 3 drop target
     int visible = 0;       // has a place in the layout
     int itemIndex = 0;     // item: index in its group (or the list); header: -1
     int groupRef = 0;      // item: row of its header; header: index in the subclass's group table
@@ -43,6 +43,8 @@ inline constexpr int GLC_HEADER = 2;
 inline constexpr int GLC_STATE_FOCUSED = 1;
 inline constexpr int GLC_STATE_SELECTED = 2;
 inline constexpr int GLC_STATE_HOT = 4;
+/// The row a drag would drop onto.
+inline constexpr int GLC_STATE_DROPHILITED = 8;
 
 class CGroupingListCtrl : public CWnd {
 public:
@@ -87,6 +89,9 @@ public:
     int GetFocusItem(int* group, int* item) const;
     void SetFocusItem(int row);
     void SetHotItem(int row);
+    /// Moves the drop highlight to an item row (-1 or any other row: none) and repaints both rows.
+    void SetDropHighlightItem(int row);
+    int GetDropHighlightItem() const { return m_dropRow; }
     void SetAnchorItem(int row);
     BOOL IsItemSelected(int row) const;
     int GetSelectedCount() const { return static_cast<int>(m_selected.size()); }
@@ -255,6 +260,7 @@ private:
     std::set<int> m_dirty;
     std::set<int> m_savedSelection;
     int m_hotRow = -1;
+    int m_dropRow = -1;
     int m_focusRow = -1;
     int m_anchorRow = 0;
     int m_columnRow = 0;

@@ -722,6 +722,9 @@ void CGroupingListCtrl::DrawItem(CDC* dc, const RECT& rect, int row)
     painter.setFont(m_font);
     if (t.type == GLC_ITEM) {
         const int m = GetItemMargin();
+        if (t.state & GLC_STATE_DROPHILITED)
+            painter.fillRect(QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top),
+                             QColor(GetRValue(m_highlightColor), GetGValue(m_highlightColor), GetBValue(m_highlightColor)));
         painter.setPen(QColor(0, 0, 0));
         painter.drawRect(rect.left + m, rect.top + m, rect.right - rect.left - 2 * m - 1,
                          rect.bottom - rect.top - 2 * m - 1);

@@ -1156,6 +1156,16 @@ bool CCatalogAccess::GetCategoryStatusList(const std::vector<std::int64_t>& asse
     return true;
 }
 
+bool CCatalogAccess::SetCategorySortOrder(std::int64_t categoryId, std::int64_t assetId, std::int32_t position)
+{
+    return Requests().SetSortOrder(&m_database, categoryId, assetId, position) == kRequestSucceeded;
+}
+
+bool CCatalogAccess::GetCategorySortOrder(std::int64_t categoryId, std::int64_t assetId, std::int32_t& position)
+{
+    return Requests().GetSortOrder(&m_database, categoryId, assetId, &position) == kRequestSucceeded;
+}
+
 bool CCatalogAccess::GetCategoryAssetJoinList(std::int64_t categoryId, std::vector<std::int64_t>& assetIds)
 {
     CDBIDVector ids;

@@ -171,6 +171,10 @@ public:
     bool GetCategoryStatusList(const std::vector<std::int64_t>& assetIds, std::vector<MetadataIDEntry>& list) override;
     /// The assets joined to a category.
     bool GetCategoryAssetJoinList(std::int64_t categoryId, std::vector<std::int64_t>& assetIds);
+    /// An asset's place in a category ordered by hand (the category's join row); false when the
+    /// asset is not in the category.
+    bool SetCategorySortOrder(std::int64_t categoryId, std::int64_t assetId, std::int32_t position);
+    bool GetCategorySortOrder(std::int64_t categoryId, std::int64_t assetId, std::int32_t& position);
     /// The assets among assetIds that carry any of the categories (or keywords), in their order.
     bool AreAssetsInCategories(const std::vector<std::int64_t>& assetIds, const std::vector<std::int64_t>& categoryIds,
                                std::vector<std::int64_t>& found);

@@ -1,11 +1,18 @@
 // The application's services for the file list's commands: a file command in one frame reaches
 // every frame, the background engine rests while a list renames a file, and the clipboard picture
-// is saved through the Save As dialog.
+// is saved through the Save As dialog. Drops put keywords, folder and category positions into the
+// catalogue, and a list finds the viewer paired with its frame.
 
 #include "FramesTestSupport.h"
 #include "app/options/FileOperationOptions.h"
 #include "browser/CFileListController.h"
+#include "browser/CViewFilter.h"
 #include "browser/FileListCommandServices.h"
+#include "browser/FileListDropServices.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CCategoryManager.h"
+#include "filemodel/CKeywordManager.h"
+#include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/data/DataCallbacks.h"
@@ -13,6 +20,12 @@
 #include "platform/base/Text.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
+#include "catalog/requests/CDatabaseRequestManager.h"
+#include "catalog/requests/CLocalProtocols.h"
+#include "catalog/requests/ConnectionManager.h"
+#include "core/Volumes.h"
+#include "tests/browser/GroupTableRowList.h"
+#include "tests/filemodel/FakeFolderServices.h"
 #include "tests/support/TestSupport.h"
 
 #ifdef ZELSTD_PLUGIN_PATH
@@ -49,6 +62,111 @@ public:
         m_groups.RemoveAllGroups();
         m_groups.AddEntriesQuick(entries);
     }
+};
+
+/// A list of the frame that shows its entries in a plain grouped list, for the reorder by hand.
+class FlsReorderList final : public CFileListController {
+public:
+    explicit FlsReorderList(CBrowser* frame) : CFileListController(frame), m_rows(GroupHeaderRows::None)
+    {
+        SetGroupingList(&m_rows);
+        SetListWnd(m_rows.GetSafeHwnd());
+    }
+    ~FlsReorderList() override
+    {
+        StopFetcher(2000);
+        SetGroupingList(nullptr);
+    }
+    void Show(const CDirRefTable& entries)
+    {
+        m_groups.RemoveAllGroups();
+        m_groups.AddEntriesQuick(entries);
+        Refill();
+        m_rows.Load(m_groups);
+    }
+    void SelectRow(int row)
+    {
+        m_rows.ClearSelection();
+        m_rows.SelectItem(row, FALSE, FALSE);
+        m_rows.SetFocusItem(row);
+    }
+
+protected:
+    void ListLoadRows() override { m_rows.Load(m_groups); }
+    void ListResetContents() override
+    {
+        m_rows.Clear();
+        Refill();
+    }
+    void ListShowBusyIndicator(bool) override {}
+    void ListSetEmptyText(UINT, bool, bool, int) override {}
+    void ListSetDisplayGamma() override {}
+
+private:
+    GroupTableRowList m_rows;
+};
+
+/// A real catalogue on a fixed volume at root, which every frame then works on.
+class FlsRealCatalogue {
+public:
+    FlsRealCatalogue(const fs::path& root, FakeAppFrameHost& host)
+    {
+        DataManagerAppCallbacks table{};
+        table.PrepareCatalogNotifications = [] { return 1; };
+        SetDataManagerAppCallbacks(&table);
+        VolumeInfo volume;
+        volume.root = root.u16string();
+        volume.serial = 0x5EED0044;
+        volume.hasSerial = true;
+        volume.fsType = "ext4";
+        m_previous = GetVolumeProvider();
+        SetVolumeProvider(std::make_shared<FixedVolumes>(std::vector<VolumeInfo>{volume}));
+        m_pool.Start(0, false);
+        manager = std::make_unique<CDataManager>((root / "RealCatalog").u16string(), u"ORQVTAG", 0);
+        manager->SetCatalogProtocols(&m_protocols);
+        manager->SetCatalogCreator([this](const std::u16string& path) {
+            CLocalDatabase handle(path, &m_protocols);
+            return CDatabaseRequestManager::Global().CreateCatalog(&handle);
+        });
+        manager->SetCatalogPrompt([](int, const std::u16string&, bool) { return 2; });
+        manager->InitRootsAndOnline();
+        for (auto& [path, shell] : host.managers) {
+            m_restore.emplace_back(shell.get(), shell->dataSide);
+            shell->dataSide = manager.get();
+        }
+    }
+    ~FlsRealCatalogue()
+    {
+        for (auto& [shell, before] : m_restore)
+            shell->dataSide = before;
+        manager.reset();
+        m_pool.Stop();
+        SetVolumeProvider(m_previous);
+        SetDataManagerAppCallbacks(nullptr);
+    }
+    DirEntryRefCountPtr EntryOf(const fs::path& path) { return manager->GetDirEntryFromPath(path.u16string(), {}); }
+    /// The file's entry, its row added to the catalogue first.
+    DirEntryRefCountPtr CataloguedFile(const fs::path& path)
+    {
+        std::int64_t folderId = 0, assetId = 0;
+        CCatalogAccess* gateway = manager->GetCatalogGateway();
+        if (!gateway || !EntryOf(path.parent_path())->EnsureFolderCatalogID(folderId, true) ||
+            !gateway->AddAsset(path.filename().u16string(), folderId, assetId, 2))
+            return {};
+        // Its type as a listing loads it; the data side has no type list of its own here.
+        DirEntryRefCountPtr entry = EntryOf(path);
+        if (entry->GetAssetID(1) != assetId || !entry->GetAsset()->LoadFromCatalog({}, kFieldFileTypeId))
+            return {};
+        return entry;
+    }
+
+    std::unique_ptr<CDataManager> manager;
+
+private:
+    std::vector<std::pair<FakeShellDataManager*, CDataManager*>> m_restore;
+    std::shared_ptr<VolumeProvider> m_previous;
+    ConnectionManager m_pool;
+    CLocalProtocols m_protocols{&m_pool};
 };
 
 /// Answers every question with the next queued answer and notes the engine's state meanwhile.
@@ -224,6 +342,123 @@ TEST_F(FileListServicesTest, TheEngineRestsWhileAListRenamesAFile)
     orquil::window::SetPromptService(&m_prompts);
     SetDataManagerAppCallbacks(nullptr);
     g_flsEngine = nullptr;
+}
+
+TEST_F(FileListServicesTest, AKeywordDropReachesTheCatalogue)
+{
+    for (const char* name : {"k1.jpg", "k2.jpg"})
+        WriteFile(Photos() / name, "x");
+    FlsRealCatalogue catalogue(m_dir.path(), host);
+    CKeywordManager* keywords = catalogue.manager->GetKeywordManager();
+    ASSERT_NE(keywords, nullptr);
+    std::int64_t places = 0;
+    std::uint32_t attributes = 0;
+    keywords->AddKeyword(nullptr, u"Places", places, attributes, nullptr);
+    ASSERT_NE(places, 0);
+    FlsListController list(m_browsers[0]);
+    CDirRefTable both;
+    both.Add(catalogue.CataloguedFile(Photos() / "k1.jpg"));
+    both.Add(catalogue.CataloguedFile(Photos() / "k2.jpg"));
+    list.Show(both);
+
+    // A known root (any case) and a new keyword below it, dropped on both files.
+    ASSERT_TRUE(list.AssignKeywords({u"places", u"Places|Beach"}, both));
+    std::int64_t beach = 0;
+    ASSERT_TRUE(keywords->FindOrAddKeywordPath(u"Places|Beach", beach, nullptr));
+    KeywordRecord record;
+    ASSERT_TRUE(keywords->GetKeywordInfo(beach, record));
+    EXPECT_EQ(record.PRNT_ID, places);
+    for (int i = 0; i < both.GetCount(); ++i) {
+        SCOPED_TRACE(i);
+        std::vector<MetadataIDEntry> status;
+        ASSERT_TRUE(keywords->GetKeywordStatusList({both.GetAt(i)}, status));
+        std::vector<std::int64_t> ids;
+        for (const MetadataIDEntry& row : status)
+            ids.push_back(row.id);
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, (std::vector<std::int64_t>{std::min(places, beach), std::max(places, beach)}));
+    }
+    // An empty level names no keyword: nothing is assigned.
+    EXPECT_FALSE(list.AssignKeywords({u"Places||Sea"}, both));
+}
+
+TEST_F(FileListServicesTest, AReorderStoresThePositionsAndTheOrderedByHandMarks)
+{
+    FlsRealCatalogue catalogue(m_dir.path(), host);
+    std::vector<DirEntryRefCountPtr> files;
+    CDirRefTable shown;
+    for (const char* name : {"o1.jpg", "o2.jpg", "o3.jpg"}) {
+        WriteFile(Photos() / name, "x");
+        files.push_back(catalogue.CataloguedFile(Photos() / name));
+        ASSERT_FALSE(files.back().IsNull());
+        shown.Add(files.back());
+    }
+    CCategoryManager* categories = catalogue.manager->GetCategoryManager();
+    CCatalogAccess* catalog = catalogue.manager->GetCatalogGateway();
+    ASSERT_NE(categories, nullptr);
+    std::int64_t events = 0, rootId = 0, trips = 0;
+    std::uint32_t attributes = 0;
+    ASSERT_TRUE(categories->AddCategoryRoot(u"Events", 0, events, 0));
+    CategoryRecord eventsRecord;
+    ASSERT_TRUE(categories->GetCategory(events, eventsRecord));
+    const CCategory parent(eventsRecord);
+    ASSERT_TRUE(categories->AddCategory(&parent, u"Trips", 0, rootId, trips, attributes));
+    ASSERT_TRUE(categories->AddEntriesToCategory(trips, files, nullptr));
+    CViewFilter* scope = m_browsers[0]->GetViewFilter();
+    ASSERT_NE(scope, nullptr);
+    FlsReorderList list(m_browsers[0]);
+
+    struct Case {
+        const char* name;
+        std::uint32_t kind;
+        std::uint32_t orderFlag;
+    };
+    const Case cases[] = {
+        {"in the folder", kScopeFolders, 0},
+        {"in the scope's category", kScopeCategories, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scope->SetKind(c.kind);
+        scope->SetOrderFlag(c.orderFlag);
+        scope->SetCategories({{trips, u"Trips"}});
+        list.Show(shown);
+        list.SelectRow(0);
+        list.MoveSelectedItemsTo(3); // o1 to the end: o2 o3 o1
+        const DirEntryRefCountPtr order[] = {files[1], files[2], files[0]};
+        CategoryRecord record;
+        ASSERT_TRUE(categories->GetCategory(trips, record));
+        if (c.orderFlag == 0) {
+            for (int i = 0; i < 3; ++i) {
+                // Read back from the catalogue, not from the cached record.
+                AssetRecord stored;
+                stored.ASSET_ID = order[i]->GetAssetID(0);
+                ASSERT_NE(stored.ASSET_ID, 0);
+                ASSERT_TRUE(catalog->GetAssetInfo(stored, kFieldSortOrder, {}));
+                EXPECT_EQ(stored.SORT_ORDER, i + 1) << i;
+            }
+            EXPECT_EQ(catalogue.EntryOf(Photos())->GetFolderRecordFlag(), 1) << "the folder is ordered by hand";
+            EXPECT_EQ(record.ATTRIBS & kCategoryOrderedByHand, 0u);
+        } else {
+            for (int i = 0; i < 3; ++i) {
+                std::int32_t position = -1;
+                ASSERT_TRUE(catalog->GetCategorySortOrder(trips, order[i]->GetAssetID(0), position));
+                EXPECT_EQ(position, i + 1) << i;
+            }
+            EXPECT_NE(record.ATTRIBS & kCategoryOrderedByHand, 0u);
+        }
+    }
+}
+
+TEST_F(FileListServicesTest, AListFindsTheViewerPairedWithItsFrame)
+{
+    FlsListController first(m_browsers[0]);
+    FlsListController second(m_browsers[1]);
+    Viewer* paired = app->GetViewerOfBrowser(m_browsers[0], true);
+    ASSERT_NE(paired, nullptr);
+    EXPECT_EQ(first.GetDropFrameWindow(), paired->GetSafeHwnd());
+    EXPECT_EQ(app->GetViewerOfBrowser(m_browsers[1]), nullptr);
+    EXPECT_EQ(second.GetDropFrameWindow(), nullptr) << "a frame without a viewer has none";
 }
 
 #ifdef ZELSTD_PLUGIN_PATH

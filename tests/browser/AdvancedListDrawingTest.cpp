@@ -1,5 +1,6 @@
 // What the browser's list window paints: thumbnails in their boxes, group header texts, the
-// details grid, the empty-list message, the scope descriptions and the column header's sort arrow.
+// details grid, the empty-list message, the scope descriptions, the column header's sort arrow and
+// the drop highlight.
 
 #include "AdvancedListTestSupport.h"
 #include "ui/ColorSchemes.h"
@@ -8,6 +9,7 @@
 #include <QHeaderView>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace orquil::test {
@@ -349,6 +351,33 @@ namespace orquil::test {
 namespace {
 
 // Every view paints its rows; with ORQUIL_LIST_SHOTS set, the grabs are saved there for review.
+TEST_F(AdvancedListDrawingTest, TheDropHighlightPaintsItsRowAloneAndGoesWithoutATrace)
+{
+    controller->viewMode = 0;
+    std::vector<FakeListItem> items;
+    for (int i = 0; i < 3; ++i)
+        items.push_back(Item(u"photo", i + 1, RGB(30, 60, 210)));
+    Fill({{u"Drop", items}}, false);
+    list->ApplyViewMode();
+    const QImage before = Grab();
+    auto rowChanged = [&](const QImage& now, int row) {
+        RECT rc;
+        EXPECT_TRUE(list->GetItemRect(row, &rc, TRUE));
+        for (int y = std::max(0, int(rc.top)); y < std::min(int(rc.bottom), now.height()); ++y)
+            for (int x = std::max(0, int(rc.left)); x < std::min(int(rc.right), now.width()); ++x)
+                if (At(now, x, y) != At(before, x, y))
+                    return true;
+        return false;
+    };
+    list->SetDropHighlightItem(1);
+    const QImage during = Grab();
+    EXPECT_FALSE(rowChanged(during, 0));
+    EXPECT_TRUE(rowChanged(during, 1));
+    EXPECT_FALSE(rowChanged(during, 2));
+    list->SetDropHighlightItem(-1);
+    EXPECT_EQ(Grab(), before);
+}
+
 TEST_F(AdvancedListDrawingTest, EverySixViewsPaintsItsRows)
 {
     controller->grid = TRUE;

@@ -1,6 +1,6 @@
 // Drops on the file list over a real data manager and files on disk: files copied and moved into a
 // folder with what the frames are told, labels and categories dropped on items, the renumbering
-// after a reorder, and drops that must be refused.
+// after a reorder, the drop highlight, and drops that must be refused.
 
 #include "DndTestSupport.h"
 
@@ -18,6 +18,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <numeric>
 
@@ -289,6 +291,76 @@ TEST_F(DndDropTest, AnOwnDragOntoAFolderRowMovesTheFilesThereAndElsewhereReorder
     EXPECT_TRUE(fs::exists(Photos() / "into" / "a.jpg"));
     EXPECT_EQ(m_frame->manualOrders, 0);
     EXPECT_EQ(m_frame->refreshes, 1);
+}
+
+TEST_F(DndDropTest, TheDropHighlightFollowsTheTargetRowAndLeavesNothingBehind)
+{
+    const DirEntryRefCountPtr a = PhotoFile("a.jpg");
+    const DirEntryRefCountPtr b = PhotoFile("b.jpg");
+    const DirEntryRefCountPtr into = PhotoFolder("into");
+    WriteFile(Elsewhere() / "new.jpg", "bytes");
+    Show({a, b, into});
+    m_list.show();
+    PumpDnd();
+    const QImage before = m_list.grab().toImage();
+    FileListDropData rated;
+    rated.rating = 4;
+    const auto rating = ValueData(rated);
+    const auto files = FileData({Elsewhere() / "new.jpg"});
+
+    struct Case {
+        const char* name;
+        const QMimeData* data;
+        POINT point;
+        int highlighted;
+    };
+    const Case cases[] = {
+        {"a rating over the first row", rating.get(), RowPoint(0), 0},
+        {"the same drag over the second row", rating.get(), RowPoint(1), 1},
+        {"a rating below the rows", rating.get(), Blank(), -1},
+        {"files over a folder row", files.get(), RowPoint(2), 2},
+        {"files over a picture go to the browsed folder, which has no row", files.get(), RowPoint(0), -1},
+        {"nothing the list takes", nullptr, RowPoint(1), -1},
+    };
+    // Each case continues the drag of the one before: the highlight moves, never doubles.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_controller->OnDragOverData(&m_list, c.data, 0, c.point);
+        PumpDnd();
+        EXPECT_EQ(m_list.GetDropHighlightItem(), c.highlighted);
+        int marked = 0;
+        for (int row = 0; row < m_list.GetRowCount(); ++row)
+            marked += (m_list.GetRow(row).state & GLC_STATE_DROPHILITED) ? 1 : 0;
+        EXPECT_EQ(marked, c.highlighted >= 0 ? 1 : 0);
+        const QImage now = m_list.grab().toImage();
+        for (int row = 0; row < m_list.GetRowCount(); ++row) {
+            const POINT p = RowPoint(row);
+            EXPECT_EQ(now.pixel(p.x, p.y) != before.pixel(p.x, p.y), row == c.highlighted) << "row " << row;
+        }
+        if (const char* folder = std::getenv("ORQUIL_DND_SCREENSHOTS"); folder && c.highlighted == 1)
+            now.save(QString::fromUtf8(folder) + QStringLiteral("/drop-highlight.png"));
+    }
+
+    // Leaving and dropping both take the highlight away again, pixels and all.
+    const struct {
+        const char* name;
+        std::function<void()> end;
+    } ends[] = {
+        {"leave", [&] { m_controller->OnDragLeave(&m_list); }},
+        {"drop", [&] { m_controller->OnDropData(&m_list, rating.get(), DROPEFFECT_COPY, RowPoint(1)); }},
+    };
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.name);
+        m_controller->OnDragOverData(&m_list, rating.get(), 0, RowPoint(1));
+        ASSERT_EQ(m_list.GetDropHighlightItem(), 1);
+        e.end();
+        PumpDnd();
+        EXPECT_EQ(m_list.GetDropHighlightItem(), -1);
+        for (int row = 0; row < m_list.GetRowCount(); ++row)
+            EXPECT_EQ(m_list.GetRow(row).state & GLC_STATE_DROPHILITED, 0) << "row " << row;
+        EXPECT_EQ(m_list.grab().toImage(), before);
+    }
+    EXPECT_EQ(b->GetAsset()->GetRating(1), 4) << "the drop itself still happened";
 }
 
 TEST_F(DndDropTest, BadFileDropsAreRefusedAndChangeNothing)

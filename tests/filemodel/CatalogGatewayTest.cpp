@@ -260,6 +260,32 @@ TEST_F(CatalogGatewayTest, CategoryChangesFlagTheirAssetsForWriting)
     EXPECT_FALSE(m_access.GetCategoryInfo(harbour, renamed));
 }
 
+TEST_F(CatalogGatewayTest, PositionsInACategoryAreKeptPerCategory)
+{
+    const std::int64_t a = AddFile(m_top.FOLDER_ID, u"pa.jpg");
+    const std::int64_t b = AddFile(m_top.FOLDER_ID, u"pb.jpg");
+    std::int64_t rootId = 0, top = 0, trips = 0, home = 0;
+    ASSERT_TRUE(m_access.AddCategoryRoot(u"Events", 5, true, rootId, top));
+    ASSERT_TRUE(m_access.AddCategory(rootId, top, u"Trips", trips));
+    ASSERT_TRUE(m_access.AddCategory(rootId, top, u"Home", home));
+    ASSERT_TRUE(m_access.AddAssetsToCategory(trips, {a, b}, false));
+    ASSERT_TRUE(m_access.AddAssetsToCategory(home, {a}, false));
+
+    ASSERT_TRUE(m_access.SetCategorySortOrder(trips, a, 2));
+    ASSERT_TRUE(m_access.SetCategorySortOrder(trips, b, 1));
+    ASSERT_TRUE(m_access.SetCategorySortOrder(home, a, 7));
+    std::int32_t position = -1;
+    ASSERT_TRUE(m_access.GetCategorySortOrder(trips, a, position));
+    EXPECT_EQ(position, 2);
+    ASSERT_TRUE(m_access.GetCategorySortOrder(trips, b, position));
+    EXPECT_EQ(position, 1);
+    ASSERT_TRUE(m_access.GetCategorySortOrder(home, a, position));
+    EXPECT_EQ(position, 7) << "each category keeps its own order";
+    // An asset outside the category has no place in it.
+    EXPECT_FALSE(m_access.SetCategorySortOrder(home, b, 1));
+    EXPECT_FALSE(m_access.GetCategorySortOrder(home, b, position));
+}
+
 TEST_F(CatalogGatewayTest, KeywordTreesAndAssignmentsGoThroughTheManager)
 {
     const std::int64_t a = AddFile(m_top.FOLDER_ID, u"a.jpg");

@@ -77,11 +77,16 @@ public:
                 roots.push_back(record);
         return true;
     }
-    bool GetKeywordTree(std::int64_t id, int, std::vector<KeywordRecord>& tree) override
+    bool GetKeywordTree(std::int64_t id, int depth, std::vector<KeywordRecord>& tree) override
     {
-        if (!keywords.contains(id))
+        if (refuseReads || !keywords.contains(id))
             return false;
         tree.push_back(keywords[id]);
+        // One level below when asked for (the path lookup reads a level at a time).
+        if (depth == 1)
+            for (const auto& [childId, record] : keywords)
+                if (record.PRNT_ID == id)
+                    tree.push_back(record);
         return true;
     }
     bool AddAssetsToKeywords(const std::vector<std::int64_t>& keywordIds, const std::vector<std::int64_t>& assetIds,
@@ -330,6 +335,63 @@ TEST_F(TreeManagers, NoFlagLeavesEmbedPendingButSetsHasKeywords)
         EXPECT_NE(entry->GetAsset()->GetRecord().ZELDBUPOFF, kTriYes);
         EXPECT_EQ(entry->GetAsset()->GetRecord().hasKeywords, 1);
     }
+}
+
+TEST_F(TreeManagers, KeywordPathsAreFoundByNameAndMissingLevelsAdded)
+{
+    std::int64_t places = 0, beach = 0;
+    std::uint32_t attributes = 0;
+    m_keywords.AddKeyword(nullptr, u"Places", places, attributes, nullptr);
+    m_keywords.AddKeyword(nullptr, u"Beach", beach, attributes, nullptr); // a root of the same name
+    std::int64_t sea = 0;
+    const CKeyword placesKeyword(u"Places", places, 0);
+    m_keywords.AddKeyword(&placesKeyword, u"Sea", sea, attributes, nullptr);
+    const std::size_t known = m_catalog.keywords.size();
+
+    struct Case {
+        const char* name;
+        std::u16string path;
+        bool ok;
+        std::int64_t expected; // 0: a new keyword
+        std::size_t added;
+    };
+    const Case cases[] = {
+        {"a root, any case", u"bEACH", true, beach, 0},
+        {"a path", u"Places|sea", true, sea, 0},
+        {"a missing last level below a known one", u"Places|Dunes", true, 0, 1},
+        {"the same again finds what was added", u"places|dunes", true, -1, 0},
+        {"two missing levels", u"Events|Wedding", true, 0, 2},
+        {"an empty level", u"Places||Sea", false, 0, 0},
+        {"an empty text", u"", false, 0, 0},
+    };
+    std::int64_t dunes = 0;
+    std::size_t before = known;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::int64_t id = -7;
+        EXPECT_EQ(m_keywords.FindOrAddKeywordPath(c.path, id, nullptr), c.ok);
+        EXPECT_EQ(m_catalog.keywords.size() - before, c.added);
+        before = m_catalog.keywords.size();
+        if (!c.ok) {
+            EXPECT_EQ(id, 0);
+            continue;
+        }
+        if (c.expected > 0) {
+            EXPECT_EQ(id, c.expected);
+        } else if (c.expected == -1) {
+            EXPECT_EQ(id, dunes);
+        }
+        if (c.path == u"Places|Dunes")
+            dunes = id;
+        ASSERT_TRUE(m_catalog.keywords.contains(id));
+    }
+    EXPECT_EQ(m_catalog.keywords[dunes].PRNT_ID, places);
+
+    // A catalogue that cannot be read adds nothing.
+    m_catalog.refuseReads = true;
+    std::int64_t id = 0;
+    EXPECT_FALSE(m_keywords.FindOrAddKeywordPath(u"Places|Rocks", id, nullptr));
+    EXPECT_EQ(m_catalog.keywords.size(), before);
 }
 
 TEST_F(TreeManagers, KeywordHintsOnlyAfterSuccess)

@@ -85,6 +85,22 @@ TEST_F(CatalogueInfo, SettersByUpdateMode)
     }
 }
 
+TEST_F(CatalogueInfo, AFolderPositionIsStoredWithoutWaitingForTheFile)
+{
+    for (const int mode : {kUpdateStore, kUpdateRecordOnly}) {
+        SCOPED_TRACE(mode);
+        SetUp();
+        CAsset& asset = *m_entry->GetAsset();
+        const std::int64_t id = asset.GetAssetID(0);
+        ASSERT_NE(id, 0);
+        ASSERT_TRUE(asset.SetSortOrder(3, mode));
+        EXPECT_EQ(asset.GetSortOrder(kReadRecordOnly), 3);
+        EXPECT_NE(asset.GetRecord().ZELDBUPOFF, kTriYes) << "an order is never written into the file";
+        ASSERT_NE(m_manager.catalog.Row(id), nullptr);
+        EXPECT_EQ(m_manager.catalog.Row(id)->SORT_ORDER == 3, mode == kUpdateStore);
+    }
+}
+
 TEST_F(CatalogueInfo, QuietAndOutsideTheCatalogue)
 {
     CAsset& asset = *m_entry->GetAsset();
