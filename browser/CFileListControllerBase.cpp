@@ -25,7 +25,9 @@
 namespace {
 
 constexpr int kListBackgroundEntry = 5;
+constexpr int kThumbBackgroundEntry = 6;
 constexpr int kListTextEntry = 7;
+constexpr int kOutlineEntry = 8;
 constexpr int kFixedBoxWidth = 80;
 
 } // namespace
@@ -958,12 +960,13 @@ COLORREF CFileListControllerBase::GetBackgroundColor()
 COLORREF CFileListControllerBase::GetOutlineColor(int item)
 {
     (void)item;
-    return 0xF5F5F5;
+    return GetSchemeColor(kOutlineEntry);
 }
 
 COLORREF CFileListControllerBase::GetThumbBackColor()
 {
-    return 0xEBEBEB;
+    // The label text follows the scheme, so the box it stands on must too.
+    return GetSchemeColor(kThumbBackgroundEntry);
 }
 
 COLORREF CFileListControllerBase::GetTextColor()

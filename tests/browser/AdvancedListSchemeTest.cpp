@@ -91,5 +91,47 @@ TEST_F(AdvancedListSchemeTest, DetailsWithThumbnailsDrawTheNameInTheSchemesTextC
     }
 }
 
+TEST_F(AdvancedListSchemeTest, ThumbnailLabelsStandOutFromTheirBoxOnEveryScheme)
+{
+    const COLORREF picture = RGB(30, 60, 210);
+    const int schemes[] = {SchemeLight, SchemeMedium, SchemeDark};
+    for (const int scheme : schemes) {
+        SCOPED_TRACE(scheme);
+        SetColorScheme(scheme);
+        controller->schemeColours = true;
+        controller->thumbBackground = TRUE; // the label sits on the thumbnail box
+        controller->labels = TRUE;
+        controller->viewMode = 0;
+        Fill({{u"Pictures", {Item(u"WWWWWWWW.jpg", 1, picture), Item(u"second.jpg", 2, picture)}}}, false);
+        list->ApplyViewMode();
+        const QImage image = Grab();
+        RECT rc;
+        ASSERT_TRUE(list->GetItemRect(1, &rc, TRUE));
+        // The label is the lowest part of the cell, on the box's colour.
+        const COLORREF box = controller->GetThumbBackColor();
+        int boxPixels = 0;
+        for (int x = rc.left + 1; x < rc.right - 1; ++x)
+            boxPixels += At(image, x, rc.bottom - 12) == box ? 1 : 0;
+        EXPECT_GT(boxPixels, (rc.right - rc.left) / 4) << "the label band is drawn on the box";
+        // Only text pixels count: none near the picture, none of the list's own background.
+        const auto nearPicture = [&](int x, int y) {
+            for (int dy = -3; dy <= 3; ++dy)
+                for (int dx = -3; dx <= 3; ++dx)
+                    if (At(image, x + dx, y + dy) == picture)
+                        return true;
+            return false;
+        };
+        const COLORREF listBack = controller->GetBackgroundColor();
+        int contrast = 0;
+        for (int y = rc.bottom - 24; y < rc.bottom - 1; ++y)
+            for (int x = rc.left + 4; x < rc.right - 4; ++x) {
+                const COLORREF c = At(image, x, y);
+                if (c != listBack && !nearPicture(x, y))
+                    contrast = std::max(contrast, std::abs(SchemeRowLuma(c) - SchemeRowLuma(box)));
+            }
+        EXPECT_GE(contrast, 100) << "the label on its box";
+    }
+}
+
 } // namespace
 } // namespace orquil::test
