@@ -1300,3 +1300,31 @@ bool CCatalogAccess::ImportVaultrineCatalogue(const std::u16string& path, const 
         DeleteFolderFiles(converted);
     return imported;
 }
+
+std::int64_t CCatalogAccess::FindFileTypeByExtension(const std::u16string& extension)
+{
+    // An empty text would match every type, the folder type first.
+    if (extension.empty())
+        return 0;
+    // The catalogue's filter is matched anywhere in a type's extension text, which is what a
+    // "*extension*" pattern asks for.
+    CaResultArray<CDBFileTypeRec> array;
+    if (Requests().GetFileTypeList(&m_database, extension.c_str(), &array.records, &array.count) != kRequestSucceeded)
+        return 0;
+    const std::u16string wanted = orquil::text::ToUpper(extension);
+    for (int i = 0; i < array.count; ++i) {
+        if (orquil::text::ToUpper(array.records[i].EXT_LIST).find(wanted) != std::u16string::npos)
+            return array.records[i].FILE_TP_ID;
+    }
+    return 0;
+}
+
+std::int64_t CCatalogAccess::AddFileType(const std::u16string& name, const std::u16string& extensions)
+{
+    CDBFileTypeRec record;
+    record.NAME = name;
+    record.EXT_LIST = extensions;
+    if (Requests().AddFileType(&m_database, &record) != kRequestSucceeded)
+        return 0;
+    return record.FILE_TP_ID;
+}

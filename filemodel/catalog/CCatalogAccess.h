@@ -89,6 +89,13 @@ public:
     bool RebindVaultrineDisc(std::int64_t rootId, const std::u16string& discId, const std::u16string& label) override;
     /// Renames the Vaultrine called oldName: its SYS_PATH and NAME become newName.
     bool RebindVaultrineRoot(const std::u16string& oldName, const std::u16string& newName) override;
+
+    // File types.
+    /// The first file type whose extension text holds extension (case ignored); 0 when none or
+    /// when the list cannot be read.
+    std::int64_t FindFileTypeByExtension(const std::u16string& extension);
+    /// Adds a file type; its new ID, 0 on failure.
+    std::int64_t AddFileType(const std::u16string& name, const std::u16string& extensions);
     bool AddVaultrineRoot(VaultrineRoot& root) override;
     bool EnsureFolderID(std::int64_t rootId, const std::u16string& location, std::int64_t& folderId) override;
     bool GetFolderAttributes(std::int64_t folderId, std::int32_t& attributes) override;

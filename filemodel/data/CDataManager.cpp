@@ -295,6 +295,41 @@ CCatalogAccess* CDataManager::GetCatalogGateway()
     return m_gateway.get();
 }
 
+namespace {
+
+// The file-type table's way to the data manager's gateway, asked afresh at each lookup.
+class DmFileTypeCatalog final : public IFileTypeCatalog {
+public:
+    explicit DmFileTypeCatalog(CDataManager& manager) : m_manager(manager) {}
+    std::int64_t FindFileTypeByExtension(const std::u16string& extension) override
+    {
+        CCatalogAccess* gateway = m_manager.GetCatalogGateway();
+        return gateway ? gateway->FindFileTypeByExtension(extension) : 0;
+    }
+    std::int64_t AddFileType(const std::u16string& name, const std::u16string& extensions) override
+    {
+        CCatalogAccess* gateway = m_manager.GetCatalogGateway();
+        return gateway ? gateway->AddFileType(name, extensions) : 0;
+    }
+
+private:
+    CDataManager& m_manager;
+};
+
+} // namespace
+
+std::int64_t CDataManager::LookupFileTypeID(const std::u16string& upperExtension)
+{
+    std::lock_guard lock(m_fileTypeLock);
+    if (!m_fileTypes) {
+        m_fileTypeCatalog = std::make_unique<DmFileTypeCatalog>(*this);
+        m_fileTypes = std::make_unique<CFileTypeCache>([this]() -> IFileTypeCatalog* {
+            return GetCatalogGateway() ? m_fileTypeCatalog.get() : nullptr;
+        });
+    }
+    return m_fileTypes->GetFileTypeID(upperExtension);
+}
+
 CCategoryManager* CDataManager::GetCategoryManager()
 {
     CCatalogAccess* gateway = GetCatalogGateway();

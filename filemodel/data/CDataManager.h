@@ -8,6 +8,7 @@
 #include "filemodel/CExtensionTable.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/data/BrowseAndScanService.h"
+#include "filemodel/data/CFileTypeCache.h"
 #include "filemodel/data/CThumbnailCache.h"
 #include "filemodel/data/DataCallbacks.h"
 #include "filemodel/roots/CRootManager.h"
@@ -180,7 +181,8 @@ public:
     /// The catalogue gateway; null while no catalogue is open.
     ICatalogAccess* GetCatalogAccess() override { return GetCatalogGateway(); }
     IImageTypeTable* GetImageTypeTable() override { return nullptr; }
-    std::int64_t LookupFileTypeID(const std::u16string&) override { return 0; }
+    /// The catalogue file type of an extension, added to the catalogue when it has none.
+    std::int64_t LookupFileTypeID(const std::u16string& upperExtension) override;
     int GetCatalogueSetting() override { return m_creationValue; }
     std::int64_t GetFolderRootID(const std::u16string& location, const std::u16string& name, LPCITEMIDLIST,
                                  FolderKind kind, bool force, bool& ntfs) override
@@ -239,6 +241,10 @@ private:
     std::unique_ptr<orquil::browse::IBrowseCatalog> m_browseCatalog;
     std::unique_ptr<CCategoryManager> m_categories;
     std::unique_ptr<CKeywordManager> m_keywords;
+    // Assets ask from the browser, scanner and interface threads; the table itself has no lock.
+    std::mutex m_fileTypeLock;
+    std::unique_ptr<IFileTypeCatalog> m_fileTypeCatalog;
+    std::unique_ptr<CFileTypeCache> m_fileTypes;
     CProtocols* m_catalogProtocols = nullptr;
     IMetadataCatalog* m_metadataCatalog = nullptr;
 

@@ -207,5 +207,47 @@ TEST_F(DataManagerCatalogTest, ACopiedFileTakesTheSourcesCatalogueRow)
     EXPECT_EQ(m_gateway->GetAssetRecord(m_a, row), 513) << "the source keeps its row";
 }
 
+TEST_F(DataManagerCatalogTest, FileTypesAreFoundByExtensionOrAddedOnce)
+{
+    const std::int64_t jpeg = m_gateway->AddFileType(u"JPEG image", u"JPG;JPEG");
+    ASSERT_GT(jpeg, 0);
+    const struct {
+        const char16_t* extension;
+        std::int64_t id;
+    } found[] = {{u"JPG", jpeg}, {u"jpeg", jpeg}, {u"PNG", 0}, {u"", 0}};
+    for (const auto& c : found)
+        EXPECT_EQ(m_gateway->FindFileTypeByExtension(c.extension), c.id) << orquil::text::Utf16ToUtf8(c.extension);
+
+    EXPECT_EQ(m_manager->LookupFileTypeID(u"JPEG"), jpeg);
+    const std::int64_t xyz = m_manager->LookupFileTypeID(u"XYZ");
+    EXPECT_GT(xyz, jpeg);
+    EXPECT_EQ(m_manager->LookupFileTypeID(u"xyz"), xyz);
+    CDBFileTypeRec* records = nullptr;
+    int count = 0;
+    ASSERT_EQ(CDatabaseRequestManager::Global().GetFileTypeList(&m_gateway->GetHandle(), u"XYZ", &records, &count), 513);
+    ASSERT_EQ(count, 1) << "added once";
+    EXPECT_EQ(records[0].FILE_TP_ID, xyz);
+    EXPECT_EQ(records[0].NAME, u"XYZ Files");
+    EXPECT_EQ(records[0].EXT_LIST, u"XYZ");
+    delete[] records;
+}
+
+TEST_F(DataManagerCatalogTest, AnAssetOfANewFileTypeGetsItsRatingStored)
+{
+    WriteFile(m_dir.path() / "volume" / "2024" / "c.xyz", "c");
+    DirEntryRefCountPtr entry = m_manager->GetDirEntryFromPath(FileOf("c.xyz"), {});
+    ASSERT_FALSE(entry.IsNull());
+    ASSERT_TRUE(entry->GetAsset()->SetRating(3, kUpdateStore, true));
+    std::int64_t id = 0;
+    bool found = false;
+    ASSERT_TRUE(m_gateway->FindAssetID(m_folder.FOLDER_ID, u"c.xyz", id, found));
+    ASSERT_TRUE(found);
+    CDBAssetRec row;
+    ASSERT_EQ(m_gateway->GetAssetRecord(id, row), 513);
+    EXPECT_EQ(row.RATING, 3);
+    EXPECT_EQ(row.FILE_TP_ID, m_gateway->FindFileTypeByExtension(u"XYZ"));
+    EXPECT_GT(row.FILE_TP_ID, 0);
+}
+
 } // namespace
 } // namespace orquil::test
