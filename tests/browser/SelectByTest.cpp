@@ -23,6 +23,7 @@
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
 #include "tests/metadata/fields/FakeMetadataCatalog.h"
+#include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
 #include "ui/CGroupingListCtrl.h"
 
@@ -133,14 +134,7 @@ protected:
         SetVolumeProvider(std::make_shared<FixedVolumes>(std::vector<VolumeInfo>{volume}));
 
         m_pool.Start(0, false);
-        m_manager = std::make_unique<CDataManager>(U16(m_dir.path() / "catalog"), u"ORQVTAG", 0);
-        m_manager->SetCatalogProtocols(&m_protocols);
-        m_manager->SetCatalogCreator([this](const std::u16string& path) {
-            CLocalDatabase handle(path, &m_protocols);
-            return CDatabaseRequestManager::Global().CreateCatalog(&handle);
-        });
-        m_manager->SetCatalogPrompt([](int, const std::u16string&, bool) { return 2; });
-        m_manager->InitRootsAndOnline();
+        m_manager = MakeTestCatalogManager(U16(m_dir.path() / "catalog"), m_protocols);
         m_gateway = m_manager->GetCatalogGateway();
         ASSERT_NE(m_gateway, nullptr);
         m_frame = std::make_unique<SelByCatalogFrame>(m_manager.get());
