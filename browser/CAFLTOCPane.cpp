@@ -1,10 +1,8 @@
 #include "browser/CAFLTOCPane.h"
 
 #include "browser/CWrapperWnd.h"
-#include "core/RegistrySettings.h"
 #include "platform/gdi/CDC.h"
 #include "platform/lang/LanguageBundle.h"
-#include "platform/registry/Registry.h"
 #include "ui/CTOCWnd.h"
 #include "ui/ColorSchemes.h"
 #include "ui/DrawingHelpers.h"
@@ -49,12 +47,7 @@ CAFLTOCPane::~CAFLTOCPane()
 
 int CAFLTOCPane::OnCreate()
 {
-    CRegistrySettings settings;
-    settings.Open(HKEY_CURRENT_USER, m_registryPath.c_str());
-    const int stored = settings.ReadInt(kTocPaneWidthValue, m_dpi.ScaleX(kDefaultWidth));
-    SetWidth(std::max(stored, kGripWidth));
-    m_autoHide = settings.ReadInt(kTocPaneAutoHideValue, 0) ? 1 : 0;
-    m_collapsed = m_autoHide;
+    LoadPaneState(m_registryPath, kTocPaneWidthValue, kTocPaneAutoHideValue, m_dpi.ScaleX(kDefaultWidth));
 
     m_pInfoPane = new CSelectiveBrowsingInfoPane(FALSE, this);
     m_pInfoPane->Create(CSelectiveBrowsingInfoPane::kControlId, this);
@@ -71,19 +64,7 @@ int CAFLTOCPane::OnCreate()
 
 void CAFLTOCPane::OnDestroy()
 {
-    StopTimer(kHoverTimer);
-    StopTimer(kExpandTimer);
-    StopTimer(kWaitTimer);
-    StopTimer(kCollapseTimer);
-    if (m_expanding || m_collapsing)
-        s_animating = false;
-    if (!m_saved) {
-        m_saved = true;
-        CRegistrySettings settings;
-        settings.Open(HKEY_CURRENT_USER, m_registryPath.c_str());
-        settings.WriteInt(kTocPaneWidthValue, m_width);
-        settings.WriteInt(kTocPaneAutoHideValue, m_autoHide);
-    }
+    ClosePaneState(m_saved, m_registryPath, kTocPaneWidthValue, kTocPaneAutoHideValue);
     delete m_pTOC;
     m_pTOC = nullptr;
     delete m_pInfoPane;

@@ -1,7 +1,9 @@
 #include "browser/CBasePane.h"
 
 #include "browser/CWrapperWnd.h"
+#include "core/RegistrySettings.h"
 #include "platform/gdi/CDC.h"
+#include "platform/registry/Registry.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 #include "ui/ColorSchemes.h"
@@ -10,6 +12,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -385,4 +389,31 @@ void CBasePane::RunSlideTimer(UINT id)
     }
     default: return;
     }
+}
+
+void CBasePane::LoadPaneState(const std::u16string& registryPath, const char16_t* widthValue,
+                              const char16_t* autoHideValue, int defaultWidth)
+{
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, registryPath.c_str());
+    const int stored = settings.ReadInt(widthValue, defaultWidth);
+    SetWidth(std::max(stored, kGripWidth));
+    m_autoHide = settings.ReadInt(autoHideValue, 0) ? 1 : 0;
+    m_collapsed = m_autoHide;
+}
+
+void CBasePane::ClosePaneState(bool& saved, const std::u16string& registryPath, const char16_t* widthValue,
+                               const char16_t* autoHideValue)
+{
+    for (UINT timer : {kHoverTimer, kExpandTimer, kWaitTimer, kCollapseTimer})
+        StopTimer(timer);
+    if (m_expanding || m_collapsing)
+        s_animating = false;
+    if (saved)
+        return;
+    saved = true;
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, registryPath.c_str());
+    settings.WriteInt(widthValue, m_width);
+    settings.WriteInt(autoHideValue, m_autoHide);
 }

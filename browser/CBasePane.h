@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QTimer;
 
@@ -103,6 +104,12 @@ protected:
     virtual bool CursorInPane() const;
     /// After each step of the slide, open or shut.
     virtual void OnSlideStep() {}
+    /// Reads the stored width and auto-hide state; an auto-hide pane starts shut.
+    void LoadPaneState(const std::u16string& registryPath, const char16_t* widthValue,
+                       const char16_t* autoHideValue, int defaultWidth);
+    /// Stops the slide, freeing it for the other panes, and stores width and auto-hide once.
+    void ClosePaneState(bool& saved, const std::u16string& registryPath, const char16_t* widthValue,
+                        const char16_t* autoHideValue);
 
     IBrowser* m_owner;
     QPointer<CWnd> m_content;

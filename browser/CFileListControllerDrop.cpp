@@ -532,20 +532,6 @@ bool CFileListController::OnDropData(QWidget* window, const QMimeData* data, DRO
 
 namespace {
 
-DWORD DropKeyState(const QDropEvent* event)
-{
-    DWORD keys = 0;
-    if (event->modifiers() & Qt::ControlModifier)
-        keys |= MK_CONTROL;
-    if (event->modifiers() & Qt::ShiftModifier)
-        keys |= MK_SHIFT;
-    if (event->buttons() & Qt::LeftButton)
-        keys |= MK_LBUTTON;
-    if (event->buttons() & Qt::RightButton)
-        keys |= MK_RBUTTON;
-    return keys;
-}
-
 void AnswerDragMove(CFileListController* controller, QWidget* list, QDragMoveEvent* event)
 {
     const QPoint p = event->position().toPoint();

@@ -16,24 +16,6 @@
 
 #include <algorithm>
 
-namespace {
-
-DWORD FlpDropKeyState(const QDropEvent* event)
-{
-    DWORD keys = 0;
-    if (event->modifiers() & Qt::ControlModifier)
-        keys |= MK_CONTROL;
-    if (event->modifiers() & Qt::ShiftModifier)
-        keys |= MK_SHIFT;
-    if (event->buttons() & Qt::LeftButton)
-        keys |= MK_LBUTTON;
-    if (event->buttons() & Qt::RightButton)
-        keys |= MK_RBUTTON;
-    return keys;
-}
-
-} // namespace
-
 BOOL CFileListCtrl::AreInfoTipsActive() const
 {
     return m_pController && m_pController->AreInfoTipsEnabled() && !m_pController->ShowsThumbnails();
@@ -170,7 +152,7 @@ void CFileListCtrl::dragEnterEvent(QDragEnterEvent* event)
         return;
     }
     const QPoint p = GetViewport()->mapFrom(this, event->position().toPoint());
-    const DROPEFFECT effect = handler->OnDragEnter(this, FlpDropKeyState(event), POINT{p.x(), p.y()});
+    const DROPEFFECT effect = handler->OnDragEnter(this, DropKeyState(event), POINT{p.x(), p.y()});
     // The enter is taken so that the moves arrive; each move answers for itself.
     if (effect != DROPEFFECT_NONE)
         event->setDropAction(DropEffectToAction(effect));
@@ -185,7 +167,7 @@ void CFileListCtrl::dragMoveEvent(QDragMoveEvent* event)
         return;
     }
     const QPoint p = GetViewport()->mapFrom(this, event->position().toPoint());
-    const DROPEFFECT effect = handler->OnDragOver(this, FlpDropKeyState(event), POINT{p.x(), p.y()});
+    const DROPEFFECT effect = handler->OnDragOver(this, DropKeyState(event), POINT{p.x(), p.y()});
     if (effect == DROPEFFECT_NONE) {
         event->ignore();
         return;

@@ -1,9 +1,7 @@
 #include "browser/CSelectiveBrowsingPane.h"
 
 #include "browser/CWrapperWnd.h"
-#include "core/RegistrySettings.h"
 #include "platform/lang/LanguageBundle.h"
-#include "platform/registry/Registry.h"
 
 #include <algorithm>
 
@@ -45,12 +43,7 @@ BOOL CSelectiveBrowsingPane::Create(QWidget* frame)
 
 int CSelectiveBrowsingPane::OnCreate()
 {
-    CRegistrySettings settings;
-    settings.Open(HKEY_CURRENT_USER, m_registryPath.c_str());
-    const int stored = settings.ReadInt(kSbPaneWidthValue, m_dpi.ScaleX(kDefaultWidth));
-    SetWidth(std::max(stored, kGripWidth));
-    m_autoHide = settings.ReadInt(kSbPaneAutoHideValue, 0) ? 1 : 0;
-    m_collapsed = m_autoHide;
+    LoadPaneState(m_registryPath, kSbPaneWidthValue, kSbPaneAutoHideValue, m_dpi.ScaleX(kDefaultWidth));
 
     m_pInfoPane = new CSelectiveBrowsingInfoPane(TRUE, this);
     m_pInfoPane->Create(CSelectiveBrowsingInfoPane::kControlId, this);
@@ -62,17 +55,7 @@ int CSelectiveBrowsingPane::OnCreate()
 
 void CSelectiveBrowsingPane::OnDestroy()
 {
-    for (UINT timer : {kHoverTimer, kExpandTimer, kWaitTimer, kCollapseTimer})
-        StopTimer(timer);
-    if (m_expanding || m_collapsing)
-        s_animating = false;
-    if (!m_saved) {
-        m_saved = true;
-        CRegistrySettings settings;
-        settings.Open(HKEY_CURRENT_USER, m_registryPath.c_str());
-        settings.WriteInt(kSbPaneWidthValue, m_width);
-        settings.WriteInt(kSbPaneAutoHideValue, m_autoHide);
-    }
+    ClosePaneState(m_saved, m_registryPath, kSbPaneWidthValue, kSbPaneAutoHideValue);
     delete m_pInfoPane;
     m_pInfoPane = nullptr;
 }

@@ -4,6 +4,7 @@
 #include "filemodel/CDirEntry.h"
 #include "platform/base/Text.h"
 
+#include <QDropEvent>
 #include <QUrl>
 
 #include <unistd.h>
@@ -17,6 +18,20 @@ Qt::DropAction DropEffectToAction(DROPEFFECT effect)
     if (effect & DROPEFFECT_LINK)
         return Qt::LinkAction;
     return Qt::IgnoreAction;
+}
+
+DWORD DropKeyState(const QDropEvent* event)
+{
+    DWORD keys = 0;
+    if (event->modifiers() & Qt::ControlModifier)
+        keys |= MK_CONTROL;
+    if (event->modifiers() & Qt::ShiftModifier)
+        keys |= MK_SHIFT;
+    if (event->buttons() & Qt::LeftButton)
+        keys |= MK_LBUTTON;
+    if (event->buttons() & Qt::RightButton)
+        keys |= MK_RBUTTON;
+    return keys;
 }
 
 Qt::DropActions DropEffectsToActions(DROPEFFECT effects)

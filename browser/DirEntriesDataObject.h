@@ -11,9 +11,13 @@
 
 #include <string>
 
+class QDropEvent;
+
 Qt::DropAction DropEffectToAction(DROPEFFECT effect);
 Qt::DropActions DropEffectsToActions(DROPEFFECT effects);
 DROPEFFECT DropActionToEffect(Qt::DropAction action);
+/// The keys and buttons held during a drag, as drop handlers take them (MK_ flags).
+DWORD DropKeyState(const QDropEvent* event);
 
 class DirEntriesDataObject : public QMimeData {
 public:

@@ -37,6 +37,40 @@ void FlagMembers(const MembershipAssets& assets, const std::set<std::int64_t>& m
         flags[i] = assets.ofEntry[i] != 0 && matching.contains(assets.ofEntry[i]) ? 1 : 0;
 }
 
+/// Flags the entries whose asset the status query finds nothing for (no category, no keyword).
+template <class StatusQuery>
+bool FlagUnmarkedMembers(const MembershipAssets& assets, StatusQuery&& statusOf, std::vector<std::uint32_t>& flags)
+{
+    std::set<std::int64_t> unmarked;
+    for (std::int64_t id : assets.distinct) {
+        std::vector<MetadataIDEntry> rows;
+        if (!statusOf(id, rows))
+            return false;
+        if (rows.empty())
+            unmarked.insert(id);
+    }
+    FlagMembers(assets, unmarked, flags);
+    return true;
+}
+
+/// Flags the entries whose asset belongs to every one of the sets; each set narrows the assets left.
+template <class MembershipQuery>
+bool FlagMembersOfEverySet(const MembershipAssets& assets, const std::vector<std::vector<std::int64_t>>& sets,
+                           MembershipQuery&& assetsIn, std::vector<std::uint32_t>& flags)
+{
+    std::set<std::int64_t> matching(assets.distinct.begin(), assets.distinct.end());
+    for (const auto& members : sets) {
+        std::vector<std::int64_t> found;
+        if (!assetsIn(std::vector<std::int64_t>(matching.begin(), matching.end()), members, found))
+            return false;
+        matching = {found.begin(), found.end()};
+        if (matching.empty())
+            break;
+    }
+    FlagMembers(assets, matching, flags);
+    return true;
+}
+
 } // namespace
 
 bool CCatalogAccess::FindEntriesInCategories(const CDirRefTable& entries, std::vector<std::uint32_t>& flags,
@@ -52,18 +86,10 @@ bool CCatalogAccess::FindEntriesInCategories(const CDirRefTable& entries, std::v
         FlagMembers(assets, {assets.distinct.begin(), assets.distinct.end()}, flags);
         return true;
     }
-    if (bits & kCategoryNone) {
-        std::set<std::int64_t> uncategorized;
-        for (std::int64_t id : assets.distinct) {
-            std::vector<MetadataIDEntry> rows;
-            if (!GetCategoryStatusList(id, rows))
-                return false;
-            if (rows.empty())
-                uncategorized.insert(id);
-        }
-        FlagMembers(assets, uncategorized, flags);
-        return true;
-    }
+    if (bits & kCategoryNone)
+        return FlagUnmarkedMembers(
+            assets, [this](std::int64_t id, std::vector<MetadataIDEntry>& rows) { return GetCategoryStatusList(id, rows); },
+            flags);
     if (categoryIds.GetCount() == 0)
         return true;
 
@@ -88,17 +114,11 @@ bool CCatalogAccess::FindEntriesInCategories(const CDirRefTable& entries, std::v
         sets = {std::move(all)};
     }
 
-    std::set<std::int64_t> matching(assets.distinct.begin(), assets.distinct.end());
-    for (const auto& members : sets) {
-        std::vector<std::int64_t> found;
-        if (!AreAssetsInCategories({matching.begin(), matching.end()}, members, found))
-            return false;
-        matching = {found.begin(), found.end()};
-        if (matching.empty())
-            break;
-    }
-    FlagMembers(assets, matching, flags);
-    return true;
+    return FlagMembersOfEverySet(
+        assets, sets,
+        [this](const std::vector<std::int64_t>& ids, const std::vector<std::int64_t>& members,
+               std::vector<std::int64_t>& found) { return AreAssetsInCategories(ids, members, found); },
+        flags);
 }
 
 bool CCatalogAccess::FindEntriesWithKeywords(const CDirRefTable& entries, std::vector<std::uint32_t>& flags,
@@ -110,18 +130,10 @@ bool CCatalogAccess::FindEntriesWithKeywords(const CDirRefTable& entries, std::v
     if (assets.distinct.empty())
         return true;
 
-    if (bits & kKeywordNone) {
-        std::set<std::int64_t> bare;
-        for (std::int64_t id : assets.distinct) {
-            std::vector<MetadataIDEntry> rows;
-            if (!GetKeywordStatusList(id, rows))
-                return false;
-            if (rows.empty())
-                bare.insert(id);
-        }
-        FlagMembers(assets, bare, flags);
-        return true;
-    }
+    if (bits & kKeywordNone)
+        return FlagUnmarkedMembers(
+            assets, [this](std::int64_t id, std::vector<MetadataIDEntry>& rows) { return GetKeywordStatusList(id, rows); },
+            flags);
     if (keywordIds.GetCount() == 0)
         return true;
 
@@ -132,15 +144,9 @@ bool CCatalogAccess::FindEntriesWithKeywords(const CDirRefTable& entries, std::v
     else
         sets.push_back(keywordIds.Ids());
 
-    std::set<std::int64_t> matching(assets.distinct.begin(), assets.distinct.end());
-    for (const auto& members : sets) {
-        std::vector<std::int64_t> found;
-        if (!AreAssetsInKeywords({matching.begin(), matching.end()}, members, found))
-            return false;
-        matching = {found.begin(), found.end()};
-        if (matching.empty())
-            break;
-    }
-    FlagMembers(assets, matching, flags);
-    return true;
+    return FlagMembersOfEverySet(
+        assets, sets,
+        [this](const std::vector<std::int64_t>& ids, const std::vector<std::int64_t>& members,
+               std::vector<std::int64_t>& found) { return AreAssetsInKeywords(ids, members, found); },
+        flags);
 }

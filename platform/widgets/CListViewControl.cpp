@@ -42,6 +42,60 @@ public:
 protected:
     CListViewControl* m_owner;
 
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (!TakeKey(e))
+            Base::keyPressEvent(e);
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (!TakePress(e))
+            Base::mousePressEvent(e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { TakeDoubleClick(e); }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        TakeMove(e);
+        Base::mouseMoveEvent(e);
+    }
+    void keyReleaseEvent(QKeyEvent* e) override
+    {
+        if (!TakeKeyUp(e))
+            Base::keyReleaseEvent(e);
+    }
+    void contextMenuEvent(QContextMenuEvent* e) override { TakeContextMenu(e); }
+    bool viewportEvent(QEvent* e) override
+    {
+        if (TakeViewportEvent(e))
+            return true;
+        return Base::viewportEvent(e);
+    }
+    void wheelEvent(QWheelEvent* e) override
+    {
+        TakeWheel(e);
+        Base::wheelEvent(e);
+    }
+    void startDrag(Qt::DropActions) override { m_owner->OnListBeginDrag(); }
+    void paintEvent(QPaintEvent* e) override
+    {
+        m_owner->OnListBeforePaint();
+        if (!m_owner->IsRedrawOn())
+            return;
+        Base::paintEvent(e);
+        PaintOver();
+        m_owner->ReportCacheHint();
+    }
+    void focusInEvent(QFocusEvent* e) override
+    {
+        Base::focusInEvent(e);
+        m_owner->OnListFocus(TRUE);
+    }
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        Base::focusOutEvent(e);
+        m_owner->OnListFocus(FALSE);
+    }
+
     bool TakeKey(QKeyEvent* event)
     {
         const CEventKeyState state(event->modifiers(), QGuiApplication::mouseButtons());
@@ -137,61 +191,6 @@ public:
     explicit CListViewIconView(CListViewControl* owner) : ListViewInput<QListView>(owner) {}
     void CallKey(QKeyEvent* e) { QListView::keyPressEvent(e); }
     void CallPress(QMouseEvent* e) { QListView::mousePressEvent(e); }
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override
-    {
-        if (!TakeKey(e))
-            QListView::keyPressEvent(e);
-    }
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        if (!TakePress(e))
-            QListView::mousePressEvent(e);
-    }
-    void mouseDoubleClickEvent(QMouseEvent* e) override { TakeDoubleClick(e); }
-    void mouseMoveEvent(QMouseEvent* e) override
-    {
-        TakeMove(e);
-        QListView::mouseMoveEvent(e);
-    }
-    void keyReleaseEvent(QKeyEvent* e) override
-    {
-        if (!TakeKeyUp(e))
-            QListView::keyReleaseEvent(e);
-    }
-    void contextMenuEvent(QContextMenuEvent* e) override { TakeContextMenu(e); }
-    bool viewportEvent(QEvent* e) override
-    {
-        if (TakeViewportEvent(e))
-            return true;
-        return QListView::viewportEvent(e);
-    }
-    void wheelEvent(QWheelEvent* e) override
-    {
-        TakeWheel(e);
-        QListView::wheelEvent(e);
-    }
-    void startDrag(Qt::DropActions) override { m_owner->OnListBeginDrag(); }
-    void paintEvent(QPaintEvent* e) override
-    {
-        m_owner->OnListBeforePaint();
-        if (!m_owner->IsRedrawOn())
-            return;
-        QListView::paintEvent(e);
-        PaintOver();
-        m_owner->ReportCacheHint();
-    }
-    void focusInEvent(QFocusEvent* e) override
-    {
-        QListView::focusInEvent(e);
-        m_owner->OnListFocus(TRUE);
-    }
-    void focusOutEvent(QFocusEvent* e) override
-    {
-        QListView::focusOutEvent(e);
-        m_owner->OnListFocus(FALSE);
-    }
 };
 
 class CListViewReportView : public ListViewInput<QTreeView> {
@@ -199,61 +198,6 @@ public:
     explicit CListViewReportView(CListViewControl* owner) : ListViewInput<QTreeView>(owner) {}
     void CallKey(QKeyEvent* e) { QTreeView::keyPressEvent(e); }
     void CallPress(QMouseEvent* e) { QTreeView::mousePressEvent(e); }
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override
-    {
-        if (!TakeKey(e))
-            QTreeView::keyPressEvent(e);
-    }
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        if (!TakePress(e))
-            QTreeView::mousePressEvent(e);
-    }
-    void mouseDoubleClickEvent(QMouseEvent* e) override { TakeDoubleClick(e); }
-    void mouseMoveEvent(QMouseEvent* e) override
-    {
-        TakeMove(e);
-        QTreeView::mouseMoveEvent(e);
-    }
-    void keyReleaseEvent(QKeyEvent* e) override
-    {
-        if (!TakeKeyUp(e))
-            QTreeView::keyReleaseEvent(e);
-    }
-    void contextMenuEvent(QContextMenuEvent* e) override { TakeContextMenu(e); }
-    bool viewportEvent(QEvent* e) override
-    {
-        if (TakeViewportEvent(e))
-            return true;
-        return QTreeView::viewportEvent(e);
-    }
-    void wheelEvent(QWheelEvent* e) override
-    {
-        TakeWheel(e);
-        QTreeView::wheelEvent(e);
-    }
-    void startDrag(Qt::DropActions) override { m_owner->OnListBeginDrag(); }
-    void paintEvent(QPaintEvent* e) override
-    {
-        m_owner->OnListBeforePaint();
-        if (!m_owner->IsRedrawOn())
-            return;
-        QTreeView::paintEvent(e);
-        PaintOver();
-        m_owner->ReportCacheHint();
-    }
-    void focusInEvent(QFocusEvent* e) override
-    {
-        QTreeView::focusInEvent(e);
-        m_owner->OnListFocus(TRUE);
-    }
-    void focusOutEvent(QFocusEvent* e) override
-    {
-        QTreeView::focusOutEvent(e);
-        m_owner->OnListFocus(FALSE);
-    }
 };
 
 int CListViewModel::rowCount(const QModelIndex& parent) const

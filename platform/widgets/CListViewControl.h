@@ -70,6 +70,7 @@ private:
     CListViewControl* m_owner;
 };
 
+template <class Base> class ListViewInput;
 class CListViewIconView;
 class CListViewReportView;
 
@@ -208,6 +209,7 @@ protected:
 
 private:
     friend class orquil::widgets::CListViewDelegate;
+    template <class Base> friend class orquil::widgets::ListViewInput;
     friend class orquil::widgets::CListViewIconView;
     friend class orquil::widgets::CListViewReportView;
     friend class orquil::widgets::CListViewModel;

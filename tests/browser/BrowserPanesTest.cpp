@@ -76,29 +76,9 @@ void ClearTocValues()
     RegCloseKey(key);
 }
 
-void PutTocValue(const char16_t* name, DWORD value)
-{
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kPanesTestKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-    RegCloseKey(key);
-}
+void PutTocValue(const char16_t* name, DWORD value) { PutPaneSetting(kPanesTestKey, name, value); }
 
-std::optional<DWORD> GetTocValue(const char16_t* name)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kPanesTestKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return std::nullopt;
-    DWORD value = 0;
-    DWORD size = sizeof value;
-    DWORD type = 0;
-    const LONG result = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
-    if (result != ERROR_SUCCESS)
-        return std::nullopt;
-    return value;
-}
+std::optional<DWORD> GetTocValue(const char16_t* name) { return GetPaneSetting(kPanesTestKey, name); }
 
 // One frame holding a wrapper with every window the controller hands it.
 class WrapperLayoutTest : public BrowserUiTest {

@@ -5,6 +5,7 @@
 #include "app/options/COptions.h"
 #include "tests/support/FakeBrowserFrame.h"
 #include "core/ThreadLib.h"
+#include "platform/registry/Registry.h"
 #include "ui/ColorSchemes.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace orquil::test {
 
@@ -32,6 +34,33 @@ inline QApplication& BrowserApp()
         return created;
     }();
     return *app;
+}
+
+/// Stores a pane's number under the test's own settings key; no value deletes it.
+inline void PutPaneSetting(const char16_t* keyPath, const char16_t* name, std::optional<DWORD> value)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, keyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    if (value)
+        RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&*value), sizeof *value);
+    else
+        RegDeleteValueW(key, name);
+    RegCloseKey(key);
+}
+
+/// A pane's number under the test's settings key, none when it is not stored.
+inline std::optional<DWORD> GetPaneSetting(const char16_t* keyPath, const char16_t* name)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    DWORD type = 0;
+    const LONG result = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS ? std::optional<DWORD>(value) : std::nullopt;
 }
 
 class BrowserUiTest : public testing::Test {

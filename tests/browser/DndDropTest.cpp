@@ -143,25 +143,12 @@ protected:
     /// Shows the entries ungrouped in the details layout, one row each.
     void Show(const std::vector<DirEntryRefCountPtr>& entries)
     {
-        CDirRefTable table;
-        for (const auto& e : entries)
-            table.Add(e);
-        m_controller->Groups().RemoveAllGroups();
-        m_controller->Groups().AddEntriesQuick(table);
-        m_controller->Refill();
-        m_list.Load(m_controller->Groups());
+        LoadDndEntries(*m_controller, m_list, entries);
         m_list.SetViewMode(1);
         m_list.Relayout(400, 300, TRUE);
         PumpDnd();
     }
-    void SelectRows(const std::vector<int>& rows)
-    {
-        m_list.ClearSelection();
-        for (int row : rows)
-            m_list.SelectItem(row, FALSE, FALSE);
-        if (!rows.empty())
-            m_list.SetFocusItem(rows.front());
-    }
+    void SelectRows(const std::vector<int>& rows) { SelectDndRows(m_list, rows); }
     POINT RowPoint(int row)
     {
         RECT r{};

@@ -116,6 +116,28 @@ inline void PumpDnd()
         QCoreApplication::processEvents();
 }
 
+/// Puts the entries ungrouped, in the given order, into the controller and its rows into the list.
+inline void LoadDndEntries(DndController& controller, DndRowList& list, const std::vector<DirEntryRefCountPtr>& entries)
+{
+    CDirRefTable table;
+    for (const auto& e : entries)
+        table.Add(e);
+    controller.Groups().RemoveAllGroups();
+    controller.Groups().AddEntriesQuick(table);
+    controller.Refill();
+    list.Load(controller.Groups());
+}
+
+/// Selects the rows alone, the focus on the first.
+inline void SelectDndRows(DndRowList& list, const std::vector<int>& rows)
+{
+    list.ClearSelection();
+    for (int row : rows)
+        list.SelectItem(row, FALSE, FALSE);
+    if (!rows.empty())
+        list.SetFocusItem(rows.front());
+}
+
 class DndControllerTest : public BrowserUiTest {
 protected:
     void SetUp() override
@@ -153,23 +175,10 @@ protected:
     /// Shows the entries ungrouped, in the given order.
     void Show(const std::vector<DirEntryRefCountPtr>& entries)
     {
-        CDirRefTable table;
-        for (const auto& e : entries)
-            table.Add(e);
-        m_controller->Groups().RemoveAllGroups();
-        m_controller->Groups().AddEntriesQuick(table);
-        m_controller->Refill();
-        m_list.Load(m_controller->Groups());
+        LoadDndEntries(*m_controller, m_list, entries);
         PumpDnd();
     }
-    void SelectRows(const std::vector<int>& rows)
-    {
-        m_list.ClearSelection();
-        for (int row : rows)
-            m_list.SelectItem(row, FALSE, FALSE);
-        if (!rows.empty())
-            m_list.SetFocusItem(rows.front());
-    }
+    void SelectRows(const std::vector<int>& rows) { SelectDndRows(m_list, rows); }
     int RowOfEntry(const DirEntryRefCountPtr& e)
     {
         for (int row = 0; row < m_list.GetRowCount(); ++row)

@@ -4,6 +4,7 @@
 #include "BrowserTestSupport.h"
 #include "FakeEntryServices.h"
 #include "FakeFolderServices.h"
+#include "GroupTableRowList.h"
 #include "app/options/COptions.h"
 #include "app/options/TreeOptions.h"
 #include "browser/CFileListController.h"
@@ -22,6 +23,7 @@
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
 #include "tests/metadata/fields/FakeMetadataCatalog.h"
+#include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
 #include "ui/CGroupingListCtrl.h"
 
@@ -37,48 +39,9 @@ namespace orquil::test {
 namespace {
 
 /// A grouped list showing the controller's groups as rows, keeping the list messages it got.
-class SelByRowList final : public CGroupingListCtrl {
+class SelByRowList final : public GroupTableRowList {
 public:
-    SelByRowList()
-    {
-        Create(RECT{0, 0, 400, 300}, nullptr, 114);
-        resize(400, 300);
-    }
-    ~SelByRowList() override { DestroyHandle(); }
-    void Load(CGroupTable& groups)
-    {
-        std::vector<Item_Tag> rows;
-        const int count = groups.GetGroupCount();
-        for (int g = 0; g < count; ++g) {
-            const int header = static_cast<int>(rows.size());
-            const int size = groups.GetGroupEntryCount(g, true);
-            Item_Tag h;
-            h.type = GLC_HEADER;
-            h.visible = 1;
-            h.itemIndex = -1;
-            h.groupRef = g;
-            h.groupOrdinal = g;
-            h.groupSize = size;
-            h.expanded = 1;
-            rows.push_back(h);
-            for (int i = 0; i < size; ++i) {
-                Item_Tag t;
-                t.type = GLC_ITEM;
-                t.visible = 1;
-                t.itemIndex = i;
-                t.groupRef = header;
-                rows.push_back(t);
-            }
-        }
-        m_rows = rows;
-        m_rowCount = static_cast<int>(rows.size());
-        m_grouped = 1;
-        m_groupCount = count;
-        m_itemCount = m_rowCount - m_groupCount;
-        ClearSelection();
-        FinishFilling();
-    }
-    std::vector<int> Selected() const { return {GetSelectedSet().begin(), GetSelectedSet().end()}; }
+    SelByRowList() : GroupTableRowList(GroupHeaderRows::EveryGroup) {}
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == GLM_SELCHANGED || message == GLM_REDRAW)
@@ -171,14 +134,7 @@ protected:
         SetVolumeProvider(std::make_shared<FixedVolumes>(std::vector<VolumeInfo>{volume}));
 
         m_pool.Start(0, false);
-        m_manager = std::make_unique<CDataManager>(U16(m_dir.path() / "catalog"), u"ORQVTAG", 0);
-        m_manager->SetCatalogProtocols(&m_protocols);
-        m_manager->SetCatalogCreator([this](const std::u16string& path) {
-            CLocalDatabase handle(path, &m_protocols);
-            return CDatabaseRequestManager::Global().CreateCatalog(&handle);
-        });
-        m_manager->SetCatalogPrompt([](int, const std::u16string&, bool) { return 2; });
-        m_manager->InitRootsAndOnline();
+        m_manager = MakeTestCatalogManager(U16(m_dir.path() / "catalog"), m_protocols);
         m_gateway = m_manager->GetCatalogGateway();
         ASSERT_NE(m_gateway, nullptr);
         m_frame = std::make_unique<SelByCatalogFrame>(m_manager.get());

@@ -53,30 +53,9 @@ public:
     bool CursorInPane() const override { return false; }
 };
 
-void SbpPutValue(const char16_t* name, std::optional<DWORD> value)
-{
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kSbpTestKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    if (value)
-        RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&*value), sizeof *value);
-    else
-        RegDeleteValueW(key, name);
-    RegCloseKey(key);
-}
+void SbpPutValue(const char16_t* name, std::optional<DWORD> value) { PutPaneSetting(kSbpTestKey, name, value); }
 
-std::optional<DWORD> SbpGetValue(const char16_t* name)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kSbpTestKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return std::nullopt;
-    DWORD value = 0;
-    DWORD size = sizeof value;
-    DWORD type = 0;
-    const LONG result = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS ? std::optional<DWORD>(value) : std::nullopt;
-}
+std::optional<DWORD> SbpGetValue(const char16_t* name) { return GetPaneSetting(kSbpTestKey, name); }
 
 // A frame holding a wrapper with only the two sliding panes; the scope browses selectively and
 // uses its table of contents.

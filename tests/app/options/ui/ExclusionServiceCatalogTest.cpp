@@ -14,6 +14,7 @@
 #include "filemodel/data/CDataManager.h"
 #include "platform/base/Text.h"
 #include "tests/support/FakeBrowserFrame.h"
+#include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
 
 #include "tests/app/options/ui/OptionsPageTestSupport.h"
@@ -55,14 +56,7 @@ protected:
         m_previous = GetVolumeProvider();
         SetVolumeProvider(std::make_shared<orquil::test::FixedVolumes>(std::vector<VolumeInfo>{volume}));
         m_pool.Start(0, false);
-        m_manager = std::make_unique<CDataManager>(U16(m_dir.path() / "catalog"), u"ORQVTAG", 0);
-        m_manager->SetCatalogProtocols(&m_protocols);
-        m_manager->SetCatalogCreator([this](const std::u16string& path) {
-            CLocalDatabase handle(path, &m_protocols);
-            return CDatabaseRequestManager::Global().CreateCatalog(&handle);
-        });
-        m_manager->SetCatalogPrompt([](int, const std::u16string&, bool) { return 2; });
-        m_manager->InitRootsAndOnline();
+        m_manager = orquil::test::MakeTestCatalogManager(U16(m_dir.path() / "catalog"), m_protocols);
         ASSERT_NE(m_manager->GetCatalogGateway(), nullptr);
         m_frame = std::make_unique<CExclusionTestFrame>(m_manager.get());
     }
