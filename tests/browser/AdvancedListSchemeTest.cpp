@@ -30,21 +30,28 @@ protected:
         AdvancedListTest::TearDown();
         SetColorScheme(m_scheme);
     }
+    /// Two pictures of one solid colour in viewMode on scheme, with the scheme's colours and the
+    /// thumbnail box on.
+    void ShowPicturesOnScheme(int scheme, int viewMode)
+    {
+        SetColorScheme(scheme);
+        controller->schemeColours = true;
+        controller->thumbBackground = TRUE;
+        controller->viewMode = viewMode;
+        Fill({{u"Pictures", {Item(u"WWWWWWWW.jpg", 1, kPicture), Item(u"second.jpg", 2, kPicture)}}}, false);
+        list->ApplyViewMode();
+    }
+    static constexpr COLORREF kPicture = RGB(30, 60, 210);
+    static constexpr int kSchemes[] = {SchemeLight, SchemeMedium, SchemeDark};
     int m_scheme = 0;
 };
 
 TEST_F(AdvancedListSchemeTest, DetailsWithThumbnailsDrawTheNameInTheSchemesTextColourBesideTheThumbnail)
 {
-    const COLORREF picture = RGB(30, 60, 210);
-    const int schemes[] = {SchemeLight, SchemeMedium, SchemeDark};
-    for (const int scheme : schemes) {
+    const COLORREF picture = kPicture;
+    for (const int scheme : kSchemes) {
         SCOPED_TRACE(scheme);
-        SetColorScheme(scheme);
-        controller->schemeColours = true;
-        controller->thumbBackground = TRUE; // the row's background stands for it in this view
-        controller->viewMode = 5;
-        Fill({{u"Pictures", {Item(u"WWWWWWWW.jpg", 1, picture), Item(u"second.jpg", 2, picture)}}}, false);
-        list->ApplyViewMode();
+        ShowPicturesOnScheme(scheme, 5); // the row's background stands for the box in this view
         list->DeleteAllColumns();
         list->InsertColumns();
         const QImage image = Grab();
@@ -93,17 +100,10 @@ TEST_F(AdvancedListSchemeTest, DetailsWithThumbnailsDrawTheNameInTheSchemesTextC
 
 TEST_F(AdvancedListSchemeTest, ThumbnailLabelsStandOutFromTheirBoxOnEveryScheme)
 {
-    const COLORREF picture = RGB(30, 60, 210);
-    const int schemes[] = {SchemeLight, SchemeMedium, SchemeDark};
-    for (const int scheme : schemes) {
+    const COLORREF picture = kPicture;
+    for (const int scheme : kSchemes) {
         SCOPED_TRACE(scheme);
-        SetColorScheme(scheme);
-        controller->schemeColours = true;
-        controller->thumbBackground = TRUE; // the label sits on the thumbnail box
-        controller->labels = TRUE;
-        controller->viewMode = 0;
-        Fill({{u"Pictures", {Item(u"WWWWWWWW.jpg", 1, picture), Item(u"second.jpg", 2, picture)}}}, false);
-        list->ApplyViewMode();
+        ShowPicturesOnScheme(scheme, 0); // the label sits on the thumbnail box
         const QImage image = Grab();
         RECT rc;
         ASSERT_TRUE(list->GetItemRect(1, &rc, TRUE));

@@ -14,6 +14,7 @@
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/data/CDataManager.h"
 #include "platform/base/Text.h"
+#include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -41,14 +42,7 @@ protected:
 
         m_pool.Start(0, false);
         const std::u16string catalog = U16(m_dir.path() / "catalog");
-        m_manager = std::make_unique<CDataManager>(catalog, u"ORQVTAG", 0);
-        m_manager->SetCatalogProtocols(&m_protocols);
-        m_manager->SetCatalogCreator([this](const std::u16string& path) {
-            CLocalDatabase handle(path, &m_protocols);
-            return CDatabaseRequestManager::Global().CreateCatalog(&handle);
-        });
-        m_manager->SetCatalogPrompt([](int, const std::u16string&, bool) { return 2; });
-        m_manager->InitRootsAndOnline();
+        m_manager = MakeTestCatalogManager(catalog, m_protocols);
         m_gateway = m_manager->GetCatalogGateway();
         ASSERT_NE(m_gateway, nullptr);
 
