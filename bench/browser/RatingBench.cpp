@@ -42,6 +42,7 @@ struct RatingBenchFolder {
     fs::path ours;
     fs::path theirs;
     std::vector<std::string> copies;
+    std::uintmax_t firstSize = 0; ///< the first picture as made, before any run rated it
     bool ok = false;
 
     RatingBenchFolder()
@@ -62,6 +63,7 @@ struct RatingBenchFolder {
             fs::copy_file(ours / name, theirs / name);
             copies.push_back((theirs / name).string());
         }
+        firstSize = fs::file_size(ours / "photo0000.jpg");
         ok = true;
     }
     ~RatingBenchFolder()
@@ -150,8 +152,9 @@ void Ours_RateTwoHundred(benchmark::State& state)
     for (const auto& item : fs::directory_iterator(folder.ours))
         entries.Add(manager.GetDirEntryFromPath(item.path().u16string(), {}));
     int rating = 3;
-    const fs::path probe = entries.GetCount() > 0 ? fs::path(entries.GetAt(0)->GetPath()) : fs::path();
-    const std::uintmax_t sizeBefore = probe.empty() ? 0 : fs::file_size(probe);
+    // The same pictures serve every run of this function: compare with them as they were made.
+    const fs::path probe = folder.ours / "photo0000.jpg";
+    const std::uintmax_t sizeBefore = folder.firstSize;
     bool written = true;
     for (auto _ : state) {
         controller.ApplyRatingToEntries(rating, entries);
@@ -161,7 +164,7 @@ void Ours_RateTwoHundred(benchmark::State& state)
     }
     if (entries.GetAt(0)->GetAsset()->GetRating(1) == 0)
         state.SkipWithError("no rating was written");
-    else if (!written || probe.empty() || fs::file_size(probe) <= sizeBefore)
+    else if (!written || fs::file_size(probe) <= sizeBefore)
         state.SkipWithError("not every rating reached its file");
     controller.StopFetcher(2000);
 }
