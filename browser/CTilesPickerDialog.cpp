@@ -1,4 +1,5 @@
 #include "browser/CTilesPickerDialog.h"
+#include "core/ui/DialogTemplates.h"
 
 #include "metadata/CMetadataHandler.h"
 #include "platform/lang/LanguageBundle.h"
@@ -293,7 +294,7 @@ BOOL CTilesPickerDialog::OnInitDialog()
         QWidget* placeholder = GetDlgItem(placeholderId);
         control->setProperty("controlId", controlId);
         if (placeholder && placeholder->parentWidget() && placeholder->parentWidget()->layout()) {
-            placeholder->parentWidget()->layout()->replaceWidget(placeholder, control);
+            orquil::ui::ReplaceInLayout(placeholder->parentWidget()->layout(), placeholder, control);
             control->setMinimumSize(placeholder->minimumSize());
             placeholder->hide();
             placeholder->setProperty("controlId", QVariant());

@@ -1,10 +1,12 @@
 # The ASan/UBSan build with clang, shared by the sanitized test suite and the fuzz targets (sourced).
 asan_build="$root/build-asan"
 asan_flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g"
-    -DORQUIL_SANITIZE=ON -DORQUIL_FUZZ=ON -DORQUIL_BENCH=OFF)
+    -DORQUIL_SANITIZE=ON -DORQUIL_FUZZ=ON)
 if [[ "${CI:-}" == true ]]; then
-    asan_flags+=(-DORQUIL_DEBUG_INFO=lines -DORQUIL_OPTIMIZATION=-O0)
+    # CI's only tree: it also builds the programs and the benchmarks, and runs the fuzz targets briefly,
+    # so the libraries go without libFuzzer's coverage feedback.
+    asan_flags+=(-DORQUIL_DEBUG_INFO=lines -DORQUIL_OPTIMIZATION=-O0 -DORQUIL_BENCH=ON -DORQUIL_FUZZ_COVERAGE=OFF)
 else
-    asan_flags+=(-DORQUIL_DEBUG_INFO=full -DORQUIL_OPTIMIZATION=)
+    asan_flags+=(-DORQUIL_DEBUG_INFO=full -DORQUIL_OPTIMIZATION= -DORQUIL_BENCH=OFF -DORQUIL_FUZZ_COVERAGE=ON)
 fi
 export CC=clang CXX=clang++

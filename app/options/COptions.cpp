@@ -6,8 +6,12 @@ COptions::COptions(std::u16string keyPath) : m_keyPath(std::move(keyPath)) {}
 
 COptions::~COptions()
 {
-    // Groups go first, in table order (each saves itself or not), then the set's holders.
-    auto dropGroup = [](auto& slot) { slot.group.reset(); };
+    // Groups go first, in table order (each saves itself or not), then the set's holders. A window
+    // that outlives the set may still hold a group: it gets null from then on, never a freed group.
+    auto dropGroup = [](auto& slot) {
+        slot.holder.DetachObject();
+        slot.group.reset();
+    };
     dropGroup(m_viewer);
     dropGroup(m_editMode);
     dropGroup(m_developMode);

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFontDatabase>
+#include <QLayout>
 #include <QUiLoader>
 #include <QVariant>
 
@@ -21,6 +22,13 @@ QWidget* FindDialogControl(const QWidget* dialog, int controlId)
             return child;
     }
     return nullptr;
+}
+
+bool ReplaceInLayout(QLayout* layout, QWidget* placeholder, QWidget* replacement)
+{
+    // The layout gives up the placeholder's item to the caller.
+    const std::unique_ptr<QLayoutItem> old(layout ? layout->replaceWidget(placeholder, replacement) : nullptr);
+    return old != nullptr;
 }
 
 std::unique_ptr<QDialog> LoadDialogTemplate(HINSTANCE instance, int templateId, QWidget* owner)

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QDialog;
+class QLayout;
 class QWidget;
 
 namespace orquil::ui {
@@ -19,6 +20,10 @@ inline constexpr const char* kControlIdProperty = "controlId";
 
 /// The control with the id among the widget's descendants; null when there is none.
 QWidget* FindDialogControl(const QWidget* dialog, int controlId);
+
+/// Puts `replacement` in the layout cell of `placeholder` (searched in `layout` and the layouts inside it).
+/// False when there is no layout or it does not hold the placeholder; the placeholder itself stays as it is.
+bool ReplaceInLayout(QLayout* layout, QWidget* placeholder, QWidget* replacement);
 
 /// Builds the template from the loaded bundle (instance null or the bundle's handle); null when
 /// the bundle has no such template or it is not a well-formed dialog.

@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace orquil::widgets {
 namespace {
@@ -329,7 +330,13 @@ CListViewControl::CListViewControl(QWidget* parent)
     SetViewStyle(LVS_ICON);
 }
 
-CListViewControl::~CListViewControl() = default;
+CListViewControl::~CListViewControl()
+{
+    // The views go while this is still a list control: a focused child left for the base class to
+    // delete would first be told it lost focus, and it tells this control, half gone by then.
+    delete std::exchange(m_iconView, nullptr);
+    delete std::exchange(m_reportView, nullptr);
+}
 
 int CListViewControl::GetItemCount() const
 {

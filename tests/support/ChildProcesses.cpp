@@ -67,9 +67,13 @@ pid_t StartSelfRole(const SelfRole& role)
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    // A role reports on fd 3; without a report pipe that is /dev/null, never a descriptor this
+    // program inherited (a caller's log file, say).
     if (role.reportFd >= 0)
         posix_spawn_file_actions_adddup2(&actions, role.reportFd, 3);
-    const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    else if (devnull >= 0)
+        posix_spawn_file_actions_adddup2(&actions, devnull, 3);
     if (devnull >= 0)
         posix_spawn_file_actions_adddup2(&actions, devnull, 1);
     pid_t pid = -1;

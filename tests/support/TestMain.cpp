@@ -40,6 +40,15 @@ private:
 
 } // namespace
 
+// Process-wide caches of outside libraries that LeakSanitizer takes for leaks: fontconfig's, and the
+// OpenCL runtime's compile state (pocl and its LLVM).
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n"
+           "leak:libpocl.so\n"
+           "leak:libLLVM\n";
+}
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);

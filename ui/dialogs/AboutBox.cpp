@@ -39,8 +39,7 @@ struct AboutBoxState {
 // Puts a widget where a template item was, in its layout when it has one.
 void ReplaceItem(QDialog* dialog, QWidget* item, QWidget* replacement)
 {
-    QLayout* layout = dialog->layout();
-    if (!layout || !layout->replaceWidget(item, replacement)) {
+    if (!orquil::ui::ReplaceInLayout(dialog->layout(), item, replacement)) {
         replacement->setParent(dialog);
         replacement->setGeometry(item->geometry());
     }

@@ -54,12 +54,9 @@ void CIndefiniteProgressDialog::OnInitDialog(QDialog* dialog)
     m_snake->setProperty(orquil::ui::kControlIdProperty, kSnakeId);
     if (placeholder) {
         QLayout* layout = placeholder->parentWidget() ? placeholder->parentWidget()->layout() : nullptr;
-        if (layout && layout->replaceWidget(placeholder, m_snake))
-            delete placeholder;
-        else {
+        if (!orquil::ui::ReplaceInLayout(layout, placeholder, m_snake))
             m_snake->setGeometry(placeholder->geometry());
-            delete placeholder;
-        }
+        delete placeholder;
     }
     m_snake->SetBkColor(RGB(192, 192, 192));
     m_snake->SetGradientColors(RGB(0, 0, 0), RGB(10, 10, 10));

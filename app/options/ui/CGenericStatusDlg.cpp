@@ -1,4 +1,5 @@
 #include "app/options/ui/CGenericStatusDlg.h"
+#include "core/ui/DialogTemplates.h"
 
 #include "core/ui/BitmapFunctions.h"
 #include "platform/gdi/GdiPaint.h"
@@ -34,8 +35,7 @@ BOOL CGenericStatusDlg::OnInitDialog()
     m_snake = new CEZSnakeCtrl(host);
     m_snake->setMinimumSize(placeholder ? placeholder->minimumSize().expandedTo(QSize(100, 12)) : QSize(200, 12));
     if (placeholder) {
-        QLayout* layout = host->layout();
-        if (!layout || !layout->replaceWidget(placeholder, m_snake))
+        if (!orquil::ui::ReplaceInLayout(host->layout(), placeholder, m_snake))
             m_snake->setGeometry(placeholder->geometry());
         placeholder->hide();
         placeholder->setProperty("controlId", QVariant());

@@ -1,4 +1,5 @@
 #include "app/options/ui/COptionsExclusionListDlg.h"
+#include "core/ui/DialogTemplates.h"
 
 #include "app/options/COptions.h"
 #include "app/options/FileListOptions.h"
@@ -64,8 +65,7 @@ BOOL COptionsExclusionListDlg::OnInitDialog()
     if (QWidget* placeholder = GetDlgItem(IDC_EXCLUSIONS_LIST)) {
         QWidget* host = placeholder->parentWidget() ? placeholder->parentWidget() : this;
         m_list = new CHScrollListBox(host, IDC_EXCLUSIONS_LIST);
-        QLayout* layout = host->layout();
-        if (!layout || !layout->replaceWidget(placeholder, m_list))
+        if (!orquil::ui::ReplaceInLayout(host->layout(), placeholder, m_list))
             m_list->setGeometry(placeholder->geometry());
         placeholder->setProperty("controlId", QVariant());
         placeholder->hide();

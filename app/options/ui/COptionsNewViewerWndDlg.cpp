@@ -32,12 +32,9 @@ void COptionsNewViewerWndDlg::PutColorButton()
     m_colorButton->setMinimumSize(stand->minimumSize());
     m_colorButton->setSizePolicy(stand->sizePolicy());
     m_colorButton->setToolTip(stand->toolTip());
-    if (QLayout* layout = parent ? parent->layout() : nullptr; layout && layout->replaceWidget(stand, m_colorButton))
-        delete stand;
-    else {
+    if (!orquil::ui::ReplaceInLayout(parent ? parent->layout() : nullptr, stand, m_colorButton))
         m_colorButton->setGeometry(stand->geometry());
-        delete stand;
-    }
+    delete stand;
     connect(m_colorButton, &QPushButton::clicked, this,
             [this] { OnCommand(IDC_VIEWER_COLOUR_BUTTON, orquil::ui::notices::BN_CLICKED); });
 }

@@ -120,4 +120,18 @@ TEST(ModeGroups, DevelopAndEditChangesReachTheStoreOnlyThroughSave)
     EXPECT_EQ(ReadStored(kProgramKey, u"AutoSaveDevelopSettings")->Dword(), 1u);
 }
 
+TEST(ModeGroups, AHolderKeptPastTheSetAnswersNothing)
+{
+    LockedSharedRef<CBrowserOptions> browser;
+    LockedSharedRef<CDisplayOptions> display;
+    {
+        COptions set(kProgramKey);
+        browser = set.GetBrowserOptions();
+        display = set.GetDisplayOptions();
+        ASSERT_NE(browser.GetGuard().Lock(), nullptr);
+    }
+    EXPECT_EQ(browser.GetGuard().Lock(), nullptr);
+    EXPECT_EQ(display.GetGuard().Lock(), nullptr);
+}
+
 } // namespace mode_options_test

@@ -20,12 +20,6 @@
 using namespace orquil::test;
 using orquil::ui::FindDialogControl;
 
-// Fontconfig keeps a cache for the life of the process, which LeakSanitizer takes for a leak.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 constexpr const char16_t* kKey = u"Software\\ZEL Systems\\OrquilVantor.sip\\Warnings";
