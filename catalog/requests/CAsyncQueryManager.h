@@ -5,6 +5,7 @@
 // between steps), so Stop can join every query thread.
 
 #include "catalog/requests/CQueryResultQueue.h"
+#include "catalog/requests/DBRequestCodes.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -45,6 +46,36 @@ public:
     int CancelQuery(std::uint64_t queryId);
     /// Waits until the query's thread has given back its connection and ended its session.
     void WaitForEnd(std::uint64_t queryId);
+
+    /// Reads the query's results in order until the final one or until report answers 1, which
+    /// cancels the query. take(code, data) takes over each result's data and may turn its code into
+    /// a failure, which ends the query; report(taken, code, value, final) hears kDBRequestSuccess for
+    /// a result that is not the last.
+    template <class Take, class Report>
+    void ReadResults(std::uint64_t queryId, Take&& take, Report&& report)
+    {
+        for (;;) {
+            std::int32_t code = 0;
+            std::int64_t value = 0;
+            void* data = nullptr;
+            if (!GetNextResult(queryId, code, value, data))
+                code = kDBNoSession;
+            auto taken = take(code, data);
+            const bool final = code != 0;
+            if (final) {
+                // The reader may end the query early; then the work must stop before the wait.
+                CancelQuery(queryId);
+                // A caller told "done" may start the next job at once: the session must be free by then.
+                WaitForEnd(queryId);
+            }
+            if (report(std::move(taken), final ? code : kDBRequestSuccess, value, final) == 1) {
+                CancelQuery(queryId);
+                return;
+            }
+            if (final)
+                return;
+        }
+    }
 
     /// One round of the time-out thread (it runs one every second).
     void TimeoutRound();

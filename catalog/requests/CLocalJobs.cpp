@@ -102,26 +102,12 @@ void CLocalProtocols::RunJob(CAssetDatabase* db, DBAsyncCallback callback, void*
     }
     // From here the query thread owns the block, the connection and the session it may end.
 
-    for (;;) {
-        std::int32_t resultCode = 0;
-        std::int64_t value = 0;
-        void* data = nullptr;
-        int pass = kDBNoSession;
-        if (queries.GetNextResult(query, resultCode, value, data))
-            pass = resultCode;
-        std::unique_ptr<std::u16string> progress(static_cast<std::u16string*>(data));
-        if (progress)
-            text = *progress;
-        const bool final = pass != 0;
-        // A caller told "done" may start the next job at once: the session must be free by then.
-        if (final)
-            queries.WaitForEnd(query);
-        const int answer = report(final ? pass : kDBRequestSuccess, value, final ? 1 : 0);
-        if (answer == 1) {
-            queries.CancelQuery(query);
-            return;
-        }
-        if (final)
-            return;
-    }
+    queries.ReadResults(
+        query,
+        [](std::int32_t&, void* data) { return std::unique_ptr<std::u16string>(static_cast<std::u16string*>(data)); },
+        [&](std::unique_ptr<std::u16string> progress, int code, std::int64_t value, bool final) {
+            if (progress)
+                text = *progress;
+            return report(code, value, final ? 1 : 0);
+        });
 }

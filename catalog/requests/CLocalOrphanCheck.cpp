@@ -125,28 +125,23 @@ void CLocalProtocols::GetOrphanAssetCheckRecMapAsync(CAssetDatabase* db, DBAsync
     }
     block.release(); // the query thread owns it, the connection and the session it may end
 
-    for (;;) {
-        std::int32_t resultCode = 0;
-        std::int64_t value = 0;
-        void* data = nullptr;
-        int pass = kDBNoSession;
-        if (queries.GetNextResult(query, resultCode, value, data))
-            pass = resultCode;
-        std::unique_ptr<CDBOrphanAssetCheckCollection> batch(static_cast<CDBOrphanAssetCheckCollection*>(data));
-        bool failed = false;
-        CDBOrphanAssetCheckRec* records = batch ? OrphanArray(*batch, failed) : nullptr;
-        const std::int64_t n = records ? batch->GetCount() : 0;
-        if (failed)
-            pass = kDBArrayNotAllocated;
-        const bool final = pass != 0;
-        if (final)
-            queries.WaitForEnd(query); // the session is free before the caller hears "done"
-        const int answer = report(final ? pass : kDBRequestSuccess, value, records, n, final ? 1 : 0);
-        if (answer == 1) {
-            queries.CancelQuery(query);
-            break;
-        }
-        if (final)
-            break;
-    }
+    struct TakenBatch {
+        CDBOrphanAssetCheckRec* records = nullptr;
+        std::int64_t count = 0;
+    };
+    queries.ReadResults(
+        query,
+        [](std::int32_t& code, void* data) {
+            std::unique_ptr<CDBOrphanAssetCheckCollection> batch(static_cast<CDBOrphanAssetCheckCollection*>(data));
+            bool failed = false;
+            TakenBatch taken;
+            taken.records = batch ? OrphanArray(*batch, failed) : nullptr;
+            taken.count = taken.records ? batch->GetCount() : 0;
+            if (failed)
+                code = kDBArrayNotAllocated;
+            return taken;
+        },
+        [&](TakenBatch taken, int code, std::int64_t value, bool final) {
+            return report(code, value, taken.records, taken.count, final ? 1 : 0);
+        });
 }

@@ -98,25 +98,12 @@ void CLocalProtocols::RunQueryCycles(CAssetDatabase* db, DBAsyncCallback callbac
         return;
     }
     // The query thread owns the request and the connection from here.
-    for (;;) {
-        std::int32_t resultCode = 0;
-        std::int64_t value = 0;
-        void* data = nullptr;
-        int pass = kDBNoSession;
-        if (queries.GetNextResult(query, resultCode, value, data))
-            pass = resultCode;
-        const bool final = pass != 0;
-        auto* ids = static_cast<CDBIDVector*>(data);
-        const int answer =
-            report(final ? MapInterfaceResult(pass) : kDBRequestSuccess, value, ids, ids ? ids->GetCount() : 0,
-                   final ? 1 : 0);
-        if (answer == 1) {
-            queries.CancelQuery(query);
-            return;
-        }
-        if (final)
-            return;
-    }
+    queries.ReadResults(
+        query, [](std::int32_t&, void* data) { return static_cast<CDBIDVector*>(data); },
+        [&](CDBIDVector* ids, int code, std::int64_t value, bool final) {
+            return report(final ? MapInterfaceResult(code) : code, value, ids, ids ? ids->GetCount() : 0,
+                          final ? 1 : 0);
+        });
 }
 
 void CLocalProtocols::GetAssetListAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context,

@@ -30,8 +30,7 @@
 
 #ifdef ZELSTD_PLUGIN_PATH
 #include "imageio/SaveAsRequest.h"
-#include "imaging/CDIBFactory.h"
-#include "plugins/PlugInManager.h"
+#include "tests/support/DecoderPlugIns.h"
 #endif
 
 #include <QClipboard>
@@ -479,15 +478,7 @@ private:
 
 TEST_F(FileListServicesTest, AClipboardPictureIsSavedAndAFailedSaveLeavesNothingBehind)
 {
-    ScopedTempDir program;
-    fs::create_directories(program.path() / "PlugIns");
-    fs::copy_file(ZELSTD_PLUGIN_PATH, program.path() / "PlugIns" / "IDE_ZELStd.qxm");
-    CDIBFactory::CreateInstance();
-    PlugInManagerStartup startup;
-    startup.productTitle = u"Orquil Vantor 7";
-    startup.programFolder = orquil::text::Utf8ToUtf16(program.path().string());
-    ThePlugInManager().Init(startup);
-    ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
+    DecoderPlugIns plugIns;
 
     QImage picture(16, 12, QImage::Format_RGB32);
     picture.fill(QColor(10, 200, 30));
@@ -541,7 +532,6 @@ TEST_F(FileListServicesTest, AClipboardPictureIsSavedAndAFailedSaveLeavesNothing
     }
 
     SetSaveAsDialogFactory(nullptr);
-    ThePlugInManager().Shutdown();
 }
 #endif
 

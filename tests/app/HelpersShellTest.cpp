@@ -4,11 +4,10 @@
 #include "app/ShellHelpers.h"
 #include "app/OptionGroupAccess.h"
 #include "core/ui/WindowState.h"
-#include "imaging/CDIBFactory.h"
 #include "imageio/SaveAsRequest.h"
 #include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
-#include "plugins/PlugInManager.h"
+#include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -177,26 +176,17 @@ TEST(HelpersShell, ModeWindowsComeBackAsStored)
 TEST(HelpersShell, StillImagesAreOpenedByAnImageDecoder)
 {
     orquil::test::EnsureQtApplication();
-    orquil::test::ScopedTempDir program;
-    std::filesystem::create_directories(program.path() / "PlugIns");
-    std::filesystem::copy_file(ZELSTD_PLUGIN_PATH, program.path() / "PlugIns" / "IDE_ZELStd.qxm");
     orquil::test::ScopedTempDir photos;
     QImage picture(8, 6, QImage::Format_RGB32);
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(QString::fromStdString((photos.path() / "red.png").string())));
     std::ofstream(photos.path() / "notes.png") << "not a picture";
 
-    CDIBFactory::CreateInstance();
-    PlugInManagerStartup startup;
-    startup.productTitle = u"Orquil Vantor 7";
-    startup.programFolder = orquil::text::Utf8ToUtf16(program.path().string());
-    ThePlugInManager().Init(startup);
-    ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER);
+    orquil::test::DecoderPlugIns plugIns;
     auto path = [&](const char* name) { return orquil::text::Utf8ToUtf16((photos.path() / name).string()); };
     EXPECT_TRUE(IsStillImageFile(path("red.png")));
     EXPECT_FALSE(IsStillImageFile(path("notes.png")));
     EXPECT_FALSE(IsStillImageFile(path("missing.png")));
-    ThePlugInManager().Shutdown();
 }
 #endif
 
@@ -284,15 +274,7 @@ using orquil::test::FramesFixture;
 
 TEST_F(FramesFixture, TheClipboardPictureIsSavedInTheFormatChosenLastTime)
 {
-    orquil::test::ScopedTempDir program;
-    std::filesystem::create_directories(program.path() / "PlugIns");
-    std::filesystem::copy_file(ZELSTD_PLUGIN_PATH, program.path() / "PlugIns" / "IDE_ZELStd.qxm");
-    CDIBFactory::CreateInstance();
-    PlugInManagerStartup startup;
-    startup.productTitle = u"Orquil Vantor 7";
-    startup.programFolder = orquil::text::Utf8ToUtf16(program.path().string());
-    ThePlugInManager().Init(startup);
-    ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
+    orquil::test::DecoderPlugIns plugIns;
     ASSERT_NE(app->NewBrowserFrame({}, false), nullptr);
     COptions* options = app->GetActiveOptions();
     ASSERT_NE(options, nullptr);
@@ -340,6 +322,5 @@ TEST_F(FramesFixture, TheClipboardPictureIsSavedInTheFormatChosenLastTime)
     ASSERT_EQ(offered.size(), 3u);
     EXPECT_EQ(offered[2], png);
     SetSaveAsDialogFactory(nullptr);
-    ThePlugInManager().Shutdown();
 }
 #endif

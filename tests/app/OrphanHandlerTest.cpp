@@ -236,8 +236,9 @@ TEST(OrphanHandlerTest, EntriesOfTheModelAreCheckedOnDisk)
         ASSERT_EQ(prompts.Questions().size(), 1u);
         EXPECT_NE(prompts.Questions()[0].text.find(u"beach.jpg"), std::u16string::npos);
         ASSERT_EQ(changed.size(), row.reports);
-        if (row.reports)
+        if (row.reports) {
             EXPECT_EQ(changed[0], entry->GetPath());
+        }
     }
     orquil::lang::UnloadBundle();
 }

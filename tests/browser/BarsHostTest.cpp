@@ -68,8 +68,9 @@ TEST_F(BarsHostTest, BarsShareOneHostWindow)
     EXPECT_EQ(path.GetComboBox()->currentText(), QString::fromStdU16String(folder));
     EXPECT_TRUE(size.IsTextShown());
 
-    if (const char* snapshot = std::getenv("ORQUIL_BARS_SNAPSHOT"))
+    if (const char* snapshot = std::getenv("ORQUIL_BARS_SNAPSHOT")) {
         EXPECT_TRUE(host.grab().save(QString::fromLocal8Bit(snapshot)));
+    }
 }
 
 } // namespace

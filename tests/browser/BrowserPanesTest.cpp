@@ -3,6 +3,7 @@
 // slide steps, what it writes on close, a chosen group reaching the list).
 
 #include "AdvancedListTestSupport.h"
+#include "WrapperTestSupport.h"
 #include "browser/CAFLTOCPane.h"
 #include "browser/CFileListToolBar.h"
 #include "browser/CThumbSizeCtrl.h"
@@ -21,12 +22,6 @@ namespace orquil::test {
 namespace {
 
 constexpr char16_t kPanesTestKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70\\PanesTest";
-
-class PanesBrowserFrame : public FakeBrowserFrame {
-public:
-    CViewFilter* GetViewFilter() override { return &scope; }
-    CViewFilter scope;
-};
 
 class PanesSizeCtrl final : public CBaseThumbSizeCtrl {
 public:
@@ -81,9 +76,8 @@ void PutTocValue(const char16_t* name, DWORD value) { PutPaneSetting(kPanesTestK
 std::optional<DWORD> GetTocValue(const char16_t* name) { return GetPaneSetting(kPanesTestKey, name); }
 
 // One frame holding a wrapper with every window the controller hands it.
-class WrapperLayoutTest : public BrowserUiTest {
+class WrapperLayoutTest : public WrapperUiTest {
 protected:
-    static void SetUpTestSuite() { CDIBFactory::CreateInstance(); }
     void SetUp() override
     {
         ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LIST_LANGUAGE_BUNDLE));
@@ -134,13 +128,6 @@ protected:
         controller.reset();
         orquil::lang::UnloadBundle();
     }
-    template <class Change> void SetOptions(Change change)
-    {
-        auto ref = browser.GetOptions()->GetFileListOptions();
-        auto guard = ref.GetGuard();
-        if (CFileListOptions* group = guard.Lock())
-            change(*group);
-    }
     void Layout(int innerWidth, int innerHeight)
     {
         wrapper->resize(innerWidth + 2, innerHeight + 2);
@@ -152,13 +139,6 @@ protected:
         return QRect(wrapper->mapFromGlobal(pane->mapToGlobal(QPoint(0, 0))), pane->size());
     }
 
-    CWnd frameWnd;
-    PanesBrowserFrame browser;
-    std::unique_ptr<FakeFileListController> controller;
-    CWrapperWnd* wrapper = nullptr;
-    CAdvancedFileListCtrl* list = nullptr;
-    CFileListToolBar* upper = nullptr;
-    COrquilToolBar* lower = nullptr;
     PanesSizeCtrl* sizeCtrl = nullptr;
     CFilterCaptionBar* caption = nullptr;
     QWidget* preview = nullptr;
@@ -391,7 +371,7 @@ protected:
     }
 
     CWnd frameWnd;
-    PanesBrowserFrame browser;
+    WrapperTestBrowser browser;
     PanesMessageSink sink;
 };
 
@@ -507,7 +487,7 @@ protected:
     void TearDown() override { delete pane; }
 
     CWnd parentWnd;
-    PanesBrowserFrame browser;
+    WrapperTestBrowser browser;
     CViewPane2* pane = nullptr;
 };
 

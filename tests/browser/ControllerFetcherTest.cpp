@@ -8,10 +8,9 @@
 #include "browser/CFileListControllerBase.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CThumbnailCache.h"
-#include "imaging/CDIBFactory.h"
 #include "platform/base/Text.h"
 #include "platform/widgets/CWnd.h"
-#include "plugins/PlugInManager.h"
+#include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 
@@ -229,16 +228,8 @@ protected:
         GTEST_SKIP() << "the standard decoder plug-in is not built";
 #else
         ControllerFetcherTest::SetUp();
-        CDIBFactory::CreateInstance();
         CThumbnailCache::SetPhysicalMemoryProvider([] { return 1024ull * 1024 * 1024; });
-        const auto plugIns = m_home.path() / "PlugIns";
-        std::filesystem::create_directories(plugIns);
-        std::filesystem::copy_file(ZELSTD_PLUGIN_PATH, plugIns / "IDE_ZELStd.qxm");
-        PlugInManagerStartup startup;
-        startup.productTitle = u"Orquil Vantor 7";
-        startup.programFolder = orquil::text::Utf8ToUtf16(m_home.path().string());
-        ThePlugInManager().Init(startup);
-        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
+        m_plugIns = std::make_unique<DecoderPlugIns>();
         m_manager.useProgramPlugIns = true;
         m_cache = std::make_unique<CThumbnailCache>(&m_owner);
         m_cache->SetThumbnailSize(SIZE{80, 60}, true);
@@ -250,12 +241,14 @@ protected:
 #ifdef ZELSTD_PLUGIN_PATH
         m_frame.SetCache(nullptr);
         m_cache.reset();
-        ThePlugInManager().Shutdown();
+        m_plugIns.reset();
         CThumbnailCache::SetPhysicalMemoryProvider(nullptr);
 #endif
     }
 
-    ScopedTempDir m_home;
+#ifdef ZELSTD_PLUGIN_PATH
+    std::unique_ptr<DecoderPlugIns> m_plugIns;
+#endif
     RealThumbnailOwner m_owner;
     std::unique_ptr<CThumbnailCache> m_cache;
 };

@@ -316,8 +316,9 @@ TEST_F(ControllerTest, SelectByIdsSelectsEveryRowAndFocusesAsAsked)
         controller.SelectByIDs(ids, focus, c.focusIsRow);
         EXPECT_EQ(m_list.Selected(), c.selected);
         EXPECT_EQ(m_list.GetFocusRow(), c.focusRow) << c.focus;
-        if (c.focusRow >= 0)
+        if (c.focusRow >= 0) {
             EXPECT_EQ(m_list.GetAnchorRow(), c.focusRow);
+        }
     }
     PumpControllerPosts();
     EXPECT_GE(m_list.Count(GLM_SELCHANGED), 1);
@@ -459,10 +460,12 @@ TEST_F(ControllerTest, DeletedEntriesMoveTheFocusToASurvivor)
         } else {
             EXPECT_EQ(m_list.GetRowCount(), 0);
         }
-        if (c.selChangedPosted)
+        if (c.selChangedPosted) {
             EXPECT_GE(m_list.Count(GLM_SELCHANGED), 1);
-        if (!c.answer)
+        }
+        if (!c.answer) {
             EXPECT_EQ(m_list.GetRowCount(), 4);
+        }
     }
 }
 
@@ -708,8 +711,9 @@ TEST_F(ControllerActivationTest, MediaAndShellFlaggedFormatsGoToTheOpener)
         // A video the program cannot show goes to the opener either way; with the setting on
         // even a playable one does.
         EXPECT_EQ(m_shellRuns.size() + static_cast<std::size_t>(m_frame.viewerOpens - opens), 1u) << player;
-        if (player == 1)
+        if (player == 1) {
             EXPECT_EQ(m_shellRuns.size(), 1u);
+        }
     }
 
     // A decoder format flagged for the shell hands even an image to the opener.
@@ -743,8 +747,9 @@ TEST_F(ControllerActivationTest, ShellFailuresWarnOnlyForMissingPathsAndAssociat
         controller.ShellOpenSelected();
         EXPECT_EQ(m_shellRuns.size(), c.runs) << c.status;
         EXPECT_EQ(m_prompts.Questions().size() - before, c.warnings) << c.status;
-        if (c.warnings)
+        if (c.warnings) {
             EXPECT_EQ(m_prompts.Questions().back().type & MB_ICONMASK, MB_ICONWARNING);
+        }
     }
 
     // No entry: message 51 and no opener.

@@ -141,8 +141,9 @@ TEST_F(PaneCollapseTest, OnlyAnOpenOrOpeningSlidingPaneIsShut)
             ASSERT_TRUE(ClpWaitFor([&] { return pane->IsCollapsed() && !pane->IsCollapsing(); }));
             if (c.start != Start::Shut)
                 pane->Expand();
-            if (c.start == Start::Open)
+            if (c.start == Start::Open) {
                 ASSERT_TRUE(ClpWaitFor([&] { return pane->IsExpanded() != 0; }));
+            }
         }
         const QRect before = pane->geometry();
         browser.scope.SetKind(c.scopeKind);

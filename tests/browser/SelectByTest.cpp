@@ -121,23 +121,12 @@ class SelectByCatalogueTest : public BrowserUiTest {
 protected:
     void SetUp() override
     {
-        DataManagerAppCallbacks table{};
-        table.PrepareCatalogNotifications = [] { return 1; };
-        SetDataManagerAppCallbacks(&table);
         std::filesystem::create_directories(m_dir.path() / "volume" / "2024");
-        VolumeInfo volume;
-        volume.root = U16(m_dir.path() / "volume");
-        volume.serial = 0x1A2B3C4D;
-        volume.hasSerial = true;
-        volume.fsType = "ext4";
-        m_previousVolumes = GetVolumeProvider();
-        SetVolumeProvider(std::make_shared<FixedVolumes>(std::vector<VolumeInfo>{volume}));
-
-        m_pool.Start(0, false);
-        m_manager = MakeTestCatalogManager(U16(m_dir.path() / "catalog"), m_protocols);
+        m_catalog = std::make_unique<TestCatalogVolume>(m_dir.path());
+        m_manager = &m_catalog->Manager();
         m_gateway = m_manager->GetCatalogGateway();
         ASSERT_NE(m_gateway, nullptr);
-        m_frame = std::make_unique<SelByCatalogFrame>(m_manager.get());
+        m_frame = std::make_unique<SelByCatalogFrame>(m_manager);
 
         DirEntryRefCountPtr folder = m_manager->GetDirEntryFromPath(U16(m_dir.path() / "volume" / "2024"), {});
         ASSERT_FALSE(folder.IsNull());
@@ -146,10 +135,7 @@ protected:
     void TearDown() override
     {
         m_frame.reset();
-        m_manager.reset();
-        m_pool.Stop();
-        SetVolumeProvider(m_previousVolumes);
-        SetDataManagerAppCallbacks(nullptr);
+        m_catalog.reset();
     }
 
     /// A file on disk, catalogued unless told otherwise, as the list's entry.
@@ -171,10 +157,8 @@ protected:
     }
 
     ScopedTempDir m_dir;
-    std::shared_ptr<VolumeProvider> m_previousVolumes;
-    ConnectionManager m_pool;
-    CLocalProtocols m_protocols{&m_pool};
-    std::unique_ptr<CDataManager> m_manager;
+    std::unique_ptr<TestCatalogVolume> m_catalog;
+    CDataManager* m_manager = nullptr;
     CCatalogAccess* m_gateway = nullptr;
     std::unique_ptr<SelByCatalogFrame> m_frame;
     std::int64_t m_folderId = 0;

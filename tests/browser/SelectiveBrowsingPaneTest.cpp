@@ -12,11 +12,9 @@
 #include "browser/CWrapperWnd.h"
 #include "core/Observable.h"
 #include "filemodel/CDirEntry.h"
-#include "imaging/CDIBFactory.h"
-#include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
-#include "plugins/PlugInManager.h"
+#include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestSupport.h"
 #include "ui/CGroupingListCtrl.h"
 
@@ -357,16 +355,7 @@ protected:
 #ifndef ZELSTD_PLUGIN_PATH
         GTEST_SKIP() << "the standard decoder plug-in is not built";
 #else
-        CDIBFactory::CreateInstance();
-        const auto plugIns = m_home.path() / "PlugIns";
-        std::filesystem::create_directories(plugIns);
-        std::filesystem::copy_file(ZELSTD_PLUGIN_PATH, plugIns / "IDE_ZELStd.qxm");
-        PlugInManagerStartup startup;
-        startup.productTitle = u"Orquil Vantor 7";
-        startup.programFolder = orquil::text::Utf8ToUtf16(m_home.path().string());
-        ThePlugInManager().Init(startup);
-        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
-        m_pluginsUp = true;
+        m_plugIns = std::make_unique<DecoderPlugIns>();
 
         // A small picture with a red square on white, and a file that is no picture.
         QImage picture(64, 48, QImage::Format_RGB32);
@@ -399,8 +388,9 @@ protected:
     {
         delete m_pane;
         m_controller.reset();
-        if (m_pluginsUp)
-            ThePlugInManager().Shutdown();
+#ifdef ZELSTD_PLUGIN_PATH
+        m_plugIns.reset();
+#endif
     }
     /// The row that shows an entry.
     int RowOf(const DirEntryRefCountPtr& entry)
@@ -420,7 +410,6 @@ protected:
         m_controller->OnSelectionChanged();
     }
 
-    ScopedTempDir m_home;
     ScopedTempDir m_dir;
     FakeDataManager m_manager;
     DirEntryRefCountPtr m_folder;
@@ -431,7 +420,9 @@ protected:
     std::unique_ptr<SbpController> m_controller;
     CWnd m_parent;
     CViewPane2* m_pane = nullptr;
-    bool m_pluginsUp = false;
+#ifdef ZELSTD_PLUGIN_PATH
+    std::unique_ptr<DecoderPlugIns> m_plugIns;
+#endif
 };
 
 TEST_F(SelectionPreviewTest, TheSelectedImageIsShownAndNoSelectionClearsIt)

@@ -228,8 +228,9 @@ TEST_F(SimpleListPointerTest, InfoTipTextGoesToTheOwnTipOrTheViewsTip)
         const QPoint at = Centre(2);
         EXPECT_EQ(base->GetListInfoTip(2, POINT{at.x(), at.y()}), c.viewTip);
         ASSERT_EQ(controller->tipsShown.size(), c.ownTips);
-        if (c.ownTips)
+        if (c.ownTips) {
             EXPECT_EQ(controller->tipsShown[0], (std::pair<int, std::u16string>{2, u"tip for item c"}));
+        }
         controller->tipsShown.clear();
         delete list;
         list = nullptr;

@@ -312,11 +312,12 @@ TEST_F(TilesPickerTest, DefaultsGiveEveryEligibleFieldOnceInStandardOrder)
         for (const MetadataField* field : eligible)
             eligibleTags.insert(field->GetTag());
         EXPECT_EQ(shownTags, eligibleTags);
-        if (c.mode == 2)
+        if (c.mode == 2) {
             EXPECT_GE(rows.size(), 2u); // the handler's own file and image fields
         for (std::size_t i = 1; i < rows.size(); ++i)
             EXPECT_LE(handler->GetField(rows[i - 1].tag)->GetDisplayOrder(),
                       handler->GetField(rows[i].tag)->GetDisplayOrder());
+        }
         EXPECT_NE(LeafOf(*dialog, ineligible->GetTag()), nullptr);
         for (int row = 0; row < dialog->GetList()->GetItemCount(); ++row)
             EXPECT_FALSE(dialog->GetList()->topLevelItem(row)->isSelected());
@@ -363,10 +364,11 @@ TEST_F(TilesPickerTest, OkWritesOnlyTheModesListAndCancelNothing)
         EXPECT_EQ(options->GetFieldCountSum(c.list), sum);
         for (CFileListOptions::FieldList other :
              {CFileListOptions::kTilesList, CFileListOptions::kThumbsList, CFileListOptions::kInfoTipsList})
-            if (other != c.list)
+            if (other != c.list) {
                 EXPECT_EQ(options->GetFields(other), other == CFileListOptions::kTilesList    ? tiles
                                                      : other == CFileListOptions::kThumbsList ? thumbs
                                                                                               : tips);
+            }
     }
 }
 
@@ -388,8 +390,9 @@ TEST_F(TilesPickerTest, EmptiedGroupsGoAndComeBackUnderTheirParents)
         StoreList(CFileListOptions::kInfoTipsList, c.stored);
         auto dialog = Open(2);
         ASSERT_EQ(NodeOf(*dialog, c.group), nullptr);
-        if (c.parent)
+        if (c.parent) {
             ASSERT_EQ(NodeOf(*dialog, c.parent), nullptr);
+        }
         const std::vector<CTilesInfo> rows = Rows(*dialog);
         const auto at = std::find_if(rows.begin(), rows.end(), [&](const CTilesInfo& r) { return r.group == c.group; });
         ASSERT_NE(at, rows.end());
@@ -417,8 +420,9 @@ TEST_F(TilesPickerTest, EmptiedGroupsGoAndComeBackUnderTheirParents)
         dialog->GetTree()->SetFieldCheck(leaf, true);
         Press(*dialog, IDC_TILES_ADD);
         EXPECT_EQ(NodeOf(*dialog, c.group), nullptr);
-        if (c.parent)
+        if (c.parent) {
             EXPECT_EQ(NodeOf(*dialog, c.parent), nullptr);
+        }
         EXPECT_EQ(dialog->GetList()->GetItemCount(), int(rows.size()));
     }
 }

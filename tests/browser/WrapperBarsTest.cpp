@@ -3,6 +3,7 @@
 // at the top of the layout, and the group contents pane following the groups on screen.
 
 #include "AdvancedListTestSupport.h"
+#include "WrapperTestSupport.h"
 #include "browser/CFileListToolBar.h"
 #include "browser/CThumbSizeCtrl.h"
 #include "browser/CViewFilterCtrl.h"
@@ -22,12 +23,6 @@ namespace orquil::test {
 namespace {
 
 constexpr char16_t kBarsTestSection[] = u"Software\\ZEL Systems\\Orquil Vantor\\70\\WrapperBarsTest";
-
-class BarsTestBrowser : public FakeBrowserFrame {
-public:
-    CViewFilter* GetViewFilter() override { return &scope; }
-    CViewFilter scope;
-};
 
 std::vector<int> BarCommands(const QToolBar& bar)
 {
@@ -73,12 +68,11 @@ std::vector<BYTE> BarsTestItems(std::initializer_list<std::int32_t> items)
 }
 
 // A wrapper with the two bars as the controller makes them from their resources.
-class WrapperBarsTest : public BrowserUiTest {
+class WrapperBarsTest : public WrapperUiTest {
 protected:
     static constexpr int kUpperButtons[] = {2009, 2010, 2011, 2012};
     static constexpr int kLowerButtons[] = {2020, 2021};
 
-    static void SetUpTestSuite() { CDIBFactory::CreateInstance(); }
     void SetUp() override
     {
         ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LIST_LANGUAGE_BUNDLE));
@@ -128,13 +122,6 @@ protected:
         wrapper->SetPanes(panes);
         wrapper->LayoutChildren(FALSE);
     }
-    template <class Change> void SetOptions(Change change)
-    {
-        auto ref = browser.GetOptions()->GetFileListOptions();
-        auto guard = ref.GetGuard();
-        if (CFileListOptions* group = guard.Lock())
-            change(*group);
-    }
     bool BottomOption()
     {
         auto ref = browser.GetOptions()->GetFileListOptions();
@@ -143,13 +130,6 @@ protected:
         return group && group->ShowFilelistBottomToolbar != 0;
     }
 
-    CWnd frameWnd;
-    BarsTestBrowser browser;
-    std::unique_ptr<FakeFileListController> controller;
-    CWrapperWnd* wrapper = nullptr;
-    CAdvancedFileListCtrl* list = nullptr;
-    CFileListToolBar* upper = nullptr;
-    COrquilToolBar* lower = nullptr;
     CThumbSizeCtrl* sizeCtrl = nullptr;
 };
 

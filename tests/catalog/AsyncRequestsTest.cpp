@@ -183,6 +183,60 @@ TEST_F(AsyncQueryTest, StopCancelsAndJoinsEveryQueryThread)
     EXPECT_EQ(0, manager.GetNextResult(1, code, value, data));
 }
 
+TEST_F(AsyncQueryTest, TheReaderHearsTheEndOnlyOnceTheQueryGaveItsConnectionBack)
+{
+    struct ReaderCase {
+        const char* name;
+        int count;
+        int refuseAt;  // take turns this result into a failure
+        int cancelAt;  // report answers 1 here
+        std::vector<int> codes;
+    };
+    const ReaderCase cases[] = {
+        {"to the end", 3, -1, -1, {513, 513, 513, 513}},
+        {"cancelled by the report", 1000, -1, 1, {513, 513}},
+        {"a result the reader cannot take", 1000, 1, -1, {513, kDBArrayNotAllocated}},
+    };
+    for (const ReaderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard guard(lock);
+            released.clear();
+        }
+        CountingWork work;
+        work.count = c.count;
+        std::uint64_t id = 0;
+        ASSERT_EQ(513, manager.StartQuery(id, &connection, 0, kTextKind, &CountingWork::Run, &work, false));
+        std::vector<int> codes;
+        std::size_t releasedAtEnd = 0;
+        int taken = 0;
+        manager.ReadResults(
+            id,
+            [&](std::int32_t& code, void* data) {
+                if (taken++ == c.refuseAt)
+                    code = kDBArrayNotAllocated;
+                return std::unique_ptr<std::u16string>(static_cast<std::u16string*>(data));
+            },
+            [&](std::unique_ptr<std::u16string>, int code, std::int64_t, bool final) {
+                codes.push_back(code);
+                if (final) {
+                    std::lock_guard guard(lock);
+                    releasedAtEnd = released.size();
+                }
+                return static_cast<int>(codes.size()) - 1 == c.cancelAt ? 1 : 0;
+            });
+        EXPECT_EQ(c.codes, codes);
+        if (c.cancelAt < 0) {
+            EXPECT_EQ(1u, releasedAtEnd);
+        }
+        ASSERT_TRUE(Eventually([&] {
+            std::lock_guard guard(lock);
+            return released.size() == 1;
+        }));
+        EXPECT_LT(work.posted.load(), 1000); // a query ended early stops its work
+    }
+}
+
 // Protocols that record what the asynchronous slots receive and answer through the call-back.
 class AsyncRecorder : public CRemoteProtocols {
 public:

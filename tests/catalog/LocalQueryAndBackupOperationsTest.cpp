@@ -121,8 +121,9 @@ TEST_F(LocalQueryAndBackupOperationsTest, AssetDatesAreCountedRangedAndStepped)
         std::int32_t count = -1;
         ASSERT_EQ(513, manager.GetDateCount(&db, row.from, row.to, row.granularity, &records, &count)) << row.name;
         ASSERT_EQ(std::int32_t(row.groups.size()), count) << row.name;
-        if (count == 0)
+        if (count == 0) {
             EXPECT_EQ(nullptr, records) << row.name;
+        }
         for (int i = 0; i < count; ++i)
             EXPECT_EQ(row.groups[std::size_t(i)], records[i].AssetIds.Ids()) << row.name << " group " << i;
         if (count != 0)
@@ -165,8 +166,9 @@ TEST_F(LocalQueryAndBackupOperationsTest, AssetDatesAreCountedRangedAndStepped)
         const int rc = row.forward ? manager.GetNextDate(&db, row.from, row.limit, &found)
                                    : manager.GetPreviousDate(&db, row.from, row.limit, &found);
         EXPECT_EQ(row.expected, rc) << row.name;
-        if (rc == 513)
+        if (rc == 513) {
             EXPECT_EQ(row.found, found) << row.name;
+        }
     }
 }
 

@@ -49,8 +49,9 @@ TEST_F(AudioAnnotation, TheWaveBesideTheImageInAnyLetterCase)
             WriteFile(m_dir.path() / c.wave, "RIFF");
         std::u16string path;
         EXPECT_EQ(entry->GetAsset()->GetAudioAnnotationPath(path), c.found);
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(path, U16(m_dir.path() / c.wave));
+        }
     }
 }
 

@@ -3,9 +3,6 @@
 #include "core/ThreadLib.h"
 #include "filemodel/CDirEntry.h"
 #include "imaging/CDIB.h"
-#include "imaging/CDIBFactory.h"
-#include "platform/base/Text.h"
-#include "plugins/PlugInManager.h"
 
 #include <cstdio>
 
@@ -166,23 +163,6 @@ RecordingFileList::~RecordingFileList() { delete shown; }
     };
     return fillers;
 }
-
-DecoderPlugIns::DecoderPlugIns(const std::vector<std::string>& extra)
-{
-    CDIBFactory::CreateInstance();
-    const auto plugIns = m_folder.path() / "PlugIns";
-    std::filesystem::create_directories(plugIns);
-    std::filesystem::copy_file(ZELSTD_PLUGIN_PATH, plugIns / "IDE_ZELStd.qxm");
-    for (const std::string& path : extra)
-        std::filesystem::copy_file(path, plugIns / (std::filesystem::path(path).stem().string() + ".qxm"));
-    PlugInManagerStartup startup;
-    startup.productTitle = u"Orquil Vantor 7";
-    startup.programFolder = orquil::text::Utf8ToUtf16(m_folder.path().string());
-    ThePlugInManager().Init(startup);
-    ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
-}
-
-DecoderPlugIns::~DecoderPlugIns() { ThePlugInManager().Shutdown(); }
 
 void EnsureThreadLib()
 {

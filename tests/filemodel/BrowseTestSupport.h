@@ -9,6 +9,7 @@
 #include "filemodel/CGroupTable.h"
 #include "filemodel/roots/CRootDataManager.h"
 #include "tests/platform/window/WindowTestSupport.h"
+#include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 
@@ -124,17 +125,6 @@ public:
     int groupTables = 0;
     int shownEntries = 0;
     CGroupTable* shown = nullptr;
-};
-
-/// Loads the standard decoder plug-in from a private PlugIns folder for the test's life.
-class DecoderPlugIns {
-public:
-    /// extra: more plug-in files to load beside the standard decoder.
-    explicit DecoderPlugIns(const std::vector<std::string>& extra = {});
-    ~DecoderPlugIns();
-
-private:
-    ScopedTempDir m_folder;
 };
 
 /// Makes the thread library ready once per process.

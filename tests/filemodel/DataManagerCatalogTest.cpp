@@ -26,23 +26,11 @@ class DataManagerCatalogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DataManagerAppCallbacks table{};
-        table.PrepareCatalogNotifications = [] { return 1; };
-        SetDataManagerAppCallbacks(&table);
         std::filesystem::create_directories(m_dir.path() / "volume" / "2024");
         WriteFile(m_dir.path() / "volume" / "2024" / "a.jpg", "a");
         WriteFile(m_dir.path() / "volume" / "2024" / "b.jpg", "b");
-        VolumeInfo volume;
-        volume.root = Volume();
-        volume.serial = 0x1A2B3C4D;
-        volume.hasSerial = true;
-        volume.fsType = "ext4";
-        m_previous = GetVolumeProvider();
-        SetVolumeProvider(std::make_shared<FixedVolumes>(std::vector<VolumeInfo>{volume}));
-
-        m_pool.Start(0, false);
-        const std::u16string catalog = U16(m_dir.path() / "catalog");
-        m_manager = MakeTestCatalogManager(catalog, m_protocols);
+        m_catalog = std::make_unique<TestCatalogVolume>(m_dir.path());
+        m_manager = &m_catalog->Manager();
         m_gateway = m_manager->GetCatalogGateway();
         ASSERT_NE(m_gateway, nullptr);
 
@@ -64,19 +52,14 @@ protected:
     }
     void TearDown() override
     {
-        m_manager.reset();
-        m_pool.Stop();
-        SetVolumeProvider(m_previous);
-        SetDataManagerAppCallbacks(nullptr);
+        m_catalog.reset();
     }
     std::u16string Volume() const { return U16(m_dir.path() / "volume"); }
     std::u16string FileOf(const char* name) const { return Volume() + u"/2024/" + orquil::text::Utf8ToUtf16(name); }
 
     ScopedTempDir m_dir;
-    std::shared_ptr<VolumeProvider> m_previous;
-    ConnectionManager m_pool;
-    CLocalProtocols m_protocols{&m_pool};
-    std::unique_ptr<CDataManager> m_manager;
+    std::unique_ptr<TestCatalogVolume> m_catalog;
+    CDataManager* m_manager = nullptr;
     CCatalogAccess* m_gateway = nullptr;
     FolderRecord m_folder;
     std::int64_t m_a = 0;
@@ -191,7 +174,7 @@ TEST_F(DataManagerCatalogTest, ACopiedFileTakesTheSourcesCatalogueRow)
     DirEntryRefCountPtr source = m_manager->GetDirEntryFromPath(FileOf("a.jpg"), {});
     ASSERT_FALSE(source.IsNull());
     ASSERT_EQ(source->GetAssetID(1), m_a);
-    m_manager->CopyCatalogRecord(MakeSaverEntry(source, m_manager.get()), FileOf("c.jpg"));
+    m_manager->CopyCatalogRecord(MakeSaverEntry(source, m_manager), FileOf("c.jpg"));
     std::int64_t copyId = 0;
     bool found = false;
     ASSERT_TRUE(m_gateway->FindAssetID(m_folder.FOLDER_ID, u"c.jpg", copyId, found));

@@ -125,8 +125,9 @@ TEST_F(ThumbnailCacheTest, BudgetAndCapacityFollowPhysicalMemoryAndTheBox)
         EXPECT_EQ(cache.GetHashSize(), c.prime) << c.physical;
         EXPECT_EQ(cache.GetCapacity(), c.prime) << "before a frame sizes it";
         cache.SetThumbnailSize(SIZE{130, 97}, false);
-        if (c.capacity > 0)
+        if (c.capacity > 0) {
             EXPECT_EQ(cache.GetCapacity(), c.capacity) << c.physical;
+        }
     }
 }
 
@@ -203,8 +204,9 @@ TEST_F(ThumbnailCacheTest, AShortcutAndItsTargetShareOneThumbnail)
     // A shortcut whose target is gone fails quietly.
     ASSERT_EQ(::symlink((m_dir.path() / "gone.jpg").c_str(), (m_dir.path() / "gone.lnk").c_str()), 0);
     const DirEntryRefCountPtr dangling = manager.GetDirEntryFromPath(U16(m_dir.path() / "gone.lnk"), {});
-    if (!dangling.IsNull())
+    if (!dangling.IsNull()) {
         EXPECT_FALSE(cache.Put(dangling, picture, false, true));
+    }
 }
 
 TEST_F(ThumbnailCacheTest, ModeZeroNeverReadsTheCatalogueModeOneLoadsOnce)

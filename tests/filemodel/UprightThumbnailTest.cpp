@@ -9,7 +9,7 @@
 #include "imaging/CDIBFactory.h"
 #include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
-#include "plugins/PlugInManager.h"
+#include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -50,21 +50,13 @@ class UprightThumbnailTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CDIBFactory::CreateInstance();
         ::setenv("ORQUIL_HOME", (m_home.path()).c_str(), 1);
-        const auto plugIns = m_home.path() / "PlugIns";
-        std::filesystem::create_directories(plugIns);
-        std::filesystem::copy_file(ZELSTD_PLUGIN_PATH, plugIns / "IDE_ZELStd.qxm");
-        PlugInManagerStartup startup;
-        startup.productTitle = u"Orquil Vantor 7";
-        startup.programFolder = orquil::text::Utf8ToUtf16(m_home.path().string());
-        ThePlugInManager().Init(startup);
-        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
+        m_plugIns = std::make_unique<DecoderPlugIns>();
         m_folder = m_manager.Folder(U16(m_dir.path()));
     }
     void TearDown() override
     {
-        ThePlugInManager().Shutdown();
+        m_plugIns.reset();
         ::unsetenv("ORQUIL_HOME");
     }
     DirEntryRefCountPtr Photo(const char* name, int orientation)
@@ -75,6 +67,7 @@ protected:
     }
 
     ScopedTempDir m_home;
+    std::unique_ptr<DecoderPlugIns> m_plugIns;
     ScopedTempDir m_dir;
     FakeDataManager m_manager;
     DirEntryRefCountPtr m_folder;

@@ -111,8 +111,9 @@ TEST_F(CatalogueInfo, QuietAndOutsideTheCatalogue)
     fs::create_directories(m_dir.path() / "out");
     WriteFile(m_dir.path() / "out" / "b.jpg", "x");
     DirEntryRefCountPtr outside = m_manager.Child(m_manager.Folder(U16(m_dir.path() / "out")), u"b.jpg");
-    if (outside->IsOutsideCatalog(0, true))
+    if (outside->IsOutsideCatalog(0, true)) {
         EXPECT_FALSE(outside->GetAsset()->SetRating(3, kUpdateStore, false));
+    }
 }
 
 TEST_F(CatalogueInfo, ReadOnlyInModeZeroChangesTheDiskFirst)

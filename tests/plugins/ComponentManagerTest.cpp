@@ -214,8 +214,9 @@ TEST_F(ComponentManagerTest, BadCacheValuesAndLibraries)
         info.GetAllInterfaceGUIDs(&guids);
         EXPECT_EQ(info.IsLoaded(), c.loads);
         EXPECT_EQ(guids.GetCount(), c.guids);
-        if (c.loads)
+        if (c.loads) {
             EXPECT_EQ(CacheValue(alpha).size(), 8u + 32u); // rewritten whole
+        }
     }
 
     // Not a library at all: nothing offered, no crash, not tried again until it changes.

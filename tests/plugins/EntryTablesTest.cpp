@@ -171,8 +171,9 @@ TEST_F(EntryTablesTest, MoveEraseAndRemove)
             EXPECT_EQ(table->GetAt(i)->GetRefCount(), 1);
         // The freed last place holds no reference.
         const CIDirEntryRefCountPtr* places = table->begin();
-        if (table->GetCount() < 4)
+        if (table->GetCount() < 4) {
             EXPECT_TRUE(places[table->GetCount()].IsNull());
+        }
         table->Destroy();
     }
 }

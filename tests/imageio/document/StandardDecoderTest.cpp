@@ -363,8 +363,9 @@ TEST_F(StandardDecoder, RawMetadataGoesToTheBaseNameSidecar)
     const auto sidecar = DataFolder() / "IMG_1.xmp";
     ASSERT_TRUE(std::filesystem::exists(sidecar));
     EXPECT_FALSE(std::filesystem::exists(DataFolder() / "IMG_1.CR2.xmp"));
-    if (HasExiftool())
+    if (HasExiftool()) {
         EXPECT_EQ(ExiftoolValue(sidecar, "XMP-dc:Description"), "RAW caption");
+    }
     // The RAW writer offers no format to Save As.
     std::vector<IEP_FormatInfo> formats;
     CollectEncodableFormats(formats);

@@ -241,10 +241,12 @@ TEST(BandedGradient, SolidPartsThenSixtyFourBands)
         const COLORREF second = 0x00C000;
         FillBandedGradient(&dc, RECT{0, 0, 128, 128}, first, second, c.vertical, c.start, c.end);
         const auto at = [&](int along) { return c.vertical ? PixelAt(image, 5, along) : PixelAt(image, along, 5); };
-        if (c.start > 0)
+        if (c.start > 0) {
             EXPECT_EQ(at(0), c.vertical ? second : first);
-        if (c.end > 0)
+        }
+        if (c.end > 0) {
             EXPECT_EQ(at(127), c.vertical ? first : second);
+        }
         if (c.start + c.end > 100)
             continue;
         if (c.start == 0 && c.end == 0) {

@@ -210,8 +210,9 @@ TEST_F(FancySliderTest, StyleSizes)
         EXPECT_EQ(ideal, QSize(c.width, c.height)) << "style " << c.style;
         EXPECT_EQ(fancy->GetEdit() != nullptr, c.hasEdit) << "style " << c.style;
         EXPECT_EQ(fancy->GetSpin() != nullptr, c.hasSpin) << "style " << c.style;
-        if (!GetFancySliderStyle(c.style).vertical)
+        if (!GetFancySliderStyle(c.style).vertical) {
             EXPECT_EQ(fancy->size(), QSize(c.width, 24)) << "style " << c.style;
+        }
     }
 }
 

@@ -213,10 +213,12 @@ TEST(FilterPageShot, AllControlsTogether)
     // Each fancy slider's parts stay inside it.
     for (CFancySlider* fancy : fancies) {
         EXPECT_EQ(fancy->size(), fancy->GetIdealSize());
-        if (CAMSEdit* edit = fancy->GetEdit())
+        if (CAMSEdit* edit = fancy->GetEdit()) {
             EXPECT_TRUE(fancy->rect().contains(edit->geometry()));
-        if (CUpDownCtrl* spinner = fancy->GetSpin())
+        }
+        if (CUpDownCtrl* spinner = fancy->GetSpin()) {
             EXPECT_TRUE(fancy->rect().adjusted(0, -1, 0, 1).contains(spinner->geometry()));
+        }
     }
 
     // The pad's glow shows, the palette previews its colour on the picker.

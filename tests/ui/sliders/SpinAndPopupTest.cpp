@@ -121,8 +121,9 @@ TEST_F(PopupFixture, CountIsKeptBetweenOneAndTen)
         for (int i = 0; i < c.used; ++i) {
             const QRect row = popup->GetSlider(i)->geometry();
             EXPECT_TRUE(popup->rect().contains(row)) << c.asked << " row " << i;
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_EQ(row.top(), popup->GetSlider(i - 1)->geometry().bottom() + 1 + 4) << i;
+            }
         }
         popup->Cancel();
     }

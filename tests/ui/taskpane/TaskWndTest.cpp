@@ -245,8 +245,9 @@ TEST_F(TaskPane, KeysMoveTheFocusThroughGroupsAndItems)
         QTest::keyClick(pane.get(), c.key, c.modifiers);
         EXPECT_EQ(pane->GetFocusItem(), c.to) << "from " << c.from << " key " << c.key;
         EXPECT_NE(Item(c.to)->state & CTaskObject::kStateFocus, 0);
-        if (c.from != c.to)
+        if (c.from != c.to) {
             EXPECT_EQ(Item(c.from)->state & CTaskObject::kStateFocus, 0);
+        }
     }
 
     // Enter acts: a button posts its command, a group opens or closes.

@@ -171,10 +171,11 @@ TEST_F(ExclusionListDlgTest, DriveRulesAskBeforeExcludingAndIncludeAtOnce)
         auto dlg = Open(options);
         Box(*dlg, row.box)->click();
         EXPECT_EQ(prompts.Questions().size(), row.answer ? 1u : 0u);
-        if (row.answer)
+        if (row.answer) {
             EXPECT_EQ(prompts.Questions()[0].text,
                       orquil::lang::LoadString(row.box == IDC_EXCLUSIONS_REMOVABLE ? IDS_EXCLUSIONS_REMOVABLE_CONFIRM
                                                                                    : IDS_EXCLUSIONS_CD_CONFIRM));
+        }
         EXPECT_EQ(Box(*dlg, row.box)->isChecked(), row.checkedAfter);
         ASSERT_EQ(m_service->calls.size(), static_cast<std::size_t>(row.calls));
         if (row.calls) {

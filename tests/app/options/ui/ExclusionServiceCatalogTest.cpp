@@ -43,40 +43,25 @@ protected:
     void SetUp() override
     {
         OptionsPageFixture::SetUp();
-        DataManagerAppCallbacks table{};
-        table.PrepareCatalogNotifications = [] { return 1; };
-        SetDataManagerAppCallbacks(&table);
         for (const char* folder : {"2024/private/inner", "2024/[Originals]", "2024/open"})
             std::filesystem::create_directories(m_dir.path() / "volume" / folder);
-        VolumeInfo volume;
-        volume.root = Volume();
-        volume.serial = 0x5EEDBEEF;
-        volume.hasSerial = true;
-        volume.fsType = "ext4";
-        m_previous = GetVolumeProvider();
-        SetVolumeProvider(std::make_shared<orquil::test::FixedVolumes>(std::vector<VolumeInfo>{volume}));
-        m_pool.Start(0, false);
-        m_manager = orquil::test::MakeTestCatalogManager(U16(m_dir.path() / "catalog"), m_protocols);
+        m_catalog = std::make_unique<orquil::test::TestCatalogVolume>(m_dir.path(), 0x5EEDBEEF);
+        m_manager = &m_catalog->Manager();
         ASSERT_NE(m_manager->GetCatalogGateway(), nullptr);
-        m_frame = std::make_unique<CExclusionTestFrame>(m_manager.get());
+        m_frame = std::make_unique<CExclusionTestFrame>(m_manager);
     }
     void TearDown() override
     {
         m_frame.reset();
-        m_manager.reset();
-        m_pool.Stop();
-        SetVolumeProvider(m_previous);
-        SetDataManagerAppCallbacks(nullptr);
+        m_catalog.reset();
         OptionsPageFixture::TearDown();
     }
     std::u16string Volume() const { return U16(m_dir.path() / "volume"); }
     std::u16string Folder(const char16_t* tail) const { return Volume() + u"/" + tail; }
 
     orquil::test::ScopedTempDir m_dir;
-    std::shared_ptr<VolumeProvider> m_previous;
-    ConnectionManager m_pool;
-    CLocalProtocols m_protocols{&m_pool};
-    std::unique_ptr<CDataManager> m_manager;
+    std::unique_ptr<orquil::test::TestCatalogVolume> m_catalog;
+    CDataManager* m_manager = nullptr;
     std::unique_ptr<CExclusionTestFrame> m_frame;
 };
 

@@ -95,8 +95,9 @@ TEST_F(NewDatabaseStatusDlgTest, NewCatalogueNamesFoldersAndExistingFiles)
             EXPECT_TRUE(questions.empty());
         } else {
             ASSERT_EQ(questions.size(), 1u);
-            if (row.expectedMessage != 1)
+            if (row.expectedMessage != 1) {
                 EXPECT_EQ(questions[0].text, NewDatabaseText(row.expectedMessage));
+            }
         }
         EXPECT_EQ(fs::is_directory(m_root / row.folder), row.folderAfter);
     }

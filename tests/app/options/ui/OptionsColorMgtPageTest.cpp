@@ -282,8 +282,9 @@ TEST_F(OptionsColorMgtPageTest, OkStoresWhatChangedAndReportsTheColourFlag)
         EXPECT_EQ(QString::fromStdU16String(guard.Lock()->GetInputProfile().Str()), SystemPath(row.inputAfter));
         // A change hands the group on to the data manager; no change hands nothing more.
         EXPECT_EQ(g_colorPageSink.calls, handedAtLoad + (row.flags ? 1 : 0));
-        if (row.flags)
+        if (row.flags) {
             EXPECT_TRUE(g_colorPageSink.held.SharesWith(holder));
+        }
     }
 }
 

@@ -101,8 +101,9 @@ TEST_F(OptionsDisplayPageTest, GammaIsShownClampedAndTypedValuesAreCheckedOnOk)
             EXPECT_TRUE(GammaEdit(*dlg)->hasSelectedText() || GammaEdit(*dlg)->text().isEmpty());
         }
         EXPECT_DOUBLE_EQ(options.GetDisplayOptions().GetGuard().Lock()->GammaVal, row.storedAfter);
-        if (row.result == IDOK)
+        if (row.result == IDOK) {
             EXPECT_EQ(dlg->GetUpdateFlags(), 0x501u);
+        }
     }
     EXPECT_EQ(FormatGammaValue(3.0), u"3.000000");
 }
@@ -329,8 +330,9 @@ TEST_F(OptionsDisplayPageTest, ResetAllThenCancelBringsBackOnlyTheRotationWarnin
         EXPECT_DOUBLE_EQ(options.GetDisplayOptions().GetGuard().Lock()->GammaVal, ok ? 1.0 : 2.0);
         // Reset all built every page, the browser page among them: OK applies it too.
         EXPECT_EQ(options.GetBrowserOptions().GetGuard().Lock()->ClearHistoryOnExit, ok ? 0u : 1u);
-        if (ok)
+        if (ok) {
             EXPECT_EQ(dlg->GetUpdateFlags() & 0x541u, 0x541u);
+        }
     }
 }
 

@@ -173,8 +173,9 @@ TEST_F(OptionsDlgTest, StartPageFollowsRequestThenMemoryThenOpener)
         dlg.SetStartPage(row.requested);
         ASSERT_TRUE(dlg.Create(nullptr));
         EXPECT_EQ(CurrentId(dlg), row.expected);
-        if (row.expected)
+        if (row.expected) {
             EXPECT_TRUE(dlg.GetCurrentPage()->IsCreated());
+        }
     }
 }
 

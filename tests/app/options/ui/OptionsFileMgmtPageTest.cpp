@@ -76,8 +76,9 @@ TEST_F(OptionsFileMgmtPageTest, SeparatorTypedIsWarnedAndABadOneNeverStored)
         EXPECT_EQ(dlg.result(), row.okCloses ? IDOK : 0);
         EXPECT_EQ(dlg.GetCurrentPage()->GetPageID(), IDD_OPTIONS_FILE_MGMT);
         EXPECT_EQ(options.GetFileOperationOptions().GetGuard().Lock()->RenameSeparator, row.stored);
-        if (!row.okCloses)
+        if (!row.okCloses) {
             EXPECT_EQ(edit->selectedText(), edit->text());
+        }
     }
 }
 

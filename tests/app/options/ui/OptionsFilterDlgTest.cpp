@@ -63,8 +63,9 @@ TEST_F(OptionsFilterDlgTest, OkWritesOnlyTheSwitchesThatChanged)
             EXPECT_TRUE(dlg.Button(id)->isEnabled());
         for (const int id : row.clicks)
             dlg.Button(id)->click();
-        if (!row.clicks.empty() && row.clicks[0] == IDC_FILTERS_SELECTED)
+        if (!row.clicks.empty() && row.clicks[0] == IDC_FILTERS_SELECTED) {
             EXPECT_TRUE(dlg.Button(IDC_FILTERS_IMAGES)->isEnabled());
+        }
         dlg.OnOK();
         EXPECT_EQ(dlg.result(), row.result);
         auto list = options.GetFileListOptions().GetGuard().Lock();

@@ -176,8 +176,9 @@ TEST_F(OptionsViewerWindowPageTest, ZoomAndBackgroundControlsShowAndApplyTheirVa
             pan->setValue(row.panTo);
         if (row.click)
             qobject_cast<QAbstractButton*>(WndItem(dlg, row.click))->click();
-        if (row.click == IDC_VIEWER_CLICK_ZOOM)
+        if (row.click == IDC_VIEWER_CLICK_ZOOM) {
             EXPECT_FALSE(WndItem(dlg, IDC_VIEWER_ANIMATE_ZOOM)->isEnabled());
+        }
         if (row.reset) {
             dlg.GetCurrentPage()->ResetPage();
             dlg.GetCurrentPage()->UpdateData(FALSE);
