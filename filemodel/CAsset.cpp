@@ -290,8 +290,10 @@ std::int64_t CAsset::GetFileTypeID()
         if (IsFolder(false)) {
             m_record.FILE_TP_ID = 1;
         } else {
+            // A name ending in a dot has no extension either; looking up the empty text would match
+            // whichever file type comes first.
             const std::size_t dot = m_record.NAME.find_last_of(u'.');
-            if (dot == std::u16string::npos)
+            if (dot == std::u16string::npos || dot + 1 == m_record.NAME.size())
                 m_record.FILE_TP_ID = 2;
             else if (m_dataManager != nullptr)
                 m_record.FILE_TP_ID =

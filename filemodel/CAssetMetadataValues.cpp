@@ -1,12 +1,10 @@
 // An asset's metadata values by tag: from its record, the catalogue's field values or the file,
 // and back.
 
-#include "core/LocaleFormat.h"
 #include "filemodel/CAsset.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataValue.h"
 #include "platform/base/TimeConv.h"
-#include "platform/lang/LanguageBundle.h"
 
 #include <charconv>
 
@@ -259,8 +257,8 @@ bool CAsset::GetMetadataValue(int tag, MetadataValue& value, int mode)
         return GetFileSize(size, mode) && value.SetDouble(field, static_cast<double>(size));
     }
     case 9: {
-        std::uint64_t size = 0;
-        return GetFileSize(size, mode) && text(FormatFileSizeShort(orquil::lang::GetResourceHandle(), size));
+        std::u16string size;
+        return GetFileSizeText(size, mode) && text(size);
     }
     case 10:
         return recordTime(kFieldFtModified, &AssetRecord::FTMODIFIED, true);

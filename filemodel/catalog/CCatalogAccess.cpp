@@ -582,6 +582,94 @@ bool CCatalogAccess::GetLookupListItemInfo(std::int64_t itemId, MetadataLookupIt
     return true;
 }
 
+namespace {
+
+CDBLookupListItemRec CaLookupRecord(const MetadataLookupItem& item)
+{
+    CDBLookupListItemRec record;
+    record.LLITEM_ID = item.itemId;
+    record.LUL_ID = item.lookupListId;
+    record.KEY = item.key;
+    record.VALUE = item.value;
+    return record;
+}
+
+} // namespace
+
+bool CCatalogAccess::GetFieldSetFieldList(std::vector<FieldSetFieldRecord>& records)
+{
+    records.clear();
+    CaResultArray<CDBFieldSetFieldRec> array;
+    if (Requests().GetFieldSetFieldList(&m_database, &array.records, &array.count) != kRequestSucceeded)
+        return false;
+    array.ForEach([&](const CDBFieldSetFieldRec& row) {
+        records.push_back({row.FLD_SET_ID, row.CLIENT_ID, row.DATA_TYPE, orquil::text::Utf8ToUtf16(row.COL_NAME)});
+    });
+    return true;
+}
+
+bool CCatalogAccess::GetFieldSetFieldIDsOrderByClientID(ClientID2DBFSFMap& fields,
+                                                        std::vector<ClientIDLookupListIDPair>& lookups)
+{
+    fields.clear();
+    lookups.clear();
+    CaResultArray<CDBFieldSetFieldRec> array;
+    if (Requests().GetFieldSetFieldList(&m_database, &array.records, &array.count) != kRequestSucceeded)
+        return false;
+    std::vector<const CDBFieldSetFieldRec*> rows;
+    array.ForEach([&](const CDBFieldSetFieldRec& row) {
+        if (row.CLIENT_ID != 0)
+            rows.push_back(&row);
+    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto* a, const auto* b) { return a->CLIENT_ID < b->CLIENT_ID; });
+    for (const CDBFieldSetFieldRec* row : rows) {
+        fields.try_emplace(row->CLIENT_ID, FieldSetFieldIDFieldTypePair{row->FLD_SET_ID, row->DATA_TYPE});
+        if (row->LUL_ID != 0)
+            lookups.push_back({row->CLIENT_ID, row->LUL_ID});
+    }
+    return true;
+}
+
+bool CCatalogAccess::UpdateClientID(std::int64_t fieldSetFieldId, std::int32_t clientId)
+{
+    CDBFieldSetFieldRec record;
+    if (Requests().GetFieldSetFieldInfo(&m_database, fieldSetFieldId, &record) != kRequestSucceeded)
+        return false;
+    return Requests().UpdateClientID(&m_database, &record, clientId) == kRequestSucceeded;
+}
+
+bool CCatalogAccess::GetLookupListItemList(std::int64_t lookupListId, std::vector<MetadataLookupItem>& items)
+{
+    items.clear();
+    CaResultArray<CDBLookupListItemRec> array;
+    if (Requests().GetLookupListItemList(&m_database, lookupListId, &array.records, &array.count) !=
+        kRequestSucceeded)
+        return false;
+    array.ForEach([&](const CDBLookupListItemRec& row) { items.push_back({row.LLITEM_ID, row.LUL_ID, row.KEY, row.VALUE}); });
+    return true;
+}
+
+bool CCatalogAccess::AddLookupListItem(MetadataLookupItem& item)
+{
+    CDBLookupListItemRec record = CaLookupRecord(item);
+    if (Requests().AddLookupListItem(&m_database, &record) != kRequestSucceeded)
+        return false;
+    item.itemId = record.LLITEM_ID;
+    return true;
+}
+
+bool CCatalogAccess::EditLookupListItem(const MetadataLookupItem& item)
+{
+    CDBLookupListItemRec record = CaLookupRecord(item);
+    return Requests().EditLookupListItem(&m_database, &record) == kRequestSucceeded;
+}
+
+bool CCatalogAccess::DeleteLookupListItem(std::int64_t itemId)
+{
+    return Requests().DeleteLookupListItem(&m_database, itemId) == kRequestSucceeded;
+}
+
 bool CCatalogAccess::CopyAsset(std::int64_t assetId, std::int64_t folderId, const std::u16string& name)
 {
     std::int64_t id = assetId;

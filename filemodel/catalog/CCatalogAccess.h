@@ -127,6 +127,18 @@ public:
     bool GetAssetIDList(std::int64_t folderId, std::vector<std::int64_t>& assetIds);
     bool GetTaggedAssets(std::vector<std::int64_t>& assetIds);
 
+    // Field definitions and lookup lists.
+    bool GetFieldSetFieldList(std::vector<FieldSetFieldRecord>& records);
+    /// Rows with a client ID in client-ID order: (field-set field ID, data type) under each client
+    /// ID, the first row winning, and (client ID, lookup-list ID) for each row with a lookup list.
+    bool GetFieldSetFieldIDsOrderByClientID(ClientID2DBFSFMap& fields, std::vector<ClientIDLookupListIDPair>& lookups);
+    bool UpdateClientID(std::int64_t fieldSetFieldId, std::int32_t clientId);
+    bool GetLookupListItemList(std::int64_t lookupListId, std::vector<MetadataLookupItem>& items);
+    /// Fills the item's new ID on success.
+    bool AddLookupListItem(MetadataLookupItem& item);
+    bool EditLookupListItem(const MetadataLookupItem& item);
+    bool DeleteLookupListItem(std::int64_t itemId);
+
     // Thumbnails.
     /// The stored thumbnail of an asset (kind 2 when asked, else kind 1), decoded; false for
     /// asset 0, a failed request, an empty or undecodable blob.

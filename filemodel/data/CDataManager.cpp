@@ -204,16 +204,96 @@ CExtensionTable& CDataManager::GetExtensionTable()
     return *m_extensions;
 }
 
+namespace {
+
+// The metadata handler's view of the data manager's catalogue, through the gateway handed over
+// once the catalogue is open (the handler builds under the manager lock, which opening takes).
+// File types are registered with the catalogue elsewhere and decoder kinds come from the
+// plug-ins, so those two answer nothing here.
+class DmMetadataCatalog final : public IMetadataCatalog {
+public:
+    void SetGateway(CCatalogAccess* gateway) { m_gateway = gateway; }
+
+    bool GetClientIDMaps(ClientID2DBFSFMap& fields, std::vector<ClientIDLookupListIDPair>& lookups) override
+    {
+        return Gateway() && Gateway()->GetFieldSetFieldIDsOrderByClientID(fields, lookups);
+    }
+    bool GetFieldSetFields(std::vector<FieldSetFieldRecord>& records) override
+    {
+        return Gateway() && Gateway()->GetFieldSetFieldList(records);
+    }
+    bool SetFieldClientID(std::int64_t fieldSetFieldId, std::int32_t clientId) override
+    {
+        return Gateway() && Gateway()->UpdateClientID(fieldSetFieldId, clientId);
+    }
+    bool GetLookupListItems(std::int64_t lookupListId, std::vector<MetadataLookupItem>& items) override
+    {
+        return Gateway() && Gateway()->GetLookupListItemList(lookupListId, items);
+    }
+    void RegisterFileTypes(CMetadataHandler&) override {}
+    bool AddLookupListItem(MetadataLookupItem& item) override
+    {
+        return Gateway() && Gateway()->AddLookupListItem(item);
+    }
+    bool DeleteLookupListItem(std::int64_t itemId) override
+    {
+        return Gateway() && Gateway()->DeleteLookupListItem(itemId);
+    }
+    bool GetLookupListItem(std::int64_t itemId, MetadataLookupItem& item) override
+    {
+        return Gateway() && Gateway()->GetLookupListItemInfo(itemId, item);
+    }
+    bool UpdateLookupListItem(const MetadataLookupItem& item) override
+    {
+        return Gateway() && Gateway()->EditLookupListItem(item);
+    }
+    bool GetKeywordInfo(std::int64_t keywordId, std::u16string& name, std::int64_t& parentId) override
+    {
+        KeywordRecord record;
+        if (!Gateway() || !Gateway()->GetKeywordInfo(keywordId, record))
+            return false;
+        name = record.NAME;
+        parentId = record.PRNT_ID;
+        return true;
+    }
+    bool GetCategoryInfo(std::int64_t categoryId, std::u16string& name, std::int64_t& parentId) override
+    {
+        CategoryRecord record;
+        if (!Gateway() || !Gateway()->GetCategoryInfo(categoryId, record))
+            return false;
+        name = record.NAME;
+        parentId = record.PRNT_ID;
+        return true;
+    }
+    std::vector<FormatMetadataKinds> GetDecoderMetadataKinds() override { return {}; }
+
+private:
+    CCatalogAccess* Gateway() const { return m_gateway.load(); }
+
+    std::atomic<CCatalogAccess*> m_gateway{nullptr};
+};
+
+} // namespace
+
 CMetadataHandler* CDataManager::GetMetadataHandler()
 {
     {
         std::lock_guard lock(m_managerLock);
-        if (!m_metadataHandler)
-            m_metadataHandler = std::make_unique<CMetadataHandler>(m_metadataCatalog);
+        if (!m_metadataHandler) {
+            IMetadataCatalog* fields = m_metadataCatalog;
+            if (!fields) {
+                m_gatewayFields = std::make_unique<DmMetadataCatalog>();
+                fields = m_gatewayFields.get();
+            }
+            m_metadataHandler = std::make_unique<CMetadataHandler>(fields);
+        }
     }
     // Outside the manager lock: opening the catalogue may wait for the user.
     if (EnsureCatalogOpen()) {
+        CCatalogAccess* gateway = GetCatalogGateway();
         std::lock_guard lock(m_managerLock);
+        if (auto* own = static_cast<DmMetadataCatalog*>(m_gatewayFields.get()))
+            own->SetGateway(gateway);
         if (!m_metadataHandler->IsBuilt())
             m_metadataHandler->Build();
     }

@@ -236,6 +236,8 @@ private:
 
     std::mutex m_managerLock;
     std::unique_ptr<CExtensionTable> m_extensions;
+    // The catalogue's field definitions for the handler when no other source was installed.
+    std::unique_ptr<IMetadataCatalog> m_gatewayFields;
     std::unique_ptr<CMetadataHandler> m_metadataHandler;
     std::unique_ptr<CCatalogAccess> m_gateway;
     std::unique_ptr<orquil::browse::IBrowseCatalog> m_browseCatalog;

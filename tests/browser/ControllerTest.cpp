@@ -13,12 +13,16 @@
 #include "filemodel/CDirEntrySaverEntry.h"
 #include "imageio/CDevelopedController.h"
 #include "imageio/COriginalsController.h"
+#include "metadata/CMetadataHandler.h"
 #include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
+#include "tests/metadata/fields/FakeMetadataCatalog.h"
 #include "tests/support/TestSupport.h"
 #include "ui/CGroupingListCtrl.h"
 
 #include <QCoreApplication>
+
+#include <chrono>
 
 #include <filesystem>
 #include <map>
@@ -988,6 +992,44 @@ TEST_F(ControllerTest, AFreshProfileShowsTheDefaultDetailsColumns)
     EXPECT_EQ(text, u"picture.jpg");
     EXPECT_FALSE(controller.GetItemText(0, 7, text));
     EXPECT_TRUE(text.empty());
+}
+
+TEST_F(ControllerTest, AFolderRowShowsItsDateAndNoSize)
+{
+    FakeMetadataCatalog fields;
+    fields.Bind(10, kFieldTypeDateTime);
+    CMetadataHandler handler(&fields);
+    handler.Build();
+    m_manager.metadataHandler = &handler;
+    m_manager.metadataCatalog = &fields;
+
+    const auto when = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 100);
+    std::filesystem::create_directories(m_dir.path() / "trips");
+    std::filesystem::last_write_time(m_dir.path() / "trips", when);
+    WriteFile(m_dir.path() / "beach.jpg", std::string(3000, 'x'));
+    std::filesystem::last_write_time(m_dir.path() / "beach.jpg", when);
+    const DirEntryRefCountPtr folder = m_manager.Child(m_folder, u"trips");
+    const DirEntryRefCountPtr file = File("beach.jpg");
+    CtlTestController controller(&m_frame, &m_list);
+    Show(controller, Table({folder, file}));
+    const int folderRow = RowOf(controller, folder);
+    const int fileRow = RowOf(controller, file);
+    ASSERT_GE(folderRow, 0);
+    ASSERT_GE(fileRow, 0);
+
+    std::u16string text;
+    EXPECT_FALSE(controller.GetItemText(folderRow, 1, text)) << "no size for a folder";
+    EXPECT_TRUE(text.empty());
+    EXPECT_TRUE(controller.GetItemText(fileRow, 1, text));
+    EXPECT_TRUE(text.starts_with(u"3 ")) << "whole kilobytes, rounded up";
+
+    std::u16string fileDate, folderDate;
+    EXPECT_TRUE(controller.GetItemText(fileRow, 2, fileDate));
+    EXPECT_TRUE(controller.GetItemText(folderRow, 2, folderDate));
+    EXPECT_FALSE(folderDate.empty());
+    EXPECT_EQ(folderDate, fileDate);
+    m_manager.metadataHandler = nullptr;
+    m_manager.metadataCatalog = nullptr;
 }
 
 } // namespace

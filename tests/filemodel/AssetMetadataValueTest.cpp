@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 namespace orquil::test {
 namespace {
 
@@ -163,6 +166,40 @@ TEST_F(AssetMetadataValueTest, SettingValues)
 
     EXPECT_TRUE(asset.FreeMetadataCache());
     EXPECT_EQ(asset.GetRecord().fieldValues.Get(), nullptr);
+}
+
+/// The size and modified-date cells of the details view, read from the record as the list reads them.
+class AssetListCellTest : public AssetMetadataValueTest {
+protected:
+    void SetUp() override
+    {
+        m_fields.Bind(10, kFieldTypeDateTime);
+        AssetMetadataValueTest::SetUp();
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    }
+    void TearDown() override { orquil::lang::UnloadBundle(); }
+};
+
+TEST_F(AssetListCellTest, FoldersShowTheirDateAndNoSize)
+{
+    const auto when = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 40);
+    std::filesystem::create_directory(m_dir.path() / "sub");
+    std::filesystem::last_write_time(m_dir.path() / "sub", when);
+    WriteFile(m_dir.path() / "b.jpg", std::string(1025, 'x'));
+    std::filesystem::last_write_time(m_dir.path() / "b.jpg", when);
+    DirEntryRefCountPtr folder = m_manager.Child(m_folder, u"sub");
+    DirEntryRefCountPtr file = m_manager.Child(m_folder, u"b.jpg");
+    ASSERT_TRUE(folder->IsFolder(0));
+
+    EXPECT_EQ(Text(folder, 9, kReadRecordOnly), u"") << "a folder has no size of its own";
+    EXPECT_FALSE(result);
+    EXPECT_EQ(Text(file, 9, kReadRecordOnly), u"2 " + orquil::lang::LoadString(17232)) << "whole kilobytes, rounded up";
+    EXPECT_TRUE(result);
+
+    const std::u16string fileDate = Text(file, 10, kReadRecordOnly);
+    EXPECT_FALSE(fileDate.empty());
+    EXPECT_EQ(Text(folder, 10, kReadRecordOnly), fileDate) << "the folder's own modified date";
+    EXPECT_TRUE(result);
 }
 
 } // namespace

@@ -101,6 +101,8 @@ TEST_F(AssetTest, RenameKeepsOrRederivesTheImageType)
 TEST_F(AssetTest, FileTypeIds)
 {
     EXPECT_EQ(File("README")->GetFileTypeID(), 2);
+    EXPECT_EQ(File("x.")->GetFileTypeID(), 2) << "a trailing dot leaves no extension";
+    EXPECT_EQ(File("a.b..")->GetFileTypeID(), 2);
     EXPECT_EQ(File("a.jpg")->GetFileTypeID(), 10);
     EXPECT_EQ(File("a.xyz")->GetFileTypeID(), 0);
     std::filesystem::create_directory(m_dir.path() / "sub");

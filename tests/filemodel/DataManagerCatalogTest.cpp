@@ -13,6 +13,9 @@
 #include "filemodel/CDirEntrySaverEntry.h"
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/data/CDataManager.h"
+#include "metadata/CMetadataHandler.h"
+#include "metadata/MetadataValue.h"
+#include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
@@ -224,6 +227,30 @@ TEST_F(DataManagerCatalogTest, AnAssetOfANewFileTypeGetsItsRatingStored)
     EXPECT_EQ(row.RATING, 3);
     EXPECT_EQ(row.FILE_TP_ID, m_gateway->FindFileTypeByExtension(u"XYZ"));
     EXPECT_GT(row.FILE_TP_ID, 0);
+}
+
+TEST_F(DataManagerCatalogTest, TheMetadataFieldsTakeTheCataloguesDefinitions)
+{
+    CMetadataHandler* handler = m_manager->GetMetadataHandler();
+    ASSERT_NE(handler, nullptr);
+    ASSERT_TRUE(handler->IsBuilt());
+    EXPECT_EQ(handler->GetFieldType(10), kFieldTypeDateTime) << "FTMODIFIED";
+    EXPECT_EQ(handler->GetFieldType(8), kFieldTypeDouble) << "SIZE";
+    EXPECT_EQ(handler->GetFieldType(9), kFieldTypeString) << "a derived text has no column";
+    EXPECT_NE(handler->GetField(10)->GetExtra(), 0);
+
+    // A folder row of a listing shows its modified date, read from the record as the list reads it.
+    DirEntryRefCountPtr volume = m_manager->GetDirEntryFromPath(Volume(), {});
+    ASSERT_FALSE(volume.IsNull());
+    WIN32_FIND_DATAW found;
+    ASSERT_TRUE(GetFileFindData(Volume() + u"/2024", found));
+    DirEntryRefCountPtr folder = m_manager->GetDirEntryForFindRecord(found, volume);
+    ASSERT_FALSE(folder.IsNull());
+    MetadataValue value;
+    ASSERT_TRUE(folder->GetAsset()->GetMetadataValue(10, value, kReadRecordOnly));
+    std::u16string text;
+    EXPECT_TRUE(value.GetDisplayText(text));
+    EXPECT_FALSE(text.empty());
 }
 
 } // namespace
