@@ -92,12 +92,27 @@ private:
     const std::optional<std::string> m_startingHome = Variable(kStartingTestHome);
 };
 
+// Qt makes a runtime folder of its own in the temporary folder when none is set.
+void SetRuntimeFolder()
+{
+    if (std::getenv("XDG_RUNTIME_DIR"))
+        return;
+    const std::filesystem::path runtime = ProcessFolder().path() / "runtime";
+    std::error_code ec;
+    if (!std::filesystem::create_directory(runtime, ec))
+        return;
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
+                                 ec);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     ProcessFolder();
+    SetRuntimeFolder();
     testing::UnitTest::GetInstance()->listeners().Append(new FreshHomeListener);
     return RUN_ALL_TESTS();
 }
