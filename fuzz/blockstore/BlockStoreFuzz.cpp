@@ -3,13 +3,13 @@
 
 #include "core/CCachedBlockStore.h"
 #include "core/CMappedBlockStore.h"
+#include "fuzz/support/ScratchFolder.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -80,11 +80,7 @@ template <typename Store> void Run(const std::string& path, const std::uint8_t* 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string path = [] {
-        auto dir = std::filesystem::temp_directory_path() / ("orquil-blockstore-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        return (dir / "store.bin").string();
-    }();
+    static const std::string path = (orquil::fuzz::ScratchFolder("blockstore") / "store.bin").string();
     Run<CMappedBlockStore>(path, data, size);
     Run<CCachedBlockStore>(path, data, size);
     return 0;

@@ -9,6 +9,7 @@
 #include "catalog/storage/CDBTableManager.h"
 #include "catalog/tables/CDBContentTables.h"
 #include "catalog/tables/CDBTables.h"
+#include "fuzz/support/ScratchFolder.h"
 #include "platform/base/Text.h"
 
 #include <cstdint>
@@ -18,7 +19,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -31,8 +31,7 @@ Target& Catalog()
 {
     static Target* target = [] {
         auto* t = new Target;
-        t->home = std::filesystem::temp_directory_path() / ("orquil-exchange-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(t->home);
+        t->home = orquil::fuzz::ScratchFolder("exchange");
         ::setenv("ORQUIL_HOME", t->home.c_str(), 1);
         const std::u16string folder = orquil::text::Utf8ToUtf16((t->home / "Catalog").string());
         if (t->connection.CreateCatalog(folder, true, true) != kDBSuccess)

@@ -6,10 +6,9 @@
 
 #include "app/options/COptions.h"
 #include "core/RegistrySettings.h"
+#include "fuzz/support/ScratchFolder.h"
 
 #include "platform/registry/Registry.h"
-
-#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -141,26 +140,11 @@ std::u16string ValueName(std::uint8_t nameByte, std::uint8_t index)
     return pattern.replace(at, 4, number);
 }
 
-// A home of the run's own, removed when the run exits so that repeated runs leave nothing behind.
-struct FuzzHome {
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("orquil-options-fuzz-" + std::to_string(::getpid()));
-    FuzzHome()
-    {
-        std::filesystem::create_directories(path);
-        ::setenv("ORQUIL_HOME", path.c_str(), 1);
-    }
-    ~FuzzHome()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
-
+// The run's scratch folder is its home, so the option groups' values go nowhere else.
 void SetUpHome()
 {
-    static const FuzzHome home;
-    (void)home;
+    static const bool done = ::setenv("ORQUIL_HOME", orquil::fuzz::ScratchFolder("options").c_str(), 1) == 0;
+    (void)done;
 }
 
 void AskEveryGroup(COptions& set)

@@ -2,6 +2,7 @@
 // the first one stepwise, and for zip one change (delete) committed. Built once per plug-in
 // (QXM_FUZZ_ZIP, or QXM_FUZZ_FORMATS naming the libarchive set: 1 = 7z/RAR/TAR, 2 = CAB).
 
+#include "fuzz/support/ScratchFolder.h"
 #include "qxm/AM_Archive/ArchiveKit.h"
 
 #if defined(QXM_FUZZ_ZIP)
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace orquil::qxm::archive;
@@ -24,14 +24,6 @@ namespace {
 
 // Members larger than this are listed but not extracted, to stay inside the fuzzer's memory.
 constexpr std::uint32_t kMaxExtract = 1 << 22;
-
-std::string g_folder;
-
-void RemoveFolder()
-{
-    ::unlink((g_folder + "/input").c_str());
-    ::rmdir(g_folder.c_str());
-}
 
 #if defined(QXM_FUZZ_ZIP)
 std::int32_t AnswerPassword(std::intptr_t, std::int32_t, const char*, std::int32_t size, char* buffer)
@@ -98,25 +90,10 @@ template <class Archive> void ReadMembers(Archive& archive)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    // The input goes through a file, as the libraries read archives from files: in memory when
-    // the system offers a memory file system.
-    char folder[] = "/dev/shm/qxm-archive-fuzz-XXXXXX";
-    char fallback[] = "/tmp/qxm-archive-fuzz-XXXXXX";
-    if (::mkdtemp(folder) != nullptr)
-        g_folder = folder;
-    else if (::mkdtemp(fallback) != nullptr)
-        g_folder = fallback;
-    else
-        std::abort();
-    std::atexit(RemoveFolder);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string path = g_folder + "/input";
+    // The input goes through a file, as the libraries read archives from files.
+    static const std::string path = (orquil::fuzz::ScratchFolder("qxm-archive", true) / "input").string();
     if (!WriteInput(path, data, size))
         return 0;
 #if defined(QXM_FUZZ_ZIP)

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the engine as a data file, a memo file and an index file, then
 // opens the table, reads every record and memo, and walks every tag.
 
+#include "fuzz/support/ScratchFolder.h"
 #include "fuzz/xbase/TableFiles.h"
 #include "platform/xbase/Data4.h"
 
@@ -8,17 +9,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 using namespace orquil::xbase;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::filesystem::path dir = [] {
-        auto p = std::filesystem::temp_directory_path() / ("orquil-xbase-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p);
-        return p;
-    }();
+    const std::filesystem::path& dir = orquil::fuzz::ScratchFolder("xbase");
     // The memo file also as the .dbt of dBASE III/IV tables.
     if (!orquil::fuzz::PutTableFiles(dir / "t", {".fpt", ".dbt"}, data, size))
         return 0;

@@ -14,9 +14,11 @@ namespace fs = std::filesystem;
 
 namespace orquil::test {
 
-ScopedTempDir::ScopedTempDir()
+ScopedTempDir::ScopedTempDir() : ScopedTempDir(fs::temp_directory_path()) {}
+
+ScopedTempDir::ScopedTempDir(const fs::path& parent) : m_owner(::getpid())
 {
-    std::string pattern = (fs::temp_directory_path() / "orquil-test-XXXXXX").string();
+    std::string pattern = (parent / "orquil-test-XXXXXX").string();
     if (char* made = ::mkdtemp(pattern.data()))
         m_path = made;
     else
@@ -25,6 +27,8 @@ ScopedTempDir::ScopedTempDir()
 
 ScopedTempDir::~ScopedTempDir()
 {
+    if (::getpid() != m_owner)
+        return;
     std::error_code ec;
     fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(m_path, ec);

@@ -16,14 +16,17 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace orquil::test {
 
-/// A fresh folder under the system temporary folder, removed with its contents on destruction.
+/// A fresh folder under the system temporary folder (or in parent), removed with its contents on destruction
+/// by the process that made it: a forked child that ends through exit() leaves its parent's folders alone.
 class ScopedTempDir {
 public:
     ScopedTempDir();
+    explicit ScopedTempDir(const std::filesystem::path& parent);
     ~ScopedTempDir();
     ScopedTempDir(const ScopedTempDir&) = delete;
     ScopedTempDir& operator=(const ScopedTempDir&) = delete;
@@ -32,6 +35,7 @@ public:
 
 private:
     std::filesystem::path m_path;
+    pid_t m_owner = 0;
 };
 
 /// Sets (or, given nullopt, removes) an environment variable for the life of the object, then puts back

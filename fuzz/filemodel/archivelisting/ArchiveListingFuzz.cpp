@@ -3,15 +3,16 @@
 // level, asks about every member, and reads and extracts the first few.
 
 #include "filemodel/folders/CArchiveFolder.h"
+#include "fuzz/support/ScratchFolder.h"
 #include "platform/base/Text.h"
 #include "plugins/AM_PlugIn.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -75,12 +76,10 @@ public:
 struct Setup {
     Setup()
     {
-        char pattern[] = "/tmp/archivelisting-XXXXXX";
-        folder = ::mkdtemp(pattern);
         ::setenv("ORQUIL_HOME", (folder / "home").c_str(), 1);
         SetArchivePlugInHost(&plugIns);
     }
-    fs::path folder;
+    fs::path folder = orquil::fuzz::ScratchFolder("archivelisting");
     FuzzPlugIns plugIns;
     NoEntries manager;
 };

@@ -5,6 +5,7 @@
 #include "catalog/storage/CDBConnectionCore.h"
 #include "catalog/storage/CDBTableManager.h"
 #include "catalog/tables/CDBTables.h"
+#include "fuzz/support/ScratchFolder.h"
 #include "fuzz/xbase/TableFiles.h"
 #include "platform/base/Text.h"
 
@@ -13,14 +14,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 const std::filesystem::path& Folder()
 {
     static const std::filesystem::path folder = [] {
-        auto home = std::filesystem::temp_directory_path() / ("orquil-catalog-fuzz-" + std::to_string(::getpid()));
+        const std::filesystem::path& home = orquil::fuzz::ScratchFolder("catalog");
         std::filesystem::create_directories(home / "Catalog");
         // The error log and the settings written after engine errors stay in this folder.
         ::setenv("ORQUIL_HOME", home.c_str(), 1);
