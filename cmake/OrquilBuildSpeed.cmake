@@ -98,8 +98,14 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
 else()
     set(ORQUIL_TEST_OPTIMIZATION -Og)
 endif()
+# Under the sanitizers, UBSan's checks cost a test program's own sources about a quarter of their compile;
+# ORQUIL_TEST_UBSAN=OFF (CI) leaves them out there, while the code under test keeps them.
+option(ORQUIL_TEST_UBSAN "With ORQUIL_SANITIZE, check the test programs' own sources with UBSan too" ON)
 function(orquil_optimize_for_tests target)
     target_compile_options(${target} PRIVATE ${ORQUIL_TEST_OPTIMIZATION} -fPIC)
+    if(ORQUIL_SANITIZE AND NOT ORQUIL_TEST_UBSAN)
+        target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+    endif()
 endfunction()
 
 # One precompiled header serves every library, another every test program: building a header per

@@ -4,9 +4,12 @@ asan_flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" "-DCMAKE_C
     -DORQUIL_SANITIZE=ON -DORQUIL_FUZZ=ON)
 if [[ "${CI:-}" == true ]]; then
     # CI's only tree: it also builds the programs and the benchmarks, and runs the fuzz targets briefly,
-    # so the libraries go without libFuzzer's coverage feedback.
-    asan_flags+=(-DORQUIL_DEBUG_INFO=lines -DORQUIL_OPTIMIZATION=-O0 -DORQUIL_BENCH=ON -DORQUIL_FUZZ_COVERAGE=OFF)
+    # so the libraries go without libFuzzer's coverage feedback; the test programs' own sources go
+    # without UBSan (the code they test keeps it).
+    asan_flags+=(-DORQUIL_DEBUG_INFO=lines -DORQUIL_OPTIMIZATION=-O0 -DORQUIL_BENCH=ON -DORQUIL_FUZZ_COVERAGE=OFF
+        -DORQUIL_TEST_UBSAN=OFF)
 else
-    asan_flags+=(-DORQUIL_DEBUG_INFO=full -DORQUIL_OPTIMIZATION= -DORQUIL_BENCH=OFF -DORQUIL_FUZZ_COVERAGE=ON)
+    asan_flags+=(-DORQUIL_DEBUG_INFO=full -DORQUIL_OPTIMIZATION= -DORQUIL_BENCH=OFF -DORQUIL_FUZZ_COVERAGE=ON
+        -DORQUIL_TEST_UBSAN=ON)
 fi
 export CC=clang CXX=clang++

@@ -12,6 +12,7 @@
 #include <libimagequant.h>
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -32,7 +33,7 @@ std::vector<BYTE> MakePixels(int width, int height)
             BYTE* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
             p[0] = static_cast<BYTE>(127 + 120 * std::sin(x * 0.013 + y * 0.004));
             p[1] = static_cast<BYTE>(255 * y / height);
-            p[2] = static_cast<BYTE>((x * 7 + y * 3) % 256 / 2 + 64 * std::cos(y * 0.02));
+            p[2] = static_cast<BYTE>(std::clamp((x * 7 + y * 3) % 256 / 2 + 64 * std::cos(y * 0.02), 0.0, 255.0));
         }
     return rgb;
 }

@@ -37,16 +37,7 @@ int RunHomesCopy(const std::string& filter, const fs::path& temp, bool startedBy
     if (!startedByTest)
         role.dropVariables.push_back("ORQUIL_TEST_STARTING_HOME=");
     const pid_t pid = StartSelfRole(role);
-    if (pid <= 0)
-        return -1;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+    return pid > 0 ? WaitForExit(pid) : -1;
 }
 
 std::string Listing(const fs::path& folder)

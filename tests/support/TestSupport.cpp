@@ -74,6 +74,11 @@ int RunInChild(const std::function<int()>& body)
         std::fflush(nullptr);
         ::_exit(code);
     }
+    return WaitForExit(pid);
+}
+
+int WaitForExit(pid_t pid)
+{
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)

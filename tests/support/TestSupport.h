@@ -55,6 +55,9 @@ private:
 /// The ORQUIL_HOME folder of the running test (fresh for each test).
 std::filesystem::path TestHome();
 
+/// Waits for the child to end: its exit code, 128 + the signal that ended it, or -1 when it cannot be waited for.
+int WaitForExit(pid_t pid);
+
 /// Runs body in a forked child and returns its exit status (body's result, or 128 + signal).
 /// The child never returns into the test framework.
 int RunInChild(const std::function<int()>& body);

@@ -49,23 +49,10 @@ pid_t StartRole(const std::string& role, int reportFd = -1)
                           reportFd});
 }
 
-/// The child's exit code, or 128 + signal.
-int WaitRole(pid_t pid)
-{
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
-}
-
 int RunRole(const std::string& role)
 {
     const pid_t pid = StartRole(role);
-    return pid > 0 ? WaitRole(pid) : -1;
+    return pid > 0 ? WaitForExit(pid) : -1;
 }
 
 // ---- The roles, run inside the child ----
@@ -209,7 +196,7 @@ TEST(RegistryProcesses, WritersAndReadersShareTheHive)
         children.push_back(StartRole(role));
     for (pid_t pid : children) {
         ASSERT_GT(pid, 0);
-        EXPECT_EQ(WaitRole(pid), 0);
+        EXPECT_EQ(WaitForExit(pid), 0);
     }
     ScopedKey key;
     ASSERT_EQ(OpenKey(HKEY_CURRENT_USER, u"Software\\Shared\\Writer", key), ERROR_SUCCESS);
@@ -230,7 +217,7 @@ TEST(RegistryProcesses, NothingCommittedIsLostWhenAWriterIsKilled)
     while (reported.size() < 300 && ::read(fds[0], &value, sizeof value) == sizeof value)
         reported.push_back(value);
     ::kill(pid, SIGKILL);
-    EXPECT_EQ(WaitRole(pid), 128 + SIGKILL);
+    EXPECT_EQ(WaitForExit(pid), 128 + SIGKILL);
     // Values reported between our last read and the kill count too.
     while (::read(fds[0], &value, sizeof value) == sizeof value)
         reported.push_back(value);

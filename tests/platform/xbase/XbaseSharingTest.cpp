@@ -11,6 +11,7 @@
 
 using namespace orquil::xbase;
 using orquil::test::ScopedTempDir;
+using orquil::test::WaitForExit;
 
 namespace {
 
@@ -37,15 +38,6 @@ pid_t Spawn(const std::function<int()>& body)
         ::_exit(code);
     }
     return pid;
-}
-
-int Wait(pid_t pid)
-{
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR)
-            return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 class SharingTest : public ::testing::Test {
@@ -89,8 +81,8 @@ TEST_F(SharingTest, TwoProcessesAppendingAndEditingLoseNothing)
     };
     pid_t a = Spawn([&] { return worker(1); });
     pid_t b = Spawn([&] { return worker(2); });
-    ASSERT_EQ(0, Wait(a));
-    ASSERT_EQ(0, Wait(b));
+    ASSERT_EQ(0, WaitForExit(a));
+    ASSERT_EQ(0, WaitForExit(b));
 
     Code4 code;
     Data4 data(code);
@@ -139,7 +131,7 @@ TEST_F(SharingTest, SigkillInTheMiddleOfAppendsLosesOnlyThatRecord)
     ASSERT_EQ(1, ::read(pipefd[0], &c, 1)); // 200 records are in; the child keeps appending
     ::close(pipefd[0]);
     ASSERT_EQ(0, ::kill(child, SIGKILL));
-    ASSERT_EQ(128 + SIGKILL, Wait(child));
+    ASSERT_EQ(128 + SIGKILL, WaitForExit(child));
 
     Code4 code;
     Data4 data(code);
@@ -204,7 +196,7 @@ TEST_F(SharingTest, LocksHeldByAnotherProcessAreReportedAsLocked)
     Data4 other(exclusive);
     EXPECT_EQ(r4noOpen, other.Open(Path()));
     ASSERT_EQ(1, ::write(done[1], "x", 1));
-    ASSERT_EQ(0, Wait(child));
+    ASSERT_EQ(0, WaitForExit(child));
     EXPECT_EQ(0, data.Lock(1));
 }
 
