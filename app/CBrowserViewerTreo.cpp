@@ -4,7 +4,7 @@
 #include "app/IAppFrameHost.h"
 #include "app/IShellDataManager.h"
 #include "app/OptionGroupAccess.h"
-#include "app/options/COptions.h"
+#include "options/COptions.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 

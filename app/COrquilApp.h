@@ -10,8 +10,8 @@
 #include "app/IAppFrameHost.h"
 #include "app/IShellFrames.h"
 #include "app/IShellDataManager.h"
-#include "app/options/COptions.h"
-#include "app/options/GlobalOptions.h"
+#include "options/COptions.h"
+#include "options/GlobalOptions.h"
 #include "core/LockedSharedRef.h"
 
 #include "platform/base/WinTypes.h"

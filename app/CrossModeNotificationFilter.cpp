@@ -1,6 +1,6 @@
 #include "app/CrossModeNotificationFilter.h"
 
-#include "app/UpdateTypes.h"
+#include "browser/UpdateTypes.h"
 
 #include <algorithm>
 #include <memory>

@@ -3,7 +3,7 @@
 // application implements the host; the icon is a QSystemTrayIcon in the program and a fake in
 // tests.
 
-#include "app/options/GlobalOptions.h"
+#include "options/GlobalOptions.h"
 #include "core/LockedSharedRef.h"
 
 #include "platform/base/WinTypes.h"

@@ -9,7 +9,7 @@
 #include "app/COrquilAppFrames.h"
 #include "app/IShellDataManager.h"
 #include "app/ShellConstants.h"
-#include "app/UpdateTypes.h"
+#include "browser/UpdateTypes.h"
 #include "app/options/ui/CBrowserExclusionService.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/OptionsPageServices.h"

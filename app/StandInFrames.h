@@ -6,7 +6,7 @@
 
 #include "app/CommandLine.h"
 #include "app/CrossModeNotificationFilter.h"
-#include "app/options/COptions.h"
+#include "options/COptions.h"
 #include "browser/IBrowser.h"
 #include "core/Observable.h"
 #include "filemodel/CDirRefTable.h"

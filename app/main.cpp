@@ -4,7 +4,7 @@
 #include "app/LanguageStartUp.h"
 #include "app/ShellConstants.h"
 #include "app/ShellHelpers.h"
-#include "app/startup/StartupWizardShell.h"
+#include "app/StartupWizardShell.h"
 #include "core/ui/DisplayProfiles.h"
 #include "core/ui/ScreenFunctions.h"
 #include "imageio/Image.h"

@@ -1,6 +1,6 @@
 #include "browser/CFileListController.h"
 
-#include "app/options/COptions.h"
+#include "options/COptions.h"
 #include "browser/CAFLTOCPane.h"
 #include "browser/CSelectiveBrowsingPane.h"
 #include "browser/CThumbSizeCtrl.h"

@@ -1,9 +1,9 @@
 #include "browser/CFileListControllerBase.h"
 
-#include "app/options/BrowserOptions.h"
-#include "app/options/COptions.h"
-#include "app/options/FileOperationOptions.h"
-#include "app/options/ModeOptions.h"
+#include "options/BrowserOptions.h"
+#include "options/COptions.h"
+#include "options/FileOperationOptions.h"
+#include "options/ModeOptions.h"
 #include "browser/ReadOptionGroup.h"
 #include "core/DebugPrint.h"
 #include "core/ThreadLib.h"

@@ -3,8 +3,8 @@
 // entry, the groups, the info tip and the thumbnail fetcher. The list window asks it for
 // everything it shows; it reaches its host frame through IBrowser.
 
-#include "app/options/FileListOptions.h"
-#include "app/options/ThumbnailOptions.h"
+#include "options/FileListOptions.h"
+#include "options/ThumbnailOptions.h"
 #include "browser/CAFLDirEntryMap.h"
 #include "browser/CMyDropTarget.h"
 #include "browser/IBrowser.h"

@@ -2,9 +2,9 @@
 // overlay-icon mode and preset cycles with their on-screen image.
 #include "browser/CFileListController.h"
 
-#include "app/options/COptions.h"
-#include "app/options/FileOperationOptions.h"
-#include "app/options/ThumbnailOptions.h"
+#include "options/COptions.h"
+#include "options/FileOperationOptions.h"
+#include "options/ThumbnailOptions.h"
 #include "browser/FileListCommandServices.h"
 #include "browser/ReadOptionGroup.h"
 #include "browser/ScreenMessage.h"

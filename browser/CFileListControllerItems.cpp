@@ -2,7 +2,7 @@
 // text lines; the entry-to-row map and the repaint of an entry's rows.
 #include "browser/CFileListController.h"
 
-#include "app/options/COptions.h"
+#include "options/COptions.h"
 #include "browser/FileListIcons.h"
 #include "browser/ReadOptionGroup.h"
 #include "filemodel/CDirEntry.h"

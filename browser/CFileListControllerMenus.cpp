@@ -4,7 +4,7 @@
 #include "browser/CFileListController.h"
 #include "browser/IBrowser.h"
 #include "browser/ShellContextMenu.h"
-#include "app/options/COptions.h"
+#include "options/COptions.h"
 #include "core/CFeatureTable.h"
 #include "core/ui/MenuFunctions.h"
 #include "filemodel/CDirEntry.h"

@@ -1,7 +1,7 @@
 // The controller's overlay slots, overlay drawing and the mouse hits on overlays.
 #include "browser/CFileListController.h"
 
-#include "app/options/COptions.h"
+#include "options/COptions.h"
 #include "browser/CThumbnail.h"
 #include "browser/OverlayPainter.h"
 #include "browser/OverlaySlots.h"

@@ -3,8 +3,8 @@
 // worker.
 #include "browser/CFileListController.h"
 
-#include "app/options/COptions.h"
-#include "app/options/FileOperationOptions.h"
+#include "options/COptions.h"
+#include "options/FileOperationOptions.h"
 #include "browser/CGenericProgressDlg.h"
 #include "browser/FileListCommandServices.h"
 #include "browser/ReadOptionGroup.h"

@@ -3,8 +3,8 @@
 // or deselected together.
 #include "browser/CFileListController.h"
 
-#include "app/options/COptions.h"
-#include "app/options/TreeOptions.h"
+#include "options/COptions.h"
+#include "options/TreeOptions.h"
 #include "catalog/interface/CDBIDVector.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"

@@ -2,7 +2,7 @@
 // mouse handling.
 #include "browser/CFileListController.h"
 
-#include "app/options/COptions.h"
+#include "options/COptions.h"
 #include "browser/OverlayPainter.h"
 #include "browser/OverlaySlots.h"
 #include "browser/ReadOptionGroup.h"

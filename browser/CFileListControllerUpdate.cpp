@@ -2,8 +2,8 @@
 // re-sorting, and activation of the selected item.
 #include "browser/CFileListController.h"
 
-#include "app/UpdateTypes.h"
-#include "app/options/COptions.h"
+#include "browser/UpdateTypes.h"
+#include "options/COptions.h"
 #include "browser/CViewFilter.h"
 #include "browser/RatingScopes.h"
 #include "browser/ReadOptionGroup.h"

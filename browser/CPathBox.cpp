@@ -1,6 +1,6 @@
 #include "browser/CPathBox.h"
 
-#include "app/options/COptions.h"
+#include "options/COptions.h"
 #include "browser/IBrowser.h"
 #include "browser/PathComboHistory.h"
 #include "filemodel/CDirEntry.h"

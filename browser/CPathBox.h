@@ -3,7 +3,7 @@
 // It shows the browse scope as text; a typed path (Enter) or a picked history item browses there.
 // The history is read from "HistPaths" when the box is made and written when it is destroyed.
 
-#include "app/options/BrowserOptions.h"
+#include "options/BrowserOptions.h"
 #include "browser/CMyComboBoxEx.h"
 #include "core/LockedSharedRef.h"
 #include "core/ShellItemList.h"

@@ -1,6 +1,6 @@
 #include "browser/CPreviewOwner.h"
 
-#include "app/UpdateTypes.h"
+#include "browser/UpdateTypes.h"
 #include "filemodel/CDirEntry.h"
 
 void CPreviewCtrl::SetEntry(const DirEntryRefCountPtr& entry)

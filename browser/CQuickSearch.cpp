@@ -1,6 +1,6 @@
 #include "browser/CQuickSearch.h"
 
-#include "app/options/COptions.h"
+#include "options/COptions.h"
 #include "browser/IBrowser.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"

@@ -1,6 +1,6 @@
 #include "browser/CThumbSizeCtrl.h"
 
-#include "app/options/COptions.h"
+#include "options/COptions.h"
 #include "browser/IBrowser.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"

@@ -4,7 +4,7 @@
 // check tree grouped like the metadata groups, the chosen ones a list; OK writes the list into
 // the file-list options.
 
-#include "app/options/FileListOptions.h"
+#include "options/FileListOptions.h"
 #include "core/LockedSharedRef.h"
 #include "ui/CDialog.h"
 #include "ui/pickers/CMultiplePropertyPickerDialogTree.h"

@@ -1,6 +1,6 @@
 #include "browser/CViewFilterCtrl.h"
 
-#include "app/options/COptions.h"
+#include "options/COptions.h"
 #include "browser/CViewFilter.h"
 #include "browser/IBrowser.h"
 #include "browser/PathComboHistory.h"

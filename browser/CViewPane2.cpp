@@ -1,7 +1,7 @@
 #include "browser/CViewPane2.h"
 
-#include "app/options/BrowserOptions.h"
-#include "app/options/COptions.h"
+#include "options/BrowserOptions.h"
+#include "options/COptions.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/Image.h"
 #include "imaging/CDIB.h"

@@ -4,7 +4,7 @@
 // horizontal scroll bar that stands in for the list's own. The two sliding panes belong to the
 // frame but are placed over the wrapper's left edge.
 
-#include "app/options/FileListOptions.h"
+#include "options/FileListOptions.h"
 #include "browser/CViewFilter.h"
 #include "core/LockedSharedRef.h"
 #include "platform/widgets/CWnd.h"

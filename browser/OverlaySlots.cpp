@@ -1,6 +1,6 @@
 #include "browser/OverlaySlots.h"
 
-#include "app/options/ThumbnailOptions.h"
+#include "options/ThumbnailOptions.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // with tokens in angle brackets, a token naming a field as <group:field> or a number standing
 // for a running counter.
 
-#include "app/options/BrowserOptions.h"
+#include "options/BrowserOptions.h"
 #include "filemodel/DirEntryRefCountPtr.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "app/startup/CStartupWizardDlg.h"
 
-#include "app/options/COptions.h"
+#include "options/COptions.h"
 #include "app/startup/CStartupControls.h"
 #include "app/startup/CStartupPanels.h"
 #include "app/startup/IStartupWizardHost.h"

@@ -4,7 +4,7 @@
 //
 // 1,000 JPEGs of 640 x 480, or of 1600 x 1200 with ORQUIL_BENCH_FULL=1.
 
-#include "app/options/COptions.h"
+#include "options/COptions.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BrowseBenchData.h"
 #include "bench/support/DecoderPlugIns.h"

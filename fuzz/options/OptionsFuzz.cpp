@@ -4,7 +4,7 @@
 //
 // Input: records of [key byte][name byte][index byte][type byte][length byte][length bytes of data].
 
-#include "app/options/COptions.h"
+#include "options/COptions.h"
 #include "core/RegistrySettings.h"
 #include "fuzz/support/ScratchFolder.h"
 

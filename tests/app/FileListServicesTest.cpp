@@ -4,7 +4,7 @@
 // catalogue, and a list finds the viewer paired with its frame.
 
 #include "FramesTestSupport.h"
-#include "app/options/FileOperationOptions.h"
+#include "options/FileOperationOptions.h"
 #include "browser/CFileListController.h"
 #include "browser/CViewFilter.h"
 #include "browser/FileListCommandServices.h"

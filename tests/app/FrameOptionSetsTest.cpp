@@ -3,7 +3,7 @@
 #include "FramesTestSupport.h"
 
 #include "app/OptionGroupAccess.h"
-#include "tests/app/options/OptionsTestSupport.h"
+#include "tests/options/OptionsTestSupport.h"
 
 #include <gtest/gtest.h>
 

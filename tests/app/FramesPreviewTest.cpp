@@ -3,7 +3,7 @@
 #include "FramesTestSupport.h"
 
 #include "app/StandInFrames.h"
-#include "app/UpdateTypes.h"
+#include "browser/UpdateTypes.h"
 #include "browser/CFileListController.h"
 #include "browser/CSelectiveBrowsingPane.h"
 #include "browser/CWrapperWnd.h"

@@ -2,7 +2,7 @@
 #include "FramesTestSupport.h"
 #include "app/CIdleDriver.h"
 
-#include "app/UpdateTypes.h"
+#include "browser/UpdateTypes.h"
 #include "browser/CFileListController.h"
 #include "filemodel/CDirEntryURL.h"
 #include "platform/registry/Registry.h"

@@ -2,7 +2,7 @@
 // A frame table that records what the application object asks of it.
 
 #include "app/IShellFrames.h"
-#include "app/options/COptions.h"
+#include "options/COptions.h"
 
 #include <map>
 #include <memory>

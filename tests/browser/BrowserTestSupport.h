@@ -2,7 +2,7 @@
 // One offscreen application for the file-list tests, the thread library opened, and a host
 // frame that answers the frame services the list parts ask for.
 
-#include "app/options/COptions.h"
+#include "options/COptions.h"
 #include "tests/support/FakeBrowserFrame.h"
 #include "core/ThreadLib.h"
 #include "platform/registry/Registry.h"

@@ -4,8 +4,8 @@
 
 #include "BrowserTestSupport.h"
 #include "GroupTableRowList.h"
-#include "app/options/FileOperationOptions.h"
-#include "app/options/ThumbnailOptions.h"
+#include "options/FileOperationOptions.h"
+#include "options/ThumbnailOptions.h"
 #include "browser/CFileListController.h"
 #include "browser/CGenericProgressDlg.h"
 #include "browser/FileListCommandServices.h"

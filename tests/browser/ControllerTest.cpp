@@ -5,7 +5,7 @@
 #include "BrowserTestSupport.h"
 #include "FakeEntryServices.h"
 #include "GroupTableRowList.h"
-#include "app/UpdateTypes.h"
+#include "browser/UpdateTypes.h"
 #include "browser/CFileListController.h"
 #include "browser/CViewFilter.h"
 #include "core/MessageBoxes.h"

@@ -5,7 +5,7 @@
 
 #include "BrowserTestSupport.h"
 #include "FakeEntryServices.h"
-#include "app/UpdateTypes.h"
+#include "browser/UpdateTypes.h"
 #include "browser/CAFLTOCPane.h"
 #include "browser/CFileListController.h"
 #include "browser/CPreviewOwner.h"

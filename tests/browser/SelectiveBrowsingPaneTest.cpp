@@ -3,7 +3,7 @@
 
 #include "AdvancedListTestSupport.h"
 #include "FakeEntryServices.h"
-#include "app/UpdateTypes.h"
+#include "browser/UpdateTypes.h"
 #include "browser/CAFLTOCPane.h"
 #include "browser/CFileListController.h"
 #include "browser/CPreviewOwner.h"

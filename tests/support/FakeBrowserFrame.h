@@ -1,7 +1,7 @@
 #pragma once
 // A frame for the file list's tests and benchmarks: its own option set, an optional thumbnail cache,
 // an optional data manager and nothing else.
-#include "app/options/COptions.h"
+#include "options/COptions.h"
 #include "browser/IBrowser.h"
 
 namespace orquil::test {

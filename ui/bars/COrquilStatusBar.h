@@ -3,7 +3,7 @@
 // that describe the current image (pane 1000, with an optional colour readout), and tips and
 // clicks for the two background-task panes (1010 and 1028).
 
-#include "app/options/ThumbnailOptions.h"
+#include "options/ThumbnailOptions.h"
 #include "core/LockedSharedRef.h"
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "platform/gdi/WinGdi.h"

@@ -1,7 +1,7 @@
 #include "app/options/ui/CFiltersDlg.h"
 
-#include "app/options/COptions.h"
-#include "app/options/FileListOptions.h"
+#include "options/COptions.h"
+#include "options/FileListOptions.h"
 #include "app/options/ui/OptionsPageHelpers.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 #include "app/options/ui/COptionsBurnBasketDlg.h"
 
-#include "app/options/COptions.h"
-#include "app/options/TreeOptions.h"
+#include "options/COptions.h"
+#include "options/TreeOptions.h"
 #include "core/ui/ScreenFunctions.h"
 #include "platform/lang/LanguageBundle.h"
 

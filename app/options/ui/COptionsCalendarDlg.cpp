@@ -1,7 +1,7 @@
 #include "app/options/ui/COptionsCalendarDlg.h"
 
-#include "app/options/COptions.h"
-#include "app/options/TreeOptions.h"
+#include "options/COptions.h"
+#include "options/TreeOptions.h"
 #include "app/options/ui/OptionsPageHelpers.h"
 
 #include <QAbstractButton>

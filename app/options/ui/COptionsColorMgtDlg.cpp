@@ -1,7 +1,7 @@
 #include "app/options/ui/COptionsColorMgtDlg.h"
 
-#include "app/options/COptions.h"
-#include "app/options/ColorMgtOptions.h"
+#include "options/COptions.h"
+#include "options/ColorMgtOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "ui/dialogs/HelpPages.h"

@@ -1,7 +1,7 @@
 #include "app/options/ui/COptionsDisplayDitherDlg.h"
 
-#include "app/options/COptions.h"
-#include "app/options/ModeOptions.h"
+#include "options/COptions.h"
+#include "options/ModeOptions.h"
 #include "core/ui/BitmapFunctions.h"
 #include "platform/lang/LanguageBundle.h"
 

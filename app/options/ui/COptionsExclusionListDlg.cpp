@@ -1,9 +1,9 @@
 #include "app/options/ui/COptionsExclusionListDlg.h"
 #include "core/ui/DialogTemplates.h"
 
-#include "app/options/COptions.h"
-#include "app/options/FileListOptions.h"
-#include "app/options/OptionValueTable.h"
+#include "options/COptions.h"
+#include "options/FileListOptions.h"
+#include "options/OptionValueTable.h"
 #include "core/ShellItemList.h"
 #include "core/ui/ShellLibraryHelper.h"
 #include "platform/lang/LanguageBundle.h"

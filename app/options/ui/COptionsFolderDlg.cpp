@@ -1,8 +1,8 @@
 #include "app/options/ui/COptionsFolderDlg.h"
 
-#include "app/options/BrowserOptions.h"
-#include "app/options/COptions.h"
-#include "app/options/FileOperationOptions.h"
+#include "options/BrowserOptions.h"
+#include "options/COptions.h"
+#include "options/FileOperationOptions.h"
 
 #include <QAbstractButton>
 

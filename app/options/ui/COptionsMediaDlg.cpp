@@ -1,7 +1,7 @@
 #include "app/options/ui/COptionsMediaDlg.h"
 
-#include "app/options/COptions.h"
-#include "app/options/ModeOptions.h"
+#include "options/COptions.h"
+#include "options/ModeOptions.h"
 
 namespace orquil::options {
 

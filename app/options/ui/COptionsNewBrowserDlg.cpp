@@ -1,9 +1,9 @@
 #include "app/options/ui/COptionsNewBrowserDlg.h"
 
-#include "app/options/BrowserOptions.h"
-#include "app/options/COptions.h"
-#include "app/options/GeneralOptions.h"
-#include "app/options/GlobalOptions.h"
+#include "options/BrowserOptions.h"
+#include "options/COptions.h"
+#include "options/GeneralOptions.h"
+#include "options/GlobalOptions.h"
 #include "app/options/ui/OptionsPageServices.h"
 #include "platform/lang/LanguageBundle.h"
 #include "ui/ColorSchemes.h"

@@ -1,8 +1,8 @@
 #include "app/options/ui/COptionsNewFileMgmtDlg.h"
 
-#include "app/options/COptions.h"
-#include "app/options/FileListOptions.h"
-#include "app/options/FileOperationOptions.h"
+#include "options/COptions.h"
+#include "options/FileListOptions.h"
+#include "options/FileOperationOptions.h"
 #include "core/CFeatureTable.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"

@@ -1,8 +1,8 @@
 #include "app/options/ui/COptionsNewThumbnailDisplayDlg.h"
 
-#include "app/options/COptions.h"
-#include "app/options/FileListOptions.h"
-#include "app/options/ThumbnailOptions.h"
+#include "options/COptions.h"
+#include "options/FileListOptions.h"
+#include "options/ThumbnailOptions.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/OptionsFieldPickers.h"
 #include "app/options/ui/OptionsPageHelpers.h"

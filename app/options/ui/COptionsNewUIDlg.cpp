@@ -1,7 +1,7 @@
 #include "app/options/ui/COptionsNewUIDlg.h"
 
-#include "app/options/BrowserOptions.h"
-#include "app/options/COptions.h"
+#include "options/BrowserOptions.h"
+#include "options/COptions.h"
 #include "app/options/ui/OptionsFieldPickers.h"
 #include "app/options/ui/OptionsPageHelpers.h"
 #include "core/RegistrySettings.h"

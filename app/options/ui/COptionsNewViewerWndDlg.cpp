@@ -1,8 +1,8 @@
 #include "app/options/ui/COptionsNewViewerWndDlg.h"
 
-#include "app/options/COptions.h"
-#include "app/options/ModeOptions.h"
-#include "app/options/ViewerOptions.h"
+#include "options/COptions.h"
+#include "options/ModeOptions.h"
+#include "options/ViewerOptions.h"
 #include "app/options/ui/OptionsPageHelpers.h"
 #include "core/ui/DialogTemplates.h"
 #include "imageio/ui/ImageOpenDialog.h"

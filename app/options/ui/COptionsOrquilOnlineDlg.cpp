@@ -1,7 +1,7 @@
 #include "app/options/ui/COptionsOrquilOnlineDlg.h"
 
-#include "app/options/COptions.h"
-#include "app/options/OnlineOptions.h"
+#include "options/COptions.h"
+#include "options/OnlineOptions.h"
 #include "app/options/ui/OptionsPageHelpers.h"
 #include "app/options/ui/PidlPathOrName.h"
 #include "core/ui/ShellLibraryHelper.h"

@@ -1,7 +1,7 @@
 #include "app/options/ui/COptionsPropertyPaneDlg.h"
 
-#include "app/options/COptions.h"
-#include "app/options/GeneralOptions.h"
+#include "options/COptions.h"
+#include "options/GeneralOptions.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/OptionsFieldPickers.h"
 #include "app/options/ui/OptionsPageHelpers.h"

@@ -1,7 +1,7 @@
 #include "app/options/ui/COptionsQuickSearchDlg.h"
 
-#include "app/options/BrowserOptions.h"
-#include "app/options/COptions.h"
+#include "options/BrowserOptions.h"
+#include "options/COptions.h"
 
 #include <QAbstractButton>
 

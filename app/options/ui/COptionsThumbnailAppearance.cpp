@@ -1,7 +1,7 @@
 #include "app/options/ui/COptionsThumbnailAppearance.h"
 
-#include "app/options/COptions.h"
-#include "app/options/ThumbnailOptions.h"
+#include "options/COptions.h"
+#include "options/ThumbnailOptions.h"
 #include "app/options/ui/OptionsPageHelpers.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "app/options/ui/DefaultExclusions.h"
 
-#include "app/options/OptionValueTable.h"
+#include "options/OptionValueTable.h"
 #include "platform/base/Text.h"
 
 #include <QCoreApplication>

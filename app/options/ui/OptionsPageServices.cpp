@@ -1,6 +1,6 @@
 #include "app/options/ui/OptionsPageServices.h"
 
-#include "app/options/GlobalOptions.h"
+#include "options/GlobalOptions.h"
 #include "core/ui/ShellLibraryHelper.h"
 #include "platform/base/CString.h"
 #include "platform/base/SpecialFolders.h"

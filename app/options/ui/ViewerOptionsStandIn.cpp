@@ -1,6 +1,6 @@
 #include "app/options/ui/ViewerOptionsStandIn.h"
 
-#include "app/options/GlobalOptions.h"
+#include "options/GlobalOptions.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/OptionsPageServices.h"
 #include "imaging/OpenCLContext.h"

@@ -3,7 +3,7 @@
 // options, with a host that records what reaches the frames.
 
 #include "app/startup/StartupPidlBytes.h"
-#include "app/options/COptions.h"
+#include "options/COptions.h"
 #include "app/startup/CStartupControls.h"
 #include "app/startup/CStartupPanels.h"
 #include "app/startup/CStartupWizardDlg.h"

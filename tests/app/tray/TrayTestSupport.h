@@ -3,7 +3,7 @@
 
 #include "app/CTrayWnd.h"
 #include "app/ITrayHost.h"
-#include "app/options/GlobalOptions.h"
+#include "options/GlobalOptions.h"
 #include "core/LockedSharedRef.h"
 
 #include "platform/lang/LanguageBundle.h"

@@ -1,7 +1,7 @@
 #include "ColorTestSupport.h"
 
 #include "core/CColorManager.h"
-#include "core/dib/ProfileConversion.h"
+#include "imaging/ProfileConversion.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "tests/support/TestSupport.h"

@@ -1,10 +1,10 @@
 // The plug-in settings sheet, the plug-in error dialog and the quarantine dialog, offscreen, over
 // the test plug-ins.
 
-#include "plugins/ui/PlugInErrorDialog.h"
-#include "plugins/ui/PlugInLoadingWindow.h"
-#include "plugins/ui/PlugInSettingsSheet.h"
-#include "plugins/ui/QuarantineDialog.h"
+#include "ui/plugins/PlugInErrorDialog.h"
+#include "ui/plugins/PlugInLoadingWindow.h"
+#include "ui/plugins/PlugInSettingsSheet.h"
+#include "ui/plugins/QuarantineDialog.h"
 #include "tests/plugins/PlugInTestSupport.h"
 
 #include "metadata/CMetadataList.h"

@@ -1,8 +1,8 @@
 // The excluded-folders dialog over a recording exclusion service: what it lists, the drive
 // rules, Add, Remove (also when including fails) and Defaults, and what OK reports.
-#include "app/options/COptions.h"
-#include "app/options/FileListOptions.h"
-#include "app/options/OptionValueTable.h"
+#include "options/COptions.h"
+#include "options/FileListOptions.h"
+#include "options/OptionValueTable.h"
 #include "app/options/ui/COptionsExclusionListDlg.h"
 #include "app/options/ui/DefaultExclusions.h"
 #include "platform/lang/LanguageBundle.h"

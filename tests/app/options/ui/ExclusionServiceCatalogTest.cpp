@@ -2,7 +2,7 @@
 // excluded through it are listed from the catalogue's rows, the originals folder is left out of
 // the dialog, and including again clears the rows.
 #include "../../../filemodel/FakeFolderServices.h"
-#include "app/options/COptions.h"
+#include "options/COptions.h"
 #include "app/options/ui/CBrowserExclusionService.h"
 #include "app/options/ui/COptionsExclusionListDlg.h"
 #include "browser/IBrowser.h"

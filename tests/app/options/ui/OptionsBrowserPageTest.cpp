@@ -1,7 +1,7 @@
 // The general browser page inside the options dialog: the tray boxes, the colour scheme and the
 // start folder.
-#include "app/options/BrowserOptions.h"
-#include "app/options/GeneralOptions.h"
+#include "options/BrowserOptions.h"
+#include "options/GeneralOptions.h"
 #include "app/options/ui/COptionsNewBrowserDlg.h"
 #include "app/options/ui/COptionsQuickSearchDlg.h"
 #include "platform/registry/Registry.h"

@@ -1,7 +1,7 @@
 // The colour-management page over profiles written with Little CMS: the lists, the details
 // text, the enable rules, what OK stores and reports, and the stand-alone form.
-#include "app/options/COptions.h"
-#include "app/options/ColorMgtOptions.h"
+#include "options/COptions.h"
+#include "options/ColorMgtOptions.h"
 #include "app/options/ui/COptionsColorMgtDlg.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "core/CFeatureTable.h"

@@ -1,8 +1,8 @@
 // The display page inside the options dialog: gamma shown, typed and stepped, the format boxes
 // and their sample, the decoder's rotation setting, the update flags and the reset.
-#include "app/options/BrowserOptions.h"
-#include "app/options/GeneralOptions.h"
-#include "app/options/ModeOptions.h"
+#include "options/BrowserOptions.h"
+#include "options/GeneralOptions.h"
+#include "options/ModeOptions.h"
 #include "app/options/ui/COptionsNewDisplayDlg.h"
 #include "app/options/ui/COptionsNewFilelistDlg.h"
 #include "app/options/ui/ViewerOptionsStandIn.h"

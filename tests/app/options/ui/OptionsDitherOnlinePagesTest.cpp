@@ -1,8 +1,8 @@
 // The dithering page at injected screen depths and the online service page with a recording
 // transfer manager, inside the options dialog.
-#include "app/options/COptions.h"
-#include "app/options/ModeOptions.h"
-#include "app/options/OnlineOptions.h"
+#include "options/COptions.h"
+#include "options/ModeOptions.h"
+#include "options/OnlineOptions.h"
 #include "app/options/ui/COptionsDisplayDitherDlg.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/COptionsOrquilOnlineDlg.h"

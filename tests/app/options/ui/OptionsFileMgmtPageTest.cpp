@@ -1,8 +1,8 @@
 // The file management page inside the options dialog: its values and the rename separator, which
 // is refused at the edit and again on OK.
-#include "app/options/COptions.h"
-#include "app/options/FileListOptions.h"
-#include "app/options/FileOperationOptions.h"
+#include "options/COptions.h"
+#include "options/FileListOptions.h"
+#include "options/FileOperationOptions.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/COptionsNewFileMgmtDlg.h"
 

@@ -1,5 +1,5 @@
 // The file-type filter dialog: what it shows, what OK writes and what it answers.
-#include "app/options/FileListOptions.h"
+#include "options/FileListOptions.h"
 #include "app/options/ui/CFiltersDlg.h"
 
 #include "tests/app/options/ui/OptionsMainPagesTestSupport.h"

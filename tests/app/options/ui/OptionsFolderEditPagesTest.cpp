@@ -1,8 +1,8 @@
 // The folder tree and edit mode pages inside the options dialog, on a real option set.
-#include "app/options/BrowserOptions.h"
-#include "app/options/COptions.h"
-#include "app/options/FileOperationOptions.h"
-#include "app/options/ModeOptions.h"
+#include "options/BrowserOptions.h"
+#include "options/COptions.h"
+#include "options/FileOperationOptions.h"
+#include "options/ModeOptions.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/COptionsEditModeDlg.h"
 #include "app/options/ui/COptionsFolderDlg.h"

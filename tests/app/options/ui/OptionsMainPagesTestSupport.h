@@ -2,8 +2,8 @@
 // What the tests of the display, browser and file list pages share: the application-wide group
 // the pages reach through their service, a count of decoder reloads, a pinned locale and a
 // dialog opened at a page.
-#include "app/options/COptions.h"
-#include "app/options/GlobalOptions.h"
+#include "options/COptions.h"
+#include "options/GlobalOptions.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/OptionsFieldPickers.h"
 #include "app/options/ui/OptionsPageServices.h"

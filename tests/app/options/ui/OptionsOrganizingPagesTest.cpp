@@ -1,9 +1,9 @@
 // The categories, calendar, burn-basket, details, develop-mode and media pages inside the options
 // dialog, on a real option set.
-#include "app/options/COptions.h"
-#include "app/options/FileListOptions.h"
-#include "app/options/ModeOptions.h"
-#include "app/options/TreeOptions.h"
+#include "options/COptions.h"
+#include "options/FileListOptions.h"
+#include "options/ModeOptions.h"
+#include "options/TreeOptions.h"
 #include "app/options/ui/COptionsBurnBasketDlg.h"
 #include "app/options/ui/COptionsCalendarDlg.h"
 #include "app/options/ui/COptionsCategoriesDlg.h"

@@ -1,10 +1,10 @@
 // The properties pane page inside the options dialog, and what the pages of this round share:
 // their place in the tree, one update flag each, and the Help button's topic.
-#include "app/options/BrowserOptions.h"
-#include "app/options/COptions.h"
-#include "app/options/GeneralOptions.h"
-#include "app/options/ThumbnailOptions.h"
-#include "app/options/ViewerOptions.h"
+#include "options/BrowserOptions.h"
+#include "options/COptions.h"
+#include "options/GeneralOptions.h"
+#include "options/ThumbnailOptions.h"
+#include "options/ViewerOptions.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/COptionsNewThumbnailDisplayDlg.h"
 #include "app/options/ui/COptionsNewUIDlg.h"

@@ -1,6 +1,6 @@
 // The quick search page inside the options dialog, on a real option set.
-#include "app/options/BrowserOptions.h"
-#include "app/options/COptions.h"
+#include "options/BrowserOptions.h"
+#include "options/COptions.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/COptionsQuickSearchDlg.h"
 

@@ -1,8 +1,8 @@
 // The thumbnail display and appearance pages inside the options dialog: overlay switches, the
 // field pickers, the ratio texts, the ratio slider and buttons, style 1 and the preview.
-#include "app/options/COptions.h"
-#include "app/options/FileListOptions.h"
-#include "app/options/ThumbnailOptions.h"
+#include "options/COptions.h"
+#include "options/FileListOptions.h"
+#include "options/ThumbnailOptions.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/COptionsNewThumbnailDisplayDlg.h"
 #include "app/options/ui/COptionsThumbnailAppearance.h"

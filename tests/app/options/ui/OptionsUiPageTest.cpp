@@ -1,8 +1,8 @@
 // The user interface page inside the options dialog: the preview delay, the three information
 // boxes of which one always stays checked, the media decoder's auto-play value and the photo
 // information picker.
-#include "app/options/BrowserOptions.h"
-#include "app/options/COptions.h"
+#include "options/BrowserOptions.h"
+#include "options/COptions.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/COptionsNewUIDlg.h"
 #include "app/options/ui/OptionsFieldPickers.h"

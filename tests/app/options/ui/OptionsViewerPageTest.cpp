@@ -1,8 +1,8 @@
 // The viewer page inside the options dialog: its boxes and the three choices, including stored
 // values that no button offers.
-#include "app/options/COptions.h"
-#include "app/options/ModeOptions.h"
-#include "app/options/ViewerOptions.h"
+#include "options/COptions.h"
+#include "options/ModeOptions.h"
+#include "options/ViewerOptions.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/COptionsNewViewerDlg.h"
 

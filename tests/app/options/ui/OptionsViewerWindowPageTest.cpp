@@ -1,7 +1,7 @@
 // The viewer window page inside the options dialog: zoom mode and fitting, click zoom, panning
 // speed and the background, with the colour button and the open-images dialog.
-#include "app/options/COptions.h"
-#include "app/options/ViewerOptions.h"
+#include "options/COptions.h"
+#include "options/ViewerOptions.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/COptionsNewViewerWndDlg.h"
 

@@ -1,9 +1,0 @@
-#include "app/options/COptionsTemplate.h"
-
-#include <utility>
-
-COptionsTemplate::COptionsTemplate(std::u16string keyPath) : m_rootKey(HKEY_CURRENT_USER), m_keyPath(std::move(keyPath))
-{
-}
-
-COptionsTemplate::~COptionsTemplate() = default;
