@@ -1,7 +1,7 @@
 // The application's side of the data side's call-back tables.
 #include "app/ApplicationBackgroundEngine.h"
 #include "app/COrquilApp.h"
-#include "app/OptionGroupAccess.h"
+#include "app/services/OptionGroupAccess.h"
 
 #include "filemodel/browse/BrowseJobPosting.h"
 #include "filemodel/data/DataCallbacks.h"

@@ -1,8 +1,8 @@
 #include "app/CFamilyShellFrames.h"
 
-#include "app/COrquilAppFrames.h"
-#include "app/IShellDataManager.h"
-#include "app/ShellHelpers.h"
+#include "app/frames/COrquilAppFrames.h"
+#include "app/services/IShellDataManager.h"
+#include "app/services/ShellHelpers.h"
 
 #include "platform/window/WindowFunctions.h"
 

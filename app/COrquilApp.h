@@ -5,14 +5,14 @@
 // It owns the window families and their option sets (its frame management base) and serves them
 // as their host.
 
-#include "app/COrquilAppFrames.h"
-#include "app/CommandLine.h"
-#include "app/IAppFrameHost.h"
-#include "app/IShellFrames.h"
-#include "app/IShellDataManager.h"
+#include "app/frames/COrquilAppFrames.h"
+#include "app/frames/IAppFrameHost.h"
+#include "app/services/CommandLine.h"
+#include "app/services/IShellDataManager.h"
+#include "app/services/IShellFrames.h"
+#include "core/LockedSharedRef.h"
 #include "options/COptions.h"
 #include "options/GlobalOptions.h"
-#include "core/LockedSharedRef.h"
 
 #include "platform/base/WinTypes.h"
 

@@ -2,13 +2,13 @@
 // global option values, the tray, the colour scheme, the plug-ins and the catalogue requests.
 #include "app/COrquilApp.h"
 
-#include "app/CIdleDriver.h"
 #include "app/LanguageStartUp.h"
-#include "app/OptionGroupAccess.h"
-#include "app/StandInCategories.h"
-#include "app/CTrayWnd.h"
+#include "app/frames/CIdleDriver.h"
+#include "app/services/CTrayWnd.h"
+#include "app/services/OptionGroupAccess.h"
+#include "app/services/StandInCategories.h"
 
-#include "app/CDBNotificationHandlers.h"
+#include "app/services/CDBNotificationHandlers.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "core/CFeatureTable.h"
 #include "platform/base/SpecialFolders.h"

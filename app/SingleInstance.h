@@ -3,6 +3,7 @@
 // request under the program key's "Kelm" sub-key and ends; the first reads it on a monitor
 // thread, holds it until its start-up is complete and then hands it to its tray window.
 
+#include "app/services/ShellConstants.h"
 #include "core/RegKeyMonitor.h"
 
 #include "platform/base/WinTypes.h"
@@ -16,8 +17,6 @@
 
 inline constexpr const char16_t* kInstanceMutexName = u"OrquilVantor70-Instance";
 inline constexpr const char16_t* kWriteSemaphoreName = u"OrquilVantor70-AllowWrite";
-/// Posted to the tray window with the request text as its owned payload (a std::u16string).
-inline constexpr UINT WM_FORWARDED_REQUEST = 0x0400 + 100; // WM_USER+100
 
 class SingleInstanceState {
 public:

@@ -2,21 +2,21 @@
 
 #include "app/COrquilApp.h"
 #include "app/LanguageStartUp.h"
-#include "app/ShellConstants.h"
-#include "app/ShellHelpers.h"
-#include "app/StartupWizardShell.h"
+#include "app/frames/StartupWizardShell.h"
+#include "app/services/ShellConstants.h"
+#include "app/services/ShellHelpers.h"
 #include "core/ui/DisplayProfiles.h"
 #include "core/ui/ScreenFunctions.h"
 #include "imageio/Image.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
-#include "platform/widgets/CWnd.h"
 #include "platform/widgets/CQtPromptService.h"
+#include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
-#include "ui/frame/COrquilVisualStyle.h"
 #include "ui/dialogs/AboutBox.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/dialogs/HelpPages.h"
+#include "ui/frame/COrquilVisualStyle.h"
 
 #include <QApplication>
 

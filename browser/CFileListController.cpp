@@ -1,6 +1,5 @@
 #include "browser/CFileListController.h"
 
-#include "options/COptions.h"
 #include "browser/CAFLTOCPane.h"
 #include "browser/CSelectiveBrowsingPane.h"
 #include "browser/CThumbSizeCtrl.h"
@@ -12,6 +11,7 @@
 #include "browser/ReadOptionGroup.h"
 #include "core/CFeatureTable.h"
 #include "filemodel/CDirEntry.h"
+#include "options/COptions.h"
 #include "platform/base/Text.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/lang/LanguageBundle.h"

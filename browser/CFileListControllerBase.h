@@ -3,8 +3,6 @@
 // entry, the groups, the info tip and the thumbnail fetcher. The list window asks it for
 // everything it shows; it reaches its host frame through IBrowser.
 
-#include "options/FileListOptions.h"
-#include "options/ThumbnailOptions.h"
 #include "browser/CAFLDirEntryMap.h"
 #include "browser/CMyDropTarget.h"
 #include "browser/IBrowser.h"
@@ -13,6 +11,8 @@
 #include "core/LockedSharedRef.h"
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/CGroupTable.h"
+#include "options/FileListOptions.h"
+#include "options/ThumbnailOptions.h"
 
 #include <atomic>
 #include <initializer_list>

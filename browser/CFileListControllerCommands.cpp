@@ -2,9 +2,6 @@
 // overlay-icon mode and preset cycles with their on-screen image.
 #include "browser/CFileListController.h"
 
-#include "options/COptions.h"
-#include "options/FileOperationOptions.h"
-#include "options/ThumbnailOptions.h"
 #include "browser/FileListCommandServices.h"
 #include "browser/ReadOptionGroup.h"
 #include "browser/ScreenMessage.h"
@@ -14,12 +11,15 @@
 #include "filemodel/data/CDataManager.h"
 #include "imageio/CFileOperation.h"
 #include "imageio/NewFolderAndShortcut.h"
+#include "options/COptions.h"
+#include "options/FileOperationOptions.h"
+#include "options/ThumbnailOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
-#include "ui/CGroupingListCtrl.h"
 #include "ui/CAlphaBitmap.h"
+#include "ui/CGroupingListCtrl.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

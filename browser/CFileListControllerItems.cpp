@@ -2,11 +2,11 @@
 // text lines; the entry-to-row map and the repaint of an entry's rows.
 #include "browser/CFileListController.h"
 
-#include "options/COptions.h"
 #include "browser/FileListIcons.h"
 #include "browser/ReadOptionGroup.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CThumbnailCache.h"
+#include "options/COptions.h"
 #include "platform/base/Text.h"
 #include "platform/window/WindowFunctions.h"
 #include "ui/CGroupingListCtrl.h"

@@ -1,10 +1,10 @@
 // The controller's overlay slots, overlay drawing and the mouse hits on overlays.
 #include "browser/CFileListController.h"
 
-#include "options/COptions.h"
 #include "browser/CThumbnail.h"
 #include "browser/OverlayPainter.h"
 #include "browser/OverlaySlots.h"
+#include "options/COptions.h"
 #include "platform/gdi/CDC.h"
 #include "platform/widgets/CWnd.h"
 #include "ui/CGroupingListCtrl.h"

@@ -3,8 +3,6 @@
 // worker.
 #include "browser/CFileListController.h"
 
-#include "options/COptions.h"
-#include "options/FileOperationOptions.h"
 #include "browser/CGenericProgressDlg.h"
 #include "browser/FileListCommandServices.h"
 #include "browser/ReadOptionGroup.h"
@@ -12,6 +10,8 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/CFileOperation.h"
+#include "options/COptions.h"
+#include "options/FileOperationOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"

@@ -3,8 +3,6 @@
 // or deselected together.
 #include "browser/CFileListController.h"
 
-#include "options/COptions.h"
-#include "options/TreeOptions.h"
 #include "catalog/interface/CDBIDVector.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -12,6 +10,8 @@
 #include "filemodel/data/CDataManager.h"
 #include "metadata/CCategory.h"
 #include "metadata/MetadataValue.h"
+#include "options/COptions.h"
+#include "options/TreeOptions.h"
 #include "ui/CGroupingListCtrl.h"
 
 #include <algorithm>

@@ -2,7 +2,6 @@
 // mouse handling.
 #include "browser/CFileListController.h"
 
-#include "options/COptions.h"
 #include "browser/OverlayPainter.h"
 #include "browser/OverlaySlots.h"
 #include "browser/ReadOptionGroup.h"
@@ -12,6 +11,7 @@
 #include "filemodel/data/CThumbnailCache.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataValue.h"
+#include "options/COptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "ui/ColorSchemes.h"
 #include "ui/bars/CColorLabelMapper.h"

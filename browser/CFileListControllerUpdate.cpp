@@ -2,14 +2,14 @@
 // re-sorting, and activation of the selected item.
 #include "browser/CFileListController.h"
 
-#include "browser/UpdateTypes.h"
-#include "options/COptions.h"
 #include "browser/CViewFilter.h"
 #include "browser/RatingScopes.h"
 #include "browser/ReadOptionGroup.h"
+#include "browser/UpdateTypes.h"
 #include "core/MessageBoxes.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "options/COptions.h"
 #include "platform/base/LastError.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"

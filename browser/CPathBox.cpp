@@ -1,11 +1,11 @@
 #include "browser/CPathBox.h"
 
-#include "options/COptions.h"
 #include "browser/IBrowser.h"
 #include "browser/PathComboHistory.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/data/CDataManager.h"
+#include "options/COptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"

@@ -3,11 +3,11 @@
 // It shows the browse scope as text; a typed path (Enter) or a picked history item browses there.
 // The history is read from "HistPaths" when the box is made and written when it is destroyed.
 
-#include "options/BrowserOptions.h"
 #include "browser/CMyComboBoxEx.h"
 #include "core/LockedSharedRef.h"
 #include "core/ShellItemList.h"
 #include "filemodel/DirEntryRefCountPtr.h"
+#include "options/BrowserOptions.h"
 #include "platform/base/WinTypes.h"
 #include "platform/window/CWindowBase.h"
 

@@ -1,7 +1,7 @@
 #include "browser/CQuickSearch.h"
 
-#include "options/COptions.h"
 #include "browser/IBrowser.h"
+#include "options/COptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"

@@ -1,7 +1,7 @@
 #include "browser/CThumbSizeCtrl.h"
 
-#include "options/COptions.h"
 #include "browser/IBrowser.h"
+#include "options/COptions.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"

@@ -4,8 +4,8 @@
 // check tree grouped like the metadata groups, the chosen ones a list; OK writes the list into
 // the file-list options.
 
-#include "options/FileListOptions.h"
 #include "core/LockedSharedRef.h"
+#include "options/FileListOptions.h"
 #include "ui/CDialog.h"
 #include "ui/pickers/CMultiplePropertyPickerDialogTree.h"
 

@@ -1,10 +1,10 @@
 #include "browser/CViewFilterCtrl.h"
 
-#include "options/COptions.h"
 #include "browser/CViewFilter.h"
 #include "browser/IBrowser.h"
 #include "browser/PathComboHistory.h"
 #include "filemodel/CDirEntry.h"
+#include "options/COptions.h"
 #include "platform/gdi/CDC.h"
 #include "ui/ColorSchemes.h"
 

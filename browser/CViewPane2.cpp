@@ -1,11 +1,11 @@
 #include "browser/CViewPane2.h"
 
-#include "options/BrowserOptions.h"
-#include "options/COptions.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/Image.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBPtr.h"
+#include "options/BrowserOptions.h"
+#include "options/COptions.h"
 #include "platform/gdi/CDC.h"
 #include "platform/lang/LanguageBundle.h"
 #include "ui/ColorSchemes.h"

@@ -4,9 +4,9 @@
 // horizontal scroll bar that stands in for the list's own. The two sliding panes belong to the
 // frame but are placed over the wrapper's left edge.
 
-#include "options/FileListOptions.h"
 #include "browser/CViewFilter.h"
 #include "core/LockedSharedRef.h"
+#include "options/FileListOptions.h"
 #include "platform/widgets/CWnd.h"
 
 #include <QPointer>

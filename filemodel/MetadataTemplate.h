@@ -3,8 +3,8 @@
 // with tokens in angle brackets, a token naming a field as <group:field> or a number standing
 // for a running counter.
 
-#include "options/BrowserOptions.h"
 #include "filemodel/DirEntryRefCountPtr.h"
+#include "options/BrowserOptions.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "options/AcquireOptions.h"
 
-#include "options/OptionValueTable.h"
 #include "core/StringTable.h"
+#include "options/OptionValueTable.h"
 
 #include <array>
 #include <utility>

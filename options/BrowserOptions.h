@@ -3,9 +3,9 @@
 // window titles, warnings shown once, output date and time formats, the quick search, the default
 // folder and the preview's photo-information fields. Saves itself when destroyed.
 
+#include "core/ShellItemList.h"
 #include "options/COptionsTemplate.h"
 #include "options/FileListOptions.h"
-#include "core/ShellItemList.h"
 
 #include <cstdint>
 #include <string>

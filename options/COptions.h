@@ -2,6 +2,7 @@
 // One frame's option set: every group is created and loaded on its first request and handed out
 // as a borrowed, lockable reference. The set owns its groups and deletes them last.
 
+#include "core/LockedSharedRef.h"
 #include "options/AcquireOptions.h"
 #include "options/BrowserOptions.h"
 #include "options/ColorMgtOptions.h"
@@ -16,7 +17,6 @@
 #include "options/ThumbnailOptions.h"
 #include "options/TreeOptions.h"
 #include "options/ViewerOptions.h"
-#include "core/LockedSharedRef.h"
 
 #include <memory>
 #include <mutex>

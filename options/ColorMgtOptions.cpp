@@ -1,7 +1,7 @@
 #include "options/ColorMgtOptions.h"
 
-#include "options/OptionValueTable.h"
 #include "core/ColorProfiles.h"
+#include "options/OptionValueTable.h"
 
 #include <mutex>
 #include <utility>

@@ -3,9 +3,9 @@
 // reads them through. Every Load hands the group to the data manager through the sink the
 // application installs, with a holder that shares the option set's lock.
 
-#include "options/COptionsTemplate.h"
 #include "core/ColorManagementOptions.h"
 #include "core/LockedSharedRef.h"
+#include "options/COptionsTemplate.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "options/GeneralOptions.h"
 
-#include "options/OptionValueTable.h"
 #include "core/ColorSchemeIndex.h"
+#include "options/OptionValueTable.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "options/GlobalOptions.h"
 
-#include "options/OptionValueTable.h"
 #include "core/DesktopEntry.h"
 #include "core/StringTable.h"
+#include "options/OptionValueTable.h"
 #include "platform/base/Text.h"
 
 #include <array>

@@ -3,9 +3,9 @@
 // columns, in the program key; saves itself when destroyed. Follows three settings of the frame's
 // local file-list group through a counted reference.
 
+#include "core/LockedSharedRef.h"
 #include "options/COptionsTemplate.h"
 #include "options/FileListOptions.h"
-#include "core/LockedSharedRef.h"
 
 #include <cstdint>
 #include <optional>

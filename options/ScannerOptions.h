@@ -3,8 +3,8 @@
 // without a file-system path can be listed too) with their sub-folder and re-scan flags, and five
 // switches for what a scan does.
 
-#include "options/COptionsTemplate.h"
 #include "core/ShellItemList.h"
+#include "options/COptionsTemplate.h"
 
 #include <cstdint>
 #include <string>

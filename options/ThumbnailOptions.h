@@ -2,8 +2,8 @@
 // How thumbnails are laid out and drawn in the file lists, and the small group of the online file
 // list that adds its own width to the frame's thumbnail group. Both save themselves when destroyed.
 
-#include "options/COptionsTemplate.h"
 #include "core/LockedSharedRef.h"
+#include "options/COptionsTemplate.h"
 
 #include <array>
 #include <cstdint>

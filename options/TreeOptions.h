@@ -3,9 +3,9 @@
 // its own and the program-wide offline-disc identification mode), the calendar and the category
 // and keyword trees.
 
+#include "core/LockedSharedRef.h"
 #include "options/COptionsTemplate.h"
 #include "options/FileListOptions.h"
-#include "core/LockedSharedRef.h"
 
 #include <cstdint>
 #include <memory>

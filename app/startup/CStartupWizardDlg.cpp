@@ -1,10 +1,10 @@
 #include "app/startup/CStartupWizardDlg.h"
 
-#include "options/COptions.h"
 #include "app/startup/CStartupControls.h"
 #include "app/startup/CStartupPanels.h"
 #include "app/startup/IStartupWizardHost.h"
 #include "app/startup/StartupLinks.h"
+#include "options/COptions.h"
 
 #include "core/ui/DialogTemplates.h"
 #include "platform/base/Text.h"

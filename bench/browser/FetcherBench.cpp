@@ -4,7 +4,6 @@
 //
 // 1,000 JPEGs of 640 x 480, or of 1600 x 1200 with ORQUIL_BENCH_FULL=1.
 
-#include "options/COptions.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BrowseBenchData.h"
 #include "bench/support/DecoderPlugIns.h"
@@ -15,6 +14,7 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/browse/CBrowseAndScanManager.h"
 #include "filemodel/data/CThumbnailCache.h"
+#include "options/COptions.h"
 #include "platform/base/Text.h"
 #include "tests/support/FakeBrowserFrame.h"
 

@@ -2,8 +2,8 @@
 // history value, as escaped-hex text and as a line of an image-list file. Whatever decodes must
 // encode and decode to the same result.
 
-#include "app/ComboHistory.h"
-#include "app/TextCodecs.h"
+#include "app/services/ComboHistory.h"
+#include "app/services/TextCodecs.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,9 +4,9 @@
 //
 // Input: records of [key byte][name byte][index byte][type byte][length byte][length bytes of data].
 
-#include "options/COptions.h"
 #include "core/RegistrySettings.h"
 #include "fuzz/support/ScratchFolder.h"
+#include "options/COptions.h"
 
 #include "platform/registry/Registry.h"
 

@@ -1,6 +1,6 @@
 // The catalogue notification relay: which notifications reach which frames, posted or sent, and
 // frames joining and leaving while notifications are relayed.
-#include "app/CDBNotificationHandlers.h"
+#include "app/services/CDBNotificationHandlers.h"
 #include "catalog/requests/CNotification.h"
 #include "platform/window/CWindowBase.h"
 

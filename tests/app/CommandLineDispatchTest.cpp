@@ -1,7 +1,7 @@
 // What a command line makes the running program do, as one table over a small folder.
 #include "app/COrquilApp.h"
-#include "app/IShellDataManager.h"
 #include "app/SingleInstance.h"
+#include "app/services/IShellDataManager.h"
 #include "tests/app/RecordingShellFrames.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 // Tokens of the command line and texts of forwarded requests: whatever another process sends,
 // a clear refusal and never a crash.
-#include "app/CommandLine.h"
 #include "app/ForwardedRequest.h"
+#include "app/services/CommandLine.h"
 
 #include <gtest/gtest.h>
 

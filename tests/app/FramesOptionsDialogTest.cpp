@@ -1,9 +1,9 @@
 // The Manage frame's options command: the dialog opens over the frame's own option set, at the
 // general browser page unless a page is asked for, and OK hands the update flags to the observers.
 #include "FramesTestSupport.h"
-#include "app/StandInFrames.h"
-#include "browser/UpdateTypes.h"
+#include "app/frames/StandInFrames.h"
 #include "app/options/ui/COptionsDlg.h"
+#include "browser/UpdateTypes.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/WindowFunctions.h"

@@ -2,12 +2,12 @@
 // selective-browsing pane shows only while the scope browses selectively.
 #include "FramesTestSupport.h"
 
-#include "app/StandInFrames.h"
-#include "browser/UpdateTypes.h"
+#include "app/frames/StandInFrames.h"
 #include "browser/CFileListController.h"
 #include "browser/CSelectiveBrowsingPane.h"
-#include "browser/CWrapperWnd.h"
 #include "browser/CViewPane2.h"
+#include "browser/CWrapperWnd.h"
+#include "browser/UpdateTypes.h"
 #include "filemodel/CDirEntryURL.h"
 #include "platform/window/WindowFunctions.h"
 #include "ui/GroupingListMessages.h"

@@ -2,8 +2,8 @@
 // browser, settings lookups, shortcuts, colour changes, the data manager, the host adapter.
 #include "FramesTestSupport.h"
 
-#include "app/CDBNotificationHandlers.h"
-#include "app/ComponentManagerHostAdapter.h"
+#include "app/frames/ComponentManagerHostAdapter.h"
+#include "app/services/CDBNotificationHandlers.h"
 #include "core/CFeatureTable.h"
 #include "imageio/IImage.h"
 #include "platform/registry/Registry.h"

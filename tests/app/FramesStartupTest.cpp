@@ -4,7 +4,7 @@
 
 #include "FramesTestSupport.h"
 
-#include "app/StartupWizardShell.h"
+#include "app/frames/StartupWizardShell.h"
 #include "core/CFeatureTable.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"

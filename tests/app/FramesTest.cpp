@@ -1,9 +1,9 @@
 // Window families, frame tables, closing, the one-editing-viewer rule, broadcasts and idle.
 #include "FramesTestSupport.h"
-#include "app/CIdleDriver.h"
+#include "app/frames/CIdleDriver.h"
 
-#include "browser/UpdateTypes.h"
 #include "browser/CFileListController.h"
+#include "browser/UpdateTypes.h"
 #include "filemodel/CDirEntryURL.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"

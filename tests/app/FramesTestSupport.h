@@ -2,9 +2,9 @@
 // A fake of what the frame management needs of the application, and a fixture that runs it
 // over offscreen windows.
 
-#include "app/COrquilAppFrames.h"
-#include "app/IAppFrameHost.h"
-#include "app/IShellDataManager.h"
+#include "app/frames/COrquilAppFrames.h"
+#include "app/frames/IAppFrameHost.h"
+#include "app/services/IShellDataManager.h"
 #include "core/ThreadLib.h"
 #include "filemodel/browse/BrowseParams.h"
 #include "filemodel/browse/CBrowseAndScanService.h"

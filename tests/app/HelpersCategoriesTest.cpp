@@ -1,8 +1,8 @@
 // Category shortcuts that follow their categories, and image lists imported as categories.
 #include "FramesTestSupport.h"
 
-#include "app/CCategoryAccelUpdater.h"
-#include "app/ImageListImport.h"
+#include "app/frames/CCategoryAccelUpdater.h"
+#include "app/services/ImageListImport.h"
 #include "filemodel/CDirEntryURL.h"
 #include "platform/base/Text.h"
 #include "platform/widgets/CWnd.h"

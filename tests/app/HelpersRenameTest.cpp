@@ -1,7 +1,7 @@
 // The rename box over the English bundle's template.
 #include "FramesTestSupport.h"
 
-#include "app/RenameFileDialog.h"
+#include "app/services/RenameFileDialog.h"
 #include "core/ui/DialogTemplates.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"

@@ -1,7 +1,7 @@
 // The host adapter hands components a thumbnail view inside their frame's window.
 #include "FramesTestSupport.h"
 
-#include "app/ComponentManagerHostAdapter.h"
+#include "app/frames/ComponentManagerHostAdapter.h"
 #include "ui/workspaces/CThumbnailViewCtrl.h"
 
 #include <gtest/gtest.h>

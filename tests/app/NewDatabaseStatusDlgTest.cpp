@@ -1,7 +1,7 @@
 // The new-catalogue dialog (name checks, folder creation, an existing file) and the generic
 // status dialog (its snake moves while the owner works), with scripted prompts.
-#include "app/CGenericStatusDlg.h"
-#include "app/CNewDatabaseDlg.h"
+#include "app/services/CGenericStatusDlg.h"
+#include "app/services/CNewDatabaseDlg.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "ui/taskpane/CEZSnakeCtrl.h"

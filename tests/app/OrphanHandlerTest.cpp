@@ -1,6 +1,6 @@
 // Missing-entry handling: the answer codes and the questions asked on the way, over a scripted entry
 // and scripted prompts.
-#include "app/COrphanHandler.h"
+#include "app/services/COrphanHandler.h"
 #include "filemodel/EntryServices.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"

@@ -2,7 +2,7 @@
 // manager and browse-and-scan managers, started from the command line, end with no worker left
 // touching what exit frees (run under ASan and TSan as well).
 #include "app/COrquilApp.h"
-#include "app/ComponentManagerHostAdapter.h"
+#include "app/frames/ComponentManagerHostAdapter.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 

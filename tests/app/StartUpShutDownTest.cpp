@@ -1,9 +1,9 @@
 // Start-up and shut-down of the application object in this process, with recording frames and a
 // fake data manager: the crash flag, the crash clean-up and the order in which services stop.
 #include "app/COrquilApp.h"
-#include "app/OptionGroupAccess.h"
-#include "app/ShellGlobals.h"
 #include "app/SingleInstance.h"
+#include "app/services/OptionGroupAccess.h"
+#include "app/services/ShellGlobals.h"
 #include "tests/app/RecordingShellFrames.h"
 #include "tests/support/TestSupport.h"
 

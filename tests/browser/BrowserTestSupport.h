@@ -2,10 +2,10 @@
 // One offscreen application for the file-list tests, the thread library opened, and a host
 // frame that answers the frame services the list parts ask for.
 
-#include "options/COptions.h"
-#include "tests/support/FakeBrowserFrame.h"
 #include "core/ThreadLib.h"
+#include "options/COptions.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/FakeBrowserFrame.h"
 #include "ui/ColorSchemes.h"
 
 #include <QApplication>

@@ -5,7 +5,6 @@
 
 #include "BrowserTestSupport.h"
 #include "FakeEntryServices.h"
-#include "browser/UpdateTypes.h"
 #include "browser/CAFLTOCPane.h"
 #include "browser/CFileListController.h"
 #include "browser/CPreviewOwner.h"
@@ -13,6 +12,7 @@
 #include "browser/CSelectiveBrowsingPane.h"
 #include "browser/CViewFilter.h"
 #include "browser/CWrapperWnd.h"
+#include "browser/UpdateTypes.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/TestSupport.h"
 #include "ui/bars/COrquilToolBar.h"

@@ -1,11 +1,11 @@
 // The tiles field picker over the real metadata fields: what it offers, how the stored lists come
 // in, the count edits, Defaults per mode, OK and Cancel, and where removed fields go back.
-#include "browser/CTilesPickerDialog.h"
 #include "app/options/ui/TilesPickerInstall.h"
+#include "browser/CTilesPickerDialog.h"
 
-#include "options/COptions.h"
 #include "app/options/ui/OptionsFieldPickers.h"
 #include "metadata/CMetadataHandler.h"
+#include "options/COptions.h"
 #include "platform/lang/LanguageBundle.h"
 
 #include "FakeMetadataCatalog.h"

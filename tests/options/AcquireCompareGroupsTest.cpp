@@ -1,7 +1,7 @@
+#include "core/RegistrySettings.h"
 #include "options/AcquireOptions.h"
 #include "options/CompareOptions.h"
 #include "options/OptionValueTable.h"
-#include "core/RegistrySettings.h"
 #include "tests/options/GroupRowChecks.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The colour-management group: its values as stored, its two preview readings, the hand-over to
 // the data manager and what the data manager holds once a short-lived set has gone.
+#include "core/ColorProfiles.h"
 #include "options/COptions.h"
 #include "options/ColorMgtOptions.h"
-#include "core/ColorProfiles.h"
 #include "tests/options/GroupRowChecks.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "options/GeneralOptions.h"
 #include "core/ColorSchemeIndex.h"
+#include "options/GeneralOptions.h"
 #include "tests/options/GroupRowChecks.h"
 
 #include <gtest/gtest.h>

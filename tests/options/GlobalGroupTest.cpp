@@ -1,5 +1,5 @@
-#include "options/GlobalOptions.h"
 #include "core/DesktopEntry.h"
+#include "options/GlobalOptions.h"
 #include "tests/options/GroupRowChecks.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
 // A frame for the file list's tests and benchmarks: its own option set, an optional thumbnail cache,
 // an optional data manager and nothing else.
-#include "options/COptions.h"
 #include "browser/IBrowser.h"
+#include "options/COptions.h"
 
 namespace orquil::test {
 

@@ -3,9 +3,9 @@
 // that describe the current image (pane 1000, with an optional colour readout), and tips and
 // clicks for the two background-task panes (1010 and 1028).
 
-#include "options/ThumbnailOptions.h"
 #include "core/LockedSharedRef.h"
 #include "filemodel/DirEntryRefCountPtr.h"
+#include "options/ThumbnailOptions.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/window/CWindowBase.h"
 

@@ -4,11 +4,11 @@
 // scheme's tip colours, with a drop shadow, fades in and out and can hide itself after six
 // seconds. Modes: 1 text, 2 image and text, 3 a group of up to four images, 4 one entry.
 
-#include "options/ThumbnailOptions.h"
 #include "core/LockedSharedRef.h"
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "imaging/CDIBPtr.h"
+#include "options/ThumbnailOptions.h"
 #include "platform/base/WinTypes.h"
 
 #include <QFont>

@@ -3,8 +3,8 @@
 // switch on and off, order, configure and ask for help, with the settings folder and, on the
 // decoder page, the "IgnoreFileExtension" box.
 
-#include "ui/plugins/PlugInListBuilders.h"
 #include "ui/CPropertySheet.h"
+#include "ui/plugins/PlugInListBuilders.h"
 
 #include <array>
 #include <memory>

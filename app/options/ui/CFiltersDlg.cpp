@@ -1,8 +1,8 @@
 #include "app/options/ui/CFiltersDlg.h"
 
+#include "app/options/ui/OptionsPageHelpers.h"
 #include "options/COptions.h"
 #include "options/FileListOptions.h"
-#include "app/options/ui/OptionsPageHelpers.h"
 
 #include <QAbstractButton>
 

@@ -1,8 +1,8 @@
 #include "app/options/ui/COptionsBurnBasketDlg.h"
 
+#include "core/ui/ScreenFunctions.h"
 #include "options/COptions.h"
 #include "options/TreeOptions.h"
-#include "core/ui/ScreenFunctions.h"
 #include "platform/lang/LanguageBundle.h"
 
 #include <vector>

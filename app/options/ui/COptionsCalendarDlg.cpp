@@ -1,8 +1,8 @@
 #include "app/options/ui/COptionsCalendarDlg.h"
 
+#include "app/options/ui/OptionsPageHelpers.h"
 #include "options/COptions.h"
 #include "options/TreeOptions.h"
-#include "app/options/ui/OptionsPageHelpers.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "app/options/ui/COptionsDetailsDlg.h"
 
-#include "options/COptions.h"
-#include "options/FileListOptions.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/OptionsFieldPickers.h"
+#include "options/COptions.h"
+#include "options/FileListOptions.h"
 
 #include <QWidget>
 

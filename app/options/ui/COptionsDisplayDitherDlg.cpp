@@ -1,8 +1,8 @@
 #include "app/options/ui/COptionsDisplayDitherDlg.h"
 
+#include "core/ui/BitmapFunctions.h"
 #include "options/COptions.h"
 #include "options/ModeOptions.h"
-#include "core/ui/BitmapFunctions.h"
 #include "platform/lang/LanguageBundle.h"
 
 #include <QComboBox>

@@ -1,11 +1,11 @@
 #include "app/options/ui/COptionsExclusionListDlg.h"
 #include "core/ui/DialogTemplates.h"
 
+#include "core/ShellItemList.h"
+#include "core/ui/ShellLibraryHelper.h"
 #include "options/COptions.h"
 #include "options/FileListOptions.h"
 #include "options/OptionValueTable.h"
-#include "core/ShellItemList.h"
-#include "core/ui/ShellLibraryHelper.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"

@@ -1,10 +1,10 @@
 #include "app/options/ui/COptionsNewBrowserDlg.h"
 
+#include "app/options/ui/OptionsPageServices.h"
 #include "options/BrowserOptions.h"
 #include "options/COptions.h"
 #include "options/GeneralOptions.h"
 #include "options/GlobalOptions.h"
-#include "app/options/ui/OptionsPageServices.h"
 #include "platform/lang/LanguageBundle.h"
 #include "ui/ColorSchemes.h"
 

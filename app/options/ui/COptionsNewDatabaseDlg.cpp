@@ -1,5 +1,7 @@
 #include "app/options/ui/COptionsNewDatabaseDlg.h"
 
+#include "app/options/ui/COptionsDlg.h"
+#include "app/options/ui/COptionsExclusionListDlg.h"
 #include "options/BrowserOptions.h"
 #include "options/COptions.h"
 #include "options/FileListOptions.h"
@@ -7,8 +9,6 @@
 #include "options/GlobalOptions.h"
 #include "options/ModeOptions.h"
 #include "options/OptionValueTable.h"
-#include "app/options/ui/COptionsDlg.h"
-#include "app/options/ui/COptionsExclusionListDlg.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"

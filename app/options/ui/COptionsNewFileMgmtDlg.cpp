@@ -1,9 +1,9 @@
 #include "app/options/ui/COptionsNewFileMgmtDlg.h"
 
+#include "core/CFeatureTable.h"
 #include "options/COptions.h"
 #include "options/FileListOptions.h"
 #include "options/FileOperationOptions.h"
-#include "core/CFeatureTable.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"

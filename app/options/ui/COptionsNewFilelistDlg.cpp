@@ -1,14 +1,14 @@
 #include "app/options/ui/COptionsNewFilelistDlg.h"
 
+#include "app/options/ui/CFiltersDlg.h"
+#include "app/options/ui/COptionsDlg.h"
+#include "app/options/ui/OptionsFieldPickers.h"
+#include "app/options/ui/OptionsPageServices.h"
 #include "options/BrowserOptions.h"
 #include "options/COptions.h"
 #include "options/FileListOptions.h"
 #include "options/GeneralOptions.h"
 #include "options/ThumbnailOptions.h"
-#include "app/options/ui/CFiltersDlg.h"
-#include "app/options/ui/COptionsDlg.h"
-#include "app/options/ui/OptionsFieldPickers.h"
-#include "app/options/ui/OptionsPageServices.h"
 
 #include <QAbstractButton>
 

@@ -1,11 +1,11 @@
 #include "app/options/ui/COptionsNewThumbnailDisplayDlg.h"
 
-#include "options/COptions.h"
-#include "options/FileListOptions.h"
-#include "options/ThumbnailOptions.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/OptionsFieldPickers.h"
 #include "app/options/ui/OptionsPageHelpers.h"
+#include "options/COptions.h"
+#include "options/FileListOptions.h"
+#include "options/ThumbnailOptions.h"
 
 namespace orquil::options {
 

@@ -1,10 +1,10 @@
 #include "app/options/ui/COptionsNewUIDlg.h"
 
-#include "options/BrowserOptions.h"
-#include "options/COptions.h"
 #include "app/options/ui/OptionsFieldPickers.h"
 #include "app/options/ui/OptionsPageHelpers.h"
 #include "core/RegistrySettings.h"
+#include "options/BrowserOptions.h"
+#include "options/COptions.h"
 
 #include <QSlider>
 

@@ -1,9 +1,9 @@
 #include "app/options/ui/COptionsNewViewerDlg.h"
 
+#include "app/options/ui/OptionsPageHelpers.h"
 #include "options/COptions.h"
 #include "options/ModeOptions.h"
 #include "options/ViewerOptions.h"
-#include "app/options/ui/OptionsPageHelpers.h"
 
 #include <QAbstractButton>
 

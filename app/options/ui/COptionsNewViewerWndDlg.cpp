@@ -1,11 +1,11 @@
 #include "app/options/ui/COptionsNewViewerWndDlg.h"
 
-#include "options/COptions.h"
-#include "options/ModeOptions.h"
-#include "options/ViewerOptions.h"
 #include "app/options/ui/OptionsPageHelpers.h"
 #include "core/ui/DialogTemplates.h"
 #include "imageio/ui/ImageOpenDialog.h"
+#include "options/COptions.h"
+#include "options/ModeOptions.h"
+#include "options/ViewerOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "ui/buttons/CColorBtn.h"
 

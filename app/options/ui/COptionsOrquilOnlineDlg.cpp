@@ -1,10 +1,10 @@
 #include "app/options/ui/COptionsOrquilOnlineDlg.h"
 
-#include "options/COptions.h"
-#include "options/OnlineOptions.h"
 #include "app/options/ui/OptionsPageHelpers.h"
 #include "app/options/ui/PidlPathOrName.h"
 #include "core/ui/ShellLibraryHelper.h"
+#include "options/COptions.h"
+#include "options/OnlineOptions.h"
 #include "platform/lang/LanguageBundle.h"
 
 #include <QAbstractButton>

@@ -1,10 +1,10 @@
 #include "app/options/ui/COptionsPropertyPaneDlg.h"
 
-#include "options/COptions.h"
-#include "options/GeneralOptions.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/OptionsFieldPickers.h"
 #include "app/options/ui/OptionsPageHelpers.h"
+#include "options/COptions.h"
+#include "options/GeneralOptions.h"
 
 namespace orquil::options {
 

@@ -1,8 +1,8 @@
 #include "app/options/ui/COptionsThumbnailAppearance.h"
 
+#include "app/options/ui/OptionsPageHelpers.h"
 #include "options/COptions.h"
 #include "options/ThumbnailOptions.h"
-#include "app/options/ui/OptionsPageHelpers.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "app/options/ui/OptionsPageServices.h"
 
-#include "options/GlobalOptions.h"
 #include "core/ui/ShellLibraryHelper.h"
+#include "options/GlobalOptions.h"
 #include "platform/base/CString.h"
 #include "platform/base/SpecialFolders.h"
 

@@ -1,9 +1,9 @@
 #include "app/options/ui/ViewerOptionsStandIn.h"
 
-#include "options/GlobalOptions.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/OptionsPageServices.h"
 #include "imaging/OpenCLContext.h"
+#include "options/GlobalOptions.h"
 
 namespace orquil::options {
 

@@ -1,8 +1,8 @@
 // Command lines and forwarded requests come from other processes: every part of reading them
 // must take any text, of any length, without reading outside it.
 
-#include "app/CommandLine.h"
 #include "app/ForwardedRequest.h"
+#include "app/services/CommandLine.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,13 +2,13 @@
 // templates: page moves, menu links, the show-at-start-up box, the preference panels and their
 // options, with a host that records what reaches the frames.
 
-#include "app/startup/StartupPidlBytes.h"
-#include "options/COptions.h"
 #include "app/startup/CStartupControls.h"
 #include "app/startup/CStartupPanels.h"
 #include "app/startup/CStartupWizardDlg.h"
 #include "app/startup/IStartupWizardHost.h"
 #include "app/startup/StartupLinks.h"
+#include "app/startup/StartupPidlBytes.h"
+#include "options/COptions.h"
 
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"

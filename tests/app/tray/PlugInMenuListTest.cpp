@@ -1,8 +1,8 @@
 // The plug-in list of the menu bar and tool bars: lookups by file name and kind.
-#include "app/PlugInMenuList.h"
+#include "app/services/PlugInMenuList.h"
+#include "platform/base/Text.h"
 #include "plugins/PlugIn.h"
 #include "plugins/PlugInManager.h"
-#include "platform/base/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The program-wide names and tables, and the shared objects that start out empty.
-#include "app/ShellConstants.h"
-#include "app/ShellGlobals.h"
-#include "app/StandInShellFactories.h"
+#include "app/services/ShellConstants.h"
+#include "app/services/ShellGlobals.h"
+#include "app/services/StandInShellFactories.h"
 #include "core/CFeatureTable.h"
 #include "platform/base/Text.h"
 #include "platform/window/WindowFunctions.h"

@@ -1,10 +1,10 @@
 #pragma once
 // A fake application host and notification area for the tray window, over offscreen windows.
 
-#include "app/CTrayWnd.h"
-#include "app/ITrayHost.h"
-#include "options/GlobalOptions.h"
+#include "app/services/CTrayWnd.h"
+#include "app/services/ITrayHost.h"
 #include "core/LockedSharedRef.h"
+#include "options/GlobalOptions.h"
 
 #include "platform/lang/LanguageBundle.h"
 

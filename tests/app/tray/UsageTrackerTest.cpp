@@ -1,5 +1,5 @@
 // The table of fixed command names: built by the first executed command, released at exit.
-#include "app/COrquilUsageTracker.h"
+#include "app/services/COrquilUsageTracker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "ColorTestSupport.h"
 
 #include "core/CColorManager.h"
-#include "imaging/ProfileConversion.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/ProfileConversion.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

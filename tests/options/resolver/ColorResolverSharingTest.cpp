@@ -1,8 +1,8 @@
 // The image-profile resolver reading the colour group through the data manager's holder while a
 // page writes the group, the group is handed over again and a snapshot set comes and goes.
+#include "imageio/CImageProfileResolver.h"
 #include "options/COptions.h"
 #include "options/ColorMgtOptions.h"
-#include "imageio/CImageProfileResolver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The plug-in settings sheet, the plug-in error dialog and the quarantine dialog, offscreen, over
 // the test plug-ins.
 
+#include "tests/plugins/PlugInTestSupport.h"
 #include "ui/plugins/PlugInErrorDialog.h"
 #include "ui/plugins/PlugInLoadingWindow.h"
 #include "ui/plugins/PlugInSettingsSheet.h"
 #include "ui/plugins/QuarantineDialog.h"
-#include "tests/plugins/PlugInTestSupport.h"
 
 #include "metadata/CMetadataList.h"
 #include "plugins/PlugInManager.h"

@@ -1,10 +1,10 @@
 // The excluded-folders dialog over a recording exclusion service: what it lists, the drive
 // rules, Add, Remove (also when including fails) and Defaults, and what OK reports.
+#include "app/options/ui/COptionsExclusionListDlg.h"
+#include "app/options/ui/DefaultExclusions.h"
 #include "options/COptions.h"
 #include "options/FileListOptions.h"
 #include "options/OptionValueTable.h"
-#include "app/options/ui/COptionsExclusionListDlg.h"
-#include "app/options/ui/DefaultExclusions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 

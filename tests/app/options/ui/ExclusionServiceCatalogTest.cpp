@@ -2,7 +2,6 @@
 // excluded through it are listed from the catalogue's rows, the originals folder is left out of
 // the dialog, and including again clears the rows.
 #include "../../../filemodel/FakeFolderServices.h"
-#include "options/COptions.h"
 #include "app/options/ui/CBrowserExclusionService.h"
 #include "app/options/ui/COptionsExclusionListDlg.h"
 #include "browser/IBrowser.h"
@@ -12,6 +11,7 @@
 #include "core/Volumes.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "options/COptions.h"
 #include "platform/base/Text.h"
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestCatalogManager.h"

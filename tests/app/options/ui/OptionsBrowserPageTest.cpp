@@ -1,9 +1,9 @@
 // The general browser page inside the options dialog: the tray boxes, the colour scheme and the
 // start folder.
-#include "options/BrowserOptions.h"
-#include "options/GeneralOptions.h"
 #include "app/options/ui/COptionsNewBrowserDlg.h"
 #include "app/options/ui/COptionsQuickSearchDlg.h"
+#include "options/BrowserOptions.h"
+#include "options/GeneralOptions.h"
 #include "platform/registry/Registry.h"
 #include "ui/ColorSchemes.h"
 

@@ -1,10 +1,10 @@
 // The catalogue page: the catalogue file put back by Reset all, the EXIF import flag, the date
 // mode written without a report, and a change made in the excluded-folders dialog.
+#include "app/options/ui/COptionsDlg.h"
+#include "app/options/ui/COptionsNewDatabaseDlg.h"
 #include "options/COptions.h"
 #include "options/FileListOptions.h"
 #include "options/GlobalOptions.h"
-#include "app/options/ui/COptionsDlg.h"
-#include "app/options/ui/COptionsNewDatabaseDlg.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 

@@ -1,12 +1,12 @@
 // The colour-management page over profiles written with Little CMS: the lists, the details
 // text, the enable rules, what OK stores and reports, and the stand-alone form.
-#include "options/COptions.h"
-#include "options/ColorMgtOptions.h"
 #include "app/options/ui/COptionsColorMgtDlg.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "core/CFeatureTable.h"
 #include "core/ColorProfileDetails.h"
 #include "core/ColorProfiles.h"
+#include "options/COptions.h"
+#include "options/ColorMgtOptions.h"
 #include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
 

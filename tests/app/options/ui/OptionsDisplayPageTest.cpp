@@ -1,13 +1,13 @@
 // The display page inside the options dialog: gamma shown, typed and stepped, the format boxes
 // and their sample, the decoder's rotation setting, the update flags and the reset.
-#include "options/BrowserOptions.h"
-#include "options/GeneralOptions.h"
-#include "options/ModeOptions.h"
 #include "app/options/ui/COptionsNewDisplayDlg.h"
 #include "app/options/ui/COptionsNewFilelistDlg.h"
 #include "app/options/ui/ViewerOptionsStandIn.h"
 #include "core/CFeatureTable.h"
 #include "imaging/OpenCLContext.h"
+#include "options/BrowserOptions.h"
+#include "options/GeneralOptions.h"
+#include "options/ModeOptions.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
 #include "ui/edits/CUpDownCtrl.h"

@@ -1,13 +1,13 @@
 // The dithering page at injected screen depths and the online service page with a recording
 // transfer manager, inside the options dialog.
-#include "options/COptions.h"
-#include "options/ModeOptions.h"
-#include "options/OnlineOptions.h"
 #include "app/options/ui/COptionsDisplayDitherDlg.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/COptionsOrquilOnlineDlg.h"
 #include "app/options/ui/PidlPathOrName.h"
 #include "core/ui/BitmapFunctions.h"
+#include "options/COptions.h"
+#include "options/ModeOptions.h"
+#include "options/OnlineOptions.h"
 #include "platform/window/PromptService.h"
 
 #include "tests/app/options/ui/OptionsPageTestSupport.h"

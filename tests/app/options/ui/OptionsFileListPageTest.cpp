@@ -1,12 +1,12 @@
 // The file list page inside the options dialog: embedded and high-quality thumbnails, the data
 // manager, the info-tip field picker and the filter dialog, which store at once.
+#include "app/options/ui/CFiltersDlg.h"
+#include "app/options/ui/COptionsNewFilelistDlg.h"
+#include "app/options/ui/OptionsFieldPickers.h"
 #include "options/BrowserOptions.h"
 #include "options/FileListOptions.h"
 #include "options/GeneralOptions.h"
 #include "options/ThumbnailOptions.h"
-#include "app/options/ui/CFiltersDlg.h"
-#include "app/options/ui/COptionsNewFilelistDlg.h"
-#include "app/options/ui/OptionsFieldPickers.h"
 
 #include "tests/app/options/ui/OptionsMainPagesTestSupport.h"
 

@@ -1,10 +1,10 @@
 // The file management page inside the options dialog: its values and the rename separator, which
 // is refused at the edit and again on OK.
+#include "app/options/ui/COptionsDlg.h"
+#include "app/options/ui/COptionsNewFileMgmtDlg.h"
 #include "options/COptions.h"
 #include "options/FileListOptions.h"
 #include "options/FileOperationOptions.h"
-#include "app/options/ui/COptionsDlg.h"
-#include "app/options/ui/COptionsNewFileMgmtDlg.h"
 
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"

@@ -1,6 +1,6 @@
 // The file-type filter dialog: what it shows, what OK writes and what it answers.
-#include "options/FileListOptions.h"
 #include "app/options/ui/CFiltersDlg.h"
+#include "options/FileListOptions.h"
 
 #include "tests/app/options/ui/OptionsMainPagesTestSupport.h"
 

@@ -1,11 +1,11 @@
 // The folder tree and edit mode pages inside the options dialog, on a real option set.
+#include "app/options/ui/COptionsDlg.h"
+#include "app/options/ui/COptionsEditModeDlg.h"
+#include "app/options/ui/COptionsFolderDlg.h"
 #include "options/BrowserOptions.h"
 #include "options/COptions.h"
 #include "options/FileOperationOptions.h"
 #include "options/ModeOptions.h"
-#include "app/options/ui/COptionsDlg.h"
-#include "app/options/ui/COptionsEditModeDlg.h"
-#include "app/options/ui/COptionsFolderDlg.h"
 
 #include "core/CFeatureTable.h"
 #include "platform/lang/LanguageBundle.h"

@@ -2,12 +2,12 @@
 // What the tests of the display, browser and file list pages share: the application-wide group
 // the pages reach through their service, a count of decoder reloads, a pinned locale and a
 // dialog opened at a page.
-#include "options/COptions.h"
-#include "options/GlobalOptions.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/OptionsFieldPickers.h"
 #include "app/options/ui/OptionsPageServices.h"
 #include "core/LocaleFormat.h"
+#include "options/COptions.h"
+#include "options/GlobalOptions.h"
 #include "platform/registry/Registry.h"
 
 #include "tests/app/options/ui/OptionsPageTestSupport.h"

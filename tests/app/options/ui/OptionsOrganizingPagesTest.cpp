@@ -1,9 +1,5 @@
 // The categories, calendar, burn-basket, details, develop-mode and media pages inside the options
 // dialog, on a real option set.
-#include "options/COptions.h"
-#include "options/FileListOptions.h"
-#include "options/ModeOptions.h"
-#include "options/TreeOptions.h"
 #include "app/options/ui/COptionsBurnBasketDlg.h"
 #include "app/options/ui/COptionsCalendarDlg.h"
 #include "app/options/ui/COptionsCategoriesDlg.h"
@@ -12,6 +8,10 @@
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/COptionsMediaDlg.h"
 #include "app/options/ui/OptionsFieldPickers.h"
+#include "options/COptions.h"
+#include "options/FileListOptions.h"
+#include "options/ModeOptions.h"
+#include "options/TreeOptions.h"
 #include "platform/window/PromptService.h"
 
 #include "tests/app/options/ui/OptionsPageTestSupport.h"

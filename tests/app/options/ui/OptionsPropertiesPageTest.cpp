@@ -1,10 +1,5 @@
 // The properties pane page inside the options dialog, and what the pages of this round share:
 // their place in the tree, one update flag each, and the Help button's topic.
-#include "options/BrowserOptions.h"
-#include "options/COptions.h"
-#include "options/GeneralOptions.h"
-#include "options/ThumbnailOptions.h"
-#include "options/ViewerOptions.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/COptionsNewThumbnailDisplayDlg.h"
 #include "app/options/ui/COptionsNewUIDlg.h"
@@ -13,6 +8,11 @@
 #include "app/options/ui/COptionsThumbnailAppearance.h"
 #include "app/options/ui/OptionsFieldPickers.h"
 #include "app/options/ui/OptionsPageHelpers.h"
+#include "options/BrowserOptions.h"
+#include "options/COptions.h"
+#include "options/GeneralOptions.h"
+#include "options/ThumbnailOptions.h"
+#include "options/ViewerOptions.h"
 
 #include "core/RegistrySettings.h"
 #include "platform/registry/Registry.h"

@@ -1,8 +1,8 @@
 // The quick search page inside the options dialog, on a real option set.
-#include "options/BrowserOptions.h"
-#include "options/COptions.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/COptionsQuickSearchDlg.h"
+#include "options/BrowserOptions.h"
+#include "options/COptions.h"
 
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"

@@ -1,12 +1,12 @@
 // The thumbnail display and appearance pages inside the options dialog: overlay switches, the
 // field pickers, the ratio texts, the ratio slider and buttons, style 1 and the preview.
-#include "options/COptions.h"
-#include "options/FileListOptions.h"
-#include "options/ThumbnailOptions.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/COptionsNewThumbnailDisplayDlg.h"
 #include "app/options/ui/COptionsThumbnailAppearance.h"
 #include "app/options/ui/OptionsFieldPickers.h"
+#include "options/COptions.h"
+#include "options/FileListOptions.h"
+#include "options/ThumbnailOptions.h"
 
 #include "tests/app/options/ui/OptionsPageTestSupport.h"
 

@@ -1,11 +1,11 @@
 // The user interface page inside the options dialog: the preview delay, the three information
 // boxes of which one always stays checked, the media decoder's auto-play value and the photo
 // information picker.
-#include "options/BrowserOptions.h"
-#include "options/COptions.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/COptionsNewUIDlg.h"
 #include "app/options/ui/OptionsFieldPickers.h"
+#include "options/BrowserOptions.h"
+#include "options/COptions.h"
 
 #include "core/RegistrySettings.h"
 #include "platform/registry/Registry.h"

@@ -1,10 +1,10 @@
 // The viewer page inside the options dialog: its boxes and the three choices, including stored
 // values that no button offers.
+#include "app/options/ui/COptionsDlg.h"
+#include "app/options/ui/COptionsNewViewerDlg.h"
 #include "options/COptions.h"
 #include "options/ModeOptions.h"
 #include "options/ViewerOptions.h"
-#include "app/options/ui/COptionsDlg.h"
-#include "app/options/ui/COptionsNewViewerDlg.h"
 
 #include "platform/lang/LanguageBundle.h"
 

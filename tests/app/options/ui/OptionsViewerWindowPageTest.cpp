@@ -1,9 +1,9 @@
 // The viewer window page inside the options dialog: zoom mode and fitting, click zoom, panning
 // speed and the background, with the colour button and the open-images dialog.
-#include "options/COptions.h"
-#include "options/ViewerOptions.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/COptionsNewViewerWndDlg.h"
+#include "options/COptions.h"
+#include "options/ViewerOptions.h"
 
 #include "imageio/ui/ImageOpenDialog.h"
 #include "platform/base/Text.h"

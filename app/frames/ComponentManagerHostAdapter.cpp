@@ -1,0 +1,67 @@
+#include "app/frames/ComponentManagerHostAdapter.h"
+
+#include "app/frames/StandInFrames.h"
+#include "app/services/IShellDataManager.h"
+#include "filemodel/CDirEntry.h"
+#include "imageio/CImageWrapper.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+#include "platform/window/WindowFunctions.h"
+#include "plugins/CIDirRefTable.h"
+#include "ui/workspaces/CThumbnailViewCtrl.h"
+
+#include <QObject>
+
+namespace {
+
+ComponentManagerHostAdapter::SelectItemsDialog& InstalledSelectItemsDialog()
+{
+    static ComponentManagerHostAdapter::SelectItemsDialog dialog;
+    return dialog;
+}
+
+} // namespace
+
+void ComponentManagerHostAdapter::SetSelectItemsDialog(SelectItemsDialog dialog)
+{
+    InstalledSelectItemsDialog() = std::move(dialog);
+}
+
+ComponentManagerHostAdapter::ComponentManagerHostAdapter() : m_resourceModule(orquil::lang::GetResourceHandle()) {}
+
+IImage* ComponentManagerHostAdapter::CreateImage(const char16_t* path)
+{
+    if (!path)
+        return nullptr;
+    return new CImageWrapper(path);
+}
+
+IThumbnailView* ComponentManagerHostAdapter::CreateThumbnailView(std::intptr_t, HWND parent)
+{
+    return CThumbnailViewCtrl::CreateForComponent(parent);
+}
+
+IDirRefTable* ComponentManagerHostAdapter::ChooseItems(HWND frame)
+{
+    auto* consumer = dynamic_cast<IBrowser*>(orquil::window::GetWindowObject(frame));
+    if (!consumer || !IsWindow(frame))
+        return nullptr;
+    const SelectItemsDialog& dialog = InstalledSelectItemsDialog();
+    std::vector<std::u16string> paths;
+    if (!dialog || dialog(frame, consumer, paths) != IDOK)
+        return nullptr;
+    auto* table = new CIDirRefTable;
+    auto* shellFrame = dynamic_cast<CShellFrame*>(consumer);
+    IShellDataManager* dataManager = shellFrame ? shellFrame->GetFrameDataManager() : nullptr;
+    for (const std::u16string& path : paths) {
+        DirEntryRefCountPtr entry = dataManager ? dataManager->GetEntryFromPath(path) : DirEntryRefCountPtr();
+        if (!entry || !entry->Exists())
+            continue;
+        // The table's reference does not own the entry: it keeps one count of the program's own.
+        entry.AddRef();
+        CIDirEntryRefCountPtr reference;
+        reference.AttachNew(entry.GetEntryOrNull());
+        table->Add(reference);
+    }
+    return table;
+}

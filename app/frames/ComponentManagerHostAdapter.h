@@ -1,0 +1,50 @@
+#pragma once
+// The application's maker of host objects for component libraries: the data manager, the host
+// option set, images over files, the item-selection dialog and the program's module state.
+// Start-up makes one after the data manager exists and hands it to the component manager.
+
+#include "app/frames/StandInFrames.h"
+#include "plugins/CComponentManager.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class ComponentManagerHostAdapter : public IComponentManagerHostAdapter {
+public:
+    /// Runs the item-selection dialog over the consumer frame's window: IDOK with the chosen
+    /// paths, or any other answer. Installed by the dialogs' library.
+    using SelectItemsDialog = std::function<int(HWND owner, IBrowser* consumer, std::vector<std::u16string>& paths)>;
+    static void SetSelectItemsDialog(SelectItemsDialog dialog);
+
+    ComponentManagerHostAdapter();
+    virtual ~ComponentManagerHostAdapter() = default;
+
+    IDataManager* GetDataManager() override { return m_dataManager; }
+    COptions* GetHostOptions() const { return m_hostOptions; }
+    void SetDataManager(IDataManager* dataManager) { m_dataManager = dataManager; }
+    void SetHostOptions(COptions* options) { m_hostOptions = options; }
+    void SetModuleState(void* moduleState) { m_moduleState = moduleState; }
+    void* GetModuleState() const { return m_moduleState; }
+    HINSTANCE GetResourceModule() const { return m_resourceModule; }
+
+    /// A new image over the file; the caller releases it.
+    IImage* CreateImage(const char16_t* path) override;
+    /// The entries chosen in the item-selection dialog over the frame (the caller destroys the
+    /// table); null when the frame has no window or the dialog was not ended with OK.
+    IDirRefTable* ChooseItems(HWND frame) override;
+    /// A thumbnail view over the parent window's client area, hidden until the component shows it;
+    /// null when the parent is no window of the program.
+    IThumbnailView* CreateThumbnailView(std::intptr_t ignored, HWND parent) override;
+    /// The plug-in view and histogram belong to the frame panes, which are not part of the program
+    /// yet: none is made.
+    IPlugInView* CreatePlugInView(std::intptr_t, HWND) override { return nullptr; }
+    IHistogramView* CreateHistogramView(std::intptr_t, HWND) override { return nullptr; }
+    ImageView* CreateImageView(HWND, std::intptr_t) override { return nullptr; }
+
+private:
+    HINSTANCE m_resourceModule;
+    void* m_moduleState = nullptr;
+    IDataManager* m_dataManager = nullptr;
+    COptions* m_hostOptions = nullptr;
+};
