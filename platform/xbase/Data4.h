@@ -259,6 +259,10 @@ private:
     int RepairCount();
     int BuildTags();
     int CheckIndexHealth();
+    bool IndexLeftUnclean() const;
+    int VerifyReadOnlyIndex();
+    void HoldIndexChecked();
+    void CloseIndexCleanly();
     int RecoverJournal();
     int WriteJournaled(const std::vector<std::pair<char, std::string>>& files);
     int RefreshHeader(bool force);

@@ -25,6 +25,7 @@ namespace {
 
 using detail::FcntlLock;
 using detail::kLockAppend;
+using detail::kLockChecked;
 using detail::kLockFileLength;
 using detail::kLockFileStart;
 using detail::kLockOpen;
@@ -633,13 +634,49 @@ bool Data4::MatchKeyForm(Expr4& expr, const detail::CdxTag& tag)
     return false;
 }
 
+// The clean-close mark is set while no writer that found the index sound (or made it) is still
+// open: the last one ended without closing, or the files were torn by a power cut or a copy.
+bool Data4::IndexLeftUnclean() const
+{
+    Impl& im = *m_impl;
+    return im.cdx && im.cdx->Unclean() && !im.indexChecked &&
+           !detail::LockHeldElsewhere(im.fd, F_WRLCK, kLockChecked, 1);
+}
+
+void Data4::HoldIndexChecked()
+{
+    Impl& im = *m_impl;
+    if (im.readOnly || im.indexChecked)
+        return;
+    // Shared and never taken exclusively: this cannot clash.
+    if (FcntlLock(im.fd, F_RDLCK, kLockChecked, 1, false) == 0)
+        im.indexChecked = true;
+}
+
 int Data4::CheckIndexHealth()
 {
     Impl& im = *m_impl;
-    if (!im.cdx || im.readOnly)
+    if (!im.cdx)
         return 0;
-    if (!im.cdx->Updating() && im.cdx->Covered() == im.recordCount)
+    if (im.readOnly) {
+        if (!im.cdx->Updating() && !IndexLeftUnclean())
+            return 0;
+        // Wait for a live writer to finish its update; what is left after that is a dead one's.
+        if (FcntlLock(im.fd, F_RDLCK, kLockUpdate, 1, true) != 0)
+            return m_code.Error(e4lock, errno, im.path.string());
+        int rc = im.cdx->Refresh();
+        if (rc >= 0)
+            rc = RefreshHeader(true);
+        if (rc >= 0)
+            rc = VerifyReadOnlyIndex();
+        FcntlLock(im.fd, F_UNLCK, kLockUpdate, 1, false);
+        return rc < 0 ? rc : 0;
+    }
+    // An emptied table is checked always: programs that keep no count of ours leave 0 there too.
+    if (!im.cdx->Updating() && im.cdx->Covered() == im.recordCount && im.recordCount != 0 && !IndexLeftUnclean()) {
+        HoldIndexChecked();
         return 0;
+    }
     // A writer died inside an update, or another program changed the table: rebuild, but only
     // after any live writer has finished (it holds the update byte while it works).
     if (!m_exclusive && FcntlLock(im.fd, F_WRLCK, kLockUpdate, 1, true) != 0)
@@ -647,19 +684,64 @@ int Data4::CheckIndexHealth()
     int rc = im.cdx->Refresh();
     if (rc >= 0)
         rc = RefreshHeader(true);
+    bool unclean = rc >= 0 && IndexLeftUnclean();
     bool rebuild = rc >= 0 && im.cdx->Updating();
-    if (rc >= 0 && !rebuild && im.cdx->Covered() != im.recordCount) {
-        // Another program wrote the table (its index keeps no count of ours): rebuild only when
-        // the index does not hold the records' keys. A valid index stays as it is, untouched.
-        std::string mismatch;
+    std::string mismatch;
+    if (rc >= 0 && !rebuild && (im.cdx->Covered() != im.recordCount || im.recordCount == 0 || unclean)) {
+        // Another program wrote the table (its index keeps no count of ours), or the last writer
+        // ended uncleanly: rebuild only when the index does not hold the records' keys. A valid
+        // index stays as it is, untouched.
         rc = CompareIndex(mismatch);
         rebuild = rc >= 0 && !mismatch.empty();
     }
     if (rebuild)
         rc = RebuildIndex();
+    if (rc >= 0)
+        HoldIndexChecked();
     if (!m_exclusive)
         FcntlLock(im.fd, F_UNLCK, kLockUpdate, 1, false);
+    if (rc >= 0 && unclean && !mismatch.empty())
+        m_code.Error(e4index, 0, im.cdxPath.string(),
+                     "tag " + mismatch + " did not match the table after an unclean end; rebuilt");
     return rc < 0 ? rc : 0;
+}
+
+// A read-only handle cannot repair an index a writer left behind: it compares it with the records
+// (once per change counter) and reports one that differs, so no read goes through it.
+int Data4::VerifyReadOnlyIndex()
+{
+    Impl& im = *m_impl;
+    if (!im.cdx->Updating() && !IndexLeftUnclean())
+        return 0;
+    if (im.indexVerified && im.verifiedCounter == im.cdx->Counter())
+        return 0;
+    std::string mismatch;
+    int rc = CompareIndex(mismatch);
+    if (rc < 0)
+        return rc;
+    if (!mismatch.empty())
+        return m_code.Error(e4index, 0, im.cdxPath.string(),
+                            "tag " + mismatch +
+                                " does not match the table after an unclean end; a writable open rebuilds it");
+    im.indexVerified = true;
+    im.verifiedCounter = im.cdx->Counter();
+    return 0;
+}
+
+// The last writer to close clears the clean-close mark, under the update lock so that no other
+// writer can find the index sound between the test and the write.
+void Data4::CloseIndexCleanly()
+{
+    Impl& im = *m_impl;
+    if (!im.cdx || im.readOnly || !im.indexChecked)
+        return;
+    if (!m_exclusive && FcntlLock(im.fd, F_WRLCK, kLockUpdate, 1, true) != 0)
+        return;
+    if (im.cdx->Refresh() >= 0 && im.cdx->Unclean() && !im.cdx->Updating() && !im.cdx->LostChanges() &&
+        !detail::LockHeldElsewhere(im.fd, F_WRLCK, kLockChecked, 1))
+        im.cdx->MarkClean();
+    if (!m_exclusive)
+        FcntlLock(im.fd, F_UNLCK, kLockUpdate, 1, false);
 }
 
 int Data4::RecoverJournal()
@@ -728,6 +810,8 @@ int Data4::Close()
     if (im.fd < 0)
         return 0;
     int rc = Unlock(); // writes the current record and what is buffered
+    if (rc >= 0)
+        CloseIndexCleanly();
     m_code.Unregister(this);
     im.tags.clear();
     m_selected = nullptr;
@@ -1222,12 +1306,28 @@ int Data4::ApplyKeys(const std::vector<KeyChange>& changes, std::uint32_t recno)
     Impl& im = *m_impl;
     for (auto& c : changes) {
         int rc = 0;
-        if (c.oldIn)
+        if (c.oldIn) {
             rc = im.cdx->Remove(*c.tag->m_tag, c.oldKey, recno);
+            if (rc == r4entry) {
+                // A unique tag keeps the first of equal keys, so this record's may never have gone in.
+                bool kept = false;
+                if (c.tag->m_tag->unique())
+                    rc = im.cdx->HasOtherKey(*c.tag->m_tag, c.oldKey, recno, kept);
+                if (rc >= 0)
+                    rc = kept ? 0 : e4index;
+            }
+        }
         if (rc >= 0 && c.newIn)
             rc = im.cdx->Insert(*c.tag->m_tag, c.newKey, recno);
-        if (rc < 0)
-            return m_code.Error(rc, 0, im.cdxPath.string(), c.tag->Name());
+        if (rc < 0) {
+            // The index disagrees with the table (or could not be changed). The record is in the
+            // file by now: report the error, then rebuild every tag from the records so that the
+            // damage does not spread to later changes.
+            rc = m_code.Error(rc, int(recno), im.cdxPath.string(),
+                              "tag " + c.tag->Name() + (rc == e4index ? ": entry missing" : ""));
+            RebuildIndex();
+            return rc;
+        }
     }
     return 0;
 }
@@ -1305,6 +1405,7 @@ int Data4::WriteCurrent()
         tookLock = true;
     }
     bool buffering = Buffering();
+    bool stored = false;
     int rc = buffering ? 0 : BeginChange(true);
     if (rc >= 0) {
         std::string old;
@@ -1326,6 +1427,7 @@ int Data4::WriteCurrent()
                 rc = WriteMemos();
             if (rc >= 0)
                 rc = StoreRecord(m_recno);
+            stored = rc >= 0;
             if (rc >= 0 && im.cdx)
                 rc = ApplyKeys(changes, std::uint32_t(m_recno));
         }
@@ -1334,7 +1436,8 @@ int Data4::WriteCurrent()
     }
     if (tookLock)
         FcntlLock(im.fd, F_UNLCK, kLockAppend - std::uint64_t(m_recno), 1, false);
-    if (rc >= 0) {
+    // Also when its index change failed: the error is answered, and the record is not written twice.
+    if (stored) {
         im.original = im.record;
         m_changed = false;
     }
@@ -1444,12 +1547,15 @@ int Data4::Append()
         else
             rc = WriteHeaderCount();
     }
+    const bool stored = rc >= 0;
     if (rc >= 0 && im.cdx)
         rc = ApplyKeys(changes, std::uint32_t(recno));
     if (!buffering)
         rc = EndChange(rc);
     release();
-    if (rc < 0)
+    // A record in the table is positioned on also when its index change failed (the error is
+    // answered), so that it is not appended a second time.
+    if (!stored)
         return rc;
     m_recno = recno;
     m_eof = m_bof = false;
@@ -1457,7 +1563,7 @@ int Data4::Append()
     m_changed = false;
     im.original = im.record;
     im.cursor->index = -1;
-    return 0;
+    return rc < 0 ? rc : 0;
 }
 
 int Data4::AppendBlank()
@@ -1496,6 +1602,8 @@ Data4::ReadGuard::ReadGuard(Data4& data) : m_data(data)
     }
     if (rc >= 0)
         rc = data.RefreshHeader(true);
+    if (rc >= 0 && im.readOnly)
+        rc = data.VerifyReadOnlyIndex();
     m_rc = rc < 0 ? rc : 0;
 }
 
