@@ -260,6 +260,7 @@ private:
     int BuildTags();
     int CheckIndexHealth();
     bool IndexLeftUnclean() const;
+    bool ReadOnlyIndexInDoubt() const;
     int VerifyReadOnlyIndex();
     void HoldIndexChecked();
     void CloseIndexCleanly();

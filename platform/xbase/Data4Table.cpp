@@ -643,6 +643,14 @@ bool Data4::IndexLeftUnclean() const
            !detail::LockHeldElsewhere(im.fd, F_WRLCK, kLockChecked, 1);
 }
 
+// For a read-only handle: a writer died inside an update, or left the mark, or the records the
+// index says it covers (a count of ours: other programs leave 0) are not the table's.
+bool Data4::ReadOnlyIndexInDoubt() const
+{
+    Impl& im = *m_impl;
+    return im.cdx->Updating() || (im.cdx->Covered() != 0 && im.cdx->Covered() != im.recordCount) || IndexLeftUnclean();
+}
+
 void Data4::HoldIndexChecked()
 {
     Impl& im = *m_impl;
@@ -659,7 +667,7 @@ int Data4::CheckIndexHealth()
     if (!im.cdx)
         return 0;
     if (im.readOnly) {
-        if (!im.cdx->Updating() && !IndexLeftUnclean())
+        if (!ReadOnlyIndexInDoubt())
             return 0;
         // Wait for a live writer to finish its update; what is left after that is a dead one's.
         if (FcntlLock(im.fd, F_RDLCK, kLockUpdate, 1, true) != 0)
@@ -711,7 +719,7 @@ int Data4::CheckIndexHealth()
 int Data4::VerifyReadOnlyIndex()
 {
     Impl& im = *m_impl;
-    if (!im.cdx->Updating() && !IndexLeftUnclean())
+    if (!ReadOnlyIndexInDoubt())
         return 0;
     if (im.indexVerified && im.verifiedCounter == im.cdx->Counter())
         return 0;
