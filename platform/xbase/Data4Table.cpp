@@ -189,6 +189,11 @@ bool Data4::HasIndex() const
 {
     return m_impl->cdx != nullptr;
 }
+bool Data4::IndexMissing() const
+{
+    return m_impl->indexMissing;
+}
+
 bool Data4::Deleted() const
 {
     return !m_impl->record.empty() && m_impl->record[0] == '*';
@@ -376,8 +381,13 @@ int Data4::Open(const std::filesystem::path& pathIn)
             return rc == e4open ? OpenFailure(err, fpt) : m_code.Error(rc, 0, fpt.string(), "damaged memo file");
         }
     }
-    bool wantIndex =
-        m_code.autoOpen && ((im.header.tableFlags & kDbfFlagHasCdx) || std::filesystem::exists(im.cdxPath));
+    const bool indexFile = std::filesystem::exists(im.cdxPath);
+    if (m_code.autoOpen && (im.header.tableFlags & kDbfFlagHasCdx) && !indexFile) {
+        // Other readers open such a table without its index: so do we, and say so.
+        im.indexMissing = true;
+        m_code.Note(im.cdxPath.string(), "structural index missing; table opened without it");
+    }
+    bool wantIndex = m_code.autoOpen && indexFile;
     if (wantIndex) {
         im.cdx = std::make_unique<detail::CdxFile>();
         if ((rc = im.cdx->Open(im.cdxPath.string(), im.readOnly)) < 0) {
@@ -1670,7 +1680,8 @@ int Data4::Top()
     im.cdx->TrimCache();
     if ((rc = im.cdx->First(*m_selected->m_tag, *im.cursor)) < 0)
         return m_code.Error(rc, 0, im.cdxPath.string(), "index walk");
-    if (!im.cursor->valid()) {
+    // A table emptied by another program may keep its old entries: nothing is there to find.
+    if (!im.cursor->valid() || im.recordCount == 0) {
         SetEof();
         m_bof = true;
         return r4eof;
@@ -1700,7 +1711,7 @@ int Data4::Bottom()
         return guard.rc();
     if ((rc = im.cdx->Last(*m_selected->m_tag, *im.cursor)) < 0)
         return m_code.Error(rc, 0, im.cdxPath.string(), "index walk");
-    if (!im.cursor->valid()) {
+    if (!im.cursor->valid() || im.recordCount == 0) {
         SetEof();
         m_bof = true;
         return r4eof;
@@ -1837,7 +1848,7 @@ int Data4::SeekKey(const std::string& key, bool next)
     }
     if ((rc = im.cdx->LowerBound(t, k, 0, cur)) < 0)
         return m_code.Error(rc, 0, im.cdxPath.string(), "index walk");
-    if (!cur.valid()) {
+    if (!cur.valid() || im.recordCount == 0) {
         SetEof();
         return r4eof;
     }
