@@ -271,7 +271,7 @@ void ExpectCommitted(const fs::path& folder, const PlanIds& ids, int committed, 
         ++found;
         EXPECT_TRUE(ratings[id].contains(int(assets.Field("RATING").Long()))) << id;
         const std::string label = assets.Field("LABEL").Text();
-        const int labelNumber = label.empty() ? -1 : std::atoi(label.c_str() + 6);
+        const int labelNumber = label.empty() ? -1 : label.size() > 6 ? std::atoi(label.c_str() + 6) : -2;
         EXPECT_TRUE(labels[id].contains(labelNumber)) << id << " " << label;
         if (labelNumber >= 0) {
             EXPECT_EQ(orquil::text::Utf16ToUtf8(PlannedLabel(labelNumber)), label);
