@@ -42,11 +42,7 @@ std::optional<std::string> ConvertStrict(const std::string& text, const char* to
 
 } // namespace
 
-CAnsiPathWalker::CAnsiPathWalker(const char* path) : m_path(path ? path : "")
-{
-    if (m_path.size() >= kMaxPath)
-        m_path.resize(kMaxPath - 1);
-}
+CAnsiPathWalker::CAnsiPathWalker(const char* path) : m_path(path ? path : "") {}
 
 CAnsiPathWalker::CAnsiPathWalker(const char* path, const char* subPath) : CAnsiPathWalker(path)
 {
@@ -55,8 +51,6 @@ CAnsiPathWalker::CAnsiPathWalker(const char* path, const char* subPath) : CAnsiP
     if (m_path.back() != m_separator)
         m_path.push_back(m_separator);
     m_path += subPath;
-    if (m_path.size() >= kMaxPath)
-        m_path.resize(kMaxPath - 1);
 }
 
 void CAnsiPathWalker::SetLegacyCodePage(std::string name)
@@ -99,7 +93,7 @@ std::size_t CAnsiPathWalker::GetFullPath(std::string& out) const
     if (error)
         return 0;
     auto back = ConvertStrict(full.string(), GetLegacyCodePage().c_str(), "UTF-8");
-    if (!back || back->size() >= kMaxPath)
+    if (!back)
         return 0;
     for (char& c : *back)
         if (c == '/')

@@ -9,9 +9,7 @@
 
 class CAnsiPathWalker {
 public:
-    static constexpr std::size_t kMaxPath = 260;
-
-    /// Null gives an empty path. A path longer than 259 bytes is cut there.
+    /// Null gives an empty path. Paths of any length are kept whole (two long paths never collide).
     explicit CAnsiPathWalker(const char* path);
     /// The path and, when both are non-empty, the separator (unless the path ends with it) and sub-path.
     CAnsiPathWalker(const char* path, const char* subPath);
@@ -24,7 +22,7 @@ public:
     /// The text after the last separator, or the whole path.
     std::string GetLastComponent() const;
     /// The absolute, normalised form in the legacy code page; its length, 0 when the path cannot be
-    /// converted (invalid bytes) or the result does not fit kMaxPath.
+    /// converted (invalid bytes).
     std::size_t GetFullPath(std::string& out) const;
     /// The path in UTF-8; false (out untouched) for bytes invalid in the legacy code page.
     bool ToUtf8(std::string& out) const;

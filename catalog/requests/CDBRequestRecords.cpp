@@ -23,8 +23,11 @@ std::u16string GetCatalogRootPath(const CDBFolderRootRec& root)
     for (const char16_t* type : {u"Local", u"Removable", u"Vaultrine", u"Unmarked", u"CD/DVD"})
         if (EqualNoCase(root.ROOT_TYPE, type))
             return root.ROOT_TYPE + u"\\" + root.DISC_ID;
-    if (EqualNoCase(root.ROOT_TYPE, u"Remote"))
-        return root.ROOT_TYPE + u"\\" + (root.NAME.size() > 2 ? root.NAME.substr(2) : std::u16string());
+    if (EqualNoCase(root.ROOT_TYPE, u"Remote")) {
+        // The share's name without the separators before it ("\\server\share", or a mount point).
+        const auto start = root.NAME.find_first_not_of(u"/\\");
+        return root.ROOT_TYPE + u"\\" + (start == std::u16string::npos ? std::u16string() : root.NAME.substr(start));
+    }
     return {};
 }
 

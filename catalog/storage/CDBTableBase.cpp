@@ -177,7 +177,12 @@ int CDBTableBase::CreateEmptyCopy(const std::filesystem::path& path, bool closeA
 int CDBTableBase::OpenData(const std::filesystem::path& path)
 {
     auto table = std::make_unique<Data4>(*GetEngine());
-    const int rc = table->Open(path);
+    int rc = table->Open(path);
+    // A catalogue table is never used without its index: one that is missing is made again.
+    if (rc == 0 && table->IndexMissing()) {
+        table->Close();
+        rc = xb::r4noOpen;
+    }
     if (rc == 0)
         m_data = std::move(table);
     return rc;

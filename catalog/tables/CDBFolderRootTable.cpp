@@ -32,8 +32,11 @@ std::u16string CDBFolderRootTable::DerivedDBPath(const CDBFolderRootRec& record)
         if (text::EqualsNoCase(type, known))
             return type + u"/" + record.DISC_ID;
     }
-    if (text::EqualsNoCase(type, u"Remote"))
-        return type + u"/" + (record.NAME.size() > 2 ? record.NAME.substr(2) : std::u16string());
+    if (text::EqualsNoCase(type, u"Remote")) {
+        // The share's name without the separators before it ("//server/share", or a mount point).
+        const auto start = record.NAME.find_first_not_of(u"/\\");
+        return type + u"/" + (start == std::u16string::npos ? std::u16string() : record.NAME.substr(start));
+    }
     return {};
 }
 

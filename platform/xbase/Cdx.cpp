@@ -142,6 +142,7 @@ int CdxFile::Refresh()
     std::uint32_t counter = GetLE32(head + 8);
     bool first = m_master.keyLength == 0;
     m_updating = head[16] != 0;
+    m_unclean = head[kCleanCloseMark] != 0;
     m_covered = GetLE32(head + 20);
     if (!first && counter == m_counter)
         return 0; // our own buffered pages may lie beyond the end of the file: keep them
@@ -569,10 +570,22 @@ int CdxFile::BeginUpdate()
 {
     if (m_readOnly)
         return e4write;
-    std::uint8_t one = 1;
-    if (WritePage(16, &one, 1) < 0)
+    const std::uint8_t flags[2] = {1, 1}; // update flag, clean-close mark
+    if (WritePage(16, flags, 2) < 0)
         return e4write;
     m_updating = true;
+    m_unclean = true;
+    return 0;
+}
+
+int CdxFile::MarkClean()
+{
+    if (m_readOnly)
+        return e4write;
+    std::uint8_t zero = 0;
+    if (WritePage(kCleanCloseMark, &zero, 1) < 0)
+        return e4write;
+    m_unclean = false;
     return 0;
 }
 
@@ -766,19 +779,19 @@ int CdxFile::Remove(CdxTag& tag, const std::string& key, std::uint32_t recno)
     if (idx >= leaf->size()) {
         // A stale separator may have sent us one leaf too far left.
         if (leaf->right == kNone)
-            return 0;
+            return r4entry;
         Node* next = nullptr;
         rc = Load(tag, leaf->right, next);
         if (rc < 0)
             return rc;
         if (!next->leaf() || next->size() == 0 || next->recnos[0] != recno || next->key(0) != key)
-            return 0;
+            return r4entry;
         // Fall back: remove directly from that leaf without touching parents.
         EraseLeafEntry(*next, 0);
         return Store(tag, *next);
     }
     if (leaf->recnos[idx] != recno || leaf->key(idx) != key)
-        return 0; // not present: nothing to remove
+        return r4entry;
     EraseLeafEntry(*leaf, idx);
     Store(tag, *leaf);
     // Unlink empty nodes below the root.
@@ -1179,6 +1192,7 @@ int CdxFile::WriteImage(const std::vector<std::uint8_t>& image)
         return e4write;
     std::vector<std::uint8_t> head(image.begin(), image.begin() + kCdxHeaderSize);
     head[16] = 1;
+    head[kCleanCloseMark] = 1;
     if (WritePage(0, head.data(), head.size()) < 0)
         return e4write;
     head[16] = 0;

@@ -70,6 +70,11 @@ public:
     std::uint32_t Counter() const { return m_counter; }
     std::uint32_t Covered() const { return m_covered; }
     bool Updating() const { return m_updating; }
+    /// True while the clean-close mark says a writer changed the index and has not closed cleanly
+    /// since: a table and index torn by a power cut or copied while written may disagree.
+    bool Unclean() const { return m_unclean; }
+    /// Clears the mark (the last writer closing, under the update lock).
+    int MarkClean();
     /// Re-reads counter, update flag and covered count; when the counter moved, drops every cached
     /// node and re-reads the tag roots. Returns 1 when something changed, 0 when not, or an e4 code.
     int Refresh();
@@ -77,12 +82,15 @@ public:
     /// (another program changed the index without the table lock): those changes were dropped with
     /// the stale pages, so the index must be rebuilt from the records. Cleared by WriteImage.
     bool LostChanges() const { return m_lostChanges; }
-    /// Sets the update flag on disk (before a change) or clears it, bumping the counter (after).
+    /// Sets the update flag and the clean-close mark on disk (before a change) or clears the flag,
+    /// bumping the counter (after).
     int BeginUpdate();
     int EndUpdate(std::uint32_t coveredRecords);
 
     // Tree operations on one tag. Keys are exactly keyLength bytes unless said otherwise.
     int Insert(CdxTag& tag, const std::string& key, std::uint32_t recno);
+    /// Returns 0, r4entry when the tag holds no such entry (the index disagrees with the record,
+    /// unless a unique tag kept another record's equal key), or an e4 code.
     int Remove(CdxTag& tag, const std::string& key, std::uint32_t recno);
     /// Positions on the first entry not below (key prefix, recno). Returns 0 and sets at-end
     /// (cursor invalid) or an e4 code.
@@ -168,6 +176,7 @@ private:
     std::uint32_t m_counter = 0;
     std::uint32_t m_covered = 0;
     bool m_updating = false;
+    bool m_unclean = false;
     bool m_lostChanges = false;
     std::uint64_t m_fileSize = 0;
     std::uint32_t m_freeList = 0;

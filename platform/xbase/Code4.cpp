@@ -87,27 +87,39 @@ int Code4::Error(int code, int extra, std::string_view file, std::string_view de
         return code;
     std::string desc(description.empty() ? ErrorText(code) : description);
     std::string fileName(file);
-    if (!logFolder.empty()) {
-        std::filesystem::path log = logFolder / "C4.LOG";
-        std::time_t now = std::time(nullptr);
-        std::tm tm{};
-        localtime_r(&now, &tm);
-        char stamp[32];
-        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
-        char line[1024];
-        int n = std::snprintf(line, sizeof line, "%s error %d (%d): %s; file %s\n", stamp, code, extra, desc.c_str(),
-                              fileName.c_str());
-        int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            if (n > 0 && ::write(fd, line, std::size_t(std::min(n, int(sizeof line) - 1))) < 0) {
-                // The log is best effort; the code is still returned.
-            }
-            ::close(fd);
-        }
-    }
+    WriteLog("error", code, extra, fileName, desc);
     if (errorCallback)
         errorCallback(code, extra, fileName, desc);
     return code;
+}
+
+void Code4::Note(std::string_view file, std::string_view description)
+{
+    if (errorMessages)
+        WriteLog("note", 0, 0, file, description);
+}
+
+void Code4::WriteLog(std::string_view kind, int code, int extra, std::string_view file, std::string_view description)
+{
+    if (logFolder.empty())
+        return;
+    std::filesystem::path log = logFolder / "C4.LOG";
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
+    const std::string kindText(kind), desc(description), fileName(file);
+    char line[1024];
+    int n = std::snprintf(line, sizeof line, "%s %s %d (%d): %s; file %s\n", stamp, kindText.c_str(), code, extra,
+                          desc.c_str(), fileName.c_str());
+    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        if (n > 0 && ::write(fd, line, std::size_t(std::min(n, int(sizeof line) - 1))) < 0) {
+            // The log is best effort; the code is still returned.
+        }
+        ::close(fd);
+    }
 }
 
 void Code4::Register(Data4* data)

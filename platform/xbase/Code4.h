@@ -59,6 +59,8 @@ public:
     void ErrorSet(int code = 0) { m_error = code; }
     /// Records an error (code < 0), logs it and calls the callback; returns code.
     int Error(int code, int extra, std::string_view file, std::string_view description = {});
+    /// Logs something the engine did in place of failing (no error is recorded).
+    void Note(std::string_view file, std::string_view description);
 
     // ---- group locks ----
     void LockAdd(Data4& data, long recno);
@@ -88,6 +90,7 @@ private:
         Data4* data;
         long recno; // > 0 a record, 0 append, -1 whole table
     };
+    void WriteLog(std::string_view kind, int code, int extra, std::string_view file, std::string_view description);
     int m_error = 0;
     bool m_optimizing = false;
     std::vector<Data4*> m_tables;

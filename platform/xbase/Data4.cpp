@@ -251,7 +251,13 @@ std::string Field4::Str() const
     }
     int rc = im.memo->Read(block, out);
     if (rc < 0) {
-        m_data->CodeBase().Error(rc, 0, im.fptPath.string(), "memo entry out of range");
+        // General (OLE) fields of other programs may point into the memo header: they read as
+        // empty and are reported once per field, not at every read.
+        const bool generalInHeader = f.type == 'G' && im.memo->InHeader(block);
+        if (!generalInHeader || im.reportedMemoFields.insert(m_index).second)
+            m_data->CodeBase().Error(rc, int(block), im.fptPath.string(),
+                                     generalInHeader ? "general field points into the memo header"
+                                                     : "memo entry out of range");
         return {};
     }
     return out;

@@ -215,6 +215,9 @@ public:
     void TagSelect(Tag4* tag);
     std::vector<Tag4*> Tags();
     bool HasIndex() const;
+    /// True when the header names a structural index that does not exist: the table was opened
+    /// without it (and the log says so).
+    bool IndexMissing() const;
 
     // ---- options ----
     int Optimize(int mode);
@@ -259,6 +262,11 @@ private:
     int RepairCount();
     int BuildTags();
     int CheckIndexHealth();
+    bool IndexLeftUnclean() const;
+    bool ReadOnlyIndexInDoubt() const;
+    int VerifyReadOnlyIndex();
+    void HoldIndexChecked();
+    void CloseIndexCleanly();
     int RecoverJournal();
     int WriteJournaled(const std::vector<std::pair<char, std::string>>& files);
     int RefreshHeader(bool force);

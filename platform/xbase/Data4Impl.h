@@ -58,6 +58,14 @@ struct Data4::Impl {
     std::int64_t autoNext = 0; // next automatic number (valid while autoDirty or locked)
     bool autoDirty = false;
     std::string savedDescriptors; // an append's counters, restored when a unique key refuses it
+    // Writable handles: the index was found sound at open (or made here), and the checked lock
+    // byte is held, so nobody takes a clean-close mark of a live writer for a crash.
+    bool indexChecked = false;
+    std::set<int> reportedMemoFields; // general fields whose pointer into the memo header was reported
+    bool indexMissing = false;        // the header names a structural index that is not there
+    // Read-only handles: the index was compared with the records at this change counter.
+    bool indexVerified = false;
+    std::uint32_t verifiedCounter = 0;
 
     int FieldValue(int index, Value& out, const Data4& data) const;
     bool FlagBit(int bit) const;

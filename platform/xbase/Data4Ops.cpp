@@ -163,6 +163,7 @@ int Data4::InstallIndexImage(const std::vector<std::uint8_t>& image)
             im.cdx.reset();
             return m_code.Error(rc, 0, im.cdxPath.string());
         }
+        HoldIndexChecked();
     }
     if (!(im.header.tableFlags & kDbfFlagHasCdx)) {
         im.header.tableFlags |= kDbfFlagHasCdx;

@@ -25,6 +25,7 @@ namespace {
 
 using detail::FcntlLock;
 using detail::kLockAppend;
+using detail::kLockChecked;
 using detail::kLockFileLength;
 using detail::kLockFileStart;
 using detail::kLockOpen;
@@ -188,6 +189,11 @@ bool Data4::HasIndex() const
 {
     return m_impl->cdx != nullptr;
 }
+bool Data4::IndexMissing() const
+{
+    return m_impl->indexMissing;
+}
+
 bool Data4::Deleted() const
 {
     return !m_impl->record.empty() && m_impl->record[0] == '*';
@@ -375,8 +381,13 @@ int Data4::Open(const std::filesystem::path& pathIn)
             return rc == e4open ? OpenFailure(err, fpt) : m_code.Error(rc, 0, fpt.string(), "damaged memo file");
         }
     }
-    bool wantIndex =
-        m_code.autoOpen && ((im.header.tableFlags & kDbfFlagHasCdx) || std::filesystem::exists(im.cdxPath));
+    const bool indexFile = std::filesystem::exists(im.cdxPath);
+    if (m_code.autoOpen && (im.header.tableFlags & kDbfFlagHasCdx) && !indexFile) {
+        // Other readers open such a table without its index: so do we, and say so.
+        im.indexMissing = true;
+        m_code.Note(im.cdxPath.string(), "structural index missing; table opened without it");
+    }
+    bool wantIndex = m_code.autoOpen && indexFile;
     if (wantIndex) {
         im.cdx = std::make_unique<detail::CdxFile>();
         if ((rc = im.cdx->Open(im.cdxPath.string(), im.readOnly)) < 0) {
@@ -633,13 +644,57 @@ bool Data4::MatchKeyForm(Expr4& expr, const detail::CdxTag& tag)
     return false;
 }
 
+// The clean-close mark is set while no writer that found the index sound (or made it) is still
+// open: the last one ended without closing, or the files were torn by a power cut or a copy.
+bool Data4::IndexLeftUnclean() const
+{
+    Impl& im = *m_impl;
+    return im.cdx && im.cdx->Unclean() && !im.indexChecked &&
+           !detail::LockHeldElsewhere(im.fd, F_WRLCK, kLockChecked, 1);
+}
+
+// For a read-only handle: a writer died inside an update, or left the mark, or the records the
+// index says it covers (a count of ours: other programs leave 0) are not the table's.
+bool Data4::ReadOnlyIndexInDoubt() const
+{
+    Impl& im = *m_impl;
+    return im.cdx->Updating() || (im.cdx->Covered() != 0 && im.cdx->Covered() != im.recordCount) || IndexLeftUnclean();
+}
+
+void Data4::HoldIndexChecked()
+{
+    Impl& im = *m_impl;
+    if (im.readOnly || im.indexChecked)
+        return;
+    // Shared and never taken exclusively: this cannot clash.
+    if (FcntlLock(im.fd, F_RDLCK, kLockChecked, 1, false) == 0)
+        im.indexChecked = true;
+}
+
 int Data4::CheckIndexHealth()
 {
     Impl& im = *m_impl;
-    if (!im.cdx || im.readOnly)
+    if (!im.cdx)
         return 0;
-    if (!im.cdx->Updating() && im.cdx->Covered() == im.recordCount)
+    if (im.readOnly) {
+        if (!ReadOnlyIndexInDoubt())
+            return 0;
+        // Wait for a live writer to finish its update; what is left after that is a dead one's.
+        if (FcntlLock(im.fd, F_RDLCK, kLockUpdate, 1, true) != 0)
+            return m_code.Error(e4lock, errno, im.path.string());
+        int rc = im.cdx->Refresh();
+        if (rc >= 0)
+            rc = RefreshHeader(true);
+        if (rc >= 0)
+            rc = VerifyReadOnlyIndex();
+        FcntlLock(im.fd, F_UNLCK, kLockUpdate, 1, false);
+        return rc < 0 ? rc : 0;
+    }
+    // An emptied table is checked always: programs that keep no count of ours leave 0 there too.
+    if (!im.cdx->Updating() && im.cdx->Covered() == im.recordCount && im.recordCount != 0 && !IndexLeftUnclean()) {
+        HoldIndexChecked();
         return 0;
+    }
     // A writer died inside an update, or another program changed the table: rebuild, but only
     // after any live writer has finished (it holds the update byte while it works).
     if (!m_exclusive && FcntlLock(im.fd, F_WRLCK, kLockUpdate, 1, true) != 0)
@@ -647,19 +702,64 @@ int Data4::CheckIndexHealth()
     int rc = im.cdx->Refresh();
     if (rc >= 0)
         rc = RefreshHeader(true);
+    bool unclean = rc >= 0 && IndexLeftUnclean();
     bool rebuild = rc >= 0 && im.cdx->Updating();
-    if (rc >= 0 && !rebuild && im.cdx->Covered() != im.recordCount) {
-        // Another program wrote the table (its index keeps no count of ours): rebuild only when
-        // the index does not hold the records' keys. A valid index stays as it is, untouched.
-        std::string mismatch;
+    std::string mismatch;
+    if (rc >= 0 && !rebuild && (im.cdx->Covered() != im.recordCount || im.recordCount == 0 || unclean)) {
+        // Another program wrote the table (its index keeps no count of ours), or the last writer
+        // ended uncleanly: rebuild only when the index does not hold the records' keys. A valid
+        // index stays as it is, untouched.
         rc = CompareIndex(mismatch);
         rebuild = rc >= 0 && !mismatch.empty();
     }
     if (rebuild)
         rc = RebuildIndex();
+    if (rc >= 0)
+        HoldIndexChecked();
     if (!m_exclusive)
         FcntlLock(im.fd, F_UNLCK, kLockUpdate, 1, false);
+    if (rc >= 0 && unclean && !mismatch.empty())
+        m_code.Error(e4index, 0, im.cdxPath.string(),
+                     "tag " + mismatch + " did not match the table after an unclean end; rebuilt");
     return rc < 0 ? rc : 0;
+}
+
+// A read-only handle cannot repair an index a writer left behind: it compares it with the records
+// (once per change counter) and reports one that differs, so no read goes through it.
+int Data4::VerifyReadOnlyIndex()
+{
+    Impl& im = *m_impl;
+    if (!ReadOnlyIndexInDoubt())
+        return 0;
+    if (im.indexVerified && im.verifiedCounter == im.cdx->Counter())
+        return 0;
+    std::string mismatch;
+    int rc = CompareIndex(mismatch);
+    if (rc < 0)
+        return rc;
+    if (!mismatch.empty())
+        return m_code.Error(e4index, 0, im.cdxPath.string(),
+                            "tag " + mismatch +
+                                " does not match the table after an unclean end; a writable open rebuilds it");
+    im.indexVerified = true;
+    im.verifiedCounter = im.cdx->Counter();
+    return 0;
+}
+
+// The last writer to close clears the clean-close mark, under the update lock so that no other
+// writer can find the index sound between the test and the write.
+void Data4::CloseIndexCleanly()
+{
+    Impl& im = *m_impl;
+    if (!im.cdx || im.readOnly || !im.indexChecked)
+        return;
+    if (!m_exclusive && FcntlLock(im.fd, F_WRLCK, kLockUpdate, 1, true) != 0)
+        return;
+    if (im.cdx->Refresh() >= 0 && im.cdx->Unclean() && !im.cdx->Updating() && !im.cdx->LostChanges() &&
+        !detail::LockHeldElsewhere(im.fd, F_WRLCK, kLockChecked, 1))
+        im.cdx->MarkClean();
+    if (!m_exclusive)
+        FcntlLock(im.fd, F_UNLCK, kLockUpdate, 1, false);
 }
 
 int Data4::RecoverJournal()
@@ -728,6 +828,8 @@ int Data4::Close()
     if (im.fd < 0)
         return 0;
     int rc = Unlock(); // writes the current record and what is buffered
+    if (rc >= 0)
+        CloseIndexCleanly();
     m_code.Unregister(this);
     im.tags.clear();
     m_selected = nullptr;
@@ -1222,12 +1324,28 @@ int Data4::ApplyKeys(const std::vector<KeyChange>& changes, std::uint32_t recno)
     Impl& im = *m_impl;
     for (auto& c : changes) {
         int rc = 0;
-        if (c.oldIn)
+        if (c.oldIn) {
             rc = im.cdx->Remove(*c.tag->m_tag, c.oldKey, recno);
+            if (rc == r4entry) {
+                // A unique tag keeps the first of equal keys, so this record's may never have gone in.
+                bool kept = false;
+                if (c.tag->m_tag->unique())
+                    rc = im.cdx->HasOtherKey(*c.tag->m_tag, c.oldKey, recno, kept);
+                if (rc >= 0)
+                    rc = kept ? 0 : e4index;
+            }
+        }
         if (rc >= 0 && c.newIn)
             rc = im.cdx->Insert(*c.tag->m_tag, c.newKey, recno);
-        if (rc < 0)
-            return m_code.Error(rc, 0, im.cdxPath.string(), c.tag->Name());
+        if (rc < 0) {
+            // The index disagrees with the table (or could not be changed). The record is in the
+            // file by now: report the error, then rebuild every tag from the records so that the
+            // damage does not spread to later changes.
+            rc = m_code.Error(rc, int(recno), im.cdxPath.string(),
+                              "tag " + c.tag->Name() + (rc == e4index ? ": entry missing" : ""));
+            RebuildIndex();
+            return rc;
+        }
     }
     return 0;
 }
@@ -1305,6 +1423,7 @@ int Data4::WriteCurrent()
         tookLock = true;
     }
     bool buffering = Buffering();
+    bool stored = false;
     int rc = buffering ? 0 : BeginChange(true);
     if (rc >= 0) {
         std::string old;
@@ -1326,6 +1445,7 @@ int Data4::WriteCurrent()
                 rc = WriteMemos();
             if (rc >= 0)
                 rc = StoreRecord(m_recno);
+            stored = rc >= 0;
             if (rc >= 0 && im.cdx)
                 rc = ApplyKeys(changes, std::uint32_t(m_recno));
         }
@@ -1334,7 +1454,8 @@ int Data4::WriteCurrent()
     }
     if (tookLock)
         FcntlLock(im.fd, F_UNLCK, kLockAppend - std::uint64_t(m_recno), 1, false);
-    if (rc >= 0) {
+    // Also when its index change failed: the error is answered, and the record is not written twice.
+    if (stored) {
         im.original = im.record;
         m_changed = false;
     }
@@ -1444,12 +1565,15 @@ int Data4::Append()
         else
             rc = WriteHeaderCount();
     }
+    const bool stored = rc >= 0;
     if (rc >= 0 && im.cdx)
         rc = ApplyKeys(changes, std::uint32_t(recno));
     if (!buffering)
         rc = EndChange(rc);
     release();
-    if (rc < 0)
+    // A record in the table is positioned on also when its index change failed (the error is
+    // answered), so that it is not appended a second time.
+    if (!stored)
         return rc;
     m_recno = recno;
     m_eof = m_bof = false;
@@ -1457,7 +1581,7 @@ int Data4::Append()
     m_changed = false;
     im.original = im.record;
     im.cursor->index = -1;
-    return 0;
+    return rc < 0 ? rc : 0;
 }
 
 int Data4::AppendBlank()
@@ -1496,6 +1620,8 @@ Data4::ReadGuard::ReadGuard(Data4& data) : m_data(data)
     }
     if (rc >= 0)
         rc = data.RefreshHeader(true);
+    if (rc >= 0 && im.readOnly)
+        rc = data.VerifyReadOnlyIndex();
     m_rc = rc < 0 ? rc : 0;
 }
 
@@ -1554,7 +1680,8 @@ int Data4::Top()
     im.cdx->TrimCache();
     if ((rc = im.cdx->First(*m_selected->m_tag, *im.cursor)) < 0)
         return m_code.Error(rc, 0, im.cdxPath.string(), "index walk");
-    if (!im.cursor->valid()) {
+    // A table emptied by another program may keep its old entries: nothing is there to find.
+    if (!im.cursor->valid() || im.recordCount == 0) {
         SetEof();
         m_bof = true;
         return r4eof;
@@ -1584,7 +1711,7 @@ int Data4::Bottom()
         return guard.rc();
     if ((rc = im.cdx->Last(*m_selected->m_tag, *im.cursor)) < 0)
         return m_code.Error(rc, 0, im.cdxPath.string(), "index walk");
-    if (!im.cursor->valid()) {
+    if (!im.cursor->valid() || im.recordCount == 0) {
         SetEof();
         m_bof = true;
         return r4eof;
@@ -1721,7 +1848,7 @@ int Data4::SeekKey(const std::string& key, bool next)
     }
     if ((rc = im.cdx->LowerBound(t, k, 0, cur)) < 0)
         return m_code.Error(rc, 0, im.cdxPath.string(), "index walk");
-    if (!cur.valid()) {
+    if (!cur.valid() || im.recordCount == 0) {
         SetEof();
         return r4eof;
     }

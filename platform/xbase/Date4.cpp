@@ -143,8 +143,10 @@ bool ParseDateTimeText(std::string_view text, std::int32_t& julian, std::int32_t
     ms = 0;
     if (text.size() < 8)
         return false;
-    julian = DtosToJulian(text.substr(0, 8));
-    if (julian == 0)
+    // A blank date with a zero time is the engine's own text for the blank date-time.
+    const bool blankDate = text.substr(0, 8) == "        ";
+    julian = blankDate ? 0 : DtosToJulian(text.substr(0, 8));
+    if (julian == 0 && !blankDate)
         return false;
     std::string_view rest = text.substr(8);
     if (rest.empty())
@@ -173,6 +175,8 @@ bool ParseDateTimeText(std::string_view text, std::int32_t& julian, std::int32_t
     if (pos != rest.size() || h > 24 || mi > 59 || s > 59)
         return false;
     ms = ((h * 60 + mi) * 60 + s) * 1000 + t;
+    if (blankDate)
+        return ms == 0;
     if (ms >= 86400000) { // 24:00:00 is the start of the next day
         julian += ms / 86400000;
         ms %= 86400000;

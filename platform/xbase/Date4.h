@@ -28,7 +28,8 @@ std::string FormatDate(std::int32_t julian, std::string_view picture);
 std::int32_t ParseDate(std::string_view text, std::string_view picture);
 
 /// The engine's date-time text "CCYYMMDDhh:mm:ss.ttt" (also accepts "CCYYMMDD", "CCYYMMDDhhmmss"
-/// and ':' before the milliseconds). False when it does not parse.
+/// and ':' before the milliseconds); a blank date with a zero time is the blank date-time (julian 0).
+/// False when it does not parse.
 bool ParseDateTimeText(std::string_view text, std::int32_t& julian, std::int32_t& ms);
 std::string FormatDateTimeText(std::int32_t julian, std::int32_t ms);
 

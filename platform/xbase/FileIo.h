@@ -17,6 +17,7 @@ inline constexpr std::uint64_t kLockAppend = 0x7FFFFFFE;
 inline constexpr std::uint64_t kLockUpdate = 0x80000000;
 inline constexpr std::uint64_t kLockOpen = 0x80000001;
 inline constexpr std::uint64_t kLockWriter = 0x80000002;
+inline constexpr std::uint64_t kLockChecked = 0x80000003;
 
 /// Reads up to size bytes at offset; returns how many were read (fewer at the end of the file),
 /// or -1 on an error.

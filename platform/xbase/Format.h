@@ -103,6 +103,8 @@ inline constexpr std::uint16_t kNodeIndex = 0;
 inline constexpr std::uint16_t kNodeRoot = 1;
 inline constexpr std::uint16_t kNodeLeaf = 2;
 
+inline constexpr std::size_t kCleanCloseMark = 17; // master header byte of CdxHeader::unclean
+
 #pragma pack(push, 1)
 struct CdxHeader {
     std::uint32_t rootNode;
@@ -112,7 +114,8 @@ struct CdxHeader {
     std::uint8_t options;
     std::uint8_t signature;
     std::uint8_t updating; // master header only: 1 while a writer is inside an update
-    std::uint8_t reserved1[3];
+    std::uint8_t unclean;  // master header only: 1 from a writer's first change until the last writer closes
+    std::uint8_t reserved1[2];
     std::uint32_t coveredRecords; // master header only: record count the index reflects
     std::uint8_t reserved2[478];
     std::uint16_t descending;
@@ -126,6 +129,7 @@ struct CdxHeader {
 static_assert(sizeof(CdxHeader) == 1024);
 static_assert(offsetof(CdxHeader, keyLength) == 12);
 static_assert(offsetof(CdxHeader, options) == 14);
+static_assert(offsetof(CdxHeader, unclean) == kCleanCloseMark);
 static_assert(offsetof(CdxHeader, descending) == 502);
 static_assert(offsetof(CdxHeader, forExprLength) == 506);
 static_assert(offsetof(CdxHeader, keyExprLength) == 510);

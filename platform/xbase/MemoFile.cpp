@@ -103,6 +103,12 @@ int MemoFile::Read(std::uint32_t block, std::string& out) const
     return 0;
 }
 
+bool MemoFile::InHeader(std::uint32_t block) const
+{
+    const std::uint64_t header = m_kind == Kind::Fpt ? kFptHeaderSize : kDbtHeaderSize;
+    return block != 0 && std::uint64_t(block) * m_blockSize < header;
+}
+
 int MemoFile::ReadDbt(std::uint64_t at, std::uint64_t size, std::string& out) const
 {
     if (at < kDbtHeaderSize || at >= size)

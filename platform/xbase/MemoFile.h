@@ -22,6 +22,8 @@ public:
 
     /// Reads the entry at block; block 0 is the empty memo. Checks the entry against the file.
     int Read(std::uint32_t block, std::string& out) const;
+    /// True when a non-zero block lies inside the file's header, where no entry can be.
+    bool InHeader(std::uint32_t block) const;
     /// Stores data, in place when it fits the old entry's blocks, else at the end. Sets block
     /// (0 for empty data). Callers hold the table's update lock.
     int Write(std::uint32_t& block, std::string_view data, bool binary);

@@ -91,3 +91,22 @@ TEST(AnsiPathWalkerTest, BytesOutsideTheLegacyCodePageAreRefused)
     CAnsiPathWalker::SetLegacyCodePage("");
     EXPECT_EQ("WINDOWS-1252", CAnsiPathWalker::GetLegacyCodePage());
 }
+
+TEST(AnsiPathWalkerTest, LongPathsAreCarriedWhole)
+{
+    const std::string folder = "C:\\" + std::string(300, 'd');
+    const CAnsiPathWalker first((folder + "\\one.jpg").c_str());
+    const CAnsiPathWalker second((folder + "\\two.jpg").c_str());
+    EXPECT_NE(first.GetPath(), second.GetPath());
+    EXPECT_EQ("one.jpg", first.GetLastComponent());
+    EXPECT_EQ("two.jpg", CAnsiPathWalker(folder.c_str(), "two.jpg").GetLastComponent());
+    EXPECT_FALSE(first.IsUnder((folder + "\\two.jpg").c_str()));
+
+    CAnsiPathWalker walker((folder + "\\a\\b.jpg").c_str());
+    EXPECT_EQ((std::vector<std::string>{"a", "b.jpg"}), Walk(walker, folder.c_str()));
+
+    // The full form keeps every byte too: a long path is never cut into another one.
+    std::string full;
+    ASSERT_GT(first.GetFullPath(full), 0u);
+    EXPECT_EQ("one.jpg", CAnsiPathWalker(full.c_str()).GetLastComponent());
+}

@@ -256,6 +256,9 @@ TEST_F(ContentTest, RootsAreKnownByTheirDerivedDatabasePath)
     };
     for (const Case& c : {Case{u"Local", u"/", u"1234-ABCD", u"Local/1234-ABCD"},
                           Case{u"Remote", u"//server/share", u"", u"Remote/server/share"},
+                          // A share mounted on Linux is named by its mount point: nothing of it is cut.
+                          Case{u"Remote", u"/photos", u"", u"Remote/photos"},
+                          Case{u"Remote", u"nas/pictures", u"", u"Remote/nas/pictures"},
                           Case{u"CD/DVD", u"/media/cd", u"X", u"CD/DVD/X"}, Case{u"Other", u"/x", u"Y", u""}}) {
         CDBFolderRootRec root;
         root.ROOT_TYPE = c.type;

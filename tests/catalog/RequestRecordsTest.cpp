@@ -127,6 +127,8 @@ TEST(RequestRecordsTest, CatalogueRootPathsByRootType)
         {u"removable", u"E:", u"99", u"removable\\99"},
         {u"CD/DVD", u"D:", u"disc", u"CD/DVD\\disc"},
         {u"Remote", u"\\\\S\\P", u"", u"Remote\\S\\P"},
+        {u"Remote", u"/photos", u"", u"Remote\\photos"},
+        {u"Remote", u"nas/pictures", u"", u"Remote\\nas/pictures"},
         {u"Printer", u"x", u"y", u""},
     };
     CDBFolderRootList list;

@@ -659,7 +659,102 @@ TEST(ForeignTableTest, BlankSeeksOnDateAndDateTimeTags)
         }
     }
     data.TagSelect(data.Tag("WHEN_TAG"));
-    EXPECT_EQ(e4parm, data.Seek("not a time"));
+    // The engine's own texts of a blank date-time (PADR, TTOC(, 1)) seek it too.
+    for (const char* blank : {"        00:00:00.000", "        000000"}) {
+        ASSERT_EQ(0, data.Seek(blank)) << blank;
+        EXPECT_EQ(2, data.RecNo()) << blank;
+        ASSERT_EQ(0, data.Field("WHEN").Assign(blank)) << blank;
+    }
+    for (const char* bad : {"not a time", "        12:00:00.000", "        99"}) {
+        EXPECT_EQ(e4parm, data.Seek(bad)) << bad;
+    }
+}
+
+TEST(ForeignTableTest, ATableEmptiedByAnotherProgramFindsNothingInItsOldIndex)
+{
+    ScopedTempDir dir;
+    const fs::path path = dir.path() / "emptied.dbf";
+    {
+        Code4 code;
+        Data4 data(code);
+        ASSERT_EQ(0, data.Create(path, {{"NAME", 'C', 10}, {"N", 'I'}}, {{"NAME_TAG", "NAME"}, {"N_TAG", "N"}}));
+        for (int i = 1; i <= 5; ++i) {
+            ASSERT_EQ(0, data.AppendBlank());
+            ASSERT_EQ(0, data.Field("NAME").Assign("row" + std::to_string(i)));
+            ASSERT_EQ(0, data.Field("N").AssignLong(i));
+        }
+        ASSERT_EQ(0, data.Close());
+    }
+    // Emptied as another program does it: no records, the index untouched and no count of ours.
+    std::string dbf = ReadFile(path);
+    const std::size_t headerLength = LE16(dbf, 8);
+    PutLE32(dbf, 4, 0);
+    dbf.resize(headerLength);
+    dbf.push_back('\x1A');
+    WriteFile(path, dbf);
+    std::string cdx = ReadFile(dir.path() / "emptied.cdx");
+    PutLE32(cdx, 20, 0);
+    WriteFile(dir.path() / "emptied.cdx", cdx);
+
+    for (bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "writable");
+        WriteFile(dir.path() / "emptied.cdx", cdx);
+        Code4 code;
+        code.readOnly = readOnly;
+        Data4 data(code);
+        ASSERT_EQ(0, data.Open(path));
+        for (const char* tag : {"NAME_TAG", "N_TAG"}) {
+            data.TagSelect(data.Tag(tag));
+            EXPECT_EQ(r4eof, data.Top()) << tag;
+            EXPECT_EQ(r4eof, data.Bottom()) << tag;
+        }
+        data.TagSelect(data.Tag("NAME_TAG"));
+        EXPECT_EQ(r4eof, data.Seek("row3"));
+        EXPECT_EQ(0, code.ErrorCode());
+        if (readOnly)
+            continue;
+        EXPECT_EQ(0, data.Check());
+        ASSERT_EQ(0, data.AppendBlank());
+        ASSERT_EQ(0, data.Field("NAME").Assign("new"));
+        ASSERT_EQ(0, data.Flush());
+        EXPECT_EQ(r4success, data.Seek("new"));
+        EXPECT_EQ(r4eof, data.Seek("row3"));
+        EXPECT_EQ(0, data.Check());
+    }
+}
+
+TEST(ForeignTableTest, AGeneralFieldPointingIntoTheMemoHeaderReadsEmptyAndIsReportedOnce)
+{
+    ScopedTempDir dir;
+    const fs::path path = dir.path() / "general.dbf";
+    Code4 code;
+    code.memSizeMemo = 64;
+    int reports = 0;
+    code.errorCallback = [&reports](int, int, const std::string&, const std::string&) { ++reports; };
+    {
+        Data4 data(code);
+        ASSERT_EQ(0, data.Create(path, {{"PIC", 'G'}, {"NOTES", 'M'}}));
+        ASSERT_EQ(0, data.AppendStart());
+        ASSERT_EQ(0, data.Field("PIC").Assign("object"));
+        ASSERT_EQ(0, data.Field("NOTES").Assign("text"));
+        ASSERT_EQ(0, data.Append());
+        ASSERT_EQ(0, data.Close());
+    }
+    // Block 1 of 64 bytes lies inside the 512-byte header; the first field follows the deleted mark.
+    std::string dbf = ReadFile(path);
+    const std::size_t headerLength = LE16(dbf, 8);
+    PutLE32(dbf, headerLength + 1, 1);
+    WriteFile(path, dbf);
+
+    Data4 data(code);
+    ASSERT_EQ(0, data.Open(path));
+    ASSERT_EQ(0, data.Go(1));
+    for (int read = 0; read < 3; ++read) {
+        EXPECT_EQ("", data.Field("PIC").Str());
+        EXPECT_EQ("text", data.Field("NOTES").Str());
+    }
+    EXPECT_EQ(1, reports);
+    EXPECT_EQ(e4memoCorrupt, code.ErrorCode());
 }
 
 TEST(ForeignTableTest, CurrencyKeepsEveryDigit)

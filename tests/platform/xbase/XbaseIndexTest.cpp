@@ -280,16 +280,31 @@ TEST_F(IndexTest, MissingIndexFileIsReportedAndCanBeCreatedAgain)
     auto tags = data.TagInfo();
     data.Close();
     std::filesystem::remove(dir.path() / "join.cdx");
-    code.errOpen = false;
-    EXPECT_EQ(r4noOpen, data.Open(dir.path() / "join"));
+    // The header still names its structural index: the table opens without it, as other readers
+    // open it, and says so.
+    code.logFolder = dir.path();
+    for (bool errOpen : {true, false}) {
+        code.errOpen = errOpen;
+        ASSERT_EQ(0, data.Open(dir.path() / "join")) << errOpen;
+        EXPECT_TRUE(data.IndexMissing());
+        EXPECT_FALSE(data.HasIndex());
+        EXPECT_EQ(50, data.RecCount());
+        ASSERT_EQ(0, data.Go(50));
+        EXPECT_EQ(350, data.Field("ASSET_ID").Long());
+        EXPECT_EQ(0, code.ErrorCode());
+        data.Close();
+    }
+    EXPECT_NE(std::string::npos, ReadFile(dir.path() / "C4.LOG").find("structural index missing"));
     code.autoOpen = false;
     ASSERT_EQ(0, data.Open(dir.path() / "join"));
+    EXPECT_FALSE(data.IndexMissing());
     code.safety = false;
     ASSERT_EQ(0, data.IndexCreate(tags));
     EXPECT_EQ(0, data.Check());
     data.Close();
     code.autoOpen = true;
     ASSERT_EQ(0, data.Open(dir.path() / "join"));
+    EXPECT_FALSE(data.IndexMissing());
     EXPECT_EQ(3u, data.Tags().size());
 }
 
@@ -303,7 +318,6 @@ TEST_F(IndexTest, BadTagDefinitionsAreRefused)
     EXPECT_EQ(e4tagExpr, data.IndexCreate({{"BADFOR", "LEFT(NAME,5)", "NAME"}}));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "t.cdx"));
 }
-
 
 // A master related to a join table: an exact slave sees the first join row of each master only; a
 // scanning slave gives one entry per join row, so a filter on the join's column finds every master
