@@ -230,8 +230,10 @@ int BlockStoreBase::Allocate(std::uint32_t length)
             break;
         const std::int32_t next = GetInt(entry, kEntryNext);
         const std::int32_t previous = GetInt(entry, kEntryPrevious);
-        // A listed block that holds data is damage: never hand it out again.
-        if (Get32(entry, kEntryLength) != 0 || Get32(entry, kEntryAllocated) < needed) {
+        // A listed block that holds data, or whose space is not in the file, is damage: never hand it out.
+        const std::uint32_t allocated = Get32(entry, kEntryAllocated);
+        if (Get32(entry, kEntryLength) != 0 || allocated < needed ||
+            !RecordInsideFile(Get32(entry, kEntryOffset), allocated)) {
             number = next;
             continue;
         }
@@ -304,7 +306,7 @@ std::int64_t BlockStoreBase::AddIndexBlock()
     const std::int32_t count = Count();
     const std::uint32_t at = Get32(Header(), kFieldEndOffset);
     const std::uint64_t newEnd = at + IndexBlockBytes(m_indexBlockSize);
-    if (at < kHeaderSize || newEnd > kOffsetLimit)
+    if (at < kHeaderSize || newEnd > kOffsetLimit || !DataEndFits(at))
         return kIoError;
     if (const int rc = Reserve(newEnd); rc < 0)
         return rc;

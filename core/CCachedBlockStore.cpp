@@ -44,9 +44,17 @@ bool CCachedBlockStore::ReadAt(std::uint64_t offset, void* buffer, std::uint64_t
     return true;
 }
 
+std::uint64_t CCachedBlockStore::WritableEnd() const
+{
+    if (!m_index)
+        return m_fileSize;
+    return std::max(m_fileSize, m_indexOffset + IndexBlockBytes(GetInt(m_index.get(), kIndexCapacity)));
+}
+
 bool CCachedBlockStore::WriteAt(std::uint64_t offset, const void* buffer, std::uint64_t bytes)
 {
-    if (offset + bytes > kCachedOffsetLimit)
+    // A damaged offset beyond the end would grow the file sparse, to sizes a later read then believes.
+    if (offset + bytes > kCachedOffsetLimit || offset > WritableEnd())
         return false;
     const auto* in = static_cast<const char*>(buffer);
     const std::uint64_t end = offset + bytes;
@@ -203,7 +211,9 @@ int CCachedBlockStore::LoadBlock(int number, const std::byte* entry)
 {
     const std::uint32_t offset = Get32(entry, kEntryOffset);
     const std::uint64_t length = Get32(entry, kEntryLength);
-    if (length + kRecordHeadSize > Get32(entry, kEntryAllocated) || !RecordInsideFile(offset, length + kRecordHeadSize))
+    const std::uint32_t allocated = Get32(entry, kEntryAllocated);
+    // Checked before anything is allocated: the whole allocation lies in the file and holds the record.
+    if (length + kRecordHeadSize > allocated || !RecordInsideFile(offset, allocated))
         return kIoError;
     BlockCacheEntry cached;
     cached.record = std::make_unique<std::byte[]>(length + kRecordHeadSize);

@@ -57,6 +57,7 @@ protected:
     std::byte* IndexAt(std::uint32_t offset) override;
     std::byte* StartIndexBlock(std::uint32_t offset, std::int32_t capacity, std::int32_t first) override;
     int Reserve(std::uint64_t end) override;
+    bool DataEndFits(std::uint32_t end) const override { return end <= WritableEnd(); }
     void Changed(bool header, bool index) override;
 
 private:
@@ -69,6 +70,8 @@ private:
     bool ReadAt(std::uint64_t offset, void* buffer, std::uint64_t bytes);
     bool WriteAt(std::uint64_t offset, const void* buffer, std::uint64_t bytes);
     std::uint32_t HeaderBytes() const;
+    /// The file's end once the index block in memory is written; nothing is written beyond it.
+    std::uint64_t WritableEnd() const;
     void Release();
 
     int m_fd = -1;

@@ -80,7 +80,7 @@ template <typename Store> void Run(const std::string& path, const std::uint8_t* 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string path = (orquil::fuzz::ScratchFolder("blockstore") / "store.bin").string();
+    static const std::string path = (orquil::fuzz::ScratchFolder("blockstore", true) / "store.bin").string();
     Run<CMappedBlockStore>(path, data, size);
     Run<CCachedBlockStore>(path, data, size);
     return 0;

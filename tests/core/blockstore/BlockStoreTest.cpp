@@ -2,6 +2,7 @@
 // and the two reading each other's files.
 
 #include "BlockStoreTestSupport.h"
+#include "LargestAllocation.h"
 
 #include <gtest/gtest.h>
 
@@ -300,10 +301,6 @@ TYPED_TEST(BlockStoreTest, DamagedFieldsGiveErrors)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // The cached store keeps its new index blocks in memory, so its stored end may pass the file's
-        // length; it still appends at a damaged end (a sparse file, no memory taken).
-        if (c.value == 0x40000000u && !std::is_same_v<TypeParam, CMappedBlockStore>)
-            continue;
         this->MakeStore(3);
         std::string bytes = ReadFile(this->Path());
         SetRaw32(bytes, c.at, c.value);
@@ -340,6 +337,39 @@ TYPED_TEST(BlockStoreTest, DamagedFieldsGiveErrors)
         }
         store.Close();
         EXPECT_LT(std::filesystem::file_size(this->Path()), 1u << 20);
+    }
+}
+
+// Files found by fuzzing, each with the block whose entry is forged. In "sparse-growth" a forged free
+// entry had a new block written 900 MB beyond the end, so the file grew sparse; a forged entry of that
+// length then passed the check against the file's size, and the cached store allocated it to read it.
+TYPED_TEST(BlockStoreTest, ForgedEntriesNeitherGrowTheFileNorTakeMemory)
+{
+    struct Case {
+        const char* file;
+        int forged;
+    };
+    for (const Case& c : {Case{"sparse-growth", 1}}) {
+        SCOPED_TRACE(c.file);
+        const std::string input = ReadFile(std::filesystem::path(ORQUIL_BLOCKSTORE_CORPUS) / c.file);
+        ASSERT_FALSE(input.empty());
+        WriteFile(this->Path(), input);
+        {
+            TypeParam store;
+            ResetLargestAllocation(); // what the store takes for the file, not its empty cache
+            ASSERT_EQ(store.Open(this->Path().c_str(), 0), 0);
+            for (std::size_t length : {0, 10, 300}) {
+                const int written = Write(store, Payload(7, length), 7);
+                ASSERT_GE(written, 0) << length;
+                EXPECT_EQ(Read(store, written), (Block{7, Payload(7, length)}));
+            }
+            EXPECT_EQ(store.CopyBlock(c.forged), -1);
+            int code = 0;
+            EXPECT_FALSE(Read(store, c.forged, &code));
+            EXPECT_EQ(code, -1);
+        }
+        EXPECT_LE(LargestAllocation(), 8192u);
+        EXPECT_LE(std::filesystem::file_size(this->Path()), input.size() + 8192);
     }
 }
 
