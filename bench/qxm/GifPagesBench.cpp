@@ -54,6 +54,7 @@ const std::vector<std::uint8_t>& AnimationGif()
 void OursAllPages(benchmark::State& state)
 {
     const auto& bytes = AnimationGif();
+    const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
         GifDecoder decoder;
         if (decoder.Open(bytes) != kCodecOk || decoder.PageCount() != kFrames) {
@@ -66,6 +67,7 @@ void OursAllPages(benchmark::State& state)
             benchmark::DoNotOptimize(dib.Bits());
         }
     }
+    cpu.Report(state);
 }
 
 void VipsAllPages(benchmark::State& state)
@@ -78,6 +80,7 @@ void VipsAllPages(benchmark::State& state)
     vips_concurrency_set(1);
     vips_cache_set_max(0);
     const auto& bytes = AnimationGif();
+    const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
         VipsImage* image = nullptr;
         vips_gifload_buffer(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), &image, "n", -1, nullptr);
@@ -87,6 +90,7 @@ void VipsAllPages(benchmark::State& state)
         if (image != nullptr)
             g_object_unref(image);
     }
+    cpu.Report(state);
 }
 
 } // namespace
@@ -94,4 +98,6 @@ void VipsAllPages(benchmark::State& state)
 BENCHMARK(OursAllPages)->Unit(benchmark::kMillisecond);
 BENCHMARK(VipsAllPages)->Unit(benchmark::kMillisecond);
 
-ORQUIL_BENCH_RATIO("gif-all-pages", "OursAllPages", "VipsAllPages", Wall);
+// Compared by the process's CPU time: libvips' loader waits on its own threads even with one worker,
+// so on a busy machine its real time says more about the machine than about the decoding.
+ORQUIL_BENCH_RATIO("gif-all-pages", "OursAllPages", "VipsAllPages", ProcessCpu);
