@@ -100,38 +100,37 @@ constexpr int kMaxTiffDirectories = 64;
 
 // Walks a TIFF directory, its chain and its sub-directories; true when one of them marks sensor
 // data (a photometric interpretation that is no picture's, such as CFA or linear raw, or a DNG
-// version).
-bool HoldsSensorData(const Reader& read, std::uint32_t directory, int& budget)
+// version), and when a directory does not read whole: a cut camera file is still one.
+bool MayHoldSensorData(const Reader& read, std::uint32_t directory, int& budget)
 {
-    while (directory != 0 && budget-- > 0) {
+    while (directory != 0) {
+        if (budget-- <= 0)
+            return true;
         const std::optional<std::uint16_t> count = read.U16(directory);
-        if (!count)
-            return false;
+        const std::optional<std::uint32_t> next = count ? read.U32(directory + 2 + std::uint64_t{*count} * 12) : std::nullopt;
+        if (!next)
+            return true;
         for (std::uint32_t i = 0; i < *count; ++i) {
             const std::uint64_t entry = directory + 2 + std::uint64_t{i} * 12;
-            const std::optional<std::uint16_t> tag = read.U16(entry);
-            const std::optional<std::uint16_t> type = read.U16(entry + 2);
-            const std::optional<std::uint32_t> values = read.U32(entry + 4);
-            if (!tag || !type || !values)
-                return false;
-            if (*tag == kTagDngVersion)
+            const std::uint16_t tag = *read.U16(entry);
+            const std::uint16_t type = *read.U16(entry + 2);
+            const std::uint32_t values = *read.U32(entry + 4);
+            if (tag == kTagDngVersion || (tag == kTagPhotometric && type == kTypeShort &&
+                                          !IsPicturePhotometric(*read.U16(entry + 8))))
                 return true;
-            if (*tag == kTagPhotometric && *type == kTypeShort) {
-                if (!IsPicturePhotometric(*read.U16(entry + 8)))
-                    return true;
-            }
-            if ((*tag == kTagSubDirectories || *tag == kTagExifDirectory) &&
-                (*type == kTypeLong || *type == kTypeIfd)) {
-                const std::uint32_t n = std::min<std::uint32_t>(*values, kMaxTiffDirectories);
-                const std::optional<std::uint32_t> list = n == 1 ? entry + 8 : read.U32(entry + 8);
-                for (std::uint32_t k = 0; list && k < n && budget > 0; ++k)
-                    if (const auto sub = read.U32(std::uint64_t{*list} + 4 * k);
-                        sub && HoldsSensorData(read, *sub, budget))
+            if ((tag == kTagSubDirectories || tag == kTagExifDirectory) && (type == kTypeLong || type == kTypeIfd) &&
+                values > 0) {
+                // One offset is held in the entry itself; more are an array the entry points to.
+                const std::optional<std::uint32_t> list =
+                    values == 1 ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(entry + 8)) : read.U32(entry + 8);
+                for (std::uint32_t k = 0; k < std::min<std::uint32_t>(values, kMaxTiffDirectories); ++k) {
+                    const std::optional<std::uint32_t> sub = list ? read.U32(std::uint64_t{*list} + 4 * k) : std::nullopt;
+                    if (!sub || MayHoldSensorData(read, *sub, budget))
                         return true;
+                }
             }
         }
-        const std::optional<std::uint32_t> next = read.U32(directory + 2 + std::uint64_t{*count} * 12);
-        directory = next.value_or(0);
+        directory = *next;
     }
     return false;
 }
@@ -152,7 +151,7 @@ bool IsPlainTiff(std::span<const std::uint8_t> data)
         return false;
     const Reader read(data, little);
     int budget = kMaxTiffDirectories;
-    return !HoldsSensorData(read, *read.U32(4), budget);
+    return !MayHoldSensorData(read, *read.U32(4), budget);
 }
 
 bool IsRawContainer(std::span<const std::uint8_t> data)

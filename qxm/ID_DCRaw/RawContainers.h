@@ -16,8 +16,9 @@ bool PhaseOneStructureFits(std::span<const std::uint8_t> data);
 /// Files with a plain TIFF header ("II*\0" or "MM\0*") that hold no camera RAW: no directory
 /// (the main chain and its sub-directories) whose photometric interpretation is sensor data (CFA,
 /// linear raw, or any other that is no picture's), no DNG version and no maker's RAW signature
-/// (Canon's, Phase One's). Such a file is a picture for the TIFF decoder, not
-/// sensor data to develop. False for every other file.
+/// (Canon's, Phase One's), and whose directories all read whole (a cut camera file may have lost
+/// the one that names its sensor data). Such a file is a picture for the TIFF decoder, not sensor
+/// data to develop. False for every other file.
 bool IsPlainTiff(std::span<const std::uint8_t> data);
 
 /// Whether the file begins as a camera RAW container does (a TIFF header that is no plain TIFF,
