@@ -322,7 +322,7 @@ TEST(OutsideArchives, ZipOfExactly65535MembersWithoutZip64RecordsIsRead)
     std::vector<HandMember> members;
     members.reserve(0xFFFF);
     for (unsigned i = 0; i < 0xFFFF; ++i)
-        members.push_back({std::to_string(i), "m"});
+        members.push_back({std::to_string(i), "m", 0, 3, kUnixFile, {}});
     members.back().data = "the last one";
     orquil::test::WriteFile(path, MakeHandZip(members));
     std::intptr_t handle = 0;
