@@ -80,7 +80,8 @@ template <int C> void ShrinkRowOf(const int* values, int sourceWidth, int target
 bool CAreaScaler::Init(SIZE sourceSize, SIZE targetSize, int bitsPerPixel, bool grey, const RGBQUAD* palette,
                        bool sharpen, int colorCount)
 {
-    if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24)
+    if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24 &&
+        bitsPerPixel != 32)
         return false;
     if (sourceSize.cx <= 0 || sourceSize.cy <= 0 || targetSize.cx <= 0 || targetSize.cy <= 0 ||
         targetSize.cx > sourceSize.cx || targetSize.cy > sourceSize.cy)
@@ -120,6 +121,15 @@ void CAreaScaler::Sample(const BYTE* row, int x, int* out) const
             out[0] = row[3 * x];
             out[1] = row[3 * x + 1];
             out[2] = row[3 * x + 2];
+        }
+        return;
+    case 32: // the colour as shown without its alpha, as the line conversion to 24 bits does
+        if (m_grey) {
+            out[0] = row[4 * x + 1];
+        } else {
+            out[0] = row[4 * x];
+            out[1] = row[4 * x + 1];
+            out[2] = row[4 * x + 2];
         }
         return;
     case 16: {

@@ -13,9 +13,9 @@
 
 class CAreaScaler {
 public:
-    /// Sources of 1, 4, 8, 16 (5-5-5) or 24 bits; the output is 8-bit grey with the grey flag, else
-    /// 24-bit. False for other depths or sizes that do not shrink. The palette holds colorCount
-    /// entries (a packed buffer may carry fewer than 2^bits); indexes past them read as black.
+    /// Sources of 1, 4, 8, 16 (5-5-5), 24 or 32 bits (alpha left out); the output is 8-bit grey with the grey flag,
+    /// else 24-bit. False for other depths or sizes that do not shrink. The palette holds colorCount entries (a packed
+    /// buffer may carry fewer than 2^bits); indexes past them read as black.
     bool Init(SIZE sourceSize, SIZE targetSize, int bitsPerPixel, bool grey, const RGBQUAD* palette, bool sharpen,
               int colorCount = 256);
     /// Returns 1 when outputRow was written, else 0.

@@ -1,10 +1,11 @@
 #include "qxm/AM_Archive/LibArchiveHandle.h"
 
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
-#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <clocale>
 
 namespace orquil::qxm::archive {
 
@@ -14,6 +15,29 @@ constexpr std::size_t kBlockSize = 64 * 1024;
 constexpr std::size_t kStepSize = 256 * 1024;
 // A listing larger than this is taken for a hostile file rather than kept in memory.
 constexpr std::size_t kMaxEntries = 1 << 20;
+
+// libarchive turns names into the character set of the thread's locale; one that cannot spell a
+// name (LANG=C) loses it altogether, and a RAR 4 member named in Unicode would vanish from the
+// listing. Headers are read under a UTF-8 character type, whatever the program's locale.
+class Utf8CharacterType {
+public:
+    Utf8CharacterType()
+    {
+        static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        if (utf8 != static_cast<locale_t>(nullptr))
+            m_previous = ::uselocale(utf8);
+    }
+    ~Utf8CharacterType()
+    {
+        if (m_previous != static_cast<locale_t>(nullptr))
+            ::uselocale(m_previous);
+    }
+    Utf8CharacterType(const Utf8CharacterType&) = delete;
+    Utf8CharacterType& operator=(const Utf8CharacterType&) = delete;
+
+private:
+    locale_t m_previous = static_cast<locale_t>(nullptr);
+};
 
 std::string EntryName(struct archive_entry* entry)
 {
@@ -25,7 +49,8 @@ std::string EntryName(struct archive_entry* entry)
 
 RawEntry::Kind EntryKind(struct archive_entry* entry)
 {
-    if (archive_entry_hardlink(entry) != nullptr)
+    // A link target the locale cannot spell reads as none through the plain form.
+    if (archive_entry_hardlink_utf8(entry) != nullptr || archive_entry_hardlink(entry) != nullptr)
         return RawEntry::Kind::Link;
     switch (archive_entry_filetype(entry)) {
     case AE_IFREG: return RawEntry::Kind::File;
@@ -100,6 +125,7 @@ std::int32_t LibArchiveCursor::Reopen()
 
 std::int32_t LibArchiveCursor::ReadEntries(std::vector<RawEntry>& entries)
 {
+    const Utf8CharacterType utf8;
     entries.clear();
     if (const std::int32_t result = Reopen(); result != AMP_OK)
         return result;
@@ -144,6 +170,7 @@ std::int32_t LibArchiveCursor::ReadEntries(std::vector<RawEntry>& entries)
 
 std::int32_t LibArchiveCursor::SeekTo(std::uint64_t position, const std::string& storedName)
 {
+    const Utf8CharacterType utf8;
     if (m_reader == nullptr || position < m_next) {
         if (const std::int32_t result = Reopen(); result != AMP_OK)
             return result;

@@ -38,6 +38,9 @@ std::int32_t OpenResult(int error)
 constexpr zip_uint32_t kDosDirectory = 0x10;
 // The extended-timestamp extra field: a flags byte, then (flag 1) the modification time in UTC.
 constexpr zip_uint16_t kExtendedTimestamp = 0x5455;
+// Info-ZIP's older Unix field: the access and modification times in UTC (then, in local headers,
+// the owner and group).
+constexpr zip_uint16_t kOldUnixTimes = 0x5855;
 
 RawEntry::Kind KindOf(zip_t* reader, zip_uint64_t index)
 {
@@ -59,17 +62,31 @@ RawEntry::Kind KindOf(zip_t* reader, zip_uint64_t index)
     return RawEntry::Kind::File;
 }
 
-/// The UTC modification time of the extended-timestamp field (central, else local), if any.
+/// Seconds since 1970 from four little-endian bytes; signed, so times before 1970 are negative.
+std::int64_t UnixSeconds(const zip_uint8_t* bytes)
+{
+    const std::uint32_t bits = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+                               static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    return static_cast<std::int32_t>(bits);
+}
+
+/// The UTC modification time of the extended-timestamp field, else of the older Unix field
+/// (central, else local), if any.
 bool ExtendedModificationTime(zip_t* reader, zip_uint64_t index, std::int64_t& time)
 {
     for (const zip_flags_t where : {ZIP_FL_CENTRAL, ZIP_FL_LOCAL}) {
         zip_uint16_t size = 0;
         const zip_uint8_t* field = zip_file_extra_field_get_by_id(reader, index, kExtendedTimestamp, 0, &size, where);
         if (field != nullptr && size >= 5 && (field[0] & 1) != 0) {
-            const std::uint32_t bits = static_cast<std::uint32_t>(field[1]) | static_cast<std::uint32_t>(field[2]) << 8 |
-                                       static_cast<std::uint32_t>(field[3]) << 16 |
-                                       static_cast<std::uint32_t>(field[4]) << 24;
-            time = static_cast<std::int32_t>(bits); // signed: times before 1970 are negative
+            time = UnixSeconds(field + 1);
+            return true;
+        }
+    }
+    for (const zip_flags_t where : {ZIP_FL_CENTRAL, ZIP_FL_LOCAL}) {
+        zip_uint16_t size = 0;
+        const zip_uint8_t* field = zip_file_extra_field_get_by_id(reader, index, kOldUnixTimes, 0, &size, where);
+        if (field != nullptr && size >= 8) {
+            time = UnixSeconds(field + 4);
             return true;
         }
     }

@@ -103,7 +103,8 @@ bool FindDirectory(const File& file, std::uint64_t fileSize, Directory& director
         directory.size = U32(end + 12);
         directory.offset = U32(end + 16);
         const std::uint64_t endOffset = tailStart + at;
-        const bool full = directory.count == 0xFFFF || directory.size == 0xFFFFFFFF || directory.offset == 0xFFFFFFFF;
+        // Without zip64 records the values are the real ones, even when all their bits are set: an
+        // archive of exactly 65,535 members is an ordinary one.
         std::array<std::uint8_t, 20> locator{};
         if (endOffset >= locator.size() && file.Read(endOffset - locator.size(), locator.data(), locator.size()) &&
             U32(locator.data()) == kZip64Locator) {
@@ -114,8 +115,6 @@ bool FindDirectory(const File& file, std::uint64_t fileSize, Directory& director
             directory.count = U64(end64.data() + 32);
             directory.size = U64(end64.data() + 40);
             directory.offset = U64(end64.data() + 48);
-        } else if (full) {
-            return false;
         }
         return true;
     }

@@ -410,6 +410,7 @@ std::int32_t GifDecoder::Open(std::span<const std::uint8_t> data)
     m_data = data;
     m_frames.clear();
     m_blocks = MetadataBlocks{};
+    m_composition = Composition{};
     GifReader reader(data);
     GifFileType* gif = reader.gif;
     if (gif == nullptr)
@@ -521,53 +522,68 @@ std::int32_t GifDecoder::DecodeAlone(std::int32_t page, DibBuffer& out)
 
 std::int32_t GifDecoder::DecodeComposed(std::int32_t page, DibBuffer& out)
 {
-    GifReader reader(m_data);
-    GifFileType* gif = reader.gif;
-    if (gif == nullptr)
-        return kCodecCorrupt;
     const std::size_t canvasBytes = static_cast<std::size_t>(m_width) * m_height * 4;
-    std::vector<std::uint8_t> canvas(canvasBytes, 0); // R, G, B, A; the screen starts transparent
-    std::vector<std::uint8_t> saved;
-    std::vector<std::uint8_t> indices;
-    for (std::int32_t i = 0; i <= page; ++i) {
-        const Frame& frame = m_frames[static_cast<std::size_t>(i)];
-        if (i > 0) {
-            const Frame& before = m_frames[static_cast<std::size_t>(i - 1)];
-            if (before.disposal == DISPOSE_BACKGROUND) {
-                const Clip c = ClipFrame(before, m_width, m_height);
-                for (std::int32_t y = c.y0; y < c.y1; ++y)
-                    std::fill_n(&canvas[(static_cast<std::size_t>(y) * m_width + c.x0) * 4],
-                                static_cast<std::size_t>(c.x1 - c.x0) * 4, 0);
-            } else if (before.disposal == DISPOSE_PREVIOUS && !saved.empty()) {
-                canvas = saved;
+    Composition& done = m_composition;
+    if (done.page != page) {
+        GifReader reader(m_data);
+        GifFileType* gif = reader.gif;
+        if (gif == nullptr)
+            return kCodecCorrupt;
+        std::int32_t first = 0;
+        if (done.page >= 0 && done.page < page) {
+            // Records are read one after the other: the reader picks up where the last page ended.
+            reader.reader.position = done.position;
+            first = done.page + 1;
+        } else {
+            done.canvas.assign(canvasBytes, 0); // the screen starts transparent
+            done.saved.clear();
+        }
+        done.page = -1; // until this walk ends well
+        std::vector<std::uint8_t>& canvas = done.canvas;
+        std::vector<std::uint8_t> indices;
+        for (std::int32_t i = first; i <= page; ++i) {
+            const Frame& frame = m_frames[static_cast<std::size_t>(i)];
+            if (i > 0) {
+                const Frame& before = m_frames[static_cast<std::size_t>(i - 1)];
+                if (before.disposal == DISPOSE_BACKGROUND) {
+                    const Clip c = ClipFrame(before, m_width, m_height);
+                    for (std::int32_t y = c.y0; y < c.y1; ++y)
+                        std::fill_n(&canvas[(static_cast<std::size_t>(y) * m_width + c.x0) * 4],
+                                    static_cast<std::size_t>(c.x1 - c.x0) * 4, 0);
+                } else if (before.disposal == DISPOSE_PREVIOUS && !done.saved.empty()) {
+                    canvas = done.saved;
+                }
+            }
+            GraphicsControlBlock gcb;
+            if (NextFrame(gif, gcb, nullptr) != Walk::Frame)
+                return kCodecCorrupt;
+            if (frame.disposal == DISPOSE_PREVIOUS)
+                done.saved = canvas;
+            const ColorMapObject* map = MapOf(gif);
+            if (map == nullptr || !ReadFrameIndices(gif, indices))
+                return kCodecCorrupt;
+            const Clip c = ClipFrame(frame, m_width, m_height);
+            for (std::int32_t y = c.y0; y < c.y1; ++y) {
+                const std::uint8_t* in = &indices[static_cast<std::size_t>(y - frame.top) * frame.width];
+                std::uint8_t* pixel = &canvas[(static_cast<std::size_t>(y) * m_width + c.x0) * 4];
+                for (std::int32_t x = c.x0; x < c.x1; ++x, pixel += 4) {
+                    std::uint8_t index = in[x - frame.left];
+                    if (index == frame.transparentIndex)
+                        continue;
+                    if (index >= map->ColorCount)
+                        index = 0;
+                    const GifColorType& color = map->Colors[index];
+                    pixel[0] = color.Red;
+                    pixel[1] = color.Green;
+                    pixel[2] = color.Blue;
+                    pixel[3] = 255;
+                }
             }
         }
-        GraphicsControlBlock gcb;
-        if (NextFrame(gif, gcb, nullptr) != Walk::Frame)
-            return kCodecCorrupt;
-        if (i < page && frame.disposal == DISPOSE_PREVIOUS)
-            saved = canvas;
-        const ColorMapObject* map = MapOf(gif);
-        if (map == nullptr || !ReadFrameIndices(gif, indices))
-            return kCodecCorrupt;
-        const Clip c = ClipFrame(frame, m_width, m_height);
-        for (std::int32_t y = c.y0; y < c.y1; ++y) {
-            const std::uint8_t* in = &indices[static_cast<std::size_t>(y - frame.top) * frame.width];
-            std::uint8_t* pixel = &canvas[(static_cast<std::size_t>(y) * m_width + c.x0) * 4];
-            for (std::int32_t x = c.x0; x < c.x1; ++x, pixel += 4) {
-                std::uint8_t index = in[x - frame.left];
-                if (index == frame.transparentIndex)
-                    continue;
-                if (index >= map->ColorCount)
-                    index = 0;
-                const GifColorType& color = map->Colors[index];
-                pixel[0] = color.Red;
-                pixel[1] = color.Green;
-                pixel[2] = color.Blue;
-                pixel[3] = 255;
-            }
-        }
+        done.page = page;
+        done.position = reader.reader.position;
     }
+    const std::vector<std::uint8_t>& canvas = done.canvas;
     bool opaque = true;
     for (std::size_t i = 3; i < canvasBytes && opaque; i += 4)
         opaque = canvas[i] == 255;

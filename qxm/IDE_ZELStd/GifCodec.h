@@ -27,6 +27,15 @@ public:
     };
 
 private:
+    /// The screen as composed up to a page; the pages after it continue from here instead of
+    /// composing every frame from the first again.
+    struct Composition {
+        std::int32_t page = -1;           ///< the last frame drawn onto the canvas; -1 when none
+        std::size_t position = 0;         ///< where the records after that frame begin in the file
+        std::vector<std::uint8_t> canvas; ///< R, G, B, A with that frame drawn, before its disposal
+        std::vector<std::uint8_t> saved;  ///< the canvas before that frame, for "restore previous"
+    };
+
     std::int32_t DecodeComposed(std::int32_t page, DibBuffer& out);
     std::int32_t DecodeAlone(std::int32_t page, DibBuffer& out);
 
@@ -36,6 +45,7 @@ private:
     std::int32_t m_colorBits = 8;
     std::vector<Frame> m_frames;
     MetadataBlocks m_blocks;
+    Composition m_composition;
 };
 
 /// Writes every page as a frame. Colour pages with more than 256 colours are reduced by median

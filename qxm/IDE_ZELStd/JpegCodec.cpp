@@ -29,6 +29,55 @@ struct ErrorManager {
     bool scanShort = false;
 };
 
+// An arithmetic-coded scan may end with zero bytes left out (the decoder supplies them); a file
+// that needs more than this many to finish its scan was cut inside it.
+constexpr std::size_t kArithmeticTailAllowance = 16;
+constexpr JOCTET kZeroTail[kArithmeticTailAllowance] = {};
+constexpr JOCTET kEndMarker[2] = {0xFF, JPEG_EOI};
+
+// The file's bytes as the library's source. Past the end it answers an end marker as the
+// library's memory source does; inside an arithmetic-coded scan it first answers the zero bytes a
+// whole scan may lack. The Huffman decoder reports a short scan itself.
+struct SpanSource {
+    jpeg_source_mgr pub{};
+    bool tailGiven = false;
+};
+
+void InitSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr) {}
+
+boolean FillInput(j_decompress_ptr cinfo)
+{
+    auto* source = reinterpret_cast<SpanSource*>(cinfo->src);
+    auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
+    errors->fileEnded = true;
+    const bool inScan = cinfo->arith_code && cinfo->input_iMCU_row < cinfo->total_iMCU_rows;
+    if (inScan && !source->tailGiven) {
+        source->tailGiven = true;
+        source->pub.next_input_byte = kZeroTail;
+        source->pub.bytes_in_buffer = sizeof kZeroTail;
+        return TRUE;
+    }
+    if (inScan)
+        errors->scanShort = true;
+    source->pub.next_input_byte = kEndMarker;
+    source->pub.bytes_in_buffer = sizeof kEndMarker;
+    return TRUE;
+}
+
+void SkipInput(j_decompress_ptr cinfo, long count)
+{
+    jpeg_source_mgr* source = cinfo->src;
+    if (count <= 0)
+        return;
+    while (count > static_cast<long>(source->bytes_in_buffer)) {
+        count -= static_cast<long>(source->bytes_in_buffer);
+        FillInput(cinfo);
+    }
+    source->next_input_byte += count;
+    source->bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+
 [[noreturn]] void ErrorExit(j_common_ptr cinfo)
 {
     auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
@@ -37,15 +86,13 @@ struct ErrorManager {
 
 void SilentMessage(j_common_ptr) {}
 
-// Warnings are how the library reports a file cut short.
+// A warning is how the Huffman decoder reports a scan cut short.
 void NoteWarning(j_common_ptr cinfo, int level)
 {
     if (level >= 0)
         return;
     auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
-    if (cinfo->err->msg_code == JWRN_JPEG_EOF)
-        errors->fileEnded = true;
-    else if (cinfo->err->msg_code == JWRN_HIT_MARKER)
+    if (cinfo->err->msg_code == JWRN_HIT_MARKER)
         errors->scanShort = true;
 }
 
@@ -83,6 +130,7 @@ struct Decompressor {
     jpeg_decompress_struct cinfo{};
     ErrorManager errors{};
     jpeg_progress_mgr progress{};
+    SpanSource source{};
     bool created = false;
 
     ~Decompressor()
@@ -117,7 +165,14 @@ bool ReadHeader(Decompressor& d, std::span<const std::uint8_t> data, bool keepMa
     d.cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
     d.progress.progress_monitor = CountScans;
     d.cinfo.progress = &d.progress;
-    jpeg_mem_src(&d.cinfo, data.data(), static_cast<unsigned long>(data.size()));
+    d.source.pub.init_source = InitSource;
+    d.source.pub.fill_input_buffer = FillInput;
+    d.source.pub.skip_input_data = SkipInput;
+    d.source.pub.resync_to_restart = jpeg_resync_to_restart;
+    d.source.pub.term_source = TermSource;
+    d.source.pub.next_input_byte = data.data();
+    d.source.pub.bytes_in_buffer = data.size();
+    d.cinfo.src = &d.source.pub;
     if (keepMarkers) {
         jpeg_save_markers(&d.cinfo, JPEG_COM, 0xFFFF);
         for (int app = 1; app <= 15; ++app)

@@ -111,7 +111,7 @@ bool ReadLayout(TIFF* tif, PageLayout& layout)
 
 // Layouts read here as stored, whatever their compression, sample planes or tiles; the rest
 // (YCbCr, old-style JPEG, LogLuv ...) goes through the library's RGBA reader.
-enum class Direct { None, Grey, GreyPacked, Palette, Rgb, Cmyk, Lab };
+enum class Direct { None, Grey, GreyPacked, Palette, PaletteAlpha, Rgb, Cmyk, Lab };
 
 Direct DirectKind(const PageLayout& l)
 {
@@ -129,7 +129,14 @@ Direct DirectKind(const PageLayout& l)
             return Direct::GreyPacked;
         return wide ? Direct::Grey : Direct::None;
     case PHOTOMETRIC_PALETTE:
-        return (packed || l.bitsPerSample == 8) && l.samplesPerPixel == 1 ? Direct::Palette : Direct::None;
+        if (colour != 1 || !(packed || l.bitsPerSample == 8))
+            return Direct::None;
+        if (l.samplesPerPixel == 1)
+            return Direct::Palette;
+        // An index with an alpha sample: the library's RGBA reader would drop the alpha.
+        return l.samplesPerPixel == 2 && (l.bitsPerSample == 8 || l.planar == PLANARCONFIG_CONTIG)
+                   ? Direct::PaletteAlpha
+                   : Direct::None;
     case PHOTOMETRIC_RGB: return wide && colour == 3 ? Direct::Rgb : Direct::None;
     case PHOTOMETRIC_SEPARATED: return wide && colour == 4 && l.inkSet == INKSET_CMYK ? Direct::Cmyk : Direct::None;
     case PHOTOMETRIC_CIELAB: return wide && colour == 3 ? Direct::Lab : Direct::None;
@@ -266,7 +273,8 @@ public:
         cmsHPROFILE srgb = cmsCreate_sRGBProfile();
         if (lab != nullptr && srgb != nullptr)
             m_transform = cmsCreateTransform(lab, wide ? TYPE_Lab_16 : TYPE_Lab_8, srgb,
-                                             wide ? TYPE_RGB_16 : TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+                                             wide ? TYPE_RGB_16 : TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC,
+                                             cmsFLAGS_NOOPTIMIZE); // the optimised 8-bit path is levels off
         if (lab != nullptr)
             cmsCloseProfile(lab);
         if (srgb != nullptr)
@@ -357,6 +365,58 @@ void WriteRows(const std::vector<std::uint8_t>& samples, const PageLayout& l, Di
     }
 }
 
+// The page's colour map as 8-bit entries; false when the file has none.
+bool ReadColourMap(TIFF* tif, std::uint32_t levels, RGBQUAD* table)
+{
+    std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) || red == nullptr)
+        return false;
+    // Old writers stored 8-bit maps in 16-bit entries.
+    bool eightBit = true;
+    for (std::uint32_t i = 0; i < levels; ++i)
+        eightBit = eightBit && red[i] < 256 && green[i] < 256 && blue[i] < 256;
+    const int shift = eightBit ? 0 : 8;
+    for (std::uint32_t i = 0; i < levels; ++i)
+        table[i] = RGBQUAD{static_cast<BYTE>(blue[i] >> shift), static_cast<BYTE>(green[i] >> shift),
+                           static_cast<BYTE>(red[i] >> shift), 0};
+    return true;
+}
+
+// Palette indices with an alpha sample (interleaved, packed to the sample depth) as 32-bit BGRA.
+std::int32_t DecodePaletteAlpha(TIFF* tif, const PageLayout& l, const std::vector<std::uint8_t>& samples,
+                                DibBuffer& out)
+{
+    const std::uint32_t bits = l.bitsPerSample;
+    const std::uint32_t levels = 1u << bits;
+    std::array<RGBQUAD, 256> table{};
+    if (!ReadColourMap(tif, levels, table.data()))
+        return kCodecCorrupt;
+    const auto width = static_cast<std::int32_t>(l.width);
+    const auto height = static_cast<std::int32_t>(l.height);
+    if (!out.Create(width, height, 32, BI_RGB))
+        return kCodecNoMemory;
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) * 2 * bits + 7) / 8;
+    const std::uint32_t mask = levels - 1;
+    const bool associated = l.AssociatedAlpha();
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::uint8_t* s = &samples[static_cast<std::size_t>(y) * rowBytes];
+        const auto sample = [&](std::size_t index) {
+            const std::size_t bit = index * bits;
+            return (s[bit / 8] >> (8 - bits - bit % 8)) & mask;
+        };
+        std::uint8_t* d = out.Row(y);
+        for (std::int32_t x = 0; x < width; ++x) {
+            const RGBQUAD& colour = table[sample(2 * static_cast<std::size_t>(x))];
+            const std::uint32_t a = sample(2 * static_cast<std::size_t>(x) + 1) * 255 / mask;
+            const std::uint8_t bgr[3] = {colour.rgbBlue, colour.rgbGreen, colour.rgbRed};
+            for (int c = 0; c < 3; ++c)
+                d[4 * x + c] = associated ? Unpremultiply<std::uint8_t>(bgr[c], a, 255) : bgr[c];
+            d[4 * x + 3] = static_cast<std::uint8_t>(a);
+        }
+    }
+    return kCodecOk;
+}
+
 std::int32_t DecodeDirect(TIFF* tif, const PageLayout& l, Direct kind, DibBuffer& out)
 {
     std::vector<std::uint8_t> samples;
@@ -365,6 +425,8 @@ std::int32_t DecodeDirect(TIFF* tif, const PageLayout& l, Direct kind, DibBuffer
     const auto width = static_cast<std::int32_t>(l.width);
     const auto height = static_cast<std::int32_t>(l.height);
     const bool alpha = l.Alpha();
+    if (kind == Direct::PaletteAlpha)
+        return DecodePaletteAlpha(tif, l, samples, out);
 
     if (kind == Direct::GreyPacked || kind == Direct::Palette) {
         const int bits = l.bitsPerSample;
@@ -374,17 +436,8 @@ std::int32_t DecodeDirect(TIFF* tif, const PageLayout& l, Direct kind, DibBuffer
         RGBQUAD* table = out.Colors();
         std::array<std::uint8_t, 16> grey{};
         if (kind == Direct::Palette) {
-            std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-            if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) || red == nullptr)
+            if (!ReadColourMap(tif, levels, table))
                 return kCodecCorrupt;
-            // Old writers stored 8-bit maps in 16-bit entries.
-            bool eightBit = true;
-            for (std::uint32_t i = 0; i < levels; ++i)
-                eightBit = eightBit && red[i] < 256 && green[i] < 256 && blue[i] < 256;
-            const int shift = eightBit ? 0 : 8;
-            for (std::uint32_t i = 0; i < levels; ++i)
-                table[i] = RGBQUAD{static_cast<BYTE>(blue[i] >> shift), static_cast<BYTE>(green[i] >> shift),
-                                   static_cast<BYTE>(red[i] >> shift), 0};
         } else {
             out.SetGreyPalette();
             for (std::uint32_t v = 0; v < levels; ++v) {

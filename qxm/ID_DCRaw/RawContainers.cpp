@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
+#include <string_view>
 
 namespace orquil::qxm {
 namespace {
@@ -10,6 +12,14 @@ namespace {
 class Reader {
 public:
     Reader(std::span<const std::uint8_t> data, bool littleEndian) : m_data(data), m_little(littleEndian) {}
+
+    std::optional<std::uint16_t> U16(std::uint64_t at) const
+    {
+        if (at > m_data.size() || m_data.size() - at < 2)
+            return std::nullopt;
+        const std::uint8_t* p = m_data.data() + at;
+        return static_cast<std::uint16_t>(m_little ? p[0] | p[1] << 8 : p[0] << 8 | p[1]);
+    }
 
     std::optional<std::uint32_t> U32(std::uint64_t at) const
     {
@@ -53,29 +63,126 @@ bool DirectoryFits(std::span<const std::uint8_t> data, const Reader& read, std::
     return true;
 }
 
+// Where LibRaw looks for a Phase One block: marked "IIII" or "MMMM" in the first 32 bytes (after a
+// TIFF header in newer files), its byte order in that mark, "Raw" in its next word.
+std::optional<std::size_t> FindPhaseOneBlock(std::span<const std::uint8_t> data, bool& little)
+{
+    const std::span<const std::uint8_t> head = data.first(std::min<std::size_t>(data.size(), 32));
+    for (const char* mark : {"MMMM", "IIII"}) {
+        const auto found = std::search(head.begin(), head.end(), mark, mark + 4);
+        if (found == head.end())
+            continue;
+        const auto base = static_cast<std::size_t>(found - head.begin());
+        little = mark[0] == 'I';
+        const std::optional<std::uint32_t> signature = Reader(data, little).U32(base + 4);
+        if (!signature || *signature >> 8 != 0x526177) // "Raw"
+            return std::nullopt;
+        return base;
+    }
+    return std::nullopt;
+}
+
+constexpr std::uint16_t kTagPhotometric = 262;
+constexpr std::uint16_t kTagSubDirectories = 330;
+constexpr std::uint16_t kTagExifDirectory = 34665;
+constexpr std::uint16_t kTagDngVersion = 50706;
+// The photometric interpretations of pictures (grey, RGB, palette, mask, separated, YCbCr, the
+// CIE Lab kinds, SGI's log luminance); any other one (CFA, linear raw, a maker's own) is sensor data.
+bool IsPicturePhotometric(std::uint16_t photometric)
+{
+    return photometric <= 6 || (photometric >= 8 && photometric <= 10) || photometric == 32844 || photometric == 32845;
+}
+constexpr std::uint16_t kTypeShort = 3;
+constexpr std::uint16_t kTypeLong = 4;
+constexpr std::uint16_t kTypeIfd = 13;
+// Real files have a handful of directories; a loop or a hostile chain stops here.
+constexpr int kMaxTiffDirectories = 64;
+
+// Walks a TIFF directory, its chain and its sub-directories; true when one of them marks sensor
+// data (a photometric interpretation that is no picture's, such as CFA or linear raw, or a DNG
+// version), and when a directory does not read whole: a cut camera file is still one.
+bool MayHoldSensorData(const Reader& read, std::uint32_t directory, int& budget)
+{
+    while (directory != 0) {
+        if (budget-- <= 0)
+            return true;
+        const std::optional<std::uint16_t> count = read.U16(directory);
+        const std::optional<std::uint32_t> next = count ? read.U32(directory + 2 + std::uint64_t{*count} * 12) : std::nullopt;
+        if (!next)
+            return true;
+        for (std::uint32_t i = 0; i < *count; ++i) {
+            const std::uint64_t entry = directory + 2 + std::uint64_t{i} * 12;
+            const std::uint16_t tag = *read.U16(entry);
+            const std::uint16_t type = *read.U16(entry + 2);
+            const std::uint32_t values = *read.U32(entry + 4);
+            if (tag == kTagDngVersion || (tag == kTagPhotometric && type == kTypeShort &&
+                                          !IsPicturePhotometric(*read.U16(entry + 8))))
+                return true;
+            if ((tag == kTagSubDirectories || tag == kTagExifDirectory) && (type == kTypeLong || type == kTypeIfd) &&
+                values > 0) {
+                // One offset is held in the entry itself; more are an array the entry points to.
+                const std::optional<std::uint32_t> list =
+                    values == 1 ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(entry + 8)) : read.U32(entry + 8);
+                for (std::uint32_t k = 0; k < std::min<std::uint32_t>(values, kMaxTiffDirectories); ++k) {
+                    const std::optional<std::uint32_t> sub = list ? read.U32(std::uint64_t{*list} + 4 * k) : std::nullopt;
+                    if (!sub || MayHoldSensorData(read, *sub, budget))
+                        return true;
+                }
+            }
+        }
+        directory = *next;
+    }
+    return false;
+}
+
 } // namespace
+
+bool IsPlainTiff(std::span<const std::uint8_t> data)
+{
+    if (data.size() < 16)
+        return false;
+    const bool little = data[0] == 'I' && data[1] == 'I' && data[2] == 42 && data[3] == 0;
+    const bool big = data[0] == 'M' && data[1] == 'M' && data[2] == 0 && data[3] == 42;
+    if (!little && !big)
+        return false;
+    // Canon's RAW 2 keeps "CR" and its version after the header; Phase One's block follows it.
+    bool phaseOneOrder = false;
+    if ((data[8] == 'C' && data[9] == 'R') || FindPhaseOneBlock(data, phaseOneOrder))
+        return false;
+    const Reader read(data, little);
+    int budget = kMaxTiffDirectories;
+    return !MayHoldSensorData(read, *read.U32(4), budget);
+}
+
+bool IsRawContainer(std::span<const std::uint8_t> data)
+{
+    if (data.size() < 16)
+        return false;
+    const auto startsWith = [&](std::size_t at, std::string_view mark) {
+        return data.size() >= at + mark.size() && std::equal(mark.begin(), mark.end(), data.begin() + at);
+    };
+    if (startsWith(0, {"II*\0", 4}) || startsWith(0, {"MM\0*", 4}))
+        return !IsPlainTiff(data);
+    return startsWith(0, "IIRO") || startsWith(0, "IIRS") || startsWith(0, "MMOR") || startsWith(0, {"IIU\0", 4}) ||
+           startsWith(0, "FUJIFILM") || startsWith(0, {"\0MRM", 4}) || startsWith(6, "HEAPCCDR") ||
+           startsWith(4, "ftypcrx") || startsWith(0, "FOVb");
+}
+
+std::span<const std::uint8_t> EmbeddedJpegWithMetadata(std::span<const std::uint8_t> data)
+{
+    constexpr std::uint8_t kStart[] = {0xFF, 0xD8, 0xFF, 0xE1};
+    const auto at = std::search(data.begin(), data.end(), std::begin(kStart), std::end(kStart));
+    return at == data.end() ? std::span<const std::uint8_t>()
+                            : data.subspan(static_cast<std::size_t>(at - data.begin()));
+}
 
 bool PhaseOneStructureFits(std::span<const std::uint8_t> data)
 {
-    // Where LibRaw looks: a block marked "IIII" or "MMMM" in the first 32 bytes (after a TIFF
-    // header in newer files), its byte order in that mark, "Raw" in its next word.
-    const std::span<const std::uint8_t> head = data.first(std::min<std::size_t>(data.size(), 32));
-    std::optional<std::size_t> base;
     bool little = false;
-    for (const char* mark : {"MMMM", "IIII"}) {
-        const auto found = std::search(head.begin(), head.end(), mark, mark + 4);
-        if (found != head.end()) {
-            base = static_cast<std::size_t>(found - head.begin());
-            little = mark[0] == 'I';
-            break;
-        }
-    }
+    const std::optional<std::size_t> base = FindPhaseOneBlock(data, little);
     if (!base)
         return true;
     const Reader read(data, little);
-    const std::optional<std::uint32_t> signature = read.U32(*base + 4);
-    if (!signature || *signature >> 8 != 0x526177) // "Raw"
-        return true;
     const std::optional<std::uint32_t> directory = read.U32(*base + 8);
     if (!directory)
         return false;

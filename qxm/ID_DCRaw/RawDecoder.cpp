@@ -3,6 +3,7 @@
 #include "qxm/IDE_ZELStd/JpegCodec.h"
 #include "qxm/IDE_ZELStd/TiffCodec.h"
 #include "qxm/ID_DCRaw/RawContainers.h"
+#include "qxm/ImageKit/MetadataChains.h"
 
 #include <algorithm>
 #include <atomic>
@@ -162,13 +163,61 @@ void RawDecoder::SetProgress(std::int32_t (*callback)(void*, std::int32_t, std::
 
 std::int32_t RawDecoder::Open(std::span<const std::uint8_t> data)
 {
+    m_metadataOnly = false;
+    m_metadataOnlyBlocks = MetadataBlocks{};
+    const std::int32_t opened = OpenWithLibRaw(data);
+    // Damage keeps what can still be read; other refusals (size, memory, plain TIFFs) stand.
+    if ((opened == kCodecCorrupt || opened == kCodecNotThisFormat) && IsRawContainer(data))
+        return OpenForMetadataOnly(opened);
+    return opened;
+}
+
+std::int32_t RawDecoder::OpenForMetadataOnly(std::int32_t refusal)
+{
+    MetadataBlocks blocks;
+    // The TIFF decoder reads the blocks of a TIFF-structured file whose first directory is whole;
+    // else whatever fields the file's directories still give stand for its EXIF.
+    if (IsTiff(m_data)) {
+        TiffDecoder tiff;
+        if (tiff.Open(m_data) != kCodecOk || tiff.GetMetadata(0, blocks) != kCodecOk)
+            blocks = MetadataBlocks{};
+        if (!blocks.exifIsFileItself) {
+            ExifMetadataItem* fields = ExifBlockToChain(m_data, true);
+            blocks.exifIsFileItself = fields != nullptr;
+            FreeExifFields(fields);
+        }
+    }
+    if (blocks.Empty()) {
+        if (const std::span<const std::uint8_t> tiff = MrwTiffBlock(m_data); !tiff.empty())
+            blocks.exif.assign(tiff.begin(), tiff.end());
+    }
+    if (blocks.Empty()) {
+        // Files that keep their EXIF in an embedded JPEG: the first one that carries metadata.
+        const std::span<const std::uint8_t> jpeg = EmbeddedJpegWithMetadata(m_data);
+        JpegDecoder decoder;
+        if (!jpeg.empty() && decoder.Open(jpeg) == kCodecOk && decoder.GetMetadata(0, blocks) != kCodecOk)
+            blocks = MetadataBlocks{};
+    }
+    blocks.comment.clear(); // the first directory's description is often the camera's placeholder
+    if (blocks.Empty())
+        return refusal;
+    m_raw.reset();
+    m_width = m_height = 0;
+    m_monochrome = m_dng = false;
+    m_metadataOnly = true;
+    m_metadataOnlyBlocks = std::move(blocks);
+    return kCodecOk;
+}
+
+std::int32_t RawDecoder::OpenWithLibRaw(std::span<const std::uint8_t> data)
+{
     m_data = data;
     m_previewLoaded = false;
     m_rawInfoValid = false;
     m_raw.reset();
     m_stream = std::make_unique<RawStream>(data);
     m_raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
-    if (data.size() < 16)
+    if (data.size() < 16 || IsPlainTiff(data))
         return kCodecNotThisFormat;
     if (!PhaseOneStructureFits(data))
         return kCodecCorrupt;
@@ -220,6 +269,8 @@ std::int32_t RawDecoder::GetPageInfo(std::int32_t page, PageInfo& info)
 
 std::int32_t RawDecoder::LoadPreview()
 {
+    if (m_metadataOnly)
+        return kCodecCorrupt;
     if (m_previewLoaded)
         return m_previewResult;
     m_previewLoaded = true;
@@ -304,6 +355,8 @@ std::int32_t RawDecoder::DecodeSensor(bool half, DibBuffer& out)
 {
     out.Reset();
     m_rawInfoValid = false;
+    if (m_metadataOnly)
+        return kCodecCorrupt;
     std::pair<std::int32_t (*)(void*, std::int32_t, std::int32_t), void*> progress{m_progress, m_progressContext};
     const auto& sizes = m_raw->imgdata.sizes;
     if (std::uint64_t{sizes.raw_width} * sizes.raw_height > kMaxSamplesPerByte * m_data.size())
@@ -390,6 +443,8 @@ std::int32_t RawDecoder::DecodePage(std::int32_t page, std::int32_t wantedWidth,
 {
     if (page != 0)
         return kCodecNoSuchPage;
+    if (m_metadataOnly)
+        return kCodecCorrupt;
     if (m_raw == nullptr || m_width == 0)
         return kCodecFailed;
     const bool sized = wantedWidth > 0 || wantedHeight > 0;
@@ -411,6 +466,10 @@ std::int32_t RawDecoder::GetMetadata(std::int32_t page, MetadataBlocks& blocks)
 {
     if (page != 0)
         return kCodecNoSuchPage;
+    if (m_metadataOnly) {
+        blocks = m_metadataOnlyBlocks;
+        return kCodecOk;
+    }
     blocks = MetadataBlocks{};
     // TIFF-structured RAW files (DNG, CR2, NEF, ARW, PEF ...): the file is its own EXIF block.
     if (IsTiff(m_data)) {

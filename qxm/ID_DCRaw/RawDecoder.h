@@ -51,7 +51,14 @@ public:
     static std::size_t SourceIndex(int flip, std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t row,
                                    std::int32_t col);
 
+    /// Whether the open found the file too damaged for LibRaw and kept only the metadata that
+    /// could still be read: the page is 0 x 0 and every decode answers kCodecCorrupt.
+    bool IsMetadataOnly() const { return m_metadataOnly; }
+
 private:
+    std::int32_t OpenWithLibRaw(std::span<const std::uint8_t> data);
+    /// The metadata of a RAW container read without LibRaw, for a file LibRaw refused.
+    std::int32_t OpenForMetadataOnly(std::int32_t refusal);
     std::int32_t LoadPreview();
     void FillRawInfo(std::int32_t width, std::int32_t height);
 
@@ -78,6 +85,8 @@ private:
     std::int32_t m_previewHeight = 0;
     RawDecodeInfo m_rawInfo{};
     bool m_rawInfoValid = false;
+    bool m_metadataOnly = false;
+    MetadataBlocks m_metadataOnlyBlocks;
     std::int32_t (*m_progress)(void*, std::int32_t, std::int32_t) = nullptr;
     void* m_progressContext = nullptr;
 };

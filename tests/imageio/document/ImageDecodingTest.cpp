@@ -183,6 +183,34 @@ TEST_F(ImageDecoding, StepwiseScalingAndPartialStop)
     EXPECT_TRUE(image.IsPageDecoded());
 }
 
+TEST_F(ImageDecoding, StepwiseThumbnailsAverageAreasAtEveryDepth)
+{
+    // The same colours with an alpha byte beside them: a thumbnail shows the colours alike.
+    const doc::Page colour = PatternPage(200, 120, 24, 5);
+    doc::Page withAlpha = colour;
+    withAlpha.bits = 32;
+    withAlpha.pixels.clear();
+    for (std::size_t i = 0; i < colour.pixels.size(); i += 3) {
+        withAlpha.pixels.insert(withAlpha.pixels.end(), colour.pixels.begin() + static_cast<std::ptrdiff_t>(i),
+                                colour.pixels.begin() + static_cast<std::ptrdiff_t>(i + 3));
+        withAlpha.pixels.push_back(static_cast<std::uint8_t>(i * 7));
+    }
+    const auto thumbnail = [&](const char* name, const doc::Page& page) {
+        Image image(U16(WriteDoc(name, Pages({page}))).c_str(), 0);
+        ImageDecodeRequest request;
+        request.width = 50;
+        request.height = 50;
+        EXPECT_TRUE(image.DecodeStart(request));
+        EXPECT_TRUE(StepToEnd(image));
+        return image.GetPageDIB();
+    };
+    const CDIBPtr averaged = thumbnail("colour.tdc", colour);
+    ASSERT_TRUE(averaged.IsValid());
+    EXPECT_EQ(averaged->GetWidth(), 50);
+    EXPECT_EQ(averaged->GetHeight(), 30);
+    EXPECT_TRUE(SamePixels(thumbnail("alpha.tdc", withAlpha), averaged));
+}
+
 TEST_F(ImageDecoding, SecondStartIsRefusedWithoutTouchingTheRunningDecode)
 {
     const auto path = WriteDoc("page.tdc", Pages({PatternPage(80, 40, 24, 0)}));

@@ -12,6 +12,8 @@
 #include "QxmTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -115,10 +117,15 @@ TEST(CutFilesTest, EveryFormatRefusesAPageCutInsideItsPictureData)
         const char* target;
         std::vector<std::string> options;
         std::size_t trailer; // bytes after the pixel data that a cut may lose (0: none to lose)
+        bool arithmetic = false; // made by libjpeg's own encoder with arithmetic coding instead
     };
     const Kind kinds[] = {
         {"JPEG:a.jpg", {}, 2},
         {"JPEG:p.jpg", {"-interlace", "JPEG"}, 0},
+        {"JPEG:arith.jpg", {}, 2, true},
+        {"JPEG:arith-restarts.jpg", {"-restart", "1"}, 2, true},
+        {"JPEG:arith-grey.jpg", {"-grayscale"}, 2, true},
+        {"JPEG:arith-progressive.jpg", {"-progressive"}, 0, true},
         {"PNG:a.png", {}, 12},
         {"GIF:a.gif", {}, 1},
         {"BMP3:a.bmp", {}, 1},
@@ -130,17 +137,30 @@ TEST(CutFilesTest, EveryFormatRefusesAPageCutInsideItsPictureData)
         SCOPED_TRACE(kind.target);
         const std::string target = kind.target;
         const auto file = dir.path() / target.substr(target.find(':') + 1);
-        std::vector<std::string> argv = {"/usr/bin/convert", (dir.path() / "src.pam").string()};
-        argv.insert(argv.end(), kind.options.begin(), kind.options.end());
-        argv.push_back(target.substr(0, target.find(':') + 1) + file.string());
-        RunProgram(argv);
+        if (kind.arithmetic) {
+            ASSERT_TRUE(test::HaveProgram("/usr/bin/cjpeg")) << "cjpeg missing (scripts/packages.txt lists it)";
+            RunProgram({"/usr/bin/convert", (dir.path() / "src.pam").string(), (dir.path() / "src.ppm").string()});
+            std::vector<std::string> argv = {"/usr/bin/cjpeg", "-arithmetic"};
+            argv.insert(argv.end(), kind.options.begin(), kind.options.end());
+            argv.insert(argv.end(), {"-outfile", file.string(), (dir.path() / "src.ppm").string()});
+            RunProgram(argv);
+        } else {
+            std::vector<std::string> argv = {"/usr/bin/convert", (dir.path() / "src.pam").string()};
+            argv.insert(argv.end(), kind.options.begin(), kind.options.end());
+            argv.push_back(target.substr(0, target.find(':') + 1) + file.string());
+            RunProgram(argv);
+        }
         const std::vector<std::uint8_t> whole = ReadBytes(file);
         ASSERT_GT(whole.size(), 400u);
         DibBuffer dib;
         ASSERT_EQ(DecodeLastPage(whole, dib), kCodecOk);
-        for (const double fraction : {0.25, 0.5, 0.9}) {
-            SCOPED_TRACE(fraction);
-            const auto cut = static_cast<std::size_t>(static_cast<double>(whole.size()) * fraction);
+        std::vector<std::size_t> cuts;
+        for (const double fraction : {0.25, 0.5, 0.9})
+            cuts.push_back(static_cast<std::size_t>(static_cast<double>(whole.size()) * fraction));
+        if (kind.arithmetic)
+            cuts.push_back(whole.size() - 40); // inside the last row of blocks
+        for (const std::size_t cut : cuts) {
+            SCOPED_TRACE(cut);
             const std::vector<std::uint8_t> bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
             DibBuffer out;
             EXPECT_NE(DecodeLastPage(bytes, out), kCodecOk);
@@ -292,6 +312,171 @@ TEST(TiffLayoutTest, LabLightnessOfOneHundredIsWhite)
     const test::Rgba16Image image = test::ToRgba16(out);
     for (std::size_t i = 0; i < image.pixels.size(); ++i)
         ASSERT_GE(image.pixels[i], 254 * 257) << "sample " << i;
+}
+
+/// A page of interleaved samples written with libtiff: the tags given, then the rows as packed bytes.
+std::vector<std::uint8_t> WriteTiffRows(const std::filesystem::path& file, const std::function<void(TIFF*)>& tags,
+                                        const std::vector<std::vector<std::uint8_t>>& rows)
+{
+    TIFF* tif = TIFFOpen(file.c_str(), "w");
+    if (tif == nullptr)
+        return {};
+    tags(tif);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        std::vector<std::uint8_t> row = rows[y];
+        TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0);
+    }
+    TIFFClose(tif);
+    return ReadBytes(file);
+}
+
+TEST(TiffLayoutTest, PaletteWithAnAlphaSampleKeepsItsAlpha)
+{
+    orquil::test::ScopedTempDir dir;
+    constexpr std::uint32_t kWidth = 13, kHeight = 5;
+    struct Case {
+        const char* name;
+        std::uint16_t bits;
+        std::uint16_t alphaKind;
+    };
+    const Case cases[] = {{"8 bits, unassociated", 8, EXTRASAMPLE_UNASSALPHA},
+                          {"8 bits, associated", 8, EXTRASAMPLE_ASSOCALPHA},
+                          {"4 bits, unassociated", 4, EXTRASAMPLE_UNASSALPHA}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint32_t levels = 1u << c.bits;
+        std::vector<std::uint16_t> red(levels), green(levels), blue(levels);
+        for (std::uint32_t i = 0; i < levels; ++i) {
+            red[i] = static_cast<std::uint16_t>(i * 65535 / (levels - 1));
+            green[i] = static_cast<std::uint16_t>(65535 - red[i]);
+            blue[i] = static_cast<std::uint16_t>((i % 3) * 0x7F7F);
+        }
+        // Index and alpha per pixel; alpha runs from transparent to opaque along each row.
+        const auto indexAt = [&](std::uint32_t x, std::uint32_t y) { return (x + 3 * y) % levels; };
+        const auto alphaAt = [&](std::uint32_t x, std::uint32_t) { return x * (levels - 1) / (kWidth - 1); };
+        std::vector<std::vector<std::uint8_t>> rows(kHeight);
+        for (std::uint32_t y = 0; y < kHeight; ++y) {
+            rows[y].assign((kWidth * 2 * c.bits + 7) / 8, 0);
+            for (std::uint32_t x = 0; x < kWidth; ++x)
+                for (std::uint32_t s = 0; s < 2; ++s) {
+                    const std::uint32_t value = s == 0 ? indexAt(x, y) : alphaAt(x, y);
+                    const std::uint32_t bit = (2 * x + s) * c.bits;
+                    rows[y][bit / 8] |= static_cast<std::uint8_t>(value << (8 - c.bits - bit % 8));
+                }
+        }
+        const auto bytes = WriteTiffRows(
+            dir.path() / "palette-alpha.tif",
+            [&](TIFF* tif) {
+                TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
+                TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
+                TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, c.bits);
+                TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 2);
+                TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+                TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+                const std::uint16_t extra[] = {c.alphaKind};
+                TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+            },
+            rows);
+        TiffDecoder decoder;
+        ASSERT_EQ(decoder.Open(bytes), kCodecOk);
+        DibBuffer out;
+        ASSERT_EQ(decoder.DecodePage(0, 0, 0, out), kCodecOk);
+        ASSERT_EQ(out.BitCount(), 32);
+        for (std::uint32_t y = 0; y < kHeight; ++y)
+            for (std::uint32_t x = 0; x < kWidth; ++x) {
+                SCOPED_TRACE(testing::Message() << x << "," << y);
+                const std::uint8_t* p = out.Row(static_cast<std::int32_t>(y)) + 4 * x;
+                const std::uint32_t index = indexAt(x, y);
+                const std::uint32_t alpha = alphaAt(x, y) * 255 / (levels - 1);
+                ASSERT_EQ(p[3], alpha);
+                if (alpha == 0 || c.alphaKind == EXTRASAMPLE_ASSOCALPHA)
+                    continue; // colour under no coverage is undefined; premultiplied colour is checked below
+                EXPECT_EQ(p[2], red[index] >> 8);
+                EXPECT_EQ(p[1], green[index] >> 8);
+                EXPECT_EQ(p[0], blue[index] >> 8);
+            }
+        if (c.alphaKind == EXTRASAMPLE_ASSOCALPHA) {
+            // Fully opaque pixels (last column) carry their colour unchanged.
+            const std::uint8_t* p = out.Row(0) + 4 * (kWidth - 1);
+            EXPECT_EQ(p[2], red[indexAt(kWidth - 1, 0)] >> 8);
+        }
+    }
+}
+
+/// sRGB (8-bit, with its curve) of a CIE L*a*b* colour under D50, the way a colour engine takes
+/// it to the sRGB profile (relative colorimetric: the profile's primaries adapted to D50);
+/// false when the colour lies outside sRGB.
+bool LabToSrgbByFormula(double l, double a, double b, int rgb[3])
+{
+    const double fy = (l + 16) / 116, fx = fy + a / 500, fz = fy - b / 200;
+    const auto finv = [](double f) { return f > 6.0 / 29 ? f * f * f : 3 * (6.0 / 29) * (6.0 / 29) * (f - 4.0 / 29); };
+    const double xyz[3] = {0.9642 * finv(fx), 1.0 * finv(fy), 0.8249 * finv(fz)};
+    // XYZ (D50) to linear sRGB: the inverse of sRGB's Bradford-adapted colorant matrix.
+    constexpr double kMatrix[3][3] = {
+        {3.1338561, -1.6168667, -0.4906146}, {-0.9787684, 1.9161415, 0.0334540}, {0.0719453, -0.2289914, 1.4052427}};
+    for (int c = 0; c < 3; ++c) {
+        const double linear = kMatrix[c][0] * xyz[0] + kMatrix[c][1] * xyz[1] + kMatrix[c][2] * xyz[2];
+        if (linear < 0.002 || linear > 0.998)
+            return false;
+        const double encoded = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+        rgb[c] = static_cast<int>(std::lround(encoded * 255));
+    }
+    return true;
+}
+
+TEST(TiffLayoutTest, EightBitLabIsConvertedWithoutLosingLevels)
+{
+    orquil::test::ScopedTempDir dir;
+    // Colours across sRGB, dark ones most of all: an optimised 8-bit transform loses levels there.
+    std::vector<std::array<std::uint8_t, 3>> colours;
+    std::vector<std::array<int, 3>> expected;
+    for (int l = 0; l < 256; l += 3)
+        for (int a = -64; a <= 64; a += 8)
+            for (int b = -64; b <= 64; b += 8) {
+                int rgb[3];
+                if (!LabToSrgbByFormula(l * 100.0 / 255, a, b, rgb))
+                    continue;
+                colours.push_back(
+                    {static_cast<std::uint8_t>(l), static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b)});
+                expected.push_back({rgb[0], rgb[1], rgb[2]});
+            }
+    constexpr std::uint32_t kWidth = 64;
+    const auto height = static_cast<std::uint32_t>((colours.size() + kWidth - 1) / kWidth);
+    std::vector<std::vector<std::uint8_t>> rows(height, std::vector<std::uint8_t>(kWidth * 3, 0));
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        std::memcpy(&rows[i / kWidth][(i % kWidth) * 3], colours[i].data(), 3);
+    const auto bytes = WriteTiffRows(
+        dir.path() / "lab.tif",
+        [&](TIFF* tif) {
+            TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
+            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_CIELAB);
+        },
+        rows);
+    TiffDecoder decoder;
+    ASSERT_EQ(decoder.Open(bytes), kCodecOk);
+    DibBuffer out;
+    ASSERT_EQ(decoder.DecodePage(0, 0, 0, out), kCodecOk);
+    ASSERT_EQ(out.BitCount(), 24);
+    int worst = 0;
+    std::size_t worstAt = 0;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const std::uint8_t* p = out.Row(static_cast<std::int32_t>(i / kWidth)) + 3 * (i % kWidth);
+        for (int c = 0; c < 3; ++c) {
+            const int off = std::abs(p[2 - c] - expected[i][c]);
+            if (off > worst) {
+                worst = off;
+                worstAt = i;
+            }
+        }
+    }
+    EXPECT_LE(worst, 1) << "L*a*b* " << int{colours[worstAt][0]} << " "
+                        << int{static_cast<std::int8_t>(colours[worstAt][1])} << " "
+                        << int{static_cast<std::int8_t>(colours[worstAt][2])};
 }
 
 // An RGB page written with libtiff: LZW (read directly) or JPEG in YCbCr (through the library's

@@ -1,5 +1,6 @@
 #include "ArchiveTestSupport.h"
 
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
 #include <cstring>
@@ -40,6 +41,64 @@ std::string RarBlock(std::uint8_t type, std::uint16_t flags, const std::string& 
     std::string block;
     PutLe(block, crc & 0xFFFF, 2);
     return block + header;
+}
+
+/// The UTF-16 code units of a UTF-8 name (characters of the basic plane only).
+std::vector<std::uint16_t> Utf16Of(const std::string& name)
+{
+    std::vector<std::uint16_t> units;
+    for (std::size_t i = 0; i < name.size();) {
+        const auto lead = static_cast<std::uint8_t>(name[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+        std::uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : lead & 0x0F;
+        for (int k = 1; k < length; ++k)
+            code = code << 6 | (static_cast<std::uint8_t>(name[i + k]) & 0x3F);
+        units.push_back(static_cast<std::uint16_t>(code));
+        i += length;
+    }
+    return units;
+}
+
+/// A RAR 4 name field: the name as plain ASCII (others as '_'), and for a name beyond ASCII a zero
+/// byte and the name's UTF-16 in the format's encoding, every unit written whole.
+std::string RarName(const std::string& name, bool& unicode)
+{
+    unicode = std::any_of(name.begin(), name.end(), [](char c) { return static_cast<std::uint8_t>(c) >= 0x80; });
+    if (!unicode)
+        return name;
+    const std::vector<std::uint16_t> units = Utf16Of(name);
+    std::string field;
+    for (std::uint16_t unit : units)
+        field.push_back(unit < 0x80 ? static_cast<char>(unit) : '_');
+    field.push_back('\0');
+    field.push_back('\0'); // high byte for the one-byte forms, unused here
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        if (i % 4 == 0)
+            field.push_back(static_cast<char>(0xAA)); // four two-byte units follow
+        PutLe(field, units[i], 2);
+    }
+    return field;
+}
+
+/// A RAR 5 variable-length number.
+void PutVint(std::string& out, std::uint64_t value)
+{
+    do {
+        const auto low = static_cast<std::uint8_t>(value & 0x7F);
+        value >>= 7;
+        out.push_back(static_cast<char>(value != 0 ? low | 0x80 : low));
+    } while (value != 0);
+}
+
+/// A RAR 5 block: CRC32, size and the header (type onwards).
+std::string Rar5Block(const std::string& header)
+{
+    std::string sized;
+    PutVint(sized, header.size());
+    sized += header;
+    std::string block;
+    PutLe(block, crc32(0, reinterpret_cast<const Bytef*>(sized.data()), static_cast<uInt>(sized.size())), 4);
+    return block + sized;
 }
 
 } // namespace
@@ -210,12 +269,62 @@ std::string MakeStoredRar(const std::vector<TestMember>& members)
         PutLe(body, dosTime, 4);
         body.push_back(20);   // version needed
         body.push_back(0x30); // stored
-        PutLe(body, member.name.size(), 2);
+        bool unicode = false;
+        const std::string name = RarName(member.name, unicode);
+        PutLe(body, name.size(), 2);
         PutLe(body, directory ? 040755 : 0100644, 4);
-        body += member.name;
-        rar += RarBlock(0x74, directory ? 0x80E0 : 0x8000, body) + member.data;
+        body += name;
+        const std::uint16_t flags = (directory ? 0x80E0 : 0x8000) | (unicode ? 0x200 : 0);
+        rar += RarBlock(0x74, flags, body) + member.data;
     }
     rar += RarBlock(0x7B, 0x4000, {});
+    return rar;
+}
+
+std::string MakeStoredRar5(const std::vector<TestMember>& members)
+{
+    std::string rar("Rar!\x1A\x07\x01\x00", 8);
+    std::string main;
+    PutVint(main, 1); // main archive header
+    PutVint(main, 0);
+    PutVint(main, 0); // no archive flags
+    rar += Rar5Block(main);
+    for (const TestMember& member : members) {
+        const bool directory = member.kind == TestMember::Kind::Directory;
+        std::string extra;
+        if (member.kind == TestMember::Kind::HardLink || member.kind == TestMember::Kind::Symlink) {
+            std::string record;
+            PutVint(record, 5); // file system redirection
+            PutVint(record, member.kind == TestMember::Kind::HardLink ? 4 : 1);
+            PutVint(record, 0);
+            PutVint(record, member.linkTarget.size());
+            record += member.linkTarget;
+            PutVint(extra, record.size());
+            extra += record;
+        }
+        std::string header;
+        PutVint(header, 2); // file header
+        PutVint(header, (extra.empty() ? 0 : 0x1) | 0x2);
+        if (!extra.empty())
+            PutVint(header, extra.size());
+        PutVint(header, member.data.size());
+        PutVint(header, (directory ? 0x1 : 0) | 0x2 | 0x4); // time and CRC32 present
+        PutVint(header, member.data.size());
+        PutVint(header, directory ? 040755 : 0100644);
+        PutLe(header, 1600000000, 4); // 2020-09-13 12:26:40 UTC
+        PutLe(header,
+              crc32(0, reinterpret_cast<const Bytef*>(member.data.data()), static_cast<uInt>(member.data.size())), 4);
+        PutVint(header, 0); // stored, version 0
+        PutVint(header, 1); // made on Unix
+        PutVint(header, member.name.size());
+        header += member.name + extra;
+        rar += Rar5Block(header) + member.data;
+    }
+    std::string end;
+    PutVint(end, 5); // end of archive
+    PutVint(end, 0);
+    PutVint(end, 0);
+    rar += Rar5Block(end);
     return rar;
 }
 

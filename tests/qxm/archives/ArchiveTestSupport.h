@@ -53,7 +53,7 @@ std::vector<std::string> Names(const std::vector<AMP_FileInfo>& records);
 
 /// A member of an archive made for a test.
 struct TestMember {
-    enum class Kind { File, Directory, Symlink };
+    enum class Kind { File, Directory, Symlink, HardLink };
     TestMember(std::string name, std::string data = {}, Kind kind = Kind::File, std::string linkTarget = {})
         : name(std::move(name)), data(std::move(data)), kind(kind), linkTarget(std::move(linkTarget))
     {
@@ -69,8 +69,11 @@ void MakeZip(const std::filesystem::path& path, const std::vector<TestMember>& m
              const std::string& password = {}, std::uint16_t method = 0);
 /// Tar archive (pax, optionally gzip-compressed) through libarchive's writer.
 void MakeTar(const std::filesystem::path& path, const std::vector<TestMember>& members, bool gzip = false);
-/// RAR (version 4) archive with stored files, built byte by byte.
+/// RAR (version 4) archive with stored files, built byte by byte; names beyond ASCII are stored
+/// in the format's Unicode form.
 std::string MakeStoredRar(const std::vector<TestMember>& members);
+/// RAR 5 archive with stored files, built byte by byte; links are file system redirections.
+std::string MakeStoredRar5(const std::vector<TestMember>& members);
 
 /// Runs a program in a folder; its exit status (-1 when it cannot start).
 int RunIn(const std::filesystem::path& folder, const std::vector<std::string>& argv);

@@ -6,6 +6,7 @@
 #include "ArchiveTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <clocale>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -192,6 +193,57 @@ TEST(LibArchivePlugIns, HostileMembersAreNotOffered)
     std::string bytes;
     EXPECT_EQ(Archives().ExtractToMemory(handle, forged, bytes), archive::kErrorNoMember);
     EXPECT_EQ(Archives().Close(handle), 0);
+}
+
+/// Sets the character type locale for the scope.
+class ScopedCharacterLocale {
+public:
+    explicit ScopedCharacterLocale(const char* name) : m_old(std::setlocale(LC_CTYPE, nullptr))
+    {
+        m_set = std::setlocale(LC_CTYPE, name) != nullptr;
+    }
+    ~ScopedCharacterLocale() { std::setlocale(LC_CTYPE, m_old.c_str()); }
+    bool IsSet() const { return m_set; }
+
+private:
+    std::string m_old;
+    bool m_set = false;
+};
+
+TEST(LibArchivePlugIns, NamesAndLinksDoNotDependOnTheLocale)
+{
+    const std::string unicodeName = "Fotos/\u00DCberfahrt \u65E5\u672C.jpg";
+    const std::vector<TestMember> members = {{unicodeName, kPhoto},
+                                             {"notes.txt", kNotes},
+                                             {"copy.jpg", "", Kind::HardLink, unicodeName},
+                                             {"notes-again.txt", "", Kind::HardLink, "notes.txt"}};
+    std::vector<TestMember> withoutLinks(members.begin(), members.begin() + 2);
+    struct Case {
+        const char* name;
+        std::string archive;
+    };
+    const Case cases[] = {{"rar 4", MakeStoredRar(withoutLinks)}, {"rar 5", MakeStoredRar5(members)}};
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        ScopedCharacterLocale scoped(locale);
+        ASSERT_TRUE(scoped.IsSet()) << locale;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " under " + locale);
+            ScopedTempDir folder;
+            const fs::path path = folder.path() / "trip.rar";
+            orquil::test::WriteFile(path, c.archive);
+            std::intptr_t handle = 0;
+            ASSERT_EQ(Archives().Open(path, handle), 0);
+            const auto records = Archives().List(handle);
+            // Hard links are links: left out, never offered as empty files.
+            EXPECT_EQ(Names(records), (std::vector<std::string>{unicodeName, "notes.txt"}));
+            if (const auto photo = FindRecord(records, unicodeName)) {
+                std::string bytes;
+                EXPECT_EQ(Archives().ExtractToMemory(handle, *photo, bytes), 0);
+                EXPECT_EQ(bytes, kPhoto);
+            }
+            EXPECT_EQ(Archives().Close(handle), 0);
+        }
+    }
 }
 
 TEST(LibArchivePlugIns, DamagedOrForeignArchivesGiveErrors)

@@ -1,8 +1,8 @@
 // The archive plug-ins against archives other programs write, and hostile ones: zip members that
-// share their data, zip times in two time zones, folders marked only by their MS-DOS attribute,
-// compression methods libzip lacks, files that merely begin with zero blocks, 7z archives whose
-// directory is encrypted. Zip archives are built byte by byte here; the outside samples are read
-// from the fixtures when present.
+// share their data, zip times in two time zones (from either UTC field), a zip of 65,535 members
+// without zip64 records, folders marked only by their MS-DOS attribute, compression methods libzip
+// lacks, files that merely begin with zero blocks, 7z archives whose directory is encrypted. Zip
+// archives are built byte by byte here; the outside samples are read from the fixtures when present.
 
 #include "qxm/AM_Archive/ArchiveKit.h"
 
@@ -135,6 +135,22 @@ std::string ExtendedTime(std::uint32_t seconds)
     Put16(field, 5);
     field += '\x01';
     Put32(field, seconds);
+    return field;
+}
+
+/// The old Unix extra field of Info-ZIP: access and modification times (UTC seconds), and
+/// optionally the owner and group that only local headers carry.
+std::string OldUnixTime(std::uint32_t access, std::uint32_t modified, bool owner)
+{
+    std::string field;
+    Put16(field, 0x5855);
+    Put16(field, owner ? 12 : 8);
+    Put32(field, access);
+    Put32(field, modified);
+    if (owner) {
+        Put16(field, 1000);
+        Put16(field, 1000);
+    }
     return field;
 }
 
@@ -271,6 +287,54 @@ TEST(OutsideArchives, ZipTimesInUtcWinOverLocalMsDosTimes)
     // Without the field the MS-DOS time is the clock on the wall where the archive is read.
     EXPECT_EQ(RecordTime(utc[1]), FileTimeOf(1592222400)); // 12:00 UTC
     EXPECT_EQ(RecordTime(utc[1]) - RecordTime(tokyo[1]), 9ULL * 3600 * 10000000);
+}
+
+TEST(OutsideArchives, ZipTimesOfTheOldUnixFieldAreUtcToo)
+{
+    constexpr std::uint32_t kUtc = 1592218800;   // 2020-06-15 11:00:00 UTC
+    constexpr std::uint32_t kOther = 1262304000; // 2010-01-01 00:00:00 UTC
+    struct Case {
+        const char* name;
+        std::string extra;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {"access and modification", OldUnixTime(kOther, kUtc, false), kUtc},
+        {"with owner and group", OldUnixTime(kOther, kUtc, true), kUtc},
+        {"extended timestamp first", ExtendedTime(kUtc) + OldUnixTime(kOther, kOther, false), kUtc},
+        {"extended timestamp last", OldUnixTime(kOther, kOther, false) + ExtendedTime(kUtc), kUtc},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedTempDir folder;
+        const fs::path path = folder.path() / "times.zip";
+        orquil::test::WriteFile(path, MakeHandZip({{"photo.jpg", "p", 0, 3, kUnixFile, c.extra}}));
+        const auto tokyo = ListUnder(Zip(), path, "JST-9");
+        ASSERT_EQ(tokyo.size(), 1u);
+        EXPECT_EQ(RecordTime(tokyo[0]), FileTimeOf(c.expected));
+    }
+}
+
+TEST(OutsideArchives, ZipOfExactly65535MembersWithoutZip64RecordsIsRead)
+{
+    ScopedTempDir folder;
+    const fs::path path = folder.path() / "many.zip";
+    std::vector<HandMember> members;
+    members.reserve(0xFFFF);
+    for (unsigned i = 0; i < 0xFFFF; ++i)
+        members.push_back({std::to_string(i), "m", 0, 3, kUnixFile, {}});
+    members.back().data = "the last one";
+    orquil::test::WriteFile(path, MakeHandZip(members));
+    std::intptr_t handle = 0;
+    ASSERT_EQ(Zip().Open(path, handle), 0);
+    const auto records = Zip().List(handle);
+    ASSERT_EQ(records.size(), 0xFFFFu);
+    const auto last = FindRecord(records, "65534");
+    ASSERT_TRUE(last);
+    std::string bytes;
+    EXPECT_EQ(Zip().ExtractToMemory(handle, *last, bytes), 0);
+    EXPECT_EQ(bytes, "the last one");
+    EXPECT_EQ(Zip().Close(handle), 0);
 }
 
 TEST(OutsideArchives, FoldersMarkedOnlyByTheirMsDosAttributeAreFolders)

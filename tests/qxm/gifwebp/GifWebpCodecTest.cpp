@@ -95,13 +95,16 @@ protected:
         std::filesystem::create_directory(pagesDir);
         const std::vector<test::Rgba16Image> expected = CoalescedPages(file, pagesDir);
         ASSERT_EQ(expected.size(), static_cast<std::size_t>(c.pages));
-        // In order, then backwards with each page twice: a decoder that keeps state between pages
-        // must give the same picture whatever was asked before.
+        // In order, then backwards with each page twice, then forwards leaving pages out: a decoder
+        // that keeps state between pages must give the same picture whatever was asked before.
         std::vector<int> order;
         for (int page = 0; page < c.pages; ++page)
             order.push_back(page);
         for (int page = c.pages - 1; page >= 0; --page)
             order.insert(order.end(), {page, page});
+        for (const int step : {2, 3})
+            for (int page = step - 1; page < c.pages; page += step)
+                order.push_back(page);
         for (const int page : order) {
             SCOPED_TRACE(page);
             DibBuffer dib;
@@ -135,6 +138,26 @@ TEST_F(GifWebpOracleTest, GifMatchesImageMagick)
           "None",      "(",        "small.pam", "-colors",    "8",        "-repage",  "+2+2",       ")"},
          "GIF:anim.gif",
          5},
+        // Each disposal method after each other one, over a screen no frame covers alone.
+        {"disposals",
+         {"-dispose",    "Previous",    "(",           "small.pam",  "-colors",    "12",
+          "-repage",     "60x45+0+0",   ")",           "-dispose",   "Previous",   "(",
+          "small.pam",   "-flip",       "-colors",     "12",         "-repage",    "60x45+8+4",
+          ")",           "-dispose",    "Background",  "(",          "small.pam",  "-flop",
+          "-colors",     "12",          "-repage",     "60x45+16+8", ")",          "-dispose",
+          "Previous",    "(",           "small.pam",   "-colors",    "6",          "-repage",
+          "60x45+24+12", ")",           "-dispose",    "None",       "(",          "small.pam",
+          "-flip",       "-colors",     "6",           "-repage",    "60x45+4+20", ")",
+          "-dispose",    "Background",  "(",           "small.pam",  "-colors",    "9",
+          "-repage",     "60x45+30+2",  ")",           "-dispose",   "Background", "(",
+          "small.pam",   "-flop",       "-colors",     "9",          "-repage",    "60x45+12+14",
+          ")",           "-dispose",    "None",        "(",          "small.pam",  "-colors",
+          "7",           "-repage",     "60x45+40+24", ")",          "-dispose",   "Previous",
+          "(",           "small.pam",   "-flip",       "-flop",      "-colors",    "7",
+          "-repage",     "60x45+20+18", ")",           "-dispose",   "None",       "(",
+          "small.pam",   "-colors",     "5",           "-repage",    "60x45+2+26", ")"},
+         "GIF:disposals.gif",
+         10},
     };
     for (const OracleCase& c : cases)
         Check(c);

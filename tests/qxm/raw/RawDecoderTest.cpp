@@ -12,10 +12,12 @@
 #include "tests/support/TestSupport.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <span>
+#include <sstream>
 
 namespace orquil::qxm {
 namespace {
@@ -156,6 +158,72 @@ TEST(RawDngTest, OrientationMapsLikeTheSensorDecode)
             for (std::int32_t col = 0; col < c.width; ++col)
                 order.push_back(RawDecoder::SourceIndex(c.flip, 3, 2, row, col));
         EXPECT_EQ(order, c.order) << c.flip;
+    }
+}
+
+TEST(RawTiffTest, OnlyCameraRawTiffsAreRawFiles)
+{
+    if (!test::HaveProgram("/usr/bin/convert") || !test::HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "ImageMagick or exiftool missing";
+    orquil::test::ScopedTempDir dir;
+    struct Case {
+        const char* name;
+        std::vector<std::string> convert; // ImageMagick's options making the picture
+        const char* make;                 // the camera named in the file (LibRaw takes such files)
+    };
+    const Case plain[] = {
+        {"grey 16 bits", {"-size", "64x48", "xc:#1d1d1d", "-depth", "16", "-colorspace", "Gray"}, "Canon"},
+        {"grey 16 bits, big-endian",
+         {"-size", "64x48", "gradient:", "-depth", "16", "-colorspace", "Gray", "-endian", "MSB"},
+         "NIKON"},
+        {"RGB 16 bits", {"-size", "64x48", "plasma:", "-depth", "16"}, "Canon"},
+        {"RGB 8 bits with a second page", {"-size", "64x48", "plasma:", "plasma:", "-depth", "8"}, "NIKON"},
+    };
+    for (const Case& c : plain) {
+        SCOPED_TRACE(c.name);
+        const auto file = dir.path() / "plain.tif";
+        std::vector<std::string> argv = {"/usr/bin/convert"};
+        argv.insert(argv.end(), c.convert.begin(), c.convert.end());
+        argv.push_back("TIFF:" + file.string());
+        RunProgram(argv);
+        RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", std::string("-Make=") + c.make, "-Model=D70",
+                    file.string()});
+        const auto bytes = ReadBytes(file);
+        ASSERT_GT(bytes.size(), 64u);
+        EXPECT_TRUE(IsPlainTiff(bytes));
+        RawDecoder decoder;
+        EXPECT_EQ(decoder.Open(bytes), kCodecNotThisFormat);
+    }
+    // Sensor data in TIFF form: a mosaic (CFA) and a linear DNG stay RAW files.
+    for (const std::int32_t layout : {static_cast<std::int32_t>(CfaLayout::Rggb), 0}) {
+        SCOPED_TRACE(layout);
+        DngEncodeParams params = DefaultDngParams();
+        params.cfaLayout = layout;
+        params.whiteLevel = kWhite;
+        params.blackLevel = kBlack;
+        const auto bytes = WriteDng(dir.path() / "sensor.dng", MakeMosaic(), params);
+        EXPECT_FALSE(IsPlainTiff(bytes));
+        RawDecoder decoder;
+        EXPECT_EQ(decoder.Open(bytes), kCodecOk);
+    }
+    const auto fixtures = orquil::test::FixturesDir() / "camera-metadata";
+    if (!std::filesystem::exists(fixtures / "Nikon.nef"))
+        return;
+    struct FixtureCase {
+        const char* name;
+        bool plainTiff;
+    };
+    for (const FixtureCase& c :
+         {FixtureCase{"ExifTool.tif", true}, FixtureCase{"Nikon.nef", false}, FixtureCase{"CanonRaw.cr2", false},
+          FixtureCase{"DNG.dng", false}, FixtureCase{"Panasonic.rw2", false}}) {
+        SCOPED_TRACE(c.name);
+        const auto bytes = ReadBytes(fixtures / c.name);
+        EXPECT_EQ(IsPlainTiff(bytes), c.plainTiff);
+        RawDecoder decoder;
+        if (c.plainTiff)
+            EXPECT_EQ(decoder.Open(bytes), kCodecNotThisFormat);
+        else
+            EXPECT_NE(decoder.Open(bytes), kCodecNotThisFormat);
     }
 }
 
@@ -359,6 +427,100 @@ TEST(RawDamagedTest, PhaseOneStructureIsCheckedAgainstTheFileSize)
     EXPECT_TRUE(PhaseOneStructureFits(Cut(notRaw, 50)));
 }
 
+// The camera maker as the EXIF of a file's metadata blocks gives it; empty when there is none.
+std::string MakeInBlocks(const MetadataBlocks& blocks, std::span<const std::uint8_t> file)
+{
+    ExifMetadataItem* chain =
+        blocks.exifIsFileItself ? ExifBlockToChain(file, true) : ExifBlockToChain(blocks.exif, false);
+    std::string make;
+    for (const ExifMetadataItem* item = chain; item != nullptr; item = item->next)
+        if (item->tag == 0x010F && make.empty()) {
+            const auto* text = item->count <= 4 ? item->value.inlineBytes : item->value.bytes;
+            make.assign(reinterpret_cast<const char*>(text), strnlen(reinterpret_cast<const char*>(text), item->count));
+        }
+    FreeExifFields(chain);
+    return make;
+}
+
+TEST(RawDamagedTest, DamagedContainersKeepTheMetadataThatStillReads)
+{
+    // A Phase One file whose first directory names the camera, cut where LibRaw cannot go on.
+    std::vector<std::uint8_t> phaseOne = MakePhaseOne({});
+    constexpr std::size_t kDirectory = 160; // in the sensor data, which the cut keeps
+    PutU32(phaseOne, 4, kDirectory, true);
+    const std::uint8_t entry[] = {0x0F, 0x01, 2, 0, 10, 0, 0, 0, 0xC0, 0, 0, 0};
+    phaseOne[kDirectory] = 1;
+    std::memcpy(&phaseOne[kDirectory + 2], entry, sizeof entry);
+    std::memcpy(&phaseOne[0xC0], "Phase One", 10);
+    const auto cut = Cut(phaseOne, 50);
+    ASSERT_FALSE(PhaseOneStructureFits(cut));
+    RawDecoder decoder;
+    ASSERT_EQ(decoder.Open(cut), kCodecOk);
+    EXPECT_TRUE(decoder.IsMetadataOnly());
+    PageInfo info;
+    ASSERT_EQ(decoder.GetPageInfo(0, info), kCodecOk);
+    EXPECT_EQ(info.width, 0);
+    MetadataBlocks blocks;
+    ASSERT_EQ(decoder.GetMetadata(0, blocks), kCodecOk);
+    EXPECT_EQ(MakeInBlocks(blocks, cut), "Phase One");
+    DibBuffer dib;
+    EXPECT_EQ(decoder.DecodePage(0, 0, 0, dib), kCodecCorrupt);
+    EXPECT_EQ(decoder.DecodePage(0, 16, 12, dib), kCodecCorrupt);
+    // Without anything readable the damage is answered as before.
+    RawDecoder bare;
+    EXPECT_EQ(bare.Open(Cut(MakePhaseOne({}), 50)), kCodecCorrupt);
+
+    // Camera files cut short or with bytes flipped: whatever maker exiftool still reads is read.
+    const auto fixtures = orquil::test::FixturesDir() / "camera-metadata";
+    if (!std::filesystem::exists(fixtures / "DNG.dng") || !test::HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "fixtures or exiftool missing";
+    orquil::test::ScopedTempDir dir;
+    struct Damaged {
+        std::string name;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Damaged> damaged;
+    for (const char* name : {"CanonRaw.cr2", "CanonRaw.crw", "Nikon.nef", "Panasonic.rw2", "FujiFilm.raf", "DNG.dng"}) {
+        const auto whole = ReadBytes(fixtures / name);
+        for (const std::size_t percent : {20, 40, 60, 80, 95})
+            damaged.push_back({std::string(name) + " cut to " + std::to_string(percent) + "%", Cut(whole, percent)});
+        for (const std::size_t eighth : {1, 3, 5, 7}) {
+            std::vector<std::uint8_t> flipped = whole;
+            for (std::size_t i = whole.size() * eighth / 8; i < std::min(whole.size(), whole.size() * eighth / 8 + 48);
+                 ++i)
+                flipped[i] ^= 0xFF;
+            damaged.push_back({std::string(name) + " flipped at " + std::to_string(eighth) + "/8", flipped});
+        }
+    }
+    std::vector<std::string> argv = {"/usr/bin/exiftool", "-T", "-f", "-EXIF:Make"};
+    for (std::size_t i = 0; i < damaged.size(); ++i) {
+        const auto file = dir.path() / ("damaged-" + std::to_string(i));
+        orquil::test::WriteFile(file, std::string(damaged[i].bytes.begin(), damaged[i].bytes.end()));
+        argv.push_back(file.string());
+    }
+    std::istringstream makes(RunProgram(argv));
+    int read = 0;
+    for (const Damaged& d : damaged) {
+        SCOPED_TRACE(d.name);
+        std::string expected;
+        ASSERT_TRUE(std::getline(makes, expected));
+        if (expected == "-")
+            continue; // exiftool finds no maker either
+        ++read;
+        RawDecoder camera;
+        ASSERT_EQ(camera.Open(d.bytes), kCodecOk);
+        MetadataBlocks found;
+        ASSERT_EQ(camera.GetMetadata(0, found), kCodecOk);
+        // Files whose EXIF LibRaw rebuilds from its preview spell the maker its own way.
+        std::string make = MakeInBlocks(found, d.bytes);
+        std::transform(make.begin(), make.end(), make.begin(), [](unsigned char c) { return std::toupper(c); });
+        std::transform(expected.begin(), expected.end(), expected.begin(),
+                       [](unsigned char c) { return std::toupper(c); });
+        EXPECT_EQ(make, expected);
+    }
+    EXPECT_GT(read, 0);
+}
+
 TEST(RawDamagedTest, CutCameraFilesFailCleanly)
 {
     const auto fixtures = orquil::test::FixturesDir() / "camera-metadata";
@@ -390,9 +552,13 @@ TEST(RawDamagedTest, StreamBudgetStopsLibRaw)
     params.cfaLayout = static_cast<std::int32_t>(CfaLayout::Rggb);
     const auto file = WriteDng(dir.path() / "b.dng", MakeMosaic(), params);
     // The budget is what stops a parser that loops on a damaged count: with too small a budget
-    // a sound file is refused as damaged, and LibRaw's call comes back instead of throwing.
+    // LibRaw's call comes back instead of throwing and a sound file is taken for a damaged one,
+    // whose pixels are refused.
     RawDecoder starved(20);
-    EXPECT_EQ(starved.Open(file), kCodecCorrupt);
+    ASSERT_EQ(starved.Open(file), kCodecOk); // what still reads without LibRaw: the metadata
+    EXPECT_TRUE(starved.IsMetadataOnly());
+    DibBuffer none;
+    EXPECT_EQ(starved.DecodePage(0, 0, 0, none), kCodecCorrupt);
     RawDecoder decoder;
     ASSERT_EQ(decoder.Open(file), kCodecOk);
     DibBuffer developed;

@@ -1,7 +1,7 @@
 #pragma once
 // A small multi-page test format: a 4-byte tag "TDOC", 32-bit information flags, a 32-bit page
-// count, then per page its width, height, bits per pixel (8 grey, 24 colour, 64 colour at 16
-// bits per channel), page flags, the length of its page text, the text and the pixels (rows top
+// count, then per page its width, height, bits per pixel (8 grey, 24 colour, 32 colour with
+// alpha, 64 colour at 16 bits per channel), page flags, the length of its page text, the text and the pixels (rows top
 // down, packed). Page flags: 0x10 decoded whole at any size, 0x100 the page fails to decode,
 // 0x200 the decode asks the progress call-back first and stops when it answers 0, 0x400 its steps
 // announce a row wider than the page. Information flag 0x100: page information is answered for
@@ -80,7 +80,7 @@ inline bool Decode(const std::uint8_t* bytes, std::size_t size, File& file)
         if (!get(page.width) || !get(page.height) || !get(page.bits) || !get(page.flags) || !get(textLength))
             return false;
         if (page.width == 0 || page.height == 0 || page.width > 100000 || page.height > 100000 ||
-            (page.bits != 8 && page.bits != 24 && page.bits != 64) || textLength > size - position)
+            (page.bits != 8 && page.bits != 24 && page.bits != 32 && page.bits != 64) || textLength > size - position)
             return false;
         page.text.assign(reinterpret_cast<const char*>(bytes + position), textLength);
         position += textLength;
