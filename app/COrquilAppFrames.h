@@ -6,6 +6,7 @@
 // the user-interface thread; the tables have no lock of their own.
 
 #include "app/CBrowserViewerTreo.h"
+#include "app/ShellConstants.h"
 #include "app/StandInFrames.h"
 #include "core/Table.h"
 #include "filemodel/CDirRefTable.h"
@@ -22,8 +23,6 @@ class CDBNotificationHandlers;
 class IAppFrameHost;
 class IShellDataManager;
 
-/// The per-user program key.
-inline constexpr char16_t kProgramKeyPath[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";
 
 /// Category shortcuts are the accelerators whose commands lie in this range.
 inline constexpr WORD kFirstCategoryCommand = 8000;
