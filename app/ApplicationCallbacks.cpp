@@ -3,6 +3,7 @@
 #include "app/COrquilApp.h"
 #include "app/services/OptionGroupAccess.h"
 
+#include "filemodel/CEntryCategoryKeywordTrees.h"
 #include "filemodel/browse/BrowseJobPosting.h"
 #include "filemodel/data/DataCallbacks.h"
 
@@ -270,6 +271,8 @@ void COrquilApp::InstallCallbackTables()
     services.GetDefaultCatalogFolder = &GetDefaultCatalogFolderCallback;
     services.SetCatalogOption = &SetCatalogOption;
     services.GetEmbedPendingForTagged = &GetEmbedPendingForTagged;
+    // A file's embedded categories and keywords reach the catalogue when it is catalogued.
+    InstallEmbeddedTreeCallbacks(services);
     SetDataManagerAppCallbacks(&services);
 
     SetPrivateFolderPromptCallbacks(nullptr);

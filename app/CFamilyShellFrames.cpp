@@ -103,7 +103,7 @@ void CFamilyShellFrames::ShowEmptyViewer(HWND viewer)
     CShellFrame* found = FrameOf(viewer);
     if (!found)
         return;
-    RestoreModeWindowPlacement(kProgramKeyPath, found, true);
+    RestoreModeWindowPlacement(kProgramRegistryKey, found, true);
     if (!found->isVisible())
         found->showMaximized();
     found->setFocus();

@@ -167,17 +167,17 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
     }
     std::setlocale(LC_CTYPE, "");
 
-    if (!CheckSingleInstance(kProgramKey, commandLine))
+    if (!CheckSingleInstance(kProgramRegistryKey, commandLine))
         return FALSE;
     if (orquil::text::EqualsNoCase(commandLine, u"/kill"))
         return FALSE;
 
     // Write keys first: a new user's per-user key must exist before reads fall back to it.
     m_settings = std::make_unique<CRegistrySettings>();
-    m_settings->SetWriteKey(HKEY_LOCAL_MACHINE, kProgramKey);
-    m_settings->SetFallbackWriteKey(HKEY_CURRENT_USER, kProgramKey);
-    m_settings->SetReadKey(HKEY_CURRENT_USER, kProgramKey);
-    m_settings->SetFallbackReadKey(HKEY_LOCAL_MACHINE, kProgramKey);
+    m_settings->SetWriteKey(HKEY_LOCAL_MACHINE, kProgramRegistryKey);
+    m_settings->SetFallbackWriteKey(HKEY_CURRENT_USER, kProgramRegistryKey);
+    m_settings->SetReadKey(HKEY_CURRENT_USER, kProgramRegistryKey);
+    m_settings->SetFallbackReadKey(HKEY_LOCAL_MACHINE, kProgramRegistryKey);
 
     DWORD useExceptionFilter = 1;
     DWORD enableOpenCL = 1;
@@ -226,7 +226,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
     {
         // A set of its own, deleted at once: the frames make theirs when they open. Loading the
         // burn-basket group hands the stored disc identification mode to the folder model.
-        COptions options(kProgramKey);
+        COptions options(kProgramRegistryKey);
         DWORD scheme = 2;
         WithOptionGroup(options.GetGenericOptions(), [&](CGenericOptions& generic) { scheme = generic.ColorScheme; });
         LoadColorScheme(scheme);
@@ -399,21 +399,21 @@ void COrquilApp::CleanUpAfterCrash(const std::u16string& catalogBasePath)
 std::int32_t COrquilApp::IsCrashDetected()
 {
     CRegistrySettings key;
-    key.SetReadKey(HKEY_CURRENT_USER, kProgramKey);
+    key.SetReadKey(HKEY_CURRENT_USER, kProgramRegistryKey);
     return key.ReadInt(u"CrashDetected", 0);
 }
 
 void COrquilApp::SetCrashDetected(std::int32_t value)
 {
     CRegistrySettings key;
-    key.SetWriteKey(HKEY_CURRENT_USER, kProgramKey);
+    key.SetWriteKey(HKEY_CURRENT_USER, kProgramRegistryKey);
     key.WriteInt(u"CrashDetected", value);
 }
 
 LockedSharedRef<CGlobalOptions> COrquilApp::GetGlobalOptions()
 {
     if (m_globalOptionsHolder.IsNull()) {
-        m_globalOptions = std::make_unique<CGlobalOptions>(kProgramKey);
+        m_globalOptions = std::make_unique<CGlobalOptions>(kProgramRegistryKey);
         m_globalOptionsHolder.Reset(m_globalOptions.get());
     }
     return m_globalOptionsHolder;

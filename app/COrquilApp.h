@@ -32,8 +32,6 @@ class PlugInManager;
 // The host comes first among the bases: the frame management keeps a reference to it.
 class COrquilApp final : public IAppFrameHost, public COrquilAppFrames {
 public:
-    /// "Software\ZEL Systems\Orquil Vantor\70", per-user and machine-wide.
-    static constexpr const char16_t* kProgramKey = u"Software\\ZEL Systems\\Orquil Vantor\\70";
     /// The application profile's name: choices kept by the program's own dialogs live under
     /// "Software\ZEL Systems\<profile name>".
     static constexpr const char16_t* kProfileName = u"OrquilVantor.sip";

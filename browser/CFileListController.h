@@ -254,7 +254,7 @@ public:
     /// under the point, or to the selection when that item is selected.
     bool OnDropData(QWidget* window, const QMimeData* data, DROPEFFECT effect, POINT point);
     /// Adds the entries to the categories; false when the catalogue took nothing.
-    bool AssignCategories(const std::vector<std::int32_t>& categoryIds, const CDirRefTable& entries);
+    bool AssignCategories(const std::vector<std::int64_t>& categoryIds, const CDirRefTable& entries);
     /// Gives the entries the keywords (by name); false when nothing took them.
     bool AssignKeywords(const std::vector<std::u16string>& keywords, const CDirRefTable& entries);
     /// The window of the viewer frame paired with this list's browser; null without one.

@@ -399,7 +399,7 @@ void CFileListController::RenumberManualOrder()
             services.setFolderCustomOrder(parent);
 }
 
-bool CFileListController::AssignCategories(const std::vector<std::int32_t>& categoryIds, const CDirRefTable& entries)
+bool CFileListController::AssignCategories(const std::vector<std::int64_t>& categoryIds, const CDirRefTable& entries)
 {
     if (categoryIds.empty() || entries.GetCount() == 0)
         return false;
@@ -416,7 +416,7 @@ bool CFileListController::AssignCategories(const std::vector<std::int32_t>& cate
         for (int i = 0; i < entries.GetCount(); ++i)
             if (entries.GetAt(i))
                 list.push_back(entries.GetAt(i));
-        for (std::int32_t id : categoryIds)
+        for (std::int64_t id : categoryIds)
             assigned = categories->AddEntriesToCategory(id, list, nullptr) || assigned;
     }
     if (assigned)

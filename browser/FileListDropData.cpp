@@ -97,8 +97,8 @@ bool ParseFileListDrop(const QMimeData& data, FileListDropData& out)
         const std::string_view key = line.substr(0, eq);
         const std::string_view value = line.substr(eq + 1);
         long long number = 0;
-        if (key == "category" && ParseDropInt(value, number) && number > 0 && number <= INT32_MAX)
-            out.categories.push_back(static_cast<std::int32_t>(number));
+        if (key == "category" && ParseDropInt(value, number) && number > 0)
+            out.categories.push_back(static_cast<std::int64_t>(number));
         else if (key == "keyword" && !value.empty() && value.size() <= 1024)
             out.keywords.push_back(orquil::text::Utf8ToUtf16(value));
         else if (key == "rating" && ParseDropInt(value, number) && number >= 0 && number <= 5)
@@ -125,7 +125,7 @@ bool ParseFileListDrop(const QMimeData& data, FileListDropData& out)
 QByteArray FormatFileListDropValues(const FileListDropData& values)
 {
     QByteArray out;
-    for (std::int32_t id : values.categories)
+    for (std::int64_t id : values.categories)
         out += "category=" + QByteArray::number(id) + "\n";
     for (const std::u16string& keyword : values.keywords)
         out += "keyword=" + QByteArray::fromStdString(orquil::text::Utf16ToUtf8(keyword)) + "\n";

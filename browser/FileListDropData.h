@@ -11,8 +11,9 @@
 
 class QMimeData;
 
-/// The program's category, keyword, rating and label drags: lines "category=<id>",
-/// "keyword=<text>", "rating=<0-5>", "label=<0-5>" in UTF-8.
+/// The program's category, keyword, rating and label drags: lines "category=<id>" (the catalogue's
+/// 64-bit identifier in decimal, so older 32-bit texts read the same), "keyword=<text>",
+/// "rating=<0-5>", "label=<0-5>" in UTF-8.
 inline constexpr char kFileListDropValuesMimeType[] = "application/x-orquil-drop-values";
 /// The program's own entry drags: the unique IDs of the entries, one per line, after a first line
 /// with the dragging process's id.
@@ -23,7 +24,7 @@ inline constexpr std::size_t kMaxFileListDropItems = 10000;
 
 struct FileListDropData {
     std::vector<std::u16string> files;
-    std::vector<std::int32_t> categories;
+    std::vector<std::int64_t> categories;
     std::vector<std::u16string> keywords;
     int rating = -1; // 0-5, -1 none
     int label = -1;  // 0-5, -1 none

@@ -17,7 +17,7 @@ struct CategoryRecord;
 
 struct FileListDropServices {
     /// Adds the entries to the categories; fallback: the data manager's category manager.
-    std::function<bool(const std::vector<std::int32_t>& categoryIds, const CDirRefTable& entries)> assignCategories;
+    std::function<bool(const std::vector<std::int64_t>& categoryIds, const CDirRefTable& entries)> assignCategories;
     /// Gives the entries the keywords (by name); no fallback.
     std::function<bool(const std::vector<std::u16string>& keywords, const CDirRefTable& entries)> assignKeywords;
     /// The entry's place (1-based) in a category ordered by hand; fallback: kept on the entry's asset.

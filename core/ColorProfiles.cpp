@@ -2,6 +2,7 @@
 
 #include "core/DisplayDevices.h"
 #include "platform/base/SpecialFolders.h"
+#include "platform/base/StoreFolders.h"
 #include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -341,10 +343,82 @@ BOOL EnumColorProfiles(ColorProfileDescriptions& descriptions, ColorProfileMap& 
     return TRUE;
 }
 
+namespace {
+
+// The standard working spaces, built with the colour engine where no file of that name is
+// installed: white point, red, green and blue primaries (xy) and a pure gamma curve.
+struct WorkingSpace {
+    const char16_t* fileName;
+    const char* description;
+    cmsCIExyY white;
+    cmsCIExyYTRIPLE primaries;
+    double gamma; // 0: the engine's own sRGB
+};
+
+constexpr cmsCIExyY kD50{0.3457, 0.3585, 1.0};
+constexpr cmsCIExyY kD65{0.3127, 0.3290, 1.0};
+
+const std::array<WorkingSpace, 4> kWorkingSpaces{{
+    {u"ColorMatchRGB.icc", "ColorMatch RGB", kD50, {{0.630, 0.340, 1.0}, {0.295, 0.605, 1.0}, {0.150, 0.075, 1.0}}, 1.8},
+    {u"ProPhoto.icm", "ROMM RGB", kD50, {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}}, 1.8},
+    {u"AdobeRGB1998.icc", "RGB (1998)", kD65, {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}},
+     563.0 / 256.0},
+    {kSRGBProfileName, "sRGB IEC61966-2.1", kD65, {}, 0.0},
+}};
+
+cmsHPROFILE BuildWorkingSpace(const WorkingSpace& space)
+{
+    if (space.gamma == 0.0)
+        return cmsCreate_sRGBProfile();
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, space.gamma);
+    if (!curve)
+        return nullptr;
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&space.white, &space.primaries, curves);
+    cmsFreeToneCurve(curve);
+    return profile;
+}
+
+/// The generated copy of a working space in the user's data folder, written once (through a
+/// temporary file, so that no reader sees half a profile); empty when it cannot be written.
+fs::path GeneratedWorkingSpace(const WorkingSpace& space)
+{
+    const fs::path folder = orquil::store::DataFolder() / "color";
+    const fs::path path = folder / fs::path(orquil::text::Utf16ToUtf8(space.fileName));
+    if (IsFile(path))
+        return path;
+    if (!orquil::store::EnsureFolder(folder))
+        return {};
+    cmsHPROFILE profile = BuildWorkingSpace(space);
+    if (!profile)
+        return {};
+    cmsMLU* description = cmsMLUalloc(nullptr, 1);
+    const bool described = description && cmsMLUsetASCII(description, "en", "US", space.description) &&
+                           cmsWriteTag(profile, cmsSigProfileDescriptionTag, description);
+    if (description)
+        cmsMLUfree(description);
+    cmsMD5computeID(profile);
+    const fs::path temporary = path.string() + ".tmp" + std::to_string(::getpid());
+    const bool saved = described && cmsSaveProfileToFile(profile, temporary.c_str());
+    cmsCloseProfile(profile);
+    std::error_code error;
+    if (saved)
+        fs::rename(temporary, path, error);
+    if (!saved || error) {
+        fs::remove(temporary, error);
+        return {};
+    }
+    return path;
+}
+
+} // namespace
+
 void AddWorkingSpaceProfiles(ColorProfileDescriptions& descriptions, ColorProfileMap& map)
 {
-    for (const char16_t* name : {u"ColorMatchRGB.icc", u"ProPhoto.icm", u"AdobeRGB1998.icc", kSRGBProfileName}) {
-        const fs::path path = LocateProfile(ToPath(CString(name)));
+    for (const WorkingSpace& space : kWorkingSpaces) {
+        fs::path path = LocateProfile(ToPath(CString(space.fileName)));
+        if (path.empty())
+            path = GeneratedWorkingSpace(space);
         if (!path.empty())
             AddProfileToList(FromPath(path), descriptions, map);
     }

@@ -61,7 +61,9 @@ bool EnumerateColorProfiles(ColorProfileDescriptions& descriptions, ColorProfile
 BOOL EnumColorProfiles(ColorProfileDescriptions& descriptions, ColorProfileMap& map, bool printersOnly);
 
 /// Adds "ColorMatchRGB.icc", "ProPhoto.icm", "AdobeRGB1998.icc" and "sRGB Color Space Profile.icm"
-/// in this order, each from the system colour folder, else from the program's folder.
+/// in this order, each from the system colour folder, else from the program's folder, else a copy
+/// built with the colour engine (its standard primaries, white point and gamma) and kept in the
+/// user's data folder ("color"), so the list is never empty.
 void AddWorkingSpaceProfiles(ColorProfileDescriptions& descriptions, ColorProfileMap& map);
 
 /// 0 when the file does not exist; else appends its description to the list, enters it in the map

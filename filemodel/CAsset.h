@@ -253,7 +253,8 @@ public:
     bool GetTypeColour(COLORREF& colour);
 
     // Audio annotations.
-    /// The image path with its extension replaced by ".wav"; true when that file exists.
+    /// The image path with its extension replaced by ".wav" (a name without extension gets ".wav"
+    /// appended, as the recorder names it); true when that file exists.
     bool GetAudioAnnotationPath(std::u16string& path);
     bool HasAudioAnnotation(bool skipCheck, bool force);
     bool HasEmbeddedAudio(int mode);

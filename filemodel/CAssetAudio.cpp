@@ -50,11 +50,11 @@ bool CAsset::GetAudioAnnotationPath(std::u16string& path)
         if (path.size() > kMaxAnnotationPath)
             return false;
         const std::size_t slash = path.find_last_of(u'/');
-        const std::size_t dot = path.find_last_of(u'.');
-        if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash))
-            return false;
-        const std::u16string candidate = path.substr(0, dot) + u".wav";
         const std::size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
+        const std::size_t dot = path.find_last_of(u'.');
+        // A name without extension (a leading dot starts no extension) keeps its whole name.
+        const bool hasExtension = dot != std::u16string::npos && dot > nameStart;
+        const std::u16string candidate = (hasExtension ? path.substr(0, dot) : path) + u".wav";
         if (candidate.size() > kMaxAnnotationPath ||
             orquil::text::Utf16ToUtf8(std::u16string_view(candidate).substr(nameStart)).size() > kMaxAnnotationName)
             return false;

@@ -1,23 +1,19 @@
 #include "metadata/CategoryKeywordText.h"
 
+#include "core/CXercesLibrary.h"
+
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/HandlerBase.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
-
-#include <mutex>
 
 namespace xml = XERCES_CPP_NAMESPACE;
 
 namespace {
-
-void EnsureXmlLibrary()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { xml::XMLPlatformUtils::Initialize(); });
-}
 
 const XMLCh* X(const char16_t* text) { return reinterpret_cast<const XMLCh*>(text); }
 std::u16string FromX(const XMLCh* text)
@@ -168,7 +164,7 @@ bool CHierarchyBuilder::WriteXml(std::u16string& text)
     text.clear();
     if (!m_top)
         return true;
-    EnsureXmlLibrary();
+    CXercesLibrary::Ensure();
     try {
         xml::DOMImplementation* implementation = xml::DOMImplementationRegistry::getDOMImplementation(X(u"Core"));
         if (!implementation)
@@ -249,36 +245,48 @@ public:
 
 } // namespace
 
-bool ReceiveEmbeddedCategories(std::string_view xmlUtf8, ICategoryKeywordTrees& trees)
+bool ReceiveEmbeddedCategories(std::string_view xmlUtf8, ICategoryKeywordTrees& trees, std::string* error)
 {
-    if (!trees.CanCatalogue())
+    const auto refuse = [error](std::string why) {
+        if (error)
+            *error = std::move(why);
         return false;
-    EnsureXmlLibrary();
+    };
+    if (error)
+        error->clear();
+    if (!trees.CanCatalogue())
+        return refuse("the file cannot be catalogued");
+    CXercesLibrary::Ensure();
     std::vector<ReceivedCategory> categories;
     try {
         xml::XercesDOMParser parser;
-        parser.setValidationScheme(xml::XercesDOMParser::Val_Auto);
-        parser.setDoNamespaces(false);
-        parser.setDoSchema(false);
-        parser.setLoadExternalDTD(false);
-        parser.setCreateEntityReferenceNodes(false);
-        parser.setDisableDefaultEntityResolution(true);
+        xml::SecurityManager security;
+        CXercesLibrary::ApplySafeSettings(parser, security);
         SilentErrors errors;
         parser.setErrorHandler(&errors);
         xml::MemBufInputSource source(reinterpret_cast<const XMLByte*>(xmlUtf8.data()), xmlUtf8.size(),
                                       "categories");
         parser.parse(source);
         if (parser.getErrorCount() != 0)
-            return false;
+            return refuse("the category text is not well-formed XML");
         xml::DOMDocument* document = parser.getDocument();
+        // The writer names no DTD; one kept outside the text is never fetched, so the text is
+        // not what its author saw.
+        if (const xml::DOMDocumentType* type = document ? document->getDoctype() : nullptr;
+            type && (!FromX(type->getSystemId()).empty() || !FromX(type->getPublicId()).empty()))
+            return refuse("the category text names an outside DTD");
         xml::DOMElement* root = document ? document->getDocumentElement() : nullptr;
         if (!root || !NameEquals(root->getNodeName(), u"Categories"))
-            return false;
+            return refuse("the category text has no Categories element");
         std::vector<std::u16string> path;
         if (!CollectCategories(*root, path, 1, categories))
-            return false;
+            return refuse("a category is nested too deep or has no name");
+    } catch (const xml::SAXParseException& e) {
+        return refuse("the category text was refused: " + CXercesLibrary::MessageOf(e));
+    } catch (const xml::XMLException& e) {
+        return refuse("the category text was refused: " + CXercesLibrary::MessageOf(e));
     } catch (...) {
-        return false;
+        return refuse("the category text could not be read");
     }
 
     // Only a text that was read whole changes the entry.

@@ -72,8 +72,10 @@ public:
 };
 
 /// Puts the categories of a category XML text onto the entry. A malformed text, one nested deeper
-/// than kMaxCategoryDepth or one with an empty name changes nothing and answers false.
-bool ReceiveEmbeddedCategories(std::string_view xmlUtf8, ICategoryKeywordTrees& trees);
+/// than kMaxCategoryDepth, one with an empty name or one that expands more entities than the
+/// safe parser settings allow changes nothing and answers false; error (when given) says why.
+bool ReceiveEmbeddedCategories(std::string_view xmlUtf8, ICategoryKeywordTrees& trees,
+                               std::string* error = nullptr);
 /// Puts the keywords of the paths onto the entry; an unusable path changes nothing.
 bool ReceiveEmbeddedKeywords(const std::vector<std::u16string>& paths, ICategoryKeywordTrees& trees);
 

@@ -37,6 +37,6 @@ private:
     IShellDataManager* FrameDataManager() const;
 
     IBrowser* m_frame;
-    std::map<std::int32_t, ACCEL> m_shortcuts;
+    std::map<std::int64_t, ACCEL> m_shortcuts;
     std::int32_t m_captured = 0;
 };

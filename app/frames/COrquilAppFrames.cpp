@@ -330,7 +330,7 @@ CBrowser* COrquilAppFrames::NewBrowserFrame(const DirEntryRefCountPtr& entry, bo
                 SetFeatureEnabled(online.feature, FALSE);
         }
     }
-    COptions* options = AddOptionSet(std::make_unique<COptions>(kProgramKeyPath));
+    COptions* options = AddOptionSet(std::make_unique<COptions>(kProgramRegistryKey));
     ApplyColorScheme(*options);
     EnsureBackgroundEngine(basePath);
     CBrowser* browser = m_families.CreateBrowserFamily(basePath, m_catalogHandlers.get(), options);
@@ -365,7 +365,7 @@ Viewer* COrquilAppFrames::NewViewerFrame(bool forceNew)
     SaveKeyboardShortcuts();
     if (!m_plugInsLoaded)
         LoadPlugIns(1);
-    auto options = std::make_unique<COptions>(kProgramKeyPath);
+    auto options = std::make_unique<COptions>(kProgramRegistryKey);
     DWORD startupMode = 1;
     WithOptionGroup(options->GetViewerOptions(),
                     [&](CViewerOptions& viewer) { startupMode = viewer.ViewerStartupMode; });
@@ -890,7 +890,7 @@ bool COrquilAppFrames::IsFirstRun()
     if (m_firstRunState == 2) {
         DWORD type = 0;
         std::vector<BYTE> data;
-        const LONG result = ReadRegistryValue(HKEY_CURRENT_USER, kProgramKeyPath, u"UserRun", type, data);
+        const LONG result = ReadRegistryValue(HKEY_CURRENT_USER, kProgramRegistryKey, u"UserRun", type, data);
         static constexpr char16_t kHasRun[] = u"1";
         const bool hasRun = result == ERROR_SUCCESS && type == REG_SZ && data.size() >= 2 &&
                             std::u16string(reinterpret_cast<const char16_t*>(data.data()), data.size() / 2).c_str() ==
@@ -900,7 +900,7 @@ bool COrquilAppFrames::IsFirstRun()
         } else {
             m_firstRunState = 0;
             HKEY key = nullptr;
-            if (RegCreateKeyExW(HKEY_CURRENT_USER, kProgramKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+            if (RegCreateKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                                 nullptr) == ERROR_SUCCESS) {
                 RegSetValueExW(key, u"UserRun", 0, REG_SZ, reinterpret_cast<const BYTE*>(kHasRun), sizeof(kHasRun));
                 RegCloseKey(key);

@@ -91,6 +91,19 @@ CommandLineSwitch ClassifyCommandLineToken(std::u16string_view token)
     return CommandLineSwitch::None;
 }
 
+namespace {
+
+// A drive is a mounted filesystem named by its mount point; the letter form stays for old
+// command lines.
+bool IsDriveText(std::u16string_view text)
+{
+    if (text.size() >= 2 && IsAsciiLetter(text[0]) && text[1] == u':')
+        return true;
+    return !text.empty() && text[0] == u'/' && text.find(u'\0') == std::u16string_view::npos;
+}
+
+} // namespace
+
 bool ParseDetectSwitch(std::u16string_view text, DeviceRequest& request)
 {
     if (StartsWithNoCase(text, u"wia:")) {
@@ -98,7 +111,7 @@ bool ParseDetectSwitch(std::u16string_view text, DeviceRequest& request)
         request.name.assign(text.substr(4));
         return true;
     }
-    if (text.size() >= 2 && IsAsciiLetter(text[0]) && text[1] == u':') {
+    if (IsDriveText(text)) {
         request.kind = DeviceRequest::Drive;
         request.name.assign(text);
         return true;
@@ -108,7 +121,7 @@ bool ParseDetectSwitch(std::u16string_view text, DeviceRequest& request)
 
 bool ParseCreateVaultrineSwitch(std::u16string_view text, DeviceRequest& request)
 {
-    if (text.size() < 2 || !IsAsciiLetter(text[0]) || text[1] != u':')
+    if (!IsDriveText(text))
         return false;
     request.kind = DeviceRequest::Drive;
     request.name.assign(text);

@@ -80,8 +80,8 @@ enum class CommandLineSwitch {
 };
 CommandLineSwitch ClassifyCommandLineToken(std::u16string_view token);
 
-/// The request of "/detect:<text>": a WIA device for "wia:<id>", a drive for "<letter>:...";
-/// false for anything else.
+/// The request of "/detect:<text>": a WIA device for "wia:<id>", a drive for a mount point
+/// ("/media/card", absolute) or "<letter>:..."; false for anything else.
 bool ParseDetectSwitch(std::u16string_view text, DeviceRequest& request);
-/// The request of "/createvaultrine:<letter>:"; false unless a letter and a colon follow.
+/// The request of "/createvaultrine:<drive>": a mount point or "<letter>:"; false for anything else.
 bool ParseCreateVaultrineSwitch(std::u16string_view text, DeviceRequest& request);

@@ -16,7 +16,7 @@ constexpr std::size_t kListPathCapacity = 4096;
 
 } // namespace
 
-std::int32_t ImportImageListAsCategory(IShellDataManager* dataManager, const std::u16string& path, int* entryCount)
+std::int64_t ImportImageListAsCategory(IShellDataManager* dataManager, const std::u16string& path, int* entryCount)
 {
     if (entryCount)
         *entryCount = 0;
@@ -44,9 +44,9 @@ std::int32_t ImportImageListAsCategory(IShellDataManager* dataManager, const std
             entries.Add(entry);
     }
     CCategoryTree* tree = CCategoryTree::Lookup(dataManager, true);
-    const std::int32_t top = tree->GetTopCategoryNode();
+    const std::int64_t top = tree->GetTopCategoryNode();
     const std::u16string name = orquil::text::Utf8ToUtf16Lossless(file.stem().string());
-    const std::int32_t category = tree->CreateChildCategory(top, tree->MakeUniqueChildName(top, name));
+    const std::int64_t category = tree->CreateChildCategory(top, tree->MakeUniqueChildName(top, name));
     if (category && !entries.IsEmpty() && tree->AssignCategory(category, entries) && entryCount)
         *entryCount = entries.GetCount();
     return category;

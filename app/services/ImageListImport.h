@@ -10,5 +10,5 @@ class IShellDataManager;
 /// The new category's identifier, or 0. The category is named after the file (without folder
 /// and extension), made unique as "name (n)"; the first line without a path ends the list.
 /// entryCount (when given) receives the number of images assigned.
-std::int32_t ImportImageListAsCategory(IShellDataManager* dataManager, const std::u16string& path,
+std::int64_t ImportImageListAsCategory(IShellDataManager* dataManager, const std::u16string& path,
                                        int* entryCount = nullptr);

@@ -1,12 +1,18 @@
 #include "app/services/PhotoEditors.h"
 
-#include "core/RegistrySettings.h"
 #include "platform/base/Text.h"
+#include "platform/base/WinError.h"
+#include "platform/registry/Registry.h"
 
-#include <memory>
+#include <algorithm>
+#include <array>
+#include <filesystem>
 #include <string>
 
 namespace {
+
+// Names and paths are at most 260 characters; the buffers hold the terminator too.
+constexpr DWORD kMaxEditorText = 260;
 
 std::function<void(CPhotoEditorList&)>& EditorLoader()
 {
@@ -14,22 +20,103 @@ std::function<void(CPhotoEditorList&)>& EditorLoader()
     return loader;
 }
 
+class OpenKey {
+public:
+    explicit OpenKey(const std::u16string& path)
+    {
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &m_key) != ERROR_SUCCESS)
+            m_key = nullptr;
+    }
+    ~OpenKey()
+    {
+        if (m_key)
+            RegCloseKey(m_key);
+    }
+    OpenKey(const OpenKey&) = delete;
+    OpenKey& operator=(const OpenKey&) = delete;
+
+    HKEY Get() const { return m_key; }
+
+    /// A string value (the unnamed one for an empty name); false when missing or not a string.
+    bool ReadString(const std::u16string& name, std::u16string& text) const
+    {
+        std::array<char16_t, kMaxEditorText + 1> buffer{};
+        DWORD type = 0;
+        DWORD size = static_cast<DWORD>((buffer.size() - 1) * sizeof(char16_t));
+        if (!m_key || RegQueryValueExW(m_key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
+                                       &size) != ERROR_SUCCESS ||
+            type != REG_SZ)
+            return false;
+        text.assign(buffer.data(), std::char_traits<char16_t>::length(buffer.data()));
+        return true;
+    }
+
+private:
+    HKEY m_key = nullptr;
+};
+
+bool FileExists(const std::u16string& path)
+{
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_regular_file(orquil::text::Utf16ToUtf8(path), error);
+}
+
 void ReadEditorsFromRegistry(CPhotoEditorList& list)
 {
-    CRegistrySettings order;
-    const std::u16string orderKey = list.keyPath + u"\\Order";
-    order.SetReadKey(HKEY_CURRENT_USER, orderKey.c_str());
-    for (int index = 0;; ++index) {
-        const std::u16string name = orquil::text::Utf8ToUtf16(std::to_string(index));
-        // ReadString's buffer is a byte array.
-        std::unique_ptr<BYTE[]> value(order.ReadAlloc(name.c_str()));
-        const auto* path = reinterpret_cast<const char16_t*>(value.get());
-        if (!path || !*path)
-            break;
-        list.editors.push_back({path});
+    {
+        // One value per editor: its display name, its program's path.
+        const OpenKey editors(list.keyPath);
+        for (DWORD index = 0; editors.Get(); ++index) {
+            std::array<char16_t, kMaxEditorText + 1> name{};
+            std::array<char16_t, kMaxEditorText + 1> path{};
+            DWORD nameSize = static_cast<DWORD>(name.size());
+            DWORD dataSize = static_cast<DWORD>((path.size() - 1) * sizeof(char16_t));
+            DWORD type = 0;
+            const LONG result = RegEnumValueW(editors.Get(), index, name.data(), &nameSize, nullptr, &type,
+                                              reinterpret_cast<BYTE*>(path.data()), &dataSize);
+            if (result == ERROR_NO_MORE_ITEMS)
+                break;
+            if (result != ERROR_SUCCESS || type != REG_SZ || name[0] == u'\0')
+                continue;
+            PhotoEditor editor;
+            editor.programPath.assign(path.data(), std::char_traits<char16_t>::length(path.data()));
+            editor.name.assign(name.data(), std::char_traits<char16_t>::length(name.data()));
+            if (FileExists(editor.programPath))
+                list.editors.push_back(std::move(editor));
+        }
     }
-    const std::int32_t chosen = order.ReadInt(u"Default", -1);
-    list.defaultIndex = chosen >= 0 && static_cast<std::size_t>(chosen) < list.editors.size() ? chosen : -1;
+    {
+        // Only a value's presence counts.
+        const OpenKey multiple(list.keyPath + u"\\MultipleSupport");
+        for (PhotoEditor& editor : list.editors)
+            editor.multipleFiles = multiple.Get() && RegQueryValueExW(multiple.Get(), editor.name.c_str(), nullptr,
+                                                                      nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    }
+    {
+        const OpenKey order(list.keyPath + u"\\Order");
+        for (PhotoEditor& editor : list.editors) {
+            DWORD position = 0;
+            DWORD type = 0;
+            DWORD size = sizeof(position);
+            if (order.Get() &&
+                RegQueryValueExW(order.Get(), editor.name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&position),
+                                 &size) == ERROR_SUCCESS &&
+                type == REG_DWORD && size == sizeof(position))
+                editor.order = position;
+        }
+        if (order.Get())
+            std::stable_sort(list.editors.begin(), list.editors.end(),
+                             [](const PhotoEditor& a, const PhotoEditor& b) { return a.order < b.order; });
+    }
+    // The default is named by the key's unnamed value.
+    std::u16string defaultName;
+    if (OpenKey(list.keyPath).ReadString(u"", defaultName) && !defaultName.empty()) {
+        const auto found = std::find_if(list.editors.begin(), list.editors.end(), [&](const PhotoEditor& editor) {
+            return orquil::text::EqualsNoCase(editor.name, defaultName);
+        });
+        if (found != list.editors.end())
+            list.defaultIndex = static_cast<int>(found - list.editors.begin());
+    }
 }
 
 } // namespace

@@ -234,7 +234,7 @@ BOOL SaveClipboardImageAs(HWND owner, const std::u16string& keyPath, const std::
     // Without a frame a set of its own, deleted (and so saved) on the way out.
     std::unique_ptr<COptions> ownOptions;
     if (!options) {
-        ownOptions = std::make_unique<COptions>(kProgramKeyPath);
+        ownOptions = std::make_unique<COptions>(kProgramRegistryKey);
         options = ownOptions.get();
     }
     LockedSharedRef<CFileOperationOptions> fileOperations = options->GetFileOperationOptions();

@@ -26,7 +26,7 @@ void CCategoryTree::ClearAll()
     CategoryTrees().clear();
 }
 
-std::u16string CCategoryTree::MakeUniqueChildName(std::int32_t, const std::u16string& name) const
+std::u16string CCategoryTree::MakeUniqueChildName(std::int64_t, const std::u16string& name) const
 {
     auto taken = [this](const std::u16string& candidate) {
         return std::any_of(m_categories.begin(), m_categories.end(),
@@ -42,7 +42,7 @@ std::u16string CCategoryTree::MakeUniqueChildName(std::int32_t, const std::u16st
     }
 }
 
-std::int32_t CCategoryTree::CreateChildCategory(std::int32_t parent, const std::u16string& name)
+std::int64_t CCategoryTree::CreateChildCategory(std::int64_t parent, const std::u16string& name)
 {
     if (name.empty() || MakeUniqueChildName(parent, name) != name)
         return 0;
@@ -50,20 +50,20 @@ std::int32_t CCategoryTree::CreateChildCategory(std::int32_t parent, const std::
     return m_nextId++;
 }
 
-void CCategoryTree::DeleteCategory(std::int32_t id)
+void CCategoryTree::DeleteCategory(std::int64_t id)
 {
     std::erase_if(m_categories, [id](const CategoryItem& item) { return item.id == id; });
     m_assignments.erase(id);
 }
 
-void CCategoryTree::RenameCategory(std::int32_t id, const std::u16string& name)
+void CCategoryTree::RenameCategory(std::int64_t id, const std::u16string& name)
 {
     for (CategoryItem& item : m_categories)
         if (item.id == id)
             item.name = name;
 }
 
-void CCategoryTree::MoveCategory(std::int32_t id, std::size_t position)
+void CCategoryTree::MoveCategory(std::int64_t id, std::size_t position)
 {
     const auto found = std::find_if(m_categories.begin(), m_categories.end(),
                                     [id](const CategoryItem& item) { return item.id == id; });
@@ -75,7 +75,7 @@ void CCategoryTree::MoveCategory(std::int32_t id, std::size_t position)
                         item);
 }
 
-bool CCategoryTree::AssignCategory(std::int32_t id, const CDirRefTable& entries)
+bool CCategoryTree::AssignCategory(std::int64_t id, const CDirRefTable& entries)
 {
     CDirRefTable& assigned = m_assignments[id];
     for (const DirEntryRefCountPtr& entry : entries)
@@ -83,7 +83,7 @@ bool CCategoryTree::AssignCategory(std::int32_t id, const CDirRefTable& entries)
     return true;
 }
 
-int CCategoryTree::GetAssignedCount(std::int32_t id) const
+int CCategoryTree::GetAssignedCount(std::int64_t id) const
 {
     const auto found = m_assignments.find(id);
     return found == m_assignments.end() ? 0 : found->second.GetCount();

@@ -13,7 +13,7 @@
 class IShellDataManager;
 
 struct CategoryItem {
-    std::int32_t id = 0;
+    std::int64_t id = 0;
     std::u16string name;
 };
 
@@ -24,25 +24,25 @@ public:
     /// Forgets every tree (the holder is cleared).
     static void ClearAll();
 
-    std::int32_t GetTopCategoryNode() const { return kTopNode; }
+    std::int64_t GetTopCategoryNode() const { return kTopNode; }
     /// name, or "name (n)" with the smallest n from 2 on that no child of parent carries.
-    std::u16string MakeUniqueChildName(std::int32_t parent, const std::u16string& name) const;
+    std::u16string MakeUniqueChildName(std::int64_t parent, const std::u16string& name) const;
     /// The new category's identifier; 0 when the name is empty or taken.
-    std::int32_t CreateChildCategory(std::int32_t parent, const std::u16string& name);
-    void DeleteCategory(std::int32_t id);
-    void RenameCategory(std::int32_t id, const std::u16string& name);
+    std::int64_t CreateChildCategory(std::int64_t parent, const std::u16string& name);
+    void DeleteCategory(std::int64_t id);
+    void RenameCategory(std::int64_t id, const std::u16string& name);
     /// Moves the category to position in the menu order.
-    void MoveCategory(std::int32_t id, std::size_t position);
-    bool AssignCategory(std::int32_t id, const CDirRefTable& entries);
+    void MoveCategory(std::int64_t id, std::size_t position);
+    bool AssignCategory(std::int64_t id, const CDirRefTable& entries);
     const std::vector<CategoryItem>& GetCategories() const { return m_categories; }
-    int GetAssignedCount(std::int32_t id) const;
+    int GetAssignedCount(std::int64_t id) const;
 
 private:
-    static constexpr std::int32_t kTopNode = 1;
+    static constexpr std::int64_t kTopNode = 1;
 
     std::vector<CategoryItem> m_categories;
-    std::map<std::int32_t, CDirRefTable> m_assignments;
-    std::int32_t m_nextId = 100;
+    std::map<std::int64_t, CDirRefTable> m_assignments;
+    std::int64_t m_nextId = 100;
 };
 
 /// The category tree control: builds the category menu, numbering its commands from a start.

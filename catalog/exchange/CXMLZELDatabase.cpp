@@ -1,28 +1,21 @@
 #include "catalog/exchange/CXMLZELDatabase.h"
 
 #include "catalog/storage/DBResults.h"
+#include "core/CXercesLibrary.h"
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/HandlerBase.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include <charconv>
 #include <fstream>
-#include <mutex>
 
 namespace xc = XERCES_CPP_NAMESPACE;
 
 namespace {
-
-void InitializeXerces()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { xc::XMLPlatformUtils::Initialize(); });
-}
 
 // Xerces' XMLCh is char16_t on this platform.
 static_assert(sizeof(XMLCh) == sizeof(char16_t));
@@ -103,7 +96,7 @@ std::u16string CXMLElement::GetAttribute(const std::u16string& name) const
 
 bool CXMLZELDatabase::Write(const std::filesystem::path& path) const
 {
-    InitializeXerces();
+    CXercesLibrary::Ensure();
     try {
         xc::DOMImplementation* implementation = xc::DOMImplementationRegistry::getDOMImplementation(X(u"LS"));
         std::unique_ptr<xc::DOMDocument, void (*)(xc::DOMDocument*)> document(
@@ -175,19 +168,11 @@ std::unique_ptr<CXMLZELDatabase> CXMLZELDatabase::Parse(const std::filesystem::p
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         return nullptr;
-    InitializeXerces();
+    CXercesLibrary::Ensure();
     try {
         xc::XercesDOMParser parser;
-        // Outside input: no DTD, no external entities, bounded entity expansion.
-        parser.setValidationScheme(xc::XercesDOMParser::Val_Never);
-        parser.setDoNamespaces(false);
-        parser.setLoadExternalDTD(false);
-        parser.setDisableDefaultEntityResolution(true);
-        parser.setSkipDTDValidation(true);
-        parser.setCreateEntityReferenceNodes(false);
         xc::SecurityManager security;
-        security.setEntityExpansionLimit(100);
-        parser.setSecurityManager(&security);
+        CXercesLibrary::ApplySafeSettings(parser, security);
         ThrowingErrors errors;
         parser.setErrorHandler(&errors);
         parser.parse(path.c_str());

@@ -10,12 +10,17 @@
 #include <QScreen>
 #include <QWheelEvent>
 
+#include <array>
+#include <atomic>
 #include <map>
 #include <string>
 
 namespace {
 
 orquil::widgets::KeyStateProvider g_keyState;
+// Keys the windows saw go down and not yet up, by virtual key; modifiers and mouse buttons are
+// asked of the event or of Qt instead.
+std::array<std::atomic<bool>, 256> g_keysDown{};
 thread_local bool g_eventStateActive = false;
 thread_local Qt::KeyboardModifiers g_eventModifiers;
 thread_local Qt::MouseButtons g_eventButtons;
@@ -161,11 +166,24 @@ bool CWnd::event(QEvent* e)
         auto* ke = static_cast<QKeyEvent*>(e);
         orquil::widgets::CEventKeyState state(ke->modifiers(), QGuiApplication::mouseButtons());
         const int vk = orquil::widgets::VirtualKeyFromQtKey(ke->key());
+        orquil::widgets::NoteKeyState(vk, true);
         if (CwndKeyStaysWithQt(vk))
             return QWidget::event(e);
         WindowProc(WM_KEYDOWN, static_cast<WPARAM>(vk), 1);
         return true;
     }
+    case QEvent::KeyRelease: {
+        // An auto-repeated key is still held.
+        auto* ke = static_cast<QKeyEvent*>(e);
+        if (!ke->isAutoRepeat())
+            orquil::widgets::NoteKeyState(orquil::widgets::VirtualKeyFromQtKey(ke->key()), false);
+        return QWidget::event(e);
+    }
+    case QEvent::FocusOut:
+    case QEvent::WindowDeactivate:
+        // The releases go to another window now.
+        orquil::widgets::ForgetKeyStates();
+        return QWidget::event(e);
     default: return QWidget::event(e);
     }
 }
@@ -283,6 +301,18 @@ int VirtualKeyFromQtKey(int qtKey)
     return 0;
 }
 
+void NoteKeyState(int virtualKey, bool down)
+{
+    if (virtualKey > 0 && virtualKey < static_cast<int>(g_keysDown.size()))
+        g_keysDown[static_cast<std::size_t>(virtualKey)].store(down, std::memory_order_relaxed);
+}
+
+void ForgetKeyStates()
+{
+    for (auto& key : g_keysDown)
+        key.store(false, std::memory_order_relaxed);
+}
+
 } // namespace orquil::widgets
 
 SHORT GetKeyState(int vk)
@@ -302,7 +332,10 @@ SHORT GetKeyState(int vk)
     case VK_MBUTTON: down = buttons & Qt::MiddleButton; break;
     case VK_XBUTTON1: down = buttons & Qt::XButton1; break;
     case VK_XBUTTON2: down = buttons & Qt::XButton2; break;
-    default: break;
+    default:
+        down = vk > 0 && vk < static_cast<int>(g_keysDown.size()) &&
+               g_keysDown[static_cast<std::size_t>(vk)].load(std::memory_order_relaxed);
+        break;
     }
     return down ? static_cast<SHORT>(0x8000) : 0;
 }

@@ -112,6 +112,12 @@ HWND HandleFromWidget(const QWidget* widget);
 /// F2, Delete, letters and digits); 0 for any other key.
 int VirtualKeyFromQtKey(int qtKey);
 
+/// Records a key going down or up as a window saw it (0 and keys without a virtual key are
+/// ignored); GetKeyState answers from this for every key but modifiers and mouse buttons.
+void NoteKeyState(int virtualKey, bool down);
+/// Every recorded key reads as up again (the keyboard went to another window).
+void ForgetKeyStates();
+
 /// Key state as GetKeyState answers it: a function of the virtual key, high bit when down.
 using KeyStateProvider = std::function<SHORT(int)>;
 /// Replaces the key state (tests); an empty function restores the real one.

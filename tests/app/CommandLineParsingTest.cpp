@@ -2,6 +2,7 @@
 // a clear refusal and never a crash.
 #include "app/ForwardedRequest.h"
 #include "app/services/CommandLine.h"
+#include "platform/base/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,10 @@ TEST(CommandLineTokens, DeviceSwitchTexts)
         {u"wia:{6BDD1FC6}\\0001", true, DeviceRequest::WiaDevice, u"{6BDD1FC6}\\0001"},
         {u"WIA:", true, DeviceRequest::WiaDevice, u""},
         {u"e:", true, DeviceRequest::Drive, u"e:"},
+        {u"/media/card", true, DeviceRequest::Drive, u"/media/card"},
+        {u"/run/media/ann/NIKON D90/", true, DeviceRequest::Drive, u"/run/media/ann/NIKON D90/"},
+        {u"/", true, DeviceRequest::Drive, u"/"},
+        {u"media/card", false, 0, u""},
         {u"1:", false, 0, u""},
         {u"e", false, 0, u""},
         {u"", false, 0, u""},
@@ -92,11 +97,22 @@ TEST(CommandLineTokens, DeviceSwitchTexts)
             EXPECT_EQ(request.name, c.name);
         }
     }
-    DeviceRequest request;
-    EXPECT_TRUE(ParseCreateVaultrineSwitch(u"d:", request));
-    EXPECT_EQ(request.name, u"d:");
-    EXPECT_FALSE(ParseCreateVaultrineSwitch(u"d", request));
-    EXPECT_FALSE(ParseCreateVaultrineSwitch(u"7:", request));
+    const Case vaultrines[] = {
+        {u"d:", true, DeviceRequest::Drive, u"d:"},
+        {u"/media/disc", true, DeviceRequest::Drive, u"/media/disc"},
+        {u"disc", false, 0, u""},
+        {u"d", false, 0, u""},
+        {u"7:", false, 0, u""},
+        {u"", false, 0, u""},
+    };
+    for (const Case& c : vaultrines) {
+        DeviceRequest request;
+        EXPECT_EQ(ParseCreateVaultrineSwitch(c.detect, request), c.accepted) << orquil::text::Utf16ToUtf8(c.detect);
+        if (c.accepted) {
+            EXPECT_EQ(request.kind, c.kind);
+            EXPECT_EQ(request.name, c.name);
+        }
+    }
 }
 
 TEST(CommandLineTokens, PathsAreMadeAbsolute)

@@ -45,7 +45,7 @@ TEST_F(FramesFixture, OptionsCommandOpensTheDialogAtTheBrowserPageAndOkReachesTh
 {
     // Nothing remembered from an earlier run of the dialog.
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kProgramKeyPath, 0, KEY_ALL_ACCESS, &key) ==
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, KEY_ALL_ACCESS, &key) ==
         ERROR_SUCCESS) {
         RegDeleteValueW(key, u"LastOptionPage");
         RegDeleteValueW(key, u"LastOptionPageName");

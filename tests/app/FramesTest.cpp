@@ -45,7 +45,7 @@ void SetViewerStartupMode(DWORD mode)
 {
     HKEY key = nullptr;
     ASSERT_EQ(
-        RegCreateKeyExW(HKEY_CURRENT_USER, kProgramKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        RegCreateKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
         ERROR_SUCCESS);
     RegSetValueExW(key, u"ViewerStartupMode", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mode), sizeof(mode));
     RegCloseKey(key);

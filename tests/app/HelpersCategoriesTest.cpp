@@ -142,7 +142,7 @@ TEST(HelpersImageList, ImportsTheListedImagesThatExist)
     }
     PathEntryDataManager dataManager;
     int count = -1;
-    const std::int32_t category = ImportImageListAsCategory(&dataManager, U16(list), &count);
+    const std::int64_t category = ImportImageListAsCategory(&dataManager, U16(list), &count);
     ASSERT_NE(category, 0);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(dataManager.asked, (std::vector<std::u16string>{U16(a), U16(spaced)}));
@@ -152,7 +152,7 @@ TEST(HelpersImageList, ImportsTheListedImagesThatExist)
     EXPECT_EQ(tree->GetCategories().back().name, u"Holiday");
 
     // The same list again makes a second, uniquely named category.
-    const std::int32_t again = ImportImageListAsCategory(&dataManager, U16(list), &count);
+    const std::int64_t again = ImportImageListAsCategory(&dataManager, U16(list), &count);
     EXPECT_NE(again, category);
     EXPECT_EQ(tree->GetCategories().back().name, u"Holiday (2)");
 

@@ -312,7 +312,7 @@ TEST_F(FramesFixture, TheClipboardPictureIsSavedInTheFormatChosenLastTime)
     EXPECT_NE(png, 0u);
     EXPECT_NE(png, kJpegFormatCode);
     {
-        COptions nextRun(kProgramKeyPath);
+        COptions nextRun(kProgramRegistryKey);
         EXPECT_EQ(clipFormat(nextRun), png) << "kept for the next run";
     }
 

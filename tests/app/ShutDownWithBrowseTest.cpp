@@ -58,7 +58,7 @@ TEST(ShutDownWithBrowse, ExitWhileTheFamilysWorkersRun)
     fs::create_directories(dir.path() / "Catalogs" / "Main");
     {
         CRegistrySettings key;
-        key.Open(HKEY_CURRENT_USER, COrquilApp::kProgramKey);
+        key.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
         const std::u16string dbin = orquil::text::Utf8ToUtf16((dir.path() / "Catalogs" / "Main.dbin").string());
         key.WriteString(u"DBFile", dbin.c_str());
     }
@@ -97,7 +97,7 @@ TEST(ShutDownWithBrowse, AFileOnTheCommandLineReachesAViewerOfTheFamilies)
     ASSERT_TRUE(orquil::test::WriteTestJpeg(picture, 64, 48));
     {
         CRegistrySettings key;
-        key.Open(HKEY_CURRENT_USER, COrquilApp::kProgramKey);
+        key.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
         const std::u16string dbin = orquil::text::Utf8ToUtf16((dir.path() / "Main.dbin").string());
         key.WriteString(u"DBFile", dbin.c_str());
     }

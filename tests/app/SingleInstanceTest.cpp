@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::u16string kKelm = std::u16string(COrquilApp::kProgramKey) + u"\\Kelm";
+const std::u16string kKelm = std::u16string(kProgramRegistryKey) + u"\\Kelm";
 
 template <class Condition> bool WaitFor(Condition condition, int milliseconds = 20000)
 {
@@ -60,17 +60,17 @@ TEST(SingleInstance, SecondInstanceHandsItsLineToTheFirst)
         key.WriteString(u"12345", u"[cmd-line(/stale)]");
     }
     SingleInstanceState first;
-    ASSERT_TRUE(first.Check(COrquilApp::kProgramKey, u"/tray"));
+    ASSERT_TRUE(first.Check(kProgramRegistryKey, u"/tray"));
     EXPECT_TRUE(first.IsFirstInstance());
     EXPECT_EQ(KelmValueCount(), 0) << "no stale request survives";
 
     // Requests written during start-up wait in order; the semaphore lets one writer at a time.
     SingleInstanceState second;
-    EXPECT_FALSE(second.Check(COrquilApp::kProgramKey, u"\"/a b/c.jpg\""));
+    EXPECT_FALSE(second.Check(kProgramRegistryKey, u"\"/a b/c.jpg\""));
     EXPECT_FALSE(second.IsFirstInstance());
     ASSERT_TRUE(WaitFor([&] { return first.QueuedCount() == 1; }));
     SingleInstanceState third;
-    EXPECT_FALSE(third.Check(COrquilApp::kProgramKey, u"/kill"));
+    EXPECT_FALSE(third.Check(kProgramRegistryKey, u"/kill"));
     ASSERT_TRUE(WaitFor([&] { return first.QueuedCount() == 2; }));
     EXPECT_EQ(KelmValueCount(), 0) << "each request is deleted when read";
 
@@ -81,7 +81,7 @@ TEST(SingleInstance, SecondInstanceHandsItsLineToTheFirst)
 
     // Once ready without a tray window, a request is read and dropped, not queued.
     SingleInstanceState late;
-    EXPECT_FALSE(late.Check(COrquilApp::kProgramKey, u"x"));
+    EXPECT_FALSE(late.Check(kProgramRegistryKey, u"x"));
     ASSERT_TRUE(WaitFor([&] { return KelmValueCount() == 0; }));
     EXPECT_EQ(first.QueuedCount(), 0u);
     EXPECT_TRUE(first.Stop().empty());
@@ -91,9 +91,9 @@ TEST(SingleInstance, SecondInstanceHandsItsLineToTheFirst)
 TEST(SingleInstance, RequestsStillQueuedAtShutDownAreDropped)
 {
     SingleInstanceState first;
-    ASSERT_TRUE(first.Check(COrquilApp::kProgramKey, u""));
+    ASSERT_TRUE(first.Check(kProgramRegistryKey, u""));
     SingleInstanceState second;
-    EXPECT_FALSE(second.Check(COrquilApp::kProgramKey, u"/p x.jpg"));
+    EXPECT_FALSE(second.Check(kProgramRegistryKey, u"/p x.jpg"));
     ASSERT_TRUE(WaitFor([&] { return first.QueuedCount() == 1; }));
     EXPECT_EQ(first.Stop(), std::vector<std::u16string>{u"[cmd-line(/p x.jpg)]"});
     EXPECT_EQ(first.QueuedCount(), 0u);
@@ -101,7 +101,7 @@ TEST(SingleInstance, RequestsStillQueuedAtShutDownAreDropped)
 
     // The objects are gone with it: the next start is a first instance again.
     SingleInstanceState next;
-    EXPECT_TRUE(next.Check(COrquilApp::kProgramKey, u""));
+    EXPECT_TRUE(next.Check(kProgramRegistryKey, u""));
     next.Stop();
 }
 
@@ -111,7 +111,7 @@ TEST(SingleInstance, WriterWithoutAReadyFirstInstanceWritesNothing)
     HANDLE mutex = CreateMutexW(nullptr, FALSE, kInstanceMutexName);
     ASSERT_NE(mutex, nullptr);
     SingleInstanceState writer;
-    EXPECT_FALSE(writer.Check(COrquilApp::kProgramKey, u"/tray"));
+    EXPECT_FALSE(writer.Check(kProgramRegistryKey, u"/tray"));
     EXPECT_EQ(KelmValueCount(), 0);
     writer.Stop();
     CloseHandle(mutex);

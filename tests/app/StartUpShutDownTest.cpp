@@ -97,7 +97,7 @@ private:
 void SetProgramValue(const char16_t* name, DWORD value)
 {
     CRegistrySettings key;
-    key.Open(HKEY_CURRENT_USER, COrquilApp::kProgramKey);
+    key.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
     key.WriteInt(name, static_cast<std::int32_t>(value));
 }
 
@@ -111,7 +111,7 @@ protected:
         catalogFolder = dir.path() / "Catalogs" / "Main";
         fs::create_directories(catalogFolder);
         CRegistrySettings key;
-        key.Open(HKEY_CURRENT_USER, COrquilApp::kProgramKey);
+        key.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
         const std::u16string dbin = orquil::text::Utf8ToUtf16((dir.path() / "Catalogs" / "Main.dbin").string());
         key.WriteString(u"DBFile", dbin.c_str());
     }
@@ -306,7 +306,7 @@ TEST_F(StartUpShutDown, TheGlobalGroupIsOneObjectSavedAtExit)
     app->ExitInstance();
 
     CRegistrySettings key;
-    key.Open(HKEY_CURRENT_USER, COrquilApp::kProgramKey);
+    key.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
     EXPECT_EQ(key.ReadInt(u"RunInTray", 0), 1) << "saved when the application deletes it";
 }
 
@@ -314,7 +314,7 @@ TEST_F(StartUpShutDown, WithoutAStoredCatalogueTheDefaultOneIsUsed)
 {
     {
         CRegistrySettings key;
-        key.Open(HKEY_CURRENT_USER, COrquilApp::kProgramKey);
+        key.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
         key.DeleteValue(u"DBFile");
     }
     auto app = MakeApp();
@@ -333,11 +333,11 @@ TEST_F(StartUpShutDown, TheGeneralGroupSavesTheSchemeInUse)
     // The options page changes the process-wide scheme; whichever general group saves next stores it.
     SetColorScheme(0);
     {
-        COptions options(COrquilApp::kProgramKey);
+        COptions options(kProgramRegistryKey);
         options.GetGenericOptions();
     }
     CRegistrySettings key;
-    key.Open(HKEY_CURRENT_USER, COrquilApp::kProgramKey);
+    key.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
     EXPECT_EQ(key.ReadInt(u"ColorScheme", -5), 0);
     app->ExitInstance();
     app.reset();
@@ -345,7 +345,7 @@ TEST_F(StartUpShutDown, TheGeneralGroupSavesTheSchemeInUse)
     // The scheme stays the process's own once the application is gone.
     SetProgramValue(u"ColorScheme", 1);
     {
-        COptions options(COrquilApp::kProgramKey);
+        COptions options(kProgramRegistryKey);
         options.GetGenericOptions();
     }
     EXPECT_EQ(key.ReadInt(u"ColorScheme", -5), 0);
@@ -363,7 +363,7 @@ TEST_F(StartUpShutDown, TheStoredDiscIdentificationModeReachesTheFolderModel)
         {"absent", std::nullopt, 1}, {"label", 0, 0}, {"serial", 1, 1}, {"both", 2, 2},
         {"out of range", 7, 1},      {"negative", -1, 1},
     };
-    const std::u16string basketKey = std::u16string(COrquilApp::kProgramKey) + u"\\BurnBasket";
+    const std::u16string basketKey = std::u16string(kProgramRegistryKey) + u"\\BurnBasket";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         {
@@ -423,6 +423,6 @@ TEST_F(StartUpShutDown, ShowAtStartupSwitchOutlivesTheRun)
         app->ExitInstance();
     }
     CRegistrySettings key;
-    key.SetReadKey(HKEY_CURRENT_USER, COrquilApp::kProgramKey);
+    key.SetReadKey(HKEY_CURRENT_USER, kProgramRegistryKey);
     EXPECT_EQ(key.ReadInt(u"ShowStartupWizard", 7), 0);
 }

@@ -61,6 +61,9 @@ TEST(DndDropParseTest, ValuesOutsideTheirRangeAreIgnoredAndNothingUsableIsRefuse
         {"rating=99999999999999999999\n", -1, -1, 0, false},
         {"rating=3x\nlabel= 2\n", -1, -1, 0, false},
         {"category=12\ncategory=0\ncategory=-4\ncategory=abc\n", -1, -1, 1, true},
+        // Catalogue identifiers are 64-bit; only a number past that range is refused.
+        {"category=4294967297\ncategory=9223372036854775807\n", -1, -1, 2, true},
+        {"category=9223372036854775808\n", -1, -1, 0, false},
         {"garbage\n=\n\n", -1, -1, 0, false},
     };
     for (const Case& c : cases) {
@@ -75,7 +78,7 @@ TEST(DndDropParseTest, ValuesOutsideTheirRangeAreIgnoredAndNothingUsableIsRefuse
     }
 
     FileListDropData original;
-    original.categories = {4, 9};
+    original.categories = {4, 5000000009};
     original.keywords = {u"beach", u"\u00e9t\u00e9"};
     original.rating = 4;
     original.label = 2;

@@ -443,9 +443,9 @@ TEST_F(DndDropTest, ALabelOnAFolderAsksAboutItsContentsAndCancelChangesNothing)
 
 TEST_F(DndDropTest, CategoriesAndKeywordsGoToTheTargetOrTheSelectionAndARatingWithThemIsIgnored)
 {
-    std::vector<std::pair<std::vector<std::int32_t>, int>> categoryCalls;
+    std::vector<std::pair<std::vector<std::int64_t>, int>> categoryCalls;
     std::vector<std::pair<std::vector<std::u16string>, int>> keywordCalls;
-    GetFileListDropServices().assignCategories = [&](const std::vector<std::int32_t>& ids, const CDirRefTable& e) {
+    GetFileListDropServices().assignCategories = [&](const std::vector<std::int64_t>& ids, const CDirRefTable& e) {
         categoryCalls.emplace_back(ids, e.GetCount());
         return true;
     };
@@ -458,14 +458,14 @@ TEST_F(DndDropTest, CategoriesAndKeywordsGoToTheTargetOrTheSelectionAndARatingWi
     SelectRows({0, 1});
 
     FileListDropData both;
-    both.categories = {7, 9};
+    both.categories = {7, 4294967305};
     both.rating = 5;
     const auto bothData = ValueData(both);
     // On a selected item: the selection; on another: that item alone.
     ASSERT_TRUE(m_controller->OnDropData(&m_list, bothData.get(), DROPEFFECT_COPY, RowPoint(1)));
     ASSERT_TRUE(m_controller->OnDropData(&m_list, bothData.get(), DROPEFFECT_COPY, RowPoint(2)));
     ASSERT_EQ(categoryCalls.size(), 2u);
-    EXPECT_EQ(categoryCalls[0], (std::pair<std::vector<std::int32_t>, int>{{7, 9}, 2}));
+    EXPECT_EQ(categoryCalls[0], (std::pair<std::vector<std::int64_t>, int>{{7, 4294967305}, 2}));
     EXPECT_EQ(categoryCalls[1].second, 1);
     for (const auto& f : files)
         EXPECT_EQ(f->GetAsset()->GetRating(1), 0);

@@ -40,7 +40,9 @@ TEST_F(AudioAnnotation, TheWaveBesideTheImageInAnyLetterCase)
         {"IMG_2.JPG", "IMG_2.WAV", true},
         {"IMG_3.jpg", nullptr, false},
         {"IMG_4.jpg", "IMG_4.jpg.wav", false},
-        {"noext", "noext.wav", false},
+        {"noext", "noext.wav", true},
+        {".hidden", ".hidden.wav", true},
+        {"two.dots.png", "two.dots.wav", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.image);

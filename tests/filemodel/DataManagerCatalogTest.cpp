@@ -12,7 +12,10 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirEntrySaverEntry.h"
 #include "filemodel/CDirRefTable.h"
+#include "filemodel/CEntryCategoryKeywordTrees.h"
+#include "filemodel/data/AssetMetadataEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/data/DataCallbacks.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataValue.h"
 #include "platform/base/FileAttributes.h"
@@ -21,6 +24,10 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
 
 namespace orquil::test {
 namespace {
@@ -251,6 +258,65 @@ TEST_F(DataManagerCatalogTest, TheMetadataFieldsTakeTheCataloguesDefinitions)
     std::u16string text;
     EXPECT_TRUE(value.GetDisplayText(text));
     EXPECT_FALSE(text.empty());
+}
+
+TEST_F(DataManagerCatalogTest, EmbeddedCategoriesAndKeywordsReachTheCatalogue)
+{
+    DataManagerAppCallbacks table = GetDataManagerAppCallbacks();
+    InstallEmbeddedTreeCallbacks(table);
+    SetDataManagerAppCallbacks(&table);
+    DirEntryRefCountPtr entry = m_manager->GetDirEntryFromAssetID(m_b);
+    ASSERT_FALSE(entry.IsNull());
+    CAssetMetadataEntry metadata(*entry->GetAsset(), m_manager);
+
+    const auto names = [&](bool categories) {
+        std::vector<MetadataIDEntry> list;
+        if (categories)
+            m_gateway->GetCategoryStatusList({m_b}, list);
+        else
+            m_gateway->GetKeywordStatusList({m_b}, list);
+        std::set<std::u16string> out;
+        for (const MetadataIDEntry& item : list) {
+            if (categories) {
+                CategoryRecord record;
+                EXPECT_TRUE(m_gateway->GetCategoryInfo(item.id, record));
+                out.insert(record.NAME);
+            } else {
+                KeywordRecord record;
+                EXPECT_TRUE(m_gateway->GetKeywordInfo(item.id, record));
+                out.insert(record.NAME);
+            }
+        }
+        return out;
+    };
+
+    // The existing "Places|Harbour" is found again, the others are made.
+    metadata.AssignCategories("<Categories><Category Assigned=\"0\">places<Category Assigned=\"1\">Harbour"
+                              "</Category><Category Assigned=\"1\">Pier</Category></Category>"
+                              "<Category Assigned=\"1\">Events</Category></Categories>");
+    metadata.AssignKeywords({u"People|Ann", u"Sea"});
+    EXPECT_EQ(names(true), (std::set<std::u16string>{u"Harbour", u"Pier", u"Events"}));
+    EXPECT_EQ(names(false), (std::set<std::u16string>{u"Ann", u"Sea"}));
+    std::vector<MetadataIDEntry> harbour;
+    ASSERT_TRUE(m_gateway->GetCategoryStatusList({m_a}, harbour));
+    std::vector<MetadataIDEntry> both;
+    ASSERT_TRUE(m_gateway->GetCategoryStatusList({m_b}, both));
+    bool sameHarbour = false;
+    for (const MetadataIDEntry& item : both)
+        sameHarbour = sameHarbour || item.id == m_category;
+    EXPECT_TRUE(sameHarbour) << "the catalogue's own category, not a second one of that name";
+
+    // A text the reader refuses leaves the assignments as they were.
+    std::string laughs = "<!DOCTYPE Categories [<!ENTITY a \"ha\">";
+    for (char level = 'b'; level <= 'f'; ++level) {
+        laughs += std::string("<!ENTITY ") + level + " \"";
+        for (int i = 0; i < 10; ++i)
+            laughs += std::string("&") + static_cast<char>(level - 1) + ";";
+        laughs += "\">";
+    }
+    laughs += "]><Categories><Category Assigned=\"1\">&f;</Category></Categories>";
+    metadata.AssignCategories(laughs);
+    EXPECT_EQ(names(true), (std::set<std::u16string>{u"Harbour", u"Pier", u"Events"}));
 }
 
 } // namespace

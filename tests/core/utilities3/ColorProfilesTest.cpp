@@ -1,12 +1,15 @@
 #include "ColorTestSupport.h"
 
 #include "core/ColorProfiles.h"
+#include "platform/base/StoreFolders.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace orquil::test;
@@ -131,6 +134,75 @@ TEST_F(ColorProfilesTest, WorkingSpaceProfilesComeFirstInTheirFixedOrder)
     map.clear();
     AddWorkingSpaceProfiles(descriptions, map);
     EXPECT_EQ(map[u"ProPhoto RGB"], PathText(system / "ProPhoto.icm"));
+}
+
+// Lab of a few device colours through a profile; empty when it does not open.
+std::vector<cmsCIELab> LabOf(const fs::path& path)
+{
+    std::vector<cmsCIELab> lab;
+    cmsHPROFILE rgb = cmsOpenProfileFromFile(path.c_str(), "r");
+    cmsHPROFILE labProfile = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM transform = rgb ? cmsCreateTransform(rgb, TYPE_RGB_8, labProfile, TYPE_Lab_DBL,
+                                                       INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE)
+                                  : nullptr;
+    if (transform) {
+        const unsigned char colours[][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {128, 128, 128}, {250, 200, 40}};
+        lab.resize(std::size(colours));
+        cmsDoTransform(transform, colours, lab.data(), static_cast<cmsUInt32Number>(std::size(colours)));
+        cmsDeleteTransform(transform);
+    }
+    cmsCloseProfile(labProfile);
+    if (rgb)
+        cmsCloseProfile(rgb);
+    return lab;
+}
+
+TEST_F(ColorProfilesTest, WorkingSpacesAreBuiltWhereNoneIsInstalled)
+{
+    // Only one working space installed: the other three are built, the installed one is kept.
+    ASSERT_TRUE(WriteRgbProfile(system / "ColorMatchRGB.icc", kColorMatch));
+    ColorProfileDescriptions descriptions;
+    ColorProfileMap map;
+    AddWorkingSpaceProfiles(descriptions, map);
+    ASSERT_EQ(descriptions.size(), 4u) << "the list is never empty";
+    EXPECT_EQ(map[descriptions[0]], PathText(system / "ColorMatchRGB.icc"));
+
+    const fs::path built = orquil::store::DataFolder() / "color";
+    const struct {
+        std::size_t position;
+        const char* file;
+        const char* description;
+        std::string reference; // the same space made by the tests' own means
+    } cases[] = {
+        {1, "ProPhoto.icm", "ROMM RGB", "ref-prophoto.icc"},
+        {2, "AdobeRGB1998.icc", "RGB (1998)", "ref-1998.icc"},
+        {3, "sRGB Color Space Profile.icm", "sRGB IEC61966-2.1", "ref-srgb.icc"},
+    };
+    ASSERT_TRUE(WriteRgbProfile(temp.path() / "ref-prophoto.icc", kProPhoto));
+    ASSERT_TRUE(WriteRgbProfile(temp.path() / "ref-1998.icc", kAdobeRGB));
+    ASSERT_TRUE(WriteSRGBProfile(temp.path() / "ref-srgb.icc"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(descriptions[c.position].ToUtf8(), c.description);
+        EXPECT_EQ(map[descriptions[c.position]], PathText(built / c.file));
+        const std::vector<cmsCIELab> made = LabOf(built / c.file);
+        const std::vector<cmsCIELab> reference = LabOf(temp.path() / c.reference);
+        ASSERT_EQ(made.size(), reference.size());
+        ASSERT_FALSE(made.empty());
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            EXPECT_NEAR(made[i].L, reference[i].L, 0.05) << i;
+            EXPECT_NEAR(made[i].a, reference[i].a, 0.05) << i;
+            EXPECT_NEAR(made[i].b, reference[i].b, 0.05) << i;
+        }
+    }
+
+    // Built once: a second listing uses the same files.
+    const auto written = fs::last_write_time(built / "ProPhoto.icm");
+    descriptions.clear();
+    map.clear();
+    AddWorkingSpaceProfiles(descriptions, map);
+    EXPECT_EQ(descriptions.size(), 4u);
+    EXPECT_EQ(fs::last_write_time(built / "ProPhoto.icm"), written);
 }
 
 TEST_F(ColorProfilesTest, EnumerationListsEachFileOnceAndHonoursPrintersOnly)

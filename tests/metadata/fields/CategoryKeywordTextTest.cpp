@@ -147,6 +147,34 @@ TEST_F(CategoryKeywordTextTest, BadTextsChangeNothing)
         EXPECT_TRUE(trees.calls.empty()) << text.substr(0, 60);
     }
 
+    // Entities that expand into each other ("billion laughs"): refused by the expansion limit,
+    // and the error says so.
+    const struct {
+        int levels;
+        bool refused;
+    } laughs[] = {{1, false}, {3, true}, {5, true}};
+    for (const auto& c : laughs) {
+        SCOPED_TRACE(c.levels);
+        std::string text = "<!DOCTYPE Categories [<!ENTITY l0 \"ha\">";
+        for (int level = 1; level <= c.levels; ++level) {
+            text += "<!ENTITY l" + std::to_string(level) + " \"";
+            for (int i = 0; i < 10; ++i)
+                text += "&l" + std::to_string(level - 1) + ";";
+            text += "\">";
+        }
+        text += "]><Categories><Category Assigned=\"1\">&l" + std::to_string(c.levels) + ";</Category></Categories>";
+        RecordingTrees trees;
+        std::string error;
+        EXPECT_EQ(ReceiveEmbeddedCategories(text, trees, &error), !c.refused);
+        if (c.refused) {
+            EXPECT_TRUE(trees.calls.empty());
+            EXPECT_NE(error.find("entity expansions"), std::string::npos) << error;
+        } else {
+            EXPECT_TRUE(error.empty()) << error;
+            ASSERT_EQ(trees.categories.size(), 1u);
+        }
+    }
+
     for (const std::vector<std::u16string>& paths :
          {std::vector<std::u16string>{u"A|"}, {u""}, {u"Good", u"|B"}}) {
         RecordingTrees trees;
