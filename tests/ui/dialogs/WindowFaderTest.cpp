@@ -142,7 +142,7 @@ TEST_F(WindowFaderTest, QuittingTheApplicationEndsTheWait)
         fader.RunModalLoop();
         returned = true;
     });
-    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QTimer::singleShot(100, QCoreApplication::instance(), &QCoreApplication::quit);
     QApplication::exec();
     EXPECT_TRUE(returned);
     EXPECT_FALSE(fader.IsDone());
