@@ -37,9 +37,15 @@ protected:
         control->show();
         return control;
     }
-    static UINT Period(const CThumbSizeCtrl& control, UINT_PTR id) { return TestClock::Period(control.GetSafeHwnd(), id); }
+    static UINT Period(const CThumbSizeCtrl& control, UINT_PTR id)
+    {
+        return TestClock::Period(control.GetSafeHwnd(), id);
+    }
     /// The commit's delay ends: true when it was pending.
-    bool Commit(const CThumbSizeCtrl& control) { return clock.Fire(control.GetSafeHwnd(), CThumbSizeCtrl::kCommitTimer); }
+    bool Commit(const CThumbSizeCtrl& control)
+    {
+        return clock.Fire(control.GetSafeHwnd(), CThumbSizeCtrl::kCommitTimer);
+    }
 
     TestClock clock;
     BarsRecordingFrame frame;

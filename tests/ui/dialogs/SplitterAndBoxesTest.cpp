@@ -292,9 +292,7 @@ TEST_F(QuietBoxTest, TheWaitingDialogEndsAfterTheWorkerAndCancelStopsTheWorker)
             }
         });
         ModalScript script;
-        script.Then([](QDialog* dialog) {
-            qobject_cast<QPushButton*>(FindDialogControl(dialog, IDCANCEL))->click();
-        });
+        script.Then([](QDialog* dialog) { qobject_cast<QPushButton*>(FindDialogControl(dialog, IDCANCEL))->click(); });
         EXPECT_EQ(progress.DoModal(), IDCANCEL);
         worker.join(); // returns only because Cancel raised the token
         EXPECT_NE(token->IsQuitRequested(), 0u);
