@@ -45,27 +45,15 @@ void CIDirRefTableRelease::operator()(CIDirRefTable* table) const
 
 CFileListCtrl::CFileListCtrl(QWidget* parent) : CListViewControl(parent)
 {
-    m_typeAheadTimer.setSingleShot(true);
-    m_typeAheadTimer.setInterval(kTypeAheadResetMs);
-    QObject::connect(&m_typeAheadTimer, &QTimer::timeout, this, [this] {
-        m_typeAhead.clear();
-        m_typeAheadProcessed = 0;
-    });
-    m_renameTimer.setSingleShot(true);
-    QObject::connect(&m_renameTimer, &QTimer::timeout, this, [this] { BeginLabelEdit(GetFocusedItem()); });
     // The idle step: selection notices and typed text are handled once the events are through.
     m_idleTimer.setSingleShot(true);
     m_idleTimer.setInterval(0);
     QObject::connect(&m_idleTimer, &QTimer::timeout, this, [this] { ProcessTypeAhead(); });
-    QObject::connect(&m_busyTimer, &QTimer::timeout, this, [this] {
-        if (m_busyIndicator)
-            m_busyIndicator->StepIt();
-    });
 }
 
 CFileListCtrl::~CFileListCtrl()
 {
-    m_busyTimer.stop();
+    KillTimer(GetSafeHwnd(), kBusyTimerId);
     m_dropTarget.Revoke();
     if (m_pController) {
         SaveColumnOrder();
@@ -693,6 +681,21 @@ void CFileListCtrl::DrawOverlay(QPainter& painter, const QRect& client)
 
 LRESULT CFileListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_TIMER && wParam == kBusyTimerId) {
+        if (m_busyIndicator)
+            m_busyIndicator->StepIt();
+        return 0;
+    }
+    if (message == WM_TIMER && (wParam == kTypeAheadTimerId || wParam == kRenameTimerId)) {
+        KillTimer(GetSafeHwnd(), wParam);
+        if (wParam == kTypeAheadTimerId) {
+            m_typeAhead.clear();
+            m_typeAheadProcessed = 0;
+        } else {
+            BeginLabelEdit(GetFocusedItem());
+        }
+        return 0;
+    }
     if (m_pController) {
         if (message == 0x401) {
             ReloadItems(0);

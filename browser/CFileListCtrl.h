@@ -35,6 +35,10 @@ public:
     static constexpr int kDefaultEmptyTextId = 1319;
     static constexpr int kRenameCaptionId = 1109;
     static constexpr int kTypeAheadResetMs = 600;
+    /// Window timers: the type-ahead buffer's reset, the rename edit's (re)opening, the busy indicator's step.
+    static constexpr UINT_PTR kTypeAheadTimerId = 1;
+    static constexpr UINT_PTR kRenameTimerId = 2;
+    static constexpr UINT_PTR kBusyTimerId = 3;
     /// Shade of the sort column: each channel averaged with this grey.
     static constexpr int kSortShadeGrey = 239;
     static constexpr int kBusyIndicatorId = 0xFFFF;
@@ -105,7 +109,7 @@ public:
     QLineEdit* GetLabelEditor() const { return m_editor; }
     /// The item the edit is open on (-1 when none).
     int GetEditItem() const { return m_editItem; }
-    BOOL IsRenameTimerRunning() const { return m_renameTimer.isActive(); }
+    BOOL IsRenameTimerRunning() const;
 
     // Hover, busy indicator and drops.
     /// The item under the pointer while hover applies (-1 when none).
@@ -197,12 +201,9 @@ private:
     int m_savedFocus = -1;
     std::vector<int> m_savedSelection;
     SIZE m_itemSize{0, 0};
-    QTimer m_typeAheadTimer;
-    QTimer m_renameTimer;
     QTimer m_idleTimer;
     CMyDropTarget m_dropTarget;
     CEZSnakeCtrl* m_busyIndicator = nullptr;
-    QTimer m_busyTimer;
     int m_mouseTracking = 0;
     POINT m_lastHotTrack{-1, -1};
 };

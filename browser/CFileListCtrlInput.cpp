@@ -150,7 +150,7 @@ BOOL CFileListCtrl::OnListChar(char16_t ch)
     if (ch == u' ')
         return FALSE;
     m_typeAhead.push_back(ch);
-    m_typeAheadTimer.start();
+    SetTimer(GetSafeHwnd(), kTypeAheadTimerId, kTypeAheadResetMs);
     m_idleTimer.start();
     return TRUE;
 }
@@ -373,7 +373,12 @@ void CFileListCtrl::CloseEditor()
 
 void CFileListCtrl::StartRenameTimer(int ms)
 {
-    m_renameTimer.start(ms);
+    SetTimer(GetSafeHwnd(), kRenameTimerId, static_cast<UINT>(ms));
+}
+
+BOOL CFileListCtrl::IsRenameTimerRunning() const
+{
+    return orquil::window::GetTimerPeriod(GetSafeHwnd(), kRenameTimerId) != 0;
 }
 
 void CFileListCtrl::ReportInvalidName(const std::u16string& name)

@@ -124,13 +124,13 @@ void CFileListCtrl::ShowBusyIndicator(BOOL show)
     if (!show) {
         if (m_busyIndicator)
             m_busyIndicator->hide();
-        m_busyTimer.stop();
+        KillTimer(GetSafeHwnd(), kBusyTimerId);
         return;
     }
     const bool header = GetViewStyle() == LVS_REPORT && GetHeader() && GetHeader()->isVisibleTo(this);
     const RECT place = orquil::browser::BusyIndicatorRect(width(), header ? GetHeader()->height() : 0);
     m_busyIndicator = orquil::browser::ShowBusyIndicatorAt(m_busyIndicator, this, place, kBusyIndicatorId);
-    m_busyTimer.start(orquil::browser::kBusyIndicatorStepMs);
+    SetTimer(GetSafeHwnd(), kBusyTimerId, orquil::browser::kBusyIndicatorStepMs);
 }
 
 // Painting ---------------------------------------------------------------------------------------------------

@@ -133,11 +133,17 @@ void CMyComboBoxSubClass::OnMouseMove()
 
 void CMyComboBoxSubClass::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() != m_leaveTimer.timerId() || !m_combo) {
+    if (event->timerId() != m_leaveTimer.timerId()) {
         QObject::timerEvent(event);
         return;
     }
-    // Leaving is noticed by polling: no further mouse move may reach the box.
+    PollPointer();
+}
+
+void CMyComboBoxSubClass::PollPointer()
+{
+    if (!m_combo)
+        return;
     const QRect box(m_combo->mapToGlobal(QPoint(0, 0)), m_combo->size());
     if (!box.contains(QCursor::pos())) {
         m_hot = 0;

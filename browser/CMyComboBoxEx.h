@@ -54,6 +54,9 @@ public:
     bool PaintFlat(QPainter& painter);
     /// The focus is in the box, its edit, or a child of those.
     bool HasFocusInside() const;
+    /// The hot box's check, every kLeaveCheckInterval ms: leaving is noticed by polling, since no
+    /// further mouse move may reach the box.
+    void PollPointer();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

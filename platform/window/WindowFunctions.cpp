@@ -221,6 +221,27 @@ std::u16string RegisteredMessageName(UINT message)
     return index < registered.names.size() ? registered.names[index] : std::u16string();
 }
 
+void HoldTimers(bool hold)
+{
+    CMessageSink::HoldTimers(hold);
+}
+
+UINT GetTimerPeriod(HWND hwnd, UINT_PTR id)
+{
+    std::shared_ptr<WindowRecord> record = FindLocalRecord(hwnd);
+    if (!record || !record->window.load() || !record->sink || record->thread != std::this_thread::get_id())
+        return 0;
+    return record->sink->TimerPeriod(id);
+}
+
+BOOL FireTimer(HWND hwnd, UINT_PTR id)
+{
+    std::shared_ptr<WindowRecord> record = FindLocalRecord(hwnd);
+    if (!record || !record->window.load() || !record->sink || record->thread != std::this_thread::get_id())
+        return Fail(ERROR_INVALID_WINDOW_HANDLE);
+    return record->sink->FireTimer(id);
+}
+
 namespace detail {
 
 BOOL PostOwned(HWND hwnd, UINT message, WPARAM wParam, void* payload, PayloadDeleter deleter,

@@ -79,6 +79,16 @@ QObject* GetWindowObject(HWND hwnd);
 /// The name a registered message number was registered with; empty when it is not one.
 std::u16string RegisteredMessageName(UINT message);
 
+/// While held (tests), a timer set with SetTimer runs no real clock: it stays set, with its
+/// period, until FireTimer delivers its WM_TIMER (or calls its procedure) as its period's end
+/// would, or until KillTimer. Timers set before the hold keep running for real.
+void HoldTimers(bool hold);
+/// The period of the window's timer in milliseconds; 0 when it is not set. The window's thread.
+UINT GetTimerPeriod(HWND hwnd, UINT_PTR id);
+/// Delivers the set timer's tick now; the timer stays set, as a real one would. FALSE when the
+/// window or the timer does not exist, or on another thread than the window's.
+BOOL FireTimer(HWND hwnd, UINT_PTR id);
+
 namespace detail {
 using PayloadDeleter = void (*)(void*);
 BOOL PostOwned(HWND hwnd, UINT message, WPARAM wParam, void* payload, PayloadDeleter deleter,

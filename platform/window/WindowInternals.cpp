@@ -3,6 +3,7 @@
 #include "platform/base/LastError.h"
 #include "platform/base/Text.h"
 #include "platform/base/WinError.h"
+#include "platform/kernel/Timing.h"
 #include "platform/window/CWindowBase.h"
 #include "platform/window/RemoteWindows.h"
 
@@ -241,14 +242,24 @@ void CMessageSink::Listen(std::u16string_view className)
         m_listener = CRemoteListener::Start(className, m_hwnd, this);
 }
 
+namespace {
+
+std::atomic<bool> g_holdTimers{false};
+
+} // namespace
+
 void CMessageSink::StartTimer(UINT_PTR id, UINT elapse, TIMERPROC proc)
 {
     if (!m_window.load())
         return;
     StopTimer(id);
+    if (g_holdTimers.load(std::memory_order_acquire)) {
+        m_timers[id] = Timer{0, proc, elapse};
+        return;
+    }
     const int qtTimerId = startTimer(std::chrono::milliseconds(elapse));
     if (qtTimerId != 0)
-        m_timers[id] = Timer{qtTimerId, proc};
+        m_timers[id] = Timer{qtTimerId, proc, elapse};
 }
 
 BOOL CMessageSink::StopTimer(UINT_PTR id)
@@ -256,7 +267,8 @@ BOOL CMessageSink::StopTimer(UINT_PTR id)
     auto it = m_timers.find(id);
     if (it == m_timers.end())
         return FALSE;
-    killTimer(it->second.qtTimerId);
+    if (it->second.qtTimerId != 0)
+        killTimer(it->second.qtTimerId);
     m_timers.erase(it);
     return TRUE;
 }
@@ -264,8 +276,29 @@ BOOL CMessageSink::StopTimer(UINT_PTR id)
 void CMessageSink::StopAllTimers()
 {
     for (const auto& [id, timer] : m_timers)
-        killTimer(timer.qtTimerId);
+        if (timer.qtTimerId != 0)
+            killTimer(timer.qtTimerId);
     m_timers.clear();
+}
+
+void CMessageSink::HoldTimers(bool hold)
+{
+    g_holdTimers.store(hold, std::memory_order_release);
+}
+
+UINT CMessageSink::TimerPeriod(UINT_PTR id) const
+{
+    auto it = m_timers.find(id);
+    return it == m_timers.end() ? 0 : it->second.period;
+}
+
+BOOL CMessageSink::FireTimer(UINT_PTR id)
+{
+    auto it = m_timers.find(id);
+    if (it == m_timers.end() || !m_window.load())
+        return FALSE;
+    Deliver(id, it->second.proc);
+    return TRUE;
 }
 
 bool CMessageSink::event(QEvent* event)
@@ -307,13 +340,17 @@ void CMessageSink::DeliverPosted(PostedMessageEvent& posted)
 
 void CMessageSink::DeliverTimer(int qtTimerId)
 {
-    CWindowBase* window = m_window.load();
     auto it = std::find_if(m_timers.begin(), m_timers.end(),
                            [&](const auto& entry) { return entry.second.qtTimerId == qtTimerId; });
-    if (!window || it == m_timers.end())
+    if (it != m_timers.end())
+        Deliver(it->first, it->second.proc);
+}
+
+void CMessageSink::Deliver(UINT_PTR id, TIMERPROC proc)
+{
+    CWindowBase* window = m_window.load();
+    if (!window)
         return;
-    const UINT_PTR id = it->first;
-    const TIMERPROC proc = it->second.proc;
     ++m_depth;
     if (proc)
         proc(m_hwnd, WM_TIMER, id, TickCount());
@@ -324,8 +361,7 @@ void CMessageSink::DeliverTimer(int qtTimerId)
 
 DWORD TickCount()
 {
-    using namespace std::chrono;
-    return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return GetTickCount();
 }
 
 } // namespace orquil::window

@@ -155,6 +155,10 @@ public:
     void StartTimer(UINT_PTR id, UINT elapse, TIMERPROC proc);
     BOOL StopTimer(UINT_PTR id);
     void StopAllTimers();
+    /// See orquil::window::HoldTimers, TimerPeriod and FireTimer.
+    static void HoldTimers(bool hold);
+    UINT TimerPeriod(UINT_PTR id) const;
+    BOOL FireTimer(UINT_PTR id);
     void Listen(std::u16string_view className);
 
     bool event(QEvent* event) override;
@@ -162,19 +166,21 @@ public:
 private:
     void DeliverPosted(PostedMessageEvent& posted);
     void DeliverTimer(int qtTimerId);
+    void Deliver(UINT_PTR id, TIMERPROC proc);
 
     HWND m_hwnd;
     std::atomic<CWindowBase*> m_window;
     int m_depth = 0;
     struct Timer {
-        int qtTimerId = 0;
+        int qtTimerId = 0; // 0 while timers are held
         TIMERPROC proc = nullptr;
+        UINT period = 0;
     };
     std::map<UINT_PTR, Timer> m_timers;
     QObject* m_listener = nullptr;
 };
 
-/// Milliseconds since an arbitrary start, for TIMERPROC's last argument.
+/// GetTickCount, for TIMERPROC's last argument.
 DWORD TickCount();
 
 } // namespace orquil::window

@@ -209,13 +209,15 @@ TEST(HelpersShell, HelpOpensTheHelpFileAsTheOpenersOwnArgument)
             lines.push_back(line);
         return lines;
     };
+    // The opener runs in a process of its own: wait for its record (the limit only ends a hung test).
     auto waitForRecord = [&] {
-        for (int i = 0; i < 200 && opened().empty(); ++i)
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (opened().empty() && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
 
+    // Kind 0 returns before it starts anything.
     EXPECT_EQ(HelpCallback(nullptr, 0, 0), nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(opened().empty()) << "kind 0 asks for nothing";
 
     struct Case {
@@ -237,9 +239,8 @@ TEST(HelpersShell, HelpOpensTheHelpFileAsTheOpenersOwnArgument)
     EXPECT_EQ(HelpCallback(window, 0, 0), nullptr);
     EXPECT_EQ(HelpCallback(window, 1, 7), nullptr);
     SetHelpOpener({});
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(helpOver, std::vector<HWND>{window}) << "kind 0 still asks for nothing";
-    EXPECT_TRUE(opened().empty());
+    EXPECT_TRUE(opened().empty()) << "the program's own opener is called in place of the help file";
     qputenv("PATH", oldPath);
 }
 

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -113,10 +114,13 @@ TEST_F(NewDatabaseStatusDlgTest, StatusSnakeStepsWhileTheOwnerWorks)
         SCOPED_TRACE(row.captionId);
         CGenericStatusDlg dlg;
         dlg.m_captionId = row.captionId;
-        int stepsSeen = 0;
-        // The owner works on another thread and ends the dialog from outside when done.
-        std::thread owner([&dlg] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        std::atomic<int> stepsSeen{0};
+        // The owner works on another thread and ends the dialog from outside when done: once the
+        // snake has stepped three times (the limit only ends a hung test).
+        std::thread owner([&dlg, &stepsSeen] {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (stepsSeen.load() < 3 && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             QMetaObject::invokeMethod(
                 &dlg, [&dlg] { dlg.EndDialog(IDOK); }, Qt::QueuedConnection);
         });
@@ -129,7 +133,7 @@ TEST_F(NewDatabaseStatusDlgTest, StatusSnakeStepsWhileTheOwnerWorks)
         const INT_PTR result = dlg.DoModal();
         owner.join();
         EXPECT_EQ(result, IDOK);
-        EXPECT_GE(stepsSeen, 3) << "the 30 ms timer kept moving the snake";
+        EXPECT_GE(stepsSeen.load(), 3) << "the 30 ms timer kept moving the snake";
         EXPECT_EQ(dlg.windowTitle().toStdU16String(), row.caption);
         EXPECT_EQ(dlg.GetTimerId(), 0) << "the timer stops with the dialog";
         EXPECT_EQ(dlg.GetSnake()->GetHeadColor() != dlg.GetSnake()->GetTailColor(), true);

@@ -65,6 +65,7 @@ public:
             while (!m_cancel.load()) {
                 for (int value : *m_buffer)
                     sum += value;
+                m_running = true;
                 std::this_thread::yield();
             }
             m_sum = sum;
@@ -78,6 +79,14 @@ public:
             m_worker.join();
     }
     std::u16string GetCatalogPath() const override { return m_path; }
+    /// True once the job has read the buffer; false only for a hung test.
+    bool WaitUntilRunning() const
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!m_running.load() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+        return m_running.load();
+    }
     void CancelAllJobsAndWait() override
     {
         m_cancel = true;
@@ -90,6 +99,7 @@ private:
     Journal& m_journal;
     std::unique_ptr<std::vector<int>> m_buffer;
     std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_running{false};
     std::thread m_worker;
     long m_sum = 0;
 };
@@ -242,8 +252,9 @@ TEST_F(StartUpShutDown, BrowseJobsEndBeforeTheRequestLayerStopsAndTheDataManager
     Journal journal;
     auto app = MakeApp(&journal);
     ASSERT_TRUE(app->InitInstance(u"/tray"));
-    ASSERT_NE(app->GetCurrentDataManager(), nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the job is running
+    auto* manager = dynamic_cast<BrowsingDataManager*>(app->GetCurrentDataManager());
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(manager->WaitUntilRunning());
     app->ExitInstance();
     EXPECT_EQ(journal.events,
               (std::vector<std::string>{"jobs cancelled and awaited", "request layer stopped", "released"}));

@@ -114,11 +114,12 @@ TEST_F(FlatComboTest, HotFrameClearsAfterThePointerLeaves)
     ASSERT_EQ(box->GetSubclass()->IsHot(), 1);
     EXPECT_EQ(box->grab().toImage().pixelColor(0, middle), FlatTestColor(GetSchemeColor(141)));
     // Still inside: the check keeps it hot.
-    QTest::qWait(250);
+    box->GetSubclass()->PollPointer();
     EXPECT_EQ(box->GetSubclass()->IsHot(), 1);
     // No further mouse move reaches the box; the poll notices the pointer is gone.
     QCursor::setPos(host.mapToGlobal(QPoint(5, 5)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return box->GetSubclass()->IsHot() == 0; }, 2000));
+    box->GetSubclass()->PollPointer();
+    EXPECT_EQ(box->GetSubclass()->IsHot(), 0);
     EXPECT_EQ(box->grab().toImage().pixelColor(0, middle), FlatTestColor(GetSchemeColor(175)));
 }
 
@@ -182,7 +183,7 @@ TEST_F(FlatComboTest, ListEndsReportAChoiceOrOneLateCancel)
         }
         if (row.chooses)
             Q_EMIT box->activated(0);
-        QTest::qWait(20);
+        QApplication::processEvents();
         EXPECT_EQ(opened, row.opened);
         EXPECT_EQ(chosen, row.chosen);
         EXPECT_EQ(cancelled, row.cancelled);

@@ -8,11 +8,11 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "platform/base/Text.h"
+#include "tests/support/TestClock.h"
 #include "tests/support/TestSupport.h"
 #include "ui/ColorSchemes.h"
 #include "ui/bars/CThumbnailInfoTips.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -72,6 +72,7 @@ protected:
     }
     QFont MenuFont() const { return QApplication::font("QMenu"); }
 
+    TestClock clock;
     ScopedTempDir m_dir;
     FakeDataManager m_manager;
     DirEntryRefCountPtr m_folder;
@@ -266,13 +267,15 @@ TEST_F(InfoTipTest, ShownAtOnceWithoutAnimationAndHiddenAfterSixSeconds)
     ASSERT_TRUE(m_tips->ShowItemTip(u"soon gone", {}, POINT{10, 10}, true, false, true, false, &m_host, CDIBPtr()));
     EXPECT_TRUE(m_tips->IsVisible());
     EXPECT_DOUBLE_EQ(m_tips->GetWindow()->windowOpacity(), 1.0);
-    QElapsedTimer clock;
-    clock.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_tips->IsVisible(); }, 8000));
-    EXPECT_GE(clock.elapsed(), 5900);
+    QTimer* autoHide = m_tips->GetAutoHideTimer();
+    ASSERT_NE(autoHide, nullptr);
+    EXPECT_TRUE(autoHide->isActive());
+    EXPECT_EQ(autoHide->interval(), CThumbnailInfoTips::kAutoHideMs);
+    ASSERT_TRUE(clock.Fire(*autoHide));
+    EXPECT_FALSE(m_tips->IsVisible());
 
     ASSERT_TRUE(m_tips->ShowItemTip(u"stays", {}, POINT{10, 10}, false, false, true, false, &m_host, CDIBPtr()));
-    QTest::qWait(300);
+    EXPECT_FALSE(autoHide->isActive()) << "nothing hides it";
     EXPECT_TRUE(m_tips->IsVisible());
     m_tips->Hide();
     EXPECT_FALSE(m_tips->IsVisible());

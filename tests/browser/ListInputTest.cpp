@@ -4,6 +4,7 @@
 #include "browser/CLabelEdit.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowMessages.h"
+#include "tests/support/TestClock.h"
 #include "ui/bars/MenuResource.h"
 
 #include <QAction>
@@ -131,15 +132,16 @@ protected:
         list->SetFocusItem(row);
         Pump();
     }
-    /// Opens the rename edit on the row (selected label clicked, timer run).
+    /// Opens the rename edit on the row (selected label clicked, the delay fired).
     CLabelEdit* OpenEdit(int row)
     {
         SelectOnly(row);
         Click(LabelPoint(row));
-        QTest::qWait(controller->viewMode == 0 ? 150 : 900);
+        EXPECT_TRUE(clock.Fire(list->GetSafeHwnd(), AFL_RENAME_TIMER));
         Pump();
         return list->GetRenameEdit();
     }
+    UINT RenameDelay() const { return TestClock::Period(list->GetSafeHwnd(), AFL_RENAME_TIMER); }
     QWidget* Editor()
     {
         return list->GetRenameEdit() ? list->GetRenameEdit()->GetEditor() : nullptr;
@@ -149,6 +151,7 @@ protected:
         return list->GetSelectedCount() == 1 ? *list->GetSelectedSet().begin() : -1;
     }
 
+    TestClock clock;
     QTemporaryDir dir;
     FakeBrowserFrame frame;
     std::unique_ptr<InputRenameController> controller;
@@ -159,28 +162,25 @@ TEST_F(ListInputTest, AClickOnASelectedLabelOpensTheEditAfterTheViewsDelay)
 {
     struct Case {
         int viewMode;
-        int before; // ms after the click when nothing is open yet
-        int after;  // ms when the edit is open
+        UINT delay; // ms from the click to the edit
     };
-    for (const Case c : {Case{1, 300, 900}, Case{0, 0, 150}}) {
+    for (const Case c : {Case{1, 700}, Case{0, 50}}) {
         SCOPED_TRACE(c.viewMode);
         FillFiles({u"IMG_1.JPG", u"IMG_2.JPG"}, c.viewMode);
         SelectOnly(0);
         Click(LabelPoint(0));
-        if (c.before > 0)
-            QTest::qWait(c.before);
         Pump();
-        EXPECT_EQ(list->GetRenameEdit(), nullptr);
-        QTest::qWait(c.after - c.before);
+        EXPECT_EQ(list->GetRenameEdit(), nullptr) << "before the delay";
+        EXPECT_EQ(RenameDelay(), c.delay);
+        ASSERT_TRUE(clock.Fire(list->GetSafeHwnd(), AFL_RENAME_TIMER));
         Pump();
         ASSERT_NE(list->GetRenameEdit(), nullptr);
         EXPECT_EQ(list->GetRenameEdit()->GetCurrentText(), u"IMG_1");
+        EXPECT_EQ(RenameDelay(), 0u) << "the delay runs once";
         list->setFocus();
         Pump();
         EXPECT_EQ(list->GetRenameEdit(), nullptr) << "nothing typed: closes and stays closed";
-        QTest::qWait(100);
-        Pump();
-        EXPECT_EQ(list->GetRenameEdit(), nullptr);
+        EXPECT_EQ(RenameDelay(), 0u);
     }
 }
 
@@ -191,17 +191,18 @@ TEST_F(ListInputTest, AClickOnAnUnselectedLabelOrADoubleClickOpensNoEdit)
     SelectOnly(0);
     const POINT p = LabelPoint(0);
     Click(p);
+    EXPECT_EQ(RenameDelay(), 700u);
     list->WindowProc(WM_LBUTTONDBLCLK, 0, MAKELPARAM(p.x, p.y));
-    QTest::qWait(900);
     Pump();
+    EXPECT_EQ(RenameDelay(), 0u) << "the double-click stops the delay";
     EXPECT_EQ(list->GetRenameEdit(), nullptr);
     EXPECT_EQ(controller->activations, 1);
     // A first click on another item selects it and starts nothing.
     RECT cell{};
     list->GetItemRect(1, &cell, TRUE);
     Click(POINT{cell.left + 40, (cell.top + cell.bottom) / 2});
-    QTest::qWait(900);
     Pump();
+    EXPECT_EQ(RenameDelay(), 0u);
     EXPECT_EQ(list->GetRenameEdit(), nullptr);
     EXPECT_EQ(SelectedRow(), 1);
 }
@@ -245,8 +246,6 @@ TEST_F(ListInputTest, TheRenameEndsByWhatWasTyped)
         else
             list->setFocus();
         Pump();
-        QTest::qWait(50);
-        Pump();
         EXPECT_TRUE(fs::exists(controller->folder / fs::path(c.file)));
         EXPECT_EQ(fs::exists(controller->folder / "IMG_2.JPG"), true);
         EXPECT_EQ(list->GetRenameEdit() != nullptr, c.reopened);
@@ -287,7 +286,10 @@ TEST_F(ListInputTest, TypeAheadFindsNamesByTheTypedStart)
         list->ProcessTypeAhead();
         Pump();
     };
-    auto pause = [&] { QTest::qWait(700); Pump(); };
+    auto pause = [&] {
+        EXPECT_TRUE(clock.Fire(list->GetSafeHwnd(), AFL_TYPEAHEAD_TIMER));
+        Pump();
+    };
     struct Step {
         const char* what;
         QString typed;

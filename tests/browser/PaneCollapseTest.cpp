@@ -18,7 +18,6 @@
 #include "ui/bars/COrquilToolBar.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
 
@@ -51,17 +50,10 @@ public:
     void EndDrag() { m_dragging = 0; }
 };
 
-/// Lets the event loop run until the condition holds; false after three seconds.
+/// Lets the event loop run until the condition holds; false only for a hung test.
 template <class Condition> bool ClpWaitFor(Condition condition)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > 3000)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
+    return QTest::qWaitFor(condition, 30000);
 }
 
 std::vector<int> ClpRunTimer(ClpTocPane& pane, UINT id)
@@ -221,9 +213,7 @@ TEST_F(PaneCollapseTest, OpenSlidingPaneScreenshot)
     toc->SetAutoHide(1);
     ASSERT_TRUE(ClpWaitFor([&] { return toc->IsCollapsed() && !toc->IsCollapsing(); }));
     toc->Expand();
-    ASSERT_TRUE(ClpWaitFor([&] { return toc->IsExpanded() != 0; }));
-    QTest::qWait(100);
-    EXPECT_EQ(toc->width(), 160);
+    ASSERT_TRUE(ClpWaitFor([&] { return toc->IsExpanded() != 0 && toc->width() == 160; }));
     EXPECT_TRUE(frameWnd.grab().save(QString::fromUtf8(path)));
 }
 

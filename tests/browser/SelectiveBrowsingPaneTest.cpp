@@ -266,10 +266,12 @@ TEST_F(SelectiveBrowsingPaneTest, PinSwitchesTheModeOfItsOwnPaneOnly)
         EXPECT_EQ(sbPin->IsPaneSliding(), s.sbAutoHide != 0);
         EXPECT_EQ(tocPin->IsPaneSliding(), s.tocAutoHide != 0);
         // Let a pane going to auto-hide finish sliding in, as its timers would.
-        while (toc->IsTimerRunning(CBasePane::kCollapseTimer))
-            QTest::qWait(60);
-        while (pane->IsTimerRunning(CBasePane::kCollapseTimer))
-            QTest::qWait(60);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !toc->IsTimerRunning(CBasePane::kCollapseTimer) &&
+                       !pane->IsTimerRunning(CBasePane::kCollapseTimer);
+            },
+            30000));
         wrapper->LayoutChildren(FALSE);
         EXPECT_EQ(InWrapper(toc).right() + 1, s.panesEnd);
     }

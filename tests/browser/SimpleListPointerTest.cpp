@@ -4,7 +4,9 @@
 
 #include "AdvancedListTestSupport.h"
 #include "browser/CFileListCtrl.h"
+#include "browser/FileListBusyIndicator.h"
 #include "browser/FileNameCheck.h"
+#include "tests/support/TestClock.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -286,6 +288,7 @@ TEST_F(SimpleListPointerTest, BusyIndicatorShowsCentredBelowTheHeaderStepsAndHid
         int viewMode;
         bool header;
     };
+    TestClock clock;
     for (const Case c : {Case{0, false}, Case{1, true}}) {
         SCOPED_TRACE(c.viewMode);
         Make(3, c.viewMode);
@@ -300,8 +303,9 @@ TEST_F(SimpleListPointerTest, BusyIndicatorShowsCentredBelowTheHeaderStepsAndHid
         // It lies over the items, not under them.
         const QImage shot = list->grab().toImage();
         EXPECT_NE(shot.pixelColor(busy->geometry().center()), QColor(Qt::white));
-        for (int waited = 0; waited < 2000 && busy->GetPos() == 0; waited += 25)
-            QTest::qWait(25);
+        EXPECT_EQ(TestClock::Period(list->GetSafeHwnd(), CFileListCtrl::kBusyTimerId),
+                  UINT(orquil::browser::kBusyIndicatorStepMs));
+        ASSERT_TRUE(clock.Fire(list->GetSafeHwnd(), CFileListCtrl::kBusyTimerId));
         EXPECT_GT(busy->GetPos(), 0);
 
         // A resize keeps it centred.
@@ -311,9 +315,7 @@ TEST_F(SimpleListPointerTest, BusyIndicatorShowsCentredBelowTheHeaderStepsAndHid
 
         list->ShowBusyIndicator(FALSE);
         EXPECT_FALSE(busy->isVisible());
-        const int stopped = busy->GetPos();
-        QTest::qWait(80);
-        EXPECT_EQ(busy->GetPos(), stopped);
+        EXPECT_EQ(TestClock::Period(list->GetSafeHwnd(), CFileListCtrl::kBusyTimerId), 0u) << "it steps no more";
         delete list;
         list = nullptr;
     }

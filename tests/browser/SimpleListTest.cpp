@@ -6,6 +6,7 @@
 #include "browser/CFileListCtrl.h"
 #include "browser/FileListImageLists.h"
 #include "browser/FileListViewState.h"
+#include "tests/support/TestClock.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -122,6 +123,10 @@ protected:
         list->SetItemState(focus, LVIS_FOCUSED, LVIS_FOCUSED);
     }
 
+    /// Runs the list's window timer as its period's end would; false when it is not set.
+    bool Fire(UINT_PTR id) { return clock.Fire(list->GetSafeHwnd(), id); }
+
+    TestClock clock;
     FakeBrowserFrame frame;
     std::unique_ptr<SimpleListController> controller;
     SimpleListQuietList* list = nullptr;
@@ -213,7 +218,8 @@ TEST_F(SimpleListFixture, TypeAheadFindsThePrefixAfterTheFocusAndWraps)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QTest::qWait(CFileListCtrl::kTypeAheadResetMs + 50);
+        Fire(CFileListCtrl::kTypeAheadTimerId);
+        EXPECT_TRUE(list->GetTypeAheadBuffer().empty());
         Select({c.focus}, c.focus);
         Pump();
         for (const char* p = c.typed; *p; ++p) {
@@ -227,8 +233,11 @@ TEST_F(SimpleListFixture, TypeAheadFindsThePrefixAfterTheFocusAndWraps)
         EXPECT_EQ(list->GetFocusedItem(), c.expected);
         EXPECT_EQ(list->GetSelectedItems(), std::vector<int>{c.expected});
     }
-    // The buffer empties 600 ms after the last key.
-    QTest::qWait(CFileListCtrl::kTypeAheadResetMs + 100);
+    // The buffer empties 600 ms after the last key, not before.
+    EXPECT_FALSE(list->GetTypeAheadBuffer().empty());
+    EXPECT_EQ(TestClock::Period(list->GetSafeHwnd(), CFileListCtrl::kTypeAheadTimerId),
+              UINT(CFileListCtrl::kTypeAheadResetMs));
+    ASSERT_TRUE(Fire(CFileListCtrl::kTypeAheadTimerId));
     EXPECT_TRUE(list->GetTypeAheadBuffer().empty());
 }
 
@@ -253,13 +262,14 @@ TEST_F(SimpleListFixture, RenameKeepsTheHiddenExtensionAndReopensOnAnUnchangedNa
     ASSERT_TRUE(list->BeginLabelEdit(0));
     QTest::keyClick(list->GetLabelEditor(), Qt::Key_Return);
     EXPECT_TRUE(list->IsRenameTimerRunning());
-    QTest::qWait(30);
+    EXPECT_FALSE(list->IsLabelEditOpen()) << "not before its timer";
+    ASSERT_TRUE(Fire(CFileListCtrl::kRenameTimerId));
     EXPECT_TRUE(list->IsLabelEditOpen());
     EXPECT_EQ(controller->renames.size(), 1u);
 
     // Escape cancels and stays closed.
     QTest::keyClick(list->GetLabelEditor(), Qt::Key_Escape);
-    QTest::qWait(30);
+    Pump();
     EXPECT_FALSE(list->IsLabelEditOpen());
     EXPECT_FALSE(list->IsRenameTimerRunning());
     EXPECT_EQ(controller->renames.size(), 1u);
@@ -285,8 +295,7 @@ TEST_F(SimpleListFixture, RenameKeepsTheHiddenExtensionAndReopensOnAnUnchangedNa
         EXPECT_EQ(list->EndLabelEdit(&c.typed), 0);
         EXPECT_EQ(controller->renames.size(), c.renamesAfter);
         EXPECT_EQ(list->refused.size(), c.refusedAfter);
-        EXPECT_TRUE(list->IsRenameTimerRunning());
-        QTest::qWait(20);
+        ASSERT_TRUE(Fire(CFileListCtrl::kRenameTimerId));
         EXPECT_TRUE(list->IsLabelEditOpen());
     }
     list->EndLabelEdit(nullptr);

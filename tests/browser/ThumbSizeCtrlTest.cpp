@@ -3,6 +3,7 @@
 
 #include "BarsFrameSupport.h"
 #include "browser/CThumbSizeCtrl.h"
+#include "tests/support/TestClock.h"
 
 #include <QTest>
 #include <QWheelEvent>
@@ -36,7 +37,17 @@ protected:
         control->show();
         return control;
     }
+    static UINT Period(const CThumbSizeCtrl& control, UINT_PTR id)
+    {
+        return TestClock::Period(control.GetSafeHwnd(), id);
+    }
+    /// The commit's delay ends: true when it was pending.
+    bool Commit(const CThumbSizeCtrl& control)
+    {
+        return clock.Fire(control.GetSafeHwnd(), CThumbSizeCtrl::kCommitTimer);
+    }
 
+    TestClock clock;
     BarsRecordingFrame frame;
     int relayouts = 0;
 };
@@ -100,10 +111,12 @@ TEST_F(ThumbSizeCtrlTest, QuickClicksApplyEachSizeAndCommitOnceAfterTheLast)
     EXPECT_TRUE(QTest::qWaitFor([&] { return StoredWidth() == 133; }, 3000));
     EXPECT_EQ(relayouts, 3);
     EXPECT_EQ(control->GetSizeText(), u"133x99");
-    QTest::qWait(250);
-    EXPECT_EQ(frame.commits, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.commits == 1; }, 3000));
-    QTest::qWait(700);
+    EXPECT_EQ(frame.commits, 0) << "before the delay";
+    EXPECT_EQ(Period(*control, CThumbSizeCtrl::kCommitTimer), CThumbSizeCtrl::kCommitDelay);
+    ASSERT_TRUE(Commit(*control));
+    EXPECT_EQ(frame.commits, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(Period(*control, CThumbSizeCtrl::kCommitTimer), 0u) << "committed once";
     EXPECT_EQ(frame.commits, 1);
 
     // Decrease and the zoom steps work the same way.
@@ -111,7 +124,9 @@ TEST_F(ThumbSizeCtrlTest, QuickClicksApplyEachSizeAndCommitOnceAfterTheLast)
     EXPECT_TRUE(QTest::qWaitFor([&] { return StoredWidth() == 132; }, 3000));
     control->IncreaseSize(20);
     EXPECT_TRUE(QTest::qWaitFor([&] { return StoredWidth() == 152; }, 3000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.commits == 2; }, 3000));
+    EXPECT_EQ(frame.commits, 1);
+    ASSERT_TRUE(Commit(*control));
+    EXPECT_EQ(frame.commits, 2);
 }
 
 TEST_F(ThumbSizeCtrlTest, NothingStartsAtTheEnds)
@@ -130,7 +145,8 @@ TEST_F(ThumbSizeCtrlTest, NothingStartsAtTheEnds)
             QTest::mouseClick(control.get(), Qt::LeftButton, {}, control->DecreaseButtonRect().center());
             control->DecreaseSize(20);
         }
-        QTest::qWait(700);
+        QApplication::processEvents();
+        EXPECT_EQ(Period(*control, CThumbSizeCtrl::kCommitTimer), 0u);
         EXPECT_EQ(relayouts, 0);
         EXPECT_EQ(frame.commits, 0);
         EXPECT_EQ(StoredWidth(), c.width);
@@ -151,7 +167,8 @@ TEST_F(ThumbSizeCtrlTest, SliderNotifiesOnlyRealChanges)
     while (slider.PositionFromX(sameX) != 130)
         ++sameX;
     QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(sameX, trackY));
-    QTest::qWait(700);
+    QApplication::processEvents();
+    EXPECT_EQ(Period(*control, CThumbSizeCtrl::kCommitTimer), 0u);
     EXPECT_EQ(relayouts, 0);
     EXPECT_EQ(frame.commits, 0);
 
@@ -164,7 +181,9 @@ TEST_F(ThumbSizeCtrlTest, SliderNotifiesOnlyRealChanges)
     EXPECT_TRUE(QTest::qWaitFor([&] { return relayouts >= 2; }, 3000));
     EXPECT_EQ(StoredWidth(), slider.GetPos());
     EXPECT_GT(slider.GetPos(), 130);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.commits == 1; }, 3000));
+    EXPECT_EQ(frame.commits, 0);
+    ASSERT_TRUE(Commit(*control));
+    EXPECT_EQ(frame.commits, 1);
 
     // The wheel steps by one and commits.
     const int before = slider.GetPos();
@@ -172,7 +191,8 @@ TEST_F(ThumbSizeCtrlTest, SliderNotifiesOnlyRealChanges)
                    Qt::NoScrollPhase, false);
     QApplication::sendEvent(&slider, &up);
     EXPECT_TRUE(QTest::qWaitFor([&] { return StoredWidth() == before + 1; }, 3000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.commits == 2; }, 3000));
+    ASSERT_TRUE(Commit(*control));
+    EXPECT_EQ(frame.commits, 2);
 }
 
 TEST_F(ThumbSizeCtrlTest, PaintsItsBackgroundAndTheSizeTextWhileHovered)
@@ -200,7 +220,9 @@ TEST_F(ThumbSizeCtrlTest, PaintsItsBackgroundAndTheSizeTextWhileHovered)
     QTest::mouseMove(control.get(), QPoint(30, 10));
     EXPECT_TRUE(control->IsTextShown());
     EXPECT_GT(textPixels(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !control->IsTextShown(); }, 4000));
+    EXPECT_EQ(Period(*control, CThumbSizeCtrl::kHoverTimer), CThumbSizeCtrl::kHoverDelay);
+    ASSERT_TRUE(clock.Fire(control->GetSafeHwnd(), CThumbSizeCtrl::kHoverTimer));
+    EXPECT_FALSE(control->IsTextShown());
     EXPECT_EQ(textPixels(), 0);
 }
 

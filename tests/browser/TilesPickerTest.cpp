@@ -518,8 +518,8 @@ TEST_F(TilesPickerTest, OnlyTheBoxOrSpaceChecksAField)
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box.center());
     EXPECT_TRUE(CMultiplePropertyPickerDialogTree::IsItemChecked(leaf));
     EXPECT_TRUE(Enabled(*dialog, IDC_TILES_ADD));
-    // A double-click on the box toggles once, not twice.
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    // A double-click on the box toggles once, not twice. (QTest moves its event clock past the
+    // double-click interval after each click, so the click above does not pair with the press below.)
     // What the window system sends for a double-click: press, release, press, double-click, release.
     QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, box.center());
     QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, box.center());

@@ -4,7 +4,7 @@
 
 #include "catalog/interface/CDBConnection.h"
 #include "catalog/storage/CDBInterfaceBase.h"
-#include "platform/kernel/Timing.h"
+#include "tests/support/TestClock.h"
 
 #include <gtest/gtest.h>
 
@@ -81,25 +81,7 @@ private:
     bool m_optimizing = false;
 };
 
-/// The test clock behind GetTickCount.
-class TestClock {
-public:
-    TestClock()
-    {
-        Now() = 10'000'000'000LL;
-        orquil::SetClockHook(&Read);
-    }
-    ~TestClock() { orquil::SetClockHook(nullptr); }
-    void AdvanceMs(long long ms) { Now() += ms * 1'000'000; }
-
-private:
-    static std::atomic<long long>& Now()
-    {
-        static std::atomic<long long> now{0};
-        return now;
-    }
-    static LONGLONG Read() { return Now().load(); }
-};
+using orquil::test::TestClock;
 
 /// Spins (yielding) until condition holds; false after 30 s.
 inline bool Eventually(const std::function<bool()>& condition)

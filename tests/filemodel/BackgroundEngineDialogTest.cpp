@@ -130,7 +130,7 @@ TEST_F(BackgroundEngineDialogTest, RowsFollowTheEngineAndLateMessagesChangeNothi
     PostMessageW(m_engine->GetDialogWindow(), WM_BGE_DLG_STATUS, idB, BGSTATUS_RUNNING);
     orquil::window::PostOwnedMessage(m_engine->GetDialogWindow(), WM_BGE_TASK_RENAMED, idA,
                                      std::make_unique<std::u16string>(u"late"));
-    PumpUntil([] { return false; }, 50);
+    QCoreApplication::processEvents(); // delivers what was posted
     EXPECT_EQ(m_list->topLevelItemCount(), 0);
     EXPECT_FALSE(m_cancelAll->isEnabled());
 }

@@ -21,8 +21,8 @@ namespace orquil::test {
 
 /// Gives the calling thread a Qt event loop to deliver posted messages to.
 void EnsureCoreApplication();
-/// Runs posted messages until the test holds or the time is up; the test's last answer.
-bool PumpUntil(const std::function<bool()>& done, int milliseconds = 5000);
+/// Runs posted messages until the test holds; false only when the limit, there to end a hung test, is up.
+bool PumpUntil(const std::function<bool()>& done, int milliseconds = 30000);
 
 struct PostedMessage {
     UINT message;

@@ -286,7 +286,7 @@ TEST_F(BrowseEntryTest, FolderBrowsesReadCatalogueSortFieldsAndRegroupingSortsTh
         params.fieldSelection.requestValues[7] = c.groupField;
         HWND none = nullptr;
         ASSERT_EQ(m_manager->StartBrowse(params, &none), 1);
-        for (int i = 0; i < 500 && m_manager->IsBusy(); ++i)
+        for (int i = 0; i < 3000 && m_manager->IsBusy(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::lock_guard guard(m_data->catalog.lock);
         ASSERT_EQ(m_data->catalog.refreshes.size(), c.refreshes) << c.name;
@@ -419,7 +419,7 @@ TEST(BrowseServiceTest, CancelsOneFamilyOrEveryFamilyAndWaitsForTheirThreads)
         HWND none = nullptr;
         ASSERT_EQ(first.StartBrowse(params, &none), 1);
         ASSERT_EQ(second.StartBrowse(params, &none), 1);
-        for (int i = 0; i < 200 && !(first.IsBusy() && second.IsBusy()); ++i)
+        for (int i = 0; i < 6000 && !(first.IsBusy() && second.IsBusy()); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     };
     startBoth();

@@ -51,6 +51,8 @@ public:
                       POINT anchor, bool autoHide, bool animate, QWidget* parent);
     void Hide();
     bool IsVisible() const;
+    /// The auto-hide delay's timer (null before the first tip), for a test to run by hand.
+    QTimer* GetAutoHideTimer() const { return m_hideTimer.get(); }
 
     int GetMode() const { return m_mode; }
     int GetItemCount() const { return m_itemCount; }

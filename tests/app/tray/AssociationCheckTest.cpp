@@ -185,7 +185,7 @@ TEST_F(AssociationCheckTest, ExecPathWithReservedCharactersRoundTrips)
 
     const std::filesystem::path entry = data / "applications" / kViewerDesktopFile;
     ASSERT_EQ(orquil::RunCommand("/usr/bin/gio", {"launch", entry.string(), "/tmp/a b.jpg"}).exitStatus, 0);
-    for (int i = 0; i < 500 && ReadAll(record).find(".jpg") == std::string::npos; ++i)
+    for (int i = 0; i < 3000 && ReadAll(record).find(".jpg") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ReadAll(record), viewer.string() + "\n/tmp/a b.jpg\n");
 }

@@ -335,7 +335,7 @@ TEST_F(TrayWindowTest, AssociationCheckAsksOnTheWindowThreadAndStoresNo)
     host.Global().VerifyFileAssocs = 1;
     Create();
     EXPECT_TRUE(tray->IsAssociationCheckRunning());
-    for (int i = 0; i < 500 && prompts.Questions().empty(); ++i) {
+    for (int i = 0; i < 3000 && prompts.Questions().empty(); ++i) {
         DrainPostedMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -356,8 +356,8 @@ TEST_F(TrayWindowTest, ExitDuringTheCheckChangesNothing)
     host.Global().VerifyFileAssocs = 1;
     // The worker's reference to the group must be gone with the window.
     Create();
-    for (int i = 0; i < 500 && runner.calls.load() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int i = 0; i < 3000 && runner.calls.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     // The window goes while the check waits for an answer nobody gives.
     tray.reset();
     EXPECT_TRUE(prompts.Questions().empty());

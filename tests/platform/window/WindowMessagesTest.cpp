@@ -3,6 +3,7 @@
 #include "platform/window/CWindowBase.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/platform/window/WindowTestSupport.h"
+#include "tests/support/TestClock.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -291,6 +292,47 @@ TEST_F(WindowMessages, TimersFireWithTheirIdsUntilKilled)
               9u);
     ASSERT_TRUE(PumpUntil([&] { return procCalls >= 2; }));
     EXPECT_EQ(window.CountOf(WM_TIMER, 9), 0u);
+}
+
+TEST_F(WindowMessages, HeldTimersTickOnlyWhenFiredByHand)
+{
+    RecordingWindow window;
+    const HWND hwnd = window.CreateHandle();
+    EXPECT_EQ(SetTimer(hwnd, 5, 10), 5u);
+    {
+        TestClock clock;
+        static std::atomic<DWORD> procTick{0};
+        procTick = 0;
+        EXPECT_EQ(SetTimer(hwnd, 7, 250), 7u);
+        ASSERT_EQ(SetTimer(hwnd, 9, 40, [](HWND, UINT, UINT_PTR, DWORD tick) { procTick = tick; }), 9u);
+        // The timer set before the hold keeps ticking for real; the held ones never tick by themselves.
+        ASSERT_TRUE(PumpUntil([&] { return window.CountOf(WM_TIMER, 5) >= 3; }));
+        EXPECT_TRUE(KillTimer(hwnd, 5));
+        EXPECT_EQ(window.CountOf(WM_TIMER, 7), 0u);
+        EXPECT_EQ(procTick.load(), 0u);
+        EXPECT_EQ(TestClock::Period(hwnd, 7), 250u);
+        EXPECT_EQ(TestClock::Period(hwnd, 9), 40u);
+
+        const DWORD before = GetTickCount();
+        EXPECT_TRUE(clock.Fire(hwnd, 7));
+        EXPECT_EQ(window.CountOf(WM_TIMER, 7), 1u);
+        EXPECT_EQ(GetTickCount() - before, 250u) << "the clock moves by the period";
+        EXPECT_TRUE(clock.Fire(hwnd, 7)) << "a timer stays set until killed";
+        EXPECT_EQ(window.CountOf(WM_TIMER, 7), 2u);
+        EXPECT_TRUE(clock.Fire(hwnd, 9));
+        EXPECT_EQ(procTick.load(), GetTickCount()) << "the procedure gets the test clock's tick";
+        EXPECT_EQ(window.CountOf(WM_TIMER, 9), 0u);
+
+        EXPECT_TRUE(KillTimer(hwnd, 7));
+        EXPECT_EQ(TestClock::Period(hwnd, 7), 0u);
+        EXPECT_FALSE(clock.Fire(hwnd, 7)) << "killed";
+        EXPECT_FALSE(orquil::window::FireTimer(hwnd, 42)) << "never set";
+        std::thread([hwnd] { EXPECT_FALSE(orquil::window::FireTimer(hwnd, 9)) << "not the window's thread"; }).join();
+        EXPECT_EQ(window.CountOf(WM_TIMER, 7), 2u);
+    }
+    // Without the test clock a new timer runs for real again.
+    EXPECT_EQ(SetTimer(hwnd, 7, 10), 7u);
+    ASSERT_TRUE(PumpUntil([&] { return window.CountOf(WM_TIMER, 7) >= 3; }));
 }
 
 TEST_F(WindowMessages, RegisteredMessagesAreOneNumberPerName)

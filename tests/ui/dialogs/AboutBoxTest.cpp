@@ -199,9 +199,8 @@ TEST_F(AboutBoxTest, AMinimalRecordShowsProductLogoIconAndVersionOnly)
     }
 
     qobject_cast<QAbstractButton*>(FindDialogControl(dialog, IDOK))->click();
-    QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog == nullptr; }, 30000)); // a modeless box deletes itself
     EXPECT_TRUE(closed);
-    EXPECT_EQ(dialog, nullptr); // a modeless box deletes itself
     EXPECT_EQ(GetOpenAboutBoxCount(), 0);
 }
 
@@ -229,7 +228,7 @@ TEST_F(AboutBoxTest, LinksHelpAndTheCallersOwnWindow)
     auto* link = dynamic_cast<CHyperLinkWnd*>(FindDialogControl(dialog, kAboutExtraLinkId));
     ASSERT_NE(link, nullptr);
     EXPECT_FALSE(link->isHidden());
-    QTest::qWait(10);
+    QApplication::processEvents();
     const QPoint onText(3, 3);
     QTest::mouseMove(link, onText);
     QTest::mousePress(link, Qt::LeftButton, {}, onText);
@@ -250,7 +249,7 @@ TEST_F(AboutBoxTest, TheCreditsCodeWorksOnlyAfterADoubleClickAndWithItsCase)
     ModalScript script;
 
     Type(dialog, "wopf");
-    QTest::qWait(20);
+    QApplication::processEvents();
     EXPECT_EQ(script.Shown(), 0);
 
     QTest::mouseDClick(FindDialogControl(dialog, kAboutProductId), Qt::LeftButton);
@@ -261,7 +260,7 @@ TEST_F(AboutBoxTest, TheCreditsCodeWorksOnlyAfterADoubleClickAndWithItsCase)
     EXPECT_EQ(dialog->focusWidget(), codeBox);
 
     Type(dialog, "Wopf");
-    QTest::qWait(20);
+    QApplication::processEvents();
     EXPECT_EQ(script.Shown(), 0);
     codeBox->clear();
 

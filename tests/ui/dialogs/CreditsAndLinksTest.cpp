@@ -146,9 +146,8 @@ TEST(CreditsDialog, AClickAnywhereClosesIt)
     ASSERT_TRUE(LoadEnglishBundle());
     ModalScript script;
     script.Then([](QDialog* credits) {
-        QTest::qWait(40);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return credits->childAt(200, 150) != nullptr; }, 30000));
         QWidget* canvas = credits->childAt(200, 150);
-        ASSERT_NE(canvas, nullptr);
         QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(200, 150));
     });
     EXPECT_EQ(RunCreditsDialog(nullptr, CreditsParams()), 0);

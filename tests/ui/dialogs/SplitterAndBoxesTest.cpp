@@ -273,8 +273,7 @@ TEST_F(QuietBoxTest, TheWaitingDialogEndsAfterTheWorkerAndCancelStopsTheWorker)
             EXPECT_EQ(snake->GetBkColor(), RGB(192, 192, 192));
             EXPECT_EQ(snake->GetHeadColor(), RGB(10, 10, 10));
             const int before = snake->GetPos();
-            QTest::qWait(40);
-            moved = snake->GetPos() != before;
+            moved = QTest::qWaitFor([&] { return snake->GetPos() != before; }, 30000);
             release = true;
         });
         EXPECT_EQ(progress.DoModal(), 0);
@@ -293,10 +292,7 @@ TEST_F(QuietBoxTest, TheWaitingDialogEndsAfterTheWorkerAndCancelStopsTheWorker)
             }
         });
         ModalScript script;
-        script.Then([](QDialog* dialog) {
-            QTest::qWait(20);
-            qobject_cast<QPushButton*>(FindDialogControl(dialog, IDCANCEL))->click();
-        });
+        script.Then([](QDialog* dialog) { qobject_cast<QPushButton*>(FindDialogControl(dialog, IDCANCEL))->click(); });
         EXPECT_EQ(progress.DoModal(), IDCANCEL);
         worker.join(); // returns only because Cancel raised the token
         EXPECT_NE(token->IsQuitRequested(), 0u);

@@ -5,11 +5,11 @@
 
 #include "ui/dialogs/CWindowFader.h"
 
+#include "tests/support/TestClock.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -71,19 +71,23 @@ TEST_F(WindowFaderTest, AFadeEndsAtItsLimitWithOneMessageToTheOwner)
         int alpha;
         WPARAM message;
     };
+    TestClock clock;
     for (const Case c : {Case{FALSE, 255, 0}, Case{TRUE, 0, 1}}) {
         owner.done.clear();
-        QElapsedTimer clock;
-        clock.start();
         CWindowFader fader(&owner, FALSE, RGB(0, 0, 0), c.fadeOut, 0.5);
         EXPECT_FALSE(fader.IsDone());
         EXPECT_EQ(fader.geometry(), QRect(owner.mapToGlobal(QPoint(0, 0)), owner.size()));
+        // Halfway through on the clock, the next step is halfway: not done, nothing sent.
+        clock.AdvanceMs(250);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fader.GetAlpha() > 100 && fader.GetAlpha() < 155; }, 30000));
+        EXPECT_FALSE(fader.IsDone());
+        EXPECT_TRUE(owner.done.empty());
+        clock.AdvanceMs(250);
         fader.RunModalLoop();
-        EXPECT_GE(clock.elapsed(), 450);
         EXPECT_TRUE(fader.IsDone());
         EXPECT_EQ(fader.GetAlpha(), c.alpha);
         EXPECT_EQ(owner.done, std::vector<WPARAM>{c.message});
-        QTest::qWait(50);
+        QApplication::processEvents();
         EXPECT_EQ(owner.done.size(), 1u); // nothing after the end
     }
 }
@@ -108,12 +112,13 @@ TEST_F(WindowFaderTest, AWholeMonitorLayerCoversTheOwnersMonitorOnly)
 
 TEST_F(WindowFaderTest, NoFadeMeansNoWaitAndNoMessage)
 {
-    CWindowFader fader(&owner, FALSE, RGB(0, 0, 0), FALSE, 0.0);
-    QElapsedTimer clock;
-    clock.start();
-    fader.RunModalLoop();
-    EXPECT_LT(clock.elapsed(), 1000);
-    EXPECT_FALSE(fader.IsDone());
+    {
+        // The test clock stands still: a wait for a fade would never end.
+        TestClock clock;
+        CWindowFader fader(&owner, FALSE, RGB(0, 0, 0), FALSE, 0.0);
+        fader.RunModalLoop();
+        EXPECT_FALSE(fader.IsDone());
+    }
     EXPECT_TRUE(owner.done.empty());
 
     CWindowFader2 frozen(&owner, FALSE);
@@ -128,21 +133,18 @@ TEST_F(WindowFaderTest, NoFadeMeansNoWaitAndNoMessage)
 
 TEST_F(WindowFaderTest, QuittingTheApplicationEndsTheWait)
 {
+    // The test clock stands still, so only the quit can end the wait.
+    TestClock clock;
     CWindowFader fader(&owner, FALSE, RGB(0, 0, 0), TRUE, 30.0);
     bool returned = false;
-    qint64 waited = 0;
     // The wait runs inside the application's own loop, as in the program, and the user quits.
     QTimer::singleShot(0, [&] {
-        QElapsedTimer clock;
-        clock.start();
         fader.RunModalLoop();
-        waited = clock.elapsed();
         returned = true;
     });
     QTimer::singleShot(100, QCoreApplication::instance(), &QCoreApplication::quit);
     QApplication::exec();
     EXPECT_TRUE(returned);
-    EXPECT_LT(waited, 10000);
     EXPECT_FALSE(fader.IsDone());
 }
 
