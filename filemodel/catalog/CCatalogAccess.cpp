@@ -1446,6 +1446,48 @@ std::int64_t CCatalogAccess::AddFileType(const std::u16string& name, const std::
     return record.FILE_TP_ID;
 }
 
+std::int64_t CCatalogAccess::AddAssetType(const std::u16string& name, const std::u16string& description)
+{
+    CDBAssetTypeRec record;
+    record.NAME = name;
+    record.DESCR = description;
+    if (Requests().AddAssetType(&m_database, &record) != kRequestSucceeded)
+        return 0;
+    return record.ASST_TP_ID;
+}
+
+std::int64_t CCatalogAccess::AssetTypeID(AssetTypeSlot slot)
+{
+    std::lock_guard guard(m_assetTypeLock);
+    if (!m_assetTypesKnown) {
+        CaResultArray<CDBAssetTypeRec> array;
+        if (Requests().GetAssetTypeList(&m_database, &array.records, &array.count) != kRequestSucceeded)
+            return 0;
+        struct Known {
+            AssetTypeSlot slot;
+            const char16_t* name;
+            const char16_t* description;
+        };
+        const Known known[] = {{kImageAssets, u"Image", u"Image Assets"},
+                               {kMediaAssets, u"Media", u"Media Assets"},
+                               {kArchiveAssets, u"Archive", u"Archive Assets"},
+                               {kFolderAssets, u"Folder", nullptr}};
+        std::array<std::int64_t, kAssetTypeCount> ids{};
+        for (const Known& type : known) {
+            array.ForEach([&](const CDBAssetTypeRec& row) {
+                if (ids[type.slot] == 0 && CaEqualsIgnoringCase(row.NAME, type.name))
+                    ids[type.slot] = row.ASST_TP_ID;
+            });
+            if (ids[type.slot] == 0 && type.description != nullptr &&
+                (ids[type.slot] = AddAssetType(type.name, type.description)) == 0)
+                return 0;
+        }
+        m_assetTypeIds = ids;
+        m_assetTypesKnown = true;
+    }
+    return m_assetTypeIds[slot];
+}
+
 // ---- Calendar days and synchronised devices ----
 
 bool CCatalogAccess::GetDateInfoListByDate(const CDBDate& day, std::vector<CDBDateInfoRec>& records)

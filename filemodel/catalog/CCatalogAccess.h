@@ -15,7 +15,9 @@
 #include "filemodel/folders/FolderServices.h"
 #include "imaging/CDIBPtr.h"
 
+#include <array>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,17 @@ public:
     std::int64_t FindFileTypeByExtension(const std::u16string& extension);
     /// Adds a file type; its new ID, 0 on failure.
     std::int64_t AddFileType(const std::u16string& name, const std::u16string& extensions);
+    /// Adds an asset type; its ID, 0 on failure.
+    std::int64_t AddAssetType(const std::u16string& name, const std::u16string& description);
+    /// The catalogue's asset types, looked up on first use: "Image", "Media" and "Archive" are
+    /// added when the catalogue lacks them, "Folder" is only found. 0 when the catalogue cannot
+    /// answer (asked again next time).
+    std::int64_t GetImageTypeID() { return AssetTypeID(kImageAssets); }
+    std::int64_t GetMediaTypeID() { return AssetTypeID(kMediaAssets); }
+    std::int64_t GetArchiveTypeID() { return AssetTypeID(kArchiveAssets); }
+    std::int64_t GetFolderTypeID() { return AssetTypeID(kFolderAssets); }
+    /// The value of the "AssetTypeID" phrase of browse and search requests.
+    std::int64_t GetImageAssetTypeID() { return GetImageTypeID(); }
     bool AddVaultrineRoot(VaultrineRoot& root) override;
     bool EnsureFolderID(std::int64_t rootId, const std::u16string& location, std::int64_t& folderId) override;
     bool GetFolderAttributes(std::int64_t folderId, std::int32_t& attributes) override;
@@ -259,6 +272,8 @@ public:
     void SetTemporaryFolder(std::u16string folder) { m_temporaryFolder = std::move(folder); }
 
 private:
+    enum AssetTypeSlot { kImageAssets, kMediaAssets, kArchiveAssets, kFolderAssets, kAssetTypeCount };
+    std::int64_t AssetTypeID(AssetTypeSlot slot);
     CDatabaseRequestManager& Requests();
     /// Marks the assets as having catalogue metadata to write back into their files.
     void FlagEmbedPending(const std::vector<std::int64_t>& assetIds);
@@ -270,6 +285,9 @@ private:
     std::vector<std::int64_t> m_converterIds;
     std::u16string m_temporaryFolder;
     int m_thumbnailMode = 90;
+    std::mutex m_assetTypeLock;
+    std::array<std::int64_t, kAssetTypeCount> m_assetTypeIds{};
+    bool m_assetTypesKnown = false;
 };
 
 /// Converts the catalogue in source (generation code) into a new catalogue in the conversion

@@ -167,7 +167,7 @@ public:
 
     // IFolderDataManager
     void OnEntryReleased(CDirEntry* entry) override { m_roots.OnEntryReleased(entry); }
-    void OnIDirEntryReleased(CDirEntry* entry) override { m_roots.OnIDirEntryReleased(entry); }
+    void ReleaseIDirEntry(CDirEntry* entry) override { m_roots.OnIDirEntryReleased(entry); }
     DirEntryRefCountPtr GetDirEntryFromPathString(const std::u16string& path,
                                                   const DirEntryRefCountPtr& parent) override;
     DirEntryRefCountPtr GetDirEntryFromPidl(LPCITEMIDLIST) override { return {}; }

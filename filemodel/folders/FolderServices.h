@@ -88,7 +88,7 @@ public:
         return false;
     }
     /// Only the interface-entry map still holds the component-side reference of entry.
-    virtual void OnIDirEntryReleased(CDirEntry* /*entry*/) {}
+    virtual void ReleaseIDirEntry(CDirEntry* /*entry*/) {}
     /// The application's settings: removable drives and optical drives stay out of the catalogue.
     virtual void GetDriveExclusionFlags(bool& removable, bool& optical)
     {

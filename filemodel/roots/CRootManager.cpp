@@ -97,7 +97,7 @@ void TellDataManagerOfRelease(IDirEntry* entry)
     if (dirEntry == nullptr)
         return;
     if (auto* manager = dynamic_cast<IFolderDataManager*>(dirEntry->GetDataManager()))
-        manager->OnIDirEntryReleased(dirEntry);
+        manager->ReleaseIDirEntry(dirEntry);
 }
 
 } // namespace

@@ -375,6 +375,33 @@ TEST_F(CatalogGatewayTest, FoldersAreFoundByPathRenamedAndTyped)
     EXPECT_EQ(type, -7);
 }
 
+TEST_F(CatalogGatewayTest, AssetTypesAreFoundOrAddedOnce)
+{
+    const std::int64_t image = m_access.GetImageTypeID();
+    const std::int64_t media = m_access.GetMediaTypeID();
+    const std::int64_t archive = m_access.GetArchiveTypeID();
+    EXPECT_NE(image, 0);
+    EXPECT_NE(media, 0);
+    EXPECT_NE(archive, 0);
+    EXPECT_NE(image, media);
+    EXPECT_NE(media, archive);
+    EXPECT_EQ(m_access.GetImageAssetTypeID(), image);
+
+    // Another gateway of the same catalogue finds the same types instead of adding them again.
+    CCatalogAccess other{m_path, &m_protocols};
+    EXPECT_EQ(other.GetImageTypeID(), image);
+    EXPECT_EQ(other.GetMediaTypeID(), media);
+    EXPECT_EQ(other.GetArchiveTypeID(), archive);
+    CDBAssetTypeRec* types = nullptr;
+    int count = 0;
+    ASSERT_EQ(513, CDatabaseRequestManager::Global().GetAssetTypeList(&m_access.GetHandle(), &types, &count));
+    int images = 0;
+    for (int i = 0; i < count; ++i)
+        images += types[i].NAME == u"Image" ? 1 : 0;
+    delete[] types;
+    EXPECT_EQ(images, 1);
+}
+
 CDBDate Day(int year, int month, int day)
 {
     SYSTEMTIME time{};
