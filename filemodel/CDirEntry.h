@@ -140,7 +140,10 @@ public:
     virtual bool IsUnderComputerRoot();
     virtual bool IsUnderNetworkRoot();
     bool IsRootKind1() { return m_kind == kEntryDesktop; }
+    bool IsRootKind6() { return m_kind == kEntryFavorites; }
     bool IsRootKind7() { return m_kind == kEntryDocuments; }
+    bool IsRootKind9() { return m_kind == kEntryProfile; }
+    bool IsRootKind10() { return m_kind == kEntryPictures; }
     bool IsComputerRoot() { return m_kind == kEntryComputer; }
     bool IsNetworkRoot() { return m_kind == kEntryNetwork; }
     bool IsTopRoot() { return m_kind == kEntryTopRoot; }

@@ -214,16 +214,17 @@ CRootManager::~CRootManager()
     }
     if (GetIDirEntryLock() == &m_interfaceLock)
         SetIDirEntryLock(nullptr);
+    // The Computer and Network nodes hang below the Desktop, which a record holds. Their own
+    // locks come before the roots lock.
+    if (!m_computer.IsNull())
+        m_computer->SetParent({});
+    if (!m_network.IsNull())
+        m_network->SetParent({});
     std::map<std::u16string, std::unique_ptr<CRootInfo>> roots;
     std::lock_guard guard(RootsLock());
     m_where.clear();
     m_idMap.clear();
     roots.swap(m_roots);
-    // The Computer and Network nodes hang below the Desktop, which a record holds.
-    if (!m_computer.IsNull())
-        m_computer->SetParent({});
-    if (!m_network.IsNull())
-        m_network->SetParent({});
     for (auto slot = m_specialRoots.rbegin(); slot != m_specialRoots.rend(); ++slot)
         slot->Release();
     // The records, and with them the cached entries, go while the lock is still held; the

@@ -102,6 +102,10 @@ TEST_F(SpecialRootsTest, InitBuildsEachRootOnceBelowItsParent)
         EXPECT_TRUE(c.entry->GetParent() == c.parent);
     }
     EXPECT_TRUE(fs::is_directory(fs::path(orquil::text::Utf16ToUtf8(favorites))));
+    EXPECT_TRUE(Roots().GetFavoritesRoot()->IsRootKind6());
+    EXPECT_TRUE(profile->IsRootKind9());
+    EXPECT_TRUE(Roots().GetPicturesRoot()->IsRootKind10());
+    EXPECT_TRUE(desktop->IsRootKind1());
     EXPECT_EQ(desktop->GetNamespaceFlag(), 1);
     EXPECT_EQ(profile->GetNamespaceFlag(), 0);
     // No libraries here.
