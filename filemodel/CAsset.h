@@ -219,6 +219,20 @@ public:
     void SetEmbedPending(bool pending);
     void FlagEmbedPending();
     void TouchSyncTime();
+    /// The last scan is now: the disk write time, or the modification time without one.
+    void StampScanTime();
+    /// The last scan as stored (empty when the item was never scanned).
+    FILETIME GetLastScanTime();
+    /// The item counts as never scanned; the catalogue is told unless the item is outside it.
+    void ClearLastScanTime();
+    /// Whether the file's metadata was read into the record, and whether it held the program's
+    /// own fields; in the record only.
+    TriState GetHasExifScn();
+    void SetHasExifScn(TriState scanned);
+    void SetHasZelDbSc(TriState found);
+    /// Whether the item has a label, a rating above 0; mode 3 looks at the record only.
+    bool HasLabel(int mode);
+    bool HasRating(int mode);
     bool WriteMetadataToFile(const std::vector<int>& slots, bool refreshDates);
     /// Imports all of the file's metadata into the record (develop settings applied); an
     /// exception of the import sets exceptionThrown and answers false.

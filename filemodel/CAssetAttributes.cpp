@@ -44,6 +44,59 @@ void CAsset::TouchSyncTime()
     m_record.MarkChanged(kFieldZelDbLmt);
 }
 
+void CAsset::StampScanTime()
+{
+    std::lock_guard guard(m_lock);
+    m_record.LMTSCNCMPL = AttributeTicks(m_diskWriteTime) != 0 ? m_diskWriteTime : m_record.FTMODIFIED;
+    m_record.MarkChanged(kFieldLmtScnCmpl);
+}
+
+FILETIME CAsset::GetLastScanTime()
+{
+    std::lock_guard guard(m_lock);
+    return m_record.LMTSCNCMPL;
+}
+
+void CAsset::ClearLastScanTime()
+{
+    std::lock_guard guard(m_lock);
+    m_record.LMTSCNCMPL = FILETIME{};
+    m_record.MarkChanged(kFieldLmtScnCmpl);
+    if (!IsOutsideCatalog(0))
+        StoreRecord(false, false);
+}
+
+TriState CAsset::GetHasExifScn()
+{
+    std::lock_guard guard(m_lock);
+    return m_record.HASEXIFSCN;
+}
+
+void CAsset::SetHasExifScn(TriState scanned)
+{
+    std::lock_guard guard(m_lock);
+    m_record.HASEXIFSCN = scanned;
+    m_record.MarkChanged(kFieldHasExifScn);
+}
+
+void CAsset::SetHasZelDbSc(TriState found)
+{
+    std::lock_guard guard(m_lock);
+    m_record.HASZELDBSC = found;
+    m_record.MarkChanged(kFieldHasZelDbSc);
+}
+
+bool CAsset::HasLabel(int mode)
+{
+    std::lock_guard guard(m_lock);
+    return LoadTextField(kFieldLabel, 31, mode) && !m_record.LABEL.empty();
+}
+
+bool CAsset::HasRating(int mode)
+{
+    return GetRating(mode) > 0;
+}
+
 void CAsset::FlagEmbedPending()
 {
     std::lock_guard guard(m_lock);
@@ -398,8 +451,7 @@ bool CAsset::WriteMetadataToFile(const std::vector<int>& slots, bool refreshDate
         MetadataValue modified;
         GetMetadataValue(10, modified, kReadFileOnly);
         std::lock_guard guard(m_lock);
-        m_record.LMTSCNCMPL = AttributeTicks(m_diskWriteTime) != 0 ? m_diskWriteTime : m_record.FTMODIFIED;
-        m_record.MarkChanged(kFieldLmtScnCmpl);
+        StampScanTime();
         if (!IsOutsideCatalog(0))
             StoreRecord(false, false);
         if (IsRAW()) {

@@ -178,9 +178,7 @@ bool CAsset::ScanFileMetadata(int tag, int refreshOnly)
         return false;
     if (!m_dataManager->ImportEmbeddedMetadata(*this, tag, refreshOnly))
         return false;
-    std::lock_guard guard(m_lock);
-    m_record.HASEXIFSCN = kTriYes;
-    m_record.MarkChanged(kFieldHasExifScn);
+    SetHasExifScn(kTriYes);
     return true;
 }
 

@@ -19,6 +19,8 @@
 #include <unordered_set>
 
 struct WIN32_FIND_DATAW;
+class CFileOperation;
+class MetadataValue;
 
 /// Entry kinds: 0 for ordinary items, the others for the special roots.
 enum EntryKind : std::int32_t {
@@ -28,7 +30,7 @@ enum EntryKind : std::int32_t {
     kEntryNetwork = 3,
     kEntryTopRoot = 4,
     kEntryOfflineMedia = 5,
-    kEntryProgramFolder = 6,
+    kEntryFavorites = 6,
     kEntryDocuments = 7,
     kEntryPrivateRoot = 8,
     kEntryProfile = 9,
@@ -60,6 +62,8 @@ public:
     // Identity.
     std::int32_t GetUniqueID() const { return m_uniqueId; }
     std::int32_t GetKind() const { return m_kind; }
+    /// The namespace flag the roots manager gives: the entry was listed below the Desktop.
+    std::int32_t GetNamespaceFlag() const { return m_rootTag; }
     virtual std::int32_t GetRootTag();
     virtual std::uint32_t GetAssetUniqueID();
     virtual bool IsSameEntry(DirEntryRefCountPtr other);
@@ -136,7 +140,10 @@ public:
     virtual bool IsUnderComputerRoot();
     virtual bool IsUnderNetworkRoot();
     bool IsRootKind1() { return m_kind == kEntryDesktop; }
+    bool IsRootKind6() { return m_kind == kEntryFavorites; }
     bool IsRootKind7() { return m_kind == kEntryDocuments; }
+    bool IsRootKind9() { return m_kind == kEntryProfile; }
+    bool IsRootKind10() { return m_kind == kEntryPictures; }
     bool IsComputerRoot() { return m_kind == kEntryComputer; }
     bool IsNetworkRoot() { return m_kind == kEntryNetwork; }
     bool IsTopRoot() { return m_kind == kEntryTopRoot; }
@@ -195,6 +202,19 @@ public:
     virtual bool GetTypeColour(COLORREF& colour, bool resolve = true);
     virtual std::u16string GetTypeName();
     virtual bool ReadMetadataFromFile(bool allSlots, int* found, bool& exceptionThrown);
+    /// The item's value of a metadata field (a shortcut's target's when follow is set); false,
+    /// value unset, when it has none. Mode 3 uses only what is loaded, mode 0 loads what is needed.
+    bool GetMetadata(int tag, MetadataValue& value, int mode, bool follow);
+    /// Sets a field's value in the item's record and its pending file metadata.
+    bool SetMetadata(int tag, const MetadataValue& value, int mode, bool follow);
+    /// Writes the listed pending fields into the file; refresh then reads the file's modification
+    /// date afresh into the catalogue record. No tags with refresh does only that.
+    bool WriteMetadata(const int* tags, int count, bool refresh);
+    /// Non-zero when the item may carry no catalogue organising data (it is outside the catalogue).
+    int CannotOrganize(int mode, bool resolve) { return IsOutsideCatalog(mode, resolve) ? 1 : 0; }
+    /// Copies the operation's items into this folder: 0 on success, -5 when the entry is no folder
+    /// that takes files or the operation is no copy.
+    int CopyInto(CFileOperation& operation);
     /// The image's size; a RAW picture that the decoder reports turned a quarter is swapped.
     virtual void GetImageSize(std::int32_t& width, std::int32_t& height, int& swapped);
     virtual int SaveRecord(bool addIfMissing, bool afterScan);

@@ -4,6 +4,7 @@
 #include "filemodel/CDirEntry.h"
 
 #include "core/DebugPrint.h"
+#include "imageio/CFileOperation.h"
 #include "imageio/SaverPaths.h"
 
 #define ORQUIL_FOLLOW_ALWAYS(call)                                                                                     \
@@ -493,6 +494,14 @@ int CDirEntry::CreateSubfolder(const std::u16string& path, bool& alreadyExisted)
     if (IsShellLibrary() || !EnsureFolderObject())
         return 0;
     return FolderObject()->CreateSubfolder(path, alreadyExisted);
+}
+
+int CDirEntry::CopyInto(CFileOperation& operation)
+{
+    // Only a copy: the same operation object also deletes and moves.
+    if (operation.kind != FileOperationKind::Copy || !EnsureFolderObject() || !SupportsFileWrites())
+        return kFileOpNotSupported;
+    return FolderObject()->PerformFileOperation(operation, GetPath(false), {});
 }
 
 int CDirEntry::GetAddItemFlags()

@@ -1,6 +1,8 @@
-// Entry operations over the asset's date taken, type name and colour, and metadata import.
+// Entry operations over the asset's date taken, type name and colour, metadata values and metadata import.
 
 #include "filemodel/CDirEntry.h"
+
+#include <vector>
 
 bool CDirEntry::GetExifDate(FILETIME& date, int mode)
 {
@@ -39,4 +41,27 @@ bool CDirEntry::ReadMetadataFromFile(bool allSlots, int* found, bool& exceptionT
 {
     exceptionThrown = false;
     return m_asset != nullptr && m_asset->ReadMetadataFromFile(allSlots, found, exceptionThrown);
+}
+
+bool CDirEntry::GetMetadata(int tag, MetadataValue& value, int mode, bool follow)
+{
+    DirEntryRefCountPtr target;
+    if (follow && RouteShortcut(true, true, target) == Route::Target)
+        return target->GetMetadata(tag, value, mode, false);
+    return m_asset != nullptr && m_asset->GetMetadataValue(tag, value, mode);
+}
+
+bool CDirEntry::SetMetadata(int tag, const MetadataValue& value, int mode, bool follow)
+{
+    DirEntryRefCountPtr target;
+    if (follow && RouteShortcut(true, true, target) == Route::Target)
+        return target->SetMetadata(tag, value, mode, false);
+    return m_asset != nullptr && m_asset->SetMetadataValue(tag, value, mode, 0, 0);
+}
+
+bool CDirEntry::WriteMetadata(const int* tags, int count, bool refresh)
+{
+    if (m_asset == nullptr || count < 0 || (count > 0 && tags == nullptr))
+        return false;
+    return m_asset->WriteMetadataToFile(std::vector<int>(tags, tags + count), refresh);
 }

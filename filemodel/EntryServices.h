@@ -16,6 +16,7 @@
 #include <vector>
 
 class CAsset;
+class CFileOperation;
 class Image;
 class CMetadataHandler;
 class MetadataValue;
@@ -127,6 +128,14 @@ IAssetFormatHost& ThePlugInFormatHost();
 class IVirtualFolder {
 public:
     virtual ~IVirtualFolder() = default;
+    /// Runs a copy, move or delete of the operation's entries with the folder as the place
+    /// they go to or come from; target is the entry of targetPath when the caller has it. -5
+    /// where the folder takes no file operations.
+    virtual int PerformFileOperation(CFileOperation& /*operation*/, const std::u16string& /*targetPath*/,
+                                     const DirEntryRefCountPtr& /*target*/)
+    {
+        return -5;
+    }
     virtual FolderKind GetFolderKind() const = 0;
     virtual void SetPath(const std::u16string& /*path*/) {}
     virtual bool IsFolderItem(const ShellFolder* /*shellFolder*/, LPCITEMIDLIST /*childList*/,

@@ -250,7 +250,7 @@ bool CCatalogAccess::EndSession()
 
 // ---- Folders ----
 
-bool CCatalogAccess::FindFolder(std::int64_t rootId, std::int64_t parentId, const std::u16string& name, bool create,
+bool CCatalogAccess::FindFolderRecord(std::int64_t rootId, std::int64_t parentId, const std::u16string& name, bool create,
                                 bool excluded, FolderRecord& record)
 {
     if (parentId == 0) {
@@ -258,7 +258,7 @@ bool CCatalogAccess::FindFolder(std::int64_t rootId, std::int64_t parentId, cons
         std::int64_t top = 0;
         if (Requests().GetFolderID(&m_database, rootId, u"", &top) != kRequestSucceeded || top == 0)
             return false;
-        return ReadFolder(top, record);
+        return ReadFolderRecord(top, record);
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::vector<FolderRecord> children;
@@ -279,7 +279,7 @@ bool CCatalogAccess::FindFolder(std::int64_t rootId, std::int64_t parentId, cons
         const int rc = Requests().AddFolder(&m_database, &added);
         if (rc == kRequestSucceeded) {
             // The stored row carries its stamp, so a later write is not taken for a stale one.
-            if (!ReadFolder(added.FOLDER_ID, record))
+            if (!ReadFolderRecord(added.FOLDER_ID, record))
                 record = added;
             return true;
         }
@@ -289,12 +289,12 @@ bool CCatalogAccess::FindFolder(std::int64_t rootId, std::int64_t parentId, cons
     return false;
 }
 
-bool CCatalogAccess::ReadFolder(std::int64_t folderId, FolderRecord& record)
+bool CCatalogAccess::ReadFolderRecord(std::int64_t folderId, FolderRecord& record)
 {
     return folderId != 0 && Requests().GetFolderInfo(&m_database, folderId, &record) == kRequestSucceeded;
 }
 
-bool CCatalogAccess::WriteFolder(const FolderRecord& record)
+bool CCatalogAccess::WriteFolderRecord(const FolderRecord& record)
 {
     FolderRecord copy = record;
     return Requests().EditFolder(&m_database, &copy) == kRequestSucceeded;
@@ -316,6 +316,29 @@ bool CCatalogAccess::GetFolderPath(std::int64_t folderId, std::u16string& path)
     if (Requests().GetFolderPath(&m_database, folderId, &text) != kRequestSucceeded)
         return false;
     path = std::move(text);
+    return true;
+}
+
+bool CCatalogAccess::GetFolderInfoByPath(const std::u16string& path, FolderRecord& record)
+{
+    return Requests().GetFolderInfo(&m_database, path.c_str(), &record) == kRequestSucceeded;
+}
+
+bool CCatalogAccess::RenameFolder(std::int64_t folderId, const std::u16string& name)
+{
+    FolderRecord folder;
+    if (name.empty() || !ReadFolderRecord(folderId, folder))
+        return false;
+    folder.NAME = name;
+    return WriteFolderRecord(folder);
+}
+
+bool CCatalogAccess::GetFolderType(std::int64_t folderId, std::int32_t& type)
+{
+    FolderRecord folder;
+    if (!ReadFolderRecord(folderId, folder))
+        return false;
+    type = folder.FOLDR_TYPE;
     return true;
 }
 
@@ -410,6 +433,12 @@ bool CCatalogAccess::GetVaultrineRoots(std::vector<VaultrineRoot>& roots)
 }
 
 bool CCatalogAccess::GetFolderID(std::int64_t rootId, const std::u16string& location, std::int64_t& folderId)
+{
+    return GetFolderIDByRootAndPath(rootId, location, folderId);
+}
+
+bool CCatalogAccess::GetFolderIDByRootAndPath(std::int64_t rootId, const std::u16string& location,
+                                              std::int64_t& folderId)
 {
     // Disc locations start with "/"; the catalogue walks the path below the root.
     std::u16string below = location;
@@ -1282,7 +1311,7 @@ bool CCatalogAccess::AddVaultrineRoot(VaultrineRoot& root)
 bool CCatalogAccess::EnsureFolderID(std::int64_t rootId, const std::u16string& location, std::int64_t& folderId)
 {
     FolderRecord folder;
-    if (!FindFolder(rootId, 0, u"", false, false, folder))
+    if (!FindFolderRecord(rootId, 0, u"", false, false, folder))
         return false;
     // Each step of the location is found below its parent, or made.
     std::size_t start = 0;
@@ -1293,7 +1322,7 @@ bool CCatalogAccess::EnsureFolderID(std::int64_t rootId, const std::u16string& l
         const std::u16string name = location.substr(start, end - start);
         if (!name.empty() && name != u"." && name != u"..") {
             FolderRecord child;
-            if (!FindFolder(rootId, folder.FOLDER_ID, name, true, false, child))
+            if (!FindFolderRecord(rootId, folder.FOLDER_ID, name, true, false, child))
                 return false;
             folder = child;
         } else if (name == u"..") {
@@ -1308,7 +1337,7 @@ bool CCatalogAccess::EnsureFolderID(std::int64_t rootId, const std::u16string& l
 bool CCatalogAccess::GetFolderAttributes(std::int64_t folderId, std::int32_t& attributes)
 {
     FolderRecord folder;
-    if (!ReadFolder(folderId, folder))
+    if (!ReadFolderRecord(folderId, folder))
         return false;
     attributes = folder.ATTRS;
     return true;
@@ -1317,12 +1346,12 @@ bool CCatalogAccess::GetFolderAttributes(std::int64_t folderId, std::int32_t& at
 bool CCatalogAccess::SetFolderAttributes(std::int64_t folderId, std::int32_t attributes)
 {
     FolderRecord folder;
-    if (!ReadFolder(folderId, folder))
+    if (!ReadFolderRecord(folderId, folder))
         return false;
     if (folder.ATTRS == attributes)
         return true;
     folder.ATTRS = attributes;
-    return WriteFolder(folder);
+    return WriteFolderRecord(folder);
 }
 
 bool CCatalogAccess::ImportDiscCatalogue(const std::u16string& path, const VaultrineRoot& root)
@@ -1345,7 +1374,7 @@ bool CCatalogAccess::ImportVaultrineCatalogue(const std::u16string& path, const 
         if (code != 0)
             age = CDBConfigTable::ClassifyVersion(major, minor);
     }
-    if (age == kVersionUnreadable && ReadCatalogVersion(path, code) && code != 0) {
+    if (age == kVersionUnreadable && ReadVerBinFormatCode(path, code) && code != 0) {
         VersionNumbersFromCode(code, major, minor);
         age = CDBConfigTable::ClassifyVersion(major, minor);
     }
@@ -1415,4 +1444,115 @@ std::int64_t CCatalogAccess::AddFileType(const std::u16string& name, const std::
     if (Requests().AddFileType(&m_database, &record) != kRequestSucceeded)
         return 0;
     return record.FILE_TP_ID;
+}
+
+std::int64_t CCatalogAccess::AddAssetType(const std::u16string& name, const std::u16string& description)
+{
+    CDBAssetTypeRec record;
+    record.NAME = name;
+    record.DESCR = description;
+    if (Requests().AddAssetType(&m_database, &record) != kRequestSucceeded)
+        return 0;
+    return record.ASST_TP_ID;
+}
+
+std::int64_t CCatalogAccess::AssetTypeID(AssetTypeSlot slot)
+{
+    std::lock_guard guard(m_assetTypeLock);
+    if (!m_assetTypesKnown) {
+        CaResultArray<CDBAssetTypeRec> array;
+        if (Requests().GetAssetTypeList(&m_database, &array.records, &array.count) != kRequestSucceeded)
+            return 0;
+        struct Known {
+            AssetTypeSlot slot;
+            const char16_t* name;
+            const char16_t* description;
+        };
+        const Known known[] = {{kImageAssets, u"Image", u"Image Assets"},
+                               {kMediaAssets, u"Media", u"Media Assets"},
+                               {kArchiveAssets, u"Archive", u"Archive Assets"},
+                               {kFolderAssets, u"Folder", nullptr}};
+        std::array<std::int64_t, kAssetTypeCount> ids{};
+        for (const Known& type : known) {
+            array.ForEach([&](const CDBAssetTypeRec& row) {
+                if (ids[type.slot] == 0 && CaEqualsIgnoringCase(row.NAME, type.name))
+                    ids[type.slot] = row.ASST_TP_ID;
+            });
+            if (ids[type.slot] == 0 && type.description != nullptr &&
+                (ids[type.slot] = AddAssetType(type.name, type.description)) == 0)
+                return 0;
+        }
+        m_assetTypeIds = ids;
+        m_assetTypesKnown = true;
+    }
+    return m_assetTypeIds[slot];
+}
+
+// ---- Calendar days and synchronised devices ----
+
+bool CCatalogAccess::GetDateInfoListByDate(const CDBDate& day, std::vector<CDBDateInfoRec>& records)
+{
+    CaResultArray<CDBDateInfoRec> array;
+    if (Requests().GetDateInfoListByDate(&m_database, day, &array.records, &array.count) != kRequestSucceeded)
+        return false;
+    records.clear();
+    array.ForEach([&](const CDBDateInfoRec& record) { records.push_back(record); });
+    return true;
+}
+
+bool CCatalogAccess::UpdateDateInfoByDate(CDBDateInfoRec& record, const CDBDate& day)
+{
+    return Requests().UpdateDateInfoByDate(&m_database, &record, day) == kRequestSucceeded;
+}
+
+bool CCatalogAccess::DeleteDateInfoByDate(const CDBDate& day)
+{
+    return Requests().DeleteDateInfoByDate(&m_database, day) == kRequestSucceeded;
+}
+
+bool CCatalogAccess::GetSyncDeviceList(std::vector<CDBSyncDeviceRec>& devices)
+{
+    CaResultArray<CDBSyncDeviceRec> array;
+    if (Requests().GetSyncDeviceList(&m_database, &array.records, &array.count) != kRequestSucceeded)
+        return false;
+    devices.clear();
+    array.ForEach([&](const CDBSyncDeviceRec& device) { devices.push_back(device); });
+    return true;
+}
+
+bool CCatalogAccess::AddSyncDevice(CDBSyncDeviceRec& device)
+{
+    return Requests().AddSyncDevice(&m_database, &device) == kRequestSucceeded;
+}
+
+bool CCatalogAccess::EditSyncDevice(CDBSyncDeviceRec& device)
+{
+    return Requests().EditSyncDevice(&m_database, &device) == kRequestSucceeded;
+}
+
+bool CCatalogAccess::DeleteSyncDevice(std::int64_t deviceId)
+{
+    return Requests().DeleteSyncDevice(&m_database, deviceId) == kRequestSucceeded;
+}
+
+bool CCatalogAccess::GetJoinSyncDeviceAssetListBySyncDevice(std::int64_t deviceId, std::uint32_t option,
+                                                            std::vector<CDBJoinSyncDeviceAssetRec>& joins)
+{
+    CaResultArray<CDBJoinSyncDeviceAssetRec> array;
+    if (Requests().GetJoinSyncDeviceAssetListBySyncDevice(&m_database, deviceId, option, &array.records,
+                                                          &array.count) != kRequestSucceeded)
+        return false;
+    joins.clear();
+    array.ForEach([&](const CDBJoinSyncDeviceAssetRec& join) { joins.push_back(join); });
+    return true;
+}
+
+bool CCatalogAccess::AddJoinSyncDeviceAsset(CDBJoinSyncDeviceAssetRec& join)
+{
+    return Requests().AddJoinSyncDeviceAsset(&m_database, &join) == kRequestSucceeded;
+}
+
+bool CCatalogAccess::DeleteJoinSyncDeviceAsset(std::int64_t joinId)
+{
+    return Requests().DeleteJoinSyncDeviceAsset(&m_database, joinId) == kRequestSucceeded;
 }

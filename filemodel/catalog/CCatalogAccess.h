@@ -7,6 +7,7 @@
 // and the category and keyword trees (ITreeCatalog).
 
 #include "catalog/interface/CDBAssetRec.h"
+#include "catalog/interface/CDBRecords.h"
 #include "catalog/interface/CLocalDatabase.h"
 #include "filemodel/AssetRecord.h"
 #include "filemodel/catalog/TreeCatalog.h"
@@ -14,7 +15,9 @@
 #include "filemodel/folders/FolderServices.h"
 #include "imaging/CDIBPtr.h"
 
+#include <array>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -52,10 +55,10 @@ public:
     bool EndSession();
 
     // IFolderCatalog
-    bool FindFolder(std::int64_t rootId, std::int64_t parentId, const std::u16string& name, bool create,
+    bool FindFolderRecord(std::int64_t rootId, std::int64_t parentId, const std::u16string& name, bool create,
                     bool excluded, FolderRecord& record) override;
-    bool ReadFolder(std::int64_t folderId, FolderRecord& record) override;
-    bool WriteFolder(const FolderRecord& record) override;
+    bool ReadFolderRecord(std::int64_t folderId, FolderRecord& record) override;
+    bool WriteFolderRecord(const FolderRecord& record) override;
     bool SetFolderExcluded(std::int64_t folderId, bool excluded) override;
 
     // Folders.
@@ -96,6 +99,17 @@ public:
     std::int64_t FindFileTypeByExtension(const std::u16string& extension);
     /// Adds a file type; its new ID, 0 on failure.
     std::int64_t AddFileType(const std::u16string& name, const std::u16string& extensions);
+    /// Adds an asset type; its ID, 0 on failure.
+    std::int64_t AddAssetType(const std::u16string& name, const std::u16string& description);
+    /// The catalogue's asset types, looked up on first use: "Image", "Media" and "Archive" are
+    /// added when the catalogue lacks them, "Folder" is only found. 0 when the catalogue cannot
+    /// answer (asked again next time).
+    std::int64_t GetImageTypeID() { return AssetTypeID(kImageAssets); }
+    std::int64_t GetMediaTypeID() { return AssetTypeID(kMediaAssets); }
+    std::int64_t GetArchiveTypeID() { return AssetTypeID(kArchiveAssets); }
+    std::int64_t GetFolderTypeID() { return AssetTypeID(kFolderAssets); }
+    /// The value of the "AssetTypeID" phrase of browse and search requests.
+    std::int64_t GetImageAssetTypeID() { return GetImageTypeID(); }
     bool AddVaultrineRoot(VaultrineRoot& root) override;
     bool EnsureFolderID(std::int64_t rootId, const std::u16string& location, std::int64_t& folderId) override;
     bool GetFolderAttributes(std::int64_t folderId, std::int32_t& attributes) override;
@@ -134,6 +148,35 @@ public:
     bool GetFieldSetFieldIDsOrderByClientID(ClientID2DBFSFMap& fields, std::vector<ClientIDLookupListIDPair>& lookups);
     bool UpdateClientID(std::int64_t fieldSetFieldId, std::int32_t clientId);
     bool GetLookupListItemList(std::int64_t lookupListId, std::vector<MetadataLookupItem>& items);
+
+    // Folders by path and name.
+    /// The folder ID of a path below a folder root (0, and true, when the catalogue has none).
+    bool GetFolderIDByRootAndPath(std::int64_t rootId, const std::u16string& path, std::int64_t& folderId);
+    /// The folder row of a full catalogue path.
+    bool GetFolderInfoByPath(const std::u16string& path, FolderRecord& record);
+    /// Renames a folder row; false when it cannot be read or written.
+    bool RenameFolder(std::int64_t folderId, const std::u16string& name);
+    /// FOLDR_TYPE of a folder row; type is left alone when the row cannot be read.
+    bool GetFolderType(std::int64_t folderId, std::int32_t& type);
+
+    // Calendar days and synchronised devices.
+    /// The date records of one day.
+    bool GetDateInfoListByDate(const CDBDate& day, std::vector<CDBDateInfoRec>& records);
+    /// Writes the record of a day, adding it when the day has none.
+    bool UpdateDateInfoByDate(CDBDateInfoRec& record, const CDBDate& day);
+    bool DeleteDateInfoByDate(const CDBDate& day);
+    bool GetSyncDeviceList(std::vector<CDBSyncDeviceRec>& devices);
+    /// Adds a device record; its SYNCDEV_ID is filled in.
+    bool AddSyncDevice(CDBSyncDeviceRec& device);
+    bool EditSyncDevice(CDBSyncDeviceRec& device);
+    /// Deletes a device record and its asset joins.
+    bool DeleteSyncDevice(std::int64_t deviceId);
+    /// The asset joins of a device; option 1 leaves out the joins marked deleted.
+    bool GetJoinSyncDeviceAssetListBySyncDevice(std::int64_t deviceId, std::uint32_t option,
+                                                std::vector<CDBJoinSyncDeviceAssetRec>& joins);
+    /// Adds an asset join; its ID is filled in.
+    bool AddJoinSyncDeviceAsset(CDBJoinSyncDeviceAssetRec& join);
+    bool DeleteJoinSyncDeviceAsset(std::int64_t joinId);
     /// Fills the item's new ID on success.
     bool AddLookupListItem(MetadataLookupItem& item);
     bool EditLookupListItem(const MetadataLookupItem& item);
@@ -229,6 +272,8 @@ public:
     void SetTemporaryFolder(std::u16string folder) { m_temporaryFolder = std::move(folder); }
 
 private:
+    enum AssetTypeSlot { kImageAssets, kMediaAssets, kArchiveAssets, kFolderAssets, kAssetTypeCount };
+    std::int64_t AssetTypeID(AssetTypeSlot slot);
     CDatabaseRequestManager& Requests();
     /// Marks the assets as having catalogue metadata to write back into their files.
     void FlagEmbedPending(const std::vector<std::int64_t>& assetIds);
@@ -240,6 +285,9 @@ private:
     std::vector<std::int64_t> m_converterIds;
     std::u16string m_temporaryFolder;
     int m_thumbnailMode = 90;
+    std::mutex m_assetTypeLock;
+    std::array<std::int64_t, kAssetTypeCount> m_assetTypeIds{};
+    bool m_assetTypesKnown = false;
 };
 
 /// Converts the catalogue in source (generation code) into a new catalogue in the conversion

@@ -93,7 +93,7 @@ bool ReadCatalogVersionNumbers(const std::u16string& folder, std::int32_t& major
     return true;
 }
 
-bool ReadCatalogVersion(const std::u16string& folder, std::int32_t& code)
+bool ReadVerBinFormatCode(const std::u16string& folder, std::int32_t& code)
 {
     code = 0;
     std::int32_t major = 0;
@@ -104,7 +104,7 @@ bool ReadCatalogVersion(const std::u16string& folder, std::int32_t& code)
     return code != 0;
 }
 
-bool WriteTaggedVersionFile(const std::u16string& path, const std::string& tag, std::int32_t code, bool overwrite)
+bool WriteCatalogIdFile(const std::u16string& path, const std::string& tag, std::int32_t code, bool overwrite)
 {
     unsigned char bytes[20] = {};
     std::memcpy(bytes, tag.data(), std::min<std::size_t>(tag.size(), 8));

@@ -20,11 +20,11 @@ void VersionNumbersFromCode(std::int32_t code, std::int32_t& major, std::int32_t
 bool ReadCatalogVersionNumbers(const std::u16string& folder, std::int32_t& major, std::int32_t& minor);
 /// The generation of the catalogue in folder, from its ver.bin; false (code 0) when the file is
 /// missing, shorter than 8 bytes or of no known generation.
-bool ReadCatalogVersion(const std::u16string& folder, std::int32_t& code);
+bool ReadVerBinFormatCode(const std::u16string& folder, std::int32_t& code);
 
 /// Writes the tagged version file (the tag's first 8 bytes of UTF-8, zero-padded); without
 /// overwrite an existing file is left alone and the call fails.
-bool WriteTaggedVersionFile(const std::u16string& path, const std::string& tag, std::int32_t code, bool overwrite);
+bool WriteCatalogIdFile(const std::u16string& path, const std::string& tag, std::int32_t code, bool overwrite);
 /// Reads it back; false when it cannot be read, is shorter than 16 bytes or names no known
 /// generation.
 bool ReadTaggedVersionFile(const std::u16string& path, std::string& tag, std::int32_t& code);

@@ -185,6 +185,7 @@ CDataManager::~CDataManager()
 void CDataManager::InitRootsAndOnline()
 {
     m_roots.OnVolumesChanged();
+    m_roots.Init();
     m_browse->Start();
 }
 
@@ -450,7 +451,7 @@ DirEntryRefCountPtr CDataManager::GetDirEntryFromAssetID(std::int64_t assetId)
         return {};
     FolderRecord folder;
     std::u16string below;
-    if (!gateway->ReadFolder(found.FOLDER_ID, folder) || !gateway->GetFolderPath(found.FOLDER_ID, below))
+    if (!gateway->ReadFolderRecord(found.FOLDER_ID, folder) || !gateway->GetFolderPath(found.FOLDER_ID, below))
         return {};
     AssetRecord record;
     TakeCatalogColumns(record, found, found.m_loadedMask & ~kFieldPath);
@@ -633,7 +634,7 @@ int CDataManager::OnEntryDeleted(const DirEntryRefCountPtr& entry, bool catalogF
             parent->EnsureFolderCatalogID(parentFolder, false);
         if (parentFolder > 0 && entry->IsFolder(0)) {
             FolderRecord row;
-            if (gateway->FindFolder(0, parentFolder, entry->GetName(), false, false, row) && row.FOLDER_ID > 0)
+            if (gateway->FindFolderRecord(0, parentFolder, entry->GetName(), false, false, row) && row.FOLDER_ID > 0)
                 gateway->DeleteFolder(row.FOLDER_ID);
         }
         const std::int64_t assetId = entry->GetAssetID(1);

@@ -70,6 +70,17 @@ public:
     /// Builds the roots; run once right after construction.
     void InitRootsAndOnline();
     CRootManager& Roots() { return m_roots; }
+    /// The root manager's special roots (empty before InitRootsAndOnline): the top of the tree,
+    /// the online root, the favourites folder, "Offline Media" and the private folder.
+    DirEntryRefCountPtr GetRootEntry() { return m_roots.GetRootEntry(); }
+    DirEntryRefCountPtr GetOnlineRoot() { return m_roots.GetOnlineRoot(); }
+    DirEntryRefCountPtr GetAppDataRoot() { return m_roots.GetFavoritesRoot(); }
+    DirEntryRefCountPtr GetOfflineMediaRoot() { return m_roots.GetOfflineMediaRoot(); }
+    DirEntryRefCountPtr GetPrivateFolderRoot() { return m_roots.GetPrivateFolderRoot(); }
+    DirEntryRefCountPtr GetOnlineDirEntry(const std::u16string& path, const DirEntryRefCountPtr& hint, bool folder)
+    {
+        return m_roots.GetOnlineDirEntry(path, hint, folder);
+    }
 
     // Catalogue.
     /// 1 when the catalogue is open; 0 when it cannot be (the application is then closing).
@@ -156,7 +167,7 @@ public:
 
     // IFolderDataManager
     void OnEntryReleased(CDirEntry* entry) override { m_roots.OnEntryReleased(entry); }
-    void OnIDirEntryReleased(CDirEntry* entry) override { m_roots.OnIDirEntryReleased(entry); }
+    void ReleaseIDirEntry(CDirEntry* entry) override { m_roots.OnIDirEntryReleased(entry); }
     DirEntryRefCountPtr GetDirEntryFromPathString(const std::u16string& path,
                                                   const DirEntryRefCountPtr& parent) override;
     DirEntryRefCountPtr GetDirEntryFromPidl(LPCITEMIDLIST) override { return {}; }

@@ -135,7 +135,7 @@ bool CVirtualFolder::LoadCatalogFolder(const std::u16string& location, const std
             }
             IFolderCatalog* catalog = Catalog();
             FolderRecord found = m_record;
-            if (catalog == nullptr || !catalog->FindFolder(root, parentId, where.name, create, excluded, found))
+            if (catalog == nullptr || !catalog->FindFolderRecord(root, parentId, where.name, create, excluded, found))
                 return id = 0, false;
             // A row that does not know its exclusion keeps what this object already learnt.
             if (found.IS_EXCLUDE == kExclusionUnknown)
@@ -212,11 +212,11 @@ bool CVirtualFolder::RewriteRecord(const std::function<void(FolderRecord&)>& cha
         return false;
     // The row is read again first: another writer may have changed other columns.
     FolderRecord fresh = m_record;
-    if (!catalog->ReadFolder(m_record.FOLDER_ID, fresh))
+    if (!catalog->ReadFolderRecord(m_record.FOLDER_ID, fresh))
         return false;
     m_record = fresh;
     change(m_record);
-    return catalog->WriteFolder(m_record);
+    return catalog->WriteFolderRecord(m_record);
 }
 
 bool CVirtualFolder::SetTypeFlag(bool on)

@@ -66,13 +66,6 @@ public:
     {
         return kFolderNotSupported;
     }
-    /// Runs a copy, move or delete of the operation's entries with the folder as the place
-    /// they go to or come from; target is the entry of targetPath when the caller has it.
-    virtual int PerformFileOperation(CFileOperation& /*operation*/, const std::u16string& /*targetPath*/,
-                                     const DirEntryRefCountPtr& /*target*/)
-    {
-        return kFolderNotSupported;
-    }
     /// An image document of an item that has no file of its own (files are opened by path).
     virtual std::unique_ptr<Image> OpenItemImage(const ShellFolder* /*shellFolder*/,
                                                  const DirEntryRefCountPtr& /*entry*/, int /*flags*/)

@@ -25,10 +25,10 @@ class IFolderCatalog {
 public:
     virtual ~IFolderCatalog() = default;
     /// Finds the row of (root, parent, name), adding it when create is set and it is missing.
-    virtual bool FindFolder(std::int64_t rootId, std::int64_t parentId, const std::u16string& name, bool create,
+    virtual bool FindFolderRecord(std::int64_t rootId, std::int64_t parentId, const std::u16string& name, bool create,
                             bool excluded, FolderRecord& record) = 0;
-    virtual bool ReadFolder(std::int64_t folderId, FolderRecord& record) = 0;
-    virtual bool WriteFolder(const FolderRecord& record) = 0;
+    virtual bool ReadFolderRecord(std::int64_t folderId, FolderRecord& record) = 0;
+    virtual bool WriteFolderRecord(const FolderRecord& record) = 0;
     virtual bool SetFolderExcluded(std::int64_t folderId, bool excluded) = 0;
 };
 
@@ -88,7 +88,7 @@ public:
         return false;
     }
     /// Only the interface-entry map still holds the component-side reference of entry.
-    virtual void OnIDirEntryReleased(CDirEntry* /*entry*/) {}
+    virtual void ReleaseIDirEntry(CDirEntry* /*entry*/) {}
     /// The application's settings: removable drives and optical drives stay out of the catalogue.
     virtual void GetDriveExclusionFlags(bool& removable, bool& optical)
     {

@@ -12,7 +12,7 @@ public:
     CRootManager& Roots() { return m_roots; }
 
     void OnEntryReleased(CDirEntry* entry) override { m_roots.OnEntryReleased(entry); }
-    void OnIDirEntryReleased(CDirEntry* entry) override { m_roots.OnIDirEntryReleased(entry); }
+    void ReleaseIDirEntry(CDirEntry* entry) override { m_roots.OnIDirEntryReleased(entry); }
     DirEntryRefCountPtr GetDirEntryFromPathString(const std::u16string& path,
                                                   const DirEntryRefCountPtr& parent) override
     {

@@ -4,7 +4,12 @@
 #include "filemodel/folders/CArchiveFolder.h"
 #include "filemodel/folders/CNamespaceFolder.h"
 #include "filemodel/folders/COnlineFolderStandIn.h"
+#include "filemodel/folders/SpecialShellFolders.h"
+#include "platform/base/CString.h"
 #include "platform/base/FileAttributes.h"
+#include "platform/base/SpecialFolders.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
 #include "platform/base/Text.h"
 
 #include <cstdio>
@@ -92,7 +97,7 @@ void TellDataManagerOfRelease(IDirEntry* entry)
     if (dirEntry == nullptr)
         return;
     if (auto* manager = dynamic_cast<IFolderDataManager*>(dirEntry->GetDataManager()))
-        manager->OnIDirEntryReleased(dirEntry);
+        manager->ReleaseIDirEntry(dirEntry);
 }
 
 } // namespace
@@ -128,7 +133,7 @@ void CRootManager::RekeyRoot(const std::u16string& from, const std::u16string& t
         auto it = m_roots.find(from);
         if (it == m_roots.end() || m_roots.count(to) != 0)
             return;
-        std::unique_ptr<RootRecord> record = std::move(it->second);
+        std::unique_ptr<CRootInfo> record = std::move(it->second);
         m_roots.erase(it);
         record->path = to;
         for (const CachedEntry& cached : record->rootEntries.entries)
@@ -167,7 +172,7 @@ void CRootManager::OnVolumesChanged()
     for (const std::u16string& root : removed) {
         // A catalogued volume keeps its records while away; others keep theirs under their
         // old path for the entries still held.
-        RootRecord* record = FindRoot(root);
+        CRootInfo* record = FindRoot(root);
         if (record != nullptr && record->rootId > 0)
             RekeyRoot(root, UnmountedRootText(record->rootId));
     }
@@ -181,7 +186,7 @@ void CRootManager::OnVolumesChanged()
             if (FindRoot(unmounted) != nullptr && FindRoot(root) == nullptr)
                 RekeyRoot(unmounted, root);
         }
-        RootRecord& record = RootRecordFor(root);
+        CRootInfo& record = RootRecordFor(root);
         if (rootId > 0) {
             std::lock_guard guard(RootsLock());
             record.rootId = rootId;
@@ -201,7 +206,7 @@ CRootManager::~CRootManager()
     if (m_subscription != 0)
         m_provider->Unsubscribe(m_subscription);
     {
-        std::unordered_map<const CDirEntry*, InterfaceEntry> interfaceEntries;
+        InterfaceEntryMap interfaceEntries;
         EnterCriticalSection(&m_interfaceLock);
         interfaceEntries.swap(m_interfaceEntries);
         interfaceEntries.clear();
@@ -209,11 +214,19 @@ CRootManager::~CRootManager()
     }
     if (GetIDirEntryLock() == &m_interfaceLock)
         SetIDirEntryLock(nullptr);
-    std::map<std::u16string, std::unique_ptr<RootRecord>> roots;
+    // The Computer and Network nodes hang below the Desktop, which a record holds. Their own
+    // locks come before the roots lock.
+    if (!m_computer.IsNull())
+        m_computer->SetParent({});
+    if (!m_network.IsNull())
+        m_network->SetParent({});
+    std::map<std::u16string, std::unique_ptr<CRootInfo>> roots;
     std::lock_guard guard(RootsLock());
     m_where.clear();
     m_idMap.clear();
     roots.swap(m_roots);
+    for (auto slot = m_specialRoots.rbegin(); slot != m_specialRoots.rend(); ++slot)
+        slot->Release();
     // The records, and with them the cached entries, go while the lock is still held; the
     // releases they cause find nothing left to remove.
     roots.clear();
@@ -227,14 +240,14 @@ std::u16string CRootManager::RootOf(const std::u16string& path)
     return volume && !volume->root.empty() ? Canonical(volume->root) : std::u16string(u"/");
 }
 
-CRootManager::RootRecord* CRootManager::FindRoot(const std::u16string& rootPath)
+CRootManager::CRootInfo* CRootManager::FindRoot(const std::u16string& rootPath)
 {
     std::lock_guard guard(RootsLock());
     auto it = m_roots.find(rootPath);
     return it == m_roots.end() ? nullptr : it->second.get();
 }
 
-CRootManager::RootRecord& CRootManager::RootRecordFor(const std::u16string& rootPath)
+CRootManager::CRootInfo& CRootManager::RootRecordFor(const std::u16string& rootPath)
 {
     {
         std::lock_guard guard(RootsLock());
@@ -245,16 +258,16 @@ CRootManager::RootRecord& CRootManager::RootRecordFor(const std::u16string& root
     const std::optional<VolumeInfo> volume = FindVolumeForPath(rootPath);
     const bool network = volume && volume->network && Canonical(volume->root) == rootPath;
     std::lock_guard guard(RootsLock());
-    std::unique_ptr<RootRecord>& record = m_roots[rootPath];
+    std::unique_ptr<CRootInfo>& record = m_roots[rootPath];
     if (!record) {
-        record = std::make_unique<RootRecord>();
+        record = std::make_unique<CRootInfo>();
         record->path = rootPath;
         record->network = network;
     }
     return *record;
 }
 
-DirEntryRefCountPtr CRootManager::PickEntry(const PathEntryList& list, const CDirEntry* parent)
+DirEntryRefCountPtr CRootManager::FindEntryInList(const PathEntryList& list, const CDirEntry* parent)
 {
     for (const CachedEntry& cached : list.entries)
         if (cached.parent == parent)
@@ -262,13 +275,16 @@ DirEntryRefCountPtr CRootManager::PickEntry(const PathEntryList& list, const CDi
     return {};
 }
 
-DirEntryRefCountPtr CRootManager::RootEntry(RootRecord& record, const DirEntryRefCountPtr& parent)
+DirEntryRefCountPtr CRootManager::RootEntry(CRootInfo& record, const DirEntryRefCountPtr& parent)
 {
-    const DirEntryRefCountPtr actualParent = !parent.IsNull() ? parent : record.network ? m_network : m_computer;
+    const DirEntryRefCountPtr actualParent = !parent.IsNull() ? parent
+                                             : record.special ? record.fixedParent
+                                             : record.network ? m_network
+                                                              : m_computer;
     AssetPtr asset;
     {
         std::lock_guard guard(RootsLock());
-        if (DirEntryRefCountPtr found = PickEntry(record.rootEntries, actualParent.GetEntryOrNull()))
+        if (DirEntryRefCountPtr found = FindEntryInList(record.rootEntries, actualParent.GetEntryOrNull()))
             return found;
         asset = record.rootEntries.asset;
     }
@@ -278,7 +294,7 @@ DirEntryRefCountPtr CRootManager::RootEntry(RootRecord& record, const DirEntryRe
                                            &m_entryLock));
     std::lock_guard guard(RootsLock());
     // Made twice at once: the first one stored wins.
-    if (DirEntryRefCountPtr found = PickEntry(record.rootEntries, actualParent.GetEntryOrNull()))
+    if (DirEntryRefCountPtr found = FindEntryInList(record.rootEntries, actualParent.GetEntryOrNull()))
         return found;
     if (!record.rootEntries.asset)
         record.rootEntries.asset = asset;
@@ -287,15 +303,20 @@ DirEntryRefCountPtr CRootManager::RootEntry(RootRecord& record, const DirEntryRe
     return made;
 }
 
-DirEntryRefCountPtr CRootManager::Resolve(RootRecord& record, const std::u16string& relative,
-                                          const WIN32_FIND_DATAW* found, const DirEntryRefCountPtr& parent,
-                                          const AssetRecord* assetRecord)
+DirEntryRefCountPtr CRootManager::BuildEntry(CRootInfo& record, const std::u16string& relative,
+                                             const WIN32_FIND_DATAW* found, const DirEntryRefCountPtr& parent,
+                                             const AssetRecord* assetRecord, const RootEntryTraits& traits)
 {
     // Without a parent the entry hangs below the entry of its own folder, made as needed.
     DirEntryRefCountPtr actualParent = parent;
     if (actualParent.IsNull()) {
         const std::u16string head = HeadOf(relative);
-        actualParent = head.empty() ? RootEntry(record, {}) : Resolve(record, head, nullptr, {});
+        // An online location's folders are online folders too.
+        RootEntryTraits folderTraits;
+        if (traits.online)
+            folderTraits = {kEntryOnline, 0, true, true};
+        actualParent =
+            head.empty() ? RootEntry(record, {}) : BuildEntry(record, head, nullptr, {}, nullptr, folderTraits);
         if (actualParent.IsNull())
             return {};
     }
@@ -306,7 +327,7 @@ DirEntryRefCountPtr CRootManager::Resolve(RootRecord& record, const std::u16stri
             std::lock_guard guard(RootsLock());
             auto it = record.entries.find(relative);
             if (it != record.entries.end()) {
-                if (DirEntryRefCountPtr cached = PickEntry(it->second, actualParent.GetEntryOrNull())) {
+                if (DirEntryRefCountPtr cached = FindEntryInList(it->second, actualParent.GetEntryOrNull())) {
                     if (found != nullptr)
                         cached->ReadFindData(*found);
                     if (assetRecord == nullptr)
@@ -336,18 +357,20 @@ DirEntryRefCountPtr CRootManager::Resolve(RootRecord& record, const std::u16stri
                 const std::size_t cut = relative.find_last_of(u'/');
                 copy.NAME = cut == std::u16string::npos ? relative : relative.substr(cut + 1);
                 copy.MarkLoaded(kFieldName);
-                asset = std::make_shared<CAsset>(std::move(copy), actualParent, rootEntry, m_dataManager, false);
+                asset = std::make_shared<CAsset>(std::move(copy), actualParent, rootEntry, m_dataManager,
+                                                 traits.online);
             } else if (found != nullptr) {
-                asset = std::make_shared<CAsset>(*found, actualParent, rootEntry, m_dataManager, false);
+                asset = std::make_shared<CAsset>(*found, actualParent, rootEntry, m_dataManager, traits.online);
             } else {
-                asset = std::make_shared<CAsset>(relative, actualParent, rootEntry, m_dataManager, false, false);
+                asset = std::make_shared<CAsset>(relative, actualParent, rootEntry, m_dataManager, traits.folder,
+                                                 traits.online);
             }
         }
-        DirEntryRefCountPtr made(
-            new CDirEntry(asset, nullptr, actualParent, m_dataManager, 0, kEntryOrdinary, &m_entryLock));
+        DirEntryRefCountPtr made(new CDirEntry(asset, nullptr, actualParent, m_dataManager, traits.namespaceFlag,
+                                               traits.kind, &m_entryLock));
         std::lock_guard guard(RootsLock());
         PathEntryList& list = record.entries[relative];
-        if (DirEntryRefCountPtr cached = PickEntry(list, actualParent.GetEntryOrNull()))
+        if (DirEntryRefCountPtr cached = FindEntryInList(list, actualParent.GetEntryOrNull()))
             return cached;
         if (list.asset && list.asset != asset)
             continue; // another thread gave the location its asset first: share that one
@@ -361,17 +384,19 @@ DirEntryRefCountPtr CRootManager::Resolve(RootRecord& record, const std::u16stri
 
 DirEntryRefCountPtr CRootManager::GetDirEntryFromPath(const std::u16string& path, const DirEntryRefCountPtr& parent)
 {
+    if (path.rfind(kOnlineRootText, 0) == 0)
+        return GetOnlineDirEntry(path, parent, path.back() == u'/');
     if (!IsPathWithinLimits(path))
         return {};
     const std::u16string canonical = Canonical(path);
     if (GetFileAttributesW(canonical) == INVALID_FILE_ATTRIBUTES)
         return {};
     const std::u16string root = RootOf(canonical);
-    RootRecord& record = RootRecordFor(root);
+    CRootInfo& record = RootRecordFor(root);
     const std::u16string relative = RelativeTo(root, canonical);
     if (relative.empty())
         return RootEntry(record, parent);
-    return Resolve(record, relative, nullptr, parent);
+    return BuildEntry(record, relative, nullptr, parent);
 }
 
 DirEntryRefCountPtr CRootManager::GetDirEntryInRoot(const WIN32_FIND_DATAW& found, const DirEntryRefCountPtr& parent)
@@ -389,10 +414,10 @@ DirEntryRefCountPtr CRootManager::GetDirEntryInRoot(const WIN32_FIND_DATAW& foun
         (rootPath.size() + 1 + relative.size()) * 3 <= kMaxPathBytes && name.size() * 3 <= kMaxNameBytes;
     if (!surelyWithin && !IsPathWithinLimits(rootPath + u'/' + relative))
         return {};
-    return Resolve(RootRecordFor(rootPath), relative, &found, parent);
+    return BuildEntry(RootRecordFor(rootPath), relative, &found, parent);
 }
 
-std::shared_ptr<CArchiveFolder> CRootManager::EnclosingArchiveFolder(RootRecord& record,
+std::shared_ptr<CArchiveFolder> CRootManager::EnclosingArchiveFolder(CRootInfo& record,
                                                                     const std::u16string& relativePath)
 {
     const std::size_t cut = relativePath.find_last_of(u'/');
@@ -402,7 +427,7 @@ std::shared_ptr<CArchiveFolder> CRootManager::EnclosingArchiveFolder(RootRecord&
     return parent == record.folders.end() ? nullptr : std::dynamic_pointer_cast<CArchiveFolder>(parent->second);
 }
 
-bool CRootManager::MayBeArchiveFolder(RootRecord& record, const std::u16string& relativePath)
+bool CRootManager::MayBeArchiveFolder(CRootInfo& record, const std::u16string& relativePath)
 {
     if (relativePath.empty())
         return false;
@@ -412,7 +437,7 @@ bool CRootManager::MayBeArchiveFolder(RootRecord& record, const std::u16string& 
     return host != nullptr && host->FindArchiver(relativePath) != nullptr;
 }
 
-VirtualFolderPtr CRootManager::MakeArchiveFolder(RootRecord& record, const std::u16string& rootPath,
+VirtualFolderPtr CRootManager::MakeArchiveFolder(CRootInfo& record, const std::u16string& rootPath,
                                                  const std::u16string& relativePath, DirEntryRefCountPtr parentEntry)
 {
     // Below an archive everything is the archive's: a folder inside it or a nested archive.
@@ -447,13 +472,13 @@ VirtualFolderPtr CRootManager::GetFolder(const std::u16string& rootPath, const s
                 m_dataManager, [this, shares](CDirRefTable& table) { ListMountedRoots(shares, table); });
         return folder;
     }
-    RootRecord& record = RootRecordFor(Canonical(rootPath));
+    CRootInfo& record = RootRecordFor(Canonical(rootPath));
     bool archive = false;
     {
         std::lock_guard guard(record.folderLock);
         if (auto it = record.folders.find(relativePath); it != record.folders.end() && it->second)
             return it->second;
-        archive = entryKind != kEntryOnline && MayBeArchiveFolder(record, relativePath);
+        archive = entryKind != kEntryOnline && !record.special && MayBeArchiveFolder(record, relativePath);
     }
     // An archive folder holds the entry of the folder around it: what it may write below. The
     // entry is made first, with no folder lock held, since making an entry takes the roots lock.
@@ -461,12 +486,14 @@ VirtualFolderPtr CRootManager::GetFolder(const std::u16string& rootPath, const s
     if (archive) {
         const std::size_t cut = relativePath.find_last_of(u'/');
         parentEntry = cut == std::u16string::npos ? RootEntry(record, {})
-                                                  : Resolve(record, relativePath.substr(0, cut), nullptr, {});
+                                                  : BuildEntry(record, relativePath.substr(0, cut), nullptr, {});
     }
     std::lock_guard guard(record.folderLock);
     VirtualFolderPtr& folder = record.folders[relativePath];
     if (!folder && entryKind == kEntryOnline)
         folder = std::make_shared<COnlineFolder>(relativePath.empty(), m_dataManager);
+    if (!folder && entryKind == kEntryTopRoot)
+        folder = std::make_shared<CRootFolder>(m_dataManager, this);
     if (!folder && entryKind != kEntryOnline)
         folder = MakeArchiveFolder(record, rootPath, relativePath, std::move(parentEntry));
     if (!folder)
@@ -518,7 +545,7 @@ bool CRootManager::IsPathCached(const std::u16string& path)
     const std::u16string canonical = Canonical(path);
     const std::u16string root = RootOf(canonical);
     std::lock_guard guard(RootsLock());
-    RootRecord* record = FindRoot(root);
+    CRootInfo* record = FindRoot(root);
     if (record == nullptr)
         return false;
     const std::u16string relative = RelativeTo(root, canonical);
@@ -535,7 +562,7 @@ void CRootManager::OnEntryReleased(CDirEntry* entry)
     auto where = m_where.find(entry);
     if (where == m_where.end() || where->second.second.empty())
         return; // not cached, or a root entry (kept with its record)
-    RootRecord& record = *where->second.first;
+    CRootInfo& record = *where->second.first;
     auto it = record.entries.find(where->second.second);
     m_where.erase(where);
     if (it == record.entries.end())
@@ -563,7 +590,7 @@ void CRootManager::ForgetPath(const std::u16string& path, bool dropFolders, CDir
     const std::u16string relative = RelativeTo(root, canonical);
     if (relative.empty())
         return;
-    RootRecord* record = FindRoot(root);
+    CRootInfo* record = FindRoot(root);
     if (record == nullptr)
         return;
     std::vector<PathEntryList> doomed;
@@ -602,7 +629,7 @@ void CRootManager::OnPathRenamed(const std::u16string& oldPath, const std::u16st
     const std::u16string root = RootOf(oldCanonical);
     const std::u16string oldRelative = RelativeTo(root, oldCanonical);
     const std::u16string newRelative = RelativeTo(root, newCanonical);
-    RootRecord* record = FindRoot(root);
+    CRootInfo* record = FindRoot(root);
     // A move to another volume is a new item there: the old one is forgotten.
     if (record == nullptr || oldRelative.empty() || newRelative.empty() || RootOf(newCanonical) != root) {
         ForgetPath(oldPath, true, discarded);
@@ -635,7 +662,7 @@ void CRootManager::OnPathRenamed(const std::u16string& oldPath, const std::u16st
 std::size_t CRootManager::CachedCount(const std::u16string& rootPath)
 {
     std::lock_guard guard(RootsLock());
-    RootRecord* record = FindRoot(Canonical(rootPath));
+    CRootInfo* record = FindRoot(Canonical(rootPath));
     if (record == nullptr)
         return 0;
     std::size_t count = record->rootEntries.entries.size();
@@ -648,7 +675,7 @@ void CRootManager::InvalidateFolder(const std::u16string& rootPath, const std::u
 {
     if (relativePath.empty() || !IsPathWithinLimits(rootPath))
         return;
-    RootRecord* record = FindRoot(Canonical(rootPath));
+    CRootInfo* record = FindRoot(Canonical(rootPath));
     if (record == nullptr)
         return;
     VirtualFolderPtr folder;
@@ -667,7 +694,7 @@ void CRootManager::OnExclusionChanged(const std::u16string& rootPath, const std:
 {
     if (!IsPathWithinLimits(rootPath))
         return;
-    RootRecord* record = FindRoot(Canonical(rootPath));
+    CRootInfo* record = FindRoot(Canonical(rootPath));
     if (record == nullptr)
         return;
     std::vector<VirtualFolderPtr> below;
@@ -741,6 +768,29 @@ bool BuildVolumeRecord(const std::u16string& root, FolderRootRecord& record, std
     return true;
 }
 
+bool GetVolumeKey(const std::u16string& root, std::u16string& volumeKey)
+{
+    FolderRootRecord record;
+    if (!BuildVolumeRecord(root, record, volumeKey))
+        volumeKey.clear();
+    return !volumeKey.empty();
+}
+
+bool FindMountedVolume(const std::u16string& discId, std::u16string& root)
+{
+    if (discId.empty())
+        return false;
+    for (const VolumeInfo& volume : GetVolumeProvider()->GetVolumes()) {
+        FolderRootRecord mounted;
+        std::u16string key;
+        if (!volume.root.empty() && BuildVolumeRecord(volume.root, mounted, key) && mounted.DISC_ID == discId) {
+            root = Canonical(volume.root);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool KeepsDirectoryTimesCurrent(const std::u16string& fsType)
 {
     static const std::set<std::u16string> kLocal = {u"ext2", u"ext3", u"ext4", u"xfs", u"btrfs", u"f2fs",
@@ -771,7 +821,7 @@ std::int64_t CRootManager::GetFolderRootID(const std::u16string& rootPath, const
     if (!IsPathWithinLimits(rootPath))
         return 0;
     const std::u16string root = Canonical(rootPath);
-    RootRecord* record = FindRoot(root);
+    CRootInfo* record = FindRoot(root);
     if (record == nullptr)
         return 0;
     const auto answer = [&] {
@@ -832,7 +882,7 @@ std::int64_t CRootManager::GetFolderRootID(const std::u16string& rootPath, const
 FolderRootRecord CRootManager::GetRootRecord(const std::u16string& rootPath)
 {
     std::lock_guard guard(RootsLock());
-    RootRecord* record = FindRoot(Canonical(rootPath));
+    CRootInfo* record = FindRoot(Canonical(rootPath));
     return record != nullptr ? record->folderRoot : FolderRootRecord{};
 }
 
@@ -846,18 +896,9 @@ std::u16string CRootManager::RootTextForCatalogRoot(std::int64_t rootId)
         return Canonical(row.NAME);
     // A mounted volume of that disc ID, else the root of the volume while it is away.
     std::u16string text;
-    for (const VolumeInfo& volume : m_provider->GetVolumes()) {
-        FolderRootRecord mounted;
-        std::u16string key;
-        if (!volume.root.empty() && BuildVolumeRecord(volume.root, mounted, key) && !mounted.DISC_ID.empty() &&
-            mounted.DISC_ID == row.DISC_ID) {
-            text = Canonical(volume.root);
-            break;
-        }
-    }
-    if (text.empty())
+    if (!FindMountedVolume(row.DISC_ID, text))
         text = UnmountedRootText(rootId);
-    RootRecord& record = RootRecordFor(text);
+    CRootInfo& record = RootRecordFor(text);
     {
         std::lock_guard guard(RootsLock());
         record.folderRoot = row;
@@ -896,14 +937,14 @@ DirEntryRefCountPtr CRootManager::GetDirEntryForAssetRec(AssetRecord assetRecord
     rootText = Canonical(rootText);
     if (rootText.empty() || !IsPathWithinLimits(rootText + u"/" + relative))
         return {};
-    RootRecord& record = RootRecordFor(rootText);
-    return Resolve(record, relative, nullptr, parent, &assetRecord);
+    CRootInfo& record = RootRecordFor(rootText);
+    return BuildEntry(record, relative, nullptr, parent, &assetRecord);
 }
 
 void CRootManager::ListMountedRoots(bool shares, CDirRefTable& table)
 {
     for (const std::u16string& root : GetMountedRoots()) {
-        RootRecord& record = RootRecordFor(root);
+        CRootInfo& record = RootRecordFor(root);
         bool network = false;
         {
             std::lock_guard guard(RootsLock());
@@ -912,4 +953,136 @@ void CRootManager::ListMountedRoots(bool shares, CDirRefTable& table)
         if (network == shares)
             table.Add(RootEntry(record, {}));
     }
+}
+
+DirEntryRefCountPtr CRootManager::SpecialRoot(int slot) const
+{
+    if (slot < 0 || slot >= kSpecialRootCount)
+        return {};
+    std::lock_guard guard(RootsLock());
+    return m_specialRoots[static_cast<std::size_t>(slot)];
+}
+
+void CRootManager::Init()
+{
+    CreateSpecialRoots();
+}
+
+DirEntryRefCountPtr CRootManager::MakeSpecialNode(const std::u16string& text, std::int32_t kind,
+                                                  const DirEntryRefCountPtr& parent)
+{
+    auto asset = std::make_shared<CAsset>(CAsset::AbsolutePath{}, text, parent, m_dataManager, kind == kEntryOnline);
+    DirEntryRefCountPtr made(new CDirEntry(asset, nullptr, parent, m_dataManager, 0, kind, &m_entryLock));
+    std::lock_guard guard(RootsLock());
+    std::unique_ptr<CRootInfo>& record = m_roots[text];
+    if (!record) {
+        record = std::make_unique<CRootInfo>();
+        record->path = text;
+    }
+    record->special = true;
+    record->fixedParent = parent;
+    record->unresolved = false;
+    record->rootEntries.asset = asset;
+    record->rootEntries.entries.push_back({made, parent.GetEntryOrNull()});
+    m_where[made.GetEntryOrNull()] = {record.get(), {}};
+    return made;
+}
+
+DirEntryRefCountPtr CRootManager::ResolveSpecialFolder(const std::u16string& path, const DirEntryRefCountPtr& parent,
+                                                       std::int32_t kind, std::int32_t namespaceFlag)
+{
+    if (!IsPathWithinLimits(path))
+        return {};
+    const std::u16string canonical = Canonical(path);
+    if (GetFileAttributesW(canonical) == INVALID_FILE_ATTRIBUTES)
+        return {};
+    const std::u16string root = RootOf(canonical);
+    CRootInfo& record = RootRecordFor(root);
+    const std::u16string relative = RelativeTo(root, canonical);
+    if (relative.empty())
+        return RootEntry(record, parent);
+    return BuildEntry(record, relative, nullptr, parent, nullptr, {kind, namespaceFlag, true, false});
+}
+
+std::u16string CRootManager::FavoritesFolderPath()
+{
+    constexpr UINT kFavoritesName = 17159;
+    constexpr UINT kFavoritesWarning = 17160;
+    const std::u16string name = orquil::lang::LoadString(kFavoritesName);
+    const std::u16string appData = orquil::text::Utf8ToUtf16Lossless(
+        orquil::SpecialFolderPath(orquil::SpecialFolder::AppData, true).string());
+    if (name.empty() || appData.empty())
+        return {};
+    const std::u16string location = appData + u'/' + name;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(orquil::text::Utf16ToUtf8(location)), error);
+    if (GetFileAttributesW(location) == INVALID_FILE_ATTRIBUTES) {
+        CString text;
+        text.Format(orquil::lang::LoadString(kFavoritesWarning).c_str(), name.c_str(), location.c_str(), name.c_str());
+        MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.GetString()), reinterpret_cast<LPCWSTR>(u"Orquil"),
+                    MB_OK | MB_ICONWARNING);
+        return {};
+    }
+    return location;
+}
+
+void CRootManager::CreateSpecialRoots()
+{
+    {
+        std::lock_guard guard(RootsLock());
+        if (m_specialRootsMade)
+            return;
+        m_specialRootsMade = true;
+    }
+    std::array<DirEntryRefCountPtr, kSpecialRootCount> slots;
+    slots[kSlotTop] = MakeSpecialNode(kTopRootText, kEntryTopRoot, {});
+    slots[kSlotOnline] = MakeSpecialNode(kOnlineRootText, kEntryOnline, {});
+    slots[kSlotComputer] = m_computer;
+    slots[kSlotNetwork] = m_network;
+    // The Desktop is an ordinary folder of its volume reached from the top of the tree; it
+    // carries the namespace flag.
+    slots[kSlotDesktop] = ResolveSpecialFolder(GetDesktopFolder().parsingPath, slots[kSlotTop], kEntryDesktop, 1);
+    if (!slots[kSlotDesktop].IsNull()) {
+        m_computer->SetParent(slots[kSlotDesktop]);
+        m_network->SetParent(slots[kSlotDesktop]);
+    }
+    const std::u16string favorites = FavoritesFolderPath();
+    if (!favorites.empty())
+        slots[kSlotFavorites] = ResolveSpecialFolder(favorites, slots[kSlotTop], kEntryFavorites, 0);
+    slots[kSlotOfflineMedia] = MakeSpecialNode(kOfflineMediaText, kEntryOfflineMedia, slots[kSlotTop]);
+    constexpr UINT kPrivateFolderName = 17222;
+    const std::u16string privateName = orquil::lang::LoadString(kPrivateFolderName);
+    if (!privateName.empty())
+        slots[kSlotPrivateFolder] = MakeSpecialNode(privateName, kEntryPrivateRoot, slots[kSlotTop]);
+    // The well-known folders hang below the home folder, or below the Desktop without one.
+    slots[kSlotProfile] = ResolveSpecialFolder(GetProfileFolder().parsingPath, slots[kSlotDesktop], kEntryProfile, 0);
+    const DirEntryRefCountPtr home = slots[kSlotProfile].IsNull() ? slots[kSlotDesktop] : slots[kSlotProfile];
+    const std::u16string publicPath = GetPublicFolder().parsingPath;
+    if (!publicPath.empty())
+        slots[kSlotPublic] = ResolveSpecialFolder(publicPath, slots[kSlotDesktop], kEntryPublic, 0);
+    slots[kSlotDocuments] = ResolveSpecialFolder(GetDocumentsFolder().parsingPath, home, kEntryDocuments, 0);
+    slots[kSlotPictures] = ResolveSpecialFolder(GetPicturesFolder().parsingPath, home, kEntryPictures, 0);
+    std::lock_guard guard(RootsLock());
+    m_specialRoots = std::move(slots);
+}
+
+DirEntryRefCountPtr CRootManager::GetOnlineDirEntry(const std::u16string& path, const DirEntryRefCountPtr& parent,
+                                                    bool folder)
+{
+    const std::u16string prefix(kOnlineRootText);
+    if (path.size() > kMaxOnlinePath || path.rfind(prefix, 0) != 0)
+        return {};
+    const std::u16string canonical = Canonical(path);
+    // The root's name ends where the prefix does: "//orquil-online-rootx" is no online path.
+    if (canonical.size() > prefix.size() && canonical[prefix.size()] != u'/')
+        return {};
+    std::u16string relative = canonical.substr(prefix.size());
+    while (!relative.empty() && relative.front() == u'/')
+        relative.erase(0, 1);
+    CRootInfo* record = FindRoot(prefix);
+    if (record == nullptr)
+        return {};
+    if (relative.empty())
+        return RootEntry(*record, parent);
+    return BuildEntry(*record, relative, nullptr, parent, nullptr, {kEntryOnline, 0, folder, true});
 }

@@ -16,8 +16,10 @@
 #include "filemodel/CDirRefTable.h"
 #include "core/Volumes.h"
 #include "filemodel/folders/CFileFolder.h"
+#include "filemodel/folders/COfflineFolders.h"
 #include "plugins/CIDirEntryRefCountPtr.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,14 +48,56 @@ std::u16string DriveTypeWord(const VolumeInfo& volume);
 /// volume key the catalogue finds it by ("Local\1A2B3C4D", "Remote\server/share"). False when
 /// no volume is mounted there.
 bool BuildVolumeRecord(const std::u16string& root, FolderRootRecord& record, std::u16string& volumeKey);
+/// The volume key of the volume mounted at root, as the catalogue stores it for the volume's
+/// folder root; empty (and false) when no volume is mounted there or it cannot be told apart
+/// from others (no serial number).
+bool GetVolumeKey(const std::u16string& root, std::u16string& volumeKey);
+/// The mount point of the first mounted volume whose DISC_ID ("%08X" of its serial number) is
+/// discId; false when none is (a volume without serial number never matches).
+bool FindMountedVolume(const std::u16string& discId, std::u16string& root);
 /// Whether directories of that file system get a new modification time whenever their
 /// contents change (so a stored has-subfolders answer can be checked against it).
 bool KeepsDirectoryTimesCurrent(const std::u16string& fsType);
 
-class CRootManager {
+/// The root texts of the tree's own nodes (the online root is a path prefix, like a server).
+inline constexpr char16_t kTopRootText[] = u"zel root";
+inline constexpr char16_t kOnlineRootText[] = u"//orquil-online-root";
+inline constexpr char16_t kOfflineMediaText[] = u"Offline Media";
+/// The longest online path taken.
+inline constexpr std::size_t kMaxOnlinePath = 2047;
+
+/// What a new entry of a location is given: its kind and namespace flag; folder makes its new
+/// asset a folder without asking the disk, online an online one.
+struct RootEntryTraits {
+    std::int32_t kind = kEntryOrdinary;
+    std::int32_t namespaceFlag = 0;
+    bool folder = false;
+    bool online = false;
+};
+
+class CRootManager : public ISpecialRoots {
 public:
+    /// The slots of the special roots, in the order they are built.
+    enum SpecialRootSlot : int {
+        kSlotTop = 0,
+        kSlotOnline = 1,
+        kSlotFavorites = 2,
+        kSlotOfflineMedia = 3,
+        kSlotPrivateFolder = 4,
+        kSlotDesktop = 5,
+        kSlotComputer = 6,
+        kSlotNetwork = 7,
+        kSlotDocuments = 8,
+        kSlotProfile = 9,
+        kSlotPictures = 10,
+        kSlotPublic = 11,
+        kSlotPublicDocuments = 12,
+        kSlotLibraries = 13,
+        kSpecialRootCount = 14,
+    };
+
     explicit CRootManager(IFolderDataManager* dataManager);
-    ~CRootManager();
+    ~CRootManager() override;
     CRootManager(const CRootManager&) = delete;
     CRootManager& operator=(const CRootManager&) = delete;
 
@@ -93,6 +137,31 @@ public:
     DirEntryRefCountPtr GetComputerRoot() const { return m_computer; }
     /// The Network node, the parent of every mount point of a share.
     DirEntryRefCountPtr GetNetworkRoot() const { return m_network; }
+
+    /// Builds the special roots (once; later calls do nothing).
+    void Init();
+    /// The top of the tree, the online root, the favourites folder, "Offline Media", the
+    /// private folder and the user's well-known folders; empty before Init and for a folder
+    /// the system does not have (there are no libraries here).
+    DirEntryRefCountPtr GetRootEntry() const { return SpecialRoot(kSlotTop); }
+    DirEntryRefCountPtr GetOnlineRoot() const { return SpecialRoot(kSlotOnline); }
+    DirEntryRefCountPtr GetFavoritesRoot() const { return SpecialRoot(kSlotFavorites); }
+    DirEntryRefCountPtr GetOfflineMediaRoot() const { return SpecialRoot(kSlotOfflineMedia); }
+    DirEntryRefCountPtr GetPrivateFolderRoot() const { return SpecialRoot(kSlotPrivateFolder); }
+    DirEntryRefCountPtr GetDesktopRoot() const { return SpecialRoot(kSlotDesktop); }
+    DirEntryRefCountPtr GetDocumentsRoot() const { return SpecialRoot(kSlotDocuments); }
+    DirEntryRefCountPtr GetProfileRoot() const { return SpecialRoot(kSlotProfile); }
+    DirEntryRefCountPtr GetPicturesRoot() const { return SpecialRoot(kSlotPictures); }
+    DirEntryRefCountPtr GetPublicRoot() const { return SpecialRoot(kSlotPublic); }
+    DirEntryRefCountPtr GetLibrariesRoot() const { return SpecialRoot(kSlotLibraries); }
+    DirEntryRefCountPtr GetSpecialRoot(Root root) override { return SpecialRoot(root); }
+    /// The entry of an online path (below kOnlineRootText, at most kMaxOnlinePath characters);
+    /// every one is of the online kind. folder: the path was written with a final '/'. Null
+    /// before Init and for a longer or foreign path.
+    DirEntryRefCountPtr GetOnlineDirEntry(const std::u16string& path, const DirEntryRefCountPtr& parent, bool folder);
+    /// The favourites folder (made when missing): the folder named by string 17159 in the
+    /// per-user application-data folder; empty when it cannot be made.
+    static std::u16string FavoritesFolderPath();
     /// The root entries of the volumes now mounted: local ones (Computer) or shares (Network).
     void ListMountedRoots(bool shares, CDirRefTable& table);
 
@@ -139,46 +208,62 @@ private:
         std::vector<CachedEntry> entries;
         AssetPtr asset;
     };
-    struct RootRecord {
+    using PathEntryMap = std::unordered_map<std::u16string, PathEntryList>;
+    using FolderObjectCache = std::map<std::u16string, VirtualFolderPtr>;
+    struct CRootInfo {
         std::u16string path;
         /// A share: its root entry hangs below Network.
         bool network = false;
         /// The catalogue's folder root of the volume; 0 when it is not catalogued.
         std::int64_t rootId = 0;
         PathEntryList rootEntries;
-        std::unordered_map<std::u16string, PathEntryList> entries;
+        /// A node of the tree's own (top, online, offline media, private folder): its root
+        /// entries hang below fixedParent (none for the top and the online root).
+        bool special = false;
+        DirEntryRefCountPtr fixedParent;
+        PathEntryMap entries;
         /// The catalogue's record of the root; unresolved until matched with the catalogue.
         FolderRootRecord folderRoot;
         bool unresolved = true;
         std::mutex folderLock;
-        std::map<std::u16string, VirtualFolderPtr> folders;
+        FolderObjectCache folders;
     };
 
     static std::recursive_mutex& RootsLock() { return DirEntryRefCountPtr::EntryLock(); }
-    RootRecord* FindRoot(const std::u16string& rootPath);
+    CRootInfo* FindRoot(const std::u16string& rootPath);
     /// Moves a root record to a new root text; its root entries take the new path.
     void RekeyRoot(const std::u16string& from, const std::u16string& to);
-    RootRecord& RootRecordFor(const std::u16string& rootPath);
+    CRootInfo& RootRecordFor(const std::u16string& rootPath);
     /// The archive folder object of the parent location, when it has one. Under the root's folder lock.
-    static std::shared_ptr<CArchiveFolder> EnclosingArchiveFolder(RootRecord& record,
+    static std::shared_ptr<CArchiveFolder> EnclosingArchiveFolder(CRootInfo& record,
                                                                   const std::u16string& relativePath);
     /// Whether the location may get an archive folder object: below one, or named as an archive.
-    static bool MayBeArchiveFolder(RootRecord& record, const std::u16string& relativePath);
+    static bool MayBeArchiveFolder(CRootInfo& record, const std::u16string& relativePath);
     /// The archive folder object of an archive file, or of a path below an archive's folder
     /// object; null for anything else. parentEntry: the entry of the folder that holds it. Called
     /// under the root's folder lock.
-    VirtualFolderPtr MakeArchiveFolder(RootRecord& record, const std::u16string& rootPath,
+    VirtualFolderPtr MakeArchiveFolder(CRootInfo& record, const std::u16string& rootPath,
                                        const std::u16string& relativePath, DirEntryRefCountPtr parentEntry);
-    DirEntryRefCountPtr RootEntry(RootRecord& record, const DirEntryRefCountPtr& parent);
-    DirEntryRefCountPtr Resolve(RootRecord& record, const std::u16string& relative, const WIN32_FIND_DATAW* found,
-                                const DirEntryRefCountPtr& parent, const AssetRecord* assetRecord = nullptr);
+    DirEntryRefCountPtr RootEntry(CRootInfo& record, const DirEntryRefCountPtr& parent);
+    /// The entry of a location below a root, made (with its asset) when the location has none
+    /// under that parent.
+    DirEntryRefCountPtr BuildEntry(CRootInfo& record, const std::u16string& relative, const WIN32_FIND_DATAW* found,
+                                   const DirEntryRefCountPtr& parent, const AssetRecord* assetRecord = nullptr,
+                                   const RootEntryTraits& traits = {});
+    DirEntryRefCountPtr SpecialRoot(int slot) const;
+    void CreateSpecialRoots();
+    /// A node of the tree's own, keyed and named text, below parent.
+    DirEntryRefCountPtr MakeSpecialNode(const std::u16string& text, std::int32_t kind, const DirEntryRefCountPtr& parent);
+    /// The entry of a well-known folder below parent, of the kind given.
+    DirEntryRefCountPtr ResolveSpecialFolder(const std::u16string& path, const DirEntryRefCountPtr& parent,
+                                             std::int32_t kind, std::int32_t namespaceFlag);
     /// Finds the catalogue's root of the volume key and writes the record over it, or adds it
     /// when create is set; false when the record has no DISC_ID or neither happened.
     bool SyncFolderRootRecord(FolderRootRecord& record, const std::u16string& volumeKey, bool create);
     /// The root text of a catalogue folder root that has no record here yet, with its record
     /// made (the mount point of its volume, or "<Unmounted [id]>"); empty when it cannot be read.
     std::u16string RootTextForCatalogRoot(std::int64_t rootId);
-    static DirEntryRefCountPtr PickEntry(const PathEntryList& list, const CDirEntry* parent);
+    static DirEntryRefCountPtr FindEntryInList(const PathEntryList& list, const CDirEntry* parent);
 
     IFolderDataManager* m_dataManager;
     std::shared_ptr<VolumeProvider> m_provider;
@@ -193,17 +278,21 @@ private:
         CIDirEntryRefCountPtr reference;
         DirEntryRefCountPtr entry;
     };
-    std::unordered_map<const CDirEntry*, InterfaceEntry> m_interfaceEntries;
+    using InterfaceEntryMap = std::unordered_map<const CDirEntry*, InterfaceEntry>;
+    InterfaceEntryMap m_interfaceEntries;
     DirEntryRefCountPtr m_computer;
     DirEntryRefCountPtr m_network;
+    /// Guarded by the roots lock.
+    std::array<DirEntryRefCountPtr, kSpecialRootCount> m_specialRoots;
+    bool m_specialRootsMade = false;
     std::mutex m_nodeFolderLock;
     VirtualFolderPtr m_computerFolder;
     VirtualFolderPtr m_networkFolder;
-    std::map<std::u16string, std::unique_ptr<RootRecord>> m_roots;
+    std::map<std::u16string, std::unique_ptr<CRootInfo>> m_roots;
     /// Catalogued roots by their positive FOLD_RT_ID (not owning).
-    std::map<std::int64_t, RootRecord*> m_idMap;
+    std::map<std::int64_t, CRootInfo*> m_idMap;
     /// Roots that need an ID before the catalogue gives one take -1, -2, ...
     std::int64_t m_nextTemporaryId = -1;
     /// Where each cached entry is kept: its root and relative path ("" for a root entry).
-    std::unordered_map<const CDirEntry*, std::pair<RootRecord*, std::u16string>> m_where;
+    std::unordered_map<const CDirEntry*, std::pair<CRootInfo*, std::u16string>> m_where;
 };

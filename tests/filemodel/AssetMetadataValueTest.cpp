@@ -169,6 +169,46 @@ TEST_F(AssetMetadataValueTest, SettingValues)
 }
 
 /// The size and modified-date cells of the details view, read from the record as the list reads them.
+TEST_F(AssetMetadataValueTest, TheEntryReadsAndSetsThroughItsAsset)
+{
+    Row(u"e.jpg", true, {{70, Rational(10, 1250)}});
+    DirEntryRefCountPtr file = File("e.jpg");
+    MetadataValue value;
+    ASSERT_TRUE(file->GetMetadata(70, value, kReadCatalogOnly, true));
+    std::u16string text;
+    value.GetDisplayText(text);
+    EXPECT_EQ(text, u"1/125 s");
+
+    MetadataValue media;
+    media.SetString(m_handler.GetField(172), u"video");
+    EXPECT_FALSE(file->SetMetadata(172, media, kUpdateFileFirst, false));
+    EXPECT_TRUE(file->SetMetadata(172, media, kUpdateRecordOnly, false));
+    EXPECT_EQ(file->GetAsset()->GetRecord().fieldValues.Get()->Find(1172)->status, 1);
+    EXPECT_FALSE(file->WriteMetadata(nullptr, 1, false)) << "a count without tags";
+    EXPECT_FALSE(file->WriteMetadata(nullptr, -1, false));
+}
+
+TEST_F(AssetMetadataValueTest, LabelRatingAndScanStateOfTheRecord)
+{
+    Row(u"r.jpg", true, {});
+    DirEntryRefCountPtr file = File("r.jpg");
+    CAsset& asset = *file->GetAsset();
+    EXPECT_FALSE(asset.HasRating(kReadRecordOnly)) << "nothing loaded yet";
+    EXPECT_TRUE(asset.HasRating(kReadCatalogOnly));
+    EXPECT_FALSE(asset.HasLabel(kReadCatalogOnly));
+    ASSERT_TRUE(asset.SetLabel(u"Red", kUpdateRecordOnly, true));
+    EXPECT_TRUE(asset.HasLabel(kReadRecordOnly));
+
+    asset.SetHasExifScn(kTriNo);
+    EXPECT_EQ(asset.GetHasExifScn(), kTriNo);
+    EXPECT_NE(asset.GetRecord().changedMask & kFieldHasExifScn, 0u);
+
+    asset.StampScanTime();
+    EXPECT_FALSE(IsFileTimeEmpty(asset.GetLastScanTime()));
+    asset.ClearLastScanTime();
+    EXPECT_TRUE(IsFileTimeEmpty(asset.GetLastScanTime()));
+}
+
 class AssetListCellTest : public AssetMetadataValueTest {
 protected:
     void SetUp() override

@@ -29,7 +29,7 @@ protected:
         root.ROOT_TYPE = u"Local";
         ASSERT_TRUE(m_access.AddFolderRoot(root));
         m_rootId = root.FOLD_RT_ID;
-        ASSERT_TRUE(m_access.FindFolder(m_rootId, 0, u"\\", false, false, m_top));
+        ASSERT_TRUE(m_access.FindFolderRecord(m_rootId, 0, u"\\", false, false, m_top));
         ASSERT_NE(m_top.FOLDER_ID, 0);
     }
     void TearDown() override { m_pool.Stop(); }
@@ -71,22 +71,22 @@ protected:
 TEST_F(CatalogGatewayTest, FolderRowsAreFoundAddedOnceAndWritten)
 {
     FolderRecord row;
-    EXPECT_FALSE(m_access.FindFolder(m_rootId, m_top.FOLDER_ID, u"2024", false, false, row));
-    ASSERT_TRUE(m_access.FindFolder(m_rootId, m_top.FOLDER_ID, u"2024", true, true, row));
+    EXPECT_FALSE(m_access.FindFolderRecord(m_rootId, m_top.FOLDER_ID, u"2024", false, false, row));
+    ASSERT_TRUE(m_access.FindFolderRecord(m_rootId, m_top.FOLDER_ID, u"2024", true, true, row));
     EXPECT_NE(row.FOLDER_ID, 0);
     EXPECT_EQ(row.IS_EXCLUDE, kExcluded);
     FolderRecord again;
-    ASSERT_TRUE(m_access.FindFolder(m_rootId, m_top.FOLDER_ID, u"2024", true, false, again));
+    ASSERT_TRUE(m_access.FindFolderRecord(m_rootId, m_top.FOLDER_ID, u"2024", true, false, again));
     EXPECT_EQ(again.FOLDER_ID, row.FOLDER_ID) << "an existing row is never added twice";
 
     EXPECT_TRUE(m_access.SetFolderExcluded(row.FOLDER_ID, false));
-    ASSERT_TRUE(m_access.ReadFolder(row.FOLDER_ID, again));
+    ASSERT_TRUE(m_access.ReadFolderRecord(row.FOLDER_ID, again));
     EXPECT_EQ(again.IS_EXCLUDE, kNotExcluded);
     again.ATTRS = 6;
-    EXPECT_TRUE(m_access.WriteFolder(again));
-    ASSERT_TRUE(m_access.ReadFolder(row.FOLDER_ID, again));
+    EXPECT_TRUE(m_access.WriteFolderRecord(again));
+    ASSERT_TRUE(m_access.ReadFolderRecord(row.FOLDER_ID, again));
     EXPECT_EQ(again.ATTRS, 6);
-    EXPECT_FALSE(m_access.ReadFolder(0, again));
+    EXPECT_FALSE(m_access.ReadFolderRecord(0, again));
 
     std::u16string path;
     ASSERT_TRUE(m_access.GetFolderPath(row.FOLDER_ID, path));
@@ -164,7 +164,7 @@ TEST_F(CatalogGatewayTest, CataloguingADiscMakesItsRootFoldersAndMarks)
 TEST_F(CatalogGatewayTest, TheEntryModelsRecordsAreWrittenAndReadColumnByColumn)
 {
     FolderRecord folder;
-    ASSERT_TRUE(m_access.FindFolder(m_rootId, m_top.FOLDER_ID, u"2024", true, false, folder));
+    ASSERT_TRUE(m_access.FindFolderRecord(m_rootId, m_top.FOLDER_ID, u"2024", true, false, folder));
     AssetRecord written;
     written.FOLDER_ID = folder.FOLDER_ID;
     written.NAME = u"a.jpg";
@@ -348,6 +348,144 @@ TEST(CatalogRecordConversion, FlagsKeepTheirByteAndMasksTheirBits)
     EXPECT_EQ(back.CRC, 0xFFFFFFF0u);
     EXPECT_EQ(back.ISHIDDEN, kTriUnknown) << "a column outside the mask is not taken";
     EXPECT_EQ(back.loadedMask, kFieldTagged | kFieldCrc);
+}
+
+TEST_F(CatalogGatewayTest, FoldersAreFoundByPathRenamedAndTyped)
+{
+    FolderRecord row;
+    ASSERT_TRUE(m_access.FindFolderRecord(m_rootId, m_top.FOLDER_ID, u"2024", true, false, row));
+    std::int64_t id = -1;
+    ASSERT_TRUE(m_access.GetFolderIDByRootAndPath(m_rootId, u"/2024", id));
+    EXPECT_EQ(id, row.FOLDER_ID);
+    ASSERT_TRUE(m_access.GetFolderIDByRootAndPath(m_rootId, u"/1999", id));
+    EXPECT_EQ(id, 0) << "a path the catalogue does not have";
+
+    ASSERT_TRUE(m_access.RenameFolder(row.FOLDER_ID, u"2025"));
+    FolderRecord renamed;
+    ASSERT_TRUE(m_access.ReadFolderRecord(row.FOLDER_ID, renamed));
+    EXPECT_EQ(renamed.NAME, u"2025");
+    EXPECT_FALSE(m_access.RenameFolder(row.FOLDER_ID, u""));
+    EXPECT_FALSE(m_access.RenameFolder(0, u"x"));
+
+    std::int32_t type = -7;
+    ASSERT_TRUE(m_access.GetFolderType(row.FOLDER_ID, type));
+    EXPECT_EQ(type, renamed.FOLDR_TYPE);
+    type = -7;
+    EXPECT_FALSE(m_access.GetFolderType(0, type));
+    EXPECT_EQ(type, -7);
+}
+
+TEST_F(CatalogGatewayTest, AssetTypesAreFoundOrAddedOnce)
+{
+    const std::int64_t image = m_access.GetImageTypeID();
+    const std::int64_t media = m_access.GetMediaTypeID();
+    const std::int64_t archive = m_access.GetArchiveTypeID();
+    EXPECT_NE(image, 0);
+    EXPECT_NE(media, 0);
+    EXPECT_NE(archive, 0);
+    EXPECT_NE(image, media);
+    EXPECT_NE(media, archive);
+    EXPECT_EQ(m_access.GetImageAssetTypeID(), image);
+
+    // Another gateway of the same catalogue finds the same types instead of adding them again.
+    CCatalogAccess other{m_path, &m_protocols};
+    EXPECT_EQ(other.GetImageTypeID(), image);
+    EXPECT_EQ(other.GetMediaTypeID(), media);
+    EXPECT_EQ(other.GetArchiveTypeID(), archive);
+    CDBAssetTypeRec* types = nullptr;
+    int count = 0;
+    ASSERT_EQ(513, CDatabaseRequestManager::Global().GetAssetTypeList(&m_access.GetHandle(), &types, &count));
+    int images = 0;
+    for (int i = 0; i < count; ++i)
+        images += types[i].NAME == u"Image" ? 1 : 0;
+    delete[] types;
+    EXPECT_EQ(images, 1);
+}
+
+CDBDate Day(int year, int month, int day)
+{
+    SYSTEMTIME time{};
+    time.wYear = static_cast<WORD>(year);
+    time.wMonth = static_cast<WORD>(month);
+    time.wDay = static_cast<WORD>(day);
+    return CDBDate(time);
+}
+
+TEST_F(CatalogGatewayTest, DayRecordsAreWrittenOncePerDayAndDeleted)
+{
+    const CDBDate march = Day(2024, 3, 5);
+    CDBDateInfoRec record;
+    record.DATE = march;
+    record.DESC = u"Spring";
+    ASSERT_TRUE(m_access.UpdateDateInfoByDate(record, march));
+    CDBDateInfoRec edit;
+    edit.DATE = march;
+    edit.DESC = u"Equinox";
+    ASSERT_TRUE(m_access.UpdateDateInfoByDate(edit, march));
+    std::vector<CDBDateInfoRec> records;
+    ASSERT_TRUE(m_access.GetDateInfoListByDate(march, records));
+    ASSERT_EQ(records.size(), 1u) << "a day keeps one record";
+    EXPECT_EQ(records[0].DESC, u"Equinox");
+    ASSERT_TRUE(m_access.GetDateInfoListByDate(Day(2024, 3, 6), records));
+    EXPECT_TRUE(records.empty());
+
+    ASSERT_TRUE(m_access.DeleteDateInfoByDate(march));
+    ASSERT_TRUE(m_access.GetDateInfoListByDate(march, records));
+    EXPECT_TRUE(records.empty());
+}
+
+TEST_F(CatalogGatewayTest, SyncDevicesAndTheirJoinsGoThroughTheManager)
+{
+    CDBSyncDeviceRec phone;
+    phone.NAME = u"Phone";
+    phone.DEV_IDENT = u"-12345";
+    ASSERT_TRUE(m_access.AddSyncDevice(phone));
+    EXPECT_NE(phone.SYNCDEV_ID, 0);
+    CDBSyncDeviceRec frame;
+    frame.NAME = u"Frame";
+    ASSERT_TRUE(m_access.AddSyncDevice(frame));
+    phone.NAME = u"Old phone";
+    ASSERT_TRUE(m_access.EditSyncDevice(phone));
+
+    std::vector<CDBSyncDeviceRec> devices;
+    ASSERT_TRUE(m_access.GetSyncDeviceList(devices));
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[0].NAME, u"Old phone");
+    EXPECT_EQ(devices[0].DEV_IDENT, u"-12345");
+    EXPECT_EQ(devices[1].NAME, u"Frame");
+
+    struct Join {
+        const char16_t* path;
+        std::uint8_t deleted;
+    };
+    std::vector<std::int64_t> joinIds;
+    for (const Join& j : {Join{u"DCIM/a.jpg", 255}, Join{u"DCIM/gone.jpg", 1}}) {
+        CDBJoinSyncDeviceAssetRec join;
+        join.SYNCDEV_ID = phone.SYNCDEV_ID;
+        join.ASSET_ID = AddFile(m_top.FOLDER_ID, std::u16string(j.path).substr(5));
+        join.DEVFILEPTH = j.path;
+        join.IS_DELETED = j.deleted;
+        ASSERT_TRUE(m_access.AddJoinSyncDeviceAsset(join));
+        joinIds.push_back(join.ID);
+    }
+    std::vector<CDBJoinSyncDeviceAssetRec> joins;
+    ASSERT_TRUE(m_access.GetJoinSyncDeviceAssetListBySyncDevice(phone.SYNCDEV_ID, 0, joins));
+    EXPECT_EQ(joins.size(), 2u);
+    ASSERT_TRUE(m_access.GetJoinSyncDeviceAssetListBySyncDevice(phone.SYNCDEV_ID, 1, joins));
+    ASSERT_EQ(joins.size(), 1u) << "option 1 leaves out the joins marked deleted";
+    EXPECT_EQ(joins[0].DEVFILEPTH, u"DCIM/a.jpg");
+    ASSERT_TRUE(m_access.GetJoinSyncDeviceAssetListBySyncDevice(frame.SYNCDEV_ID, 0, joins));
+    EXPECT_TRUE(joins.empty());
+
+    ASSERT_TRUE(m_access.DeleteJoinSyncDeviceAsset(joinIds[0]));
+    ASSERT_TRUE(m_access.GetJoinSyncDeviceAssetListBySyncDevice(phone.SYNCDEV_ID, 0, joins));
+    EXPECT_EQ(joins.size(), 1u);
+    ASSERT_TRUE(m_access.DeleteSyncDevice(phone.SYNCDEV_ID));
+    ASSERT_TRUE(m_access.GetSyncDeviceList(devices));
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].NAME, u"Frame");
+    ASSERT_TRUE(m_access.GetJoinSyncDeviceAssetListBySyncDevice(phone.SYNCDEV_ID, 0, joins));
+    EXPECT_TRUE(joins.empty()) << "a device's joins go with it";
 }
 
 } // namespace

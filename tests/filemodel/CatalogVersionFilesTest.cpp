@@ -41,12 +41,12 @@ TEST(CatalogVersionTest, VerBinReadsThroughTheTable)
         ScopedTempDir dir;
         WriteFile(dir.path() / "ver.bin", c.bytes);
         std::int32_t code = -1;
-        EXPECT_EQ(ReadCatalogVersion(U16Path(dir.path()), code), c.code != 0) << c.bytes.size();
+        EXPECT_EQ(ReadVerBinFormatCode(U16Path(dir.path()), code), c.code != 0) << c.bytes.size();
         EXPECT_EQ(code, c.code) << c.bytes.size();
     }
     ScopedTempDir empty;
     std::int32_t code = -1;
-    EXPECT_FALSE(ReadCatalogVersion(U16Path(empty.path()), code));
+    EXPECT_FALSE(ReadVerBinFormatCode(U16Path(empty.path()), code));
     EXPECT_EQ(code, 0);
 }
 
@@ -77,7 +77,7 @@ TEST(CatalogVersionTest, TaggedFileKeepsEightTagBytesAndRefusesToOverwrite)
 {
     ScopedTempDir dir;
     const std::u16string path = U16Path(dir.path() / "cat.dbin");
-    ASSERT_TRUE(WriteTaggedVersionFile(path, "VANTOR-CATALOGUE", 22, false));
+    ASSERT_TRUE(WriteCatalogIdFile(path, "VANTOR-CATALOGUE", 22, false));
     EXPECT_EQ(ReadFile(dir.path() / "cat.dbin"), std::string("VANTOR-C") + Le32s({1, 12, 0}));
     std::string tag;
     std::int32_t code = 0;
@@ -85,10 +85,10 @@ TEST(CatalogVersionTest, TaggedFileKeepsEightTagBytesAndRefusesToOverwrite)
     EXPECT_EQ(tag, "VANTOR-C");
     EXPECT_EQ(code, 22);
 
-    EXPECT_FALSE(WriteTaggedVersionFile(path, "OTHER", 20, false));
+    EXPECT_FALSE(WriteCatalogIdFile(path, "OTHER", 20, false));
     ASSERT_TRUE(ReadTaggedVersionFile(path, tag, code));
     EXPECT_EQ(code, 22);
-    ASSERT_TRUE(WriteTaggedVersionFile(path, "ab", 20, true));
+    ASSERT_TRUE(WriteCatalogIdFile(path, "ab", 20, true));
     ASSERT_TRUE(ReadTaggedVersionFile(path, tag, code));
     EXPECT_EQ(tag, "ab");
     EXPECT_EQ(code, 20);

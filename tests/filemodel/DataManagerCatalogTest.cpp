@@ -49,7 +49,7 @@ protected:
         ASSERT_FALSE(folder.IsNull());
         std::int64_t folderId = 0;
         ASSERT_TRUE(folder->EnsureFolderCatalogID(folderId, true));
-        ASSERT_TRUE(m_gateway->ReadFolder(folderId, m_folder));
+        ASSERT_TRUE(m_gateway->ReadFolderRecord(folderId, m_folder));
         FolderRootRecord root;
         ASSERT_TRUE(m_gateway->GetFolderRootRec(m_folder.FOLD_RT_ID, root));
         EXPECT_EQ(root.DISC_ID, u"1A2B3C4D");
@@ -155,7 +155,7 @@ TEST_F(DataManagerCatalogTest, ADeletedFileTakesItsCatalogueRowWithIt)
     ASSERT_FALSE(folder.IsNull());
     EXPECT_EQ(m_manager->OnEntryDeleted(folder, true, false, 0, nullptr), 1);
     FolderRecord gone;
-    EXPECT_FALSE(m_gateway->ReadFolder(m_folder.FOLDER_ID, gone));
+    EXPECT_FALSE(m_gateway->ReadFolderRecord(m_folder.FOLDER_ID, gone));
 }
 
 TEST_F(DataManagerCatalogTest, TheBrowseCatalogueReadsListedRecordsAgain)

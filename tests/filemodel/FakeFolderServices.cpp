@@ -4,7 +4,7 @@
 
 namespace orquil::test {
 
-bool FakeFolderCatalog::FindFolder(std::int64_t rootId, std::int64_t parentId, const std::u16string& name,
+bool FakeFolderCatalog::FindFolderRecord(std::int64_t rootId, std::int64_t parentId, const std::u16string& name,
                                    bool create, bool excluded, FolderRecord& record)
 {
     std::lock_guard guard(m_lock);
@@ -31,7 +31,7 @@ bool FakeFolderCatalog::FindFolder(std::int64_t rootId, std::int64_t parentId, c
     return true;
 }
 
-bool FakeFolderCatalog::ReadFolder(std::int64_t folderId, FolderRecord& record)
+bool FakeFolderCatalog::ReadFolderRecord(std::int64_t folderId, FolderRecord& record)
 {
     std::lock_guard guard(m_lock);
     ++calls;
@@ -42,7 +42,7 @@ bool FakeFolderCatalog::ReadFolder(std::int64_t folderId, FolderRecord& record)
     return true;
 }
 
-bool FakeFolderCatalog::WriteFolder(const FolderRecord& record)
+bool FakeFolderCatalog::WriteFolderRecord(const FolderRecord& record)
 {
     std::lock_guard guard(m_lock);
     ++calls;

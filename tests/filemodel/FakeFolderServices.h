@@ -16,10 +16,10 @@ namespace orquil::test {
 
 class FakeFolderCatalog final : public IFolderCatalog {
 public:
-    bool FindFolder(std::int64_t rootId, std::int64_t parentId, const std::u16string& name, bool create,
+    bool FindFolderRecord(std::int64_t rootId, std::int64_t parentId, const std::u16string& name, bool create,
                     bool excluded, FolderRecord& record) override;
-    bool ReadFolder(std::int64_t folderId, FolderRecord& record) override;
-    bool WriteFolder(const FolderRecord& record) override;
+    bool ReadFolderRecord(std::int64_t folderId, FolderRecord& record) override;
+    bool WriteFolderRecord(const FolderRecord& record) override;
     bool SetFolderExcluded(std::int64_t folderId, bool excluded) override;
 
     /// The row of a name under a parent, or null.

@@ -167,5 +167,36 @@ TEST(FileFolderLinkTest, ALinkToAFolderLeadsToThatFolder)
     EXPECT_EQ(folder.PerformFileOperation(rename, U16(dir.path()), {}), -1);
 }
 
+TEST_F(SpecialFoldersTest, CopyIntoRunsOnlyACopyIntoAFolder)
+{
+    CRootDataManager manager;
+    fs::create_directory(m_dir.path() / "dest");
+    WriteFile(m_dir.path() / "file.txt", "x");
+    const DirEntryRefCountPtr folder = manager.Roots().GetDirEntryFromPath(Path("dest"));
+    const DirEntryRefCountPtr file = manager.Roots().GetDirEntryFromPath(Path("file.txt"));
+    ASSERT_FALSE(folder.IsNull());
+    ASSERT_FALSE(file.IsNull());
+    struct Case {
+        const char* what;
+        DirEntryRefCountPtr target;
+        FileOperationKind kind;
+        int result;
+    };
+    const Case cases[] = {
+        {"a copy into a folder", folder, FileOperationKind::Copy, 0},
+        {"a delete", folder, FileOperationKind::Delete, kFileOpNotSupported},
+        {"a move", folder, FileOperationKind::Move, kFileOpNotSupported},
+        {"a copy into a file", file, FileOperationKind::Copy, kFileOpNotSupported},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFileOperation operation;
+        operation.kind = c.kind;
+        EXPECT_EQ(c.target->CopyInto(operation), c.result);
+        EXPECT_EQ(operation.destination, c.result == 0 ? Path("dest") : std::u16string());
+    }
+    EXPECT_TRUE(fs::exists(m_dir.path() / "file.txt"));
+}
+
 } // namespace
 } // namespace orquil::test

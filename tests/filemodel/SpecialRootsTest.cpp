@@ -1,0 +1,188 @@
+// The tree's special roots: built once by Init in their slots, each of its kind below the parent
+// the tree gives it; the top of the tree lists the Desktop, favourites, "Offline Media" and the
+// private folder; online paths resolve below the online root, every entry of the online kind.
+
+#include "FakeFolderServices.h"
+#include "filemodel/folders/SpecialShellFolders.h"
+#include "filemodel/roots/CRootDataManager.h"
+#include "platform/base/SpecialFolders.h"
+#include "platform/lang/LanguageBundle.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace orquil::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SpecialRootsTest : public ::testing::Test {
+protected:
+    SpecialRootsTest()
+        : m_home("HOME", m_dir.path().string()), m_config("XDG_CONFIG_HOME", (m_dir.path() / ".config").string()),
+          m_previous(GetVolumeProvider())
+    {
+        fs::create_directories(m_dir.path() / ".config");
+        WriteFile(m_dir.path() / ".config" / "user-dirs.dirs",
+                  "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+                  "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+                  "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+        for (const char* name : {"Schreibtisch", "Dokumente", "Bilder"})
+            fs::create_directory(m_dir.path() / name);
+        InitShellSpecialFolders();
+        VolumeInfo system;
+        system.root = u"/";
+        SetVolumeProvider(std::make_shared<FixedVolumes>(std::vector<VolumeInfo>{system}));
+    }
+    ~SpecialRootsTest() override
+    {
+        m_manager.reset();
+        SetVolumeProvider(m_previous);
+        InitShellSpecialFolders();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+        m_manager = std::make_unique<CRootDataManager>();
+    }
+    CRootManager& Roots() { return m_manager->Roots(); }
+    std::u16string Path(const char* name) const { return U16(m_dir.path() / name); }
+
+    ScopedTempDir m_dir;
+    ScopedEnv m_home;
+    ScopedEnv m_config;
+    std::shared_ptr<VolumeProvider> m_previous;
+    std::unique_ptr<CRootDataManager> m_manager;
+};
+
+TEST_F(SpecialRootsTest, InitBuildsEachRootOnceBelowItsParent)
+{
+    EXPECT_TRUE(Roots().GetRootEntry().IsNull());
+    EXPECT_TRUE(Roots().GetDesktopRoot().IsNull());
+    Roots().Init();
+
+    const DirEntryRefCountPtr top = Roots().GetRootEntry();
+    const DirEntryRefCountPtr desktop = Roots().GetDesktopRoot();
+    const DirEntryRefCountPtr profile = Roots().GetProfileRoot();
+    ASSERT_FALSE(top.IsNull());
+    ASSERT_FALSE(desktop.IsNull());
+    ASSERT_FALSE(profile.IsNull());
+    const std::u16string favorites =
+        U16(orquil::SpecialFolderPath(orquil::SpecialFolder::AppData) / "Favorites");
+    struct Case {
+        const char* what;
+        DirEntryRefCountPtr entry;
+        std::int32_t kind;
+        std::u16string path;
+        DirEntryRefCountPtr parent;
+    };
+    const Case cases[] = {
+        {"top", top, kEntryTopRoot, kTopRootText, {}},
+        {"online", Roots().GetOnlineRoot(), kEntryOnline, kOnlineRootText, {}},
+        {"favourites", Roots().GetFavoritesRoot(), kEntryFavorites, favorites, top},
+        {"offline media", Roots().GetOfflineMediaRoot(), kEntryOfflineMedia, kOfflineMediaText, top},
+        {"private folder", Roots().GetPrivateFolderRoot(), kEntryPrivateRoot, u"Private Folder", top},
+        {"desktop", desktop, kEntryDesktop, Path("Schreibtisch"), top},
+        {"profile", profile, kEntryProfile, U16(m_dir.path()), desktop},
+        {"documents", Roots().GetDocumentsRoot(), kEntryDocuments, Path("Dokumente"), profile},
+        {"pictures", Roots().GetPicturesRoot(), kEntryPictures, Path("Bilder"), profile},
+        {"computer", Roots().GetComputerRoot(), kEntryComputer, {}, desktop},
+        {"network", Roots().GetNetworkRoot(), kEntryNetwork, {}, desktop},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.entry.IsNull());
+        EXPECT_EQ(c.entry->GetKind(), c.kind);
+        if (!c.path.empty()) {
+            EXPECT_EQ(c.entry->GetPath(), c.path);
+        }
+        EXPECT_TRUE(c.entry->GetParent() == c.parent);
+    }
+    EXPECT_TRUE(fs::is_directory(fs::path(orquil::text::Utf16ToUtf8(favorites))));
+    EXPECT_TRUE(Roots().GetFavoritesRoot()->IsRootKind6());
+    EXPECT_TRUE(profile->IsRootKind9());
+    EXPECT_TRUE(Roots().GetPicturesRoot()->IsRootKind10());
+    EXPECT_TRUE(desktop->IsRootKind1());
+    EXPECT_EQ(desktop->GetNamespaceFlag(), 1);
+    EXPECT_EQ(profile->GetNamespaceFlag(), 0);
+    // No libraries here.
+    EXPECT_TRUE(Roots().GetLibrariesRoot().IsNull());
+
+    // A second Init changes nothing.
+    Roots().Init();
+    EXPECT_TRUE(Roots().GetRootEntry() == top);
+    EXPECT_TRUE(Roots().GetDesktopRoot() == desktop);
+
+    // The Desktop reached through its own folder is another entry of the same location.
+    const DirEntryRefCountPtr plain = Roots().GetDirEntryFromPath(Path("Schreibtisch"));
+    ASSERT_FALSE(plain.IsNull());
+    EXPECT_FALSE(plain == desktop);
+    EXPECT_EQ(plain->GetKind(), kEntryOrdinary);
+    EXPECT_EQ(plain->GetAsset(), desktop->GetAsset());
+}
+
+TEST_F(SpecialRootsTest, TheTopOfTheTreeListsItsFourChildren)
+{
+    Roots().Init();
+    const DirEntryRefCountPtr top = Roots().GetRootEntry();
+    ASSERT_FALSE(top.IsNull());
+    VirtualFolderPtr folder = Roots().GetFolder(kTopRootText, {}, kEntryTopRoot);
+    ASSERT_TRUE(folder);
+    EXPECT_TRUE(folder == Roots().GetFolder(kTopRootText, {}, kEntryTopRoot));
+    auto* root = dynamic_cast<CRootFolder*>(folder.get());
+    ASSERT_NE(root, nullptr);
+    CDirRefTable table;
+    ASSERT_TRUE(root->ListContents(top, table, {}, nullptr));
+    ASSERT_EQ(table.GetCount(), 4);
+    EXPECT_TRUE(table.GetAt(0) == Roots().GetDesktopRoot());
+    EXPECT_TRUE(table.GetAt(1) == Roots().GetFavoritesRoot());
+    EXPECT_TRUE(table.GetAt(2) == Roots().GetOfflineMediaRoot());
+    EXPECT_TRUE(table.GetAt(3) == Roots().GetPrivateFolderRoot());
+}
+
+TEST_F(SpecialRootsTest, OnlinePathsResolveBelowTheOnlineRoot)
+{
+    const std::u16string root(kOnlineRootText);
+    EXPECT_TRUE(Roots().GetDirEntryFromPath(root + u"/album/a.jpg").IsNull()); // no online root before Init
+    Roots().Init();
+    const DirEntryRefCountPtr online = Roots().GetOnlineRoot();
+
+    const DirEntryRefCountPtr picture = Roots().GetDirEntryFromPath(root + u"/album/a.jpg");
+    ASSERT_FALSE(picture.IsNull());
+    EXPECT_EQ(picture->GetKind(), kEntryOnline);
+    EXPECT_EQ(picture->GetPath(), root + u"/album/a.jpg");
+    const DirEntryRefCountPtr album = picture->GetParent();
+    ASSERT_FALSE(album.IsNull());
+    EXPECT_EQ(album->GetKind(), kEntryOnline);
+    EXPECT_TRUE(album->GetParent() == online);
+    EXPECT_TRUE(Roots().GetOnlineDirEntry(root + u"/album/", {}, true) == album);
+    EXPECT_TRUE(Roots().GetDirEntryFromPath(root + u"/album/a.jpg") == picture);
+    EXPECT_TRUE(Roots().GetDirEntryFromPath(root) == online);
+
+    const std::u16string head = root + u"/";
+    struct Case {
+        const char* what;
+        std::u16string path;
+        bool resolves;
+    };
+    const Case cases[] = {
+        {"longest", head + std::u16string(kMaxOnlinePath - head.size(), u'n'), true},
+        {"one too long", head + std::u16string(kMaxOnlinePath + 1 - head.size(), u'n'), false},
+        {"another name", root + u"x/a.jpg", false},
+        {"no prefix", u"/orquil-online-root/a.jpg", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DirEntryRefCountPtr entry = Roots().GetOnlineDirEntry(c.path, {}, false);
+        EXPECT_EQ(!entry.IsNull(), c.resolves);
+        if (!entry.IsNull()) {
+            EXPECT_EQ(entry->GetKind(), kEntryOnline);
+        }
+    }
+}
+
+} // namespace
+} // namespace orquil::test
