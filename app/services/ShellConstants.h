@@ -28,8 +28,6 @@ inline constexpr char16_t kDeviceStorageTag[] = u"storage#volume";
 inline constexpr char16_t kListSeparators[] = u",;";
 inline constexpr char16_t kSettingsVersionText[] = u"1.0";
 inline constexpr char16_t kCatalogServerKey[] = u"Software\\ZEL Systems\\DBLocalServer";
-/// The per-user program key.
-inline constexpr char16_t kProgramKeyPath[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";
 /// Posted to the tray window with a forwarded request's text as its owned payload (a std::u16string).
 inline constexpr UINT WM_FORWARDED_REQUEST = 0x0400 + 100; // WM_USER+100
 

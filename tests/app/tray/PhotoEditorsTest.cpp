@@ -1,7 +1,7 @@
 // The editor list read back as the editor list saves it: paths under "Editors" named by display
 // name, DWORD positions in "Order", "MultipleSupport" by presence, the default as the unnamed value.
 
-#include "app/PhotoEditors.h"
+#include "app/services/PhotoEditors.h"
 #include "platform/base/Text.h"
 #include "platform/base/WinError.h"
 #include "platform/registry/Registry.h"
