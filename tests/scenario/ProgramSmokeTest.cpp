@@ -108,8 +108,6 @@ public:
             return;
         m_screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
         m_name = Atom("_NET_WM_NAME");
-        m_type = Atom("_NET_WM_WINDOW_TYPE");
-        m_dialog = Atom("_NET_WM_WINDOW_TYPE_DIALOG");
         m_protocols = Atom("WM_PROTOCOLS");
         m_delete = Atom("WM_DELETE_WINDOW");
     }
@@ -119,8 +117,9 @@ public:
 
     bool Connected() const { return m_screen != nullptr; }
 
-    /// Shown top-level windows whose title is the text (or, with an empty text, dialogs).
-    std::vector<xcb_window_t> Windows(const std::string& title)
+    /// Shown top-level windows whose title is the text (or, with other set, those whose title is
+    /// not; pop-ups that a window manager never sees left out).
+    std::vector<xcb_window_t> Windows(const std::string& title, bool other = false)
     {
         std::vector<xcb_window_t> found;
         xcb_query_tree_reply_t* tree =
@@ -131,12 +130,12 @@ public:
         for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
             xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
                 m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr);
-            const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                               !attributes->override_redirect;
             std::free(attributes);
             if (!shown)
                 continue;
-            const bool wanted = title.empty() ? HasAtom(Property(children[i], m_type), m_dialog)
-                                              : Property(children[i], m_name) == title;
+            const bool wanted = (Property(children[i], m_name) == title) != other;
             if (wanted)
                 found.push_back(children[i]);
         }
@@ -185,14 +184,6 @@ private:
         std::free(reply);
         return atom;
     }
-    /// Whether a list of atoms (a 32-bit property's value) holds the atom.
-    static bool HasAtom(const std::string& list, xcb_atom_t atom)
-    {
-        for (std::size_t at = 0; at + sizeof atom <= list.size(); at += sizeof atom)
-            if (std::memcmp(list.data() + at, &atom, sizeof atom) == 0)
-                return true;
-        return false;
-    }
     std::string Property(xcb_window_t window, xcb_atom_t property)
     {
         xcb_get_property_reply_t* reply = xcb_get_property_reply(
@@ -209,8 +200,6 @@ private:
     xcb_connection_t* m_connection;
     xcb_screen_t* m_screen = nullptr;
     xcb_atom_t m_name = XCB_ATOM_NONE;
-    xcb_atom_t m_type = XCB_ATOM_NONE;
-    xcb_atom_t m_dialog = XCB_ATOM_NONE;
     xcb_atom_t m_protocols = XCB_ATOM_NONE;
     xcb_atom_t m_delete = XCB_ATOM_NONE;
 };
@@ -237,15 +226,13 @@ TEST(ProgramSmoke, ShowsTheFolderHandsOverASecondStartAndQuitsOnClose)
     ASSERT_TRUE(WaitFor([&] { return !desktop.Windows(day.string()).empty() || first.Ended(); }))
         << "no window shows the folder";
     ASSERT_FALSE(first.Ended()) << "the program ended with " << *first.Ended();
-    // The start-up panel opens over the first window of a new user: closed as a user closes it.
-    WaitFor([&] {
-        for (xcb_window_t dialog : desktop.Windows({}))
-            desktop.Close(dialog);
-        return desktop.Windows({}).empty();
-    });
-
     QImage shot;
     EXPECT_TRUE(WaitFor([&] {
+        // The start-up panel opens over the first window of a new user: closed as a user closes it.
+        for (xcb_window_t panel : desktop.Windows(day.string(), true))
+            desktop.Close(panel);
+        if (!desktop.Windows(day.string(), true).empty())
+            return false;
         shot = desktop.Screenshot();
         return FindThumbnails(shot).size() >= 12;
     })) << "the folder's pictures do not show as thumbnails";
