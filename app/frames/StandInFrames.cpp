@@ -22,6 +22,7 @@
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 
+#include <QCloseEvent>
 #include <QVariant>
 
 #include <atomic>
@@ -186,6 +187,14 @@ void CShellFrame::LeaveCatalogRelay()
 void CShellFrame::SetAccelerators(const ACCEL* entries, int count)
 {
     m_accelerators.assign(entries, entries + (count > 0 ? count : 0));
+}
+
+void CShellFrame::closeEvent(QCloseEvent* event)
+{
+    // Left to Qt the window would only hide, and a program whose last frame hid runs on unseen.
+    event->ignore();
+    if (GetSafeHwnd())
+        SendMessageW(GetSafeHwnd(), WM_CLOSE, 0, 0);
 }
 
 LRESULT CShellFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -572,6 +581,13 @@ void COnlineFrameWnd::DestroyFrameWindow()
     DestroyHandle();
     hide();
     deleteLater();
+}
+
+void COnlineFrameWnd::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    if (GetSafeHwnd())
+        SendMessageW(GetSafeHwnd(), WM_CLOSE, 0, 0);
 }
 
 LRESULT COnlineFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -160,6 +160,9 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
+    /// The window system's close request (the title bar's close button) is the frame's WM_CLOSE:
+    /// the frame's own close decides, and takes the window down when it goes.
+    void closeEvent(QCloseEvent* event) override;
     /// WM_CLOSE once the user allowed it.
     virtual void OnClose() = 0;
     /// A menu command; false when the frame has no handler for it. Both frames open the Help
@@ -310,6 +313,10 @@ public:
     int GetCloseMessages() const { return m_closeMessages; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    /// The window system's close request is the frame's WM_CLOSE.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     COptions* m_options;

@@ -61,6 +61,8 @@ public:
             samples[{key, RatioMetric::Wall}].push_back(run.real_accumulated_time / iterations);
             if (const auto counter = run.counters.find(kProcessCpu); counter != run.counters.end())
                 samples[{key, RatioMetric::ProcessCpu}].push_back(counter->second.value);
+            if (const auto counter = run.counters.find(kPeakRss); counter != run.counters.end())
+                samples[{key, RatioMetric::PeakRss}].push_back(counter->second.value);
         }
     }
 

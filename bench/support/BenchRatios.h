@@ -18,6 +18,7 @@ bool FullSize();
 enum class RatioMetric {
     Wall,       ///< real time per iteration
     ProcessCpu, ///< user and system time of every thread of the process per iteration (kProcessCpu)
+    PeakRss,    ///< the largest resident memory a run reached (kPeakRss)
 };
 
 /// The counter through which a benchmark reports process CPU time per iteration, in seconds.
@@ -26,6 +27,9 @@ inline constexpr const char* kProcessCpu = "process_cpu";
 /// Registers a comparison; ours and reference are benchmark names with their arguments, as in the
 /// table but without "/real_time" ("Ours/-1/0", "BM_Rotate90_Vips").
 int RegisterRatio(std::string name, std::string ours, std::string reference, RatioMetric metric);
+
+/// The counter through which a benchmark reports the peak resident memory of its runs, in bytes.
+inline constexpr const char* kPeakRss = "peak_rss";
 
 /// User plus system CPU seconds of the whole process so far.
 inline double ProcessCpuSeconds()

@@ -5,6 +5,9 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QScreen>
 
@@ -23,6 +26,69 @@ constexpr std::uint64_t kMaxIconBytes = 4 << 20;
 constexpr char kGenericMimeType[] = "application/octet-stream";
 
 std::atomic<int (*)()> g_depthSource{nullptr};
+
+// The theme's icon of a type: its own, its family's ("image-x-generic"), then the plain name.
+QIcon ThemeIconOfType(const std::string& mimeType)
+{
+    QString plain = QString::fromStdString(mimeType);
+    plain.replace(u'/', u'-');
+    const QMimeType type = QMimeDatabase().mimeTypeForName(QString::fromStdString(mimeType));
+    for (const QString& name : {type.iconName(), type.genericIconName(), plain}) {
+        if (name.isEmpty())
+            continue;
+        QIcon icon = QIcon::fromTheme(name);
+        if (!icon.isNull())
+            return icon;
+    }
+    return {};
+}
+
+// The program's own file icon, for a desktop without an icon theme: a page with a folded corner,
+// holding a landscape for pictures and lines of text for anything else.
+QIcon OwnFileTypeIcon(const std::string& mimeType)
+{
+    constexpr int kSide = 64;
+    QImage image(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF page(12.5, 4.5, 40, 56);
+    const qreal fold = 12;
+    QPainterPath outline;
+    outline.moveTo(page.topLeft());
+    outline.lineTo(page.right() - fold, page.top());
+    outline.lineTo(page.right(), page.top() + fold);
+    outline.lineTo(page.bottomRight());
+    outline.lineTo(page.bottomLeft());
+    outline.closeSubpath();
+    painter.setPen(QPen(QColor(96, 96, 96), 2));
+    painter.setBrush(QColor(250, 250, 250));
+    painter.drawPath(outline);
+    QPainterPath corner;
+    corner.moveTo(page.right() - fold, page.top());
+    corner.lineTo(page.right() - fold, page.top() + fold);
+    corner.lineTo(page.right(), page.top() + fold);
+    painter.setBrush(QColor(210, 210, 210));
+    painter.drawPath(corner);
+    painter.setPen(Qt::NoPen);
+    if (mimeType.rfind("image/", 0) == 0) {
+        const QRectF sky(page.left() + 5, page.top() + 20, page.width() - 10, 28);
+        painter.setBrush(QColor(120, 170, 230));
+        painter.drawRect(sky);
+        painter.setBrush(QColor(250, 210, 60));
+        painter.drawEllipse(QPointF(sky.right() - 8, sky.top() + 7), 4, 4);
+        painter.setBrush(QColor(60, 140, 70));
+        painter.drawPolygon(QPolygonF({QPointF(sky.left(), sky.bottom()), QPointF(sky.left() + 11, sky.top() + 9),
+                                       QPointF(sky.left() + 20, sky.bottom() - 8),
+                                       QPointF(sky.left() + 25, sky.bottom() - 12), QPointF(sky.right(), sky.bottom())}));
+    } else {
+        painter.setBrush(QColor(150, 150, 150));
+        for (int line = 0; line < 5; ++line)
+            painter.drawRect(QRectF(page.left() + 6, page.top() + 20 + line * 7, line == 4 ? 16 : 28, 3));
+    }
+    painter.end();
+    return QIcon(QPixmap::fromImage(image));
+}
 
 // The pixels of a 32-bit section, or null.
 BYTE* Pixels32(HBITMAP bitmap, std::size_t& count)
@@ -267,11 +333,11 @@ int SystemImageList::IndexOfMimeType(const std::string& mimeType)
 {
     if (const auto it = m_indexes.find(mimeType); it != m_indexes.end())
         return it->second;
-    QString name = QString::fromStdString(mimeType);
-    name.replace(u'/', u'-');
-    QIcon icon = QIcon::fromTheme(name);
-    if (icon.isNull() && mimeType != kGenericMimeType)
-        return IndexOfMimeType(kGenericMimeType);
+    QIcon icon = ThemeIconOfType(mimeType);
+    // Without a theme (a fresh desktop) a file's cell must still show what kind of file it holds;
+    // folders keep the list's own folder shape.
+    if (icon.isNull() && mimeType.rfind("inode/", 0) != 0)
+        icon = OwnFileTypeIcon(mimeType);
     return Add(mimeType, icon);
 }
 

@@ -14,7 +14,7 @@ extern char** environ;
 
 namespace orquil::test {
 
-PrivateXServer::PrivateXServer(bool keepRootProperties)
+PrivateXServer::PrivateXServer(bool keepRootProperties, const std::string& screen)
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -23,7 +23,7 @@ PrivateXServer::PrivateXServer(bool keepRootProperties)
     std::vector<const char*> argv{"/usr/bin/Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp"};
     if (keepRootProperties)
         argv.push_back("-noreset");
-    for (const char* arg : {"-screen", "0", "64x64x24"})
+    for (const char* arg : {"-screen", "0", screen.c_str()})
         argv.push_back(arg);
     argv.push_back(nullptr);
     if (::posix_spawn(&m_pid, argv[0], nullptr, nullptr, const_cast<char**>(argv.data()), environ) != 0)

@@ -11,8 +11,8 @@ namespace orquil::test {
 class PrivateXServer {
 public:
     /// keepRootProperties keeps the server from resetting, which would drop the root window's
-    /// properties when the last client leaves.
-    explicit PrivateXServer(bool keepRootProperties = false);
+    /// properties when the last client leaves; screen is Xvfb's "WIDTHxHEIGHTxDEPTH".
+    explicit PrivateXServer(bool keepRootProperties = false, const std::string& screen = "64x64x24");
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -129,6 +130,52 @@ TEST(BitmapFunctions, SystemImageListByMimeType)
     EXPECT_TRUE(list.Icon(99).isNull());
     EXPECT_EQ(GetGenericFileIconIndex(), GetGenericFileIconIndex());
     EXPECT_NE(GetSystemImageList(true), GetSystemImageList(false));
+}
+
+// A desktop without an icon theme: every file type still gets an icon that shows in a cell, the
+// program's own, pictures (also those no decoder reads) with another one than other files.
+TEST(BitmapFunctions, TypeIconsWithoutAnIconTheme)
+{
+    orquil::test::EnsureWidgetApp();
+    orquil::test::ScopedTempDir emptyThemes;
+    const QStringList paths = QIcon::themeSearchPaths();
+    const QString theme = QIcon::themeName();
+    const QString fallback = QIcon::fallbackThemeName();
+    QIcon::setThemeSearchPaths({QString::fromStdString(emptyThemes.path().string())});
+    QIcon::setThemeName(QStringLiteral("none-installed"));
+    QIcon::setFallbackThemeName(QStringLiteral("none-installed"));
+
+    auto opaquePixels = [](const QIcon& icon) {
+        const QImage image = icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += qAlpha(image.pixel(x, y)) == 255;
+        return count;
+    };
+    SystemImageList list;
+    struct Case {
+        const char* type;
+        bool picture;
+    };
+    const QImage picture = list.Icon(list.IndexOfMimeType("image/jpeg")).pixmap(32, 32).toImage();
+    const QImage other = list.Icon(list.IndexOfMimeType("application/octet-stream")).pixmap(32, 32).toImage();
+    EXPECT_NE(picture, other);
+    for (const Case& c : {Case{"image/x-canon-cr2", true}, Case{"image/x-nikon-nef", true}, Case{"image/png", true},
+                          Case{"image/jpeg", true}, Case{"application/zip", false},
+                          Case{"application/octet-stream", false}, Case{"text/plain", false}}) {
+        SCOPED_TRACE(c.type);
+        const QIcon icon = list.Icon(list.IndexOfMimeType(c.type));
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_GT(opaquePixels(icon), 32 * 32 / 4) << "an icon a user can see at 32 pixels";
+        EXPECT_EQ(icon.pixmap(32, 32).toImage(), c.picture ? picture : other);
+    }
+    EXPECT_EQ(list.IndexOfMimeType("image/x-canon-cr2"), list.IndexOfMimeType("image/x-canon-cr2"));
+    EXPECT_TRUE(list.Icon(list.IndexOfMimeType("inode/directory")).isNull()) << "folders keep the folder shape";
+
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(theme);
+    QIcon::setFallbackThemeName(fallback);
 }
 
 // A minimal ELF file: header, the icon bytes, the section-name table, three section headers.

@@ -1,0 +1,99 @@
+#include "app/ProgramStartUp.h"
+
+#include "app/COrquilApp.h"
+#include "app/services/ShellConstants.h"
+#include "app/services/ShellHelpers.h"
+#include "app/frames/StartupWizardShell.h"
+#include "core/ui/DisplayProfiles.h"
+#include "core/ui/ScreenFunctions.h"
+#include "imageio/Image.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CWnd.h"
+#include "ui/dialogs/AboutBox.h"
+#include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/HelpPages.h"
+#include "ui/frame/COrquilVisualStyle.h"
+
+namespace {
+
+// The help pages' topic of the main program.
+constexpr char16_t kMainHelpTopic[] = u"OrquilVantor7";
+constexpr UINT kProductTitleString = 1034;
+
+void ShowProgramAboutBox(HWND owner)
+{
+    AboutBoxParams params;
+    params.parentWindow = orquil::widgets::WidgetFromHandle(owner);
+    params.productName = orquil::lang::LoadString(kProductTitleString);
+    params.versionString = kProductVersionText;
+    params.helpFile = kMainHelpTopic;
+    ShowAboutBox(params);
+}
+
+} // namespace
+
+CProgramStartUp::CProgramStartUp()
+    : m_installed(&m_prompts),
+      // The dialogs' profile is named before the application object reads any choice kept there.
+      m_app((orquil::dialogs::SetApplicationProfileName(COrquilApp::kProfileName), std::make_unique<COrquilApp>()))
+{
+    COrquilApp& app = *m_app;
+    app.SetColorSchemeLoader([](int) {
+        // The application has set the scheme; the style copies its colours: install it the first
+        // time, refresh it after.
+        if (COrquilVisualStyle* style = COrquilVisualStyle::Active())
+            style->OnUpdateSystemColors();
+        else
+            COrquilVisualStyle::Install();
+    });
+    app.SetAboutBoxShower(ShowProgramAboutBox);
+    app.SetStartupWizardShower([&app](HWND parent, int viewer, int foundDatabase) {
+        CFramesStartupWizardHost host(
+            app, [&app] { return app.GetGlobalOptions(); },
+            [&app](int scheme) { app.LoadColorScheme(static_cast<DWORD>(scheme)); });
+        RunStartupWizard(host, app.GetExecutablePath(), app.GetFirstOptions(), parent, viewer,
+                         foundDatabase);
+    });
+    SetHelpOpener([](HWND window) { orquil::dialogs::ShowHelpTopic(window, kMainHelpTopic); });
+}
+
+CProgramStartUp::~CProgramStartUp()
+{
+    Exit();
+}
+
+std::u16string CProgramStartUp::CommandLineOf(int argc, char** argv)
+{
+    std::u16string line;
+    for (int i = 1; i < argc; ++i) {
+        const std::u16string argument = orquil::text::Utf8ToUtf16(argv[i]);
+        if (!line.empty())
+            line += u' ';
+        if (argument.find(u' ') != std::u16string::npos || argument.empty())
+            line += u'"' + argument + u'"';
+        else
+            line += argument;
+    }
+    return line;
+}
+
+bool CProgramStartUp::Start(std::u16string_view commandLine)
+{
+    if (!m_app || !m_app->InitInstance(commandLine))
+        return false;
+    InstallEmbeddedJpegMakerNoteReader();
+    // Displays and their colour profiles come from the window system from here on.
+    InstallScreenDisplayProvider();
+    orquil::color::InstallDisplayServerProfileProvider();
+    return true;
+}
+
+int CProgramStartUp::Exit()
+{
+    if (!m_app)
+        return 1;
+    const int code = m_app->ExitInstance();
+    m_app.reset();
+    return code;
+}

@@ -1,0 +1,456 @@
+// What a user feels first: from starting the program on a folder to a 1920 x 1080 window full of
+// thumbnails, and to every thumbnail of the folder seen, with an empty thumbnail cache (cold) and
+// on a second start (warm), and the peak resident memory of a run. Beside it the least Qt program
+// that does the same (a QListView in icon mode whose thumbnails QImageReader makes with
+// setScaledSize on a QThreadPool of all cores) and vipsthumbnail over the same files on all cores.
+//
+// Each run is a fresh process, so a start is a real start and its peak memory is its own. The
+// pictures are made from one real photo (the libjpeg test picture where the shared samples are
+// present), each varied and framed in magenta so a thumbnail can be told from a placeholder on the
+// grabbed window: 24 pictures of 800 x 600, or 500 of 4000 x 3000 with ORQUIL_BENCH_FULL=1.
+
+#include "app/COrquilApp.h"
+#include "app/LanguageStartUp.h"
+#include "app/ProgramStartUp.h"
+#include "bench/BenchFolder.h"
+#include "bench/support/BenchRatios.h"
+#include "bench/support/QuietTool.h"
+#include "tests/scenario/ThumbnailFinder.h"
+
+#include <QAbstractListModel>
+#include <QApplication>
+#include <QHash>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QListView>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QRunnable>
+#include <QSet>
+#include <QVariant>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using orquil::test::day::FindThumbnails;
+
+namespace {
+
+constexpr QSize kWindow(1920, 1080);
+constexpr QSize kThumbnail(160, 120);
+// Only a hung side reaches it.
+constexpr std::chrono::seconds kHungLimit(600);
+
+int PictureCount() { return orquil::bench::FullSize() ? 500 : 24; }
+QSize PictureSize() { return orquil::bench::FullSize() ? QSize(4000, 3000) : QSize(800, 600); }
+
+QApplication& OffscreenApp()
+{
+    static int argc = 1;
+    static char name[] = "bench_app_first_screen";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+/// What a run of one side measured, in seconds (negative: not reached), and its peak memory.
+struct RunResult {
+    double firstScreen = -1;
+    double wholeFolder = -1;
+    double peakRssBytes = 0;
+};
+
+/// Runs body in a fresh process; body reports its two times, the parent adds the child's peak memory.
+RunResult InChildProcess(const std::function<void(RunResult&)>& body)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        RunResult result;
+        body(result);
+        const double times[2] = {result.firstScreen, result.wholeFolder};
+        const ssize_t written = ::write(fds[1], times, sizeof times);
+        ::_exit(written == static_cast<ssize_t>(sizeof times) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    RunResult result;
+    double times[2] = {-1, -1};
+    if (pid > 0 && ::read(fds[0], times, sizeof times) == static_cast<ssize_t>(sizeof times)) {
+        result.firstScreen = times[0];
+        result.wholeFolder = times[1];
+    }
+    ::close(fds[0]);
+    rusage usage{};
+    int status = 0;
+    if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid)
+        result.peakRssBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
+    return result;
+}
+
+/// The shared photo, else a picture with the parts of one: sky, hills and a bright sun.
+QImage SourcePhoto()
+{
+    const char* named = std::getenv("ORQUIL_FIXTURES");
+    const fs::path fixtures = named ? fs::path(named) : fs::path(ORQUIL_SOURCE_DIR).parent_path() / "shared" / "fixtures";
+    QImage photo(QString::fromStdString((fixtures / "outside-decoders" / "testorig.jpg").string()));
+    if (!photo.isNull())
+        return photo;
+    photo = QImage(640, 480, QImage::Format_RGB32);
+    QPainter painter(&photo);
+    QLinearGradient sky(0, 0, 0, 480);
+    sky.setColorAt(0, QColor(40, 90, 200));
+    sky.setColorAt(1, QColor(200, 220, 240));
+    painter.fillRect(photo.rect(), sky);
+    painter.setBrush(QColor(250, 220, 80));
+    painter.drawEllipse(QPoint(480, 110), 50, 50);
+    painter.setBrush(QColor(50, 120, 60));
+    painter.drawPolygon(QPolygon({QPoint(0, 480), QPoint(0, 300), QPoint(200, 220), QPoint(420, 330),
+                                  QPoint(640, 260), QPoint(640, 480)}));
+    return photo;
+}
+
+/// The benchmark's folder of camera-sized pictures, made once per process (in a child, since the
+/// parent forks every run and must hold no Qt application).
+const fs::path& Pictures()
+{
+    static const fs::path folder = [] {
+        const fs::path made = orquil::bench::ScratchFolder("first-screen") / "pictures";
+        fs::create_directories(made);
+        InChildProcess([&made](RunResult&) {
+            OffscreenApp();
+            const QImage photo = SourcePhoto();
+            const QSize size = PictureSize();
+            const int frame = size.width() / 16;
+            for (int i = 0; i < PictureCount(); ++i) {
+                QImage picture(size, QImage::Format_RGB32);
+                picture.fill(QColor(255, 0, 255));
+                QPainter painter(&picture);
+                // Each picture its own crop, mirror and colour cast of the photo.
+                const qreal zoom = 1.0 + (i % 7) * 0.1;
+                const QRect inner(frame, frame, size.width() - 2 * frame, size.height() - 2 * frame);
+                QImage varied = photo.mirrored(i % 2 == 1, false);
+                if (i % 3 == 1)
+                    varied = varied.rgbSwapped();
+                painter.setClipRect(inner);
+                const QSizeF drawn(inner.width() * zoom, inner.height() * zoom);
+                const QPointF shift(-(drawn.width() - inner.width()) * ((i * 37) % 100) / 100.0,
+                                    -(drawn.height() - inner.height()) * ((i * 61) % 100) / 100.0);
+                painter.drawImage(QRectF(QPointF(inner.topLeft()) + shift, drawn), varied);
+                painter.end();
+                char name[32];
+                std::snprintf(name, sizeof name, "DSC%05d.jpg", i);
+                picture.save(QString::fromStdString((made / name).string()), "JPEG", 90);
+            }
+        });
+        return made;
+    }();
+    return folder;
+}
+
+std::vector<std::string> PictureFiles()
+{
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(Pictures()))
+        files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int CountShown(QWidget* window)
+{
+    return static_cast<int>(FindThumbnails(window->grab().toImage()).size());
+}
+
+// A screen is complete once its count of thumbnails has not grown for this long (checked on every
+// pass of the event loop; the time counted is that of the last growth).
+constexpr std::chrono::seconds kSettled(3);
+
+/// Runs the event loop until the window's thumbnails stop growing; the seconds from start to
+/// their last growth, negative when none ever showed.
+double UntilSettled(QWidget* window, std::chrono::steady_clock::time_point start)
+{
+    int count = 0;
+    auto last = start;
+    for (auto now = start; now - last < kSettled && now - start < kHungLimit; now = std::chrono::steady_clock::now()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        const int shown = CountShown(window);
+        if (shown > count || (count == 0 && shown > 0)) {
+            count = shown;
+            last = std::chrono::steady_clock::now();
+        }
+        if (count == 0)
+            last = std::chrono::steady_clock::now() - kSettled / 2;
+    }
+    return count > 0 ? std::chrono::duration<double>(last - start).count() : -1;
+}
+
+/// The first screen full, then page by page (Page Down, as a user pages) to the folder's end:
+/// the times a user waited for thumbnails, without the settling after each screen.
+void MeasureSeen(QWidget* window, QWidget* keyboard, std::chrono::steady_clock::time_point start, RunResult& result)
+{
+    result.firstScreen = UntilSettled(window, start);
+    if (result.firstScreen < 0)
+        return;
+    double waited = result.firstScreen;
+    for (QImage before = window->grab().toImage();;) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QApplication::sendEvent(keyboard, &press);
+        const auto page = std::chrono::steady_clock::now();
+        QCoreApplication::processEvents();
+        const QImage now = window->grab().toImage();
+        if (now == before)
+            break;
+        const double seconds = UntilSettled(window, page);
+        if (seconds < 0)
+            return;
+        waited += seconds;
+        before = window->grab().toImage();
+    }
+    result.wholeFolder = waited;
+}
+
+// ---- The program --------------------------------------------------------------------------------
+
+/// One start of the program on the folder with the home given (an empty one: cold).
+void RunProgram(const fs::path& home, RunResult& result)
+{
+    ::setenv("ORQUIL_HOME", home.c_str(), 1);
+    OffscreenApp();
+    QApplication::setQuitOnLastWindowClosed(false);
+    const fs::path program = fs::path(ORQUIL_BIN_DIR) / "OrquilVantor7";
+    const auto start = std::chrono::steady_clock::now();
+    if (!orquil::app::LoadLanguageLibrary(program))
+        return;
+    // A new user's start-up panel opens over the window: closed as a user closes it.
+    QTimer panelCloser;
+    QObject::connect(&panelCloser, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    panelCloser.start(20);
+    CProgramStartUp startUp;
+    startUp.App().SetExecutablePath(program);
+    if (!startUp.Start(u"\"" + Pictures().u16string() + u"\""))
+        return;
+    QWidget* frame = nullptr;
+    const auto end = start + kHungLimit;
+    while (!frame && std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->windowTitle().toStdString() == Pictures().string())
+                frame = window;
+    }
+    if (!frame)
+        return;
+    frame->resize(kWindow);
+    QApplication::setActiveWindow(frame);
+    QWidget* keyboard = frame->focusWidget();
+    MeasureSeen(frame, keyboard ? keyboard : frame, start, result);
+    startUp.Exit();
+}
+
+// ---- The least Qt program -----------------------------------------------------------------------
+
+class LeastModel final : public QAbstractListModel {
+public:
+    explicit LeastModel(std::vector<std::string> files) : m_files(std::move(files))
+    {
+        m_placeholder = QPixmap(kThumbnail);
+        m_placeholder.fill(QColor(200, 200, 200));
+    }
+    int rowCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(m_files.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const int row = index.row();
+        if (role == Qt::DisplayRole)
+            return QString::fromStdString(fs::path(m_files[static_cast<std::size_t>(row)]).filename().string());
+        if (role != Qt::DecorationRole)
+            return {};
+        if (const auto found = m_thumbnails.find(row); found != m_thumbnails.end())
+            return *found;
+        if (!m_asked.contains(row)) {
+            m_asked.insert(row);
+            const QString path = QString::fromStdString(m_files[static_cast<std::size_t>(row)]);
+            QPointer<LeastModel> model(const_cast<LeastModel*>(this));
+            QThreadPool::globalInstance()->start([model, path, row] {
+                QImageReader reader(path);
+                reader.setScaledSize(reader.size().scaled(kThumbnail, Qt::KeepAspectRatio));
+                const QImage image = reader.read();
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [model, image, row] {
+                        if (model)
+                            model->Arrived(row, image);
+                    },
+                    Qt::QueuedConnection);
+            });
+        }
+        return m_placeholder;
+    }
+
+private:
+    void Arrived(int row, const QImage& image)
+    {
+        m_thumbnails.insert(row, QPixmap::fromImage(image));
+        Q_EMIT dataChanged(index(row), index(row), {Qt::DecorationRole});
+    }
+
+    std::vector<std::string> m_files;
+    QPixmap m_placeholder;
+    mutable QHash<int, QPixmap> m_thumbnails;
+    mutable QSet<int> m_asked;
+};
+
+void RunLeast(RunResult& result)
+{
+    OffscreenApp();
+    const auto start = std::chrono::steady_clock::now();
+    LeastModel model(PictureFiles());
+    QListView view;
+    view.setViewMode(QListView::IconMode);
+    view.setIconSize(kThumbnail);
+    view.setUniformItemSizes(true);
+    view.setResizeMode(QListView::Adjust);
+    view.setModel(&model);
+    view.resize(kWindow);
+    view.show();
+    view.setFocus();
+    MeasureSeen(&view, &view, start, result);
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+// ---- vipsthumbnail ------------------------------------------------------------------------------
+
+/// The folder's thumbnails by one vipsthumbnail per core, each over its share of the files.
+double RunVips()
+{
+    const std::vector<std::string> files = PictureFiles();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const fs::path out = orquil::bench::ScratchFolder("first-screen") / "vips-out";
+    fs::create_directories(out);
+    std::vector<std::vector<std::string>> shares(cores);
+    for (std::size_t i = 0; i < files.size(); ++i)
+        shares[i % cores].push_back(files[i]);
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> runs;
+    std::atomic<bool> failed{false};
+    for (const auto& share : shares) {
+        if (share.empty())
+            continue;
+        std::vector<std::string> args{"/usr/bin/vipsthumbnail", "--size",
+                                      std::to_string(kThumbnail.width()) + "x" + std::to_string(kThumbnail.height()),
+                                      "-o", (out / "%s.jpg").string()};
+        args.insert(args.end(), share.begin(), share.end());
+        runs.emplace_back([args, &failed] {
+            orquil::bench::QuietTool tool(args);
+            if (!tool.Run().succeeded)
+                failed = true;
+        });
+    }
+    for (std::thread& run : runs)
+        run.join();
+    return failed ? -1 : SecondsSince(start);
+}
+
+// ---- The benchmarks -----------------------------------------------------------------------------
+
+void Report(benchmark::State& state, const RunResult& result, double seconds)
+{
+    if (seconds < 0)
+        return state.SkipWithError("the thumbnails did not show");
+    state.SetIterationTime(seconds);
+    state.counters[orquil::bench::kPeakRss] =
+        benchmark::Counter(result.peakRssBytes, benchmark::Counter::kAvgIterations);
+}
+
+/// A run of the program on a fresh home (argument 0, cold) or on one started once before (1, warm).
+RunResult ProgramRun(bool warm)
+{
+    static int runs = 0;
+    const fs::path home = orquil::bench::ScratchFolder("first-screen") / ("home-" + std::to_string(++runs));
+    fs::create_directories(home);
+    if (warm)
+        InChildProcess([&](RunResult& r) { RunProgram(home, r); });
+    const RunResult result = InChildProcess([&](RunResult& r) { RunProgram(home, r); });
+    fs::remove_all(home);
+    return result;
+}
+
+void BM_FirstScreen_Ours(benchmark::State& state)
+{
+    Pictures();
+    for (auto _ : state) {
+        const RunResult result = ProgramRun(state.range(0) == 1);
+        Report(state, result, result.firstScreen);
+    }
+}
+
+void BM_FirstScreen_Least(benchmark::State& state)
+{
+    Pictures();
+    for (auto _ : state) {
+        const RunResult result = InChildProcess([](RunResult& r) { RunLeast(r); });
+        Report(state, result, result.firstScreen);
+    }
+}
+
+void BM_WholeFolder_Ours(benchmark::State& state)
+{
+    Pictures();
+    for (auto _ : state) {
+        const RunResult result = ProgramRun(state.range(0) == 1);
+        Report(state, result, result.wholeFolder);
+    }
+}
+
+void BM_WholeFolder_Vips(benchmark::State& state)
+{
+    Pictures();
+    for (auto _ : state) {
+        const double seconds = RunVips();
+        if (seconds < 0)
+            return state.SkipWithError("vipsthumbnail did not run (package libvips-tools)");
+        state.SetIterationTime(seconds);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_FirstScreen_Ours)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FirstScreen_Least)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WholeFolder_Ours)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WholeFolder_Vips)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+ORQUIL_BENCH_RATIO("first_screen_vs_least", "BM_FirstScreen_Ours/0", "BM_FirstScreen_Least", Wall);
+ORQUIL_BENCH_RATIO("whole_folder_vs_vips", "BM_WholeFolder_Ours/0", "BM_WholeFolder_Vips", Wall);
+ORQUIL_BENCH_RATIO("warm_vs_cold", "BM_FirstScreen_Ours/1", "BM_FirstScreen_Ours/0", Wall);
+ORQUIL_BENCH_RATIO("peak_rss_vs_least", "BM_FirstScreen_Ours/0", "BM_FirstScreen_Least", PeakRss);

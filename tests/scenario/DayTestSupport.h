@@ -1,0 +1,57 @@
+#pragma once
+// What the day's scenario does as a user: the event loop run until something shows, dialogs and
+// menus answered by their visible text, and steps that a later capability completes.
+#include "tests/scenario/ThumbnailFinder.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orquil::test::day {
+
+/// Long enough for a loaded machine under the sanitizers; only a hung program reaches it.
+inline constexpr std::chrono::seconds kHungLimit{180};
+
+/// Handles the event loop until done() answers true or the limit runs out (a hung program).
+bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = kHungLimit);
+
+/// Files directly in the folder (also hidden ones and names that are not UTF-8), by raw name.
+std::vector<std::string> FileNames(const std::filesystem::path& folder);
+
+/// Answers whatever the program opens modally as a user would: a queued menu choice picks the
+/// item with that visible text (a path of pop-ups, "Sort By|Date"), a queued dialog answer clicks
+/// the button with that text, anything else is closed. Every dialog met is remembered by its title.
+class UserAnswers : public QObject {
+public:
+    UserAnswers();
+    /// The next pop-up menu picks this path of visible texts; none found closes the menu.
+    void ChooseFromNextMenu(const QString& path) { m_menuChoices.push_back(path); }
+    /// The next dialog is answered with the button of this visible text.
+    void AnswerNextDialog(const QString& button) { m_dialogAnswers.push_back(button); }
+    /// Titles of the dialogs answered or closed so far.
+    const std::vector<QString>& DialogsSeen() const { return m_dialogs; }
+    /// Menu choices that found no item, with the texts the menu had.
+    const std::vector<QString>& MissedChoices() const { return m_missed; }
+
+private:
+    void Answer();
+
+    QTimer m_poll;
+    std::vector<QString> m_menuChoices;
+    std::vector<QString> m_dialogAnswers;
+    std::vector<QString> m_dialogs;
+    std::vector<QString> m_missed;
+};
+
+/// Runs a step a later capability completes. Its checks run as written; while they fail, the
+/// failures are reported as the known gap (with the reason) and the scenario goes on; once they
+/// pass, the step passes and says its mark can go.
+void ExpectedToFail(const std::string& step, const std::string& reason, const std::function<void()>& checks);
+
+} // namespace orquil::test::day

@@ -1,0 +1,405 @@
+// A photographer's day with the program: started as main() starts it, on the command line's
+// folder, driven only by clicks, keys, menus and dialogs, and checked only where a user or another
+// program sees the outcome: the window's pixels, the files on disk, exiftool's reading of them
+// and what a second start of the program shows.
+#include "app/LanguageStartUp.h"
+#include "app/ProgramStartUp.h"
+#include "app/COrquilApp.h"
+#include "tests/scenario/DayTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace orquil::test::day;
+
+namespace {
+
+// Pictures of the day's folder with a thumbnail: 60 JPEGs, the hidden one and the one with a
+// Latin-1 name (the damaged JPEG, the RAW files, the 12-bit JPEG and the others show icons).
+constexpr int kPictures = 62;
+// The picture renamed in place: the third in name order ("beach_0012.jpg", after ".hidden.jpg"
+// and "beach_0006.jpg"); renamed to "0 sunrise.jpg" it is the first on the next start.
+constexpr std::size_t kRenamed = 2;
+constexpr std::size_t kRenamedAfterRestart = 0;
+
+QApplication& ScenarioApp()
+{
+    static int argc = 1;
+    static char name[] = "test_scenario";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = new QApplication(argc, argv);
+    // As in main(): the tray window, not the last frame, ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    return *app;
+}
+
+/// The program's frame showing the folder: a visible top-level window whose title is its path.
+QWidget* FrameShowing(const fs::path& folder)
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowTitle().toStdString() == folder.string())
+            return window;
+    return nullptr;
+}
+
+/// What a user sees of the frame now.
+QImage Look(QWidget* frame)
+{
+    return frame->grab().toImage();
+}
+
+/// A click activates the window under it: the window system does that for a user, the offscreen
+/// platform leaves it to its client.
+void Activate(QWidget* frame)
+{
+    if (QApplication::activeWindow() != frame && !QApplication::activeModalWidget())
+        QApplication::setActiveWindow(frame);
+}
+
+/// Left click where a user points on the frame: the event goes to the widget under the pointer.
+void ClickAt(QWidget* frame, QPoint point)
+{
+    Activate(frame);
+    QWidget* target = frame->childAt(point);
+    if (!target)
+        target = frame;
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(frame, point));
+}
+
+void RightClickAt(QWidget* frame, QPoint point)
+{
+    Activate(frame);
+    QWidget* target = frame->childAt(point);
+    if (!target)
+        target = frame;
+    const QPoint local = target->mapFrom(frame, point);
+    QTest::mouseClick(target, Qt::RightButton, Qt::NoModifier, local);
+    // The window system follows a right button release with a context-menu request.
+    QContextMenuEvent request(QContextMenuEvent::Mouse, local, target->mapToGlobal(local));
+    QApplication::sendEvent(target, &request);
+}
+
+/// Keys go where the keyboard focus is, as they do for a user.
+void PressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "no widget has the keyboard";
+    QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
+}
+
+/// The rename edit open over the list, if any: the text editor that has the keyboard (one line or,
+/// under a thumbnail, several).
+QWidget* OpenRenameEdit(QWidget* frame)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !focus->isVisible() || !frame->isAncestorOf(focus))
+        return nullptr;
+    return qobject_cast<QLineEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus) ? focus : nullptr;
+}
+
+QString EditText(QWidget* edit)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(edit))
+        return line->text();
+    if (auto* lines = qobject_cast<QPlainTextEdit*>(edit))
+        return lines->toPlainText();
+    return {};
+}
+
+/// exiftool's reading of one tag of every file in the folder: file name to value, files without it left out.
+std::map<std::string, std::string> ReadTag(const fs::path& folder, const std::string& tag)
+{
+    const std::string out = orquil::test::RunProgram(
+        {"/usr/bin/exiftool", "-q", "-q", "-m", "-T", "-FileName", "-" + tag, "-sep", ";", folder.string()});
+    std::map<std::string, std::string> values;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t tab = line.find('\t');
+        if (tab != std::string::npos && line.substr(tab + 1) != "-")
+            values.emplace(line.substr(0, tab), line.substr(tab + 1));
+    }
+    return values;
+}
+
+class PhotographersDay : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ScenarioApp();
+        orquil::app::LoadLanguageLibrary(ORQUIL_PROGRAM);
+    }
+
+    void SetUp() override
+    {
+        if (!orquil::test::HaveProgram("/usr/bin/exiftool"))
+            GTEST_SKIP() << "exiftool is not installed";
+        fs::copy(ORQUIL_DAY_FOLDER, m_day, fs::copy_options::recursive);
+    }
+
+    /// Starts the program as main() does, on the command line "OrquilVantor7 <folder>".
+    bool StartProgram(CProgramStartUp& program)
+    {
+        std::string name = "OrquilVantor7";
+        std::string folder = m_day.string();
+        char* argv[] = {name.data(), folder.data(), nullptr};
+        program.App().SetExecutablePath(ORQUIL_PROGRAM);
+        return program.Start(CProgramStartUp::CommandLineOf(2, argv));
+    }
+
+    /// Waits for the frame on the day's folder, then gives it a window large enough for the folder.
+    QWidget* WaitForFrame()
+    {
+        QWidget* frame = nullptr;
+        PumpUntil([&] { return (frame = FrameShowing(m_day)) != nullptr; });
+        if (!frame)
+            return nullptr;
+        frame->resize(1800, 1400);
+        return frame;
+    }
+
+    /// Waits until at least count thumbnails show (or the program hangs); the ones showing then.
+    std::vector<QRect> WaitForThumbnails(QWidget* frame, int count)
+    {
+        std::vector<QRect> shown;
+        PumpUntil([&] {
+            shown = FindThumbnails(Look(frame));
+            return static_cast<int>(shown.size()) >= count;
+        });
+        m_shown = shown;
+        return shown;
+    }
+
+    /// Selects the thumbnail with a click on its picture, as a user picks one.
+    void Select(QWidget* frame, const QRect& thumbnail) { ClickAt(frame, thumbnail.center()); }
+
+    /// Opens the rename edit on the selected thumbnail with a click on its name below the picture.
+    QWidget* OpenRename(QWidget* frame, const QRect& thumbnail)
+    {
+        Select(frame, thumbnail);
+        QWidget* edit = nullptr;
+        ClickAt(frame, QPoint(thumbnail.center().x(), m_labelLine(thumbnail)));
+        PumpUntil([&] { return (edit = OpenRenameEdit(frame)) != nullptr; });
+        return edit;
+    }
+
+    /// Closes the frame as a user does (its close button), and runs the event loop until the
+    /// program ends it; exec's code.
+    int Quit(QWidget* frame)
+    {
+        QTimer hung;
+        hung.setSingleShot(true);
+        QObject::connect(&hung, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        hung.start(std::chrono::milliseconds(kHungLimit));
+        QTimer::singleShot(0, frame, [frame] { frame->close(); });
+        return QApplication::exec();
+    }
+
+    orquil::test::ScopedTempDir m_dir;
+    const fs::path m_day = m_dir.path() / "Summer day";
+    orquil::test::ScopedEnv m_data{"XDG_DATA_HOME", (m_dir.path() / "data").string()};
+    // The name sits in the band under the picture box, whose lower edge the row's tallest picture reaches.
+    std::function<int(const QRect&)> m_labelLine = [this](const QRect& picture) {
+        int bottom = picture.bottom();
+        for (const QRect& other : m_shown)
+            if (std::abs(other.center().y() - picture.center().y()) < picture.height() / 2)
+                bottom = std::max(bottom, other.bottom());
+        return bottom + 38;
+    };
+    std::vector<QRect> m_shown;
+};
+
+void Step(const char* name)
+{
+    std::printf("[ step ] %s\n", name);
+}
+
+TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
+{
+    UserAnswers answers;
+    const std::vector<std::string> before = FileNames(m_day);
+    std::string renamedFrom;
+    const std::string newBase = "0 sunrise";
+
+    {
+        CProgramStartUp program;
+        Step("open the folder given on the command line");
+        ASSERT_TRUE(StartProgram(program));
+        QWidget* frame = WaitForFrame();
+        ASSERT_NE(frame, nullptr) << "no window shows the folder";
+
+        Step("every picture shows a thumbnail");
+        std::vector<QRect> thumbnails = WaitForThumbnails(frame, kPictures);
+        Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-first-start.png"));
+        ASSERT_EQ(static_cast<int>(thumbnails.size()), kPictures)
+            << "pictures still placeholders (or icons) after the listing; see day-first-start.png";
+
+        Step("switch through the six views");
+        ExpectedToFail("switch through the six views", "the list's view commands do not reach it yet", [&] {
+            QImage previous = Look(frame);
+            for (const char* view : {"Thumbnails", "Details", "List", "Icons", "Filmstrip", "Details with Thumbnails"}) {
+                SCOPED_TRACE(view);
+                answers.ChooseFromNextMenu(QStringLiteral("View|") + QString::fromUtf8(view));
+                RightClickAt(frame, QPoint(frame->width() - 20, frame->height() - 60));
+                QCoreApplication::processEvents();
+                const QImage now = Look(frame);
+                EXPECT_NE(now, previous) << "the window looks the same after choosing the view";
+                previous = now;
+            }
+            EXPECT_TRUE(answers.MissedChoices().empty())
+                << answers.MissedChoices().back().toStdString();
+        });
+
+        Step("sort by date");
+        ExpectedToFail("sort by date", "the list has no sort command a user reaches yet", [&] {
+            const QImage unsorted = Look(frame);
+            answers.ChooseFromNextMenu(QStringLiteral("Sort By|Date Taken"));
+            RightClickAt(frame, QPoint(frame->width() - 20, frame->height() - 60));
+            QCoreApplication::processEvents();
+            EXPECT_NE(Look(frame), unsorted) << "capture times run against the names: the order must change";
+        });
+
+        Step("quick-search a name");
+        ExpectedToFail("quick-search a name", "the quick search runs no search yet", [&] {
+            QWidget* search = frame->findChild<QWidget*>(QStringLiteral("QuickSearch"));
+            ASSERT_NE(search, nullptr) << "no quick search box";
+            search->setFocus();
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("beach"));
+            PressKey(Qt::Key_Return);
+            EXPECT_TRUE(PumpUntil([&] { return FindThumbnails(Look(frame)).size() == 10; },
+                                  std::chrono::seconds(20)))
+                << "ten pictures are named beach_*";
+        });
+
+        Step("rate 10 pictures with the keyboard");
+        ExpectedToFail("rate 10 pictures", "no key rates pictures yet, and ratings are not written into the files' XMP",
+                       [&] {
+                           for (int i = 0; i < 10; ++i) {
+                               Select(frame, thumbnails[static_cast<std::size_t>(i)]);
+                               PressKey(Qt::Key_1 + i % 5, Qt::ControlModifier);
+                           }
+                           QCoreApplication::processEvents();
+                           EXPECT_EQ(ReadTag(m_day, "XMP:Rating").size(), 10u);
+                       });
+
+        Step("colour-label 5 pictures");
+        ExpectedToFail("colour-label 5 pictures", "no key sets a colour label yet, and labels are not written into XMP",
+                       [&] {
+                           for (int i = 10; i < 15; ++i) {
+                               Select(frame, thumbnails[static_cast<std::size_t>(i)]);
+                               PressKey(Qt::Key_6 + i % 4);
+                           }
+                           QCoreApplication::processEvents();
+                           EXPECT_EQ(ReadTag(m_day, "XMP:Label").size(), 5u);
+                       });
+
+        Step("assign two keywords and a category through the list's commands");
+        ExpectedToFail("assign keywords and a category",
+                       "the list's menu has no keyword or category commands yet", [&] {
+                           Select(frame, thumbnails[15]);
+                           for (const char* choice : {"Keywords|Beach", "Keywords|Family", "Category|Holidays"}) {
+                               answers.ChooseFromNextMenu(QString::fromUtf8(choice));
+                               RightClickAt(frame, thumbnails[15].center());
+                           }
+                           QCoreApplication::processEvents();
+                           EXPECT_EQ(ReadTag(m_day, "XMP:Subject").size(), 1u);
+                           EXPECT_TRUE(answers.MissedChoices().empty())
+                               << answers.MissedChoices().back().toStdString();
+                       });
+
+        Step("a file vanishes while the folder is listed");
+        fs::remove(m_day / "IMG_0059.jpg");
+        QCoreApplication::processEvents();
+
+        Step("rename one in place");
+        {
+            // The frame keeps the keyboard on the list after any step above.
+            frame->activateWindow();
+            QWidget* edit = OpenRename(frame, thumbnails[kRenamed]);
+            ASSERT_NE(edit, nullptr) << "no rename edit opened on the picture's name";
+            QTest::keyClicks(edit, QString::fromStdString(newBase));
+            QTest::keyClick(edit, Qt::Key_Return);
+            std::vector<std::string> now;
+            PumpUntil([&] {
+                now = FileNames(m_day);
+                return std::find(now.begin(), now.end(), newBase + ".jpg") != now.end();
+            });
+            ASSERT_NE(std::find(now.begin(), now.end(), newBase + ".jpg"), now.end()) << "the file was not renamed";
+            for (const std::string& name : before)
+                if (name != "IMG_0059.jpg" && std::find(now.begin(), now.end(), name) == now.end())
+                    renamedFrom = name;
+            EXPECT_EQ(renamedFrom.substr(renamedFrom.size() - 4), ".jpg") << "the extension stays";
+            EXPECT_EQ(now.size(), before.size() - 1) << "only the vanished file is gone";
+        }
+
+        Step("delete one to the trash");
+        ExpectedToFail("delete one to the trash", "the list's menu commands do not reach it yet", [&] {
+            const std::vector<QRect> shown = FindThumbnails(Look(frame));
+            ASSERT_GT(shown.size(), 1u);
+            Select(frame, shown[1]);
+            answers.ChooseFromNextMenu(QStringLiteral("Delete"));
+            answers.AnswerNextDialog(QStringLiteral("Yes"));
+            RightClickAt(frame, shown[1].center());
+            const fs::path trash = m_dir.path() / "data" / "Trash" / "files";
+            EXPECT_TRUE(PumpUntil([&] { return fs::exists(trash) && !fs::is_empty(trash); }, std::chrono::seconds(20)))
+                << "nothing reached the trash";
+            EXPECT_EQ(FileNames(m_day).size(), before.size() - 2);
+        });
+
+        Step("quit");
+        EXPECT_EQ(Quit(frame), 0) << "the program did not end its event loop on the close request";
+        program.Exit();
+    }
+
+    Step("start again on the same folder");
+    {
+        CProgramStartUp program;
+        ASSERT_TRUE(StartProgram(program));
+        QWidget* frame = WaitForFrame();
+        ASSERT_NE(frame, nullptr);
+        const std::vector<QRect> thumbnails = WaitForThumbnails(frame, kPictures - 1);
+        Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-second-start.png"));
+        EXPECT_EQ(static_cast<int>(thumbnails.size()), kPictures - 1) << "every picture but the vanished one";
+
+        Step("the new name is there");
+        if (thumbnails.size() > kRenamedAfterRestart) {
+            QWidget* edit = OpenRename(frame, thumbnails[kRenamedAfterRestart]);
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(EditText(edit).toStdString(), newBase + ".jpg");
+            QTest::keyClick(edit, Qt::Key_Escape);
+        }
+
+        Step("ratings, labels, keywords and category are there");
+        ExpectedToFail("ratings, labels, keywords and category after a restart",
+                       "none of them can be set by a user yet, nor are they written into the files", [&] {
+                           EXPECT_EQ(ReadTag(m_day, "XMP:Rating").size(), 10u);
+                           EXPECT_EQ(ReadTag(m_day, "XMP:Label").size(), 5u);
+                           EXPECT_EQ(ReadTag(m_day, "XMP:Subject").size(), 1u);
+                       });
+
+        Step("quit again");
+        EXPECT_EQ(Quit(frame), 0);
+        program.Exit();
+    }
+    EXPECT_TRUE(answers.DialogsSeen().size() <= 2u) << "only the start-up panels opened unasked";
+}
+
+} // namespace

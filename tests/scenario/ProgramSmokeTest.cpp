@@ -1,0 +1,255 @@
+// The built program as a desktop runs it: a child process on a private X server, seen and closed
+// from outside the way a window manager does, with a second start handing its folder to the first.
+#include "tests/scenario/DayTestSupport.h"
+#include "tests/support/ChildProcesses.h"
+#include "tests/support/TestSupport.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using orquil::test::day::FindThumbnails;
+using orquil::test::day::kHungLimit;
+
+namespace {
+
+/// The program as a child process with extra "NAME=value" variables; killed if still running.
+class ProgramProcess {
+public:
+    ProgramProcess(const std::vector<std::string>& argv, const std::vector<std::string>& variables)
+    {
+        std::vector<std::string> environment;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            bool replaced = false;
+            for (const std::string& variable : variables)
+                replaced = replaced || entry.compare(0, variable.find('=') + 1, variable, 0, variable.find('=') + 1) == 0;
+            if (!replaced)
+                environment.push_back(entry);
+        }
+        environment.insert(environment.end(), variables.begin(), variables.end());
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        std::vector<char*> env;
+        for (std::string& e : environment)
+            env.push_back(e.data());
+        env.push_back(nullptr);
+        if (::posix_spawn(&m_pid, args[0], nullptr, nullptr, args.data(), env.data()) != 0)
+            m_pid = 0;
+    }
+    ~ProgramProcess()
+    {
+        if (m_pid != 0 && !m_code) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    ProgramProcess(const ProgramProcess&) = delete;
+    ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+    bool Started() const { return m_pid != 0; }
+    /// Its exit code (128 + signal) once it ended; nullopt while it runs.
+    std::optional<int> Ended()
+    {
+        if (m_code || m_pid == 0)
+            return m_code;
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
+            m_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return m_code;
+    }
+
+private:
+    pid_t m_pid = 0;
+    std::optional<int> m_code;
+};
+
+/// Polls a condition of another process's making until it holds or the program hangs.
+bool WaitFor(const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + kHungLimit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+/// What a window manager knows of the screen: top-level windows by title, their closing, and the
+/// screen's pixels.
+class Desktop {
+public:
+    explicit Desktop(const std::string& display) : m_connection(xcb_connect(display.c_str(), nullptr))
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        m_screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_name = Atom("_NET_WM_NAME");
+        m_protocols = Atom("WM_PROTOCOLS");
+        m_delete = Atom("WM_DELETE_WINDOW");
+    }
+    ~Desktop() { xcb_disconnect(m_connection); }
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    bool Connected() const { return m_screen != nullptr; }
+
+    /// Shown top-level windows whose title is the text (or, with other set, those whose title is
+    /// not; pop-ups that a window manager never sees left out).
+    std::vector<xcb_window_t> Windows(const std::string& title, bool other = false)
+    {
+        std::vector<xcb_window_t> found;
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_screen->root), nullptr);
+        if (!tree)
+            return found;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+                m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr);
+            const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                               !attributes->override_redirect;
+            std::free(attributes);
+            if (!shown)
+                continue;
+            const bool wanted = (Property(children[i], m_name) == title) != other;
+            if (wanted)
+                found.push_back(children[i]);
+        }
+        std::free(tree);
+        return found;
+    }
+
+    /// The close button's request: WM_DELETE_WINDOW.
+    void Close(xcb_window_t window)
+    {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = m_protocols;
+        event.data.data32[0] = m_delete;
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        xcb_flush(m_connection);
+    }
+
+    QImage Screenshot()
+    {
+        const int w = m_screen->width_in_pixels;
+        const int h = m_screen->height_in_pixels;
+        xcb_get_image_reply_t* reply = xcb_get_image_reply(
+            m_connection,
+            xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_screen->root, 0, 0, static_cast<uint16_t>(w),
+                          static_cast<uint16_t>(h), ~0u),
+            nullptr);
+        if (!reply)
+            return {};
+        QImage image;
+        if (xcb_get_image_data_length(reply) >= w * h * 4)
+            image = QImage(xcb_get_image_data(reply), w, h, w * 4, QImage::Format_RGB32).copy();
+        std::free(reply);
+        return image;
+    }
+
+private:
+    xcb_atom_t Atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        std::free(reply);
+        return atom;
+    }
+    std::string Property(xcb_window_t window, xcb_atom_t property)
+    {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+            nullptr);
+        std::string value;
+        if (reply)
+            value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                         static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+        std::free(reply);
+        return value;
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_screen_t* m_screen = nullptr;
+    xcb_atom_t m_name = XCB_ATOM_NONE;
+    xcb_atom_t m_protocols = XCB_ATOM_NONE;
+    xcb_atom_t m_delete = XCB_ATOM_NONE;
+};
+
+TEST(ProgramSmoke, ShowsTheFolderHandsOverASecondStartAndQuitsOnClose)
+{
+    if (!orquil::test::HaveProgram("/usr/bin/Xvfb"))
+        GTEST_SKIP() << "no Xvfb";
+    orquil::test::PrivateXServer server(false, "1600x1000x24");
+    ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+    Desktop desktop(server.name());
+    ASSERT_TRUE(desktop.Connected());
+
+    orquil::test::ScopedTempDir dir;
+    const fs::path day = dir.path() / "Summer day";
+    fs::copy(ORQUIL_DAY_FOLDER, day, fs::copy_options::recursive);
+    const std::vector<std::string> variables{
+        "DISPLAY=" + server.name(), "QT_QPA_PLATFORM=xcb", "ORQUIL_HOME=" + (dir.path() / "home").string(),
+        "XDG_CONFIG_HOME=" + (dir.path() / "config").string(), "XDG_DATA_HOME=" + (dir.path() / "data").string()};
+    fs::create_directories(dir.path() / "home");
+
+    ProgramProcess first({ORQUIL_PROGRAM, day.string()}, variables);
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(WaitFor([&] { return !desktop.Windows(day.string()).empty() || first.Ended(); }))
+        << "no window shows the folder";
+    ASSERT_FALSE(first.Ended()) << "the program ended with " << *first.Ended();
+    QImage shot;
+    EXPECT_TRUE(WaitFor([&] {
+        // The start-up panel opens over the first window of a new user: closed as a user closes it.
+        for (xcb_window_t panel : desktop.Windows(day.string(), true))
+            desktop.Close(panel);
+        if (!desktop.Windows(day.string(), true).empty())
+            return false;
+        shot = desktop.Screenshot();
+        return FindThumbnails(shot).size() >= 12;
+    })) << "the folder's pictures do not show as thumbnails";
+    shot.save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/main-window.png"));
+
+    const fs::path second = day / "Day two";
+    ProgramProcess handOver({ORQUIL_PROGRAM, second.string()}, variables);
+    ASSERT_TRUE(handOver.Started());
+    EXPECT_TRUE(WaitFor([&] { return handOver.Ended().has_value(); })) << "the second start did not end";
+    EXPECT_TRUE(WaitFor([&] { return !desktop.Windows(second.string()).empty(); }))
+        << "the first program did not open the folder the second start was given";
+
+    for (const fs::path& folder : {second, day})
+        for (xcb_window_t window : desktop.Windows(folder.string()))
+            desktop.Close(window);
+    ASSERT_TRUE(WaitFor([&] { return first.Ended().has_value(); })) << "the program did not quit on the close requests";
+    EXPECT_EQ(*first.Ended(), 0);
+}
+
+} // namespace
