@@ -1,8 +1,11 @@
 #include "core/ColorProfileDetails.h"
 
 #include <lcms2.h>
+#include <lcms2_plugin.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -66,6 +69,31 @@ std::u16string ColorSpaceText(cmsUInt32Number signature, const ColorProfileDetai
 
 void SilenceLittleCms(cmsContext, cmsUInt32Number, const char*) {}
 
+// A forged count in a text tag makes the colour engine allocate hundreds of megabytes for a profile of a
+// few hundred bytes. No block that a profile's tags describe can need more than a few times the profile's
+// own size, so a larger one is refused and the profile reads as damaged.
+std::size_t AllocationLimit(cmsContext context)
+{
+    // The engine allocates the context itself before the context knows its user data.
+    const auto* limit = static_cast<const std::size_t*>(cmsGetContextUserData(context));
+    return limit ? *limit : kMaxProfileDetailsFileSize;
+}
+
+void* LimitedMalloc(cmsContext context, cmsUInt32Number size)
+{
+    return size <= AllocationLimit(context) ? std::malloc(size) : nullptr;
+}
+
+void LimitedFree(cmsContext, void* block)
+{
+    std::free(block);
+}
+
+void* LimitedRealloc(cmsContext context, void* block, cmsUInt32Number size)
+{
+    return size <= AllocationLimit(context) ? std::realloc(block, size) : nullptr;
+}
+
 } // namespace
 
 CString BuildColorProfileDetailsFromMemory(const CString& path, const void* bytes, std::size_t size,
@@ -74,7 +102,15 @@ CString BuildColorProfileDetailsFromMemory(const CString& path, const void* byte
     if (!bytes || size == 0 || size > kMaxProfileDetailsFileSize)
         return {};
     // Damaged profiles are expected here: their errors are answered by an empty text, not logged.
-    cmsContext context = cmsCreateContext(nullptr, nullptr);
+    std::size_t allocationLimit = std::max<std::size_t>(size * 8, 1u << 20);
+    cmsPluginMemHandler memory{};
+    memory.base.Magic = cmsPluginMagicNumber;
+    memory.base.ExpectedVersion = LCMS_VERSION;
+    memory.base.Type = cmsPluginMemHandlerSig;
+    memory.MallocPtr = &LimitedMalloc;
+    memory.FreePtr = &LimitedFree;
+    memory.ReallocPtr = &LimitedRealloc;
+    cmsContext context = cmsCreateContext(&memory, &allocationLimit);
     if (!context)
         return {};
     cmsSetLogErrorHandlerTHR(context, &SilenceLittleCms);
