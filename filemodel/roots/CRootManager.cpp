@@ -386,6 +386,12 @@ DirEntryRefCountPtr CRootManager::GetDirEntryFromPath(const std::u16string& path
 {
     if (path.rfind(kOnlineRootText, 0) == 0)
         return GetOnlineDirEntry(path, parent, path.back() == u'/');
+    return EntryOfPath(path, parent, {});
+}
+
+DirEntryRefCountPtr CRootManager::EntryOfPath(const std::u16string& path, const DirEntryRefCountPtr& parent,
+                                              const RootEntryTraits& traits)
+{
     if (!IsPathWithinLimits(path))
         return {};
     const std::u16string canonical = Canonical(path);
@@ -396,7 +402,7 @@ DirEntryRefCountPtr CRootManager::GetDirEntryFromPath(const std::u16string& path
     const std::u16string relative = RelativeTo(root, canonical);
     if (relative.empty())
         return RootEntry(record, parent);
-    return BuildEntry(record, relative, nullptr, parent);
+    return BuildEntry(record, relative, nullptr, parent, nullptr, traits);
 }
 
 DirEntryRefCountPtr CRootManager::GetDirEntryInRoot(const WIN32_FIND_DATAW& found, const DirEntryRefCountPtr& parent)
@@ -991,17 +997,7 @@ DirEntryRefCountPtr CRootManager::MakeSpecialNode(const std::u16string& text, st
 DirEntryRefCountPtr CRootManager::ResolveSpecialFolder(const std::u16string& path, const DirEntryRefCountPtr& parent,
                                                        std::int32_t kind, std::int32_t namespaceFlag)
 {
-    if (!IsPathWithinLimits(path))
-        return {};
-    const std::u16string canonical = Canonical(path);
-    if (GetFileAttributesW(canonical) == INVALID_FILE_ATTRIBUTES)
-        return {};
-    const std::u16string root = RootOf(canonical);
-    CRootInfo& record = RootRecordFor(root);
-    const std::u16string relative = RelativeTo(root, canonical);
-    if (relative.empty())
-        return RootEntry(record, parent);
-    return BuildEntry(record, relative, nullptr, parent, nullptr, {kind, namespaceFlag, true, false});
+    return EntryOfPath(path, parent, {kind, namespaceFlag, true, false});
 }
 
 std::u16string CRootManager::FavoritesFolderPath()

@@ -254,6 +254,9 @@ private:
     void CreateSpecialRoots();
     /// A node of the tree's own, keyed and named text, below parent.
     DirEntryRefCountPtr MakeSpecialNode(const std::u16string& text, std::int32_t kind, const DirEntryRefCountPtr& parent);
+    /// The entry of an existing location below its root (the root's own entry for the root itself).
+    DirEntryRefCountPtr EntryOfPath(const std::u16string& path, const DirEntryRefCountPtr& parent,
+                                    const RootEntryTraits& traits);
     /// The entry of a well-known folder below parent, of the kind given.
     DirEntryRefCountPtr ResolveSpecialFolder(const std::u16string& path, const DirEntryRefCountPtr& parent,
                                              std::int32_t kind, std::int32_t namespaceFlag);
