@@ -23,9 +23,9 @@ class Utf8CharacterType {
 public:
     Utf8CharacterType()
     {
-        static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-        if (utf8 != static_cast<locale_t>(nullptr))
-            m_previous = ::uselocale(utf8);
+        static const Utf8Locale utf8;
+        if (utf8.handle != static_cast<locale_t>(nullptr))
+            m_previous = ::uselocale(utf8.handle);
     }
     ~Utf8CharacterType()
     {
@@ -36,6 +36,19 @@ public:
     Utf8CharacterType& operator=(const Utf8CharacterType&) = delete;
 
 private:
+    // Made once and freed when the plug-in is unloaded, so unloading leaves nothing behind.
+    struct Utf8Locale {
+        locale_t handle = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        Utf8Locale() = default;
+        Utf8Locale(const Utf8Locale&) = delete;
+        Utf8Locale& operator=(const Utf8Locale&) = delete;
+        ~Utf8Locale()
+        {
+            if (handle != static_cast<locale_t>(nullptr))
+                ::freelocale(handle);
+        }
+    };
+
     locale_t m_previous = static_cast<locale_t>(nullptr);
 };
 
