@@ -2,6 +2,7 @@
 // from outside the way a window manager does, with a second start handing its folder to the first.
 #include "tests/scenario/DayTestSupport.h"
 #include "tests/support/ChildProcesses.h"
+#include "tests/support/OutsideLibraryCaches.h"
 #include "tests/support/TestSupport.h"
 
 #include <QImage>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -204,6 +206,14 @@ private:
     xcb_atom_t m_delete = XCB_ATOM_NONE;
 };
 
+/// The outside libraries' caches as a suppressions file, for a sanitized build of the program.
+fs::path WriteOutsideLibraryCaches(const fs::path& folder)
+{
+    const fs::path file = folder / "outside-library-caches.supp";
+    std::ofstream(file) << orquil::test::kOutsideLibraryCaches;
+    return file;
+}
+
 TEST(ProgramSmoke, ShowsTheFolderHandsOverASecondStartAndQuitsOnClose)
 {
     if (!orquil::test::HaveProgram("/usr/bin/Xvfb"))
@@ -218,7 +228,8 @@ TEST(ProgramSmoke, ShowsTheFolderHandsOverASecondStartAndQuitsOnClose)
     fs::copy(ORQUIL_DAY_FOLDER, day, fs::copy_options::recursive);
     const std::vector<std::string> variables{
         "DISPLAY=" + server.name(), "QT_QPA_PLATFORM=xcb", "ORQUIL_HOME=" + (dir.path() / "home").string(),
-        "XDG_CONFIG_HOME=" + (dir.path() / "config").string(), "XDG_DATA_HOME=" + (dir.path() / "data").string()};
+        "XDG_CONFIG_HOME=" + (dir.path() / "config").string(), "XDG_DATA_HOME=" + (dir.path() / "data").string(),
+        "LSAN_OPTIONS=suppressions=" + WriteOutsideLibraryCaches(dir.path()).string()};
     fs::create_directories(dir.path() / "home");
 
     ProgramProcess first({ORQUIL_PROGRAM, day.string()}, variables);

@@ -7,6 +7,7 @@
 // found first, and each file dialog that closes writes there). A copy of this program that a test
 // starts (a role it plays, a helper) makes that folder inside the starting test's home, since such
 // a copy often ends with _exit or is killed, which runs no destructor: the starting test removes it.
+#include "tests/support/OutsideLibraryCaches.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -108,13 +109,9 @@ void SetRuntimeFolder()
 
 } // namespace
 
-// Process-wide caches of outside libraries that LeakSanitizer takes for leaks: fontconfig's, and the
-// OpenCL runtime's compile state (pocl and its LLVM).
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n"
-           "leak:libpocl.so\n"
-           "leak:libLLVM\n";
+    return orquil::test::kOutsideLibraryCaches;
 }
 
 int main(int argc, char** argv)

@@ -1,0 +1,14 @@
+#pragma once
+// Process-wide caches of outside libraries that LeakSanitizer takes for leaks: fontconfig's, the OpenCL
+// runtime's compile state (pocl and its LLVM), and D-Bus's connection state that Qt's X11 platform opens.
+// Test programs give the list to LeakSanitizer themselves; copies of the program they start get it as
+// a suppressions file.
+
+namespace orquil::test {
+
+inline constexpr char kOutsideLibraryCaches[] = "leak:libfontconfig.so\n"
+                                                "leak:libpocl.so\n"
+                                                "leak:libLLVM\n"
+                                                "leak:libdbus-1.so\n";
+
+} // namespace orquil::test
