@@ -281,6 +281,8 @@ struct CArchiveFolder::ArchiveListing {
     int passwordIndex = -1;
     /// Set by the password call-back when the plug-in wanted a password the cache did not know.
     bool passwordWanted = false;
+    /// The archive file's size when it was opened.
+    std::uint64_t archiveBytes = 0;
 };
 
 namespace orquil::arcfolder {
@@ -712,6 +714,9 @@ std::shared_ptr<CArchiveFolder::ArchiveListing> CArchiveFolder::GetListing(bool 
             plugIn->OpenArchive(reinterpret_cast<std::intptr_t>(&request), reinterpret_cast<std::intptr_t>(&handle));
         if (result == AMP_OK) {
             listing->handle = handle;
+            std::error_code ec;
+            const auto bytes = fs::file_size(fs::path(path), ec);
+            listing->archiveBytes = ec ? 0 : bytes;
             if (!listing->Read())
                 return nullptr;
             ListingMap()[key] = listing;
@@ -1215,6 +1220,46 @@ const CArchiveFolder::ArchiveListing::Member* PrepareMemberDecode(CArchiveFolder
     return found;
 }
 
+/// Deflate, the commonest method, expands its input at most 1032 times. A record that claims more
+/// than that of the whole archive is damaged or forged (or of a method that packs tighter): its
+/// size is not taken on trust for a memory buffer.
+bool ClaimsMoreThanArchiveHolds(std::uint64_t fullSize, std::uint64_t archiveBytes)
+{
+    constexpr std::uint64_t kMostExpansion = 1032;
+    constexpr std::uint64_t kAlwaysTrusted = 64 * 1024;
+    return fullSize > kAlwaysTrusted && fullSize / kMostExpansion > archiveBytes;
+}
+
+/// Decodes a member into a scratch file and reads back what really came out, so memory follows
+/// the bytes the member holds, not the size its record claims.
+template <typename Bytes>
+std::int32_t DecodeThroughScratchFile(CArchiveFolder::ArchiveListing& listing, AMP_FileInfo& record, Bytes& bytes)
+{
+    std::error_code ec;
+    std::string scratch = (fs::temp_directory_path(ec) / "orquil-member-XXXXXX").string();
+    const int descriptor = ::mkstemp(scratch.data());
+    if (descriptor < 0)
+        return AMP_ERROR_WRITE;
+    ::close(descriptor);
+    AMP_DecodeOutput output{0, 0, scratch.c_str(), nullptr, nullptr, 0};
+    std::int32_t result = listing.plugIn->FileDecode(listing.handle, reinterpret_cast<std::intptr_t>(&record),
+                                                     reinterpret_cast<std::intptr_t>(&output));
+    if (result == AMP_OK) {
+        const auto size = fs::file_size(fs::path(scratch), ec);
+        FILE* in = ec ? nullptr : std::fopen(scratch.c_str(), "rb");
+        if (in == nullptr) {
+            result = AMP_ERROR_OPEN;
+        } else {
+            bytes.resize(static_cast<std::size_t>(size));
+            if (size > 0 && std::fread(bytes.data(), 1, bytes.size(), in) != bytes.size())
+                result = AMP_ERROR_OPEN;
+            std::fclose(in);
+        }
+    }
+    fs::remove(fs::path(scratch), ec);
+    return result;
+}
+
 } // namespace orquil::arcfolder
 
 bool CArchiveFolder::ReadMember(const std::u16string& path, std::string& bytes, bool allowPrompt)
@@ -1230,13 +1275,20 @@ bool CArchiveFolder::ReadMember(const std::u16string& path, std::string& bytes, 
     AMP_FileInfo record{};
     if (PrepareMemberDecode(*listing, guard, member, path, allowPrompt, record) == nullptr)
         return false;
-    bytes.assign(static_cast<std::size_t>(record.fullSize), '\0');
-    AMP_DecodeOutput output{0, 0, nullptr, bytes.data(), nullptr, 0};
-    const std::int32_t result = listing->plugIn->FileDecode(listing->handle, reinterpret_cast<std::intptr_t>(&record),
-                                                            reinterpret_cast<std::intptr_t>(&output));
+    std::int32_t result = AMP_OK;
+    if (ClaimsMoreThanArchiveHolds(record.fullSize, listing->archiveBytes)) {
+        result = DecodeThroughScratchFile(*listing, record, bytes);
+    } else {
+        bytes.assign(static_cast<std::size_t>(record.fullSize), '\0');
+        AMP_DecodeOutput output{0, 0, nullptr, bytes.data(), nullptr, 0};
+        result = listing->plugIn->FileDecode(listing->handle, reinterpret_cast<std::intptr_t>(&record),
+                                             reinterpret_cast<std::intptr_t>(&output));
+    }
     std::memset(record.password, 0, sizeof record.password);
     if (result == AMP_ERROR_PASSWORD)
         CPasswordCache::ClearPassword(index);
+    if (result != AMP_OK)
+        bytes.clear();
     return result == AMP_OK;
 }
 
@@ -1264,6 +1316,19 @@ bool CArchiveFolder::BeginMemberRead(const std::u16string& path, bool allowPromp
     if (found == nullptr)
         return false;
     read.name = found->name;
+    if (ClaimsMoreThanArchiveHolds(record.fullSize, listing->archiveBytes)) {
+        const std::int32_t whole = DecodeThroughScratchFile(*listing, record, read.buffer);
+        std::memset(record.password, 0, sizeof record.password);
+        if (whole == AMP_ERROR_PASSWORD)
+            CPasswordCache::ClearPassword(index);
+        if (whole != AMP_OK) {
+            read.buffer.clear();
+            return false;
+        }
+        read.available = read.buffer.size();
+        read.listing = listing;
+        return true;
+    }
     // One byte more than the member, so even an empty member has a buffer to point at.
     read.buffer.assign(static_cast<std::size_t>(record.fullSize) + 1, 0);
     read.available = 0;

@@ -424,6 +424,67 @@ TEST_F(ArchiveFolderTest, AnImageSourceReadsAMemberOnlyAsFarAsAsked)
     EXPECT_NE(OpenArchiveMemberImage(archive, Full(u"i.zip/big.jpg"), false), nullptr);
 }
 
+/// A zip of one member written with the given compression method.
+void MakeZipWithMethod(const fs::path& path, const std::string& name, const std::string& data, zip_int32_t method)
+{
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
+    const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE);
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), method, 0), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+/// Puts size into the uncompressed-size field of every local and central header of a zip.
+void ForgeZipSizes(const fs::path& path, std::uint32_t size)
+{
+    std::string bytes = ReadFile(path);
+    auto put = [&](std::size_t at) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    };
+    for (std::size_t at = bytes.find("PK\x03\x04"); at != std::string::npos; at = bytes.find("PK\x03\x04", at + 4))
+        put(at + 22);
+    for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4))
+        put(at + 24);
+    WriteFile(path, bytes);
+}
+
+TEST_F(ArchiveFolderTest, AMemberClaimingMoreThanItsArchiveCanHoldTakesNoMemoryOnItsWord)
+{
+    MakeZipWithMethod(m_dir.path() / "f.zip", "x.jpg", "y", ZIP_CM_STORE);
+    ForgeZipSizes(m_dir.path() / "f.zip", 0x30000000);
+    auto archive = Archive(u"f.zip");
+    std::string bytes;
+    // Whether the plug-in refuses the member or gives what it really holds, the claimed 800 MB
+    // are never set aside.
+    if (archive->ReadMember(Full(u"f.zip/x.jpg"), bytes, false))
+        EXPECT_EQ(bytes, "y");
+    EXPECT_LT(bytes.capacity(), 64u * 1024);
+    CArchiveFolder::MemberRead read;
+    if (archive->BeginMemberRead(Full(u"f.zip/x.jpg"), false, read))
+        EXPECT_EQ(std::string(read.buffer.begin(), read.buffer.end()), "y");
+    EXPECT_LT(read.buffer.capacity(), 64u * 1024);
+}
+
+TEST_F(ArchiveFolderTest, AMemberPackedTighterThanDeflateStillReadsWhole)
+{
+    const std::string zeros(8 << 20, '\0');
+    MakeZipWithMethod(m_dir.path() / "z.zip", "zeros.raw", zeros, ZIP_CM_BZIP2);
+    ASSERT_LT(fs::file_size(m_dir.path() / "z.zip"), zeros.size() / 1032); // tighter than deflate can pack
+    auto archive = Archive(u"z.zip");
+    std::string bytes;
+    ASSERT_TRUE(archive->ReadMember(Full(u"z.zip/zeros.raw"), bytes, false));
+    EXPECT_TRUE(bytes == zeros);
+    CArchiveFolder::MemberRead read;
+    ASSERT_TRUE(archive->BeginMemberRead(Full(u"z.zip/zeros.raw"), false, read));
+    ASSERT_TRUE(archive->ContinueMemberRead(read, zeros.size()));
+    EXPECT_EQ(read.available, zeros.size());
+    EXPECT_TRUE(std::string(read.buffer.begin(), read.buffer.end()) == zeros);
+}
+
 TEST_F(ArchiveFolderTest, TheRootsManagerMakesArchiveFoldersForArchivesAndWhatLiesInThem)
 {
     MakeZip(m_dir.path() / "b.zip", {{"sub/x.jpg", "x"}});
