@@ -1,5 +1,6 @@
 #include "platform/window/CWindowBase.h"
 
+#include "platform/base/ThreadHandOff.h"
 #include "platform/window/RemoteWindows.h"
 #include "platform/window/WindowInternals.h"
 
@@ -56,11 +57,13 @@ void CWindowBase::DestroyHandle()
     if (record->thread != std::this_thread::get_id()) {
         // Destroyed from a foreign thread: let the window's thread drop the sink.
         sink->ForgetWindow();
-        QCoreApplication::postEvent(sink, new InvokeEvent([](CMessageSink& s) {
-                                        s.Detach();
-                                        s.StopAllTimers();
-                                        s.deleteLater();
-                                    }));
+        auto* event = new InvokeEvent([](CMessageSink& s) {
+            s.Detach();
+            s.StopAllTimers();
+            s.deleteLater();
+        });
+        orquil::HandOffRelease(event);
+        QCoreApplication::postEvent(sink, event);
         return;
     }
     sink->Detach();

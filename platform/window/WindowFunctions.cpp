@@ -2,6 +2,7 @@
 
 #include "platform/base/LastError.h"
 #include "platform/base/Text.h"
+#include "platform/base/ThreadHandOff.h"
 #include "platform/base/WinError.h"
 #include "platform/window/CWindowBase.h"
 #include "platform/window/RemoteWindows.h"
@@ -41,6 +42,7 @@ bool PostToSink(HWND hwnd, QEvent* event)
         delete event; // may run a payload's destructor: not under the lock
         return false;
     }
+    orquil::HandOffRelease(event);
     QCoreApplication::postEvent(record->sink, event);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/base/LastError.h"
 #include "platform/base/Text.h"
+#include "platform/base/ThreadHandOff.h"
 #include "platform/base/WinError.h"
 #include "platform/kernel/Timing.h"
 #include "platform/window/CWindowBase.h"
@@ -303,6 +304,7 @@ BOOL CMessageSink::FireTimer(UINT_PTR id)
 
 bool CMessageSink::event(QEvent* event)
 {
+    orquil::HandOffAcquire(event);
     const QEvent::Type type = event->type();
     if (type == PostedMessageEvent::EventType()) {
         DeliverPosted(static_cast<PostedMessageEvent&>(*event));
