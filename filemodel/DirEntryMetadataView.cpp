@@ -134,14 +134,20 @@ void LoadSortOrders(CDirRefTable& list, IEntryDataManager* dataManager)
     ICatalogAccess* catalog = dataManager ? dataManager->GetCatalogAccess() : nullptr;
     if (!catalog)
         return;
-    // Every record stays locked from collection to the answer, and is unlocked whatever it is.
-    std::vector<AssetPtr> locked;
-    std::vector<AssetRecord*> records;
+    // Every record stays locked from collection to the answer, and is unlocked whatever it is. The
+    // records are locked in one order whatever the list's, each once, so two lists sorted at once
+    // never wait on each other.
+    std::vector<AssetPtr> assets;
     for (int i = 0; i < list.GetCount(); ++i) {
         DirEntryRefCountPtr entry = list.GetAt(i);
-        AssetPtr asset = entry ? entry->GetAsset() : nullptr;
-        if (!asset)
-            continue;
+        if (AssetPtr asset = entry ? entry->GetAsset() : nullptr)
+            assets.push_back(std::move(asset));
+    }
+    std::sort(assets.begin(), assets.end());
+    assets.erase(std::unique(assets.begin(), assets.end()), assets.end());
+    std::vector<AssetPtr> locked;
+    std::vector<AssetRecord*> records;
+    for (const AssetPtr& asset : assets) {
         if (AssetRecord* record = asset->LockRecord()) {
             locked.push_back(asset);
             records.push_back(record);
