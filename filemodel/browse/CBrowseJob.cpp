@@ -191,12 +191,21 @@ bool CBrowseJob::AnyOtherJobScanning()
 void CBrowseJob::EndScan()
 {
     JobListGuard listGuard(m_jobList.get());
-    std::lock_guard guard(m_lock);
-    if (!IsCancelledLocked()) {
-        m_state = kScanFinished;
-        if (m_remaining.load() == 0 && m_report && (!m_jobList || !AnyOtherJobScanning()))
-            PostScanFinished();
+    bool reportIfLast = false;
+    {
+        std::lock_guard guard(m_lock);
+        if (!IsCancelledLocked()) {
+            m_state = kScanFinished;
+            reportIfLast = m_remaining.load() == 0 && m_report;
+        }
     }
+    // The other jobs' locks are taken with this one's released, so two jobs ending at once never
+    // hold one lock each while asking for the other's; the list guard still keeps every scan from
+    // starting or ending meanwhile.
+    const bool last = reportIfLast && (!m_jobList || !AnyOtherJobScanning());
+    std::lock_guard guard(m_lock);
+    if (last && !IsCancelledLocked())
+        PostScanFinished();
     m_scannerThread = 0;
 }
 
