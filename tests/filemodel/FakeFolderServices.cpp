@@ -101,9 +101,11 @@ DirEntryRefCountPtr FakeFolderDataManager::Entry(const std::u16string& relative)
 {
     if (relative.empty())
         return m_root;
-    std::lock_guard guard(m_lock);
-    if (auto it = m_entries.find(relative); it != m_entries.end())
-        return it->second;
+    {
+        std::lock_guard guard(m_lock);
+        if (auto it = m_entries.find(relative); it != m_entries.end())
+            return it->second;
+    }
     const std::size_t cut = relative.find_last_of(u'/');
     DirEntryRefCountPtr parent = cut == std::u16string::npos ? m_root : Entry(relative.substr(0, cut));
     WIN32_FIND_DATAW found;
@@ -128,13 +130,17 @@ DirEntryRefCountPtr FakeFolderDataManager::GetDirEntryForFindRecord(const WIN32_
 {
     const std::u16string stored = folder->GetStoredPath();
     const std::u16string relative = stored.empty() ? std::u16string(found.cFileName) : stored + u"/" + found.cFileName;
-    std::lock_guard guard(m_lock);
-    if (auto it = m_entries.find(relative); it != m_entries.end())
-        return it->second;
+    {
+        std::lock_guard guard(m_lock);
+        if (auto it = m_entries.find(relative); it != m_entries.end())
+            return it->second;
+    }
+    // Made outside the lock, as the roots manager does: an asset takes its own lock, and under it
+    // asks this manager for its folder.
     auto asset = std::make_shared<CAsset>(found, folder, m_root, this, false);
     DirEntryRefCountPtr entry = MakeDirEntry(std::move(asset), folder, this, kEntryOrdinary, &m_listLock);
-    m_entries[relative] = entry;
-    return entry;
+    std::lock_guard guard(m_lock);
+    return m_entries.try_emplace(relative, entry).first->second;
 }
 
 std::shared_ptr<CFileFolder> FakeFolderDataManager::FolderOf(const std::u16string& relative)
