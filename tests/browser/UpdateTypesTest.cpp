@@ -363,12 +363,13 @@ TEST_F(UpdateTypesTest, EveryCodeHasItsClassAndPayload)
     std::set<std::int32_t> covered;
     for (const CodeCase& row : cases) {
         SCOPED_TRACE(row.code);
-        const std::unique_ptr<UpdateType> update = row.make();
-        EXPECT_EQ(update->GetCode(), row.code);
-        EXPECT_TRUE(std::type_index(typeid(*update)) == row.type) << typeid(*update).name();
-        EXPECT_EQ(dynamic_cast<const CrossModeUpdate*>(update.get()) != nullptr,
+        const std::unique_ptr<UpdateType> made = row.make();
+        const UpdateType& update = *made;
+        EXPECT_EQ(update.GetCode(), row.code);
+        EXPECT_TRUE(std::type_index(typeid(update)) == row.type) << typeid(update).name();
+        EXPECT_EQ(dynamic_cast<const CrossModeUpdate*>(&update) != nullptr,
                   row.code == 37 || (row.code >= 69 && row.code <= 71));
-        row.check(*update);
+        row.check(update);
         covered.insert(row.code);
     }
     // The online frame's own change records (52 to 68) are the only codes left out.
@@ -431,7 +432,8 @@ TEST_F(UpdateTypesTest, CrossModeCloneCopiesThePayloadWithNewReferences)
         ASSERT_NE(clone, nullptr);
         EXPECT_NE(clone.get(), original);
         EXPECT_EQ(clone->GetCode(), original->GetCode());
-        EXPECT_TRUE(typeid(*clone) == typeid(*original));
+        const CrossModeUpdate& copy = *clone;
+        EXPECT_TRUE(typeid(copy) == typeid(*original));
         EXPECT_FALSE(clone->IsRelayed());
         clones.push_back(std::move(clone));
     }
