@@ -49,6 +49,8 @@ bool CrossModeNotificationFilter::Update(Observable*, void* hint)
     if (!crossMode || crossMode->IsRelayed())
         return false;
     std::unique_ptr<CrossModeUpdate> clone(crossMode->Clone());
+    if (!clone)
+        return false;
     clone->SetRelayed(true);
     return m_target->NotifyObservers(clone.get()) != 0;
 }
