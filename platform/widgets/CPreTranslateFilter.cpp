@@ -231,7 +231,8 @@ CPreTranslateFilter::CPreTranslateFilter(QWidget* topLevel, CCmdTarget* target)
 {
     // Shortcuts are matched before any widget's filter sees the key: only an application filter
     // comes first.
-    QCoreApplication::instance()->installEventFilter(this);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(this);
 }
 
 CPreTranslateFilter::~CPreTranslateFilter()
