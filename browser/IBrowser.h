@@ -6,6 +6,7 @@
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "platform/base/WinTypes.h"
+#include "platform/window/WindowMessages.h"
 
 #include <cstdint>
 #include <string>
@@ -21,14 +22,6 @@ class CFolderListingCache;
 namespace orquil::browse {
 class CBrowseAndScanManager;
 }
-
-/// An accelerator entry: modifier flags, key, command.
-struct ACCEL {
-    BYTE fVirt = 0;
-    WORD key = 0;
-    WORD cmd = 0;
-    friend bool operator==(const ACCEL&, const ACCEL&) = default;
-};
 
 class IBrowser {
 public:

@@ -42,6 +42,8 @@ bool PostToSink(HWND hwnd, QEvent* event)
         delete event; // may run a payload's destructor: not under the lock
         return false;
     }
+    if (event->type() == PostedMessageEvent::EventType())
+        static_cast<PostedMessageEvent*>(event)->postNumber = table.NextPostNumberLocked();
     orquil::HandOffRelease(event);
     QCoreApplication::postEvent(record->sink, event);
     return true;
@@ -242,6 +244,22 @@ BOOL FireTimer(HWND hwnd, UINT_PTR id)
     if (!record || !record->window.load() || !record->sink || record->thread != std::this_thread::get_id())
         return Fail(ERROR_INVALID_WINDOW_HANDLE);
     return record->sink->FireTimer(id);
+}
+
+BOOL RemoveQueuedMessages(HWND hwnd, UINT message)
+{
+    WindowTable& table = WindowTable::Instance();
+    std::unique_lock lock(table.Mutex());
+    std::shared_ptr<WindowRecord> record = table.FindLocked(hwnd);
+    if (!record || record->proxy || !record->sink || !record->window.load() ||
+        record->thread != std::this_thread::get_id())
+        return Fail(ERROR_INVALID_WINDOW_HANDLE);
+    // Everything numbered up to now is in the sink's queue or already handled; later posts stay.
+    const std::uint64_t upTo = table.LastPostNumberLocked();
+    CMessageSink* sink = record->sink; // deleted only on this thread
+    lock.unlock();
+    sink->DropQueued(message, upTo);
+    return TRUE;
 }
 
 namespace detail {

@@ -89,6 +89,12 @@ UINT GetTimerPeriod(HWND hwnd, UINT_PTR id);
 /// window or the timer does not exist, or on another thread than the window's.
 BOOL FireTimer(HWND hwnd, UINT_PTR id);
 
+/// Drops every message of the number posted to the window and not yet handled, freeing owned
+/// payloads, so a burst of the same post costs one handling; messages posted later are delivered.
+/// The window's thread. FALSE with ERROR_INVALID_WINDOW_HANDLE when the window does not exist
+/// here (or is a proxy) or on another thread.
+BOOL RemoveQueuedMessages(HWND hwnd, UINT message);
+
 namespace detail {
 using PayloadDeleter = void (*)(void*);
 BOOL PostOwned(HWND hwnd, UINT message, WPARAM wParam, void* payload, PayloadDeleter deleter,

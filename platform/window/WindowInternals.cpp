@@ -327,11 +327,20 @@ bool CMessageSink::event(QEvent* event)
     return QObject::event(event);
 }
 
+void CMessageSink::DropQueued(UINT message, std::uint64_t upToPostNumber)
+{
+    std::uint64_t& dropped = m_droppedUpTo[message];
+    dropped = std::max(dropped, upToPostNumber);
+}
+
 void CMessageSink::DeliverPosted(PostedMessageEvent& posted)
 {
     CWindowBase* window = m_window.load();
     if (!window)
         return; // the event's destructor frees the payload
+    if (auto dropped = m_droppedUpTo.find(posted.message);
+        dropped != m_droppedUpTo.end() && posted.postNumber <= dropped->second)
+        return;
     ++m_depth;
     t_payloads.push_back(&posted.payload);
     window->WindowProc(posted.message, posted.wParam, posted.lParam);

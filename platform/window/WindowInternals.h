@@ -83,6 +83,11 @@ public:
     HWND FindLocal(std::u16string_view className, const char16_t* windowName);
     HWND ProxyFor(std::u16string_view className);
 
+    /// The next number of a posted message, in posting order. Call with the lock held.
+    std::uint64_t NextPostNumberLocked() { return ++m_lastPostNumber; }
+    /// The number of the message posted last. Call with the lock held.
+    std::uint64_t LastPostNumberLocked() const { return m_lastPostNumber; }
+
     /// Held while an event is posted to a sink, so the sink cannot be deleted meanwhile.
     std::mutex& Mutex() { return m_mutex; }
     std::shared_ptr<WindowRecord> FindLocked(HWND hwnd);
@@ -91,6 +96,7 @@ private:
     std::mutex m_mutex;
     std::unordered_map<std::uintptr_t, std::shared_ptr<WindowRecord>> m_records;
     std::atomic<std::uintptr_t> m_nextId{0x10000};
+    std::uint64_t m_lastPostNumber = 0; // guarded by m_mutex
 };
 
 inline HWND ToHwnd(std::uintptr_t id)
@@ -120,6 +126,7 @@ public:
     WPARAM wParam;
     LPARAM lParam;
     OwnedPayload payload;
+    std::uint64_t postNumber = 0; // given when it is queued
 };
 
 class SentCallEvent : public QEvent {
@@ -159,6 +166,8 @@ public:
     static void HoldTimers(bool hold);
     UINT TimerPeriod(UINT_PTR id) const;
     BOOL FireTimer(UINT_PTR id);
+    /// Messages of the number posted up to the given post number are dropped undelivered.
+    void DropQueued(UINT message, std::uint64_t upToPostNumber);
     void Listen(std::u16string_view className);
 
     bool event(QEvent* event) override;
@@ -177,6 +186,7 @@ private:
         UINT period = 0;
     };
     std::map<UINT_PTR, Timer> m_timers;
+    std::map<UINT, std::uint64_t> m_droppedUpTo; // message number -> last post number dropped
     QObject* m_listener = nullptr;
 };
 

@@ -94,6 +94,32 @@ constexpr LPARAM MAKELPARAM(WORD low, WORD high)
     return static_cast<LPARAM>(MAKELONG(low, high));
 }
 
+/// A message as the message loop and PreTranslateMessage see it.
+struct tagMSG {
+    HWND hwnd = nullptr;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    DWORD time = 0;
+    POINT pt{};
+};
+using MSG = tagMSG;
+
+// Flags of an accelerator entry.
+inline constexpr BYTE FVIRTKEY = 0x01; // key is a virtual key, not a character
+inline constexpr BYTE FNOINVERT = 0x02;
+inline constexpr BYTE FSHIFT = 0x04;
+inline constexpr BYTE FCONTROL = 0x08;
+inline constexpr BYTE FALT = 0x10;
+
+/// An accelerator entry: modifier flags, key, command.
+struct ACCEL {
+    BYTE fVirt = 0;
+    WORD key = 0;
+    WORD cmd = 0;
+    friend bool operator==(const ACCEL&, const ACCEL&) = default;
+};
+
 /// The header every WM_NOTIFY carries first.
 struct NMHDR {
     HWND hwndFrom = nullptr;

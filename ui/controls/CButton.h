@@ -48,14 +48,6 @@ struct DRAWITEMSTRUCT {
     std::uintptr_t itemData = 0;
 };
 
-/// A message as PreTranslateMessage sees it.
-struct MSG {
-    HWND hwnd = nullptr;
-    UINT message = 0;
-    WPARAM wParam = 0;
-    LPARAM lParam = 0;
-};
-
 namespace orquil::controls {
 
 class CButton : public QPushButton, public CWindowBase {

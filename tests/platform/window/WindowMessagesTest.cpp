@@ -406,4 +406,69 @@ TEST_F(WindowMessages, FindWindowFindsALocalWindowByClassAndName)
     EXPECT_EQ(FindWindowW(u"OrquilTestTrayClass", nullptr), nullptr);
 }
 
+TEST_F(WindowMessages, RemoveQueuedMessagesDropsOnlyWhatIsQueuedOfThatNumber)
+{
+    constexpr UINT kSelectionChanged = WM_APP + 400;
+    RecordingWindow window;
+    const HWND hwnd = window.CreateHandle();
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(PostOwnedMessage(hwnd, kSelectionChanged, static_cast<WPARAM>(i), std::make_unique<Payload>(i)));
+    ASSERT_TRUE(PostMessageW(hwnd, kSelectionChanged + 1, 0, 0));
+    EXPECT_EQ(Payload::alive, 10);
+
+    ASSERT_TRUE(orquil::window::RemoveQueuedMessages(hwnd, kSelectionChanged));
+    ASSERT_TRUE(PostMessageW(hwnd, kSelectionChanged, 99, 0)); // after the removal: kept
+    ASSERT_TRUE(PumpUntil([&] { return window.count == 2; }));
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(window.received.size(), 2u);
+    EXPECT_EQ(window.received[0].message, kSelectionChanged + 1) << "another number stays queued";
+    EXPECT_EQ(window.received[1].message, kSelectionChanged);
+    EXPECT_EQ(window.received[1].wParam, 99u);
+    EXPECT_EQ(Payload::alive, 0) << "the dropped messages' payloads are freed";
+}
+
+TEST_F(WindowMessages, ABurstHandledWithRemoveQueuedMessagesCostsOneHandling)
+{
+    constexpr UINT kSelectionChanged = WM_APP + 400;
+    RecordingWindow window;
+    const HWND hwnd = window.CreateHandle();
+    RecordingWindow other;
+    const HWND otherHwnd = other.CreateHandle();
+    window.handler = [&](UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message == kSelectionChanged) {
+            EXPECT_TRUE(orquil::window::RemoveQueuedMessages(hwnd, kSelectionChanged));
+        }
+        return 0;
+    };
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(PostMessageW(hwnd, kSelectionChanged, static_cast<WPARAM>(i), 0));
+        ASSERT_TRUE(PostMessageW(otherHwnd, kSelectionChanged, static_cast<WPARAM>(i), 0));
+    }
+    ASSERT_TRUE(PostMessageW(hwnd, WM_USER + 1, 0, 0)); // queued behind the burst
+    ASSERT_TRUE(PumpUntil([&] { return window.CountOf(WM_USER + 1, 0) == 1 && other.count == 10; }));
+
+    ASSERT_EQ(window.received.size(), 2u);
+    EXPECT_EQ(window.received[0].wParam, 0u) << "the first of the burst is handled";
+    EXPECT_EQ(other.count, 10) << "another window's queue is its own";
+}
+
+TEST_F(WindowMessages, RemoveQueuedMessagesRefusesWhatIsNotALocalWindowOfThisThread)
+{
+    HWND stale = nullptr;
+    {
+        RecordingWindow window;
+        stale = window.CreateHandle();
+    }
+    EXPECT_FALSE(orquil::window::RemoveQueuedMessages(stale, WM_APP + 400));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+
+    RecordingWindow window;
+    const HWND hwnd = window.CreateHandle();
+    BOOL fromWorker = TRUE;
+    std::thread worker([&] { fromWorker = orquil::window::RemoveQueuedMessages(hwnd, WM_APP + 400); });
+    worker.join();
+    EXPECT_FALSE(fromWorker);
+}
+
 } // namespace
