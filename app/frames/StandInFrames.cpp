@@ -315,6 +315,10 @@ void CBrowser::ReleaseData()
 {
     if (GetBrowseAndScanManager())
         GetBrowseAndScanManager()->CancelAllJobs();
+    // The list's thumbnail fetcher reads the family's thumbnail cache, which goes with the family
+    // before this frame does.
+    if (m_fileList)
+        m_fileList->StopFetcher(2000);
     ++Calls().releases;
 }
 
