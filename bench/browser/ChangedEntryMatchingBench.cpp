@@ -23,8 +23,8 @@ struct MatchingTables {
     CDirRefTable changed;
 };
 
-/// The changed entries: every twentieth scope entry, then as many that are not in the scope. The
-/// scope ones come last, so a match is found only after most of the probing.
+/// The changed entries: 2,500 that are not in the scope and the last 2,500 of the scope, so the
+/// scope is probed almost to its end before the first match.
 const MatchingTables& MatchingBenchTables()
 {
     static const MatchingTables tables = [] {
@@ -39,8 +39,8 @@ const MatchingTables& MatchingBenchTables()
             made.scope.Add(entry(i));
         for (int i = 0; i < kChangedEntries / 2; ++i)
             made.changed.Add(entry(kScopeEntries + i));
-        for (int i = 0; i < kChangedEntries / 2; ++i)
-            made.changed.Add(made.scope.GetAt(i * (kScopeEntries / (kChangedEntries / 2))));
+        for (int i = kScopeEntries - kChangedEntries / 2; i < kScopeEntries; ++i)
+            made.changed.Add(made.scope.GetAt(i));
         return made;
     }();
     return tables;
