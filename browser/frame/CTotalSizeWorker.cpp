@@ -1,5 +1,6 @@
 #include "browser/frame/CTotalSizeWorker.h"
 
+#include "browser/frame/CBrowserEntrySources.h"
 #include "core/LocaleFormat.h"
 #include "core/ThreadLib.h"
 #include "filemodel/CDirEntry.h"
@@ -80,6 +81,21 @@ bool CTotalSizeWorker::Start(CThreadStore& store, HWND frame, CDirRefTable entri
     ThreadLib::SetThreadPriority(threadId, kBelowNormal);
     ThreadLib::ResumeThread(threadId);
     return true;
+}
+
+bool CTotalSizeWorker::Update(CThreadStore& store, HWND frame, IBrowserPanes& panes, int source)
+{
+    store.QuitAllThreads(false);
+    CDirRefTable entries;
+    if (source == 5) {
+        panes.CopyScopeEntries(entries);
+    } else {
+        IEntryListPane* basket = source == 3 ? panes.GetImageBasket() : source == 4 ? panes.GetBurnBasket() : nullptr;
+        if (!basket)
+            return false;
+        basket->GetEntries(entries, false);
+    }
+    return Start(store, frame, std::move(entries), source);
 }
 
 } // namespace orquil::browser

@@ -12,6 +12,8 @@
 
 namespace orquil::browser {
 
+class IBrowserPanes;
+
 /// The total of the scope (source 5), the image basket (3) or the burn basket (4).
 inline constexpr UINT WM_TOTALSIZE_SCOPE = WM_USER + 26;
 inline constexpr UINT WM_TOTALSIZE_IMAGEBASKET = WM_USER + 27;
@@ -33,6 +35,9 @@ public:
     /// Asks the store's running workers to quit (without waiting), then starts one over the entries
     /// that posts to the frame. False when the source has no total or no thread could be made.
     static bool Start(CThreadStore& store, HWND frame, CDirRefTable entries, int source);
+    /// UpdateTotalSize: quits the running workers, then totals the image basket (source 3), the burn
+    /// basket (4) or the scope (5). A missing basket starts nothing.
+    static bool Update(CThreadStore& store, HWND frame, IBrowserPanes& panes, int source);
 };
 
 } // namespace orquil::browser

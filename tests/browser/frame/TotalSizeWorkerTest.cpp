@@ -1,6 +1,7 @@
 // The total-size worker: its total posted to the frame window, and a second request quitting the
 // first worker before it posts.
 
+#include "browser/frame/CBrowserEntrySources.h"
 #include "browser/frame/CTotalSizeWorker.h"
 #include "core/ThreadLib.h"
 #include "core/ThreadStore.h"
@@ -187,6 +188,79 @@ TEST(TotalSizeWorkerTest, QuitDuringTheLastEntryPostsNothing)
     ASSERT_TRUE(PumpUntil([&] { return g_liveSizedEntries == 0; }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(window.results.empty());
+}
+
+/// Panes with a scope and, when made, a burn basket; never an image basket.
+class SizePanes final : public orquil::browser::IBrowserPanes, public orquil::browser::IEntryListPane {
+public:
+    SizePanes(CDirRefTable scope, CDirRefTable burnBasket, bool hasBurnBasket)
+        : m_scope(std::move(scope)), m_burnBasket(std::move(burnBasket)), m_hasBurnBasket(hasBurnBasket)
+    {
+    }
+    IEntryListPane* GetFileList() override { return nullptr; }
+    IEntryListPane* GetImageBasket() override { return nullptr; }
+    IEntryListPane* GetBurnBasket() override { return m_hasBurnBasket ? this : nullptr; }
+    orquil::browser::IEntryTreePane* GetTree(int) override { return nullptr; }
+    int GetFocusedPane() override { return kPaneFileList; }
+    DirEntryRefCountPtr GetCurrentFolder() override { return {}; }
+    void CopyScopeEntries(CDirRefTable& entries) override { entries = m_scope; }
+    bool GetComparatorEntries(CDirRefTable&) override { return false; }
+    // The burn basket.
+    void GetEntries(CDirRefTable& entries, bool) override { entries = m_burnBasket; }
+    int GetItemCount() override { return m_burnBasket.GetCount(); }
+    int GetSelectedCount() override { return 0; }
+    DirEntryRefCountPtr GetFocusedEntry() override { return {}; }
+    bool IsVisible() override { return true; }
+    CSelectionProperties* GetSelectionProperties() override { return nullptr; }
+
+    void Clear()
+    {
+        m_scope.RemoveAll();
+        m_burnBasket.RemoveAll();
+    }
+
+private:
+    CDirRefTable m_scope;
+    CDirRefTable m_burnBasket;
+    bool m_hasBurnBasket;
+};
+
+TEST(TotalSizeWorkerTest, UpdateTotalsTheSourceAndSkipsAMissingBasket)
+{
+    EnsureApplication();
+    TotalsWindow window;
+    CThreadStore store;
+    {
+        SizePanes panes(SizedEntries({5, 6}), SizedEntries({40}), true);
+        ASSERT_TRUE(CTotalSizeWorker::Update(store, window.GetSafeHwnd(), panes, 4));
+        panes.Clear();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return g_liveSizedEntries == 0; }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window.results.size(), 1u);
+    EXPECT_EQ(window.results[0].message, orquil::browser::WM_TOTALSIZE_BURNBASKET);
+    EXPECT_EQ(window.results[0].result.bytes, 40u);
+
+    // A scope total running, then a total of the image basket the frame does not have: the running
+    // worker quits, no other starts, nothing is posted.
+    window.results.clear();
+    auto* gate = new SizedEntry(1000);
+    gate->Gate();
+    {
+        CDirRefTable scope;
+        scope.Add(DirEntryRefCountPtr(gate));
+        SizePanes panes(std::move(scope), CDirRefTable(), false);
+        ASSERT_TRUE(CTotalSizeWorker::Update(store, window.GetSafeHwnd(), panes, 5));
+        panes.Clear();
+        ASSERT_TRUE(gate->WaitEntered());
+        EXPECT_FALSE(CTotalSizeWorker::Update(store, window.GetSafeHwnd(), panes, 3));
+        EXPECT_FALSE(CTotalSizeWorker::Update(store, window.GetSafeHwnd(), panes, 4));
+    }
+    gate->Release();
+    ASSERT_TRUE(PumpUntil([&] { return g_liveSizedEntries == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.results.empty());
+    EXPECT_EQ(store.GetCount(), 0);
 }
 
 } // namespace
