@@ -1,6 +1,7 @@
 // The total-size worker: its total posted to the frame window, and a second request quitting the
 // first worker before it posts.
 
+#include "browser/IBrowser.h"
 #include "browser/frame/CBrowserEntrySources.h"
 #include "browser/frame/CTotalSizeWorker.h"
 #include "core/ThreadLib.h"
