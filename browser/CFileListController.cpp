@@ -317,7 +317,7 @@ bool CFileListController::CreatePanes(CViewFilter* scope)
     upper->setFloatable(false);
     upper->setMovable(false);
     upper->setWindowTitle(QString::fromStdU16String(orquil::lang::LoadString(1082)));
-    if (!m_pBrowser || !m_pBrowser->IsOnlineView()) {
+    if (!m_pBrowser || !m_pBrowser->IsHostedView()) {
         QAction* customize = upper->AddButton(2016);
         if (customize)
             customize->setText(QString::fromStdU16String(orquil::lang::LoadString(1043)));
@@ -338,7 +338,7 @@ bool CFileListController::CreatePanes(CViewFilter* scope)
         removeCommand(2528);
     if (!IsFeatureEnabled(34))
         removeCommand(2144);
-    if (m_pBrowser && m_pBrowser->IsOnlineView())
+    if (m_pBrowser && m_pBrowser->IsHostedView())
         lower->clear();
     lower->setFloatable(false);
     lower->setMovable(false);

@@ -279,7 +279,7 @@ void CFileListController::PasteIntoFolder(const DirEntryRefCountPtr& target)
         if (auto& broadcast = services.broadcastChanged)
             broadcast(one);
         else
-            m_pBrowser->NotifyEntriesChanged(one);
+            m_pBrowser->OnDirEntriesChanged(one);
         return;
     }
     DirEntryRefCountPtr entry = manager->GetDirEntryFromPath(saved, target);

@@ -192,7 +192,7 @@ void CFileListController::BeginDrag()
 
     CGroupingListCtrl* grouped = GetGroupingList();
     IBrowser* frame = GetBrowser();
-    if (m_nDropRow != -1 && frame && frame->CanReorderItems() && grouped)
+    if (m_nDropRow != -1 && frame && frame->CanUseUserSortOrder() && grouped)
         MoveSelectedItemsTo(std::min(grouped->GetRowCount(), m_nDropRow + (m_bDropAfter ? 1 : 0)));
 }
 
@@ -223,7 +223,7 @@ DROPEFFECT CFileListController::OnDragOverData(QWidget* window, const QMimeData*
     }
     IBrowser* frame = GetBrowser();
     CGroupingListCtrl* grouped = GetGroupingList();
-    const bool canReorder = frame && frame->CanReorderItems();
+    const bool canReorder = frame && frame->CanUseUserSortOrder();
     if (m_bOwnDrag && effect == DROPEFFECT_NONE && canReorder && grouped) {
         const int threshold = grouped->GetViewMode() == 1 ? 15 : 25;
         if (std::abs(point.x - m_ptDragStart.x) < threshold && std::abs(point.y - m_ptDragStart.y) < threshold) {
@@ -304,7 +304,7 @@ void CFileListController::MoveSelectedItemsTo(int insertIndex)
     // Every item moved keeps the order as it is (and an emptied group would go).
     if (static_cast<int>(items.size()) >= m_groups.GetGroupEntryCount(0, true)) {
         if (IBrowser* frame = GetBrowser())
-            frame->UseManualSortOrder();
+            frame->UseUserSortOrder();
         return;
     }
     CDirRefTable moved;
@@ -319,7 +319,7 @@ void CFileListController::MoveSelectedItemsTo(int insertIndex)
         m_groups.InsertEntry(0, insertIndex++, moved.GetAt(i));
     RenumberManualOrder();
     if (IBrowser* frame = GetBrowser())
-        frame->UseManualSortOrder();
+        frame->UseUserSortOrder();
     Refill();
     ListLoadRows();
 }
@@ -421,7 +421,7 @@ bool CFileListController::AssignCategories(const std::vector<std::int64_t>& cate
     }
     if (assigned)
         if (IBrowser* frame = GetBrowser())
-            frame->NotifyEntriesChanged(entries);
+            frame->OnDirEntriesChanged(entries);
     return assigned;
 }
 
@@ -433,7 +433,7 @@ bool CFileListController::AssignKeywords(const std::vector<std::u16string>& keyw
     if (!services.assignKeywords || !services.assignKeywords(keywords, entries))
         return false;
     if (IBrowser* frame = GetBrowser())
-        frame->NotifyEntriesChanged(entries);
+        frame->OnDirEntriesChanged(entries);
     return true;
 }
 
@@ -504,7 +504,7 @@ bool CFileListController::OnDropData(QWidget* window, const QMimeData* data, DRO
                 broadcast(told.replaced);
             } else {
                 std::int32_t flag = 0;
-                frame->OnDirEntriesReplaced(told.replaced, flag);
+                frame->OnDirEntriesReplaced(told.replaced, &flag);
             }
         }
         if (told.deleted.GetCount() > 0) {
@@ -523,9 +523,9 @@ bool CFileListController::OnDropData(QWidget* window, const QMimeData* data, DRO
             if (commands.broadcastChanged)
                 commands.broadcastChanged(told.changed);
             else
-                frame->NotifyEntriesChanged(told.changed);
+                frame->OnDirEntriesChanged(told.changed);
         }
-        frame->RefreshBrowse();
+        frame->Refresh();
     }
     return true;
 }

@@ -231,7 +231,7 @@ void CFileListController::ShowContextMenu(POINT clientPoint)
     IBrowser* frame = GetBrowser();
     if (!frame)
         return;
-    if (frame->IsOnlineView()) {
+    if (frame->IsHostedView()) {
         ShowOnlineItemMenu(clientPoint);
         return;
     }
@@ -292,7 +292,7 @@ void CFileListController::ShowContextMenu(POINT clientPoint)
     QMenu* sub = orquil::ui::GetSubMenu(menu.get(), position);
     if (!sub)
         return;
-    frame->ComputeSelectionProperties(selected);
+    frame->ComputeSelectionProperties(selected, 0, 0);
 
     if (menuId == 410) {
         if (position == 1)

@@ -79,7 +79,7 @@ int CFileListController::GetOverlaySlot(const DirEntryRefCountPtr& entry, int ki
     if (entry.IsNull())
         return -1;
     const OverlaySwitches switches = ReadOverlaySwitchesOf(m_pFrameOptions, GetViewMode());
-    const OverlayFacts facts = ReadOverlayFacts(entry, m_pBrowser ? m_pBrowser->GetAudioEntryID() : 0);
+    const OverlayFacts facts = ReadOverlayFacts(entry, m_pBrowser ? m_pBrowser->GetPlayingAudioItemID() : 0);
     return ClaimOverlaySlot(m_overlayOrder, switches, facts, kind);
 }
 
@@ -88,7 +88,7 @@ int CFileListController::GetOverlayKindAt(const DirEntryRefCountPtr& entry, int 
     if (entry.IsNull())
         return kOverlayNone;
     const OverlaySwitches switches = ReadOverlaySwitchesOf(m_pFrameOptions, GetViewMode());
-    const OverlayFacts facts = ReadOverlayFacts(entry, m_pBrowser ? m_pBrowser->GetAudioEntryID() : 0);
+    const OverlayFacts facts = ReadOverlayFacts(entry, m_pBrowser ? m_pBrowser->GetPlayingAudioItemID() : 0);
     return OverlayKindAtSlot(m_overlayOrder, switches, facts, slot);
 }
 
@@ -103,7 +103,7 @@ void CFileListController::DrawOverlays(int group, int item, CDC* dc, const RECT*
     const OverlaySwitches switches = ReadOverlaySwitchesOf(m_pFrameOptions, GetViewMode());
     if (!switches.AnyShown())
         return;
-    OverlayFacts facts = ReadOverlayFacts(entry, m_pBrowser ? m_pBrowser->GetAudioEntryID() : 0);
+    OverlayFacts facts = ReadOverlayFacts(entry, m_pBrowser ? m_pBrowser->GetPlayingAudioItemID() : 0);
     CColorLabelMapper& labels = GetColorLabelMapper();
     labels.EnsureNamesLoaded();
     CFormatBadges& badges = GetFormatBadges();
@@ -138,11 +138,11 @@ bool CFileListController::OnOverlayLButtonDown(int group, int item, POINT boxOri
     const DirEntryRefCountPtr entry = m_groups.GetEntry(group, item);
     OverlayFacts facts;
     const int kind = HitOverlayOf(*this, m_pFrameOptions, m_rcOverlaySlots, m_overlayOrder, entry, boxOrigin, point,
-                                  m_pBrowser ? m_pBrowser->GetAudioEntryID() : 0, facts);
+                                  m_pBrowser ? m_pBrowser->GetPlayingAudioItemID() : 0, facts);
     if (kind == kOverlayNone || !TakesOverlayLeftClick(kind, rowSelected) || !m_pBrowser)
         return false;
     const POINT screen = OverlayScreenPoint(GetListWnd(), point);
-    return m_pBrowser->OnOverlayClick(entry, screen, kind, rowSelected) != FALSE;
+    return m_pBrowser->OnOverlayIconClicked(entry, screen, kind, rowSelected) != FALSE;
 }
 
 int CFileListController::HitTestOverlay(int group, int item, POINT boxOrigin, POINT point)
@@ -150,7 +150,7 @@ int CFileListController::HitTestOverlay(int group, int item, POINT boxOrigin, PO
     const DirEntryRefCountPtr entry = m_groups.GetEntry(group, item);
     OverlayFacts facts;
     return HitOverlayOf(*this, m_pFrameOptions, m_rcOverlaySlots, m_overlayOrder, entry, boxOrigin, point,
-                        m_pBrowser ? m_pBrowser->GetAudioEntryID() : 0, facts);
+                        m_pBrowser ? m_pBrowser->GetPlayingAudioItemID() : 0, facts);
 }
 
 bool CFileListController::OnOverlayRButtonUp(int group, int item, POINT boxOrigin, POINT point, bool rowSelected)
@@ -158,11 +158,11 @@ bool CFileListController::OnOverlayRButtonUp(int group, int item, POINT boxOrigi
     const DirEntryRefCountPtr entry = m_groups.GetEntry(group, item);
     OverlayFacts facts;
     const int kind = HitOverlayOf(*this, m_pFrameOptions, m_rcOverlaySlots, m_overlayOrder, entry, boxOrigin, point,
-                                  m_pBrowser ? m_pBrowser->GetAudioEntryID() : 0, facts);
+                                  m_pBrowser ? m_pBrowser->GetPlayingAudioItemID() : 0, facts);
     if (kind == kOverlayNone || !TakesOverlayRightClick(kind, facts.isFolder) || !m_pBrowser)
         return false;
     const POINT screen = OverlayScreenPoint(GetListWnd(), point);
-    return m_pBrowser->OnOverlayContextMenu(entry, screen, kind, rowSelected) != FALSE;
+    return m_pBrowser->OnOverlayIconRightClicked(entry, screen, kind, rowSelected) != FALSE;
 }
 
 bool CFileListController::IsTagBoxDoubleClick(POINT boxOrigin, POINT point, int group, int item, bool firstClickTaken)
@@ -171,6 +171,6 @@ bool CFileListController::IsTagBoxDoubleClick(POINT boxOrigin, POINT point, int 
     if (entry.IsNull())
         return false;
     const OverlaySwitches switches = ReadOverlaySwitchesOf(m_pFrameOptions, GetViewMode());
-    const OverlayFacts facts = ReadOverlayFacts(entry, m_pBrowser ? m_pBrowser->GetAudioEntryID() : 0);
+    const OverlayFacts facts = ReadOverlayFacts(entry, m_pBrowser ? m_pBrowser->GetPlayingAudioItemID() : 0);
     return IsTagBoxHit(m_rcOverlaySlots, m_overlayOrder, switches, facts, boxOrigin, point, firstClickTaken);
 }

@@ -210,7 +210,7 @@ void CFileListController::OnSelectionChanged()
             m_nSelectedSize += static_cast<std::int64_t>(size);
     }
     if (m_pBrowser)
-        m_pBrowser->SelectionChanged(selected);
+        m_pBrowser->SelectionChanged(selected, 0, 0);
 }
 
 void CFileListController::NotifySelection()
@@ -218,7 +218,7 @@ void CFileListController::NotifySelection()
     CDirRefTable selected;
     GetSelectedEntries(selected);
     if (m_pBrowser)
-        m_pBrowser->SelectionChanged(selected);
+        m_pBrowser->SelectionChanged(selected, 0, 0);
 }
 
 void CFileListController::SetHoverPreviewItem(int group, int item)
@@ -238,7 +238,7 @@ void CFileListController::OnColumnClick(int column)
         SetSortDescending(FALSE);
     }
     if (m_pBrowser)
-        m_pBrowser->ResortFileList(0);
+        m_pBrowser->SortScope(0);
     Refill();
 }
 
@@ -381,7 +381,7 @@ void OwnOpsApplyRatingOrLabel(CFileListController& controller, IBrowser* browser
         OwnOpsRunRatingLabelWorker(job, nullptr);
     }
     if (browser)
-        browser->NotifyEntriesChanged(changed);
+        browser->OnDirEntriesChanged(changed);
 }
 
 } // namespace

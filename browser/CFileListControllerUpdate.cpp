@@ -594,7 +594,7 @@ void CFileListController::OpenInViewer()
         return;
     CDirRefTable selected;
     GetSelectedEntries(selected);
-    m_pBrowser->OpenViewer(selected, 0, selected.GetCount() > 1 ? TRUE : FALSE);
+    m_pBrowser->OpenViewer(selected, 0, selected.GetCount() > 1 ? TRUE : FALSE, 0, 0, 0, 0);
 }
 
 void CFileListController::ShellOpenSelected()

@@ -360,7 +360,7 @@ bool CQuickSearch::OnKeyDown(QKeyEvent* key)
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
         if (m_owner)
-            m_owner->CyclePaneFocus(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+            m_owner->FocusNextPane(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter: PostMessage(GetSafeHwnd(), WM_QUICKSEARCH_RUN, 0, 0); return true;

@@ -636,11 +636,11 @@ void COrquilAppFrames::BroadcastDirEntriesReplaced(const CDirRefTable& entries)
     std::int32_t sharedFlag = 1;
     for (auto& frame : Guarded(GetBrowserList()))
         if (IsLive(frame))
-            frame->OnDirEntriesReplaced(entries, sharedFlag);
+            frame->OnDirEntriesReplaced(entries, &sharedFlag);
     for (auto& frame : Guarded(GetViewerList())) {
         std::int32_t viewerFlag = 0;
         if (IsLive(frame))
-            frame->OnDirEntriesReplaced(entries, viewerFlag);
+            frame->OnDirEntriesReplaced(entries, &viewerFlag);
     }
 }
 
@@ -847,7 +847,7 @@ void COrquilAppFrames::RestartStoppedBrowsing()
     for (CBrowser* browser : GetBrowserList()) {
         if (!browser->IsStopped())
             continue;
-        browser->RefreshBrowse();
+        browser->Refresh();
         browser->ClearStopped();
     }
 }

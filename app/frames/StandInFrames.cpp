@@ -132,7 +132,7 @@ void CShellFrame::OnDirEntrySwapped(DirEntryRefCountPtr first, DirEntryRefCountP
 {
     ++m_calls.swapped;
     DirEntrySwappedUT update(std::move(first), std::move(second));
-    m_hub.NotifyObservers(&update);
+    NotifyObservers(&update);
 }
 
 void CShellFrame::OnDirEntriesAdded(DirEntryRefCountPtr, const CDirRefTable&, std::uint32_t)
@@ -145,20 +145,20 @@ void CShellFrame::OnDirEntriesDeleted(const CDirRefTable&)
     ++m_calls.deleted;
 }
 
-void CShellFrame::OnDirEntriesReplaced(const CDirRefTable& entries, std::int32_t& flag)
+void CShellFrame::OnDirEntriesReplaced(const CDirRefTable& entries, std::int32_t* flag)
 {
     ++m_calls.replaced;
-    if (flag != 0) {
+    if (flag && *flag != 0) {
         ++m_calls.replacedDataSteps;
         if (m_browseManager)
             m_browseManager->RefreshEntries(entries);
-        flag = 0;
+        *flag = 0;
     }
     DirEntriesReplacedUT update(entries);
-    m_hub.NotifyObservers(&update);
+    NotifyObservers(&update);
 }
 
-void CShellFrame::RefreshBrowse()
+void CShellFrame::Refresh()
 {
     ++m_calls.restarts;
 }
@@ -214,7 +214,7 @@ LRESULT CShellFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             ++(one ? m_calls.entryChangedMessages : m_calls.entriesChangedMessages);
             m_calls.changedEntries += entries->GetCount();
             DirEntriesChangedUT update(one ? 17 : 15, *entries);
-            m_hub.NotifyObservers(&update);
+            NotifyObservers(&update);
         }
         return 0;
     default: return CWindowBase::WindowProc(message, wParam, lParam);
@@ -266,7 +266,7 @@ bool CBrowser::FinishCreation()
     return true;
 }
 
-void CBrowser::SelectionChanged(const CDirRefTable& entries)
+void CBrowser::SelectionChanged(const CDirRefTable& entries, int, int)
 {
     const DirEntryRefCountPtr focused = m_fileList ? m_fileList->GetFocusedEntry() : DirEntryRefCountPtr();
     NotifySelectionEntry(GetNotificationHub(), entries, focused);
@@ -343,9 +343,9 @@ void CBrowser::BrowseEntries(const CDirRefTable& entries)
     manager->StartBrowse(params, &window);
 }
 
-void CBrowser::RefreshBrowse()
+void CBrowser::Refresh()
 {
-    CShellFrame::RefreshBrowse();
+    CShellFrame::Refresh();
     const CDirRefTable scope = m_scope;
     BrowseEntries(scope);
 }
@@ -419,7 +419,7 @@ INT_PTR CBrowser::RunOptionsDialog(UINT page)
         NotifyOptionsUpdated(dlg.GetUpdateFlags(), TRUE);
     } else if (dlg.GetFiltersChanged()) {
         // The filter dialog stored its switches already: the list is built again under them.
-        RefreshBrowse();
+        Refresh();
     }
     options->SaveAll();
     return result;
@@ -430,7 +430,7 @@ void CBrowser::NotifyOptionsUpdated(DWORD updateFlags, BOOL refresh)
     OptionsUpdatedUT update(updateFlags);
     GetNotificationHub().NotifyObservers(&update);
     if (refresh)
-        RefreshBrowse();
+        Refresh();
 }
 
 bool CBrowser::ExcludeFolders(HWND, int exclude, const CDirRefTable& entries, int, int)

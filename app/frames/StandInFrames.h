@@ -111,8 +111,8 @@ public:
     /// Removes the handle at once and the widget later, as a destroyed window goes.
     void DestroyFrameWindow();
 
-    Observable& GetNotificationHub() { return m_hub; }
-    Observable* GetObservable() override { return &m_hub; }
+    /// The frame is its own hub (the interface's observable).
+    Observable& GetNotificationHub() { return *this; }
     FrameCalls& Calls() { return m_calls; }
     void SetIdleResult(bool more) { m_idleResult = more; }
     /// The user's answer when the frame is asked to close (false: it stays open).
@@ -145,11 +145,52 @@ public:
     void OnDirEntrySwapped(DirEntryRefCountPtr first, DirEntryRefCountPtr second) override;
     void OnDirEntriesAdded(DirEntryRefCountPtr folder, const CDirRefTable& entries, std::uint32_t flags) override;
     void OnDirEntriesDeleted(const CDirRefTable& entries) override;
-    void OnDirEntriesReplaced(const CDirRefTable& entries, std::int32_t& flag) override;
-    void RefreshBrowse() override;
+    void OnDirEntriesReplaced(const CDirRefTable& entries, std::int32_t* flag) override;
+    void Refresh() override;
     bool StopWatchingFolder(const std::u16string& path) override;
     void StartWatchingFolder(const std::u16string& path) override;
     void SetNotificationHandlers(CDBNotificationHandlers* handlers) override;
+    // The rest of the frame services, which the shell does not reach yet: they do nothing.
+    void InvokeHistory(CHistoryRecord*) override {}
+    void BrowseCategories(const Table<CCategory>&, const Table<CKeyword>&, int, const CCriteriaTable&, int,
+                          const CCriteriaTable&, const CCriteriaTable&) override
+    {
+    }
+    void BrowseCalendarDates(const Table<CCalendarDateRange>&) override {}
+    void OnDirEntriesUpdated(const CDirRefTable&) override {}
+    void OnDirEntriesChanged(const CDirRefTable&) override {}
+    void NotifyScopeChanging(UpdateType*) override {}
+    int EndSearch() override { return 0; }
+    void NotifyUpdate39() override {}
+    void NotifyCategoryTreeReload() override {}
+    void NotifyOptionsUpdated(DWORD, BOOL) override {}
+    void SelectEntries(const CDirRefTable&) override {}
+    void ComputeSelectionProperties(const CDirRefTable&, int, int) override {}
+    CSelectionProperties* GetSelectionProperties(int) override { return nullptr; }
+    bool CanUseUserSortOrder() override { return false; }
+    void WatchCutClipboard(const std::u16string&) override {}
+    void OnPasteCompleted(int, int) override {}
+    void UpdateThumbnailLayout() override {}
+    void SortScope(int) override {}
+    void GetEntries(int, CDirRefTable&, int) override {}
+    void GetSelectedCount(int, int& count, int) override { count = 0; }
+    DirEntryRefCountPtr GetFocusedEntry(DirEntryRefCountPtr& entry, int) override
+    {
+        entry = DirEntryRefCountPtr();
+        return entry;
+    }
+    void IsCalendarScope(int& calendar) override { calendar = 0; }
+    void ShowOptionsPage() override {}
+    void RescanEntries(CDirRefTable, int) override {}
+    void ScanScope() override {}
+    void OpenViewer(CDirRefTable, int, int, int, int, int, int) override {}
+    void ResetScopeView() override {}
+    int PostOptimizeCommand() override { return 0; }
+    int OnComparatorClosed() override { return 1; }
+    CCmdExtInfoList* GetCmdExtInfoList() override { return nullptr; }
+    CBrowserViewerTreo* GetWindowFamily() override { return nullptr; }
+    STable<PhotoEditor>* GetPhotoEditors() override { return nullptr; }
+    CMetadataNodeCache* GetMetadataNodeCache() override { return nullptr; }
     /// Leaves the catalogue relay (if it is in it); the most-derived frame calls it first thing in its
     /// destructor, so no delivery meets a frame being torn down.
     void LeaveCatalogRelay();
@@ -176,7 +217,6 @@ private:
     orquil::browse::CBrowseAndScanManager* m_browseManager;
     CThumbnailCache* m_cache;
     CSecondMonitorBar** m_secondMonitorBar;
-    Observable m_hub;
     FrameCalls m_calls;
     std::vector<ACCEL> m_accelerators;
     std::set<std::u16string> m_watchedFolders;
@@ -202,7 +242,7 @@ public:
     void ReleaseData();
     /// Makes the file list and its panes once the window exists; false fails the frame.
     bool FinishCreation();
-    CFileListController* GetFileListController() const { return m_fileList.get(); }
+    CFileListController* GetFileListController() override { return m_fileList.get(); }
     CViewFilter* GetViewFilter() override;
     /// The precondition check of the catalogue-files command (2053): false refuses it.
     bool CanRunCatalogFiles() const { return m_catalogFilesAllowed; }
@@ -217,7 +257,7 @@ public:
     const CDirRefTable& GetScope() const { return m_scope; }
     const CDirRefTable* GetScopeEntries() const override { return &m_scope; }
     /// Browses the current scope again.
-    void RefreshBrowse() override;
+    void Refresh() override;
 
     /// Runs the options dialog modally; tests script it. Empty: DoModal.
     using OptionsDialogRunner = std::function<INT_PTR(orquil::options::COptionsDlg&)>;
@@ -230,7 +270,7 @@ public:
     bool ExcludeFolders(HWND parent, int exclude, const CDirRefTable& entries, int first, int second) override;
     bool ExcludeFolder(HWND parent, int exclude, DirEntryRefCountPtr entry, int first, int second) override;
     /// Tells the frame's panes (the previews among them) which entry the selection now stands for.
-    void SelectionChanged(const CDirRefTable& entries) override;
+    void SelectionChanged(const CDirRefTable& entries, int first, int second) override;
     bool DoIdleWork() override;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

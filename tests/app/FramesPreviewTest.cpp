@@ -51,12 +51,12 @@ TEST_F(FramesFixture, TheFramesFilmstripPreviewFollowsTheSelection)
     both.Add(first);
     both.Add(second);
     // No focused row in the frame's empty list: the first selected entry stands for the selection.
-    browser->SelectionChanged(both);
+    browser->SelectionChanged(both, 0, 0);
     ASSERT_EQ(log.entries.size(), 1u);
     EXPECT_TRUE(log.entries[0] == first);
     EXPECT_TRUE(pane->GetShownEntry() == first);
 
-    browser->SelectionChanged(CDirRefTable());
+    browser->SelectionChanged(CDirRefTable(), 0, 0);
     ASSERT_EQ(log.entries.size(), 2u);
     EXPECT_TRUE(log.entries[1].IsNull());
     EXPECT_TRUE(pane->GetShownEntry().IsNull());

@@ -40,7 +40,7 @@ public:
             browsed.push_back(folders.GetAt(i)->GetPath());
     }
     bool GetSingleScopeFolder(DirEntryRefCountPtr&) override { return oneFolder; }
-    void CyclePaneFocus(BOOL forward) override { cycles.push_back(forward != FALSE); }
+    void FocusNextPane(BOOL forward) override { cycles.push_back(forward != FALSE); }
     void OnThumbnailSizeCommitted(BOOL) override { ++commits; }
     void ShowOptions(UINT page) override { pages.push_back(page); }
     void RunSimpleSearch(const std::u16string& text) override { searches.push_back(text); }

@@ -55,10 +55,10 @@ public:
         folder = singleFolder;
         return !singleFolder.IsNull();
     }
-    void ResortFileList(int flag) override { resorts.push_back(flag); }
-    void SelectionChanged(const CDirRefTable& entries) override { selectionCounts.push_back(entries.GetCount()); }
+    void SortScope(int flag) override { resorts.push_back(flag); }
+    void SelectionChanged(const CDirRefTable& entries, int, int) override { selectionCounts.push_back(entries.GetCount()); }
     void SetPreviewEntry(DirEntryRefCountPtr entry) override { previews.push_back(entry); }
-    void NotifyEntriesChanged(const CDirRefTable& entries) override { changed.push_back(entries.GetCount()); }
+    void OnDirEntriesChanged(const CDirRefTable& entries) override { changed.push_back(entries.GetCount()); }
     void OnDirEntriesAdded(DirEntryRefCountPtr, const CDirRefTable& entries, std::uint32_t flags) override
     {
         for (int i = 0; i < entries.GetCount(); ++i)

@@ -41,7 +41,7 @@ public:
         for (int i = 0; i < folders.GetCount(); ++i)
             browsed.push_back(folders.GetAt(i)->GetPath());
     }
-    void OpenViewer(const CDirRefTable& entries, int index, BOOL several) override
+    void OpenViewer(CDirRefTable entries, int index, int several, int, int, int, int) override
     {
         viewerEntries = entries.GetCount();
         viewerIndex = index;

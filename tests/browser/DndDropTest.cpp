@@ -39,9 +39,9 @@ public:
         folder = scopeFolder;
         return static_cast<bool>(folder);
     }
-    bool CanReorderItems() override { return true; }
-    void UseManualSortOrder() override { ++manualOrders; }
-    void NotifyEntriesChanged(const CDirRefTable& entries) override { changed.push_back(entries.GetCount()); }
+    bool CanUseUserSortOrder() override { return true; }
+    void UseUserSortOrder() override { ++manualOrders; }
+    void OnDirEntriesChanged(const CDirRefTable& entries) override { changed.push_back(entries.GetCount()); }
     void OnDirEntriesAdded(DirEntryRefCountPtr folder, const CDirRefTable& entries, std::uint32_t flags) override
     {
         for (int i = 0; i < entries.GetCount(); ++i)
@@ -54,7 +54,7 @@ public:
         for (int i = 0; i < entries.GetCount(); ++i)
             deleted.push_back(entries.GetAt(i));
     }
-    void RefreshBrowse() override { ++refreshes; }
+    void Refresh() override { ++refreshes; }
     void BeginFileOperation() override
     {
         ++fileOperations;

@@ -41,23 +41,23 @@ public:
 class DndFrame final : public FakeBrowserFrame {
 public:
     CViewFilter* GetViewFilter() override { return &scope; }
-    BOOL IsOnlineView() override { return online ? TRUE : FALSE; }
+    BOOL IsHostedView() override { return online ? TRUE : FALSE; }
     bool UpdateCommandState(int commandId, bool& enabled) override
     {
         enabled = !disableAll && !disabled.count(commandId);
         return true;
     }
-    void ComputeSelectionProperties(const CDirRefTable& entries) override { propertiesFor = entries.GetCount(); }
+    void ComputeSelectionProperties(const CDirRefTable& entries, int, int) override { propertiesFor = entries.GetCount(); }
     bool GetSingleScopeFolder(DirEntryRefCountPtr& folder) override
     {
         folder = scopeFolder;
         return static_cast<bool>(folder);
     }
-    bool CanReorderItems() override { return canReorder; }
-    void UseManualSortOrder() override { ++manualOrders; }
+    bool CanUseUserSortOrder() override { return canReorder; }
+    void UseUserSortOrder() override { ++manualOrders; }
     void NotifyDragStart() override { ++dragStarts; }
-    void NotifyEntriesChanged(const CDirRefTable& entries) override { changed.push_back(entries.GetCount()); }
-    void RefreshBrowse() override { ++refreshes; }
+    void OnDirEntriesChanged(const CDirRefTable& entries) override { changed.push_back(entries.GetCount()); }
+    void Refresh() override { ++refreshes; }
     void BeginFileOperation() override { ++fileOperations; }
     void EndFileOperation() override { --fileOperations; }
 

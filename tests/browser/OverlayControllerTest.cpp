@@ -36,12 +36,12 @@ public:
 // A frame that records the overlay clicks handed to it and takes them.
 class OverlayClickFrame final : public FakeBrowserFrame {
 public:
-    BOOL OnOverlayClick(DirEntryRefCountPtr entry, POINT, int kind, BOOL selected) override
+    BOOL OnOverlayIconClicked(DirEntryRefCountPtr entry, POINT, int kind, BOOL selected) override
     {
         clicks.push_back({entry.IsNull() ? -1 : entry->GetUniqueID(), kind, selected != 0, false});
         return TRUE;
     }
-    BOOL OnOverlayContextMenu(DirEntryRefCountPtr entry, POINT, int kind, BOOL selected) override
+    BOOL OnOverlayIconRightClicked(DirEntryRefCountPtr entry, POINT, int kind, BOOL selected) override
     {
         clicks.push_back({entry.IsNull() ? -1 : entry->GetUniqueID(), kind, selected != 0, true});
         return TRUE;

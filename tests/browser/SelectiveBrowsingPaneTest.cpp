@@ -283,7 +283,7 @@ class SbpPreviewFrame final : public FakeBrowserFrame {
 public:
     Observable* GetObservable() override { return &hub; }
     CViewFilter* GetViewFilter() override { return &scope; }
-    void SelectionChanged(const CDirRefTable& entries) override
+    void SelectionChanged(const CDirRefTable& entries, int, int) override
     {
         NotifySelectionEntry(hub, entries, focusSource ? focusSource->GetFocusedEntry() : DirEntryRefCountPtr());
     }
