@@ -28,7 +28,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include <cstring>
 
 namespace {
 
@@ -111,6 +110,8 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
 CBrowser::~CBrowser()
 {
     LeaveCatalogRelay();
+    // WM_DESTROY still reaches this frame's own handler.
+    DestroyHandle();
     if (m_keyFilterInstalled)
         qApp->removeEventFilter(this);
     RemoveObservers();

@@ -10,9 +10,6 @@
 #include "platform/window/WindowMessages.h"
 #include "ui/bars/CPlugInCommandList.h"
 
-#include <QByteArray>
-#include <QPointer>
-
 #include <functional>
 #include <memory>
 #include <string>

@@ -47,9 +47,7 @@ constexpr PaneRow kTaskPane{ID_PANE_TASKS, 88, 200, 100, false, false, Qt::Right
 constexpr PaneRow kMap{VIEW_MAP, 22099, 1000, 800, false, false, Qt::TopDockWidgetArea};
 
 /// The Manage frame's menu in the language bundle.
-constexpr UINT kBrowserMenu = 128;
-/// The plug-in panes' caption placeholder, replaced by the plug-in's pane name.
-constexpr UINT kPlugInPaneCaption = 710;
+constexpr int kBrowserMenu = 128;
 /// The buttons of the main tool bar when it has no saved state.
 constexpr std::array<UINT, 12> kMainToolBarButtons{VIEW_FOLDERTREE,  VIEW_CATEGORYTREE, VIEW_CALENDAR,
                                                    VIEW_PREVIEW,     VIEW_PROPERTIES,   VIEW_SEARCHBAR,
@@ -322,9 +320,8 @@ BOOL CBrowser::CreateDockingPanes()
             return FALSE;
     }
     for (const PaneExtensionInfo& extension : m_plugIns.panes) {
-        auto* bar = new COrquilPaneExtBar(this, Caption(kPlugInPaneCaption));
+        auto* bar = new COrquilPaneExtBar(this, QString::fromStdU16String(extension.paneName));
         m_plugInPanes.push_back(bar);
-        bar->setWindowTitle(QString::fromStdU16String(extension.paneName));
         bar->setObjectName(QStringLiteral("Pane%1").arg(extension.paneId));
         bar->setProperty("paneId", extension.paneId);
         bar->resize(120, 350);

@@ -8,14 +8,23 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <chrono>
+
 namespace {
 
-constexpr UINT kCutClipboardPeriod = 1000;
-constexpr UINT kOptionRefreshGatePeriod = 500;
-constexpr UINT kQueuedPathsDelay = 1000;
-constexpr UINT kTaskPaneContextPeriod = 200;
-constexpr UINT kAcceleratorRefreshPeriod = 200;
-constexpr UINT kMapRetryPeriod = 1000;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kCutClipboardPeriod{1000};
+constexpr milliseconds kOptionRefreshGatePeriod{500};
+constexpr milliseconds kQueuedPathsDelay{1000};
+constexpr milliseconds kTaskPaneContextPeriod{200};
+constexpr milliseconds kAcceleratorRefreshPeriod{200};
+constexpr milliseconds kMapRetryPeriod{1000};
+
+UINT_PTR SetTimer(HWND window, UINT_PTR id, milliseconds period)
+{
+    return ::SetTimer(window, id, static_cast<UINT>(period.count()));
+}
 
 /// Option change bits that refresh the list and its thumbnail box.
 constexpr DWORD kThumbnailChangeBits = 0x400 | 0x1000;
@@ -96,7 +105,7 @@ void CBrowser::QueueChangedPath(const std::u16string& path, bool delay)
 {
     m_queuedPaths.push_back(path);
     m_queuedPathDelay = delay;
-    SetTimer(GetSafeHwnd(), kQueuedPathsTimer, delay ? kQueuedPathsDelay : 0);
+    SetTimer(GetSafeHwnd(), kQueuedPathsTimer, delay ? kQueuedPathsDelay : milliseconds(0));
 }
 
 void CBrowser::ScheduleDeferredUpdate()

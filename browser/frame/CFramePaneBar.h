@@ -9,8 +9,6 @@
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "ui/frame/COrquilDockingControlBar.h"
 
-#include <atomic>
-#include <string>
 #include <vector>
 
 class QTreeWidget;

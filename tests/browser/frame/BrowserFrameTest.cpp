@@ -4,7 +4,6 @@
 #include "ui/bars/COrquilToolBar.h"
 #include "ui/frame/CZELTabbedControlBar.h"
 
-#include "filemodel/CDirEntryURL.h"
 #include "platform/window/WindowFunctions.h"
 
 #include <QClipboard>
