@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
 
 
 namespace {
@@ -277,6 +278,9 @@ void CBrowser::ShowNewFrame()
     }
     LoadDockingState();
     if (!placement) {
+        // Over the work area first: a desktop without a window manager does not maximise.
+        if (const QScreen* shown = screen())
+            setGeometry(shown->availableGeometry());
         showMaximized();
     } else {
         placement->showCmd = static_cast<UINT>(showCommand);
