@@ -29,7 +29,7 @@ HWND CFamilyShellFrames::NewBrowserFrame(bool)
     CBrowser* browser = m_frames.NewBrowserFrame({}, false);
     if (!browser)
         return nullptr;
-    browser->show();
+    browser->ShowNewFrame();
     return browser->GetSafeHwnd();
 }
 

@@ -24,7 +24,7 @@ public:
     {
         CBrowser* browser = m_app.NewBrowserFrame({}, true);
         if (browser)
-            browser->show();
+            browser->ShowNewFrame();
         return browser;
     }
 

@@ -1,5 +1,7 @@
 #include "app/frames/COrquilAppFrames.h"
 
+#include "app/frames/CCategoryAccelUpdater.h"
+
 #include "app/frames/FileListAppServices.h"
 #include "app/frames/IAppFrameHost.h"
 #include "app/services/CDBNotificationHandlers.h"
@@ -29,6 +31,7 @@ COrquilAppFrames* g_instance = nullptr;
 
 constexpr UINT IDR_BROWSER_FRAME = 2;
 constexpr UINT IDR_VIEWER_FRAME = 405;
+constexpr DWORD kDisabledStyle = 0x08000000; // WS_DISABLED
 constexpr DWORD kFrameStyle = 0xCF8000;
 constexpr UINT kDataManagerNameString = 1;
 constexpr UINT kEditSessionCaption = 297;
@@ -90,6 +93,7 @@ COrquilAppFrames::COrquilAppFrames(IAppFrameHost& host) : m_host(host), m_famili
     // One option set per frame, deleted with the table.
     m_options.SetOwnsItems(true);
     g_instance = this;
+    IBrowserFrameHost::Set(this);
     InstallFileListAppServices(*this);
     SetActiveOptionsSource([]() -> COptions* {
         COrquilAppFrames* frames = COrquilAppFrames::Get();
@@ -103,6 +107,8 @@ COrquilAppFrames::~COrquilAppFrames()
     DeleteOptionSets();
     if (g_instance == this)
         g_instance = nullptr;
+    if (IBrowserFrameHost::Get() == this)
+        IBrowserFrameHost::Set(nullptr);
 }
 
 COrquilAppFrames* COrquilAppFrames::Get()
@@ -481,6 +487,7 @@ void COrquilAppFrames::OnBrowserFrameClose(CBrowser* browser)
         m_families.RemoveOnlineFrame(online);
         online->DestroyFrameWindow();
     }
+    browser->PrepareClose();
     browser->ReleaseData();
     CGeoTagMap* geoTagMap = m_families.GetGeoTagMapOfBrowser(browser);
     DeleteSecondMonitorBar(m_families.FindFamilyOfBrowser(browser));
@@ -488,6 +495,38 @@ void COrquilAppFrames::OnBrowserFrameClose(CBrowser* browser)
     browser->DestroyFrameWindow();
     delete geoTagMap;
     FamilyClosed();
+}
+
+void COrquilAppFrames::EnsureViewerFrame(CBrowser* browser)
+{
+    int created = 0;
+    Viewer* viewer = GetViewerOfBrowser(browser, true, &created);
+    if (viewer && created) {
+        // Made ahead of need: it stays hidden and disabled until the user opens a picture.
+        viewer->LoadFrame(IDR_VIEWER_FRAME, kFrameStyle | kDisabledStyle);
+        viewer->setEnabled(false);
+    }
+}
+
+bool COrquilAppFrames::ShowOnlineFrame(CBrowser* browser)
+{
+    int created = 0;
+    COnlineFrameWnd* online = GetOnlineFrameOfBrowser(browser, true, &created);
+    if (!online)
+        return false;
+    if (created && !online->LoadFrame())
+        return false;
+    online->setEnabled(true);
+    online->show();
+    online->activateWindow();
+    return true;
+}
+
+void COrquilAppFrames::RefreshCategoryAccelerators(CBrowser* browser)
+{
+    // The frame's category tree is not a control of its own yet: the catalogue's tree stands in.
+    CCategoryAccelUpdater updater(nullptr, browser);
+    updater.RebuildFromCatalog();
 }
 
 void COrquilAppFrames::OnViewerFrameClose(Viewer* viewer)

@@ -8,6 +8,7 @@
 #include "app/frames/CBrowserViewerTreo.h"
 #include "app/frames/StandInFrames.h"
 #include "app/services/ShellConstants.h"
+#include "browser/frame/IBrowserFrameHost.h"
 #include "core/Table.h"
 #include "filemodel/CDirRefTable.h"
 
@@ -27,7 +28,7 @@ class IShellDataManager;
 inline constexpr WORD kFirstCategoryCommand = 8000;
 inline constexpr WORD kLastCategoryCommand = 9500;
 
-class COrquilAppFrames {
+class COrquilAppFrames : public IBrowserFrameHost {
 public:
     explicit COrquilAppFrames(IAppFrameHost& host);
     virtual ~COrquilAppFrames();
@@ -87,8 +88,11 @@ public:
     bool CanStartEditSession(Viewer::EditHost* asker);
 
     // Closing. A family goes as a whole: viewer, online frame, Manage frame.
-    bool QueryCloseFrame(CShellFrame* frame);
-    void OnBrowserFrameClose(CBrowser* browser);
+    bool QueryCloseFrame(CShellFrame* frame) override;
+    void OnBrowserFrameClose(CBrowser* browser) override;
+    void EnsureViewerFrame(CBrowser* browser) override;
+    bool ShowOnlineFrame(CBrowser* browser) override;
+    void RefreshCategoryAccelerators(CBrowser* browser) override;
     void OnViewerFrameClose(Viewer* viewer);
     void OnOnlineFrameClose(COnlineFrameWnd* frame);
     /// Takes the viewer out of its family; its window is left to the caller.
@@ -160,7 +164,7 @@ public:
     /// panel over the first one when its option is set).
     void SetBrowserCreatedHook(std::function<void(CBrowser*)> hook) { m_browserCreated = std::move(hook); }
     /// Opens the start-up panel over the frame (commands 21513 and 21514).
-    void OpenStartupWizard(HWND frame, int viewer, int foundDatabase);
+    void OpenStartupWizard(HWND frame, int viewer, int foundDatabase) override;
 
     // Data manager services.
     IShellDataManager* GetCurrentDataManager();

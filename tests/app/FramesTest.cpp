@@ -221,7 +221,8 @@ TEST_F(FramesFixture, ClosingAnyFrameClosesItsFamily)
         COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(browser, true);
         online->LoadFrame();
         CBrowserViewerTreo* family = app->GetFamilies().GetAt(0);
-        family->m_secondMonitorBar = new CSecondMonitorBar;
+        // The Manage frame made the family's second-monitor window.
+        ASSERT_NE(family->m_secondMonitorBar, nullptr);
         EXPECT_EQ(CGeoTagMap::LiveCount(), 1);
         const HWND handles[] = {browser->GetSafeHwnd(), viewer->GetSafeHwnd(), online->GetSafeHwnd()};
 
@@ -288,7 +289,7 @@ TEST_F(FramesFixture, DetachedViewerLeavesItsFamily)
     Viewer* viewer = app->GetViewerOfBrowser(browser, true);
     viewer->LoadFrame(405, 0);
     CBrowserViewerTreo* family = app->GetFamilies().GetAt(0);
-    family->m_secondMonitorBar = new CSecondMonitorBar;
+    ASSERT_NE(family->m_secondMonitorBar, nullptr);
     app->DetachViewer(viewer);
     EXPECT_TRUE(family->m_secondMonitorBar->HasDropped());
     EXPECT_EQ(app->GetViewerOfBrowser(browser), nullptr);

@@ -172,6 +172,8 @@ protected:
         PumpUntil([&] { return (frame = FrameShowing(m_day)) != nullptr; });
         if (!frame)
             return nullptr;
+        // A new user's frame opens maximised, over the small offscreen screen: restored first.
+        frame->showNormal();
         frame->resize(1800, 1400);
         return frame;
     }

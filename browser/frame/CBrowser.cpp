@@ -1,0 +1,787 @@
+#include "browser/frame/CBrowser.h"
+
+#include "app/options/ui/CBrowserExclusionService.h"
+#include "app/options/ui/COptionsDlg.h"
+#include "app/options/ui/OptionsPageServices.h"
+#include "app/services/ShellConstants.h"
+#include "browser/CFileListController.h"
+#include "browser/CPreviewOwner.h"
+#include "browser/CViewFilter.h"
+#include "browser/CViewFilterCtrl.h"
+#include "browser/CWrapperWnd.h"
+#include "browser/UpdateTypes.h"
+#include "browser/frame/CFramePaneBar.h"
+#include "browser/frame/IBrowserFrameHost.h"
+#include "core/ui/WindowState.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/browse/BrowseJobPosting.h"
+#include "filemodel/data/CDataManager.h"
+#include "platform/registry/Registry.h"
+#include "platform/widgets/CWnd.h"
+#include "platform/window/WindowFunctions.h"
+#include "platform/window/WindowMessages.h"
+#include "ui/bars/COrquilMenuBar.h"
+#include "ui/bars/COrquilStatusBar.h"
+#include "ui/bars/COrquilToolBar.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScreen>
+
+
+namespace {
+
+IBrowserFrameHost*& HostSlot()
+{
+    static IBrowserFrameHost* host = nullptr;
+    return host;
+}
+
+// Marks the end of the WM_APP+400 messages that were queued when one was handled: those before it
+// are dropped unprocessed.
+constexpr UINT WM_SELECTION_CHANGE_DRAINED = WM_APP + 401;
+
+constexpr int VK_F1 = 0x70;
+constexpr int VK_F10 = 0x79;
+
+int VirtualKeyOf(const QKeyEvent& key)
+{
+    const int qtKey = key.key();
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
+        return VK_F1 + (qtKey - Qt::Key_F1);
+    return orquil::widgets::VirtualKeyFromQtKey(qtKey);
+}
+
+CBrowser::PlugInSource& PlugInSourceSlot()
+{
+    static CBrowser::PlugInSource source;
+    return source;
+}
+
+} // namespace
+
+void CBrowser::SetPlugInSource(PlugInSource source)
+{
+    PlugInSourceSlot() = std::move(source);
+}
+
+IBrowserFrameHost* IBrowserFrameHost::Get()
+{
+    return HostSlot();
+}
+
+void IBrowserFrameHost::Set(IBrowserFrameHost* host)
+{
+    HostSlot() = host;
+}
+
+CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
+                   orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
+                   CGeoTagMap** geoTagMap, CSecondMonitorBar** secondMonitorBar)
+    : CShellFrame(handlers, options, dataManager, browseManager, cache, secondMonitorBar),
+      m_registryBase(kProgramRegistryKey), m_crossModeFilter(&GetNotificationHub()), m_geoTagMap(geoTagMap)
+{
+    setMinimumSize(kMinWidth, kMinHeight);
+    m_statusBar = new COrquilStatusBar;
+    m_favorites = new CFavoritesTreeBar;
+    if (ArePrivateFoldersAllowed())
+        m_privateFolders = new CPrivateFolderTreeBar;
+    m_folderTree = new CFolderTreeBar;
+    m_categoryTree = new CCategoryTreeBar;
+    m_calendar = new CCalendarBar;
+    m_search = new CSearchBar;
+    m_properties = new CPropertyBar2;
+    m_preview = new CPreviewBar;
+    m_imageBasket = new CImageBasketBar;
+    m_burnBasket = new CBurnBasketBar;
+    m_taskPane = new CTaskPaneBar;
+    // One map object and one second-monitor window serve every frame of a family.
+    if (m_geoTagMap && !*m_geoTagMap)
+        *m_geoTagMap = new CGeoTagMap;
+    m_mapBar = new CGeoTagMapBar;
+    if (secondMonitorBar && !*secondMonitorBar)
+        *secondMonitorBar = new CSecondMonitorBar;
+}
+
+CBrowser::~CBrowser()
+{
+    LeaveCatalogRelay();
+    // WM_DESTROY still reaches this frame's own handler.
+    DestroyHandle();
+    if (m_keyFilterInstalled)
+        qApp->removeEventFilter(this);
+    RemoveObservers();
+    // The panes go in their own order; a pane whose window was made is a child and would go with
+    // the frame, so each is deleted here while the frame is still whole.
+    delete m_statusBar;
+    delete m_favorites;
+    delete m_privateFolders;
+    delete m_folderTree;
+    delete m_categoryTree;
+    delete m_calendar;
+    delete m_search;
+    delete m_properties;
+    delete m_preview;
+    delete m_imageBasket;
+    delete m_burnBasket;
+    delete m_taskPane;
+    delete m_mapBar;
+    for (COrquilPaneExtBar* bar : m_plugInPanes)
+        delete bar;
+    m_plugInPanes.clear();
+    m_fileList.reset();
+    m_viewFilter.reset();
+    m_cutNoteEntry.Release();
+}
+
+// ---- Creation ----
+
+bool CBrowser::LoadFrame(UINT resourceId, DWORD style)
+{
+    const bool loaded = CShellFrame::LoadFrame(resourceId, style);
+    if (!m_online)
+        LoadAcceleratorState();
+    if (loaded) {
+        RemoveStalePlugInButtons();
+        if (!m_keyFilterInstalled) {
+            qApp->installEventFilter(this);
+            m_keyFilterInstalled = true;
+        }
+    }
+    if (m_menuBar)
+        m_menuBar->show();
+    return loaded;
+}
+
+int CBrowser::OnCreate()
+{
+    // The status bar and every fixed pane must exist: a frame without them would reach panes
+    // that were never made.
+    if (!m_statusBar || !m_statusBar->Create(this))
+        return -1;
+    setStatusBar(m_statusBar);
+    static constexpr UINT kIndicators[] = {0};
+    m_statusBar->SetIndicators(kIndicators, 1);
+    setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AnimatedDocks);
+
+    m_viewFilter = std::make_unique<CViewFilter>();
+    m_viewFilter->SetFolders(m_scope);
+    // The scope's bar (path box and quick search); the controller moves it into the wrapper.
+    m_viewFilter->Restore(this, this);
+    m_fileList = std::make_unique<CFileListController>(this);
+    if (!m_fileList->CreatePanes(m_viewFilter.get())) {
+        m_fileList.reset();
+        return -1;
+    }
+    if (CWrapperWnd* wrapper = m_fileList->GetWrapperWnd()) {
+        setCentralWidget(wrapper);
+        wrapper->LoadBarStates();
+    }
+
+    if (const PlugInSource& source = PlugInSourceSlot())
+        m_plugIns = source();
+    if (!CreateMenuAndToolBars(GetSectionPath()) || !CreateDockingPanes())
+        return -1;
+    DockDefaultPanes();
+    if (COptions* options = GetFrameOptions()) {
+        auto group = options->GetBrowserOptions();
+        auto guard = group.GetGuard();
+        if (CBrowserOptions* values = guard.Lock())
+            m_autoOpenPlugInPanes = values->AutoOpenPX != 0;
+    }
+    if (!m_autoOpenPlugInPanes)
+        HidePlugInPanes();
+    AddObservers();
+    if (QWidget* list = m_fileList->GetListWidget())
+        list->setFocus();
+    PostMessageW(GetSafeHwnd(), WM_DEFERRED_STARTUP, 0, 0);
+    m_created = 1;
+    return 0;
+}
+
+bool CBrowser::FinishCreation()
+{
+    return GetSafeHwnd() != nullptr && m_fileList != nullptr;
+}
+
+void CBrowser::AddObservers()
+{
+    Observable& hub = GetNotificationHub();
+    hub.AddObserver(this);
+    hub.AddObserver(m_properties);
+    hub.AddObserver(m_fileList.get());
+    hub.AddObserver(m_burnBasket);
+    hub.AddObserver(m_preview);
+}
+
+void CBrowser::RemoveObservers()
+{
+    Observable& hub = GetNotificationHub();
+    hub.RemoveObserver(this);
+    hub.RemoveObserver(m_properties);
+    if (m_fileList)
+        hub.RemoveObserver(m_fileList.get());
+    hub.RemoveObserver(m_burnBasket);
+    hub.RemoveObserver(m_preview);
+}
+
+void CBrowser::OnDestroy()
+{
+    RemoveObservers();
+}
+
+std::u16string CBrowser::GetSectionPath() const
+{
+    return m_registryBase + u"\\Browser";
+}
+
+// ---- First show ----
+
+namespace {
+
+/// The saved mode placement; none when absent or not a 44-byte record.
+std::optional<WINDOWPLACEMENT> ReadModePlacement()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    WINDOWPLACEMENT placement;
+    DWORD size = sizeof placement;
+    DWORD type = 0;
+    const LONG result =
+        RegQueryValueExW(key, u"ModeWndPos", nullptr, &type, reinterpret_cast<BYTE*>(&placement), &size);
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS || size != sizeof placement || placement.length != sizeof placement)
+        return std::nullopt;
+    return placement;
+}
+
+} // namespace
+
+void CBrowser::ShowNewFrame()
+{
+    int showCommand = 0;
+    std::optional<WINDOWPLACEMENT> placement = ReadModePlacement();
+    if (placement) {
+        showCommand = static_cast<int>(placement->showCmd);
+        // A frame left minimised comes back as it was before.
+        if (showCommand == SW_SHOWMINIMIZED || showCommand == SW_MINIMIZE || showCommand == SW_SHOWMINNOACTIVE)
+            showCommand = (placement->flags & WPF_RESTORETOMAXIMIZED) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+        WINDOWPLACEMENT hidden = *placement;
+        hidden.showCmd = SW_HIDE;
+        SetWindowPlacement(this, hidden);
+    }
+    LoadDockingState();
+    if (!placement) {
+        // Over the work area first: a desktop without a window manager does not maximise.
+        if (const QScreen* shown = screen())
+            setGeometry(shown->availableGeometry());
+        showMaximized();
+    } else {
+        placement->showCmd = static_cast<UINT>(showCommand);
+        SetWindowPlacement(this, *placement);
+    }
+    SaveDefaultWorkspaces();
+}
+
+// ---- Closing ----
+
+void CBrowser::OnClose()
+{
+    IBrowserFrameHost* host = IBrowserFrameHost::Get();
+    if (!host || !host->QueryCloseFrame(this))
+        return;
+    SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
+    // The set outlives the frame in the application's table; what the frame changed is stored now.
+    if (COptions* options = GetFrameOptions())
+        options->SaveAll();
+    host->OnBrowserFrameClose(this);
+}
+
+void CBrowser::PrepareClose()
+{
+    if (GetBrowseAndScanManager())
+        GetBrowseAndScanManager()->CancelAllJobs();
+    if (m_burnBasket)
+        m_burnBasket->OnFrameClosing();
+    if (m_privateFolders) {
+        if (m_privateFolders->isVisible())
+            m_privateFolders->CloseOpenFolder();
+        m_privateFolders->hide();
+    }
+    if (GetSafeHwnd())
+        KillTimer(GetSafeHwnd(), kTaskPaneContextTimer);
+    // The option is read once, at creation: the option set may be gone by the time the family closes.
+    if (!m_autoOpenPlugInPanes)
+        HidePlugInPanes();
+    if (!m_online) {
+        const std::u16string section = GetSectionPath();
+        SaveBarState(section);
+        if (!m_minimized)
+            SaveDockingState();
+    }
+    if (m_properties)
+        m_properties->SaveState();
+    for (COrquilPaneExtBar* bar : m_plugInPanes)
+        removeDockWidget(bar);
+    if (m_created && m_imageBasket)
+        m_imageBasket->SaveContents();
+}
+
+// ---- Window behaviour ----
+
+void CBrowser::changeEvent(QEvent* event)
+{
+    CShellFrame::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        OnSize(isMinimized());
+}
+
+void CBrowser::OnSize(bool minimized)
+{
+    if (minimized) {
+        // Docking is saved once on the way down; while minimised the layout is not worth saving.
+        if (!m_minimized && !m_online)
+            SaveDockingState();
+        m_minimized = true;
+    } else {
+        m_minimized = false;
+    }
+    if (m_statusBar) {
+        m_statusBar->setSizeGripEnabled(!isMaximized());
+        m_statusBar->update();
+    }
+}
+
+LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE: return OnCreate();
+    case WM_DESTROY:
+        OnDestroy();
+        return CShellFrame::WindowProc(message, wParam, lParam);
+    case WM_TIMER: OnTimer(static_cast<UINT_PTR>(wParam)); return 0;
+    case WM_MODE_MANAGE:
+    case WM_MODE_VIEW:
+    case WM_MODE_DEVELOP:
+    case WM_MODE_ONLINE:
+    case WM_MODE_EDIT: return OnModeMessage(message);
+    case WM_DEFERRED_SELECTION_CHANGE:
+        if (!m_selectionDrainPending)
+            OnDeferredSelectionChange();
+        return 0;
+    case WM_SELECTION_CHANGE_DRAINED: m_selectionDrainPending = false; return 0;
+    case WM_DEFERRED_STARTUP:
+        BuildPopupMenuImages();
+        StartDeferredTimers();
+        return 0;
+    default: break;
+    }
+    if (message == orquil::browse::WM_BROWSE_ENTRY_UPDATED) {
+        // The scan made this entry's thumbnail: its rows are repainted.
+        if (m_fileList)
+            m_fileList->OnThumbnailReady(static_cast<std::int32_t>(lParam));
+        return 0;
+    }
+    if (message == orquil::browse::WM_BROWSE_SCAN_FINISHED) {
+        std::unique_ptr<CDirRefTable> scanned = orquil::window::TakeOwnedPayload<CDirRefTable>(lParam);
+        if (m_fileList)
+            m_fileList->RestartThumbnailRequests(false);
+        return 0;
+    }
+    if (message != orquil::browse::WM_BROWSE_FINISHED)
+        return CShellFrame::WindowProc(message, wParam, lParam);
+    // The end of the listing hands the job back: its scan makes the list thumbnails.
+    std::unique_ptr<orquil::browse::CBrowseJobRef> job =
+        orquil::window::TakeOwnedPayload<orquil::browse::CBrowseJobRef>(lParam);
+    if (job && m_fileList) {
+        // The list groups by the file-list options' grouping field.
+        if (COptions* options = GetFrameOptions()) {
+            auto group = options->GetFileListOptions();
+            auto guard = group.GetGuard();
+            if (CFileListOptions* values = guard.Lock())
+                m_viewFilter->SetGroupTag(values->GetGroupingFieldTag(), values->GroupReverse != 0);
+        }
+        CDirRefTable found;
+        for (int i = 0; i < job->Get()->GetEntryCount(); ++i)
+            found.Add(job->Get()->GetEntry(i));
+        {
+            CGroupTable& groups = m_fileList->GetGroups();
+            groups.RemoveAllGroups();
+            groups.AddEntriesQuick(found);
+        }
+        m_fileList->OnBrowseFinished(false, false, {}, {});
+        m_fileList->UpdateSelectionProperties();
+    }
+    if (job && GetBrowseAndScanManager()) {
+        orquil::browse::CScanParam scan;
+        scan.thumbnails = 1;
+        scan.thumbnailWidth = kListThumbnailBox.cx;
+        scan.thumbnailHeight = kListThumbnailBox.cy;
+        scan.thumbnailCache = GetThumbnailCache();
+        GetBrowseAndScanManager()->StartScanForJob(&scan, job->Get());
+    }
+    ++Calls().browsesFinished;
+    return 0;
+}
+
+CDirRefTable CBrowser::SelectedEntries() const
+{
+    CDirRefTable selected;
+    if (m_fileList)
+        m_fileList->GetSelectedEntries(selected);
+    return selected;
+}
+
+void CBrowser::OnDeferredSelectionChange()
+{
+    UpdateStatusBar(SelectedEntries());
+    // Every WM_APP+400 already queued is dropped: a burst of them costs one update.
+    m_selectionDrainPending = PostMessageW(GetSafeHwnd(), WM_SELECTION_CHANGE_DRAINED, 0, 0) != FALSE;
+}
+
+void CBrowser::UpdateStatusBar(const CDirRefTable& selected)
+{
+    ++m_statusUpdates;
+    if (m_statusBar && m_statusBar->GetCount() > 0)
+        m_statusBar->SetPaneText(0, selected.GetCount() > 0 ? QString::number(selected.GetCount()) : QString());
+}
+
+LRESULT CBrowser::OnModeMessage(UINT message)
+{
+    switch (message) {
+    case WM_MODE_VIEW: {
+        const CDirRefTable selected = SelectedEntries();
+        const DirEntryRefCountPtr focused = m_fileList ? m_fileList->GetFocusedEntry() : DirEntryRefCountPtr();
+        int start = 0;
+        for (int i = 0; i < selected.GetCount(); ++i) {
+            if (selected.GetAt(i) == focused) {
+                start = i;
+                break;
+            }
+        }
+        OpenViewer(selected, start, selected.GetCount() > 1 ? TRUE : FALSE, 0, 0, 0, 0);
+        return TRUE;
+    }
+    case WM_MODE_DEVELOP:
+    case WM_MODE_EDIT: return TRUE;
+    case WM_MODE_ONLINE: {
+        IBrowserFrameHost* host = IBrowserFrameHost::Get();
+        if (!host)
+            return FALSE;
+        SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
+        KillTimer(GetSafeHwnd(), kTaskPaneContextTimer);
+        if (!host->ShowOnlineFrame(this))
+            return FALSE;
+        UpdateType update(49);
+        GetNotificationHub().NotifyObservers(&update);
+        if (GetBrowseAndScanManager())
+            GetBrowseAndScanManager()->CancelAllJobs();
+        m_created = 0;
+        lower();
+        return TRUE;
+    }
+    default: return 0;
+    }
+}
+
+// ---- Keyboard and command routing ----
+
+bool CBrowser::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !GetSafeHwnd())
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    return PreTranslateMessage(static_cast<QKeyEvent*>(event)) != FALSE;
+}
+
+BOOL CBrowser::PreTranslateMessage(QKeyEvent* key)
+{
+    if (!key)
+        return FALSE;
+    // Keys typed into an editor are the editor's, never a shortcut.
+    if (m_viewFilter && m_viewFilter->GetFilterCtrl() &&
+        m_viewFilter->GetFilterCtrl()->isAncestorOf(QApplication::focusWidget()))
+        return FALSE;
+    QWidget* focus = QApplication::focusWidget();
+    if (m_fileList && m_fileList->GetListWidget() && qobject_cast<QLineEdit*>(focus) &&
+        m_fileList->GetListWidget()->isAncestorOf(focus))
+        return FALSE;
+    for (CTreePaneBar* tree : {static_cast<CTreePaneBar*>(m_categoryTree), static_cast<CTreePaneBar*>(m_folderTree)}) {
+        if (tree && tree->isVisible() && tree->GetLabelEditor())
+            return FALSE;
+    }
+    for (CFramePaneBar* pane : {static_cast<CFramePaneBar*>(m_favorites), static_cast<CFramePaneBar*>(m_privateFolders),
+                                static_cast<CFramePaneBar*>(m_calendar), static_cast<CFramePaneBar*>(m_burnBasket),
+                                static_cast<CFramePaneBar*>(m_mapBar)}) {
+        if (pane && pane->GetSafeHwnd() && pane->HasEditorFocus())
+            return FALSE;
+    }
+    if (m_acceleratorBlock)
+        return FALSE;
+    if (TranslateAccelerator(key))
+        return TRUE;
+    // F10 alone would open the menu bar behind the user's back; with Ctrl or Shift it is meant.
+    if (VirtualKeyOf(*key) == VK_F10 && !(key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)))
+        return FALSE;
+    return KitPreTranslateMessage(key);
+}
+
+bool CBrowser::TranslateAccelerator(QKeyEvent* key)
+{
+    const int virtualKey = VirtualKeyOf(*key);
+    if (virtualKey == 0)
+        return false;
+    const Qt::KeyboardModifiers modifiers = key->modifiers();
+    BYTE flags = FVIRTKEY;
+    if (modifiers & Qt::ShiftModifier)
+        flags |= FSHIFT;
+    if (modifiers & Qt::ControlModifier)
+        flags |= FCONTROL;
+    if (modifiers & Qt::AltModifier)
+        flags |= FALT;
+    for (const ACCEL& entry : GetAccelerators()) {
+        if (entry.key == virtualKey && (entry.fVirt & (FVIRTKEY | FSHIFT | FCONTROL | FALT)) == flags) {
+            SendMessageW(GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(entry.cmd, 1), 0);
+            return true;
+        }
+    }
+    return false;
+}
+
+BOOL CBrowser::KitPreTranslateMessage(QKeyEvent* key)
+{
+    if (VirtualKeyOf(*key) != VK_F10 || !m_menuBar)
+        return FALSE;
+    ++m_menuBarActivations;
+    m_menuBar->setFocus(Qt::MenuBarFocusReason);
+    return TRUE;
+}
+
+BOOL CBrowser::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
+{
+    if (m_properties && m_properties->OnCmdMsg(id, code, extra, handlerInfo))
+        return TRUE;
+    return CCmdTarget::OnCmdMsg(id, code, extra, handlerInfo);
+}
+
+bool CBrowser::OnFrameCommand(WORD command)
+{
+    if (OnCmdMsg(command, 0, nullptr, nullptr))
+        return true;
+    switch (command) {
+    case DATABASE_CONVERTDATABASE: ++Calls().convertDatabaseCommands; return true;
+    case DATABASE_CATALOGFILES:
+        if (CanRunCatalogFiles())
+            RunCatalogFiles();
+        return true;
+    case ID_BROWSER_OPTIONS: RunOptionsDialog(0); return true;
+    case ID_BROWSER_STARTUP_WIZARD:
+        if (IBrowserFrameHost* host = IBrowserFrameHost::Get())
+            host->OpenStartupWizard(GetSafeHwnd(), 0, 0);
+        return true;
+    default: break;
+    }
+    // A pane's command shows or hides it.
+    if (QDockWidget* pane = GetPane(command)) {
+        pane->setVisible(!pane->isVisible());
+        return true;
+    }
+    return CShellFrame::OnFrameCommand(command);
+}
+
+// ---- Idle work, browsing and the baskets ----
+
+bool CBrowser::StopBrowsing()
+{
+    if (!CShellFrame::StopBrowsing())
+        return false;
+    m_browseCancelled = true;
+    return true;
+}
+
+bool CBrowser::DoIdleWork()
+{
+    bool more = m_fileList && m_fileList->ProcessTypeAhead() != 0;
+    if (m_imageBasket)
+        more = m_imageBasket->DoIdleWork() || more;
+    if (m_burnBasket)
+        more = m_burnBasket->DoIdleWork() || more;
+    return more;
+}
+
+void CBrowser::LeavePrivateFolder()
+{
+    DirEntryRefCountPtr folder;
+    if (!GetSingleScopeFolder(folder) || folder.IsNull())
+        return;
+    const int kind = folder->GetKind();
+    if (kind != 7 && kind != 8)
+        return;
+    BrowseFolders(CDirRefTable(), 0, 0);
+    BrowseEntries(CDirRefTable());
+}
+
+BOOL CBrowser::IsInImageBasket(const DirEntryRefCountPtr& entry) const
+{
+    return m_imageBasket && m_imageBasket->Contains(entry) ? TRUE : FALSE;
+}
+
+BOOL CBrowser::IsInBurnBasket(const DirEntryRefCountPtr& entry) const
+{
+    return m_burnBasket && m_burnBasket->Contains(entry) ? TRUE : FALSE;
+}
+
+void CBrowser::PutIntoBurnBasket(const DirEntryRefCountPtr& entry)
+{
+    if (m_burnBasket && !entry.IsNull())
+        m_burnBasket->Put(entry);
+}
+
+bool CBrowser::Update(Observable*, void*)
+{
+    return true;
+}
+
+RequestObjectBase* CBrowser::HandleRequest(const GUID&, WPARAM, LPARAM)
+{
+    return nullptr;
+}
+
+CViewFilter* CBrowser::GetViewFilter()
+{
+    return m_viewFilter.get();
+}
+
+void CBrowser::SelectionChanged(const CDirRefTable& entries, int, int)
+{
+    const DirEntryRefCountPtr focused = m_fileList ? m_fileList->GetFocusedEntry() : DirEntryRefCountPtr();
+    NotifySelectionEntry(GetNotificationHub(), entries, focused);
+    if (GetSafeHwnd())
+        PostMessageW(GetSafeHwnd(), WM_DEFERRED_SELECTION_CHANGE, 0, 0);
+}
+
+void CBrowser::ReleaseData()
+{
+    if (GetBrowseAndScanManager())
+        GetBrowseAndScanManager()->CancelAllJobs();
+    // The list's thumbnail fetcher reads the family's thumbnail cache, which goes with the family
+    // before this frame does.
+    if (m_fileList)
+        m_fileList->StopFetcher(2000);
+    ++Calls().releases;
+}
+
+void CBrowser::BrowseEntries(const CDirRefTable& entries)
+{
+    m_scope = entries;
+    if (m_viewFilter) {
+        m_viewFilter->SetFolders(entries);
+        // The list starts over: a new browse.
+        UpdateType scopeChanged(19);
+        GetNotificationHub().NotifyObservers(&scopeChanged);
+    }
+    if (entries.GetCount() > 0 && !entries.GetAt(0).IsNull())
+        setWindowTitle(QString::fromStdU16String(entries.GetAt(0)->GetPath()));
+    orquil::browse::CBrowseAndScanManager* manager = GetBrowseAndScanManager();
+    const HWND window = GetSafeHwnd();
+    if (!manager || !window || entries.GetCount() == 0)
+        return;
+    orquil::browse::CBrowseParam params;
+    params.kind = orquil::browse::kBrowseFolders;
+    params.folders = entries;
+    manager->StartBrowse(params, &window);
+}
+
+void CBrowser::Refresh()
+{
+    CShellFrame::Refresh();
+    const CDirRefTable scope = m_scope;
+    BrowseEntries(scope);
+}
+
+namespace {
+
+// The option pages' view of the frame's data manager.
+class CFrameOptionsDataManager final : public orquil::options::IOptionsDataManager {
+public:
+    explicit CFrameOptionsDataManager(CDataManager* manager) : m_manager(manager) {}
+    void SetGenerateHighQualityThumbs(int on) override
+    {
+        if (m_manager)
+            m_manager->SetScanDisplayFlag(on);
+    }
+
+private:
+    CDataManager* m_manager;
+};
+
+CBrowser::OptionsDialogRunner& BrowserOptionsDialogRunner()
+{
+    static CBrowser::OptionsDialogRunner runner;
+    return runner;
+}
+
+} // namespace
+
+void CBrowser::SetOptionsDialogRunner(OptionsDialogRunner runner)
+{
+    BrowserOptionsDialogRunner() = std::move(runner);
+}
+
+INT_PTR CBrowser::RunOptionsDialog(UINT page)
+{
+    COptions* options = GetFrameOptions();
+    if (!options)
+        return IDCANCEL;
+    // The dialog reads the stored values: what the frame changed is saved first.
+    options->SaveAll();
+    CFrameOptionsDataManager dataManager(GetDataManager());
+    orquil::options::COptionsDlg dlg(static_cast<IBrowser*>(this), options, true, this);
+    dlg.SetDataManager(&dataManager);
+    if (page != 0)
+        dlg.SetStartPage(static_cast<int>(page));
+    const OptionsDialogRunner& runner = BrowserOptionsDialogRunner();
+    const INT_PTR result = runner ? runner(dlg) : dlg.DoModal();
+    if (result == IDOK) {
+        NotifyOptionsUpdated(dlg.GetUpdateFlags(), TRUE);
+    } else if (dlg.GetFiltersChanged()) {
+        // The filter dialog stored its switches already: the list is built again under them.
+        Refresh();
+    }
+    options->SaveAll();
+    return result;
+}
+
+void CBrowser::NotifyOptionsUpdated(DWORD updateFlags, BOOL refresh)
+{
+    OptionsUpdatedUT update(updateFlags);
+    GetNotificationHub().NotifyObservers(&update);
+    if (refresh)
+        Refresh();
+}
+
+bool CBrowser::ExcludeFolders(HWND, int exclude, const CDirRefTable& entries, int, int)
+{
+    return orquil::options::SetFoldersExcluded(exclude, entries);
+}
+
+bool CBrowser::ExcludeFolder(HWND, int exclude, DirEntryRefCountPtr entry, int, int)
+{
+    if (entry.IsNull())
+        return false;
+    CDirRefTable entries;
+    entries.Add(entry);
+    return orquil::options::SetFoldersExcluded(exclude, entries);
+}
+
+void CBrowser::NotifyUpdate(int code)
+{
+    if (code == kSchemeChangedUpdate)
+        ++Calls().schemeUpdates;
+    UpdateType update(code);
+    GetNotificationHub().NotifyObservers(&update);
+}

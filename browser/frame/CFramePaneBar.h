@@ -1,0 +1,169 @@
+#pragma once
+// Stand-ins for the Manage frame's docking panes whose subsystems are still to come (folder and
+// category trees, favourites, private folders, calendar, search, properties, preview, the baskets,
+// the task pane, the map) and for the family's map object and second-monitor window. Each pane is a
+// real docking pane with a plain body, and answers only what the frame asks of it.
+
+#include "platform/widgets/CCmdTarget.h"
+#include "core/Observable.h"
+#include "filemodel/DirEntryRefCountPtr.h"
+#include "ui/frame/COrquilDockingControlBar.h"
+
+#include <vector>
+
+class QTreeWidget;
+
+/// The geotag map object of a family, made by its first Manage frame.
+class CGeoTagMap {
+public:
+    static int LiveCount();
+    CGeoTagMap();
+    ~CGeoTagMap();
+    CGeoTagMap(const CGeoTagMap&) = delete;
+    CGeoTagMap& operator=(const CGeoTagMap&) = delete;
+};
+
+/// The window on a second monitor, shared by the frames of a family.
+class CSecondMonitorBar {
+public:
+    static int LiveCount();
+    CSecondMonitorBar();
+    ~CSecondMonitorBar();
+    CSecondMonitorBar(const CSecondMonitorBar&) = delete;
+    CSecondMonitorBar& operator=(const CSecondMonitorBar&) = delete;
+    void DropObserverAndPreview() { m_dropped = true; }
+    bool HasDropped() const { return m_dropped; }
+
+private:
+    bool m_dropped = false;
+};
+
+/// A docking pane of the Manage frame with a plain body.
+class CFramePaneBar : public COrquilDockingControlBar {
+public:
+    explicit CFramePaneBar(QWidget* body = nullptr);
+    ~CFramePaneBar() override;
+
+    /// Whether the pane's own text editor holds the keyboard focus (keys then go to it, not to the
+    /// frame's shortcuts).
+    bool HasEditorFocus() const;
+    QWidget* GetBody() const { return m_body; }
+
+private:
+    QWidget* m_body;
+};
+
+/// A pane around a tree (folders, categories, favourites, private folders).
+class CTreePaneBar : public CFramePaneBar {
+public:
+    CTreePaneBar();
+    QTreeWidget* GetTreeCtrl() const { return m_tree; }
+    /// The tree's label editor while a label is edited; null otherwise.
+    QWidget* GetLabelEditor() const;
+
+private:
+    QTreeWidget* m_tree;
+};
+
+class CFolderTreeBar : public CTreePaneBar {
+public:
+    /// Ends the cut highlight of the folder that was cut to the clipboard.
+    void ClearCutHighlight() { ++m_cutHighlightClears; }
+    int GetCutHighlightClears() const { return m_cutHighlightClears; }
+
+private:
+    int m_cutHighlightClears = 0;
+};
+
+class CCategoryTreeBar : public CTreePaneBar {};
+class CFavoritesTreeBar : public CTreePaneBar {};
+
+class CPrivateFolderTreeBar : public CTreePaneBar {
+public:
+    /// Closes the private folder that is open (the frame closes).
+    void CloseOpenFolder() { ++m_folderCloses; }
+    int GetFolderCloses() const { return m_folderCloses; }
+
+private:
+    int m_folderCloses = 0;
+};
+
+class CCalendarBar : public CFramePaneBar {};
+class CSearchBar : public CFramePaneBar {};
+
+/// The properties pane: offered every command of the frame first.
+class CPropertyBar2 : public CFramePaneBar, public CCmdTarget, public Observer {
+public:
+    bool Update(Observable* observable, void* hint) override;
+    void SaveState() { ++m_stateSaves; }
+    int GetStateSaves() const { return m_stateSaves; }
+    int GetUpdates() const { return m_updates; }
+
+private:
+    int m_stateSaves = 0;
+    int m_updates = 0;
+};
+
+class CPreviewBar : public CFramePaneBar, public Observer {
+public:
+    bool Update(Observable* observable, void* hint) override;
+};
+
+/// The image basket: its entries, saved when the frame closes.
+class CImageBasketBar : public CFramePaneBar {
+public:
+    bool Contains(const DirEntryRefCountPtr& entry) const;
+    void Add(const DirEntryRefCountPtr& entry);
+    void SaveContents() { ++m_contentSaves; }
+    int GetContentSaves() const { return m_contentSaves; }
+    /// The basket list's idle step: true while it wants more.
+    bool DoIdleWork() { return false; }
+
+private:
+    std::vector<DirEntryRefCountPtr> m_entries;
+    int m_contentSaves = 0;
+};
+
+/// The burn basket: the entries to burn.
+class CBurnBasketBar : public CFramePaneBar, public Observer {
+public:
+    bool Contains(const DirEntryRefCountPtr& entry) const;
+    void Put(const DirEntryRefCountPtr& entry);
+    /// The frame closes.
+    void OnFrameClosing() { ++m_closings; }
+    int GetClosings() const { return m_closings; }
+    bool DoIdleWork() { return false; }
+
+private:
+    std::vector<DirEntryRefCountPtr> m_entries;
+    int m_closings = 0;
+};
+
+/// The task pane: the frame hands it the context computed from the focused pane.
+class CTaskPaneBar : public CFramePaneBar {
+public:
+    void SetContext(int context);
+    int GetContext() const { return m_context; }
+    int GetContextUpdates() const { return m_contextUpdates; }
+
+private:
+    int m_context = -1;
+    int m_contextUpdates = 0;
+};
+
+/// The map pane: its page loads in the background; commands for it wait until it has.
+class CGeoTagMapBar : public CFramePaneBar {
+public:
+    bool IsPageLoaded() const { return m_pageLoaded; }
+    void SetPageLoaded(bool loaded) { m_pageLoaded = loaded; }
+    /// Runs a map command (geotag the selection, show the selection on the map).
+    void RunCommand(UINT command) { m_commands.push_back(command); }
+    const std::vector<UINT>& GetCommands() const { return m_commands; }
+
+private:
+    bool m_pageLoaded = false;
+    std::vector<UINT> m_commands;
+};
+
+/// Live pane bars of these kinds, so a test can see that a failed creation left none behind.
+int LiveFramePaneBars();

@@ -1,0 +1,31 @@
+#pragma once
+// What the Manage frame asks of the application's frame management: leave to close, closing its
+// family, the family's viewer and online frames, the start-up panel, and the category shortcut keys.
+// The application's frame management implements it and installs itself while it runs.
+
+#include "platform/base/WinTypes.h"
+
+class CBrowser;
+class CShellFrame;
+
+class IBrowserFrameHost {
+public:
+    /// The installed host; null when none runs (the frame then does without).
+    static IBrowserFrameHost* Get();
+    static void Set(IBrowserFrameHost* host);
+
+    /// Whether the frame's family may close now.
+    virtual bool QueryCloseFrame(CShellFrame* frame) = 0;
+    /// Closes the frame's family: prepares and destroys its frames.
+    virtual void OnBrowserFrameClose(CBrowser* browser) = 0;
+    virtual void OpenStartupWizard(HWND frame, int viewer, int foundDatabase) = 0;
+    /// Makes the family's viewer frame when it has none yet, loaded hidden and disabled.
+    virtual void EnsureViewerFrame(CBrowser* browser) = 0;
+    /// Shows the family's online frame in place of the Manage frame; false when it could not.
+    virtual bool ShowOnlineFrame(CBrowser* browser) = 0;
+    /// The category shortcut keys of the frame are brought up to date.
+    virtual void RefreshCategoryAccelerators(CBrowser* browser) = 0;
+
+protected:
+    ~IBrowserFrameHost() = default;
+};

@@ -1,0 +1,218 @@
+// What the Manage frame saves: placement, docking, bars and shortcuts, damaged state, plug-in buttons
+// and panes.
+#include "BrowserFrameTestSupport.h"
+
+#include "ui/bars/COrquilToolBar.h"
+#include "ui/frame/COrquilDockingControlBar.h"
+
+#include <QDataStream>
+#include <QIODevice>
+
+using orquil::test::BrowserFrameFixture;
+using orquil::test::DeleteUserValue;
+using orquil::test::kFrameSection;
+using orquil::test::ProcessEvents;
+using orquil::test::ReadBinaryValue;
+using orquil::test::WriteBinaryValue;
+
+namespace {
+
+constexpr int kPlugInCommand = 2549;
+constexpr UINT kPlugInPane = 2601;
+
+BrowserPlugIns TestPlugIns()
+{
+    BrowserPlugIns plugIns;
+    PlugInCommandItem command;
+    command.path = u"/plugins/CX_Frame.qxm";
+    command.commandId = kPlugInCommand;
+    command.displayName = u"Frame It";
+    plugIns.commands.items.push_back(command);
+    plugIns.panes.push_back({u"PX_Notes.qxm", u"Notes", kPlugInPane});
+    return plugIns;
+}
+
+QByteArray PlacementBytes(const QRect& normal, UINT showCommand, UINT length = 44)
+{
+    WINDOWPLACEMENT placement;
+    placement.length = length;
+    placement.showCmd = showCommand;
+    placement.rcNormalPosition = RECT{normal.left(), normal.top(), normal.right() + 1, normal.bottom() + 1};
+    return QByteArray(reinterpret_cast<const char*>(&placement), sizeof placement);
+}
+
+/// Stores "AutoOpenPX" where the frames' option sets read it.
+void StoreAutoOpenPlugInPanes(CBrowser& browser, DWORD value)
+{
+    auto group = browser.GetFrameOptions()->GetBrowserOptions();
+    auto guard = group.GetGuard();
+    CBrowserOptions* options = guard.Lock();
+    ASSERT_NE(options, nullptr);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(options->GetRootKey(), options->GetKeyPath().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, u"AutoOpenPX", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+}
+
+} // namespace
+
+TEST_F(BrowserFrameFixture, ReopeningRestoresPlacementAndDocking)
+{
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    browser->showNormal();
+    browser->setGeometry(40, 50, 900, 640);
+    browser->GetPane(VIEW_SEARCHBAR)->show();
+    browser->GetPane(VIEW_CALENDAR)->hide();
+    ProcessEvents();
+    const QRect saved = browser->geometry();
+    CloseFrame(browser);
+    EXPECT_EQ(ReadBinaryValue(kProgramRegistryKey, u"ModeWndPos").size(), 44);
+
+    CBrowser* reopened = OpenFrame();
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_FALSE(reopened->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(reopened->geometry().size(), saved.size());
+    EXPECT_FALSE(reopened->GetPane(VIEW_SEARCHBAR)->isHidden());
+    EXPECT_TRUE(reopened->GetPane(VIEW_CALENDAR)->isHidden());
+    EXPECT_FALSE(reopened->GetPane(VIEW_FOLDERTREE)->isHidden());
+}
+
+TEST_F(BrowserFrameFixture, ADamagedPlacementIsIgnoredAndTheFrameOpensMaximised)
+{
+    const QRect normal(30, 30, 800, 600);
+    const QByteArray good = PlacementBytes(normal, SW_SHOWNORMAL);
+    const QByteArray damaged[] = {
+        QByteArray(),
+        good.left(43),
+        good + QByteArray(1, '\0'),
+        good + good,
+        PlacementBytes(normal, SW_SHOWNORMAL, 40),
+    };
+    for (const QByteArray& bytes : damaged) {
+        SCOPED_TRACE(bytes.size());
+        WriteBinaryValue(kProgramRegistryKey, u"ModeWndPos", bytes);
+        CBrowser* browser = OpenFrame();
+        ASSERT_NE(browser, nullptr);
+        EXPECT_TRUE(browser->windowState() & Qt::WindowMaximized);
+        app->OnBrowserFrameClose(browser);
+        ProcessEvents();
+    }
+    WriteBinaryValue(kProgramRegistryKey, u"ModeWndPos", good);
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_FALSE(browser->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(browser->geometry().size(), normal.size());
+}
+
+TEST_F(BrowserFrameFixture, DamagedSavedStateGivesTheDefaults)
+{
+    CBrowser* first = OpenFrame();
+    ASSERT_NE(first, nullptr);
+    first->GetPane(VIEW_SEARCHBAR)->show();
+    first->GetPane(VIEW_FOLDERTREE)->hide();
+    CloseFrame(first);
+    const QByteArray docking = ReadBinaryValue(kFrameSection, u"DockingState");
+    const QByteArray toolBar = ReadBinaryValue(kFrameSection, u"MainToolBar");
+    ASSERT_FALSE(docking.isEmpty());
+    ASSERT_FALSE(toolBar.isEmpty());
+
+    struct Damage {
+        const char* name;
+        QByteArray docking;
+        QByteArray toolBar;
+        QByteArray accelerators;
+    };
+    const Damage cases[] = {
+        {"truncated", docking.left(docking.size() / 2), toolBar.left(toolBar.size() - 3), QByteArray(7, '\1')},
+        {"foreign", QByteArray("not a layout at all"), QByteArray(12, '\xff'), QByteArray(5, '\0')},
+        {"empty", QByteArray(), QByteArray(), QByteArray()},
+    };
+    for (const Damage& damage : cases) {
+        SCOPED_TRACE(damage.name);
+        WriteBinaryValue(kFrameSection, u"DockingState", damage.docking);
+        WriteBinaryValue(kFrameSection, u"MainToolBar", damage.toolBar);
+        WriteBinaryValue(kFrameSection, u"Accelerators", damage.accelerators);
+        CBrowser* browser = OpenFrame();
+        ASSERT_NE(browser, nullptr);
+        EXPECT_FALSE(browser->GetPane(VIEW_FOLDERTREE)->isHidden());
+        EXPECT_TRUE(browser->GetPane(VIEW_SEARCHBAR)->isHidden());
+        EXPECT_NE(browser->GetMainToolBar()->FindButton(VIEW_FOLDERTREE), nullptr);
+        EXPECT_TRUE(browser->GetAccelerators().empty());
+        app->OnBrowserFrameClose(browser);
+        ProcessEvents();
+    }
+}
+
+TEST_F(BrowserFrameFixture, ShortcutsSurviveReopening)
+{
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    const ACCEL table[] = {{0x09, 'K', 2050}, {0x01, 0x71, 2016}};
+    browser->SetAccelerators(table, 2);
+    CloseFrame(browser);
+    EXPECT_EQ(ReadBinaryValue(kFrameSection, u"Accelerators").size(), 12);
+    CBrowser* reopened = OpenFrame();
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->GetAccelerators(), (std::vector<ACCEL>{table[0], table[1]}));
+}
+
+TEST_F(BrowserFrameFixture, StalePlugInButtonsGoAtLoadFrame)
+{
+    CBrowser::SetPlugInSource(TestPlugIns);
+    CBrowser* first = OpenFrame();
+    ASSERT_NE(first, nullptr);
+    COrquilToolBar* bar = first->GetMainToolBar();
+    const struct {
+        int command;
+        const char16_t* text;
+    } saved[] = {{kPlugInCommand, u"Frame It"},
+                 {kPlugInCommand, u"Frame It (old name)"},
+                 {2550, u"Unloaded"},
+                 {static_cast<int>(kPlugInPane), u"Notes"},
+                 {2066, u"Fixed, plug-in gone"}};
+    for (const auto& button : saved)
+        bar->AddButton(button.command)->setText(QString::fromStdU16String(button.text));
+    CloseFrame(first);
+
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    std::vector<std::pair<int, QString>> plugInButtons;
+    for (QAction* button : browser->GetMainToolBar()->actions()) {
+        const int command = button->property("commandId").toInt();
+        if ((command >= 2548 && command <= 2620) || command == 2066)
+            plugInButtons.emplace_back(command, button->text());
+    }
+    EXPECT_EQ(plugInButtons, (std::vector<std::pair<int, QString>>{{kPlugInCommand, QStringLiteral("Frame It")},
+                                                                   {static_cast<int>(kPlugInPane), QStringLiteral("Notes")}}));
+    EXPECT_NE(browser->GetMainToolBar()->FindButton(VIEW_FOLDERTREE), nullptr);
+}
+
+TEST_F(BrowserFrameFixture, WithoutAutoOpenPlugInPanesStartAndAreSavedHidden)
+{
+    CBrowser::SetPlugInSource(TestPlugIns);
+    for (DWORD autoOpen : {DWORD(1), DWORD(0)}) {
+        SCOPED_TRACE(autoOpen);
+        CBrowser* setter = OpenFrame();
+        ASSERT_NE(setter, nullptr);
+        StoreAutoOpenPlugInPanes(*setter, autoOpen);
+        app->OnBrowserFrameClose(setter);
+        ProcessEvents();
+        DeleteUserValue(kFrameSection, u"DockingState");
+
+        CBrowser* browser = OpenFrame();
+        ASSERT_NE(browser, nullptr);
+        ASSERT_EQ(browser->GetPlugInPaneBars().size(), 1u);
+        EXPECT_TRUE(browser->GetPane(kPlugInPane)->isHidden());
+        browser->GetPane(kPlugInPane)->show();
+        CloseFrame(browser);
+
+        CBrowser* reopened = OpenFrame();
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_EQ(reopened->GetPane(kPlugInPane)->isHidden(), autoOpen == 0);
+        app->OnBrowserFrameClose(reopened);
+        ProcessEvents();
+    }
+}

@@ -1,0 +1,96 @@
+#pragma once
+// A Manage frame made by the application's frame management over offscreen windows, with its timers
+// held, and helpers for the state it saves.
+
+#include "browser/frame/CBrowser.h"
+#include "browser/frame/CFramePaneBar.h"
+#include "core/ui/WindowState.h"
+#include "tests/app/FramesTestSupport.h"
+#include "tests/support/TestClock.h"
+
+#include "platform/registry/Registry.h"
+
+#include <QByteArray>
+
+#include <memory>
+#include <string>
+
+namespace orquil::test {
+
+inline const std::u16string kFrameSection = std::u16string(kProgramRegistryKey) + u"\\Browser";
+
+inline void WriteBinaryValue(const std::u16string& path, const char16_t* name, const QByteArray& bytes)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, name, 0, REG_BINARY, reinterpret_cast<const BYTE*>(bytes.constData()),
+                   static_cast<DWORD>(bytes.size()));
+    RegCloseKey(key);
+}
+
+inline QByteArray ReadBinaryValue(const std::u16string& path, const char16_t* name)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return {};
+    DWORD size = 0;
+    DWORD type = 0;
+    QByteArray bytes;
+    if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+        bytes.resize(static_cast<qsizetype>(size));
+        RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()), &size);
+    }
+    RegCloseKey(key);
+    return bytes;
+}
+
+inline void DeleteUserValue(const std::u16string& path, const char16_t* name)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        return;
+    RegDeleteValueW(key, name);
+    RegCloseKey(key);
+}
+
+class BrowserFrameFixture : public FramesFixture {
+protected:
+    void SetUp() override
+    {
+        FramesFixture::SetUp();
+        CBrowser::SetPrivateFolderCheck([] { return false; });
+        CBrowser::SetPlugInSource({});
+        DeleteUserValue(kProgramRegistryKey, u"ModeWndPos");
+        for (const char16_t* name : {u"DockingState", u"MainToolBar", u"MenuBar", u"Accelerators"})
+            DeleteUserValue(kFrameSection, name);
+    }
+    void TearDown() override
+    {
+        FramesFixture::TearDown();
+        CBrowser::SetPrivateFolderCheck({});
+        CBrowser::SetPlugInSource({});
+    }
+
+    /// A new Manage frame, shown for the first time.
+    CBrowser* OpenFrame()
+    {
+        CBrowser* browser = app->NewBrowserFrame({}, false);
+        if (browser)
+            browser->ShowNewFrame();
+        ProcessEvents();
+        return browser;
+    }
+
+    /// Closes the frame's family as the user's close does: placement, then the family goes.
+    void CloseFrame(CBrowser* browser)
+    {
+        SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", browser);
+        app->OnBrowserFrameClose(browser);
+        ProcessEvents();
+    }
+
+    TestClock clock;
+};
+
+} // namespace orquil::test
