@@ -116,18 +116,20 @@ extern "C" const char* __lsan_default_suppressions()
 
 // The OpenMP runtime, GLib, libvips and Qt are not built for the thread checker: it cannot see their
 // barriers and locks (Qt's mutexes, the wait of a finished QThread, the pool on which the painter
-// scales large images), and takes what they order for races. What their own code allocates, frees
-// and copies is left out; the program's own threads are what a checked run is for. The pixel loops'
-// results are compared against one thread by the imaging tests, and the window layer marks the
-// events it hands over through Qt's queue.
+// scales large images), and takes what they order for races. What code it cannot see allocates, frees
+// and copies is left out, and the pixel loops' own races with the code after them; the program's own
+// threads are what a checked run is for. The imaging tests compare the pixel loops' results against
+// one thread, and the window layer marks the events it hands over through Qt's queue. A long history
+// lets a report from a large pixel loop show both sides.
+extern "C" const char* __tsan_default_options()
+{
+    return "ignore_noninstrumented_modules=1:history_size=7";
+}
+
 extern "C" const char* __tsan_default_suppressions()
 {
     return "race:_omp_fn\n"
-           "race:libgomp.so\n"
-           "race:libglib-2.0.so\n"
-           "race:libvips.so\n"
-           "called_from_lib:libQt6Core.so\n"
-           "called_from_lib:libQt6Gui.so\n";
+           "race:libgomp.so\n";
 }
 
 int main(int argc, char** argv)
