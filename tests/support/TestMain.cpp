@@ -114,18 +114,22 @@ extern "C" const char* __lsan_default_suppressions()
     return orquil::test::kOutsideLibraryCaches;
 }
 
-// The OpenMP runtime, GLib, libvips and Qt's threads are not built for the thread checker: it cannot
-// see their barriers and locks (a finished QThread wakes its waiters under a lock it cannot see), and
-// takes what they order for races. The program's own threads are what a checked run is for; the pixel
-// loops' results are compared against one thread by the imaging tests. Qt's event queue is annotated
-// where the window layer hands an event over, so it needs no entry here.
+// The OpenMP runtime, GLib, libvips and Qt are not built for the thread checker: it cannot see their
+// barriers and locks (Qt's mutexes, the wait of a finished QThread, the pool on which the painter
+// scales large images), and takes what they order for races. What code it cannot see allocates, frees
+// and copies is left out, and the pixel loops' own races with the code after them; the program's own
+// threads are what a checked run is for. The imaging tests compare the pixel loops' results against
+// one thread, and the window layer marks the events it hands over through Qt's queue. A long history
+// lets a report from a large pixel loop show both sides.
+extern "C" const char* __tsan_default_options()
+{
+    return "ignore_noninstrumented_modules=1:history_size=7";
+}
+
 extern "C" const char* __tsan_default_suppressions()
 {
     return "race:_omp_fn\n"
-           "race:libgomp.so\n"
-           "race:libglib-2.0.so\n"
-           "race:libvips.so\n"
-           "race:QWaitCondition\n";
+           "race:libgomp.so\n";
 }
 
 int main(int argc, char** argv)
