@@ -2,6 +2,7 @@
 // triggered action reaching the target it is attached to.
 
 #include "platform/widgets/CActionCmdUI.h"
+#include "tests/support/TestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,6 @@
 
 namespace {
 
-void EnsureActionTestApp()
-{
-    if (QApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv); // lives until the process ends
-}
-
 QAction* AddCommand(QWidget* widget, int id, const char* text = "Item")
 {
     auto* action = new QAction(QString::fromLatin1(text), widget);
@@ -37,7 +28,7 @@ QAction* AddCommand(QWidget* widget, int id, const char* text = "Item")
 
 class ActionCommands : public testing::Test {
 protected:
-    void SetUp() override { EnsureActionTestApp(); }
+    void SetUp() override { orquil::test::EnsureApplication(); }
 
     // Counts the commands that ran, by id.
     std::function<void()> Count(UINT id)

@@ -2,6 +2,7 @@
 // before Qt's shortcuts and widgets see them; an accelerator table turns them into commands.
 
 #include "platform/widgets/CPreTranslateFilter.h"
+#include "tests/support/TestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +22,6 @@ using orquil::widgets::MakeKeyDownMessage;
 using orquil::widgets::VirtualKeyOfQtKey;
 
 namespace {
-
-void EnsureKeyFilterTestApp()
-{
-    if (QApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv); // lives until the process ends
-}
 
 bool IsKeyHeld(int virtualKey)
 {
@@ -92,7 +83,7 @@ class KeyFilter : public testing::Test {
 protected:
     void SetUp() override
     {
-        EnsureKeyFilterTestApp();
+        orquil::test::EnsureApplication();
         frame = std::make_unique<KeyFrame>();
         frame->resize(300, 200);
         frame->show();
@@ -238,7 +229,7 @@ TEST_F(KeyFilter, ADestroyedTargetIsNoLongerAsked)
 
 TEST(KeyMessages, KeysBecomeVirtualKeysAndKeyDownMessages)
 {
-    EnsureKeyFilterTestApp();
+    orquil::test::EnsureApplication();
     const struct {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
@@ -279,7 +270,7 @@ TEST(KeyMessages, KeysBecomeVirtualKeysAndKeyDownMessages)
 
 TEST(KeyMessages, AnAcceleratorFromAKeySequenceMatchesThePressOfThoseKeys)
 {
-    EnsureKeyFilterTestApp();
+    orquil::test::EnsureApplication();
     const struct {
         const char* keys;
         Qt::Key pressed;
@@ -320,7 +311,7 @@ TEST(KeyMessages, AnAcceleratorFromAKeySequenceMatchesThePressOfThoseKeys)
 
 TEST(KeyMessages, TranslateAcceleratorWantsAKeyDownAndTheExactModifiers)
 {
-    EnsureKeyFilterTestApp();
+    orquil::test::EnsureApplication();
     CCmdTarget target;
     std::vector<WORD> ran;
     target.OnCommand(1, [&] { ran.push_back(1); });

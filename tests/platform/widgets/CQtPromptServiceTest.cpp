@@ -1,4 +1,5 @@
 #include "platform/widgets/CQtPromptService.h"
+#include "tests/support/TestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,6 @@ using orquil::widgets::CQtPromptService;
 
 namespace {
 
-void EnsureApp()
-{
-    if (QApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv); // lives until the process ends
-}
-
 int AnswerOfButton(const QAbstractButton* button)
 {
     return button ? button->property("answer").toInt() : 0;
@@ -39,7 +30,7 @@ int AnswerOfButton(const QAbstractButton* button)
 
 TEST(CQtPromptService, BoxesHaveTheButtonsDefaultAndEscapeOfTheirType)
 {
-    EnsureApp();
+    orquil::test::EnsureApplication();
     struct Case {
         UINT type;
         std::vector<int> answers;
@@ -78,7 +69,7 @@ TEST(CQtPromptService, BoxesHaveTheButtonsDefaultAndEscapeOfTheirType)
 
 TEST(CQtPromptService, AWorkerIsAnsweredFromTheUserInterfaceThread)
 {
-    EnsureApp();
+    orquil::test::EnsureApplication();
     CQtPromptService service;
     std::atomic<int> answer{-1};
     std::atomic<bool> clickedOnUiThread{false};

@@ -2,6 +2,7 @@
 // goes up or the keyboard goes to another window.
 
 #include "platform/widgets/CWnd.h"
+#include "tests/support/TestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,6 @@
 #include <QKeyEvent>
 
 namespace {
-
-void EnsureKeyTestApp()
-{
-    if (QApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv); // lives until the process ends
-}
 
 bool IsKeyDown(int virtualKey) { return (GetKeyState(virtualKey) & 0x8000) != 0; }
 
@@ -48,7 +39,7 @@ class KeyState : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EnsureKeyTestApp();
+        orquil::test::EnsureApplication();
         orquil::widgets::ForgetKeyStates();
     }
     void TearDown() override { orquil::widgets::ForgetKeyStates(); }
