@@ -38,9 +38,6 @@ IBrowserFrameHost*& HostSlot()
     return host;
 }
 
-// Marks the end of the WM_APP+400 messages that were queued when one was handled: those before it
-// are dropped unprocessed.
-constexpr UINT WM_SELECTION_CHANGE_DRAINED = WM_APP + 401;
 
 constexpr int VK_F1 = 0x70;
 constexpr int VK_F10 = 0x79;
@@ -367,11 +364,7 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MODE_DEVELOP:
     case WM_MODE_ONLINE:
     case WM_MODE_EDIT: return OnModeMessage(message);
-    case WM_DEFERRED_SELECTION_CHANGE:
-        if (!m_selectionDrainPending)
-            OnDeferredSelectionChange();
-        return 0;
-    case WM_SELECTION_CHANGE_DRAINED: m_selectionDrainPending = false; return 0;
+    case WM_DEFERRED_SELECTION_CHANGE: OnDeferredSelectionChange(); return 0;
     case WM_DEFERRED_STARTUP:
         BuildPopupMenuImages();
         StartDeferredTimers();
@@ -436,9 +429,9 @@ CDirRefTable CBrowser::SelectedEntries() const
 
 void CBrowser::OnDeferredSelectionChange()
 {
-    UpdateStatusBar(SelectedEntries());
     // Every WM_APP+400 already queued is dropped: a burst of them costs one update.
-    m_selectionDrainPending = PostMessageW(GetSafeHwnd(), WM_SELECTION_CHANGE_DRAINED, 0, 0) != FALSE;
+    orquil::window::RemoveQueuedMessages(GetSafeHwnd(), WM_DEFERRED_SELECTION_CHANGE);
+    UpdateStatusBar(SelectedEntries());
 }
 
 void CBrowser::UpdateStatusBar(const CDirRefTable& selected)

@@ -322,7 +322,6 @@ private:
     int m_menuBarActivations = 0;
     int m_statusUpdates = 0;
     int m_dockingSaves = 0;
-    bool m_selectionDrainPending = false;
     bool m_minimized = false;
     bool m_browseCancelled = false;
     std::uint8_t m_created = 0;
