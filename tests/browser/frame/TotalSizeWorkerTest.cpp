@@ -9,6 +9,7 @@
 #include "filemodel/CDirEntry.h"
 #include "platform/window/CWindowBase.h"
 #include "platform/window/WindowFunctions.h"
+#include "tests/platform/window/WindowTestSupport.h"
 
 #include <QCoreApplication>
 
@@ -31,26 +32,10 @@ void EnsureApplication()
 {
     static const DWORD mainThread = ThreadLib::Initialize();
     (void)mainThread;
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test_browser_frame";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv); // lives until the process ends
+    orquil::test::EnsureCoreApp();
 }
 
-/// Runs posted messages until the condition holds; the limit only ends a hung test.
-bool PumpUntil(const std::function<bool()>& done)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using orquil::test::PumpUntil;
 
 /// Sized entries alive: a worker lets go of its copies only after it posted (or chose not to).
 std::atomic<int> g_liveSizedEntries{0};
