@@ -4,6 +4,7 @@
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/OptionsPageServices.h"
 #include "app/services/ShellConstants.h"
+#include "app/startup/WebLinks.h"
 #include "browser/CFileListController.h"
 #include "browser/CPreviewOwner.h"
 #include "browser/CViewFilter.h"
@@ -17,6 +18,7 @@
 #include "filemodel/browse/BrowseJobPosting.h"
 #include "filemodel/data/CDataManager.h"
 #include "platform/registry/Registry.h"
+#include "platform/widgets/CActionCmdUI.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
@@ -99,6 +101,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     m_mapBar = new CGeoTagMapBar;
     if (secondMonitorBar && !*secondMonitorBar)
         *secondMonitorBar = new CSecondMonitorBar;
+    RegisterFrameCommands();
 }
 
 CBrowser::~CBrowser()
@@ -558,32 +561,78 @@ BOOL CBrowser::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
 {
     if (m_properties && m_properties->OnCmdMsg(id, code, extra, handlerInfo))
         return TRUE;
-    return CCmdTarget::OnCmdMsg(id, code, extra, handlerInfo);
+    if (CCmdTarget::OnCmdMsg(id, code, extra, handlerInfo))
+        return TRUE;
+    return OnFrameFallbackCmdMsg(id, code, extra, handlerInfo);
+}
+
+BOOL CBrowser::OnFrameFallbackCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
+{
+    // Commands whose set is known only at run time: the help links of the bundle and the panes,
+    // plug-in panes among them (a pane's id is the command that shows or hides it).
+    std::u16string address;
+    const bool helpLink = GetHelpCommandLink(id, address) != FALSE;
+    QDockWidget* pane = helpLink ? nullptr : GetPane(id);
+    if (!helpLink && !pane)
+        return FALSE;
+    if (handlerInfo) {
+        static_cast<CmdHandlerInfo*>(handlerInfo)->target = this;
+        return TRUE;
+    }
+    if (code == CN_UPDATE_COMMAND_UI) {
+        auto* state = static_cast<CCmdUI*>(extra);
+        if (!state)
+            return FALSE;
+        state->Enable(TRUE);
+        if (pane)
+            state->SetCheck(pane->isVisible() ? 1 : 0);
+        return TRUE;
+    }
+    if (code != CN_COMMAND)
+        return FALSE;
+    if (helpLink)
+        RunHelpWebLinkCommand(GetSafeHwnd(), id);
+    else
+        pane->setVisible(!pane->isVisible());
+    return TRUE;
+}
+
+void CBrowser::RegisterFrameCommands()
+{
+    OnCommand(DATABASE_CONVERTDATABASE, [this] { ++Calls().convertDatabaseCommands; });
+    OnCommand(DATABASE_CATALOGFILES, [this] { RunCatalogFiles(); });
+    OnUpdateCommandUI(DATABASE_CATALOGFILES, [this](CCmdUI* state) { state->Enable(CanRunCatalogFiles()); });
+    OnCommand(ID_BROWSER_OPTIONS, [this] { RunOptionsDialog(0); });
+    OnCommand(ID_BROWSER_STARTUP_WIZARD, [this] {
+        if (IBrowserFrameHost* host = IBrowserFrameHost::Get())
+            host->OpenStartupWizard(GetSafeHwnd(), 0, 0);
+    });
 }
 
 bool CBrowser::OnFrameCommand(WORD command)
 {
-    if (OnCmdMsg(command, 0, nullptr, nullptr))
-        return true;
-    switch (command) {
-    case DATABASE_CONVERTDATABASE: ++Calls().convertDatabaseCommands; return true;
-    case DATABASE_CATALOGFILES:
-        if (CanRunCatalogFiles())
-            RunCatalogFiles();
-        return true;
-    case ID_BROWSER_OPTIONS: RunOptionsDialog(0); return true;
-    case ID_BROWSER_STARTUP_WIZARD:
-        if (IBrowserFrameHost* host = IBrowserFrameHost::Get())
-            host->OpenStartupWizard(GetSafeHwnd(), 0, 0);
-        return true;
-    default: break;
-    }
-    // A pane's command shows or hides it.
-    if (QDockWidget* pane = GetPane(command)) {
-        pane->setVisible(!pane->isVisible());
+    // A command with a handler is the frame's even when it is disabled now: it is swallowed.
+    CmdHandlerInfo info;
+    if (OnCmdMsg(command, CN_COMMAND, nullptr, &info)) {
+        ExecuteCommand(command);
         return true;
     }
     return CShellFrame::OnFrameCommand(command);
+}
+
+bool CBrowser::UpdateCommandState(int commandId, bool& enabled)
+{
+    const UINT id = static_cast<UINT>(commandId);
+    CmdHandlerInfo info;
+    if (id == 0 || !OnCmdMsg(id, CN_COMMAND, nullptr, &info)) {
+        enabled = false;
+        return false;
+    }
+    CCmdUI state;
+    state.m_nID = id;
+    state.DoUpdate(this, TRUE);
+    enabled = state.m_bEnabled != FALSE;
+    return true;
 }
 
 // ---- Idle work, browsing and the baskets ----
@@ -598,6 +647,8 @@ bool CBrowser::StopBrowsing()
 
 bool CBrowser::DoIdleWork()
 {
+    // The bars show what their commands can do now; menus update as they open.
+    orquil::widgets::UpdateAttachedBars(this);
     bool more = m_fileList && m_fileList->ProcessTypeAhead() != 0;
     if (m_imageBasket)
         more = m_imageBasket->DoIdleWork() || more;

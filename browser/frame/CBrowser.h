@@ -171,6 +171,8 @@ public:
     /// Blocks the frame's accelerators (non-zero) or lets them work again.
     void SetAcceleratorBlock(int block) { m_acceleratorBlock = block; }
     BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
+    /// Whether the frame has a handler for a context menu's command, and whether it is enabled now.
+    bool UpdateCommandState(int commandId, bool& enabled) override;
     /// The kit's own key handling after the frame's: Ctrl+F10 and Shift+F10 open the menu bar.
     virtual BOOL KitPreTranslateMessage(QKeyEvent* key);
     int GetMenuBarActivations() const { return m_menuBarActivations; }
@@ -259,6 +261,10 @@ public:
 
 private:
     int OnCreate();
+    /// The frame's own command handlers; each group of commands adds its own.
+    void RegisterFrameCommands();
+    /// Help links and pane toggles, whose ids are known only at run time.
+    BOOL OnFrameFallbackCmdMsg(UINT id, int code, void* extra, void* handlerInfo);
     void OnDestroy();
     void OnSize(bool minimized);
     LRESULT OnModeMessage(UINT message);

@@ -6,6 +6,7 @@
 #include "browser/frame/CFramePaneBar.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
+#include "platform/widgets/CActionCmdUI.h"
 #include "ui/bars/COrquilMenuBar.h"
 #include "ui/bars/COrquilToolBar.h"
 #include "ui/frame/CZELTabbedControlBar.h"
@@ -226,6 +227,8 @@ BOOL CBrowser::CreateMenuAndToolBars(const std::u16string& sectionPath)
 
     if (!m_online)
         LoadBarState(sectionPath);
+    orquil::widgets::AttachCommandTarget(m_menuBar, this);
+    orquil::widgets::AttachCommandTarget(m_mainToolBar, this);
     if (!ArePrivateFoldersAllowed()) {
         for (UINT command : {ID_PRIVATE_ADD, ID_PRIVATE_OPEN, ID_PANE_PRIVATEFOLDERS}) {
             while (QAction* button = m_mainToolBar->FindButton(static_cast<int>(command)))
