@@ -412,3 +412,17 @@ TEST_F(BrowserViewCommands, BackspaceWorksOnlyFromTheListButUpWorksFromATree)
     ASSERT_TRUE(browser->ExecuteCommand(CBrowser::ID_BACKSPACE));
     EXPECT_EQ(browser->GetScope().GetAt(0), top);
 }
+
+TEST_F(BrowserViewCommands, EscapeLeavesFullScreenWhereNoMenuOrBarShows)
+{
+    browser->showNormal();
+    browser->activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == browser, 10000);
+    ASSERT_TRUE(browser->ExecuteCommand(CBrowser::VIEW_FULLSCREEN));
+    ProcessEvents();
+    browser->GetFileListController()->GetListWidget()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ProcessEvents();
+    EXPECT_FALSE(browser->IsFullScreen());
+    EXPECT_FALSE(browser->GetMenuAndModeBar()->isHidden());
+}
