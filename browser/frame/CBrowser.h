@@ -401,6 +401,14 @@ public:
     std::size_t GetBackHistoryCount() const { return m_backHistory.size(); }
     std::size_t GetForwardHistoryCount() const { return m_forwardHistory.size(); }
 
+protected:
+    /// Called before a pane command shows or hides its pane.
+    virtual void OnPaneToggle(QDockWidget* pane, UINT command)
+    {
+        (void)pane;
+        (void)command;
+    }
+
 private:
     class ScopeHistoryObserver;
     void RegisterViewCommands();

@@ -64,7 +64,7 @@ constexpr std::array<GoToPaneRow, 10> kGoToPanes{{
     {1574, VIEW_IMAGEBASKETBAR},
 }};
 
-constexpr std::array<UINT, 12> kPaneToggles{ID_PANE_FAVORITES, ID_PANE_PRIVATEFOLDERS, ID_PANE_TASKS,
+constexpr std::array<UINT, 12> kPaneToggles{ID_PANE_FAVORITES,  ID_PANE_PRIVATEFOLDERS, ID_PANE_TASKS,
                                             VIEW_BURNBASKETBAR, VIEW_FOLDERTREE,        VIEW_CATEGORYTREE,
                                             VIEW_PROPERTIES,    VIEW_CALENDAR,          VIEW_PREVIEW,
                                             VIEW_SEARCHBAR,     VIEW_IMAGEBASKETBAR,    VIEW_MAP};
@@ -223,7 +223,7 @@ int CBrowser::FocusedPaneKind()
     QWidget* focus = QApplication::focusWidget();
     if (focus && m_fileList && m_fileList->GetWrapperWnd() && m_fileList->GetWrapperWnd()->isAncestorOf(focus))
         return m_lastFocusPane = kPaneFileList;
-    const std::array<std::pair<QDockWidget*, int>, 10> panes{{
+    const std::array<std::pair<QDockWidget*, int>, 9> panes{{
         {m_folderTree, kPaneFolderTree},
         {m_categoryTree, kPaneCategories},
         {m_calendar, kPaneCalendar},
@@ -233,7 +233,6 @@ int CBrowser::FocusedPaneKind()
         {m_properties, kPaneProperties},
         {m_favorites, kPaneFavorites},
         {m_privateFolders, kPanePrivateFolders},
-        {nullptr, kPaneNone},
     }};
     for (const auto& [pane, kind] : panes) {
         if (pane && focus && pane->isAncestorOf(focus))
@@ -257,6 +256,7 @@ void CBrowser::TogglePane(UINT id)
     QDockWidget* pane = GetPane(id);
     if (!pane)
         return;
+    OnPaneToggle(pane, id);
     if (IsPaneOpen(pane)) {
         pane->hide();
         return;
@@ -410,6 +410,7 @@ void CBrowser::ToggleFullScreen()
         m_leaveFullScreenKey->setEnabled(true);
         setWindowFlag(Qt::FramelessWindowHint, true);
         showFullScreen();
+        // A desktop without a window manager leaves the size to the client.
         if (QScreen* monitor = screen())
             setGeometry(monitor->geometry());
         update();
@@ -507,8 +508,7 @@ void CBrowser::RegisterPreviewCommands()
     }
     for (DWORD position : {0u, 1u}) {
         const UINT command = PREVIEW_INFO_POS0 + position;
-        OnCommand(command,
-                  [this, position] { SetBrowserOption(&CBrowserOptions::PreviewInfoPosition, position); });
+        OnCommand(command, [this, position] { SetBrowserOption(&CBrowserOptions::PreviewInfoPosition, position); });
         OnUpdateCommandUI(command, [this, position](CCmdUI* state) {
             // The position applies only to the information shown alone.
             if (GetPreviewParts() & (kPreviewPart1 | kPreviewPart2)) {
@@ -633,8 +633,7 @@ void CBrowser::RegisterNavigationCommands()
         folders.Add(folder);
         BrowseEntries(folders);
     });
-    OnUpdateCommandUI(BROWSEFOLDER,
-                      [selectedFolder](CCmdUI* state) { state->Enable(!selectedFolder().IsNull()); });
+    OnUpdateCommandUI(BROWSEFOLDER, [selectedFolder](CCmdUI* state) { state->Enable(!selectedFolder().IsNull()); });
 
     OnCommand(DROPDOWN_PATHBOX, [this] {
         CViewFilterCtrl* bar = m_viewFilter ? m_viewFilter->GetFilterCtrl() : nullptr;

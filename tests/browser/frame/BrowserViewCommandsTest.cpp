@@ -3,8 +3,8 @@
 #include "BrowserFrameTestSupport.h"
 
 #include "browser/CFileListController.h"
-#include "core/CFeatureTable.h"
 #include "browser/CViewFilter.h"
+#include "core/CFeatureTable.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "tests/support/TestSupport.h"
@@ -29,9 +29,9 @@ const std::vector<UINT> kModes{CBrowser::MODE_THUMBNAIL, CBrowser::MODE_ICON,  C
                                CBrowser::MODE_DETAILS,   CBrowser::MODE_TILES, CBrowser::MODE_FILMSTRIP,
                                CBrowser::MODE_THUMBSPLUS};
 
-const std::vector<UINT> kPanes{ID_PANE_FAVORITES, VIEW_FOLDERTREE,     VIEW_CATEGORYTREE,  VIEW_CALENDAR,
-                               VIEW_PROPERTIES,   VIEW_PREVIEW,        VIEW_SEARCHBAR,     VIEW_IMAGEBASKETBAR,
-                               VIEW_BURNBASKETBAR, ID_PANE_TASKS,      VIEW_MAP};
+const std::vector<UINT> kPanes{ID_PANE_FAVORITES,  VIEW_FOLDERTREE, VIEW_CATEGORYTREE, VIEW_CALENDAR,
+                               VIEW_PROPERTIES,    VIEW_PREVIEW,    VIEW_SEARCHBAR,    VIEW_IMAGEBASKETBAR,
+                               VIEW_BURNBASKETBAR, ID_PANE_TASKS,   VIEW_MAP};
 
 /// What the command's update handler says now.
 struct CommandState {
@@ -124,9 +124,12 @@ TEST_F(BrowserViewCommands, EachModeSetsItsStyleFilmstripAndRadioAndListAndFilms
         int groupingAfter;
     };
     const Case cases[] = {
-        {CBrowser::MODE_THUMBNAIL, 0, 0, kGroupByDate}, {CBrowser::MODE_ICON, 3, 0, kGroupByDate},
-        {CBrowser::MODE_LIST, 2, 0, -1},                {CBrowser::MODE_DETAILS, 1, 0, kGroupByDate},
-        {CBrowser::MODE_TILES, 4, 0, kGroupByDate},     {CBrowser::MODE_FILMSTRIP, 0, 1, -1},
+        {CBrowser::MODE_THUMBNAIL, 0, 0, kGroupByDate},
+        {CBrowser::MODE_ICON, 3, 0, kGroupByDate},
+        {CBrowser::MODE_LIST, 2, 0, -1},
+        {CBrowser::MODE_DETAILS, 1, 0, kGroupByDate},
+        {CBrowser::MODE_TILES, 4, 0, kGroupByDate},
+        {CBrowser::MODE_FILMSTRIP, 0, 1, -1},
         {CBrowser::MODE_THUMBSPLUS, 5, 0, kGroupByDate},
     };
     for (const Case& c : cases) {
@@ -139,8 +142,9 @@ TEST_F(BrowserViewCommands, EachModeSetsItsStyleFilmstripAndRadioAndListAndFilms
         EXPECT_EQ(ListOption([](CFileListOptions& o) { return o.FilmstripMode; }), c.filmstrip);
         EXPECT_EQ(browser->GetFileListController()->GetViewMode(), static_cast<int>(c.style));
         EXPECT_EQ(Grouping(), c.groupingAfter);
-        if (c.groupingAfter == -1)
+        if (c.groupingAfter == -1) {
             EXPECT_EQ(browser->GetViewFilter()->GetGroupTag(), -1) << "the list shows no groups";
+        }
         for (UINT other : kModes) {
             const CommandState state = StateOf(*browser, other);
             EXPECT_TRUE(state.enabled);
@@ -150,8 +154,9 @@ TEST_F(BrowserViewCommands, EachModeSetsItsStyleFilmstripAndRadioAndListAndFilms
         // The grouping that list or filmstrip dropped comes back with the thumbnails.
         ASSERT_TRUE(browser->ExecuteCommand(CBrowser::MODE_THUMBNAIL));
         EXPECT_EQ(Grouping(), kGroupByDate);
-        if (c.groupingAfter == -1)
+        if (c.groupingAfter == -1) {
             EXPECT_EQ(browser->GetViewFilter()->GetGroupTag(), kGroupByDate) << "the list groups again";
+        }
         EXPECT_EQ(browser->GetRememberedGroupingField(), kGroupByDate);
         EXPECT_EQ(ListOption([](CFileListOptions& o) { return o.FilmstripMode; }), 0u);
     }
@@ -302,8 +307,7 @@ TEST_F(BrowserViewCommands, PreviewPartsKeepOnePartOnAndTheInformationCountsOnly
         {true, 0x1, CBrowser::PREVIEW_SHOWPART2, 0x3},  // switching on is always allowed
         {true, 0x5, CBrowser::PREVIEW_SHOWPART1, 0x4},  // the information is a counted part
         {false, 0x5, CBrowser::PREVIEW_SHOWPART1, 0x5}, // without its feature it is not
-        {false, 0x3, CBrowser::PREVIEW_SHOWPART2, 0x1},
-        {true, 0x6, CBrowser::PREVIEW_SHOWINFO, 0x2},
+        {false, 0x3, CBrowser::PREVIEW_SHOWPART2, 0x1}, {true, 0x6, CBrowser::PREVIEW_SHOWINFO, 0x2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.command << " from " << c.before);
@@ -311,7 +315,8 @@ TEST_F(BrowserViewCommands, PreviewPartsKeepOnePartOnAndTheInformationCountsOnly
         BrowserOption([&](CBrowserOptions& o) { return o.PreviewShowInfoImage = c.before; });
         ASSERT_TRUE(browser->ExecuteCommand(c.command));
         EXPECT_EQ(BrowserOption([](CBrowserOptions& o) { return o.PreviewShowInfoImage; }), c.after);
-        EXPECT_EQ(StateOf(*browser, c.command).check, (c.after & (1u << (c.command - CBrowser::PREVIEW_SHOWPART1))) ? 1 : 0);
+        EXPECT_EQ(StateOf(*browser, c.command).check,
+                  (c.after & (1u << (c.command - CBrowser::PREVIEW_SHOWPART1))) ? 1 : 0);
     }
     SetFeatureEnabled(29, TRUE);
 
