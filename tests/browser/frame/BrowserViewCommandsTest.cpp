@@ -431,3 +431,26 @@ TEST_F(BrowserViewCommands, EscapeLeavesFullScreenWhereNoMenuOrBarShows)
     EXPECT_FALSE(browser->IsFullScreen());
     EXPECT_FALSE(browser->GetMenuAndModeBar()->isHidden());
 }
+
+TEST_F(BrowserViewCommands, CheckingForNewFilesWatchesTheScopeOrChecksItNow)
+{
+    orquil::test::ScopedTempDir dir;
+    DirEntryRefCountPtr top = FolderEntry(dir.path(), DirEntryRefCountPtr());
+    browser->BrowseEntries(Scope(top));
+    const std::u16string path = top->GetPath();
+    auto autoRefresh = [&] { return ListOption([](CFileListOptions& o) { return o.AutoRefresh; }); };
+    ASSERT_EQ(autoRefresh(), 1u);
+    EXPECT_EQ(StateOf(*browser, CBrowser::VIEW_AUTOCHECKFORNEWFILES).check, 1);
+
+    ASSERT_TRUE(browser->ExecuteCommand(CBrowser::VIEW_AUTOCHECKFORNEWFILES));
+    EXPECT_EQ(autoRefresh(), 0u);
+    EXPECT_EQ(StateOf(*browser, CBrowser::VIEW_AUTOCHECKFORNEWFILES).check, 0);
+    EXPECT_FALSE(browser->StopWatchingFolder(path)) << "switched off, the folder is no longer watched";
+    ASSERT_TRUE(browser->ExecuteCommand(CBrowser::VIEW_AUTOCHECKFORNEWFILES));
+    EXPECT_EQ(autoRefresh(), 1u);
+    EXPECT_TRUE(browser->StopWatchingFolder(path)) << "switched on, the scope's folder is watched again";
+
+    ASSERT_TRUE(browser->ExecuteCommand(CBrowser::VIEW_CHECKFORNEWFILES));
+    ASSERT_TRUE(clock.Fire(browser->GetSafeHwnd(), kQueuedPathsTimer));
+    EXPECT_EQ(browser->GetHandledPaths(), std::vector<std::u16string>{path});
+}
