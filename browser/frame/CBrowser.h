@@ -336,4 +336,116 @@ private:
     bool m_keyFilterInstalled = false;
     /// "AutoOpenPX": plug-in panes open as they were left; otherwise they start and are saved hidden.
     bool m_autoOpenPlugInPanes = false;
+
+    // ---- View modes, panes, bars and navigation (CBrowserViewCommands.cpp) ----
+public:
+    static constexpr UINT MODE_THUMBNAIL = 2009;
+    static constexpr UINT MODE_ICON = 2010;
+    static constexpr UINT MODE_LIST = 2011;
+    static constexpr UINT MODE_DETAILS = 2012;
+    static constexpr UINT MODE_TILES = 2013;
+    static constexpr UINT MODE_FILMSTRIP = 2014;
+    static constexpr UINT MODE_THUMBSPLUS = 2015;
+    static constexpr UINT VIEW_PROPERTIES2 = 2004;
+    static constexpr UINT GOTO_FOLDERSPANE = 1568;
+    static constexpr UINT GOTO_PRIVATEFOLDERSPANE = 1576;
+    static constexpr UINT GOTO_FAVORITESPANE = 1577;
+    static constexpr UINT VIEW_MENU = 2149;
+    static constexpr UINT VIEW_STATUSBAR1 = 2151;
+    static constexpr UINT VIEW_FILELISTBOTTOMTOOLBAR = 2152;
+    static constexpr UINT VIEW_FILELISTTOOLBAR = 2153;
+    static constexpr UINT VIEW_TOOLBAR1 = 2154;
+    static constexpr UINT VIEW_MAXIMIZEFILELIST = 2181;
+    static constexpr UINT VIEW_FULLSCREEN = 2075;
+    static constexpr UINT ID_ESCAPE = 2162;
+    static constexpr UINT PREVIEW_AUTOSIZE = 2120;
+    static constexpr UINT PREVIEW_EIGHTHSIZE = 2124;
+    static constexpr UINT PREVIEW_SHOWPART1 = 21994;
+    static constexpr UINT PREVIEW_SHOWPART2 = 21995;
+    static constexpr UINT PREVIEW_SHOWINFO = 21996;
+    static constexpr UINT PREVIEW_INFO_POS0 = 10731;
+    static constexpr UINT PREVIEW_INFO_POS1 = 10732;
+    static constexpr UINT VIEW_REFRESH = 2143;
+    static constexpr UINT ID_UP = 2022;
+    static constexpr UINT ID_BACKSPACE = 2157;
+    static constexpr UINT MENU_BACK = 2172;
+    static constexpr UINT ID_FORWARD = 2021;
+    static constexpr UINT BROWSEFOLDER = 2139;
+    static constexpr UINT DROPDOWN_PATHBOX = 2194;
+    static constexpr UINT ID_TAB = 2235;
+    static constexpr UINT ID_SHIFT_TAB = 2229;
+    static constexpr UINT NEXTIMAGE = 1992;
+    static constexpr UINT PREVIMAGE = 1993;
+    static constexpr UINT VIEW_AUTOCHECKFORNEWFILES = 2399;
+    static constexpr UINT VIEW_CHECKFORNEWFILES = 2398;
+    static constexpr UINT STATUSBAR_UPDATE = 2145;
+    /// The option-change bit of the display commands.
+    static constexpr DWORD kViewOptionsChanged = 0x4000;
+
+    bool IsFileListMaximized() const { return m_fileListMaximized; }
+    bool IsFullScreen() const { return m_fullScreen; }
+    /// The grouping that list and filmstrip modes switched off and the other modes bring back.
+    int GetRememberedGroupingField() const { return m_rememberedGrouping; }
+    void SetRememberedGroupingField(int tag) { m_rememberedGrouping = tag; }
+    /// Entries to select when the next browse finishes (the folder that Up came from).
+    const std::vector<std::int32_t>& GetSelectAfterBrowse() const { return m_selectAfterBrowse; }
+    bool IsSelectAfterBrowsePending() const { return m_selectAfterBrowsePending; }
+    void ClearSelectAfterBrowse()
+    {
+        m_selectAfterBrowse.clear();
+        m_selectAfterBrowsePending = false;
+    }
+    /// Shows the panes and the tool bar as they were before the file list was maximised; a
+    /// workspace leaves the maximised state before it lays the frame out.
+    void LeaveMaximizedFileList();
+    std::size_t GetBackHistoryCount() const { return m_backHistory.size(); }
+    std::size_t GetForwardHistoryCount() const { return m_forwardHistory.size(); }
+
+protected:
+    /// Called before a pane command shows or hides its pane.
+    virtual void OnPaneToggle(QDockWidget* pane, UINT command)
+    {
+        (void)pane;
+        (void)command;
+    }
+
+private:
+    class ScopeHistoryObserver;
+    void RegisterViewCommands();
+    void RegisterPaneCommands();
+    void RegisterPreviewCommands();
+    void RegisterNavigationCommands();
+    void SetViewMode(int style, bool filmstrip);
+    void SetViewGrouping(int tag);
+    /// The kind of pane that holds the keyboard focus; the remembered kind while none does.
+    int FocusedPaneKind();
+    void ShowPane(QDockWidget* pane);
+    void TogglePane(UINT id);
+    void ToggleFullScreen();
+    void ToggleFileListBar(bool upper);
+    void TogglePreviewPart(DWORD bit);
+    void SetBrowserOption(DWORD CBrowserOptions::*field, DWORD value);
+    DWORD GetPreviewParts();
+    void RefreshThroughGate();
+    bool CanGoUp();
+    void GoToParent();
+    void NavigateHistory(bool back);
+    void OnScopeChanged();
+
+    // Shared: its deleter is made where the class is complete.
+    std::shared_ptr<ScopeHistoryObserver> m_scopeHistory;
+    std::vector<CDirRefTable> m_backHistory;
+    std::vector<CDirRefTable> m_forwardHistory;
+    CDirRefTable m_historyCurrent;
+    bool m_navigatingHistory = false;
+    bool m_fileListMaximized = false;
+    bool m_toolBarBeforeMaximize = false;
+    std::vector<std::pair<QDockWidget*, bool>> m_panesBeforeMaximize;
+    bool m_fullScreen = false;
+    bool m_maximizedBeforeFullScreen = false;
+    std::vector<std::pair<QWidget*, bool>> m_barsBeforeFullScreen;
+    QAction* m_leaveFullScreenKey = nullptr;
+    int m_rememberedGrouping = -1;
+    std::vector<std::int32_t> m_selectAfterBrowse;
+    bool m_selectAfterBrowsePending = false;
 };

@@ -8,9 +8,12 @@
 #include "tests/scenario/DayTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QWidget>
@@ -96,6 +99,25 @@ void RightClickAt(QWidget* frame, QPoint point)
     // The window system follows a right button release with a context-menu request.
     QContextMenuEvent request(QContextMenuEvent::Mouse, local, target->mapToGlobal(local));
     QApplication::sendEvent(target, &request);
+}
+
+/// Opens a menu of the frame's menu bar with a click on its title.
+void ClickMenuBar(QWidget* frame, const QString& title)
+{
+    auto* main = qobject_cast<QMainWindow*>(frame);
+    QMenuBar* bar = main ? main->menuBar() : nullptr;
+    ASSERT_NE(bar, nullptr) << "the frame has no menu bar";
+    QStringList titles;
+    for (QAction* action : bar->actions()) {
+        QString text = action->text();
+        text.remove(QLatin1Char('&'));
+        titles << text;
+        if (text == title && bar->actionGeometry(action).isValid()) {
+            ClickAt(frame, frame->mapFromGlobal(bar->mapToGlobal(bar->actionGeometry(action).center())));
+            return;
+        }
+    }
+    ADD_FAILURE() << "no " << title.toStdString() << " menu among " << titles.join(QStringLiteral(", ")).toStdString();
 }
 
 /// Keys go where the keyboard focus is, as they do for a user.
@@ -255,12 +277,14 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             << "pictures still placeholders (or icons) after the listing; see day-first-start.png";
 
         Step("switch through the six views");
-        ExpectedToFail("switch through the six views", "the list's view commands do not reach it yet", [&] {
+        {
+            // From the View menu of the menu bar, ending on the thumbnails the later steps point at.
             QImage previous = Look(frame);
-            for (const char* view : {"Thumbnails", "Details", "List", "Icons", "Filmstrip", "Details with Thumbnails"}) {
+            for (const char* view : {"Details", "List", "Icons", "Filmstrip", "Thumbnails Plus", "Thumbnails"}) {
                 SCOPED_TRACE(view);
-                answers.ChooseFromNextMenu(QStringLiteral("View|") + QString::fromUtf8(view));
-                RightClickAt(frame, QPoint(frame->width() - 20, frame->height() - 60));
+                answers.ChooseFromNextMenu(QString::fromUtf8(view));
+                ClickMenuBar(frame, QStringLiteral("View"));
+                PumpUntil([] { return QApplication::activePopupWidget() == nullptr; });
                 QCoreApplication::processEvents();
                 const QImage now = Look(frame);
                 EXPECT_NE(now, previous) << "the window looks the same after choosing the view";
@@ -268,7 +292,7 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             }
             EXPECT_TRUE(answers.MissedChoices().empty())
                 << answers.MissedChoices().back().toStdString();
-        });
+        }
 
         Step("sort by date");
         ExpectedToFail("sort by date", "the list has no sort command a user reaches yet", [&] {

@@ -1,0 +1,704 @@
+// The Manage frame's commands that change how it and its file list look and where the user is:
+// the list's view modes, the docking panes and bars, the maximised list and full screen, the
+// preview pane's layout, and moving through folders.
+#include "browser/frame/CBrowser.h"
+
+#include "browser/CFileListController.h"
+#include "browser/CFileListToolBar.h"
+#include "browser/CPathBox.h"
+#include "browser/CViewFilter.h"
+#include "browser/CViewFilterCtrl.h"
+#include "browser/CWrapperWnd.h"
+#include "browser/UpdateTypes.h"
+#include "browser/frame/CFramePaneBar.h"
+#include "core/CFeatureTable.h"
+#include "filemodel/CDirEntry.h"
+#include "platform/window/WindowFunctions.h"
+#include "ui/bars/COrquilMenuBar.h"
+#include "ui/bars/COrquilStatusBar.h"
+#include "ui/bars/COrquilToolBar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QScreen>
+
+#include <array>
+#include <chrono>
+
+namespace {
+
+struct ViewModeRow {
+    UINT command;
+    int style;
+    bool filmstrip;
+};
+
+constexpr std::array<ViewModeRow, 7> kViewModes{{
+    {CBrowser::MODE_THUMBNAIL, 0, false},
+    {CBrowser::MODE_ICON, 3, false},
+    {CBrowser::MODE_LIST, 2, false},
+    {CBrowser::MODE_DETAILS, 1, false},
+    {CBrowser::MODE_TILES, 4, false},
+    {CBrowser::MODE_FILMSTRIP, 0, true},
+    {CBrowser::MODE_THUMBSPLUS, 5, false},
+}};
+
+/// The list style that drops the grouping, as filmstrip does.
+constexpr int kListStyle = 2;
+
+struct GoToPaneRow {
+    UINT command;
+    UINT pane;
+};
+
+constexpr std::array<GoToPaneRow, 10> kGoToPanes{{
+    {CBrowser::GOTO_FAVORITESPANE, ID_PANE_FAVORITES},
+    {CBrowser::GOTO_PRIVATEFOLDERSPANE, ID_PANE_PRIVATEFOLDERS},
+    {1575, VIEW_BURNBASKETBAR},
+    {CBrowser::GOTO_FOLDERSPANE, VIEW_FOLDERTREE},
+    {1569, VIEW_CATEGORYTREE},
+    {1573, VIEW_PROPERTIES},
+    {1571, VIEW_CALENDAR},
+    {1572, VIEW_PREVIEW},
+    {1570, VIEW_SEARCHBAR},
+    {1574, VIEW_IMAGEBASKETBAR},
+}};
+
+constexpr std::array<UINT, 12> kPaneToggles{ID_PANE_FAVORITES,  ID_PANE_PRIVATEFOLDERS, ID_PANE_TASKS,
+                                            VIEW_BURNBASKETBAR, VIEW_FOLDERTREE,        VIEW_CATEGORYTREE,
+                                            VIEW_PROPERTIES,    VIEW_CALENDAR,          VIEW_PREVIEW,
+                                            VIEW_SEARCHBAR,     VIEW_IMAGEBASKETBAR,    VIEW_MAP};
+
+/// The preview's information control, which counts as a part only with its feature.
+constexpr int kPreviewInfoFeature = 29;
+constexpr DWORD kPreviewPart1 = 0x1;
+constexpr DWORD kPreviewPart2 = 0x2;
+constexpr DWORD kPreviewInfo = 0x4;
+
+constexpr std::chrono::milliseconds kRefreshGatePeriod{500};
+constexpr int kFileListSyncViewMode = 1;
+
+bool IsPaneOpen(const QDockWidget* pane)
+{
+    return pane && !pane->isHidden();
+}
+
+} // namespace
+
+/// Watches the scope changes the frame announces (code 19) and keeps the back and forward
+/// history: every browse, whichever pane started it, can be stepped back.
+class CBrowser::ScopeHistoryObserver final : public Observer {
+public:
+    explicit ScopeHistoryObserver(CBrowser& frame) : m_frame(frame) { m_frame.GetNotificationHub().AddObserver(this); }
+    ~ScopeHistoryObserver() { m_frame.GetNotificationHub().RemoveObserver(this); }
+    ScopeHistoryObserver(const ScopeHistoryObserver&) = delete;
+    ScopeHistoryObserver& operator=(const ScopeHistoryObserver&) = delete;
+
+    bool Update(Observable*, void* hint) override
+    {
+        const auto* update = static_cast<const UpdateType*>(hint);
+        if (update && update->GetCode() == 19)
+            m_frame.OnScopeChanged();
+        return true;
+    }
+
+private:
+    CBrowser& m_frame;
+};
+
+namespace {
+
+bool SameScope(const CDirRefTable& a, const CDirRefTable& b)
+{
+    if (a.GetCount() != b.GetCount())
+        return false;
+    for (int i = 0; i < a.GetCount(); ++i) {
+        if (a.GetAt(i) != b.GetAt(i))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void CBrowser::RegisterViewCommands()
+{
+    m_scopeHistory = std::make_shared<ScopeHistoryObserver>(*this);
+    if (COptions* options = GetFrameOptions()) {
+        auto group = options->GetFileListOptions();
+        auto guard = group.GetGuard();
+        if (CFileListOptions* values = guard.Lock())
+            m_rememberedGrouping = values->GetGroupingFieldTag();
+    }
+
+    for (const ViewModeRow& mode : kViewModes) {
+        OnCommand(mode.command, [this, mode] { SetViewMode(mode.style, mode.filmstrip); });
+        OnUpdateCommandUI(mode.command, [this, mode](CCmdUI* state) {
+            state->Enable(TRUE);
+            int style = 0;
+            bool filmstrip = false;
+            if (COptions* options = GetFrameOptions()) {
+                auto group = options->GetFileListOptions();
+                auto guard = group.GetGuard();
+                if (CFileListOptions* values = guard.Lock()) {
+                    style = static_cast<int>(values->FLStyle);
+                    filmstrip = values->FilmstripMode != 0;
+                }
+            }
+            state->SetRadio(mode.filmstrip ? filmstrip : (!filmstrip && style == mode.style));
+        });
+    }
+    RegisterPaneCommands();
+    RegisterPreviewCommands();
+    RegisterNavigationCommands();
+}
+
+// ---- View modes ----
+
+void CBrowser::SetViewMode(int style, bool filmstrip)
+{
+    COptions* options = GetFrameOptions();
+    if (!options)
+        return;
+    int grouping = -1;
+    {
+        auto group = options->GetFileListOptions();
+        auto guard = group.GetGuard();
+        CFileListOptions* values = guard.Lock();
+        if (!values)
+            return;
+        if (filmstrip && values->FilmstripMode == 0)
+            values->FilmstripMode = 1;
+        else if (!filmstrip && values->FilmstripMode == 1)
+            values->FilmstripMode = 0;
+        grouping = values->GetGroupingFieldTag();
+    }
+    // List and filmstrip show no groups; the other modes bring back the grouping they dropped.
+    if (filmstrip || style == kListStyle) {
+        if (grouping != -1) {
+            m_rememberedGrouping = grouping;
+            SetViewGrouping(-1);
+        }
+    } else if (grouping != m_rememberedGrouping) {
+        SetViewGrouping(m_rememberedGrouping);
+    }
+    if (m_fileList) {
+        m_fileList->SetViewStyle(style);
+        // The filmstrip's preview comes and goes with the wrapper's layout.
+        if (CWrapperWnd* wrapper = m_fileList->GetWrapperWnd())
+            wrapper->LayoutChildren(TRUE);
+        if (QWidget* list = m_fileList->GetListWidget())
+            list->update();
+    }
+    ScanScope();
+    NotifyFileListSync(kFileListSyncViewMode);
+}
+
+void CBrowser::SetViewGrouping(int tag)
+{
+    COptions* options = GetFrameOptions();
+    if (!options)
+        return;
+    bool reverse = false;
+    {
+        auto group = options->GetFileListOptions();
+        auto guard = group.GetGuard();
+        CFileListOptions* values = guard.Lock();
+        if (!values)
+            return;
+        values->SetGroupingFieldTag(tag);
+        reverse = values->GroupReverse != 0;
+    }
+    if (m_viewFilter)
+        m_viewFilter->SetGroupTag(tag, reverse);
+    // The list and the group contents pane are filled again from the new groups.
+    if (m_fileList)
+        m_fileList->ResortAndRestore();
+}
+
+// ---- Panes and bars ----
+
+int CBrowser::FocusedPaneKind()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && m_fileList && m_fileList->GetWrapperWnd() && m_fileList->GetWrapperWnd()->isAncestorOf(focus))
+        return m_lastFocusPane = kPaneFileList;
+    const std::array<std::pair<QDockWidget*, int>, 9> panes{{
+        {m_folderTree, kPaneFolderTree},
+        {m_categoryTree, kPaneCategories},
+        {m_calendar, kPaneCalendar},
+        {m_imageBasket, kPaneImageBasket},
+        {m_burnBasket, kPaneBurnBasket},
+        {m_search, kPaneSearch},
+        {m_properties, kPaneProperties},
+        {m_favorites, kPaneFavorites},
+        {m_privateFolders, kPanePrivateFolders},
+    }};
+    for (const auto& [pane, kind] : panes) {
+        if (pane && focus && pane->isAncestorOf(focus))
+            return m_lastFocusPane = kind;
+    }
+    return m_lastFocusPane;
+}
+
+void CBrowser::ShowPane(QDockWidget* pane)
+{
+    if (!pane)
+        return;
+    pane->show();
+    pane->raise();
+    if (QWidget* body = pane->widget())
+        body->setFocus(Qt::OtherFocusReason);
+}
+
+void CBrowser::TogglePane(UINT id)
+{
+    QDockWidget* pane = GetPane(id);
+    if (!pane)
+        return;
+    OnPaneToggle(pane, id);
+    if (IsPaneOpen(pane)) {
+        pane->hide();
+        return;
+    }
+    ShowPane(pane);
+    NotifyOptionsUpdated(kViewOptionsChanged, FALSE);
+}
+
+void CBrowser::RegisterPaneCommands()
+{
+    for (UINT id : kPaneToggles) {
+        OnCommand(id, [this, id] { TogglePane(id); });
+        OnUpdateCommandUI(id, [this, id](CCmdUI* state) {
+            // Without private folders their pane's item says nothing of its own.
+            if (id == ID_PANE_PRIVATEFOLDERS && !ArePrivateFoldersAllowed())
+                return;
+            QDockWidget* pane = GetPane(id);
+            state->Enable(pane != nullptr);
+            state->SetCheck(IsPaneOpen(pane) ? 1 : 0);
+        });
+    }
+    // Inside the toggle range but no pane's: it stays as it is.
+    OnCommand(VIEW_PROPERTIES2, [] {});
+    OnUpdateCommandUI(VIEW_PROPERTIES2, [](CCmdUI*) {});
+
+    for (const GoToPaneRow& row : kGoToPanes) {
+        OnCommand(row.command, [this, row] { ShowPane(GetPane(row.pane)); });
+        OnUpdateCommandUI(row.command, [this, row](CCmdUI* state) { state->Enable(GetPane(row.pane) != nullptr); });
+    }
+
+    auto toggleBar = [this](QWidget* bar) {
+        if (bar)
+            bar->setVisible(bar->isHidden());
+    };
+    auto tickBar = [](CCmdUI* state, QWidget* bar) {
+        state->Enable(bar != nullptr);
+        state->SetCheck(bar && !bar->isHidden() ? 1 : 0);
+    };
+    OnCommand(VIEW_MENU, [this, toggleBar] { toggleBar(m_menuBar); });
+    OnUpdateCommandUI(VIEW_MENU, [this, tickBar](CCmdUI* state) { tickBar(state, m_menuBar); });
+    OnCommand(VIEW_STATUSBAR1, [this, toggleBar] { toggleBar(m_statusBar); });
+    OnUpdateCommandUI(VIEW_STATUSBAR1, [this, tickBar](CCmdUI* state) { tickBar(state, m_statusBar); });
+    OnCommand(VIEW_TOOLBAR1, [this, toggleBar] { toggleBar(m_mainToolBar); });
+    OnUpdateCommandUI(VIEW_TOOLBAR1, [this, tickBar](CCmdUI* state) { tickBar(state, m_mainToolBar); });
+    OnCommand(2150, [] {});
+    OnUpdateCommandUI(2150, [](CCmdUI*) {});
+    OnCommand(VIEW_FILELISTTOOLBAR, [this] { ToggleFileListBar(true); });
+    OnUpdateCommandUI(VIEW_FILELISTTOOLBAR, [this, tickBar](CCmdUI* state) {
+        tickBar(state, m_fileList ? m_fileList->GetToolBar() : nullptr);
+    });
+    OnCommand(VIEW_FILELISTBOTTOMTOOLBAR, [this] { ToggleFileListBar(false); });
+    OnUpdateCommandUI(VIEW_FILELISTBOTTOMTOOLBAR, [this, tickBar](CCmdUI* state) {
+        tickBar(state, m_fileList ? m_fileList->GetBottomToolBar() : nullptr);
+    });
+
+    OnCommand(VIEW_MAXIMIZEFILELIST, [this] {
+        if (m_fileListMaximized) {
+            LeaveMaximizedFileList();
+            return;
+        }
+        m_toolBarBeforeMaximize = m_mainToolBar && !m_mainToolBar->isHidden();
+        m_panesBeforeMaximize.clear();
+        for (const auto& [pane, row] : PaneTable()) {
+            if (!pane)
+                continue;
+            m_panesBeforeMaximize.emplace_back(pane, IsPaneOpen(pane));
+            pane->hide();
+        }
+        if (m_mainToolBar)
+            m_mainToolBar->hide();
+        m_fileListMaximized = true;
+        // The menu bar is the way back.
+        if (m_menuBar)
+            m_menuBar->show();
+    });
+    OnUpdateCommandUI(VIEW_MAXIMIZEFILELIST, [this](CCmdUI* state) {
+        state->Enable(!m_fullScreen);
+        state->SetCheck(m_fileListMaximized ? 1 : 0);
+    });
+
+    OnCommand(VIEW_FULLSCREEN, [this] { ToggleFullScreen(); });
+    OnUpdateCommandUI(VIEW_FULLSCREEN, [this](CCmdUI* state) {
+        state->Enable(TRUE);
+        state->SetCheck(m_fullScreen ? 1 : 0);
+    });
+    OnCommand(ID_ESCAPE, [this] {
+        if (m_fullScreen)
+            ToggleFullScreen();
+    });
+    OnUpdateCommandUI(ID_ESCAPE, [this](CCmdUI* state) { state->Enable(m_fullScreen); });
+}
+
+void CBrowser::LeaveMaximizedFileList()
+{
+    if (!m_fileListMaximized)
+        return;
+    if (m_mainToolBar)
+        m_mainToolBar->setVisible(m_toolBarBeforeMaximize);
+    for (const auto& [pane, row] : PaneTable()) {
+        for (const auto& [remembered, open] : m_panesBeforeMaximize) {
+            if (remembered == pane && pane)
+                pane->setVisible(open);
+        }
+    }
+    m_panesBeforeMaximize.clear();
+    m_fileListMaximized = false;
+}
+
+void CBrowser::ToggleFileListBar(bool upper)
+{
+    CWrapperWnd* wrapper = m_fileList ? m_fileList->GetWrapperWnd() : nullptr;
+    QWidget* bar = !m_fileList ? nullptr
+                   : upper     ? static_cast<QWidget*>(m_fileList->GetToolBar())
+                               : static_cast<QWidget*>(m_fileList->GetBottomToolBar());
+    if (!wrapper || !bar)
+        return;
+    // The wrapper keeps the option and lays itself out again.
+    const BOOL show = bar->isHidden() ? TRUE : FALSE;
+    if (upper)
+        wrapper->ShowUpperToolBar(show);
+    else
+        wrapper->ShowBottomToolBar(show);
+}
+
+void CBrowser::ToggleFullScreen()
+{
+    if (!m_fullScreen) {
+        m_maximizedBeforeFullScreen = isMaximized();
+        m_fullScreen = true;
+        // Every bar and pane goes; what was open comes back on the way out.
+        m_barsBeforeFullScreen.clear();
+        std::vector<QWidget*> bars{m_menuBar, m_mainToolBar, m_statusBar};
+        for (const auto& [pane, row] : PaneTable())
+            bars.push_back(pane);
+        for (COrquilPaneExtBar* pane : m_plugInPanes)
+            bars.push_back(pane);
+        for (QWidget* bar : bars) {
+            if (!bar)
+                continue;
+            m_barsBeforeFullScreen.emplace_back(bar, !bar->isHidden());
+            bar->hide();
+        }
+        if (!m_leaveFullScreenKey) {
+            // Without menu and bars the keyboard is the way out, whatever the shortcut table holds.
+            m_leaveFullScreenKey = new QAction(this);
+            m_leaveFullScreenKey->setShortcut(QKeySequence(Qt::Key_Escape));
+            m_leaveFullScreenKey->setShortcutContext(Qt::WindowShortcut);
+            connect(m_leaveFullScreenKey, &QAction::triggered, this, [this] { ExecuteCommand(ID_ESCAPE); });
+            addAction(m_leaveFullScreenKey);
+        }
+        m_leaveFullScreenKey->setEnabled(true);
+        setWindowFlag(Qt::FramelessWindowHint, true);
+        showFullScreen();
+        // A desktop without a window manager leaves the size to the client.
+        if (QScreen* monitor = screen())
+            setGeometry(monitor->geometry());
+        update();
+        return;
+    }
+    m_fullScreen = false;
+    if (m_leaveFullScreenKey)
+        m_leaveFullScreenKey->setEnabled(false);
+    setWindowFlag(Qt::FramelessWindowHint, false);
+    for (const auto& [bar, open] : m_barsBeforeFullScreen)
+        bar->setVisible(open);
+    m_barsBeforeFullScreen.clear();
+    if (m_statusBar)
+        m_statusBar->show();
+    if (m_fileList) {
+        if (CWrapperWnd* wrapper = m_fileList->GetWrapperWnd())
+            wrapper->LayoutChildren(FALSE);
+    }
+    if (m_maximizedBeforeFullScreen)
+        showMaximized();
+    else
+        showNormal();
+    update();
+}
+
+// ---- The preview pane's layout ----
+
+void CBrowser::SetBrowserOption(DWORD CBrowserOptions::*field, DWORD value)
+{
+    COptions* options = GetFrameOptions();
+    if (!options)
+        return;
+    {
+        auto group = options->GetBrowserOptions();
+        auto guard = group.GetGuard();
+        CBrowserOptions* values = guard.Lock();
+        if (!values || values->*field == value)
+            return;
+        values->*field = value;
+    }
+    NotifyOptionsUpdated(kViewOptionsChanged, FALSE);
+}
+
+DWORD CBrowser::GetPreviewParts()
+{
+    COptions* options = GetFrameOptions();
+    if (!options)
+        return 0;
+    auto group = options->GetBrowserOptions();
+    auto guard = group.GetGuard();
+    const CBrowserOptions* values = guard.Lock();
+    return values ? values->PreviewShowInfoImage : 0;
+}
+
+void CBrowser::TogglePreviewPart(DWORD bit)
+{
+    const DWORD parts = GetPreviewParts();
+    if (parts & bit) {
+        // One part always stays: the information control counts only with its feature.
+        DWORD counted = parts & (kPreviewPart1 | kPreviewPart2);
+        if (IsFeatureEnabled(kPreviewInfoFeature))
+            counted |= parts & kPreviewInfo;
+        int on = 0;
+        for (DWORD b : {kPreviewPart1, kPreviewPart2, kPreviewInfo})
+            on += (counted & b) ? 1 : 0;
+        if (on < 2)
+            return;
+    }
+    SetBrowserOption(&CBrowserOptions::PreviewShowInfoImage, parts ^ bit);
+}
+
+void CBrowser::RegisterPreviewCommands()
+{
+    // Auto size, full, half, quarter and eighth size.
+    static constexpr std::array<DWORD, 5> kPreviewModes{4, 0, 1, 2, 3};
+    for (UINT i = 0; i < kPreviewModes.size(); ++i) {
+        const DWORD mode = kPreviewModes[i];
+        OnCommand(PREVIEW_AUTOSIZE + i, [this, mode] { SetBrowserOption(&CBrowserOptions::PreviewMode, mode); });
+        OnUpdateCommandUI(PREVIEW_AUTOSIZE + i, [this, mode](CCmdUI* state) {
+            COptions* options = GetFrameOptions();
+            if (!options)
+                return;
+            auto group = options->GetBrowserOptions();
+            auto guard = group.GetGuard();
+            if (const CBrowserOptions* values = guard.Lock())
+                state->SetRadio(values->PreviewMode == mode);
+        });
+    }
+    const std::array<std::pair<UINT, DWORD>, 3> parts{
+        {{PREVIEW_SHOWPART1, kPreviewPart1}, {PREVIEW_SHOWPART2, kPreviewPart2}, {PREVIEW_SHOWINFO, kPreviewInfo}}};
+    for (const auto& [command, bit] : parts) {
+        OnCommand(command, [this, bit = bit] { TogglePreviewPart(bit); });
+        OnUpdateCommandUI(command,
+                          [this, bit = bit](CCmdUI* state) { state->SetCheck((GetPreviewParts() & bit) ? 1 : 0); });
+    }
+    for (DWORD position : {0u, 1u}) {
+        const UINT command = PREVIEW_INFO_POS0 + position;
+        OnCommand(command, [this, position] { SetBrowserOption(&CBrowserOptions::PreviewInfoPosition, position); });
+        OnUpdateCommandUI(command, [this, position](CCmdUI* state) {
+            // The position applies only to the information shown alone.
+            if (GetPreviewParts() & (kPreviewPart1 | kPreviewPart2)) {
+                state->Enable(FALSE);
+                return;
+            }
+            COptions* options = GetFrameOptions();
+            if (!options)
+                return;
+            auto group = options->GetBrowserOptions();
+            auto guard = group.GetGuard();
+            if (const CBrowserOptions* values = guard.Lock())
+                state->SetCheck(values->PreviewInfoPosition == position ? 1 : 0);
+        });
+    }
+    OnCommand(11181, [] {});
+}
+
+// ---- Navigation ----
+
+void CBrowser::RefreshThroughGate()
+{
+    // A second refresh within the gate's period would only start the same browse again.
+    if (!m_optionRefreshGateOpen)
+        return;
+    m_optionRefreshGateOpen = false;
+    Refresh();
+    ::SetTimer(GetSafeHwnd(), kOptionRefreshGateTimer, static_cast<UINT>(kRefreshGatePeriod.count()));
+}
+
+bool CBrowser::CanGoUp()
+{
+    if (m_scope.GetCount() != 1)
+        return false;
+    DirEntryRefCountPtr folder = m_scope.GetAt(0);
+    if (folder.IsNull() || !folder->IsFolder(1))
+        return false;
+    DirEntryRefCountPtr parent = folder->GetParent(false);
+    return !parent.IsNull() && parent->IsFolder(1);
+}
+
+void CBrowser::GoToParent()
+{
+    const CDirRefTable scope = m_scope;
+    if (scope.GetCount() == 0 || scope.GetAt(0).IsNull())
+        return;
+    DirEntryRefCountPtr folder = scope.GetAt(0);
+    DirEntryRefCountPtr parent = folder->GetParent(false);
+    if (parent.IsNull())
+        return;
+    // The folder the user came from is selected once its parent is listed.
+    m_selectAfterBrowse.assign(1, folder->GetUniqueID());
+    m_selectAfterBrowsePending = true;
+    if (m_fileList)
+        m_fileList->ClearSavedSelection();
+    CDirRefTable folders;
+    folders.Add(parent);
+    BrowseEntries(folders);
+}
+
+void CBrowser::OnScopeChanged()
+{
+    if (SameScope(m_scope, m_historyCurrent))
+        return;
+    if (!m_navigatingHistory) {
+        if (m_historyCurrent.GetCount() > 0)
+            m_backHistory.push_back(m_historyCurrent);
+        m_forwardHistory.clear();
+    }
+    m_historyCurrent = m_scope;
+}
+
+void CBrowser::NavigateHistory(bool back)
+{
+    std::vector<CDirRefTable>& from = back ? m_backHistory : m_forwardHistory;
+    std::vector<CDirRefTable>& to = back ? m_forwardHistory : m_backHistory;
+    if (from.empty())
+        return;
+    CDirRefTable target = from.back();
+    from.pop_back();
+    if (m_historyCurrent.GetCount() > 0)
+        to.push_back(m_historyCurrent);
+    m_navigatingHistory = true;
+    BrowseEntries(target);
+    m_navigatingHistory = false;
+    m_historyCurrent = m_scope;
+}
+
+void CBrowser::RegisterNavigationCommands()
+{
+    OnCommand(VIEW_REFRESH, [this] { RefreshThroughGate(); });
+
+    OnCommand(ID_UP, [this] { GoToParent(); });
+    OnUpdateCommandUI(ID_UP, [this](CCmdUI* state) {
+        // The burn basket's own levels are not reached from here yet.
+        state->Enable(FocusedPaneKind() != kPaneBurnBasket && CanGoUp());
+    });
+    OnCommand(ID_BACKSPACE, [this] { GoToParent(); });
+    OnUpdateCommandUI(ID_BACKSPACE,
+                      [this](CCmdUI* state) { state->Enable(FocusedPaneKind() == kPaneFileList && CanGoUp()); });
+
+    OnCommand(MENU_BACK, [this] { NavigateHistory(true); });
+    OnUpdateCommandUI(MENU_BACK, [this](CCmdUI* state) { state->Enable(!m_backHistory.empty()); });
+    OnCommand(ID_FORWARD, [this] { NavigateHistory(false); });
+    OnUpdateCommandUI(ID_FORWARD, [this](CCmdUI* state) { state->Enable(!m_forwardHistory.empty()); });
+
+    auto selectedFolder = [this]() -> DirEntryRefCountPtr {
+        CDirRefTable selected;
+        GetEntries(kSourceActiveView, selected, 1);
+        // The list's own selection where the frame services give none for it.
+        if (selected.GetCount() == 0 && FocusedPaneKind() == kPaneFileList)
+            selected = SelectedEntries();
+        if (selected.GetCount() != 1 || selected.GetAt(0).IsNull() || !selected.GetAt(0)->IsFolder(1))
+            return DirEntryRefCountPtr();
+        return selected.GetAt(0);
+    };
+    OnCommand(BROWSEFOLDER, [this, selectedFolder] {
+        DirEntryRefCountPtr folder = selectedFolder();
+        if (folder.IsNull())
+            return;
+        CDirRefTable folders;
+        folders.Add(folder);
+        BrowseEntries(folders);
+    });
+    OnUpdateCommandUI(BROWSEFOLDER, [selectedFolder](CCmdUI* state) { state->Enable(!selectedFolder().IsNull()); });
+
+    OnCommand(DROPDOWN_PATHBOX, [this] {
+        CViewFilterCtrl* bar = m_viewFilter ? m_viewFilter->GetFilterCtrl() : nullptr;
+        CPathBox* box = bar ? bar->GetPathBox() : nullptr;
+        if (!box || box->IsDroppedDown() || (m_viewFilter->GetKind() & kScopeSearch))
+            return;
+        box->ShowDropDown(TRUE);
+    });
+
+    OnCommand(ID_TAB, [this] { FocusNextPane(1); });
+    OnCommand(ID_SHIFT_TAB, [this] { FocusNextPane(0); });
+
+    OnCommand(NEXTIMAGE, [this] {
+        if (m_fileList)
+            m_fileList->SelectNextItem();
+    });
+    OnUpdateCommandUI(NEXTIMAGE,
+                      [this](CCmdUI* state) { state->Enable(m_fileList && !m_fileList->IsFocusOnLastItem()); });
+    OnCommand(PREVIMAGE, [this] {
+        if (m_fileList)
+            m_fileList->SelectPreviousItem();
+    });
+    OnUpdateCommandUI(PREVIMAGE,
+                      [this](CCmdUI* state) { state->Enable(m_fileList && !m_fileList->IsFocusOnFirstItem()); });
+
+    OnCommand(VIEW_AUTOCHECKFORNEWFILES, [this] {
+        COptions* options = GetFrameOptions();
+        if (!options)
+            return;
+        bool on = false;
+        {
+            auto group = options->GetFileListOptions();
+            auto guard = group.GetGuard();
+            CFileListOptions* values = guard.Lock();
+            if (!values)
+                return;
+            values->AutoRefresh = values->AutoRefresh ? 0 : 1;
+            on = values->AutoRefresh != 0;
+        }
+        for (int i = 0; i < m_scope.GetCount(); ++i) {
+            DirEntryRefCountPtr folder = m_scope.GetAt(i);
+            if (folder.IsNull())
+                continue;
+            if (on)
+                StartWatchingFolder(folder->GetPath());
+            else
+                StopWatchingFolder(folder->GetPath());
+        }
+    });
+    OnUpdateCommandUI(VIEW_AUTOCHECKFORNEWFILES, [this](CCmdUI* state) {
+        COptions* options = GetFrameOptions();
+        if (!options)
+            return;
+        auto group = options->GetFileListOptions();
+        auto guard = group.GetGuard();
+        if (const CFileListOptions* values = guard.Lock())
+            state->SetCheck(values->AutoRefresh ? 1 : 0);
+    });
+    OnCommand(VIEW_CHECKFORNEWFILES, [this] {
+        for (int i = 0; i < m_scope.GetCount(); ++i) {
+            DirEntryRefCountPtr folder = m_scope.GetAt(i);
+            if (!folder.IsNull() && folder->IsFolder(1))
+                QueueChangedPath(folder->GetPath(), false);
+        }
+    });
+    OnCommand(STATUSBAR_UPDATE, [] {});
+    OnUpdateCommandUI(STATUSBAR_UPDATE, [](CCmdUI* state) { state->Enable(TRUE); });
+}
