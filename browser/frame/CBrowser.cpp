@@ -102,6 +102,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     if (secondMonitorBar && !*secondMonitorBar)
         *secondMonitorBar = new CSecondMonitorBar;
     RegisterFrameCommands();
+    RegisterFileCommands();
 }
 
 CBrowser::~CBrowser()
