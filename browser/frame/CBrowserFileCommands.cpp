@@ -64,6 +64,19 @@ constexpr UINT kMoveToFolderTitle = 22991;
 
 enum MoveCopyType : int { kMoveType = 0, kCopyType = 1 };
 
+/// Some folder above the entry is the private-folder root.
+bool LiesInPrivateFolder(const DirEntryRefCountPtr& entry)
+{
+    // Bounded: a broken parent chain never loops.
+    DirEntryRefCountPtr above = entry->GetParent(false);
+    for (int depth = 0; depth < 256 && !above.IsNull(); ++depth) {
+        if (above->GetKind() == kEntryPrivateRoot)
+            return true;
+        above = above->GetParent(false);
+    }
+    return false;
+}
+
 /// What the file commands read of a selection.
 struct FileSelection {
     int count = 0;
@@ -96,8 +109,7 @@ struct FileSelection {
             allImages = allImages && !folder && entry->IsImage() && !entry->IsVideo();
             const DirEntryRefCountPtr parent = entry->GetParent(false);
             inArchive = inArchive || (!parent.IsNull() && parent->IsArchiveFolder());
-            const int kind = parent.IsNull() ? 0 : parent->GetKind();
-            isPrivate = isPrivate || kind == kEntryPrivateRoot || (!parent.IsNull() && parent->IsUnderRootKind7());
+            isPrivate = isPrivate || LiesInPrivateFolder(entry);
         }
         if (count == 0)
             canDelete = canCut = canCopy = canRename = allImages = false;

@@ -7,6 +7,7 @@
 #include "browser/ShellContextMenu.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "imageio/ui/ImageOpenDialog.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -87,6 +89,7 @@ protected:
     void TearDown() override
     {
         SetContextMenuRunner({});
+        SetImageOpenDialogScript({});
         CBrowser::SetFolderChooser({});
         orquil::widgets::SetKeyStateProvider({});
         QGuiApplication::clipboard()->clear();
@@ -352,6 +355,25 @@ TEST_F(BrowserFileCommandsTest, SelectAllAndNoneAndPropertiesActOnTheFrame)
     EXPECT_TRUE(properties->isHidden());
     Run(kProperties);
     EXPECT_FALSE(properties->isHidden());
+}
+
+TEST_F(BrowserFileCommandsTest, OpeningFilesThatAreNoPicturesWarns)
+{
+    orquil::test::WriteFile(Photos() / "notes.txt", "no picture");
+    SetImageOpenDialogScript([this](QFileDialog& dialog) {
+        dialog.selectFile(QString::fromStdString((Photos() / "notes.txt").string()));
+        static_cast<QDialog&>(dialog).accept();
+    });
+    Run(2102);
+    const auto questions = m_prompts.Questions();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].text, u"None of the chosen files is a picture the program can show.");
+    EXPECT_EQ(questions[0].caption, u"Orquil Vantor 7");
+
+    // A cancelled dialog says nothing.
+    SetImageOpenDialogScript([](QFileDialog& dialog) { dialog.reject(); });
+    Run(2102);
+    EXPECT_EQ(m_prompts.Questions().size(), 1u);
 }
 
 } // namespace
