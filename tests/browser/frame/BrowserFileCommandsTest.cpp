@@ -266,6 +266,30 @@ TEST_F(BrowserFileCommandsTest, ADeleteThatFailsIsReportedAndLosesNothing)
     EXPECT_EQ(m_browser->Calls().deleted, 0) << "a failed delete told the frames of deleted items";
 }
 
+TEST_F(BrowserFileCommandsTest, ADeleteThatFailsForOneItemTellsOfTheOneThatWent)
+{
+    // The Trash refuses a name whose info file's name would be too long.
+    const std::string tooLong = std::string(246, 'n') + ".jpg";
+    orquil::test::WriteFile(Photos() / tooLong, "long");
+    const DirEntryRefCountPtr folder = m_manager->GetDirEntryFromPath(Photos().u16string(), {});
+    CDirRefTable items;
+    for (const std::string& name : {std::string("a.jpg"), std::string("album"), tooLong})
+        items.Add(m_manager->GetDirEntryFromPath((Photos() / name).u16string(), folder));
+    CGroupTable& groups = List().GetGroups();
+    groups.RemoveAllGroups();
+    groups.AddEntriesQuick(items);
+    List().OnBrowseFinished(false, false, {}, {});
+    Select({"a.jpg", tooLong});
+    m_prompts.QueueAnswer(IDYES);
+    Run(kDelete);
+    const auto questions = m_prompts.Questions();
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[1].text, u"The items could not be deleted.");
+    EXPECT_EQ(ReadAll(Photos() / tooLong), "long");
+    EXPECT_EQ(ReadAll(TrashFiles() / "a.jpg"), "picture a.jpg");
+    EXPECT_EQ(m_browser->Calls().deleted, 1) << "the frames were not told of the item that went";
+}
+
 TEST_F(BrowserFileCommandsTest, CopyAndCutWriteTheClipboardThatPasteTakesIntoAFolder)
 {
     Select({"a.jpg"});

@@ -607,6 +607,22 @@ TEST_F(FileOperationDeleteTest, DecliningDeletesNothing)
     EXPECT_TRUE(m_manager.deleted.empty());
 }
 
+TEST_F(FileOperationDeleteTest, ADeleteThatFailsForOneItemStillRecordsTheOthersThatWent)
+{
+    // The Trash cannot note where a file of this name came from: its info file's name is too long.
+    const std::string tooLong = std::string(246, 'n') + ".jpg";
+    Make(Source() / "photo.jpg");
+    Make(Source() / tooLong);
+    m_prompt.QueueAnswer(IDYES);
+    CFileOperation set(&m_manager);
+    Prepare(set, FileOperationKind::Delete, {Source() / "photo.jpg", Source() / tooLong});
+    EXPECT_EQ(set.Execute(), kFileOpFailed);
+    EXPECT_TRUE(fs::exists(Source() / tooLong)) << "an item the Trash refused is never removed for good";
+    EXPECT_TRUE(fs::exists(Trash() / "files" / "photo.jpg"));
+    ASSERT_EQ(m_manager.deleted.size(), 1u) << "the item that went is recorded as gone";
+    EXPECT_TRUE(m_manager.deleted[0].broadcast);
+}
+
 TEST_F(FileOperationDeleteTest, ConfirmationFlagsSilenceTheQuestion)
 {
     Make(Source() / "photo.jpg");
