@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -155,6 +156,11 @@ protected:
         std::set<int> shown;
         SetContextMenuRunner([&shown](QMenu& menu, QPoint) -> QAction* {
             shown = MenuCommands(menu);
+            if (const char* folder = std::getenv("ORQUIL_FRAME_SCREENSHOTS")) {
+                static int serial = 0;
+                menu.adjustSize();
+                menu.grab().save(QString::fromUtf8(folder) + QStringLiteral("/file-menu-%1.png").arg(++serial));
+            }
             return nullptr;
         });
         List().ShowContextMenu(POINT{2, 2});
