@@ -572,11 +572,9 @@ void CBrowser::UpdateFileCommand(UINT id, CCmdUI* state)
         break;
     }
     case EDIT_SELECTNONE: enabled = m_fileList && m_fileList->GetSelectedCount() > 0; break;
-    default: enabled = true; break;
+    default: break;
     }
     state->Enable(enabled ? TRUE : FALSE);
-    if (id == FILE_PROPERTIES)
-        state->SetCheck(m_properties && m_properties->isVisible() ? 1 : 0);
 }
 
 void CBrowser::RegisterFileCommands()
@@ -604,7 +602,7 @@ void CBrowser::RegisterFileCommands()
         if (m_fileList)
             m_fileList->ClearSelection();
     });
-    for (UINT id : {FILE_NEW_FOLDER, FILE_PROPERTIES, EDIT_DELETE, EDIT_RENAME, EDIT_COPYTOFOLDER, EDIT_MOVETOFOLDER,
-                    EDIT_CUT1, EDIT_COPY1, EDIT_PASTE1, EDIT_PASTE2, EDIT_SELECTALL, EDIT_SELECTNONE})
+    for (UINT id : {FILE_NEW_FOLDER, EDIT_DELETE, EDIT_RENAME, EDIT_COPYTOFOLDER, EDIT_MOVETOFOLDER, EDIT_CUT1,
+                    EDIT_COPY1, EDIT_PASTE1, EDIT_PASTE2, EDIT_SELECTALL, EDIT_SELECTNONE})
         OnUpdateCommandUI(id, [this, id](CCmdUI* state) { UpdateFileCommand(id, state); });
 }
