@@ -15,9 +15,11 @@
 #include "ui/bars/MenuResource.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QUrl>
@@ -231,6 +233,40 @@ TEST_F(BrowserFileCommandsTest, TheSelectionDecidesWhichFileCommandsAreOffered)
     QGuiApplication::clipboard()->clear();
     Select({});
     EXPECT_FALSE(Enabled(kPaste));
+}
+
+TEST_F(BrowserFileCommandsTest, CommandsActOnThePaneThatHadTheFocusBeforeTheTaskPane)
+{
+    Select({"a.jpg"});
+    QApplication::setActiveWindow(m_browser);
+    QWidget* tree = m_browser->GetFolderTreeBar()->widget();
+    QWidget* list = List().GetListWidget();
+    auto* task = new QLineEdit;
+    m_browser->GetTaskPaneBar()->setWidget(task);
+    for (QDockWidget* pane : {static_cast<QDockWidget*>(m_browser->GetFolderTreeBar()),
+                              static_cast<QDockWidget*>(m_browser->GetTaskPaneBar())}) {
+        pane->show();
+        pane->raise();
+    }
+    ProcessEvents();
+    struct Step {
+        QWidget* focus;
+        int pane;
+        bool deletable;
+    };
+    // The folder tree has no delete of its own yet; the file list's selection may be deleted.
+    const Step steps[] = {{tree, kPaneFolderTree, false},
+                          {task, kPaneFolderTree, false},
+                          {list, kPaneFileList, true},
+                          {task, kPaneFileList, true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.pane);
+        step.focus->setFocus(Qt::OtherFocusReason);
+        ProcessEvents();
+        ASSERT_EQ(QApplication::focusWidget(), step.focus);
+        EXPECT_EQ(m_browser->GetFileCommandPane(), step.pane);
+        EXPECT_EQ(Enabled(kDelete), step.deletable);
+    }
 }
 
 TEST_F(BrowserFileCommandsTest, DeleteMovesTheChosenItemToTheTrashOnlyWhenTheUserSaysYes)
