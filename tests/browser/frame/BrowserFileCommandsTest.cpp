@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
 
 #include <cstdlib>
@@ -370,6 +371,48 @@ TEST_F(BrowserFileCommandsTest, CopyAndCutWriteTheClipboardThatPasteTakesIntoAFo
         EXPECT_EQ(ReadAll(Photos() / "album" / name), std::string("picture ") + name);
         EXPECT_FALSE(fs::exists(Photos() / name)) << name;
     }
+}
+
+TEST_F(BrowserFileCommandsTest, NewFolderAndPasteWorkInTheBrowsedFolder)
+{
+    Select({});
+    Run(kNewFolder);
+    EXPECT_TRUE(fs::is_directory(Photos() / "New Folder"));
+    EXPECT_EQ(m_browser->Calls().added, 1);
+
+    // Files of another folder on the clipboard go into the browsed one.
+    orquil::test::WriteFile(m_dir.path() / "elsewhere.jpg", "from elsewhere");
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(QString::fromStdString((m_dir.path() / "elsewhere.jpg").string()))});
+    QGuiApplication::clipboard()->setMimeData(data);
+    Run(kPaste);
+    EXPECT_EQ(ReadAll(Photos() / "elsewhere.jpg"), "from elsewhere");
+    EXPECT_TRUE(fs::exists(m_dir.path() / "elsewhere.jpg")) << "a copy leaves the original";
+}
+
+TEST_F(BrowserFileCommandsTest, RenameOpensTheEditOnTheOneSelectedItemAndNothingForSeveral)
+{
+    QApplication::setActiveWindow(m_browser);
+    QWidget* list = List().GetListWidget();
+    const auto editOpen = [list] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus != list && list->isAncestorOf(focus) && focus->isVisible();
+    };
+    Select({"a.jpg", "b.jpg"});
+    list->setFocus(Qt::OtherFocusReason);
+    Run(kRename);
+    EXPECT_FALSE(editOpen()) << "several items are renamed by the batch rename, not in place";
+
+    Select({"a.jpg"});
+    list->setFocus(Qt::OtherFocusReason);
+    Run(kRename);
+    ASSERT_TRUE(editOpen());
+    // The name before the extension is taken; the extension stays.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("renamed"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ProcessEvents();
+    EXPECT_EQ(ReadAll(Photos() / "renamed.jpg"), "picture a.jpg");
+    EXPECT_FALSE(fs::exists(Photos() / "a.jpg"));
 }
 
 TEST_F(BrowserFileCommandsTest, CopyToFolderCopiesIntoTheChosenFolderAndACancelDoesNothing)
