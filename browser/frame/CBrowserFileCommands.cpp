@@ -8,7 +8,6 @@
 #include "browser/CWrapperWnd.h"
 #include "browser/FileListCommandServices.h"
 #include "browser/ReadOptionGroup.h"
-#include "browser/UpdateTypes.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "core/ShellItemList.h"
 #include "filemodel/CDirEntry.h"
@@ -32,7 +31,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <set>
 
 namespace {
 
