@@ -155,6 +155,8 @@ void CFileListController::RenameSelected()
     if (!CanRenameItem(group, item) || !CanEditItemName(group, item))
         return;
     if (AreLabelsShown()) {
+        // The list opens its edit on its edit row, not on a row the message names.
+        list->SetEditItem(row);
         if (HWND window = GetListHwnd())
             SendMessageW(window, kCmdBeginRenameMessage, static_cast<WPARAM>(row), 0);
         return;

@@ -165,7 +165,8 @@ int CFileListController::DeleteEntries(const CDirRefTable& entries)
         return -1;
 
     const int result = set.Delete(true);
-    if (result == 0) {
+    // A delete that failed for some items may still have removed others: those are reported.
+    if (result == 0 || result == kFileOpFailed) {
         std::vector<SaverEntryPtr> deleted;
         set.GetResults(true, nullptr, &deleted, nullptr, nullptr);
         std::set<std::u16string> gone;
@@ -188,7 +189,8 @@ int CFileListController::DeleteEntries(const CDirRefTable& entries)
             else
                 m_pBrowser->OnDirEntriesDeleted(reported);
         }
-    } else if (result == -1) {
+    }
+    if (result == kFileOpFailed) {
         const std::u16string text = orquil::lang::LoadString(1491);
         MessageBoxW(GetListHwnd(), text.c_str(), nullptr, MB_OK);
     }

@@ -131,7 +131,8 @@ int FileOperationSteps::Delete(bool prepare)
     const int shell = ShellDeleteEntries(mains, aborted, false);
     const bool broadcast = (set.flags & CFileOperation::kNoBroadcast) == 0;
     bool deletedAny = false;
-    if (shell == 0 || aborted) {
+    // What went is recorded even when others could not go: a failure of some leaves the rest gone.
+    {
         std::vector<SaverEntryPtr> companions;
         for (int i = 0; i < set.GetGroupCount(); ++i) {
             const FileOperationGroup* group = set.GetGroup(i);

@@ -103,6 +103,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
         *secondMonitorBar = new CSecondMonitorBar;
     RegisterFrameCommands();
     RegisterViewCommands();
+    RegisterFileCommands();
 }
 
 CBrowser::~CBrowser()

@@ -259,6 +259,39 @@ public:
     /// One row of the pane table: identifier, caption string, initial size and side.
     struct PaneRow;
 
+    // ---- File commands (CBrowserFileCommands.cpp) ----
+    /// Clipboard formats a copy or cut writes beside the file list, the text and the HTML: the
+    /// entries' own paths after a DROPFILES header, and the 32-bit drop effect (2 move, 1 copy).
+    static constexpr char kFilesToCategoryMimeType[] = "application/x-orquil-filestocategory";
+    static constexpr char kPreferredDropEffectMimeType[] = "application/x-orquil-preferred-dropeffect";
+    /// Chooses the destination of Copy to Folder (type 1) or Move to Folder (type 0), starting at
+    /// folder; false when the user cancelled. Tests script it; empty shows the folder dialog.
+    using FolderChooser = std::function<bool(QWidget* owner, int type, std::u16string& folder)>;
+    static void SetFolderChooser(FolderChooser chooser);
+    /// The pane a file command acts on: the focused pane, or the one before when the focus is in
+    /// none of them (a menu, the task pane).
+    int GetFileCommandPane();
+    /// Ends the note of the last cut: the folder tree's highlight, timer 6 and the remembered text.
+    void ClearCutNote();
+    /// Puts the selection on the clipboard as a copy or a cut; false when it was left alone.
+    bool CopySelectionToClipboard(bool cut);
+
+private:
+    class FileCommandWatchPause;
+    void RegisterFileCommands();
+    void UpdateFileCommand(UINT id, CCmdUI* state);
+    /// The selected entries of the pane; none for a pane without a selection of its own.
+    CDirRefTable FileCommandEntries(int pane);
+    /// The scope is one plain folder that takes new items.
+    bool ScopeAcceptsNewItems();
+    void OnFileOpen();
+    void OnFileNewFolder();
+    void OnFileProperties();
+    void OnEditDelete();
+    void OnEditRename();
+    void OnEditPaste(bool intoSelectedFolder);
+    void OnMoveCopyToFolder(int type);
+
 private:
     int OnCreate();
     /// The frame's own command handlers; each group of commands adds its own.

@@ -136,7 +136,7 @@ TEST_F(DndMenusTest, TheSelectionChoosesThePopupAndTheHeaderHasItsOwn)
     } cases[] = {
         {{image}, 2144},
         {{image, folder}, 2400},
-        {{image, text}, 2383},
+        {{image, text}, 2032},
         {{}, 2025},
     };
     for (const Case& c : cases) {
@@ -177,7 +177,7 @@ TEST_F(DndMenusTest, UnavailableFeaturesAndDisabledCommandsAreGoneAndTheChoiceRe
     Show({a, b});
     SelectRows({0});
     RightClick();
-    for (int id : {2144, 2178, 10579, 2071, 2381})
+    for (int id : {2144, 2178, 10579, 2071, 2104})
         EXPECT_TRUE(shown.count(id)) << id;
 
     // Two images: no wallpaper pop-up.
@@ -188,12 +188,12 @@ TEST_F(DndMenusTest, UnavailableFeaturesAndDisabledCommandsAreGoneAndTheChoiceRe
 
     SwitchOff(34);
     SwitchOff(3);
-    m_frame.disabled = {2381};
+    m_frame.disabled = {2104};
     SelectRows({0});
     RightClick();
-    for (int id : {2144, 10579, 21901, 2381})
+    for (int id : {2144, 10579, 21901, 2104})
         EXPECT_FALSE(shown.count(id)) << id;
-    EXPECT_TRUE(shown.count(2380));
+    EXPECT_TRUE(shown.count(2103));
 
     // Everything disabled: no menu at all.
     m_frame.disableAll = true;
@@ -202,10 +202,10 @@ TEST_F(DndMenusTest, UnavailableFeaturesAndDisabledCommandsAreGoneAndTheChoiceRe
     EXPECT_EQ(menusShown, 0);
     m_frame.disableAll = false;
 
-    choose = 2380;
+    choose = 2103;
     RightClick();
     PumpDnd();
-    EXPECT_EQ(m_frameWnd.commands, std::vector<int>{2380});
+    EXPECT_EQ(m_frameWnd.commands, std::vector<int>{2103});
 }
 
 TEST_F(DndMenusTest, OnlineMenuFollowsTheSelectionKindAndTheSyncList)

@@ -34,6 +34,13 @@ public:
     void ChooseFromNextMenu(const QString& path) { m_menuChoices.push_back(path); }
     /// The next dialog is answered with the button of this visible text.
     void AnswerNextDialog(const QString& button) { m_dialogAnswers.push_back(button); }
+    /// Drops the choices and answers still queued: a step whose menu or dialog never showed leaves
+    /// them, and the next step starts without them.
+    void ForgetPending()
+    {
+        m_menuChoices.clear();
+        m_dialogAnswers.clear();
+    }
     /// Titles of the dialogs answered or closed so far.
     const std::vector<QString>& DialogsSeen() const { return m_dialogs; }
     /// Menu choices that found no item, with the texts the menu had.

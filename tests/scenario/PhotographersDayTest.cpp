@@ -377,10 +377,12 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         }
 
         Step("delete one to the trash");
-        ExpectedToFail("delete one to the trash", "the list's menu commands do not reach it yet", [&] {
+        {
             const std::vector<QRect> shown = FindThumbnails(Look(frame));
             ASSERT_GT(shown.size(), 1u);
             Select(frame, shown[1]);
+            answers.ForgetPending();
+            const std::size_t missed = answers.MissedChoices().size();
             answers.ChooseFromNextMenu(QStringLiteral("Delete"));
             answers.AnswerNextDialog(QStringLiteral("Yes"));
             RightClickAt(frame, shown[1].center());
@@ -388,7 +390,8 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             EXPECT_TRUE(PumpUntil([&] { return fs::exists(trash) && !fs::is_empty(trash); }, std::chrono::seconds(20)))
                 << "nothing reached the trash";
             EXPECT_EQ(FileNames(m_day).size(), before.size() - 2);
-        });
+            EXPECT_EQ(answers.MissedChoices().size(), missed) << answers.MissedChoices().back().toStdString();
+        }
 
         Step("quit");
         EXPECT_EQ(Quit(frame), 0) << "the program did not end its event loop on the close request";
@@ -401,9 +404,10 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         ASSERT_TRUE(StartProgram(program));
         QWidget* frame = WaitForFrame();
         ASSERT_NE(frame, nullptr);
-        const std::vector<QRect> thumbnails = WaitForThumbnails(frame, kPictures - 1);
+        // The vanished picture and the one deleted to the Trash are gone.
+        const std::vector<QRect> thumbnails = WaitForThumbnails(frame, kPictures - 2);
         Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-second-start.png"));
-        EXPECT_EQ(static_cast<int>(thumbnails.size()), kPictures - 1) << "every picture but the vanished one";
+        EXPECT_EQ(static_cast<int>(thumbnails.size()), kPictures - 2) << "every picture but the vanished and the deleted one";
 
         Step("the new name is there");
         if (thumbnails.size() > kRenamedAfterRestart) {
@@ -425,7 +429,8 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         EXPECT_EQ(Quit(frame), 0);
         program.Exit();
     }
-    EXPECT_TRUE(answers.DialogsSeen().size() <= 2u) << "only the start-up panels opened unasked";
+    // Beside the delete's question, which the day asked for.
+    EXPECT_TRUE(answers.DialogsSeen().size() <= 3u) << "only the start-up panels opened unasked";
 }
 
 } // namespace

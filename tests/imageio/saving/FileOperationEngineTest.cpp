@@ -7,6 +7,7 @@
 #include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
 #include "tests/imageio/saving/SavingTestSupport.h"
+#include "tests/support/ChildProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -605,6 +607,76 @@ TEST_F(FileOperationDeleteTest, DecliningDeletesNothing)
     EXPECT_EQ(set.Execute(), -7);
     EXPECT_TRUE(fs::exists(Source() / "photo.jpg"));
     EXPECT_TRUE(m_manager.deleted.empty());
+}
+
+TEST_F(FileOperationDeleteTest, ADeleteThatFailsForOneItemStillRecordsTheOthersThatWent)
+{
+    // The Trash cannot note where a file of this name came from: its info file's name is too long.
+    const std::string tooLong = std::string(246, 'n') + ".jpg";
+    Make(Source() / "photo.jpg");
+    Make(Source() / tooLong);
+    m_prompt.QueueAnswer(IDYES);
+    CFileOperation set(&m_manager);
+    Prepare(set, FileOperationKind::Delete, {Source() / "photo.jpg", Source() / tooLong});
+    EXPECT_EQ(set.Execute(), kFileOpFailed);
+    EXPECT_TRUE(fs::exists(Source() / tooLong)) << "an item the Trash refused is never removed for good";
+    EXPECT_TRUE(fs::exists(Trash() / "files" / "photo.jpg"));
+    ASSERT_EQ(m_manager.deleted.size(), 1u) << "the item that went is recorded as gone";
+    EXPECT_TRUE(m_manager.deleted[0].broadcast);
+}
+
+constexpr char kReadOnlyDeleteFolder[] = "ORQUIL_READONLY_DELETE_FOLDER";
+
+/// As an ordinary user: deletes photo.jpg of a folder that user may not change. 0 when the delete
+/// failed, said so and left the file whole.
+int DeleteFromReadOnlyFolder(const fs::path& folder)
+{
+    if (!DropPrivileges())
+        return 77;
+    orquil::window::CScriptedPromptService prompt;
+    orquil::window::CScopedPromptService scope(&prompt);
+    prompt.QueueAnswer(IDYES);
+    CataloguedManager manager;
+    CFileOperation set(&manager);
+    set.kind = FileOperationKind::Delete;
+    set.AddEntry(manager.GetDirEntryFromPath(U16(folder / "photo.jpg")));
+    if (set.Execute() != kFileOpFailed)
+        return 2;
+    if (ReadText(folder / "photo.jpg") != "keep me")
+        return 3;
+    return manager.deleted.empty() ? 0 : 4;
+}
+
+TEST(FileOperationDeleteChild, DISABLED_ReadOnlyFolder)
+{
+    const char* folder = std::getenv(kReadOnlyDeleteFolder);
+    if (!folder)
+        GTEST_SKIP() << "runs only as a child of the delete tests";
+    std::fflush(nullptr);
+    ::_exit(DeleteFromReadOnlyFolder(folder));
+}
+
+TEST_F(FileOperationDeleteTest, AnItemOfAFolderTheUserMayNotChangeStaysAndTheDeleteFails)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to prepare a folder that another user cannot change";
+    Make(Source() / "photo.jpg", "keep me");
+    // The other user reaches the folder and may make the Trash; only the folder itself is closed.
+    fs::create_directories(m_dir.path() / "data");
+    ASSERT_EQ(::chmod(m_dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((m_dir.path() / "data").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(Source().c_str(), 0555), 0);
+    const pid_t child = StartSelfRole({"FileOperationDeleteChild.DISABLED_ReadOnlyFolder",
+                                       {kReadOnlyDeleteFolder, "XDG_DATA_HOME="},
+                                       {std::string(kReadOnlyDeleteFolder) + "=" + Source().string(),
+                                        "XDG_DATA_HOME=" + (m_dir.path() / "data").string()}});
+    ASSERT_GT(child, 0);
+    const int status = WaitForExit(child);
+    ::chmod(Source().c_str(), 0755);
+    if (status == 77)
+        GTEST_SKIP() << "cannot drop privileges";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadText(Source() / "photo.jpg"), "keep me");
 }
 
 TEST_F(FileOperationDeleteTest, ConfirmationFlagsSilenceTheQuestion)

@@ -1,0 +1,606 @@
+// The frame's file commands: open, new folder, delete, rename, cut, copy and paste, copy and move to
+// a folder, select all and none, properties and exit. Each acts on the pane that had the keyboard
+// focus last; the frame writes the clipboard of a copy or cut itself and hands the rest to that
+// pane's own operation. Panes that have no operation of a command leave it disabled.
+#include "browser/frame/CBrowser.h"
+
+#include "browser/CFileListController.h"
+#include "browser/CWrapperWnd.h"
+#include "browser/FileListCommandServices.h"
+#include "browser/ReadOptionGroup.h"
+#include "browser/frame/CFramePaneBar.h"
+#include "core/ShellItemList.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "imageio/CFileOperation.h"
+#include "imageio/ui/ImageOpenDialog.h"
+#include "options/COptions.h"
+#include "options/FileOperationOptions.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+#include "platform/window/WindowFunctions.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+constexpr UINT FILE_NEW_FOLDER = 2025;
+constexpr UINT FILE_PROPERTIES = 2029;
+constexpr UINT FILE_EXIT = 2030;
+constexpr UINT EDIT_DELETE = 2031;
+constexpr UINT EDIT_RENAME = 2032;
+constexpr UINT EDIT_COPYTOFOLDER = 2033;
+constexpr UINT EDIT_MOVETOFOLDER = 2034;
+constexpr UINT EDIT_SELECTALL = 2037;
+constexpr UINT EDIT_SELECTNONE = 2040;
+constexpr UINT FILE_OPEN1 = 2102;
+constexpr UINT EDIT_CUT1 = 2103;
+constexpr UINT EDIT_COPY1 = 2104;
+constexpr UINT EDIT_PASTE1 = 2105;
+constexpr UINT EDIT_PASTE2 = 2108;
+constexpr UINT TOOLS_BATCHRENAME = 2220;
+
+/// The notification that tells the panes a file command is about to change files.
+constexpr int kFileCommandStarting = 49;
+
+constexpr UINT kOpenDialogTitle = 1035;
+constexpr UINT kOpenNoImages = 1036;
+constexpr UINT kProgramTitle = 57344;
+constexpr UINT kMoveCopyFailed = 973;
+constexpr UINT kCopyToFolderTitle = 22990;
+constexpr UINT kMoveToFolderTitle = 22991;
+
+enum MoveCopyType : int { kMoveType = 0, kCopyType = 1 };
+
+/// Some folder above the entry is the private-folder root.
+bool LiesInPrivateFolder(const DirEntryRefCountPtr& entry)
+{
+    // Bounded: a broken parent chain never loops.
+    DirEntryRefCountPtr above = entry->GetParent(false);
+    for (int depth = 0; depth < 256 && !above.IsNull(); ++depth) {
+        if (above->GetKind() == kEntryPrivateRoot)
+            return true;
+        above = above->GetParent(false);
+    }
+    return false;
+}
+
+/// What the file commands read of a selection.
+struct FileSelection {
+    int count = 0;
+    bool canDelete = true;
+    bool canCut = true;
+    bool canCopy = true;
+    bool canRename = true;
+    bool hasFolders = false;
+    bool allImages = true;
+    bool inArchive = false;
+    bool isPrivate = false;
+    bool hasFileSystemItems = false;
+
+    explicit FileSelection(const CDirRefTable& entries)
+    {
+        for (int i = 0; i < entries.GetCount(); ++i) {
+            const DirEntryRefCountPtr entry = entries.GetAt(i);
+            if (entry.IsNull())
+                continue;
+            ++count;
+            int deletable = 0, renamable = 0, movable = 0, copyable = 0, fileSystem = 0;
+            entry->GetCapabilities(deletable, renamable, movable, copyable, fileSystem);
+            canDelete = canDelete && deletable != 0;
+            canRename = canRename && renamable != 0;
+            canCut = canCut && movable != 0;
+            canCopy = canCopy && copyable != 0;
+            hasFileSystemItems = hasFileSystemItems || fileSystem != 0;
+            const bool folder = entry->IsFolder(0);
+            hasFolders = hasFolders || folder;
+            allImages = allImages && !folder && entry->IsImage() && !entry->IsVideo();
+            const DirEntryRefCountPtr parent = entry->GetParent(false);
+            inArchive = inArchive || (!parent.IsNull() && parent->IsArchiveFolder());
+            isPrivate = isPrivate || LiesInPrivateFolder(entry);
+        }
+        if (count == 0)
+            canDelete = canCut = canCopy = canRename = allImages = false;
+    }
+};
+
+/// The local path of an entry with a place in the file system; empty for a virtual item.
+std::u16string LocalPathOf(const DirEntryRefCountPtr& entry)
+{
+    if (entry.IsNull())
+        return {};
+    std::u16string path = entry->GetPath(true);
+    return !path.empty() && path.front() == u'/' ? path : std::u16string();
+}
+
+/// A clipboard holds something a paste can take: local files, or a picture.
+bool ClipboardIsPasteable()
+{
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    if (!data)
+        return false;
+    if (data->hasUrls()) {
+        for (const QUrl& url : data->urls())
+            if (!url.isLocalFile())
+                return false;
+        return true;
+    }
+    return data->hasImage();
+}
+
+/// The 20-byte DROPFILES header before a list of zero-terminated UTF-16 paths: files at offset
+/// 20, point 0,0, not in the non-client area, wide characters.
+QByteArray DropFilesBlock(const std::vector<std::u16string>& paths)
+{
+    QByteArray block(20, '\0');
+    const std::uint32_t offset = 20;
+    const std::uint32_t wide = 1;
+    std::memcpy(block.data(), &offset, 4);
+    std::memcpy(block.data() + 16, &wide, 4);
+    for (const std::u16string& path : paths) {
+        block.append(reinterpret_cast<const char*>(path.c_str()),
+                     static_cast<qsizetype>((path.size() + 1) * sizeof(char16_t)));
+    }
+    block.append(2, '\0');
+    return block;
+}
+
+std::u16string FormatWithPath(const std::u16string& format, const std::u16string& path)
+{
+    std::u16string text = format;
+    const std::size_t at = text.find(u"%s");
+    if (at != std::u16string::npos)
+        text.replace(at, 2, path);
+    return text;
+}
+
+CBrowser::FolderChooser& FolderChooserSlot()
+{
+    static CBrowser::FolderChooser chooser;
+    return chooser;
+}
+
+bool ChooseFolderWithDialog(QWidget* owner, int type, std::u16string& folder)
+{
+    const UINT titleId = type == kMoveType ? kMoveToFolderTitle : kCopyToFolderTitle;
+    const std::u16string title = orquil::lang::LoadString(titleId);
+    const QString chosen =
+        QFileDialog::getExistingDirectory(owner, QString::fromStdU16String(title), QString::fromStdU16String(folder));
+    if (chosen.isEmpty())
+        return false;
+    folder = chosen.toStdU16String();
+    return true;
+}
+
+} // namespace
+
+void CBrowser::SetFolderChooser(FolderChooser chooser)
+{
+    FolderChooserSlot() = std::move(chooser);
+}
+
+/// Suspends the frame's folder watchers for a file command and resumes them on every way out.
+class CBrowser::FileCommandWatchPause {
+public:
+    explicit FileCommandWatchPause(CBrowser& frame) : m_frame(frame) { m_frame.SuspendFolderWatching(); }
+    ~FileCommandWatchPause() { m_frame.ResumeFolderWatching(); }
+    FileCommandWatchPause(const FileCommandWatchPause&) = delete;
+    FileCommandWatchPause& operator=(const FileCommandWatchPause&) = delete;
+
+private:
+    CBrowser& m_frame;
+};
+
+// ---- The target of a command ----
+
+int CBrowser::GetFileCommandPane()
+{
+    int pane = kPaneNone;
+    QWidget* focus = QApplication::focusWidget();
+    const auto holds = [focus](QWidget* widget) {
+        return widget && focus && (widget == focus || widget->isAncestorOf(focus));
+    };
+    QWidget* list = m_fileList ? m_fileList->GetListWidget() : nullptr;
+    QWidget* wrapper = m_fileList ? static_cast<QWidget*>(m_fileList->GetWrapperWnd()) : nullptr;
+    const std::pair<QWidget*, int> panes[] = {
+        {m_folderTree, kPaneFolderTree},   {m_categoryTree, kPaneCategories}, {m_calendar, kPaneCalendar},
+        {m_imageBasket, kPaneImageBasket}, {m_burnBasket, kPaneBurnBasket},   {m_search, kPaneSearch},
+        {m_properties, kPaneProperties},   {m_favorites, kPaneFavorites},     {m_privateFolders, kPanePrivateFolders},
+    };
+    if (holds(list) || holds(wrapper)) {
+        pane = kPaneFileList;
+    } else {
+        for (const auto& [widget, code] : panes)
+            if (holds(widget))
+                pane = code;
+    }
+    // A menu, the task pane or another window holds the focus: the pane before it is meant.
+    if (pane == kPaneNone)
+        return m_lastFocusPane;
+    m_lastFocusPane = pane;
+    return pane;
+}
+
+CDirRefTable CBrowser::FileCommandEntries(int pane)
+{
+    // The baskets and the trees have no selection of their own yet: only the file list gives one.
+    if (pane != kPaneFileList)
+        return {};
+    return SelectedEntries();
+}
+
+bool CBrowser::ScopeAcceptsNewItems()
+{
+    DirEntryRefCountPtr folder;
+    return GetSingleScopeFolder(folder) && !folder.IsNull() && folder->CanAddItems();
+}
+
+// ---- The clipboard ----
+
+void CBrowser::ClearCutNote()
+{
+    if (m_folderTree)
+        m_folderTree->ClearCutHighlight();
+    if (GetSafeHwnd())
+        KillTimer(GetSafeHwnd(), kCutClipboardTimer);
+    m_cutNoteText.clear();
+    m_cutNoteEntry.Release();
+}
+
+bool CBrowser::CopySelectionToClipboard(bool cut)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct CursorRestore {
+        ~CursorRestore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    const CDirRefTable selected = FileCommandEntries(GetFileCommandPane());
+    if (selected.GetCount() == 0)
+        return false;
+    std::vector<std::u16string> localPaths;
+    std::vector<std::u16string> ownPaths;
+    for (int i = 0; i < selected.GetCount(); ++i) {
+        const DirEntryRefCountPtr entry = selected.GetAt(i);
+        if (entry.IsNull())
+            continue;
+        int deletable = 0, renamable = 0, movable = 0, copyable = 0, fileSystem = 0;
+        entry->GetCapabilities(deletable, renamable, movable, copyable, fileSystem);
+        // One entry that may not go to the clipboard keeps the whole selection off it.
+        if (!copyable || (cut && !movable))
+            return false;
+        const std::u16string local = LocalPathOf(entry);
+        if (local.empty())
+            continue;
+        localPaths.push_back(local);
+        ownPaths.push_back(entry->GetPath(false));
+    }
+    if (localPaths.empty())
+        return false;
+
+    std::u16string text;
+    std::u16string html;
+    QList<QUrl> urls;
+    QByteArray copiedFiles = cut ? QByteArrayLiteral("cut") : QByteArrayLiteral("copy");
+    for (std::size_t i = 0; i < localPaths.size(); ++i) {
+        if (i > 0)
+            text += u"\r\n";
+        text += localPaths[i];
+        // The path is absolute already: "file://" and its leading slash make the three.
+        html += u"<IMG src=\"file://" + localPaths[i] + u"\">";
+        const QUrl url = QUrl::fromLocalFile(QString::fromStdU16String(localPaths[i]));
+        urls << url;
+        copiedFiles += '\n' + url.toEncoded();
+    }
+    for (char16_t& c : html)
+        if (c == u'\\')
+            c = u'/';
+
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    data->setText(QString::fromStdU16String(text));
+    data->setHtml(QString::fromStdU16String(html));
+    data->setData(QString::fromLatin1(kFilesToCategoryMimeType), DropFilesBlock(ownPaths));
+    const std::uint32_t effect = cut ? 2 : 1;
+    data->setData(QString::fromLatin1(kPreferredDropEffectMimeType),
+                  QByteArray(reinterpret_cast<const char*>(&effect), sizeof effect));
+    // What the desktop's file managers read to tell a cut from a copy.
+    data->setData(QStringLiteral("x-special/gnome-copied-files"), copiedFiles);
+    QGuiApplication::clipboard()->setMimeData(data);
+    if (cut)
+        WatchCutClipboard(text, selected.GetAt(0));
+    return true;
+}
+
+// ---- The commands ----
+
+void CBrowser::OnFileOpen()
+{
+    COptions* options = GetFrameOptions();
+    CDataManager* manager = GetDataManager();
+    ImageOpenDialog dialog;
+    dialog.owner = this;
+    dialog.multiSelect = true;
+    dialog.title = orquil::lang::LoadString(kOpenDialogTitle);
+    std::u16string folder;
+    if (options) {
+        auto ref = options->GetBrowserOptions();
+        auto guard = ref.GetGuard();
+        if (CBrowserOptions* values = guard.Lock()) {
+            std::string native;
+            if (values->DefaultFolderPIDL && SHGetDesktopFolder()->PathOf(values->DefaultFolderPIDL.get(), native))
+                folder = orquil::text::Utf8ToUtf16(native);
+            dialog.filterNumber = static_cast<int>(values->OpenDialogDefaultFilter);
+        }
+    }
+    // A start folder that is gone, or not on a fixed disk, gives way to the pictures folder.
+    const DirEntryRefCountPtr start =
+        folder.empty() || !manager ? DirEntryRefCountPtr() : manager->GetDirEntryFromPath(folder, {});
+    if (start.IsNull() || start->GetDriveType() != 3 || !start->Exists(true)) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdU16String();
+        std::error_code error;
+        if (folder.empty() || !std::filesystem::is_directory(std::filesystem::path(folder), error))
+            folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdU16String();
+        if (options) {
+            auto ref = options->GetBrowserOptions();
+            auto guard = ref.GetGuard();
+            if (CBrowserOptions* values = guard.Lock())
+                values->SetDefaultFolderPidl(PathToPidl(folder, nullptr).get());
+        }
+    }
+    dialog.initialFolder = folder;
+    const bool chosen = dialog.Run();
+    if (!chosen && !dialog.rejected)
+        return;
+    if (options) {
+        auto ref = options->GetBrowserOptions();
+        auto guard = ref.GetGuard();
+        if (CBrowserOptions* values = guard.Lock())
+            values->OpenDialogDefaultFilter = static_cast<DWORD>(dialog.filterNumber);
+    }
+    CDirRefTable images;
+    for (const std::u16string& path : dialog.paths) {
+        const DirEntryRefCountPtr entry = manager ? manager->GetDirEntryFromPath(path, {}) : DirEntryRefCountPtr();
+        if (!entry.IsNull() && entry->IsImage())
+            images.Add(entry);
+    }
+    if (images.GetCount() > 0) {
+        OpenViewer(images, 0, TRUE, 0, 0, 0, 0);
+        return;
+    }
+    const std::u16string text = orquil::lang::LoadString(kOpenNoImages);
+    const std::u16string caption = orquil::lang::LoadString(kProgramTitle);
+    MessageBoxW(GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+}
+
+void CBrowser::OnFileNewFolder()
+{
+    if (GetFileCommandPane() != kPaneFileList || !m_fileList)
+        return;
+    FileCommandWatchPause pause(*this);
+    if (GetBrowseAndScanManager())
+        GetBrowseAndScanManager()->CancelAllJobs();
+    m_fileList->NewFolder();
+    ScanScope();
+}
+
+void CBrowser::OnFileProperties()
+{
+    if (!m_properties)
+        return;
+    const bool tabbed = !tabifiedDockWidgets(m_properties).isEmpty();
+    if (m_properties->isVisible() && !tabbed) {
+        m_properties->hide();
+        return;
+    }
+    m_properties->show();
+    m_properties->raise();
+}
+
+void CBrowser::OnEditDelete()
+{
+    FileCommandWatchPause pause(*this);
+    NotifyUpdate(kFileCommandStarting);
+    if (GetFileCommandPane() == kPaneFileList && m_fileList)
+        m_fileList->DeleteSelected();
+}
+
+void CBrowser::OnEditRename()
+{
+    NotifyUpdate(kFileCommandStarting);
+    const int pane = GetFileCommandPane();
+    if (pane == kPaneImageBasket) {
+        ExecuteCommand(TOOLS_BATCHRENAME);
+        return;
+    }
+    if (pane != kPaneFileList || !m_fileList)
+        return;
+    const int count = FileCommandEntries(pane).GetCount();
+    if (count == 1)
+        m_fileList->RenameSelected();
+    else if (count > 1)
+        ExecuteCommand(TOOLS_BATCHRENAME);
+}
+
+void CBrowser::OnEditPaste(bool intoSelectedFolder)
+{
+    if (GetFileCommandPane() != kPaneFileList || !m_fileList)
+        return;
+    DirEntryRefCountPtr target;
+    if (intoSelectedFolder) {
+        const CDirRefTable selected = SelectedEntries();
+        const DirEntryRefCountPtr focused = m_fileList->GetFocusedEntry();
+        if (selected.GetCount() > 0 && !focused.IsNull() && focused->IsFolder(0))
+            target = focused;
+    }
+    if (target.IsNull() && !GetSingleScopeFolder(target))
+        return;
+    FileCommandWatchPause pause(*this);
+    m_fileList->PasteIntoFolder(target);
+    ScanScope();
+}
+
+void CBrowser::OnMoveCopyToFolder(int type)
+{
+    const CDirRefTable selected = FileCommandEntries(GetFileCommandPane());
+    CDataManager* manager = GetDataManager();
+    if (selected.GetCount() == 0 || !manager)
+        return;
+    if (type == kMoveType)
+        NotifyUpdate(kFileCommandStarting);
+    ISaverDataManager& saver = *manager;
+    CFileOperation set(manager);
+    set.ownerWindow = GetSafeHwnd();
+    set.kind = type == kMoveType ? FileOperationKind::Move : FileOperationKind::Copy;
+    for (int i = 0; i < selected.GetCount(); ++i)
+        if (const DirEntryRefCountPtr entry = selected.GetAt(i); !entry.IsNull())
+            if (SaverEntryPtr source = saver.GetDirEntryFromPath(entry->GetPath(false)))
+                set.AddEntry(source);
+    if (set.GetGroupCount() == 0)
+        return;
+    if (type == kCopyType && GetFrameOptions() &&
+        ReadOptionGroup(
+            GetFrameOptions()->GetFileOperationOptions(),
+            [](const CFileOperationOptions& o) { return o.CopyPreserveDBInfo; }, 1u) == 0)
+        set.flags |= CFileOperation::kNoCatalogCopy;
+
+    std::u16string folder;
+    if (DirEntryRefCountPtr scope; GetSingleScopeFolder(scope) && !scope.IsNull())
+        folder = scope->GetPath(true);
+    const FolderChooser& chooser = FolderChooserSlot();
+    const bool confirmed = chooser ? chooser(this, type, folder) : ChooseFolderWithDialog(this, type, folder);
+    if (!confirmed || folder.empty())
+        return;
+    set.destination = folder;
+    set.destinationEntry = saver.GetDirEntryFromPath(folder);
+    DirEntryRefCountPtr destination = manager->GetDirEntryFromPath(folder, {});
+    repaint();
+
+    FileCommandWatchPause pause(*this);
+    int code = -1;
+    const bool done = set.destinationEntry && manager->ExecuteOperation(set, nullptr, &code);
+    if (!done) {
+        // These the data manager reported itself, or the user cancelled.
+        if (code != kFileOpLinkTargetTooLong && code != kFileOpPathTooLong && code != kFileOpRefused &&
+            code != kFileOpCancelled) {
+            const std::u16string text = FormatWithPath(orquil::lang::LoadString(kMoveCopyFailed), folder);
+            MessageBoxW(GetSafeHwnd(), text.c_str(), nullptr, MB_OK);
+        }
+        return;
+    }
+    std::vector<SaverEntryPtr> added;
+    std::vector<SaverEntryPtr> deleted;
+    std::vector<SaverEntryPtr> changed;
+    set.GetResults(true, &added, &deleted, &changed, nullptr);
+    const auto toTable = [manager](const std::vector<SaverEntryPtr>& items) {
+        CDirRefTable table;
+        for (const SaverEntryPtr& item : items)
+            if (const DirEntryRefCountPtr entry = item ? manager->EntryOf(item) : DirEntryRefCountPtr();
+                !entry.IsNull())
+                table.Add(entry);
+        return table;
+    };
+    FileListCommandServices& services = GetFileListCommandServices();
+    if (const CDirRefTable table = toTable(added); table.GetCount() > 0) {
+        if (services.broadcastAdded)
+            services.broadcastAdded(destination, table, 1);
+        else
+            OnDirEntriesAdded(destination, table, 1);
+    }
+    if (const CDirRefTable table = toTable(deleted); table.GetCount() > 0) {
+        if (services.broadcastDeleted)
+            services.broadcastDeleted(table);
+        else
+            OnDirEntriesDeleted(table);
+    }
+    if (const CDirRefTable table = toTable(changed); table.GetCount() > 0) {
+        for (int i = 0; i < table.GetCount(); ++i)
+            table.GetAt(i)->InvalidateFolderCache();
+        if (services.broadcastChanged)
+            services.broadcastChanged(table);
+        else
+            OnDirEntriesChanged(table);
+    }
+}
+
+// ---- Update states ----
+
+void CBrowser::UpdateFileCommand(UINT id, CCmdUI* state)
+{
+    const int pane = GetFileCommandPane();
+    const CDirRefTable entries = FileCommandEntries(pane);
+    const FileSelection selection(entries);
+    const bool list = pane == kPaneFileList && m_fileList;
+    bool enabled = false;
+    switch (id) {
+    case FILE_NEW_FOLDER: enabled = list && ScopeAcceptsNewItems(); break;
+    case EDIT_DELETE: enabled = selection.canDelete; break;
+    case EDIT_RENAME: enabled = selection.canRename && !(selection.isPrivate && selection.count > 1); break;
+    case EDIT_COPYTOFOLDER: enabled = selection.count > 0 && selection.canCopy; break;
+    case EDIT_MOVETOFOLDER: enabled = selection.count > 0 && selection.canCut; break;
+    case EDIT_CUT1: enabled = selection.canCut; break;
+    case EDIT_COPY1: enabled = (pane == kPaneFileList || pane == kPaneImageBasket) && selection.canCopy; break;
+    case EDIT_PASTE1:
+        if (!list || !ClipboardIsPasteable())
+            break;
+        if (selection.count == 1 && selection.hasFileSystemItems && selection.hasFolders) {
+            DirEntryRefCountPtr scope;
+            enabled = !GetSingleScopeFolder(scope) || ScopeAcceptsNewItems();
+        } else {
+            enabled = ScopeAcceptsNewItems();
+        }
+        break;
+    case EDIT_PASTE2:
+        enabled = list && selection.hasFileSystemItems && selection.count == 1 && selection.hasFolders;
+        break;
+    case EDIT_SELECTALL: {
+        CDirRefTable all;
+        if (m_fileList)
+            m_fileList->GetEntries(all, true, false);
+        enabled = all.GetCount() > 0;
+        break;
+    }
+    case EDIT_SELECTNONE: enabled = m_fileList && m_fileList->GetSelectedCount() > 0; break;
+    default: break;
+    }
+    state->Enable(enabled ? TRUE : FALSE);
+}
+
+void CBrowser::RegisterFileCommands()
+{
+    OnCommand(FILE_OPEN1, [this] { OnFileOpen(); });
+    OnCommand(FILE_NEW_FOLDER, [this] { OnFileNewFolder(); });
+    OnCommand(FILE_PROPERTIES, [this] { OnFileProperties(); });
+    OnCommand(FILE_EXIT, [this] { PostMessageW(GetSafeHwnd(), WM_CLOSE, 0, 0); });
+    OnCommand(EDIT_DELETE, [this] { OnEditDelete(); });
+    OnCommand(EDIT_RENAME, [this] { OnEditRename(); });
+    OnCommand(EDIT_COPYTOFOLDER, [this] { OnMoveCopyToFolder(kCopyType); });
+    OnCommand(EDIT_MOVETOFOLDER, [this] { OnMoveCopyToFolder(kMoveType); });
+    OnCommand(EDIT_CUT1, [this] {
+        ClearCutNote();
+        CopySelectionToClipboard(true);
+    });
+    OnCommand(EDIT_COPY1, [this] { CopySelectionToClipboard(false); });
+    OnCommand(EDIT_PASTE1, [this] { OnEditPaste(false); });
+    OnCommand(EDIT_PASTE2, [this] { OnEditPaste(true); });
+    OnCommand(EDIT_SELECTALL, [this] {
+        if (m_fileList)
+            m_fileList->SelectAll();
+    });
+    OnCommand(EDIT_SELECTNONE, [this] {
+        if (m_fileList)
+            m_fileList->ClearSelection();
+    });
+    for (UINT id : {FILE_NEW_FOLDER, EDIT_DELETE, EDIT_RENAME, EDIT_COPYTOFOLDER, EDIT_MOVETOFOLDER, EDIT_CUT1,
+                    EDIT_COPY1, EDIT_PASTE1, EDIT_PASTE2, EDIT_SELECTALL, EDIT_SELECTNONE})
+        OnUpdateCommandUI(id, [this, id](CCmdUI* state) { UpdateFileCommand(id, state); });
+}
