@@ -19,6 +19,7 @@
 #include "filemodel/data/CDataManager.h"
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CActionCmdUI.h"
+#include "platform/widgets/CPreTranslateFilter.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
@@ -27,7 +28,6 @@
 #include "ui/bars/COrquilToolBar.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
 
@@ -38,18 +38,6 @@ IBrowserFrameHost*& HostSlot()
 {
     static IBrowserFrameHost* host = nullptr;
     return host;
-}
-
-
-constexpr int VK_F1 = 0x70;
-constexpr int VK_F10 = 0x79;
-
-int VirtualKeyOf(const QKeyEvent& key)
-{
-    const int qtKey = key.key();
-    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
-        return VK_F1 + (qtKey - Qt::Key_F1);
-    return orquil::widgets::VirtualKeyFromQtKey(qtKey);
 }
 
 CBrowser::PlugInSource& PlugInSourceSlot()
@@ -109,8 +97,8 @@ CBrowser::~CBrowser()
     LeaveCatalogRelay();
     // WM_DESTROY still reaches this frame's own handler.
     DestroyHandle();
-    if (m_keyFilterInstalled)
-        qApp->removeEventFilter(this);
+    delete m_keyFilter;
+    m_keyFilter = nullptr;
     RemoveObservers();
     // The panes go in their own order; a pane whose window was made is a child and would go with
     // the frame, so each is deleted here while the frame is still whole.
@@ -140,14 +128,12 @@ CBrowser::~CBrowser()
 bool CBrowser::LoadFrame(UINT resourceId, DWORD style)
 {
     const bool loaded = CShellFrame::LoadFrame(resourceId, style);
-    if (!m_online)
-        LoadAcceleratorState();
+    LoadAcceleratorState(resourceId);
     if (loaded) {
         RemoveStalePlugInButtons();
-        if (!m_keyFilterInstalled) {
-            qApp->installEventFilter(this);
-            m_keyFilterInstalled = true;
-        }
+        // The frame's keys pass PreTranslateMessage before any shortcut or widget sees them.
+        if (!m_keyFilter)
+            m_keyFilter = new orquil::widgets::CPreTranslateFilter(this, this);
     }
     if (m_menuBar)
         m_menuBar->show();
@@ -484,25 +470,14 @@ LRESULT CBrowser::OnModeMessage(UINT message)
 
 // ---- Keyboard and command routing ----
 
-bool CBrowser::eventFilter(QObject* watched, QEvent* event)
+BOOL CBrowser::PreTranslateMessage(MSG* msg)
 {
-    if (event->type() != QEvent::KeyPress || !GetSafeHwnd())
-        return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this)
-        return false;
-    return PreTranslateMessage(static_cast<QKeyEvent*>(event)) != FALSE;
-}
-
-BOOL CBrowser::PreTranslateMessage(QKeyEvent* key)
-{
-    if (!key)
+    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN))
         return FALSE;
     // Keys typed into an editor are the editor's, never a shortcut.
-    if (m_viewFilter && m_viewFilter->GetFilterCtrl() &&
-        m_viewFilter->GetFilterCtrl()->isAncestorOf(QApplication::focusWidget()))
-        return FALSE;
     QWidget* focus = QApplication::focusWidget();
+    if (m_viewFilter && m_viewFilter->GetFilterCtrl() && m_viewFilter->GetFilterCtrl()->isAncestorOf(focus))
+        return FALSE;
     if (m_fileList && m_fileList->GetListWidget() && qobject_cast<QLineEdit*>(focus) &&
         m_fileList->GetListWidget()->isAncestorOf(focus))
         return FALSE;
@@ -518,39 +493,18 @@ BOOL CBrowser::PreTranslateMessage(QKeyEvent* key)
     }
     if (m_acceleratorBlock)
         return FALSE;
-    if (TranslateAccelerator(key))
+    if (::TranslateAccelerator(this, GetAccelerators(), msg))
         return TRUE;
     // F10 alone would open the menu bar behind the user's back; with Ctrl or Shift it is meant.
-    if (VirtualKeyOf(*key) == VK_F10 && !(key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)))
+    const bool held = (GetKeyState(VK_CONTROL) & 0x8000) || (GetKeyState(VK_SHIFT) & 0x8000);
+    if (msg->wParam == VK_F10 && !held)
         return FALSE;
-    return KitPreTranslateMessage(key);
+    return KitPreTranslateMessage(msg);
 }
 
-bool CBrowser::TranslateAccelerator(QKeyEvent* key)
+BOOL CBrowser::KitPreTranslateMessage(MSG* msg)
 {
-    const int virtualKey = VirtualKeyOf(*key);
-    if (virtualKey == 0)
-        return false;
-    const Qt::KeyboardModifiers modifiers = key->modifiers();
-    BYTE flags = FVIRTKEY;
-    if (modifiers & Qt::ShiftModifier)
-        flags |= FSHIFT;
-    if (modifiers & Qt::ControlModifier)
-        flags |= FCONTROL;
-    if (modifiers & Qt::AltModifier)
-        flags |= FALT;
-    for (const ACCEL& entry : GetAccelerators()) {
-        if (entry.key == virtualKey && (entry.fVirt & (FVIRTKEY | FSHIFT | FCONTROL | FALT)) == flags) {
-            SendMessageW(GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(entry.cmd, 1), 0);
-            return true;
-        }
-    }
-    return false;
-}
-
-BOOL CBrowser::KitPreTranslateMessage(QKeyEvent* key)
-{
-    if (VirtualKeyOf(*key) != VK_F10 || !m_menuBar)
+    if (msg->wParam != VK_F10 || !m_menuBar)
         return FALSE;
     ++m_menuBarActivations;
     m_menuBar->setFocus(Qt::MenuBarFocusReason);

@@ -35,9 +35,11 @@ class CPropertyBar2;
 class CSearchBar;
 class CTaskPaneBar;
 class CViewFilter;
-class QKeyEvent;
 namespace orquil::options {
 class COptionsDlg;
+}
+namespace orquil::widgets {
+class CPreTranslateFilter;
 }
 
 /// The box of the list thumbnails the Manage frame's scans make.
@@ -166,15 +168,16 @@ public:
     static void SetPrivateFolderCheck(PrivateFolderCheck check);
 
     // ---- Keyboard and commands ----
-    /// The frame's key filter ahead of the shortcuts: TRUE when the key was taken.
-    virtual BOOL PreTranslateMessage(QKeyEvent* key);
+    /// Every key press of the frame's windows, ahead of the shortcuts and widgets (the platform's
+    /// key filter offers it): TRUE when the key was taken.
+    BOOL PreTranslateMessage(MSG* msg) override;
     /// Blocks the frame's accelerators (non-zero) or lets them work again.
     void SetAcceleratorBlock(int block) { m_acceleratorBlock = block; }
     BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
     /// Whether the frame has a handler for a context menu's command, and whether it is enabled now.
     bool UpdateCommandState(int commandId, bool& enabled) override;
     /// The kit's own key handling after the frame's: Ctrl+F10 and Shift+F10 open the menu bar.
-    virtual BOOL KitPreTranslateMessage(QKeyEvent* key);
+    virtual BOOL KitPreTranslateMessage(MSG* msg);
     int GetMenuBarActivations() const { return m_menuBarActivations; }
 
     // ---- Timers and deferred work ----
@@ -250,7 +253,6 @@ public:
 protected:
     void OnClose() override;
     bool OnFrameCommand(WORD command) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     /// Gives a pane its window; a failure stops CreateDockingPanes.
     virtual BOOL CreatePane(CFramePaneBar* pane, UINT id, Qt::DockWidgetArea side);
@@ -277,8 +279,8 @@ private:
     void SaveDockingState();
     void SaveBarState(const std::u16string& sectionPath);
     void LoadBarState(const std::u16string& sectionPath);
-    void LoadAcceleratorState();
-    bool TranslateAccelerator(QKeyEvent* key);
+    /// The saved table of the section; without one, the bundle's table of the frame resource.
+    void LoadAcceleratorState(UINT resourceId);
     void HidePlugInPanes();
     CDirRefTable SelectedEntries() const;
 
@@ -333,7 +335,7 @@ private:
     std::uint8_t m_created = 0;
     bool m_online = false;
     bool m_catalogFilesAllowed = true;
-    bool m_keyFilterInstalled = false;
+    orquil::widgets::CPreTranslateFilter* m_keyFilter = nullptr;
     /// "AutoOpenPX": plug-in panes open as they were left; otherwise they start and are saved hidden.
     bool m_autoOpenPlugInPanes = false;
 };
