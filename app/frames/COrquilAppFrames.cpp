@@ -5,6 +5,7 @@
 #include "app/frames/FileListAppServices.h"
 #include "app/frames/IAppFrameHost.h"
 #include "app/services/CDBNotificationHandlers.h"
+#include "app/services/CommandLine.h"
 #include "app/services/OptionGroupAccess.h"
 #include "app/services/ShellHelpers.h"
 #include "core/CFeatureTable.h"
@@ -506,6 +507,31 @@ void COrquilAppFrames::EnsureViewerFrame(CBrowser* browser)
         viewer->LoadFrame(IDR_VIEWER_FRAME, kFrameStyle | kDisabledStyle);
         viewer->setEnabled(false);
     }
+}
+
+bool COrquilAppFrames::OpenInViewer(CBrowser* browser, const std::vector<std::u16string>& paths, int index,
+                                    std::uint32_t flags, bool newFamily)
+{
+    if (paths.empty())
+        return false;
+    Viewer* viewer = nullptr;
+    if (newFamily) {
+        viewer = NewViewerFrame(true);
+    } else {
+        int created = 0;
+        viewer = GetViewerOfBrowser(browser, true, &created);
+        if (viewer && created)
+            viewer->LoadFrame(IDR_VIEWER_FRAME, kFrameStyle);
+    }
+    if (!viewer || !viewer->GetSafeHwnd())
+        return false;
+    // A viewer made ahead of need waits disabled.
+    viewer->setEnabled(true);
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    request.startIndex = index;
+    request.flags = flags;
+    return SendMessageW(viewer->GetSafeHwnd(), WM_VIEWER_OPEN_REQUEST, 0, reinterpret_cast<LPARAM>(&request)) != 0;
 }
 
 bool COrquilAppFrames::ShowOnlineFrame(CBrowser* browser)

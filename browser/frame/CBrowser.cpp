@@ -12,6 +12,8 @@
 #include "browser/CWrapperWnd.h"
 #include "browser/UpdateTypes.h"
 #include "browser/frame/CFramePaneBar.h"
+#include "browser/frame/CBrowserPaneView.h"
+#include "browser/frame/CTotalSizeWorker.h"
 #include "browser/frame/IBrowserFrameHost.h"
 #include "core/ui/WindowState.h"
 #include "filemodel/CDirEntry.h"
@@ -89,6 +91,10 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     m_mapBar = new CGeoTagMapBar;
     if (secondMonitorBar && !*secondMonitorBar)
         *secondMonitorBar = new CSecondMonitorBar;
+    m_paneView = std::make_unique<PaneView>(*this);
+    m_sizeWorkers = std::make_unique<CThreadStore>();
+    // The cache learns the box of the list thumbnails before the first scan asks for one.
+    ApplyThumbnailBox(false);
     RegisterFrameCommands();
 }
 
@@ -99,6 +105,8 @@ CBrowser::~CBrowser()
     DestroyHandle();
     delete m_keyFilter;
     m_keyFilter = nullptr;
+    // The size workers are asked to quit and waited for; with the handle gone they post nothing.
+    m_sizeWorkers.reset();
     RemoveObservers();
     // The panes go in their own order; a pane whose window was made is a child and would go with
     // the frame, so each is deleted here while the frame is still whole.
@@ -360,6 +368,11 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     default: break;
     }
+    if (message == orquil::browser::WM_TOTALSIZE_SCOPE || message == orquil::browser::WM_TOTALSIZE_IMAGEBASKET ||
+        message == orquil::browser::WM_TOTALSIZE_BURNBASKET) {
+        OnTotalSize(message, lParam);
+        return 0;
+    }
     if (message == orquil::browse::WM_BROWSE_ENTRY_UPDATED) {
         // The scan made this entry's thumbnail: its rows are repainted.
         if (m_fileList)
@@ -397,11 +410,7 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         m_fileList->UpdateSelectionProperties();
     }
     if (job && GetBrowseAndScanManager()) {
-        orquil::browse::CScanParam scan;
-        scan.thumbnails = 1;
-        scan.thumbnailWidth = kListThumbnailBox.cx;
-        scan.thumbnailHeight = kListThumbnailBox.cy;
-        scan.thumbnailCache = GetThumbnailCache();
+        const orquil::browse::CScanParam scan = MakeScanParam(true);
         GetBrowseAndScanManager()->StartScanForJob(&scan, job->Get());
     }
     ++Calls().browsesFinished;
@@ -434,8 +443,10 @@ LRESULT CBrowser::OnModeMessage(UINT message)
 {
     switch (message) {
     case WM_MODE_VIEW: {
-        const CDirRefTable selected = SelectedEntries();
-        const DirEntryRefCountPtr focused = m_fileList ? m_fileList->GetFocusedEntry() : DirEntryRefCountPtr();
+        CDirRefTable selected;
+        GetEntries(kSourceActiveView, selected, 1);
+        DirEntryRefCountPtr focused;
+        GetFocusedEntry(focused, kSourceActiveView);
         int start = 0;
         for (int i = 0; i < selected.GetCount(); ++i) {
             if (selected.GetAt(i) == focused) {
@@ -697,6 +708,12 @@ void CBrowser::BrowseEntries(const CDirRefTable& entries)
 void CBrowser::Refresh()
 {
     CShellFrame::Refresh();
+    // The list comes back with the items it had selected.
+    if (m_fileList)
+        m_fileList->SaveSelection();
+    if (GetBrowseAndScanManager())
+        GetBrowseAndScanManager()->CancelAllJobs();
+    NotifyUpdate(40);
     const CDirRefTable scope = m_scope;
     BrowseEntries(scope);
 }

@@ -8,6 +8,8 @@
 #include "platform/widgets/CCmdTarget.h"
 #include "browser/frame/CShellFrame.h"
 #include "platform/window/WindowMessages.h"
+#include "core/ThreadStore.h"
+#include "filemodel/browse/BrowseParams.h"
 #include "ui/bars/CPlugInCommandList.h"
 
 #include <functional>
@@ -41,9 +43,6 @@ class COptionsDlg;
 namespace orquil::widgets {
 class CPreTranslateFilter;
 }
-
-/// The box of the list thumbnails the Manage frame's scans make.
-inline constexpr SIZE kListThumbnailBox{130, 97};
 
 /// Pane identifiers; each is also the command that shows or hides its pane.
 inline constexpr UINT ID_PANE_FAVORITES = 1997;
@@ -245,6 +244,49 @@ public:
     /// Tells the frame's panes (the previews among them) which entry the selection now stands for.
     void SelectionChanged(const CDirRefTable& entries, int first, int second) override;
 
+    // ---- The frame services over the panes (CBrowserServices.cpp) ----
+    /// The pane that holds the keyboard focus (a pane index), the remembered one when none does.
+    int GetFocusedPane();
+    void GetEntries(int source, CDirRefTable& entries, int selectedOnly) override;
+    void GetSelectedCount(int source, int& count, int value) override;
+    DirEntryRefCountPtr GetFocusedEntry(DirEntryRefCountPtr& entry, int source) override;
+    CSelectionProperties* GetSelectionProperties(int noTree) override;
+    void ComputeSelectionProperties(const CDirRefTable& entries, int first, int second) override;
+    void OpenViewer(CDirRefTable entries, int index, int selectionOnly, int edit, int noExpansion, int reportMissing,
+                    int develop) override;
+    void ScanScope() override;
+    void RescanEntries(CDirRefTable entries, int dropThumbnails) override;
+    void UpdateThumbnailLayout() override;
+    void UpdateTotalSize(int source) override;
+    void OnDirEntriesUpdated(const CDirRefTable& entries) override;
+    int GetCustomValue() override { return m_customValue; }
+    void SetCustomValue(int value) override { m_customValue = value; }
+    void GetCurrentFolder(DirEntryRefCountPtr& folder) override { folder = m_currentFolder; }
+    void SetCurrentFolder(DirEntryRefCountPtr folder) override;
+    void IsCalendarScope(int& calendar) override;
+    void NotifyFoldersRefresh(int value) override;
+    void NotifyCategoriesRefresh(int value) override;
+    void NotifyLabelsRefresh(int value) override;
+    void NotifyUpdate39() override { NotifyUpdate(39); }
+    void NotifyCategoryTreeReload() override { NotifyUpdate(38); }
+    void NotifyCategoryAssignmentsChanged() override { NotifyUpdate(47); }
+    void RefreshPreviewAndProperties() override;
+    void ResetScopeView() override;
+    int PostOptimizeCommand() override;
+    int IsComparatorActive() override { return m_comparatorActive; }
+    int OnComparatorClosed() override;
+    /// The list thumbnails' box from the thumbnail options ("ThumbWidth", "ThumbAspect").
+    SIZE GetThumbnailBox() const { return m_thumbnailBox; }
+    /// The latest total-size text of the scope (0), the image basket (1) or the burn basket (2).
+    const std::u16string& GetTotalSizeText(int which) const { return m_totalSizeTexts[which < 0 || which > 2 ? 0 : which]; }
+    /// What the frame's tests see of the services.
+    struct ServiceCalls {
+        int scans = 0;
+        int viewerOpens = 0;
+        int emptyViewerWarnings = 0;
+    };
+    const ServiceCalls& GetServiceCalls() const { return m_serviceCalls; }
+
     bool Update(Observable* observable, void* hint) override;
     RequestObjectBase* HandleRequest(const GUID& kind, WPARAM wParam, LPARAM lParam) override;
 
@@ -323,6 +365,24 @@ private:
     bool m_acceleratorRefreshAgain = false;
     bool m_optionRefreshGateOpen = true;
     int m_viewerFrameRequests = 0;
+
+    // The frame services' state (CBrowserServices.cpp).
+    class PaneView;
+    std::unique_ptr<PaneView> m_paneView;
+    std::unique_ptr<CThreadStore> m_sizeWorkers;
+    std::u16string m_totalSizeTexts[3];
+    DirEntryRefCountPtr m_currentFolder;
+    SIZE m_thumbnailBox{130, 97};
+    int m_customValue = 0;
+    int m_comparatorActive = 0;
+    bool m_pendingSelection = false;
+    ServiceCalls m_serviceCalls;
+    /// The thumbnail box from the options; handed to the thumbnail cache (cleared when asked).
+    void ApplyThumbnailBox(bool clearCache);
+    /// WM_USER+26..28 from the total-size worker.
+    void OnTotalSize(UINT message, LPARAM lParam);
+    /// The scan options of the frame's scans.
+    orquil::browse::CScanParam MakeScanParam(bool forScope);
 
     int m_focusPane = 5;
     int m_lastFocusPane = 5;
