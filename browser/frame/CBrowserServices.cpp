@@ -21,7 +21,6 @@
 #include "platform/window/WindowFunctions.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 
 #include <algorithm>
 
@@ -223,7 +222,7 @@ void CBrowser::OpenViewer(CDirRefTable entries, int index, int selectionOnly, in
     const HWND window = GetSafeHwnd();
     if (window)
         KillTimer(window, kViewerFrameTimer);
-    const bool newFamily = (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) && !edit && !develop;
+    const bool newFamily = (GetKeyState(VK_SHIFT) & 0x8000) && !edit && !develop;
     if (m_fileList)
         m_fileList->SaveSelection();
     m_pendingSelection = selectionOnly == 0;

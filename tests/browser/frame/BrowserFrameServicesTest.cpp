@@ -7,6 +7,7 @@
 #include "browser/CFileListController.h"
 #include "browser/UpdateTypes.h"
 #include "filemodel/CAsset.h"
+#include "platform/widgets/CWnd.h"
 
 #include <QtTest/QTest>
 
@@ -66,6 +67,7 @@ protected:
     }
     void TearDown() override
     {
+        orquil::widgets::SetKeyStateProvider({});
         if (browser)
             browser->GetNotificationHub().RemoveObserver(&recorder);
         BrowserFrameFixture::TearDown();
@@ -193,6 +195,10 @@ TEST_F(BrowserServicesFixture, OpeningTheViewerHandsOverTheViewableEntries)
     list.Add(MakePicture("p2"));
     FillList(list);
 
+    // No key is held, whatever the earlier tests pressed.
+    bool shift = false;
+    orquil::widgets::SetKeyStateProvider([&](int key) -> SHORT { return key == VK_SHIFT && shift ? 0x8000 : 0; });
+
     // Nothing the viewer can show: a warning, and the frame stays the active mode.
     CDirRefTable notes;
     notes.Add(MakeNamedEntry("other"));
@@ -221,6 +227,16 @@ TEST_F(BrowserServicesFixture, OpeningTheViewerHandsOverTheViewableEntries)
     browser->OpenViewer(one, 0, FALSE, 0, 0, 0, 0);
     EXPECT_EQ(viewer->GetOpenedPaths(), (std::vector<std::u16string>{u"/frame-test/p1", u"/frame-test/p2"}));
     EXPECT_EQ(browser->GetServiceCalls().viewerOpens, 2);
+
+    // With Shift the pictures open in a viewer of a family of their own; the family's viewer stays.
+    shift = true;
+    const std::size_t viewers = app->GetViewerList().size();
+    CDirRefTable second;
+    second.Add(list.GetAt(1));
+    browser->OpenViewer(second, 0, TRUE, 0, 0, 0, 0);
+    EXPECT_EQ(app->GetViewerList().size(), viewers + 1);
+    EXPECT_EQ(app->GetViewerOfBrowser(browser), viewer);
+    EXPECT_EQ(viewer->GetOpenedPaths(), (std::vector<std::u16string>{u"/frame-test/p1", u"/frame-test/p2"}));
 }
 
 TEST_F(BrowserServicesFixture, ScansAndTotalsUseTheFramesWindow)
