@@ -1,5 +1,6 @@
 #include "app/frames/COrquilAppFrames.h"
 
+#include "app/frames/BrowserPlugInSource.h"
 #include "app/frames/CCategoryAccelUpdater.h"
 
 #include "app/frames/FileListAppServices.h"
@@ -96,6 +97,8 @@ COrquilAppFrames::COrquilAppFrames(IAppFrameHost& host) : m_host(host), m_famili
     g_instance = this;
     IBrowserFrameHost::Set(this);
     InstallFileListAppServices(*this);
+    // The Manage frames show the plug-ins the manager loaded.
+    orquil::app::InstallBrowserPlugInSource(true);
     SetActiveOptionsSource([]() -> COptions* {
         COrquilAppFrames* frames = COrquilAppFrames::Get();
         return frames ? frames->GetActiveOptions() : nullptr;
@@ -105,6 +108,7 @@ COrquilAppFrames::COrquilAppFrames(IAppFrameHost& host) : m_host(host), m_famili
 COrquilAppFrames::~COrquilAppFrames()
 {
     RemoveFileListAppServices(*this);
+    orquil::app::InstallBrowserPlugInSource(false);
     DeleteOptionSets();
     if (g_instance == this)
         g_instance = nullptr;
