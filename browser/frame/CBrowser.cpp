@@ -15,14 +15,18 @@
 #include "browser/frame/CBrowserPaneView.h"
 #include "browser/frame/CTotalSizeWorker.h"
 #include "browser/frame/IBrowserFrameHost.h"
+#include "core/CMultiMonitorColorManager.h"
+#include "core/DisplayDevices.h"
 #include "core/ui/WindowState.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/browse/BrowseJobPosting.h"
 #include "filemodel/data/CDataManager.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CActionCmdUI.h"
 #include "platform/widgets/CPreTranslateFilter.h"
 #include "platform/widgets/CWnd.h"
+#include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 #include "ui/bars/COrquilMenuBar.h"
@@ -35,6 +39,10 @@
 
 
 namespace {
+
+/// The question whether to stop the running import, and its caption.
+constexpr UINT kStopImportQuestion = 21547;
+constexpr UINT kStopImportCaption = 2;
 
 IBrowserFrameHost*& HostSlot()
 {
@@ -95,6 +103,13 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     m_sizeWorkers = std::make_unique<CThreadStore>();
     // The cache learns the box of the list thumbnails before the first scan asks for one.
     ApplyThumbnailBox(false);
+    // Pictures are shown through the primary monitor's profile; this frame's colour options
+    // replace the manager an earlier frame left with the data manager.
+    if (CDataManager* data = GetDataManager(); data && options) {
+        const ColorOptionsRef colorOptions(options->GetColorMgtOptions());
+        data->SetColorManager(
+            ColorManagerPtr(new CColorManager(colorOptions, CString(orquil::display::GetMonitorDeviceName(nullptr)))));
+    }
     RegisterFrameCommands();
 }
 
@@ -223,6 +238,7 @@ void CBrowser::RemoveObservers()
 void CBrowser::OnDestroy()
 {
     RemoveObservers();
+    DeleteBusyIndicator();
 }
 
 std::u16string CBrowser::GetSectionPath() const
@@ -286,6 +302,17 @@ void CBrowser::OnClose()
     IBrowserFrameHost* host = IBrowserFrameHost::Get();
     if (!host || !host->QueryCloseFrame(this))
         return;
+    // A running import keeps the frame open; the user may stop it, and the frame closes after it.
+    if (const IBrowserFrameHost::ImportTaskState import = host->QueryImportTask(); import.running) {
+        if (!import.stopRecorded) {
+            ++m_importQuestions;
+            const std::u16string text = orquil::lang::LoadString(kStopImportQuestion);
+            const std::u16string caption = orquil::lang::LoadString(kStopImportCaption);
+            if (MessageBoxW(GetSafeHwnd(), text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES)
+                host->StopImportTask(GetSafeHwnd());
+        }
+        return;
+    }
     SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
     // The set outlives the frame in the application's table; what the frame changed is stored now.
     if (COptions* options = GetFrameOptions())
@@ -346,6 +373,7 @@ void CBrowser::OnSize(bool minimized)
         m_statusBar->setSizeGripEnabled(!isMaximized());
         m_statusBar->update();
     }
+    LayoutBusyIndicator();
 }
 
 LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -362,6 +390,10 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MODE_ONLINE:
     case WM_MODE_EDIT: return OnModeMessage(message);
     case WM_DEFERRED_SELECTION_CHANGE: OnDeferredSelectionChange(); return 0;
+    case WM_FOLDER_CHANGED:
+        if (std::unique_ptr<FolderChangeRecord> change = orquil::window::TakeOwnedPayload<FolderChangeRecord>(lParam))
+            QueueChangedPath(change->path, change->delayed);
+        return 0;
     case WM_DEFERRED_STARTUP:
         BuildPopupMenuImages();
         StartDeferredTimers();
@@ -390,6 +422,7 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     // The end of the listing hands the job back: its scan makes the list thumbnails.
     std::unique_ptr<orquil::browse::CBrowseJobRef> job =
         orquil::window::TakeOwnedPayload<orquil::browse::CBrowseJobRef>(lParam);
+    HideProgress();
     if (job && m_fileList) {
         // The list groups by the file-list options' grouping field.
         if (COptions* options = GetFrameOptions()) {
@@ -463,6 +496,9 @@ LRESULT CBrowser::OnModeMessage(UINT message)
         IBrowserFrameHost* host = IBrowserFrameHost::Get();
         if (!host)
             return FALSE;
+        // The list comes back with its focus and selection when the Manage mode returns.
+        if (m_fileList)
+            m_fileList->SaveSelection();
         SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
         KillTimer(GetSafeHwnd(), kTaskPaneContextTimer);
         if (!host->ShowOnlineFrame(this))
@@ -607,6 +643,7 @@ bool CBrowser::StopBrowsing()
     if (!CShellFrame::StopBrowsing())
         return false;
     m_browseCancelled = true;
+    HideProgress();
     return true;
 }
 
@@ -702,7 +739,8 @@ void CBrowser::BrowseEntries(const CDirRefTable& entries)
     orquil::browse::CBrowseParam params;
     params.kind = orquil::browse::kBrowseFolders;
     params.folders = entries;
-    manager->StartBrowse(params, &window);
+    if (manager->StartBrowse(params, &window))
+        ShowProgress();
 }
 
 void CBrowser::Refresh()

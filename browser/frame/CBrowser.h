@@ -65,6 +65,8 @@ inline constexpr UINT ID_MAP_GEOTAG_SELECTION = 22156;
 inline constexpr UINT ID_MAP_SHOW_SELECTION = 22157;
 
 /// The frame's own window messages.
+/// A folder changed: an owned FolderChangeRecord (the watchers delay theirs, file operations not).
+inline constexpr UINT WM_FOLDER_CHANGED = WM_APP + 4;
 inline constexpr UINT WM_MODE_MANAGE = WM_USER + 700;
 inline constexpr UINT WM_MODE_VIEW = WM_USER + 701;
 inline constexpr UINT WM_MODE_DEVELOP = WM_USER + 702;
@@ -83,6 +85,12 @@ enum BrowserTimer : UINT_PTR {
     kAcceleratorRefreshTimer = 16,
     kMapGeotagTimer = 17,
     kMapShowTimer = 18,
+};
+
+/// The payload of WM_FOLDER_CHANGED.
+struct FolderChangeRecord {
+    std::u16string path;
+    bool delayed = true;
 };
 
 /// A loaded pane-extension plug-in, as the frame shows it.
@@ -195,6 +203,21 @@ public:
     bool IsOptionRefreshGateOpen() const { return m_optionRefreshGateOpen; }
     const std::vector<std::u16string>& GetHandledPaths() const { return m_handledPaths; }
     int GetViewerFrameRequests() const { return m_viewerFrameRequests; }
+
+    // ---- Lifecycle steps: the busy indicator, closing with an import, changed folders ----
+    /// The status bar's busy indicator: made with the bars, placed in the status bar's last pane.
+    virtual QWidget* CreateBusyIndicator();
+    virtual void DeleteBusyIndicator();
+    virtual void LayoutBusyIndicator();
+    QWidget* GetBusyIndicator() const { return m_busyIndicator; }
+    /// Shows the busy indicator while a browse runs; HideProgress ends it.
+    void ShowProgress();
+    void HideProgress();
+    /// Refreshes the scope's folder of the path, or reports the path's entry deleted when the path
+    /// is gone.
+    void RefreshChangedPath(const std::u16string& path, bool delayed);
+    /// The import question of a close: whether it was asked, and how often.
+    int GetImportQuestions() const { return m_importQuestions; }
 
     // ---- The rest of the frame ----
     bool StopBrowsing() override;
@@ -384,6 +407,8 @@ private:
     /// The scan options of the frame's scans.
     orquil::browse::CScanParam MakeScanParam(bool forScope);
 
+    QWidget* m_busyIndicator = nullptr;
+    int m_importQuestions = 0;
     int m_focusPane = 5;
     int m_lastFocusPane = 5;
     int m_acceleratorBlock = 0;

@@ -213,6 +213,7 @@ BOOL CBrowser::CreateMenuAndToolBars(const std::u16string& sectionPath)
     UpdatePlugInToolbarButtons();
     AddPlugInToolBarButtons();
     RebuildEditorsToolBar();
+    m_busyIndicator = CreateBusyIndicator();
 
     m_mainToolBar = new COrquilToolBar(this);
     m_mainToolBar->setObjectName(QStringLiteral("MainToolBar"));

@@ -35,6 +35,17 @@ public:
     /// The category shortcut keys of the frame are brought up to date.
     virtual void RefreshCategoryAccelerators(CBrowser* browser) = 0;
 
+    /// The first queued or running import task of the background engine, as a closing frame
+    /// sees it. Until imports run in the background there is none.
+    struct ImportTaskState {
+        bool running = false;
+        /// A frame already asked it to stop and waits for it.
+        bool stopRecorded = false;
+    };
+    virtual ImportTaskState QueryImportTask() { return {}; }
+    /// Stops that task and records the frame's window, to be closed when the task has ended.
+    virtual void StopImportTask(HWND frame) { (void)frame; }
+
 protected:
     ~IBrowserFrameHost() = default;
 };
