@@ -15,6 +15,7 @@ namespace orquil::browser::detail {
 class FileListPane final : public IEntryListPane {
 public:
     explicit FileListPane(CFileListController* list) : m_list(list) {}
+    bool Wraps(const CFileListController* list) const { return m_list == list; }
     void GetEntries(CDirRefTable& entries, bool selectedOnly) override { m_list->GetEntries(entries, !selectedOnly, true); }
     int GetItemCount() override { return m_list->GetItemCount(TRUE); }
     int GetSelectedCount() override { return m_list->GetSelectedCount(); }
@@ -67,21 +68,25 @@ public:
     {
         if (!m_frame.m_fileList)
             return nullptr;
-        m_fileList.emplace(m_frame.m_fileList.get());
+        // Made once per controller: a caller may hold the view while it asks again.
+        if (!m_fileList || !m_fileList->Wraps(m_frame.m_fileList.get()))
+            m_fileList.emplace(m_frame.m_fileList.get());
         return &*m_fileList;
     }
     orquil::browser::IEntryListPane* GetImageBasket() override
     {
         if (!m_frame.m_imageBasket)
             return nullptr;
-        m_imageBasket.emplace(m_frame.m_imageBasket);
+        if (!m_imageBasket)
+            m_imageBasket.emplace(m_frame.m_imageBasket);
         return &*m_imageBasket;
     }
     orquil::browser::IEntryListPane* GetBurnBasket() override
     {
         if (!m_frame.m_burnBasket)
             return nullptr;
-        m_burnBasket.emplace(m_frame.m_burnBasket);
+        if (!m_burnBasket)
+            m_burnBasket.emplace(m_frame.m_burnBasket);
         return &*m_burnBasket;
     }
     orquil::browser::IEntryTreePane* GetTree(int pane) override
