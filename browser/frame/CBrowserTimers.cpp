@@ -30,6 +30,8 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, milliseconds period)
 
 /// Option change bits that refresh the list and its thumbnail box.
 constexpr DWORD kThumbnailChangeBits = 0x400 | 0x1000;
+/// The option change bit of the thumbnail and overlay layout.
+constexpr DWORD kThumbnailLayoutBit = 0x2000;
 
 } // namespace
 
@@ -140,6 +142,11 @@ void CBrowser::ApplyCrossModeOptionChanges(DWORD flags)
         Refresh();
         SetTimer(GetSafeHwnd(), kOptionRefreshGateTimer, kOptionRefreshGatePeriod);
     }
+    if (flags & kThumbnailLayoutBit)
+        UpdateThumbnailLayout();
+    // The cache is emptied for a new box, even while the gate holds the refresh back.
+    if (flags & kThumbnailChangeBits)
+        ApplyThumbnailBox(true);
 }
 
 void CBrowser::StartDeferredTimers()

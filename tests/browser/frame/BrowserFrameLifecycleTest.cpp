@@ -247,3 +247,32 @@ TEST_F(BrowserFrameFixture, AFrameHandsItsColourManagerToTheDataManager)
     for (auto& [path, manager] : host.managers)
         manager->dataSide = nullptr;
 }
+
+TEST_F(BrowserFrameFixture, TheThumbnailBoxFollowsTheThumbnailOptions)
+{
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    struct Case {
+        int width;
+        float aspect;
+        LONG boxWidth;
+        LONG boxHeight;
+    };
+    // A ratio above 1 is a portrait box of the width's height; products are cut, not rounded.
+    const Case cases[] = {{130, 0.75f, 130, 97}, {200, 0.5f, 200, 100}, {200, 1.25f, 150, 200}, {160, 1.0f, 160, 160}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width * 10000 + static_cast<int>(c.aspect * 1000));
+        auto group = browser->GetFrameOptions()->GetThumbnailOptions();
+        {
+            auto guard = group.GetGuard();
+            CThumbnailOptions* values = guard.Lock();
+            ASSERT_NE(values, nullptr);
+            values->ThumbWidth = c.width;
+            values->ThumbAspect = c.aspect;
+        }
+        browser->ApplyCrossModeOptionChanges(0x400);
+        EXPECT_EQ(browser->GetThumbnailBox().cx, c.boxWidth);
+        EXPECT_EQ(browser->GetThumbnailBox().cy, c.boxHeight);
+    }
+    CloseFrame(browser);
+}
