@@ -462,7 +462,9 @@ void CBrowser::OnDeferredSelectionChange()
 {
     // Every WM_APP+400 already queued is dropped: a burst of them costs one update.
     orquil::window::RemoveQueuedMessages(GetSafeHwnd(), WM_DEFERRED_SELECTION_CHANGE);
-    UpdateStatusBar(SelectedEntries());
+    CDirRefTable selected;
+    GetEntries(kSourceActiveView, selected, 1);
+    UpdateStatusBar(selected);
 }
 
 void CBrowser::UpdateStatusBar(const CDirRefTable& selected)
@@ -704,7 +706,9 @@ CViewFilter* CBrowser::GetViewFilter()
 
 void CBrowser::SelectionChanged(const CDirRefTable& entries, int, int)
 {
-    const DirEntryRefCountPtr focused = m_fileList ? m_fileList->GetFocusedEntry() : DirEntryRefCountPtr();
+    // The active view's focused entry: a focused basket's, else the list's.
+    DirEntryRefCountPtr focused;
+    GetFocusedEntry(focused, kSourceActiveView);
     NotifySelectionEntry(GetNotificationHub(), entries, focused);
     if (GetSafeHwnd())
         PostMessageW(GetSafeHwnd(), WM_DEFERRED_SELECTION_CHANGE, 0, 0);
