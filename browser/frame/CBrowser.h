@@ -12,6 +12,8 @@
 #include "filemodel/browse/BrowseParams.h"
 #include "ui/bars/CPlugInCommandList.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -297,6 +299,8 @@ public:
     void ResetScopeView() override;
     int PostOptimizeCommand() override;
     int IsComparatorActive() override { return m_comparatorActive; }
+    HWND GetFocusedPaneWindow() override;
+    void FocusNextPane(int forward) override;
     int OnComparatorClosed() override;
     /// The list thumbnails' box from the thumbnail options ("ThumbWidth", "ThumbAspect").
     SIZE GetThumbnailBox() const { return m_thumbnailBox; }
@@ -400,6 +404,10 @@ private:
     int m_comparatorActive = 0;
     bool m_pendingSelection = false;
     ServiceCalls m_serviceCalls;
+    /// The pane window that had the focus last (GetFocusedPaneWindow).
+    QPointer<QWidget> m_lastFocusPaneWindow;
+    /// The pane window that holds the focus now; null outside every pane.
+    QWidget* FocusedPaneWidget();
     /// The thumbnail box from the options; handed to the thumbnail cache (cleared when asked).
     void ApplyThumbnailBox(bool clearCache);
     /// WM_USER+26..28 from the total-size worker.

@@ -7,6 +7,7 @@
 #include "browser/CFileListController.h"
 #include "browser/CSelectionProperties.h"
 #include "browser/CViewFilter.h"
+#include "browser/CViewFilterCtrl.h"
 #include "browser/UpdateTypes.h"
 #include "browser/frame/CBrowserEntrySources.h"
 #include "browser/frame/CBrowserPaneView.h"
@@ -21,6 +22,7 @@
 #include "platform/window/WindowFunctions.h"
 
 #include <QApplication>
+#include <QDockWidget>
 
 #include <algorithm>
 
@@ -41,6 +43,78 @@ bool IsViewable(const DirEntryRefCountPtr& entry)
 } // namespace
 
 // ---- Panes and entry sources ----
+
+namespace {
+
+HWND HandleOf(QWidget* widget)
+{
+    const auto* window = dynamic_cast<const CWindowBase*>(widget);
+    return window ? window->GetSafeHwnd() : nullptr;
+}
+
+} // namespace
+
+QWidget* CBrowser::FocusedPaneWidget()
+{
+    QWidget* list = m_fileList ? m_fileList->GetListWidget() : nullptr;
+    QWidget* scope = m_viewFilter ? m_viewFilter->GetFilterCtrl() : nullptr;
+    QWidget* const panes[] = {list,          m_folderTree,  m_categoryTree, m_imageBasket, m_burnBasket, m_calendar,
+                              m_search,      m_properties,  scope,          m_favorites,   m_privateFolders};
+    for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
+        if (m_taskPane && widget == m_taskPane)
+            return nullptr;
+        for (QWidget* pane : panes) {
+            if (pane && widget == pane)
+                return pane;
+        }
+    }
+    return nullptr;
+}
+
+HWND CBrowser::GetFocusedPaneWindow()
+{
+    if (QWidget* pane = FocusedPaneWidget())
+        m_lastFocusPaneWindow = pane;
+    return HandleOf(m_lastFocusPaneWindow.data());
+}
+
+void CBrowser::FocusNextPane(int forward)
+{
+    QWidget* list = m_fileList ? m_fileList->GetListWidget() : nullptr;
+    QWidget* scope = m_viewFilter ? m_viewFilter->GetFilterCtrl() : nullptr;
+    std::vector<QWidget*> order;
+    for (QWidget* pane : {static_cast<QWidget*>(m_folderTree), static_cast<QWidget*>(m_categoryTree),
+                          static_cast<QWidget*>(m_calendar), static_cast<QWidget*>(m_favorites),
+                          static_cast<QWidget*>(m_privateFolders), list, static_cast<QWidget*>(m_imageBasket),
+                          static_cast<QWidget*>(m_burnBasket), scope, static_cast<QWidget*>(m_properties),
+                          static_cast<QWidget*>(m_search), static_cast<QWidget*>(m_taskPane)}) {
+        if (pane)
+            order.push_back(pane);
+    }
+    const auto focusOn = [](QWidget* pane) {
+        // A docking pane hands the focus to what it holds.
+        auto* dock = qobject_cast<QDockWidget*>(pane);
+        QWidget* target = dock && dock->widget() ? dock->widget() : pane;
+        target->setFocus(Qt::TabFocusReason);
+    };
+    GetFocusedPaneWindow();
+    QWidget* current = m_lastFocusPaneWindow.data();
+    const auto at = std::find(order.begin(), order.end(), current);
+    if (!current || at == order.end()) {
+        if (list)
+            focusOn(list);
+        return;
+    }
+    const int count = static_cast<int>(order.size());
+    const int start = static_cast<int>(at - order.begin());
+    for (int step = 1; step < count; ++step) {
+        const int index = forward ? (start + step) % count : (start - step + count) % count;
+        if (order[static_cast<std::size_t>(index)]->isVisible()) {
+            focusOn(order[static_cast<std::size_t>(index)]);
+            return;
+        }
+    }
+}
 
 int CBrowser::GetFocusedPane()
 {

@@ -5,6 +5,8 @@
 
 #include "app/frames/StandInFrames.h"
 #include "browser/CFileListController.h"
+#include "browser/CViewFilter.h"
+#include "browser/CViewFilterCtrl.h"
 #include "browser/UpdateTypes.h"
 #include "filemodel/CAsset.h"
 #include "platform/widgets/CWnd.h"
@@ -261,4 +263,57 @@ TEST_F(BrowserServicesFixture, ScansAndTotalsUseTheFramesWindow)
     browser->UpdateTotalSize(kSourceFileList);
     ProcessEvents();
     EXPECT_TRUE(browser->GetTotalSizeText(1).empty());
+}
+
+namespace {
+
+bool HoldsFocus(const QWidget* widget)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return widget && focus && (widget == focus || widget->isAncestorOf(focus));
+}
+
+} // namespace
+
+TEST_F(BrowserServicesFixture, FocusNextPaneStepsThroughTheVisiblePanesInOrder)
+{
+    QWidget* list = browser->GetFileListController()->GetListWidget();
+    QWidget* scope = browser->GetViewFilter()->GetFilterCtrl();
+    QDockWidget* properties = browser->GetPane(VIEW_PROPERTIES);
+    QDockWidget* folders = browser->GetPane(VIEW_FOLDERTREE);
+    ASSERT_TRUE(list && scope && properties && folders);
+    list->setFocus();
+    ProcessEvents();
+    ASSERT_TRUE(HoldsFocus(list));
+    EXPECT_NE(browser->GetFocusedPaneWindow(), nullptr);
+
+    // The hidden baskets are passed over; the trees behind the folder tree's tab too.
+    const struct {
+        int forward;
+        QWidget* lands;
+    } steps[] = {{1, scope}, {1, properties}, {1, folders}, {0, properties}, {0, scope}, {0, list}};
+    for (const auto& step : steps) {
+        browser->FocusNextPane(step.forward);
+        ProcessEvents();
+        EXPECT_TRUE(HoldsFocus(step.lands)) << step.lands->objectName().toStdString();
+    }
+
+    // A basket that shows takes its turn.
+    QDockWidget* basket = browser->GetPane(VIEW_IMAGEBASKETBAR);
+    basket->show();
+    ProcessEvents();
+    browser->FocusNextPane(1);
+    ProcessEvents();
+    EXPECT_TRUE(HoldsFocus(basket));
+
+    // With every other pane hidden the focus stays where it is.
+    list->setFocus();
+    for (UINT id : {VIEW_FOLDERTREE, VIEW_CATEGORYTREE, VIEW_CALENDAR, ID_PANE_FAVORITES, VIEW_PROPERTIES,
+                    VIEW_PREVIEW, VIEW_SEARCHBAR, VIEW_IMAGEBASKETBAR, VIEW_BURNBASKETBAR, ID_PANE_TASKS})
+        browser->GetPane(id)->hide();
+    scope->hide();
+    ProcessEvents();
+    browser->FocusNextPane(1);
+    ProcessEvents();
+    EXPECT_TRUE(HoldsFocus(list));
 }
