@@ -305,7 +305,10 @@ public:
     /// The list thumbnails' box from the thumbnail options ("ThumbWidth", "ThumbAspect").
     SIZE GetThumbnailBox() const { return m_thumbnailBox; }
     /// The latest total-size text of the scope (0), the image basket (1) or the burn basket (2).
-    const std::u16string& GetTotalSizeText(int which) const { return m_totalSizeTexts[which < 0 || which > 2 ? 0 : which]; }
+    const std::u16string& GetTotalSizeText(int which) const
+    {
+        return m_totalSizeTexts[which < 0 || which > 2 ? 0 : which];
+    }
     /// What the frame's tests see of the services.
     struct ServiceCalls {
         int scans = 0;

@@ -16,15 +16,15 @@ class FileListPane final : public IEntryListPane {
 public:
     explicit FileListPane(CFileListController* list) : m_list(list) {}
     bool Wraps(const CFileListController* list) const { return m_list == list; }
-    void GetEntries(CDirRefTable& entries, bool selectedOnly) override { m_list->GetEntries(entries, !selectedOnly, true); }
+    void GetEntries(CDirRefTable& entries, bool selectedOnly) override
+    {
+        m_list->GetEntries(entries, !selectedOnly, true);
+    }
     int GetItemCount() override { return m_list->GetItemCount(TRUE); }
     int GetSelectedCount() override { return m_list->GetSelectedCount(); }
     DirEntryRefCountPtr GetFocusedEntry() override { return m_list->GetFocusedEntry(); }
     bool IsVisible() override { return true; }
-    CSelectionProperties* GetSelectionProperties() override
-    {
-        return &m_list->GetSelectionProperties();
-    }
+    CSelectionProperties* GetSelectionProperties() override { return &m_list->GetSelectionProperties(); }
 
 private:
     CFileListController* m_list;
@@ -113,4 +113,3 @@ private:
     std::optional<orquil::browser::detail::BasketPane<CBurnBasketBar>> m_burnBasket;
     orquil::browser::detail::EmptyTreePane m_tree;
 };
-

@@ -510,7 +510,8 @@ std::vector<ACCEL> BundleAccelerators(UINT resourceId)
     for (const orquil::ui::AcceleratorEntry& entry : orquil::ui::LoadAcceleratorResource(resourceId)) {
         if (entry.keys.isEmpty())
             continue;
-        if (std::optional<ACCEL> accel = orquil::widgets::AccelFromKeys(entry.keys[0], static_cast<WORD>(entry.commandId)))
+        const WORD command = static_cast<WORD>(entry.commandId);
+        if (std::optional<ACCEL> accel = orquil::widgets::AccelFromKeys(entry.keys[0], command))
             entries.push_back(*accel);
     }
     return entries;

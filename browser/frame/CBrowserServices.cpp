@@ -58,8 +58,8 @@ QWidget* CBrowser::FocusedPaneWidget()
 {
     QWidget* list = m_fileList ? m_fileList->GetListWidget() : nullptr;
     QWidget* scope = m_viewFilter ? m_viewFilter->GetFilterCtrl() : nullptr;
-    QWidget* const panes[] = {list,          m_folderTree,  m_categoryTree, m_imageBasket, m_burnBasket, m_calendar,
-                              m_search,      m_properties,  scope,          m_favorites,   m_privateFolders};
+    QWidget* const panes[] = {list,     m_folderTree, m_categoryTree, m_imageBasket, m_burnBasket,    m_calendar,
+                              m_search, m_properties, scope,          m_favorites,   m_privateFolders};
     for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
         if (m_taskPane && widget == m_taskPane)
             return nullptr;
@@ -83,11 +83,11 @@ void CBrowser::FocusNextPane(int forward)
     QWidget* list = m_fileList ? m_fileList->GetListWidget() : nullptr;
     QWidget* scope = m_viewFilter ? m_viewFilter->GetFilterCtrl() : nullptr;
     std::vector<QWidget*> order;
-    for (QWidget* pane : {static_cast<QWidget*>(m_folderTree), static_cast<QWidget*>(m_categoryTree),
-                          static_cast<QWidget*>(m_calendar), static_cast<QWidget*>(m_favorites),
-                          static_cast<QWidget*>(m_privateFolders), list, static_cast<QWidget*>(m_imageBasket),
-                          static_cast<QWidget*>(m_burnBasket), scope, static_cast<QWidget*>(m_properties),
-                          static_cast<QWidget*>(m_search), static_cast<QWidget*>(m_taskPane)}) {
+    for (QWidget* pane :
+         {static_cast<QWidget*>(m_folderTree), static_cast<QWidget*>(m_categoryTree), static_cast<QWidget*>(m_calendar),
+          static_cast<QWidget*>(m_favorites), static_cast<QWidget*>(m_privateFolders), list,
+          static_cast<QWidget*>(m_imageBasket), static_cast<QWidget*>(m_burnBasket), scope,
+          static_cast<QWidget*>(m_properties), static_cast<QWidget*>(m_search), static_cast<QWidget*>(m_taskPane)}) {
         if (pane)
             order.push_back(pane);
     }
@@ -123,11 +123,16 @@ int CBrowser::GetFocusedPane()
         int pane;
     };
     const QWidget* list = m_fileList ? m_fileList->GetListWidget() : nullptr;
-    const Owner owners[] = {{list, kPaneFileList},          {m_folderTree, kPaneFolderTree},
-                            {m_categoryTree, kPaneCategories}, {m_imageBasket, kPaneImageBasket},
-                            {m_burnBasket, kPaneBurnBasket},   {m_calendar, kPaneCalendar},
-                            {m_search, kPaneSearch},           {m_properties, kPaneProperties},
-                            {m_favorites, kPaneFavorites},     {m_privateFolders, kPanePrivateFolders}};
+    const Owner owners[] = {{list, kPaneFileList},
+                            {m_folderTree, kPaneFolderTree},
+                            {m_categoryTree, kPaneCategories},
+                            {m_imageBasket, kPaneImageBasket},
+                            {m_burnBasket, kPaneBurnBasket},
+                            {m_calendar, kPaneCalendar},
+                            {m_search, kPaneSearch},
+                            {m_properties, kPaneProperties},
+                            {m_favorites, kPaneFavorites},
+                            {m_privateFolders, kPanePrivateFolders}};
     for (const QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
         if (m_taskPane && widget == m_taskPane)
             return m_lastFocusPane;
@@ -276,7 +281,7 @@ void CBrowser::OnTotalSize(UINT message, LPARAM lParam)
         return;
     const int slot = message == orquil::browser::WM_TOTALSIZE_IMAGEBASKET  ? 1
                      : message == orquil::browser::WM_TOTALSIZE_BURNBASKET ? 2
-                                                                          : 0;
+                                                                           : 0;
     m_totalSizeTexts[slot] = result->text;
 }
 

@@ -164,7 +164,11 @@ TEST_F(BrowserBundleFixture, WithoutASavedTableTheBundlesKeysRunTheirCommands)
 TEST_F(BrowserBundleFixture, ASavedTableReplacesTheBundlesAndAForeignOneDoesNot)
 {
     // One record: Ctrl+K for command 4242.
-    const char record[] = {static_cast<char>(FVIRTKEY | FCONTROL), 0, 'K', 0, static_cast<char>(4242 & 0xFF),
+    const char record[] = {static_cast<char>(FVIRTKEY | FCONTROL),
+                           0,
+                           'K',
+                           0,
+                           static_cast<char>(4242 & 0xFF),
                            static_cast<char>(4242 >> 8)};
     struct Case {
         const char* name;

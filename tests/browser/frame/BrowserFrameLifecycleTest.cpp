@@ -7,11 +7,11 @@
 #include "browser/frame/IBrowserFrameHost.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/data/CDataManager.h"
-#include "ui/bars/COrquilStatusBar.h"
 #include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/support/TestSupport.h"
+#include "ui/bars/COrquilStatusBar.h"
 
 #include <QPointer>
 #include <QtTest/QTest>
@@ -29,7 +29,10 @@ public:
     explicit ImportingHost(IBrowserFrameHost& app) : m_app(app) {}
     bool QueryCloseFrame(CShellFrame* frame) override { return m_app.QueryCloseFrame(frame); }
     void OnBrowserFrameClose(CBrowser* browser) override { m_app.OnBrowserFrameClose(browser); }
-    void OpenStartupWizard(HWND frame, int viewer, int found) override { m_app.OpenStartupWizard(frame, viewer, found); }
+    void OpenStartupWizard(HWND frame, int viewer, int found) override
+    {
+        m_app.OpenStartupWizard(frame, viewer, found);
+    }
     void EnsureViewerFrame(CBrowser* browser) override { m_app.EnsureViewerFrame(browser); }
     bool OpenInViewer(CBrowser* browser, const std::vector<std::u16string>& paths, int index, std::uint32_t flags,
                       bool newFamily) override

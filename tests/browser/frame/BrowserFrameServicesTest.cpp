@@ -26,8 +26,7 @@ namespace {
 class PictureEntry final : public CDirEntry {
 public:
     explicit PictureEntry(const std::u16string& path)
-        : CDirEntry(std::make_shared<CAsset>(path, DirEntryRefCountPtr(), DirEntryRefCountPtr(), nullptr, false,
-                                             false),
+        : CDirEntry(std::make_shared<CAsset>(path, DirEntryRefCountPtr(), DirEntryRefCountPtr(), nullptr, false, false),
                     nullptr, DirEntryRefCountPtr(), nullptr, nullptr)
     {
     }
@@ -308,8 +307,8 @@ TEST_F(BrowserServicesFixture, FocusNextPaneStepsThroughTheVisiblePanesInOrder)
 
     // With every other pane hidden the focus stays where it is.
     list->setFocus();
-    for (UINT id : {VIEW_FOLDERTREE, VIEW_CATEGORYTREE, VIEW_CALENDAR, ID_PANE_FAVORITES, VIEW_PROPERTIES,
-                    VIEW_PREVIEW, VIEW_SEARCHBAR, VIEW_IMAGEBASKETBAR, VIEW_BURNBASKETBAR, ID_PANE_TASKS})
+    for (UINT id : {VIEW_FOLDERTREE, VIEW_CATEGORYTREE, VIEW_CALENDAR, ID_PANE_FAVORITES, VIEW_PROPERTIES, VIEW_PREVIEW,
+                    VIEW_SEARCHBAR, VIEW_IMAGEBASKETBAR, VIEW_BURNBASKETBAR, ID_PANE_TASKS})
         browser->GetPane(id)->hide();
     scope->hide();
     ProcessEvents();
