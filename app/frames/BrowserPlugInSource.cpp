@@ -67,11 +67,11 @@ BrowserPlugIns BuildBrowserPlugIns(const std::vector<CommandExtensionSource>& co
             items.push_back(std::move(item));
         }
     }
-    UINT paneId = kFirstPaneExtensionCommand;
+    int paneId = kFirstPaneExtensionCommand;
     for (const PaneExtensionSource& pane : panes) {
         if (paneId > kLastPaneExtensionCommand)
             break;
-        plugIns.panes.push_back({pane.fileName, pane.paneName, paneId++});
+        plugIns.panes.push_back({pane.fileName, pane.paneName, static_cast<UINT>(paneId++)});
     }
     return plugIns;
 }

@@ -29,8 +29,8 @@ struct PaneExtensionSource {
 /// The first and last command of ordinary command extensions, and of pane extensions.
 inline constexpr int kFirstExtensionCommand = 2548;
 inline constexpr int kLastExtensionCommand = 2600;
-inline constexpr UINT kFirstPaneExtensionCommand = 2601;
-inline constexpr UINT kLastPaneExtensionCommand = 2620;
+inline constexpr int kFirstPaneExtensionCommand = 2601;
+inline constexpr int kLastPaneExtensionCommand = 2620;
 
 /// One record per command, in plug-in order: a known plug-in's command gets its fixed command (left
 /// out while its feature is off), any other the first extension command plus the records so far;
