@@ -110,6 +110,7 @@ public:
     void CollapseSelectiveBrowsingPane();
     void UpdateSelectionProperties();
     const CSelectionProperties& GetSelectionProperties() const { return m_selectionProperties; }
+    CSelectionProperties& GetSelectionProperties() { return m_selectionProperties; }
     /// Fills the snapshot (m_savedSelection when null) with the list's focus and selection.
     void SaveSelection(SelectionSnapshot* snapshot = nullptr);
     int RelayoutKeepFocus();

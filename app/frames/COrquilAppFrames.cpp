@@ -1,10 +1,12 @@
 #include "app/frames/COrquilAppFrames.h"
 
+#include "app/frames/BrowserPlugInSource.h"
 #include "app/frames/CCategoryAccelUpdater.h"
 
 #include "app/frames/FileListAppServices.h"
 #include "app/frames/IAppFrameHost.h"
 #include "app/services/CDBNotificationHandlers.h"
+#include "app/services/CommandLine.h"
 #include "app/services/OptionGroupAccess.h"
 #include "app/services/ShellHelpers.h"
 #include "core/CFeatureTable.h"
@@ -95,6 +97,8 @@ COrquilAppFrames::COrquilAppFrames(IAppFrameHost& host) : m_host(host), m_famili
     g_instance = this;
     IBrowserFrameHost::Set(this);
     InstallFileListAppServices(*this);
+    // The Manage frames show the plug-ins the manager loaded.
+    orquil::app::InstallBrowserPlugInSource(true);
     SetActiveOptionsSource([]() -> COptions* {
         COrquilAppFrames* frames = COrquilAppFrames::Get();
         return frames ? frames->GetActiveOptions() : nullptr;
@@ -104,6 +108,7 @@ COrquilAppFrames::COrquilAppFrames(IAppFrameHost& host) : m_host(host), m_famili
 COrquilAppFrames::~COrquilAppFrames()
 {
     RemoveFileListAppServices(*this);
+    orquil::app::InstallBrowserPlugInSource(false);
     DeleteOptionSets();
     if (g_instance == this)
         g_instance = nullptr;
@@ -506,6 +511,31 @@ void COrquilAppFrames::EnsureViewerFrame(CBrowser* browser)
         viewer->LoadFrame(IDR_VIEWER_FRAME, kFrameStyle | kDisabledStyle);
         viewer->setEnabled(false);
     }
+}
+
+bool COrquilAppFrames::OpenInViewer(CBrowser* browser, const std::vector<std::u16string>& paths, int index,
+                                    std::uint32_t flags, bool newFamily)
+{
+    if (paths.empty())
+        return false;
+    Viewer* viewer = nullptr;
+    if (newFamily) {
+        viewer = NewViewerFrame(true);
+    } else {
+        int created = 0;
+        viewer = GetViewerOfBrowser(browser, true, &created);
+        if (viewer && created)
+            viewer->LoadFrame(IDR_VIEWER_FRAME, kFrameStyle);
+    }
+    if (!viewer || !viewer->GetSafeHwnd())
+        return false;
+    // A viewer made ahead of need waits disabled.
+    viewer->setEnabled(true);
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    request.startIndex = index;
+    request.flags = flags;
+    return SendMessageW(viewer->GetSafeHwnd(), WM_VIEWER_OPEN_REQUEST, 0, reinterpret_cast<LPARAM>(&request)) != 0;
 }
 
 bool COrquilAppFrames::ShowOnlineFrame(CBrowser* browser)

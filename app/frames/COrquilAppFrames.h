@@ -92,6 +92,8 @@ public:
     void OnBrowserFrameClose(CBrowser* browser) override;
     void EnsureViewerFrame(CBrowser* browser) override;
     bool ShowOnlineFrame(CBrowser* browser) override;
+    bool OpenInViewer(CBrowser* browser, const std::vector<std::u16string>& paths, int index, std::uint32_t flags,
+                      bool newFamily) override;
     void RefreshCategoryAccelerators(CBrowser* browser) override;
     void OnViewerFrameClose(Viewer* viewer);
     void OnOnlineFrameClose(COnlineFrameWnd* frame);

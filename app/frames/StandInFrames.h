@@ -42,6 +42,28 @@ public:
     /// The paths of the last WM_USER+10 it took.
     const std::vector<std::u16string>& GetOpenedPaths() const { return m_openedPaths; }
 
+    // Frame services the viewer does not offer yet.
+    void OnDirEntriesUpdated(const CDirRefTable&) override {}
+    void NotifyUpdate39() override {}
+    void NotifyCategoryTreeReload() override {}
+    void ComputeSelectionProperties(const CDirRefTable&, int, int) override {}
+    CSelectionProperties* GetSelectionProperties(int) override { return nullptr; }
+    void UpdateThumbnailLayout() override {}
+    void GetEntries(int, CDirRefTable&, int) override {}
+    void GetSelectedCount(int, int& count, int) override { count = 0; }
+    DirEntryRefCountPtr GetFocusedEntry(DirEntryRefCountPtr& entry, int) override
+    {
+        entry = DirEntryRefCountPtr();
+        return entry;
+    }
+    void IsCalendarScope(int& calendar) override { calendar = 0; }
+    void RescanEntries(CDirRefTable, int) override {}
+    void ScanScope() override {}
+    void OpenViewer(CDirRefTable, int, int, int, int, int, int) override {}
+    void ResetScopeView() override {}
+    int PostOptimizeCommand() override { return 0; }
+    int OnComparatorClosed() override { return 1; }
+
     /// WM_USER+10: takes a request with paths (answers 1) and shows itself.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

@@ -12,14 +12,21 @@
 #include "browser/CWrapperWnd.h"
 #include "browser/UpdateTypes.h"
 #include "browser/frame/CFramePaneBar.h"
+#include "browser/frame/CBrowserPaneView.h"
+#include "browser/frame/CTotalSizeWorker.h"
 #include "browser/frame/IBrowserFrameHost.h"
+#include "core/CMultiMonitorColorManager.h"
+#include "core/DisplayDevices.h"
 #include "core/ui/WindowState.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/browse/BrowseJobPosting.h"
 #include "filemodel/data/CDataManager.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CActionCmdUI.h"
+#include "platform/widgets/CPreTranslateFilter.h"
 #include "platform/widgets/CWnd.h"
+#include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 #include "ui/bars/COrquilMenuBar.h"
@@ -27,29 +34,20 @@
 #include "ui/bars/COrquilToolBar.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
 
 
 namespace {
 
+/// The question whether to stop the running import, and its caption.
+constexpr UINT kStopImportQuestion = 21547;
+constexpr UINT kStopImportCaption = 2;
+
 IBrowserFrameHost*& HostSlot()
 {
     static IBrowserFrameHost* host = nullptr;
     return host;
-}
-
-
-constexpr int VK_F1 = 0x70;
-constexpr int VK_F10 = 0x79;
-
-int VirtualKeyOf(const QKeyEvent& key)
-{
-    const int qtKey = key.key();
-    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
-        return VK_F1 + (qtKey - Qt::Key_F1);
-    return orquil::widgets::VirtualKeyFromQtKey(qtKey);
 }
 
 CBrowser::PlugInSource& PlugInSourceSlot()
@@ -101,6 +99,17 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     m_mapBar = new CGeoTagMapBar;
     if (secondMonitorBar && !*secondMonitorBar)
         *secondMonitorBar = new CSecondMonitorBar;
+    m_paneView = std::make_unique<PaneView>(*this);
+    m_sizeWorkers = std::make_unique<CThreadStore>();
+    // The cache learns the box of the list thumbnails before the first scan asks for one.
+    ApplyThumbnailBox(false);
+    // Pictures are shown through the primary monitor's profile; this frame's colour options
+    // replace the manager an earlier frame left with the data manager.
+    if (CDataManager* data = GetDataManager(); data && options) {
+        const ColorOptionsRef colorOptions(options->GetColorMgtOptions());
+        data->SetColorManager(
+            ColorManagerPtr(new CColorManager(colorOptions, CString(orquil::display::GetMonitorDeviceName(nullptr)))));
+    }
     RegisterFrameCommands();
     RegisterViewCommands();
     RegisterFileCommands();
@@ -111,8 +120,10 @@ CBrowser::~CBrowser()
     LeaveCatalogRelay();
     // WM_DESTROY still reaches this frame's own handler.
     DestroyHandle();
-    if (m_keyFilterInstalled)
-        qApp->removeEventFilter(this);
+    delete m_keyFilter;
+    m_keyFilter = nullptr;
+    // The size workers are asked to quit and waited for; with the handle gone they post nothing.
+    m_sizeWorkers.reset();
     RemoveObservers();
     // The panes go in their own order; a pane whose window was made is a child and would go with
     // the frame, so each is deleted here while the frame is still whole.
@@ -142,14 +153,12 @@ CBrowser::~CBrowser()
 bool CBrowser::LoadFrame(UINT resourceId, DWORD style)
 {
     const bool loaded = CShellFrame::LoadFrame(resourceId, style);
-    if (!m_online)
-        LoadAcceleratorState();
+    LoadAcceleratorState(resourceId);
     if (loaded) {
         RemoveStalePlugInButtons();
-        if (!m_keyFilterInstalled) {
-            qApp->installEventFilter(this);
-            m_keyFilterInstalled = true;
-        }
+        // The frame's keys pass PreTranslateMessage before any shortcut or widget sees them.
+        if (!m_keyFilter)
+            m_keyFilter = new orquil::widgets::CPreTranslateFilter(this, this);
     }
     if (m_menuBar)
         m_menuBar->show();
@@ -231,6 +240,7 @@ void CBrowser::RemoveObservers()
 void CBrowser::OnDestroy()
 {
     RemoveObservers();
+    DeleteBusyIndicator();
 }
 
 std::u16string CBrowser::GetSectionPath() const
@@ -294,6 +304,17 @@ void CBrowser::OnClose()
     IBrowserFrameHost* host = IBrowserFrameHost::Get();
     if (!host || !host->QueryCloseFrame(this))
         return;
+    // A running import keeps the frame open; the user may stop it, and the frame closes after it.
+    if (const IBrowserFrameHost::ImportTaskState import = host->QueryImportTask(); import.running) {
+        if (!import.stopRecorded) {
+            ++m_importQuestions;
+            const std::u16string text = orquil::lang::LoadString(kStopImportQuestion);
+            const std::u16string caption = orquil::lang::LoadString(kStopImportCaption);
+            if (MessageBoxW(GetSafeHwnd(), text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES)
+                host->StopImportTask(GetSafeHwnd());
+        }
+        return;
+    }
     SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
     // The set outlives the frame in the application's table; what the frame changed is stored now.
     if (COptions* options = GetFrameOptions())
@@ -354,6 +375,7 @@ void CBrowser::OnSize(bool minimized)
         m_statusBar->setSizeGripEnabled(!isMaximized());
         m_statusBar->update();
     }
+    LayoutBusyIndicator();
 }
 
 LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -370,11 +392,20 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MODE_ONLINE:
     case WM_MODE_EDIT: return OnModeMessage(message);
     case WM_DEFERRED_SELECTION_CHANGE: OnDeferredSelectionChange(); return 0;
+    case WM_FOLDER_CHANGED:
+        if (std::unique_ptr<FolderChangeRecord> change = orquil::window::TakeOwnedPayload<FolderChangeRecord>(lParam))
+            QueueChangedPath(change->path, change->delayed);
+        return 0;
     case WM_DEFERRED_STARTUP:
         BuildPopupMenuImages();
         StartDeferredTimers();
         return 0;
     default: break;
+    }
+    if (message == orquil::browser::WM_TOTALSIZE_SCOPE || message == orquil::browser::WM_TOTALSIZE_IMAGEBASKET ||
+        message == orquil::browser::WM_TOTALSIZE_BURNBASKET) {
+        OnTotalSize(message, lParam);
+        return 0;
     }
     if (message == orquil::browse::WM_BROWSE_ENTRY_UPDATED) {
         // The scan made this entry's thumbnail: its rows are repainted.
@@ -393,6 +424,7 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     // The end of the listing hands the job back: its scan makes the list thumbnails.
     std::unique_ptr<orquil::browse::CBrowseJobRef> job =
         orquil::window::TakeOwnedPayload<orquil::browse::CBrowseJobRef>(lParam);
+    HideProgress();
     if (job && m_fileList) {
         // The list groups by the file-list options' grouping field.
         if (COptions* options = GetFrameOptions()) {
@@ -413,11 +445,7 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         m_fileList->UpdateSelectionProperties();
     }
     if (job && GetBrowseAndScanManager()) {
-        orquil::browse::CScanParam scan;
-        scan.thumbnails = 1;
-        scan.thumbnailWidth = kListThumbnailBox.cx;
-        scan.thumbnailHeight = kListThumbnailBox.cy;
-        scan.thumbnailCache = GetThumbnailCache();
+        const orquil::browse::CScanParam scan = MakeScanParam(true);
         GetBrowseAndScanManager()->StartScanForJob(&scan, job->Get());
     }
     ++Calls().browsesFinished;
@@ -436,7 +464,9 @@ void CBrowser::OnDeferredSelectionChange()
 {
     // Every WM_APP+400 already queued is dropped: a burst of them costs one update.
     orquil::window::RemoveQueuedMessages(GetSafeHwnd(), WM_DEFERRED_SELECTION_CHANGE);
-    UpdateStatusBar(SelectedEntries());
+    CDirRefTable selected;
+    GetEntries(kSourceActiveView, selected, 1);
+    UpdateStatusBar(selected);
 }
 
 void CBrowser::UpdateStatusBar(const CDirRefTable& selected)
@@ -450,8 +480,10 @@ LRESULT CBrowser::OnModeMessage(UINT message)
 {
     switch (message) {
     case WM_MODE_VIEW: {
-        const CDirRefTable selected = SelectedEntries();
-        const DirEntryRefCountPtr focused = m_fileList ? m_fileList->GetFocusedEntry() : DirEntryRefCountPtr();
+        CDirRefTable selected;
+        GetEntries(kSourceActiveView, selected, 1);
+        DirEntryRefCountPtr focused;
+        GetFocusedEntry(focused, kSourceActiveView);
         int start = 0;
         for (int i = 0; i < selected.GetCount(); ++i) {
             if (selected.GetAt(i) == focused) {
@@ -468,6 +500,9 @@ LRESULT CBrowser::OnModeMessage(UINT message)
         IBrowserFrameHost* host = IBrowserFrameHost::Get();
         if (!host)
             return FALSE;
+        // The list comes back with its focus and selection when the Manage mode returns.
+        if (m_fileList)
+            m_fileList->SaveSelection();
         SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
         KillTimer(GetSafeHwnd(), kTaskPaneContextTimer);
         if (!host->ShowOnlineFrame(this))
@@ -486,25 +521,14 @@ LRESULT CBrowser::OnModeMessage(UINT message)
 
 // ---- Keyboard and command routing ----
 
-bool CBrowser::eventFilter(QObject* watched, QEvent* event)
+BOOL CBrowser::PreTranslateMessage(MSG* msg)
 {
-    if (event->type() != QEvent::KeyPress || !GetSafeHwnd())
-        return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this)
-        return false;
-    return PreTranslateMessage(static_cast<QKeyEvent*>(event)) != FALSE;
-}
-
-BOOL CBrowser::PreTranslateMessage(QKeyEvent* key)
-{
-    if (!key)
+    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN))
         return FALSE;
     // Keys typed into an editor are the editor's, never a shortcut.
-    if (m_viewFilter && m_viewFilter->GetFilterCtrl() &&
-        m_viewFilter->GetFilterCtrl()->isAncestorOf(QApplication::focusWidget()))
-        return FALSE;
     QWidget* focus = QApplication::focusWidget();
+    if (m_viewFilter && m_viewFilter->GetFilterCtrl() && m_viewFilter->GetFilterCtrl()->isAncestorOf(focus))
+        return FALSE;
     if (m_fileList && m_fileList->GetListWidget() && qobject_cast<QLineEdit*>(focus) &&
         m_fileList->GetListWidget()->isAncestorOf(focus))
         return FALSE;
@@ -520,39 +544,18 @@ BOOL CBrowser::PreTranslateMessage(QKeyEvent* key)
     }
     if (m_acceleratorBlock)
         return FALSE;
-    if (TranslateAccelerator(key))
+    if (::TranslateAccelerator(this, GetAccelerators(), msg))
         return TRUE;
     // F10 alone would open the menu bar behind the user's back; with Ctrl or Shift it is meant.
-    if (VirtualKeyOf(*key) == VK_F10 && !(key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)))
+    const bool held = (GetKeyState(VK_CONTROL) & 0x8000) || (GetKeyState(VK_SHIFT) & 0x8000);
+    if (msg->wParam == VK_F10 && !held)
         return FALSE;
-    return KitPreTranslateMessage(key);
+    return KitPreTranslateMessage(msg);
 }
 
-bool CBrowser::TranslateAccelerator(QKeyEvent* key)
+BOOL CBrowser::KitPreTranslateMessage(MSG* msg)
 {
-    const int virtualKey = VirtualKeyOf(*key);
-    if (virtualKey == 0)
-        return false;
-    const Qt::KeyboardModifiers modifiers = key->modifiers();
-    BYTE flags = FVIRTKEY;
-    if (modifiers & Qt::ShiftModifier)
-        flags |= FSHIFT;
-    if (modifiers & Qt::ControlModifier)
-        flags |= FCONTROL;
-    if (modifiers & Qt::AltModifier)
-        flags |= FALT;
-    for (const ACCEL& entry : GetAccelerators()) {
-        if (entry.key == virtualKey && (entry.fVirt & (FVIRTKEY | FSHIFT | FCONTROL | FALT)) == flags) {
-            SendMessageW(GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(entry.cmd, 1), 0);
-            return true;
-        }
-    }
-    return false;
-}
-
-BOOL CBrowser::KitPreTranslateMessage(QKeyEvent* key)
-{
-    if (VirtualKeyOf(*key) != VK_F10 || !m_menuBar)
+    if (msg->wParam != VK_F10 || !m_menuBar)
         return FALSE;
     ++m_menuBarActivations;
     m_menuBar->setFocus(Qt::MenuBarFocusReason);
@@ -644,6 +647,7 @@ bool CBrowser::StopBrowsing()
     if (!CShellFrame::StopBrowsing())
         return false;
     m_browseCancelled = true;
+    HideProgress();
     return true;
 }
 
@@ -704,7 +708,9 @@ CViewFilter* CBrowser::GetViewFilter()
 
 void CBrowser::SelectionChanged(const CDirRefTable& entries, int, int)
 {
-    const DirEntryRefCountPtr focused = m_fileList ? m_fileList->GetFocusedEntry() : DirEntryRefCountPtr();
+    // The active view's focused entry: a focused basket's, else the list's.
+    DirEntryRefCountPtr focused;
+    GetFocusedEntry(focused, kSourceActiveView);
     NotifySelectionEntry(GetNotificationHub(), entries, focused);
     if (GetSafeHwnd())
         PostMessageW(GetSafeHwnd(), WM_DEFERRED_SELECTION_CHANGE, 0, 0);
@@ -739,12 +745,19 @@ void CBrowser::BrowseEntries(const CDirRefTable& entries)
     orquil::browse::CBrowseParam params;
     params.kind = orquil::browse::kBrowseFolders;
     params.folders = entries;
-    manager->StartBrowse(params, &window);
+    if (manager->StartBrowse(params, &window))
+        ShowProgress();
 }
 
 void CBrowser::Refresh()
 {
     CShellFrame::Refresh();
+    // The list comes back with the items it had selected.
+    if (m_fileList)
+        m_fileList->SaveSelection();
+    if (GetBrowseAndScanManager())
+        GetBrowseAndScanManager()->CancelAllJobs();
+    NotifyUpdate(40);
     const CDirRefTable scope = m_scope;
     BrowseEntries(scope);
 }

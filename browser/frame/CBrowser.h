@@ -8,7 +8,11 @@
 #include "platform/widgets/CCmdTarget.h"
 #include "browser/frame/CShellFrame.h"
 #include "platform/window/WindowMessages.h"
+#include "core/ThreadStore.h"
+#include "filemodel/browse/BrowseParams.h"
 #include "ui/bars/CPlugInCommandList.h"
+
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -35,13 +39,12 @@ class CPropertyBar2;
 class CSearchBar;
 class CTaskPaneBar;
 class CViewFilter;
-class QKeyEvent;
 namespace orquil::options {
 class COptionsDlg;
 }
-
-/// The box of the list thumbnails the Manage frame's scans make.
-inline constexpr SIZE kListThumbnailBox{130, 97};
+namespace orquil::widgets {
+class CPreTranslateFilter;
+}
 
 /// Pane identifiers; each is also the command that shows or hides its pane.
 inline constexpr UINT ID_PANE_FAVORITES = 1997;
@@ -64,6 +67,8 @@ inline constexpr UINT ID_MAP_GEOTAG_SELECTION = 22156;
 inline constexpr UINT ID_MAP_SHOW_SELECTION = 22157;
 
 /// The frame's own window messages.
+/// A folder changed: an owned FolderChangeRecord (the watchers delay theirs, file operations not).
+inline constexpr UINT WM_FOLDER_CHANGED = WM_APP + 4;
 inline constexpr UINT WM_MODE_MANAGE = WM_USER + 700;
 inline constexpr UINT WM_MODE_VIEW = WM_USER + 701;
 inline constexpr UINT WM_MODE_DEVELOP = WM_USER + 702;
@@ -82,6 +87,12 @@ enum BrowserTimer : UINT_PTR {
     kAcceleratorRefreshTimer = 16,
     kMapGeotagTimer = 17,
     kMapShowTimer = 18,
+};
+
+/// The payload of WM_FOLDER_CHANGED.
+struct FolderChangeRecord {
+    std::u16string path;
+    bool delayed = true;
 };
 
 /// A loaded pane-extension plug-in, as the frame shows it.
@@ -166,15 +177,16 @@ public:
     static void SetPrivateFolderCheck(PrivateFolderCheck check);
 
     // ---- Keyboard and commands ----
-    /// The frame's key filter ahead of the shortcuts: TRUE when the key was taken.
-    virtual BOOL PreTranslateMessage(QKeyEvent* key);
+    /// Every key press of the frame's windows, ahead of the shortcuts and widgets (the platform's
+    /// key filter offers it): TRUE when the key was taken.
+    BOOL PreTranslateMessage(MSG* msg) override;
     /// Blocks the frame's accelerators (non-zero) or lets them work again.
     void SetAcceleratorBlock(int block) { m_acceleratorBlock = block; }
     BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
     /// Whether the frame has a handler for a context menu's command, and whether it is enabled now.
     bool UpdateCommandState(int commandId, bool& enabled) override;
     /// The kit's own key handling after the frame's: Ctrl+F10 and Shift+F10 open the menu bar.
-    virtual BOOL KitPreTranslateMessage(QKeyEvent* key);
+    virtual BOOL KitPreTranslateMessage(MSG* msg);
     int GetMenuBarActivations() const { return m_menuBarActivations; }
 
     // ---- Timers and deferred work ----
@@ -193,6 +205,21 @@ public:
     bool IsOptionRefreshGateOpen() const { return m_optionRefreshGateOpen; }
     const std::vector<std::u16string>& GetHandledPaths() const { return m_handledPaths; }
     int GetViewerFrameRequests() const { return m_viewerFrameRequests; }
+
+    // ---- Lifecycle steps: the busy indicator, closing with an import, changed folders ----
+    /// The status bar's busy indicator: made with the bars, placed in the status bar's last pane.
+    virtual QWidget* CreateBusyIndicator();
+    virtual void DeleteBusyIndicator();
+    virtual void LayoutBusyIndicator();
+    QWidget* GetBusyIndicator() const { return m_busyIndicator; }
+    /// Shows the busy indicator while a browse runs; HideProgress ends it.
+    void ShowProgress();
+    void HideProgress();
+    /// Refreshes the scope's folder of the path, or reports the path's entry deleted when the path
+    /// is gone.
+    void RefreshChangedPath(const std::u16string& path, bool delayed);
+    /// The import question of a close: whether it was asked, and how often.
+    int GetImportQuestions() const { return m_importQuestions; }
 
     // ---- The rest of the frame ----
     bool StopBrowsing() override;
@@ -242,6 +269,54 @@ public:
     /// Tells the frame's panes (the previews among them) which entry the selection now stands for.
     void SelectionChanged(const CDirRefTable& entries, int first, int second) override;
 
+    // ---- The frame services over the panes (CBrowserServices.cpp) ----
+    /// The pane that holds the keyboard focus (a pane index), the remembered one when none does.
+    int GetFocusedPane();
+    void GetEntries(int source, CDirRefTable& entries, int selectedOnly) override;
+    void GetSelectedCount(int source, int& count, int value) override;
+    DirEntryRefCountPtr GetFocusedEntry(DirEntryRefCountPtr& entry, int source) override;
+    CSelectionProperties* GetSelectionProperties(int noTree) override;
+    void ComputeSelectionProperties(const CDirRefTable& entries, int first, int second) override;
+    void OpenViewer(CDirRefTable entries, int index, int selectionOnly, int edit, int noExpansion, int reportMissing,
+                    int develop) override;
+    void ScanScope() override;
+    void RescanEntries(CDirRefTable entries, int dropThumbnails) override;
+    void UpdateThumbnailLayout() override;
+    void UpdateTotalSize(int source) override;
+    void OnDirEntriesUpdated(const CDirRefTable& entries) override;
+    int GetCustomValue() override { return m_customValue; }
+    void SetCustomValue(int value) override { m_customValue = value; }
+    void GetCurrentFolder(DirEntryRefCountPtr& folder) override { folder = m_currentFolder; }
+    void SetCurrentFolder(DirEntryRefCountPtr folder) override;
+    void IsCalendarScope(int& calendar) override;
+    void NotifyFoldersRefresh(int value) override;
+    void NotifyCategoriesRefresh(int value) override;
+    void NotifyLabelsRefresh(int value) override;
+    void NotifyUpdate39() override { NotifyUpdate(39); }
+    void NotifyCategoryTreeReload() override { NotifyUpdate(38); }
+    void NotifyCategoryAssignmentsChanged() override { NotifyUpdate(47); }
+    void RefreshPreviewAndProperties() override;
+    void ResetScopeView() override;
+    int PostOptimizeCommand() override;
+    int IsComparatorActive() override { return m_comparatorActive; }
+    HWND GetFocusedPaneWindow() override;
+    void FocusNextPane(int forward) override;
+    int OnComparatorClosed() override;
+    /// The list thumbnails' box from the thumbnail options ("ThumbWidth", "ThumbAspect").
+    SIZE GetThumbnailBox() const { return m_thumbnailBox; }
+    /// The latest total-size text of the scope (0), the image basket (1) or the burn basket (2).
+    const std::u16string& GetTotalSizeText(int which) const
+    {
+        return m_totalSizeTexts[which < 0 || which > 2 ? 0 : which];
+    }
+    /// What the frame's tests see of the services.
+    struct ServiceCalls {
+        int scans = 0;
+        int viewerOpens = 0;
+        int emptyViewerWarnings = 0;
+    };
+    const ServiceCalls& GetServiceCalls() const { return m_serviceCalls; }
+
     bool Update(Observable* observable, void* hint) override;
     RequestObjectBase* HandleRequest(const GUID& kind, WPARAM wParam, LPARAM lParam) override;
 
@@ -250,7 +325,6 @@ public:
 protected:
     void OnClose() override;
     bool OnFrameCommand(WORD command) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     /// Gives a pane its window; a failure stops CreateDockingPanes.
     virtual BOOL CreatePane(CFramePaneBar* pane, UINT id, Qt::DockWidgetArea side);
@@ -310,8 +384,8 @@ private:
     void SaveDockingState();
     void SaveBarState(const std::u16string& sectionPath);
     void LoadBarState(const std::u16string& sectionPath);
-    void LoadAcceleratorState();
-    bool TranslateAccelerator(QKeyEvent* key);
+    /// The saved table of the section; without one, the bundle's table of the frame resource.
+    void LoadAcceleratorState(UINT resourceId);
     void HidePlugInPanes();
     CDirRefTable SelectedEntries() const;
 
@@ -355,6 +429,30 @@ private:
     bool m_optionRefreshGateOpen = true;
     int m_viewerFrameRequests = 0;
 
+    // The frame services' state (CBrowserServices.cpp).
+    class PaneView;
+    std::unique_ptr<PaneView> m_paneView;
+    std::unique_ptr<CThreadStore> m_sizeWorkers;
+    std::u16string m_totalSizeTexts[3];
+    DirEntryRefCountPtr m_currentFolder;
+    SIZE m_thumbnailBox{130, 97};
+    int m_customValue = 0;
+    int m_comparatorActive = 0;
+    bool m_pendingSelection = false;
+    ServiceCalls m_serviceCalls;
+    /// The pane window that had the focus last (GetFocusedPaneWindow).
+    QPointer<QWidget> m_lastFocusPaneWindow;
+    /// The pane window that holds the focus now; null outside every pane.
+    QWidget* FocusedPaneWidget();
+    /// The thumbnail box from the options; handed to the thumbnail cache (cleared when asked).
+    void ApplyThumbnailBox(bool clearCache);
+    /// WM_USER+26..28 from the total-size worker.
+    void OnTotalSize(UINT message, LPARAM lParam);
+    /// The scan options of the frame's scans.
+    orquil::browse::CScanParam MakeScanParam(bool forScope);
+
+    QWidget* m_busyIndicator = nullptr;
+    int m_importQuestions = 0;
     int m_focusPane = 5;
     int m_lastFocusPane = 5;
     int m_acceleratorBlock = 0;
@@ -366,7 +464,7 @@ private:
     std::uint8_t m_created = 0;
     bool m_online = false;
     bool m_catalogFilesAllowed = true;
-    bool m_keyFilterInstalled = false;
+    orquil::widgets::CPreTranslateFilter* m_keyFilter = nullptr;
     /// "AutoOpenPX": plug-in panes open as they were left; otherwise they start and are saved hidden.
     bool m_autoOpenPlugInPanes = false;
 

@@ -7,6 +7,8 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CActionCmdUI.h"
+#include "platform/widgets/CPreTranslateFilter.h"
+#include "ui/bars/MenuResource.h"
 #include "ui/bars/COrquilMenuBar.h"
 #include "ui/bars/COrquilToolBar.h"
 #include "ui/frame/CZELTabbedControlBar.h"
@@ -211,6 +213,7 @@ BOOL CBrowser::CreateMenuAndToolBars(const std::u16string& sectionPath)
     UpdatePlugInToolbarButtons();
     AddPlugInToolBarButtons();
     RebuildEditorsToolBar();
+    m_busyIndicator = CreateBusyIndicator();
 
     m_mainToolBar = new COrquilToolBar(this);
     m_mainToolBar->setObjectName(QStringLiteral("MainToolBar"));
@@ -480,12 +483,14 @@ void CBrowser::LoadBarState(const std::u16string& sectionPath)
     m_mainToolBar->OnStateLoaded();
 }
 
-void CBrowser::LoadAcceleratorState()
+namespace {
+
+/// The saved table of the section; none when absent or not whole 6-byte records.
+std::optional<std::vector<ACCEL>> ReadSavedAccelerators(const std::u16string& sectionPath)
 {
-    std::optional<QByteArray> table = ReadUserBinary(GetSectionPath(), kAcceleratorValue);
-    // A table of the wrong length is not ours: the shortcuts stay as they are.
+    std::optional<QByteArray> table = ReadUserBinary(sectionPath, kAcceleratorValue);
     if (!table || table->isEmpty() || table->size() % static_cast<qsizetype>(kAccelRecordSize) != 0)
-        return;
+        return std::nullopt;
     std::vector<ACCEL> entries;
     const auto* bytes = reinterpret_cast<const unsigned char*>(table->constData());
     for (qsizetype at = 0; at < table->size(); at += static_cast<qsizetype>(kAccelRecordSize)) {
@@ -495,6 +500,34 @@ void CBrowser::LoadAcceleratorState()
         entry.cmd = static_cast<WORD>(bytes[at + 4] | (bytes[at + 5] << 8));
         entries.push_back(entry);
     }
+    return entries;
+}
+
+/// The bundle's accelerator table of the resource, as the key filter matches it.
+std::vector<ACCEL> BundleAccelerators(UINT resourceId)
+{
+    std::vector<ACCEL> entries;
+    for (const orquil::ui::AcceleratorEntry& entry : orquil::ui::LoadAcceleratorResource(resourceId)) {
+        if (entry.keys.isEmpty())
+            continue;
+        const WORD command = static_cast<WORD>(entry.commandId);
+        if (std::optional<ACCEL> accel = orquil::widgets::AccelFromKeys(entry.keys[0], command))
+            entries.push_back(*accel);
+    }
+    return entries;
+}
+
+} // namespace
+
+void CBrowser::LoadAcceleratorState(UINT resourceId)
+{
+    // A saved table of the wrong length is not ours: the bundle's keys serve instead.
+    std::optional<std::vector<ACCEL>> saved;
+    if (!m_online)
+        saved = ReadSavedAccelerators(GetSectionPath());
+    std::vector<ACCEL> entries = saved ? std::move(*saved) : BundleAccelerators(resourceId);
+    if (entries.empty() && !GetAccelerators().empty())
+        return;
     SetAccelerators(entries.data(), static_cast<int>(entries.size()));
 }
 

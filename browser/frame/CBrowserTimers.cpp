@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -18,6 +19,7 @@ constexpr milliseconds kCutClipboardPeriod{1000};
 constexpr milliseconds kOptionRefreshGatePeriod{500};
 constexpr milliseconds kQueuedPathsDelay{1000};
 constexpr milliseconds kTaskPaneContextPeriod{200};
+constexpr milliseconds kViewerFramePeriod{300};
 constexpr milliseconds kAcceleratorRefreshPeriod{200};
 constexpr milliseconds kMapRetryPeriod{1000};
 
@@ -28,6 +30,8 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, milliseconds period)
 
 /// Option change bits that refresh the list and its thumbnail box.
 constexpr DWORD kThumbnailChangeBits = 0x400 | 0x1000;
+/// The option change bit of the thumbnail and overlay layout.
+constexpr DWORD kThumbnailLayoutBit = 0x2000;
 
 } // namespace
 
@@ -55,9 +59,12 @@ void CBrowser::OnTimer(UINT_PTR id)
         KillTimer(window, id);
         std::vector<std::u16string> paths;
         paths.swap(m_queuedPaths);
-        for (std::u16string& path : paths)
-            m_handledPaths.push_back(std::move(path));
+        const bool delayed = m_queuedPathDelay;
         m_queuedPathDelay = false;
+        for (const std::u16string& path : paths) {
+            m_handledPaths.push_back(path);
+            RefreshChangedPath(path, delayed);
+        }
         return;
     }
     case kTaskPaneContextTimer:
@@ -103,7 +110,10 @@ void CBrowser::WatchCutClipboard(const std::u16string& text, const DirEntryRefCo
 
 void CBrowser::QueueChangedPath(const std::u16string& path, bool delay)
 {
-    m_queuedPaths.push_back(path);
+    // Changes of one folder within the delay restart the wait; the folder is refreshed once.
+    KillTimer(GetSafeHwnd(), kQueuedPathsTimer);
+    if (std::find(m_queuedPaths.begin(), m_queuedPaths.end(), path) == m_queuedPaths.end())
+        m_queuedPaths.push_back(path);
     m_queuedPathDelay = delay;
     SetTimer(GetSafeHwnd(), kQueuedPathsTimer, delay ? kQueuedPathsDelay : milliseconds(0));
 }
@@ -132,6 +142,11 @@ void CBrowser::ApplyCrossModeOptionChanges(DWORD flags)
         Refresh();
         SetTimer(GetSafeHwnd(), kOptionRefreshGateTimer, kOptionRefreshGatePeriod);
     }
+    if (flags & kThumbnailLayoutBit)
+        UpdateThumbnailLayout();
+    // The cache is emptied for a new box, even while the gate holds the refresh back.
+    if (flags & kThumbnailChangeBits)
+        ApplyThumbnailBox(true);
 }
 
 void CBrowser::StartDeferredTimers()
@@ -139,4 +154,6 @@ void CBrowser::StartDeferredTimers()
     if (m_online)
         return;
     SetTimer(GetSafeHwnd(), kTaskPaneContextTimer, kTaskPaneContextPeriod);
+    // The viewer frame is made ahead of need, once the Manage frame has shown.
+    SetTimer(GetSafeHwnd(), kViewerFrameTimer, kViewerFramePeriod);
 }

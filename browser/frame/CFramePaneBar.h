@@ -114,6 +114,7 @@ class CImageBasketBar : public CFramePaneBar {
 public:
     bool Contains(const DirEntryRefCountPtr& entry) const;
     void Add(const DirEntryRefCountPtr& entry);
+    const std::vector<DirEntryRefCountPtr>& GetEntries() const { return m_entries; }
     void SaveContents() { ++m_contentSaves; }
     int GetContentSaves() const { return m_contentSaves; }
     /// The basket list's idle step: true while it wants more.
@@ -129,6 +130,7 @@ class CBurnBasketBar : public CFramePaneBar, public Observer {
 public:
     bool Contains(const DirEntryRefCountPtr& entry) const;
     void Put(const DirEntryRefCountPtr& entry);
+    const std::vector<DirEntryRefCountPtr>& GetEntries() const { return m_entries; }
     /// The frame closes.
     void OnFrameClosing() { ++m_closings; }
     int GetClosings() const { return m_closings; }

@@ -114,43 +114,24 @@ public:
     bool StopWatchingFolder(const std::u16string& path) override;
     void StartWatchingFolder(const std::u16string& path) override;
     void SetNotificationHandlers(CDBNotificationHandlers* handlers) override;
-    // The rest of the frame services, which the shell does not reach yet: they do nothing.
+    // The rest of the frame services, which the shell does not reach yet: they do nothing (the
+    // Manage frame answers those it can; the viewer keeps its own).
     void InvokeHistory(CHistoryRecord*) override {}
     void BrowseCategories(const Table<CCategory>&, const Table<CKeyword>&, int, const CCriteriaTable&, int,
                           const CCriteriaTable&, const CCriteriaTable&) override
     {
     }
     void BrowseCalendarDates(const Table<CCalendarDateRange>&) override {}
-    void OnDirEntriesUpdated(const CDirRefTable&) override {}
     void OnDirEntriesChanged(const CDirRefTable&) override {}
     void NotifyScopeChanging(UpdateType*) override {}
     int EndSearch() override { return 0; }
-    void NotifyUpdate39() override {}
-    void NotifyCategoryTreeReload() override {}
     void NotifyOptionsUpdated(DWORD, BOOL) override {}
     void SelectEntries(const CDirRefTable&) override {}
-    void ComputeSelectionProperties(const CDirRefTable&, int, int) override {}
-    CSelectionProperties* GetSelectionProperties(int) override { return nullptr; }
     bool CanUseUserSortOrder() override { return false; }
     void WatchCutClipboard(const std::u16string&) override {}
     void OnPasteCompleted(int, int) override {}
-    void UpdateThumbnailLayout() override {}
     void SortScope(int) override {}
-    void GetEntries(int, CDirRefTable&, int) override {}
-    void GetSelectedCount(int, int& count, int) override { count = 0; }
-    DirEntryRefCountPtr GetFocusedEntry(DirEntryRefCountPtr& entry, int) override
-    {
-        entry = DirEntryRefCountPtr();
-        return entry;
-    }
-    void IsCalendarScope(int& calendar) override { calendar = 0; }
     void ShowOptionsPage() override {}
-    void RescanEntries(CDirRefTable, int) override {}
-    void ScanScope() override {}
-    void OpenViewer(CDirRefTable, int, int, int, int, int, int) override {}
-    void ResetScopeView() override {}
-    int PostOptimizeCommand() override { return 0; }
-    int OnComparatorClosed() override { return 1; }
     CCmdExtInfoList* GetCmdExtInfoList() override { return nullptr; }
     CBrowserViewerTreo* GetWindowFamily() override { return nullptr; }
     STable<PhotoEditor>* GetPhotoEditors() override { return nullptr; }

@@ -5,6 +5,10 @@
 
 #include "platform/base/WinTypes.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 class CBrowser;
 class CShellFrame;
 
@@ -21,10 +25,26 @@ public:
     virtual void OpenStartupWizard(HWND frame, int viewer, int foundDatabase) = 0;
     /// Makes the family's viewer frame when it has none yet, loaded hidden and disabled.
     virtual void EnsureViewerFrame(CBrowser* browser) = 0;
+    /// Opens the files in the family's viewer frame (made and loaded when it has none), or in a
+    /// viewer of a new family; the flags are those of the viewer's open request. False when no
+    /// viewer took them.
+    virtual bool OpenInViewer(CBrowser* browser, const std::vector<std::u16string>& paths, int index,
+                              std::uint32_t flags, bool newFamily) = 0;
     /// Shows the family's online frame in place of the Manage frame; false when it could not.
     virtual bool ShowOnlineFrame(CBrowser* browser) = 0;
     /// The category shortcut keys of the frame are brought up to date.
     virtual void RefreshCategoryAccelerators(CBrowser* browser) = 0;
+
+    /// The first queued or running import task of the background engine, as a closing frame
+    /// sees it. Until imports run in the background there is none.
+    struct ImportTaskState {
+        bool running = false;
+        /// A frame already asked it to stop and waits for it.
+        bool stopRecorded = false;
+    };
+    virtual ImportTaskState QueryImportTask() { return {}; }
+    /// Stops that task and records the frame's window, to be closed when the task has ended.
+    virtual void StopImportTask(HWND frame) { (void)frame; }
 
 protected:
     ~IBrowserFrameHost() = default;

@@ -708,6 +708,23 @@ void CDataManager::SetIconInCache(const std::u16string& extension, bool large, c
     (large ? m_largeIcons : m_smallIcons)[extension] = icon;
 }
 
+void CDataManager::SetColorManager(ColorManagerPtr manager)
+{
+    ColorManagerPtr previous;
+    {
+        std::lock_guard guard(m_colorLock);
+        previous = std::move(m_colorManager);
+        m_colorManager = std::move(manager);
+    }
+    // The one replaced is released outside the lock, as previous goes.
+}
+
+ColorManagerPtr CDataManager::GetColorManager()
+{
+    std::lock_guard guard(m_colorLock);
+    return m_colorManager;
+}
+
 void CDataManager::SetColorManagementOptions(ColorOptionsRef options)
 {
     std::lock_guard lock(m_colorLock);

@@ -4,6 +4,7 @@
 // first need, hands out lazily made services, serves the savers and the thumbnail caches, and
 // reaches the user interface only through the application call-back table.
 
+#include "core/CMultiMonitorColorManager.h"
 #include "filemodel/browse/BrowseServices.h"
 #include "filemodel/CExtensionTable.h"
 #include "filemodel/catalog/CCatalogAccess.h"
@@ -146,6 +147,10 @@ public:
     void SetColorManagementOptions(ColorOptionsRef options);
     /// Null until colour options were handed over.
     CImageProfileResolver* GetProfileResolver();
+    /// The primary monitor's colour manager of the frame made last; replaces (and releases) the one
+    /// before. Null until a frame set one.
+    void SetColorManager(ColorManagerPtr manager);
+    ColorManagerPtr GetColorManager();
 
     // The browse-and-scan manager.
     void SetBrowseAndScanService(std::unique_ptr<IBrowseAndScanService> service);
@@ -284,6 +289,7 @@ private:
 
     std::mutex m_colorLock;
     ColorOptionsRef m_colorOptions;
+    ColorManagerPtr m_colorManager;
     std::unique_ptr<CImageProfileResolver> m_profileResolver;
 
     std::unique_ptr<ISaverCallbacks> m_saverCallbacks;

@@ -76,7 +76,7 @@ protected:
     void SetUp() override
     {
         BrowserFrameFixture::SetUp();
-        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_FRAME_LANGUAGE_BUNDLE));
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
         fs::create_directories(Photos() / "album");
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
             orquil::test::WriteFile(Photos() / name, std::string("picture ") + name);

@@ -3,6 +3,7 @@
 #include "BrowserFrameTestSupport.h"
 
 #include "browser/CFileListController.h"
+#include "platform/widgets/CPreTranslateFilter.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -33,10 +34,15 @@ protected:
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == browser, 10000);
     }
 
+    /// The press as the key filter offers it: a key-down message while the modifiers are held.
     BOOL Press(int key, Qt::KeyboardModifiers modifiers)
     {
         QKeyEvent event(QEvent::KeyPress, key, modifiers);
-        return browser->PreTranslateMessage(&event);
+        std::optional<MSG> msg = orquil::widgets::MakeKeyDownMessage(event, browser->GetSafeHwnd());
+        if (!msg)
+            return FALSE;
+        const orquil::widgets::CEventKeyState held(modifiers, Qt::NoButton);
+        return browser->PreTranslateMessage(&*msg);
     }
 
     /// An editor inside the widget, holding the focus.
@@ -79,6 +85,11 @@ TEST_F(BrowserKeysFixture, F10AloneNeverReachesTheMenuBarWithCtrlOrShiftItDoes)
         EXPECT_EQ(browser->GetMenuBarActivations(), expected);
         EXPECT_EQ(taken != FALSE, c.activations != 0);
     }
+    // The same through the window's own key delivery, as a real press reaches the key filter.
+    QTest::keyClick(browser->windowHandle(), Qt::Key_F10);
+    EXPECT_EQ(browser->GetMenuBarActivations(), expected);
+    QTest::keyClick(browser->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(browser->GetMenuBarActivations(), expected + 1);
 }
 
 TEST_F(BrowserKeysFixture, NoAcceleratorInALabelEditorOrWhileBlocked)

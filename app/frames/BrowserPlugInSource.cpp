@@ -1,0 +1,108 @@
+#include "app/frames/BrowserPlugInSource.h"
+
+#include "app/services/ShellConstants.h"
+#include "core/CFeatureTable.h"
+#include "plugins/CX_PlugIn.h"
+#include "plugins/PX_PlugIn.h"
+#include "plugins/PlugInManager.h"
+
+#include <QString>
+
+namespace orquil::app {
+
+namespace {
+
+/// The feature a known command extension's command needs; 0 for none.
+int FeatureOfKnownCommand(int commandId)
+{
+    switch (commandId) {
+    case 2070: return 58;
+    case 2073: return 14;
+    case 2071: return 48;
+    case 2072:
+    case 2066: return 50;
+    case 21803: return 47;
+    default: return 0;
+    }
+}
+
+/// A name field of a plug-in record, in the system's code page.
+std::u16string NameText(const char* field, std::size_t size)
+{
+    std::size_t length = 0;
+    while (length < size && field[length] != 0)
+        ++length;
+    return QString::fromLocal8Bit(field, static_cast<qsizetype>(length)).toStdU16String();
+}
+
+} // namespace
+
+BrowserPlugIns BuildBrowserPlugIns(const std::vector<CommandExtensionSource>& commands,
+                                   const std::vector<PaneExtensionSource>& panes,
+                                   const std::function<bool(int)>& featureEnabled)
+{
+    BrowserPlugIns plugIns;
+    std::vector<PlugInCommandItem>& items = plugIns.commands.items;
+    int records = 0;
+    for (const CommandExtensionSource& plugIn : commands) {
+        const KnownCommandExtension* known = FindKnownCommandExtension(plugIn.path);
+        for (int index = 0; index < plugIn.commandCount; ++index) {
+            const bool fixed = known && index == known->plugInCommand;
+            PlugInCommandItem item;
+            item.path = plugIn.path;
+            item.kind = PLUGIN_KIND_COMMAND;
+            item.displayName = plugIn.name;
+            if (fixed) {
+                const int feature = FeatureOfKnownCommand(known->commandId);
+                if (feature != 0 && featureEnabled && !featureEnabled(feature))
+                    continue;
+                item.commandId = known->commandId;
+            } else {
+                item.commandId = kFirstExtensionCommand + records;
+            }
+            // Every record counts, served or not, so the later plug-ins keep their numbers.
+            ++records;
+            if (!fixed && item.commandId > kLastExtensionCommand)
+                continue;
+            items.push_back(std::move(item));
+        }
+    }
+    int paneId = kFirstPaneExtensionCommand;
+    for (const PaneExtensionSource& pane : panes) {
+        if (paneId > kLastPaneExtensionCommand)
+            break;
+        plugIns.panes.push_back({pane.fileName, pane.paneName, static_cast<UINT>(paneId++)});
+    }
+    return plugIns;
+}
+
+BrowserPlugIns CollectBrowserPlugIns(const PlugInManager& manager)
+{
+    std::vector<CommandExtensionSource> commands;
+    for (CX_PlugIn* plugIn : manager.GetCommandExtensions()) {
+        const FlatInfoCopy<CXP_CommandInfo>* info = plugIn->GetInfo();
+        if (!plugIn->IsEnabled() || !info)
+            continue;
+        commands.push_back({plugIn->GetPath(), NameText(info->Head().name, sizeof info->Head().name),
+                            static_cast<int>(info->Count())});
+    }
+    std::vector<PaneExtensionSource> panes;
+    for (PX_PlugIn* plugIn : manager.GetPaneExtensions()) {
+        const PaneInfoCopy* info = plugIn->GetInfo();
+        if (!plugIn->IsEnabled() || !info || info->Count() == 0)
+            continue;
+        panes.push_back({plugIn->GetFileName(), NameText(info->Head().name, sizeof info->Head().name)});
+    }
+    return BuildBrowserPlugIns(commands, panes, [](int feature) { return IsFeatureEnabled(feature) != FALSE; });
+}
+
+void InstallBrowserPlugInSource(bool install)
+{
+    if (!install) {
+        CBrowser::SetPlugInSource({});
+        return;
+    }
+    CBrowser::SetPlugInSource([] { return CollectBrowserPlugIns(ThePlugInManager()); });
+}
+
+} // namespace orquil::app
