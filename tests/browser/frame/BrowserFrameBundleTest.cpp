@@ -20,7 +20,7 @@ namespace {
 
 constexpr WORD kRefresh = 2143;
 constexpr WORD kRatingOne = 2115;
-constexpr WORD kSelectNone = 2040;
+constexpr WORD kSelectNoneCommand = 2040;
 constexpr WORD VK_F5 = VK_F1 + 4;
 
 /// The action of the command anywhere in the menu bar's pop-ups; null when there is none.
@@ -93,13 +93,18 @@ TEST_F(BrowserBundleFixture, AMenuItemOfTheMenuBarRunsTheFramesHandler)
     options->trigger();
     EXPECT_EQ(dialogs, 1);
 
-    // A handler added later is reached the same way.
-    int selectNone = 0;
-    browser->OnCommand(kSelectNone, [&] { ++selectNone; });
-    QAction* item = FindMenuAction(browser->GetMenuAndModeBar(), kSelectNone);
-    ASSERT_NE(item, nullptr);
+    // A handler added later is reached the same way, by an item added later too.
+    QAction* selectNone = FindMenuAction(browser->GetMenuAndModeBar(), kSelectNoneCommand);
+    ASSERT_NE(selectNone, nullptr);
+    QMenu* edit = MenuOf(selectNone);
+    ASSERT_NE(edit, nullptr);
+    constexpr UINT kLateCommand = 4244;
+    QAction* item = edit->addAction(QStringLiteral("Late"));
+    item->setProperty("commandId", kLateCommand);
+    int late = 0;
+    browser->OnCommand(kLateCommand, [&] { ++late; });
     item->trigger();
-    EXPECT_EQ(selectNone, 1);
+    EXPECT_EQ(late, 1);
     CloseFrame(browser);
 }
 
@@ -107,7 +112,7 @@ TEST_F(BrowserBundleFixture, AnUpdatePassDisablesEveryCommandWithoutAHandler)
 {
     CBrowser* browser = OpenFrame();
     ASSERT_NE(browser, nullptr);
-    QAction* selectNone = FindMenuAction(browser->GetMenuAndModeBar(), kSelectNone);
+    QAction* selectNone = FindMenuAction(browser->GetMenuAndModeBar(), kSelectNoneCommand);
     ASSERT_NE(selectNone, nullptr);
     QMenu* edit = MenuOf(selectNone);
     ASSERT_NE(edit, nullptr);
