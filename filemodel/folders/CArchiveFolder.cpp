@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <numeric>
 #include <set>
 #include <tuple>
 #include <unordered_set>
@@ -257,8 +258,7 @@ struct CArchiveFolder::ArchiveListing {
             member.folded = orquil::text::FoldCase(member.name);
             fresh.push_back(std::move(member));
         }
-        std::stable_sort(fresh.begin(), fresh.end(),
-                         [](const Member& a, const Member& b) { return a.folded < b.folded; });
+        SortByFoldedPath(fresh);
         members = std::move(fresh);
         return true;
     }
@@ -283,6 +283,35 @@ struct CArchiveFolder::ArchiveListing {
         while (last != members.end() && last->folded.compare(0, prefix.size(), prefix) == 0)
             ++last;
         return {first, last};
+    }
+
+    /// Sorts stably by the folded paths. The records are large: their order is found on
+    /// indices and they are then moved once each, around the permutation's cycles.
+    static void SortByFoldedPath(std::vector<Member>& list)
+    {
+        const auto before = [&](std::size_t a, std::size_t b) { return list[a].folded < list[b].folded; };
+        std::vector<std::size_t> order(list.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        if (std::is_sorted(order.begin(), order.end(), before))
+            return;
+        std::stable_sort(order.begin(), order.end(), before);
+        // Position k takes the record that was at order[k]; a finished position points at itself.
+        for (std::size_t start = 0; start < order.size(); ++start) {
+            if (order[start] == start)
+                continue;
+            Member held = std::move(list[start]);
+            std::size_t at = start;
+            for (;;) {
+                const std::size_t from = order[at];
+                order[at] = at;
+                if (from == start) {
+                    list[at] = std::move(held);
+                    break;
+                }
+                list[at] = std::move(list[from]);
+                at = from;
+            }
+        }
     }
 
     const Member* Find(const std::u16string& path) const
@@ -1188,15 +1217,22 @@ bool CArchiveFolder::ExtractAll(const std::u16string& destination, ExtractAllRes
     auto listing = GetListing(false, true, false);
     if (!listing)
         return false;
-    std::vector<ArchiveListing::Member> files;
+    // What the loop needs of each file, copied under the lock: the listing may be read again
+    // meanwhile, and a whole record per member would double a large archive's memory.
+    struct FileToExtract {
+        std::u16string name;
+        std::uint64_t fullSize;
+        std::uint64_t lastWriteTime;
+    };
+    std::vector<FileToExtract> files;
     {
         std::lock_guard guard(listing->lock);
         for (const ArchiveListing::Member& member : listing->members)
             if (!member.directory)
-                files.push_back(member);
+                files.push_back({member.name, member.info.fullSize, member.info.lastWriteTime});
     }
     const std::u16string base = StripSlash(destination);
-    for (const ArchiveListing::Member& member : files) {
+    for (const FileToExtract& member : files) {
         const std::u16string safe = SafeMemberPath(member.name);
         if (safe.empty()) {
             result.failed.push_back(member.name);
@@ -1207,8 +1243,8 @@ bool CArchiveFolder::ExtractAll(const std::u16string& destination, ExtractAllRes
         struct stat item {};
         if (::lstat(target.c_str(), &item) == 0) {
             const bool same = S_ISREG(item.st_mode) &&
-                              static_cast<std::uint64_t>(item.st_size) == member.info.fullSize &&
-                              FileTimeOf(item) == member.info.lastWriteTime;
+                              static_cast<std::uint64_t>(item.st_size) == member.fullSize &&
+                              FileTimeOf(item) == member.lastWriteTime;
             if (same) {
                 ++result.extracted;
                 continue;

@@ -172,6 +172,30 @@ TEST_F(ArchiveFolderTest, ALevelWhoseNameFoldsLongerListsItsSubfoldersByTheirOwn
     }
 }
 
+TEST_F(ArchiveFolderTest, OfMembersThatDifferOnlyInCaseTheFirstWrittenIsListed)
+{
+    // Written out of order, so the listing sorts them; the sort keeps the writing order of equals.
+    MakeZip(m_dir.path() / "c.zip", {{"z.jpg", "z"},
+                                     {"Photo.jpg", "first"},
+                                     {"b.jpg", "b"},
+                                     {"photo.jpg", "second one"},
+                                     {"PHOTO.JPG", "third"},
+                                     {"a/B/x.jpg", "x"},
+                                     {"A/b/y.jpg", "y"}});
+    auto archive = Archive(u"c.zip");
+    std::map<std::u16string, DirEntryRefCountPtr> entries;
+    EXPECT_EQ(List(*archive, m_manager.Entry(u"c.zip"), &entries),
+              (std::set<std::u16string>{u"z.jpg", u"Photo.jpg", u"b.jpg", u"a"}));
+    std::uint64_t size = 0;
+    ASSERT_TRUE(entries.at(u"Photo.jpg")->GetFileSize(size, kReadRecordOnly));
+    EXPECT_EQ(size, 5u);
+    auto inside = Inside(archive, u"c.zip/a");
+    EXPECT_EQ(List(*inside, entries.at(u"a")), (std::set<std::u16string>{u"B"}));
+    std::string bytes;
+    ASSERT_TRUE(archive->ReadMember(Full(u"c.zip/PHOTO.jpg"), bytes, false));
+    EXPECT_EQ(bytes, "first");
+}
+
 TEST_F(ArchiveFolderTest, MembersTakeTheirIconsByNameOnly)
 {
     MakeZip(m_dir.path() / "b.zip", {{"sub/x.jpg", "x"}, {"inner.zip", "z"}});
