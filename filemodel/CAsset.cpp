@@ -19,10 +19,13 @@ std::atomic<std::uint32_t> g_lastAssetNumber{0};
 /// the root itself.
 std::u16string JoinFoundPath(const std::u16string& folder, const char16_t* name)
 {
-    std::u16string path = folder;
+    const std::u16string_view found(name);
+    std::u16string path;
+    path.reserve(folder.size() + 1 + found.size());
+    path = folder;
     if (!path.empty() && path.back() != u'/')
         path += u'/';
-    path += name;
+    path += found;
     while (path.size() > 1 && path.back() == u'/')
         path.pop_back();
     return path;

@@ -1,6 +1,7 @@
 // Listing a folder into its entries through the roots manager (each file's find record read,
 // its entry made and cached), side by side with find and ls over the same folder; and entry
-// handle copies on eight threads against std::shared_ptr copies.
+// handle copies on eight threads against std::shared_ptr copies. The listing reports the process's
+// peak resident memory.
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <sys/resource.h>
 
 namespace {
 
@@ -21,6 +23,13 @@ public:
     ListingDataManager() : roots(Roots()) {}
     CRootManager& roots;
 };
+
+double PeakResidentMiB()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
 
 int FileCount()
 {
@@ -58,6 +67,8 @@ void BM_Listing_Ours(benchmark::State& state)
         benchmark::DoNotOptimize(table.GetCount());
     }
     state.SetItemsProcessed(state.iterations() * FileCount());
+    // The process's peak so far: the folder's names, the roots manager and one listing's entries.
+    state.counters["peak_rss_MiB"] = PeakResidentMiB();
 }
 BENCHMARK(BM_Listing_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -14,7 +14,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <numeric>
 #include <set>
+#include <tuple>
+#include <unordered_set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +68,20 @@ std::u16string LastComponent(const std::u16string& path)
 {
     const std::size_t cut = path.find_last_of(u'/');
     return cut == std::u16string::npos ? path : path.substr(cut + 1);
+}
+
+/// Where the rest of a "/"-separated path begins after its first count components; npos when it
+/// has no more than count.
+std::size_t AfterComponents(const std::u16string& path, std::size_t count)
+{
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        at = path.find(u'/', at);
+        if (at == std::u16string::npos)
+            return at;
+        ++at;
+    }
+    return at;
 }
 
 std::u16string Replace1(std::u16string text, const std::u16string& value)
@@ -241,19 +258,67 @@ struct CArchiveFolder::ArchiveListing {
             member.folded = orquil::text::FoldCase(member.name);
             fresh.push_back(std::move(member));
         }
-        std::stable_sort(fresh.begin(), fresh.end(),
-                         [](const Member& a, const Member& b) { return a.folded < b.folded; });
+        SortByFoldedPath(fresh);
         members = std::move(fresh);
         return true;
+    }
+
+    // The members are sorted by their folded path (stably), so a path and everything below a
+    // directory are found by halving: a lookup per member would make a large archive's
+    // extraction quadratic.
+
+    /// The first member at or after the folded key.
+    std::vector<Member>::const_iterator LowerBound(const std::u16string& folded) const
+    {
+        return std::lower_bound(members.begin(), members.end(), folded,
+                                [](const Member& member, const std::u16string& key) { return member.folded < key; });
+    }
+
+    /// The members whose folded paths begin with prefix, in listing order.
+    std::pair<std::vector<Member>::const_iterator, std::vector<Member>::const_iterator>
+    WithPrefix(const std::u16string& prefix) const
+    {
+        const auto first = LowerBound(prefix);
+        auto last = first;
+        while (last != members.end() && last->folded.compare(0, prefix.size(), prefix) == 0)
+            ++last;
+        return {first, last};
+    }
+
+    /// Sorts stably by the folded paths. The records are large: their order is found on
+    /// indices and they are then moved once each, around the permutation's cycles.
+    static void SortByFoldedPath(std::vector<Member>& list)
+    {
+        const auto before = [&](std::size_t a, std::size_t b) { return list[a].folded < list[b].folded; };
+        std::vector<std::size_t> order(list.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        if (std::is_sorted(order.begin(), order.end(), before))
+            return;
+        std::stable_sort(order.begin(), order.end(), before);
+        // Position k takes the record that was at order[k]; a finished position points at itself.
+        for (std::size_t start = 0; start < order.size(); ++start) {
+            if (order[start] == start)
+                continue;
+            Member held = std::move(list[start]);
+            std::size_t at = start;
+            for (;;) {
+                const std::size_t from = order[at];
+                order[at] = at;
+                if (from == start) {
+                    list[at] = std::move(held);
+                    break;
+                }
+                list[at] = std::move(list[from]);
+                at = from;
+            }
+        }
     }
 
     const Member* Find(const std::u16string& path) const
     {
         const std::u16string folded = orquil::text::FoldCase(StripSlash(path));
-        for (const Member& member : members)
-            if (member.folded == folded)
-                return &member;
-        return nullptr;
+        const auto found = LowerBound(folded);
+        return found != members.end() && found->folded == folded ? &*found : nullptr;
     }
 
     /// The members below the directory path (not its own record).
@@ -261,9 +326,10 @@ struct CArchiveFolder::ArchiveListing {
     {
         std::vector<const Member*> found;
         const std::u16string prefix = orquil::text::FoldCase(StripSlash(path)) + u'/';
-        for (const Member& member : members)
-            if (member.folded.size() > prefix.size() && member.folded.compare(0, prefix.size(), prefix) == 0)
-                found.push_back(&member);
+        const auto [first, last] = WithPrefix(prefix);
+        for (auto it = first; it != last; ++it)
+            if (it->folded.size() > prefix.size())
+                found.push_back(&*it);
         return found;
     }
 
@@ -799,18 +865,40 @@ bool CArchiveFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTabl
     const std::u16string folderPath = StripSlash(folder->GetPath(false));
     const std::u16string level = orquil::text::FoldCase(m_pathInArchive);
 
+    // A component short enough in any encoding joins the folder's path within the limits
+    // without being counted (the common case); others are counted.
+    const std::size_t folderBytes = Ansi(folderPath).size();
+    const bool folderWithin = WithinLimits(folderPath);
+    const auto joinsWithinLimits = [&](const std::u16string& component) {
+        if (folderWithin && component.size() * 3 <= kNameBytes && folderBytes + 1 + component.size() * 3 <= kPathBytes)
+            return true;
+        return WithinLimits(Join(folderPath, component));
+    };
+
     std::vector<WIN32_FIND_DATAW> found;
     bool cancelled = false;
     {
         std::lock_guard guard(listing->lock);
-        std::set<std::u16string> seen;
-        for (const ArchiveListing::Member& member : listing->members) {
+        // Only the members at or below the level can show in it: with the members sorted by their
+        // folded paths, those are one run.
+        auto first = listing->members.cbegin();
+        auto last = listing->members.cend();
+        if (!level.empty())
+            std::tie(first, last) = listing->WithPrefix(level + u'/');
+        const std::size_t levelComponents =
+            level.empty() ? 0 : static_cast<std::size_t>(std::count(level.begin(), level.end(), u'/')) + 1;
+        std::unordered_set<std::u16string> seen;
+        // The members of one subfolder follow each other: one spelled as the last is not folded again.
+        std::u16string lastSubfolder;
+        for (auto it = first; it != last; ++it) {
+            const ArchiveListing::Member& member = *it;
             if (job != nullptr && job->IsCancelled()) {
                 cancelled = true;
                 break;
             }
             const std::size_t cut = member.folded.find_last_of(u'/');
-            const std::u16string directory = cut == std::u16string::npos ? u"" : member.folded.substr(0, cut);
+            const std::u16string_view directory =
+                cut == std::u16string::npos ? std::u16string_view() : std::u16string_view(member.folded).substr(0, cut);
             std::u16string component;
             bool isDirectory = member.directory;
             if (directory == level) {
@@ -818,16 +906,23 @@ bool CArchiveFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTabl
             } else if (level.empty() ||
                        (directory.size() > level.size() && directory.compare(0, level.size(), level) == 0 &&
                         directory[level.size()] == u'/')) {
-                const std::size_t start = level.empty() ? 0 : level.size() + 1;
+                // Folding may change a name's length but never its "/"s: the subfolder's name
+                // begins after as many components of the member's own path as the level has.
+                const std::size_t start = AfterComponents(member.name, levelComponents);
+                if (start == std::u16string::npos)
+                    continue;
                 const std::size_t end = member.name.find(u'/', start);
+                if (!lastSubfolder.empty() && member.name.compare(start, end - start, lastSubfolder) == 0)
+                    continue;
                 component = member.name.substr(start, end - start);
+                lastSubfolder = component;
                 isDirectory = true;
             } else {
                 continue;
             }
             if (component.empty() || !seen.insert(orquil::text::FoldCase(component)).second)
                 continue;
-            if (!WithinLimits(Join(folderPath, component)))
+            if (!joinsWithinLimits(component))
                 continue;
             WIN32_FIND_DATAW record;
             record.dwFileAttributes = FILE_ATTRIBUTE_READONLY | (isDirectory ? FILE_ATTRIBUTE_DIRECTORY : 0);
@@ -1122,15 +1217,22 @@ bool CArchiveFolder::ExtractAll(const std::u16string& destination, ExtractAllRes
     auto listing = GetListing(false, true, false);
     if (!listing)
         return false;
-    std::vector<ArchiveListing::Member> files;
+    // What the loop needs of each file, copied under the lock: the listing may be read again
+    // meanwhile, and a whole record per member would double a large archive's memory.
+    struct FileToExtract {
+        std::u16string name;
+        std::uint64_t fullSize;
+        std::uint64_t lastWriteTime;
+    };
+    std::vector<FileToExtract> files;
     {
         std::lock_guard guard(listing->lock);
         for (const ArchiveListing::Member& member : listing->members)
             if (!member.directory)
-                files.push_back(member);
+                files.push_back({member.name, member.info.fullSize, member.info.lastWriteTime});
     }
     const std::u16string base = StripSlash(destination);
-    for (const ArchiveListing::Member& member : files) {
+    for (const FileToExtract& member : files) {
         const std::u16string safe = SafeMemberPath(member.name);
         if (safe.empty()) {
             result.failed.push_back(member.name);
@@ -1141,8 +1243,8 @@ bool CArchiveFolder::ExtractAll(const std::u16string& destination, ExtractAllRes
         struct stat item {};
         if (::lstat(target.c_str(), &item) == 0) {
             const bool same = S_ISREG(item.st_mode) &&
-                              static_cast<std::uint64_t>(item.st_size) == member.info.fullSize &&
-                              FileTimeOf(item) == member.info.lastWriteTime;
+                              static_cast<std::uint64_t>(item.st_size) == member.fullSize &&
+                              FileTimeOf(item) == member.lastWriteTime;
             if (same) {
                 ++result.extracted;
                 continue;

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,43 +96,60 @@ bool CFileFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTable& 
     const std::u16string path = folder->GetPath(false);
     if (path.empty())
         return false;
-    DIR* dir = nullptr;
+    std::string native = NativeOf(path);
+    int dir = -1;
     {
         std::lock_guard guard(m_listLock);
-        dir = ::opendir(NativeOf(path).c_str());
+        dir = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
-    if (dir == nullptr)
+    if (dir < 0)
         return false;
-    bool cancelled = false;
-    while (const dirent* item = ::readdir(dir)) {
-        if (job != nullptr && job->IsCancelled()) {
-            cancelled = true;
+    if (native.back() != '/')
+        native += '/';
+    // The directory is read in large batches, and each item's status relative to it: no path is
+    // built or converted for an ordinary item.
+    constexpr std::size_t kBatchBytes = 128 * 1024;
+    const auto batch = std::make_unique_for_overwrite<char[]>(kBatchBytes);
+    std::string itemPath;
+    bool ok = true;
+    bool done = false;
+    while (ok && !done) {
+        const ssize_t filled = ::getdents64(dir, batch.get(), kBatchBytes);
+        if (filled <= 0) {
+            // A folder that cannot be read on (removed, an I/O error) is a failed listing.
+            ok = filled == 0;
             break;
         }
-        if (IsDotName(item->d_name))
-            continue;
-        // Names that are not valid UTF-8 are kept through the lossless mapping, never dropped.
-        const std::u16string name = orquil::text::Utf8ToUtf16Lossless(item->d_name);
-        WIN32_FIND_DATAW found;
-        // An item removed since the directory was read is simply not listed.
-        if (!GetListedFindData(JoinName(path, name), found))
-            continue;
-        DirEntryRefCountPtr entry = m_dataManager->GetDirEntryForFindRecord(found, folder);
-        if (entry.IsNull())
-            continue;
-        if (options.firstImagesOnly) {
-            const FolderKind kind = entry->GetFolderKind();
-            if (kind == kFolderArchive || kind == kFolderPrivateArchive || !entry->IsImage())
-                continue;
-            table.Add(entry);
-            if (table.GetCount() >= 4)
+        for (ssize_t at = 0; at < filled && !done;) {
+            const auto* item = reinterpret_cast<const dirent64*>(batch.get() + at);
+            at += item->d_reclen;
+            if (job != nullptr && job->IsCancelled()) {
+                ok = false;
                 break;
-        } else {
-            table.Add(entry);
+            }
+            if (IsDotName(item->d_name))
+                continue;
+            // Names that are not valid UTF-8 are kept through the lossless mapping, never dropped.
+            WIN32_FIND_DATAW found;
+            // An item removed since the directory was read is simply not listed.
+            if (!GetListedFindDataAt(dir, native, item->d_name, itemPath, found))
+                continue;
+            DirEntryRefCountPtr entry = m_dataManager->GetDirEntryForFindRecord(found, folder);
+            if (entry.IsNull())
+                continue;
+            if (options.firstImagesOnly) {
+                const FolderKind kind = entry->GetFolderKind();
+                if (kind == kFolderArchive || kind == kFolderPrivateArchive || !entry->IsImage())
+                    continue;
+                table.Add(entry);
+                done = table.GetCount() >= 4;
+            } else {
+                table.Add(entry);
+            }
         }
     }
-    ::closedir(dir);
-    return !cancelled;
+    ::close(dir);
+    return ok;
 }
 
 bool CFileFolder::IsContainerItem(const ShellFolder*, LPCITEMIDLIST, const std::u16string& path)

@@ -411,8 +411,13 @@ DirEntryRefCountPtr CRootManager::GetDirEntryInRoot(const WIN32_FIND_DATAW& foun
         return {};
     const std::u16string rootPath = Canonical(parent->GetSourcePath());
     const std::u16string parentRelative = parent->GetStoredPath();
-    const std::u16string name(found.cFileName);
-    const std::u16string relative = parentRelative.empty() ? name : parentRelative + u'/' + name;
+    const std::u16string_view name(found.cFileName);
+    std::u16string relative;
+    relative.reserve(parentRelative.size() + 1 + name.size());
+    relative = parentRelative;
+    if (!relative.empty())
+        relative += u'/';
+    relative += name;
     if (rootPath.empty())
         return {};
     // A path short enough in any encoding needs no byte count (the listing's common case).

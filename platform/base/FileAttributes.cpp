@@ -81,14 +81,15 @@ OwnAttributes ListOwnAttributes(const std::string& native)
     return own;
 }
 
+/// Only the fields a find record holds.
+constexpr unsigned kWantedFields = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
+
 bool StatItem(const std::string& native, struct statx& info)
 {
-    constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
-    return ::statx(AT_FDCWD, native.c_str(), AT_SYMLINK_NOFOLLOW, kWanted, &info) == 0;
+    return ::statx(AT_FDCWD, native.c_str(), AT_SYMLINK_NOFOLLOW, kWantedFields, &info) == 0;
 }
 
-DWORD AttributesOf(std::u16string_view path, const std::string& native, const struct statx& info,
-                   const OwnAttributes& own)
+DWORD AttributesOf(bool dotName, const std::string& native, const struct statx& info, const OwnAttributes& own)
 {
     DWORD attributes = 0;
     if (S_ISDIR(info.stx_mode))
@@ -97,7 +98,7 @@ DWORD AttributesOf(std::u16string_view path, const std::string& native, const st
         attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
     if ((info.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         attributes |= FILE_ATTRIBUTE_READONLY;
-    if (IsDotName(path)) {
+    if (dotName) {
         attributes |= FILE_ATTRIBUTE_HIDDEN;
     } else if (own.hidden) {
         char value[8];
@@ -110,30 +111,11 @@ DWORD AttributesOf(std::u16string_view path, const std::string& native, const st
     return attributes;
 }
 
-} // namespace
-
-DWORD GetFileAttributesW(std::u16string_view path)
+/// Everything of a find record but the name, from the item's status.
+void FillFindData(bool dotName, const std::string& native, const struct statx& info, WIN32_FIND_DATAW& data)
 {
-    if (path.empty())
-        return INVALID_FILE_ATTRIBUTES;
-    const std::string native = Native(path);
-    struct statx info {};
-    if (!StatItem(native, info))
-        return INVALID_FILE_ATTRIBUTES;
-    return AttributesOf(path, native, info, ListOwnAttributes(native));
-}
-
-bool GetFileFindData(std::u16string_view path, WIN32_FIND_DATAW& data)
-{
-    data = WIN32_FIND_DATAW{};
-    if (path.empty())
-        return false;
-    const std::string native = Native(path);
-    struct statx info {};
-    if (!StatItem(native, info))
-        return false;
     const OwnAttributes own = ListOwnAttributes(native);
-    data.dwFileAttributes = AttributesOf(path, native, info, own);
+    data.dwFileAttributes = AttributesOf(dotName, native, info, own);
     data.ftLastWriteTime = FromStatx(info.stx_mtime);
     data.ftLastAccessTime = FromStatx(info.stx_atime);
     const auto stored = own.creationTime ? StoredCreationTime(native) : std::nullopt;
@@ -145,10 +127,39 @@ bool GetFileFindData(std::u16string_view path, WIN32_FIND_DATAW& data)
         data.nFileSizeHigh = static_cast<DWORD>(info.stx_size >> 32);
         data.nFileSizeLow = static_cast<DWORD>(info.stx_size & 0xFFFFFFFFu);
     }
-    const std::u16string_view name = LastComponent(path);
+}
+
+void CopyName(std::u16string_view name, WIN32_FIND_DATAW& data)
+{
     const std::size_t length = std::min<std::size_t>(name.size(), 255);
     std::copy_n(name.data(), length, data.cFileName);
     data.cFileName[length] = 0;
+}
+
+} // namespace
+
+DWORD GetFileAttributesW(std::u16string_view path)
+{
+    if (path.empty())
+        return INVALID_FILE_ATTRIBUTES;
+    const std::string native = Native(path);
+    struct statx info {};
+    if (!StatItem(native, info))
+        return INVALID_FILE_ATTRIBUTES;
+    return AttributesOf(IsDotName(path), native, info, ListOwnAttributes(native));
+}
+
+bool GetFileFindData(std::u16string_view path, WIN32_FIND_DATAW& data)
+{
+    data = WIN32_FIND_DATAW{};
+    if (path.empty())
+        return false;
+    const std::string native = Native(path);
+    struct statx info {};
+    if (!StatItem(native, info))
+        return false;
+    FillFindData(IsDotName(path), native, info, data);
+    CopyName(LastComponent(path), data);
     return true;
 }
 
@@ -175,6 +186,30 @@ bool GetListedFindData(std::u16string_view path, WIN32_FIND_DATAW& data)
     data.ftLastWriteTime = led.ftLastWriteTime;
     data.nFileSizeHigh = led.nFileSizeHigh;
     data.nFileSizeLow = led.nFileSizeLow;
+    return true;
+}
+
+bool GetListedFindDataAt(int folderFd, std::string_view folderPath, const char* name, std::string& path,
+                         WIN32_FIND_DATAW& data)
+{
+    path.assign(folderPath);
+    path += name;
+    struct statx info {};
+    if (::statx(folderFd, name, AT_SYMLINK_NOFOLLOW, kWantedFields, &info) != 0)
+        return false;
+    // A link is described by what it leads to: rare enough to take the path of one item.
+    if (S_ISLNK(info.stx_mode))
+        return GetListedFindData(orquil::text::Utf8ToUtf16Lossless(path), data);
+    data = WIN32_FIND_DATAW{};
+    const std::string_view native(name);
+    FillFindData(native.size() > 1 && native.front() == '.' && native != "..", path, info, data);
+    if (std::all_of(native.begin(), native.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        const std::size_t length = std::min<std::size_t>(native.size(), 255);
+        std::copy_n(native.data(), length, data.cFileName);
+        data.cFileName[length] = 0;
+    } else {
+        CopyName(orquil::text::Utf8ToUtf16Lossless(native), data);
+    }
     return true;
 }
 

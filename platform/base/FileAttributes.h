@@ -44,6 +44,13 @@ bool GetFileFindData(std::u16string_view path, WIN32_FIND_DATAW& data);
 /// and the reparse-point bit. A link that leads nowhere (dangling, a loop) is described itself.
 bool GetListedFindData(std::u16string_view path, WIN32_FIND_DATAW& data);
 
+/// GetListedFindData for the item name of an open folder, read relative to the folder's
+/// descriptor: an item that is no link takes one status read and one attribute listing, and no
+/// path is converted. folderPath is the folder's native path ending in "/"; path is scratch
+/// space the caller keeps from item to item.
+bool GetListedFindDataAt(int folderFd, std::string_view folderPath, const char* name, std::string& path,
+                         WIN32_FIND_DATAW& data);
+
 /// The hidden mark is set, or the item's name begins with a dot.
 bool HasHiddenMark(std::u16string_view path);
 /// Sets or clears the "user.hidden" attribute (without following a link); false when the file

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <clocale>
+#include <memory>
 
 namespace orquil::qxm::archive {
 
@@ -215,16 +216,17 @@ std::int64_t LibArchiveCursor::Read(void* buffer, std::size_t size)
 
 std::int32_t CopyMemberData(LibArchiveCursor& cursor, MemberOutput& output)
 {
-    std::vector<std::uint8_t> chunk(kBlockSize);
+    // Not zeroed: filling 64 KiB per member cost more than unpacking a small one.
+    const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
     for (;;) {
-        const std::int64_t done = cursor.Read(chunk.data(), chunk.size());
+        const std::int64_t done = cursor.Read(chunk.get(), kBlockSize);
         if (done < 0) {
             output.Abort();
             return AMP_ERROR_DAMAGED;
         }
         if (done == 0)
             return output.Finish();
-        if (const std::int32_t result = output.Write(chunk.data(), static_cast<std::size_t>(done)); result != AMP_OK) {
+        if (const std::int32_t result = output.Write(chunk.get(), static_cast<std::size_t>(done)); result != AMP_OK) {
             output.Abort();
             return result;
         }

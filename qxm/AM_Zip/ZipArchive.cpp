@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
 #include <zip.h>
@@ -326,10 +327,11 @@ std::int32_t ZipArchive::Decode(const AMP_FileInfo& record, const AMP_DecodeOutp
     if (const std::int32_t result = OpenMember(m_reader, member, record, file); result != AMP_OK)
         return result;
 
-    std::vector<std::uint8_t> chunk(kBlockSize);
+    // Not zeroed: filling 64 KiB per member cost more than inflating a small one.
+    const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
     std::int32_t result = AMP_OK;
     for (;;) {
-        const zip_int64_t done = zip_fread(file, chunk.data(), chunk.size());
+        const zip_int64_t done = zip_fread(file, chunk.get(), kBlockSize);
         if (done < 0) {
             // A traditional password passes its one check byte by chance now and then; the
             // checksum then tells that it was wrong.
@@ -341,7 +343,7 @@ std::int32_t ZipArchive::Decode(const AMP_FileInfo& record, const AMP_DecodeOutp
             result = sink.Finish();
             break;
         }
-        if ((result = sink.Write(chunk.data(), static_cast<std::size_t>(done))) != AMP_OK)
+        if ((result = sink.Write(chunk.get(), static_cast<std::size_t>(done))) != AMP_OK)
             break;
     }
     zip_fclose(file);

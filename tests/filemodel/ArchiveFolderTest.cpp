@@ -144,6 +144,58 @@ TEST_F(ArchiveFolderTest, EachLevelListsItsFilesAndFirstComponentsOfDeeperMember
     EXPECT_FALSE(Inside(archive, u"b.zip/subway")->HasSubfolders({}, false, false, false));
 }
 
+TEST_F(ArchiveFolderTest, ALevelWhoseNameFoldsLongerListsItsSubfoldersByTheirOwnNames)
+{
+    // "ß" folds to "ss" and "ﬃ" to "ffi": each level's folded path is longer than its name, and
+    // the deepest member's name is shorter than its folded level.
+    MakeZip(m_dir.path() / "f.zip",
+            {{"Straße/Sub/a.jpg", "a"}, {"Straße/b.jpg", "b"}, {"ﬃﬃ/x/y/z.jpg", "z"}, {"ﬃﬃﬃ/a/b", "c"}});
+    auto archive = Archive(u"f.zip");
+    std::map<std::u16string, DirEntryRefCountPtr> entries;
+    EXPECT_EQ(List(*archive, m_manager.Entry(u"f.zip"), &entries),
+              (std::set<std::u16string>{u"Straße", u"ﬃﬃ", u"ﬃﬃﬃ"}));
+    const struct {
+        std::u16string folder;
+        std::set<std::u16string> names;
+    } levels[] = {
+        {u"Straße", {u"Sub", u"b.jpg"}},
+        {u"ﬃﬃ", {u"x"}},
+        {u"ﬃﬃﬃ", {u"a"}},
+    };
+    for (const auto& level : levels) {
+        SCOPED_TRACE(orquil::text::Utf16ToUtf8(level.folder));
+        auto inside = Inside(archive, u"f.zip/" + level.folder);
+        std::map<std::u16string, DirEntryRefCountPtr> listed;
+        EXPECT_EQ(List(*inside, entries.at(level.folder), &listed), level.names);
+        for (const auto& [name, entry] : listed)
+            EXPECT_EQ(entry->IsFolder(0), name != u"b.jpg") << orquil::text::Utf16ToUtf8(name);
+    }
+}
+
+TEST_F(ArchiveFolderTest, OfMembersThatDifferOnlyInCaseTheFirstWrittenIsListed)
+{
+    // Written out of order, so the listing sorts them; the sort keeps the writing order of equals.
+    MakeZip(m_dir.path() / "c.zip", {{"z.jpg", "z"},
+                                     {"Photo.jpg", "first"},
+                                     {"b.jpg", "b"},
+                                     {"photo.jpg", "second one"},
+                                     {"PHOTO.JPG", "third"},
+                                     {"a/B/x.jpg", "x"},
+                                     {"A/b/y.jpg", "y"}});
+    auto archive = Archive(u"c.zip");
+    std::map<std::u16string, DirEntryRefCountPtr> entries;
+    EXPECT_EQ(List(*archive, m_manager.Entry(u"c.zip"), &entries),
+              (std::set<std::u16string>{u"z.jpg", u"Photo.jpg", u"b.jpg", u"a"}));
+    std::uint64_t size = 0;
+    ASSERT_TRUE(entries.at(u"Photo.jpg")->GetFileSize(size, kReadRecordOnly));
+    EXPECT_EQ(size, 5u);
+    auto inside = Inside(archive, u"c.zip/a");
+    EXPECT_EQ(List(*inside, entries.at(u"a")), (std::set<std::u16string>{u"B"}));
+    std::string bytes;
+    ASSERT_TRUE(archive->ReadMember(Full(u"c.zip/PHOTO.jpg"), bytes, false));
+    EXPECT_EQ(bytes, "first");
+}
+
 TEST_F(ArchiveFolderTest, MembersTakeTheirIconsByNameOnly)
 {
     MakeZip(m_dir.path() / "b.zip", {{"sub/x.jpg", "x"}, {"inner.zip", "z"}});

@@ -1,7 +1,8 @@
 // Directories as folders: listing into entries (names that are not UTF-8 included), what is a
 // container, the first-images listing, cancelling, the write tests replayed with their reason,
 // capabilities from permissions, exclusion of removable and optical volumes, and the
-// has-subfolders answer with its catalogue cache.
+// has-subfolders answer with its catalogue cache; a folder another process changes while it is
+// listed.
 
 #include "FakeFolderServices.h"
 #include "core/Volumes.h"
@@ -10,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace orquil::test {
@@ -89,6 +92,54 @@ TEST_F(FileFolderTest, NamesThatAreNotUtf8AreListedAndOpenedLosslessly)
     std::uint64_t size = 0;
     EXPECT_TRUE(entry->GetFileSize(size, 5));
     EXPECT_EQ(size, 1u);
+}
+
+TEST_F(FileFolderTest, AFolderChangedByAnotherProcessWhileListedListsItsStableItemsOnce)
+{
+    std::set<std::u16string> stable;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "stable-" + std::to_string(i) + ".jpg";
+        Touch(m_dir.path() / name);
+        stable.insert(orquil::text::Utf8ToUtf16(name));
+    }
+    // The names are made before the fork: the child only creates and removes files.
+    std::vector<std::string> churn;
+    for (int i = 0; i < 64; ++i)
+        churn.push_back((m_dir.path() / ("churn-" + std::to_string(i) + ".jpg")).string());
+    struct Writer {
+        pid_t pid = -1;
+        ~Writer()
+        {
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    } writer;
+    writer.pid = ::fork();
+    ASSERT_GE(writer.pid, 0);
+    if (writer.pid == 0) {
+        for (;;)
+            for (const std::string& path : churn) {
+                const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+                if (fd >= 0)
+                    ::close(fd);
+                ::unlink(path.c_str());
+            }
+    }
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        CDirRefTable table;
+        ASSERT_TRUE(Manager().FolderOf(u"")->ListContents(Manager().Entry(u""), table, {}, nullptr));
+        std::set<std::u16string> names;
+        for (const DirEntryRefCountPtr& entry : table) {
+            const std::u16string name = entry->GetName();
+            EXPECT_TRUE(names.insert(name).second) << "listed twice: " << orquil::text::Utf16ToUtf8(name);
+            EXPECT_TRUE(stable.count(name) || name.rfind(u"churn-", 0) == 0) << orquil::text::Utf16ToUtf8(name);
+        }
+        for (const std::u16string& name : stable)
+            EXPECT_TRUE(names.count(name)) << "missing: " << orquil::text::Utf16ToUtf8(name);
+    }
 }
 
 TEST_F(FileFolderTest, FirstImagesOnlyStopsAtTheFourthImage)

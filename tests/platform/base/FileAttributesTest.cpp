@@ -1,5 +1,6 @@
 // The file-attribute facility: hidden by name or mark, read-only by permission bits, links
-// described themselves, creation times stored beside the file system's own.
+// described themselves, creation times stored beside the file system's own; a folder's items read
+// relative to the open folder give the records their paths give.
 
 #include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"
@@ -7,6 +8,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -98,6 +101,51 @@ TEST(FileAttributes, StoredCreationTimeComesFirst)
     ASSERT_TRUE(GetFileFindData(path, found));
     EXPECT_EQ(found.ftCreationTime, stamp);
     EXPECT_FALSE(GetFileCreationTime(U16(dir.path() / "absent")).has_value());
+}
+
+TEST(FileAttributes, ItemsReadInTheirOpenFolderGiveTheRecordsTheirPathsGive)
+{
+    ScopedTempDir dir;
+    const std::filesystem::path folder = dir.path();
+    WriteFile(folder / "plain.jpg", std::string(70000, 'x'));
+    WriteFile(folder / ".dot.jpg", "x");
+    WriteFile(folder / "locked.jpg", "x");
+    ::chmod((folder / "locked.jpg").c_str(), 0444);
+    const std::string raw = std::string("caf\xE9-\xFF", 6) + ".jpg";
+    WriteFile(folder / raw, "xy");
+    WriteFile(folder / "Grüße.jpg", "xyz");
+    WriteFile(folder / std::string(255, 'n'), "x");
+    std::filesystem::create_directory(folder / "sub");
+    ASSERT_EQ(::symlink("plain.jpg", (folder / "to-plain.jpg").c_str()), 0);
+    ASSERT_EQ(::symlink("missing.jpg", (folder / "dangling.jpg").c_str()), 0);
+    std::vector<std::string> names = {"plain.jpg", ".dot.jpg",     "locked.jpg",  raw, "Grüße.jpg", std::string(255, 'n'),
+                                      "sub",       "to-plain.jpg", "dangling.jpg"};
+    if (HasUserAttributes(folder / "plain.jpg")) {
+        WriteFile(folder / "marked.jpg", "x");
+        ASSERT_TRUE(SetHiddenMark(U16(folder / "marked.jpg"), true));
+        WriteFile(folder / "stamped.jpg", "x");
+        ASSERT_TRUE(SetFileCreationTime(U16(folder / "stamped.jpg"), orquil::time::FromTicks(125'000'000'000'000'000ull)));
+        names.insert(names.end(), {"marked.jpg", "stamped.jpg"});
+    }
+
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    const std::string folderPath = folder.string() + "/";
+    std::string scratch;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        WIN32_FIND_DATAW byPath;
+        // The first read of a link touches its access time: the records compared follow it.
+        ASSERT_TRUE(GetListedFindData(orquil::text::Utf8ToUtf16Lossless(folderPath + name), byPath));
+        ASSERT_TRUE(GetListedFindData(orquil::text::Utf8ToUtf16Lossless(folderPath + name), byPath));
+        WIN32_FIND_DATAW inFolder;
+        ASSERT_TRUE(GetListedFindDataAt(fd, folderPath, name.c_str(), scratch, inFolder));
+        EXPECT_EQ(std::memcmp(&byPath, &inFolder, sizeof byPath), 0);
+        EXPECT_EQ(orquil::text::Utf16ToUtf8(inFolder.cFileName), name);
+    }
+    WIN32_FIND_DATAW gone;
+    EXPECT_FALSE(GetListedFindDataAt(fd, folderPath, "absent.jpg", scratch, gone));
+    ::close(fd);
 }
 
 } // namespace
