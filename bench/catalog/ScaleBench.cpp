@@ -216,6 +216,8 @@ sqlite3* TheSqlite()
         }
         sqlite3_finalize(insert);
         sqlite3_exec(d, "COMMIT", nullptr, nullptr, nullptr);
+        // The fill's log is folded into the file now, not by the first change timed.
+        sqlite3_exec(d, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
         return d;
     }();
     return db;
@@ -235,13 +237,15 @@ template <class Change, class Check> void RunOurs(benchmark::State& state, Chang
         state.SkipWithError("the catalogue could not be made");
         return;
     }
-    std::int64_t n = 0;
+    // Runs and repetitions go on where the last one stopped, so each keyword join is a new one.
+    static std::int64_t n = 0;
+    const std::int64_t first = n;
     for (auto _ : state) {
         if (!change(*program, Pick(n), n))
             state.SkipWithError("the change failed");
         ++n;
     }
-    if (n > 0 && !check(*program, Pick(n - 1), n - 1))
+    if (n > first && !check(*program, Pick(n - 1), n - 1))
         state.SkipWithError("the change is not in the catalogue");
     state.counters["assets"] = double(Assets());
 }
@@ -318,7 +322,7 @@ template <class Bind> void RunSqlite(benchmark::State& state, const char* sql, B
         state.SkipWithError("prepare failed");
         return;
     }
-    std::int64_t n = 0;
+    static std::int64_t n = 0;
     for (auto _ : state) {
         bind(statement, std::int64_t(Pick(n)) + 1, n);
         if (sqlite3_step(statement) != SQLITE_DONE)
