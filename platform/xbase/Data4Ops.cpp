@@ -55,13 +55,30 @@ void SortEntries(std::vector<std::pair<std::string, std::uint32_t>>& entries, bo
     std::vector<std::uint32_t> order(entries.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = std::uint32_t(i);
+    // A tag's keys have one length: then they compare as bytes through their own pointers.
+    const std::size_t length = entries.front().first.size();
+    bool sameLength = true;
+    std::vector<const char*> keys(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        keys[i] = entries[i].first.data();
+        sameLength = sameLength && entries[i].first.size() == length;
+    }
     // The position breaks ties, which keeps the result that of a stable sort.
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const int c = entries[a].first.compare(entries[b].first);
-        if (c != 0)
-            return descending ? c > 0 : c < 0;
-        return a < b;
-    });
+    if (sameLength) {
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const int c = std::memcmp(keys[a], keys[b], length);
+            if (c != 0)
+                return descending ? c > 0 : c < 0;
+            return a < b;
+        });
+    } else {
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const int c = entries[a].first.compare(entries[b].first);
+            if (c != 0)
+                return descending ? c > 0 : c < 0;
+            return a < b;
+        });
+    }
     std::vector<std::pair<std::string, std::uint32_t>> result;
     result.reserve(entries.size());
     for (std::uint32_t i : order)
