@@ -1,5 +1,6 @@
 // Asset rows beside SQLite: adding assets with caption words (the catalogue's AddRecord keeps the
-// name index, the word table and the word joins; SQLite keeps the same indexes and an FTS5 table),
+// asset table's 18 tags, the word table and the word joins; SQLite keeps the name, folder and file
+// type indexes and an FTS5 table, and in a second reference does the catalogue's whole work),
 // then finding assets by name within their folder and by a caption word. ORQUIL_BENCH_ROWS sets the
 // row count (default small for CI runs; 100000 for the figures in the notes).
 
@@ -15,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -136,6 +138,142 @@ bool SqliteAdd(sqlite3* db)
     return ok;
 }
 
+// The same work as the catalogue's AddRecord on SQLite's side: the asset table with every index of
+// the catalogue's (16 tags; the two identifier tags are the primary key), the folder and file type
+// checked, the name looked up in its folder, and the caption's words kept in a word table with a
+// join table, each word and join looked up before it is added.
+const char* kSqliteSameSchema =
+    "CREATE TABLE folder(folder_id INTEGER PRIMARY KEY);"
+    "CREATE TABLE file_type(file_tp_id INTEGER PRIMARY KEY);"
+    "INSERT INTO file_type VALUES(2);"
+    "CREATE TABLE asset(asset_id INTEGER PRIMARY KEY, name TEXT, name_key TEXT, folder_id INTEGER,"
+    " file_tp_id INTEGER, image_type INTEGER DEFAULT 0, sort_order INTEGER DEFAULT 0, rating INTEGER DEFAULT 0,"
+    " tagged INTEGER DEFAULT 0, zelonline INTEGER DEFAULT 0, zeldbupoff INTEGER DEFAULT 0,"
+    " haszeldbsc INTEGER DEFAULT 0, ftmodified REAL DEFAULT 0, ftcreated REAL DEFAULT 0, ftaccessed REAL DEFAULT 0,"
+    " zeldate REAL DEFAULT 0, exifdate REAL DEFAULT 0, reccredate REAL, zeldblmt REAL, caption TEXT, ts REAL);"
+    "CREATE INDEX name_tag ON asset(name_key);"
+    "CREATE INDEX f_id_tag ON asset(folder_id);"
+    "CREATE INDEX ftypid_tag ON asset(file_tp_id);"
+    "CREATE INDEX image_type ON asset(image_type);"
+    "CREATE INDEX sort_order ON asset(sort_order);"
+    "CREATE INDEX rating ON asset(rating);"
+    "CREATE INDEX ftmodified ON asset(ftmodified);"
+    "CREATE INDEX ftcreated ON asset(ftcreated);"
+    "CREATE INDEX ftaccessed ON asset(ftaccessed);"
+    "CREATE INDEX zeldate ON asset(zeldate);"
+    "CREATE INDEX exifdate ON asset(exifdate);"
+    "CREATE INDEX reccredate ON asset(reccredate);"
+    "CREATE INDEX taggedtag ON asset(tagged) WHERE tagged > 0;"
+    "CREATE INDEX dbupofftag ON asset(zeldbupoff);"
+    "CREATE INDEX hasdbsctag ON asset(haszeldbsc);"
+    "CREATE INDEX online_tag ON asset(zelonline) WHERE zelonline = 0;"
+    "CREATE TABLE word(word_id INTEGER PRIMARY KEY, word TEXT);"
+    "CREATE INDEX ftswordtag ON word(word);"
+    "CREATE TABLE word_join(id INTEGER PRIMARY KEY, word_id INTEGER, asset_id INTEGER, field_id INTEGER);"
+    "CREATE INDEX fts_id_tag ON word_join(word_id);"
+    "CREATE INDEX ass_id_tag ON word_join(asset_id);"
+    "CREATE INDEX jaswfsftag ON word_join(asset_id, word_id, field_id);";
+
+struct SameWorkStatements {
+    sqlite3* db;
+    std::vector<sqlite3_stmt*> all;
+    sqlite3_stmt* Prepare(const char* sql)
+    {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+        all.push_back(statement);
+        return statement;
+    }
+    ~SameWorkStatements()
+    {
+        for (sqlite3_stmt* statement : all)
+            sqlite3_finalize(statement);
+    }
+};
+
+/// Steps a statement once; true when it gave a row.
+bool StepOnce(sqlite3_stmt* statement, bool& ok)
+{
+    const int rc = sqlite3_step(statement);
+    ok = ok && (rc == SQLITE_ROW || rc == SQLITE_DONE);
+    const bool row = rc == SQLITE_ROW;
+    sqlite3_reset(statement);
+    return row;
+}
+
+bool SqliteAddSameWork(sqlite3* db)
+{
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    SameWorkStatements st{db, {}};
+    sqlite3_stmt* folderExists = st.Prepare("SELECT 1 FROM folder WHERE folder_id = ?");
+    sqlite3_stmt* typeExists = st.Prepare("SELECT 1 FROM file_type WHERE file_tp_id = 2");
+    // As the catalogue does it: the name index finds the candidates (without statistics SQLite
+    // would walk the folder's rows instead).
+    sqlite3_stmt* byName = st.Prepare(
+        "SELECT asset_id FROM asset INDEXED BY name_tag WHERE name_key = ?1 AND name = ?2 AND folder_id = ?3");
+    sqlite3_stmt* insert = st.Prepare("INSERT INTO asset(name, name_key, folder_id, file_tp_id, caption, reccredate,"
+                                      " zeldblmt, ts) VALUES(?1, ?2, ?3, 2, ?4, julianday('now'), julianday('now'),"
+                                      " julianday('now'))");
+    sqlite3_stmt* findWord = st.Prepare("SELECT word_id FROM word WHERE word = ?");
+    sqlite3_stmt* addWord = st.Prepare("INSERT INTO word(word) VALUES(?)");
+    sqlite3_stmt* findJoin =
+        st.Prepare("SELECT 1 FROM word_join INDEXED BY jaswfsftag WHERE asset_id = ?1 AND word_id = ?2 AND field_id = 15");
+    sqlite3_stmt* addJoin = st.Prepare("INSERT INTO word_join(word_id, asset_id, field_id) VALUES(?2, ?1, 15)");
+    bool ok = true;
+    for (int f = 1; f <= kFolders; ++f) {
+        sqlite3_stmt* add = st.Prepare("INSERT INTO folder VALUES(?)");
+        sqlite3_bind_int64(add, 1, f);
+        StepOnce(add, ok);
+    }
+    for (long i = 0; ok && i < ContentRows(); ++i) {
+        const std::string name = AssetName(i);
+        const std::string key = NameKey(name);
+        const std::string caption = Caption(i);
+        sqlite3_bind_int64(folderExists, 1, 1 + i % kFolders);
+        ok = StepOnce(folderExists, ok) && StepOnce(typeExists, ok);
+        sqlite3_bind_text(byName, 1, key.c_str(), int(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(byName, 2, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(byName, 3, 1 + i % kFolders);
+        if (StepOnce(byName, ok))
+            continue;
+        sqlite3_bind_text(insert, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, key.c_str(), int(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 3, 1 + i % kFolders);
+        sqlite3_bind_text(insert, 4, caption.c_str(), int(caption.size()), SQLITE_TRANSIENT);
+        StepOnce(insert, ok);
+        const std::int64_t asset = sqlite3_last_insert_rowid(db);
+        std::size_t start = 0;
+        while (ok && start < caption.size()) {
+            std::size_t end = caption.find(' ', start);
+            if (end == std::string::npos)
+                end = caption.size();
+            std::string word = caption.substr(start, end - start);
+            start = end + 1;
+            for (char& c : word)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            sqlite3_bind_text(findWord, 1, word.c_str(), int(word.size()), SQLITE_TRANSIENT);
+            std::int64_t wordId = 0;
+            if (sqlite3_step(findWord) == SQLITE_ROW)
+                wordId = sqlite3_column_int64(findWord, 0);
+            sqlite3_reset(findWord);
+            if (wordId == 0) {
+                sqlite3_bind_text(addWord, 1, word.c_str(), int(word.size()), SQLITE_TRANSIENT);
+                StepOnce(addWord, ok);
+                wordId = sqlite3_last_insert_rowid(db);
+            }
+            sqlite3_bind_int64(findJoin, 1, asset);
+            sqlite3_bind_int64(findJoin, 2, wordId);
+            if (StepOnce(findJoin, ok))
+                continue;
+            sqlite3_bind_int64(addJoin, 1, asset);
+            sqlite3_bind_int64(addJoin, 2, wordId);
+            StepOnce(addJoin, ok);
+        }
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return ok;
+}
+
 void BM_CatalogAddAssets(benchmark::State& state)
 {
     const fs::path path = ContentFolder() / "add";
@@ -174,6 +312,26 @@ void BM_SqliteAddAssets(benchmark::State& state)
     state.counters["rows"] = double(ContentRows());
 }
 BENCHMARK(BM_SqliteAddAssets)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SqliteAddAssetsSameWork(benchmark::State& state)
+{
+    const fs::path file = ContentFolder() / "add-same.sqlite";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove(file);
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_exec(db, kSqliteSameSchema, nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+        if (!SqliteAddSameWork(db))
+            state.SkipWithError("sqlite add failed");
+        state.PauseTiming();
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(ContentRows());
+}
+BENCHMARK(BM_SqliteAddAssetsSameWork)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// The filled catalogue and SQLite file the lookups run over; made once.
 struct Filled {
@@ -279,5 +437,6 @@ BENCHMARK(BM_SqliteFindByWord)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 ORQUIL_BENCH_RATIO("catalog-add-assets", "BM_CatalogAddAssets", "BM_SqliteAddAssets", Wall);
+ORQUIL_BENCH_RATIO("catalog-add-assets-same-work", "BM_CatalogAddAssets", "BM_SqliteAddAssetsSameWork", Wall);
 ORQUIL_BENCH_RATIO("catalog-find-name", "BM_CatalogFindByName", "BM_SqliteFindByName", Wall);
 ORQUIL_BENCH_RATIO("catalog-find-word", "BM_CatalogFindByWord", "BM_SqliteFindByWord", Wall);

@@ -134,18 +134,45 @@ int ConnectionManager::Start(int limit, bool runTimer)
     return kDBRequestSuccess;
 }
 
+void ConnectionManager::RememberEntry(const std::u16string& normalized, Entry* entry, std::uint64_t stopCount)
+{
+    std::unique_lock guard(m_knownLock);
+    if (m_stops == stopCount)
+        m_known.emplace(normalized, entry);
+}
+
+ConnectionManager::Entry* ConnectionManager::LookUpEntry(const std::u16string& normalized)
+{
+    std::uint64_t stopCount = 0;
+    {
+        std::shared_lock guard(m_knownLock);
+        if (auto it = m_known.find(normalized); it != m_known.end())
+            return it->second;
+        stopCount = m_stops;
+    }
+    CTuple row = m_table.Find(0, PathKey(normalized));
+    if (row.GetFieldCount() != 2)
+        return nullptr;
+    Entry* entry = nullptr;
+    std::memcpy(&entry, row.GetField(1).GetData(), sizeof entry);
+    RememberEntry(normalized, entry, stopCount);
+    return entry;
+}
+
 ConnectionManager::Entry* ConnectionManager::FindEntry(std::u16string& path)
 {
     path = NormalizePath(std::move(path));
     if (path.empty())
         return nullptr;
-    const CByteBuffer key = PathKey(path);
-    CTuple existing = m_table.Find(0, key);
-    if (existing.GetFieldCount() == 2) {
-        Entry* entry = nullptr;
-        std::memcpy(&entry, existing.GetField(1).GetData(), sizeof entry);
-        return entry;
+    if (Entry* known = LookUpEntry(path))
+        return known;
+    std::uint64_t stopCount = 0;
+    {
+        std::shared_lock guard(m_knownLock);
+        stopCount = m_stops;
     }
+    const CByteBuffer key = PathKey(path);
+    CTuple existing;
     auto created = std::make_unique<Entry>();
     created->path = path;
     CTuple row(2);
@@ -157,6 +184,7 @@ ConnectionManager::Entry* ConnectionManager::FindEntry(std::u16string& path)
     if (found) {
         Entry* entry = nullptr;
         std::memcpy(&entry, existing.GetField(1).GetData(), sizeof entry);
+        RememberEntry(path, entry, stopCount);
         return entry;
     }
     Entry* entry = created.get();
@@ -164,6 +192,7 @@ ConnectionManager::Entry* ConnectionManager::FindEntry(std::u16string& path)
         std::lock_guard guard(m_entriesLock);
         m_entries.push_back(std::move(created));
     }
+    RememberEntry(path, entry, stopCount);
     // The engine's log of an earlier run.
     std::error_code ignored;
     std::filesystem::remove(std::filesystem::path(orquil::text::Utf16ToUtf8(path)) / "C4.log", ignored);
@@ -414,11 +443,7 @@ void ConnectionManager::HandOverLocked(CDBConnection* connection)
         DestroyLocked(connection);
         return;
     }
-    std::u16string key = path;
-    Entry* entry = nullptr;
-    CTuple row = m_table.Find(0, PathKey(NormalizePath(key)));
-    if (row.GetFieldCount() == 2)
-        std::memcpy(&entry, row.GetField(1).GetData(), sizeof entry);
+    Entry* entry = LookUpEntry(NormalizePath(path));
     if (!entry) {
         DestroyLocked(connection);
         return;
@@ -430,10 +455,7 @@ void ConnectionManager::ReleaseConnection(CDBConnection* connection)
 {
     if (!connection)
         return;
-    CTuple row = m_table.Find(0, PathKey(NormalizePath(connection->GetDBPath())));
-    Entry* entry = nullptr;
-    if (row.GetFieldCount() == 2)
-        std::memcpy(&entry, row.GetField(1).GetData(), sizeof entry);
+    Entry* entry = LookUpEntry(NormalizePath(connection->GetDBPath()));
     if (!entry) {
         // Given back after the pool stopped: nothing keeps it any more.
         std::lock_guard pool(m_lock);
@@ -640,7 +662,12 @@ void ConnectionManager::Stop()
         m_idle.clear();
     }
     std::vector<CTuple> rows;
-    m_table.TakeAllRows(rows);
+    {
+        std::unique_lock guard(m_knownLock);
+        ++m_stops;
+        m_known.clear();
+        m_table.TakeAllRows(rows);
+    }
     for (const CTuple& row : rows) {
         Entry* entry = nullptr;
         std::memcpy(&entry, row.GetField(1).GetData(), sizeof entry);

@@ -18,8 +18,10 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 class CDBConnection;
@@ -83,6 +85,10 @@ private:
     enum class Kind { Ordinary, Session, Exclusive };
 
     Entry* FindEntry(std::u16string& path);
+    /// The entry of a normalised path that the table holds, or null.
+    Entry* LookUpEntry(const std::u16string& normalized);
+    /// Remembers the entry the table gave for a path, unless the pool stopped since stopCount was read.
+    void RememberEntry(const std::u16string& normalized, Entry* entry, std::uint64_t stopCount);
     int GetConnection(Entry& entry, const std::u16string& path, Kind kind, int mode, std::uint32_t flags,
                       CDBConnection*& out, std::int32_t* token);
     void HandOut(Entry& entry, CDBConnection* connection, Kind kind, std::uint32_t flags, std::int32_t* token);
@@ -99,6 +105,11 @@ private:
     CIndexedTupleTable m_table{2, 23};
     std::mutex m_entriesLock; // owns the entries; they live until the pool is destroyed
     std::vector<std::unique_ptr<Entry>> m_entries;
+    // The table's rows by path, so that a call does not search the table three times: filled from
+    // the table and emptied with it when the pool stops.
+    std::shared_mutex m_knownLock;
+    std::unordered_map<std::u16string, Entry*> m_known;
+    std::uint64_t m_stops = 0;
 
     std::mutex m_lock; // the pool lock
     std::condition_variable m_wake;

@@ -431,13 +431,24 @@ int CDBTableBase::GetDateTime(const std::string& name, FILETIME& out)
     return GetDateTime(field, out);
 }
 
+namespace {
+
+/// The calendar fields of a stored time, or false when the engine's text cannot hold it.
+bool StorableDateTime(const FILETIME& time, SYSTEMTIME& t)
+{
+    t = SYSTEMTIME{};
+    if (Ticks(time) != 0 && !FileTimeToSystemTime(&time, &t))
+        return false;
+    return t.wYear <= 3000 && t.wMonth <= 12 && t.wDay <= 31 && t.wHour <= 24 && t.wMinute <= 60 &&
+           t.wSecond <= 60 && t.wMilliseconds <= 999;
+}
+
+} // namespace
+
 int CDBTableBase::FormatDateTime(const FILETIME& time, std::string& out)
 {
     SYSTEMTIME t{};
-    if (Ticks(time) != 0 && !FileTimeToSystemTime(&time, &t))
-        return kDBDateOutOfRange;
-    if (t.wYear > 3000 || t.wMonth > 12 || t.wDay > 31 || t.wHour > 24 || t.wMinute > 60 || t.wSecond > 60 ||
-        t.wMilliseconds > 999)
+    if (!StorableDateTime(time, t))
         return kDBDateOutOfRange;
     out = DBPrintf("%04d%02d%02d%02d:%02d:%02d.%03d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond,
                    t.wMilliseconds);
@@ -453,10 +464,10 @@ int CDBTableBase::SetDateTime(const FILETIME& timeIn, Field4* field, bool useNow
         field = GetField("TS");
     if (!field || (field->Type() != 'T' && field->Type() != '7'))
         return kDBMissingArgument;
-    std::string text;
-    const int rc = FormatDateTime(time, text);
-    if (rc != kDBSuccess)
-        return rc;
+    // Only the range check of the text form is needed here, not the text.
+    SYSTEMTIME checked{};
+    if (!StorableDateTime(time, checked))
+        return kDBDateOutOfRange;
     const std::uint64_t ticks = Ticks(time);
     if (ticks == 0)
         return MapEngineResult(field->Blank());

@@ -248,10 +248,11 @@ int CDBAssetTable::ReplaceWords(std::int64_t assetId, const CDBAssetRec& record,
 int CDBAssetTable::WriteMaskedColumns(CDBAssetRec& record, const std::vector<int>& written, std::uint32_t& dateFlags,
                                       std::vector<std::int64_t>* textFields)
 {
+    std::uint64_t writtenMask = 0;
+    for (int bit : written)
+        writtenMask |= bits::Mask(bit);
     for (const AssetColumn& column : kColumns) {
-        if (std::find(written.begin(), written.end(), column.bit) == written.end())
-            continue;
-        if (!(record.m_setMask & bits::Mask(column.bit)))
+        if (!(writtenMask & record.m_setMask & bits::Mask(column.bit)))
             continue;
         int rc = kDBSuccess;
         if (column.id)

@@ -336,8 +336,9 @@ int CDBLookupValueItemTable::AddRecord(std::int64_t assetId, std::int64_t fieldI
 int CDBLookupValueItemTable::GetItemIDs(std::int64_t assetId, std::int64_t fieldId, std::vector<std::int64_t>& ids)
 {
     ids.clear();
-    const std::string key =
-        DBPrintf("%010lld%010lld", static_cast<long long>(assetId), static_cast<long long>(fieldId));
+    std::string key;
+    AppendZeroPadded(key, assetId, 10);
+    AppendZeroPadded(key, fieldId, 10);
     return ForEachKeyRow("AFSFID_TAG", key, [&](bool&) {
         ids.push_back(GetInt64("LLITEM_ID"));
         return kDBSuccess;
@@ -499,8 +500,10 @@ int CDBJoinAssetFTSSearchWordTable::AddJoinRecsByAssetID(std::int64_t assetId, c
         }
         if (rc != kDBSuccess)
             return rc;
-        const std::string key = DBPrintf("%017lld%017lld%017lld", static_cast<long long>(assetId),
-                                         static_cast<long long>(wordId), static_cast<long long>(fieldId));
+        std::string key;
+        key.reserve(51);
+        for (std::int64_t part : {assetId, wordId, fieldId})
+            AppendZeroPadded(key, part, 17);
         Data4* data = GetDataHandle();
         data->TagSelect(GetTag("JASWFSFTAG"));
         if (data->Seek(key) == 0)
@@ -556,7 +559,10 @@ int CDBJoinAssetFTSSearchWordTable::GetWordAssets(std::int64_t wordId, std::vect
 
 std::string CDBJoinOwnerAssetTable::PairKey(std::int64_t owner, std::int64_t asset)
 {
-    return DBPrintf("%010lld%010lld", static_cast<long long>(owner), static_cast<long long>(asset));
+    std::string key;
+    AppendZeroPadded(key, owner, 10);
+    AppendZeroPadded(key, asset, 10);
+    return key;
 }
 
 int CDBJoinOwnerAssetTable::FindJoin(std::int64_t owner, std::int64_t asset, bool& exists)

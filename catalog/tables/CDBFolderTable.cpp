@@ -26,7 +26,10 @@ std::recursive_mutex& FolderCreationLock()
 
 std::string RootParentKey(std::int64_t rootId, std::int64_t parentId)
 {
-    return DBPrintf("%010lld%010lld", static_cast<long long>(rootId), static_cast<long long>(parentId));
+    std::string key;
+    AppendZeroPadded(key, rootId, 10);
+    AppendZeroPadded(key, parentId, 10);
+    return key;
 }
 
 } // namespace

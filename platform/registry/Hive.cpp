@@ -139,6 +139,7 @@ public:
         throw SqlError{rc};
     }
     std::int64_t Int(int column) { return sqlite3_column_int64(m_stmt, column); }
+    bool IsNull(int column) { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
     std::string Text(int column)
     {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
@@ -335,6 +336,21 @@ bool HiveSession::GetValue(KeyId key, const std::string& fold, ValueRow& out)
     return true;
 }
 
+bool HiveSession::GetKeyValue(KeyId key, const std::string& fold, ValueRow& out, bool& keyExists)
+{
+    // The key and its value in one statement, so a read needs no transaction around two.
+    Statement s(Prepare("SELECT v.name, v.type, v.data FROM hive_key k "
+                        "LEFT JOIN hive_value v ON v.key = k.id AND v.fold = ?2 WHERE k.id = ?1"));
+    s.Bind(1, key).Bind(2, fold);
+    keyExists = s.Step();
+    if (!keyExists || s.IsNull(1))
+        return false;
+    out.name = s.Text(0);
+    out.type = static_cast<DWORD>(s.Int(1));
+    out.data = s.Blob(2);
+    return true;
+}
+
 std::optional<ValueRow> HiveSession::ValueAt(KeyId key, std::int64_t index)
 {
     Statement s(Prepare("SELECT name, type, data FROM hive_value WHERE key = ?1 ORDER BY position LIMIT 1 OFFSET ?2"));
@@ -355,17 +371,38 @@ std::vector<ValueRow> HiveSession::Values(KeyId key)
 }
 
 void HiveSession::SetValue(KeyId key, const std::string& name, const std::string& fold, DWORD type, const void* data,
-                           std::size_t size)
+                           std::size_t size, bool touch)
 {
     CountWrite();
-    // An existing value keeps its name's case and its place in the enumeration order.
-    Statement s(
-        Prepare("INSERT INTO hive_value(key, fold, name, position, type, data) "
-                "VALUES(?1, ?2, ?3, (SELECT IFNULL(MAX(position), 0) + 1 FROM hive_value WHERE key = ?1), ?4, ?5) "
-                "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data"));
-    s.Bind(1, key).Bind(2, fold).Bind(3, name).Bind(4, static_cast<std::int64_t>(type)).BindBlob(5, data, size);
+    // An existing value keeps its name's case and its place in the enumeration order. Most writes
+    // change a value that exists, so that is tried first: the insert has to find the next place.
+    bool updated = false;
+    {
+        Statement s(Prepare("UPDATE hive_value SET type = ?3, data = ?4 WHERE key = ?1 AND fold = ?2"));
+        s.Bind(1, key).Bind(2, fold).Bind(3, static_cast<std::int64_t>(type)).BindBlob(4, data, size);
+        s.Step();
+        updated = sqlite3_changes(m_hive.m_db) > 0;
+    }
+    if (!updated) {
+        Statement s(
+            Prepare("INSERT INTO hive_value(key, fold, name, position, type, data) "
+                    "VALUES(?1, ?2, ?3, (SELECT IFNULL(MAX(position), 0) + 1 FROM hive_value WHERE key = ?1), ?4, ?5)"));
+        s.Bind(1, key).Bind(2, fold).Bind(3, name).Bind(4, static_cast<std::int64_t>(type)).BindBlob(5, data, size);
+        s.Step();
+    }
+    if (touch)
+        Touch(key);
+    else
+        m_changed = true;
+}
+
+bool HiveSession::TouchExisting(KeyId key)
+{
+    Statement s(Prepare("UPDATE hive_key SET last_write = ?2 WHERE id = ?1"));
+    s.Bind(1, key).Bind(2, NowFileTime());
     s.Step();
-    Touch(key);
+    m_changed = true;
+    return sqlite3_changes(m_hive.m_db) > 0;
 }
 
 bool HiveSession::DeleteValue(KeyId key, const std::string& fold)
@@ -505,6 +542,28 @@ bool Hive::Writable()
 int Hive::Exec(const char* sql)
 {
     return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+}
+
+int Hive::ExecPrepared(const char* sql)
+{
+    // Transaction control runs on every call: it is prepared once, like the other statements,
+    // instead of being parsed again each time.
+    sqlite3_stmt* stmt = nullptr;
+    for (auto& [text, prepared] : m_statements) {
+        if (text == sql) {
+            stmt = prepared;
+            break;
+        }
+    }
+    if (!stmt) {
+        const int rc = sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        if (rc != SQLITE_OK)
+            return rc;
+        m_statements.emplace_back(sql, stmt);
+    }
+    int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
 }
 
 void Hive::CloseLocked()
@@ -655,6 +714,12 @@ void Hive::StampLocked(std::int64_t seq)
 
 LONG Hive::Run(bool write, std::uint64_t generation, const std::function<LONG(HiveSession&)>& body)
 {
+    return Run(write ? RunMode::Write : RunMode::Read, generation, body);
+}
+
+LONG Hive::Run(RunMode mode, std::uint64_t generation, const std::function<LONG(HiveSession&)>& body)
+{
+    const bool write = mode == RunMode::Write;
     std::lock_guard lock(m_mutex);
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (ReplacedLocked()) {
@@ -669,7 +734,9 @@ LONG Hive::Run(bool write, std::uint64_t generation, const std::function<LONG(Hi
         if (write && !m_writable)
             return ERROR_ACCESS_DENIED;
 
-        int rc = Exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+        // A body of one statement reads one consistent state without a transaction of its own.
+        const bool transaction = mode != RunMode::SingleRead;
+        int rc = transaction ? ExecPrepared(write ? "BEGIN IMMEDIATE" : "BEGIN") : SQLITE_OK;
         LONG result = ERROR_SUCCESS;
         HiveSession session(*this);
         if (rc == SQLITE_OK) {
@@ -681,11 +748,11 @@ LONG Hive::Run(bool write, std::uint64_t generation, const std::function<LONG(Hi
                 result = ERROR_NOT_ENOUGH_MEMORY;
             }
             if (rc == SQLITE_OK && result == ERROR_SUCCESS && write) {
-                rc = Exec("COMMIT");
+                rc = ExecPrepared("COMMIT");
                 if (rc != SQLITE_OK)
-                    Exec("ROLLBACK");
-            } else {
-                Exec("ROLLBACK");
+                    ExecPrepared("ROLLBACK");
+            } else if (transaction) {
+                ExecPrepared("ROLLBACK");
             }
         }
         if (rc == SQLITE_OK) {

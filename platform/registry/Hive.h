@@ -70,16 +70,21 @@ public:
     std::optional<KeyRow> Key(KeyId key);
 
     bool GetValue(KeyId key, const std::string& fold, ValueRow& out);
+    /// GetValue with the key's existence: keyExists is false for a deleted key.
+    bool GetKeyValue(KeyId key, const std::string& fold, ValueRow& out, bool& keyExists);
     std::optional<ValueRow> ValueAt(KeyId key, std::int64_t index);
     std::vector<ValueRow> Values(KeyId key);
+    /// touch: also stamps the key's last write (callers that stamped it already pass false).
     void SetValue(KeyId key, const std::string& name, const std::string& fold, DWORD type, const void* data,
-                  std::size_t size);
+                  std::size_t size, bool touch = true);
     bool DeleteValue(KeyId key, const std::string& fold);
     void DeleteAllValues(KeyId key);
 
     /// Deletes the key, its values and everything below it.
     void DeleteTree(KeyId key);
     void Touch(KeyId key);
+    /// Touch that tells whether the key still exists.
+    bool TouchExisting(KeyId key);
     KeyInfo Info(KeyId key);
 
     /// Records a change for the watchers of that key path (see ChangeNotifier).
@@ -98,6 +103,12 @@ private:
     void CountWrite();
     Hive& m_hive;
     bool m_changed = false;
+};
+
+enum class RunMode {
+    Read,       ///< a read transaction around the body
+    Write,      ///< an immediate write transaction, committed on success
+    SingleRead, ///< a body of one reading statement, which sees one state without a transaction
 };
 
 class Hive {
@@ -120,6 +131,7 @@ public:
     /// ERROR_SUCCESS. generation 0 means the body starts from the root and may be retried on a
     /// fresh hive after corruption; otherwise a mismatch answers ERROR_KEY_DELETED.
     LONG Run(bool write, std::uint64_t generation, const std::function<LONG(HiveSession&)>& body);
+    LONG Run(RunMode mode, std::uint64_t generation, const std::function<LONG(HiveSession&)>& body);
 
     /// Changes after seq, and the oldest sequence number still kept (older ones were pruned).
     LONG ChangesSince(std::int64_t seq, std::vector<ChangeRow>& out, std::int64_t& oldestKept,
@@ -135,6 +147,7 @@ private:
     void MoveAsideLocked();
     bool ReplacedLocked();
     int Exec(const char* sql);
+    int ExecPrepared(const char* sql);
     void StampLocked(std::int64_t seq);
 
     std::mutex m_mutex;

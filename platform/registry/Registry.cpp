@@ -301,10 +301,11 @@ LONG QueryValue(HKEY key, std::u16string_view name, DWORD* reserved, ValueRow& r
     if (!(object->access & KEY_QUERY_VALUE))
         return ERROR_ACCESS_DENIED;
     const std::string fold = FoldedName(name);
-    return object->hive->Run(false, object->generation, [&](HiveSession& s) {
-        if (!s.KeyExists(object->id))
-            return ERROR_KEY_DELETED;
-        return s.GetValue(object->id, fold, row) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    return object->hive->Run(RunMode::SingleRead, object->generation, [&](HiveSession& s) {
+        bool keyExists = false;
+        if (s.GetKeyValue(object->id, fold, row, keyExists))
+            return ERROR_SUCCESS;
+        return keyExists ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
     });
 }
 
@@ -322,9 +323,10 @@ LONG SetValue(HKEY key, std::u16string_view name, DWORD type, const void* data, 
     const std::string wtf8 = ToWtf8(name);
     const std::string fold = FoldedName(name);
     return object->hive->Run(true, object->generation, [&](HiveSession& s) {
-        if (!s.KeyExists(object->id))
+        // Stamping the key first tells whether it still exists.
+        if (!s.TouchExisting(object->id))
             return ERROR_KEY_DELETED;
-        s.SetValue(object->id, wtf8, fold, type, data, size);
+        s.SetValue(object->id, wtf8, fold, type, data, size, false);
         s.RecordChange(object->path, REG_NOTIFY_CHANGE_LAST_SET, false);
         return ERROR_SUCCESS;
     });

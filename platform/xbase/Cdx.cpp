@@ -619,10 +619,23 @@ int CdxFile::Descend(CdxTag& tag, std::string_view key, std::uint32_t recno, Nod
         int rc = Load(tag, offset, node);
         if (rc < 0)
             return rc;
+        // EntryCompare written out for the binary search, which every change runs once per level:
+        // the node's keys are all keyLength long, so only the target's length varies.
+        const std::size_t keyLength = tag.keyLength;
+        const std::size_t compared = std::min(keyLength, key.size());
+        const bool shorter = keyLength < key.size();
+        const char* keys = node->keys.data();
         std::size_t lo = 0, hi = node->size();
         while (lo < hi) {
             std::size_t mid = (lo + hi) / 2;
-            if (EntryCompare(tag, node->key(mid), node->recnos[mid], key, recno) < 0)
+            int c = std::memcmp(keys + mid * keyLength, key.data(), compared);
+            if (c == 0 && shorter)
+                c = -1;
+            if (tag.descending)
+                c = -c;
+            if (c == 0)
+                c = node->recnos[mid] < recno ? -1 : 0;
+            if (c < 0)
                 lo = mid + 1;
             else
                 hi = mid;

@@ -37,6 +37,55 @@ bool ValidTagName(std::string_view name)
     return true;
 }
 
+/// Orders a tag's entries by key (reversed for a descending tag), equal keys in record order as
+/// they were collected. Entries are sorted as indices and moved once: moving the key strings
+/// through a merge sort cost more than the comparisons.
+void SortEntries(std::vector<std::pair<std::string, std::uint32_t>>& entries, bool descending)
+{
+    auto before = [descending](const std::string& a, const std::string& b) {
+        const int c = a.compare(b);
+        return descending ? c > 0 : c < 0;
+    };
+    // Identifier and time tags are collected in order already.
+    bool sorted = true;
+    for (std::size_t i = 1; i < entries.size() && sorted; ++i)
+        sorted = !before(entries[i].first, entries[i - 1].first);
+    if (sorted)
+        return;
+    std::vector<std::uint32_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = std::uint32_t(i);
+    // A tag's keys have one length: then they compare as bytes through their own pointers.
+    const std::size_t length = entries.front().first.size();
+    bool sameLength = true;
+    std::vector<const char*> keys(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        keys[i] = entries[i].first.data();
+        sameLength = sameLength && entries[i].first.size() == length;
+    }
+    // The position breaks ties, which keeps the result that of a stable sort.
+    if (sameLength) {
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const int c = std::memcmp(keys[a], keys[b], length);
+            if (c != 0)
+                return descending ? c > 0 : c < 0;
+            return a < b;
+        });
+    } else {
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const int c = entries[a].first.compare(entries[b].first);
+            if (c != 0)
+                return descending ? c > 0 : c < 0;
+            return a < b;
+        });
+    }
+    std::vector<std::pair<std::string, std::uint32_t>> result;
+    result.reserve(entries.size());
+    for (std::uint32_t i : order)
+        result.push_back(std::move(entries[i]));
+    entries = std::move(result);
+}
+
 } // namespace
 
 // Reads every record through source, evaluates each tag and returns its sorted entries.
@@ -123,11 +172,7 @@ int Data4::CollectEntries(const std::vector<Tag4Info>& infos, long count,
     if (rc < 0)
         return m_code.Error(rc, 0, im.path.string(), "evaluating keys");
     for (auto& bt : out) {
-        bool desc = bt.tag.descending;
-        std::stable_sort(bt.entries.begin(), bt.entries.end(), [desc](const auto& a, const auto& b) {
-            int c = a.first.compare(b.first);
-            return desc ? c > 0 : c < 0;
-        });
+        SortEntries(bt.entries, bt.tag.descending);
         if (bt.tag.unique()) {
             auto last = std::unique(bt.entries.begin(), bt.entries.end(),
                                     [](const auto& a, const auto& b) { return a.first == b.first; });

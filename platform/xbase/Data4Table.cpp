@@ -104,7 +104,7 @@ std::filesystem::path Companion(const std::filesystem::path& p, const char* ext)
 // leftover journal and finishes the copy, so an interruption never leaves a half-written table.
 struct JournalEntry {
     std::filesystem::path target;
-    std::string bytes;
+    std::string_view bytes; // into the journal read back, or into the files being written
 };
 
 std::filesystem::path JournalPath(const std::filesystem::path& dbf)
@@ -151,7 +151,7 @@ bool ParseJournal(const std::string& bytes, const std::filesystem::path& dbf, st
         const char* ext = kind == 'D' ? ".dbf" : kind == 'F' ? ".fpt" : kind == 'C' ? ".cdx" : nullptr;
         if (!ext)
             return false;
-        out.push_back({Companion(dbf, ext), bytes.substr(pos, std::size_t(size))});
+        out.push_back({Companion(dbf, ext), std::string_view(bytes).substr(pos, std::size_t(size))});
         pos += std::size_t(size);
     }
     char done[4];
@@ -790,26 +790,29 @@ int Data4::RecoverJournal()
 int Data4::WriteJournaled(const std::vector<std::pair<char, std::string>>& files)
 {
     Impl& im = *m_impl;
-    std::string journal(kJournalMagic, 4);
+    // The journal is written from the files' own buffers: the headers are the only new bytes.
+    std::string head(kJournalMagic, 4);
     std::uint32_t count = std::uint32_t(files.size());
-    journal.append(reinterpret_cast<const char*>(&count), 4);
+    head.append(reinterpret_cast<const char*>(&count), 4);
+    std::vector<std::string> fileHeads;
+    fileHeads.reserve(files.size());
+    std::vector<std::string_view> pieces{head};
     std::vector<JournalEntry> entries;
     for (auto& [kind, bytes] : files) {
         std::uint64_t size = bytes.size();
-        journal.push_back(kind);
-        journal.append(reinterpret_cast<const char*>(&size), 8);
-        journal.append(bytes);
-        const char* ext = kind == 'D' ? ".dbf" : kind == 'F' ? ".fpt" : ".cdx";
+        std::string& fileHead = fileHeads.emplace_back(1, kind);
+        fileHead.append(reinterpret_cast<const char*>(&size), 8);
+        pieces.push_back(fileHead);
+        pieces.push_back(bytes);
         std::filesystem::path target = kind == 'D' ? im.path : kind == 'F' ? im.fptPath : im.cdxPath;
-        (void)ext;
         entries.push_back({target, bytes});
     }
-    journal.append("DONE", 4);
+    pieces.push_back("DONE");
     std::filesystem::path jnl = JournalPath(im.path);
     std::filesystem::path tmp = jnl;
     tmp += ".tmp";
     std::error_code ec;
-    if (!WriteWholeFile(tmp, journal)) {
+    if (!WriteWholeFile(tmp, pieces)) {
         std::filesystem::remove(tmp, ec);
         return m_code.Error(e4write, errno, tmp.string());
     }

@@ -149,13 +149,18 @@ bool IsAscii(std::string_view s)
 // Written into out, whose buffer is reused from one record to the next.
 void UpperText(std::string_view s, bool lower, std::string& out)
 {
-    if (IsAscii(s)) {
+    // Character fields are mostly blank padding, which no case mapping changes: only the text
+    // before it is looked at.
+    std::size_t end = s.size();
+    while (end > 0 && s[end - 1] == ' ')
+        --end;
+    if (IsAscii(s.substr(0, end))) {
         out.assign(s);
-        for (char& c : out) {
-            if (!lower && c >= 'a' && c <= 'z')
-                c = char(c - 32);
-            else if (lower && c >= 'A' && c <= 'Z')
-                c = char(c + 32);
+        const char first = lower ? 'A' : 'a';
+        for (std::size_t i = 0; i < end; ++i) {
+            char& c = out[i];
+            if (static_cast<unsigned char>(c - first) < 26)
+                c = char(c ^ 0x20);
         }
         return;
     }

@@ -64,10 +64,21 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& out)
 
 bool WriteWholeFile(const std::filesystem::path& path, std::string_view bytes)
 {
+    return WriteWholeFile(path, std::vector<std::string_view>{bytes});
+}
+
+bool WriteWholeFile(const std::filesystem::path& path, const std::vector<std::string_view>& pieces)
+{
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    bool ok = WriteAll(fd, 0, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    bool ok = true;
+    std::uint64_t at = 0;
+    for (std::string_view piece : pieces) {
+        ok = ok && WriteAll(fd, at, piece.data(), piece.size());
+        at += piece.size();
+    }
+    ok = ok && ::fsync(fd) == 0;
     ::close(fd);
     return ok;
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orquil::xbase::detail {
 
@@ -31,6 +32,9 @@ bool WriteAll(int fd, std::uint64_t offset, const void* buf, std::size_t size);
 bool ReadWholeFile(const std::filesystem::path& path, std::string& out);
 /// Creates or truncates a file and writes bytes to it, synced; false on any failure.
 bool WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
+
+/// The same for a file made of several pieces written one after the other.
+bool WriteWholeFile(const std::filesystem::path& path, const std::vector<std::string_view>& pieces);
 
 /// Sets (F_RDLCK, F_WRLCK) or clears (F_UNLCK) an OFD byte-range lock, waiting when wait is set.
 /// Returns 0, r4locked when another holder refuses it, or e4lock.

@@ -8,6 +8,11 @@
 // one change for each byte it reads from its socket and answers each committed change with its
 // number, so the copies are taken between two changes the writer reported, never at a moment a
 // sleep chose.
+//
+// A second writer adds assets in batches (the catalogue's bulk mode, whose rows and index pages
+// reach the files at the end of each batch) and is killed while it works: every batch it reported
+// is there whole, with its index entries and caption words, and the batch it was killed in is
+// there in part or not at all, never as broken rows.
 
 #include "tests/catalog/CatalogTestSupport.h"
 #include "tests/support/ChildProcesses.h"
@@ -154,17 +159,85 @@ int RunCrashWriter(const fs::path& folder)
     return 0;
 }
 
+// ---- batched appends ----
+
+constexpr int kBatchAssets = 40;
+
+std::u16string BatchName(int batch, int i)
+{
+    return orquil::text::Utf8ToUtf16("b" + std::to_string(batch) + "_" + std::to_string(i) + ".jpg");
+}
+
+std::u16string BatchWord(int batch)
+{
+    return orquil::text::Utf8ToUtf16("batch" + std::to_string(batch));
+}
+
+/// An empty catalogue at folder with one folder; answers the folder's ID.
+std::int64_t MakeBatchCatalogue(const fs::path& folder)
+{
+    CreateCatalog(folder);
+    CDBConnection connection;
+    EXPECT_EQ(kDBSuccess, connection.Connect(U16(folder), kDBAccessShared));
+    CDBTableManager& manager = *connection.GetCore().GetTableManager();
+    auto& roots = static_cast<CDBFolderRootTable&>(manager.GetTable(DBTable::FolderRoot));
+    auto& folders = static_cast<CDBFolderTable&>(manager.GetTable(DBTable::Folder));
+    CDBFolderRootRec root;
+    root.NAME = u"/";
+    root.DISC_ID = u"D";
+    root.ROOT_TYPE = u"Local";
+    std::int64_t top = 0, folderId = 0;
+    bool created = false;
+    EXPECT_EQ(kDBSuccess, roots.AddFolderRoot(&folders, &root, &top));
+    EXPECT_EQ(kDBSuccess, folders.GetFolderIDByPath(root.FOLD_RT_ID, u"a", true, false, created, folderId,
+                                                    &manager.GetAssetTable()));
+    return folderId;
+}
+
+int RunBatchWriter(const fs::path& folder)
+{
+    std::int64_t folderId = 0;
+    std::ifstream(folder.parent_path() / "folder.txt") >> folderId;
+    if (folderId <= 0)
+        return 2;
+    CDBConnection connection;
+    if (connection.Connect(U16(folder), kDBAccessShared) != kDBSuccess)
+        return 3;
+    CDBAssetTable& assets = connection.GetCore().GetTableManager()->GetAssetTable();
+    char token = 0;
+    for (std::uint32_t batch = 0; ::read(3, &token, 1) == 1; ++batch) {
+        std::vector<CDBAssetRec> records(kBatchAssets);
+        std::vector<CDBAssetRec*> pointers;
+        for (int i = 0; i < kBatchAssets; ++i) {
+            CDBAssetRec& record = records[std::size_t(i)];
+            record.NAME = BatchName(int(batch), i);
+            record.FOLDER_ID = folderId;
+            record.FILE_TP_ID = 2;
+            record.CAPTION = BatchWord(int(batch)) + u" item" + orquil::text::Utf8ToUtf16(std::to_string(i));
+            for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID, bits::CAPTION})
+                record.SetBit(bit);
+            pointers.push_back(&record);
+        }
+        std::vector<int> results;
+        if (assets.AddRecords(pointers, &results) != kDBSuccess)
+            return 10;
+        if (::write(3, &batch, sizeof batch) != sizeof batch)
+            return 11;
+    }
+    return 0;
+}
+
 // ---- the parent's side ----
 
 class CrashWriter {
 public:
-    explicit CrashWriter(const fs::path& folder)
+    explicit CrashWriter(const fs::path& folder, const char* role = "CatalogCrash.DISABLED_Writer")
     {
         int fds[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
             return;
         m_fd = fds[0];
-        m_pid = orquil::test::StartSelfRole({"CatalogCrash.DISABLED_Writer",
+        m_pid = orquil::test::StartSelfRole({role,
                                              {"ORQUIL_CATALOG_CRASH"},
                                              {std::string(kFolderVariable) + "=" + folder.string(),
                                               std::string(kHomeVariable) + "=" + orquil::test::TestHome().string()},
@@ -301,6 +374,75 @@ TEST(CatalogCrash, DISABLED_Writer)
     ::setenv("ORQUIL_HOME", home, 1);
     std::fflush(nullptr);
     ::_exit(RunCrashWriter(folder));
+}
+
+TEST(CatalogCrash, DISABLED_BatchWriter)
+{
+    const char* folder = std::getenv(kFolderVariable);
+    const char* home = std::getenv(kHomeVariable);
+    if (!folder || !home)
+        GTEST_SKIP() << "runs only as a child of the catalogue crash test";
+    ::setenv("ORQUIL_HOME", home, 1);
+    std::fflush(nullptr);
+    ::_exit(RunBatchWriter(folder));
+}
+
+TEST(CatalogCrash, AKilledBatchOfAppendsKeepsEveryBatchReported)
+{
+    orquil::test::ScopedTempDir temp;
+    const fs::path live = temp.path() / "Cat";
+    const std::int64_t folderId = MakeBatchCatalogue(live);
+    ASSERT_GT(folderId, 0);
+    std::ofstream(temp.path() / "folder.txt") << folderId;
+
+    CrashWriter writer(live, "CatalogCrash.DISABLED_BatchWriter");
+    ASSERT_TRUE(writer.Started());
+    writer.Allow(3);
+    ASSERT_TRUE(writer.WaitFor(2));
+    // Many batches allowed at once: the kill lands inside one.
+    writer.Allow(30);
+    EXPECT_EQ(128 + SIGKILL, writer.KillAfter(6));
+    const int killedAt = writer.Reported();
+    ASSERT_GE(killedAt, 6);
+
+    CDBConnection connection;
+    ASSERT_EQ(kDBSuccess, connection.Connect(U16(live), kDBAccessShared));
+    CDBAssetTable& assets = connection.GetCore().GetTableManager()->GetAssetTable();
+    for (int batch = 0; batch <= killedAt + 2; ++batch) {
+        SCOPED_TRACE("batch " + std::to_string(batch) + " of " + std::to_string(killedAt));
+        std::set<std::int64_t> byName;
+        for (int i = 0; i < kBatchAssets; ++i) {
+            std::int64_t id = 0;
+            const int rc = assets.FindAssetByName(folderId, BatchName(batch, i), id);
+            ASSERT_TRUE(rc == kDBSuccess || rc == kDBNotFound) << rc;
+            if (rc == kDBSuccess)
+                byName.insert(id);
+        }
+        std::vector<std::int64_t> byWord;
+        ASSERT_EQ(kDBSuccess, assets.FindAssetsByWord(BatchWord(batch), byWord));
+        const std::set<std::int64_t> wordSet(byWord.begin(), byWord.end());
+        if (batch <= killedAt) {
+            EXPECT_EQ(std::size_t(kBatchAssets), byName.size());
+        } else if (batch > killedAt + 1) {
+            EXPECT_TRUE(byName.empty());
+        }
+        // An asset whose words were written is an asset of the table, and a reported one has its words.
+        for (std::int64_t id : wordSet)
+            EXPECT_TRUE(byName.contains(id)) << id;
+        if (batch <= killedAt) {
+            EXPECT_EQ(byName, wordSet);
+        }
+    }
+    connection.Disconnect();
+    orquil::xbase::Code4 code;
+    code.readOnly = true;
+    for (const auto& entry : fs::directory_iterator(live)) {
+        if (entry.path().extension() != ".dbf")
+            continue;
+        orquil::xbase::Data4 table(code);
+        ASSERT_EQ(0, table.Open(entry.path())) << entry.path().filename();
+        EXPECT_EQ(0, table.Check()) << entry.path().filename();
+    }
 }
 
 TEST(CatalogCrash, CopiesTakenWhileAWriterWorksAndItsKillLoseNothingCommitted)

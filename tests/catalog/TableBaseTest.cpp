@@ -4,6 +4,7 @@
 #include "tests/catalog/CatalogTestSupport.h"
 
 #include "catalog/storage/CDBProgress.h"
+#include "catalog/storage/DBText.h"
 #include "core/IniFile.h"
 #include "platform/base/TimeConv.h"
 #include "platform/xbase/Expr4.h"
@@ -100,6 +101,21 @@ TEST_F(TableBaseTest, DateTimesKeepMillisecondsAndAreRangeChecked)
     EXPECT_NE(FILETIME{}, stamp);
     EXPECT_EQ(0, activity.CompareTimestamp(stamp));
     EXPECT_EQ(-1, activity.CompareTimestamp(Time(2000, 1, 1)));
+}
+
+TEST(DBTextTest, ZeroPaddedNumbersReadAsPrintfWritesThem)
+{
+    // The join tables' index keys: whatever the value, the same text as "%0*lld".
+    const std::int64_t values[] = {0, 7, 42, 1234567890, 99999999999999999, 123456789012345678, -1, -42,
+                                   INT64_MAX, INT64_MIN};
+    for (int width : {1, 10, 17}) {
+        for (std::int64_t value : values) {
+            std::string ours = "x";
+            AppendZeroPadded(ours, value, width);
+            EXPECT_EQ("x" + DBPrintf("%0*lld", width, static_cast<long long>(value)), ours)
+                << value << " in " << width;
+        }
+    }
 }
 
 TEST_F(TableBaseTest, CompareByPrecision)

@@ -114,6 +114,107 @@ TEST_F(RepairTest, LostIndexIsRebuiltWithTheClassTagsAndTheStandardTags)
     EXPECT_EQ(u"two", Folders().GetString("NAME"));
 }
 
+// The catalogue's own files, byte for byte.
+std::map<std::string, std::string> CatalogueFiles(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string extension = entry.path().extension().string();
+        if (extension == ".dbf" || extension == ".cdx" || extension == ".fpt" || extension == ".bin")
+            files[entry.path().filename().string()] = ReadBytes(entry.path());
+    }
+    return files;
+}
+
+TEST_F(RepairTest, DamagedAssetIndexListsRightOrFailsClearlyAndReadingWritesNothing)
+{
+    std::int64_t folderId = 0;
+    std::set<std::int64_t> expected;
+    {
+        ASSERT_EQ(kDBSuccess, connection.Connect(U16(folder()), kDBAccessShared));
+        auto& roots = static_cast<CDBFolderRootTable&>(Tables().GetTable(DBTable::FolderRoot));
+        auto& folders = static_cast<CDBFolderTable&>(Tables().GetTable(DBTable::Folder));
+        CDBFolderRootRec root;
+        root.NAME = u"/";
+        root.DISC_ID = u"D";
+        root.ROOT_TYPE = u"Local";
+        std::int64_t top = 0;
+        bool created = false;
+        ASSERT_EQ(kDBSuccess, roots.AddFolderRoot(&folders, &root, &top));
+        ASSERT_EQ(kDBSuccess, folders.GetFolderIDByPath(root.FOLD_RT_ID, u"pictures", true, false, created, folderId,
+                                                        &Tables().GetAssetTable()));
+        for (int i = 0; i < 300; ++i) {
+            CDBAssetRec record;
+            record.NAME = U16("p" + std::to_string(i) + ".jpg");
+            record.FOLDER_ID = folderId;
+            record.FILE_TP_ID = 2;
+            for (int bit : {assetbits::NAME, assetbits::FOLDER_ID, assetbits::FILE_TP_ID})
+                record.SetBit(bit);
+            ASSERT_EQ(kDBSuccess, Tables().GetAssetTable().AddRecord(record));
+            expected.insert(record.ASSET_ID);
+        }
+        connection.Disconnect();
+    }
+    auto listed = [&](CDBConnection& over, int& rc) {
+        CDBAssetCollection assets;
+        rc = over.GetCore().GetTableManager()->GetAssetTable().GetAssetsByFolder(folderId, false, assets);
+        std::set<std::int64_t> ids;
+        for (int i = 0; i < assets.GetCount(); ++i)
+            ids.insert(assets.GetAt(i)->ASSET_ID);
+        return ids;
+    };
+    const std::string intact = ReadBytes(table("Asset.cdx"));
+    ASSERT_GT(intact.size(), 4096u);
+    struct Damage {
+        const char* what;
+        std::string (*apply)(std::string);
+    };
+    const Damage damages[] = {
+        {"pages overwritten",
+         [](std::string bytes) {
+             for (std::size_t i = 1024; i < bytes.size(); i += 3)
+                 bytes[i] = char(0xA5 ^ (i & 0xFF));
+             return bytes;
+         }},
+        {"cut short in a tag header", [](std::string bytes) { return bytes.substr(0, 1500); }},
+        {"zeroed", [](std::string bytes) { return std::string(bytes.size(), '\0'); }},
+        {"a leaf page's counts out of range",
+         [](std::string bytes) {
+             for (std::size_t page = 2048; page + 512 <= bytes.size(); page += 512)
+                 if ((bytes[page] & 0x02) != 0) // leaf
+                     bytes[page + 2] = bytes[page + 3] = char(0xFF);
+             return bytes;
+         }},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        orquil::test::WriteFile(table("Asset.cdx"), damage.apply(intact));
+        const auto before = CatalogueFiles(folder());
+        {
+            // Reading: the listing is right or the catalogue answers an error; no file changes.
+            CDBConnection reader;
+            if (reader.Connect(U16(folder()), kDBAccessReadOnly) == kDBSuccess) {
+                int rc = kDBSuccess;
+                const std::set<std::int64_t> ids = listed(reader, rc);
+                if (rc == kDBSuccess) {
+                    EXPECT_EQ(expected, ids);
+                } else {
+                    EXPECT_NE(kDBNotFound, rc);
+                }
+                reader.Disconnect();
+            }
+        }
+        EXPECT_EQ(before, CatalogueFiles(folder()));
+        // A writer rebuilds the index from the rows, and then lists right.
+        ASSERT_EQ(kDBSuccess, connection.Connect(U16(folder()), kDBAccessShared));
+        int rc = -1;
+        EXPECT_EQ(expected, listed(connection, rc));
+        EXPECT_EQ(kDBSuccess, rc);
+        EXPECT_EQ(0, Tables().GetAssetTable().GetDataHandle()->Check());
+        connection.Disconnect();
+    }
+}
+
 TEST_F(RepairTest, DuplicateIdentifiersOfDeletedRowsArePackedBeforeTheRebuild)
 {
     {

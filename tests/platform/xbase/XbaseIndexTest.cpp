@@ -247,6 +247,57 @@ TEST_F(IndexTest, RebuildingTheIndexKeepsTheSelectedTag)
     EXPECT_EQ(r4success, data.Seek("00000000120000000345"));
 }
 
+TEST_F(IndexTest, RebuiltTagsKeepEqualKeysInRecordOrder)
+{
+    // Few distinct keys, arriving out of order: a rebuild sorts them, equal keys by record number
+    // in both directions, and a pack renumbers without changing that rule.
+    ASSERT_EQ(0, data.Create(dir.path() / "groups", {{"NAME", 'C', 12}, {"GRP", 'I'}},
+                             {{"GRP_TAG", "GRP"}, {"GRP_DESC", "GRP", "", false, true},
+                              {"NAME_TAG", "UPPER(NAME)"}, {"NAME_DESC", "UPPER(NAME)", "", false, true}}));
+    const char* names[] = {"b", "A", "a", "c", "B", "\xc3\xa9", "C", "a b"};
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(0, data.AppendBlank());
+        data.Field("GRP").AssignLong((i * 7) % 5);
+        data.Field("NAME").Assign(names[i % 8]);
+        if (i % 9 == 4)
+            data.Delete();
+    }
+    ASSERT_EQ(0, data.Flush());
+    auto expected = [&](const char* tag, bool descending) {
+        std::vector<std::pair<std::string, long>> rows;
+        for (long r = 1; r <= data.RecCount(); ++r) {
+            EXPECT_EQ(0, data.Go(r));
+            const std::string key = std::string(tag).starts_with("GRP")
+                                        ? std::string(1, char('0' + data.Field("GRP").Long()))
+                                        : orquil::text::Utf16ToUtf8(orquil::text::ToUpper(data.Field("NAME").Utf16()));
+            rows.emplace_back(key, r);
+        }
+        std::stable_sort(rows.begin(), rows.end(), [descending](const auto& a, const auto& b) {
+            return descending ? a.first > b.first : a.first < b.first;
+        });
+        std::vector<long> order;
+        for (auto& row : rows)
+            order.push_back(row.second);
+        return order;
+    };
+    auto walked = [&](const char* tag) {
+        data.TagSelect(data.Tag(tag));
+        std::vector<long> order;
+        for (int rc = data.Top(); rc == 0 && !data.Eof(); rc = data.Skip(1))
+            order.push_back(data.RecNo());
+        return order;
+    };
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(0, round == 0 ? data.Reindex() : data.Pack());
+        for (const char* tag : {"GRP_TAG", "GRP_DESC", "NAME_TAG", "NAME_DESC"}) {
+            const bool descending = std::string(tag).ends_with("DESC");
+            EXPECT_EQ(expected(tag, descending), walked(tag)) << tag << (round == 0 ? " reindexed" : " packed");
+        }
+        EXPECT_EQ(0, data.Check());
+    }
+    EXPECT_EQ(36, data.RecCount());
+}
+
 TEST_F(IndexTest, DamagedIndexIsDetectedAndRebuiltByReindex)
 {
     ASSERT_EQ(0, MakeJoinTable());
