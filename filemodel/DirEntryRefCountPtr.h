@@ -1,9 +1,11 @@
 #pragma once
 // The counted handle of a directory entry. Every handle of one entry points to one shared
-// holder {entry, count}; every count change runs under one process-wide re-entrant lock, so
+// holder {entry, count}. Copies and releases that leave more than one count take no lock; a
+// release that may take the count to 1 or 0 runs under one process-wide re-entrant lock, so
 // that the count falling from 2 to 1 (the last outside user gone, only the folder model's
 // entry cache left) can hand the entry back to its data manager on the releasing thread, and
-// the count falling to 0 deletes the entry there as well.
+// the count falling to 0 deletes the entry there as well. The entry cache copies its handles
+// under that lock.
 
 #include "core/ShellItemList.h"
 
@@ -50,7 +52,7 @@ public:
         return a.m_holder == b.m_holder;
     }
 
-    /// The one lock that guards every count.
+    /// The lock of every release that may leave one count or none.
     static std::recursive_mutex& EntryLock();
 
 private:
