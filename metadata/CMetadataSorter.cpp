@@ -237,12 +237,12 @@ std::uint64_t DoubleKey(double value)
     return (bits & kSignBit) != 0 ? ~bits : bits | kSignBit;
 }
 
-/// The first eight bytes of a key, big-endian, zeros after a shorter key: two prefixes that differ
+/// Eight bytes of a key from start, big-endian, zeros after a shorter key: two prefixes that differ
 /// order as their keys.
-std::uint64_t KeyPrefix(std::string_view key)
+std::uint64_t KeyPrefix(std::string_view key, std::size_t start)
 {
     std::uint64_t prefix = 0;
-    for (std::size_t i = 0; i < 8; ++i)
+    for (std::size_t i = start; i < start + 8; ++i)
         prefix = prefix << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
     return prefix;
 }
@@ -253,8 +253,10 @@ enum : std::uint8_t { kRankValue = 0, kRankUnusable = 1, kRankMissing = 2 };
 
 /// What CompareEntries reads of one entry, in comparable form.
 struct SortItem {
-    /// The value's key, the custom position's, or (sorting by name) the start of the name's key.
+    /// The value's key, the custom position's, or (sorting by name) the first sixteen bytes of the
+    /// name's key, with key.
     std::uint64_t key = 0;
+    std::uint64_t key2 = 0;
     std::uint32_t index = 0;
     std::uint8_t rank = kRankMissing;
     bool folder = false;
@@ -337,6 +339,8 @@ EntryOrder::EntryOrder(const std::vector<IMetadataEntry*>& entries, const SortRu
     const std::size_t count = entries.size();
     m_items.resize(count);
     m_names.resize(count);
+    if (m_kind == Kind::FileName)
+        m_keys.reserve(count * 24);
     if (m_kind == Kind::Text) {
         m_textKeys.resize(count);
         m_texts.resize(count);
@@ -369,8 +373,10 @@ void EntryOrder::Read(SortItem& item)
     case Kind::FileName: {
         const TextKey& key = NameKey(item.index);
         item.hasKeyPrefix = key.HasKey();
-        if (item.hasKeyPrefix)
-            item.key = KeyPrefix(KeyBytes(key));
+        if (item.hasKeyPrefix) {
+            item.key = KeyPrefix(KeyBytes(key), 0);
+            item.key2 = KeyPrefix(KeyBytes(key), 8);
+        }
         break;
     }
     case Kind::UncompressedSize:
@@ -547,8 +553,12 @@ int EntryOrder::CompareNames(const SortItem& a, const SortItem& b)
     const SortItem* second = &b;
     if (m_rule.descending)
         std::swap(first, second);
-    if (first->hasKeyPrefix && second->hasKeyPrefix && first->key != second->key)
-        return first->key < second->key ? -1 : 1;
+    if (first->hasKeyPrefix && second->hasKeyPrefix) {
+        if (first->key != second->key)
+            return first->key < second->key ? -1 : 1;
+        if (first->key2 != second->key2)
+            return first->key2 < second->key2 ? -1 : 1;
+    }
     const TextKey& x = NameKey(first->index);
     const TextKey& y = NameKey(second->index);
     if (x.HasKey() && y.HasKey())
@@ -567,8 +577,12 @@ std::vector<std::uint32_t> EntryOrder::Sorted()
         std::sort(m_items.begin(), m_items.end(), [&](const SortItem& a, const SortItem& b) {
             if (folders && a.folder != b.folder)
                 return a.folder;
-            if (a.hasKeyPrefix && b.hasKeyPrefix && a.key != b.key)
-                return descending ? b.key < a.key : a.key < b.key;
+            if (a.hasKeyPrefix && b.hasKeyPrefix) {
+                if (a.key != b.key)
+                    return descending ? b.key < a.key : a.key < b.key;
+                if (a.key2 != b.key2)
+                    return descending ? b.key2 < a.key2 : a.key2 < b.key2;
+            }
             return CompareNames(a, b) < 0;
         });
     } else if (m_kind == Kind::ValueKey) {

@@ -1,7 +1,8 @@
 // Sorting a browse result's entries by name (digits compared as numbers) and by date taken, with
 // the values already in the records (read mode 3), side by side with std::sort over plain structs
-// of the same keys and with sort -V on the names. Each sort of ours is checked once for its order,
-// and reports the most resident memory it added (sort_peak_extra_bytes).
+// of the same keys and with sort -V on the names. Both sides copy their input and let go of it
+// outside the time. A first sort of ours, untimed, is checked for its order and reports the most
+// resident memory it added (sort_peak_extra_bytes).
 
 #include "bench/BenchFolder.h"
 #include "bench/filemodel/BenchDataManager.h"
@@ -171,29 +172,23 @@ void ResetPeakResident()
 void SortOurs(benchmark::State& state, int key)
 {
     EntrySet& set = Entries();
-    {
-        CDirRefTable list(set.list);
-        SortEntryList(list, &set.manager, key, false, 0, true, false, false, kReadRecordOnly);
-        if (!InPlainOrder(list, key)) {
-            state.SkipWithError("the entries are not sorted by their key");
-            return;
-        }
+    CDirRefTable list(set.list);
+    ResetPeakResident();
+    const double before = ResidentBytes("VmRSS:");
+    SortEntryList(list, &set.manager, key, false, 0, true, false, false, kReadRecordOnly);
+    // What the sort itself holds at its peak, beyond the entries and the list.
+    state.counters["sort_peak_extra_bytes"] = ResidentBytes("VmHWM:") - before;
+    if (!InPlainOrder(list, key)) {
+        state.SkipWithError("the entries are not sorted by their key");
+        return;
     }
-    double extra = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        CDirRefTable list(set.list);
-        ResetPeakResident();
-        const double before = ResidentBytes("VmRSS:");
+        list = set.list; // the last round's copy is let go of here, outside the time
         state.ResumeTiming();
         SortEntryList(list, &set.manager, key, false, 0, true, false, false, kReadRecordOnly);
         benchmark::DoNotOptimize(list.GetAt(0).GetEntryOrNull());
-        state.PauseTiming();
-        extra = std::max(extra, ResidentBytes("VmHWM:") - before);
-        state.ResumeTiming();
     }
-    // What the sort itself holds at its peak, beyond the entries and the list.
-    state.counters["sort_peak_extra_bytes"] = extra;
     state.SetItemsProcessed(state.iterations() * EntryCount());
 }
 
@@ -202,9 +197,10 @@ void BM_SortByDate_Ours(benchmark::State& state) { SortOurs(state, 83); }
 
 void BM_SortByName_PlainStructs(benchmark::State& state)
 {
+    std::vector<PlainEntry> entries;
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<PlainEntry> entries = Plain();
+        entries = Plain();
         state.ResumeTiming();
         std::sort(entries.begin(), entries.end(), [](const PlainEntry& a, const PlainEntry& b) {
             return CompareNamesLogical(a.name.c_str(), b.name.c_str()) < 0;
@@ -216,9 +212,10 @@ void BM_SortByName_PlainStructs(benchmark::State& state)
 
 void BM_SortByDate_PlainStructs(benchmark::State& state)
 {
+    std::vector<PlainEntry> entries;
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<PlainEntry> entries = Plain();
+        entries = Plain();
         state.ResumeTiming();
         std::sort(entries.begin(), entries.end(), [](const PlainEntry& a, const PlainEntry& b) {
             if (a.date != b.date)
