@@ -82,6 +82,14 @@ bool DirEntryMetadataReader::GetMetadataValue(std::int32_t tag, MetadataValue& v
     return asset && asset->GetMetadataValue(tag, value, readMode);
 }
 
+void DirEntryMetadataReader::Prefetch(int level)
+{
+    if (level == 0)
+        m_entry->Prefetch();
+    else
+        m_entry->PrefetchAsset();
+}
+
 bool DirEntryMetadataView::IsFolder(int mode, bool follow)
 {
     if (!m_folder || m_folderMode != mode || m_folderFollow != follow) {
@@ -127,8 +135,12 @@ void SortSlots(CDirRefTable& list, const EntryOrdering& ordering)
     readers.reserve(static_cast<std::size_t>(count));
     std::vector<IMetadataEntry*> entries;
     entries.reserve(static_cast<std::size_t>(count));
-    for (const DirEntryRefCountPtr& entry : list) {
-        readers.emplace_back(entry.GetEntryOrNull());
+    const DirEntryRefCountPtr* slots = list.begin();
+    for (int i = 0; i < count; ++i) {
+        // The holders lie apart in memory: ask for them ahead so their fetches overlap.
+        if (i + 16 < count)
+            slots[i + 16].Prefetch();
+        readers.emplace_back(slots[i].GetEntryOrNull());
         entries.push_back(&readers.back());
     }
     list.Permute(ordering(entries));

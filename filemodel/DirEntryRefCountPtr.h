@@ -44,6 +44,8 @@ public:
     explicit operator bool() const { return m_holder != nullptr; }
     bool Holds(const CDirEntry* entry) const { return GetEntryOrNull() == entry; }
     bool HoldsOther(const CDirEntry* entry) const { return !Holds(entry); }
+    /// A hint for loops over many handles: the holder's memory is read soon.
+    void Prefetch() const { __builtin_prefetch(m_holder); }
     /// The number of handles of the entry (0 for a null handle).
     std::int32_t UseCount() const;
 

@@ -349,7 +349,13 @@ EntryOrder::EntryOrder(const std::vector<IMetadataEntry*>& entries, const SortRu
         m_facts.resize(count);
     if (m_kind == Kind::UncompressedSize)
         m_sizes.resize(count);
+    // The entries' memory is asked for ahead of their reads, so that its fetches overlap.
+    constexpr std::size_t kAhead = 16;
     for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            entries[i + kAhead]->Prefetch(0);
+        if (i + kAhead / 2 < count)
+            entries[i + kAhead / 2]->Prefetch(1);
         m_items[i].index = static_cast<std::uint32_t>(i);
         Read(m_items[i]);
     }
