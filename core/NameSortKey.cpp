@@ -21,7 +21,10 @@ constexpr char kEndOfText = 0;
 /// Marks a character whose folding is not one character of the basic plane.
 constexpr char16_t kNoSingleFolding = 0xD800;
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 using FoldingBlock = std::array<char16_t, 256>;
 

@@ -116,8 +116,7 @@ private:
     bool m_descending = false;
 };
 
-template <class GroupVisit, class EntryVisit>
-void CGroupTable::VisitEntries(GroupVisit&& onGroup, EntryVisit&& onEntry)
+template <class GroupVisit, class EntryVisit> void CGroupTable::VisitEntries(GroupVisit&& onGroup, EntryVisit&& onEntry)
 {
     std::lock_guard guard(m_lock);
     for (const auto& group : m_groups) {

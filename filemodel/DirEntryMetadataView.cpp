@@ -15,7 +15,10 @@ const std::u16string& DirEntryMetadataReader::GetPath()
     return *m_path;
 }
 
-bool DirEntryMetadataReader::IsFolder(int mode, bool follow) { return m_entry->IsFolder(mode, follow); }
+bool DirEntryMetadataReader::IsFolder(int mode, bool follow)
+{
+    return m_entry->IsFolder(mode, follow);
+}
 
 std::int32_t DirEntryMetadataReader::GetSortOrder(int readMode)
 {

@@ -62,8 +62,7 @@ void DirEntryRefCountPtr::Release()
     // through this decrement.
     std::int32_t count = holder->count.load(std::memory_order_relaxed);
     while (count > 2) {
-        if (holder->count.compare_exchange_weak(count, count - 1, std::memory_order_release,
-                                                std::memory_order_relaxed))
+        if (holder->count.compare_exchange_weak(count, count - 1, std::memory_order_release, std::memory_order_relaxed))
             return;
     }
     std::lock_guard guard(EntryLock());

@@ -226,7 +226,10 @@ namespace {
 constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
 
 /// Signed values as unsigned keys of the same order.
-std::uint64_t SignedKey(std::int64_t value) { return static_cast<std::uint64_t>(value) ^ kSignBit; }
+std::uint64_t SignedKey(std::int64_t value)
+{
+    return static_cast<std::uint64_t>(value) ^ kSignBit;
+}
 
 /// A double that is not NaN as an unsigned key of the same order; both zeros give one key.
 std::uint64_t DoubleKey(double value)

@@ -67,8 +67,7 @@ void CIDirEntryRefCountPtr::Release()
     // two cannot reach one or zero through this decrement.
     std::int32_t count = holder->count.load(std::memory_order_relaxed);
     while (count > 2) {
-        if (holder->count.compare_exchange_weak(count, count - 1, std::memory_order_release,
-                                                std::memory_order_relaxed))
+        if (holder->count.compare_exchange_weak(count, count - 1, std::memory_order_release, std::memory_order_relaxed))
             return;
     }
     CRITICAL_SECTION* lock = GetIDirEntryLock();

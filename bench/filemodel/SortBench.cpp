@@ -140,8 +140,7 @@ bool InPlainOrder(const CDirRefTable& list, int key)
         const std::uint64_t current = PlainKey(list.GetAt(i).GetEntry(), key, name);
         if (key == 83 && current == 0)
             return false;
-        if (current < previous ||
-            (current == previous && CompareNamesLogical(previousName.c_str(), name.c_str()) > 0))
+        if (current < previous || (current == previous && CompareNamesLogical(previousName.c_str(), name.c_str()) > 0))
             return false;
         previous = current;
         previousName = name;

@@ -13,7 +13,10 @@
 
 namespace {
 
-int Sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+int Sign(int value)
+{
+    return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
 
 std::string Key(std::u16string_view name, bool numeric)
 {
@@ -82,8 +85,8 @@ TEST(NameSortKey, NumbersLeadingZerosAndTheEndOfTheName)
     for (const Case& c : cases) {
         EXPECT_EQ(Sign(Key(c.a, c.numeric).compare(Key(c.b, c.numeric))), c.expected)
             << std::string(c.a.begin(), c.a.end()) << (c.numeric ? " numeric" : " plain");
-        const int compared = c.numeric ? CompareNamesLogical(c.a.c_str(), c.b.c_str())
-                                       : orquil::text::CompareNoCase(c.a, c.b);
+        const int compared =
+            c.numeric ? CompareNamesLogical(c.a.c_str(), c.b.c_str()) : orquil::text::CompareNoCase(c.a, c.b);
         EXPECT_EQ(Sign(compared), c.expected) << "the key and the comparison disagree";
     }
 }

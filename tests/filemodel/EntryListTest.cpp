@@ -93,8 +93,8 @@ TEST_F(EntryListTest, PermuteMovesTheReferencesAndRefusesAnOrderThatIsNoPermutat
     EXPECT_EQ(Names(list), u"cab");
     EXPECT_EQ(a.UseCount(), 2) << "moved, not copied";
     // A slot named twice, one left out, an index outside the list, a short order: nothing changes.
-    for (const std::vector<std::uint32_t>& order : std::vector<std::vector<std::uint32_t>>{
-             {0, 0, 1}, {0, 1, 3}, {0, 1}, {}}) {
+    for (const std::vector<std::uint32_t>& order :
+         std::vector<std::vector<std::uint32_t>>{{0, 0, 1}, {0, 1, 3}, {0, 1}, {}}) {
         list.Permute(order);
         EXPECT_EQ(Names(list), u"cab");
     }
