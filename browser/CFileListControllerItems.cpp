@@ -33,23 +33,33 @@ void CFileListController::Refill()
     std::lock_guard lock(m_csItems);
     m_entryMap.RemoveAll();
     // The painter and the fetcher of the base address items by their flat position. The flat
-    // table gets its room at once: grown entry by entry it would copy itself over and over.
-    CDirRefTable flat(m_groups.GetTotalEntryCount(true));
+    // table is filled in place, so a slot that already holds its entry keeps it without a count
+    // change; a table without room gets it at once: grown entry by entry it would copy itself
+    // over and over. The groups are read in one pass under their lock.
+    const int total = m_groups.GetTotalEntryCount(true);
+    if (m_entries.GetCapacity() < total)
+        m_entries = CDirRefTable(total);
     const bool grouped = m_groups.IsGrouped();
     int row = 0;
-    const int groups = m_groups.GetGroupCount();
-    for (int group = 0; group < groups; ++group) {
-        if (grouped)
-            ++row; // the group's header row
-        const int count = m_groups.GetGroupEntryCount(group, true);
-        for (int item = 0; item < count; ++item, ++row) {
-            const DirEntryRefCountPtr entry = m_groups.GetEntry(group, item);
-            flat.Add(entry);
-            if (!entry.IsNull())
+    int slot = 0;
+    m_groups.VisitEntries(
+        [&](int) {
+            if (grouped)
+                ++row; // the group's header row
+        },
+        [&](const DirEntryRefCountPtr& entry) {
+            if (!entry.IsNull()) {
+                if (slot < m_entries.GetCount())
+                    m_entries.SetAt(slot, entry);
+                else
+                    m_entries.Add(entry);
+                ++slot;
                 m_entryMap.AddRow(entry->GetUniqueID(), row);
-        }
-    }
-    m_entries = std::move(flat);
+            }
+            ++row;
+        });
+    while (m_entries.GetCount() > slot)
+        m_entries.DeleteAt(m_entries.GetCount() - 1);
 }
 
 int CFileListController::GetItemCount(BOOL itemsOnly)

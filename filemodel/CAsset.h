@@ -123,6 +123,9 @@ public:
     void ReloadMetadataKinds();
     bool SupportsCommentMetadata(int& yes, int mode) { return SupportsKind(m_commentKind, yes, mode); }
     bool SupportsExifMetadata(int& yes, int mode) { return SupportsKind(m_exifKind, yes, mode); }
+    /// A hint for loops over many assets: the memory a sort reads (the lock, the kinds and the
+    /// record's dates and masks).
+    void Prefetch() const;
     bool SupportsIptcMetadata(int& yes, int mode) { return SupportsKind(m_iptcKind, yes, mode); }
     bool SupportsColorProfileMetadata(int& yes, int mode) { return SupportsKind(m_profileKind, yes, mode); }
     bool SupportsAudioMetadata(int& yes, int mode) { return SupportsKind(m_audioKind, yes, mode); }

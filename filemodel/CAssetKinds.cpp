@@ -36,6 +36,15 @@ bool CAsset::IsRootPath()
     return IsTriYes(m_rootPath.load());
 }
 
+void CAsset::Prefetch() const
+{
+    __builtin_prefetch(&m_lock);
+    __builtin_prefetch(&m_folder);
+    __builtin_prefetch(&m_exifKind);
+    __builtin_prefetch(&m_record.EXIFDATE);
+    __builtin_prefetch(&m_record.loadedMask);
+}
+
 bool CAsset::IsFolder(bool withArchives)
 {
     if (IsTriUnknown(m_folder.load())) {

@@ -119,6 +119,12 @@ CDirEntry::Route CDirEntry::RouteShortcut(bool follow, bool resolve, DirEntryRef
 
 // Paths and names.
 
+void CDirEntry::PrefetchAsset() const
+{
+    if (const CAsset* asset = m_asset.get())
+        asset->Prefetch();
+}
+
 std::u16string CDirEntry::GetPath(bool follow)
 {
     DirEntryRefCountPtr target;

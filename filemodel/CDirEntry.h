@@ -71,6 +71,10 @@ public:
     virtual IEntryDataManager* GetDataManager();
     /// The asset holder (null for entries without one).
     AssetPtr GetAsset() const { return m_asset; }
+    /// Hints for loops over many entries: the entry's own memory, and (once that has come) the
+    /// asset's.
+    void Prefetch() const { __builtin_prefetch(this); }
+    void PrefetchAsset() const;
 
     // Paths and names.
     virtual std::u16string GetPath(bool follow = false);

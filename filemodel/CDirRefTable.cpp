@@ -41,6 +41,25 @@ void CDirRefTable::Move(int from, int to)
     Base::InsertAt(to, moved);
 }
 
+void CDirRefTable::Permute(const std::vector<std::uint32_t>& order)
+{
+    const auto count = static_cast<std::size_t>(GetCount());
+    if (order.size() != count)
+        return;
+    std::vector<char> named(count, 0);
+    for (const std::uint32_t from : order) {
+        if (from >= count || named[from] != 0)
+            return;
+        named[from] = 1;
+    }
+    std::vector<DirEntryRefCountPtr> moved;
+    moved.reserve(count);
+    for (const std::uint32_t from : order)
+        moved.push_back(std::move(Items()[from]));
+    for (std::size_t i = 0; i < count; ++i)
+        Items()[i] = std::move(moved[i]);
+}
+
 DirEntryRefCountPtr CDirRefTable::GetFirst()
 {
     m_cursor = 0;

@@ -6,6 +6,9 @@
 #include "core/Table.h"
 #include "filemodel/DirEntryRefCountPtr.h"
 
+#include <cstdint>
+#include <vector>
+
 class CDirEntry;
 
 class CDirRefTable : public Table<CDirEntry, DirEntryRefCountPtr> {
@@ -39,6 +42,9 @@ public:
     int Find(const DirEntryRefCountPtr& entry) const;
     /// Moves the entry at from to to, counted in the list without it.
     void Move(int from, int to);
+    /// Puts the reference of slot order[i] into slot i; the references move, no count changes.
+    /// Does nothing unless order names every slot once.
+    void Permute(const std::vector<std::uint32_t>& order);
     DirEntryRefCountPtr GetFirst();
     DirEntryRefCountPtr GetNext();
 

@@ -84,6 +84,9 @@ public:
     DirEntryRefCountPtr GetEntry(int group, int index);
     void GetGroupPreview(int group, CDirRefTable& list);
     void CollectAllEntries(CDirRefTable& list);
+    /// Under one hold of the table's lock, in list order: onGroup(entry count) for each group, then
+    /// onEntry(reference) for each of its slots. The calls must not come back into the table.
+    template <class GroupVisit, class EntryVisit> void VisitEntries(GroupVisit&& onGroup, EntryVisit&& onEntry);
     void CollectUniqueEntries(CDirRefTable& list);
     void SortGroups(IEntryDataManager* dataManager, int key, bool descending, int folderTestArgument,
                     bool customOrder, bool categoryOrder, int readMode);
@@ -112,3 +115,14 @@ private:
     std::int32_t m_dateMode = -1;
     bool m_descending = false;
 };
+
+template <class GroupVisit, class EntryVisit> void CGroupTable::VisitEntries(GroupVisit&& onGroup, EntryVisit&& onEntry)
+{
+    std::lock_guard guard(m_lock);
+    for (const auto& group : m_groups) {
+        const CDirRefTable& entries = group->Entries();
+        onGroup(entries.GetCount());
+        for (const DirEntryRefCountPtr& entry : entries)
+            onEntry(entry);
+    }
+}

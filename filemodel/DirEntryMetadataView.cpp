@@ -6,20 +6,97 @@
 #include "platform/base/Text.h"
 
 #include <algorithm>
-#include <deque>
 #include <functional>
 
-const std::u16string& DirEntryMetadataView::GetPath()
+const std::u16string& DirEntryMetadataReader::GetPath()
 {
     if (!m_path)
         m_path = m_entry->GetPath(false);
     return *m_path;
 }
 
+bool DirEntryMetadataReader::IsFolder(int mode, bool follow)
+{
+    return m_entry->IsFolder(mode, follow);
+}
+
+std::int32_t DirEntryMetadataReader::GetSortOrder(int readMode)
+{
+    AssetPtr asset = m_entry->GetAsset();
+    return asset ? asset->GetSortOrder(readMode) : -1;
+}
+
+std::int32_t DirEntryMetadataReader::GetCategorySortOrder()
+{
+    AssetPtr asset = m_entry->GetAsset();
+    return asset ? asset->GetCategorySortOrder() : -1;
+}
+
+bool DirEntryMetadataReader::GetWidth(std::int32_t& width, int readMode)
+{
+    return m_entry->GetWidth(width, readMode);
+}
+bool DirEntryMetadataReader::GetHeight(std::int32_t& height, int readMode)
+{
+    return m_entry->GetHeight(height, readMode);
+}
+bool DirEntryMetadataReader::GetBitDepth(std::int32_t& bits, int readMode)
+{
+    AssetPtr asset = m_entry->GetAsset();
+    return asset && asset->GetBitDepth(bits, readMode);
+}
+bool DirEntryMetadataReader::GetPageCount(std::int32_t& pages, int readMode)
+{
+    AssetPtr asset = m_entry->GetAsset();
+    return asset && asset->GetPageCount(pages, readMode);
+}
+bool DirEntryMetadataReader::GetImageFormatCode(std::uint32_t& code, int readMode)
+{
+    AssetPtr asset = m_entry->GetAsset();
+    return asset && asset->GetImageFormatCode(code, readMode);
+}
+bool DirEntryMetadataReader::GetFileSize(std::uint64_t& size, int readMode)
+{
+    return m_entry->GetFileSize(size, readMode);
+}
+std::int32_t DirEntryMetadataReader::GetRating(int readMode)
+{
+    AssetPtr asset = m_entry->GetAsset();
+    return asset ? asset->GetRating(readMode) : 0;
+}
+bool DirEntryMetadataReader::IsTagged(int readMode)
+{
+    AssetPtr asset = m_entry->GetAsset();
+    return asset && asset->IsTagged(readMode);
+}
+bool DirEntryMetadataReader::IsDeveloped(int readMode)
+{
+    AssetPtr asset = m_entry->GetAsset();
+    return asset && asset->IsDeveloped(readMode);
+}
+bool DirEntryMetadataReader::IsImageEdited(int readMode)
+{
+    AssetPtr asset = m_entry->GetAsset();
+    return asset && asset->IsImageEdited(readMode);
+}
+bool DirEntryMetadataReader::GetMetadataValue(std::int32_t tag, MetadataValue& value, int readMode)
+{
+    AssetPtr asset = m_entry->GetAsset();
+    return asset && asset->GetMetadataValue(tag, value, readMode);
+}
+
+void DirEntryMetadataReader::Prefetch(int level)
+{
+    if (level == 0)
+        m_entry->Prefetch();
+    else
+        m_entry->PrefetchAsset();
+}
+
 bool DirEntryMetadataView::IsFolder(int mode, bool follow)
 {
     if (!m_folder || m_folderMode != mode || m_folderFollow != follow) {
-        m_folder = m_entry->IsFolder(mode, follow);
+        m_folder = DirEntryMetadataReader::IsFolder(mode, follow);
         m_folderMode = mode;
         m_folderFollow = follow;
     }
@@ -28,69 +105,16 @@ bool DirEntryMetadataView::IsFolder(int mode, bool follow)
 
 std::int32_t DirEntryMetadataView::GetSortOrder(int readMode)
 {
-    if (!m_sortOrder) {
-        AssetPtr asset = m_entry->GetAsset();
-        m_sortOrder = asset ? asset->GetSortOrder(readMode) : -1;
-    }
+    if (!m_sortOrder)
+        m_sortOrder = DirEntryMetadataReader::GetSortOrder(readMode);
     return *m_sortOrder;
 }
 
-std::int32_t DirEntryMetadataView::GetCategorySortOrder()
-{
-    AssetPtr asset = m_entry->GetAsset();
-    return asset ? asset->GetCategorySortOrder() : -1;
-}
-
-bool DirEntryMetadataView::GetWidth(std::int32_t& width, int readMode) { return m_entry->GetWidth(width, readMode); }
-bool DirEntryMetadataView::GetHeight(std::int32_t& height, int readMode)
-{
-    return m_entry->GetHeight(height, readMode);
-}
-bool DirEntryMetadataView::GetBitDepth(std::int32_t& bits, int readMode)
-{
-    AssetPtr asset = m_entry->GetAsset();
-    return asset && asset->GetBitDepth(bits, readMode);
-}
-bool DirEntryMetadataView::GetPageCount(std::int32_t& pages, int readMode)
-{
-    AssetPtr asset = m_entry->GetAsset();
-    return asset && asset->GetPageCount(pages, readMode);
-}
-bool DirEntryMetadataView::GetImageFormatCode(std::uint32_t& code, int readMode)
-{
-    AssetPtr asset = m_entry->GetAsset();
-    return asset && asset->GetImageFormatCode(code, readMode);
-}
-bool DirEntryMetadataView::GetFileSize(std::uint64_t& size, int readMode)
-{
-    return m_entry->GetFileSize(size, readMode);
-}
-std::int32_t DirEntryMetadataView::GetRating(int readMode)
-{
-    AssetPtr asset = m_entry->GetAsset();
-    return asset ? asset->GetRating(readMode) : 0;
-}
-bool DirEntryMetadataView::IsTagged(int readMode)
-{
-    AssetPtr asset = m_entry->GetAsset();
-    return asset && asset->IsTagged(readMode);
-}
-bool DirEntryMetadataView::IsDeveloped(int readMode)
-{
-    AssetPtr asset = m_entry->GetAsset();
-    return asset && asset->IsDeveloped(readMode);
-}
-bool DirEntryMetadataView::IsImageEdited(int readMode)
-{
-    AssetPtr asset = m_entry->GetAsset();
-    return asset && asset->IsImageEdited(readMode);
-}
 bool DirEntryMetadataView::GetMetadataValue(std::int32_t tag, MetadataValue& value, int readMode)
 {
     if (tag != m_valueTag || readMode != m_valueMode) {
-        AssetPtr asset = m_entry->GetAsset();
         m_value = MetadataValue();
-        m_valueFound = asset && asset->GetMetadataValue(tag, m_value, readMode);
+        m_valueFound = DirEntryMetadataReader::GetMetadataValue(tag, m_value, readMode);
         m_valueTag = tag;
         m_valueMode = readMode;
     }
@@ -101,30 +125,28 @@ bool DirEntryMetadataView::GetMetadataValue(std::int32_t tag, MetadataValue& val
 
 namespace {
 
-struct IndexedView : DirEntryMetadataView {
-    IndexedView(CDirEntry* entry, int index) : DirEntryMetadataView(entry), index(index) {}
-    int index;
-};
+using EntryOrdering = std::function<std::vector<std::uint32_t>(const std::vector<IMetadataEntry*>&)>;
 
-/// Reorders the list's slots as the views were sorted; each reference is moved once.
-void SortSlots(CDirRefTable& list, const std::function<void(std::vector<IMetadataEntry*>&)>& sort)
+/// Reorders the list's slots in the order given over readers of its entries; each reference is
+/// moved once.
+void SortSlots(CDirRefTable& list, const EntryOrdering& ordering)
 {
     const int count = list.GetCount();
     if (count < 2)
         return;
-    std::deque<IndexedView> views;
-    std::vector<IMetadataEntry*> order;
+    std::vector<DirEntryMetadataReader> readers;
+    readers.reserve(static_cast<std::size_t>(count));
+    std::vector<IMetadataEntry*> entries;
+    entries.reserve(static_cast<std::size_t>(count));
+    const DirEntryRefCountPtr* slots = list.begin();
     for (int i = 0; i < count; ++i) {
-        views.emplace_back(list.GetAt(i).GetEntryOrNull(), i);
-        order.push_back(&views.back());
+        // The holders lie apart in memory: ask for them ahead so their fetches overlap.
+        if (i + 16 < count)
+            slots[i + 16].Prefetch();
+        readers.emplace_back(slots[i].GetEntryOrNull());
+        entries.push_back(&readers.back());
     }
-    sort(order);
-    std::vector<DirEntryRefCountPtr> sorted;
-    sorted.reserve(static_cast<std::size_t>(count));
-    for (IMetadataEntry* view : order)
-        sorted.push_back(list.GetAt(static_cast<IndexedView*>(view)->index));
-    for (int i = 0; i < count; ++i)
-        list.SetAt(i, sorted[static_cast<std::size_t>(i)]);
+    list.Permute(ordering(entries));
 }
 
 } // namespace
@@ -177,19 +199,23 @@ void SortEntryList(CDirRefTable& list, IEntryDataManager* dataManager, int key, 
     const bool numericAware = dataManager ? dataManager->IsLogicalSortOn() : true;
     const SortRule rule(key, descending, custom, categoryOrder, folderTestArgument, foldersFirst, numericAware,
                         valueType, readMode);
-    SortSlots(list, [&](std::vector<IMetadataEntry*>& entries) { SortMetadataEntries(entries, rule); });
+    SortSlots(list, [&](const std::vector<IMetadataEntry*>& entries) { return SortedEntryOrder(entries, rule); });
 }
 
 void SortEntryListByPath(CDirRefTable& list)
 {
-    SortSlots(list, [](std::vector<IMetadataEntry*>& entries) {
-        std::vector<std::pair<std::u16string, IMetadataEntry*>> keyed;
-        for (IMetadataEntry* entry : entries)
-            keyed.emplace_back(orquil::text::FoldCase(entry->GetPath()), entry);
+    SortSlots(list, [](const std::vector<IMetadataEntry*>& entries) {
+        std::vector<std::pair<std::u16string, std::uint32_t>> keyed;
+        keyed.reserve(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            keyed.emplace_back(orquil::text::FoldCase(entries[i]->GetPath()), static_cast<std::uint32_t>(i));
         std::stable_sort(keyed.begin(), keyed.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (std::size_t i = 0; i < keyed.size(); ++i)
-            entries[i] = keyed[i].second;
+        std::vector<std::uint32_t> order;
+        order.reserve(keyed.size());
+        for (const auto& [path, index] : keyed)
+            order.push_back(index);
+        return order;
     });
 }
 

@@ -11,10 +11,11 @@
 class CDirEntry;
 class IEntryDataManager;
 
-class DirEntryMetadataView : public IMetadataEntry {
+/// An entry as sorting reads it: every question goes to the entry, and only the path is kept (it is
+/// handed out by reference). The caller keeps the entry alive while the reader is used.
+class DirEntryMetadataReader : public IMetadataEntry {
 public:
-    /// The caller keeps the entry alive while the view is used.
-    explicit DirEntryMetadataView(CDirEntry* entry) : m_entry(entry) {}
+    explicit DirEntryMetadataReader(CDirEntry* entry) : m_entry(entry) {}
 
     const std::u16string& GetPath() override;
     bool IsFolder(int mode, bool follow) override;
@@ -31,10 +32,27 @@ public:
     bool IsDeveloped(int readMode) override;
     bool IsImageEdited(int readMode) override;
     bool GetMetadataValue(std::int32_t tag, MetadataValue& value, int readMode) override;
+    void Prefetch(int level) override;
+
+protected:
+    CDirEntry* m_entry;
 
 private:
-    CDirEntry* m_entry;
     std::optional<std::u16string> m_path;
+};
+
+/// An entry as grouping reads it, asked the same questions again: the folder test, the custom
+/// position and the last value asked for are kept as well.
+class DirEntryMetadataView : public DirEntryMetadataReader {
+public:
+    /// The caller keeps the entry alive while the view is used.
+    explicit DirEntryMetadataView(CDirEntry* entry) : DirEntryMetadataReader(entry) {}
+
+    bool IsFolder(int mode, bool follow) override;
+    std::int32_t GetSortOrder(int readMode) override;
+    bool GetMetadataValue(std::int32_t tag, MetadataValue& value, int readMode) override;
+
+private:
     std::optional<bool> m_folder;
     int m_folderMode = 0;
     bool m_folderFollow = false;

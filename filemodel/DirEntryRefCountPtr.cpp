@@ -14,7 +14,6 @@ std::recursive_mutex& DirEntryRefCountPtr::EntryLock()
 DirEntryRefCountPtr& DirEntryRefCountPtr::operator=(DirEntryRefCountPtr&& other) noexcept
 {
     if (this != &other) {
-        std::lock_guard guard(EntryLock());
         Holder* taken = std::exchange(other.m_holder, nullptr);
         Release();
         m_holder = taken;
@@ -24,10 +23,10 @@ DirEntryRefCountPtr& DirEntryRefCountPtr::operator=(DirEntryRefCountPtr&& other)
 
 void DirEntryRefCountPtr::Assign(const DirEntryRefCountPtr& other)
 {
-    std::lock_guard guard(EntryLock());
-    if (m_holder == other.m_holder)
-        return;
     Holder* taken = other.m_holder;
+    if (m_holder == taken)
+        return;
+    // The other handle holds a count, so the holder outlives the increment.
     if (taken != nullptr)
         taken->count.fetch_add(1, std::memory_order_relaxed);
     Release();
@@ -36,7 +35,6 @@ void DirEntryRefCountPtr::Assign(const DirEntryRefCountPtr& other)
 
 void DirEntryRefCountPtr::AttachNew(CDirEntry* entry)
 {
-    std::lock_guard guard(EntryLock());
     Release();
     if (entry != nullptr)
         m_holder = new Holder{entry, 1};
@@ -44,26 +42,30 @@ void DirEntryRefCountPtr::AttachNew(CDirEntry* entry)
 
 void DirEntryRefCountPtr::AddRef()
 {
-    std::lock_guard guard(EntryLock());
     if (m_holder != nullptr)
         m_holder->count.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::int32_t DirEntryRefCountPtr::UseCount() const
 {
-    std::lock_guard guard(EntryLock());
-    return m_holder ? m_holder->count.load(std::memory_order_relaxed) : 0;
+    return m_holder ? m_holder->count.load(std::memory_order_acquire) : 0;
 }
 
 void DirEntryRefCountPtr::Release()
 {
-    if (m_holder == nullptr)
-        return;
-    std::lock_guard guard(EntryLock());
     // The handle is emptied first: the notice below may come back into this handle's owner.
     Holder* holder = std::exchange(m_holder, nullptr);
     if (holder == nullptr)
         return;
+    // Above two the drop tells no one. Only a holder of a count can add one, and the entry cache
+    // adds its copies under the entry lock, so a count seen above two cannot reach one or zero
+    // through this decrement.
+    std::int32_t count = holder->count.load(std::memory_order_relaxed);
+    while (count > 2) {
+        if (holder->count.compare_exchange_weak(count, count - 1, std::memory_order_release, std::memory_order_relaxed))
+            return;
+    }
+    std::lock_guard guard(EntryLock());
     const std::int32_t before = holder->count.fetch_sub(1, std::memory_order_acq_rel);
     if (before == 2) {
         // Only the entry cache may be left; the data manager drops it there, which can release

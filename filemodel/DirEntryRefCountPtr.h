@@ -1,9 +1,11 @@
 #pragma once
 // The counted handle of a directory entry. Every handle of one entry points to one shared
-// holder {entry, count}; every count change runs under one process-wide re-entrant lock, so
+// holder {entry, count}. Copies and releases that leave more than one count take no lock; a
+// release that may take the count to 1 or 0 runs under one process-wide re-entrant lock, so
 // that the count falling from 2 to 1 (the last outside user gone, only the folder model's
 // entry cache left) can hand the entry back to its data manager on the releasing thread, and
-// the count falling to 0 deletes the entry there as well.
+// the count falling to 0 deletes the entry there as well. The entry cache copies its handles
+// under that lock.
 
 #include "core/ShellItemList.h"
 
@@ -42,6 +44,8 @@ public:
     explicit operator bool() const { return m_holder != nullptr; }
     bool Holds(const CDirEntry* entry) const { return GetEntryOrNull() == entry; }
     bool HoldsOther(const CDirEntry* entry) const { return !Holds(entry); }
+    /// A hint for loops over many handles: the holder's memory is read soon.
+    void Prefetch() const { __builtin_prefetch(m_holder); }
     /// The number of handles of the entry (0 for a null handle).
     std::int32_t UseCount() const;
 
@@ -50,7 +54,7 @@ public:
         return a.m_holder == b.m_holder;
     }
 
-    /// The one lock that guards every count.
+    /// The lock of every release that may leave one count or none.
     static std::recursive_mutex& EntryLock();
 
 private:

@@ -1,12 +1,16 @@
 #include "metadata/CMetadataSorter.h"
 
+#include "core/NameSortKey.h"
 #include "core/SystemVersion.h"
 #include "platform/base/Text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
+#include <string_view>
 
 std::u16string_view FileNameOfPath(std::u16string_view path)
 {
@@ -217,9 +221,415 @@ int CMetadataSorter::CompareEntries(IMetadataEntry& first, IMetadataEntry& secon
     return decided ? result : byName();
 }
 
+namespace {
+
+constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
+
+/// Signed values as unsigned keys of the same order.
+std::uint64_t SignedKey(std::int64_t value)
+{
+    return static_cast<std::uint64_t>(value) ^ kSignBit;
+}
+
+/// A double that is not NaN as an unsigned key of the same order; both zeros give one key.
+std::uint64_t DoubleKey(double value)
+{
+    if (value == 0)
+        value = 0;
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    return (bits & kSignBit) != 0 ? ~bits : bits | kSignBit;
+}
+
+/// Eight bytes of a key from start, big-endian, zeros after a shorter key: two prefixes that differ
+/// order as their keys.
+std::uint64_t KeyPrefix(std::string_view key, std::size_t start)
+{
+    std::uint64_t prefix = 0;
+    for (std::size_t i = start; i < start + 8; ++i)
+        prefix = prefix << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    return prefix;
+}
+
+/// Presence, ahead of the value in either direction: a usable value, a value that cannot be
+/// read, no value.
+enum : std::uint8_t { kRankValue = 0, kRankUnusable = 1, kRankMissing = 2 };
+
+/// What CompareEntries reads of one entry, in comparable form.
+struct SortItem {
+    /// The value's key, the custom position's, or (sorting by name) the first sixteen bytes of the
+    /// name's key, with key.
+    std::uint64_t key = 0;
+    std::uint64_t key2 = 0;
+    std::uint32_t index = 0;
+    std::uint8_t rank = kRankMissing;
+    bool folder = false;
+    bool hasKeyPrefix = false;
+};
+
+/// A text's place in the shared key bytes; without a key the text is compared itself.
+struct TextKey {
+    static constexpr std::uint32_t kNotBuilt = 0xFFFFFFFF;
+    static constexpr std::uint32_t kNoKey = 0xFFFFFFFE;
+    std::uint32_t offset = 0;
+    std::uint32_t length = kNotBuilt;
+    bool HasKey() const { return length < kNoKey; }
+};
+
+/// CompareEntries over values read once per entry. Every comparison answers as CompareEntries
+/// would for the same two entries, so std::sort moves the items as it would move the entries.
+class EntryOrder {
+public:
+    EntryOrder(const std::vector<IMetadataEntry*>& entries, const SortRule& rule);
+    std::vector<std::uint32_t> Sorted();
+
+private:
+    enum class Kind { CustomPosition, FileName, ValueKey, NoValue, Text, UncompressedSize, ImageProperties };
+
+    static Kind KindOf(const SortRule& rule);
+    void Read(SortItem& item);
+    void ReadImageFacts(SortItem& item, IMetadataEntry& entry);
+    void ReadValue(SortItem& item, IMetadataEntry& entry);
+    TextKey MakeKey(std::u16string_view text);
+    const TextKey& NameKey(std::uint32_t index);
+    std::string_view KeyBytes(const TextKey& key) const { return {m_keys.data() + key.offset, key.length}; }
+    int CompareKeys(const TextKey& a, const TextKey& b) const;
+    int Compare(const SortItem& a, const SortItem& b);
+    int CompareValues(const SortItem& a, const SortItem& b);
+    int CompareNames(const SortItem& a, const SortItem& b);
+
+    const std::vector<IMetadataEntry*>& m_entries;
+    const SortRule& m_rule;
+    const Kind m_kind;
+    const bool m_numeric;
+    std::vector<SortItem> m_items;
+    std::string m_keys;
+    std::vector<TextKey> m_names;
+    /// Sorting by a text value: its key, and the texts themselves when one has no key.
+    std::vector<TextKey> m_textKeys;
+    std::vector<std::u16string> m_texts;
+    bool m_textWithoutKey = false;
+    /// Sorting by image properties: area and width after the bit depth.
+    std::vector<std::pair<std::int64_t, std::int32_t>> m_facts;
+    /// Sorting by uncompressed size: the product CompareImageFacts forms.
+    std::vector<long double> m_sizes;
+};
+
+EntryOrder::Kind EntryOrder::KindOf(const SortRule& rule)
+{
+    if (rule.customOrder)
+        return Kind::CustomPosition;
+    switch (rule.key) {
+    case kSortKeyFileName: return Kind::FileName;
+    case kSortKeyUncompressedSize: return Kind::UncompressedSize;
+    case kSortKeyImageProperties: return Kind::ImageProperties;
+    case kSortKeyDimensions: return Kind::ValueKey;
+    default: break;
+    }
+    switch (rule.valueType) {
+    case kFieldTypeInteger:
+    case kFieldTypeDouble:
+    case kFieldTypeRational:
+    case kFieldTypeBoolean:
+    case kFieldTypeDateTime: return Kind::ValueKey;
+    case kFieldTypeID: return Kind::NoValue;
+    default: return Kind::Text;
+    }
+}
+
+EntryOrder::EntryOrder(const std::vector<IMetadataEntry*>& entries, const SortRule& rule)
+    : m_entries(entries), m_rule(rule), m_kind(KindOf(rule)), m_numeric(rule.numericAware != 0)
+{
+    const std::size_t count = entries.size();
+    m_items.resize(count);
+    m_names.resize(count);
+    if (m_kind == Kind::FileName)
+        m_keys.reserve(count * 24);
+    if (m_kind == Kind::Text) {
+        m_textKeys.resize(count);
+        m_texts.resize(count);
+    }
+    if (m_kind == Kind::ImageProperties)
+        m_facts.resize(count);
+    if (m_kind == Kind::UncompressedSize)
+        m_sizes.resize(count);
+    // The entries' memory is asked for ahead of their reads, so that its fetches overlap.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            entries[i + kAhead]->Prefetch(0);
+        if (i + kAhead / 2 < count)
+            entries[i + kAhead / 2]->Prefetch(1);
+        m_items[i].index = static_cast<std::uint32_t>(i);
+        Read(m_items[i]);
+    }
+    if (!m_textWithoutKey)
+        std::vector<std::u16string>().swap(m_texts);
+}
+
+void EntryOrder::Read(SortItem& item)
+{
+    IMetadataEntry& entry = *m_entries[item.index];
+    if (m_kind == Kind::CustomPosition) {
+        const std::int32_t position =
+            m_rule.categoryOrder ? entry.GetCategorySortOrder() : entry.GetSortOrder(m_rule.readMode);
+        item.rank = position == -1 ? kRankMissing : kRankValue;
+        item.key = SignedKey(position);
+        return;
+    }
+    if (m_rule.foldersFirst)
+        item.folder = entry.IsFolder(m_rule.folderTestArgument, false);
+    switch (m_kind) {
+    case Kind::FileName: {
+        const TextKey& key = NameKey(item.index);
+        item.hasKeyPrefix = key.HasKey();
+        if (item.hasKeyPrefix) {
+            item.key = KeyPrefix(KeyBytes(key), 0);
+            item.key2 = KeyPrefix(KeyBytes(key), 8);
+        }
+        break;
+    }
+    case Kind::UncompressedSize:
+    case Kind::ImageProperties: ReadImageFacts(item, entry); break;
+    default:
+        if (m_rule.key == kSortKeyDimensions)
+            ReadImageFacts(item, entry);
+        else
+            ReadValue(item, entry);
+        break;
+    }
+}
+
+void EntryOrder::ReadImageFacts(SortItem& item, IMetadataEntry& entry)
+{
+    const int mode = m_rule.readMode;
+    bool present = false;
+    if (m_kind == Kind::UncompressedSize) {
+        std::uint32_t code = 0;
+        present = entry.GetImageFormatCode(code, mode);
+    } else if (m_kind == Kind::ImageProperties) {
+        std::int32_t bits = 0;
+        present = entry.GetBitDepth(bits, mode);
+    } else {
+        std::int32_t width = 0;
+        present = entry.GetWidth(width, mode);
+    }
+    if (!present)
+        return;
+    item.rank = kRankValue;
+    std::int32_t width = 0, height = 0, bits = 0, pages = 0;
+    entry.GetWidth(width, mode);
+    entry.GetHeight(height, mode);
+    entry.GetBitDepth(bits, mode);
+    entry.GetPageCount(pages, mode);
+    const std::int64_t area = std::int64_t{width} * height;
+    switch (m_kind) {
+    case Kind::UncompressedSize: m_sizes[item.index] = static_cast<long double>(area) * bits * pages; break;
+    case Kind::ImageProperties:
+        item.key = SignedKey(bits);
+        m_facts[item.index] = {area, width};
+        break;
+    default: item.key = SignedKey(area); break;
+    }
+}
+
+void EntryOrder::ReadValue(SortItem& item, IMetadataEntry& entry)
+{
+    MetadataValue value;
+    if (!entry.GetMetadataValue(m_rule.key, value, m_rule.readMode))
+        return;
+    item.rank = kRankValue;
+    switch (m_rule.valueType) {
+    case kFieldTypeInteger: {
+        std::int32_t x = 0;
+        value.GetInt(x);
+        item.key = SignedKey(x);
+        break;
+    }
+    case kFieldTypeDouble:
+    case kFieldTypeRational: {
+        double x = 0;
+        if (value.GetDouble(x) && !std::isnan(x))
+            item.key = DoubleKey(x);
+        else
+            item.rank = kRankUnusable;
+        break;
+    }
+    case kFieldTypeBoolean: {
+        std::int32_t x = 0;
+        value.GetInt(x);
+        item.key = x == 0 ? 1 : 0; // set before unset in ascending order
+        break;
+    }
+    case kFieldTypeDateTime: {
+        std::int64_t x = 0;
+        value.GetInt64(x);
+        item.key = x == 0 ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(x);
+        break;
+    }
+    case kFieldTypeID: break;
+    default: {
+        std::u16string text;
+        value.GetDisplayText(text);
+        m_textKeys[item.index] = MakeKey(text);
+        m_textWithoutKey = m_textWithoutKey || !m_textKeys[item.index].HasKey();
+        m_texts[item.index] = std::move(text);
+        break;
+    }
+    }
+}
+
+TextKey EntryOrder::MakeKey(std::u16string_view text)
+{
+    TextKey key;
+    const std::size_t start = m_keys.size();
+    if (start > TextKey::kNoKey || !orquil::AppendNameSortKey(text, m_numeric, m_keys) ||
+        m_keys.size() - start >= TextKey::kNoKey) {
+        m_keys.resize(start);
+        key.length = TextKey::kNoKey;
+        return key;
+    }
+    key.offset = static_cast<std::uint32_t>(start);
+    key.length = static_cast<std::uint32_t>(m_keys.size() - start);
+    return key;
+}
+
+const TextKey& EntryOrder::NameKey(std::uint32_t index)
+{
+    TextKey& key = m_names[index];
+    if (key.length == TextKey::kNotBuilt)
+        key = MakeKey(FileNameOfPath(m_entries[index]->GetPath()));
+    return key;
+}
+
+int EntryOrder::CompareKeys(const TextKey& a, const TextKey& b) const
+{
+    const int result = KeyBytes(a).compare(KeyBytes(b));
+    return result < 0 ? -1 : (result > 0 ? 1 : 0);
+}
+
+int EntryOrder::Compare(const SortItem& a, const SortItem& b)
+{
+    if (m_kind == Kind::CustomPosition) {
+        // Positions in either direction, entries without one last; equal positions by name.
+        if (a.rank != b.rank)
+            return a.rank < b.rank ? -1 : 1;
+        if (a.rank == kRankValue && a.key != b.key)
+            return a.key < b.key ? -1 : 1;
+        return CompareNames(a, b);
+    }
+    if (m_rule.foldersFirst && a.folder != b.folder)
+        return a.folder ? -1 : 1;
+    if (m_kind == Kind::FileName)
+        return CompareNames(a, b);
+    if (a.rank != b.rank)
+        return a.rank < b.rank ? -1 : 1;
+    if (a.rank != kRankValue)
+        return CompareNames(a, b);
+    const int result = CompareValues(a, b);
+    if (result == 0)
+        return CompareNames(a, b);
+    return m_rule.descending ? -result : result;
+}
+
+int EntryOrder::CompareValues(const SortItem& a, const SortItem& b)
+{
+    switch (m_kind) {
+    case Kind::NoValue: return 0;
+    case Kind::UncompressedSize: return ThreeWay(m_sizes[a.index], m_sizes[b.index]);
+    case Kind::Text: {
+        const TextKey& x = m_textKeys[a.index];
+        const TextKey& y = m_textKeys[b.index];
+        if (x.HasKey() && y.HasKey())
+            return CompareKeys(x, y);
+        return CompareTexts(m_texts[a.index], m_texts[b.index], m_numeric);
+    }
+    default: break;
+    }
+    if (const int result = ThreeWay(a.key, b.key); result != 0 || m_kind != Kind::ImageProperties)
+        return result;
+    const auto& x = m_facts[a.index];
+    const auto& y = m_facts[b.index];
+    if (const int result = ThreeWay(x.first, y.first); result != 0)
+        return result;
+    return ThreeWay(x.second, y.second);
+}
+
+int EntryOrder::CompareNames(const SortItem& a, const SortItem& b)
+{
+    if (m_entries[a.index] == m_entries[b.index])
+        return 0;
+    const SortItem* first = &a;
+    const SortItem* second = &b;
+    if (m_rule.descending)
+        std::swap(first, second);
+    if (first->hasKeyPrefix && second->hasKeyPrefix) {
+        if (first->key != second->key)
+            return first->key < second->key ? -1 : 1;
+        if (first->key2 != second->key2)
+            return first->key2 < second->key2 ? -1 : 1;
+    }
+    const TextKey& x = NameKey(first->index);
+    const TextKey& y = NameKey(second->index);
+    if (x.HasKey() && y.HasKey())
+        return CompareKeys(x, y);
+    return CompareTexts(FileNameOfPath(m_entries[first->index]->GetPath()),
+                        FileNameOfPath(m_entries[second->index]->GetPath()), m_numeric);
+}
+
+std::vector<std::uint32_t> EntryOrder::Sorted()
+{
+    // By name and by a value with a key, the comparisons that decide most pairs are written out
+    // here; they answer as Compare does.
+    const bool folders = m_rule.foldersFirst != 0;
+    const bool descending = m_rule.descending != 0;
+    if (m_kind == Kind::FileName) {
+        std::sort(m_items.begin(), m_items.end(), [&](const SortItem& a, const SortItem& b) {
+            if (folders && a.folder != b.folder)
+                return a.folder;
+            if (a.hasKeyPrefix && b.hasKeyPrefix) {
+                if (a.key != b.key)
+                    return descending ? b.key < a.key : a.key < b.key;
+                if (a.key2 != b.key2)
+                    return descending ? b.key2 < a.key2 : a.key2 < b.key2;
+            }
+            return CompareNames(a, b) < 0;
+        });
+    } else if (m_kind == Kind::ValueKey) {
+        std::sort(m_items.begin(), m_items.end(), [&](const SortItem& a, const SortItem& b) {
+            if (folders && a.folder != b.folder)
+                return a.folder;
+            if (a.rank != b.rank)
+                return a.rank < b.rank;
+            if (a.rank == kRankValue && a.key != b.key)
+                return descending ? b.key < a.key : a.key < b.key;
+            return CompareNames(a, b) < 0;
+        });
+    } else {
+        std::sort(m_items.begin(), m_items.end(),
+                  [this](const SortItem& a, const SortItem& b) { return Compare(a, b) < 0; });
+    }
+    std::vector<std::uint32_t> order;
+    order.reserve(m_items.size());
+    for (const SortItem& item : m_items)
+        order.push_back(item.index);
+    return order;
+}
+
+} // namespace
+
+std::vector<std::uint32_t> SortedEntryOrder(const std::vector<IMetadataEntry*>& entries, const SortRule& rule)
+{
+    return EntryOrder(entries, rule).Sorted();
+}
+
 void SortMetadataEntries(std::vector<IMetadataEntry*>& entries, const SortRule& rule)
 {
-    std::sort(entries.begin(), entries.end(), [&](IMetadataEntry* a, IMetadataEntry* b) {
-        return CMetadataSorter::CompareEntries(*a, *b, rule) < 0;
-    });
+    if (entries.size() < 2)
+        return;
+    const std::vector<std::uint32_t> order = SortedEntryOrder(entries, rule);
+    std::vector<IMetadataEntry*> sorted;
+    sorted.reserve(entries.size());
+    for (const std::uint32_t index : order)
+        sorted.push_back(entries[index]);
+    entries = std::move(sorted);
 }

@@ -5,6 +5,7 @@
 #include "metadata/MetadataEntry.h"
 
 #include <cstdint>
+#include <vector>
 
 /// Special sort keys besides ordinary tags.
 enum SortKey : std::int32_t {
@@ -48,3 +49,7 @@ public:
 
 /// Sorts the entries in place with CompareEntries under the rule (not stable).
 void SortMetadataEntries(std::vector<IMetadataEntry*>& entries, const SortRule& rule);
+/// The order SortMetadataEntries gives: element i is the index of the entry that goes i-th. What an
+/// entry's place depends on is read of it once (its name only when a tie needs it), not in every
+/// comparison; the order is the one std::sort gives with CompareEntries, ties included.
+std::vector<std::uint32_t> SortedEntryOrder(const std::vector<IMetadataEntry*>& entries, const SortRule& rule);

@@ -30,6 +30,10 @@ public:
     virtual bool IsDeveloped(int readMode) = 0;
     virtual bool IsImageEdited(int readMode) = 0;
     virtual bool GetMetadataValue(std::int32_t tag, MetadataValue& value, int readMode) = 0;
+    /// A hint that the entry is read soon, from a loop that reads many entries in turn: level 0
+    /// asks for the entry's own memory, level 1 (a few entries later) for what it leads to. Does
+    /// nothing unless an entry overrides it.
+    virtual void Prefetch(int level) { (void)level; }
 };
 
 /// The file name part of a path: the text after the last separator.

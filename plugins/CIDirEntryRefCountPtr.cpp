@@ -62,6 +62,14 @@ void CIDirEntryRefCountPtr::Release()
     Holder* holder = std::exchange(m_holder, nullptr);
     if (!holder)
         return;
+    // A drop that leaves more than one reference tells no one and takes no lock. Only a holder of a
+    // reference can add one (the data manager copies its own under the lock), so a count seen above
+    // two cannot reach one or zero through this decrement.
+    std::int32_t count = holder->count.load(std::memory_order_relaxed);
+    while (count > 2) {
+        if (holder->count.compare_exchange_weak(count, count - 1, std::memory_order_release, std::memory_order_relaxed))
+            return;
+    }
     CRITICAL_SECTION* lock = GetIDirEntryLock();
     // Before the directory-entry model registered its lock there is no data manager to tell; the
     // count still drops so the holder is not leaked.

@@ -1,8 +1,9 @@
 #pragma once
 // The counted reference through which components hold an IDirEntry. Copies share one heap holder;
-// the holder never owns the entry (the program's own entry handles do). Increments are lock-free,
-// every decrement runs under the one global IDirEntry lock, so the data manager sees the drop to a
-// single reference exactly once and in order with other releases.
+// the holder never owns the entry (the program's own entry handles do). Increments, and decrements
+// that leave more than one reference, are lock-free; a decrement that may leave one reference or
+// none runs under the one global IDirEntry lock, so the data manager sees the drop to a single
+// reference exactly once and in order with other releases.
 
 #include "platform/kernel/Synch.h"
 

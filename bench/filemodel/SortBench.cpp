@@ -1,6 +1,8 @@
 // Sorting a browse result's entries by name (digits compared as numbers) and by date taken, with
 // the values already in the records (read mode 3), side by side with std::sort over plain structs
-// of the same keys and with sort -V on the names.
+// of the same keys and with sort -V on the names. Both sides copy their input and let go of it
+// outside the time. A first sort of ours, untimed, is checked for its order and reports the most
+// resident memory it added (sort_peak_extra_bytes).
 
 #include "bench/BenchFolder.h"
 #include "bench/filemodel/BenchDataManager.h"
@@ -13,10 +15,13 @@
 #include "platform/base/Text.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -41,13 +46,23 @@ public:
     std::vector<FormatMetadataKinds> GetDecoderMetadataKinds() override { return {}; }
 };
 
+/// Every picture's format carries EXIF, so the date taken in the record is its value.
+class SortBenchImageTypes final : public IImageTypeTable {
+public:
+    bool FindFileTypeItemByID(std::int64_t, ImageTypeItem&) override { return false; }
+    bool FindFileTypeItemByKey(std::uint32_t, ImageTypeItem&) override { return false; }
+    std::vector<GUID> GetSupportedMetadataKinds(std::uint32_t) override { return {MetadataKind::Exif}; }
+};
+
 class SortBenchManager final : public orquil::bench::BenchDataManager {
 public:
     SortBenchManager() { handler.Build(); }
     CMetadataHandler* GetMetadataHandler() override { return &handler; }
+    IImageTypeTable* GetImageTypeTable() override { return &types; }
 
     SortBenchCatalog catalog;
     CMetadataHandler handler{&catalog};
+    SortBenchImageTypes types;
 };
 
 struct PlainEntry {
@@ -89,6 +104,7 @@ EntrySet& Entries()
             WIN32_FIND_DATAW found{};
             std::copy_n(plain.name.begin(), std::min<std::size_t>(plain.name.size(), 255), found.cFileName);
             auto asset = std::make_shared<CAsset>(found, made->folder, DirEntryRefCountPtr(), &made->manager, false);
+            asset->SetMetadataKinds(1, 1);
             AssetRecord* record = asset->LockRecord();
             record->EXIFDATE.dwLowDateTime = static_cast<DWORD>(plain.date & 0xFFFFFFFFu);
             record->EXIFDATE.dwHighDateTime = static_cast<DWORD>(plain.date >> 32);
@@ -101,12 +117,73 @@ EntrySet& Entries()
     return *set;
 }
 
+/// The sort key of an entry as the plain structs hold it: its name, or its date taken (0 when the
+/// entry has none, which would make the sort a sort by name).
+std::uint64_t PlainKey(CDirEntry& entry, int key, std::u16string& name)
+{
+    name = entry.GetName();
+    if (key != 83)
+        return 0;
+    MetadataValue value;
+    std::int64_t date = 0;
+    return entry.GetAsset()->GetMetadataValue(83, value, kReadRecordOnly) && value.GetInt64(date)
+               ? static_cast<std::uint64_t>(date)
+               : 0;
+}
+
+/// Whether the list is in the order the plain structs take.
+bool InPlainOrder(const CDirRefTable& list, int key)
+{
+    std::u16string previousName, name;
+    std::uint64_t previous = PlainKey(list.GetAt(0).GetEntry(), key, previousName);
+    for (int i = 1; i < list.GetCount(); ++i) {
+        const std::uint64_t current = PlainKey(list.GetAt(i).GetEntry(), key, name);
+        if (key == 83 && current == 0)
+            return false;
+        if (current < previous || (current == previous && CompareNamesLogical(previousName.c_str(), name.c_str()) > 0))
+            return false;
+        previous = current;
+        previousName = name;
+    }
+    return true;
+}
+
+/// The resident memory of the process (VmRSS) or its peak since the last reset (VmHWM), in bytes.
+double ResidentBytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(std::strlen(field))) * 1024.0;
+    }
+    return 0;
+}
+
+/// Hands freed memory back to the system and starts the peak again from what is resident now, so
+/// the peak after a sort is what the sort itself made resident.
+void ResetPeakResident()
+{
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 void SortOurs(benchmark::State& state, int key)
 {
     EntrySet& set = Entries();
+    CDirRefTable list(set.list);
+    ResetPeakResident();
+    const double before = ResidentBytes("VmRSS:");
+    SortEntryList(list, &set.manager, key, false, 0, true, false, false, kReadRecordOnly);
+    // What the sort itself holds at its peak, beyond the entries and the list.
+    state.counters["sort_peak_extra_bytes"] = ResidentBytes("VmHWM:") - before;
+    if (!InPlainOrder(list, key)) {
+        state.SkipWithError("the entries are not sorted by their key");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
-        CDirRefTable list(set.list);
+        list = set.list; // the last round's copy is let go of here, outside the time
         state.ResumeTiming();
         SortEntryList(list, &set.manager, key, false, 0, true, false, false, kReadRecordOnly);
         benchmark::DoNotOptimize(list.GetAt(0).GetEntryOrNull());
@@ -119,9 +196,10 @@ void BM_SortByDate_Ours(benchmark::State& state) { SortOurs(state, 83); }
 
 void BM_SortByName_PlainStructs(benchmark::State& state)
 {
+    std::vector<PlainEntry> entries;
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<PlainEntry> entries = Plain();
+        entries = Plain();
         state.ResumeTiming();
         std::sort(entries.begin(), entries.end(), [](const PlainEntry& a, const PlainEntry& b) {
             return CompareNamesLogical(a.name.c_str(), b.name.c_str()) < 0;
@@ -133,9 +211,10 @@ void BM_SortByName_PlainStructs(benchmark::State& state)
 
 void BM_SortByDate_PlainStructs(benchmark::State& state)
 {
+    std::vector<PlainEntry> entries;
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<PlainEntry> entries = Plain();
+        entries = Plain();
         state.ResumeTiming();
         std::sort(entries.begin(), entries.end(), [](const PlainEntry& a, const PlainEntry& b) {
             if (a.date != b.date)

@@ -256,6 +256,41 @@ TEST_F(ControllerTest, RefillMapsItemsToRowsPastEachGroupHeader)
     EXPECT_EQ(rows.Values(), std::vector<int>{1});
 }
 
+TEST_F(ControllerTest, RefillLaysOutTheGroupsFlatWhetherTheyShrinkOrGrow)
+{
+    CtlTestController controller(&m_frame, nullptr);
+    CGroupTable& groups = controller.Groups();
+    const CDirRefTable few = Files(5, "few");
+    groups.AddEntriesQuick(few);
+    controller.Refill();
+    auto flatMatchesGroups = [&] {
+        const int count = groups.GetTotalEntryCount(true);
+        for (int i = 0; i < count; ++i)
+            if (!(controller.GetEntryAt(i) == groups.GetEntry(0, i)))
+                return false;
+        return controller.GetEntryAt(count).IsNull();
+    };
+    EXPECT_TRUE(flatMatchesGroups());
+    const DirEntryRefCountPtr kept = few.GetAt(0);
+    const int held = kept.UseCount();
+    controller.Refill();
+    EXPECT_EQ(kept.UseCount(), held) << "a refill of the same groups holds each entry once";
+
+    // Fewer entries: the slots past them let go of theirs.
+    const DirEntryRefCountPtr dropped = few.GetAt(4);
+    const int droppedHeld = dropped.UseCount();
+    groups.RemoveEntries(Table({few.GetAt(3), dropped}));
+    controller.Refill();
+    EXPECT_TRUE(flatMatchesGroups());
+    EXPECT_EQ(dropped.UseCount(), droppedHeld - 2) << "neither the groups nor the flat table hold it";
+
+    // More entries than the flat table has room for.
+    groups.AddEntriesQuick(Files(100, "many"));
+    controller.Refill();
+    EXPECT_EQ(controller.GetItemCount(TRUE), 103);
+    EXPECT_TRUE(flatMatchesGroups());
+}
+
 TEST_F(ControllerTest, ThumbnailReadyRepaintsEveryVisibleRowOfTheEntry)
 {
     CtlTestController controller(&m_frame, &m_list);

@@ -1,5 +1,5 @@
 // Entry lists: growth by 64, empty references ignored, moves counted in the shortened list,
-// the walk, and the entries kept alive by their slots.
+// reordering by a permutation, the walk, and the entries kept alive by their slots.
 
 #include "FakeEntryServices.h"
 #include "filemodel/CDirRefTable.h"
@@ -81,6 +81,25 @@ TEST_F(EntryListTest, MoveCountsTheTargetInTheShortenedList)
         list.Move(c.from, c.to);
         EXPECT_EQ(Names(list), c.expected) << c.from << "->" << c.to;
     }
+}
+
+TEST_F(EntryListTest, PermuteMovesTheReferencesAndRefusesAnOrderThatIsNoPermutation)
+{
+    CDirRefTable list;
+    const DirEntryRefCountPtr a = Make(u"a"), b = Make(u"b"), c = Make(u"c");
+    for (const DirEntryRefCountPtr& entry : {a, b, c})
+        list.Add(entry);
+    list.Permute({2, 0, 1});
+    EXPECT_EQ(Names(list), u"cab");
+    EXPECT_EQ(a.UseCount(), 2) << "moved, not copied";
+    // A slot named twice, one left out, an index outside the list, a short order: nothing changes.
+    for (const std::vector<std::uint32_t>& order :
+         std::vector<std::vector<std::uint32_t>>{{0, 0, 1}, {0, 1, 3}, {0, 1}, {}}) {
+        list.Permute(order);
+        EXPECT_EQ(Names(list), u"cab");
+    }
+    EXPECT_EQ(b.UseCount(), 2);
+    EXPECT_EQ(c.UseCount(), 2);
 }
 
 TEST_F(EntryListTest, WalkFindAndCopies)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -393,6 +394,29 @@ TEST_F(RootManagerTest, HandlesOnEightThreads)
     DirEntryRefCountPtr entry = Get(u"t/3.jpg");
     ASSERT_FALSE(entry.IsNull());
     EXPECT_EQ(entry.UseCount(), 2);
+}
+
+TEST_F(RootManagerTest, ALocationAskedForAgainWhileItsEntryIsHeldGivesThatEntryOnEveryThread)
+{
+    // The threads let go of the one entry of a location while others ask for it: the cache may
+    // drop it only when no one holds it, so a second lookup under a held handle finds that entry.
+    Make("shared.jpg");
+    std::atomic<int> others{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < 2000; ++round) {
+                DirEntryRefCountPtr held = Get(u"shared.jpg");
+                DirEntryRefCountPtr again = Get(u"shared.jpg");
+                if (held.IsNull() || !(again == held))
+                    ++others;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(others.load(), 0);
+    EXPECT_FALSE(m_manager->roots.IsPathCached(m_root + u"/shared.jpg"));
 }
 
 TEST_F(RootManagerTest, FolderRootIdsComeFromTheCatalogueOncePerRoot)

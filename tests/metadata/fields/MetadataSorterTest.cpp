@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <deque>
+#include <iterator>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -160,6 +164,82 @@ TEST_F(MetadataSorterTest, IdentifierValuesTieAndFallToNames)
     a.values[1].Reset(&id);
     b.values[1].Reset(&id);
     EXPECT_EQ(Sorted(ByKey(1, false, 1)), (Names{u"a.jpg", u"b.jpg"}));
+}
+
+TEST_F(MetadataSorterTest, SortedOrderIsStdSortWithCompareEntriesTiesIncluded)
+{
+    MetadataField& id = Field(1, kFieldTypeID);
+    MetadataField& size = Field(8, kFieldTypeDouble);
+    MetadataField& caption = Field(19, kFieldTypeString);
+    MetadataField& tagged = Field(24, kFieldTypeBoolean);
+    MetadataField& count = Field(30, kFieldTypeInteger);
+    MetadataField& date = Field(83, kFieldTypeDateTime);
+    // Names that tie (the same name in two folders, leading zeros, case), names without a sort key
+    // (sharp s, a surrogate pair) beside their look-alikes, and texts of the same kinds.
+    const std::u16string names[] = {u"img2.jpg",      u"IMG2.jpg", u"img02.jpg", u"img10.jpg",     u"a",
+                                    u"stra\u00DFe", u"STRASSE", u"strasse",   u"\U0001F600.jpg", u"",
+                                    u"\u00C9t\u00E9", u"\u00E9T\u00C9", u"b 1", u"b01"};
+    const std::u16string texts[] = {u"shot 10", u"Shot 9", u"stra\u00DFe", u"STRASSE", u"", u"a01", u"a1"};
+    const double doubles[] = {std::nan(""), -0.0, 0.0, 1.5, -3, 2e9};
+    std::mt19937 random(11);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int i = 0; i < 400; ++i) {
+        FakeMetadataEntry& entry = Entry(u"/f" + std::u16string(1, static_cast<char16_t>(u'0' + pick(3))) + u"/" +
+                                         names[pick(std::size(names))]);
+        entry.folder = pick(5) == 0;
+        entry.sortOrder = pick(4) - 1;
+        entry.categorySortOrder = pick(3) - 1;
+        if (pick(4) != 0) {
+            entry.width = pick(3) * 100;
+            entry.height = pick(3) * 100;
+            entry.bits = pick(2) == 0 ? 8 : 24;
+            entry.pages = pick(2) + 1;
+            entry.formatCode = 1;
+        }
+        if (pick(4) != 0)
+            entry.values[1].Reset(&id);
+        if (pick(4) != 0)
+            entry.values[8].SetDouble(&size, doubles[pick(std::size(doubles))]);
+        if (pick(4) != 0)
+            entry.values[19].SetString(&caption, texts[pick(std::size(texts))]);
+        if (pick(4) != 0)
+            entry.values[24].SetInt(&tagged, pick(3));
+        if (pick(4) != 0)
+            entry.values[30].SetInt(&count, pick(5) - 2);
+        if (pick(4) != 0)
+            entry.values[83].SetInt64(&date, (pick(4) - 1) * 100);
+    }
+    struct KeyCase {
+        int key;
+        int valueType;
+    };
+    const KeyCase keys[] = {{4, kFieldTypeString},   {1, kFieldTypeID},        {8, kFieldTypeDouble},
+                            {19, kFieldTypeString},  {24, kFieldTypeBoolean},  {30, kFieldTypeInteger},
+                            {83, kFieldTypeDateTime}, {46, kFieldTypeInteger}, {47, kFieldTypeInteger},
+                            {49, kFieldTypeInteger}};
+    std::vector<IMetadataEntry*> list;
+    for (auto& entry : entries)
+        list.push_back(&entry);
+    list.push_back(list[5]); // one entry twice
+    auto check = [&](const SortRule& rule) {
+        std::vector<IMetadataEntry*> expected = list;
+        std::sort(expected.begin(), expected.end(), [&](IMetadataEntry* a, IMetadataEntry* b) {
+            return CMetadataSorter::CompareEntries(*a, *b, rule) < 0;
+        });
+        std::vector<IMetadataEntry*> sorted = list;
+        SortMetadataEntries(sorted, rule);
+        EXPECT_TRUE(sorted == expected) << "key " << rule.key << " descending " << rule.descending << " folders "
+                                        << rule.foldersFirst << " numeric " << rule.numericAware << " custom "
+                                        << rule.customOrder << " category " << rule.categoryOrder;
+    };
+    for (const KeyCase& key : keys)
+        for (int descending : {0, 1})
+            for (int foldersFirst : {0, 1})
+                for (int numericAware : {0, 1})
+                    check(SortRule(key.key, descending, 0, 0, 0, foldersFirst, numericAware, key.valueType, 3));
+    for (int descending : {0, 1})
+        for (int categoryOrder : {0, 1})
+            check(SortRule(2, descending, 1, categoryOrder, 0, 0, 1, kFieldTypeInteger, 3));
 }
 
 } // namespace

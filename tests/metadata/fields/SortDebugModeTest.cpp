@@ -53,4 +53,24 @@ TEST(SortDebugModeTest, TenThousandEqualPositionsSortClean)
     }
 }
 
+TEST(SortDebugModeTest, TheSortedOrderOfEqualPositionsAndNamesSortsClean)
+{
+    std::vector<PositionedEntry> entries;
+    for (int i = 0; i < 10000; ++i) {
+        const char16_t* names[] = {u"/p/img", u"/q/IMG", u"/p/img0", u"/p/stra\u00DFe"};
+        entries.emplace_back(names[i % 4] + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u".jpg",
+                             i % 3 == 0 ? -1 : 5);
+    }
+    std::vector<IMetadataEntry*> list;
+    for (auto& entry : entries)
+        list.push_back(&entry);
+    for (int key : {2, 4}) {
+        const SortRule rule(key, 0, key == 2, 0, 0, 0, 1, 0, 3);
+        const std::vector<std::uint32_t> order = SortedEntryOrder(list, rule);
+        ASSERT_EQ(order.size(), list.size());
+        for (std::size_t i = 1; i < order.size(); ++i)
+            EXPECT_LE(CMetadataSorter::CompareEntries(*list[order[i - 1]], *list[order[i]], rule), 0) << i;
+    }
+}
+
 } // namespace
