@@ -39,6 +39,9 @@ class QKeyEvent;
 namespace orquil::options {
 class COptionsDlg;
 }
+namespace orquil::browse {
+class CBrowseJob;
+}
 
 /// The box of the list thumbnails the Manage frame's scans make.
 inline constexpr SIZE kListThumbnailBox{130, 97};
@@ -223,7 +226,8 @@ public:
     void NotifyUpdate(int code);
     /// Shows the given entries (a one-entry scope) and browses them through the family's
     /// browse-and-scan manager; the end of the listing starts the scan of its job.
-    void BrowseEntries(const CDirRefTable& entries);
+    /// Lists the folders; a refresh reads even those the browse manager still holds.
+    void BrowseEntries(const CDirRefTable& entries, bool refresh = false);
     const CDirRefTable& GetScope() const { return m_scope; }
     const CDirRefTable* GetScopeEntries() const override { return &m_scope; }
     /// Browses the current scope again.
@@ -263,6 +267,8 @@ private:
     int OnCreate();
     /// The frame's own command handlers; each group of commands adds its own.
     void RegisterFrameCommands();
+    /// Says which folders of a finished browse could not be read, and why.
+    void ReportUnreadableFolders(const orquil::browse::CBrowseJob& job);
     /// Help links and pane toggles, whose ids are known only at run time.
     BOOL OnFrameFallbackCmdMsg(UINT id, int code, void* extra, void* handlerInfo);
     void OnDestroy();
@@ -310,6 +316,9 @@ private:
     CrossModeNotificationFilter m_crossModeFilter;
     CGeoTagMap** m_geoTagMap;
     CDirRefTable m_scope;
+    // The folders whose entries the list holds, by unique ID: a listing of them that fails keeps them.
+    std::vector<std::int32_t> m_listedFolders;
+    CDirRefTable m_listedEntries;
 
     // Timer state.
     std::u16string m_cutNoteText;

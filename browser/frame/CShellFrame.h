@@ -60,6 +60,8 @@ inline constexpr WORD ID_BROWSER_STARTUP_WIZARD = 21513;
 inline constexpr WORD ID_VIEWER_STARTUP_WIZARD = 21514;
 /// The Manage frame's command that opens the options dialog.
 inline constexpr WORD ID_BROWSER_OPTIONS = 2050;
+/// View > Refresh: the scope is listed again.
+inline constexpr WORD ID_VIEW_REFRESH = 2143;
 /// The update code a Manage window gets after the colour scheme changed.
 inline constexpr int kSchemeChangedUpdate = 64;
 
