@@ -547,39 +547,41 @@ bool MakeEntryThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& sub
             failed = !picture.IsValid();
             if (!failed && ahead->image->GetFormatCode() != 0)
                 WriteImageFacts(subject, *ahead->image);
-        } else try {
-            const std::u16string developed = DevelopedVersionOf(params, subject);
-            const std::u16string path = developed.empty() ? subject->GetPath(true) : developed;
-            Image image(path.c_str(), 0);
-            if (job->IsCancelled())
-                return false;
-            if (thumbnailsOn && box.width > 0 && box.height > 0) {
-                const bool quick = params.previewOption != 0 && !displayTooSmall;
-                ImageDecodeRequest request = developed.empty()
-                                                 ? PrepareDecode(params, subject, image, box, quick)
-                                                 : ImageDecodeRequest{};
-                if (!developed.empty()) {
-                    request.width = box.width;
-                    request.height = box.height;
-                    request.mode = quick ? kQualityQuick : kQualityNormal;
+        } else {
+            try {
+                const std::u16string developed = DevelopedVersionOf(params, subject);
+                const std::u16string path = developed.empty() ? subject->GetPath(true) : developed;
+                Image image(path.c_str(), 0);
+                if (job->IsCancelled())
+                    return false;
+                if (thumbnailsOn && box.width > 0 && box.height > 0) {
+                    const bool quick = params.previewOption != 0 && !displayTooSmall;
+                    ImageDecodeRequest request = developed.empty()
+                                                     ? PrepareDecode(params, subject, image, box, quick)
+                                                     : ImageDecodeRequest{};
+                    if (!developed.empty()) {
+                        request.width = box.width;
+                        request.height = box.height;
+                        request.mode = quick ? kQualityQuick : kQualityNormal;
+                    }
+                    bool error = false;
+                    const bool decoded = DecodeForThumbnail(image, request, job, error);
+                    if (job->IsCancelled())
+                        return false;
+                    if (decoded && !error &&
+                        (request.mode == kQualityQuick || request.mode == kQualityRawPreview))
+                        RedecodeIfSmall(image, request, box, quick, params.previewOption != 0, refine, job, error);
+                    if (job->IsCancelled())
+                        return false;
+                    if (decoded && !error)
+                        picture = image.GetPageDIB();
+                    failed = !picture.IsValid();
                 }
-                bool error = false;
-                const bool decoded = DecodeForThumbnail(image, request, job, error);
-                if (job->IsCancelled())
-                    return false;
-                if (decoded && !error &&
-                    (request.mode == kQualityQuick || request.mode == kQualityRawPreview))
-                    RedecodeIfSmall(image, request, box, quick, params.previewOption != 0, refine, job, error);
-                if (job->IsCancelled())
-                    return false;
-                if (decoded && !error)
-                    picture = image.GetPageDIB();
-                failed = !picture.IsValid();
+                if (!failed && image.GetFormatCode() != 0 && developed.empty())
+                    WriteImageFacts(subject, image);
+            } catch (const std::exception&) {
+                failed = thumbnailsOn;
             }
-            if (!failed && image.GetFormatCode() != 0 && developed.empty())
-                WriteImageFacts(subject, image);
-        } catch (const std::exception&) {
-            failed = thumbnailsOn;
         }
         if (failed)
             MarkFailed(params, subject);
