@@ -219,9 +219,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
     m_crashStepRan = 1;
 
     CDIBFactory::CreateInstance();
-    OpenCLContext::CreateInstance(orquil::lang::GetResourceHandle());
-    if (OpenCLContextRef context = OpenCLContext::Acquire())
-        context->SetEnabled(enableOpenCL ? 1 : 0);
+    OpenCLContext::CreateInstanceOnFirstUse(orquil::lang::GetResourceHandle(), enableOpenCL ? 1 : 0);
 
     {
         // A set of its own, deleted at once: the frames make theirs when they open. Loading the

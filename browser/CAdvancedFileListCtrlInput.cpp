@@ -7,6 +7,7 @@
 #include "browser/CFileListControllerBase.h"
 #include "browser/CLabelEdit.h"
 #include "browser/FileNameCheck.h"
+#include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
@@ -584,7 +585,8 @@ void CAdvancedFileListCtrl::BeginRename()
     m_renameEdit = edit;
     edit->SetItemIndex(row);
     edit->SetTextLimit(kAflNameLimit);
-    const bool extensionShown = !path.empty() && name == AflFileNameOf(path);
+    // The label shows a name that is not UTF-8 in the legacy code page: compared in that form.
+    const bool extensionShown = !path.empty() && name == orquil::text::NameForDisplay(AflFileNameOf(path));
     const bool folder = m_pController->IsFolderItem(flat) != FALSE;
     const bool nameOnly = extensionShown && (!folder || m_pController->IsItemWritable(flat, FALSE));
     edit->SetText(name, nameOnly ? TRUE : FALSE);
@@ -628,7 +630,7 @@ void CAdvancedFileListCtrl::EndRename(int row, int unchanged)
     m_pController->GetItemPath(flat, path);
     const std::u16string fileName = AflFileNameOf(path);
     std::u16string extension;
-    if (AflLower(name) != AflLower(fileName)) {
+    if (AflLower(name) != AflLower(orquil::text::NameForDisplay(fileName))) {
         if (const std::size_t dot = fileName.find_last_of(u'.'); dot != std::u16string::npos)
             extension = fileName.substr(dot);
     }

@@ -14,6 +14,7 @@
 #include "options/COptions.h"
 #include "options/FileOperationOptions.h"
 #include "options/ThumbnailOptions.h"
+#include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
@@ -168,8 +169,9 @@ void CFileListController::RenameSelected()
     std::u16string path;
     GetItemPath(group, item, path);
     const std::u16string fileName = std::filesystem::path(path).filename().u16string();
-    const bool sameName = fileName.empty() || QString::fromStdU16String(fileName).compare(
-                                                  QString::fromStdU16String(title), Qt::CaseInsensitive) == 0;
+    const bool sameName =
+        fileName.empty() || QString::fromStdU16String(orquil::text::NameForDisplay(fileName))
+                                    .compare(QString::fromStdU16String(title), Qt::CaseInsensitive) == 0;
     const bool unwritableFolder = entry->IsFolder(0, true) && !IsItemWritable(group, item, true);
     const int fullName = sameName && !unwritableFolder ? 1 : 0;
 

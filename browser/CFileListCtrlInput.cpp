@@ -3,6 +3,7 @@
 #include "browser/CFileListControllerBase.h"
 #include "browser/CFileListCtrl.h"
 #include "browser/FileNameCheck.h"
+#include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 
 #include <QKeyEvent>
@@ -408,7 +409,9 @@ int CFileListCtrl::EndLabelEdit(const std::u16string* text)
     const std::u16string fileName = slash == std::u16string::npos ? path : path.substr(slash + 1);
     std::u16string extension;
     const size_t dot = fileName.rfind(u'.');
-    if (QString::fromStdU16String(display).compare(QString::fromStdU16String(fileName), Qt::CaseInsensitive) != 0 &&
+    // The label shows a name that is not UTF-8 in the legacy code page: compared in that form.
+    if (QString::fromStdU16String(display).compare(
+            QString::fromStdU16String(orquil::text::NameForDisplay(fileName)), Qt::CaseInsensitive) != 0 &&
         dot != std::u16string::npos)
         extension = fileName.substr(dot);
     if (typed != display) {

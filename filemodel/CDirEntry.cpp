@@ -192,7 +192,8 @@ std::u16string CDirEntry::GetDisplayNameCached()
         if (!m_displayName.empty())
             return m_displayName;
     }
-    const std::u16string computed = ComputeDisplayName();
+    // Bytes of a name that is not UTF-8 show in the legacy code page; the path keeps them.
+    const std::u16string computed = orquil::text::NameForDisplay(ComputeDisplayName());
     std::lock_guard guard(m_entryLock);
     if (m_displayName.empty())
         m_displayName = computed;

@@ -7,12 +7,17 @@
 #include <QFile>
 
 #include <atomic>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
 std::atomic<std::shared_ptr<OpenCLContext>> g_context;
 std::atomic<bool> g_acceptCpuDevices{false};
+std::mutex g_firstUseLock;
+std::optional<std::pair<HINSTANCE, int>> g_firstUse;
 
 constexpr const char* kLibraryName = "libOpenCL.so.1";
 
@@ -64,13 +69,34 @@ void OpenCLContext::CreateInstance(HINSTANCE resourceModule)
     g_context.compare_exchange_strong(expected, std::make_shared<OpenCLContext>(resourceModule));
 }
 
+void OpenCLContext::CreateInstanceOnFirstUse(HINSTANCE resourceModule, int enabled)
+{
+    std::lock_guard guard(g_firstUseLock);
+    if (!g_context.load())
+        g_firstUse.emplace(resourceModule, enabled);
+}
+
 OpenCLContextRef OpenCLContext::Acquire()
 {
+    {
+        std::lock_guard guard(g_firstUseLock);
+        if (g_firstUse) {
+            const auto [resourceModule, enabled] = *g_firstUse;
+            g_firstUse.reset();
+            CreateInstance(resourceModule);
+            if (OpenCLContextRef context = g_context.load())
+                context->SetEnabled(enabled);
+        }
+    }
     return g_context.load();
 }
 
 void OpenCLContext::DestroyInstance()
 {
+    {
+        std::lock_guard guard(g_firstUseLock);
+        g_firstUse.reset();
+    }
     g_context.store(nullptr);
 }
 

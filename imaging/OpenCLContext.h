@@ -21,6 +21,9 @@ public:
 
     /// Makes the context once (start-up) with the bundle that holds the program source.
     static void CreateInstance(HINSTANCE resourceModule);
+    /// The same at the first Acquire, then switched on or off: loading the library and asking the
+    /// platforms takes long and much memory, and browsing needs none of it.
+    static void CreateInstanceOnFirstUse(HINSTANCE resourceModule, int enabled);
     /// A counted reference; empty when there is none.
     static OpenCLContextRef Acquire();
     /// Drops the global reference; the context goes with its last reference.

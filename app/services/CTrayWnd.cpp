@@ -369,10 +369,11 @@ void CTrayWnd::StartAssociationCheck()
     if (verify == 0)
         return;
     AssociationCheckSetup setup;
-    setup.mimeTypes = m_host.GetImageMimeTypes();
     setup.viewerProgram = m_host.GetProgramFolder() / orquil::text::Utf16ToUtf8(kViewerExecutable);
     if (!m_host.HasViewerProgram(setup.viewerProgram))
         return;
+    // Reading the MIME database is the dear part of the check: only for a viewer that can take them.
+    setup.mimeTypes = m_host.GetImageMimeTypes();
     setup.displayName = orquil::text::Utf16ToUtf8(kProductName);
     const HWND self = GetSafeHwnd();
     // The thread holds its own reference to the option group; exit joins it before the group goes.

@@ -21,6 +21,7 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/browse/BrowseJobPosting.h"
 #include "filemodel/data/CDataManager.h"
+#include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CActionCmdUI.h"
@@ -37,6 +38,8 @@
 #include <QLineEdit>
 #include <QScreen>
 
+#include <algorithm>
+
 
 namespace {
 
@@ -49,6 +52,10 @@ IBrowserFrameHost*& HostSlot()
     static IBrowserFrameHost* host = nullptr;
     return host;
 }
+
+// "The folder "%s" could not be read: %s." and the program's name.
+constexpr UINT kFolderUnreadableString = 24990;
+constexpr UINT kAppTitleString = 57344;
 
 CBrowser::PlugInSource& PlugInSourceSlot()
 {
@@ -425,6 +432,27 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     std::unique_ptr<orquil::browse::CBrowseJobRef> job =
         orquil::window::TakeOwnedPayload<orquil::browse::CBrowseJobRef>(lParam);
     HideProgress();
+    // A folder that went unreadable while listed keeps what the list showed of it (its entries
+    // and their thumbnails), rather than showing empty; there is nothing to scan in it then.
+    bool keepShown = false;
+    if (job && job->Get() && !job->Get()->GetUnreadableFolders().empty()) {
+        const auto unreadable = job->Get()->GetUnreadableFolders();
+        keepShown = job->Get()->GetEntryCount() == 0 && !m_listedFolders.empty() &&
+                    std::all_of(m_listedFolders.begin(), m_listedFolders.end(), [&](std::int32_t id) {
+                        return std::any_of(unreadable.begin(), unreadable.end(),
+                                           [id](const auto& folder) { return folder.folder->GetUniqueID() == id; });
+                    });
+        ReportUnreadableFolders(*job->Get());
+    }
+    if (job && job->Get() && !keepShown) {
+        m_listedFolders.clear();
+        for (const DirEntryRefCountPtr& folder : m_scope)
+            if (!folder.IsNull())
+                m_listedFolders.push_back(folder->GetUniqueID());
+        m_listedEntries.RemoveAll();
+        for (int i = 0; i < job->Get()->GetEntryCount(); ++i)
+            m_listedEntries.Add(job->Get()->GetEntry(i));
+    }
     if (job && m_fileList) {
         // The list groups by the file-list options' grouping field.
         if (COptions* options = GetFrameOptions()) {
@@ -433,23 +461,34 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             if (CFileListOptions* values = guard.Lock())
                 m_viewFilter->SetGroupTag(values->GetGroupingFieldTag(), values->GroupReverse != 0);
         }
-        CDirRefTable found;
-        for (int i = 0; i < job->Get()->GetEntryCount(); ++i)
-            found.Add(job->Get()->GetEntry(i));
         {
             CGroupTable& groups = m_fileList->GetGroups();
             groups.RemoveAllGroups();
-            groups.AddEntriesQuick(found);
+            groups.AddEntriesQuick(m_listedEntries);
         }
         m_fileList->OnBrowseFinished(false, false, {}, {});
         m_fileList->UpdateSelectionProperties();
     }
-    if (job && GetBrowseAndScanManager()) {
+    if (job && !keepShown && GetBrowseAndScanManager()) {
         const orquil::browse::CScanParam scan = MakeScanParam(true);
         GetBrowseAndScanManager()->StartScanForJob(&scan, job->Get());
     }
     ++Calls().browsesFinished;
     return 0;
+}
+
+void CBrowser::ReportUnreadableFolders(const orquil::browse::CBrowseJob& job)
+{
+    std::u16string text;
+    for (const auto& [folder, reason] : job.GetUnreadableFolders()) {
+        std::u16string line = orquil::lang::LoadString(kFolderUnreadableString);
+        for (const std::u16string& value : {orquil::text::NameForDisplay(folder->GetPath()), reason})
+            if (const std::size_t at = line.find(u"%s"); at != std::u16string::npos)
+                line.replace(at, 2, value);
+        text += (text.empty() ? u"" : u"\n") + line;
+    }
+    const std::u16string title = orquil::lang::LoadString(kAppTitleString);
+    MessageBoxW(GetSafeHwnd(), text.c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
 }
 
 CDirRefTable CBrowser::SelectedEntries() const
@@ -724,10 +763,11 @@ void CBrowser::ReleaseData()
     // before this frame does.
     if (m_fileList)
         m_fileList->StopFetcher(2000);
+    m_listedEntries.RemoveAll();
     ++Calls().releases;
 }
 
-void CBrowser::BrowseEntries(const CDirRefTable& entries)
+void CBrowser::BrowseEntries(const CDirRefTable& entries, bool refresh)
 {
     m_scope = entries;
     if (m_viewFilter) {
@@ -745,6 +785,7 @@ void CBrowser::BrowseEntries(const CDirRefTable& entries)
     orquil::browse::CBrowseParam params;
     params.kind = orquil::browse::kBrowseFolders;
     params.folders = entries;
+    params.refresh = refresh ? 1 : 0;
     if (manager->StartBrowse(params, &window))
         ShowProgress();
 }
@@ -759,7 +800,7 @@ void CBrowser::Refresh()
         GetBrowseAndScanManager()->CancelAllJobs();
     NotifyUpdate(40);
     const CDirRefTable scope = m_scope;
-    BrowseEntries(scope);
+    BrowseEntries(scope, true);
 }
 
 namespace {

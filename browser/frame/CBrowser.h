@@ -45,6 +45,9 @@ class COptionsDlg;
 namespace orquil::widgets {
 class CPreTranslateFilter;
 }
+namespace orquil::browse {
+class CBrowseJob;
+}
 
 /// Pane identifiers; each is also the command that shows or hides its pane.
 inline constexpr UINT ID_PANE_FAVORITES = 1997;
@@ -250,7 +253,8 @@ public:
     void NotifyUpdate(int code);
     /// Shows the given entries (a one-entry scope) and browses them through the family's
     /// browse-and-scan manager; the end of the listing starts the scan of its job.
-    void BrowseEntries(const CDirRefTable& entries);
+    /// Lists the folders; a refresh reads even those the browse manager still holds.
+    void BrowseEntries(const CDirRefTable& entries, bool refresh = false);
     const CDirRefTable& GetScope() const { return m_scope; }
     const CDirRefTable* GetScopeEntries() const override { return &m_scope; }
     /// Browses the current scope again.
@@ -370,6 +374,8 @@ private:
     int OnCreate();
     /// The frame's own command handlers; each group of commands adds its own.
     void RegisterFrameCommands();
+    /// Says which folders of a finished browse could not be read, and why.
+    void ReportUnreadableFolders(const orquil::browse::CBrowseJob& job);
     /// Help links and pane toggles, whose ids are known only at run time.
     BOOL OnFrameFallbackCmdMsg(UINT id, int code, void* extra, void* handlerInfo);
     void OnDestroy();
@@ -417,6 +423,9 @@ private:
     CrossModeNotificationFilter m_crossModeFilter;
     CGeoTagMap** m_geoTagMap;
     CDirRefTable m_scope;
+    // The folders whose entries the list holds, by unique ID: a listing of them that fails keeps them.
+    std::vector<std::int32_t> m_listedFolders;
+    CDirRefTable m_listedEntries;
 
     // Timer state.
     std::u16string m_cutNoteText;

@@ -10,7 +10,10 @@
 #include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <dirent.h>
 #include <condition_variable>
 
 namespace orquil::browse {
@@ -252,6 +255,22 @@ std::u16string LowerExtension(const std::u16string& name)
     return orquil::text::ToLower(name.substr(dot));
 }
 
+/// Why a folder on disk gave no listing: the system's reason; empty when it reads now, or when it
+/// is not a folder on disk (its folder object has its own reasons).
+std::u16string FolderReadFailure(const DirEntryRefCountPtr& folder)
+{
+    if (folder.IsNull() || folder->GetFolderKind() != kFolderFile)
+        return {};
+    const std::string path = orquil::text::Utf16ToUtf8(folder->GetPath(false));
+    if (path.empty())
+        return {};
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr)
+        return orquil::text::Utf8ToUtf16(std::strerror(errno));
+    ::closedir(dir);
+    return {};
+}
+
 } // namespace
 
 bool IsCatalogField(METADATA_TAG field, bool groupField)
@@ -384,9 +403,12 @@ int CBrowseAndScanManager::BrowseFolders(CBrowserThreadParam& params)
         }
         auto item = std::make_unique<MasterListItem>();
         item->folder = folder;
-        ListPreviewEntries(folder, item->entries, job);
+        const bool listed = ListPreviewEntries(folder, item->entries, job);
         if (job->IsCancelled())
             return 0;
+        if (!listed)
+            if (const std::u16string reason = FolderReadFailure(folder); !reason.empty())
+                job->AddUnreadableFolder(folder, reason);
         AddMasterListItem(std::move(item));
     }
     if (job->IsCancelled() || !FetchCatalogSortFields(params))

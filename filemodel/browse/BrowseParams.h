@@ -81,6 +81,8 @@ public:
     std::int32_t secondMetadataOption = 0;
 };
 
+class DecodeAhead;
+
 /// What a scanner thread owns: a copy of the scan parameters, a counted reference to its job
 /// and the data manager.
 class CScanThreadParam : public CScanParam {
@@ -97,6 +99,8 @@ public:
 
     CBrowseJob* job = nullptr; // counted
     IBrowseDataManager* dataManager = nullptr;
+    /// Pictures decoded ahead of the full scan's walk, while it runs.
+    DecodeAhead* decodeAhead = nullptr;
 };
 
 /// One term of a multi-term search; every table owns its items.

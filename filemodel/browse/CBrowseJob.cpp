@@ -220,6 +220,18 @@ void CBrowseJob::Cancel()
         ThreadLib::SetThreadPriority(m_scannerThread, kAboveNormal);
 }
 
+void CBrowseJob::AddUnreadableFolder(const DirEntryRefCountPtr& folder, const std::u16string& reason)
+{
+    std::lock_guard guard(m_lock);
+    m_unreadable.push_back({folder, reason});
+}
+
+std::vector<CBrowseJob::UnreadableFolder> CBrowseJob::GetUnreadableFolders() const
+{
+    std::lock_guard guard(m_lock);
+    return m_unreadable;
+}
+
 void CBrowseJob::SetEntries(const CDirRefTable& table)
 {
     std::lock_guard guard(m_lock);

@@ -16,6 +16,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace orquil::browse {
 
@@ -107,6 +109,14 @@ public:
     IBrowseDataManager* GetDataManager() const { return m_dataManager; }
     bool HasWindow() const { return m_window.has_value(); }
 
+    /// A folder of the browse whose contents could not be read, with the system's reason.
+    struct UnreadableFolder {
+        DirEntryRefCountPtr folder;
+        std::u16string reason;
+    };
+    void AddUnreadableFolder(const DirEntryRefCountPtr& folder, const std::u16string& reason);
+    std::vector<UnreadableFolder> GetUnreadableFolders() const;
+
     /// One distinct entry is done (the holder is released at the end).
     void EntryDone(DirEntryRefCountPtr entry, bool notify);
     void EntryRefined(DirEntryRefCountPtr entry, int index, int total);
@@ -142,6 +152,7 @@ private:
     std::atomic<int> m_remaining{0};
     int m_distinct = 0;
     std::optional<HWND> m_window;
+    std::vector<UnreadableFolder> m_unreadable;
     std::atomic<int> m_refs{1};
 };
 

@@ -21,7 +21,11 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <future>
+#include <map>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace orquil::browse {
@@ -232,6 +236,109 @@ ImageDecodeRequest PrepareDecode(CScanThreadParam& params, const DirEntryRefCoun
     return request;
 }
 
+} // namespace
+
+/// Pictures decoded on threads of their own ahead of the full scan's walk. The walk stays one
+/// thread (catalogue records, the cache and the order of the rows are its own); only the reading
+/// and decoding of files, the dear part of a thumbnail, runs on the other cores. A decode that
+/// the walk does not come to in the same form is dropped.
+class DecodeAhead {
+public:
+    struct Decoded {
+        std::unique_ptr<Image> image;
+        bool decoded = false;
+        bool error = false;
+        int mode = 0;
+        std::uint32_t refine = 0;
+    };
+
+    explicit DecodeAhead(CBrowseJob* job)
+        : m_job(job), m_width(std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 0, 7))
+    {
+    }
+    ~DecodeAhead()
+    {
+        for (auto& [id, pending] : m_pending)
+            pending.result.wait();
+    }
+    DecodeAhead(const DecodeAhead&) = delete;
+    DecodeAhead& operator=(const DecodeAhead&) = delete;
+
+    bool HasRoom() const { return static_cast<int>(m_pending.size()) < m_width; }
+    bool IsPending(std::int32_t id) const { return m_pending.count(id) != 0; }
+
+    /// Starts the decode of a picture at the path into the box (quick: the fast form a scan that
+    /// prefers previews asks first).
+    void Start(std::int32_t id, const std::u16string& path, ScanBox box, bool quick, bool quickAllowed)
+    {
+        if (!HasRoom() || IsPending(id))
+            return;
+        CBrowseJob* job = m_job;
+        Pending pending{path, box.width, box.height, quick, {}};
+        try {
+            pending.result = std::async(std::launch::async, [job, path, box, quick, quickAllowed] {
+                Decoded out;
+                try {
+                    out.image = std::make_unique<Image>(path.c_str(), 0);
+                    ImageDecodeRequest request;
+                    request.width = box.width;
+                    request.height = box.height;
+                    request.bitsPerPixel = 24;
+                    request.mode = quick ? kQualityQuick : kQualityNormal;
+                    out.decoded = DecodeForThumbnail(*out.image, request, job, out.error);
+                    if (out.decoded && !out.error && request.mode == kQualityQuick && !job->IsCancelled())
+                        RedecodeIfSmall(*out.image, request, box, quick, quickAllowed, &out.refine, job, out.error);
+                    out.mode = request.mode;
+                } catch (const std::exception&) {
+                    out.error = true;
+                }
+                return out;
+            });
+        } catch (const std::system_error&) {
+            return; // no thread: the walk decodes it itself
+        }
+        m_pending.emplace(id, std::move(pending));
+    }
+
+    /// The decode started for the entry in that same form, waited for; nullopt when there is none.
+    std::optional<Decoded> Take(std::int32_t id, const std::u16string& path, ScanBox box, bool quick)
+    {
+        const auto found = m_pending.find(id);
+        if (found == m_pending.end())
+            return std::nullopt;
+        Pending pending = std::move(found->second);
+        m_pending.erase(found);
+        Decoded decoded = pending.result.get();
+        if (pending.path != path || pending.width != box.width || pending.height != box.height ||
+            pending.quick != quick)
+            return std::nullopt;
+        return decoded;
+    }
+
+private:
+    struct Pending {
+        std::u16string path;
+        int width = 0;
+        int height = 0;
+        bool quick = false;
+        std::future<Decoded> result;
+    };
+
+    CBrowseJob* m_job;
+    int m_width;
+    std::map<std::int32_t, Pending> m_pending;
+};
+
+namespace {
+
+/// Whether the picture's thumbnail is decoded as Start decodes it: a file of a format that is
+/// written as well as read, with no developed version in its place.
+bool CanDecodeAhead(CScanThreadParam& params, const DirEntryRefCountPtr& subject)
+{
+    return params.thumbnails != 0 && !subject->IsFolder(0) && subject->IsImage() && !IsExcluded(subject) &&
+           !IsRawPicture(subject) && DevelopedVersionOf(params, subject).empty();
+}
+
 // Hands a finished picture to the cache: display and list thumbnails for an entry that wants
 // large thumbnails, else the list thumbnail fitted into the box.
 void StoreThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& subject, const CDIBPtr& picture, ScanBox box,
@@ -426,39 +533,55 @@ bool MakeEntryThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& sub
     } else if (subject->IsImage()) {
         CDIBPtr picture;
         bool failed = false;
-        try {
-            const std::u16string developed = DevelopedVersionOf(params, subject);
-            const std::u16string path = developed.empty() ? subject->GetPath(true) : developed;
-            Image image(path.c_str(), 0);
+        std::optional<DecodeAhead::Decoded> ahead;
+        if (params.decodeAhead && thumbnailsOn && box.width > 0 && box.height > 0 && CanDecodeAhead(params, subject))
+            ahead = params.decodeAhead->Take(subject->GetUniqueID(), subject->GetPath(true), box,
+                                             params.previewOption != 0 && !displayTooSmall);
+        if (ahead) {
             if (job->IsCancelled())
                 return false;
-            if (thumbnailsOn && box.width > 0 && box.height > 0) {
-                const bool quick = params.previewOption != 0 && !displayTooSmall;
-                ImageDecodeRequest request = developed.empty()
-                                                 ? PrepareDecode(params, subject, image, box, quick)
-                                                 : ImageDecodeRequest{};
-                if (!developed.empty()) {
-                    request.width = box.width;
-                    request.height = box.height;
-                    request.mode = quick ? kQualityQuick : kQualityNormal;
+            if (refine)
+                *refine |= ahead->refine;
+            if (ahead->decoded && !ahead->error && ahead->image)
+                picture = ahead->image->GetPageDIB();
+            failed = !picture.IsValid();
+            if (!failed && ahead->image->GetFormatCode() != 0)
+                WriteImageFacts(subject, *ahead->image);
+        } else {
+            try {
+                const std::u16string developed = DevelopedVersionOf(params, subject);
+                const std::u16string path = developed.empty() ? subject->GetPath(true) : developed;
+                Image image(path.c_str(), 0);
+                if (job->IsCancelled())
+                    return false;
+                if (thumbnailsOn && box.width > 0 && box.height > 0) {
+                    const bool quick = params.previewOption != 0 && !displayTooSmall;
+                    ImageDecodeRequest request = developed.empty()
+                                                     ? PrepareDecode(params, subject, image, box, quick)
+                                                     : ImageDecodeRequest{};
+                    if (!developed.empty()) {
+                        request.width = box.width;
+                        request.height = box.height;
+                        request.mode = quick ? kQualityQuick : kQualityNormal;
+                    }
+                    bool error = false;
+                    const bool decoded = DecodeForThumbnail(image, request, job, error);
+                    if (job->IsCancelled())
+                        return false;
+                    if (decoded && !error &&
+                        (request.mode == kQualityQuick || request.mode == kQualityRawPreview))
+                        RedecodeIfSmall(image, request, box, quick, params.previewOption != 0, refine, job, error);
+                    if (job->IsCancelled())
+                        return false;
+                    if (decoded && !error)
+                        picture = image.GetPageDIB();
+                    failed = !picture.IsValid();
                 }
-                bool error = false;
-                const bool decoded = DecodeForThumbnail(image, request, job, error);
-                if (job->IsCancelled())
-                    return false;
-                if (decoded && !error &&
-                    (request.mode == kQualityQuick || request.mode == kQualityRawPreview))
-                    RedecodeIfSmall(image, request, box, quick, params.previewOption != 0, refine, job, error);
-                if (job->IsCancelled())
-                    return false;
-                if (decoded && !error)
-                    picture = image.GetPageDIB();
-                failed = !picture.IsValid();
+                if (!failed && image.GetFormatCode() != 0 && developed.empty())
+                    WriteImageFacts(subject, image);
+            } catch (const std::exception&) {
+                failed = thumbnailsOn;
             }
-            if (!failed && image.GetFormatCode() != 0 && developed.empty())
-                WriteImageFacts(subject, image);
-        } catch (const std::exception&) {
-            failed = thumbnailsOn;
         }
         if (failed)
             MarkFailed(params, subject);
@@ -567,7 +690,8 @@ void RefineEntryThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr& s
 
 // The steps for one entry after the gate; false when the job was cancelled in between.
 bool ScanOneEntry(CScanThreadParam& params, const DirEntryRefCountPtr& subject, int mode, bool urgent,
-                  std::uint32_t& refine, std::uint64_t fieldMask, const std::vector<std::int64_t>& fieldSetIds)
+                  std::uint32_t& refine, std::uint64_t fieldMask, const std::vector<std::int64_t>& fieldSetIds,
+                  bool& rebuilt)
 {
     CBrowseJob* job = params.job;
     const bool thumbnailsOn = params.thumbnails != 0 && (subject->IsImage() || subject->IsFolder(0));
@@ -598,6 +722,7 @@ bool ScanOneEntry(CScanThreadParam& params, const DirEntryRefCountPtr& subject, 
     }
     if (job->IsCancelled())
         return false;
+    rebuilt = outcome.rebuild;
     if (outcome.rebuild) {
         if (!MakeEntryThumbnail(params, subject, urgent, outcome.displayTooSmall, &refine))
             return false;
@@ -735,6 +860,31 @@ int CScanThreadParam::RunFullScan(int mode)
         position = Wrap(position, rows);
     };
 
+    // While the walk makes thumbnails anew, the pictures it comes to next are decoded ahead; a
+    // walk that finds its thumbnails made (a second start) decodes nothing ahead.
+    DecodeAhead ahead(job);
+    decodeAhead = &ahead;
+    struct Detach {
+        CScanThreadParam& params;
+        ~Detach() { params.decodeAhead = nullptr; }
+    } detach{*this};
+    auto decodeNext = [&] {
+        std::int32_t next = position;
+        std::int32_t nextRange = rangeIndex;
+        for (int step = 0; step < rows && ahead.HasRoom(); ++step) {
+            const DirEntryRefCountPtr entry = job->GetEntry(next);
+            const DirEntryRefCountPtr subject = SubjectOf(entry);
+            if (!entry.IsNull() && !subject.IsNull() && !done.Contains(entry->GetUniqueID()) &&
+                !ahead.IsPending(subject->GetUniqueID()) && CanDecodeAhead(*this, subject)) {
+                const bool quick = previewOption != 0;
+                ahead.Start(subject->GetUniqueID(), subject->GetPath(true), BoxFor(*this, subject), quick,
+                            previewOption != 0);
+            }
+            ranges.Advance(next, nextRange);
+            next = Wrap(next, rows);
+        }
+    };
+
     int guard = 0; // rows stepped over without work, to end a walk that finds nothing more
     while (!job->IsCancelled()) {
         DirEntryRefCountPtr entry = job->GetEntry(position);
@@ -748,9 +898,10 @@ int CScanThreadParam::RunFullScan(int mode)
         const std::size_t row = static_cast<std::size_t>(position);
         DirEntryRefCountPtr subject = SubjectOf(entry);
         bool worked = false;
+        bool rebuilt = false;
         if (!subject.IsNull() && PassesGate(*this, subject)) {
             const bool urgent = position < visibleStart + kUrgentRows;
-            if (!ScanOneEntry(*this, subject, mode, urgent, refine[row], fieldMask, fieldSetIds))
+            if (!ScanOneEntry(*this, subject, mode, urgent, refine[row], fieldMask, fieldSetIds, rebuilt))
                 return 1;
             worked = true;
         }
@@ -784,6 +935,8 @@ int CScanThreadParam::RunFullScan(int mode)
                 }
             }
         }
+        if (rebuilt)
+            decodeNext();
     }
     if (job->IsCancelled() || doneCount < distinct)
         return 1;

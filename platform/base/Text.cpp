@@ -5,6 +5,12 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
 namespace orquil::text {
 
 namespace {
@@ -49,6 +55,134 @@ std::u16string Utf8ToUtf16(std::string_view utf8)
 std::u16string Utf8ToUtf16Lossless(std::string_view utf8)
 {
     return DecodeUtf8(utf8, true);
+}
+
+namespace {
+
+bool IsEscapedByte(char16_t c)
+{
+    return c >= 0xDC80 && c <= 0xDCFF;
+}
+
+/// Decodes legacy bytes; a byte the set does not define (or a set iconv lacks) gives U+FFFD. A
+/// multi-byte form cut short by the end is left out of the text and counted in pending.
+std::u16string DecodeLegacy(const std::string& bytes, const char* charset, std::size_t& pending)
+{
+    pending = 0;
+    std::u16string out;
+    iconv_t cd = ::iconv_open("UTF-16LE", charset);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::u16string(bytes.size(), u'\uFFFD');
+    std::string buffer(bytes.size() * 4 + 8, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    while (inLeft > 0) {
+        char* outPtr = buffer.data();
+        std::size_t outLeft = buffer.size();
+        const std::size_t done = ::iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        const int error = errno;
+        for (const char* p = buffer.data(); p + 1 < outPtr; p += 2)
+            out.push_back(static_cast<char16_t>(static_cast<unsigned char>(p[0]) |
+                                                (static_cast<unsigned char>(p[1]) << 8)));
+        if (done != static_cast<std::size_t>(-1))
+            break;
+        if (error == EINVAL) {
+            pending = inLeft;
+            break;
+        }
+        out.push_back(u'\uFFFD');
+        ++in;
+        --inLeft;
+        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    ::iconv_close(cd);
+    return out;
+}
+
+/// The code page that systems without Unicode file names used for a language ("ru", "zh_TW").
+const char* CodePageOfLanguage(std::string_view locale)
+{
+    const std::string_view language = locale.substr(0, locale.find_first_of("_.@"));
+    const std::string_view territory =
+        locale.size() > language.size() && locale[language.size()] == '_'
+            ? locale.substr(language.size() + 1, 2)
+            : std::string_view();
+    struct Entry {
+        const char* languages;
+        const char* charset;
+    };
+    static constexpr Entry table[] = {
+        {" ru uk be bg sr mk kk ky tt mn ", "WINDOWS-1251"},
+        {" pl cs sk hu sl hr bs ro sq ", "WINDOWS-1250"},
+        {" el ", "WINDOWS-1253"},
+        {" tr az ", "WINDOWS-1254"},
+        {" he yi ", "WINDOWS-1255"},
+        {" ar fa ur ", "WINDOWS-1256"},
+        {" et lv lt ", "WINDOWS-1257"},
+        {" vi ", "WINDOWS-1258"},
+        {" th ", "CP874"},
+        {" ja ", "CP932"},
+        {" ko ", "CP949"},
+    };
+    if (language == "zh")
+        return territory == "TW" || territory == "HK" || territory == "MO" ? "BIG5" : "GBK";
+    if (!language.empty())
+        for (const Entry& entry : table)
+            if (std::string_view(entry.languages).find(" " + std::string(language) + " ") != std::string_view::npos)
+                return entry.charset;
+    return "WINDOWS-1252";
+}
+
+} // namespace
+
+std::u16string NameForDisplay(std::u16string_view name, const char* legacyCharset)
+{
+    std::u16string out;
+    out.reserve(name.size());
+    for (std::size_t i = 0; i < name.size();) {
+        if (!IsEscapedByte(name[i])) {
+            out.push_back(name[i++]);
+            continue;
+        }
+        std::string bytes;
+        std::u16string decoded;
+        std::size_t pending = 0;
+        for (;;) {
+            for (; i < name.size() && IsEscapedByte(name[i]); ++i)
+                bytes.push_back(static_cast<char>(name[i] - 0xDC00));
+            decoded = DecodeLegacy(bytes, legacyCharset, pending);
+            // A double-byte code page may take an ASCII byte as the second of a pair.
+            if (pending == 0 || i >= name.size() || name[i] >= 0x80)
+                break;
+            bytes.push_back(static_cast<char>(name[i++]));
+        }
+        out += decoded;
+        out.append(pending, u'\uFFFD');
+    }
+    return out;
+}
+
+std::u16string NameForDisplay(std::u16string_view name)
+{
+    for (const char16_t c : name)
+        if (IsEscapedByte(c))
+            return NameForDisplay(name, LegacyCharset().c_str());
+    return std::u16string(name);
+}
+
+std::string LegacyCharset()
+{
+    if (const char* named = std::getenv("G_FILENAME_ENCODING")) {
+        const std::string_view list = named;
+        const std::string first(list.substr(0, list.find(',')));
+        if (!first.empty() && first != "@locale" && first != "UTF-8" && first != "utf-8" && first != "UTF8" &&
+            first != "utf8")
+            return first;
+    }
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"})
+        if (const char* value = std::getenv(variable); value && *value)
+            return CodePageOfLanguage(value);
+    return "WINDOWS-1252";
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16)

@@ -15,6 +15,18 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 /// sequence becomes U+DC00 plus the byte (U+DC80..U+DCFF), so Utf16ToUtf8 gives the name back.
 std::u16string Utf8ToUtf16Lossless(std::string_view utf8);
 
+/// A file name of Utf8ToUtf16Lossless's form as a user reads it: each run of escaped bytes
+/// (U+DC80..U+DCFF) decoded in the given 8-bit or legacy multi-byte character set (an iconv name);
+/// a byte the set does not define shows as U+FFFD. For display only: the name that opens, renames
+/// or deletes the file keeps its escaped bytes.
+std::u16string NameForDisplay(std::u16string_view name, const char* legacyCharset);
+/// The same in the legacy character set of the user's locale (LegacyCharset).
+std::u16string NameForDisplay(std::u16string_view name);
+/// The character set in which names that are not UTF-8 were most likely written: the first one
+/// G_FILENAME_ENCODING names (other than UTF-8 and "@locale"), else the code page older systems
+/// used for the locale's language (LC_ALL, LC_CTYPE, LANG), WINDOWS-1252 when none is known.
+std::string LegacyCharset();
+
 /// Full Unicode case folding (the form used for case-insensitive keys and comparisons).
 std::u16string FoldCase(std::u16string_view text);
 /// Upper-casing in the root locale.

@@ -2,6 +2,7 @@
 // Ctrl+wheel and the group header's menu.
 #include "AdvancedListTestSupport.h"
 #include "browser/CLabelEdit.h"
+#include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowMessages.h"
 #include "tests/support/TestClock.h"
@@ -38,7 +39,8 @@ public:
     {
         if (item < 0 || item >= static_cast<int>(files.size()))
             return FALSE;
-        text = (folder / fs::path(files[static_cast<std::size_t>(item)])).u16string();
+        // Names that are not UTF-8 carry their bytes escaped, as entries' paths do.
+        text = orquil::text::Utf8ToUtf16Lossless(folder.string()) + u"/" + files[static_cast<std::size_t>(item)];
         return TRUE;
     }
     BOOL RenameItem(int item, const std::u16string& name) override
@@ -47,7 +49,7 @@ public:
         if (!GetItemPath(item, path))
             return FALSE;
         std::error_code ec;
-        fs::rename(fs::path(path), folder / fs::path(name), ec);
+        fs::rename(fs::path(orquil::text::Utf16ToUtf8(path)), folder / orquil::text::Utf16ToUtf8(name), ec);
         if (ec)
             return FALSE;
         files[static_cast<std::size_t>(item)] = name;
@@ -275,6 +277,58 @@ TEST_F(ListInputTest, ExtensionShownSelectsTheNameBeforeTheDot)
     list->setFocus();
     Pump();
     EXPECT_TRUE(fs::exists(controller->folder / "diary.txt")) << "a shown extension is the user's to keep";
+}
+
+TEST_F(ListInputTest, ANameThatIsNotUtf8RenamesFromItsReadableForm)
+{
+    // The file's path keeps its Latin-1 byte; its label shows it decoded.
+    const std::string latin1 = "caf\xE9 terrace.jpg";
+    const std::u16string path = orquil::text::Utf8ToUtf16Lossless(latin1);
+    struct Case {
+        const char* what;
+        std::u16string shown;
+        QString typed; // empty: Enter on the text as it opened
+        std::string file;
+    };
+    const Case cases[] = {
+        {"extension shown, unchanged", u"caf\u00E9 terrace.jpg", QString(), latin1},
+        {"extension shown, name typed", u"caf\u00E9 terrace.jpg", QStringLiteral("caf\u00E9 terrasse"),
+         "caf\xC3\xA9 terrasse.jpg"},
+        {"extension hidden, unchanged", u"caf\u00E9 terrace", QString(), latin1},
+        {"extension hidden, name typed", u"caf\u00E9 terrace", QStringLiteral("morning"), "morning.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : fs::directory_iterator(controller->folder))
+            fs::remove(e.path());
+        std::ofstream(controller->folder / latin1) << "x";
+        controller->viewMode = 1;
+        controller->files = {path};
+        controller->SetGroups({FakeListGroup{u"", {Item(c.shown, 1)}}}, false);
+        list->ApplyViewMode();
+        list->LoadRows(controller->Shapes(), false);
+        Pump();
+        ASSERT_NE(OpenEdit(0), nullptr);
+        EXPECT_EQ(list->GetRenameEdit()->GetCurrentText(), c.shown);
+        if (!c.typed.isEmpty()) {
+            int start = -1, length = -1;
+            list->GetRenameEdit()->GetSelection(start, length);
+            EXPECT_EQ(length, 12) << "the name before the extension is selected";
+            // As a keyboard layout types them: one key event per character, also beyond ASCII.
+            for (const QChar ch : c.typed)
+                QTest::sendKeyEvent(QTest::Click, Editor(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        }
+        list->setFocus();
+        Pump();
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(controller->folder))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{c.file});
+        if (list->GetRenameEdit()) {
+            QTest::keyClick(Editor(), Qt::Key_Escape);
+            Pump();
+        }
+    }
 }
 
 TEST_F(ListInputTest, TypeAheadFindsNamesByTheTypedStart)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <atomic>
 
 namespace orquil::test {
@@ -409,6 +410,41 @@ TEST_F(BrowseScanTest, AFolderBrowseListsScansAndKeepsFoldersThatStayInView)
     EXPECT_EQ(m_store.sizes.size(), 9u);
     EXPECT_EQ(m_store.failed.size(), 1u);
     EXPECT_EQ(m_manager->GetMasterListCount(), 1);
+}
+
+TEST_F(BrowseScanTest, PicturesDecodedAheadOfTheWalkReachTheirOwnEntries)
+{
+    // More pictures than the walk decodes ahead at once, each of its own shape, and broken ones
+    // among them: every thumbnail keeps its own picture's shape.
+    std::map<std::u16string, std::pair<int, int>> shapes;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "shape" + std::to_string(i) + ".jpg";
+        if (i % 13 == 5) {
+            WriteFile(m_dir.path() / name, std::string("\xFF\xD8\xFF\xE0 cut short", 14));
+            continue;
+        }
+        const int width = 160 + 23 * i;
+        const int height = 120 + 71 * (i % 7);
+        WriteTestJpeg(m_dir.path() / name, width, height);
+        shapes[orquil::text::Utf8ToUtf16(name)] = {width, height};
+    }
+    CBrowseParam params;
+    params.kind = kBrowseFolders;
+    params.folders.Add(Folder());
+    ASSERT_EQ(m_manager->StartBrowse(params, &m_hwnd), 1);
+    ASSERT_TRUE(PumpUntil([&] { return CountAny(WM_BROWSE_SCAN_FINISHED) > 0; }));
+    ASSERT_TRUE(m_manager->CancelAllAndWait());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CountAny(WM_BROWSE_ENTRY_UPDATED), 40u);
+    ASSERT_EQ(m_store.sizes.size(), shapes.size());
+    for (const auto& [name, size] : m_store.sizes) {
+        SCOPED_TRACE(orquil::text::Utf16ToUtf8(name));
+        ASSERT_EQ(shapes.count(name), 1u);
+        const auto [width, height] = shapes[name];
+        // Fitted into the box, within a pixel of the picture's own proportions.
+        EXPECT_NEAR(size.first * height, size.second * width, std::max(width, height));
+    }
+    EXPECT_EQ(m_store.failed, (std::set<std::u16string>{u"shape5.jpg", u"shape18.jpg", u"shape31.jpg"}));
 }
 
 TEST_F(BrowseScanTest, BrowseWithScanThatDeletesWhenIdleOutlivesItsMessagesWithOrWithoutAWindow)

@@ -39,6 +39,35 @@ TEST_F(EntryDisplayTest, DisplayNamesHideRegisteredExtensionsOnlyWhenAsked)
     EXPECT_EQ(m_folder->GetDisplayPath(), U16(m_dir.path()));
 }
 
+TEST_F(EntryDisplayTest, NamesThatAreNotUtf8ShowReadablyAndKeepTheirBytes)
+{
+    ScopedEnv locale("LC_ALL", "en_US.UTF-8");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::u16string shown;
+    } cases[] = {
+        {"valid UTF-8", "caf\xC3\xA9 terrace.jpg", u"caf\u00E9 terrace.jpg"},
+        {"Latin-1", "caf\xE9 terrace.jpg", u"caf\u00E9 terrace.jpg"},
+        {"mixed", "\xC3\xA9t\xE9.jpg", u"\u00E9t\u00E9.jpg"},
+        {"invalid sequences", "\xC0\xAF\xE2\x82.jpg", u"\u00C0\u00AF\u00E2\u201A.jpg"},
+        {"undefined byte", "a\x81.jpg", u"a\uFFFD.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(m_dir.path() / c.bytes, "x");
+        const std::u16string name = orquil::text::Utf8ToUtf16Lossless(c.bytes);
+        DirEntryRefCountPtr entry = m_manager.Child(m_folder, name);
+        EXPECT_EQ(entry->GetDisplayNameCached(), c.shown);
+        // What opens, renames and deletes the file still names its bytes.
+        EXPECT_EQ(entry->GetName(), name);
+        EXPECT_EQ(orquil::text::Utf16ToUtf8(entry->GetPath()), (m_dir.path() / c.bytes).string());
+        std::u16string inFolder;
+        EXPECT_TRUE(entry->GetDisplayName(0, inFolder));
+        EXPECT_EQ(orquil::text::Utf16ToUtf8(inFolder), c.bytes);
+    }
+}
+
 TEST_F(EntryDisplayTest, NamesInTheFolderAndCacheInvalidation)
 {
     DirEntryRefCountPtr photo = File("a.jpg");

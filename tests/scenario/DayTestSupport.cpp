@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QWidget>
 
 #include <gtest/gtest-spi.h>
@@ -105,6 +106,8 @@ void UserAnswers::Answer()
     }
     if (QWidget* modal = QApplication::activeModalWidget()) {
         m_dialogs.push_back(modal->windowTitle());
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            m_texts.push_back(box->text());
         if (!m_dialogAnswers.empty()) {
             const QString wanted = m_dialogAnswers.front();
             m_dialogAnswers.erase(m_dialogAnswers.begin());

@@ -43,6 +43,8 @@ public:
     }
     /// Titles of the dialogs answered or closed so far.
     const std::vector<QString>& DialogsSeen() const { return m_dialogs; }
+    /// The texts of the message boxes among them.
+    const std::vector<QString>& DialogTexts() const { return m_texts; }
     /// Menu choices that found no item, with the texts the menu had.
     const std::vector<QString>& MissedChoices() const { return m_missed; }
 
@@ -53,6 +55,7 @@ private:
     std::vector<QString> m_menuChoices;
     std::vector<QString> m_dialogAnswers;
     std::vector<QString> m_dialogs;
+    std::vector<QString> m_texts;
     std::vector<QString> m_missed;
 };
 

@@ -41,6 +41,8 @@ constexpr int kPictures = 62;
 // and "beach_0006.jpg"); renamed to "0 sunrise.jpg" it is the first on the next start.
 constexpr std::size_t kRenamed = 2;
 constexpr std::size_t kRenamedAfterRestart = 0;
+// The picture whose name is Latin-1, not UTF-8: after ".hidden.jpg" and the ten "beach_*.jpg".
+constexpr std::size_t kLatin1Named = 11;
 
 QApplication& ScenarioApp()
 {
@@ -275,6 +277,18 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-first-start.png"));
         ASSERT_EQ(static_cast<int>(thumbnails.size()), kPictures)
             << "pictures still placeholders (or icons) after the listing; see day-first-start.png";
+
+        Step("a name that is not UTF-8 reads as its letters");
+        {
+            QWidget* edit = OpenRename(frame, thumbnails[kLatin1Named]);
+            ASSERT_NE(edit, nullptr) << "no rename edit opened on the picture's name";
+            EXPECT_EQ(EditText(edit), QStringLiteral("caf\u00E9 terrace.jpg"));
+            QTest::keyClick(edit, Qt::Key_Escape);
+            PumpUntil([&] { return OpenRenameEdit(frame) == nullptr; });
+            const std::vector<std::string> now = FileNames(m_day);
+            EXPECT_EQ(std::count(now.begin(), now.end(), std::string("caf\xE9 terrace.jpg")), 1)
+                << "the file keeps its name";
+        }
 
         Step("switch through the six views");
         {

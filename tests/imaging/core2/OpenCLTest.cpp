@@ -113,4 +113,23 @@ TEST(OpenCLLibrary, MissingLibraryAndGpuOnlySelection)
     EXPECT_EQ(held->IsEnabled(), 1);
 }
 
+TEST(OpenCLLibrary, TheStartUpsContextIsMadeAtItsFirstUse)
+{
+    OpenCLContext::SetAcceptCpuDevices(false);
+    for (const int enabled : {0, 1}) {
+        SCOPED_TRACE(enabled);
+        OpenCLContext::CreateInstanceOnFirstUse(nullptr, enabled);
+        const OpenCLContextRef first = OpenCLContext::Acquire();
+        ASSERT_TRUE(first) << "made when first asked for";
+        EXPECT_EQ(first->IsEnabled(), enabled) << "with the start-up's switch";
+        EXPECT_EQ(OpenCLContext::Acquire(), first) << "made once";
+        OpenCLContext::DestroyInstance();
+        EXPECT_FALSE(OpenCLContext::Acquire());
+    }
+    // Dropped before any use, it is never made.
+    OpenCLContext::CreateInstanceOnFirstUse(nullptr, 1);
+    OpenCLContext::DestroyInstance();
+    EXPECT_FALSE(OpenCLContext::Acquire());
+}
+
 } // namespace

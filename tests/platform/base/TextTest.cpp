@@ -1,5 +1,7 @@
 #include "platform/base/Text.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 using namespace orquil::text;
@@ -44,6 +46,73 @@ TEST(Text, FileNamesThatAreNotUtf8ComeBackByteForByte)
     EXPECT_EQ(Utf8ToUtf16Lossless("a\xFF" "b"), u"a\xDCFF" "b");
     // Valid text is decoded as usual.
     EXPECT_EQ(Utf8ToUtf16Lossless("\xC3\xA9"), u"\u00E9");
+}
+
+TEST(Text, NamesThatAreNotUtf8ShowTheirBytesInTheLegacyCodePage)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* charset;
+        std::u16string shown;
+    } cases[] = {
+        {"valid UTF-8 stays", "caf\xC3\xA9 terrace.jpg", "WINDOWS-1252", u"caf\u00E9 terrace.jpg"},
+        {"Latin-1 e-acute", "caf\xE9 terrace.jpg", "WINDOWS-1252", u"caf\u00E9 terrace.jpg"},
+        {"Latin-1 at both ends", "\xC9t\xE9", "WINDOWS-1252", u"\u00C9t\u00E9"},
+        {"a run of Latin-1 bytes", "\xFC\xDF\xE9.jpg", "WINDOWS-1252", u"\u00FC\u00DF\u00E9.jpg"},
+        {"code page 1252 beyond Latin-1", "\x80 \x93quoted\x94", "WINDOWS-1252", u"\u20AC \u201Cquoted\u201D"},
+        {"mixed UTF-8 and Latin-1", "\xC3\xA9t\xE9", "WINDOWS-1252", u"\u00E9t\u00E9"},
+        {"a byte the code page leaves undefined", "a\x81" "b", "WINDOWS-1252", u"a\uFFFDb"},
+        {"lone continuation byte", "\x80x", "ISO-8859-1", u"\u0080x"},
+        {"overlong slash", "\xC0\xAF", "WINDOWS-1252", u"\u00C0\u00AF"},
+        {"encoded surrogate", "\xED\xB2\x80", "WINDOWS-1252", u"\u00ED\u00B2\u20AC"},
+        {"UTF-8 cut short", "\xE2\x82", "WINDOWS-1252", u"\u00E2\u201A"},
+        {"Cyrillic code page", "\xCF\xF0\xE8\xE2\xE5\xF2.jpg", "WINDOWS-1251",
+         u"\u041F\u0440\u0438\u0432\u0435\u0442.jpg"},
+        {"double-byte code page", "\x93\xFA\x8C\xEA", "CP932", u"\u65E5\u8A9E"},
+        {"double-byte forms with an ASCII second byte", "\x93\xFA\x96{.jpg", "CP932", u"\u65E5\u672C.jpg"},
+        {"double-byte form cut short", "\x93", "CP932", u"\uFFFD"},
+        {"a character set iconv lacks", "caf\xE9", "NO-SUCH-SET", u"caf\uFFFD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string name = Utf8ToUtf16Lossless(c.bytes);
+        EXPECT_EQ(NameForDisplay(name, c.charset), c.shown);
+        // The name itself still gives the file's bytes.
+        EXPECT_EQ(Utf16ToUtf8(name), c.bytes);
+    }
+}
+
+TEST(Text, TheLegacyCodePageFollowsTheLocale)
+{
+    struct Case {
+        std::optional<std::string> filenameEncoding, all, ctype, lang;
+        std::string charset;
+    } cases[] = {
+        {{}, {}, {}, {}, "WINDOWS-1252"},
+        {{}, {}, {}, "C.UTF-8", "WINDOWS-1252"},
+        {{}, {}, {}, "fr_FR.UTF-8", "WINDOWS-1252"},
+        {{}, {}, {}, "ru_RU.UTF-8", "WINDOWS-1251"},
+        {{}, {}, "pl_PL.UTF-8", "en_US.UTF-8", "WINDOWS-1250"},
+        {{}, "el_GR.UTF-8", "ru_RU.UTF-8", "en_US.UTF-8", "WINDOWS-1253"},
+        {{}, {}, {}, "zh_TW.UTF-8", "BIG5"},
+        {{}, {}, {}, "zh_CN.UTF-8", "GBK"},
+        {{}, {}, {}, "ja_JP.UTF-8", "CP932"},
+        {"ISO-8859-15,UTF-8", {}, {}, "ru_RU.UTF-8", "ISO-8859-15"},
+        {"@locale", {}, {}, "ru_RU.UTF-8", "WINDOWS-1251"},
+        {"UTF-8", {}, {}, "tr_TR.UTF-8", "WINDOWS-1254"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.charset);
+        orquil::test::ScopedEnv encoding("G_FILENAME_ENCODING", c.filenameEncoding);
+        orquil::test::ScopedEnv all("LC_ALL", c.all);
+        orquil::test::ScopedEnv ctype("LC_CTYPE", c.ctype);
+        orquil::test::ScopedEnv lang("LANG", c.lang);
+        EXPECT_EQ(LegacyCharset(), c.charset);
+    }
+    orquil::test::ScopedEnv all("LC_ALL", "ru_RU.UTF-8");
+    EXPECT_EQ(NameForDisplay(Utf8ToUtf16Lossless("\xCF.jpg")), u"\u041F.jpg");
+    EXPECT_EQ(NameForDisplay(u"plain.jpg"), u"plain.jpg");
 }
 
 TEST(Text, CaseInsensitiveComparison)
