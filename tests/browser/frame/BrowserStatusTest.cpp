@@ -82,13 +82,13 @@ struct StatusCase {
     std::u16string expected;
 };
 
+} // namespace
+
 class BrowserStatusTextsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE)); }
     static void TearDownTestSuite() { orquil::lang::UnloadBundle(); }
 };
-
-} // namespace
 
 TEST_F(BrowserStatusTextsTest, TextsOfCountsSelectionsNamesAndDates)
 {
@@ -178,8 +178,6 @@ TEST_F(BrowserStatusTextsTest, TextsOfCountsSelectionsNamesAndDates)
     }
 }
 
-namespace {
-
 class BrowserStatusFrameTest : public orquil::test::BrowserFrameFixture {
 protected:
     void SetUp() override
@@ -268,8 +266,6 @@ protected:
     DirEntryRefCountPtr m_folder;
     CBrowser* m_browser = nullptr;
 };
-
-} // namespace
 
 TEST_F(BrowserStatusFrameTest, APictureSelectedFillsTheBarWithPanesAsWideAsTheirTexts)
 {
