@@ -60,6 +60,27 @@ void CViewFilter::SetFolders(const CDirRefTable& folders)
     RefreshFilterCtrl();
 }
 
+std::u16string CViewFilter::GetDescription() const
+{
+    std::u16string caption;
+    auto append = [&caption](const std::u16string& part) {
+        if (part.empty())
+            return;
+        if (!caption.empty())
+            caption += u"; ";
+        caption += part;
+    };
+    if (m_kind & kScopeFolders) {
+        for (int i = 0; i < m_folders.GetCount(); ++i)
+            if (const DirEntryRefCountPtr folder = m_folders.GetAt(i); !folder.IsNull())
+                append(folder->GetPath());
+    } else if (m_kind & kScopeCategories) {
+        for (const ViewFilterCategory& category : m_categories)
+            append(category.name);
+    }
+    return caption;
+}
+
 bool CViewFilter::ContainsFolder(const DirEntryRefCountPtr& folder) const
 {
     if (folder.IsNull() || !(m_kind & kScopeFolders))

@@ -59,6 +59,9 @@ public:
     int GetFolderCount() const { return m_folders.GetCount(); }
     /// A one-folder scope of that folder (kind 1).
     void SetFolders(const CDirRefTable& folders);
+    /// The scope as the path box and the window title name it: its folders' paths or its
+    /// categories' names, joined by "; ".
+    std::u16string GetDescription() const;
     const std::vector<ViewFilterCategory>& GetCategories() const { return m_categories; }
     void SetCategories(std::vector<ViewFilterCategory> categories)
     {

@@ -29,24 +29,7 @@ bool ReadShowQuickSearch(IBrowser* browser)
 /// The scope's text for the path box: its folders' paths, or its categories' names.
 std::u16string ViewFilterCaption(const CViewFilter& scope)
 {
-    std::u16string caption;
-    auto append = [&caption](const std::u16string& part) {
-        if (part.empty())
-            return;
-        if (!caption.empty())
-            caption += u"; ";
-        caption += part;
-    };
-    if (scope.GetKind() & kScopeFolders) {
-        const CDirRefTable& folders = scope.GetFolders();
-        for (int i = 0; i < folders.GetCount(); ++i)
-            if (const DirEntryRefCountPtr folder = folders.GetAt(i); !folder.IsNull())
-                append(folder->GetPath());
-    } else if (scope.GetKind() & kScopeCategories) {
-        for (const ViewFilterCategory& category : scope.GetCategories())
-            append(category.name);
-    }
-    return caption;
+    return scope.GetDescription();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/options/ui/CBrowserExclusionService.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/OptionsPageServices.h"
+#include "app/services/CDBNotificationHandlers.h"
 #include "app/services/ShellConstants.h"
 #include "app/startup/WebLinks.h"
 #include "browser/CFileListController.h"
@@ -335,6 +336,7 @@ void CBrowser::PrepareClose()
         GetBrowseAndScanManager()->CancelAllJobs();
     if (m_burnBasket)
         m_burnBasket->OnFrameClosing();
+    WaitForAssetNotifier();
     if (m_privateFolders) {
         if (m_privateFolders->isVisible())
             m_privateFolders->CloseOpenFolder();
@@ -399,6 +401,7 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MODE_ONLINE:
     case WM_MODE_EDIT: return OnModeMessage(message);
     case WM_DEFERRED_SELECTION_CHANGE: OnDeferredSelectionChange(); return 0;
+    case WM_CATALOG_CHANGED: OnAssetRecordUpdated(wParam); return 0;
     case WM_FOLDER_CHANGED:
         if (std::unique_ptr<FolderChangeRecord> change = orquil::window::TakeOwnedPayload<FolderChangeRecord>(lParam))
             QueueChangedPath(change->path, change->delayed);
@@ -473,6 +476,9 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         const orquil::browse::CScanParam scan = MakeScanParam(true);
         GetBrowseAndScanManager()->StartScanForJob(&scan, job->Get());
     }
+    UpdateTitle();
+    UpdateStatusBar(CDirRefTable());
+    UpdateTotalSize(kSourceScope);
     ++Calls().browsesFinished;
     return 0;
 }
@@ -506,13 +512,6 @@ void CBrowser::OnDeferredSelectionChange()
     CDirRefTable selected;
     GetEntries(kSourceActiveView, selected, 1);
     UpdateStatusBar(selected);
-}
-
-void CBrowser::UpdateStatusBar(const CDirRefTable& selected)
-{
-    ++m_statusUpdates;
-    if (m_statusBar && m_statusBar->GetCount() > 0)
-        m_statusBar->SetPaneText(0, selected.GetCount() > 0 ? QString::number(selected.GetCount()) : QString());
 }
 
 LRESULT CBrowser::OnModeMessage(UINT message)
@@ -776,8 +775,7 @@ void CBrowser::BrowseEntries(const CDirRefTable& entries, bool refresh)
         UpdateType scopeChanged(19);
         GetNotificationHub().NotifyObservers(&scopeChanged);
     }
-    if (entries.GetCount() > 0 && !entries.GetAt(0).IsNull())
-        setWindowTitle(QString::fromStdU16String(entries.GetAt(0)->GetPath()));
+    UpdateTitle();
     orquil::browse::CBrowseAndScanManager* manager = GetBrowseAndScanManager();
     const HWND window = GetSafeHwnd();
     if (!manager || !window || entries.GetCount() == 0)

@@ -14,6 +14,9 @@
 
 #include <QPointer>
 
+#include <array>
+#include <optional>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,6 +42,9 @@ class CPropertyBar2;
 class CSearchBar;
 class CTaskPaneBar;
 class CViewFilter;
+namespace orquil::browser {
+class IEntryListPane;
+}
 namespace orquil::options {
 class COptionsDlg;
 }
@@ -476,6 +482,59 @@ private:
     orquil::widgets::CPreTranslateFilter* m_keyFilter = nullptr;
     /// "AutoOpenPX": plug-in panes open as they were left; otherwise they start and are saved hidden.
     bool m_autoOpenPlugInPanes = false;
+
+    // ---- Status bar, title and asset notifications (CBrowserStatus.cpp) ----
+public:
+    /// The pane identifier of the status bar's text panes.
+    static constexpr int kStatusTextPane = 2145;
+    /// What the status bar says of the focused entry, read from it once.
+    struct StatusEntryFacts {
+        std::u16string name;
+        /// The resolved shortcut target's path; empty for no shortcut or one that does not resolve.
+        std::u16string shortcutTarget;
+        bool pendingChanges = false;
+        /// A file or viewable item that is no folder: its size leads the size-and-date field.
+        bool showSize = false;
+        std::uint64_t size = 0;
+        /// StatusbarDateType; 4 and above is the date taken.
+        int dateKind = 0;
+        std::optional<FILETIME> date;
+        bool viewable = false;
+        std::u16string imageText;
+        std::u16string typeText;
+    };
+    /// Everything the status texts are made of.
+    struct StatusSummary {
+        int itemCount = 0;
+        std::u16string totalSizeText;
+        /// The selection summary's count; above 1 a summary replaces the focused entry's texts.
+        int selectedCount = 0;
+        int selectedFolders = 0;
+        std::uint64_t selectionSize = 0;
+        std::optional<StatusEntryFacts> focused;
+    };
+    static constexpr std::size_t kStatusTextFields = 5;
+    using StatusTexts = std::array<std::u16string, kStatusTextFields>;
+    static StatusTexts BuildStatusTexts(const StatusSummary& summary);
+    static StatusEntryFacts ReadStatusEntryFacts(const DirEntryRefCountPtr& entry, int dateKind);
+    /// At most max UTF-16 units, never ending inside a surrogate pair.
+    static std::u16string CutStatusText(const std::u16string& text, std::size_t max);
+
+    /// A frame that answers true keeps its status bar as it is.
+    virtual BOOL SkipStatusBarUpdate() { return FALSE; }
+    /// Sets the window title when it differs from the current one.
+    virtual void UpdateTitle();
+    /// The scope, " - " and the program's name, and with ShowDBFileInTitle the catalogue's name.
+    std::u16string BuildWindowTitle();
+    /// The list whose counts the status bar shows: a focused basket's, else the file list's.
+    orquil::browser::IEntryListPane* GetStatusBarSource();
+    /// Code 36 is told on the user-interface thread as each 20147 arrives: no notifier thread
+    /// is left to wait for.
+    void WaitForAssetNotifier() {}
+
+private:
+    void OnAssetRecordUpdated(WPARAM value);
+    void LayoutStatusPanes(const StatusTexts& texts, const DirEntryRefCountPtr& iconEntry);
 
     // ---- View modes, panes, bars and navigation (CBrowserViewCommands.cpp) ----
 public:

@@ -273,18 +273,6 @@ void CBrowser::UpdateTotalSize(int source)
     orquil::browser::CTotalSizeWorker::Update(*m_sizeWorkers, GetSafeHwnd(), *m_paneView, source);
 }
 
-void CBrowser::OnTotalSize(UINT message, LPARAM lParam)
-{
-    std::unique_ptr<orquil::browser::TotalSizeResult> result =
-        orquil::window::TakeOwnedPayload<orquil::browser::TotalSizeResult>(lParam);
-    if (!result)
-        return;
-    const int slot = message == orquil::browser::WM_TOTALSIZE_IMAGEBASKET  ? 1
-                     : message == orquil::browser::WM_TOTALSIZE_BURNBASKET ? 2
-                                                                           : 0;
-    m_totalSizeTexts[slot] = result->text;
-}
-
 void CBrowser::OnDirEntriesUpdated(const CDirRefTable& entries)
 {
     DirEntriesChangedUT update(15, entries);

@@ -397,6 +397,22 @@ TEST_F(OptionsDisplayPageTest, AccelerationBoxFollowsTheFeatureAndTheOpenCLDevic
     OpenCLContext::DestroyInstance();
 }
 
+TEST_F(OptionsDisplayPageTest, StatusBarDateTypesAreListedInTheOrderTheStatusBarReadsThem)
+{
+    // StatusbarDateType 0-4: modified, created, accessed, the catalogue date, the date taken.
+    COptions options(orquil::test::kMainPagesTestKey);
+    auto dlg = OpenAt(options, IDD_OPTIONS_DISPLAY);
+    ASSERT_TRUE(dlg && Page(*dlg));
+    QComboBox* list = Box(*dlg, IDC_DISPLAY_STATUS_DATE);
+    ASSERT_EQ(list->count(), 5);
+    EXPECT_EQ(list->itemText(0), QStringLiteral("Date modified"));
+    EXPECT_EQ(list->itemText(1), QStringLiteral("Date created"));
+    EXPECT_EQ(list->itemText(2), QStringLiteral("Date accessed"));
+    EXPECT_EQ(list->itemText(3), QStringLiteral("Catalogue date"));
+    EXPECT_EQ(list->itemText(4), QStringLiteral("Date taken"));
+    dlg->reject();
+}
+
 TEST_F(OptionsDisplayPageTest, StatusBarDateTypeTheListLacksShowsNothingAndStays)
 {
     struct Row {
