@@ -24,6 +24,12 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = k
 /// Files directly in the folder (also hidden ones and names that are not UTF-8), by raw name.
 std::vector<std::string> FileNames(const std::filesystem::path& folder);
 
+/// The title of the program's window showing one folder: the folder's name and the program's.
+inline std::string FrameTitle(const std::filesystem::path& folder)
+{
+    return folder.filename().string() + " - Orquil Vantor 7";
+}
+
 /// Answers whatever the program opens modally as a user would: a queued menu choice picks the
 /// item with that visible text (a path of pop-ups, "Sort By|Date"), a queued dialog answer clicks
 /// the button with that text, anything else is closed. Every dialog met is remembered by its title.

@@ -57,11 +57,11 @@ QApplication& ScenarioApp()
     return *app;
 }
 
-/// The program's frame showing the folder: a visible top-level window whose title is its path.
+/// The program's frame showing the folder: a visible top-level window whose title names it.
 QWidget* FrameShowing(const fs::path& folder)
 {
     for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window->windowTitle().toStdString() == folder.string())
+        if (window->isVisible() && window->windowTitle().toStdString() == FrameTitle(folder))
             return window;
     return nullptr;
 }
@@ -371,9 +371,16 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
 
         Step("rename one in place");
         {
-            // The frame keeps the keyboard on the list after any step above.
             frame->activateWindow();
-            QWidget* edit = OpenRename(frame, thumbnails[kRenamed]);
+            // Back at the top of the list, where a user scrolls to find the picture: the steps
+            // above may have left it scrolled. A click on a picture gives the list the keyboard.
+            const std::vector<QRect> visible = FindThumbnails(Look(frame));
+            ASSERT_FALSE(visible.empty());
+            Select(frame, visible.front());
+            PressKey(Qt::Key_Home);
+            const std::vector<QRect> shown = WaitForThumbnails(frame, static_cast<int>(kRenamed) + 1);
+            ASSERT_GT(shown.size(), kRenamed);
+            QWidget* edit = OpenRename(frame, shown[kRenamed]);
             ASSERT_NE(edit, nullptr) << "no rename edit opened on the picture's name";
             QTest::keyClicks(edit, QString::fromStdString(newBase));
             QTest::keyClick(edit, Qt::Key_Return);

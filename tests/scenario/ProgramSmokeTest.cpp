@@ -30,6 +30,7 @@
 extern char** environ;
 
 namespace fs = std::filesystem;
+using orquil::test::day::FrameTitle;
 using orquil::test::day::FindThumbnails;
 using orquil::test::day::kHungLimit;
 
@@ -234,15 +235,15 @@ TEST(ProgramSmoke, ShowsTheFolderHandsOverASecondStartAndQuitsOnClose)
 
     ProgramProcess first({ORQUIL_PROGRAM, day.string()}, variables);
     ASSERT_TRUE(first.Started());
-    ASSERT_TRUE(WaitFor([&] { return !desktop.Windows(day.string()).empty() || first.Ended(); }))
+    ASSERT_TRUE(WaitFor([&] { return !desktop.Windows(FrameTitle(day)).empty() || first.Ended(); }))
         << "no window shows the folder";
     ASSERT_FALSE(first.Ended()) << "the program ended with " << *first.Ended();
     QImage shot;
     EXPECT_TRUE(WaitFor([&] {
         // The start-up panel opens over the first window of a new user: closed as a user closes it.
-        for (xcb_window_t panel : desktop.Windows(day.string(), true))
+        for (xcb_window_t panel : desktop.Windows(FrameTitle(day), true))
             desktop.Close(panel);
-        if (!desktop.Windows(day.string(), true).empty())
+        if (!desktop.Windows(FrameTitle(day), true).empty())
             return false;
         shot = desktop.Screenshot();
         return FindThumbnails(shot).size() >= 12;
@@ -253,11 +254,11 @@ TEST(ProgramSmoke, ShowsTheFolderHandsOverASecondStartAndQuitsOnClose)
     ProgramProcess handOver({ORQUIL_PROGRAM, second.string()}, variables);
     ASSERT_TRUE(handOver.Started());
     EXPECT_TRUE(WaitFor([&] { return handOver.Ended().has_value(); })) << "the second start did not end";
-    EXPECT_TRUE(WaitFor([&] { return !desktop.Windows(second.string()).empty(); }))
+    EXPECT_TRUE(WaitFor([&] { return !desktop.Windows(FrameTitle(second)).empty(); }))
         << "the first program did not open the folder the second start was given";
 
     for (const fs::path& folder : {second, day})
-        for (xcb_window_t window : desktop.Windows(folder.string()))
+        for (xcb_window_t window : desktop.Windows(FrameTitle(folder)))
             desktop.Close(window);
     ASSERT_TRUE(WaitFor([&] { return first.Ended().has_value(); })) << "the program did not quit on the close requests";
     EXPECT_EQ(*first.Ended(), 0);

@@ -41,7 +41,7 @@ constexpr int kThumbnailed = 62;
 QWidget* WindowOn(const fs::path& folder)
 {
     for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window->windowTitle().toStdString() == folder.string())
+        if (window->isVisible() && window->windowTitle().toStdString() == FrameTitle(folder))
             return window;
     return nullptr;
 }
