@@ -1,0 +1,187 @@
+// The Manage frame's selective-browsing, selection and quick search commands, run as the menus and
+// keys run them (ExecuteCommand asks the update handler first).
+#include "BrowserFrameTestSupport.h"
+#include "FrameTestEntries.h"
+
+#include "browser/CFileListController.h"
+#include "browser/CViewFilter.h"
+#include "browser/frame/CFramePaneBar.h"
+#include "options/COptions.h"
+#include "options/TreeOptions.h"
+
+#include <set>
+#include <string>
+
+using orquil::test::BrowserFrameFixture;
+using orquil::test::MakeNamedEntry;
+using orquil::test::NamesOf;
+using orquil::test::ProcessEvents;
+
+namespace {
+
+class BrowserSearchCommands : public BrowserFrameFixture {
+protected:
+    void SetUp() override
+    {
+        BrowserFrameFixture::SetUp();
+        browser = OpenFrame();
+        ASSERT_NE(browser, nullptr);
+        ASSERT_NE(browser->GetFileListController(), nullptr);
+    }
+
+    CFileListController& List() { return *browser->GetFileListController(); }
+
+    /// The list as a finished listing leaves it.
+    void ShowInList(const CDirRefTable& entries)
+    {
+        CGroupTable& groups = List().GetGroups();
+        groups.RemoveAllGroups();
+        groups.AddEntriesQuick(entries);
+        List().OnBrowseFinished(false, false, {}, {});
+        ProcessEvents();
+    }
+
+    std::set<std::string> Listed()
+    {
+        CDirRefTable all;
+        List().GetEntries(all, true, true);
+        std::set<std::string> names;
+        for (int i = 0; i < all.GetCount(); ++i)
+            names.insert(orquil::test::NameOf(all.GetAt(i)));
+        return names;
+    }
+
+    void ShowOnly(std::set<UINT> shown)
+    {
+        for (UINT id : {VIEW_FOLDERTREE, VIEW_CATEGORYTREE, VIEW_CALENDAR}) {
+            QDockWidget* pane = browser->GetPane(id);
+            ASSERT_NE(pane, nullptr);
+            pane->setVisible(shown.count(id) != 0);
+        }
+        ProcessEvents();
+    }
+
+    CBrowser* browser = nullptr;
+};
+
+TEST_F(BrowserSearchCommands, LeavingSelectiveBrowsingTakesTheModeOfTheFirstVisibleScopePane)
+{
+    struct Case {
+        const char* name;
+        std::set<UINT> shown;
+        std::uint32_t mode;
+    };
+    for (const Case& c : {Case{"folders and calendar", {VIEW_FOLDERTREE, VIEW_CALENDAR}, kScopeFolders},
+                          Case{"categories and calendar", {VIEW_CATEGORYTREE, VIEW_CALENDAR}, kScopeCategories},
+                          Case{"only the calendar", {VIEW_CALENDAR}, kScopeDates},
+                          Case{"none", {}, kScopeFolders}}) {
+        SCOPED_TRACE(c.name);
+        ShowOnly(c.shown);
+        browser->GetViewFilter()->SetKind(kScopeFolders);
+        browser->ExecuteCommand(CBrowser::SELECTIVE_BROWSING);
+        ASSERT_TRUE(browser->GetScopeMode() & kScopeSelectiveBrowsing);
+        browser->ExecuteCommand(CBrowser::SELECTIVE_BROWSING);
+        EXPECT_EQ(browser->GetScopeMode(), c.mode);
+        EXPECT_TRUE(browser->GetPreviousScopeMode() & kScopeSelectiveBrowsing) << "the selective mode is kept";
+    }
+}
+
+TEST_F(BrowserSearchCommands, SelectiveBrowsingPaneClearsActOnlyOnTheirKindOfItem)
+{
+    int selectedKind = 20;
+    browser->SetSelectiveBrowsingItem([&] { return selectedKind; });
+    for (const CBrowser::SelectiveBrowsingClear& clear : CBrowser::SelectiveBrowsingClears()) {
+        SCOPED_TRACE(clear.id);
+        const int before = browser->GetSelectiveBrowsingClears();
+        for (int kind : {20, clear.kind == 3 ? 4 : 3}) {
+            selectedKind = kind;
+            browser->ExecuteCommand(clear.id);
+            EXPECT_EQ(browser->GetSelectiveBrowsingClears(), before) << "a mismatch does nothing (kind " << kind << ")";
+        }
+        selectedKind = clear.kind;
+        browser->ExecuteCommand(clear.id);
+        EXPECT_EQ(browser->GetSelectiveBrowsingClears(), before + 1);
+    }
+}
+
+TEST_F(BrowserSearchCommands, MatchAllAppliesTheTreeOnlyWhenItChanges)
+{
+    const int applies = browser->GetCategoryTreeApplies();
+    browser->ExecuteCommand(CBrowser::SBPANE_CATEGORY_MATCHALL);
+    EXPECT_EQ(browser->GetCategoryTreeApplies(), applies + 1);
+    browser->ExecuteCommand(CBrowser::SBPANE_CATEGORY_MATCHALL);
+    EXPECT_EQ(browser->GetCategoryTreeApplies(), applies + 1) << "already match-all: no re-browse";
+    browser->ExecuteCommand(CBrowser::SBPANE_CATEGORY_MATCHANY);
+    EXPECT_EQ(browser->GetCategoryTreeApplies(), applies + 2);
+    auto group = browser->GetFrameOptions()->GetCategoryTreeOptions();
+    auto guard = group.GetGuard();
+    EXPECT_EQ(guard.Lock()->CategoryTreeMatchAll, 0u);
+}
+
+TEST_F(BrowserSearchCommands, SelectionCommandsActOnTheImageBasketWhenItHasTheFocus)
+{
+    CDirRefTable listed;
+    listed.Add(MakeNamedEntry("list1.jpg"));
+    listed.Add(MakeNamedEntry("list2.jpg"));
+    ShowInList(listed);
+    CImageBasketBar* basket = static_cast<CImageBasketBar*>(browser->GetPane(VIEW_IMAGEBASKETBAR));
+    ASSERT_NE(basket, nullptr);
+    const DirEntryRefCountPtr first = MakeNamedEntry("basket1.jpg");
+    const DirEntryRefCountPtr second = MakeNamedEntry("basket2.jpg");
+    basket->Add(first);
+    basket->Add(second);
+    basket->show();
+    ProcessEvents();
+    ASSERT_NE(basket->widget(), nullptr);
+    basket->widget()->setFocusPolicy(Qt::StrongFocus);
+    basket->widget()->setFocus(Qt::OtherFocusReason);
+    ProcessEvents();
+
+    browser->ExecuteCommand(CBrowser::EDIT_SELECTALL);
+    EXPECT_EQ(basket->Selection().GetSelectedCount(), 2u);
+    EXPECT_EQ(List().GetSelectedCount(), 0) << "the file list's selection is left alone";
+
+    basket->Selection().SetSelected(first, false);
+    browser->ExecuteCommand(CBrowser::EDIT_INVERT_SELECTION);
+    EXPECT_TRUE(basket->Selection().IsSelected(first));
+    EXPECT_FALSE(basket->Selection().IsSelected(second));
+
+    browser->ExecuteCommand(CBrowser::EDIT_SELECTNONE);
+    EXPECT_EQ(basket->Selection().GetSelectedCount(), 0u);
+
+    // Back in the file list the same command selects its items.
+    List().FocusList();
+    ProcessEvents();
+    browser->ExecuteCommand(CBrowser::EDIT_SELECTALL);
+    ProcessEvents();
+    EXPECT_EQ(List().GetSelectedCount(), 2);
+    EXPECT_EQ(basket->Selection().GetSelectedCount(), 0u);
+}
+
+TEST_F(BrowserSearchCommands, QuickSearchFindsNamesWithoutCaseInTheListing)
+{
+    CDirRefTable listed;
+    for (const char* name : {"Beach_0001.jpg", "beach_0002.JPG", "sunset.jpg", "BEACHES", "dune.jpg"})
+        listed.Add(MakeNamedEntry(name));
+    ShowInList(listed);
+
+    browser->RunSimpleSearch(u"beach");
+    ProcessEvents();
+    EXPECT_EQ(Listed(), (std::set<std::string>{"Beach_0001.jpg", "beach_0002.JPG", "BEACHES"}));
+
+    // A second search looks in the listing again, not in the first one's results.
+    browser->RunSimpleSearch(u"  SUN ");
+    ProcessEvents();
+    EXPECT_EQ(Listed(), (std::set<std::string>{"sunset.jpg"}));
+
+    // Nothing to search for leaves the list as it is.
+    browser->RunSimpleSearch(u"   ");
+    ProcessEvents();
+    EXPECT_EQ(Listed(), (std::set<std::string>{"sunset.jpg"}));
+
+    browser->RunSimpleSearch(u"nothing like it");
+    ProcessEvents();
+    EXPECT_TRUE(Listed().empty());
+}
+
+} // namespace
