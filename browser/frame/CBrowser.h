@@ -10,6 +10,7 @@
 #include "platform/window/WindowMessages.h"
 #include "core/ThreadStore.h"
 #include "filemodel/browse/BrowseParams.h"
+#include "filemodel/data/CCalendarDateRange.h"
 #include "ui/bars/CPlugInCommandList.h"
 
 #include <QPointer>
@@ -650,8 +651,14 @@ public:
     std::uint32_t GetPreviousScopeMode() const { return m_previousScopeMode; }
     /// Lists the entries of the scope whose names hold the text, in any case.
     void RunSimpleSearch(const std::u16string& text) override;
-    /// The kind of the selective-browsing pane's selected item (20: none).
-    using SelectiveBrowsingItem = std::function<int()>;
+    /// The selective-browsing pane's selected item: its kind (20: none) and, for a folder (3) or a
+    /// date range (13), that folder or range.
+    struct SelectiveBrowsingSelection {
+        int kind = 20;
+        DirEntryRefCountPtr folder;
+        CCalendarDateRange range;
+    };
+    using SelectiveBrowsingItem = std::function<SelectiveBrowsingSelection()>;
     void SetSelectiveBrowsingItem(SelectiveBrowsingItem item) { m_selectiveBrowsingItem = std::move(item); }
     int GetSelectiveBrowsingClears() const { return m_selectiveBrowsingClears; }
     int GetCategoryTreeApplies() const { return m_categoryTreeApplies; }
@@ -662,7 +669,8 @@ private:
     void ToggleSelectiveBrowsing();
     void BrowseSelectiveScope(std::uint32_t mode);
     void ToggleScopeBit(std::uint32_t bit);
-    int GetSelectiveBrowsingItemKind();
+    SelectiveBrowsingSelection GetSelectiveBrowsingItem();
+    void ClearScopeFolder(const DirEntryRefCountPtr& folder);
     void ApplyCategoryTree();
     void SetMatchAll(DWORD CCategoryTreeOptions::*field, DWORD value);
     DWORD GetMatchAll(DWORD CCategoryTreeOptions::*field);

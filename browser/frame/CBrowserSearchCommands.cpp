@@ -209,9 +209,28 @@ void CBrowser::ToggleScopeBit(std::uint32_t bit)
     ResetScopeView();
 }
 
-int CBrowser::GetSelectiveBrowsingItemKind()
+CBrowser::SelectiveBrowsingSelection CBrowser::GetSelectiveBrowsingItem()
 {
-    return m_selectiveBrowsingItem ? m_selectiveBrowsingItem() : kNoSelectedItem;
+    SelectiveBrowsingSelection item = m_selectiveBrowsingItem ? m_selectiveBrowsingItem() : SelectiveBrowsingSelection{};
+    // A folder item without its folder is no usable selection.
+    if (item.kind == 3 && item.folder.IsNull())
+        item.kind = kNoSelectedItem;
+    return item;
+}
+
+void CBrowser::ClearScopeFolder(const DirEntryRefCountPtr& folder)
+{
+    // The folder tree holds no ticks yet: the folder leaves a copy of the scope, which is listed.
+    CDirRefTable kept;
+    for (int i = 0; i < m_scope.GetCount(); ++i)
+        if (m_scope.GetAt(i) != folder)
+            kept.Add(m_scope.GetAt(i));
+    if (kept.GetCount() == m_scope.GetCount())
+        return;
+    ++m_selectiveBrowsingClears;
+    const std::uint32_t mode = GetScopeMode();
+    m_scope = kept;
+    BrowseSelectiveScope(mode);
 }
 
 void CBrowser::SetMatchAll(DWORD CCategoryTreeOptions::*field, DWORD value)
@@ -454,10 +473,18 @@ void CBrowser::RegisterSearchCommands()
 
     for (const SelectiveBrowsingClear& clear : SelectiveBrowsingClears()) {
         OnCommand(clear.id, [this, clear] {
-            if (GetSelectiveBrowsingItemKind() != clear.kind)
+            const SelectiveBrowsingSelection item = GetSelectiveBrowsingItem();
+            if (item.kind != clear.kind)
                 return;
-            if (clear.kind == 3 || clear.kind == 13) {
+            if (clear.kind == 3) {
+                ClearScopeFolder(item.folder);
+                return;
+            }
+            if (clear.kind == 13) {
+                // The scope takes the range out when it hears of it.
                 ++m_selectiveBrowsingClears;
+                CalendarSelDateRangesUpdatedUT removed(28, Table<CCalendarDateRange>(), item.range);
+                GetNotificationHub().NotifyObservers(&removed);
                 return;
             }
             if (!m_categoryTree)

@@ -89,7 +89,19 @@ TEST_F(BrowserSearchCommands, LeavingSelectiveBrowsingTakesTheModeOfTheFirstVisi
 TEST_F(BrowserSearchCommands, SelectiveBrowsingPaneClearsActOnlyOnTheirKindOfItem)
 {
     int selectedKind = 20;
-    browser->SetSelectiveBrowsingItem([&] { return selectedKind; });
+    const DirEntryRefCountPtr kept = MakeNamedEntry("kept");
+    const DirEntryRefCountPtr cleared = MakeNamedEntry("cleared");
+    CDirRefTable scope;
+    scope.Add(kept);
+    scope.Add(cleared);
+    browser->BrowseEntries(scope);
+    browser->GetBrowseAndScanManager()->CancelAllJobs();
+    browser->SetSelectiveBrowsingItem([&] {
+        CBrowser::SelectiveBrowsingSelection item;
+        item.kind = selectedKind;
+        item.folder = cleared;
+        return item;
+    });
     for (const CBrowser::SelectiveBrowsingClear& clear : CBrowser::SelectiveBrowsingClears()) {
         SCOPED_TRACE(clear.id);
         const int before = browser->GetSelectiveBrowsingClears();
@@ -102,6 +114,18 @@ TEST_F(BrowserSearchCommands, SelectiveBrowsingPaneClearsActOnlyOnTheirKindOfIte
         browser->ExecuteCommand(clear.id);
         EXPECT_EQ(browser->GetSelectiveBrowsingClears(), before + 1);
     }
+    EXPECT_EQ(NamesOf(browser->GetScope()), "kept") << "the folder item took its folder out of the scope";
+
+    // A folder item without its folder is no selection.
+    browser->SetSelectiveBrowsingItem([] {
+        CBrowser::SelectiveBrowsingSelection item;
+        item.kind = 3;
+        return item;
+    });
+    const int before = browser->GetSelectiveBrowsingClears();
+    browser->ExecuteCommand(CBrowser::SBPANE_FOLDER_CLEAR);
+    EXPECT_EQ(browser->GetSelectiveBrowsingClears(), before);
+    EXPECT_EQ(NamesOf(browser->GetScope()), "kept");
 }
 
 TEST_F(BrowserSearchCommands, MatchAllAppliesTheTreeOnlyWhenItChanges)
