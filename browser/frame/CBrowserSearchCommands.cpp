@@ -118,8 +118,8 @@ struct CalendarView {
 };
 
 constexpr std::array kCalendarViews{
-    CalendarView{CBrowser::CALENDAR_EVENTS_VIEW, 0},     CalendarView{CBrowser::CALENDAR_YEAR_VIEW, 1},
-    CalendarView{CBrowser::CALENDAR_MONTH_VIEW, 2},      CalendarView{CBrowser::CALENDAR_DAY_VIEW, 3},
+    CalendarView{CBrowser::CALENDAR_EVENTS_VIEW, 0},        CalendarView{CBrowser::CALENDAR_YEAR_VIEW, 1},
+    CalendarView{CBrowser::CALENDAR_MONTH_VIEW, 2},         CalendarView{CBrowser::CALENDAR_DAY_VIEW, 3},
     CalendarView{CBrowser::CALENDAR_MONTHEXPANDED_VIEW, 4},
 };
 
@@ -139,11 +139,11 @@ const std::vector<CBrowser::SelectiveBrowsingClear>& CBrowser::SelectiveBrowsing
 {
     // The item kind each clear command acts on, as the selective-browsing pane reports it.
     static const std::vector<SelectiveBrowsingClear> clears{
-        {SBPANE_FOLDER_CLEAR, 3},          {SBPANE_IMAGEWELL_CLEAR, 4},         {SBPANE_EMBEDPENDING_CLEAR, 5},
-        {SBPANE_UNCATEGORIZED_CLEAR, 6},   {SBPANE_GROUP_RATING_CLEAR, 7},      {SBPANE_RATING_CLEAR, 8},
-        {SBPANE_GROUP_LABEL_CLEAR, 9},     {SBPANE_LABEL_CLEAR, 10},            {SBPANE_GROUP_CATEGORY_CLEAR, 11},
-        {SBPANE_CATEGORY_CLEAR, 12},       {SBPANE_CALENDAR_CLEAR, 13},         {SBPANE_SPECIAL_CLEAR, 14},
-        {SBPANE_GROUP_METADATA_CLEAR, 15}, {SBPANE_METADATA_CLEAR, 16},         {SBPANE_GROUP_KEYWORD_CLEAR, 17},
+        {SBPANE_FOLDER_CLEAR, 3},          {SBPANE_IMAGEWELL_CLEAR, 4},    {SBPANE_EMBEDPENDING_CLEAR, 5},
+        {SBPANE_UNCATEGORIZED_CLEAR, 6},   {SBPANE_GROUP_RATING_CLEAR, 7}, {SBPANE_RATING_CLEAR, 8},
+        {SBPANE_GROUP_LABEL_CLEAR, 9},     {SBPANE_LABEL_CLEAR, 10},       {SBPANE_GROUP_CATEGORY_CLEAR, 11},
+        {SBPANE_CATEGORY_CLEAR, 12},       {SBPANE_CALENDAR_CLEAR, 13},    {SBPANE_SPECIAL_CLEAR, 14},
+        {SBPANE_GROUP_METADATA_CLEAR, 15}, {SBPANE_METADATA_CLEAR, 16},    {SBPANE_GROUP_KEYWORD_CLEAR, 17},
         {SBPANE_KEYWORD_CLEAR, 18},        {SBPANE_NOKEYWORDS_CLEAR, 19},
     };
     return clears;
@@ -211,7 +211,8 @@ void CBrowser::ToggleScopeBit(std::uint32_t bit)
 
 CBrowser::SelectiveBrowsingSelection CBrowser::GetSelectiveBrowsingItem()
 {
-    SelectiveBrowsingSelection item = m_selectiveBrowsingItem ? m_selectiveBrowsingItem() : SelectiveBrowsingSelection{};
+    SelectiveBrowsingSelection item =
+        m_selectiveBrowsingItem ? m_selectiveBrowsingItem() : SelectiveBrowsingSelection{};
     // A folder item without its folder is no usable selection.
     if (item.kind == 3 && item.folder.IsNull())
         item.kind = kNoSelectedItem;
@@ -304,7 +305,8 @@ void CBrowser::RunSelectionCommand(UINT id)
 void CBrowser::UpdateSelectionCommand(UINT id, CCmdUI* state)
 {
     if (id >= EDIT_SELECT_LABEL_ONE && id < EDIT_SELECT_LABEL_ONE + 5) {
-        const std::u16string name = GetColorLabelMapper().GetLabelName(static_cast<int>(id - EDIT_SELECT_LABEL_ONE) + 1);
+        const std::u16string name =
+            GetColorLabelMapper().GetLabelName(static_cast<int>(id - EDIT_SELECT_LABEL_ONE) + 1);
         if (!name.empty())
             state->SetText(name);
     }
@@ -438,10 +440,10 @@ void CBrowser::RegisterSearchCommands()
         state->SetCheck(on && (GetScopeMode() & kScopeSelectiveBrowsing) ? 1 : 0);
     });
 
-    for (const auto& [id, bit] : std::array<std::pair<UINT, std::uint32_t>, 3>{
-             {{SBPANE_FOLDER_INSCOPE, kScopeFolders},
-              {SBPANE_ORGANIZE_INSCOPE, kScopeCategories},
-              {SBPANE_CALENDAR_INSCOPE, kScopeDates}}}) {
+    for (const auto& [id, bit] :
+         std::array<std::pair<UINT, std::uint32_t>, 3>{{{SBPANE_FOLDER_INSCOPE, kScopeFolders},
+                                                        {SBPANE_ORGANIZE_INSCOPE, kScopeCategories},
+                                                        {SBPANE_CALENDAR_INSCOPE, kScopeDates}}}) {
         OnCommand(id, [this, bit] { ToggleScopeBit(bit); });
         OnUpdateCommandUI(id, [this, bit](CCmdUI* state) {
             state->Enable(TRUE);
@@ -461,9 +463,8 @@ void CBrowser::RegisterSearchCommands()
             ApplyCategoryTree();
         }
     });
-    OnUpdateCommandUI(SBPANE_ORGANIZE_CLEARALL, [this](CCmdUI* state) {
-        state->Enable(m_viewFilter && !m_viewFilter->GetCategories().empty());
-    });
+    OnUpdateCommandUI(SBPANE_ORGANIZE_CLEARALL,
+                      [this](CCmdUI* state) { state->Enable(m_viewFilter && !m_viewFilter->GetCategories().empty()); });
     OnCommand(SBPANE_CALENDAR_CLEARALL, [this] { NotifyUpdate39(); });
     // The calendar has no date ranges to take into the scope yet.
     OnUpdateCommandUI(SBPANE_CALENDAR_CLEARALL, [](CCmdUI* state) { state->Enable(FALSE); });

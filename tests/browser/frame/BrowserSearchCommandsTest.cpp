@@ -11,6 +11,7 @@
 
 #include <set>
 #include <string>
+#include <tuple>
 
 using orquil::test::BrowserFrameFixture;
 using orquil::test::MakeNamedEntry;
@@ -73,8 +74,7 @@ TEST_F(BrowserSearchCommands, LeavingSelectiveBrowsingTakesTheModeOfTheFirstVisi
     };
     for (const Case& c : {Case{"folders and calendar", {VIEW_FOLDERTREE, VIEW_CALENDAR}, kScopeFolders},
                           Case{"categories and calendar", {VIEW_CATEGORYTREE, VIEW_CALENDAR}, kScopeCategories},
-                          Case{"only the calendar", {VIEW_CALENDAR}, kScopeDates},
-                          Case{"none", {}, kScopeFolders}}) {
+                          Case{"only the calendar", {VIEW_CALENDAR}, kScopeDates}, Case{"none", {}, kScopeFolders}}) {
         SCOPED_TRACE(c.name);
         ShowOnly(c.shown);
         browser->GetViewFilter()->SetKind(kScopeFolders);
@@ -206,6 +206,56 @@ TEST_F(BrowserSearchCommands, QuickSearchFindsNamesWithoutCaseInTheListing)
     browser->RunSimpleSearch(u"nothing like it");
     ProcessEvents();
     EXPECT_TRUE(Listed().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BrowserSearchCommands, CalendarStepsOnlyInAViewWithPeriodsAndDateSourcesAreStored)
+{
+    ASSERT_NE(browser->GetPane(VIEW_CALENDAR), nullptr);
+    const auto calendar = [&] {
+        auto group = browser->GetFrameOptions()->GetCalendarViewOptions();
+        auto guard = group.GetGuard();
+        const CCalendarViewOptions* values = guard.Lock();
+        return std::tuple{values->CalendarViewMode, values->CalendarGroupName, values->CalendarTagName};
+    };
+    browser->ExecuteCommand(CBrowser::CALENDAR_EVENTS_VIEW);
+    EXPECT_EQ(std::get<0>(calendar()), 0u);
+    const int steps = browser->GetCalendarSteps();
+    browser->ExecuteCommand(CBrowser::CAL_MOVETO_NEXT_DATE);
+    EXPECT_EQ(browser->GetCalendarSteps(), steps) << "the events view has no periods";
+
+    struct View {
+        UINT command;
+        DWORD view;
+    };
+    for (const View& v : {View{CBrowser::CALENDAR_YEAR_VIEW, 1}, View{CBrowser::CALENDAR_MONTH_VIEW, 2},
+                          View{CBrowser::CALENDAR_DAY_VIEW, 3}, View{CBrowser::CALENDAR_MONTHEXPANDED_VIEW, 4}}) {
+        SCOPED_TRACE(v.command);
+        browser->ExecuteCommand(v.command);
+        EXPECT_EQ(std::get<0>(calendar()), v.view);
+        const int before = browser->GetCalendarSteps();
+        browser->ExecuteCommand(CBrowser::CAL_MOVETO_NEXT_DATE);
+        browser->ExecuteCommand(CBrowser::CAL_MOVETO_NEXT_DATE);
+        browser->ExecuteCommand(CBrowser::CAL_MOVETO_PREV_DATE);
+        EXPECT_EQ(browser->GetCalendarSteps(), before + 1);
+    }
+
+    struct Source {
+        UINT command;
+        DWORD group;
+        DWORD tag;
+    };
+    for (const Source& s :
+         {Source{CBrowser::CALENDAR_DATE_DATABASE, 2, 18}, Source{CBrowser::CALENDAR_DATE_FIELD10, 1, 10},
+          Source{CBrowser::CALENDAR_DATE_FIELD11, 1, 11}, Source{CBrowser::CALENDAR_DATE_TAKEN, 8, 83}}) {
+        SCOPED_TRACE(s.command);
+        browser->ExecuteCommand(s.command);
+        EXPECT_EQ(std::get<1>(calendar()), s.group);
+        EXPECT_EQ(std::get<2>(calendar()), s.tag);
+    }
 }
 
 } // namespace
