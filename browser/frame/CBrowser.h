@@ -42,6 +42,7 @@ class CSearchBar;
 class CTaskPaneBar;
 class CViewFilter;
 namespace orquil::options {
+class CFiltersDlg;
 class COptionsDlg;
 }
 namespace orquil::widgets {
@@ -85,6 +86,7 @@ enum BrowserTimer : UINT_PTR {
     kOptionRefreshGateTimer = 7,
     kQueuedPathsTimer = 8,
     kTaskPaneContextTimer = 9,
+    kQuickSearchFocusTimer = 10,
     kViewerFrameTimer = 15,
     kAcceleratorRefreshTimer = 16,
     kMapGeotagTimer = 17,
@@ -637,6 +639,7 @@ public:
     static constexpr UINT CALENDAR_DATE_FIELD10 = 12233;
     static constexpr UINT CALENDAR_DATE_FIELD11 = 12234;
     static constexpr UINT CALENDAR_SHOWOPTIONS = 12235;
+    static constexpr UINT VIEW_EDITFILTERS = 12262;
 
     /// A clear command of the selective-browsing pane and the kind of item it takes out of scope.
     struct SelectiveBrowsingClear {
@@ -663,6 +666,11 @@ public:
     int GetSelectiveBrowsingClears() const { return m_selectiveBrowsingClears; }
     int GetCategoryTreeApplies() const { return m_categoryTreeApplies; }
     int GetCalendarSteps() const { return m_calendarSteps; }
+    /// Runs the file-types dialog modally; tests script it. Empty: DoModal.
+    using FiltersDialogRunner = std::function<INT_PTR(orquil::options::CFiltersDlg&)>;
+    static void SetFiltersDialogRunner(FiltersDialogRunner runner);
+    bool IsAcceleratorBlocked() const { return m_acceleratorBlock != 0; }
+    int GetFilterRescans() const { return m_filterRescans; }
 
 private:
     void RegisterSearchCommands();
@@ -680,12 +688,14 @@ private:
     void SetCalendarView(DWORD view);
     void StepCalendar(int step);
     void SetCalendarDateSource(DWORD groupName, DWORD tagName);
+    void OnEditFilters();
 
     std::uint32_t m_previousScopeMode = 0;
     SelectiveBrowsingItem m_selectiveBrowsingItem;
     int m_selectiveBrowsingClears = 0;
     int m_categoryTreeApplies = 0;
     int m_calendarSteps = 0;
+    int m_filterRescans = 0;
     CDirRefTable m_quickSearchPool;
     CDirRefTable m_quickSearchShown;
 };

@@ -4,6 +4,7 @@
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/CFramePaneBar.h"
 
+#include "app/options/ui/CFiltersDlg.h"
 #include "browser/CFileListController.h"
 #include "browser/CViewFilter.h"
 #include "browser/UpdateTypes.h"
@@ -298,8 +299,7 @@ void CBrowser::RunSelectionCommand(UINT id)
     case SelectOp::Rating: m_fileList->SelectByRating(row->value); break;
     case SelectOp::Label: m_fileList->SelectByLabel(row->value); break;
     }
-    if (QWidget* list = m_fileList->GetListWidget())
-        list->setFocus(Qt::OtherFocusReason);
+    m_fileList->FocusList();
 }
 
 void CBrowser::UpdateSelectionCommand(UINT id, CCmdUI* state)
@@ -378,6 +378,48 @@ void CBrowser::RunSimpleSearch(const std::u16string& text)
     GetNotificationHub().NotifyObservers(&done);
     m_fileList->GetEntries(m_quickSearchShown, true, true);
     m_fileList->RestartThumbnailRequests(false);
+}
+
+// ---- File types ----
+
+namespace {
+
+CBrowser::FiltersDialogRunner& FiltersRunner()
+{
+    static CBrowser::FiltersDialogRunner runner;
+    return runner;
+}
+
+} // namespace
+
+void CBrowser::SetFiltersDialogRunner(FiltersDialogRunner runner)
+{
+    FiltersRunner() = std::move(runner);
+}
+
+void CBrowser::OnEditFilters()
+{
+    COptions* options = GetFrameOptions();
+    if (!options)
+        return;
+    INT_PTR result = IDCANCEL;
+    {
+        // The dialog's keys are its own while it runs.
+        SetAcceleratorBlock(1);
+        orquil::options::CFiltersDlg dialog(this, options);
+        result = FiltersRunner() ? FiltersRunner()(dialog) : dialog.DoModal();
+        SetAcceleratorBlock(0);
+    }
+    if (result != IDOK)
+        return;
+    if (GetBrowseAndScanManager())
+        GetBrowseAndScanManager()->CancelAllJobs();
+    m_quickSearchPool = CDirRefTable();
+    ++m_filterRescans;
+    NotifyUpdate(35);
+    // The scope is listed again under the new kinds.
+    const CDirRefTable scope = m_scope;
+    BrowseEntries(scope);
 }
 
 // ---- Calendar ----
@@ -551,4 +593,5 @@ void CBrowser::RegisterSearchCommands()
         });
     }
     OnCommand(CALENDAR_SHOWOPTIONS, [this] { RunOptionsDialog(kCalendarOptionsPage); });
+    OnCommand(VIEW_EDITFILTERS, [this] { OnEditFilters(); });
 }

@@ -3,11 +3,16 @@
 #include "BrowserFrameTestSupport.h"
 #include "FrameTestEntries.h"
 
+#include "app/options/ui/CFiltersDlg.h"
 #include "browser/CFileListController.h"
 #include "browser/CViewFilter.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "options/COptions.h"
 #include "options/TreeOptions.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QtTest/QTest>
 
 #include <set>
 #include <string>
@@ -208,6 +213,31 @@ TEST_F(BrowserSearchCommands, QuickSearchFindsNamesWithoutCaseInTheListing)
     EXPECT_TRUE(Listed().empty());
 }
 
+TEST_F(BrowserSearchCommands, TheQuickSearchBoxSearchesAndHandsTheKeyboardToTheList)
+{
+    CDirRefTable listed;
+    for (const char* name : {"Beach_0001.jpg", "sunset.jpg"})
+        listed.Add(MakeNamedEntry(name));
+    ShowInList(listed);
+    QWidget* box = browser->findChild<QWidget*>(QStringLiteral("QuickSearch"));
+    ASSERT_NE(box, nullptr);
+    QLineEdit* edit = box->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    QApplication::setActiveWindow(browser);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    edit->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(edit, QStringLiteral("BEACH"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    ProcessEvents();
+    EXPECT_EQ(Listed(), (std::set<std::string>{"Beach_0001.jpg"}));
+    browser->OnTimer(kQuickSearchFocusTimer);
+    ProcessEvents();
+    QWidget* list = List().GetListWidget();
+    ASSERT_NE(list, nullptr);
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && (focus == list || list->isAncestorOf(focus))) << "the keyboard stays in the box";
+}
+
 } // namespace
 
 namespace {
@@ -256,6 +286,28 @@ TEST_F(BrowserSearchCommands, CalendarStepsOnlyInAViewWithPeriodsAndDateSourcesA
         EXPECT_EQ(std::get<1>(calendar()), s.group);
         EXPECT_EQ(std::get<2>(calendar()), s.tag);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BrowserSearchCommands, FileTypesBlockTheKeysWhileTheyRunAndListTheScopeAgainOnlyOnOk)
+{
+    for (const INT_PTR answer : {static_cast<INT_PTR>(IDCANCEL), static_cast<INT_PTR>(IDOK)}) {
+        SCOPED_TRACE(answer);
+        bool blockedInside = false;
+        CBrowser::SetFiltersDialogRunner([&](orquil::options::CFiltersDlg&) {
+            blockedInside = browser->IsAcceleratorBlocked();
+            return answer;
+        });
+        const int before = browser->GetFilterRescans();
+        browser->ExecuteCommand(CBrowser::VIEW_EDITFILTERS);
+        EXPECT_TRUE(blockedInside);
+        EXPECT_FALSE(browser->IsAcceleratorBlocked()) << "the keys work again after the dialog";
+        EXPECT_EQ(browser->GetFilterRescans(), before + (answer == IDOK ? 1 : 0));
+    }
+    CBrowser::SetFiltersDialogRunner({});
 }
 
 } // namespace
