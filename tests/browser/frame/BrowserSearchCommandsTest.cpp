@@ -85,8 +85,14 @@ TEST_F(BrowserSearchCommands, LeavingSelectiveBrowsingTakesTheModeOfTheFirstVisi
         browser->GetViewFilter()->SetKind(kScopeFolders);
         browser->ExecuteCommand(CBrowser::SELECTIVE_BROWSING);
         ASSERT_TRUE(browser->GetScopeMode() & kScopeSelectiveBrowsing);
+        ProcessEvents();
+        QWidget* pane = browser->findChild<QWidget*>(QStringLiteral("SelectiveBrowsingPane"));
+        ASSERT_NE(pane, nullptr);
+        EXPECT_TRUE(pane->isVisible()) << "the selective-browsing pane shows beside the list";
         browser->ExecuteCommand(CBrowser::SELECTIVE_BROWSING);
         EXPECT_EQ(browser->GetScopeMode(), c.mode);
+        ProcessEvents();
+        EXPECT_FALSE(pane->isVisible());
         EXPECT_TRUE(browser->GetPreviousScopeMode() & kScopeSelectiveBrowsing) << "the selective mode is kept";
     }
 }
