@@ -5,6 +5,7 @@
 #include "browser/frame/CFramePaneBar.h"
 
 #include "app/options/ui/CFiltersDlg.h"
+#include "app/options/ui/COptionsCalendarDlg.h"
 #include "browser/CFileListController.h"
 #include "browser/CViewFilter.h"
 #include "browser/UpdateTypes.h"
@@ -24,7 +25,6 @@
 namespace {
 
 constexpr int kSelectiveBrowsingFeature = 8;
-constexpr UINT kCalendarOptionsPage = 131;
 /// What the selective-browsing pane reports while nothing usable is selected.
 constexpr int kNoSelectedItem = 20;
 
@@ -592,6 +592,6 @@ void CBrowser::RegisterSearchCommands()
             state->SetRadio(current);
         });
     }
-    OnCommand(CALENDAR_SHOWOPTIONS, [this] { RunOptionsDialog(kCalendarOptionsPage); });
+    OnCommand(CALENDAR_SHOWOPTIONS, [this] { RunOptionsDialog(orquil::options::IDD_OPTIONS_CALENDAR); });
     OnCommand(VIEW_EDITFILTERS, [this] { OnEditFilters(); });
 }
