@@ -24,6 +24,7 @@ CQuickSearch::~CQuickSearch()
 BOOL CQuickSearch::Create(QWidget* parent, int id)
 {
     setParent(parent);
+    setObjectName(QStringLiteral("QuickSearch"));
     setProperty("controlId", id);
     setGeometry(0, 0, 200, 24);
     setFocusPolicy(Qt::StrongFocus);

@@ -10,6 +10,7 @@
 #include "platform/window/WindowMessages.h"
 #include "core/ThreadStore.h"
 #include "filemodel/browse/BrowseParams.h"
+#include "filemodel/data/CCalendarDateRange.h"
 #include "ui/bars/CPlugInCommandList.h"
 
 #include <QPointer>
@@ -24,6 +25,7 @@
 
 class CBurnBasketBar;
 class CCalendarBar;
+class CCategoryTreeOptions;
 class CCategoryTreeBar;
 class CFavoritesTreeBar;
 class CFileListController;
@@ -46,6 +48,7 @@ namespace orquil::browser {
 class IEntryListPane;
 }
 namespace orquil::options {
+class CFiltersDlg;
 class COptionsDlg;
 }
 namespace orquil::widgets {
@@ -92,6 +95,7 @@ enum BrowserTimer : UINT_PTR {
     kOptionRefreshGateTimer = 7,
     kQueuedPathsTimer = 8,
     kTaskPaneContextTimer = 9,
+    kQuickSearchFocusTimer = 10,
     kViewerFrameTimer = 15,
     kAcceleratorRefreshTimer = 16,
     kMapGeotagTimer = 17,
@@ -647,4 +651,119 @@ private:
     int m_rememberedGrouping = -1;
     std::vector<std::int32_t> m_selectAfterBrowse;
     bool m_selectAfterBrowsePending = false;
+
+    // ---- Selective browsing, selection, search and calendar (CBrowserSearchCommands.cpp) ----
+public:
+    static constexpr UINT SELECTIVE_BROWSING = 2437;
+    static constexpr UINT SBPANE_FOLDER_INSCOPE = 2438;
+    static constexpr UINT SBPANE_FOLDER_CLEARALL = 2439;
+    static constexpr UINT SBPANE_SHOWFOLDERSPANE = 2440;
+    static constexpr UINT SBPANE_ORGANIZE_INSCOPE = 2441;
+    static constexpr UINT SBPANE_ORGANIZE_CLEARALL = 2442;
+    static constexpr UINT SBPANE_SHOWORGANIZEPANE = 2443;
+    static constexpr UINT SBPANE_CALENDAR_INSCOPE = 2444;
+    static constexpr UINT SBPANE_CALENDAR_CLEARALL = 2445;
+    static constexpr UINT SBPANE_SHOWCALENDARPANE = 2446;
+    static constexpr UINT SBPANE_FOLDER_CLEAR = 2447;
+    static constexpr UINT SBPANE_IMAGEWELL_CLEAR = 2448;
+    static constexpr UINT SBPANE_UNCATEGORIZED_CLEAR = 2449;
+    static constexpr UINT SBPANE_GROUP_RATING_CLEAR = 2450;
+    static constexpr UINT SBPANE_RATING_CLEAR = 2451;
+    static constexpr UINT SBPANE_CATEGORY_MATCHALL = 2452;
+    static constexpr UINT SBPANE_CATEGORY_MATCHANY = 2453;
+    static constexpr UINT SBPANE_GROUP_CATEGORY_CLEAR = 2454;
+    static constexpr UINT SBPANE_CATEGORY_CLEAR = 2455;
+    static constexpr UINT SBPANE_CALENDAR_CLEAR = 2456;
+    static constexpr UINT SBPANE_SPECIAL_CLEAR = 2457;
+    static constexpr UINT SBPANE_EMBEDPENDING_CLEAR = 2458;
+    static constexpr UINT SBPANE_GROUP_METADATA_CLEAR = 2459;
+    static constexpr UINT SBPANE_METADATA_CLEAR = 2460;
+    static constexpr UINT SBPANE_KEYWORD_MATCHALL = 2461;
+    static constexpr UINT SBPANE_KEYWORD_MATCHANY = 2462;
+    static constexpr UINT SBPANE_GROUP_KEYWORD_CLEAR = 2463;
+    static constexpr UINT SBPANE_KEYWORD_CLEAR = 2464;
+    static constexpr UINT SBPANE_NOKEYWORDS_CLEAR = 2465;
+    static constexpr UINT SBPANE_GROUP_LABEL_CLEAR = 22343;
+    static constexpr UINT SBPANE_LABEL_CLEAR = 22344;
+    static constexpr UINT EDIT_SEARCH = 2035;
+    static constexpr UINT EDIT_SELECTALL = 2037;
+    static constexpr UINT EDIT_SELECTALLFILES = 2038;
+    static constexpr UINT EDIT_SELECTALLIMAGES = 2039;
+    static constexpr UINT EDIT_SELECTNONE = 2040;
+    static constexpr UINT EDIT_INVERT_SELECTION = 2494;
+    static constexpr UINT EDIT_SELECT_RATING_ONE = 2076;
+    static constexpr UINT EDIT_SELECT_RATING_ZERO = 2081;
+    static constexpr UINT EDIT_SELECT_LABEL_ONE = 22329;
+    static constexpr UINT EDIT_SELECT_LABEL_NONE = 22334;
+    static constexpr UINT CAL_MOVETO_PREV_DATE = 2378;
+    static constexpr UINT CAL_MOVETO_NEXT_DATE = 2379;
+    static constexpr UINT CALENDAR_YEAR_VIEW = 2146;
+    static constexpr UINT CALENDAR_MONTH_VIEW = 2147;
+    static constexpr UINT CALENDAR_DAY_VIEW = 2148;
+    static constexpr UINT CALENDAR_MONTHEXPANDED_VIEW = 1112;
+    static constexpr UINT CALENDAR_EVENTS_VIEW = 12216;
+    static constexpr UINT CALENDAR_DATE_DATABASE = 12231;
+    static constexpr UINT CALENDAR_DATE_TAKEN = 12232;
+    static constexpr UINT CALENDAR_DATE_FIELD10 = 12233;
+    static constexpr UINT CALENDAR_DATE_FIELD11 = 12234;
+    static constexpr UINT CALENDAR_SHOWOPTIONS = 12235;
+    static constexpr UINT VIEW_EDITFILTERS = 12262;
+
+    /// A clear command of the selective-browsing pane and the kind of item it takes out of scope.
+    struct SelectiveBrowsingClear {
+        UINT id;
+        int kind;
+    };
+    static const std::vector<SelectiveBrowsingClear>& SelectiveBrowsingClears();
+    /// Whether the pane of a pane command exists and shows.
+    BOOL IsPaneVisible(UINT id);
+    /// The scope's mode bits (1 folders, 2 organise, 4 calendar, 8 search, 0x10 selective).
+    std::uint32_t GetScopeMode() const;
+    std::uint32_t GetPreviousScopeMode() const { return m_previousScopeMode; }
+    /// Lists the entries of the scope whose names hold the text, in any case.
+    void RunSimpleSearch(const std::u16string& text) override;
+    /// The selective-browsing pane's selected item: its kind (20: none) and, for a folder (3) or a
+    /// date range (13), that folder or range.
+    struct SelectiveBrowsingSelection {
+        int kind = 20;
+        DirEntryRefCountPtr folder;
+        CCalendarDateRange range;
+    };
+    using SelectiveBrowsingItem = std::function<SelectiveBrowsingSelection()>;
+    void SetSelectiveBrowsingItem(SelectiveBrowsingItem item) { m_selectiveBrowsingItem = std::move(item); }
+    int GetSelectiveBrowsingClears() const { return m_selectiveBrowsingClears; }
+    int GetCategoryTreeApplies() const { return m_categoryTreeApplies; }
+    int GetCalendarSteps() const { return m_calendarSteps; }
+    /// Runs the file-types dialog modally; tests script it. Empty: DoModal.
+    using FiltersDialogRunner = std::function<INT_PTR(orquil::options::CFiltersDlg&)>;
+    static void SetFiltersDialogRunner(FiltersDialogRunner runner);
+    bool IsAcceleratorBlocked() const { return m_acceleratorBlock != 0; }
+    int GetFilterRescans() const { return m_filterRescans; }
+
+private:
+    void RegisterSearchCommands();
+    void ToggleSelectiveBrowsing();
+    void BrowseSelectiveScope(std::uint32_t mode);
+    void ToggleScopeBit(std::uint32_t bit);
+    SelectiveBrowsingSelection GetSelectiveBrowsingItem();
+    void ClearScopeFolder(const DirEntryRefCountPtr& folder);
+    void ApplyCategoryTree();
+    void SetMatchAll(DWORD CCategoryTreeOptions::*field, DWORD value);
+    DWORD GetMatchAll(DWORD CCategoryTreeOptions::*field);
+    void RunSelectionCommand(UINT id);
+    void UpdateSelectionCommand(UINT id, CCmdUI* state);
+    void OnEditSearch();
+    void SetCalendarView(DWORD view);
+    void StepCalendar(int step);
+    void SetCalendarDateSource(DWORD groupName, DWORD tagName);
+    void OnEditFilters();
+
+    std::uint32_t m_previousScopeMode = 0;
+    SelectiveBrowsingItem m_selectiveBrowsingItem;
+    int m_selectiveBrowsingClears = 0;
+    int m_categoryTreeApplies = 0;
+    int m_calendarSteps = 0;
+    int m_filterRescans = 0;
+    CDirRefTable m_quickSearchPool;
+    CDirRefTable m_quickSearchShown;
 };

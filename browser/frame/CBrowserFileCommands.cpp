@@ -1,7 +1,7 @@
 // The frame's file commands: open, new folder, delete, rename, cut, copy and paste, copy and move to
-// a folder, select all and none, properties and exit. Each acts on the pane that had the keyboard
-// focus last; the frame writes the clipboard of a copy or cut itself and hands the rest to that
-// pane's own operation. Panes that have no operation of a command leave it disabled.
+// a folder, properties and exit. Each acts on the pane that had the keyboard focus last; the frame
+// writes the clipboard of a copy or cut itself and hands the rest to that pane's own operation.
+// Panes that have no operation of a command leave it disabled.
 #include "browser/frame/CBrowser.h"
 
 #include "browser/CFileListController.h"
@@ -41,8 +41,6 @@ constexpr UINT EDIT_DELETE = 2031;
 constexpr UINT EDIT_RENAME = 2032;
 constexpr UINT EDIT_COPYTOFOLDER = 2033;
 constexpr UINT EDIT_MOVETOFOLDER = 2034;
-constexpr UINT EDIT_SELECTALL = 2037;
-constexpr UINT EDIT_SELECTNONE = 2040;
 constexpr UINT FILE_OPEN1 = 2102;
 constexpr UINT EDIT_CUT1 = 2103;
 constexpr UINT EDIT_COPY1 = 2104;
@@ -562,14 +560,6 @@ void CBrowser::UpdateFileCommand(UINT id, CCmdUI* state)
     case EDIT_PASTE2:
         enabled = list && selection.hasFileSystemItems && selection.count == 1 && selection.hasFolders;
         break;
-    case EDIT_SELECTALL: {
-        CDirRefTable all;
-        if (m_fileList)
-            m_fileList->GetEntries(all, true, false);
-        enabled = all.GetCount() > 0;
-        break;
-    }
-    case EDIT_SELECTNONE: enabled = m_fileList && m_fileList->GetSelectedCount() > 0; break;
     default: break;
     }
     state->Enable(enabled ? TRUE : FALSE);
@@ -592,15 +582,7 @@ void CBrowser::RegisterFileCommands()
     OnCommand(EDIT_COPY1, [this] { CopySelectionToClipboard(false); });
     OnCommand(EDIT_PASTE1, [this] { OnEditPaste(false); });
     OnCommand(EDIT_PASTE2, [this] { OnEditPaste(true); });
-    OnCommand(EDIT_SELECTALL, [this] {
-        if (m_fileList)
-            m_fileList->SelectAll();
-    });
-    OnCommand(EDIT_SELECTNONE, [this] {
-        if (m_fileList)
-            m_fileList->ClearSelection();
-    });
     for (UINT id : {FILE_NEW_FOLDER, EDIT_DELETE, EDIT_RENAME, EDIT_COPYTOFOLDER, EDIT_MOVETOFOLDER, EDIT_CUT1,
-                    EDIT_COPY1, EDIT_PASTE1, EDIT_PASTE2, EDIT_SELECTALL, EDIT_SELECTNONE})
+                    EDIT_COPY1, EDIT_PASTE1, EDIT_PASTE2})
         OnUpdateCommandUI(id, [this, id](CCmdUI* state) { UpdateFileCommand(id, state); });
 }

@@ -89,6 +89,12 @@ void CBrowser::OnTimer(UINT_PTR id)
             m_acceleratorRefreshArmed = false;
         }
         return;
+    case kQuickSearchFocusTimer:
+        // A quick search ran: the user goes on in its results.
+        KillTimer(window, id);
+        if (m_fileList)
+            m_fileList->FocusList();
+        return;
     case kMapGeotagTimer:
     case kMapShowTimer:
         KillTimer(window, id);

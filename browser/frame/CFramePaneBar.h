@@ -6,9 +6,12 @@
 
 #include "platform/widgets/CCmdTarget.h"
 #include "core/Observable.h"
+#include "filemodel/CDirEntry.h"
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "ui/frame/COrquilDockingControlBar.h"
 
+#include <cstdint>
+#include <set>
 #include <vector>
 
 class QTreeWidget;
@@ -109,6 +112,29 @@ public:
     bool Update(Observable* observable, void* hint) override;
 };
 
+/// Which entries of a basket's list are selected.
+class CBasketSelection {
+public:
+    bool IsSelected(const DirEntryRefCountPtr& entry) const
+    {
+        return !entry.IsNull() && m_selected.count(entry->GetUniqueID()) != 0;
+    }
+    void SetSelected(const DirEntryRefCountPtr& entry, bool selected)
+    {
+        if (entry.IsNull())
+            return;
+        if (selected)
+            m_selected.insert(entry->GetUniqueID());
+        else
+            m_selected.erase(entry->GetUniqueID());
+    }
+    void ClearSelection() { m_selected.clear(); }
+    std::size_t GetSelectedCount() const { return m_selected.size(); }
+
+private:
+    std::set<std::int32_t> m_selected;
+};
+
 /// The image basket: its entries, saved when the frame closes.
 class CImageBasketBar : public CFramePaneBar {
 public:
@@ -119,9 +145,11 @@ public:
     int GetContentSaves() const { return m_contentSaves; }
     /// The basket list's idle step: true while it wants more.
     bool DoIdleWork() { return false; }
+    CBasketSelection& Selection() { return m_selection; }
 
 private:
     std::vector<DirEntryRefCountPtr> m_entries;
+    CBasketSelection m_selection;
     int m_contentSaves = 0;
 };
 
@@ -135,9 +163,11 @@ public:
     void OnFrameClosing() { ++m_closings; }
     int GetClosings() const { return m_closings; }
     bool DoIdleWork() { return false; }
+    CBasketSelection& Selection() { return m_selection; }
 
 private:
     std::vector<DirEntryRefCountPtr> m_entries;
+    CBasketSelection m_selection;
     int m_closings = 0;
 };
 

@@ -318,16 +318,22 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         });
 
         Step("quick-search a name");
-        ExpectedToFail("quick-search a name", "the quick search runs no search yet", [&] {
+        {
+            // The user clicks into the box (its prompt goes), types and presses Return.
             QWidget* search = frame->findChild<QWidget*>(QStringLiteral("QuickSearch"));
             ASSERT_NE(search, nullptr) << "no quick search box";
-            search->setFocus();
-            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("beach"));
+            ASSERT_TRUE(search->isVisible()) << "the quick search box does not show";
+            ClickAt(frame, search->mapTo(frame, search->rect().center()));
+            QWidget* typing = QApplication::focusWidget();
+            ASSERT_NE(typing, nullptr) << "a click on the quick search box gives nothing the focus";
+            ASSERT_TRUE(typing == search || search->isAncestorOf(typing)) << "the click left the focus elsewhere";
+            QTest::keyClicks(typing, QStringLiteral("beach"));
             PressKey(Qt::Key_Return);
             EXPECT_TRUE(PumpUntil([&] { return FindThumbnails(Look(frame)).size() == 10; },
                                   std::chrono::seconds(20)))
                 << "ten pictures are named beach_*";
-        });
+            Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-quick-search.png"));
+        }
 
         Step("rate 10 pictures with the keyboard");
         ExpectedToFail("rate 10 pictures", "no key rates pictures yet, and ratings are not written into the files' XMP",
