@@ -205,8 +205,8 @@ CBrowser::StatusTexts CBrowser::BuildStatusTexts(const StatusSummary& summary)
     if (entry.showSize)
         sizeAndDate = FormatFileSizeShort(resources, entry.size) + u", ";
     const int kind = std::max(entry.dateKind, 0);
-    sizeAndDate +=
-        orquil::lang::LoadString(kind < 4 ? kDateLabels[static_cast<std::size_t>(kind)] : kDateTakenLabel) + u": ";
+    const UINT dateLabel = kind < 4 ? kDateLabels[static_cast<std::size_t>(kind)] : kDateTakenLabel;
+    sizeAndDate += orquil::lang::LoadString(dateLabel) + u": ";
     const std::u16string date = entry.date ? FormatFileTimeLocal(*entry.date, true, true) : std::u16string();
     sizeAndDate += date.empty() ? orquil::lang::LoadString(kNoDateText) : date;
     texts[2] = sizeAndDate;
