@@ -4,6 +4,7 @@
 // (default small for CI runs; 100000 for the figures in the notes).
 
 #include "bench/BenchFolder.h"
+#include "bench/catalog/AssetTagIndexes.h"
 #include "bench/support/BenchRatios.h"
 #include "catalog/interface/CDBConnection.h"
 #include "catalog/storage/CDBConnectionCore.h"
@@ -108,27 +109,14 @@ const fs::path& TemplateSqlite()
         sqlite3* db = nullptr;
         sqlite3_open(file.c_str(), &db);
         sqlite3_exec(db,
-                     "CREATE TABLE asset(asset_id INTEGER PRIMARY KEY, name TEXT, folder_id REAL, file_tp_id REAL,"
-                     " size REAL, image_type REAL, sort_order INTEGER, rating INTEGER, tagged INTEGER,"
-                     " zelonline INTEGER, zeldbupoff INTEGER, haszeldbsc INTEGER, ftmodified REAL, ftcreated REAL,"
-                     " ftaccessed REAL, zeldate REAL, exifdate REAL, reccredate REAL, caption TEXT, ts REAL);"
-                     "CREATE INDEX name_tag ON asset(upper(substr(name,1,240)));"
-                     "CREATE INDEX f_id_tag ON asset(folder_id);"
-                     "CREATE INDEX ftypid_tag ON asset(file_tp_id);"
-                     "CREATE INDEX image_type ON asset(image_type);"
-                     "CREATE INDEX sort_order ON asset(sort_order);"
-                     "CREATE INDEX rating ON asset(rating);"
-                     "CREATE INDEX ftmodified ON asset(ftmodified);"
-                     "CREATE INDEX ftcreated ON asset(ftcreated);"
-                     "CREATE INDEX ftaccessed ON asset(ftaccessed);"
-                     "CREATE INDEX zeldate ON asset(zeldate);"
-                     "CREATE INDEX exifdate ON asset(exifdate);"
-                     "CREATE INDEX reccredate ON asset(reccredate);"
-                     "CREATE INDEX taggedtag ON asset(tagged) WHERE tagged > 0;"
-                     "CREATE INDEX dbupofftag ON asset(zeldbupoff);"
-                     "CREATE INDEX hasdbsctag ON asset(haszeldbsc);"
-                     "CREATE INDEX online_tag ON asset(zelonline) WHERE zelonline = 0;"
-                     "CREATE UNIQUE INDEX id_nd_tag ON asset(asset_id);",
+                     (std::string() +
+                      "CREATE TABLE asset(asset_id INTEGER PRIMARY KEY, name TEXT, folder_id REAL, file_tp_id REAL,"
+                      " size REAL, image_type REAL, sort_order INTEGER, rating INTEGER, tagged INTEGER,"
+                      " zelonline INTEGER, zeldbupoff INTEGER, haszeldbsc INTEGER, ftmodified REAL, ftcreated REAL,"
+                      " ftaccessed REAL, zeldate REAL, exifdate REAL, reccredate REAL, caption TEXT, ts REAL);"
+                      "CREATE INDEX name_tag ON asset(upper(substr(name,1,240)));" +
+                      std::string(kAssetTagIndexesSql) + "CREATE UNIQUE INDEX id_nd_tag ON asset(asset_id);")
+                         .c_str(),
                      nullptr, nullptr, nullptr);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* insert = nullptr;

@@ -5,6 +5,7 @@
 // row count (default small for CI runs; 100000 for the figures in the notes).
 
 #include "bench/BenchFolder.h"
+#include "bench/catalog/AssetTagIndexes.h"
 #include "bench/support/BenchRatios.h"
 #include "catalog/interface/CDBConnection.h"
 #include "catalog/storage/CDBConnectionCore.h"
@@ -101,12 +102,13 @@ std::string NameKey(const std::string& name)
     return key.size() > 240 ? key.substr(0, 240) : key;
 }
 
-const char* kSqliteSchema = "CREATE TABLE asset(asset_id INTEGER PRIMARY KEY, name TEXT, name_key TEXT,"
-                            " folder_id INTEGER, file_tp_id INTEGER, caption TEXT);"
-                            "CREATE INDEX name_tag ON asset(name_key);"
-                            "CREATE INDEX f_id_tag ON asset(folder_id);"
-                            "CREATE INDEX ftypid_tag ON asset(file_tp_id);"
-                            "CREATE VIRTUAL TABLE words USING fts5(caption, content='asset', content_rowid='asset_id');";
+const char* kSqliteSchema =
+    "CREATE TABLE asset(asset_id INTEGER PRIMARY KEY, name TEXT, name_key TEXT,"
+    " folder_id INTEGER, file_tp_id INTEGER, caption TEXT);"
+    "CREATE INDEX name_tag ON asset(name_key);"
+    "CREATE INDEX f_id_tag ON asset(folder_id);"
+    "CREATE INDEX ftypid_tag ON asset(file_tp_id);"
+    "CREATE VIRTUAL TABLE words USING fts5(caption, content='asset', content_rowid='asset_id');";
 
 bool SqliteAdd(sqlite3* db)
 {
@@ -142,31 +144,18 @@ bool SqliteAdd(sqlite3* db)
 // the catalogue's (16 tags; the two identifier tags are the primary key), the folder and file type
 // checked, the name looked up in its folder, and the caption's words kept in a word table with a
 // join table, each word and join looked up before it is added.
-const char* kSqliteSameSchema =
-    "CREATE TABLE folder(folder_id INTEGER PRIMARY KEY);"
-    "CREATE TABLE file_type(file_tp_id INTEGER PRIMARY KEY);"
-    "INSERT INTO file_type VALUES(2);"
-    "CREATE TABLE asset(asset_id INTEGER PRIMARY KEY, name TEXT, name_key TEXT, folder_id INTEGER,"
-    " file_tp_id INTEGER, image_type INTEGER DEFAULT 0, sort_order INTEGER DEFAULT 0, rating INTEGER DEFAULT 0,"
-    " tagged INTEGER DEFAULT 0, zelonline INTEGER DEFAULT 0, zeldbupoff INTEGER DEFAULT 0,"
-    " haszeldbsc INTEGER DEFAULT 0, ftmodified REAL DEFAULT 0, ftcreated REAL DEFAULT 0, ftaccessed REAL DEFAULT 0,"
-    " zeldate REAL DEFAULT 0, exifdate REAL DEFAULT 0, reccredate REAL, zeldblmt REAL, caption TEXT, ts REAL);"
-    "CREATE INDEX name_tag ON asset(name_key);"
-    "CREATE INDEX f_id_tag ON asset(folder_id);"
-    "CREATE INDEX ftypid_tag ON asset(file_tp_id);"
-    "CREATE INDEX image_type ON asset(image_type);"
-    "CREATE INDEX sort_order ON asset(sort_order);"
-    "CREATE INDEX rating ON asset(rating);"
-    "CREATE INDEX ftmodified ON asset(ftmodified);"
-    "CREATE INDEX ftcreated ON asset(ftcreated);"
-    "CREATE INDEX ftaccessed ON asset(ftaccessed);"
-    "CREATE INDEX zeldate ON asset(zeldate);"
-    "CREATE INDEX exifdate ON asset(exifdate);"
-    "CREATE INDEX reccredate ON asset(reccredate);"
-    "CREATE INDEX taggedtag ON asset(tagged) WHERE tagged > 0;"
-    "CREATE INDEX dbupofftag ON asset(zeldbupoff);"
-    "CREATE INDEX hasdbsctag ON asset(haszeldbsc);"
-    "CREATE INDEX online_tag ON asset(zelonline) WHERE zelonline = 0;"
+const std::string kSqliteSameSchema =
+    std::string(
+        "CREATE TABLE folder(folder_id INTEGER PRIMARY KEY);"
+        "CREATE TABLE file_type(file_tp_id INTEGER PRIMARY KEY);"
+        "INSERT INTO file_type VALUES(2);"
+        "CREATE TABLE asset(asset_id INTEGER PRIMARY KEY, name TEXT, name_key TEXT, folder_id INTEGER,"
+        " file_tp_id INTEGER, image_type INTEGER DEFAULT 0, sort_order INTEGER DEFAULT 0, rating INTEGER DEFAULT 0,"
+        " tagged INTEGER DEFAULT 0, zelonline INTEGER DEFAULT 0, zeldbupoff INTEGER DEFAULT 0,"
+        " haszeldbsc INTEGER DEFAULT 0, ftmodified REAL DEFAULT 0, ftcreated REAL DEFAULT 0, ftaccessed REAL DEFAULT 0,"
+        " zeldate REAL DEFAULT 0, exifdate REAL DEFAULT 0, reccredate REAL, zeldblmt REAL, caption TEXT, ts REAL);"
+        "CREATE INDEX name_tag ON asset(name_key);") +
+    std::string(kAssetTagIndexesSql) +
     "CREATE TABLE word(word_id INTEGER PRIMARY KEY, word TEXT);"
     "CREATE INDEX ftswordtag ON word(word);"
     "CREATE TABLE word_join(id INTEGER PRIMARY KEY, word_id INTEGER, asset_id INTEGER, field_id INTEGER);"
@@ -216,8 +205,8 @@ bool SqliteAddSameWork(sqlite3* db)
                                       " julianday('now'))");
     sqlite3_stmt* findWord = st.Prepare("SELECT word_id FROM word WHERE word = ?");
     sqlite3_stmt* addWord = st.Prepare("INSERT INTO word(word) VALUES(?)");
-    sqlite3_stmt* findJoin =
-        st.Prepare("SELECT 1 FROM word_join INDEXED BY jaswfsftag WHERE asset_id = ?1 AND word_id = ?2 AND field_id = 15");
+    sqlite3_stmt* findJoin = st.Prepare(
+        "SELECT 1 FROM word_join INDEXED BY jaswfsftag WHERE asset_id = ?1 AND word_id = ?2 AND field_id = 15");
     sqlite3_stmt* addJoin = st.Prepare("INSERT INTO word_join(word_id, asset_id, field_id) VALUES(?2, ?1, 15)");
     bool ok = true;
     for (int f = 1; f <= kFolders; ++f) {
@@ -321,7 +310,7 @@ void BM_SqliteAddAssetsSameWork(benchmark::State& state)
         fs::remove(file);
         sqlite3* db = nullptr;
         sqlite3_open(file.c_str(), &db);
-        sqlite3_exec(db, kSqliteSameSchema, nullptr, nullptr, nullptr);
+        sqlite3_exec(db, kSqliteSameSchema.c_str(), nullptr, nullptr, nullptr);
         state.ResumeTiming();
         if (!SqliteAddSameWork(db))
             state.SkipWithError("sqlite add failed");
@@ -365,8 +354,8 @@ void BM_CatalogFindByName(benchmark::State& state)
         for (long k = 0; k < kLookups; ++k) {
             const long i = (k * 7919) % ContentRows();
             std::int64_t id = 0;
-            if (assets.FindAssetByName(f.folders[std::size_t(i % kFolders)],
-                                       orquil::text::Utf8ToUtf16(AssetName(i)), id) != kDBSuccess)
+            if (assets.FindAssetByName(f.folders[std::size_t(i % kFolders)], orquil::text::Utf8ToUtf16(AssetName(i)),
+                                       id) != kDBSuccess)
                 state.SkipWithError("name not found");
         }
     }
@@ -378,9 +367,8 @@ void BM_SqliteFindByName(benchmark::State& state)
     Filled& f = FilledStores();
     sqlite3_stmt* find = nullptr;
     // The same rule as the catalogue: the case-folded index finds candidates, the exact name decides.
-    sqlite3_prepare_v2(f.db,
-                       "SELECT asset_id FROM asset WHERE name_key = ?1 AND name = ?2 AND folder_id = ?3",
-                       -1, &find, nullptr);
+    sqlite3_prepare_v2(f.db, "SELECT asset_id FROM asset WHERE name_key = ?1 AND name = ?2 AND folder_id = ?3", -1,
+                       &find, nullptr);
     for (auto _ : state) {
         for (long k = 0; k < kLookups; ++k) {
             const long i = (k * 7919) % ContentRows();

@@ -7,6 +7,7 @@
 // table and in the "ms" counter.
 
 #include "bench/BenchFolder.h"
+#include "bench/catalog/AssetTagIndexes.h"
 #include "bench/support/BenchRatios.h"
 #include "catalog/interface/CDBConnection.h"
 #include "catalog/interface/CLocalDatabase.h"
@@ -169,34 +170,22 @@ sqlite3* TheSqlite()
         sqlite3* d = nullptr;
         sqlite3_open(file.c_str(), &d);
         sqlite3_exec(d,
-                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                     "CREATE TABLE asset(asset_id INTEGER PRIMARY KEY, name TEXT, folder_id INTEGER,"
-                     " file_tp_id INTEGER, image_type INTEGER, sort_order INTEGER, rating INTEGER, tagged INTEGER,"
-                     " zelonline INTEGER, zeldbupoff INTEGER, haszeldbsc INTEGER, ftmodified REAL, ftcreated REAL,"
-                     " ftaccessed REAL, zeldate REAL, exifdate REAL, reccredate REAL, caption TEXT, label TEXT,"
-                     " ts REAL);"
-                     "CREATE INDEX name_tag ON asset(upper(substr(name,1,240)));"
-                     "CREATE INDEX f_id_tag ON asset(folder_id);"
-                     "CREATE INDEX ftypid_tag ON asset(file_tp_id);"
-                     "CREATE INDEX image_type ON asset(image_type);"
-                     "CREATE INDEX sort_order ON asset(sort_order);"
-                     "CREATE INDEX rating ON asset(rating);"
-                     "CREATE INDEX ftmodified ON asset(ftmodified);"
-                     "CREATE INDEX ftcreated ON asset(ftcreated);"
-                     "CREATE INDEX ftaccessed ON asset(ftaccessed);"
-                     "CREATE INDEX zeldate ON asset(zeldate);"
-                     "CREATE INDEX exifdate ON asset(exifdate);"
-                     "CREATE INDEX reccredate ON asset(reccredate);"
-                     "CREATE INDEX taggedtag ON asset(tagged) WHERE tagged > 0;"
-                     "CREATE INDEX dbupofftag ON asset(zeldbupoff);"
-                     "CREATE INDEX hasdbsctag ON asset(haszeldbsc);"
-                     "CREATE INDEX online_tag ON asset(zelonline) WHERE zelonline = 0;"
-                     "CREATE TABLE keyword_asset(id INTEGER PRIMARY KEY, kw_id INTEGER, asset_id INTEGER,"
-                     " deleted INTEGER DEFAULT 0, ts REAL);"
-                     "CREATE INDEX key_id_tag ON keyword_asset(kw_id) WHERE deleted = 0;"
-                     "CREATE INDEX ass_id_tag ON keyword_asset(asset_id) WHERE deleted = 0;"
-                     "CREATE INDEX kaj_tag ON keyword_asset(kw_id, asset_id) WHERE deleted = 0;"
-                     "CREATE INDEX kajdeltag ON keyword_asset(kw_id, asset_id) WHERE deleted = 1;",
+                     (std::string() +
+                      "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                      "CREATE TABLE asset(asset_id INTEGER PRIMARY KEY, name TEXT, folder_id INTEGER,"
+                      " file_tp_id INTEGER, image_type INTEGER, sort_order INTEGER, rating INTEGER, tagged INTEGER,"
+                      " zelonline INTEGER, zeldbupoff INTEGER, haszeldbsc INTEGER, ftmodified REAL, ftcreated REAL,"
+                      " ftaccessed REAL, zeldate REAL, exifdate REAL, reccredate REAL, caption TEXT, label TEXT,"
+                      " ts REAL);"
+                      "CREATE INDEX name_tag ON asset(upper(substr(name,1,240)));" +
+                      std::string(kAssetTagIndexesSql) +
+                      "CREATE TABLE keyword_asset(id INTEGER PRIMARY KEY, kw_id INTEGER, asset_id INTEGER,"
+                      " deleted INTEGER DEFAULT 0, ts REAL);"
+                      "CREATE INDEX key_id_tag ON keyword_asset(kw_id) WHERE deleted = 0;"
+                      "CREATE INDEX ass_id_tag ON keyword_asset(asset_id) WHERE deleted = 0;"
+                      "CREATE INDEX kaj_tag ON keyword_asset(kw_id, asset_id) WHERE deleted = 0;"
+                      "CREATE INDEX kajdeltag ON keyword_asset(kw_id, asset_id) WHERE deleted = 1;")
+                         .c_str(),
                      nullptr, nullptr, nullptr);
         sqlite3_exec(d, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* insert = nullptr;
