@@ -407,49 +407,9 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnTotalSize(message, lParam);
         return 0;
     }
-    if (message == orquil::browse::WM_BROWSE_ENTRY_UPDATED) {
-        // The scan made this entry's thumbnail: its rows are repainted.
-        if (m_fileList)
-            m_fileList->OnThumbnailReady(static_cast<std::int32_t>(lParam));
-        return 0;
-    }
-    if (message == orquil::browse::WM_BROWSE_SCAN_FINISHED) {
-        std::unique_ptr<CDirRefTable> scanned = orquil::window::TakeOwnedPayload<CDirRefTable>(lParam);
-        if (m_fileList)
-            m_fileList->RestartThumbnailRequests(false);
-        return 0;
-    }
-    if (message != orquil::browse::WM_BROWSE_FINISHED)
-        return CShellFrame::WindowProc(message, wParam, lParam);
-    // The end of the listing hands the job back: its scan makes the list thumbnails.
-    std::unique_ptr<orquil::browse::CBrowseJobRef> job =
-        orquil::window::TakeOwnedPayload<orquil::browse::CBrowseJobRef>(lParam);
-    HideProgress();
-    if (job && m_fileList) {
-        // The list groups by the file-list options' grouping field.
-        if (COptions* options = GetFrameOptions()) {
-            auto group = options->GetFileListOptions();
-            auto guard = group.GetGuard();
-            if (CFileListOptions* values = guard.Lock())
-                m_viewFilter->SetGroupTag(values->GetGroupingFieldTag(), values->GroupReverse != 0);
-        }
-        CDirRefTable found;
-        for (int i = 0; i < job->Get()->GetEntryCount(); ++i)
-            found.Add(job->Get()->GetEntry(i));
-        {
-            CGroupTable& groups = m_fileList->GetGroups();
-            groups.RemoveAllGroups();
-            groups.AddEntriesQuick(found);
-        }
-        m_fileList->OnBrowseFinished(false, false, {}, {});
-        m_fileList->UpdateSelectionProperties();
-    }
-    if (job && GetBrowseAndScanManager()) {
-        const orquil::browse::CScanParam scan = MakeScanParam(true);
-        GetBrowseAndScanManager()->StartScanForJob(&scan, job->Get());
-    }
-    ++Calls().browsesFinished;
-    return 0;
+    if (LRESULT result = 0; OnResultsMessage(message, wParam, lParam, result))
+        return result;
+    return CShellFrame::WindowProc(message, wParam, lParam);
 }
 
 CDirRefTable CBrowser::SelectedEntries() const
@@ -689,16 +649,6 @@ void CBrowser::PutIntoBurnBasket(const DirEntryRefCountPtr& entry)
 {
     if (m_burnBasket && !entry.IsNull())
         m_burnBasket->Put(entry);
-}
-
-bool CBrowser::Update(Observable*, void*)
-{
-    return true;
-}
-
-RequestObjectBase* CBrowser::HandleRequest(const GUID&, WPARAM, LPARAM)
-{
-    return nullptr;
 }
 
 CViewFilter* CBrowser::GetViewFilter()
