@@ -265,6 +265,10 @@ TEST_F(BrowserResultsTest, MountEventsReachEveryFrameOnce)
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     ASSERT_NE(first, second);
+    // The lists' thumbnails are not looked at here: their fetchers would read the folder entries
+    // alongside the total-size workers, whose entry locks can meet in the other order.
+    first->GetFileListController()->StopFetcher(2000);
+    second->GetFileListController()->StopFetcher(2000);
     fs::create_directories(Photos() / "card");
     const std::u16string mount = (Photos() / "card").u16string();
     auto post = [&](CBrowser* frame, LONG event) {
