@@ -345,10 +345,12 @@ TEST_F(BrowserResultsTest, ASecondDeviceArrivalWhileTheAcquireRunsOnlyFreesItsRe
 
     // A device without a record goes to the wizard at once; sent, so that the listing it starts
     // has not ended yet. The second device meanwhile reaches neither the import nor the wizard.
+    // The acquired picture's entry lives on as the listing's would, so its ID stays the same.
+    const DirEntryRefCountPtr acquiredEntry = Entry("b.jpg");
     SendMessageW(window, CBrowser::WM_DEVICE_ARRIVED, 0, 0);
     EXPECT_EQ(imports, 0);
     EXPECT_EQ(acquires, 1);
-    ASSERT_EQ(browser->GetSelectAfterBrowse(), std::vector<std::int32_t>{Entry("b.jpg")->GetUniqueID()});
+    ASSERT_EQ(browser->GetSelectAfterBrowse(), std::vector<std::int32_t>{acquiredEntry->GetUniqueID()});
 
     // The acquired folder is shown with what came from the device selected.
     FinishBrowse(browser, false);
