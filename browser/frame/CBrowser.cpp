@@ -102,6 +102,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     if (secondMonitorBar && !*secondMonitorBar)
         *secondMonitorBar = new CSecondMonitorBar;
     RegisterFrameCommands();
+    RegisterSortCommands();
 }
 
 CBrowser::~CBrowser()
@@ -392,13 +393,8 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     std::unique_ptr<orquil::browse::CBrowseJobRef> job =
         orquil::window::TakeOwnedPayload<orquil::browse::CBrowseJobRef>(lParam);
     if (job && m_fileList) {
-        // The list groups by the file-list options' grouping field.
-        if (COptions* options = GetFrameOptions()) {
-            auto group = options->GetFileListOptions();
-            auto guard = group.GetGuard();
-            if (CFileListOptions* values = guard.Lock())
-                m_viewFilter->SetGroupTag(values->GetGroupingFieldTag(), values->GroupReverse != 0);
-        }
+        // The list is sorted, grouped and filtered by the file-list options.
+        ApplyListOptionsToScope();
         CDirRefTable found;
         for (int i = 0; i < job->Get()->GetEntryCount(); ++i)
             found.Add(job->Get()->GetEntry(i));
