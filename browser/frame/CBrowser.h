@@ -272,7 +272,8 @@ public:
     BOOL OnShowPopupMenu(QMenu* popup) override;
     /// Runs the sort-field picker over the fields' display names; OK gives the chosen tag. Tests
     /// script it; empty: the dialog runs modally.
-    using SortFieldPickerRunner = std::function<bool(QWidget* owner, const std::vector<std::pair<int, std::u16string>>& fields, int& tag)>;
+    using SortFieldPickerRunner =
+        std::function<bool(QWidget* owner, const std::vector<std::pair<int, std::u16string>>& fields, int& tag)>;
     static void SetSortFieldPickerRunner(SortFieldPickerRunner runner);
     bool IsGroupContentsShownWhenGrouped() const { return m_groupContentsWhenGrouped; }
     bool IsGroupContentsHiddenWhenUngrouped() const { return m_groupContentsHiddenUngrouped; }

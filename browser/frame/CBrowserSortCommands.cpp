@@ -110,7 +110,8 @@ constexpr UINT KTM_MATCHANY = 22618;
 constexpr UINT CTM_INCLUDESUBFOLDERS = 2099;
 
 // Each option field is read or written under its group's lock, one access at a time.
-template <class Fn> auto WithListOptions(COptions* options, Fn fn, decltype(fn(std::declval<CFileListOptions&>())) fallback)
+template <class Fn>
+auto WithListOptions(COptions* options, Fn fn, decltype(fn(std::declval<CFileListOptions&>())) fallback)
 {
     if (!options)
         return fallback;
@@ -121,7 +122,8 @@ template <class Fn> auto WithListOptions(COptions* options, Fn fn, decltype(fn(s
     return fallback;
 }
 
-template <class Fn> auto WithTreeOptions(COptions* options, Fn fn, decltype(fn(std::declval<CCategoryTreeOptions&>())) fallback)
+template <class Fn>
+auto WithTreeOptions(COptions* options, Fn fn, decltype(fn(std::declval<CCategoryTreeOptions&>())) fallback)
 {
     if (!options)
         return fallback;
@@ -180,7 +182,8 @@ void CBrowser::RegisterSortCommands()
 {
     // ---- Sorting ----
     auto userOrderShown = [this] {
-        return WithListOptions(GetFrameOptions(), [](CFileListOptions& o) { return o.GetNoColumnSort(); }, false);
+        return WithListOptions(
+            GetFrameOptions(), [](CFileListOptions& o) { return o.GetNoColumnSort(); }, false);
     };
     for (const UINT id : {VIEW_SORTFORWARD, VIEW_SORTBACKWARD}) {
         const DWORD reverse = id == VIEW_SORTBACKWARD ? 1 : 0;
@@ -189,8 +192,8 @@ void CBrowser::RegisterSortCommands()
                 state->Enable(FALSE);
                 return;
             }
-            const DWORD current =
-                WithListOptions(GetFrameOptions(), [](CFileListOptions& o) { return o.SortReverse; }, DWORD(0));
+            const DWORD current = WithListOptions(
+                GetFrameOptions(), [](CFileListOptions& o) { return o.SortReverse; }, DWORD(0));
             state->SetCheck(current == reverse ? 1 : 0);
         });
         OnCommand(id, [this, reverse] {
@@ -221,8 +224,8 @@ void CBrowser::RegisterSortCommands()
         const bool hasField = WithListOptions(
             GetFrameOptions(), [&userTag](CFileListOptions& o) { return o.GetUserSortFieldTag(userTag); }, false);
         state->Enable(hasField ? TRUE : FALSE);
-        const std::int32_t tag =
-            WithListOptions(GetFrameOptions(), [](CFileListOptions& o) { return o.GetSortFieldTag(); }, -1);
+        const std::int32_t tag = WithListOptions(
+            GetFrameOptions(), [](CFileListOptions& o) { return o.GetSortFieldTag(); }, -1);
         state->SetCheck(hasField && tag == userTag && !IsUserSortOrderActive() ? 1 : 0);
     });
     OnCommand(VIEW_USERSORTFIELD, [this] {
@@ -248,9 +251,10 @@ void CBrowser::RegisterSortCommands()
     OnCommand(VIEW_PICK_SORT_FIELD, [this] { OnPickSortField(); });
 
     auto customSortAllowed = [this] {
-        const std::int32_t grouping =
-            WithListOptions(GetFrameOptions(), [](CFileListOptions& o) { return o.GetGroupingFieldTag(); }, -1);
-        return m_viewFilter && m_viewFilter->HasUserSortCapability() && grouping == -1 && m_viewFilter->IsSingleFolder();
+        const std::int32_t grouping = WithListOptions(
+            GetFrameOptions(), [](CFileListOptions& o) { return o.GetGroupingFieldTag(); }, -1);
+        return m_viewFilter && m_viewFilter->HasUserSortCapability() && grouping == -1 &&
+               m_viewFilter->IsSingleFolder();
     };
     OnUpdateCommandUI(VIEW_CUSTOMSORT, [this, customSortAllowed, userOrderShown](CCmdUI* state) {
         state->Enable(customSortAllowed() ? TRUE : FALSE);
@@ -297,7 +301,8 @@ void CBrowser::RegisterSortCommands()
             if (command.id == GROUPBY_FIELD28 && !IsFeatureEnabled(2) && !IsFeatureEnabled(3))
                 enabled = false;
             state->Enable(enabled ? TRUE : FALSE);
-            state->SetRadio(tag == command.tag && (tag != kDateTakenTag || groupBy == command.groupById) ? TRUE : FALSE);
+            state->SetRadio(tag == command.tag && (tag != kDateTakenTag || groupBy == command.groupById) ? TRUE
+                                                                                                         : FALSE);
         });
         OnCommand(command.id, [this, command] {
             if (command.id == GROUPBY_FIELD28 && !IsFeatureEnabled(2) && !IsFeatureEnabled(3))
@@ -308,16 +313,16 @@ void CBrowser::RegisterSortCommands()
     // The identifiers below "none" in its block take no field of their own: they group by nothing.
     OnUpdateCommandUIRange(12164, GROUPBY_NONE, [this](CCmdUI* state) {
         state->Enable(TRUE);
-        const std::int32_t tag =
-            WithListOptions(GetFrameOptions(), [](CFileListOptions& o) { return o.GetGroupingFieldTag(); }, -1);
+        const std::int32_t tag = WithListOptions(
+            GetFrameOptions(), [](CFileListOptions& o) { return o.GetGroupingFieldTag(); }, -1);
         state->SetRadio(tag == -1 && state->m_nID == GROUPBY_NONE ? TRUE : FALSE);
     });
     OnCommandRange(12164, GROUPBY_NONE, [this](UINT) { OnGroupBy(-1, 0); });
     for (const UINT id : {GROUPBY_ASCENDING, GROUPBY_DESCENDING}) {
         const DWORD reverse = id == GROUPBY_DESCENDING ? 1 : 0;
         OnUpdateCommandUI(id, [this, reverse](CCmdUI* state) {
-            const DWORD current =
-                WithListOptions(GetFrameOptions(), [](CFileListOptions& o) { return o.GroupReverse; }, DWORD(0));
+            const DWORD current = WithListOptions(
+                GetFrameOptions(), [](CFileListOptions& o) { return o.GroupReverse; }, DWORD(0));
             state->SetCheck(current == reverse ? 1 : 0);
         });
         OnCommand(id, [this, reverse] { OnGroupDirection(reverse != 0); });
@@ -330,7 +335,8 @@ void CBrowser::RegisterSortCommands()
 
     // ---- View filters ----
     auto currentFilter = [this] {
-        return WithListOptions(GetFrameOptions(), [](CFileListOptions& o) { return o.ViewByRating; }, -1);
+        return WithListOptions(
+            GetFrameOptions(), [](CFileListOptions& o) { return o.ViewByRating; }, -1);
     };
     OnUpdateCommandUIRange(kViewFilterRangeFirst, kViewFilterRangeLast, [currentFilter](CCmdUI* state) {
         state->Enable(TRUE);
@@ -369,7 +375,8 @@ void CBrowser::RegisterSortCommands()
         state->Enable(GetAssignmentSelection(entries) ? TRUE : FALSE);
     };
     OnUpdateCommandUIRange(RATING_ZERO, RATING_FIVE, assignable);
-    OnCommandRange(RATING_ZERO, RATING_FIVE, [this](UINT id) { OnAssignRatingOrLabel(false, static_cast<int>(id - RATING_ZERO)); });
+    OnCommandRange(RATING_ZERO, RATING_FIVE,
+                   [this](UINT id) { OnAssignRatingOrLabel(false, static_cast<int>(id - RATING_ZERO)); });
     OnUpdateCommandUIRange(LABEL_ZERO, LABEL_FIVE, [assignable](CCmdUI* state) {
         assignable(state);
         if (state->m_nID == LABEL_ZERO)
@@ -384,7 +391,8 @@ void CBrowser::RegisterSortCommands()
             name += u'\t' + std::u16string(1, static_cast<char16_t>(u'5' + label));
         state->SetText(name);
     });
-    OnCommandRange(LABEL_ZERO, LABEL_FIVE, [this](UINT id) { OnAssignRatingOrLabel(true, static_cast<int>(id - LABEL_ZERO)); });
+    OnCommandRange(LABEL_ZERO, LABEL_FIVE,
+                   [this](UINT id) { OnAssignRatingOrLabel(true, static_cast<int>(id - LABEL_ZERO)); });
 
     // ---- Match modes of the category and keyword trees ----
     struct MatchCommand {
@@ -397,7 +405,9 @@ void CBrowser::RegisterSortCommands()
         OnUpdateCommandUI(command.id, [this, command](CCmdUI* state) {
             const DWORD current = WithTreeOptions(
                 GetFrameOptions(),
-                [command](CCategoryTreeOptions& o) { return command.keywords ? o.KeywordTreeMatchAll : o.CategoryTreeMatchAll; },
+                [command](CCategoryTreeOptions& o) {
+                    return command.keywords ? o.KeywordTreeMatchAll : o.CategoryTreeMatchAll;
+                },
                 DWORD(0));
             state->SetRadio(current == command.all ? TRUE : FALSE);
         });
@@ -455,7 +465,9 @@ void CBrowser::ApplyListOptionsToScope()
         },
         Values{});
     // A list never sorted by a field keeps the scope's first order.
-    const int key = values.userOrder ? kSortKeyCustomPosition : values.sortTag >= 0 ? values.sortTag : m_viewFilter->GetSortKey();
+    const int key = values.userOrder      ? kSortKeyCustomPosition
+                    : values.sortTag >= 0 ? values.sortTag
+                                          : m_viewFilter->GetSortKey();
     m_viewFilter->SetSortKey(key, values.userOrder ? false : values.sortReverse);
     m_viewFilter->SetGroupTag(values.groupTag, values.groupReverse);
     m_viewFilter->SetGroupDateMode(values.groupTag == kDateTakenTag ? values.groupBy : 0);
@@ -525,7 +537,8 @@ void CBrowser::OnPickSortField()
         }
     }
     std::stable_sort(fields.begin(), fields.end(), [](const auto& a, const auto& b) {
-        return QString::fromStdU16String(a.second).compare(QString::fromStdU16String(b.second), Qt::CaseInsensitive) < 0;
+        return QString::fromStdU16String(a.second).compare(QString::fromStdU16String(b.second), Qt::CaseInsensitive) <
+               0;
     });
     int tag = -1;
     bool chosen = false;
@@ -679,8 +692,8 @@ void CBrowser::OnGroupContents()
     if (!m_viewFilter)
         return;
     const bool shown = m_viewFilter->GetTOCInUse() != 0;
-    const bool grouped =
-        WithListOptions(GetFrameOptions(), [](CFileListOptions& o) { return o.GetGroupingFieldTag(); }, -1) != -1;
+    const bool grouped = WithListOptions(
+                             GetFrameOptions(), [](CFileListOptions& o) { return o.GetGroupingFieldTag(); }, -1) != -1;
     // What the user does now becomes the preference for this state.
     if (grouped)
         m_groupContentsWhenGrouped = !shown;
@@ -782,4 +795,6 @@ void CBrowser::OnAssignRatingOrLabel(bool label, int value)
         m_fileList->ApplyLabelToEntries(value, entries);
     else
         m_fileList->ApplyRatingToEntries(value, entries);
+    // The thumbnails show the new value at once.
+    m_fileList->RedrawEntries(entries);
 }

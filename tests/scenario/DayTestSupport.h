@@ -3,7 +3,10 @@
 // menus answered by their visible text, and steps that a later capability completes.
 #include "tests/scenario/ThumbnailFinder.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -32,8 +35,17 @@ public:
     UserAnswers();
     /// The next pop-up menu picks this path of visible texts; none found closes the menu.
     void ChooseFromNextMenu(const QString& path) { m_menuChoices.push_back(path); }
-    /// The next dialog is answered with the button of this visible text.
-    void AnswerNextDialog(const QString& button) { m_dialogAnswers.push_back(button); }
+    /// The next dialog is answered with the button of this visible text, after picking the list
+    /// item of that visible text when one is given.
+    void AnswerNextDialog(const QString& button, const QString& item = {})
+    {
+        m_dialogAnswers.push_back({button, item});
+    }
+    /// Forgets the choices and answers still queued (a step whose menu or dialog never opened
+    /// left them), so that the next step's menus get its own; they count as missed.
+    void DropPending();
+    /// Whether queued choices or answers still wait for their menu or dialog.
+    bool HasPending() const { return !m_menuChoices.empty() || !m_dialogAnswers.empty() || m_keyQueued; }
     /// Titles of the dialogs answered or closed so far.
     const std::vector<QString>& DialogsSeen() const { return m_dialogs; }
     /// Menu choices that found no item, with the texts the menu had.
@@ -44,9 +56,16 @@ private:
 
     QTimer m_poll;
     std::vector<QString> m_menuChoices;
-    std::vector<QString> m_dialogAnswers;
+    struct DialogAnswer {
+        QString button;
+        QString item;
+    };
+    std::vector<DialogAnswer> m_dialogAnswers;
     std::vector<QString> m_dialogs;
     std::vector<QString> m_missed;
+    bool m_keyQueued = false;
+    QPointer<QMenu> m_parentMenu;
+    QPointer<QAction> m_parentAction;
 };
 
 /// Runs a step a later capability completes. Its checks run as written; while they fail, the

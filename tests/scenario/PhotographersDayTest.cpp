@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QWidget>
@@ -96,6 +98,41 @@ void RightClickAt(QWidget* frame, QPoint point)
     // The window system follows a right button release with a context-menu request.
     QContextMenuEvent request(QContextMenuEvent::Mouse, local, target->mapToGlobal(local));
     QApplication::sendEvent(target, &request);
+}
+
+/// The menu choices and dialog answers that found nothing since the first'th.
+std::string MissedSince(const UserAnswers& answers, std::size_t first)
+{
+    std::string missed;
+    for (std::size_t i = first; i < answers.MissedChoices().size(); ++i)
+        missed += answers.MissedChoices()[i].toStdString() + "; ";
+    return missed;
+}
+
+/// Opens a menu of the menu bar with a click on its title.
+void ClickMenuBar(QWidget* frame, const QString& title)
+{
+    auto* bar = frame->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr) << "no menu bar";
+    for (QAction* action : bar->actions()) {
+        QString text = action->text();
+        text.remove(QLatin1Char('&'));
+        if (text == title) {
+            // A pop-up still open (a tip, the last menu closing) takes the click and closes; the
+            // user clicks again.
+            const auto opened = [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return menu && menu->title().remove(QLatin1Char('&')) == title;
+            };
+            for (int tries = 0; tries < 3; ++tries) {
+                ClickAt(frame, bar->mapTo(frame, bar->actionGeometry(action).center()));
+                if (PumpUntil(opened, std::chrono::seconds(2)))
+                    return;
+            }
+            FAIL() << "the " << title.toStdString() << " menu does not open";
+        }
+    }
+    FAIL() << "no menu " << title.toStdString() << " on the menu bar";
 }
 
 /// Keys go where the keyboard focus is, as they do for a user.
@@ -190,6 +227,31 @@ protected:
         return shown;
     }
 
+    /// Chooses the path of visible texts from a menu of the menu bar, and waits until it is taken.
+    void ChooseFromMenuBar(UserAnswers& answers, QWidget* frame, const char* menu, const QString& path)
+    {
+        answers.ChooseFromNextMenu(path);
+        ClickMenuBar(frame, QString::fromUtf8(menu));
+        EXPECT_TRUE(PumpUntil([&] { return !answers.HasPending(); }, std::chrono::seconds(20)))
+            << path.toStdString() << " was not taken";
+    }
+
+    /// Chooses a view filter from the View menu; the thumbnails shown once the list has count of
+    /// them, or whatever shows when it never gets there within the limit.
+    int ShownWithFilter(UserAnswers& answers, QWidget* frame, const char* filter, int count,
+                        std::chrono::seconds limit = kHungLimit)
+    {
+        ChooseFromMenuBar(answers, frame, "View", QStringLiteral("Filter|") + QString::fromUtf8(filter));
+        int shown = 0;
+        PumpUntil(
+            [&] {
+                shown = static_cast<int>(FindThumbnails(Look(frame)).size());
+                return shown == count;
+            },
+            limit);
+        return shown;
+    }
+
     /// Selects the thumbnail with a click on its picture, as a user picks one.
     void Select(QWidget* frame, const QRect& thumbnail) { ClickAt(frame, thumbnail.center()); }
 
@@ -271,13 +333,24 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         });
 
         Step("sort by date");
-        ExpectedToFail("sort by date", "the list has no sort command a user reaches yet", [&] {
-            const QImage unsorted = Look(frame);
-            answers.ChooseFromNextMenu(QStringLiteral("Sort By|Date Taken"));
-            RightClickAt(frame, QPoint(frame->width() - 20, frame->height() - 60));
-            QCoreApplication::processEvents();
-            EXPECT_NE(Look(frame), unsorted) << "capture times run against the names: the order must change";
-        });
+        answers.DropPending();
+        const std::size_t missedBefore = answers.MissedChoices().size();
+        {
+            // The capture date is no column of the list: the user picks it as the field to sort by.
+            answers.AnswerNextDialog(QStringLiteral("OK"), QStringLiteral("Date Taken"));
+            ChooseFromMenuBar(answers, frame, "View", QStringLiteral("Sort By|Other Field..."));
+            ExpectedToFail("the pictures stand by date", "the list reads no capture dates to sort by yet", [&] {
+                EXPECT_TRUE(
+                    PumpUntil([&] { return FindThumbnails(Look(frame)) != thumbnails; }, std::chrono::seconds(20)))
+                    << "capture times run against the names: the order must change";
+            });
+            Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-sorted-by-date.png"));
+            // Sorted by name again, the pictures stand as they did first.
+            ChooseFromMenuBar(answers, frame, "View", QStringLiteral("Sort By|Name"));
+            EXPECT_TRUE(PumpUntil([&] { return FindThumbnails(Look(frame)) == thumbnails; }, std::chrono::seconds(20)))
+                << "sorted by name the pictures stand as they did first";
+            EXPECT_EQ(answers.MissedChoices().size(), missedBefore) << MissedSince(answers, missedBefore);
+        }
 
         Step("quick-search a name");
         ExpectedToFail("quick-search a name", "the quick search runs no search yet", [&] {
@@ -292,26 +365,54 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         });
 
         Step("rate 10 pictures with the keyboard");
-        ExpectedToFail("rate 10 pictures", "no key rates pictures yet, and ratings are not written into the files' XMP",
-                       [&] {
-                           for (int i = 0; i < 10; ++i) {
-                               Select(frame, thumbnails[static_cast<std::size_t>(i)]);
-                               PressKey(Qt::Key_1 + i % 5, Qt::ControlModifier);
-                           }
-                           QCoreApplication::processEvents();
-                           EXPECT_EQ(ReadTag(m_day, "XMP:Rating").size(), 10u);
-                       });
+        for (int i = 0; i < 10; ++i) {
+            Select(frame, thumbnails[static_cast<std::size_t>(i)]);
+            PressKey(Qt::Key_1 + i % 5, Qt::ControlModifier);
+        }
+        QCoreApplication::processEvents();
+        ExpectedToFail("rate 10 pictures with the keys", "the frame's default keys are not loaded from the bundle yet",
+                       [&] { EXPECT_EQ(ShownWithFilter(answers, frame, "Rated", 10, std::chrono::seconds(20)), 10); });
+        ASSERT_EQ(ShownWithFilter(answers, frame, "All", kPictures), kPictures);
+        // The pictures' own menu rates them too.
+        for (int i = 0; i < 10; ++i) {
+            const QRect& picture = thumbnails[static_cast<std::size_t>(i)];
+            Select(frame, picture);
+            const int stars = i % 5 + 1;
+            answers.ChooseFromNextMenu(QStringLiteral("Rating|%1 Star%2").arg(stars).arg(stars > 1 ? "s" : ""));
+            RightClickAt(frame, picture.center());
+        }
+        QCoreApplication::processEvents();
+        Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-rating.png"));
+        EXPECT_EQ(answers.MissedChoices().size(), missedBefore) << MissedSince(answers, missedBefore);
+        EXPECT_EQ(ShownWithFilter(answers, frame, "Rated", 10), 10) << "the rated pictures are the ones shown";
+        Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-rated.png"));
+        ASSERT_EQ(ShownWithFilter(answers, frame, "All", kPictures), kPictures);
+        ExpectedToFail("ratings in the files", "ratings are not written into the files' XMP yet",
+                       [&] { EXPECT_EQ(ReadTag(m_day, "XMP:Rating").size(), 10u); });
 
         Step("colour-label 5 pictures");
-        ExpectedToFail("colour-label 5 pictures", "no key sets a colour label yet, and labels are not written into XMP",
-                       [&] {
-                           for (int i = 10; i < 15; ++i) {
-                               Select(frame, thumbnails[static_cast<std::size_t>(i)]);
-                               PressKey(Qt::Key_6 + i % 4);
-                           }
-                           QCoreApplication::processEvents();
-                           EXPECT_EQ(ReadTag(m_day, "XMP:Label").size(), 5u);
-                       });
+        for (int i = 10; i < 15; ++i) {
+            Select(frame, thumbnails[static_cast<std::size_t>(i)]);
+            PressKey(Qt::Key_6 + i % 4);
+        }
+        QCoreApplication::processEvents();
+        ExpectedToFail("colour-label 5 pictures with the keys",
+                       "the frame's default keys are not loaded from the bundle yet",
+                       [&] { EXPECT_EQ(ShownWithFilter(answers, frame, "Labelled", 5, std::chrono::seconds(20)), 5); });
+        ASSERT_EQ(ShownWithFilter(answers, frame, "All", kPictures), kPictures);
+        for (int i = 10; i < 15; ++i) {
+            static const char* const kLabels[] = {"Red", "Yellow", "Green", "Blue"};
+            const QRect& picture = thumbnails[static_cast<std::size_t>(i)];
+            Select(frame, picture);
+            answers.ChooseFromNextMenu(QStringLiteral("Colour Label|") + QString::fromUtf8(kLabels[i % 4]));
+            RightClickAt(frame, picture.center());
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(answers.MissedChoices().size(), missedBefore) << MissedSince(answers, missedBefore);
+        EXPECT_EQ(ShownWithFilter(answers, frame, "Labelled", 5), 5) << "the labelled pictures are the ones shown";
+        ASSERT_EQ(ShownWithFilter(answers, frame, "All", kPictures), kPictures);
+        ExpectedToFail("labels in the files", "labels are not written into the files' XMP yet",
+                       [&] { EXPECT_EQ(ReadTag(m_day, "XMP:Label").size(), 5u); });
 
         Step("assign two keywords and a category through the list's commands");
         ExpectedToFail("assign keywords and a category",
@@ -389,6 +490,11 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             QTest::keyClick(edit, Qt::Key_Escape);
         }
 
+        Step("the ratings and labels are there");
+        EXPECT_EQ(ShownWithFilter(answers, frame, "Rated", 10), 10) << "the ten rated pictures";
+        EXPECT_EQ(ShownWithFilter(answers, frame, "Labelled", 5), 5) << "the five labelled pictures";
+        EXPECT_EQ(ShownWithFilter(answers, frame, "All", kPictures - 1), kPictures - 1);
+
         Step("ratings, labels, keywords and category are there");
         ExpectedToFail("ratings, labels, keywords and category after a restart",
                        "none of them can be set by a user yet, nor are they written into the files", [&] {
@@ -401,7 +507,8 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         EXPECT_EQ(Quit(frame), 0);
         program.Exit();
     }
-    EXPECT_TRUE(answers.DialogsSeen().size() <= 2u) << "only the start-up panels opened unasked";
+    // The start-up panels opened unasked; the sort-field picker was asked for.
+    EXPECT_TRUE(answers.DialogsSeen().size() <= 3u) << "only the start-up panels opened unasked";
 }
 
 } // namespace

@@ -421,10 +421,11 @@ TEST_F(SortCommandsTest, TheSortMenuListsTheColumnsAndTheUserFieldOnce)
         EXPECT_NE(item.first, 2423) << "no user sort field yet";
 
     // A field picked as the user's own sort field follows the columns, but never twice.
-    CBrowser::SetSortFieldPickerRunner([](QWidget*, const std::vector<std::pair<int, std::u16string>>& fields, int& tag) {
-        tag = 83;
-        return std::any_of(fields.begin(), fields.end(), [](const auto& field) { return field.first == 83; });
-    });
+    CBrowser::SetSortFieldPickerRunner(
+        [](QWidget*, const std::vector<std::pair<int, std::u16string>>& fields, int& tag) {
+            tag = 83;
+            return std::any_of(fields.begin(), fields.end(), [](const auto& field) { return field.first == 83; });
+        });
     m_browser->ExecuteCommand(2422);
     CBrowser::SetSortFieldPickerRunner({});
     items = menuTexts();
