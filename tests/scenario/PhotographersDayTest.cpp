@@ -380,9 +380,10 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             const int stars = i % 5 + 1;
             answers.ChooseFromNextMenu(QStringLiteral("Rating|%1 Star%2").arg(stars).arg(stars > 1 ? "s" : ""));
             RightClickAt(frame, picture.center());
+            // The menu hands its command to the frame as a posted message: it runs before the next click.
+            QCoreApplication::processEvents();
         }
         QCoreApplication::processEvents();
-        Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-rating.png"));
         EXPECT_EQ(answers.MissedChoices().size(), missedBefore) << MissedSince(answers, missedBefore);
         EXPECT_EQ(ShownWithFilter(answers, frame, "Rated", 10), 10) << "the rated pictures are the ones shown";
         Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-rated.png"));
@@ -406,6 +407,8 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             Select(frame, picture);
             answers.ChooseFromNextMenu(QStringLiteral("Colour Label|") + QString::fromUtf8(kLabels[i % 4]));
             RightClickAt(frame, picture.center());
+            // The menu hands its command to the frame as a posted message: it runs before the next click.
+            QCoreApplication::processEvents();
         }
         QCoreApplication::processEvents();
         EXPECT_EQ(answers.MissedChoices().size(), missedBefore) << MissedSince(answers, missedBefore);
