@@ -486,8 +486,8 @@ void CBrowser::RegisterSearchCommands()
          std::array<std::pair<UINT, std::uint32_t>, 3>{{{SBPANE_FOLDER_INSCOPE, kScopeFolders},
                                                         {SBPANE_ORGANIZE_INSCOPE, kScopeCategories},
                                                         {SBPANE_CALENDAR_INSCOPE, kScopeDates}}}) {
-        OnCommand(id, [this, bit] { ToggleScopeBit(bit); });
-        OnUpdateCommandUI(id, [this, bit](CCmdUI* state) {
+        OnCommand(id, [this, bit = bit] { ToggleScopeBit(bit); });
+        OnUpdateCommandUI(id, [this, bit = bit](CCmdUI* state) {
             state->Enable(TRUE);
             state->SetCheck(GetScopeMode() & bit ? 1 : 0);
         });
@@ -544,11 +544,11 @@ void CBrowser::RegisterSearchCommands()
              {SBPANE_KEYWORD_MATCHALL, &CCategoryTreeOptions::KeywordTreeMatchAll, 1},
              {SBPANE_KEYWORD_MATCHANY, &CCategoryTreeOptions::KeywordTreeMatchAll, 0},
          }}) {
-        OnCommand(id, [this, field, value] {
+        OnCommand(id, [this, field = field, value = value] {
             if (m_categoryTree)
                 SetMatchAll(field, value);
         });
-        OnUpdateCommandUI(id, [this, field, value](CCmdUI* state) {
+        OnUpdateCommandUI(id, [this, field = field, value = value](CCmdUI* state) {
             state->Enable(TRUE);
             state->SetRadio(GetMatchAll(field) == value);
         });
