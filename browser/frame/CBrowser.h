@@ -782,7 +782,7 @@ public:
     static constexpr LONG kDriveAdded = 0x100;
     /// The first of the six rating commands (0 to 5 stars).
     static constexpr UINT RATING_ZERO = 2114;
-    static constexpr UINT kLabelCommandBase = 22323;
+    static constexpr DWORD kLabelCommandBase = 22323;
 
     /// The owned payload of WM_SHELL_CHANGE: the event's path (empty when it has none) and event.
     struct ShellChangeRecord {

@@ -30,7 +30,7 @@ namespace {
 
 /// The busy indicator's caption while a scan runs.
 constexpr UINT kScanRunningCaption = 1582;
-constexpr UINT kProgressStepPeriod = 150;
+constexpr DWORD kProgressStepPeriod = 150;
 /// The acquire wizard's finish and the import's hand-over to it.
 constexpr int kAcquireFinished = 12325;
 constexpr int kAcquireNotRun = 2;
@@ -241,6 +241,9 @@ bool CBrowser::RelistChangedFolder(const DirEntryRefCountPtr& folder, const std:
     fs::directory_iterator items(fs::path(orquil::text::Utf16ToUtf8(path)), error);
     if (error)
         return false;
+    std::u16string folderPath = path;
+    while (folderPath.size() > 1 && folderPath.back() == u'/')
+        folderPath.pop_back();
     // The names on disk now (hidden ones are never listed), and those the list knows of the folder.
     std::set<std::u16string> now;
     for (const fs::directory_entry& item : items) {
@@ -256,10 +259,13 @@ bool CBrowser::RelistChangedFolder(const DirEntryRefCountPtr& folder, const std:
         const DirEntryRefCountPtr entry = listed.GetAt(i);
         if (entry.IsNull())
             continue;
-        const fs::path where(entry->GetPath());
-        if (where.parent_path().u16string() != path)
+        // Split as text: a name that is not UTF-8 keeps its bytes in a form the standard
+        // library's path conversions refuse.
+        const std::u16string where = entry->GetPath();
+        const std::size_t slash = where.rfind(u'/');
+        if (slash == std::u16string::npos || (slash == 0 ? std::u16string(u"/") : where.substr(0, slash)) != folderPath)
             continue;
-        const std::u16string name = where.filename().u16string();
+        const std::u16string name = where.substr(slash + 1);
         if (!known.insert(name).second)
             continue;
         if (!now.count(name))
@@ -269,7 +275,8 @@ bool CBrowser::RelistChangedFolder(const DirEntryRefCountPtr& folder, const std:
     for (const std::u16string& name : now) {
         if (known.count(name))
             continue;
-        if (const DirEntryRefCountPtr entry = data->GetEntryFromPath(path + u"/" + name); !entry.IsNull())
+        const std::u16string itemPath = folderPath == u"/" ? u"/" + name : folderPath + u"/" + name;
+        if (const DirEntryRefCountPtr entry = data->GetEntryFromPath(itemPath); !entry.IsNull())
             added.Add(entry);
     }
     IBrowserFrameHost* host = IBrowserFrameHost::Get();

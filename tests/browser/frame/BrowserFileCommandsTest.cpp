@@ -80,9 +80,7 @@ protected:
         fs::create_directories(Photos() / "album");
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
             orquil::test::WriteFile(Photos() / name, std::string("picture ") + name);
-        m_manager = std::make_unique<CDataManager>((m_dir.path() / "Catalog").u16string(), u"ORQVTAG", 0);
-        m_manager->SetCatalogCreator([](const std::u16string&) { return 513; });
-        m_manager->InitRootsAndOnline();
+        m_manager = orquil::test::MakeFrameDataManager(m_dir.path() / "Catalog");
         orquil::widgets::SetKeyStateProvider([](int) { return SHORT(0); });
         CBrowser::SetFolderChooser({});
         m_browser = OpenFrame();
@@ -110,21 +108,9 @@ protected:
     /// listing leaves them (the fixture's browse finds nothing).
     void ShowPhotos()
     {
-        const DirEntryRefCountPtr folder = m_manager->GetDirEntryFromPath(Photos().u16string(), {});
+        const DirEntryRefCountPtr folder =
+            orquil::test::ShowFolderItems(*m_browser, *m_manager, Photos(), {"a.jpg", "album", "b.jpg", "c.jpg"});
         ASSERT_FALSE(folder.IsNull());
-        CDirRefTable scope;
-        scope.Add(folder);
-        m_browser->BrowseEntries(scope);
-        m_browser->GetBrowseAndScanManager()->CancelAllJobs();
-        ProcessEvents();
-        CDirRefTable items;
-        for (const char* name : {"a.jpg", "album", "b.jpg", "c.jpg"})
-            items.Add(m_manager->GetDirEntryFromPath((Photos() / name).u16string(), folder));
-        CGroupTable& groups = List().GetGroups();
-        groups.RemoveAllGroups();
-        groups.AddEntriesQuick(items);
-        List().OnBrowseFinished(false, false, {}, {});
-        ProcessEvents();
         CDirRefTable all;
         List().GetEntries(all, true, false);
         ASSERT_EQ(all.GetCount(), 4);

@@ -2,9 +2,11 @@
 // A Manage frame made by the application's frame management over offscreen windows, with its timers
 // held, and helpers for the state it saves.
 
+#include "browser/CFileListController.h"
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "core/ui/WindowState.h"
+#include "filemodel/data/CDataManager.h"
 #include "tests/app/FramesTestSupport.h"
 #include "tests/support/TestClock.h"
 
@@ -12,6 +14,8 @@
 
 #include <QByteArray>
 
+#include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -52,6 +56,41 @@ inline void DeleteUserValue(const std::u16string& path, const char16_t* name)
         return;
     RegDeleteValueW(key, name);
     RegCloseKey(key);
+}
+
+/// A data manager over a new catalogue in the folder, for frames that list real files.
+inline std::unique_ptr<CDataManager> MakeFrameDataManager(const std::filesystem::path& catalogFolder)
+{
+    auto manager = std::make_unique<CDataManager>(catalogFolder.u16string(), u"ORQVTAG", 0);
+    manager->SetCatalogCreator([](const std::u16string&) { return 513; });
+    manager->InitRootsAndOnline();
+    return manager;
+}
+
+/// Shows the folder as the frame's scope with the named items in its list, as a finished listing
+/// leaves them (the fixtures' browse finds nothing); the folder's entry, null when there is none.
+inline DirEntryRefCountPtr ShowFolderItems(CBrowser& browser, CDataManager& manager,
+                                           const std::filesystem::path& folder,
+                                           std::initializer_list<const char*> names)
+{
+    DirEntryRefCountPtr entry = manager.GetDirEntryFromPath(folder.u16string(), {});
+    if (entry.IsNull())
+        return entry;
+    CDirRefTable scope;
+    scope.Add(entry);
+    browser.BrowseEntries(scope);
+    browser.GetBrowseAndScanManager()->CancelAllJobs();
+    ProcessEvents();
+    CDirRefTable items;
+    for (const char* name : names)
+        items.Add(manager.GetDirEntryFromPath((folder / name).u16string(), entry));
+    CFileListController& list = *browser.GetFileListController();
+    CGroupTable& groups = list.GetGroups();
+    groups.RemoveAllGroups();
+    groups.AddEntriesQuick(items);
+    list.OnBrowseFinished(false, false, {}, {});
+    ProcessEvents();
+    return entry;
 }
 
 class BrowserFrameFixture : public FramesFixture {

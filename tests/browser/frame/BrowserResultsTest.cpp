@@ -64,9 +64,7 @@ protected:
         fs::create_directories(Photos());
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
             orquil::test::WriteFile(Photos() / name, std::string("picture ") + name);
-        m_manager = std::make_unique<CDataManager>((m_dir.path() / "Catalog").u16string(), u"ORQVTAG", 0);
-        m_manager->SetCatalogCreator([](const std::u16string&) { return 513; });
-        m_manager->InitRootsAndOnline();
+        m_manager = orquil::test::MakeFrameDataManager(m_dir.path() / "Catalog");
         // The frames' entries come from the data manager.
         auto* shell =
             static_cast<orquil::test::FakeShellDataManager*>(host.GetOrCreateDataManager(host.basePath, 0, 0));

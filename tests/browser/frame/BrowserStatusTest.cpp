@@ -181,9 +181,7 @@ protected:
         fs::create_directories(Photos() / "album");
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
             orquil::test::WriteFile(Photos() / name, std::string(1000, 'p'));
-        m_manager = std::make_unique<CDataManager>((m_dir.path() / "Catalog").u16string(), u"ORQVTAG", 0);
-        m_manager->SetCatalogCreator([](const std::u16string&) { return 513; });
-        m_manager->InitRootsAndOnline();
+        m_manager = orquil::test::MakeFrameDataManager(m_dir.path() / "Catalog");
         m_global = std::make_unique<CGlobalOptions>(u"Software\\ZEL Systems\\Orquil Vantor\\70\\StatusTest");
         m_globalRef.Reset(m_global.get());
         orquil::options::SetOptionsGlobalOptionsSource([this] { return m_globalRef; });
@@ -209,21 +207,9 @@ protected:
 
     void ShowPhotos()
     {
-        m_folder = m_manager->GetDirEntryFromPath(Photos().u16string(), {});
+        m_folder =
+            orquil::test::ShowFolderItems(*m_browser, *m_manager, Photos(), {"a.jpg", "album", "b.jpg", "c.jpg"});
         ASSERT_FALSE(m_folder.IsNull());
-        CDirRefTable scope;
-        scope.Add(m_folder);
-        m_browser->BrowseEntries(scope);
-        m_browser->GetBrowseAndScanManager()->CancelAllJobs();
-        ProcessEvents();
-        CDirRefTable items;
-        for (const char* name : {"a.jpg", "album", "b.jpg", "c.jpg"})
-            items.Add(m_manager->GetDirEntryFromPath((Photos() / name).u16string(), m_folder));
-        CGroupTable& groups = List().GetGroups();
-        groups.RemoveAllGroups();
-        groups.AddEntriesQuick(items);
-        List().OnBrowseFinished(false, false, {}, {});
-        ProcessEvents();
     }
 
     void Select(const std::vector<std::string>& names)
