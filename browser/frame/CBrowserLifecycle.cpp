@@ -67,9 +67,6 @@ void CBrowser::ShowProgress()
 
 void CBrowser::HideProgress()
 {
-    if (GetSafeHwnd())
-        KillTimer(GetSafeHwnd(), kProgressTimer);
-    m_progressRunning = false;
     if (m_busyIndicator)
         m_busyIndicator->hide();
 }
@@ -85,24 +82,21 @@ void CBrowser::RefreshChangedPath(const std::u16string& path, bool delayed)
         // The folder went: whatever showed it lets go of its entry.
         IShellDataManager* data = GetFrameDataManager();
         const DirEntryRefCountPtr gone = data ? data->GetEntryFromPath(path) : DirEntryRefCountPtr();
-        CDirRefTable entries;
-        if (!gone.IsNull())
+        if (!gone.IsNull()) {
+            CDirRefTable entries;
             entries.Add(gone);
-        else
-            entries = ShownEntriesOfPath(path);
-        if (entries.GetCount() > 0)
             OnDirEntriesDeleted(entries);
+        }
         return;
     }
     // Only the first scope folder of the path is listed again.
     for (int i = 0; i < m_scope.GetCount(); ++i) {
         const DirEntryRefCountPtr folder = m_scope.GetAt(i);
-        if (folder.IsNull() || folder->GetPath() != path)
+        if (folder.IsNull() || !orquil::text::EqualsNoCase(folder->GetPath(), path))
             continue;
         if (GetBrowseAndScanManager())
             GetBrowseAndScanManager()->CancelAllJobs();
-        if (!RelistChangedFolder(folder, path))
-            Refresh();
+        Refresh();
         return;
     }
 }

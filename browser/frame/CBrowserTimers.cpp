@@ -103,7 +103,6 @@ void CBrowser::OnTimer(UINT_PTR id)
         else
             SetTimer(window, id, kMapRetryPeriod);
         return;
-    case kProgressTimer: OnProgressTimer(); return;
     default: return;
     }
 }
