@@ -157,9 +157,17 @@ bool CVirtualFolder::IsExcluded(const DirEntryRefCountPtr& entry, CAsset* asset,
     std::int8_t state;
     {
         std::lock_guard guard(m_lock);
-        if (!cacheOnly && m_record.IS_EXCLUDE == kExclusionUnknown && asset != nullptr) {
+        state = m_record.IS_EXCLUDE;
+    }
+    if (!cacheOnly && state == kExclusionUnknown && asset != nullptr) {
+        // The asset's paths are read before this folder's lock is taken: an asset reading one of
+        // its fields holds its own lock while it asks its folder, so the other order would deadlock.
+        const std::u16string sourcePath = asset->GetSourcePath();
+        const std::u16string storedPath = asset->GetStoredPath();
+        std::lock_guard guard(m_lock);
+        if (m_record.IS_EXCLUDE == kExclusionUnknown) {
             std::int64_t id = 0;
-            LoadCatalogFolder(asset->GetSourcePath(), asset->GetStoredPath(), list, entry, id, false);
+            LoadCatalogFolder(sourcePath, storedPath, list, entry, id, false);
         }
         state = m_record.IS_EXCLUDE;
     }
