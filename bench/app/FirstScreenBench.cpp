@@ -259,11 +259,13 @@ void RunProgram(const fs::path& home, RunResult& result)
     if (!startUp.Start(u"\"" + Pictures().u16string() + u"\""))
         return;
     QWidget* frame = nullptr;
+    // The window's title names the folder and the program.
+    const std::string title = Pictures().filename().string() + " - Orquil Vantor 7";
     const auto end = start + kHungLimit;
     while (!frame && std::chrono::steady_clock::now() < end) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
         for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->isVisible() && window->windowTitle().toStdString() == Pictures().string())
+            if (window->isVisible() && window->windowTitle().toStdString() == title)
                 frame = window;
     }
     if (!frame)
