@@ -13,6 +13,7 @@
 #include "options/GlobalOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"
+#include "tests/platform/window/WindowTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "ui/bars/COrquilStatusBar.h"
 
@@ -30,17 +31,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using orquil::test::ProcessEvents;
+using orquil::test::PumpUntil;
 using Facts = CBrowser::StatusEntryFacts;
 using Summary = CBrowser::StatusSummary;
-
-/// Runs events until the condition holds; the limit only ends a hang.
-template <class Condition> void PumpUntil(Condition condition)
-{
-    for (int i = 0; i < 4000 && !condition(); ++i) {
-        ProcessEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
 
 std::u16string Repeat(char16_t c, std::size_t count)
 {
