@@ -15,7 +15,6 @@
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CActionCmdUI.h"
 #include "platform/window/PromptService.h"
-#include "ui/bars/COrquilToolBar.h"
 #include "ui/workspaces/WorkspaceStore.h"
 #include "ui/workspaces/CSelectProfileDlg.h"
 
