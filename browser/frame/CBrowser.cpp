@@ -85,7 +85,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
                    orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
                    CGeoTagMap** geoTagMap, CSecondMonitorBar** secondMonitorBar)
     : CShellFrame(handlers, options, dataManager, browseManager, cache, secondMonitorBar),
-      m_registryBase(kProgramRegistryKey), m_crossModeFilter(&GetNotificationHub()), m_geoTagMap(geoTagMap)
+      m_registryBase(LiveWorkspaceBase()), m_crossModeFilter(&GetNotificationHub()), m_geoTagMap(geoTagMap)
 {
     setMinimumSize(kMinWidth, kMinHeight);
     m_statusBar = new COrquilStatusBar;
@@ -122,6 +122,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     RegisterViewCommands();
     RegisterFileCommands();
     RegisterSearchCommands();
+    RegisterWorkspaceCommands();
 }
 
 CBrowser::~CBrowser()
@@ -196,6 +197,7 @@ int CBrowser::OnCreate()
     }
     if (CWrapperWnd* wrapper = m_fileList->GetWrapperWnd()) {
         setCentralWidget(wrapper);
+        wrapper->SetBarStateSection(GetSectionPath());
         wrapper->LoadBarStates();
     }
 

@@ -21,9 +21,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CBurnBasketBar;
+class QMenu;
 class CCalendarBar;
 class CCategoryTreeOptions;
 class CCategoryTreeBar;
@@ -766,4 +768,63 @@ private:
     int m_filterRescans = 0;
     CDirRefTable m_quickSearchPool;
     CDirRefTable m_quickSearchShown;
+
+    // ---- Workspaces (CBrowserWorkspaces.cpp) ----
+public:
+    static constexpr UINT WORKSPACE_MANAGE = 2101;
+    static constexpr UINT VIEW_RESET = 2107;
+    static constexpr UINT WORKSPACE_MANAGE2 = 21780;
+    static constexpr UINT WORKSPACE_RESET = 21781;
+    static constexpr UINT WORKSPACE_BUILTIN = 21782;
+    static constexpr UINT WORKSPACES_DUMMY = 21783;
+    static constexpr UINT WORKSPACE_FIRST = 34000;
+    static constexpr UINT WORKSPACE_LAST = 34999;
+    /// The string ids of the special workspaces and of the saved notice.
+    static constexpr UINT kDefaultWorkspaceText = 2386;
+    static constexpr UINT kLiveWorkspaceText = 2387;
+    static constexpr UINT kBuiltInWorkspaceText = 21778;
+    static constexpr UINT kWorkspaceSavedText = 11144;
+    /// A key name holds at most this many characters.
+    static constexpr std::size_t kLongestWorkspaceName = 255;
+
+    /// "<program key>\<root word>": one sub-key per workspace.
+    static std::u16string WorkspaceFolder();
+    /// The registry base of a workspace: "<program key>\<root word>\<name>".
+    static std::u16string WorkspaceBase(const std::u16string& name);
+    /// The base the frame works in between workspace operations (string 2387's).
+    static std::u16string LiveWorkspaceBase();
+    /// A name that is one key below the workspace folder: not empty, no "\" or NUL, at most 255
+    /// characters.
+    static bool IsUsableWorkspaceName(std::u16string_view name);
+    /// The special workspaces' names as the bundle gives them.
+    static std::u16string DefaultWorkspaceName();
+    static std::u16string LiveWorkspaceName();
+    static std::u16string BuiltInWorkspaceName();
+
+    /// Lays the frame out as the workspace was saved; false for a refused name.
+    bool LoadWorkspaceLayout(const std::u16string& name);
+    /// Saves the frame's layout as the workspace and says so; false for a refused name.
+    bool SaveWorkspaceLayout(const std::u16string& name);
+    /// The factory layout (string 2386's).
+    void ResetWorkspace();
+    /// The built-in layout (string 21778's): made on first use, loaded afterwards.
+    void ShowBuiltInWorkspace();
+    /// Loads the workspace of a menu item (34000 + its index among the workspace keys).
+    void OnWorkspaceItem(UINT id);
+    /// The workspace dialog: a listed name is loaded, a new one saved.
+    void OnManageWorkspaces();
+    /// Fills the pop-up that holds the workspaces placeholder with the saved workspaces.
+    BOOL OnShowPopupMenu(QMenu* popup) override;
+
+    /// Runs the workspace dialog; tests script it. Empty: the real dialog. Answers IDOK or IDCANCEL
+    /// with the chosen name.
+    using WorkspaceDialogRunner = std::function<INT_PTR(QWidget* owner, std::u16string& chosenName)>;
+    static void SetWorkspaceDialogRunner(WorkspaceDialogRunner runner);
+
+private:
+    class WorkspaceBaseGuard;
+    void RegisterWorkspaceCommands();
+    /// What a workspace holds, to and from the section path of the current base.
+    void SaveWorkspaceState(const std::u16string& section);
+    void LoadWorkspaceState(const std::u16string& section);
 };

@@ -71,7 +71,6 @@ const char16_t kDockingValue[] = u"DockingState";
 const char16_t kToolBarValue[] = u"MainToolBar";
 const char16_t kMenuBarValue[] = u"MenuBar";
 const char16_t kAcceleratorValue[] = u"Accelerators";
-const char16_t kWorkspacesKey[] = u"\\Workspaces\\";
 
 int Scaled(int value, qreal dpi)
 {
@@ -112,21 +111,6 @@ void WriteUserBinary(const std::u16string& path, const char16_t* name, const QBy
     RegSetValueExW(key, name, 0, REG_BINARY, reinterpret_cast<const BYTE*>(bytes.constData()),
                    static_cast<DWORD>(bytes.size()));
     RegCloseKey(key);
-}
-
-bool UserKeyExists(const std::u16string& path)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
-
-std::u16string WorkspaceName(UINT stringId, const char16_t* fallback)
-{
-    std::u16string name = orquil::lang::LoadString(stringId);
-    return name.empty() ? std::u16string(fallback) : name;
 }
 
 /// Machine value "AllowPrivateFolders" and a loaded zip archive plug-in.
@@ -529,15 +513,4 @@ void CBrowser::LoadAcceleratorState(UINT resourceId)
     if (entries.empty() && !GetAccelerators().empty())
         return;
     SetAccelerators(entries.data(), static_cast<int>(entries.size()));
-}
-
-void CBrowser::SaveDefaultWorkspaces()
-{
-    const std::u16string workspaces = std::u16string(kProgramRegistryKey) + kWorkspacesKey;
-    const std::u16string defaultBase = workspaces + WorkspaceName(2386, u"Default");
-    if (UserKeyExists(defaultBase))
-        return;
-    const std::u16string section = defaultBase + u"\\Browser";
-    SaveBarState(section);
-    WriteUserBinary(section, kDockingValue, saveState(kDockingStateVersion));
 }

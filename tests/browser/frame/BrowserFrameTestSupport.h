@@ -21,7 +21,8 @@
 
 namespace orquil::test {
 
-inline const std::u16string kFrameSection = std::u16string(kProgramRegistryKey) + u"\\Browser";
+/// The live layout's section, where the frame keeps its state between workspace operations.
+inline const std::u16string kFrameSection = CBrowser::LiveWorkspaceBase() + u"\\Browser";
 
 inline void WriteBinaryValue(const std::u16string& path, const char16_t* name, const QByteArray& bytes)
 {

@@ -173,7 +173,7 @@ TEST_F(MenuPruningTest, SwitchedOffFeaturesTakeTheirCommandsAndPopups)
         {{49}, kBrowserMenu, kBrowserMenuMode, {2071, 21803}},
         {{65}, kBrowserMenu, kBrowserMenuMode, {2028, 21654, 21656, 2538}},
         {{22}, kBrowserMenu, kBrowserMenuMode, {2178, 2179, 2180}},
-        {{26}, kBrowserMenu, kBrowserMenuMode, {21780, 21781}},
+        {{26}, kBrowserMenu, kBrowserMenuMode, {21780, 21781, 21782, 21783}},
         // Rows of the command table.
         {{34}, kBrowserMenu, kBrowserMenuMode, {2144, 2384, 2008}},
         {{32}, kBrowserMenu, kBrowserMenuMode, {102, 3882, 2060, 2000}},
