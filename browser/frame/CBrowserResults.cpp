@@ -244,11 +244,15 @@ bool CBrowser::RelistChangedFolder(const DirEntryRefCountPtr& folder, const std:
     std::u16string folderPath = path;
     while (folderPath.size() > 1 && folderPath.back() == u'/')
         folderPath.pop_back();
-    // The names on disk now (hidden ones are never listed), and those the list knows of the folder.
+    // The names on disk now, and those the list knows of the folder. They are read as a browse
+    // reads them (every name but "." and "..", bytes that are not UTF-8 kept as escapes), or a
+    // hidden file or a Latin-1 name would be taken for deleted.
     std::set<std::u16string> now;
-    for (const fs::directory_entry& item : items) {
-        const std::u16string name = orquil::text::Utf8ToUtf16(item.path().filename().string());
-        if (!name.empty() && name.front() != u'.')
+    for (fs::directory_iterator end; items != end; items.increment(error)) {
+        if (error)
+            return false;
+        const std::u16string name = orquil::text::Utf8ToUtf16Lossless(items->path().filename().string());
+        if (!name.empty())
             now.insert(name);
     }
     CDirRefTable listed;

@@ -9,6 +9,7 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/browse/BrowseJobPosting.h"
 #include "filemodel/data/CDataManager.h"
+#include "platform/base/Text.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/platform/window/WindowTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -91,8 +92,11 @@ protected:
         CDirRefTable all;
         browser->GetFileListController()->GetEntries(all, true, false);
         std::multiset<std::string> names;
-        for (int i = 0; i < all.GetCount(); ++i)
-            names.insert(fs::path(all.GetAt(i)->GetPath()).filename().string());
+        for (int i = 0; i < all.GetCount(); ++i) {
+            // Split as text: a name that is not UTF-8 keeps its bytes as escapes a path refuses.
+            const std::u16string path = all.GetAt(i)->GetPath();
+            names.insert(orquil::text::Utf16ToUtf8(path.substr(path.rfind(u'/') + 1)));
+        }
         return names;
     }
 
@@ -123,7 +127,7 @@ protected:
         const DirEntryRefCountPtr folder = m_manager->GetDirEntryFromPath(PhotosPath(), {});
         CDirRefTable items;
         for (const fs::directory_entry& item : fs::directory_iterator(Photos()))
-            items.Add(m_manager->GetDirEntryFromPath(item.path().u16string(), folder));
+            items.Add(m_manager->GetDirEntryFromPath(orquil::text::Utf8ToUtf16Lossless(item.path().string()), folder));
         CGroupTable& groups = browser->GetFileListController()->GetGroups();
         groups.RemoveAllGroups();
         groups.AddEntriesQuick(items);
@@ -243,6 +247,52 @@ TEST_F(BrowserResultsTest, AFileMadeInAWatchedFolderReachesTheListOnce)
     EXPECT_TRUE(browser->GetRunningWatchers().empty());
     browser->ResumeFolderWatching();
     EXPECT_EQ(browser->GetRunningWatchers(), (std::vector<std::u16string>{PhotosPath()}));
+    CloseFrame(browser);
+}
+
+TEST_F(BrowserResultsTest, ListingAChangedFolderAgainKeepsWhatTheBrowseListed)
+{
+    // The browse lists hidden names and names that are not UTF-8 (Latin-1 e-acute) like any
+    // other: the folder listed again in place must see them the same way, or it takes them for
+    // deleted.
+    orquil::test::WriteFile(Photos() / ".hidden.jpg", "picture .hidden.jpg");
+    orquil::test::WriteFile(Photos() / std::string("caf\xe9.jpg"), "picture caf\xe9.jpg");
+    CBrowser* browser = OpenPhotos();
+    ASSERT_NE(browser, nullptr);
+    const HWND window = browser->GetSafeHwnd();
+    const Names all = [] {
+        Names names;
+        for (const char* name : {".hidden.jpg", "a.jpg", "b.jpg", "c.jpg", "caf\xe9.jpg"})
+            names.insert(name);
+        return names;
+    }();
+    ASSERT_EQ(Shown(browser), all);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        Names expected;
+    };
+    Names withNew = all;
+    withNew.insert("new.jpg");
+    Names withoutB = withNew;
+    withoutB.erase("b.jpg");
+    const Case cases[] = {
+        {"a file made", [&] { orquil::test::WriteFile(Photos() / "new.jpg", "picture new.jpg"); }, withNew},
+        {"nothing changed", [] {}, withNew},
+        {"a file removed", [&] { fs::remove(Photos() / "b.jpg"); }, withoutB},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        auto change = std::make_unique<FolderChangeRecord>();
+        change->path = PhotosPath();
+        change->delayed = false;
+        orquil::window::PostOwnedMessage(window, WM_FOLDER_CHANGED, 0, std::move(change));
+        ProcessEvents();
+        ASSERT_TRUE(clock.Fire(window, kQueuedPathsTimer)) << c.what;
+        ProcessEvents();
+        EXPECT_EQ(Shown(browser), c.expected) << c.what;
+    }
     CloseFrame(browser);
 }
 
