@@ -65,6 +65,20 @@ bool& AcquireBusy()
     return busy;
 }
 
+/// The same entries, in any order.
+bool SameEntrySets(const CDirRefTable& a, const CDirRefTable& b)
+{
+    if (a.GetCount() != b.GetCount())
+        return false;
+    std::multiset<const CDirEntry*> left;
+    std::multiset<const CDirEntry*> right;
+    for (int i = 0; i < a.GetCount(); ++i) {
+        left.insert(a.GetAt(i).GetEntryOrNull());
+        right.insert(b.GetAt(i).GetEntryOrNull());
+    }
+    return left == right;
+}
+
 /// Path a lies in the folder b, or is it (exact comparison: names are case-sensitive).
 bool IsSameOrInside(const std::u16string& a, const std::u16string& b)
 {
@@ -255,25 +269,41 @@ bool CBrowser::RelistChangedFolder(const DirEntryRefCountPtr& folder, const std:
         if (!name.empty())
             now.insert(name);
     }
+    // What is known of the folder: the list's entries and, while the list shows a quick search's
+    // results, the listing that search looks through. Comparing with the results alone would
+    // take every picture they leave out for new, and fill the results with the whole folder.
     CDirRefTable listed;
     m_fileList->GetGroups().CollectAllEntries(listed);
-    std::set<std::u16string> known;
-    CDirRefTable gone;
-    for (int i = 0; i < listed.GetCount(); ++i) {
-        const DirEntryRefCountPtr entry = listed.GetAt(i);
+    CDirRefTable shown;
+    m_fileList->GetEntries(shown, true, true);
+    const bool searching = m_quickSearchPool.GetCount() > 0 && SameEntrySets(shown, m_quickSearchShown);
+    const auto nameInFolder = [&folderPath](const DirEntryRefCountPtr& entry, std::u16string& name) {
         if (entry.IsNull())
-            continue;
+            return false;
         // Split as text: a name that is not UTF-8 keeps its bytes in a form the standard
         // library's path conversions refuse.
         const std::u16string where = entry->GetPath();
         const std::size_t slash = where.rfind(u'/');
         if (slash == std::u16string::npos || (slash == 0 ? std::u16string(u"/") : where.substr(0, slash)) != folderPath)
-            continue;
-        const std::u16string name = where.substr(slash + 1);
-        if (!known.insert(name).second)
-            continue;
-        if (!now.count(name))
-            gone.Add(entry);
+            return false;
+        name = where.substr(slash + 1);
+        return true;
+    };
+    std::set<std::u16string> known;
+    std::set<std::int32_t> goneIds;
+    CDirRefTable gone;
+    for (const CDirRefTable* table : {&listed, &m_quickSearchPool}) {
+        if (table == &m_quickSearchPool && !searching)
+            break;
+        for (int i = 0; i < table->GetCount(); ++i) {
+            const DirEntryRefCountPtr entry = table->GetAt(i);
+            std::u16string name;
+            if (!nameInFolder(entry, name))
+                continue;
+            known.insert(name);
+            if (!now.count(name) && goneIds.insert(entry->GetUniqueID()).second)
+                gone.Add(entry);
+        }
     }
     CDirRefTable added;
     for (const std::u16string& name : now) {
@@ -284,7 +314,17 @@ bool CBrowser::RelistChangedFolder(const DirEntryRefCountPtr& folder, const std:
             added.Add(entry);
     }
     IBrowserFrameHost* host = IBrowserFrameHost::Get();
-    if (added.GetCount() > 0) {
+    if (searching) {
+        // New pictures join what the search looks through, and show when it runs again.
+        CDirRefTable pool;
+        for (int i = 0; i < m_quickSearchPool.GetCount(); ++i)
+            if (const DirEntryRefCountPtr entry = m_quickSearchPool.GetAt(i);
+                !entry.IsNull() && !goneIds.count(entry->GetUniqueID()))
+                pool.Add(entry);
+        for (int i = 0; i < added.GetCount(); ++i)
+            pool.Add(added.GetAt(i));
+        m_quickSearchPool = pool;
+    } else if (added.GetCount() > 0) {
         if (host)
             host->BroadcastDirEntriesAdded(folder, added, 0);
         else
@@ -296,8 +336,14 @@ bool CBrowser::RelistChangedFolder(const DirEntryRefCountPtr& folder, const std:
         else
             OnDirEntriesDeleted(gone);
     }
-    if (added.GetCount() > 0 || gone.GetCount() > 0)
-        ScanScope();
+    // The list still shows the search's results, less what went.
+    if (searching) {
+        m_quickSearchShown.RemoveAll();
+        m_fileList->GetEntries(m_quickSearchShown, true, true);
+    }
+    // The change stopped every job, the scope's scan too: without a scan started again, a
+    // picture that joined the list since the last browse would never get its thumbnail.
+    ScanScope();
     return true;
 }
 

@@ -145,8 +145,6 @@ protected:
 
 using Names = std::multiset<std::string>;
 
-} // namespace
-
 TEST_F(BrowserResultsTest, TheProgressOfABrowseStartsAndEndsTheBusyIndicator)
 {
     CBrowser* browser = OpenPhotos();
@@ -289,10 +287,52 @@ TEST_F(BrowserResultsTest, ListingAChangedFolderAgainKeepsWhatTheBrowseListed)
         change->delayed = false;
         orquil::window::PostOwnedMessage(window, WM_FOLDER_CHANGED, 0, std::move(change));
         ProcessEvents();
+        const int scans = browser->GetServiceCalls().scans;
         ASSERT_TRUE(clock.Fire(window, kQueuedPathsTimer)) << c.what;
         ProcessEvents();
         EXPECT_EQ(Shown(browser), c.expected) << c.what;
+        // Handling the change stopped the scope's scan (the thumbnails of what the last browse
+        // found); it runs again, also when nothing changed.
+        EXPECT_EQ(browser->GetServiceCalls().scans, scans + 1) << c.what;
     }
+    CloseFrame(browser);
+}
+
+TEST_F(BrowserResultsTest, AChangedFolderLeavesAQuickSearchShowingItsResults)
+{
+    CBrowser* browser = OpenPhotos();
+    ASSERT_NE(browser, nullptr);
+    const HWND window = browser->GetSafeHwnd();
+    const auto changed = [&] {
+        auto change = std::make_unique<FolderChangeRecord>();
+        change->path = PhotosPath();
+        change->delayed = false;
+        orquil::window::PostOwnedMessage(window, WM_FOLDER_CHANGED, 0, std::move(change));
+        ProcessEvents();
+        ASSERT_TRUE(clock.Fire(window, kQueuedPathsTimer));
+        ProcessEvents();
+    };
+    browser->RunSimpleSearch(u"b");
+    ProcessEvents();
+    ASSERT_EQ(Shown(browser), (Names{"b.jpg"}));
+
+    // A picture leaves the folder and one comes: the results are not filled with the rest of it.
+    fs::remove(Photos() / "c.jpg");
+    orquil::test::WriteFile(Photos() / "bee.jpg", "picture bee.jpg");
+    changed();
+    EXPECT_EQ(Shown(browser), (Names{"b.jpg"}));
+    // The new picture is searched with the others, the one that went is not.
+    browser->RunSimpleSearch(u".jpg");
+    ProcessEvents();
+    EXPECT_EQ(Shown(browser), (Names{"a.jpg", "b.jpg", "bee.jpg"}));
+
+    // A result that goes leaves the results.
+    browser->RunSimpleSearch(u"b");
+    ProcessEvents();
+    ASSERT_EQ(Shown(browser), (Names{"b.jpg", "bee.jpg"}));
+    fs::remove(Photos() / "bee.jpg");
+    changed();
+    EXPECT_EQ(Shown(browser), (Names{"b.jpg"}));
     CloseFrame(browser);
 }
 
@@ -508,3 +548,5 @@ TEST_F(BrowserResultsTest, ComponentRequestsAnswerTheFocusedEntryAndNoSelection)
     EXPECT_FALSE(list->m_tags.empty());
     CloseFrame(browser);
 }
+
+} // namespace
