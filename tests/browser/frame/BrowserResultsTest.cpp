@@ -11,14 +11,17 @@
 #include "filemodel/data/CDataManager.h"
 #include "platform/base/Text.h"
 #include "platform/window/WindowFunctions.h"
+#include "plugins/CIDirRefTable.h"
 #include "tests/platform/window/WindowTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -336,6 +339,84 @@ TEST_F(BrowserResultsTest, AChangedFolderLeavesAQuickSearchShowingItsResults)
     CloseFrame(browser);
 }
 
+TEST_F(BrowserResultsTest, EventsForPathsTheFrameDoesNotShowAreDropped)
+{
+    CBrowser* browser = OpenPhotos();
+    ASSERT_NE(browser, nullptr);
+    const HWND window = browser->GetSafeHwnd();
+    fs::create_directories(m_dir.path() / "elsewhere");
+    const std::u16string elsewhere = (m_dir.path() / "elsewhere").u16string();
+    struct Case {
+        const char* what;
+        std::function<void()> post;
+    };
+    const auto folderChange = [window](std::u16string path) {
+        auto change = std::make_unique<FolderChangeRecord>();
+        change->path = std::move(path);
+        change->delayed = false;
+        orquil::window::PostOwnedMessage(window, WM_FOLDER_CHANGED, 0, std::move(change));
+    };
+    const auto shellChange = [window](std::u16string path, LONG event) {
+        auto change = std::make_unique<CBrowser::ShellChangeRecord>();
+        change->path = std::move(path);
+        change->event = event;
+        orquil::window::PostOwnedMessage(window, CBrowser::WM_SHELL_CHANGE, 0, std::move(change));
+    };
+    const Case cases[] = {
+        {"a folder outside the scope", [&] { folderChange(elsewhere); }},
+        {"a path that never was", [&] { folderChange((Photos() / "never.jpg").u16string()); }},
+        {"the scope's folder in other letter case", [&] { folderChange((m_dir.path() / "PHOTOS").u16string()); }},
+        {"a folder change without a path", [&] { folderChange(u""); }},
+        {"a medium outside the scope", [&] { shellChange(elsewhere, CBrowser::kMediaInserted); }},
+        {"a drive removed outside the scope", [&] { shellChange(elsewhere + u"/card", CBrowser::kDriveRemoved); }},
+        {"an event the frame does not handle", [&] { shellChange(PhotosPath(), 0x1000); }},
+    };
+    for (const Case& c : cases) {
+        const int restarts = browser->Calls().restarts;
+        const int scans = browser->GetServiceCalls().scans;
+        c.post();
+        ProcessEvents();
+        clock.Fire(window, kQueuedPathsTimer);
+        ProcessEvents();
+        EXPECT_EQ(Shown(browser), (Names{"a.jpg", "b.jpg", "c.jpg"})) << c.what;
+        EXPECT_EQ(browser->Calls().restarts, restarts) << c.what;
+        EXPECT_EQ(browser->GetServiceCalls().scans, scans) << c.what;
+    }
+    CloseFrame(browser);
+}
+
+TEST_F(BrowserResultsTest, PayloadsPostedToAFrameThatClosesAreFreed)
+{
+    // What the jobs and the application post to a frame that closes before it reads them is
+    // freed by the queue: the entries they carry are let go.
+    CBrowser* browser = OpenPhotos();
+    ASSERT_NE(browser, nullptr);
+    const HWND window = browser->GetSafeHwnd();
+    // A picture the list does not show, so that only the payloads hold its entry besides this test.
+    orquil::test::WriteFile(Photos() / "later.jpg", "picture later.jpg");
+    const DirEntryRefCountPtr entry = Entry("later.jpg");
+    const std::int32_t held = entry.UseCount();
+    for (UINT message : {orquil::browse::WM_BROWSE_SCAN_FINISHED, orquil::browse::WM_BROWSE_SEARCH_RESULTS,
+                         orquil::browse::WM_BROWSE_SEARCH_RESULTS_FINAL}) {
+        auto table = std::make_unique<CDirRefTable>();
+        table->Add(entry);
+        orquil::window::PostOwnedMessage(window, message, 0, std::move(table));
+    }
+    auto device = std::make_unique<CBrowser::DeviceRecord>();
+    device->kind = 0;
+    device->root = PhotosPath();
+    orquil::window::PostOwnedMessage(window, CBrowser::WM_DEVICE_ARRIVED, 0, std::move(device));
+    auto change = std::make_unique<FolderChangeRecord>();
+    change->path = PhotosPath();
+    orquil::window::PostOwnedMessage(window, WM_FOLDER_CHANGED, 0, std::move(change));
+    EXPECT_EQ(entry.UseCount(), held + 3);
+    // Closed without its queue pumped first.
+    SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", browser);
+    app->OnBrowserFrameClose(browser);
+    ProcessEvents();
+    EXPECT_EQ(entry.UseCount(), held);
+}
+
 TEST_F(BrowserResultsTest, MountEventsReachEveryFrameOnce)
 {
     CBrowser* first = OpenPhotos();
@@ -546,6 +627,59 @@ TEST_F(BrowserResultsTest, ComponentRequestsAnswerTheFocusedEntryAndNoSelection)
     auto* list = dynamic_cast<RequestObjectMetadataTagList*>(tags.get());
     ASSERT_NE(list, nullptr);
     EXPECT_FALSE(list->m_tags.empty());
+    CloseFrame(browser);
+}
+
+TEST_F(BrowserResultsTest, ComponentsAskByTheIdentifiersTheyKnow)
+{
+    // Components name what they ask for by these identifiers, written as they know them.
+    const auto text = [](const GUID& id) {
+        char buffer[40];
+        std::snprintf(buffer, sizeof buffer, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
+                      static_cast<unsigned>(id.Data1), id.Data2, id.Data3, id.Data4[0], id.Data4[1], id.Data4[2],
+                      id.Data4[3], id.Data4[4], id.Data4[5], id.Data4[6], id.Data4[7]);
+        return std::string(buffer);
+    };
+    EXPECT_EQ(text(REQUEST_METADATA_TAG_LIST), "2CBA8902-1E0C-491A-A889-1AD05F4BCAB6");
+    EXPECT_EQ(text(REQUEST_HOST_ENTRIES), "EA00716E-CFB2-4D24-A3EB-38EF44BFF021");
+    EXPECT_EQ(text(REQUEST_CURRENT_ENTRY), "FBB6D064-C5D7-4F2A-8659-BFB84EB3F88A");
+    EXPECT_EQ(text(REQUEST_SELECTED_ENTRIES), "06457E5F-5753-4D24-948A-C041B4DDB3EF");
+
+    // With a picture selected and focused in the list.
+    CBrowser* browser = OpenPhotos();
+    ASSERT_NE(browser, nullptr);
+    CFileListController* files = browser->GetFileListController();
+    std::map<int, int> ids;
+    ids[Entry("b.jpg")->GetUniqueID()] = Entry("b.jpg")->GetUniqueID();
+    files->SelectByIDs(ids, Entry("b.jpg")->GetUniqueID(), false);
+    ProcessEvents();
+    struct Case {
+        const char* what;
+        GUID id;
+        std::function<void(RequestObjectBase*)> check;
+    };
+    const Case cases[] = {
+        {"the selection", REQUEST_SELECTED_ENTRIES,
+         [](RequestObjectBase* object) {
+             auto* table = dynamic_cast<RequestObjectIDirRefTable*>(object);
+             ASSERT_NE(table, nullptr);
+             ASSERT_NE(table->m_table, nullptr);
+             EXPECT_EQ(table->m_table->GetCount(), 1);
+         }},
+        {"the focused entry", REQUEST_CURRENT_ENTRY,
+         [](RequestObjectBase* object) {
+             auto* focused = dynamic_cast<RequestObjectIDirEntry*>(object);
+             ASSERT_NE(focused, nullptr);
+             EXPECT_TRUE(focused->m_entry);
+         }},
+        {"the host's entries without a provider", REQUEST_HOST_ENTRIES,
+         [](RequestObjectBase* object) { EXPECT_EQ(object, nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<RequestObjectBase> object(browser->HandleRequest(c.id, 0, 0));
+        c.check(object.get());
+    }
     CloseFrame(browser);
 }
 
