@@ -231,6 +231,8 @@ TEST_F(BrowserResultsTest, AFileMadeInAWatchedFolderReachesTheListOnce)
     ASSERT_TRUE(clock.Fire(window, kQueuedPathsTimer));
     ProcessEvents();
     EXPECT_EQ(Shown(browser), (Names{"a.jpg", "b.jpg", "c.jpg", "new.jpg"}));
+    // However many notices the watcher posted for the new file, the folder was handled once.
+    EXPECT_EQ(browser->GetHandledPaths(), (std::vector<std::u16string>{PhotosPath()}));
     // The folder is listed again in place, not browsed again.
     EXPECT_EQ(browser->Calls().restarts, restarts);
     // Listing it again finds nothing new.
