@@ -108,8 +108,9 @@ public:
 
     // Entry-change broadcasts: every browser, then every viewer.
     void BroadcastDirEntrySwapped(const DirEntryRefCountPtr& first, const DirEntryRefCountPtr& second);
-    void BroadcastDirEntriesAdded(const DirEntryRefCountPtr& folder, const CDirRefTable& entries, std::uint32_t flags);
-    void BroadcastDirEntriesDeleted(const CDirRefTable& entries);
+    void BroadcastDirEntriesAdded(const DirEntryRefCountPtr& folder, const CDirRefTable& entries,
+                                  std::uint32_t flags) override;
+    void BroadcastDirEntriesDeleted(const CDirRefTable& entries) override;
     /// Only the first browser does the data-side step.
     void BroadcastDirEntriesReplaced(const CDirRefTable& entries);
     /// Posted (20148), each receiver with its own copy of the list.

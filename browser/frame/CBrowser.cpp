@@ -420,70 +420,9 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnTotalSize(message, lParam);
         return 0;
     }
-    if (message == orquil::browse::WM_BROWSE_ENTRY_UPDATED) {
-        // The scan made this entry's thumbnail: its rows are repainted.
-        if (m_fileList)
-            m_fileList->OnThumbnailReady(static_cast<std::int32_t>(lParam));
-        return 0;
-    }
-    if (message == orquil::browse::WM_BROWSE_SCAN_FINISHED) {
-        std::unique_ptr<CDirRefTable> scanned = orquil::window::TakeOwnedPayload<CDirRefTable>(lParam);
-        if (m_fileList)
-            m_fileList->RestartThumbnailRequests(false);
-        return 0;
-    }
-    if (message != orquil::browse::WM_BROWSE_FINISHED)
-        return CShellFrame::WindowProc(message, wParam, lParam);
-    // The end of the listing hands the job back: its scan makes the list thumbnails.
-    std::unique_ptr<orquil::browse::CBrowseJobRef> job =
-        orquil::window::TakeOwnedPayload<orquil::browse::CBrowseJobRef>(lParam);
-    HideProgress();
-    // A folder that went unreadable while listed keeps what the list showed of it (its entries
-    // and their thumbnails), rather than showing empty; there is nothing to scan in it then.
-    bool keepShown = false;
-    if (job && job->Get() && !job->Get()->GetUnreadableFolders().empty()) {
-        const auto unreadable = job->Get()->GetUnreadableFolders();
-        keepShown = job->Get()->GetEntryCount() == 0 && !m_listedFolders.empty() &&
-                    std::all_of(m_listedFolders.begin(), m_listedFolders.end(), [&](std::int32_t id) {
-                        return std::any_of(unreadable.begin(), unreadable.end(),
-                                           [id](const auto& folder) { return folder.folder->GetUniqueID() == id; });
-                    });
-        ReportUnreadableFolders(*job->Get());
-    }
-    if (job && job->Get() && !keepShown) {
-        m_listedFolders.clear();
-        for (const DirEntryRefCountPtr& folder : m_scope)
-            if (!folder.IsNull())
-                m_listedFolders.push_back(folder->GetUniqueID());
-        m_listedEntries.RemoveAll();
-        for (int i = 0; i < job->Get()->GetEntryCount(); ++i)
-            m_listedEntries.Add(job->Get()->GetEntry(i));
-    }
-    if (job && m_fileList) {
-        // The list groups by the file-list options' grouping field.
-        if (COptions* options = GetFrameOptions()) {
-            auto group = options->GetFileListOptions();
-            auto guard = group.GetGuard();
-            if (CFileListOptions* values = guard.Lock())
-                m_viewFilter->SetGroupTag(values->GetGroupingFieldTag(), values->GroupReverse != 0);
-        }
-        {
-            CGroupTable& groups = m_fileList->GetGroups();
-            groups.RemoveAllGroups();
-            groups.AddEntriesQuick(m_listedEntries);
-        }
-        m_fileList->OnBrowseFinished(false, false, {}, {});
-        m_fileList->UpdateSelectionProperties();
-    }
-    if (job && !keepShown && GetBrowseAndScanManager()) {
-        const orquil::browse::CScanParam scan = MakeScanParam(true);
-        GetBrowseAndScanManager()->StartScanForJob(&scan, job->Get());
-    }
-    UpdateTitle();
-    UpdateStatusBar(CDirRefTable());
-    UpdateTotalSize(kSourceScope);
-    ++Calls().browsesFinished;
-    return 0;
+    if (LRESULT result = 0; OnResultsMessage(message, wParam, lParam, result))
+        return result;
+    return CShellFrame::WindowProc(message, wParam, lParam);
 }
 
 void CBrowser::ReportUnreadableFolders(const orquil::browse::CBrowseJob& job)
@@ -730,16 +669,6 @@ void CBrowser::PutIntoBurnBasket(const DirEntryRefCountPtr& entry)
 {
     if (m_burnBasket && !entry.IsNull())
         m_burnBasket->Put(entry);
-}
-
-bool CBrowser::Update(Observable*, void*)
-{
-    return true;
-}
-
-RequestObjectBase* CBrowser::HandleRequest(const GUID&, WPARAM, LPARAM)
-{
-    return nullptr;
 }
 
 CViewFilter* CBrowser::GetViewFilter()

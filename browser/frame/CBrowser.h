@@ -827,4 +827,107 @@ private:
     /// What a workspace holds, to and from the section path of the current base.
     void SaveWorkspaceState(const std::u16string& section);
     void LoadWorkspaceState(const std::u16string& section);
+
+    // ---- Browse and search results, frame notifications and component requests (CBrowserResults.cpp) ----
+public:
+    /// The frame's messages of this group beside the browse jobs' ones.
+    static constexpr UINT WM_DEVICE_ARRIVED = WM_APP + 7;
+    static constexpr UINT WM_SHELL_CHANGE = WM_APP + 11;
+    /// A partner's list settings, applied after the notification that brought them has returned.
+    static constexpr UINT WM_APPLY_FILELIST_SYNC = WM_APP + 405;
+    /// The busy indicator's step timer.
+    static constexpr UINT_PTR kProgressTimer = 8989;
+    /// Shell change events of WM_SHELL_CHANGE.
+    static constexpr LONG kMediaInserted = 0x20;
+    static constexpr LONG kMediaRemoved = 0x40;
+    static constexpr LONG kDriveRemoved = 0x80;
+    static constexpr LONG kDriveAdded = 0x100;
+    /// The first of the six rating commands (0 to 5 stars).
+    static constexpr UINT RATING_ZERO = 2114;
+    static constexpr DWORD kLabelCommandBase = 22323;
+
+    /// The owned payload of WM_SHELL_CHANGE: the event's path (empty when it has none) and event.
+    struct ShellChangeRecord {
+        std::u16string path;
+        LONG event = 0;
+    };
+    /// The owned payload of WM_DEVICE_ARRIVED: 0 a drive (with its root), 1 a device.
+    struct DeviceRecord {
+        int kind = 0;
+        std::u16string root;
+    };
+    /// What the rating and label popups send (not owned): the popup's entry (null: the
+    /// selection) and the value picked (-1: none).
+    struct PopupChoice {
+        DirEntryRefCountPtr entry;
+        int value = -1;
+    };
+    /// What an arrived device starts: the import of a drive or device (answers 4 when the device
+    /// goes to the acquire wizard), and the acquire wizard (answers 12325 when it finished, 2
+    /// when it was cancelled or could not start). Neither runs while none is installed.
+    struct DeviceServices {
+        std::function<int(CBrowser&, const DeviceRecord&)> import;
+        std::function<int(CBrowser&, WPARAM, std::vector<std::u16string>& acquired, std::u16string& destination)>
+            acquire;
+    };
+    static void SetDeviceServices(DeviceServices services);
+    /// Forgets the last shell change all frames share (tests start from none).
+    static void ResetShellChangeFilter();
+
+    void OnDirEntriesAdded(DirEntryRefCountPtr folder, const CDirRefTable& entries, std::uint32_t flags) override;
+    void OnDirEntriesDeleted(const CDirRefTable& entries) override;
+    void OnDirEntriesChanged(const CDirRefTable& entries) override;
+    void NotifyFileListSync(int flags) override;
+
+    /// Watches every folder of the scope again when "AutoRefresh" is on; the watchers post
+    /// delayed WM_FOLDER_CHANGED records.
+    void RestartFolderWatching();
+    int SuspendFolderWatching() override;
+    void ResumeFolderWatching() override;
+    bool StopWatchingFolder(const std::u16string& path) override;
+    void StartWatchingFolder(const std::u16string& path) override;
+    const std::vector<std::u16string>& GetWatchedFolderList() const { return m_watchedFolderList; }
+    /// The paths whose watcher runs now.
+    std::vector<std::u16string> GetRunningWatchers() const;
+
+    /// The busy indicator's state: running, its percentage and caption.
+    bool IsProgressRunning() const { return m_progressRunning; }
+    int GetProgressPercent() const { return m_progressPercent; }
+    const std::u16string& GetProgressCaption() const { return m_progressCaption; }
+    /// The partner list settings this frame applied.
+    int GetFileListSyncs() const { return m_fileListSyncs; }
+
+private:
+    class FolderWatchers;
+    /// The messages of this group; false for any other.
+    bool OnResultsMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    void OnBrowseFinished(WPARAM wParam, LPARAM lParam);
+    void OnEntriesUpdatedMessage(LPARAM lParam);
+    void OnProgress(WPARAM done, LPARAM total);
+    void OnScanRunning(LPARAM running);
+    void OnSearchResults(UINT message, LPARAM lParam);
+    void OnBrowseFinishedQuiet();
+    void OnShellChange(LPARAM lParam);
+    void OnDeviceArrived(WPARAM wParam, LPARAM lParam);
+    void OnPopupValue(bool label, WPARAM wParam, LPARAM lParam);
+    void ApplyFileListSync(int flags);
+    void StartProgress();
+    void OnProgressTimer();
+    /// Lists a shown folder again and tells every frame what came and went; false when it
+    /// cannot be listed here.
+    bool RelistChangedFolder(const DirEntryRefCountPtr& folder, const std::u16string& path);
+    /// The list's entries of the path: what a vanished path takes along when the data manager
+    /// has no entry for it any more.
+    CDirRefTable ShownEntriesOfPath(const std::u16string& path) const;
+    /// Whether the path lies in one of the scope's folders (or is one).
+    bool ScopeConcerns(const std::u16string& path) const;
+
+    // Shared: its deleter is made where the class is complete.
+    std::shared_ptr<FolderWatchers> m_folderWatchers;
+    std::vector<std::u16string> m_watchedFolderList;
+    bool m_progressRunning = false;
+    int m_progressPercent = 0;
+    int m_progressStep = 0;
+    std::u16string m_progressCaption;
+    int m_fileListSyncs = 0;
 };

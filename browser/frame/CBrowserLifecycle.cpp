@@ -67,6 +67,9 @@ void CBrowser::ShowProgress()
 
 void CBrowser::HideProgress()
 {
+    if (GetSafeHwnd())
+        KillTimer(GetSafeHwnd(), kProgressTimer);
+    m_progressRunning = false;
     if (m_busyIndicator)
         m_busyIndicator->hide();
 }
@@ -82,21 +85,24 @@ void CBrowser::RefreshChangedPath(const std::u16string& path, bool delayed)
         // The folder went: whatever showed it lets go of its entry.
         IShellDataManager* data = GetFrameDataManager();
         const DirEntryRefCountPtr gone = data ? data->GetEntryFromPath(path) : DirEntryRefCountPtr();
-        if (!gone.IsNull()) {
-            CDirRefTable entries;
+        CDirRefTable entries;
+        if (!gone.IsNull())
             entries.Add(gone);
+        else
+            entries = ShownEntriesOfPath(path);
+        if (entries.GetCount() > 0)
             OnDirEntriesDeleted(entries);
-        }
         return;
     }
     // Only the first scope folder of the path is listed again.
     for (int i = 0; i < m_scope.GetCount(); ++i) {
         const DirEntryRefCountPtr folder = m_scope.GetAt(i);
-        if (folder.IsNull() || !orquil::text::EqualsNoCase(folder->GetPath(), path))
+        if (folder.IsNull() || folder->GetPath() != path)
             continue;
         if (GetBrowseAndScanManager())
             GetBrowseAndScanManager()->CancelAllJobs();
-        Refresh();
+        if (!RelistChangedFolder(folder, path))
+            Refresh();
         return;
     }
 }

@@ -376,6 +376,8 @@ void CBrowser::RunSimpleSearch(const std::u16string& text)
     GetNotificationHub().NotifyObservers(&started);
     SearchResultsUT done(UpdateCode::SearchResultsFinal, found);
     GetNotificationHub().NotifyObservers(&done);
+    // The list's entries are added to the table: the last search's must go first.
+    m_quickSearchShown.RemoveAll();
     m_fileList->GetEntries(m_quickSearchShown, true, true);
     m_fileList->RestartThumbnailRequests(false);
 }

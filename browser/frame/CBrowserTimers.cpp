@@ -103,6 +103,7 @@ void CBrowser::OnTimer(UINT_PTR id)
         else
             SetTimer(window, id, kMapRetryPeriod);
         return;
+    case kProgressTimer: OnProgressTimer(); return;
     default: return;
     }
 }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 
+#include <filesystem>
 #include <fstream>
 
 using orquil::test::FramesFixture;
@@ -152,16 +153,22 @@ TEST_F(FramesFixture, OperationsOnEveryBrowser)
     EXPECT_EQ(onlineBrowser->Calls().browseFolders, 1);
     EXPECT_EQ(idle->Calls().browseFolders, 0);
 
-    busy->StartWatchingFolder(u"/photos");
-    onlineBrowser->StartWatchingFolder(u"/photos");
-    idle->StartWatchingFolder(u"/other");
+    // The Manage frames watch real folders.
+    orquil::test::ScopedTempDir folders;
+    std::filesystem::create_directories(folders.path() / "photos");
+    std::filesystem::create_directories(folders.path() / "other");
+    const std::u16string photos = (folders.path() / "photos").u16string();
+    const std::u16string other = (folders.path() / "other").u16string();
+    busy->StartWatchingFolder(photos);
+    onlineBrowser->StartWatchingFolder(photos);
+    idle->StartWatchingFolder(other);
     std::vector<IBrowser*> suspended;
-    app->SuspendFolderWatches(u"/photos", suspended);
+    app->SuspendFolderWatches(photos, suspended);
     EXPECT_EQ(suspended, (std::vector<IBrowser*>{busy, onlineBrowser}));
-    EXPECT_FALSE(busy->StopWatchingFolder(u"/photos"));
-    app->ResumeFolderWatches(u"/photos", suspended);
-    EXPECT_TRUE(busy->StopWatchingFolder(u"/photos"));
-    EXPECT_FALSE(idle->StopWatchingFolder(u"/photos"));
+    EXPECT_FALSE(busy->StopWatchingFolder(photos));
+    app->ResumeFolderWatches(photos, suspended);
+    EXPECT_TRUE(busy->StopWatchingFolder(photos));
+    EXPECT_FALSE(idle->StopWatchingFolder(photos));
 }
 
 TEST_F(FramesFixture, WindowServicesReachEveryFrame)

@@ -6,6 +6,7 @@
 #include "app/frames/IAppFrameHost.h"
 #include "app/services/IShellDataManager.h"
 #include "core/ThreadLib.h"
+#include "filemodel/data/CDataManager.h"
 #include "filemodel/browse/BrowseParams.h"
 #include "filemodel/browse/CBrowseAndScanService.h"
 
@@ -50,7 +51,11 @@ public:
 
 class FakeShellDataManager final : public IShellDataManager {
 public:
-    DirEntryRefCountPtr GetEntryFromPath(const std::u16string&) override { return {}; }
+    /// The data side's entry of the path; none without a data side.
+    DirEntryRefCountPtr GetEntryFromPath(const std::u16string& path) override
+    {
+        return dataSide ? dataSide->GetDirEntryFromPath(path, {}) : DirEntryRefCountPtr();
+    }
     DirEntryRefCountPtr GetEntryFromPidl(LPCITEMIDLIST) override { return {}; }
     CDataManager* GetDataManager() override { return dataSide; }
     orquil::browse::IBrowseDataManager* GetBrowseDataManager() override { return &browseData; }

@@ -418,6 +418,11 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                 << "nothing reached the trash";
             EXPECT_EQ(FileNames(m_day).size(), before.size() - 2);
             EXPECT_EQ(answers.MissedChoices().size(), missed) << answers.MissedChoices().back().toStdString();
+            // The picture leaves the window at once, not only when the folder is shown again.
+            EXPECT_TRUE(PumpUntil([&] { return FindThumbnails(Look(frame)).size() == shown.size() - 1; },
+                                  std::chrono::seconds(20)))
+                << "the deleted picture is still shown";
+            Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-after-delete.png"));
         }
 
         Step("quit");

@@ -1,0 +1,821 @@
+// What comes back to the Manage frame in the background: the end of a browse, its entries and
+// progress, search results, changed folders and their watchers, volume and device events, the
+// rating and label popups; the frame's own notifications, its partners' list settings and the
+// components' requests.
+#include "browser/frame/CBrowser.h"
+
+#include "app/services/IShellDataManager.h"
+#include "browser/CFileListController.h"
+#include "browser/CViewFilter.h"
+#include "browser/UpdateTypes.h"
+#include "browser/frame/CFramePaneBar.h"
+#include "browser/frame/IBrowserFrameHost.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/browse/BrowseJobPosting.h"
+#include "filemodel/data/CDataManager.h"
+#include "platform/base/DebugOutput.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/WindowFunctions.h"
+#include "plugins/CIDirRefTable.h"
+
+#include <QFileSystemWatcher>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+
+namespace {
+
+/// The busy indicator's caption while a scan runs.
+constexpr UINT kScanRunningCaption = 1582;
+constexpr DWORD kProgressStepPeriod = 150;
+/// The acquire wizard's finish and the import's hand-over to it.
+constexpr int kAcquireFinished = 12325;
+constexpr int kAcquireNotRun = 2;
+constexpr int kImportHandedToAcquire = 4;
+/// The burn basket learns of a drive that came or went.
+constexpr UINT kBurnBasketDriveAdded = WM_USER + 1;
+constexpr UINT kBurnBasketDriveRemoved = WM_USER + 2;
+
+CBrowser::DeviceServices& DeviceServicesSlot()
+{
+    static CBrowser::DeviceServices services;
+    return services;
+}
+
+/// The last shell change, shared by every frame: a repeat does not update the entries again.
+struct LastShellChange {
+    std::u16string path;
+    LONG event = 0;
+    bool any = false;
+};
+
+LastShellChange& LastShellChangeSlot()
+{
+    static LastShellChange last;
+    return last;
+}
+
+/// Only one acquire runs at a time, whichever frame a device arrives at.
+bool& AcquireBusy()
+{
+    static bool busy = false;
+    return busy;
+}
+
+/// The same entries, in any order.
+bool SameEntrySets(const CDirRefTable& a, const CDirRefTable& b)
+{
+    if (a.GetCount() != b.GetCount())
+        return false;
+    std::multiset<const CDirEntry*> left;
+    std::multiset<const CDirEntry*> right;
+    for (int i = 0; i < a.GetCount(); ++i) {
+        left.insert(a.GetAt(i).GetEntryOrNull());
+        right.insert(b.GetAt(i).GetEntryOrNull());
+    }
+    return left == right;
+}
+
+/// Path a lies in the folder b, or is it (exact comparison: names are case-sensitive).
+bool IsSameOrInside(const std::u16string& a, const std::u16string& b)
+{
+    if (a == b)
+        return true;
+    if (b.empty() || a.size() <= b.size() || a.compare(0, b.size(), b) != 0)
+        return false;
+    return b.back() == u'/' || a[b.size()] == u'/';
+}
+
+UINT RatingChangedMessage()
+{
+    static const UINT message = RegisterWindowMessageW(u"RATING_CHANGED");
+    return message;
+}
+
+UINT LabelChangedMessage()
+{
+    static const UINT message = RegisterWindowMessageW(u"LABEL_CHANGED");
+    return message;
+}
+
+} // namespace
+
+void CBrowser::SetDeviceServices(DeviceServices services)
+{
+    DeviceServicesSlot() = std::move(services);
+}
+
+void CBrowser::ResetShellChangeFilter()
+{
+    LastShellChangeSlot() = {};
+}
+
+// ---- The folder watchers ----
+
+/// The running watchers of the frame's folders, and why a path's watcher was stopped.
+class CBrowser::FolderWatchers {
+public:
+    enum class Mark { StoppedByRequest, TakenOverByList };
+
+    explicit FolderWatchers(CBrowser& frame) : m_frame(frame)
+    {
+        QObject::connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &m_watcher, [this](const QString& path) {
+            // The watcher's change waits for the folder to settle; the frame's own changes do not.
+            auto record = std::make_unique<FolderChangeRecord>();
+            record->path = path.toStdU16String();
+            record->delayed = true;
+            if (const HWND window = m_frame.GetSafeHwnd())
+                orquil::window::PostOwnedMessage(window, WM_FOLDER_CHANGED, 0, std::move(record));
+        });
+    }
+
+    bool Start(const std::u16string& path)
+    {
+        if (IsRunning(path))
+            return true;
+        return m_watcher.addPath(QString::fromStdU16String(path));
+    }
+    bool Stop(const std::u16string& path)
+    {
+        return IsRunning(path) && m_watcher.removePath(QString::fromStdU16String(path));
+    }
+    bool IsRunning(const std::u16string& path) const
+    {
+        return m_watcher.directories().contains(QString::fromStdU16String(path));
+    }
+    std::vector<std::u16string> Running() const
+    {
+        std::vector<std::u16string> paths;
+        for (const QString& path : m_watcher.directories())
+            paths.push_back(path.toStdU16String());
+        return paths;
+    }
+
+    std::map<std::u16string, Mark> marks;
+
+private:
+    CBrowser& m_frame;
+    QFileSystemWatcher m_watcher;
+};
+
+void CBrowser::RestartFolderWatching()
+{
+    if (!m_folderWatchers)
+        m_folderWatchers = std::make_shared<FolderWatchers>(*this);
+    SuspendFolderWatching();
+    m_watchedFolderList.clear();
+    COptions* options = GetFrameOptions();
+    bool autoRefresh = false;
+    if (options) {
+        auto group = options->GetFileListOptions();
+        auto guard = group.GetGuard();
+        if (const CFileListOptions* values = guard.Lock())
+            autoRefresh = values->AutoRefresh != 0;
+    }
+    if (!autoRefresh)
+        return;
+    for (int i = 0; i < m_scope.GetCount(); ++i) {
+        const DirEntryRefCountPtr folder = m_scope.GetAt(i);
+        if (folder.IsNull() || !folder->IsFolder(1))
+            continue;
+        const std::u16string path = folder->GetPath();
+        if (path.empty() || std::find(m_watchedFolderList.begin(), m_watchedFolderList.end(), path) !=
+                                m_watchedFolderList.end())
+            continue;
+        m_watchedFolderList.push_back(path);
+        m_folderWatchers->Start(path);
+    }
+}
+
+int CBrowser::SuspendFolderWatching()
+{
+    if (!m_folderWatchers)
+        return 0;
+    int stopped = 0;
+    for (const std::u16string& path : m_watchedFolderList) {
+        if (m_folderWatchers->Stop(path))
+            ++stopped;
+        if (auto mark = m_folderWatchers->marks.find(path);
+            mark != m_folderWatchers->marks.end() && mark->second == FolderWatchers::Mark::StoppedByRequest)
+            mark->second = FolderWatchers::Mark::TakenOverByList;
+    }
+    return stopped;
+}
+
+void CBrowser::ResumeFolderWatching()
+{
+    if (!m_folderWatchers)
+        return;
+    for (const std::u16string& path : m_watchedFolderList) {
+        m_folderWatchers->Start(path);
+        if (auto mark = m_folderWatchers->marks.find(path);
+            mark != m_folderWatchers->marks.end() && mark->second == FolderWatchers::Mark::StoppedByRequest)
+            mark->second = FolderWatchers::Mark::TakenOverByList;
+    }
+}
+
+bool CBrowser::StopWatchingFolder(const std::u16string& path)
+{
+    if (!m_folderWatchers)
+        m_folderWatchers = std::make_shared<FolderWatchers>(*this);
+    const bool ran = m_folderWatchers->Stop(path);
+    m_folderWatchers->marks[path] = FolderWatchers::Mark::StoppedByRequest;
+    return ran;
+}
+
+void CBrowser::StartWatchingFolder(const std::u16string& path)
+{
+    if (!m_folderWatchers)
+        m_folderWatchers = std::make_shared<FolderWatchers>(*this);
+    const auto mark = m_folderWatchers->marks.find(path);
+    const bool takenOver = mark != m_folderWatchers->marks.end() && mark->second == FolderWatchers::Mark::TakenOverByList;
+    if (mark != m_folderWatchers->marks.end())
+        m_folderWatchers->marks.erase(mark);
+    if (!takenOver)
+        m_folderWatchers->Start(path);
+}
+
+std::vector<std::u16string> CBrowser::GetRunningWatchers() const
+{
+    return m_folderWatchers ? m_folderWatchers->Running() : std::vector<std::u16string>();
+}
+
+// ---- A watched folder that changed ----
+
+bool CBrowser::RelistChangedFolder(const DirEntryRefCountPtr& folder, const std::u16string& path)
+{
+    IShellDataManager* data = GetFrameDataManager();
+    if (!data || !m_fileList || folder.IsNull() || !data->GetDataManager())
+        return false;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::directory_iterator items(fs::path(orquil::text::Utf16ToUtf8(path)), error);
+    if (error)
+        return false;
+    std::u16string folderPath = path;
+    while (folderPath.size() > 1 && folderPath.back() == u'/')
+        folderPath.pop_back();
+    // The names on disk now, and those the list knows of the folder. They are read as a browse
+    // reads them (every name but "." and "..", bytes that are not UTF-8 kept as escapes), or a
+    // hidden file or a Latin-1 name would be taken for deleted.
+    std::set<std::u16string> now;
+    for (fs::directory_iterator end; items != end; items.increment(error)) {
+        if (error)
+            return false;
+        const std::u16string name = orquil::text::Utf8ToUtf16Lossless(items->path().filename().string());
+        if (!name.empty())
+            now.insert(name);
+    }
+    // What is known of the folder: the list's entries and, while the list shows a quick search's
+    // results, the listing that search looks through. Comparing with the results alone would
+    // take every picture they leave out for new, and fill the results with the whole folder.
+    CDirRefTable listed;
+    m_fileList->GetGroups().CollectAllEntries(listed);
+    CDirRefTable shown;
+    m_fileList->GetEntries(shown, true, true);
+    const bool searching = m_quickSearchPool.GetCount() > 0 && SameEntrySets(shown, m_quickSearchShown);
+    const auto nameInFolder = [&folderPath](const DirEntryRefCountPtr& entry, std::u16string& name) {
+        if (entry.IsNull())
+            return false;
+        // Split as text: a name that is not UTF-8 keeps its bytes in a form the standard
+        // library's path conversions refuse.
+        const std::u16string where = entry->GetPath();
+        const std::size_t slash = where.rfind(u'/');
+        if (slash == std::u16string::npos || (slash == 0 ? std::u16string(u"/") : where.substr(0, slash)) != folderPath)
+            return false;
+        name = where.substr(slash + 1);
+        return true;
+    };
+    std::set<std::u16string> known;
+    std::set<std::int32_t> goneIds;
+    CDirRefTable gone;
+    for (const CDirRefTable* table : {&listed, &m_quickSearchPool}) {
+        if (table == &m_quickSearchPool && !searching)
+            break;
+        for (int i = 0; i < table->GetCount(); ++i) {
+            const DirEntryRefCountPtr entry = table->GetAt(i);
+            std::u16string name;
+            if (!nameInFolder(entry, name))
+                continue;
+            known.insert(name);
+            if (!now.count(name) && goneIds.insert(entry->GetUniqueID()).second)
+                gone.Add(entry);
+        }
+    }
+    CDirRefTable added;
+    for (const std::u16string& name : now) {
+        if (known.count(name))
+            continue;
+        const std::u16string itemPath = folderPath == u"/" ? u"/" + name : folderPath + u"/" + name;
+        if (const DirEntryRefCountPtr entry = data->GetEntryFromPath(itemPath); !entry.IsNull())
+            added.Add(entry);
+    }
+    IBrowserFrameHost* host = IBrowserFrameHost::Get();
+    if (searching) {
+        // New pictures join what the search looks through, and show when it runs again.
+        CDirRefTable pool;
+        for (int i = 0; i < m_quickSearchPool.GetCount(); ++i)
+            if (const DirEntryRefCountPtr entry = m_quickSearchPool.GetAt(i);
+                !entry.IsNull() && !goneIds.count(entry->GetUniqueID()))
+                pool.Add(entry);
+        for (int i = 0; i < added.GetCount(); ++i)
+            pool.Add(added.GetAt(i));
+        m_quickSearchPool = pool;
+    } else if (added.GetCount() > 0) {
+        if (host)
+            host->BroadcastDirEntriesAdded(folder, added, 0);
+        else
+            OnDirEntriesAdded(folder, added, 0);
+    }
+    if (gone.GetCount() > 0) {
+        if (host)
+            host->BroadcastDirEntriesDeleted(gone);
+        else
+            OnDirEntriesDeleted(gone);
+    }
+    // The list still shows the search's results, less what went.
+    if (searching) {
+        m_quickSearchShown.RemoveAll();
+        m_fileList->GetEntries(m_quickSearchShown, true, true);
+    }
+    // The change stopped every job, the scope's scan too: without a scan started again, a
+    // picture that joined the list since the last browse would never get its thumbnail.
+    ScanScope();
+    return true;
+}
+
+CDirRefTable CBrowser::ShownEntriesOfPath(const std::u16string& path) const
+{
+    CDirRefTable shown;
+    if (!m_fileList || path.empty())
+        return shown;
+    CDirRefTable listed;
+    m_fileList->GetGroups().CollectAllEntries(listed);
+    for (int i = 0; i < listed.GetCount(); ++i)
+        if (!listed.GetAt(i).IsNull() && listed.GetAt(i)->GetPath() == path)
+            shown.Add(listed.GetAt(i));
+    return shown;
+}
+
+// ---- Entries the program changed ----
+
+void CBrowser::OnDirEntriesAdded(DirEntryRefCountPtr folder, const CDirRefTable& entries, std::uint32_t flags)
+{
+    CShellFrame::OnDirEntriesAdded(folder, entries, flags);
+    DirEntriesAddedUT update(std::move(folder), entries, (flags & 1) != 0);
+    GetNotificationHub().NotifyObservers(&update);
+    UpdateTotalSize(kSourceScope);
+}
+
+void CBrowser::OnDirEntriesDeleted(const CDirRefTable& entries)
+{
+    CShellFrame::OnDirEntriesDeleted(entries);
+    if (entries.GetCount() == 0)
+        return;
+    bool shown = false;
+    if (m_fileList) {
+        CDirRefTable listed;
+        m_fileList->GetGroups().CollectAllEntries(listed);
+        for (int i = 0; i < listed.GetCount() && !shown; ++i) {
+            const DirEntryRefCountPtr entry = listed.GetAt(i);
+            for (int j = 0; j < entries.GetCount() && !shown; ++j)
+                shown = !entry.IsNull() && !entries.GetAt(j).IsNull() &&
+                        entry->GetUniqueID() == entries.GetAt(j)->GetUniqueID();
+        }
+    }
+    DirEntriesDeletedUT update(entries);
+    GetNotificationHub().NotifyObservers(&update);
+    if (shown)
+        UpdateTotalSize(kSourceScope);
+}
+
+void CBrowser::OnDirEntriesChanged(const CDirRefTable& entries)
+{
+    DirEntriesChangedUT update(17, entries);
+    GetNotificationHub().NotifyObservers(&update);
+    CDirRefTable selected;
+    GetEntries(kSourceActiveView, selected, 1);
+    for (int i = 0; i < entries.GetCount(); ++i) {
+        const DirEntryRefCountPtr changed = entries.GetAt(i);
+        if (changed.IsNull())
+            continue;
+        for (int j = 0; j < selected.GetCount(); ++j) {
+            if (!selected.GetAt(j).IsNull() && changed->IsSameAsset(selected.GetAt(j))) {
+                UpdateStatusBar(selected);
+                return;
+            }
+        }
+    }
+}
+
+// ---- The frame's messages ----
+
+bool CBrowser::OnResultsMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    result = 0;
+    switch (message) {
+    case orquil::browse::WM_BROWSE_FINISHED: OnBrowseFinished(wParam, lParam); return true;
+    case orquil::browse::WM_BROWSE_ENTRY_UPDATED:
+        // The scan made this entry's thumbnail: its rows are repainted.
+        if (m_fileList)
+            m_fileList->OnThumbnailReady(static_cast<std::int32_t>(lParam));
+        return true;
+    case orquil::browse::WM_BROWSE_SCAN_FINISHED: OnEntriesUpdatedMessage(lParam); return true;
+    case orquil::browse::WM_BROWSE_PROGRESS: OnProgress(wParam, lParam); return true;
+    case orquil::browse::WM_BROWSE_SEARCH_RESULTS:
+    case orquil::browse::WM_BROWSE_SEARCH_RESULTS_FINAL: OnSearchResults(message, lParam); return true;
+    case orquil::browse::WM_BROWSE_FINISHED_QUIET: OnBrowseFinishedQuiet(); return true;
+    case orquil::browse::WM_BROWSE_REFINE_COUNT: OnScanRunning(lParam); return true;
+    case WM_DEVICE_ARRIVED: OnDeviceArrived(wParam, lParam); return true;
+    case WM_SHELL_CHANGE: OnShellChange(lParam); return true;
+    case WM_APPLY_FILELIST_SYNC: ApplyFileListSync(static_cast<int>(wParam)); return true;
+    default: break;
+    }
+    if (message == RatingChangedMessage() || message == LabelChangedMessage()) {
+        OnPopupValue(message == LabelChangedMessage(), wParam, lParam);
+        return true;
+    }
+    return false;
+}
+
+void CBrowser::OnBrowseFinished(WPARAM wParam, LPARAM lParam)
+{
+    // The end of the listing hands the job back: its scan makes the list thumbnails.
+    std::unique_ptr<orquil::browse::CBrowseJobRef> job =
+        orquil::window::TakeOwnedPayload<orquil::browse::CBrowseJobRef>(lParam);
+    OutputDebugStringW(u"Completed the browse\n");
+    HideProgress();
+    NotifyUpdate(21);
+    // A folder that went unreadable while listed keeps what the list showed of it (its entries
+    // and their thumbnails), rather than showing empty; there is nothing to scan in it then.
+    bool keepShown = false;
+    if (job && job->Get() && !job->Get()->GetUnreadableFolders().empty()) {
+        const auto unreadable = job->Get()->GetUnreadableFolders();
+        keepShown = job->Get()->GetEntryCount() == 0 && !m_listedFolders.empty() &&
+                    std::all_of(m_listedFolders.begin(), m_listedFolders.end(), [&](std::int32_t id) {
+                        return std::any_of(unreadable.begin(), unreadable.end(),
+                                           [id](const auto& folder) { return folder.folder->GetUniqueID() == id; });
+                    });
+        ReportUnreadableFolders(*job->Get());
+    }
+    if (job && job->Get() && !keepShown) {
+        m_listedFolders.clear();
+        for (const DirEntryRefCountPtr& folder : m_scope)
+            if (!folder.IsNull())
+                m_listedFolders.push_back(folder->GetUniqueID());
+        m_listedEntries.RemoveAll();
+        for (int i = 0; i < job->Get()->GetEntryCount(); ++i)
+            m_listedEntries.Add(job->Get()->GetEntry(i));
+    }
+    if (m_fileList) {
+        if (job) {
+            // The list groups by the file-list options' grouping field.
+            if (COptions* options = GetFrameOptions()) {
+                auto group = options->GetFileListOptions();
+                auto guard = group.GetGuard();
+                if (CFileListOptions* values = guard.Lock())
+                    m_viewFilter->SetGroupTag(values->GetGroupingFieldTag(), values->GroupReverse != 0);
+            }
+            CGroupTable& groups = m_fileList->GetGroups();
+            groups.RemoveAllGroups();
+            groups.AddEntriesQuick(m_listedEntries);
+        }
+        // The folder that Up came from is selected in its parent. A job that was stopped for the
+        // next browse leaves that browse its selection.
+        const bool select = m_selectAfterBrowsePending && !m_selectAfterBrowse.empty() && (wParam != 0 || !job);
+        m_fileList->OnBrowseFinished(select, false, select ? m_selectAfterBrowse : std::vector<std::int32_t>(), {});
+    }
+    if (wParam != 0 || !job)
+        ClearSelectAfterBrowse();
+    if (wParam != 0) {
+        if (job && !keepShown && GetBrowseAndScanManager()) {
+            const orquil::browse::CScanParam scan = MakeScanParam(true);
+            GetBrowseAndScanManager()->StartScanForJob(&scan, job->Get());
+        } else if (!job) {
+            ScanScope();
+        }
+        RestartFolderWatching();
+        UpdateStatusBar(CDirRefTable());
+        UpdateTotalSize(kSourceScope);
+    }
+    UpdateTitle();
+    if (m_fileList)
+        m_fileList->UpdateSelectionProperties();
+    ++Calls().browsesFinished;
+}
+
+void CBrowser::OnEntriesUpdatedMessage(LPARAM lParam)
+{
+    std::unique_ptr<CDirRefTable> entries = orquil::window::TakeOwnedPayload<CDirRefTable>(lParam);
+    HideProgress();
+    if (entries)
+        OnDirEntriesUpdated(*entries);
+    else if (m_fileList)
+        m_fileList->RestartThumbnailRequests(false);
+    if (m_browseCancelled) {
+        m_browseCancelled = false;
+        ScanScope();
+    }
+}
+
+void CBrowser::StartProgress()
+{
+    m_progressPercent = 0;
+    m_progressStep = 0;
+    ShowProgress();
+    SetTimer(GetSafeHwnd(), kProgressTimer, kProgressStepPeriod);
+    m_progressRunning = true;
+    if (m_busyIndicator)
+        m_busyIndicator->update();
+}
+
+void CBrowser::OnProgressTimer()
+{
+    ++m_progressStep;
+    if (m_busyIndicator)
+        m_busyIndicator->update();
+}
+
+void CBrowser::OnProgress(WPARAM done, LPARAM total)
+{
+    const auto doneCount = static_cast<std::int64_t>(done);
+    const auto totalCount = static_cast<std::int64_t>(total);
+    if (doneCount != 0 && doneCount != totalCount) {
+        const int percent = totalCount != 0 ? static_cast<int>(static_cast<double>(doneCount) / totalCount * 100.0) : 0;
+        if (percent != m_progressPercent) {
+            m_progressPercent = percent;
+            if (m_progressRunning && m_busyIndicator)
+                m_busyIndicator->update();
+        }
+    } else if (doneCount == 0 && totalCount != 0) {
+        StartProgress();
+    } else {
+        m_progressCaption.clear();
+        HideProgress();
+    }
+}
+
+void CBrowser::OnScanRunning(LPARAM running)
+{
+    m_progressCaption = orquil::lang::LoadString(kScanRunningCaption);
+    if (running != 0) {
+        StartProgress();
+        return;
+    }
+    m_progressCaption.clear();
+    HideProgress();
+}
+
+void CBrowser::OnSearchResults(UINT message, LPARAM lParam)
+{
+    std::unique_ptr<CDirRefTable> results = orquil::window::TakeOwnedPayload<CDirRefTable>(lParam);
+    if (!results)
+        return;
+    // A batch adds to the list (the first one clears it); the final set replaces it.
+    SearchResultsUT update(message == orquil::browse::WM_BROWSE_SEARCH_RESULTS ? 32 : 34, *results);
+    GetNotificationHub().NotifyObservers(&update);
+}
+
+void CBrowser::OnBrowseFinishedQuiet()
+{
+    UpdateStatusBar(CDirRefTable());
+    UpdateTotalSize(kSourceScope);
+    HideProgress();
+    ScanScope();
+}
+
+bool CBrowser::ScopeConcerns(const std::u16string& path) const
+{
+    for (int i = 0; i < m_scope.GetCount(); ++i) {
+        const DirEntryRefCountPtr folder = m_scope.GetAt(i);
+        if (!folder.IsNull() && IsSameOrInside(folder->GetPath(), path))
+            return true;
+    }
+    return false;
+}
+
+void CBrowser::OnShellChange(LPARAM lParam)
+{
+    const std::unique_ptr<ShellChangeRecord> change = orquil::window::TakeOwnedPayload<ShellChangeRecord>(lParam);
+    if (!change || change->path.empty())
+        return;
+    const LONG event = change->event;
+    if (event != kMediaInserted && event != kMediaRemoved && event != kDriveAdded && event != kDriveRemoved)
+        return;
+    // Every frame hears of the event; the entries are updated and broadcast once, but each frame
+    // refreshes what it shows itself.
+    LastShellChange& last = LastShellChangeSlot();
+    const bool repeat = last.any && last.path == change->path && last.event == event;
+    last.path = change->path;
+    last.event = event;
+    last.any = true;
+
+    IShellDataManager* data = GetFrameDataManager();
+    IBrowserFrameHost* host = IBrowserFrameHost::Get();
+    const bool concerned = ScopeConcerns(change->path);
+    if (event == kDriveAdded) {
+        if (!repeat && data) {
+            const DirEntryRefCountPtr drive = data->GetEntryFromPath(change->path);
+            const DirEntryRefCountPtr parent = drive.IsNull() ? DirEntryRefCountPtr() : drive->GetParent();
+            if (!parent.IsNull()) {
+                CDirRefTable added;
+                added.Add(drive);
+                if (host)
+                    host->BroadcastDirEntriesAdded(parent, added, 0);
+                else
+                    OnDirEntriesAdded(parent, added, 0);
+            }
+        }
+        if (m_burnBasket && m_burnBasket->GetSafeHwnd())
+            PostMessageW(m_burnBasket->GetSafeHwnd(), kBurnBasketDriveAdded, 0, 0);
+        return;
+    }
+    if (event == kDriveRemoved) {
+        if (!repeat && data) {
+            const DirEntryRefCountPtr drive = data->GetEntryFromPath(change->path);
+            if (!drive.IsNull()) {
+                CDirRefTable removed;
+                removed.Add(drive);
+                if (host)
+                    host->BroadcastDirEntriesDeleted(removed);
+                else
+                    OnDirEntriesDeleted(removed);
+            }
+        }
+        if (m_burnBasket && m_burnBasket->GetSafeHwnd())
+            PostMessageW(m_burnBasket->GetSafeHwnd(), kBurnBasketDriveRemoved, 0, 0);
+        if (concerned)
+            Refresh();
+        return;
+    }
+    // A medium came or went: what the scope shows of it is listed again.
+    if (concerned)
+        Refresh();
+}
+
+void CBrowser::OnDeviceArrived(WPARAM wParam, LPARAM lParam)
+{
+    std::unique_ptr<DeviceRecord> record = orquil::window::TakeOwnedPayload<DeviceRecord>(lParam);
+    // One acquire at a time: a device that arrives meanwhile is let go.
+    if (AcquireBusy())
+        return;
+    const DeviceServices& services = DeviceServicesSlot();
+    if (record) {
+        if (record->kind == 0) {
+            if (services.import)
+                services.import(*this, *record);
+            return;
+        }
+        if (record->kind != 1)
+            return;
+        const int imported = services.import ? services.import(*this, *record) : 0;
+        if (imported != kImportHandedToAcquire)
+            return;
+        record.reset();
+    }
+    if (!services.acquire)
+        return;
+    AcquireBusy() = true;
+    SuspendFolderWatching();
+    std::vector<std::u16string> acquired;
+    std::u16string destination;
+    const int result = services.acquire(*this, wParam, acquired, destination);
+    bool browseImages = true;
+    if (COptions* options = GetFrameOptions()) {
+        auto group = options->GetAcquireOptions();
+        auto guard = group.GetGuard();
+        if (const CAcquireOptions* values = guard.Lock())
+            browseImages = values->AcquireBrowseImages != 0;
+    }
+    IShellDataManager* data = GetFrameDataManager();
+    if (result == kAcquireFinished && browseImages && data && !destination.empty()) {
+        const DirEntryRefCountPtr folder = data->GetEntryFromPath(destination);
+        if (!folder.IsNull()) {
+            // The next end of a browse selects what was acquired.
+            ClearSelectAfterBrowse();
+            for (const std::u16string& path : acquired)
+                if (const DirEntryRefCountPtr entry = data->GetEntryFromPath(path); !entry.IsNull())
+                    m_selectAfterBrowse.push_back(entry->GetUniqueID());
+            m_selectAfterBrowsePending = !m_selectAfterBrowse.empty();
+            CDirRefTable scope;
+            scope.Add(folder);
+            BrowseEntries(scope);
+            if (isMinimized())
+                showNormal();
+        }
+    }
+    AcquireBusy() = false;
+    ResumeFolderWatching();
+}
+
+void CBrowser::OnPopupValue(bool label, WPARAM wParam, LPARAM lParam)
+{
+    const auto* choice = reinterpret_cast<const PopupChoice*>(lParam);
+    if (wParam == 0 && choice && !(label && choice->value == -1)) {
+        if (choice->entry.IsNull()) {
+            // No entry of its own: the popup's value goes to the selection through the command.
+            const UINT first = label ? kLabelCommandBase : RATING_ZERO;
+            if (choice->value >= 0 && choice->value <= (label ? 9 : 5))
+                ExecuteCommand(first + static_cast<UINT>(choice->value));
+        }
+    }
+    if (m_fileList && m_fileList->GetListWidget())
+        m_fileList->GetListWidget()->setEnabled(true);
+}
+
+// ---- The frame as an observer of its hub ----
+
+bool CBrowser::Update(Observable*, void* hint)
+{
+    const auto* update = static_cast<const UpdateType*>(hint);
+    if (!update)
+        return false;
+    switch (update->GetCode()) {
+    case 44: ScheduleDeferredUpdate(); return true;
+    case 69: {
+        const auto* sync = dynamic_cast<const FileListSyncUT*>(update);
+        if (!sync || sync->GetSource() == static_cast<IBrowser*>(this))
+            return false;
+        // Applying the settings notifies the hub again: that waits until this notice is done.
+        if (const HWND window = GetSafeHwnd())
+            PostMessageW(window, WM_APPLY_FILELIST_SYNC, static_cast<WPARAM>(sync->GetFlags()), 0);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void CBrowser::NotifyFileListSync(int flags)
+{
+    FileListSyncUT update(static_cast<IBrowser*>(this), flags);
+    GetNotificationHub().NotifyObservers(&update);
+}
+
+void CBrowser::ApplyFileListSync(int flags)
+{
+    ++m_fileListSyncs;
+    if (!m_fileList)
+        return;
+    if (flags & 1) {
+        int style = 0;
+        if (COptions* options = GetFrameOptions()) {
+            auto group = options->GetFileListOptions();
+            auto guard = group.GetGuard();
+            if (const CFileListOptions* values = guard.Lock())
+                style = static_cast<int>(values->FLStyle);
+        }
+        m_fileList->SetViewStyle(style);
+    }
+    if (flags & 2) {
+        m_fileList->ResortAndRestore();
+        m_fileList->RestartThumbnailRequests(true);
+    }
+}
+
+// ---- Component requests ----
+
+RequestObjectBase* CBrowser::HandleRequest(const GUID& kind, WPARAM, LPARAM)
+{
+    CDataManager* manager = GetDataManager();
+    if (kind == REQUEST_METADATA_TAG_LIST) {
+        auto* object = new RequestObjectMetadataTagList();
+        if (COptions* options = GetFrameOptions()) {
+            auto group = options->GetBrowserOptions();
+            auto guard = group.GetGuard();
+            if (const CBrowserOptions* values = guard.Lock())
+                object->m_tags.assign(values->PreviewPhotoInfo.begin(), values->PreviewPhotoInfo.end());
+        }
+        return object;
+    }
+    if (kind == REQUEST_CURRENT_ENTRY) {
+        auto* object = new RequestObjectIDirEntry();
+        DirEntryRefCountPtr focused;
+        GetFocusedEntry(focused, kSourceActiveView);
+        if (!focused.IsNull() && manager)
+            object->m_entry = manager->GetIDirEntryFromPath(focused->GetPath());
+        return object;
+    }
+    if (kind == REQUEST_SELECTED_ENTRIES) {
+        const int pane = GetFocusedPane();
+        const int source =
+            pane == kPaneImageBasket ? kSourceImageBasket : pane == kPaneBurnBasket ? kSourceBurnBasket : kSourceFileList;
+        CDirRefTable selected;
+        GetEntries(source, selected, 1);
+        if (selected.GetCount() == 0)
+            return nullptr;
+        auto* object = new RequestObjectIDirRefTable();
+        if (manager) {
+            object->m_table.reset(new CIDirRefTable());
+            for (int i = 0; i < selected.GetCount(); ++i)
+                if (!selected.GetAt(i).IsNull())
+                    if (CIDirEntryRefCountPtr entry = manager->GetIDirEntryFromPath(selected.GetAt(i)->GetPath()))
+                        object->m_table->Add(entry);
+        }
+        return object;
+    }
+    // The application's entry provider answers the host-entries request; without one, none.
+    return nullptr;
+}
