@@ -92,7 +92,7 @@ void CFileListControllerBase::RunFetcher()
 {
     ThumbFetchRequest request;
     std::int32_t direction = 0;
-    while (m_fetchQueue.Take(request, direction)) {
+    while (m_fetchQueue.Take(request, direction, &m_servedGeneration)) {
         if (m_fixedBox.load(std::memory_order_acquire))
             ServeRangeRequest(request, direction, FixedBoxSize());
         else
@@ -397,8 +397,22 @@ void CFileListControllerBase::OnColumnClick(int column)
     SetSortColumn(column);
 }
 
+CFileListControllerBase::RowsChange::RowsChange(CFileListControllerBase& controller)
+{
+    // The request in work was made for the old rows: it is dropped, and a repeat of the same view
+    // after the change is served again.
+    controller.m_fetchQueue.Reset();
+    m_row = std::unique_lock(controller.m_fetchRowLock, std::try_to_lock);
+    if (!m_row.owns_lock()) {
+        controller.m_rowsChangeWaiting.fetch_add(1, std::memory_order_acq_rel);
+        m_row.lock();
+        controller.m_rowsChangeWaiting.fetch_sub(1, std::memory_order_acq_rel);
+    }
+}
+
 void CFileListControllerBase::SetEntries(const CDirRefTable& entries)
 {
+    RowsChange change(*this);
     std::lock_guard lock(m_csItems);
     m_entries = entries;
     Refill();
@@ -406,6 +420,7 @@ void CFileListControllerBase::SetEntries(const CDirRefTable& entries)
 
 void CFileListControllerBase::Refill()
 {
+    RowsChange change(*this);
     std::lock_guard lock(m_csItems);
     m_entryMap.RemoveAll();
     const int count = m_entries.GetCount();
@@ -418,6 +433,7 @@ void CFileListControllerBase::Refill()
 
 void CFileListControllerBase::ClearEntries()
 {
+    RowsChange change(*this);
     std::lock_guard lock(m_csItems);
     m_entries.RemoveAll();
     m_entryMap.RemoveAll();
@@ -684,12 +700,17 @@ int CFileListControllerBase::FetchThumbnailRange(std::int32_t from, std::int32_t
     for (;;) {
         if (m_fetchQueue.IsStopRequested())
             return 0;
-        DirEntryRefCountPtr entry = GetEntryAt(row);
-        if (!entry)
-            return 0;
-        // A corrupt or unreadable file leaves its cell with the icon and the walk goes on.
-        if (PrepareThumbnail(entry, box, OptionBoxSize(), m_fixedBox.load(std::memory_order_acquire)) == 2)
-            PostToList(WM_FILELIST_THUMBNAIL_READY, entry->GetUniqueID());
+        {
+            std::lock_guard rowLock(m_fetchRowLock);
+            if (RowsChanged())
+                return 0;
+            DirEntryRefCountPtr entry = GetEntryAt(row);
+            if (!entry)
+                return 0;
+            // A corrupt or unreadable file leaves its cell with the icon and the walk goes on.
+            if (PrepareThumbnail(entry, box, OptionBoxSize(), m_fixedBox.load(std::memory_order_acquire)) == 2)
+                PostToList(WM_FILELIST_THUMBNAIL_READY, entry->GetUniqueID());
+        }
         if (direction == 1) {
             if (++row > to)
                 return 1;
@@ -699,6 +720,11 @@ int CFileListControllerBase::FetchThumbnailRange(std::int32_t from, std::int32_t
         if (m_fetchQueue.HasPending())
             return 2;
     }
+}
+
+bool CFileListControllerBase::RowsChanged() const
+{
+    return m_fetchQueue.GetResetCount() != m_servedGeneration;
 }
 
 void CFileListControllerBase::ServeRangeRequest(const ThumbFetchRequest& request, std::int32_t direction, SIZE box)
@@ -739,6 +765,9 @@ int CFileListControllerBase::FetchGroupThumbnails(int group, int index, int last
     int remaining = counted ? lastOrCount : 0;
     const bool forward = direction == 1;
     for (;;) {
+        std::lock_guard rowLock(m_fetchRowLock);
+        if (RowsChanged())
+            return 0;
         DirEntryRefCountPtr entry;
         {
             std::lock_guard lock(m_csItems);
@@ -765,7 +794,7 @@ int CFileListControllerBase::FetchGroupThumbnails(int group, int index, int last
         if (!entry)
             return 0;
         if (PrepareThumbnail(entry, box, OptionBoxSize(), m_fixedBox.load(std::memory_order_acquire)) == 2)
-            PostToList(WM_FILELIST_REPAINT_ROW, entry->GetUniqueID());
+            UpdateEntryRow(entry->GetUniqueID());
         if (counted) {
             if (--remaining < 0)
                 return 1;

@@ -166,6 +166,8 @@ public:
     /// ended on return, so nothing it reads can be freed under it.
     int StopFetcher(DWORD timeoutMs);
     bool IsFetcherRunning() const { return m_fetcherThread.load(std::memory_order_acquire) != 0; }
+    /// True while a change of the rows waits for the fetcher to finish its row.
+    bool IsRowsChangeWaiting() const { return m_rowsChangeWaiting.load(std::memory_order_acquire) != 0; }
     ThumbFetchQueue& GetFetchQueue() { return m_fetchQueue; }
     /// 1: range requests at the fixed 80-pixel box (the plain lists); 0: group requests at the option size.
     void SetFixedBox(BOOL fixed) { m_fixedBox.store(fixed, std::memory_order_release); }
@@ -228,6 +230,19 @@ protected:
     /// Stops the fetcher before a long file operation of a subclass.
     void StopFetcherForFileOperation() { StopFetcher(8000); }
 
+    /// Held by the user-interface thread while it changes the rows or the groups: the request in
+    /// work is dropped, and the change waits until the fetcher is between two rows. Take it
+    /// before m_csItems.
+    class RowsChange {
+    public:
+        explicit RowsChange(CFileListControllerBase& controller);
+        RowsChange(const RowsChange&) = delete;
+        RowsChange& operator=(const RowsChange&) = delete;
+
+    private:
+        std::unique_lock<std::recursive_mutex> m_row;
+    };
+
     IBrowser* m_pBrowser;
     COptions* m_pFrameOptions;
     LockedSharedRef<CFileListOptions> m_pOptions;
@@ -251,6 +266,8 @@ private:
     SIZE FixedBoxSize();
     void PostToList(UINT message, std::int32_t uniqueId);
     void StartFetcher();
+    /// Fetcher thread, under the row lock: the rows changed since the request was taken.
+    bool RowsChanged() const;
 
     std::unique_ptr<CThumbnailInfoTips> m_infoTips;
     std::atomic<HWND> m_listWnd{nullptr};
@@ -258,4 +275,9 @@ private:
     std::atomic<DWORD> m_fetcherThread{0};
     DWORD m_fetcherJoinId = 0;
     std::atomic<BOOL> m_fixedBox{TRUE};
+    // The fetcher holds the row lock for each row it works on; a change of the rows resets the
+    // mailbox, and a walk whose request was taken before the last reset ends.
+    std::recursive_mutex m_fetchRowLock;
+    std::atomic<int> m_rowsChangeWaiting{0};
+    std::uint32_t m_servedGeneration = 0; // fetcher thread only
 };

@@ -22,10 +22,22 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace orquil::test {
 namespace {
+
+/// Polls a condition another thread makes true; the limit only ends a hang.
+template <class Condition> bool PollUntil(Condition condition)
+{
+    for (int i = 0; i < 50000; ++i) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return false;
+}
 
 /// A list window that counts what the fetcher posts it.
 class RecordingListWnd final : public CWnd {
@@ -168,6 +180,39 @@ TEST_F(ControllerFetcherTest, ANewerRangeReplacesTheOlderAfterTheRowInWork)
               (std::vector<std::int32_t>{id(0), id(1), id(2), id(20)}));
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(asked[static_cast<std::size_t>(3 + i)], id(20 + i));
+}
+
+TEST_F(ControllerFetcherTest, ARefillDuringAFetchWaitsForTheRowAndDropsTheOldRequest)
+{
+    ScriptedController controller(&m_frame);
+    const CDirRefTable before = Files(10, "a");
+    const CDirRefTable after = Files(10, "b");
+    controller.SetEntries(before);
+    controller.HoldAt(before.GetAt(2)->GetUniqueID());
+    controller.PostRangeRequest(0, 9, 1, 10);
+    ASSERT_TRUE(controller.WaitUntilHeld());
+
+    std::atomic<bool> refilled{false};
+    std::thread refiller([&] {
+        controller.SetEntries(after);
+        refilled = true;
+    });
+    ASSERT_TRUE(PollUntil([&] { return controller.IsRowsChangeWaiting(); }));
+    // The row in work still sees the rows it was asked for.
+    EXPECT_FALSE(refilled.load());
+    EXPECT_EQ(controller.GetEntryAt(2).GetEntryOrNull(), before.GetAt(2).GetEntryOrNull());
+    controller.Release();
+    refiller.join();
+
+    // The old request ends with the row in work; the same view asked again is the new rows'.
+    controller.PostRangeRequest(0, 9, 1, 10);
+    ASSERT_TRUE(controller.WaitForCount(3 + 10));
+    const std::vector<std::int32_t> asked = controller.Asked();
+    std::vector<std::int32_t> expected{before.GetAt(0)->GetUniqueID(), before.GetAt(1)->GetUniqueID(),
+                                       before.GetAt(2)->GetUniqueID()};
+    for (int row = 0; row < 10; ++row)
+        expected.push_back(after.GetAt(row)->GetUniqueID());
+    EXPECT_EQ(std::vector<std::int32_t>(asked.begin(), asked.begin() + 13), expected);
 }
 
 TEST_F(ControllerFetcherTest, AnEmptyListServesNothing)
