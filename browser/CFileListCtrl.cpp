@@ -550,10 +550,9 @@ unsigned CFileListCtrl::GetPainterState(int item, UINT listState) const
         bits |= kThumbFolder;
     if (m_pController->m_nDropRowShown == item && item >= 0)
         bits |= kThumbDropTarget;
-    if (m_pController->IsItemWritable(item, TRUE))
-        bits |= kFileListWritable;
-    if (item == m_currentItem)
-        bits |= kFileListCurrent;
+    // 0x40 would turn a folder's colours red: the list has no state of that meaning to pass.
+    if (item == m_hotItem && item >= 0)
+        bits |= kThumbHot;
     return bits;
 }
 

@@ -23,10 +23,6 @@ class CEZSnakeCtrl;
 class CFileListControllerBase;
 class QLineEdit;
 
-/// Painter state bits of the plain list beyond the painter's own.
-inline constexpr unsigned kFileListWritable = 0x40;
-inline constexpr unsigned kFileListCurrent = 0x80;
-
 /// Sent to the parent before the list paints.
 inline constexpr UINT WM_FILELIST_BEFORE_PAINT = 0x464;
 

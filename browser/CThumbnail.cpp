@@ -1,6 +1,9 @@
 #include "browser/CThumbnail.h"
 
 #include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/CGamma.h"
+#include "platform/gdi/GdiPaint.h"
 #include "platform/gdi/CDC.h"
 #include "ui/ColorSchemes.h"
 
@@ -280,42 +283,86 @@ COLORREF CThumbnail::CellBackground(unsigned flags, int mode, std::optional<COLO
                          : GetSchemeColor(kCellListBackground);
     if (rowBackground && mode == kPictureOnly)
         color = *rowBackground;
-    if (flags & kThumbHot)
+    if ((flags & kThumbHot) && m_paintsHot)
         color = GetSchemeColor(kCellHot);
     else if (flags & (kThumbSelected | kThumbDropTarget))
         color = GetSchemeColor((flags & kThumbListFocused) ? kCellSelectedFocused : kCellSelected);
     return color;
 }
 
+CDIBPtr CThumbnail::PreparePicture(const CDIBPtr& picture, unsigned flags, bool ghost) const
+{
+    CDIBPtr shown = picture;
+    if (std::fabs(m_gamma - 1.0) > 0.001 || (flags & kThumbFolder)) {
+        CGamma filter;
+        CGammaParams params;
+        params.gamma = m_gamma;
+        params.palette = picture->GetPalette();
+        params.paletteCount = picture->GetNumColors();
+        CDIBPtr corrected;
+        // A depth the filter cannot take is shown uncorrected rather than not at all.
+        if (filter.Apply(corrected, picture, params).IsValid())
+            shown = corrected;
+    }
+    if (!ghost || !(flags & kThumbCut))
+        return shown;
+    const int bits = shown->GetBitCount();
+    if (bits != 8 && bits != 24)
+        return shown;
+    const CDIBFactoryRef factory = CDIBFactory::Acquire();
+    CDIBPtr copy = factory ? factory->CopyDIB(shown) : CDIBPtr();
+    if (!copy.IsValid())
+        return shown;
+    // A cut item is ghosted: every pixel whose row and column (from the top left) agree in parity.
+    const int height = copy->GetHeight();
+    for (int y = 0; y < height; ++y) {
+        BYTE* line = copy->GetScanLine(height - 1 - y);
+        if (!line)
+            continue;
+        for (int x = y % 2; x < copy->GetWidth(); x += 2) {
+            if (bits == 8)
+                line[x] = 255;
+            else
+                std::fill_n(line + 3 * static_cast<std::size_t>(x), 3, BYTE(255));
+        }
+    }
+    return copy;
+}
+
 void CThumbnail::DrawPicture(QPainter& painter, const RECT& area, int frame, int item, unsigned flags) const
 {
     CDIBPtr picture = m_host->GetThumbnailTag() ? m_host->GetItemThumbnailSmall(item) : m_host->GetItemThumbnail(item);
     QImage image;
-    if (!picture.IsNull() && picture->GetBits())
+    if (!picture.IsNull() && picture->GetBits()) {
+        picture = PreparePicture(picture, flags, !(flags & kThumbFolder));
         image = DibToQImage(picture->GetBitmapInfo(), picture->GetBits());
+    }
     if (image.isNull()) {
         DrawMissingPicture(painter, area, item, flags);
         return;
     }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, m_host->GetHighQualityScaling() != FALSE);
     if (flags & kThumbFolder) {
         DrawFolderShape(painter, area, flags & kThumbAlternativeFolder);
+        // The shadow follows the folder's body, not its tab.
+        if (m_host->GetShowDropShadow())
+            m_shadow.Paint(painter, RECT{area.left, area.top + GetMargin(m_box), area.right, area.bottom}, 4);
         const RECT inner{area.left + 3, area.top + 10, area.right - 3, area.bottom - 3};
-        painter.drawImage(CellQRect(inner), image);
+        if (inner.right > inner.left && inner.bottom > inner.top)
+            painter.drawImage(CellQRect(inner), image);
         return;
     }
     const RECT target = PlacePicture(area, SIZE{image.width(), image.height()}, m_host->GetItemImageSize(item));
+    const RECT framed{target.left - frame, target.top - frame, target.right + frame, target.bottom + frame};
     if (m_host->GetShowDropShadow())
-        m_shadow.Paint(painter, RECT{target.left - frame, target.top - frame, target.right + frame, target.bottom + frame},
-                       4);
-    if (flags & kThumbCut) {
-        // A cut item is ghosted: every pixel whose row and column parity agree turns white.
-        image = image.convertToFormat(QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = y % 2; x < image.width(); x += 2)
-                image.setPixel(x, y, qRgb(255, 255, 255));
+        m_shadow.Paint(painter, framed, 4);
+    if (m_host->GetShowThumbFrame() && frame > 0) {
+        // An outline around a window-coloured mat of frame - 1 pixels.
+        painter.fillRect(CellQRect(framed), CellColor(m_host->GetOutlineColor(item)));
+        painter.fillRect(CellQRect(framed).adjusted(1, 1, -1, -1), CellColor(GetSysColor(COLOR_WINDOW)));
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, m_host->GetHighQualityScaling() != FALSE);
-    painter.drawImage(CellQRect(target), image);
+    if (target.right > target.left && target.bottom > target.top)
+        painter.drawImage(CellQRect(target), image);
 }
 
 void CThumbnail::DrawMissingPicture(QPainter& painter, const RECT& area, int item, unsigned flags) const
@@ -381,6 +428,7 @@ BOOL CThumbnail::DrawItem(QPainter& painter, int mode, int item, SIZE box, const
         return FALSE;
     const int dx = cell.left;
     const int dy = cell.top;
+    m_box = box;
     const RECT cellRect = CellOffset(GetCellRect(box, mode), dx, dy);
     painter.save();
     const COLORREF background = CellBackground(flags, mode, rowBackground);

@@ -92,6 +92,8 @@ protected:
     int LabelOverlay() const;
     int InfoLinesHeight() const;
     COLORREF CellBackground(unsigned flags, int mode, std::optional<COLORREF> rowBackground = std::nullopt) const;
+    /// The picture as shown: through the display gamma, and ghosted for a cut item.
+    CDIBPtr PreparePicture(const CDIBPtr& picture, unsigned flags, bool ghost) const;
     void DrawPicture(QPainter& painter, const RECT& area, int frame, int item, unsigned flags) const;
     void DrawInfoLines(QPainter& painter, const RECT& info, int item, int mode, unsigned flags) const;
     void DrawMissingPicture(QPainter& painter, const RECT& area, int item, unsigned flags) const;
@@ -104,11 +106,15 @@ protected:
     double m_gamma = 1.0;
     int m_extraWidth = 0;
     int m_initialised = 0;
+    /// The plain lists paint the hot item; the grouped list marks it otherwise.
+    bool m_paintsHot = true;
+    SIZE m_box{0, 0}; // of the cell being painted
     mutable CDropShadow m_shadow;
 };
 
 /// The grouped list's painter: cells carry an extra width, and thumbnail cells keep a label band.
 class CAFLThumbnail : public CThumbnail {
 public:
+    CAFLThumbnail() { m_paintsHot = false; }
     RECT GetCellRect(SIZE box, int mode) const override;
 };
