@@ -532,14 +532,25 @@ bool CDropShadow::Paint(QPainter& painter, const RECT& rect, int depth)
     }
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    QLinearGradient down(0, rect.bottom, 0, rect.bottom + depth);
-    down.setColorAt(0, QColor(0, 0, 0, kEdgeAlpha));
-    down.setColorAt(1, QColor(0, 0, 0, 0));
-    painter.fillRect(QRect(rect.left + depth, rect.bottom, rect.right - rect.left - depth, depth), down);
-    QLinearGradient across(rect.right, 0, rect.right + depth, 0);
-    across.setColorAt(0, QColor(0, 0, 0, kEdgeAlpha));
-    across.setColorAt(1, QColor(0, 0, 0, 0));
-    painter.fillRect(QRect(rect.right, rect.top + depth, depth, rect.bottom - rect.top - depth), across);
+    // Bands of premultiplied black whose opacity steps from 128 at the edge toward 0, as a
+    // gradient fill of 16-bit steps gives it: 128 - 128 * i / depth.
+    const int across = rect.right - rect.left - depth;
+    const int down = rect.bottom - rect.top - depth;
+    if (across > 0) {
+        QImage band(across, depth, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < depth; ++y) {
+            const int alpha = kEdgeAlpha - kEdgeAlpha * y / depth;
+            std::fill_n(reinterpret_cast<QRgb*>(band.scanLine(y)), across, qRgba(0, 0, 0, alpha));
+        }
+        painter.drawImage(rect.left + depth, rect.bottom, band);
+    }
+    if (down > 0) {
+        QImage band(depth, down, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < down; ++y)
+            for (int x = 0; x < depth; ++x)
+                band.setPixel(x, y, qRgba(0, 0, 0, kEdgeAlpha - kEdgeAlpha * x / depth));
+        painter.drawImage(rect.right, rect.top + depth, band);
+    }
     // The corners where the bands begin and the outer corner.
     painter.drawImage(rect.left, rect.bottom, m_corner.mirrored(true, false));
     painter.drawImage(rect.right, rect.top, m_corner.mirrored(false, true));

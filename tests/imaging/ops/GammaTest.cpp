@@ -18,7 +18,7 @@ TEST(GammaCurveTest, TablesOfGammaOneAndTwoPointTwo)
 {
     GammaCurve curve;
     EXPECT_EQ(curve.GetGamma(), 1.0);
-    const std::set<int> lower8{33, 37, 41, 45, 49, 53, 57, 61, 66, 74, 82, 90,
+    const std::set<int> lower8{33, 37,  41,  45,  49,  53,  57,  61,  66,  74,  82,  90,
                                98, 106, 114, 122, 132, 148, 164, 180, 196, 212, 228, 244};
     for (int i = 0; i < 256; ++i)
         EXPECT_EQ(curve.Map(static_cast<BYTE>(i)), lower8.count(i) ? i - 1 : i) << i;
