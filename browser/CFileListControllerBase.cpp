@@ -1,5 +1,6 @@
 #include "browser/CFileListControllerBase.h"
 
+#include "browser/CFileListCtrl.h"
 #include "browser/ReadOptionGroup.h"
 #include "core/DebugPrint.h"
 #include "core/ThreadLib.h"
@@ -18,6 +19,8 @@
 #include "platform/window/WindowFunctions.h"
 #include "ui/ColorSchemes.h"
 #include "ui/bars/CThumbnailInfoTips.h"
+
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +43,7 @@ CFileListControllerBase::CFileListControllerBase(IBrowser* browser, LockedShared
         thumbnailOptions = m_pFrameOptions->GetThumbnailOptions();
     m_infoTips =
         std::make_unique<CThumbnailInfoTips>(browser ? browser->GetThumbnailCache() : nullptr, thumbnailOptions);
+    LoadFormatBadges();
     StartFetcher();
 }
 
@@ -52,6 +56,7 @@ CFileListControllerBase::~CFileListControllerBase()
     std::lock_guard lock(m_csItems);
     m_entryMap.RemoveAll();
     m_entries.RemoveAll();
+    FreeFormatBadges();
 }
 
 void CFileListControllerBase::StartFetcher()
@@ -664,7 +669,20 @@ void CFileListControllerBase::UpdateEntryRow(std::int32_t uniqueId)
     int row = 0;
     if (!FindRowOfEntry(uniqueId, row))
         return;
-    PostToList(WM_FILELIST_REPAINT_ROW, uniqueId);
+    CFileListCtrl* list = m_pListCtrl;
+    if (!list || QThread::currentThread() != list->thread()) {
+        // Off the user-interface thread the list is only told.
+        PostToList(WM_FILELIST_REPAINT_ROW, uniqueId);
+        return;
+    }
+    // Only the lowest row of the entry, and only while it is in view.
+    const RECT rect = list->GetItemRect(row);
+    QWidget* viewport = list->GetViewport();
+    if (!viewport || rect.right <= rect.left || rect.bottom <= rect.top)
+        return;
+    const QRect area(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    if (area.intersects(viewport->rect()))
+        list->RepaintItem(row);
 }
 
 void CFileListControllerBase::PostToList(UINT message, std::int32_t uniqueId)

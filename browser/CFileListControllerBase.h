@@ -13,8 +13,11 @@
 #include "filemodel/CGroupTable.h"
 #include "options/FileListOptions.h"
 #include "options/ThumbnailOptions.h"
+#include "platform/gdi/WinGdi.h"
 
+#include <array>
 #include <atomic>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -22,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+class CFileListCtrl;
 class CMetadataHandler;
 class CThumbnailInfoTips;
 class CTOCListBox;
@@ -93,6 +97,71 @@ public:
     virtual CTOCListBox* GetTOCListBox() { return nullptr; }
     /// One thumbnail size step; the base has no size slider.
     virtual void ZoomThumbnails(BOOL larger) { (void)larger; }
+
+    // Selection. The base forms work on the attached plain list; the browser's controller
+    // replaces them with its own over the grouped list.
+    /// The plain list attaches itself when it is made and detaches when it goes.
+    void AttachListCtrl(CFileListCtrl* list);
+    CFileListCtrl* GetListControl() const { return m_pListCtrl; }
+    virtual void SelectAll();
+    /// Rows that are no folders; the others are cleared.
+    virtual void SelectAllFiles();
+    /// Images that are no video or audio; the others are cleared.
+    virtual void SelectAllImages();
+    virtual void SelectNone();
+    /// The next row (row 0 when none has the focus) alone, focused and shown; nothing at the end.
+    virtual void SelectNext();
+    /// The previous row alone; nothing at row 0 or without a focused row.
+    virtual void SelectPrevious();
+    virtual void SelectFirst();
+    virtual void InvertSelection();
+    /// -1: the unrated rows, where they stand; otherwise the rows of that rating, the first shown.
+    virtual void SelectByRating(int rating);
+    /// -1: rows without a colour label; otherwise rows whose label maps to that index 1 to 5.
+    virtual void SelectByLabel(int label);
+    virtual void SelectTagged();
+    /// Rows whose parent is the folder (a shortcut counts as its target); the first shown.
+    virtual void SelectItemsInFolder(DirEntryRefCountPtr folder);
+    /// Rows whose calendar date lies from start to end, compared in whole milliseconds.
+    virtual void SelectByDateRange(const FILETIME& start, const FILETIME& end);
+    /// Rows whose catalogue asset has one of the identifiers.
+    virtual void SelectByCatalogIds(const std::vector<std::int64_t>& ids, int value);
+    virtual void OnSelectionMade(int value) { (void)value; }
+    virtual void OnSelectionSettled() {}
+    /// Appends the selected rows' entries in row order; answers their count.
+    virtual int GetSelectedEntries(CDirRefTable& out);
+    virtual int GetSelectedCount();
+    virtual DirEntryRefCountPtr GetFocusedEntry();
+    virtual bool IsFirstFocused();
+    virtual bool IsLastFocused();
+    /// Selects the rows of the IDs alone; the first found takes the focus and the anchor.
+    virtual void SelectEntries(const std::vector<std::int32_t>& ids);
+    /// The same with the focus on the row of focusId.
+    virtual void SelectEntriesFocus(const std::vector<std::int32_t>& ids, std::int32_t focusId);
+    /// The insertion mark of a drag: before the row, or after the last for row = count; -1 or erase
+    /// removes it.
+    virtual void ShowDropIndicator(int row, BOOL erase);
+    /// The three rectangles of the mark (bar and two ticks); empty when none is shown.
+    std::vector<RECT> DropIndicatorRects(int row) const;
+
+    enum class SelectionRule { Files, Images, Rating, Folder, Tagged, Label };
+    /// Whether the entry meets a rule; folder is the resolved folder of the folder rule.
+    static bool EntryMatchesRule(SelectionRule rule, std::int64_t value, const DirEntryRefCountPtr& entry,
+                                 const std::filesystem::path& folder = {});
+    /// The resolved path a folder rule compares with; empty for no folder.
+    static std::filesystem::path FolderOfRule(DirEntryRefCountPtr folder);
+
+    // Format badges.
+    static constexpr int kFormatBadgeCount = 18;
+    /// The badge of a format code (up to four letters, first in the low byte): its own badge,
+    /// else the RAW badge when a RAW decoder reads the file, else -1.
+    static int FormatBadgeIndex(std::uint32_t formatCode, bool raw);
+    /// The 32-pixel badge of the entry's format; null when it has none.
+    HBITMAP GetFormatBadge(const DirEntryRefCountPtr& entry);
+    HBITMAP GetBadge(int index) const
+    {
+        return index >= 0 && index < kFormatBadgeCount ? m_badges[static_cast<std::size_t>(index)] : nullptr;
+    }
 
     // Info tips.
     virtual void GetInfoTipText(int item, char16_t* buffer, int size);
@@ -266,11 +335,20 @@ private:
     SIZE FixedBoxSize();
     void PostToList(UINT message, std::int32_t uniqueId);
     void StartFetcher();
+    void SelectRows(const std::vector<bool>& chosen, bool showFirst);
+    void SelectWhere(SelectionRule rule, std::int64_t value, bool showFirst, const std::filesystem::path& folder = {});
+    void MoveSelectionTo(int row);
+    void SelectEntriesWithFocus(const std::vector<std::int32_t>& ids, const std::int32_t* focusId);
+    int CalendarDateTag();
+    void LoadFormatBadges();
+    void FreeFormatBadges();
     /// Fetcher thread, under the row lock: the rows changed since the request was taken.
     bool RowsChanged() const;
 
     std::unique_ptr<CThumbnailInfoTips> m_infoTips;
     std::atomic<HWND> m_listWnd{nullptr};
+    CFileListCtrl* m_pListCtrl = nullptr;
+    std::array<HBITMAP, kFormatBadgeCount> m_badges{};
     ThumbFetchQueue m_fetchQueue;
     std::atomic<DWORD> m_fetcherThread{0};
     DWORD m_fetcherJoinId = 0;

@@ -70,6 +70,9 @@ public:
     void RestoreSelection();
     void RedrawItemNow(int index);
     void ClearDropHighlight();
+    /// The insertion mark of a drag (bar and ticks), painted in red over the items; empty removes it.
+    void SetDropIndicator(const std::vector<RECT>& rects);
+    const std::vector<RECT>& GetDropIndicator() const { return m_dropIndicator; }
     int GetRowsPerPage() const { return m_rowsPerPage; }
     int GetItemsPerRow() const { return m_itemsPerRow; }
     void GetThumbnailBoxSize(SIZE& size);
@@ -202,4 +205,5 @@ private:
     CEZSnakeCtrl* m_busyIndicator = nullptr;
     int m_mouseTracking = 0;
     POINT m_lastHotTrack{-1, -1};
+    std::vector<RECT> m_dropIndicator;
 };
