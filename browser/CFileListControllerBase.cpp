@@ -1,6 +1,7 @@
 #include "browser/CFileListControllerBase.h"
 
 #include "browser/CFileListCtrl.h"
+#include "browser/CViewFilter.h"
 #include "browser/ReadOptionGroup.h"
 #include "core/DebugPrint.h"
 #include "core/ThreadLib.h"
@@ -43,7 +44,6 @@ CFileListControllerBase::CFileListControllerBase(IBrowser* browser, LockedShared
         thumbnailOptions = m_pFrameOptions->GetThumbnailOptions();
     m_infoTips =
         std::make_unique<CThumbnailInfoTips>(browser ? browser->GetThumbnailCache() : nullptr, thumbnailOptions);
-    LoadFormatBadges();
     StartFetcher();
 }
 
@@ -56,7 +56,6 @@ CFileListControllerBase::~CFileListControllerBase()
     std::lock_guard lock(m_csItems);
     m_entryMap.RemoveAll();
     m_entries.RemoveAll();
-    FreeFormatBadges();
 }
 
 void CFileListControllerBase::StartFetcher()
@@ -368,6 +367,8 @@ void CFileListControllerBase::SetSortColumn(int column)
     METADATA_TAG tag = 0;
     if (!GetColumnTag(column, tag))
         tag = 0;
+    if (CViewFilter* scope = m_pBrowser ? m_pBrowser->GetViewFilter() : nullptr)
+        scope->SetFolderSort(tag, IsSortDescending() != FALSE);
     ReadListOptions(
         [tag](CFileListOptions& o) {
             o.SetSortFieldTag(tag);
@@ -384,12 +385,14 @@ BOOL CFileListControllerBase::IsSortDescending()
 void CFileListControllerBase::SetSortDescending(BOOL descending)
 {
     m_searchResults = 0;
-    ReadListOptions(
+    const METADATA_TAG tag = ReadListOptions(
         [descending](CFileListOptions& o) {
             o.SortReverse = descending ? 1 : 0;
-            return 0;
+            return o.GetSortFieldTag();
         },
-        0);
+        METADATA_TAG{0});
+    if (CViewFilter* scope = m_pBrowser ? m_pBrowser->GetViewFilter() : nullptr)
+        scope->SetFolderSort(tag, descending != FALSE);
 }
 
 void CFileListControllerBase::OnColumnClick(int column)

@@ -15,7 +15,6 @@
 #include "options/ThumbnailOptions.h"
 #include "platform/gdi/WinGdi.h"
 
-#include <array>
 #include <atomic>
 #include <filesystem>
 #include <initializer_list>
@@ -151,17 +150,8 @@ public:
     /// The resolved path a folder rule compares with; empty for no folder.
     static std::filesystem::path FolderOfRule(DirEntryRefCountPtr folder);
 
-    // Format badges.
-    static constexpr int kFormatBadgeCount = 18;
-    /// The badge of a format code (up to four letters, first in the low byte): its own badge,
-    /// else the RAW badge when a RAW decoder reads the file, else -1.
-    static int FormatBadgeIndex(std::uint32_t formatCode, bool raw);
-    /// The 32-pixel badge of the entry's format; null when it has none.
+    /// The 32-by-16 badge of the entry's format; null when it has none.
     HBITMAP GetFormatBadge(const DirEntryRefCountPtr& entry);
-    HBITMAP GetBadge(int index) const
-    {
-        return index >= 0 && index < kFormatBadgeCount ? m_badges[static_cast<std::size_t>(index)] : nullptr;
-    }
 
     // Info tips.
     virtual void GetInfoTipText(int item, char16_t* buffer, int size);
@@ -340,15 +330,13 @@ private:
     void MoveSelectionTo(int row);
     void SelectEntriesWithFocus(const std::vector<std::int32_t>& ids, const std::int32_t* focusId);
     int CalendarDateTag();
-    void LoadFormatBadges();
-    void FreeFormatBadges();
+
     /// Fetcher thread, under the row lock: the rows changed since the request was taken.
     bool RowsChanged() const;
 
     std::unique_ptr<CThumbnailInfoTips> m_infoTips;
     std::atomic<HWND> m_listWnd{nullptr};
     CFileListCtrl* m_pListCtrl = nullptr;
-    std::array<HBITMAP, kFormatBadgeCount> m_badges{};
     ThumbFetchQueue m_fetchQueue;
     std::atomic<DWORD> m_fetcherThread{0};
     DWORD m_fetcherJoinId = 0;

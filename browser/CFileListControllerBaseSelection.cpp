@@ -1,4 +1,4 @@
-// The plain lists' selection, drop indicator and format badges. The browser's controller replaces
+// The plain lists' selection and drop indicator, and the format badge of an entry. The browser's controller replaces
 // the selection with its own over the grouped list; every other list uses these over its
 // CFileListCtrl. Each operation does nothing while no list control is attached.
 
@@ -6,46 +6,22 @@
 
 #include "browser/CFileListCtrl.h"
 #include "browser/CViewFilter.h"
+#include "browser/OverlayPainter.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "metadata/MetadataValue.h"
 #include "options/COptions.h"
 #include "options/TreeOptions.h"
-#include "platform/lang/LanguageBundle.h"
-#include "ui/CAlphaBitmap.h"
 #include "ui/bars/CColorLabelMapper.h"
 
 #include <QHeaderView>
 #include <QPainter>
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <set>
 
 namespace {
-
-/// Badge resources in the badges' order: APD, BMP, DNG, GIF, ICO, JP2, JPG, PNG, PSD, PSP, RAW,
-/// TIFF, AVI, MOV, MP4, MTS, WMV, WEBP.
-constexpr std::array<UINT, CFileListControllerBase::kFormatBadgeCount> kBadgeResources{
-    22744, 22745, 22746, 22747, 22748, 22749, 22750, 22751, 22752,
-    22753, 22754, 22755, 22817, 22818, 22819, 22820, 22821, 22822};
-constexpr int kRawBadge = 10;
-
-constexpr std::uint32_t FourCC(const char (&text)[5])
-{
-    return std::uint32_t(BYTE(text[0])) | std::uint32_t(BYTE(text[1])) << 8 | std::uint32_t(BYTE(text[2])) << 16 |
-           std::uint32_t(BYTE(text[3])) << 24;
-}
-
-/// Format codes with a badge of their own; the code is up to four letters, first in the low byte.
-constexpr std::pair<std::uint32_t, int> kBadgeCodes[] = {
-    {FourCC("APD\0"), 0},  {FourCC("BMP\0"), 1},  {FourCC("DNG\0"), 2},  {FourCC("GIF\0"), 3},
-    {FourCC("ICO\0"), 4},  {FourCC("JP2\0"), 5},  {FourCC("JPG\0"), 6},  {FourCC("PNG\0"), 7},
-    {FourCC("PSD\0"), 8},  {FourCC("PSP\0"), 9},  {FourCC("TIFF"), 11}, {FourCC("AVI\0"), 12},
-    {FourCC("MOV\0"), 13}, {FourCC("MP4\0"), 14}, {FourCC("MTS\0"), 15}, {FourCC("WMV\0"), 16},
-    {FourCC("WEBP"), 17},
-};
 
 std::filesystem::path CanonicalFolder(const std::u16string& path)
 {
@@ -392,44 +368,17 @@ void CFileListControllerBase::ShowDropIndicator(int row, BOOL erase)
     list->SetDropIndicator(rects);
 }
 
-int CFileListControllerBase::FormatBadgeIndex(std::uint32_t formatCode, bool raw)
-{
-    if (formatCode == 0)
-        return -1;
-    for (const auto& [code, badge] : kBadgeCodes)
-        if (code == formatCode)
-            return badge;
-    // A format of its own wins over the decoder: a TIFF that a RAW decoder reads is a TIFF.
-    return raw ? kRawBadge : -1;
-}
-
-void CFileListControllerBase::LoadFormatBadges()
-{
-    HINSTANCE bundle = orquil::lang::GetResourceHandle();
-    if (!bundle)
-        return;
-    CAlphaBitmap loader;
-    for (std::size_t i = 0; i < kBadgeResources.size(); ++i)
-        m_badges[i] = loader.LoadIconResource(bundle, kBadgeResources[i], 32, 32, TRUE);
-}
-
-void CFileListControllerBase::FreeFormatBadges()
-{
-    for (HBITMAP& badge : m_badges) {
-        if (badge)
-            DeleteObject(badge);
-        badge = nullptr;
-    }
-}
-
 HBITMAP CFileListControllerBase::GetFormatBadge(const DirEntryRefCountPtr& entry)
 {
     if (entry.IsNull())
         return nullptr;
     AssetPtr asset = entry->GetAsset();
     std::uint32_t code = 0;
-    if (!asset || !asset->GetImageFormatCode(code, kReadCatalogThenFile))
+    if (!asset || !asset->GetImageFormatCode(code, kReadRecordOnly))
         return nullptr;
-    const int index = FormatBadgeIndex(code, entry->IsRAW());
-    return index < 0 ? nullptr : m_badges[static_cast<std::size_t>(index)];
+    // The program's one badge set: a format of its own wins over the decoder, so a TIFF that a RAW
+    // decoder reads keeps the TIFF badge.
+    CFormatBadges& badges = GetFormatBadges();
+    badges.EnsureLoadedFromBundle();
+    return badges.GetBadge(code, entry->IsRAW());
 }
