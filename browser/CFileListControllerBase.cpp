@@ -486,6 +486,100 @@ BOOL CFileListControllerBase::IsFolderItem(int item)
     return entry && entry->IsFolder(0, true);
 }
 
+BOOL CFileListControllerBase::IsItemImage(int item)
+{
+    DirEntryRefCountPtr entry = GetEntryAt(item);
+    return entry && entry->IsImage();
+}
+
+BOOL CFileListControllerBase::IsItemArchive(int item, BOOL followShortcut)
+{
+    DirEntryRefCountPtr entry = GetEntryAt(item);
+    return entry && entry->IsArchive(followShortcut != FALSE);
+}
+
+BOOL CFileListControllerBase::IsItemInArchive(int item, BOOL followShortcut)
+{
+    DirEntryRefCountPtr entry = GetEntryAt(item);
+    if (!entry)
+        return FALSE;
+    if (followShortcut && entry->IsShortcut()) {
+        DirEntryRefCountPtr target = entry->GetShortcutTarget();
+        if (target)
+            entry = target;
+    }
+    DirEntryRefCountPtr parent = entry->GetParent(false);
+    return parent && parent->IsArchive(false);
+}
+
+BOOL CFileListControllerBase::DoesItemExist(int item)
+{
+    DirEntryRefCountPtr entry = GetEntryAt(item);
+    return entry && entry->Exists(false);
+}
+
+std::uint64_t CFileListControllerBase::GetItemFileSize(int item)
+{
+    DirEntryRefCountPtr entry = GetEntryAt(item);
+    std::uint64_t size = 0;
+    if (!entry || !entry->GetFileSize(size, 3))
+        return 0;
+    return size;
+}
+
+int CFileListControllerBase::GetFirstSelectedRow()
+{
+    if (!m_pListCtrl)
+        return -1;
+    const std::vector<int> rows = m_pListCtrl->GetSelectedItems();
+    return rows.empty() ? -1 : *std::min_element(rows.begin(), rows.end());
+}
+
+void CFileListControllerBase::CopyEntries(CDirRefTable& out)
+{
+    std::lock_guard lock(m_csItems);
+    for (int row = 0; row < m_entries.GetCount(); ++row)
+        out.Add(m_entries.GetAt(row));
+}
+
+int CFileListControllerBase::GetGroupCount()
+{
+    std::lock_guard lock(m_csItems);
+    return m_groups.GetGroupCount();
+}
+
+int CFileListControllerBase::GetGroupItemCount(int group)
+{
+    std::lock_guard lock(m_csItems);
+    if (group < 0 || group >= m_groups.GetGroupCount())
+        return 0;
+    return m_groups.GetGroupEntryCount(group, true);
+}
+
+DirEntryRefCountPtr CFileListControllerBase::GetGroupEntry(int group, int index)
+{
+    std::lock_guard lock(m_csItems);
+    if (group < 0 || index < 0 || group >= m_groups.GetGroupCount() ||
+        index >= m_groups.GetGroupEntryCount(group, true))
+        return {};
+    return m_groups.GetEntry(group, index);
+}
+
+BOOL CFileListControllerBase::GetGroupItemCaption(int group, int index, std::u16string& text)
+{
+    DirEntryRefCountPtr entry = GetGroupEntry(group, index);
+    if (!entry)
+        return FALSE;
+    text += entry->GetDisplayNameCached();
+    return TRUE;
+}
+
+BOOL CFileListControllerBase::IsGroupItemFolder(int group, int index)
+{
+    DirEntryRefCountPtr entry = GetGroupEntry(group, index);
+    return entry && entry->IsFolder(0, true);
+}
+
 BOOL CFileListControllerBase::IsShortcutItem(int item)
 {
     DirEntryRefCountPtr entry = GetEntryAt(item);

@@ -66,6 +66,27 @@ public:
     CGroupTable& GetGroups() { return m_groups; }
 
     virtual BOOL IsFolderItem(int item);
+    virtual BOOL IsItemImage(int item);
+    /// An archive shown as a folder (its shortcut's target when asked).
+    virtual BOOL IsItemArchive(int item, BOOL followShortcut);
+    /// The row lies inside an archive.
+    virtual BOOL IsItemInArchive(int item, BOOL followShortcut);
+    /// Checks the file again.
+    virtual BOOL DoesItemExist(int item);
+    virtual std::uint64_t GetItemFileSize(int item);
+    /// The text the list shows for the row.
+    virtual BOOL GetItemCaption(int item, std::u16string& text) { return GetItemDisplayName(item, text); }
+    /// The first selected row, -1 for none.
+    int GetFirstSelectedRow();
+    /// A copy of every row's entry, in row order.
+    void CopyEntries(CDirRefTable& out);
+    // The grouped list's positions.
+    int GetGroupCount();
+    int GetGroupItemCount(int group);
+    DirEntryRefCountPtr GetGroupEntry(int group, int index);
+    /// Appends the entry's caption to the text.
+    BOOL GetGroupItemCaption(int group, int index, std::u16string& text);
+    BOOL IsGroupItemFolder(int group, int index);
     virtual BOOL IsShortcutItem(int item);
     virtual BOOL IsItemWritable(int item, BOOL followShortcut);
     virtual BOOL CanRenameItem(int item);

@@ -263,6 +263,61 @@ TEST_F(ControllerBaseTest, SelectionOperations)
     EXPECT_EQ(Selected(), (std::vector<int>{2, 4}));
 }
 
+TEST_F(ControllerBaseTest, RowDataOfFilesFoldersAndRowsPastTheEnd)
+{
+    std::filesystem::create_directories(m_dir.path() / "sub");
+    const DirEntryRefCountPtr sub = m_manager.Child(m_folder, u"sub");
+    const DirEntryRefCountPtr photo = File("photo.jpg");
+    const DirEntryRefCountPtr gone = File("gone.jpg");
+    CDirRefTable rows;
+    for (const auto& e : {sub, photo, gone})
+        rows.Add(e);
+    Show(rows);
+    std::filesystem::remove(m_dir.path() / "gone.jpg");
+    const struct {
+        int row;
+        BOOL folder, image, exists;
+        std::uint64_t size;
+        const char16_t* caption;
+    } cases[] = {{0, TRUE, FALSE, TRUE, 0, u"sub"},
+                 {1, FALSE, TRUE, TRUE, 1, u"photo.jpg"},
+                 {2, FALSE, TRUE, FALSE, 0, u"gone.jpg"},
+                 {3, FALSE, FALSE, FALSE, 0, nullptr},
+                 {-1, FALSE, FALSE, FALSE, 0, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(m_controller->IsFolderItem(c.row), c.folder);
+        EXPECT_EQ(m_controller->IsItemImage(c.row), c.image);
+        EXPECT_EQ(m_controller->DoesItemExist(c.row), c.exists);
+        EXPECT_EQ(m_controller->IsItemArchive(c.row, TRUE), FALSE);
+        EXPECT_EQ(m_controller->IsItemInArchive(c.row, TRUE), FALSE);
+        if (c.size)
+            EXPECT_EQ(m_controller->GetItemFileSize(c.row), c.size);
+        std::u16string caption;
+        EXPECT_EQ(m_controller->GetItemCaption(c.row, caption), c.caption != nullptr);
+        if (c.caption)
+            EXPECT_EQ(caption, c.caption);
+    }
+    // Only files count without folders; the copy keeps the rows' order.
+    EXPECT_EQ(m_controller->GetItemCount(FALSE), 2);
+    EXPECT_EQ(m_controller->GetItemCount(TRUE), 3);
+    CDirRefTable copy;
+    m_controller->CopyEntries(copy);
+    ASSERT_EQ(copy.GetCount(), 3);
+    EXPECT_TRUE(copy.GetAt(2).Holds(gone.GetEntryOrNull()));
+    m_controller->SelectNone();
+    EXPECT_EQ(m_controller->GetFirstSelectedRow(), -1);
+    m_list->SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+    m_list->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_EQ(m_controller->GetFirstSelectedRow(), 1);
+    // A list without groups answers no group positions.
+    EXPECT_EQ(m_controller->GetGroupItemCount(0), 0);
+    EXPECT_TRUE(m_controller->GetGroupEntry(0, 0).IsNull());
+    std::u16string caption = u"x";
+    EXPECT_FALSE(m_controller->GetGroupItemCaption(5, 0, caption));
+    EXPECT_EQ(caption, u"x");
+}
+
 TEST_F(ControllerBaseTest, AnEntryShownTwiceIsFoundAndRepaintedAtItsLowerRow)
 {
     const DirEntryRefCountPtr a = File("a.jpg");
