@@ -158,6 +158,14 @@ public:
     virtual void SelectEntries(const std::vector<std::int32_t>& ids);
     /// The same with the focus on the row of focusId.
     virtual void SelectEntriesFocus(const std::vector<std::int32_t>& ids, std::int32_t focusId);
+    /// Loads the rows again keeping the focused row, then selects every row of the entries that
+    /// were selected.
+    virtual void ReloadKeepSelection();
+    /// Loads the rows again keeping the focused row.
+    virtual void ReloadItems();
+    /// The plain list's rename edit is open.
+    virtual bool IsEditingLabel();
+    virtual void SetListFocus();
     /// The insertion mark of a drag: before the row, or after the last for row = count; -1 or erase
     /// removes it.
     virtual void ShowDropIndicator(int row, BOOL erase);

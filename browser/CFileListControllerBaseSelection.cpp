@@ -329,6 +329,42 @@ void CFileListControllerBase::SelectEntriesFocus(const std::vector<std::int32_t>
     SelectEntriesWithFocus(ids, &focusId);
 }
 
+void CFileListControllerBase::ReloadItems()
+{
+    if (m_pListCtrl)
+        m_pListCtrl->ReloadItems(m_pListCtrl->GetFocusedItem());
+}
+
+void CFileListControllerBase::ReloadKeepSelection()
+{
+    if (!m_pListCtrl)
+        return;
+    CDirRefTable selected;
+    GetSelectedEntries(selected);
+    ReloadItems();
+    // An entry shown in several rows gets all of them back.
+    for (int i = 0; i < selected.GetCount(); ++i) {
+        if (selected.GetAt(i).IsNull())
+            continue;
+        CSortedIntArray rows;
+        if (!GetEntryMap().Lookup(selected.GetAt(i)->GetUniqueID(), rows))
+            continue;
+        for (int row : rows.Values())
+            m_pListCtrl->SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+    }
+}
+
+bool CFileListControllerBase::IsEditingLabel()
+{
+    return m_pListCtrl && m_pListCtrl->IsLabelEditOpen();
+}
+
+void CFileListControllerBase::SetListFocus()
+{
+    if (m_pListCtrl)
+        m_pListCtrl->GetActiveView()->setFocus();
+}
+
 std::vector<RECT> CFileListControllerBase::DropIndicatorRects(int row) const
 {
     CFileListCtrl* list = m_pListCtrl;

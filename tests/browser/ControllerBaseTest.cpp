@@ -252,6 +252,11 @@ TEST_F(ControllerBaseTest, SelectionOperations)
     EXPECT_FALSE(m_controller->IsFirstFocused());
     EXPECT_TRUE(m_controller->GetFocusedEntry().Holds(d.GetEntryOrNull()));
 
+    // A reload keeps the selected entries selected.
+    m_controller->SelectEntries({idA, idC});
+    m_controller->ReloadKeepSelection();
+    EXPECT_EQ(Selected(), (std::vector<int>{2, 4}));
+
     // Catalogue identifiers: rows whose asset has one of them.
     const std::int64_t assetA = a->GetAssetID(kReadRecordOnly);
     const std::int64_t assetC = c->GetAssetID(kReadRecordOnly);
