@@ -1,9 +1,13 @@
 #include "browser/CThumbnail.h"
 
+#include "browser/ReadOptionGroup.h"
 #include "imaging/CDIB.h"
+#include "options/COptions.h"
+#include "options/ThumbnailOptions.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CGamma.h"
 #include "platform/gdi/GdiPaint.h"
+#include "platform/gdi/GdiShapes.h"
 #include "platform/gdi/CDC.h"
 #include "ui/ColorSchemes.h"
 
@@ -342,6 +346,11 @@ void CThumbnail::DrawPicture(QPainter& painter, const RECT& area, int frame, int
         return;
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform, m_host->GetHighQualityScaling() != FALSE);
+    if ((flags & kThumbFolder) && UsesPerspectiveFolder()) {
+        DrawPerspectiveFolder(painter, RECT{area.left + frame, area.top + frame, area.right - frame, area.bottom - frame},
+                              image, flags);
+        return;
+    }
     if (flags & kThumbFolder) {
         DrawFolderShape(painter, area, flags & kThumbAlternativeFolder);
         // The shadow follows the folder's body, not its tab.
@@ -485,26 +494,26 @@ void CThumbnail::DrawFolderShape(QPainter& painter, const RECT& rect, unsigned f
     const QColor colorA = alternative ? QColor(255, 100, 76) : QColor(250, 208, 102);
     const QColor colorB = alternative ? QColor(255, 189, 173) : QColor(255, 251, 158);
 
-    QPainterPath back;
-    back.moveTo(l + 5, t);
-    for (const QPoint& p : {QPoint(q, t), QPoint(q + 3, t + 3), QPoint(a - 3, t + 3), QPoint(a, t + 6), QPoint(a, b),
-                            QPoint(l, b), QPoint(l, t + 6)})
-        back.lineTo(p);
-    back.closeSubpath();
+    const QRect whole(l, t, a - l + 1, b - t + 1);
+    // The back with its tab, filled across from A to B inside its outline.
+    painter.save();
+    const POINT back[] = {{l + 5, t}, {q, t}, {q + 3, t + 3}, {a - 3, t + 3}, {a, t + 6},
+                          {a, b},     {l, b}, {l, t + 6},     {l + 5, t}};
+    ClipToPolygon(painter, back);
     QLinearGradient across(l, 0, a, 0);
     across.setColorAt(0, colorA);
     across.setColorAt(1, colorB);
-    painter.fillPath(back, across);
-
-    QPainterPath flap;
-    flap.moveTo(l, t + 8);
-    for (const QPoint& p : {QPoint(l + 3, t + 6), QPoint(a - 3, t + 6), QPoint(a, t + 8), QPoint(a, b), QPoint(l, b)})
-        flap.lineTo(p);
-    flap.closeSubpath();
+    painter.fillRect(whole, across);
+    painter.restore();
+    // The front flap, filled down from B to A.
+    painter.save();
+    const POINT flap[] = {{l, t + 8}, {l + 3, t + 6}, {a - 3, t + 6}, {a, t + 8}, {a, b}, {l, b}, {l, t + 8}};
+    ClipToPolygon(painter, flap);
     QLinearGradient down(0, t + 6, 0, b);
     down.setColorAt(0, colorB);
     down.setColorAt(1, colorA);
-    painter.fillPath(flap, down);
+    painter.fillRect(whole, down);
+    painter.restore();
 
     painter.setPen(QColor(197, 140, 0));
     painter.setBrush(Qt::NoBrush);
@@ -513,6 +522,116 @@ void CThumbnail::DrawFolderShape(QPainter& painter, const RECT& rect, unsigned f
     painter.drawPolyline(outline, 9);
     const QPoint edge[] = {{l, t + 9}, {l + 3, t + 6}, {a - 3, t + 6}, {a, t + 9}};
     painter.drawPolyline(edge, 4);
+}
+
+namespace {
+
+struct FolderColours {
+    QColor a, b;
+};
+
+FolderColours FolderColoursOf(unsigned flags)
+{
+    if (flags & kThumbAlternativeFolder)
+        return {QColor(255, 100, 76), QColor(255, 189, 173)};
+    return {QColor(250, 208, 102), QColor(255, 251, 158)};
+}
+
+} // namespace
+
+void CThumbnail::DrawFolderBack(QPainter& painter, const RECT& rect, unsigned flags)
+{
+    const int l = rect.left;
+    const int t = rect.top;
+    const int a = rect.right - 1;
+    const int b = rect.bottom - 1;
+    if (a - l < 8 || b - t < 8)
+        return;
+    const int q = l + (a - l) / 4;
+    const FolderColours colours = FolderColoursOf(flags);
+    const POINT back[] = {{l + 5, t}, {q, t}, {q + 3, t + 3}, {a - 3, t + 3}, {a, t + 6},
+                          {a, b},     {l, b}, {l, t + 6},     {l + 5, t}};
+    painter.save();
+    ClipToPolygon(painter, back);
+    QLinearGradient across(l, 0, a, 0);
+    across.setColorAt(0, colours.a.darker(115));
+    across.setColorAt(1, colours.b.darker(115));
+    painter.fillRect(QRect(l, t, a - l + 1, b - t + 1), across);
+    painter.restore();
+    painter.setPen(QColor(197, 140, 0));
+    painter.setBrush(Qt::NoBrush);
+    QPoint outline[std::size(back)];
+    for (std::size_t i = 0; i < std::size(back); ++i)
+        outline[i] = QPoint(back[i].x, back[i].y);
+    painter.drawPolyline(outline, static_cast<int>(std::size(back)));
+}
+
+void CThumbnail::DrawFolderFront(QPainter& painter, const RECT& rect, unsigned flags)
+{
+    const int l = rect.left;
+    const int a = rect.right - 1;
+    const int b = rect.bottom - 1;
+    const int height = rect.bottom - rect.top;
+    if (a - l < 8 || height < 8)
+        return;
+    // The flap leans back toward its right edge, so the picture stands up behind it.
+    const int top = rect.top + height * 11 / 20;
+    const int lean = height / 12;
+    const POINT front[] = {{l, top}, {a, top + lean}, {a, b}, {l, b}, {l, top}};
+    const FolderColours colours = FolderColoursOf(flags);
+    painter.save();
+    ClipToPolygon(painter, front);
+    QLinearGradient down(0, top, 0, b);
+    down.setColorAt(0, colours.b);
+    down.setColorAt(1, colours.a);
+    painter.fillRect(QRect(l, top, a - l + 1, b - top + 1), down);
+    painter.restore();
+    painter.setPen(QColor(197, 140, 0));
+    painter.setBrush(Qt::NoBrush);
+    QPoint outline[std::size(front)];
+    for (std::size_t i = 0; i < std::size(front); ++i)
+        outline[i] = QPoint(front[i].x, front[i].y);
+    painter.drawPolyline(outline, static_cast<int>(std::size(front)));
+}
+
+RECT CThumbnail::PerspectiveInnerRect(const RECT& rect)
+{
+    const int w = rect.right - rect.left;
+    const int h = rect.bottom - rect.top;
+    const auto part = [w](double share) { return static_cast<int>(share * w); };
+    if (w <= h)
+        return RECT{rect.left + part(0.08), rect.top + part(0.15), rect.right - part(0.24), rect.bottom - part(0.29)};
+    return RECT{rect.left + part(0.23), rect.top + part(0.12), rect.right - part(0.27), rect.bottom - part(0.24)};
+}
+
+void CThumbnail::DrawPerspectiveFolder(QPainter& painter, const RECT& area, const QImage& image, unsigned flags) const
+{
+    DrawFolderBack(painter, area, flags);
+    const RECT inner = PerspectiveInnerRect(area);
+    const int width = inner.right - inner.left;
+    if (width > 0 && inner.bottom > inner.top) {
+        if (m_host->GetHighQualityScaling()) {
+            painter.drawImage(CellQRect(inner), image);
+        } else if (width > 40) {
+            // Leaning back by 5 degrees: the top edge turns about the upper-left corner.
+            constexpr double kLean = 0.08726646111111111;
+            const POINT upperLeft{inner.left, inner.top};
+            const POINT upperRight{inner.left + static_cast<int>(std::cos(kLean) * width),
+                                   inner.top + static_cast<int>(std::sin(kLean) * width)};
+            const POINT lowerLeft{inner.left, inner.bottom};
+            DrawImageOnParallelogram(painter, image, upperLeft, upperRight, lowerLeft, true);
+        }
+    }
+    DrawFolderFront(painter, area, flags);
+}
+
+bool CAFLThumbnail::UsesPerspectiveFolder() const
+{
+    if (!m_options)
+        return false;
+    return ReadOptionGroup(
+        m_options->GetThumbnailOptions(),
+        [](const CThumbnailOptions& o) { return o.ShowThumbOnFolder != 0 && o.ShowThumbStyle != 0; }, false);
 }
 
 bool CDropShadow::Paint(QPainter& painter, const RECT& rect, int depth)

@@ -5,10 +5,14 @@
 #include "browser/CThumbnail.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "options/COptions.h"
+#include "options/ThumbnailOptions.h"
 #include "platform/gdi/GdiPaint.h"
 #include "ui/ColorSchemes.h"
 
 #include <QPainter>
+
+#include <cstdlib>
 
 namespace orquil::test {
 namespace {
@@ -49,7 +53,7 @@ public:
     COLORREF GetOutlineColor(int) override { return 0xF5F5F5; }
     COLORREF GetThumbBackColor() override { return 0xEBEBEB; }
     COLORREF GetTextColor() override { return 0x404040; }
-    BOOL GetHighQualityScaling() override { return TRUE; }
+    BOOL GetHighQualityScaling() override { return highQuality; }
     BOOL IsReorderEnabled() override { return FALSE; }
     void DrawOverlays(int, QPainter&, const RECT&, BOOL) override {}
     void DrawHotSpots(int, QPainter&, const RECT&, int) override {}
@@ -62,6 +66,7 @@ public:
     BOOL labels = TRUE;
     BOOL shadow = FALSE;
     BOOL frame = TRUE;
+    BOOL highQuality = TRUE;
     int lines = 0;
     SIZE fileSize{4000, 3000};
     CDIBPtr picture;
@@ -384,6 +389,55 @@ TEST_F(ThumbnailPainterTest, FolderShapeColoursAndOutline)
         const QColor high = image.pixelColor(40, 8);
         EXPECT_NEAR(high.green(), c.right.green(), 12) << c.flags;
     }
+}
+
+TEST_F(ThumbnailPainterTest, PerspectiveFoldersShowTheirPictureUprightOrLeaning)
+{
+    FakeBrowserFrame frame;
+    {
+        auto ref = frame.GetOptions()->GetThumbnailOptions();
+        auto guard = ref.GetGuard();
+        ASSERT_NE(guard.Lock(), nullptr);
+        guard.Lock()->ShowThumbOnFolder = 1;
+        guard.Lock()->ShowThumbStyle = 1;
+    }
+    m_host.frame = FALSE;
+    m_host.picture = SolidPicture(24, 40, 30);
+    std::fill_n(m_host.picture->GetBits(), m_host.picture->GetImageSize(), BYTE{0xC0}); // light grey
+    CAFLThumbnail grouped;
+    grouped.Init(&m_host, QApplication::font(), QApplication::font(), 1.0);
+    grouped.SetOptions(frame.GetOptions());
+    const struct {
+        const char* what;
+        SIZE box;
+        BOOL highQuality;
+        bool shown;
+    } cases[] = {{"upright", {130, 97}, TRUE, true},
+                 {"leaning", {130, 97}, FALSE, true},
+                 // 79 - trunc(0.23 x 79) - trunc(0.27 x 79) = 40: too narrow to lean.
+                 {"inner width 40 without high quality", {79, 60}, FALSE, false},
+                 {"inner width 40 with high quality", {79, 60}, TRUE, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_host.highQuality = c.highQuality;
+        const QImage image = PaintCell(grouped, c.box, kThumbFolder);
+        if (const char* folder = std::getenv("ORQUIL_LIST_SHOTS"))
+            image.save(QStringLiteral("%1/perspective-folder-%2.png").arg(QString::fromUtf8(folder)).arg(&c - cases));
+        const RECT box = grouped.GetPictureBoxRect(c.box, 0);
+        const RECT inner = CThumbnail::PerspectiveInnerRect(box);
+        ASSERT_EQ(inner.right - inner.left, c.box.cx == 79 ? 40 : 130 - 29 - 35);
+        // Just inside the picture's upper-left corner, above the front flap.
+        EXPECT_EQ(image.pixelColor(inner.left + 3, inner.top + 4) == QColor(0xC0, 0xC0, 0xC0), c.shown);
+    }
+    // Without the style the grouped list's folder is the flat one, whose picture fills the body.
+    {
+        auto ref = frame.GetOptions()->GetThumbnailOptions();
+        auto guard = ref.GetGuard();
+        guard.Lock()->ShowThumbStyle = 0;
+    }
+    const QImage flat = PaintCell(grouped, SIZE{130, 97}, kThumbFolder);
+    const RECT box = grouped.GetPictureBoxRect(SIZE{130, 97}, 0);
+    EXPECT_EQ(flat.pixelColor(box.left + 4, box.top + 11), QColor(0xC0, 0xC0, 0xC0));
 }
 
 TEST_F(ThumbnailPainterTest, AnyDepthAndSideIsDrawnOrLeftToTheIcon)
