@@ -239,8 +239,16 @@ public:
     virtual void OnColumnClick(int column);
 
     // Thumbnail fetching.
-    /// The first visible row; the base has no list control and answers the cached value.
-    virtual std::int32_t GetTopIndex() { return m_cachedTopIndex; }
+    /// The first visible row of the attached list; 0 without one.
+    virtual std::int32_t GetTopIndex();
+    /// Stores GetTopIndex as the cached top index and answers it.
+    std::int32_t RefreshTopIndex();
+    /// Appends (cached top index, last row) as one 64-bit value, the top in the low half; with
+    /// refresh the top index is read again first. 1.
+    virtual int AppendVisibleRange(std::vector<std::uint64_t>& ranges, BOOL refresh);
+    /// Asks for the attached list's visible page: from the top row, items per row × visible rows
+    /// (and one more, which replaces the first while the fetcher has not taken it).
+    virtual void RequestVisibleThumbnails(std::int32_t unused);
     virtual void PostRangeRequest(std::int32_t first, std::int32_t last, std::int32_t perRow, std::int32_t rows);
     /// The grouped list's visible runs and its page size.
     void PostGroupRequest(const std::vector<IntTriple>& runs, std::int32_t prefetchCount);

@@ -16,6 +16,7 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QThread>
 
 #include <algorithm>
 #include <filesystem>
@@ -363,6 +364,52 @@ void CFileListControllerBase::SetListFocus()
 {
     if (m_pListCtrl)
         m_pListCtrl->GetActiveView()->setFocus();
+}
+
+std::int32_t CFileListControllerBase::GetTopIndex()
+{
+    CFileListCtrl* list = m_pListCtrl;
+    if (!list || QThread::currentThread() != list->thread() || list->GetItemCount() == 0)
+        return 0;
+    // The item at the view's top-left corner, or in the middle of the first cell when the corner
+    // falls into the spacing between cells.
+    int top = list->HitTest(POINT{2, 2});
+    if (top < 0) {
+        const SIZE spacing = list->GetIconSpacing();
+        top = list->HitTest(POINT{std::max<LONG>(2, spacing.cx / 2), std::max<LONG>(2, spacing.cy / 2)});
+    }
+    return std::max(top, 0);
+}
+
+std::int32_t CFileListControllerBase::RefreshTopIndex()
+{
+    const std::int32_t top = GetTopIndex();
+    std::lock_guard lock(m_csItems);
+    m_cachedTopIndex = top;
+    return top;
+}
+
+int CFileListControllerBase::AppendVisibleRange(std::vector<std::uint64_t>& ranges, BOOL refresh)
+{
+    if (refresh)
+        RefreshTopIndex();
+    std::lock_guard lock(m_csItems);
+    const std::uint32_t last = static_cast<std::uint32_t>(std::max(GetItemCount(TRUE) - 1, 0));
+    ranges.push_back(static_cast<std::uint64_t>(last) << 32 | static_cast<std::uint32_t>(m_cachedTopIndex));
+    return 1;
+}
+
+void CFileListControllerBase::RequestVisibleThumbnails(std::int32_t unused)
+{
+    (void)unused;
+    CFileListCtrl* list = m_pListCtrl;
+    if (!list)
+        return;
+    const std::int32_t perRow = std::max(list->GetItemsPerRow(), 1);
+    const std::int32_t rows = std::max(list->GetRowsPerPage(), 1);
+    const std::int32_t top = RefreshTopIndex();
+    PostRangeRequest(top, top + perRow * rows, perRow, rows);
+    PostRangeRequest(top, top + perRow * rows + 1, perRow, rows);
 }
 
 std::vector<RECT> CFileListControllerBase::DropIndicatorRects(int row) const

@@ -323,6 +323,41 @@ TEST_F(ControllerBaseTest, RowDataOfFilesFoldersAndRowsPastTheEnd)
     EXPECT_EQ(caption, u"x");
 }
 
+TEST_F(ControllerBaseTest, TheVisiblePageIsAskedForFromTheTopRow)
+{
+    CDirRefTable rows;
+    for (int i = 0; i < 60; ++i)
+        rows.Add(File("v" + std::to_string(i) + ".jpg"));
+    Show(rows, 1);
+    const int perRow = std::max(m_list->GetItemsPerRow(), 1);
+    const int page = std::max(m_list->GetRowsPerPage(), 1);
+    ASSERT_EQ(m_controller->GetTopIndex(), 0);
+    m_list->EnsureVisible(59);
+    Pump();
+    const std::int32_t top = m_controller->GetTopIndex();
+    EXPECT_GT(top, 0);
+    EXPECT_EQ(top, m_list->HitTest(POINT{2, 2}));
+
+    std::vector<std::uint64_t> ranges;
+    EXPECT_EQ(m_controller->AppendVisibleRange(ranges, TRUE), 1);
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(ranges[0] & 0xFFFFFFFFu, static_cast<std::uint64_t>(top));
+    EXPECT_EQ(ranges[0] >> 32, 59u);
+
+    // With the fetcher stopped the mailbox keeps what was posted: the second post replaced the first.
+    ASSERT_EQ(m_controller->StopFetcher(2000), 1);
+    m_controller->GetFetchQueue().Reset();
+    m_controller->RequestVisibleThumbnails(0);
+    ThumbFetchRequest request;
+    std::int32_t direction = 0;
+    ASSERT_TRUE(m_controller->GetFetchQueue().Take(request, direction));
+    EXPECT_EQ(request.first, top);
+    EXPECT_EQ(request.last, top + perRow * page + 1);
+    EXPECT_EQ(request.perRow, perRow);
+    EXPECT_EQ(request.rows, page);
+    EXPECT_FALSE(m_controller->GetFetchQueue().HasPending());
+}
+
 TEST_F(ControllerBaseTest, AnEntryShownTwiceIsFoundAndRepaintedAtItsLowerRow)
 {
     const DirEntryRefCountPtr a = File("a.jpg");
