@@ -73,6 +73,7 @@ int CAdvancedFileListCtrl::OnCreate()
     m_sortArrows[1] = AflLoadIcon(326, 16);
     if (m_pController) {
         m_thumbnail.Init(m_pController, m_plainFont, m_plainFont, m_pController->GetDisplayGamma());
+        m_thumbnail.SetOptions(m_pController->GetFrameOptions());
         m_pController->SetListWnd(GetSafeHwnd());
     }
     if (QHeaderView* header = GetHeader()) {

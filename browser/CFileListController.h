@@ -156,34 +156,47 @@ public:
     void SelectItemsByIDWithFocus(const std::vector<std::int32_t>& ids, std::int32_t focusId);
     void ClearSelection();
     /// The entries of the selected rows, each once, in row order; answers the selected row count.
-    int GetSelectedEntries(CDirRefTable& out);
+    int GetSelectedEntries(CDirRefTable& out) override;
     const SelectionSnapshot& GetSavedSelection() const { return m_savedSelection; }
     void ClearSavedSelection() { m_savedSelection.Clear(); }
     const SelectionSnapshot& GetPendingSelection() const { return m_pendingSelection; }
 
     // ---- Selection by rule (CFileListControllerSelectionRules.cpp) ----------------------------
-    void SelectAll();
-    void SelectAllFiles();
-    void SelectAllImages();
-    void InvertSelection();
+    void SelectAll() override;
+    void SelectAllFiles() override;
+    void SelectAllImages() override;
+    void InvertSelection() override;
     void SelectFirstItem();
     void SelectNextItem();
     void SelectPreviousItem();
     /// -1 selects the items without a rating.
-    void SelectByRating(int rating);
+    void SelectByRating(int rating) override;
     /// 1-5 by the label names (without case); -1 selects the items without a label.
-    void SelectByLabel(int label);
-    void SelectTagged();
+    void SelectByLabel(int label) override;
+    void SelectTagged() override;
     /// The items whose parent folder is the folder (a shortcut's or link's target).
     void SelectItemsOfFolder(DirEntryRefCountPtr folder);
     /// Rules: 0 files, 1 images (not media), 2 rating, 3 parent folder, 4 tagged, 5 label.
-    void SelectMatching(int rule, std::int64_t value, bool scrollFirst);
+    void SelectMatching(SelectionRule rule, std::int64_t value, bool scrollFirst);
     /// With all: every entry of the group table (each once when distinct) and 0; else the selection.
     int GetEntries(CDirRefTable& out, bool all, bool distinct);
-    int GetSelectedCount();
-    DirEntryRefCountPtr GetFocusedEntry();
+    int GetSelectedCount() override;
+    DirEntryRefCountPtr GetFocusedEntry() override;
     bool IsFocusOnFirstItem();
     bool IsFocusOnLastItem();
+    // The base's names for the same operations.
+    void SelectFirst() override { SelectFirstItem(); }
+    void SelectNext() override { SelectNextItem(); }
+    void SelectPrevious() override { SelectPreviousItem(); }
+    void SelectNone() override { ClearSelection(); }
+    void SelectItemsInFolder(DirEntryRefCountPtr folder) override { SelectItemsOfFolder(std::move(folder)); }
+    bool IsFirstFocused() override { return IsFocusOnFirstItem(); }
+    bool IsLastFocused() override { return IsFocusOnLastItem(); }
+    void SelectEntries(const std::vector<std::int32_t>& ids) override { SelectItemsByID(ids); }
+    void SelectEntriesFocus(const std::vector<std::int32_t>& ids, std::int32_t focusId) override
+    {
+        SelectItemsByIDWithFocus(ids, focusId);
+    }
 
     // ---- Selection by catalogue, metadata value and date (CFileListControllerSelectBy.cpp) ----
     /// The items in the categories by the catalogue's category mode (0 any of them, 0x2 with the
@@ -195,7 +208,7 @@ public:
     void SelectByMetadataValue(const CMetadataValueNode* criteria);
     /// The items whose calendar date lies from start to end, both included, compared in whole
     /// milliseconds; the others are deselected.
-    void SelectByDateRange(const FILETIME& start, const FILETIME& end);
+    void SelectByDateRange(const FILETIME& start, const FILETIME& end) override;
 
     // ---- Item data and thumbnail requests -----------------------------------------------------
     CDIBPtr GetThumbnail(int group, int item) override;

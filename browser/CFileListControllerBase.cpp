@@ -1,5 +1,7 @@
 #include "browser/CFileListControllerBase.h"
 
+#include "browser/CFileListCtrl.h"
+#include "browser/CViewFilter.h"
 #include "browser/ReadOptionGroup.h"
 #include "core/DebugPrint.h"
 #include "core/ThreadLib.h"
@@ -18,6 +20,8 @@
 #include "platform/window/WindowFunctions.h"
 #include "ui/ColorSchemes.h"
 #include "ui/bars/CThumbnailInfoTips.h"
+
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +96,7 @@ void CFileListControllerBase::RunFetcher()
 {
     ThumbFetchRequest request;
     std::int32_t direction = 0;
-    while (m_fetchQueue.Take(request, direction)) {
+    while (m_fetchQueue.Take(request, direction, &m_servedGeneration)) {
         if (m_fixedBox.load(std::memory_order_acquire))
             ServeRangeRequest(request, direction, FixedBoxSize());
         else
@@ -363,6 +367,8 @@ void CFileListControllerBase::SetSortColumn(int column)
     METADATA_TAG tag = 0;
     if (!GetColumnTag(column, tag))
         tag = 0;
+    if (CViewFilter* scope = m_pBrowser ? m_pBrowser->GetViewFilter() : nullptr)
+        scope->SetFolderSort(tag, IsSortDescending() != FALSE);
     ReadListOptions(
         [tag](CFileListOptions& o) {
             o.SetSortFieldTag(tag);
@@ -379,12 +385,14 @@ BOOL CFileListControllerBase::IsSortDescending()
 void CFileListControllerBase::SetSortDescending(BOOL descending)
 {
     m_searchResults = 0;
-    ReadListOptions(
+    const METADATA_TAG tag = ReadListOptions(
         [descending](CFileListOptions& o) {
             o.SortReverse = descending ? 1 : 0;
-            return 0;
+            return o.GetSortFieldTag();
         },
-        0);
+        METADATA_TAG{0});
+    if (CViewFilter* scope = m_pBrowser ? m_pBrowser->GetViewFilter() : nullptr)
+        scope->SetFolderSort(tag, descending != FALSE);
 }
 
 void CFileListControllerBase::OnColumnClick(int column)
@@ -397,8 +405,22 @@ void CFileListControllerBase::OnColumnClick(int column)
     SetSortColumn(column);
 }
 
+CFileListControllerBase::RowsChange::RowsChange(CFileListControllerBase& controller)
+{
+    // The request in work was made for the old rows: it is dropped, and a repeat of the same view
+    // after the change is served again.
+    controller.m_fetchQueue.Reset();
+    m_row = std::unique_lock(controller.m_fetchRowLock, std::try_to_lock);
+    if (!m_row.owns_lock()) {
+        controller.m_rowsChangeWaiting.fetch_add(1, std::memory_order_acq_rel);
+        m_row.lock();
+        controller.m_rowsChangeWaiting.fetch_sub(1, std::memory_order_acq_rel);
+    }
+}
+
 void CFileListControllerBase::SetEntries(const CDirRefTable& entries)
 {
+    RowsChange change(*this);
     std::lock_guard lock(m_csItems);
     m_entries = entries;
     Refill();
@@ -406,6 +428,7 @@ void CFileListControllerBase::SetEntries(const CDirRefTable& entries)
 
 void CFileListControllerBase::Refill()
 {
+    RowsChange change(*this);
     std::lock_guard lock(m_csItems);
     m_entryMap.RemoveAll();
     const int count = m_entries.GetCount();
@@ -418,6 +441,7 @@ void CFileListControllerBase::Refill()
 
 void CFileListControllerBase::ClearEntries()
 {
+    RowsChange change(*this);
     std::lock_guard lock(m_csItems);
     m_entries.RemoveAll();
     m_entryMap.RemoveAll();
@@ -459,6 +483,100 @@ bool CFileListControllerBase::FindRowOfEntry(std::int32_t uniqueId, int& row)
 BOOL CFileListControllerBase::IsFolderItem(int item)
 {
     DirEntryRefCountPtr entry = GetEntryAt(item);
+    return entry && entry->IsFolder(0, true);
+}
+
+BOOL CFileListControllerBase::IsItemImage(int item)
+{
+    DirEntryRefCountPtr entry = GetEntryAt(item);
+    return entry && entry->IsImage();
+}
+
+BOOL CFileListControllerBase::IsItemArchive(int item, BOOL followShortcut)
+{
+    DirEntryRefCountPtr entry = GetEntryAt(item);
+    return entry && entry->IsArchive(followShortcut != FALSE);
+}
+
+BOOL CFileListControllerBase::IsItemInArchive(int item, BOOL followShortcut)
+{
+    DirEntryRefCountPtr entry = GetEntryAt(item);
+    if (!entry)
+        return FALSE;
+    if (followShortcut && entry->IsShortcut()) {
+        DirEntryRefCountPtr target = entry->GetShortcutTarget();
+        if (target)
+            entry = target;
+    }
+    DirEntryRefCountPtr parent = entry->GetParent(false);
+    return parent && parent->IsArchive(false);
+}
+
+BOOL CFileListControllerBase::DoesItemExist(int item)
+{
+    DirEntryRefCountPtr entry = GetEntryAt(item);
+    return entry && entry->Exists(false);
+}
+
+std::uint64_t CFileListControllerBase::GetItemFileSize(int item)
+{
+    DirEntryRefCountPtr entry = GetEntryAt(item);
+    std::uint64_t size = 0;
+    if (!entry || !entry->GetFileSize(size, 3))
+        return 0;
+    return size;
+}
+
+int CFileListControllerBase::GetFirstSelectedRow()
+{
+    if (!m_pListCtrl)
+        return -1;
+    const std::vector<int> rows = m_pListCtrl->GetSelectedItems();
+    return rows.empty() ? -1 : *std::min_element(rows.begin(), rows.end());
+}
+
+void CFileListControllerBase::CopyEntries(CDirRefTable& out)
+{
+    std::lock_guard lock(m_csItems);
+    for (int row = 0; row < m_entries.GetCount(); ++row)
+        out.Add(m_entries.GetAt(row));
+}
+
+int CFileListControllerBase::GetGroupCount()
+{
+    std::lock_guard lock(m_csItems);
+    return m_groups.GetGroupCount();
+}
+
+int CFileListControllerBase::GetGroupItemCount(int group)
+{
+    std::lock_guard lock(m_csItems);
+    if (group < 0 || group >= m_groups.GetGroupCount())
+        return 0;
+    return m_groups.GetGroupEntryCount(group, true);
+}
+
+DirEntryRefCountPtr CFileListControllerBase::GetGroupEntry(int group, int index)
+{
+    std::lock_guard lock(m_csItems);
+    if (group < 0 || index < 0 || group >= m_groups.GetGroupCount() ||
+        index >= m_groups.GetGroupEntryCount(group, true))
+        return {};
+    return m_groups.GetEntry(group, index);
+}
+
+BOOL CFileListControllerBase::GetGroupItemCaption(int group, int index, std::u16string& text)
+{
+    DirEntryRefCountPtr entry = GetGroupEntry(group, index);
+    if (!entry)
+        return FALSE;
+    text += entry->GetDisplayNameCached();
+    return TRUE;
+}
+
+BOOL CFileListControllerBase::IsGroupItemFolder(int group, int index)
+{
+    DirEntryRefCountPtr entry = GetGroupEntry(group, index);
     return entry && entry->IsFolder(0, true);
 }
 
@@ -648,7 +766,20 @@ void CFileListControllerBase::UpdateEntryRow(std::int32_t uniqueId)
     int row = 0;
     if (!FindRowOfEntry(uniqueId, row))
         return;
-    PostToList(WM_FILELIST_REPAINT_ROW, uniqueId);
+    CFileListCtrl* list = m_pListCtrl;
+    if (!list || QThread::currentThread() != list->thread()) {
+        // Off the user-interface thread the list is only told.
+        PostToList(WM_FILELIST_REPAINT_ROW, uniqueId);
+        return;
+    }
+    // Only the lowest row of the entry, and only while it is in view.
+    const RECT rect = list->GetItemRect(row);
+    QWidget* viewport = list->GetViewport();
+    if (!viewport || rect.right <= rect.left || rect.bottom <= rect.top)
+        return;
+    const QRect area(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    if (area.intersects(viewport->rect()))
+        list->RepaintItem(row);
 }
 
 void CFileListControllerBase::PostToList(UINT message, std::int32_t uniqueId)
@@ -684,12 +815,17 @@ int CFileListControllerBase::FetchThumbnailRange(std::int32_t from, std::int32_t
     for (;;) {
         if (m_fetchQueue.IsStopRequested())
             return 0;
-        DirEntryRefCountPtr entry = GetEntryAt(row);
-        if (!entry)
-            return 0;
-        // A corrupt or unreadable file leaves its cell with the icon and the walk goes on.
-        if (PrepareThumbnail(entry, box, OptionBoxSize(), m_fixedBox.load(std::memory_order_acquire)) == 2)
-            PostToList(WM_FILELIST_THUMBNAIL_READY, entry->GetUniqueID());
+        {
+            std::lock_guard rowLock(m_fetchRowLock);
+            if (RowsChanged())
+                return 0;
+            DirEntryRefCountPtr entry = GetEntryAt(row);
+            if (!entry)
+                return 0;
+            // A corrupt or unreadable file leaves its cell with the icon and the walk goes on.
+            if (PrepareThumbnail(entry, box, OptionBoxSize(), m_fixedBox.load(std::memory_order_acquire)) == 2)
+                PostToList(WM_FILELIST_THUMBNAIL_READY, entry->GetUniqueID());
+        }
         if (direction == 1) {
             if (++row > to)
                 return 1;
@@ -699,6 +835,11 @@ int CFileListControllerBase::FetchThumbnailRange(std::int32_t from, std::int32_t
         if (m_fetchQueue.HasPending())
             return 2;
     }
+}
+
+bool CFileListControllerBase::RowsChanged() const
+{
+    return m_fetchQueue.GetResetCount() != m_servedGeneration;
 }
 
 void CFileListControllerBase::ServeRangeRequest(const ThumbFetchRequest& request, std::int32_t direction, SIZE box)
@@ -739,6 +880,9 @@ int CFileListControllerBase::FetchGroupThumbnails(int group, int index, int last
     int remaining = counted ? lastOrCount : 0;
     const bool forward = direction == 1;
     for (;;) {
+        std::lock_guard rowLock(m_fetchRowLock);
+        if (RowsChanged())
+            return 0;
         DirEntryRefCountPtr entry;
         {
             std::lock_guard lock(m_csItems);
@@ -765,7 +909,7 @@ int CFileListControllerBase::FetchGroupThumbnails(int group, int index, int last
         if (!entry)
             return 0;
         if (PrepareThumbnail(entry, box, OptionBoxSize(), m_fixedBox.load(std::memory_order_acquire)) == 2)
-            PostToList(WM_FILELIST_REPAINT_ROW, entry->GetUniqueID());
+            UpdateEntryRow(entry->GetUniqueID());
         if (counted) {
             if (--remaining < 0)
                 return 1;

@@ -13,8 +13,10 @@
 #include "filemodel/CGroupTable.h"
 #include "options/FileListOptions.h"
 #include "options/ThumbnailOptions.h"
+#include "platform/gdi/WinGdi.h"
 
 #include <atomic>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -22,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+class CFileListCtrl;
 class CMetadataHandler;
 class CThumbnailInfoTips;
 class CTOCListBox;
@@ -63,6 +66,27 @@ public:
     CGroupTable& GetGroups() { return m_groups; }
 
     virtual BOOL IsFolderItem(int item);
+    virtual BOOL IsItemImage(int item);
+    /// An archive shown as a folder (its shortcut's target when asked).
+    virtual BOOL IsItemArchive(int item, BOOL followShortcut);
+    /// The row lies inside an archive.
+    virtual BOOL IsItemInArchive(int item, BOOL followShortcut);
+    /// Checks the file again.
+    virtual BOOL DoesItemExist(int item);
+    virtual std::uint64_t GetItemFileSize(int item);
+    /// The text the list shows for the row.
+    virtual BOOL GetItemCaption(int item, std::u16string& text) { return GetItemDisplayName(item, text); }
+    /// The first selected row, -1 for none.
+    int GetFirstSelectedRow();
+    /// A copy of every row's entry, in row order.
+    void CopyEntries(CDirRefTable& out);
+    // The grouped list's positions.
+    int GetGroupCount();
+    int GetGroupItemCount(int group);
+    DirEntryRefCountPtr GetGroupEntry(int group, int index);
+    /// Appends the entry's caption to the text.
+    BOOL GetGroupItemCaption(int group, int index, std::u16string& text);
+    BOOL IsGroupItemFolder(int group, int index);
     virtual BOOL IsShortcutItem(int item);
     virtual BOOL IsItemWritable(int item, BOOL followShortcut);
     virtual BOOL CanRenameItem(int item);
@@ -93,6 +117,70 @@ public:
     virtual CTOCListBox* GetTOCListBox() { return nullptr; }
     /// One thumbnail size step; the base has no size slider.
     virtual void ZoomThumbnails(BOOL larger) { (void)larger; }
+
+    // Selection. The base forms work on the attached plain list; the browser's controller
+    // replaces them with its own over the grouped list.
+    /// The plain list attaches itself when it is made and detaches when it goes.
+    void AttachListCtrl(CFileListCtrl* list);
+    CFileListCtrl* GetListControl() const { return m_pListCtrl; }
+    virtual void SelectAll();
+    /// Rows that are no folders; the others are cleared.
+    virtual void SelectAllFiles();
+    /// Images that are no video or audio; the others are cleared.
+    virtual void SelectAllImages();
+    virtual void SelectNone();
+    /// The next row (row 0 when none has the focus) alone, focused and shown; nothing at the end.
+    virtual void SelectNext();
+    /// The previous row alone; nothing at row 0 or without a focused row.
+    virtual void SelectPrevious();
+    virtual void SelectFirst();
+    virtual void InvertSelection();
+    /// -1: the unrated rows, where they stand; otherwise the rows of that rating, the first shown.
+    virtual void SelectByRating(int rating);
+    /// -1: rows without a colour label; otherwise rows whose label maps to that index 1 to 5.
+    virtual void SelectByLabel(int label);
+    virtual void SelectTagged();
+    /// Rows whose parent is the folder (a shortcut counts as its target); the first shown.
+    virtual void SelectItemsInFolder(DirEntryRefCountPtr folder);
+    /// Rows whose calendar date lies from start to end, compared in whole milliseconds.
+    virtual void SelectByDateRange(const FILETIME& start, const FILETIME& end);
+    /// Rows whose catalogue asset has one of the identifiers.
+    virtual void SelectByCatalogIds(const std::vector<std::int64_t>& ids, int value);
+    virtual void OnSelectionMade(int value) { (void)value; }
+    virtual void OnSelectionSettled() {}
+    /// Appends the selected rows' entries in row order; answers their count.
+    virtual int GetSelectedEntries(CDirRefTable& out);
+    virtual int GetSelectedCount();
+    virtual DirEntryRefCountPtr GetFocusedEntry();
+    virtual bool IsFirstFocused();
+    virtual bool IsLastFocused();
+    /// Selects the rows of the IDs alone; the first found takes the focus and the anchor.
+    virtual void SelectEntries(const std::vector<std::int32_t>& ids);
+    /// The same with the focus on the row of focusId.
+    virtual void SelectEntriesFocus(const std::vector<std::int32_t>& ids, std::int32_t focusId);
+    /// Loads the rows again keeping the focused row, then selects every row of the entries that
+    /// were selected.
+    virtual void ReloadKeepSelection();
+    /// Loads the rows again keeping the focused row.
+    virtual void ReloadItems();
+    /// The plain list's rename edit is open.
+    virtual bool IsEditingLabel();
+    virtual void SetListFocus();
+    /// The insertion mark of a drag: before the row, or after the last for row = count; -1 or erase
+    /// removes it.
+    virtual void ShowDropIndicator(int row, BOOL erase);
+    /// The three rectangles of the mark (bar and two ticks); empty when none is shown.
+    std::vector<RECT> DropIndicatorRects(int row) const;
+
+    enum class SelectionRule { Files, Images, Rating, Folder, Tagged, Label };
+    /// Whether the entry meets a rule; folder is the resolved folder of the folder rule.
+    static bool EntryMatchesRule(SelectionRule rule, std::int64_t value, const DirEntryRefCountPtr& entry,
+                                 const std::filesystem::path& folder = {});
+    /// The resolved path a folder rule compares with; empty for no folder.
+    static std::filesystem::path FolderOfRule(DirEntryRefCountPtr folder);
+
+    /// The 32-by-16 badge of the entry's format; null when it has none.
+    HBITMAP GetFormatBadge(const DirEntryRefCountPtr& entry);
 
     // Info tips.
     virtual void GetInfoTipText(int item, char16_t* buffer, int size);
@@ -151,8 +239,16 @@ public:
     virtual void OnColumnClick(int column);
 
     // Thumbnail fetching.
-    /// The first visible row; the base has no list control and answers the cached value.
-    virtual std::int32_t GetTopIndex() { return m_cachedTopIndex; }
+    /// The first visible row of the attached list; 0 without one.
+    virtual std::int32_t GetTopIndex();
+    /// Stores GetTopIndex as the cached top index and answers it.
+    std::int32_t RefreshTopIndex();
+    /// Appends (cached top index, last row) as one 64-bit value, the top in the low half; with
+    /// refresh the top index is read again first. 1.
+    virtual int AppendVisibleRange(std::vector<std::uint64_t>& ranges, BOOL refresh);
+    /// Asks for the attached list's visible page: from the top row, items per row × visible rows
+    /// (and one more, which replaces the first while the fetcher has not taken it).
+    virtual void RequestVisibleThumbnails(std::int32_t unused);
     virtual void PostRangeRequest(std::int32_t first, std::int32_t last, std::int32_t perRow, std::int32_t rows);
     /// The grouped list's visible runs and its page size.
     void PostGroupRequest(const std::vector<IntTriple>& runs, std::int32_t prefetchCount);
@@ -166,6 +262,8 @@ public:
     /// ended on return, so nothing it reads can be freed under it.
     int StopFetcher(DWORD timeoutMs);
     bool IsFetcherRunning() const { return m_fetcherThread.load(std::memory_order_acquire) != 0; }
+    /// True while a change of the rows waits for the fetcher to finish its row.
+    bool IsRowsChangeWaiting() const { return m_rowsChangeWaiting.load(std::memory_order_acquire) != 0; }
     ThumbFetchQueue& GetFetchQueue() { return m_fetchQueue; }
     /// 1: range requests at the fixed 80-pixel box (the plain lists); 0: group requests at the option size.
     void SetFixedBox(BOOL fixed) { m_fixedBox.store(fixed, std::memory_order_release); }
@@ -228,6 +326,19 @@ protected:
     /// Stops the fetcher before a long file operation of a subclass.
     void StopFetcherForFileOperation() { StopFetcher(8000); }
 
+    /// Held by the user-interface thread while it changes the rows or the groups: the request in
+    /// work is dropped, and the change waits until the fetcher is between two rows. Take it
+    /// before m_csItems.
+    class RowsChange {
+    public:
+        explicit RowsChange(CFileListControllerBase& controller);
+        RowsChange(const RowsChange&) = delete;
+        RowsChange& operator=(const RowsChange&) = delete;
+
+    private:
+        std::unique_lock<std::recursive_mutex> m_row;
+    };
+
     IBrowser* m_pBrowser;
     COptions* m_pFrameOptions;
     LockedSharedRef<CFileListOptions> m_pOptions;
@@ -251,11 +362,25 @@ private:
     SIZE FixedBoxSize();
     void PostToList(UINT message, std::int32_t uniqueId);
     void StartFetcher();
+    void SelectRows(const std::vector<bool>& chosen, bool showFirst);
+    void SelectWhere(SelectionRule rule, std::int64_t value, bool showFirst, const std::filesystem::path& folder = {});
+    void MoveSelectionTo(int row);
+    void SelectEntriesWithFocus(const std::vector<std::int32_t>& ids, const std::int32_t* focusId);
+    int CalendarDateTag();
+
+    /// Fetcher thread, under the row lock: the rows changed since the request was taken.
+    bool RowsChanged() const;
 
     std::unique_ptr<CThumbnailInfoTips> m_infoTips;
     std::atomic<HWND> m_listWnd{nullptr};
+    CFileListCtrl* m_pListCtrl = nullptr;
     ThumbFetchQueue m_fetchQueue;
     std::atomic<DWORD> m_fetcherThread{0};
     DWORD m_fetcherJoinId = 0;
     std::atomic<BOOL> m_fixedBox{TRUE};
+    // The fetcher holds the row lock for each row it works on; a change of the rows resets the
+    // mailbox, and a walk whose request was taken before the last reset ends.
+    std::recursive_mutex m_fetchRowLock;
+    std::atomic<int> m_rowsChangeWaiting{0};
+    std::uint32_t m_servedGeneration = 0; // fetcher thread only
 };

@@ -30,6 +30,7 @@ std::string MimeTypeOfEntry(const DirEntryRefCountPtr& entry)
 
 void CFileListController::Refill()
 {
+    RowsChange change(*this);
     std::lock_guard lock(m_csItems);
     m_entryMap.RemoveAll();
     // The painter and the fetcher of the base address items by their flat position. The flat

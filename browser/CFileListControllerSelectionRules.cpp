@@ -14,51 +14,8 @@
 
 namespace {
 
-constexpr int kSelRuleFiles = 0;
-constexpr int kSelRuleImages = 1;
-constexpr int kSelRuleRating = 2;
-constexpr int kSelRuleFolder = 3;
-constexpr int kSelRuleTagged = 4;
-constexpr int kSelRuleLabel = 5;
-
-/// The folder's path with links resolved, so a folder reached through a link matches itself.
-std::filesystem::path SelRuleCanonical(const std::u16string& path)
-{
-    std::error_code ec;
-    std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::path(path), ec);
-    return ec ? std::filesystem::path(path).lexically_normal() : resolved;
-}
-
 // The folder the folder rule asks for; catalogue folder identifiers do not reach the list here.
 thread_local std::filesystem::path g_selRuleFolder;
-
-bool SelRuleHolds(int rule, std::int64_t value, const DirEntryRefCountPtr& entryPtr)
-{
-    CDirEntry& entry = *entryPtr.operator->();
-    AssetPtr asset = entry.GetAsset();
-    constexpr int mode = kReadRecordOnly;
-    switch (rule) {
-    case kSelRuleFiles: return !entry.IsFolder(0, true, true);
-    case kSelRuleImages: return entry.IsImage() && !entry.IsVideoOrAudio();
-    case kSelRuleRating: {
-        const std::int32_t rating = asset ? asset->GetRating(mode) : 0;
-        return value == -1 ? rating == 0 : rating == value;
-    }
-    case kSelRuleFolder: {
-        DirEntryRefCountPtr parent = entry.GetParent(false);
-        return !parent.IsNull() && !g_selRuleFolder.empty() && SelRuleCanonical(parent->GetPath()) == g_selRuleFolder;
-    }
-    case kSelRuleTagged: return asset && asset->IsTagged(mode);
-    case kSelRuleLabel: {
-        std::u16string label;
-        const bool has = asset && asset->GetLabel(label, mode) && !label.empty();
-        if (value == -1)
-            return !has;
-        return has && GetColorLabelMapper().GetLabelIndex(label) == value;
-    }
-    default: return false;
-    }
-}
 
 } // namespace
 
@@ -73,12 +30,12 @@ void CFileListController::SelectAll()
 
 void CFileListController::SelectAllFiles()
 {
-    SelectMatching(kSelRuleFiles, 0, false);
+    SelectMatching(SelectionRule::Files, 0, false);
 }
 
 void CFileListController::SelectAllImages()
 {
-    SelectMatching(kSelRuleImages, 0, false);
+    SelectMatching(SelectionRule::Images, 0, false);
 }
 
 void CFileListController::InvertSelection()
@@ -110,31 +67,29 @@ void CFileListController::SelectPreviousItem()
 
 void CFileListController::SelectByRating(int rating)
 {
-    SelectMatching(kSelRuleRating, rating, false);
+    SelectMatching(SelectionRule::Rating, rating, false);
 }
 
 void CFileListController::SelectByLabel(int label)
 {
-    SelectMatching(kSelRuleLabel, label, false);
+    SelectMatching(SelectionRule::Label, label, false);
 }
 
 void CFileListController::SelectTagged()
 {
-    SelectMatching(kSelRuleTagged, 0, false);
+    SelectMatching(SelectionRule::Tagged, 0, false);
 }
 
 void CFileListController::SelectItemsOfFolder(DirEntryRefCountPtr folder)
 {
-    if (!folder.IsNull() && folder->IsShortcut())
-        folder = folder->GetShortcutTarget();
-    if (folder.IsNull())
+    g_selRuleFolder = FolderOfRule(std::move(folder));
+    if (g_selRuleFolder.empty())
         return;
-    g_selRuleFolder = SelRuleCanonical(folder->GetPath());
-    SelectMatching(kSelRuleFolder, 0, true);
+    SelectMatching(SelectionRule::Folder, 0, true);
     g_selRuleFolder.clear();
 }
 
-void CFileListController::SelectMatching(int rule, std::int64_t value, bool scrollFirst)
+void CFileListController::SelectMatching(SelectionRule rule, std::int64_t value, bool scrollFirst)
 {
     CGroupingListCtrl* list = GetGroupingList();
     if (!list)
@@ -149,7 +104,7 @@ void CFileListController::SelectMatching(int rule, std::int64_t value, bool scro
             for (int i = 0; i < count; ++i) {
                 DirEntryRefCountPtr entry = m_groups.GetEntry(g, i);
                 if (!entry.IsNull())
-                    decided.emplace_back(entry, SelRuleHolds(rule, value, entry));
+                    decided.emplace_back(entry, EntryMatchesRule(rule, value, entry, g_selRuleFolder));
             }
         }
     }

@@ -59,6 +59,8 @@ CFileListCtrl::~CFileListCtrl()
         SaveColumnOrder();
         if (m_pController->GetListWnd() == GetSafeHwnd())
             m_pController->SetListWnd(nullptr);
+        if (m_pController->GetListControl() == this)
+            m_pController->AttachListCtrl(nullptr);
     }
 }
 
@@ -73,6 +75,7 @@ BOOL CFileListCtrl::Create(QWidget* parent, int id, CFileListControllerBase* con
     m_imageLists = std::make_unique<FileListImageLists>();
     m_thumbnail.Init(controller, m_plainFont, m_listFont, controller->GetDisplayGamma());
     controller->SetListWnd(GetSafeHwnd());
+    controller->AttachListCtrl(this);
     UpdateItemMetrics();
     BuildColumns();
     m_dropTarget.SetHandler(controller);
@@ -550,10 +553,9 @@ unsigned CFileListCtrl::GetPainterState(int item, UINT listState) const
         bits |= kThumbFolder;
     if (m_pController->m_nDropRowShown == item && item >= 0)
         bits |= kThumbDropTarget;
-    if (m_pController->IsItemWritable(item, TRUE))
-        bits |= kFileListWritable;
-    if (item == m_currentItem)
-        bits |= kFileListCurrent;
+    // 0x40 would turn a folder's colours red: the list has no state of that meaning to pass.
+    if (item == m_hotItem && item >= 0)
+        bits |= kThumbHot;
     return bits;
 }
 
@@ -667,8 +669,18 @@ std::u16string CFileListCtrl::GetEmptyText() const
     return orquil::lang::LoadString(static_cast<UINT>(m_emptyTextId));
 }
 
+void CFileListCtrl::SetDropIndicator(const std::vector<RECT>& rects)
+{
+    m_dropIndicator = rects;
+    if (QWidget* viewport = GetViewport())
+        viewport->update();
+}
+
 void CFileListCtrl::DrawOverlay(QPainter& painter, const QRect& client)
 {
+    // The insertion mark of a drag in solid red (0x0000FF), bar and ticks.
+    for (const RECT& r : m_dropIndicator)
+        painter.fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), QColor(255, 0, 0));
     if (!m_pController || m_paintSuppressed || GetItemCount() > 0)
         return;
     painter.fillRect(client, FlcColor(m_pController->GetBackgroundColor()));

@@ -23,10 +23,6 @@ class CEZSnakeCtrl;
 class CFileListControllerBase;
 class QLineEdit;
 
-/// Painter state bits of the plain list beyond the painter's own.
-inline constexpr unsigned kFileListWritable = 0x40;
-inline constexpr unsigned kFileListCurrent = 0x80;
-
 /// Sent to the parent before the list paints.
 inline constexpr UINT WM_FILELIST_BEFORE_PAINT = 0x464;
 
@@ -74,6 +70,9 @@ public:
     void RestoreSelection();
     void RedrawItemNow(int index);
     void ClearDropHighlight();
+    /// The insertion mark of a drag (bar and ticks), painted in red over the items; empty removes it.
+    void SetDropIndicator(const std::vector<RECT>& rects);
+    const std::vector<RECT>& GetDropIndicator() const { return m_dropIndicator; }
     int GetRowsPerPage() const { return m_rowsPerPage; }
     int GetItemsPerRow() const { return m_itemsPerRow; }
     void GetThumbnailBoxSize(SIZE& size);
@@ -206,4 +205,5 @@ private:
     CEZSnakeCtrl* m_busyIndicator = nullptr;
     int m_mouseTracking = 0;
     POINT m_lastHotTrack{-1, -1};
+    std::vector<RECT> m_dropIndicator;
 };

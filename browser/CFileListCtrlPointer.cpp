@@ -178,6 +178,8 @@ void CFileListCtrl::dragMoveEvent(QDragMoveEvent* event)
 
 void CFileListCtrl::dragLeaveEvent(QDragLeaveEvent* event)
 {
+    // The insertion mark never outlives the drag.
+    SetDropIndicator({});
     if (CMyDropTargetHandler* handler = m_dropTarget.GetHandler())
         handler->OnDragLeave(this);
     event->accept();
@@ -190,6 +192,7 @@ void CFileListCtrl::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
+    SetDropIndicator({});
     const QPoint p = GetViewport()->mapFrom(this, event->position().toPoint());
     CDirRefTable changed, sources, added, replaced;
     if (handler->OnDrop(this, DropActionToEffect(event->dropAction()), POINT{p.x(), p.y()}, changed, sources, added,

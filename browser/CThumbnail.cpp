@@ -1,6 +1,13 @@
 #include "browser/CThumbnail.h"
 
+#include "browser/ReadOptionGroup.h"
 #include "imaging/CDIB.h"
+#include "options/COptions.h"
+#include "options/ThumbnailOptions.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/CGamma.h"
+#include "platform/gdi/GdiPaint.h"
+#include "platform/gdi/GdiShapes.h"
 #include "platform/gdi/CDC.h"
 #include "ui/ColorSchemes.h"
 
@@ -280,42 +287,91 @@ COLORREF CThumbnail::CellBackground(unsigned flags, int mode, std::optional<COLO
                          : GetSchemeColor(kCellListBackground);
     if (rowBackground && mode == kPictureOnly)
         color = *rowBackground;
-    if (flags & kThumbHot)
+    if ((flags & kThumbHot) && m_paintsHot)
         color = GetSchemeColor(kCellHot);
     else if (flags & (kThumbSelected | kThumbDropTarget))
         color = GetSchemeColor((flags & kThumbListFocused) ? kCellSelectedFocused : kCellSelected);
     return color;
 }
 
+CDIBPtr CThumbnail::PreparePicture(const CDIBPtr& picture, unsigned flags, bool ghost) const
+{
+    CDIBPtr shown = picture;
+    if (std::fabs(m_gamma - 1.0) > 0.001 || (flags & kThumbFolder)) {
+        CGamma filter;
+        CGammaParams params;
+        params.gamma = m_gamma;
+        params.palette = picture->GetPalette();
+        params.paletteCount = picture->GetNumColors();
+        CDIBPtr corrected;
+        // A depth the filter cannot take is shown uncorrected rather than not at all.
+        if (filter.Apply(corrected, picture, params).IsValid())
+            shown = corrected;
+    }
+    if (!ghost || !(flags & kThumbCut))
+        return shown;
+    const int bits = shown->GetBitCount();
+    if (bits != 8 && bits != 24)
+        return shown;
+    const CDIBFactoryRef factory = CDIBFactory::Acquire();
+    CDIBPtr copy = factory ? factory->CopyDIB(shown) : CDIBPtr();
+    if (!copy.IsValid())
+        return shown;
+    // A cut item is ghosted: every pixel whose row and column (from the top left) agree in parity.
+    const int height = copy->GetHeight();
+    for (int y = 0; y < height; ++y) {
+        BYTE* line = copy->GetScanLine(height - 1 - y);
+        if (!line)
+            continue;
+        for (int x = y % 2; x < copy->GetWidth(); x += 2) {
+            if (bits == 8)
+                line[x] = 255;
+            else
+                std::fill_n(line + 3 * static_cast<std::size_t>(x), 3, BYTE(255));
+        }
+    }
+    return copy;
+}
+
 void CThumbnail::DrawPicture(QPainter& painter, const RECT& area, int frame, int item, unsigned flags) const
 {
     CDIBPtr picture = m_host->GetThumbnailTag() ? m_host->GetItemThumbnailSmall(item) : m_host->GetItemThumbnail(item);
     QImage image;
-    if (!picture.IsNull() && picture->GetBits())
+    if (!picture.IsNull() && picture->GetBits()) {
+        picture = PreparePicture(picture, flags, !(flags & kThumbFolder));
         image = DibToQImage(picture->GetBitmapInfo(), picture->GetBits());
+    }
     if (image.isNull()) {
         DrawMissingPicture(painter, area, item, flags);
         return;
     }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, m_host->GetHighQualityScaling() != FALSE);
+    if ((flags & kThumbFolder) && UsesPerspectiveFolder()) {
+        DrawPerspectiveFolder(painter, RECT{area.left + frame, area.top + frame, area.right - frame, area.bottom - frame},
+                              image, flags);
+        return;
+    }
     if (flags & kThumbFolder) {
         DrawFolderShape(painter, area, flags & kThumbAlternativeFolder);
+        // The shadow follows the folder's body, not its tab.
+        if (m_host->GetShowDropShadow())
+            m_shadow.Paint(painter, RECT{area.left, area.top + GetMargin(m_box), area.right, area.bottom}, 4);
         const RECT inner{area.left + 3, area.top + 10, area.right - 3, area.bottom - 3};
-        painter.drawImage(CellQRect(inner), image);
+        if (inner.right > inner.left && inner.bottom > inner.top)
+            painter.drawImage(CellQRect(inner), image);
         return;
     }
     const RECT target = PlacePicture(area, SIZE{image.width(), image.height()}, m_host->GetItemImageSize(item));
+    const RECT framed{target.left - frame, target.top - frame, target.right + frame, target.bottom + frame};
     if (m_host->GetShowDropShadow())
-        m_shadow.Paint(painter, RECT{target.left - frame, target.top - frame, target.right + frame, target.bottom + frame},
-                       4);
-    if (flags & kThumbCut) {
-        // A cut item is ghosted: every pixel whose row and column parity agree turns white.
-        image = image.convertToFormat(QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = y % 2; x < image.width(); x += 2)
-                image.setPixel(x, y, qRgb(255, 255, 255));
+        m_shadow.Paint(painter, framed, 4);
+    if (m_host->GetShowThumbFrame() && frame > 0) {
+        // An outline around a window-coloured mat of frame - 1 pixels.
+        painter.fillRect(CellQRect(framed), CellColor(m_host->GetOutlineColor(item)));
+        painter.fillRect(CellQRect(framed).adjusted(1, 1, -1, -1), CellColor(GetSysColor(COLOR_WINDOW)));
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, m_host->GetHighQualityScaling() != FALSE);
-    painter.drawImage(CellQRect(target), image);
+    if (target.right > target.left && target.bottom > target.top)
+        painter.drawImage(CellQRect(target), image);
 }
 
 void CThumbnail::DrawMissingPicture(QPainter& painter, const RECT& area, int item, unsigned flags) const
@@ -381,6 +437,7 @@ BOOL CThumbnail::DrawItem(QPainter& painter, int mode, int item, SIZE box, const
         return FALSE;
     const int dx = cell.left;
     const int dy = cell.top;
+    m_box = box;
     const RECT cellRect = CellOffset(GetCellRect(box, mode), dx, dy);
     painter.save();
     const COLORREF background = CellBackground(flags, mode, rowBackground);
@@ -437,26 +494,26 @@ void CThumbnail::DrawFolderShape(QPainter& painter, const RECT& rect, unsigned f
     const QColor colorA = alternative ? QColor(255, 100, 76) : QColor(250, 208, 102);
     const QColor colorB = alternative ? QColor(255, 189, 173) : QColor(255, 251, 158);
 
-    QPainterPath back;
-    back.moveTo(l + 5, t);
-    for (const QPoint& p : {QPoint(q, t), QPoint(q + 3, t + 3), QPoint(a - 3, t + 3), QPoint(a, t + 6), QPoint(a, b),
-                            QPoint(l, b), QPoint(l, t + 6)})
-        back.lineTo(p);
-    back.closeSubpath();
+    const QRect whole(l, t, a - l + 1, b - t + 1);
+    // The back with its tab, filled across from A to B inside its outline.
+    painter.save();
+    const POINT back[] = {{l + 5, t}, {q, t}, {q + 3, t + 3}, {a - 3, t + 3}, {a, t + 6},
+                          {a, b},     {l, b}, {l, t + 6},     {l + 5, t}};
+    ClipToPolygon(painter, back);
     QLinearGradient across(l, 0, a, 0);
     across.setColorAt(0, colorA);
     across.setColorAt(1, colorB);
-    painter.fillPath(back, across);
-
-    QPainterPath flap;
-    flap.moveTo(l, t + 8);
-    for (const QPoint& p : {QPoint(l + 3, t + 6), QPoint(a - 3, t + 6), QPoint(a, t + 8), QPoint(a, b), QPoint(l, b)})
-        flap.lineTo(p);
-    flap.closeSubpath();
+    painter.fillRect(whole, across);
+    painter.restore();
+    // The front flap, filled down from B to A.
+    painter.save();
+    const POINT flap[] = {{l, t + 8}, {l + 3, t + 6}, {a - 3, t + 6}, {a, t + 8}, {a, b}, {l, b}, {l, t + 8}};
+    ClipToPolygon(painter, flap);
     QLinearGradient down(0, t + 6, 0, b);
     down.setColorAt(0, colorB);
     down.setColorAt(1, colorA);
-    painter.fillPath(flap, down);
+    painter.fillRect(whole, down);
+    painter.restore();
 
     painter.setPen(QColor(197, 140, 0));
     painter.setBrush(Qt::NoBrush);
@@ -465,6 +522,116 @@ void CThumbnail::DrawFolderShape(QPainter& painter, const RECT& rect, unsigned f
     painter.drawPolyline(outline, 9);
     const QPoint edge[] = {{l, t + 9}, {l + 3, t + 6}, {a - 3, t + 6}, {a, t + 9}};
     painter.drawPolyline(edge, 4);
+}
+
+namespace {
+
+struct FolderColours {
+    QColor a, b;
+};
+
+FolderColours FolderColoursOf(unsigned flags)
+{
+    if (flags & kThumbAlternativeFolder)
+        return {QColor(255, 100, 76), QColor(255, 189, 173)};
+    return {QColor(250, 208, 102), QColor(255, 251, 158)};
+}
+
+} // namespace
+
+void CThumbnail::DrawFolderBack(QPainter& painter, const RECT& rect, unsigned flags)
+{
+    const int l = rect.left;
+    const int t = rect.top;
+    const int a = rect.right - 1;
+    const int b = rect.bottom - 1;
+    if (a - l < 8 || b - t < 8)
+        return;
+    const int q = l + (a - l) / 4;
+    const FolderColours colours = FolderColoursOf(flags);
+    const POINT back[] = {{l + 5, t}, {q, t}, {q + 3, t + 3}, {a - 3, t + 3}, {a, t + 6},
+                          {a, b},     {l, b}, {l, t + 6},     {l + 5, t}};
+    painter.save();
+    ClipToPolygon(painter, back);
+    QLinearGradient across(l, 0, a, 0);
+    across.setColorAt(0, colours.a.darker(115));
+    across.setColorAt(1, colours.b.darker(115));
+    painter.fillRect(QRect(l, t, a - l + 1, b - t + 1), across);
+    painter.restore();
+    painter.setPen(QColor(197, 140, 0));
+    painter.setBrush(Qt::NoBrush);
+    QPoint outline[std::size(back)];
+    for (std::size_t i = 0; i < std::size(back); ++i)
+        outline[i] = QPoint(back[i].x, back[i].y);
+    painter.drawPolyline(outline, static_cast<int>(std::size(back)));
+}
+
+void CThumbnail::DrawFolderFront(QPainter& painter, const RECT& rect, unsigned flags)
+{
+    const int l = rect.left;
+    const int a = rect.right - 1;
+    const int b = rect.bottom - 1;
+    const int height = rect.bottom - rect.top;
+    if (a - l < 8 || height < 8)
+        return;
+    // The flap leans back toward its right edge, so the picture stands up behind it.
+    const int top = rect.top + height * 11 / 20;
+    const int lean = height / 12;
+    const POINT front[] = {{l, top}, {a, top + lean}, {a, b}, {l, b}, {l, top}};
+    const FolderColours colours = FolderColoursOf(flags);
+    painter.save();
+    ClipToPolygon(painter, front);
+    QLinearGradient down(0, top, 0, b);
+    down.setColorAt(0, colours.b);
+    down.setColorAt(1, colours.a);
+    painter.fillRect(QRect(l, top, a - l + 1, b - top + 1), down);
+    painter.restore();
+    painter.setPen(QColor(197, 140, 0));
+    painter.setBrush(Qt::NoBrush);
+    QPoint outline[std::size(front)];
+    for (std::size_t i = 0; i < std::size(front); ++i)
+        outline[i] = QPoint(front[i].x, front[i].y);
+    painter.drawPolyline(outline, static_cast<int>(std::size(front)));
+}
+
+RECT CThumbnail::PerspectiveInnerRect(const RECT& rect)
+{
+    const int w = rect.right - rect.left;
+    const int h = rect.bottom - rect.top;
+    const auto part = [w](double share) { return static_cast<int>(share * w); };
+    if (w <= h)
+        return RECT{rect.left + part(0.08), rect.top + part(0.15), rect.right - part(0.24), rect.bottom - part(0.29)};
+    return RECT{rect.left + part(0.23), rect.top + part(0.12), rect.right - part(0.27), rect.bottom - part(0.24)};
+}
+
+void CThumbnail::DrawPerspectiveFolder(QPainter& painter, const RECT& area, const QImage& image, unsigned flags) const
+{
+    DrawFolderBack(painter, area, flags);
+    const RECT inner = PerspectiveInnerRect(area);
+    const int width = inner.right - inner.left;
+    if (width > 0 && inner.bottom > inner.top) {
+        if (m_host->GetHighQualityScaling()) {
+            painter.drawImage(CellQRect(inner), image);
+        } else if (width > 40) {
+            // Leaning back by 5 degrees: the top edge turns about the upper-left corner.
+            constexpr double kLean = 0.08726646111111111;
+            const POINT upperLeft{inner.left, inner.top};
+            const POINT upperRight{inner.left + static_cast<int>(std::cos(kLean) * width),
+                                   inner.top + static_cast<int>(std::sin(kLean) * width)};
+            const POINT lowerLeft{inner.left, inner.bottom};
+            DrawImageOnParallelogram(painter, image, upperLeft, upperRight, lowerLeft, true);
+        }
+    }
+    DrawFolderFront(painter, area, flags);
+}
+
+bool CAFLThumbnail::UsesPerspectiveFolder() const
+{
+    if (!m_options)
+        return false;
+    return ReadOptionGroup(
+        m_options->GetThumbnailOptions(),
+        [](const CThumbnailOptions& o) { return o.ShowThumbOnFolder != 0 && o.ShowThumbStyle != 0; }, false);
 }
 
 bool CDropShadow::Paint(QPainter& painter, const RECT& rect, int depth)
@@ -484,14 +651,25 @@ bool CDropShadow::Paint(QPainter& painter, const RECT& rect, int depth)
     }
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    QLinearGradient down(0, rect.bottom, 0, rect.bottom + depth);
-    down.setColorAt(0, QColor(0, 0, 0, kEdgeAlpha));
-    down.setColorAt(1, QColor(0, 0, 0, 0));
-    painter.fillRect(QRect(rect.left + depth, rect.bottom, rect.right - rect.left - depth, depth), down);
-    QLinearGradient across(rect.right, 0, rect.right + depth, 0);
-    across.setColorAt(0, QColor(0, 0, 0, kEdgeAlpha));
-    across.setColorAt(1, QColor(0, 0, 0, 0));
-    painter.fillRect(QRect(rect.right, rect.top + depth, depth, rect.bottom - rect.top - depth), across);
+    // Bands of premultiplied black whose opacity steps from 128 at the edge toward 0, as a
+    // gradient fill of 16-bit steps gives it: 128 - 128 * i / depth.
+    const int across = rect.right - rect.left - depth;
+    const int down = rect.bottom - rect.top - depth;
+    if (across > 0) {
+        QImage band(across, depth, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < depth; ++y) {
+            const int alpha = kEdgeAlpha - kEdgeAlpha * y / depth;
+            std::fill_n(reinterpret_cast<QRgb*>(band.scanLine(y)), across, qRgba(0, 0, 0, alpha));
+        }
+        painter.drawImage(rect.left + depth, rect.bottom, band);
+    }
+    if (down > 0) {
+        QImage band(depth, down, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < down; ++y)
+            for (int x = 0; x < depth; ++x)
+                band.setPixel(x, y, qRgba(0, 0, 0, kEdgeAlpha - kEdgeAlpha * x / depth));
+        painter.drawImage(rect.right, rect.top + depth, band);
+    }
     // The corners where the bands begin and the outer corner.
     painter.drawImage(rect.left, rect.bottom, m_corner.mirrored(true, false));
     painter.drawImage(rect.right, rect.top, m_corner.mirrored(false, true));

@@ -85,6 +85,11 @@ public:
                   const std::u16string& label, std::optional<COLORREF> rowBackground = std::nullopt);
     /// The folder shape; flag 0x40 takes the alternative colours.
     static void DrawFolderShape(QPainter& painter, const RECT& rect, unsigned flags);
+    /// The perspective folder's back (tab and body) and its front flap over the lower part.
+    static void DrawFolderBack(QPainter& painter, const RECT& rect, unsigned flags);
+    static void DrawFolderFront(QPainter& painter, const RECT& rect, unsigned flags);
+    /// Where the perspective folder's picture goes inside its rectangle.
+    static RECT PerspectiveInnerRect(const RECT& rect);
 
 protected:
     int OverlayTop() const;
@@ -92,9 +97,14 @@ protected:
     int LabelOverlay() const;
     int InfoLinesHeight() const;
     COLORREF CellBackground(unsigned flags, int mode, std::optional<COLORREF> rowBackground = std::nullopt) const;
+    /// The picture as shown: through the display gamma, and ghosted for a cut item.
+    CDIBPtr PreparePicture(const CDIBPtr& picture, unsigned flags, bool ghost) const;
     void DrawPicture(QPainter& painter, const RECT& area, int frame, int item, unsigned flags) const;
     void DrawInfoLines(QPainter& painter, const RECT& info, int item, int mode, unsigned flags) const;
     void DrawMissingPicture(QPainter& painter, const RECT& area, int item, unsigned flags) const;
+    /// The grouped list may show folders in perspective.
+    virtual bool UsesPerspectiveFolder() const { return false; }
+    void DrawPerspectiveFolder(QPainter& painter, const RECT& area, const QImage& image, unsigned flags) const;
 
     IThumbnailInterface* m_host = nullptr;
     QFont m_infoFont;
@@ -104,11 +114,25 @@ protected:
     double m_gamma = 1.0;
     int m_extraWidth = 0;
     int m_initialised = 0;
+    /// The plain lists paint the hot item; the grouped list marks it otherwise.
+    bool m_paintsHot = true;
+    SIZE m_box{0, 0}; // of the cell being painted
     mutable CDropShadow m_shadow;
 };
 
 /// The grouped list's painter: cells carry an extra width, and thumbnail cells keep a label band.
+class COptions;
+
 class CAFLThumbnail : public CThumbnail {
 public:
+    CAFLThumbnail() { m_paintsHot = false; }
     RECT GetCellRect(SIZE box, int mode) const override;
+    /// "ShowThumbOnFolder" and "ShowThumbStyle" of its thumbnail group choose the perspective folder.
+    void SetOptions(COptions* options) { m_options = options; }
+
+protected:
+    bool UsesPerspectiveFolder() const override;
+
+private:
+    COptions* m_options = nullptr;
 };

@@ -60,6 +60,18 @@ void CViewFilter::SetFolders(const CDirRefTable& folders)
     RefreshFilterCtrl();
 }
 
+void CViewFilter::SetFolderSort(int key, bool descending)
+{
+    SetSortKey(key, descending);
+    // Only a plain folder (not a date or selective-browsing scope) remembers its sort.
+    const bool oneFolder = (m_kind & kScopeFolders) && !(m_kind & (kScopeDates | kScopeSelectiveBrowsing)) &&
+                           m_folders.GetCount() == 1;
+    if (!oneFolder)
+        return;
+    if (DirEntryRefCountPtr folder = m_folders.GetAt(0); !folder.IsNull())
+        folder->SetFolderSortSettings(key, descending ? 1 : 0, true);
+}
+
 std::u16string CViewFilter::GetDescription() const
 {
     std::u16string caption;

@@ -74,6 +74,8 @@ public:
     virtual bool ContainsFolder(const DirEntryRefCountPtr& folder) const;
 
     // The sorter and the grouping.
+    /// Sorts by the field; a scope of one plain folder also keeps it as that folder's own order.
+    void SetFolderSort(int key, bool descending);
     void SetSortKey(int key, bool descending)
     {
         m_sortKey = key;

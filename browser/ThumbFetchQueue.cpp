@@ -92,7 +92,7 @@ void ThumbFetchQueue::WakeLocked()
     m_wakeSignal.notify_one();
 }
 
-bool ThumbFetchQueue::Take(ThumbFetchRequest& request, std::int32_t& direction)
+bool ThumbFetchQueue::Take(ThumbFetchRequest& request, std::int32_t& direction, std::uint32_t* resets)
 {
     std::unique_lock lock(m_lock);
     while (m_pending.kind == ThumbFetchRequest::kEmpty) {
@@ -103,6 +103,8 @@ bool ThumbFetchQueue::Take(ThumbFetchRequest& request, std::int32_t& direction)
     }
     request = m_pending;
     direction = m_direction;
+    if (resets)
+        *resets = m_resets.load(std::memory_order_acquire);
     m_lastTaken = m_pending;
     m_pending.Clear();
     return true;
@@ -118,6 +120,7 @@ void ThumbFetchQueue::Stop()
 void ThumbFetchQueue::Reset()
 {
     std::lock_guard lock(m_lock);
+    m_resets.fetch_add(1, std::memory_order_acq_rel);
     m_stop.store(0, std::memory_order_release);
     m_direction = 0;
     m_pending.Clear();

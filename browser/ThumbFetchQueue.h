@@ -49,14 +49,17 @@ public:
     /// The grouped list's form: the visible triples and how many items a page holds.
     void Post(const std::vector<IntTriple>& triples, std::int32_t itemBudget) { PostGroups(triples, itemBudget); }
 
-    /// Blocks until a request is pending (true) or a stop was asked (false).
-    bool Take(ThumbFetchRequest& request, std::int32_t& direction);
+    /// Blocks until a request is pending (true) or a stop was asked (false). With resets, the
+    /// number of resets before the request was taken.
+    bool Take(ThumbFetchRequest& request, std::int32_t& direction, std::uint32_t* resets = nullptr);
     void Stop();
     void Reset();
     bool HasPending() const;
     bool IsStopRequested() const { return m_stop.load(std::memory_order_acquire) != 0; }
     /// How many times a post or a stop woke the fetcher.
     int GetWakeCount() const;
+    /// How many times the mailbox was reset: a request taken before the last reset is stale.
+    std::uint32_t GetResetCount() const { return m_resets.load(std::memory_order_acquire); }
 
 private:
     void Post(ThumbFetchRequest&& request);
@@ -70,4 +73,5 @@ private:
     ThumbFetchRequest m_lastTaken;
     std::int32_t m_direction = 0;
     int m_wakeCount = 0;
+    std::atomic<std::uint32_t> m_resets{0};
 };

@@ -37,37 +37,6 @@ CDIBPtr ShrinkDecodedPage(const CDIBPtr& page, SIZE size, int method)
     return ResizeDIB(source, size, method, nullptr, nullptr);
 }
 
-void GammaCurve::SetGamma(double gamma)
-{
-    const double exponent = gamma > 0.0 ? 1.0 / gamma : 1.0;
-    for (int i = 0; i < 256; ++i)
-        m_table8[static_cast<std::size_t>(i)] = static_cast<BYTE>(std::lrint(std::pow(i / 255.0, exponent) * 255.0));
-    for (int i = 0; i < 65536; ++i)
-        m_table16[static_cast<std::size_t>(i)] =
-            static_cast<std::uint16_t>(std::lrint(std::pow(i / 65535.0, exponent) * 65535.0));
-}
-
-void GammaCurve::Map8(BYTE* samples, std::size_t count) const
-{
-    for (std::size_t i = 0; i < count; ++i)
-        samples[i] = m_table8[samples[i]];
-}
-
-void GammaCurve::Map16(std::uint16_t* samples, std::size_t count) const
-{
-    for (std::size_t i = 0; i < count; ++i)
-        samples[i] = m_table16[samples[i]];
-}
-
-void GammaCurve::MapTable(RGBQUAD* colors, int count) const
-{
-    for (int i = 0; i < count; ++i) {
-        colors[i].rgbRed = m_table8[colors[i].rgbRed];
-        colors[i].rgbGreen = m_table8[colors[i].rgbGreen];
-        colors[i].rgbBlue = m_table8[colors[i].rgbBlue];
-    }
-}
-
 bool ApplyGammaToDIB(const CDIBPtr& dib, double gamma)
 {
     if (!dib.IsValid() || !dib->IsContiguous())

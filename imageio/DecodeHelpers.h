@@ -1,8 +1,9 @@
 #pragma once
-// Pixel helpers of the page decoder and the encoder: packed buffers from plug-ins, gamma
-// curves, bit-count reduction, pixel-format choice and conversion of single lines.
+// Pixel helpers of the page decoder and the encoder: packed buffers from plug-ins, gamma on
+// whole buffers, bit-count reduction, pixel-format choice and conversion of single lines.
 
 #include "imaging/CDIBPtr.h"
+#include "imaging/GammaCurve.h"
 #include "qxm/common/GlobalMemory.h"
 
 #include "platform/gdi/WinGdi.h"
@@ -20,19 +21,6 @@ CDIBPtr DIBFromPackedDIB(HGLOBAL block);
 /// 64 bits, 16-bit grey) are reduced first, as the stepwise path reduces their lines. Null on
 /// failure.
 CDIBPtr ShrinkDecodedPage(const CDIBPtr& page, SIZE size, int method);
-
-/// Maps 8-bit samples, 16-bit samples and colour tables through one gamma.
-class GammaCurve {
-public:
-    void SetGamma(double gamma);
-    void Map8(BYTE* samples, std::size_t count) const;
-    void Map16(std::uint16_t* samples, std::size_t count) const;
-    void MapTable(RGBQUAD* colors, int count) const;
-
-private:
-    std::array<BYTE, 256> m_table8{};
-    std::array<std::uint16_t, 65536> m_table16{};
-};
 
 /// Applies the gamma to every pixel of a contiguous buffer in place (to its colour table for 8
 /// bits or fewer). False for a depth it cannot map.

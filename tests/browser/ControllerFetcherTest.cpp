@@ -22,10 +22,22 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace orquil::test {
 namespace {
+
+/// Polls a condition another thread makes true; the limit only ends a hang.
+template <class Condition> bool PollUntil(Condition condition)
+{
+    for (int i = 0; i < 50000; ++i) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return false;
+}
 
 /// A list window that counts what the fetcher posts it.
 class RecordingListWnd final : public CWnd {
@@ -78,6 +90,7 @@ public:
         std::lock_guard lock(m_lock);
         return m_asked;
     }
+    CGroupTable& Groups() { return m_groups; }
 
 protected:
     int PrepareThumbnail(const DirEntryRefCountPtr& entry, SIZE, SIZE, BOOL) override
@@ -168,6 +181,140 @@ TEST_F(ControllerFetcherTest, ANewerRangeReplacesTheOlderAfterTheRowInWork)
               (std::vector<std::int32_t>{id(0), id(1), id(2), id(20)}));
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(asked[static_cast<std::size_t>(3 + i)], id(20 + i));
+}
+
+TEST_F(ControllerFetcherTest, ARefillDuringAFetchWaitsForTheRowAndDropsTheOldRequest)
+{
+    ScriptedController controller(&m_frame);
+    const CDirRefTable before = Files(10, "a");
+    const CDirRefTable after = Files(10, "b");
+    controller.SetEntries(before);
+    controller.HoldAt(before.GetAt(2)->GetUniqueID());
+    controller.PostRangeRequest(0, 9, 1, 10);
+    ASSERT_TRUE(controller.WaitUntilHeld());
+
+    std::atomic<bool> refilled{false};
+    std::thread refiller([&] {
+        controller.SetEntries(after);
+        refilled = true;
+    });
+    ASSERT_TRUE(PollUntil([&] { return controller.IsRowsChangeWaiting(); }));
+    // The row in work still sees the rows it was asked for.
+    EXPECT_FALSE(refilled.load());
+    EXPECT_EQ(controller.GetEntryAt(2).GetEntryOrNull(), before.GetAt(2).GetEntryOrNull());
+    controller.Release();
+    refiller.join();
+
+    // The old request ends with the row in work; the same view asked again is the new rows'.
+    controller.PostRangeRequest(0, 9, 1, 10);
+    ASSERT_TRUE(controller.WaitForCount(3 + 10));
+    const std::vector<std::int32_t> asked = controller.Asked();
+    std::vector<std::int32_t> expected{before.GetAt(0)->GetUniqueID(), before.GetAt(1)->GetUniqueID(),
+                                       before.GetAt(2)->GetUniqueID()};
+    for (int row = 0; row < 10; ++row)
+        expected.push_back(after.GetAt(row)->GetUniqueID());
+    EXPECT_EQ(std::vector<std::int32_t>(asked.begin(), asked.begin() + 13), expected);
+}
+
+TEST_F(ControllerFetcherTest, RangeBandsAfterTheVisibleRowsFollowTheDirection)
+{
+    // Two visible rows of one: the leading band is rows + max(2 x rows, 5) = 7 rows long, the
+    // trailing band 5; moving toward the start fetches the rows after the view first.
+    ScriptedController controller(&m_frame);
+    const CDirRefTable rows = Files(60);
+    controller.SetEntries(rows);
+    const auto ids = [&](std::initializer_list<std::pair<int, int>> spans) {
+        std::vector<std::int32_t> out;
+        for (auto [from, to] : spans)
+            for (int r = from; from <= to ? r <= to : r >= to; r += from <= to ? 1 : -1)
+                out.push_back(rows.GetAt(r)->GetUniqueID());
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::int32_t first;
+        std::vector<std::int32_t> order;
+    };
+    const Case cases[] = {
+        {"the first view (direction 2): before, then after", 30, ids({{30, 31}, {29, 23}, {32, 36}})},
+        {"toward the start (direction 1): after, then before", 20, ids({{20, 21}, {22, 28}, {19, 15}})},
+        {"toward the end (direction 2)", 40, ids({{40, 41}, {39, 33}, {42, 46}})},
+        // The band past the end is clamped onto the last row, which is asked again (the cache
+        // answers that it holds it).
+        {"clamped at the end", 58, ids({{58, 59}, {57, 51}, {59, 59}})},
+    };
+    std::size_t done = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        controller.PostRangeRequest(c.first, c.first + 1, 1, 2);
+        ASSERT_TRUE(controller.WaitForCount(done + c.order.size()));
+        controller.PostRangeRequest(c.first, c.first + 1, 1, 2); // a repeat: nothing more
+        const std::vector<std::int32_t> asked = controller.Asked();
+        EXPECT_EQ(std::vector<std::int32_t>(asked.begin() + static_cast<std::ptrdiff_t>(done), asked.end()), c.order);
+        done = asked.size();
+    }
+}
+
+TEST_F(ControllerFetcherTest, GroupBandsRunIntoTheNeighbourGroups)
+{
+    ScriptedController controller(&m_frame);
+    controller.SetFixedBox(FALSE);
+    CDirRefTable folders;
+    for (int i = 0; i < 3; ++i) {
+        std::filesystem::create_directories(m_dir.path() / ("d" + std::to_string(i)));
+        folders.Add(m_manager.Child(m_folder, orquil::text::Utf8ToUtf16("d" + std::to_string(i))));
+    }
+    const CDirRefTable files = Files(7, "n");
+    CDirRefTable all = folders;
+    for (int i = 0; i < files.GetCount(); ++i)
+        all.Add(files.GetAt(i));
+    // Group 0: the three folders; group 1: the seven files.
+    CGroupTable& groups = controller.Groups();
+    groups.SetTag(0);
+    groups.AddEntriesQuick(all);
+    ASSERT_EQ(groups.GetGroupCount(), 2);
+    ASSERT_EQ(groups.GetGroupEntryCount(0, true), 3);
+    ASSERT_EQ(groups.GetGroupEntryCount(1, true), 7);
+    controller.SetEntries(all);
+    const auto order = [&](std::initializer_list<std::pair<int, int>> cells) {
+        std::vector<std::int32_t> out;
+        for (auto [g, i] : cells)
+            out.push_back(groups.GetEntry(g, i)->GetUniqueID());
+        return out;
+    };
+
+    // Bands of K + 1 = 3 rows; each case's direction comes from the one before.
+    struct Case {
+        const char* what;
+        std::vector<IntTriple> runs;
+        std::vector<std::int32_t> order;
+    };
+    const Case cases[] = {
+        {"forward first, on into the next group; backward ends at the first group",
+         {{0, 1, 1}},
+         order({{0, 1}, {0, 2}, {1, 0}, {1, 1}, {0, 0}})},
+        {"both bands inside one group", {{1, 3, 3}}, order({{1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 2}, {1, 1}, {1, 0}})},
+        {"toward the start: backward first, and its end leaves the forward band out",
+         {{0, 2, 2}},
+         order({{0, 2}, {0, 1}, {0, 0}})},
+        {"backward into the previous group",
+         {{1, 0, 0}},
+         order({{1, 0}, {1, 1}, {1, 2}, {1, 3}, {0, 2}, {0, 1}, {0, 0}})},
+        {"the forward band ends past the last group, so the backward band is left out",
+         {{1, 5, 6}},
+         order({{1, 5}, {1, 6}})},
+    };
+    std::vector<std::int32_t> expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        controller.PostGroupRequest(c.runs, 2);
+        expected.insert(expected.end(), c.order.begin(), c.order.end());
+        ASSERT_TRUE(controller.WaitForCount(expected.size()));
+    }
+    // A request with no runs serves nothing; after the stop nothing more was asked.
+    controller.PostGroupRequest({}, 2);
+    EXPECT_EQ(controller.StopFetcher(2000), 1);
+    EXPECT_EQ(controller.Asked(), expected);
 }
 
 TEST_F(ControllerFetcherTest, AnEmptyListServesNothing)

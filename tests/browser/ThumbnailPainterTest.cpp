@@ -5,9 +5,14 @@
 #include "browser/CThumbnail.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "options/COptions.h"
+#include "options/ThumbnailOptions.h"
+#include "platform/gdi/GdiPaint.h"
 #include "ui/ColorSchemes.h"
 
 #include <QPainter>
+
+#include <cstdlib>
 
 namespace orquil::test {
 namespace {
@@ -48,7 +53,7 @@ public:
     COLORREF GetOutlineColor(int) override { return 0xF5F5F5; }
     COLORREF GetThumbBackColor() override { return 0xEBEBEB; }
     COLORREF GetTextColor() override { return 0x404040; }
-    BOOL GetHighQualityScaling() override { return TRUE; }
+    BOOL GetHighQualityScaling() override { return highQuality; }
     BOOL IsReorderEnabled() override { return FALSE; }
     void DrawOverlays(int, QPainter&, const RECT&, BOOL) override {}
     void DrawHotSpots(int, QPainter&, const RECT&, int) override {}
@@ -61,6 +66,7 @@ public:
     BOOL labels = TRUE;
     BOOL shadow = FALSE;
     BOOL frame = TRUE;
+    BOOL highQuality = TRUE;
     int lines = 0;
     SIZE fileSize{4000, 3000};
     CDIBPtr picture;
@@ -250,6 +256,211 @@ TEST_F(ThumbnailPainterTest, DropShadowBandsAndCorners)
     EXPECT_GT(alpha(100, 3), alpha(100, 0));
     EXPECT_GT(alpha(100, 100), alpha(103, 103));
     EXPECT_EQ(shadow.GetCorner().size(), QSize(4, 4));
+    // The bands step down from 128 at the edge: 128 - 128 * i / depth.
+    for (int i = 0; i < 5; ++i) {
+        const int expected = i < 4 ? 128 - 32 * i : 0;
+        EXPECT_EQ(alpha(50, 100 + i), expected) << i;
+        EXPECT_EQ(alpha(100 + i, 50), expected) << i;
+    }
+}
+
+/// A picture of one depth whose every pixel is index 0 (black in its table) or black, with entry
+/// 255 of an 8-bit table magenta.
+CDIBPtr SolidPicture(int bits, int width, int height, BYTE value = 0)
+{
+    std::vector<RGBQUAD> palette(bits <= 8 ? 1u << bits : 0u, RGBQUAD{0, 0, 0, 0});
+    if (bits == 8)
+        palette[255] = RGBQUAD{255, 0, 255, 0};
+    CDIBPtr picture = CDIBFactory::Acquire()->GetDIB(width, height, bits, static_cast<int>(palette.size()),
+                                                     palette.empty() ? nullptr : palette.data());
+    if (picture.IsValid())
+        std::fill_n(picture->GetBits(), picture->GetImageSize(), value);
+    return picture;
+}
+
+QImage PaintCell(CThumbnail& painter, SIZE box, unsigned flags, int mode = 0)
+{
+    QImage image(400, 260, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter qp(&image);
+    EXPECT_TRUE(painter.DrawItem(qp, mode, 0, box, RECT{0, 0, 400, 260}, flags, -1, u"name"));
+    return image;
+}
+
+TEST_F(ThumbnailPainterTest, CutPicturesAreGhostedOnlyAt8And24Bits)
+{
+    // A 40 x 30 picture in the 130 x 97 box lands at (50, 39) without enlargement.
+    m_host.fileSize = SIZE{40, 30};
+    m_host.frame = FALSE;
+    const struct {
+        int bits;
+        QColor ghost;
+    } cases[] = {{8, QColor(255, 0, 255)}, {24, QColor(255, 255, 255)}, {32, QColor(0, 0, 0)}, {4, QColor(0, 0, 0)}};
+    for (const auto& c : cases) {
+        m_host.picture = SolidPicture(c.bits, 40, 30);
+        ASSERT_TRUE(m_host.picture.IsValid()) << c.bits;
+        const QImage cut = PaintCell(m_painter, SIZE{130, 97}, kThumbCut);
+        const RECT placed =
+            CThumbnail::PlacePicture(m_painter.GetPictureRect(SIZE{130, 97}, 0), SIZE{40, 30}, SIZE{40, 30});
+        // Equal parity of row and column within the picture is ghosted, the other stays.
+        EXPECT_EQ(cut.pixelColor(placed.left, placed.top), c.ghost) << c.bits;
+        EXPECT_EQ(cut.pixelColor(placed.left + 1, placed.top + 1), c.ghost) << c.bits;
+        EXPECT_EQ(cut.pixelColor(placed.left + 1, placed.top), QColor(0, 0, 0)) << c.bits;
+        // The picture in the host is the cached one: ghosting works on a copy.
+        const QImage plain = PaintCell(m_painter, SIZE{130, 97}, 0);
+        EXPECT_EQ(plain.pixelColor(placed.left, placed.top), QColor(0, 0, 0)) << c.bits;
+    }
+}
+
+TEST_F(ThumbnailPainterTest, TheDisplayGammaCorrectsEveryPaint)
+{
+    m_host.fileSize = SIZE{40, 30};
+    m_host.frame = FALSE;
+    m_host.picture = SolidPicture(24, 40, 30, 64);
+    const struct {
+        double gamma;
+        int value;
+    } cases[] = {{1.0, 64}, {1.0005, 64}, {2.2, 136}};
+    for (const auto& c : cases) {
+        m_painter.SetGamma(c.gamma);
+        const QImage image = PaintCell(m_painter, SIZE{130, 97}, 0);
+        EXPECT_EQ(image.pixelColor(70, 54), QColor(c.value, c.value, c.value)) << c.gamma;
+        EXPECT_EQ(m_host.picture->GetBits()[0], 64) << c.gamma;
+    }
+}
+
+TEST_F(ThumbnailPainterTest, HotBeatsSelectionInThePlainListOnly)
+{
+    m_host.picture = SolidPicture(24, 40, 30);
+    CAFLThumbnail grouped;
+    grouped.Init(&m_host, QApplication::font(), QApplication::font(), 1.0);
+    const unsigned flags = kThumbSelected | kThumbListFocused | kThumbHot;
+    const struct {
+        CThumbnail* painter;
+        int entry;
+    } cases[] = {{&m_painter, 16}, {&grouped, 10}};
+    for (const auto& c : cases) {
+        const QImage image = PaintCell(*c.painter, SIZE{130, 97}, flags);
+        const COLORREF expected = GetSchemeColor(c.entry);
+        EXPECT_EQ(image.pixelColor(3, 40), QColor(GetRValue(expected), GetGValue(expected), GetBValue(expected)))
+            << c.entry;
+    }
+}
+
+TEST_F(ThumbnailPainterTest, TheFrameIsAnOutlineAroundAWindowColouredMat)
+{
+    m_host.fileSize = SIZE{40, 30};
+    m_host.frame = TRUE;
+    m_host.picture = SolidPicture(24, 40, 30);
+    const SIZE box{130, 97};
+    const QImage image = PaintCell(m_painter, box, 0);
+    const RECT placed = CThumbnail::PlacePicture(m_painter.GetPictureRect(box, 0), SIZE{40, 30}, SIZE{40, 30});
+    const int f = m_painter.GetFrameWidth(box);
+    const COLORREF outline = m_host.GetOutlineColor(0);
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    EXPECT_EQ(image.pixelColor(placed.left - f, placed.top + 5),
+              QColor(GetRValue(outline), GetGValue(outline), GetBValue(outline)));
+    EXPECT_EQ(image.pixelColor(placed.left - 1, placed.top + 5),
+              QColor(GetRValue(window), GetGValue(window), GetBValue(window)));
+    EXPECT_EQ(image.pixelColor(placed.left, placed.top + 5), QColor(0, 0, 0));
+}
+
+TEST_F(ThumbnailPainterTest, FolderShapeColoursAndOutline)
+{
+    const struct {
+        unsigned flags;
+        QColor left, right;
+    } cases[] = {{0, QColor(250, 208, 102), QColor(255, 251, 158)},
+                 {kThumbAlternativeFolder, QColor(255, 100, 76), QColor(255, 189, 173)}};
+    for (const auto& c : cases) {
+        QImage image(80, 60, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            CThumbnail::DrawFolderShape(painter, RECT{0, 0, 80, 60}, c.flags);
+        }
+        // The outline along the tab and the sides; the flap runs from B at the top to A at the bottom.
+        for (const QPoint& edge : {QPoint(5, 0), QPoint(0, 30), QPoint(79 - 1, 59 - 1 + 1), QPoint(40, 3)})
+            EXPECT_EQ(image.pixelColor(edge), QColor(197, 140, 0)) << edge.x() << "," << edge.y() << " " << c.flags;
+        const QColor low = image.pixelColor(40, 57);
+        EXPECT_NEAR(low.red(), c.left.red(), 6) << c.flags;
+        EXPECT_NEAR(low.green(), c.left.green(), 12) << c.flags;
+        EXPECT_NEAR(low.blue(), c.left.blue(), 12) << c.flags;
+        const QColor high = image.pixelColor(40, 8);
+        EXPECT_NEAR(high.green(), c.right.green(), 12) << c.flags;
+    }
+}
+
+TEST_F(ThumbnailPainterTest, PerspectiveFoldersShowTheirPictureUprightOrLeaning)
+{
+    FakeBrowserFrame frame;
+    {
+        auto ref = frame.GetOptions()->GetThumbnailOptions();
+        auto guard = ref.GetGuard();
+        ASSERT_NE(guard.Lock(), nullptr);
+        guard.Lock()->ShowThumbOnFolder = 1;
+        guard.Lock()->ShowThumbStyle = 1;
+    }
+    m_host.frame = FALSE;
+    m_host.picture = SolidPicture(24, 40, 30);
+    std::fill_n(m_host.picture->GetBits(), m_host.picture->GetImageSize(), BYTE{0xC0}); // light grey
+    CAFLThumbnail grouped;
+    grouped.Init(&m_host, QApplication::font(), QApplication::font(), 1.0);
+    grouped.SetOptions(frame.GetOptions());
+    const struct {
+        const char* what;
+        SIZE box;
+        BOOL highQuality;
+        bool shown;
+    } cases[] = {{"upright", {130, 97}, TRUE, true},
+                 {"leaning", {130, 97}, FALSE, true},
+                 // 79 - trunc(0.23 x 79) - trunc(0.27 x 79) = 40: too narrow to lean.
+                 {"inner width 40 without high quality", {79, 60}, FALSE, false},
+                 {"inner width 40 with high quality", {79, 60}, TRUE, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_host.highQuality = c.highQuality;
+        const QImage image = PaintCell(grouped, c.box, kThumbFolder);
+        if (const char* folder = std::getenv("ORQUIL_LIST_SHOTS"))
+            image.save(QStringLiteral("%1/perspective-folder-%2.png").arg(QString::fromUtf8(folder)).arg(&c - cases));
+        const RECT box = grouped.GetPictureBoxRect(c.box, 0);
+        const RECT inner = CThumbnail::PerspectiveInnerRect(box);
+        ASSERT_EQ(inner.right - inner.left, c.box.cx == 79 ? 40 : 130 - 29 - 35);
+        // Just inside the picture's upper-left corner, above the front flap.
+        EXPECT_EQ(image.pixelColor(inner.left + 3, inner.top + 4) == QColor(0xC0, 0xC0, 0xC0), c.shown);
+    }
+    // Without the style the grouped list's folder is the flat one, whose picture fills the body.
+    {
+        auto ref = frame.GetOptions()->GetThumbnailOptions();
+        auto guard = ref.GetGuard();
+        guard.Lock()->ShowThumbStyle = 0;
+    }
+    const QImage flat = PaintCell(grouped, SIZE{130, 97}, kThumbFolder);
+    const RECT box = grouped.GetPictureBoxRect(SIZE{130, 97}, 0);
+    EXPECT_EQ(flat.pixelColor(box.left + 4, box.top + 11), QColor(0xC0, 0xC0, 0xC0));
+}
+
+TEST_F(ThumbnailPainterTest, AnyDepthAndSideIsDrawnOrLeftToTheIcon)
+{
+    const int depths[] = {1, 4, 8, 16, 24, 32};
+    const SIZE sides[] = {{1, 1}, {1, 3000}, {3000, 1}, {37, 19}};
+    const SIZE boxes[] = {{130, 97}, {0, 0}, {1, 1}, {2000, 2000}};
+    for (int bits : depths)
+        for (const SIZE& side : sides)
+            for (const SIZE& box : boxes)
+                for (unsigned flags : {0u, unsigned(kThumbCut), unsigned(kThumbFolder)}) {
+                    m_host.picture = SolidPicture(bits, side.cx, side.cy);
+                    m_host.fileSize = SIZE{0, 0};
+                    m_painter.SetGamma(bits == 16 ? 1.8 : 1.0);
+                    QImage image(300, 300, QImage::Format_RGB32);
+                    QPainter painter(&image);
+                    EXPECT_TRUE(m_painter.DrawItem(painter, 0, 0, box, RECT{0, 0, 300, 300}, flags, -1, u"x"))
+                        << bits << " " << side.cx << "x" << side.cy << " box " << box.cx;
+                }
+    m_host.picture = CDIBPtr();
+    QImage image(300, 300, QImage::Format_RGB32);
+    QPainter painter(&image);
+    EXPECT_TRUE(m_painter.DrawItem(painter, 1, 0, SIZE{130, 97}, RECT{0, 0, 300, 300}, 0, -1, u"x"));
 }
 
 } // namespace
