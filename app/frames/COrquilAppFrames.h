@@ -69,6 +69,7 @@ public:
     COnlineFrameWnd* GetOnlineFrameOfViewer(Viewer* viewer, bool create = false, int* created = nullptr);
     CSharedBrowseState* FindBrowseStateOfBrowser(CBrowser* browser);
     CSharedBrowseState* FindBrowseStateOfViewer(Viewer* viewer);
+    orquil::browser::ModeHandOverState* FindModeHandOverState(CBrowser* browser) override;
     void ReleaseDataManagerIfUnused(IShellDataManager* dataManager);
     /// The current catalogue file, first taken from "DBFile" when empty or when reload is set.
     void GetCatalogFilePath(std::u16string& path, bool reload);
@@ -108,8 +109,9 @@ public:
 
     // Entry-change broadcasts: every browser, then every viewer.
     void BroadcastDirEntrySwapped(const DirEntryRefCountPtr& first, const DirEntryRefCountPtr& second);
-    void BroadcastDirEntriesAdded(const DirEntryRefCountPtr& folder, const CDirRefTable& entries, std::uint32_t flags);
-    void BroadcastDirEntriesDeleted(const CDirRefTable& entries);
+    void BroadcastDirEntriesAdded(const DirEntryRefCountPtr& folder, const CDirRefTable& entries,
+                                  std::uint32_t flags) override;
+    void BroadcastDirEntriesDeleted(const CDirRefTable& entries) override;
     /// Only the first browser does the data-side step.
     void BroadcastDirEntriesReplaced(const CDirRefTable& entries);
     /// Posted (20148), each receiver with its own copy of the list.

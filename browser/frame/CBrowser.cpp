@@ -122,6 +122,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     RegisterViewCommands();
     RegisterFileCommands();
     RegisterSearchCommands();
+    RegisterBasketCommands();
 }
 
 CBrowser::~CBrowser()

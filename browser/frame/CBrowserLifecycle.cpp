@@ -96,7 +96,8 @@ void CBrowser::RefreshChangedPath(const std::u16string& path, bool delayed)
             continue;
         if (GetBrowseAndScanManager())
             GetBrowseAndScanManager()->CancelAllJobs();
-        Refresh();
+        if (!RefreshChangedFolder(folder, true, nullptr))
+            Refresh();
         return;
     }
 }

@@ -140,9 +140,15 @@ class CImageBasketBar : public CFramePaneBar {
 public:
     bool Contains(const DirEntryRefCountPtr& entry) const;
     void Add(const DirEntryRefCountPtr& entry);
+    /// Removes the selected entries; RemoveAll empties the basket.
+    void RemoveSelected();
+    void RemoveAll();
     const std::vector<DirEntryRefCountPtr>& GetEntries() const { return m_entries; }
     void SaveContents() { ++m_contentSaves; }
     int GetContentSaves() const { return m_contentSaves; }
+    /// The list takes its pending changes before another mode shows.
+    void CommitList() { ++m_listCommits; }
+    int GetListCommits() const { return m_listCommits; }
     /// The basket list's idle step: true while it wants more.
     bool DoIdleWork() { return false; }
     CBasketSelection& Selection() { return m_selection; }
@@ -151,6 +157,7 @@ private:
     std::vector<DirEntryRefCountPtr> m_entries;
     CBasketSelection m_selection;
     int m_contentSaves = 0;
+    int m_listCommits = 0;
 };
 
 /// The burn basket: the entries to burn.
@@ -158,6 +165,9 @@ class CBurnBasketBar : public CFramePaneBar, public Observer {
 public:
     bool Contains(const DirEntryRefCountPtr& entry) const;
     void Put(const DirEntryRefCountPtr& entry);
+    /// The controller's remove: the selected entries leave the basket.
+    bool CanRemove() const { return m_selection.GetSelectedCount() > 0; }
+    void RemoveSelected();
     const std::vector<DirEntryRefCountPtr>& GetEntries() const { return m_entries; }
     /// The frame closes.
     void OnFrameClosing() { ++m_closings; }

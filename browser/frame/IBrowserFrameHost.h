@@ -3,6 +3,7 @@
 // family, the family's viewer and online frames, the start-up panel, and the category shortcut keys.
 // The application's frame management implements it and installs itself while it runs.
 
+#include "filemodel/CDirRefTable.h"
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
@@ -11,6 +12,9 @@
 
 class CBrowser;
 class CShellFrame;
+namespace orquil::browser {
+class ModeHandOverState;
+}
 
 class IBrowserFrameHost {
 public:
@@ -34,6 +38,22 @@ public:
     virtual bool ShowOnlineFrame(CBrowser* browser) = 0;
     /// The category shortcut keys of the frame are brought up to date.
     virtual void RefreshCategoryAccelerators(CBrowser* browser) = 0;
+
+    /// Tells every browser and viewer frame of entries added under a folder or deleted;
+    /// without a frame management, no frame hears of them.
+    virtual void BroadcastDirEntriesAdded(const DirEntryRefCountPtr& folder, const CDirRefTable& entries,
+                                          std::uint32_t flags)
+    {
+        (void)folder, (void)entries, (void)flags;
+    }
+    virtual void BroadcastDirEntriesDeleted(const CDirRefTable& entries) { (void)entries; }
+
+    /// The browse state the frame's family carries between its frames; null outside a family.
+    virtual orquil::browser::ModeHandOverState* FindModeHandOverState(CBrowser* browser)
+    {
+        (void)browser;
+        return nullptr;
+    }
 
     /// The first queued or running import task of the background engine, as a closing frame
     /// sees it. Until imports run in the background there is none.

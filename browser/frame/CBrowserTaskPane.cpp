@@ -1,0 +1,328 @@
+// Keeping the Manage frame in step with what the user looks at: the context of the task pane, and a
+// folder listed again after its contents changed outside the list.
+#include "browser/frame/CBrowser.h"
+
+#include "app/services/IShellDataManager.h"
+#include "browser/CFileListController.h"
+#include "browser/frame/CFramePaneBar.h"
+#include "browser/frame/IBrowserFrameHost.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+
+#include <filesystem>
+#include <set>
+
+namespace {
+
+using Selection = CBrowser::TaskPaneSelection;
+
+/// The originals and developed folders the program makes beside the pictures.
+constexpr UINT kOriginalsFolderName = 17116;
+constexpr UINT kDevelopedFolderName = 17304;
+
+bool IsUnderPrivateFolders(const DirEntryRefCountPtr& entry)
+{
+    for (DirEntryRefCountPtr at = entry; !at.IsNull(); at = at->GetParent())
+        if (at->IsPrivateFolderRoot())
+            return true;
+    return false;
+}
+
+int FolderTreeContext(const Selection& selection)
+{
+    switch (selection.folder) {
+    case Selection::Folder::None:
+    case Selection::Folder::Missing: return 3;
+    case Selection::Folder::NotFolder: return 2;
+    case Selection::Folder::OfflineDisc: return 1;
+    case Selection::Folder::Plain: return 0;
+    }
+    return 3;
+}
+
+int CategoryTreeContext(const Selection& selection)
+{
+    switch (selection.category) {
+    case Selection::Category::Special: return 7;
+    case Selection::Category::Normal: return 6;
+    case Selection::Category::LockedCanAddSubCategories: return 5;
+    case Selection::Category::Locked: return 4;
+    }
+    return 4;
+}
+
+int CalendarContext(const Selection& selection)
+{
+    // "CalendarViewMode": 0 events, 1 year, 2 month, 3 day, 4 expanded month.
+    constexpr int kContexts[] = {12, 11, 10, 9, 8};
+    return selection.calendarView >= 0 && selection.calendarView < 5 ? kContexts[selection.calendarView] : 0;
+}
+
+int ImageBasketContext(const Selection& s)
+{
+    if (s.count == 0)
+        return 22;
+    if (s.count == 1) {
+        if (s.isPrivate)
+            return 28;
+        if (s.inArchive)
+            return s.hasNonEncodable ? 29 : 27;
+        if (s.onCatalogedDisc)
+            return s.hasNonEncodable ? 26 : 25;
+        return s.hasNonEncodable ? 24 : 23;
+    }
+    if (s.isPrivate)
+        return 35;
+    if (s.inArchive)
+        return 34;
+    if (s.onCatalogedDisc)
+        return 33;
+    return s.hasNonEncodable ? 32 : 31;
+}
+
+int FileListContext(const Selection& s)
+{
+    if (s.count == 0)
+        return 39;
+    if (s.count == 1 && s.allImages) {
+        if (s.isPrivate)
+            return 45;
+        if (s.inArchive)
+            return s.hasNonEncodable ? 46 : 44;
+        if (s.onCatalogedDisc)
+            return s.hasNonEncodable ? 43 : 42;
+        return s.hasNonEncodable ? 41 : 40;
+    }
+    if (s.count == 1 && s.hasFolders) {
+        if (s.isPrivate)
+            return 55;
+        if (s.inArchive)
+            return 54;
+        return s.onCatalogedDisc ? 53 : 52;
+    }
+    if (s.count > 1 && s.allImages) {
+        if (s.isPrivate)
+            return 51;
+        if (s.inArchive)
+            return 50;
+        if (s.onCatalogedDisc)
+            return 49;
+        return s.hasNonEncodable ? 48 : 47;
+    }
+    if (s.allArchives)
+        return 60;
+    if (s.isPrivate)
+        return 59;
+    if (s.inArchive)
+        return 58;
+    return s.onCatalogedDisc ? 57 : 56;
+}
+
+int PropertiesContext(const Selection& s)
+{
+    const bool held = s.inArchive || s.onCatalogedDisc;
+    if (s.count == 0)
+        return 13;
+    if (s.count == 1 && s.allImages) {
+        if (held)
+            return s.hasNonEncodable ? 16 : 15;
+        return s.hasNonEncodable ? 17 : 14;
+    }
+    if (s.allImages)
+        return held ? 19 : 18;
+    return held ? 21 : 20;
+}
+
+/// The name of a folder the program makes: its bundle text, the English one when that is empty.
+std::u16string MadeFolderName(UINT id, const char16_t* fallback)
+{
+    std::u16string name = orquil::lang::LoadString(id);
+    return name.empty() ? std::u16string(fallback) : name;
+}
+
+/// A new item that must never be selected for the user: a sidecar, or a folder the program made.
+bool IsQuietAddition(const DirEntryRefCountPtr& entry)
+{
+    const std::u16string name = entry->GetName();
+    const std::size_t dot = name.rfind(u'.');
+    if (dot != std::u16string::npos && orquil::text::EqualsNoCase(std::u16string_view(name).substr(dot + 1), u"xmp"))
+        return true;
+    if (!entry->IsFolder(0))
+        return false;
+    return orquil::text::EqualsNoCase(name, MadeFolderName(kOriginalsFolderName, u"[Originals]")) ||
+           orquil::text::EqualsNoCase(name, MadeFolderName(kDevelopedFolderName, u"[Developed]"));
+}
+
+/// The folder of a path, as text: a name that is not UTF-8 keeps bytes the standard path
+/// conversions refuse.
+std::u16string ParentPathOf(const std::u16string& path)
+{
+    const std::size_t slash = path.rfind(u'/');
+    if (slash == std::u16string::npos)
+        return {};
+    return slash == 0 ? std::u16string(u"/") : path.substr(0, slash);
+}
+
+} // namespace
+
+// ---- The task-pane context ----
+
+CBrowser::TaskPaneSelection CBrowser::SummariseSelection(const CDirRefTable& selected)
+{
+    TaskPaneSelection summary;
+    summary.allImages = true;
+    summary.allArchives = true;
+    for (const DirEntryRefCountPtr& entry : selected) {
+        if (entry.IsNull())
+            continue;
+        ++summary.count;
+        const bool folder = entry->IsFolder(0);
+        const bool image = !folder && entry->IsImage() && !entry->IsVideo();
+        summary.allImages = summary.allImages && image;
+        summary.hasFolders = summary.hasFolders || folder;
+        summary.hasNonEncodable = summary.hasNonEncodable || (image && !entry->HasEncoderPlugIn());
+        const DirEntryRefCountPtr parent = entry->GetParent();
+        summary.inArchive = summary.inArchive || (!parent.IsNull() && parent->IsArchiveFolder());
+        summary.onCatalogedDisc = summary.onCatalogedDisc || (!parent.IsNull() && parent->IsOfflineDiscFolder());
+        summary.isPrivate = summary.isPrivate || IsUnderPrivateFolders(entry);
+        summary.allArchives = summary.allArchives && entry->IsArchive();
+    }
+    if (summary.count == 0)
+        summary.allImages = summary.allArchives = false;
+    return summary;
+}
+
+int CBrowser::ChooseTaskPaneContext(int pane, const TaskPaneSelection& selection)
+{
+    switch (pane) {
+    case kPaneFolderTree: return FolderTreeContext(selection);
+    case kPaneCategories: return CategoryTreeContext(selection);
+    case kPaneCalendar: return CalendarContext(selection);
+    case kPaneImageBasket: return ImageBasketContext(selection);
+    case kPaneFileList: return FileListContext(selection);
+    case kPaneSearch: return 38;
+    case kPaneProperties: return PropertiesContext(selection);
+    case kPaneBurnBasket:
+    case kPaneFavorites:
+    case kPanePrivateFolders: return 39;
+    default: return -1;
+    }
+}
+
+void CBrowser::UpdateTaskPaneContext()
+{
+    const int pane = GetFocusedPane();
+    TaskPaneSelection selection;
+    if (pane == kPaneImageBasket && m_imageBasket) {
+        CDirRefTable selected;
+        for (const DirEntryRefCountPtr& entry : m_imageBasket->GetEntries())
+            if (m_imageBasket->Selection().IsSelected(entry))
+                selected.Add(entry);
+        selection = SummariseSelection(selected);
+    } else if ((pane == kPaneFileList || pane == kPaneProperties) && m_fileList) {
+        CDirRefTable selected;
+        m_fileList->GetSelectedEntries(selected);
+        selection = SummariseSelection(selected);
+    } else if (pane == kPaneCalendar) {
+        if (COptions* options = GetFrameOptions()) {
+            auto group = options->GetCalendarViewOptions();
+            if (auto guard = group.GetGuard(); const CCalendarViewOptions* values = guard.Lock())
+                selection.calendarView = static_cast<int>(values->CalendarViewMode);
+        }
+    }
+    // The tree panes have no items of their own yet: no folder or category is selected there.
+    const int context = ChooseTaskPaneContext(pane, selection);
+    if (m_taskPane && context >= 0)
+        m_taskPane->SetContext(context);
+    UpdateTitle();
+}
+
+// ---- A folder that changed outside the list ----
+
+bool CBrowser::RefreshChangedFolder(const DirEntryRefCountPtr& folder, bool autoSelect, bool* done)
+{
+    IShellDataManager* data = GetFrameDataManager();
+    if (!data || !m_fileList || folder.IsNull())
+        return false;
+    std::u16string folderPath = folder->GetPath();
+    while (folderPath.size() > 1 && folderPath.back() == u'/')
+        folderPath.pop_back();
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::directory_iterator items(fs::path(orquil::text::Utf16ToUtf8(folderPath)), error);
+    if (error)
+        return false;
+    // Names compare exactly: a.jpg and A.JPG are two files. Hidden names are never listed.
+    std::set<std::u16string> now;
+    for (const fs::directory_entry& item : items) {
+        const std::u16string name = orquil::text::Utf8ToUtf16(item.path().filename().string());
+        if (!name.empty() && name.front() != u'.')
+            now.insert(name);
+    }
+    CDirRefTable listed;
+    m_fileList->GetEntries(listed, true, true);
+    std::set<std::u16string> known;
+    CDirRefTable deleted;
+    for (const DirEntryRefCountPtr& entry : listed) {
+        if (entry.IsNull())
+            continue;
+        const std::u16string path = entry->GetPath();
+        if (ParentPathOf(path) != folderPath)
+            continue;
+        const std::u16string name = path.substr(path.rfind(u'/') + 1);
+        if (known.insert(name).second && !now.count(name))
+            deleted.Add(entry);
+    }
+    CDirRefTable added;
+    for (const std::u16string& name : now) {
+        if (known.count(name))
+            continue;
+        const std::u16string itemPath = folderPath == u"/" ? u"/" + name : folderPath + u"/" + name;
+        CDataManager* manager = data->GetDataManager();
+        const DirEntryRefCountPtr entry =
+            manager ? manager->GetDirEntryFromPath(itemPath, folder) : data->GetEntryFromPath(itemPath);
+        if (!entry.IsNull())
+            added.Add(entry);
+    }
+    if (added.GetCount() == 0 && deleted.GetCount() == 0)
+        return true;
+
+    IBrowserFrameHost* host = IBrowserFrameHost::Get();
+    if (added.GetCount() > 0) {
+        for (const DirEntryRefCountPtr& entry : added)
+            if (IsQuietAddition(entry))
+                autoSelect = false;
+        if (autoSelect) {
+            bool optionOn = true;
+            if (COptions* options = GetFrameOptions()) {
+                auto group = options->GetFileListOptions();
+                if (auto guard = group.GetGuard(); const CFileListOptions* values = guard.Lock())
+                    optionOn = values->AutoSelectNewFiles != 0;
+            }
+            autoSelect = optionOn;
+        }
+        SelectionSnapshot before;
+        m_fileList->SaveSelectionTo(&before);
+        if (host)
+            host->BroadcastDirEntriesAdded(folder, added, autoSelect ? 1 : 0);
+        else
+            OnDirEntriesAdded(folder, added, autoSelect ? 1 : 0);
+        if (!autoSelect && before.valid)
+            m_fileList->SelectByIDs(before.ids, before.focus, false);
+    }
+    if (deleted.GetCount() > 0) {
+        if (orquil::browse::CBrowseAndScanManager* manager = GetBrowseAndScanManager())
+            for (const DirEntryRefCountPtr& entry : deleted)
+                manager->RemoveEntry(entry);
+        if (host)
+            host->BroadcastDirEntriesDeleted(deleted);
+        else
+            OnDirEntriesDeleted(deleted);
+    }
+    ScanScope();
+    if (done)
+        *done = true;
+    return true;
+}
