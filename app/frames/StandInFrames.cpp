@@ -27,8 +27,7 @@ Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataM
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             [this] { HandBackToBrowser(); });
     connect(new QShortcut(QKeySequence(Qt::Key_Right), this), &QShortcut::activated, this, [this] { StepPicture(1); });
-    connect(new QShortcut(QKeySequence(Qt::Key_Left), this), &QShortcut::activated, this,
-            [this] { StepPicture(-1); });
+    connect(new QShortcut(QKeySequence(Qt::Key_Left), this), &QShortcut::activated, this, [this] { StepPicture(-1); });
 }
 
 Viewer::~Viewer()

@@ -244,7 +244,7 @@ void CBrowser::UpdateTaskPaneContext()
 bool CBrowser::RefreshChangedFolder(const DirEntryRefCountPtr& folder, bool autoSelect, bool* done)
 {
     IShellDataManager* data = GetFrameDataManager();
-    if (!data || !m_fileList || folder.IsNull())
+    if (!data || !m_fileList || folder.IsNull() || !data->GetDataManager())
         return false;
     std::u16string folderPath = folder->GetPath();
     while (folderPath.size() > 1 && folderPath.back() == u'/')
@@ -280,10 +280,8 @@ bool CBrowser::RefreshChangedFolder(const DirEntryRefCountPtr& folder, bool auto
         if (known.count(name))
             continue;
         const std::u16string itemPath = folderPath == u"/" ? u"/" + name : folderPath + u"/" + name;
-        CDataManager* manager = data->GetDataManager();
-        const DirEntryRefCountPtr entry =
-            manager ? manager->GetDirEntryFromPath(itemPath, folder) : data->GetEntryFromPath(itemPath);
-        if (!entry.IsNull())
+        if (const DirEntryRefCountPtr entry = data->GetDataManager()->GetDirEntryFromPath(itemPath, folder);
+            !entry.IsNull())
             added.Add(entry);
     }
     if (added.GetCount() == 0 && deleted.GetCount() == 0)

@@ -99,9 +99,6 @@ class CBrowser::BrowseStateAdapter final : public orquil::browser::IBrowseStateH
 public:
     explicit BrowseStateAdapter(CBrowser& frame) : m_frame(frame) {}
 
-    /// A restore starts: nothing browsed yet.
-    void BeginRestore() { m_browseStarted = false; }
-
     // The trees are not panes of their own yet: they hold nothing to keep.
     std::shared_ptr<orquil::browser::TreeState> CaptureTreeState(int) override { return nullptr; }
     void ApplyTreeState(int, const orquil::browser::TreeState&) override {}
@@ -111,16 +108,15 @@ public:
         if (m_frame.m_fileList)
             m_frame.m_fileList->SaveSelectionTo(&state.selection);
     }
-    void ApplyListSelection(const orquil::browser::ListSelectionState& state, bool) override
+    void ApplyListSelection(const orquil::browser::ListSelectionState& state, bool keepMemory) override
     {
         CFileListController* list = m_frame.m_fileList.get();
         if (!list || !state.valid)
             return;
-        // A folder being listed takes the selection when its listing ends.
-        if (m_browseStarted)
+        list->SelectByIDs(state.selection.ids, state.selection.focus, false);
+        // The view changed: the listing under way takes the selection when it ends.
+        if (keepMemory)
             list->SetPendingSelection(state.selection);
-        else
-            list->SelectByIDs(state.selection.ids, state.selection.focus, false);
     }
     bool ListShows(const DirEntryRefCountPtr& entry) override
     {
@@ -143,7 +139,6 @@ public:
     {
         if (!state.valid || SameScopeEntries(state.folders, m_frame.m_scope))
             return;
-        m_browseStarted = true;
         m_frame.BrowseEntries(state.folders);
     }
     // The scope control, the category tree, the calendar and the search pane keep nothing yet.
@@ -198,7 +193,6 @@ public:
         scope.Add(folder);
         if (SameScopeEntries(scope, m_frame.m_scope))
             return;
-        m_browseStarted = true;
         m_frame.BrowseEntries(scope);
     }
     // The frame keeps no history of its own scope beyond what it shows: the scope stays as it is.
@@ -215,7 +209,6 @@ public:
 
 private:
     CBrowser& m_frame;
-    bool m_browseStarted = false;
 };
 
 orquil::browser::IBrowseStateHost& CBrowser::GetBrowseStateHost()
@@ -385,9 +378,7 @@ void CBrowser::ReactivateAfterViewer(bool refresh, bool restorePlacement)
     const int focusPane = m_focusPane;
     IBrowserFrameHost* host = IBrowserFrameHost::Get();
     if (orquil::browser::ModeHandOverState* state = host ? host->FindModeHandOverState(this) : nullptr) {
-        GetBrowseStateHost();
-        m_browseStateAdapter->BeginRestore();
-        state->RestoreBrowserState(*m_browseStateAdapter, 0);
+        state->RestoreBrowserState(GetBrowseStateHost(), 0);
     }
     m_created = 1;
     if (restorePlacement)
