@@ -55,6 +55,9 @@ LRESULT Viewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     m_current = std::clamp(request->startIndex, 0, static_cast<int>(m_openedPaths.size()) - 1);
     ShowCurrentPicture();
     show();
+    // The viewer takes over the keyboard from the Manage frame behind it.
+    raise();
+    activateWindow();
     return 1;
 }
 
