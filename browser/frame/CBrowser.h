@@ -843,4 +843,8 @@ private:
     std::shared_ptr<BrowseStateAdapter> m_browseStateAdapter;
     ViewerHandOverCalls m_viewerHandOverCalls;
     std::vector<QPointer<QWidget>> m_floatingPanesSentBack;
+    /// The last selection the task pane's context was chosen from, by pane and unique IDs.
+    TaskPaneSelection m_taskPaneSummary;
+    int m_taskPaneSummaryPane = -1;
+    std::vector<std::int32_t> m_taskPaneSummaryIds;
 };

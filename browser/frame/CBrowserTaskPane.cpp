@@ -215,16 +215,26 @@ void CBrowser::UpdateTaskPaneContext()
 {
     const int pane = GetFocusedPane();
     TaskPaneSelection selection;
+    CDirRefTable selected;
     if (pane == kPaneImageBasket && m_imageBasket) {
-        CDirRefTable selected;
         for (const DirEntryRefCountPtr& entry : m_imageBasket->GetEntries())
             if (m_imageBasket->Selection().IsSelected(entry))
                 selected.Add(entry);
-        selection = SummariseSelection(selected);
     } else if ((pane == kPaneFileList || pane == kPaneProperties) && m_fileList) {
-        CDirRefTable selected;
         m_fileList->GetSelectedEntries(selected);
-        selection = SummariseSelection(selected);
+    }
+    if (pane == kPaneImageBasket || pane == kPaneFileList || pane == kPaneProperties) {
+        // The timer runs every 200 ms: a selection summarised before is not read again.
+        std::vector<std::int32_t> ids;
+        ids.reserve(static_cast<std::size_t>(selected.GetCount()));
+        for (const DirEntryRefCountPtr& entry : selected)
+            ids.push_back(entry.IsNull() ? 0 : entry->GetUniqueID());
+        if (pane != m_taskPaneSummaryPane || ids != m_taskPaneSummaryIds) {
+            m_taskPaneSummary = SummariseSelection(selected);
+            m_taskPaneSummaryPane = pane;
+            m_taskPaneSummaryIds = std::move(ids);
+        }
+        selection = m_taskPaneSummary;
     } else if (pane == kPaneCalendar) {
         if (COptions* options = GetFrameOptions()) {
             auto group = options->GetCalendarViewOptions();
