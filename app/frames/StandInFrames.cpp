@@ -115,6 +115,19 @@ COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHand
                              &family->m_thumbnailCache, nullptr, &family->m_secondMonitorBar))
 {
     m_browser->setParent(this);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            [this] { HandBackToBrowser(); });
+}
+
+void COnlineFrameWnd::HandBackToBrowser()
+{
+    COrquilAppFrames* app = COrquilAppFrames::Get();
+    CBrowserViewerTreo* family = app ? app->GetFamilies().FindFamilyOfOnlineFrame(this) : nullptr;
+    CBrowser* browser = family ? family->m_browser : nullptr;
+    if (!browser)
+        return;
+    hide();
+    browser->ReactivateAfterOnline();
 }
 
 COnlineFrameWnd::~COnlineFrameWnd()

@@ -109,6 +109,9 @@ public:
     void SetAllowClose(bool allow) { m_allowClose = allow; }
     int GetSysColorChanges() const { return m_sysColorChanges; }
     int GetCloseMessages() const { return m_closeMessages; }
+    /// Back to the Manage mode (Escape): the online frame hides and its family's Manage frame comes
+    /// back as it was left.
+    void HandBackToBrowser();
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

@@ -551,8 +551,10 @@ LRESULT CBrowser::OnModeMessage(UINT message)
         GetNotificationHub().NotifyObservers(&update);
         if (GetBrowseAndScanManager())
             GetBrowseAndScanManager()->CancelAllJobs();
+        m_focusPane = GetFocusedPane();
+        PrepareModeHandOver(false);
         m_created = 0;
-        lower();
+        SendFrameBack();
         return TRUE;
     }
     default: return 0;

@@ -776,6 +776,9 @@ public:
     void SendFrameBack();
     /// The user comes back from the viewer: the browse state of the family is restored.
     void ReactivateAfterViewer(bool refresh, bool restorePlacement);
+    /// The user comes back from the Online mode: as from the viewer, but the placement is always
+    /// applied and the scope always scanned when no browse runs.
+    void ReactivateAfterOnline();
     /// Captures the frame's view into its family before another mode takes over.
     void PrepareModeHandOver(bool returnFlag);
     /// What the family's hand-over state captures from and applies to.
@@ -831,6 +834,7 @@ public:
 
 private:
     class BrowseStateAdapter;
+    void ReturnToManageMode(bool refresh, bool restorePlacement, bool fromViewer);
     void RegisterBasketCommands();
     void AddSelectionToImageBasket();
     void AddSelectionToBurnBasket();

@@ -374,16 +374,29 @@ void CBrowser::SendFrameBack()
 
 void CBrowser::ReactivateAfterViewer(bool refresh, bool restorePlacement)
 {
+    ReturnToManageMode(refresh, restorePlacement, true);
+}
+
+void CBrowser::ReactivateAfterOnline()
+{
+    ReturnToManageMode(true, true, false);
+    if (m_fileList)
+        m_fileList->ForgetThumbnails();
+}
+
+void CBrowser::ReturnToManageMode(bool refresh, bool restorePlacement, bool fromViewer)
+{
     ++m_viewerHandOverCalls.reactivations;
     const int focusPane = m_focusPane;
     IBrowserFrameHost* host = IBrowserFrameHost::Get();
-    if (orquil::browser::ModeHandOverState* state = host ? host->FindModeHandOverState(this) : nullptr) {
+    if (orquil::browser::ModeHandOverState* state = host ? host->FindModeHandOverState(this) : nullptr)
         state->RestoreBrowserState(GetBrowseStateHost(), 0);
-    }
     m_created = 1;
     if (restorePlacement)
         RestoreWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this, SW_SHOWNORMAL);
-    RebuildEditorsToolBar();
+    // The viewer may have changed the external editors; the Online mode does not.
+    if (fromViewer)
+        RebuildEditorsToolBar();
     for (const QPointer<QWidget>& pane : m_floatingPanesSentBack)
         if (pane)
             pane->show();

@@ -549,3 +549,26 @@ TEST_F(ViewerHandOverTest, TheImageBasketTakesOnlyPicturesThatItDoesNotHoldYet)
     m_browser->ExecuteCommand(CBrowser::BURNBASKET_REMOVE);
     EXPECT_EQ(m_browser->GetBurnBasketBar()->GetEntries().size(), 1u);
 }
+
+TEST_F(ViewerHandOverTest, TheOnlineModeKeepsTheViewForTheWayBack)
+{
+    Select({"a.jpg", "b.jpg"}, "b.jpg");
+    ASSERT_TRUE(SendMessageW(m_browser->GetSafeHwnd(), WM_MODE_ONLINE, 0, 0));
+    ProcessEvents();
+    orquil::browser::ModeHandOverState* state = m_host->FindModeHandOverState(m_browser);
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(state->flags & orquil::browser::ModeHandOverState::kFlagCaptured);
+    EXPECT_FALSE(m_browser->IsCreated());
+    EXPECT_EQ(m_browser->GetViewerHandOverCalls().frameSentBack, 1);
+
+    // Meanwhile the list lost its selection; the way back brings it again.
+    List().ClearSelection();
+    COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(m_browser);
+    ASSERT_NE(online, nullptr);
+    online->HandBackToBrowser();
+    ProcessEvents();
+    EXPECT_TRUE(m_browser->IsCreated());
+    EXPECT_FALSE(online->isVisible());
+    EXPECT_EQ(SelectedNames(), "a.jpg,b.jpg");
+    EXPECT_EQ(state->flags, 0);
+}
