@@ -781,6 +781,11 @@ public:
     void ReactivateAfterOnline();
     /// Captures the frame's view into its family before another mode takes over.
     void PrepareModeHandOver(bool returnFlag);
+    /// Stops every browse and scan job of the frame.
+    virtual void CancelBrowseJobs();
+    virtual CBrowser* GetFrame() { return this; }
+    /// Forgets the entries to select after the next browse.
+    void ClearPendingSelection();
     /// What the family's hand-over state captures from and applies to.
     orquil::browser::IBrowseStateHost& GetBrowseStateHost();
     /// What the viewer hand-over's tests see.

@@ -246,6 +246,9 @@ void CBrowser::UpdateTaskPaneContext()
     const int context = ChooseTaskPaneContext(pane, selection);
     if (m_taskPane && context >= 0)
         m_taskPane->SetContext(context);
+    if (m_taskPane && !ArePrivateFoldersAllowed())
+        for (UINT command : {GOTO_PRIVATEFOLDERSPANE, ID_PRIVATE_ADD, ID_PRIVATE_OPEN})
+            m_taskPane->RemoveTask(command);
     UpdateTitle();
 }
 

@@ -177,13 +177,7 @@ public:
             if (index >= 0 && index < state.entries.GetCount())
                 basket->Selection().SetSelected(state.entries.GetAt(index), true);
     }
-    void ClearPendingSelection() override
-    {
-        m_frame.m_pendingSelection = false;
-        m_frame.ClearSelectAfterBrowse();
-        if (m_frame.m_fileList)
-            m_frame.m_fileList->SetPendingSelection(SelectionSnapshot());
-    }
+    void ClearPendingSelection() override { m_frame.ClearPendingSelection(); }
     bool IsHostedView() override { return m_frame.m_online; }
     void BrowseFolderEntry(const DirEntryRefCountPtr& folder) override
     {
@@ -216,6 +210,20 @@ orquil::browser::IBrowseStateHost& CBrowser::GetBrowseStateHost()
     if (!m_browseStateAdapter)
         m_browseStateAdapter = std::make_shared<BrowseStateAdapter>(*this);
     return *m_browseStateAdapter;
+}
+
+void CBrowser::CancelBrowseJobs()
+{
+    if (orquil::browse::CBrowseAndScanManager* manager = GetBrowseAndScanManager())
+        manager->CancelAllJobs();
+}
+
+void CBrowser::ClearPendingSelection()
+{
+    m_pendingSelection = false;
+    ClearSelectAfterBrowse();
+    if (m_fileList)
+        m_fileList->SetPendingSelection(SelectionSnapshot());
 }
 
 void CBrowser::PrepareModeHandOver(bool returnFlag)
@@ -335,8 +343,7 @@ void CBrowser::OpenViewer(CDirRefTable entries, int index, int selectionOnly, in
 
     UpdateType release(49);
     GetNotificationHub().NotifyObservers(&release);
-    if (GetBrowseAndScanManager())
-        GetBrowseAndScanManager()->CancelAllJobs();
+    CancelBrowseJobs();
     m_focusPane = GetFocusedPane();
 
     // The frame covers the screen while the viewer builds up, without taking the activation.

@@ -420,6 +420,9 @@ TEST_F(ViewerHandOverTest, TheTaskPaneFollowsTheListsSelectionAndTheTitleNamesTh
         m_browser->UpdateTaskPaneContext();
         EXPECT_EQ(m_browser->GetTaskPaneBar()->GetContext(), c.context);
     }
+    // Private folders are not allowed here: their commands leave the task pane.
+    EXPECT_EQ(m_browser->GetTaskPaneBar()->GetRemovedTasks(),
+              (std::set<UINT>{CBrowser::GOTO_PRIVATEFOLDERSPANE, ID_PRIVATE_OPEN, ID_PRIVATE_ADD}));
     // One folder: its name, not its path.
     EXPECT_EQ(m_browser->BuildWindowTitle().rfind(u"photos - ", 0), 0u);
 }
