@@ -304,6 +304,7 @@ TEST_F(ViewerHandOverTest, ARefusedOpenLeavesTheFrameTheManageModeAndItsBasketIs
         EXPECT_TRUE(m_host->opened.empty());
         ASSERT_EQ(m_prompts.Questions().size(), asked + 1);
         EXPECT_EQ(m_prompts.Questions().back().text, orquil::lang::LoadString(c.text));
+        EXPECT_FALSE(m_prompts.Questions().back().text.empty());
         EXPECT_TRUE(m_browser->IsCreated());
         EXPECT_EQ(m_browser->GetViewerHandOverCalls().topmostRaises, 0);
         EXPECT_EQ(m_browser->GetImageBasketBar()->GetListCommits(), 0);
@@ -533,7 +534,8 @@ TEST_F(ViewerHandOverTest, TheImageBasketTakesOnlyPicturesThatItDoesNotHoldYet)
     m_prompts.QueueAnswer(IDNO);
     m_browser->ExecuteCommand(CBrowser::EDIT_CLEAR_IMAGEBASKET);
     EXPECT_EQ(basket->GetEntries().size(), 1u);
-    EXPECT_EQ(m_prompts.Questions().back().text, orquil::lang::LoadString(755));
+    EXPECT_EQ(m_prompts.Questions().back().text, u"Remove all pictures from the image basket?");
+    EXPECT_EQ(m_prompts.Questions().back().type & MB_YESNO, static_cast<UINT>(MB_YESNO));
     m_prompts.QueueAnswer(IDYES);
     m_browser->ExecuteCommand(CBrowser::EDIT_CLEAR_IMAGEBASKET);
     EXPECT_TRUE(basket->GetEntries().empty());
