@@ -119,10 +119,10 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
             ColorManagerPtr(new CColorManager(colorOptions, CString(orquil::display::GetMonitorDeviceName(nullptr)))));
     }
     RegisterFrameCommands();
+    RegisterBasketCommands();
     RegisterViewCommands();
     RegisterFileCommands();
     RegisterSearchCommands();
-    RegisterBasketCommands();
 }
 
 CBrowser::~CBrowser()
