@@ -13,6 +13,7 @@
 #include <algorithm>
 
 namespace {
+namespace baskets {
 
 /// The question before the whole image basket is emptied: text and caption.
 constexpr UINT kClearBasketQuestion = 755;
@@ -24,6 +25,7 @@ bool IsBasketImage(const DirEntryRefCountPtr& entry)
     return !entry.IsNull() && !entry->IsFolder(0) && entry->IsImage() && !entry->IsVideo();
 }
 
+} // namespace baskets
 } // namespace
 
 bool CBrowser::CanAddSelectionToImageBasket()
@@ -33,7 +35,7 @@ bool CBrowser::CanAddSelectionToImageBasket()
         return false;
     CDirRefTable selected;
     m_fileList->GetSelectedEntries(selected);
-    if (std::none_of(selected.begin(), selected.end(), IsBasketImage))
+    if (std::none_of(selected.begin(), selected.end(), baskets::IsBasketImage))
         return false;
     // Nothing to add when the basket already holds every selected entry.
     return !m_imageBasket || std::any_of(selected.begin(), selected.end(), [this](const DirEntryRefCountPtr& entry) {
@@ -47,7 +49,7 @@ void CBrowser::AddSelectionToImageBasket()
     GetEntries(kSourceFileList, entries, 1);
     // Backwards, so that a removal skips no entry.
     for (int i = entries.GetCount() - 1; i >= 0; --i)
-        if (!IsBasketImage(entries.GetAt(i)))
+        if (!baskets::IsBasketImage(entries.GetAt(i)))
             entries.DeleteAt(i);
     if (!m_imageBasket)
         return;
@@ -68,8 +70,8 @@ void CBrowser::ClearImageBasket()
         m_imageBasket->RemoveSelected();
         return;
     }
-    const std::u16string text = orquil::lang::LoadString(kClearBasketQuestion);
-    const std::u16string caption = orquil::lang::LoadString(kClearBasketCaption);
+    const std::u16string text = orquil::lang::LoadString(baskets::kClearBasketQuestion);
+    const std::u16string caption = orquil::lang::LoadString(baskets::kClearBasketCaption);
     if (MessageBoxW(GetSafeHwnd(), text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES)
         m_imageBasket->RemoveAll();
 }

@@ -15,6 +15,7 @@
 #include <set>
 
 namespace {
+namespace taskpane {
 
 using Selection = CBrowser::TaskPaneSelection;
 
@@ -165,6 +166,7 @@ std::u16string ParentPathOf(const std::u16string& path)
     return slash == 0 ? std::u16string(u"/") : path.substr(0, slash);
 }
 
+} // namespace taskpane
 } // namespace
 
 // ---- The task-pane context ----
@@ -186,7 +188,7 @@ CBrowser::TaskPaneSelection CBrowser::SummariseSelection(const CDirRefTable& sel
         const DirEntryRefCountPtr parent = entry->GetParent();
         summary.inArchive = summary.inArchive || (!parent.IsNull() && parent->IsArchiveFolder());
         summary.onCatalogedDisc = summary.onCatalogedDisc || (!parent.IsNull() && parent->IsOfflineDiscFolder());
-        summary.isPrivate = summary.isPrivate || IsUnderPrivateFolders(entry);
+        summary.isPrivate = summary.isPrivate || taskpane::IsUnderPrivateFolders(entry);
         summary.allArchives = summary.allArchives && entry->IsArchive();
     }
     if (summary.count == 0)
@@ -197,13 +199,13 @@ CBrowser::TaskPaneSelection CBrowser::SummariseSelection(const CDirRefTable& sel
 int CBrowser::ChooseTaskPaneContext(int pane, const TaskPaneSelection& selection)
 {
     switch (pane) {
-    case kPaneFolderTree: return FolderTreeContext(selection);
-    case kPaneCategories: return CategoryTreeContext(selection);
-    case kPaneCalendar: return CalendarContext(selection);
-    case kPaneImageBasket: return ImageBasketContext(selection);
-    case kPaneFileList: return FileListContext(selection);
+    case kPaneFolderTree: return taskpane::FolderTreeContext(selection);
+    case kPaneCategories: return taskpane::CategoryTreeContext(selection);
+    case kPaneCalendar: return taskpane::CalendarContext(selection);
+    case kPaneImageBasket: return taskpane::ImageBasketContext(selection);
+    case kPaneFileList: return taskpane::FileListContext(selection);
     case kPaneSearch: return 38;
-    case kPaneProperties: return PropertiesContext(selection);
+    case kPaneProperties: return taskpane::PropertiesContext(selection);
     case kPaneBurnBasket:
     case kPaneFavorites:
     case kPanePrivateFolders: return 39;
@@ -282,7 +284,7 @@ bool CBrowser::RefreshChangedFolder(const DirEntryRefCountPtr& folder, bool auto
         if (entry.IsNull())
             continue;
         const std::u16string path = entry->GetPath();
-        if (ParentPathOf(path) != folderPath)
+        if (taskpane::ParentPathOf(path) != folderPath)
             continue;
         const std::u16string name = path.substr(path.rfind(u'/') + 1);
         if (known.insert(name).second && !now.count(name))
@@ -303,7 +305,7 @@ bool CBrowser::RefreshChangedFolder(const DirEntryRefCountPtr& folder, bool auto
     IBrowserFrameHost* host = IBrowserFrameHost::Get();
     if (added.GetCount() > 0) {
         for (const DirEntryRefCountPtr& entry : added)
-            if (IsQuietAddition(entry))
+            if (taskpane::IsQuietAddition(entry))
                 autoSelect = false;
         if (autoSelect) {
             bool optionOn = true;

@@ -23,6 +23,7 @@
 #include <chrono>
 
 namespace {
+namespace handover {
 
 /// Nothing the viewer can show: text and caption.
 constexpr UINT kNothingToViewText = 1060;
@@ -91,6 +92,7 @@ bool SameScopeEntries(const CDirRefTable& first, const CDirRefTable& second)
     return true;
 }
 
+} // namespace handover
 } // namespace
 
 // ---- The frame as the hand-over state sees it ----
@@ -137,7 +139,7 @@ public:
     }
     void ApplyScope(const orquil::browser::ScopeState& state) override
     {
-        if (!state.valid || SameScopeEntries(state.folders, m_frame.m_scope))
+        if (!state.valid || handover::SameScopeEntries(state.folders, m_frame.m_scope))
             return;
         m_frame.BrowseEntries(state.folders);
     }
@@ -185,7 +187,7 @@ public:
             return;
         CDirRefTable scope;
         scope.Add(folder);
-        if (SameScopeEntries(scope, m_frame.m_scope))
+        if (handover::SameScopeEntries(scope, m_frame.m_scope))
             return;
         m_frame.BrowseEntries(scope);
     }
@@ -245,7 +247,8 @@ bool CBrowser::StartFileExists(const DirEntryRefCountPtr& entry)
         return true;
     ++m_viewerHandOverCalls.startFileMissing;
     if (!inArchive)
-        ShowMessage(GetSafeHwnd(), kStartFileMissingText, kStartFileMissingCaption, MB_OK);
+        handover::ShowMessage(GetSafeHwnd(), handover::kStartFileMissingText, handover::kStartFileMissingCaption,
+                              MB_OK);
     return false;
 }
 
@@ -255,7 +258,7 @@ void CBrowser::OpenViewer(CDirRefTable entries, int index, int selectionOnly, in
     const HWND window = GetSafeHwnd();
     if (window)
         KillTimer(window, kViewerFrameTimer);
-    const WaitCursor waitCursor;
+    const handover::WaitCursor waitCursor;
     const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
 
     // Everything that can still refuse comes first: the frame hands itself over only to a viewer
@@ -264,7 +267,7 @@ void CBrowser::OpenViewer(CDirRefTable entries, int index, int selectionOnly, in
         // A single entry stands for the whole active view, opened at that entry.
         std::int32_t anchor = 0;
         bool anchored = false;
-        if (entries.GetCount() == 1 && IsViewable(entries.GetAt(0))) {
+        if (entries.GetCount() == 1 && handover::IsViewable(entries.GetAt(0))) {
             anchor = entries.GetAt(0)->GetUniqueID();
             anchored = true;
         }
@@ -292,19 +295,20 @@ void CBrowser::OpenViewer(CDirRefTable entries, int index, int selectionOnly, in
     int start = index;
     for (int i = 0; i < entries.GetCount(); ++i) {
         const DirEntryRefCountPtr entry = entries.GetAt(i);
-        if (IsViewable(entry) || (!entry.IsNull() && ShowPlugInView(entry)))
+        if (handover::IsViewable(entry) || (!entry.IsNull() && ShowPlugInView(entry)))
             shown.Add(entry);
         else if (i < index)
             --start;
     }
     if (shown.GetCount() == 0) {
         ++m_serviceCalls.emptyViewerWarnings;
-        ShowMessage(window, kNothingToViewText, kNothingToViewCaption, MB_OK | MB_ICONWARNING);
+        handover::ShowMessage(window, handover::kNothingToViewText, handover::kNothingToViewCaption,
+                              MB_OK | MB_ICONWARNING);
         return;
     }
     start = std::clamp(start, 0, shown.GetCount() - 1);
     const DirEntryRefCountPtr startEntry = shown.GetAt(start);
-    if (!EnsureEntryAvailable(window, startEntry, reportMissing != 0))
+    if (!handover::EnsureEntryAvailable(window, startEntry, reportMissing != 0))
         return;
     IBrowserFrameHost* host = IBrowserFrameHost::Get();
     if (!host)
@@ -316,9 +320,9 @@ void CBrowser::OpenViewer(CDirRefTable entries, int index, int selectionOnly, in
         paths.push_back(entry->GetPath());
     std::uint32_t flags = 0;
     if (edit)
-        flags |= kViewerEditFlag;
+        flags |= handover::kViewerEditFlag;
     if (develop)
-        flags |= kViewerDevelopFlag;
+        flags |= handover::kViewerDevelopFlag;
 
     // With Shift a viewer of a family of its own opens; this frame stays the Manage mode.
     if (shift && !edit && !develop) {
@@ -361,7 +365,7 @@ void CBrowser::OpenViewer(CDirRefTable entries, int index, int selectionOnly, in
     if (orquil::browser::ModeHandOverState* state = host->FindModeHandOverState(this))
         state->ResetModeHandOver();
     if (window)
-        ::SetTimer(window, kTaskPaneContextTimer, static_cast<UINT>(kReturnContextPeriod.count()));
+        ::SetTimer(window, kTaskPaneContextTimer, static_cast<UINT>(handover::kReturnContextPeriod.count()));
 }
 
 // ---- Going behind the viewer and coming back ----
@@ -428,5 +432,5 @@ void CBrowser::ReturnToManageMode(bool refresh, bool restorePlacement, bool from
     if (m_fileList && (m_focusPane == kPaneFileList || m_focusPane < 0))
         m_fileList->FocusList();
     if (const HWND window = GetSafeHwnd())
-        ::SetTimer(window, kTaskPaneContextTimer, static_cast<UINT>(kReturnContextPeriod.count()));
+        ::SetTimer(window, kTaskPaneContextTimer, static_cast<UINT>(handover::kReturnContextPeriod.count()));
 }
