@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -576,4 +577,44 @@ TEST_F(ViewerHandOverTest, TheOnlineModeKeepsTheViewForTheWayBack)
     EXPECT_FALSE(online->isVisible());
     EXPECT_EQ(SelectedNames(), "a.jpg,b.jpg");
     EXPECT_EQ(state->flags, 0);
+}
+
+TEST_F(ViewerHandOverTest, TheListsKeyAndTheViewButtonOpenTheViewer)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> selected;
+        std::string focus;
+        std::function<void()> open;
+        std::string opened;
+        int start;
+    };
+    const Case cases[] = {
+        {"Return on one picture: the whole list at its row",
+         {"c.jpg"},
+         "c.jpg",
+         [this] { QTest::keyClick(List().GetListWidget(), Qt::Key_Return); },
+         "a.jpg,b.jpg,c.jpg",
+         2},
+        {"the View button on two pictures: those two at the focused one",
+         {"a.jpg", "c.jpg"},
+         "c.jpg",
+         [this] { SendMessageW(m_browser->GetSafeHwnd(), WM_MODE_VIEW, 0, 0); },
+         "a.jpg,c.jpg",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(c.selected, c.focus);
+        List().FocusList();
+        m_host->opened.clear();
+        c.open();
+        ProcessEvents();
+        ASSERT_EQ(m_host->opened.size(), 1u);
+        EXPECT_EQ(m_host->opened[0].names, c.opened);
+        EXPECT_EQ(m_host->opened[0].index, c.start);
+        ASSERT_NE(FamilyViewer(), nullptr);
+        FamilyViewer()->HandBackToBrowser();
+        ProcessEvents();
+    }
 }
