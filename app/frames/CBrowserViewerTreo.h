@@ -6,6 +6,7 @@
 // own. The application keeps every family in one owning table, on the user-interface thread.
 
 #include "app/frames/StandInFrames.h"
+#include "browser/frame/ModeHandOverState.h"
 #include "core/Table.h"
 #include "filemodel/DirEntryRefCountPtr.h"
 
@@ -49,6 +50,8 @@ public:
     orquil::browse::CBrowseAndScanManager m_browseManager;
     orquil::browse::CBrowseAndScanManager m_onlineBrowseManager;
     CSharedBrowseState m_browseState;
+    /// The Manage frame's view while another mode shows, and what the viewer showed last.
+    orquil::browser::ModeHandOverState m_modeHandOver;
     CGeoTagMap* m_geoTagMap = nullptr;
     CSecondMonitorBar* m_secondMonitorBar = nullptr;
 

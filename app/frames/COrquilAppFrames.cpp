@@ -282,6 +282,12 @@ CSharedBrowseState* COrquilAppFrames::FindBrowseStateOfViewer(Viewer* viewer)
     return m_families.FindBrowseStateOfViewer(viewer);
 }
 
+orquil::browser::ModeHandOverState* COrquilAppFrames::FindModeHandOverState(CBrowser* browser)
+{
+    CBrowserViewerTreo* family = m_families.FindFamilyOfBrowser(browser);
+    return family ? &family->m_modeHandOver : nullptr;
+}
+
 void COrquilAppFrames::ReleaseDataManagerIfUnused(IShellDataManager* dataManager)
 {
     m_families.ReleaseDataManagerIfUnused(dataManager);

@@ -69,6 +69,7 @@ public:
     COnlineFrameWnd* GetOnlineFrameOfViewer(Viewer* viewer, bool create = false, int* created = nullptr);
     CSharedBrowseState* FindBrowseStateOfBrowser(CBrowser* browser);
     CSharedBrowseState* FindBrowseStateOfViewer(Viewer* viewer);
+    orquil::browser::ModeHandOverState* FindModeHandOverState(CBrowser* browser) override;
     void ReleaseDataManagerIfUnused(IShellDataManager* dataManager);
     /// The current catalogue file, first taken from "DBFile" when empty or when reload is set.
     void GetCatalogFilePath(std::u16string& path, bool reload);

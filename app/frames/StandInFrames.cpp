@@ -3,17 +3,31 @@
 #include "app/frames/CBrowserViewerTreo.h"
 #include "app/frames/COrquilAppFrames.h"
 #include "app/services/CommandLine.h"
+#include "app/services/IShellDataManager.h"
 #include "app/services/ShellConstants.h"
+#include "browser/frame/ModeHandOverState.h"
+#include "filemodel/data/CDataManager.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 
 #include <QCloseEvent>
+#include <QLabel>
+#include <QShortcut>
+
+#include <algorithm>
 
 Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
                orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
                CSecondMonitorBar** secondMonitorBar)
-    : CShellFrame(handlers, options, dataManager, browseManager, cache, secondMonitorBar)
+    : CShellFrame(handlers, options, dataManager, browseManager, cache, secondMonitorBar),
+      m_pictureName(new QLabel(this))
 {
+    m_pictureName->setAlignment(Qt::AlignCenter);
+    setCentralWidget(m_pictureName);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            [this] { HandBackToBrowser(); });
+    connect(new QShortcut(QKeySequence(Qt::Key_Right), this), &QShortcut::activated, this, [this] { StepPicture(1); });
+    connect(new QShortcut(QKeySequence(Qt::Key_Left), this), &QShortcut::activated, this, [this] { StepPicture(-1); });
 }
 
 Viewer::~Viewer()
@@ -38,10 +52,53 @@ LRESULT Viewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (!request || !request->paths || request->paths->empty())
         return 0;
     m_openedPaths = *request->paths;
-    const std::u16string& first = m_openedPaths.front();
-    setWindowTitle(QString::fromUtf16(first.data(), static_cast<qsizetype>(first.size())));
+    m_current = std::clamp(request->startIndex, 0, static_cast<int>(m_openedPaths.size()) - 1);
+    ShowCurrentPicture();
     show();
+    // The viewer takes over the keyboard from the Manage frame behind it.
+    raise();
+    activateWindow();
     return 1;
+}
+
+void Viewer::ShowCurrentPicture()
+{
+    if (m_openedPaths.empty())
+        return;
+    const std::u16string& path = m_openedPaths[static_cast<std::size_t>(m_current)];
+    const QString text = QString::fromStdU16String(path);
+    setWindowTitle(text);
+    m_pictureName->setText(text);
+}
+
+void Viewer::StepPicture(int step)
+{
+    if (m_openedPaths.empty())
+        return;
+    m_current = std::clamp(m_current + step, 0, static_cast<int>(m_openedPaths.size()) - 1);
+    ShowCurrentPicture();
+}
+
+void Viewer::HandBackToBrowser()
+{
+    COrquilAppFrames* app = COrquilAppFrames::Get();
+    CBrowserViewerTreo* family = app ? app->GetFamilies().FindFamilyOfViewer(this) : nullptr;
+    CBrowser* browser = family ? family->m_browser : nullptr;
+    if (!browser)
+        return;
+    orquil::browser::ModeHandOverState& state = family->m_modeHandOver;
+    state.returnFlag = 0;
+    state.returnEntry.Release();
+    state.flags |= orquil::browser::ModeHandOverState::kFlagReturnRequest;
+    DirEntryRefCountPtr entry;
+    if (IShellDataManager* data = GetFrameDataManager(); data && !m_openedPaths.empty()) {
+        const std::u16string& path = m_openedPaths[static_cast<std::size_t>(m_current)];
+        CDataManager* manager = data->GetDataManager();
+        entry = manager ? manager->GetDirEntryFromPath(path, {}) : data->GetEntryFromPath(path);
+    }
+    state.RecordViewerEntry(entry, 0, false);
+    hide();
+    browser->ReactivateAfterViewer(true, true);
 }
 
 void Viewer::OnClose()
@@ -58,6 +115,19 @@ COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHand
                              &family->m_thumbnailCache, nullptr, &family->m_secondMonitorBar))
 {
     m_browser->setParent(this);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            [this] { HandBackToBrowser(); });
+}
+
+void COnlineFrameWnd::HandBackToBrowser()
+{
+    COrquilAppFrames* app = COrquilAppFrames::Get();
+    CBrowserViewerTreo* family = app ? app->GetFamilies().FindFamilyOfOnlineFrame(this) : nullptr;
+    CBrowser* browser = family ? family->m_browser : nullptr;
+    if (!browser)
+        return;
+    hide();
+    browser->ReactivateAfterOnline();
 }
 
 COnlineFrameWnd::~COnlineFrameWnd()

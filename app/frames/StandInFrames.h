@@ -15,6 +15,7 @@
 #include <vector>
 
 class CBrowserViewerTreo;
+class QLabel;
 class CDBNotificationHandlers;
 
 /// The viewer frame.
@@ -41,6 +42,13 @@ public:
     void ReleaseFrameResources() { ++Calls().releases; }
     /// The paths of the last WM_USER+10 it took.
     const std::vector<std::u16string>& GetOpenedPaths() const { return m_openedPaths; }
+    /// The position of the picture it shows in those paths.
+    int GetCurrentIndex() const { return m_current; }
+    /// Steps to the next or the previous picture (the arrow keys).
+    void StepPicture(int step);
+    /// Back to the Manage mode (Escape): the family's browser comes back showing the picture this
+    /// viewer shows, and the viewer hides.
+    void HandBackToBrowser();
 
     // Frame services the viewer does not offer yet.
     void OnDirEntriesUpdated(const CDirRefTable&) override {}
@@ -72,8 +80,12 @@ protected:
     bool OnFrameCommand(WORD command) override;
 
 private:
+    void ShowCurrentPicture();
+
     EditHost m_editHost{this};
     std::vector<std::u16string> m_openedPaths;
+    int m_current = 0;
+    QLabel* m_pictureName = nullptr;
 };
 
 /// The online frame, with the Manage-type browser it embeds.
@@ -97,6 +109,9 @@ public:
     void SetAllowClose(bool allow) { m_allowClose = allow; }
     int GetSysColorChanges() const { return m_sysColorChanges; }
     int GetCloseMessages() const { return m_closeMessages; }
+    /// Back to the Manage mode (Escape): the online frame hides and its family's Manage frame comes
+    /// back as it was left.
+    void HandBackToBrowser();
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

@@ -119,6 +119,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
             ColorManagerPtr(new CColorManager(colorOptions, CString(orquil::display::GetMonitorDeviceName(nullptr)))));
     }
     RegisterFrameCommands();
+    RegisterBasketCommands();
     RegisterViewCommands();
     RegisterFileCommands();
     RegisterSearchCommands();
@@ -491,8 +492,10 @@ LRESULT CBrowser::OnModeMessage(UINT message)
         GetNotificationHub().NotifyObservers(&update);
         if (GetBrowseAndScanManager())
             GetBrowseAndScanManager()->CancelAllJobs();
+        m_focusPane = GetFocusedPane();
+        PrepareModeHandOver(false);
         m_created = 0;
-        lower();
+        SendFrameBack();
         return TRUE;
     }
     default: return 0;

@@ -47,6 +47,7 @@ class CSearchBar;
 class CTaskPaneBar;
 class CViewFilter;
 namespace orquil::browser {
+class IBrowseStateHost;
 class IEntryListPane;
 }
 namespace orquil::options {
@@ -489,6 +490,95 @@ private:
     /// "AutoOpenPX": plug-in panes open as they were left; otherwise they start and are saved hidden.
     bool m_autoOpenPlugInPanes = false;
 
+    // ---- The viewer hand-over and the return from it, the task-pane context, a changed folder's
+    // refresh and the basket commands (CBrowserViewerHandOver.cpp, CBrowserTaskPane.cpp,
+    // CBrowserBaskets.cpp) ----
+public:
+    /// After the viewer took over: the frame goes behind every window and its floating panes hide.
+    void SendFrameBack();
+    /// The user comes back from the viewer: the browse state of the family is restored.
+    void ReactivateAfterViewer(bool refresh, bool restorePlacement);
+    /// The user comes back from the Online mode: as from the viewer, but the placement is always
+    /// applied and the scope always scanned when no browse runs.
+    void ReactivateAfterOnline();
+    /// Captures the frame's view into its family before another mode takes over.
+    void PrepareModeHandOver(bool returnFlag);
+    /// Stops every browse and scan job of the frame.
+    virtual void CancelBrowseJobs();
+    virtual CBrowser* GetFrame() { return this; }
+    /// Forgets the entries to select after the next browse.
+    void ClearPendingSelection();
+    /// What the family's hand-over state captures from and applies to.
+    orquil::browser::IBrowseStateHost& GetBrowseStateHost();
+    /// What the viewer hand-over's tests see.
+    struct ViewerHandOverCalls {
+        int topmostRaises = 0;
+        int frameSentBack = 0;
+        int reactivations = 0;
+        int startFileMissing = 0;
+    };
+    const ViewerHandOverCalls& GetViewerHandOverCalls() const { return m_viewerHandOverCalls; }
+    int GetFocusPane() const { return m_focusPane; }
+    bool IsPendingSelection() const { return m_pendingSelection; }
+
+    /// What the task-pane context is chosen from: the focused pane's selection.
+    struct TaskPaneSelection {
+        int count = 0;
+        bool allImages = false;
+        bool hasFolders = false;
+        bool hasNonEncodable = false;
+        bool inArchive = false;
+        bool onCatalogedDisc = false;
+        bool isPrivate = false;
+        bool allArchives = false;
+        /// The folder tree's selected item: none, missing, a shortcut or not a folder, on an
+        /// offline disc, a plain folder.
+        enum class Folder { None, Missing, NotFolder, OfflineDisc, Plain } folder = Folder::None;
+        /// The calendar's "CalendarViewMode" (0 events, 1 year, 2 month, 3 day, 4 expanded month).
+        int calendarView = 0;
+        /// The category tree's selected item.
+        enum class Category { Locked, LockedCanAddSubCategories, Normal, Special } category = Category::Locked;
+    };
+    static TaskPaneSelection SummariseSelection(const CDirRefTable& selected);
+    /// The context (0-60) of the pane; -1 keeps the task pane's context.
+    static int ChooseTaskPaneContext(int pane, const TaskPaneSelection& selection);
+    /// Timer 9: the task pane shows the context of the pane that had the focus last.
+    void UpdateTaskPaneContext();
+
+    /// Lists a changed folder again and tells every frame what was added and deleted. New entries are
+    /// selected only when asked, the option "AutoSelectNewFiles" is on and no sidecar or
+    /// originals or developed folder is among them; done is set when something changed. False
+    /// when the folder cannot be listed.
+    bool RefreshChangedFolder(const DirEntryRefCountPtr& folder, bool autoSelect, bool* done);
+
+    static constexpr UINT EDIT_ADDTOIMAGEBASKET = 2144;
+    static constexpr UINT EDIT_CLEAR_IMAGEBASKET = 2382;
+    static constexpr UINT IMAGEBASKET_REMOVE = 2384;
+    static constexpr UINT BURNBASKET_ADD = 102;
+    static constexpr UINT BURNBASKET_REMOVE = 3882;
+    CImageBasketBar* GetImageBasketBar() const { return m_imageBasket; }
+    CBurnBasketBar* GetBurnBasketBar() const { return m_burnBasket; }
+
+private:
+    class BrowseStateAdapter;
+    void ReturnToManageMode(bool refresh, bool restorePlacement, bool fromViewer);
+    void RegisterBasketCommands();
+    void AddSelectionToImageBasket();
+    void AddSelectionToBurnBasket();
+    void ClearImageBasket();
+    bool CanAddSelectionToImageBasket();
+    /// Whether the start file of the viewer is there to open (a message says when it is not).
+    bool StartFileExists(const DirEntryRefCountPtr& entry);
+
+    // Shared: its deleter is made where the class is complete.
+    std::shared_ptr<BrowseStateAdapter> m_browseStateAdapter;
+    ViewerHandOverCalls m_viewerHandOverCalls;
+    std::vector<QPointer<QWidget>> m_floatingPanesSentBack;
+    /// The last selection the task pane's context was chosen from, by pane and unique IDs.
+    TaskPaneSelection m_taskPaneSummary;
+    int m_taskPaneSummaryPane = -1;
+    std::vector<std::int32_t> m_taskPaneSummaryIds;
+
     // ---- Status bar, title and asset notifications (CBrowserStatus.cpp) ----
 public:
     /// The pane identifier of the status bar's text panes.
@@ -913,9 +1003,6 @@ private:
     void ApplyFileListSync(int flags);
     void StartProgress();
     void OnProgressTimer();
-    /// Lists a shown folder again and tells every frame what came and went; false when it
-    /// cannot be listed here.
-    bool RelistChangedFolder(const DirEntryRefCountPtr& folder, const std::u16string& path);
     /// The list's entries of the path: what a vanished path takes along when the data manager
     /// has no entry for it any more.
     CDirRefTable ShownEntriesOfPath(const std::u16string& path) const;

@@ -101,7 +101,7 @@ void CBrowser::RefreshChangedPath(const std::u16string& path, bool delayed)
             continue;
         if (GetBrowseAndScanManager())
             GetBrowseAndScanManager()->CancelAllJobs();
-        if (!RelistChangedFolder(folder, path))
+        if (!RefreshChangedFolder(folder, true, nullptr))
             Refresh();
         return;
     }

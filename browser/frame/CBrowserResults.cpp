@@ -65,19 +65,6 @@ bool& AcquireBusy()
     return busy;
 }
 
-/// The same entries, in any order.
-bool SameEntrySets(const CDirRefTable& a, const CDirRefTable& b)
-{
-    if (a.GetCount() != b.GetCount())
-        return false;
-    std::multiset<const CDirEntry*> left;
-    std::multiset<const CDirEntry*> right;
-    for (int i = 0; i < a.GetCount(); ++i) {
-        left.insert(a.GetAt(i).GetEntryOrNull());
-        right.insert(b.GetAt(i).GetEntryOrNull());
-    }
-    return left == right;
-}
 
 /// Path a lies in the folder b, or is it (exact comparison: names are case-sensitive).
 bool IsSameOrInside(const std::u16string& a, const std::u16string& b)
@@ -244,108 +231,6 @@ std::vector<std::u16string> CBrowser::GetRunningWatchers() const
 }
 
 // ---- A watched folder that changed ----
-
-bool CBrowser::RelistChangedFolder(const DirEntryRefCountPtr& folder, const std::u16string& path)
-{
-    IShellDataManager* data = GetFrameDataManager();
-    if (!data || !m_fileList || folder.IsNull() || !data->GetDataManager())
-        return false;
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::directory_iterator items(fs::path(orquil::text::Utf16ToUtf8(path)), error);
-    if (error)
-        return false;
-    std::u16string folderPath = path;
-    while (folderPath.size() > 1 && folderPath.back() == u'/')
-        folderPath.pop_back();
-    // The names on disk now, and those the list knows of the folder. They are read as a browse
-    // reads them (every name but "." and "..", bytes that are not UTF-8 kept as escapes), or a
-    // hidden file or a Latin-1 name would be taken for deleted.
-    std::set<std::u16string> now;
-    for (fs::directory_iterator end; items != end; items.increment(error)) {
-        if (error)
-            return false;
-        const std::u16string name = orquil::text::Utf8ToUtf16Lossless(items->path().filename().string());
-        if (!name.empty())
-            now.insert(name);
-    }
-    // What is known of the folder: the list's entries and, while the list shows a quick search's
-    // results, the listing that search looks through. Comparing with the results alone would
-    // take every picture they leave out for new, and fill the results with the whole folder.
-    CDirRefTable listed;
-    m_fileList->GetGroups().CollectAllEntries(listed);
-    CDirRefTable shown;
-    m_fileList->GetEntries(shown, true, true);
-    const bool searching = m_quickSearchPool.GetCount() > 0 && SameEntrySets(shown, m_quickSearchShown);
-    const auto nameInFolder = [&folderPath](const DirEntryRefCountPtr& entry, std::u16string& name) {
-        if (entry.IsNull())
-            return false;
-        // Split as text: a name that is not UTF-8 keeps its bytes in a form the standard
-        // library's path conversions refuse.
-        const std::u16string where = entry->GetPath();
-        const std::size_t slash = where.rfind(u'/');
-        if (slash == std::u16string::npos || (slash == 0 ? std::u16string(u"/") : where.substr(0, slash)) != folderPath)
-            return false;
-        name = where.substr(slash + 1);
-        return true;
-    };
-    std::set<std::u16string> known;
-    std::set<std::int32_t> goneIds;
-    CDirRefTable gone;
-    for (const CDirRefTable* table : {&listed, &m_quickSearchPool}) {
-        if (table == &m_quickSearchPool && !searching)
-            break;
-        for (int i = 0; i < table->GetCount(); ++i) {
-            const DirEntryRefCountPtr entry = table->GetAt(i);
-            std::u16string name;
-            if (!nameInFolder(entry, name))
-                continue;
-            known.insert(name);
-            if (!now.count(name) && goneIds.insert(entry->GetUniqueID()).second)
-                gone.Add(entry);
-        }
-    }
-    CDirRefTable added;
-    for (const std::u16string& name : now) {
-        if (known.count(name))
-            continue;
-        const std::u16string itemPath = folderPath == u"/" ? u"/" + name : folderPath + u"/" + name;
-        if (const DirEntryRefCountPtr entry = data->GetEntryFromPath(itemPath); !entry.IsNull())
-            added.Add(entry);
-    }
-    IBrowserFrameHost* host = IBrowserFrameHost::Get();
-    if (searching) {
-        // New pictures join what the search looks through, and show when it runs again.
-        CDirRefTable pool;
-        for (int i = 0; i < m_quickSearchPool.GetCount(); ++i)
-            if (const DirEntryRefCountPtr entry = m_quickSearchPool.GetAt(i);
-                !entry.IsNull() && !goneIds.count(entry->GetUniqueID()))
-                pool.Add(entry);
-        for (int i = 0; i < added.GetCount(); ++i)
-            pool.Add(added.GetAt(i));
-        m_quickSearchPool = pool;
-    } else if (added.GetCount() > 0) {
-        if (host)
-            host->BroadcastDirEntriesAdded(folder, added, 0);
-        else
-            OnDirEntriesAdded(folder, added, 0);
-    }
-    if (gone.GetCount() > 0) {
-        if (host)
-            host->BroadcastDirEntriesDeleted(gone);
-        else
-            OnDirEntriesDeleted(gone);
-    }
-    // The list still shows the search's results, less what went.
-    if (searching) {
-        m_quickSearchShown.RemoveAll();
-        m_fileList->GetEntries(m_quickSearchShown, true, true);
-    }
-    // The change stopped every job, the scope's scan too: without a scan started again, a
-    // picture that joined the list since the last browse would never get its thumbnail.
-    ScanScope();
-    return true;
-}
 
 CDirRefTable CBrowser::ShownEntriesOfPath(const std::u16string& path) const
 {

@@ -1,6 +1,6 @@
 // The frame services that the panes, the list and the commands ask of the Manage frame: where the
-// entries of a command come from, the selection summary, the scans, the viewer hand-over, the
-// total sizes and the plain notifications.
+// entries of a command come from, the selection summary, the scans, the total sizes and the plain
+// notifications. The viewer hand-over is CBrowserViewerHandOver.cpp.
 #include "browser/frame/CBrowser.h"
 
 #include "app/services/ShellConstants.h"
@@ -29,16 +29,8 @@
 namespace {
 
 constexpr UINT DATABASE_OPTIMIZE = 2057;
-/// Nothing the viewer can show: text and caption.
-constexpr UINT kNothingToViewText = 1060;
-constexpr UINT kNothingToViewCaption = 1034;
 /// The scope's mode bit of a calendar scope.
 constexpr std::uint32_t kCalendarScope = 4;
-
-bool IsViewable(const DirEntryRefCountPtr& entry)
-{
-    return !entry.IsNull() && (entry->IsImage() || entry->IsVideoOrAudio());
-}
 
 } // namespace
 
@@ -278,92 +270,6 @@ void CBrowser::OnDirEntriesUpdated(const CDirRefTable& entries)
     DirEntriesChangedUT update(15, entries);
     GetNotificationHub().NotifyObservers(&update);
     UpdateTotalSize(kSourceScope);
-}
-
-// ---- The viewer ----
-
-void CBrowser::OpenViewer(CDirRefTable entries, int index, int selectionOnly, int edit, int noExpansion,
-                          int reportMissing, int develop)
-{
-    (void)reportMissing;
-    const HWND window = GetSafeHwnd();
-    if (window)
-        KillTimer(window, kViewerFrameTimer);
-    const bool newFamily = (GetKeyState(VK_SHIFT) & 0x8000) && !edit && !develop;
-    if (m_fileList)
-        m_fileList->SaveSelection();
-    m_pendingSelection = selectionOnly == 0;
-    SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
-
-    // A single entry stands for the whole active view, opened at that entry.
-    if (!selectionOnly && !edit && !noExpansion && !develop) {
-        std::int32_t anchor = 0;
-        if (entries.GetCount() == 1 && IsViewable(entries.GetAt(0)))
-            anchor = entries.GetAt(0)->GetUniqueID();
-        bool viewAll = true;
-        if (COptions* options = GetFrameOptions()) {
-            auto group = options->GetViewerOptions();
-            if (auto guard = group.GetGuard(); const CViewerOptions* values = guard.Lock())
-                viewAll = values->ViewerViewAll != 0;
-        }
-        if (viewAll || anchor == 0) {
-            entries = CDirRefTable();
-            GetEntries(kSourceActiveView, entries, 0);
-        }
-        index = 0;
-        for (int i = 0; anchor != 0 && i < entries.GetCount(); ++i) {
-            if (!entries.GetAt(i).IsNull() && entries.GetAt(i)->GetUniqueID() == anchor) {
-                index = i;
-                break;
-            }
-        }
-    }
-
-    // What the viewer cannot show goes, and the start moves with it.
-    CDirRefTable shown;
-    int start = index;
-    for (int i = 0; i < entries.GetCount(); ++i) {
-        const DirEntryRefCountPtr entry = entries.GetAt(i);
-        if (IsViewable(entry) || (!entry.IsNull() && ShowPlugInView(entry))) {
-            shown.Add(entry);
-        } else if (i < index) {
-            --start;
-        }
-    }
-    if (shown.GetCount() == 0) {
-        ++m_serviceCalls.emptyViewerWarnings;
-        const std::u16string text = orquil::lang::LoadString(kNothingToViewText);
-        const std::u16string caption = orquil::lang::LoadString(kNothingToViewCaption);
-        MessageBoxW(window, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
-        return;
-    }
-    start = std::clamp(start, 0, shown.GetCount() - 1);
-
-    std::vector<std::u16string> paths;
-    for (int i = 0; i < shown.GetCount(); ++i)
-        paths.push_back(shown.GetAt(i)->GetPath());
-    std::uint32_t flags = 0;
-    if (edit)
-        flags |= 4;
-    if (develop)
-        flags |= 8;
-    IBrowserFrameHost* host = IBrowserFrameHost::Get();
-    if (!host)
-        return;
-    if (!newFamily) {
-        if (window)
-            KillTimer(window, kTaskPaneContextTimer);
-        UpdateType release(49);
-        GetNotificationHub().NotifyObservers(&release);
-        if (GetBrowseAndScanManager())
-            GetBrowseAndScanManager()->CancelAllJobs();
-        m_focusPane = GetFocusedPane();
-        m_created = 0;
-    }
-    ++m_serviceCalls.viewerOpens;
-    // The viewer takes the screen; the Manage frame goes behind it.
-    if (host->OpenInViewer(this, paths, start, flags, newFamily) && !newFamily)
-        lower();
 }
 
 // ---- Plain notifications and accessors ----

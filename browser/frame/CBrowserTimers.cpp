@@ -69,8 +69,7 @@ void CBrowser::OnTimer(UINT_PTR id)
     }
     case kTaskPaneContextTimer:
         // Not killed: the task pane follows the focused pane while the frame runs.
-        if (m_taskPane)
-            m_taskPane->SetContext(m_lastFocusPane);
+        UpdateTaskPaneContext();
         return;
     case kViewerFrameTimer:
         KillTimer(window, id);

@@ -106,6 +106,24 @@ void CImageBasketBar::Add(const DirEntryRefCountPtr& entry)
         m_entries.push_back(entry);
 }
 
+void CImageBasketBar::RemoveSelected()
+{
+    std::erase_if(m_entries, [this](const DirEntryRefCountPtr& entry) { return m_selection.IsSelected(entry); });
+    m_selection.ClearSelection();
+}
+
+void CImageBasketBar::RemoveAll()
+{
+    m_entries.clear();
+    m_selection.ClearSelection();
+}
+
+void CBurnBasketBar::RemoveSelected()
+{
+    std::erase_if(m_entries, [this](const DirEntryRefCountPtr& entry) { return m_selection.IsSelected(entry); });
+    m_selection.ClearSelection();
+}
+
 bool CBurnBasketBar::Contains(const DirEntryRefCountPtr& entry) const
 {
     return std::any_of(m_entries.begin(), m_entries.end(),

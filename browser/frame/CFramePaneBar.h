@@ -140,9 +140,15 @@ class CImageBasketBar : public CFramePaneBar {
 public:
     bool Contains(const DirEntryRefCountPtr& entry) const;
     void Add(const DirEntryRefCountPtr& entry);
+    /// Removes the selected entries; RemoveAll empties the basket.
+    void RemoveSelected();
+    void RemoveAll();
     const std::vector<DirEntryRefCountPtr>& GetEntries() const { return m_entries; }
     void SaveContents() { ++m_contentSaves; }
     int GetContentSaves() const { return m_contentSaves; }
+    /// The list takes its pending changes before another mode shows.
+    void CommitList() { ++m_listCommits; }
+    int GetListCommits() const { return m_listCommits; }
     /// The basket list's idle step: true while it wants more.
     bool DoIdleWork() { return false; }
     CBasketSelection& Selection() { return m_selection; }
@@ -151,6 +157,7 @@ private:
     std::vector<DirEntryRefCountPtr> m_entries;
     CBasketSelection m_selection;
     int m_contentSaves = 0;
+    int m_listCommits = 0;
 };
 
 /// The burn basket: the entries to burn.
@@ -158,6 +165,9 @@ class CBurnBasketBar : public CFramePaneBar, public Observer {
 public:
     bool Contains(const DirEntryRefCountPtr& entry) const;
     void Put(const DirEntryRefCountPtr& entry);
+    /// The controller's remove: the selected entries leave the basket.
+    bool CanRemove() const { return m_selection.GetSelectedCount() > 0; }
+    void RemoveSelected();
     const std::vector<DirEntryRefCountPtr>& GetEntries() const { return m_entries; }
     /// The frame closes.
     void OnFrameClosing() { ++m_closings; }
@@ -177,10 +187,14 @@ public:
     void SetContext(int context);
     int GetContext() const { return m_context; }
     int GetContextUpdates() const { return m_contextUpdates; }
+    /// Takes the command's button out of every group.
+    void RemoveTask(UINT command) { m_removedTasks.insert(command); }
+    const std::set<UINT>& GetRemovedTasks() const { return m_removedTasks; }
 
 private:
     int m_context = -1;
     int m_contextUpdates = 0;
+    std::set<UINT> m_removedTasks;
 };
 
 /// The map pane: its page loads in the background; commands for it wait until it has.

@@ -12,6 +12,9 @@
 
 class CBrowser;
 class CShellFrame;
+namespace orquil::browser {
+class ModeHandOverState;
+}
 
 class IBrowserFrameHost {
 public:
@@ -44,6 +47,13 @@ public:
         (void)folder, (void)entries, (void)flags;
     }
     virtual void BroadcastDirEntriesDeleted(const CDirRefTable& entries) { (void)entries; }
+
+    /// The browse state the frame's family carries between its frames; null outside a family.
+    virtual orquil::browser::ModeHandOverState* FindModeHandOverState(CBrowser* browser)
+    {
+        (void)browser;
+        return nullptr;
+    }
 
     /// The first queued or running import task of the background engine, as a closing frame
     /// sees it. Until imports run in the background there is none.

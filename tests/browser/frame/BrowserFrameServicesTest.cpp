@@ -31,6 +31,8 @@ public:
     {
     }
     bool IsImage() override { return true; }
+    // The viewer opens only a start file that is there.
+    bool Exists(bool) override { return true; }
 };
 
 DirEntryRefCountPtr MakePicture(const std::string& name)
