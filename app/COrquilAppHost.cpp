@@ -213,7 +213,12 @@ bool COrquilApp::OfferStartupPanel(CBrowser* browser, bool olderCatalog)
     m_startupWizardOffered = true;
     if (!ReadGlobalValue(&CGlobalOptions::ShowStartupWizard) || !IsFeatureEnabled(kStartupWizardFeature))
         return false;
-    ShowStartupWizard(browser->GetSafeHwnd(), 0, olderCatalog ? 1 : 0);
+    // The panel is modal: it opens once the frame's start-up has finished, over the frame.
+    const HWND frame = browser->GetSafeHwnd();
+    QTimer::singleShot(0, browser, [this, frame, olderCatalog] {
+        if (IsWindow(frame))
+            ShowStartupWizard(frame, 0, olderCatalog ? 1 : 0);
+    });
     return true;
 }
 

@@ -826,8 +826,7 @@ public:
 private:
     LRESULT OnDeferredStartup();
     void RunFirstRunMigration();
-    /// False when the backup was refused because other frames show.
-    bool RunBackupReminder();
+    void RunBackupReminder();
     void StartMapPage();
     void RegisterDriveNotifications();
     void UnregisterDriveNotifications();

@@ -19,7 +19,9 @@
 #include "options/GlobalOptions.h"
 #include "options/ModeOptions.h"
 #include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
+#include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "ui/bars/COrquilStatusBar.h"
 
@@ -47,6 +49,10 @@ CBrowser::ReachabilityProbe& ReachabilitySlot()
     static CBrowser::ReachabilityProbe probe;
     return probe;
 }
+
+/// "Close the other windows first" and its caption, for a backup refused beside other frames.
+constexpr UINT kSingleFrameString = 1508;
+constexpr UINT kSingleFrameCaption = 1034;
 
 constexpr char16_t kVersionsRoot[] = u"Software\\ZEL Systems\\Orquil Vantor\\";
 
@@ -284,11 +290,11 @@ void CBrowser::RunFirstRunMigration()
         values->ShowStartupWizard = showPanel;
 }
 
-bool CBrowser::RunBackupReminder()
+void CBrowser::RunBackupReminder()
 {
     COptions* options = GetFrameOptions();
     if (!options)
-        return true;
+        return;
     DWORD showReminder = 1;
     {
         auto group = options->GetDisplayOptions();
@@ -297,24 +303,26 @@ bool CBrowser::RunBackupReminder()
             showReminder = values->ShowBackupReminder;
     }
     if (!showReminder)
-        return true;
+        return;
     IShellDataManager* data = GetFrameDataManager();
     const std::unique_ptr<CDBMaintenance> maintenance =
         CDBMaintenance::Make(data ? data->GetCatalogPath() : std::u16string(), kProgramRegistryKey);
     if (!maintenance)
-        return true;
+        return;
     maintenance->Refresh();
     if (!maintenance->IsBackupDue())
-        return true;
+        return;
     m_startupReport.backupOffered = true;
     DWORD chosen = showReminder;
-    bool allowed = true;
     if (maintenance->ShowBackupReminder(GetSafeHwnd(), chosen)) {
         IBrowserStartupHost* host = IBrowserStartupHost::Get();
         // A backup needs the catalogue to itself: with other frames open only the backup is
         // skipped, and the frame still starts up.
-        allowed = !host || host->CountVisibleFrames() < 2;
-        if (allowed) {
+        if (host && host->CountVisibleFrames() >= 2) {
+            const std::u16string text = orquil::lang::LoadString(kSingleFrameString);
+            const std::u16string caption = orquil::lang::LoadString(kSingleFrameCaption);
+            MessageBoxW(GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
+        } else {
             if (host)
                 host->SetBackupRunning(true);
             const bool stopped = StopBrowsing();
@@ -330,7 +338,6 @@ bool CBrowser::RunBackupReminder()
     auto guard = group.GetGuard();
     if (CDisplayOptions* values = guard.Lock())
         values->ShowBackupReminder = chosen;
-    return allowed;
 }
 
 void CBrowser::StartMapPage()
@@ -375,11 +382,6 @@ LRESULT CBrowser::OnDeferredStartup()
         StartMapPage();
     }
     RegisterDriveNotifications();
-    // Each visible plug-in pane is told to start its plug-in.
-    for (const PaneExtensionInfo& pane : m_plugIns.panes) {
-        if (const QDockWidget* bar = GetPane(pane.paneId); bar && bar->isVisible())
-            PostMessageW(GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(pane.paneId, 1), 0);
-    }
     if (takeFocus && m_fileList && m_fileList->GetListWidget())
         m_fileList->GetListWidget()->setFocus();
     if (!m_online) {

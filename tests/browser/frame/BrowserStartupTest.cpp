@@ -9,6 +9,7 @@
 #include "core/RegistrySettings.h"
 #include "options/COptions.h"
 #include "options/ModeOptions.h"
+#include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 
 #include <gtest/gtest.h>
@@ -339,13 +340,15 @@ TEST_F(BrowserStartup, ABackupReminderThatIsRefusedStillLetsTheFrameStartUp)
         int reminders;
         int backups;
         std::vector<bool> backupFlags;
+        /// The user is told to close the other windows first.
+        std::size_t messages;
     };
     const std::vector<BackupCase> cases = {
-        {"backup with one frame", 1, true, true, 1, 1, 1, 1, {true, false}},
-        {"backup refused beside another frame", 1, true, true, 2, 0, 1, 0, {}},
-        {"user declines and turns the reminder off", 1, true, false, 1, 0, 1, 0, {}},
-        {"no backup due", 1, false, true, 1, 1, 0, 0, {}},
-        {"reminder switched off", 0, true, true, 1, 0, 0, 0, {}},
+        {"backup with one frame", 1, true, true, 1, 1, 1, 1, {true, false}, 0},
+        {"backup refused beside another frame", 1, true, true, 2, 0, 1, 0, {}, 1},
+        {"user declines and turns the reminder off", 1, true, false, 1, 0, 1, 0, {}, 0},
+        {"no backup due", 1, false, true, 1, 1, 0, 0, {}, 0},
+        {"reminder switched off", 0, true, true, 1, 0, 0, 0, {}, 0},
     };
     for (const BackupCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -356,6 +359,8 @@ TEST_F(BrowserStartup, ABackupReminderThatIsRefusedStillLetsTheFrameStartUp)
         script.reminderAfter = c.reminderAfter;
         startupHost.visibleFrames = c.visibleFrames;
         startupHost.backupFlags.clear();
+        orquil::window::CScriptedPromptService prompts;
+        orquil::window::CScopedPromptService promptScope(&prompts);
         CBrowser* browser = StartFrame([&](CBrowser& b) {
             auto group = b.GetFrameOptions()->GetDisplayOptions();
             auto guard = group.GetGuard();
@@ -366,6 +371,9 @@ TEST_F(BrowserStartup, ABackupReminderThatIsRefusedStillLetsTheFrameStartUp)
         EXPECT_EQ(script.reminders, c.reminders);
         EXPECT_EQ(script.backups, c.backups);
         EXPECT_EQ(startupHost.backupFlags, c.backupFlags);
+        ASSERT_EQ(prompts.Questions().size(), c.messages);
+        if (c.messages)
+            EXPECT_EQ(prompts.Questions()[0].type, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
         EXPECT_EQ(script.dueChecks, c.reminderOption ? 1 : 0);
         {
             auto group = browser->GetFrameOptions()->GetDisplayOptions();
