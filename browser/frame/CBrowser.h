@@ -811,10 +811,8 @@ public:
         bool ran = false;
         bool firstRun = false;
         bool olderCatalog = false;
-        bool backupOffered = false;
         bool backupRan = false;
         bool startupPanelOpened = false;
-        bool timersStarted = false;
         int labelReloadsPosted = 0;
         SettingsMigration migration;
     };

@@ -312,7 +312,6 @@ void CBrowser::RunBackupReminder()
     maintenance->Refresh();
     if (!maintenance->IsBackupDue())
         return;
-    m_startupReport.backupOffered = true;
     DWORD chosen = showReminder;
     if (maintenance->ShowBackupReminder(GetSafeHwnd(), chosen)) {
         IBrowserStartupHost* host = IBrowserStartupHost::Get();
@@ -384,10 +383,7 @@ LRESULT CBrowser::OnDeferredStartup()
     RegisterDriveNotifications();
     if (takeFocus && m_fileList && m_fileList->GetListWidget())
         m_fileList->GetListWidget()->setFocus();
-    if (!m_online) {
-        StartDeferredTimers();
-        m_startupReport.timersStarted = true;
-    }
+    StartDeferredTimers();
     if (IBrowserFrameHost* frames = IBrowserFrameHost::Get())
         frames->RefreshCategoryAccelerators(this);
     return 0;
