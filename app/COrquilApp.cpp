@@ -2,6 +2,7 @@
 
 #include "app/ApplicationBackgroundEngine.h"
 #include "app/ApplicationTaskQueries.h"
+#include "app/BrowserStartupHost.h"
 #include "app/CFamilyShellFrames.h"
 #include "app/COrquilAppTrayHost.h"
 #include "app/CShellDataManager.h"
@@ -108,6 +109,7 @@ COrquilApp::COrquilApp() : COrquilAppFrames(static_cast<IAppFrameHost&>(*this))
         ShutdownDatabaseRequests();
     };
     m_dataManagerFactory = &CreateShellDataManager;
+    orquil::app::InstallBrowserStartupHost(*this);
 }
 
 COrquilApp::~COrquilApp()
@@ -121,6 +123,7 @@ COrquilApp::~COrquilApp()
     DeleteOptionSets();
     DeleteGlobalOptions();
     RemoveOptionHooks();
+    orquil::app::RemoveBrowserStartupHost(*this);
     if (g_application == this)
         g_application = nullptr;
 }

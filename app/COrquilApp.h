@@ -54,8 +54,8 @@ public:
     /// How the about box is opened over an owner; the dialogs sit above the shell, so the program sets it.
     void SetAboutBoxShower(std::function<void(HWND owner)> shower) { m_showAboutBox = std::move(shower); }
     /// How the start-up panel is run over a frame (parent, viewer flag, earlier-catalogue flag);
-    /// the panel sits above the shell, so the program sets it. With it set, the first Manage frame
-    /// opens the panel when "ShowStartupWizard" is on, and the frames' commands open it.
+    /// the panel sits above the shell, so the program sets it. With it set, the first Manage frame's
+    /// start-up opens the panel when "ShowStartupWizard" is on, and the frames' commands open it.
     void SetStartupWizardShower(std::function<void(HWND, int, int)> shower);
     /// Stops the catalogue request layer (the crash filter and exit use the same calls).
     void SetRequestLayerStop(std::function<void()> stop) { m_stopRequestLayer = std::move(stop); }
@@ -98,6 +98,9 @@ public:
     void ShowAboutBox(HWND owner);
     /// The start-up panel when feature 4 is on (a prompt when no shower is set).
     void ShowStartupWizard(HWND parent, std::int32_t first, std::int32_t second);
+    /// A Manage frame's start-up offers the panel: it opens over the run's first frame that asks,
+    /// once a shower is set and "ShowStartupWizard" is on. True when it opened.
+    bool OfferStartupPanel(CBrowser* browser, bool olderCatalog);
 
     // IAppFrameHost
     /// The current catalogue file, else "DBFile", without its last "." and what follows.
@@ -156,8 +159,6 @@ private:
     DWORD ReadGlobalValue(DWORD CGlobalOptions::*value);
     /// Deletes the global group, which saves it; references must be gone by then.
     void DeleteGlobalOptions();
-    /// Opens the start-up panel over the run's first Manage frame when its option is set.
-    void OnBrowserCreated(CBrowser* browser);
 
     std::filesystem::path m_executable;
     std::unique_ptr<CRegistrySettings> m_settings;

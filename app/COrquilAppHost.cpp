@@ -199,7 +199,6 @@ void COrquilApp::SetStartupWizardShower(std::function<void(HWND, int, int)> show
     SetStartupWizardOpener([this](HWND frame, int viewer, int foundDatabase) {
         ShowStartupWizard(frame, viewer, foundDatabase);
     });
-    SetBrowserCreatedHook([this](CBrowser* browser) { OnBrowserCreated(browser); });
 }
 
 std::filesystem::path COrquilApp::GetExecutablePath() const
@@ -207,19 +206,20 @@ std::filesystem::path COrquilApp::GetExecutablePath() const
     return m_executable.empty() ? orquil::app::ExecutablePath() : m_executable;
 }
 
-void COrquilApp::OnBrowserCreated(CBrowser* browser)
+bool COrquilApp::OfferStartupPanel(CBrowser* browser, bool olderCatalog)
 {
-    if (m_startupWizardOffered || !browser)
-        return;
+    if (m_startupWizardOffered || !browser || !m_showStartupWizard)
+        return false;
     m_startupWizardOffered = true;
-    if (!ReadGlobalValue(&CGlobalOptions::ShowStartupWizard))
-        return;
-    // Once the command line has shown the frame: the panel opens over it.
+    if (!ReadGlobalValue(&CGlobalOptions::ShowStartupWizard) || !IsFeatureEnabled(kStartupWizardFeature))
+        return false;
+    // The panel is modal: it opens once the frame's start-up has finished, over the frame.
     const HWND frame = browser->GetSafeHwnd();
-    QTimer::singleShot(0, browser, [this, frame] {
+    QTimer::singleShot(0, browser, [this, frame, olderCatalog] {
         if (IsWindow(frame))
-            ShowStartupWizard(frame, 0, 0);
+            ShowStartupWizard(frame, 0, olderCatalog ? 1 : 0);
     });
+    return true;
 }
 
 void COrquilApp::ShowStartupWizard(HWND parent, std::int32_t viewer, std::int32_t foundDatabase)

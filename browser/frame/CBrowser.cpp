@@ -129,6 +129,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
 CBrowser::~CBrowser()
 {
     LeaveCatalogRelay();
+    UnregisterDriveNotifications();
     // WM_DESTROY still reaches this frame's own handler.
     DestroyHandle();
     delete m_keyFilter;
@@ -346,6 +347,7 @@ void CBrowser::PrepareClose()
             m_privateFolders->CloseOpenFolder();
         m_privateFolders->hide();
     }
+    UnregisterDriveNotifications();
     if (GetSafeHwnd())
         KillTimer(GetSafeHwnd(), kTaskPaneContextTimer);
     // The option is read once, at creation: the option set may be gone by the time the family closes.
@@ -410,10 +412,7 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (std::unique_ptr<FolderChangeRecord> change = orquil::window::TakeOwnedPayload<FolderChangeRecord>(lParam))
             QueueChangedPath(change->path, change->delayed);
         return 0;
-    case WM_DEFERRED_STARTUP:
-        BuildPopupMenuImages();
-        StartDeferredTimers();
-        return 0;
+    case WM_DEFERRED_STARTUP: return OnDeferredStartup();
     default: break;
     }
     if (message == orquil::browser::WM_TOTALSIZE_SCOPE || message == orquil::browser::WM_TOTALSIZE_IMAGEBASKET ||
@@ -734,59 +733,6 @@ void CBrowser::Refresh()
     NotifyUpdate(40);
     const CDirRefTable scope = m_scope;
     BrowseEntries(scope, true);
-}
-
-namespace {
-
-// The option pages' view of the frame's data manager.
-class CFrameOptionsDataManager final : public orquil::options::IOptionsDataManager {
-public:
-    explicit CFrameOptionsDataManager(CDataManager* manager) : m_manager(manager) {}
-    void SetGenerateHighQualityThumbs(int on) override
-    {
-        if (m_manager)
-            m_manager->SetScanDisplayFlag(on);
-    }
-
-private:
-    CDataManager* m_manager;
-};
-
-CBrowser::OptionsDialogRunner& BrowserOptionsDialogRunner()
-{
-    static CBrowser::OptionsDialogRunner runner;
-    return runner;
-}
-
-} // namespace
-
-void CBrowser::SetOptionsDialogRunner(OptionsDialogRunner runner)
-{
-    BrowserOptionsDialogRunner() = std::move(runner);
-}
-
-INT_PTR CBrowser::RunOptionsDialog(UINT page)
-{
-    COptions* options = GetFrameOptions();
-    if (!options)
-        return IDCANCEL;
-    // The dialog reads the stored values: what the frame changed is saved first.
-    options->SaveAll();
-    CFrameOptionsDataManager dataManager(GetDataManager());
-    orquil::options::COptionsDlg dlg(static_cast<IBrowser*>(this), options, true, this);
-    dlg.SetDataManager(&dataManager);
-    if (page != 0)
-        dlg.SetStartPage(static_cast<int>(page));
-    const OptionsDialogRunner& runner = BrowserOptionsDialogRunner();
-    const INT_PTR result = runner ? runner(dlg) : dlg.DoModal();
-    if (result == IDOK) {
-        NotifyOptionsUpdated(dlg.GetUpdateFlags(), TRUE);
-    } else if (dlg.GetFiltersChanged()) {
-        // The filter dialog stored its switches already: the list is built again under them.
-        Refresh();
-    }
-    options->SaveAll();
-    return result;
 }
 
 void CBrowser::NotifyOptionsUpdated(DWORD updateFlags, BOOL refresh)

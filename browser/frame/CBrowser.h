@@ -46,6 +46,8 @@ class CPropertyBar2;
 class CSearchBar;
 class CTaskPaneBar;
 class CViewFilter;
+class VolumeProvider;
+struct VolumeInfo;
 namespace orquil::browser {
 class IBrowseStateHost;
 class IEntryListPane;
@@ -940,6 +942,7 @@ public:
     struct ShellChangeRecord {
         std::u16string path;
         LONG event = 0;
+        bool operator==(const ShellChangeRecord&) const = default;
     };
     /// The owned payload of WM_DEVICE_ARRIVED: 0 a drive (with its root), 1 a device.
     struct DeviceRecord {
@@ -1017,4 +1020,59 @@ private:
     int m_progressStep = 0;
     std::u16string m_progressCaption;
     int m_fileListSyncs = 0;
+
+    // ---- Deferred start-up, settings migration and the options dialog (CBrowserStartup.cpp,
+    // CBrowserOptions.cpp) ----
+public:
+    /// Tells the category tree to load its label presets again.
+    static constexpr UINT WM_RELOAD_LABEL_PRESETS = 1012;
+    /// The events between two lists of volumes: mount points gone, then mount points new.
+    static std::vector<ShellChangeRecord> DiffVolumes(const std::vector<VolumeInfo>& before,
+                                                     const std::vector<VolumeInfo>& after);
+
+    /// What a first run copied from older versions.
+    struct SettingsMigration {
+        /// The old keys copied, in order.
+        std::vector<std::u16string> copiedFrom;
+        bool labelPresetsCopied = false;
+        bool labelPresetsFromVersion50 = false;
+    };
+    /// Copies the settings keys of the newest older version present under the program key.
+    static SettingsMigration MigrateOlderSettings();
+    /// Rotates "Label2", "Label3" and "Label4" of every preset under the key (version 50's order).
+    static void RotateVersion50Labels(HKEY labelPresets);
+
+    /// Whether the computer reaches the internet; tests replace it. Empty: the system's network
+    /// information, where an unknown state counts as offline.
+    using ReachabilityProbe = std::function<bool()>;
+    static void SetReachabilityProbe(ReachabilityProbe probe);
+
+    /// What the deferred start-up did, for the frame's tests.
+    struct StartupReport {
+        bool ran = false;
+        bool firstRun = false;
+        bool olderCatalog = false;
+        bool backupRan = false;
+        bool startupPanelOpened = false;
+        int labelReloadsPosted = 0;
+        SettingsMigration migration;
+    };
+    const StartupReport& GetStartupReport() const { return m_startupReport; }
+    bool IsDriveNotificationRegistered() const { return m_driveSubscription != 0; }
+    /// Full rescans the options dialog ran.
+    int GetOptionRescans() const { return m_optionRescans; }
+
+private:
+    LRESULT OnDeferredStartup();
+    void RunFirstRunMigration();
+    void RunBackupReminder();
+    void StartMapPage();
+    void RegisterDriveNotifications();
+    void UnregisterDriveNotifications();
+    void RunOptionsRescan();
+
+    StartupReport m_startupReport;
+    std::shared_ptr<VolumeProvider> m_driveProvider;
+    int m_driveSubscription = 0;
+    int m_optionRescans = 0;
 };

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 class QTreeWidget;
@@ -205,8 +207,12 @@ public:
     /// Runs a map command (geotag the selection, show the selection on the map).
     void RunCommand(UINT command) { m_commands.push_back(command); }
     const std::vector<UINT>& GetCommands() const { return m_commands; }
+    /// Shows the page at the address (the map server's, or the local page without a connection).
+    void Navigate(std::u16string address) { m_address = std::move(address); }
+    const std::u16string& GetAddress() const { return m_address; }
 
 private:
+    std::u16string m_address;
     bool m_pageLoaded = false;
     std::vector<UINT> m_commands;
 };

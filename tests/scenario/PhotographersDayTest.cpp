@@ -202,6 +202,23 @@ protected:
         return frame;
     }
 
+    /// The start-up panels shown so far (the answers close a dialog nobody asked them to answer,
+    /// as the user closes the panel).
+    static std::size_t StartupPanelsSeen(const UserAnswers& answers)
+    {
+        const std::vector<QString>& dialogs = answers.DialogsSeen();
+        return static_cast<std::size_t>(std::count_if(dialogs.begin(), dialogs.end(), [](const QString& title) {
+            return title.contains(QStringLiteral("Welcome"));
+        }));
+    }
+
+    /// The start-up panel greets the user over the frame while its "show at start" box is ticked;
+    /// the user closes it before going on.
+    static void WaitForStartupPanel(const UserAnswers& answers, std::size_t before)
+    {
+        EXPECT_TRUE(PumpUntil([&] { return StartupPanelsSeen(answers) > before; })) << "no start-up panel showed";
+    }
+
     /// Waits until at least count thumbnails show (or the program hangs); the ones showing then.
     std::vector<QRect> WaitForThumbnails(QWidget* frame, int count)
     {
@@ -271,6 +288,8 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         ASSERT_TRUE(StartProgram(program));
         QWidget* frame = WaitForFrame();
         ASSERT_NE(frame, nullptr) << "no window shows the folder";
+        Step("the start-up panel greets a new user, who closes it");
+        WaitForStartupPanel(answers, 0);
 
         Step("every picture shows a thumbnail");
         std::vector<QRect> thumbnails = WaitForThumbnails(frame, kPictures);
@@ -436,6 +455,8 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         ASSERT_TRUE(StartProgram(program));
         QWidget* frame = WaitForFrame();
         ASSERT_NE(frame, nullptr);
+        // Its box still ticked, the panel greets the user again.
+        WaitForStartupPanel(answers, 1);
         // The vanished picture and the one deleted to the Trash are gone.
         const std::vector<QRect> thumbnails = WaitForThumbnails(frame, kPictures - 2);
         Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-second-start.png"));

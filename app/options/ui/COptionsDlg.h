@@ -46,6 +46,8 @@ public:
     int GetFiltersChanged() const { return m_filtersChanged; }
     void SetSubDialogChanged() { m_subDialogChanged = 1; }
     void SetFiltersChanged() { m_filtersChanged = 1; }
+    /// Adds kinds of change to the report, as a page's apply does.
+    void AddUpdateFlags(uint32_t flags) { m_updateFlags |= flags; }
     COptions* GetOptions() const { return m_options; }
     /// The opener's data manager, handed to the pages that use it; set before the dialog runs.
     void SetDataManager(IOptionsDataManager* dataManager) { m_dataManager = dataManager; }

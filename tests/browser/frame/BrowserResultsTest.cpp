@@ -548,15 +548,17 @@ TEST_F(BrowserResultsTest, ThreeCategoryRefreshesWithinTheDelayRefreshTheShortcu
     CBrowser* browser = OpenFrame();
     ASSERT_NE(browser, nullptr);
     const HWND window = browser->GetSafeHwnd();
+    // The frame's start-up builds the keys once of its own.
+    const int atStart = m_host->acceleratorRefreshes;
     for (int i = 0; i < 3; ++i) {
         CategoriesRefreshUT update(0);
         browser->GetNotificationHub().NotifyObservers(&update);
     }
-    EXPECT_EQ(m_host->acceleratorRefreshes, 0);
+    EXPECT_EQ(m_host->acceleratorRefreshes, atStart);
     ASSERT_TRUE(clock.Fire(window, kAcceleratorRefreshTimer));
-    EXPECT_EQ(m_host->acceleratorRefreshes, 1);
+    EXPECT_EQ(m_host->acceleratorRefreshes, atStart + 1);
     ASSERT_TRUE(clock.Fire(window, kAcceleratorRefreshTimer));
-    EXPECT_EQ(m_host->acceleratorRefreshes, 2);
+    EXPECT_EQ(m_host->acceleratorRefreshes, atStart + 2);
     EXPECT_FALSE(clock.Fire(window, kAcceleratorRefreshTimer));
     CloseFrame(browser);
 }
