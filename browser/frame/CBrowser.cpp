@@ -122,6 +122,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     RegisterViewCommands();
     RegisterFileCommands();
     RegisterSearchCommands();
+    RegisterSortCommands();
 }
 
 CBrowser::~CBrowser()
@@ -458,13 +459,8 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             m_listedEntries.Add(job->Get()->GetEntry(i));
     }
     if (job && m_fileList) {
-        // The list groups by the file-list options' grouping field.
-        if (COptions* options = GetFrameOptions()) {
-            auto group = options->GetFileListOptions();
-            auto guard = group.GetGuard();
-            if (CFileListOptions* values = guard.Lock())
-                m_viewFilter->SetGroupTag(values->GetGroupingFieldTag(), values->GroupReverse != 0);
-        }
+        // The list is sorted, grouped and filtered by the file-list options.
+        ApplyListOptionsToScope();
         {
             CGroupTable& groups = m_fileList->GetGroups();
             groups.RemoveAllGroups();

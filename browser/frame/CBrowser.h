@@ -47,6 +47,8 @@ class CViewFilter;
 namespace orquil::browser {
 class IEntryListPane;
 }
+class QKeyEvent;
+class QMenu;
 namespace orquil::options {
 class CFiltersDlg;
 class COptionsDlg;
@@ -379,6 +381,40 @@ private:
     void OnEditRename();
     void OnEditPaste(bool intoSelectedFolder);
     void OnMoveCopyToFolder(int type);
+
+    // ---- Sorting, grouping, view filters and quick assignment (CBrowserSortCommands.cpp) ----
+    /// Copies the file-list options' sort, grouping and view filter into the scope, which orders,
+    /// groups and filters what the list holds by them.
+    void ApplyListOptionsToScope();
+    /// Sorts what the list holds again under the options (the user order when asked), keeping
+    /// the focused and selected items.
+    void ResortScope(int userSort);
+    /// Fills the sort-column pop-up (the one with POPUP_ARRANGE) from the list's columns; the
+    /// other pop-ups are left as they are.
+    BOOL OnShowPopupMenu(QMenu* popup) override;
+    /// Runs the sort-field picker over the fields' display names; OK gives the chosen tag. Tests
+    /// script it; empty: the dialog runs modally.
+    using SortFieldPickerRunner = std::function<bool(QWidget* owner, const std::vector<std::pair<int, std::u16string>>& fields, int& tag)>;
+    static void SetSortFieldPickerRunner(SortFieldPickerRunner runner);
+    bool IsGroupContentsShownWhenGrouped() const { return m_groupContentsWhenGrouped; }
+    bool IsGroupContentsHiddenWhenUngrouped() const { return m_groupContentsHiddenUngrouped; }
+
+private:
+    void RegisterSortCommands();
+    void OnArrangeBy(UINT id);
+    void OnPickSortField();
+    void OnGroupBy(std::int32_t tag, DWORD groupById);
+    void OnGroupContents();
+    void OnGroupDirection(bool descending);
+    void OnViewFilter(std::int32_t value);
+    /// Re-lists the scope under the new view filter.
+    void RebrowseWithFilter();
+    void OnAssignRatingOrLabel(bool label, int value);
+    /// The selected entries a rating or label goes to, and whether they may take one.
+    bool GetAssignmentSelection(CDirRefTable& entries);
+    bool m_groupContentsWhenGrouped = true;
+    bool m_groupContentsHiddenUngrouped = true;
+    std::int32_t m_rememberedGroupingField = -1;
 
 private:
     int OnCreate();
