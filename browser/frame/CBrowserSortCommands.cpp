@@ -47,8 +47,9 @@ constexpr UINT VIEW_DELETECUSTOMSORT = 2183;
 constexpr UINT ARRANGE_BY_MENU_START = 2621;
 constexpr UINT ARRANGE_BY_MENU_END = 2671;
 constexpr UINT POPUP_ARRANGE = 2141;
-constexpr UINT kSortColumnMenu = 413;
+constexpr UINT IDR_SORT_COLUMNS = 413;
 constexpr UINT kColumnSortWarning = 1052;
+constexpr UINT kPickerTitle = 11004;
 
 // Grouping.
 struct GroupingCommand {
@@ -91,8 +92,8 @@ constexpr std::array<ViewFilterCommand, 19> kViewFilterCommands{{
     {22338, 14}, {22339, 15}, {22340, 16}, {22335, 17}, {22810, 18},
 }};
 // Identifiers of the filter range without a filter of their own: they act as "unrated".
-constexpr UINT kViewFilterRangeFirst = 12077;
-constexpr UINT kViewFilterRangeLast = 12094;
+constexpr UINT VIEW_BY_RANGE_FIRST = 12077;
+constexpr UINT VIEW_BY_RANGE_LAST = 12094;
 constexpr std::int32_t kCategoryFilter = 10;
 constexpr UINT VIEW_BY_LABEL1 = 22336;
 
@@ -144,7 +145,7 @@ public:
     CSinglePropertyPickerDialog(QWidget* owner, const std::vector<std::pair<int, std::u16string>>& fields)
         : QDialog(owner)
     {
-        setWindowTitle(QString::fromStdU16String(orquil::lang::LoadString(11004)));
+        setWindowTitle(QString::fromStdU16String(orquil::lang::LoadString(kPickerTitle)));
         auto* layout = new QVBoxLayout(this);
         m_list = new QListWidget(this);
         for (const auto& [tag, name] : fields) {
@@ -332,14 +333,14 @@ void CBrowser::RegisterSortCommands()
     auto currentFilter = [this] {
         return WithListOptions(GetFrameOptions(), [](CFileListOptions& o) { return o.ViewByRating; }, -1);
     };
-    OnUpdateCommandUIRange(kViewFilterRangeFirst, kViewFilterRangeLast, [currentFilter](CCmdUI* state) {
+    OnUpdateCommandUIRange(VIEW_BY_RANGE_FIRST, VIEW_BY_RANGE_LAST, [currentFilter](CCmdUI* state) {
         state->Enable(TRUE);
         const std::int32_t value = currentFilter();
         for (const ViewFilterCommand& command : kViewFilterCommands)
             if (command.id == state->m_nID)
                 state->SetRadio(value == command.value ? TRUE : FALSE);
     });
-    OnCommandRange(kViewFilterRangeFirst, kViewFilterRangeLast, [this](UINT id) {
+    OnCommandRange(VIEW_BY_RANGE_FIRST, VIEW_BY_RANGE_LAST, [this](UINT id) {
         std::int32_t value = 0;
         for (const ViewFilterCommand& command : kViewFilterCommands)
             if (command.id == id)
@@ -347,7 +348,7 @@ void CBrowser::RegisterSortCommands()
         OnViewFilter(value);
     });
     for (const ViewFilterCommand& command : kViewFilterCommands) {
-        if (command.id >= kViewFilterRangeFirst && command.id <= kViewFilterRangeLast)
+        if (command.id >= VIEW_BY_RANGE_FIRST && command.id <= VIEW_BY_RANGE_LAST)
             continue;
         OnUpdateCommandUI(command.id, [command, currentFilter](CCmdUI* state) {
             state->Enable(TRUE);
@@ -619,7 +620,7 @@ BOOL CBrowser::OnShowPopupMenu(QMenu* popup)
             item->setProperty("commandId", static_cast<int>(VIEW_USERSORTFIELD));
         }
     }
-    std::unique_ptr<QMenu> fixed = orquil::ui::LoadMenuResource(kSortColumnMenu);
+    std::unique_ptr<QMenu> fixed = orquil::ui::LoadMenuResource(IDR_SORT_COLUMNS);
     if (QMenu* items = orquil::ui::GetSubMenu(fixed.get(), 0)) {
         for (QAction* action : items->actions()) {
             items->removeAction(action);
