@@ -102,6 +102,8 @@ void CViewFilter::SortGroups(CGroupTable& groups, IEntryDataManager* dataManager
     if (m_regroup || filtered || m_groupTag != -1 || groups.GetTag() != m_groupTag) {
         CDirRefTable all;
         groups.CollectAllEntries(all);
+        // What an earlier filter held back may pass this one.
+        groups.TakeHeldBackEntries(all);
         groups.RemoveAllGroups();
         groups.SetTag(m_groupTag);
         groups.SetDateMode(m_groupTag == -1 ? 0 : m_groupDateMode);
@@ -115,6 +117,8 @@ void CViewFilter::SortGroups(CGroupTable& groups, IEntryDataManager* dataManager
             seen.Add(entry->GetUniqueID());
             if (!filtered || MatchesViewFilter(entry))
                 groups.AddEntry(entry);
+            else
+                groups.HoldBackEntry(entry);
         }
         m_regroup = false;
     }

@@ -107,6 +107,7 @@ public:
     // query flags, which a folder listing cannot test).
     void SetViewFilter(std::int32_t viewByRating, std::int64_t categoryId)
     {
+        m_regroup = m_regroup || viewByRating != m_viewByRating || categoryId != m_viewCategoryId;
         m_viewByRating = viewByRating;
         m_viewCategoryId = categoryId;
     }

@@ -383,6 +383,7 @@ private:
     void OnMoveCopyToFolder(int type);
 
     // ---- Sorting, grouping, view filters and quick assignment (CBrowserSortCommands.cpp) ----
+public:
     /// Copies the file-list options' sort, grouping and view filter into the scope, which orders,
     /// groups and filters what the list holds by them.
     void ApplyListOptionsToScope();
@@ -414,7 +415,6 @@ private:
     bool GetAssignmentSelection(CDirRefTable& entries);
     bool m_groupContentsWhenGrouped = true;
     bool m_groupContentsHiddenUngrouped = true;
-    std::int32_t m_rememberedGroupingField = -1;
 
 private:
     int OnCreate();

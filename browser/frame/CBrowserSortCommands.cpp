@@ -9,6 +9,7 @@
 #include "core/CFeatureTable.h"
 #include "core/ui/CWaitCursor.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/browse/BrowseJobPosting.h"
 #include "filemodel/data/CDataManager.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/CMetadataSorter.h"
@@ -118,17 +119,6 @@ template <class Fn> auto WithListOptions(COptions* options, Fn fn, decltype(fn(s
     auto group = options->GetFileListOptions();
     auto guard = group.GetGuard();
     if (CFileListOptions* values = guard.Lock())
-        return fn(*values);
-    return fallback;
-}
-
-template <class Fn> auto WithTreeOptions(COptions* options, Fn fn, decltype(fn(std::declval<CCategoryTreeOptions&>())) fallback)
-{
-    if (!options)
-        return fallback;
-    auto group = options->GetCategoryTreeOptions();
-    auto guard = group.GetGuard();
-    if (CCategoryTreeOptions* values = guard.Lock())
         return fn(*values);
     return fallback;
 }
@@ -388,37 +378,29 @@ void CBrowser::RegisterSortCommands()
     OnCommandRange(LABEL_ZERO, LABEL_FIVE, [this](UINT id) { OnAssignRatingOrLabel(true, static_cast<int>(id - LABEL_ZERO)); });
 
     // ---- Match modes of the category and keyword trees ----
+    // A changed mode makes the category tree apply its ticked items to the scope again.
     struct MatchCommand {
         UINT id;
-        bool keywords;
+        DWORD CCategoryTreeOptions::*field;
         DWORD all;
     };
-    for (const MatchCommand command : {MatchCommand{CTM_MATCHALL, false, 1}, MatchCommand{CTM_MATCHANY, false, 0},
-                                       MatchCommand{KTM_MATCHALL, true, 1}, MatchCommand{KTM_MATCHANY, true, 0}}) {
+    for (const MatchCommand command : {MatchCommand{CTM_MATCHALL, &CCategoryTreeOptions::CategoryTreeMatchAll, 1},
+                                       MatchCommand{CTM_MATCHANY, &CCategoryTreeOptions::CategoryTreeMatchAll, 0},
+                                       MatchCommand{KTM_MATCHALL, &CCategoryTreeOptions::KeywordTreeMatchAll, 1},
+                                       MatchCommand{KTM_MATCHANY, &CCategoryTreeOptions::KeywordTreeMatchAll, 0}}) {
         OnUpdateCommandUI(command.id, [this, command](CCmdUI* state) {
-            const DWORD current = WithTreeOptions(
-                GetFrameOptions(),
-                [command](CCategoryTreeOptions& o) { return command.keywords ? o.KeywordTreeMatchAll : o.CategoryTreeMatchAll; },
-                DWORD(0));
-            state->SetRadio(current == command.all ? TRUE : FALSE);
+            if (!m_categoryTree)
+                return;
+            state->SetRadio(GetMatchAll(command.field) == command.all ? TRUE : FALSE);
         });
-        // The tree applies its ticked items again with the new mode once it has any; the stand-in
-        // pane ticks nothing, so the mode is only kept.
-        OnCommand(command.id, [this, command] {
-            WithTreeOptions(
-                GetFrameOptions(),
-                [command](CCategoryTreeOptions& o) {
-                    (command.keywords ? o.KeywordTreeMatchAll : o.CategoryTreeMatchAll) = command.all;
-                    return 0;
-                },
-                0);
-        });
+        OnCommand(command.id, [this, command] { SetMatchAll(command.field, command.all); });
     }
-    // Including subcategories needs a ticked category of the tree, which the stand-in pane has not.
+    // Including subcategories needs a ticked category of the tree; the category pane ticks none
+    // yet, so the item shows the option and stays disabled.
     OnUpdateCommandUI(CTM_INCLUDESUBFOLDERS, [this](CCmdUI* state) {
-        const DWORD on = WithTreeOptions(
-            GetFrameOptions(), [](CCategoryTreeOptions& o) { return o.CategoryTreeIncludeSubCategories; }, DWORD(0));
-        state->SetCheck(on ? 1 : 0);
+        if (!m_categoryTree)
+            return;
+        state->SetCheck(GetMatchAll(&CCategoryTreeOptions::CategoryTreeIncludeSubCategories) ? 1 : 0);
         state->Enable(FALSE);
     });
     OnCommand(CTM_INCLUDESUBFOLDERS, [] {});
@@ -650,7 +632,7 @@ void CBrowser::OnGroupBy(std::int32_t tag, DWORD groupById)
     if (same)
         return;
     if (tag != -1)
-        m_rememberedGroupingField = tag;
+        SetRememberedGroupingField(tag);
     {
         CWaitCursor wait;
         if (m_fileList)
@@ -732,21 +714,22 @@ void CBrowser::RebrowseWithFilter()
     ApplyListOptionsToScope();
     if (m_fileList)
         m_fileList->RecalcLayout();
-    if (m_viewFilter && (m_viewFilter->GetKind() & kScopeSearch)) {
-        // A search result is filtered where it stands.
-        if (m_fileList) {
-            m_fileList->SaveSelection();
-            m_fileList->ResortAndRestore();
-        }
+    if (!m_viewFilter || !m_fileList)
+        return;
+    // A search result (the search pane's, or the quick search's list) is filtered where it
+    // stands: browsing again would replace it by the folders' listing. Its scan goes on, since
+    // it makes the thumbnails of what the filter lets through.
+    if ((GetScopeMode() & kScopeSearch) || m_fileList->IsShowingSearchResults()) {
+        m_fileList->SaveSelection();
+        m_fileList->ResortAndRestore();
+        m_fileList->RestartThumbnailRequests(false);
+        PostMessage(GetSafeHwnd(), orquil::browse::WM_BROWSE_FINISHED, 0, 0);
         return;
     }
     if (GetBrowseAndScanManager())
         GetBrowseAndScanManager()->CancelAllJobs();
-    if (m_fileList) {
-        m_fileList->GetGroups().RemoveAllGroups();
-        m_fileList->ResortAndRestore();
-    }
-    // What the filter hid before comes back only from a new listing.
+    m_fileList->GetGroups().RemoveAllGroups();
+    m_fileList->ResortAndRestore();
     const CDirRefTable scope = m_scope;
     BrowseEntries(scope);
 }

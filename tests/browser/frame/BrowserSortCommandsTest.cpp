@@ -12,6 +12,7 @@
 #include "metadata/CMetadataHandler.h"
 #include "options/FileListOptions.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
 #include "tests/support/TestSupport.h"
 #include "ui/bars/CColorLabelMapper.h"
 
@@ -51,13 +52,13 @@ std::u16string U16(const fs::path& path)
 }
 
 /// What the update handler says of a command now.
-struct CommandState {
+struct SortCommandState {
     bool enabled = false;
     int check = 0;
     bool radio = false;
 };
 
-CommandState StateOf(CBrowser& browser, UINT id)
+SortCommandState SortStateOf(CBrowser& browser, UINT id)
 {
     CCmdUI state;
     state.m_nID = id;
@@ -152,7 +153,9 @@ protected:
         CDirRefTable folder;
         folder.Add(m_manager->GetDirEntryFromPath(U16(m_dir.path() / "photos"), {}));
         scope->SetFolders(folder);
+        scope->SetKind(kScopeFolders);
         scope->SetUserSortCapability(false);
+        m_browser->ApplyListOptionsToScope();
     }
 
     orquil::test::ScopedTempDir m_dir;
@@ -203,9 +206,9 @@ TEST_F(SortCommandsTest, SortGroupAndFilterCommandsFollowTheirRules)
              EXPECT_EQ(o.SortReverse, 1u);
              EXPECT_EQ(o.GetSortFieldTag(), 4);
              EXPECT_EQ(listed, "c.jpg,b.jpg,a.jpg");
-             EXPECT_TRUE(StateOf(browser, kArrangeByName).radio);
-             EXPECT_FALSE(StateOf(browser, kArrangeBySize).radio);
-             EXPECT_EQ(StateOf(browser, kSortBackward).check, 1);
+             EXPECT_TRUE(SortStateOf(browser, kArrangeByName).radio);
+             EXPECT_FALSE(SortStateOf(browser, kArrangeBySize).radio);
+             EXPECT_EQ(SortStateOf(browser, kSortBackward).check, 1);
          }},
         {"another column starts ascending",
          [](CFileListOptions& o, CViewFilter&) {
@@ -224,14 +227,14 @@ TEST_F(SortCommandsTest, SortGroupAndFilterCommandsFollowTheirRules)
          [](CBrowser& browser, const SeenOptions& o, const std::string& listed) {
              EXPECT_EQ(o.SortReverse, 1u);
              EXPECT_EQ(listed, "c.jpg,b.jpg,a.jpg");
-             EXPECT_EQ(StateOf(browser, kSortForward).check, 0);
+             EXPECT_EQ(SortStateOf(browser, kSortForward).check, 0);
          }},
         {"an item beyond the columns sorts by no field",
          nullptr,
          {kArrangeBeyondColumns},
          [](CBrowser& browser, const SeenOptions& o, const std::string&) {
              EXPECT_EQ(o.GetSortFieldTag(), -1);
-             EXPECT_FALSE(StateOf(browser, kArrangeByName).radio);
+             EXPECT_FALSE(SortStateOf(browser, kArrangeByName).radio);
          }},
         {"the direction commands are off in the user order",
          [](CFileListOptions&, CViewFilter& scope) { scope.SetUserSortCapability(true); },
@@ -239,10 +242,10 @@ TEST_F(SortCommandsTest, SortGroupAndFilterCommandsFollowTheirRules)
          [](CBrowser& browser, const SeenOptions& o, const std::string&) {
              EXPECT_TRUE(o.GetNoColumnSort());
              EXPECT_EQ(o.SortReverse, 0u) << "a disabled command does not run";
-             EXPECT_FALSE(StateOf(browser, kSortForward).enabled);
-             EXPECT_FALSE(StateOf(browser, kSortBackward).enabled);
-             EXPECT_TRUE(StateOf(browser, kCustomSort).radio);
-             EXPECT_FALSE(StateOf(browser, kArrangeByName).radio);
+             EXPECT_FALSE(SortStateOf(browser, kSortForward).enabled);
+             EXPECT_FALSE(SortStateOf(browser, kSortBackward).enabled);
+             EXPECT_TRUE(SortStateOf(browser, kCustomSort).radio);
+             EXPECT_FALSE(SortStateOf(browser, kArrangeByName).radio);
          }},
         {"choosing a column leaves the user order",
          [](CFileListOptions& o, CViewFilter& scope) {
@@ -252,7 +255,7 @@ TEST_F(SortCommandsTest, SortGroupAndFilterCommandsFollowTheirRules)
          {kArrangeByName},
          [](CBrowser& browser, const SeenOptions& o, const std::string& listed) {
              EXPECT_FALSE(o.GetNoColumnSort());
-             EXPECT_TRUE(StateOf(browser, kSortForward).enabled);
+             EXPECT_TRUE(SortStateOf(browser, kSortForward).enabled);
              EXPECT_EQ(listed, "a.jpg,b.jpg,c.jpg");
          }},
         {"the custom order needs a folder that keeps one",
@@ -260,7 +263,7 @@ TEST_F(SortCommandsTest, SortGroupAndFilterCommandsFollowTheirRules)
          {kCustomSort},
          [](CBrowser& browser, const SeenOptions& o, const std::string&) {
              EXPECT_FALSE(o.GetNoColumnSort());
-             EXPECT_FALSE(StateOf(browser, kCustomSort).enabled);
+             EXPECT_FALSE(SortStateOf(browser, kCustomSort).enabled);
          }},
         {"another month grouping of the date taken regroups",
          [](CFileListOptions& o, CViewFilter&) {
@@ -272,17 +275,17 @@ TEST_F(SortCommandsTest, SortGroupAndFilterCommandsFollowTheirRules)
              EXPECT_EQ(o.GetGroupingFieldTag(), 83);
              EXPECT_EQ(o.GroupByID, 2u);
              EXPECT_EQ(browser.GetViewFilter()->GetGroupDateMode(), 2);
-             EXPECT_TRUE(StateOf(browser, kGroupDateByMonth).radio);
-             EXPECT_FALSE(StateOf(browser, 12155).radio);
+             EXPECT_TRUE(SortStateOf(browser, kGroupDateByMonth).radio);
+             EXPECT_FALSE(SortStateOf(browser, 12155).radio);
          }},
         {"grouping is off in the list view",
          [](CFileListOptions& o, CViewFilter&) { o.FLStyle = 2; },
          {kGroupByRating},
          [](CBrowser& browser, const SeenOptions& o, const std::string&) {
              EXPECT_EQ(o.GetGroupingFieldTag(), -1);
-             EXPECT_FALSE(StateOf(browser, kGroupByRating).enabled);
-             EXPECT_TRUE(StateOf(browser, kGroupNone).enabled);
-             EXPECT_TRUE(StateOf(browser, kGroupNone).radio);
+             EXPECT_FALSE(SortStateOf(browser, kGroupByRating).enabled);
+             EXPECT_TRUE(SortStateOf(browser, kGroupNone).enabled);
+             EXPECT_TRUE(SortStateOf(browser, kGroupNone).radio);
          }},
         {"grouping by the developed state needs the develop features",
          [](CFileListOptions&, CViewFilter&) {
@@ -292,9 +295,9 @@ TEST_F(SortCommandsTest, SortGroupAndFilterCommandsFollowTheirRules)
          {12163},
          [](CBrowser& browser, const SeenOptions& o, const std::string&) {
              EXPECT_EQ(o.GetGroupingFieldTag(), -1);
-             EXPECT_FALSE(StateOf(browser, 12163).enabled);
+             EXPECT_FALSE(SortStateOf(browser, 12163).enabled);
              CFeatureTable::Instance() = CFeatureTable();
-             EXPECT_TRUE(StateOf(browser, 12163).enabled);
+             EXPECT_TRUE(SortStateOf(browser, 12163).enabled);
          }},
         {"a view filter clears the category filter",
          [](CFileListOptions& o, CViewFilter&) {
@@ -305,16 +308,16 @@ TEST_F(SortCommandsTest, SortGroupAndFilterCommandsFollowTheirRules)
          [](CBrowser& browser, const SeenOptions& o, const std::string&) {
              EXPECT_EQ(o.ViewByRating, 3);
              EXPECT_EQ(o.ViewByCategory, -1);
-             EXPECT_TRUE(StateOf(browser, kViewThreeStars).radio);
-             EXPECT_FALSE(StateOf(browser, 12077).radio);
+             EXPECT_TRUE(SortStateOf(browser, kViewThreeStars).radio);
+             EXPECT_FALSE(SortStateOf(browser, 12077).radio);
          }},
         {"a filter id without a filter of its own shows the unrated",
          nullptr,
          {12079},
          [](CBrowser& browser, const SeenOptions& o, const std::string&) {
              EXPECT_EQ(o.ViewByRating, 0);
-             EXPECT_FALSE(StateOf(browser, 12079).radio);
-             EXPECT_TRUE(StateOf(browser, 12086).radio);
+             EXPECT_FALSE(SortStateOf(browser, 12079).radio);
+             EXPECT_TRUE(SortStateOf(browser, 12086).radio);
          }},
     };
     for (const SortCase& test : cases) {
@@ -345,20 +348,71 @@ TEST_F(SortCommandsTest, FilteringASearchResultKeepsWhatPassesWithoutListingAgai
     CDirRefTable pictures;
     for (int i = 0; i < 4; ++i)
         pictures.Add(Picture("p" + std::to_string(i) + ".jpg", 10));
+    pictures.GetAt(0)->GetAsset()->SetRating(3, kUpdateRecordOnly, true);
     pictures.GetAt(1)->GetAsset()->SetRating(3, kUpdateRecordOnly, true);
-    pictures.GetAt(3)->GetAsset()->SetRating(3, kUpdateRecordOnly, true);
     GetColorLabelMapper().LoadNames({u"Red", u"Yellow", u"Green", u"Blue", u"Purple"});
     pictures.GetAt(2)->GetAsset()->SetLabel(u"Yellow", kUpdateRecordOnly, true);
-    m_browser->GetViewFilter()->SetKind(kScopeSearch);
-    Show(pictures);
+    // The search found all but p0, which its folder holds too: a new listing would bring it in.
+    CDirRefTable found;
+    for (int i = 1; i < 4; ++i)
+        found.Add(pictures.GetAt(i));
 
-    m_browser->ExecuteCommand(kViewThreeStars);
-    EXPECT_EQ(Listed(), "p1.jpg,p3.jpg");
-    // A stricter filter of a search keeps only what it was given; a label filter names none of these.
-    m_browser->ExecuteCommand(kViewLabelled);
-    EXPECT_EQ(Listed(), "");
-    Show(pictures);
-    EXPECT_EQ(Listed(), "p2.jpg");
+    struct Step {
+        UINT command;
+        const char* listed;
+    };
+    const std::vector<Step> steps{
+        {kViewThreeStars, "p1.jpg"},
+        // What the last filter held back comes back when another filter lets it pass.
+        {kViewLabelled, "p2.jpg"},
+        {12077, "p1.jpg,p2.jpg,p3.jpg"},
+    };
+    for (const bool searchPane : {true, false}) {
+        SCOPED_TRACE(searchPane ? "the search pane's result" : "the quick search's result");
+        ResetState();
+        if (searchPane) {
+            m_browser->GetViewFilter()->SetKind(kScopeSearch);
+            Show(found);
+        } else {
+            SearchResultsUT done(UpdateCode::SearchResultsFinal, found);
+            m_browser->GetNotificationHub().NotifyObservers(&done);
+            ProcessEvents();
+        }
+        ASSERT_EQ(Listed(), "p1.jpg,p2.jpg,p3.jpg");
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.command);
+            const int finished = m_browser->Calls().browsesFinished;
+            m_browser->ExecuteCommand(step.command);
+            ProcessEvents();
+            EXPECT_EQ(Listed(), step.listed);
+            EXPECT_EQ(m_browser->Calls().browsesFinished, finished + 1) << "the filtered result ends as a browse";
+        }
+    }
+}
+
+TEST_F(SortCommandsTest, AFieldThatIsAColumnIsRefusedAsTheUserSortField)
+{
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope{&prompts};
+    prompts.QueueAnswer(IDOK);
+    // Name (4) is the second column.
+    CBrowser::SetSortFieldPickerRunner([](QWidget*, const std::vector<std::pair<int, std::u16string>>&, int& tag) {
+        tag = 4;
+        return true;
+    });
+    ChangeListOptions(*m_browser, [](CFileListOptions& o) { o.SetSortFieldTag(9); });
+    m_browser->ExecuteCommand(2422);
+    CBrowser::SetSortFieldPickerRunner({});
+    const auto asked = prompts.Questions();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, orquil::lang::LoadString(1052));
+    EXPECT_EQ(asked[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+    ChangeListOptions(*m_browser, [](CFileListOptions& o) {
+        std::int32_t user = -1;
+        EXPECT_FALSE(o.GetUserSortFieldTag(user)) << "no user sort field was taken";
+        EXPECT_EQ(o.GetSortFieldTag(), 9) << "the sort stays as it was";
+    });
+    EXPECT_FALSE(SortStateOf(*m_browser, 2423).enabled);
 }
 
 TEST_F(SortCommandsTest, RatingAndLabelGoToTheSelectionWithProgressPastFifty)
@@ -366,7 +420,7 @@ TEST_F(SortCommandsTest, RatingAndLabelGoToTheSelectionWithProgressPastFifty)
     int progressShown = 0;
     CGenericProgressDlg::SetShowHook([&](CGenericProgressDlg&) { ++progressShown; });
     CFileListController* list = m_browser->GetFileListController();
-    EXPECT_FALSE(StateOf(*m_browser, kRateThree).enabled) << "nothing is selected";
+    EXPECT_FALSE(SortStateOf(*m_browser, kRateThree).enabled) << "nothing is selected";
 
     for (const int count : {50, 51}) {
         SCOPED_TRACE(count);
@@ -375,8 +429,11 @@ TEST_F(SortCommandsTest, RatingAndLabelGoToTheSelectionWithProgressPastFifty)
             pictures.Add(Picture("n" + std::to_string(count) + "_" + std::to_string(i) + ".jpg", 10));
         Show(pictures);
         list->SelectAll();
+        ProcessEvents();
+        // The list's selection timer reports the change.
+        list->OnSelectionChanged();
         ASSERT_EQ(list->GetSelectedCount(), count);
-        EXPECT_TRUE(StateOf(*m_browser, kRateThree).enabled);
+        EXPECT_TRUE(SortStateOf(*m_browser, kRateThree).enabled);
         const int before = progressShown;
         m_browser->ExecuteCommand(kRateThree);
         EXPECT_EQ(progressShown - before, count > 50 ? 1 : 0);
@@ -430,7 +487,7 @@ TEST_F(SortCommandsTest, TheSortMenuListsTheColumnsAndTheUserFieldOnce)
     items = menuTexts();
     ASSERT_GE(items.size(), 3u);
     EXPECT_EQ(items[2], std::make_pair(2423, QStringLiteral("Date Taken")));
-    EXPECT_TRUE(StateOf(*m_browser, 2423).check);
+    EXPECT_TRUE(SortStateOf(*m_browser, 2423).check);
     ChangeListOptions(*m_browser, [](CFileListOptions& o) { o.SetColumns({{4, 1}, {83, 1}}); });
     items = menuTexts();
     EXPECT_EQ(std::count_if(items.begin(), items.end(),
