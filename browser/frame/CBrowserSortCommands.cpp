@@ -738,6 +738,10 @@ void CBrowser::RebrowseWithFilter()
 
 bool CBrowser::GetAssignmentSelection(CDirRefTable& entries)
 {
+    // The list reports a changed selection on its next timer tick; a key pressed right after the
+    // click that selected must see that selection, not the one before it.
+    if (m_fileList && GetFocusedPane() == kPaneFileList)
+        m_fileList->UpdateSelectionProperties();
     // The pane that had the focus last gives the entries; the frame services answer nothing
     // until they know the panes, and the list's own selection stands in then.
     if (CSelectionProperties* properties = GetSelectionProperties(1)) {

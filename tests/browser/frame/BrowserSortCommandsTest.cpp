@@ -428,10 +428,10 @@ TEST_F(SortCommandsTest, RatingAndLabelGoToTheSelectionWithProgressPastFifty)
         for (int i = 0; i < count; ++i)
             pictures.Add(Picture("n" + std::to_string(count) + "_" + std::to_string(i) + ".jpg", 10));
         Show(pictures);
+        // Rated before the list's selection timer reports the change, as a key right after the
+        // click that selected is.
         list->SelectAll();
         ProcessEvents();
-        // The list's selection timer reports the change.
-        list->OnSelectionChanged();
         ASSERT_EQ(list->GetSelectedCount(), count);
         EXPECT_TRUE(SortStateOf(*m_browser, kRateThree).enabled);
         const int before = progressShown;
@@ -494,3 +494,4 @@ TEST_F(SortCommandsTest, TheSortMenuListsTheColumnsAndTheUserFieldOnce)
                             [](const auto& item) { return item.second == QStringLiteral("Date Taken"); }),
               1);
 }
+
