@@ -515,8 +515,19 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         }
 
         Step("ratings, labels, keywords and category are there");
-        ExpectedToFail("ratings, labels, keywords and category after a restart",
-                       "none of them can be set by a user yet, nor are they written into the files", [&] {
+        {
+            // The catalogue keeps them: the renamed picture keeps its stars.
+            const std::size_t missed = answers.MissedChoices().size();
+            ExpectedToFail("ratings and labels after a restart",
+                           "what the list set in the catalogue does not come back at the next start yet", [&] {
+                               EXPECT_EQ(ShownWithFilter(answers, frame, "Rated", 10, std::chrono::seconds(10)), 10);
+                               EXPECT_EQ(ShownWithFilter(answers, frame, "Labelled", 5, std::chrono::seconds(10)), 5);
+                           });
+            EXPECT_EQ(ShownWithFilter(answers, frame, "All", kPictures - 2), kPictures - 2);
+            EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
+        }
+        ExpectedToFail("ratings, labels, keywords and category in the files after a restart",
+                       "none of them is written into the files yet, and keywords and categories cannot be set", [&] {
                            EXPECT_EQ(ReadTag(m_day, "XMP:Rating").size(), 10u);
                            EXPECT_EQ(ReadTag(m_day, "XMP:Label").size(), 5u);
                            EXPECT_EQ(ReadTag(m_day, "XMP:Subject").size(), 1u);
