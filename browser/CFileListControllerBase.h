@@ -233,6 +233,8 @@ public:
     virtual BOOL GetSortColumn(int& column);
     /// Sorts by the column's field (tag 0 for a column out of range).
     virtual void SetSortColumn(int column);
+    /// Set while the list shows a search's results in their found order.
+    bool IsShowingSearchResults() const { return m_searchResults != 0; }
     virtual BOOL IsSortDescending();
     virtual void SetSortDescending(BOOL descending);
     /// A header click sorts by the column; a second click on the sort column reverses it.

@@ -9,6 +9,7 @@
 #include "filemodel/CDirEntry.h"
 #include "options/COptions.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CCmdTarget.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"
 #include "ui/CGroupingListCtrl.h"
@@ -77,6 +78,18 @@ void RemovePopupHoldingCommand(QMenu* menu, int command)
 bool HasVisibleItems(const QMenu* menu)
 {
     return menu && !menu->actions().isEmpty();
+}
+
+/// The frame completes the pop-ups of the list's menu (the sort columns, say) as it does those of
+/// its own menus, before the commands it cannot run go.
+void CompletePopups(QMenu* menu, CCmdTarget* frame)
+{
+    if (!menu || !frame)
+        return;
+    frame->OnShowPopupMenu(menu);
+    for (QAction* action : menu->actions())
+        if (QMenu* sub = action->menu())
+            CompletePopups(sub, frame);
 }
 
 /// A directory entry as the sync status sees it.
@@ -332,6 +345,7 @@ void CFileListController::ShowContextMenu(POINT clientPoint)
                 RemovePopupHoldingCommand(sub, 2178);
         }
     }
+    CompletePopups(sub, dynamic_cast<CCmdTarget*>(frame));
     PruneMenuByCommandState(sub);
     RunItemMenu(sub, screen, owner);
 }

@@ -2,8 +2,11 @@
 
 #include "browser/CViewFilterCtrl.h"
 
+#include "browser/RatingScopes.h"
+#include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CGroupTable.h"
+#include "ui/bars/CColorLabelMapper.h"
 
 std::recursive_mutex& GetGroupingLock()
 {
@@ -105,26 +108,87 @@ bool CViewFilter::ContainsFolder(const DirEntryRefCountPtr& folder) const
     return false;
 }
 
-void CViewFilter::SortGroups(CGroupTable& groups, IEntryDataManager* dataManager) const
+void CViewFilter::SortGroups(CGroupTable& groups, IEntryDataManager* dataManager)
 {
-    if (groups.GetTag() != m_groupTag) {
+    const bool filtered = m_viewByRating != -1;
+    if (m_regroup || filtered || m_groupTag != -1 || groups.GetTag() != m_groupTag) {
         CDirRefTable all;
         groups.CollectAllEntries(all);
+        // What an earlier filter held back may pass this one.
+        groups.TakeHeldBackEntries(all);
         groups.RemoveAllGroups();
         groups.SetTag(m_groupTag);
+        groups.SetDateMode(m_groupTag == -1 ? 0 : m_groupDateMode);
         groups.SetDescending(m_groupDescending);
         // An entry in several groups is listed once per group; put each back once.
-        CDirRefTable unique;
         CUniqueIDSet seen;
         for (int i = 0; i < all.GetCount(); ++i) {
             const DirEntryRefCountPtr entry = all.GetAt(i);
             if (entry.IsNull() || seen.Contains(entry->GetUniqueID()))
                 continue;
             seen.Add(entry->GetUniqueID());
-            groups.AddEntry(entry);
+            if (!filtered || MatchesViewFilter(entry))
+                groups.AddEntry(entry);
+            else
+                groups.HoldBackEntry(entry);
         }
+        m_regroup = false;
     }
     groups.SortGroups(dataManager, m_sortKey, m_sortDescending, 1, false, false, 0);
+}
+
+bool CViewFilter::MatchesViewFilter(const DirEntryRefCountPtr& entry) const
+{
+    if (m_viewByRating == -1)
+        return true;
+    if (entry.IsNull())
+        return false;
+    const AssetPtr asset = entry->GetAsset();
+    const std::int32_t rating = asset ? asset->GetRating(1) : 0;
+    int label = 0;
+    if (asset) {
+        std::u16string name;
+        if (asset->GetLabel(name, 1))
+            label = GetColorLabelMapper().GetLabelIndex(name);
+    }
+    switch (m_viewByRating) {
+    case 0: return rating == 0;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5: return rating == m_viewByRating;
+    case 6: return rating >= 1 && rating <= 5;
+    case kRatingScopeNoLabel: return label == 0;
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16: return label == m_viewByRating - kRatingScopeNoLabel;
+    case kRatingScopeAnyLabel: return label >= 1 && label <= 5;
+    default: return true;
+    }
+}
+
+bool CViewFilter::IsSingleFolder() const
+{
+    return (m_kind & kScopeFolders) && !(m_kind & (kScopeCategories | kScopeDates)) && m_folders.GetCount() == 1;
+}
+
+BOOL CViewFilter::SetFolderSort(std::int32_t field, std::int32_t reverse)
+{
+    if (!IsSingleFolder())
+        return FALSE;
+    const DirEntryRefCountPtr folder = m_folders.GetAt(0);
+    if (folder.IsNull())
+        return FALSE;
+    return folder->SetFolderSortSettings(field, reverse, true) != 0 ? TRUE : FALSE;
+}
+
+void CViewFilter::DeleteUserOrder()
+{
+    m_userSortCapability = false;
+    SetFolderSort(-1, 0);
 }
 
 UINT CViewFilter::GetEmptyTextId() const

@@ -86,13 +86,47 @@ public:
     /// -1 leaves the results ungrouped.
     void SetGroupTag(std::int32_t tag, bool descending)
     {
+        m_regroup = m_regroup || tag != m_groupTag || descending != m_groupDescending;
         m_groupTag = tag;
         m_groupDescending = descending;
     }
     std::int32_t GetGroupTag() const { return m_groupTag; }
-    /// Puts the table's entries into the scope's groups (when the grouping differs) and sorts each
-    /// group with the scope's sorter. Callers hold GetGroupingLock().
-    void SortGroups(CGroupTable& groups, IEntryDataManager* dataManager) const;
+    /// The sub-mode of a date grouping (1 year, 2 month, 3 day; 0 for other fields).
+    void SetGroupDateMode(std::int32_t mode)
+    {
+        m_regroup = m_regroup || mode != m_groupDateMode;
+        m_groupDateMode = mode;
+    }
+    std::int32_t GetGroupDateMode() const { return m_groupDateMode; }
+    bool IsGroupDescending() const { return m_groupDescending; }
+    /// Puts the table's entries into the scope's groups (when the grouping changed, or always
+    /// while grouped: a new listing arrives ungrouped), leaves out what the view filter does not
+    /// pass, and sorts each group with the scope's sorter. Callers hold GetGroupingLock().
+    void SortGroups(CGroupTable& groups, IEntryDataManager* dataManager);
+
+    // The view filter ("ViewByRating": -1 none, 0 unrated, 1-5 that rating, 6 any rating, 10 a
+    // category, 11 no colour label, 12-16 that label, 17 any label; 7-9 and 18 are catalogue
+    // query flags, which a folder listing cannot test).
+    void SetViewFilter(std::int32_t viewByRating, std::int64_t categoryId)
+    {
+        m_regroup = m_regroup || viewByRating != m_viewByRating || categoryId != m_viewCategoryId;
+        m_viewByRating = viewByRating;
+        m_viewCategoryId = categoryId;
+    }
+    std::int32_t GetViewFilter() const { return m_viewByRating; }
+    /// Whether the entry passes the view filter; every entry passes without one.
+    bool MatchesViewFilter(const DirEntryRefCountPtr& entry) const;
+
+    /// A folder scope of exactly one folder (no categories, no dates).
+    bool IsSingleFolder() const;
+    /// The folder of a one-folder scope keeps the sort as its own; FALSE for any other scope or
+    /// a folder that keeps none.
+    BOOL SetFolderSort(std::int32_t field, std::int32_t reverse);
+    /// Set while the scope is a single folder that keeps a user (manual) order.
+    bool HasUserSortCapability() const { return m_userSortCapability; }
+    void SetUserSortCapability(bool on) { m_userSortCapability = on; }
+    /// Forgets the user order: the capability goes and the folder stores the sort (-1, 0).
+    void DeleteUserOrder();
 
     /// The empty-list text: 1373 while busy; else by kind (0x10 1332, 8 1336, 2 1330 or with
     /// categories 204, 4 1331, 1 1329, none 1319).
@@ -117,6 +151,11 @@ private:
     int m_sortKey = 0;
     bool m_sortDescending = false;
     std::int32_t m_groupTag = -1;
+    std::int32_t m_groupDateMode = 0;
+    std::int32_t m_viewByRating = -1;
+    std::int64_t m_viewCategoryId = -1;
+    bool m_userSortCapability = false;
+    bool m_regroup = false;
     bool m_groupDescending = false;
     bool m_busy = false;
     DWORD m_tocInUse = 1;

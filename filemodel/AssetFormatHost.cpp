@@ -45,6 +45,19 @@ public:
         return ThePlugInManager().GetFormatColor(formatCode);
     }
 
+    std::vector<GUID> GetFormatMetadataKinds(std::uint32_t formatCode) override
+    {
+        int index = -1;
+        ID_PlugIn* decoder = ThePlugInManager().FindDecoderByFormatId(formatCode, &index);
+        const FormatInfoCopy* info = decoder ? decoder->GetInfo() : nullptr;
+        if (info == nullptr || index < 0 || static_cast<std::size_t>(index) >= info->Count())
+            return {};
+        const IDP_FormatInfoS& format = info->Format(static_cast<std::size_t>(index));
+        if (format.kinds == nullptr || format.kindCount <= 0)
+            return {};
+        return std::vector<GUID>(format.kinds, format.kinds + format.kindCount);
+    }
+
     bool HasEncoderForExtension(const std::u16string& extension) override
     {
         return !extension.empty() && ThePlugInManager().FindEncoderForExtension(extension) != nullptr;

@@ -254,10 +254,16 @@ void CAsset::SetMetadataKinds(std::uint32_t formatCode, std::int64_t imageTypeId
                            &m_ownKind,     &m_profileKind, &m_audioKind};
     for (AtomicTri* cache : caches)
         cache->store(kTriNo);
-    IImageTypeTable* table = m_dataManager ? m_dataManager->GetImageTypeTable() : nullptr;
-    if (imageTypeId == 0 || table == nullptr)
+    if (m_dataManager == nullptr)
         return;
-    for (const GUID& kind : table->GetSupportedMetadataKinds(formatCode)) {
+    IImageTypeTable* table = m_dataManager->GetImageTypeTable();
+    // Without a catalogue image type the file's format still says what its decoder reads.
+    std::vector<GUID> kinds;
+    if (imageTypeId != 0 && table != nullptr)
+        kinds = table->GetSupportedMetadataKinds(formatCode);
+    else if (formatCode > 1)
+        kinds = m_dataManager->GetFormatHost().GetFormatMetadataKinds(formatCode);
+    for (const GUID& kind : kinds) {
         if (kind == MetadataKind::PageText)
             m_commentKind.store(kTriYes);
         else if (kind == MetadataKind::Exif)

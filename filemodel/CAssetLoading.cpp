@@ -117,6 +117,7 @@ bool CAsset::RefreshFileInfo()
 void CAsset::DeriveImageTypeFromFile()
 {
     std::lock_guard guard(m_lock);
+    std::uint32_t opened = 0;
     if (IsFolder(false)) {
         m_record.IMAGE_TYPE = 0;
     } else {
@@ -128,10 +129,13 @@ void CAsset::DeriveImageTypeFromFile()
             ImageTypeItem item;
             if (table != nullptr && table->FindFileTypeItemByKey(info.formatCode, item))
                 m_record.IMAGE_TYPE = item.id;
+            else
+                opened = info.formatCode;
         }
     }
+    // A format the catalogue has no image type for still gives its decoder's kinds.
     if (m_record.IMAGE_TYPE == 0)
-        SetMetadataKinds(0, 0);
+        SetMetadataKinds(opened, 0);
     m_record.MarkChanged(kFieldImageType);
 }
 
@@ -291,8 +295,17 @@ bool CAsset::LoadImageType(int mode, ImageTypeItem* item)
         return false;
     ImageTypeItem found;
     IImageTypeTable* table = m_dataManager ? m_dataManager->GetImageTypeTable() : nullptr;
-    if (table == nullptr || !table->FindFileTypeItemByID(m_record.IMAGE_TYPE, found))
-        return false;
+    if (table == nullptr || !table->FindFileTypeItemByID(m_record.IMAGE_TYPE, found)) {
+        // A record without a known image type: the format of the file's name stands in, so a
+        // JPEG's EXIF date that the scan read still answers.
+        const std::uint32_t format = m_dataManager && !IsFolder(false)
+                                         ? m_dataManager->GetFormatHost().CheckFileExtension(GetName())
+                                         : 0;
+        if (format <= 1 || item != nullptr)
+            return false;
+        SetMetadataKinds(format, 0);
+        return true;
+    }
     if (recompute)
         SetMetadataKinds(found.FormatCode(), found.id);
     if (item != nullptr)

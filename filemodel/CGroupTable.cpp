@@ -432,6 +432,22 @@ void CGroupTable::RemoveAllGroups()
 {
     std::lock_guard guard(m_lock);
     m_groups.clear();
+    m_heldBack.RemoveAll();
+}
+
+void CGroupTable::HoldBackEntry(const DirEntryRefCountPtr& entry)
+{
+    std::lock_guard guard(m_lock);
+    if (!entry.IsNull())
+        m_heldBack.Add(entry);
+}
+
+void CGroupTable::TakeHeldBackEntries(CDirRefTable& list)
+{
+    std::lock_guard guard(m_lock);
+    for (int i = 0; i < m_heldBack.GetCount(); ++i)
+        list.Add(m_heldBack.GetAt(i));
+    m_heldBack.RemoveAll();
 }
 
 void CGroupTable::CopyFrom(CGroupTable& other)
@@ -440,6 +456,7 @@ void CGroupTable::CopyFrom(CGroupTable& other)
         return;
     std::scoped_lock guard(m_lock, other.m_lock);
     m_groups.clear();
+    m_heldBack = other.m_heldBack;
     m_tag = other.m_tag;
     m_dateMode = other.m_dateMode;
     m_descending = other.m_descending;

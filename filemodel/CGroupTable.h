@@ -96,7 +96,13 @@ public:
     void StoreDescending(bool descending);
     std::int32_t GetTag();
     bool IsGrouped();
+    /// Drops every group and the entries a view filter held back.
     void RemoveAllGroups();
+    /// Entries of the listing that a view filter keeps out of the groups; a later filter may let
+    /// them back in, a new listing (RemoveAllGroups) forgets them.
+    void HoldBackEntry(const DirEntryRefCountPtr& entry);
+    /// Moves the held-back entries to the end of list.
+    void TakeHeldBackEntries(CDirRefTable& list);
     void CopyFrom(CGroupTable& other);
     std::uint64_t GetTotalFileSize();
 
@@ -110,6 +116,7 @@ private:
 
     std::recursive_mutex m_lock;
     std::vector<std::unique_ptr<CGroup>> m_groups;
+    CDirRefTable m_heldBack;
     CMetadataGrouper m_grouper;
     std::int32_t m_tag = -1;
     std::int32_t m_dateMode = -1;

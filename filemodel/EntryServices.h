@@ -119,6 +119,9 @@ public:
                                AssetImageInfo& info) = 0;
     /// The colour a format's plug-in gives it; 0xFFFFFFFF for none.
     virtual COLORREF GetFormatColour(std::uint32_t /*formatCode*/) { return 0xFFFFFFFF; }
+    /// The metadata kinds the decoder of the format reads from its files; none when no decoder
+    /// has the format.
+    virtual std::vector<GUID> GetFormatMetadataKinds(std::uint32_t /*formatCode*/) { return {}; }
 };
 
 /// The plug-in manager and the image documents of the program.

@@ -64,7 +64,10 @@ public:
     void SetSortFieldTag(METADATA_TAG tag);
     /// The index of the first column carrying the sort tag; false when none does or column sort is off.
     bool GetSortColumnIndex(int& index);
+    /// The run-time user-order flag (never stored): the list shows the folder's own order, so no
+    /// column is the sort column.
     void SetNoColumnSort(bool on) { m_noColumnSort = on; }
+    bool GetNoColumnSort() const { return m_noColumnSort; }
     void SetUserSortFieldTag(METADATA_TAG tag);
     bool GetUserSortFieldTag(METADATA_TAG& tag) const;
     METADATA_TAG GetGroupingFieldTag() const { return GroupingFieldTag; }

@@ -124,6 +124,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     RegisterFileCommands();
     RegisterSearchCommands();
     RegisterWorkspaceCommands();
+    RegisterSortCommands();
 }
 
 CBrowser::~CBrowser()
@@ -581,6 +582,15 @@ BOOL CBrowser::OnFrameFallbackCmdMsg(UINT id, int code, void* extra, void* handl
         RunHelpWebLinkCommand(GetSafeHwnd(), id);
     else
         pane->setVisible(!pane->isVisible());
+    return TRUE;
+}
+
+BOOL CBrowser::OnShowPopupMenu(QMenu* popup)
+{
+    if (!popup)
+        return TRUE;
+    FillSortColumnPopup(popup);
+    FillWorkspacesPopup(popup);
     return TRUE;
 }
 

@@ -52,6 +52,8 @@ namespace orquil::browser {
 class IBrowseStateHost;
 class IEntryListPane;
 }
+class QKeyEvent;
+class QMenu;
 namespace orquil::options {
 class CFiltersDlg;
 class COptionsDlg;
@@ -385,10 +387,46 @@ private:
     void OnEditPaste(bool intoSelectedFolder);
     void OnMoveCopyToFolder(int type);
 
+    // ---- Sorting, grouping, view filters and quick assignment (CBrowserSortCommands.cpp) ----
+public:
+    /// Copies the file-list options' sort, grouping and view filter into the scope, which orders,
+    /// groups and filters what the list holds by them.
+    void ApplyListOptionsToScope();
+    /// Sorts what the list holds again under the options (the user order when asked), keeping
+    /// the focused and selected items.
+    void ResortScope(int userSort);
+    /// Fills the sort-column pop-up (the one with POPUP_ARRANGE) from the list's columns; the
+    /// other pop-ups are left as they are.
+    BOOL FillSortColumnPopup(QMenu* popup);
+    /// Runs the sort-field picker over the fields' display names; OK gives the chosen tag. Tests
+    /// script it; empty: the dialog runs modally.
+    using SortFieldPickerRunner = std::function<bool(QWidget* owner, const std::vector<std::pair<int, std::u16string>>& fields, int& tag)>;
+    static void SetSortFieldPickerRunner(SortFieldPickerRunner runner);
+    bool IsGroupContentsShownWhenGrouped() const { return m_groupContentsWhenGrouped; }
+    bool IsGroupContentsHiddenWhenUngrouped() const { return m_groupContentsHiddenUngrouped; }
+
+private:
+    void RegisterSortCommands();
+    void OnArrangeBy(UINT id);
+    void OnPickSortField();
+    void OnGroupBy(std::int32_t tag, DWORD groupById);
+    void OnGroupContents();
+    void OnGroupDirection(bool descending);
+    void OnViewFilter(std::int32_t value);
+    /// Re-lists the scope under the new view filter.
+    void RebrowseWithFilter();
+    void OnAssignRatingOrLabel(bool label, int value);
+    /// The selected entries a rating or label goes to, and whether they may take one.
+    bool GetAssignmentSelection(CDirRefTable& entries);
+    bool m_groupContentsWhenGrouped = true;
+    bool m_groupContentsHiddenUngrouped = true;
+
 private:
     int OnCreate();
     /// The frame's own command handlers; each group of commands adds its own.
     void RegisterFrameCommands();
+    /// Fills the pop-ups whose items change (sort columns, workspaces) as they open.
+    BOOL OnShowPopupMenu(QMenu* popup) override;
     /// Says which folders of a finished browse could not be read, and why.
     void ReportUnreadableFolders(const orquil::browse::CBrowseJob& job);
     /// Help links and pane toggles, whose ids are known only at run time.
@@ -906,7 +944,7 @@ public:
     /// The workspace dialog: a listed name is loaded, a new one saved.
     void OnManageWorkspaces();
     /// Fills the pop-up that holds the workspaces placeholder with the saved workspaces.
-    BOOL OnShowPopupMenu(QMenu* popup) override;
+    BOOL FillWorkspacesPopup(QMenu* popup);
 
     /// Runs the workspace dialog; tests script it. Empty: the real dialog. Answers IDOK or IDCANCEL
     /// with the chosen name.

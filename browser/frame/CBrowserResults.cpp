@@ -357,13 +357,8 @@ void CBrowser::OnBrowseFinished(WPARAM wParam, LPARAM lParam)
     }
     if (m_fileList) {
         if (job) {
-            // The list groups by the file-list options' grouping field.
-            if (COptions* options = GetFrameOptions()) {
-                auto group = options->GetFileListOptions();
-                auto guard = group.GetGuard();
-                if (CFileListOptions* values = guard.Lock())
-                    m_viewFilter->SetGroupTag(values->GetGroupingFieldTag(), values->GroupReverse != 0);
-            }
+            // The list is sorted, grouped and filtered by the file-list options.
+            ApplyListOptionsToScope();
             CGroupTable& groups = m_fileList->GetGroups();
             groups.RemoveAllGroups();
             groups.AddEntriesQuick(m_listedEntries);

@@ -311,7 +311,7 @@ void CBrowser::OnManageWorkspaces()
 
 // ---- The menu ----
 
-BOOL CBrowser::OnShowPopupMenu(QMenu* popup)
+BOOL CBrowser::FillWorkspacesPopup(QMenu* popup)
 {
     if (!popup)
         return TRUE;

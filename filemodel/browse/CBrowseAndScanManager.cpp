@@ -99,7 +99,10 @@ bool CBrowseAndScanManager::WaitForWorkers(int checks)
 int CBrowseAndScanManager::StartBrowse(const CBrowseParam& params, const HWND* window)
 {
     auto threadParams = std::make_unique<CBrowserThreadParam>(this, params, nullptr);
-    CancelAllJobs();
+    // A new listing starts once the workers of the ones it replaces have ended: a cancelled scan
+    // still storing the picture it was at while the new scan stores the same picture left the
+    // catalogue with thumbnails that a later start could not show.
+    CancelAllAndWait();
     CBrowseJobRef job;
     switch (params.kind) {
     case kBrowseFolders:
@@ -124,7 +127,7 @@ int CBrowseAndScanManager::StartBrowse(const CBrowseParam& params, const HWND* w
 int CBrowseAndScanManager::StartBrowseWithScan(const CBrowseParam& params, const CScanParam& scanParams,
                                                const HWND* window)
 {
-    CancelAllJobs();
+    CancelAllAndWait();
     auto threadParams = std::make_unique<CBrowserThreadParam>(this, params, &scanParams);
     CBrowseJobRef job = MakeJob(1, 2, window, params.recursive != 0, false, false, false);
     threadParams->SetJob(job.Get());
@@ -138,7 +141,7 @@ int CBrowseAndScanManager::StartScan(const CScanParam* scanParams, const HWND* w
 {
     if (!scanParams)
         return 0;
-    CancelAllJobs();
+    CancelAllAndWait();
     CBrowseJobRef job = MakeJob(0, 1, window, false, false, true, true);
     job->SetEntries(entries);
     return StartScanForJob(scanParams, job.Get()) ? 1 : 0;
@@ -149,7 +152,7 @@ int CBrowseAndScanManager::StartScanOfEntries(const CScanParam* scanParams, cons
 {
     if (!scanParams)
         return 0;
-    CancelAllJobs();
+    CancelAllAndWait();
     CBrowseJobRef job = MakeJob(full ? 1 : 2, 1, window, false, false, true, false);
     job->SetEntries(entries);
     return StartScanForJob(scanParams, job.Get()) ? 1 : 0;

@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 
 namespace orquil::test {
 namespace {
@@ -410,6 +412,53 @@ TEST_F(BrowseScanTest, AFolderBrowseListsScansAndKeepsFoldersThatStayInView)
     EXPECT_EQ(m_store.sizes.size(), 9u);
     EXPECT_EQ(m_store.failed.size(), 1u);
     EXPECT_EQ(m_manager->GetMasterListCount(), 1);
+}
+
+TEST_F(BrowseScanTest, ANewListingStartsOnlyOnceTheScanItReplacesHasStopped)
+{
+    MakeTenImages();
+    // The first scan holds its first picture until the next listing is asked for, and then until
+    // that listing has begun, or for a moment when it waits for this scan, as it must: a scan
+    // still storing beside the next one's left pictures without thumbnails at the next start.
+    std::mutex gate;
+    std::condition_variable changed;
+    bool held = false;
+    bool nextAsked = false;
+    bool nextBegun = false;
+    bool storedAfterNextBegun = false;
+    m_store.beforeStore = [&](const DirEntryRefCountPtr&) {
+        std::unique_lock lock(gate);
+        if (held)
+            return;
+        held = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(30), [&] { return nextAsked; });
+        changed.wait_for(lock, std::chrono::milliseconds(500), [&] { return nextBegun; });
+        storedAfterNextBegun = nextBegun;
+    };
+    CBrowseParam params;
+    params.kind = kBrowseFolders;
+    params.folders.Add(Folder());
+    ASSERT_EQ(m_manager->StartBrowse(params, &m_hwnd), 1);
+    ASSERT_TRUE(PumpUntil([&] {
+        std::lock_guard lock(gate);
+        return held;
+    }));
+    {
+        std::lock_guard lock(gate);
+        nextAsked = true;
+    }
+    changed.notify_all();
+    startScans = false;
+    ASSERT_EQ(m_manager->StartBrowse(params, &m_hwnd), 1);
+    {
+        std::lock_guard lock(gate);
+        nextBegun = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(m_manager->CancelAllAndWait());
+    std::lock_guard lock(gate);
+    EXPECT_FALSE(storedAfterNextBegun) << "the new listing began beside the scan it replaced";
 }
 
 TEST_F(BrowseScanTest, PicturesDecodedAheadOfTheWalkReachTheirOwnEntries)

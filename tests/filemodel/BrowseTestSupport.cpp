@@ -107,6 +107,8 @@ std::int64_t ScriptedCatalog::GetCatalogFolderID(const DirEntryRefCountPtr&) { r
 bool RecordingThumbnailStore::StoreListThumbnail(const DirEntryRefCountPtr& entry, const CDIBPtr& thumbnail, bool,
                                                  bool)
 {
+    if (beforeStore)
+        beforeStore(entry);
     std::lock_guard guard(lock);
     sizes[entry->GetName()] = {thumbnail->GetWidth(), thumbnail->GetHeight()};
     pictures[entry->GetName()] = thumbnail;

@@ -14,6 +14,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -103,6 +104,8 @@ public:
     /// The last picture stored for a name, and the display thumbnails (by name: box and largest).
     std::map<std::u16string, CDIBPtr> pictures;
     std::map<std::u16string, std::pair<SIZE, int>> display;
+    /// Runs on the scanner's thread before a list thumbnail is kept.
+    std::function<void(const DirEntryRefCountPtr&)> beforeStore;
 
     std::mutex lock;
     std::map<std::u16string, std::pair<int, int>> sizes; // by file name

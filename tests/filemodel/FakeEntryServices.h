@@ -81,6 +81,11 @@ public:
         const auto found = colours.find(formatCode);
         return found == colours.end() ? 0xFFFFFFFF : found->second;
     }
+    /// The decoders' kinds: as the image-type table gives them.
+    std::vector<GUID> GetFormatMetadataKinds(std::uint32_t formatCode) override
+    {
+        return FakeImageTypes().GetSupportedMetadataKinds(formatCode);
+    }
 
     std::atomic<int> imageReads{0};
     /// Formats whose decoder asks for files to be handed to the shell (flag bit 0).

@@ -107,6 +107,30 @@ TEST_F(TypeAndDate, ExifDateByReadMode)
     }
 }
 
+TEST_F(TypeAndDate, WithoutACatalogueImageTypeTheFileFormatSaysWhetherTheDateAnswers)
+{
+    // A catalogue that keeps no image type for the file: the format of its name stands in.
+    AssetRecord dated;
+    dated.EXIFDATE = Ticks(kTakenTicks);
+    const struct {
+        const char* name;
+        std::u16string file;
+        bool established;
+    } cases[] = {
+        {"a JPEG carries EXIF", u"taken.jpg", true},
+        {"a PNG carries none", u"drawn.png", false},
+        {"no decoder takes the name", u"notes.txt", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DirEntryRefCountPtr entry = Catalogued(c.file, 0, dated);
+        FILETIME date{};
+        EXPECT_EQ(entry->GetExifDate(date, kReadCatalogThenFile), c.established);
+        if (c.established)
+            EXPECT_EQ(TicksOf(date), kTakenTicks);
+    }
+}
+
 TEST_F(TypeAndDate, AJpegWithoutDateIsScannedOnce)
 {
     m_manager.scanSucceeds = true;

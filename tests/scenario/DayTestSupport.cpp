@@ -1,12 +1,15 @@
 #include "tests/scenario/DayTestSupport.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest-spi.h>
@@ -33,6 +36,23 @@ QString VisibleText(const QAction* action)
     QString text = action->text();
     text.remove(QLatin1Char('&'));
     return text.section(QLatin1Char('\t'), 0, 0).trimmed();
+}
+
+/// Picks the item of a list in the window by its visible text, as a click on it does.
+bool PickItem(QWidget* window, const QString& text)
+{
+    for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) {
+        if (!view->isVisible() || !view->model())
+            continue;
+        const QModelIndexList found =
+            view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly);
+        if (found.isEmpty())
+            continue;
+        view->scrollTo(found.front());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(found.front()).center());
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -73,6 +93,8 @@ UserAnswers::UserAnswers()
 
 void UserAnswers::Answer()
 {
+    if (m_keyQueued)
+        return;
     if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
         if (m_menuChoices.empty()) {
             m_missed.push_back(QStringLiteral("(no choice queued)"));
@@ -80,6 +102,12 @@ void UserAnswers::Answer()
             return;
         }
         QString& path = m_menuChoices.front();
+        // The path goes one level down only once the pop-up asked for has opened; a key that did
+        // not open it is pressed again at the next poll.
+        if (m_parentMenu && menu != m_parentMenu.data() && m_parentAction && m_parentAction->menu() == menu)
+            path = path.section(QLatin1Char('|'), 1);
+        m_parentMenu = nullptr;
+        m_parentAction = nullptr;
         const QString step = path.section(QLatin1Char('|'), 0, 0);
         const QString rest = path.section(QLatin1Char('|'), 1);
         QStringList texts;
@@ -89,11 +117,19 @@ void UserAnswers::Answer()
                 continue;
             menu->setActiveAction(action);
             if (action->menu() && !rest.isEmpty()) {
-                path = rest;
+                m_parentMenu = menu;
+                m_parentAction = action;
                 SendKey(menu, Qt::Key_Right);
             } else {
                 m_menuChoices.erase(m_menuChoices.begin());
-                SendKey(menu, Qt::Key_Return);
+                // From the event loop, as a user's key comes: a dialog the command opens is then
+                // answered by the next poll.
+                m_keyQueued = true;
+                QTimer::singleShot(0, this, [this, open = QPointer<QMenu>(menu)] {
+                    m_keyQueued = false;
+                    if (open)
+                        SendKey(open, Qt::Key_Return);
+                });
             }
             return;
         }
@@ -109,8 +145,11 @@ void UserAnswers::Answer()
         if (auto* box = qobject_cast<QMessageBox*>(modal))
             m_texts.push_back(box->text());
         if (!m_dialogAnswers.empty()) {
-            const QString wanted = m_dialogAnswers.front();
+            const QString wanted = m_dialogAnswers.front().button;
+            const QString item = m_dialogAnswers.front().item;
             m_dialogAnswers.erase(m_dialogAnswers.begin());
+            if (!item.isEmpty() && !PickItem(modal, item))
+                m_missed.push_back(item + QStringLiteral(" not an item of ") + modal->windowTitle());
             for (QAbstractButton* button : modal->findChildren<QAbstractButton*>()) {
                 QString text = button->text();
                 text.remove(QLatin1Char('&'));

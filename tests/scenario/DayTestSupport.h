@@ -3,7 +3,10 @@
 // menus answered by their visible text, and steps that a later capability completes.
 #include "tests/scenario/ThumbnailFinder.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -38,8 +41,11 @@ public:
     UserAnswers();
     /// The next pop-up menu picks this path of visible texts; none found closes the menu.
     void ChooseFromNextMenu(const QString& path) { m_menuChoices.push_back(path); }
-    /// The next dialog is answered with the button of this visible text.
-    void AnswerNextDialog(const QString& button) { m_dialogAnswers.push_back(button); }
+    /// The next dialog is answered with the button of this visible text, after picking the list
+    /// item of that visible text when one is given.
+    void AnswerNextDialog(const QString& button, const QString& item = {}) { m_dialogAnswers.push_back({button, item}); }
+    /// Whether queued choices or answers still wait for their menu or dialog.
+    bool HasPending() const { return !m_menuChoices.empty() || !m_dialogAnswers.empty() || m_keyQueued; }
     /// Drops the choices and answers still queued: a step whose menu or dialog never showed leaves
     /// them, and the next step starts without them.
     void ForgetPending()
@@ -59,10 +65,17 @@ private:
 
     QTimer m_poll;
     std::vector<QString> m_menuChoices;
-    std::vector<QString> m_dialogAnswers;
+    struct DialogAnswer {
+        QString button;
+        QString item;
+    };
+    std::vector<DialogAnswer> m_dialogAnswers;
     std::vector<QString> m_dialogs;
     std::vector<QString> m_texts;
     std::vector<QString> m_missed;
+    bool m_keyQueued = false;
+    QPointer<QMenu> m_parentMenu;
+    QPointer<QAction> m_parentAction;
 };
 
 /// Runs a step a later capability completes. Its checks run as written; while they fail, the

@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -120,6 +121,15 @@ void ClickMenuBar(QWidget* frame, const QString& title)
         }
     }
     ADD_FAILURE() << "no " << title.toStdString() << " menu among " << titles.join(QStringLiteral(", ")).toStdString();
+}
+
+/// The menu choices and dialog answers that found nothing since the first'th.
+std::string MissedSince(const UserAnswers& answers, std::size_t first)
+{
+    std::string missed;
+    for (std::size_t i = first; i < answers.MissedChoices().size(); ++i)
+        missed += answers.MissedChoices()[i].toStdString() + "; ";
+    return missed;
 }
 
 /// Keys go where the keyboard focus is, as they do for a user.
@@ -231,6 +241,31 @@ protected:
         return shown;
     }
 
+    /// Chooses the path of visible texts from a menu of the menu bar, and waits until it is taken.
+    void ChooseFromMenuBar(UserAnswers& answers, QWidget* frame, const char* menu, const QString& path)
+    {
+        answers.ChooseFromNextMenu(path);
+        ClickMenuBar(frame, QString::fromUtf8(menu));
+        EXPECT_TRUE(PumpUntil([&] { return !answers.HasPending(); }, std::chrono::seconds(20)))
+            << path.toStdString() << " was not taken";
+    }
+
+    /// Chooses a view filter from the View menu; the thumbnails shown once the list has count of
+    /// them, or whatever shows when it never gets there within the limit.
+    int ShownWithFilter(UserAnswers& answers, QWidget* frame, const char* filter, int count,
+                        std::chrono::seconds limit = std::chrono::seconds(30))
+    {
+        ChooseFromMenuBar(answers, frame, "View", QStringLiteral("Filter|") + QString::fromUtf8(filter));
+        int shown = 0;
+        PumpUntil(
+            [&] {
+                shown = static_cast<int>(FindThumbnails(Look(frame)).size());
+                return shown == count;
+            },
+            limit);
+        return shown;
+    }
+
     /// Selects the thumbnail with a click on its picture, as a user picks one.
     void Select(QWidget* frame, const QRect& thumbnail) { ClickAt(frame, thumbnail.center()); }
 
@@ -328,13 +363,26 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         }
 
         Step("sort by date");
-        ExpectedToFail("sort by date", "the list has no sort command a user reaches yet", [&] {
-            const QImage unsorted = Look(frame);
-            answers.ChooseFromNextMenu(QStringLiteral("Sort By|Date Taken"));
-            RightClickAt(frame, QPoint(frame->width() - 20, frame->height() - 60));
-            QCoreApplication::processEvents();
-            EXPECT_NE(Look(frame), unsorted) << "capture times run against the names: the order must change";
-        });
+        answers.ForgetPending();
+        const std::size_t missedBefore = answers.MissedChoices().size();
+        {
+            // The capture date is no column of the list: the user picks it as the field to sort by.
+            answers.AnswerNextDialog(QStringLiteral("OK"), QStringLiteral("Date Taken"));
+            ChooseFromMenuBar(answers, frame, "View", QStringLiteral("Sort By|Other Field..."));
+            EXPECT_TRUE(PumpUntil([&] { return FindThumbnails(Look(frame)) != thumbnails; }, std::chrono::seconds(20)))
+                << "capture times run against the names: the order must change";
+            Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-sorted-by-date.png"));
+            // Sorted by name again, the pictures stand as they did first, once the user is back
+            // at the top of the list.
+            ChooseFromMenuBar(answers, frame, "View", QStringLiteral("Sort By|Name"));
+            const std::vector<QRect> visible = FindThumbnails(Look(frame));
+            ASSERT_FALSE(visible.empty());
+            Select(frame, visible.front());
+            PressKey(Qt::Key_Home);
+            EXPECT_TRUE(PumpUntil([&] { return FindThumbnails(Look(frame)) == thumbnails; }, std::chrono::seconds(20)))
+                << "sorted by name the pictures stand as they did first";
+            EXPECT_EQ(answers.MissedChoices().size(), missedBefore) << MissedSince(answers, missedBefore);
+        }
 
         Step("quick-search a name");
         {
@@ -355,26 +403,48 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         }
 
         Step("rate 10 pictures with the keyboard");
-        ExpectedToFail("rate 10 pictures", "no key rates pictures yet, and ratings are not written into the files' XMP",
-                       [&] {
-                           for (int i = 0; i < 10; ++i) {
-                               Select(frame, thumbnails[static_cast<std::size_t>(i)]);
-                               PressKey(Qt::Key_1 + i % 5, Qt::ControlModifier);
-                           }
-                           QCoreApplication::processEvents();
-                           EXPECT_EQ(ReadTag(m_day, "XMP:Rating").size(), 10u);
-                       });
+        {
+            // The ten pictures the search found.
+            const std::vector<QRect> found = FindThumbnails(Look(frame));
+            ASSERT_EQ(found.size(), 10u);
+            for (int i = 0; i < 10; ++i) {
+                Select(frame, found[static_cast<std::size_t>(i)]);
+                PressKey(Qt::Key_1 + i % 5, Qt::ControlModifier);
+            }
+            QCoreApplication::processEvents();
+            EXPECT_EQ(ShownWithFilter(answers, frame, "Rated", 10), 10) << "the rated pictures are the ones shown";
+            Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-rated.png"));
+            EXPECT_EQ(ShownWithFilter(answers, frame, "1 Star", 2), 2) << "two of them have one star";
+            EXPECT_EQ(ShownWithFilter(answers, frame, "All", 10), 10) << "the search's result stays";
+            EXPECT_EQ(answers.MissedChoices().size(), missedBefore) << MissedSince(answers, missedBefore);
+            ExpectedToFail("ratings in the files", "ratings are not written into the files' XMP yet",
+                           [&] { EXPECT_EQ(ReadTag(m_day, "XMP:Rating").size(), 10u); });
+        }
+
+        Step("back to the whole folder");
+        {
+            // Refresh lists the folder again, in place of the search's result.
+            const std::vector<QRect> shown = FindThumbnails(Look(frame));
+            ASSERT_FALSE(shown.empty());
+            Select(frame, shown.front());
+            PressKey(Qt::Key_F5);
+            EXPECT_EQ(static_cast<int>(WaitForThumbnails(frame, kPictures).size()), kPictures);
+        }
 
         Step("colour-label 5 pictures");
-        ExpectedToFail("colour-label 5 pictures", "no key sets a colour label yet, and labels are not written into XMP",
-                       [&] {
-                           for (int i = 10; i < 15; ++i) {
-                               Select(frame, thumbnails[static_cast<std::size_t>(i)]);
-                               PressKey(Qt::Key_6 + i % 4);
-                           }
-                           QCoreApplication::processEvents();
-                           EXPECT_EQ(ReadTag(m_day, "XMP:Label").size(), 5u);
-                       });
+        {
+            for (int i = 10; i < 15; ++i) {
+                Select(frame, thumbnails[static_cast<std::size_t>(i)]);
+                PressKey(Qt::Key_6 + i % 4);
+            }
+            QCoreApplication::processEvents();
+            EXPECT_EQ(ShownWithFilter(answers, frame, "Labelled", 5), 5) << "the labelled pictures are the ones shown";
+            Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-labelled.png"));
+            EXPECT_EQ(ShownWithFilter(answers, frame, "All", kPictures), kPictures);
+            EXPECT_EQ(answers.MissedChoices().size(), missedBefore) << MissedSince(answers, missedBefore);
+            ExpectedToFail("labels in the files", "labels are not written into the files' XMP yet",
+                           [&] { EXPECT_EQ(ReadTag(m_day, "XMP:Label").size(), 5u); });
+        }
 
         Step("assign two keywords and a category through the list's commands");
         ExpectedToFail("assign keywords and a category",
@@ -471,8 +541,19 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         }
 
         Step("ratings, labels, keywords and category are there");
-        ExpectedToFail("ratings, labels, keywords and category after a restart",
-                       "none of them can be set by a user yet, nor are they written into the files", [&] {
+        {
+            // The catalogue keeps them: the renamed picture keeps its stars.
+            const std::size_t missed = answers.MissedChoices().size();
+            ExpectedToFail("ratings and labels after a restart",
+                           "what the list set in the catalogue does not come back at the next start yet", [&] {
+                               EXPECT_EQ(ShownWithFilter(answers, frame, "Rated", 10, std::chrono::seconds(10)), 10);
+                               EXPECT_EQ(ShownWithFilter(answers, frame, "Labelled", 5, std::chrono::seconds(10)), 5);
+                           });
+            EXPECT_EQ(ShownWithFilter(answers, frame, "All", kPictures - 2), kPictures - 2);
+            EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
+        }
+        ExpectedToFail("ratings, labels, keywords and category in the files after a restart",
+                       "none of them is written into the files yet, and keywords and categories cannot be set", [&] {
                            EXPECT_EQ(ReadTag(m_day, "XMP:Rating").size(), 10u);
                            EXPECT_EQ(ReadTag(m_day, "XMP:Label").size(), 5u);
                            EXPECT_EQ(ReadTag(m_day, "XMP:Subject").size(), 1u);
@@ -482,8 +563,8 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         EXPECT_EQ(Quit(frame), 0);
         program.Exit();
     }
-    // Beside the delete's question, which the day asked for.
-    EXPECT_TRUE(answers.DialogsSeen().size() <= 3u) << "only the start-up panels opened unasked";
+    // Beside the sort-field picker and the delete's question, which the day asked for.
+    EXPECT_TRUE(answers.DialogsSeen().size() <= 4u) << "only the start-up panels opened unasked";
 }
 
 } // namespace

@@ -156,6 +156,8 @@ TEST_F(BrowserBundleFixture, WithoutASavedTableTheBundlesKeysRunTheirCommands)
     int ratings = 0;
     browser->OnCommand(kRefresh, [&] { ++refreshes; });
     browser->OnCommand(kRatingOne, [&] { ++ratings; });
+    // Rating needs a selection to be enabled; the key is what is tested here.
+    browser->OnUpdateCommandUI(kRatingOne, [](CCmdUI* state) { state->Enable(TRUE); });
     QTest::keyClick(browser->windowHandle(), Qt::Key_F5);
     EXPECT_EQ(refreshes, 1);
     QTest::keyClick(browser->windowHandle(), Qt::Key_1, Qt::ControlModifier);
