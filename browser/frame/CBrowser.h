@@ -421,12 +421,14 @@ private:
     bool m_groupContentsWhenGrouped = true;
     bool m_groupContentsHiddenUngrouped = true;
 
+public:
+    /// Fills the pop-ups whose items change (sort columns, workspaces) as they open.
+    BOOL OnShowPopupMenu(QMenu* popup) override;
+
 private:
     int OnCreate();
     /// The frame's own command handlers; each group of commands adds its own.
     void RegisterFrameCommands();
-    /// Fills the pop-ups whose items change (sort columns, workspaces) as they open.
-    BOOL OnShowPopupMenu(QMenu* popup) override;
     /// Says which folders of a finished browse could not be read, and why.
     void ReportUnreadableFolders(const orquil::browse::CBrowseJob& job);
     /// Help links and pane toggles, whose ids are known only at run time.

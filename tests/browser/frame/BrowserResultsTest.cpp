@@ -526,6 +526,11 @@ TEST_F(BrowserResultsTest, TheRatingPopupRatesTheSelectionWhenItHasNoEntry)
 {
     CBrowser* browser = OpenPhotos();
     ASSERT_NE(browser, nullptr);
+    // The rating commands are on only with something selected.
+    std::map<int, int> ids;
+    ids[Entry("b.jpg")->GetUniqueID()] = Entry("b.jpg")->GetUniqueID();
+    browser->GetFileListController()->SelectByIDs(ids, Entry("b.jpg")->GetUniqueID(), false);
+    ProcessEvents();
     std::vector<UINT> ran;
     for (UINT command = CBrowser::RATING_ZERO; command <= CBrowser::RATING_ZERO + 5; ++command)
         browser->OnCommand(command, [&ran, command] { ran.push_back(command); });
