@@ -123,6 +123,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     RegisterFileCommands();
     RegisterSearchCommands();
     RegisterWorkspaceCommands();
+    RegisterCatalogCommands();
 }
 
 CBrowser::~CBrowser()
@@ -645,9 +646,6 @@ BOOL CBrowser::OnFrameFallbackCmdMsg(UINT id, int code, void* extra, void* handl
 
 void CBrowser::RegisterFrameCommands()
 {
-    OnCommand(DATABASE_CONVERTDATABASE, [this] { ++Calls().convertDatabaseCommands; });
-    OnCommand(DATABASE_CATALOGFILES, [this] { RunCatalogFiles(); });
-    OnUpdateCommandUI(DATABASE_CATALOGFILES, [this](CCmdUI* state) { state->Enable(CanRunCatalogFiles()); });
     OnCommand(ID_BROWSER_OPTIONS, [this] { RunOptionsDialog(0); });
     OnCommand(ID_BROWSER_STARTUP_WIZARD, [this] {
         if (IBrowserFrameHost* host = IBrowserFrameHost::Get())
