@@ -44,8 +44,8 @@ constexpr UINT kSwitchQuestionText = 22806;
 constexpr UINT kWizardMissingText = 22816;
 constexpr UINT kJobsStillRunningText = 22817;
 
-constexpr UINT kRebuildThumbnailsCommand = 2056;
-constexpr UINT kExcludeFromCatalogCommand = 2546;
+constexpr WORD kRebuildThumbnailsCommand = 2056;
+constexpr WORD kExcludeFromCatalogCommand = 2546;
 
 CBrowser::CatalogServices& CatalogServicesSlot()
 {
@@ -113,9 +113,15 @@ bool IsCatalogableFolder(const DirEntryRefCountPtr& entry)
 
 } // namespace
 
-void CBrowser::SetCatalogServices(CatalogServices services) { CatalogServicesSlot() = std::move(services); }
+void CBrowser::SetCatalogServices(CatalogServices services)
+{
+    CatalogServicesSlot() = std::move(services);
+}
 
-void CBrowser::SetCatalogWizards(CatalogWizards wizards) { CatalogWizardsSlot() = std::move(wizards); }
+void CBrowser::SetCatalogWizards(CatalogWizards wizards)
+{
+    CatalogWizardsSlot() = std::move(wizards);
+}
 
 std::u16string CBrowser::MakeCatalogFilePath(std::u16string folder, std::u16string name)
 {
@@ -123,7 +129,8 @@ std::u16string CBrowser::MakeCatalogFilePath(std::u16string folder, std::u16stri
     folder = CGlobalOptions::TrimCatalogPath(folder);
     name = CGlobalOptions::TrimCatalogPath(name);
     // "x.dbin.old" is no catalogue file name: only a name ending in the extension keeps it alone.
-    if (name.size() < kExtension.size() || name.compare(name.size() - kExtension.size(), kExtension.size(), kExtension) != 0)
+    if (name.size() < kExtension.size() ||
+        name.compare(name.size() - kExtension.size(), kExtension.size(), kExtension) != 0)
         name += kExtension;
     if (!folder.empty() && folder.back() != u'/')
         folder += u'/';
@@ -212,7 +219,7 @@ void CBrowser::OnMaintenance()
     // The wizard closes the catalogue's connections under the jobs' feet otherwise: a job that
     // does not end keeps the catalogue as it is.
     const bool ended = CatalogServicesSlot().endCatalogJobs ? CatalogServicesSlot().endCatalogJobs(*this)
-                                                 : (!manager || manager->CancelAllAndWait());
+                                                            : (!manager || manager->CancelAllAndWait());
     if (!ended) {
         CatalogSay(GetSafeHwnd(), kJobsStillRunningText, kCatalogInfoCaption, MB_ICONINFORMATION);
         SetCatalogOperationFlag(false);
@@ -320,7 +327,8 @@ void CBrowser::SwitchCatalog(const std::u16string& path)
 
 void CBrowser::OnNewCatalog()
 {
-    const std::u16string folder = CatalogServicesSlot().defaultCatalogFolder ? CatalogServicesSlot().defaultCatalogFolder() : u"";
+    const std::u16string folder =
+        CatalogServicesSlot().defaultCatalogFolder ? CatalogServicesSlot().defaultCatalogFolder() : u"";
     orquil::options::CNewDatabaseDlg dialog;
     dialog.SetFolder(QString::fromStdU16String(folder));
     {
@@ -328,7 +336,8 @@ void CBrowser::OnNewCatalog()
         dialog.SetCheck(guard.Lock()->ShowDBFileInTitle != 0 ? 1 : 0);
     }
     dialog.setParent(this, Qt::Dialog);
-    const INT_PTR answer = CatalogWizardsSlot().newCatalogDialog ? CatalogWizardsSlot().newCatalogDialog(dialog) : dialog.DoModal();
+    const INT_PTR answer =
+        CatalogWizardsSlot().newCatalogDialog ? CatalogWizardsSlot().newCatalogDialog(dialog) : dialog.DoModal();
     if (answer != IDOK)
         return;
     GetOptions()->GetBrowserOptions().GetGuard().Lock()->ShowDBFileInTitle = dialog.m_check ? 1 : 0;
@@ -353,7 +362,8 @@ void CBrowser::OnOpenCatalog()
 {
     if (EnsureSingleFrame())
         return;
-    const std::u16string folder = CatalogServicesSlot().defaultCatalogFolder ? CatalogServicesSlot().defaultCatalogFolder() : u"";
+    const std::u16string folder =
+        CatalogServicesSlot().defaultCatalogFolder ? CatalogServicesSlot().defaultCatalogFolder() : u"";
     std::u16string chosen;
     if (CatalogWizardsSlot().openCatalogDialog) {
         if (!CatalogWizardsSlot().openCatalogDialog(this, folder, chosen))
@@ -382,7 +392,7 @@ void CBrowser::OnOpenCatalog()
         SwitchCatalog(chosen);
         return;
     }
-    const UINT textId = result == kIdentityForeign                              ? kOtherProgramCatalogText
+    const UINT textId = result == kIdentityForeign                             ? kOtherProgramCatalogText
                         : result == kIdentityOlder || result == kIdentityNewer ? kCatalogVersionText
                                                                                : kCatalogUnusableText;
     const std::u16string text = CatalogTextWithPath(textId, chosen);
@@ -472,7 +482,8 @@ void CBrowser::RegisterCatalogCommands()
         if (WizardMissing(static_cast<bool>(CatalogWizardsSlot().conversion)))
             return;
         RunQuietWizard(false, false, kConversionRestartText, [this] {
-            return CatalogWizardsSlot().conversion(*this) && CatalogWizardsSlot().restartNeeded && CatalogWizardsSlot().restartNeeded();
+            return CatalogWizardsSlot().conversion(*this) && CatalogWizardsSlot().restartNeeded &&
+                   CatalogWizardsSlot().restartNeeded();
         });
     });
     OnCommand(DATABASE_BACKUP, [this] {
@@ -484,13 +495,15 @@ void CBrowser::RegisterCatalogCommands()
     });
     OnCommand(DATABASE_RESTORE, [this] {
         if (!WizardMissing(static_cast<bool>(CatalogWizardsSlot().restore)))
-            RunQuietWizard(false, true, kRestoreRestartText, [this] { return CatalogWizardsSlot().restore(*this) != 0; });
+            RunQuietWizard(false, true, kRestoreRestartText,
+                           [this] { return CatalogWizardsSlot().restore(*this) != 0; });
     });
     OnCommand(DATABASE_IMPORTDATABASE, [this] {
         if (WizardMissing(static_cast<bool>(CatalogWizardsSlot().importCatalog)))
             return;
         RunQuietWizard(false, true, kImportRestartText, [this] {
-            return CatalogWizardsSlot().importCatalog(*this) && CatalogWizardsSlot().restartNeeded && CatalogWizardsSlot().restartNeeded();
+            return CatalogWizardsSlot().importCatalog(*this) && CatalogWizardsSlot().restartNeeded &&
+                   CatalogWizardsSlot().restartNeeded();
         });
     });
     OnCommand(DATABASE_OPTIMIZE, [this] {

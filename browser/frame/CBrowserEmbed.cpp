@@ -64,7 +64,10 @@ std::optional<std::u16string> EmbedFolderRootType(const DirEntryRefCountPtr& ent
 
 } // namespace
 
-void CBrowser::SetEmbedServices(EmbedServices services) { Embedding() = std::move(services); }
+void CBrowser::SetEmbedServices(EmbedServices services)
+{
+    Embedding() = std::move(services);
+}
 
 bool CBrowser::EmbedCatalogInfo(bool quiet, const CDirRefTable* entries)
 {

@@ -33,7 +33,10 @@ namespace {
 
 constexpr char16_t kProgramKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";
 
-std::u16string Text(UINT id) { return orquil::lang::LoadString(id); }
+std::u16string Text(UINT id)
+{
+    return orquil::lang::LoadString(id);
+}
 
 std::u16string TextWithPath(UINT id, const std::u16string& path)
 {
@@ -52,17 +55,16 @@ bool WriteJpeg(const fs::path& path, QRgb colour)
 /// A baseline TIFF of one grey pixel, little-endian, uncompressed.
 void WriteTinyTiff(const fs::path& path)
 {
-    const unsigned char bytes[] = {
-        'I', 'I', 42, 0, 8, 0, 0, 0,       // header, first directory at 8
-        6, 0,                              // six entries
-        0x00, 0x01, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0, // ImageWidth 1
-        0x01, 0x01, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0, // ImageLength 1
-        0x02, 0x01, 3, 0, 1, 0, 0, 0, 8, 0, 0, 0, // BitsPerSample 8
-        0x06, 0x01, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0, // Photometric: black is zero
-        0x11, 0x01, 4, 0, 1, 0, 0, 0, 86, 0, 0, 0, // StripOffsets
-        0x17, 0x01, 4, 0, 1, 0, 0, 0, 1, 0, 0, 0, // StripByteCounts
-        0, 0, 0, 0,                        // no next directory
-        0x80};                             // the pixel
+    const unsigned char bytes[] = {'I',  'I',  42, 0, 8, 0, 0, 0,              // header, first directory at 8
+                                   6,    0,                                    // six entries
+                                   0x00, 0x01, 3,  0, 1, 0, 0, 0, 1,  0, 0, 0, // ImageWidth 1
+                                   0x01, 0x01, 3,  0, 1, 0, 0, 0, 1,  0, 0, 0, // ImageLength 1
+                                   0x02, 0x01, 3,  0, 1, 0, 0, 0, 8,  0, 0, 0, // BitsPerSample 8
+                                   0x06, 0x01, 3,  0, 1, 0, 0, 0, 1,  0, 0, 0, // Photometric: black is zero
+                                   0x11, 0x01, 4,  0, 1, 0, 0, 0, 86, 0, 0, 0, // StripOffsets
+                                   0x17, 0x01, 4,  0, 1, 0, 0, 0, 1,  0, 0, 0, // StripByteCounts
+                                   0,    0,    0,  0,                          // no next directory
+                                   0x80};                                      // the pixel
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
@@ -197,7 +199,8 @@ TEST_F(BrowserCatalogCommandsTest, NewCatalogueIsMadeAndSwitchedToOnlyWhenAllowe
         const std::vector<std::u16string> history = m_global.DBFileHistory;
         m_events.clear();
         const size_t asked = m_prompts.Questions().size();
-        const std::u16string path = CBrowser::MakeCatalogFilePath(Folder().u16string(), orquil::text::Utf8ToUtf16(c.name));
+        const std::u16string path =
+            CBrowser::MakeCatalogFilePath(Folder().u16string(), orquil::text::Utf8ToUtf16(c.name));
         const fs::path base = fs::path(path.substr(0, path.size() - 5));
         if (c.nonEmptyFolder) {
             fs::create_directories(base);
