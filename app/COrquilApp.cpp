@@ -22,6 +22,8 @@
 #include "app/services/ShellGlobals.h"
 #include "app/services/ShellHelpers.h"
 #include "browser/CAdvancedFileListCtrl.h"
+#include "browser/frame/CBrowser.h"
+#include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/folders/DiscIndex.h"
 #include "filemodel/ui/CVaultrineDialogs.h"
@@ -251,6 +253,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
         [](HWND owner, std::u16string_view name) { return ValidateFileNameWithMessage(nullptr, owner, name); });
     // The option pages reach the application-wide group and the decoders through these.
     orquil::options::SetOptionsGlobalOptionsSource([this]() { return GetGlobalOptions(); });
+    CBrowser::SetCatalogServices(MakeCatalogServices());
     orquil::options::SetOptionsDecoderReloader([this]() { GetPlugInManager().ReloadDecoderOptions(); });
     StartApplicationBackgroundEngine(GetDataSideManager(m_dataManager.get()));
     // Component libraries reach the host through the adapter; it gets the first frame's options
@@ -321,6 +324,40 @@ void COrquilApp::RemoveOptionHooks()
     orquil::options::COptionsNewDatabaseDlg::SetGlobalOptionsProvider(nullptr);
 }
 
+CBrowser::CatalogServices COrquilApp::MakeCatalogServices()
+{
+    CBrowser::CatalogServices services;
+    services.countVisibleFrames = [this] { return CountVisibleFrames(); };
+    services.setCatalogOperation = [](bool on) { SetForwardingBlocked(on); };
+    services.hideAllFrames = [this] { HideAllFrames(); };
+    services.requestRestart = [this] {
+        RequestRestart();
+        if (HWND main = GetMainWindow())
+            PostMessageW(main, WM_CLOSE, 0, 0);
+    };
+    services.globalOptions = [this] { return GetGlobalOptions(); };
+    services.applyTrayIcon = [this] {
+        if (GetShowTrayIcon())
+            AddTrayIcon();
+        else
+            RemoveTrayIcon();
+    };
+    services.endCatalogJobs = [this](CBrowser& browser) {
+        orquil::browse::CBrowseAndScanManager* manager = browser.GetBrowseAndScanManager();
+        const bool ended = !manager || manager->CancelAllAndWait();
+        if (m_dataManager)
+            m_dataManager->CancelAllJobsAndWait();
+        return ended;
+    };
+    services.closeCatalogConnections = [this] {
+        CDataManager* manager = m_dataManager ? m_dataManager->GetDataManager() : nullptr;
+        CCatalogAccess* gateway = manager ? manager->GetCatalogGateway() : nullptr;
+        return gateway ? CDatabaseRequestManager::Global().CloseCatalogConnections(&gateway->GetHandle()) : 0;
+    };
+    services.defaultCatalogFolder = [] { return DefaultCatalogFolder(); };
+    return services;
+}
+
 void COrquilApp::InstallBarServices()
 {
     SetKnownCommandExtensionRows(KnownCommandExtensionRows());
@@ -361,6 +398,7 @@ int COrquilApp::ExitInstance()
         if (m_tray)
             m_tray->Shutdown();
         orquil::options::SetOptionsGlobalOptionsSource({});
+        CBrowser::SetCatalogServices({});
         orquil::options::SetOptionsDecoderReloader({});
         DeleteGlobalOptions();
         GetPlugInManager().Shutdown();

@@ -10,6 +10,7 @@
 #include "app/services/CommandLine.h"
 #include "app/services/IShellDataManager.h"
 #include "app/services/IShellFrames.h"
+#include "browser/frame/CBrowser.h"
 #include "core/LockedSharedRef.h"
 #include "options/COptions.h"
 #include "options/GlobalOptions.h"
@@ -150,6 +151,8 @@ private:
     void CleanUpAfterCrash(const std::u16string& catalogBasePath);
     void InstallCallbackTables();
     /// Where the option groups reach the folder model and the current colour scheme.
+    /// What the Manage frame's catalogue commands need of the application.
+    CBrowser::CatalogServices MakeCatalogServices();
     static void InstallOptionHooks();
     static void RemoveOptionHooks();
     /// What the frames' bars wait for: the known extension rows, the customisation hook, the tasks.

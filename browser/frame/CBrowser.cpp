@@ -125,6 +125,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     RegisterSearchCommands();
     RegisterWorkspaceCommands();
     RegisterSortCommands();
+    RegisterCatalogCommands();
 }
 
 CBrowser::~CBrowser()
@@ -596,9 +597,6 @@ BOOL CBrowser::OnShowPopupMenu(QMenu* popup)
 
 void CBrowser::RegisterFrameCommands()
 {
-    OnCommand(DATABASE_CONVERTDATABASE, [this] { ++Calls().convertDatabaseCommands; });
-    OnCommand(DATABASE_CATALOGFILES, [this] { RunCatalogFiles(); });
-    OnUpdateCommandUI(DATABASE_CATALOGFILES, [this](CCmdUI* state) { state->Enable(CanRunCatalogFiles()); });
     OnCommand(ID_BROWSER_OPTIONS, [this] { RunOptionsDialog(0); });
     OnCommand(ID_BROWSER_STARTUP_WIZARD, [this] {
         if (IBrowserFrameHost* host = IBrowserFrameHost::Get())

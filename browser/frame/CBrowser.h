@@ -11,6 +11,7 @@
 #include "core/ThreadStore.h"
 #include "filemodel/browse/BrowseParams.h"
 #include "filemodel/data/CCalendarDateRange.h"
+#include "options/GlobalOptions.h"
 #include "ui/bars/CPlugInCommandList.h"
 
 #include <QPointer>
@@ -56,6 +57,7 @@ class QKeyEvent;
 class QMenu;
 namespace orquil::options {
 class CFiltersDlg;
+class CNewDatabaseDlg;
 class COptionsDlg;
 }
 namespace orquil::widgets {
@@ -265,7 +267,7 @@ public:
     bool CanRunCatalogFiles() const { return m_catalogFilesAllowed; }
     void SetCatalogFilesAllowed(bool allowed) { m_catalogFilesAllowed = allowed; }
     /// Runs the catalogue-files action with no preselected entries.
-    void RunCatalogFiles() { ++Calls().catalogFilesCommands; }
+    void RunCatalogFiles() { CatalogFolders(nullptr); }
     /// Tells the frame's observers of an update (64: the colour scheme changed).
     void NotifyUpdate(int code);
     /// Shows the given entries (a one-entry scope) and browses them through the family's
@@ -673,6 +675,148 @@ public:
 private:
     void OnAssetRecordUpdated(WPARAM value);
     void LayoutStatusPanes(const StatusTexts& texts, const DirEntryRefCountPtr& iconEntry);
+
+    // ---- Catalogue commands and embedding (CBrowserCatalogCommands.cpp, CBrowserEmbed.cpp) ----
+public:
+    static constexpr UINT DATABASE_NEWCATALOG = 22774;
+    static constexpr UINT DATABASE_OPENCATALOG = 22773;
+    static constexpr UINT DATABASE_MAINTENANCE = 2531;
+    static constexpr UINT DATABASE_BACKUP = 2197;
+    static constexpr UINT DATABASE_RESTORE = 2198;
+    static constexpr UINT DATABASE_IMPORTDATABASE = 2055;
+    static constexpr UINT DATABASE_OPTIMIZE = 2057;
+    static constexpr UINT DATABASE_EXPORTDATABASEINFORMATION = 2054;
+    static constexpr UINT DATABASE_CATALOGFOLDER = 21993;
+    static constexpr UINT DATABASE_CATALOGSELECTEDFOLDERS = 22005;
+    static constexpr UINT DATABASE_EXCLUDEDFOLDERSETTINGS = 2540;
+    static constexpr UINT DATABASE_EMBED_DB_INFO = 21570;
+    static constexpr UINT EMBEDPENDING_EMBED = 21813;
+    static constexpr UINT EMBEDPENDING_EMBEDITEM = 22813;
+    static constexpr UINT EMBEDPENDING_CLEAR = 22814;
+    static constexpr UINT EMBEDPENDING_CLEARITEM = 22815;
+    /// The catalogue format this program writes and accepts, and the identity text's string.
+    static constexpr UINT kCatalogIdentityText = 1;
+
+    /// What the catalogue commands need of the application; an empty member does without.
+    struct CatalogServices {
+        /// Visible browser and viewer windows of every family.
+        std::function<int()> countVisibleFrames;
+        /// The family's viewer has edits or develop work pending.
+        std::function<bool(CBrowser&)> isFamilyBusy;
+        /// The application-wide flag that refuses requests of a second instance.
+        std::function<void(bool)> setCatalogOperation;
+        std::function<void()> hideAllFrames;
+        /// Sets the restart request and closes the main window.
+        std::function<void()> requestRestart;
+        std::function<LockedSharedRef<CGlobalOptions>()> globalOptions;
+        /// Shows or removes the tray icon after "ShowTrayIcon".
+        std::function<void()> applyTrayIcon;
+        /// Cancels every browse and scan job and waits for them; false while one still runs.
+        std::function<bool(CBrowser&)> endCatalogJobs;
+        std::function<int()> closeCatalogConnections;
+        /// Where catalogue files are made and looked for; empty when there is no such folder.
+        std::function<std::u16string()> defaultCatalogFolder;
+    };
+    static void SetCatalogServices(CatalogServices services);
+
+    /// The catalogue wizards and the dialogs of the catalogue switch; tests script them. A wizard
+    /// that is missing says so and changes nothing.
+    struct CatalogWizards {
+        /// 0 done, 1 restart, 2 list again.
+        std::function<int(CBrowser&)> maintenance;
+        std::function<bool(CBrowser&)> conversion;
+        std::function<bool(CBrowser&)> backup;
+        std::function<int(CBrowser&)> restore;
+        std::function<bool(CBrowser&)> importCatalog;
+        std::function<bool(CBrowser&)> optimize;
+        /// The maintenance object's restart-needed test after a wizard.
+        std::function<bool()> restartNeeded;
+        /// Mode 3: catalogue folder identifiers; mode 1: asset identifiers.
+        std::function<void(CBrowser&, int mode, const std::vector<std::int64_t>& ids)> exportInformation;
+        /// The catalogue scan wizard over the folders (none: the wizard asks).
+        std::function<void(CBrowser&, const CDirRefTable* folders)> catalogScan;
+        /// The new-catalogue dialog; empty: DoModal.
+        std::function<INT_PTR(orquil::options::CNewDatabaseDlg&)> newCatalogDialog;
+        /// The open-file dialog of a catalogue file; false on Cancel. Empty: the standard dialog.
+        std::function<bool(QWidget* owner, const std::u16string& folder, std::u16string& chosen)> openCatalogDialog;
+    };
+    static void SetCatalogWizards(CatalogWizards wizards);
+
+    /// One file that the embedding could not write.
+    struct EmbedError {
+        std::u16string path;
+        std::u16string reason;
+    };
+    /// What the embed worker is given; it releases `finished` once it has ended.
+    struct EmbedRun {
+        HANDLE finished = nullptr;
+        const CDirRefTable* local = nullptr;
+        /// Null when network files are left alone.
+        const CDirRefTable* remote = nullptr;
+        int fileCount = 0;
+        bool writeSidecars = true;
+        bool entryList = false;
+        std::vector<EmbedError>* errors = nullptr;
+    };
+    /// The embed dialog's choices, in and out.
+    struct EmbedChoices {
+        bool includeNetworkFiles = true;
+        bool dontShowAgain = true;
+        bool writeSidecars = true;
+        bool quiet = false;
+        bool entryList = false;
+        int totalCount = 0;
+        int remoteCount = 0;
+    };
+    /// The embed dialogs, the worker and the catalogue look-ups behind them; tests script them.
+    struct EmbedServices {
+        /// Every catalogued file with pending changes, sorted into local and remote; false on failure.
+        std::function<bool(CBrowser&, CDirRefTable& local, CDirRefTable& remote)> collectPending;
+        /// The entry's changes are not yet in its file (re-read from the catalogue).
+        std::function<bool(const DirEntryRefCountPtr&)> hasPendingChanges;
+        /// The type text of the entry's folder root ("Remote" for network roots); none: skipped.
+        std::function<std::optional<std::u16string>(const DirEntryRefCountPtr&)> folderRootType;
+        /// The embed dialog: IDOK or IDCANCEL with the choices.
+        std::function<INT_PTR(CBrowser&, EmbedChoices&)> choose;
+        /// The progress dialog; the worker it starts may still run when it returns.
+        std::function<void(CBrowser&, EmbedRun&)> run;
+        std::function<void(CBrowser&, int fileCount, const std::vector<EmbedError>& errors)> summary;
+    };
+    static void SetEmbedServices(EmbedServices services);
+
+    /// 1 (after saying so) when two or more frames are visible, else 0.
+    int EnsureSingleFrame();
+    /// 1 when the tray icon was on and has been taken away for the command.
+    int SuspendTrayIcon();
+    /// The catalogue scan wizard over the folders, or none.
+    void CatalogFolders(const CDirRefTable* folders);
+    /// Writes pending catalogue changes into the files; true when a run took place.
+    bool EmbedCatalogInfo(bool quiet, const CDirRefTable* entries);
+    /// The catalogue file a new-catalogue name and folder make: ".dbin" appended unless the name
+    /// ends in it, "/" between folder and name.
+    static std::u16string MakeCatalogFilePath(std::u16string folder, std::u16string name);
+    /// The item whose overlay was clicked; the *ITEM embed commands take it alone.
+    void SetContextItem(DirEntryRefCountPtr entry) { m_contextItem = std::move(entry); }
+
+private:
+    void RegisterCatalogCommands();
+    void OnNewCatalog();
+    void OnOpenCatalog();
+    void SwitchCatalog(const std::u16string& path);
+    void OnMaintenance();
+    /// The quiet run around a wizard; the wizard answers whether to restart.
+    void RunQuietWizard(bool trayFirst, bool watchers, UINT restartText, const std::function<bool()>& wizard);
+    void OnExportInformation();
+    void OnEmbedPending(bool clear, bool contextFirst);
+    CDirRefTable EmbedTargets(bool contextFirst);
+    void FinishQuietRun(int tray, bool stopped);
+    bool WizardMissing(bool present);
+    int SelectedCountOf(int source);
+    /// Lists the scope's folders again when the list shows sidecar files; true when it did.
+    bool RefreshShownSidecars();
+    CDirRefTable CatalogableSelection();
+    CDirRefTable ExcludableSelection();
+    DirEntryRefCountPtr m_contextItem;
 
     // ---- View modes, panes, bars and navigation (CBrowserViewCommands.cpp) ----
 public:
