@@ -121,6 +121,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     RegisterFrameCommands();
     RegisterViewCommands();
     RegisterFileCommands();
+    RegisterEditCommands();
     RegisterSearchCommands();
 }
 
