@@ -156,7 +156,7 @@ public:
     void SelectItemsByIDWithFocus(const std::vector<std::int32_t>& ids, std::int32_t focusId);
     void ClearSelection();
     /// The entries of the selected rows, each once, in row order; answers the selected row count.
-    int GetSelectedEntries(CDirRefTable& out);
+    int GetSelectedEntries(CDirRefTable& out) override;
     const SelectionSnapshot& GetSavedSelection() const { return m_savedSelection; }
     void ClearSavedSelection() { m_savedSelection.Clear(); }
     const SelectionSnapshot& GetPendingSelection() const { return m_pendingSelection; }

@@ -4,6 +4,7 @@
 // everything it shows; it reaches its host frame through IBrowser.
 
 #include "browser/CAFLDirEntryMap.h"
+#include "filemodel/CDirEntry.h"
 #include "browser/CMyDropTarget.h"
 #include "browser/IBrowser.h"
 #include "browser/IThumbnailInterface.h"
@@ -84,10 +85,34 @@ public:
     virtual void SetHoverPreviewItem(int group, int item);
     virtual void ActivateItem() {}
     virtual void BeginDrag() = 0;
-    /// A right click or the menu key at a client point of the list.
-    virtual void ShowContextMenu(POINT clientPoint) { (void)clientPoint; }
+    /// A right click or the menu key at a client point of the list: the header's menu over the
+    /// column header, the desktop's menu with Ctrl or Shift (or without, by the option), else the
+    /// item menu of GetContextMenuID pruned to the commands the frame allows now.
+    virtual void ShowContextMenu(POINT clientPoint);
     /// The menu resource of the item menu; 0 for none.
     virtual int GetContextMenuID() { return 0; }
+    /// The selected entries, each once; the base list has no selection of its own.
+    virtual int GetSelectedEntries(CDirRefTable& out)
+    {
+        (void)out;
+        return 0;
+    }
+    /// Whether the client point lies on the list's column header; the base list has none.
+    virtual bool IsPointOnHeader(POINT clientPoint)
+    {
+        (void)clientPoint;
+        return false;
+    }
+    /// The row under the client point; -1 for none.
+    virtual int HitTestRow(POINT clientPoint)
+    {
+        (void)clientPoint;
+        return -1;
+    }
+    /// Whether the entry counts as an image for the item menu (the entry's own test).
+    virtual bool IsMenuImage(const DirEntryRefCountPtr& entry) { return !entry.IsNull() && entry->IsImage(); }
+    /// The item menu's sub-menu: 0 images, 1 folders, 2 nothing selected, 3 other files.
+    int ChooseItemMenuPosition(const CDirRefTable& selected, POINT clientPoint);
     virtual void OnViewReset() {}
     /// The list box of the group contents pane beside the list; null when there is none.
     virtual CTOCListBox* GetTOCListBox() { return nullptr; }
@@ -95,7 +120,15 @@ public:
     virtual void ZoomThumbnails(BOOL larger) { (void)larger; }
 
     // Info tips.
+    /// The info-tip fields of the list options, one line each ("name: value"), cut to fit the
+    /// buffer of size characters.
     virtual void GetInfoTipText(int item, char16_t* buffer, int size);
+    /// The row's text of a field; empty (FALSE) when it has none.
+    virtual BOOL GetItemFieldText(int item, int tag, std::u16string& text);
+    /// The fields joined by line feeds into the buffer of length characters: a field over 119
+    /// characters keeps 120 and "..."; the field that would reach eight characters before the end
+    /// is cut there with "..." and ends the text. Under eight characters the text is empty.
+    static void WriteInfoTipText(const std::vector<std::u16string>& fields, char16_t* buffer, int length);
     virtual void ShowInfoTip(int item, const std::u16string& text, POINT screenPoint, HWND parent);
     virtual void HideInfoTip();
 

@@ -4,6 +4,7 @@
 #include "browser/IBrowser.h"
 #include "browser/PathComboHistory.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
 #include "options/COptions.h"
 #include "platform/gdi/CDC.h"
 #include "ui/ColorSchemes.h"
