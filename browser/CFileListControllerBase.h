@@ -16,6 +16,8 @@
 #include "options/ThumbnailOptions.h"
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -24,6 +26,7 @@
 #include <vector>
 
 class CMetadataHandler;
+class QWidget;
 class CThumbnailInfoTips;
 class CTOCListBox;
 
@@ -131,6 +134,28 @@ public:
     static void WriteInfoTipText(const std::vector<std::u16string>& fields, char16_t* buffer, int length);
     virtual void ShowInfoTip(int item, const std::u16string& text, POINT screenPoint, HWND parent);
     virtual void HideInfoTip();
+
+    // Category and keyword drops (CFileListControllerAssign.cpp).
+    /// Assigns the dropped category or keyword to the entries: excluded entries and shortcuts whose
+    /// target is gone are left out, folders are asked about, and more than 50 entries or any folder
+    /// run behind the progress dialog.
+    void AssignCategoryToEntries(std::int64_t category, const CDirRefTable& entries);
+    void AssignKeywordToEntries(std::int64_t keyword, const CDirRefTable& entries);
+    /// The folder question of a category drop: 0 assign the folders' files, 1 add the folders as
+    /// sub-categories, 2 with their sub-folders too; -1 cancels. Tests script it; empty shows it.
+    using AddFolderChooser = std::function<int(QWidget* parent)>;
+    static void SetAddFolderChooser(AddFolderChooser chooser);
+    /// What the application's category tree and keyword store do for a drop; without them a
+    /// category goes through the data manager's category manager and no sub-category is made.
+    struct AssignmentServices {
+        std::function<bool(std::int64_t category, const CDirRefTable& entries)> assignCategory;
+        std::function<bool(std::int64_t keyword, const CDirRefTable& entries)> assignKeyword;
+        /// The new category's identifier under parent; 0 when it could not be made.
+        std::function<std::int64_t(std::int64_t parent, const std::u16string& name, std::uint32_t flags)> addCategory;
+        /// name, or "name (2)", "name (3)"... as no child of parent is called yet.
+        std::function<std::u16string(std::int64_t parent, const std::u16string& name)> makeUniqueChildName;
+    };
+    static void SetAssignmentServices(AssignmentServices services);
 
     // View and layout.
     /// The box of one thumbnail from the options' width and aspect.
@@ -273,6 +298,11 @@ protected:
     std::int32_t m_thumbnailTag = 0;
 
 private:
+    struct AssignmentJob;
+    void AssignToEntries(std::int64_t target, const CDirRefTable& entries, bool keyword);
+    int RunAssignmentWorker(AssignmentJob& job);
+    void CollectFolderForAssignment(AssignmentJob& job, const DirEntryRefCountPtr& folder, CDirRefTable& result);
+    void AddFolderTreeToCategory(AssignmentJob& job, std::int64_t parent, const DirEntryRefCountPtr& folder);
     static DWORD ThumbFetcherThreadFunc(void* controller);
     template <class Read> auto ReadListOptions(Read read, decltype(read(std::declval<CFileListOptions&>())) fallback);
     CMetadataHandler* GetMetadataHandler();

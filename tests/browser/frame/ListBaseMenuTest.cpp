@@ -3,10 +3,13 @@
 #include "BrowserFrameTestSupport.h"
 
 #include "browser/CFileListControllerBase.h"
+#include "browser/CGenericProgressDlg.h"
+#include "platform/window/PromptService.h"
 #include "browser/ShellContextMenu.h"
 #include "core/CFeatureTable.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"
@@ -18,6 +21,7 @@
 #include <QMenu>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 
@@ -274,6 +278,198 @@ TEST_F(ListBaseMenuTest, InfoTipTextIsCutBeforeTheBufferEndsAndNeverRunsOver)
         EXPECT_LT(static_cast<int>(text.size()), c.length) << "the terminator fits";
         EXPECT_EQ(buffer[static_cast<std::size_t>(c.length)], u'#') << "nothing written past the buffer";
         EXPECT_FALSE(!text.empty() && text.back() == u'\n');
+    }
+}
+
+
+/// A category tree of names under parents, as the drop's services see it.
+struct FakeCategoryTree {
+    std::map<std::int64_t, std::pair<std::int64_t, std::u16string>> nodes; // id -> parent, name
+    std::map<std::int64_t, std::vector<std::u16string>> assigned;         // id -> entry names
+    std::int64_t next = 100;
+
+    CFileListControllerBase::AssignmentServices Services()
+    {
+        CFileListControllerBase::AssignmentServices services;
+        services.assignCategory = [this](std::int64_t id, const CDirRefTable& entries) {
+            for (int i = 0; i < entries.GetCount(); ++i)
+                assigned[id].push_back(entries.GetAt(i)->GetName());
+            return true;
+        };
+        services.assignKeyword = services.assignCategory;
+        services.addCategory = [this](std::int64_t parent, const std::u16string& name, std::uint32_t) {
+            nodes[next] = {parent, name};
+            return next++;
+        };
+        services.makeUniqueChildName = [this](std::int64_t parent, const std::u16string& name) {
+            const auto taken = [&](const std::u16string& candidate) {
+                for (const auto& [id, node] : nodes)
+                    if (node.first == parent && node.second == candidate)
+                        return true;
+                return false;
+            };
+            std::u16string unique = name;
+            for (int n = 2; taken(unique); ++n)
+                unique = name + u" (" + orquil::text::Utf8ToUtf16(std::to_string(n)) + u")";
+            return unique;
+        };
+        return services;
+    }
+    std::int64_t Find(std::int64_t parent, const std::u16string& name) const
+    {
+        for (const auto& [id, node] : nodes)
+            if (node.first == parent && node.second == name)
+                return id;
+        return 0;
+    }
+};
+
+class ListAssignTest : public ListBaseMenuTest {
+protected:
+    void SetUp() override
+    {
+        ListBaseMenuTest::SetUp();
+        CFileListControllerBase::SetAssignmentServices(m_tree.Services());
+        CGenericProgressDlg::SetShowHook([this](CGenericProgressDlg&) { ++m_progressDialogs; });
+        CFileListControllerBase::SetAddFolderChooser([this](QWidget*) {
+            ++m_folderQuestions;
+            return m_folderMode;
+        });
+    }
+    void TearDown() override
+    {
+        CFileListControllerBase::SetAssignmentServices({});
+        CFileListControllerBase::SetAddFolderChooser({});
+        CGenericProgressDlg::SetShowHook({});
+        ListBaseMenuTest::TearDown();
+    }
+    /// n new files in the photos folder, as entries.
+    CDirRefTable Files(int n, const char* prefix)
+    {
+        CDirRefTable files;
+        for (int i = 0; i < n; ++i) {
+            const std::string name = std::string(prefix) + std::to_string(i) + ".jpg";
+            orquil::test::WriteFile(m_dir.path() / "photos" / name, "x");
+            files.Add(Entry(name.c_str()));
+        }
+        return files;
+    }
+
+    FakeCategoryTree m_tree;
+    int m_progressDialogs = 0;
+    int m_folderQuestions = 0;
+    int m_folderMode = 0;
+    orquil::window::CScriptedPromptService m_prompts;
+    orquil::window::CScopedPromptService m_promptScope{&m_prompts};
+};
+
+TEST_F(ListAssignTest, LargeDropsAndFoldersRunBehindTheProgressDialog)
+{
+    constexpr std::int64_t kCategory = 7;
+    struct Case {
+        const char* name;
+        int files;
+        bool withFolder;
+        int dialogs;
+        int questions;
+        std::size_t assigned;
+    };
+    // The album folder holds two files of its own.
+    orquil::test::WriteFile(m_dir.path() / "photos" / "album" / "in1.jpg", "x");
+    orquil::test::WriteFile(m_dir.path() / "photos" / "album" / "in2.jpg", "x");
+    const Case cases[] = {
+        {"fifty files at once", 50, false, 0, 0, 50},
+        {"fifty-one behind the dialog", 51, false, 1, 0, 51},
+        {"a folder always asks and shows the dialog", 1, true, 1, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_tree.assigned.clear();
+        m_progressDialogs = m_folderQuestions = 0;
+        m_folderMode = 0;
+        CDirRefTable entries = Files(c.files, c.name);
+        if (c.withFolder)
+            entries.Add(Entry("album"));
+        m_list->AssignCategoryToEntries(kCategory, entries);
+        EXPECT_EQ(m_progressDialogs, c.dialogs);
+        EXPECT_EQ(m_folderQuestions, c.questions);
+        EXPECT_EQ(m_tree.assigned[kCategory].size(), c.assigned);
+    }
+}
+
+TEST_F(ListAssignTest, ADropWithNoTargetStillClosesItsDialogAndAssignsNothing)
+{
+    // The worker returns at once: it must still end the modal dialog, or the list hangs.
+    for (std::int64_t target : {0, -3}) {
+        m_progressDialogs = 0;
+        m_list->AssignCategoryToEntries(target, Files(60, "none"));
+        EXPECT_EQ(m_progressDialogs, 1);
+        EXPECT_TRUE(m_tree.assigned.empty());
+    }
+}
+
+TEST_F(ListAssignTest, FolderModesShortcutsAndTheKeywordQuestion)
+{
+    constexpr std::int64_t kTarget = 9;
+    const fs::path trip = m_dir.path() / "photos" / "Trip";
+    fs::create_directories(trip / "Day 1");
+    orquil::test::WriteFile(trip / "t1.jpg", "x");
+    orquil::test::WriteFile(trip / "Day 1" / "d1.jpg", "x");
+    m_tree.nodes[50] = {kTarget, u"Trip"};
+
+    // Mode 1: a sub-category beside the one of that name already there, with the folder's files.
+    m_folderMode = 1;
+    CDirRefTable folder;
+    folder.Add(Entry("Trip"));
+    m_list->AssignCategoryToEntries(kTarget, folder);
+    const std::int64_t made = m_tree.Find(kTarget, u"Trip (2)");
+    ASSERT_NE(made, 0);
+    EXPECT_EQ(m_tree.assigned[made], std::vector<std::u16string>{u"t1.jpg"});
+    EXPECT_EQ(m_tree.Find(made, u"Day 1"), 0) << "mode 1 leaves the sub-folders";
+
+    // Mode 2 follows the sub-folders.
+    m_folderMode = 2;
+    m_list->AssignCategoryToEntries(kTarget, folder);
+    const std::int64_t third = m_tree.Find(kTarget, u"Trip (3)");
+    ASSERT_NE(third, 0);
+    const std::int64_t day = m_tree.Find(third, u"Day 1");
+    ASSERT_NE(day, 0);
+    EXPECT_EQ(m_tree.assigned[day], std::vector<std::u16string>{u"d1.jpg"});
+
+    // Cancel in the question: nothing at all.
+    m_folderMode = -1;
+    const auto before = m_tree.nodes.size();
+    m_tree.assigned.clear();
+    m_list->AssignCategoryToEntries(kTarget, folder);
+    EXPECT_EQ(m_tree.nodes.size(), before);
+    EXPECT_TRUE(m_tree.assigned.empty());
+
+    // A shortcut to a deleted file is left out; one to an existing file gives that file.
+    orquil::test::WriteFile(m_dir.path() / "gone.jpg", "x");
+    fs::create_symlink(m_dir.path() / "gone.jpg", m_dir.path() / "photos" / "to gone.lnk");
+    fs::remove(m_dir.path() / "gone.jpg");
+    fs::create_symlink(m_dir.path() / "photos" / "b.jpg", m_dir.path() / "photos" / "to b.lnk");
+    CDirRefTable links;
+    links.Add(Entry("to gone.lnk"));
+    links.Add(Entry("to b.lnk"));
+    m_list->AssignCategoryToEntries(kTarget, links);
+    EXPECT_EQ(m_tree.assigned[kTarget], std::vector<std::u16string>{u"b.jpg"});
+
+    // Keywords ask Yes (the folders' files), No (leave the folders) or Cancel.
+    struct Answer {
+        int answer;
+        std::vector<std::u16string> assigned;
+    };
+    const Answer answers[] = {{IDYES, {u"t1.jpg", u"a.jpg"}}, {IDNO, {u"a.jpg"}}, {IDCANCEL, {}}};
+    for (const Answer& a : answers) {
+        SCOPED_TRACE(a.answer);
+        m_tree.assigned.clear();
+        m_prompts.QueueAnswer(a.answer);
+        CDirRefTable mixed;
+        mixed.Add(Entry("Trip"));
+        mixed.Add(Entry("a.jpg"));
+        m_list->AssignKeywordToEntries(kTarget, mixed);
+        EXPECT_EQ(m_tree.assigned[kTarget], a.assigned);
     }
 }
 
