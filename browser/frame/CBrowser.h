@@ -5,6 +5,7 @@
 
 #include "app/services/CrossModeNotificationFilter.h"
 #include "browser/IRequestHandler.h"
+#include "browser/frame/AudioAnnotationPlayer.h"
 #include "platform/widgets/CCmdTarget.h"
 #include "browser/frame/CShellFrame.h"
 #include "platform/window/WindowMessages.h"
@@ -493,6 +494,28 @@ private:
     int m_defaultEditor = -1;
     bool m_editorsLoaded = false;
     std::optional<ViewerRequest> m_lastViewerRequest;
+
+    // ---- Audio annotations (CBrowserAudioCommands.cpp) ----
+public:
+    /// Plays (1), stops (0) or toggles (-1) the focused item's audio: 1 when done as asked, 0 when
+    /// playing failed.
+    int ControlAudioAnnotation(int mode);
+    int GetPlayingAudioItemID() override;
+    AudioAnnotationPlayer& GetAudioPlayer();
+    /// Whether an item has audio and the file to play (empty for a sound inside the file).
+    using AudioSource = std::function<bool(const DirEntryRefCountPtr& entry, std::u16string& audioPath)>;
+    /// Tests say which items have audio; empty asks the item's asset.
+    static void SetAudioSource(AudioSource source);
+
+private:
+    void RegisterAudioCommands();
+    bool GetItemAudio(const DirEntryRefCountPtr& entry, std::u16string* audioPath);
+    DirEntryRefCountPtr AudioFocusedEntry();
+    void RepaintAudioRow(std::int32_t itemId);
+    bool CanDeleteAudio();
+    void DeleteAudioAnnotation();
+
+    std::unique_ptr<AudioAnnotationPlayer> m_audioPlayer;
 
 private:
     int OnCreate();

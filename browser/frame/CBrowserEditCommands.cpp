@@ -545,4 +545,5 @@ void CBrowser::RegisterEditCommands()
     OnUpdateCommandUIRange(kFirstEditorCommand, kLastEditorCommand,
                            [this](CCmdUI* state) { UpdateEditCommand(state->m_nID, state); });
     (void)CONFIGURE_EDITORS;
+    RegisterAudioCommands();
 }

@@ -5,6 +5,7 @@
 
 #include "app/services/PhotoEditors.h"
 #include "browser/CFileListController.h"
+#include "browser/frame/AudioAnnotationPlayer.h"
 #include "core/MessageBoxes.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
@@ -542,6 +543,121 @@ TEST_F(BrowserEditCommandsTest, TheDesktopOpensTheFirstFileForOpenAndEdit)
         ASSERT_EQ(runs.size(), 1u);
         EXPECT_EQ(runs[0], (std::vector<std::string>{"xdg-open", (Photos() / c.selected[0]).string()}));
     }
+}
+
+
+/// A sink that only remembers what it was told.
+struct FakeSinkState {
+    std::vector<std::u16string> played;
+    int stops = 0;
+    bool playing = false;
+    bool refuse = false;
+    std::function<void()> finished;
+};
+
+class FakeSink final : public IAudioSink {
+public:
+    explicit FakeSink(FakeSinkState& state) : m_state(state) {}
+    bool Play(const std::u16string& path) override
+    {
+        if (m_state.refuse)
+            return false;
+        m_state.played.push_back(path);
+        m_state.playing = true;
+        return true;
+    }
+    void Stop() override
+    {
+        ++m_state.stops;
+        m_state.playing = false;
+    }
+    bool IsPlaying() const override { return m_state.playing; }
+    void SetFinishedHandler(std::function<void()> handler) override { m_state.finished = std::move(handler); }
+
+private:
+    FakeSinkState& m_state;
+};
+
+TEST_F(BrowserEditCommandsTest, AudioTogglePlayAndStopActOnTheFocusedItem)
+{
+    FakeSinkState sink;
+    AudioAnnotationPlayer::SetSinkFactory([&sink] { return std::make_unique<FakeSink>(sink); });
+    for (const char* name : {"a.wav", "b.wav"})
+        orquil::test::WriteFile(Photos() / name, "RIFF");
+    Show({"a.jpg", "b.jpg", "c.jpg"});
+    const auto idOf = [this](const std::string& name) {
+        CDirRefTable all;
+        List().GetEntries(all, true, false);
+        for (int i = 0; i < all.GetCount(); ++i)
+            if (orquil::text::Utf16ToUtf8(all.GetAt(i)->GetName()) == name)
+                return all.GetAt(i)->GetUniqueID();
+        return 0;
+    };
+    constexpr UINT kToggle = 2171, kPlay = 2491, kStop = 2189;
+    struct Step {
+        const char* name;
+        const char* focus;
+        UINT command;
+        /// The item that plays afterwards ("" none) and the file the sink was last given.
+        const char* playing;
+        const char* lastPlayed;
+    };
+    const Step steps[] = {
+        {"play", "a.jpg", kPlay, "a.jpg", "a.wav"},
+        {"toggle on the playing item stops it", "a.jpg", kToggle, "", "a.wav"},
+        {"toggle again plays", "a.jpg", kToggle, "a.jpg", "a.wav"},
+        {"toggle on another item plays that one", "b.jpg", kToggle, "b.jpg", "b.wav"},
+        {"play on an item without audio stops", "c.jpg", kPlay, "", "b.wav"},
+        {"play again", "b.jpg", kPlay, "b.jpg", "b.wav"},
+        {"stop", "b.jpg", kStop, "", "b.wav"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        Select({step.focus});
+        RunHandler(step.command);
+        EXPECT_EQ(m_browser->GetPlayingAudioItemID(), *step.playing ? idOf(step.playing) : 0);
+        EXPECT_EQ(sink.playing, *step.playing != 0);
+        ASSERT_FALSE(sink.played.empty());
+        EXPECT_EQ(sink.played.back(), PathOf(step.lastPlayed));
+    }
+    // What the commands allow: play and toggle with audio, stop while playing.
+    Select({"c.jpg"});
+    EXPECT_FALSE(Enabled(kPlay));
+    EXPECT_FALSE(Enabled(kToggle));
+    EXPECT_FALSE(Enabled(kStop));
+    Select({"a.jpg"});
+    EXPECT_TRUE(Enabled(kPlay));
+    Run(kPlay);
+    Select({"c.jpg"});
+    EXPECT_TRUE(Enabled(kToggle)) << "the player plays";
+    EXPECT_TRUE(Enabled(kStop));
+    // The sound ends by itself: nothing plays any more.
+    sink.playing = false;
+    ASSERT_TRUE(sink.finished);
+    sink.finished();
+    EXPECT_EQ(m_browser->GetPlayingAudioItemID(), 0);
+
+    // A player that cannot play: play answers 0.
+    sink.refuse = true;
+    Select({"b.jpg"});
+    EXPECT_EQ(m_browser->ControlAudioAnnotation(1), 0);
+    EXPECT_EQ(m_browser->GetPlayingAudioItemID(), 0);
+    sink.refuse = false;
+
+    // Delete: No changes nothing and the sound plays on; Yes removes the annotation file.
+    Select({"a.jpg"});
+    Run(kPlay);
+    ASSERT_TRUE(Enabled(2191));
+    m_prompts.QueueAnswer(IDNO);
+    Run(2191);
+    EXPECT_TRUE(fs::exists(Photos() / "a.wav"));
+    EXPECT_EQ(m_browser->GetPlayingAudioItemID(), idOf("a.jpg"));
+    m_prompts.QueueAnswer(IDYES);
+    Run(2191);
+    EXPECT_FALSE(fs::exists(Photos() / "a.wav"));
+    EXPECT_EQ(m_browser->GetPlayingAudioItemID(), 0);
+    EXPECT_TRUE(fs::exists(Photos() / "a.jpg")) << "only the annotation goes";
+    AudioAnnotationPlayer::SetSinkFactory({});
 }
 
 } // namespace edit_commands_test
