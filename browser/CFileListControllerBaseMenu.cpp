@@ -286,14 +286,15 @@ void CFileListControllerBase::GetInfoTipText(int item, char16_t* buffer, int siz
         CFileListOptions* options = guard.Lock();
         return options ? options->GetFields(CFileListOptions::kInfoTipsList) : std::vector<CTilesInfo>{};
     }();
-    if (tipFields.empty()) {
+    const DirEntryRefCountPtr entry = GetEntryAt(item);
+    // A row without an entry has no tip.
+    if (tipFields.empty() || entry.IsNull()) {
         buffer[0] = u'\0';
         return;
     }
     CDataManager* manager = m_pBrowser ? m_pBrowser->GetDataManager() : nullptr;
     CMetadataHandler* handler = manager ? manager->GetMetadataHandler() : nullptr;
-    const DirEntryRefCountPtr entry = GetEntryAt(item);
-    const bool excluded = !entry.IsNull() && entry->IsOutsideCatalog(1, true);
+    const bool excluded = entry->IsOutsideCatalog(1, true);
     std::vector<std::u16string> fields;
     for (const CTilesInfo& field : tipFields) {
         std::u16string value;
