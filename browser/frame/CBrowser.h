@@ -468,6 +468,15 @@ public:
     /// Writes the "/FileList" file: each path in UTF-8 and CR LF, in a new private file; its path,
     /// empty when it could not be written.
     static std::u16string WriteEditorFileList(const std::vector<std::u16string>& paths);
+    /// "Editors" under the program key, where the editor list is kept.
+    static std::u16string EditorsKeyPath();
+    /// Writes the editor list as it is read back: one value per editor (name, program), its place
+    /// under "Order", a value under "MultipleSupport" when it takes several files, the default's
+    /// name as the key's unnamed value.
+    static bool SaveExternalEditors(const std::vector<ExternalEditor>& editors, int defaultIndex);
+    /// The editor list's dialog; tests script it. Empty: the dialog.
+    using EditorListRunner = std::function<bool(QWidget* owner, std::vector<ExternalEditor>& editors, int& defaultIndex)>;
+    static void SetEditorListRunner(EditorListRunner runner);
 
 private:
     void RegisterEditCommands();
@@ -489,6 +498,7 @@ private:
     void LaunchExternalEditor(UINT id);
     bool CanLaunchExternalEditor(UINT id);
     void OnShellVerb(bool edit);
+    void OnConfigureEditors();
 
     std::vector<ExternalEditor> m_editors;
     int m_defaultEditor = -1;

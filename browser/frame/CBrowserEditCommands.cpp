@@ -16,8 +16,19 @@
 #include "platform/kernel/Process.h"
 #include "platform/kernel/Synch.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
 #include "platform/window/WindowFunctions.h"
 #include "plugins/CFileVersionInfo.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -311,7 +322,7 @@ const std::vector<CBrowser::ExternalEditor>& CBrowser::GetExternalEditors()
 {
     if (!m_editorsLoaded) {
         CPhotoEditorList list;
-        list.keyPath = std::u16string(kProgramRegistryKey) + u"\\Editors";
+        list.keyPath = EditorsKeyPath();
         LoadPhotoEditors(list);
         m_editors.clear();
         for (const PhotoEditor& editor : list.editors)
@@ -486,6 +497,135 @@ bool CBrowser::CanLaunchExternalEditor(UINT id)
     return ImagesForEditor(*editor).GetCount() > 0;
 }
 
+// ---- The editor list ----
+
+std::u16string CBrowser::EditorsKeyPath()
+{
+    return std::u16string(kProgramRegistryKey) + u"\\Editors";
+}
+
+bool CBrowser::SaveExternalEditors(const std::vector<ExternalEditor>& editors, int defaultIndex)
+{
+    // The list is written anew: what a removed editor left goes with it.
+    const std::u16string key = EditorsKeyPath();
+    RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+    HKEY root = nullptr, multiple = nullptr, order = nullptr;
+    bool saved = RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &root,
+                                 nullptr) == ERROR_SUCCESS &&
+                 RegCreateKeyExW(root, u"MultipleSupport", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &multiple,
+                                 nullptr) == ERROR_SUCCESS &&
+                 RegCreateKeyExW(root, u"Order", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &order, nullptr) ==
+                     ERROR_SUCCESS;
+    const auto setString = [](HKEY at, const std::u16string& name, const std::u16string& value) {
+        return RegSetValueExW(at, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                              static_cast<DWORD>((value.size() + 1) * sizeof(char16_t))) == ERROR_SUCCESS;
+    };
+    for (std::size_t i = 0; saved && i < editors.size(); ++i) {
+        const ExternalEditor& editor = editors[i];
+        const DWORD position = static_cast<DWORD>(i);
+        saved = setString(root, editor.name, editor.programPath) &&
+                RegSetValueExW(order, editor.name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&position),
+                               sizeof position) == ERROR_SUCCESS &&
+                (!editor.multipleFiles || setString(multiple, editor.name, u"1"));
+    }
+    if (saved && defaultIndex >= 0 && defaultIndex < static_cast<int>(editors.size()))
+        saved = setString(root, u"", editors[static_cast<std::size_t>(defaultIndex)].name);
+    for (HKEY open : {order, multiple, root})
+        if (open)
+            RegCloseKey(open);
+    return saved;
+}
+
+CBrowser::EditorListRunner& EditorListRunnerSlot()
+{
+    static CBrowser::EditorListRunner runner;
+    return runner;
+}
+
+void CBrowser::SetEditorListRunner(EditorListRunner runner)
+{
+    EditorListRunnerSlot() = std::move(runner);
+}
+
+namespace {
+
+/// The editor list: add, remove, several files at once, the default one.
+bool RunEditorListDialog(QWidget* owner, std::vector<CBrowser::ExternalEditor>& editors, int& defaultIndex)
+{
+    QDialog dialog(owner);
+    dialog.setWindowTitle(QDialog::tr("External Editors"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* list = new QListWidget(&dialog);
+    auto* several = new QCheckBox(QDialog::tr("Takes several files at once"), &dialog);
+    auto* buttons = new QHBoxLayout;
+    auto* add = new QPushButton(QDialog::tr("Add..."), &dialog);
+    auto* remove = new QPushButton(QDialog::tr("Remove"), &dialog);
+    auto* makeDefault = new QPushButton(QDialog::tr("Make Default"), &dialog);
+    for (QPushButton* button : {add, remove, makeDefault})
+        buttons->addWidget(button);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addWidget(list);
+    layout->addWidget(several);
+    layout->addLayout(buttons);
+    layout->addWidget(box);
+    const auto refill = [&] {
+        list->clear();
+        for (std::size_t i = 0; i < editors.size(); ++i) {
+            QString text = QString::fromStdU16String(editors[i].name);
+            if (static_cast<int>(i) == defaultIndex)
+                text += QDialog::tr(" (default)");
+            list->addItem(text);
+        }
+    };
+    refill();
+    QObject::connect(list, &QListWidget::currentRowChanged, [&](int row) {
+        several->setChecked(row >= 0 && editors[static_cast<std::size_t>(row)].multipleFiles);
+    });
+    QObject::connect(several, &QCheckBox::toggled, [&](bool on) {
+        if (const int row = list->currentRow(); row >= 0)
+            editors[static_cast<std::size_t>(row)].multipleFiles = on;
+    });
+    QObject::connect(add, &QPushButton::clicked, [&] {
+        const QString program = QFileDialog::getOpenFileName(&dialog, QDialog::tr("Choose the editor's program"));
+        if (program.isEmpty())
+            return;
+        editors.push_back(CBrowser::ExternalEditor{program.toStdU16String(),
+                                                   QFileInfo(program).fileName().toStdU16String(), false, 0});
+        refill();
+        list->setCurrentRow(list->count() - 1);
+    });
+    QObject::connect(remove, &QPushButton::clicked, [&] {
+        const int row = list->currentRow();
+        if (row < 0)
+            return;
+        editors.erase(editors.begin() + row);
+        defaultIndex = defaultIndex == row ? -1 : defaultIndex > row ? defaultIndex - 1 : defaultIndex;
+        refill();
+    });
+    QObject::connect(makeDefault, &QPushButton::clicked, [&] {
+        defaultIndex = list->currentRow();
+        refill();
+    });
+    QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+} // namespace
+
+void CBrowser::OnConfigureEditors()
+{
+    std::vector<ExternalEditor> editors = GetExternalEditors();
+    int defaultIndex = m_defaultEditor;
+    const EditorListRunner& runner = EditorListRunnerSlot();
+    const bool confirmed = runner ? runner(this, editors, defaultIndex) : RunEditorListDialog(this, editors, defaultIndex);
+    if (!confirmed)
+        return;
+    SaveExternalEditors(editors, defaultIndex);
+    ReloadExternalEditors();
+    RebuildEditorsToolBar();
+}
+
 // ---- The desktop's open and edit ----
 
 void CBrowser::OnShellVerb(bool edit)
@@ -538,12 +678,12 @@ void CBrowser::RegisterEditCommands()
     OnCommand(RAWEDIT, [this] { LaunchEditSession(true); });
     OnCommand(DEFAULT_EDITOR, [this] { LaunchExternalEditor(DEFAULT_EDITOR); });
     OnCommandRange(kFirstEditorCommand, kLastEditorCommand, [this](UINT id) { LaunchExternalEditor(id); });
+    OnCommand(CONFIGURE_EDITORS, [this] { OnConfigureEditors(); });
     OnCommand(FILE_SHELLOPEN, [this] { OnShellVerb(false); });
     OnCommand(FILE_SHELLEDIT, [this] { OnShellVerb(true); });
     for (UINT id : {VIEWIMAGE, TOOLS_EDIT_IMAGE, RAWEDIT, DEFAULT_EDITOR, FILE_SHELLOPEN, FILE_SHELLEDIT})
         OnUpdateCommandUI(id, [this, id](CCmdUI* state) { UpdateEditCommand(id, state); });
     OnUpdateCommandUIRange(kFirstEditorCommand, kLastEditorCommand,
                            [this](CCmdUI* state) { UpdateEditCommand(state->m_nID, state); });
-    (void)CONFIGURE_EDITORS;
     RegisterAudioCommands();
 }

@@ -660,4 +660,53 @@ TEST_F(BrowserEditCommandsTest, AudioTogglePlayAndStopActOnTheFocusedItem)
     AudioAnnotationPlayer::SetSinkFactory({});
 }
 
+
+TEST_F(BrowserEditCommandsTest, TheEditorListIsSavedAndReadBackAsTheCommandsUseIt)
+{
+    SetPhotoEditorLoader({});
+    CBrowser::SetEditorListRunner({});
+    // Programs that exist: the list leaves out those that do not.
+    for (const char* program : {"one", "two", "gone"})
+        orquil::test::WriteFile(m_dir.path() / program, "#!/bin/sh\n");
+    CBrowser::SetEditorListRunner([this](QWidget*, std::vector<CBrowser::ExternalEditor>& editors, int& chosen) {
+        EXPECT_TRUE(editors.empty());
+        editors = {{(m_dir.path() / "one").u16string(), u"One", false, 0},
+                   {(m_dir.path() / "two").u16string(), u"Two \"quoted\"", true, 0},
+                   {(m_dir.path() / "gone").u16string(), u"Gone", false, 0}};
+        chosen = 1;
+        return true;
+    });
+    m_browser->ReloadExternalEditors();
+    Run(2184);
+    fs::remove(m_dir.path() / "gone");
+    m_browser->ReloadExternalEditors();
+    const auto& editors = m_browser->GetExternalEditors();
+    ASSERT_EQ(editors.size(), 2u);
+    EXPECT_EQ(editors[0].name, u"One");
+    EXPECT_FALSE(editors[0].multipleFiles);
+    EXPECT_EQ(editors[1].name, u"Two \"quoted\"");
+    EXPECT_EQ(editors[1].programPath, (m_dir.path() / "two").u16string());
+    EXPECT_TRUE(editors[1].multipleFiles);
+    EXPECT_EQ(m_browser->GetDefaultEditorIndex(), 1);
+
+    // The default editor takes several files: both go to it.
+    Show({"a.jpg", "b.jpg"});
+    List().SelectAll();
+    ProcessEvents();
+    Run(2138);
+    ASSERT_EQ(m_starts.size(), 1u);
+    EXPECT_EQ(m_starts[0].program, (m_dir.path() / "two").u16string());
+    EXPECT_EQ(m_starts[0].arguments.size(), 2u);
+
+    // A cancelled dialog keeps the list.
+    CBrowser::SetEditorListRunner([](QWidget*, std::vector<CBrowser::ExternalEditor>& list, int&) {
+        list.clear();
+        return false;
+    });
+    Run(2184);
+    m_browser->ReloadExternalEditors();
+    EXPECT_EQ(m_browser->GetExternalEditors().size(), 2u);
+    CBrowser::SetEditorListRunner({});
+}
+
 } // namespace edit_commands_test
