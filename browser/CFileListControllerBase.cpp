@@ -714,31 +714,6 @@ void CFileListControllerBase::SetHoverPreviewItem(int group, int item)
     (void)group, (void)item;
 }
 
-void CFileListControllerBase::GetInfoTipText(int item, char16_t* buffer, int size)
-{
-    if (!buffer || size <= 0)
-        return;
-    std::u16string text;
-    GetItemDisplayName(item, text);
-    const std::size_t count = std::min(text.size(), static_cast<std::size_t>(size - 1));
-    std::copy_n(text.begin(), count, buffer);
-    buffer[count] = u'\0';
-}
-
-void CFileListControllerBase::ShowInfoTip(int item, const std::u16string& text, POINT screenPoint, HWND parent)
-{
-    if (!m_infoTips)
-        return;
-    m_infoTips->ShowItemTip(text, GetEntryAt(item), screenPoint, true, true, true, true,
-                            orquil::widgets::WidgetFromHandle(parent), CDIBPtr());
-}
-
-void CFileListControllerBase::HideInfoTip()
-{
-    if (m_infoTips && m_infoTips->IsVisible())
-        m_infoTips->Hide();
-}
-
 void CFileListControllerBase::PostRangeRequest(std::int32_t first, std::int32_t last, std::int32_t perRow,
                                                std::int32_t rows)
 {

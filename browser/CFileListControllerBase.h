@@ -4,6 +4,7 @@
 // everything it shows; it reaches its host frame through IBrowser.
 
 #include "browser/CAFLDirEntryMap.h"
+#include "filemodel/CDirEntry.h"
 #include "browser/CMyDropTarget.h"
 #include "browser/IBrowser.h"
 #include "browser/IThumbnailInterface.h"
@@ -17,6 +18,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -26,6 +29,7 @@
 
 class CFileListCtrl;
 class CMetadataHandler;
+class QWidget;
 class CThumbnailInfoTips;
 class CTOCListBox;
 
@@ -108,10 +112,34 @@ public:
     virtual void SetHoverPreviewItem(int group, int item);
     virtual void ActivateItem() {}
     virtual void BeginDrag() = 0;
-    /// A right click or the menu key at a client point of the list.
-    virtual void ShowContextMenu(POINT clientPoint) { (void)clientPoint; }
+    /// A right click or the menu key at a client point of the list: the header's menu over the
+    /// column header, the desktop's menu with Ctrl or Shift (or without, by the option), else the
+    /// item menu of GetContextMenuID pruned to the commands the frame allows now.
+    virtual void ShowContextMenu(POINT clientPoint);
     /// The menu resource of the item menu; 0 for none.
     virtual int GetContextMenuID() { return 0; }
+    /// The selected entries, each once; the base list has no selection of its own.
+    virtual int GetSelectedEntries(CDirRefTable& out)
+    {
+        (void)out;
+        return 0;
+    }
+    /// Whether the client point lies on the list's column header; the base list has none.
+    virtual bool IsPointOnHeader(POINT clientPoint)
+    {
+        (void)clientPoint;
+        return false;
+    }
+    /// The row under the client point; -1 for none.
+    virtual int HitTestRow(POINT clientPoint)
+    {
+        (void)clientPoint;
+        return -1;
+    }
+    /// Whether the entry counts as an image for the item menu (the entry's own test).
+    virtual bool IsMenuImage(const DirEntryRefCountPtr& entry) { return !entry.IsNull() && entry->IsImage(); }
+    /// The item menu's sub-menu: 0 images, 1 folders, 2 nothing selected, 3 other files.
+    int ChooseItemMenuPosition(const CDirRefTable& selected, POINT clientPoint);
     virtual void OnViewReset() {}
     /// The list box of the group contents pane beside the list; null when there is none.
     virtual CTOCListBox* GetTOCListBox() { return nullptr; }
@@ -183,9 +211,39 @@ public:
     HBITMAP GetFormatBadge(const DirEntryRefCountPtr& entry);
 
     // Info tips.
+    /// The info-tip fields of the list options, one line each ("name: value"), cut to fit the
+    /// buffer of size characters.
     virtual void GetInfoTipText(int item, char16_t* buffer, int size);
+    /// The row's text of a field; empty (FALSE) when it has none.
+    virtual BOOL GetItemFieldText(int item, int tag, std::u16string& text);
+    /// The fields joined by line feeds into the buffer of length characters: a field over 119
+    /// characters keeps 120 and "..."; the field that would reach eight characters before the end
+    /// is cut there with "..." and ends the text. Under eight characters the text is empty.
+    static void WriteInfoTipText(const std::vector<std::u16string>& fields, char16_t* buffer, int length);
     virtual void ShowInfoTip(int item, const std::u16string& text, POINT screenPoint, HWND parent);
     virtual void HideInfoTip();
+
+    // Category and keyword drops (CFileListControllerAssign.cpp).
+    /// Assigns the dropped category or keyword to the entries: excluded entries and shortcuts whose
+    /// target is gone are left out, folders are asked about, and more than 50 entries or any folder
+    /// run behind the progress dialog.
+    void AssignCategoryToEntries(std::int64_t category, const CDirRefTable& entries);
+    void AssignKeywordToEntries(std::int64_t keyword, const CDirRefTable& entries);
+    /// The folder question of a category drop: 0 assign the folders' files, 1 add the folders as
+    /// sub-categories, 2 with their sub-folders too; -1 cancels. Tests script it; empty shows it.
+    using AddFolderChooser = std::function<int(QWidget* parent)>;
+    static void SetAddFolderChooser(AddFolderChooser chooser);
+    /// What the application's category tree and keyword store do for a drop; without them a
+    /// category goes through the data manager's category manager and no sub-category is made.
+    struct AssignmentServices {
+        std::function<bool(std::int64_t category, const CDirRefTable& entries)> assignCategory;
+        std::function<bool(std::int64_t keyword, const CDirRefTable& entries)> assignKeyword;
+        /// The new category's identifier under parent; 0 when it could not be made.
+        std::function<std::int64_t(std::int64_t parent, const std::u16string& name, std::uint32_t flags)> addCategory;
+        /// name, or "name (2)", "name (3)"... as no child of parent is called yet.
+        std::function<std::u16string(std::int64_t parent, const std::u16string& name)> makeUniqueChildName;
+    };
+    static void SetAssignmentServices(AssignmentServices services);
 
     // View and layout.
     /// The box of one thumbnail from the options' width and aspect.
@@ -353,6 +411,11 @@ protected:
     std::int32_t m_thumbnailTag = 0;
 
 private:
+    struct AssignmentJob;
+    void AssignToEntries(std::int64_t target, const CDirRefTable& entries, bool keyword);
+    int RunAssignmentWorker(AssignmentJob& job);
+    void CollectFolderForAssignment(AssignmentJob& job, const DirEntryRefCountPtr& folder, CDirRefTable& result);
+    void AddFolderTreeToCategory(AssignmentJob& job, std::int64_t parent, const DirEntryRefCountPtr& folder);
     static DWORD ThumbFetcherThreadFunc(void* controller);
     template <class Read> auto ReadListOptions(Read read, decltype(read(std::declval<CFileListOptions&>())) fallback);
     CMetadataHandler* GetMetadataHandler();

@@ -409,15 +409,12 @@ bool CFileListController::AssignCategories(const std::vector<std::int64_t>& cate
         assigned = services.assignCategories(categoryIds, entries);
     } else {
         CDataManager* manager = GetBrowser() ? GetBrowser()->GetDataManager() : nullptr;
-        CCategoryManager* categories = manager ? manager->GetCategoryManager() : nullptr;
-        if (!categories)
+        if (!manager || !manager->GetCategoryManager())
             return false;
-        EntryList list;
-        for (int i = 0; i < entries.GetCount(); ++i)
-            if (entries.GetAt(i))
-                list.push_back(entries.GetAt(i));
+        // The drop's own assignment: folders asked about, large drops behind the progress dialog.
         for (std::int64_t id : categoryIds)
-            assigned = categories->AddEntriesToCategory(id, list, nullptr) || assigned;
+            AssignCategoryToEntries(id, entries);
+        return true;
     }
     if (assigned)
         if (IBrowser* frame = GetBrowser())

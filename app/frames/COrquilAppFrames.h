@@ -87,6 +87,7 @@ public:
     /// false, after a warning, while another viewer is in edit or develop mode.
     bool CanStartEditSession(Viewer* asker);
     bool CanStartEditSession(Viewer::EditHost* asker);
+    bool MayStartEditSession() override { return CanStartEditSession(static_cast<Viewer*>(nullptr)); }
 
     // Closing. A family goes as a whole: viewer, online frame, Manage frame.
     bool QueryCloseFrame(CShellFrame* frame) override;

@@ -122,6 +122,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     RegisterBasketCommands();
     RegisterViewCommands();
     RegisterFileCommands();
+    RegisterEditCommands();
     RegisterSearchCommands();
     RegisterWorkspaceCommands();
     RegisterSortCommands();

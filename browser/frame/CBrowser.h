@@ -5,6 +5,7 @@
 
 #include "app/services/CrossModeNotificationFilter.h"
 #include "browser/IRequestHandler.h"
+#include "browser/frame/AudioAnnotationPlayer.h"
 #include "platform/widgets/CCmdTarget.h"
 #include "browser/frame/CShellFrame.h"
 #include "platform/window/WindowMessages.h"
@@ -15,6 +16,7 @@
 #include "ui/bars/CPlugInCommandList.h"
 
 #include <QPointer>
+#include <QString>
 
 #include <array>
 #include <optional>
@@ -27,6 +29,7 @@
 
 class CBurnBasketBar;
 class QMenu;
+class CPaneFileOperations;
 class CCalendarBar;
 class CCategoryTreeOptions;
 class CCategoryTreeBar;
@@ -372,22 +375,166 @@ public:
     void ClearCutNote();
     /// Puts the selection on the clipboard as a copy or a cut; false when it was left alone.
     bool CopySelectionToClipboard(bool cut);
+    /// The file URL of a local path: its bytes percent-encoded, the slashes kept.
+    static QString FileUrlOf(const std::u16string& path);
+    /// The text of the cut that timer 6 watches; empty when no cut is noted.
+    const std::u16string& GetCutNoteText() const { return m_cutNoteText; }
+    /// The image basket's delete question: choice 1 deletes the files, 0 takes them out of the
+    /// basket only; false cancels. Tests script it; empty asks through the prompt service.
+    using BasketDeleteChooser = std::function<bool(QWidget* owner, int& choice)>;
+    static void SetBasketDeleteChooser(BasketDeleteChooser chooser);
+    /// The new-shortcut wizard's choice of the item the shortcut leads to. Empty: a file dialog.
+    using ShortcutTargetChooser = std::function<bool(QWidget* owner, std::u16string& target)>;
+    static void SetShortcutTargetChooser(ShortcutTargetChooser chooser);
+    /// How an extract lets go of an archive it read. Empty: the entry cache forgets the entry.
+    using PackedSourceReleaser = std::function<void(const DirEntryRefCountPtr& entry)>;
+    static void SetPackedSourceReleaser(PackedSourceReleaser releaser);
 
 private:
     class FileCommandWatchPause;
     void RegisterFileCommands();
     void UpdateFileCommand(UINT id, CCmdUI* state);
-    /// The selected entries of the pane; none for a pane without a selection of its own.
+    /// The current selection of the pane: the image basket's selected entries while it shows some,
+    /// a tree's selected folder, otherwise the file list's selection.
     CDirRefTable FileCommandEntries(int pane);
+    CDirRefTable BasketSelectedEntries() const;
+    /// The pane's own operations when it carries the command itself; null for the frame's.
+    CPaneFileOperations* PaneFileOperations(int pane, UINT command);
     /// The scope is one plain folder that takes new items.
     bool ScopeAcceptsNewItems();
+    /// The scope is one plain folder, no archive nor the private root, that takes new items.
+    bool ScopeTakesNewShortcut();
     void OnFileOpen();
     void OnFileNewFolder();
+    void OnFileNewShortcut();
+    void OnFileAddToFavourites();
+    void OnFileGoToFile();
     void OnFileProperties();
     void OnEditDelete();
+    void DeleteFromImageBasket();
     void OnEditRename();
+    void OnEditCut();
+    void OnEditCopy();
     void OnEditPaste(bool intoSelectedFolder);
+    void OnEditCopyImage();
     void OnMoveCopyToFolder(int type);
+    void OnSelectTagged();
+
+    // ---- Viewing, editing, developing and external editors (CBrowserEditCommands.cpp) ----
+public:
+    /// What the edit and develop commands read of an entry (a shortcut's resolved target).
+    struct EditEntryFacts {
+        bool folder = false;
+        bool image = false;
+        /// A sound or movie.
+        bool media = false;
+        bool readOnly = false;
+        /// 1 for a plain image.
+        int imageType = 1;
+        /// 0 when the format is unknown.
+        std::uint32_t formatCode = 0;
+        /// The parent folder lies inside an archive.
+        bool inArchive = false;
+        /// The image keeps a saved original.
+        bool savedOriginal = false;
+    };
+    EditEntryFacts ReadEditEntryFacts(const DirEntryRefCountPtr& entry);
+    using EditEntryReader = std::function<EditEntryFacts(const DirEntryRefCountPtr& entry)>;
+    /// Tests give entries the facts they need; empty reads the entry model.
+    static void SetEditEntryReader(EditEntryReader reader);
+    /// Starts an editor (program, one argument per item, working folder); empty: StartProcess.
+    using ProgramStarter = std::function<bool(const std::u16string& program,
+                                              const std::vector<std::u16string>& arguments,
+                                              const std::u16string& folder)>;
+    static void SetProgramStarter(ProgramStarter starter);
+    /// An editor's version code (major x 100 + minor x 10 + build); empty reads its version note.
+    using EditorVersionReader = std::function<int(const std::u16string& program)>;
+    static void SetEditorVersionReader(EditorVersionReader reader);
+    /// The warning before an image with a saved original is developed: 0 cancel, 1 go on, 2 a
+    /// copy was saved at copyPath. Empty: go on.
+    using StorageWarning = std::function<int(QWidget* owner, const DirEntryRefCountPtr& entry, std::u16string& copyPath)>;
+    static void SetStorageWarning(StorageWarning warning);
+    /// One configured external editor.
+    struct ExternalEditor {
+        std::u16string programPath;
+        std::u16string name;
+        bool multipleFiles = false;
+        /// Read from the program on first need; 0 until then.
+        int versionCode = 0;
+    };
+    const std::vector<ExternalEditor>& GetExternalEditors();
+    int GetDefaultEditorIndex() { GetExternalEditors(); return m_defaultEditor; }
+    void ReloadExternalEditors();
+    /// What the last view, edit or develop command handed to the viewer.
+    struct ViewerRequest {
+        CDirRefTable entries;
+        int index = 0;
+        bool selectionOnly = false;
+        bool edit = false;
+        bool develop = false;
+    };
+    const std::optional<ViewerRequest>& GetLastViewerRequest() const { return m_lastViewerRequest; }
+    /// Writes the "/FileList" file: each path in UTF-8 and CR LF, in a new private file; its path,
+    /// empty when it could not be written.
+    static std::u16string WriteEditorFileList(const std::vector<std::u16string>& paths);
+    /// "Editors" under the program key, where the editor list is kept.
+    static std::u16string EditorsKeyPath();
+    /// Writes the editor list as it is read back: one value per editor (name, program), its place
+    /// under "Order", a value under "MultipleSupport" when it takes several files, the default's
+    /// name as the key's unnamed value.
+    static bool SaveExternalEditors(const std::vector<ExternalEditor>& editors, int defaultIndex);
+    /// The editor list's dialog; tests script it. Empty: the dialog.
+    using EditorListRunner = std::function<bool(QWidget* owner, std::vector<ExternalEditor>& editors, int& defaultIndex)>;
+    static void SetEditorListRunner(EditorListRunner runner);
+
+private:
+    void RegisterEditCommands();
+    void UpdateEditCommand(UINT id, CCmdUI* state);
+    static bool IsEditableImage(const EditEntryFacts& facts, bool develop);
+    static int PositionOf(const CDirRefTable& entries, const DirEntryRefCountPtr& entry);
+    DirEntryRefCountPtr EditFocusedEntry(int pane);
+    void HandOverToViewer(const CDirRefTable& entries, int index, bool selectionOnly, bool edit, bool develop);
+    void OnViewImage();
+    void LaunchEditSession(bool develop);
+    bool SelectionHasEditable(bool develop);
+    int EditorVersion(ExternalEditor& editor);
+    bool IsNewMakerEditor(ExternalEditor& editor);
+    bool UsesFileList(ExternalEditor& editor);
+    ExternalEditor* EditorOfCommand(UINT id);
+    CDirRefTable ImagesForEditor(ExternalEditor& editor);
+    static bool StartProgram(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                             const std::u16string& folder);
+    void LaunchExternalEditor(UINT id);
+    bool CanLaunchExternalEditor(UINT id);
+    void OnShellVerb(bool edit);
+    void OnConfigureEditors();
+
+    std::vector<ExternalEditor> m_editors;
+    int m_defaultEditor = -1;
+    bool m_editorsLoaded = false;
+    std::optional<ViewerRequest> m_lastViewerRequest;
+
+    // ---- Audio annotations (CBrowserAudioCommands.cpp) ----
+public:
+    /// Plays (1), stops (0) or toggles (-1) the focused item's audio: 1 when done as asked, 0 when
+    /// playing failed.
+    int ControlAudioAnnotation(int mode);
+    int GetPlayingAudioItemID() override;
+    AudioAnnotationPlayer& GetAudioPlayer();
+    /// Whether an item has audio and the file to play (empty for a sound inside the file).
+    using AudioSource = std::function<bool(const DirEntryRefCountPtr& entry, std::u16string& audioPath)>;
+    /// Tests say which items have audio; empty asks the item's asset.
+    static void SetAudioSource(AudioSource source);
+
+private:
+    void RegisterAudioCommands();
+    bool GetItemAudio(const DirEntryRefCountPtr& entry, std::u16string* audioPath);
+    DirEntryRefCountPtr AudioFocusedEntry();
+    void RepaintAudioRow(std::int32_t itemId);
+    bool CanDeleteAudio();
+    void DeleteAudioAnnotation();
+
+    std::unique_ptr<AudioAnnotationPlayer> m_audioPlayer;
 
     // ---- Sorting, grouping, view filters and quick assignment (CBrowserSortCommands.cpp) ----
 public:

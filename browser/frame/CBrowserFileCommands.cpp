@@ -1,7 +1,7 @@
-// The frame's file commands: open, new folder, delete, rename, cut, copy and paste, copy and move to
-// a folder, properties and exit. Each acts on the pane that had the keyboard focus last; the frame
-// writes the clipboard of a copy or cut itself and hands the rest to that pane's own operation.
-// Panes that have no operation of a command leave it disabled.
+// The frame's file commands: open, new folder and shortcut, add to favourites, delete, rename, cut,
+// copy and paste, copy image, copy, move and extract to a folder, go to file, properties and exit.
+// Each acts on the pane that had the keyboard focus last; the frame writes the clipboard of a copy or
+// cut itself and hands the rest to that pane's own operation.
 #include "browser/frame/CBrowser.h"
 
 #include "browser/CFileListController.h"
@@ -13,18 +13,22 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/CFileOperation.h"
+#include "imageio/NewFolderAndShortcut.h"
 #include "imageio/ui/ImageOpenDialog.h"
 #include "options/COptions.h"
 #include "options/FileOperationOptions.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
+#include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
 #include <QMimeData>
 #include <QStandardPaths>
 #include <QUrl>
@@ -35,18 +39,24 @@
 namespace {
 
 constexpr UINT FILE_NEW_FOLDER = 2025;
+constexpr UINT FILE_NEW_SHORTCUT = 2026;
+constexpr UINT FILE_ADDTOFAVOURITES = 2027;
 constexpr UINT FILE_PROPERTIES = 2029;
 constexpr UINT FILE_EXIT = 2030;
 constexpr UINT EDIT_DELETE = 2031;
 constexpr UINT EDIT_RENAME = 2032;
 constexpr UINT EDIT_COPYTOFOLDER = 2033;
 constexpr UINT EDIT_MOVETOFOLDER = 2034;
+constexpr UINT EDIT_COPYIMAGES = 2036;
+constexpr UINT EDIT_EXTRACTTOFOLDER = 2061;
+constexpr UINT FILE_GOTOFILE = 2064;
 constexpr UINT FILE_OPEN1 = 2102;
 constexpr UINT EDIT_CUT1 = 2103;
 constexpr UINT EDIT_COPY1 = 2104;
 constexpr UINT EDIT_PASTE1 = 2105;
 constexpr UINT EDIT_PASTE2 = 2108;
 constexpr UINT TOOLS_BATCHRENAME = 2220;
+constexpr UINT SELECT_TAGGED = 10657;
 
 /// The notification that tells the panes a file command is about to change files.
 constexpr int kFileCommandStarting = 49;
@@ -57,8 +67,13 @@ constexpr UINT kProgramTitle = 57344;
 constexpr UINT kMoveCopyFailed = 973;
 constexpr UINT kCopyToFolderTitle = 22990;
 constexpr UINT kMoveToFolderTitle = 22991;
+constexpr UINT kExtractToFolderTitle = 22992;
+constexpr UINT kBasketDeleteQuestion = 22993;
+constexpr UINT kBasketDeleteCaption = 22994;
+constexpr UINT kCopyImageFailed = 605;
+constexpr UINT kNewShortcutTitle = 22995;
 
-enum MoveCopyType : int { kMoveType = 0, kCopyType = 1 };
+enum MoveCopyType : int { kMoveType = 0, kCopyType = 1, kExtractType = 2 };
 
 /// Some folder above the entry is the private-folder root.
 bool LiesInPrivateFolder(const DirEntryRefCountPtr& entry)
@@ -82,6 +97,7 @@ struct FileSelection {
     bool canRename = true;
     bool hasFolders = false;
     bool allImages = true;
+    bool allArchives = true;
     bool inArchive = false;
     bool isPrivate = false;
     bool hasFileSystemItems = false;
@@ -103,12 +119,13 @@ struct FileSelection {
             const bool folder = entry->IsFolder(0);
             hasFolders = hasFolders || folder;
             allImages = allImages && !folder && entry->IsImage() && !entry->IsVideo();
+            allArchives = allArchives && entry->IsArchive();
             const DirEntryRefCountPtr parent = entry->GetParent(false);
             inArchive = inArchive || (!parent.IsNull() && parent->IsArchiveFolder());
             isPrivate = isPrivate || LiesInPrivateFolder(entry);
         }
         if (count == 0)
-            canDelete = canCut = canCopy = canRename = allImages = false;
+            canDelete = canCut = canCopy = canRename = allImages = allArchives = false;
     }
 };
 
@@ -120,6 +137,19 @@ std::u16string LocalPathOf(const DirEntryRefCountPtr& entry)
     std::u16string path = entry->GetPath(true);
     return !path.empty() && path.front() == u'/' ? path : std::u16string();
 }
+
+} // namespace
+
+QString CBrowser::FileUrlOf(const std::u16string& path)
+{
+    // The path's own bytes, percent-encoded: a name that is not UTF-8, or that holds a quote or a
+    // '<', stays one intact attribute value of the HTML.
+    const QByteArray native = QByteArray::fromStdString(orquil::text::Utf16ToUtf8(path));
+    return QStringLiteral("file://") +
+           QString::fromLatin1(native.toPercentEncoding(QByteArrayLiteral("/")));
+}
+
+namespace {
 
 /// A clipboard holds something a paste can take: local files, or a picture.
 bool ClipboardIsPasteable()
@@ -171,7 +201,8 @@ CBrowser::FolderChooser& FolderChooserSlot()
 
 bool ChooseFolderWithDialog(QWidget* owner, int type, std::u16string& folder)
 {
-    const UINT titleId = type == kMoveType ? kMoveToFolderTitle : kCopyToFolderTitle;
+    const UINT titleId =
+        type == kMoveType ? kMoveToFolderTitle : type == kExtractType ? kExtractToFolderTitle : kCopyToFolderTitle;
     const std::u16string title = orquil::lang::LoadString(titleId);
     const QString chosen =
         QFileDialog::getExistingDirectory(owner, QString::fromStdU16String(title), QString::fromStdU16String(folder));
@@ -181,11 +212,94 @@ bool ChooseFolderWithDialog(QWidget* owner, int type, std::u16string& folder)
     return true;
 }
 
+CBrowser::BasketDeleteChooser& BasketDeleteChooserSlot()
+{
+    static CBrowser::BasketDeleteChooser chooser;
+    return chooser;
+}
+
+CBrowser::ShortcutTargetChooser& ShortcutTargetChooserSlot()
+{
+    static CBrowser::ShortcutTargetChooser chooser;
+    return chooser;
+}
+
+CBrowser::PackedSourceReleaser& PackedSourceReleaserSlot()
+{
+    static CBrowser::PackedSourceReleaser releaser;
+    return releaser;
+}
+
+/// The image basket's question: delete from the disk too (1), from the basket only (0), or cancel
+/// (false). Yes deletes the files, No leaves them; the last choice is the default button.
+bool AskBasketDeleteChoice(HWND owner, int& choice)
+{
+    const std::u16string text = orquil::lang::LoadString(kBasketDeleteQuestion);
+    const std::u16string caption = orquil::lang::LoadString(kBasketDeleteCaption);
+    const UINT defaultButton = choice != 0 ? MB_DEFBUTTON1 : MB_DEFBUTTON2;
+    const int answer = MessageBoxW(owner, text.c_str(), caption.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION | defaultButton);
+    if (answer == IDYES)
+        choice = 1;
+    else if (answer == IDNO)
+        choice = 0;
+    else
+        return false;
+    return true;
+}
+
+/// The new-shortcut wizard: asks for the item and turns the placeholder into a link to it.
+void RunNewShortcutWizard(HWND owner, const std::u16string& placeholderPath)
+{
+    std::u16string target;
+    const CBrowser::ShortcutTargetChooser& chooser = ShortcutTargetChooserSlot();
+    QWidget* parent = orquil::widgets::WidgetFromHandle(owner);
+    if (chooser) {
+        if (!chooser(parent, target))
+            return;
+    } else {
+        const QString chosen = QFileDialog::getOpenFileName(
+            parent, QString::fromStdU16String(orquil::lang::LoadString(kNewShortcutTitle)),
+            QString::fromStdU16String(std::filesystem::path(placeholderPath).parent_path().u16string()));
+        if (chosen.isEmpty())
+            return;
+        target = chosen.toStdU16String();
+    }
+    const std::filesystem::path link(orquil::text::Utf16ToUtf8(placeholderPath));
+    const std::filesystem::path to(orquil::text::Utf16ToUtf8(target));
+    std::error_code error;
+    if (target.empty() || !std::filesystem::exists(to, error))
+        return;
+    // The placeholder is ours and empty: the link takes its name.
+    std::filesystem::path temporary = link;
+    temporary += ".new";
+    std::filesystem::create_symlink(to, temporary, error);
+    if (error)
+        return;
+    std::filesystem::rename(temporary, link, error);
+    if (error)
+        std::filesystem::remove(temporary, error);
+}
+
 } // namespace
 
 void CBrowser::SetFolderChooser(FolderChooser chooser)
 {
     FolderChooserSlot() = std::move(chooser);
+}
+
+void CBrowser::SetBasketDeleteChooser(BasketDeleteChooser chooser)
+{
+    BasketDeleteChooserSlot() = std::move(chooser);
+}
+
+void CBrowser::SetShortcutTargetChooser(ShortcutTargetChooser chooser)
+{
+    ShortcutTargetChooserSlot() = std::move(chooser);
+}
+
+void CBrowser::SetPackedSourceReleaser(PackedSourceReleaser releaser)
+{
+    PackedSourceReleaserSlot() = std::move(releaser);
 }
 
 /// Suspends the frame's folder watchers for a file command and resumes them on every way out.
@@ -230,12 +344,58 @@ int CBrowser::GetFileCommandPane()
     return pane;
 }
 
+CDirRefTable CBrowser::BasketSelectedEntries() const
+{
+    CDirRefTable selected;
+    if (!m_imageBasket)
+        return selected;
+    for (const DirEntryRefCountPtr& entry : m_imageBasket->GetEntries())
+        if (m_imageBasket->Selection().IsSelected(entry))
+            selected.Add(entry);
+    return selected;
+}
+
 CDirRefTable CBrowser::FileCommandEntries(int pane)
 {
-    // The baskets and the trees have no selection of their own yet: only the file list gives one.
-    if (pane != kPaneFileList)
+    // A tree's selection is its selected folder; the trees' bodies have none yet.
+    if (pane == kPaneFolderTree || pane == kPaneFavorites || pane == kPanePrivateFolders)
         return {};
+    if (pane == kPaneImageBasket && m_imageBasket && m_imageBasket->isVisible()) {
+        const CDirRefTable basket = BasketSelectedEntries();
+        if (basket.GetCount() > 0)
+            return basket;
+    }
     return SelectedEntries();
+}
+
+CPaneFileOperations* CBrowser::PaneFileOperations(int pane, UINT command)
+{
+    CFramePaneBar* bar = nullptr;
+    switch (pane) {
+    case kPaneFolderTree: bar = m_folderTree; break;
+    case kPaneFavorites: bar = m_favorites; break;
+    case kPanePrivateFolders: bar = m_privateFolders; break;
+    case kPaneCategories: bar = m_categoryTree; break;
+    case kPaneCalendar: bar = m_calendar; break;
+    case kPaneBurnBasket: bar = m_burnBasket; break;
+    default: return nullptr;
+    }
+    if (!bar)
+        return nullptr;
+    // Which pane carries which command with an operation of its own.
+    const bool tree = pane == kPaneFolderTree || pane == kPaneFavorites || pane == kPanePrivateFolders;
+    bool own = false;
+    switch (command) {
+    case FILE_NEW_FOLDER: own = tree; break;
+    case FILE_NEW_SHORTCUT: own = pane == kPaneFolderTree || pane == kPaneFavorites; break;
+    case EDIT_DELETE:
+    case EDIT_CUT1:
+    case EDIT_COPY1:
+    case EDIT_PASTE1: own = tree || pane == kPaneCategories || pane == kPaneBurnBasket; break;
+    case EDIT_RENAME: own = true; break;
+    default: break;
+    }
+    return own ? &bar->FileOperations() : nullptr;
 }
 
 bool CBrowser::ScopeAcceptsNewItems()
@@ -276,6 +436,10 @@ bool CBrowser::CopySelectionToClipboard(bool cut)
         // One entry that may not go to the clipboard keeps the whole selection off it.
         if (!copyable || (cut && !movable))
             return false;
+    }
+    for (int i = 0; i < selected.GetCount(); ++i) {
+        const DirEntryRefCountPtr entry = selected.GetAt(i);
+        // A virtual item has no file to hand over and is left out.
         const std::u16string local = LocalPathOf(entry);
         if (local.empty())
             continue;
@@ -286,27 +450,23 @@ bool CBrowser::CopySelectionToClipboard(bool cut)
         return false;
 
     std::u16string text;
-    std::u16string html;
+    QString html;
     QList<QUrl> urls;
     QByteArray copiedFiles = cut ? QByteArrayLiteral("cut") : QByteArrayLiteral("copy");
     for (std::size_t i = 0; i < localPaths.size(); ++i) {
         if (i > 0)
             text += u"\r\n";
         text += localPaths[i];
-        // The path is absolute already: "file://" and its leading slash make the three.
-        html += u"<IMG src=\"file://" + localPaths[i] + u"\">";
-        const QUrl url = QUrl::fromLocalFile(QString::fromStdU16String(localPaths[i]));
-        urls << url;
-        copiedFiles += '\n' + url.toEncoded();
+        const QString url = FileUrlOf(localPaths[i]);
+        html += QStringLiteral("<IMG src=\"") + url + QStringLiteral("\">");
+        urls << QUrl::fromEncoded(url.toLatin1());
+        copiedFiles += '\n' + url.toLatin1();
     }
-    for (char16_t& c : html)
-        if (c == u'\\')
-            c = u'/';
 
     auto* data = new QMimeData;
     data->setUrls(urls);
     data->setText(QString::fromStdU16String(text));
-    data->setHtml(QString::fromStdU16String(html));
+    data->setHtml(html);
     data->setData(QString::fromLatin1(kFilesToCategoryMimeType), DropFilesBlock(ownPaths));
     const std::uint32_t effect = cut ? 2 : 1;
     data->setData(QString::fromLatin1(kPreferredDropEffectMimeType),
@@ -382,13 +542,98 @@ void CBrowser::OnFileOpen()
 
 void CBrowser::OnFileNewFolder()
 {
-    if (GetFileCommandPane() != kPaneFileList || !m_fileList)
-        return;
+    const int pane = GetFileCommandPane();
     FileCommandWatchPause pause(*this);
+    if (CPaneFileOperations* operations = PaneFileOperations(pane, FILE_NEW_FOLDER)) {
+        operations->Run(FILE_NEW_FOLDER);
+        return;
+    }
+    if (pane != kPaneFileList || !m_fileList)
+        return;
     if (GetBrowseAndScanManager())
         GetBrowseAndScanManager()->CancelAllJobs();
     m_fileList->NewFolder();
     ScanScope();
+}
+
+bool CBrowser::ScopeTakesNewShortcut()
+{
+    DirEntryRefCountPtr folder;
+    if (!GetSingleScopeFolder(folder) || folder.IsNull())
+        return false;
+    return folder->GetKind() != kEntryPrivateRoot && !folder->IsArchive() && !folder->IsArchiveFolder() &&
+           folder->CanAddItems();
+}
+
+void CBrowser::OnFileNewShortcut()
+{
+    const int pane = GetFileCommandPane();
+    if (CPaneFileOperations* operations = PaneFileOperations(pane, FILE_NEW_SHORTCUT)) {
+        operations->Run(FILE_NEW_SHORTCUT);
+        return;
+    }
+    CDataManager* manager = GetDataManager();
+    if (pane != kPaneFileList || m_scope.GetCount() != 1 || !manager)
+        return;
+    DirEntryRefCountPtr folder;
+    if (!GetSingleScopeFolder(folder) || folder.IsNull())
+        return;
+    const std::u16string path = folder->GetPath(true);
+    ISaverDataManager& saver = *manager;
+    const SaverEntryPtr target = saver.GetDirEntryFromPath(path);
+    if (!target)
+        return;
+    FileCommandWatchPause pause(*this);
+    // Our own wizard unless the application installed another.
+    const NewShortcutWizard previous = SetNewShortcutWizard(&RunNewShortcutWizard);
+    if (previous)
+        SetNewShortcutWizard(previous);
+    const int made = CreateNewShortcut(GetSafeHwnd(), target);
+    if (!previous)
+        SetNewShortcutWizard(nullptr);
+    if (made)
+        RefreshChangedPath(path, false);
+}
+
+void CBrowser::OnFileAddToFavourites()
+{
+    const int pane = GetFileCommandPane();
+    CDirRefTable entries;
+    if (pane == kPaneImageBasket || pane == kPaneFileList)
+        entries = FileCommandEntries(pane);
+    else if (pane == kPaneFolderTree)
+        entries = FileCommandEntries(kPaneFolderTree);
+    if (!m_folderTree)
+        return;
+    {
+        FileCommandWatchPause pause(*this);
+        m_folderTree->FileOperations().Run(FILE_ADDTOFAVOURITES, entries);
+    }
+    Refresh();
+}
+
+void CBrowser::OnFileGoToFile()
+{
+    const CDirRefTable selected = FileCommandEntries(GetFileCommandPane());
+    if (selected.GetCount() != 1 || selected.GetAt(0).IsNull())
+        return;
+    const DirEntryRefCountPtr entry = selected.GetAt(0);
+    const DirEntryRefCountPtr parent = entry->GetParent(true);
+    if (parent.IsNull())
+        return;
+    std::int32_t id = entry->GetUniqueID();
+    if (entry->IsShortcut())
+        if (const DirEntryRefCountPtr target = entry->GetShortcutTarget(); !target.IsNull())
+            id = target->GetUniqueID();
+    m_selectAfterBrowse.assign(1, id);
+    m_selectAfterBrowsePending = true;
+    if (m_fileList) {
+        m_fileList->ClearSavedSelection();
+        m_fileList->ClearSelection();
+    }
+    CDirRefTable folders;
+    folders.Add(parent);
+    BrowseEntries(folders);
 }
 
 void CBrowser::OnFileProperties()
@@ -408,14 +653,63 @@ void CBrowser::OnEditDelete()
 {
     FileCommandWatchPause pause(*this);
     NotifyUpdate(kFileCommandStarting);
-    if (GetFileCommandPane() == kPaneFileList && m_fileList)
+    const int pane = GetFileCommandPane();
+    if (CPaneFileOperations* operations = PaneFileOperations(pane, EDIT_DELETE)) {
+        operations->Run(EDIT_DELETE);
+        return;
+    }
+    if (pane == kPaneImageBasket) {
+        DeleteFromImageBasket();
+        return;
+    }
+    if (pane == kPaneFileList && m_fileList)
         m_fileList->DeleteSelected();
+}
+
+void CBrowser::DeleteFromImageBasket()
+{
+    if (!m_imageBasket)
+        return;
+    COptions* options = GetFrameOptions();
+    int choice = 0;
+    if (options) {
+        auto ref = options->GetBrowserOptions();
+        auto guard = ref.GetGuard();
+        if (const CBrowserOptions* values = guard.Lock())
+            choice = values->ImageBasketDeleteFromFileSystem != 0 ? 1 : 0;
+    }
+    const BasketDeleteChooser& chooser = BasketDeleteChooserSlot();
+    const bool confirmed = chooser ? chooser(this, choice) : AskBasketDeleteChoice(GetSafeHwnd(), choice);
+    if (!confirmed)
+        return;
+    if (options) {
+        auto ref = options->GetBrowserOptions();
+        auto guard = ref.GetGuard();
+        if (CBrowserOptions* values = guard.Lock())
+            values->ImageBasketDeleteFromFileSystem = choice != 0 ? 1 : 0;
+    }
+    const CDirRefTable selected = BasketSelectedEntries();
+    if (selected.GetCount() == 0)
+        return;
+    if (choice != 0) {
+        if (m_fileList && m_fileList->DeleteEntries(selected) >= 0)
+            for (int i = 0; i < selected.GetCount(); ++i)
+                if (!selected.GetAt(i)->Exists(true))
+                    m_imageBasket->Remove(selected.GetAt(i));
+        return;
+    }
+    for (int i = 0; i < selected.GetCount(); ++i)
+        m_imageBasket->Remove(selected.GetAt(i));
 }
 
 void CBrowser::OnEditRename()
 {
     NotifyUpdate(kFileCommandStarting);
     const int pane = GetFileCommandPane();
+    if (CPaneFileOperations* operations = PaneFileOperations(pane, EDIT_RENAME)) {
+        operations->Run(EDIT_RENAME);
+        return;
+    }
     if (pane == kPaneImageBasket) {
         ExecuteCommand(TOOLS_BATCHRENAME);
         return;
@@ -429,9 +723,40 @@ void CBrowser::OnEditRename()
         ExecuteCommand(TOOLS_BATCHRENAME);
 }
 
+void CBrowser::OnEditCut()
+{
+    const int pane = GetFileCommandPane();
+    if (pane == kPaneFolderTree || pane == kPaneFileList || pane == kPaneFavorites || pane == kPanePrivateFolders)
+        ClearCutNote();
+    if (CPaneFileOperations* operations = PaneFileOperations(pane, EDIT_CUT1)) {
+        operations->Run(EDIT_CUT1);
+        return;
+    }
+    if (pane == kPaneFileList)
+        CopySelectionToClipboard(true);
+}
+
+void CBrowser::OnEditCopy()
+{
+    const int pane = GetFileCommandPane();
+    if (CPaneFileOperations* operations = PaneFileOperations(pane, EDIT_COPY1)) {
+        operations->Run(EDIT_COPY1);
+        return;
+    }
+    if (pane == kPaneFileList || pane == kPaneImageBasket)
+        CopySelectionToClipboard(false);
+}
+
 void CBrowser::OnEditPaste(bool intoSelectedFolder)
 {
-    if (GetFileCommandPane() != kPaneFileList || !m_fileList)
+    const int pane = GetFileCommandPane();
+    if (!intoSelectedFolder)
+        if (CPaneFileOperations* operations = PaneFileOperations(pane, EDIT_PASTE1)) {
+            FileCommandWatchPause pause(*this);
+            operations->Run(EDIT_PASTE1);
+            return;
+        }
+    if (pane != kPaneFileList || !m_fileList)
         return;
     DirEntryRefCountPtr target;
     if (intoSelectedFolder) {
@@ -447,6 +772,32 @@ void CBrowser::OnEditPaste(bool intoSelectedFolder)
     ScanScope();
 }
 
+void CBrowser::OnEditCopyImage()
+{
+    const CDirRefTable selected = FileCommandEntries(GetFileCommandPane());
+    DirEntryRefCountPtr entry = m_fileList ? m_fileList->GetFocusedEntry() : DirEntryRefCountPtr();
+    bool inSelection = false;
+    for (int i = 0; !entry.IsNull() && i < selected.GetCount(); ++i)
+        inSelection = inSelection || (!selected.GetAt(i).IsNull() && selected.GetAt(i)->GetUniqueID() == entry->GetUniqueID());
+    if (!inSelection)
+        entry = selected.GetCount() > 0 ? selected.GetAt(0) : DirEntryRefCountPtr();
+    if (entry.IsNull())
+        return;
+    const std::u16string local = LocalPathOf(entry);
+    QImage image;
+    if (!local.empty()) {
+        QImageReader reader(QString::fromStdU16String(local));
+        reader.setAutoTransform(true);
+        image = reader.read();
+    }
+    if (image.isNull()) {
+        const std::u16string text = orquil::lang::LoadString(kCopyImageFailed);
+        MessageBoxW(GetSafeHwnd(), text.c_str(), text.c_str(), MB_OK);
+        return;
+    }
+    QGuiApplication::clipboard()->setImage(image);
+}
+
 void CBrowser::OnMoveCopyToFolder(int type)
 {
     const CDirRefTable selected = FileCommandEntries(GetFileCommandPane());
@@ -455,17 +806,42 @@ void CBrowser::OnMoveCopyToFolder(int type)
         return;
     if (type == kMoveType)
         NotifyUpdate(kFileCommandStarting);
+    // An extract lets go of the archives it read, also when the user cancels; not after a failure.
+    bool failed = false;
+    struct SourceRelease {
+        const CDirRefTable& entries;
+        bool active;
+        const bool& failed;
+        ~SourceRelease()
+        {
+            if (!active || failed)
+                return;
+            const PackedSourceReleaser& releaser = PackedSourceReleaserSlot();
+            for (int i = 0; i < entries.GetCount(); ++i) {
+                const DirEntryRefCountPtr entry = entries.GetAt(i);
+                if (entry.IsNull())
+                    continue;
+                if (releaser)
+                    releaser(entry);
+                else
+                    entry->InvalidateFolderCache();
+            }
+        }
+    } release{selected, type == kExtractType, failed};
+
     ISaverDataManager& saver = *manager;
     CFileOperation set(manager);
     set.ownerWindow = GetSafeHwnd();
-    set.kind = type == kMoveType ? FileOperationKind::Move : FileOperationKind::Copy;
+    set.kind = type == kMoveType   ? FileOperationKind::Move
+               : type == kCopyType ? FileOperationKind::Copy
+                                   : FileOperationKind::Extract;
     for (int i = 0; i < selected.GetCount(); ++i)
         if (const DirEntryRefCountPtr entry = selected.GetAt(i); !entry.IsNull())
             if (SaverEntryPtr source = saver.GetDirEntryFromPath(entry->GetPath(false)))
                 set.AddEntry(source);
     if (set.GetGroupCount() == 0)
         return;
-    if (type == kCopyType && GetFrameOptions() &&
+    if (type != kMoveType && GetFrameOptions() &&
         ReadOptionGroup(
             GetFrameOptions()->GetFileOperationOptions(),
             [](const CFileOperationOptions& o) { return o.CopyPreserveDBInfo; }, 1u) == 0)
@@ -487,6 +863,7 @@ void CBrowser::OnMoveCopyToFolder(int type)
     int code = -1;
     const bool done = set.destinationEntry && manager->ExecuteOperation(set, nullptr, &code);
     if (!done) {
+        failed = true;
         // These the data manager reported itself, or the user cancelled.
         if (code != kFileOpLinkTargetTooLong && code != kFileOpPathTooLong && code != kFileOpRefused &&
             code != kFileOpCancelled) {
@@ -530,6 +907,17 @@ void CBrowser::OnMoveCopyToFolder(int type)
     }
 }
 
+void CBrowser::OnSelectTagged()
+{
+    const int pane = GetFileCommandPane();
+    // The baskets have no list of their own to select in yet.
+    if (pane == kPaneImageBasket || pane == kPaneBurnBasket || !m_fileList)
+        return;
+    m_fileList->SelectTagged();
+    if (QWidget* list = m_fileList->GetListWidget())
+        list->setFocus(Qt::OtherFocusReason);
+}
+
 // ---- Update states ----
 
 void CBrowser::UpdateFileCommand(UINT id, CCmdUI* state)
@@ -539,12 +927,38 @@ void CBrowser::UpdateFileCommand(UINT id, CCmdUI* state)
     const FileSelection selection(entries);
     const bool list = pane == kPaneFileList && m_fileList;
     bool enabled = false;
+    if (CPaneFileOperations* operations = PaneFileOperations(pane, id)) {
+        // A pane with an operation of its own answers for it.
+        const UINT test = id == FILE_NEW_SHORTCUT ? FILE_NEW_FOLDER : id;
+        state->Enable(operations->Can(test) ? TRUE : FALSE);
+        return;
+    }
     switch (id) {
     case FILE_NEW_FOLDER: enabled = list && ScopeAcceptsNewItems(); break;
-    case EDIT_DELETE: enabled = selection.canDelete; break;
+    case FILE_NEW_SHORTCUT: enabled = list && ScopeTakesNewShortcut(); break;
+    case FILE_ADDTOFAVOURITES:
+        enabled = m_folderTree && selection.hasFileSystemItems && !selection.isPrivate && !selection.inArchive;
+        break;
+    case FILE_GOTOFILE: {
+        if (selection.count != 1)
+            break;
+        DirEntryRefCountPtr scope;
+        const DirEntryRefCountPtr entry = entries.GetAt(0);
+        const DirEntryRefCountPtr target = entry->IsShortcut() ? entry->GetShortcutTarget() : DirEntryRefCountPtr();
+        enabled = !GetSingleScopeFolder(scope) || pane == kPaneImageBasket ||
+                  (!target.IsNull() && !target->IsFolder(0));
+        break;
+    }
+    case EDIT_DELETE:
+        enabled = pane != kPaneCategories && pane != kPaneBurnBasket && selection.canDelete;
+        break;
     case EDIT_RENAME: enabled = selection.canRename && !(selection.isPrivate && selection.count > 1); break;
     case EDIT_COPYTOFOLDER: enabled = selection.count > 0 && selection.canCopy; break;
     case EDIT_MOVETOFOLDER: enabled = selection.count > 0 && selection.canCut; break;
+    case EDIT_EXTRACTTOFOLDER:
+        enabled = (pane == kPaneImageBasket || pane == kPaneFileList) && selection.allArchives;
+        break;
+    case EDIT_COPYIMAGES: enabled = selection.count == 1 && selection.allImages; break;
     case EDIT_CUT1: enabled = selection.canCut; break;
     case EDIT_COPY1: enabled = (pane == kPaneFileList || pane == kPaneImageBasket) && selection.canCopy; break;
     case EDIT_PASTE1:
@@ -569,20 +983,24 @@ void CBrowser::RegisterFileCommands()
 {
     OnCommand(FILE_OPEN1, [this] { OnFileOpen(); });
     OnCommand(FILE_NEW_FOLDER, [this] { OnFileNewFolder(); });
+    OnCommand(FILE_NEW_SHORTCUT, [this] { OnFileNewShortcut(); });
+    OnCommand(FILE_ADDTOFAVOURITES, [this] { OnFileAddToFavourites(); });
     OnCommand(FILE_PROPERTIES, [this] { OnFileProperties(); });
+    OnCommand(FILE_GOTOFILE, [this] { OnFileGoToFile(); });
     OnCommand(FILE_EXIT, [this] { PostMessageW(GetSafeHwnd(), WM_CLOSE, 0, 0); });
     OnCommand(EDIT_DELETE, [this] { OnEditDelete(); });
     OnCommand(EDIT_RENAME, [this] { OnEditRename(); });
     OnCommand(EDIT_COPYTOFOLDER, [this] { OnMoveCopyToFolder(kCopyType); });
     OnCommand(EDIT_MOVETOFOLDER, [this] { OnMoveCopyToFolder(kMoveType); });
-    OnCommand(EDIT_CUT1, [this] {
-        ClearCutNote();
-        CopySelectionToClipboard(true);
-    });
-    OnCommand(EDIT_COPY1, [this] { CopySelectionToClipboard(false); });
+    OnCommand(EDIT_EXTRACTTOFOLDER, [this] { OnMoveCopyToFolder(kExtractType); });
+    OnCommand(EDIT_COPYIMAGES, [this] { OnEditCopyImage(); });
+    OnCommand(EDIT_CUT1, [this] { OnEditCut(); });
+    OnCommand(EDIT_COPY1, [this] { OnEditCopy(); });
     OnCommand(EDIT_PASTE1, [this] { OnEditPaste(false); });
     OnCommand(EDIT_PASTE2, [this] { OnEditPaste(true); });
-    for (UINT id : {FILE_NEW_FOLDER, EDIT_DELETE, EDIT_RENAME, EDIT_COPYTOFOLDER, EDIT_MOVETOFOLDER, EDIT_CUT1,
-                    EDIT_COPY1, EDIT_PASTE1, EDIT_PASTE2})
+    OnCommand(SELECT_TAGGED, [this] { OnSelectTagged(); });
+    for (UINT id : {FILE_NEW_FOLDER, FILE_NEW_SHORTCUT, FILE_ADDTOFAVOURITES, FILE_GOTOFILE, EDIT_DELETE, EDIT_RENAME,
+                    EDIT_COPYTOFOLDER, EDIT_MOVETOFOLDER, EDIT_EXTRACTTOFOLDER, EDIT_COPYIMAGES, EDIT_CUT1, EDIT_COPY1,
+                    EDIT_PASTE1, EDIT_PASTE2})
         OnUpdateCommandUI(id, [this, id](CCmdUI* state) { UpdateFileCommand(id, state); });
 }

@@ -124,6 +124,14 @@ void CBurnBasketBar::RemoveSelected()
     m_selection.ClearSelection();
 }
 
+void CImageBasketBar::Remove(const DirEntryRefCountPtr& entry)
+{
+    m_selection.SetSelected(entry, false);
+    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                                   [&](const DirEntryRefCountPtr& held) { return SameEntry(held, entry); }),
+                    m_entries.end());
+}
+
 bool CBurnBasketBar::Contains(const DirEntryRefCountPtr& entry) const
 {
     return std::any_of(m_entries.begin(), m_entries.end(),

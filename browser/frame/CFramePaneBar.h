@@ -7,6 +7,7 @@
 #include "platform/widgets/CCmdTarget.h"
 #include "core/Observable.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/CDirRefTable.h"
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "ui/frame/COrquilDockingControlBar.h"
 
@@ -43,6 +44,39 @@ private:
     bool m_dropped = false;
 };
 
+/// The file commands a pane's own operations answer (delete, rename, cut, copy, paste, new folder,
+/// new shortcut, add to favourites): the stand-in bodies allow those they are told to, and keep the
+/// commands they were asked to carry out in order.
+class CPaneFileOperations {
+public:
+    bool Can(UINT command) const { return m_allowed.count(command) != 0; }
+    void Allow(UINT command, bool allowed = true)
+    {
+        if (allowed)
+            m_allowed.insert(command);
+        else
+            m_allowed.erase(command);
+    }
+    /// Carries out the command (on these entries, for those that take a list).
+    void Run(UINT command, const CDirRefTable& entries = {})
+    {
+        m_run.push_back(command);
+        m_lastEntries.clear();
+        for (int i = 0; i < entries.GetCount(); ++i)
+            if (!entries.GetAt(i).IsNull())
+                m_lastEntries.push_back(entries.GetAt(i)->GetPath());
+    }
+    const std::vector<UINT>& GetRun() const { return m_run; }
+    /// The paths of the entries the last command was given.
+    const std::vector<std::u16string>& GetLastEntries() const { return m_lastEntries; }
+    void ClearRun() { m_run.clear(); }
+
+private:
+    std::set<UINT> m_allowed;
+    std::vector<UINT> m_run;
+    std::vector<std::u16string> m_lastEntries;
+};
+
 /// A docking pane of the Manage frame with a plain body.
 class CFramePaneBar : public COrquilDockingControlBar {
 public:
@@ -53,9 +87,12 @@ public:
     /// frame's shortcuts).
     bool HasEditorFocus() const;
     QWidget* GetBody() const { return m_body; }
+    /// The pane's own file operations.
+    CPaneFileOperations& FileOperations() { return m_fileOperations; }
 
 private:
     QWidget* m_body;
+    CPaneFileOperations m_fileOperations;
 };
 
 /// A pane around a tree (folders, categories, favourites, private folders).
@@ -145,6 +182,8 @@ public:
     /// Removes the selected entries; RemoveAll empties the basket.
     void RemoveSelected();
     void RemoveAll();
+    /// Takes the entry out of the basket (its file stays).
+    void Remove(const DirEntryRefCountPtr& entry);
     const std::vector<DirEntryRefCountPtr>& GetEntries() const { return m_entries; }
     void SaveContents() { ++m_contentSaves; }
     int GetContentSaves() const { return m_contentSaves; }

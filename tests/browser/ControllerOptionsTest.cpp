@@ -545,16 +545,27 @@ TEST_F(ControllerRenameTest, InfoTipTextsAreCutToTheBufferAndTheTipShowsAndHides
     CDirRefTable rows;
     rows.Add(Entry("summer.jpg"));
     controller.SetEntries(rows);
-    std::u16string name;
-    ASSERT_TRUE(controller.GetItemDisplayName(0, name));
-    ASSERT_GE(name.size(), 4u);
+    // One info-tip field, the file size: "name: value" and the size's unit.
+    {
+        auto list = frame.GetOptions()->GetFileListOptions();
+        auto guard = list.GetGuard();
+        guard.Lock()->SetFields(CFileListOptions::kInfoTipsList, {CTilesInfo{8, 0, 1}});
+    }
+    std::u16string name(80, u'#');
+    controller.GetInfoTipText(0, name.data(), 64);
+    name = name.c_str();
+    ASSERT_NE(name.find(u": "), std::u16string::npos);
+    ASSERT_GE(name.size(), 2u);
 
     struct Case {
         int row;
         int size;
         std::u16string expected;
     };
-    const Case cases[] = {{0, 64, name}, {0, 4, name.substr(0, 3)}, {0, 1, u""}, {3, 64, u""}, {-1, 64, u""}};
+    // A buffer too small for the text keeps its first characters and "..." eight before its end;
+    // under eight characters the text is empty; rows without an entry have none.
+    const Case cases[] = {{0, 64, name}, {0, 9, name.substr(0, 1) + u"..."}, {0, 4, u""},
+                          {0, 1, u""},   {3, 64, u""},                        {-1, 64, u""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.row << " " << c.size);
         std::u16string buffer(70, u'#');

@@ -8,6 +8,7 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/ui/ImageOpenDialog.h"
+#include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
@@ -24,7 +25,10 @@
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
+#include <QRegularExpression>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +97,9 @@ protected:
         SetContextMenuRunner({});
         SetImageOpenDialogScript({});
         CBrowser::SetFolderChooser({});
+        CBrowser::SetBasketDeleteChooser({});
+        CBrowser::SetShortcutTargetChooser({});
+        CBrowser::SetPackedSourceReleaser({});
         orquil::widgets::SetKeyStateProvider({});
         QGuiApplication::clipboard()->clear();
         BrowserFrameFixture::TearDown();
@@ -114,6 +121,14 @@ protected:
         CDirRefTable all;
         List().GetEntries(all, true, false);
         ASSERT_EQ(all.GetCount(), 4);
+    }
+
+    /// The photos folder's items and one more file of it.
+    void ShowPhotosWith(const char* extra)
+    {
+        ASSERT_FALSE(orquil::test::ShowFolderItems(*m_browser, *m_manager, Photos(),
+                                                   {"a.jpg", "album", "b.jpg", "c.jpg", extra})
+                         .IsNull());
     }
 
     /// Selects the items of these names (none: an empty selection).
@@ -155,6 +170,14 @@ protected:
         List().ShowContextMenu(POINT{2, 2});
         SetContextMenuRunner({});
         return shown;
+    }
+
+    /// The command's handler itself, whatever its update state says (the archive plug-ins that
+    /// would enable an extract are not loaded here).
+    void RunHandler(UINT command)
+    {
+        m_browser->OnCmdMsg(command, CN_COMMAND, nullptr, nullptr);
+        ProcessEvents();
     }
 
     void Run(UINT command)
@@ -469,6 +492,390 @@ TEST_F(BrowserFileCommandsTest, OpeningFilesThatAreNoPicturesWarns)
     SetImageOpenDialogScript([](QFileDialog& dialog) { dialog.reject(); });
     Run(2102);
     EXPECT_EQ(m_prompts.Questions().size(), 1u);
+}
+
+
+/// The bytes of a file URL as an independent reader expects them: unreserved characters and '/'
+/// as they are, every other byte as %XX.
+QByteArray ExpectedFileUrl(const std::string& path)
+{
+    QByteArray url = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/')
+            url += static_cast<char>(c);
+        else
+            url += QByteArray("%") + QByteArray::number(c, 16).toUpper().rightJustified(2, '0');
+    }
+    return url;
+}
+
+QByteArray Utf16Le(const std::u16string& text)
+{
+    return QByteArray(reinterpret_cast<const char*>(text.c_str()), static_cast<qsizetype>((text.size() + 1) * 2));
+}
+
+TEST_F(BrowserFileCommandsTest, CopyAndCutWriteEveryFormatByteForByteWhateverTheNames)
+{
+    // Names that break markup or a command line when written raw.
+    const std::vector<std::string> names{"a\"<b>.jpg", "line\nbreak & 'quote'.jpg", "caf\xe9-latin1.jpg"};
+    for (const std::string& name : names)
+        orquil::test::WriteFile(Photos() / name, "picture");
+    const DirEntryRefCountPtr folder = m_manager->GetDirEntryFromPath(Photos().u16string(), {});
+    CDirRefTable items;
+    std::vector<std::u16string> paths;
+    for (const std::string& name : names) {
+        const std::u16string path = orquil::text::Utf8ToUtf16Lossless((Photos() / name).string());
+        paths.push_back(path);
+        items.Add(m_manager->GetDirEntryFromPath(path, folder));
+    }
+    CGroupTable& groups = List().GetGroups();
+    groups.RemoveAllGroups();
+    groups.AddEntriesQuick(items);
+    List().OnBrowseFinished(false, false, {}, {});
+    ProcessEvents();
+
+    struct Case {
+        const char* name;
+        UINT command;
+        std::uint8_t effect;
+        QByteArray marker;
+    };
+    const Case cases[] = {{"copy", kCopy, 1, "copy"}, {"cut", kCut, 2, "cut"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        List().SelectAll();
+        ProcessEvents();
+        Run(c.command);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(data, nullptr);
+
+        // In the list's order.
+        CDirRefTable shown;
+        List().GetSelectedEntries(shown);
+        ASSERT_EQ(shown.GetCount(), 3);
+        QByteArray text, html, uris, files(20, '\0'), copied = c.marker;
+        files[0] = 20;
+        files[16] = 1;
+        for (int i = 0; i < shown.GetCount(); ++i) {
+            const std::u16string path = shown.GetAt(i)->GetPath();
+            ASSERT_NE(std::find(paths.begin(), paths.end(), path), paths.end());
+            const std::string native = orquil::text::Utf16ToUtf8(path);
+            if (i > 0)
+                text += "\r\n";
+            text += QString::fromStdU16String(path).toUtf8();
+            html += "<IMG src=\"" + ExpectedFileUrl(native) + "\">";
+            uris += ExpectedFileUrl(native) + "\r\n";
+            files += Utf16Le(path);
+            copied += "\n" + ExpectedFileUrl(native);
+        }
+        files += QByteArray(2, '\0');
+        EXPECT_EQ(data->data(QStringLiteral("text/plain")), text);
+        EXPECT_EQ(data->data(QStringLiteral("text/html")), html);
+        EXPECT_EQ(data->data(QStringLiteral("text/uri-list")), uris);
+        EXPECT_EQ(data->data(QString::fromLatin1(CBrowser::kFilesToCategoryMimeType)), files);
+        EXPECT_EQ(data->data(QString::fromLatin1(CBrowser::kPreferredDropEffectMimeType)),
+                  QByteArray::fromRawData(reinterpret_cast<const char*>("\0\0\0\0"), 4).replace(0, 1, QByteArray(1, char(c.effect))));
+        EXPECT_EQ(data->data(QStringLiteral("x-special/gnome-copied-files")), copied);
+
+        // Well-formed: each image is one attribute holding no quote or angle bracket, and the URL
+        // leads back to the file's own bytes.
+        const QRegularExpression form(QStringLiteral("^(<IMG src=\"file://[^\"<>\\s]+\">){3}$"));
+        EXPECT_TRUE(form.match(data->html()).hasMatch()) << data->html().toStdString();
+        const QStringList sources = data->html().split(QStringLiteral("\""));
+        ASSERT_EQ(sources.size(), 7);
+        EXPECT_EQ(QUrl::fromEncoded(sources[1].toLatin1()).toLocalFile(),
+                  QString::fromStdU16String(shown.GetAt(0)->GetPath()));
+    }
+
+    // The cut is noted with its text; timer 6 keeps it while the clipboard holds it, then ends it.
+    EXPECT_EQ(QString::fromStdU16String(m_browser->GetCutNoteText()).toUtf8(),
+              QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")));
+    m_browser->OnTimer(kCutClipboardTimer);
+    EXPECT_FALSE(m_browser->GetCutNoteText().empty());
+    QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+    m_browser->OnTimer(kCutClipboardTimer);
+    EXPECT_TRUE(m_browser->GetCutNoteText().empty());
+}
+
+TEST_F(BrowserFileCommandsTest, OneEntryThatRefusesTheClipboardLeavesItUntouched)
+{
+    // The file system's root cannot be copied or moved: with it selected nothing is written.
+    const DirEntryRefCountPtr folder = m_manager->GetDirEntryFromPath(Photos().u16string(), {});
+    const DirEntryRefCountPtr root = m_manager->GetDirEntryFromPath(u"/", {});
+    ASSERT_FALSE(root.IsNull());
+    int deletable = 0, renamable = 0, movable = 0, copyable = 0, fileSystem = 0;
+    root->GetCapabilities(deletable, renamable, movable, copyable, fileSystem);
+    ASSERT_EQ(copyable, 0) << "the test needs an entry that refuses a copy";
+    CDirRefTable items;
+    items.Add(m_manager->GetDirEntryFromPath((Photos() / "a.jpg").u16string(), folder));
+    items.Add(root);
+    CGroupTable& groups = List().GetGroups();
+    groups.RemoveAllGroups();
+    groups.AddEntriesQuick(items);
+    List().OnBrowseFinished(false, false, {}, {});
+    for (bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut" : "copy");
+        QGuiApplication::clipboard()->setText(QStringLiteral("left alone"));
+        List().SelectAll();
+        ProcessEvents();
+        EXPECT_FALSE(m_browser->CopySelectionToClipboard(cut));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("left alone"));
+        EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasUrls());
+    }
+}
+
+TEST_F(BrowserFileCommandsTest, EachFileCommandGoesToTheFocusedPanesOwnOperation)
+{
+    QApplication::setActiveWindow(m_browser);
+    auto* task = new QLineEdit;
+    m_browser->GetTaskPaneBar()->setWidget(task);
+    int batchRenames = 0;
+    m_browser->OnCommand(2220, [&batchRenames] { ++batchRenames; });
+    auto& basket = *static_cast<CImageBasketBar*>(m_browser->GetPane(VIEW_IMAGEBASKETBAR));
+    CDirRefTable all;
+    List().GetEntries(all, true, false);
+    for (int i = 0; i < all.GetCount(); ++i)
+        basket.Add(all.GetAt(i));
+
+    struct Pane {
+        const char* name;
+        QDockWidget* dock;
+        int code;
+    };
+    const auto bar = [this](UINT id) { return m_browser->GetPane(id); };
+    const Pane panes[] = {
+        {"folder tree", bar(VIEW_FOLDERTREE), kPaneFolderTree},
+        {"categories", bar(VIEW_CATEGORYTREE), kPaneCategories},
+        {"calendar", bar(VIEW_CALENDAR), kPaneCalendar},
+        {"image basket", bar(VIEW_IMAGEBASKETBAR), kPaneImageBasket},
+        {"burn basket", bar(VIEW_BURNBASKETBAR), kPaneBurnBasket},
+        {"favourites", bar(ID_PANE_FAVORITES), kPaneFavorites},
+    };
+    // The command, and per pane code what carries it out: 'p' the pane's own operation, 'b' batch
+    // rename, 'l' the file list, '-' nothing.
+    struct Row {
+        UINT command;
+        const char* who; // indexed by pane code 0..5, 8
+    };
+    const std::map<int, int> column{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {8, 6}};
+    const Row rows[] = {
+        // panes:          0  1  2  3  4  5  8
+        {kDelete, /*  */ "pp--plp"},  {kRename, "pppbplp"}, {kCut, "pp--plp"},
+        {kCopy, "pp--plp"},             {kPaste, "pp--plp"},  {kNewFolder, "p----lp"},
+    };
+    for (const Row& row : rows) {
+        for (const Pane& pane : panes) {
+            SCOPED_TRACE(testing::Message() << row.command << " in " << pane.name);
+            const char who = row.who[column.at(pane.code)];
+            auto& operations = static_cast<CFramePaneBar*>(pane.dock)->FileOperations();
+            operations.ClearRun();
+            operations.Allow(row.command);
+            operations.Allow(kNewFolder);
+            pane.dock->show();
+            pane.dock->raise();
+            Select({"a.jpg", "b.jpg"});
+            basket.Selection().ClearSelection();
+            basket.Selection().SetSelected(all.GetAt(0), true);
+            basket.Selection().SetSelected(all.GetAt(2), true);
+            // The pane takes the focus, then the task pane: the pane before it is meant (-1).
+            QWidget* body = pane.dock->widget();
+            body->setFocusPolicy(Qt::StrongFocus);
+            body->setFocus(Qt::OtherFocusReason);
+            ProcessEvents();
+            ASSERT_EQ(m_browser->GetFileCommandPane(), pane.code);
+            task->setFocus(Qt::OtherFocusReason);
+            ProcessEvents();
+            const int renamesBefore = batchRenames;
+            if (row.command == kDelete && who == 'l')
+                m_prompts.QueueAnswer(IDNO);
+            const std::size_t questions = m_prompts.Questions().size();
+            Run(row.command);
+            const bool own = operations.GetRun() == std::vector<UINT>{row.command};
+            EXPECT_EQ(own, who == 'p');
+            EXPECT_EQ(batchRenames - renamesBefore, who == 'b' ? 1 : 0);
+            if (row.command == kDelete && who == 'l')
+                EXPECT_EQ(m_prompts.Questions().size(), questions + 1) << "the list's delete asks first";
+            operations.Allow(row.command, false);
+        }
+    }
+    // The file list: two files rename through the batch rename.
+    List().GetListWidget()->setFocus(Qt::OtherFocusReason);
+    Select({"a.jpg", "b.jpg"});
+    const int before = batchRenames;
+    Run(kRename);
+    EXPECT_EQ(batchRenames, before + 1);
+}
+
+TEST_F(BrowserFileCommandsTest, TheImageBasketsDeleteAsksWhatToDoAndACancelChangesNothing)
+{
+    QApplication::setActiveWindow(m_browser);
+    auto& basket = *static_cast<CImageBasketBar*>(m_browser->GetPane(VIEW_IMAGEBASKETBAR));
+    basket.show();
+    CDirRefTable all;
+    List().GetEntries(all, true, false);
+    const auto find = [&all](const char* name) {
+        for (int i = 0; i < all.GetCount(); ++i)
+            if (fs::path(all.GetAt(i)->GetPath()).filename() == name)
+                return all.GetAt(i);
+        return DirEntryRefCountPtr();
+    };
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        basket.Add(find(name));
+    const auto option = [this] {
+        auto ref = m_browser->GetFrameOptions()->GetBrowserOptions();
+        auto guard = ref.GetGuard();
+        return guard.Lock()->ImageBasketDeleteFromFileSystem;
+    };
+    struct Case {
+        const char* name;
+        bool confirm;
+        int choice;
+        const char* selected;
+        std::size_t basketAfter;
+        bool fileGone;
+        DWORD optionAfter;
+    };
+    const Case cases[] = {
+        {"cancelled", false, 1, "a.jpg", 3, false, 0},
+        {"from the basket only", true, 0, "a.jpg", 2, false, 0},
+        {"from the disk too", true, 1, "b.jpg", 1, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int offered = -1;
+        CBrowser::SetBasketDeleteChooser([&](QWidget*, int& choice) {
+            offered = choice;
+            choice = c.choice;
+            return c.confirm;
+        });
+        const DWORD optionBefore = option();
+        basket.Selection().ClearSelection();
+        basket.Selection().SetSelected(find(c.selected), true);
+        basket.widget()->setFocusPolicy(Qt::StrongFocus);
+        basket.widget()->setFocus(Qt::OtherFocusReason);
+        ProcessEvents();
+        ASSERT_EQ(m_browser->GetFileCommandPane(), kPaneImageBasket);
+        m_prompts.QueueAnswer(IDYES);
+        Run(kDelete);
+        EXPECT_EQ(offered, static_cast<int>(optionBefore)) << "the dialog starts from the saved choice";
+        EXPECT_EQ(basket.GetEntries().size(), c.basketAfter);
+        EXPECT_EQ(fs::exists(Photos() / c.selected), !c.fileGone);
+        EXPECT_EQ(option(), c.optionAfter);
+    }
+}
+
+TEST_F(BrowserFileCommandsTest, GoToFileBrowsesTheParentAndSelectsTheFileOrTheShortcutsTarget)
+{
+    fs::create_symlink(Photos() / "album", m_dir.path() / "album link.lnk");
+    orquil::test::WriteFile(Photos() / "album" / "deep.jpg", "deep");
+    fs::create_symlink(Photos() / "album" / "deep.jpg", Photos() / "deep link.lnk");
+    const DirEntryRefCountPtr folder = m_manager->GetDirEntryFromPath(Photos().u16string(), {});
+    const DirEntryRefCountPtr link = m_manager->GetDirEntryFromPath((Photos() / "deep link.lnk").u16string(), folder);
+    ASSERT_FALSE(link.IsNull());
+    ASSERT_TRUE(link->IsShortcut());
+    CDirRefTable items;
+    items.Add(link);
+    CGroupTable& groups = List().GetGroups();
+    groups.RemoveAllGroups();
+    groups.AddEntriesQuick(items);
+    List().OnBrowseFinished(false, false, {}, {});
+    List().SelectAll();
+    ProcessEvents();
+    ASSERT_TRUE(Enabled(2064)) << "a shortcut to a file may be followed in a one-folder scope";
+    Run(2064);
+    const DirEntryRefCountPtr target = link->GetShortcutTarget();
+    ASSERT_FALSE(target.IsNull());
+    EXPECT_TRUE(m_browser->IsSelectAfterBrowsePending());
+    EXPECT_EQ(m_browser->GetSelectAfterBrowse(), std::vector<std::int32_t>{target->GetUniqueID()});
+    ASSERT_EQ(m_browser->GetScope().GetCount(), 1);
+    EXPECT_EQ(m_browser->GetScope().GetAt(0)->GetPath(), (Photos() / "album").u16string());
+
+    // A plain file in a one-folder scope is where it is shown already.
+    ShowPhotos();
+    Select({"a.jpg"});
+    EXPECT_FALSE(Enabled(2064));
+}
+
+TEST_F(BrowserFileCommandsTest, NewShortcutLinksTheChosenItemInTheBrowsedFolder)
+{
+    Select({});
+    ASSERT_TRUE(Enabled(2026));
+    CBrowser::SetShortcutTargetChooser([this](QWidget*, std::u16string& target) {
+        target = (Photos() / "b.jpg").u16string();
+        return true;
+    });
+    Run(2026);
+    EXPECT_TRUE(fs::is_symlink(Photos() / "New Shortcut.lnk"));
+    EXPECT_EQ(fs::read_symlink(Photos() / "New Shortcut.lnk"), Photos() / "b.jpg");
+
+    // Cancelled: no shortcut and no placeholder stay behind; the first is untouched.
+    CBrowser::SetShortcutTargetChooser([](QWidget*, std::u16string&) { return false; });
+    Run(2026);
+    EXPECT_FALSE(fs::exists(Photos() / "New Shortcut (2).lnk"));
+    EXPECT_EQ(fs::read_symlink(Photos() / "New Shortcut.lnk"), Photos() / "b.jpg");
+}
+
+TEST_F(BrowserFileCommandsTest, MoveCopyAndExtractReportFailuresByTheirCode)
+{
+    // A destination so deep that the moved file's path passes the system's limit (-16), one that
+    // does not exist (the operation cannot start), and an extract, which archives cannot do yet.
+    fs::path deep = m_dir.path();
+    while (deep.string().size() < 4000)
+        deep /= std::string(200, 'd');
+    deep /= std::string(4093 - deep.string().size() - 1, 'e');
+    ASSERT_EQ(deep.string().size(), 4093u);
+    fs::create_directories(deep);
+    // An empty zip archive: its end record alone.
+    orquil::test::WriteFile(Photos() / "pack.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+    const fs::path missing = m_dir.path() / "missing";
+    struct Case {
+        const char* name;
+        UINT command;
+        const char* selected;
+        fs::path destination;
+        bool reported;
+        bool released;
+    };
+    const Case cases[] = {
+        {"move past the path limit", kMoveTo, "a.jpg", deep, false, false},
+        {"copy to a missing folder", kCopyTo, "a.jpg", missing, true, false},
+        {"extract that fails", 2061, "pack.zip", m_dir.path(), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowPhotosWith("pack.zip");
+        Select({c.selected});
+        int released = 0;
+        CBrowser::SetPackedSourceReleaser([&released](const DirEntryRefCountPtr&) { ++released; });
+        CBrowser::SetFolderChooser([&](QWidget*, int, std::u16string& folder) {
+            folder = c.destination.u16string();
+            return true;
+        });
+        const std::size_t before = m_prompts.Questions().size();
+        RunHandler(c.command);
+        // The frame's own report is string 973 with the destination; what the data manager
+        // reports itself (the path limit) the frame does not repeat.
+        const auto questions = m_prompts.Questions();
+        std::vector<std::u16string> reports;
+        for (std::size_t i = before; i < questions.size(); ++i)
+            if (questions[i].text.rfind(u"The items could not be moved or copied to ", 0) == 0)
+                reports.push_back(questions[i].text);
+        ASSERT_EQ(reports.size(), c.reported ? 1u : 0u);
+        if (c.reported)
+            EXPECT_EQ(reports[0], u"The items could not be moved or copied to " + c.destination.u16string() + u".");
+        EXPECT_EQ(released != 0, c.released);
+        EXPECT_TRUE(fs::exists(Photos() / c.selected)) << "a failed operation loses nothing";
+    }
+    // An extract the user cancels still lets go of the archives it read.
+    Select({"pack.zip"});
+    int released = 0;
+    CBrowser::SetPackedSourceReleaser([&released](const DirEntryRefCountPtr&) { ++released; });
+    CBrowser::SetFolderChooser([](QWidget*, int type, std::u16string&) {
+        EXPECT_EQ(type, 2);
+        return false;
+    });
+    RunHandler(2061);
+    EXPECT_EQ(released, 1);
 }
 
 } // namespace
