@@ -118,12 +118,6 @@ public:
     virtual void ShowContextMenu(POINT clientPoint);
     /// The menu resource of the item menu; 0 for none.
     virtual int GetContextMenuID() { return 0; }
-    /// The selected entries, each once; the base list has no selection of its own.
-    virtual int GetSelectedEntries(CDirRefTable& out)
-    {
-        (void)out;
-        return 0;
-    }
     /// Whether the client point lies on the list's column header; the base list has none.
     virtual bool IsPointOnHeader(POINT clientPoint)
     {
