@@ -26,9 +26,9 @@
 
 namespace {
 
-constexpr UINT kBaseHeaderMenu = 410;
-constexpr UINT kBaseBrowserBasketMenu = 411;
-constexpr UINT kBaseHostedBasketMenu = 22095;
+constexpr DWORD kBaseHeaderMenu = 410;
+constexpr DWORD kBaseBrowserBasketMenu = 411;
+constexpr DWORD kBaseHostedBasketMenu = 22095;
 constexpr int kBaseHeaderSubMenu = 4;
 constexpr int kBaseMenuF10Key = 0x79;
 constexpr UINT kBaseTipNotCatalogued = 860;

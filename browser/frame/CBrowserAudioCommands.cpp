@@ -20,7 +20,7 @@ constexpr UINT IMAGEAUDIO_STOP = 2189;
 constexpr UINT IMAGEAUDIO_DELETE = 2191;
 constexpr UINT IMAGEAUDIO_PLAY = 2491;
 constexpr UINT TOOLS_THUMBNAILOPTIONS = 11140;
-constexpr UINT kThumbnailOptionsPage = 124;
+constexpr DWORD kThumbnailOptionsPage = 124;
 constexpr UINT kDeleteAudioQuestion = 1299;
 constexpr UINT kDeleteAudioCaption = 596;
 

@@ -47,8 +47,8 @@ constexpr UINT FILE_SHELLOPEN = 2185;
 constexpr UINT FILE_SHELLEDIT = 2186;
 constexpr UINT RAWEDIT = 10579;
 constexpr UINT TOOLS_EDIT_IMAGE = 21902;
-constexpr UINT kFirstEditorCommand = 33000;
-constexpr UINT kLastEditorCommand = 33999;
+constexpr DWORD kFirstEditorCommand = 33000;
+constexpr DWORD kLastEditorCommand = 33999;
 
 constexpr UINT kWarningCaption = 1034;
 constexpr UINT kDevelopRefusedOne = 285;
