@@ -1124,3 +1124,36 @@ BOOL CFileListControllerBase::IsItemTagged(int item)
     (void)item;
     return FALSE;
 }
+
+void CFileListControllerBase::FillDisplaySettings(FileListDisplaySettings& settings)
+{
+    // The ten overlay switches of the record, in its order: metadata, category, audio, ratings,
+    // tagged, auto-rotate, developed, edited, geotagged, label.
+    static constexpr int kSwitchOverlays[FileListDisplaySettings::kSwitchCount] = {0, 1, 2, 3, 8, 10, 11, 12, 13, 14};
+    switch (GetViewMode()) {
+    case 0:
+        for (int i = 0; i < FileListDisplaySettings::kSwitchCount; ++i)
+            settings.switches[i] = GetOverlaySwitch(kSwitchOverlays[i]);
+        settings.thumbsFields = ReadListOptions(
+            [](CFileListOptions& o) { return o.GetFields(CFileListOptions::kThumbsList); }, std::vector<CTilesInfo>{});
+        settings.valid = 1;
+        break;
+    case 1:
+    case 5:
+        settings.columns =
+            ReadListOptions([](CFileListOptions& o) { return o.GetColumns(); }, std::vector<FileListColumnInfo>{});
+        settings.valid = 1;
+        break;
+    case 4:
+        settings.tilesFields = ReadListOptions(
+            [](CFileListOptions& o) { return o.GetFields(CFileListOptions::kTilesList); }, std::vector<CTilesInfo>{});
+        settings.switches[3] = GetOverlaySwitch(3);
+        settings.switches[9] = GetOverlaySwitch(14);
+        settings.valid = 1;
+        break;
+    default:
+        break;
+    }
+    settings.infoTipFields = ReadListOptions(
+        [](CFileListOptions& o) { return o.GetFields(CFileListOptions::kInfoTipsList); }, std::vector<CTilesInfo>{});
+}

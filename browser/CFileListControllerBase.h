@@ -25,6 +25,7 @@
 #include <vector>
 
 class CFileListCtrl;
+struct FileListDisplaySettings;
 class CMetadataHandler;
 class CThumbnailInfoTips;
 class CTOCListBox;
@@ -178,6 +179,14 @@ public:
                                  const std::filesystem::path& folder = {});
     /// The resolved path a folder rule compares with; empty for no folder.
     static std::filesystem::path FolderOfRule(DirEntryRefCountPtr folder);
+
+    /// What the list shows in its view style: the overlay switches and field lists of the
+    /// thumbnails and tiles views, the columns of the details views, and the info-tip fields.
+    virtual void FillDisplaySettings(FileListDisplaySettings& settings);
+    /// The attached list's type-ahead search over the typed text: the row it moved to, -1 for none.
+    virtual int FindTypedText();
+    /// Scrolls the attached list so that the row's centre meets the centre of its client area.
+    void CenterRow(int row);
 
     /// The 32-by-16 badge of the entry's format; null when it has none.
     HBITMAP GetFormatBadge(const DirEntryRefCountPtr& entry);

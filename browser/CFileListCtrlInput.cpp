@@ -6,6 +6,7 @@
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -206,13 +207,19 @@ void CFileListCtrl::ProcessTypeAhead()
         m_selectionChangePending = 0;
         m_pController->OnSelectionChanged();
     }
-    if (static_cast<int>(m_typeAhead.size()) <= m_typeAheadProcessed)
-        return;
+    if (static_cast<int>(m_typeAhead.size()) > m_typeAheadProcessed)
+        m_pController->FindTypedText();
+}
+
+int CFileListCtrl::FindTypedText()
+{
+    if (!m_pController || static_cast<int>(m_typeAhead.size()) <= m_typeAheadProcessed)
+        return -1;
     m_typeAheadProcessed = static_cast<int>(m_typeAhead.size());
     const int n = GetItemCount();
     const int focus = GetFocusedItem();
-    if (focus < 0 && m_typeAhead.size() > 1)
-        return;
+    if (n == 0 || (focus < 0 && m_typeAhead.size() > 1))
+        return -1;
     const int start = std::max(0, focus + (m_typeAhead.size() == 1 ? 1 : 0));
     const QString wanted = QString::fromStdU16String(m_typeAhead).toLower();
     auto matches = [&](int item) {
@@ -228,12 +235,21 @@ void CFileListCtrl::ProcessTypeAhead()
         if (matches(i))
             winner = i;
     if (winner < 0)
-        return;
+        return -1;
     DeselectAllItems();
     SetItemState(winner, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     EnsureVisible(winner);
     // A capital letter is typed with Shift held: the match becomes the anchor, never a range end.
     m_shiftAnchor = winner;
+    return winner;
+}
+
+void CFileListCtrl::CenterRow(int row)
+{
+    QAbstractItemView* view = GetActiveView();
+    if (!view || !view->model() || row < 0 || row >= GetItemCount())
+        return;
+    view->scrollTo(view->model()->index(row, 0), QAbstractItemView::PositionAtCenter);
 }
 
 // Mouse ------------------------------------------------------------------------------------------------------
