@@ -120,6 +120,9 @@ public:
     /// can scroll.
     void CenterRow(int row);
     const FileListDisplaySettings& GetDisplaySettings() const { return m_displaySettings; }
+    /// A value the list's owner keeps in it (what the empty list stands for).
+    void SetStatusValue(int value) { m_statusValue = value; }
+    int GetStatusValue() const { return m_statusValue; }
     /// Opens the rename edit on an item; FALSE when renaming it is not allowed.
     BOOL BeginLabelEdit(int item);
     /// Ends the open edit with a text (null: cancelled). Answers 1 when the item was renamed
@@ -218,6 +221,7 @@ private:
     std::u16string m_typeAhead;
     int m_typeAheadProcessed = 0;
     FileListDisplaySettings m_displaySettings;
+    int m_statusValue = 0;
     int m_currentItem = -1;
     int m_savedFocus = -1;
     std::vector<int> m_savedSelection;

@@ -149,6 +149,8 @@ BOOL CFileListCtrl::ExtendSelectionTo(int index)
 
 BOOL CFileListCtrl::OnListChar(char16_t ch)
 {
+    if (m_pController)
+        m_pController->OnListChar(ch);
     if (ch == u' ')
         return FALSE;
     m_typeAhead.push_back(ch);

@@ -654,5 +654,40 @@ TEST_F(ControllerBaseTest, TypedTextOnAnEmptyListAndCentringRows)
     EXPECT_EQ(m_list->GetItemRect(150).top, before.top);
 }
 
+TEST_F(ControllerBaseTest, InfoAndTileLinesShowTheirFieldsValues)
+{
+    CDirRefTable rows;
+    rows.Add(File("harbour.jpg"));
+    Show(rows);
+    {
+        auto ref = m_frame.GetOptions()->GetFileListOptions();
+        auto guard = ref.GetGuard();
+        ASSERT_NE(guard.Lock(), nullptr);
+        guard.Lock()->SetFields(CFileListOptions::kThumbsList, {CTilesInfo{4, 1, 1}});
+        guard.Lock()->SetFields(CFileListOptions::kTilesList, {CTilesInfo{9999, 1, 1}, CTilesInfo{4, 1, 2}});
+    }
+    struct Case {
+        bool tiles;
+        int row;
+        int index;
+        BOOL found;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {false, 0, 0, TRUE, u"harbour.jpg"},
+        {false, 0, 1, FALSE, u""},  // past the field list
+        {false, 5, 0, FALSE, u""},  // past the rows
+        {true, 0, 0, FALSE, u""},   // a field the entry has no value for
+        {true, 0, 1, TRUE, u"harbour.jpg"},
+    };
+    for (const Case& c : cases) {
+        std::u16string text = u"stale";
+        const BOOL found = c.tiles ? m_controller->GetTilesFieldText(c.row, c.index, text)
+                                   : m_controller->GetThumbsFieldText(c.row, c.index, text);
+        EXPECT_EQ(found, c.found) << c.tiles << c.row << c.index;
+        EXPECT_EQ(text, c.text) << c.tiles << c.row << c.index;
+    }
+}
+
 } // namespace
 } // namespace orquil::test
