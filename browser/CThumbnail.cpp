@@ -26,6 +26,7 @@ constexpr int kCellSelectedFocused = 10;
 constexpr int kCellSelected = 11;
 constexpr int kCellSelectedTextFocused = 12;
 constexpr int kCellSelectedText = 13;
+constexpr int kCellSelectedOutline = 14;
 constexpr int kCellHot = 16;
 constexpr int kFocusDotText = 34;
 constexpr int kFocusDotBack = 35;
@@ -508,18 +509,33 @@ BOOL CThumbnail::DrawItem(QPainter& painter, int mode, int item, SIZE box, const
         m_host->DrawOverlays(item, painter, overlay, flags & kThumbSelected);
     }
     const QRect frame = CellQRect(cellRect).adjusted(0, 0, -1, -1);
-    if (flags & kThumbFocused) {
+    const auto drawFocusFrame = [&] {
         QPen dots(CellColor(GetSchemeColor(kFocusDotText)), 1, Qt::DotLine);
         painter.setPen(dots);
         painter.setBackground(CellColor(GetSchemeColor(kFocusDotBack)));
         painter.setBackgroundMode(Qt::OpaqueMode);
         painter.drawRect(frame);
         painter.setBackgroundMode(Qt::TransparentMode);
+    };
+    if (m_grouped) {
+        // The grouped list outlines selected and drop-target cells, then draws the focus over it.
+        if (flags & (kThumbSelected | kThumbDropTarget)) {
+            painter.setPen(CellColor(GetSchemeColor(kCellSelectedOutline)));
+            painter.drawRect(frame);
+        } else if (m_host->GetShowThumbOutline()) {
+            painter.setPen(CellColor(m_host->GetOutlineColor(-1)));
+            painter.drawRect(frame);
+        }
+        if (flags & kThumbFocused)
+            drawFocusFrame();
+    } else if (flags & kThumbFocused) {
+        drawFocusFrame();
     } else if (m_host->GetShowThumbOutline()) {
         painter.setPen(CellColor(m_host->GetOutlineColor(item)));
         painter.drawRect(frame);
     }
-    if (m_host->AreLabelsShown()) {
+    // The grouped list names its folders also when labels are off.
+    if (m_host->AreLabelsShown() || (m_grouped && (flags & kThumbFolder))) {
         const RECT labelRect = CellOffset(GetLabelRect(box, mode), dx, dy);
         if (!IsEmptyCell(labelRect)) {
             if (mode == kThumbnailMode)

@@ -148,6 +148,8 @@ protected:
     int m_initialised = 0;
     /// The plain lists paint the hot item; the grouped list marks it otherwise.
     bool m_paintsHot = true;
+    /// The grouped list outlines selected cells and labels folders whatever the label switch.
+    bool m_grouped = false;
     SIZE m_box{0, 0}; // of the cell being painted
     int m_mode = kThumbnailMode;
     POINT m_origin{0, 0};
@@ -160,7 +162,11 @@ class COptions;
 
 class CAFLThumbnail : public CThumbnail {
 public:
-    CAFLThumbnail() { m_paintsHot = false; }
+    CAFLThumbnail()
+    {
+        m_paintsHot = false;
+        m_grouped = true;
+    }
     RECT GetCellRect(SIZE box, int mode) const override;
     /// "ShowThumbOnFolder" and "ShowThumbStyle" of its thumbnail group choose the perspective folder.
     void SetOptions(COptions* options) { m_options = options; }

@@ -630,5 +630,49 @@ TEST_F(ThumbnailPainterTest, ReportSubItemsFillTheirCellAndAlignTheirText)
     EXPECT_EQ(image.pixelColor(10, 5), QColor(Qt::magenta));
 }
 
+TEST_F(ThumbnailPainterTest, TheGroupedListOutlinesSelectedCellsAndNamesFolders)
+{
+    m_host.picture = SolidPicture(24, 40, 30);
+    CAFLThumbnail grouped;
+    grouped.Init(&m_host, QApplication::font(), QApplication::font(), 1.0);
+    const SIZE box{130, 97};
+    const RECT cell = grouped.GetCellRect(box, 0);
+    const COLORREF outline = GetSchemeColor(14);
+    const QColor outlineColour(GetRValue(outline), GetGValue(outline), GetBValue(outline));
+    struct Case {
+        CThumbnail* painter;
+        unsigned flags;
+        bool outlined;
+    };
+    const Case cases[] = {
+        {&grouped, kThumbSelected, true},
+        {&grouped, kThumbDropTarget, true},
+        {&grouped, 0, false},
+        {&m_painter, kThumbSelected, false},
+    };
+    for (const Case& c : cases) {
+        const QImage image = PaintCell(*c.painter, box, c.flags);
+        // The middle of the cell's left edge.
+        EXPECT_EQ(image.pixelColor(0, cell.bottom / 2) == outlineColour, c.outlined) << c.flags;
+    }
+
+    // With labels off, only the grouped list's folders keep their label band painted.
+    m_host.labels = FALSE;
+    m_host.lines = 1;
+    const RECT label = grouped.GetLabelRect(box, 0);
+    ASSERT_GT(label.bottom, label.top);
+    const auto labelInk = [&](CThumbnail& painter, unsigned flags) {
+        const QImage image = PaintCell(painter, box, flags);
+        const QColor back = image.pixelColor(label.left + 1, label.top);
+        for (int y = label.top; y < label.bottom; ++y)
+            for (int x = label.left; x < label.right; ++x)
+                if (image.pixelColor(x, y) != back)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(labelInk(grouped, kThumbFolder));
+    EXPECT_FALSE(labelInk(grouped, 0));
+}
+
 } // namespace
 } // namespace orquil::test
