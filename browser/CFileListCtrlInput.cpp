@@ -352,10 +352,8 @@ BOOL CFileListCtrl::BeginLabelEdit(int item)
         m_pController->GetThumbnailSpacing(spacing);
         SIZE box{};
         m_pController->GetThumbnailSize(box);
-        const RECT label = m_thumbnail.GetLabelRect(box, PainterForm());
-        const int left = where.left + spacing.cx / 2;
-        const int top = where.top + spacing.cy / 2;
-        where = RECT{left + label.left, top + label.top, left + label.right, top + label.bottom};
+        m_thumbnail.SetCurrentForm(box, PainterForm());
+        where = m_thumbnail.GetLabelRectAt(POINT{where.left + spacing.cx / 2, where.top + spacing.cy / 2}, name);
     }
     CloseEditor();
     auto* editor = new FileListRenameLine(GetViewport(), this);

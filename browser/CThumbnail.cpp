@@ -577,6 +577,11 @@ BOOL CThumbnail::DrawReportSubItem(QPainter& painter, const RECT& rect, unsigned
                                    : background;
     // Drawn off-screen and copied in one step, so a repainted row does not flicker.
     QImage cellImage(width, height, QImage::Format_RGB32);
+    if (cellImage.isNull()) {
+        // No memory for a cell that large: its background at least, straight onto the target.
+        painter.fillRect(CellQRect(rect), CellColor(back));
+        return TRUE;
+    }
     cellImage.fill(CellColor(back));
     {
         QPainter cellPainter(&cellImage);
