@@ -74,6 +74,7 @@ int CAdvancedFileListCtrl::OnCreate()
     if (m_pController) {
         m_thumbnail.Init(m_pController, m_plainFont, m_plainFont, m_pController->GetDisplayGamma());
         m_thumbnail.SetOptions(m_pController->GetFrameOptions());
+        m_thumbnail.SetShortcutOverlay(m_painterIcon);
         m_pController->SetListWnd(GetSafeHwnd());
     }
     if (QHeaderView* header = GetHeader()) {

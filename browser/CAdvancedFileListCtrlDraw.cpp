@@ -264,12 +264,6 @@ void CAdvancedFileListCtrl::DrawThumbnailItem(QPainter& painter, const RECT& cel
     const int shortcut = m_pController->IsShortcutItem(flat) ? 0 : -1;
     const int mode = m_pController->GetViewMode() == 0 ? CThumbnail::kThumbnailMode : CThumbnail::kTileMode;
     m_thumbnail.DrawItem(painter, mode, flat, box, inner, StateFlags(row, flat), shortcut, name);
-    // Links carry the link badge at the picture's bottom-left corner.
-    if (shortcut == 0 && !m_painterIcon.isNull()) {
-        const RECT picture = m_thumbnail.GetPictureRect(box, mode);
-        painter.drawImage(inner.left + picture.left, inner.top + picture.bottom - m_painterIcon.height(),
-                          m_painterIcon);
-    }
     DrawItemOverlays(painter, inner, row);
 }
 
@@ -357,9 +351,8 @@ void CAdvancedFileListCtrl::DrawDetailsCell(QPainter& painter, const RECT& cell,
         const int bw = painterCell.cx;
         const RECT thumbCell{cell.left, cell.top, cell.left + bw, cell.bottom};
         painter.fillRect(AflRect(thumbCell), AflColor(back));
-        std::u16string none;
-        m_thumbnail.DrawItem(painter, CThumbnail::kPictureOnly, flat, box, thumbCell, StateFlags(row, flat),
-                             m_pController->IsShortcutItem(flat) ? 0 : -1, none, back);
+        m_thumbnail.DrawReportPicture(painter, flat, box, thumbCell, StateFlags(row, flat),
+                                      m_pController->IsShortcutItem(flat) ? 0 : -1, back);
         textLeft = cell.left + bw;
     } else if (nameColumn) {
         const QImage icon = ItemIcon(row, false);

@@ -405,9 +405,19 @@ bool CFileListController::CreatePanes(CViewFilter* scope)
 
 int CFileListController::ProcessTypeAhead()
 {
-    if (CAdvancedFileListCtrl* list = GetListCtrl())
-        list->ProcessTypeAhead();
+    FindTypedText();
     return 0;
+}
+
+int CFileListController::FindTypedText()
+{
+    CAdvancedFileListCtrl* list = GetListCtrl();
+    if (!list)
+        return -1;
+    const int before = list->GetFocusRow();
+    list->ProcessTypeAhead();
+    const int after = list->GetFocusRow();
+    return after != before ? after : -1;
 }
 
 void CFileListController::SetViewStyle(int style)

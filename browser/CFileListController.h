@@ -118,6 +118,9 @@ public:
     /// The idle step: the list reports a pending selection change, then runs its type-ahead;
     /// answers 0 (no further idle work wanted).
     int ProcessTypeAhead();
+    /// The grouped list's type-ahead search; the row it moved the focus to, -1 for none. The
+    /// item lock is not held: a selection change tells the frame, which may take the grouping lock.
+    int FindTypedText() override;
 
     // The panes this controller made (null where none exists).
     CWrapperWnd* GetWrapperWnd() const { return m_pWrapperWnd; }

@@ -641,17 +641,92 @@ BOOL CFileListControllerBase::GetItemText(int item, int column, std::u16string& 
     METADATA_TAG tag = -1;
     if (!GetColumnTag(column, tag))
         return column == 0 ? GetItemDisplayName(item, text) : FALSE;
-    // The file-name field is the entry's own display name; other fields are the asset's values as shown.
-    if (tag == kFileNameColumnTag)
-        return GetItemDisplayName(item, text);
-    DirEntryRefCountPtr entry = GetEntryAt(item);
-    AssetPtr asset = entry ? entry->GetAsset() : AssetPtr();
+    return GetItemFieldText(item, tag, text);
+}
+
+namespace {
+
+/// The asset's value of a field as shown; the file-name field is the entry's own display name.
+BOOL EntryFieldText(const DirEntryRefCountPtr& entry, METADATA_TAG tag, std::u16string& text)
+{
+    text.clear();
+    if (entry.IsNull())
+        return FALSE;
+    if (tag == kFileNameColumnTag) {
+        text = entry->GetDisplayNameCached();
+        return TRUE;
+    }
+    AssetPtr asset = entry->GetAsset();
     MetadataValue value;
     if (!asset || !asset->GetMetadataValue(tag, value, 3) || !value.GetDisplayText(text)) {
         text.clear();
         return FALSE;
     }
     return text.empty() ? FALSE : TRUE;
+}
+
+} // namespace
+
+BOOL CFileListControllerBase::GetItemFieldText(int item, METADATA_TAG tag, std::u16string& text)
+{
+    if (tag == kFileNameColumnTag)
+        return GetItemDisplayName(item, text);
+    return EntryFieldText(GetEntryAt(item), tag, text);
+}
+
+BOOL CFileListControllerBase::GetGroupItemColumnText(int group, int index, int column, std::u16string& text)
+{
+    text.clear();
+    METADATA_TAG tag = -1;
+    if (!GetColumnTag(column, tag))
+        return FALSE;
+    return GetGroupItemFieldText(group, index, tag, text);
+}
+
+BOOL CFileListControllerBase::GetGroupItemFieldText(int group, int index, METADATA_TAG tag, std::u16string& text)
+{
+    return EntryFieldText(GetGroupEntry(group, index), tag, text);
+}
+
+std::vector<std::int32_t> CFileListControllerBase::GetColumnSortDirections()
+{
+    return ReadListOptions([](CFileListOptions& o) { return o.GetSortPositions(); }, std::vector<std::int32_t>{});
+}
+
+void CFileListControllerBase::AutoSizeColumns()
+{
+    if (m_pListCtrl)
+        m_pListCtrl->AutoSizeAllColumns();
+}
+
+void CFileListControllerBase::SaveColumnOrder()
+{
+    if (m_pListCtrl)
+        m_pListCtrl->SaveColumnOrder();
+}
+
+int CFileListControllerBase::GetPreviewDelay()
+{
+    if (!m_pFrameOptions)
+        return 0;
+    return ReadOptionGroup(
+        m_pFrameOptions->GetBrowserOptions(), [](const CBrowserOptions& o) { return static_cast<int>(o.PreviewDelay); },
+        0);
+}
+
+BOOL CFileListControllerBase::UsesEmbeddedThumbnails()
+{
+    return ReadListOptions([](CFileListOptions& o) { return BOOL(o.UseEmbeddedThumbnails != 0); }, TRUE);
+}
+
+void CFileListControllerBase::SetListStatus(int value, BOOL redraw)
+{
+    if (!m_pListCtrl)
+        return;
+    m_pListCtrl->SetStatusValue(value);
+    if (redraw && m_pListCtrl->GetItemCount() == 0)
+        if (QWidget* viewport = m_pListCtrl->GetViewport())
+            viewport->repaint();
 }
 
 BOOL CFileListControllerBase::RenameItem(int item, const std::u16string& name)
@@ -1020,16 +1095,20 @@ BOOL CFileListControllerBase::GetHighQualityScaling()
 
 BOOL CFileListControllerBase::GetThumbsFieldText(int item, int index, std::u16string& text)
 {
-    (void)item, (void)index;
+    const std::optional<CTilesInfo> field = ReadListOptions(
+        [index](CFileListOptions& o) { return o.GetField(CFileListOptions::kThumbsList, index); },
+        std::optional<CTilesInfo>{});
     text.clear();
-    return FALSE;
+    return field ? GetItemFieldText(item, field->tag, text) : FALSE;
 }
 
 BOOL CFileListControllerBase::GetTilesFieldText(int item, int index, std::u16string& text)
 {
-    (void)item, (void)index;
+    const std::optional<CTilesInfo> field = ReadListOptions(
+        [index](CFileListOptions& o) { return o.GetField(CFileListOptions::kTilesList, index); },
+        std::optional<CTilesInfo>{});
     text.clear();
-    return FALSE;
+    return field ? GetItemFieldText(item, field->tag, text) : FALSE;
 }
 
 int CFileListControllerBase::GetItemIconIndex(int item)
@@ -1098,4 +1177,37 @@ BOOL CFileListControllerBase::IsItemTagged(int item)
 {
     (void)item;
     return FALSE;
+}
+
+void CFileListControllerBase::FillDisplaySettings(FileListDisplaySettings& settings)
+{
+    // The ten overlay switches of the record, in its order: metadata, category, audio, ratings,
+    // tagged, auto-rotate, developed, edited, geotagged, label.
+    static constexpr int kSwitchOverlays[FileListDisplaySettings::kSwitchCount] = {0, 1, 2, 3, 8, 10, 11, 12, 13, 14};
+    switch (GetViewMode()) {
+    case 0:
+        for (int i = 0; i < FileListDisplaySettings::kSwitchCount; ++i)
+            settings.switches[i] = GetOverlaySwitch(kSwitchOverlays[i]);
+        settings.thumbsFields = ReadListOptions(
+            [](CFileListOptions& o) { return o.GetFields(CFileListOptions::kThumbsList); }, std::vector<CTilesInfo>{});
+        settings.valid = 1;
+        break;
+    case 1:
+    case 5:
+        settings.columns =
+            ReadListOptions([](CFileListOptions& o) { return o.GetColumns(); }, std::vector<FileListColumnInfo>{});
+        settings.valid = 1;
+        break;
+    case 4:
+        settings.tilesFields = ReadListOptions(
+            [](CFileListOptions& o) { return o.GetFields(CFileListOptions::kTilesList); }, std::vector<CTilesInfo>{});
+        settings.switches[3] = GetOverlaySwitch(3);
+        settings.switches[9] = GetOverlaySwitch(14);
+        settings.valid = 1;
+        break;
+    default:
+        break;
+    }
+    settings.infoTipFields = ReadListOptions(
+        [](CFileListOptions& o) { return o.GetFields(CFileListOptions::kInfoTipsList); }, std::vector<CTilesInfo>{});
 }

@@ -28,6 +28,7 @@
 #include <vector>
 
 class CFileListCtrl;
+struct FileListDisplaySettings;
 class CMetadataHandler;
 class QWidget;
 class CThumbnailInfoTips;
@@ -99,6 +100,10 @@ public:
     virtual BOOL GetItemPath(int item, std::u16string& text);
     virtual COLORREF GetItemLabelColor(int item);
     virtual BOOL GetItemText(int item, int column, std::u16string& text);
+    /// The row's value of a field as the list shows it; FALSE when it has none.
+    virtual BOOL GetItemFieldText(int item, METADATA_TAG tag, std::u16string& text);
+    BOOL GetGroupItemColumnText(int group, int index, int column, std::u16string& text);
+    BOOL GetGroupItemFieldText(int group, int index, METADATA_TAG tag, std::u16string& text);
     /// Renames the row's file in its folder through the data manager; TRUE on success.
     virtual BOOL RenameItem(int item, const std::u16string& name);
 
@@ -106,6 +111,16 @@ public:
     virtual BOOL OnItemDoubleClick(const RECT& rect, int item, POINT point);
     virtual void OnKeyDown(UINT key, UINT repeat, UINT flags);
     virtual BOOL OnThumbnailClick(int item, const RECT& rect, POINT point);
+    /// A character typed in the list, before its type-ahead search.
+    virtual void OnListChar(UINT character) { (void)character; }
+    /// A window that belongs with the list (a basket's own bar); none by default.
+    virtual HWND GetCompanionWindow() { return nullptr; }
+    /// The window of the viewer linked with the list; none by default.
+    virtual HWND GetLinkedViewerWindow() { return nullptr; }
+    virtual void SelectionHook() {}
+    /// Entry references handed over and only released here.
+    virtual void OnEntriesReplaced(CDirRefTable entries) { (void)entries; }
+    virtual void OnEntryReleased(DirEntryRefCountPtr entry) { (void)entry; }
     virtual void OnListFocus() {}
     virtual void OnListKillFocus() {}
     virtual void OnSelectionChanged() {}
@@ -201,6 +216,14 @@ public:
     /// The resolved path a folder rule compares with; empty for no folder.
     static std::filesystem::path FolderOfRule(DirEntryRefCountPtr folder);
 
+    /// What the list shows in its view style: the overlay switches and field lists of the
+    /// thumbnails and tiles views, the columns of the details views, and the info-tip fields.
+    virtual void FillDisplaySettings(FileListDisplaySettings& settings);
+    /// The attached list's type-ahead search over the typed text: the row it moved to, -1 for none.
+    virtual int FindTypedText();
+    /// Scrolls the attached list so that the row's centre meets the centre of its client area.
+    void CenterRow(int row);
+
     /// The 32-by-16 badge of the entry's format; null when it has none.
     HBITMAP GetFormatBadge(const DirEntryRefCountPtr& entry);
 
@@ -288,6 +311,18 @@ public:
     /// Set while the list shows a search's results in their found order.
     bool IsShowingSearchResults() const { return m_searchResults != 0; }
     virtual BOOL IsSortDescending();
+    /// The per-column sort array of the list options.
+    virtual std::vector<std::int32_t> GetColumnSortDirections();
+    /// Sizes every column to its contents.
+    virtual void AutoSizeColumns();
+    /// Stores the header's column order.
+    virtual void SaveColumnOrder();
+    /// The browser options' delay before the preview follows the selection.
+    virtual int GetPreviewDelay();
+    /// Thumbnails may be taken from the files' embedded previews.
+    virtual BOOL UsesEmbeddedThumbnails();
+    /// Stores a status value in the list; with redraw an empty list is painted again.
+    virtual void SetListStatus(int value, BOOL redraw);
     virtual void SetSortDescending(BOOL descending);
     /// A header click sorts by the column; a second click on the sort column reverses it.
     virtual void OnColumnClick(int column);

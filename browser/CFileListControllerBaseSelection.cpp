@@ -9,6 +9,8 @@
 #include "browser/OverlayPainter.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/catalog/CCatalogAccess.h"
+#include "filemodel/data/CDataManager.h"
 #include "metadata/MetadataValue.h"
 #include "options/COptions.h"
 #include "options/TreeOptions.h"
@@ -242,18 +244,18 @@ void CFileListControllerBase::SelectByDateRange(const FILETIME& start, const FIL
 
 void CFileListControllerBase::SelectByCatalogIds(const std::vector<std::int64_t>& ids, int value)
 {
-    (void)value;
     if (ids.empty() || !m_pListCtrl || m_pListCtrl->GetItemCount() == 0)
         return;
-    const std::set<std::int64_t> wanted(ids.begin(), ids.end());
-    const int count = m_pListCtrl->GetItemCount();
-    std::vector<bool> chosen(static_cast<std::size_t>(count), false);
-    for (int row = 0; row < count; ++row) {
-        DirEntryRefCountPtr entry = GetEntryAt(row);
-        // Entries outside the catalogue (identifier 0 or less) never match.
-        const std::int64_t id = entry.IsNull() ? 0 : entry->GetAssetID(kReadRecordOnly);
-        chosen[static_cast<std::size_t>(row)] = id > 0 && wanted.count(id) != 0;
-    }
+    CDirRefTable entries;
+    CopyEntries(entries);
+    std::vector<std::uint32_t> flags(static_cast<std::size_t>(m_pListCtrl->GetItemCount()), 0);
+    CDataManager* manager = m_pBrowser ? m_pBrowser->GetDataManager() : nullptr;
+    CCatalogAccess* access = manager ? manager->GetCatalogGateway() : nullptr;
+    if (!CCatalogAccess::FlagEntriesWithIds(access, entries, flags, ids, static_cast<std::uint16_t>(value)))
+        return;
+    std::vector<bool> chosen(static_cast<std::size_t>(m_pListCtrl->GetItemCount()), false);
+    for (std::size_t row = 0; row < chosen.size() && row < flags.size(); ++row)
+        chosen[row] = flags[row] != 0;
     SelectRows(chosen, false);
 }
 
@@ -457,11 +459,23 @@ HBITMAP CFileListControllerBase::GetFormatBadge(const DirEntryRefCountPtr& entry
         return nullptr;
     AssetPtr asset = entry->GetAsset();
     std::uint32_t code = 0;
-    if (!asset || !asset->GetImageFormatCode(code, kReadRecordOnly))
+    if (!asset || !asset->GetImageFormatCode(code, kReadCatalogThenFile))
         return nullptr;
     // The program's one badge set: a format of its own wins over the decoder, so a TIFF that a RAW
     // decoder reads keeps the TIFF badge.
     CFormatBadges& badges = GetFormatBadges();
     badges.EnsureLoadedFromBundle();
     return badges.GetBadge(code, entry->IsRAW());
+}
+
+int CFileListControllerBase::FindTypedText()
+{
+    std::lock_guard lock(m_csItems);
+    return m_pListCtrl ? m_pListCtrl->FindTypedText() : -1;
+}
+
+void CFileListControllerBase::CenterRow(int row)
+{
+    if (m_pListCtrl)
+        m_pListCtrl->CenterRow(row);
 }

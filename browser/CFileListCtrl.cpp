@@ -1,5 +1,6 @@
 #include "browser/CFileListCtrl.h"
 
+#include "browser/CAdvancedFileListCtrl.h"
 #include "browser/CFileListControllerBase.h"
 #include "browser/FileListBusyIndicator.h"
 #include "filemodel/data/CDataManager.h"
@@ -74,6 +75,7 @@ BOOL CFileListCtrl::Create(QWidget* parent, int id, CFileListControllerBase* con
     CreateFonts();
     m_imageLists = std::make_unique<FileListImageLists>();
     m_thumbnail.Init(controller, m_plainFont, m_listFont, controller->GetDisplayGamma());
+    m_thumbnail.SetShortcutOverlay(AflLoadIcon(341, 16));
     controller->SetListWnd(GetSafeHwnd());
     controller->AttachListCtrl(this);
     UpdateItemMetrics();
@@ -138,6 +140,8 @@ void CFileListCtrl::ApplyViewMode()
     }
     if (descriptor->style != GetViewStyle())
         SetViewStyle(descriptor->style);
+    m_displaySettings = FileListDisplaySettings{};
+    m_pController->FillDisplaySettings(m_displaySettings);
     SetThumbnailSpacing();
     const QColor back = FlcColor(m_pController->GetBackgroundColor());
     for (QWidget* w : {static_cast<QWidget*>(GetActiveView()), GetViewport()}) {
@@ -611,6 +615,17 @@ BOOL CFileListCtrl::DrawItem(QPainter& painter, const QRect& rect, int item, int
     }
     if (mode == 5 && column >= 0) {
         DrawThumbnailRow(painter, rect, item, column, state);
+        return TRUE;
+    }
+    if (mode == 1 && column >= 0 && GetHeader()->visualIndex(column) != 0) {
+        // The columns' alignment is 0 left, 1 right, 2 centre; the painter's 0 left, 1 centre, 2 right.
+        const int a = m_pController->GetColumnAlignment(column);
+        const int alignment = a == 1 ? 2 : a == 2 ? 1 : 0;
+        unsigned flags = (state & LVIS_SELECTED) ? kThumbSelected : 0u;
+        if (GetActiveView()->hasFocus())
+            flags |= kThumbListFocused;
+        m_thumbnail.DrawReportSubItem(painter, RECT{rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1}, flags,
+                                      GetDispText(item, column), alignment, GetCellBackColor(item, column));
         return TRUE;
     }
     if (mode == 1 && column >= 0 && !(state & LVIS_SELECTED)) {

@@ -10,6 +10,7 @@
 #include "browser/CThumbnail.h"
 #include "browser/FileListImageLists.h"
 #include "browser/IRequestHandler.h"
+#include "options/FileListOptions.h"
 #include "platform/widgets/CListViewControl.h"
 
 #include <QFont>
@@ -22,6 +23,19 @@
 class CEZSnakeCtrl;
 class CFileListControllerBase;
 class QLineEdit;
+
+/// What the list shows in its view style, filled by its controller when the view is applied.
+struct FileListDisplaySettings {
+    static constexpr int kSwitchCount = 10;
+    /// Overlays: metadata, category, audio, ratings, tagged, auto-rotate, developed, edited,
+    /// geotagged, label.
+    BOOL switches[kSwitchCount] = {};
+    std::vector<CTilesInfo> thumbsFields;
+    std::vector<CTilesInfo> tilesFields;
+    std::vector<CTilesInfo> infoTipFields;
+    std::vector<FileListColumnInfo> columns;
+    int valid = 0;
+};
 
 /// Sent to the parent before the list paints.
 inline constexpr UINT WM_FILELIST_BEFORE_PAINT = 0x464;
@@ -98,7 +112,17 @@ public:
     // Input: type-ahead and rename.
     /// Runs at idle: a pending selection change is reported, then the typed text is searched.
     void ProcessTypeAhead();
+    /// Moves the selection and focus to the next row whose caption starts with the typed text
+    /// (case ignored); the row found, -1 when none matches or nothing new was typed.
+    int FindTypedText();
     const std::u16string& GetTypeAheadBuffer() const { return m_typeAhead; }
+    /// Scrolls so that the row's centre meets the centre of the client area, as far as the list
+    /// can scroll.
+    void CenterRow(int row);
+    const FileListDisplaySettings& GetDisplaySettings() const { return m_displaySettings; }
+    /// A value the list's owner keeps in it (what the empty list stands for).
+    void SetStatusValue(int value) { m_statusValue = value; }
+    int GetStatusValue() const { return m_statusValue; }
     /// Opens the rename edit on an item; FALSE when renaming it is not allowed.
     BOOL BeginLabelEdit(int item);
     /// Ends the open edit with a text (null: cancelled). Answers 1 when the item was renamed
@@ -196,6 +220,8 @@ private:
     int m_rowsPerPage = 1;
     std::u16string m_typeAhead;
     int m_typeAheadProcessed = 0;
+    FileListDisplaySettings m_displaySettings;
+    int m_statusValue = 0;
     int m_currentItem = -1;
     int m_savedFocus = -1;
     std::vector<int> m_savedSelection;

@@ -6,6 +6,7 @@
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -148,6 +149,8 @@ BOOL CFileListCtrl::ExtendSelectionTo(int index)
 
 BOOL CFileListCtrl::OnListChar(char16_t ch)
 {
+    if (m_pController)
+        m_pController->OnListChar(ch);
     if (ch == u' ')
         return FALSE;
     m_typeAhead.push_back(ch);
@@ -206,13 +209,19 @@ void CFileListCtrl::ProcessTypeAhead()
         m_selectionChangePending = 0;
         m_pController->OnSelectionChanged();
     }
-    if (static_cast<int>(m_typeAhead.size()) <= m_typeAheadProcessed)
-        return;
+    if (static_cast<int>(m_typeAhead.size()) > m_typeAheadProcessed)
+        m_pController->FindTypedText();
+}
+
+int CFileListCtrl::FindTypedText()
+{
+    if (!m_pController || static_cast<int>(m_typeAhead.size()) <= m_typeAheadProcessed)
+        return -1;
     m_typeAheadProcessed = static_cast<int>(m_typeAhead.size());
     const int n = GetItemCount();
     const int focus = GetFocusedItem();
-    if (focus < 0 && m_typeAhead.size() > 1)
-        return;
+    if (n == 0 || (focus < 0 && m_typeAhead.size() > 1))
+        return -1;
     const int start = std::max(0, focus + (m_typeAhead.size() == 1 ? 1 : 0));
     const QString wanted = QString::fromStdU16String(m_typeAhead).toLower();
     auto matches = [&](int item) {
@@ -228,12 +237,21 @@ void CFileListCtrl::ProcessTypeAhead()
         if (matches(i))
             winner = i;
     if (winner < 0)
-        return;
+        return -1;
     DeselectAllItems();
     SetItemState(winner, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     EnsureVisible(winner);
     // A capital letter is typed with Shift held: the match becomes the anchor, never a range end.
     m_shiftAnchor = winner;
+    return winner;
+}
+
+void CFileListCtrl::CenterRow(int row)
+{
+    QAbstractItemView* view = GetActiveView();
+    if (!view || !view->model() || row < 0 || row >= GetItemCount())
+        return;
+    view->scrollTo(view->model()->index(row, 0), QAbstractItemView::PositionAtCenter);
 }
 
 // Mouse ------------------------------------------------------------------------------------------------------
@@ -334,10 +352,8 @@ BOOL CFileListCtrl::BeginLabelEdit(int item)
         m_pController->GetThumbnailSpacing(spacing);
         SIZE box{};
         m_pController->GetThumbnailSize(box);
-        const RECT label = m_thumbnail.GetLabelRect(box, PainterForm());
-        const int left = where.left + spacing.cx / 2;
-        const int top = where.top + spacing.cy / 2;
-        where = RECT{left + label.left, top + label.top, left + label.right, top + label.bottom};
+        m_thumbnail.SetCurrentForm(box, PainterForm());
+        where = m_thumbnail.GetLabelRectAt(POINT{where.left + spacing.cx / 2, where.top + spacing.cy / 2}, name);
     }
     CloseEditor();
     auto* editor = new FileListRenameLine(GetViewport(), this);

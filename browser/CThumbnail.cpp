@@ -26,6 +26,7 @@ constexpr int kCellSelectedFocused = 10;
 constexpr int kCellSelected = 11;
 constexpr int kCellSelectedTextFocused = 12;
 constexpr int kCellSelectedText = 13;
+constexpr int kCellSelectedOutline = 14;
 constexpr int kCellHot = 16;
 constexpr int kFocusDotText = 34;
 constexpr int kFocusDotBack = 35;
@@ -240,6 +241,48 @@ SIZE CThumbnail::GetItemExtent(SIZE box, int mode) const
     return SIZE{cell.right - cell.left, bottom - cell.top};
 }
 
+RECT CThumbnail::GetCurrentCellRect() const
+{
+    return CellOffset(GetCellRect(m_box, m_mode), m_origin.x, m_origin.y);
+}
+
+RECT CThumbnail::GetCurrentLabelRect() const
+{
+    return CellOffset(GetLabelRect(m_box, m_mode), m_origin.x, m_origin.y);
+}
+
+RECT CThumbnail::GetCurrentInfoRect() const
+{
+    return CellOffset(GetInfoRect(m_box, m_mode), m_origin.x, m_origin.y);
+}
+
+RECT CThumbnail::GetCurrentPictureBoxRect() const
+{
+    return CellOffset(GetPictureBoxRect(m_box, m_mode), m_origin.x, m_origin.y);
+}
+
+RECT CThumbnail::GetCurrentPictureRect() const
+{
+    return CellOffset(GetPictureRect(m_box, m_mode), m_origin.x, m_origin.y);
+}
+
+RECT CThumbnail::GetOverlayRect(POINT origin)
+{
+    m_origin = origin;
+    RECT area = GetPictureAreaRect(m_box, m_mode);
+    if (m_mode == kPictureOnly)
+        area = GetCellRect(m_box, m_mode);
+    return CellOffset(area, origin.x, origin.y);
+}
+
+RECT CThumbnail::GetLabelRectAt(POINT origin, const std::u16string& label)
+{
+    // The label's place does not depend on its text: the editor widens itself as it is typed.
+    (void)label;
+    m_origin = origin;
+    return GetCurrentLabelRect();
+}
+
 int CThumbnail::HitTest(POINT point, RECT& cell, SIZE box, int mode) const
 {
     const int dx = cell.left;
@@ -333,7 +376,15 @@ CDIBPtr CThumbnail::PreparePicture(const CDIBPtr& picture, unsigned flags, bool 
     return copy;
 }
 
-void CThumbnail::DrawPicture(QPainter& painter, const RECT& area, int frame, int item, unsigned flags) const
+void CThumbnail::DrawShortcutOverlay(QPainter& painter, int x, int y, int shortcutIndex) const
+{
+    if (shortcutIndex != 0 || m_shortcutArrow.isNull() || !m_host->ShowShortcutOverlay())
+        return;
+    painter.drawImage(QRect(x, y, 16, 16), m_shortcutArrow);
+}
+
+void CThumbnail::DrawPicture(QPainter& painter, const RECT& area, int frame, int item, unsigned flags,
+                             int shortcutIndex) const
 {
     CDIBPtr picture = m_host->GetThumbnailTag() ? m_host->GetItemThumbnailSmall(item) : m_host->GetItemThumbnail(item);
     QImage image;
@@ -342,13 +393,13 @@ void CThumbnail::DrawPicture(QPainter& painter, const RECT& area, int frame, int
         image = DibToQImage(picture->GetBitmapInfo(), picture->GetBits());
     }
     if (image.isNull()) {
-        DrawMissingPicture(painter, area, item, flags);
+        DrawMissingPicture(painter, area, item, flags, shortcutIndex);
         return;
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform, m_host->GetHighQualityScaling() != FALSE);
     if ((flags & kThumbFolder) && UsesPerspectiveFolder()) {
         DrawPerspectiveFolder(painter, RECT{area.left + frame, area.top + frame, area.right - frame, area.bottom - frame},
-                              image, flags);
+                              image, flags, shortcutIndex);
         return;
     }
     if (flags & kThumbFolder) {
@@ -359,6 +410,7 @@ void CThumbnail::DrawPicture(QPainter& painter, const RECT& area, int frame, int
         const RECT inner{area.left + 3, area.top + 10, area.right - 3, area.bottom - 3};
         if (inner.right > inner.left && inner.bottom > inner.top)
             painter.drawImage(CellQRect(inner), image);
+        DrawShortcutOverlay(painter, inner.left, inner.bottom - 16, shortcutIndex);
         return;
     }
     const RECT target = PlacePicture(area, SIZE{image.width(), image.height()}, m_host->GetItemImageSize(item));
@@ -372,23 +424,27 @@ void CThumbnail::DrawPicture(QPainter& painter, const RECT& area, int frame, int
     }
     if (target.right > target.left && target.bottom > target.top)
         painter.drawImage(CellQRect(target), image);
+    DrawShortcutOverlay(painter, target.left, target.bottom - 16, shortcutIndex);
 }
 
-void CThumbnail::DrawMissingPicture(QPainter& painter, const RECT& area, int item, unsigned flags) const
+void CThumbnail::DrawMissingPicture(QPainter& painter, const RECT& area, int item, unsigned flags,
+                                    int shortcutIndex) const
 {
     // No picture (none yet, or the file cannot be read): the entry's large icon stands in, centred.
     const QIcon icon = m_host->GetItemIconIndex(item) != -1 || (flags & kThumbFolder) ? m_host->GetItemTypeIcon(item, true)
                                                                                        : QIcon();
     const QPixmap pixmap = icon.isNull() ? QPixmap() : icon.pixmap(32, 32);
+    const int x = (area.left + area.right) / 2 - 16;
+    const int y = (area.top + area.bottom) / 2;
     if (!pixmap.isNull()) {
-        const int x = (area.left + area.right) / 2 - 16;
-        const int y = (area.top + area.bottom) / 2;
         painter.drawPixmap(QRect(x, y - 16, 32, 32), pixmap);
+        DrawShortcutOverlay(painter, x, y, shortcutIndex);
         return;
     }
     // Without an icon a folder still reads as one.
     if (flags & kThumbFolder)
         DrawFolderShape(painter, area, 0);
+    DrawShortcutOverlay(painter, x, y, shortcutIndex);
 }
 
 void CThumbnail::DrawInfoLines(QPainter& painter, const RECT& info, int item, int mode, unsigned flags) const
@@ -438,32 +494,48 @@ BOOL CThumbnail::DrawItem(QPainter& painter, int mode, int item, SIZE box, const
     const int dx = cell.left;
     const int dy = cell.top;
     m_box = box;
+    m_mode = mode;
+    m_origin = POINT{dx, dy};
     const RECT cellRect = CellOffset(GetCellRect(box, mode), dx, dy);
     painter.save();
     const COLORREF background = CellBackground(flags, mode, rowBackground);
     painter.fillRect(CellQRect(cellRect), CellColor(background));
 
     const RECT area = CellOffset((flags & kThumbFolder) ? GetPictureBoxRect(box, mode) : GetPictureRect(box, mode), dx, dy);
-    (void)shortcutIndex;
-    DrawPicture(painter, area, GetFrameWidth(box), item, flags);
+    DrawPicture(painter, area, GetFrameWidth(box), item, flags, shortcutIndex);
     DrawInfoLines(painter, CellOffset(GetInfoRect(box, mode), dx, dy), item, mode, flags);
     if (m_host->HasAnyOverlay()) {
-        RECT overlay = CellOffset(GetPictureAreaRect(box, mode), dx, dy);
+        const RECT overlay = GetOverlayRect(m_origin);
         m_host->DrawOverlays(item, painter, overlay, flags & kThumbSelected);
     }
     const QRect frame = CellQRect(cellRect).adjusted(0, 0, -1, -1);
-    if (flags & kThumbFocused) {
+    const auto drawFocusFrame = [&] {
         QPen dots(CellColor(GetSchemeColor(kFocusDotText)), 1, Qt::DotLine);
         painter.setPen(dots);
         painter.setBackground(CellColor(GetSchemeColor(kFocusDotBack)));
         painter.setBackgroundMode(Qt::OpaqueMode);
         painter.drawRect(frame);
         painter.setBackgroundMode(Qt::TransparentMode);
+    };
+    if (m_grouped) {
+        // The grouped list outlines selected and drop-target cells, then draws the focus over it.
+        if (flags & (kThumbSelected | kThumbDropTarget)) {
+            painter.setPen(CellColor(GetSchemeColor(kCellSelectedOutline)));
+            painter.drawRect(frame);
+        } else if (m_host->GetShowThumbOutline()) {
+            painter.setPen(CellColor(m_host->GetOutlineColor(-1)));
+            painter.drawRect(frame);
+        }
+        if (flags & kThumbFocused)
+            drawFocusFrame();
+    } else if (flags & kThumbFocused) {
+        drawFocusFrame();
     } else if (m_host->GetShowThumbOutline()) {
         painter.setPen(CellColor(m_host->GetOutlineColor(item)));
         painter.drawRect(frame);
     }
-    if (m_host->AreLabelsShown()) {
+    // The grouped list names its folders also when labels are off.
+    if (m_host->AreLabelsShown() || (m_grouped && (flags & kThumbFolder))) {
         const RECT labelRect = CellOffset(GetLabelRect(box, mode), dx, dy);
         if (!IsEmptyCell(labelRect)) {
             if (mode == kThumbnailMode)
@@ -471,7 +543,7 @@ BOOL CThumbnail::DrawItem(QPainter& painter, int mode, int item, SIZE box, const
             const COLORREF color =
                 (flags & kThumbSelected)
                     ? GetSchemeColor((flags & kThumbListFocused) ? kCellSelectedTextFocused : kCellSelectedText)
-                    : m_host->GetTextColor();
+                    : m_host->GetLabelTextColor();
             painter.setPen(CellColor(color));
             painter.setFont(m_labelFont);
             const QRect rect = CellQRect(labelRect);
@@ -480,6 +552,58 @@ BOOL CThumbnail::DrawItem(QPainter& painter, int mode, int item, SIZE box, const
         }
     }
     painter.restore();
+    return TRUE;
+}
+
+BOOL CThumbnail::DrawReportPicture(QPainter& painter, int item, SIZE box, const RECT& cell, unsigned flags,
+                                   int shortcutIndex, COLORREF background)
+{
+    return DrawItem(painter, kPictureOnly, item, box, cell, flags, shortcutIndex, std::u16string(), background);
+}
+
+BOOL CThumbnail::DrawReportSubItem(QPainter& painter, const RECT& rect, unsigned flags, const std::u16string& text,
+                                   int alignment, COLORREF background) const
+{
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0)
+        return TRUE;
+    const bool selected = (flags & kThumbSelected) != 0;
+    const bool listFocused = (flags & kThumbListFocused) != 0;
+    const COLORREF textColor = selected ? GetSchemeColor(listFocused ? kCellSelectedTextFocused : kCellSelectedText)
+                                        : GetSysColor(COLOR_WINDOWTEXT);
+    const COLORREF back = selected ? BlendColorRef(GetSysColor(COLOR_HIGHLIGHT), GetSysColor(COLOR_WINDOW),
+                                                   listFocused ? 0.7 : 0.4)
+                                   : background;
+    // Drawn off-screen and copied in one step, so a repainted row does not flicker.
+    QImage cellImage(width, height, QImage::Format_RGB32);
+    if (cellImage.isNull()) {
+        // No memory for a cell that large: its background at least, straight onto the target.
+        painter.fillRect(CellQRect(rect), CellColor(back));
+        return TRUE;
+    }
+    cellImage.fill(CellColor(back));
+    {
+        QPainter cellPainter(&cellImage);
+        cellPainter.setFont(m_labelFont);
+        cellPainter.setPen(CellColor(textColor));
+        const Qt::Alignment horizontal = alignment == 1   ? Qt::AlignHCenter
+                                         : alignment == 2 ? Qt::AlignRight
+                                                          : Qt::AlignLeft;
+        const QString shown = CellText(text);
+        // 4 pixels clear of the left edge, and of the right edge too, so right-aligned numbers do
+        // not touch the next column's grid line.
+        const QRect area(4, 0, std::max(0, width - 8), height);
+        const QFontMetrics metrics(m_labelFont);
+        QRect needed = metrics.boundingRect(area, Qt::TextWordWrap | horizontal, shown);
+        // Centred vertically by half the free height; a text taller than the cell starts at its top.
+        const int top = std::max(0, (height - needed.height()) / 2);
+        const QRect place(area.left(), top, area.width(), height - top);
+        const int lines = std::max(1, place.height() / std::max(1, metrics.height()));
+        cellPainter.drawText(place, Qt::TextWordWrap | horizontal,
+                             lines > 1 ? shown : metrics.elidedText(shown, Qt::ElideRight, place.width()));
+    }
+    painter.drawImage(rect.left, rect.top, cellImage);
     return TRUE;
 }
 
@@ -604,7 +728,8 @@ RECT CThumbnail::PerspectiveInnerRect(const RECT& rect)
     return RECT{rect.left + part(0.23), rect.top + part(0.12), rect.right - part(0.27), rect.bottom - part(0.24)};
 }
 
-void CThumbnail::DrawPerspectiveFolder(QPainter& painter, const RECT& area, const QImage& image, unsigned flags) const
+void CThumbnail::DrawPerspectiveFolder(QPainter& painter, const RECT& area, const QImage& image, unsigned flags,
+                                       int shortcutIndex) const
 {
     DrawFolderBack(painter, area, flags);
     const RECT inner = PerspectiveInnerRect(area);
@@ -621,6 +746,7 @@ void CThumbnail::DrawPerspectiveFolder(QPainter& painter, const RECT& area, cons
             const POINT lowerLeft{inner.left, inner.bottom};
             DrawImageOnParallelogram(painter, image, upperLeft, upperRight, lowerLeft, true);
         }
+        DrawShortcutOverlay(painter, inner.left, inner.bottom - 16, shortcutIndex);
     }
     DrawFolderFront(painter, area, flags);
 }

@@ -57,6 +57,14 @@ public:
     void SetGamma(double gamma) { m_gamma = gamma; }
     double GetGamma() const { return m_gamma; }
     void SetExtraWidth(int width) { m_extraWidth = width; }
+    /// The 16 x 16 arrow drawn over the pictures of shortcuts (shortcut index 0).
+    void SetShortcutOverlay(const QImage& arrow) { m_shortcutArrow = arrow; }
+    /// The box size and mode the Current geometry answers for until the next paint.
+    void SetCurrentForm(SIZE box, int mode)
+    {
+        m_box = box;
+        m_mode = mode;
+    }
 
     // Geometry in cell coordinates for a box size and mode.
     static int GetMargin(SIZE box);
@@ -71,6 +79,21 @@ public:
     SIZE GetItemExtent(SIZE box, int mode) const;
     int GetMinTileHeight(SIZE box) const;
     int GetInfoLineHeight() const { return m_infoLineHeight; }
+    static bool IsThumbnailMode(int mode) { return mode == kThumbnailMode; }
+    static bool IsTileMode(int mode) { return mode == kTileMode; }
+
+    // The same for the stored box size and mode, moved by the stored origin (list coordinates).
+    virtual RECT GetCurrentCellRect() const;
+    RECT GetCurrentLabelRect() const;
+    RECT GetCurrentInfoRect() const;
+    RECT GetCurrentPictureBoxRect() const;
+    RECT GetCurrentPictureRect() const;
+    /// Where the overlays of the cell at origin go: the picture area, whose bottom is raised
+    /// above the info lines in thumbnail mode only.
+    RECT GetOverlayRect(POINT origin);
+    /// The label of the cell at origin, for the lists' label editor.
+    RECT GetLabelRectAt(POINT origin, const std::u16string& label);
+    POINT GetOrigin() const { return m_origin; }
     int GetLabelLineHeight() const { return m_labelLineHeight; }
 
     /// 1 label, 16 info lines, 256 picture box, 0 elsewhere; cell moves to what was hit.
@@ -83,6 +106,12 @@ public:
     /// row may be given the row's background, which then stands for the thumbnail background.
     BOOL DrawItem(QPainter& painter, int mode, int item, SIZE box, const RECT& cell, unsigned flags, int shortcutIndex,
                   const std::u16string& label, std::optional<COLORREF> rowBackground = std::nullopt);
+    /// The small picture in the first column of the details view.
+    BOOL DrawReportPicture(QPainter& painter, int item, SIZE box, const RECT& cell, unsigned flags, int shortcutIndex,
+                           COLORREF background);
+    /// One text cell of the details view; alignment 0 left, 1 centred, 2 right.
+    BOOL DrawReportSubItem(QPainter& painter, const RECT& rect, unsigned flags, const std::u16string& text,
+                           int alignment, COLORREF background) const;
     /// The folder shape; flag 0x40 takes the alternative colours.
     static void DrawFolderShape(QPainter& painter, const RECT& rect, unsigned flags);
     /// The perspective folder's back (tab and body) and its front flap over the lower part.
@@ -99,12 +128,15 @@ protected:
     COLORREF CellBackground(unsigned flags, int mode, std::optional<COLORREF> rowBackground = std::nullopt) const;
     /// The picture as shown: through the display gamma, and ghosted for a cut item.
     CDIBPtr PreparePicture(const CDIBPtr& picture, unsigned flags, bool ghost) const;
-    void DrawPicture(QPainter& painter, const RECT& area, int frame, int item, unsigned flags) const;
+    void DrawPicture(QPainter& painter, const RECT& area, int frame, int item, unsigned flags, int shortcutIndex) const;
     void DrawInfoLines(QPainter& painter, const RECT& info, int item, int mode, unsigned flags) const;
-    void DrawMissingPicture(QPainter& painter, const RECT& area, int item, unsigned flags) const;
+    void DrawMissingPicture(QPainter& painter, const RECT& area, int item, unsigned flags, int shortcutIndex) const;
+    /// The shortcut arrow with its top-left at (x, y), for shortcut index 0.
+    void DrawShortcutOverlay(QPainter& painter, int x, int y, int shortcutIndex) const;
     /// The grouped list may show folders in perspective.
     virtual bool UsesPerspectiveFolder() const { return false; }
-    void DrawPerspectiveFolder(QPainter& painter, const RECT& area, const QImage& image, unsigned flags) const;
+    void DrawPerspectiveFolder(QPainter& painter, const RECT& area, const QImage& image, unsigned flags,
+                               int shortcutIndex) const;
 
     IThumbnailInterface* m_host = nullptr;
     QFont m_infoFont;
@@ -116,7 +148,12 @@ protected:
     int m_initialised = 0;
     /// The plain lists paint the hot item; the grouped list marks it otherwise.
     bool m_paintsHot = true;
+    /// The grouped list outlines selected cells and labels folders whatever the label switch.
+    bool m_grouped = false;
     SIZE m_box{0, 0}; // of the cell being painted
+    int m_mode = kThumbnailMode;
+    POINT m_origin{0, 0};
+    QImage m_shortcutArrow;
     mutable CDropShadow m_shadow;
 };
 
@@ -125,7 +162,11 @@ class COptions;
 
 class CAFLThumbnail : public CThumbnail {
 public:
-    CAFLThumbnail() { m_paintsHot = false; }
+    CAFLThumbnail()
+    {
+        m_paintsHot = false;
+        m_grouped = true;
+    }
     RECT GetCellRect(SIZE box, int mode) const override;
     /// "ShowThumbOnFolder" and "ShowThumbStyle" of its thumbnail group choose the perspective folder.
     void SetOptions(COptions* options) { m_options = options; }

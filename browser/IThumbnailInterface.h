@@ -53,6 +53,8 @@ public:
     virtual COLORREF GetOutlineColor(int item) = 0;
     virtual COLORREF GetThumbBackColor() = 0;
     virtual COLORREF GetTextColor() = 0;
+    /// The label's text colour; the info lines' colour by default.
+    virtual COLORREF GetLabelTextColor() { return GetTextColor(); }
     virtual BOOL GetHighQualityScaling() = 0;
     virtual BOOL IsReorderEnabled() = 0;
     virtual void DrawOverlays(int item, QPainter& painter, const RECT& cell, BOOL selected) = 0;

@@ -257,6 +257,13 @@ public:
     /// vector is resized to the entries. False when the catalogue could not be asked.
     bool FindEntriesInCategories(const CDirRefTable& entries, std::vector<std::uint32_t>& flags,
                                  const CDBIDVector& categoryIds, short mode);
+    /// Sets flags[i] to 1 for every entry whose catalogue record has one of the asset identifiers
+    /// and to 0 for the others (the vector is resized to the entries); entries outside the
+    /// catalogue never match. mode 0 names asset identifiers, the one kind known so far: any other
+    /// mode fails and leaves the flags alone. access may be null: the records the entries hold answer.
+    static bool FlagEntriesWithIds(CCatalogAccess* access, const CDirRefTable& entries,
+                                   std::vector<std::uint32_t>& flags, const std::vector<std::int64_t>& ids,
+                                   std::uint16_t mode);
     /// The same for keywords: any of them, all of them (0x4000) or none at all (0x8000).
     bool FindEntriesWithKeywords(const CDirRefTable& entries, std::vector<std::uint32_t>& flags,
                                  const CDBIDVector& keywordIds, short mode);

@@ -73,6 +73,19 @@ bool FlagMembersOfEverySet(const MembershipAssets& assets, const std::vector<std
 
 } // namespace
 
+bool CCatalogAccess::FlagEntriesWithIds(CCatalogAccess* access, const CDirRefTable& entries,
+                                        std::vector<std::uint32_t>& flags, const std::vector<std::int64_t>& ids,
+                                        std::uint16_t mode)
+{
+    (void)access;
+    if (mode != 0)
+        return false;
+    flags.assign(static_cast<std::size_t>(entries.GetCount()), 0);
+    const MembershipAssets assets = CollectMembershipAssets(entries);
+    FlagMembers(assets, {ids.begin(), ids.end()}, flags);
+    return true;
+}
+
 bool CCatalogAccess::FindEntriesInCategories(const CDirRefTable& entries, std::vector<std::uint32_t>& flags,
                                              const CDBIDVector& categoryIds, short mode)
 {

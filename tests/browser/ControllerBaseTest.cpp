@@ -13,6 +13,7 @@
 #include "metadata/CMetadataHandler.h"
 #include "options/COptions.h"
 #include "options/FileListOptions.h"
+#include "options/ThumbnailOptions.h"
 #include "options/TreeOptions.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
@@ -23,6 +24,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QTest>
 
 #include <functional>
 #include <set>
@@ -492,6 +494,199 @@ TEST_F(ControllerBaseTest, ABadgeFollowsTheFormatBeforeTheDecoder)
     // An entry whose record names no format has no badge; neither has an empty row.
     EXPECT_EQ(m_controller->GetFormatBadge(jpeg), nullptr);
     EXPECT_EQ(m_controller->GetFormatBadge(DirEntryRefCountPtr()), nullptr);
+}
+
+TEST_F(ControllerBaseTest, BadgesComeFromTheEntrysOwnFormat)
+{
+    // A TIFF that a RAW decoder reads keeps the TIFF badge; a RAW format without a badge of its
+    // own takes the RAW badge.
+    const auto withType = [this](const std::string& name, std::int64_t type) {
+        AssetRecord row;
+        row.NAME = orquil::text::Utf8ToUtf16(name);
+        row.IMAGE_TYPE = type;
+        row.HASEXIFSCN = kTriYes;
+        row.LMTSCNCMPL = GetCurrentFileTimeUtc();
+        m_manager.catalog.AddRow(m_manager.catalog.FolderId(U16(m_dir.path()), true), row);
+        WriteFile(m_dir.path() / name, "x");
+        return m_manager.Child(m_folder, orquil::text::Utf8ToUtf16(name));
+    };
+    const DirEntryRefCountPtr tiff = withType("scan.tiff", kTiffTypeId);
+    const DirEntryRefCountPtr raw = withType("shot.cr2", kRawTypeId);
+    Show(CDirRefTable());
+    CFormatBadges& badges = GetFormatBadges();
+    badges.EnsureLoadedFromBundle();
+    ASSERT_TRUE(tiff->IsRAW());
+    ASSERT_TRUE(raw->IsRAW());
+    const HBITMAP tiffBadge = badges.GetBadge(MakeFormatCode("TIFF"), false);
+    const HBITMAP rawBadge = badges.GetBadge(kRawCode, true);
+    ASSERT_NE(tiffBadge, nullptr);
+    ASSERT_NE(rawBadge, nullptr);
+    ASSERT_NE(tiffBadge, rawBadge);
+    EXPECT_EQ(m_controller->GetFormatBadge(tiff), tiffBadge);
+    EXPECT_EQ(m_controller->GetFormatBadge(raw), rawBadge);
+}
+
+TEST_F(ControllerBaseTest, CatalogueIdentifiersOfAnotherKindSelectNothing)
+{
+    const DirEntryRefCountPtr a = File("a.jpg");
+    const DirEntryRefCountPtr b = File("b.jpg");
+    CDirRefTable rows;
+    rows.Add(a);
+    rows.Add(b);
+    Show(rows);
+    const std::int64_t assetB = b->GetAssetID(kReadRecordOnly);
+    ASSERT_GT(assetB, 0);
+    m_list->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    // Only asset identifiers (kind 0) are known: another kind leaves the selection as it was.
+    m_controller->SelectByCatalogIds({assetB}, 1);
+    EXPECT_EQ(Selected(), (std::vector<int>{0}));
+    m_controller->SelectByCatalogIds({assetB}, 0x10000);
+    EXPECT_EQ(Selected(), (std::vector<int>{1}));
+    m_controller->SelectByCatalogIds({999999}, 0);
+    EXPECT_TRUE(Selected().empty());
+}
+
+TEST_F(ControllerBaseTest, DisplaySettingsByViewStyle)
+{
+    {
+        auto ref = m_frame.GetOptions()->GetThumbnailOptions();
+        auto guard = ref.GetGuard();
+        ASSERT_NE(guard.Lock(), nullptr);
+        for (int i = 0; i < CThumbnailOptions::kOverlayCount; ++i)
+            guard.Lock()->SetOverlay(i, FALSE);
+        for (int i : {1, 3, 8, 14})
+            guard.Lock()->SetOverlay(i, TRUE);
+    }
+    {
+        auto ref = m_frame.GetOptions()->GetFileListOptions();
+        auto guard = ref.GetGuard();
+        ASSERT_NE(guard.Lock(), nullptr);
+        guard.Lock()->SetFields(CFileListOptions::kThumbsList, {CTilesInfo{4, 1, 1}});
+        guard.Lock()->SetFields(CFileListOptions::kTilesList, {CTilesInfo{9, 1, 2}, CTilesInfo{10, 1, 1}});
+        guard.Lock()->SetFields(CFileListOptions::kInfoTipsList, {CTilesInfo{47, 3, 1}});
+        guard.Lock()->SetColumns({FileListColumnInfo{4, 1}, FileListColumnInfo{9, 1}, FileListColumnInfo{10, 1}});
+    }
+    using Switches = std::vector<BOOL>;
+    struct Case {
+        int style;
+        int valid;
+        Switches switches;
+        std::size_t thumbs, tiles, columns;
+    };
+    const Case cases[] = {
+        {0, 1, {0, 1, 0, 1, 1, 0, 0, 0, 0, 1}, 1, 0, 0},
+        {1, 1, Switches(10, 0), 0, 0, 3},
+        {5, 1, Switches(10, 0), 0, 0, 3},
+        {4, 1, {0, 0, 0, 1, 0, 0, 0, 0, 0, 1}, 0, 2, 0},
+        {2, 0, Switches(10, 0), 0, 0, 0},
+    };
+    Show(CDirRefTable());
+    for (const Case& c : cases) {
+        m_controller->viewMode = c.style;
+        FileListDisplaySettings settings;
+        m_controller->FillDisplaySettings(settings);
+        EXPECT_EQ(settings.valid, c.valid) << c.style;
+        EXPECT_EQ(Switches(settings.switches, settings.switches + FileListDisplaySettings::kSwitchCount), c.switches)
+            << c.style;
+        EXPECT_EQ(settings.thumbsFields.size(), c.thumbs) << c.style;
+        EXPECT_EQ(settings.tilesFields.size(), c.tiles) << c.style;
+        EXPECT_EQ(settings.columns.size(), c.columns) << c.style;
+        // Every style carries the info-tip fields.
+        ASSERT_EQ(settings.infoTipFields.size(), 1u) << c.style;
+        EXPECT_EQ(settings.infoTipFields[0].tag, 47);
+    }
+    // The list takes them when its view is applied.
+    EXPECT_EQ(m_list->GetDisplaySettings().infoTipFields.size(), 1u);
+}
+
+TEST_F(ControllerBaseTest, TypingInTheListFindsAName)
+{
+    CDirRefTable rows;
+    for (const char* name : {"apple.jpg", "banana.jpg", "berry.jpg", "cherry.jpg"})
+        rows.Add(File(name));
+    Show(rows, 1);
+    m_list->GetActiveView()->setFocus();
+    struct Case {
+        const char* typed;
+        int found;
+    };
+    // Each case types into a fresh buffer (the reset timer fired in between).
+    const Case cases[] = {{"b", 1}, {"BER", 2}, {"c", 3}, {"zebra", -1}, {"b", 1}};
+    for (const Case& c : cases) {
+        m_list->WindowProc(WM_TIMER, CFileListCtrl::kTypeAheadTimerId, 0);
+        QTest::keyClicks(m_list->GetActiveView(), QString::fromLatin1(c.typed));
+        const int found = m_controller->FindTypedText();
+        if (c.found >= 0) {
+            EXPECT_EQ(found, c.found) << c.typed;
+            EXPECT_EQ(Selected(), (std::vector<int>{c.found})) << c.typed;
+        } else {
+            EXPECT_EQ(found, -1) << c.typed;
+        }
+        // Nothing new typed: nothing is searched again.
+        EXPECT_EQ(m_controller->FindTypedText(), -1);
+    }
+}
+
+TEST_F(ControllerBaseTest, TypedTextOnAnEmptyListAndCentringRows)
+{
+    Show(CDirRefTable(), 1);
+    QTest::keyClicks(m_list->GetActiveView(), QStringLiteral("abc"));
+    EXPECT_EQ(m_controller->FindTypedText(), -1);
+    m_controller->CenterRow(0);
+    m_controller->CenterRow(-1);
+    delete m_list;
+    m_list = nullptr;
+
+    CDirRefTable rows;
+    for (int i = 0; i < 200; ++i)
+        rows.Add(File("f" + std::to_string(1000 + i) + ".jpg"));
+    Show(rows, 1);
+    for (int row : {100, 150}) {
+        m_controller->CenterRow(row);
+        Pump();
+        const RECT r = m_list->GetItemRect(row);
+        const int centre = m_list->GetViewport()->rect().center().y();
+        EXPECT_LE(std::abs((r.top + r.bottom) / 2 - centre), r.bottom - r.top) << row;
+    }
+    // Rows past the end leave the view where it is.
+    const RECT before = m_list->GetItemRect(150);
+    m_controller->CenterRow(5000);
+    EXPECT_EQ(m_list->GetItemRect(150).top, before.top);
+}
+
+TEST_F(ControllerBaseTest, InfoAndTileLinesShowTheirFieldsValues)
+{
+    CDirRefTable rows;
+    rows.Add(File("harbour.jpg"));
+    Show(rows);
+    {
+        auto ref = m_frame.GetOptions()->GetFileListOptions();
+        auto guard = ref.GetGuard();
+        ASSERT_NE(guard.Lock(), nullptr);
+        guard.Lock()->SetFields(CFileListOptions::kThumbsList, {CTilesInfo{4, 1, 1}});
+        guard.Lock()->SetFields(CFileListOptions::kTilesList, {CTilesInfo{9999, 1, 1}, CTilesInfo{4, 1, 2}});
+    }
+    struct Case {
+        bool tiles;
+        int row;
+        int index;
+        BOOL found;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {false, 0, 0, TRUE, u"harbour.jpg"},
+        {false, 0, 1, FALSE, u""},  // past the field list
+        {false, 5, 0, FALSE, u""},  // past the rows
+        {true, 0, 0, FALSE, u""},   // a field the entry has no value for
+        {true, 0, 1, TRUE, u"harbour.jpg"},
+    };
+    for (const Case& c : cases) {
+        std::u16string text = u"stale";
+        const BOOL found = c.tiles ? m_controller->GetTilesFieldText(c.row, c.index, text)
+                                   : m_controller->GetThumbsFieldText(c.row, c.index, text);
+        EXPECT_EQ(found, c.found) << c.tiles << c.row << c.index;
+        EXPECT_EQ(text, c.text) << c.tiles << c.row << c.index;
+    }
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "platform/gdi/GdiPaint.h"
 #include "ui/ColorSchemes.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <cstdlib>
@@ -24,6 +26,7 @@ public:
     BOOL HasCornerOverlays() override { return corner; }
     BOOL HasIconOverlays() override { return icons; }
     BOOL GetOverlaySwitch(int index) override { return index == 14 && label; }
+    BOOL ShowShortcutOverlay() override { return shortcutOverlay; }
     int GetThumbsFieldLines(int) override { return 1; }
     BOOL GetThumbsFieldText(int, int, std::u16string& text) override
     {
@@ -67,6 +70,7 @@ public:
     BOOL shadow = FALSE;
     BOOL frame = TRUE;
     BOOL highQuality = TRUE;
+    BOOL shortcutOverlay = TRUE;
     int lines = 0;
     SIZE fileSize{4000, 3000};
     CDIBPtr picture;
@@ -461,6 +465,216 @@ TEST_F(ThumbnailPainterTest, AnyDepthAndSideIsDrawnOrLeftToTheIcon)
     QImage image(300, 300, QImage::Format_RGB32);
     QPainter painter(&image);
     EXPECT_TRUE(m_painter.DrawItem(painter, 1, 0, SIZE{130, 97}, RECT{0, 0, 300, 300}, 0, -1, u"x"));
+}
+
+RECT Moved(RECT r, int dx, int dy)
+{
+    return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+TEST_F(ThumbnailPainterTest, CurrentGeometryFollowsTheLastCellPainted)
+{
+    const SIZE box{130, 97};
+    m_host.lines = 2;
+    m_host.corner = TRUE;
+    m_host.icons = TRUE;
+    for (int mode : {0, 1, 2}) {
+        QImage image(600, 400, QImage::Format_RGB32);
+        QPainter painter(&image);
+        ASSERT_TRUE(m_painter.DrawItem(painter, mode, 0, box, RECT{10, 20, 600, 400}, 0, -1, u"name"));
+        painter.end();
+        EXPECT_TRUE(SameRect(m_painter.GetCurrentCellRect(), Moved(m_painter.GetCellRect(box, mode), 10, 20))) << mode;
+        EXPECT_TRUE(SameRect(m_painter.GetCurrentLabelRect(), Moved(m_painter.GetLabelRect(box, mode), 10, 20)));
+        EXPECT_TRUE(SameRect(m_painter.GetCurrentInfoRect(), Moved(m_painter.GetInfoRect(box, mode), 10, 20)));
+        EXPECT_TRUE(
+            SameRect(m_painter.GetCurrentPictureBoxRect(), Moved(m_painter.GetPictureBoxRect(box, mode), 10, 20)));
+        EXPECT_TRUE(SameRect(m_painter.GetCurrentPictureRect(), Moved(m_painter.GetPictureRect(box, mode), 10, 20)));
+    }
+
+    // The overlay rectangle is the picture area, whose bottom rises above the info lines only in
+    // thumbnail mode; picture-only cells keep their whole height for overlays.
+    struct Case {
+        int mode;
+        RECT expected;
+    };
+    const RECT cell0 = m_painter.GetCellRect(box, 0);
+    const RECT info0 = m_painter.GetInfoRect(box, 0);
+    ASSERT_GT(info0.bottom, info0.top);
+    const Case cases[] = {
+        {0, RECT{cell0.left, cell0.top, cell0.right, info0.top}},
+        {1, m_painter.GetPictureAreaRect(box, 1)},
+        {2, m_painter.GetCellRect(box, 2)},
+    };
+    for (const Case& c : cases) {
+        m_painter.SetCurrentForm(box, c.mode);
+        EXPECT_TRUE(SameRect(m_painter.GetOverlayRect(POINT{30, 40}), Moved(c.expected, 30, 40))) << c.mode;
+        EXPECT_EQ(m_painter.GetOrigin().x, 30);
+        const RECT label = m_painter.GetLabelRectAt(POINT{5, 7}, u"any name at all");
+        EXPECT_TRUE(SameRect(label, Moved(m_painter.GetLabelRect(box, c.mode), 5, 7))) << c.mode;
+        EXPECT_TRUE(SameRect(m_painter.GetCurrentCellRect(), Moved(m_painter.GetCellRect(box, c.mode), 5, 7)));
+    }
+}
+
+TEST_F(ThumbnailPainterTest, ShortcutsCarryTheArrowOverTheirPictureOrIcon)
+{
+    QImage arrow(16, 16, QImage::Format_ARGB32);
+    arrow.fill(QColor(255, 0, 0));
+    m_painter.SetShortcutOverlay(arrow);
+    const SIZE box{130, 97};
+    // A 40 x 30 picture lands at {55, 43, 95, 73}: the arrow's corner is at (55, 57). Without a
+    // picture the arrow sits at the icon's centre point (58, 57).
+    const QColor red(255, 0, 0);
+    const COLORREF back = GetSchemeColor(5);
+    const QColor background(GetRValue(back), GetGValue(back), GetBValue(back));
+    struct Case {
+        bool picture;
+        int shortcutIndex;
+        BOOL hostShows;
+        QPoint probe;
+        QColor expected;
+    };
+    const Case cases[] = {
+        {true, 0, TRUE, {57, 71}, red},
+        {true, -1, TRUE, {57, 71}, QColor(0, 0, 0)},
+        {true, 0, FALSE, {57, 71}, QColor(0, 0, 0)},
+        {false, 0, TRUE, {60, 60}, red},
+        {false, -1, TRUE, {60, 60}, background},
+    };
+    for (const Case& c : cases) {
+        m_host.picture = c.picture ? CDIBFactory::Acquire()->GetDIB(40, 30, 24) : CDIBPtr();
+        if (c.picture)
+            std::fill_n(m_host.picture->GetBits(), m_host.picture->GetImageSize(), BYTE{0});
+        m_host.fileSize = SIZE{40, 30};
+        m_host.shortcutOverlay = c.hostShows;
+        QImage image(200, 200, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        ASSERT_TRUE(m_painter.DrawItem(painter, 0, 0, box, RECT{0, 0, 200, 200}, 0, c.shortcutIndex, u"link"));
+        painter.end();
+        EXPECT_EQ(image.pixelColor(c.probe), c.expected) << c.picture << c.shortcutIndex << c.hostShows;
+    }
+}
+
+/// The horizontal extent of the pixels that differ from the background in a row band.
+std::pair<int, int> InkExtent(const QImage& image, const QRect& band, QColor background)
+{
+    int first = -1, last = -1;
+    for (int x = band.left(); x <= band.right(); ++x)
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            if (image.pixelColor(x, y) != background) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+TEST_F(ThumbnailPainterTest, ReportSubItemsFillTheirCellAndAlignTheirText)
+{
+    const RECT cell{10, 5, 210, 29};
+    const COLORREF given = RGB(0, 200, 0);
+    const auto colour = [](COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); };
+    struct Case {
+        unsigned flags;
+        COLORREF back;
+    };
+    const Case fills[] = {
+        {0, given},
+        {kThumbSelected | kThumbListFocused,
+         BlendColorRef(GetSysColor(COLOR_HIGHLIGHT), GetSysColor(COLOR_WINDOW), 0.7)},
+        {kThumbSelected, BlendColorRef(GetSysColor(COLOR_HIGHLIGHT), GetSysColor(COLOR_WINDOW), 0.4)},
+    };
+    for (const Case& c : fills) {
+        QImage image(220, 40, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        ASSERT_TRUE(m_painter.DrawReportSubItem(painter, cell, c.flags, u"", 0, given));
+        painter.end();
+        EXPECT_EQ(image.pixelColor(10, 5), colour(c.back)) << c.flags;
+        EXPECT_EQ(image.pixelColor(209, 28), colour(c.back)) << c.flags;
+        EXPECT_EQ(image.pixelColor(9, 5), QColor(Qt::magenta));
+        EXPECT_EQ(image.pixelColor(210, 29), QColor(Qt::magenta));
+    }
+
+    // Left text starts 4 pixels in, right text ends 4 pixels before the edge, centred text keeps
+    // both sides clear.
+    const QRect band(cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top);
+    const int textWidth = QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Wm"));
+    for (int alignment : {0, 1, 2}) {
+        QImage image(220, 40, QImage::Format_RGB32);
+        QPainter painter(&image);
+        m_painter.DrawReportSubItem(painter, cell, 0, u"Wm", alignment, given);
+        painter.end();
+        const auto [first, last] = InkExtent(image, band, colour(given));
+        ASSERT_GE(first, 0) << alignment;
+        if (alignment == 0) {
+            EXPECT_GE(first, cell.left + 4);
+            EXPECT_LT(last, cell.left + 4 + textWidth + 2);
+        } else if (alignment == 2) {
+            EXPECT_GT(first, cell.right - 4 - textWidth - 3);
+            EXPECT_LT(last, cell.right - 4);
+        } else {
+            EXPECT_GT(first, cell.left + 40);
+            EXPECT_LT(last, cell.right - 40);
+        }
+    }
+
+    // A cell without width or height draws nothing.
+    QImage image(220, 40, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    EXPECT_TRUE(m_painter.DrawReportSubItem(painter, RECT{10, 5, 10, 29}, 0, u"text", 0, given));
+    EXPECT_TRUE(m_painter.DrawReportSubItem(painter, RECT{10, 5, 60, 5}, 0, u"text", 0, given));
+    // One too large to buffer is still filled.
+    EXPECT_TRUE(m_painter.DrawReportSubItem(painter, RECT{0, 20, 70000, 70000}, 0, u"text", 0, given));
+    painter.end();
+    EXPECT_EQ(image.pixelColor(10, 5), QColor(Qt::magenta));
+    EXPECT_EQ(image.pixelColor(10, 30), colour(given));
+}
+
+TEST_F(ThumbnailPainterTest, TheGroupedListOutlinesSelectedCellsAndNamesFolders)
+{
+    m_host.picture = SolidPicture(24, 40, 30);
+    CAFLThumbnail grouped;
+    grouped.Init(&m_host, QApplication::font(), QApplication::font(), 1.0);
+    const SIZE box{130, 97};
+    const RECT cell = grouped.GetCellRect(box, 0);
+    const COLORREF outline = GetSchemeColor(14);
+    const QColor outlineColour(GetRValue(outline), GetGValue(outline), GetBValue(outline));
+    struct Case {
+        CThumbnail* painter;
+        unsigned flags;
+        bool outlined;
+    };
+    const Case cases[] = {
+        {&grouped, kThumbSelected, true},
+        {&grouped, kThumbDropTarget, true},
+        {&grouped, 0, false},
+        {&m_painter, kThumbSelected, false},
+    };
+    for (const Case& c : cases) {
+        const QImage image = PaintCell(*c.painter, box, c.flags);
+        // The middle of the cell's left edge.
+        EXPECT_EQ(image.pixelColor(0, cell.bottom / 2) == outlineColour, c.outlined) << c.flags;
+    }
+
+    // With labels off, only the grouped list's folders keep their label band painted.
+    m_host.labels = FALSE;
+    m_host.lines = 1;
+    const RECT label = grouped.GetLabelRect(box, 0);
+    ASSERT_GT(label.bottom, label.top);
+    const auto labelInk = [&](CThumbnail& painter, unsigned flags) {
+        const QImage image = PaintCell(painter, box, flags);
+        const QColor back = image.pixelColor(label.left + 1, label.top);
+        for (int y = label.top; y < label.bottom; ++y)
+            for (int x = label.left; x < label.right; ++x)
+                if (image.pixelColor(x, y) != back)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(labelInk(grouped, kThumbFolder));
+    EXPECT_FALSE(labelInk(grouped, 0));
 }
 
 } // namespace

@@ -165,7 +165,7 @@ const AssetRecord* FakeCatalog::Row(std::int64_t assetId) const
 bool FakeImageTypes::FindFileTypeItemByID(std::int64_t id, ImageTypeItem& item)
 {
     static const std::map<std::int64_t, std::uint32_t> kItems{
-        {kJpegTypeId, kJpegCode}, {kPngTypeId, kPngCode}, {kRawTypeId, kRawCode}};
+        {kJpegTypeId, kJpegCode}, {kPngTypeId, kPngCode}, {kRawTypeId, kRawCode}, {kTiffTypeId, kTiffCode}};
     const auto found = kItems.find(id);
     if (found == kItems.end())
         return false;
@@ -176,7 +176,7 @@ bool FakeImageTypes::FindFileTypeItemByID(std::int64_t id, ImageTypeItem& item)
 
 bool FakeImageTypes::FindFileTypeItemByKey(std::uint32_t formatCode, ImageTypeItem& item)
 {
-    for (std::int64_t id : {kJpegTypeId, kPngTypeId, kRawTypeId}) {
+    for (std::int64_t id : {kJpegTypeId, kPngTypeId, kRawTypeId, kTiffTypeId}) {
         if (FindFileTypeItemByID(id, item) && item.FormatCode() == formatCode)
             return true;
     }
@@ -207,6 +207,8 @@ std::uint32_t FakeFormatHost::CheckFileExtension(const std::u16string& name)
         return kPngCode;
     if (extension == u"cr2")
         return kRawCode;
+    if (extension == u"tiff")
+        return kTiffCode;
     if (extension == u"mp4")
         return kVideoCode;
     return 1;
@@ -225,6 +227,9 @@ bool FakeFormatHost::GetFormatFlags(std::uint32_t formatCode, std::uint32_t& fla
         return true;
     case kRawCode:
         flags = 0x20;
+        return true;
+    case kTiffCode:
+        flags = 0;
         return true;
     case kVideoCode:
         flags = 4;
@@ -261,6 +266,9 @@ bool FakeFormatHost::ReadImageInfo(const std::u16string& path, const std::u16str
         info.formatCode = kPngCode;
     } else if (extension == u"gif") {
         info.formatCode = kUnlistedCode;
+    } else if (extension == u"tiff") {
+        info.formatCode = kTiffCode;
+        info.decodedByRawPlugIn = true;
     } else if (ToLower(extension) == u"cr2") {
         info.formatCode = kRawCode;
         info.orientationKnown = rawOrientationKnown;

@@ -26,6 +26,9 @@ inline constexpr std::uint32_t kUnlistedCode = 0x47494620;
 inline constexpr std::int64_t kJpegTypeId = 100;
 inline constexpr std::int64_t kPngTypeId = 101;
 inline constexpr std::int64_t kRawTypeId = 102;
+/// A TIFF ("TIFF", first letter in the lowest byte); the RAW decoder takes its ".tiff" files.
+inline constexpr std::uint32_t kTiffCode = 0x46464954;
+inline constexpr std::int64_t kTiffTypeId = 103;
 
 std::u16string U16(const std::filesystem::path& path);
 
