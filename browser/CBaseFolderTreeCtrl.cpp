@@ -90,6 +90,7 @@ CBaseFolderTreeCtrl::CBaseFolderTreeCtrl(IBrowser* browser, CFolderTree* folderT
 
 CBaseFolderTreeCtrl::~CBaseFolderTreeCtrl()
 {
+    BeginDestroy();
     if (m_subscribed && m_folderTree)
         m_folderTree->RemoveObserver(this);
     m_subscribed = false;
@@ -233,6 +234,9 @@ BOOL CBaseFolderTreeCtrl::InsertNodeItem(CFolderTreeNode* node, CFolderTreeNode*
             after = TVI_LAST;
         else if (first && !GetItemEntry(first).IsNull() && GetItemEntry(first)->GetKind() == kEntryDesktop)
             after = first;
+        else if (parent == m_folderTree->GetRootNode() && !m_folderTree->GetNodeEntry(parent).IsNull() &&
+                 !m_folderTree->GetNodeEntry(parent)->IsTopRoot())
+            after = NaturalPosition(TVI_ROOT, m_folderTree->GetNodeDisplayName(node)); // the folder's own children
         else
             after = TVI_SORT;
     } else {
@@ -417,6 +421,11 @@ HTREEITEM CBaseFolderTreeCtrl::GetInsertPosition(CFolderTreeNode* parent, CFolde
         }
         return after;
     }
+    return NaturalPosition(parentItem, name);
+}
+
+HTREEITEM CBaseFolderTreeCtrl::NaturalPosition(HTREEITEM parentItem, const std::u16string& name)
+{
     // Children stay in natural name order: the first child that sorts at or after the new name
     // is found by halving, as the level is kept in that order.
     int low = 0;

@@ -107,6 +107,7 @@ protected:
     BOOL InsertNodeItem(CFolderTreeNode* node, CFolderTreeNode* parent);
     void RemoveNodeItem(CFolderTreeNode* node);
     HTREEITEM GetInsertPosition(CFolderTreeNode* parent, CFolderTreeNode* node, bool& becomesFirstPlain);
+    HTREEITEM NaturalPosition(HTREEITEM parentItem, const std::u16string& name);
     void BrowseSelection();
     void ResortChangedEntries(const CDirRefTable& entries);
     void ApplyModelSelection(const std::vector<CFolderTreeNodeRef>& nodes, int addToSelection, int moveFocus);

@@ -33,7 +33,7 @@ CBaseTreeCtrl::CBaseTreeCtrl(CTreeCtrlSelector* selector, QWidget* parent) : CTr
     GetViewport()->setAutoFillBackground(true);
 }
 
-CBaseTreeCtrl::~CBaseTreeCtrl() = default;
+CBaseTreeCtrl::~CBaseTreeCtrl() { BeginDestroy(); }
 
 bool CBaseTreeCtrl::ParseFontResource(const std::u16string& text, std::u16string& face, int& points)
 {

@@ -526,6 +526,8 @@ bool CFolderTree::FillChildren(CFolderTreeNode* node, int expand, const CThreadS
     candidates.reserve(static_cast<size_t>(listed.GetCount()));
     std::unordered_set<std::int32_t> seen;
     for (const DirEntryRefCountPtr& child : listed) {
+        if (quit && quit->IsQuitRequested())
+            return false;
         if (child.IsNull() || !seen.insert(child->GetUniqueID()).second)
             continue;
         if (!Accepts(child, follow))
@@ -594,8 +596,12 @@ bool CFolderTree::FillChildren(CFolderTreeNode* node, int expand, const CThreadS
 
 bool CFolderTree::ComputeHasChildFolders(CFolderTreeNode* node, std::unique_lock<std::recursive_mutex>& lock)
 {
-    if (node->loaded)
-        return node->FirstChild() != nullptr;
+    // The lock is released on every way out: callers take it again to store the answer.
+    if (node->loaded) {
+        const bool answer = node->FirstChild() != nullptr;
+        lock.unlock();
+        return answer;
+    }
     DirEntryRefCountPtr entry = node->entry;
     const bool follow = node->followShortcuts != 0;
     lock.unlock();
@@ -660,7 +666,7 @@ void CFolderTree::Refresh(std::int32_t showArchives, std::int32_t showHidden)
         m_refreshCount.Increment();
 }
 
-DWORD CFolderTree::RefreshWorker(void* self)
+DWORD CFolderTree::RefreshWorkerBody(void* self)
 {
     auto* model = static_cast<CFolderTree*>(self);
     for (;;) {
@@ -815,7 +821,7 @@ std::uint32_t CFolderTree::QueueChildCheck(CFolderTreeNode* node)
     return ++m_checkCount;
 }
 
-DWORD CFolderTree::CheckWorker(void* self)
+DWORD CFolderTree::CheckWorkerBody(void* self)
 {
     auto* model = static_cast<CFolderTree*>(self);
     for (;;) {
@@ -878,7 +884,7 @@ void CFolderTree::QueueFill(CFolderTreeNode* node, int expand)
     m_fillQueue.Push({CFolderTreeNodeRef(node), expand});
 }
 
-DWORD CFolderTree::FillWorker(void* self)
+DWORD CFolderTree::FillWorkerBody(void* self)
 {
     auto* model = static_cast<CFolderTree*>(self);
     FillRequestQueue::Request request;
@@ -933,7 +939,7 @@ void CFolderTree::StartExpandJob(const DirEntryRefCountPtr& entry, IFolderOperat
     ThreadLib::ResumeThread(id);
 }
 
-DWORD CFolderTree::ExpandJobThread(void* record)
+DWORD CFolderTree::ExpandJobThreadBody(void* record)
 {
     auto* job = static_cast<ExpandJob*>(record);
     CFolderTree* model = job->model;
@@ -1287,4 +1293,27 @@ void CFolderTree::DumpTree(CFolderTreeNode* node, int depth)
     }
     for (CFolderTreeNode* child = node->FirstChild(); child; child = child->NextSibling())
         DumpTree(child, depth + 1);
+}
+
+// A worker that meets an exception still ends as a worker: its count must fall, or the
+// destructor would wait for it for ever.
+namespace {
+template <class Body> DWORD RunWorker(Body body, const char* name)
+{
+    try {
+        return body();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", name, error.what());
+        OutputDebugStringA(error.what());
+    }
+    return 0;
+}
+} // namespace
+
+DWORD CFolderTree::RefreshWorker(void* self) { return RunWorker([&] { return RefreshWorkerBody(self); }, "refresh"); }
+DWORD CFolderTree::CheckWorker(void* self) { return RunWorker([&] { return CheckWorkerBody(self); }, "check"); }
+DWORD CFolderTree::FillWorker(void* self) { return RunWorker([&] { return FillWorkerBody(self); }, "fill"); }
+DWORD CFolderTree::ExpandJobThread(void* record)
+{
+    return RunWorker([&] { return ExpandJobThreadBody(record); }, "expand");
 }

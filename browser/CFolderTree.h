@@ -207,6 +207,10 @@ private:
     static DWORD CheckWorker(void* self);
     static DWORD FillWorker(void* self);
     static DWORD ExpandJobThread(void* record);
+    static DWORD RefreshWorkerBody(void* self);
+    static DWORD CheckWorkerBody(void* self);
+    static DWORD FillWorkerBody(void* self);
+    static DWORD ExpandJobThreadBody(void* record);
 
     void Notify(TreeUT& update);
     CFolderTreeNode* NewNode(const DirEntryRefCountPtr& entry);

@@ -258,10 +258,24 @@ CTreeCtrl::CTreeCtrl(QWidget* parent)
     setFocusProxy(m_view);
 }
 
+void CTreeCtrl::BeginDestroy()
+{
+    if (m_destroying)
+        return;
+    m_destroying = true;
+    if (m_editor) {
+        m_editor->removeEventFilter(m_editor);
+        m_editor->hide();
+    }
+    m_view->clearFocus();
+}
+
 CTreeCtrl::~CTreeCtrl()
 {
+    BeginDestroy();
+    delete m_view;
+    m_view = nullptr;
     // The records go without notifications: the subclass that kept their data is gone already.
-    m_view->setModel(nullptr);
     std::vector<TREEITEM_RECORD*> stack(m_root->children.begin(), m_root->children.end());
     while (!stack.empty()) {
         TREEITEM_RECORD* item = stack.back();
@@ -1147,6 +1161,8 @@ LRESULT CTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 LRESULT CTreeCtrl::Notify(NMHDR* header) const
 {
     auto* self = const_cast<CTreeCtrl*>(this);
+    if (m_destroying)
+        return 0;
     header->hwndFrom = GetSafeHwnd();
     header->idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
     LRESULT result = 0;
@@ -1162,6 +1178,8 @@ LRESULT CTreeCtrl::Notify(NMHDR* header) const
 
 void CTreeCtrl::OnViewPaintBegin()
 {
+    if (m_destroying)
+        return;
     QPainter none;
     NMCUSTOMDRAW cd;
     cd.hdr.code = NM_CUSTOMDRAW;
@@ -1239,6 +1257,8 @@ void CTreeCtrl::PaintItem(QPainter* painter, const QStyleOptionViewItem& option,
 
 void CTreeCtrl::OnViewMousePress(QMouseEvent* event)
 {
+    if (m_destroying)
+        return;
     m_view->setFocus(Qt::MouseFocusReason);
     const POINT point{event->position().toPoint().x(), event->position().toPoint().y()};
     orquil::widgets::CEventKeyState state(event->modifiers(), event->buttons());
@@ -1261,6 +1281,8 @@ void CTreeCtrl::OnViewMousePress(QMouseEvent* event)
 
 void CTreeCtrl::OnViewMouseRelease(QMouseEvent* event)
 {
+    if (m_destroying)
+        return;
     if (event->button() != Qt::LeftButton)
         return;
     const POINT point{event->position().toPoint().x(), event->position().toPoint().y()};
@@ -1281,6 +1303,8 @@ void CTreeCtrl::OnViewMouseRelease(QMouseEvent* event)
 
 void CTreeCtrl::OnViewDoubleClick(QMouseEvent* event)
 {
+    if (m_destroying)
+        return;
     const POINT point{event->position().toPoint().x(), event->position().toPoint().y()};
     UINT flags = 0;
     HTREEITEM item = HitTest(point, &flags);
@@ -1294,6 +1318,8 @@ void CTreeCtrl::OnViewDoubleClick(QMouseEvent* event)
 
 void CTreeCtrl::OnViewMouseMove(QMouseEvent* event)
 {
+    if (m_destroying)
+        return;
     const POINT point{event->position().toPoint().x(), event->position().toPoint().y()};
     orquil::widgets::CEventKeyState state(event->modifiers(), event->buttons());
     WPARAM flags = 0;
@@ -1304,17 +1330,30 @@ void CTreeCtrl::OnViewMouseMove(QMouseEvent* event)
     OnTreeMouseMove(static_cast<UINT>(flags), point);
 }
 
-void CTreeCtrl::OnViewLeave() { OnTreeMouseLeave(); }
-void CTreeCtrl::OnViewScrolled() { OnTreeScroll(); }
+void CTreeCtrl::OnViewLeave()
+{
+    if (!m_destroying)
+        OnTreeMouseLeave();
+}
+
+void CTreeCtrl::OnViewScrolled()
+{
+    if (!m_destroying)
+        OnTreeScroll();
+}
 
 void CTreeCtrl::OnViewFocus(bool gained)
 {
+    if (m_destroying)
+        return;
     m_view->viewport()->update();
     OnTreeFocus(gained ? TRUE : FALSE);
 }
 
 void CTreeCtrl::OnViewCurrentChanged(HTREEITEM item)
 {
+    if (m_destroying)
+        return;
     if (m_syncingCurrent || !item || item == m_caret)
         return;
     Select(item, TVGN_CARET, TVC_BYKEYBOARD);
@@ -1322,6 +1361,8 @@ void CTreeCtrl::OnViewCurrentChanged(HTREEITEM item)
 
 bool CTreeCtrl::OnViewKey(QKeyEvent* event)
 {
+    if (m_destroying)
+        return true;
     const int vk = orquil::widgets::VirtualKeyFromQtKey(event->key());
     orquil::widgets::NoteKeyState(vk, true);
     orquil::widgets::CEventKeyState state(event->modifiers(), Qt::NoButton);

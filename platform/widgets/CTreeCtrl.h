@@ -355,6 +355,10 @@ public:
     QWidget* GetViewport() const;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    /// From here on the view's input and focus changes reach no handler: subclasses call it first
+    /// in their destructors, while the view may still lose the focus.
+    void BeginDestroy();
+    bool IsDestroying() const { return m_destroying; }
 
     // For the view, model and delegate.
     void FillDisplayInfo(HTREEITEM item, UINT mask, TVITEMW& out) const;
@@ -429,6 +433,7 @@ private:
     QLineEdit* m_editor = nullptr;
     int m_editLimit = 0;
     bool m_ending = false;
+    bool m_destroying = false;
     bool m_syncingCurrent = false;
     BOOL m_redraw = TRUE;
     bool m_ownButtons = false;
