@@ -316,9 +316,11 @@ QIcon CTreeCtrl::IconForIndex(int index)
         std::lock_guard guard(g_iconLock);
         provider = g_iconProvider;
     }
-    if (provider)
-        return provider(index);
-    return QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+    QIcon icon = provider ? provider(index) : QIcon();
+    // Without an icon theme the style's folder stands in.
+    if (icon.isNull() || icon.availableSizes().isEmpty() && icon.pixmap(kIconSize, kIconSize).isNull())
+        icon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+    return icon;
 }
 
 QIcon CTreeCtrl::OverlayIcon(int index)
@@ -1352,11 +1354,13 @@ void CTreeCtrl::OnViewFocus(bool gained)
 
 void CTreeCtrl::OnViewCurrentChanged(HTREEITEM item)
 {
-    if (m_destroying)
+    if (m_destroying || m_syncingCurrent || item == m_caret)
         return;
-    if (m_syncingCurrent || !item || item == m_caret)
-        return;
-    Select(item, TVGN_CARET, TVC_BYKEYBOARD);
+    // The view moves its current index on its own (when it gains the focus, for one): the caret
+    // is the control's, so the view follows it back.
+    m_syncingCurrent = true;
+    m_view->setCurrentIndex(m_model->IndexOf(m_caret));
+    m_syncingCurrent = false;
 }
 
 bool CTreeCtrl::OnViewKey(QKeyEvent* event)

@@ -361,13 +361,14 @@ TEST_F(FolderTreeControl, PaintsSchemeSelectionGlyphsAndBadge)
     Dirs({"Alpha/child", "Beta"});
     struct Case {
         int scheme;
+        int dpi;
         int glyphResource;
     };
-    const Case cases[] = {{SchemeLight, 22131}, {SchemeDark, 507}};
+    const Case cases[] = {{SchemeLight, 96, 22131}, {SchemeDark, 96, 507}, {SchemeLight, 144, 22132}, {SchemeDark, 192, 21969}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.scheme);
+        SCOPED_TRACE(testing::Message() << "scheme " << c.scheme << " dpi " << c.dpi);
         SetColorScheme(c.scheme);
-        CBaseFolderTreeCtrl::SetLogicalDpiForTest(96);
+        CBaseFolderTreeCtrl::SetLogicalDpiForTest(c.dpi);
         m_tree.reset();
         m_strip.reset();
         CBaseFolderTreeCtrl& tree = Tree(0x15, true);
@@ -417,10 +418,41 @@ TEST_F(FolderTreeControl, PaintsSchemeSelectionGlyphsAndBadge)
         ASSERT_GT(opaque, 0);
         EXPECT_GT(matching * 10, opaque * 9);
 
+        // The excluded badge: only with the strip and the option, 19 pixels left of the label.
+        DirEntryRefCountPtr beta = Entry(Root() / "Beta");
+        beta->SetOutsideCatalogCache(true);
+        if (orquil::trees::IsExcludedEntry(beta, true, false)) {
+            RECT label{};
+            ASSERT_TRUE(tree.GetItemRect(Item(nullptr, "Beta"), &label, TRUE));
+            tree.GetViewport()->update();
+            const QImage badged = tree.GetViewport()->grab().toImage();
+            const QColor red = badged.pixelColor(label.left - 19 + 7, label.bottom - 16 + 3);
+            EXPECT_GT(red.red(), 150);
+            EXPECT_LT(red.green(), 100);
+        }
+
         if (const char* shots = std::getenv("ORQUIL_TREE_SHOTS"))
             tree.grab().save(QString::fromUtf8(shots) + QStringLiteral("/tree-scheme%1.png").arg(c.scheme));
         SetColorScheme(SchemeLight);
     }
+    CBaseFolderTreeCtrl::SetLogicalDpiForTest(96);
+}
+
+TEST_F(FolderTreeControl, DialogTreesKeepSystemColoursAndNoBadge)
+{
+    Dirs({"Alpha", "Beta"});
+    CBaseFolderTreeCtrl& tree = Tree(0x03, false);
+    ASSERT_TRUE(PumpTree([&] { return ItemNames(nullptr).size() == 2; }));
+    DirEntryRefCountPtr beta = Entry(Root() / "Beta");
+    beta->SetOutsideCatalogCache(true);
+    RECT label{};
+    ASSERT_TRUE(tree.GetItemRect(Item(nullptr, "Beta"), &label, TRUE));
+    const QImage image = tree.GetViewport()->grab().toImage();
+    const QColor base = QApplication::palette().color(QPalette::Base);
+    EXPECT_EQ(image.pixelColor(tree.GetViewport()->width() - 3, label.top + 2), base);
+    // No badge without a strip: its place shows the folder's icon, not the badge's red.
+    const QColor there = image.pixelColor(label.left - 19 + 7, label.bottom - 16 + 3);
+    EXPECT_FALSE(there.red() > 150 && there.green() < 100 && there.blue() < 100);
 }
 
 } // namespace
