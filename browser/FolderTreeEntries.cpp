@@ -59,7 +59,8 @@ bool ListChildFolders(const DirEntryRefCountPtr& folder, CDirRefTable& out, cons
             return false;
         if (entry.IsNull())
             continue;
-        if (entry->IsFolder(0, false, false)) {
+        // The special roots (desktop, computer, ...) are folders whatever their item says.
+        if (entry->GetKind() != kEntryOrdinary || entry->IsFolder(0, false, false)) {
             out.Add(entry);
             continue;
         }

@@ -106,7 +106,12 @@ void CFolderTreeBar::ShowFolderTree(IBrowser* browser, CDataManager* dataManager
     const std::int32_t hidden =
         options ? ReadOptionGroup(options->GetFileListOptions(), [](const CFileListOptions& o) { return o.ShowHiddenFiles; }, 0)
                 : 0;
-    m_model = std::make_unique<CFolderTree>(dataManager->GetRootEntry(), archives, 1, hidden, 1);
+    // The top of the tree lists no desktop on this system: the pane starts at the desktop when
+    // there is one, so its folders (computer, home, network and the desktop's own) are at hand.
+    DirEntryRefCountPtr root = dataManager->Roots().GetDesktopRoot();
+    if (root.IsNull())
+        root = dataManager->GetRootEntry();
+    m_model = std::make_unique<CFolderTree>(root, archives, 1, hidden, 1);
     auto* holder = new QWidget;
     auto* rows = new QVBoxLayout(holder);
     rows->setContentsMargins(0, 0, 0, 0);
