@@ -22,24 +22,26 @@ enum class FolderTreeSystemLevel { Win9x, Xp, Vista, Later };
 
 class CBaseFolderTreeCtrl : public CBaseTreeCtrl, public Observer {
 public:
-    static constexpr UINT kMsgNodeInserted = WM_USER + 1;
-    static constexpr UINT kMsgNodeAnnounced = WM_USER + 2;
-    static constexpr UINT kMsgChildrenAdded = WM_USER + 3;
-    static constexpr UINT kMsgNodesChanged = WM_USER + 4;
-    static constexpr UINT kMsgChildrenLoaded = WM_USER + 5;
-    static constexpr UINT kMsgRemoveItems = WM_USER + 6;
-    static constexpr UINT kMsgBrowseFinished = WM_USER + 7;
-    static constexpr UINT kMsgChildState = WM_USER + 8;
-    static constexpr UINT kMsgRefreshFinished = WM_USER + 9;
-    static constexpr UINT kMsgBrowseSelection = WM_USER + 10;
-    static constexpr UINT kMsgResortEntries = WM_USER + 11;
-    static constexpr UINT kMsgEntrySwapped = WM_USER + 12;
-    static constexpr UINT kMsgModelSelection = WM_USER + 13;
-    static constexpr UINT kMsgExpandNodes = WM_USER + 14;
-    static constexpr UINT kMsgSetNodesSelected = WM_USER + 15;
-    static constexpr UINT kMsgSelectNode = WM_USER + 16;
-    static constexpr UINT kMsgOptionsChanged = WM_USER + 69;
-    static constexpr UINT kMsgSelectionBrowsed = WM_USER + 691;
+    /// The control's own window messages (no string ids).
+    using MessageId = UINT;
+    static constexpr MessageId kMsgNodeInserted = WM_USER + 1;
+    static constexpr MessageId kMsgNodeAnnounced = WM_USER + 2;
+    static constexpr MessageId kMsgChildrenAdded = WM_USER + 3;
+    static constexpr MessageId kMsgNodesChanged = WM_USER + 4;
+    static constexpr MessageId kMsgChildrenLoaded = WM_USER + 5;
+    static constexpr MessageId kMsgRemoveItems = WM_USER + 6;
+    static constexpr MessageId kMsgBrowseFinished = WM_USER + 7;
+    static constexpr MessageId kMsgChildState = WM_USER + 8;
+    static constexpr MessageId kMsgRefreshFinished = WM_USER + 9;
+    static constexpr MessageId kMsgBrowseSelection = WM_USER + 10;
+    static constexpr MessageId kMsgResortEntries = WM_USER + 11;
+    static constexpr MessageId kMsgEntrySwapped = WM_USER + 12;
+    static constexpr MessageId kMsgModelSelection = WM_USER + 13;
+    static constexpr MessageId kMsgExpandNodes = WM_USER + 14;
+    static constexpr MessageId kMsgSetNodesSelected = WM_USER + 15;
+    static constexpr MessageId kMsgSelectNode = WM_USER + 16;
+    static constexpr MessageId kMsgOptionsChanged = WM_USER + 69;
+    static constexpr MessageId kMsgSelectionBrowsed = WM_USER + 691;
     static constexpr UINT_PTR kTimerNewFolder = 100;
     static constexpr UINT_PTR kTimerReEdit = 101;
 

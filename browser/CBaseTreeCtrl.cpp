@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr UINT kActionByMouse = 1;
-constexpr UINT kActionByStrip = 8;
-constexpr UINT kActionByModifier = 16;
+constexpr std::uint32_t kActionByMouse = 1;
+constexpr std::uint32_t kActionByStrip = 8;
+constexpr std::uint32_t kActionByModifier = 16;
 
 // Colour-scheme entries of the trees.
 constexpr int kSchemeTreeBackground = 22;

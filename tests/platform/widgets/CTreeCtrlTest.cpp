@@ -65,11 +65,15 @@ protected:
     }
 };
 
-class TreeCtrlLayer : public testing::Test {
+/// The application exists before the fixture's tree is made.
+struct ApplicationFirst {
+    ApplicationFirst() { orquil::test::EnsureApplication(); }
+};
+
+class TreeCtrlLayer : public testing::Test, private ApplicationFirst {
 protected:
     TreeCtrlLayer()
     {
-        orquil::test::EnsureApplication();
         tree.CreateTree(TVS_HASBUTTONS | TVS_LINESATROOT, RECT{0, 0, 300, 400}, nullptr, 5);
         tree.show();
     }
