@@ -349,6 +349,32 @@ TEST_F(FolderTreeControl, RemovalsBeforeQueuedMessagesAreSkipped)
     EXPECT_EQ(tree.GetCount(), 1);
 }
 
+TEST_F(FolderTreeControl, RefreshRemovesItemsWhileTheWindowSelects)
+{
+    for (int i = 0; i < 500; ++i)
+        fs::create_directories(Root() / "parent" / ("gone" + std::to_string(i)));
+    Dirs({"parent/stays"});
+    CBaseFolderTreeCtrl& tree = Tree();
+    ASSERT_TRUE(WaitItem(nullptr, "parent"));
+    HTREEITEM parent = Item(nullptr, "parent");
+    tree.Expand(parent, TVE_EXPAND);
+    ASSERT_TRUE(PumpTree([&] { return ItemNames(parent).size() == 501; }));
+    for (int i = 0; i < 500; ++i)
+        fs::remove(Root() / "parent" / ("gone" + std::to_string(i)));
+    CDirRefTable select;
+    select.Add(Entry(Root() / "parent" / "stays"));
+    // The refresh worker removes nodes under the model lock while this thread, the window's,
+    // takes that lock over and over: removals reach the window as posted messages, never as a
+    // call that waits for it.
+    tree.RefreshFromOptions();
+    ASSERT_TRUE(PumpTree([&] {
+        m_model->SelectFolders(select, 0, 0, 1);
+        return tree.GetBusyCount() == 0 && ItemNames(parent).size() == 1;
+    }));
+    EXPECT_EQ(ItemNames(parent), Names{"stays"});
+    EXPECT_EQ(Utf8(tree.GetItemText(tree.GetSelectedItem())), "stays");
+}
+
 /// The colour of the viewport's pixel.
 COLORREF PixelAt(const QImage& image, int x, int y)
 {
