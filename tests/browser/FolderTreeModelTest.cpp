@@ -29,6 +29,9 @@ class FolderTreeModel : public FolderTreeFixture {};
 TEST_F(FolderTreeModel, ListingReportsChildrenInListingOrderThenLoaded)
 {
     ZipPlugIn zip;
+#ifdef AM_ZIP_PATH
+    ASSERT_TRUE(zip.Loaded());
+#endif
     Dirs({"A", "b", ".hidden", "Favorites", "A/inner"});
     WriteEmptyZip(Root() / "photos.zip");
     WriteFile(Root() / "note.txt", "text");
