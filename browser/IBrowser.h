@@ -107,6 +107,8 @@ public:
     virtual void InvokeHistory(CHistoryRecord* record) = 0;
     virtual void BrowseFolders(const CDirRefTable& folders, int first, int second) = 0;
     virtual void NotifyFoldersRefresh(int value) { (void)value; }
+    /// The folder under the pointer of a tree while Ctrl is held (none: empty).
+    virtual void SetHotEntry(DirEntryRefCountPtr entry) { (void)entry; }
     virtual void BrowseCategories(const Table<CCategory>& categories, const Table<CKeyword>& keywords, int match,
                                   const CCriteriaTable& criteria, int combine, const CCriteriaTable& further,
                                   const CCriteriaTable& excluded) = 0;

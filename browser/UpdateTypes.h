@@ -25,11 +25,16 @@ class IFolderOperation;
 
 /// The notification codes; the class a sender builds for each is named beside it.
 namespace UpdateCode {
+inline constexpr std::int32_t TreeNodeInserted = 1;              // TreeUT
+inline constexpr std::int32_t TreeChildrenAdded = 2;             // TreeUT
+inline constexpr std::int32_t TreeChildrenLoaded = 3;            // TreeUT
 inline constexpr std::int32_t TreeNodeRemoving = 4;              // TreeUT
 inline constexpr std::int32_t TreeBrowseFinished = 5;            // BrowseFinishedTreeUT
 inline constexpr std::int32_t TreeChildStateChanged = 6;         // TreeUT
 inline constexpr std::int32_t TreeRefreshFinished = 7;           // TreeUT
+inline constexpr std::int32_t TreeNodeAnnounced = 8;             // TreeUT
 inline constexpr std::int32_t TreeNodesChanged = 9;              // TreeUT
+inline constexpr std::int32_t TreeSelectNodes = 10;              // TreeUT
 inline constexpr std::int32_t SelectionChanged = 11;             // FolderChangedUT, or plain
 inline constexpr std::int32_t CurrentFolderChanged = 12;         // FolderChangedUT
 inline constexpr std::int32_t EntriesAdded = 13;                 // DirEntriesAddedUT

@@ -1,9 +1,11 @@
 #include "metadata/CTree.h"
 
+#include <vector>
+
 CTree::~CTree()
 {
     DeleteChildren(m_root);
-    delete m_root;
+    m_root->Dispose();
 }
 
 void CTree::AppendChild(Node* parent, Node* node)
@@ -54,7 +56,28 @@ bool CTree::RemoveNode(Node* node)
         return false;
     DeleteChildren(node);
     Unlink(node);
-    delete node;
+    node->Dispose();
+    return true;
+}
+
+bool CTree::Remove(Node* node)
+{
+    if (!node || node == m_root || !node->GetParent())
+        return false;
+    Unlink(node);
+    std::vector<Node*> subtree{node};
+    for (size_t i = 0; i < subtree.size(); ++i)
+        for (Node* child = subtree[i]->GetFirstChild(); child; child = child->GetNextSibling())
+            subtree.push_back(child);
+    for (Node* each : subtree) {
+        each->SetParent(nullptr);
+        each->SetFirstChild(nullptr);
+        each->SetLastChild(nullptr);
+        each->SetPrevSibling(nullptr);
+        each->SetNextSibling(nullptr);
+    }
+    for (Node* each : subtree)
+        each->Dispose();
     return true;
 }
 
@@ -70,7 +93,7 @@ void CTree::DeleteChildren(Node* node)
         }
         Node* next = current->GetNextSibling();
         Node* parent = current->GetParent();
-        delete current;
+        current->Dispose();
         if (next) {
             current = next;
             continue;

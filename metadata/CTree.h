@@ -12,6 +12,9 @@ public:
         Node(const Node&) = delete;
         Node& operator=(const Node&) = delete;
         virtual ~Node() = default;
+        /// The tree lets go of the node; a node shared with other holders overrides it to drop
+        /// the tree's hold only.
+        virtual void Dispose() { delete this; }
 
         Node* GetParent() const { return m_parent; }
         Node* GetFirstChild() const { return m_firstChild; }
@@ -47,6 +50,9 @@ public:
     bool MoveNode(Node* newParent, Node* node);
     /// Unlinks and destroys node with its subtree; the root is never removed (false).
     bool RemoveNode(Node* node);
+    /// Unlinks node with its subtree and lets go of each of them (Dispose), their links cleared
+    /// first, so a node that others still hold refers to no node of the tree. The root stays.
+    bool Remove(Node* node);
     /// Destroys every descendant of node, deepest first, siblings first to last; node stays.
     static void DeleteChildren(Node* node);
 

@@ -118,6 +118,8 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
         data->SetColorManager(
             ColorManagerPtr(new CColorManager(colorOptions, CString(orquil::display::GetMonitorDeviceName(nullptr)))));
     }
+    if (CDataManager* data = GetDataManager())
+        m_folderTree->ShowFolderTree(this, data);
     RegisterFrameCommands();
     RegisterBasketCommands();
     RegisterViewCommands();

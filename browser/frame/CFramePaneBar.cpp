@@ -1,5 +1,14 @@
 #include "browser/frame/CFramePaneBar.h"
 
+#include "browser/CBaseFolderTreeCtrl.h"
+#include "browser/CFolderTree.h"
+#include "browser/IBrowser.h"
+#include "browser/ReadOptionGroup.h"
+#include "filemodel/data/CDataManager.h"
+#include "options/COptions.h"
+
+#include <QHBoxLayout>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -74,11 +83,69 @@ CTreePaneBar::CTreePaneBar() : CFramePaneBar(new QTreeWidget), m_tree(static_cas
     m_tree->setHeaderHidden(true);
 }
 
+CFolderTreeBar::CFolderTreeBar() = default;
+
+CFolderTreeBar::~CFolderTreeBar()
+{
+    // The control observes the model: it goes first.
+    delete m_folders;
+    m_folders = nullptr;
+    delete m_strip;
+    m_strip = nullptr;
+    m_model.reset();
+}
+
+void CFolderTreeBar::ShowFolderTree(IBrowser* browser, CDataManager* dataManager)
+{
+    if (m_folders || !browser || !dataManager || dataManager->GetRootEntry().IsNull())
+        return;
+    COptions* options = browser->GetOptions();
+    const std::int32_t archives =
+        options ? ReadOptionGroup(options->GetBrowserOptions(), [](const CBrowserOptions& o) { return o.ShowArchivesInTree; }, 0)
+                : 0;
+    const std::int32_t hidden =
+        options ? ReadOptionGroup(options->GetFileListOptions(), [](const CFileListOptions& o) { return o.ShowHiddenFiles; }, 0)
+                : 0;
+    // The top of the tree lists no desktop on this system: the pane starts at the desktop when
+    // there is one, so its folders (computer, home, network and the desktop's own) are at hand.
+    DirEntryRefCountPtr root = dataManager->Roots().GetDesktopRoot();
+    if (root.IsNull())
+        root = dataManager->GetRootEntry();
+    m_model = std::make_unique<CFolderTree>(root, archives, 1, hidden, 1);
+    auto* holder = new QWidget;
+    auto* rows = new QVBoxLayout(holder);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    auto* row = new QWidget(holder);
+    auto* columns = new QHBoxLayout(row);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(0);
+    m_strip = new CTreeCtrlSelector(row);
+    m_strip->CreateStrip(row, RECT{0, 0, 20, 200}, 1);
+    m_strip->setFixedWidth(20);
+    m_folders = new CBaseFolderTreeCtrl(browser, m_model.get(), m_strip, 0x15, row);
+    m_folders->CreateFolderTree(TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_EDITLABELS,
+                                RECT{20, 0, 220, 200}, row, 1692);
+    m_strip->AttachTree(m_folders);
+    columns->addWidget(m_strip);
+    columns->addWidget(m_folders, 1);
+    rows->addWidget(row, 1);
+    // The plain tree stays for what the frame still asks of it.
+    GetTreeCtrl()->setParent(holder);
+    GetTreeCtrl()->setMaximumHeight(0);
+    rows->addWidget(GetTreeCtrl());
+    holder->setFocusProxy(m_folders);
+    setWidget(holder);
+    m_folders->OnFirstShow(FALSE);
+}
+
 QWidget* CTreePaneBar::GetLabelEditor() const
 {
     // A label being edited is a line edit inside the tree's viewport.
     QWidget* focus = QApplication::focusWidget();
     if (focus && qobject_cast<QLineEdit*>(focus) && m_tree->isAncestorOf(focus))
+        return focus;
+    if (focus && qobject_cast<QLineEdit*>(focus) && widget() && widget()->isAncestorOf(focus))
         return focus;
     return nullptr;
 }

@@ -12,6 +12,7 @@
 #include "ui/frame/COrquilDockingControlBar.h"
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -107,14 +108,31 @@ private:
     QTreeWidget* m_tree;
 };
 
+class CBaseFolderTreeCtrl;
+class CDataManager;
+class CFolderTree;
+class CTreeCtrlSelector;
+class IBrowser;
+
 class CFolderTreeBar : public CTreePaneBar {
 public:
+    CFolderTreeBar();
+    ~CFolderTreeBar() override;
+    /// Shows the folder tree of the data manager's roots above the pane's plain tree (the pane's
+    /// own commands come later); nothing when the roots are not built.
+    void ShowFolderTree(IBrowser* browser, CDataManager* dataManager);
+    CBaseFolderTreeCtrl* GetFolderTreeCtrl() const { return m_folders; }
+    CFolderTree* GetFolderTreeModel() const { return m_model.get(); }
+
     /// Ends the cut highlight of the folder that was cut to the clipboard.
     void ClearCutHighlight() { ++m_cutHighlightClears; }
     int GetCutHighlightClears() const { return m_cutHighlightClears; }
 
 private:
     int m_cutHighlightClears = 0;
+    std::unique_ptr<CFolderTree> m_model;
+    CTreeCtrlSelector* m_strip = nullptr;
+    CBaseFolderTreeCtrl* m_folders = nullptr;
 };
 
 class CCategoryTreeBar : public CTreePaneBar {};

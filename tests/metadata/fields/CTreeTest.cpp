@@ -85,3 +85,44 @@ TEST_F(CTreeTest, DeepTreesAreDestroyedDeepestFirst)
 }
 
 } // namespace
+
+namespace {
+
+/// A node others may hold: the tree's Dispose drops one hold, the last one frees it.
+struct HeldNode : CTree::Node {
+    explicit HeldNode(std::string name) : name(std::move(name)) {}
+    ~HeldNode() override { g_destroyed.push_back(name); }
+    void Dispose() override
+    {
+        disposed = true;
+        if (--holds == 0)
+            delete this;
+    }
+    std::string name;
+    int holds = 1;
+    bool disposed = false;
+};
+
+TEST_F(CTreeTest, RemoveUnlinksTheSubtreeAndLetsEachNodeGo)
+{
+    auto* a = new HeldNode("a");
+    auto* b = new HeldNode("b");
+    auto* c = new HeldNode("c");
+    tree.AppendChild(tree.GetRoot(), a);
+    tree.AppendChild(a, b);
+    tree.AppendChild(tree.GetRoot(), c);
+    b->holds = 2; // someone else still holds b
+    EXPECT_FALSE(tree.Remove(tree.GetRoot()));
+    EXPECT_FALSE(tree.Remove(nullptr));
+    ASSERT_TRUE(tree.Remove(a));
+    EXPECT_EQ(Children(tree.GetRoot()), "c");
+    EXPECT_EQ(g_destroyed, std::vector<std::string>{"a"});
+    // The held node survives with no link into the tree.
+    EXPECT_TRUE(b->disposed);
+    EXPECT_EQ(b->GetParent(), nullptr);
+    EXPECT_EQ(b->GetNextSibling(), nullptr);
+    b->Dispose();
+    EXPECT_EQ(g_destroyed, (std::vector<std::string>{"a", "b"}));
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+// The folder tree: 10,000 subfolders shown by the folder tree control beside Qt's file-system model
+// in a tree view, and a listing with its child checks beside find listing two levels.
+
+#include "bench/BenchFolder.h"
+#include "bench/browser/BrowserBenchApp.h"
+#include "bench/support/BenchRatios.h"
+#include "browser/CBaseFolderTreeCtrl.h"
+#include "browser/CFolderTree.h"
+#include "filemodel/data/CDataManager.h"
+#include "tests/support/FakeBrowserFrame.h"
+
+#include <QFileSystemModel>
+#include <QProcess>
+#include <QTreeView>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int FolderCount() { return orquil::bench::FullSize() ? 10000 : 2000; }
+
+const fs::path& Wide()
+{
+    static const fs::path path = [] {
+        const fs::path p = orquil::bench::ScratchFolder("trees") / "wide" / "parent";
+        fs::create_directories(p);
+        for (int i = 0; i < FolderCount(); ++i)
+            fs::create_directory(p / ("Folder " + std::to_string(i)));
+        return p;
+    }();
+    return path;
+}
+
+/// Folders each holding one subfolder, two levels for the child checks.
+const fs::path& Deep()
+{
+    static const fs::path path = [] {
+        const fs::path p = orquil::bench::ScratchFolder("trees") / "deep";
+        for (int i = 0; i < FolderCount() / 4; ++i)
+            fs::create_directories(p / ("Folder " + std::to_string(i)) / "inner");
+        return p;
+    }();
+    return path;
+}
+
+CDataManager& Data()
+{
+    static CDataManager* data = [] {
+        auto* made = new CDataManager((orquil::bench::ScratchFolder("trees") / "Catalog").u16string(), u"ORQVTAG", 0);
+        made->SetCatalogCreator([](const std::u16string&) { return 513; });
+        made->InitRootsAndOnline();
+        return made;
+    }();
+    return *data;
+}
+
+template <class Done> void Pump(Done done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+void Ours_ShowSubfolders(benchmark::State& state)
+{
+    orquil::bench::BrowserBenchApp();
+    const fs::path parent = Wide();
+    orquil::test::FakeBrowserFrame frame;
+    frame.SetDataManager(&Data());
+    for (auto _ : state) {
+        CFolderTree model(Data().GetDirEntryFromPath(parent.parent_path().u16string(), {}), 0, 1, 0, 0);
+        CBaseFolderTreeCtrl tree(&frame, &model, nullptr, 0x10);
+        tree.CreateFolderTree(TVS_HASBUTTONS | TVS_LINESATROOT, RECT{0, 0, 400, 800}, nullptr, 1);
+        tree.show();
+        Pump([&] { return tree.GetRootItem() != nullptr; });
+        tree.Expand(tree.GetRootItem(), TVE_EXPAND);
+        Pump([&] { return tree.GetCount() == FolderCount() + 1 && tree.GetBusyCount() == 0; });
+        tree.GetViewport()->repaint();
+        benchmark::DoNotOptimize(tree.GetCount());
+    }
+}
+BENCHMARK(Ours_ShowSubfolders)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Qt_ShowSubfolders(benchmark::State& state)
+{
+    orquil::bench::BrowserBenchApp();
+    const fs::path parent = Wide();
+    for (auto _ : state) {
+        QFileSystemModel model;
+        model.setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
+        QTreeView view;
+        view.setModel(&model);
+        const QModelIndex root = model.setRootPath(QString::fromStdString(parent.string()));
+        view.setRootIndex(root);
+        view.resize(400, 800);
+        view.show();
+        Pump([&] { return model.rowCount(root) == FolderCount(); });
+        view.viewport()->repaint();
+        benchmark::DoNotOptimize(model.rowCount(root));
+    }
+}
+BENCHMARK(Qt_ShowSubfolders)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Ours_ListWithChildChecks(benchmark::State& state)
+{
+    orquil::bench::BrowserBenchApp();
+    const fs::path root = Deep();
+    for (auto _ : state) {
+        CFolderTree model(Data().GetDirEntryFromPath(root.u16string(), {}), 0, 1, 0, 0);
+        model.FillChildren(model.GetRootNode(), 0, CThreadStore::QuitThreadPtr(new CThreadStore::CQuitThread()));
+        {
+            std::lock_guard guard(model.GetLock());
+            for (CFolderTreeNode* child = model.GetRootNode()->FirstChild(); child; child = child->NextSibling())
+                model.QueueChildCheck(child);
+        }
+        while (model.GetPendingChecks() != 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+BENCHMARK(Ours_ListWithChildChecks)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Find_ListTwoLevels(benchmark::State& state)
+{
+    const fs::path root = Deep();
+    for (auto _ : state) {
+        QProcess find;
+        find.start(QStringLiteral("/usr/bin/find"), {QString::fromStdString(root.string()), QStringLiteral("-mindepth"),
+                                                      QStringLiteral("1"), QStringLiteral("-maxdepth"),
+                                                      QStringLiteral("2"), QStringLiteral("-type"), QStringLiteral("d")});
+        find.waitForFinished(-1);
+        benchmark::DoNotOptimize(find.readAllStandardOutput().size());
+    }
+}
+BENCHMARK(Find_ListTwoLevels)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+ORQUIL_BENCH_RATIO("folder-tree-show-subfolders", "Ours_ShowSubfolders", "Qt_ShowSubfolders", Wall);
+ORQUIL_BENCH_RATIO("folder-tree-list-with-child-checks", "Ours_ListWithChildChecks", "Find_ListTwoLevels", Wall);

@@ -1,0 +1,155 @@
+#pragma once
+// The tree control that shows a folder tree model: one item per node, inserted lazily, texts,
+// icons and expand buttons answered from the nodes, a fixed folder order, the program's colours,
+// in-place rename and new folders. Every model notification becomes a message posted to the
+// control's own window (holding counted node references), so items change only on the
+// user-interface thread whatever thread the model notified on.
+
+#include "browser/CBaseTreeCtrl.h"
+#include "browser/CFolderTree.h"
+#include "core/Observable.h"
+#include "filemodel/CDirEntry.h"
+
+#include <QIcon>
+#include <QImage>
+
+#include <mutex>
+
+class IBrowser;
+
+/// The Windows level the insertion and sort rules follow (the system answers the newest).
+enum class FolderTreeSystemLevel { Win9x, Xp, Vista, Later };
+
+class CBaseFolderTreeCtrl : public CBaseTreeCtrl, public Observer {
+public:
+    /// The control's own window messages (no string ids).
+    using MessageId = UINT;
+    static constexpr MessageId kMsgNodeInserted = WM_USER + 1;
+    static constexpr MessageId kMsgNodeAnnounced = WM_USER + 2;
+    static constexpr MessageId kMsgChildrenAdded = WM_USER + 3;
+    static constexpr MessageId kMsgNodesChanged = WM_USER + 4;
+    static constexpr MessageId kMsgChildrenLoaded = WM_USER + 5;
+    static constexpr MessageId kMsgRemoveItems = WM_USER + 6;
+    static constexpr MessageId kMsgBrowseFinished = WM_USER + 7;
+    static constexpr MessageId kMsgChildState = WM_USER + 8;
+    static constexpr MessageId kMsgRefreshFinished = WM_USER + 9;
+    static constexpr MessageId kMsgBrowseSelection = WM_USER + 10;
+    static constexpr MessageId kMsgResortEntries = WM_USER + 11;
+    static constexpr MessageId kMsgEntrySwapped = WM_USER + 12;
+    static constexpr MessageId kMsgModelSelection = WM_USER + 13;
+    static constexpr MessageId kMsgExpandNodes = WM_USER + 14;
+    static constexpr MessageId kMsgSetNodesSelected = WM_USER + 15;
+    static constexpr MessageId kMsgSelectNode = WM_USER + 16;
+    static constexpr MessageId kMsgOptionsChanged = WM_USER + 69;
+    static constexpr MessageId kMsgSelectionBrowsed = WM_USER + 691;
+    static constexpr UINT_PTR kTimerNewFolder = 100;
+    static constexpr UINT_PTR kTimerReEdit = 101;
+
+    CBaseFolderTreeCtrl(IBrowser* browser, CFolderTree* folderTree, CTreeCtrlSelector* selector, DWORD styleFlags,
+                        QWidget* parent = nullptr);
+    ~CBaseFolderTreeCtrl() override;
+
+    /// Makes the window as a child tree with the owner's styles.
+    BOOL CreateFolderTree(DWORD style, const RECT& rect, QWidget* parent, int id);
+
+    DirEntryRefCountPtr GetItemEntry(HTREEITEM item);
+    void GetSelectedEntries(CDirRefTable& out);
+    void CreateNewFolder();
+    void OnFirstShow(BOOL browseCurrent);
+    void RefreshFromOptions();
+    HTREEITEM FindFavouritesItem();
+    static int CALLBACK_CompareFolderItems(LPARAM node1, LPARAM node2, LPARAM control);
+    int CompareFolderItems(CFolderTreeNode* first, CFolderTreeNode* second);
+    HTREEITEM GetItemForNode(CFolderTreeNode* node) const;
+    CFolderTree* GetFolderTree() const { return m_folderTree; }
+    HTREEITEM GetFirstPlainDesktopChild() const { return m_firstPlainDesktopChild; }
+    HTREEITEM GetLastSelectedItem() const { return m_lastSelectedItem; }
+    void SetLastSelectedItem(HTREEITEM item) { m_lastSelectedItem = item; }
+    void SetRebrowseOnRemove(BOOL on) { m_rebrowseOnRemove = on; }
+    void SetDrawExpandGlyphs(BOOL on);
+    BOOL GetDrawExpandGlyphs() const { return m_drawExpandGlyphs; }
+    DWORD GetStyleFlags() const { return m_styleFlags; }
+    BOOL GetShowExcludedOverlay() const { return m_showExcludedOverlay; }
+    BOOL GetShowHiddenFiles() const { return m_showHiddenFiles; }
+    /// The bitmap resource the glyphs came from (507, 21969, 22131 or 22132).
+    int GetGlyphResource() const { return m_glyphResource; }
+    const QImage& GetExcludedBadge() const { return m_excludedBadge; }
+    BOOL IsNewFolderPending() const { return m_newFolderPending; }
+
+    // Virtual operations subclasses refine.
+    virtual BOOL OnTimerEvent(UINT_PTR id);
+    virtual BOOL GetInsertParent(HTREEITEM& parentItem, CFolderTreeNode* node, CFolderTreeNode* parent);
+    virtual LRESULT SetSelectedItem(HTREEITEM item, BOOL add);
+    virtual UINT GetItemStateForEntry(const DirEntryRefCountPtr& entry) { (void)entry; return 0; }
+    virtual UINT GetItemStateMask() { return 0; }
+
+    void OnHotItemChanged(HTREEITEM oldItem, HTREEITEM newItem) override;
+    BOOL OnItemClicked(HTREEITEM item) override;
+    bool Update(Observable* observable, void* hint) override;
+    BOOL PreTranslateEditKey(int virtualKey) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // Drawing.
+    void BuildExpandGlyphs();
+    void ApplySchemeColours();
+
+    /// The insertion and sort rules follow this level (tests); the program runs the newest.
+    static void SetSystemLevel(FolderTreeSystemLevel level);
+    static FolderTreeSystemLevel GetSystemLevel();
+    /// The screen's horizontal resolution the glyphs are chosen by (tests replace it).
+    static void SetLogicalDpiForTest(int dpi);
+
+protected:
+    int OnCreate() override;
+    void OnDestroy() override;
+    BOOL OnNotify(NMHDR* header, LRESULT* result) override;
+    void OnTreeFocus(BOOL gained) override;
+    BOOL OnTreeKeyDown(int virtualKey) override;
+
+    BOOL InsertNodeItem(CFolderTreeNode* node, CFolderTreeNode* parent);
+    void RemoveNodeItem(CFolderTreeNode* node);
+    HTREEITEM GetInsertPosition(CFolderTreeNode* parent, CFolderTreeNode* node, bool& becomesFirstPlain);
+    HTREEITEM NaturalPosition(HTREEITEM parentItem, const std::u16string& name);
+    void BrowseSelection();
+    void ResortChangedEntries(const CDirRefTable& entries);
+    void ApplyModelSelection(const std::vector<CFolderTreeNodeRef>& nodes, int addToSelection, int moveFocus);
+    LRESULT OnCustomDraw(NMTVCUSTOMDRAW* draw);
+    LRESULT OnBeginLabelEdit(NMTVDISPINFOW* info);
+    LRESULT OnEndLabelEdit(NMTVDISPINFOW* info);
+    LRESULT OnItemExpanding(NMTREEVIEWW* info, BOOL& passOn);
+
+    CFolderTree* m_folderTree;
+    BOOL m_newFolderPending = FALSE;
+    DirEntryRefCountPtr m_newFolderEntry;
+    HTREEITEM m_itemToEdit = nullptr;
+    std::u16string m_favouritesCaption;
+    DWORD m_styleFlags;
+    COLORREF m_treeBackground = 0xFFFFFF;
+    IBrowser* m_browser;
+    HTREEITEM m_firstPlainDesktopChild = nullptr;
+    HTREEITEM m_itemToReEdit = nullptr;
+    BOOL m_editCancelled = FALSE;
+    BOOL m_populated = FALSE;
+    QImage m_excludedBadge;
+    int m_badgeWidth = 16;
+    int m_badgeHeight = 16;
+    QImage m_expandGlyphs;
+    int m_glyphResource = 0;
+    BOOL m_drawExpandGlyphs = TRUE;
+    BOOL m_showHiddenFiles = FALSE;
+    BOOL m_showArchivesInTree = FALSE;
+    BOOL m_showExcludedOverlay = TRUE;
+    BOOL m_rebrowseOnRemove = FALSE;
+    HTREEITEM m_lastSelectedItem = nullptr;
+
+private:
+    void ReadOptions(BOOL& hidden, BOOL& archives, BOOL& overlay);
+    bool OnUiThread() const;
+    /// Drops the node and the nodes below it from the item index, keeping them alive for the
+    /// removal message (model lock held by the notifier).
+    void DetachNodeItems(CFolderTreeNode* node);
+    LRESULT HandleModelMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    mutable std::mutex m_itemsLock;
+    bool m_subscribed = false;
+};

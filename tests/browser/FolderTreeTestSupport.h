@@ -1,0 +1,219 @@
+#pragma once
+// Folder trees over real folders: a data manager on a fresh catalogue, the English bundle, the
+// zip plug-in where it is built, a recorder of the model's notifications, and waits that poll
+// with a limit that only ends a hang.
+
+#include "BrowserTestSupport.h"
+#include "browser/CFolderTree.h"
+#include "browser/FolderOperations.h"
+#include "filemodel/data/CDataManager.h"
+#include "platform/lang/LanguageBundle.h"
+#include "plugins/PlugInManager.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orquil::test {
+
+namespace fs = std::filesystem;
+
+inline std::string Utf8(const std::u16string& text)
+{
+    QString q = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    return q.toStdString();
+}
+
+/// Runs the event loop until done answers true; false when the limit (which only ends a hang) passed.
+inline bool PumpTree(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+/// An operation that counts how many are alive.
+class CountingOperation : public IFolderOperation {
+public:
+    CountingOperation() { ++Live(); }
+    ~CountingOperation() override { --Live(); }
+    void Apply(CBaseTreeCtrl*, HTREEITEM) override {}
+    static std::atomic<int>& Live()
+    {
+        static std::atomic<int> live{0};
+        return live;
+    }
+};
+
+/// What the model told, in order: code, parent's and node's names, the names of the node list.
+struct TreeEvent {
+    int code = 0;
+    std::string parent;
+    std::string node;
+    std::vector<std::string> nodes;
+    int expand = 0;
+    int reserved = 0;
+    bool hadOperation = false;
+};
+
+class TreeRecorder : public Observer {
+public:
+    bool Update(Observable*, void* hint) override
+    {
+        auto* update = static_cast<UpdateType*>(hint);
+        TreeEvent event;
+        event.code = update->GetCode();
+        if (event.code == UpdateCode::TreeBrowseFinished) {
+            auto* finished = static_cast<BrowseFinishedTreeUT*>(update);
+            event.node = finished->GetNode() ? Utf8(finished->GetNode()->displayName) : "-";
+            event.hadOperation = finished->GetOperation() != nullptr;
+            delete finished->GetOperation();
+        } else {
+            auto* tree = static_cast<TreeUT*>(update);
+            event.parent = tree->m_parent ? Utf8(tree->m_parent->displayName) : "";
+            event.node = tree->m_node ? Utf8(tree->m_node->displayName) : "";
+            for (CFolderTreeNode* n : tree->m_nodes)
+                event.nodes.push_back(Utf8(n->displayName));
+            event.expand = tree->m_expandFlag;
+            event.reserved = tree->m_reserved;
+        }
+        std::lock_guard guard(m_lock);
+        m_events.push_back(event);
+        m_changed.notify_all();
+        return true;
+    }
+    std::vector<TreeEvent> Events()
+    {
+        std::lock_guard guard(m_lock);
+        return m_events;
+    }
+    void Clear()
+    {
+        std::lock_guard guard(m_lock);
+        m_events.clear();
+    }
+    int Count(int code)
+    {
+        std::lock_guard guard(m_lock);
+        int n = 0;
+        for (const TreeEvent& e : m_events)
+            n += e.code == code ? 1 : 0;
+        return n;
+    }
+    /// Waits (pumping the event loop) for the predicate over the events.
+    bool WaitFor(const std::function<bool(const std::vector<TreeEvent>&)>& done)
+    {
+        return PumpTree([&] { return done(Events()); });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<TreeEvent> m_events;
+};
+
+/// The zip plug-in of the build loaded into the plug-in manager for the life of the object.
+class ZipPlugIn {
+public:
+    ZipPlugIn()
+    {
+#ifdef AM_ZIP_PATH
+        const fs::path plugIns = m_folder.path() / "PlugIns";
+        fs::create_directories(plugIns);
+        fs::copy_file(AM_ZIP_PATH, plugIns / "AM_Zip.qxm");
+        PlugInManagerStartup startup;
+        startup.productTitle = u"Orquil Vantor 7";
+        startup.programFolder = m_folder.path().u16string();
+        ThePlugInManager().Init(startup);
+        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_ARCHIVE);
+        m_loaded = ThePlugInManager().IsArchiveExtension(u"zip");
+#endif
+    }
+    ~ZipPlugIn()
+    {
+#ifdef AM_ZIP_PATH
+        ThePlugInManager().Shutdown();
+#endif
+    }
+    bool Loaded() const { return m_loaded; }
+
+private:
+    ScopedTempDir m_folder;
+    bool m_loaded = false;
+};
+
+/// A fixture with a data manager over a fresh folder tree of the test's making.
+class FolderTreeFixture : public BrowserUiTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_TREES_LANGUAGE_BUNDLE));
+        m_data = std::make_unique<CDataManager>((m_dir.path() / "Catalog").u16string(), u"ORQVTAG", 0);
+        m_data->SetCatalogCreator([](const std::u16string&) { return 513; });
+        m_data->InitRootsAndOnline();
+        fs::create_directories(Root());
+    }
+    void TearDown() override
+    {
+        CFolderTree::SetListingHook({});
+        m_model.reset();
+        m_data.reset();
+        orquil::lang::UnloadBundle();
+    }
+    fs::path Root() const { return m_dir.path() / "root"; }
+    void Dirs(std::initializer_list<const char*> relative)
+    {
+        for (const char* r : relative)
+            fs::create_directories(Root() / r);
+    }
+    DirEntryRefCountPtr Entry(const fs::path& path) { return m_data->GetDirEntryFromPath(path.u16string(), {}); }
+    CFolderTree& Model(int showArchives = 0, int showHidden = 0)
+    {
+        m_model = std::make_unique<CFolderTree>(Entry(Root()), showArchives, 1, showHidden, 0);
+        m_model->AddObserver(&m_recorder);
+        return *m_model;
+    }
+    CFolderTreeNode* Child(CFolderTreeNode* parent, const std::string& name)
+    {
+        std::lock_guard guard(m_model->GetLock());
+        for (CFolderTreeNode* c = parent->FirstChild(); c; c = c->NextSibling())
+            if (Utf8(c->displayName) == name)
+                return c;
+        return nullptr;
+    }
+    std::vector<std::string> ChildNames(CFolderTreeNode* parent)
+    {
+        std::lock_guard guard(m_model->GetLock());
+        std::vector<std::string> names;
+        for (CFolderTreeNode* c = parent->FirstChild(); c; c = c->NextSibling())
+            names.push_back(Utf8(c->displayName));
+        return names;
+    }
+    bool Fill(CFolderTreeNode* node, int expand = 0)
+    {
+        return m_model->FillChildren(node, expand, CThreadStore::QuitThreadPtr(new CThreadStore::CQuitThread()));
+    }
+
+    ScopedTempDir m_dir;
+    std::unique_ptr<CDataManager> m_data;
+    TreeRecorder m_recorder;
+    std::unique_ptr<CFolderTree> m_model;
+};
+
+} // namespace orquil::test
