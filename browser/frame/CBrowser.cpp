@@ -123,6 +123,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     RegisterFileCommands();
     RegisterSearchCommands();
     RegisterWorkspaceCommands();
+    RegisterMetadataCommands();
 }
 
 CBrowser::~CBrowser()

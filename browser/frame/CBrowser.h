@@ -7,6 +7,7 @@
 #include "browser/IRequestHandler.h"
 #include "platform/widgets/CCmdTarget.h"
 #include "browser/frame/CShellFrame.h"
+#include "browser/frame/MetadataCommandSteps.h"
 #include "platform/window/WindowMessages.h"
 #include "core/ThreadStore.h"
 #include "filemodel/browse/BrowseParams.h"
@@ -381,6 +382,30 @@ private:
     void OnEditRename();
     void OnEditPaste(bool intoSelectedFolder);
     void OnMoveCopyToFolder(int type);
+
+public:
+    // ---- Metadata, file exchange and auto exposure (CBrowserMetadataCommands.cpp, CBrowserFileExchange.cpp,
+    //      CBrowserRotateCommands.cpp) ----
+    /// Chooses what removing metadata takes from the files; false when cancelled. Tests script
+    /// it; empty shows the dialog.
+    using RemoveMetadataChooser = std::function<bool(QWidget* owner, orquil::browser::RemoveMetadataChoice& choice)>;
+    static void SetRemoveMetadataChooser(RemoveMetadataChooser chooser);
+    /// Chooses the description file to write, starting at path; false when cancelled.
+    using DescriptionFileChooser = std::function<bool(QWidget* owner, std::u16string& path)>;
+    static void SetDescriptionFileChooser(DescriptionFileChooser chooser);
+
+private:
+    void RegisterMetadataCommands();
+    void RegisterFileExchangeCommands();
+    void ShowProcessingLog(const std::vector<orquil::browser::ProcessingLogLine>& log, UINT title);
+    void ShowExchangeSummary(const std::u16string& log, UINT title);
+    void OnToggleTag();
+    void OnRemoveMetadata();
+    void OnExportRppFiles();
+    void OnImportRppFiles();
+    void OnExportDescriptions();
+    void RegisterRotateCommands();
+    void OnAutoExposure();
 
 private:
     int OnCreate();
