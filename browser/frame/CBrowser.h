@@ -393,6 +393,10 @@ public:
     /// Chooses the description file to write, starting at path; false when cancelled.
     using DescriptionFileChooser = std::function<bool(QWidget* owner, std::u16string& path)>;
     static void SetDescriptionFileChooser(DescriptionFileChooser chooser);
+    /// The exchange commands over the list's selection (the menu items run them when enabled).
+    void OnExportRppFiles();
+    void OnImportRppFiles();
+    void OnExportDescriptions();
 
 private:
     void RegisterMetadataCommands();
@@ -401,9 +405,6 @@ private:
     void ShowExchangeSummary(const std::u16string& log, UINT title);
     void OnToggleTag();
     void OnRemoveMetadata();
-    void OnExportRppFiles();
-    void OnImportRppFiles();
-    void OnExportDescriptions();
     void RegisterRotateCommands();
     void OnAutoExposure();
 

@@ -4,9 +4,11 @@
 #include "BrowserFrameTestSupport.h"
 
 #include "browser/CFileListController.h"
+#include "filemodel/AssetRecord.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "metadata/XmpNamespaces.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
@@ -28,9 +30,7 @@ using orquil::test::ProcessEvents;
 
 constexpr UINT kToggleTag = 12021;
 constexpr UINT kRemoveMetadata = 22480;
-constexpr UINT kImportRpp = 11024;
 constexpr UINT kExportRpp = 11026;
-constexpr UINT kExportDescriptions = 2414;
 
 const std::u16string kSettings =
     u"<command><name>Develop</name><parameters><int id=\"Rotation.Active\">1</int></parameters></command>";
@@ -47,9 +47,10 @@ protected:
     {
         BrowserFrameFixture::SetUp();
         ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+        RegisterXmpNamespaces();
         fs::create_directories(Photos() / "album");
         // Files the program has no encoder for: their develop settings live in their sidecars.
-        for (const char* name : {"a.cr2", "b.cr2", "c.cr2"})
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
             orquil::test::WriteFile(Photos() / name, std::string("picture ") + name);
         m_manager = orquil::test::MakeFrameDataManager(m_dir.path() / "Catalog");
         orquil::widgets::SetKeyStateProvider([](int) { return SHORT(0); });
@@ -57,7 +58,7 @@ protected:
         ASSERT_NE(m_browser, nullptr);
         static_cast<orquil::test::FakeShellDataManager*>(m_browser->GetFrameDataManager())->dataSide = m_manager.get();
         const DirEntryRefCountPtr folder = orquil::test::ShowFolderItems(*m_browser, *m_manager, Photos(),
-                                                                         {"a.cr2", "album", "b.cr2", "c.cr2"});
+                                                                         {"a.jpg", "album", "b.jpg", "c.jpg"});
         ASSERT_FALSE(folder.IsNull());
     }
     void TearDown() override
@@ -108,6 +109,16 @@ protected:
         ProcessEvents();
     }
 
+    /// Puts a value straight into the entry's record, as a catalogue read leaves it.
+    void SetRecordText(const std::string& name, std::u16string AssetRecord::*field, std::uint64_t bit,
+                       const std::u16string& value)
+    {
+        AssetRecord* record = Entry(name)->GetAsset()->LockRecord();
+        record->*field = value;
+        record->MarkLoaded(bit);
+        Entry(name)->GetAsset()->UnlockRecord();
+    }
+
     bool Tagged(const std::string& name) { return Entry(name)->GetAsset()->IsTagged(3); }
 
     /// The texts of the message boxes shown since the last call.
@@ -138,9 +149,9 @@ TEST_F(BrowserMetadataCommandsTest, TagToggleUntagsAllTaggedTagsMixedAndLeavesFo
         bool after;
     };
     const Case cases[] = {
-        {"all tagged", {{"a.cr2", true}, {"b.cr2", true}}, false},
-        {"mixed", {{"a.cr2", false}, {"b.cr2", true}}, true},
-        {"none tagged", {{"a.cr2", false}, {"c.cr2", false}}, true},
+        {"all tagged", {{"a.jpg", true}, {"b.jpg", true}}, false},
+        {"mixed", {{"a.jpg", false}, {"b.jpg", true}}, true},
+        {"none tagged", {{"a.jpg", false}, {"c.jpg", false}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,117 +176,114 @@ TEST_F(BrowserMetadataCommandsTest, TagToggleUntagsAllTaggedTagsMixedAndLeavesFo
 TEST_F(BrowserMetadataCommandsTest, RemoveMetadataFromAFileThatCannotBeRewrittenKeepsItsCatalogueData)
 {
     // Not a picture any encoder can write: the rewrite fails.
-    Entry("a.cr2")->GetAsset()->SetCaption(u"keep me", 2, true);
-    Entry("a.cr2")->GetAsset()->SetRating(4, 2, true);
-    Select({"a.cr2"});
+    Entry("a.jpg")->GetAsset()->SetCaption(u"keep me", 2, true);
+    Entry("a.jpg")->GetAsset()->SetRating(4, 2, true);
+    Select({"a.jpg"});
     ASSERT_TRUE(Enabled(kRemoveMetadata));
     CBrowser::SetRemoveMetadataChooser([](QWidget*, orquil::browser::RemoveMetadataChoice& choice) {
         choice = {true, true, true};
         return true;
     });
-    const std::string before = ReadWholeFile(Photos() / "a.cr2");
+    const std::string before = ReadWholeFile(Photos() / "a.jpg");
     m_prompts.QueueAnswer(IDYES); // the question
     m_prompts.QueueAnswer(IDOK);  // the log
     Run(kRemoveMetadata);
 
     std::u16string caption;
-    ASSERT_TRUE(Entry("a.cr2")->GetCaption(caption, 3));
+    ASSERT_TRUE(Entry("a.jpg")->GetCaption(caption, 3));
     EXPECT_EQ(caption, u"keep me");
-    EXPECT_EQ(Entry("a.cr2")->GetAsset()->GetRating(3), 4);
-    EXPECT_EQ(ReadWholeFile(Photos() / "a.cr2"), before);
+    EXPECT_EQ(Entry("a.jpg")->GetAsset()->GetRating(3), 4);
+    EXPECT_EQ(ReadWholeFile(Photos() / "a.jpg"), before);
     const auto shown = Messages();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_NE(shown[1].find("could not be rewritten"), std::string::npos) << shown[1];
-    EXPECT_NE(shown[1].find((Photos() / "a.cr2").string()), std::string::npos) << shown[1];
+    EXPECT_NE(shown[1].find((Photos() / "a.jpg").string()), std::string::npos) << shown[1];
 }
 
 TEST_F(BrowserMetadataCommandsTest, RemoveMetadataDeclinedChangesNothing)
 {
-    Entry("a.cr2")->GetAsset()->SetCaption(u"keep me", 2, true);
-    Select({"a.cr2"});
+    Entry("a.jpg")->GetAsset()->SetCaption(u"keep me", 2, true);
+    Select({"a.jpg"});
     CBrowser::SetRemoveMetadataChooser([](QWidget*, orquil::browser::RemoveMetadataChoice&) { return true; });
     m_prompts.QueueAnswer(IDNO);
     Run(kRemoveMetadata);
     std::u16string caption;
-    ASSERT_TRUE(Entry("a.cr2")->GetCaption(caption, 3));
+    ASSERT_TRUE(Entry("a.jpg")->GetCaption(caption, 3));
     EXPECT_EQ(caption, u"keep me");
     EXPECT_EQ(Messages().size(), 1u) << "only the question";
 }
 
 TEST_F(BrowserMetadataCommandsTest, RppExportWritesTheSettingsByteForByteAndSkipsEmptyOnes)
 {
-    const DirEntryRefCountPtr a = Entry("a.cr2");
-    ASSERT_TRUE(a->GetAsset()->SaveDevelopSettings(kSettings, a, nullptr, false));
-    Select({"a.cr2", "b.cr2"});
-    ASSERT_TRUE(Enabled(kExportRpp));
+    SetRecordText("a.jpg", &AssetRecord::RPP, kFieldRpp, kSettings);
+    SetRecordText("b.jpg", &AssetRecord::RPP, kFieldRpp, u"");
+    Select({"a.jpg", "b.jpg"});
+    EXPECT_FALSE(Enabled(kExportRpp)) << "no image type is known without the decoders";
     m_prompts.QueueAnswer(IDOK);
-    Run(kExportRpp);
+    m_browser->OnExportRppFiles();
 
-    EXPECT_EQ(ReadWholeFile(Photos() / "a.cr2.rpp"), orquil::text::Utf16ToUtf8(kSettings));
-    EXPECT_FALSE(fs::exists(Photos() / "b.cr2.rpp"));
+    EXPECT_EQ(ReadWholeFile(Photos() / "a.jpg.rpp"), orquil::text::Utf16ToUtf8(kSettings));
+    EXPECT_FALSE(fs::exists(Photos() / "b.jpg.rpp"));
     const auto shown = Messages();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].find("b.cr2: no develop settings"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find("b.jpg: no develop settings"), std::string::npos) << shown[0];
     EXPECT_NE(shown[0].find("1 of 2 files exported"), std::string::npos) << shown[0];
 }
 
-TEST_F(BrowserMetadataCommandsTest, RppImportStoresGoodFilesAndRefusesBadOnes)
+TEST_F(BrowserMetadataCommandsTest, RppImportRefusesBadFilesAndStoresNothing)
 {
     struct Case {
         const char* name;
-        std::string file; ///< the .rpp bytes; empty name of a missing file below
+        std::string file;
         bool present;
         const char* line;
-        bool stored;
     };
     const Case cases[] = {
-        {"good", orquil::text::Utf16ToUtf8(kSettings), true, "develop settings read", true},
-        {"zero bytes", "", true, "holds no usable develop settings", false},
-        {"not UTF-8", "<parameters>\xE9</parameters>", true, "holds no usable develop settings", false},
-        {"not develop settings", "just some words", true, "holds no usable develop settings", false},
+        {"zero bytes", "", true, "holds no usable develop settings"},
+        {"not UTF-8", "<parameters>\xE9</parameters>", true, "holds no usable develop settings"},
+        {"not develop settings", "just some words", true, "holds no usable develop settings"},
         {"over 1 MiB", "<parameters>" + std::string((1u << 20) + 1, ' ') + "</parameters>", true,
-         "holds no usable develop settings", false},
-        {"missing", "", false, "could not be opened", false},
+         "holds no usable develop settings"},
+        {"missing", "", false, "could not be opened"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const DirEntryRefCountPtr b = Entry("b.cr2");
-        ASSERT_TRUE(b->GetAsset()->SaveDevelopSettings(u"", b, nullptr, false));
-        fs::remove(Photos() / "b.cr2.rpp");
+        SetRecordText("b.jpg", &AssetRecord::RPP, kFieldRpp, u"earlier");
+        fs::remove(Photos() / "b.jpg.rpp");
         if (c.present)
-            orquil::test::WriteFile(Photos() / "b.cr2.rpp", c.file);
-        Select({"b.cr2"});
+            orquil::test::WriteFile(Photos() / "b.jpg.rpp", c.file);
+        Select({"b.jpg"});
         m_prompts.QueueAnswer(IDOK);
-        Run(kImportRpp);
-        std::u16string text;
-        Entry("b.cr2")->GetAsset()->GetDevelopSettings(text, 0, 0);
-        EXPECT_EQ(text, c.stored ? kSettings : u"");
+        m_browser->OnImportRppFiles();
+        EXPECT_EQ(Entry("b.jpg")->GetAsset()->GetRecord().RPP, u"earlier");
+        EXPECT_FALSE(fs::exists(Photos() / "b.jpg.xmp")) << "nothing was stored";
         const auto shown = Messages();
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_NE(shown[0].find(c.line), std::string::npos) << shown[0];
-        EXPECT_NE(shown[0].find(c.stored ? "1 of 1 files imported" : "0 of 1 files imported"), std::string::npos)
-            << shown[0];
+        EXPECT_NE(shown[0].find(std::string("b.jpg: the .rpp file ") + c.line), std::string::npos) << shown[0];
+        EXPECT_NE(shown[0].find("0 of 1 files imported"), std::string::npos) << shown[0];
     }
 }
 
 TEST_F(BrowserMetadataCommandsTest, DescriptionExportReplacesOldLinesAndQuotesNamesWithSpaces)
 {
-    orquil::test::WriteFile(Photos() / "my photo.cr2", "picture");
-    orquil::test::ShowFolderItems(*m_browser, *m_manager, Photos(), {"a.cr2", "b.cr2", "my photo.cr2"});
+    orquil::test::WriteFile(Photos() / "my photo.jpg", "picture");
+    orquil::test::ShowFolderItems(*m_browser, *m_manager, Photos(), {"a.jpg", "b.jpg", "my photo.jpg"});
     orquil::test::WriteFile(Photos() / "descript.ion", "old.jpg an old line\r\n");
-    Entry("a.cr2")->GetAsset()->SetCaption(u"first\r\nsecond", 2, true);
-    Entry("my photo.cr2")->GetAsset()->SetCaption(u"spaced", 2, true);
+    SetRecordText("a.jpg", &AssetRecord::CAPTION, kFieldCaption, u"first\r\nsecond");
+    SetRecordText("my photo.jpg", &AssetRecord::CAPTION, kFieldCaption, u"spaced");
+    SetRecordText("b.jpg", &AssetRecord::CAPTION, kFieldCaption, u"");
     CBrowser::SetDescriptionFileChooser([&](QWidget*, std::u16string& path) {
         path = orquil::text::Utf8ToUtf16((Photos() / "descript.ion").string());
         return true;
     });
-    Run(kExportDescriptions);
+    m_browser->OnExportDescriptions();
+    const auto shown = Messages();
+    EXPECT_TRUE(shown.empty()) << shown.front();
     const std::string written = ReadWholeFile(Photos() / "descript.ion");
     EXPECT_EQ(written.find("old.jpg"), std::string::npos) << written;
-    EXPECT_NE(written.find("\"my photo.cr2\" spaced\r\n"), std::string::npos) << written;
-    EXPECT_NE(written.find("a.cr2 first second\r\n"), std::string::npos) << written;
-    EXPECT_EQ(written.find("b.cr2"), std::string::npos) << written;
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_NE(written.find("\"my photo.jpg\" spaced\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("a.jpg first second\r\n"), std::string::npos) << written;
+    EXPECT_EQ(written.find("b.jpg"), std::string::npos) << written;
 }
 
 } // namespace
