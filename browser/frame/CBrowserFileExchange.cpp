@@ -143,7 +143,8 @@ void CBrowser::OnImportRppFiles()
 
 void CBrowser::OnExportDescriptions()
 {
-    DirEntryRefCountPtr folder = m_currentFolder;
+    DirEntryRefCountPtr folder;
+    GetSingleScopeFolder(folder);
     std::u16string path = folder.IsNull() ? std::u16string() : folder->GetPath() + u"/descript.ion";
     if (const auto& chooser = DescriptionFileChooserSlot()) {
         if (!chooser(this, path))
@@ -203,6 +204,9 @@ void CBrowser::RegisterFileExchangeCommands()
     };
     OnUpdateCommandUI(DATABASE_EXPORTRPPFILES, hasImages);
     OnUpdateCommandUI(DATABASE_IMPORTRPPFILES, hasImages);
-    OnUpdateCommandUI(DATABASE_EXPORTDESCRIPTION,
-                      [this](CCmdUI* state) { state->Enable(!m_currentFolder.IsNull() && ScopeAcceptsNewItems()); });
+    // The scope is one plain folder.
+    OnUpdateCommandUI(DATABASE_EXPORTDESCRIPTION, [this](CCmdUI* state) {
+        DirEntryRefCountPtr folder;
+        state->Enable(GetSingleScopeFolder(folder) && !folder.IsNull() && folder->IsFolder(0));
+    });
 }
