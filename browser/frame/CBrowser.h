@@ -405,6 +405,7 @@ private:
     void ShowExchangeSummary(const std::u16string& log, UINT title);
     void OnToggleTag();
     void OnRemoveMetadata();
+    void OnDiscardOriginals();
     void RegisterRotateCommands();
     void OnAutoExposure();
 

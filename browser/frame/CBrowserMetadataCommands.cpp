@@ -8,7 +8,10 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CKeywordManager.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/CDirEntrySaverEntry.h"
+#include "imageio/COriginalsController.h"
 #include "imageio/MetadataLibWriter.h"
+#include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
@@ -22,6 +25,8 @@ namespace {
 
 constexpr UINT EDIT_TOGGLETAG = 12021;
 constexpr UINT EDIT_REMOVEMETADATA = 22480;
+constexpr UINT EDIT_DISCARDORIGINALS = 22121;
+constexpr UINT kDiscardQuestion = 22118;
 
 constexpr UINT kRemoveMetadataDialogTitle = 22361;
 constexpr UINT kRemoveExifAndIptc = 22481;
@@ -199,8 +204,64 @@ void CBrowser::OnRemoveMetadata()
     RescanEntries(selected, 1);
 }
 
+/// An editable image: not RAW, and an encoder writes its format.
+static bool IsEditableImageForDiscard(const DirEntryRefCountPtr& entry)
+{
+    return !entry.IsNull() && !entry->IsRAW() && entry->HasEncoderPlugIn();
+}
+
+static bool IsDevelopedOrKeepsOriginal(const DirEntryRefCountPtr& entry, ISaverDataManager* manager)
+{
+    AssetPtr asset = entry->GetAsset();
+    return (asset && asset->IsDeveloped(0)) || (manager != nullptr && HasOriginal(entry->GetPath(), manager));
+}
+
+void CBrowser::OnDiscardOriginals()
+{
+    const CDirRefTable selected = SelectedEntries();
+    if (selected.GetCount() == 0)
+        return;
+    std::u16string question = orquil::lang::LoadString(kDiscardQuestion);
+    const std::u16string count = orquil::text::Utf8ToUtf16(std::to_string(selected.GetCount()));
+    if (const std::size_t at = question.find(u"%1"); at != std::u16string::npos)
+        question.replace(at, 2, count);
+    const std::u16string caption = orquil::lang::LoadString(kMetadataProgramTitle);
+    if (MessageBoxW(GetSafeHwnd(), question.c_str(), caption.c_str(), MB_ICONWARNING | MB_YESNO) != IDYES)
+        return;
+    CDataManager* manager = GetDataManager();
+    COriginalsController originals(manager);
+    std::vector<orquil::browser::DiscardCandidate> candidates;
+    for (int i = 0; i < selected.GetCount(); ++i) {
+        const DirEntryRefCountPtr entry = selected.GetAt(i);
+        if (entry.IsNull())
+            continue;
+        const DirEntryRefCountPtr parent = entry->GetParent();
+        candidates.push_back({IsDevelopedOrKeepsOriginal(entry, manager),
+                              !parent.IsNull() && parent->Exists() && !parent->CanAddItems(),
+                              [&originals, entry, manager] {
+                                  return originals.DiscardOriginal(MakeSaverEntry(entry, manager));
+                              },
+                              entry->GetPath()});
+    }
+    std::vector<orquil::browser::ProcessingLogLine> log;
+    orquil::browser::DiscardKeptOriginals(candidates, log);
+    ShowProcessingLog(log, kMetadataLogTitle);
+    OnDirEntriesChanged(selected);
+}
+
 void CBrowser::RegisterMetadataCommands()
 {
+    OnCommand(EDIT_DISCARDORIGINALS, [this] { OnDiscardOriginals(); });
+    OnUpdateCommandUI(EDIT_DISCARDORIGINALS, [this](CCmdUI* state) {
+        const CDirRefTable selected = SelectedEntries();
+        bool every = selected.GetCount() > 0;
+        bool some = false;
+        for (int i = 0; every && i < selected.GetCount(); ++i) {
+            every = IsEditableImageForDiscard(selected.GetAt(i));
+            some = some || (every && IsDevelopedOrKeepsOriginal(selected.GetAt(i), GetDataManager()));
+        }
+        state->Enable(every && some);
+    });
     OnCommand(EDIT_TOGGLETAG, [this] { OnToggleTag(); });
     OnUpdateCommandUI(EDIT_TOGGLETAG, [this](CCmdUI* state) { state->Enable(SelectedEntries().GetCount() > 0); });
     OnCommand(EDIT_REMOVEMETADATA, [this] { OnRemoveMetadata(); });

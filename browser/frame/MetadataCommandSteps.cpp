@@ -124,3 +124,26 @@ DescriptionExportResult ExportDescriptions(std::u16string_view path, const std::
 }
 
 } // namespace orquil::browser
+
+namespace orquil::browser {
+
+int DiscardKeptOriginals(const std::vector<DiscardCandidate>& candidates, ProcessingLog& log)
+{
+    int discarded = 0;
+    for (const DiscardCandidate& candidate : candidates) {
+        if (!candidate.developedOrHasOriginal)
+            continue;
+        if (candidate.inReadOnlyFolder) {
+            log.push_back({kOperationString, kDiscardReadOnlyReason, kDiscardDetail, candidate.path});
+            continue;
+        }
+        if (!candidate.discard || !candidate.discard()) {
+            log.push_back({kOperationString, kDiscardFailedReason, kDiscardDetail, candidate.path});
+            continue;
+        }
+        ++discarded;
+    }
+    return discarded;
+}
+
+} // namespace orquil::browser

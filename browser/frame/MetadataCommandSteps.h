@@ -110,3 +110,24 @@ struct DescriptionExportResult {
 DescriptionExportResult ExportDescriptions(std::u16string_view path, const std::vector<DescribedFile>& files);
 
 } // namespace orquil::browser
+
+namespace orquil::browser {
+
+// ---- Discarding kept originals ----
+/// An entry as discarding its kept original sees it.
+struct DiscardCandidate {
+    bool developedOrHasOriginal = false;
+    /// The parent folder exists and takes no new items (read-only).
+    bool inReadOnlyFolder = false;
+    /// Deletes the kept original and its sidecar and clears the develop state; false on failure.
+    std::function<bool()> discard;
+    std::u16string path;
+};
+inline constexpr std::uint32_t kDiscardReadOnlyReason = 22122;
+inline constexpr std::uint32_t kDiscardFailedReason = 22123;
+inline constexpr std::uint32_t kDiscardDetail = 22121;
+/// Discards what each developed entry keeps; a read-only folder or a failed discard is a log line
+/// and the run goes on. Answers how many were discarded.
+int DiscardKeptOriginals(const std::vector<DiscardCandidate>& candidates, ProcessingLog& log);
+
+} // namespace orquil::browser

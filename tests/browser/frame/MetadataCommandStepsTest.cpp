@@ -276,5 +276,30 @@ TEST_F(ReplaceOriginalTest, DescriptionFilesFromElsewhereAreReadOrSkipped)
     EXPECT_FALSE(file.IsDirty());
 }
 
+TEST(DiscardOriginals, ReadOnlyFoldersAndFailuresAreLoggedTheRestDiscarded)
+{
+    std::vector<std::string> discarded;
+    const auto discard = [&](const char* name, bool ok) {
+        return [&discarded, name, ok] {
+            discarded.push_back(name);
+            return ok;
+        };
+    };
+    ProcessingLog log;
+    const int count = DiscardKeptOriginals(
+        {
+            {true, false, discard("a", true), u"/p/a.jpg"},
+            {true, true, discard("locked", true), u"/ro/locked.jpg"},
+            {false, false, discard("plain", true), u"/p/plain.jpg"},
+            {true, false, discard("fails", false), u"/p/fails.jpg"},
+            {true, false, discard("b", true), u"/p/b.jpg"},
+        },
+        log);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(discarded, (std::vector<std::string>{"a", "fails", "b"})) << "a read-only folder is never touched";
+    EXPECT_EQ(log, (ProcessingLog{{kOperationString, 22122, 22121, u"/ro/locked.jpg"},
+                                  {kOperationString, 22123, 22121, u"/p/fails.jpg"}}));
+}
+
 } // namespace
 } // namespace orquil::browser
