@@ -6,6 +6,7 @@
 #include "imaging/AutoExposureCorrection.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/RotateDIB.h"
 #include "metadata/CMetadataItem.h"
 #include "metadata/CMetadataList.h"
 #include "platform/base/Text.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -64,7 +66,12 @@ bool ReplaceOriginalWithNewFile(const std::u16string& originalPath, const std::u
     return true;
 }
 
-bool AutoExposeImageFile(const std::u16string& path, bool resetOrientation, int (*rename)(const char*, const char*))
+namespace {
+
+/// Every page decoded at 24 bits, changed by the step and encoded into a new file beside the
+/// original, which then takes the original's name.
+bool RewritePages(const std::u16string& path, const std::function<CDIBPtr(const CDIBPtr&)>& step,
+                  bool resetOrientation, int (*rename)(const char*, const char*))
 {
     Image image(path.c_str(), 0);
     if (image.ReadAllPageInfo() != 0)
@@ -85,11 +92,11 @@ bool AutoExposeImageFile(const std::u16string& path, bool resetOrientation, int 
             ok = image.SetCurrentPage(page) == 0 && image.Decode(request);
             if (!ok)
                 break;
-            const CDIBPtr pixels = CopyDIBForProcessing(image.GetPageDIB(page));
+            const CDIBPtr decoded = CopyDIBForProcessing(image.GetPageDIB(page));
             if (page == 0)
                 ok = encoder.Start(format, temporaryPath.c_str(), ImageEncoder::ExistingPages::Replace) == 0;
-            ok = ok && pixels.IsValid() && AutoExposureCorrection(pixels, kAutoExposureDarkPercent,
-                                                                  kAutoExposureLightPercent) == 1;
+            const CDIBPtr pixels = ok && decoded.IsValid() ? step(decoded) : CDIBPtr();
+            ok = ok && pixels.IsValid();
             if (!ok)
                 break;
             std::unique_ptr<CMetadataList, AutoExposeListRelease> metadata(image.GetPageMetadataList(page));
@@ -118,4 +125,32 @@ bool AutoExposeImageFile(const std::u16string& path, bool resetOrientation, int 
         return false;
     }
     return ReplaceOriginalWithNewFile(path, temporaryPath, rename);
+}
+
+} // namespace
+
+bool AutoExposeImageFile(const std::u16string& path, bool resetOrientation, int (*rename)(const char*, const char*))
+{
+    return RewritePages(
+        path,
+        [](const CDIBPtr& pixels) {
+            return AutoExposureCorrection(pixels, kAutoExposureDarkPercent, kAutoExposureLightPercent) == 1 ? pixels
+                                                                                                            : CDIBPtr();
+        },
+        resetOrientation, rename);
+}
+
+bool TransformImageFile(const std::u16string& path, int angle, int (*rename)(const char*, const char*))
+{
+    if (angle % 90 != 0)
+        return false;
+    {
+        // A JPEG is turned only losslessly; decoding and encoding it again would lose quality.
+        Image probe(path.c_str(), 0);
+        if (probe.ReadAllPageInfo() != 0 || probe.GetFormatCode() == MakeFormatId("JPG"))
+            return false;
+    }
+    return RewritePages(
+        path, [angle](const CDIBPtr& pixels) { return RotateDIB90(pixels, angle, nullptr, nullptr, 0.0, 1.0); }, false,
+        rename);
 }

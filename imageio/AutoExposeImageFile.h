@@ -1,6 +1,7 @@
 #pragma once
-// Auto exposure of an image file in place: every page decoded, corrected and written again
-// through the file's own encoder into a new file beside it, which then takes the original's name.
+// Auto exposure and quarter turns of an image file in place: every page decoded, changed and
+// written again through the file's own encoder into a new file beside it, which then takes the
+// original's name.
 
 #include <string>
 
@@ -15,3 +16,7 @@ bool ReplaceOriginalWithNewFile(const std::u16string& originalPath, const std::u
 /// file stands under the original's name; on any failure the original is untouched.
 bool AutoExposeImageFile(const std::u16string& path, bool resetOrientation,
                          int (*rename)(const char*, const char*) = nullptr);
+
+/// Turns every page by a multiple of 90 degrees (clockwise). A JPEG is refused (false, the file as
+/// it was): it is turned only by the lossless transform, never by decoding and encoding again.
+bool TransformImageFile(const std::u16string& path, int angle, int (*rename)(const char*, const char*) = nullptr);

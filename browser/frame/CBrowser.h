@@ -408,6 +408,7 @@ private:
     void OnDiscardOriginals();
     void RegisterRotateCommands();
     void OnAutoExposure();
+    void OnRotate(bool clockwise);
 
 private:
     int OnCreate();

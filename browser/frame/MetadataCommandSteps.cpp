@@ -147,3 +147,78 @@ int DiscardKeptOriginals(const std::vector<DiscardCandidate>& candidates, Proces
 }
 
 } // namespace orquil::browser
+
+#include "filemodel/DevelopGeometryStandIn.h"
+
+#include <string>
+
+namespace orquil::browser {
+
+int RotateEntries(const std::vector<RotateCandidate>& candidates, bool clockwise, const RotateActions& actions,
+                  ProcessingLog& log)
+{
+    int turned = 0;
+    for (const RotateCandidate& c : candidates) {
+        if (c.isMediaFile || !c.isImage)
+            continue;
+        if (!c.exists) {
+            log.push_back({kOperationString, kRotateMissingReason, kRotateMissingDetail, c.path});
+            continue;
+        }
+        if (c.readOnly) {
+            log.push_back({kOperationString, kRotateReadOnlyReason, kRotateDetail, c.path});
+            continue;
+        }
+        if (!c.opens) {
+            log.push_back({kOperationString, kRotateCannotOpenReason, kRotateDetail, c.path});
+            continue;
+        }
+        const bool done = RotatesInPixels(c.isJpeg, c.developed, c.hasOriginal, c.imageType)
+                              ? actions.transform && actions.transform(c, clockwise ? 90 : 270)
+                              : actions.developRotate && actions.developRotate(c, clockwise ? 1 : -1);
+        if (!done) {
+            log.push_back({kOperationString, kRotateFailedReason, kRotateDetail, c.path});
+            continue;
+        }
+        ++turned;
+    }
+    return turned;
+}
+
+namespace {
+
+/// Replaces the text of the first <int id="key"> element, or inserts one before </parameters>.
+std::u16string SetIntKey(std::u16string text, std::u16string_view key, int value)
+{
+    const std::u16string open = u"<int id=\"" + std::u16string(key) + u"\">";
+    std::u16string number;
+    for (const char c : std::to_string(value))
+        number.push_back(static_cast<char16_t>(c));
+    if (const std::size_t at = text.find(open); at != std::u16string::npos) {
+        const std::size_t start = at + open.size();
+        const std::size_t end = text.find(u"</int>", start);
+        if (end != std::u16string::npos)
+            return text.replace(start, end - start, number);
+    }
+    const std::u16string element = open + number + u"</int>";
+    if (const std::size_t close = text.rfind(u"</parameters>"); close != std::u16string::npos)
+        return text.insert(close, element);
+    return text + element;
+}
+
+} // namespace
+
+std::u16string AddQuarterTurn(std::u16string_view settings, int direction)
+{
+    std::u16string text(settings);
+    orquil::standin::DevelopGeometry geometry;
+    if (text.empty() || !orquil::standin::ParseDevelopSettingsGroups(text, geometry)) {
+        text = u"<command><name>Develop</name><parameters></parameters></command>";
+        geometry = {};
+    }
+    const int turns = (((geometry.rotate90 + direction) % 4) + 4) % 4;
+    text = SetIntKey(std::move(text), u"Rotation.Active", 1);
+    return SetIntKey(std::move(text), u"Rotation.Rotate90", turns);
+}
+
+} // namespace orquil::browser

@@ -131,3 +131,43 @@ inline constexpr std::uint32_t kDiscardDetail = 22121;
 int DiscardKeptOriginals(const std::vector<DiscardCandidate>& candidates, ProcessingLog& log);
 
 } // namespace orquil::browser
+
+namespace orquil::browser {
+
+// ---- Quarter turns ----
+/// One selected entry as the rotate commands see it.
+struct RotateCandidate {
+    bool isImage = true;
+    bool isMediaFile = false;
+    bool exists = true;
+    bool readOnly = false;
+    bool opens = true;
+    bool isJpeg = false;
+    bool developed = false;
+    bool hasOriginal = false;
+    int imageType = 1;
+    std::u16string path;
+};
+struct RotateActions {
+    /// Turns the file's pixels by the angle; false on failure.
+    std::function<bool(const RotateCandidate&, int angle)> transform;
+    /// Adds a quarter turn (+1 clockwise, -1 counter-clockwise) to the develop settings.
+    std::function<bool(const RotateCandidate&, int direction)> developRotate;
+};
+inline constexpr std::uint32_t kRotateMissingReason = 1363;
+inline constexpr std::uint32_t kRotateMissingDetail = 22021;
+inline constexpr std::uint32_t kRotateReadOnlyReason = 22094;
+inline constexpr std::uint32_t kRotateCannotOpenReason = 22108;
+inline constexpr std::uint32_t kRotateDetail = 22093;
+inline constexpr std::uint32_t kRotateFailedReason = 22124;
+/// Turns each entry clockwise (or not): in its pixels (90 or 270) or by a step in its develop
+/// settings, as RotatesInPixels decides. Media files and non-images are passed over; missing,
+/// read-only and unreadable files and failed turns are log lines, and the others go on.
+int RotateEntries(const std::vector<RotateCandidate>& candidates, bool clockwise, const RotateActions& actions,
+                  ProcessingLog& log);
+
+/// The settings text with one more quarter turn (direction +1 or -1) in its rotation group, which
+/// is switched on; an empty text becomes a settings document of its own.
+std::u16string AddQuarterTurn(std::u16string_view settings, int direction);
+
+} // namespace orquil::browser

@@ -3,6 +3,7 @@
 #include "browser/frame/MetadataCommandSteps.h"
 
 #include "core/DescriptionFile.h"
+#include "filemodel/DevelopGeometryStandIn.h"
 #include "imageio/AutoExposeImageFile.h"
 #include "platform/base/Text.h"
 
@@ -299,6 +300,90 @@ TEST(DiscardOriginals, ReadOnlyFoldersAndFailuresAreLoggedTheRestDiscarded)
     EXPECT_EQ(discarded, (std::vector<std::string>{"a", "fails", "b"})) << "a read-only folder is never touched";
     EXPECT_EQ(log, (ProcessingLog{{kOperationString, 22122, 22121, u"/ro/locked.jpg"},
                                   {kOperationString, 22123, 22121, u"/p/fails.jpg"}}));
+}
+
+TEST(RotateCommand, PixelsOrSettingsPerFileFailuresLoggedTheRestGoOn)
+{
+    std::vector<std::string> calls;
+    RotateActions actions;
+    actions.transform = [&](const RotateCandidate& c, int angle) {
+        calls.push_back("pixels " + orquil::text::Utf16ToUtf8(c.path) + " " + std::to_string(angle));
+        return c.path != u"/p/tiff-fails.tif";
+    };
+    actions.developRotate = [&](const RotateCandidate& c, int direction) {
+        calls.push_back("settings " + orquil::text::Utf16ToUtf8(c.path) + " " + std::to_string(direction));
+        return true;
+    };
+    auto make = [](const char16_t* path) {
+        RotateCandidate c;
+        c.path = path;
+        return c;
+    };
+    RotateCandidate plainJpeg = make(u"/p/plain.jpg");
+    plainJpeg.isJpeg = true;
+    RotateCandidate developedJpeg = make(u"/p/developed.jpg");
+    developedJpeg.isJpeg = developedJpeg.developed = true;
+    RotateCandidate typeTwo = make(u"/p/type2.psd");
+    typeTwo.imageType = 2;
+    RotateCandidate raw = make(u"/p/raw.cr2");
+    RotateCandidate failing = make(u"/p/tiff-fails.tif");
+    failing.imageType = 2;
+    RotateCandidate missing = make(u"/p/missing.jpg");
+    missing.exists = false;
+    RotateCandidate readOnly = make(u"/p/readonly.jpg");
+    readOnly.readOnly = true;
+    RotateCandidate unreadable = make(u"/p/unreadable.jpg");
+    unreadable.opens = false;
+    RotateCandidate video = make(u"/p/clip.mp4");
+    video.isMediaFile = true;
+
+    for (const bool clockwise : {true, false}) {
+        SCOPED_TRACE(clockwise);
+        calls.clear();
+        ProcessingLog log;
+        const int turned = RotateEntries({plainJpeg, developedJpeg, typeTwo, raw, failing, missing, readOnly,
+                                          unreadable, video},
+                                         clockwise, actions, log);
+        const std::string angle = clockwise ? " 90" : " 270";
+        const std::string step = clockwise ? " 1" : " -1";
+        EXPECT_EQ(calls, (std::vector<std::string>{"pixels /p/plain.jpg" + angle, "settings /p/developed.jpg" + step,
+                                                   "pixels /p/type2.psd" + angle, "settings /p/raw.cr2" + step,
+                                                   "pixels /p/tiff-fails.tif" + angle}));
+        EXPECT_EQ(turned, 4);
+        EXPECT_EQ(log, (ProcessingLog{{kOperationString, 22124, 22093, u"/p/tiff-fails.tif"},
+                                      {kOperationString, 1363, 22021, u"/p/missing.jpg"},
+                                      {kOperationString, 22094, 22093, u"/p/readonly.jpg"},
+                                      {kOperationString, 22108, 22093, u"/p/unreadable.jpg"}}));
+    }
+}
+
+TEST(RotateCommand, QuarterTurnsAddUpInTheSettings)
+{
+    struct Case {
+        const char* name;
+        std::u16string before;
+        int direction;
+        int rotate90;
+    };
+    const Case cases[] = {
+        {"no settings", u"", 1, 1},
+        {"counter-clockwise from none", u"", -1, 3},
+        {"one more", u"<parameters><int id=\"Rotation.Rotate90\">1</int></parameters>", 1, 2},
+        {"round the circle", u"<parameters><int id=\"Rotation.Rotate90\">3</int></parameters>", 1, 0},
+        {"back", u"<parameters><int id=\"Rotation.Active\">0</int><int id=\"Rotation.Rotate90\">2</int>"
+                 u"<int id=\"Crop.Active\">1</int></parameters>", -1, 1},
+        {"not a settings text", u"Exposure=1", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::u16string after = AddQuarterTurn(c.before, c.direction);
+        orquil::standin::DevelopGeometry geometry;
+        ASSERT_TRUE(orquil::standin::ParseDevelopSettingsGroups(after, geometry)) << orquil::text::Utf16ToUtf8(after);
+        EXPECT_EQ(geometry.rotate90, c.rotate90);
+        EXPECT_EQ(geometry.rotationActive, 1);
+        if (c.before.find(u"Crop.Active") != std::u16string::npos)
+            EXPECT_EQ(geometry.cropActive, 1) << "other groups stay";
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/Levels.h"
+#include "imaging/RotateDIB.h"
 #include "tests/support/TestSupport.h"
 
 #include <sys/stat.h>
@@ -169,6 +170,44 @@ TEST_F(AutoExposeFile, FailuresLeaveTheOriginalByteForByte)
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(DataFolder()))
         ++files;
     EXPECT_EQ(files, 2u) << "no temporary file is left";
+}
+
+TEST_F(AutoExposeFile, QuarterTurnsRewriteATiffAndRefuseAJpeg)
+{
+    const auto tiff = DataFolder() / "two.tif";
+    {
+        ImageEncoder encoder;
+        ASSERT_EQ(encoder.Start(MakeFormatId("TIFF"), U16(tiff).c_str(), ImageEncoder::ExistingPages::Replace), 0);
+        for (int page = 0; page < 2; ++page) {
+            const CDIBPtr dib = DullPicture3(20 + page * 6, 12, page);
+            EncodeImageRecord record{};
+            record.header = dib->GetHeader();
+            record.bits = dib->GetBits();
+            record.pixelFormat = static_cast<std::uint32_t>(dib->GetPixelFormat());
+            ASSERT_EQ(encoder.EncodePage(page, 1, &record, nullptr, nullptr, nullptr), 0);
+        }
+        ASSERT_EQ(encoder.Finish(nullptr, nullptr, 0, nullptr, 0, 0, 0, nullptr), 0);
+    }
+    for (const int angle : {90, 270}) {
+        SCOPED_TRACE(angle);
+        const std::vector<CDIBPtr> before = DecodeExposedPages(tiff);
+        ASSERT_EQ(before.size(), 2u);
+        ASSERT_TRUE(TransformImageFile(U16(tiff), angle));
+        const std::vector<CDIBPtr> after = DecodeExposedPages(tiff);
+        ASSERT_EQ(after.size(), 2u);
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            const CDIBPtr expected = RotateDIB90(before[i], angle, nullptr, nullptr, 0.0, 1.0);
+            EXPECT_TRUE(SameExposedPixels(after[i], expected)) << "page " << i;
+        }
+    }
+
+    const auto jpeg = DataFolder() / "photo.jpg";
+    ASSERT_EQ(EncodeDIBToFile(DullPicture3(32, 16, 1), MakeFormatId("JPG"), nullptr, U16(jpeg).c_str(), nullptr,
+                              nullptr),
+              0);
+    const std::string bytes = ReadExposedBytes(jpeg);
+    EXPECT_FALSE(TransformImageFile(U16(jpeg), 90)) << "never decoded and encoded again";
+    EXPECT_EQ(ReadExposedBytes(jpeg), bytes);
 }
 
 } // namespace
