@@ -129,6 +129,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     RegisterWorkspaceCommands();
     RegisterSortCommands();
     RegisterCatalogCommands();
+    RegisterMetadataCommands();
 }
 
 CBrowser::~CBrowser()

@@ -8,6 +8,7 @@
 #include "browser/frame/AudioAnnotationPlayer.h"
 #include "platform/widgets/CCmdTarget.h"
 #include "browser/frame/CShellFrame.h"
+#include "browser/frame/MetadataCommandSteps.h"
 #include "platform/window/WindowMessages.h"
 #include "core/ThreadStore.h"
 #include "filemodel/browse/BrowseParams.h"
@@ -573,6 +574,33 @@ private:
 public:
     /// Fills the pop-ups whose items change (sort columns, workspaces) as they open.
     BOOL OnShowPopupMenu(QMenu* popup) override;
+
+public:
+    // ---- Metadata, file exchange and auto exposure (CBrowserMetadataCommands.cpp, CBrowserFileExchange.cpp,
+    //      CBrowserRotateCommands.cpp) ----
+    /// Chooses what removing metadata takes from the files; false when cancelled. Tests script
+    /// it; empty shows the dialog.
+    using RemoveMetadataChooser = std::function<bool(QWidget* owner, orquil::browser::RemoveMetadataChoice& choice)>;
+    static void SetRemoveMetadataChooser(RemoveMetadataChooser chooser);
+    /// Chooses the description file to write, starting at path; false when cancelled.
+    using DescriptionFileChooser = std::function<bool(QWidget* owner, std::u16string& path)>;
+    static void SetDescriptionFileChooser(DescriptionFileChooser chooser);
+    /// The exchange commands over the list's selection (the menu items run them when enabled).
+    void OnExportRppFiles();
+    void OnImportRppFiles();
+    void OnExportDescriptions();
+
+private:
+    void RegisterMetadataCommands();
+    void RegisterFileExchangeCommands();
+    void ShowProcessingLog(const std::vector<orquil::browser::ProcessingLogLine>& log, UINT title);
+    void ShowExchangeSummary(const std::u16string& log, UINT title);
+    void OnToggleTag();
+    void OnRemoveMetadata();
+    void OnDiscardOriginals();
+    void RegisterRotateCommands();
+    void OnAutoExposure();
+    void OnRotate(bool clockwise);
 
 private:
     int OnCreate();

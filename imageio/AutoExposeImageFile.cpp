@@ -1,0 +1,156 @@
+#include "imageio/AutoExposeImageFile.h"
+
+#include "imageio/EncodeParams.h"
+#include "imageio/Image.h"
+#include "imageio/ImageEncoder.h"
+#include "imaging/AutoExposureCorrection.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/RotateDIB.h"
+#include "metadata/CMetadataItem.h"
+#include "metadata/CMetadataList.h"
+#include "platform/base/Text.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr std::uint16_t kUprightOrientationTag = 274;
+
+/// A fresh name beside the file ("zel", six characters and the file's extension, by which the
+/// metadata for its encoder is built); the empty file made to claim it is removed again, as the
+/// encoder writes its own.
+std::string AutoExposeTemporaryName(const std::string& path)
+{
+    const std::string extension = std::filesystem::path(path).extension().string();
+    std::string pattern = std::filesystem::path(path).parent_path().string() + "/zelXXXXXX" + extension;
+    const int fd = ::mkstemps(pattern.data(), static_cast<int>(extension.size()));
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    ::unlink(pattern.c_str());
+    return pattern;
+}
+
+struct AutoExposeListRelease {
+    void operator()(CMetadataList* list) const
+    {
+        if (list != nullptr)
+            list->Release();
+    }
+};
+
+} // namespace
+
+bool ReplaceOriginalWithNewFile(const std::u16string& originalPath, const std::u16string& newPath,
+                                int (*rename)(const char*, const char*))
+{
+    const std::string original = orquil::text::Utf16ToUtf8(originalPath);
+    const std::string fresh = orquil::text::Utf16ToUtf8(newPath);
+    struct stat info {};
+    if (::stat(original.c_str(), &info) != 0 || ::chmod(fresh.c_str(), info.st_mode & 07777) != 0) {
+        ::unlink(fresh.c_str());
+        return false;
+    }
+    if ((rename ? rename : ::rename)(fresh.c_str(), original.c_str()) != 0) {
+        ::unlink(fresh.c_str());
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+/// Every page decoded at 24 bits, changed by the step and encoded into a new file beside the
+/// original, which then takes the original's name.
+bool RewritePages(const std::u16string& path, const std::function<CDIBPtr(const CDIBPtr&)>& step,
+                  bool resetOrientation, int (*rename)(const char*, const char*))
+{
+    Image image(path.c_str(), 0);
+    if (image.ReadAllPageInfo() != 0)
+        return false;
+    const int pages = std::max(image.GetPageCount(), 1);
+    const std::uint32_t format = image.GetFormatCode();
+    const std::string temporary = AutoExposeTemporaryName(orquil::text::Utf16ToUtf8(path));
+    if (temporary.empty())
+        return false;
+    const std::u16string temporaryPath = orquil::text::Utf8ToUtf16(temporary);
+    const std::unique_ptr<std::uint8_t[]> params(LoadDefaultEncodeParams(format));
+    bool ok = true;
+    {
+        ImageEncoder encoder;
+        for (int page = 0; ok && page < pages; ++page) {
+            ImageDecodeRequest request = WholePageRequest();
+            request.bitsPerPixel = 24;
+            ok = image.SetCurrentPage(page) == 0 && image.Decode(request);
+            if (!ok)
+                break;
+            const CDIBPtr decoded = CopyDIBForProcessing(image.GetPageDIB(page));
+            if (page == 0)
+                ok = encoder.Start(format, temporaryPath.c_str(), ImageEncoder::ExistingPages::Replace) == 0;
+            const CDIBPtr pixels = ok && decoded.IsValid() ? step(decoded) : CDIBPtr();
+            ok = ok && pixels.IsValid();
+            if (!ok)
+                break;
+            std::unique_ptr<CMetadataList, AutoExposeListRelease> metadata(image.GetPageMetadataList(page));
+            if (metadata && resetOrientation && FindExifTag(GetExifChain(metadata.get()), kUprightOrientationTag)) {
+                ExifMetadataItem* upright = MakeExifShort(kUprightOrientationTag, 1);
+                MergeEncoderMetadata(0, metadata.get(), upright, nullptr, nullptr, temporaryPath, 0);
+                FreeExifChain(upright);
+            }
+            EncodeImageRecord record{};
+            record.header = pixels->GetHeader();
+            record.bits = pixels->GetBits();
+            record.pixelFormat = static_cast<std::uint32_t>(pixels->GetPixelFormat());
+            if (metadata) {
+                record.flags |= ENCODE_IMAGE_HAS_METADATA;
+                record.metadata = metadata.get();
+            }
+            ok = encoder.EncodePage(page, 1, &record, params.get(), nullptr, nullptr) == 0;
+        }
+        ok = ok && encoder.Finish(nullptr, nullptr, 0, nullptr, 0, 0, 0, nullptr) == 0;
+        if (!ok)
+            encoder.Close();
+    }
+    image.Close();
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return ReplaceOriginalWithNewFile(path, temporaryPath, rename);
+}
+
+} // namespace
+
+bool AutoExposeImageFile(const std::u16string& path, bool resetOrientation, int (*rename)(const char*, const char*))
+{
+    return RewritePages(
+        path,
+        [](const CDIBPtr& pixels) {
+            return AutoExposureCorrection(pixels, kAutoExposureDarkPercent, kAutoExposureLightPercent) == 1 ? pixels
+                                                                                                            : CDIBPtr();
+        },
+        resetOrientation, rename);
+}
+
+bool TransformImageFile(const std::u16string& path, int angle, int (*rename)(const char*, const char*))
+{
+    if (angle % 90 != 0)
+        return false;
+    {
+        // A JPEG is turned only losslessly; decoding and encoding it again would lose quality.
+        Image probe(path.c_str(), 0);
+        if (probe.ReadAllPageInfo() != 0 || probe.GetFormatCode() == MakeFormatId("JPG"))
+            return false;
+    }
+    return RewritePages(
+        path, [angle](const CDIBPtr& pixels) { return RotateDIB90(pixels, angle, nullptr, nullptr, 0.0, 1.0); }, false,
+        rename);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Auto exposure and quarter turns of an image file in place: every page decoded, changed and
+// written again through the file's own encoder into a new file beside it, which then takes the
+// original's name.
+
+#include <string>
+
+/// Puts the finished new file in the original's place by one rename (never deleting the original
+/// first) with the original's permission bits, so a read-only file stays read-only. On failure the
+/// new file is removed and the original left as it was. rename is for tests; null uses ::rename.
+bool ReplaceOriginalWithNewFile(const std::u16string& originalPath, const std::u16string& newPath,
+                                int (*rename)(const char*, const char*) = nullptr);
+
+/// Corrects every page of the file. resetOrientation writes an EXIF orientation of 1 (the decoder
+/// turned the pixels upright), as does a page decoded by the RAW plug-in. True when the corrected
+/// file stands under the original's name; on any failure the original is untouched.
+bool AutoExposeImageFile(const std::u16string& path, bool resetOrientation,
+                         int (*rename)(const char*, const char*) = nullptr);
+
+/// Turns every page by a multiple of 90 degrees (clockwise). A JPEG is refused (false, the file as
+/// it was): it is turned only by the lossless transform, never by decoding and encoding again.
+bool TransformImageFile(const std::u16string& path, int angle, int (*rename)(const char*, const char*) = nullptr);

@@ -1,0 +1,289 @@
+// The Manage frame's metadata commands and its file exchange over files on disk: tag toggle,
+// removing metadata (a file that cannot be rewritten keeps its catalogue data), ".rpp" export and
+// import, and the description file export.
+#include "BrowserFrameTestSupport.h"
+
+#include "browser/CFileListController.h"
+#include "filemodel/AssetRecord.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "metadata/XmpNamespaces.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+#include "platform/window/WindowFunctions.h"
+#include "tests/support/TestSupport.h"
+
+#include <QGuiApplication>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using orquil::test::ProcessEvents;
+
+constexpr UINT kToggleTag = 12021;
+constexpr UINT kRemoveMetadata = 22480;
+constexpr UINT kExportRpp = 11026;
+
+const std::u16string kSettings =
+    u"<command><name>Develop</name><parameters><int id=\"Rotation.Active\">1</int></parameters></command>";
+
+std::string ReadWholeFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class BrowserMetadataCommandsTest : public orquil::test::BrowserFrameFixture {
+protected:
+    void SetUp() override
+    {
+        BrowserFrameFixture::SetUp();
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+        RegisterXmpNamespaces();
+        fs::create_directories(Photos() / "album");
+        // Files the program has no encoder for: their develop settings live in their sidecars.
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+            orquil::test::WriteFile(Photos() / name, std::string("picture ") + name);
+        m_manager = orquil::test::MakeFrameDataManager(m_dir.path() / "Catalog");
+        orquil::widgets::SetKeyStateProvider([](int) { return SHORT(0); });
+        m_browser = OpenFrame();
+        ASSERT_NE(m_browser, nullptr);
+        static_cast<orquil::test::FakeShellDataManager*>(m_browser->GetFrameDataManager())->dataSide = m_manager.get();
+        const DirEntryRefCountPtr folder = orquil::test::ShowFolderItems(*m_browser, *m_manager, Photos(),
+                                                                         {"a.jpg", "album", "b.jpg", "c.jpg"});
+        ASSERT_FALSE(folder.IsNull());
+    }
+    void TearDown() override
+    {
+        CBrowser::SetRemoveMetadataChooser({});
+        CBrowser::SetDescriptionFileChooser({});
+        orquil::widgets::SetKeyStateProvider({});
+        BrowserFrameFixture::TearDown();
+        m_manager.reset();
+        orquil::lang::UnloadBundle();
+    }
+
+    fs::path Photos() const { return m_dir.path() / "photos"; }
+    CFileListController& List() { return *m_browser->GetFileListController(); }
+
+    DirEntryRefCountPtr Entry(const std::string& name)
+    {
+        CDirRefTable all;
+        List().GetEntries(all, true, false);
+        for (int i = 0; i < all.GetCount(); ++i)
+            if (fs::path(all.GetAt(i)->GetPath()).filename() == name)
+                return all.GetAt(i);
+        ADD_FAILURE() << name;
+        return {};
+    }
+
+    void Select(const std::set<std::string>& names)
+    {
+        std::vector<std::int32_t> ids;
+        for (const std::string& name : names)
+            ids.push_back(Entry(name)->GetUniqueID());
+        List().ClearSelection();
+        if (!ids.empty())
+            List().SelectItemsByID(ids);
+        ProcessEvents();
+    }
+
+    bool Enabled(UINT command)
+    {
+        bool enabled = false;
+        EXPECT_TRUE(m_browser->UpdateCommandState(static_cast<int>(command), enabled)) << command;
+        return enabled;
+    }
+
+    void Run(UINT command)
+    {
+        SendMessageW(m_browser->GetSafeHwnd(), WM_COMMAND, command, 0);
+        ProcessEvents();
+    }
+
+    /// Puts a value straight into the entry's record, as a catalogue read leaves it.
+    void SetRecordText(const std::string& name, std::u16string AssetRecord::*field, std::uint64_t bit,
+                       const std::u16string& value)
+    {
+        AssetRecord* record = Entry(name)->GetAsset()->LockRecord();
+        record->*field = value;
+        record->MarkLoaded(bit);
+        Entry(name)->GetAsset()->UnlockRecord();
+    }
+
+    bool Tagged(const std::string& name) { return Entry(name)->GetAsset()->IsTagged(3); }
+
+    /// The texts of the message boxes shown since the last call.
+    std::vector<std::string> Messages()
+    {
+        std::vector<std::string> texts;
+        const auto questions = m_prompts.Questions();
+        for (std::size_t i = m_seen; i < questions.size(); ++i)
+            texts.push_back(orquil::text::Utf16ToUtf8(questions[i].text));
+        m_seen = questions.size();
+        return texts;
+    }
+
+    orquil::test::ScopedTempDir m_dir;
+    orquil::test::ScopedEnv m_data{"XDG_DATA_HOME", (m_dir.path() / "data").string()};
+    std::unique_ptr<CDataManager> m_manager;
+    orquil::window::CScriptedPromptService m_prompts;
+    orquil::window::CScopedPromptService m_promptScope{&m_prompts};
+    CBrowser* m_browser = nullptr;
+    std::size_t m_seen = 0;
+};
+
+TEST_F(BrowserMetadataCommandsTest, TagToggleUntagsAllTaggedTagsMixedAndLeavesFolders)
+{
+    struct Case {
+        const char* name;
+        std::map<std::string, bool> before;
+        bool after;
+    };
+    const Case cases[] = {
+        {"all tagged", {{"a.jpg", true}, {"b.jpg", true}}, false},
+        {"mixed", {{"a.jpg", false}, {"b.jpg", true}}, true},
+        {"none tagged", {{"a.jpg", false}, {"c.jpg", false}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::set<std::string> names{"album"};
+        for (const auto& [name, tagged] : c.before) {
+            Entry(name)->GetAsset()->SetTagged(tagged, 2, false, true);
+            names.insert(name);
+        }
+        const bool folderTagged = Entry("album")->GetAsset() && Entry("album")->GetAsset()->IsTagged(3);
+        Select(names);
+        ASSERT_TRUE(Enabled(kToggleTag));
+        Run(kToggleTag);
+        for (const auto& [name, tagged] : c.before)
+            EXPECT_EQ(Tagged(name), c.after) << name;
+        if (Entry("album")->GetAsset())
+            EXPECT_EQ(Entry("album")->GetAsset()->IsTagged(3), folderTagged);
+    }
+    Select({});
+    EXPECT_FALSE(Enabled(kToggleTag));
+}
+
+TEST_F(BrowserMetadataCommandsTest, RemoveMetadataFromAFileThatCannotBeRewrittenKeepsItsCatalogueData)
+{
+    // Not a picture any encoder can write: the rewrite fails.
+    Entry("a.jpg")->GetAsset()->SetCaption(u"keep me", 2, true);
+    Entry("a.jpg")->GetAsset()->SetRating(4, 2, true);
+    Select({"a.jpg"});
+    ASSERT_TRUE(Enabled(kRemoveMetadata));
+    CBrowser::SetRemoveMetadataChooser([](QWidget*, orquil::browser::RemoveMetadataChoice& choice) {
+        choice = {true, true, true};
+        return true;
+    });
+    const std::string before = ReadWholeFile(Photos() / "a.jpg");
+    m_prompts.QueueAnswer(IDYES); // the question
+    m_prompts.QueueAnswer(IDOK);  // the log
+    Run(kRemoveMetadata);
+
+    std::u16string caption;
+    ASSERT_TRUE(Entry("a.jpg")->GetCaption(caption, 3));
+    EXPECT_EQ(caption, u"keep me");
+    EXPECT_EQ(Entry("a.jpg")->GetAsset()->GetRating(3), 4);
+    EXPECT_EQ(ReadWholeFile(Photos() / "a.jpg"), before);
+    const auto shown = Messages();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[1].find("could not be rewritten"), std::string::npos) << shown[1];
+    EXPECT_NE(shown[1].find((Photos() / "a.jpg").string()), std::string::npos) << shown[1];
+}
+
+TEST_F(BrowserMetadataCommandsTest, RemoveMetadataDeclinedChangesNothing)
+{
+    Entry("a.jpg")->GetAsset()->SetCaption(u"keep me", 2, true);
+    Select({"a.jpg"});
+    CBrowser::SetRemoveMetadataChooser([](QWidget*, orquil::browser::RemoveMetadataChoice&) { return true; });
+    m_prompts.QueueAnswer(IDNO);
+    Run(kRemoveMetadata);
+    std::u16string caption;
+    ASSERT_TRUE(Entry("a.jpg")->GetCaption(caption, 3));
+    EXPECT_EQ(caption, u"keep me");
+    EXPECT_EQ(Messages().size(), 1u) << "only the question";
+}
+
+TEST_F(BrowserMetadataCommandsTest, RppExportWritesTheSettingsByteForByteAndSkipsEmptyOnes)
+{
+    SetRecordText("a.jpg", &AssetRecord::RPP, kFieldRpp, kSettings);
+    SetRecordText("b.jpg", &AssetRecord::RPP, kFieldRpp, u"");
+    Select({"a.jpg", "b.jpg"});
+    EXPECT_FALSE(Enabled(kExportRpp)) << "no image type is known without the decoders";
+    m_prompts.QueueAnswer(IDOK);
+    m_browser->OnExportRppFiles();
+
+    EXPECT_EQ(ReadWholeFile(Photos() / "a.jpg.rpp"), orquil::text::Utf16ToUtf8(kSettings));
+    EXPECT_FALSE(fs::exists(Photos() / "b.jpg.rpp"));
+    const auto shown = Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("b.jpg: no develop settings"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find("1 of 2 files exported"), std::string::npos) << shown[0];
+}
+
+TEST_F(BrowserMetadataCommandsTest, RppImportRefusesBadFilesAndStoresNothing)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        bool present;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"zero bytes", "", true, "holds no usable develop settings"},
+        {"not UTF-8", "<parameters>\xE9</parameters>", true, "holds no usable develop settings"},
+        {"not develop settings", "just some words", true, "holds no usable develop settings"},
+        {"over 1 MiB", "<parameters>" + std::string((1u << 20) + 1, ' ') + "</parameters>", true,
+         "holds no usable develop settings"},
+        {"missing", "", false, "could not be opened"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetRecordText("b.jpg", &AssetRecord::RPP, kFieldRpp, u"earlier");
+        fs::remove(Photos() / "b.jpg.rpp");
+        if (c.present)
+            orquil::test::WriteFile(Photos() / "b.jpg.rpp", c.file);
+        Select({"b.jpg"});
+        m_prompts.QueueAnswer(IDOK);
+        m_browser->OnImportRppFiles();
+        EXPECT_EQ(Entry("b.jpg")->GetAsset()->GetRecord().RPP, u"earlier");
+        EXPECT_FALSE(fs::exists(Photos() / "b.jpg.xmp")) << "nothing was stored";
+        const auto shown = Messages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find(std::string("b.jpg: the .rpp file ") + c.line), std::string::npos) << shown[0];
+        EXPECT_NE(shown[0].find("0 of 1 files imported"), std::string::npos) << shown[0];
+    }
+}
+
+TEST_F(BrowserMetadataCommandsTest, DescriptionExportReplacesOldLinesAndQuotesNamesWithSpaces)
+{
+    orquil::test::WriteFile(Photos() / "my photo.jpg", "picture");
+    orquil::test::ShowFolderItems(*m_browser, *m_manager, Photos(), {"a.jpg", "b.jpg", "my photo.jpg"});
+    orquil::test::WriteFile(Photos() / "descript.ion", "old.jpg an old line\r\n");
+    SetRecordText("a.jpg", &AssetRecord::CAPTION, kFieldCaption, u"first\r\nsecond");
+    SetRecordText("my photo.jpg", &AssetRecord::CAPTION, kFieldCaption, u"spaced");
+    SetRecordText("b.jpg", &AssetRecord::CAPTION, kFieldCaption, u"");
+    CBrowser::SetDescriptionFileChooser([&](QWidget*, std::u16string& path) {
+        path = orquil::text::Utf8ToUtf16((Photos() / "descript.ion").string());
+        return true;
+    });
+    m_browser->OnExportDescriptions();
+    const auto shown = Messages();
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    const std::string written = ReadWholeFile(Photos() / "descript.ion");
+    EXPECT_EQ(written.find("old.jpg"), std::string::npos) << written;
+    EXPECT_NE(written.find("\"my photo.jpg\" spaced\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("a.jpg first second\r\n"), std::string::npos) << written;
+    EXPECT_EQ(written.find("b.jpg"), std::string::npos) << written;
+}
+
+} // namespace
