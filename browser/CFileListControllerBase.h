@@ -231,8 +231,6 @@ public:
     /// The info-tip fields of the list options, one line each ("name: value"), cut to fit the
     /// buffer of size characters.
     virtual void GetInfoTipText(int item, char16_t* buffer, int size);
-    /// The row's text of a field; empty (FALSE) when it has none.
-    virtual BOOL GetItemFieldText(int item, int tag, std::u16string& text);
     /// The fields joined by line feeds into the buffer of length characters: a field over 119
     /// characters keeps 120 and "..."; the field that would reach eight characters before the end
     /// is cut there with "..." and ends the text. Under eight characters the text is empty.

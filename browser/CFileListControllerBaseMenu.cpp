@@ -234,19 +234,6 @@ void CFileListControllerBase::ShowContextMenu(POINT clientPoint)
 
 // ---- Info tips ----
 
-BOOL CFileListControllerBase::GetItemFieldText(int item, int tag, std::u16string& text)
-{
-    text.clear();
-    const DirEntryRefCountPtr entry = GetEntryAt(item);
-    const AssetPtr asset = entry.IsNull() ? nullptr : entry->GetAsset();
-    MetadataValue value;
-    if (!asset || !asset->GetMetadataValue(tag, value, kReadRecordOnly) || !value.GetDisplayText(text)) {
-        text.clear();
-        return FALSE;
-    }
-    return TRUE;
-}
-
 void CFileListControllerBase::WriteInfoTipText(const std::vector<std::u16string>& fields, char16_t* buffer,
                                                int length)
 {
