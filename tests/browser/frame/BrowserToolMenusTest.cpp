@@ -126,3 +126,4 @@ TEST_F(BrowserToolMenusTest, TheFrameRunsTheToolsItWasGiven)
     EXPECT_EQ(calls.size(), 1u);
     EXPECT_TRUE(prompts.Questions().empty());
 }
+
