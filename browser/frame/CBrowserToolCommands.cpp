@@ -17,6 +17,7 @@
 #include "ui/dialogs/CNoShowMessageBox.h"
 
 #include <QDockWidget>
+#include <QTimer>
 
 #include <filesystem>
 #include <system_error>
@@ -114,7 +115,13 @@ public:
     int FocusedPane() override { return m_frame.GetFocusedPane(); }
     orquil::browser::tools::ToolSelection Selection() override
     {
-        return orquil::browser::tools::SummariseSelection(Entries(kSourceActiveView), m_frame.ToolEntryFacts());
+        // One update pass asks for every command of a menu: the summary is made once for the pass
+        // and forgotten when control returns to the event loop.
+        if (!m_summary) {
+            m_summary = orquil::browser::tools::SummariseSelection(Entries(kSourceActiveView), m_frame.ToolEntryFacts());
+            QTimer::singleShot(0, &m_frame, [this] { m_summary.reset(); });
+        }
+        return *m_summary;
     }
     bool FeatureEnabled(int feature) override { return IsFeatureEnabled(feature) != FALSE; }
     bool StopBrowsing() override { return m_frame.StopBrowsing(); }
@@ -209,6 +216,7 @@ public:
 
 private:
     CBrowser& m_frame;
+    std::optional<orquil::browser::tools::ToolSelection> m_summary;
 };
 
 void CBrowser::SetToolServices(ToolServicesFactory factory)
