@@ -9,7 +9,7 @@ namespace orquil::browser::tools {
 
 namespace {
 
-constexpr UINT kSlideshowInfoIcon = 0x40;
+constexpr int kSlideshowInfoIcon = 0x40;
 constexpr int kSlideshowReleaseCode = 49;
 
 /// The print dialog's launch kind and initial format of a command.

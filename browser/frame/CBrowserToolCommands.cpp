@@ -27,7 +27,7 @@ namespace toolcommands {
 
 using namespace orquil::browser::tools;
 
-constexpr UINT kWarningIcon = 32515;
+constexpr int kWarningIcon = 32515;
 const std::u16string kSlideShowSection = std::u16string(kProgramRegistryKey) + u"\\SlideShow";
 constexpr char16_t kShowWarningValue[] = u"ShowSlideshowWarning";
 
