@@ -15,6 +15,7 @@
 #include "filemodel/data/CCalendarDateRange.h"
 #include "options/GlobalOptions.h"
 #include "ui/bars/CPlugInCommandList.h"
+#include "browser/frame/BrowserToolCommands.h"
 
 #include <QPointer>
 #include <QString>
@@ -1278,6 +1279,33 @@ private:
     /// What a workspace holds, to and from the section path of the current base.
     void SaveWorkspaceState(const std::u16string& section);
     void LoadWorkspaceState(const std::u16string& section);
+
+    // ---- Batch, output, printing and presentation commands (CBrowserToolCommands.cpp) ----
+public:
+    /// What the commands run: the tools, the entry questions and the encoder lookup. Members left
+    /// empty take the program's own.
+    struct ToolServices {
+        std::unique_ptr<orquil::browser::tools::IBrowserTools> tools;
+        orquil::browser::tools::EntryFacts facts;
+        orquil::browser::tools::EncoderLookup encoders;
+    };
+    using ToolServicesFactory = std::function<ToolServices(CBrowser&)>;
+    /// Installs what every frame made afterwards runs its tool commands with; tests give fakes.
+    static void SetToolServices(ToolServicesFactory factory);
+    /// 1 while a modal tool started from the frame runs.
+    int GetToolRunning() const { return m_toolRunning; }
+    orquil::browser::tools::ToolCommands& GetToolCommands();
+
+private:
+    class ToolFrame;
+    void RegisterToolCommands();
+    orquil::browser::tools::EntryFacts ToolEntryFacts() const;
+    bool StretchWallpaperOption();
+    int m_toolRunning = 0;
+    // Shared: its deleter is made where the class is complete.
+    std::shared_ptr<ToolFrame> m_toolFrame;
+    std::unique_ptr<orquil::browser::tools::IBrowserTools> m_toolServices;
+    std::unique_ptr<orquil::browser::tools::ToolCommands> m_toolCommands;
 
     // ---- Browse and search results, frame notifications and component requests (CBrowserResults.cpp) ----
 public:

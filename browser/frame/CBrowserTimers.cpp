@@ -1,6 +1,7 @@
 // The frame's timers and the work they defer.
 #include "browser/frame/CBrowser.h"
 
+#include "browser/CFileListController.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "browser/frame/IBrowserFrameHost.h"
 #include "platform/window/WindowFunctions.h"

@@ -172,7 +172,7 @@ TEST_F(MenuPruningTest, SwitchedOffFeaturesTakeTheirCommandsAndPopups)
         // The whole pop-up goes with its command.
         {{49}, kBrowserMenu, kBrowserMenuMode, {2071, 21803}},
         {{65}, kBrowserMenu, kBrowserMenuMode, {2028, 21654, 21656, 2538}},
-        {{22}, kBrowserMenu, kBrowserMenuMode, {2178, 2179, 2180}},
+        {{22}, kBrowserMenu, kBrowserMenuMode, {2178, 2179, 2180, 21897}},
         {{26}, kBrowserMenu, kBrowserMenuMode, {21780, 21781, 21782, 21783}},
         // Rows of the command table.
         {{34}, kBrowserMenu, kBrowserMenuMode, {2144, 2384, 2008}},

@@ -1,0 +1,272 @@
+// The Manage frame's side of the batch, output, printing and presentation commands: the frame
+// services the commands use, and their registration.
+#include "browser/frame/CBrowser.h"
+
+#include "app/services/ShellConstants.h"
+#include "browser/FileListCommandServices.h"
+#include "browser/frame/BrowserToolCommands.h"
+#include "browser/frame/CFramePaneBar.h"
+#include "core/CFeatureTable.h"
+#include "options/COptions.h"
+#include "options/GeneralOptions.h"
+#include "imageio/ui/SetAsWallpaper.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/PromptService.h"
+#include "plugins/PlugInManager.h"
+#include "ui/dialogs/CNoShowMessageBox.h"
+
+#include <QDockWidget>
+#include <QTimer>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+namespace toolcommands {
+
+using namespace orquil::browser::tools;
+
+constexpr int kWarningIcon = 32515;
+const std::u16string kSlideShowSection = std::u16string(kProgramRegistryKey) + u"\\SlideShow";
+constexpr char16_t kShowWarningValue[] = u"ShowSlideshowWarning";
+
+/// A DWORD of the user's hive; none when missing or of another type.
+std::optional<DWORD> ReadUserDword(const std::u16string& keyPath, const char16_t* name)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    DWORD type = 0;
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    const LONG result = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS || type != REG_DWORD)
+        return std::nullopt;
+    return value;
+}
+
+CBrowser::ToolServicesFactory& Factory()
+{
+    static CBrowser::ToolServicesFactory factory;
+    return factory;
+}
+
+/// The tools that exist: the desktop picture; the others say they are not there yet.
+class DefaultTools final : public IBrowserTools {
+public:
+    explicit DefaultTools(QWidget* owner) : m_owner(owner) {}
+    bool RunBatchTool(BatchTool, const CDirRefTable&, ToolResults&) override { return false; }
+    std::optional<bool> RunBatchWizard(const CDirRefTable&) override { return std::nullopt; }
+    std::optional<bool> RunWebAlbum(const CDirRefTable&) override { return std::nullopt; }
+    std::optional<bool> RunCommandExtension(UINT, const CDirRefTable&) override { return std::nullopt; }
+    bool RunUploaderManager(const CDirRefTable&) override { return false; }
+    bool RunComparator(const CDirRefTable&) override { return false; }
+    bool RunScreenCapture() override { return false; }
+    bool RunGenerateFileList(bool) override { return false; }
+    bool WriteDisc() override { return false; }
+    bool Print(int, int, const CDirRefTable&) override { return false; }
+    bool RunPrintLayout(const CDirRefTable&) override { return false; }
+    // No engine of its own yet: the simple engine stands in, so the slideshow commands reach the
+    // slideshow dialog's stand-in message.
+    SlideshowEngines TestSlideshowEngines() override { return SlideshowEngines{false, true}; }
+    bool RunSlideshow(bool, bool) override { return false; }
+    bool RunScreensaverSetup() override { return false; }
+    bool RunSlideshowBuilder(bool) override { return false; }
+    bool RunPdfWizard(bool) override { return false; }
+    bool RunPresentationWizard(bool) override { return false; }
+    int SetWallpaper(const std::u16string* image, const std::u16string&, int flags) override
+    {
+        return SetAsWallpaper(orquil::lang::GetResourceHandle(), m_owner, nullptr, image ? image->c_str() : nullptr,
+                              nullptr, flags, 1.0, nullptr);
+    }
+    std::optional<std::u16string> ProcessedVersion(const DirEntryRefCountPtr&) override { return std::nullopt; }
+
+private:
+    QWidget* m_owner;
+};
+
+} // namespace toolcommands
+} // namespace
+
+std::unique_ptr<orquil::browser::tools::IBrowserTools> orquil::browser::tools::MakeDefaultBrowserTools(QWidget* owner)
+{
+    return std::make_unique<toolcommands::DefaultTools>(owner);
+}
+
+/// The frame as the commands see it.
+class CBrowser::ToolFrame final : public orquil::browser::tools::IToolFrame {
+public:
+    explicit ToolFrame(CBrowser& frame) : m_frame(frame) {}
+
+    CDirRefTable Entries(int source) override
+    {
+        CDirRefTable entries;
+        m_frame.GetEntries(source, entries, 1);
+        return entries;
+    }
+    DirEntryRefCountPtr FocusedEntry() override
+    {
+        DirEntryRefCountPtr entry;
+        m_frame.GetFocusedEntry(entry, kSourceActiveView);
+        return entry;
+    }
+    int FocusedPane() override { return m_frame.GetFocusedPane(); }
+    orquil::browser::tools::ToolSelection Selection() override
+    {
+        // One update pass asks for every command of a menu: the summary is made once for the pass
+        // and forgotten when control returns to the event loop.
+        if (!m_summary) {
+            m_summary = orquil::browser::tools::SummariseSelection(Entries(kSourceActiveView), m_frame.ToolEntryFacts());
+            QTimer::singleShot(0, &m_frame, [this] { m_summary.reset(); });
+        }
+        return *m_summary;
+    }
+    bool FeatureEnabled(int feature) override { return IsFeatureEnabled(feature) != FALSE; }
+    bool StopBrowsing() override { return m_frame.StopBrowsing(); }
+    void SuspendWatchers() override { m_frame.SuspendFolderWatching(); }
+    void ResumeWatchers() override { m_frame.ResumeFolderWatching(); }
+    void ScanScope() override { m_frame.ScanScope(); }
+    void CheckForNewFiles() override { m_frame.ExecuteCommand(VIEW_CHECKFORNEWFILES); }
+    void SetToolRunning(int running) override { m_frame.m_toolRunning = running; }
+    void BroadcastResults(const orquil::browser::tools::ToolResults& results) override
+    {
+        FileListCommandServices& services = GetFileListCommandServices();
+        if (results.added.GetCount() > 0) {
+            if (services.broadcastAdded)
+                services.broadcastAdded(results.destination, results.added, 1);
+            else
+                m_frame.OnDirEntriesAdded(results.destination, results.added, 1);
+        }
+        if (results.deleted.GetCount() > 0) {
+            if (services.broadcastDeleted)
+                services.broadcastDeleted(results.deleted);
+            else
+                m_frame.OnDirEntriesDeleted(results.deleted);
+        }
+        if (results.changed.GetCount() > 0) {
+            if (services.broadcastChanged)
+                services.broadcastChanged(results.changed);
+            else
+                m_frame.OnDirEntriesChanged(results.changed);
+        }
+    }
+    void NotifyUpdate(int code) override { m_frame.NotifyUpdate(code); }
+    void ShowPropertiesMetadata() override
+    {
+        if (QDockWidget* pane = m_frame.GetPane(VIEW_PROPERTIES)) {
+            pane->show();
+            pane->raise();
+            pane->activateWindow();
+        }
+    }
+    bool ShowBurnBasket() override
+    {
+        QDockWidget* pane = m_frame.GetPane(VIEW_BURNBASKETBAR);
+        if (!pane)
+            return false;
+        if (!pane->isVisible())
+            m_frame.ExecuteCommand(VIEW_BURNBASKETBAR);
+        pane->raise();
+        return true;
+    }
+    bool StretchWallpaperOption() override { return m_frame.StretchWallpaperOption(); }
+    bool OnlineSessionActive() override { return false; }
+    bool AskEngineWarning(UINT text) override
+    {
+        CNoShowMessageBox box(&m_frame, text, orquil::browser::tools::kSimpleEngineCaption,
+                              toolcommands::kWarningIcon);
+        box.DoModal();
+        return box.IsDontShowChecked() != FALSE;
+    }
+    bool SlideshowWarningEnabled() override
+    {
+        const std::optional<DWORD> value =
+            toolcommands::ReadUserDword(toolcommands::kSlideShowSection, toolcommands::kShowWarningValue);
+        return !value || *value != 0;
+    }
+    void SetSlideshowWarningEnabled(bool enabled) override
+    {
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, toolcommands::kSlideShowSection.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr) != ERROR_SUCCESS)
+            return;
+        const DWORD value = enabled ? 1 : 0;
+        RegSetValueExW(key, toolcommands::kShowWarningValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                       sizeof value);
+        RegCloseKey(key);
+    }
+    void ShowMessage(UINT text, UINT caption, UINT icon) override
+    {
+        const std::u16string body = orquil::lang::LoadString(text);
+        const std::u16string title = caption ? orquil::lang::LoadString(caption) : std::u16string();
+        MessageBoxW(m_frame.GetSafeHwnd(), body.c_str(), title.c_str(), MB_OK | icon);
+    }
+    void ShowToolUnavailable(UINT) override
+    {
+        ShowMessage(orquil::browser::tools::kToolUnavailableText, orquil::browser::tools::kToolUnavailableCaption,
+                    MB_ICONINFORMATION);
+    }
+    bool DeleteFile(const std::u16string& path) override
+    {
+        std::error_code error;
+        return std::filesystem::remove(std::filesystem::path(path), error);
+    }
+
+private:
+    CBrowser& m_frame;
+    std::optional<orquil::browser::tools::ToolSelection> m_summary;
+};
+
+void CBrowser::SetToolServices(ToolServicesFactory factory)
+{
+    toolcommands::Factory() = std::move(factory);
+}
+
+orquil::browser::tools::EntryFacts CBrowser::ToolEntryFacts() const
+{
+    return orquil::browser::tools::DefaultEntryFacts();
+}
+
+bool CBrowser::StretchWallpaperOption()
+{
+    if (COptions* options = GetFrameOptions()) {
+        LockedSharedRef<CGenericOptions> generic = options->GetGenericOptions();
+        auto guard = generic.GetGuard();
+        if (CGenericOptions* group = guard.Lock())
+            return group->StretchWallpaper != 0;
+    }
+    return true;
+}
+
+orquil::browser::tools::ToolCommands& CBrowser::GetToolCommands()
+{
+    if (!m_toolCommands) {
+        ToolServices services;
+        if (toolcommands::Factory())
+            services = toolcommands::Factory()(*this);
+        if (!services.tools)
+            services.tools = orquil::browser::tools::MakeDefaultBrowserTools(this);
+        if (!services.facts.isImage)
+            services.facts = ToolEntryFacts();
+        if (!services.encoders.byExtension)
+            services.encoders = orquil::browser::tools::EncoderLookupOf(ThePlugInManager());
+        m_toolFrame = std::make_shared<ToolFrame>(*this);
+        m_toolServices = std::move(services.tools);
+        m_toolCommands = std::make_unique<orquil::browser::tools::ToolCommands>(
+            *m_toolFrame, *m_toolServices, std::move(services.facts), std::move(services.encoders));
+    }
+    return *m_toolCommands;
+}
+
+void CBrowser::RegisterToolCommands()
+{
+    for (const UINT command : orquil::browser::tools::AllToolCommands()) {
+        OnCommand(command, [this, command] { GetToolCommands().Run(command); });
+        OnUpdateCommandUI(command, [this, command](CCmdUI* state) {
+            const std::optional<bool> enabled = GetToolCommands().State(command);
+            state->Enable(!enabled || *enabled ? TRUE : FALSE);
+        });
+    }
+}
