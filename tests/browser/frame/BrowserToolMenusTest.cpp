@@ -6,6 +6,7 @@
 #include "browser/frame/BrowserToolCommands.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CActionCmdUI.h"
+#include "ui/bars/COrquilMenuBar.h"
 #include "platform/window/PromptService.h"
 
 #include <QAction>
