@@ -10,6 +10,7 @@
 #include "imageio/ui/ImageOpenDialog.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CCmdTarget.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/support/TestSupport.h"
@@ -630,7 +631,9 @@ TEST_F(BrowserFileCommandsTest, EachFileCommandGoesToTheFocusedPanesOwnOperation
     auto* task = new QLineEdit;
     m_browser->GetTaskPaneBar()->setWidget(task);
     int batchRenames = 0;
+    // The batch rename tool is replaced by a counter, which is always there to run.
     m_browser->OnCommand(2220, [&batchRenames] { ++batchRenames; });
+    m_browser->OnUpdateCommandUI(2220, [](CCmdUI* state) { state->Enable(TRUE); });
     auto& basket = *static_cast<CImageBasketBar*>(m_browser->GetPane(VIEW_IMAGEBASKETBAR));
     CDirRefTable all;
     List().GetEntries(all, true, false);
