@@ -124,6 +124,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     RegisterFileCommands();
     RegisterSearchCommands();
     RegisterWorkspaceCommands();
+    RegisterPopupMenuCommands();
 }
 
 CBrowser::~CBrowser()
