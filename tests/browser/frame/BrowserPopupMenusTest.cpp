@@ -20,9 +20,12 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -89,6 +92,16 @@ std::vector<UINT> VisibleCommands(const QMenu& menu)
     return commands;
 }
 
+/// Saves a picture of the filled pop-up when ORQUIL_FRAME_SCREENSHOTS names a folder.
+void SaveScreenshot(QMenu& menu, const char* name)
+{
+    const char* folder = std::getenv("ORQUIL_FRAME_SCREENSHOTS");
+    if (!folder)
+        return;
+    menu.adjustSize();
+    menu.grab().save(QString::fromUtf8(folder) + QStringLiteral("/%1.png").arg(QString::fromUtf8(name)));
+}
+
 QMenu* MakePopup(std::initializer_list<UINT> commands)
 {
     auto* popup = new QMenu;
@@ -145,6 +158,8 @@ TEST_F(BrowserPopupMenus, RecentCataloguesShowTheNewestTenAndAnEmptyHistoryGains
 {
     for (int i = 1; i <= 15; ++i)
         m_global->DBFileHistory.push_back(u"/catalogues/c" + orquil::text::Utf8ToUtf16(std::to_string(i)) + u".dbin");
+    // A long one shows shortened.
+    m_global->DBFileHistory[8] = u"/home/someone/with/a/rather/deep/folder/tree/of/catalogues/main.dbin";
     m_global->DBFile = u"/catalogues/c15.dbin";
     std::unique_ptr<QMenu> popup(MakePopup({CBrowser::CATALOG_HISTORY_DUMMY}));
     // Each showing lists them anew, once.
@@ -154,9 +169,12 @@ TEST_F(BrowserPopupMenus, RecentCataloguesShowTheNewestTenAndAnEmptyHistoryGains
         ASSERT_EQ(items.size(), 10u);
         for (std::size_t k = 1; k <= 10; ++k) {
             EXPECT_EQ(items[k - 1].command, 22783 + k);
-            EXPECT_EQ(items[k - 1].text, QStringLiteral("%1 /catalogues/c%2.dbin").arg(k).arg(16 - k));
+            const QString path = k == 7 ? QStringLiteral("/.../deep/folder/tree/of/catalogues/main.dbin")
+                                        : QStringLiteral("/catalogues/c%1.dbin").arg(16 - k);
+            EXPECT_EQ(items[k - 1].text, QStringLiteral("%1 %2").arg(k).arg(path));
         }
     }
+    SaveScreenshot(*popup, "recent-catalogues");
     // Item 1 is the current catalogue: nothing happens.
     EXPECT_TRUE(browser->ExecuteCommand(CBrowser::CATALOG_HISTORY_FIRST));
     EXPECT_TRUE(prompts.Questions().empty());
@@ -337,6 +355,7 @@ TEST_F(BrowserPopupMenus, TheSortMenuListsTheColumnsAndTheUserSortFieldOnce)
             EXPECT_TRUE(browser->OnShowPopupMenu(popup.get()));
             EXPECT_EQ(Visible(*popup), c.expected);
         }
+        SaveScreenshot(*popup, c.name);
     }
 }
 
@@ -506,4 +525,71 @@ TEST_F(BrowserPopupMenus, HelpOpensTheTopicOfTheFocusedPane)
     opened.clear();
     EXPECT_TRUE(browser->ExecuteCommand(CBrowser::HELP_TABLEOFCONTENTS));
     EXPECT_EQ(opened, std::vector<int>{0});
+}
+
+TEST_F(BrowserPopupMenus, TheMapCommandsFollowTheGpsPositionsOfTheSelection)
+{
+    orquil::test::ScopedTempDir dir;
+    const std::filesystem::path photos = dir.path() / "photos";
+    std::filesystem::create_directories(photos);
+    for (const char* name : {"a.jpg", "b.jpg"})
+        orquil::test::WriteFile(photos / name, "picture");
+    std::unique_ptr<CDataManager> manager = orquil::test::MakeFrameDataManager(dir.path() / "Catalog");
+    static_cast<orquil::test::FakeShellDataManager*>(browser->GetFrameDataManager())->dataSide = manager.get();
+    ASSERT_FALSE(orquil::test::ShowFolderItems(*browser, *manager, photos, {"a.jpg", "b.jpg"}).IsNull());
+    CFileListController& list = *browser->GetFileListController();
+    CDirRefTable all;
+    list.GetEntries(all, true, false);
+    ASSERT_EQ(all.GetCount(), 2);
+
+    struct GpsCase {
+        const char* name;
+        std::set<std::string> positioned;
+        std::set<std::string> selected;
+        bool show;
+        bool geotag;
+    };
+    const GpsCase cases[] = {
+        {"every selected picture has a position", {"a.jpg", "b.jpg"}, {"a.jpg", "b.jpg"}, true, false},
+        {"one lacks a position", {"a.jpg"}, {"a.jpg", "b.jpg"}, false, false},
+        {"none has a position", {}, {"a.jpg", "b.jpg"}, false, true},
+        {"nothing selected", {"a.jpg"}, {}, false, false},
+    };
+    for (const GpsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBrowser::PopupMenuServices services;
+        services.gpsPosition = [positioned = c.positioned](const DirEntryRefCountPtr& entry)
+            -> std::optional<std::pair<double, double>> {
+            if (positioned.count(std::filesystem::path(entry->GetPath()).filename().string()))
+                return std::pair{1.0, 2.0};
+            return std::nullopt;
+        };
+        CBrowser::SetPopupMenuServices(services);
+        std::vector<std::int32_t> ids;
+        for (int i = 0; i < all.GetCount(); ++i)
+            if (c.selected.count(std::filesystem::path(all.GetAt(i)->GetPath()).filename().string()))
+                ids.push_back(all.GetAt(i)->GetUniqueID());
+        list.ClearSelection();
+        if (!ids.empty())
+            list.SelectItemsByID(ids);
+        ProcessEvents();
+        auto enabled = [this](UINT id) {
+            bool on = false;
+            EXPECT_TRUE(browser->UpdateCommandState(static_cast<int>(id), on)) << id;
+            return on;
+        };
+        EXPECT_EQ(enabled(ID_MAP_SHOW_SELECTION), c.show);
+        EXPECT_EQ(enabled(CBrowser::MAP_REMOVEGEOTAGS), c.show);
+        EXPECT_EQ(enabled(ID_MAP_GEOTAG_SELECTION), c.geotag);
+    }
+    // Removing asks first; No leaves the positions alone.
+    prompts.QueueAnswer(IDNO);
+    browser->OnCmdMsg(CBrowser::MAP_REMOVEGEOTAGS, CN_COMMAND, nullptr, nullptr);
+    EXPECT_TRUE(browser->GetMapBar()->GetCommands().empty());
+    prompts.QueueAnswer(IDYES);
+    browser->OnCmdMsg(CBrowser::MAP_REMOVEGEOTAGS, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(browser->GetMapBar()->GetCommands(), std::vector<UINT>{CBrowser::MAP_REMOVEGEOTAGS});
+    static_cast<orquil::test::FakeShellDataManager*>(browser->GetFrameDataManager())->dataSide = nullptr;
+    CloseFrame(browser);
+    browser = nullptr;
 }
