@@ -31,8 +31,8 @@ namespace {
 constexpr int kMapFeature = 1;
 constexpr UINT kRemoveGeotagsQuestion = 22265;
 constexpr UINT kHelpCaption = 1034;
-constexpr UINT kCategoryOptionsPage = 130;
-constexpr UINT kHelpIndex = 2874;
+constexpr int kCategoryOptionsPage = 130;
+constexpr int kHelpIndex = 2874;
 const char16_t kMapSubKey[] = u"\\Map";
 const char16_t kOnlineSubKey[] = u"\\ZELOnline";
 
@@ -190,11 +190,11 @@ void CBrowser::RegisterHelpCommands()
         ShowAboutBox(params);
     });
     // These have no address: they are kept enabled and do nothing.
-    for (UINT id : {UPDATES_SUBSCRIBE, kHelpIndex})
+    for (UINT id : {UPDATES_SUBSCRIBE, static_cast<UINT>(kHelpIndex)})
         OnCommand(id, [] {});
 
     OnCommand(CTM_OPTIONS, [this] {
-        RunOptionsDialog(kCategoryOptionsPage);
+        RunOptionsDialog(static_cast<UINT>(kCategoryOptionsPage));
         if (QDockWidget* pane = GetPane(VIEW_CATEGORYTREE))
             pane->setFocus(Qt::OtherFocusReason);
     });

@@ -35,16 +35,16 @@ constexpr UINT kCatalogueSwitchNotice = 22778;
 constexpr UINT kCatalogueMissingText = 22795;
 constexpr UINT kPopupCaption = 1034;
 constexpr std::size_t kRecentCatalogues = 10;
-constexpr UINT kDisplayProgramCommand = 21079;
+constexpr int kDisplayProgramCommand = 21079;
 /// The property that marks an item this builder made, so the next showing removes it.
 constexpr char kDynamicItemProperty[] = "orquilPopupItem";
 
 /// Submenu entries that stay enabled though they are no commands of their own.
-constexpr UINT kSubmenuKeyCommands[] = {2403, 2169, 2170, 2063, 2065, 173, 2062, 2901, 2087, 2859, 21784, 476, 22283};
+constexpr int kSubmenuKeyCommands[] = {2403, 2169, 2170, 2063, 2065, 173, 2062, 2901, 2087, 2859, 21784, 476, 22283};
 
 struct FeatureCommand {
     int feature;
-    UINT command;
+    int command;
 };
 constexpr FeatureCommand kShareFeatureCommands[] = {
     {47, 21803}, {50, 2072}, {50, 2066}, {48, 2071}, {55, 2894}, {51, 22653}, {52, 22654}, {53, 22655}, {54, 22652},
@@ -559,7 +559,8 @@ void CBrowser::RegisterPopupMenuCommands()
     OnUpdateCommandUIRange(CATEGORY_FIRST, CATEGORY_LAST, [this](CCmdUI* state) { UpdateCategoryCommand(state); });
     OnCommandRange(CATALOG_HISTORY_FIRST, CATALOG_HISTORY_LAST, [this](UINT id) { OnRecentCatalogue(id); });
     OnUpdateCommandUIRange(CATALOG_HISTORY_FIRST, CATALOG_HISTORY_LAST, [](CCmdUI* state) { state->Enable(TRUE); });
-    for (UINT command : kSubmenuKeyCommands) {
+    for (const int key : kSubmenuKeyCommands) {
+        const UINT command = static_cast<UINT>(key);
         OnCommand(command, [] {});
         OnUpdateCommandUI(command, [](CCmdUI* state) { state->Enable(TRUE); });
     }
