@@ -253,13 +253,14 @@ std::optional<BOOL> CBrowser::BuildFramePopup(QMenu* popup)
 
 void CBrowser::RemoveSwitchedOffItems(QMenu* popup)
 {
-    if (!IsFeatureEnabled(49))
-        return;
-    if (PopupHas(popup, SEND_DUMMY))
-        HidePopupCommand(popup, SEND_DUMMY);
-    for (const FeatureCommand& row : kShareFeatureCommands) {
-        if (!IsFeatureEnabled(row.feature))
-            HidePopupCommand(popup, row.command);
+    // The sharing commands are looked at only while sharing itself is on.
+    if (IsFeatureEnabled(49)) {
+        if (PopupHas(popup, SEND_DUMMY))
+            HidePopupCommand(popup, SEND_DUMMY);
+        for (const FeatureCommand& row : kShareFeatureCommands) {
+            if (!IsFeatureEnabled(row.feature))
+                HidePopupCommand(popup, row.command);
+        }
     }
     if (PopupHas(popup, kDisplayProgramCommand)) {
         // The desktop display program is offered only where it is installed.
@@ -272,6 +273,7 @@ void CBrowser::RemoveSwitchedOffItems(QMenu* popup)
         }
     }
     if (PopupHas(popup, 2860) && IsFeatureEnabled(65)) {
+        HidePopupCommand(popup, 2860);
         for (const FeatureCommand& row : kAcquireFeatureCommands) {
             if (!IsFeatureEnabled(row.feature))
                 HidePopupCommand(popup, row.command);

@@ -7,6 +7,7 @@
 #include "app/services/StandInCategories.h"
 #include "browser/CFileListController.h"
 #include "browser/CViewFilter.h"
+#include "core/CFeatureTable.h"
 #include "options/COptions.h"
 #include "options/GlobalOptions.h"
 #include "platform/lang/LanguageBundle.h"
@@ -592,4 +593,33 @@ TEST_F(BrowserPopupMenus, TheMapCommandsFollowTheGpsPositionsOfTheSelection)
     static_cast<orquil::test::FakeShellDataManager*>(browser->GetFrameDataManager())->dataSide = nullptr;
     CloseFrame(browser);
     browser = nullptr;
+}
+
+TEST_F(BrowserPopupMenus, SwitchedOffFeaturesLoseTheirItemsFromThePopups)
+{
+    struct FeatureCase {
+        const char* name;
+        std::vector<int> featuresOff;
+        std::initializer_list<UINT> popup;
+        std::vector<UINT> shown;
+    };
+    const FeatureCase cases[] = {
+        {"sharing keeps what is on", {}, {2071, 21803}, {2071, 21803}},
+        {"FTP off", {47}, {2071, 21803}, {2071}},
+        {"sharing itself off leaves the share items to the menu bar", {49, 47}, {2071, 21803}, {2071, 21803}},
+        {"the scanner goes from the acquire submenu", {63}, {2860, 2028, 2532, 2538}, {2028, 2538}},
+        {"without feature 65 the acquire submenu is left alone", {65, 63}, {2860, 2028, 2532}, {2860, 2028, 2532}},
+        {"develop previews need one of the develop features", {2, 3}, {12163, 2143}, {2143}},
+        {"one develop feature is enough", {2}, {12163, 2143}, {12163, 2143}},
+    };
+    for (const FeatureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFeatureTable::Instance() = CFeatureTable();
+        for (int feature : c.featuresOff)
+            SetFeatureEnabled(feature, FALSE);
+        std::unique_ptr<QMenu> popup(MakePopup(c.popup));
+        EXPECT_TRUE(browser->OnShowPopupMenu(popup.get()));
+        EXPECT_EQ(VisibleCommands(*popup), c.shown);
+    }
+    CFeatureTable::Instance() = CFeatureTable();
 }
