@@ -6,7 +6,12 @@
 #include "plugins/PX_PlugIn.h"
 #include "plugins/PlugInManager.h"
 
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QString>
+
+#include <string>
+#include <vector>
 
 namespace orquil::app {
 
@@ -100,9 +105,28 @@ void InstallBrowserPlugInSource(bool install)
 {
     if (!install) {
         CBrowser::SetPlugInSource({});
+        CBrowser::SetPopupMenuServices({});
         return;
     }
     CBrowser::SetPlugInSource([] { return CollectBrowserPlugIns(ThePlugInManager()); });
+    // The file-association commands offer the picture types the decoders open.
+    CBrowser::PopupMenuServices services;
+    services.imageMimeTypes = [] {
+        std::vector<std::string> types;
+        const PlugInManager& plugIns = ThePlugInManager();
+        for (const QMimeType& type : QMimeDatabase().allMimeTypes()) {
+            if (!type.name().startsWith(QLatin1String("image/")))
+                continue;
+            for (const QString& suffix : type.suffixes()) {
+                if (plugIns.IsDecoderExtension(suffix.toStdU16String())) {
+                    types.push_back(type.name().toStdString());
+                    break;
+                }
+            }
+        }
+        return types;
+    };
+    CBrowser::SetPopupMenuServices(std::move(services));
 }
 
 } // namespace orquil::app

@@ -131,6 +131,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     RegisterCatalogCommands();
     RegisterMetadataCommands();
     RegisterToolCommands();
+    RegisterPopupMenuCommands();
 }
 
 CBrowser::~CBrowser()

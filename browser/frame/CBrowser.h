@@ -21,6 +21,7 @@
 #include <QString>
 
 #include <array>
+#include <map>
 #include <optional>
 
 #include <functional>
@@ -1306,6 +1307,123 @@ private:
     std::shared_ptr<ToolFrame> m_toolFrame;
     std::unique_ptr<orquil::browser::tools::IBrowserTools> m_toolServices;
     std::unique_ptr<orquil::browser::tools::ToolCommands> m_toolCommands;
+    // ---- Pop-up menus, their dynamic items, and the map, help and device commands
+    // (CBrowserPopupMenus.cpp, CBrowserHelpCommands.cpp) ----
+public:
+    static constexpr UINT CATEGORY_FIRST = 8000;
+    static constexpr UINT CATEGORY_LAST = 9500;
+    static constexpr UINT CT_UNCATEGORIZE = 9501;
+    static constexpr UINT CT_NEWROOTCATEGORY = 9502;
+    static constexpr UINT CATEGORY_DUMMY1 = 2529;
+    static constexpr UINT VIEW_BY_ALL = 12077;
+    static constexpr UINT EDIT_CUT1 = 2103;
+    static constexpr UINT VIEWIMAGE = 2137;
+    static constexpr UINT CATALOG_HISTORY_DUMMY = 22776;
+    static constexpr UINT CATALOG_HISTORY_FIRST = 22784;
+    static constexpr UINT CATALOG_HISTORY_LAST = 22794;
+    static constexpr UINT DEVELOP_PRESETS_DUMMY = 21078;
+    static constexpr UINT DEVELOP_PRESET_FIRST = 21080;
+    static constexpr UINT DEVELOP_PRESET_LAST = 21149;
+    static constexpr UINT POPUP_ARRANGE = 2141;
+    static constexpr UINT ARRANGE_BY_MENU_START = 2621;
+    static constexpr UINT ARRANGE_BY_MENU_END = 2671;
+    static constexpr UINT VIEW_USERSORTFIELD = 2423;
+    static constexpr UINT SYNC_CREATESYNC = 2542;
+    static constexpr UINT SYNC_RECORD_FIRST = 25000;
+    static constexpr UINT SEND_DUMMY = 2404;
+    static constexpr UINT MAP_SAVEPOSITION = 22314;
+    static constexpr UINT MAP_REMOVEGEOTAGS = 22158;
+    static constexpr UINT HELP_CONTENTS = 2211;
+    static constexpr UINT HELP_TABLEOFCONTENTS = 2872;
+    static constexpr UINT HELP_RELEASENOTES = 21297;
+    static constexpr UINT ID_APP_ABOUT = 0xE140;
+    static constexpr UINT CTM_OPTIONS = 2100;
+    static constexpr UINT TOOLS_FILEASSOCIATIONS = 2052;
+    static constexpr UINT TOOLS_DEFAULTPROGRAMS = 21262;
+    static constexpr UINT GO_DEFAULTFOLDER = 21777;
+    static constexpr UINT ONLINE_SIGNOUT = 21674;
+    static constexpr UINT UPDATES_SUBSCRIBE = 2209;
+    /// Labels of the recent catalogues keep at most this many characters.
+    static constexpr std::size_t kMenuPathLimit = 50;
+
+    /// A path for a menu label: at most limit characters, its first folder and its last parts kept
+    /// around "...".
+    static std::u16string ShortenMenuPath(const std::u16string& path, std::size_t limit = kMenuPathLimit);
+
+    /// A synchronisation record of the catalogue, as the sync list shows it.
+    struct SyncRecordItem {
+        std::uint8_t kind = 0;
+        std::int8_t second = 0;
+        bool valid = false;
+        std::u16string name;
+    };
+    /// The map view the map page reports: centre, zoom level and map type.
+    struct MapView {
+        double latitude = 0;
+        double longitude = 0;
+        double zoom = 0;
+        DWORD type = 0;
+    };
+    /// What the pop-ups and these commands read of the rest of the program; each may be empty.
+    struct PopupMenuServices {
+        /// The catalogue's synchronisation records.
+        std::function<std::vector<SyncRecordItem>()> syncRecords;
+        /// The develop presets' names, in menu order.
+        std::function<std::vector<std::u16string>()> developPresets;
+        /// How far a category is assigned to the selection: 0 none, 1 partly, 2 fully.
+        std::function<int(std::int64_t category)> categoryState;
+        /// Toggles a category on the selected entries.
+        std::function<void(std::int64_t category)> toggleCategory;
+        /// The GPS position of an entry, none when it has none.
+        std::function<std::optional<std::pair<double, double>>(const DirEntryRefCountPtr&)> gpsPosition;
+        /// The map page's view; none while the page cannot tell.
+        std::function<std::optional<MapView>()> mapView;
+        /// Opens a help topic (0 the contents); the help pages by default.
+        std::function<void(int topic)> openHelp;
+        /// Opens a file or address with its program; ShellOpenFile by default.
+        std::function<bool(const std::u16string&)> shellOpen;
+        /// The picture types the decoders open, for the file-association check.
+        std::function<std::vector<std::string>()> imageMimeTypes;
+        /// The display name of a metadata field; the data manager's metadata handler by default.
+        std::function<std::u16string(std::int32_t tag)> fieldName;
+    };
+    static void SetPopupMenuServices(PopupMenuServices services);
+    static PopupMenuServices& GetPopupMenuServices();
+
+    /// 1 while the category submenu filters the list, 0 while it assigns categories.
+    int GetCategoryMenuMode() const { return m_categoryMenuMode; }
+    /// The category behind a category command; none outside the map.
+    std::optional<std::int64_t> GetCategoryOfCommand(UINT id) const;
+    std::size_t GetCategoryCommandCount() const { return m_categoryCommands.size(); }
+    /// Numbers the category tree's items from 8000, as the category submenu does, so their keys
+    /// reach them before any menu opened.
+    void RebuildCategoryCommandMap();
+    /// The help topic of the focused pane (0: the contents).
+    int GetHelpTopicOfFocusedPane();
+    /// Writes the map's centre, zoom and type under "\Map"; false while the page cannot tell.
+    bool SaveMapPosition();
+
+private:
+    void RegisterPopupMenuCommands();
+    void RegisterHelpCommands();
+    /// The pop-up steps before and after the workspaces; nullopt hands the pop-up on to them.
+    std::optional<BOOL> BuildFramePopup(QMenu* popup);
+    void FillRecentCatalogues(QMenu* popup);
+    void FillCategoryMenu(QMenu* popup);
+    void SetCategoryImages(QMenu* popup);
+    void FillDevelopPresets(QMenu* popup);
+    void FillSortColumns(QMenu* popup);
+    void FillSyncRecords(QMenu* popup);
+    void RemoveSwitchedOffItems(QMenu* popup);
+    void OnRecentCatalogue(UINT id);
+    void OnCategoryCommand(UINT id);
+    void UpdateCategoryCommand(CCmdUI* state);
+    void RunMapCommand(UINT id);
+    bool MapSelectionAllows(UINT id);
+    void OnHelpContents();
+
+    int m_categoryMenuMode = 0;
+    std::map<UINT, std::int64_t> m_categoryCommands;
 
     // ---- Browse and search results, frame notifications and component requests (CBrowserResults.cpp) ----
 public:
