@@ -597,8 +597,9 @@ BOOL CBrowser::OnShowPopupMenu(QMenu* popup)
     if (!popup)
         return TRUE;
     FillSortColumnPopup(popup);
-    FillWorkspacesPopup(popup);
-    return TRUE;
+    if (const std::optional<BOOL> built = BuildFramePopup(popup))
+        return *built;
+    return FillWorkspacesPopup(popup);
 }
 
 void CBrowser::RegisterFrameCommands()

@@ -1384,8 +1384,6 @@ public:
         std::function<bool(const std::u16string&)> shellOpen;
         /// The picture types the decoders open, for the file-association check.
         std::function<std::vector<std::string>()> imageMimeTypes;
-        /// The display name of a metadata field; the data manager's metadata handler by default.
-        std::function<std::u16string(std::int32_t tag)> fieldName;
     };
     static void SetPopupMenuServices(PopupMenuServices services);
     static PopupMenuServices& GetPopupMenuServices();
@@ -1412,7 +1410,6 @@ private:
     void FillCategoryMenu(QMenu* popup);
     void SetCategoryImages(QMenu* popup);
     void FillDevelopPresets(QMenu* popup);
-    void FillSortColumns(QMenu* popup);
     void FillSyncRecords(QMenu* popup);
     void RemoveSwitchedOffItems(QMenu* popup);
     void OnRecentCatalogue(UINT id);

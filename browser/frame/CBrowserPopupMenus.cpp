@@ -230,10 +230,6 @@ std::optional<BOOL> CBrowser::BuildFramePopup(QMenu* popup)
     SetCategoryImages(popup);
     if (PopupHas(popup, DEVELOP_PRESETS_DUMMY))
         FillDevelopPresets(popup);
-    if (PopupHas(popup, POPUP_ARRANGE)) {
-        FillSortColumns(popup);
-        return TRUE;
-    }
     // The saved workspaces are filled by the workspaces' own step, and nothing more follows.
     if (PopupHas(popup, WORKSPACES_DUMMY))
         return std::nullopt;
@@ -479,50 +475,6 @@ void CBrowser::FillDevelopPresets(QMenu* popup)
     const std::vector<std::u16string> presets = ServicesSlot().developPresets();
     for (std::size_t i = 0; i < presets.size() && DEVELOP_PRESET_FIRST + i <= DEVELOP_PRESET_LAST; ++i)
         popup->addAction(MakePopupItem(popup, DEVELOP_PRESET_FIRST + static_cast<UINT>(i), presets[i]));
-}
-
-void CBrowser::FillSortColumns(QMenu* popup)
-{
-    RemoveDynamicItems(popup);
-    const QList<QAction*> actions = popup->actions();
-    // The placeholder holds the columns' place; what stands after it stays.
-    QAction* placeholder = FindPopupCommand(popup, POPUP_ARRANGE);
-    placeholder->setVisible(false);
-    const qsizetype at = actions.indexOf(placeholder);
-    QAction* before = at + 1 < actions.size() ? actions[at + 1] : nullptr;
-    std::vector<FileListColumnInfo> columns;
-    METADATA_TAG userTag = -1;
-    bool hasUserTag = false;
-    if (COptions* options = GetFrameOptions()) {
-        auto group = options->GetFileListOptions();
-        auto guard = group.GetGuard();
-        if (CFileListOptions* values = guard.Lock()) {
-            columns = values->GetColumns();
-            hasUserTag = values->GetUserSortFieldTag(userTag);
-        }
-    }
-    CMetadataHandler* handler = nullptr;
-    if (CDataManager* manager = GetDataManager())
-        handler = manager->GetMetadataHandler();
-    auto nameOf = [handler](METADATA_TAG tag) {
-        std::u16string name;
-        if (ServicesSlot().fieldName)
-            name = ServicesSlot().fieldName(tag);
-        else if (handler)
-            handler->GetFieldName(tag, name);
-        return name;
-    };
-    std::vector<std::u16string> shown;
-    for (std::size_t i = 0; i < columns.size() && ARRANGE_BY_MENU_START + i <= ARRANGE_BY_MENU_END; ++i) {
-        shown.push_back(nameOf(columns[i].tag));
-        popup->insertAction(before, MakePopupItem(popup, ARRANGE_BY_MENU_START + static_cast<UINT>(i), shown.back()));
-    }
-    if (!hasUserTag || userTag == -1)
-        return;
-    const std::u16string userName = nameOf(userTag);
-    if (!userName.empty() && std::find(shown.begin(), shown.end(), userName) != shown.end())
-        return;
-    popup->insertAction(before, MakePopupItem(popup, VIEW_USERSORTFIELD, userName));
 }
 
 void CBrowser::FillSyncRecords(QMenu* popup)

@@ -315,8 +315,6 @@ BOOL CBrowser::FillWorkspacesPopup(QMenu* popup)
 {
     if (!popup)
         return TRUE;
-    if (const std::optional<BOOL> built = BuildFramePopup(popup))
-        return *built;
     const QList<QAction*> actions = popup->actions();
     const auto placeholder = std::find_if(actions.begin(), actions.end(), [](const QAction* action) {
         return orquil::widgets::GetActionCommandId(action) == WORKSPACES_DUMMY;

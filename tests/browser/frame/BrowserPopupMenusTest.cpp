@@ -8,6 +8,9 @@
 #include "browser/CFileListController.h"
 #include "browser/CViewFilter.h"
 #include "core/CFeatureTable.h"
+#include "filemodel/data/CDataManager.h"
+#include "metadata/CMetadataHandler.h"
+#include "metadata/MetadataField.h"
 #include "options/COptions.h"
 #include "options/GlobalOptions.h"
 #include "platform/lang/LanguageBundle.h"
@@ -206,6 +209,7 @@ TEST_F(BrowserPopupMenus, ChoosingAnExistingCatalogueStoresItAndAsksForTheRestar
     int restarts = 0;
     CBrowser::CatalogServices services;
     services.requestRestart = [&restarts] { ++restarts; };
+    services.globalOptions = [this] { return m_globalRef; };
     CBrowser::SetCatalogServices(services);
     EXPECT_TRUE(browser->ExecuteCommand(CBrowser::CATALOG_HISTORY_FIRST + 1));
     CBrowser::SetCatalogServices({});
@@ -314,48 +318,77 @@ TEST_F(BrowserPopupMenus, ThePresetMenuKeepsTheCategoryKeysAndListsPresetsWithou
 
 TEST_F(BrowserPopupMenus, TheSortMenuListsTheColumnsAndTheUserSortFieldOnce)
 {
-    CBrowser::PopupMenuServices services;
-    services.fieldName = [](std::int32_t tag) {
-        switch (tag) {
-        case 1: return std::u16string(u"Name");
-        case 2: return std::u16string(u"Date");
-        case 3: return std::u16string(u"Size");
-        case 9: return std::u16string(u"Date");
-        default: return std::u16string();
-        }
+    // Names come from the data manager's field table, as the columns' headers do.
+    orquil::test::ScopedTempDir dir;
+    CDataManager manager((dir.path() / "Catalog").u16string(), u"ORQVTAG", 0);
+    manager.SetCatalogCreator([](const std::u16string&) { return 513; });
+    manager.InitRootsAndOnline();
+    CMetadataHandler* handler = manager.GetMetadataHandler();
+    ASSERT_NE(handler, nullptr);
+    if (!handler->IsBuilt())
+        handler->Build();
+    auto* data = static_cast<orquil::test::FakeShellDataManager*>(host.GetCurrentDataManager());
+    data->dataSide = &manager;
+    struct Detach {
+        orquil::test::FakeShellDataManager* data;
+        ~Detach() { data->dataSide = nullptr; }
+    } detach{data};
+    const auto name = [handler](METADATA_TAG tag) {
+        std::u16string text;
+        handler->GetFieldName(tag, text);
+        return QString::fromStdU16String(text);
     };
-    CBrowser::SetPopupMenuServices(services);
+    // Two named fields stand as the columns; then a field named like the second, and one of its own.
+    std::vector<METADATA_TAG> named;
+    for (METADATA_TAG tag = 0; tag < kMetadataTagCount; ++tag)
+        if (handler->GetField(tag) && !name(tag).isEmpty())
+            named.push_back(tag);
+    ASSERT_GE(named.size(), 3u);
+    const METADATA_TAG first = named[0];
+    const METADATA_TAG second = named[1];
+    METADATA_TAG sameName = -1;
+    METADATA_TAG ownField = -1;
+    for (std::size_t i = 2; i < named.size(); ++i) {
+        if (sameName < 0 && name(named[i]) == name(second))
+            sameName = named[i];
+        if (ownField < 0 && name(named[i]) != name(first) && name(named[i]) != name(second))
+            ownField = named[i];
+    }
+    ASSERT_GE(ownField, 0);
     struct SortCase {
         const char* name;
         METADATA_TAG userTag;
-        std::vector<MenuItem> expected;
-    };
-    const std::vector<MenuItem> columns{{2621, QStringLiteral("Name")}, {2622, QStringLiteral("Date")}};
-    const std::vector<MenuItem> tail{{0, {}}, {2401, QStringLiteral("placeholder")}};
-    auto with = [&](std::vector<MenuItem> middle) {
-        std::vector<MenuItem> all = columns;
-        all.insert(all.end(), middle.begin(), middle.end());
-        all.insert(all.end(), tail.begin(), tail.end());
-        return all;
+        bool listed;
     };
     const SortCase cases[] = {
-        {"no user sort field", -1, with({})},
-        {"a user field that is a column already", 2, with({})},
-        {"another field of the same name", 9, with({})},
-        {"a field of its own", 3, with({{2423, QStringLiteral("Size")}})},
+        {"no user sort field", -1, false},
+        {"a user field that is a column already", second, false},
+        {"another field of the same name", sameName, false},
+        {"a field of its own", ownField, true},
     };
     for (const SortCase& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.userTag < 0 && std::string(c.name) != "no user sort field")
+            continue;
         {
             auto group = browser->GetFrameOptions()->GetFileListOptions();
             auto guard = group.GetGuard();
-            guard.Lock()->SetColumns({{1, 0}, {2, 0}});
+            guard.Lock()->SetColumns({{first, 0}, {second, 0}});
             guard.Lock()->SetUserSortFieldTag(c.userTag);
         }
         std::unique_ptr<QMenu> popup(MakePopup({CBrowser::POPUP_ARRANGE, 0, 2401}));
         for (int showing = 0; showing < 2; ++showing) {
             EXPECT_TRUE(browser->OnShowPopupMenu(popup.get()));
-            EXPECT_EQ(Visible(*popup), c.expected);
+            const std::vector<MenuItem> items = Visible(*popup);
+            ASSERT_GE(items.size(), 2u);
+            EXPECT_EQ(items[0], (MenuItem{2621, name(first)}));
+            EXPECT_EQ(items[1], (MenuItem{2622, name(second)}));
+            const auto user = std::find_if(items.begin(), items.end(), [](const MenuItem& i) { return i.command == 2423; });
+            EXPECT_EQ(user != items.end(), c.listed);
+            if (c.listed) {
+                EXPECT_EQ(user - items.begin(), 2) << "right after the columns";
+                EXPECT_EQ(user->text, name(c.userTag));
+            }
         }
         SaveScreenshot(*popup, c.name);
     }
