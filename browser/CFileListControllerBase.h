@@ -131,6 +131,9 @@ public:
     /// column header, the desktop's menu with Ctrl or Shift (or without, by the option), else the
     /// item menu of GetContextMenuID pruned to the commands the frame allows now.
     virtual void ShowContextMenu(POINT clientPoint);
+    /// Takes out every item whose command the frame refuses now (its update handlers decide),
+    /// sub-menus left empty, then the separators left over.
+    static void RemoveRefusedMenuItems(QMenu* menu, IBrowser* target);
     /// The menu resource of the item menu; 0 for none.
     virtual int GetContextMenuID() { return 0; }
     /// Whether the client point lies on the list's column header; the base list has none.

@@ -61,8 +61,29 @@ void DeleteBaseMenuItemAt(QMenu* menu, int position)
         delete action;
 }
 
+
+QPoint BaseMenuScreenPoint(HWND list, POINT point)
+{
+    QWidget* widget = orquil::widgets::WidgetFromHandle(list);
+    const QPoint local(point.x, point.y);
+    return widget ? widget->mapToGlobal(local) : local;
+}
+
+/// Runs the menu at the point and hands the chosen command to the owner frame.
+void RunBaseItemMenu(QMenu* menu, QPoint screen, HWND owner)
+{
+    if (!menu || menu->actions().isEmpty())
+        return;
+    QAction* chosen = RunContextMenu(*menu, screen);
+    const int command = chosen ? orquil::ui::GetActionCommand(chosen) : 0;
+    if (command != 0 && owner)
+        PostMessageW(owner, WM_COMMAND, static_cast<WPARAM>(command), 0);
+}
+
+} // namespace
+
 /// Every item whose command would be refused now goes (the frame's update handlers decide), then the separators left over.
-void RemoveRefusedMenuItems(QMenu* menu, IBrowser* target)
+void CFileListControllerBase::RemoveRefusedMenuItems(QMenu* menu, IBrowser* target)
 {
     if (!menu)
         return;
@@ -89,26 +110,6 @@ void RemoveRefusedMenuItems(QMenu* menu, IBrowser* target)
     }
     RemoveRedundantMenuSeparators(menu);
 }
-
-QPoint BaseMenuScreenPoint(HWND list, POINT point)
-{
-    QWidget* widget = orquil::widgets::WidgetFromHandle(list);
-    const QPoint local(point.x, point.y);
-    return widget ? widget->mapToGlobal(local) : local;
-}
-
-/// Runs the menu at the point and hands the chosen command to the owner frame.
-void RunBaseItemMenu(QMenu* menu, QPoint screen, HWND owner)
-{
-    if (!menu || menu->actions().isEmpty())
-        return;
-    QAction* chosen = RunContextMenu(*menu, screen);
-    const int command = chosen ? orquil::ui::GetActionCommand(chosen) : 0;
-    if (command != 0 && owner)
-        PostMessageW(owner, WM_COMMAND, static_cast<WPARAM>(command), 0);
-}
-
-} // namespace
 
 int CFileListControllerBase::ChooseItemMenuPosition(const CDirRefTable& selected, POINT point)
 {

@@ -180,31 +180,7 @@ void CFileListController::AdjustSyncMenuItem(QMenu* menu)
 
 void CFileListController::PruneMenuByCommandState(QMenu* menu)
 {
-    if (!menu)
-        return;
-    IBrowser* frame = GetBrowser();
-    const QList<QAction*> actions = menu->actions();
-    for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
-        QAction* action = *it;
-        if (action->isSeparator())
-            continue;
-        if (QMenu* sub = action->menu()) {
-            PruneMenuByCommandState(sub);
-            if (!HasVisibleItems(sub))
-                menu->removeAction(action);
-            continue;
-        }
-        const int command = orquil::ui::GetActionCommand(action);
-        bool enabled = false;
-        if (command == 0 || !frame || !frame->UpdateCommandState(command, enabled))
-            enabled = false;
-        if (!enabled) {
-            menu->removeAction(action);
-            if (action->parent() == menu)
-                delete action;
-        }
-    }
-    RemoveRedundantMenuSeparators(menu);
+    RemoveRefusedMenuItems(menu, GetBrowser());
 }
 
 namespace {
