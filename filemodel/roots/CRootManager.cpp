@@ -767,14 +767,16 @@ bool BuildVolumeRecord(const std::u16string& root, FolderRootRecord& record, std
     record.VOL_NAME = volume->label;
     record.FS_TYPE = orquil::text::Utf8ToUtf16(volume->fsType);
     volumeKey.clear();
+    // Spelt as the catalogue derives a root's DB_RT_PATH: a key spelt otherwise never finds the row
+    // again, and every start adds the root anew with new folders and assets.
     if (volume->network) {
         std::string share = volume->device;
         while (!share.empty() && share.front() == '/')
             share.erase(0, 1);
         if (!share.empty())
-            volumeKey = u"Remote\\" + orquil::text::Utf8ToUtf16Lossless(share);
+            volumeKey = u"Remote/" + orquil::text::Utf8ToUtf16Lossless(share);
     } else if (!record.DISC_ID.empty()) {
-        volumeKey = record.ROOT_TYPE + u"\\" + record.DISC_ID;
+        volumeKey = record.ROOT_TYPE + u"/" + record.DISC_ID;
     }
     return true;
 }

@@ -4,6 +4,7 @@
 // folder and nothing else; handles copied on eight threads.
 
 #include "FakeFolderServices.h"
+#include "catalog/tables/CDBFolderRootTable.h"
 #include "core/Volumes.h"
 #include "filemodel/roots/CRootDataManager.h"
 #include "tests/support/TestSupport.h"
@@ -62,7 +63,7 @@ public:
     {
         std::lock_guard guard(lock);
         record.FOLD_RT_ID = nextId++;
-        rows[record.ROOT_TYPE + u"\\" + record.DISC_ID] = record;
+        rows[CDBFolderRootTable::DerivedDBPath(record)] = record;
         ++added;
         return true;
     }
@@ -79,7 +80,7 @@ public:
         row.ROOT_TYPE = type;
         row.DISC_ID = discId;
         row.NAME = name;
-        rows[type + u"\\" + discId] = row;
+        rows[CDBFolderRootTable::DerivedDBPath(row)] = row;
     }
 
     std::mutex lock;
@@ -454,7 +455,7 @@ TEST_F(RootManagerTest, FolderRootIdsComeFromTheCatalogueOncePerRoot)
     EXPECT_FALSE(ntfs); // a FAT stick keeps no current directory times
     EXPECT_EQ(m_manager->roots.GetFolderRootID(unknown.root, {}, kFolderFile, true, ntfs), 100);
     EXPECT_EQ(catalog.added, 1);
-    EXPECT_EQ(catalog.rows.count(u"Removable\\0BADF00D"), 1u);
+    EXPECT_EQ(catalog.rows.count(u"Removable/0BADF00D"), 1u);
 
     // Serial 0 is never catalogued, even when asked to add: its root folder counts as excluded.
     EXPECT_EQ(m_manager->roots.GetFolderRootID(m_root, {}, kFolderFile, true, ntfs), 0);
@@ -606,7 +607,7 @@ TEST_F(RootManagerTest, ComputerListsTheVolumesAndNetworkTheShares)
     ASSERT_TRUE(BuildVolumeRecord(share.root, record, key));
     EXPECT_EQ(record.ROOT_TYPE, u"Remote");
     EXPECT_EQ(record.DISC_ID, u"00000000");
-    EXPECT_EQ(key, u"Remote\\server/photos");
+    EXPECT_EQ(key, u"Remote/server/photos");
     EXPECT_FALSE(BuildVolumeRecord(share.root + u"/below", record, key));
 }
 
