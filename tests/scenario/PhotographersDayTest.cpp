@@ -494,7 +494,15 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
 
         Step("delete one to the trash");
         {
-            const std::vector<QRect> shown = FindThumbnails(Look(frame));
+            // The list at the top shows every picture but the vanished one once the program has
+            // heard of the vanished file and the rename's new listing has its thumbnails again:
+            // only then does "one fewer" below count the delete alone.
+            std::vector<QRect> shown;
+            EXPECT_TRUE(PumpUntil([&] {
+                shown = FindThumbnails(Look(frame));
+                return static_cast<int>(shown.size()) == kPictures - 1;
+            }, std::chrono::seconds(30)))
+                << "the list does not show every picture but the vanished one: " << shown.size();
             ASSERT_GT(shown.size(), 1u);
             Select(frame, shown[1]);
             answers.ForgetPending();
