@@ -1015,6 +1015,7 @@ public:
     static constexpr UINT VIEW_TOOLBAR1 = 2154;
     static constexpr UINT VIEW_MAXIMIZEFILELIST = 2181;
     static constexpr UINT VIEW_FULLSCREEN = 2075;
+    static constexpr UINT VIEW_SECONDMONITOR = 22780;
     static constexpr UINT ID_ESCAPE = 2162;
     static constexpr UINT PREVIEW_AUTOSIZE = 2120;
     static constexpr UINT PREVIEW_EIGHTHSIZE = 2124;

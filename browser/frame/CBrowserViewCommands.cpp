@@ -1,8 +1,9 @@
 // The Manage frame's commands that change how it and its file list look and where the user is:
 // the list's view modes, the docking panes and bars, the maximised list and full screen, the
-// preview pane's layout, and moving through folders.
+// second-monitor window, the preview pane's layout, and moving through folders.
 #include "browser/frame/CBrowser.h"
 
+#include "app/services/ShellConstants.h"
 #include "browser/CFileListController.h"
 #include "browser/CFileListToolBar.h"
 #include "browser/CPathBox.h"
@@ -11,8 +12,10 @@
 #include "browser/CWrapperWnd.h"
 #include "browser/UpdateTypes.h"
 #include "browser/frame/CFramePaneBar.h"
+#include "browser/frame/SecondMonitorPlacement.h"
 #include "core/CFeatureTable.h"
 #include "filemodel/CDirEntry.h"
+#include "platform/registry/Registry.h"
 #include "platform/window/WindowFunctions.h"
 #include "ui/bars/COrquilMenuBar.h"
 #include "ui/bars/COrquilStatusBar.h"
@@ -74,6 +77,30 @@ constexpr int kPreviewInfoFeature = 29;
 constexpr DWORD kPreviewPart1 = 0x1;
 constexpr DWORD kPreviewPart2 = 0x2;
 constexpr DWORD kPreviewInfo = 0x4;
+
+/// Whether the second-monitor window was open, for the next start.
+void WriteSecondMonitorShown(bool shown)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return;
+    const DWORD value = shown ? 1 : 0;
+    RegSetValueExW(key, u"SecondMonWnd", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+}
+
+/// The work area of the monitor the second-monitor window goes to, beside the frame's; empty
+/// with one monitor.
+QRect OtherMonitorArea(const QWidget& frame)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    std::vector<QRect> monitors;
+    for (const QScreen* screen : screens)
+        monitors.push_back(screen->geometry());
+    const int other = OtherMonitorIndex(monitors, frame.frameGeometry().center());
+    return other < 0 ? QRect() : screens[other]->availableGeometry();
+}
 
 constexpr std::chrono::milliseconds kRefreshGatePeriod{500};
 constexpr int kFileListSyncViewMode = 1;
@@ -347,6 +374,28 @@ void CBrowser::RegisterPaneCommands()
             ToggleFullScreen();
     });
     OnUpdateCommandUI(ID_ESCAPE, [this](CCmdUI* state) { state->Enable(m_fullScreen); });
+
+    OnCommand(VIEW_SECONDMONITOR, [this] {
+        CSecondMonitorBar* window = GetSecondMonitorBarSlot() ? *GetSecondMonitorBarSlot() : nullptr;
+        if (!window)
+            return;
+        if (window->IsWindowVisible()) {
+            WriteSecondMonitorShown(false);
+            window->Hide();
+            return;
+        }
+        const QRect area = OtherMonitorArea(*this);
+        if (area.isEmpty())
+            return;
+        WriteSecondMonitorShown(true);
+        window->ShowOn(area);
+        NotifyOptionsUpdated(kViewOptionsChanged, FALSE);
+    });
+    OnUpdateCommandUI(VIEW_SECONDMONITOR, [this](CCmdUI* state) {
+        CSecondMonitorBar* window = GetSecondMonitorBarSlot() ? *GetSecondMonitorBarSlot() : nullptr;
+        state->Enable(window && QGuiApplication::screens().size() >= 2);
+        state->SetCheck(window && window->IsWindowVisible() ? 1 : 0);
+    });
 }
 
 void CBrowser::LeaveMaximizedFileList()

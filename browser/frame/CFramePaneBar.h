@@ -41,8 +41,17 @@ public:
     void DropObserverAndPreview() { m_dropped = true; }
     bool HasDropped() const { return m_dropped; }
 
+    /// Its top-level tool window, made on first use.
+    QWidget* GetWindow();
+    bool IsWindowVisible() const;
+    /// Shows the window without activating it, filling the given monitor's work area.
+    void ShowOn(const QRect& monitor);
+    /// Clears its picture and hides it.
+    void Hide();
+
 private:
     bool m_dropped = false;
+    std::unique_ptr<QWidget> m_window;
 };
 
 /// The file commands a pane's own operations answer (delete, rename, cut, copy, paste, new folder,

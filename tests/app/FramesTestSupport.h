@@ -161,7 +161,9 @@ inline void EnsureQtApplication()
     static char name[] = "test";
     static char* argv[] = {name, nullptr};
     if (!QApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Offscreen options (a layout of several monitors) are kept.
+        if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
         new QApplication(argc, argv); // lives until the process ends
     }
 }

@@ -4,6 +4,7 @@
 
 #include "browser/CFileListController.h"
 #include "browser/CViewFilter.h"
+#include "browser/frame/SecondMonitorPlacement.h"
 #include "core/CFeatureTable.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -12,6 +13,8 @@
 #include "ui/bars/COrquilStatusBar.h"
 #include "ui/bars/COrquilToolBar.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QtTest/QTest>
 
 #include <filesystem>
@@ -453,4 +456,91 @@ TEST_F(BrowserViewCommands, CheckingForNewFilesWatchesTheScopeOrChecksItNow)
     ASSERT_TRUE(browser->ExecuteCommand(CBrowser::VIEW_CHECKFORNEWFILES));
     ASSERT_TRUE(clock.Fire(browser->GetSafeHwnd(), kQueuedPathsTimer));
     EXPECT_EQ(browser->GetHandledPaths(), std::vector<std::u16string>{path});
+}
+
+namespace {
+
+/// The second-monitor value under the program key, or -1 when none is written.
+long SecondMonitorValue()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return -1;
+    DWORD value = 0;
+    DWORD type = 0;
+    DWORD size = sizeof value;
+    const LONG result = RegQueryValueExW(key, u"SecondMonWnd", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS && type == REG_DWORD ? static_cast<long>(value) : -1;
+}
+
+} // namespace
+
+TEST(SecondMonitorPlacement, PicksAMonitorOtherThanTheFramesOne)
+{
+    const QRect left(0, 0, 1280, 1024);
+    const QRect right(1280, 0, 1920, 1080);
+    const QRect below(0, 1024, 1280, 1024);
+    const QRect leftOfOrigin(-1600, 0, 1600, 900);
+    struct Case {
+        const char* name;
+        std::vector<QRect> monitors;
+        QPoint frameCentre;
+        int expected;
+    };
+    const std::vector<Case> cases{
+        {"no monitor", {}, QPoint(10, 10), -1},
+        {"one monitor", {left}, QPoint(640, 512), -1},
+        {"frame on the first", {left, right}, QPoint(640, 512), 1},
+        {"frame on the second", {left, right}, QPoint(2000, 500), 0},
+        {"frame on the last of three", {left, right, below}, QPoint(600, 1500), 0},
+        {"frame on the middle of three", {left, right, below}, QPoint(2000, 500), 0},
+        {"frame centre off every monitor, nearest is the second", {left, right}, QPoint(4000, 300), 0},
+        {"frame centre off every monitor, nearest is the first", {left, right}, QPoint(-50, 300), 1},
+        {"monitor left of the origin", {left, leftOfOrigin}, QPoint(-800, 450), 0},
+        {"frame straddling, centre on the first", {left, right}, QPoint(1279, 100), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(OtherMonitorIndex(c.monitors, c.frameCentre), c.expected);
+    }
+}
+
+TEST_F(BrowserViewCommands, SecondMonitorIsOffWithOneMonitor)
+{
+    if (QGuiApplication::screens().size() != 1)
+        GTEST_SKIP() << "needs a single monitor";
+    CSecondMonitorBar* window = *browser->GetSecondMonitorBarSlot();
+    ASSERT_NE(window, nullptr);
+    const CommandState state = StateOf(*browser, CBrowser::VIEW_SECONDMONITOR);
+    EXPECT_FALSE(state.enabled);
+    EXPECT_EQ(state.check, 0);
+    EXPECT_FALSE(browser->ExecuteCommand(CBrowser::VIEW_SECONDMONITOR));
+    EXPECT_FALSE(window->IsWindowVisible());
+}
+
+TEST_F(BrowserViewCommands, SecondMonitorTogglesItsWindowOnTheOtherMonitor)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.size() < 2)
+        GTEST_SKIP() << "needs two monitors, has " << screens.size();
+    CSecondMonitorBar* window = *browser->GetSecondMonitorBarSlot();
+    ASSERT_NE(window, nullptr);
+    browser->move(screens[0]->geometry().topLeft() + QPoint(20, 20));
+    ProcessEvents();
+
+    ASSERT_TRUE(StateOf(*browser, CBrowser::VIEW_SECONDMONITOR).enabled);
+    EXPECT_EQ(StateOf(*browser, CBrowser::VIEW_SECONDMONITOR).check, 0);
+    ASSERT_TRUE(browser->ExecuteCommand(CBrowser::VIEW_SECONDMONITOR));
+    ProcessEvents();
+    EXPECT_TRUE(window->IsWindowVisible());
+    EXPECT_EQ(StateOf(*browser, CBrowser::VIEW_SECONDMONITOR).check, 1);
+    EXPECT_EQ(SecondMonitorValue(), 1);
+    EXPECT_TRUE(screens[1]->geometry().contains(window->GetWindow()->geometry().center()))
+        << "the window goes to the monitor the frame is not on";
+
+    ASSERT_TRUE(browser->ExecuteCommand(CBrowser::VIEW_SECONDMONITOR));
+    EXPECT_FALSE(window->IsWindowVisible());
+    EXPECT_EQ(StateOf(*browser, CBrowser::VIEW_SECONDMONITOR).check, 0);
+    EXPECT_EQ(SecondMonitorValue(), 0);
 }
