@@ -653,7 +653,21 @@ int CDataManager::OnEntryRenamed(const DirEntryRefCountPtr& entry, const std::u1
                                  const std::u16string& /*newName*/, const std::u16string& newPath, int /*value*/,
                                  bool notify)
 {
+    // The row is found under the old name, so its id is taken before the entry takes the new path;
+    // a file renamed in its folder keeps its row (rating, label, keywords, thumbnail) under the new name.
+    std::int64_t assetId = 0;
+    const std::size_t oldSlash = oldPath.find_last_of(u'/');
+    const std::size_t newSlash = newPath.find_last_of(u'/');
+    const bool sameFolder = oldSlash != std::u16string::npos && newSlash != std::u16string::npos &&
+                            oldPath.compare(0, oldSlash, newPath, 0, newSlash) == 0;
+    if (sameFolder && newSlash + 1 < newPath.size() && !entry.IsNull() && !entry->IsShortcut() &&
+        !entry->IsFolder(0) && GetCatalogGateway() != nullptr)
+        assetId = entry->GetAssetID(1);
     m_roots.OnPathRenamed(oldPath, newPath);
+    if (assetId > 0) {
+        if (CCatalogAccess* gateway = GetCatalogGateway())
+            gateway->RenameAsset(assetId, newPath.substr(newSlash + 1));
+    }
     if (notify && DmApp().BroadcastEntriesChanged) {
         CDirRefTable changed;
         if (!entry.IsNull())

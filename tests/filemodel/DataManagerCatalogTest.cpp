@@ -16,6 +16,7 @@
 #include "filemodel/data/AssetMetadataEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/data/DataCallbacks.h"
+#include "imageio/CFileOperation.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataValue.h"
 #include "platform/base/FileAttributes.h"
@@ -192,6 +193,79 @@ TEST_F(DataManagerCatalogTest, ACopiedFileTakesTheSourcesCatalogueRow)
     EXPECT_NE(copyId, m_a);
     CDBAssetRec row;
     EXPECT_EQ(m_gateway->GetAssetRecord(m_a, row), 513) << "the source keeps its row";
+}
+
+TEST_F(DataManagerCatalogTest, ARenamedFileKeepsItsCatalogueRowAtTheNextStart)
+{
+    WriteFile(m_dir.path() / "volume" / "2024" / "c.jpg", "c");
+    {
+        DirEntryRefCountPtr rated = m_manager->GetDirEntryFromPath(FileOf("a.jpg"), {});
+        ASSERT_FALSE(rated.IsNull());
+        ASSERT_EQ(rated->GetAssetID(1), m_a);
+        ASSERT_TRUE(rated->GetAsset()->SetRating(4, kUpdateStore, true));
+    }
+    // Each start reads the catalogue afresh; its entries have not looked up their rows yet.
+    const auto restart = [&] {
+        m_catalog.reset();
+        m_catalog = std::make_unique<TestCatalogVolume>(m_dir.path());
+        m_manager = &m_catalog->Manager();
+        m_gateway = m_manager->GetCatalogGateway();
+        ASSERT_NE(m_gateway, nullptr);
+    };
+    restart();
+
+    // The list's rename: one entry, its folder as the destination, the new name.
+    const auto rename = [&](const char* from, const char* to) {
+        ISaverDataManager& saver = *m_manager;
+        CFileOperation set(m_manager);
+        set.kind = FileOperationKind::Rename;
+        set.AddEntry(saver.GetDirEntryFromPath(FileOf(from)));
+        set.destination = Volume() + u"/2024";
+        set.destinationEntry = saver.GetDirEntryFromPath(set.destination);
+        set.newName = orquil::text::Utf8ToUtf16(to);
+        set.flags = CFileOperation::kConfirmExtensionChange;
+        int result = -1;
+        EXPECT_TRUE(m_manager->ExecuteOperation(set, nullptr, &result)) << from;
+        EXPECT_EQ(result, 0) << from;
+    };
+    DirEntryRefCountPtr listed = m_manager->GetDirEntryFromPath(FileOf("a.jpg"), {});
+    ASSERT_FALSE(listed.IsNull());
+    rename("a.jpg", "harbour.jpg");
+    rename("c.jpg", "d.jpg");
+    EXPECT_EQ(listed->GetPath(), FileOf("harbour.jpg"));
+    EXPECT_EQ(listed->GetAssetID(0), m_a) << "the listed entry keeps its row";
+    EXPECT_EQ(listed->GetAsset()->GetRating(kReadCatalogOnly), 4);
+    listed = {};
+    restart();
+
+    struct Case {
+        const char* name;
+        bool catalogued;
+        std::int64_t assetId;
+    };
+    const Case cases[] = {
+        {"harbour.jpg", true, m_a},
+        {"a.jpg", false, 0},
+        {"b.jpg", true, m_b},
+        {"c.jpg", false, 0},
+        {"d.jpg", false, 0},
+    };
+    for (const Case& c : cases) {
+        std::int64_t id = 0;
+        bool found = false;
+        ASSERT_TRUE(m_gateway->FindAssetID(m_folder.FOLDER_ID, orquil::text::Utf8ToUtf16(c.name), id, found)) << c.name;
+        EXPECT_EQ(found, c.catalogued) << c.name;
+        if (c.catalogued) {
+            EXPECT_EQ(id, c.assetId) << c.name;
+        }
+    }
+    DirEntryRefCountPtr again = m_manager->GetDirEntryFromPath(FileOf("harbour.jpg"), {});
+    ASSERT_FALSE(again.IsNull());
+    EXPECT_EQ(again->GetAssetID(1), m_a);
+    EXPECT_EQ(again->GetAsset()->GetRating(kReadCatalogOnly), 4);
+    std::vector<std::int64_t> inCategory;
+    ASSERT_TRUE(m_gateway->GetCategoryAssetJoinList(m_category, inCategory));
+    EXPECT_EQ(inCategory, std::vector<std::int64_t>{m_a}) << "its categories stay with it";
 }
 
 TEST_F(DataManagerCatalogTest, FileTypesAreFoundByExtensionOrAddedOnce)
