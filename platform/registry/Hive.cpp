@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <new>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -634,18 +636,7 @@ LONG Hive::OpenConnection(bool& corrupt)
     m_writable = sqlite3_db_readonly(m_db, "main") == 0;
 
     if (m_writable) {
-        rc = Exec("PRAGMA journal_mode = WAL");
-        if (rc == SQLITE_OK)
-            rc = Exec("PRAGMA synchronous = NORMAL");
-        if (rc == SQLITE_OK)
-            rc = Exec("BEGIN IMMEDIATE");
-        if (rc == SQLITE_OK) {
-            rc = Exec(kSchema);
-            if (rc == SQLITE_OK)
-                rc = Exec("COMMIT");
-            else
-                Exec("ROLLBACK");
-        }
+        rc = PrepareWritableLocked();
     } else {
         rc = Exec("SELECT count(*) FROM hive_key");
         if ((rc & 0xFF) == SQLITE_READONLY || (rc & 0xFF) == SQLITE_CANTOPEN) {
@@ -666,6 +657,33 @@ LONG Hive::OpenConnection(bool& corrupt)
     if (rc != SQLITE_OK)
         DebugReport("registry: cannot open hive " + path + ": " + (m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc)));
     return rc == SQLITE_OK ? ERROR_SUCCESS : ToWinError(rc);
+}
+
+int Hive::PrepareWritableLocked()
+{
+    // Two processes opening a new hive at once can each hold the shared lock the other's switch
+    // to WAL must wait out; SQLite answers SQLITE_BUSY at once there instead of calling the busy
+    // handler, as waiting would deadlock. Each attempt backs off, so one of them goes first.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        int rc = Exec("PRAGMA journal_mode = WAL");
+        if (rc == SQLITE_OK)
+            rc = Exec("PRAGMA synchronous = NORMAL");
+        if (rc == SQLITE_OK)
+            rc = Exec("BEGIN IMMEDIATE");
+        if (rc == SQLITE_OK) {
+            rc = Exec(kSchema);
+            if (rc == SQLITE_OK)
+                rc = Exec("COMMIT");
+            if (rc != SQLITE_OK)
+                Exec("ROLLBACK");
+        }
+        if ((rc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline)
+            return rc;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
 }
 
 void Hive::MoveAsideLocked()

@@ -143,6 +143,7 @@ private:
 
     LONG OpenLocked();
     LONG OpenConnection(bool& corrupt);
+    int PrepareWritableLocked();
     void CloseLocked();
     void MoveAsideLocked();
     bool ReplacedLocked();
