@@ -353,7 +353,9 @@ std::u16string CDBTableBase::GetString(const std::string& name)
         return field->Utf16();
     std::string text = field->Text();
     text.erase(text.find_last_not_of(' ') + 1);
-    return orquil::text::Utf8ToUtf16(text);
+    // Lossless, as the writer's conversion gives escaped bytes back: a file name that is not UTF-8
+    // reads back as it was stored, and so compares equal to the name it was stored under.
+    return orquil::text::Utf8ToUtf16Lossless(text);
 }
 
 int CDBTableBase::SetText(const std::string& name, const std::u16string& text)
@@ -378,7 +380,7 @@ int CDBTableBase::SetString(const std::string& name, const std::u16string& text)
 std::u16string CDBTableBase::GetMemoString(const std::string& name)
 {
     Field4* field = GetMemoField(name);
-    return field ? orquil::text::Utf8ToUtf16(field->Str()) : std::u16string();
+    return field ? orquil::text::Utf8ToUtf16Lossless(field->Str()) : std::u16string();
 }
 
 int CDBTableBase::SetMemoString(const std::string& name, const std::u16string& text)

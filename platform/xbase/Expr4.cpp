@@ -164,7 +164,9 @@ void UpperText(std::string_view s, bool lower, std::string& out)
         }
         return;
     }
-    std::u16string wide = text::Utf8ToUtf16(s);
+    // Bytes that are not UTF-8 (a name in an older 8-bit character set) stay as they are, as in
+    // the keys the tables compute from the same text.
+    std::u16string wide = text::Utf8ToUtf16Lossless(s);
     out = text::Utf16ToUtf8(lower ? text::ToLower(wide) : text::ToUpper(wide));
     if (out.size() > s.size()) {
         std::size_t cut = s.size();

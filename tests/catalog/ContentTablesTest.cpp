@@ -5,6 +5,7 @@
 #include "catalog/tables/CDBSearch.h"
 #include "catalog/tables/SeekRowByID.h"
 #include "catalog/tables/CDBTables.h"
+#include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
 #include "tests/catalog/CatalogTestSupport.h"
 
@@ -406,6 +407,23 @@ TEST_F(ContentTest, NamesAreFoundExactlyThroughTheCaseFoldedIndex)
     std::vector<std::int64_t> ids;
     ASSERT_EQ(kDBSuccess, Assets().FindAssetsByName(u"été", ids));
     EXPECT_EQ(3u, ids.size());
+}
+
+TEST_F(ContentTest, ANameThatIsNotUtf8IsFoundAgainAndReadBackAsStored)
+{
+    // A file named in an older 8-bit character set: its bytes are kept as escapes in the text, and
+    // the row must answer to the same name, or the picture gets a new row without its rating
+    // and label.
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    const std::int64_t folder = Folder(rootId, u"a");
+    const std::u16string name = orquil::text::Utf8ToUtf16Lossless("caf\xe9 \xff.jpg");
+    std::int64_t added = 0, found = 0;
+    ASSERT_EQ(kDBSuccess, AddAsset(folder, name, &added));
+    ASSERT_EQ(kDBSuccess, Assets().FindAssetByName(folder, name, found));
+    EXPECT_EQ(added, found);
+    EXPECT_EQ(name, Assets().GetString("NAME"));
+    EXPECT_EQ(kDBDuplicate, AddAsset(folder, name));
 }
 
 TEST_F(ContentTest, AStaleRecordIsRefusedAndAReplaceRefusalKeepsTheMetadata)

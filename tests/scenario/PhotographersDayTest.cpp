@@ -552,11 +552,9 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         {
             // The catalogue keeps them: the renamed picture keeps its stars.
             const std::size_t missed = answers.MissedChoices().size();
-            ExpectedToFail("ratings and labels after a restart",
-                           "what the list set in the catalogue does not come back at the next start yet", [&] {
-                               EXPECT_EQ(ShownWithFilter(answers, frame, "Rated", 10, std::chrono::seconds(10)), 10);
-                               EXPECT_EQ(ShownWithFilter(answers, frame, "Labelled", 5, std::chrono::seconds(10)), 5);
-                           });
+            // The labelled pictures include the one whose name is not UTF-8.
+            EXPECT_EQ(ShownWithFilter(answers, frame, "Rated", 10, std::chrono::seconds(10)), 10);
+            EXPECT_EQ(ShownWithFilter(answers, frame, "Labelled", 5, std::chrono::seconds(10)), 5);
             EXPECT_EQ(ShownWithFilter(answers, frame, "All", kPictures - 2), kPictures - 2);
             EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
         }
