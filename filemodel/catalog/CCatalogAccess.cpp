@@ -749,6 +749,21 @@ bool CCatalogAccess::RenameAsset(std::int64_t assetId, const std::u16string& nam
     return EditAsset(record) == kRequestSucceeded;
 }
 
+bool CCatalogAccess::MoveAsset(std::int64_t assetId, std::int64_t folderId, const std::u16string& name)
+{
+    CDBAssetRec record;
+    if (assetId == 0 || folderId <= 0 || name.empty() || GetAssetRecord(assetId, record) != kRequestSucceeded)
+        return false;
+    std::int64_t stale = 0;
+    bool found = false;
+    if (FindAssetID(folderId, name, stale, found) && found && stale != assetId && !DeleteAsset({stale}))
+        return false;
+    record.FOLDER_ID = folderId;
+    record.NAME = name;
+    record.m_setMask = assetbits::Mask(assetbits::FOLDER_ID) | assetbits::Mask(assetbits::NAME);
+    return EditAsset(record) == kRequestSucceeded;
+}
+
 bool CCatalogAccess::GetAssetIDList(std::int64_t folderId, std::vector<std::int64_t>& assetIds)
 {
     CDBIDVector ids;

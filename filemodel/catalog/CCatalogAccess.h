@@ -137,6 +137,9 @@ public:
     bool AddAsset(const std::u16string& name, std::int64_t folderId, std::int64_t& assetId, std::int64_t fileTypeId);
     /// Gives the asset a new name; true only when the catalogue took it.
     bool RenameAsset(std::int64_t assetId, const std::u16string& name);
+    /// Puts the asset's row under another folder and name, where its file was moved; a row left
+    /// there by a file the move replaced goes. True only when the catalogue took it.
+    bool MoveAsset(std::int64_t assetId, std::int64_t folderId, const std::u16string& name);
     /// The assets of a catalogue folder.
     bool GetAssetIDList(std::int64_t folderId, std::vector<std::int64_t>& assetIds);
     bool GetTaggedAssets(std::vector<std::int64_t>& assetIds);

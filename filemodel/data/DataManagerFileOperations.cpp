@@ -103,6 +103,24 @@ void CDataManager::CopyCatalogRecord(const SaverEntryPtr& source, const std::u16
 
 void CDataManager::MoveCatalogRecord(const SaverEntryPtr& source, const std::u16string& targetPath)
 {
-    if (source)
-        m_roots.OnPathRenamed(NormalizeRootPath(source->GetPath()), NormalizeRootPath(targetPath));
+    if (!source)
+        return;
+    // The row is found under the old path, so its id is taken before the entry takes the new one;
+    // a moved file keeps its row (rating, label, keywords, thumbnail) in its new folder.
+    const DirEntryRefCountPtr from = EntryOf(source);
+    std::int64_t assetId = 0;
+    if (!from.IsNull() && !from->IsShortcut() && !from->IsFolder(0) && !from->IsOutsideCatalog(0, true) &&
+        GetCatalogGateway() != nullptr)
+        assetId = from->GetAssetID(1);
+    m_roots.OnPathRenamed(NormalizeRootPath(source->GetPath()), NormalizeRootPath(targetPath));
+    if (assetId <= 0)
+        return;
+    const DirEntryRefCountPtr to = GetDirEntryFromPath(targetPath, {});
+    if (to.IsNull() || to->IsOutsideCatalog(0, true))
+        return;
+    const DirEntryRefCountPtr parent = to->GetParent();
+    std::int64_t folderId = 0;
+    CCatalogAccess* gateway = GetCatalogGateway();
+    if (!parent.IsNull() && gateway != nullptr && parent->EnsureFolderCatalogID(folderId, true) && folderId > 0)
+        gateway->MoveAsset(assetId, folderId, to->GetName());
 }

@@ -268,6 +268,83 @@ TEST_F(DataManagerCatalogTest, ARenamedFileKeepsItsCatalogueRowAtTheNextStart)
     EXPECT_EQ(inCategory, std::vector<std::int64_t>{m_a}) << "its categories stay with it";
 }
 
+TEST_F(DataManagerCatalogTest, AMovedFileKeepsItsCatalogueRowInItsNewFolderAtTheNextStart)
+{
+    // b.jpg is moved over a file of 2025 that has a row of its own: the moved row takes its place.
+    std::filesystem::create_directories(m_dir.path() / "volume" / "2025");
+    WriteFile(m_dir.path() / "volume" / "2025" / "b.jpg", "old b");
+    std::int64_t target = 0, replaced = 0;
+    {
+        DirEntryRefCountPtr folder = m_manager->GetDirEntryFromPath(Volume() + u"/2025", {});
+        ASSERT_FALSE(folder.IsNull());
+        ASSERT_TRUE(folder->EnsureFolderCatalogID(target, true));
+        ASSERT_TRUE(m_gateway->AddAsset(u"b.jpg", target, replaced, 2));
+        DirEntryRefCountPtr rated = m_manager->GetDirEntryFromPath(FileOf("a.jpg"), {});
+        ASSERT_FALSE(rated.IsNull());
+        ASSERT_EQ(rated->GetAssetID(1), m_a);
+        ASSERT_TRUE(rated->GetAsset()->SetRating(4, kUpdateStore, true));
+    }
+    const auto restart = [&] {
+        m_catalog.reset();
+        m_catalog = std::make_unique<TestCatalogVolume>(m_dir.path());
+        m_manager = &m_catalog->Manager();
+        m_gateway = m_manager->GetCatalogGateway();
+        ASSERT_NE(m_gateway, nullptr);
+    };
+    restart();
+    {
+        // The list's move of both into 2025; the user answers "replace" when the target exists.
+        ISaverDataManager& saver = *m_manager;
+        CFileOperation set(m_manager);
+        set.kind = FileOperationKind::Move;
+        set.AddEntry(saver.GetDirEntryFromPath(FileOf("a.jpg")));
+        set.AddEntry(saver.GetDirEntryFromPath(FileOf("b.jpg")));
+        set.destination = Volume() + u"/2025";
+        set.destinationEntry = saver.GetDirEntryFromPath(set.destination);
+        set.flags = CFileOperation::kSilentFlags;
+        set.progressCallback = [](FileOperationProgress* progress) -> std::int32_t {
+            return progress->state == 0 ? 1 : 2;
+        };
+        int result = -1;
+        EXPECT_TRUE(m_manager->ExecuteOperation(set, nullptr, &result));
+        EXPECT_EQ(result, 0);
+    }
+    ASSERT_TRUE(std::filesystem::exists(m_dir.path() / "volume" / "2025" / "a.jpg"));
+    ASSERT_EQ(ReadFile(m_dir.path() / "volume" / "2025" / "b.jpg"), "b");
+    restart();
+
+    struct Case {
+        std::int64_t folder;
+        const char* name;
+        bool catalogued;
+        std::int64_t assetId;
+    };
+    const Case cases[] = {
+        {target, "a.jpg", true, m_a},
+        {target, "b.jpg", true, m_b},
+        {m_folder.FOLDER_ID, "a.jpg", false, 0},
+        {m_folder.FOLDER_ID, "b.jpg", false, 0},
+    };
+    for (const Case& c : cases) {
+        std::int64_t id = 0;
+        bool found = false;
+        ASSERT_TRUE(m_gateway->FindAssetID(c.folder, orquil::text::Utf8ToUtf16(c.name), id, found)) << c.name;
+        EXPECT_EQ(found, c.catalogued) << c.folder << " " << c.name;
+        if (c.catalogued) {
+            EXPECT_EQ(id, c.assetId) << c.name;
+        }
+    }
+    CDBAssetRec row;
+    EXPECT_NE(m_gateway->GetAssetRecord(replaced, row), 513) << "the replaced file's row is gone";
+    DirEntryRefCountPtr moved = m_manager->GetDirEntryFromPath(Volume() + u"/2025/a.jpg", {});
+    ASSERT_FALSE(moved.IsNull());
+    EXPECT_EQ(moved->GetAssetID(1), m_a);
+    EXPECT_EQ(moved->GetAsset()->GetRating(kReadCatalogOnly), 4);
+    std::vector<std::int64_t> inCategory;
+    ASSERT_TRUE(m_gateway->GetCategoryAssetJoinList(m_category, inCategory));
+    EXPECT_EQ(inCategory, std::vector<std::int64_t>{m_a}) << "its categories stay with it";
+}
+
 TEST_F(DataManagerCatalogTest, FileTypesAreFoundByExtensionOrAddedOnce)
 {
     const std::int64_t jpeg = m_gateway->AddFileType(u"JPEG image", u"JPG;JPEG");
