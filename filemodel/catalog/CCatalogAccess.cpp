@@ -329,8 +329,16 @@ bool CCatalogAccess::RenameFolder(std::int64_t folderId, const std::u16string& n
     FolderRecord folder;
     if (name.empty() || !ReadFolderRecord(folderId, folder))
         return false;
+    const std::u16string oldName = folder.NAME;
     folder.NAME = name;
-    return WriteFolderRecord(folder);
+    if (!WriteFolderRecord(folder))
+        return false;
+    // The folder's own asset in its parent goes by the folder's name too.
+    std::int64_t pseudo = 0;
+    bool found = false;
+    if (folder.PRNT_ID > 0 && FindAssetID(folder.PRNT_ID, oldName, pseudo, found) && found)
+        RenameAsset(pseudo, name);
+    return true;
 }
 
 bool CCatalogAccess::GetFolderType(std::int64_t folderId, std::int32_t& type)

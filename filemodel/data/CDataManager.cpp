@@ -649,6 +649,21 @@ int CDataManager::OnEntryDeleted(const DirEntryRefCountPtr& entry, bool catalogF
     return 1;
 }
 
+std::int64_t CDataManager::FolderRowUnderOldName(const DirEntryRefCountPtr& entry, const std::u16string& oldName)
+{
+    // Found through its parent, which is where it was: the folder itself is no longer there by that name.
+    CCatalogAccess* gateway = GetCatalogGateway();
+    const DirEntryRefCountPtr parent = entry->GetParent();
+    std::int64_t parentId = 0;
+    FolderRecord parentRow;
+    FolderRecord row;
+    if (gateway == nullptr || parent.IsNull() || oldName.empty() || !parent->EnsureFolderCatalogID(parentId, false) ||
+        !gateway->ReadFolderRecord(parentId, parentRow) ||
+        !gateway->FindFolderRecord(parentRow.FOLD_RT_ID, parentId, oldName, false, false, row))
+        return 0;
+    return row.FOLDER_ID;
+}
+
 int CDataManager::OnEntryRenamed(const DirEntryRefCountPtr& entry, const std::u16string& oldPath,
                                  const std::u16string& /*newName*/, const std::u16string& newPath, int /*value*/,
                                  bool notify)
@@ -660,13 +675,25 @@ int CDataManager::OnEntryRenamed(const DirEntryRefCountPtr& entry, const std::u1
     const std::size_t newSlash = newPath.find_last_of(u'/');
     const bool sameFolder = oldSlash != std::u16string::npos && newSlash != std::u16string::npos &&
                             oldPath.compare(0, oldSlash, newPath, 0, newSlash) == 0;
+    // A renamed folder keeps its row too, and with it the rows of everything inside.
+    std::int64_t folderId = 0;
     if (sameFolder && newSlash + 1 < newPath.size() && !entry.IsNull() && !entry->IsShortcut() &&
-        !entry->IsFolder(0) && GetCatalogGateway() != nullptr)
-        assetId = entry->GetAssetID(1);
+        GetCatalogGateway() != nullptr) {
+        // The item is already under its new name on disk: that is where to tell a folder.
+        std::error_code error;
+        const bool folder = std::filesystem::is_directory(
+            std::filesystem::symlink_status(orquil::text::Utf16ToUtf8(newPath), error));
+        if (!folder)
+            assetId = entry->GetAssetID(1);
+        else if (!entry->IsOutsideCatalog(0, true))
+            folderId = FolderRowUnderOldName(entry, oldPath.substr(oldSlash + 1));
+    }
     m_roots.OnPathRenamed(oldPath, newPath);
-    if (assetId > 0) {
-        if (CCatalogAccess* gateway = GetCatalogGateway())
+    if (CCatalogAccess* gateway = GetCatalogGateway()) {
+        if (assetId > 0)
             gateway->RenameAsset(assetId, newPath.substr(newSlash + 1));
+        else if (folderId > 0)
+            gateway->RenameFolder(folderId, newPath.substr(newSlash + 1));
     }
     if (notify && DmApp().BroadcastEntriesChanged) {
         CDirRefTable changed;

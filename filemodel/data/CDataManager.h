@@ -243,6 +243,8 @@ public:
     void MoveCatalogRecord(const SaverEntryPtr& source, const std::u16string& targetPath) override;
 
 private:
+    /// The catalogue row of a folder just renamed on disk, found under its old name; 0 when none.
+    std::int64_t FolderRowUnderOldName(const DirEntryRefCountPtr& entry, const std::u16string& oldName);
     enum class CatalogState { Closed, Opening, Ready, Failed };
     /// Runs the opening sequence on the calling thread; 1 when the catalogue is ready.
     int OpenCatalog();

@@ -268,6 +268,57 @@ TEST_F(DataManagerCatalogTest, ARenamedFileKeepsItsCatalogueRowAtTheNextStart)
     EXPECT_EQ(inCategory, std::vector<std::int64_t>{m_a}) << "its categories stay with it";
 }
 
+TEST_F(DataManagerCatalogTest, ARenamedFolderKeepsItsRowAndItsPicturesRowsAtTheNextStart)
+{
+    {
+        DirEntryRefCountPtr rated = m_manager->GetDirEntryFromPath(FileOf("a.jpg"), {});
+        ASSERT_FALSE(rated.IsNull());
+        ASSERT_EQ(rated->GetAssetID(1), m_a);
+        ASSERT_TRUE(rated->GetAsset()->SetRating(4, kUpdateStore, true));
+    }
+    const auto restart = [&] {
+        m_catalog.reset();
+        m_catalog = std::make_unique<TestCatalogVolume>(m_dir.path());
+        m_manager = &m_catalog->Manager();
+        m_gateway = m_manager->GetCatalogGateway();
+        ASSERT_NE(m_gateway, nullptr);
+    };
+    restart();
+    {
+        ISaverDataManager& saver = *m_manager;
+        CFileOperation set(m_manager);
+        set.kind = FileOperationKind::Rename;
+        set.AddEntry(saver.GetDirEntryFromPath(Volume() + u"/2024"));
+        set.destination = Volume();
+        set.destinationEntry = saver.GetDirEntryFromPath(set.destination);
+        set.newName = u"Harbour 2024";
+        int result = -1;
+        EXPECT_TRUE(m_manager->ExecuteOperation(set, nullptr, &result));
+        EXPECT_EQ(result, 0);
+    }
+    ASSERT_TRUE(std::filesystem::exists(m_dir.path() / "volume" / "Harbour 2024" / "a.jpg"));
+    restart();
+
+    DirEntryRefCountPtr folder = m_manager->GetDirEntryFromPath(Volume() + u"/Harbour 2024", {});
+    ASSERT_FALSE(folder.IsNull());
+    std::int64_t folderId = 0;
+    ASSERT_TRUE(folder->EnsureFolderCatalogID(folderId, false));
+    EXPECT_EQ(folderId, m_folder.FOLDER_ID) << "the folder keeps its row";
+    FolderRecord row;
+    ASSERT_TRUE(m_gateway->ReadFolderRecord(m_folder.FOLDER_ID, row));
+    EXPECT_EQ(row.NAME, u"Harbour 2024");
+    std::int64_t pseudo = 0;
+    bool found = false;
+    ASSERT_TRUE(m_gateway->FindAssetID(row.PRNT_ID, u"Harbour 2024", pseudo, found));
+    EXPECT_TRUE(found) << "its asset in the parent has the new name";
+    ASSERT_TRUE(m_gateway->FindAssetID(row.PRNT_ID, u"2024", pseudo, found));
+    EXPECT_FALSE(found);
+    DirEntryRefCountPtr rated = m_manager->GetDirEntryFromPath(Volume() + u"/Harbour 2024/a.jpg", {});
+    ASSERT_FALSE(rated.IsNull());
+    EXPECT_EQ(rated->GetAssetID(1), m_a);
+    EXPECT_EQ(rated->GetAsset()->GetRating(kReadCatalogOnly), 4);
+}
+
 TEST_F(DataManagerCatalogTest, AMovedFileKeepsItsCatalogueRowInItsNewFolderAtTheNextStart)
 {
     // b.jpg is moved over a file of 2025 that has a row of its own: the moved row takes its place.
