@@ -341,6 +341,32 @@ bool CCatalogAccess::RenameFolder(std::int64_t folderId, const std::u16string& n
     return true;
 }
 
+bool CCatalogAccess::MoveFolder(std::int64_t folderId, std::int64_t parentId, const std::u16string& name)
+{
+    FolderRecord folder;
+    FolderRecord parent;
+    FolderRecord taken;
+    if (name.empty() || parentId <= 0 || parentId == folderId || !ReadFolderRecord(folderId, folder) ||
+        !ReadFolderRecord(parentId, parent) ||
+        FindFolderRecord(parent.FOLD_RT_ID, parentId, name, false, false, taken))
+        return false;
+    const std::int64_t oldParent = folder.PRNT_ID;
+    const std::u16string oldName = folder.NAME;
+    if (Requests().MoveFolderTree(&m_database, folderId, parentId) != kRequestSucceeded)
+        return false;
+    std::int64_t pseudo = 0;
+    bool found = false;
+    if (oldParent > 0 && FindAssetID(oldParent, oldName, pseudo, found) && found)
+        MoveAsset(pseudo, parentId, name);
+    if (name == oldName)
+        return true;
+    FolderRecord moved;
+    if (!ReadFolderRecord(folderId, moved))
+        return false;
+    moved.NAME = name;
+    return WriteFolderRecord(moved);
+}
+
 bool CCatalogAccess::GetFolderType(std::int64_t folderId, std::int32_t& type)
 {
     FolderRecord folder;

@@ -159,6 +159,9 @@ public:
     bool GetFolderInfoByPath(const std::u16string& path, FolderRecord& record);
     /// Renames a folder row; false when it cannot be read or written.
     bool RenameFolder(std::int64_t folderId, const std::u16string& name);
+    /// Puts a folder row, with everything below it, under another parent and name, where the folder
+    /// was moved; false when the catalogue refused or already has a folder of that name there.
+    bool MoveFolder(std::int64_t folderId, std::int64_t parentId, const std::u16string& name);
     /// FOLDR_TYPE of a folder row; type is left alone when the row cannot be read.
     bool GetFolderType(std::int64_t folderId, std::int32_t& type);
 

@@ -6,7 +6,11 @@
 #include "filemodel/data/CDataManager.h"
 #include "imageio/CFileOperation.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace orquil::datafileops {
 namespace {
@@ -107,13 +111,24 @@ void CDataManager::MoveCatalogRecord(const SaverEntryPtr& source, const std::u16
         return;
     // The row is found under the old path, so its id is taken before the entry takes the new one;
     // a moved file keeps its row (rating, label, keywords, thumbnail) in its new folder.
+    // A moved folder takes its row along, and with it the rows of everything inside.
     const DirEntryRefCountPtr from = EntryOf(source);
+    const std::u16string sourcePath = source->GetPath();
     std::int64_t assetId = 0;
-    if (!from.IsNull() && !from->IsShortcut() && !from->IsFolder(0) && !from->IsOutsideCatalog(0, true) &&
-        GetCatalogGateway() != nullptr)
-        assetId = from->GetAssetID(1);
-    m_roots.OnPathRenamed(NormalizeRootPath(source->GetPath()), NormalizeRootPath(targetPath));
-    if (assetId <= 0)
+    std::int64_t folderRow = 0;
+    if (!from.IsNull() && !from->IsShortcut() && !from->IsOutsideCatalog(0, true) && GetCatalogGateway() != nullptr) {
+        // The item is already in its new place on disk: that is where to tell a folder.
+        std::error_code error;
+        const bool folder = std::filesystem::is_directory(
+            std::filesystem::symlink_status(orquil::text::Utf16ToUtf8(targetPath), error));
+        const std::size_t slash = sourcePath.find_last_of(u'/');
+        if (!folder)
+            assetId = from->GetAssetID(1);
+        else if (slash != std::u16string::npos)
+            folderRow = FolderRowUnderOldName(from, sourcePath.substr(slash + 1));
+    }
+    m_roots.OnPathRenamed(NormalizeRootPath(sourcePath), NormalizeRootPath(targetPath));
+    if (assetId <= 0 && folderRow <= 0)
         return;
     const DirEntryRefCountPtr to = GetDirEntryFromPath(targetPath, {});
     if (to.IsNull() || to->IsOutsideCatalog(0, true))
@@ -121,6 +136,10 @@ void CDataManager::MoveCatalogRecord(const SaverEntryPtr& source, const std::u16
     const DirEntryRefCountPtr parent = to->GetParent();
     std::int64_t folderId = 0;
     CCatalogAccess* gateway = GetCatalogGateway();
-    if (!parent.IsNull() && gateway != nullptr && parent->EnsureFolderCatalogID(folderId, true) && folderId > 0)
+    if (parent.IsNull() || gateway == nullptr || !parent->EnsureFolderCatalogID(folderId, true) || folderId <= 0)
+        return;
+    if (assetId > 0)
         gateway->MoveAsset(assetId, folderId, to->GetName());
+    else
+        gateway->MoveFolder(folderRow, folderId, to->GetName());
 }

@@ -396,6 +396,56 @@ TEST_F(DataManagerCatalogTest, AMovedFileKeepsItsCatalogueRowInItsNewFolderAtThe
     EXPECT_EQ(inCategory, std::vector<std::int64_t>{m_a}) << "its categories stay with it";
 }
 
+TEST_F(DataManagerCatalogTest, AMovedFolderKeepsItsRowAndItsPicturesRowsAtTheNextStart)
+{
+    std::filesystem::create_directories(m_dir.path() / "volume" / "Archive");
+    {
+        DirEntryRefCountPtr rated = m_manager->GetDirEntryFromPath(FileOf("a.jpg"), {});
+        ASSERT_FALSE(rated.IsNull());
+        ASSERT_EQ(rated->GetAssetID(1), m_a);
+        ASSERT_TRUE(rated->GetAsset()->SetRating(4, kUpdateStore, true));
+    }
+    const auto restart = [&] {
+        m_catalog.reset();
+        m_catalog = std::make_unique<TestCatalogVolume>(m_dir.path());
+        m_manager = &m_catalog->Manager();
+        m_gateway = m_manager->GetCatalogGateway();
+        ASSERT_NE(m_gateway, nullptr);
+    };
+    restart();
+    {
+        ISaverDataManager& saver = *m_manager;
+        CFileOperation set(m_manager);
+        set.kind = FileOperationKind::Move;
+        set.AddEntry(saver.GetDirEntryFromPath(Volume() + u"/2024"));
+        set.destination = Volume() + u"/Archive";
+        set.destinationEntry = saver.GetDirEntryFromPath(set.destination);
+        set.flags = CFileOperation::kSilentFlags;
+        int result = -1;
+        EXPECT_TRUE(m_manager->ExecuteOperation(set, nullptr, &result));
+        EXPECT_EQ(result, 0);
+    }
+    ASSERT_TRUE(std::filesystem::exists(m_dir.path() / "volume" / "Archive" / "2024" / "a.jpg"));
+    restart();
+
+    DirEntryRefCountPtr archive = m_manager->GetDirEntryFromPath(Volume() + u"/Archive", {});
+    ASSERT_FALSE(archive.IsNull());
+    std::int64_t archiveId = 0;
+    ASSERT_TRUE(archive->EnsureFolderCatalogID(archiveId, false));
+    FolderRecord row;
+    ASSERT_TRUE(m_gateway->ReadFolderRecord(m_folder.FOLDER_ID, row));
+    EXPECT_EQ(row.PRNT_ID, archiveId) << "the folder's row moved with it";
+    EXPECT_EQ(row.NAME, u"2024");
+    std::int64_t pseudo = 0;
+    bool found = false;
+    ASSERT_TRUE(m_gateway->FindAssetID(archiveId, u"2024", pseudo, found));
+    EXPECT_TRUE(found) << "its asset is in its new parent";
+    DirEntryRefCountPtr rated = m_manager->GetDirEntryFromPath(Volume() + u"/Archive/2024/a.jpg", {});
+    ASSERT_FALSE(rated.IsNull());
+    EXPECT_EQ(rated->GetAssetID(1), m_a);
+    EXPECT_EQ(rated->GetAsset()->GetRating(kReadCatalogOnly), 4);
+}
+
 TEST_F(DataManagerCatalogTest, FileTypesAreFoundByExtensionOrAddedOnce)
 {
     const std::int64_t jpeg = m_gateway->AddFileType(u"JPEG image", u"JPG;JPEG");
