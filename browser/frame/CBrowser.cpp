@@ -132,6 +132,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     RegisterMetadataCommands();
     RegisterToolCommands();
     RegisterPopupMenuCommands();
+    RegisterPlugInCommands();
 }
 
 CBrowser::~CBrowser()

@@ -239,6 +239,7 @@ std::optional<BOOL> CBrowser::BuildFramePopup(QMenu* popup)
     RemoveSwitchedOffItems(popup);
     if (PopupHas(popup, SYNC_CREATESYNC))
         FillSyncRecords(popup);
+    FillPlugInMenus(popup);
     if (!ArePrivateFoldersAllowed()) {
         for (UINT command : {ID_PANE_PRIVATEFOLDERS, ID_PRIVATE_ADD, ID_PRIVATE_OPEN})
             HidePopupCommand(popup, command);
