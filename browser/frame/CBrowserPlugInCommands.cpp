@@ -348,6 +348,7 @@ void CBrowser::FillPlugInMenus(QMenu* popup)
     }
     if (FindItem(popup, kAcquireImages) && FeatureOn(kAcquireFeature))
         append(5, nullptr);
+    FillMemoryCardSyncs(popup);
 }
 
 void CBrowser::RegisterPlugInCommands()

@@ -16,6 +16,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -315,6 +316,53 @@ void CBrowser::OnEditSyncs(int mode)
     };
     synccommands::RunListDialog(
         *this, mode, [this](std::vector<CDBSyncDeviceRec>& records) { return ReadSyncRecords(records); }, deleteRecord);
+}
+
+std::vector<CBrowser::SyncRecordItem> CBrowser::CatalogueSyncRecords()
+{
+    std::vector<SyncRecordItem> items;
+    std::vector<CDBSyncDeviceRec> records;
+    if (!ReadSyncRecords(records))
+        return items;
+    for (const CDBSyncDeviceRec& record : records) {
+        SyncRecordItem item;
+        item.kind = record.IS_PUSH;
+        item.second = static_cast<std::int8_t>(record.IS_PULL);
+        item.valid = record.Rules.GetLength() > 0;
+        item.name = record.NAME;
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+void CBrowser::FillMemoryCardSyncs(QMenu* popup)
+{
+    using namespace orquil::browser::sync;
+    constexpr char kCardItemProperty[] = "orquilMemoryCardItem";
+    for (QAction* action : popup->actions()) {
+        if (action->property(kCardItemProperty).toBool()) {
+            popup->removeAction(action);
+            action->deleteLater();
+        }
+    }
+    QAction* edit = nullptr;
+    for (QAction* action : popup->actions()) {
+        if (action->property("commandId").toUInt() == ACQUIRE_EDITMEMCARDSYNC)
+            edit = action;
+    }
+    std::vector<CDBSyncDeviceRec> records;
+    if (!edit || !ReadSyncRecords(records))
+        return;
+    for (std::size_t i = 0; const CDBSyncDeviceRec* record = MemoryCardAt(records, i); ++i) {
+        if (MEMCARDSYNC_RUN_FIRST + i > MEMCARDSYNC_RUN_LAST)
+            break;
+        QString label = QString::fromStdU16String(record->NAME);
+        label.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        auto* item = new QAction(label, popup);
+        item->setProperty("commandId", static_cast<int>(MEMCARDSYNC_RUN_FIRST + i));
+        item->setProperty(kCardItemProperty, true);
+        popup->insertAction(edit, item);
+    }
 }
 
 void CBrowser::RegisterSyncCommands()

@@ -12,9 +12,16 @@
 #include "platform/window/PromptService.h"
 #include "tests/support/TestSupport.h"
 
+#include "platform/widgets/CActionCmdUI.h"
+#include "ui/bars/COrquilMenuBar.h"
+
+#include <QAction>
+#include <QMenu>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -397,6 +404,43 @@ TEST_F(BrowserSyncCommandsTest, CreatingASyncRecordsItWritesItsFileSchedulesAndR
     EXPECT_TRUE(enabled);
     ASSERT_TRUE(m_browser->UpdateCommandState(CBrowser::ACQUIRE_EDITMEMCARDSYNC, enabled));
     EXPECT_FALSE(enabled);
+}
+
+QMenu* SyncPopupHolding(QWidget* menu, UINT command)
+{
+    for (QAction* action : menu->actions()) {
+        if (QMenu* sub = action->menu()) {
+            if (QMenu* found = SyncPopupHolding(sub, command))
+                return found;
+        } else if (orquil::widgets::GetActionCommandId(action) == command) {
+            return qobject_cast<QMenu*>(menu);
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(BrowserSyncCommandsTest, TheSyncMenuListsTheRecordsUnderTheNumbersTheyRunBy)
+{
+    records = {Record(1, 0xFF, u"empty", 0), Record(1, 0xFF, u"Holidays", 1584), Record(0xFF, 0xFF, u"Card", 1676),
+               Record(1, 0xFF, u"Work && Play", 1584)};
+    QMenu* sync = SyncPopupHolding(m_browser->GetMenuAndModeBar(), CBrowser::SYNC_CREATESYNC);
+    ASSERT_NE(sync, nullptr);
+    for (int showing = 0; showing < 2; ++showing)
+        EXPECT_TRUE(m_browser->OnShowPopupMenu(sync));
+    std::map<UINT, QString> items;
+    for (QAction* action : sync->actions()) {
+        const UINT id = orquil::widgets::GetActionCommandId(action);
+        if (action->isVisible() && id >= CBrowser::SYNC_RECORD_FIRST && id <= CBrowser::MEMCARDSYNC_RUN_LAST) {
+            EXPECT_EQ(items.count(id), 0u) << id;
+            items[id] = action->text();
+        }
+    }
+    EXPECT_EQ(items, (std::map<UINT, QString>{{CBrowser::SYNC_RECORD_FIRST, QStringLiteral("Holidays")},
+                                              {CBrowser::SYNC_RECORD_FIRST + 1, QStringLiteral("Work &&&& Play")},
+                                              {CBrowser::MEMCARDSYNC_RUN_FIRST, QStringLiteral("Card")}}));
+    // Each number runs the record it shows.
+    m_browser->ExecuteCommand(CBrowser::SYNC_RECORD_FIRST + 1);
+    EXPECT_EQ(started, std::vector<std::u16string>{u"Work && Play"});
 }
 
 TEST_F(BrowserSyncCommandsTest, AMissingMemoryCardIsReported)
