@@ -368,6 +368,27 @@ TEST_F(BrowserPlugInCommandsTest, PlugInHelpWithoutAHelpEntrySaysSoAndBeyondTheL
     EXPECT_FALSE(questions[0].text.empty());
 }
 
+TEST_F(BrowserPlugInCommandsTest, TheHelpMenuHasOneSubmenuPerPlugInKindThatHasPlugIns)
+{
+    QMenu* help = PopupHolding(m_browser->GetMenuAndModeBar(), CBrowser::PI_HELP);
+    ASSERT_NE(help, nullptr);
+    for (int showing = 0; showing < 2; ++showing)
+        EXPECT_TRUE(m_browser->OnShowPopupMenu(help));
+    QStringList titles;
+    for (QAction* action : help->actions()) {
+        if (action->menu())
+            titles << action->text();
+        if (orquil::widgets::GetActionCommandId(action) == CBrowser::PI_HELP)
+            EXPECT_FALSE(action->isVisible());
+    }
+    // The test library is a pane and a command extension; neither has help, so both are empty.
+    const QStringList expected{QString::fromStdU16String(orquil::lang::LoadString(710)),
+                               QString::fromStdU16String(orquil::lang::LoadString(711))};
+    ASSERT_EQ(titles.mid(0, 2), expected);
+    EXPECT_EQ(help->actions()[0]->menu()->actions().size(), 0);
+    EXPECT_FALSE(help->actions()[0]->isEnabled());
+}
+
 TEST_F(BrowserPlugInCommandsTest, ShareOnlineFollowsRuleSAndIsInTheFileMenu)
 {
     constexpr UINT kShareOnline = 22214;
