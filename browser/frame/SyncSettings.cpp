@@ -146,6 +146,12 @@ bool WriteSyncSettingsFile(const SyncFolderSettings& settings, const std::u16str
 {
     if (CheckSyncName(name) != NameProblem::None || folder.empty())
         return false;
+    // A line break in a path would end its line and start another key.
+    for (const std::u16string& path : {FieldPath(settings.srcpath), FieldPath(settings.dstpath),
+                                       FieldPath(settings.LogFilePath)}) {
+        if (path.find_first_of(u"\r\n") != std::u16string::npos)
+            return false;
+    }
     const std::vector<std::u16string> lines{
         u"ConflictResult=" + Decimal(settings.ConflictResult),
         u"srcpath=" + FieldPath(settings.srcpath),

@@ -63,8 +63,8 @@ NameProblem CheckSyncName(const std::u16string& name);
 /// The folder of the settings files ("ZEL Systems/Sync" of the machine-wide data folder), made when
 /// missing; empty when it cannot be had.
 std::u16string SyncSettingsFolder();
-/// Writes "<name>.ini" in the folder; false when the name is refused or the file cannot be written
-/// (an existing file is then left as it was).
+/// Writes "<name>.ini" in the folder; false when the name is refused, a path holds a line break or
+/// the file cannot be written (an existing file is then left as it was).
 bool WriteSyncSettingsFile(const SyncFolderSettings& settings, const std::u16string& name,
                            const std::u16string& folder);
 

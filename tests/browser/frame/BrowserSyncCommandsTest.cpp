@@ -143,6 +143,11 @@ TEST(SyncSettingsTest, TheSettingsFileHoldsEveryKeyAndARefusedNameWritesNothing)
 
     for (const char16_t* name : {u"../outside", u"a/b", u""})
         EXPECT_FALSE(WriteSyncSettingsFile(settings, name, dir));
+    // A path with a line break would add keys of its own; the file written before stays.
+    SyncFolderSettings broken = settings;
+    ASSERT_TRUE(SetFieldPath(broken.dstpath, u"/media/x\nsyncname=other"));
+    EXPECT_FALSE(WriteSyncSettingsFile(broken, u"Card to NAS", dir));
+    EXPECT_EQ(orquil::ini::ReadString(u"Settings", u"dstpath", file), u"/media/card/DCIM/Größe");
     EXPECT_FALSE(fs::exists(folder.path().parent_path() / "outside.ini"));
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& item : fs::directory_iterator(folder.path()))
