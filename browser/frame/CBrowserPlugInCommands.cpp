@@ -280,7 +280,6 @@ void CBrowser::OnShareOnline()
     if (!plugincommands::FeatureOn(plugincommands::kShareOnlineFeature))
         return;
     // The family has no online frame to sign in and share through on this platform yet.
-    GetToolCommands();
     const std::u16string text = orquil::lang::LoadString(orquil::browser::tools::kToolUnavailableText);
     const std::u16string caption = orquil::lang::LoadString(orquil::browser::tools::kToolUnavailableCaption);
     MessageBoxW(GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
@@ -297,6 +296,7 @@ void CBrowser::FillPlugInMenus(QMenu* popup)
         // that have help, numbered by their place in the kind's list.
         help->setVisible(false);
         QAction* before = popup->actions().isEmpty() ? nullptr : popup->actions().first();
+        bool inserted = false;
         for (const HelpKind& kind : kHelpKinds) {
             std::vector<PlugIn*> plugIns = PlugInsOfKind(CommandPlugInManager(), kind.kindBit);
             if (plugIns.empty())
@@ -310,7 +310,10 @@ void CBrowser::FillPlugInMenus(QMenu* popup)
             entry->setProperty(kPlugInItemProperty, true);
             entry->setEnabled(!sub->isEmpty());
             popup->insertAction(before, entry);
+            inserted = true;
         }
+        if (inserted)
+            popup->insertAction(before, NewSeparator(popup));
     }
     const CCmdExtInfoList& commands = *GetCmdExtInfoList();
     auto append = [&](int menuKind, QAction* before) {
