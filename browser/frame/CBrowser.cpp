@@ -225,6 +225,7 @@ int CBrowser::OnCreate()
     }
     if (!m_autoOpenPlugInPanes)
         HidePlugInPanes();
+    StartShownPlugInPanes();
     AddObservers();
     if (QWidget* list = m_fileList->GetListWidget())
         list->setFocus();

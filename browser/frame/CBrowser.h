@@ -1484,6 +1484,11 @@ private:
     void OnCommandExtension(UINT id);
     void UpdateCommandExtension(CCmdUI* state);
     void OnPaneExtension(UINT id);
+    /// Starts a pane extension in its pane; false when it cannot start (the pane then hidden when
+    /// asked).
+    bool StartPlugInPane(COrquilPaneExtBar* bar, const PaneExtensionInfo& pane, bool hideOnFailure);
+    /// Makes a pane extension start when its pane first shows.
+    void StartShownPlugInPanes();
     void OnPlugInHelp(UINT id);
     void OnShareService(UINT id);
     void OnShareOnline();

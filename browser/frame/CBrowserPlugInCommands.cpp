@@ -214,21 +214,8 @@ void CBrowser::OnPaneExtension(UINT id)
     auto* bar = dynamic_cast<COrquilPaneExtBar*>(GetPane(id));
     if (!bar)
         return;
-    if (!bar->GetHostedWindow()) {
-        PX_PlugIn* plugIn = CommandPlugInManager().FindPaneExtension(row->fileName);
-        PXP_PaneStart start{};
-        start.size = sizeof start;
-        start.paneIndex = 0;
-        start.frame = GetSafeHwnd();
-        start.parentWidget = static_cast<QWidget*>(bar);
-        start.browser = static_cast<IBrowser*>(this);
-        const bool started = plugIn && plugIn->StartPane(reinterpret_cast<std::intptr_t>(&start)) == 0 && start.window;
-        if (!started) {
-            bar->hide();
-            return;
-        }
-        bar->SetHostedWindow(static_cast<QWidget*>(start.window));
-    }
+    if (!bar->GetHostedWindow() && !StartPlugInPane(bar, *row, true))
+        return;
     // A pane the user has placed (floating already) stays where it is.
     const bool keptPlacement = bar->isFloating();
     if (!orquil::text::EqualsNoCase(row->fileName, plugincommands::kSelfPlacingPane) && !keptPlacement) {
@@ -241,6 +228,39 @@ void CBrowser::OnPaneExtension(UINT id)
     bar->show();
     bar->raise();
     bar->activateWindow();
+}
+
+bool CBrowser::StartPlugInPane(COrquilPaneExtBar* bar, const PaneExtensionInfo& pane, bool hideOnFailure)
+{
+    PX_PlugIn* plugIn = CommandPlugInManager().FindPaneExtension(pane.fileName);
+    PXP_PaneStart start{};
+    start.size = sizeof start;
+    start.paneIndex = 0;
+    start.frame = GetSafeHwnd();
+    start.parentWidget = static_cast<QWidget*>(bar);
+    start.browser = static_cast<IBrowser*>(this);
+    const bool started = plugIn && plugIn->StartPane(reinterpret_cast<std::intptr_t>(&start)) == 0 && start.window;
+    if (!started) {
+        if (hideOnFailure)
+            bar->hide();
+        return false;
+    }
+    bar->SetHostedWindow(static_cast<QWidget*>(start.window));
+    return true;
+}
+
+void CBrowser::StartShownPlugInPanes()
+{
+    // A pane the restored layout (or the user) shows gets its window when it first shows.
+    for (const PaneExtensionInfo& pane : m_plugIns.panes) {
+        auto* bar = dynamic_cast<COrquilPaneExtBar*>(GetPane(pane.paneId));
+        if (!bar)
+            continue;
+        connect(bar, &QDockWidget::visibilityChanged, this, [this, bar, pane](bool visible) {
+            if (visible && !bar->GetHostedWindow())
+                StartPlugInPane(bar, pane, false);
+        });
+    }
 }
 
 void CBrowser::OnPlugInHelp(UINT id)

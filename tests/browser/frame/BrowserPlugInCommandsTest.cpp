@@ -343,7 +343,6 @@ TEST_F(BrowserPlugInCommandsTest, APaneThatFailsToStartIsHidden)
     // The library is loaded by the first call; the failure is asked of that call.
     m_plugIns.FindPaneExtension(u"XX_FakeExtensions.qxm")->Load();
     LibrarySymbol<std::atomic<int>>(Library(), "Test_FailPaneStart")->store(1);
-    bar->show();
     m_browser->ExecuteCommand(id);
     ProcessEvents();
     EXPECT_FALSE(bar->isVisible());
@@ -352,6 +351,23 @@ TEST_F(BrowserPlugInCommandsTest, APaneThatFailsToStartIsHidden)
     m_browser->ExecuteCommand(id);
     ProcessEvents();
     EXPECT_NE(bar->GetHostedWindow(), nullptr);
+}
+
+TEST_F(BrowserPlugInCommandsTest, APaneShownByTheLayoutStartsItsPlugInWhenItShows)
+{
+    auto* bar = dynamic_cast<COrquilPaneExtBar*>(m_browser->GetPane(CBrowser::PANEEXT_START));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetHostedWindow(), nullptr);
+    bar->show();
+    ProcessEvents();
+    ASSERT_NE(bar->GetHostedWindow(), nullptr);
+    EXPECT_EQ(bar->GetHostedWindow()->objectName(), QStringLiteral("FakePaneWindow"));
+    // Shown again it keeps its window.
+    QWidget* window = bar->GetHostedWindow();
+    bar->hide();
+    bar->show();
+    ProcessEvents();
+    EXPECT_EQ(bar->GetHostedWindow(), window);
 }
 
 TEST_F(BrowserPlugInCommandsTest, PlugInHelpWithoutAHelpEntrySaysSoAndBeyondTheListDoesNothing)
