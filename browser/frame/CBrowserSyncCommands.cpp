@@ -356,6 +356,13 @@ void CBrowser::FillMemoryCardSyncs(QMenu* popup)
     for (std::size_t i = 0; const CDBSyncDeviceRec* record = MemoryCardAt(records, i); ++i) {
         if (MEMCARDSYNC_RUN_FIRST + i > MEMCARDSYNC_RUN_LAST)
             break;
+        if (i == 0) {
+            // The cards stand apart from the folder synchronisations.
+            auto* separator = new QAction(popup);
+            separator->setSeparator(true);
+            separator->setProperty(kCardItemProperty, true);
+            popup->insertAction(edit, separator);
+        }
         QString label = QString::fromStdU16String(record->NAME);
         label.replace(QLatin1Char('&'), QStringLiteral("&&"));
         auto* item = new QAction(label, popup);
