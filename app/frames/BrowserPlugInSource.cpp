@@ -1,6 +1,7 @@
 #include "app/frames/BrowserPlugInSource.h"
 
 #include "app/services/ShellConstants.h"
+#include "browser/frame/CCmdExtInfoList.h"
 #include "core/CFeatureTable.h"
 #include "plugins/CX_PlugIn.h"
 #include "plugins/PX_PlugIn.h"
@@ -83,14 +84,7 @@ BrowserPlugIns BuildBrowserPlugIns(const std::vector<CommandExtensionSource>& co
 
 BrowserPlugIns CollectBrowserPlugIns(const PlugInManager& manager)
 {
-    std::vector<CommandExtensionSource> commands;
-    for (CX_PlugIn* plugIn : manager.GetCommandExtensions()) {
-        const FlatInfoCopy<CXP_CommandInfo>* info = plugIn->GetInfo();
-        if (!plugIn->IsEnabled() || !info)
-            continue;
-        commands.push_back({plugIn->GetPath(), NameText(info->Head().name, sizeof info->Head().name),
-                            static_cast<int>(info->Count())});
-    }
+    const auto featureEnabled = [](int feature) { return IsFeatureEnabled(feature) != FALSE; };
     std::vector<PaneExtensionSource> panes;
     for (PX_PlugIn* plugIn : manager.GetPaneExtensions()) {
         const PaneInfoCopy* info = plugIn->GetInfo();
@@ -98,7 +92,12 @@ BrowserPlugIns CollectBrowserPlugIns(const PlugInManager& manager)
             continue;
         panes.push_back({plugIn->GetFileName(), NameText(info->Head().name, sizeof info->Head().name)});
     }
-    return BuildBrowserPlugIns(commands, panes, [](int feature) { return IsFeatureEnabled(feature) != FALSE; });
+    BrowserPlugIns plugIns = BuildBrowserPlugIns({}, panes, featureEnabled);
+    // The commands are numbered as the frames' own command lists number them, with their own texts.
+    CCmdExtInfoList commands;
+    commands.Build(manager, featureEnabled);
+    plugIns.commands.items = CmdExtMenuItems(commands);
+    return plugIns;
 }
 
 void InstallBrowserPlugInSource(bool install)

@@ -132,6 +132,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     RegisterMetadataCommands();
     RegisterToolCommands();
     RegisterPopupMenuCommands();
+    RegisterPlugInCommands();
 }
 
 CBrowser::~CBrowser()
@@ -224,6 +225,7 @@ int CBrowser::OnCreate()
     }
     if (!m_autoOpenPlugInPanes)
         HidePlugInPanes();
+    StartShownPlugInPanes();
     AddObservers();
     if (QWidget* list = m_fileList->GetListWidget())
         list->setFocus();

@@ -31,6 +31,7 @@
 #include <vector>
 
 class CBurnBasketBar;
+class CDBSyncDeviceRec;
 class QMenu;
 class CPaneFileOperations;
 class CCalendarBar;
@@ -1422,6 +1423,86 @@ private:
 
     int m_categoryMenuMode = 0;
     std::map<UINT, std::int64_t> m_categoryCommands;
+
+    // ---- Plug-in, share and sync commands (CBrowserPlugInCommands.cpp, CBrowserSyncCommands.cpp) ----
+public:
+    static constexpr UINT PANEEXT_START = 2601;
+    static constexpr UINT PANEEXT_END = 2620;
+    static constexpr UINT IMAGE_DECODER_HELP_FIRST = 2679;
+    static constexpr UINT ARCHIVE_HELP_LAST = 2850;
+    static constexpr UINT TOOLS_PLUGINSETTINGS = 2051;
+    static constexpr UINT CREATE_PLUGIN_LOCATION = 2158;
+    static constexpr UINT FILE_SHARE_FACEBOOK = 22652;
+    static constexpr UINT FILE_SHARE_ZENFOLIO = 22655;
+    static constexpr UINT SYNC_EDITSYNC = 2543;
+    static constexpr UINT SYNC_RUN_LAST = 25999;
+    static constexpr UINT MEMCARDSYNC_RUN_FIRST = 26000;
+    static constexpr UINT MEMCARDSYNC_RUN_LAST = 26999;
+    static constexpr UINT ACQUIRE_EDITMEMCARDSYNC = 2863;
+    static constexpr UINT HELP_PLUGINS_CX = 2673;
+    static constexpr UINT HELP_PLUGINS_AM = 2678;
+    static constexpr UINT PI_HELP = 2470;
+
+    /// The commands of the command-extension plug-ins, built on first use.
+    CCmdExtInfoList* GetCmdExtInfoList() override;
+    /// The plug-in host the plug-in commands of every frame use (null: the program's); tests give
+    /// their own.
+    static void SetCommandPlugInManager(PlugInManager* manager);
+    static PlugInManager& CommandPlugInManager();
+    /// Runs the extension command bound to the identifier over the entries: whether files changed;
+    /// none when no listed plug-in offers it.
+    std::optional<bool> RunCommandExtension(UINT command, const CDirRefTable& entries);
+
+    /// What the sync commands use of the rest of the program; members left empty take the
+    /// program's own (the frame's catalogue, the settings folder, the synchronisation program).
+    struct SyncWizardResult {
+        std::u16string name;
+        std::vector<std::uint8_t> settings;
+        bool runNow = false;
+        bool schedule = false;
+        int scheduleKind = 1;
+    };
+    struct SyncServices {
+        std::function<bool(std::vector<CDBSyncDeviceRec>&)> listRecords;
+        std::function<bool(CDBSyncDeviceRec&)> addRecord;
+        std::function<bool(std::int64_t id)> deleteRecord;
+        /// The folder-sync wizard with a proposed source; none when cancelled.
+        std::function<std::optional<SyncWizardResult>(CBrowser&, const std::u16string& source)> wizard;
+        /// The list dialog in folder (1) or memory-card (0) mode: whether it was confirmed.
+        std::function<bool(CBrowser&, int mode)> listDialog;
+        std::function<std::u16string()> settingsFolder;
+        std::function<bool(const std::u16string& name)> startProgram;
+        std::function<bool(const std::u16string& name, int scheduleKind)> schedule;
+    };
+    static void SetSyncServices(SyncServices services);
+
+private:
+    void RegisterPlugInCommands();
+    void RegisterSyncCommands();
+    /// The plug-in steps of the pop-up builder: help submenus and the extension commands.
+    void FillPlugInMenus(QMenu* popup);
+    void OnCommandExtension(UINT id);
+    void UpdateCommandExtension(CCmdUI* state);
+    void OnPaneExtension(UINT id);
+    /// Starts a pane extension in its pane; false when it cannot start (the pane then hidden when
+    /// asked).
+    bool StartPlugInPane(COrquilPaneExtBar* bar, const PaneExtensionInfo& pane, bool hideOnFailure);
+    /// Makes a pane extension start when its pane first shows.
+    void StartShownPlugInPanes();
+    void OnPlugInHelp(UINT id);
+    void OnShareService(UINT id);
+    void OnShareOnline();
+    void OnCreateSync();
+    void OnRunSync(UINT id);
+    void OnRunMemoryCardSync(UINT id);
+    void OnEditSyncs(int mode);
+    bool ReadSyncRecords(std::vector<CDBSyncDeviceRec>& records);
+    bool RunFolderSync(const std::u16string& name, const std::vector<std::uint8_t>& settings);
+    /// The catalogue's synchronisation records as the sync list shows them.
+    std::vector<SyncRecordItem> CatalogueSyncRecords();
+    /// The memory-card synchronisations' numbered items, before the command that edits them.
+    void FillMemoryCardSyncs(QMenu* popup);
+    std::shared_ptr<CCmdExtInfoList> m_cmdExtInfoList;
 
     // ---- Browse and search results, frame notifications and component requests (CBrowserResults.cpp) ----
 public:

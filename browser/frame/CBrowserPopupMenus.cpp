@@ -239,6 +239,7 @@ std::optional<BOOL> CBrowser::BuildFramePopup(QMenu* popup)
     RemoveSwitchedOffItems(popup);
     if (PopupHas(popup, SYNC_CREATESYNC))
         FillSyncRecords(popup);
+    FillPlugInMenus(popup);
     if (!ArePrivateFoldersAllowed()) {
         for (UINT command : {ID_PANE_PRIVATEFOLDERS, ID_PRIVATE_ADD, ID_PRIVATE_OPEN})
             HidePopupCommand(popup, command);
@@ -480,13 +481,13 @@ void CBrowser::FillDevelopPresets(QMenu* popup)
 void CBrowser::FillSyncRecords(QMenu* popup)
 {
     RemoveDynamicItems(popup);
-    if (!ServicesSlot().syncRecords)
-        return;
+    const std::vector<SyncRecordItem> records =
+        ServicesSlot().syncRecords ? ServicesSlot().syncRecords() : CatalogueSyncRecords();
     // The records stand after the first item, newest insertion first, with one separator.
     const QList<QAction*> actions = popup->actions();
     QAction* before = actions.size() > 1 ? actions[1] : nullptr;
     UINT inserted = 0;
-    for (const SyncRecordItem& record : ServicesSlot().syncRecords()) {
+    for (const SyncRecordItem& record : records) {
         if (record.kind != 1 || record.second != -1 || !record.valid)
             continue;
         QAction* item = MakePopupItem(popup, SYNC_RECORD_FIRST + inserted, record.name);

@@ -60,7 +60,12 @@ public:
     bool RunBatchTool(BatchTool, const CDirRefTable&, ToolResults&) override { return false; }
     std::optional<bool> RunBatchWizard(const CDirRefTable&) override { return std::nullopt; }
     std::optional<bool> RunWebAlbum(const CDirRefTable&) override { return std::nullopt; }
-    std::optional<bool> RunCommandExtension(UINT, const CDirRefTable&) override { return std::nullopt; }
+    std::optional<bool> RunCommandExtension(UINT command, const CDirRefTable& entries) override
+    {
+        // The extension commands run through the frame's list of the plug-ins' commands.
+        auto* frame = dynamic_cast<CBrowser*>(m_owner);
+        return frame ? frame->RunCommandExtension(command, entries) : std::nullopt;
+    }
     bool RunUploaderManager(const CDirRefTable&) override { return false; }
     bool RunComparator(const CDirRefTable&) override { return false; }
     bool RunScreenCapture() override { return false; }

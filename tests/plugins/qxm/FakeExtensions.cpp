@@ -1,9 +1,14 @@
 // One library of two kinds: a command extension with two commands (the second of the short
-// form) and a pane extension with one pane. Neither has help; the pane sees no messages.
+// form) and a pane extension with one pane. Neither has help; the pane sees no messages. The
+// command remembers its last call and the pane makes a label, for the frame's tests.
 
+#include "qxm/common/ExtensionRecords.h"
 #include "qxm/common/FileVersionNote.h"
 #include "qxm/common/PlugInInterface.h"
 
+#include <QLabel>
+
+#include <atomic>
 #include <cstring>
 
 QXM_FILE_VERSION(1, 0, 0, 0)
@@ -21,7 +26,27 @@ Pane g_pane{sizeof(Pane), "Fake pane"};
 const void* g_panes[1] = {&g_pane};
 PXP_PlugInInfo g_paneInfo;
 
+/// Sets a field of a command over the filler, leaving the other bytes as they are.
+template <class Field> void Put(CXP_CommandInfo& command, std::size_t offset, const Field& value)
+{
+    std::memcpy(command.bytes + offset, &value, sizeof value);
+}
+
+void PutText(CXP_CommandInfo& command, std::size_t offset, const char* text)
+{
+    std::memcpy(command.bytes + offset, text, std::strlen(text) + 1);
+}
+
 } // namespace
+
+/// What the last command call was given; read by the tests through the symbols.
+QXM_EXPORT std::atomic<int> Test_InvokeCalls{0};
+QXM_EXPORT std::atomic<int> Test_LastCommandIndex{-1};
+QXM_EXPORT std::atomic<int> Test_LastEntryCount{-1};
+QXM_EXPORT char Test_LastPaths[1024] = {};
+QXM_EXPORT std::atomic<int> Test_PaneStarts{0};
+/// Set by a test: the next pane start fails.
+QXM_EXPORT std::atomic<int> Test_FailPaneStart{0};
 
 QXM_EXPORT std::int32_t CXP_Init(PlugInHostRecord*)
 {
@@ -35,15 +60,46 @@ QXM_EXPORT std::int32_t CXP_GetPlugInInfo(void** info)
     std::memset(g_commands, 0xAB, sizeof g_commands);
     g_commands[0].bytes[0] = 0x01; // the long form
     g_commands[1].bytes[0] = 0x00; // the short form: only 236 bytes count
+    // The first goes on the extension menu and needs a selection; the second is offered without
+    // one and goes on no menu of the bar.
+    Put(g_commands[0], offsetof(CXP_CommandFields, menuFlags), std::uint32_t{0});
+    Put(g_commands[0], offsetof(CXP_CommandFields, infoWord), std::uint32_t{0});
+    PutText(g_commands[0], offsetof(CXP_CommandFields, text), "Fake command one");
+    PutText(g_commands[0], offsetof(CXP_CommandFields, tip), "");
+    Put(g_commands[0], offsetof(CXP_CommandFields, types), std::uint16_t{0});
+    Put(g_commands[1], offsetof(CXP_CommandFields, menuFlags), std::uint32_t{0x40});
+    Put(g_commands[1], offsetof(CXP_CommandFields, infoWord), std::uint32_t{1u << 10});
+    PutText(g_commands[1], offsetof(CXP_CommandFields, text), "Fake command two");
+    PutText(g_commands[1], offsetof(CXP_CommandFields, tip), "");
     g_commandInfo.itemCount = 2;
     g_commandInfo.items = g_commands;
     *info = &g_commandInfo;
     return 0;
 }
 
-QXM_EXPORT std::int32_t CXP_InvokeCommand(std::intptr_t, std::intptr_t result)
+QXM_EXPORT std::int32_t CXP_InvokeCommand(std::intptr_t request, std::intptr_t result)
 {
-    *reinterpret_cast<std::int32_t*>(result) = 42;
+    ++Test_InvokeCalls;
+    if (request == 0) {
+        *reinterpret_cast<std::int32_t*>(result) = 42;
+        return 0;
+    }
+    const auto* command = reinterpret_cast<const CXP_CommandRequest*>(request);
+    Test_LastCommandIndex = command->commandIndex;
+    Test_LastEntryCount = command->entryCount;
+    // The paths, one per line.
+    std::size_t used = 0;
+    Test_LastPaths[0] = 0;
+    for (int i = 0; i < command->entryCount && command->paths[i]; ++i) {
+        const std::size_t length = std::strlen(command->paths[i]);
+        if (used + length + 2 > sizeof Test_LastPaths)
+            break;
+        std::memcpy(Test_LastPaths + used, command->paths[i], length);
+        used += length;
+        Test_LastPaths[used++] = '\n';
+        Test_LastPaths[used] = 0;
+    }
+    *reinterpret_cast<std::int32_t*>(result) = 0;
     return 0;
 }
 
@@ -63,7 +119,16 @@ QXM_EXPORT std::int32_t PXP_GetPlugInInfo(void** info)
     return 0;
 }
 
-QXM_EXPORT std::int32_t PXP_StartPane(std::intptr_t)
+QXM_EXPORT std::int32_t PXP_StartPane(std::intptr_t record)
 {
+    if (record == 0)
+        return 0;
+    auto* start = reinterpret_cast<PXP_PaneStart*>(record);
+    if (Test_FailPaneStart.exchange(0) != 0)
+        return -1;
+    ++Test_PaneStarts;
+    auto* label = new QLabel(QString::fromLatin1("Fake pane"), static_cast<QWidget*>(start->parentWidget));
+    label->setObjectName(QString::fromLatin1("FakePaneWindow"));
+    start->window = label;
     return 0;
 }
