@@ -2,50 +2,20 @@
 
 #include <new>
 
-// The first reader takes the write lock for the group of readers; the last one gives it back.
 class CIndexedTupleTable::ReadLock {
 public:
-    explicit ReadLock(CIndexedTupleTable& table) : m_table(table)
-    {
-        m_table.m_readerCountLock.Wait();
-        if (++m_table.m_readerCount == 1) {
-            m_table.m_readerCountLock.Signal();
-            m_table.m_writeLock.Wait();
-            m_table.m_readerCountLock.Wait();
-        }
-        m_table.m_readerCountLock.Signal();
-    }
-    ~ReadLock()
-    {
-        m_table.m_readerCountLock.Wait();
-        if (--m_table.m_readerCount == 0)
-            m_table.m_writeLock.Signal();
-        m_table.m_readerCountLock.Signal();
-    }
-    ReadLock(const ReadLock&) = delete;
-    ReadLock& operator=(const ReadLock&) = delete;
+    explicit ReadLock(CIndexedTupleTable& table) : m_lock(table.m_lock) {}
 
 private:
-    CIndexedTupleTable& m_table;
+    std::shared_lock<std::shared_mutex> m_lock;
 };
 
 class CIndexedTupleTable::WriteLock {
 public:
-    explicit WriteLock(CIndexedTupleTable& table) : m_table(table)
-    {
-        m_table.m_writeLock.Wait();
-        m_table.m_readerCountLock.Wait();
-    }
-    ~WriteLock()
-    {
-        m_table.m_readerCountLock.Signal();
-        m_table.m_writeLock.Signal();
-    }
-    WriteLock(const WriteLock&) = delete;
-    WriteLock& operator=(const WriteLock&) = delete;
+    explicit WriteLock(CIndexedTupleTable& table) : m_lock(table.m_lock) {}
 
 private:
-    CIndexedTupleTable& m_table;
+    std::unique_lock<std::shared_mutex> m_lock;
 };
 
 CIndexedTupleTable::CIndexedTupleTable(std::uint32_t columnCount, std::uint32_t bucketCount)
@@ -54,8 +24,6 @@ CIndexedTupleTable::CIndexedTupleTable(std::uint32_t columnCount, std::uint32_t 
     m_indexes.reserve(m_columnCount);
     for (std::uint32_t c = 0; c < m_columnCount; ++c)
         m_indexes.emplace_back(new PointerList[m_bucketCount]);
-    m_readerCountLock.Signal();
-    m_writeLock.Signal();
 }
 
 CIndexedTupleTable::~CIndexedTupleTable()

@@ -3,11 +3,11 @@
 // (readers share the table; a writer waits until no reader is inside).
 
 #include "core/PointerList.h"
-#include "core/Semaphore.h"
 #include "core/Tuple.h"
 
 #include <cstdint>
 #include <memory>
+#include <shared_mutex>
 #include <vector>
 
 class CIndexedTupleTable {
@@ -70,7 +70,6 @@ private:
     std::uint32_t m_bucketCount;
     std::vector<std::unique_ptr<PointerList[]>> m_indexes;
     PointerList m_rows;
-    std::int32_t m_readerCount = 0;
-    Semaphore m_readerCountLock{0, 1};
-    Semaphore m_writeLock{0, 1};
+    // Readers share the table; a writer has it alone.
+    std::shared_mutex m_lock;
 };
