@@ -5,6 +5,7 @@
 #include "app/services/IShellDataManager.h"
 #include "browser/CFileListController.h"
 #include "browser/frame/CFramePaneBar.h"
+#include "browser/frame/CTaskPaneBar.h"
 #include "browser/frame/IBrowserFrameHost.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
