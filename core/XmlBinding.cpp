@@ -190,7 +190,7 @@ bool xmlBContext<T>::ExpectChar(char16_t unit)
 {
     if (AcceptChar(unit))
         return true;
-    RecordError(u"Char expected: " + std::u16string(1, unit) + u"\n");
+    RecordError(EndsWithin(1) ? std::u16string(u"Unexpected end of file") : u"Char expected: " + std::u16string(1, unit) + u"\n");
     return false;
 }
 
@@ -199,6 +199,8 @@ bool xmlBContext<T>::ExpectString2(char16_t a, char16_t b)
 {
     if (Match2(a, b))
         return true;
+    if (EndsWithin(2))
+        RecordError(u"Unexpected end of file");
     RecordError(u"String expected: " + std::u16string{a, b} + u"\n");
     return false;
 }
@@ -208,6 +210,8 @@ bool xmlBContext<T>::ExpectString3(char16_t a, char16_t b, char16_t c)
 {
     if (Match3(a, b, c))
         return true;
+    if (EndsWithin(3))
+        RecordError(u"Unexpected end of file");
     RecordError(u"String expected: " + std::u16string{a, b, c} + u"\n");
     return false;
 }
@@ -217,8 +221,17 @@ bool xmlBContext<T>::ExpectString(std::u16string_view text)
 {
     if (Match(text))
         return true;
+    if (EndsWithin(static_cast<std::int32_t>(text.size())))
+        RecordError(u"Unexpected end of file");
     RecordError(u"String expected: " + std::u16string(text) + u"\n");
     return false;
+}
+
+template <class T>
+bool xmlBContext<T>::EndsWithin(std::int32_t units)
+{
+    // What was expected runs past the end of the data: the file was cut short.
+    return units > 0 && !HasData(m_position + units - 1);
 }
 
 template <class T>
@@ -318,6 +331,7 @@ std::int32_t xmlBContext<T>::ReadInt()
 {
     if (m_errorFlag)
         return 0;
+    const std::int32_t start = GetPosition();
     bool negative = false;
     if (Current() == u'-' || Current() == u'+') {
         negative = Current() == u'-';
@@ -331,6 +345,8 @@ std::int32_t xmlBContext<T>::ReadInt()
     }
     if (negative)
         value = 0u - value;
+    if (!HasData(start))
+        RecordError(u"Value too long");
     return static_cast<std::int32_t>(value);
 }
 
@@ -339,6 +355,7 @@ double xmlBContext<T>::ReadDouble()
 {
     if (m_errorFlag)
         return 0;
+    const std::int32_t start = GetPosition();
     bool negative = false;
     if (Current() == u'-' || Current() == u'+') {
         negative = Current() == u'-';
@@ -367,6 +384,8 @@ double xmlBContext<T>::ReadDouble()
         for (; exponent < 0 && value != 0; ++exponent)
             value /= 10;
     }
+    if (!HasData(start))
+        RecordError(u"Value too long");
     return negative ? -value : value;
 }
 

@@ -141,6 +141,8 @@ public:
 
 protected:
     void ClearError();
+    /// Whether the data ends within the next units (an expected text then meets the end of file).
+    bool EndsWithin(std::int32_t units);
 
     std::int32_t m_errorPosition = -1;
     std::int32_t m_errorFlag = 0;
