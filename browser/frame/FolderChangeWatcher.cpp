@@ -11,6 +11,7 @@
 
 struct FolderChangeWatcher::FolderWatch {
     std::u16string path;
+    HANDLE notification = INVALID_HANDLE_VALUE;
     HANDLE stop = nullptr;
     HANDLE finished = nullptr;
     HWND window = nullptr;
@@ -96,8 +97,16 @@ void FolderChangeWatcher::StartWatching(const std::vector<std::u16string>& paths
             StopLocked(*running->second);
             m_active.erase(running);
         }
+        // Armed before the worker runs, so that no change after the start goes unseen; a folder
+        // that cannot be watched gets no worker and no entry.
+        HANDLE notification = FindFirstChangeNotificationW(path.c_str(), FALSE, kWatchedChanges);
+        if (notification == INVALID_HANDLE_VALUE) {
+            LeaveCriticalSection(&m_lock);
+            continue;
+        }
         auto watch = std::make_unique<FolderWatch>();
         watch->path = path;
+        watch->notification = notification;
         watch->stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         watch->finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         watch->window = window;
@@ -105,6 +114,7 @@ void FolderChangeWatcher::StartWatching(const std::vector<std::u16string>& paths
         HANDLE finished = watch->finished;
         const DWORD id = watch->stop && watch->finished ? ThreadLib::CreateThread(&WatchFolder, watch.get()) : 0;
         if (id == 0) {
+            FindCloseChangeNotification(notification);
             if (watch->stop)
                 CloseHandle(watch->stop);
             if (watch->finished)
@@ -204,13 +214,7 @@ DWORD FolderChangeWatcher::WatchFolder(void* data)
             owner.m_active.erase(entry);
         LeaveCriticalSection(&owner.m_lock);
     };
-    HANDLE notification = FindFirstChangeNotificationW(watch->path.c_str(), FALSE, kWatchedChanges);
-    if (notification == INVALID_HANDLE_VALUE) {
-        forgetOwnEntry();
-        CloseHandle(watch->stop);
-        SetEvent(watch->finished);
-        return static_cast<DWORD>(-1);
-    }
+    const HANDLE notification = watch->notification;
     const HANDLE handles[2] = {watch->stop, notification};
     for (;;) {
         if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) != WAIT_OBJECT_0 + 1)

@@ -2,6 +2,8 @@
 // own end and a lost event queue, and the calls' errors.
 #include "platform/kernel/ChangeNotification.h"
 
+#include "platform/base/LastError.h"
+#include "platform/base/WinError.h"
 #include "platform/kernel/Synch.h"
 #include "tests/support/TestSupport.h"
 
