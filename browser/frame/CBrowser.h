@@ -763,6 +763,17 @@ public:
         enum class Category { Locked, LockedCanAddSubCategories, Normal, Special } category = Category::Locked;
     };
     static TaskPaneSelection SummariseSelection(const CDirRefTable& selected);
+    /// The three questions the category tree answers of its drop-highlighted, else selected, item.
+    class TaskPaneCategoryQueries {
+    public:
+        virtual ~TaskPaneCategoryQueries() = default;
+        virtual bool IsImageWellSelected() const = 0;
+        virtual bool IsNormalCategorySelected() const = 0;
+        virtual bool CanAddSubCategories() const = 0;
+    };
+    /// The category tree's item as the task pane tells them apart: an image well before an
+    /// ordinary category before one that takes sub-categories.
+    static TaskPaneSelection::Category CategoryOf(const TaskPaneCategoryQueries& tree);
     /// The context (0-60) of the pane; -1 keeps the task pane's context.
     static int ChooseTaskPaneContext(int pane, const TaskPaneSelection& selection);
     /// Timer 9: the task pane shows the context of the pane that had the focus last.
