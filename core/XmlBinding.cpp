@@ -148,8 +148,7 @@ void xmlBFileBuffer::WriteChar(char16_t unit)
 
 // ---- The error record and the primitives ----
 
-template <class T>
-void xmlBContext<T>::RecordError(std::u16string_view message)
+template <class T> void xmlBContext<T>::RecordError(std::u16string_view message)
 {
     if (m_errorFlag)
         return;
@@ -160,23 +159,20 @@ void xmlBContext<T>::RecordError(std::u16string_view message)
     m_errorFlag = 1;
 }
 
-template <class T>
-void xmlBContext<T>::ClearError()
+template <class T> void xmlBContext<T>::ClearError()
 {
     m_errorFlag = 0;
     m_errorPosition = -1;
     m_errorMessage[0] = 0;
 }
 
-template <class T>
-void xmlBContext<T>::Advance()
+template <class T> void xmlBContext<T>::Advance()
 {
     if (!HasData(m_position))
         RecordError(u"Unexpected end of file");
 }
 
-template <class T>
-bool xmlBContext<T>::AcceptChar(char16_t unit)
+template <class T> bool xmlBContext<T>::AcceptChar(char16_t unit)
 {
     if (Current() != unit)
         return false;
@@ -185,17 +181,16 @@ bool xmlBContext<T>::AcceptChar(char16_t unit)
     return true;
 }
 
-template <class T>
-bool xmlBContext<T>::ExpectChar(char16_t unit)
+template <class T> bool xmlBContext<T>::ExpectChar(char16_t unit)
 {
     if (AcceptChar(unit))
         return true;
-    RecordError(EndsWithin(1) ? std::u16string(u"Unexpected end of file") : u"Char expected: " + std::u16string(1, unit) + u"\n");
+    RecordError(EndsWithin(1) ? std::u16string(u"Unexpected end of file")
+                              : u"Char expected: " + std::u16string(1, unit) + u"\n");
     return false;
 }
 
-template <class T>
-bool xmlBContext<T>::ExpectString2(char16_t a, char16_t b)
+template <class T> bool xmlBContext<T>::ExpectString2(char16_t a, char16_t b)
 {
     if (Match2(a, b))
         return true;
@@ -205,8 +200,7 @@ bool xmlBContext<T>::ExpectString2(char16_t a, char16_t b)
     return false;
 }
 
-template <class T>
-bool xmlBContext<T>::ExpectString3(char16_t a, char16_t b, char16_t c)
+template <class T> bool xmlBContext<T>::ExpectString3(char16_t a, char16_t b, char16_t c)
 {
     if (Match3(a, b, c))
         return true;
@@ -216,8 +210,7 @@ bool xmlBContext<T>::ExpectString3(char16_t a, char16_t b, char16_t c)
     return false;
 }
 
-template <class T>
-bool xmlBContext<T>::ExpectString(std::u16string_view text)
+template <class T> bool xmlBContext<T>::ExpectString(std::u16string_view text)
 {
     if (Match(text))
         return true;
@@ -227,15 +220,13 @@ bool xmlBContext<T>::ExpectString(std::u16string_view text)
     return false;
 }
 
-template <class T>
-bool xmlBContext<T>::EndsWithin(std::int32_t units)
+template <class T> bool xmlBContext<T>::EndsWithin(std::int32_t units)
 {
     // What was expected runs past the end of the data: the file was cut short.
     return units > 0 && !HasData(m_position + units - 1);
 }
 
-template <class T>
-bool xmlBContext<T>::MatchTag(std::u16string_view tag)
+template <class T> bool xmlBContext<T>::MatchTag(std::u16string_view tag)
 {
     const std::int32_t start = GetPosition();
     if (!Match(tag))
@@ -247,15 +238,13 @@ bool xmlBContext<T>::MatchTag(std::u16string_view tag)
     return false;
 }
 
-template <class T>
-bool xmlBContext<T>::IsNameChar()
+template <class T> bool xmlBContext<T>::IsNameChar()
 {
     const char16_t unit = Current();
     return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') || (unit >= u'0' && unit <= u'9');
 }
 
-template <class T>
-void xmlBContext<T>::SkipBlanks()
+template <class T> void xmlBContext<T>::SkipBlanks()
 {
     for (;;) {
         if (m_errorFlag)
@@ -295,8 +284,7 @@ void xmlBContext<T>::SkipBlanks()
     }
 }
 
-template <class T>
-char16_t xmlBContext<T>::ReadQuote()
+template <class T> char16_t xmlBContext<T>::ReadQuote()
 {
     const char16_t unit = Current();
     if (unit == u'\'' || unit == u'"') {
@@ -308,8 +296,7 @@ char16_t xmlBContext<T>::ReadQuote()
     return u' ';
 }
 
-template <class T>
-T xmlBContext<T>::ReadAttributeValue(std::int32_t maximum, char16_t quote)
+template <class T> T xmlBContext<T>::ReadAttributeValue(std::int32_t maximum, char16_t quote)
 {
     const std::int32_t start = GetPosition();
     while (HasData(GetPosition()) && Current() != quote) {
@@ -319,15 +306,14 @@ T xmlBContext<T>::ReadAttributeValue(std::int32_t maximum, char16_t quote)
     const std::int32_t length = GetPosition() - start;
     T value = Extract(start, length);
     if (maximum > 0 && length > maximum) {
-        const std::string text = "Maximum attribute length exceeded:  " + std::to_string(length) + " > " +
-                                 std::to_string(maximum) + "\n";
+        const std::string text =
+            "Maximum attribute length exceeded:  " + std::to_string(length) + " > " + std::to_string(maximum) + "\n";
         RecordError(Ascii(text.c_str()));
     }
     return value;
 }
 
-template <class T>
-std::int32_t xmlBContext<T>::ReadInt()
+template <class T> std::int32_t xmlBContext<T>::ReadInt()
 {
     if (m_errorFlag)
         return 0;
@@ -350,8 +336,7 @@ std::int32_t xmlBContext<T>::ReadInt()
     return static_cast<std::int32_t>(value);
 }
 
-template <class T>
-double xmlBContext<T>::ReadDouble()
+template <class T> double xmlBContext<T>::ReadDouble()
 {
     if (m_errorFlag)
         return 0;
@@ -389,8 +374,7 @@ double xmlBContext<T>::ReadDouble()
     return negative ? -value : value;
 }
 
-template <class T>
-bool xmlBContext<T>::ReadBoolean()
+template <class T> bool xmlBContext<T>::ReadBoolean()
 {
     const char16_t first = Current();
     Next();
@@ -466,8 +450,7 @@ bool xmlBContext<T>::ReadBoolean()
     }
 }
 
-template <class T>
-char16_t xmlBContext<T>::ReadEntity()
+template <class T> char16_t xmlBContext<T>::ReadEntity()
 {
     const char16_t first = Current();
     Next();
@@ -494,8 +477,7 @@ char16_t xmlBContext<T>::ReadEntity()
     }
 }
 
-template <class T>
-std::optional<T> xmlBContext<T>::ReadText()
+template <class T> std::optional<T> xmlBContext<T>::ReadText()
 {
     T text;
     const std::int32_t start = GetPosition();
@@ -543,30 +525,26 @@ std::optional<T> xmlBContext<T>::ReadText()
 
 // ---- The paged file reader ----
 
-template <class T>
-xmlBFileContext<T>::~xmlBFileContext()
+template <class T> xmlBFileContext<T>::~xmlBFileContext()
 {
     CloseStream();
 }
 
-template <class T>
-void xmlBFileContext<T>::CloseStream()
+template <class T> void xmlBFileContext<T>::CloseStream()
 {
     if (m_stream)
         std::fclose(m_stream);
     m_stream = nullptr;
 }
 
-template <class T>
-void xmlBFileContext<T>::Reset()
+template <class T> void xmlBFileContext<T>::Reset()
 {
     this->m_position = 0;
     m_base = 0;
     this->ClearError();
 }
 
-template <class T>
-void xmlBFileContext<T>::Fill(xmlBPage& page)
+template <class T> void xmlBFileContext<T>::Fill(xmlBPage& page)
 {
     std::memset(page.units, 0, sizeof page.units);
     page.count = 0;
@@ -594,8 +572,7 @@ void xmlBFileContext<T>::Fill(xmlBPage& page)
         CloseStream();
 }
 
-template <class T>
-bool xmlBFileContext<T>::OpenStream(std::FILE* stream)
+template <class T> bool xmlBFileContext<T>::OpenStream(std::FILE* stream)
 {
     CloseStream();
     Reset();
@@ -610,8 +587,7 @@ bool xmlBFileContext<T>::OpenStream(std::FILE* stream)
     return true;
 }
 
-template <class T>
-bool xmlBFileContext<T>::Open(const std::u16string& path)
+template <class T> bool xmlBFileContext<T>::Open(const std::u16string& path)
 {
     CloseStream();
     Reset();
@@ -624,8 +600,7 @@ bool xmlBFileContext<T>::Open(const std::u16string& path)
     return OpenStream(stream);
 }
 
-template <class T>
-bool xmlBFileContext<T>::MoveWindow()
+template <class T> bool xmlBFileContext<T>::MoveWindow()
 {
     if (!m_pages[2] || m_pages[2]->endOfFile || m_base > INT32_MAX - 4 * xmlBPage::kUnits)
         return false;
@@ -638,8 +613,7 @@ bool xmlBFileContext<T>::MoveWindow()
     return true;
 }
 
-template <class T>
-char16_t xmlBFileContext<T>::CharAt(std::int32_t position)
+template <class T> char16_t xmlBFileContext<T>::CharAt(std::int32_t position)
 {
     if (!m_pages[0] || position < m_base)
         return 0;
@@ -651,8 +625,7 @@ char16_t xmlBFileContext<T>::CharAt(std::int32_t position)
     return offset < m_pages[page]->count ? m_pages[page]->units[offset] : 0;
 }
 
-template <class T>
-bool xmlBFileContext<T>::HasData(std::int32_t position)
+template <class T> bool xmlBFileContext<T>::HasData(std::int32_t position)
 {
     if (!m_pages[0] || position < m_base)
         return false;
@@ -662,16 +635,14 @@ bool xmlBFileContext<T>::HasData(std::int32_t position)
     return (position - m_base) % xmlBPage::kUnits < m_pages[page]->count;
 }
 
-template <class T>
-void xmlBFileContext<T>::Advance()
+template <class T> void xmlBFileContext<T>::Advance()
 {
     if (m_pages[0] && (this->m_position - m_base) / xmlBPage::kUnits >= 3)
         MoveWindow();
     xmlBContext<T>::Advance();
 }
 
-template <class T>
-void xmlBFileContext<T>::SkipTo(char16_t unit)
+template <class T> void xmlBFileContext<T>::SkipTo(char16_t unit)
 {
     while (Current() != unit && HasData(this->m_position)) {
         Next();
@@ -680,8 +651,7 @@ void xmlBFileContext<T>::SkipTo(char16_t unit)
     Advance();
 }
 
-template <class T>
-bool xmlBFileContext<T>::Match2(char16_t a, char16_t b)
+template <class T> bool xmlBFileContext<T>::Match2(char16_t a, char16_t b)
 {
     const std::int32_t at = this->m_position;
     if (CharAt(at) != a || CharAt(at + 1) != b)
@@ -690,8 +660,7 @@ bool xmlBFileContext<T>::Match2(char16_t a, char16_t b)
     return true;
 }
 
-template <class T>
-bool xmlBFileContext<T>::Match3(char16_t a, char16_t b, char16_t c)
+template <class T> bool xmlBFileContext<T>::Match3(char16_t a, char16_t b, char16_t c)
 {
     const std::int32_t at = this->m_position;
     if (CharAt(at) != a || CharAt(at + 1) != b || CharAt(at + 2) != c)
@@ -700,8 +669,7 @@ bool xmlBFileContext<T>::Match3(char16_t a, char16_t b, char16_t c)
     return true;
 }
 
-template <class T>
-bool xmlBFileContext<T>::Match(std::u16string_view text)
+template <class T> bool xmlBFileContext<T>::Match(std::u16string_view text)
 {
     const std::int32_t start = this->m_position;
     for (char16_t unit : text) {
@@ -714,8 +682,7 @@ bool xmlBFileContext<T>::Match(std::u16string_view text)
     return true;
 }
 
-template <class T>
-T xmlBFileContext<T>::Extract(std::int32_t start, std::int32_t length)
+template <class T> T xmlBFileContext<T>::Extract(std::int32_t start, std::int32_t length)
 {
     T out;
     if (length <= 0)
@@ -731,8 +698,7 @@ T xmlBFileContext<T>::Extract(std::int32_t start, std::int32_t length)
     return out;
 }
 
-template <class T>
-void xmlBFileContext<T>::WriteRaw(std::u16string_view text)
+template <class T> void xmlBFileContext<T>::WriteRaw(std::u16string_view text)
 {
     if (m_stream)
         xmlBFileBuffer(m_stream).WriteString(text);

@@ -83,8 +83,7 @@ struct xmlBPage {
 
 /// The input with its error record. The first error recorded wins; every reading step returns at
 /// its next test of the flag.
-template <class T>
-class xmlBContext {
+template <class T> class xmlBContext {
 public:
     static constexpr std::size_t kMessageUnits = 256;
 
@@ -151,8 +150,7 @@ protected:
 };
 
 /// Reads a file through a sliding window of three pages.
-template <class T>
-class xmlBFileContext : public xmlBContext<T> {
+template <class T> class xmlBFileContext : public xmlBContext<T> {
 public:
     xmlBFileContext() = default;
     xmlBFileContext(const xmlBFileContext&) = delete;

@@ -237,9 +237,8 @@ void CTaskPaneStateGroup::AddCommand(UINT commandId, const std::u16string& comma
     if (commandId != 0) {
         const std::u16string text = orquil::lang::LoadString(commandId);
         if (text.empty()) {
-            OutputDebugStringA(("CTaskPaneStateGroup::AddCommand: Unknown command ID " + std::to_string(commandId) +
-                                "\n")
-                                   .c_str());
+            OutputDebugStringA(
+                ("CTaskPaneStateGroup::AddCommand: Unknown command ID " + std::to_string(commandId) + "\n").c_str());
             return;
         }
         // "prompt\ntool tip": the tool tip is the shorter text a task shows.

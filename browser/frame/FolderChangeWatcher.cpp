@@ -210,7 +210,8 @@ DWORD FolderChangeWatcher::WatchFolder(void* data)
     // Removes the path's entry only while it is this worker's: a newer watch of the path stays.
     auto forgetOwnEntry = [&] {
         EnterCriticalSection(&owner.m_lock);
-        if (auto entry = owner.m_active.find(watch->path); entry != owner.m_active.end() && entry->second == watch.get())
+        if (auto entry = owner.m_active.find(watch->path);
+            entry != owner.m_active.end() && entry->second == watch.get())
             owner.m_active.erase(entry);
         LeaveCriticalSection(&owner.m_lock);
     };

@@ -36,8 +36,7 @@ bool OpenChild(TaskPaneContext& context, std::u16string_view name)
 }
 
 /// The end of an element read with the general pattern: blanks, ">", content, blanks, end tag.
-template <class Element>
-void ReadElementBody(Element& element, TaskPaneContext& context, std::u16string_view name)
+template <class Element> void ReadElementBody(Element& element, TaskPaneContext& context, std::u16string_view name)
 {
     context.SkipBlanks();
     if (context.HasError() || !context.ExpectChar(u'>'))
@@ -304,8 +303,7 @@ std::unique_ptr<XMLTaskPane> TaskPaneDataAcceptor_::CreateAndReadXMLTaskPane(Tas
     return context.HasError() ? nullptr : std::move(element);
 }
 
-std::unique_ptr<XMLTaskPaneState> TaskPaneDataAcceptor_::CreateAndReadXMLTaskPaneState(
-    TaskPaneContext& context) const
+std::unique_ptr<XMLTaskPaneState> TaskPaneDataAcceptor_::CreateAndReadXMLTaskPaneState(TaskPaneContext& context) const
 {
     std::unique_ptr<XMLTaskPaneState> element = m_factory->CreateXMLTaskPaneState();
     element->Read(context);

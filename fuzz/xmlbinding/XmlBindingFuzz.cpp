@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::filesystem::path& folder = orquil::fuzz::ScratchFolder("xmlbinding", true);
     const std::filesystem::path input = folder / "VantorTaskPaneStates.xml";
-    std::ofstream(input, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                   static_cast<std::streamsize>(size));
+    std::ofstream(input, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     const std::unique_ptr<XMLTaskPane> root = ReadFile(input);
     if (!root)
         return 0;

@@ -65,8 +65,8 @@ TEST_F(XmlBindingTest, NumbersAreWrittenInTheCLocaleWithTheirShortestTail)
 TEST_F(XmlBindingTest, NumbersReadWithPointOrCommaAndTheirExponent)
 {
     const std::pair<std::u16string, double> cases[] = {
-        {u"1.0'", 1.0},   {u"2,5'", 2.5},      {u"'", 0},           {u"-0.25'", -0.25},
-        {u"3e3'", 3000},  {u"4E-2'", 0.04},    {u"+7'", 7},         {u"1e999999999'", INFINITY},
+        {u"1.0'", 1.0},        {u"2,5'", 2.5},   {u"'", 0},   {u"-0.25'", -0.25},
+        {u"3e3'", 3000},       {u"4E-2'", 0.04}, {u"+7'", 7}, {u"1e999999999'", INFINITY},
         {u"1e-999999999'", 0},
     };
     for (const auto& [text, value] : cases) {
@@ -112,7 +112,8 @@ TEST_F(XmlBindingTest, BooleansReadInTheirSpellingsAndFailWithTheirMessages)
         {u"TRx'", true, u"String expected: UE\n", 2},
         {u"fals'", false, u"String expected: alse\n", 1},
         {u"Fx'", false, u"Other character expected (134)", 1},
-        {u"FAL'", false, u"String expected: LSE\n", 2},
+        {u"FALx'", false, u"String expected: LSE\n", 2},
+        {u"FAL", false, u"Unexpected end of file", 2},
         {u"ox'", false, u"Other character expected (113)", 1},
         {u"Ox'", false, u"Other character expected (128)", 1},
         {u"x'", false, u"Other character expected (137)", 0},
@@ -123,7 +124,8 @@ TEST_F(XmlBindingTest, BooleansReadInTheirSpellingsAndFailWithTheirMessages)
         Open(context, c.text);
         const bool value = context.ReadBoolean();
         if (c.error.empty()) {
-            EXPECT_FALSE(context.HasError()) << std::string(context.GetErrorMessage().begin(), context.GetErrorMessage().end());
+            EXPECT_FALSE(context.HasError())
+                << std::string(context.GetErrorMessage().begin(), context.GetErrorMessage().end());
             EXPECT_EQ(value, c.value);
             EXPECT_EQ(context.GetPosition(), c.position);
         } else {
@@ -141,16 +143,11 @@ TEST_F(XmlBindingTest, TextDecodesItsEntitiesAndTakesCdataVerbatim)
         std::u16string error;
     };
     const Case cases[] = {
-        {u"Tom &amp; Jerry<", u"Tom & Jerry", u""},
-        {u"&lt;&gt;&quot;&apos;&nbsp;<", u"<>\"' ", u""},
-        {u" two  blanks <", u" two  blanks ", u""},
-        {u"a<![CDATA[<b> & c]]>d<", u"a<b> & cd", u""},
-        {u"&#38;<", u"", u"Other character expected (146)"},
-        {u"&ax;<", u"", u"Other character expected (145)"},
-        {u"&amx;<", u"", u"String expected: p;\n"},
-        {u"&quox;<", u"", u"String expected: uot;\n"},
-        {u"no end", u"", u"Unexpected end of file"},
-        {u"<![CDATA[never closed", u"", u"Unexpected end of file"},
+        {u"Tom &amp; Jerry<", u"Tom & Jerry", u""},          {u"&lt;&gt;&quot;&apos;&nbsp;<", u"<>\"' ", u""},
+        {u" two  blanks <", u" two  blanks ", u""},          {u"a<![CDATA[<b> & c]]>d<", u"a<b> & cd", u""},
+        {u"&#38;<", u"", u"Other character expected (146)"}, {u"&ax;<", u"", u"Other character expected (145)"},
+        {u"&amx;<", u"", u"String expected: p;\n"},          {u"&quox;<", u"", u"String expected: uot;\n"},
+        {u"no end", u"", u"Unexpected end of file"},         {u"<![CDATA[never closed", u"", u"Unexpected end of file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
@@ -197,7 +194,7 @@ TEST_F(XmlBindingTest, BlanksSkipTheSignatureDeclarationsCommentsAndNestedSubset
 TEST_F(XmlBindingTest, TagsMatchOnlyWholeNames)
 {
     const std::pair<std::u16string, bool> cases[] = {
-        {u"<Group>", true},  {u"<Group x", true}, {u"<Group/>", true}, {u"<Group<", true},
+        {u"<Group>", true},   {u"<Group x", true},  {u"<Group/>", true}, {u"<Group<", true},
         {u"<Groups>", false}, {u"<Group1>", false}, {u"<Grou>", false},
     };
     for (const auto& [text, matches] : cases) {
@@ -269,7 +266,9 @@ TEST_F(XmlBindingTest, TheFileBufferWritesLittleEndianUnits)
     std::fclose(stream);
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(bytes, std::string("\xFF\xFE" "A\0\xAC\x20\n\0", 8));
+    EXPECT_EQ(bytes, std::string("\xFF\xFE"
+                                 "A\0\xAC\x20\n\0",
+                                 8));
     // No stream: nothing happens.
     xmlBFileBuffer none(nullptr);
     none.WriteString(u"ignored");

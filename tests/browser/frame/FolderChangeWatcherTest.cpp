@@ -72,8 +72,7 @@ private:
 };
 
 /// Polls a condition; the limit only ends a hang.
-template <class Condition>
-bool PollUntil(Condition condition)
+template <class Condition> bool PollUntil(Condition condition)
 {
     for (int i = 0; i < 30000; ++i) {
         if (condition())
@@ -213,8 +212,7 @@ TEST_F(FolderChangeWatcherTest, AnOldWorkerWhoseFolderWentLeavesTheNewerWatchOfT
     watcher.StartWatching({path}, nullptr, false);
     fs::remove(link);
     m_notices.Release();
-    ASSERT_TRUE(PollUntil([&] { return ThreadLib::GetThreadCount() <= threadsBefore + 1; }))
-        << "the old worker ended";
+    ASSERT_TRUE(PollUntil([&] { return ThreadLib::GetThreadCount() <= threadsBefore + 1; })) << "the old worker ended";
     EXPECT_TRUE(watcher.IsWatching(path)) << "the newer watch is still known, so it can be stopped";
     EXPECT_TRUE(watcher.StopWatching({path}, true));
     watcher.Shutdown();

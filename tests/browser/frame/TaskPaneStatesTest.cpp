@@ -118,7 +118,7 @@ TEST_F(TaskPaneStatesTest, TheReaderChecksTheSchemaWithItsMessagesAndPositions)
         const char* name;
         std::u16string text;
         std::u16string message; // empty: accepted
-        std::u16string at;       // the error stands at the first occurrence of this (after `after`)
+        std::u16string at;      // the error stands at the first occurrence of this (after `after`)
         std::u16string after = u"";
         int offset = 0;
     };
@@ -145,19 +145,18 @@ TEST_F(TaskPaneStatesTest, TheReaderChecksTheSchemaWithItsMessagesAndPositions)
          u"White space expected after TAG", u"s>x"},
         {"blanks inside a single child's tag", Pane(u"<XMLTaskPaneState><XMLStateName >x</XMLStateName>"),
          u"Char expected: >\n", u" >x"},
-        {"blanks before a repeated element's >", Pane(State(u"SearchPane", Group(u"G", u"FALSE",
-                                                                               u"<XMLTaskCommand  >EDIT_COPY</XMLTaskCommand>"))),
-         u"", u""},
+        {"blanks before a repeated element's >",
+         Pane(State(u"SearchPane", Group(u"G", u"FALSE", u"<XMLTaskCommand  >EDIT_COPY</XMLTaskCommand>"))), u"", u""},
         {"a group longer name ends the groups", Pane(State(u"SearchPane", Group() + u"<XMLTaskGroupX>")),
          u"String expected: </XMLTaskPaneState>\n", u"<XMLTaskGroupX>"},
         {"no group", Pane(State(u"SearchPane", u"")), u"At least one element expected in repetition",
          u"</XMLTaskPaneState>"},
         {"no command", Pane(State(u"SearchPane", Group(u"G", u"FALSE", u""))),
          u"At least one element expected in repetition", u"</XMLTaskCommands>"},
-        {"a Boolean that is none", Pane(State(u"SearchPane", Group(u"G", u"maybe"))),
-         u"Other character expected (137)", u"maybe"},
-        {"a Boolean left unfinished", Pane(State(u"SearchPane", Group(u"G", u"YEX"))), u"String expected: </Collapsed>\n",
-         u"X</Collapsed>"},
+        {"a Boolean that is none", Pane(State(u"SearchPane", Group(u"G", u"maybe"))), u"Other character expected (137)",
+         u"maybe"},
+        {"a Boolean left unfinished", Pane(State(u"SearchPane", Group(u"G", u"YEX"))),
+         u"String expected: </Collapsed>\n", u"X</Collapsed>"},
         {"a numeric character reference", Pane(State(u"SearchPane", Group(u"A &#38; B"))),
          u"Other character expected (146)", u"#38;"},
         {"an unknown entity", Pane(State(u"SearchPane", Group(u"A &bull; B"))), u"Other character expected (146)",
@@ -195,10 +194,10 @@ TEST_F(TaskPaneStatesTest, TheReaderChecksTheSchemaWithItsMessagesAndPositions)
 TEST_F(TaskPaneStatesTest, TheReaderBuildsTheTreeWithItsTexts)
 {
     const std::u16string text =
-        Pane(State(u"SearchPane",
-                   Group(u"A &amp; B&nbsp;C", u"YE",
-                         u"<XMLTaskCommand>EDIT_COPY</XMLTaskCommand><XMLTaskCommand><![CDATA[<odd> & name]]></XMLTaskCommand>") +
-                       Group(u"", u"0")) +
+        Pane(State(u"SearchPane", Group(u"A &amp; B&nbsp;C", u"YE",
+                                        u"<XMLTaskCommand>EDIT_COPY</XMLTaskCommand><XMLTaskCommand><![CDATA[<odd> & "
+                                        u"name]]></XMLTaskCommand>") +
+                                      Group(u"", u"0")) +
                  State(u" SearchPane ", Group(u"Second", u"TRUE")),
              u" Version='2,5'");
     const Read read = ReadText(text);
@@ -246,13 +245,13 @@ TEST_F(TaskPaneStatesTest, BrokenFilesAreRejectedWholeAndNeverCrash)
     const Case cases[] = {
         {"a huge state name", Pane(State(std::u16string(70000, u'n'))), u"Value too long"},
         {"a huge command in CDATA",
-         Pane(State(u"SearchPane", Group(u"G", u"0", u"<XMLTaskCommand><![CDATA[" + std::u16string(70000, u'c') +
-                                                        u"]]></XMLTaskCommand>"))),
+         Pane(State(
+             u"SearchPane",
+             Group(u"G", u"0", u"<XMLTaskCommand><![CDATA[" + std::u16string(70000, u'c') + u"]]></XMLTaskCommand>"))),
          u"Value too long"},
         {"a huge attribute", Pane(State(), u" Version='" + std::u16string(70000, u'1') + u"'"), u"Value too long"},
         {"deeply nested states", Pane(nestedStates), u"String expected: <XMLStateName\n"},
-        {"deeply nested declarations", u"<!" + std::u16string(100000, u'<'),
-         u"Unexpected end of file"},
+        {"deeply nested declarations", u"<!" + std::u16string(100000, u'<'), u"Unexpected end of file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,10 +346,10 @@ TEST_F(TaskPaneStatesTest, LoadingSkipsWhatItDoesNotKnowAndKeepsItForTheFile)
 TEST_F(TaskPaneStatesTest, TaskLabelsAreTheToolTipPartOfTheCommandString)
 {
     CTaskPaneStateGroup group;
-    group.AddCommand(2119, u"RATING_5");       // a string without a line feed
-    group.AddCommand(2104, u"EDIT_COPY");      // prompt, line feed, tool tip
-    group.AddCommand(0, u"NOTHING");           // no identifier: an empty label
-    group.AddCommand(65000, u"NO_STRING");     // no string: no task
+    group.AddCommand(2119, u"RATING_5");   // a string without a line feed
+    group.AddCommand(2104, u"EDIT_COPY");  // prompt, line feed, tool tip
+    group.AddCommand(0, u"NOTHING");       // no identifier: an empty label
+    group.AddCommand(65000, u"NO_STRING"); // no string: no task
     ASSERT_EQ(group.commands.size(), 3u);
     EXPECT_EQ(group.commands[0].label, u"5 stars");
     EXPECT_EQ(group.commands[1].label, u"Copy");
