@@ -249,3 +249,27 @@ TEST_F(FolderChangeWatcherTest, ShutDownWaitsForEveryWorkerStartedEvenStoppedOne
     EXPECT_EQ(postedAtReturn.load(), kFolders) << "shut-down returned while workers still ran";
     watcher.reset();
 }
+
+TEST_F(FolderChangeWatcherTest, ALostEventQueueStillPostsANoticeAndTheWatchGoesOn)
+{
+    int limit = 16384;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> limit;
+    if (limit > 100000)
+        GTEST_SKIP() << "the event queue is too long to fill here";
+    const std::u16string folder = MakeFolder("flooded");
+    FolderChangeWatcher watcher(m_notices.Poster());
+    m_notices.Hold(true);
+    watcher.StartWatching({folder}, nullptr, false);
+    std::ofstream(fs::path(folder) / "first.jpg") << "x";
+    ASSERT_TRUE(m_notices.WaitEntered(1));
+    // The worker is held in its post: nothing reads the queue while it overflows.
+    for (int i = 0; i <= limit; ++i)
+        fs::create_directory(fs::path(folder) / std::to_string(i));
+    m_notices.Release();
+    ASSERT_TRUE(m_notices.WaitPosted(2)) << "the overflow is a change to look at";
+    EXPECT_TRUE(watcher.IsWatching(folder));
+    const std::size_t before = m_notices.Get().size();
+    std::ofstream(fs::path(folder) / "after.jpg") << "x";
+    EXPECT_TRUE(m_notices.WaitPosted(static_cast<int>(before) + 1)) << "still watching";
+    watcher.Shutdown();
+}
