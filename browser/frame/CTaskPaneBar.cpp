@@ -78,8 +78,10 @@ void CTaskPaneBar::RemoveTask(UINT command)
 
 void CTaskPaneBar::changeEvent(QEvent* event)
 {
-    // The colours changed: the groups are built again with the new ones.
+    // The colours changed: the groups are built again with the new ones, keeping what the user
+    // collapsed since the state was shown.
     if (event->type() == QEvent::PaletteChange && m_current >= 0) {
+        SaveCollapsedGroups();
         const int current = m_current;
         m_current = -1;
         ShowState(current);

@@ -475,3 +475,23 @@ TEST_F(TaskPaneStatesTest, PrivateFolderTasksLeaveThePaneWhenNotAllowed)
             kept += command.commandId == 21261 || command.commandId == 1576;
     EXPECT_GT(kept, 0);
 }
+
+TEST_F(TaskPaneStatesTest, ANewColourSchemeRebuildsTheGroupsAsTheyWere)
+{
+    CTaskPaneBar bar(Path(), &AllFeatures);
+    bar.show();
+    bar.ShowState(52);
+    CTasksPane& tasks = *bar.GetTasksPane();
+    const int groups = tasks.GetGroupCount();
+    ASSERT_GT(groups, 0);
+    tasks.SetGroupExpanded(0, false);
+    tasks.RemoveTask(0, 0);
+    QPalette palette = bar.palette();
+    palette.setColor(QPalette::Window, Qt::darkBlue);
+    bar.setPalette(palette);
+    EXPECT_EQ(bar.GetCurrentState(), 52);
+    EXPECT_EQ(tasks.GetGroupCount(), groups);
+    EXPECT_TRUE(tasks.IsGroupCollapsed(0)) << "the collapsed group was kept";
+    EXPECT_EQ(tasks.GetTaskCount(0), static_cast<int>(bar.GetStateTable().GetState(52)->groups[0]->commands.size()))
+        << "built again from the states";
+}
