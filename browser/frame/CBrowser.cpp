@@ -14,6 +14,8 @@
 #include "browser/UpdateTypes.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "browser/frame/CBrowserPaneView.h"
+#include "browser/frame/CTaskPaneBar.h"
+#include "browser/frame/FolderChangeWatcher.h"
 #include "browser/frame/CTotalSizeWorker.h"
 #include "browser/frame/IBrowserFrameHost.h"
 #include "core/CMultiMonitorColorManager.h"
@@ -101,6 +103,8 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     m_imageBasket = new CImageBasketBar;
     m_burnBasket = new CBurnBasketBar;
     m_taskPane = new CTaskPaneBar;
+    // A task runs as the same command on the menu would.
+    m_taskPane->onCommand = [this](UINT command) { PostMessageW(GetSafeHwnd(), WM_COMMAND, command, 0); };
     // One map object and one second-monitor window serve every frame of a family.
     if (m_geoTagMap && !*m_geoTagMap)
         *m_geoTagMap = new CGeoTagMap;
@@ -421,6 +425,8 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_FOLDER_CHANGED:
         if (std::unique_ptr<FolderChangeRecord> change = orquil::window::TakeOwnedPayload<FolderChangeRecord>(lParam))
             QueueChangedPath(change->path, change->delayed);
+        else if (std::unique_ptr<FolderChangeNotice> notice = orquil::window::TakeOwnedPayload<FolderChangeNotice>(lParam))
+            QueueChangedPath(notice->path, true);
         return 0;
     case WM_DEFERRED_STARTUP: return OnDeferredStartup();
     default: break;

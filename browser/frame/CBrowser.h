@@ -53,6 +53,7 @@ class CPrivateFolderTreeBar;
 class CPropertyBar2;
 class CSearchBar;
 class CTaskPaneBar;
+class FolderChangeWatcher;
 class CViewFilter;
 class VolumeProvider;
 struct VolumeInfo;
@@ -95,7 +96,8 @@ inline constexpr UINT ID_MAP_GEOTAG_SELECTION = 22156;
 inline constexpr UINT ID_MAP_SHOW_SELECTION = 22157;
 
 /// The frame's own window messages.
-/// A folder changed: an owned FolderChangeRecord (the watchers delay theirs, file operations not).
+/// A folder changed: an owned FolderChangeRecord from the frame's own file operations, or a
+/// FolderChangeNotice from its folder watcher (whose changes wait for the folder to settle).
 inline constexpr UINT WM_FOLDER_CHANGED = WM_APP + 4;
 inline constexpr UINT WM_MODE_MANAGE = WM_USER + 700;
 inline constexpr UINT WM_MODE_VIEW = WM_USER + 701;
@@ -762,6 +764,17 @@ public:
         enum class Category { Locked, LockedCanAddSubCategories, Normal, Special } category = Category::Locked;
     };
     static TaskPaneSelection SummariseSelection(const CDirRefTable& selected);
+    /// The three questions the category tree answers of its drop-highlighted, else selected, item.
+    class TaskPaneCategoryQueries {
+    public:
+        virtual ~TaskPaneCategoryQueries() = default;
+        virtual bool IsImageWellSelected() const = 0;
+        virtual bool IsNormalCategorySelected() const = 0;
+        virtual bool CanAddSubCategories() const = 0;
+    };
+    /// The category tree's item as the task pane tells them apart: an image well before an
+    /// ordinary category before one that takes sub-categories.
+    static TaskPaneSelection::Category CategoryOf(const TaskPaneCategoryQueries& tree);
     /// The context (0-60) of the pane; -1 keeps the task pane's context.
     static int ChooseTaskPaneContext(int pane, const TaskPaneSelection& selection);
     /// Timer 9: the task pane shows the context of the pane that had the focus last.
@@ -1575,7 +1588,8 @@ public:
     int GetFileListSyncs() const { return m_fileListSyncs; }
 
 private:
-    class FolderWatchers;
+    /// The frame's folder watcher, made on first use.
+    FolderChangeWatcher& FolderWatchers();
     /// The messages of this group; false for any other.
     bool OnResultsMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     void OnBrowseFinished(WPARAM wParam, LPARAM lParam);
@@ -1597,7 +1611,7 @@ private:
     bool ScopeConcerns(const std::u16string& path) const;
 
     // Shared: its deleter is made where the class is complete.
-    std::shared_ptr<FolderWatchers> m_folderWatchers;
+    std::shared_ptr<FolderChangeWatcher> m_folderWatchers;
     std::vector<std::u16string> m_watchedFolderList;
     bool m_progressRunning = false;
     int m_progressPercent = 0;

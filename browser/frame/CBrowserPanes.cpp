@@ -4,6 +4,7 @@
 
 #include "app/services/ShellConstants.h"
 #include "browser/frame/CFramePaneBar.h"
+#include "browser/frame/CTaskPaneBar.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CActionCmdUI.h"

@@ -9,6 +9,7 @@
 #include "browser/CViewFilter.h"
 #include "browser/UpdateTypes.h"
 #include "browser/frame/CFramePaneBar.h"
+#include "browser/frame/FolderChangeWatcher.h"
 #include "browser/frame/IBrowserFrameHost.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/browse/BrowseJobPosting.h"
@@ -18,8 +19,6 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"
 #include "plugins/CIDirRefTable.h"
-
-#include <QFileSystemWatcher>
 
 #include <algorithm>
 #include <filesystem>
@@ -102,56 +101,15 @@ void CBrowser::ResetShellChangeFilter()
 
 // ---- The folder watchers ----
 
-/// The running watchers of the frame's folders, and why a path's watcher was stopped.
-class CBrowser::FolderWatchers {
-public:
-    enum class Mark { StoppedByRequest, TakenOverByList };
-
-    explicit FolderWatchers(CBrowser& frame) : m_frame(frame)
-    {
-        QObject::connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &m_watcher, [this](const QString& path) {
-            // The watcher's change waits for the folder to settle; the frame's own changes do not.
-            auto record = std::make_unique<FolderChangeRecord>();
-            record->path = path.toStdU16String();
-            record->delayed = true;
-            if (const HWND window = m_frame.GetSafeHwnd())
-                orquil::window::PostOwnedMessage(window, WM_FOLDER_CHANGED, 0, std::move(record));
-        });
-    }
-
-    bool Start(const std::u16string& path)
-    {
-        if (IsRunning(path))
-            return true;
-        return m_watcher.addPath(QString::fromStdU16String(path));
-    }
-    bool Stop(const std::u16string& path)
-    {
-        return IsRunning(path) && m_watcher.removePath(QString::fromStdU16String(path));
-    }
-    bool IsRunning(const std::u16string& path) const
-    {
-        return m_watcher.directories().contains(QString::fromStdU16String(path));
-    }
-    std::vector<std::u16string> Running() const
-    {
-        std::vector<std::u16string> paths;
-        for (const QString& path : m_watcher.directories())
-            paths.push_back(path.toStdU16String());
-        return paths;
-    }
-
-    std::map<std::u16string, Mark> marks;
-
-private:
-    CBrowser& m_frame;
-    QFileSystemWatcher m_watcher;
-};
+FolderChangeWatcher& CBrowser::FolderWatchers()
+{
+    if (!m_folderWatchers)
+        m_folderWatchers = std::make_shared<FolderChangeWatcher>();
+    return *m_folderWatchers;
+}
 
 void CBrowser::RestartFolderWatching()
 {
-    if (!m_folderWatchers)
-        m_folderWatchers = std::make_shared<FolderWatchers>(*this);
     SuspendFolderWatching();
     m_watchedFolderList.clear();
     COptions* options = GetFrameOptions();
@@ -173,61 +131,41 @@ void CBrowser::RestartFolderWatching()
                                 m_watchedFolderList.end())
             continue;
         m_watchedFolderList.push_back(path);
-        m_folderWatchers->Start(path);
     }
+    FolderWatchers().StartWatching(m_watchedFolderList, GetSafeHwnd(), false);
 }
 
 int CBrowser::SuspendFolderWatching()
 {
     if (!m_folderWatchers)
         return 0;
-    int stopped = 0;
-    for (const std::u16string& path : m_watchedFolderList) {
-        if (m_folderWatchers->Stop(path))
-            ++stopped;
-        if (auto mark = m_folderWatchers->marks.find(path);
-            mark != m_folderWatchers->marks.end() && mark->second == FolderWatchers::Mark::StoppedByRequest)
-            mark->second = FolderWatchers::Mark::TakenOverByList;
-    }
+    const int stopped = static_cast<int>(std::count_if(m_watchedFolderList.begin(), m_watchedFolderList.end(),
+                                                       [&](const std::u16string& path) {
+                                                           return m_folderWatchers->IsWatching(path);
+                                                       }));
+    m_folderWatchers->StopWatching(m_watchedFolderList, false);
     return stopped;
 }
 
 void CBrowser::ResumeFolderWatching()
 {
-    if (!m_folderWatchers)
-        return;
-    for (const std::u16string& path : m_watchedFolderList) {
-        m_folderWatchers->Start(path);
-        if (auto mark = m_folderWatchers->marks.find(path);
-            mark != m_folderWatchers->marks.end() && mark->second == FolderWatchers::Mark::StoppedByRequest)
-            mark->second = FolderWatchers::Mark::TakenOverByList;
-    }
+    if (m_folderWatchers)
+        m_folderWatchers->StartWatching(m_watchedFolderList, GetSafeHwnd(), false);
 }
 
 bool CBrowser::StopWatchingFolder(const std::u16string& path)
 {
-    if (!m_folderWatchers)
-        m_folderWatchers = std::make_shared<FolderWatchers>(*this);
-    const bool ran = m_folderWatchers->Stop(path);
-    m_folderWatchers->marks[path] = FolderWatchers::Mark::StoppedByRequest;
-    return ran;
+    return FolderWatchers().StopWatching({path}, true) != FALSE;
 }
 
 void CBrowser::StartWatchingFolder(const std::u16string& path)
 {
-    if (!m_folderWatchers)
-        m_folderWatchers = std::make_shared<FolderWatchers>(*this);
-    const auto mark = m_folderWatchers->marks.find(path);
-    const bool takenOver = mark != m_folderWatchers->marks.end() && mark->second == FolderWatchers::Mark::TakenOverByList;
-    if (mark != m_folderWatchers->marks.end())
-        m_folderWatchers->marks.erase(mark);
-    if (!takenOver)
-        m_folderWatchers->Start(path);
+    FolderWatchers().StartWatching({path}, GetSafeHwnd(), true);
 }
 
 std::vector<std::u16string> CBrowser::GetRunningWatchers() const
 {
-    return m_folderWatchers ? m_folderWatchers->Running() : std::vector<std::u16string>();
+    return m_folderWatchers ? m_folderWatchers->GetWatchedPaths() : std::vector<std::u16string>();
 }
 
 // ---- A watched folder that changed ----

@@ -5,6 +5,7 @@
 #include "app/services/IShellDataManager.h"
 #include "browser/CFileListController.h"
 #include "browser/frame/CFramePaneBar.h"
+#include "browser/frame/CTaskPaneBar.h"
 #include "browser/frame/IBrowserFrameHost.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
@@ -58,7 +59,8 @@ int CalendarContext(const Selection& selection)
 {
     // "CalendarViewMode": 0 events, 1 year, 2 month, 3 day, 4 expanded month.
     constexpr int kContexts[] = {12, 11, 10, 9, 8};
-    return selection.calendarView >= 0 && selection.calendarView < 5 ? kContexts[selection.calendarView] : 0;
+    // Any other mode keeps what the pane shows.
+    return selection.calendarView >= 0 && selection.calendarView < 5 ? kContexts[selection.calendarView] : -1;
 }
 
 int ImageBasketContext(const Selection& s)
@@ -208,6 +210,16 @@ CBrowser::TaskPaneSelection CBrowser::SummariseSelection(const CDirRefTable& sel
     if (summary.count == 0)
         summary.allImages = summary.allArchives = false;
     return summary;
+}
+
+CBrowser::TaskPaneSelection::Category CBrowser::CategoryOf(const TaskPaneCategoryQueries& tree)
+{
+    using Category = TaskPaneSelection::Category;
+    if (tree.IsImageWellSelected())
+        return Category::Special;
+    if (tree.IsNormalCategorySelected())
+        return Category::Normal;
+    return tree.CanAddSubCategories() ? Category::LockedCanAddSubCategories : Category::Locked;
 }
 
 int CBrowser::ChooseTaskPaneContext(int pane, const TaskPaneSelection& selection)

@@ -254,8 +254,3 @@ void CBurnBasketBar::Put(const DirEntryRefCountPtr& entry)
         m_entries.push_back(entry);
 }
 
-void CTaskPaneBar::SetContext(int context)
-{
-    m_context = context;
-    ++m_contextUpdates;
-}

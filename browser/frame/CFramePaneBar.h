@@ -249,22 +249,6 @@ private:
     int m_closings = 0;
 };
 
-/// The task pane: the frame hands it the context computed from the focused pane.
-class CTaskPaneBar : public CFramePaneBar {
-public:
-    void SetContext(int context);
-    int GetContext() const { return m_context; }
-    int GetContextUpdates() const { return m_contextUpdates; }
-    /// Takes the command's button out of every group.
-    void RemoveTask(UINT command) { m_removedTasks.insert(command); }
-    const std::set<UINT>& GetRemovedTasks() const { return m_removedTasks; }
-
-private:
-    int m_context = -1;
-    int m_contextUpdates = 0;
-    std::set<UINT> m_removedTasks;
-};
-
 /// The map pane: its page loads in the background; commands for it wait until it has.
 class CGeoTagMapBar : public CFramePaneBar {
 public:

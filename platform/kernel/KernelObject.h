@@ -15,7 +15,7 @@
 
 namespace orquil::kernel {
 
-enum class ObjectKind { Event, Semaphore, Mutex, Thread, Process };
+enum class ObjectKind { Event, Semaphore, Mutex, Thread, Process, ChangeNotification };
 enum class Acquired { No, Yes, Abandoned };
 
 class KernelObject;

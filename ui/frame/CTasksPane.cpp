@@ -271,3 +271,60 @@ QRect CTasksPane::GetTaskRect(int group, int task) const
     const auto& rects = m_content->groups[group].taskRects;
     return task >= 0 && task < static_cast<int>(rects.size()) ? rects[task] : QRect();
 }
+
+bool CTasksPane::IsGroupCollapsed(int group) const
+{
+    return group >= 0 && group < GetGroupCount() && !m_content->groups[group].info.expanded;
+}
+
+QString CTasksPane::GetGroupCaption(int group) const
+{
+    return group >= 0 && group < GetGroupCount() ? m_content->groups[group].caption : QString();
+}
+
+void CTasksPane::RemoveAllGroups()
+{
+    m_content->groups.clear();
+    m_content->Relayout();
+}
+
+int CTasksPane::GetTaskCount(int group) const
+{
+    return group >= 0 && group < GetGroupCount() ? static_cast<int>(m_content->groups[group].tasks.size()) : 0;
+}
+
+QString CTasksPane::GetTaskText(int group, int task) const
+{
+    return task >= 0 && task < GetTaskCount(group) ? m_content->groups[group].tasks[task].text : QString();
+}
+
+UINT CTasksPane::GetTaskCommand(int group, int task) const
+{
+    return task >= 0 && task < GetTaskCount(group) ? m_content->groups[group].tasks[task].command : 0;
+}
+
+bool CTasksPane::FindTaskByCommand(UINT commandId, int& group, int& task) const
+{
+    for (int g = 0; g < GetGroupCount(); ++g) {
+        const auto& tasks = m_content->groups[g].tasks;
+        for (int t = 0; t < static_cast<int>(tasks.size()); ++t) {
+            if (!tasks[t].info.separator && tasks[t].command == commandId) {
+                group = g;
+                task = t;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool CTasksPane::RemoveTask(int group, int task, bool redraw)
+{
+    if (task < 0 || task >= GetTaskCount(group))
+        return false;
+    auto& tasks = m_content->groups[group].tasks;
+    tasks.erase(tasks.begin() + task);
+    if (redraw)
+        m_content->Relayout();
+    return true;
+}

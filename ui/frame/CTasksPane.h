@@ -28,6 +28,18 @@ public:
     bool IsGroupExpanded(int group) const;
     void SetWrapTasks(bool wrap);
     int GetGroupCount() const;
+    /// True for a group shown collapsed (false for an unknown one).
+    bool IsGroupCollapsed(int group) const;
+    QString GetGroupCaption(int group) const;
+    void RemoveAllGroups();
+
+    int GetTaskCount(int group) const;
+    QString GetTaskText(int group, int task) const;
+    UINT GetTaskCommand(int group, int task) const;
+    /// The first task (in group and task order) that runs the command; false when none does.
+    bool FindTaskByCommand(UINT commandId, int& group, int& task) const;
+    /// False for an unknown task.
+    bool RemoveTask(int group, int task, bool redraw = true);
 
     /// Rectangles in the pane's content coordinates; empty for unknown items or collapsed tasks.
     QRect GetGroupCaptionRect(int group) const;

@@ -5,6 +5,7 @@
 #include "browser/CFileListController.h"
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/CFramePaneBar.h"
+#include "browser/frame/CTaskPaneBar.h"
 #include "core/ui/WindowState.h"
 #include "filemodel/data/CDataManager.h"
 #include "tests/app/FramesTestSupport.h"

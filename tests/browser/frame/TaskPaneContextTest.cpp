@@ -52,7 +52,7 @@ TEST(TaskPaneContextTest, EachPaneAndSelectionHasItsContext)
         {"calendar month", kPaneCalendar, With(0, [](Selection& s) { s.calendarView = 2; }), 10},
         {"calendar day", kPaneCalendar, With(0, [](Selection& s) { s.calendarView = 3; }), 9},
         {"calendar expanded month", kPaneCalendar, With(0, [](Selection& s) { s.calendarView = 4; }), 8},
-        {"calendar in a view of no context", kPaneCalendar, With(0, [](Selection& s) { s.calendarView = 7; }), 0},
+        {"calendar in a view of no context", kPaneCalendar, With(0, [](Selection& s) { s.calendarView = 7; }), -1},
         {"basket, nothing selected", kPaneImageBasket, {}, 22},
         {"basket, one image", kPaneImageBasket, With(1), 23},
         {"basket, one image without encoder", kPaneImageBasket, With(1, [](Selection& s) { s.hasNonEncodable = true; }),
@@ -157,4 +157,44 @@ TEST(TaskPaneContextTest, NoPaneAndSelectionGivesANumberWithoutAContext)
     }
     for (int none : {30, 36, 37})
         EXPECT_EQ(seen.count(none), 0u) << none;
+}
+
+namespace {
+
+/// A category tree that answers its three questions as told.
+class FakeCategoryTree : public CBrowser::TaskPaneCategoryQueries {
+public:
+    FakeCategoryTree(bool imageWell, bool normal, bool canAdd) : m_imageWell(imageWell), m_normal(normal), m_canAdd(canAdd)
+    {
+    }
+    bool IsImageWellSelected() const override { return m_imageWell; }
+    bool IsNormalCategorySelected() const override { return m_normal; }
+    bool CanAddSubCategories() const override { return m_canAdd; }
+
+private:
+    bool m_imageWell;
+    bool m_normal;
+    bool m_canAdd;
+};
+
+} // namespace
+
+TEST(TaskPaneContextTest, TheCategoryTreesAnswersChooseItsContext)
+{
+    struct Case {
+        bool imageWell;
+        bool normal;
+        bool canAdd;
+        int context;
+    };
+    const Case cases[] = {
+        {false, false, false, 4}, {false, false, true, 5}, {false, true, false, 6}, {false, true, true, 6},
+        {true, false, false, 7},  {true, true, true, 7},   {true, false, true, 7},  {true, true, false, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.imageWell << c.normal << c.canAdd);
+        Selection selection;
+        selection.category = CBrowser::CategoryOf(FakeCategoryTree(c.imageWell, c.normal, c.canAdd));
+        EXPECT_EQ(CBrowser::ChooseTaskPaneContext(kPaneCategories, selection), c.context);
+    }
 }
