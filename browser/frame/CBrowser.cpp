@@ -130,6 +130,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     RegisterSortCommands();
     RegisterCatalogCommands();
     RegisterMetadataCommands();
+    RegisterDevelopCommands();
     RegisterToolCommands();
     RegisterPopupMenuCommands();
 }
