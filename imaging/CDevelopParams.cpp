@@ -2,6 +2,8 @@
 
 #include "imaging/CDevelopParams.h"
 
+#include "imaging/RawDefaults.h"
+
 const std::array<DevelopGroupFlag, 35> kDevelopGroupFlags = {{
     {&DevelopGroupMask::Treatment, 0, u"Treatment"},
     {&DevelopGroupMask::Exposure, 1, u"Exposure"},
@@ -160,5 +162,8 @@ void CDevelopParams::Reset(int applyRawDefaults)
     if (applyRawDefaults) {
         Sharpening.Active = 1;
         Sharpening.Amount = 75;
+        DevelopGroupMask all;
+        all.SetAll();
+        LoadGenericRawDefaults(all, *this);
     }
 }

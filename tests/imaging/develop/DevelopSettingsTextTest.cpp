@@ -3,6 +3,9 @@
 
 #include "imaging/CEITCCXMLParser.h"
 #include "imaging/DevelopSettingsText.h"
+#include "imaging/RawDefaults.h"
+#include "core/RegistrySettings.h"
+#include "platform/registry/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -404,6 +407,61 @@ TEST(DevelopRotation, TextsAreTurnedWholeAndUnreadableOnesKept)
     EXPECT_EQ(RotateDevelopSettingsText(u"", result, delta), 1);
     ASSERT_EQ(ParseDevelopSettings(result, read), 1);
     EXPECT_EQ(read.Rotation.Rotate90, -1);
+}
+
+TEST(RawDefaults, StoredGroupsStartEveryRawBlockAndNothingElse)
+{
+    ClearRawDefaultsCache();
+    {
+        CDevelopParams raw(1);
+        EXPECT_EQ(raw.Sharpening.Active, 1);
+        EXPECT_EQ(raw.Sharpening.Amount, 75);
+        EXPECT_EQ(raw.WhiteBalance.Temperature, 4990);
+        CDevelopParams plain(0);
+        EXPECT_EQ(plain.Sharpening.Amount, 0);
+    }
+    struct Case {
+        const char* name;
+        std::u16string stored;
+        int temperature;
+        int amount;
+        std::uint64_t groups;
+    };
+    CDevelopParams chosen(0);
+    chosen.WhiteBalance.Temperature = 6500;
+    chosen.Sharpening.Amount = 40;
+    chosen.Rotation.Rotate90 = 1;
+    DevelopGroupMask stored;
+    stored.WhiteBalance = 1;
+    stored.Sharpening = 1;
+    std::u16string text;
+    WriteDevelopSettings(chosen, stored, text);
+    const Case cases[] = {
+        {"white balance and sharpening", text, 6500, 40, (1ull << 9) | (1ull << 15)},
+        {"a cut text", text.substr(0, text.size() / 2), 4990, 75, 0},
+        {"nothing", u"", 4990, 75, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            CRegistrySettings key;
+            key.Open(HKEY_CURRENT_USER, kRawDefaultsKey);
+            ASSERT_EQ(key.WriteString(kGenericRawDefaults, c.stored.c_str()), 0);
+        }
+        ClearRawDefaultsCache();
+        CDevelopParams raw(1);
+        EXPECT_EQ(raw.WhiteBalance.Temperature, c.temperature);
+        EXPECT_EQ(raw.Sharpening.Amount, c.amount);
+        EXPECT_EQ(raw.Rotation.Rotate90, 0) << "only stored groups come in";
+        CDevelopParams plain(0);
+        EXPECT_EQ(plain.WhiteBalance.Temperature, 4990);
+        DevelopGroupMask all;
+        all.SetAll();
+        CDevelopParams target(0);
+        LoadGenericRawDefaults(all, target);
+        EXPECT_EQ(all.ToBits(), c.groups);
+    }
+    ClearRawDefaultsCache();
 }
 
 TEST(FilterSettingsXml, ValuesAreWrittenInTheirFormsAndFoundByKindAndId)
