@@ -116,6 +116,7 @@ double ParameterTextToDouble(std::u16string_view text)
 
 int CEITCCXMLParser::CreateCommand(std::u16string_view name)
 {
+    m_indexed = false;
     XMLNode* declaration = CreateDeclaration(false);
     XMLNode* command = declaration->AddChild(std::make_unique<XMLNode>(u"command"));
     command->AddChild(std::make_unique<XMLNode>(u"name"))->SetText(name);
@@ -123,8 +124,47 @@ int CEITCCXMLParser::CreateCommand(std::u16string_view name)
     return 1;
 }
 
+namespace {
+
+std::u16string IndexKey(std::u16string_view type, std::u16string_view id)
+{
+    std::u16string key(type);
+    key.push_back(u'\0');
+    key += id;
+    return key;
+}
+
+XMLNode* ParametersOf(XMLNode* root)
+{
+    if (root == nullptr)
+        return nullptr;
+    XMLNode* command = root->GetName() == u"command" ? root : root->FindChild(u"command");
+    return command ? command->FindChild(u"parameters") : nullptr;
+}
+
+} // namespace
+
+void CEITCCXMLParser::IndexParameters()
+{
+    m_index.clear();
+    m_indexed = true;
+    XMLNode* parameters = ParametersOf(GetRoot());
+    if (parameters == nullptr)
+        return;
+    for (const auto& child : parameters->GetChildren()) {
+        const XMLAttribute* attribute = child->FindAttribute(u"id");
+        if (attribute != nullptr)
+            m_index.emplace(IndexKey(child->GetName(), attribute->GetValue()), child.get());
+    }
+}
+
 XMLNode* CEITCCXMLParser::FindParameter(std::u16string_view id, std::u16string_view type, bool create)
 {
+    if (m_indexed && !create) {
+        const auto found = m_index.find(IndexKey(type, id));
+        return found == m_index.end() ? nullptr : found->second;
+    }
+    m_indexed = false;
     XMLNode* root = GetRoot();
     if (root == nullptr)
         return nullptr;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class CEITCCXMLParser : public zel::CXMLParser {
@@ -39,6 +40,14 @@ public:
 
     /// The parameter element, made as the last child of the parameters when asked.
     XMLNode* FindParameter(std::u16string_view id, std::u16string_view type, bool create);
+
+    /// Looks parameters up through a table of the document as it stands, so that a reader of many
+    /// keys over a long text does not walk the whole list for each; any write drops the table.
+    void IndexParameters();
+
+private:
+    std::unordered_map<std::u16string, XMLNode*> m_index;
+    bool m_indexed = false;
 };
 
 /// Number text as the settings read it: leading blanks skipped, the longest valid prefix, 0 for

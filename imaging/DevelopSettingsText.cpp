@@ -566,6 +566,7 @@ int ParseDevelopSettingsGroups(std::u16string_view text, CDevelopParams& params,
     CEITCCXMLParser doc;
     if (!IsWellFormed(text) || !doc.Parse(text) || doc.GetRoot() == nullptr)
         return 0;
+    doc.IndexParameters();
     std::int32_t legacy = 0;
     if (doc.ReadInt(u"ExposureCompensationAmount", legacy))
         return 0;
