@@ -134,6 +134,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     RegisterSortCommands();
     RegisterCatalogCommands();
     RegisterMetadataCommands();
+    RegisterDevelopCommands();
     RegisterToolCommands();
     RegisterPopupMenuCommands();
     RegisterPlugInCommands();

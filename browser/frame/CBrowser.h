@@ -32,6 +32,9 @@
 
 class CBurnBasketBar;
 class CDBSyncDeviceRec;
+class CDevelopParams;
+struct DevelopGroupMask;
+class DevelopPresetList;
 class QMenu;
 class CPaneFileOperations;
 class CCalendarBar;
@@ -606,6 +609,31 @@ private:
     void RegisterRotateCommands();
     void OnAutoExposure();
     void OnRotate(bool clockwise);
+
+public:
+    // ---- Develop settings: copy, paste and presets (CBrowserDevelopCommands.cpp) ----
+    static constexpr UINT DEVELOP_COPYSETTINGS = 21973;
+    static constexpr UINT DEVELOP_PASTESETTINGS = 21974;
+    /// The presets' commands run from DEVELOP_PRESET_FIRST up to here.
+    static constexpr UINT DEVELOP_APPLYPRESET_LAST = 21150;
+    /// Puts the masked groups of the settings on every selected picture that takes them.
+    void ApplyDevelopSettings(const CDevelopParams& settings, const DevelopGroupMask& mask);
+    /// The entry's own settings with the masked groups of settings over them, every group
+    /// written; none when its own settings cannot be read (they are then kept as they are).
+    static std::optional<std::u16string> MergeDevelopSettings(const DirEntryRefCountPtr& entry,
+                                                              const CDevelopParams& settings,
+                                                              const DevelopGroupMask& mask);
+    /// Reads the presets again; their names are the pop-up's items.
+    std::vector<std::u16string> ReloadDevelopPresetNames();
+
+private:
+    void RegisterDevelopCommands();
+    void OnCopyDevelopSettings();
+    void OnPasteDevelopSettings();
+    void OnApplyDevelopPreset(UINT id);
+    DevelopPresetList& DevelopPresets();
+    // Shared: its deleter is made where the class is complete.
+    std::shared_ptr<DevelopPresetList> m_developPresets;
 
 private:
     int OnCreate();

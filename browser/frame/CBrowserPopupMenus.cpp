@@ -471,9 +471,9 @@ void CBrowser::FillDevelopPresets(QMenu* popup)
     // The presets share the submenu with nothing, and the category keys keep their commands.
     RemoveDynamicItems(popup);
     HideStaticItems(popup);
-    if (!ServicesSlot().developPresets)
-        return;
-    const std::vector<std::u16string> presets = ServicesSlot().developPresets();
+    // The frame's own list, read again each time, unless the application supplies the names.
+    const std::vector<std::u16string> presets =
+        ServicesSlot().developPresets ? ServicesSlot().developPresets() : ReloadDevelopPresetNames();
     for (std::size_t i = 0; i < presets.size() && DEVELOP_PRESET_FIRST + i <= DEVELOP_PRESET_LAST; ++i)
         popup->addAction(MakePopupItem(popup, DEVELOP_PRESET_FIRST + static_cast<UINT>(i), presets[i]));
 }

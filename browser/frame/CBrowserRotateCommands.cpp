@@ -88,7 +88,8 @@ void CBrowser::OnRotate(bool clockwise)
         std::u16string text;
         if (editable ? !asset->GetOriginalDevelopSettings(text) : !asset->GetDevelopSettings(text, 0, 0))
             text.clear();
-        return asset->SaveDevelopSettings(orquil::browser::AddQuarterTurn(text, direction), entry, nullptr, false);
+        const std::optional<std::u16string> turned = orquil::browser::AddQuarterTurn(text, direction, entry->IsRAW());
+        return turned && asset->SaveDevelopSettings(*turned, entry, nullptr, false);
     };
     SuspendFolderWatching();
     std::vector<orquil::browser::ProcessingLogLine> log;

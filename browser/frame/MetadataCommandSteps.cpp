@@ -148,7 +148,7 @@ int DiscardKeptOriginals(const std::vector<DiscardCandidate>& candidates, Proces
 
 } // namespace orquil::browser
 
-#include "filemodel/DevelopGeometryStandIn.h"
+#include "imaging/DevelopSettingsText.h"
 
 #include <string>
 
@@ -185,40 +185,15 @@ int RotateEntries(const std::vector<RotateCandidate>& candidates, bool clockwise
     return turned;
 }
 
-namespace {
-
-/// Replaces the text of the first <int id="key"> element, or inserts one before </parameters>.
-std::u16string SetIntKey(std::u16string text, std::u16string_view key, int value)
+std::optional<std::u16string> AddQuarterTurn(std::u16string_view settings, int direction, bool raw)
 {
-    const std::u16string open = u"<int id=\"" + std::u16string(key) + u"\">";
-    std::u16string number;
-    for (const char c : std::to_string(value))
-        number.push_back(static_cast<char16_t>(c));
-    if (const std::size_t at = text.find(open); at != std::u16string::npos) {
-        const std::size_t start = at + open.size();
-        const std::size_t end = text.find(u"</int>", start);
-        if (end != std::u16string::npos)
-            return text.replace(start, end - start, number);
-    }
-    const std::u16string element = open + number + u"</int>";
-    if (const std::size_t close = text.rfind(u"</parameters>"); close != std::u16string::npos)
-        return text.insert(close, element);
-    return text + element;
-}
-
-} // namespace
-
-std::u16string AddQuarterTurn(std::u16string_view settings, int direction)
-{
-    std::u16string text(settings);
-    orquil::standin::DevelopGeometry geometry;
-    if (text.empty() || !orquil::standin::ParseDevelopSettingsGroups(text, geometry)) {
-        text = u"<command><name>Develop</name><parameters></parameters></command>";
-        geometry = {};
-    }
-    const int turns = (((geometry.rotate90 + direction) % 4) + 4) % 4;
-    text = SetIntKey(std::move(text), u"Rotation.Active", 1);
-    return SetIntKey(std::move(text), u"Rotation.Rotate90", turns);
+    CDevelopParams step(raw ? 1 : 0);
+    step.Rotation.Active = 1;
+    step.Rotation.Rotate90 = direction;
+    std::u16string result;
+    if (RotateDevelopSettingsText(settings, result, step) < 0)
+        return std::nullopt;
+    return result;
 }
 
 } // namespace orquil::browser

@@ -166,8 +166,9 @@ inline constexpr std::uint32_t kRotateFailedReason = 22124;
 int RotateEntries(const std::vector<RotateCandidate>& candidates, bool clockwise, const RotateActions& actions,
                   ProcessingLog& log);
 
-/// The settings text with one more quarter turn (direction +1 or -1) in its rotation group, which
-/// is switched on; an empty text becomes a settings document of its own.
-std::u16string AddQuarterTurn(std::u16string_view settings, int direction);
+/// The settings text with one more quarter turn (direction +1 clockwise, -1 counter-clockwise)
+/// in its rotation group, which is switched on, every group written; an empty text becomes the
+/// settings of a fresh RAW or other picture. None for a text that cannot be read, which is kept.
+std::optional<std::u16string> AddQuarterTurn(std::u16string_view settings, int direction, bool raw);
 
 } // namespace orquil::browser

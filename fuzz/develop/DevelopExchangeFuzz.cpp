@@ -1,12 +1,47 @@
 // Feeds arbitrary bytes to the ".rpp" check (size, UTF-8, settings parse) and, as a clipboard
-// item, to the develop-settings clipboard reader; a text that passes must parse again.
+// item, to the develop-settings clipboard reader; every text that comes through goes to the develop
+// settings parser, whose refusal must leave the block whole and whose result must write the same
+// text again after a second read.
 
 #include "filemodel/DevelopGeometryStandIn.h"
 #include "filemodel/DevelopSettingsExchange.h"
+#include "imaging/DevelopSettingsText.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+
+namespace {
+
+void CheckDevelopParser(std::u16string_view text)
+{
+    CDevelopParams params(0);
+    std::u16string before;
+    WriteAllDevelopSettings(params, before);
+    DevelopGroupMask mask;
+    mask.Crop = 1;
+    if (ParseDevelopSettingsGroups(text, params, mask) == 0) {
+        std::u16string after;
+        WriteAllDevelopSettings(params, after);
+        if (after != before || mask.ToBits() != (1ull << 21))
+            std::abort();
+        return;
+    }
+    if ((mask.ToBits() & ~DevelopGroupMask::kUsedBits) != 0)
+        std::abort();
+    std::u16string written;
+    WriteDevelopSettings(params, mask, written);
+    CDevelopParams again(0);
+    DevelopGroupMask againMask;
+    if (ParseDevelopSettingsGroups(written, again, againMask) != 1)
+        std::abort();
+    std::u16string rewritten;
+    WriteDevelopSettings(again, mask, rewritten);
+    if (rewritten != written)
+        std::abort();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -16,11 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         orquil::standin::DevelopGeometry geometry;
         if (text.empty() || !orquil::standin::ParseDevelopSettingsGroups(text, geometry))
             std::abort();
+        CheckDevelopParser(text);
     }
     const std::u16string pasted = orquil::develop::DevelopSettingsFromClipboardBytes(data, size);
     if (pasted.size() * 2 >= size + 1 && size != 0)
         std::abort();
     orquil::standin::DevelopGeometry geometry;
     orquil::standin::ParseDevelopSettingsGroups(pasted, geometry);
+    CheckDevelopParser(pasted);
     return 0;
 }

@@ -359,31 +359,38 @@ TEST(RotateCommand, PixelsOrSettingsPerFileFailuresLoggedTheRestGoOn)
 
 TEST(RotateCommand, QuarterTurnsAddUpInTheSettings)
 {
+    const auto doc = [](const std::u16string& parameters) {
+        return u"<command><name>Develop</name><parameters>" + parameters + u"</parameters></command>";
+    };
     struct Case {
         const char* name;
         std::u16string before;
         int direction;
         int rotate90;
     };
+    // Quarter turns are -1, 0, 1 or 2: a turn back from none is -1, never 3.
     const Case cases[] = {
         {"no settings", u"", 1, 1},
-        {"counter-clockwise from none", u"", -1, 3},
-        {"one more", u"<parameters><int id=\"Rotation.Rotate90\">1</int></parameters>", 1, 2},
-        {"round the circle", u"<parameters><int id=\"Rotation.Rotate90\">3</int></parameters>", 1, 0},
-        {"back", u"<parameters><int id=\"Rotation.Active\">0</int><int id=\"Rotation.Rotate90\">2</int>"
-                 u"<int id=\"Crop.Active\">1</int></parameters>", -1, 1},
-        {"not a settings text", u"Exposure=1", 1, 1},
+        {"counter-clockwise from none", u"", -1, -1},
+        {"one more", doc(u"<int id=\"Rotation.Rotate90\">1</int>"), 1, 2},
+        {"round the circle", doc(u"<int id=\"Rotation.Rotate90\">2</int>"), 1, -1},
+        {"back", doc(u"<int id=\"Rotation.Active\">0</int><int id=\"Rotation.Rotate90\">2</int>"
+                     u"<int id=\"Crop.Active\">1</int>"), -1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::u16string after = AddQuarterTurn(c.before, c.direction);
+        const std::optional<std::u16string> after = AddQuarterTurn(c.before, c.direction, false);
+        ASSERT_TRUE(after.has_value());
         orquil::standin::DevelopGeometry geometry;
-        ASSERT_TRUE(orquil::standin::ParseDevelopSettingsGroups(after, geometry)) << orquil::text::Utf16ToUtf8(after);
+        ASSERT_TRUE(orquil::standin::ParseDevelopSettingsGroups(*after, geometry)) << orquil::text::Utf16ToUtf8(*after);
         EXPECT_EQ(geometry.rotate90, c.rotate90);
         EXPECT_EQ(geometry.rotationActive, 1);
         if (c.before.find(u"Crop.Active") != std::u16string::npos)
             EXPECT_EQ(geometry.cropActive, 1) << "other groups stay";
     }
+    // Settings that cannot be read are kept as they are rather than replaced by a bare turn.
+    EXPECT_FALSE(AddQuarterTurn(u"Exposure=1", 1, false).has_value());
+    EXPECT_FALSE(AddQuarterTurn(u"<command><parameters><int id=\"Rotation.Rotate90\">1</int>", 1, false).has_value());
 }
 
 } // namespace

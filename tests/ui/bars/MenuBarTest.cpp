@@ -207,7 +207,7 @@ TEST_F(MenuPruningTest, RemovedCommandsLeaveNoStraySeparators)
     PruneFrameMenu(browser.get(), kBrowserMenuMode, nullptr, nullptr);
     QMenu* develop = PopupHolding(browser.get(), 21902);
     ASSERT_TRUE(develop);
-    EXPECT_EQ(ItemTexts(develop), QStringList{QStringLiteral("&Copy Develop Settings")});
+    EXPECT_EQ(ItemTexts(develop), QStringList{QStringLiteral("&Edit")});
 
     std::unique_ptr<QMenu> viewer = LoadMenuResource(kViewerMenu);
     PruneFrameMenu(viewer.get(), kViewerMenuMode, nullptr, nullptr);

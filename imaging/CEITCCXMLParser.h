@@ -1,0 +1,56 @@
+#pragma once
+// Filter settings as a short XML text: one command element with a name and a list of typed,
+// named parameters. Edit pages, develop settings ("Develop") and the export dialog keep their
+// settings this way. A parameter is its value type and identifier together.
+
+#include "core/CXMLParser.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class CEITCCXMLParser : public zel::CXMLParser {
+public:
+    /// A new document: the declaration, the command element with its name, empty parameters.
+    int CreateCommand(std::u16string_view name);
+
+    /// Each replaces the text of the parameter (made when absent); 0 without a parameters element.
+    int WriteInt(std::u16string_view id, std::int32_t value);
+    int WriteDword(std::u16string_view id, std::uint32_t value);
+    int WriteFloat(std::u16string_view id, double value);
+    int AddStringParam(std::u16string_view id, std::u16string_view text);
+    int WriteIntArray(std::u16string_view id, const std::int32_t* values, std::size_t count);
+    int WriteFloatArray(std::u16string_view id, const double* values, std::size_t count);
+
+    /// Each answers 1 when the parameter exists, 0 when not (the output then unchanged).
+    int ReadInt(std::u16string_view id, std::int32_t& value);
+    int ReadFloat(std::u16string_view id, double& value);
+    /// At most maxLength - 1 characters; a parameter without text leaves the value as it is.
+    int ReadString(std::u16string_view id, std::u16string& value, std::size_t maxLength);
+    /// The stored count and values. A count above the capacity (or below 0) refuses the parameter
+    /// and stores nothing; a text with fewer numbers than its count answers 0 after storing the
+    /// count and the numbers present.
+    int ReadIntArray(std::u16string_view id, std::int32_t* values, std::size_t capacity, std::int32_t& count);
+    int ReadFloatArray(std::u16string_view id, double* values, std::size_t capacity, std::int32_t& count);
+    /// The same into a vector that grows only as numbers are present.
+    int ReadFloatVector(std::u16string_view id, std::vector<double>& values, std::size_t capacity);
+
+    /// The parameter element, made as the last child of the parameters when asked.
+    XMLNode* FindParameter(std::u16string_view id, std::u16string_view type, bool create);
+
+    /// Looks parameters up through a table of the document as it stands, so that a reader of many
+    /// keys over a long text does not walk the whole list for each; any write drops the table.
+    void IndexParameters();
+
+private:
+    std::unordered_map<std::u16string, XMLNode*> m_index;
+    bool m_indexed = false;
+};
+
+/// Number text as the settings read it: leading blanks skipped, the longest valid prefix, 0 for
+/// none; integers past the 32-bit range are held at its ends.
+std::int32_t ParameterTextToInt(std::u16string_view text);
+double ParameterTextToDouble(std::u16string_view text);
