@@ -486,7 +486,7 @@ bool CPrivateFolderRoot::HasSubfolders(const DirEntryRefCountPtr& entry, bool co
     return false;
 }
 
-int CPrivateFolderRoot::MoveItemIn(const std::u16string& path)
+int CPrivateFolderRoot::MoveItemIn(const std::u16string& path, bool keepOriginal)
 {
     if (path.empty() || path == u"/")
         return 0;
@@ -534,7 +534,8 @@ int CPrivateFolderRoot::MoveItemIn(const std::u16string& path)
         }
     }
     // Moved: the original goes only once every file is in the container.
-    fs::remove_all(source, ec);
+    if (!keepOriginal)
+        fs::remove_all(source, ec);
     return 0;
 }
 
