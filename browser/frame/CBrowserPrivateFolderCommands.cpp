@@ -28,6 +28,7 @@ void CBrowser::RegisterPrivateFolderCommands()
         root->CreatePrivateFolder();
         if (CPrivateFolderTreeCtrl* tree = m_privateFolders->GetPrivateTreeCtrl())
             tree->RefreshModel();
+        m_privateFolders->UpdateButtons();
     });
     const auto unlocked = [this] {
         DirEntryRefCountPtr root = PrivateRoot(*this);

@@ -138,6 +138,19 @@ void CPrivateFolderTreeBar::InitContents(CBrowser* browser, CDataManager* dataMa
         QObject::connect(action, &QAction::triggered, this, [this, run = b.run] { (this->*run)(); });
     }
     PlaceContents(m_toolBar);
+    UpdateButtons();
+}
+
+void CPrivateFolderTreeBar::UpdateButtons()
+{
+    CPrivateFolderTreeCtrl* tree = GetPrivateTreeCtrl();
+    if (!m_toolBar || !tree)
+        return;
+    const bool unlocked = tree->IsUnlocked();
+    if (QAction* open = m_toolBar->FindButton(static_cast<int>(CPrivateFolderTreeCtrl::PFT_OPENPRIVATEFOLDER)))
+        open->setEnabled(!unlocked);
+    if (QAction* close = m_toolBar->FindButton(static_cast<int>(CPrivateFolderTreeCtrl::PFT_CLOSEPRIVATEFOLDER)))
+        close->setEnabled(unlocked);
 }
 
 void CPrivateFolderTreeBar::OnOpenPrivateFolder()
@@ -156,6 +169,8 @@ void CPrivateFolderTreeBar::OnOpenPrivateFolder()
             m_browser->BrowseFolders(list, 0, 0);
         tree->RefreshModel();
     }
+    for (CPrivateFolderTreeBar* bar : LivePrivateBars())
+        bar->UpdateButtons();
 }
 
 void CPrivateFolderTreeBar::OnClosePrivateFolder()
@@ -171,6 +186,7 @@ void CPrivateFolderTreeBar::LockAndRefresh()
     if (DirEntryRefCountPtr root = tree->GetPrivateFolderRoot(); !root.IsNull())
         root->LockPrivateFolder();
     tree->RefreshModel();
+    UpdateButtons();
 }
 
 void CPrivateFolderTreeBar::CloseBrowsedPrivateFolders()

@@ -192,6 +192,8 @@ public:
     void LockAndRefresh();
     /// Every frame that shows the private folder leaves it, and the folder is locked.
     static void CloseBrowsedPrivateFolders();
+    /// Open while locked, close while open.
+    void UpdateButtons();
 
 private:
     int m_folderCloses = 0;
