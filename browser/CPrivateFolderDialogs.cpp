@@ -244,20 +244,18 @@ void CRestorePrivateFolderFilesDlg::DoDataExchange(orquil::ui::CDataExchange* dx
         m_folder = std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
 }
 
-void CRestorePrivateFolderFilesDlg::TakeChosenFolder(const std::u16string& path)
+void CRestorePrivateFolderFilesDlg::TakeChosenFolder(const DirEntryRefCountPtr& entry, const std::u16string& path)
 {
     std::u16string result = path;
-    if (m_dataManager && !path.empty()) {
-        DirEntryRefCountPtr entry = m_dataManager->GetDirEntryFromPath(path, {});
-        if (!entry.IsNull() && (entry->IsComputerRoot() || entry->IsNetworkRoot())) {
+    if (!entry.IsNull()) {
+        if (entry->IsComputerRoot() || entry->IsNetworkRoot()) {
             CString text;
             text.Format(orquil::lang::LoadString(kNotAFolderFormat).c_str(), entry->GetName().c_str());
             MessageBoxW(orquil::widgets::HandleFromWidget(this), reinterpret_cast<LPCWSTR>(text.GetString()),
-                        reinterpret_cast<LPCWSTR>(std::u16string(u"Orquil").c_str()), MB_OK | MB_ICONWARNING);
+                        reinterpret_cast<LPCWSTR>(windowTitle().utf16()), MB_OK | MB_ICONWARNING);
             return;
         }
-        if (!entry.IsNull())
-            result = entry->GetPath();
+        result = entry->GetPath();
     }
     if (result.empty())
         return;
@@ -279,8 +277,11 @@ bool CRestorePrivateFolderFilesDlg::OnCommand(int id, int code)
                                                     static_cast<std::size_t>(typed.size())),
                                 nullptr);
     std::string chosen;
-    if (BrowseForFolderPath(this, CString(orquil::lang::LoadString(kChooseFolderTitle)), start.get(), TRUE, chosen))
-        TakeChosenFolder(std::u16string(reinterpret_cast<const char16_t*>(QString::fromStdString(chosen).utf16())));
+    if (BrowseForFolderPath(this, CString(orquil::lang::LoadString(kChooseFolderTitle)), start.get(), TRUE, chosen)) {
+        const QString text = QString::fromStdString(chosen);
+        const std::u16string path(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+        TakeChosenFolder(m_dataManager ? m_dataManager->GetDirEntryFromPath(path, {}) : DirEntryRefCountPtr(), path);
+    }
     return true;
 }
 

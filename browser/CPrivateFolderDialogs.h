@@ -3,6 +3,7 @@
 // the dialog that chooses where restored files go. Passwords are handed on as text only: they are
 // never logged, and every copy the dialogs hold is wiped once it has been handed on.
 
+#include "filemodel/DirEntryRefCountPtr.h"
 #include "ui/CDialog.h"
 
 #include <string>
@@ -71,8 +72,9 @@ public:
     static constexpr int kBrowseId = 12239;
     CRestorePrivateFolderFilesDlg(const std::u16string& folder, CDataManager* dataManager, QWidget* parent = nullptr);
     const std::u16string& GetFolder() const { return m_folder; }
-    /// Takes a folder chosen in the folder picker: computer and network roots are refused.
-    void TakeChosenFolder(const std::u16string& path);
+    /// Takes a folder chosen in the folder picker (its entry when the data manager knows it):
+    /// the computer and network roots are refused with a warning.
+    void TakeChosenFolder(const DirEntryRefCountPtr& entry, const std::u16string& path);
 
 protected:
     BOOL OnInitDialog() override;

@@ -4,6 +4,7 @@
 #include "FolderPanesTestSupport.h"
 #include "browser/CBaseFolderTreeCtrl.h"
 #include "browser/CFolderTreeDialogs.h"
+#include "browser/CPrivateFolderDialogs.h"
 
 #include <QLabel>
 
@@ -165,6 +166,33 @@ TEST_F(FolderDialogs, ChooserEnablesOkOnlyAfterAClickAndReturnsTheCaretFolder)
     CFolderTreeChooserDlg cancelled(&m_frame);
     EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
     EXPECT_TRUE(cancelled.GetChosenFolder().IsNull());
+}
+
+TEST_F(FolderDialogs, RestoreFolderRefusesTheComputerAndNetworkRootsAndKeepsTheEdit)
+{
+    Dirs({"Restored"});
+    CScriptedPromptService prompts;
+    CScopedPromptService scoped(&prompts);
+    ModalScript script;
+    std::vector<std::string> shown;
+    script.Then([&](QDialog* dialog) {
+        auto* restore = static_cast<CRestorePrivateFolderFilesDlg*>(dialog);
+        shown.push_back(Edit(dialog, CRestorePrivateFolderFilesDlg::kFolderId)->text().toStdString());
+        for (const DirEntryRefCountPtr& root : {m_data->Roots().GetComputerRoot(), m_data->Roots().GetNetworkRoot()})
+            if (!root.IsNull()) {
+                restore->TakeChosenFolder(root, root->GetPath());
+                shown.push_back(Edit(dialog, CRestorePrivateFolderFilesDlg::kFolderId)->text().toStdString());
+            }
+        restore->TakeChosenFolder(Entry(Root() / "Restored"), (Root() / "Restored").u16string());
+        Press(dialog, IDOK);
+    });
+    CRestorePrivateFolderFilesDlg dialog((Root() / "proposed").u16string(), m_data.get());
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    ASSERT_GE(shown.size(), 2u);
+    for (const std::string& text : shown)
+        EXPECT_EQ(text, (Root() / "proposed").string());
+    EXPECT_EQ(prompts.Questions().size(), shown.size() - 1);
+    EXPECT_EQ(Utf8(dialog.GetFolder()), (Root() / "Restored").string());
 }
 
 } // namespace
