@@ -110,16 +110,12 @@ BOOL CCheckBoxFolderTreeCtrl::OnTreeLButtonDown(UINT flags, POINT point)
 BOOL CCheckBoxFolderTreeCtrl::OnNotify(NMHDR* header, LRESULT* result)
 {
     switch (header->code) {
-    case NM_CLICK:
-        *result = 1;
-        return TRUE;
+    case NM_CLICK: *result = 1; return TRUE;
     case NM_DBLCLK:
         OnDoubleClick();
         *result = 1;
         return TRUE;
-    case TVN_SELCHANGINGW:
-        *result = 1;
-        return TRUE;
+    case TVN_SELCHANGINGW: *result = 1; return TRUE;
     default: return CBaseFolderTreeCtrl::OnNotify(header, result);
     }
 }
@@ -145,8 +141,8 @@ BOOL CScanFoldersCtrl::CreateScanTree(const RECT& rect, QWidget* parent, int id)
     return TRUE;
 }
 
-std::unique_ptr<CCheckBoxFolderTreeCtrl::CStateStorage> CScanFoldersCtrl::CreateStateStorage(
-    HTREEITEM item, const DirEntryRefCountPtr& entry)
+std::unique_ptr<CCheckBoxFolderTreeCtrl::CStateStorage>
+CScanFoldersCtrl::CreateStateStorage(HTREEITEM item, const DirEntryRefCountPtr& entry)
 {
     return std::make_unique<CScanFolderStorage>(item, entry);
 }

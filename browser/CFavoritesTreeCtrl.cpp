@@ -67,7 +67,8 @@ std::vector<std::u16string> LocalPaths(const QMimeData* data)
     for (const QUrl& url : data->urls())
         if (url.isLocalFile()) {
             const QString local = url.toLocalFile();
-            paths.emplace_back(reinterpret_cast<const char16_t*>(local.utf16()), static_cast<std::size_t>(local.size()));
+            paths.emplace_back(reinterpret_cast<const char16_t*>(local.utf16()),
+                               static_cast<std::size_t>(local.size()));
         }
     return paths;
 }
@@ -83,7 +84,8 @@ std::u16string FreeShortcutPath(const std::u16string& folder, const std::u16stri
 {
     std::u16string stem = shortcut.size() > 4 ? shortcut.substr(0, shortcut.size() - 4) : shortcut;
     for (int n = 1; n < 10000; ++n) {
-        const std::u16string suffix = n == 1 ? u".lnk" : u" (" + orquil::text::Utf8ToUtf16(std::to_string(n)) + u").lnk";
+        const std::u16string suffix =
+            n == 1 ? u".lnk" : u" (" + orquil::text::Utf8ToUtf16(std::to_string(n)) + u").lnk";
         while (!stem.empty() && Utf8Size(stem + suffix) > kMaxFileNameBytes)
             stem.pop_back();
         const std::u16string path = folder + u'/' + stem + suffix;
@@ -323,8 +325,9 @@ DROPEFFECT CFavoritesTreeCtrl::DragOverPaths(const std::vector<std::u16string>& 
                 if (target->IsShortcut())
                     if (DirEntryRefCountPtr resolved = target->GetShortcutTarget(); !resolved.IsNull())
                         target = resolved;
-                effect = target->IsSpecialRoot() || target->IsShellLibrary() || !target->TestWritable() ? DROPEFFECT_NONE
-                                                                                                         : base;
+                effect = target->IsSpecialRoot() || target->IsShellLibrary() || !target->TestWritable()
+                             ? DROPEFFECT_NONE
+                             : base;
             } else {
                 if (target->IsShortcut())
                     if (DirEntryRefCountPtr resolved = target->GetShortcutTarget(); !resolved.IsNull())
@@ -372,12 +375,12 @@ bool CFavoritesTreeCtrl::eventFilter(QObject* watched, QEvent* event)
         auto* drag = static_cast<QDragMoveEvent*>(event);
         m_draggedPaths = LocalPaths(drag->mimeData());
         const QPoint at = drag->position().toPoint();
-        const DROPEFFECT effect = DragOverPaths(m_draggedPaths, KeyStateOf(drag->modifiers(), drag->buttons()),
-                                                POINT{at.x(), at.y()});
+        const DROPEFFECT effect =
+            DragOverPaths(m_draggedPaths, KeyStateOf(drag->modifiers(), drag->buttons()), POINT{at.x(), at.y()});
         if (effect == DROPEFFECT_NONE) {
             drag->ignore();
         } else {
-            drag->setDropAction(effect == DROPEFFECT_LINK ? Qt::LinkAction
+            drag->setDropAction(effect == DROPEFFECT_LINK   ? Qt::LinkAction
                                 : effect == DROPEFFECT_MOVE ? Qt::MoveAction
                                                             : Qt::CopyAction);
             drag->accept();

@@ -56,9 +56,11 @@ protected:
     virtual DROPEFFECT BaseEffect(DWORD keyState);
     /// Whether every path is outside an archive (a favourite cannot point into one).
     bool PathsOutsideArchives(const std::vector<std::u16string>& paths);
+
 public:
     /// Whether the entries are there and none lies in an archive.
     static bool EntriesOutsideArchives(const CDirRefTable& entries);
+
 protected:
     /// The tree's own top item (the favourites folder).
     virtual HTREEITEM TopItem() { return FindFavouritesItem(); }

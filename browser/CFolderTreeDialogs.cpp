@@ -105,18 +105,19 @@ BOOL CFolderTreeChooserDlg::OnInitDialog()
         return -1;
     COptions* options = m_browser->GetOptions();
     const std::int32_t archives =
-        options ? ReadOptionGroup(options->GetBrowserOptions(), [](const CBrowserOptions& o) { return o.ShowArchivesInTree; }, 0)
+        options ? ReadOptionGroup(
+                      options->GetBrowserOptions(), [](const CBrowserOptions& o) { return o.ShowArchivesInTree; }, 0)
                 : 0;
     const std::int32_t hidden =
-        options ? ReadOptionGroup(options->GetFileListOptions(), [](const CFileListOptions& o) { return o.ShowHiddenFiles; }, 0)
+        options ? ReadOptionGroup(
+                      options->GetFileListOptions(), [](const CFileListOptions& o) { return o.ShowHiddenFiles; }, 0)
                 : 0;
     m_folderTree = std::make_unique<CFolderTree>(data->GetRootEntry(), archives, 1, hidden, 0);
     m_treeCtrl = std::make_unique<ChooserTree>(m_browser, m_folderTree.get(), this);
     QWidget* area = findChild<QWidget*>(QStringLiteral("treeArea"));
     QWidget* holder = area ? area : this;
-    if (!m_treeCtrl->CreateFolderTree(TVS_SHOWSELALWAYS | TVS_LINESATROOT |
-                                          TVS_HASBUTTONS,
-                                      RECT{0, 0, 300, 300}, holder, kTreeId))
+    if (!m_treeCtrl->CreateFolderTree(TVS_SHOWSELALWAYS | TVS_LINESATROOT | TVS_HASBUTTONS, RECT{0, 0, 300, 300},
+                                      holder, kTreeId))
         return -1;
     m_treeCtrl->SetDrawExpandGlyphs(FALSE);
     if (area) {

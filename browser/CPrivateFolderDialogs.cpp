@@ -241,7 +241,8 @@ void CRestorePrivateFolderFilesDlg::DoDataExchange(orquil::ui::CDataExchange* dx
     QString text = Q(m_folder);
     orquil::ui::DDX_Text(dx, kFolderId, text);
     if (dx->m_bSaveAndValidate)
-        m_folder = std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+        m_folder =
+            std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
 }
 
 void CRestorePrivateFolderFilesDlg::TakeChosenFolder(const DirEntryRefCountPtr& entry, const std::u16string& path)
@@ -279,7 +280,8 @@ bool CRestorePrivateFolderFilesDlg::OnCommand(int id, int code)
     std::string chosen;
     if (BrowseForFolderPath(this, CString(orquil::lang::LoadString(kChooseFolderTitle)), start.get(), TRUE, chosen)) {
         const QString text = QString::fromStdString(chosen);
-        const std::u16string path(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+        const std::u16string path(reinterpret_cast<const char16_t*>(text.utf16()),
+                                  static_cast<std::size_t>(text.size()));
         TakeChosenFolder(m_dataManager ? m_dataManager->GetDirEntryFromPath(path, {}) : DirEntryRefCountPtr(), path);
     }
     return true;

@@ -47,7 +47,8 @@ void CBrowser::RegisterPrivateFolderCommands()
     if (!m_privateFolders)
         return;
     OnCommand(CPrivateFolderTreeCtrl::PFT_OPENPRIVATEFOLDER, [this] { m_privateFolders->OnOpenPrivateFolder(); });
-    OnCommand(CPrivateFolderTreeCtrl::PFT_CLOSEPRIVATEFOLDER, [] { CPrivateFolderTreeBar::CloseBrowsedPrivateFolders(); });
+    OnCommand(CPrivateFolderTreeCtrl::PFT_CLOSEPRIVATEFOLDER,
+              [] { CPrivateFolderTreeBar::CloseBrowsedPrivateFolders(); });
     OnCommand(CPrivateFolderTreeCtrl::PFT_UNLOCKPRIVATEFOLDER, [this] {
         DirEntryRefCountPtr root = PrivateRoot(*this);
         if (root.IsNull())
@@ -84,11 +85,10 @@ void CBrowser::OnFileAddToPrivate()
     if (entries.GetCount() == 0 || root.IsNull() || !m_privateFolders)
         return;
     COptions* options = GetFrameOptions();
-    const bool warn = !options || ReadOptionGroup(options->GetFileOperationOptions(),
-                                                  [](const CFileOperationOptions& o) {
-                                                      return o.GetShowMoveToPrivateFolderWarning();
-                                                  },
-                                                  1u) != 0;
+    const bool warn =
+        !options || ReadOptionGroup(
+                        options->GetFileOperationOptions(),
+                        [](const CFileOperationOptions& o) { return o.GetShowMoveToPrivateFolderWarning(); }, 1u) != 0;
     if (warn) {
         COkCancelNoShowMessageBox box(kMoveWarningText, kMoveWarningCheck, kMoveWarningTitle, kWarningIcon, FALSE, this,
                                       0, 0, FALSE);

@@ -32,10 +32,12 @@ std::unique_ptr<CFolderTree> MakeModel(CBrowser* browser, CDataManager* dataMana
 {
     COptions* options = browser->GetOptions();
     const std::int32_t archives =
-        options ? ReadOptionGroup(options->GetBrowserOptions(), [](const CBrowserOptions& o) { return o.ShowArchivesInTree; }, 0)
+        options ? ReadOptionGroup(
+                      options->GetBrowserOptions(), [](const CBrowserOptions& o) { return o.ShowArchivesInTree; }, 0)
                 : 0;
     const std::int32_t hidden =
-        options ? ReadOptionGroup(options->GetFileListOptions(), [](const CFileListOptions& o) { return o.ShowHiddenFiles; }, 0)
+        options ? ReadOptionGroup(
+                      options->GetFileListOptions(), [](const CFileListOptions& o) { return o.ShowHiddenFiles; }, 0)
                 : 0;
     return std::make_unique<CFolderTree>(dataManager->GetRootEntry(), archives, 1, hidden, 0);
 }

@@ -49,8 +49,7 @@ private:
     std::u16string m_removable;
 };
 
-template <class Tree>
-class PaneTreeFixture : public FolderTreeFixture {
+template <class Tree> class PaneTreeFixture : public FolderTreeFixture {
 protected:
     void SetUp() override
     {
@@ -110,10 +109,7 @@ protected:
         m_tree->GetItemRect(item, &r, TRUE);
         return QPoint(r.left + 4, (r.top + r.bottom) / 2);
     }
-    POINT Below()
-    {
-        return POINT{100, 470};
-    }
+    POINT Below() { return POINT{100, 470}; }
     void Click(HTREEITEM item) { QTest::mouseClick(m_tree->GetViewport(), Qt::LeftButton, {}, LabelPoint(item)); }
 
     ZipPlugIn m_zip;
@@ -161,8 +157,8 @@ TEST_F(FavouritesPane, FavouritesBrowseTheirTargetsAndDeadOnesAreLeftOut)
     orquil::window::HoldTimers(false);
     ASSERT_EQ(m_frame.requests.size(), 1u);
     EXPECT_EQ(m_frame.requests[0].multi, 1);
-    const std::string expected = Utf8(tree.GetItemText(caret)) == "Work" ? (Root() / "Work").string()
-                                                                          : (Root() / "Trips").string();
+    const std::string expected =
+        Utf8(tree.GetItemText(caret)) == "Work" ? (Root() / "Work").string() : (Root() / "Trips").string();
     EXPECT_EQ(m_frame.requests[0].paths, Names{expected});
 
     // A favourite whose target is gone is left out of the browse request.
@@ -253,7 +249,9 @@ TEST_F(FavouritesPane, DropsOnEmptySpaceMakeFavouritesAndArchiveMembersAreRefuse
 TEST_F(FavouritesPane, FavouritesMadeFromEntriesTakeTheirNames)
 {
     Dirs({"Trips"});
-    { std::ofstream(Root() / "Photo.jpg") << "x"; }
+    {
+        std::ofstream(Root() / "Photo.jpg") << "x";
+    }
     struct Case {
         const char* item;
         const char* name;
@@ -414,8 +412,12 @@ TEST_F(PrivateFolderPane, AMoveFromARemovableVolumeCopiesAndOneFromAFixedDiskMov
     if (!m_zip.Loaded())
         GTEST_SKIP() << "no zip plug-in in this build";
     fs::create_directories(Stick());
-    { std::ofstream(Stick() / "card.jpg") << "from the card"; }
-    { std::ofstream(Root() / "disk.jpg") << "from the disk"; }
+    {
+        std::ofstream(Stick() / "card.jpg") << "from the card";
+    }
+    {
+        std::ofstream(Root() / "disk.jpg") << "from the disk";
+    }
     CreateLocked(QStringLiteral("pw"));
     CPrivateFolderTreeCtrl& tree = MakeTree();
     ASSERT_TRUE(PumpTree([&] { return tree.GetRootItem() != nullptr; }));
@@ -439,7 +441,9 @@ TEST_F(PrivateFolderPane, AMoveFromARemovableVolumeCopiesAndOneFromAFixedDiskMov
     EXPECT_TRUE(fs::exists(Stick() / "card.jpg")) << "the card keeps its file";
     EXPECT_TRUE(fs::exists(Root() / "disk.jpg")) << "copied with the card's file";
     // From the fixed disk alone the file moves in (the folder is open now: no question).
-    { std::ofstream(Root() / "other.jpg") << "second"; }
+    {
+        std::ofstream(Root() / "other.jpg") << "second";
+    }
     ASSERT_TRUE(tree.DropPaths({(Root() / "other.jpg").u16string()}, DROPEFFECT_MOVE, onRoot));
     EXPECT_FALSE(fs::exists(Root() / "other.jpg"));
     EXPECT_EQ(script.Shown(), 1);

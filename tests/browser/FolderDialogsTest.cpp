@@ -23,9 +23,10 @@ TEST(FavouriteNames, ProposedNamesLeaveOutExtensionsAndForbiddenCharacters)
         bool folder;
         const char* proposed;
     };
-    for (const Case& c : {Case{"/pictures/Photo.jpg", false, "Photo"}, Case{"/pictures/My.Trip", true, "My.Trip"},
-                          Case{"/pictures/Trips/", true, "Trips"}, Case{"/pictures/a:b*c?.jpg", false, "abc"},
-                          Case{"/pictures/.hidden", false, ".hidden"}, Case{"/pictures/archive.tar.gz", false, "archive.tar"}})
+    for (const Case& c :
+         {Case{"/pictures/Photo.jpg", false, "Photo"}, Case{"/pictures/My.Trip", true, "My.Trip"},
+          Case{"/pictures/Trips/", true, "Trips"}, Case{"/pictures/a:b*c?.jpg", false, "abc"},
+          Case{"/pictures/.hidden", false, ".hidden"}, Case{"/pictures/archive.tar.gz", false, "archive.tar"}})
         EXPECT_EQ(Utf8(ProposedFavouriteName(U16(c.path), c.folder)), c.proposed) << c.path;
 }
 
@@ -82,7 +83,9 @@ protected:
 TEST_F(FolderDialogs, AddToFavouritesProposesTheTitleAndRefusesBadNamesUntilFixed)
 {
     fs::create_directories(Root());
-    { std::ofstream(Root() / "Photo.jpg") << "x"; }
+    {
+        std::ofstream(Root() / "Photo.jpg") << "x";
+    }
     DirEntryRefCountPtr photo = Entry(Root() / "Photo.jpg");
     ASSERT_FALSE(photo.IsNull());
     CScriptedPromptService prompts;
@@ -151,7 +154,8 @@ TEST_F(FolderDialogs, ChooserEnablesOkOnlyAfterAClickAndReturnsTheCaretFolder)
         clicked = Utf8(tree->GetItemEntry(item)->GetPath());
         RECT label{};
         tree->GetItemRect(item, &label, TRUE);
-        QTest::mouseClick(tree->GetViewport(), Qt::LeftButton, {}, QPoint(label.left + 4, (label.top + label.bottom) / 2));
+        QTest::mouseClick(tree->GetViewport(), Qt::LeftButton, {},
+                          QPoint(label.left + 4, (label.top + label.bottom) / 2));
         okAfterClick = Control(dialog, IDOK)->isEnabled();
         Press(dialog, IDOK);
     });
