@@ -205,11 +205,11 @@ BOOL CFavoritesTreeCtrl::OnNotify(NMHDR* header, LRESULT* result)
     case TVN_SELCHANGEDW: {
         auto* info = reinterpret_cast<NMTREEVIEWW*>(header);
         HTREEITEM item = info->itemNew.hItem;
-        if (info->action == TVC_BYKEYBOARD) {
+        if (info->action == TVC_BYKEYBOARD && BrowsesAfterKeyboardRest()) {
             // The caret browses once it has rested.
             m_pendingKeyboardItem = item;
             SetTimer(GetSafeHwnd(), kTimerKeyboardBrowse, kKeyboardBrowseDelay, nullptr);
-        } else if (info->action == TVC_BYMOUSE && item) {
+        } else if ((info->action == TVC_BYMOUSE || info->action == TVC_BYKEYBOARD) && item) {
             m_selectedItems.clear();
             m_selectedItems[item] = GetItemData(item);
             BrowseFavourites(0);

@@ -62,6 +62,8 @@ public:
     static bool EntriesOutsideArchives(const CDirRefTable& entries);
 
 protected:
+    /// A keyboard move browses once the caret has rested (the private tree browses at once).
+    virtual bool BrowsesAfterKeyboardRest() const { return true; }
     /// The tree's own top item (the favourites folder).
     virtual HTREEITEM TopItem() { return FindFavouritesItem(); }
     /// Whether paths may be dropped on the top item or an item without a node.
@@ -110,6 +112,7 @@ public:
 
 protected:
     DROPEFFECT BaseEffect(DWORD keyState) override;
+    bool BrowsesAfterKeyboardRest() const override { return false; }
     HTREEITEM TopItem() override { return GetRootItem(); }
     bool AcceptsOverTop(const std::vector<std::u16string>&) override { return true; }
     DROPEFFECT EmptySpaceEffect(const std::vector<std::u16string>&) override { return DROPEFFECT_NONE; }
