@@ -266,6 +266,28 @@ TEST_F(FavouritesPane, FavouritesMadeFromEntriesTakeTheirNames)
     EXPECT_TRUE(CreateFavourite(m_data.get(), {}, u"x").empty());
 }
 
+TEST_F(FavouritesPane, AddToFavouritesAsksTheNameAndMakesTheShortcut)
+{
+    Dirs({"Trips"});
+    { std::ofstream(Root() / "Photo.jpg") << "x"; }
+    ModalScript script;
+    script.Then([](QDialog* d) {
+        Type(d, 3805, QStringLiteral("Holiday"));
+        Press(d, IDOK);
+    });
+    script.Then([](QDialog* d) { Press(d, IDOK); }); // the folder keeps its proposed name
+    CDirRefTable entries;
+    entries.Add(Entry(Root() / "Photo.jpg"));
+    entries.Add(Entry(Root() / "Trips"));
+    EXPECT_EQ(AddEntriesToFavourites(&m_frame, nullptr, entries), 2);
+    EXPECT_EQ(fs::read_symlink(Favourites() / "Holiday.lnk"), Root() / "Photo.jpg");
+    EXPECT_EQ(fs::read_symlink(Favourites() / "Trips.lnk"), Root() / "Trips");
+    // Cancel makes nothing and asks no more.
+    script.Then([](QDialog* d) { Press(d, IDCANCEL); });
+    EXPECT_EQ(AddEntriesToFavourites(&m_frame, nullptr, entries), 0);
+    EXPECT_EQ(script.Shown(), 3);
+}
+
 class PrivateFolderPane : public PaneTreeFixture<CPrivateFolderTreeCtrl> {
 protected:
     void SetUp() override
