@@ -2,10 +2,12 @@
 
 #include "browser/CFolderTreeDialogs.h"
 #include "browser/IBrowser.h"
+#include "browser/ReadOptionGroup.h"
 #include "browser/ShellContextMenu.h"
 #include "core/MessageBoxes.h"
 #include "core/Shortcut.h"
 #include "filemodel/data/CDataManager.h"
+#include "options/COptions.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
@@ -242,7 +244,14 @@ void CFavoritesTreeCtrl::ShowContextMenu(POINT clientPoint)
     Select(item, TVGN_DROPHILITE);
     const QPoint screen = GetViewport()->mapToGlobal(QPoint(clientPoint.x, clientPoint.y));
     const HWND frame = m_browser ? m_browser->GetFrameWindow() : nullptr;
-    if (QApplication::keyboardModifiers() & Qt::ShiftModifier) {
+    // Shift (or Ctrl) swaps the program's menu and the desktop's.
+    const bool swap = (QApplication::keyboardModifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) != 0;
+    COptions* options = m_browser ? m_browser->GetOptions() : nullptr;
+    const bool shellByDefault =
+        options && ReadOptionGroup(
+                       options->GetGenericOptions(),
+                       [](const CGenericOptions& o) { return o.ShowShellContextAsDefault; }, 0u) != 0;
+    if (swap != shellByDefault) {
         ShowShellContextMenu(frame, {entry->GetDisplayPath()}, screen.x(), screen.y());
     } else if (std::unique_ptr<QMenu> menu = BuildContextMenu()) {
         if (QMenu* items = orquil::ui::GetSubMenu(menu.get(), 0)) {

@@ -5,6 +5,7 @@
 #include "FolderPanesTestSupport.h"
 #include "browser/CFavoritesTreeCtrl.h"
 #include "browser/CPrivateFolderDialogs.h"
+#include "browser/ShellContextMenu.h"
 #include "core/Volumes.h"
 #include "filemodel/folders/ArchiveServices.h"
 #include "filemodel/folders/CPrivateFolderRoot.h"
@@ -266,10 +267,39 @@ TEST_F(FavouritesPane, FavouritesMadeFromEntriesTakeTheirNames)
     EXPECT_TRUE(CreateFavourite(m_data.get(), {}, u"x").empty());
 }
 
+TEST_F(FavouritesPane, TheContextMenuIsTheFavouritesMenuUnchangedOverAnItemAndNoneElsewhere)
+{
+    Dirs({"Trips"});
+    fs::create_directory_symlink(Root() / "Trips", Favourites() / "Trips.lnk");
+    CFavoritesTreeCtrl& tree = MakeTree();
+    HTREEITEM trips = TopChild("Trips");
+    ASSERT_TRUE(trips);
+    std::vector<std::set<int>> shown;
+    std::vector<std::vector<std::u16string>> shellMenus;
+    SetContextMenuRunner([&](QMenu& menu, QPoint) -> QAction* {
+        shown.push_back(MenuCommands(&menu));
+        return nullptr;
+    });
+    SetShellContextMenuHook(
+        [&](HWND, const std::vector<std::u16string>& paths, int, int) { shellMenus.push_back(paths); });
+    tree.ShowContextMenu(POINT{LabelPoint(trips).x(), LabelPoint(trips).y()});
+    tree.ShowContextMenu(Below());
+    SetContextMenuRunner({});
+    SetShellContextMenuHook({});
+    ASSERT_EQ(shown.size(), 1u);
+    std::unique_ptr<QMenu> resource = orquil::ui::LoadMenuResource(CFavoritesTreeCtrl::kFavouritesMenu);
+    ASSERT_TRUE(resource);
+    EXPECT_EQ(shown[0], MenuCommands(orquil::ui::GetSubMenu(resource.get(), 0)));
+    EXPECT_TRUE(shellMenus.empty());
+    EXPECT_EQ(tree.GetDropHilightItem(), nullptr);
+}
+
 TEST_F(FavouritesPane, AddToFavouritesAsksTheNameAndMakesTheShortcut)
 {
     Dirs({"Trips"});
-    { std::ofstream(Root() / "Photo.jpg") << "x"; }
+    {
+        std::ofstream(Root() / "Photo.jpg") << "x";
+    }
     ModalScript script;
     script.Then([](QDialog* d) {
         Type(d, 3805, QStringLiteral("Holiday"));
