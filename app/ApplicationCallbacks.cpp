@@ -3,7 +3,11 @@
 #include "app/COrquilApp.h"
 #include "app/services/OptionGroupAccess.h"
 
+#include "browser/CPrivateFolderDialogs.h"
 #include "filemodel/CEntryCategoryKeywordTrees.h"
+#include "filemodel/folders/ArchiveServices.h"
+#include "filemodel/folders/CPrivateFolderRoot.h"
+#include "plugins/PlugInManager.h"
 #include "filemodel/browse/BrowseJobPosting.h"
 #include "filemodel/data/DataCallbacks.h"
 
@@ -276,6 +280,11 @@ void COrquilApp::InstallCallbackTables()
     SetDataManagerAppCallbacks(&services);
 
     SetPrivateFolderPromptCallbacks(nullptr);
+    // The private folder asks its passwords through the password dialogs.
+    SetPrivateFolderPrompts(&PrivateFolderDialogPrompts());
+    // Archive folders (and the private folder's containers) open through the loaded plug-ins.
+    static CManagerArchivePlugInHost archivePlugIns(ThePlugInManager());
+    SetArchivePlugInHost(&archivePlugIns);
 
     // Each message carries what it posts (a job holds one reference per message); a payload whose
     // window is gone is freed.

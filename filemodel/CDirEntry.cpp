@@ -3,6 +3,8 @@
 #include "core/Shortcut.h"
 #include "filemodel/CDirEntryURL.h"
 #include "filemodel/CExtensionTable.h"
+#include "filemodel/folders/CPrivateFolderRoot.h"
+#include "filemodel/folders/CVirtualFolder.h"
 #include "imageio/SaverPaths.h"
 #include "platform/base/Text.h"
 
@@ -426,6 +428,52 @@ bool CDirEntry::EnsureFolderObject()
     if (!m_folder)
         m_folder = std::move(made);
     return m_folder != nullptr;
+}
+
+void CDirEntry::UnlockPrivateFolder()
+{
+    if (IsPrivateFolderRoot() && EnsureFolderObject())
+        if (auto folder = std::dynamic_pointer_cast<CVirtualFolder>(FolderObject()))
+            folder->Open();
+}
+
+bool CDirEntry::IsPrivateFolderUnlocked()
+{
+    if (!IsPrivateFolderRoot() || !EnsureFolderObject())
+        return false;
+    auto folder = std::dynamic_pointer_cast<CVirtualFolder>(FolderObject());
+    return folder && folder->IsOpen();
+}
+
+void CDirEntry::LockPrivateFolder()
+{
+    if (IsPrivateFolderRoot() && EnsureFolderObject())
+        if (auto folder = std::dynamic_pointer_cast<CVirtualFolder>(FolderObject()))
+            folder->Close();
+}
+
+void CDirEntry::CreatePrivateFolder()
+{
+    if (IsPrivateFolderRoot() && EnsureFolderObject())
+        if (auto folder = std::dynamic_pointer_cast<CVirtualFolder>(FolderObject()))
+            folder->CreateNew();
+}
+
+void CDirEntry::DeletePrivateFolder()
+{
+    if (IsPrivateFolderRoot() && EnsureFolderObject())
+        if (auto folder = std::dynamic_pointer_cast<CVirtualFolder>(FolderObject())) {
+            folder->DeleteAll();
+            folder->Close();
+        }
+}
+
+int CDirEntry::AddToPrivateFolder(const std::u16string& path, bool copy)
+{
+    if (!IsPrivateFolderRoot() || !EnsureFolderObject())
+        return -5;
+    auto folder = std::dynamic_pointer_cast<CPrivateFolderRoot>(FolderObject());
+    return folder ? folder->MoveItemIn(path, copy) : -5;
 }
 
 bool CDirEntry::HasFolderObject()

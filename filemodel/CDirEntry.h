@@ -153,6 +153,19 @@ public:
     bool IsTopRoot() { return m_kind == kEntryTopRoot; }
     bool IsOfflineMediaRoot() { return m_kind == kEntryOfflineMedia; }
     bool IsPrivateFolderRoot() { return m_kind == kEntryPrivateRoot; }
+    // The private-folder root's store: asked of the root's folder object each time, so every
+    // frame sees one state. Nothing on other entries.
+    /// Asks for the password until it opens the store, the user gives up or creates a new one.
+    void UnlockPrivateFolder();
+    bool IsPrivateFolderUnlocked();
+    /// Forgets the password and the open containers.
+    void LockPrivateFolder();
+    /// Asks for a new password and makes a new store for it.
+    void CreatePrivateFolder();
+    /// Deletes the open store with everything in it.
+    void DeletePrivateFolder();
+    /// Puts a file or folder into the open store, moved or (with copy) copied; 0 or an error code.
+    int AddToPrivateFolder(const std::u16string& path, bool copy);
     bool IsLibrariesRoot() { return m_kind == kEntryLibraries; }
     bool IsOnlineRoot() { return m_kind == kEntryOnline; }
 

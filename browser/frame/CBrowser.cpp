@@ -122,12 +122,17 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
         data->SetColorManager(
             ColorManagerPtr(new CColorManager(colorOptions, CString(orquil::display::GetMonitorDeviceName(nullptr)))));
     }
-    if (CDataManager* data = GetDataManager())
+    if (CDataManager* data = GetDataManager()) {
         m_folderTree->ShowFolderTree(this, data);
+        m_favorites->InitContents(this, data);
+        if (m_privateFolders)
+            m_privateFolders->InitContents(this, data);
+    }
     RegisterFrameCommands();
     RegisterBasketCommands();
     RegisterViewCommands();
     RegisterFileCommands();
+    RegisterPrivateFolderCommands();
     RegisterEditCommands();
     RegisterSearchCommands();
     RegisterWorkspaceCommands();

@@ -402,6 +402,8 @@ public:
 private:
     class FileCommandWatchPause;
     void RegisterFileCommands();
+    void RegisterPrivateFolderCommands();
+    void OnFileAddToPrivate();
     void UpdateFileCommand(UINT id, CCmdUI* state);
     /// The current selection of the pane: the image basket's selected entries while it shows some,
     /// a tree's selected folder, otherwise the file list's selection.

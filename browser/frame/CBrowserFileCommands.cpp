@@ -4,6 +4,7 @@
 // cut itself and hands the rest to that pane's own operation.
 #include "browser/frame/CBrowser.h"
 
+#include "browser/CFavoritesTreeCtrl.h"
 #include "browser/CFileListController.h"
 #include "browser/CWrapperWnd.h"
 #include "browser/FileListCommandServices.h"
@@ -605,11 +606,9 @@ void CBrowser::OnFileAddToFavourites()
         entries = FileCommandEntries(kPaneFolderTree);
     if (!m_folderTree)
         return;
-    {
-        FileCommandWatchPause pause(*this);
-        m_folderTree->FileOperations().Run(FILE_ADDTOFAVOURITES, entries);
-    }
-    Refresh();
+    m_folderTree->FileOperations().Run(FILE_ADDTOFAVOURITES, entries);
+    if (AddEntriesToFavourites(this, this, entries) > 0 && m_favorites)
+        m_favorites->RefreshTree();
 }
 
 void CBrowser::OnFileGoToFile()

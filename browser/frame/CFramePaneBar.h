@@ -145,16 +145,59 @@ private:
 };
 
 class CCategoryTreeBar : public CTreePaneBar {};
-class CFavoritesTreeBar : public CTreePaneBar {};
+class CFavoritesTreeCtrl;
+class CPrivateFolderTreeCtrl;
+class CBrowser;
+class COrquilToolBar;
 
-class CPrivateFolderTreeBar : public CTreePaneBar {
+/// The favourites pane: the favourites folder's tree above the pane's plain tree.
+class CFavoritesTreeBar : public CTreePaneBar {
 public:
+    CFavoritesTreeBar();
+    ~CFavoritesTreeBar() override;
+    /// Builds the tree over the data manager's roots; nothing when they are not built.
+    virtual void InitContents(CBrowser* browser, CDataManager* dataManager);
+    CFavoritesTreeCtrl* GetFavoritesTreeCtrl() const { return m_treeCtrl; }
+    CFolderTree* GetFolderTree() const { return m_folderTree.get(); }
+    /// Lists the tree again (a favourite was added).
+    void RefreshTree();
+
+protected:
+    /// Lays the tree (and what stands above it) into the pane.
+    void PlaceContents(QWidget* above);
+
+    CBrowser* m_browser = nullptr;
+    std::unique_ptr<CFolderTree> m_folderTree;
+    CFavoritesTreeCtrl* m_treeCtrl = nullptr;
+};
+
+/// The private-folder pane: the private folder's tree below a tool bar with open and close.
+class CPrivateFolderTreeBar : public CFavoritesTreeBar {
+public:
+    static constexpr UINT kToolBarResource = 1125;
+    CPrivateFolderTreeBar();
+    ~CPrivateFolderTreeBar() override;
+    void InitContents(CBrowser* browser, CDataManager* dataManager) override;
     /// Closes the private folder that is open (the frame closes).
     void CloseOpenFolder() { ++m_folderCloses; }
     int GetFolderCloses() const { return m_folderCloses; }
+    CPrivateFolderTreeCtrl* GetPrivateTreeCtrl() const;
+    COrquilToolBar* GetToolBar() const { return m_toolBar; }
+
+    /// Open (21256): asks the password and browses the private folder.
+    void OnOpenPrivateFolder();
+    /// Close (21257): closes the private folder in every frame.
+    void OnClosePrivateFolder();
+    /// Locks the private folder and lists the tree again.
+    void LockAndRefresh();
+    /// Every frame that shows the private folder leaves it, and the folder is locked.
+    static void CloseBrowsedPrivateFolders();
+    /// Open while locked, close while open.
+    void UpdateButtons();
 
 private:
     int m_folderCloses = 0;
+    COrquilToolBar* m_toolBar = nullptr;
 };
 
 class CCalendarBar : public CFramePaneBar {};

@@ -486,7 +486,7 @@ bool CPrivateFolderRoot::HasSubfolders(const DirEntryRefCountPtr& entry, bool co
     return false;
 }
 
-int CPrivateFolderRoot::MoveItemIn(const std::u16string& path)
+int CPrivateFolderRoot::MoveItemIn(const std::u16string& path, bool keepOriginal)
 {
     if (path.empty() || path == u"/")
         return 0;
@@ -518,7 +518,7 @@ int CPrivateFolderRoot::MoveItemIn(const std::u16string& path)
     std::vector<std::pair<fs::path, std::u16string>> files;
     if (fs::is_directory(fs::symlink_status(source, ec))) {
         for (const fs::directory_entry& item : fs::recursive_directory_iterator(source, ec))
-            if (item.is_regular_file(ec))
+            if (item.is_regular_file(ec) && !item.is_symlink(ec))
                 files.emplace_back(item.path(), name + u"/" + Text(fs::relative(item.path(), source, ec).string()));
     } else {
         files.emplace_back(source, name);
@@ -533,8 +533,24 @@ int CPrivateFolderRoot::MoveItemIn(const std::u16string& path)
             return result;
         }
     }
-    // Moved: the original goes only once every file is in the container.
-    fs::remove_all(source, ec);
+    // Moved: the originals go only once every file is in the container, and only what was stored:
+    // links, special files and folders that stay non-empty are left where they are.
+    if (!keepOriginal) {
+        for (const auto& [file, member] : files)
+            fs::remove(file, ec);
+        if (fs::is_directory(fs::symlink_status(source, ec))) {
+            std::vector<fs::path> folders;
+            for (const fs::directory_entry& item : fs::recursive_directory_iterator(source, ec))
+                if (item.is_directory(ec) && !item.is_symlink(ec))
+                    folders.push_back(item.path());
+            // Deepest first; an empty folder holds nothing the container lacks.
+            for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+                if (fs::is_empty(*it, ec))
+                    fs::remove(*it, ec);
+            if (fs::is_empty(source, ec))
+                fs::remove(source, ec);
+        }
+    }
     return 0;
 }
 

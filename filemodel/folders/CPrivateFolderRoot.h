@@ -48,9 +48,9 @@ public:
     /// Where an item of the private folder (a full path inside a container) came from.
     std::u16string GetOriginalPathOf(const std::u16string& path);
     /// Moves a file or folder into the private folder: into the container that holds an item of
-    /// that name, else into a new one. 0, -18 for a name the archives cannot store, or the
-    /// container's code.
-    int MoveItemIn(const std::u16string& path);
+    /// that name, else into a new one; with keepOriginal the original stays (a copy). 0, -18 for
+    /// a name the archives cannot store, or the container's code.
+    int MoveItemIn(const std::u16string& path, bool keepOriginal = false);
     /// The containers of the open storage folder, by path.
     std::vector<std::u16string> ContainerPaths();
     /// The folder object of a container (made once and kept while the folder is open).

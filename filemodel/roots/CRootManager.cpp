@@ -4,6 +4,7 @@
 #include "filemodel/folders/CArchiveFolder.h"
 #include "filemodel/folders/CNamespaceFolder.h"
 #include "filemodel/folders/COnlineFolderStandIn.h"
+#include "filemodel/folders/CPrivateFolderRoot.h"
 #include "filemodel/folders/SpecialShellFolders.h"
 #include "platform/base/CString.h"
 #include "platform/base/FileAttributes.h"
@@ -505,6 +506,8 @@ VirtualFolderPtr CRootManager::GetFolder(const std::u16string& rootPath, const s
         folder = std::make_shared<COnlineFolder>(relativePath.empty(), m_dataManager);
     if (!folder && entryKind == kEntryTopRoot)
         folder = std::make_shared<CRootFolder>(m_dataManager, this);
+    if (!folder && entryKind == kEntryPrivateRoot)
+        folder = std::make_shared<CPrivateFolderRoot>(m_dataManager);
     if (!folder && entryKind != kEntryOnline)
         folder = MakeArchiveFolder(record, rootPath, relativePath, std::move(parentEntry));
     if (!folder)

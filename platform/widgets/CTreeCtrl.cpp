@@ -238,7 +238,8 @@ QSize CTreeViewDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     const std::u16string text = item ? m_owner->GetItemText(item) : std::u16string();
     const int textWidth =
         option.fontMetrics.horizontalAdvance(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
-    return QSize(kIconSize + kIconGap + textWidth + 2 * kLabelPadding + 2, height);
+    const int stateCell = m_owner->GetStateImageList().isNull() ? 0 : kIconSize;
+    return QSize(stateCell + kIconSize + kIconGap + textWidth + 2 * kLabelPadding + 2, height);
 }
 
 } // namespace orquil::widgets
@@ -963,7 +964,16 @@ QRect CTreeCtrl::TextRect(HTREEITEM item, const QRect& cell) const
     const int width =
         m_view->fontMetrics().horizontalAdvance(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
     const int height = GetItemHeight();
-    return QRect(cell.left() + kIconSize + kIconGap, cell.top(), width + 2 * kLabelPadding, height);
+    return QRect(cell.left() + StateCellWidth() + kIconSize + kIconGap, cell.top(), width + 2 * kLabelPadding, height);
+}
+
+int CTreeCtrl::StateCellWidth() const { return m_stateImages.isNull() ? 0 : kIconSize; }
+
+void CTreeCtrl::SetStateImageList(const QImage& strip)
+{
+    m_stateImages = strip;
+    m_view->doItemsLayout();
+    m_view->viewport()->update();
 }
 
 BOOL CTreeCtrl::GetItemRect(HTREEITEM item, RECT* rect, BOOL textOnly) const
@@ -999,7 +1009,9 @@ HTREEITEM CTreeCtrl::HitTest(TVHITTESTINFO* info) const
     if (x < cell.left())
         info->flags = x >= cell.left() - m_view->indentation() && ItemHasChildren(item) ? TVHT_ONITEMBUTTON
                                                                                          : TVHT_ONITEMINDENT;
-    else if (x < cell.left() + kIconSize + kIconGap)
+    else if (x < cell.left() + StateCellWidth())
+        info->flags = (item->state & TVIS_STATEIMAGEMASK) != 0 ? TVHT_ONITEMSTATEICON : TVHT_ONITEMINDENT;
+    else if (x < cell.left() + StateCellWidth() + kIconSize + kIconGap)
         info->flags = TVHT_ONITEMICON;
     else if (x <= text.right())
         info->flags = TVHT_ONITEMLABEL;
@@ -1228,7 +1240,12 @@ void CTreeCtrl::PaintItem(QPainter* painter, const QStyleOptionViewItem& option,
     if (!(request & CDRF_SKIPDEFAULT)) {
         TVITEMW shown;
         FillItem(item, TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_TEXT, shown);
-        const QRect icon(cell.left() + 1, cell.top() + (cell.height() - kIconSize) / 2, kIconSize, kIconSize);
+        if (const UINT stateIndex = (item->state & TVIS_STATEIMAGEMASK) >> 12;
+            stateIndex != 0 && !m_stateImages.isNull() && static_cast<int>(stateIndex + 1) * kIconSize <= m_stateImages.width())
+            painter->drawImage(QPoint(cell.left(), cell.top() + (cell.height() - kIconSize) / 2), m_stateImages,
+                               QRect(static_cast<int>(stateIndex) * kIconSize, 0, kIconSize, kIconSize));
+        const QRect icon(cell.left() + StateCellWidth() + 1, cell.top() + (cell.height() - kIconSize) / 2, kIconSize,
+                         kIconSize);
         if (m_imageBkColour != CLR_DEFAULT)
             painter->fillRect(icon, ToQColor(m_imageBkColour));
         IconForIndex(isCaret ? shown.iSelectedImage : shown.iImage).paint(painter, icon);

@@ -9,6 +9,7 @@
 #include "platform/widgets/CWnd.h"
 
 #include <QAbstractItemModel>
+#include <QImage>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
@@ -329,6 +330,11 @@ public:
     COLORREF GetImageBkColor() const { return m_imageBkColour; }
     /// Overlay images drawn over an item's icon by its overlay state (index 2: the link arrow).
     static QIcon OverlayIcon(int index);
+    /// The state image list (TVSIL_STATE): cells of 16 x 16 pixels side by side. While it is set,
+    /// every row keeps a cell before its icon where the image of its state index (bits 12-15) is
+    /// drawn; index 0 draws none. A null image removes the list.
+    void SetStateImageList(const QImage& strip);
+    const QImage& GetStateImageList() const { return m_stateImages; }
 
     // Label editing.
     /// Starts editing (TVN_BEGINLABELEDIT may refuse); the editor, or null.
@@ -414,9 +420,11 @@ private:
     void SortLevel(TREEITEM_RECORD* parent, const std::function<bool(HTREEITEM, HTREEITEM)>& less);
     QRect RowRect(HTREEITEM item) const;
     QRect TextRect(HTREEITEM item, const QRect& row) const;
+    int StateCellWidth() const;
     void FinishEdit(bool cancel);
 
     std::unique_ptr<TREEITEM_RECORD> m_root;
+    QImage m_stateImages;
     std::unordered_set<HTREEITEM> m_live;
     orquil::widgets::CTreeViewModel* m_model;
     orquil::widgets::CTreeView* m_view;

@@ -229,6 +229,30 @@ TEST_F(PrivateFolderTest, ItemsMovedInAreEncryptedAndRememberWhereTheyCameFrom)
     EXPECT_TRUE(m_archivePrompt.Names().empty());
 }
 
+TEST_F(PrivateFolderTest, AMovedFolderLeavesBehindWhatTheContainerCannotHold)
+{
+    const fs::path trip = m_dir.path() / "photos" / "trip";
+    fs::create_directories(trip / "day1");
+    WriteFile(trip / "x.jpg", "x");
+    WriteFile(trip / "day1" / "y.jpg", "y");
+    WriteFile(m_dir.path() / "outside.jpg", "outside");
+    fs::create_symlink(m_dir.path() / "outside.jpg", trip / "link.jpg");
+    CreateWith("pw");
+    ASSERT_TRUE(m_root->IsOpen());
+    EXPECT_EQ(m_root->MoveItemIn(U16(trip)), 0);
+    // The pictures went in; the link stays with its folder, and what it points to is untouched.
+    EXPECT_FALSE(fs::exists(trip / "x.jpg"));
+    EXPECT_FALSE(fs::exists(trip / "day1"));
+    EXPECT_TRUE(fs::is_symlink(trip / "link.jpg"));
+    EXPECT_TRUE(fs::exists(m_dir.path() / "outside.jpg"));
+    // A copy leaves every original.
+    const fs::path album = m_dir.path() / "album";
+    fs::create_directories(album);
+    WriteFile(album / "z.jpg", "z");
+    EXPECT_EQ(m_root->MoveItemIn(U16(album), true), 0);
+    EXPECT_TRUE(fs::exists(album / "z.jpg"));
+}
+
 TEST_F(PrivateFolderTest, ANullFolderListsAndChangesNothing)
 {
     CNullFolder folder(m_manager.get());
