@@ -5,6 +5,7 @@
 #include "browser/CFileListController.h"
 #include "browser/CGenericProgressDlg.h"
 #include "browser/CViewFilter.h"
+#include "browser/UpdateTypes.h"
 #include "core/CFeatureTable.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
