@@ -98,7 +98,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     m_search = new CSearchBar;
     m_properties = new CPropertyBar2;
     m_preview = new CPreviewBar;
-    m_imageBasket = new CImageBasketBar;
+    m_imageBasket = new CImageBasketBar(this);
     m_burnBasket = new CBurnBasketBar;
     m_taskPane = new CTaskPaneBar;
     // One map object and one second-monitor window serve every frame of a family.
@@ -245,6 +245,7 @@ void CBrowser::AddObservers()
     hub.AddObserver(m_fileList.get());
     hub.AddObserver(m_burnBasket);
     hub.AddObserver(m_preview);
+    hub.AddObserver(m_imageBasket);
 }
 
 void CBrowser::RemoveObservers()
@@ -256,6 +257,7 @@ void CBrowser::RemoveObservers()
         hub.RemoveObserver(m_fileList.get());
     hub.RemoveObserver(m_burnBasket);
     hub.RemoveObserver(m_preview);
+    hub.RemoveObserver(m_imageBasket);
 }
 
 void CBrowser::OnDestroy()
