@@ -706,7 +706,7 @@ void CImageBasket::GetThumbnailSize(SIZE& size)
     if (COptions* options = m_pBrowser ? m_pBrowser->GetOptions() : nullptr) {
         auto group = options->GetThumbnailOptions();
         auto guard = group.GetGuard();
-        aspect = static_cast<float>(guard.Lock()->ThumbAspect) / 1000.0f;
+        aspect = guard.Lock()->ThumbAspect;
     }
     size = aspect > 1.0f ? SIZE{static_cast<LONG>((2.0f - aspect) * kBasketBox), kBasketBox}
                          : SIZE{kBasketBox, static_cast<LONG>(aspect * kBasketBox)};

@@ -97,7 +97,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     m_calendar = new CCalendarBar;
     m_search = new CSearchBar;
     m_properties = new CPropertyBar2;
-    m_preview = new CPreviewBar;
+    m_preview = new CPreviewBar(this);
     m_imageBasket = new CImageBasketBar(this);
     m_burnBasket = new CBurnBasketBar;
     m_taskPane = new CTaskPaneBar;

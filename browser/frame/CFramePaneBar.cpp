@@ -199,11 +199,6 @@ bool CPropertyBar2::Update(Observable*, void*)
     return true;
 }
 
-bool CPreviewBar::Update(Observable*, void*)
-{
-    return true;
-}
-
 void CBurnBasketBar::RemoveSelected()
 {
     std::erase_if(m_entries, [this](const DirEntryRefCountPtr& entry) { return m_selection.IsSelected(entry); });

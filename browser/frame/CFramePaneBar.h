@@ -173,11 +173,6 @@ private:
     int m_updates = 0;
 };
 
-class CPreviewBar : public CFramePaneBar, public Observer {
-public:
-    bool Update(Observable* observable, void* hint) override;
-};
-
 /// Which entries of a basket's list are selected: kept here, or in the basket's own list.
 class CBasketSelection {
 public:
@@ -283,3 +278,4 @@ private:
 int LiveFramePaneBars();
 
 #include "browser/frame/CImageBasketBar.h"
+#include "browser/frame/CPreviewBar.h"
