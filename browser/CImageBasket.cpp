@@ -613,9 +613,12 @@ void CImageBasket::OnEntriesReplaced(CDirRefTable replaced)
                 const DirEntryRefCountPtr held = m_entries.GetAt(i);
                 if (held.IsNull() || !held->IsSameAsset(replacement))
                     continue;
-                DirEntryRefCountPtr found =
-                    data ? data->GetDirEntryFromPathString(replacement->GetPath(), held->GetParent())
-                         : DirEntryRefCountPtr();
+                IEntryDataManager* manager = held->GetDataManager();
+                if (!manager)
+                    manager = data;
+                DirEntryRefCountPtr found = manager ? manager->GetDirEntryFromPathString(replacement->GetPath(),
+                                                                                         held->GetParent())
+                                                    : DirEntryRefCountPtr();
                 if (found.IsNull())
                     continue;
                 m_entries.SetAt(i, found);

@@ -292,12 +292,15 @@ void CPreviewPaneCtrl::ShowCurrent()
     m_imageView->SetDecodeOptions(0, 0, 0);
     const std::u16string path = m_currentEntry->GetPath();
     auto image = std::make_shared<Image>(path.c_str(), 0);
-    if (image->Open() != 0 && !image->CanOpen()) {
+    if (image->Open() != IMAGE_OK) {
         // A file that does not open leaves the view cleared.
         Clear(true);
         return;
     }
-    if (image->GetWidth() <= 0 || image->GetHeight() <= 0) {
+    const bool sized = image->GetWidth() > 0 && image->GetHeight() > 0;
+    // The decode opens the file itself.
+    image->Close();
+    if (!sized) {
         Clear(true);
         return;
     }
@@ -682,8 +685,11 @@ bool CPreviewPane::Update(Observable*, void* hint)
                 continue;
             // The replacement's path under the parent of the entry it replaces.
             auto lookUp = [&](const DirEntryRefCountPtr& held) {
-                return data ? data->GetDirEntryFromPathString(replacement->GetPath(), held->GetParent())
-                            : DirEntryRefCountPtr();
+                IEntryDataManager* manager = held->GetDataManager();
+                if (!manager)
+                    manager = data;
+                return manager ? manager->GetDirEntryFromPathString(replacement->GetPath(), held->GetParent())
+                               : DirEntryRefCountPtr();
             };
             if (sameAsset(m_shownEntry, replacement)) {
                 if (DirEntryRefCountPtr found = lookUp(m_shownEntry); !found.IsNull()) {
