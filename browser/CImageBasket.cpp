@@ -12,6 +12,7 @@
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 
+#include <QApplication>
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -136,7 +137,7 @@ CImageBasket::~CImageBasket()
 BOOL CImageBasket::Create(QWidget* parent)
 {
     setObjectName(QStringLiteral("ImageBasket"));
-    if (!CWnd::Create(u"ImageBasket", RECT{0, 0, 100, 100}, parent, kWindowId))
+    if (!CWnd::Create({}, RECT{0, 0, 100, 100}, parent, kWindowId))
         return FALSE;
     m_list = new CFileListCtrl;
     if (!m_list->Create(this, kListId, this, FALSE, RECT{0, 0, 100, 100})) {
@@ -205,6 +206,7 @@ void CImageBasket::NotifyBasketChanged()
 {
     OnSelectionChanged();
 }
+
 
 bool CImageBasket::Contains(const DirEntryRefCountPtr& entry)
 {
@@ -693,8 +695,10 @@ void CImageBasket::OnSelectionChanged()
             total += static_cast<std::int64_t>(size);
     }
     m_selectedSize = total;
-    if (m_pBrowser)
-        m_pBrowser->SelectionChanged(CDirRefTable(), 0, 0);
+    // Only a selection the user makes in the basket speaks for the frame's selection; the
+    // frame's previews then follow the basket's focused item.
+    if (m_pBrowser && m_list && m_list->isAncestorOf(QApplication::focusWidget()))
+        m_pBrowser->SelectionChanged(selected, 0, 0);
 }
 
 void CImageBasket::SetHoverPreviewItem(int, int item)

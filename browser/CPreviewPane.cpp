@@ -205,7 +205,7 @@ CPreviewPaneCtrl::~CPreviewPaneCtrl()
 BOOL CPreviewPaneCtrl::Create(QWidget* parent)
 {
     setObjectName(QStringLiteral("PreviewCtrl"));
-    if (!CWnd::Create(u"PreviewCtrl", RECT{0, 0, 0, 0}, parent, kControlId))
+    if (!CWnd::Create({}, RECT{0, 0, 0, 0}, parent, kControlId))
         return FALSE;
     m_imageView = new CPreviewImageView(this);
     if (!m_imageView->Create({}, RECT{0, 0, 0, 0}, this, CPreviewImageView::kControlId))
