@@ -120,7 +120,7 @@ void CImageBasket::SetDragRunner(DragRunner runner)
 CImageBasket::CImageBasket(IBrowser* browser)
     : CWnd(nullptr),
       CFileListControllerBase(browser, browser && browser->GetOptions() ? browser->GetOptions()->GetFileListOptions()
-                                                                          : LockedSharedRef<CFileListOptions>())
+                                                                        : LockedSharedRef<CFileListOptions>())
 {
 }
 
@@ -206,7 +206,6 @@ void CImageBasket::NotifyBasketChanged()
 {
     OnSelectionChanged();
 }
-
 
 bool CImageBasket::Contains(const DirEntryRefCountPtr& entry)
 {
@@ -618,9 +617,9 @@ void CImageBasket::OnEntriesReplaced(CDirRefTable replaced)
                 IEntryDataManager* manager = held->GetDataManager();
                 if (!manager)
                     manager = data;
-                DirEntryRefCountPtr found = manager ? manager->GetDirEntryFromPathString(replacement->GetPath(),
-                                                                                         held->GetParent())
-                                                    : DirEntryRefCountPtr();
+                DirEntryRefCountPtr found =
+                    manager ? manager->GetDirEntryFromPathString(replacement->GetPath(), held->GetParent())
+                            : DirEntryRefCountPtr();
                 if (found.IsNull())
                     continue;
                 m_entries.SetAt(i, found);

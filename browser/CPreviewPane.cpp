@@ -70,7 +70,6 @@ struct CPreviewImageView::DecodeJob {
     std::shared_ptr<Image> image;
     HWND view = nullptr;
     std::uint32_t generation = 0;
-    int page = 0;
     int flags = 0;
 };
 
@@ -129,15 +128,15 @@ DWORD CPreviewImageView::DecodeThread(void* context)
     return 0;
 }
 
-void CPreviewImageView::StartDecodeThread(int priority, int page)
+void CPreviewImageView::StartDecodeThread(int priority, int)
 {
+    // The image's current page is decoded.
     if (!m_image || !GetSafeHwnd())
         return;
     auto job = std::make_shared<DecodeJob>();
     job->image = m_image;
     job->view = GetSafeHwnd();
     job->generation = m_generation;
-    job->page = page;
     job->flags = m_decodeFlags;
     auto* context = new std::shared_ptr<DecodeJob>(job);
     const DWORD thread = ThreadLib::CreateThread(&DecodeThread, context);
@@ -427,10 +426,14 @@ BOOL CPreviewInfoCtrl::Create(QWidget* parent)
 
 void CPreviewInfoCtrl::ApplyCurves()
 {
-    const DWORD red = ReadBrowserOption(m_browser, [](const CBrowserOptions& o) { return o.PreviewHistRed; }, 1);
-    const DWORD green = ReadBrowserOption(m_browser, [](const CBrowserOptions& o) { return o.PreviewHistGreen; }, 1);
-    const DWORD blue = ReadBrowserOption(m_browser, [](const CBrowserOptions& o) { return o.PreviewHistBlue; }, 1);
-    const DWORD grey = ReadBrowserOption(m_browser, [](const CBrowserOptions& o) { return o.PreviewHistGrey; }, 0);
+    const DWORD red = ReadBrowserOption(
+        m_browser, [](const CBrowserOptions& o) { return o.PreviewHistRed; }, 1);
+    const DWORD green = ReadBrowserOption(
+        m_browser, [](const CBrowserOptions& o) { return o.PreviewHistGreen; }, 1);
+    const DWORD blue = ReadBrowserOption(
+        m_browser, [](const CBrowserOptions& o) { return o.PreviewHistBlue; }, 1);
+    const DWORD grey = ReadBrowserOption(
+        m_browser, [](const CBrowserOptions& o) { return o.PreviewHistGrey; }, 0);
     m_histogram->SetShownCurves(red != 0, green != 0, blue != 0, grey != 0);
 }
 
@@ -441,7 +444,8 @@ void CPreviewInfoCtrl::Update(Image* image, const DirEntryRefCountPtr& entry)
     m_source = Source::None;
     if (image && m_histogram) {
         CDIBPtr picture;
-        const bool small = image->GetWidth() < kThumbnailHistogramLimit && image->GetHeight() < kThumbnailHistogramLimit;
+        const bool small =
+            image->GetWidth() < kThumbnailHistogramLimit && image->GetHeight() < kThumbnailHistogramLimit;
         if (small && m_owner) {
             picture = m_owner->GetEntryThumbnail(entry);
             if (picture.IsValid())
@@ -504,10 +508,14 @@ void CPreviewInfoCtrl::contextMenuEvent(QContextMenuEvent* event)
     if (!menu || menu->actions().isEmpty() || !menu->actions().front()->menu())
         return;
     QMenu* popup = menu->actions().front()->menu();
-    const bool red = ReadBrowserOption(m_browser, [](const CBrowserOptions& o) { return o.PreviewHistRed; }, 1);
-    const bool green = ReadBrowserOption(m_browser, [](const CBrowserOptions& o) { return o.PreviewHistGreen; }, 1);
-    const bool blue = ReadBrowserOption(m_browser, [](const CBrowserOptions& o) { return o.PreviewHistBlue; }, 1);
-    const bool grey = ReadBrowserOption(m_browser, [](const CBrowserOptions& o) { return o.PreviewHistGrey; }, 0);
+    const bool red = ReadBrowserOption(
+        m_browser, [](const CBrowserOptions& o) { return o.PreviewHistRed; }, 1);
+    const bool green = ReadBrowserOption(
+        m_browser, [](const CBrowserOptions& o) { return o.PreviewHistGreen; }, 1);
+    const bool blue = ReadBrowserOption(
+        m_browser, [](const CBrowserOptions& o) { return o.PreviewHistBlue; }, 1);
+    const bool grey = ReadBrowserOption(
+        m_browser, [](const CBrowserOptions& o) { return o.PreviewHistGrey; }, 0);
     for (QAction* action : popup->actions()) {
         const UINT command = static_cast<UINT>(orquil::ui::GetActionCommand(action));
         action->setCheckable(true);
@@ -570,25 +578,28 @@ BOOL CPreviewPane::Create(QWidget* parent)
 
 void CPreviewPane::ReadShowFlags()
 {
-    m_showFlags = static_cast<int>(
-        ReadBrowserOption(m_pBrowser, [](const CBrowserOptions& o) { return o.PreviewShowInfoImage; }, 6));
-    m_infoPosition = static_cast<int>(
-        ReadBrowserOption(m_pBrowser, [](const CBrowserOptions& o) { return o.PreviewInfoPosition; }, 1));
+    m_showFlags = static_cast<int>(ReadBrowserOption(
+        m_pBrowser, [](const CBrowserOptions& o) { return o.PreviewShowInfoImage; }, 6));
+    m_infoPosition = static_cast<int>(ReadBrowserOption(
+        m_pBrowser, [](const CBrowserOptions& o) { return o.PreviewInfoPosition; }, 1));
 }
 
 int CPreviewPane::GetPreviewDelay()
 {
-    return static_cast<int>(ReadBrowserOption(m_pBrowser, [](const CBrowserOptions& o) { return o.PreviewDelay; }, 10));
+    return static_cast<int>(ReadBrowserOption(
+        m_pBrowser, [](const CBrowserOptions& o) { return o.PreviewDelay; }, 10));
 }
 
 int CPreviewPane::GetPreviewMode()
 {
-    return static_cast<int>(ReadBrowserOption(m_pBrowser, [](const CBrowserOptions& o) { return o.PreviewMode; }, 4));
+    return static_cast<int>(ReadBrowserOption(
+        m_pBrowser, [](const CBrowserOptions& o) { return o.PreviewMode; }, 4));
 }
 
 bool CPreviewPane::ShowPlaceHolder()
 {
-    return ReadBrowserOption(m_pBrowser, [](const CBrowserOptions& o) { return o.ShowPreviewPlaceHolder; }, 1) != 0;
+    return ReadBrowserOption(
+               m_pBrowser, [](const CBrowserOptions& o) { return o.ShowPreviewPlaceHolder; }, 1) != 0;
 }
 
 CDIBPtr CPreviewPane::GetEntryThumbnail(const DirEntryRefCountPtr& entry)

@@ -13,8 +13,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDragMoveEvent>
-#include <QElapsedTimer>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QUrl>
 
@@ -50,9 +50,9 @@ protected:
 
 DirEntryRefCountPtr MakeEntry(const std::u16string& path)
 {
-    return MakeDirEntry(std::make_shared<CAsset>(path, DirEntryRefCountPtr(), DirEntryRefCountPtr(), nullptr, false,
-                                                 false),
-                        DirEntryRefCountPtr(), nullptr);
+    return MakeDirEntry(
+        std::make_shared<CAsset>(path, DirEntryRefCountPtr(), DirEntryRefCountPtr(), nullptr, false, false),
+        DirEntryRefCountPtr(), nullptr);
 }
 
 std::string Utf8(const std::u16string& text)
@@ -278,7 +278,12 @@ TEST_F(ImageBasketTest, StoredValuesOfTheWrongKindAreSkipped)
         {"one terminator", REG_MULTI_SZ, Utf16Bytes(u"/p/a.jpg", 1), u"/p/a.jpg"},
         {"two terminators", REG_MULTI_SZ, Utf16Bytes(u"/p/a.jpg", 2), u"/p/a.jpg"},
         {"second string ignored", REG_MULTI_SZ, Utf16Bytes(u"/p/a.jpg\u0000/p/b.jpg"), u"/p/a.jpg"},
-        {"odd byte dropped", REG_MULTI_SZ, [] { auto b = Utf16Bytes(u"/p/a.jpg"); b.push_back('z'); return b; }(),
+        {"odd byte dropped", REG_MULTI_SZ,
+         [] {
+             auto b = Utf16Bytes(u"/p/a.jpg");
+             b.push_back('z');
+             return b;
+         }(),
          u"/p/a.jpg"},
         {"string type", REG_SZ, Utf16Bytes(u"/p/a.jpg", 1), std::nullopt},
         {"number type", REG_DWORD, DwordBytes(7), std::nullopt},
@@ -334,10 +339,8 @@ TEST_F(ImageBasketTest, ADragInsideTheBasketReordersAndKeepsTheSelection)
         const char* order;
     };
     const DragCase cases[] = {
-        {"before e", 4, false, false, "adbce"},
-        {"after e", 4, true, false, "adebc"},
-        {"before a", 0, false, false, "bcade"},
-        {"after a: where they are", 0, true, false, "abcde"},
+        {"before e", 4, false, false, "adbce"},        {"after e", 4, true, false, "adebc"},
+        {"before a", 0, false, false, "bcade"},        {"after a: where they are", 0, true, false, "abcde"},
         {"below every item", 0, false, true, "adebc"},
     };
     for (const DragCase& c : cases) {

@@ -114,10 +114,19 @@ protected:
         FolderChangedUT update(UpdateCode::SelectionChanged, entry);
         pane->Update(nullptr, &update);
     }
-    HWND Ctrl() const { return pane->GetPreview()->GetSafeHwnd(); }
-    CPreviewImageView* View() const { return pane->GetPreview()->GetImageView(); }
+    HWND Ctrl() const
+    {
+        return pane->GetPreview()->GetSafeHwnd();
+    }
+    CPreviewImageView* View() const
+    {
+        return pane->GetPreview()->GetImageView();
+    }
     /// Fires the load timer and waits for the decode.
-    void Load() { ASSERT_NO_FATAL_FAILURE(LoadNow()); }
+    void Load()
+    {
+        ASSERT_NO_FATAL_FAILURE(LoadNow());
+    }
     void LoadNow()
     {
         ASSERT_TRUE(FireTimer(Ctrl(), CPreviewPaneCtrl::kLoadTimer));
