@@ -19,7 +19,6 @@
 #include <QMimeData>
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <memory>
 
@@ -518,6 +517,15 @@ bool CImageBasket::Update(Observable*, void* hint)
         break;
     }
     default: return false;
+    }
+    if (notice->code != UpdateCode::OptionsUpdated) {
+        // Only entries the basket holds concern it; the others are not copied at all.
+        std::lock_guard lock(m_csItems);
+        for (int i = notice->entries.GetCount() - 1; i >= 0; --i)
+            if (IndexOfSameAsset(notice->entries.GetAt(i)) < 0)
+                notice->entries.DeleteAt(i);
+        if (notice->entries.GetCount() == 0)
+            return false;
     }
     orquil::window::PostOwnedMessage(GetSafeHwnd(), WM_IMAGEBASKET_UPDATE, 0, std::move(notice));
     return true;
