@@ -1,7 +1,10 @@
 #include "browser/CPreviewOwner.h"
 
+#include "browser/CFileListControllerBase.h"
 #include "browser/UpdateTypes.h"
+#include "options/COptions.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/data/CThumbnailCache.h"
 
 void CPreviewCtrl::SetEntry(const DirEntryRefCountPtr& entry)
 {
@@ -10,6 +13,27 @@ void CPreviewCtrl::SetEntry(const DirEntryRefCountPtr& entry)
 }
 
 CPreviewOwner::~CPreviewOwner() = default;
+
+CDIBPtr CPreviewOwner::GetEntryThumbnail(const DirEntryRefCountPtr& entry)
+{
+    CThumbnailCache* cache = m_pBrowser ? m_pBrowser->GetThumbnailCache() : nullptr;
+    COptions* options = m_pBrowser ? m_pBrowser->GetOptions() : nullptr;
+    if (entry.IsNull() || !cache || !options)
+        return CDIBPtr();
+    // The list's box: the size the cache keeps its thumbnails at.
+    SIZE box{};
+    {
+        auto group = options->GetThumbnailOptions();
+        auto guard = group.GetGuard();
+        const CThumbnailOptions* thumbnails = guard.Lock();
+        box = CFileListControllerBase::ComputeThumbBoxSize(thumbnails->ThumbWidth,
+                                                           thumbnails->ThumbAspect);
+    }
+    CDIBPtr thumbnail;
+    if (!cache->GetEntryThumbnail(entry, box, 2, thumbnail, false, true))
+        return CDIBPtr();
+    return thumbnail;
+}
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "browser/IBrowser.h"
 #include "core/Observable.h"
 #include "filemodel/DirEntryRefCountPtr.h"
+#include "imaging/CDIBPtr.h"
 
 #include <memory>
 
@@ -51,13 +52,17 @@ public:
     virtual void ReshowPreview();
 
     /// The entry to show from now on; without force the same entry already shown is not shown again.
-    void SetShownEntry(const DirEntryRefCountPtr& entry, bool force);
+    virtual void SetShownEntry(const DirEntryRefCountPtr& entry, bool force);
     /// Shows the frame's own entry: the folder it browses, or nothing.
-    void TakeBrowserEntry();
+    virtual void TakeBrowserEntry();
     const DirEntryRefCountPtr& GetShownEntry() const { return m_shownEntry; }
     const DirEntryRefCountPtr& GetSelectedEntry() const { return m_selectedEntry; }
     /// The preview control was given another entry (or the same one again, forced).
     virtual void OnShownEntryChanged() {}
+    /// The image view of the preview has decoded its page.
+    virtual void OnViewNotify() {}
+    /// The entry's list thumbnail from the frame's cache; null when it has none.
+    virtual CDIBPtr GetEntryThumbnail(const DirEntryRefCountPtr& entry);
 
     CPreviewCtrl* CreatePreviewCtrl();
     CPreviewCtrl* GetPreviewCtrl() const { return m_pPreview.get(); }

@@ -99,8 +99,8 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     m_calendar = new CCalendarBar;
     m_search = new CSearchBar;
     m_properties = new CPropertyBar2;
-    m_preview = new CPreviewBar;
-    m_imageBasket = new CImageBasketBar;
+    m_preview = new CPreviewBar(this);
+    m_imageBasket = new CImageBasketBar(this);
     m_burnBasket = new CBurnBasketBar;
     m_taskPane = new CTaskPaneBar;
     // A task runs as the same command on the menu would.
@@ -257,6 +257,7 @@ void CBrowser::AddObservers()
     hub.AddObserver(m_fileList.get());
     hub.AddObserver(m_burnBasket);
     hub.AddObserver(m_preview);
+    hub.AddObserver(m_imageBasket);
 }
 
 void CBrowser::RemoveObservers()
@@ -268,6 +269,7 @@ void CBrowser::RemoveObservers()
         hub.RemoveObserver(m_fileList.get());
     hub.RemoveObserver(m_burnBasket);
     hub.RemoveObserver(m_preview);
+    hub.RemoveObserver(m_imageBasket);
 }
 
 void CBrowser::OnDestroy()

@@ -58,8 +58,7 @@ void CBrowser::AddSelectionToImageBasket()
         m_imageBasket->raise();
         m_imageBasket->activateWindow();
     }
-    for (const DirEntryRefCountPtr& entry : entries)
-        m_imageBasket->Add(entry);
+    m_imageBasket->AddEntries(entries);
 }
 
 void CBrowser::ClearImageBasket()

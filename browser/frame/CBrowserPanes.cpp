@@ -5,10 +5,12 @@
 #include "app/services/ShellConstants.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "browser/frame/CTaskPaneBar.h"
+#include "browser/frame/IBrowserFrameHost.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CActionCmdUI.h"
 #include "platform/widgets/CPreTranslateFilter.h"
+#include "ui/bars/CModeBar.h"
 #include "ui/bars/MenuResource.h"
 #include "ui/bars/COrquilMenuBar.h"
 #include "ui/bars/COrquilToolBar.h"
@@ -185,6 +187,11 @@ QDockWidget* CBrowser::GetPane(UINT id) const
 
 BOOL CBrowser::CreateMenuAndToolBars(const std::u16string& sectionPath)
 {
+    // Develop and Edit on the mode bar ask the application first whether a session may start.
+    CModeBar::SetEditSessionCheck([](HWND) {
+        IBrowserFrameHost* host = IBrowserFrameHost::Get();
+        return !host || host->MayStartEditSession();
+    });
     m_menuBar = new COrquilMenuAndModeBar(this);
     if (!m_menuBar->Create(this, &m_plugIns.commands, &m_plugIns.commands.items, 0))
         return FALSE;

@@ -199,47 +199,10 @@ bool CPropertyBar2::Update(Observable*, void*)
     return true;
 }
 
-bool CPreviewBar::Update(Observable*, void*)
-{
-    return true;
-}
-
-bool CImageBasketBar::Contains(const DirEntryRefCountPtr& entry) const
-{
-    return std::any_of(m_entries.begin(), m_entries.end(),
-                       [&](const DirEntryRefCountPtr& held) { return SameEntry(held, entry); });
-}
-
-void CImageBasketBar::Add(const DirEntryRefCountPtr& entry)
-{
-    if (!entry.IsNull() && !Contains(entry))
-        m_entries.push_back(entry);
-}
-
-void CImageBasketBar::RemoveSelected()
-{
-    std::erase_if(m_entries, [this](const DirEntryRefCountPtr& entry) { return m_selection.IsSelected(entry); });
-    m_selection.ClearSelection();
-}
-
-void CImageBasketBar::RemoveAll()
-{
-    m_entries.clear();
-    m_selection.ClearSelection();
-}
-
 void CBurnBasketBar::RemoveSelected()
 {
     std::erase_if(m_entries, [this](const DirEntryRefCountPtr& entry) { return m_selection.IsSelected(entry); });
     m_selection.ClearSelection();
-}
-
-void CImageBasketBar::Remove(const DirEntryRefCountPtr& entry)
-{
-    m_selection.SetSelected(entry, false);
-    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
-                                   [&](const DirEntryRefCountPtr& held) { return SameEntry(held, entry); }),
-                    m_entries.end());
 }
 
 bool CBurnBasketBar::Contains(const DirEntryRefCountPtr& entry) const

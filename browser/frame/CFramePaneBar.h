@@ -216,20 +216,32 @@ private:
     int m_updates = 0;
 };
 
-class CPreviewBar : public CFramePaneBar, public Observer {
-public:
-    bool Update(Observable* observable, void* hint) override;
-};
-
-/// Which entries of a basket's list are selected.
+/// Which entries of a basket's list are selected: kept here, or in the basket's own list.
 class CBasketSelection {
 public:
+    /// A list that holds the selection itself.
+    class Source {
+    public:
+        virtual ~Source() = default;
+        virtual bool IsSelected(const DirEntryRefCountPtr& entry) = 0;
+        virtual void SetSelected(const DirEntryRefCountPtr& entry, bool selected) = 0;
+        virtual void ClearSelection() = 0;
+        virtual std::size_t GetSelectedCount() = 0;
+    };
+    void SetSource(Source* source) { m_source = source; }
+
     bool IsSelected(const DirEntryRefCountPtr& entry) const
     {
+        if (m_source)
+            return m_source->IsSelected(entry);
         return !entry.IsNull() && m_selected.count(entry->GetUniqueID()) != 0;
     }
     void SetSelected(const DirEntryRefCountPtr& entry, bool selected)
     {
+        if (m_source) {
+            m_source->SetSelected(entry, selected);
+            return;
+        }
         if (entry.IsNull())
             return;
         if (selected)
@@ -237,38 +249,17 @@ public:
         else
             m_selected.erase(entry->GetUniqueID());
     }
-    void ClearSelection() { m_selected.clear(); }
-    std::size_t GetSelectedCount() const { return m_selected.size(); }
+    void ClearSelection()
+    {
+        if (m_source)
+            m_source->ClearSelection();
+        m_selected.clear();
+    }
+    std::size_t GetSelectedCount() const { return m_source ? m_source->GetSelectedCount() : m_selected.size(); }
 
 private:
+    Source* m_source = nullptr;
     std::set<std::int32_t> m_selected;
-};
-
-/// The image basket: its entries, saved when the frame closes.
-class CImageBasketBar : public CFramePaneBar {
-public:
-    bool Contains(const DirEntryRefCountPtr& entry) const;
-    void Add(const DirEntryRefCountPtr& entry);
-    /// Removes the selected entries; RemoveAll empties the basket.
-    void RemoveSelected();
-    void RemoveAll();
-    /// Takes the entry out of the basket (its file stays).
-    void Remove(const DirEntryRefCountPtr& entry);
-    const std::vector<DirEntryRefCountPtr>& GetEntries() const { return m_entries; }
-    void SaveContents() { ++m_contentSaves; }
-    int GetContentSaves() const { return m_contentSaves; }
-    /// The list takes its pending changes before another mode shows.
-    void CommitList() { ++m_listCommits; }
-    int GetListCommits() const { return m_listCommits; }
-    /// The basket list's idle step: true while it wants more.
-    bool DoIdleWork() { return false; }
-    CBasketSelection& Selection() { return m_selection; }
-
-private:
-    std::vector<DirEntryRefCountPtr> m_entries;
-    CBasketSelection m_selection;
-    int m_contentSaves = 0;
-    int m_listCommits = 0;
 };
 
 /// The burn basket: the entries to burn.
@@ -312,3 +303,6 @@ private:
 
 /// Live pane bars of these kinds, so a test can see that a failed creation left none behind.
 int LiveFramePaneBars();
+
+#include "browser/frame/CImageBasketBar.h"
+#include "browser/frame/CPreviewBar.h"

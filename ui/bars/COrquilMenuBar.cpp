@@ -135,9 +135,10 @@ BOOL COrquilMenuAndModeBar::Create(QWidget* parent, const CPlugInCommandList* pl
     COrquilMenuBar::Create(parent, plugIns, extensions, mode);
     if (!m_modeBar) {
         m_modeBar = new CModeBar(this);
+        m_modeBar->Create(this);
         setCornerWidget(m_modeBar, Qt::TopRightCorner);
     }
-    const RECT size = m_modeBar->GetRequiredSize();
+    const RECT size = m_modeBar->GetPreferredSize();
     setFixedHeight(size.bottom - size.top + 1);
     return TRUE;
 }
@@ -145,7 +146,7 @@ BOOL COrquilMenuAndModeBar::Create(QWidget* parent, const CPlugInCommandList* pl
 void COrquilMenuAndModeBar::SelectMode(int mode)
 {
     if (m_modeBar)
-        m_modeBar->SelectMode(mode);
+        m_modeBar->SetCurrentMode(mode);
 }
 
 void COrquilMenuAndModeBar::setVisible(bool visible)
@@ -158,6 +159,6 @@ void COrquilMenuAndModeBar::setVisible(bool visible)
 LRESULT COrquilMenuAndModeBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_SYSCOLORCHANGE && m_modeBar)
-        m_modeBar->RebuildColors();
+        m_modeBar->ApplySchemeColors();
     return COrquilMenuBar::WindowProc(message, wParam, lParam);
 }

@@ -527,8 +527,10 @@ TEST_F(ViewerHandOverTest, TheImageBasketTakesOnlyPicturesThatItDoesNotHoldYet)
     }
     EXPECT_TRUE(basket->isVisible());
 
-    // Removing takes the selected items; clearing with none selected asks first.
+    // Removing takes the selected items; clearing with none selected asks first. Adding selected
+    // the pictures just added, so the selection is set from scratch.
     EXPECT_TRUE(Enabled(CBrowser::EDIT_CLEAR_IMAGEBASKET));
+    basket->Selection().ClearSelection();
     basket->Selection().SetSelected(basket->GetEntries().front(), true);
     m_browser->ExecuteCommand(CBrowser::EDIT_CLEAR_IMAGEBASKET);
     ASSERT_EQ(basket->GetEntries().size(), 1u);

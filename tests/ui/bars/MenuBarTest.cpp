@@ -10,6 +10,7 @@
 #include "ui/bars/COrquilMenuBar.h"
 #include "ui/bars/MenuPruning.h"
 #include "ui/bars/MenuResource.h"
+#include "ui/buttons/CModeSwitchingButton.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -370,14 +371,15 @@ TEST_F(MenuBarTest, ModeBarSitsAtTheRightEndAndFollowsTheBar)
     CModeBar* modeBar = bar->GetModeBar();
     ASSERT_TRUE(modeBar);
     EXPECT_EQ(modeBar->property(kControlIdProperty).toInt(), 21755);
-    const RECT size = modeBar->GetRequiredSize();
+    const RECT size = modeBar->GetPreferredSize();
     EXPECT_EQ(bar->height(), size.bottom + 1);
     EXPECT_EQ(modeBar->width(), size.right);
     EXPECT_LE(modeBar->geometry().right(), bar->width() - 1);
     EXPECT_GE(modeBar->geometry().right(), bar->width() - 4);
 
     bar->SelectMode(3);
-    EXPECT_EQ(modeBar->GetSelectedMode(), 3);
+    EXPECT_EQ(modeBar->GetCurrentMode(), 3);
+    EXPECT_TRUE(modeBar->GetButton(3)->GetSelected());
 
     bar->setVisible(false);
     EXPECT_FALSE(modeBar->isVisible());
@@ -386,11 +388,13 @@ TEST_F(MenuBarTest, ModeBarSitsAtTheRightEndAndFollowsTheBar)
     EXPECT_TRUE(modeBar->isVisible());
     EXPECT_TRUE(bar->isEnabled());
 
+    // The scheme's text colours (209-212) end the buttons' set; its fills (213-227) start it.
     SetColorScheme(SchemeLight);
-    const int rebuilds = modeBar->GetRebuildCount();
     SendMessageW(bar->GetSafeHwnd(), WM_SYSCOLORCHANGE, 0, 0);
-    EXPECT_EQ(modeBar->GetRebuildCount(), rebuilds + 1);
-    ASSERT_EQ(modeBar->GetColors().size(), 19u);
-    EXPECT_EQ(modeBar->GetColors().front(), GetSchemeColor(209));
-    EXPECT_EQ(modeBar->GetColors().back(), GetSchemeColor(227));
+    const COLORREF firstFill = GetSchemeColor(213);
+    const COLORREF lastText = GetSchemeColor(212);
+    EXPECT_EQ(modeBar->GetButtonColors().front(),
+              0xFF000000u | (GetRValue(firstFill) << 16) | (GetGValue(firstFill) << 8) | GetBValue(firstFill));
+    EXPECT_EQ(modeBar->GetButtonColors().back(),
+              0xFF000000u | (GetRValue(lastText) << 16) | (GetGValue(lastText) << 8) | GetBValue(lastText));
 }

@@ -1,0 +1,198 @@
+#pragma once
+// The Manage frame's preview pane: the current entry's picture (fitted or at a fixed scale), an
+// information palette and a histogram strip. Loading waits for the selection to settle, a resize
+// reloads once the mouse button is up, and the histogram of a small picture comes from its
+// thumbnail.
+
+#include "browser/CPreviewOwner.h"
+#include "imaging/CDIBPtr.h"
+#include "platform/widgets/CWnd.h"
+
+#include <atomic>
+#include <memory>
+
+class HistogramDisplay;
+class Image;
+
+/// The image view reports a finished decode to its parent with this message.
+inline constexpr UINT WM_PREVIEW_VIEW_NOTIFY = WM_USER + 99; // 1123
+
+/// A small image view: it holds an opened image, decodes its page on a worker thread, draws it at
+/// its zoom with the placeholder picture meanwhile, and tells its parent when the page is decoded.
+class CPreviewImageView : public CWnd {
+public:
+    static constexpr int kControlId = 1;
+
+    explicit CPreviewImageView(QWidget* parent = nullptr);
+    ~CPreviewImageView() override;
+
+    /// The image to show (null clears); flags and page as the viewer's view takes them.
+    void SetImage(std::shared_ptr<Image> image, int flags, int page, bool redraw = true);
+    Image* GetImage() const { return m_image.get(); }
+    void SetZoom(double zoom) { m_zoom = zoom; }
+    double GetZoom() const { return m_zoom; }
+    void SetFitBox(int width, int height);
+    void SetGamma(double gamma) { m_gamma = gamma; }
+    double GetGamma() const { return m_gamma; }
+    /// A non-zero first or second value makes the decode ask the decoder for flag 4.
+    void SetDecodeOptions(int first, int second, int third);
+    void SetPlaceholder(CDIBPtr picture);
+    const CDIBPtr& GetPlaceholder() const { return m_placeholder; }
+    void SetBackgroundColor(COLORREF color) { m_background = color; }
+    /// Decodes the page on a worker; the parent hears WM_PREVIEW_VIEW_NOTIFY when it is done.
+    void StartDecodeThread(int priority, int page);
+    bool IsDecoding() const { return m_decoding != nullptr; }
+    /// The decoded page, null before.
+    const CDIBPtr& GetPicture() const { return m_picture; }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    void OnPaint(CDC* dc) override;
+
+private:
+    struct DecodeJob;
+    static DWORD DecodeThread(void* job);
+    void OnDecodeDone(std::uint32_t generation);
+
+    std::shared_ptr<Image> m_image;
+    std::shared_ptr<DecodeJob> m_decoding;
+    std::uint32_t m_generation = 0;
+    CDIBPtr m_picture;
+    CDIBPtr m_placeholder;
+    double m_zoom = 1.0;
+    double m_gamma = 1.0;
+    int m_decodeFlags = 0;
+    COLORREF m_background = 0;
+};
+
+/// The window that shows the owner's entry in the image view.
+class CPreviewPaneCtrl : public CWnd {
+public:
+    static constexpr int kControlId = 101;
+    static constexpr UINT_PTR kLoadTimer = 1025;
+    static constexpr UINT_PTR kResizeTimer = 1026;
+    static constexpr UINT kResizeDelay = 50;
+
+    CPreviewPaneCtrl(IBrowser* browser, CPreviewOwner* owner, QWidget* parent = nullptr);
+    ~CPreviewPaneCtrl() override;
+
+    BOOL Create(QWidget* parent);
+    /// Asks for the owner's entry; false when nothing changes (the same entry already shown).
+    bool RequestPreview(bool force, bool relayoutOnly = false);
+    void ApplyOptions();
+    void ShowCurrent();
+    void Clear(bool hide);
+    void OnTimer(UINT_PTR id);
+    const DirEntryRefCountPtr& GetCurrentEntry() const { return m_currentEntry; }
+    CPreviewImageView* GetImageView() const { return m_imageView; }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    void OnSize(int cx, int cy) override;
+    void OnPaint(CDC* dc) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ApplyScale();
+    void CenterView();
+
+    DirEntryRefCountPtr m_currentEntry;
+    CPreviewImageView* m_imageView = nullptr;
+    IBrowser* m_browser;
+    CPreviewOwner* m_owner;
+};
+
+/// The histogram strip below or beside the picture.
+class CPreviewInfoCtrl : public CWnd {
+public:
+    static constexpr int kControlId = 102;
+    static constexpr UINT_PTR kShowTimer = 1027;
+    /// Below this size in both directions the histogram comes from the thumbnail.
+    static constexpr int kThumbnailHistogramLimit = 320;
+    enum class Source { None, Thumbnail, Page };
+
+    CPreviewInfoCtrl(IBrowser* browser, CPreviewOwner* owner, QWidget* parent = nullptr);
+    ~CPreviewInfoCtrl() override;
+
+    BOOL Create(QWidget* parent);
+    /// Computes the histogram of the image (of its thumbnail when small); null only clears.
+    void Update(Image* image, const DirEntryRefCountPtr& entry);
+    void OnTimer(UINT_PTR id);
+    void SetHorizontal(bool horizontal) { m_horizontal = horizontal; }
+    bool HasData() const { return m_hasData; }
+    Source GetSource() const { return m_source; }
+    HistogramDisplay* GetHistogram() const { return m_histogram; }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    void OnSize(int cx, int cy) override;
+    void OnPaint(CDC* dc) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void ApplyCurves();
+
+    HistogramDisplay* m_histogram = nullptr;
+    CPreviewOwner* m_owner;
+    IBrowser* m_browser;
+    bool m_horizontal = true;
+    bool m_hasData = false;
+    bool m_fits = false;
+    Source m_source = Source::None;
+};
+
+/// The information palette of the pane; its content belongs to the properties pane.
+class CInfoPalette : public CWnd {
+public:
+    static constexpr int kControlId = 103;
+    using CWnd::CWnd;
+    /// The shown entry changed.
+    void Refresh(bool entryChanged) { (void)entryChanged; }
+};
+
+/// The body of the preview pane: the owner of the preview control, the palette and the histogram.
+class CPreviewPane : public CWnd, public CPreviewOwner {
+public:
+    explicit CPreviewPane(IBrowser* browser, QWidget* parent = nullptr);
+    ~CPreviewPane() override;
+
+    BOOL Create(QWidget* parent);
+
+    bool Update(Observable* observable, void* hint) override;
+    int GetPreviewDelay() override;
+    int GetPreviewMode() override;
+    bool ShowPlaceHolder() override;
+    void OnViewNotify() override;
+    void OnOptionsChanged();
+    void RefreshPreview(bool force);
+    void RefreshPreview() override { RefreshPreview(true); }
+    void ReshowPreview() override { RefreshPreview(true); }
+    /// The browser's current entry.
+    void TakeBrowserEntry();
+    void SetShownEntry(const DirEntryRefCountPtr& entry, bool force);
+    CDIBPtr GetEntryThumbnail(const DirEntryRefCountPtr& entry) override;
+
+    CPreviewPaneCtrl* GetPreview() const { return m_preview; }
+    CPreviewInfoCtrl* GetInfoCtrl() const { return m_infoCtrl; }
+    CInfoPalette* GetInfoPalette() const { return m_infoPalette; }
+    int GetShowFlags() const { return m_showFlags; }
+    /// Lays the parts out in the client size.
+    void Layout();
+    QSize sizeHint() const override;
+
+protected:
+    void OnSize(int cx, int cy) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void ReadShowFlags();
+
+    CPreviewPaneCtrl* m_preview = nullptr;
+    CPreviewInfoCtrl* m_infoCtrl = nullptr;
+    CInfoPalette* m_infoPalette = nullptr;
+    int m_showFlags = 1;
+    int m_infoPosition = 1;
+};

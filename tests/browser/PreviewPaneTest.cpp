@@ -1,0 +1,324 @@
+// The preview pane over real picture files: a burst of selections loads only the last one, a resize
+// reloads only once the mouse button is up, a replaced file reloads, and the histogram of a small
+// picture comes from its thumbnail.
+
+#include "BrowserTestSupport.h"
+#include "FakeEntryServices.h"
+#include "browser/CPreviewPane.h"
+#include "browser/UpdateTypes.h"
+#include "imageio/Image.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "options/BrowserOptions.h"
+#include "platform/window/WindowFunctions.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/FakeBrowserFrame.h"
+#include "tests/support/TestSupport.h"
+#include "ui/sliders/HistogramDisplay.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orquil::test {
+namespace {
+
+using orquil::window::FireTimer;
+using orquil::window::GetTimerPeriod;
+
+bool PumpPreviewUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer hang;
+    hang.start();
+    while (!done()) {
+        if (hang.elapsed() > 30000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+/// A pane whose thumbnails come from a table (the frame's cache is not needed here).
+class TestPreviewPane : public CPreviewPane {
+public:
+    using CPreviewPane::CPreviewPane;
+    std::map<std::int32_t, CDIBPtr> thumbnails;
+    CDIBPtr GetEntryThumbnail(const DirEntryRefCountPtr& entry) override
+    {
+        const auto found = entry.IsNull() ? thumbnails.end() : thumbnails.find(entry->GetUniqueID());
+        return found == thumbnails.end() ? CDIBPtr() : found->second;
+    }
+};
+
+CDIBPtr SolidPicture(int width, int height)
+{
+    CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(width, height, 24);
+    if (dib.IsValid())
+        std::fill(dib->GetBits(), dib->GetBits() + dib->GetImageSize(), BYTE{90});
+    return dib;
+}
+
+class PreviewPaneTest : public BrowserUiTest {
+protected:
+    void SetUp() override
+    {
+#ifndef ZELSTD_PLUGIN_PATH
+        GTEST_SKIP() << "the standard decoder plug-in is not built";
+#else
+        m_plugIns = std::make_unique<DecoderPlugIns>();
+        m_manager.useProgramPlugIns = true;
+        orquil::window::HoldTimers(true);
+        m_folder = m_manager.Folder(m_dir.path().u16string());
+        {
+            // The picture, the palette and the histogram.
+            auto group = frame.GetOptions()->GetBrowserOptions();
+            auto guard = group.GetGuard();
+            guard.Lock()->PreviewShowInfoImage = 7;
+        }
+        pane = std::make_unique<TestPreviewPane>(&frame);
+        ASSERT_TRUE(pane->Create(nullptr));
+        pane->resize(400, 500);
+        pane->show();
+        Pump();
+#endif
+    }
+    void TearDown() override
+    {
+        orquil::widgets::SetKeyStateProvider({});
+        pane.reset();
+        orquil::window::HoldTimers(false);
+#ifdef ZELSTD_PLUGIN_PATH
+        m_plugIns.reset();
+#endif
+    }
+    static void Pump()
+    {
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+    }
+    /// A picture file of the size, filled with the colour; its entry.
+    DirEntryRefCountPtr Picture(const std::string& name, int width, int height, Qt::GlobalColor colour = Qt::red)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(colour);
+        EXPECT_TRUE(image.save(QString::fromStdString((m_dir.path() / name).string())));
+        return m_manager.Child(m_folder, std::u16string(name.begin(), name.end()));
+    }
+    void Select(const DirEntryRefCountPtr& entry)
+    {
+        FolderChangedUT update(UpdateCode::SelectionChanged, entry);
+        pane->Update(nullptr, &update);
+    }
+    HWND Ctrl() const
+    {
+        return pane->GetPreview()->GetSafeHwnd();
+    }
+    CPreviewImageView* View() const
+    {
+        return pane->GetPreview()->GetImageView();
+    }
+    /// Fires the load timer and waits for the decode.
+    void Load()
+    {
+        ASSERT_NO_FATAL_FAILURE(LoadNow());
+    }
+    void LoadNow()
+    {
+        ASSERT_TRUE(FireTimer(Ctrl(), CPreviewPaneCtrl::kLoadTimer));
+        ASSERT_TRUE(View()->GetImage());
+        ASSERT_TRUE(PumpPreviewUntil([this] { return View()->GetPicture().IsValid(); }));
+    }
+    void SetPreviewMode(DWORD mode)
+    {
+        auto group = frame.GetOptions()->GetBrowserOptions();
+        auto guard = group.GetGuard();
+        guard.Lock()->PreviewMode = mode;
+    }
+
+    ScopedTempDir m_dir;
+    FakeDataManager m_manager;
+    DirEntryRefCountPtr m_folder;
+    FakeBrowserFrame frame;
+    std::unique_ptr<TestPreviewPane> pane;
+#ifdef ZELSTD_PLUGIN_PATH
+    std::unique_ptr<DecoderPlugIns> m_plugIns;
+#endif
+};
+
+TEST_F(PreviewPaneTest, ABurstOfSelectionsLoadsOnlyTheLast)
+{
+    std::vector<DirEntryRefCountPtr> entries;
+    for (int i = 0; i < 10; ++i)
+        entries.push_back(Picture("burst" + std::to_string(i) + ".png", 40 + i, 30));
+    for (const DirEntryRefCountPtr& entry : entries) {
+        Select(entry);
+        // Each selection restarts the one wait; nothing is opened meanwhile.
+        EXPECT_EQ(GetTimerPeriod(Ctrl(), CPreviewPaneCtrl::kLoadTimer), 10u);
+        EXPECT_FALSE(View()->GetImage());
+    }
+    ASSERT_NO_FATAL_FAILURE(Load());
+    EXPECT_EQ(GetTimerPeriod(Ctrl(), CPreviewPaneCtrl::kLoadTimer), 0u);
+    EXPECT_EQ(pane->GetPreview()->GetCurrentEntry().GetEntryOrNull(), entries.back().GetEntryOrNull());
+    EXPECT_EQ(View()->GetImage()->GetWidth(), 49);
+
+    // Selecting the entry shown again does not load it again.
+    Image* shown = View()->GetImage();
+    Select(entries.back());
+    EXPECT_EQ(GetTimerPeriod(Ctrl(), CPreviewPaneCtrl::kLoadTimer), 0u);
+    EXPECT_EQ(View()->GetImage(), shown);
+
+    // A hot item shows for a while; no hot item goes back to the selection.
+    FolderChangedUT hot(UpdateCode::CurrentFolderChanged, entries.front());
+    pane->Update(nullptr, &hot);
+    ASSERT_NO_FATAL_FAILURE(Load());
+    EXPECT_EQ(View()->GetImage()->GetWidth(), 40);
+    FolderChangedUT noHot(UpdateCode::CurrentFolderChanged, DirEntryRefCountPtr());
+    pane->Update(nullptr, &noHot);
+    ASSERT_NO_FATAL_FAILURE(Load());
+    EXPECT_EQ(View()->GetImage()->GetWidth(), 49);
+}
+
+TEST_F(PreviewPaneTest, AResizeReloadsOnlyOnceTheButtonIsUp)
+{
+    struct ResizeCase {
+        const char* name;
+        DWORD mode;
+        bool reloads;
+    };
+    const ResizeCase cases[] = {
+        {"fitted and decoded at full size: kept", 4, false},
+        {"full size: loaded again", 0, true},
+        {"half size: loaded again", 1, true},
+    };
+    const DirEntryRefCountPtr entry = Picture("resize.png", 120, 90);
+    bool buttonDown = false;
+    orquil::widgets::SetKeyStateProvider([&buttonDown](int key) -> SHORT {
+        return key == VK_LBUTTON && buttonDown ? static_cast<SHORT>(0x8000) : SHORT{0};
+    });
+    int size = 0;
+    for (const ResizeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetPreviewMode(c.mode);
+        Select(entry);
+        if (!View()->GetImage())
+            ASSERT_NO_FATAL_FAILURE(Load());
+        ASSERT_TRUE(PumpPreviewUntil([this] { return View()->GetPicture().IsValid(); }));
+
+        buttonDown = true;
+        pane->resize(300 + (++size) * 10, 400);
+        Pump();
+        ASSERT_EQ(GetTimerPeriod(Ctrl(), CPreviewPaneCtrl::kResizeTimer), 50u);
+        for (int tick = 0; tick < 3; ++tick) {
+            ASSERT_TRUE(FireTimer(Ctrl(), CPreviewPaneCtrl::kResizeTimer));
+            EXPECT_EQ(GetTimerPeriod(Ctrl(), CPreviewPaneCtrl::kResizeTimer), 50u) << "waits while held";
+            EXPECT_TRUE(View()->GetPicture().IsValid()) << "the decoded picture stays";
+        }
+        buttonDown = false;
+        ASSERT_TRUE(FireTimer(Ctrl(), CPreviewPaneCtrl::kResizeTimer));
+        EXPECT_EQ(GetTimerPeriod(Ctrl(), CPreviewPaneCtrl::kResizeTimer), 0u);
+        // A reload drops the decoded picture and decodes the file again.
+        EXPECT_EQ(!View()->GetPicture().IsValid(), c.reloads);
+        ASSERT_TRUE(PumpPreviewUntil([this] { return View()->GetPicture().IsValid(); }));
+    }
+}
+
+TEST_F(PreviewPaneTest, AReplacedFileIsLoadedAgain)
+{
+    const DirEntryRefCountPtr entry = Picture("replaced.png", 60, 40);
+    Select(entry);
+    ASSERT_NO_FATAL_FAILURE(Load());
+    EXPECT_EQ(View()->GetImage()->GetWidth(), 60);
+
+    // The file is written anew; the data manager reports its entry replaced.
+    Picture("replaced.png", 90, 70, Qt::blue);
+    CDirRefTable replaced;
+    replaced.Add(entry);
+    DirEntriesReplacedUT update(replaced);
+    EXPECT_TRUE(pane->Update(nullptr, &update));
+    EXPECT_EQ(GetTimerPeriod(Ctrl(), CPreviewPaneCtrl::kLoadTimer), 10u);
+    ASSERT_NO_FATAL_FAILURE(Load());
+    EXPECT_EQ(View()->GetImage()->GetWidth(), 90);
+    EXPECT_EQ(View()->GetImage()->GetHeight(), 70);
+
+    // A replacement of another file leaves the preview alone.
+    const DirEntryRefCountPtr other = Picture("other.png", 20, 20);
+    CDirRefTable unrelated;
+    unrelated.Add(other);
+    DirEntriesReplacedUT otherUpdate(unrelated);
+    EXPECT_FALSE(pane->Update(nullptr, &otherUpdate));
+    EXPECT_EQ(GetTimerPeriod(Ctrl(), CPreviewPaneCtrl::kLoadTimer), 0u);
+}
+
+TEST_F(PreviewPaneTest, ASmallPicturesHistogramComesFromItsThumbnail)
+{
+    struct HistogramCase {
+        const char* name;
+        int width, height;
+        bool thumbnail;
+        CPreviewInfoCtrl::Source source;
+    };
+    const HistogramCase cases[] = {
+        {"small with a thumbnail", 200, 150, true, CPreviewInfoCtrl::Source::Thumbnail},
+        {"small without one", 200, 150, false, CPreviewInfoCtrl::Source::Page},
+        {"wide", 400, 100, true, CPreviewInfoCtrl::Source::Page},
+        {"tall", 100, 320, true, CPreviewInfoCtrl::Source::Page},
+        {"just below in both", 319, 319, true, CPreviewInfoCtrl::Source::Thumbnail},
+    };
+    ASSERT_TRUE(pane->GetInfoCtrl()) << "the default options show the histogram strip";
+    int n = 0;
+    for (const HistogramCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DirEntryRefCountPtr entry = Picture("histogram" + std::to_string(n++) + ".png", c.width, c.height);
+        if (c.thumbnail)
+            pane->thumbnails[entry->GetUniqueID()] = SolidPicture(40, 30);
+        Select(entry);
+        EXPECT_FALSE(pane->GetInfoCtrl()->HasData()) << "cleared when the entry changes";
+        ASSERT_NO_FATAL_FAILURE(Load());
+        ASSERT_TRUE(PumpPreviewUntil([this] { return pane->GetInfoCtrl()->HasData(); }));
+        EXPECT_EQ(pane->GetInfoCtrl()->GetSource(), c.source);
+        ASSERT_TRUE(FireTimer(pane->GetInfoCtrl()->GetSafeHwnd(), CPreviewInfoCtrl::kShowTimer));
+        EXPECT_TRUE(pane->GetInfoCtrl()->GetHistogram()->isVisible());
+    }
+}
+
+TEST_F(PreviewPaneTest, TheOptionsLayThePartsOut)
+{
+    struct LayoutCase {
+        const char* name;
+        DWORD flags;
+        DWORD position;
+        QRect palette, preview, histogram;
+    };
+    // A 400 by 500 pane.
+    const LayoutCase cases[] = {
+        {"stacked, all three", 7, 1, {0, 0, 400, 160}, {0, 160, 400, 240}, {0, 400, 400, 100}},
+        {"stacked, picture and histogram", 5, 1, {}, {0, 0, 400, 400}, {0, 400, 400, 100}},
+        {"side by side, all three", 7, 0, {0, 0, 300, 500}, {300, 0, 0, 500}, {300, 0, 100, 500}},
+        {"the palette alone fills the pane", 2, 1, {0, 0, 400, 500}, {}, {}},
+        {"the picture alone", 1, 0, {}, {0, 0, 400, 500}, {}},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            auto group = frame.GetOptions()->GetBrowserOptions();
+            auto guard = group.GetGuard();
+            guard.Lock()->PreviewShowInfoImage = c.flags;
+            guard.Lock()->PreviewInfoPosition = c.position;
+        }
+        OptionsUpdatedUT update(0x4000);
+        EXPECT_TRUE(pane->Update(nullptr, &update));
+        Pump();
+        auto shown = [](QWidget* part) { return part && part->isVisible() ? part->geometry() : QRect(); };
+        EXPECT_EQ(shown(pane->GetInfoPalette()), c.palette.isEmpty() ? QRect() : c.palette);
+        EXPECT_EQ(shown(pane->GetPreview()), c.preview.isEmpty() ? QRect() : c.preview);
+        EXPECT_EQ(shown(pane->GetInfoCtrl()), c.histogram.isEmpty() ? QRect() : c.histogram);
+    }
+}
+
+} // namespace
+} // namespace orquil::test
