@@ -27,7 +27,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -80,27 +79,15 @@ int DropKindOf(const FileListDropData& parsed)
     return (!parsed.categories.empty() || !parsed.keywords.empty()) ? 1 : 0;
 }
 
-bool DropOnSameDevice(const std::u16string& a, const std::u16string& b)
+/// Files go by the drop framework's rules: the volume, the keys, the target.
+DROPEFFECT FileDropEffect(const FileListDropData& parsed, const DirEntryRefCountPtr& target, DWORD keyState)
 {
-    struct stat first{};
-    struct stat second{};
-    return ::stat(std::filesystem::path(a).c_str(), &first) == 0 &&
-           ::stat(std::filesystem::path(b).c_str(), &second) == 0 && first.st_dev == second.st_dev;
-}
-
-/// Files go as the keys say (Shift moves, Ctrl copies); without keys they move within one file
-/// system and are copied across.
-DROPEFFECT FileDropEffect(const FileListDropData& parsed, const DirEntryRefCountPtr& folder, DWORD keyState)
-{
-    if (keyState & MK_SHIFT)
-        return DROPEFFECT_MOVE;
-    if (keyState & MK_CONTROL)
-        return DROPEFFECT_COPY;
-    const std::u16string destination = folder->GetPath(true);
-    for (const std::u16string& file : parsed.files)
-        if (!DropOnSameDevice(file, destination))
-            return DROPEFFECT_COPY;
-    return DROPEFFECT_MOVE;
+    DropMediaFacts media;
+    media.paths = parsed.files;
+    const DropTargetFacts facts = DropTargetFactsOf(target);
+    const DROPEFFECT allowed =
+        GetAllowedDropEffects(facts, media, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+    return allowed == DROPEFFECT_NONE ? DROPEFFECT_NONE : ChooseDropEffect(facts, media, allowed, keyState);
 }
 
 } // namespace
@@ -342,7 +329,7 @@ void CFileListController::HitTestTarget(DirEntryRefCountPtr& target, const POINT
         under = EntryOfRow(row);
     if (kind >= 1 && kind <= 3) {
         target = under;
-    } else if (under && under->IsFolder(1, false, true)) {
+    } else if (under && (under->IsFolder(1, false, true) || IsProgramFile(under->GetPath(true)))) {
         target = under;
     } else {
         DirEntryRefCountPtr folder;
@@ -487,7 +474,7 @@ bool CFileListController::OnDropData(QWidget* window, const QMimeData* data, DRO
         return false;
     FileDropLists lists;
     frame->BeginFileOperation();
-    const bool dropped = RunFileDrop(*manager, GetListHwnd(), parsed.files, target, effect, lists);
+    const bool dropped = DropFilesOnTarget(*manager, GetListHwnd(), target, effect, parsed.files, lists);
     frame->EndFileOperation();
     if (!dropped)
         return false;

@@ -21,9 +21,11 @@ std::filesystem::path FileDropPath(const std::u16string& text)
 } // namespace
 
 bool RunFileDrop(CDataManager& manager, HWND owner, const std::vector<std::u16string>& files,
-                 const DirEntryRefCountPtr& folder, DROPEFFECT effect, FileDropLists& out)
+                 const DirEntryRefCountPtr& folder, DROPEFFECT effect, FileDropLists& out, int* resultCode)
 {
     out.Clear();
+    if (resultCode)
+        *resultCode = -1;
     if ((effect != DROPEFFECT_COPY && effect != DROPEFFECT_MOVE) || !folder || files.empty())
         return false;
     const std::u16string destination = folder->GetPath(true);
@@ -73,6 +75,8 @@ bool RunFileDrop(CDataManager& manager, HWND owner, const std::vector<std::u16st
 
     int result = -1;
     manager.ExecuteOperation(set, nullptr, &result);
+    if (resultCode)
+        *resultCode = result;
 
     for (const std::u16string& path : set.CreatedPaths())
         if (DirEntryRefCountPtr entry = manager.GetDirEntryFromPath(path, folder))

@@ -49,6 +49,7 @@ struct FileDropLists {
 
 /// Copies or moves the dropped local files into the folder through the data manager's file
 /// operations. False, with nothing changed, when the effect is neither copy nor move, the folder
-/// is gone, or no dropped file exists outside it.
+/// is gone, or no dropped file exists outside it. The operation's result code goes to result
+/// (-1 when none ran).
 bool RunFileDrop(CDataManager& manager, HWND owner, const std::vector<std::u16string>& files,
-                 const DirEntryRefCountPtr& folder, DROPEFFECT effect, FileDropLists& out);
+                 const DirEntryRefCountPtr& folder, DROPEFFECT effect, FileDropLists& out, int* result = nullptr);
