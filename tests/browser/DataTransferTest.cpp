@@ -495,13 +495,14 @@ TEST_F(DataTransferFilesTest, DropsMoveAndCopyRealFilesAndFailuresShow973)
     EXPECT_TRUE(fs::exists(Target() / "k.jpg"));
     EXPECT_TRUE(fs::exists(Photos() / "k.jpg"));
     EXPECT_TRUE(m_prompts.Questions().empty());
-    // The target folder goes between the drag and the drop's operation.
-    const DirEntryRefCountPtr gone = Entry(Second());
-    fs::remove_all(Second());
+    // The dropped file goes between the drag and the drop: nothing can be copied.
     WriteFile(Photos() / "z.jpg", "z");
-    EXPECT_FALSE(handler.DropFilesOnTarget(*m_manager, nullptr, gone, DROPEFFECT_COPY,
-                                           {(Photos() / "z.jpg").u16string()}, lists));
-    EXPECT_TRUE(fs::exists(Photos() / "z.jpg"));
+    const std::u16string vanished = (Photos() / "z.jpg").u16string();
+    fs::remove(Photos() / "z.jpg");
+    const DirEntryRefCountPtr target = Entry(Target());
+    EXPECT_FALSE(handler.DropFilesOnTarget(*m_manager, nullptr, target, DROPEFFECT_COPY, {vanished}, lists));
+    EXPECT_FALSE(fs::exists(Target() / "z.jpg"));
+    const DirEntryRefCountPtr gone = target;
     ASSERT_EQ(m_prompts.Questions().size(), 1u);
     std::u16string expected = orquil::lang::LoadString(kDropFailedString);
     expected.replace(expected.find(u"%s"), 2, gone->GetDisplayPath());
