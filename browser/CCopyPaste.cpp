@@ -1,6 +1,8 @@
 #include "browser/CCopyPaste.h"
 
 #include "browser/CViewFilter.h"
+#include "browser/FileListCommandServices.h"
+#include "browser/FileListDropServices.h"
 #include "browser/FileListDropData.h"
 #include "browser/IBrowser.h"
 #include "filemodel/CDirEntry.h"
@@ -177,24 +179,42 @@ bool CCopyPaste::Paste(CDataManager* manager, IBrowser* browser, HWND parent, co
     if (added.GetCount() > 0 || replaced.GetCount() > 0)
         changed.Add(target);
 
-    if (browser) {
-        if (replaced.GetCount() > 0) {
+    // Every frame hears of it through the program's broadcasts; without them, this frame alone.
+    FileListCommandServices& commands = GetFileListCommandServices();
+    FileListDropServices& drops = GetFileListDropServices();
+    if (replaced.GetCount() > 0) {
+        if (drops.broadcastReplaced) {
+            drops.broadcastReplaced(replaced);
+        } else if (browser) {
             std::int32_t flag = 0;
             browser->OnDirEntriesReplaced(replaced, &flag);
         }
-        if (added.GetCount() > 0)
+    }
+    if (added.GetCount() > 0) {
+        if (commands.broadcastAdded)
+            commands.broadcastAdded(target, added, 1);
+        else if (browser)
             browser->OnDirEntriesAdded(target, added, 1);
-        if (removed.GetCount() > 0)
+    }
+    if (removed.GetCount() > 0) {
+        if (commands.broadcastDeleted)
+            commands.broadcastDeleted(removed);
+        else if (browser)
             browser->OnDirEntriesDeleted(removed);
-        if (changed.GetCount() > 0) {
-            CThumbnailCache* thumbnails = browser->GetThumbnailCache();
-            for (int i = 0; i < changed.GetCount(); ++i) {
-                if (thumbnails)
-                    thumbnails->RemoveEntry(changed.GetAt(i));
-                changed.GetAt(i)->InvalidateFolderCache();
-            }
-            browser->OnDirEntriesChanged(changed);
+    }
+    if (changed.GetCount() > 0) {
+        CThumbnailCache* thumbnails = browser ? browser->GetThumbnailCache() : nullptr;
+        for (int i = 0; i < changed.GetCount(); ++i) {
+            if (thumbnails)
+                thumbnails->RemoveEntry(changed.GetAt(i));
+            changed.GetAt(i)->InvalidateFolderCache();
         }
+        if (commands.broadcastChanged)
+            commands.broadcastChanged(changed);
+        else if (browser)
+            browser->OnDirEntriesChanged(changed);
+    }
+    if (browser) {
         if (refresh && (added.GetCount() > 0 || changed.GetCount() > 0))
             if (CViewFilter* scope = browser->GetViewFilter(); scope && (scope->GetKind() & (1u | 16u))) {
                 const CDirRefTable& folders = scope->GetFolders();

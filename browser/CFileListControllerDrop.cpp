@@ -112,7 +112,7 @@ FileDropBroadcast ComputeFileDropBroadcast(DROPEFFECT effect, const CDirRefTable
                                            const CDirRefTable& replaced)
 {
     FileDropBroadcast out;
-    if (effect != DROPEFFECT_COPY && effect != DROPEFFECT_MOVE)
+    if (effect != DROPEFFECT_COPY && effect != DROPEFFECT_MOVE && effect != DROPEFFECT_LINK)
         return out;
     out.any = true;
     out.replaced = replaced;
@@ -470,7 +470,7 @@ bool CFileListController::OnDropData(QWidget* window, const QMimeData* data, DRO
 
     IBrowser* frame = GetBrowser();
     CDataManager* manager = frame ? frame->GetDataManager() : nullptr;
-    if (!parsed.HasFiles() || !manager || (effect != DROPEFFECT_COPY && effect != DROPEFFECT_MOVE))
+    if (!parsed.HasFiles() || !manager || effect == DROPEFFECT_NONE)
         return false;
     FileDropLists lists;
     frame->BeginFileOperation();
@@ -545,6 +545,8 @@ void CAdvancedFileListCtrl::dragEnterEvent(QDragEnterEvent* event)
         event->ignore();
         return;
     }
+    // The button that started the drag is released by the drop: remember it now.
+    controller->SetRightDrag((event->buttons() & Qt::RightButton) != 0);
     // Accept the enter so that moves arrive; each move answers for itself.
     event->acceptProposedAction();
     AnswerDragMove(controller, this, event);
@@ -574,8 +576,31 @@ void CAdvancedFileListCtrl::dropEvent(QDropEvent* event)
         return;
     }
     const QPoint p = event->position().toPoint();
-    if (controller->OnDropData(this, event->mimeData(), DropActionToEffect(event->dropAction()), POINT{p.x(), p.y()}))
-        event->acceptProposedAction();
-    else
+    const POINT point{p.x(), p.y()};
+    DROPEFFECT effect = DropActionToEffect(event->dropAction());
+    FileListDropData parsed;
+    if (controller->IsRightDrag() && event->mimeData() && ParseFileListDrop(*event->mimeData(), parsed) &&
+        parsed.HasFiles()) {
+        // A right-button drag asks with menu 408 what to do.
+        DirEntryRefCountPtr target;
+        controller->HitTestTarget(target, &point, -1, 0);
+        DropMediaFacts media;
+        media.paths = parsed.files;
+        controller->SetDropMedia(media);
+        DROPEFFECT offered = DROPEFFECT_NONE;
+        for (Qt::DropAction action : {Qt::CopyAction, Qt::MoveAction, Qt::LinkAction})
+            if (event->possibleActions() & action)
+                offered |= DropActionToEffect(action);
+        const int chosen = controller->OnDropEx(this, target, offered, point);
+        controller->SetRightDrag(false);
+        if (chosen >= 0)
+            effect = static_cast<DROPEFFECT>(chosen);
+    }
+    if (effect != DROPEFFECT_NONE && controller->OnDropData(this, event->mimeData(), effect, point)) {
+        event->setDropAction(DropEffectToAction(effect));
+        event->accept();
+    } else {
+        controller->OnDragLeave(this);
         event->ignore();
+    }
 }

@@ -1,6 +1,8 @@
 #include "browser/CMyDropTarget.h"
 
 #include "browser/FileDropBroadcast.h"
+#include "browser/FileListDropData.h"
+#include "filemodel/data/CDataManager.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/base/Text.h"
 #include "platform/kernel/Process.h"
@@ -321,26 +323,108 @@ int StartProgramWithFiles(const std::u16string& program, const std::vector<std::
 DROPEFFECT CMyDropTargetHandler::OnDragEnter(QWidget* window, DWORD keyState, POINT point)
 {
     m_rightDrag = (keyState & MK_DRAG_RBUTTON) != 0;
+    if (!AttachMedia(GetDragData()))
+        return DROPEFFECT_NONE;
     return OnDragOver(window, keyState, point);
 }
 
-DROPEFFECT CMyDropTargetHandler::OnDragOver(QWidget*, DWORD, POINT)
+void CMyDropTargetHandler::HitTestTarget(DirEntryRefCountPtr& target, const POINT*, int, int)
 {
-    return DROPEFFECT_NONE;
+    target = DirEntryRefCountPtr();
 }
 
-BOOL CMyDropTargetHandler::OnDrop(QWidget*, DROPEFFECT, POINT, CDirRefTable&, CDirRefTable&, CDirRefTable&,
-                                  CDirRefTable&)
+bool CMyDropTargetHandler::AttachMedia(const QMimeData* data)
 {
-    return FALSE;
+    m_media = DropMediaFacts{};
+    m_hasMedia = false;
+    m_dragKind = 0;
+    FileListDropData parsed;
+    if (!data || !ParseFileListDrop(*data, parsed))
+        return false;
+    m_media.paths = parsed.files;
+    m_media.values = parsed.rating >= 0 || parsed.label >= 0 || !parsed.categories.empty() || !parsed.keywords.empty();
+    if (parsed.rating >= 0 && parsed.rating <= 5)
+        m_dragKind = 2;
+    else if (parsed.label >= 0 && parsed.label <= 5)
+        m_dragKind = 3;
+    else if (!parsed.categories.empty() || !parsed.keywords.empty())
+        m_dragKind = 1;
+    if (m_dataManager)
+        for (const std::u16string& path : m_media.paths)
+            if (const DirEntryRefCountPtr entry = m_dataManager->GetDirEntryFromPath(path, {}))
+                if (entry->IsLibrariesRoot() || entry->IsShellLibrary())
+                    m_media.libraryItem = true;
+    m_hasMedia = true;
+    return true;
+}
+
+int CMyDropTargetHandler::GetDragKind() const
+{
+    return m_dragKind;
+}
+
+DROPEFFECT CMyDropTargetHandler::OnDragOver(QWidget*, DWORD keyState, POINT point)
+{
+    if (!m_hasMedia && !AttachMedia(GetDragData()))
+        return DROPEFFECT_NONE;
+    DirEntryRefCountPtr target;
+    HitTestTarget(target, &point, -1, m_dragKind);
+    if (!target)
+        return DROPEFFECT_NONE;
+    const DROPEFFECT allowed = GetAllowedEffects(target, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+    const DROPEFFECT effect = allowed != DROPEFFECT_NONE ? ChooseEffect(target, allowed, keyState) : DROPEFFECT_NONE;
+    DirEntryRefCountPtr highlighted;
+    HitTestTarget(highlighted, &point, static_cast<int>(effect), 0);
+    return effect;
+}
+
+BOOL CMyDropTargetHandler::OnDrop(QWidget* window, DROPEFFECT effect, POINT point, CDirRefTable& changed,
+                                  CDirRefTable& sources, CDirRefTable& added, CDirRefTable& replaced)
+{
+    struct Leave {
+        CMyDropTargetHandler* handler;
+        QWidget* window;
+        ~Leave() { handler->OnDragLeave(window); }
+    } leave{this, window};
+    if (effect == DROPEFFECT_NONE)
+        return TRUE;
+    if (!AttachMedia(GetDragData()))
+        return FALSE;
+    DirEntryRefCountPtr target;
+    HitTestTarget(target, &point, -1, m_dragKind);
+    if (!target)
+        return FALSE;
+    // Values are the derived windows' own to apply.
+    if (m_media.values)
+        return TRUE;
+    if (m_media.paths.empty() || !m_dataManager)
+        return FALSE;
+    if (target->IsShortcut()) {
+        target = target->GetShortcutTarget();
+        if (!target)
+            return FALSE;
+    }
+    if (window)
+        window->activateWindow();
+    FileDropLists lists;
+    const bool dropped = DropFilesOnTarget(*m_dataManager, nullptr, target, effect, m_media.paths, lists);
+    changed = lists.changed;
+    sources = lists.sources;
+    added = lists.added;
+    replaced = lists.replaced;
+    return dropped ? TRUE : FALSE;
 }
 
 void CMyDropTargetHandler::OnDragLeave(QWidget*)
 {
     if (g_activeScrollHandler == this)
         g_activeScrollHandler = nullptr;
+    DirEntryRefCountPtr none;
+    HitTestTarget(none, nullptr, 0, 0);
     StopDragScroll();
     m_media = DropMediaFacts{};
+    m_hasMedia = false;
+    m_dragKind = 0;
     m_allowedEffects = DROPEFFECT_NONE;
 }
 

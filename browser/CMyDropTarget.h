@@ -123,6 +123,17 @@ public:
     /// The dragged data's categories, keywords, rating and label.
     virtual BOOL ParseDropData(DropPayloadSummary& summary);
 
+    /// Maps a point (client coordinates; null for none) to the target entry for the drag kind
+    /// (0 files, 1 category or keyword, 2 rating, 3 label, 4 online items). Effect -1 only hit
+    /// tests, 0 removes the drop highlight, any other moves it to the target. The base has none.
+    virtual void HitTestTarget(DirEntryRefCountPtr& target, const POINT* point, int effect, int kind);
+    /// Reads the drag's data into the media; false when it carries nothing known.
+    bool AttachMedia(const QMimeData* data);
+    /// The drag kind of the media, as the hit test takes it.
+    int GetDragKind() const;
+    /// The data manager the default drop runs its file operations with.
+    void SetDropDataManager(CDataManager* manager) { m_dataManager = manager; }
+
     /// The effects a drop of the current media on the target may have; remembered.
     virtual DROPEFFECT GetAllowedEffects(const DirEntryRefCountPtr& target, DROPEFFECT offered);
     virtual DROPEFFECT ChooseEffect(const DirEntryRefCountPtr& target, DROPEFFECT allowed, DWORD keyState);
@@ -158,6 +169,9 @@ protected:
     void StopDragScroll();
 
     DropMediaFacts m_media;
+    int m_dragKind = 0;
+    bool m_hasMedia = false;
+    CDataManager* m_dataManager = nullptr;
     DROPEFFECT m_allowedEffects = DROPEFFECT_NONE;
     DROPEFFECT m_defaultEffect = DROPEFFECT_NONE;
     DirEntryRefCountPtr m_menuTarget;

@@ -26,7 +26,8 @@ bool RunFileDrop(CDataManager& manager, HWND owner, const std::vector<std::u16st
     out.Clear();
     if (resultCode)
         *resultCode = -1;
-    if ((effect != DROPEFFECT_COPY && effect != DROPEFFECT_MOVE) || !folder || files.empty())
+    if ((effect != DROPEFFECT_COPY && effect != DROPEFFECT_MOVE && effect != DROPEFFECT_LINK) || !folder ||
+        files.empty())
         return false;
     const std::u16string destination = folder->GetPath(true);
     std::error_code ec;
@@ -38,7 +39,9 @@ bool RunFileDrop(CDataManager& manager, HWND owner, const std::vector<std::u16st
     ISaverDataManager& saver = manager;
     CFileOperation set(&manager);
     set.ownerWindow = owner;
-    set.kind = effect == DROPEFFECT_MOVE ? FileOperationKind::Move : FileOperationKind::Copy;
+    set.kind = effect == DROPEFFECT_MOVE   ? FileOperationKind::Move
+               : effect == DROPEFFECT_LINK ? FileOperationKind::CreateShortcut
+                                           : FileOperationKind::Copy;
     set.destination = destination;
     set.destinationEntry = saver.GetDirEntryFromPath(destination);
     if (!set.destinationEntry)

@@ -494,6 +494,12 @@ TEST_F(DataTransferFilesTest, DropsMoveAndCopyRealFilesAndFailuresShow973)
                                           {(Photos() / "k.jpg").u16string()}, lists));
     EXPECT_TRUE(fs::exists(Target() / "k.jpg"));
     EXPECT_TRUE(fs::exists(Photos() / "k.jpg"));
+    EXPECT_TRUE(handler.DropFilesOnTarget(*m_manager, nullptr, Entry(Second()), DROPEFFECT_LINK,
+                                          {(Photos() / "k.jpg").u16string()}, lists));
+    bool linked = false;
+    for (const auto& made : fs::directory_iterator(Second()))
+        linked = linked || (fs::is_symlink(made.symlink_status()) && fs::equivalent(made.path(), Photos() / "k.jpg"));
+    EXPECT_TRUE(linked) << "a link drop makes a link to the file";
     EXPECT_TRUE(m_prompts.Questions().empty());
     // The dropped file goes between the drag and the drop: nothing can be copied.
     WriteFile(Photos() / "z.jpg", "z");
