@@ -53,6 +53,22 @@ std::vector<std::u16string> PasteCleanPaths(const std::vector<std::u16string>& p
     return clean;
 }
 
+/// The local files of a URI list, or none when any line names something else: a list that mixes
+/// in another program's addresses pastes nothing.
+std::vector<std::u16string> PasteUriList(const QByteArray& list)
+{
+    std::size_t lines = 0;
+    for (const QByteArray& raw : list.split('\n')) {
+        const QByteArray line = raw.endsWith('\r') ? raw.chopped(1) : raw;
+        if (!line.isEmpty() && !line.startsWith('#'))
+            ++lines;
+    }
+    std::vector<std::u16string> paths = ParseDroppedUriList(list);
+    if (paths.size() != lines)
+        paths.clear();
+    return paths;
+}
+
 } // namespace
 
 bool ReadPastePaths(const QMimeData& data, std::vector<std::u16string>& paths, DWORD& effect)
@@ -68,12 +84,12 @@ bool ReadPastePaths(const QMimeData& data, std::vector<std::u16string>& paths, D
         paths = PasteCleanPaths(block);
     const QByteArray marks = data.data(QString::fromLatin1(dataxfer::kGnomeCopiedFilesMimeType));
     if (paths.empty() && data.hasFormat(QString::fromLatin1(dataxfer::kUriListMimeType)))
-        paths = ParseDroppedUriList(data.data(QString::fromLatin1(dataxfer::kUriListMimeType)));
+        paths = PasteUriList(data.data(QString::fromLatin1(dataxfer::kUriListMimeType)));
     if (paths.empty() && !marks.isEmpty()) {
         // The file managers' own list: the mark line, then one URL a line.
         const qsizetype firstLine = marks.indexOf('\n');
         if (firstLine > 0)
-            paths = ParseDroppedUriList(marks.mid(firstLine + 1));
+            paths = PasteUriList(marks.mid(firstLine + 1));
     }
     const QString preferred = RegisterClipboardFormat(dataxfer::kFormatPreferredDropEffect);
     DWORD offered = 0;

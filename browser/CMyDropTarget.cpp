@@ -504,8 +504,8 @@ DROPEFFECT CMyDropTargetHandler::OnDragScroll(QWidget* window, DWORD, POINT poin
     m_scrollWindow = window;
     if (!m_scrollTimerRunning) {
         m_scrollTimerRunning = true;
-        m_scrollInterval = kDragScrollFirstDelay;
-        DropScrollTimer().start(static_cast<int>(kDragScrollFirstDelay));
+        m_scrollInterval = static_cast<UINT>(kDragScrollFirstDelay);
+        DropScrollTimer().start(kDragScrollFirstDelay);
     }
     return DROPEFFECT_NONE;
 }
@@ -581,13 +581,15 @@ CMyDropTarget::~CMyDropTarget()
     Revoke();
 }
 
-BOOL CMyDropTarget::Register(QWidget* window)
+BOOL CMyDropTarget::Register(QWidget* window, bool forwardEvents)
 {
     if (!window || m_pWindow)
         return FALSE;
     m_pWindow = window;
+    m_forwardEvents = forwardEvents;
     window->setAcceptDrops(true);
-    window->installEventFilter(this);
+    if (forwardEvents)
+        window->installEventFilter(this);
     return TRUE;
 }
 
@@ -602,7 +604,7 @@ void CMyDropTarget::Revoke()
 
 bool CMyDropTarget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_pWindow.data() || !m_pHandler)
+    if (!m_forwardEvents || watched != m_pWindow.data() || !m_pHandler)
         return false;
     QWidget* window = m_pWindow.data();
     switch (event->type()) {

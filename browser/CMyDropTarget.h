@@ -28,7 +28,7 @@ struct DropPayloadSummary {
 };
 
 /// The commands of the right-drag menu 408.
-inline constexpr UINT kDropMenuResource = 408;
+inline constexpr int kDropMenuResource = 408;
 inline constexpr UINT DRAGDROP_SENDTO = 2125;
 inline constexpr UINT DRAGDROP_VIEW = 2126;
 inline constexpr UINT DRAGDROP_MOVE = 2127;
@@ -88,8 +88,8 @@ DROPEFFECT DropMenuCommandEffect(UINT command);
 /// Auto-scroll: the trigger band and the step taken when the timer fires.
 inline constexpr int kDragScrollBand = 16;
 inline constexpr int kDragScrollZone = 33;
-inline constexpr UINT kDragScrollFirstDelay = 300;
-inline constexpr UINT kDragScrollMinimumInterval = 51;
+inline constexpr int kDragScrollFirstDelay = 300;
+inline constexpr int kDragScrollMinimumInterval = 51;
 bool IsInDragScrollBand(POINT point, const RECT& client);
 struct DragScrollStep {
     int dx = 0;
@@ -193,8 +193,10 @@ public:
 
     void SetHandler(CMyDropTargetHandler* handler) { m_pHandler = handler; }
     CMyDropTargetHandler* GetHandler() const { return m_pHandler; }
-    /// Accepts drops on the window; FALSE for a null window or one already registered.
-    BOOL Register(QWidget* window);
+    /// Accepts drops on the window; FALSE for a null window or one already registered. With
+    /// forwardEvents the target hands the window's drag events to the handler itself; without,
+    /// the window calls the handler from its own drag events.
+    BOOL Register(QWidget* window, bool forwardEvents = false);
     void Revoke();
     QWidget* GetWindow() const { return m_pWindow.data(); }
     /// The keys of the drag as the handlers read them.
@@ -206,5 +208,6 @@ protected:
 private:
     CMyDropTargetHandler* m_pHandler = nullptr;
     QPointer<QWidget> m_pWindow;
+    bool m_forwardEvents = false;
     DWORD m_dragButtons = 0;
 };

@@ -15,7 +15,10 @@
 #include "platform/dataxfer/OleClipboard.h"
 #include "platform/window/PromptService.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
@@ -236,6 +239,68 @@ TEST(DropMenu, ARightDragDropsWithTheChosenItem)
     EXPECT_EQ(shown[0].items, std::vector<UINT>{DRAGDROP_CANCEL});
 }
 
+/// Records what the target hands over.
+class RecordingHandler final : public CMyDropTargetHandler {
+public:
+    DROPEFFECT OnDragEnter(QWidget*, DWORD keyState, POINT) override
+    {
+        enterKeys.push_back(keyState);
+        return DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    }
+    DROPEFFECT OnDragOver(QWidget*, DWORD keyState, POINT) override
+    {
+        overKeys.push_back(keyState);
+        return DROPEFFECT_COPY;
+    }
+    BOOL OnDrop(QWidget*, DROPEFFECT effect, POINT, CDirRefTable&, CDirRefTable&, CDirRefTable&,
+                CDirRefTable&) override
+    {
+        drops.push_back(effect);
+        return TRUE;
+    }
+    std::vector<DWORD> enterKeys, overKeys;
+    std::vector<DROPEFFECT> drops;
+};
+
+TEST_F(BrowserUiTest, ARegisteredTargetHandsOverTheKeysAndRemembersTheButton)
+{
+    QWidget window;
+    window.resize(100, 100);
+    RecordingHandler handler;
+    CMyDropTarget target;
+    target.SetHandler(&handler);
+    ASSERT_TRUE(target.Register(&window, true));
+    EXPECT_FALSE(target.Register(&window, true));
+    EXPECT_TRUE(window.acceptDrops());
+    QMimeData data;
+    data.setText("x");
+    std::vector<DropMenuPlan> menus;
+    CMyDropTargetHandler::SetDropMenuChooser([&](const DropMenuPlan& plan) {
+        menus.push_back(plan);
+        return DRAGDROP_MOVE;
+    });
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction | Qt::MoveAction, &data, Qt::RightButton,
+                          Qt::ControlModifier | Qt::AltModifier);
+    QApplication::sendEvent(&window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(QPoint(50, 50), Qt::CopyAction | Qt::MoveAction, &data, Qt::NoButton, Qt::ShiftModifier);
+    QApplication::sendEvent(&window, &move);
+    EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+    // The drop comes after the button went up: the drag is still a right-button one.
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction | Qt::MoveAction, &data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    CMyDropTargetHandler::SetDropMenuChooser({});
+    ASSERT_EQ(handler.enterKeys.size(), 1u);
+    EXPECT_EQ(handler.enterKeys[0], MK_DRAG_RBUTTON | MK_DRAG_CONTROL | MK_ALT);
+    ASSERT_EQ(handler.overKeys.size(), 1u);
+    EXPECT_EQ(handler.overKeys[0], MK_DRAG_RBUTTON | MK_DRAG_SHIFT);
+    EXPECT_EQ(menus.size(), 1u);
+    EXPECT_EQ(handler.drops, std::vector<DROPEFFECT>{DROPEFFECT_MOVE});
+    EXPECT_TRUE(drop.isAccepted());
+    target.Revoke();
+    EXPECT_FALSE(window.acceptDrops());
+}
+
 TEST(DragScroll, StepsGrowFasterNearTheEdgeAndNeverBelowTheFloor)
 {
     const RECT client{0, 0, 200, 300};
@@ -245,7 +310,7 @@ TEST(DragScroll, StepsGrowFasterNearTheEdgeAndNeverBelowTheFloor)
         UINT interval;
     } cases[] = {
         {{100, 150}, 0, 0, 0},  {{100, 268}, 0, 1, 147}, {{100, 299}, 0, 32, 54},
-        {{100, 2}, 0, -31, 57}, {{198, 150}, 31, 0, 57}, {{100, 400}, 0, 133, kDragScrollMinimumInterval},
+        {{100, 2}, 0, -31, 57}, {{198, 150}, 31, 0, 57}, {{100, 400}, 0, 133, UINT(kDragScrollMinimumInterval)},
     };
     for (const Case& c : cases) {
         const DragScrollStep step = ComputeDragScrollStep(c.cursor, client);
@@ -426,7 +491,8 @@ TEST_F(DataTransferFilesTest, ForeignClipboardDataIsSkippedNeverTrusted)
         {"relative", "file:a.jpg\r\n", false},
         {"parent steps", "file:///tmp/../etc/passwd\r\n", false},
         {"over-long", QByteArray("file:///") + QByteArray::fromStdString(longName) + "\r\n", false},
-        {"one good among bad", "ftp://x/y\r\n" + good + "\r\n", true},
+        {"one good among bad", "ftp://x/y\r\n" + good + "\r\n", false},
+        {"good alone", good + "\r\n", true},
     };
     for (const Case& c : cases) {
         auto* data = new QMimeData;
