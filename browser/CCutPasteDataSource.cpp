@@ -1,5 +1,6 @@
 #include "browser/CCutPasteDataSource.h"
 
+#include "filemodel/CDirEntry.h"
 #include "platform/base/Text.h"
 #include "platform/dataxfer/ClipboardFormats.h"
 #include "platform/dataxfer/OleClipboard.h"
@@ -12,6 +13,29 @@ QString CutPasteFileUrl(const std::u16string& path)
     // A name that is not UTF-8, or holds a quote or a '<', stays one intact attribute value.
     const QByteArray native = QByteArray::fromStdString(orquil::text::Utf16ToUtf8(path));
     return QStringLiteral("file://") + QString::fromLatin1(native.toPercentEncoding(QByteArrayLiteral("/")));
+}
+
+bool PutEntriesOnClipboard(HWND owner, const CDirRefTable& entries, bool cut, bool html)
+{
+    std::vector<std::u16string> localPaths;
+    std::vector<std::u16string> ownPaths;
+    for (int i = 0; i < entries.GetCount(); ++i) {
+        const DirEntryRefCountPtr entry = entries.GetAt(i);
+        if (entry.IsNull())
+            continue;
+        const std::u16string local = entry->GetPath(true);
+        if (local.empty() || local.front() != u'/')
+            continue;
+        localPaths.push_back(local);
+        ownPaths.push_back(entry->GetPath(false));
+    }
+    auto* source = new CCutPasteDataSource(owner);
+    if (!source->Fill(localPaths, ownPaths, cut, html)) {
+        delete source;
+        return false;
+    }
+    source->SetClipboard();
+    return true;
 }
 
 CCutPasteDataSource::~CCutPasteDataSource()

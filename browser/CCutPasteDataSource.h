@@ -37,5 +37,9 @@ private:
     bool m_reported = false;
 };
 
+/// Puts the entries on the clipboard as a Cut or Copy that tells owner when a paste completes
+/// the cut (a tree puts its one folder); false, the clipboard untouched, when no entry has a path.
+bool PutEntriesOnClipboard(HWND owner, const CDirRefTable& entries, bool cut, bool html);
+
 /// The file URL of a local path: its bytes percent-encoded, the slashes kept.
 QString CutPasteFileUrl(const std::u16string& path);

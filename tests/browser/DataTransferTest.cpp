@@ -351,12 +351,10 @@ protected:
     DirEntryRefCountPtr Entry(const fs::path& path) { return m_manager->GetDirEntryFromPath(path.u16string(), {}); }
     void Put(bool cut, const std::vector<fs::path>& files)
     {
-        std::vector<std::u16string> paths;
+        CDirRefTable entries;
         for (const fs::path& f : files)
-            paths.push_back(f.u16string());
-        auto* source = new CCutPasteDataSource(m_window.GetSafeHwnd());
-        ASSERT_TRUE(source->Fill(paths, paths, cut, false));
-        source->SetClipboard();
+            entries.Add(Entry(f));
+        ASSERT_TRUE(PutEntriesOnClipboard(m_window.GetSafeHwnd(), entries, cut, false));
     }
     bool Paste(const fs::path& into, int* flags = nullptr)
     {
