@@ -38,13 +38,6 @@ bool PutEntriesOnClipboard(HWND owner, const CDirRefTable& entries, bool cut, bo
     return true;
 }
 
-CCutPasteDataSource::~CCutPasteDataSource()
-{
-    // A cut whose clipboard was replaced (here or by another program) ends without a move.
-    if (m_cut && !m_reported && m_ownerWindow)
-        PostMessageW(m_ownerWindow, WM_CUT_PASTE_COMPLETED, 0, 0);
-}
-
 bool CCutPasteDataSource::Fill(const std::vector<std::u16string>& localPaths,
                                const std::vector<std::u16string>& ownPaths, bool cut, bool html)
 {
@@ -86,7 +79,6 @@ BOOL CCutPasteDataSource::OnSetData(const QString& format, const QByteArray& dat
     DWORD effect = 0;
     if (!dataxfer::ParseEffectBlock(data, effect))
         effect = 0;
-    m_reported = true;
     if (m_ownerWindow)
         PostMessageW(m_ownerWindow, WM_CUT_PASTE_COMPLETED, (effect == 1 || effect == 2) ? 1 : 0, effect == 1 ? 1 : 0);
     // The cut is done: nothing of it may be pasted again. This object goes with the clipboard.

@@ -17,7 +17,6 @@ inline constexpr UINT WM_CUT_PASTE_COMPLETED = 0x8000 + 10;
 class CCutPasteDataSource : public COleDataSource {
 public:
     explicit CCutPasteDataSource(HWND ownerWindow) : m_ownerWindow(ownerWindow) {}
-    ~CCutPasteDataSource() override;
 
     HWND GetOwnerWindow() const { return m_ownerWindow; }
 
@@ -34,7 +33,6 @@ protected:
 private:
     HWND m_ownerWindow = nullptr;
     bool m_cut = false;
-    bool m_reported = false;
 };
 
 /// Puts the entries on the clipboard as a Cut or Copy that tells owner when a paste completes
