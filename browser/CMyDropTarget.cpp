@@ -487,7 +487,7 @@ int CMyDropTargetHandler::OnDropEx(QWidget* window, const DirEntryRefCountPtr& t
     m_defaultEffect = GetDefaultDropEffect(DropTargetFactsOf(target), m_media, m_allowedEffects);
     const UINT command = OnDropMenu(window, point);
     m_menuTarget = DirEntryRefCountPtr();
-    return static_cast<int>(DropMenuCommandEffect(command) & (m_allowedEffects | DROPEFFECT_NONE));
+    return static_cast<int>(DropMenuCommandEffect(command) & m_allowedEffects);
 }
 
 DROPEFFECT CMyDropTargetHandler::OnDragScroll(QWidget* window, DWORD, POINT point)

@@ -460,6 +460,22 @@ TEST_F(DataTransferFilesTest, AFolderPastedIntoItselfOrBelowIsRefusedWith625)
     EXPECT_TRUE(fs::exists(m_dir.path() / "Photos2" / "Photos" / "c.jpg"));
 }
 
+TEST_F(DataTransferFilesTest, APasteOfAVolumeRootReportsItsResultAndTellsTheFrames)
+{
+    // Photos is a file system of its own, mounted inside the temporary folder.
+    const std::u16string root = Photos().u16string();
+    SetDropVolumeProvider([root](const std::u16string& path) -> std::uint64_t {
+        return path.rfind(root, 0) == 0 ? 2 : 1;
+    });
+    WriteFile(Photos() / "r.jpg", "r");
+    Put(false, {Photos()});
+    const bool pasted = Paste(Second());
+    SetDropVolumeProvider({});
+    EXPECT_TRUE(pasted);
+    EXPECT_EQ(ReadFile(Second() / "Photos" / "r.jpg"), "r");
+    EXPECT_EQ(m_frame.added, std::vector<std::u16string>{(Second() / "Photos").u16string()});
+}
+
 TEST_F(DataTransferFilesTest, AFileManagersCutPastesAsAMove)
 {
     WriteFile(Photos() / "d e.jpg", "d");
