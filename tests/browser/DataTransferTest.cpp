@@ -5,6 +5,7 @@
 #include "DndTestSupport.h"
 #include "tests/platform/window/WindowTestSupport.h"
 
+#include "browser/CAdvancedFileListCtrl.h"
 #include "browser/CCopyPaste.h"
 #include "browser/CCutPasteDataSource.h"
 #include "browser/CMyDropTarget.h"
@@ -299,6 +300,13 @@ TEST_F(BrowserUiTest, ARegisteredTargetHandsOverTheKeysAndRemembersTheButton)
     EXPECT_TRUE(drop.isAccepted());
     target.Revoke();
     EXPECT_FALSE(window.acceptDrops());
+}
+
+TEST_F(BrowserUiTest, TheBrowsersListTakesDropsFromOtherPrograms)
+{
+    // A window that does not accept drops never sees another program's drag.
+    CAdvancedFileListCtrl list(nullptr);
+    EXPECT_TRUE(list.acceptDrops());
 }
 
 TEST(DragScroll, StepsGrowFasterNearTheEdgeAndNeverBelowTheFloor)
