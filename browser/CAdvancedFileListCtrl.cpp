@@ -48,6 +48,8 @@ CAdvancedFileListCtrl::CAdvancedFileListCtrl(CFileListControllerBase* controller
       m_pThumbs(dynamic_cast<IAFLThumnailController*>(controller))
 {
     m_smallIconWidth = AflSmallIconWidth();
+    // Its drag handlers take drops from the list itself and from other programs.
+    setAcceptDrops(true);
 }
 
 CAdvancedFileListCtrl::~CAdvancedFileListCtrl()

@@ -266,7 +266,7 @@ public:
     static void SetDragLoopRunner(DragLoopRunner runner);
     /// The drop target under a point for a drop kind (0 files, 1 categories or keywords, 2 rating,
     /// 3 label); highlight -1 leaves the list's drop highlight alone.
-    void HitTestTarget(DirEntryRefCountPtr& target, const POINT* point, int highlight, int kind);
+    void HitTestTarget(DirEntryRefCountPtr& target, const POINT* point, int highlight, int kind) override;
     /// A drop on the list: an own reorder ends in BeginDrag; a rating or label goes to the item
     /// under the point, or to the selection when that item is selected.
     bool OnDropData(QWidget* window, const QMimeData* data, DROPEFFECT effect, POINT point);

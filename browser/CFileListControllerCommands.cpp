@@ -23,6 +23,7 @@
 #include "ui/CGroupingListCtrl.h"
 
 #include <QClipboard>
+#include "browser/CCopyPaste.h"
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPainter>
@@ -69,39 +70,6 @@ int CmdOverlayIconOf(int kind)
     case kOverlayGeotagged: return 22102;
     default: return 0;
     }
-}
-
-/// The most files one paste takes; a larger list is refused as a whole.
-constexpr int kCmdMaxPastedFiles = 10000;
-
-/// The local files of the clipboard: absolute paths without "." or ".." parts that exist. Empty
-/// when any URL is not such a file or the list is too long, so a foreign list pastes nothing.
-std::vector<std::u16string> CmdClipboardFiles(const QMimeData* data, bool& cut)
-{
-    cut = false;
-    std::vector<std::u16string> files;
-    if (!data || !data->hasUrls())
-        return files;
-    const QList<QUrl> urls = data->urls();
-    if (urls.size() > kCmdMaxPastedFiles)
-        return files;
-    for (const QUrl& url : urls) {
-        if (!url.isLocalFile())
-            return {};
-        const std::filesystem::path path(url.toLocalFile().toStdString());
-        if (!path.is_absolute())
-            return {};
-        for (const auto& part : path)
-            if (part == "." || part == "..")
-                return {};
-        std::error_code error;
-        if (!std::filesystem::exists(path, error))
-            return {};
-        files.push_back(path.u16string());
-    }
-    const QByteArray marker = data->data(QStringLiteral("x-special/gnome-copied-files"));
-    cut = marker.startsWith("cut");
-    return files;
 }
 
 } // namespace
@@ -202,34 +170,9 @@ bool CFileListController::PasteClipboardFiles(const DirEntryRefCountPtr& target)
     CDataManager* manager = m_pBrowser ? m_pBrowser->GetDataManager() : nullptr;
     if (!target || !manager)
         return false;
-    bool cut = false;
-    const std::vector<std::u16string> files = CmdClipboardFiles(QGuiApplication::clipboard()->mimeData(), cut);
-    if (files.empty())
-        return false;
-    ISaverDataManager& saver = *manager;
-    CFileOperation set(manager);
-    set.ownerWindow = GetListHwnd();
-    set.kind = cut ? FileOperationKind::Move : FileOperationKind::Copy;
-    set.destination = target->GetPath(true);
-    set.destinationEntry = saver.GetDirEntryFromPath(set.destination);
-    if (!set.destinationEntry)
-        return false;
-    for (const std::u16string& file : files)
-        if (SaverEntryPtr source = saver.GetDirEntryFromPath(file))
-            set.AddEntry(source);
-    if (set.GetGroupCount() == 0)
-        return false;
-    m_pBrowser->BeginFileOperation();
-    int result = -1;
-    manager->ExecuteOperation(set, nullptr, &result);
-    m_pBrowser->EndFileOperation();
-    CDirRefTable added;
-    for (const std::u16string& path : set.CreatedPaths())
-        if (DirEntryRefCountPtr entry = manager->GetDirEntryFromPath(path, target))
-            added.Add(entry);
-    if (added.GetCount() > 0)
-        BroadcastAddedFromCommands(m_pBrowser, target, added);
-    return true;
+    int pasted = 0;
+    // The list refreshes its own view from the broadcasts.
+    return CCopyPaste::Paste(manager, m_pBrowser, GetListHwnd(), target, &pasted, false);
 }
 
 void CFileListController::PasteIntoFolder(const DirEntryRefCountPtr& target)

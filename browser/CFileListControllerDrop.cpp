@@ -27,7 +27,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -80,27 +79,15 @@ int DropKindOf(const FileListDropData& parsed)
     return (!parsed.categories.empty() || !parsed.keywords.empty()) ? 1 : 0;
 }
 
-bool DropOnSameDevice(const std::u16string& a, const std::u16string& b)
+/// Files go by the drop framework's rules: the volume, the keys, the target.
+DROPEFFECT FileDropEffect(const FileListDropData& parsed, const DirEntryRefCountPtr& target, DWORD keyState)
 {
-    struct stat first{};
-    struct stat second{};
-    return ::stat(std::filesystem::path(a).c_str(), &first) == 0 &&
-           ::stat(std::filesystem::path(b).c_str(), &second) == 0 && first.st_dev == second.st_dev;
-}
-
-/// Files go as the keys say (Shift moves, Ctrl copies); without keys they move within one file
-/// system and are copied across.
-DROPEFFECT FileDropEffect(const FileListDropData& parsed, const DirEntryRefCountPtr& folder, DWORD keyState)
-{
-    if (keyState & MK_SHIFT)
-        return DROPEFFECT_MOVE;
-    if (keyState & MK_CONTROL)
-        return DROPEFFECT_COPY;
-    const std::u16string destination = folder->GetPath(true);
-    for (const std::u16string& file : parsed.files)
-        if (!DropOnSameDevice(file, destination))
-            return DROPEFFECT_COPY;
-    return DROPEFFECT_MOVE;
+    DropMediaFacts media;
+    media.paths = parsed.files;
+    const DropTargetFacts facts = DropTargetFactsOf(target);
+    const DROPEFFECT allowed =
+        GetAllowedDropEffects(facts, media, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+    return allowed == DROPEFFECT_NONE ? DROPEFFECT_NONE : ChooseDropEffect(facts, media, allowed, keyState);
 }
 
 } // namespace
@@ -125,7 +112,7 @@ FileDropBroadcast ComputeFileDropBroadcast(DROPEFFECT effect, const CDirRefTable
                                            const CDirRefTable& replaced)
 {
     FileDropBroadcast out;
-    if (effect != DROPEFFECT_COPY && effect != DROPEFFECT_MOVE)
+    if (effect != DROPEFFECT_COPY && effect != DROPEFFECT_MOVE && effect != DROPEFFECT_LINK)
         return out;
     out.any = true;
     out.replaced = replaced;
@@ -342,7 +329,7 @@ void CFileListController::HitTestTarget(DirEntryRefCountPtr& target, const POINT
         under = EntryOfRow(row);
     if (kind >= 1 && kind <= 3) {
         target = under;
-    } else if (under && under->IsFolder(1, false, true)) {
+    } else if (under && (under->IsFolder(1, false, true) || IsProgramFile(under->GetPath(true)))) {
         target = under;
     } else {
         DirEntryRefCountPtr folder;
@@ -483,11 +470,11 @@ bool CFileListController::OnDropData(QWidget* window, const QMimeData* data, DRO
 
     IBrowser* frame = GetBrowser();
     CDataManager* manager = frame ? frame->GetDataManager() : nullptr;
-    if (!parsed.HasFiles() || !manager || (effect != DROPEFFECT_COPY && effect != DROPEFFECT_MOVE))
+    if (!parsed.HasFiles() || !manager || effect == DROPEFFECT_NONE)
         return false;
     FileDropLists lists;
     frame->BeginFileOperation();
-    const bool dropped = RunFileDrop(*manager, GetListHwnd(), parsed.files, target, effect, lists);
+    const bool dropped = DropFilesOnTarget(*manager, GetListHwnd(), target, effect, parsed.files, lists);
     frame->EndFileOperation();
     if (!dropped)
         return false;
@@ -558,6 +545,8 @@ void CAdvancedFileListCtrl::dragEnterEvent(QDragEnterEvent* event)
         event->ignore();
         return;
     }
+    // The button that started the drag is released by the drop: remember it now.
+    controller->SetRightDrag((event->buttons() & Qt::RightButton) != 0);
     // Accept the enter so that moves arrive; each move answers for itself.
     event->acceptProposedAction();
     AnswerDragMove(controller, this, event);
@@ -587,8 +576,31 @@ void CAdvancedFileListCtrl::dropEvent(QDropEvent* event)
         return;
     }
     const QPoint p = event->position().toPoint();
-    if (controller->OnDropData(this, event->mimeData(), DropActionToEffect(event->dropAction()), POINT{p.x(), p.y()}))
-        event->acceptProposedAction();
-    else
+    const POINT point{p.x(), p.y()};
+    DROPEFFECT effect = DropActionToEffect(event->dropAction());
+    FileListDropData parsed;
+    if (controller->IsRightDrag() && event->mimeData() && ParseFileListDrop(*event->mimeData(), parsed) &&
+        parsed.HasFiles()) {
+        // A right-button drag asks with menu 408 what to do.
+        DirEntryRefCountPtr target;
+        controller->HitTestTarget(target, &point, -1, 0);
+        DropMediaFacts media;
+        media.paths = parsed.files;
+        controller->SetDropMedia(media);
+        DROPEFFECT offered = DROPEFFECT_NONE;
+        for (Qt::DropAction action : {Qt::CopyAction, Qt::MoveAction, Qt::LinkAction})
+            if (event->possibleActions() & action)
+                offered |= DropActionToEffect(action);
+        const int chosen = controller->OnDropEx(this, target, offered, point);
+        controller->SetRightDrag(false);
+        if (chosen >= 0)
+            effect = static_cast<DROPEFFECT>(chosen);
+    }
+    if (effect != DROPEFFECT_NONE && controller->OnDropData(this, event->mimeData(), effect, point)) {
+        event->setDropAction(DropEffectToAction(effect));
+        event->accept();
+    } else {
+        controller->OnDragLeave(this);
         event->ignore();
+    }
 }

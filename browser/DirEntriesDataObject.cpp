@@ -3,6 +3,7 @@
 #include "browser/FileListDropData.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/base/Text.h"
+#include "platform/dataxfer/ClipboardFormats.h"
 
 #include <QDropEvent>
 #include <QUrl>
@@ -22,39 +23,7 @@ Qt::DropAction DropEffectToAction(DROPEFFECT effect)
 
 DWORD DropKeyState(const QDropEvent* event)
 {
-    DWORD keys = 0;
-    if (event->modifiers() & Qt::ControlModifier)
-        keys |= MK_CONTROL;
-    if (event->modifiers() & Qt::ShiftModifier)
-        keys |= MK_SHIFT;
-    if (event->buttons() & Qt::LeftButton)
-        keys |= MK_LBUTTON;
-    if (event->buttons() & Qt::RightButton)
-        keys |= MK_RBUTTON;
-    return keys;
-}
-
-Qt::DropActions DropEffectsToActions(DROPEFFECT effects)
-{
-    Qt::DropActions actions;
-    if (effects & DROPEFFECT_COPY)
-        actions |= Qt::CopyAction;
-    if (effects & DROPEFFECT_MOVE)
-        actions |= Qt::MoveAction;
-    if (effects & DROPEFFECT_LINK)
-        actions |= Qt::LinkAction;
-    return actions;
-}
-
-DROPEFFECT DropActionToEffect(Qt::DropAction action)
-{
-    switch (action) {
-    case Qt::CopyAction: return DROPEFFECT_COPY;
-    case Qt::MoveAction:
-    case Qt::TargetMoveAction: return DROPEFFECT_MOVE;
-    case Qt::LinkAction: return DROPEFFECT_LINK;
-    default: return DROPEFFECT_NONE;
-    }
+    return DragKeyState(event->modifiers(), event->buttons());
 }
 
 bool DirEntriesDataObject::SetDirEntries(const CDirRefTable& entries)
@@ -89,6 +58,11 @@ bool DirEntriesDataObject::SetDirEntries(const CDirRefTable& entries)
     m_commonFolder = common;
     m_allowedEffects = DROPEFFECT_COPY | DROPEFFECT_LINK | (movable ? DROPEFFECT_MOVE : 0);
     setUrls(urls);
+    std::vector<std::u16string> paths;
+    for (const QUrl& url : urls)
+        paths.push_back(url.toLocalFile().toStdU16String());
+    DelayRenderData(RegisterClipboardFormat(dataxfer::kFormatHDrop),
+                    [paths] { return dataxfer::BuildDropFilesBlock(paths); });
     setData(QString::fromLatin1(kFileListEntriesMimeType), ids);
     return true;
 }

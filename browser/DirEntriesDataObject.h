@@ -1,11 +1,13 @@
 #pragma once
 // The data of a drag (or the clipboard) over directory entries: text/uri-list for other programs,
-// the program's own entry format, the allowed copy, move and link effects and the common folder.
+// a DROPFILES list (made when asked), the program's own entry format, the allowed copy, move and
+// link effects and the common folder.
 
 #include "browser/CMyDropTarget.h"
 #include "filemodel/CDirRefTable.h"
 
-#include <QMimeData>
+#include "platform/dataxfer/COleDataSource.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -14,12 +16,10 @@
 class QDropEvent;
 
 Qt::DropAction DropEffectToAction(DROPEFFECT effect);
-Qt::DropActions DropEffectsToActions(DROPEFFECT effects);
-DROPEFFECT DropActionToEffect(Qt::DropAction action);
 /// The keys and buttons held during a drag, as drop handlers take them (MK_ flags).
 DWORD DropKeyState(const QDropEvent* event);
 
-class DirEntriesDataObject : public QMimeData {
+class DirEntriesDataObject : public COleDataSource {
 public:
     /// Attaches the entries: false (the object unchanged) for an empty table or one whose
     /// entries have no path. Copy and link are allowed; move when every entry's folder is writable.

@@ -21,10 +21,13 @@ std::filesystem::path FileDropPath(const std::u16string& text)
 } // namespace
 
 bool RunFileDrop(CDataManager& manager, HWND owner, const std::vector<std::u16string>& files,
-                 const DirEntryRefCountPtr& folder, DROPEFFECT effect, FileDropLists& out)
+                 const DirEntryRefCountPtr& folder, DROPEFFECT effect, FileDropLists& out, int* resultCode)
 {
     out.Clear();
-    if ((effect != DROPEFFECT_COPY && effect != DROPEFFECT_MOVE) || !folder || files.empty())
+    if (resultCode)
+        *resultCode = -1;
+    if ((effect != DROPEFFECT_COPY && effect != DROPEFFECT_MOVE && effect != DROPEFFECT_LINK) || !folder ||
+        files.empty())
         return false;
     const std::u16string destination = folder->GetPath(true);
     std::error_code ec;
@@ -36,7 +39,9 @@ bool RunFileDrop(CDataManager& manager, HWND owner, const std::vector<std::u16st
     ISaverDataManager& saver = manager;
     CFileOperation set(&manager);
     set.ownerWindow = owner;
-    set.kind = effect == DROPEFFECT_MOVE ? FileOperationKind::Move : FileOperationKind::Copy;
+    set.kind = effect == DROPEFFECT_MOVE   ? FileOperationKind::Move
+               : effect == DROPEFFECT_LINK ? FileOperationKind::CreateShortcut
+                                           : FileOperationKind::Copy;
     set.destination = destination;
     set.destinationEntry = saver.GetDirEntryFromPath(destination);
     if (!set.destinationEntry)
@@ -73,6 +78,8 @@ bool RunFileDrop(CDataManager& manager, HWND owner, const std::vector<std::u16st
 
     int result = -1;
     manager.ExecuteOperation(set, nullptr, &result);
+    if (resultCode)
+        *resultCode = result;
 
     for (const std::u16string& path : set.CreatedPaths())
         if (DirEntryRefCountPtr entry = manager.GetDirEntryFromPath(path, folder))

@@ -16,8 +16,8 @@ struct FileDropBroadcast {
     bool any = false; // false: nothing to tell and no refresh
 };
 
-/// A copy keeps its sources, so it deletes nothing; a move reports deleted only the sources whose
-/// files are gone. Effects other than copy and move tell nothing.
+/// A copy or link keeps its sources, so it deletes nothing; a move reports deleted only the sources
+/// whose files are gone. Other effects tell nothing.
 FileDropBroadcast ComputeFileDropBroadcast(DROPEFFECT effect, const CDirRefTable& changed, const CDirRefTable& sources,
                                            const CDirRefTable& added, const CDirRefTable& replaced);
 /// The same with each source's path as it was when dropped: a moved entry may already carry its
@@ -47,8 +47,9 @@ struct FileDropLists {
     }
 };
 
-/// Copies or moves the dropped local files into the folder through the data manager's file
-/// operations. False, with nothing changed, when the effect is neither copy nor move, the folder
-/// is gone, or no dropped file exists outside it.
+/// Copies, moves or links the dropped local files into the folder through the data manager's file
+/// operations. False, with nothing changed, when the effect is none of copy, move and link, the folder
+/// is gone, or no dropped file exists outside it. The operation's result code goes to result
+/// (-1 when none ran).
 bool RunFileDrop(CDataManager& manager, HWND owner, const std::vector<std::u16string>& files,
-                 const DirEntryRefCountPtr& folder, DROPEFFECT effect, FileDropLists& out);
+                 const DirEntryRefCountPtr& folder, DROPEFFECT effect, FileDropLists& out, int* result = nullptr);

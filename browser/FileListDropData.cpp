@@ -54,6 +54,11 @@ std::vector<std::string_view> SplitDropLines(const QByteArray& bytes)
 
 } // namespace
 
+bool IsCleanDroppedPath(const std::u16string& path)
+{
+    return IsCleanAbsolutePath(orquil::text::Utf16ToUtf8(path));
+}
+
 std::vector<std::u16string> ParseDroppedUriList(const QByteArray& uriList)
 {
     std::vector<std::u16string> files;

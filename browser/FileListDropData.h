@@ -37,6 +37,8 @@ struct FileListDropData {
 /// Local absolute paths of the uri-list: file: URLs without a remote host, no "." or ".." step,
 /// no NUL, at most 4095 bytes; other lines are skipped. Empty when the list is too long.
 std::vector<std::u16string> ParseDroppedUriList(const QByteArray& uriList);
+/// An absolute local path without "." or ".." steps, NUL or more than 4095 bytes.
+bool IsCleanDroppedPath(const std::u16string& path);
 /// Reads the MIME data; false when it carries nothing the list can take.
 bool ParseFileListDrop(const QMimeData& data, FileListDropData& out);
 /// The program's value drag as MIME bytes (the inverse of the parse).

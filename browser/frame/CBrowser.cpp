@@ -1,5 +1,7 @@
 #include "browser/frame/CBrowser.h"
 
+#include "browser/CCutPasteDataSource.h"
+
 #include "app/options/ui/CBrowserExclusionService.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "app/options/ui/OptionsPageServices.h"
@@ -438,6 +440,12 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_DEFERRED_STARTUP: return OnDeferredStartup();
     default: break;
+    }
+    // The cut's end shares its number with an entry update that carries a payload; the cut's
+    // values are only 0 and 1.
+    if (message == WM_CUT_PASTE_COMPLETED && wParam <= 1 && (lParam == 0 || lParam == 1)) {
+        ClearCutNote();
+        return 0;
     }
     if (message == orquil::browser::WM_TOTALSIZE_SCOPE || message == orquil::browser::WM_TOTALSIZE_IMAGEBASKET ||
         message == orquil::browser::WM_TOTALSIZE_BURNBASKET) {

@@ -371,7 +371,7 @@ public:
     // ---- File commands (CBrowserFileCommands.cpp) ----
     /// Clipboard formats a copy or cut writes beside the file list, the text and the HTML: the
     /// entries' own paths after a DROPFILES header, and the 32-bit drop effect (2 move, 1 copy).
-    static constexpr char kFilesToCategoryMimeType[] = "application/x-orquil-filestocategory";
+    static constexpr char kFilesToCategoryMimeType[] = "application/x-orquil-filestocategory-format";
     static constexpr char kPreferredDropEffectMimeType[] = "application/x-orquil-preferred-dropeffect";
     /// Chooses the destination of Copy to Folder (type 1) or Move to Folder (type 0), starting at
     /// folder; false when the user cancelled. Tests script it; empty shows the folder dialog.

@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include "browser/CCutPasteDataSource.h"
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
@@ -143,11 +144,7 @@ std::u16string LocalPathOf(const DirEntryRefCountPtr& entry)
 
 QString CBrowser::FileUrlOf(const std::u16string& path)
 {
-    // The path's own bytes, percent-encoded: a name that is not UTF-8, or that holds a quote or a
-    // '<', stays one intact attribute value of the HTML.
-    const QByteArray native = QByteArray::fromStdString(orquil::text::Utf16ToUtf8(path));
-    return QStringLiteral("file://") +
-           QString::fromLatin1(native.toPercentEncoding(QByteArrayLiteral("/")));
+    return CutPasteFileUrl(path);
 }
 
 namespace {
@@ -166,23 +163,6 @@ bool ClipboardIsPasteable()
         return true;
     }
     return data->hasImage();
-}
-
-/// The 20-byte DROPFILES header before a list of zero-terminated UTF-16 paths: files at offset
-/// 20, point 0,0, not in the non-client area, wide characters.
-QByteArray DropFilesBlock(const std::vector<std::u16string>& paths)
-{
-    QByteArray block(20, '\0');
-    const std::uint32_t offset = 20;
-    const std::uint32_t wide = 1;
-    std::memcpy(block.data(), &offset, 4);
-    std::memcpy(block.data() + 16, &wide, 4);
-    for (const std::u16string& path : paths) {
-        block.append(reinterpret_cast<const char*>(path.c_str()),
-                     static_cast<qsizetype>((path.size() + 1) * sizeof(char16_t)));
-    }
-    block.append(2, '\0');
-    return block;
 }
 
 std::u16string FormatWithPath(const std::u16string& format, const std::u16string& path)
@@ -450,31 +430,15 @@ bool CBrowser::CopySelectionToClipboard(bool cut)
     if (localPaths.empty())
         return false;
 
-    std::u16string text;
-    QString html;
-    QList<QUrl> urls;
-    QByteArray copiedFiles = cut ? QByteArrayLiteral("cut") : QByteArrayLiteral("copy");
-    for (std::size_t i = 0; i < localPaths.size(); ++i) {
-        if (i > 0)
-            text += u"\r\n";
-        text += localPaths[i];
-        const QString url = FileUrlOf(localPaths[i]);
-        html += QStringLiteral("<IMG src=\"") + url + QStringLiteral("\">");
-        urls << QUrl::fromEncoded(url.toLatin1());
-        copiedFiles += '\n' + url.toLatin1();
+    auto* data = new CCutPasteDataSource(GetSafeHwnd());
+    if (!data->Fill(localPaths, ownPaths, cut, true)) {
+        delete data;
+        return false;
     }
-
-    auto* data = new QMimeData;
-    data->setUrls(urls);
-    data->setText(QString::fromStdU16String(text));
-    data->setHtml(html);
-    data->setData(QString::fromLatin1(kFilesToCategoryMimeType), DropFilesBlock(ownPaths));
-    const std::uint32_t effect = cut ? 2 : 1;
-    data->setData(QString::fromLatin1(kPreferredDropEffectMimeType),
-                  QByteArray(reinterpret_cast<const char*>(&effect), sizeof effect));
-    // What the desktop's file managers read to tell a cut from a copy.
-    data->setData(QStringLiteral("x-special/gnome-copied-files"), copiedFiles);
-    QGuiApplication::clipboard()->setMimeData(data);
+    std::u16string text;
+    for (std::size_t i = 0; i < localPaths.size(); ++i)
+        text += (i > 0 ? u"\r\n" : u"") + localPaths[i];
+    data->SetClipboard();
     if (cut)
         WatchCutClipboard(text, selected.GetAt(0));
     return true;

@@ -149,7 +149,7 @@ TEST_F(DndDragTest, TheDragDataCarriesThePathsAndTheCommonFolder)
     EXPECT_TRUE(urls.empty());
 }
 
-TEST_F(DndDragTest, ACopyDeletesNothingAndAMoveOnlyTheSourcesThatAreGone)
+TEST_F(DndDragTest, ACopyOrLinkDeletesNothingAndAMoveOnlyTheSourcesThatAreGone)
 {
     const auto kept = File("kept.jpg");
     const auto gone = File("gone.jpg");
@@ -163,7 +163,7 @@ TEST_F(DndDragTest, ACopyDeletesNothingAndAMoveOnlyTheSourcesThatAreGone)
     } cases[] = {
         {DROPEFFECT_COPY, true, {}},
         {DROPEFFECT_MOVE, true, {gone}},
-        {DROPEFFECT_LINK, false, {}},
+        {DROPEFFECT_LINK, true, {}},
         {DROPEFFECT_NONE, false, {}},
     };
     for (const Case& c : cases) {

@@ -372,7 +372,7 @@ TEST_F(DndDropTest, BadFileDropsAreRefusedAndChangeNothing)
         {"web address", "https://example.org/keep.jpg\r\n", DROPEFFECT_COPY, false},
         {"missing file", QUrl::fromLocalFile(QString::fromStdString((Elsewhere() / "none.jpg").string())).toEncoded(),
          DROPEFFECT_COPY, false},
-        {"a link effect", local, DROPEFFECT_LINK, false},
+        {"no effect", local, DROPEFFECT_NONE, false},
         {"target folder gone", local, DROPEFFECT_MOVE, true},
     };
     for (const Case& c : cases) {

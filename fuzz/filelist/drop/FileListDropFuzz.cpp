@@ -1,32 +1,69 @@
-// The file list's drop parse over arbitrary MIME payloads: the first byte picks which formats the
-// rest is offered as, the rest is split between them.
+// Every medium a drop or a paste reads, over arbitrary payloads: the first byte picks which
+// formats the rest is offered as (the file list's URI list, values and entries; the DROPFILES
+// lists; the effect blocks; the file managers' cut mark), the rest is split between them.
+#include "browser/CCopyPaste.h"
 #include "browser/FileListDropData.h"
+#include "platform/dataxfer/ClipboardFormats.h"
 
 #include <QMimeData>
 
 #include <cstddef>
 #include <cstdint>
 
+namespace {
+
+void CheckPaths(const std::vector<std::u16string>& paths)
+{
+    for (const std::u16string& path : paths)
+        if (path.empty() || path.front() != u'/')
+            __builtin_trap();
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0)
+    if (size < 2)
         return 0;
     const std::uint8_t formats = data[0];
-    const QByteArray rest(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+    const std::uint8_t blocks = data[1];
+    const QByteArray rest(reinterpret_cast<const char*>(data + 2), static_cast<qsizetype>(size - 2));
     const qsizetype third = rest.size() / 3;
+    auto part = [&](int which) { return formats & 8 ? rest : rest.mid(which * third, which == 2 ? -1 : third); };
     QMimeData mime;
     if (formats & 1)
-        mime.setData(QStringLiteral("text/uri-list"), formats & 8 ? rest : rest.left(third));
+        mime.setData(QStringLiteral("text/uri-list"), part(0));
     if (formats & 2)
-        mime.setData(QString::fromLatin1(kFileListDropValuesMimeType), formats & 8 ? rest : rest.mid(third, third));
+        mime.setData(QString::fromLatin1(kFileListDropValuesMimeType), part(1));
     if (formats & 4)
-        mime.setData(QString::fromLatin1(kFileListEntriesMimeType), formats & 8 ? rest : rest.mid(2 * third));
+        mime.setData(QString::fromLatin1(kFileListEntriesMimeType), part(2));
+    if (blocks & 1)
+        mime.setData(RegisterClipboardFormat(dataxfer::kFormatHDrop), part(0));
+    if (blocks & 2)
+        mime.setData(RegisterClipboardFormat(dataxfer::kFormatFilesToCategory), part(1));
+    if (blocks & 4)
+        mime.setData(RegisterClipboardFormat(dataxfer::kFormatPreferredDropEffect), part(2));
+    if (blocks & 8)
+        mime.setData(QString::fromLatin1(dataxfer::kGnomeCopiedFilesMimeType), part(2));
+
     FileListDropData parsed;
     ParseFileListDrop(mime, parsed);
-    for (const std::u16string& file : parsed.files)
-        if (file.empty() || file.front() != u'/')
-            __builtin_trap();
+    CheckPaths(parsed.files);
     if (parsed.rating > 5 || parsed.label > 5 || parsed.files.size() > kMaxFileListDropItems)
+        __builtin_trap();
+
+    std::vector<std::u16string> pasted;
+    DWORD effect = 0;
+    ReadPastePaths(mime, pasted, effect);
+    CheckPaths(pasted);
+    if (effect != 1 && effect != 2)
+        __builtin_trap();
+
+    std::vector<std::u16string> listed;
+    if (dataxfer::ParseDropFilesBlock(rest, listed) && listed.size() > dataxfer::kMaxDropFilesPaths)
+        __builtin_trap();
+    DWORD value = 0;
+    if (dataxfer::ParseEffectBlock(rest, value) != (rest.size() == 4))
         __builtin_trap();
     return 0;
 }

@@ -1,0 +1,34 @@
+#pragma once
+// Paste of entries from the clipboard into a folder: a cut moves (and tells the cutter), a copy
+// copies; the program's own lists first, then a DROPFILES list, then a URI list with the file
+// managers' cut or copy mark.
+
+#include "filemodel/DirEntryRefCountPtr.h"
+#include "platform/base/WinTypes.h"
+
+#include <string>
+#include <vector>
+
+class CDataManager;
+class IBrowser;
+class QMimeData;
+
+/// Shown when a folder would be pasted into itself or below itself.
+inline constexpr UINT kPasteIntoItselfString = 625;
+/// Result flags of a paste.
+inline constexpr int kPastedFile = 1;
+inline constexpr int kPastedFolder = 2;
+
+/// The clipboard's paths and effect (1 copy, 2 move); false when it offers no usable path. Paths
+/// that are not clean absolute local paths are left out.
+bool ReadPastePaths(const QMimeData& data, std::vector<std::u16string>& paths, DWORD& effect);
+
+class CCopyPaste {
+public:
+    virtual ~CCopyPaste() = default;
+
+    /// Pastes into the target folder; true when a paste was performed (the operation's result).
+    /// refresh re-runs the browse when the target is one of the scope's folders.
+    static bool Paste(CDataManager* manager, IBrowser* browser, HWND parent, const DirEntryRefCountPtr& target,
+                      int* resultFlags, bool refresh);
+};
