@@ -130,6 +130,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     RegisterSortCommands();
     RegisterCatalogCommands();
     RegisterMetadataCommands();
+    RegisterMetadataEditCommands();
     RegisterToolCommands();
     RegisterPopupMenuCommands();
 }
@@ -597,6 +598,7 @@ BOOL CBrowser::OnShowPopupMenu(QMenu* popup)
     if (!popup)
         return TRUE;
     FillSortColumnPopup(popup);
+    FillMetadataPresetsPopup(popup);
     if (const std::optional<BOOL> built = BuildFramePopup(popup))
         return *built;
     return FillWorkspacesPopup(popup);

@@ -433,6 +433,17 @@ CKeywordManager* CDataManager::GetKeywordManager()
     return m_keywords.get();
 }
 
+CMetadataClipboard* CDataManager::GetMetadataClipboard()
+{
+    CMetadataHandler* handler = GetMetadataHandler();
+    CKeywordManager* keywords = GetKeywordManager();
+    CCategoryManager* categories = GetCategoryManager();
+    std::lock_guard lock(m_managerLock);
+    if (!m_metadataClipboard)
+        m_metadataClipboard = std::make_unique<CMetadataClipboard>(handler, keywords, categories);
+    return m_metadataClipboard.get();
+}
+
 orquil::browse::IBrowseCatalog* CDataManager::GetBrowseCatalog()
 {
     if (!GetCatalogGateway())

@@ -18,6 +18,7 @@
 #include "imageio/FileOperationHost.h"
 #include "imageio/SaverServices.h"
 #include "metadata/CMetadataHandler.h"
+#include "filemodel/CMetadataClipboard.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -213,6 +214,8 @@ public:
     /// The category and keyword trees over the gateway; null while no catalogue is open.
     CCategoryManager* GetCategoryManager();
     CKeywordManager* GetKeywordManager();
+    /// What the user copied of one item's metadata, made on the first request.
+    CMetadataClipboard* GetMetadataClipboard();
     DirEntryRefCountPtr GetDirEntryForFindRecord(const WIN32_FIND_DATAW& found,
                                                  const DirEntryRefCountPtr& folder) override
     {
@@ -259,6 +262,7 @@ private:
     std::unique_ptr<orquil::browse::IBrowseCatalog> m_browseCatalog;
     std::unique_ptr<CCategoryManager> m_categories;
     std::unique_ptr<CKeywordManager> m_keywords;
+    std::unique_ptr<CMetadataClipboard> m_metadataClipboard;
     // Assets ask from the browser, scanner and interface threads; the table itself has no lock.
     std::mutex m_fileTypeLock;
     std::unique_ptr<IFileTypeCatalog> m_fileTypeCatalog;
