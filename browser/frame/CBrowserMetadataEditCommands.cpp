@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -188,15 +189,12 @@ CBackgroundEngine* MeBackgroundEngine()
     return callbacks.GetBackgroundEngine ? callbacks.GetBackgroundEngine() : nullptr;
 }
 
-/// The frame as AutoRotateEntry sees it.
-class FrameAutoRotateHost final : public orquil::browser::IAutoRotateHost {
-public:
-    explicit FrameAutoRotateHost(CBrowser& frame) : m_frame(frame) {}
-    bool ReadOrientation(const DirEntryRefCountPtr& entry, int& orientation) override
-    {
-        MetadataValue value;
-        if (!entry->GetMetadata(kOrientationField, value, 0, true) || !value.IsSet())
-            return false;
+/// The entry's EXIF orientation: the catalogue's field when it holds one, else the file's own
+/// tag; false when neither is there.
+bool MeReadOrientation(const DirEntryRefCountPtr& entry, int& orientation)
+{
+    MetadataValue value;
+    if (entry->GetMetadata(kOrientationField, value, 0, true) && value.IsSet()) {
         std::int32_t number = 0;
         if (value.GetInt(number)) {
             orientation = number;
@@ -205,6 +203,32 @@ public:
             value.GetDisplayText(text);
             orientation = orquil::browser::OrientationFromText(text);
         }
+        return true;
+    }
+    DirEntryRefCountPtr file = entry->IsShortcut() ? entry->GetShortcutTarget() : entry;
+    if (file.IsNull())
+        return false;
+    Image image(file->GetPath().c_str(), 0);
+    if (image.ReadAllPageInfo() != 0)
+        return false;
+    ExifMetadata* exif = image.GetPageExifMetadata(-1);
+    const ExifMetadataItem* item = exif ? exif->FindItem(274) : nullptr;
+    if (item == nullptr || item->count != 1 || item->type != 3)
+        return false;
+    std::uint16_t number = 0;
+    std::memcpy(&number, item->value.inlineBytes, sizeof number);
+    orientation = number;
+    return true;
+}
+
+/// The frame as AutoRotateEntry sees it.
+class FrameAutoRotateHost final : public orquil::browser::IAutoRotateHost {
+public:
+    explicit FrameAutoRotateHost(CBrowser& frame) : m_frame(frame) {}
+    bool ReadOrientation(const DirEntryRefCountPtr& entry, int& orientation) override
+    {
+        if (!MeReadOrientation(entry, orientation))
+            return false;
         m_orientation = orientation;
         return true;
     }
@@ -805,19 +829,11 @@ void CBrowser::RegisterMetadataEditCommands()
         if (enabled) {
             const DirEntryRefCountPtr entry = selected.GetAt(0);
             const DirEntryRefCountPtr parent = entry->GetParent();
-            MetadataValue orientation;
-            std::u16string text;
-            std::int32_t number = 0;
+            int orientation = 0;
             enabled = entry->IsImage() && !entry->IsRAW() && !entry->IsInOfflineFolder() &&
-                      !(!parent.IsNull() && parent->GetDriveType() == 5) &&
-                      entry->GetMetadata(kOrientationField, orientation, 0, true) && orientation.IsSet();
-            if (enabled) {
-                if (orientation.GetInt(number))
-                    text = orquil::text::Utf8ToUtf16(std::to_string(number));
-                else
-                    orientation.GetDisplayText(text);
-                enabled = orquil::browser::OrientationAllowsAutoRotate(text);
-            }
+                      !(!parent.IsNull() && parent->GetDriveType() == 5) && MeReadOrientation(entry, orientation) &&
+                      orquil::browser::OrientationAllowsAutoRotate(
+                          orquil::text::Utf8ToUtf16(std::to_string(orientation)));
         }
         state->Enable(enabled);
     });
