@@ -9,6 +9,7 @@
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/data/DataCallbacks.h"
 #include "metadata/XmpNamespaces.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -447,6 +448,41 @@ TEST_F(BrowserMetadataEditCommandsTest, AQuarterTurnOfATiffWithoutDevelopSetting
     Run(kRotateClockwise);
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(FileBytes(originals / "plain.tif"), before);
+}
+
+TEST_F(BrowserMetadataEditCommandsTest, RestoreOriginalBringsTheKeptPictureBackOnlyWhenTheUserAgrees)
+{
+    constexpr UINT kRestoreOriginal = 21485;
+    const fs::path originals = Photos() / orquil::text::Utf16ToUtf8(orquil::lang::LoadString(17116));
+    fs::create_directories(originals);
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(originals / "a.jpg", 48, 32, 99));
+    const std::string kept = FileBytes(originals / "a.jpg");
+    const std::string edited = FileBytes(Photos() / "a.jpg");
+    ASSERT_NE(kept, edited);
+    Select({"b.jpg"});
+    EXPECT_FALSE(Enabled(kRestoreOriginal)) << "b.jpg keeps no original";
+    Select({"a.jpg", "b.jpg"});
+    ASSERT_TRUE(Enabled(kRestoreOriginal));
+
+    static bool agree = false;
+    agree = false;
+    const DataManagerAppCallbacks before = GetDataManagerAppCallbacks();
+    struct Restore {
+        const DataManagerAppCallbacks& table;
+        ~Restore() { SetDataManagerAppCallbacks(&table); }
+    } restore{before};
+    DataManagerAppCallbacks callbacks = before;
+    callbacks.ConfirmRestoreOriginals = [](HWND) -> BOOL { return agree ? TRUE : FALSE; };
+    SetDataManagerAppCallbacks(&callbacks);
+    Run(kRestoreOriginal);
+    EXPECT_EQ(FileBytes(Photos() / "a.jpg"), edited) << "declined: nothing changes";
+    EXPECT_EQ(FileBytes(originals / "a.jpg"), kept);
+
+    agree = true;
+    Run(kRestoreOriginal);
+    EXPECT_EQ(FileBytes(Photos() / "a.jpg"), kept);
+    Select({"a.jpg"});
+    EXPECT_FALSE(Enabled(kRestoreOriginal)) << "nothing is kept any more";
 }
 
 } // namespace
