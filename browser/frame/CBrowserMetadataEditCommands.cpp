@@ -121,13 +121,26 @@ std::string MeFormatName(std::uint32_t code)
     return name;
 }
 
-/// The keyword paths ("A|B") the entry carries in the catalogue.
-std::vector<std::u16string> MeKeywordPaths(const DirEntryRefCountPtr& entry)
+/// The keyword paths ("A|B") the entry carries in the catalogue, in the catalogue's order.
+std::vector<std::u16string> MeKeywordPaths(CDataManager* manager, const DirEntryRefCountPtr& entry)
 {
     std::vector<std::u16string> paths;
-    MetadataValue value;
-    if (entry->GetMetadata(kKeywordsField, value, 0, false) && value.IsSet())
-        value.GetKeywordPathList(paths);
+    CKeywordManager* keywords = manager ? manager->GetKeywordManager() : nullptr;
+    std::vector<MetadataIDEntry> status;
+    if (!keywords || !keywords->GetKeywordStatusList({entry}, status))
+        return paths;
+    for (const MetadataIDEntry& row : status) {
+        std::u16string path;
+        KeywordRecord record;
+        // Up through the parents to the root; a broken chain ends the walk rather than looping.
+        for (std::int64_t id = row.id, depth = 0; id != 0 && depth < 64 && keywords->GetKeywordInfo(id, record);
+             ++depth) {
+            path = path.empty() ? record.NAME : record.NAME + u"|" + path;
+            id = record.PRNT_ID == id ? 0 : record.PRNT_ID;
+        }
+        if (!path.empty())
+            paths.push_back(std::move(path));
+    }
     return paths;
 }
 
@@ -469,9 +482,9 @@ void CBrowser::OnSetKeywords()
         return;
     }
     // The editor shows the keywords every selected picture carries; the others stay as they are.
-    std::vector<std::u16string> shared = MeKeywordPaths(entries.front());
+    std::vector<std::u16string> shared = MeKeywordPaths(manager, entries.front());
     for (std::size_t i = 1; i < entries.size() && !shared.empty(); ++i) {
-        const std::vector<std::u16string> more = MeKeywordPaths(entries[i]);
+        const std::vector<std::u16string> more = MeKeywordPaths(manager, entries[i]);
         std::erase_if(shared, [&](const std::u16string& path) {
             return orquil::browser::DiffKeywords(more, {path}).add.size() == 1;
         });
@@ -513,7 +526,7 @@ bool CBrowser::SaveMetadataPreset(const std::u16string& name)
     asset->GetLabel(preset.label, kReadCatalogThenFile);
     const int rating = asset->GetRating(kReadCatalogThenFile);
     preset.rating = rating > 0 && rating <= 5 ? rating : -1;
-    preset.keywords = MeKeywordPaths(focused);
+    preset.keywords = MeKeywordPaths(GetDataManager(), focused);
     // A preset of the same name is replaced, whatever its file is called.
     const fs::path folder = MetadataPresetFolder();
     const fs::path path = folder / fs::path(orquil::text::Utf16ToUtf8(fileName));

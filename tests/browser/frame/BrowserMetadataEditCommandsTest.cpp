@@ -10,6 +10,12 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/data/DataCallbacks.h"
+#include "catalog/requests/CDatabaseRequestManager.h"
+#include "catalog/requests/CLocalProtocols.h"
+#include "catalog/requests/ConnectionManager.h"
+#include "core/Volumes.h"
+#include "filemodel/CKeywordManager.h"
+#include "tests/filemodel/FakeFolderServices.h"
 #include "metadata/XmpNamespaces.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -68,6 +74,46 @@ template <typename T> T* DialogChild(QDialog& dialog, const char* name)
     EXPECT_NE(widget, nullptr) << name;
     return widget;
 }
+
+/// A catalogue on disk on a fixed volume, which the frame then works on.
+class RealCatalogue {
+public:
+    explicit RealCatalogue(const fs::path& root)
+    {
+        DataManagerAppCallbacks table{};
+        table.PrepareCatalogNotifications = [] { return 1; };
+        SetDataManagerAppCallbacks(&table);
+        VolumeInfo volume;
+        volume.root = root.u16string();
+        volume.serial = 0x5EED0045;
+        volume.hasSerial = true;
+        volume.fsType = "ext4";
+        m_previous = GetVolumeProvider();
+        SetVolumeProvider(std::make_shared<orquil::test::FixedVolumes>(std::vector<VolumeInfo>{volume}));
+        m_pool.Start(0, false);
+        manager = std::make_unique<CDataManager>((root / "RealCatalog").u16string(), u"ORQVTAG", 0);
+        manager->SetCatalogProtocols(&m_protocols);
+        manager->SetCatalogCreator([this](const std::u16string& path) {
+            CLocalDatabase handle(path, &m_protocols);
+            return CDatabaseRequestManager::Global().CreateCatalog(&handle);
+        });
+        manager->SetCatalogPrompt([](int, const std::u16string&, bool) { return 2; });
+        manager->InitRootsAndOnline();
+    }
+    ~RealCatalogue()
+    {
+        manager.reset();
+        m_pool.Stop();
+        SetVolumeProvider(m_previous);
+        SetDataManagerAppCallbacks(nullptr);
+    }
+    std::unique_ptr<CDataManager> manager;
+
+private:
+    std::shared_ptr<VolumeProvider> m_previous;
+    ConnectionManager m_pool;
+    CLocalProtocols m_protocols{&m_pool};
+};
 
 /// The pop-up of the menu bar that holds the command.
 QMenu* PopupHolding(QWidget* menu, UINT command)
@@ -193,6 +239,8 @@ protected:
     std::size_t m_seen = 0;
     int m_dialogs = 0;
     std::function<int(QDialog&)> m_script;
+    // Outlives the frame, whose lists may still hold its entries until the frame closes.
+    std::optional<RealCatalogue> m_catalogue;
 };
 
 TEST_F(BrowserMetadataEditCommandsTest, CatalogueInformationCopiedFromOnePictureLandsOnTheOthers)
@@ -346,30 +394,66 @@ TEST_F(BrowserMetadataEditCommandsTest, PresetsAreSavedFromOnePictureAndAppliedF
 
 TEST_F(BrowserMetadataEditCommandsTest, SetKeywordsChangesOnlyTheKeywordsTheUserEdited)
 {
-    Select({"a.jpg", "b.jpg"});
-    ASSERT_TRUE(Enabled(kSetKeywords));
-    QString startedWith;
-    m_script = [&](QDialog& dialog) {
-        auto* line = DialogChild<QLineEdit>(dialog, "Keywords");
-        startedWith = line->text();
-        line->setText(QStringLiteral("Beach; Places|Sea"));
-        DialogChild<QPushButton>(dialog, "Ok")->click();
-        return dialog.result();
-    };
-    if (!m_manager->GetKeywordManager()) {
-        m_prompts.QueueAnswer(IDOK);
-        Run(kSetKeywords);
-        EXPECT_EQ(m_dialogs, 0);
-        ASSERT_EQ(Messages().size(), 1u) << "without a catalogue the command says why";
-        return;
-    }
+    Select({"a.jpg"});
+    // Without a catalogue there is nowhere to keep keywords: the command says so.
+    m_prompts.QueueAnswer(IDOK);
     Run(kSetKeywords);
-    EXPECT_EQ(startedWith, QString());
-    MetadataValue value;
-    std::vector<std::u16string> paths;
-    ASSERT_TRUE(Entry("b.jpg")->GetMetadata(22, value, 0, false));
-    value.GetKeywordPathList(paths);
-    EXPECT_EQ(paths.size(), 2u);
+    EXPECT_EQ(m_dialogs, 0);
+    ASSERT_EQ(Messages().size(), 1u);
+
+    RealCatalogue& catalogue = m_catalogue.emplace(m_dir.path());
+    CKeywordManager* keywords = catalogue.manager->GetKeywordManager();
+    ASSERT_NE(keywords, nullptr);
+    auto* shell = static_cast<orquil::test::FakeShellDataManager*>(m_browser->GetFrameDataManager());
+    CDataManager* before = shell->dataSide;
+    shell->dataSide = catalogue.manager.get();
+    struct Back {
+        orquil::test::FakeShellDataManager* shell;
+        CDataManager* manager;
+        ~Back() { shell->dataSide = manager; }
+    } back{shell, before};
+    ASSERT_FALSE(orquil::test::ShowFolderItems(*m_browser, *catalogue.manager, Photos(), {"a.jpg", "b.jpg"}).IsNull());
+    const auto pathsOf = [&](const char* name) {
+        std::vector<MetadataIDEntry> status;
+        keywords->GetKeywordStatusList({Entry(name)}, status);
+        std::set<std::u16string> names;
+        for (const MetadataIDEntry& row : status) {
+            KeywordRecord record;
+            keywords->GetKeywordInfo(row.id, record);
+            names.insert(record.NAME);
+        }
+        return names;
+    };
+
+    struct Step {
+        const char* typed;
+        std::set<std::u16string> a, b;
+    };
+    // a.jpg alone carries "Family" first; the editor shows only what both carry.
+    std::int64_t family = 0;
+    ASSERT_TRUE(keywords->FindOrAddKeywordPath(u"Family", family, nullptr));
+    ASSERT_TRUE(keywords->AssignKeywordsToEntries({family}, {Entry("a.jpg")}, nullptr, false));
+    const Step steps[] = {
+        {"Beach; Places|Sea", {u"Family", u"Beach", u"Sea"}, {u"Beach", u"Sea"}},
+        {"places|sea", {u"Family", u"Sea"}, {u"Sea"}},
+    };
+    std::vector<QString> shown;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.typed);
+        m_script = [&](QDialog& dialog) {
+            auto* line = DialogChild<QLineEdit>(dialog, "Keywords");
+            shown.push_back(line->text());
+            line->setText(QString::fromUtf8(step.typed));
+            DialogChild<QPushButton>(dialog, "Ok")->click();
+            return dialog.result();
+        };
+        Select({"a.jpg", "b.jpg"});
+        ASSERT_TRUE(Enabled(kSetKeywords));
+        Run(kSetKeywords);
+        EXPECT_EQ(pathsOf("a.jpg"), step.a);
+        EXPECT_EQ(pathsOf("b.jpg"), step.b);
+    }
+    EXPECT_EQ(shown, (std::vector<QString>{QString(), QStringLiteral("Beach; Places|Sea")}));
 }
 
 TEST_F(BrowserMetadataEditCommandsTest, AutoRotateIsOfferedOnlyForATurnedOrientation)
