@@ -162,9 +162,11 @@ CMetadataPresetsDialog::CMetadataPresetsDialog(QWidget* owner, MetadataPresetAct
     m_list->setObjectName(QStringLiteral("Presets"));
     layout->addWidget(m_list);
     auto* nameRow = new QHBoxLayout;
-    nameRow->addWidget(new QLabel(DialogText(kPresetName)));
+    auto* nameLabel = new QLabel(DialogText(kPresetName));
+    nameRow->addWidget(nameLabel);
     m_name = new QLineEdit;
     m_name->setObjectName(QStringLiteral("Name"));
+    nameLabel->setBuddy(m_name);
     nameRow->addWidget(m_name);
     layout->addLayout(nameRow);
     auto* buttons = new QHBoxLayout;
