@@ -534,6 +534,30 @@ TEST_F(BrowserMetadataEditCommandsTest, AQuarterTurnOfATiffWithoutDevelopSetting
     EXPECT_EQ(FileBytes(originals / "plain.tif"), before);
 }
 
+TEST_F(BrowserMetadataEditCommandsTest, AQuarterTurnThatCannotBeStoredKeepsNoCopyOfTheOriginal)
+{
+    if (!orquil::test::HaveProgram("/usr/bin/convert"))
+        GTEST_SKIP() << "needs convert";
+    int status = -1;
+    orquil::test::RunProgram({"/usr/bin/convert", "-size", "40x20", "xc:green", (Photos() / "plain.tif").string()},
+                             &status);
+    ASSERT_EQ(status, 0);
+    const std::string before = FileBytes(Photos() / "plain.tif");
+    // A folder where the settings' sidecar would go: the store fails.
+    const fs::path originals = Photos() / orquil::text::Utf16ToUtf8(orquil::lang::LoadString(17116));
+    fs::create_directories(originals / "plain.tif.xmp");
+    Show({"plain.tif", "a.jpg"});
+    Select({"plain.tif"});
+    m_prompts.QueueAnswer(IDOK);
+    Run(kRotateClockwise);
+    const auto shown = Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("could not be made"), std::string::npos) << shown[0];
+    EXPECT_FALSE(fs::exists(originals / "plain.tif")) << "a copy would say the picture was edited";
+    EXPECT_EQ(FileBytes(Photos() / "plain.tif"), before);
+    EXPECT_FALSE(Entry("plain.tif")->GetAsset()->IsDeveloped(0));
+}
+
 TEST_F(BrowserMetadataEditCommandsTest, RestoreOriginalBringsTheKeptPictureBackOnlyWhenTheUserAgrees)
 {
     constexpr UINT kRestoreOriginal = 21485;
