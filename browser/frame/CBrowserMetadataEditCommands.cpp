@@ -413,7 +413,7 @@ void CBrowser::OnPasteMetadata()
 {
     const CDirRefTable selected = SelectedEntries();
     CDataManager* manager = GetDataManager();
-    CMetadataClipboard* clipboard = manager ? manager->GetMetadataClipboard() : nullptr;
+    CMetadataClipboard* clipboard = manager ? manager->FindMetadataClipboard() : nullptr;
     if (!clipboard || !clipboard->HasContent() || selected.GetCount() == 0)
         return;
     std::vector<int> fileTags;
@@ -764,7 +764,7 @@ void CBrowser::RegisterMetadataEditCommands()
     OnUpdateCommandUI(EDIT_PASTEMETADATA, [this](CCmdUI* state) {
         const CDirRefTable selected = SelectedEntries();
         CDataManager* manager = GetDataManager();
-        CMetadataClipboard* clipboard = manager ? manager->GetMetadataClipboard() : nullptr;
+        CMetadataClipboard* clipboard = manager ? manager->FindMetadataClipboard() : nullptr;
         bool enabled = selected.GetCount() > 0 && clipboard && clipboard->HasContent();
         for (int i = 0; enabled && i < selected.GetCount(); ++i) {
             const DirEntryRefCountPtr entry = selected.GetAt(i);

@@ -439,8 +439,17 @@ CMetadataClipboard* CDataManager::GetMetadataClipboard()
     CKeywordManager* keywords = GetKeywordManager();
     CCategoryManager* categories = GetCategoryManager();
     std::lock_guard lock(m_managerLock);
-    if (!m_metadataClipboard)
+    const bool managers = keywords != nullptr && categories != nullptr;
+    if (!m_metadataClipboard || (managers && !m_metadataClipboardHasManagers)) {
         m_metadataClipboard = std::make_unique<CMetadataClipboard>(handler, keywords, categories);
+        m_metadataClipboardHasManagers = managers;
+    }
+    return m_metadataClipboard.get();
+}
+
+CMetadataClipboard* CDataManager::FindMetadataClipboard()
+{
+    std::lock_guard lock(m_managerLock);
     return m_metadataClipboard.get();
 }
 
