@@ -250,8 +250,24 @@ bool CAsset::SaveDevelopSettings(const std::u16string& text, DirEntryRefCountPtr
                     SyncWithCatalog(true);
                 result = true;
             } else if (!original.empty() && !OriginalSidecarPath(original).empty()) {
-                result = DevelopFields(DevelopHandler(m_dataManager)).Text(25, text).Write(original, false, IsXmpFile(),
-                                                                                          true) != 0;
+                // The settings live beside the kept original; a picture never developed or
+                // edited has none yet, so it is kept first (as the develop and edit roads do).
+                const bool keptNow = !orquil::saving::PathExists(original);
+                result = !keptNow || COriginalsController(dynamic_cast<ISaverDataManager*>(m_dataManager))
+                                            .KeepOriginal(GetPath(), nullptr, 1) != 0;
+                result = result && DevelopFields(DevelopHandler(m_dataManager))
+                                           .Text(25, text)
+                                           .Write(original, false, IsXmpFile(), true) != 0;
+                if (!result && keptNow && orquil::saving::PathExists(original)) {
+                    // The copy made for a store that failed goes again, so nothing says the
+                    // picture was developed or edited.
+                    std::error_code error;
+                    std::filesystem::permissions(std::filesystem::path(orquil::text::Utf16ToUtf8(original)),
+                                                 std::filesystem::perms::owner_write,
+                                                 std::filesystem::perm_options::add, error);
+                    DeleteFileOnDisk(original);
+                    ::rmdir(orquil::text::Utf16ToUtf8(GetOriginalsFolderPath(GetPath())).c_str());
+                }
                 if (result) {
                     m_record.RPPUSED = kTriUnknown;
                     m_record.MarkChanged(kFieldRppUsed);

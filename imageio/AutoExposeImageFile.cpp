@@ -154,3 +154,38 @@ bool TransformImageFile(const std::u16string& path, int angle, int (*rename)(con
         path, [angle](const CDIBPtr& pixels) { return RotateDIB90(pixels, angle, nullptr, nullptr, 0.0, 1.0); }, false,
         rename);
 }
+
+bool TransformImageFileUpright(const std::u16string& path, int orientation, int (*rename)(const char*, const char*))
+{
+    if (orientation < 1 || orientation > 8)
+        return false;
+    bool alreadyUpright = false;
+    {
+        Image probe(path.c_str(), 0);
+        if (probe.ReadAllPageInfo() != 0 || probe.GetFormatCode() == MakeFormatId("JPG"))
+            return false;
+        // A decoder that reads the orientation hands the pixels over upright already.
+        ImageDecodeRequest request = WholePageRequest();
+        request.bitsPerPixel = 24;
+        if (probe.SetCurrentPage(0) != 0 || !probe.Decode(request))
+            return false;
+        alreadyUpright = (probe.GetPageInfoFlags(0) & PAGE_ORIENTATION_APPLIED) != 0;
+    }
+    // The turn (clockwise) and the mirror that follows it for each orientation.
+    static constexpr struct {
+        int angle;
+        bool mirror;
+        bool flip;
+    } kSteps[9] = {{0, false, false}, {0, false, false}, {0, true, false},  {180, false, false}, {0, false, true},
+                   {90, true, false}, {90, false, false}, {270, true, false}, {270, false, false}};
+    const auto step = kSteps[alreadyUpright ? 1 : orientation];
+    return RewritePages(
+        path,
+        [step](const CDIBPtr& pixels) {
+            CDIBPtr turned = step.angle != 0 ? RotateDIB90(pixels, step.angle, nullptr, nullptr, 0.0, 1.0) : pixels;
+            if (turned.IsValid() && (step.mirror || step.flip))
+                turned = FlipDIB(turned, step.mirror, step.flip, nullptr, nullptr, 0.0, 1.0);
+            return turned;
+        },
+        true, rename);
+}

@@ -20,3 +20,8 @@ bool AutoExposeImageFile(const std::u16string& path, bool resetOrientation,
 /// Turns every page by a multiple of 90 degrees (clockwise). A JPEG is refused (false, the file as
 /// it was): it is turned only by the lossless transform, never by decoding and encoding again.
 bool TransformImageFile(const std::u16string& path, int angle, int (*rename)(const char*, const char*) = nullptr);
+
+/// Turns every page upright by its EXIF orientation (1 to 8; the mirrored ones are flipped too)
+/// unless the decoder has done so already, and writes orientation 1. A JPEG is refused as above.
+bool TransformImageFileUpright(const std::u16string& path, int orientation,
+                               int (*rename)(const char*, const char*) = nullptr);

@@ -142,6 +142,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     RegisterCatalogCommands();
     RegisterMetadataCommands();
     RegisterDevelopCommands();
+    RegisterMetadataEditCommands();
     RegisterToolCommands();
     RegisterPopupMenuCommands();
     RegisterPlugInCommands();
@@ -621,6 +622,7 @@ BOOL CBrowser::OnShowPopupMenu(QMenu* popup)
     if (!popup)
         return TRUE;
     FillSortColumnPopup(popup);
+    FillMetadataPresetsPopup(popup);
     if (const std::optional<BOOL> built = BuildFramePopup(popup))
         return *built;
     return FillWorkspacesPopup(popup);

@@ -21,6 +21,7 @@
 #include <QString>
 
 #include <array>
+#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -35,6 +36,7 @@ class CDBSyncDeviceRec;
 class CDevelopParams;
 struct DevelopGroupMask;
 class DevelopPresetList;
+class QDialog;
 class QMenu;
 class CPaneFileOperations;
 class CCalendarBar;
@@ -636,6 +638,33 @@ private:
     DevelopPresetList& DevelopPresets();
     // Shared: its deleter is made where the class is complete.
     std::shared_ptr<DevelopPresetList> m_developPresets;
+    // ---- Metadata editing (CBrowserMetadataEditCommands.cpp) ----
+    /// Runs a stand-in dialog of the metadata editing commands in place of its modal loop and
+    /// answers its result; tests fill the dialog in and press its buttons. Empty runs it modally.
+    using MetadataDialogRunner = std::function<int(QDialog& dialog)>;
+    static void SetMetadataDialogRunner(MetadataDialogRunner runner);
+    /// The caption dialog's place ("SetCaptionDlgLeft", "SetCaptionDlgTop"; -1 centres it).
+    static void ReadCaptionDialogPosition(int& left, int& top);
+    static void WriteCaptionDialogPosition(int left, int top);
+    /// Where the metadata presets are kept, one file per preset.
+    static std::filesystem::path MetadataPresetFolder();
+
+private:
+    void RegisterMetadataEditCommands();
+    int RunMetadataDialog(QDialog& dialog);
+    void OnCopyMetadata();
+    void OnPasteMetadata();
+    void OnDescribe();
+    void OnSetKeywords();
+    void OnMetadataPresets();
+    void OnApplyMetadataPreset(UINT id);
+    bool ApplyMetadataPreset(const std::u16string& name);
+    bool SaveMetadataPreset(const std::u16string& name);
+    void FillMetadataPresetsPopup(QMenu* popup);
+    void OnRestoreOriginal();
+    void OnRestoreDeveloped();
+    void OnRebuildPreviews();
+    void OnAutoRotate();
 
 private:
     int OnCreate();

@@ -433,6 +433,26 @@ CKeywordManager* CDataManager::GetKeywordManager()
     return m_keywords.get();
 }
 
+CMetadataClipboard* CDataManager::GetMetadataClipboard()
+{
+    CMetadataHandler* handler = GetMetadataHandler();
+    CKeywordManager* keywords = GetKeywordManager();
+    CCategoryManager* categories = GetCategoryManager();
+    std::lock_guard lock(m_managerLock);
+    const bool managers = keywords != nullptr && categories != nullptr;
+    if (!m_metadataClipboard || (managers && !m_metadataClipboardHasManagers)) {
+        m_metadataClipboard = std::make_unique<CMetadataClipboard>(handler, keywords, categories);
+        m_metadataClipboardHasManagers = managers;
+    }
+    return m_metadataClipboard.get();
+}
+
+CMetadataClipboard* CDataManager::FindMetadataClipboard()
+{
+    std::lock_guard lock(m_managerLock);
+    return m_metadataClipboard.get();
+}
+
 orquil::browse::IBrowseCatalog* CDataManager::GetBrowseCatalog()
 {
     if (!GetCatalogGateway())

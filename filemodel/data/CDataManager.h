@@ -18,6 +18,7 @@
 #include "imageio/FileOperationHost.h"
 #include "imageio/SaverServices.h"
 #include "metadata/CMetadataHandler.h"
+#include "filemodel/CMetadataClipboard.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -213,6 +214,11 @@ public:
     /// The category and keyword trees over the gateway; null while no catalogue is open.
     CCategoryManager* GetCategoryManager();
     CKeywordManager* GetKeywordManager();
+    /// What the user copied of one item's metadata, made on the first request (and made again
+    /// once the catalogue's keyword and category managers are there, if they were not before).
+    CMetadataClipboard* GetMetadataClipboard();
+    /// The clipboard when one was made; never makes it.
+    CMetadataClipboard* FindMetadataClipboard();
     DirEntryRefCountPtr GetDirEntryForFindRecord(const WIN32_FIND_DATAW& found,
                                                  const DirEntryRefCountPtr& folder) override
     {
@@ -261,6 +267,8 @@ private:
     std::unique_ptr<orquil::browse::IBrowseCatalog> m_browseCatalog;
     std::unique_ptr<CCategoryManager> m_categories;
     std::unique_ptr<CKeywordManager> m_keywords;
+    std::unique_ptr<CMetadataClipboard> m_metadataClipboard;
+    bool m_metadataClipboardHasManagers = false;
     // Assets ask from the browser, scanner and interface threads; the table itself has no lock.
     std::mutex m_fileTypeLock;
     std::unique_ptr<IFileTypeCatalog> m_fileTypeCatalog;

@@ -1,0 +1,853 @@
+// The frame's metadata editing commands: copying and pasting metadata between pictures, captions
+// (Describe), keywords, metadata presets, restoring originals and develop states, new develop
+// previews and turning a picture upright by its orientation field.
+#include "browser/frame/CBrowser.h"
+
+#include "app/services/ShellConstants.h"
+#include "browser/CFileListController.h"
+#include "browser/frame/AutoRotateEntry.h"
+#include "browser/frame/MetadataEditDialogs.h"
+#include "browser/frame/MetadataEditSteps.h"
+#include "core/ExifRotateSetting.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/CDirEntrySaverEntry.h"
+#include "filemodel/CKeywordManager.h"
+#include "filemodel/CMetadataClipboard.h"
+#include "filemodel/data/CDataManager.h"
+#include "filemodel/tasks/CBackgroundEngine.h"
+#include "imageio/AutoExposeImageFile.h"
+#include "imageio/COriginalsController.h"
+#include "imageio/Image.h"
+#include "metadata/ExifMetadata.h"
+#include "metadata/IptcMetadata.h"
+#include "metadata/MetadataValue.h"
+#include "platform/base/StoreFolders.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CActionCmdUI.h"
+#include "platform/window/PromptService.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+
+constexpr UINT EDIT_COPYMETADATA = 22781;
+constexpr UINT EDIT_PASTEMETADATA = 22782;
+constexpr UINT EDIT_METADATAPRESETS = 22808;
+constexpr UINT EDIT_DESCRIBE = 2412;
+constexpr UINT EDIT_SETKEYWORDS = 2436;
+constexpr UINT AUTOROTATE = 11014;
+constexpr UINT RESTOREORIGINAL = 21485;
+constexpr UINT RESTOREDEVELOPED = 21901;
+constexpr UINT DATABASE_REBUILDPREVIEWS = 12022;
+// The presets submenu: its placeholder, and one command per preset.
+constexpr UINT kMetadataPresetPlaceholder = 36099;
+constexpr UINT kFirstMetadataPreset = 36100;
+constexpr UINT kLastMetadataPreset = 36149;
+
+constexpr UINT kMeLogTitle = 22023;
+constexpr UINT kMeProgramTitle = 57344;
+constexpr UINT kMePasteFailedReason = 22176;
+constexpr UINT kMePasteDetail = 22175;
+constexpr UINT kMePresetNameRefused = 22856;
+constexpr UINT kMePresetNotWritten = 22857;
+constexpr UINT kMePresetNoPicture = 22858;
+constexpr UINT kMeNoKeywordCatalogue = 22859;
+constexpr int kOrientationField = 57;
+constexpr int kKeywordsField = 22;
+
+constexpr char16_t kCaptionLeftValue[] = u"SetCaptionDlgLeft";
+constexpr char16_t kCaptionTopValue[] = u"SetCaptionDlgTop";
+
+CBrowser::MetadataDialogRunner& MetadataDialogRunnerSlot()
+{
+    static CBrowser::MetadataDialogRunner runner;
+    return runner;
+}
+
+std::u16string MeText(UINT id)
+{
+    return orquil::lang::LoadString(id);
+}
+
+bool MeIsEditable(const DirEntryRefCountPtr& entry)
+{
+    return !entry.IsNull() && !entry->IsRAW() && entry->HasEncoderPlugIn();
+}
+
+bool MeIsDeveloped(const DirEntryRefCountPtr& entry)
+{
+    AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
+    return asset && asset->IsDeveloped(0);
+}
+
+bool MeInArchive(const DirEntryRefCountPtr& entry)
+{
+    const DirEntryRefCountPtr parent = entry->GetParent();
+    if (parent.IsNull() || !parent->HasFolderObject())
+        return false;
+    const FolderKind kind = parent->GetFolderKind();
+    return kind == kFolderArchive || kind == kFolderPrivateArchive;
+}
+
+bool MeOnCataloguedDisc(const DirEntryRefCountPtr& entry)
+{
+    const DirEntryRefCountPtr parent = entry->GetParent();
+    return !parent.IsNull() && parent->IsOfflineDiscFolder();
+}
+
+std::string MeFormatName(std::uint32_t code)
+{
+    std::string name;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const char c = static_cast<char>((code >> shift) & 0xFF);
+        if (c != 0 && c != ' ')
+            name.push_back(c);
+    }
+    return name;
+}
+
+/// The keyword paths ("A|B") the entry carries in the catalogue, in the catalogue's order.
+std::vector<std::u16string> MeKeywordPaths(CDataManager* manager, const DirEntryRefCountPtr& entry)
+{
+    std::vector<std::u16string> paths;
+    CKeywordManager* keywords = manager ? manager->GetKeywordManager() : nullptr;
+    std::vector<MetadataIDEntry> status;
+    if (!keywords || !keywords->GetKeywordStatusList({entry}, status))
+        return paths;
+    for (const MetadataIDEntry& row : status) {
+        std::u16string path;
+        KeywordRecord record;
+        // Up through the parents to the root; a broken chain ends the walk rather than looping.
+        for (std::int64_t id = row.id, depth = 0; id != 0 && depth < 64 && keywords->GetKeywordInfo(id, record);
+             ++depth) {
+            path = path.empty() ? record.NAME : record.NAME + u"|" + path;
+            id = record.PRNT_ID == id ? 0 : record.PRNT_ID;
+        }
+        if (!path.empty())
+            paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+void MeWarn(HWND owner, UINT text)
+{
+    const std::u16string message = MeText(text);
+    const std::u16string caption = MeText(kMeProgramTitle);
+    MessageBoxW(owner, message.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+}
+
+/// The files of the selection that are pictures with a catalogue record.
+std::vector<DirEntryRefCountPtr> MeCataloguePictures(const CDirRefTable& selected)
+{
+    std::vector<DirEntryRefCountPtr> pictures;
+    for (int i = 0; i < selected.GetCount(); ++i) {
+        const DirEntryRefCountPtr entry = selected.GetAt(i);
+        if (!entry.IsNull() && !entry->IsFolder(0, true, true) && entry->GetAsset())
+            pictures.push_back(entry);
+    }
+    return pictures;
+}
+
+/// Adds and removes keyword paths on every entry; false when the catalogue refused a request.
+bool MeChangeKeywords(CDataManager* manager, const std::vector<DirEntryRefCountPtr>& entries,
+                    const orquil::browser::KeywordEdit& edit)
+{
+    CKeywordManager* keywords = manager ? manager->GetKeywordManager() : nullptr;
+    if (!keywords)
+        return false;
+    bool ok = true;
+    std::vector<std::int64_t> added;
+    for (const std::u16string& path : edit.add) {
+        std::int64_t id = 0;
+        if (keywords->FindOrAddKeywordPath(path, id, nullptr))
+            added.push_back(id);
+        else
+            ok = false;
+    }
+    const EntryList list(entries.begin(), entries.end());
+    if (!added.empty())
+        ok = keywords->AssignKeywordsToEntries(added, list, nullptr, false) && ok;
+    for (const std::u16string& path : edit.remove) {
+        std::int64_t id = 0;
+        if (keywords->FindOrAddKeywordPath(path, id, nullptr))
+            ok = keywords->RemoveKeywordFromEntries(id, list) && ok;
+    }
+    // The entries' cached keywords are read again.
+    for (const DirEntryRefCountPtr& entry : entries) {
+        MetadataValue renewed;
+        entry->GetAsset()->GetMetadataValue(kKeywordsField, renewed, kReadCatalogOnly);
+    }
+    return ok;
+}
+
+/// The catalogue's background engine, when the application runs one.
+CBackgroundEngine* MeBackgroundEngine()
+{
+    const DataManagerAppCallbacks& callbacks = GetDataManagerAppCallbacks();
+    return callbacks.GetBackgroundEngine ? callbacks.GetBackgroundEngine() : nullptr;
+}
+
+/// The entry's EXIF orientation: the catalogue's field when it holds one, else the file's own
+/// tag; false when neither is there.
+bool MeReadOrientation(const DirEntryRefCountPtr& entry, int& orientation)
+{
+    MetadataValue value;
+    if (entry->GetMetadata(kOrientationField, value, 0, true) && value.IsSet()) {
+        std::int32_t number = 0;
+        if (value.GetInt(number)) {
+            orientation = number;
+        } else {
+            std::u16string text;
+            value.GetDisplayText(text);
+            orientation = orquil::browser::OrientationFromText(text);
+        }
+        return true;
+    }
+    DirEntryRefCountPtr file = entry->IsShortcut() ? entry->GetShortcutTarget() : entry;
+    if (file.IsNull())
+        return false;
+    Image image(file->GetPath().c_str(), 0);
+    if (image.ReadAllPageInfo() != 0)
+        return false;
+    ExifMetadata* exif = image.GetPageExifMetadata(-1);
+    const ExifMetadataItem* item = exif ? exif->FindItem(274) : nullptr;
+    if (item == nullptr || item->count != 1 || item->type != 3)
+        return false;
+    std::uint16_t number = 0;
+    std::memcpy(&number, item->value.inlineBytes, sizeof number);
+    orientation = number;
+    return true;
+}
+
+/// The frame as AutoRotateEntry sees it.
+class FrameAutoRotateHost final : public orquil::browser::IAutoRotateHost {
+public:
+    explicit FrameAutoRotateHost(CBrowser& frame) : m_frame(frame) {}
+    bool ReadOrientation(const DirEntryRefCountPtr& entry, int& orientation) override
+    {
+        if (!MeReadOrientation(entry, orientation))
+            return false;
+        m_orientation = orientation;
+        return true;
+    }
+    bool IsHeldBack(const DirEntryRefCountPtr&) override { return false; }
+    bool IsExifRotateOn() override { return orquil::ReadExifRotateSetting() != 0; }
+    bool ConfirmRotate() override { return true; }
+    bool Transform(const DirEntryRefCountPtr& file, int angle) override
+    {
+        m_frame.SuspendFolderWatching();
+        const bool done = angle == 0 ? TransformImageFileUpright(file->GetPath(), m_orientation)
+                                     : TransformImageFile(file->GetPath(), angle);
+        m_frame.ResumeFolderWatching();
+        return done;
+    }
+    void OnRotated(const DirEntryRefCountPtr& entry) override
+    {
+        CDirRefTable table;
+        table.Add(entry);
+        m_frame.RescanEntries(table, 1);
+        m_frame.OnDirEntriesUpdated(table);
+    }
+    void ShowError(int textId) override
+    {
+        const std::u16string text = MeText(static_cast<UINT>(textId));
+        const std::u16string caption = MeText(1034);
+        MessageBoxW(m_frame.GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+    }
+
+private:
+    CBrowser& m_frame;
+    int m_orientation = 0;
+};
+
+std::vector<std::pair<std::u16string, fs::path>> MeListPresets(const fs::path& folder)
+{
+    std::vector<std::pair<std::u16string, fs::path>> presets;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (!it->is_regular_file(error) || it->path().extension() != ".xml" || it->file_size(error) > (1u << 20))
+            continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        if (const auto preset = orquil::browser::ReadMetadataPreset(text))
+            presets.emplace_back(preset->name, it->path());
+    }
+    std::sort(presets.begin(), presets.end());
+    return presets;
+}
+
+std::optional<orquil::browser::MetadataPreset> MeLoadPreset(const fs::path& folder, const std::u16string& name)
+{
+    for (const auto& [presetName, path] : MeListPresets(folder)) {
+        if (presetName != name)
+            continue;
+        std::ifstream in(path, std::ios::binary);
+        return orquil::browser::ReadMetadataPreset(std::string((std::istreambuf_iterator<char>(in)), {}));
+    }
+    return std::nullopt;
+}
+
+/// Writes through a new file beside the old one, which it replaces in one rename.
+bool MeWriteWholeFile(const fs::path& path, const std::string& text)
+{
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    const fs::path fresh = path.string() + ".new";
+    {
+        std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        if (!out) {
+            fs::remove(fresh, error);
+            return false;
+        }
+    }
+    fs::rename(fresh, path, error);
+    if (error) {
+        fs::remove(fresh, error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void CBrowser::SetMetadataDialogRunner(MetadataDialogRunner runner)
+{
+    MetadataDialogRunnerSlot() = std::move(runner);
+}
+
+int CBrowser::RunMetadataDialog(QDialog& dialog)
+{
+    if (const MetadataDialogRunner& runner = MetadataDialogRunnerSlot())
+        return runner(dialog);
+    return dialog.exec();
+}
+
+void CBrowser::ReadCaptionDialogPosition(int& left, int& top)
+{
+    left = top = -1;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return;
+    for (auto [name, out] : {std::pair{kCaptionLeftValue, &left}, std::pair{kCaptionTopValue, &top}}) {
+        DWORD value = 0;
+        DWORD size = sizeof value;
+        DWORD type = 0;
+        if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+            type == REG_DWORD && size == sizeof value)
+            *out = static_cast<int>(value);
+    }
+    RegCloseKey(key);
+    // A place is kept only as a pair; one without the other centres the dialog.
+    if (left == -1 || top == -1)
+        left = top = -1;
+}
+
+void CBrowser::WriteCaptionDialogPosition(int left, int top)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return;
+    for (auto [name, value] : {std::pair{kCaptionLeftValue, left}, std::pair{kCaptionTopValue, top}}) {
+        const DWORD stored = static_cast<DWORD>(value);
+        RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&stored), sizeof stored);
+    }
+    RegCloseKey(key);
+}
+
+fs::path CBrowser::MetadataPresetFolder()
+{
+    return orquil::store::DataFolder() / "MetadataPresets";
+}
+
+// ---- Copy and paste ----
+
+void CBrowser::OnCopyMetadata()
+{
+    const CDirRefTable selected = SelectedEntries();
+    CDataManager* manager = GetDataManager();
+    if (selected.GetCount() != 1 || selected.GetAt(0).IsNull() || !selected.GetAt(0)->IsImage() || !manager)
+        return;
+    const DirEntryRefCountPtr entry = selected.GetAt(0);
+    AssetPtr asset = entry->GetAsset();
+    if (!asset)
+        return;
+    std::optional<bool> hasIptc;
+    std::optional<bool> hasExif;
+    if (std::unique_ptr<Image> image = asset->OpenImage(4, true)) {
+        IptcMetadata* iptc = image->GetPageIptcMetadata(-1);
+        ExifMetadata* exif = image->GetPageExifMetadata(-1);
+        hasIptc = iptc != nullptr && iptc->GetCount() > 0;
+        hasExif = exif != nullptr && exif->GetCount() > 0;
+    }
+    std::uint32_t format = 0;
+    asset->GetImageFormatCode(format, 0);
+    const orquil::browser::CopyMetadataChoice start =
+        orquil::browser::CopyMetadataStartChoice(hasIptc, hasExif, entry->IsRAW(), MeFormatName(format));
+    orquil::browser::CCopyMetadataDialog dialog(this, start);
+    if (RunMetadataDialog(dialog) != QDialog::Accepted)
+        return;
+    const orquil::browser::CopyMetadataChoice choice = dialog.Choice();
+    if (CMetadataClipboard* clipboard = manager->GetMetadataClipboard())
+        clipboard->CopyFrom(entry, choice.iptc, choice.catalogue, choice.exif);
+}
+
+void CBrowser::OnPasteMetadata()
+{
+    const CDirRefTable selected = SelectedEntries();
+    CDataManager* manager = GetDataManager();
+    CMetadataClipboard* clipboard = manager ? manager->FindMetadataClipboard() : nullptr;
+    if (!clipboard || !clipboard->HasContent() || selected.GetCount() == 0)
+        return;
+    std::vector<int> fileTags;
+    for (const std::int32_t tag : clipboard->GetIptcTags())
+        if (tag != -1 && clipboard->IsIptcHeld())
+            fileTags.push_back(tag);
+    for (const std::int32_t tag : clipboard->GetGpsTags())
+        if (tag != -1 && clipboard->IsGpsHeld())
+            fileTags.push_back(tag);
+    std::vector<orquil::browser::ProcessingLogLine> log;
+    SuspendFolderWatching();
+    for (const DirEntryRefCountPtr& entry : MeCataloguePictures(selected)) {
+        if (!fileTags.empty()) {
+            clipboard->PasteFileValues(entry, clipboard->IsGpsHeld(), clipboard->IsIptcHeld());
+            // The writer keeps the file as it was when it cannot write it whole.
+            if (!entry->GetAsset()->WriteMetadataToFile(fileTags, true))
+                log.push_back({orquil::browser::kOperationString, kMePasteFailedReason, kMePasteDetail, entry->GetPath()});
+        }
+        if (clipboard->IsCatalogueInfoHeld()) {
+            clipboard->PasteCatalogueInfo(entry);
+            entry->SaveRecord(false, false);
+        }
+    }
+    ResumeFolderWatching();
+    ShowProcessingLog(log, kMeLogTitle);
+    if (clipboard->IsCatalogueInfoHeld())
+        OnDirEntriesChanged(selected);
+    if (!fileTags.empty())
+        RescanEntries(selected, 0);
+}
+
+// ---- Captions and keywords ----
+
+void CBrowser::OnDescribe()
+{
+    const CDirRefTable selected = SelectedEntries();
+    const std::vector<DirEntryRefCountPtr> entries = MeCataloguePictures(selected);
+    if (entries.empty())
+        return;
+    orquil::browser::DescribeEntries(
+        entries.size(),
+        [&](std::size_t i) {
+            orquil::browser::CaptionRequest request;
+            entries[i]->GetCaption(request.caption, 1);
+            request.name = entries[i]->GetDisplayNameCached();
+            return request;
+        },
+        [&](const orquil::browser::CaptionRequest& request) {
+            orquil::browser::CSetCaptionDlg dialog(this, request);
+            dialog.setResult(RunMetadataDialog(dialog));
+            return dialog.Answer();
+        },
+        [&](std::size_t i, const std::u16string& text) { entries[i]->GetAsset()->SetCaption(text, 0, false); });
+    OnDirEntriesChanged(selected);
+}
+
+void CBrowser::OnSetKeywords()
+{
+    const CDirRefTable selected = SelectedEntries();
+    const std::vector<DirEntryRefCountPtr> entries = MeCataloguePictures(selected);
+    if (entries.empty())
+        return;
+    CDataManager* manager = GetDataManager();
+    if (!manager || !manager->GetKeywordManager()) {
+        MeWarn(GetSafeHwnd(), kMeNoKeywordCatalogue);
+        return;
+    }
+    // The editor shows the keywords every selected picture carries; the others stay as they are.
+    std::vector<std::u16string> shared = MeKeywordPaths(manager, entries.front());
+    for (std::size_t i = 1; i < entries.size() && !shared.empty(); ++i) {
+        const std::vector<std::u16string> more = MeKeywordPaths(manager, entries[i]);
+        std::erase_if(shared, [&](const std::u16string& path) {
+            return orquil::browser::DiffKeywords(more, {path}).add.size() == 1;
+        });
+    }
+    orquil::browser::CKeywordLineDialog dialog(this, orquil::browser::JoinKeywordText(shared),
+                                               static_cast<int>(entries.size()));
+    if (RunMetadataDialog(dialog) != QDialog::Accepted)
+        return;
+    const orquil::browser::KeywordEdit edit =
+        orquil::browser::DiffKeywords(shared, orquil::browser::SplitKeywordText(dialog.Text()));
+    if (edit.add.empty() && edit.remove.empty())
+        return;
+    MeChangeKeywords(manager, entries, edit);
+    NotifyCategoryAssignmentsChanged();
+    OnDirEntriesChanged(selected);
+}
+
+// ---- Metadata presets ----
+
+bool CBrowser::SaveMetadataPreset(const std::u16string& name)
+{
+    const std::u16string fileName = orquil::browser::MetadataPresetFileName(name);
+    if (fileName.empty()) {
+        MeWarn(GetSafeHwnd(), kMePresetNameRefused);
+        return false;
+    }
+    DirEntryRefCountPtr focused;
+    GetFocusedEntry(focused, 6);
+    AssetPtr asset = focused.IsNull() || focused->IsFolder(0, true, true) ? AssetPtr() : focused->GetAsset();
+    if (!asset) {
+        MeWarn(GetSafeHwnd(), kMePresetNoPicture);
+        return false;
+    }
+    orquil::browser::MetadataPreset preset;
+    preset.name = name;
+    asset->GetCaption(preset.caption, kReadCatalogThenFile);
+    asset->GetAuthor(preset.author, kReadCatalogThenFile);
+    asset->GetNotes(preset.notes, kReadCatalogThenFile);
+    asset->GetLabel(preset.label, kReadCatalogThenFile);
+    const int rating = asset->GetRating(kReadCatalogThenFile);
+    preset.rating = rating > 0 && rating <= 5 ? rating : -1;
+    preset.keywords = MeKeywordPaths(GetDataManager(), focused);
+    // A preset of the same name is replaced, whatever its file is called.
+    const fs::path folder = MetadataPresetFolder();
+    const fs::path path = folder / fs::path(orquil::text::Utf16ToUtf8(fileName));
+    if (!MeWriteWholeFile(path, orquil::browser::WriteMetadataPreset(preset))) {
+        MeWarn(GetSafeHwnd(), kMePresetNotWritten);
+        return false;
+    }
+    for (const auto& [presetName, other] : MeListPresets(folder)) {
+        std::error_code error;
+        if (presetName == name && other != path)
+            fs::remove(other, error);
+    }
+    return true;
+}
+
+bool CBrowser::ApplyMetadataPreset(const std::u16string& name)
+{
+    const std::optional<orquil::browser::MetadataPreset> preset = MeLoadPreset(MetadataPresetFolder(), name);
+    const CDirRefTable selected = SelectedEntries();
+    const std::vector<DirEntryRefCountPtr> entries = MeCataloguePictures(selected);
+    if (!preset || entries.empty())
+        return false;
+    for (const DirEntryRefCountPtr& entry : entries) {
+        AssetPtr asset = entry->GetAsset();
+        if (!preset->caption.empty())
+            asset->SetCaption(preset->caption, kUpdateFileFirst, false);
+        if (!preset->author.empty())
+            asset->SetAuthor(preset->author, kUpdateFileFirst, false);
+        if (!preset->notes.empty())
+            asset->SetNotes(preset->notes, kUpdateFileFirst, false);
+        if (!preset->label.empty())
+            asset->SetLabel(preset->label, kUpdateFileFirst, false);
+        if (preset->rating >= 0)
+            asset->SetRating(preset->rating, kUpdateFileFirst, false);
+    }
+    if (!preset->keywords.empty()) {
+        orquil::browser::KeywordEdit edit;
+        edit.add = preset->keywords;
+        MeChangeKeywords(GetDataManager(), entries, edit);
+        NotifyCategoryAssignmentsChanged();
+    }
+    OnDirEntriesChanged(selected);
+    return true;
+}
+
+void CBrowser::OnMetadataPresets()
+{
+    orquil::browser::MetadataPresetActions actions;
+    actions.names = [] {
+        std::vector<std::u16string> names;
+        for (const auto& preset : MeListPresets(MetadataPresetFolder()))
+            names.push_back(preset.first);
+        return names;
+    };
+    actions.save = [this](const std::u16string& name) { return SaveMetadataPreset(name); };
+    actions.apply = [this](const std::u16string& name) { return ApplyMetadataPreset(name); };
+    actions.remove = [](const std::u16string& name) {
+        bool removed = false;
+        for (const auto& [presetName, path] : MeListPresets(MetadataPresetFolder())) {
+            std::error_code error;
+            if (presetName == name)
+                removed = fs::remove(path, error) || removed;
+        }
+        return removed;
+    };
+    orquil::browser::CMetadataPresetsDialog dialog(this, std::move(actions));
+    RunMetadataDialog(dialog);
+}
+
+void CBrowser::OnApplyMetadataPreset(UINT id)
+{
+    const auto presets = MeListPresets(MetadataPresetFolder());
+    const std::size_t index = id - kFirstMetadataPreset;
+    if (index < presets.size())
+        ApplyMetadataPreset(presets[index].first);
+}
+
+void CBrowser::FillMetadataPresetsPopup(QMenu* popup)
+{
+    QAction* placeholder = nullptr;
+    for (QAction* action : popup->actions())
+        if (!action->isSeparator() && orquil::widgets::GetActionCommandId(action) == kMetadataPresetPlaceholder)
+            placeholder = action;
+    if (!placeholder)
+        return;
+    for (QAction* action : popup->actions()) {
+        if (action->property("orquilMetadataPreset").toBool()) {
+            popup->removeAction(action);
+            action->deleteLater();
+        }
+    }
+    placeholder->setVisible(false);
+    const auto presets = MeListPresets(MetadataPresetFolder());
+    for (std::size_t i = 0; i < presets.size() && kFirstMetadataPreset + i <= kLastMetadataPreset; ++i) {
+        QString label = QString::fromStdU16String(presets[i].first);
+        label.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        auto* item = new QAction(label, popup);
+        item->setProperty("commandId", static_cast<int>(kFirstMetadataPreset + i));
+        item->setProperty("orquilMetadataPreset", true);
+        popup->insertAction(placeholder, item);
+    }
+}
+
+// ---- Restoring and previews ----
+
+void CBrowser::OnRestoreOriginal()
+{
+    const CDirRefTable selected = SelectedEntries();
+    CDataManager* manager = GetDataManager();
+    if (selected.GetCount() == 0 || !manager)
+        return;
+    SuspendFolderWatching();
+    std::vector<SaverEntryPtr> saverEntries;
+    for (int i = 0; i < selected.GetCount(); ++i)
+        if (!selected.GetAt(i).IsNull())
+            saverEntries.push_back(MakeSaverEntry(selected.GetAt(i), manager));
+    std::vector<SaverEntryPtr> missing;
+    const bool something = AnyHasOriginal(saverEntries, manager, true, &missing);
+    COriginalsController originals(manager);
+    const bool accepted = something && originals.ConfirmRestore(GetSafeHwnd()) != 0;
+    if (accepted) {
+        CBackgroundEngine* engine = MeBackgroundEngine();
+        if (engine)
+            engine->Pause();
+        bool cleared = false;
+        std::vector<SaverEntryPtr> withOriginal;
+        for (int i = 0; i < selected.GetCount(); ++i) {
+            const DirEntryRefCountPtr entry = selected.GetAt(i);
+            if (entry.IsNull())
+                continue;
+            if (!MeIsEditable(entry)) {
+                if (MeIsDeveloped(entry))
+                    cleared = entry->GetAsset()->SaveDevelopSettings(u"", entry, nullptr, false) || cleared;
+            } else if (HasOriginal(entry->GetPath(), manager)) {
+                withOriginal.push_back(MakeSaverEntry(entry, manager));
+            }
+        }
+        if (!withOriginal.empty()) {
+            originals.RestoreOriginals(withOriginal, GetSafeHwnd());
+            RescanEntries(selected, 1);
+        } else if (cleared) {
+            RescanEntries(selected, 1);
+        }
+        if (engine)
+            engine->Resume();
+    }
+    ResumeFolderWatching();
+    if (accepted && !missing.empty()) {
+        CDirRefTable refreshed;
+        for (const SaverEntryPtr& entry : missing) {
+            const DirEntryRefCountPtr own = manager->EntryOf(entry);
+            if (own.IsNull())
+                continue;
+            if (AssetPtr asset = own->GetAsset()) {
+                bool developed = false;
+                asset->IsDeveloped(developed, kReadFileThenStore, false);
+            }
+            refreshed.Add(own);
+        }
+        OnDirEntriesUpdated(refreshed);
+    }
+}
+
+void CBrowser::OnRestoreDeveloped()
+{
+    const CDirRefTable selected = SelectedEntries();
+    CDataManager* manager = GetDataManager();
+    if (!manager)
+        return;
+    std::vector<orquil::browser::ProcessingLogLine> log;
+    for (int i = 0; i < selected.GetCount(); ++i) {
+        const DirEntryRefCountPtr entry = selected.GetAt(i);
+        if (entry.IsNull())
+            continue;
+        orquil::browser::RestoreCandidate candidate;
+        candidate.isImage = entry->IsImage();
+        candidate.isMediaFile = entry->IsVideoOrAudio();
+        candidate.editable = MeIsEditable(entry);
+        candidate.developed = MeIsDeveloped(entry);
+        candidate.hasOriginal = HasOriginal(entry->GetPath(), manager);
+        if (!orquil::browser::TakesRestoreDeveloped(candidate))
+            continue;
+        // The settings kept with the original become the picture's own again.
+        AssetPtr asset = entry->GetAsset();
+        std::u16string settings;
+        if (!asset->GetOriginalDevelopSettings(settings) ||
+            !asset->SaveDevelopSettings(settings, entry, nullptr, false))
+            log.push_back({orquil::browser::kOperationString, orquil::browser::kRotateFailedReason,
+                           orquil::browser::kDevelopDetail, entry->GetPath()});
+    }
+    ShowProcessingLog(log, kMeLogTitle);
+    RescanEntries(selected, 1);
+}
+
+void CBrowser::OnRebuildPreviews()
+{
+    StopBrowsing();
+    CBackgroundEngine* engine = MeBackgroundEngine();
+    if (!engine)
+        return;
+    const CDirRefTable selected = SelectedEntries();
+    int largest = 0;
+    if (COptions* options = GetFrameOptions()) {
+        auto group = options->GetThumbnailOptions();
+        auto guard = group.GetGuard();
+        if (const CThumbnailOptions* values = guard.Lock())
+            largest = static_cast<int>(values->MaxDisplayThumbSize);
+    }
+    for (int i = 0; i < selected.GetCount(); ++i) {
+        const DirEntryRefCountPtr entry = selected.GetAt(i);
+        AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
+        std::u16string settings;
+        if (asset && asset->GetDevelopSettings(settings, kReadCatalogOnly, 0) && (entry->IsRAW() || !settings.empty()))
+            engine->QueueRIPGeneration(entry, GetThumbnailCache(), m_thumbnailBox, largest);
+    }
+}
+
+void CBrowser::OnAutoRotate()
+{
+    const CDirRefTable selected = SelectedEntries();
+    if (selected.GetCount() != 1 || selected.GetAt(0).IsNull())
+        return;
+    FrameAutoRotateHost host(*this);
+    orquil::browser::AutoRotateEntry(host, selected.GetAt(0), false, false);
+}
+
+void CBrowser::RegisterMetadataEditCommands()
+{
+    OnCommand(EDIT_COPYMETADATA, [this] { OnCopyMetadata(); });
+    OnUpdateCommandUI(EDIT_COPYMETADATA, [this](CCmdUI* state) {
+        const CDirRefTable selected = SelectedEntries();
+        state->Enable(selected.GetCount() == 1 && !selected.GetAt(0).IsNull() && selected.GetAt(0)->IsImage());
+    });
+    OnCommand(EDIT_PASTEMETADATA, [this] { OnPasteMetadata(); });
+    OnUpdateCommandUI(EDIT_PASTEMETADATA, [this](CCmdUI* state) {
+        const CDirRefTable selected = SelectedEntries();
+        CDataManager* manager = GetDataManager();
+        CMetadataClipboard* clipboard = manager ? manager->FindMetadataClipboard() : nullptr;
+        bool enabled = selected.GetCount() > 0 && clipboard && clipboard->HasContent();
+        for (int i = 0; enabled && i < selected.GetCount(); ++i) {
+            const DirEntryRefCountPtr entry = selected.GetAt(i);
+            enabled = !entry.IsNull() && entry->IsImage() && !MeInArchive(entry) && !MeOnCataloguedDisc(entry);
+        }
+        state->Enable(enabled);
+    });
+    OnCommand(EDIT_METADATAPRESETS, [this] { OnMetadataPresets(); });
+    OnCommandRange(kFirstMetadataPreset, kLastMetadataPreset, [this](UINT id) { OnApplyMetadataPreset(id); });
+    OnUpdateCommandUIRange(kFirstMetadataPreset, kLastMetadataPreset,
+                           [this](CCmdUI* state) { state->Enable(!MeCataloguePictures(SelectedEntries()).empty()); });
+    OnCommand(EDIT_DESCRIBE, [this] { OnDescribe(); });
+    OnUpdateCommandUI(EDIT_DESCRIBE, [this](CCmdUI* state) {
+        const CDirRefTable selected = SelectedEntries();
+        bool enabled = selected.GetCount() > 0;
+        for (int i = 0; enabled && i < selected.GetCount(); ++i)
+            enabled = !selected.GetAt(i).IsNull() && !selected.GetAt(i)->IsOutsideCatalog(0, true);
+        state->Enable(enabled);
+    });
+    OnCommand(EDIT_SETKEYWORDS, [this] { OnSetKeywords(); });
+    OnUpdateCommandUI(EDIT_SETKEYWORDS,
+                      [this](CCmdUI* state) { state->Enable(!MeCataloguePictures(SelectedEntries()).empty()); });
+    OnCommand(RESTOREORIGINAL, [this] { OnRestoreOriginal(); });
+    OnUpdateCommandUI(RESTOREORIGINAL, [this](CCmdUI* state) {
+        const CDirRefTable selected = SelectedEntries();
+        std::vector<orquil::browser::RestoreCandidate> candidates;
+        for (int i = 0; i < selected.GetCount(); ++i) {
+            const DirEntryRefCountPtr entry = selected.GetAt(i);
+            if (entry.IsNull())
+                continue;
+            orquil::browser::RestoreCandidate candidate;
+            candidate.inArchive = MeInArchive(entry);
+            candidate.developed = MeIsDeveloped(entry);
+            candidate.hasOriginal = GetDataManager() && HasOriginal(entry->GetPath(), GetDataManager());
+            candidates.push_back(candidate);
+        }
+        state->Enable(orquil::browser::CanRestoreOriginal(candidates));
+    });
+    OnCommand(RESTOREDEVELOPED, [this] { OnRestoreDeveloped(); });
+    OnUpdateCommandUI(RESTOREDEVELOPED, [this](CCmdUI* state) {
+        const CDirRefTable selected = SelectedEntries();
+        bool enabled = false;
+        for (int i = 0; !enabled && i < selected.GetCount(); ++i) {
+            const DirEntryRefCountPtr entry = selected.GetAt(i);
+            if (entry.IsNull())
+                continue;
+            orquil::browser::RestoreCandidate candidate;
+            candidate.isImage = entry->IsImage();
+            candidate.isMediaFile = entry->IsVideoOrAudio();
+            candidate.editable = MeIsEditable(entry);
+            candidate.developed = candidate.editable && MeIsDeveloped(entry);
+            candidate.hasOriginal = candidate.developed && GetDataManager() && HasOriginal(entry->GetPath(), GetDataManager());
+            enabled = orquil::browser::TakesRestoreDeveloped(candidate);
+        }
+        state->Enable(enabled);
+    });
+    OnCommand(DATABASE_REBUILDPREVIEWS, [this] { OnRebuildPreviews(); });
+    OnUpdateCommandUI(DATABASE_REBUILDPREVIEWS, [this](CCmdUI* state) {
+        const CDirRefTable selected = SelectedEntries();
+        bool raw = false;
+        bool allExcluded = selected.GetCount() > 0;
+        for (int i = 0; i < selected.GetCount(); ++i) {
+            const DirEntryRefCountPtr entry = selected.GetAt(i);
+            if (entry.IsNull())
+                continue;
+            raw = raw || entry->IsRAW();
+            allExcluded = allExcluded && entry->IsOutsideCatalog(0, true);
+        }
+        state->Enable(raw && !allExcluded);
+    });
+    OnCommand(AUTOROTATE, [this] { OnAutoRotate(); });
+    OnUpdateCommandUI(AUTOROTATE, [this](CCmdUI* state) {
+        const CDirRefTable selected = SelectedEntries();
+        bool enabled = selected.GetCount() == 1 && !selected.GetAt(0).IsNull();
+        if (enabled) {
+            const DirEntryRefCountPtr entry = selected.GetAt(0);
+            const DirEntryRefCountPtr parent = entry->GetParent();
+            int orientation = 0;
+            enabled = entry->IsImage() && !entry->IsRAW() && !entry->IsInOfflineFolder() &&
+                      !(!parent.IsNull() && parent->GetDriveType() == 5) && MeReadOrientation(entry, orientation) &&
+                      orquil::browser::OrientationAllowsAutoRotate(
+                          orquil::text::Utf8ToUtf16(std::to_string(orientation)));
+        }
+        state->Enable(enabled);
+    });
+}
