@@ -638,6 +638,8 @@ private:
     DevelopPresetList& DevelopPresets();
     // Shared: its deleter is made where the class is complete.
     std::shared_ptr<DevelopPresetList> m_developPresets;
+
+public:
     // ---- Metadata editing (CBrowserMetadataEditCommands.cpp) ----
     /// Runs a stand-in dialog of the metadata editing commands in place of its modal loop and
     /// answers its result; tests fill the dialog in and press its buttons. Empty runs it modally.
