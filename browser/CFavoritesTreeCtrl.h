@@ -17,7 +17,7 @@ class CFavoritesTreeCtrl : public CBaseFolderTreeCtrl, public CMyDropTargetHandl
 public:
     static constexpr UINT_PTR kTimerKeyboardBrowse = 102;
     static constexpr UINT kKeyboardBrowseDelay = 300;
-    static constexpr UINT kFavouritesMenu = 399;
+    static constexpr DWORD kFavouritesMenu = 399;
 
     CFavoritesTreeCtrl(IBrowser* browser, CFolderTree* folderTree, QWidget* parent = nullptr,
                        DWORD styleFlags = kFavouritesStyle);
@@ -90,7 +90,7 @@ int AddEntriesToFavourites(IBrowser* browser, QWidget* parent, const CDirRefTabl
 
 class CPrivateFolderTreeCtrl : public CFavoritesTreeCtrl {
 public:
-    static constexpr UINT kPrivateFolderMenu = 21255;
+    static constexpr DWORD kPrivateFolderMenu = 21255;
     static constexpr UINT PFT_OPENPRIVATEFOLDER = 21256;
     static constexpr UINT PFT_CLOSEPRIVATEFOLDER = 21257;
     static constexpr UINT PFT_UNLOCKPRIVATEFOLDER = 21258;

@@ -28,17 +28,17 @@
 namespace {
 
 /// Posted by the decode worker to the view: wParam the generation of the decode.
-constexpr UINT kDecodeDoneMessage = WM_USER + 98;
+constexpr DWORD kDecodeDoneMessage = WM_USER + 98;
 /// The pane's background in the colour scheme.
 constexpr int kPreviewBackground = 56;
 constexpr int kHistogramTop = 145;
 constexpr int kHistogramBottom = 146;
 constexpr int kPreviewMenu = 404;
-constexpr UINT kFirstScaleCommand = 2120; // fit, full, half, quarter, eighth
+constexpr DWORD kFirstScaleCommand = 2120; // fit, full, half, quarter, eighth
 constexpr int kHistogramMenu = 21288;
-constexpr UINT kHistogramAllCurves = 21295;
-constexpr UINT kHistogramColours = 21294;
-constexpr UINT kHistogramGrey = 21293;
+constexpr DWORD kHistogramAllCurves = 21295;
+constexpr DWORD kHistogramColours = 21294;
+constexpr DWORD kHistogramGrey = 21293;
 
 QColor ToQColor(COLORREF color)
 {

@@ -72,7 +72,7 @@ public:
     static constexpr int kControlId = 101;
     static constexpr UINT_PTR kLoadTimer = 1025;
     static constexpr UINT_PTR kResizeTimer = 1026;
-    static constexpr UINT kResizeDelay = 50;
+    static constexpr DWORD kResizeDelay = 50;
 
     CPreviewPaneCtrl(IBrowser* browser, CPreviewOwner* owner, QWidget* parent = nullptr);
     ~CPreviewPaneCtrl() override;

@@ -55,9 +55,9 @@ constexpr UINT RESTOREORIGINAL = 21485;
 constexpr UINT RESTOREDEVELOPED = 21901;
 constexpr UINT DATABASE_REBUILDPREVIEWS = 12022;
 // The presets submenu: its placeholder, and one command per preset.
-constexpr UINT kMetadataPresetPlaceholder = 36099;
-constexpr UINT kFirstMetadataPreset = 36100;
-constexpr UINT kLastMetadataPreset = 36149;
+constexpr DWORD kMetadataPresetPlaceholder = 36099;
+constexpr DWORD kFirstMetadataPreset = 36100;
+constexpr DWORD kLastMetadataPreset = 36149;
 
 constexpr UINT kMeLogTitle = 22023;
 constexpr UINT kMeProgramTitle = 57344;

@@ -174,7 +174,7 @@ protected:
 /// The private-folder pane: the private folder's tree below a tool bar with open and close.
 class CPrivateFolderTreeBar : public CFavoritesTreeBar {
 public:
-    static constexpr UINT kToolBarResource = 1125;
+    static constexpr DWORD kToolBarResource = 1125;
     CPrivateFolderTreeBar();
     ~CPrivateFolderTreeBar() override;
     void InitContents(CBrowser* browser, CDataManager* dataManager) override;

@@ -23,11 +23,11 @@ public:
     /// Mode indexes of SetCurrentMode.
     enum Mode { Manage = 0, View = 1, Develop = 2, Edit = 3, Online = 4, ModeCount = 5 };
     /// Button command ids.
-    static constexpr UINT kManageCommand = 21747;
-    static constexpr UINT kViewCommand = 21748;
-    static constexpr UINT kDevelopCommand = 21749;
-    static constexpr UINT kOnlineCommand = 21750;
-    static constexpr UINT kEditCommand = 22315;
+    static constexpr DWORD kManageCommand = 21747;
+    static constexpr DWORD kViewCommand = 21748;
+    static constexpr DWORD kDevelopCommand = 21749;
+    static constexpr DWORD kOnlineCommand = 21750;
+    static constexpr DWORD kEditCommand = 22315;
     /// The scheme's mode-button colours: four text colours, then fifteen fill colours.
     static constexpr int kFirstColorEntry = 209;
     static constexpr int kColorEntryCount = 19;
