@@ -2,6 +2,7 @@
 
 #include "core/Volumes.h"
 #include "filemodel/folders/CArchiveFolder.h"
+#include "filemodel/folders/CDesktopFolder.h"
 #include "filemodel/folders/CNamespaceFolder.h"
 #include "filemodel/folders/COnlineFolderStandIn.h"
 #include "filemodel/folders/SpecialShellFolders.h"
@@ -473,6 +474,13 @@ VirtualFolderPtr CRootManager::GetFolder(const std::u16string& rootPath, const s
 VirtualFolderPtr CRootManager::GetFolder(const std::u16string& rootPath, const std::u16string& relativePath,
                                          std::int32_t entryKind)
 {
+    if (entryKind == kEntryDesktop) {
+        std::lock_guard guard(m_nodeFolderLock);
+        if (!m_desktopFolder)
+            m_desktopFolder =
+                std::make_shared<CDesktopFolder>(m_dataManager, [this](CDirRefTable& table) { ListDesktopRoots(table); });
+        return m_desktopFolder;
+    }
     // The synthetic nodes have no location: each has its one folder object.
     if (entryKind == kEntryComputer || entryKind == kEntryNetwork) {
         const bool shares = entryKind == kEntryNetwork;
@@ -982,10 +990,10 @@ void CRootManager::Init()
 }
 
 DirEntryRefCountPtr CRootManager::MakeSpecialNode(const std::u16string& text, std::int32_t kind,
-                                                  const DirEntryRefCountPtr& parent)
+                                                  const DirEntryRefCountPtr& parent, std::int32_t namespaceFlag)
 {
     auto asset = std::make_shared<CAsset>(CAsset::AbsolutePath{}, text, parent, m_dataManager, kind == kEntryOnline);
-    DirEntryRefCountPtr made(new CDirEntry(asset, nullptr, parent, m_dataManager, 0, kind, &m_entryLock));
+    DirEntryRefCountPtr made(new CDirEntry(asset, nullptr, parent, m_dataManager, namespaceFlag, kind, &m_entryLock));
     std::lock_guard guard(RootsLock());
     std::unique_ptr<CRootInfo>& record = m_roots[text];
     if (!record) {
@@ -999,6 +1007,13 @@ DirEntryRefCountPtr CRootManager::MakeSpecialNode(const std::u16string& text, st
     record->rootEntries.entries.push_back({made, parent.GetEntryOrNull()});
     m_where[made.GetEntryOrNull()] = {record.get(), {}};
     return made;
+}
+
+void CRootManager::ListDesktopRoots(CDirRefTable& table)
+{
+    for (const int slot : {kSlotComputer, kSlotProfile, kSlotPublic, kSlotNetwork})
+        if (DirEntryRefCountPtr entry = SpecialRoot(slot); !entry.IsNull())
+            table.Add(entry);
 }
 
 DirEntryRefCountPtr CRootManager::ResolveSpecialFolder(const std::u16string& path, const DirEntryRefCountPtr& parent,
@@ -1045,10 +1060,12 @@ void CRootManager::CreateSpecialRoots()
     // The Desktop is an ordinary folder of its volume reached from the top of the tree; it
     // carries the namespace flag.
     slots[kSlotDesktop] = ResolveSpecialFolder(GetDesktopFolder().parsingPath, slots[kSlotTop], kEntryDesktop, 1);
-    if (!slots[kSlotDesktop].IsNull()) {
-        m_computer->SetParent(slots[kSlotDesktop]);
-        m_network->SetParent(slots[kSlotDesktop]);
-    }
+    // Without a desktop directory the Desktop is a node of the tree's own: the computer, the home
+    // folder and the network still hang below it, so the trees are never left without them.
+    if (slots[kSlotDesktop].IsNull())
+        slots[kSlotDesktop] = MakeSpecialNode(kDesktopText, kEntryDesktop, slots[kSlotTop], 1);
+    m_computer->SetParent(slots[kSlotDesktop]);
+    m_network->SetParent(slots[kSlotDesktop]);
     const std::u16string favorites = FavoritesFolderPath();
     if (!favorites.empty())
         slots[kSlotFavorites] = ResolveSpecialFolder(favorites, slots[kSlotTop], kEntryFavorites, 0);
