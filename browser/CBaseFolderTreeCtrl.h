@@ -144,6 +144,8 @@ protected:
 
 private:
     void ReadOptions(BOOL& hidden, BOOL& archives, BOOL& overlay);
+    /// The three options read again; a change asks the owner to refresh the model (1093).
+    void ReReadOptions(HWND self);
     bool OnUiThread() const;
     /// Drops the node and the nodes below it from the item index, keeping them alive for the
     /// removal message (model lock held by the notifier).

@@ -117,21 +117,30 @@ private:
     QTreeWidget* m_tree;
 };
 
-class CBaseFolderTreeCtrl;
 class CDataManager;
 class CFolderTree;
+class CFolderTreeCtrl;
 class CTreeCtrlSelector;
+class FolderTreeStateBase;
 class IBrowser;
 
 class CFolderTreeBar : public CTreePaneBar {
 public:
     CFolderTreeBar();
     ~CFolderTreeBar() override;
-    /// Shows the folder tree of the data manager's roots above the pane's plain tree (the pane's
-    /// own commands come later); nothing when the roots are not built.
+    /// Makes the pane's contents once: the folder tree over the top of the data manager's tree,
+    /// with its strip, and a tree state handed over before then. Nothing when the roots are not
+    /// built.
     void ShowFolderTree(IBrowser* browser, CDataManager* dataManager);
-    CBaseFolderTreeCtrl* GetFolderTreeCtrl() const { return m_folders; }
+    CFolderTreeCtrl* GetFolderTreeCtrl() const { return m_folders; }
     CFolderTree* GetFolderTreeModel() const { return m_model.get(); }
+    CTreeCtrlSelector* GetSelectorStrip() const { return m_strip; }
+
+    /// A new capture of the tree (expansion and selection); null while the contents do not exist.
+    std::unique_ptr<FolderTreeStateBase> GetTreeState();
+    /// Restores the state now, or keeps a copy (the newest wins) until the contents exist.
+    void ApplyTreeState(const FolderTreeStateBase& state);
+    const FolderTreeStateBase* GetPendingTreeState() const { return m_pendingTreeState.get(); }
 
     /// Ends the cut highlight of the folder that was cut to the clipboard.
     void ClearCutHighlight() { ++m_cutHighlightClears; }
@@ -139,9 +148,12 @@ public:
 
 private:
     int m_cutHighlightClears = 0;
+    IBrowser* m_browser = nullptr;
+    CDataManager* m_dataManager = nullptr;
     std::unique_ptr<CFolderTree> m_model;
     CTreeCtrlSelector* m_strip = nullptr;
-    CBaseFolderTreeCtrl* m_folders = nullptr;
+    CFolderTreeCtrl* m_folders = nullptr;
+    std::unique_ptr<FolderTreeStateBase> m_pendingTreeState;
 };
 
 class CCategoryTreeBar : public CTreePaneBar {};
