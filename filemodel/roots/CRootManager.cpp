@@ -1052,8 +1052,13 @@ void CRootManager::CreateSpecialRoots()
             return;
         m_specialRootsMade = true;
     }
+    // The user's folders are read once, before the first roots are made from them.
+    EnsureShellSpecialFolders();
     std::array<DirEntryRefCountPtr, kSpecialRootCount> slots;
     slots[kSlotTop] = MakeSpecialNode(kTopRootText, kEntryTopRoot, {});
+    // The synthetic nodes have no path to take a name from.
+    m_computer->SetDisplayNameCached(GetComputerFolder().addressBarName);
+    m_network->SetDisplayNameCached(GetNetworkFolder().addressBarName);
     slots[kSlotOnline] = MakeSpecialNode(kOnlineRootText, kEntryOnline, {});
     slots[kSlotComputer] = m_computer;
     slots[kSlotNetwork] = m_network;

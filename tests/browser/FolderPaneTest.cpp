@@ -213,9 +213,11 @@ TEST_F(FolderPane, TheTopOfTheTreeAndTheMenuOfEachItem)
     std::vector<std::int32_t> kinds;
     for (HTREEITEM child = tree.GetChildItem(desktop); child; child = tree.GetNextSiblingItem(child))
         kinds.push_back(tree.GetItemEntry(child)->GetKind());
-    ASSERT_GE(kinds.size(), 2u);
-    EXPECT_EQ(kinds.front(), kEntryComputer);
-    EXPECT_NE(std::find(kinds.begin(), kinds.end(), kEntryNetwork), kinds.end());
+    ASSERT_GE(kinds.size(), 3u);
+    EXPECT_EQ(kinds[0], kEntryComputer);
+    EXPECT_EQ(kinds[1], kEntryProfile);
+    EXPECT_EQ(kinds[2], kEntryNetwork);
+    EXPECT_EQ(Utf8(tree.GetItemText(tree.GetChildItem(desktop))), "Computer");
 
     struct Case {
         const char* what;

@@ -197,6 +197,21 @@ TEST_F(SpecialRootsTest, TheDesktopHoldsComputerHomeAndNetwork)
     }
 }
 
+// The program reads the user's folders nowhere else: the roots read them before they are made,
+// and give the computer and the network their names.
+TEST_F(SpecialRootsTest, InitReadsTheUsersFoldersWhenNothingDidBefore)
+{
+    ForgetShellSpecialFolders();
+    Roots().Init();
+    ASSERT_FALSE(Roots().GetDesktopRoot().IsNull());
+    EXPECT_EQ(Roots().GetDesktopRoot()->GetPath(), Path("Schreibtisch"));
+    ASSERT_FALSE(Roots().GetProfileRoot().IsNull());
+    EXPECT_EQ(Roots().GetProfileRoot()->GetPath(), U16(m_dir.path()));
+    ASSERT_FALSE(Roots().GetPicturesRoot().IsNull());
+    EXPECT_EQ(Roots().GetComputerRoot()->GetDisplayNameCached(), u"Computer");
+    EXPECT_EQ(Roots().GetNetworkRoot()->GetDisplayNameCached(), u"Network");
+}
+
 TEST_F(SpecialRootsTest, OnlinePathsResolveBelowTheOnlineRoot)
 {
     const std::u16string root(kOnlineRootText);
