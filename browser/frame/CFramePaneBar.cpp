@@ -28,6 +28,10 @@ std::atomic<int> g_secondMonitorBars{0};
 std::atomic<int> g_paneBars{0};
 
 constexpr UINT kSecondMonitorCaption = 123;
+constexpr UINT kCommandNewFolder = 2025;
+constexpr UINT kCommandNewShortcut = 2026;
+constexpr UINT kCommandDelete = 2031;
+constexpr UINT kCommandRename = 2032;
 
 bool SameEntry(const DirEntryRefCountPtr& a, const DirEntryRefCountPtr& b)
 {
@@ -189,11 +193,34 @@ void CFolderTreeBar::ShowFolderTree(IBrowser* browser, CDataManager* dataManager
     rows->addWidget(GetTreeCtrl());
     holder->setFocusProxy(m_folders);
     setWidget(holder);
+    // The frame's file commands reach the tree while the pane is the active one.
+    FileOperations().SetHandlers(
+        [this](UINT command) {
+            switch (command) {
+            case kCommandNewFolder: return m_folders->CanCreateItems();
+            case kCommandDelete: return m_folders->CanDeleteCurrent();
+            case kCommandRename: return m_folders->CanRenameCurrent();
+            default: return false;
+            }
+        },
+        [this](UINT command, const CDirRefTable&) {
+            switch (command) {
+            case kCommandNewFolder: m_folders->CreateNewFolder(); break;
+            case kCommandDelete: m_folders->DeleteCurrent(); break;
+            case kCommandRename: m_folders->RenameCurrent(); break;
+            default: break;
+            }
+        });
     m_folders->OnFirstShow(TRUE);
     if (m_pendingTreeState) {
         m_pendingTreeState->Restore(*m_folders, *m_model, m_dataManager);
         m_pendingTreeState.reset();
     }
+}
+
+DirEntryRefCountPtr CFolderTreeBar::GetCurrentEntry()
+{
+    return m_folders ? m_folders->GetCurrentEntry() : DirEntryRefCountPtr();
 }
 
 std::unique_ptr<FolderTreeStateBase> CFolderTreeBar::GetTreeState()

@@ -12,6 +12,7 @@
 #include "ui/frame/COrquilDockingControlBar.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -59,7 +60,15 @@ private:
 /// commands they were asked to carry out in order.
 class CPaneFileOperations {
 public:
-    bool Can(UINT command) const { return m_allowed.count(command) != 0; }
+    /// A pane with a body of its own answers and carries out its commands itself.
+    using CanHandler = std::function<bool(UINT command)>;
+    using RunHandler = std::function<void(UINT command, const CDirRefTable& entries)>;
+    void SetHandlers(CanHandler can, RunHandler run)
+    {
+        m_can = std::move(can);
+        m_runHandler = std::move(run);
+    }
+    bool Can(UINT command) const { return m_can ? m_can(command) : m_allowed.count(command) != 0; }
     void Allow(UINT command, bool allowed = true)
     {
         if (allowed)
@@ -75,6 +84,8 @@ public:
         for (int i = 0; i < entries.GetCount(); ++i)
             if (!entries.GetAt(i).IsNull())
                 m_lastEntries.push_back(entries.GetAt(i)->GetPath());
+        if (m_runHandler)
+            m_runHandler(command, entries);
     }
     const std::vector<UINT>& GetRun() const { return m_run; }
     /// The paths of the entries the last command was given.
@@ -83,6 +94,8 @@ public:
 
 private:
     std::set<UINT> m_allowed;
+    CanHandler m_can;
+    RunHandler m_runHandler;
     std::vector<UINT> m_run;
     std::vector<std::u16string> m_lastEntries;
 };
@@ -135,6 +148,8 @@ public:
     CFolderTreeCtrl* GetFolderTreeCtrl() const { return m_folders; }
     CFolderTree* GetFolderTreeModel() const { return m_model.get(); }
     CTreeCtrlSelector* GetSelectorStrip() const { return m_strip; }
+    /// The folder the pane's commands act on (drop-highlighted, else the caret's); empty without.
+    DirEntryRefCountPtr GetCurrentEntry();
 
     /// A new capture of the tree (expansion and selection); null while the contents do not exist.
     std::unique_ptr<FolderTreeStateBase> GetTreeState();
