@@ -14,7 +14,6 @@
 #include "ui/bars/MenuResource.h"
 
 #include <QAction>
-#include <QCursor>
 #include <QMenu>
 
 namespace {
@@ -468,9 +467,9 @@ void CFolderTreeCtrl::ShowContextMenu(POINT screenPoint)
 
 void CFolderTreeCtrl::OnRightClick()
 {
-    const QPoint cursor = QCursor::pos();
-    const QPoint local = GetViewport()->mapFromGlobal(cursor);
-    HTREEITEM item = HitTest(POINT{local.x(), local.y()});
+    const POINT local = GetLastClickPoint();
+    const QPoint cursor = GetViewport()->mapToGlobal(QPoint(local.x, local.y));
+    HTREEITEM item = HitTest(local);
     SelectDropTarget(item);
     CDirRefTable one;
     if (DirEntryRefCountPtr entry = GetItemEntry(item); !entry.IsNull())
@@ -629,6 +628,17 @@ BOOL CFolderTreeCtrl::OnTimerEvent(UINT_PTR id)
         return FALSE;
     }
     return CBaseFolderTreeCtrl::OnTimerEvent(id);
+}
+
+BOOL CFolderTreeCtrl::OnTreeKeyDown(int virtualKey)
+{
+    // The menu key shows the caret's menu at its label.
+    constexpr int kMenuKey = 0x5D;
+    if (virtualKey == kMenuKey && !GetEditControl()) {
+        ShowContextMenu(POINT{-1, -1});
+        return TRUE;
+    }
+    return CBaseFolderTreeCtrl::OnTreeKeyDown(virtualKey);
 }
 
 BOOL CFolderTreeCtrl::OnNotify(NMHDR* header, LRESULT* result)

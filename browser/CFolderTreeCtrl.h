@@ -103,6 +103,7 @@ protected:
     int OnCreate() override;
     void OnDestroy() override;
     BOOL OnNotify(NMHDR* header, LRESULT* result) override;
+    BOOL OnTreeKeyDown(int virtualKey) override;
 
 private:
     void OnSelectionChanged(const NMTREEVIEWW& info);

@@ -243,6 +243,30 @@ TEST_F(FolderPane, TheTopOfTheTreeAndTheMenuOfEachItem)
         for (int id : c.missing)
             EXPECT_EQ(std::find(commands.begin(), commands.end(), id), commands.end()) << id;
     }
+    // The right button and the menu key show the item's menu; the item is marked while it shows.
+    struct Shown {
+        int menus = 0;
+        bool hadExclude = false;
+        HTREEITEM marked = nullptr;
+    } shown;
+    CFolderTreeCtrl::SetMenuRunner([&](QMenu& menu, POINT) -> UINT {
+        ++shown.menus;
+        shown.marked = tree.GetDropHilightItem();
+        for (QAction* action : menu.actions())
+            shown.hadExclude = shown.hadExclude || orquil::ui::GetActionCommand(action) == 2546;
+        return 0;
+    });
+    HTREEITEM computer = tree.GetChildItem(desktop);
+    QTest::mouseClick(tree.GetViewport(), Qt::RightButton, {}, LabelPoint(tree, computer));
+    EXPECT_EQ(shown.menus, 1);
+    EXPECT_EQ(shown.marked, computer);
+    EXPECT_TRUE(shown.hadExclude);
+    EXPECT_EQ(tree.GetDropHilightItem(), nullptr);
+    tree.Select(media, TVGN_CARET);
+    shown = {};
+    QTest::keyClick(tree.GetViewport(), Qt::Key_Menu);
+    EXPECT_EQ(shown.menus, 1);
+    EXPECT_FALSE(shown.hadExclude);
     // No entry, no menu; and the Desktop, the computer and the network cannot be deleted.
     EXPECT_EQ(tree.BuildContextMenu(nullptr), nullptr);
     for (HTREEITEM root : {desktop, tree.GetChildItem(desktop)}) {
