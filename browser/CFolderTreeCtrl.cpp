@@ -129,8 +129,9 @@ int CFolderTreeCtrl::OnCreate()
         m_browser->GetObservable()->AddObserver(this);
         m_observingFrame = true;
     }
+    // Drops arrive on the items' area, so their points are the items' coordinates.
     m_dropTarget.SetHandler(this);
-    m_dropTarget.Register(this);
+    m_dropTarget.Register(GetViewport());
     ModifyStyle(TVS_DISABLEDRAGDROP, TVS_EDITLABELS);
     return 0;
 }
@@ -566,8 +567,53 @@ BOOL CFolderTreeCtrl::OnDrop(QWidget* window, DROPEFFECT effect, POINT point, CD
                                                                         replaced);
     if (m_browser)
         m_browser->ResumeFolderWatching();
+    if (dropped && m_browser)
+        AnnounceDrop(effect, point, changed, sources, added, replaced);
+    changed = CDirRefTable();
+    sources = CDirRefTable();
+    added = CDirRefTable();
+    replaced = CDirRefTable();
     SelectDropTarget(nullptr);
     return dropped;
+}
+
+void CFolderTreeCtrl::AnnounceDrop(DROPEFFECT effect, POINT point, const CDirRefTable& changed,
+                                   const CDirRefTable& sources, const CDirRefTable& added, const CDirRefTable& replaced)
+{
+    DirEntryRefCountPtr target;
+    HitTestTarget(target, &point, static_cast<DROPEFFECT>(-1));
+    if (target.IsNull())
+        return;
+    if (!target->IsFolder(0, true, true)) {
+        // An archive shown as a folder announces nothing, unless its node follows shortcuts.
+        CFolderTreeNode* node = m_folderTree ? m_folderTree->GetNodeForEntry(target) : nullptr;
+        if (!node || !m_folderTree->FollowsShortcuts(node))
+            return;
+    }
+    if (effect == DROPEFFECT_COPY || effect == DROPEFFECT_MOVE) {
+        if (replaced.GetCount() > 0)
+            m_browser->OnDirEntriesReplaced(replaced, nullptr);
+        // A move announces as gone only the sources no longer on disk.
+        CDirRefTable removed;
+        for (const DirEntryRefCountPtr& entry : sources)
+            if (!entry.IsNull() && (effect == DROPEFFECT_COPY || !entry->Exists(false)))
+                removed.Add(entry);
+        if (removed.GetCount() > 0)
+            m_browser->OnDirEntriesDeleted(removed);
+        if (added.GetCount() > 0)
+            m_browser->OnDirEntriesAdded(target, added, 1);
+        if (changed.GetCount() > 0)
+            m_browser->OnDirEntriesChanged(changed);
+    }
+    // The folder shown gets what was dropped into it.
+    if (CViewFilter* scope = m_browser->GetViewFilter(); scope && (scope->GetKind() & (0x1 | 0x10))) {
+        for (const DirEntryRefCountPtr& folder : scope->GetFolders()) {
+            if (!folder.IsNull() && folder->IsSameAsset(target)) {
+                m_browser->Refresh();
+                break;
+            }
+        }
+    }
 }
 
 // ---- Expansion mirroring ----

@@ -88,7 +88,7 @@ public:
     BOOL IsDragSource() const { return m_dragSource; }
     void SetDragSource(BOOL on) { m_dragSource = on; }
 
-    // Drops.
+    // Drops, with points in the items' area (the viewport, where the drop target is registered).
     void HitTestTarget(DirEntryRefCountPtr& entry, const POINT* point, DROPEFFECT effect);
     DROPEFFECT OnDragOver(QWidget* window, DWORD keyState, POINT point) override;
     BOOL OnDrop(QWidget* window, DROPEFFECT effect, POINT point, CDirRefTable& changed, CDirRefTable& sources,
@@ -113,6 +113,9 @@ private:
     void OnItemExpanded(const NMTREEVIEWW& info);
     void ApplyMirroredExpansion(LPARAM record);
     void OnRightClick();
+    /// Tells the frame what a drop onto a folder did.
+    void AnnounceDrop(DROPEFFECT effect, POINT point, const CDirRefTable& changed, const CDirRefTable& sources,
+                      const CDirRefTable& added, const CDirRefTable& replaced);
 
     std::u16string m_offlineMediaLabel;
     CMyDropTarget m_dropTarget;

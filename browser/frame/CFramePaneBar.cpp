@@ -3,6 +3,7 @@
 #include "browser/CFolderTree.h"
 #include "browser/CFolderTreeCtrl.h"
 #include "browser/TreeStates.h"
+#include "browser/UpdateTypes.h"
 #include "browser/IBrowser.h"
 #include "browser/ReadOptionGroup.h"
 #include "filemodel/data/CDataManager.h"
@@ -137,8 +138,12 @@ CFolderTreeBar::~CFolderTreeBar()
 {
     // The frame stops telling the model of its entries first; the control observes the model
     // and goes before it.
-    if (m_model && m_browser && m_browser->GetObservable())
-        m_browser->GetObservable()->RemoveObserver(m_model.get());
+    if (m_browser && m_browser->GetObservable()) {
+        if (m_model)
+            m_browser->GetObservable()->RemoveObserver(m_model.get());
+        if (m_observing)
+            m_browser->GetObservable()->RemoveObserver(this);
+    }
     delete m_strip;
     m_strip = nullptr;
     delete m_folders;
@@ -180,10 +185,11 @@ void CFolderTreeBar::ShowFolderTree(IBrowser* browser, CDataManager* dataManager
                                 RECT{20, 0, 220, 200}, row, 1);
     m_strip->AttachTree(m_folders);
     m_strip->SetTooltipText(orquil::lang::LoadString(1381));
-    const bool showStrip = !options || ReadOptionGroup(options->GetFolderTreeOptions(),
-                                                       [](const CFolderTreeOptions& o) { return o.ShowFolderTreeEasySelect; },
-                                                       1) != 0;
-    m_strip->setVisible(showStrip);
+    ApplyStripOptions();
+    if (browser->GetObservable() && !m_observing) {
+        browser->GetObservable()->AddObserver(this);
+        m_observing = true;
+    }
     columns->addWidget(m_strip);
     columns->addWidget(m_folders, 1);
     rows->addWidget(row, 1);
@@ -216,6 +222,32 @@ void CFolderTreeBar::ShowFolderTree(IBrowser* browser, CDataManager* dataManager
         m_pendingTreeState->Restore(*m_folders, *m_model, m_dataManager);
         m_pendingTreeState.reset();
     }
+}
+
+void CFolderTreeBar::ApplyStripOptions()
+{
+    COptions* options = m_browser ? m_browser->GetOptions() : nullptr;
+    if (!m_strip || !options)
+        return;
+    const bool show = ReadOptionGroup(options->GetFolderTreeOptions(),
+                                      [](const CFolderTreeOptions& o) { return o.ShowFolderTreeEasySelect; }, 1) != 0;
+    const bool tips = ReadOptionGroup(options->GetFolderTreeOptions(),
+                                      [](const CFolderTreeOptions& o) { return o.EnableFolderTreeEasySelectTooltip; },
+                                      1) != 0;
+    m_strip->setVisible(show);
+    m_strip->EnableTooltip(tips ? TRUE : FALSE);
+}
+
+bool CFolderTreeBar::Update(Observable*, void* hint)
+{
+    const auto* update = static_cast<const UpdateType*>(hint);
+    if (!update || update->GetCode() != UpdateCode::OptionsUpdated)
+        return false;
+    const auto* options = dynamic_cast<const OptionsUpdatedUT*>(update);
+    constexpr DWORD kFolderTreeOptions = 0x20;
+    if (options && (options->GetFlags() & kFolderTreeOptions) && m_folders)
+        ApplyStripOptions();
+    return true;
 }
 
 DirEntryRefCountPtr CFolderTreeBar::GetCurrentEntry()

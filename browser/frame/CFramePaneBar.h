@@ -137,10 +137,12 @@ class CTreeCtrlSelector;
 class FolderTreeStateBase;
 class IBrowser;
 
-class CFolderTreeBar : public CTreePaneBar {
+class CFolderTreeBar : public CTreePaneBar, public Observer {
 public:
     CFolderTreeBar();
     ~CFolderTreeBar() override;
+    /// The folder tree options changed (code 37 with 0x20): the strip shows or hides.
+    bool Update(Observable* observable, void* hint) override;
     /// Makes the pane's contents once: the folder tree over the top of the data manager's tree,
     /// with its strip, and a tree state handed over before then. Nothing when the roots are not
     /// built.
@@ -169,6 +171,9 @@ private:
     CTreeCtrlSelector* m_strip = nullptr;
     CFolderTreeCtrl* m_folders = nullptr;
     std::unique_ptr<FolderTreeStateBase> m_pendingTreeState;
+    bool m_observing = false;
+
+    void ApplyStripOptions();
 };
 
 class CCategoryTreeBar : public CTreePaneBar {};

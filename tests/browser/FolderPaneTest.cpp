@@ -42,7 +42,19 @@ public:
         browse.multi = multi;
         browses.push_back(browse);
     }
+    void OnDirEntriesAdded(DirEntryRefCountPtr folder, const CDirRefTable& entries, std::uint32_t) override
+    {
+        for (const DirEntryRefCountPtr& entry : entries)
+            added.push_back(Utf8(folder->GetName(false)) + "/" + Utf8(entry->GetName(false)));
+    }
+    void OnDirEntriesDeleted(const CDirRefTable& entries) override
+    {
+        for (const DirEntryRefCountPtr& entry : entries)
+            deleted.push_back(Utf8(entry->GetName(false)));
+    }
     Observable* GetObservable() override { return m_hub ? m_hub : this; }
+    Names added;
+    Names deleted;
     void ShareHub(Observable* hub) { m_hub = hub; }
     std::vector<Browse> browses;
 
@@ -376,6 +388,48 @@ TEST_F(FolderPane, AMoveWithinTheTreeAsksFirst)
         tree.SetDragSource(FALSE);
     }
     EXPECT_TRUE(fs::exists(Root() / "Source"));
+
+    // What the drop did reaches the frame: a moved folder is gone from its place and added to the
+    // target; a copied one stays where it was.
+    struct Announce {
+        const char* what;
+        DROPEFFECT effect;
+        Names deleted;
+        Names added;
+    };
+    const Announce announced[] = {
+        {"a move", DROPEFFECT_MOVE, {"Source"}, {"Target/Source"}},
+        {"a copy", DROPEFFECT_COPY, {}, {"Target/Copy"}},
+    };
+    {
+        auto ref = m_frame.GetOptions()->GetFolderTreeOptions();
+        auto guard = ref.GetGuard();
+        guard.Lock()->FolderTreeConfirmMove = 0;
+    }
+    for (const Announce& a : announced) {
+        SCOPED_TRACE(a.what);
+        m_frame.added.clear();
+        m_frame.deleted.clear();
+        tree.SetDropPerformer([&](QWidget*, DROPEFFECT, POINT, CDirRefTable&, CDirRefTable& sources, CDirRefTable& added,
+                                  CDirRefTable&) {
+            if (a.effect == DROPEFFECT_MOVE) {
+                const DirEntryRefCountPtr source = Entry(Root() / "Source");
+                fs::rename(Root() / "Source", Root() / "Target" / "Source");
+                sources.Add(source);
+                added.Add(Entry(Root() / "Target" / "Source"));
+            } else {
+                fs::create_directories(Root() / "Target" / "Copy");
+                added.Add(Entry(Root() / "Target" / "Copy"));
+            }
+            return TRUE;
+        });
+        CDirRefTable changed, sources, added, replaced;
+        const QPoint at = LabelPoint(tree, target);
+        ASSERT_TRUE(tree.OnDrop(&tree, a.effect, POINT{at.x(), at.y()}, changed, sources, added, replaced));
+        EXPECT_EQ(m_frame.deleted, a.deleted);
+        EXPECT_EQ(m_frame.added, a.added);
+        EXPECT_EQ(sources.GetCount(), 0); // the lists are emptied
+    }
 }
 
 TEST_F(FolderPane, HoveringADragExpandsTheFolder)

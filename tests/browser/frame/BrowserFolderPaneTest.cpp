@@ -4,6 +4,7 @@
 
 #include "browser/CFolderTreeCtrl.h"
 #include "browser/TreeStates.h"
+#include "browser/UpdateTypes.h"
 #include "BrowserFrameTestSupport.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "platform/lang/LanguageBundle.h"
@@ -82,6 +83,32 @@ TEST_F(BrowserFolderPane, ShowsTheDesktopAndOfflineMedia)
     // Favourites and the private folder have panes of their own.
     EXPECT_EQ(TopItem(tree, kEntryFavorites), nullptr);
     EXPECT_EQ(TopItem(tree, kEntryPrivateRoot), nullptr);
+
+    // The strip follows its option when the folder tree options are said to have changed.
+    struct Case {
+        const char* what;
+        DWORD show;
+        DWORD flags;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"switched off", 0, 0x20, true},
+        {"on again, but another group changed", 1, 0x200, true},
+        {"on again", 1, 0x20, false},
+    };
+    ASSERT_NE(pane.GetSelectorStrip(), nullptr);
+    EXPECT_FALSE(pane.GetSelectorStrip()->isHidden());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            auto ref = m_frame.GetOptions()->GetFolderTreeOptions();
+            auto guard = ref.GetGuard();
+            guard.Lock()->ShowFolderTreeEasySelect = c.show;
+        }
+        OptionsUpdatedUT update(c.flags);
+        m_frame.NotifyObservers(&update);
+        EXPECT_EQ(pane.GetSelectorStrip()->isHidden(), c.hidden);
+    }
 }
 
 TEST_F(BrowserFolderPane, AStateHandedOverEarlyIsRestoredWhenTheTreeIsMade)
@@ -128,6 +155,62 @@ TEST_F(BrowserFolderPane, AStateHandedOverEarlyIsRestoredWhenTheTreeIsMade)
         HTREEITEM below = top ? ChildItem(fresh, top, kEntryComputer) : nullptr;
         return below && fresh.GetItemState(top, TVIS_EXPANDED) && fresh.GetItemState(below, TVIS_EXPANDED);
     }));
+}
+
+} // namespace
+
+namespace {
+
+/// Keeps what the frame's hub says of its scope.
+class ScopeListener : public Observer {
+public:
+    bool Update(Observable*, void* hint) override
+    {
+        const auto* update = static_cast<const UpdateType*>(hint);
+        if (!update || update->GetCode() != UpdateCode::FoldersUpdated)
+            return false;
+        const auto* folders = dynamic_cast<const FoldersUpdatedUT*>(update);
+        ++notices;
+        if (folders) {
+            count = folders->GetFolders().GetCount();
+            first = folders->GetFirst();
+        }
+        typed = typed && folders != nullptr;
+        return false;
+    }
+    int notices = 0;
+    int count = -1;
+    int first = -1;
+    bool typed = true;
+};
+
+class BrowserFolderBrowse : public orquil::test::BrowserFrameFixture {};
+
+// A tree's browse request becomes the frame's scope, and the trees hear of it with the folders:
+// the folder tree model reads the notice as a folder list.
+TEST_F(BrowserFolderBrowse, ATreesRequestBecomesTheScope)
+{
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    orquil::test::ScopedTempDir dir;
+    std::filesystem::create_directories(dir.path() / "a");
+    std::filesystem::create_directories(dir.path() / "b");
+    auto manager = orquil::test::MakeFrameDataManager(dir.path() / "Catalog");
+    CDirRefTable folders;
+    folders.Add(manager->GetDirEntryFromPath((dir.path() / "a").u16string(), {}));
+    folders.Add(manager->GetDirEntryFromPath((dir.path() / "b").u16string(), {}));
+    ScopeListener listener;
+    browser->GetNotificationHub().AddObserver(&listener);
+    browser->BrowseFolders(folders, 1, 0);
+    browser->GetNotificationHub().RemoveObserver(&listener);
+    if (browser->GetBrowseAndScanManager())
+        browser->GetBrowseAndScanManager()->CancelAllJobs();
+    EXPECT_EQ(browser->GetScope().GetCount(), 2);
+    EXPECT_EQ(listener.notices, 1);
+    EXPECT_TRUE(listener.typed);
+    EXPECT_EQ(listener.count, 2);
+    EXPECT_EQ(listener.first, 1);
+    CloseFrame(browser);
 }
 
 } // namespace
