@@ -790,11 +790,14 @@ LRESULT CBaseFolderTreeCtrl::HandleModelMessage(UINT message, WPARAM wParam, LPA
         auto record = TakeOwnedPayload<NodeList>(lParam);
         if (!record || !record->parent.IsLive())
             return 0;
+        // Drawing pauses for the batch and comes back as it was: an expansion under way keeps it
+        // off until its children are loaded, a refresh pass (busy too) must not leave it off.
+        const bool drawing = IsRedrawOn();
         SetRedraw(FALSE);
         for (const CFolderTreeNodeRef& node : record->nodes)
             if (node.IsLive() && !GetItemForNode(node.Get()))
                 InsertNodeItem(node.Get(), record->parent.Get());
-        if (GetBusyCount() == 0)
+        if (drawing)
             SetRedraw(TRUE);
         return 0;
     }

@@ -20,10 +20,10 @@ namespace {
 
 constexpr UINT kMoveCaption = 1127;
 constexpr UINT kMoveQuestion = 1128;
-constexpr UINT kCommandExclude = 2546;
-constexpr UINT kCommandUpdateOfflineDisc = 2383;
-constexpr UINT kCommandAddToPrivate = 21261;
-constexpr UINT kCommandSyncFolder = 22286;
+constexpr WORD kCommandExclude = 2546;
+constexpr WORD kCommandUpdateOfflineDisc = 2383;
+constexpr WORD kCommandAddToPrivate = 21261;
+constexpr WORD kCommandSyncFolder = 22286;
 constexpr DWORD kKeyLeftButton = 0x1;
 constexpr DWORD kKeyRightButton = 0x2;
 constexpr std::uint32_t kActionByMouse = 1;
@@ -31,9 +31,18 @@ constexpr std::uint32_t kActionByKeyboard = 2;
 constexpr std::uint32_t kActionByStrip = 8;
 constexpr std::uint32_t kActionByModifier = 16;
 
-CFolderTreeNode* NodeOf(LPARAM data) { return reinterpret_cast<CFolderTreeNode*>(data); }
-LPARAM DataOf(CFolderTreeNode* node) { return reinterpret_cast<LPARAM>(node); }
-bool KeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
+CFolderTreeNode* NodeOf(LPARAM data)
+{
+    return reinterpret_cast<CFolderTreeNode*>(data);
+}
+LPARAM DataOf(CFolderTreeNode* node)
+{
+    return reinterpret_cast<LPARAM>(node);
+}
+bool KeyDown(int vk)
+{
+    return (GetKeyState(vk) & 0x8000) != 0;
+}
 
 /// A mirrored expansion waiting in the control's queue.
 struct MirrorRecord {
@@ -335,8 +344,8 @@ void CFolderTreeCtrl::DeleteCurrent()
     set.AddEntry(source);
     set.destination = parent->GetPath(false);
     set.destinationEntry = saver.GetDirEntryFromPath(set.destination);
-    set.flags = FolderTreeDeleteFlags(useTrash, confirmFolder, confirmFile, confirmReadOnly, entry->IsFolder(1, false, true),
-                                      KeyDown(VK_SHIFT), KeyDown(VK_CONTROL));
+    set.flags = FolderTreeDeleteFlags(useTrash, confirmFolder, confirmFile, confirmReadOnly,
+                                      entry->IsFolder(1, false, true), KeyDown(VK_SHIFT), KeyDown(VK_CONTROL));
     // The selection is browsed again once the item goes; a delete that fails or is cancelled
     // leaves it as it was.
     SetRebrowseOnRemove(TRUE);
@@ -440,8 +449,8 @@ void CFolderTreeCtrl::ShowContextMenu(POINT screenPoint)
         item = GetSelectedItem();
         RECT label{};
         if (item && GetItemRect(item, &label, TRUE)) {
-            const QPoint centre = GetViewport()->mapToGlobal(QPoint((label.left + label.right) / 2,
-                                                                    (label.top + label.bottom) / 2));
+            const QPoint centre =
+                GetViewport()->mapToGlobal(QPoint((label.left + label.right) / 2, (label.top + label.bottom) / 2));
             at = POINT{centre.x(), centre.y()};
         }
     } else {
@@ -549,22 +558,23 @@ BOOL CFolderTreeCtrl::OnDrop(QWidget* window, DROPEFFECT effect, POINT point, CD
     m_hoverItem = nullptr;
     bool confirmMove = false;
     if (COptions* options = m_browser ? m_browser->GetOptions() : nullptr)
-        confirmMove = ReadOptionGroup(options->GetFolderTreeOptions(),
-                                      [](const CFolderTreeOptions& o) { return o.FolderTreeConfirmMove; }, 0) != 0;
+        confirmMove = ReadOptionGroup(
+                          options->GetFolderTreeOptions(),
+                          [](const CFolderTreeOptions& o) { return o.FolderTreeConfirmMove; }, 0) != 0;
     if (m_dragSource && effect == DROPEFFECT_MOVE && confirmMove) {
         const std::u16string text = orquil::lang::LoadString(kMoveQuestion);
         const std::u16string caption = orquil::lang::LoadString(kMoveCaption);
-        if (MessageBoxW(GetSafeHwnd(), reinterpret_cast<LPCWSTR>(text.c_str()), reinterpret_cast<LPCWSTR>(caption.c_str()),
-                        MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
+        if (MessageBoxW(GetSafeHwnd(), reinterpret_cast<LPCWSTR>(text.c_str()),
+                        reinterpret_cast<LPCWSTR>(caption.c_str()), MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
             SelectDropTarget(nullptr);
             return FALSE;
         }
     }
     if (m_browser)
         m_browser->SuspendFolderWatching();
-    const BOOL dropped = m_dropPerformer ? m_dropPerformer(window, effect, point, changed, sources, added, replaced)
-                                         : CMyDropTargetHandler::OnDrop(window, effect, point, changed, sources, added,
-                                                                        replaced);
+    const BOOL dropped = m_dropPerformer
+                             ? m_dropPerformer(window, effect, point, changed, sources, added, replaced)
+                             : CMyDropTargetHandler::OnDrop(window, effect, point, changed, sources, added, replaced);
     if (m_browser)
         m_browser->ResumeFolderWatching();
     if (dropped && m_browser)
@@ -651,8 +661,9 @@ bool CFolderTreeCtrl::Update(Observable* observable, void* hint)
         const auto* sync = dynamic_cast<const FolderTreeExpansionSyncUT*>(update);
         if (!sync || sync->GetSource() == m_browser)
             return true;
-        orquil::window::PostOwnedMessage(GetSafeHwnd(), kMsgMirrorExpansion, 0,
-                                         std::make_unique<MirrorRecord>(MirrorRecord{sync->GetEntry(), sync->IsExpanded()}));
+        orquil::window::PostOwnedMessage(
+            GetSafeHwnd(), kMsgMirrorExpansion, 0,
+            std::make_unique<MirrorRecord>(MirrorRecord{sync->GetEntry(), sync->IsExpanded()}));
         return true;
     }
     return CBaseFolderTreeCtrl::Update(observable, hint);
@@ -704,17 +715,14 @@ BOOL CFolderTreeCtrl::OnNotify(NMHDR* header, LRESULT* result)
         *result = 0;
         return handled;
     }
-    default:
-        return CBaseFolderTreeCtrl::OnNotify(header, result);
+    default: return CBaseFolderTreeCtrl::OnNotify(header, result);
     }
 }
 
 LRESULT CFolderTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case kMsgMirrorExpansion:
-        ApplyMirroredExpansion(lParam);
-        return 1;
+    case kMsgMirrorExpansion: ApplyMirroredExpansion(lParam); return 1;
     case kMsgBrowseNode: {
         auto* node = reinterpret_cast<CFolderTreeNode*>(lParam);
         HTREEITEM item = node ? GetItemForNode(node) : nullptr;
@@ -726,16 +734,13 @@ LRESULT CFolderTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     }
-    case kMsgOptionsChanged:
-        RefreshFromOptions();
-        return 1;
+    case kMsgOptionsChanged: RefreshFromOptions(); return 1;
     case kMsgSelectionBrowsed: {
         CDirRefTable list;
         CollectSelection(list);
         m_summary.Compute(list);
         return 1;
     }
-    default:
-        return CBaseFolderTreeCtrl::WindowProc(message, wParam, lParam);
+    default: return CBaseFolderTreeCtrl::WindowProc(message, wParam, lParam);
     }
 }

@@ -35,13 +35,13 @@ std::uint32_t FolderTreeDeleteFlags(bool useTrash, bool confirmFolderDelete, boo
 class CFolderTreeCtrl : public CBaseFolderTreeCtrl, public CMyDropTargetHandler {
 public:
     static constexpr UINT_PTR kTimerKeyboardBrowse = 102;
-    static constexpr UINT kKeyboardBrowseDelay = 300;
+    static constexpr int kKeyboardBrowseDelay = 300;
     static constexpr UINT_PTR kTimerHoverExpand = 103;
-    static constexpr UINT kHoverExpandDelay = 1000;
+    static constexpr int kHoverExpandDelay = 1000;
     static constexpr MessageId kMsgBrowseNode = WM_USER + 9;
     static constexpr MessageId kMsgMirrorExpansion = WM_USER + 500;
-    static constexpr UINT kMenuWithFileList = 21896;
-    static constexpr UINT kMenuPlain = 401;
+    static constexpr WORD kMenuWithFileList = 21896;
+    static constexpr WORD kMenuPlain = 401;
     static constexpr UINT kOfflineMediaLabel = 17106;
 
     /// How an item stands for the context menu.
@@ -95,8 +95,8 @@ public:
                 CDirRefTable& added, CDirRefTable& replaced) override;
     void OnDragLeave(QWidget* window) override;
     /// The drop as the drop framework performs it (tests see what reached it).
-    using DropPerformer = std::function<BOOL(QWidget*, DROPEFFECT, POINT, CDirRefTable&, CDirRefTable&,
-                                             CDirRefTable&, CDirRefTable&)>;
+    using DropPerformer =
+        std::function<BOOL(QWidget*, DROPEFFECT, POINT, CDirRefTable&, CDirRefTable&, CDirRefTable&, CDirRefTable&)>;
     void SetDropPerformer(DropPerformer performer) { m_dropPerformer = std::move(performer); }
 
 protected:

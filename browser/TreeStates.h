@@ -62,10 +62,7 @@ protected:
 /// The folder pane's state.
 class FolderTreeState : public FolderTreeStateBase {
 public:
-    std::unique_ptr<FolderTreeStateBase> Clone() const override
-    {
-        return std::make_unique<FolderTreeState>(*this);
-    }
+    std::unique_ptr<FolderTreeStateBase> Clone() const override { return std::make_unique<FolderTreeState>(*this); }
 };
 
 namespace folder_tree_state_impl {

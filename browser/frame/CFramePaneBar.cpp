@@ -29,10 +29,9 @@ std::atomic<int> g_secondMonitorBars{0};
 std::atomic<int> g_paneBars{0};
 
 constexpr UINT kSecondMonitorCaption = 123;
-constexpr UINT kCommandNewFolder = 2025;
-constexpr UINT kCommandNewShortcut = 2026;
-constexpr UINT kCommandDelete = 2031;
-constexpr UINT kCommandRename = 2032;
+constexpr WORD kCommandNewFolder = 2025;
+constexpr WORD kCommandDelete = 2031;
+constexpr WORD kCommandRename = 2032;
 
 bool SameEntry(const DirEntryRefCountPtr& a, const DirEntryRefCountPtr& b)
 {

@@ -170,9 +170,7 @@ TEST_F(FolderPane, SelectionsBrowseWithTheMultiFlag)
         PressKeys(s.how == How::CtrlClick, false);
         switch (s.how) {
         case How::Click:
-        case How::CtrlClick:
-            QTest::mouseClick(tree.GetViewport(), Qt::LeftButton, {}, LabelPoint(tree, item));
-            break;
+        case How::CtrlClick: QTest::mouseClick(tree.GetViewport(), Qt::LeftButton, {}, LabelPoint(tree, item)); break;
         case How::Strip: {
             RECT row{};
             tree.GetItemRect(item, &row, FALSE);
@@ -189,9 +187,7 @@ TEST_F(FolderPane, SelectionsBrowseWithTheMultiFlag)
             ASSERT_TRUE(orquil::window::FireTimer(TreeWindow(), CFolderTreeCtrl::kTimerKeyboardBrowse));
             EXPECT_EQ(orquil::window::GetTimerPeriod(TreeWindow(), CFolderTreeCtrl::kTimerKeyboardBrowse), 0u);
             break;
-        case How::Program:
-            tree.Select(item, TVGN_CARET);
-            break;
+        case How::Program: tree.Select(item, TVGN_CARET); break;
         }
         if (!s.browse) {
             EXPECT_TRUE(m_frame.browses.empty());
@@ -373,11 +369,11 @@ TEST_F(FolderPane, AMoveWithinTheTreeAsksFirst)
         if (c.answer)
             prompts.QueueAnswer(*c.answer);
         int performed = 0;
-        tree.SetDropPerformer([&](QWidget*, DROPEFFECT, POINT, CDirRefTable&, CDirRefTable&, CDirRefTable&,
-                                  CDirRefTable&) {
-            ++performed;
-            return TRUE;
-        });
+        tree.SetDropPerformer(
+            [&](QWidget*, DROPEFFECT, POINT, CDirRefTable&, CDirRefTable&, CDirRefTable&, CDirRefTable&) {
+                ++performed;
+                return TRUE;
+            });
         tree.SetDragSource(c.fromThisTree ? TRUE : FALSE);
         CDirRefTable changed, sources, added, replaced;
         const QPoint at = LabelPoint(tree, target);
@@ -410,19 +406,19 @@ TEST_F(FolderPane, AMoveWithinTheTreeAsksFirst)
         SCOPED_TRACE(a.what);
         m_frame.added.clear();
         m_frame.deleted.clear();
-        tree.SetDropPerformer([&](QWidget*, DROPEFFECT, POINT, CDirRefTable&, CDirRefTable& sources, CDirRefTable& added,
-                                  CDirRefTable&) {
-            if (a.effect == DROPEFFECT_MOVE) {
-                const DirEntryRefCountPtr source = Entry(Root() / "Source");
-                fs::rename(Root() / "Source", Root() / "Target" / "Source");
-                sources.Add(source);
-                added.Add(Entry(Root() / "Target" / "Source"));
-            } else {
-                fs::create_directories(Root() / "Target" / "Copy");
-                added.Add(Entry(Root() / "Target" / "Copy"));
-            }
-            return TRUE;
-        });
+        tree.SetDropPerformer(
+            [&](QWidget*, DROPEFFECT, POINT, CDirRefTable&, CDirRefTable& sources, CDirRefTable& added, CDirRefTable&) {
+                if (a.effect == DROPEFFECT_MOVE) {
+                    const DirEntryRefCountPtr source = Entry(Root() / "Source");
+                    fs::rename(Root() / "Source", Root() / "Target" / "Source");
+                    sources.Add(source);
+                    added.Add(Entry(Root() / "Target" / "Source"));
+                } else {
+                    fs::create_directories(Root() / "Target" / "Copy");
+                    added.Add(Entry(Root() / "Target" / "Copy"));
+                }
+                return TRUE;
+            });
         CDirRefTable changed, sources, added, replaced;
         const QPoint at = LabelPoint(tree, target);
         ASSERT_TRUE(tree.OnDrop(&tree, a.effect, POINT{at.x(), at.y()}, changed, sources, added, replaced));
@@ -543,6 +539,32 @@ TEST_F(FolderPane, AStateIsRestoredIntoANewTree)
     EXPECT_TRUE(parts.Discard(FolderTreeStateBase::kSelection));
     EXPECT_EQ(parts.GetExpanded().GetCount(), 2);
     EXPECT_FALSE(parts.Discard(FolderTreeStateBase::kSelection | FolderTreeStateBase::kExpansion));
+}
+
+} // namespace
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+// The frame's rebuild (code 40) and an options change reach the tree as message 1093: the model
+// is listed again, new folders appear, and the tree draws again once the pass is done.
+TEST_F(FolderPane, ARefreshListsAgainAndLeavesTheTreeDrawing)
+{
+    Dirs({"A/Old"});
+    CFolderTreeCtrl& tree = Tree(PaneModel(), m_frame);
+    HTREEITEM a = WaitItem(tree, nullptr, "A");
+    ASSERT_NE(a, nullptr);
+    tree.Expand(a, TVE_EXPAND);
+    ASSERT_NE(WaitItem(tree, a, "Old"), nullptr);
+    ASSERT_TRUE(PumpTree([&] { return tree.GetBusyCount() == 0 && tree.IsRedrawOn(); }));
+    Dirs({"A/New"});
+    UpdateType rebuild(UpdateCode::ScopeRebrowsed);
+    m_frame.NotifyObservers(&rebuild);
+    ASSERT_NE(WaitItem(tree, a, "New"), nullptr);
+    ASSERT_TRUE(PumpTree([&] { return tree.GetBusyCount() == 0; }));
+    QApplication::processEvents();
+    EXPECT_TRUE(tree.IsRedrawOn());
 }
 
 } // namespace

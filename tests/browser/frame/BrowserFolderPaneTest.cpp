@@ -2,10 +2,10 @@
 // tree state handed to it before its tree exists waits (the newest wins) and is restored into
 // the tree when the pane makes it.
 
+#include "BrowserFrameTestSupport.h"
 #include "browser/CFolderTreeCtrl.h"
 #include "browser/TreeStates.h"
 #include "browser/UpdateTypes.h"
-#include "BrowserFrameTestSupport.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"
