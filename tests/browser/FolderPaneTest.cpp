@@ -6,6 +6,7 @@
 
 #include "FolderTreeTestSupport.h"
 #include "browser/CFolderTreeCtrl.h"
+#include "browser/CViewFilter.h"
 #include "browser/TreeStates.h"
 #include "browser/UpdateTypes.h"
 #include "imageio/CFileOperation.h"
@@ -53,6 +54,8 @@ public:
             deleted.push_back(Utf8(entry->GetName(false)));
     }
     Observable* GetObservable() override { return m_hub ? m_hub : this; }
+    CViewFilter* GetViewFilter() override { return &scope; }
+    CViewFilter scope;
     Names added;
     Names deleted;
     void ShareHub(Observable* hub) { m_hub = hub; }
@@ -565,6 +568,82 @@ TEST_F(FolderPane, ARefreshListsAgainAndLeavesTheTreeDrawing)
     ASSERT_TRUE(PumpTree([&] { return tree.GetBusyCount() == 0; }));
     QApplication::processEvents();
     EXPECT_TRUE(tree.IsRedrawOn());
+}
+
+} // namespace
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+// The frame's notices the tree answers: a restored scope selects its folders (22); browsing by
+// dates or categories leaves the folders (27, 43) unless the scope combines both; changed options
+// list the model again only when the tree's own three changed (35, 37 with the folder tree group).
+TEST_F(FolderPane, TheFramesNoticesReachTheTree)
+{
+    Dirs({"A", "B"});
+    CFolderTreeCtrl& tree = Tree(PaneModel(), m_frame);
+    HTREEITEM a = WaitItem(tree, nullptr, "A");
+    HTREEITEM b = WaitItem(tree, nullptr, "B");
+    ASSERT_TRUE(a && b);
+
+    CDirRefTable restored;
+    restored.Add(Entry(Root() / "B"));
+    HistoryInvokedUT history(&restored, 0);
+    EXPECT_FALSE(m_model->Update(&m_frame, &history)); // others hear of it too
+    ASSERT_TRUE(PumpTree([&] { return tree.GetSelectedItem() == b && tree.IsItemSelected(b); }));
+
+    struct Scope {
+        const char* what;
+        int code;
+        std::uint32_t kind;
+        bool kept;
+    };
+    const Scope scopes[] = {
+        {"dates", UpdateCode::ScopeDateRangesSet, 0, false},
+        {"categories", UpdateCode::CategoryScopeSet, 0, false},
+        {"dates within a combined scope", UpdateCode::ScopeDateRangesSet, 0x10, true},
+    };
+    for (const Scope& c : scopes) {
+        SCOPED_TRACE(c.what);
+        tree.AddToSelection(b);
+        m_frame.scope.SetKind(c.kind);
+        UpdateType notice(c.code);
+        tree.Update(&m_frame, &notice);
+        EXPECT_EQ(tree.IsItemSelected(b) != FALSE, c.kept);
+    }
+    m_frame.scope.SetKind(0);
+
+    struct Options {
+        const char* what;
+        bool showHidden;
+        std::optional<DWORD> optionsFlags; // none: code 35
+        int modelShowsHidden;
+    };
+    const Options options[] = {
+        {"options changed", true, std::nullopt, 1},
+        {"another group", false, 0x200u, 1},
+        {"the folder tree group", false, 0x20u, 0},
+    };
+    for (const Options& c : options) {
+        SCOPED_TRACE(c.what);
+        {
+            auto ref = m_frame.GetOptions()->GetFileListOptions();
+            auto guard = ref.GetGuard();
+            guard.Lock()->ShowHiddenFiles = c.showHidden ? 1 : 0;
+        }
+        if (c.optionsFlags) {
+            OptionsUpdatedUT notice(*c.optionsFlags);
+            EXPECT_TRUE(tree.Update(&m_frame, &notice));
+        } else {
+            UpdateType notice(UpdateCode::ScopeScanStarted);
+            EXPECT_TRUE(tree.Update(&m_frame, &notice));
+        }
+        QApplication::processEvents();
+        QApplication::processEvents();
+        ASSERT_TRUE(PumpTree([&] { return tree.GetBusyCount() == 0; }));
+        EXPECT_EQ(m_model->GetShowHidden(), c.modelShowsHidden);
+    }
 }
 
 } // namespace
