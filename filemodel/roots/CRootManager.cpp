@@ -329,20 +329,19 @@ DirEntryRefCountPtr CRootManager::BuildEntry(CRootInfo& record, const std::u16st
             auto it = record.entries.find(relative);
             if (it != record.entries.end()) {
                 if (DirEntryRefCountPtr cached = FindEntryInList(it->second, actualParent.GetEntryOrNull())) {
-                    if (found != nullptr)
-                        cached->ReadFindData(*found);
-                    if (assetRecord == nullptr)
+                    if (found == nullptr && assetRecord == nullptr)
                         return cached;
                     refreshed = cached;
-                    asset = it->second.asset;
-                } else {
-                    asset = it->second.asset;
                 }
+                asset = it->second.asset;
             }
         }
         if (!refreshed.IsNull()) {
-            // A catalogue record refreshes the location's asset, outside the roots lock.
-            if (asset)
+            // What the listing found and a catalogue record refresh the location's asset outside
+            // the roots lock: a thread holding an asset's lock may wait for the roots lock.
+            if (found != nullptr)
+                refreshed->ReadFindData(*found);
+            if (asset && assetRecord != nullptr)
                 asset->MergeRecord(*assetRecord);
             return refreshed;
         }
