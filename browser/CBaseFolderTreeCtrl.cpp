@@ -110,6 +110,20 @@ void CBaseFolderTreeCtrl::ReadOptions(BOOL& hidden, BOOL& archives, BOOL& overla
                               [](const CFolderTreeOptions& o) { return o.FolderTreeShowExcludedOverlay; }, 1) != 0;
 }
 
+void CBaseFolderTreeCtrl::ReReadOptions(HWND self)
+{
+    BOOL hidden = m_showHiddenFiles;
+    BOOL archives = m_showArchivesInTree;
+    BOOL overlay = m_showExcludedOverlay;
+    ReadOptions(hidden, archives, overlay);
+    if (hidden == m_showHiddenFiles && archives == m_showArchivesInTree && overlay == m_showExcludedOverlay)
+        return;
+    m_showHiddenFiles = hidden;
+    m_showArchivesInTree = archives;
+    m_showExcludedOverlay = overlay;
+    PostMessageW(self, kMsgOptionsChanged, 0, 0);
+}
+
 BOOL CBaseFolderTreeCtrl::CreateFolderTree(DWORD style, const RECT& rect, QWidget* parent, int id)
 {
     return CreateTree(style, rect, parent, id);
@@ -716,6 +730,33 @@ bool CBaseFolderTreeCtrl::Update(Observable*, void* hint)
     case UpdateCode::ScopeRebrowsed:
         PostMessageW(self, kMsgOptionsChanged, 0, 0);
         return true;
+    case UpdateCode::ScopeDateRangesSet:
+    case UpdateCode::CategoryScopeSet: {
+        // Browsing by dates or categories leaves the folders, unless the scope combines both.
+        CViewFilter* scope = m_browser ? m_browser->GetViewFilter() : nullptr;
+        if (scope && (scope->GetKind() & 0x10))
+            return false;
+        if (OnUiThread()) {
+            m_selectedItems.clear();
+            GetViewport()->update();
+            RefreshSelector();
+        }
+        return false;
+    }
+    case UpdateCode::ScopeScanStarted:
+        ReReadOptions(self);
+        return true;
+    case UpdateCode::OptionsUpdated: {
+        const auto* options = dynamic_cast<const OptionsUpdatedUT*>(update);
+        const DWORD flags = options ? options->GetFlags() : 0;
+        if (flags & 0x200) {
+            if (OnUiThread())
+                GetViewport()->update();
+        } else if (flags & 0x20) {
+            ReReadOptions(self);
+        }
+        return true;
+    }
     case UpdateCode::TreeExpandNodes:
         PostOwnedMessage(self, kMsgExpandNodes, 0, std::make_unique<NodeList>(NodeList{{}, Refs(tree->m_nodes)}));
         return true;
@@ -749,11 +790,14 @@ LRESULT CBaseFolderTreeCtrl::HandleModelMessage(UINT message, WPARAM wParam, LPA
         auto record = TakeOwnedPayload<NodeList>(lParam);
         if (!record || !record->parent.IsLive())
             return 0;
+        // Drawing pauses for the batch and comes back as it was: an expansion under way keeps it
+        // off until its children are loaded, a refresh pass (busy too) must not leave it off.
+        const bool drawing = IsRedrawOn();
         SetRedraw(FALSE);
         for (const CFolderTreeNodeRef& node : record->nodes)
             if (node.IsLive() && !GetItemForNode(node.Get()))
                 InsertNodeItem(node.Get(), record->parent.Get());
-        if (GetBusyCount() == 0)
+        if (drawing)
             SetRedraw(TRUE);
         return 0;
     }

@@ -32,7 +32,8 @@ public:
     static constexpr MessageId kMsgRemoveItems = WM_USER + 6;
     static constexpr MessageId kMsgBrowseFinished = WM_USER + 7;
     static constexpr MessageId kMsgChildState = WM_USER + 8;
-    static constexpr MessageId kMsgRefreshFinished = WM_USER + 9;
+    /// Its own number: WM_USER + 9 is the folder pane's browse-node message.
+    static constexpr MessageId kMsgRefreshFinished = WM_USER + 17;
     static constexpr MessageId kMsgBrowseSelection = WM_USER + 10;
     static constexpr MessageId kMsgResortEntries = WM_USER + 11;
     static constexpr MessageId kMsgEntrySwapped = WM_USER + 12;
@@ -144,6 +145,8 @@ protected:
 
 private:
     void ReadOptions(BOOL& hidden, BOOL& archives, BOOL& overlay);
+    /// The three options read again; a change asks the owner to refresh the model (1093).
+    void ReReadOptions(HWND self);
     bool OnUiThread() const;
     /// Drops the node and the nodes below it from the item index, keeping them alive for the
     /// removal message (model lock held by the notifier).

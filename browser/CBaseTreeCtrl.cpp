@@ -1,5 +1,7 @@
 #include "browser/CBaseTreeCtrl.h"
 
+#include "ui/MouseWheelForwarding.h"
+
 #include "platform/gdi/CDC.h"
 #include "platform/lang/LanguageBundle.h"
 #include "ui/ColorSchemes.h"
@@ -66,16 +68,28 @@ int CBaseTreeCtrl::OnCreate()
         font.setPointSize(points);
         GetView()->setFont(font);
     }
+    // The wheel scrolls the tree under the pointer, whichever window has the focus.
+    if (!m_wheelRegistered && GetSafeHwnd())
+        m_wheelRegistered = AddMouseWheelWindow(GetSafeHwnd()) != FALSE;
     return 0;
 }
 
-void CBaseTreeCtrl::OnTreeDestroy() {}
+void CBaseTreeCtrl::OnTreeDestroy()
+{
+    if (m_wheelRegistered && GetSafeHwnd())
+        RemoveMouseWheelWindow(GetSafeHwnd());
+    m_wheelRegistered = false;
+}
 
 LRESULT CBaseTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_SETCURSOR) {
         UpdateCursor();
         return TRUE;
+    }
+    if (message == WM_MOUSEWHEEL) {
+        RefreshSelector();
+        GetViewport()->update();
     }
     return CTreeCtrl::WindowProc(message, wParam, lParam);
 }
@@ -210,9 +224,8 @@ BOOL CBaseTreeCtrl::SelectItem(HTREEITEM item, BOOL byStrip)
     nm.itemNew.stateMask = 0xFFFF;
     nm.itemNew.lParam = GetItemData(item);
     nm.action = byStrip ? kActionByStrip : (ctrl || shift) ? kActionByModifier : kActionByMouse;
-    if (QWidget* parent = parentWidget())
-        if (HWND handle = orquil::widgets::HandleFromWidget(parent))
-            SendMessageW(handle, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm.hdr));
+    // Reflected first, so a subclass hears of its own selection, then the parent.
+    Notify(&nm.hdr);
     RefreshSelector();
     return TRUE;
 }

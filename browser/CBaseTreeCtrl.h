@@ -43,6 +43,8 @@ public:
     HTREEITEM GetItemForData(LPARAM data) const;
     const std::map<HTREEITEM, LPARAM>& GetSelectedItems() const { return m_selectedItems; }
     CTreeCtrlSelector* GetSelector() const { return m_selector; }
+    /// Registered for the wheel forwarding while its window lives.
+    bool IsWheelRegistered() const { return m_wheelRegistered; }
     HTREEITEM GetAnchorItem() const { return m_anchorItem; }
     void SetAnchorItem(HTREEITEM item) { m_anchorItem = item; }
     HTREEITEM GetHotItem() const { return m_hotItem; }
@@ -85,6 +87,7 @@ protected:
 private:
     void SetHotItem(HTREEITEM item);
     bool m_leaveTracked = false;
+    bool m_wheelRegistered = false;
 };
 
 /// The easy-select strip: a box per visible selectable item of the tree, ticked while the item is

@@ -242,6 +242,13 @@ bool CDirEntryTree::Update(Observable*, void* hint)
         SelectFolders(folders->GetFolders(), folders->GetFirst(), folders->GetSecond(), 1);
         return true;
     }
+    case UpdateCode::HistoryInvoked: {
+        // The restored scope's folders are selected; other observers hear of it too.
+        const auto* history = static_cast<HistoryInvokedUT*>(update);
+        if (const CDirRefTable* folders = history->GetFolders())
+            SelectFolders(*folders, history->GetFlag(), 0, 1);
+        return false;
+    }
     default:
         return false;
     }

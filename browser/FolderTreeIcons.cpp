@@ -3,6 +3,8 @@
 #include "core/ui/BitmapFunctions.h"
 #include "platform/widgets/CTreeCtrl.h"
 
+#include <QIcon>
+
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -24,6 +26,13 @@ int IconOf(IconSlot slot)
     int index = g_icons[slot].load(std::memory_order_acquire);
     if (index != -2)
         return index;
+    // The desktop's folders are folders: without a theme icon of their own they take the folder's,
+    // not the page a file of an unknown type would get.
+    if (slot != kIconFolder && slot != kIconArchive && !QIcon::hasThemeIcon(QString::fromLatin1(kIconTypes[slot]))) {
+        index = IconOf(kIconFolder);
+        g_icons[slot].store(index, std::memory_order_release);
+        return index;
+    }
     std::lock_guard guard(g_iconLock);
     SystemImageList* list = GetSystemImageList(true);
     index = list ? list->IndexOfMimeType(kIconTypes[slot]) : -1;

@@ -221,12 +221,20 @@ public:
         : UpdateType(kCode), m_history(history), m_flag(flag)
     {
     }
+    /// The folders of the restored scope, and whether the trees add them to their selection.
+    HistoryInvokedUT(const CDirRefTable* folders, std::int32_t flag)
+        : UpdateType(kCode), m_history(nullptr), m_flag(flag), m_folders(folders)
+    {
+    }
     const CHistoryItem* GetHistory() const { return m_history; }
     std::int32_t GetFlag() const { return m_flag; }
+    /// Null when the record carries no folder table.
+    const CDirRefTable* GetFolders() const { return m_folders; }
 
 private:
     const CHistoryItem* m_history;
     std::int32_t m_flag;
+    const CDirRefTable* m_folders = nullptr;
 };
 
 /// The scope's category criteria (42 selective browsing, 43 category scope). The lists do not

@@ -741,13 +741,19 @@ void CBrowser::ReleaseData()
     ++Calls().releases;
 }
 
-void CBrowser::BrowseEntries(const CDirRefTable& entries, bool refresh)
+void CBrowser::BrowseFolders(const CDirRefTable& folders, int multi, int second)
+{
+    CShellFrame::BrowseFolders(folders, multi, second);
+    BrowseEntries(folders, false, multi, second);
+}
+
+void CBrowser::BrowseEntries(const CDirRefTable& entries, bool refresh, int first, int second)
 {
     m_scope = entries;
     if (m_viewFilter) {
         m_viewFilter->SetFolders(entries);
-        // The list starts over: a new browse.
-        UpdateType scopeChanged(19);
+        // The list starts over: a new browse; the folder trees select the scope's folders.
+        FoldersUpdatedUT scopeChanged(entries, first, second);
         GetNotificationHub().NotifyObservers(&scopeChanged);
     }
     UpdateTitle();

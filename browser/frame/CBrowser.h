@@ -287,7 +287,11 @@ public:
     /// Shows the given entries (a one-entry scope) and browses them through the family's
     /// browse-and-scan manager; the end of the listing starts the scan of its job.
     /// Lists the folders; a refresh reads even those the browse manager still holds.
-    void BrowseEntries(const CDirRefTable& entries, bool refresh = false);
+    /// The scope becomes the entries; its trees hear of it with the two values (add to their
+    /// selection, clear it first).
+    void BrowseEntries(const CDirRefTable& entries, bool refresh = false, int first = 0, int second = 0);
+    /// A tree's browse request: the folders become the scope.
+    void BrowseFolders(const CDirRefTable& folders, int multi, int second) override;
     const CDirRefTable& GetScope() const { return m_scope; }
     const CDirRefTable* GetScopeEntries() const override { return &m_scope; }
     /// Browses the current scope again.

@@ -338,8 +338,15 @@ CDirRefTable CBrowser::BasketSelectedEntries() const
 
 CDirRefTable CBrowser::FileCommandEntries(int pane)
 {
-    // A tree's selection is its selected folder; the trees' bodies have none yet.
-    if (pane == kPaneFolderTree || pane == kPaneFavorites || pane == kPanePrivateFolders)
+    // A tree's selection is its current folder; the favourites and private trees have none yet.
+    if (pane == kPaneFolderTree) {
+        CDirRefTable current;
+        if (DirEntryRefCountPtr entry = m_folderTree ? m_folderTree->GetCurrentEntry() : DirEntryRefCountPtr();
+            !entry.IsNull())
+            current.Add(entry);
+        return current;
+    }
+    if (pane == kPaneFavorites || pane == kPanePrivateFolders)
         return {};
     if (pane == kPaneImageBasket && m_imageBasket && m_imageBasket->isVisible()) {
         const CDirRefTable basket = BasketSelectedEntries();
@@ -533,15 +540,21 @@ bool CBrowser::ScopeTakesNewShortcut()
 void CBrowser::OnFileNewShortcut()
 {
     const int pane = GetFileCommandPane();
-    if (CPaneFileOperations* operations = PaneFileOperations(pane, FILE_NEW_SHORTCUT)) {
-        operations->Run(FILE_NEW_SHORTCUT);
-        return;
-    }
+    // From the folder tree the shortcut goes into the tree's current folder.
+    DirEntryRefCountPtr folder = pane == kPaneFolderTree && m_folderTree ? m_folderTree->GetCurrentEntry()
+                                                                         : DirEntryRefCountPtr();
     CDataManager* manager = GetDataManager();
-    if (pane != kPaneFileList || m_scope.GetCount() != 1 || !manager)
-        return;
-    DirEntryRefCountPtr folder;
-    if (!GetSingleScopeFolder(folder) || folder.IsNull())
+    if (folder.IsNull()) {
+        if (CPaneFileOperations* operations = PaneFileOperations(pane, FILE_NEW_SHORTCUT)) {
+            operations->Run(FILE_NEW_SHORTCUT);
+            return;
+        }
+        if (pane != kPaneFileList || m_scope.GetCount() != 1 || !manager)
+            return;
+        if (!GetSingleScopeFolder(folder) || folder.IsNull())
+            return;
+    }
+    if (!manager)
         return;
     const std::u16string path = folder->GetPath(true);
     ISaverDataManager& saver = *manager;

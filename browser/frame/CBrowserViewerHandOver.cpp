@@ -4,6 +4,7 @@
 
 #include "app/services/ShellConstants.h"
 #include "browser/CFileListController.h"
+#include "browser/TreeStates.h"
 #include "browser/UpdateTypes.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "browser/frame/IBrowserFrameHost.h"
@@ -101,9 +102,32 @@ class CBrowser::BrowseStateAdapter final : public orquil::browser::IBrowseStateH
 public:
     explicit BrowseStateAdapter(CBrowser& frame) : m_frame(frame) {}
 
-    // The trees are not panes of their own yet: they hold nothing to keep.
-    std::shared_ptr<orquil::browser::TreeState> CaptureTreeState(int) override { return nullptr; }
-    void ApplyTreeState(int, const orquil::browser::TreeState&) override {}
+    // The folder pane keeps its expanded and selected folders; the other trees hold nothing yet.
+    std::shared_ptr<orquil::browser::TreeState> CaptureTreeState(int key) override
+    {
+        if (key != orquil::browser::kFolderTreeState || !m_frame.m_folderTree)
+            return nullptr;
+        std::unique_ptr<FolderTreeStateBase> captured = m_frame.m_folderTree->GetTreeState();
+        if (!captured)
+            return nullptr;
+        auto state = std::make_shared<orquil::browser::TreeState>();
+        state->paneData = std::shared_ptr<FolderTreeStateBase>(std::move(captured));
+        return state;
+    }
+    void ApplyTreeState(int key, const orquil::browser::TreeState& state) override
+    {
+        if (key != orquil::browser::kFolderTreeState || !m_frame.m_folderTree)
+            return;
+        const auto* held = std::any_cast<std::shared_ptr<FolderTreeStateBase>>(&state.paneData);
+        if (!held || !*held)
+            return;
+        std::unique_ptr<FolderTreeStateBase> copy = (*held)->Clone();
+        // The folder the viewer ended in is selected by the browse that follows.
+        if (!state.selectFolder.IsNull())
+            copy->Discard(FolderTreeStateBase::kSelection);
+        if (copy->IsValid())
+            m_frame.m_folderTree->ApplyTreeState(*copy);
+    }
 
     void CaptureListSelection(orquil::browser::ListSelectionState& state) override
     {

@@ -1,7 +1,9 @@
 #include "browser/frame/CFramePaneBar.h"
 
-#include "browser/CBaseFolderTreeCtrl.h"
 #include "browser/CFolderTree.h"
+#include "browser/CFolderTreeCtrl.h"
+#include "browser/TreeStates.h"
+#include "browser/UpdateTypes.h"
 #include "browser/IBrowser.h"
 #include "browser/ReadOptionGroup.h"
 #include "filemodel/data/CDataManager.h"
@@ -27,6 +29,9 @@ std::atomic<int> g_secondMonitorBars{0};
 std::atomic<int> g_paneBars{0};
 
 constexpr UINT kSecondMonitorCaption = 123;
+constexpr WORD kCommandNewFolder = 2025;
+constexpr WORD kCommandDelete = 2031;
+constexpr WORD kCommandRename = 2032;
 
 bool SameEntry(const DirEntryRefCountPtr& a, const DirEntryRefCountPtr& b)
 {
@@ -130,18 +135,28 @@ CFolderTreeBar::CFolderTreeBar() = default;
 
 CFolderTreeBar::~CFolderTreeBar()
 {
-    // The control observes the model: it goes first.
-    delete m_folders;
-    m_folders = nullptr;
+    // The frame stops telling the model of its entries first; the control observes the model
+    // and goes before it.
+    if (m_browser && m_browser->GetObservable()) {
+        if (m_model)
+            m_browser->GetObservable()->RemoveObserver(m_model.get());
+        if (m_observing)
+            m_browser->GetObservable()->RemoveObserver(this);
+    }
     delete m_strip;
     m_strip = nullptr;
+    delete m_folders;
+    m_folders = nullptr;
     m_model.reset();
+    m_pendingTreeState.reset();
 }
 
 void CFolderTreeBar::ShowFolderTree(IBrowser* browser, CDataManager* dataManager)
 {
     if (m_folders || !browser || !dataManager || dataManager->GetRootEntry().IsNull())
         return;
+    m_browser = browser;
+    m_dataManager = dataManager;
     COptions* options = browser->GetOptions();
     const std::int32_t archives =
         options ? ReadOptionGroup(options->GetBrowserOptions(), [](const CBrowserOptions& o) { return o.ShowArchivesInTree; }, 0)
@@ -149,12 +164,10 @@ void CFolderTreeBar::ShowFolderTree(IBrowser* browser, CDataManager* dataManager
     const std::int32_t hidden =
         options ? ReadOptionGroup(options->GetFileListOptions(), [](const CFileListOptions& o) { return o.ShowHiddenFiles; }, 0)
                 : 0;
-    // The top of the tree lists no desktop on this system: the pane starts at the desktop when
-    // there is one, so its folders (computer, home, network and the desktop's own) are at hand.
-    DirEntryRefCountPtr root = dataManager->Roots().GetDesktopRoot();
-    if (root.IsNull())
-        root = dataManager->GetRootEntry();
-    m_model = std::make_unique<CFolderTree>(root, archives, 1, hidden, 1);
+    // The model stands on the top of the tree: the control shows its Desktop and Offline Media.
+    m_model = std::make_unique<CFolderTree>(dataManager->GetRootEntry(), archives, 1, hidden, 1);
+    if (browser->GetObservable())
+        browser->GetObservable()->AddObserver(m_model.get());
     auto* holder = new QWidget;
     auto* rows = new QVBoxLayout(holder);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -166,10 +179,16 @@ void CFolderTreeBar::ShowFolderTree(IBrowser* browser, CDataManager* dataManager
     m_strip = new CTreeCtrlSelector(row);
     m_strip->CreateStrip(row, RECT{0, 0, 20, 200}, 1);
     m_strip->setFixedWidth(20);
-    m_folders = new CBaseFolderTreeCtrl(browser, m_model.get(), m_strip, 0x15, row);
+    m_folders = new CFolderTreeCtrl(browser, m_model.get(), m_strip, row);
     m_folders->CreateFolderTree(TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_EDITLABELS,
-                                RECT{20, 0, 220, 200}, row, 1692);
+                                RECT{20, 0, 220, 200}, row, 1);
     m_strip->AttachTree(m_folders);
+    m_strip->SetTooltipText(orquil::lang::LoadString(1381));
+    ApplyStripOptions();
+    if (browser->GetObservable() && !m_observing) {
+        browser->GetObservable()->AddObserver(this);
+        m_observing = true;
+    }
     columns->addWidget(m_strip);
     columns->addWidget(m_folders, 1);
     rows->addWidget(row, 1);
@@ -179,7 +198,78 @@ void CFolderTreeBar::ShowFolderTree(IBrowser* browser, CDataManager* dataManager
     rows->addWidget(GetTreeCtrl());
     holder->setFocusProxy(m_folders);
     setWidget(holder);
-    m_folders->OnFirstShow(FALSE);
+    // The frame's file commands reach the tree while the pane is the active one.
+    FileOperations().SetHandlers(
+        [this](UINT command) {
+            switch (command) {
+            case kCommandNewFolder: return m_folders->CanCreateItems();
+            case kCommandDelete: return m_folders->CanDeleteCurrent();
+            case kCommandRename: return m_folders->CanRenameCurrent();
+            default: return false;
+            }
+        },
+        [this](UINT command, const CDirRefTable&) {
+            switch (command) {
+            case kCommandNewFolder: m_folders->CreateNewFolder(); break;
+            case kCommandDelete: m_folders->DeleteCurrent(); break;
+            case kCommandRename: m_folders->RenameCurrent(); break;
+            default: break;
+            }
+        });
+    m_folders->OnFirstShow(TRUE);
+    if (m_pendingTreeState) {
+        m_pendingTreeState->Restore(*m_folders, *m_model, m_dataManager);
+        m_pendingTreeState.reset();
+    }
+}
+
+void CFolderTreeBar::ApplyStripOptions()
+{
+    COptions* options = m_browser ? m_browser->GetOptions() : nullptr;
+    if (!m_strip || !options)
+        return;
+    const bool show = ReadOptionGroup(options->GetFolderTreeOptions(),
+                                      [](const CFolderTreeOptions& o) { return o.ShowFolderTreeEasySelect; }, 1) != 0;
+    const bool tips = ReadOptionGroup(options->GetFolderTreeOptions(),
+                                      [](const CFolderTreeOptions& o) { return o.EnableFolderTreeEasySelectTooltip; },
+                                      1) != 0;
+    m_strip->setVisible(show);
+    m_strip->EnableTooltip(tips ? TRUE : FALSE);
+}
+
+bool CFolderTreeBar::Update(Observable*, void* hint)
+{
+    const auto* update = static_cast<const UpdateType*>(hint);
+    if (!update || update->GetCode() != UpdateCode::OptionsUpdated)
+        return false;
+    const auto* options = dynamic_cast<const OptionsUpdatedUT*>(update);
+    constexpr DWORD kFolderTreeOptions = 0x20;
+    if (options && (options->GetFlags() & kFolderTreeOptions) && m_folders)
+        ApplyStripOptions();
+    return true;
+}
+
+DirEntryRefCountPtr CFolderTreeBar::GetCurrentEntry()
+{
+    return m_folders ? m_folders->GetCurrentEntry() : DirEntryRefCountPtr();
+}
+
+std::unique_ptr<FolderTreeStateBase> CFolderTreeBar::GetTreeState()
+{
+    if (!m_folders || !m_model)
+        return nullptr;
+    auto state = std::make_unique<FolderTreeState>();
+    state->Capture(*m_folders, *m_model, FolderTreeStateBase::kSelection | FolderTreeStateBase::kExpansion);
+    return state;
+}
+
+void CFolderTreeBar::ApplyTreeState(const FolderTreeStateBase& state)
+{
+    if (m_folders && m_model) {
+        state.Restore(*m_folders, *m_model, m_dataManager);
+        return;
+    }
+    m_pendingTreeState = state.Clone();
 }
 
 QWidget* CTreePaneBar::GetLabelEditor() const

@@ -12,6 +12,7 @@
 #include "ui/frame/COrquilDockingControlBar.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -59,7 +60,15 @@ private:
 /// commands they were asked to carry out in order.
 class CPaneFileOperations {
 public:
-    bool Can(UINT command) const { return m_allowed.count(command) != 0; }
+    /// A pane with a body of its own answers and carries out its commands itself.
+    using CanHandler = std::function<bool(UINT command)>;
+    using RunHandler = std::function<void(UINT command, const CDirRefTable& entries)>;
+    void SetHandlers(CanHandler can, RunHandler run)
+    {
+        m_can = std::move(can);
+        m_runHandler = std::move(run);
+    }
+    bool Can(UINT command) const { return m_can ? m_can(command) : m_allowed.count(command) != 0; }
     void Allow(UINT command, bool allowed = true)
     {
         if (allowed)
@@ -75,6 +84,8 @@ public:
         for (int i = 0; i < entries.GetCount(); ++i)
             if (!entries.GetAt(i).IsNull())
                 m_lastEntries.push_back(entries.GetAt(i)->GetPath());
+        if (m_runHandler)
+            m_runHandler(command, entries);
     }
     const std::vector<UINT>& GetRun() const { return m_run; }
     /// The paths of the entries the last command was given.
@@ -83,6 +94,8 @@ public:
 
 private:
     std::set<UINT> m_allowed;
+    CanHandler m_can;
+    RunHandler m_runHandler;
     std::vector<UINT> m_run;
     std::vector<std::u16string> m_lastEntries;
 };
@@ -117,21 +130,34 @@ private:
     QTreeWidget* m_tree;
 };
 
-class CBaseFolderTreeCtrl;
 class CDataManager;
 class CFolderTree;
+class CFolderTreeCtrl;
 class CTreeCtrlSelector;
+class FolderTreeStateBase;
 class IBrowser;
 
-class CFolderTreeBar : public CTreePaneBar {
+class CFolderTreeBar : public CTreePaneBar, public Observer {
 public:
     CFolderTreeBar();
     ~CFolderTreeBar() override;
-    /// Shows the folder tree of the data manager's roots above the pane's plain tree (the pane's
-    /// own commands come later); nothing when the roots are not built.
+    /// The folder tree options changed (code 37 with 0x20): the strip shows or hides.
+    bool Update(Observable* observable, void* hint) override;
+    /// Makes the pane's contents once: the folder tree over the top of the data manager's tree,
+    /// with its strip, and a tree state handed over before then. Nothing when the roots are not
+    /// built.
     void ShowFolderTree(IBrowser* browser, CDataManager* dataManager);
-    CBaseFolderTreeCtrl* GetFolderTreeCtrl() const { return m_folders; }
+    CFolderTreeCtrl* GetFolderTreeCtrl() const { return m_folders; }
     CFolderTree* GetFolderTreeModel() const { return m_model.get(); }
+    CTreeCtrlSelector* GetSelectorStrip() const { return m_strip; }
+    /// The folder the pane's commands act on (drop-highlighted, else the caret's); empty without.
+    DirEntryRefCountPtr GetCurrentEntry();
+
+    /// A new capture of the tree (expansion and selection); null while the contents do not exist.
+    std::unique_ptr<FolderTreeStateBase> GetTreeState();
+    /// Restores the state now, or keeps a copy (the newest wins) until the contents exist.
+    void ApplyTreeState(const FolderTreeStateBase& state);
+    const FolderTreeStateBase* GetPendingTreeState() const { return m_pendingTreeState.get(); }
 
     /// Ends the cut highlight of the folder that was cut to the clipboard.
     void ClearCutHighlight() { ++m_cutHighlightClears; }
@@ -139,9 +165,15 @@ public:
 
 private:
     int m_cutHighlightClears = 0;
+    IBrowser* m_browser = nullptr;
+    CDataManager* m_dataManager = nullptr;
     std::unique_ptr<CFolderTree> m_model;
     CTreeCtrlSelector* m_strip = nullptr;
-    CBaseFolderTreeCtrl* m_folders = nullptr;
+    CFolderTreeCtrl* m_folders = nullptr;
+    std::unique_ptr<FolderTreeStateBase> m_pendingTreeState;
+    bool m_observing = false;
+
+    void ApplyStripOptions();
 };
 
 class CCategoryTreeBar : public CTreePaneBar {};

@@ -17,6 +17,7 @@ constexpr UINT kNetworkNameText = 17453;  // "Network"
 
 std::mutex g_slotLock;
 std::array<SpecialShellFolder, 9> g_slots;
+bool g_slotsFilled = false;
 
 SpecialShellFolder& Slot(SpecialShellSlot slot)
 {
@@ -82,6 +83,24 @@ void InitShellSpecialFolders()
         at(SpecialShellSlot::Public) = FolderSlot(publicShare);
     std::lock_guard guard(g_slotLock);
     g_slots = std::move(slots);
+    g_slotsFilled = true;
+}
+
+void ForgetShellSpecialFolders()
+{
+    std::lock_guard guard(g_slotLock);
+    g_slots = {};
+    g_slotsFilled = false;
+}
+
+void EnsureShellSpecialFolders()
+{
+    {
+        std::lock_guard guard(g_slotLock);
+        if (g_slotsFilled)
+            return;
+    }
+    InitShellSpecialFolders();
 }
 
 SpecialShellFolder GetSpecialShellFolder(SpecialShellSlot slot)

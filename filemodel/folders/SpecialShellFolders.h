@@ -37,6 +37,10 @@ inline constexpr char16_t kNetworkParsingName[] = u"network:///";
 
 /// Fills the slots (again, when called again: tests set other user directories up).
 void InitShellSpecialFolders();
+/// Fills the slots unless they were filled before (the roots manager's start).
+void EnsureShellSpecialFolders();
+/// Empties the slots as before the first filling (tests).
+void ForgetShellSpecialFolders();
 /// A copy of one slot.
 SpecialShellFolder GetSpecialShellFolder(SpecialShellSlot slot);
 SpecialShellFolder GetDesktopFolder();

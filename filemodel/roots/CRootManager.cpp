@@ -2,6 +2,7 @@
 
 #include "core/Volumes.h"
 #include "filemodel/folders/CArchiveFolder.h"
+#include "filemodel/folders/CDesktopFolder.h"
 #include "filemodel/folders/CNamespaceFolder.h"
 #include "filemodel/folders/COnlineFolderStandIn.h"
 #include "filemodel/folders/CPrivateFolderRoot.h"
@@ -329,20 +330,19 @@ DirEntryRefCountPtr CRootManager::BuildEntry(CRootInfo& record, const std::u16st
             auto it = record.entries.find(relative);
             if (it != record.entries.end()) {
                 if (DirEntryRefCountPtr cached = FindEntryInList(it->second, actualParent.GetEntryOrNull())) {
-                    if (found != nullptr)
-                        cached->ReadFindData(*found);
-                    if (assetRecord == nullptr)
+                    if (found == nullptr && assetRecord == nullptr)
                         return cached;
                     refreshed = cached;
-                    asset = it->second.asset;
-                } else {
-                    asset = it->second.asset;
                 }
+                asset = it->second.asset;
             }
         }
         if (!refreshed.IsNull()) {
-            // A catalogue record refreshes the location's asset, outside the roots lock.
-            if (asset)
+            // What the listing found and a catalogue record refresh the location's asset outside
+            // the roots lock: a thread holding an asset's lock may wait for the roots lock.
+            if (found != nullptr)
+                refreshed->ReadFindData(*found);
+            if (asset && assetRecord != nullptr)
                 asset->MergeRecord(*assetRecord);
             return refreshed;
         }
@@ -474,6 +474,13 @@ VirtualFolderPtr CRootManager::GetFolder(const std::u16string& rootPath, const s
 VirtualFolderPtr CRootManager::GetFolder(const std::u16string& rootPath, const std::u16string& relativePath,
                                          std::int32_t entryKind)
 {
+    if (entryKind == kEntryDesktop) {
+        std::lock_guard guard(m_nodeFolderLock);
+        if (!m_desktopFolder)
+            m_desktopFolder =
+                std::make_shared<CDesktopFolder>(m_dataManager, [this](CDirRefTable& table) { ListDesktopRoots(table); });
+        return m_desktopFolder;
+    }
     // The synthetic nodes have no location: each has its one folder object.
     if (entryKind == kEntryComputer || entryKind == kEntryNetwork) {
         const bool shares = entryKind == kEntryNetwork;
@@ -985,10 +992,10 @@ void CRootManager::Init()
 }
 
 DirEntryRefCountPtr CRootManager::MakeSpecialNode(const std::u16string& text, std::int32_t kind,
-                                                  const DirEntryRefCountPtr& parent)
+                                                  const DirEntryRefCountPtr& parent, std::int32_t namespaceFlag)
 {
     auto asset = std::make_shared<CAsset>(CAsset::AbsolutePath{}, text, parent, m_dataManager, kind == kEntryOnline);
-    DirEntryRefCountPtr made(new CDirEntry(asset, nullptr, parent, m_dataManager, 0, kind, &m_entryLock));
+    DirEntryRefCountPtr made(new CDirEntry(asset, nullptr, parent, m_dataManager, namespaceFlag, kind, &m_entryLock));
     std::lock_guard guard(RootsLock());
     std::unique_ptr<CRootInfo>& record = m_roots[text];
     if (!record) {
@@ -1002,6 +1009,13 @@ DirEntryRefCountPtr CRootManager::MakeSpecialNode(const std::u16string& text, st
     record->rootEntries.entries.push_back({made, parent.GetEntryOrNull()});
     m_where[made.GetEntryOrNull()] = {record.get(), {}};
     return made;
+}
+
+void CRootManager::ListDesktopRoots(CDirRefTable& table)
+{
+    for (const int slot : {kSlotComputer, kSlotProfile, kSlotPublic, kSlotNetwork})
+        if (DirEntryRefCountPtr entry = SpecialRoot(slot); !entry.IsNull())
+            table.Add(entry);
 }
 
 DirEntryRefCountPtr CRootManager::ResolveSpecialFolder(const std::u16string& path, const DirEntryRefCountPtr& parent,
@@ -1040,18 +1054,25 @@ void CRootManager::CreateSpecialRoots()
             return;
         m_specialRootsMade = true;
     }
+    // The user's folders are read once, before the first roots are made from them.
+    EnsureShellSpecialFolders();
     std::array<DirEntryRefCountPtr, kSpecialRootCount> slots;
     slots[kSlotTop] = MakeSpecialNode(kTopRootText, kEntryTopRoot, {});
+    // The synthetic nodes have no path to take a name from.
+    m_computer->SetDisplayNameCached(GetComputerFolder().addressBarName);
+    m_network->SetDisplayNameCached(GetNetworkFolder().addressBarName);
     slots[kSlotOnline] = MakeSpecialNode(kOnlineRootText, kEntryOnline, {});
     slots[kSlotComputer] = m_computer;
     slots[kSlotNetwork] = m_network;
     // The Desktop is an ordinary folder of its volume reached from the top of the tree; it
     // carries the namespace flag.
     slots[kSlotDesktop] = ResolveSpecialFolder(GetDesktopFolder().parsingPath, slots[kSlotTop], kEntryDesktop, 1);
-    if (!slots[kSlotDesktop].IsNull()) {
-        m_computer->SetParent(slots[kSlotDesktop]);
-        m_network->SetParent(slots[kSlotDesktop]);
-    }
+    // Without a desktop directory the Desktop is a node of the tree's own: the computer, the home
+    // folder and the network still hang below it, so the trees are never left without them.
+    if (slots[kSlotDesktop].IsNull())
+        slots[kSlotDesktop] = MakeSpecialNode(kDesktopText, kEntryDesktop, slots[kSlotTop], 1);
+    m_computer->SetParent(slots[kSlotDesktop]);
+    m_network->SetParent(slots[kSlotDesktop]);
     const std::u16string favorites = FavoritesFolderPath();
     if (!favorites.empty())
         slots[kSlotFavorites] = ResolveSpecialFolder(favorites, slots[kSlotTop], kEntryFavorites, 0);

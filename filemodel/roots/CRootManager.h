@@ -63,6 +63,8 @@ bool KeepsDirectoryTimesCurrent(const std::u16string& fsType);
 inline constexpr char16_t kTopRootText[] = u"zel root";
 inline constexpr char16_t kOnlineRootText[] = u"//orquil-online-root";
 inline constexpr char16_t kOfflineMediaText[] = u"Offline Media";
+/// The Desktop's name when the user has no desktop directory.
+inline constexpr char16_t kDesktopText[] = u"Desktop";
 /// The longest online path taken.
 inline constexpr std::size_t kMaxOnlinePath = 2047;
 
@@ -253,7 +255,10 @@ private:
     DirEntryRefCountPtr SpecialRoot(int slot) const;
     void CreateSpecialRoots();
     /// A node of the tree's own, keyed and named text, below parent.
-    DirEntryRefCountPtr MakeSpecialNode(const std::u16string& text, std::int32_t kind, const DirEntryRefCountPtr& parent);
+    DirEntryRefCountPtr MakeSpecialNode(const std::u16string& text, std::int32_t kind, const DirEntryRefCountPtr& parent,
+                                        std::int32_t namespaceFlag = 0);
+    /// What the Desktop holds before its own items: computer, home, shared folder, network.
+    void ListDesktopRoots(CDirRefTable& table);
     /// The entry of an existing location below its root (the root's own entry for the root itself).
     DirEntryRefCountPtr EntryOfPath(const std::u16string& path, const DirEntryRefCountPtr& parent,
                                     const RootEntryTraits& traits);
@@ -291,6 +296,7 @@ private:
     std::mutex m_nodeFolderLock;
     VirtualFolderPtr m_computerFolder;
     VirtualFolderPtr m_networkFolder;
+    VirtualFolderPtr m_desktopFolder;
     std::map<std::u16string, std::unique_ptr<CRootInfo>> m_roots;
     /// Catalogued roots by their positive FOLD_RT_ID (not owning).
     std::map<std::int64_t, CRootInfo*> m_idMap;

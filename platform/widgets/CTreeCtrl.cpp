@@ -1283,6 +1283,7 @@ void CTreeCtrl::OnViewMousePress(QMouseEvent* event)
     orquil::widgets::CEventKeyState state(event->modifiers(), event->buttons());
     if (event->button() != Qt::LeftButton) {
         if (event->button() == Qt::RightButton) {
+            m_lastClick = point;
             NMHDR header;
             header.code = NM_RCLICK;
             Notify(&header);

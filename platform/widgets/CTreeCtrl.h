@@ -354,7 +354,8 @@ public:
     void SetOwnButtons(bool own) { m_ownButtons = own; }
     bool HasOwnButtons() const { return m_ownButtons; }
 
-    /// Where the last left click of the view ended (viewport coordinates), for NM_CLICK handlers.
+    /// Where the last left click of the view ended, or the last right press (viewport coordinates),
+    /// for NM_CLICK and NM_RCLICK handlers.
     POINT GetLastClickPoint() const { return m_lastClick; }
 
     QTreeView* GetView() const;

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace orquil::test {
 namespace {
@@ -141,6 +142,74 @@ TEST_F(SpecialRootsTest, TheTopOfTheTreeListsItsFourChildren)
     EXPECT_TRUE(table.GetAt(1) == Roots().GetFavoritesRoot());
     EXPECT_TRUE(table.GetAt(2) == Roots().GetOfflineMediaRoot());
     EXPECT_TRUE(table.GetAt(3) == Roots().GetPrivateFolderRoot());
+}
+
+// The Desktop at the top of the tree holds the computer, the home folder and the network before
+// its own folders; without a desktop directory it is still there and still holds them, so the
+// folder trees never come up with Offline Media alone.
+TEST_F(SpecialRootsTest, TheDesktopHoldsComputerHomeAndNetwork)
+{
+    fs::create_directory(m_dir.path() / "Schreibtisch" / "Ablage");
+    struct Case {
+        const char* what;
+        bool desktopDirectory;
+        std::vector<std::u16string> names;
+    };
+    const Case cases[] = {
+        {"with a desktop directory", true, {u"Computer", m_dir.path().filename().u16string(), u"Network", u"Ablage"}},
+        {"without one", false, {u"Computer", m_dir.path().filename().u16string(), u"Network"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.desktopDirectory) {
+            fs::remove_all(m_dir.path() / "Schreibtisch");
+            InitShellSpecialFolders();
+        }
+        m_manager = std::make_unique<CRootDataManager>();
+        Roots().Init();
+        const DirEntryRefCountPtr desktop = Roots().GetDesktopRoot();
+        ASSERT_FALSE(desktop.IsNull());
+        EXPECT_EQ(desktop->GetKind(), kEntryDesktop);
+        EXPECT_TRUE(desktop->GetParent() == Roots().GetRootEntry());
+        EXPECT_TRUE(Roots().GetComputerRoot()->GetParent() == desktop);
+        EXPECT_TRUE(Roots().GetNetworkRoot()->GetParent() == desktop);
+
+        CDirRefTable top;
+        auto* topFolder = dynamic_cast<CVirtualFolder*>(Roots().GetFolder(kTopRootText, {}, kEntryTopRoot).get());
+        ASSERT_NE(topFolder, nullptr);
+        ASSERT_TRUE(topFolder->ListContents(Roots().GetRootEntry(), top, {}, nullptr));
+        ASSERT_GT(top.GetCount(), 0);
+        EXPECT_TRUE(top.GetAt(0) == desktop);
+
+        VirtualFolderPtr held = Roots().GetFolder(desktop->GetAsset()->GetSourcePath(),
+                                                  desktop->GetAsset()->GetStoredPath(), kEntryDesktop);
+        auto* folder = dynamic_cast<CVirtualFolder*>(held.get());
+        ASSERT_NE(folder, nullptr);
+        CDirRefTable listed;
+        ASSERT_TRUE(folder->ListContents(desktop, listed, {}, nullptr));
+        std::vector<std::u16string> names;
+        for (const DirEntryRefCountPtr& entry : listed)
+            names.push_back(entry->GetKind() == kEntryComputer  ? u"Computer"
+                            : entry->GetKind() == kEntryNetwork ? u"Network"
+                                                                : entry->GetName(false));
+        EXPECT_EQ(names, c.names);
+        EXPECT_TRUE(folder->HasSubfolders(desktop, false, false, false));
+    }
+}
+
+// The program reads the user's folders nowhere else: the roots read them before they are made,
+// and give the computer and the network their names.
+TEST_F(SpecialRootsTest, InitReadsTheUsersFoldersWhenNothingDidBefore)
+{
+    ForgetShellSpecialFolders();
+    Roots().Init();
+    ASSERT_FALSE(Roots().GetDesktopRoot().IsNull());
+    EXPECT_EQ(Roots().GetDesktopRoot()->GetPath(), Path("Schreibtisch"));
+    ASSERT_FALSE(Roots().GetProfileRoot().IsNull());
+    EXPECT_EQ(Roots().GetProfileRoot()->GetPath(), U16(m_dir.path()));
+    ASSERT_FALSE(Roots().GetPicturesRoot().IsNull());
+    EXPECT_EQ(Roots().GetComputerRoot()->GetDisplayNameCached(), u"Computer");
+    EXPECT_EQ(Roots().GetNetworkRoot()->GetDisplayNameCached(), u"Network");
 }
 
 TEST_F(SpecialRootsTest, OnlinePathsResolveBelowTheOnlineRoot)

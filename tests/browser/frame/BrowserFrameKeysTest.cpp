@@ -3,12 +3,17 @@
 #include "BrowserFrameTestSupport.h"
 
 #include "browser/CFileListController.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CPreTranslateFilter.h"
+#include "ui/bars/MenuResource.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <QtTest/QTest>
+
+#include <algorithm>
+#include <vector>
 
 using orquil::test::BrowserFrameFixture;
 using orquil::test::ProcessEvents;
@@ -90,6 +95,22 @@ TEST_F(BrowserKeysFixture, F10AloneNeverReachesTheMenuBarWithCtrlOrShiftItDoes)
     EXPECT_EQ(browser->GetMenuBarActivations(), expected);
     QTest::keyClick(browser->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
     EXPECT_EQ(browser->GetMenuBarActivations(), expected + 1);
+}
+
+// Shift+Delete deletes for good and Ctrl+Delete without the question: both are the delete command.
+TEST(BrowserKeysTable, DeleteWithShiftOrCtrlIsTheDeleteCommand)
+{
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    const std::vector<orquil::ui::AcceleratorEntry> table = orquil::ui::LoadAcceleratorResource(2);
+    orquil::lang::UnloadBundle();
+    for (const QKeySequence keys : {QKeySequence(Qt::Key_Delete), QKeySequence(Qt::ShiftModifier | Qt::Key_Delete),
+                                    QKeySequence(Qt::ControlModifier | Qt::Key_Delete)}) {
+        SCOPED_TRACE(keys.toString().toStdString());
+        const auto found = std::find_if(table.begin(), table.end(),
+                                        [&](const orquil::ui::AcceleratorEntry& entry) { return entry.keys == keys; });
+        ASSERT_NE(found, table.end());
+        EXPECT_EQ(found->commandId, 2031);
+    }
 }
 
 TEST_F(BrowserKeysFixture, NoAcceleratorInALabelEditorOrWhileBlocked)

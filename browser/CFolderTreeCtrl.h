@@ -1,0 +1,129 @@
+#pragma once
+// The folder pane's tree: the base folder tree control with the browse requests of a selection
+// (a click at once, the keyboard once the caret rests), the context menu of each kind of item,
+// the delete, rename, exclude and new-item commands, drops onto folders with the move question
+// and hover expansion, and the expanded folders mirrored to the other frames of the family.
+
+#include "browser/CBaseFolderTreeCtrl.h"
+#include "browser/CMyDropTarget.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QMenu;
+
+/// What the enabling of the pane's commands reads of the selected folders.
+struct FolderSelectionSummary {
+    int count = 0;
+    bool allCanDelete = true;
+    bool allCanMove = true;
+    bool allCanCopy = true;
+    bool allCanRename = true;
+    bool anyFile = false;
+    bool anyFolder = false;
+
+    /// From the entries themselves; more than one folder allows none of the four rights.
+    void Compute(const CDirRefTable& entries);
+};
+
+/// The flags of a delete from the tree: Shift skips the Trash, Ctrl skips the question.
+std::uint32_t FolderTreeDeleteFlags(bool useTrash, bool confirmFolderDelete, bool confirmDelete, bool confirmReadOnly,
+                                    bool isFolder, bool shiftDown, bool ctrlDown);
+
+class CFolderTreeCtrl : public CBaseFolderTreeCtrl, public CMyDropTargetHandler {
+public:
+    static constexpr UINT_PTR kTimerKeyboardBrowse = 102;
+    static constexpr int kKeyboardBrowseDelay = 300;
+    static constexpr UINT_PTR kTimerHoverExpand = 103;
+    static constexpr int kHoverExpandDelay = 1000;
+    static constexpr MessageId kMsgBrowseNode = WM_USER + 9;
+    static constexpr MessageId kMsgMirrorExpansion = WM_USER + 500;
+    static constexpr WORD kMenuWithFileList = 21896;
+    static constexpr WORD kMenuPlain = 401;
+    static constexpr UINT kOfflineMediaLabel = 17106;
+
+    /// How an item stands for the context menu.
+    enum class ItemClass { Plain = 0, OfflineDisc = 1, OfflineMedia = 2 };
+
+    CFolderTreeCtrl(IBrowser* browser, CFolderTree* folderTree, CTreeCtrlSelector* selector, QWidget* parent = nullptr);
+    ~CFolderTreeCtrl() override;
+
+    BOOL OnTimerEvent(UINT_PTR id) override;
+    BOOL OnItemClicked(HTREEITEM item) override;
+    bool Update(Observable* observable, void* hint) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // The current item: the drop-highlighted item, else the caret, when it has a node.
+    HTREEITEM GetCurrentItem();
+    DirEntryRefCountPtr GetCurrentEntry();
+    ItemClass ClassifyItem(HTREEITEM item);
+    HTREEITEM FindOfflineMediaItem();
+
+    // Commands the frame routes to the pane.
+    void DeleteCurrent();
+    bool CanDeleteCurrent();
+    void RenameCurrent();
+    bool CanRenameCurrent();
+    bool CanCreateItems();
+    bool CanPaste();
+    void ExcludeCurrent();
+    bool ClearFolderSelection();
+    bool RemoveFromFolderSelection(const DirEntryRefCountPtr& entry);
+    void RevealAndBrowse(const DirEntryRefCountPtr& entry);
+
+    /// The item's context menu with the commands its class does not offer taken out; null
+    /// without an item with an entry or without the menu resource.
+    std::unique_ptr<QMenu> BuildContextMenu(HTREEITEM item);
+    /// Shows the context menu at a screen point ((-1, -1): the caret's label, from the keyboard).
+    void ShowContextMenu(POINT screenPoint);
+    /// Replaces the showing of a menu (tests): the menu and its screen point; the chosen command.
+    using MenuRunner = std::function<UINT(QMenu&, POINT)>;
+    static void SetMenuRunner(MenuRunner runner);
+
+    const FolderSelectionSummary& GetSelectionSummary() const { return m_summary; }
+    HTREEITEM GetPendingKeyboardItem() const { return m_pendingKeyboardItem; }
+    HTREEITEM GetHoverItem() const { return m_hoverItem; }
+    BOOL IsDragSource() const { return m_dragSource; }
+    void SetDragSource(BOOL on) { m_dragSource = on; }
+
+    // Drops, with points in the items' area (the viewport, where the drop target is registered).
+    void HitTestTarget(DirEntryRefCountPtr& entry, const POINT* point, DROPEFFECT effect);
+    DROPEFFECT OnDragOver(QWidget* window, DWORD keyState, POINT point) override;
+    BOOL OnDrop(QWidget* window, DROPEFFECT effect, POINT point, CDirRefTable& changed, CDirRefTable& sources,
+                CDirRefTable& added, CDirRefTable& replaced) override;
+    void OnDragLeave(QWidget* window) override;
+    /// The drop as the drop framework performs it (tests see what reached it).
+    using DropPerformer =
+        std::function<BOOL(QWidget*, DROPEFFECT, POINT, CDirRefTable&, CDirRefTable&, CDirRefTable&, CDirRefTable&)>;
+    void SetDropPerformer(DropPerformer performer) { m_dropPerformer = std::move(performer); }
+
+protected:
+    int OnCreate() override;
+    void OnDestroy() override;
+    BOOL OnNotify(NMHDR* header, LRESULT* result) override;
+    BOOL OnTreeKeyDown(int virtualKey) override;
+
+private:
+    void OnSelectionChanged(const NMTREEVIEWW& info);
+    void CollectSelection(CDirRefTable& list);
+    static void KeepBrowsable(CDirRefTable& list);
+    void OnKeyboardTimer();
+    void OnItemExpanded(const NMTREEVIEWW& info);
+    void ApplyMirroredExpansion(LPARAM record);
+    void OnRightClick();
+    /// Tells the frame what a drop onto a folder did.
+    void AnnounceDrop(DROPEFFECT effect, POINT point, const CDirRefTable& changed, const CDirRefTable& sources,
+                      const CDirRefTable& added, const CDirRefTable& replaced);
+
+    std::u16string m_offlineMediaLabel;
+    CMyDropTarget m_dropTarget;
+    FolderSelectionSummary m_summary;
+    HTREEITEM m_pendingKeyboardItem = nullptr;
+    HTREEITEM m_hoverItem = nullptr;
+    DWORD m_previousKeyState = 0;
+    BOOL m_dragSource = FALSE;
+    bool m_observingFrame = false;
+    DropPerformer m_dropPerformer;
+};
