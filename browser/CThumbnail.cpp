@@ -575,16 +575,8 @@ BOOL CThumbnail::DrawReportSubItem(QPainter& painter, const RECT& rect, unsigned
     const COLORREF back = selected ? BlendColorRef(GetSysColor(COLOR_HIGHLIGHT), GetSysColor(COLOR_WINDOW),
                                                    listFocused ? 0.7 : 0.4)
                                    : background;
-    // Drawn off-screen and copied in one step, so a repainted row does not flicker.
-    QImage cellImage(width, height, QImage::Format_RGB32);
-    if (cellImage.isNull()) {
-        // No memory for a cell that large: its background at least, straight onto the target.
-        painter.fillRect(CellQRect(rect), CellColor(back));
-        return TRUE;
-    }
-    cellImage.fill(CellColor(back));
-    {
-        QPainter cellPainter(&cellImage);
+    const auto drawCell = [&](QPainter& cellPainter, QPoint origin) {
+        cellPainter.fillRect(QRect(origin, QSize(width, height)), CellColor(back));
         cellPainter.setFont(m_labelFont);
         cellPainter.setPen(CellColor(textColor));
         const Qt::Alignment horizontal = alignment == 1   ? Qt::AlignHCenter
@@ -600,10 +592,27 @@ BOOL CThumbnail::DrawReportSubItem(QPainter& painter, const RECT& rect, unsigned
         const int top = std::max(0, (height - needed.height()) / 2);
         const QRect place(area.left(), top, area.width(), height - top);
         const int lines = std::max(1, place.height() / std::max(1, metrics.height()));
-        cellPainter.drawText(place, Qt::TextWordWrap | horizontal,
+        cellPainter.drawText(place.translated(origin), Qt::TextWordWrap | horizontal,
                              lines > 1 ? shown : metrics.elidedText(shown, Qt::ElideRight, place.width()));
+    };
+    // Drawn off-screen and copied in one step, so a repainted row does not flicker. A cell larger
+    // than any screen is drawn straight onto the target: its buffer would take gigabytes.
+    constexpr qint64 kLargestBufferedCell = 8192LL * 8192;
+    if (static_cast<qint64>(width) * height <= kLargestBufferedCell) {
+        QImage cellImage(width, height, QImage::Format_RGB32);
+        if (!cellImage.isNull()) {
+            {
+                QPainter cellPainter(&cellImage);
+                drawCell(cellPainter, QPoint(0, 0));
+            }
+            painter.drawImage(rect.left, rect.top, cellImage);
+            return TRUE;
+        }
     }
-    painter.drawImage(rect.left, rect.top, cellImage);
+    painter.save();
+    painter.setClipRect(CellQRect(rect), Qt::IntersectClip);
+    drawCell(painter, QPoint(rect.left, rect.top));
+    painter.restore();
     return TRUE;
 }
 

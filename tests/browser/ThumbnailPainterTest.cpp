@@ -626,7 +626,7 @@ TEST_F(ThumbnailPainterTest, ReportSubItemsFillTheirCellAndAlignTheirText)
     QPainter painter(&image);
     EXPECT_TRUE(m_painter.DrawReportSubItem(painter, RECT{10, 5, 10, 29}, 0, u"text", 0, given));
     EXPECT_TRUE(m_painter.DrawReportSubItem(painter, RECT{10, 5, 60, 5}, 0, u"text", 0, given));
-    // One too large to buffer is still filled.
+    // One too large to buffer is still filled, without a buffer of its size.
     EXPECT_TRUE(m_painter.DrawReportSubItem(painter, RECT{0, 20, 70000, 70000}, 0, u"text", 0, given));
     painter.end();
     EXPECT_EQ(image.pixelColor(10, 5), QColor(Qt::magenta));

@@ -282,7 +282,8 @@ TEST_F(XmlBindingTest, ALongFileReadsAcrossPagesWithValuesSplitAtTheirBoundaries
     std::vector<std::u16string> values;
     for (int i = 0; text.size() < 100000; ++i) {
         std::u16string value(static_cast<std::size_t>(7 + i % 53), static_cast<char16_t>(u'a' + i % 26));
-        value += std::u16string(std::to_string(i).begin(), std::to_string(i).end());
+        const std::string number = std::to_string(i);
+        value += std::u16string(number.begin(), number.end());
         values.push_back(value);
         text += u"<Item v='" + value + u"'/>\n";
     }
