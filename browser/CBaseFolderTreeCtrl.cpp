@@ -670,26 +670,27 @@ bool CBaseFolderTreeCtrl::Update(Observable*, void* hint)
     if (!update)
         return false;
     const HWND self = GetSafeHwnd();
-    auto* tree = static_cast<TreeUT*>(update);
+    // Cast only where the code says the notice is a tree notice: the frame sends others too.
+    const auto tree = [update] { return static_cast<TreeUT*>(update); };
     using orquil::window::PostOwnedMessage;
     switch (update->GetCode()) {
     case UpdateCode::TreeNodeInserted:
     case UpdateCode::TreeNodeAnnounced:
         PostOwnedMessage(self, update->GetCode() == UpdateCode::TreeNodeInserted ? kMsgNodeInserted : kMsgNodeAnnounced, 0,
                          std::make_unique<NodePair>(
-                             NodePair{CFolderTreeNodeRef(tree->m_node), CFolderTreeNodeRef(tree->m_parent)}));
+                             NodePair{CFolderTreeNodeRef(tree()->m_node), CFolderTreeNodeRef(tree()->m_parent)}));
         return true;
     case UpdateCode::TreeChildrenAdded:
         PostOwnedMessage(self, kMsgChildrenAdded, 0,
-                         std::make_unique<NodeList>(NodeList{CFolderTreeNodeRef(tree->m_parent), Refs(tree->m_nodes)}));
+                         std::make_unique<NodeList>(NodeList{CFolderTreeNodeRef(tree()->m_parent), Refs(tree()->m_nodes)}));
         return true;
     case UpdateCode::TreeChildrenLoaded:
         PostOwnedMessage(self, kMsgChildrenLoaded, 0,
-                         std::make_unique<LoadedRecord>(LoadedRecord{CFolderTreeNodeRef(tree->m_node), tree->m_expandFlag}));
+                         std::make_unique<LoadedRecord>(LoadedRecord{CFolderTreeNodeRef(tree()->m_node), tree()->m_expandFlag}));
         return true;
     case UpdateCode::TreeNodeRemoving:
-        if (tree->m_node)
-            DetachNodeItems(tree->m_node);
+        if (tree()->m_node)
+            DetachNodeItems(tree()->m_node);
         return true;
     case UpdateCode::TreeBrowseFinished: {
         auto* finished = static_cast<BrowseFinishedTreeUT*>(update);
@@ -701,19 +702,19 @@ bool CBaseFolderTreeCtrl::Update(Observable*, void* hint)
     }
     case UpdateCode::TreeChildStateChanged:
         PostOwnedMessage(self, kMsgChildState, 0,
-                         std::make_unique<LoadedRecord>(LoadedRecord{CFolderTreeNodeRef(tree->m_node), tree->m_reserved}));
+                         std::make_unique<LoadedRecord>(LoadedRecord{CFolderTreeNodeRef(tree()->m_node), tree()->m_reserved}));
         return true;
     case UpdateCode::TreeRefreshFinished:
         // Lowered on the window's thread, by the number of requests the pass answered.
-        PostMessageW(self, kMsgRefreshFinished, static_cast<WPARAM>(std::max(1, tree->m_reserved)), 0);
+        PostMessageW(self, kMsgRefreshFinished, static_cast<WPARAM>(std::max(1, tree()->m_reserved)), 0);
         return true;
     case UpdateCode::TreeNodesChanged:
-        PostOwnedMessage(self, kMsgNodesChanged, 0, std::make_unique<NodeList>(NodeList{{}, Refs(tree->m_nodes)}));
+        PostOwnedMessage(self, kMsgNodesChanged, 0, std::make_unique<NodeList>(NodeList{{}, Refs(tree()->m_nodes)}));
         return true;
     case UpdateCode::TreeSelectNodes:
         PostOwnedMessage(self, kMsgModelSelection, 0,
                          std::make_unique<SelectionRecord>(
-                             SelectionRecord{Refs(tree->m_nodes), tree->m_addToSelection, tree->m_moveFocus}));
+                             SelectionRecord{Refs(tree()->m_nodes), tree()->m_addToSelection, tree()->m_moveFocus}));
         return true;
     case UpdateCode::EntriesUpdated:
     case UpdateCode::EntriesChanged:
@@ -758,14 +759,14 @@ bool CBaseFolderTreeCtrl::Update(Observable*, void* hint)
         return true;
     }
     case UpdateCode::TreeExpandNodes:
-        PostOwnedMessage(self, kMsgExpandNodes, 0, std::make_unique<NodeList>(NodeList{{}, Refs(tree->m_nodes)}));
+        PostOwnedMessage(self, kMsgExpandNodes, 0, std::make_unique<NodeList>(NodeList{{}, Refs(tree()->m_nodes)}));
         return true;
     case UpdateCode::TreeSetNodesSelected:
-        PostOwnedMessage(self, kMsgSetNodesSelected, 0, std::make_unique<NodeList>(NodeList{{}, Refs(tree->m_nodes)}));
+        PostOwnedMessage(self, kMsgSetNodesSelected, 0, std::make_unique<NodeList>(NodeList{{}, Refs(tree()->m_nodes)}));
         return true;
     case UpdateCode::TreeSelectNode:
         PostOwnedMessage(self, kMsgSelectNode, 0,
-                         std::make_unique<NodePair>(NodePair{CFolderTreeNodeRef(tree->m_node), {}}));
+                         std::make_unique<NodePair>(NodePair{CFolderTreeNodeRef(tree()->m_node), {}}));
         return true;
     default:
         return false;

@@ -138,10 +138,12 @@ bool IsRemoteClassListening(std::u16string_view className)
     const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return false;
-    // The listener holds the lock; if we can take it, nobody listens.
+    // The listener holds the lock; if we can take it, nobody listens. Its socket is there only
+    // once it listens.
     const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
-    return held;
+    struct stat info {};
+    return held && ::lstat(RemoteSocketPath(className).c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
 // ---- Listener --------------------------------------------------------------------------
@@ -161,17 +163,27 @@ CRemoteListener* CRemoteListener::Start(std::u16string_view className, HWND targ
         ::close(lockFd); // another process listens for this class
         return nullptr;
     }
-    // We hold the lock, so a socket file left there is stale.
+    // The socket listens under a name of its own first and only then takes the one senders use:
+    // a sender that sees the lock held and the socket there can connect at once. We hold the
+    // lock, so files left there are stale.
+    const fs::path bindPath = PathFor(className, ".bind");
+    sockaddr_un bindAddress{};
+    if (bindPath.empty() || !FillAddress(bindPath, bindAddress)) {
+        ::close(lockFd);
+        return nullptr;
+    }
+    ::unlink(bindPath.c_str());
     ::unlink(socketPath.c_str());
     const int listenFd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (listenFd < 0) {
         ::close(lockFd);
         return nullptr;
     }
-    if (::bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(socketPath.c_str(), 0600) != 0 || ::listen(listenFd, 16) != 0) {
+    if (::bind(listenFd, reinterpret_cast<const sockaddr*>(&bindAddress), sizeof bindAddress) != 0 ||
+        ::chmod(bindPath.c_str(), 0600) != 0 || ::listen(listenFd, 16) != 0 ||
+        ::rename(bindPath.c_str(), socketPath.c_str()) != 0) {
         ::close(listenFd);
-        ::unlink(socketPath.c_str());
+        ::unlink(bindPath.c_str());
         ::close(lockFd);
         return nullptr;
     }
