@@ -1,5 +1,7 @@
 #include "browser/CFolderTreeCtrl.h"
 
+#include "browser/CCopyPaste.h"
+#include "browser/CCutPasteDataSource.h"
 #include "browser/CViewFilter.h"
 #include "browser/IBrowser.h"
 #include "browser/ReadOptionGroup.h"
@@ -14,6 +16,9 @@
 #include "ui/bars/MenuResource.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QMenu>
 
 namespace {
@@ -398,6 +403,47 @@ bool CFolderTreeCtrl::CanPaste()
     HTREEITEM item = GetCurrentItem();
     CFolderTreeNode* node = item ? NodeOf(GetItemData(item)) : nullptr;
     return node && m_folderTree && m_folderTree->CanPasteItem(node);
+}
+
+bool CFolderTreeCtrl::CanCopyCurrent()
+{
+    const DirEntryRefCountPtr entry = GetCurrentEntry();
+    if (entry.IsNull() || !entry->IsFolder(0, false, true) || entry->GetPath().rfind(u"/", 0) != 0)
+        return false;
+    const std::int32_t kind = entry->GetKind();
+    return kind != kEntryDesktop && kind != kEntryComputer && kind != kEntryNetwork && kind != kEntryOfflineMedia;
+}
+
+bool CFolderTreeCtrl::CanCutCurrent()
+{
+    return CanCopyCurrent() && CanDeleteCurrent();
+}
+
+bool CFolderTreeCtrl::CanPasteIntoCurrent()
+{
+    const QClipboard* clipboard = QApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    std::vector<std::u16string> paths;
+    DWORD effect = 0;
+    return data && m_browser && m_browser->GetDataManager() && CanPaste() && CanCopyCurrent() &&
+           ReadPastePaths(*data, paths, effect);
+}
+
+bool CFolderTreeCtrl::CopyCurrent(bool cut)
+{
+    if (!(cut ? CanCutCurrent() : CanCopyCurrent()))
+        return false;
+    CDirRefTable entries;
+    entries.Add(GetCurrentEntry());
+    return PutEntriesOnClipboard(GetSafeHwnd(), entries, cut, false);
+}
+
+bool CFolderTreeCtrl::PasteIntoCurrent()
+{
+    if (!CanPasteIntoCurrent())
+        return false;
+    int pasted = 0;
+    return CCopyPaste::Paste(m_browser->GetDataManager(), m_browser, GetSafeHwnd(), GetCurrentEntry(), &pasted, true);
 }
 
 void CFolderTreeCtrl::ExcludeCurrent()

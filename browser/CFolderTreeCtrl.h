@@ -68,6 +68,13 @@ public:
     bool CanRenameCurrent();
     bool CanCreateItems();
     bool CanPaste();
+    /// Cut and copy of the current folder, and a paste of the clipboard into it: only for a
+    /// folder of the file system (not the Desktop, Computer, Network or Offline Media).
+    bool CanCopyCurrent();
+    bool CanCutCurrent();
+    bool CanPasteIntoCurrent();
+    bool CopyCurrent(bool cut);
+    bool PasteIntoCurrent();
     void ExcludeCurrent();
     bool ClearFolderSelection();
     bool RemoveFromFolderSelection(const DirEntryRefCountPtr& entry);

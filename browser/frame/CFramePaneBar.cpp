@@ -32,6 +32,9 @@ constexpr UINT kSecondMonitorCaption = 123;
 constexpr WORD kCommandNewFolder = 2025;
 constexpr WORD kCommandDelete = 2031;
 constexpr WORD kCommandRename = 2032;
+constexpr WORD kCommandCut = 2103;
+constexpr WORD kCommandCopy = 2104;
+constexpr WORD kCommandPaste = 2105;
 
 bool SameEntry(const DirEntryRefCountPtr& a, const DirEntryRefCountPtr& b)
 {
@@ -205,6 +208,9 @@ void CFolderTreeBar::ShowFolderTree(IBrowser* browser, CDataManager* dataManager
             case kCommandNewFolder: return m_folders->CanCreateItems();
             case kCommandDelete: return m_folders->CanDeleteCurrent();
             case kCommandRename: return m_folders->CanRenameCurrent();
+            case kCommandCut: return m_folders->CanCutCurrent();
+            case kCommandCopy: return m_folders->CanCopyCurrent();
+            case kCommandPaste: return m_folders->CanPasteIntoCurrent();
             default: return false;
             }
         },
@@ -213,6 +219,9 @@ void CFolderTreeBar::ShowFolderTree(IBrowser* browser, CDataManager* dataManager
             case kCommandNewFolder: m_folders->CreateNewFolder(); break;
             case kCommandDelete: m_folders->DeleteCurrent(); break;
             case kCommandRename: m_folders->RenameCurrent(); break;
+            case kCommandCut:
+            case kCommandCopy: m_folders->CopyCurrent(command == kCommandCut); break;
+            case kCommandPaste: m_folders->PasteIntoCurrent(); break;
             default: break;
             }
         });

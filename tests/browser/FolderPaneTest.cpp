@@ -339,6 +339,40 @@ TEST_F(FolderPane, ShiftCtrlDeleteRemovesTheFolderWithoutAQuestion)
     EXPECT_TRUE(fs::exists(Root() / "Keep"));
 }
 
+TEST_F(FolderPane, CutCopyAndPasteOfTheCurrentFolder)
+{
+    Dirs({"Source/Inner", "Target", "Moved"});
+    CFolderTreeCtrl& tree = Tree(PaneModel(), m_frame);
+    HTREEITEM source = WaitItem(tree, nullptr, "Source");
+    HTREEITEM target = WaitItem(tree, nullptr, "Target");
+    HTREEITEM moved = WaitItem(tree, nullptr, "Moved");
+    ASSERT_TRUE(source && target && moved);
+
+    // A copy pasted into another folder copies it, and the source stays.
+    tree.Select(source, TVGN_CARET);
+    ASSERT_TRUE(tree.CanCopyCurrent());
+    ASSERT_TRUE(tree.CopyCurrent(false));
+    tree.Select(target, TVGN_CARET);
+    ASSERT_TRUE(tree.CanPasteIntoCurrent());
+    EXPECT_TRUE(tree.PasteIntoCurrent());
+    EXPECT_TRUE(fs::is_directory(Root() / "Target" / "Source" / "Inner"));
+    EXPECT_TRUE(fs::is_directory(Root() / "Source" / "Inner"));
+
+    // A cut pasted moves it.
+    tree.Select(WaitItem(tree, nullptr, "Moved"), TVGN_CARET);
+    ASSERT_TRUE(tree.CopyCurrent(true));
+    tree.Select(WaitItem(tree, nullptr, "Target"), TVGN_CARET);
+    EXPECT_TRUE(tree.PasteIntoCurrent());
+    EXPECT_TRUE(fs::is_directory(Root() / "Target" / "Moved"));
+    EXPECT_FALSE(fs::exists(Root() / "Moved"));
+
+    // Nothing current: nothing to cut, copy or paste into.
+    tree.Select(nullptr, TVGN_CARET);
+    EXPECT_FALSE(tree.CanCopyCurrent());
+    EXPECT_FALSE(tree.CopyCurrent(false));
+    EXPECT_FALSE(tree.PasteIntoCurrent());
+}
+
 TEST_F(FolderPane, AMoveWithinTheTreeAsksFirst)
 {
     Dirs({"Source", "Target"});
