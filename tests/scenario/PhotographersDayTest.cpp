@@ -315,6 +315,7 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
     UserAnswers answers;
     const std::vector<std::string> before = FileNames(m_day);
     std::string renamedFrom;
+    std::string deletedName;
     const std::string newBase = "0 sunrise";
 
     {
@@ -462,7 +463,11 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
 
         Step("a file vanishes while the folder is listed");
         fs::remove(m_day / "IMG_0059.jpg");
-        QCoreApplication::processEvents();
+        // The user sees it go before going on: a rename typed while the list takes it out would
+        // race the relist.
+        EXPECT_TRUE(PumpUntil([&] { return static_cast<int>(FindThumbnails(Look(frame)).size()) == kPictures - 1; },
+                              std::chrono::seconds(30)))
+            << "the list still shows the vanished picture";
 
         Step("rename one in place");
         {
@@ -504,16 +509,24 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             }, std::chrono::seconds(30)))
                 << "the list does not show every picture but the vanished one: " << shown.size();
             ASSERT_GT(shown.size(), 1u);
-            Select(frame, shown[1]);
+            const QRect victim = shown[1];
+            const std::vector<std::string> listed = FileNames(m_day);
+            Select(frame, victim);
             answers.ForgetPending();
             const std::size_t missed = answers.MissedChoices().size();
             answers.ChooseFromNextMenu(QStringLiteral("Delete"));
             answers.AnswerNextDialog(QStringLiteral("Yes"));
-            RightClickAt(frame, shown[1].center());
+            RightClickAt(frame, victim.center());
             const fs::path trash = m_dir.path() / "data" / "Trash" / "files";
             EXPECT_TRUE(PumpUntil([&] { return fs::exists(trash) && !fs::is_empty(trash); }, std::chrono::seconds(20)))
                 << "nothing reached the trash";
             EXPECT_EQ(FileNames(m_day).size(), before.size() - 2);
+            // Which picture went depends on how far the list had caught up with the rename; what
+            // comes back after the restart allows for it.
+            const std::vector<std::string> left = FileNames(m_day);
+            for (const std::string& name : listed)
+                if (std::find(left.begin(), left.end(), name) == left.end())
+                    deletedName = name;
             EXPECT_EQ(answers.MissedChoices().size(), missed) << answers.MissedChoices().back().toStdString();
             // The picture leaves the window at once, not only when the folder is shown again.
             EXPECT_TRUE(PumpUntil([&] { return FindThumbnails(Look(frame)).size() == shown.size() - 1; },
@@ -552,8 +565,11 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         {
             // The catalogue keeps them: the renamed picture keeps its stars.
             const std::size_t missed = answers.MissedChoices().size();
-            // The labelled pictures include the one whose name is not UTF-8.
-            EXPECT_EQ(ShownWithFilter(answers, frame, "Rated", 10, std::chrono::seconds(10)), 10);
+            // The labelled pictures include the one whose name is not UTF-8; the rated ones are
+            // the beach pictures, one of them renamed, unless the delete took one.
+            const bool deletedRated = deletedName.rfind("beach_", 0) == 0 || deletedName == newBase + ".jpg";
+            const int rated = deletedRated ? 9 : 10;
+            EXPECT_EQ(ShownWithFilter(answers, frame, "Rated", rated, std::chrono::seconds(10)), rated);
             EXPECT_EQ(ShownWithFilter(answers, frame, "Labelled", 5, std::chrono::seconds(10)), 5);
             EXPECT_EQ(ShownWithFilter(answers, frame, "All", kPictures - 2), kPictures - 2);
             EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
