@@ -4,11 +4,13 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <QPixmap>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -127,6 +129,9 @@ TEST(DngDistortionReport, TheWindowListsTheRowsUnderItsTitle)
     EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("Has Radial = 1, Has Tangential = 0"));
     EXPECT_EQ(list->topLevelItem(1)->text(0), QStringLiteral("b.jpg"));
     EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("Has Radial = 0, Has Tangential = 0"));
+    // A picture of the window when ORQUIL_FRAME_SCREENSHOTS names a folder.
+    if (const char* folder = std::getenv("ORQUIL_FRAME_SCREENSHOTS"))
+        report.grab().save(QString::fromUtf8(folder) + QStringLiteral("/dng-distortion-report.png"));
 }
 
 } // namespace
