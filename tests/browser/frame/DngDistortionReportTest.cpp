@@ -2,6 +2,7 @@
 // there, and the rows in the report window.
 #include "browser/frame/CImageProcessingErrorLog.h"
 
+#include "tests/support/TestApplication.h"
 #include "tests/support/TestSupport.h"
 
 #include <QPixmap>
@@ -121,6 +122,7 @@ TEST(DngDistortionReport, TheWindowListsTheRowsUnderItsTitle)
         {u"a.dng", u"Has Radial = 1, Has Tangential = 0\n"},
         {u"b.jpg", u"Has Radial = 0, Has Tangential = 0"},
     };
+    orquil::test::EnsureApplication();
     CImageProcessingErrorLog report(nullptr, kDngDistortionTitle, rows);
     EXPECT_EQ(report.windowTitle(), QStringLiteral("DNG Distortion Info"));
     QTreeWidget* list = report.RowList();
