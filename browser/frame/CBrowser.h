@@ -1421,6 +1421,7 @@ public:
     static constexpr UINT TOOLS_FILEASSOCIATIONS = 2052;
     static constexpr UINT TOOLS_DEFAULTPROGRAMS = 21262;
     static constexpr UINT GO_DEFAULTFOLDER = 21777;
+    static constexpr UINT VIEW_VITRELLE = 21079;
     static constexpr UINT ONLINE_SIGNOUT = 21674;
     static constexpr UINT UPDATES_SUBSCRIBE = 2209;
     /// Labels of the recent catalogues keep at most this many characters.
@@ -1484,6 +1485,12 @@ public:
 private:
     void RegisterPopupMenuCommands();
     void RegisterHelpCommands();
+    /// Browses the stored default folder (the pictures folder when none is stored).
+    void BrowseDefaultFolder();
+    /// Whether the scope is one ordinary folder the desktop display program can show.
+    bool DisplayProgramTakesScope();
+    /// Hands the scope's folder to the desktop display program, starting it when it is not running.
+    void ShowInDisplayProgram();
     /// The pop-up steps before and after the workspaces; nullopt hands the pop-up on to them.
     std::optional<BOOL> BuildFramePopup(QMenu* popup);
     void FillRecentCatalogues(QMenu* popup);

@@ -8,16 +8,22 @@
 #include "browser/frame/CFramePaneBar.h"
 #include "core/CFeatureTable.h"
 #include "core/MessageBoxes.h"
+#include "filemodel/data/CDataManager.h"
+#include "options/BrowserOptions.h"
+#include "options/COptions.h"
 #include "options/GlobalOptions.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CActionCmdUI.h"
 #include "platform/window/PromptService.h"
+#include "platform/window/WindowFunctions.h"
 #include "ui/dialogs/AboutBox.h"
 #include "ui/dialogs/HelpPages.h"
 
 #include <QDockWidget>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <cmath>
 #include <cstring>
@@ -35,6 +41,14 @@ constexpr int kCategoryOptionsPage = 130;
 constexpr int kHelpIndex = 2874;
 const char16_t kMapSubKey[] = u"\\Map";
 const char16_t kOnlineSubKey[] = u"\\ZELOnline";
+// The desktop display program and the key the two programs exchange the folder through.
+constexpr char kDisplayProgramName[] = "OrquilVL";
+constexpr char16_t kDisplayWindowClass[] = u"OrquilVLVantor7";
+const char16_t kDisplayExchangeSubKey[] = u"\\Vitrelle";
+constexpr DWORD kDisplayShowFolder = WM_USER + 11;
+constexpr DWORD kDisplayShowFolderCode = 9;
+constexpr DWORD kEntryKindPortable = 8;
+constexpr DWORD kEntryKindSearch = 14;
 
 CBrowser::PopupMenuServices& HelpServices();
 
@@ -204,6 +218,9 @@ void CBrowser::RegisterHelpCommands()
         WriteHelpUserValue(std::u16string(kProgramRegistryKey) + kOnlineSubKey, u"OnlineLoggedInStateAtLaunch", REG_DWORD,
                        &signedOut, sizeof signedOut);
     });
+    OnCommand(GO_DEFAULTFOLDER, [this] { BrowseDefaultFolder(); });
+    OnCommand(VIEW_VITRELLE, [this] { ShowInDisplayProgram(); });
+    OnUpdateCommandUI(VIEW_VITRELLE, [this](CCmdUI* state) { state->Enable(DisplayProgramTakesScope() ? TRUE : FALSE); });
     for (UINT id : {TOOLS_FILEASSOCIATIONS, TOOLS_DEFAULTPROGRAMS}) {
         OnCommand(id, [this] {
             AssociationCheckSetup setup;
@@ -233,6 +250,75 @@ void CBrowser::RegisterHelpCommands()
                 values->VerifyFileAssocs = static_cast<DWORD>(verify);
         });
     }
+}
+
+void CBrowser::BrowseDefaultFolder()
+{
+    std::u16string folder;
+    if (COptions* options = GetFrameOptions()) {
+        auto ref = options->GetBrowserOptions();
+        auto guard = ref.GetGuard();
+        if (CBrowserOptions* values = guard.Lock()) {
+            std::string native;
+            if (values->DefaultFolderPIDL && SHGetDesktopFolder()->PathOf(values->DefaultFolderPIDL.get(), native))
+                folder = orquil::text::Utf8ToUtf16(native);
+        }
+    }
+    // Nothing stored: the pictures folder, as on a first start.
+    if (folder.empty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdU16String();
+    CDataManager* manager = GetDataManager();
+    if (folder.empty() || !manager)
+        return;
+    const DirEntryRefCountPtr entry = manager->GetDirEntryFromPath(folder, {});
+    if (entry.IsNull())
+        return;
+    CDirRefTable folders;
+    folders.Add(entry);
+    BrowseFolders(folders, 0, 0);
+}
+
+bool CBrowser::DisplayProgramTakesScope()
+{
+    DirEntryRefCountPtr folder;
+    int folderCount = 0;
+    for (const DirEntryRefCountPtr& entry : m_scope) {
+        if (entry.IsNull() || !entry->IsFolder(0))
+            continue;
+        if (folderCount++ == 0)
+            folder = entry;
+    }
+    if (folderCount != 1 || folder->IsSpecialRoot() || folder->IsShellLibrary() || folder->IsOfflineDiscFolder())
+        return false;
+    const DirEntryRefCountPtr parent = folder->GetParent();
+    if (!parent.IsNull() && parent->IsArchiveFolder())
+        return false;
+    const auto kind = static_cast<DWORD>(folder->GetKind());
+    return kind != kEntryKindPortable && kind != kEntryKindSearch;
+}
+
+void CBrowser::ShowInDisplayProgram()
+{
+    HWND window = FindWindowW(kDisplayWindowClass, nullptr);
+    if (!window) {
+        const std::filesystem::path program = HelpProgramFolder() / kDisplayProgramName;
+        if (!QProcess::startDetached(QString::fromStdString(program.string()), {QStringLiteral("/nodefaultfolder")}))
+            return;
+        window = FindWindowW(kDisplayWindowClass, nullptr);
+        if (!window)
+            return;
+    }
+    std::u16string folder;
+    for (const DirEntryRefCountPtr& entry : m_scope) {
+        if (!entry.IsNull() && entry->IsFolder(0)) {
+            folder = entry->GetPath(false);
+            break;
+        }
+    }
+    const std::u16string exchange = std::u16string(kProgramRegistryKey) + kDisplayExchangeSubKey;
+    WriteHelpUserValue(exchange, u"Folder", REG_SZ, folder.c_str(),
+                       static_cast<DWORD>((folder.size() + 1) * sizeof(char16_t)));
+    PostMessageW(window, kDisplayShowFolder, kDisplayShowFolderCode, 0);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "app/options/ui/OptionsPageServices.h"
 #include "app/services/StandInCategories.h"
+#include "app/services/ShellConstants.h"
 #include "core/CFeatureTable.h"
 #include "filemodel/data/CDataManager.h"
 #include "metadata/CMetadataHandler.h"
@@ -13,6 +14,7 @@
 #include "options/GlobalOptions.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
 #include "platform/widgets/CActionCmdUI.h"
 #include "platform/window/PromptService.h"
 
@@ -35,6 +37,7 @@ constexpr UINT kCatalogueMissingText = 22795;
 constexpr UINT kPopupCaption = 1034;
 constexpr std::size_t kRecentCatalogues = 10;
 constexpr int kDisplayProgramCommand = 21079;
+constexpr int kDistortionReportCommand = 22770;
 /// The property that marks an item this builder made, so the next showing removes it.
 constexpr char kDynamicItemProperty[] = "orquilPopupItem";
 
@@ -135,6 +138,21 @@ std::u16string CutInMiddle(const std::u16string& text, std::ptrdiff_t room)
         std::min<std::ptrdiff_t>(n - n / 2, static_cast<std::ptrdiff_t>(text.size()) - front);
     return text.substr(0, static_cast<std::size_t>(front)) + u"..." +
            text.substr(text.size() - static_cast<std::size_t>(back));
+}
+
+/// The user's "Look for DNG Distortion tags" switch of the program key; off when missing.
+bool LooksForDngDistortion()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    DWORD type = 0;
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    const LONG result =
+        RegQueryValueExW(key, u"Look for DNG Distortion tags", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS && type == REG_DWORD && value != 0;
 }
 
 std::filesystem::path DisplayProgramPath()
@@ -268,6 +286,9 @@ void CBrowser::RemoveSwitchedOffItems(QMenu* popup)
                 HidePopupCommand(popup, row.command);
         }
     }
+    // The lens-distortion report is a tool for those who asked for it.
+    if (PopupHas(popup, kDistortionReportCommand) && !LooksForDngDistortion())
+        HidePopupCommand(popup, kDistortionReportCommand);
     if (PopupHas(popup, 2860) && IsFeatureEnabled(65)) {
         HidePopupCommand(popup, 2860);
         for (const FeatureCommand& row : kAcquireFeatureCommands) {

@@ -6,6 +6,7 @@
 #include "browser/FileListCommandServices.h"
 #include "browser/frame/BrowserToolCommands.h"
 #include "browser/frame/CFramePaneBar.h"
+#include "browser/frame/CImageProcessingErrorLog.h"
 #include "core/CFeatureTable.h"
 #include "options/COptions.h"
 #include "options/GeneralOptions.h"
@@ -17,6 +18,7 @@
 #include "ui/dialogs/CNoShowMessageBox.h"
 
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <filesystem>
@@ -53,11 +55,33 @@ CBrowser::ToolServicesFactory& Factory()
     return factory;
 }
 
-/// The tools that exist: the desktop picture; the others say they are not there yet.
+struct WaitCursor {
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+/// The tools that exist: the desktop picture and the lens-distortion report; the others say they are not there yet.
 class DefaultTools final : public IBrowserTools {
 public:
     explicit DefaultTools(QWidget* owner) : m_owner(owner) {}
-    bool RunBatchTool(BatchTool, const CDirRefTable&, ToolResults&) override { return false; }
+    bool RunBatchTool(BatchTool tool, const CDirRefTable& entries, ToolResults&) override
+    {
+        if (tool != BatchTool::DistortionReport)
+            return false;
+        std::vector<std::u16string> paths;
+        for (const DirEntryRefCountPtr& entry : entries)
+            paths.push_back(entry->GetPath(false));
+        std::vector<CImageProcessingErrorLog::Row> rows;
+        {
+            const WaitCursor wait;
+            rows = MakeDngDistortionReport(paths);
+        }
+        CImageProcessingErrorLog report(m_owner, kDngDistortionTitle, rows);
+        report.exec();
+        return true;
+    }
     std::optional<bool> RunBatchWizard(const CDirRefTable&) override { return std::nullopt; }
     std::optional<bool> RunWebAlbum(const CDirRefTable&) override { return std::nullopt; }
     std::optional<bool> RunCommandExtension(UINT command, const CDirRefTable& entries) override

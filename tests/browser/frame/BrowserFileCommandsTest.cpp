@@ -5,6 +5,9 @@
 
 #include "browser/CFileListController.h"
 #include "browser/ShellContextMenu.h"
+#include "core/ShellItemList.h"
+#include "options/BrowserOptions.h"
+#include "options/COptions.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/ui/ImageOpenDialog.h"
@@ -882,3 +885,19 @@ TEST_F(BrowserFileCommandsTest, MoveCopyAndExtractReportFailuresByTheirCode)
 }
 
 } // namespace
+
+TEST_F(BrowserFileCommandsTest, GoToDefaultFolderBrowsesTheStoredFolder)
+{
+    // In turn, so that each run has to leave the folder the last one browsed.
+    for (const fs::path& stored : {Photos() / "album", Photos(), Photos() / "album"}) {
+        SCOPED_TRACE(stored.string());
+        {
+            auto ref = m_browser->GetFrameOptions()->GetBrowserOptions();
+            auto guard = ref.GetGuard();
+            guard.Lock()->SetDefaultFolderPidl(PathToPidl(stored.u16string(), nullptr).get());
+        }
+        Run(CBrowser::GO_DEFAULTFOLDER);
+        ASSERT_EQ(m_browser->GetScope().GetCount(), 1);
+        EXPECT_EQ(m_browser->GetScope().GetAt(0)->GetPath(), stored.u16string());
+    }
+}

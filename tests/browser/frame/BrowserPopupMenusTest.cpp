@@ -26,8 +26,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <filesystem>
 #include <string>
@@ -656,4 +658,56 @@ TEST_F(BrowserPopupMenus, SwitchedOffFeaturesLoseTheirItemsFromThePopups)
         EXPECT_EQ(VisibleCommands(*popup), c.shown);
     }
     CFeatureTable::Instance() = CFeatureTable();
+}
+
+namespace {
+
+void SetDistortionSwitch(const DWORD* value)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    if (value)
+        RegSetValueExW(key, u"Look for DNG Distortion tags", 0, REG_DWORD, reinterpret_cast<const BYTE*>(value),
+                       sizeof *value);
+    else
+        RegDeleteValueW(key, u"Look for DNG Distortion tags");
+    RegCloseKey(key);
+}
+
+} // namespace
+
+TEST_F(BrowserPopupMenus, TheDisplayProgramAndTheDistortionReportShowOnlyWhereTheyApply)
+{
+    std::error_code error;
+    const std::filesystem::path program =
+        std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "OrquilVL";
+    ASSERT_FALSE(std::filesystem::exists(program, error));
+    struct MenuCase {
+        const char* name;
+        bool programPresent;
+        std::optional<DWORD> distortionSwitch;
+        std::initializer_list<UINT> popup;
+        std::vector<UINT> shown;
+    };
+    const MenuCase cases[] = {
+        {"no display program beside the executable", false, std::nullopt, {2201, 21079, 2535}, {2201, 2535}},
+        {"the display program beside the executable", true, std::nullopt, {2201, 21079, 2535}, {2201, 21079, 2535}},
+        {"the report without its switch", false, std::nullopt, {12022, 22507, 22770}, {12022, 22507}},
+        {"the report switched off", false, 0u, {12022, 22507, 22770}, {12022, 22507}},
+        {"the report switched on", false, 1u, {12022, 22507, 22770}, {12022, 22507, 22770}},
+    };
+    for (const MenuCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.programPresent) {
+            std::ofstream(program) << "#!/bin/sh\n";
+        }
+        SetDistortionSwitch(c.distortionSwitch ? &*c.distortionSwitch : nullptr);
+        std::unique_ptr<QMenu> popup(MakePopup(c.popup));
+        EXPECT_TRUE(browser->OnShowPopupMenu(popup.get()));
+        EXPECT_EQ(VisibleCommands(*popup), c.shown);
+        std::filesystem::remove(program, error);
+    }
+    SetDistortionSwitch(nullptr);
 }
