@@ -3,13 +3,17 @@
 #include "browser/CCopyPaste.h"
 #include "browser/CCutPasteDataSource.h"
 #include "browser/CViewFilter.h"
+#include "browser/DirEntriesDataObject.h"
 #include "browser/IBrowser.h"
 #include "browser/ReadOptionGroup.h"
 #include "browser/UpdateTypes.h"
 #include "core/CFeatureTable.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/CFileOperation.h"
+#include "core/MessageBoxes.h"
 #include "options/COptions.h"
+#include "platform/base/LastError.h"
+#include "platform/dataxfer/OleDragDrop.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
@@ -20,6 +24,9 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QMenu>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -71,7 +78,33 @@ void RemoveCommand(QMenu& menu, UINT command)
     }
 }
 
+CFolderTreeCtrl::ShellOpener& ShellOpenerSlot()
+{
+    static CFolderTreeCtrl::ShellOpener opener;
+    return opener;
+}
+
+/// The folder's files and folders by name, as entries of the data manager.
+CDirRefTable ListFolderEntries(CDataManager* manager, const DirEntryRefCountPtr& folder)
+{
+    CDirRefTable items;
+    if (!manager || folder.IsNull())
+        return items;
+    std::error_code error;
+    std::vector<std::filesystem::path> paths;
+    for (std::filesystem::directory_iterator it(std::filesystem::path(folder->GetPath()), error), end;
+         !error && it != end; it.increment(error))
+        paths.push_back(it->path());
+    std::sort(paths.begin(), paths.end());
+    for (const auto& path : paths)
+        if (const DirEntryRefCountPtr entry = manager->GetDirEntryFromPath(path.u16string(), folder); !entry.IsNull())
+            items.Add(entry);
+    return items;
+}
+
 } // namespace
+
+void CFolderTreeCtrl::SetShellOpener(ShellOpener opener) { ShellOpenerSlot() = std::move(opener); }
 
 void FolderSelectionSummary::Compute(const CDirRefTable& entries)
 {
@@ -755,6 +788,16 @@ BOOL CFolderTreeCtrl::OnNotify(NMHDR* header, LRESULT* result)
         *result = 0;
         OnRightClick();
         return TRUE;
+    case TVN_BEGINDRAGW:
+    case TVN_BEGINRDRAGW:
+        OnBeginDrag(*reinterpret_cast<NMTREEVIEWW*>(header));
+        *result = 0;
+        return TRUE;
+    case NM_DBLCLK:
+        if (!OnDoubleClick())
+            return CBaseFolderTreeCtrl::OnNotify(header, result);
+        *result = 1;
+        return TRUE;
     case TVN_ITEMEXPANDEDW: {
         const BOOL handled = CBaseFolderTreeCtrl::OnNotify(header, result);
         OnItemExpanded(*reinterpret_cast<NMTREEVIEWW*>(header));
@@ -789,4 +832,83 @@ LRESULT CFolderTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     default: return CBaseFolderTreeCtrl::WindowProc(message, wParam, lParam);
     }
+}
+
+DROPEFFECT CFolderTreeCtrl::GetDragEffects(HTREEITEM item, DROPEFFECT dataEffects)
+{
+    const DirEntryRefCountPtr entry = GetItemEntry(item);
+    if (entry.IsNull() || entry->IsRootPath())
+        return DROPEFFECT_NONE;
+    const std::int32_t kind = entry->GetKind();
+    const bool specialRoot = kind == kEntryDesktop || kind == kEntryComputer || kind == kEntryNetwork ||
+                             kind == kEntryOfflineMedia;
+    DROPEFFECT effects = DROPEFFECT_COPY;
+    if (ClassifyItem(item) == ItemClass::Plain)
+        effects |= DROPEFFECT_LINK;
+    if (!specialRoot && !entry->IsReadOnly())
+        effects |= DROPEFFECT_MOVE;
+    return effects & dataEffects;
+}
+
+void CFolderTreeCtrl::OnBeginDrag(const NMTREEVIEWW& info)
+{
+    HTREEITEM item = info.itemNew.hItem;
+    const DirEntryRefCountPtr entry = item ? GetItemEntry(item) : DirEntryRefCountPtr{};
+    if (entry.IsNull())
+        return;
+    auto* data = new DirEntriesDataObject;
+    CDirRefTable entries;
+    entries.Add(entry);
+    if (data->SetDirEntries(entries)) {
+        data->SetSourceWindow(this);
+        const DROPEFFECT allowed = GetDragEffects(item, data->GetAllowedEffects());
+        if (allowed == DROPEFFECT_NONE) {
+            delete data;
+        } else {
+            if (m_browser)
+                m_browser->NotifyDragStart();
+            // The dragged folder stays highlighted while the drag runs.
+            SelectDropTarget(item);
+            m_dragSource = TRUE;
+            DoDragDrop(this, data, allowed); // the drag owns the data
+            m_dragSource = FALSE;
+            SelectDropTarget(nullptr);
+        }
+    } else {
+        delete data;
+    }
+    if (m_browser)
+        m_browser->NotifyDragEnded();
+}
+
+BOOL CFolderTreeCtrl::OnDoubleClick()
+{
+    UINT flags = 0;
+    HTREEITEM item = HitTest(GetLastClickPoint(), &flags);
+    if (!item || !(flags & TVHT_ONITEM))
+        return FALSE;
+    const DirEntryRefCountPtr entry = GetItemEntry(item);
+    if (entry.IsNull() || entry->IsFolder(1, true, true))
+        return FALSE; // folders expand or collapse as usual
+    if (entry->IsImage()) {
+        const DirEntryRefCountPtr folder = entry->GetParent();
+        CDirRefTable list = ListFolderEntries(m_browser ? m_browser->GetDataManager() : nullptr, folder);
+        int index = 0;
+        for (int i = 0; i < list.GetCount(); ++i)
+            if (DirEntryRefCountPtr other = list.GetAt(i); !other.IsNull() && other->IsSameAsset(entry))
+                index = i;
+        if (list.GetCount() == 0)
+            list.Add(entry);
+        if (m_browser)
+            m_browser->OpenViewer(list, index, 0, 0, 1, 0, 0);
+        return TRUE;
+    }
+    const std::u16string path = entry->GetPath();
+    if (path.empty())
+        return TRUE;
+    if (ShellOpenerSlot())
+        ShellOpenerSlot()(path);
+    else if (!ShellOpenFile(GetSafeHwnd(), path) && GetLastError() == SE_ERR_NOASSOC)
+        ShellOpenWithFallback(GetSafeHwnd(), path);
+    return TRUE;
 }

@@ -92,6 +92,12 @@ public:
     const FolderSelectionSummary& GetSelectionSummary() const { return m_summary; }
     HTREEITEM GetPendingKeyboardItem() const { return m_pendingKeyboardItem; }
     HTREEITEM GetHoverItem() const { return m_hoverItem; }
+    /// The effects a drag of the item may offer: link unless it is the Offline Media item or an
+    /// offline disc, and nothing of the three for a volume root; within what the data allow.
+    DROPEFFECT GetDragEffects(HTREEITEM item, DROPEFFECT dataEffects);
+    /// Opens a file with its program (tests replace it); true when it was started.
+    using ShellOpener = std::function<bool(const std::u16string& path)>;
+    static void SetShellOpener(ShellOpener opener);
     BOOL IsDragSource() const { return m_dragSource; }
     void SetDragSource(BOOL on) { m_dragSource = on; }
 
@@ -120,6 +126,10 @@ private:
     void OnItemExpanded(const NMTREEVIEWW& info);
     void ApplyMirroredExpansion(LPARAM record);
     void OnRightClick();
+    /// A drag that starts on an item: the folder's data with the effects the item allows.
+    void OnBeginDrag(const NMTREEVIEWW& info);
+    /// A double-click on a file item opens it; folders are left to the default handling.
+    BOOL OnDoubleClick();
     /// Tells the frame what a drop onto a folder did.
     void AnnounceDrop(DROPEFFECT effect, POINT point, const CDirRefTable& changed, const CDirRefTable& sources,
                       const CDirRefTable& added, const CDirRefTable& replaced);

@@ -283,6 +283,8 @@ public:
     /// The frame's notification hub, which its panes observe.
     virtual Observable* GetObservable() { return this; }
     virtual void NotifyDragStart() {}
+    /// A drag that started in one of the frame's panes ended.
+    virtual void NotifyDragEnded() {}
     /// The frame's command-update answer for a command of a context menu; false when the frame
     /// has no handler for it. A frame without handlers keeps every command.
     virtual bool UpdateCommandState(int commandId, bool& enabled)

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -186,6 +187,13 @@ void CFolderTreeBar::ShowFolderTree(IBrowser* browser, CDataManager* dataManager
     m_folders->CreateFolderTree(TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_EDITLABELS,
                                 RECT{20, 0, 220, 200}, row, 1);
     m_strip->AttachTree(m_folders);
+    // The tree scrolls with bars of the program's style in place of its own.
+    m_verticalScrollBar = new QScrollBar(Qt::Vertical);
+    m_verticalScrollBar->setProperty("controlId", static_cast<int>(kVerticalScrollBarId));
+    m_folders->GetView()->setVerticalScrollBar(m_verticalScrollBar);
+    m_horizontalScrollBar = new QScrollBar(Qt::Horizontal);
+    m_horizontalScrollBar->setProperty("controlId", static_cast<int>(kHorizontalScrollBarId));
+    m_folders->GetView()->setHorizontalScrollBar(m_horizontalScrollBar);
     m_strip->SetTooltipText(orquil::lang::LoadString(1381));
     ApplyStripOptions();
     if (browser->GetObservable() && !m_observing) {

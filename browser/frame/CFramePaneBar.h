@@ -132,6 +132,7 @@ private:
 
 class CDataManager;
 class CFolderTree;
+class QScrollBar;
 class CFolderTreeCtrl;
 class CTreeCtrlSelector;
 class FolderTreeStateBase;
@@ -139,6 +140,10 @@ class IBrowser;
 
 class CFolderTreeBar : public CTreePaneBar, public Observer {
 public:
+    /// Child ids of the scroll bars that stand in for the tree's own.
+    static constexpr DWORD kVerticalScrollBarId = 59920;
+    static constexpr DWORD kHorizontalScrollBarId = 59904;
+
     CFolderTreeBar();
     ~CFolderTreeBar() override;
     /// The folder tree options changed (code 37 with 0x20): the strip shows or hides.
@@ -150,6 +155,9 @@ public:
     CFolderTreeCtrl* GetFolderTreeCtrl() const { return m_folders; }
     CFolderTree* GetFolderTreeModel() const { return m_model.get(); }
     CTreeCtrlSelector* GetSelectorStrip() const { return m_strip; }
+    /// The tree's scroll bars, drawn by the program's style; null while the contents do not exist.
+    QScrollBar* GetVerticalScrollBar() const { return m_verticalScrollBar; }
+    QScrollBar* GetHorizontalScrollBar() const { return m_horizontalScrollBar; }
     /// The folder the pane's commands act on (drop-highlighted, else the caret's); empty without.
     DirEntryRefCountPtr GetCurrentEntry();
 
@@ -170,6 +178,8 @@ private:
     std::unique_ptr<CFolderTree> m_model;
     CTreeCtrlSelector* m_strip = nullptr;
     CFolderTreeCtrl* m_folders = nullptr;
+    QScrollBar* m_verticalScrollBar = nullptr;
+    QScrollBar* m_horizontalScrollBar = nullptr;
     std::unique_ptr<FolderTreeStateBase> m_pendingTreeState;
     bool m_observing = false;
 

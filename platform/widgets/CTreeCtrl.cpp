@@ -459,6 +459,8 @@ void CTreeCtrl::DeleteSubtree(HTREEITEM item)
             m_hot = nullptr;
         if (gone == m_pressed)
             m_pressed = nullptr;
+        if (gone == m_dragCandidate)
+            m_dragCandidate = nullptr;
         if (gone == m_dropHilite)
             m_dropHilite = nullptr;
         if (gone == m_caret)
@@ -1281,12 +1283,17 @@ void CTreeCtrl::OnViewMousePress(QMouseEvent* event)
     m_view->setFocus(Qt::MouseFocusReason);
     const POINT point{event->position().toPoint().x(), event->position().toPoint().y()};
     orquil::widgets::CEventKeyState state(event->modifiers(), event->buttons());
+    // A drag's own loop takes the release of its button: a new press starts afresh.
+    m_dragCandidate = nullptr;
+    m_dragBegan = false;
     if (event->button() != Qt::LeftButton) {
         if (event->button() == Qt::RightButton) {
+            // The menu waits for the release: the press may start a drag instead.
+            UINT rightFlags = 0;
+            if (HTREEITEM item = HitTest(point, &rightFlags); item && (rightFlags & TVHT_ONITEM))
+                ArmDrag(item, Qt::RightButton, point);
             m_lastClick = point;
-            NMHDR header;
-            header.code = NM_RCLICK;
-            Notify(&header);
+            m_rightPressed = true;
         }
         return;
     }
@@ -1297,14 +1304,63 @@ void CTreeCtrl::OnViewMousePress(QMouseEvent* event)
     m_pressed = item;
     if (item && (flags & TVHT_ONITEMBUTTON))
         Expand(item, TVE_TOGGLE);
+    else if (item && (flags & TVHT_ONITEM))
+        ArmDrag(item, Qt::LeftButton, point);
+}
+
+void CTreeCtrl::ArmDrag(HTREEITEM item, Qt::MouseButton button, POINT point)
+{
+    m_dragCandidate = item;
+    m_dragButton = button;
+    m_dragFrom = point;
+}
+
+BOOL CTreeCtrl::BeginDragFrom(POINT point, Qt::MouseButtons buttons)
+{
+    HTREEITEM item = m_dragCandidate;
+    if (!item || !(buttons & m_dragButton) || !m_live.count(item) || (m_style & TVS_DISABLEDRAGDROP))
+        return FALSE;
+    const int dx = point.x - m_dragFrom.x;
+    const int dy = point.y - m_dragFrom.y;
+    if (dx * dx + dy * dy < QApplication::startDragDistance() * QApplication::startDragDistance())
+        return FALSE;
+    const bool right = m_dragButton == Qt::RightButton;
+    m_dragCandidate = nullptr;
+    // The press becomes a drag: its release selects nothing.
+    m_pressed = nullptr;
+    m_dragBegan = true;
+    NMTREEVIEWW info;
+    info.hdr.code = right ? TVN_BEGINRDRAGW : TVN_BEGINDRAGW;
+    info.action = 0;
+    FillItem(item, TVIF_HANDLE | TVIF_PARAM | TVIF_STATE, info.itemNew);
+    info.itemNew.hItem = item;
+    info.ptDrag = m_dragFrom;
+    Notify(&info.hdr);
+    return TRUE;
 }
 
 void CTreeCtrl::OnViewMouseRelease(QMouseEvent* event)
 {
     if (m_destroying)
         return;
+    if (event->button() == m_dragButton)
+        m_dragCandidate = nullptr;
+    // A press that became a drag is no click.
+    const bool dragged = event->button() == m_dragButton && std::exchange(m_dragBegan, false);
+    if (event->button() == Qt::RightButton) {
+        if (std::exchange(m_rightPressed, false) && !dragged) {
+            NMHDR header;
+            header.code = NM_RCLICK;
+            Notify(&header);
+        }
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
+    if (dragged) {
+        m_pressed = nullptr;
+        return;
+    }
     const POINT point{event->position().toPoint().x(), event->position().toPoint().y()};
     orquil::widgets::CEventKeyState state(event->modifiers(), event->buttons());
     UINT flags = 0;
@@ -1328,6 +1384,7 @@ void CTreeCtrl::OnViewDoubleClick(QMouseEvent* event)
     const POINT point{event->position().toPoint().x(), event->position().toPoint().y()};
     UINT flags = 0;
     HTREEITEM item = HitTest(point, &flags);
+    m_lastClick = point;
     NMHDR header;
     header.code = NM_DBLCLK;
     if (Notify(&header) != 0)
@@ -1347,6 +1404,8 @@ void CTreeCtrl::OnViewMouseMove(QMouseEvent* event)
         flags |= MK_CONTROL;
     if (event->modifiers() & Qt::ShiftModifier)
         flags |= MK_SHIFT;
+    if (m_dragCandidate && BeginDragFrom(point, event->buttons()))
+        return;
     OnTreeMouseMove(static_cast<UINT>(flags), point);
 }
 

@@ -104,6 +104,8 @@ inline constexpr UINT TVN_SELCHANGEDW = static_cast<UINT>(-451);
 inline constexpr UINT TVN_GETDISPINFOW = static_cast<UINT>(-452);
 inline constexpr UINT TVN_ITEMEXPANDINGW = static_cast<UINT>(-454);
 inline constexpr UINT TVN_ITEMEXPANDEDW = static_cast<UINT>(-455);
+inline constexpr UINT TVN_BEGINDRAGW = static_cast<UINT>(-456);
+inline constexpr UINT TVN_BEGINRDRAGW = static_cast<UINT>(-457);
 inline constexpr UINT TVN_DELETEITEMW = static_cast<UINT>(-458);
 inline constexpr UINT TVN_BEGINLABELEDITW = static_cast<UINT>(-459);
 inline constexpr UINT TVN_ENDLABELEDITW = static_cast<UINT>(-460);
@@ -354,8 +356,8 @@ public:
     void SetOwnButtons(bool own) { m_ownButtons = own; }
     bool HasOwnButtons() const { return m_ownButtons; }
 
-    /// Where the last left click of the view ended, or the last right press (viewport coordinates),
-    /// for NM_CLICK and NM_RCLICK handlers.
+    /// Where the last left click of the view ended, the last right press or the last double-click
+    /// (viewport coordinates), for NM_CLICK, NM_RCLICK and NM_DBLCLK handlers.
     POINT GetLastClickPoint() const { return m_lastClick; }
 
     QTreeView* GetView() const;
@@ -377,6 +379,9 @@ public:
     bool OnViewKey(QKeyEvent* event);
     void OnViewCurrentChanged(HTREEITEM item);
     void OnViewMouseMove(QMouseEvent* event);
+    void ArmDrag(HTREEITEM item, Qt::MouseButton button, POINT point);
+    /// TVN_BEGINDRAG or TVN_BEGINRDRAG once a press on an item moved far enough; TRUE when sent.
+    BOOL BeginDragFrom(POINT point, Qt::MouseButtons buttons);
     void OnViewLeave();
     void OnViewScrolled();
     void OnViewFocus(bool gained);
@@ -436,6 +441,12 @@ private:
     HTREEITEM m_dropHilite = nullptr;
     HTREEITEM m_hot = nullptr;
     HTREEITEM m_pressed = nullptr;
+    // A press that may become a drag: its item, button and point (none once a drag began).
+    HTREEITEM m_dragCandidate = nullptr;
+    Qt::MouseButton m_dragButton = Qt::NoButton;
+    POINT m_dragFrom{};
+    bool m_dragBegan = false;
+    bool m_rightPressed = false;
     HTREEITEM m_editItem = nullptr;
     HTREEITEM m_reopenItem = nullptr;
     mutable std::u16string m_dispText;

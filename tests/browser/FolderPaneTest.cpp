@@ -1,7 +1,7 @@
 // The folder pane's tree offscreen over real folders: which selections browse and with which
 // flag, the top of the whole tree (Desktop with computer, home and network, and Offline Media),
 // the context menu of each kind of item, deletes with Shift and Ctrl, the move question, hover
-// expansion, expansion mirrored between the frames of a family, and a saved state restored into
+// expansion, dragging a folder out, double-clicks on files, expansion mirrored between the frames of a family, and a saved state restored into
 // a tree made anew. Timers are fired by hand.
 
 #include "FolderTreeTestSupport.h"
@@ -9,18 +9,25 @@
 #include "browser/CViewFilter.h"
 #include "browser/TreeStates.h"
 #include "browser/UpdateTypes.h"
+#include "core/MessageBoxes.h"
 #include "imageio/CFileOperation.h"
+#include "platform/dataxfer/OleDragDrop.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
+#include "tests/support/DecoderPlugIns.h"
 #include "tests/support/FakeBrowserFrame.h"
 #include "ui/MouseWheelForwarding.h"
 #include "ui/bars/MenuResource.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QTest>
+#include <QUrl>
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 
 namespace orquil::test {
@@ -53,7 +60,19 @@ public:
         for (const DirEntryRefCountPtr& entry : entries)
             deleted.push_back(Utf8(entry->GetName(false)));
     }
+    void OpenViewer(CDirRefTable entries, int index, int, int, int, int, int) override
+    {
+        Names names;
+        for (const DirEntryRefCountPtr& entry : entries)
+            names.push_back(Utf8(entry->GetName(false)));
+        viewers.push_back({names, index});
+    }
+    void NotifyDragStart() override { ++dragStarts; }
+    void NotifyDragEnded() override { ++dragEnds; }
     Observable* GetObservable() override { return m_hub ? m_hub : this; }
+    std::vector<std::pair<Names, int>> viewers;
+    int dragStarts = 0;
+    int dragEnds = 0;
     CViewFilter* GetViewFilter() override { return &scope; }
     CViewFilter scope;
     Names added;
@@ -79,6 +98,8 @@ protected:
     {
         orquil::widgets::SetKeyStateProvider({});
         CFolderTreeCtrl::SetMenuRunner({});
+        CFolderTreeCtrl::SetShellOpener({});
+        SetDragDropRunner({});
         m_tree.reset();
         m_strip.reset();
         m_parent.reset();
@@ -129,6 +150,18 @@ protected:
         });
     }
     HWND TreeWindow() const { return m_tree->GetSafeHwnd(); }
+    /// Presses a button on the item and moves the pointer by (dx, dy) with the button held.
+    static void PressAndMove(CTreeCtrl& tree, HTREEITEM item, Qt::MouseButton button, int dx, int dy)
+    {
+        QWidget* viewport = tree.GetViewport();
+        const QPoint from = LabelPoint(tree, item);
+        QTest::mousePress(viewport, button, {}, from);
+        const QPoint to = from + QPoint(dx, dy);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(viewport->mapToGlobal(to)), Qt::NoButton, button,
+                         Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QTest::mouseRelease(viewport, button, {}, to);
+    }
     /// A model whose only observer is the control (the recorder would take the expand jobs'
     /// operations that the control owns).
     CFolderTree& PaneModel()
@@ -678,6 +711,218 @@ TEST_F(FolderPane, TheFramesNoticesReachTheTree)
         ASSERT_TRUE(PumpTree([&] { return tree.GetBusyCount() == 0; }));
         EXPECT_EQ(m_model->GetShowHidden(), c.modelShowsHidden);
     }
+}
+
+} // namespace
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+// A press on a folder that moves far enough starts a drag of that folder: its path for other
+// programs and the program's own entry, the effects the folder allows, the folder marked while
+// the drag runs and the frame told when it ends. A short move or a tree without dragging does not.
+TEST_F(FolderPane, DraggingAFolderOutHandsOverItsData)
+{
+    Dirs({"Photos/2024", "Target"});
+    CFolderTreeCtrl& tree = Tree(PaneModel(), m_frame);
+    HTREEITEM photos = WaitItem(tree, nullptr, "Photos");
+    ASSERT_NE(photos, nullptr);
+    QApplication::processEvents();
+    struct Drag {
+        int runs = 0;
+        std::vector<std::string> paths;
+        DROPEFFECT allowed = 0;
+        bool hadOwnFormat = false;
+        bool markedWhileRunning = false;
+        bool sourceFlagWhileRunning = false;
+    };
+    struct Case {
+        const char* what;
+        Qt::MouseButton button;
+        int distance;
+        bool dragDisabled;
+        bool drags;
+    };
+    const Case cases[] = {
+        {"a left drag", Qt::LeftButton, 30, false, true},
+        {"a right drag", Qt::RightButton, 30, false, true},
+        {"a move within the start distance", Qt::LeftButton, 1, false, false},
+        {"a tree without dragging", Qt::LeftButton, 30, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Drag drag;
+        SetDragDropRunner([&](QMimeData& data, DROPEFFECT allowed) {
+            ++drag.runs;
+            for (const QUrl& url : data.urls())
+                drag.paths.push_back(url.toLocalFile().toStdString());
+            drag.allowed = allowed;
+            drag.hadOwnFormat = !data.formats().filter(QStringLiteral("orquil")).isEmpty();
+            drag.markedWhileRunning = tree.GetDropHilightItem() == photos;
+            drag.sourceFlagWhileRunning = tree.IsDragSource() != FALSE;
+            return DROPEFFECT_NONE;
+        });
+        m_frame.browses.clear();
+        m_frame.dragEnds = 0;
+        if (c.dragDisabled)
+            tree.ModifyStyle(0, TVS_DISABLEDRAGDROP);
+        PressAndMove(tree, photos, c.button, c.distance, 0);
+        if (c.dragDisabled)
+            tree.ModifyStyle(TVS_DISABLEDRAGDROP, 0);
+        EXPECT_EQ(drag.runs, c.drags ? 1 : 0);
+        EXPECT_EQ(m_frame.dragEnds, c.drags ? 1 : 0);
+        EXPECT_EQ(tree.IsDragSource(), FALSE);
+        EXPECT_EQ(tree.GetDropHilightItem(), nullptr);
+        if (!c.drags)
+            continue;
+        // The press that became a drag does not select on its release.
+        EXPECT_TRUE(m_frame.browses.empty());
+        EXPECT_EQ(drag.paths, std::vector<std::string>{(Root() / "Photos").string()});
+        EXPECT_EQ(drag.allowed, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+        EXPECT_TRUE(drag.hadOwnFormat);
+        EXPECT_TRUE(drag.markedWhileRunning);
+        EXPECT_TRUE(drag.sourceFlagWhileRunning);
+    }
+
+    // Dropped onto another folder of the same tree, a move asks first and then announces the
+    // moved folder, so that the tree and the list follow it.
+    {
+        auto ref = m_frame.GetOptions()->GetFolderTreeOptions();
+        auto guard = ref.GetGuard();
+        guard.Lock()->FolderTreeConfirmMove = 1;
+    }
+    HTREEITEM target = Item(tree, nullptr, "Target");
+    ASSERT_NE(target, nullptr);
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService installed(&prompts);
+    prompts.QueueAnswer(IDOK);
+    tree.SetDropPerformer([&](QWidget*, DROPEFFECT, POINT, CDirRefTable&, CDirRefTable& sources, CDirRefTable& added,
+                              CDirRefTable&) {
+        const DirEntryRefCountPtr source = Entry(Root() / "Photos");
+        fs::rename(Root() / "Photos", Root() / "Target" / "Photos");
+        sources.Add(source);
+        added.Add(Entry(Root() / "Target" / "Photos"));
+        return TRUE;
+    });
+    SetDragDropRunner([&](QMimeData&, DROPEFFECT allowed) {
+        CDirRefTable changed, sources, added, replaced;
+        const QPoint at = LabelPoint(tree, target);
+        return tree.OnDrop(&tree, DROPEFFECT_MOVE, POINT{at.x(), at.y()}, changed, sources, added, replaced)
+                   ? (allowed & DROPEFFECT_MOVE)
+                   : DROPEFFECT_NONE;
+    });
+    m_frame.added.clear();
+    m_frame.deleted.clear();
+    PressAndMove(tree, photos, Qt::LeftButton, 0, 30);
+    EXPECT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(m_frame.deleted, Names{"Photos"});
+    EXPECT_EQ(m_frame.added, Names{"Target/Photos"});
+    EXPECT_TRUE(fs::exists(Root() / "Target" / "Photos" / "2024"));
+}
+
+// What a dragged item may offer: the top items offer no move, Offline Media and its discs no
+// link, a volume root nothing; never more than the data allow.
+TEST_F(FolderPane, TheEffectsADragOffers)
+{
+    m_model = std::make_unique<CFolderTree>(m_data->GetRootEntry(), 0, 1, 0, 0);
+    CFolderTreeCtrl& tree = Tree(*m_model, m_frame);
+    HTREEITEM desktop = WaitItem(tree, nullptr, "Desktop");
+    HTREEITEM media = WaitItem(tree, nullptr, "Offline Media");
+    ASSERT_TRUE(desktop && media);
+    tree.Expand(desktop, TVE_EXPAND);
+    ASSERT_TRUE(PumpTree([&] { return tree.GetChildItem(desktop) != nullptr && tree.GetBusyCount() == 0; }));
+    HTREEITEM computer = tree.GetChildItem(desktop);
+    ASSERT_NE(computer, nullptr);
+    tree.Expand(computer, TVE_EXPAND);
+    HTREEITEM root = nullptr;
+    ASSERT_TRUE(PumpTree([&] {
+        for (HTREEITEM i = tree.GetChildItem(computer); i; i = tree.GetNextSiblingItem(i))
+            if (!tree.GetItemEntry(i).IsNull() && tree.GetItemEntry(i)->IsRootPath())
+                root = i;
+        return root != nullptr;
+    }));
+    constexpr DROPEFFECT all = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+    struct Case {
+        const char* what;
+        HTREEITEM item;
+        DROPEFFECT data;
+        DROPEFFECT offered;
+    };
+    const Case cases[] = {
+        {"the Desktop", desktop, all, DROPEFFECT_COPY | DROPEFFECT_LINK},
+        {"Offline Media", media, all, DROPEFFECT_COPY},
+        {"a volume root", root, all, DROPEFFECT_NONE},
+        {"data without move", desktop, DROPEFFECT_COPY | DROPEFFECT_LINK, DROPEFFECT_COPY | DROPEFFECT_LINK},
+        {"no item", nullptr, all, DROPEFFECT_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(tree.GetDragEffects(c.item, c.data), c.offered);
+    }
+}
+
+// A double-click on an image shown in the tree opens the viewer on its folder at that image;
+// another file opens with its program; a folder only expands.
+TEST_F(FolderPane, DoubleClickingAFileOpensIt)
+{
+#ifndef ZELSTD_PLUGIN_PATH
+    GTEST_SKIP() << "the standard decoder plug-in is not built";
+#else
+    DecoderPlugIns decoders;
+    Dirs({"Album/Inner"});
+    for (const char* name : {"a.jpg", "b.jpg", "c.txt"}) {
+        std::ofstream out(Root() / "Album" / name);
+        out << "x";
+    }
+    CFolderTreeCtrl& tree = Tree(PaneModel(), m_frame);
+    HTREEITEM album = WaitItem(tree, nullptr, "Album");
+    ASSERT_NE(album, nullptr);
+    CFolderTreeNode* albumNode = m_model->GetNodeForEntry(Entry(Root() / "Album"));
+    ASSERT_NE(albumNode, nullptr);
+    tree.Expand(album, TVE_EXPAND);
+    ASSERT_NE(WaitItem(tree, album, "Inner"), nullptr);
+    for (const char* name : {"b.jpg", "c.txt"})
+        m_model->InsertChild(albumNode, Entry(Root() / "Album" / name), 1, 0, 0);
+    std::vector<std::string> opened;
+    CFolderTreeCtrl::SetShellOpener([&](const std::u16string& path) {
+        opened.push_back(Utf8(path));
+        return true;
+    });
+    struct Case {
+        const char* what;
+        const char* item;
+        std::optional<std::pair<Names, int>> viewer;
+        std::optional<std::string> shellOpened;
+        bool expands;
+    };
+    const Case cases[] = {
+        {"an image", "b.jpg", std::pair<Names, int>{{"Inner", "a.jpg", "b.jpg", "c.txt"}, 2}, std::nullopt, false},
+        {"another file", "c.txt", std::nullopt, (Root() / "Album" / "c.txt").string(), false},
+        {"a folder", "Album", std::nullopt, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HTREEITEM item = std::string(c.item) == "Album" ? album : WaitItem(tree, album, c.item);
+        ASSERT_NE(item, nullptr);
+        m_frame.viewers.clear();
+        opened.clear();
+        const bool wasExpanded = tree.GetItemState(item, TVIS_EXPANDED) != 0;
+        QTest::mouseDClick(tree.GetViewport(), Qt::LeftButton, {}, LabelPoint(tree, item));
+        QApplication::processEvents();
+        ASSERT_EQ(m_frame.viewers.size(), c.viewer ? 1u : 0u);
+        if (c.viewer) {
+            Names names = m_frame.viewers[0].first;
+            EXPECT_EQ(names, c.viewer->first);
+            EXPECT_EQ(m_frame.viewers[0].second, c.viewer->second);
+        }
+        EXPECT_EQ(opened.size(), c.shellOpened ? 1u : 0u);
+        if (c.shellOpened && !opened.empty())
+            EXPECT_EQ(opened[0], *c.shellOpened);
+        EXPECT_EQ(tree.GetItemState(item, TVIS_EXPANDED) != 0, c.expands ? !wasExpanded : wasExpanded);
+    }
+    m_tree.reset();
+#endif
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The Manage frame's folder pane over a data manager: it shows the top of the whole tree, and a
 // tree state handed to it before its tree exists waits (the newest wins) and is restored into
-// the tree when the pane makes it.
+// the tree when the pane makes it. The tree scrolls with the pane's own bars.
 
 #include "BrowserFrameTestSupport.h"
 #include "browser/CFolderTreeCtrl.h"
@@ -13,6 +13,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QScrollBar>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,51 @@ TEST_F(BrowserFolderPane, ShowsTheDesktopAndOfflineMedia)
         m_frame.NotifyObservers(&update);
         EXPECT_EQ(pane.GetSelectorStrip()->isHidden(), c.hidden);
     }
+}
+
+// The tree's scroll bars are the pane's, drawn by the program's style with their child ids, and
+// moving them scrolls the tree.
+TEST_F(BrowserFolderPane, TheTreeScrollsWithThePanesBars)
+{
+    CFolderTreeBar pane;
+    EXPECT_EQ(pane.GetVerticalScrollBar(), nullptr);
+    EXPECT_EQ(pane.GetHorizontalScrollBar(), nullptr);
+    pane.ShowFolderTree(&m_frame, m_manager.get());
+    ASSERT_NE(pane.GetFolderTreeCtrl(), nullptr);
+    CFolderTreeCtrl& tree = *pane.GetFolderTreeCtrl();
+    struct Case {
+        const char* what;
+        QScrollBar* bar;
+        QScrollBar* treeBar;
+        Qt::Orientation orientation;
+        int id;
+    };
+    const Case cases[] = {
+        {"vertical", pane.GetVerticalScrollBar(), tree.GetView()->verticalScrollBar(), Qt::Vertical, 59920},
+        {"horizontal", pane.GetHorizontalScrollBar(), tree.GetView()->horizontalScrollBar(), Qt::Horizontal, 59904},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.bar, nullptr);
+        EXPECT_EQ(c.treeBar, c.bar);
+        EXPECT_EQ(c.bar->orientation(), c.orientation);
+        EXPECT_EQ(c.bar->property("controlId").toInt(), c.id);
+    }
+    pane.resize(160, 90);
+    pane.show();
+    HTREEITEM desktop = nullptr;
+    ASSERT_TRUE(Pump([&] { return (desktop = TopItem(tree, kEntryDesktop)) != nullptr; }));
+    tree.Expand(desktop, TVE_EXPAND);
+    // Rows enough for a short pane: the Desktop's and the computer's.
+    HTREEITEM computer = nullptr;
+    ASSERT_TRUE(Pump([&] { return (computer = tree.GetChildItem(desktop)) != nullptr && tree.GetBusyCount() == 0; }));
+    tree.Expand(computer, TVE_EXPAND);
+    QScrollBar* vertical = pane.GetVerticalScrollBar();
+    ASSERT_TRUE(Pump([&] { return vertical->maximum() > 0; })) << tree.height() << " " << tree.GetCount();
+    HTREEITEM first = tree.GetFirstVisibleItem();
+    vertical->setValue(vertical->maximum());
+    QApplication::processEvents();
+    EXPECT_NE(tree.GetFirstVisibleItem(), first);
 }
 
 TEST_F(BrowserFolderPane, AStateHandedOverEarlyIsRestoredWhenTheTreeIsMade)
