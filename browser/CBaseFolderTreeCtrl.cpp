@@ -696,7 +696,7 @@ bool CBaseFolderTreeCtrl::Update(Observable*, void* hint)
         auto* finished = static_cast<BrowseFinishedTreeUT*>(update);
         auto record = std::make_unique<BrowseRecord>();
         record->node = CFolderTreeNodeRef(finished->GetNode());
-        record->operation.reset(finished->GetOperation());
+        record->operation.reset(finished->TakeOperation());
         PostOwnedMessage(self, kMsgBrowseFinished, 0, std::move(record));
         return true;
     }

@@ -965,9 +965,11 @@ bool CFolderTree::ExpandToEntryJob(ExpandJob& job)
     if (job.quit->IsQuitRequested())
         return false;
     auto deliver = [&](CFolderTreeNode* node) {
+        // An observer that carries the operation out takes it; else it stays the job's to free
+        // (a frame without its tree control, or a control that went first).
         BrowseFinishedTreeUT update(node, job.operation);
-        job.delivered = true;
         NotifyObservers(&update);
+        job.delivered = update.GetOperation() == nullptr;
     };
     {
         std::lock_guard guard(m_lock);

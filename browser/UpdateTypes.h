@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <new>
+#include <utility>
 #include <vector>
 
 class CCalDateCountSet;
@@ -422,6 +423,8 @@ public:
     }
     CFolderTreeNode* GetNode() const { return m_node; }
     IFolderOperation* GetOperation() const { return m_operation; }
+    /// The observer that carries the operation out takes it; one nobody took stays the sender's.
+    IFolderOperation* TakeOperation() { return std::exchange(m_operation, nullptr); }
 
 private:
     CFolderTreeNode* m_node;

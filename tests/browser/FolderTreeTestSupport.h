@@ -83,7 +83,7 @@ public:
             auto* finished = static_cast<BrowseFinishedTreeUT*>(update);
             event.node = finished->GetNode() ? Utf8(finished->GetNode()->displayName) : "-";
             event.hadOperation = finished->GetOperation() != nullptr;
-            delete finished->GetOperation();
+            delete finished->TakeOperation();
         } else {
             auto* tree = static_cast<TreeUT*>(update);
             event.parent = tree->m_parent ? Utf8(tree->m_parent->displayName) : "";
