@@ -65,6 +65,15 @@ protected:
     {
         m_catalog.reset();
     }
+    /// Each start reads the catalogue afresh; its entries have not looked up their rows yet.
+    void Restart()
+    {
+        m_catalog.reset();
+        m_catalog = std::make_unique<TestCatalogVolume>(m_dir.path());
+        m_manager = &m_catalog->Manager();
+        m_gateway = m_manager->GetCatalogGateway();
+        ASSERT_NE(m_gateway, nullptr);
+    }
     std::u16string Volume() const { return U16(m_dir.path() / "volume"); }
     std::u16string FileOf(const char* name) const { return Volume() + u"/2024/" + orquil::text::Utf8ToUtf16(name); }
 
@@ -205,14 +214,7 @@ TEST_F(DataManagerCatalogTest, ARenamedFileKeepsItsCatalogueRowAtTheNextStart)
         ASSERT_TRUE(rated->GetAsset()->SetRating(4, kUpdateStore, true));
     }
     // Each start reads the catalogue afresh; its entries have not looked up their rows yet.
-    const auto restart = [&] {
-        m_catalog.reset();
-        m_catalog = std::make_unique<TestCatalogVolume>(m_dir.path());
-        m_manager = &m_catalog->Manager();
-        m_gateway = m_manager->GetCatalogGateway();
-        ASSERT_NE(m_gateway, nullptr);
-    };
-    restart();
+    Restart();
 
     // The list's rename: one entry, its folder as the destination, the new name.
     const auto rename = [&](const char* from, const char* to) {
@@ -236,7 +238,7 @@ TEST_F(DataManagerCatalogTest, ARenamedFileKeepsItsCatalogueRowAtTheNextStart)
     EXPECT_EQ(listed->GetAssetID(0), m_a) << "the listed entry keeps its row";
     EXPECT_EQ(listed->GetAsset()->GetRating(kReadCatalogOnly), 4);
     listed = {};
-    restart();
+    Restart();
 
     struct Case {
         const char* name;
@@ -276,14 +278,7 @@ TEST_F(DataManagerCatalogTest, ARenamedFolderKeepsItsRowAndItsPicturesRowsAtTheN
         ASSERT_EQ(rated->GetAssetID(1), m_a);
         ASSERT_TRUE(rated->GetAsset()->SetRating(4, kUpdateStore, true));
     }
-    const auto restart = [&] {
-        m_catalog.reset();
-        m_catalog = std::make_unique<TestCatalogVolume>(m_dir.path());
-        m_manager = &m_catalog->Manager();
-        m_gateway = m_manager->GetCatalogGateway();
-        ASSERT_NE(m_gateway, nullptr);
-    };
-    restart();
+    Restart();
     {
         ISaverDataManager& saver = *m_manager;
         CFileOperation set(m_manager);
@@ -297,7 +292,7 @@ TEST_F(DataManagerCatalogTest, ARenamedFolderKeepsItsRowAndItsPicturesRowsAtTheN
         EXPECT_EQ(result, 0);
     }
     ASSERT_TRUE(std::filesystem::exists(m_dir.path() / "volume" / "Harbour 2024" / "a.jpg"));
-    restart();
+    Restart();
 
     DirEntryRefCountPtr folder = m_manager->GetDirEntryFromPath(Volume() + u"/Harbour 2024", {});
     ASSERT_FALSE(folder.IsNull());
@@ -335,14 +330,7 @@ TEST_F(DataManagerCatalogTest, AMovedFileKeepsItsCatalogueRowInItsNewFolderAtThe
         ASSERT_EQ(rated->GetAssetID(1), m_a);
         ASSERT_TRUE(rated->GetAsset()->SetRating(4, kUpdateStore, true));
     }
-    const auto restart = [&] {
-        m_catalog.reset();
-        m_catalog = std::make_unique<TestCatalogVolume>(m_dir.path());
-        m_manager = &m_catalog->Manager();
-        m_gateway = m_manager->GetCatalogGateway();
-        ASSERT_NE(m_gateway, nullptr);
-    };
-    restart();
+    Restart();
     {
         // The list's move of both into 2025; the user answers "replace" when the target exists.
         ISaverDataManager& saver = *m_manager;
@@ -362,7 +350,7 @@ TEST_F(DataManagerCatalogTest, AMovedFileKeepsItsCatalogueRowInItsNewFolderAtThe
     }
     ASSERT_TRUE(std::filesystem::exists(m_dir.path() / "volume" / "2025" / "a.jpg"));
     ASSERT_EQ(ReadFile(m_dir.path() / "volume" / "2025" / "b.jpg"), "b");
-    restart();
+    Restart();
 
     struct Case {
         std::int64_t folder;
@@ -405,14 +393,7 @@ TEST_F(DataManagerCatalogTest, AMovedFolderKeepsItsRowAndItsPicturesRowsAtTheNex
         ASSERT_EQ(rated->GetAssetID(1), m_a);
         ASSERT_TRUE(rated->GetAsset()->SetRating(4, kUpdateStore, true));
     }
-    const auto restart = [&] {
-        m_catalog.reset();
-        m_catalog = std::make_unique<TestCatalogVolume>(m_dir.path());
-        m_manager = &m_catalog->Manager();
-        m_gateway = m_manager->GetCatalogGateway();
-        ASSERT_NE(m_gateway, nullptr);
-    };
-    restart();
+    Restart();
     {
         ISaverDataManager& saver = *m_manager;
         CFileOperation set(m_manager);
@@ -426,7 +407,7 @@ TEST_F(DataManagerCatalogTest, AMovedFolderKeepsItsRowAndItsPicturesRowsAtTheNex
         EXPECT_EQ(result, 0);
     }
     ASSERT_TRUE(std::filesystem::exists(m_dir.path() / "volume" / "Archive" / "2024" / "a.jpg"));
-    restart();
+    Restart();
 
     DirEntryRefCountPtr archive = m_manager->GetDirEntryFromPath(Volume() + u"/Archive", {});
     ASSERT_FALSE(archive.IsNull());
