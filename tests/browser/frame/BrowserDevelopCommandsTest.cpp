@@ -2,7 +2,7 @@
 // the groups the user picks, Paste puts them over each picture's own settings (kept originals
 // asked for first), damaged clipboard texts change nothing, and the presets under the develop
 // key fill the pop-up and apply by index.
-#include "BrowserFrameTestSupport.h"
+#include "FrameCommandFixture.h"
 
 #include "app/vocabulary/DevelopSettingsClipboard.h"
 #include "browser/CFileListController.h"
@@ -59,79 +59,34 @@ std::u16string DevelopTurnedAndSharpened(int turns, int amount)
     return text;
 }
 
-class BrowserDevelopCommandsTest : public orquil::test::BrowserFrameFixture {
+class BrowserDevelopCommandsTest : public orquil::test::FrameCommandFixture {
 protected:
     void SetUp() override
     {
-        BrowserFrameFixture::SetUp();
+        FrameCommandFixture::SetUp();
 #ifdef ZELSTD_PLUGIN_PATH
         m_decoders.emplace();
 #else
         GTEST_SKIP() << "the standard decoder plug-in is not built";
 #endif
-        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
         RegisterXmpNamespaces();
-        fs::create_directories(Photos());
         // Real pictures, so that their kept originals carry settings.
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
             QImage picture(16, 12, QImage::Format_RGB32);
             picture.fill(QColor(40, 120, 200));
             ASSERT_TRUE(picture.save(QString::fromStdString((Photos() / name).string()), "JPG")) << name;
         }
-        m_manager = orquil::test::MakeFrameDataManager(m_dir.path() / "Catalog");
+        OpenListFrame();
         // The settings are written through the metadata handler's field table.
         if (CMetadataHandler* handler = m_manager->GetMetadataHandler(); handler && !handler->IsBuilt())
             handler->Build();
-        orquil::widgets::SetKeyStateProvider([](int) { return SHORT(0); });
-        m_browser = OpenFrame();
-        ASSERT_NE(m_browser, nullptr);
-        static_cast<orquil::test::FakeShellDataManager*>(m_browser->GetFrameDataManager())->dataSide = m_manager.get();
-        ASSERT_FALSE(
-            orquil::test::ShowFolderItems(*m_browser, *m_manager, Photos(), {"a.jpg", "b.jpg", "c.jpg"}).IsNull());
+        Show({"a.jpg", "b.jpg", "c.jpg"});
     }
     void TearDown() override
     {
         CDevelopCopySettingsDlg::SetScript({});
-        orquil::widgets::SetKeyStateProvider({});
-        BrowserFrameFixture::TearDown();
-        m_manager.reset();
+        FrameCommandFixture::TearDown();
         m_decoders.reset();
-        orquil::lang::UnloadBundle();
-    }
-
-    fs::path Photos() const { return m_dir.path() / "photos"; }
-    CFileListController& List() { return *m_browser->GetFileListController(); }
-
-    DirEntryRefCountPtr Entry(const std::string& name)
-    {
-        CDirRefTable all;
-        List().GetEntries(all, true, false);
-        for (int i = 0; i < all.GetCount(); ++i)
-            if (fs::path(all.GetAt(i)->GetPath()).filename() == name)
-                return all.GetAt(i);
-        ADD_FAILURE() << name;
-        return {};
-    }
-    void Select(const std::set<std::string>& names)
-    {
-        std::vector<std::int32_t> ids;
-        for (const std::string& name : names)
-            ids.push_back(Entry(name)->GetUniqueID());
-        List().ClearSelection();
-        if (!ids.empty())
-            List().SelectItemsByID(ids);
-        ProcessEvents();
-    }
-    bool Enabled(UINT command)
-    {
-        bool enabled = false;
-        EXPECT_TRUE(m_browser->UpdateCommandState(static_cast<int>(command), enabled)) << command;
-        return enabled;
-    }
-    void Run(UINT command)
-    {
-        SendMessageW(m_browser->GetSafeHwnd(), WM_COMMAND, command, 0);
-        ProcessEvents();
     }
 
     /// Gives the picture a kept original, so that its settings live with it.
@@ -158,17 +113,11 @@ protected:
     }
     std::size_t Shown() const { return m_prompts.Questions().size(); }
 
-    orquil::test::ScopedTempDir m_dir;
-    orquil::test::ScopedEnv m_data{"XDG_DATA_HOME", (m_dir.path() / "data").string()};
 #ifdef ZELSTD_PLUGIN_PATH
     std::optional<orquil::test::DecoderPlugIns> m_decoders;
 #else
     std::optional<int> m_decoders;
 #endif
-    std::unique_ptr<CDataManager> m_manager;
-    orquil::window::CScriptedPromptService m_prompts;
-    orquil::window::CScopedPromptService m_promptScope{&m_prompts};
-    CBrowser* m_browser = nullptr;
 };
 
 TEST_F(BrowserDevelopCommandsTest, CopyTakesTheChosenGroupsAndPasteLaysThemOverEachPicturesOwn)

@@ -1,7 +1,7 @@
 // The Manage frame's view, edit and develop commands, the external editors and the desktop's open,
 // over files on disk: what is refused and why, what the viewer is handed, and what reaches an
 // editor's argument list.
-#include "BrowserFrameTestSupport.h"
+#include "FrameCommandFixture.h"
 
 #include "app/services/PhotoEditors.h"
 #include "browser/CFileListController.h"
@@ -71,15 +71,21 @@ CBrowser::EditEntryFacts FactsByName(const DirEntryRefCountPtr& entry)
     return facts;
 }
 
-class BrowserEditCommandsTest : public orquil::test::BrowserFrameFixture {
+/// A sink that only remembers what it was told.
+struct FakeSinkState {
+    std::vector<std::u16string> played;
+    int stops = 0;
+    bool playing = false;
+    bool refuse = false;
+    std::function<void()> finished;
+};
+
+class BrowserEditCommandsTest : public orquil::test::FrameCommandFixture {
 protected:
     void SetUp() override
     {
-        BrowserFrameFixture::SetUp();
-        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+        FrameCommandFixture::SetUp();
         fs::create_directories(Photos() / "album");
-        m_manager = orquil::test::MakeFrameDataManager(m_dir.path() / "Catalog");
-        orquil::widgets::SetKeyStateProvider([](int) { return SHORT(0); });
         // The image plug-ins are not loaded here: the entries' facts come from their names.
         CBrowser::SetEditEntryReader(&FactsByName);
         CBrowser::SetProgramStarter([this](const std::u16string& program, const std::vector<std::u16string>& arguments,
@@ -87,9 +93,7 @@ protected:
             m_starts.push_back(Start{program, arguments, folder});
             return true;
         });
-        m_browser = OpenFrame();
-        ASSERT_NE(m_browser, nullptr);
-        static_cast<orquil::test::FakeShellDataManager*>(m_browser->GetFrameDataManager())->dataSide = m_manager.get();
+        OpenListFrame();
     }
     void TearDown() override
     {
@@ -99,78 +103,24 @@ protected:
         CBrowser::SetStorageWarning({});
         SetPhotoEditorLoader({});
         SetShellProgramRunner({});
-        orquil::widgets::SetKeyStateProvider({});
-        BrowserFrameFixture::TearDown();
-        m_manager.reset();
-        orquil::lang::UnloadBundle();
+        FrameCommandFixture::TearDown();
     }
-
-    fs::path Photos() const { return m_dir.path() / "photos"; }
-    CFileListController& List() { return *m_browser->GetFileListController(); }
 
     /// Files of these names in the photos folder, shown in the list in this order.
     void Show(const std::vector<std::string>& names)
     {
-        const DirEntryRefCountPtr folder = m_manager->GetDirEntryFromPath(Photos().u16string(), {});
-        ASSERT_FALSE(folder.IsNull());
-        CDirRefTable scope;
-        scope.Add(folder);
-        m_browser->BrowseEntries(scope);
-        m_browser->GetBrowseAndScanManager()->CancelAllJobs();
-        ProcessEvents();
-        CDirRefTable items;
-        for (const std::string& name : names) {
+        for (const std::string& name : names)
             if (!fs::exists(Photos() / name))
                 orquil::test::WriteFile(Photos() / name, "picture " + name);
-            items.Add(m_manager->GetDirEntryFromPath(orquil::text::Utf8ToUtf16Lossless((Photos() / name).string()),
-                                                     folder));
-        }
-        CGroupTable& groups = List().GetGroups();
-        groups.RemoveAllGroups();
-        groups.AddEntriesQuick(items);
-        List().OnBrowseFinished(false, false, {}, {});
-        ProcessEvents();
+        FrameCommandFixture::Show(names);
     }
 
     /// Selects the items of these names; the focus goes to the first of them.
-    void Select(const std::vector<std::string>& names)
-    {
-        CDirRefTable all;
-        List().GetEntries(all, true, false);
-        std::vector<std::int32_t> ids;
-        for (const std::string& name : names)
-            for (int i = 0; i < all.GetCount(); ++i)
-                if (orquil::text::Utf16ToUtf8(all.GetAt(i)->GetName()) == name)
-                    ids.push_back(all.GetAt(i)->GetUniqueID());
-        ASSERT_EQ(ids.size(), names.size());
-        List().ClearSelection();
-        if (!ids.empty())
-            List().SelectItemsByIDWithFocus(ids, ids.front());
-        ProcessEvents();
-    }
+    void Select(const std::vector<std::string>& names) { FrameCommandFixture::Select(names, true); }
 
     std::u16string PathOf(const std::string& name) const
     {
         return orquil::text::Utf8ToUtf16Lossless((Photos() / name).string());
-    }
-
-    bool Enabled(UINT command)
-    {
-        bool enabled = false;
-        EXPECT_TRUE(m_browser->UpdateCommandState(static_cast<int>(command), enabled)) << command;
-        return enabled;
-    }
-
-    void Run(UINT command)
-    {
-        SendMessageW(m_browser->GetSafeHwnd(), WM_COMMAND, command, 0);
-        ProcessEvents();
-    }
-
-    void RunHandler(UINT command)
-    {
-        m_browser->OnCmdMsg(command, CN_COMMAND, nullptr, nullptr);
-        ProcessEvents();
     }
 
     void UseEditors(std::vector<PhotoEditor> editors, int defaultIndex)
@@ -192,13 +142,8 @@ protected:
         return names;
     }
 
-    orquil::test::ScopedTempDir m_dir;
-    orquil::test::ScopedEnv m_data{"XDG_DATA_HOME", (m_dir.path() / "data").string()};
-    std::unique_ptr<CDataManager> m_manager;
-    orquil::window::CScriptedPromptService m_prompts;
-    orquil::window::CScopedPromptService m_promptScope{&m_prompts};
-    CBrowser* m_browser = nullptr;
     std::vector<Start> m_starts;
+    FakeSinkState m_sink;
 };
 
 TEST_F(BrowserEditCommandsTest, EditAndDevelopRefuseWhatCannotBeOpenedWithTheRightMessage)
@@ -546,15 +491,6 @@ TEST_F(BrowserEditCommandsTest, TheDesktopOpensTheFirstFileForOpenAndEdit)
 }
 
 
-/// A sink that only remembers what it was told.
-struct FakeSinkState {
-    std::vector<std::u16string> played;
-    int stops = 0;
-    bool playing = false;
-    bool refuse = false;
-    std::function<void()> finished;
-};
-
 class FakeSink final : public IAudioSink {
 public:
     explicit FakeSink(FakeSinkState& state) : m_state(state) {}
@@ -580,7 +516,8 @@ private:
 
 TEST_F(BrowserEditCommandsTest, AudioTogglePlayAndStopActOnTheFocusedItem)
 {
-    FakeSinkState sink;
+    // The frame's player keeps its sink until the frame closes, after the test's body.
+    FakeSinkState& sink = m_sink;
     AudioAnnotationPlayer::SetSinkFactory([&sink] { return std::make_unique<FakeSink>(sink); });
     for (const char* name : {"a.wav", "b.wav"})
         orquil::test::WriteFile(Photos() / name, "RIFF");

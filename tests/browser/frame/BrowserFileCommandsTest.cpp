@@ -1,7 +1,7 @@
 // The Manage frame's file commands over files on disk: what they allow for each kind of selection,
 // what the list's menu offers of them, delete to the Trash with its question, a delete that fails,
 // and the clipboard that copy and cut write and paste reads.
-#include "BrowserFrameTestSupport.h"
+#include "FrameCommandFixture.h"
 
 #include "browser/CFileListController.h"
 #include "browser/ShellContextMenu.h"
@@ -79,21 +79,16 @@ std::set<int> MenuCommands(const QMenu& menu)
     return commands;
 }
 
-class BrowserFileCommandsTest : public orquil::test::BrowserFrameFixture {
+class BrowserFileCommandsTest : public orquil::test::FrameCommandFixture {
 protected:
     void SetUp() override
     {
-        BrowserFrameFixture::SetUp();
-        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+        FrameCommandFixture::SetUp();
         fs::create_directories(Photos() / "album");
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
             orquil::test::WriteFile(Photos() / name, std::string("picture ") + name);
-        m_manager = orquil::test::MakeFrameDataManager(m_dir.path() / "Catalog");
-        orquil::widgets::SetKeyStateProvider([](int) { return SHORT(0); });
         CBrowser::SetFolderChooser({});
-        m_browser = OpenFrame();
-        ASSERT_NE(m_browser, nullptr);
-        static_cast<orquil::test::FakeShellDataManager*>(m_browser->GetFrameDataManager())->dataSide = m_manager.get();
+        OpenListFrame();
         ShowPhotos();
     }
     void TearDown() override
@@ -104,24 +99,17 @@ protected:
         CBrowser::SetBasketDeleteChooser({});
         CBrowser::SetShortcutTargetChooser({});
         CBrowser::SetPackedSourceReleaser({});
-        orquil::widgets::SetKeyStateProvider({});
         QGuiApplication::clipboard()->clear();
-        BrowserFrameFixture::TearDown();
-        m_manager.reset();
-        orquil::lang::UnloadBundle();
+        FrameCommandFixture::TearDown();
     }
 
-    fs::path Photos() const { return m_dir.path() / "photos"; }
     fs::path TrashFiles() const { return m_dir.path() / "data" / "Trash" / "files"; }
-    CFileListController& List() { return *m_browser->GetFileListController(); }
 
     /// Shows the photos folder as the frame's scope, its four items in the list as a finished
     /// listing leaves them (the fixture's browse finds nothing).
     void ShowPhotos()
     {
-        const DirEntryRefCountPtr folder =
-            orquil::test::ShowFolderItems(*m_browser, *m_manager, Photos(), {"a.jpg", "album", "b.jpg", "c.jpg"});
-        ASSERT_FALSE(folder.IsNull());
+        Show({"a.jpg", "album", "b.jpg", "c.jpg"});
         CDirRefTable all;
         List().GetEntries(all, true, false);
         ASSERT_EQ(all.GetCount(), 4);
@@ -130,32 +118,7 @@ protected:
     /// The photos folder's items and one more file of it.
     void ShowPhotosWith(const char* extra)
     {
-        ASSERT_FALSE(orquil::test::ShowFolderItems(*m_browser, *m_manager, Photos(),
-                                                   {"a.jpg", "album", "b.jpg", "c.jpg", extra})
-                         .IsNull());
-    }
-
-    /// Selects the items of these names (none: an empty selection).
-    void Select(const std::set<std::string>& names)
-    {
-        CDirRefTable all;
-        List().GetEntries(all, true, false);
-        std::vector<std::int32_t> ids;
-        for (int i = 0; i < all.GetCount(); ++i)
-            if (names.count(fs::path(all.GetAt(i)->GetPath()).filename().string()))
-                ids.push_back(all.GetAt(i)->GetUniqueID());
-        ASSERT_EQ(ids.size(), names.size());
-        List().ClearSelection();
-        if (!ids.empty())
-            List().SelectItemsByID(ids);
-        ProcessEvents();
-    }
-
-    bool Enabled(UINT command)
-    {
-        bool enabled = false;
-        EXPECT_TRUE(m_browser->UpdateCommandState(static_cast<int>(command), enabled)) << command;
-        return enabled;
+        Show({"a.jpg", "album", "b.jpg", "c.jpg", extra});
     }
 
     /// The commands of the list's item menu for the selection.
@@ -175,27 +138,6 @@ protected:
         SetContextMenuRunner({});
         return shown;
     }
-
-    /// The command's handler itself, whatever its update state says (the archive plug-ins that
-    /// would enable an extract are not loaded here).
-    void RunHandler(UINT command)
-    {
-        m_browser->OnCmdMsg(command, CN_COMMAND, nullptr, nullptr);
-        ProcessEvents();
-    }
-
-    void Run(UINT command)
-    {
-        SendMessageW(m_browser->GetSafeHwnd(), WM_COMMAND, command, 0);
-        ProcessEvents();
-    }
-
-    orquil::test::ScopedTempDir m_dir;
-    orquil::test::ScopedEnv m_data{"XDG_DATA_HOME", (m_dir.path() / "data").string()};
-    std::unique_ptr<CDataManager> m_manager;
-    orquil::window::CScriptedPromptService m_prompts;
-    orquil::window::CScopedPromptService m_promptScope{&m_prompts};
-    CBrowser* m_browser = nullptr;
 };
 
 TEST_F(BrowserFileCommandsTest, TheSelectionDecidesWhichFileCommandsAreOffered)
@@ -233,7 +175,7 @@ TEST_F(BrowserFileCommandsTest, TheSelectionDecidesWhichFileCommandsAreOffered)
                                      kCopy,      kPaste,      kPasteIntoFolder, kSelectAll};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Select(c.selected);
+        Select({c.selected.begin(), c.selected.end()});
         for (UINT command : commands)
             EXPECT_EQ(Enabled(command), c.enabled.count(command) == 1) << command;
         std::set<int> offered;

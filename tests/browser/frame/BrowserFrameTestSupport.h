@@ -11,14 +11,15 @@
 #include "tests/app/FramesTestSupport.h"
 #include "tests/support/TestClock.h"
 
+#include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
 
 #include <QByteArray>
 
 #include <filesystem>
-#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace orquil::test {
 
@@ -73,7 +74,7 @@ inline std::unique_ptr<CDataManager> MakeFrameDataManager(const std::filesystem:
 /// leaves them (the fixtures' browse finds nothing); the folder's entry, null when there is none.
 inline DirEntryRefCountPtr ShowFolderItems(CBrowser& browser, CDataManager& manager,
                                            const std::filesystem::path& folder,
-                                           std::initializer_list<const char*> names)
+                                           const std::vector<std::string>& names)
 {
     DirEntryRefCountPtr entry = manager.GetDirEntryFromPath(folder.u16string(), {});
     if (entry.IsNull())
@@ -84,8 +85,8 @@ inline DirEntryRefCountPtr ShowFolderItems(CBrowser& browser, CDataManager& mana
     browser.GetBrowseAndScanManager()->CancelAllJobs();
     ProcessEvents();
     CDirRefTable items;
-    for (const char* name : names)
-        items.Add(manager.GetDirEntryFromPath((folder / name).u16string(), entry));
+    for (const std::string& name : names)
+        items.Add(manager.GetDirEntryFromPath(orquil::text::Utf8ToUtf16Lossless((folder / name).string()), entry));
     CFileListController& list = *browser.GetFileListController();
     CGroupTable& groups = list.GetGroups();
     groups.RemoveAllGroups();

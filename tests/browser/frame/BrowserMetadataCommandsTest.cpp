@@ -1,7 +1,7 @@
 // The Manage frame's metadata commands and its file exchange over files on disk: tag toggle,
 // removing metadata (a file that cannot be rewritten keeps its catalogue data), ".rpp" export and
 // import, and the description file export.
-#include "BrowserFrameTestSupport.h"
+#include "FrameCommandFixture.h"
 
 #include "browser/CFileListController.h"
 #include "filemodel/AssetRecord.h"
@@ -41,72 +41,24 @@ std::string ReadWholeFile(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class BrowserMetadataCommandsTest : public orquil::test::BrowserFrameFixture {
+class BrowserMetadataCommandsTest : public orquil::test::FrameCommandFixture {
 protected:
     void SetUp() override
     {
-        BrowserFrameFixture::SetUp();
-        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+        FrameCommandFixture::SetUp();
         RegisterXmpNamespaces();
         fs::create_directories(Photos() / "album");
         // Files the program has no encoder for: their develop settings live in their sidecars.
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
             orquil::test::WriteFile(Photos() / name, std::string("picture ") + name);
-        m_manager = orquil::test::MakeFrameDataManager(m_dir.path() / "Catalog");
-        orquil::widgets::SetKeyStateProvider([](int) { return SHORT(0); });
-        m_browser = OpenFrame();
-        ASSERT_NE(m_browser, nullptr);
-        static_cast<orquil::test::FakeShellDataManager*>(m_browser->GetFrameDataManager())->dataSide = m_manager.get();
-        const DirEntryRefCountPtr folder = orquil::test::ShowFolderItems(*m_browser, *m_manager, Photos(),
-                                                                         {"a.jpg", "album", "b.jpg", "c.jpg"});
-        ASSERT_FALSE(folder.IsNull());
+        OpenListFrame();
+        Show({"a.jpg", "album", "b.jpg", "c.jpg"});
     }
     void TearDown() override
     {
         CBrowser::SetRemoveMetadataChooser({});
         CBrowser::SetDescriptionFileChooser({});
-        orquil::widgets::SetKeyStateProvider({});
-        BrowserFrameFixture::TearDown();
-        m_manager.reset();
-        orquil::lang::UnloadBundle();
-    }
-
-    fs::path Photos() const { return m_dir.path() / "photos"; }
-    CFileListController& List() { return *m_browser->GetFileListController(); }
-
-    DirEntryRefCountPtr Entry(const std::string& name)
-    {
-        CDirRefTable all;
-        List().GetEntries(all, true, false);
-        for (int i = 0; i < all.GetCount(); ++i)
-            if (fs::path(all.GetAt(i)->GetPath()).filename() == name)
-                return all.GetAt(i);
-        ADD_FAILURE() << name;
-        return {};
-    }
-
-    void Select(const std::set<std::string>& names)
-    {
-        std::vector<std::int32_t> ids;
-        for (const std::string& name : names)
-            ids.push_back(Entry(name)->GetUniqueID());
-        List().ClearSelection();
-        if (!ids.empty())
-            List().SelectItemsByID(ids);
-        ProcessEvents();
-    }
-
-    bool Enabled(UINT command)
-    {
-        bool enabled = false;
-        EXPECT_TRUE(m_browser->UpdateCommandState(static_cast<int>(command), enabled)) << command;
-        return enabled;
-    }
-
-    void Run(UINT command)
-    {
-        SendMessageW(m_browser->GetSafeHwnd(), WM_COMMAND, command, 0);
-        ProcessEvents();
+        FrameCommandFixture::TearDown();
     }
 
     /// Puts a value straight into the entry's record, as a catalogue read leaves it.
@@ -120,25 +72,6 @@ protected:
     }
 
     bool Tagged(const std::string& name) { return Entry(name)->GetAsset()->IsTagged(3); }
-
-    /// The texts of the message boxes shown since the last call.
-    std::vector<std::string> Messages()
-    {
-        std::vector<std::string> texts;
-        const auto questions = m_prompts.Questions();
-        for (std::size_t i = m_seen; i < questions.size(); ++i)
-            texts.push_back(orquil::text::Utf16ToUtf8(questions[i].text));
-        m_seen = questions.size();
-        return texts;
-    }
-
-    orquil::test::ScopedTempDir m_dir;
-    orquil::test::ScopedEnv m_data{"XDG_DATA_HOME", (m_dir.path() / "data").string()};
-    std::unique_ptr<CDataManager> m_manager;
-    orquil::window::CScriptedPromptService m_prompts;
-    orquil::window::CScopedPromptService m_promptScope{&m_prompts};
-    CBrowser* m_browser = nullptr;
-    std::size_t m_seen = 0;
 };
 
 TEST_F(BrowserMetadataCommandsTest, TagToggleUntagsAllTaggedTagsMixedAndLeavesFolders)
@@ -161,7 +94,7 @@ TEST_F(BrowserMetadataCommandsTest, TagToggleUntagsAllTaggedTagsMixedAndLeavesFo
             names.insert(name);
         }
         const bool folderTagged = Entry("album")->GetAsset() && Entry("album")->GetAsset()->IsTagged(3);
-        Select(names);
+        Select({names.begin(), names.end()});
         ASSERT_TRUE(Enabled(kToggleTag));
         Run(kToggleTag);
         for (const auto& [name, tagged] : c.before)

@@ -1,7 +1,7 @@
 // The Manage frame's metadata editing commands over pictures on disk, their stand-in dialogs
 // filled in as a user would: copying and pasting metadata, captions, keywords, metadata presets,
 // turning a picture upright by its orientation and storing a quarter turn in develop settings.
-#include "BrowserFrameTestSupport.h"
+#include "FrameCommandFixture.h"
 
 #include "browser/CFileListController.h"
 #include "browser/frame/MetadataEditDialogs.h"
@@ -129,26 +129,20 @@ QMenu* PopupHolding(QWidget* menu, UINT command)
     return nullptr;
 }
 
-class BrowserMetadataEditCommandsTest : public orquil::test::BrowserFrameFixture {
+class BrowserMetadataEditCommandsTest : public orquil::test::FrameCommandFixture {
 protected:
     void SetUp() override
     {
-        BrowserFrameFixture::SetUp();
+        FrameCommandFixture::SetUp();
 #ifdef ZELSTD_PLUGIN_PATH
         m_decoders.emplace();
 #else
         GTEST_SKIP() << "the standard decoder plug-in is not built";
 #endif
-        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
         RegisterXmpNamespaces();
-        fs::create_directories(Photos());
         for (int i = 0; i < 3; ++i)
             ASSERT_TRUE(orquil::test::WriteTestJpeg(Photos() / (std::string(1, char('a' + i)) + ".jpg"), 48, 32, i));
-        m_manager = orquil::test::MakeFrameDataManager(m_dir.path() / "Catalog");
-        orquil::widgets::SetKeyStateProvider([](int) { return SHORT(0); });
-        m_browser = OpenFrame();
-        ASSERT_NE(m_browser, nullptr);
-        static_cast<orquil::test::FakeShellDataManager*>(m_browser->GetFrameDataManager())->dataSide = m_manager.get();
+        OpenListFrame();
         Show({"a.jpg", "b.jpg", "c.jpg"});
         CBrowser::SetMetadataDialogRunner([this](QDialog& dialog) {
             ++m_dialogs;
@@ -160,53 +154,7 @@ protected:
     void TearDown() override
     {
         CBrowser::SetMetadataDialogRunner({});
-        orquil::widgets::SetKeyStateProvider({});
-        BrowserFrameFixture::TearDown();
-        m_manager.reset();
-        orquil::lang::UnloadBundle();
-    }
-
-    fs::path Photos() const { return m_dir.path() / "photos"; }
-    CFileListController& List() { return *m_browser->GetFileListController(); }
-
-    void Show(std::initializer_list<const char*> names)
-    {
-        ASSERT_FALSE(orquil::test::ShowFolderItems(*m_browser, *m_manager, Photos(), names).IsNull());
-    }
-
-    DirEntryRefCountPtr Entry(const std::string& name)
-    {
-        CDirRefTable all;
-        List().GetEntries(all, true, false);
-        for (int i = 0; i < all.GetCount(); ++i)
-            if (fs::path(all.GetAt(i)->GetPath()).filename() == name)
-                return all.GetAt(i);
-        ADD_FAILURE() << name;
-        return {};
-    }
-
-    void Select(const std::vector<std::string>& names)
-    {
-        std::vector<std::int32_t> ids;
-        for (const std::string& name : names)
-            ids.push_back(Entry(name)->GetUniqueID());
-        List().ClearSelection();
-        if (!ids.empty())
-            List().SelectItemsByID(ids);
-        ProcessEvents();
-    }
-
-    bool Enabled(UINT command)
-    {
-        bool enabled = false;
-        EXPECT_TRUE(m_browser->UpdateCommandState(static_cast<int>(command), enabled)) << command;
-        return enabled;
-    }
-
-    void Run(UINT command)
-    {
-        SendMessageW(m_browser->GetSafeHwnd(), WM_COMMAND, command, 0);
-        ProcessEvents();
+        FrameCommandFixture::TearDown();
     }
 
     std::u16string Caption(const std::string& name)
@@ -216,27 +164,9 @@ protected:
         return caption;
     }
 
-    /// The texts of the message boxes shown since the last call.
-    std::vector<std::string> Messages()
-    {
-        std::vector<std::string> texts;
-        const auto questions = m_prompts.Questions();
-        for (std::size_t i = m_seen; i < questions.size(); ++i)
-            texts.push_back(orquil::text::Utf16ToUtf8(questions[i].text));
-        m_seen = questions.size();
-        return texts;
-    }
-
 #ifdef ZELSTD_PLUGIN_PATH
     std::optional<orquil::test::DecoderPlugIns> m_decoders;
 #endif
-    orquil::test::ScopedTempDir m_dir;
-    orquil::test::ScopedEnv m_data{"XDG_DATA_HOME", (m_dir.path() / "data").string()};
-    std::unique_ptr<CDataManager> m_manager;
-    orquil::window::CScriptedPromptService m_prompts;
-    orquil::window::CScopedPromptService m_promptScope{&m_prompts};
-    CBrowser* m_browser = nullptr;
-    std::size_t m_seen = 0;
     int m_dialogs = 0;
     std::function<int(QDialog&)> m_script;
     // Outlives the frame, whose lists may still hold its entries until the frame closes.

@@ -157,7 +157,7 @@ protected:
         return *m_browser->GetFileListController();
     }
 
-    void ShowFolder(const fs::path& folder, std::initializer_list<const char*> names)
+    void ShowFolder(const fs::path& folder, const std::vector<std::string>& names)
     {
         ASSERT_FALSE(orquil::test::ShowFolderItems(*m_browser, *m_manager, folder, names).IsNull());
     }

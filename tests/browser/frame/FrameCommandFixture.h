@@ -1,0 +1,136 @@
+#pragma once
+// A Manage frame whose list shows files of a temporary folder through a real data manager, with
+// message boxes scripted: the ground of the tests that run the frame's commands.
+
+#include "BrowserFrameTestSupport.h"
+
+#include "browser/CFileListController.h"
+#include "browser/frame/CBrowser.h"
+#include "filemodel/data/CDataManager.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CWnd.h"
+#include "platform/window/PromptService.h"
+#include "platform/window/WindowFunctions.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orquil::test {
+
+class FrameCommandFixture : public BrowserFrameFixture {
+protected:
+    /// Loads the language bundle and makes the photos folder; the test's own set-up writes its
+    /// files there and then calls OpenListFrame.
+    void SetUp() override
+    {
+        BrowserFrameFixture::SetUp();
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+        std::filesystem::create_directories(Photos());
+    }
+
+    /// The data manager over a new catalogue, and a frame whose shell data side it is.
+    void OpenListFrame()
+    {
+        m_manager = MakeFrameDataManager(m_dir.path() / "Catalog");
+        orquil::widgets::SetKeyStateProvider([](int) { return SHORT(0); });
+        m_browser = OpenFrame();
+        ASSERT_NE(m_browser, nullptr);
+        static_cast<FakeShellDataManager*>(m_browser->GetFrameDataManager())->dataSide = m_manager.get();
+    }
+
+    void TearDown() override
+    {
+        orquil::widgets::SetKeyStateProvider({});
+        BrowserFrameFixture::TearDown();
+        m_manager.reset();
+        orquil::lang::UnloadBundle();
+    }
+
+    std::filesystem::path Photos() const { return m_dir.path() / "photos"; }
+    CFileListController& List() { return *m_browser->GetFileListController(); }
+
+    /// The photos folder as the frame's scope with these of its items in the list.
+    void Show(const std::vector<std::string>& names)
+    {
+        ASSERT_FALSE(ShowFolderItems(*m_browser, *m_manager, Photos(), names).IsNull());
+    }
+
+    /// The listed entry of this file name; a failure when the list has none.
+    DirEntryRefCountPtr Entry(const std::string& name)
+    {
+        CDirRefTable all;
+        List().GetEntries(all, true, false);
+        for (int i = 0; i < all.GetCount(); ++i)
+            if (orquil::text::Utf16ToUtf8(all.GetAt(i)->GetName()) == name)
+                return all.GetAt(i);
+        ADD_FAILURE() << "no listed entry " << name;
+        return {};
+    }
+
+    /// Selects the items of these names (none: an empty selection); with focusFirst the focus
+    /// goes to the first of them.
+    void Select(const std::vector<std::string>& names, bool focusFirst = false)
+    {
+        std::vector<std::int32_t> ids;
+        for (const std::string& name : names)
+            if (const DirEntryRefCountPtr entry = Entry(name); !entry.IsNull())
+                ids.push_back(entry->GetUniqueID());
+        ASSERT_EQ(ids.size(), names.size());
+        List().ClearSelection();
+        if (!ids.empty() && focusFirst)
+            List().SelectItemsByIDWithFocus(ids, ids.front());
+        else if (!ids.empty())
+            List().SelectItemsByID(ids);
+        ProcessEvents();
+    }
+
+    bool Enabled(UINT command)
+    {
+        bool enabled = false;
+        EXPECT_TRUE(m_browser->UpdateCommandState(static_cast<int>(command), enabled)) << command;
+        return enabled;
+    }
+
+    /// The command as the menu sends it: through its update state.
+    void Run(UINT command)
+    {
+        SendMessageW(m_browser->GetSafeHwnd(), WM_COMMAND, command, 0);
+        ProcessEvents();
+    }
+
+    /// The command's handler itself, whatever its update state says.
+    void RunHandler(UINT command)
+    {
+        m_browser->OnCmdMsg(command, CN_COMMAND, nullptr, nullptr);
+        ProcessEvents();
+    }
+
+    /// The texts of the message boxes shown since the last call.
+    std::vector<std::string> Messages()
+    {
+        std::vector<std::string> texts;
+        const auto questions = m_prompts.Questions();
+        for (std::size_t i = m_seen; i < questions.size(); ++i)
+            texts.push_back(orquil::text::Utf16ToUtf8(questions[i].text));
+        m_seen = questions.size();
+        return texts;
+    }
+
+    ScopedTempDir m_dir;
+    ScopedEnv m_data{"XDG_DATA_HOME", (m_dir.path() / "data").string()};
+    std::unique_ptr<CDataManager> m_manager;
+    orquil::window::CScriptedPromptService m_prompts;
+    orquil::window::CScopedPromptService m_promptScope{&m_prompts};
+    CBrowser* m_browser = nullptr;
+    std::size_t m_seen = 0;
+};
+
+} // namespace orquil::test
