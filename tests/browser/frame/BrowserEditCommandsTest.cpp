@@ -116,7 +116,10 @@ protected:
     }
 
     /// Selects the items of these names; the focus goes to the first of them.
-    void Select(const std::vector<std::string>& names) { FrameCommandFixture::Select(names, true); }
+    void Select(const std::vector<std::string>& names)
+    {
+        FrameCommandFixture::Select(names, names.empty() ? std::string() : names.front());
+    }
 
     std::u16string PathOf(const std::string& name) const
     {

@@ -1,7 +1,7 @@
 // The plug-in commands of the Manage frame: how the command extensions' commands are numbered, and,
 // over the test library of a command and a pane extension, that their commands show in the menus,
 // run with the selection and start their pane.
-#include "BrowserFrameTestSupport.h"
+#include "FrameCommandFixture.h"
 
 #include "app/frames/BrowserPlugInSource.h"
 #include "browser/CFileListController.h"
@@ -173,36 +173,27 @@ QAction* FindCommand(QWidget* menu, UINT command)
     return nullptr;
 }
 
-class BrowserPlugInCommandsTest : public orquil::test::BrowserFrameFixture {
+class BrowserPlugInCommandsTest : public orquil::test::FrameCommandFixture {
 protected:
     void SetUp() override
     {
-        BrowserFrameFixture::SetUp();
-        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+        FrameCommandFixture::SetUp();
         orquil::test::StartManager(m_plugIns, m_sandbox);
         m_plugIns.ScanPlugIns(PLUGIN_KIND_ALL);
         CBrowser::SetCommandPlugInManager(&m_plugIns);
         CBrowser::SetPlugInSource([this] { return orquil::app::CollectBrowserPlugIns(m_plugIns); });
-        fs::create_directories(Photos());
         for (const char* name : {"a.jpg", "b.jpg"})
             orquil::test::WriteFile(Photos() / name, std::string("picture ") + name);
-        m_manager = orquil::test::MakeFrameDataManager(m_dir.path() / "Catalog");
-        m_browser = OpenFrame();
-        ASSERT_NE(m_browser, nullptr);
-        static_cast<orquil::test::FakeShellDataManager*>(m_browser->GetFrameDataManager())->dataSide = m_manager.get();
-        ASSERT_FALSE(orquil::test::ShowFolderItems(*m_browser, *m_manager, Photos(), {"a.jpg", "b.jpg"}).IsNull());
+        OpenListFrame();
+        Show({"a.jpg", "b.jpg"});
     }
     void TearDown() override
     {
-        BrowserFrameFixture::TearDown();
+        FrameCommandFixture::TearDown();
         CBrowser::SetCommandPlugInManager(nullptr);
-        m_manager.reset();
-        orquil::lang::UnloadBundle();
     }
 
-    fs::path Photos() const { return m_dir.path() / "photos"; }
     fs::path Library() const { return m_sandbox.PlugInPath("XX_FakeExtensions.qxm"); }
-    CFileListController& List() { return *m_browser->GetFileListController(); }
 
     void SelectAll()
     {
@@ -215,20 +206,8 @@ protected:
         ProcessEvents();
     }
 
-    bool Enabled(UINT command)
-    {
-        bool enabled = false;
-        EXPECT_TRUE(m_browser->UpdateCommandState(static_cast<int>(command), enabled)) << command;
-        return enabled;
-    }
-
-    orquil::test::ScopedTempDir m_dir;
     orquil::test::PlugInSandbox m_sandbox{"XX_FakeExtensions.qxm"};
     PlugInManager m_plugIns;
-    std::unique_ptr<CDataManager> m_manager;
-    CBrowser* m_browser = nullptr;
-    orquil::window::CScriptedPromptService m_prompts;
-    orquil::window::CScopedPromptService m_promptScope{&m_prompts};
 };
 
 /// The pop-up of the menu that holds the command, as it stands before it opens.

@@ -1,7 +1,7 @@
 // The Manage frame over real folders: which entries the viewer gets and where it starts, what a
 // refusal leaves behind, the way back from the viewer, the task pane's context, a changed folder
 // listed again and the basket commands.
-#include "BrowserFrameTestSupport.h"
+#include "FrameCommandFixture.h"
 
 #include "app/frames/StandInFrames.h"
 #include "browser/CFileListController.h"
@@ -105,28 +105,24 @@ private:
     IBrowserFrameHost& m_app;
 };
 
-class ViewerHandOverTest : public orquil::test::BrowserFrameFixture {
+class ViewerHandOverTest : public orquil::test::FrameCommandFixture {
 protected:
     void SetUp() override
     {
-        BrowserFrameFixture::SetUp();
+        FrameCommandFixture::SetUp();
 #ifdef ZELSTD_PLUGIN_PATH
         m_decoders.emplace();
 #else
         GTEST_SKIP() << "the standard decoder plug-in is not built";
 #endif
-        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
         fs::create_directories(Photos() / "album");
         fs::create_directories(Trips());
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "notes.txt"})
             orquil::test::WriteFile(Photos() / name, std::string("picture ") + name);
         orquil::test::WriteFile(Trips() / "beach.jpg", "picture beach");
-        m_manager = orquil::test::MakeFrameDataManager(m_dir.path() / "Catalog");
+        OpenListFrame();
         orquil::widgets::SetKeyStateProvider(
             [this](int key) -> SHORT { return key == VK_SHIFT && m_shift ? 0x8000 : 0; });
-        m_browser = OpenFrame();
-        ASSERT_NE(m_browser, nullptr);
-        static_cast<orquil::test::FakeShellDataManager*>(m_browser->GetFrameDataManager())->dataSide = m_manager.get();
         m_appHost = IBrowserFrameHost::Get();
         ASSERT_NE(m_appHost, nullptr);
         m_host = std::make_unique<RecordingHost>(*m_appHost);
@@ -137,38 +133,18 @@ protected:
     {
         if (m_appHost)
             IBrowserFrameHost::Set(m_appHost);
-        orquil::widgets::SetKeyStateProvider({});
-        BrowserFrameFixture::TearDown();
-        m_manager.reset();
+        FrameCommandFixture::TearDown();
         m_decoders.reset();
-        orquil::lang::UnloadBundle();
     }
 
-    fs::path Photos() const
-    {
-        return m_dir.path() / "photos";
-    }
     fs::path Trips() const
     {
         return m_dir.path() / "trips";
-    }
-    CFileListController& List()
-    {
-        return *m_browser->GetFileListController();
     }
 
     void ShowFolder(const fs::path& folder, const std::vector<std::string>& names)
     {
         ASSERT_FALSE(orquil::test::ShowFolderItems(*m_browser, *m_manager, folder, names).IsNull());
-    }
-    DirEntryRefCountPtr Entry(const std::string& name)
-    {
-        CDirRefTable all;
-        List().GetEntries(all, true, false);
-        for (const DirEntryRefCountPtr& entry : all)
-            if (RecordingHost::NameOf(entry->GetPath()) == name)
-                return entry;
-        return {};
     }
     CDirRefTable Entries(const std::vector<std::string>& names)
     {
@@ -176,18 +152,6 @@ protected:
         for (const std::string& name : names)
             table.Add(Entry(name));
         return table;
-    }
-    void Select(const std::vector<std::string>& names, const std::string& focus = {})
-    {
-        std::vector<std::int32_t> ids;
-        for (const std::string& name : names)
-            ids.push_back(Entry(name)->GetUniqueID());
-        List().ClearSelection();
-        if (!focus.empty())
-            List().SelectItemsByIDWithFocus(ids, Entry(focus)->GetUniqueID());
-        else if (!ids.empty())
-            List().SelectItemsByID(ids);
-        ProcessEvents();
     }
     std::string SelectedNames()
     {
@@ -201,12 +165,6 @@ protected:
         auto guard = group.GetGuard();
         guard.Lock()->ViewerViewAll = on ? 1 : 0;
     }
-    bool Enabled(UINT command)
-    {
-        bool enabled = false;
-        EXPECT_TRUE(m_browser->UpdateCommandState(static_cast<int>(command), enabled)) << command;
-        return enabled;
-    }
     Viewer* FamilyViewer()
     {
         return app->GetViewerOfBrowser(m_browser);
@@ -217,14 +175,8 @@ protected:
 #else
     std::optional<int> m_decoders;
 #endif
-    orquil::test::ScopedTempDir m_dir;
-    orquil::test::ScopedEnv m_data{"XDG_DATA_HOME", (m_dir.path() / "data").string()};
-    std::unique_ptr<CDataManager> m_manager;
-    orquil::window::CScriptedPromptService m_prompts;
-    orquil::window::CScopedPromptService m_promptScope{&m_prompts};
     IBrowserFrameHost* m_appHost = nullptr;
     std::unique_ptr<RecordingHost> m_host;
-    CBrowser* m_browser = nullptr;
     bool m_shift = false;
 };
 

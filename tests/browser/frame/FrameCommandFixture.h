@@ -75,9 +75,9 @@ protected:
         return {};
     }
 
-    /// Selects the items of these names (none: an empty selection); with focusFirst the focus
-    /// goes to the first of them.
-    void Select(const std::vector<std::string>& names, bool focusFirst = false)
+    /// Selects the items of these names (none: an empty selection), the focus on the item named
+    /// focus when there is one.
+    void Select(const std::vector<std::string>& names, const std::string& focus = {})
     {
         std::vector<std::int32_t> ids;
         for (const std::string& name : names)
@@ -85,8 +85,8 @@ protected:
                 ids.push_back(entry->GetUniqueID());
         ASSERT_EQ(ids.size(), names.size());
         List().ClearSelection();
-        if (!ids.empty() && focusFirst)
-            List().SelectItemsByIDWithFocus(ids, ids.front());
+        if (!focus.empty())
+            List().SelectItemsByIDWithFocus(ids, Entry(focus)->GetUniqueID());
         else if (!ids.empty())
             List().SelectItemsByID(ids);
         ProcessEvents();
