@@ -175,6 +175,17 @@ bool CDirEntry::SupportsColorProfile()
 
 bool CDirEntry::Exists(bool follow)
 {
+    // The roots that stand for no folder of their own are there as long as the program runs.
+    switch (m_kind) {
+    case kEntryDesktop:
+    case kEntryComputer:
+    case kEntryNetwork:
+    case kEntryTopRoot:
+    case kEntryOfflineMedia:
+        return true;
+    default:
+        break;
+    }
     DirEntryRefCountPtr target;
     if (RouteShortcut(follow, true, target) == Route::Target)
         return target->Exists(false);

@@ -212,6 +212,26 @@ TEST_F(SpecialRootsTest, InitReadsTheUsersFoldersWhenNothingDidBefore)
     EXPECT_EQ(Roots().GetNetworkRoot()->GetDisplayNameCached(), u"Network");
 }
 
+// The roots that stand for no folder of their own exist while the program runs: a folder tree's
+// refresh, which drops the rows of folders that went, keeps them and the branches open below them.
+TEST_F(SpecialRootsTest, TheRootsOfNoFolderOfTheirOwnExist)
+{
+    Roots().Init();
+    const std::pair<const char*, DirEntryRefCountPtr> roots[] = {
+        {"top", Roots().GetRootEntry()},
+        {"desktop", Roots().GetDesktopRoot()},
+        {"computer", Roots().GetComputerRoot()},
+        {"network", Roots().GetNetworkRoot()},
+        {"offline media", Roots().GetOfflineMediaRoot()},
+    };
+    for (const auto& [what, root] : roots) {
+        SCOPED_TRACE(what);
+        ASSERT_FALSE(root.IsNull());
+        EXPECT_TRUE(root->Exists(true));
+        EXPECT_TRUE(root->Exists(false));
+    }
+}
+
 TEST_F(SpecialRootsTest, OnlinePathsResolveBelowTheOnlineRoot)
 {
     const std::u16string root(kOnlineRootText);

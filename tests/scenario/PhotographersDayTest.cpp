@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTreeView>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,6 +67,43 @@ QWidget* FrameShowing(const fs::path& folder)
         if (window->isVisible() && window->windowTitle().toStdString() == FrameTitle(folder))
             return window;
     return nullptr;
+}
+
+/// The row of a tree that shows the folder's name, among the rows a user can see (those whose
+/// branches are open); invalid when there is none.
+QModelIndex ShownRowNamed(QTreeView* tree, const QString& name, const QModelIndex& parent = {})
+{
+    const QAbstractItemModel* model = tree->model();
+    for (int row = 0; model && row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        if (index.data(Qt::DisplayRole).toString() == name)
+            return index;
+        if (tree->isExpanded(index))
+            if (const QModelIndex below = ShownRowNamed(tree, name, index); below.isValid())
+                return below;
+    }
+    return {};
+}
+
+/// The folder pane's tree as the user sees it: a visible tree of the frame with a row for the
+/// folder, and that row.
+std::pair<QTreeView*, QModelIndex> FolderPaneRow(QWidget* frame, const fs::path& folder)
+{
+    const QString name = QString::fromStdString(folder.filename().string());
+    for (QTreeView* tree : frame->findChildren<QTreeView*>())
+        if (tree->isVisible())
+            if (const QModelIndex row = ShownRowNamed(tree, name); row.isValid())
+                return {tree, row};
+    return {nullptr, {}};
+}
+
+/// Whether the frame's path box ends with the folder name.
+bool PathBoxShows(QWidget* frame, const QString& name)
+{
+    for (QLineEdit* edit : frame->findChildren<QLineEdit*>())
+        if (edit->isVisible() && edit->text().endsWith(QLatin1Char('/') + name))
+            return true;
+    return false;
 }
 
 /// What a user sees of the frame now.
@@ -533,6 +572,46 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                                   std::chrono::seconds(20)))
                 << "the deleted picture is still shown";
             Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-after-delete.png"));
+        }
+
+        Step("browse the evening pictures from the folder pane, and back");
+        {
+            // The pane's tree has opened its branches down to the day's folder, the one browsed;
+            // the user clicks it, opens its branch with the right arrow, clicks its sub-folder,
+            // then the day's folder again.
+            std::pair<QTreeView*, QModelIndex> found;
+            EXPECT_TRUE(PumpUntil([&] { return (found = FolderPaneRow(frame, m_day)).first != nullptr; },
+                                  std::chrono::seconds(20)))
+                << "no folder pane shows the day's folder";
+            QTreeView* tree = found.first;
+            ASSERT_NE(tree, nullptr);
+            const auto clickRow = [&](const QModelIndex& row) {
+                tree->scrollTo(row);
+                QCoreApplication::processEvents();
+                ClickAt(frame, tree->viewport()->mapTo(frame, tree->visualRect(row).center()));
+            };
+            const QModelIndex day = found.second;
+            clickRow(day);
+            PressKey(Qt::Key_Right);
+            QModelIndex evening;
+            EXPECT_TRUE(PumpUntil([&] { return (evening = ShownRowNamed(tree, QStringLiteral("Day two"), day)).isValid(); },
+                                  std::chrono::seconds(20)))
+                << "the day's folder does not open its branch on its sub-folder";
+            ASSERT_TRUE(evening.isValid());
+            clickRow(evening);
+            // The path box names the folder the list shows.
+            EXPECT_TRUE(PumpUntil([&] { return PathBoxShows(frame, QStringLiteral("Day two")); }, std::chrono::seconds(20)))
+                << "the list does not show the sub-folder";
+            ExpectedToFail("thumbnails of a folder browsed from the folder pane",
+                           "a folder browsed after the first keeps its pictures' placeholders", [&] {
+                               EXPECT_TRUE(PumpUntil([&] { return FindThumbnails(Look(frame)).size() == 3u; },
+                                                     std::chrono::seconds(20)));
+                           });
+            Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-folder-pane.png"));
+            clickRow(FolderPaneRow(frame, m_day).second);
+            EXPECT_TRUE(PumpUntil([&] { return static_cast<int>(FindThumbnails(Look(frame)).size()) == kPictures - 2; },
+                                  std::chrono::seconds(30)))
+                << "back on the day's folder the list shows its pictures again";
         }
 
         Step("quit");
