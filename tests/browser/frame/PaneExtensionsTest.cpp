@@ -15,7 +15,10 @@
 #include "plugins/PX_PlugIn.h"
 #include "plugins/PlugInManager.h"
 #include "qxm/common/ExtensionRecords.h"
+#include "platform/gdi/WinGdi.h"
+#include "qxm/common/GlobalMemory.h"
 #include "tests/plugins/PlugInTestSupport.h"
+#include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestSupport.h"
 #include "ui/frame/COrquilDockingControlBar.h"
 
@@ -321,6 +324,106 @@ TEST_F(PaneExtensionsTest, ServicesAnswerTheirCodesAndNullPointersNeverCrash)
     EXPECT_EQ(count, 0); // no encoder in this set
     EXPECT_EQ(text, nullptr);
     EXPECT_EQ(decode.picture, nullptr);
+}
+
+TEST_F(PaneExtensionsTest, ImageServicesWriteAPictureAndReadItBack)
+{
+#ifndef ZELSTD_PLUGIN_PATH
+    GTEST_SKIP() << "the standard decoder plug-in is not built";
+#else
+    orquil::test::DecoderPlugIns decoders;
+    orquil::paneext::SetServicePlugInManager(nullptr);
+    ASSERT_NE(Start(2601), nullptr);
+    const std::uint8_t* record = Record(kPair);
+    void* host = ReadAt<void*>(record, 200);
+    constexpr std::uint32_t png = MakeFormatId("PNG");
+
+    // 9: the count first, then the formats themselves.
+    std::int32_t count = 0;
+    ASSERT_EQ(Service<PaneEncoderFormatsService>(record, 9)(&count, nullptr), 0);
+    ASSERT_GT(count, 0);
+    std::vector<const void*> formats(static_cast<std::size_t>(count));
+    ASSERT_EQ(Service<PaneEncoderFormatsService>(record, 9)(&count, formats.data()), 0);
+    EXPECT_TRUE(std::any_of(formats.begin(), formats.end(), [&](const void* format) {
+        return static_cast<const IEP_FormatInfo*>(format)->formatId == png;
+    }));
+
+    // 7 and 6: the encoder's defaults, then an 8 x 6 picture written with them.
+    std::int32_t size = 0;
+    ASSERT_EQ(Service<PaneDefaultParamsService>(record, 7)(png, &size, nullptr), 0);
+    std::vector<std::uint8_t> params(static_cast<std::size_t>(size));
+    ASSERT_EQ(Service<PaneDefaultParamsService>(record, 7)(png, &size, params.data()), 0);
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = 8;
+    header.biHeight = 6;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    std::vector<std::uint8_t> bits(24 * 6);
+    for (std::size_t i = 0; i < bits.size(); ++i)
+        bits[i] = static_cast<std::uint8_t>(i * 5);
+    const std::string path = (m_dir.path() / "made.png").string();
+    ASSERT_EQ(Service<PaneEncodeService>(record, 6)(&header, bits.data(), png, params.data(), path.c_str(), nullptr,
+                                                    nullptr),
+              0);
+
+    PaneImageInfo info{};
+    ASSERT_EQ(Service<PaneImageInfoService>(record, 1)(path.c_str(), &info), 0);
+    EXPECT_EQ(info.zero, 0u);
+    EXPECT_EQ(info.width, 8);
+    EXPECT_EQ(info.height, 6);
+    EXPECT_EQ(info.formatCode, png);
+    EXPECT_EQ(info.bitsPerPixel, 24);
+    EXPECT_EQ(info.bitsPerChannel, 8);
+    EXPECT_EQ(info.pageCount, 1);
+    PanePageInfo page{};
+    EXPECT_EQ(Service<PanePageInfoService>(record, 2)(path.c_str(), 0, &page), 0);
+    EXPECT_EQ(page.width, 8);
+    EXPECT_EQ(page.height, 6);
+    EXPECT_EQ(Service<PanePageInfoService>(record, 2)(path.c_str(), 1, &page), -11);
+
+    struct Decode {
+        const char* what;
+        int service;
+        std::uint32_t flags;
+        std::int32_t page;
+        std::int32_t code;
+        int width;
+        int height;
+    };
+    const Decode decodes[] = {
+        {"4 at its size", 4, 0, 0, 0, 4, 3},
+        {"5 without scaling: its own size", 5, 0, 0, 0, 8, 6},
+        {"5 scaled", 5, PANE_DECODE_SCALE, 0, 0, 4, 3},
+        {"13 decodes as 4", 13, PANE_DECODE_SCALE, 0, 0, 4, 3},
+        {"4 past the pages", 4, 0, 1, -11, 0, 0},
+    };
+    for (const Decode& d : decodes) {
+        SCOPED_TRACE(d.what);
+        PaneDecodeRequest request{};
+        request.flags = d.flags;
+        request.page = d.page;
+        request.width = 4;
+        request.height = 3;
+        const std::int32_t code = d.service == 13
+                                      ? Service<PaneThumbnailService>(record, 13)(host, path.c_str(), &request)
+                                      : Service<PaneDecodeService>(record, d.service)(path.c_str(), &request);
+        ASSERT_EQ(code, d.code);
+        if (d.code != 0) {
+            EXPECT_EQ(request.picture, nullptr);
+            continue;
+        }
+        auto* picture = static_cast<HGLOBAL>(request.picture);
+        ASSERT_NE(picture, nullptr);
+        const auto* made = static_cast<const BITMAPINFOHEADER*>(GlobalLock(picture));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->biWidth, d.width);
+        EXPECT_EQ(std::abs(made->biHeight), d.height);
+        EXPECT_EQ(made->biBitCount, 24);
+        GlobalUnlock(picture);
+        GlobalFree(picture);
+    }
+#endif
 }
 
 TEST_F(PaneExtensionsTest, SelectedFilesComeAsWholePathsEndedByAnEmptyOne)
