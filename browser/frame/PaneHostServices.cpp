@@ -246,13 +246,16 @@ std::int32_t GetCurrentFolder(void* host, char** text)
 {
     if (!host || !text)
         return kNoHost;
-    CDirRefTable folder;
-    HostOf(host)->GetEntries(kSourceFocusedFolder, folder, 1);
-    if (folder.GetCount() == 0)
-        HostOf(host)->GetEntries(kSourceCurrentFolder, folder, 1);
-    *text = nullptr;
-    if (folder.GetCount() > 0 && !folder.GetAt(0).IsNull())
-        *text = HeapText(TextFor(folder.GetAt(0)->GetPath()));
+    // The folder picked in an active folder pane, else the one the frame shows.
+    IBrowser& browser = *HostOf(host);
+    CDirRefTable folders;
+    browser.GetEntries(kSourceFocusedFolder, folders, 1);
+    if (folders.GetCount() == 0)
+        browser.GetEntries(kSourceCurrentFolder, folders, 1);
+    DirEntryRefCountPtr folder = folders.GetCount() > 0 ? folders.GetAt(0) : DirEntryRefCountPtr();
+    if (folder.IsNull() && !browser.GetSingleScopeFolder(folder))
+        folder = DirEntryRefCountPtr();
+    *text = folder.IsNull() ? nullptr : HeapText(TextFor(folder->GetPath()));
     return 0;
 }
 
@@ -333,7 +336,7 @@ std::int32_t OpenInViewer(void* host, const char* paths)
             entries.Add(entry);
     }
     if (entries.GetCount() > 0)
-        HostOf(host)->OpenViewer(entries, 0, 0, 0, 0, 0, 0);
+        HostOf(host)->OpenViewer(entries, 0, 1, 0, 0, 0, 0);
     return 0;
 }
 

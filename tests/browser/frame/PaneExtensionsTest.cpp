@@ -457,6 +457,65 @@ TEST_F(PaneExtensionsTest, SelectedFilesComeAsWholePathsEndedByAnEmptyOne)
     EXPECT_GT(expected.back().size(), 260u);
 }
 
+TEST_F(PaneExtensionsTest, CatalogueFieldsComeByNameWithoutRegardToCase)
+{
+    ASSERT_NE(Start(2601), nullptr);
+    const std::uint8_t* record = Record(kPair);
+    void* host = ReadAt<void*>(record, 200);
+    const std::string path = (Photos() / Names()[0]).string();
+    const DirEntryRefCountPtr entry = m_manager->GetDirEntryFromPath(orquil::test::U16(path), {});
+    ASSERT_FALSE(entry.IsNull());
+    entry->GetAsset()->SetAuthor(u"Ann \u00C9crivain", 0, true);
+    entry->GetAsset()->SetNotes(u"two\nlines", 0, true);
+
+    struct Case {
+        const char* field;
+        std::int32_t code;
+        std::int32_t type;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"Author", 0, PANE_FIELD_TEXT, std::string("Ann \xC3\x89" "crivain") + '\0'},
+        {"AUTHOR", 0, PANE_FIELD_TEXT, std::string("Ann \xC3\x89" "crivain") + '\0'},
+        {"notes", 0, PANE_FIELD_TEXT, std::string("two\nlines") + '\0'},
+        {"Description", 0, PANE_FIELD_TEXT, std::string(1, '\0')},
+        {"Title", -14, 0, ""},
+        {"Author ", -14, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        PaneFieldRequest request{};
+        request.fieldName = c.field;
+        ASSERT_EQ(Service<PaneFieldService>(record, 12)(host, path.c_str(), 0, &request), c.code);
+        if (c.code != 0) {
+            EXPECT_EQ(request.value, nullptr);
+            continue;
+        }
+        EXPECT_EQ(request.valueType, c.type);
+        ASSERT_NE(request.value, nullptr);
+        EXPECT_EQ(std::string(static_cast<const char*>(request.value), request.valueSize), c.value);
+        std::free(request.value);
+    }
+    // The date is the catalogue's 8 bytes.
+    PaneFieldRequest date{};
+    date.fieldName = "date";
+    ASSERT_EQ(Service<PaneFieldService>(record, 12)(host, path.c_str(), 0, &date), 0);
+    EXPECT_EQ(date.valueType, PANE_FIELD_DATE);
+    EXPECT_EQ(date.valueSize, 8u);
+    std::free(date.value);
+}
+
+TEST_F(PaneExtensionsTest, TheCurrentFolderIsTheShownOne)
+{
+    ASSERT_NE(Start(2601), nullptr);
+    const std::uint8_t* record = Record(kPair);
+    char* text = reinterpret_cast<char*>(1);
+    ASSERT_EQ(Service<PaneTextService>(record, 11)(ReadAt<void*>(record, 200), &text), 0);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text), Photos().string());
+    std::free(text);
+}
+
 TEST_F(PaneExtensionsTest, ClosingAsksCodeOneThenCodeTwo)
 {
     struct Case {
