@@ -6,6 +6,7 @@
 #include "BrowserFrameTestSupport.h"
 
 #include "app/frames/BrowserPlugInSource.h"
+#include "app/frames/StandInFrames.h"
 #include "browser/CFileListController.h"
 #include "browser/UpdateTypes.h"
 #include "browser/frame/CPaneExtensions.h"
@@ -423,6 +424,47 @@ TEST_F(PaneExtensionsTest, ImageServicesWriteAPictureAndReadItBack)
         GlobalUnlock(picture);
         GlobalFree(picture);
     }
+#endif
+}
+
+TEST_F(PaneExtensionsTest, ListedPicturesOpenInTheViewer)
+{
+#ifndef ZELSTD_PLUGIN_PATH
+    GTEST_SKIP() << "the standard decoder plug-in is not built";
+#else
+    orquil::test::DecoderPlugIns decoders;
+    orquil::paneext::SetServicePlugInManager(nullptr);
+    ASSERT_NE(Start(2601), nullptr);
+    const std::uint8_t* record = Record(kPair);
+    constexpr std::uint32_t png = MakeFormatId("PNG");
+    std::int32_t size = 0;
+    ASSERT_EQ(Service<PaneDefaultParamsService>(record, 7)(png, &size, nullptr), 0);
+    std::vector<std::uint8_t> params(static_cast<std::size_t>(size));
+    ASSERT_EQ(Service<PaneDefaultParamsService>(record, 7)(png, &size, params.data()), 0);
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = 4;
+    header.biHeight = 4;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    const std::vector<std::uint8_t> bits(12 * 4, 0x80);
+    std::string list;
+    std::vector<std::u16string> expected;
+    for (const char* name : {"one.png", "two.png"}) {
+        const fs::path path = m_dir.path() / name;
+        ASSERT_EQ(Service<PaneEncodeService>(record, 6)(&header, bits.data(), png, params.data(), path.c_str(),
+                                                        nullptr, nullptr),
+                  0);
+        list += path.string();
+        list.push_back('\0');
+        expected.push_back(orquil::test::U16(path));
+    }
+    list.push_back('\0');
+    ASSERT_EQ(Service<PaneOpenService>(record, 14)(ReadAt<void*>(record, 200), list.c_str()), 0);
+    ProcessEvents();
+    Viewer* viewer = app->GetViewerOfBrowser(m_browser);
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->GetOpenedPaths(), expected);
 #endif
 }
 
