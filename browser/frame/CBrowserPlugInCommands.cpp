@@ -249,7 +249,10 @@ void CBrowser::InitPaneExtensions()
 {
     m_paneExtensions = std::make_unique<CPaneExtensions>();
     m_paneExtensions->Init(this, CommandPlugInManager());
-    m_plugIns.panes.clear();
+    // A source that names panes of its own keeps them (they have no plug-in to start); otherwise
+    // the frame offers the host's.
+    if (!m_plugIns.panes.empty())
+        return;
     for (const std::unique_ptr<CPaneInfo>& pane : m_paneExtensions->GetPanes()) {
         m_plugIns.panes.push_back({pane->GetPlugIn()->GetFileName(), pane->GetName(),
                                    static_cast<UINT>(pane->GetCommandId()), pane->GetDockKind()});

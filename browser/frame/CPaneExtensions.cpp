@@ -63,6 +63,14 @@ CPaneInfo::CPaneInfo(PX_PlugIn* plugIn, int paneIndex, int commandId, int iconIn
 {
 }
 
+CPaneInfo::~CPaneInfo()
+{
+    if (m_window) {
+        delete m_window.data();
+        ReleaseUse();
+    }
+}
+
 bool CPaneInfo::StartPane(IBrowser* host, QWidget* parent)
 {
     if (!m_plugIn || m_window)
@@ -181,9 +189,9 @@ void CPaneExtensions::Init(IBrowser* host, PlugInManager& plugIns)
                 return;
             const std::vector<std::uint8_t>& bytes = info->Pane(index);
             const PXP_PaneDeclaration pane = ReadPaneDeclaration(bytes.data(), bytes.size());
-            m_panes.push_back(std::make_unique<CPaneInfo>(
-                plugIn, static_cast<int>(index), commandId, static_cast<int>(pane.iconIndex), PaneDockKind(pane.flags),
-                m_message, orquil::text::Utf8ToUtf16(pane.name)));
+            m_panes.push_back(std::make_unique<CPaneInfo>(plugIn, static_cast<int>(index), commandId,
+                                                          static_cast<int>(pane.iconIndex), PaneDockKind(pane.flags),
+                                                          m_message, orquil::text::Utf8ToUtf16(pane.name)));
         }
     }
 }

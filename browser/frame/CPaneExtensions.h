@@ -23,8 +23,6 @@ class PlugInManager;
 struct PaneStartInfo;
 struct tagMSG;
 
-/// The registered name of the notification event type.
-inline constexpr char16_t kPaneNotificationMessageName[] = u"ZEL Pane Extension Plug-in Notification Message";
 inline constexpr DWORD kFirstPaneCommand = 2601;
 inline constexpr DWORD kLastPaneCommand = 2620;
 
@@ -32,7 +30,8 @@ inline constexpr DWORD kLastPaneCommand = 2620;
 /// with 4; else 1 with 1 or 2; else 0.
 int PaneDockKind(std::uint32_t flags);
 
-/// The process's notification event type, registered once under kPaneNotificationMessageName.
+/// The process's one notification event type ("ZEL Pane Extension Plug-in Notification Message"),
+/// registered on first use.
 DWORD PaneNotificationType();
 
 /// One declared pane.
@@ -40,6 +39,8 @@ class CPaneInfo {
 public:
     CPaneInfo(PX_PlugIn* plugIn, int paneIndex, int commandId, int iconIndex, int dockKind, std::uint32_t message,
               std::u16string name);
+    /// A window still open goes without asking (the frame is going), before its library may.
+    ~CPaneInfo();
     CPaneInfo(const CPaneInfo&) = delete;
     CPaneInfo& operator=(const CPaneInfo&) = delete;
 

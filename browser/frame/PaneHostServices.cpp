@@ -201,7 +201,8 @@ std::int32_t ShowEncodeParamsDialog(void* parent, std::uint32_t formatId, void* 
     IE_PlugIn* encoder = Manager().FindEncoderByFormatId(formatId);
     if (!encoder)
         return kCannotOpen;
-    return encoder->ShowEncodeParamsDialog(formatId, orquil::widgets::HandleFromWidget(static_cast<QWidget*>(parent)), params);
+    return encoder->ShowEncodeParamsDialog(formatId, orquil::widgets::HandleFromWidget(static_cast<QWidget*>(parent)),
+                                           params);
 }
 
 std::int32_t ListEncoderFormats(std::int32_t* count, const void** formats)
@@ -369,9 +370,10 @@ const std::vector<void*>& HostServices()
     static constexpr PaneThumbnailService thumbnail = &GetThumbnail;
     static constexpr PaneOpenService open = &OpenInViewer;
     static const std::vector<void*> services = {
-        Address(imageInfo),     Address(pageInfo),     Address(none),    Address(decodeAtSize),  Address(decodeWhole),
-        Address(encode),        Address(defaultParams), Address(paramsDialog), Address(formats), Address(selectedFiles),
-        Address(currentFolder), Address(field),        Address(thumbnail), Address(open),
+        Address(imageInfo),   Address(pageInfo),      Address(none),          Address(decodeAtSize),
+        Address(decodeWhole), Address(encode),        Address(defaultParams), Address(paramsDialog),
+        Address(formats),     Address(selectedFiles), Address(currentFolder), Address(field),
+        Address(thumbnail),   Address(open),
     };
     return services;
 }

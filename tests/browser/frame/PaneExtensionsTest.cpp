@@ -11,12 +11,12 @@
 #include "browser/UpdateTypes.h"
 #include "browser/frame/CPaneExtensions.h"
 #include "filemodel/data/CDataManager.h"
+#include "platform/gdi/WinGdi.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowMessages.h"
 #include "plugins/PX_PlugIn.h"
 #include "plugins/PlugInManager.h"
 #include "qxm/common/ExtensionRecords.h"
-#include "platform/gdi/WinGdi.h"
 #include "qxm/common/GlobalMemory.h"
 #include "tests/plugins/PlugInTestSupport.h"
 #include "tests/support/DecoderPlugIns.h"
@@ -79,6 +79,28 @@ TEST(PaneDeclaration, AShortRecordReadsOnlyItsOwnBytes)
     EXPECT_EQ(pane.iconIndex, 0u);
 }
 
+TEST(PaneNumbering, StopsAtTheLastPaneCommand)
+{
+    // Twelve plug-ins of two panes each declare 24 panes; 2621 on are the sort columns'.
+    orquil::test::PlugInSandbox sandbox{kPair};
+    for (int i = 1; i < 12; ++i)
+        fs::copy_file(sandbox.PlugInPath(kPair),
+                      sandbox.PlugInsFolder() / ("PX_FakeCopy" + std::to_string(10 + i) + ".qxm"));
+    PlugInManager manager;
+    orquil::test::StartManager(manager, sandbox);
+    manager.ScanPlugIns(PLUGIN_KIND_PANE);
+    ASSERT_EQ(manager.GetPaneExtensions().size(), 12u);
+    CPaneExtensions host;
+    host.Init(nullptr, manager);
+    ASSERT_EQ(host.GetPanes().size(), 20u);
+    for (std::size_t i = 0; i < host.GetPanes().size(); ++i) {
+        EXPECT_EQ(host.GetPanes()[i]->GetCommandId(), static_cast<int>(2601 + i));
+        EXPECT_EQ(host.GetPanes()[i]->GetPaneIndex(), static_cast<int>(i % 2));
+    }
+    EXPECT_EQ(host.Find(2621), nullptr);
+    manager.Shutdown();
+}
+
 class PaneExtensionsTest : public orquil::test::BrowserFrameFixture {
 protected:
     void SetUp() override
@@ -97,9 +119,9 @@ protected:
         m_browser = OpenFrame();
         ASSERT_NE(m_browser, nullptr);
         static_cast<orquil::test::FakeShellDataManager*>(m_browser->GetFrameDataManager())->dataSide = m_manager.get();
-        ASSERT_FALSE(orquil::test::ShowFolderItems(*m_browser, *m_manager, Photos(),
-                                                   {Names()[0].c_str(), Names()[1].c_str()})
-                         .IsNull());
+        ASSERT_FALSE(
+            orquil::test::ShowFolderItems(*m_browser, *m_manager, Photos(), {Names()[0].c_str(), Names()[1].c_str()})
+                .IsNull());
         ASSERT_NE(Host(), nullptr);
     }
     void TearDown() override
@@ -309,8 +331,8 @@ TEST_F(PaneExtensionsTest, ServicesAnswerTheirCodesAndNullPointersNeverCrash)
          -3},
         {"12 unknown field",
          [&] { return Service<PaneFieldService>(record, 12)(host, notAnImage.c_str(), 0, &unknownField); }, -14},
-        {"12 no field name", [&] { return Service<PaneFieldService>(record, 12)(host, notAnImage.c_str(), 0, &noName); },
-         -14},
+        {"12 no field name",
+         [&] { return Service<PaneFieldService>(record, 12)(host, notAnImage.c_str(), 0, &noName); }, -14},
         {"12 null path", [&] { return Service<PaneFieldService>(record, 12)(host, nullptr, 0, &unknownField); }, -14},
         {"13 null host", [&] { return Service<PaneThumbnailService>(record, 13)(nullptr, missing.c_str(), &decode); },
          -3},
@@ -364,9 +386,9 @@ TEST_F(PaneExtensionsTest, ImageServicesWriteAPictureAndReadItBack)
     for (std::size_t i = 0; i < bits.size(); ++i)
         bits[i] = static_cast<std::uint8_t>(i * 5);
     const std::string path = (m_dir.path() / "made.png").string();
-    ASSERT_EQ(Service<PaneEncodeService>(record, 6)(&header, bits.data(), png, params.data(), path.c_str(), nullptr,
-                                                    nullptr),
-              0);
+    ASSERT_EQ(
+        Service<PaneEncodeService>(record, 6)(&header, bits.data(), png, params.data(), path.c_str(), nullptr, nullptr),
+        0);
 
     PaneImageInfo info{};
     ASSERT_EQ(Service<PaneImageInfoService>(record, 1)(path.c_str(), &info), 0);
@@ -452,8 +474,8 @@ TEST_F(PaneExtensionsTest, ListedPicturesOpenInTheViewer)
     std::vector<std::u16string> expected;
     for (const char* name : {"one.png", "two.png"}) {
         const fs::path path = m_dir.path() / name;
-        ASSERT_EQ(Service<PaneEncodeService>(record, 6)(&header, bits.data(), png, params.data(), path.c_str(),
-                                                        nullptr, nullptr),
+        ASSERT_EQ(Service<PaneEncodeService>(record, 6)(&header, bits.data(), png, params.data(), path.c_str(), nullptr,
+                                                        nullptr),
                   0);
         list += path.string();
         list.push_back('\0');
@@ -517,8 +539,14 @@ TEST_F(PaneExtensionsTest, CatalogueFieldsComeByNameWithoutRegardToCase)
         std::string value;
     };
     const Case cases[] = {
-        {"Author", 0, PANE_FIELD_TEXT, std::string("Ann \xC3\x89" "crivain") + '\0'},
-        {"AUTHOR", 0, PANE_FIELD_TEXT, std::string("Ann \xC3\x89" "crivain") + '\0'},
+        {"Author", 0, PANE_FIELD_TEXT,
+         std::string("Ann \xC3\x89"
+                     "crivain") +
+             '\0'},
+        {"AUTHOR", 0, PANE_FIELD_TEXT,
+         std::string("Ann \xC3\x89"
+                     "crivain") +
+             '\0'},
         {"notes", 0, PANE_FIELD_TEXT, std::string("two\nlines") + '\0'},
         {"Description", 0, PANE_FIELD_TEXT, std::string(1, '\0')},
         {"Title", -14, 0, ""},
