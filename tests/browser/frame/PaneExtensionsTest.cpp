@@ -11,6 +11,8 @@
 #include "browser/UpdateTypes.h"
 #include "browser/frame/CPaneExtensions.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/data/CThumbnailCache.h"
+#include "imaging/CDIBFactory.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowMessages.h"
@@ -447,6 +449,57 @@ TEST_F(PaneExtensionsTest, ImageServicesWriteAPictureAndReadItBack)
         GlobalFree(picture);
     }
 #endif
+}
+
+TEST_F(PaneExtensionsTest, ThumbnailsComeFromTheCacheReducedToFit)
+{
+    ASSERT_NE(Start(2601), nullptr);
+    const std::uint8_t* record = Record(kPair);
+    void* host = ReadAt<void*>(record, 200);
+    const std::string path = (Photos() / Names()[0]).string();
+    const DirEntryRefCountPtr entry = m_manager->GetDirEntryFromPath(orquil::test::U16(path), {});
+    ASSERT_FALSE(entry.IsNull());
+    CThumbnailCache* cache = m_browser->GetThumbnailCache();
+    ASSERT_NE(cache, nullptr);
+    CDIBFactory::CreateInstance();
+    ASSERT_TRUE(cache->Put(entry, CDIBFactory::Acquire()->GetDIB(130, 97, 24), true, true));
+
+    struct Case {
+        const char* what;
+        std::uint32_t flags;
+        std::int32_t page;
+        std::int32_t width;
+        std::int32_t height;
+        std::int32_t code;
+        int madeWidth;
+        int madeHeight;
+    };
+    const Case cases[] = {
+        {"as cached", 0, 0, 65, 65, 0, 130, 97},
+        {"reduced to fit, sides rounded", PANE_DECODE_SCALE, 0, 65, 65, 0, 65, 49},
+        {"never enlarged", PANE_DECODE_SCALE, 0, 500, 500, 0, 130, 97},
+        {"at least a pixel", PANE_DECODE_SCALE, 0, 1, 1, 0, 1, 1},
+        // Another page is decoded from the file, which holds no picture.
+        {"another page", PANE_DECODE_SCALE, 1, 65, 65, -11, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PaneDecodeRequest request{};
+        request.flags = c.flags;
+        request.page = c.page;
+        request.width = c.width;
+        request.height = c.height;
+        ASSERT_EQ(Service<PaneThumbnailService>(record, 13)(host, path.c_str(), &request), c.code);
+        if (c.code != 0)
+            continue;
+        auto* picture = static_cast<HGLOBAL>(request.picture);
+        const auto* made = static_cast<const BITMAPINFOHEADER*>(GlobalLock(picture));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->biWidth, c.madeWidth);
+        EXPECT_EQ(std::abs(made->biHeight), c.madeHeight);
+        GlobalUnlock(picture);
+        GlobalFree(picture);
+    }
 }
 
 TEST_F(PaneExtensionsTest, ListedPicturesOpenInTheViewer)
