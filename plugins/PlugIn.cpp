@@ -209,6 +209,14 @@ bool PlugIn::ReloadInfo()
     return Load() == PLUGIN_LOAD_OK;
 }
 
+int PlugIn::ReleaseUse()
+{
+    int uses = m_uses.load();
+    while (uses > 0 && !m_uses.compare_exchange_weak(uses, uses - 1)) {
+    }
+    return uses > 0 ? uses - 1 : 0;
+}
+
 bool PlugIn::IsBefore(const PlugIn& other) const
 {
     if (m_priority != other.m_priority)

@@ -115,6 +115,11 @@ public:
     FILETIME GetFileTime() const { return m_fileTime; }
     void SetFileStamp(std::uint32_t size, FILETIME time);
     bool IsLoaded() const { return m_loaded.load() != 0; }
+    /// The library's users that need it to stay loaded (a started pane each); each answers the
+    /// count after the change, which never falls below 0.
+    int AddUse() { return ++m_uses; }
+    int ReleaseUse();
+    int GetUseCount() const { return m_uses.load(); }
     bool IsExcluded() const { return m_excluded.load() != 0; }
     void SetExcluded(bool excluded) { m_excluded = excluded ? 1 : 0; }
     PlugInManager* GetManager() const { return m_manager; }
@@ -185,6 +190,7 @@ private:
     std::recursive_mutex m_lock;
     std::atomic<int> m_loaded{0};
     std::atomic<int> m_excluded{0};
+    std::atomic<int> m_uses{0};
     std::unique_ptr<std::atomic<void*>[]> m_entries;
 };
 

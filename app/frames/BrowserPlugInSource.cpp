@@ -4,7 +4,6 @@
 #include "browser/frame/CCmdExtInfoList.h"
 #include "core/CFeatureTable.h"
 #include "plugins/CX_PlugIn.h"
-#include "plugins/PX_PlugIn.h"
 #include "plugins/PlugInManager.h"
 
 #include <QMimeDatabase>
@@ -30,15 +29,6 @@ int FeatureOfKnownCommand(int commandId)
     case 21803: return 47;
     default: return 0;
     }
-}
-
-/// A name field of a plug-in record, in the system's code page.
-std::u16string NameText(const char* field, std::size_t size)
-{
-    std::size_t length = 0;
-    while (length < size && field[length] != 0)
-        ++length;
-    return QString::fromLocal8Bit(field, static_cast<qsizetype>(length)).toStdU16String();
 }
 
 } // namespace
@@ -85,14 +75,8 @@ BrowserPlugIns BuildBrowserPlugIns(const std::vector<CommandExtensionSource>& co
 BrowserPlugIns CollectBrowserPlugIns(const PlugInManager& manager)
 {
     const auto featureEnabled = [](int feature) { return IsFeatureEnabled(feature) != FALSE; };
-    std::vector<PaneExtensionSource> panes;
-    for (PX_PlugIn* plugIn : manager.GetPaneExtensions()) {
-        const PaneInfoCopy* info = plugIn->GetInfo();
-        if (!plugIn->IsEnabled() || !info || info->Count() == 0)
-            continue;
-        panes.push_back({plugIn->GetFileName(), NameText(info->Head().name, sizeof info->Head().name)});
-    }
-    BrowserPlugIns plugIns = BuildBrowserPlugIns({}, panes, featureEnabled);
+    // The panes, one per declared pane, come from the frame's own pane-extension host.
+    BrowserPlugIns plugIns = BuildBrowserPlugIns({}, {}, featureEnabled);
     // The commands are numbered as the frames' own command lists number them, with their own texts.
     CCmdExtInfoList commands;
     commands.Build(manager, featureEnabled);

@@ -30,6 +30,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CActionCmdUI.h"
+#include "browser/frame/CPaneExtensions.h"
 #include "platform/widgets/CPreTranslateFilter.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
@@ -225,8 +226,10 @@ int CBrowser::OnCreate()
         wrapper->LoadBarStates();
     }
 
-    if (const PlugInSource& source = PlugInSourceSlot())
+    if (const PlugInSource& source = PlugInSourceSlot()) {
         m_plugIns = source();
+        InitPaneExtensions();
+    }
     if (!CreateMenuAndToolBars(GetSectionPath()) || !CreateDockingPanes())
         return -1;
     DockDefaultPanes();
@@ -375,6 +378,7 @@ void CBrowser::PrepareClose()
     UnregisterDriveNotifications();
     if (GetSafeHwnd())
         KillTimer(GetSafeHwnd(), kTaskPaneContextTimer);
+    ClosePaneExtensions();
     // The option is read once, at creation: the option set may be gone by the time the family closes.
     if (!m_autoOpenPlugInPanes)
         HidePlugInPanes();
@@ -557,6 +561,8 @@ BOOL CBrowser::PreTranslateMessage(MSG* msg)
         if (pane && pane->GetSafeHwnd() && pane->HasEditorFocus())
             return FALSE;
     }
+    if (m_paneExtensions && m_paneExtensions->PreTranslateMessage(msg))
+        return TRUE;
     if (m_acceleratorBlock)
         return FALSE;
     if (::TranslateAccelerator(this, GetAccelerators(), msg))

@@ -51,6 +51,7 @@ class CGeoTagMapBar;
 class CImageBasketBar;
 class COrquilMenuAndModeBar;
 class COrquilPaneExtBar;
+class CPaneExtensions;
 class COrquilStatusBar;
 class COrquilToolBar;
 class CPreviewBar;
@@ -136,6 +137,8 @@ struct PaneExtensionInfo {
     std::u16string fileName;
     std::u16string paneName;
     UINT paneId = 0;
+    /// Where the pane docks: 0 left, 1 bottom, 2 right.
+    int dockKind = 1;
 };
 
 /// The loaded plug-ins the frame offers: extension commands and pane extensions.
@@ -200,6 +203,8 @@ public:
     CGeoTagMapBar* GetMapBar() const { return m_mapBar; }
     CPrivateFolderTreeBar* GetPrivateFolderBar() const { return m_privateFolders; }
     const std::vector<COrquilPaneExtBar*>& GetPlugInPaneBars() const { return m_plugInPanes; }
+    /// The host of the pane extensions' panes; null until the frame is created.
+    CPaneExtensions* GetPaneExtensions() const { return m_paneExtensions.get(); }
     const BrowserPlugIns& GetPlugIns() const { return m_plugIns; }
     int GetStatusUpdates() const { return m_statusUpdates; }
 
@@ -706,6 +711,7 @@ private:
     std::unique_ptr<COrquilToolBar> m_menuImages;
     BrowserPlugIns m_plugIns;
     std::vector<COrquilPaneExtBar*> m_plugInPanes;
+    std::unique_ptr<CPaneExtensions> m_paneExtensions;
 
     CFavoritesTreeBar* m_favorites = nullptr;
     CPrivateFolderTreeBar* m_privateFolders = nullptr;
@@ -1572,6 +1578,10 @@ private:
     /// Starts a pane extension in its pane; false when it cannot start (the pane then hidden when
     /// asked).
     bool StartPlugInPane(COrquilPaneExtBar* bar, const PaneExtensionInfo& pane, bool hideOnFailure);
+    /// Lists the pane extensions' panes in the host; the frame's pane rows follow its table.
+    void InitPaneExtensions();
+    /// Closes the started panes as the frame closes; the prints pane keeps its window.
+    void ClosePaneExtensions();
     /// Makes a pane extension start when its pane first shows.
     void StartShownPlugInPanes();
     void OnPlugInHelp(UINT id);

@@ -323,7 +323,10 @@ BOOL CBrowser::CreateDockingPanes()
         bar->setObjectName(QStringLiteral("Pane%1").arg(extension.paneId));
         bar->setProperty("paneId", extension.paneId);
         bar->resize(120, 350);
-        bar->Create(this, Qt::BottomDockWidgetArea);
+        const Qt::DockWidgetArea side = extension.dockKind == 0   ? Qt::LeftDockWidgetArea
+                                        : extension.dockKind == 2 ? Qt::RightDockWidgetArea
+                                                                  : Qt::BottomDockWidgetArea;
+        bar->Create(this, side);
     }
     return TRUE;
 }

@@ -4,11 +4,13 @@
 #include "browser/frame/CBrowser.h"
 
 #include "browser/frame/CCmdExtInfoList.h"
+#include "browser/frame/CPaneExtensions.h"
 #include "core/CFeatureTable.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CActionCmdUI.h"
 #include "platform/window/PromptService.h"
+#include "plugins/PX_PlugIn.h"
 #include "plugins/PlugInManager.h"
 #include "qxm/common/ExtensionRecords.h"
 #include "ui/frame/COrquilDockingControlBar.h"
@@ -32,6 +34,8 @@ constexpr int kShareOnlineFeature = 0;
 constexpr int kPlugInSettingsFeature = 19;
 /// The pane extension that places its own pane.
 constexpr char16_t kSelfPlacingPane[] = u"wsftpZELPX.qxm";
+/// The pane extension whose pane stays open when the frame closes.
+constexpr char16_t kPrintsPane[] = u"PX_Prints_Gifts.qxm";
 constexpr int kFloatWidth = 800;
 constexpr int kFloatHeight = 600;
 /// The property of the items this file adds to a pop-up, so the next showing replaces them.
@@ -232,21 +236,38 @@ void CBrowser::OnPaneExtension(UINT id)
 
 bool CBrowser::StartPlugInPane(COrquilPaneExtBar* bar, const PaneExtensionInfo& pane, bool hideOnFailure)
 {
-    PX_PlugIn* plugIn = CommandPlugInManager().FindPaneExtension(pane.fileName);
-    PXP_PaneStart start{};
-    start.size = sizeof start;
-    start.paneIndex = 0;
-    start.frame = GetSafeHwnd();
-    start.parentWidget = static_cast<QWidget*>(bar);
-    start.browser = static_cast<IBrowser*>(this);
-    const bool started = plugIn && plugIn->StartPane(reinterpret_cast<std::intptr_t>(&start)) == 0 && start.window;
-    if (!started) {
+    if (!m_paneExtensions || !m_paneExtensions->StartPane(static_cast<int>(pane.paneId), bar->widget())) {
         if (hideOnFailure)
             bar->hide();
         return false;
     }
-    bar->SetHostedWindow(static_cast<QWidget*>(start.window));
+    bar->SetHostedWindow(m_paneExtensions->GetPaneWindow(static_cast<int>(pane.paneId)));
     return true;
+}
+
+void CBrowser::InitPaneExtensions()
+{
+    m_paneExtensions = std::make_unique<CPaneExtensions>();
+    m_paneExtensions->Init(this, CommandPlugInManager());
+    // A source that names panes of its own keeps them (they have no plug-in to start); otherwise
+    // the frame offers the host's.
+    if (!m_plugIns.panes.empty())
+        return;
+    for (const std::unique_ptr<CPaneInfo>& pane : m_paneExtensions->GetPanes()) {
+        m_plugIns.panes.push_back({pane->GetPlugIn()->GetFileName(), pane->GetName(),
+                                   static_cast<UINT>(pane->GetCommandId()), pane->GetDockKind()});
+    }
+}
+
+void CBrowser::ClosePaneExtensions()
+{
+    if (!m_paneExtensions)
+        return;
+    for (const std::unique_ptr<CPaneInfo>& pane : m_paneExtensions->GetPanes()) {
+        if (pane->GetWindow() &&
+            !orquil::text::EqualsNoCase(pane->GetPlugIn()->GetFileName(), plugincommands::kPrintsPane))
+            pane->ClosePane();
+    }
 }
 
 void CBrowser::StartShownPlugInPanes()

@@ -5,6 +5,7 @@
 
 #include "metadata/CMetadataList.h"
 #include "plugins/PlugInLibrary.h"
+#include "qxm/common/ExtensionRecords.h"
 #include "qxm/common/GlobalMemory.h"
 
 #include <gtest/gtest.h>
@@ -300,7 +301,7 @@ TEST(KindClasses, InformationCopiesAndColumns)
     panes.SetPath(U16(sandbox.PlugInPath("XX_FakeExtensions.qxm")));
     ASSERT_EQ(panes.Load(), PLUGIN_LOAD_OK);
     ASSERT_EQ(panes.GetInfo()->Count(), 1u);
-    EXPECT_EQ(panes.GetInfo()->Pane(0).size(), 32u);
+    EXPECT_EQ(panes.GetInfo()->Pane(0).size(), sizeof(PXP_PaneDeclaration));
     EXPECT_EQ(panes.GetColumnText(2, 50), u"Fake panes");
 
     ID_PlugIn decoder;

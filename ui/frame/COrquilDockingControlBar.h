@@ -8,6 +8,7 @@
 #include "platform/widgets/CWnd.h"
 
 #include <QDockWidget>
+#include <QPointer>
 
 #include <functional>
 
@@ -106,6 +107,7 @@ private:
     void LayoutHostedWindow();
 
     QWidget* m_browserFrame;
-    QWidget* m_hosted = nullptr;
+    // The plug-in may destroy its window while the bar stays.
+    QPointer<QWidget> m_hosted;
     QWidget* m_host;
 };

@@ -237,7 +237,7 @@ TEST_F(BrowserPlugInCommandsTest, ACommandPlugInsCommandsShowInTheMenusWithTheir
             shown << action->text();
     }
     EXPECT_EQ(shown.count(QStringLiteral("Fake command one")), 1);
-    EXPECT_EQ(shown.count(QStringLiteral("Fake panes")), 1);
+    EXPECT_EQ(shown.count(QStringLiteral("Fake pane")), 1);
     QAction* first = FindCommand(m_browser->GetMenuAndModeBar(), CMDEXT_START);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->text(), QStringLiteral("Fake command one"));

@@ -18,11 +18,7 @@ namespace {
 CXP_CommandInfo g_commands[2];
 PlugInInfo g_commandInfo;
 
-struct Pane {
-    std::uint32_t size;
-    char title[28];
-};
-Pane g_pane{sizeof(Pane), "Fake pane"};
+PXP_PaneDeclaration g_pane{sizeof(PXP_PaneDeclaration), 0, "Fake pane", 0};
 const void* g_panes[1] = {&g_pane};
 PXP_PlugInInfo g_paneInfo;
 
@@ -123,11 +119,11 @@ QXM_EXPORT std::int32_t PXP_StartPane(std::intptr_t record)
 {
     if (record == 0)
         return 0;
-    auto* start = reinterpret_cast<PXP_PaneStart*>(record);
+    auto* start = reinterpret_cast<PaneStartInfo*>(record);
     if (Test_FailPaneStart.exchange(0) != 0)
         return -1;
     ++Test_PaneStarts;
-    auto* label = new QLabel(QString::fromLatin1("Fake pane"), static_cast<QWidget*>(start->parentWidget));
+    auto* label = new QLabel(QString::fromLatin1("Fake pane"), static_cast<QWidget*>(start->parent));
     label->setObjectName(QString::fromLatin1("FakePaneWindow"));
     start->window = label;
     return 0;
