@@ -128,6 +128,8 @@ struct AdjustmentLayers {
     std::int32_t groupKind = 2;
     std::int32_t groupFamily = 2;
     std::int32_t unkeyedLast = 3;
+    /// Set by whoever gives the entries their mask images (rendered or handed in); not in the text.
+    std::int32_t maskState = 0;
 };
 
 class CDevelopParams : public CFilterParams {

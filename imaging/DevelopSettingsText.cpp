@@ -3,6 +3,8 @@
 
 #include "imaging/DevelopSettingsText.h"
 
+#include "imaging/develop/LegacyDevelopText.h"
+
 #include "imaging/CEITCCXMLParser.h"
 
 #include <algorithm>
@@ -568,8 +570,16 @@ int ParseDevelopSettingsGroups(std::u16string_view text, CDevelopParams& params,
         return 0;
     doc.IndexParameters();
     std::int32_t legacy = 0;
-    if (doc.ReadInt(u"ExposureCompensationAmount", legacy))
-        return 0;
+    if (doc.ReadInt(u"ExposureCompensationAmount", legacy)) {
+        // The earlier form: every group comes from the conversion, modern keys beside it are not read.
+        CDevelopParams converted(0);
+        DevelopGroupMask all;
+        all.SetAll();
+        ConvertLegacyDevelopSettings(doc, converted, all);
+        params = converted;
+        mask = all;
+        return 1;
+    }
 
     // Read into a copy, so that a failure part way leaves the caller's block whole.
     CDevelopParams p = params;

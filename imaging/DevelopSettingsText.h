@@ -12,9 +12,9 @@
 int WriteDevelopSettings(const CDevelopParams& params, const DevelopGroupMask& mask, std::u16string& text);
 int WriteAllDevelopSettings(const CDevelopParams& params, std::u16string& text);
 
-/// Reads text into params; mask becomes the groups the text holds. 0, with both untouched, for
-/// text that is not well-formed XML and for the old form that carries
-/// "ExposureCompensationAmount" (not read here); otherwise 1.
+/// Reads text into params; mask becomes the groups the text holds. The earlier form that carries
+/// "ExposureCompensationAmount" is converted as a whole (every group, RAW defaults under it). 0,
+/// with both untouched, for text that is not well-formed XML; otherwise 1.
 int ParseDevelopSettingsGroups(std::u16string_view text, CDevelopParams& params, DevelopGroupMask& mask);
 int ParseDevelopSettings(std::u16string_view text, CDevelopParams& params);
 

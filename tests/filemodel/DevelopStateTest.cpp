@@ -6,6 +6,7 @@
 #include "core/CParameterText.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/DevelopGeometryStandIn.h"
+#include "imaging/DevelopSettingsText.h"
 #include "imageio/COriginalsController.h"
 #include "metadata/XmpNamespaces.h"
 #include "platform/base/Text.h"
@@ -319,11 +320,12 @@ TEST_F(DevelopState, ATextWithoutParametersEndOnlyReplacesPresentValues)
 
 TEST(DevelopGeometry, AHugeTokenOrGarbageParsesWithoutHarm)
 {
-    orquil::standin::DevelopGeometry params;
+    CDevelopParams params(0);
+    DevelopGroupMask groups;
     const std::u16string huge = u"<parameters><int id=\"Rotation.Rotate90\">" + std::u16string(10000, u'9') +
                                 u"</int></parameters>";
-    EXPECT_TRUE(orquil::standin::ParseDevelopSettingsGroups(huge, params));
-    orquil::standin::ParseDevelopSettingsGroups(u"<<<>>>", params);
+    EXPECT_TRUE(ParseDevelopSettingsGroups(huge, params, groups));
+    ParseDevelopSettingsGroups(u"<<<>>>", params, groups);
     std::int32_t width = 0, height = 0;
     orquil::standin::GetOutputSize(640, 480, 0, params, width, height);
     EXPECT_EQ(width, 640) << "rotation is not active";

@@ -298,7 +298,6 @@ TEST(DevelopSettingsText, DamagedTextsAreRefusedAndLeaveTheBlockWhole)
         u"<command><name>Develop</name><parameters><int id=\"Rotation.Active\">1</parameters></command>",
         std::u16string(2000, u'<'),
         std::u16string(100000, u'\0'),
-        Doc(Int(u"ExposureCompensationAmount", u"3") + Int(u"Rotation.Active", u"1")),
     };
     for (const std::u16string& text : cases) {
         CDevelopParams p = Busy();

@@ -38,6 +38,8 @@ void WriteRaw(const BYTE* bytes, DWORD size)
     RegCloseKey(key);
 }
 
+} // namespace
+
 class RawDefaultsStore : public testing::Test {
 protected:
     void SetUp() override
@@ -49,8 +51,6 @@ protected:
     }
     void TearDown() override { SetUp(); }
 };
-
-} // namespace
 
 TEST_F(RawDefaultsStore, SaveTwoGroupsThenRemoveOne)
 {
