@@ -1085,3 +1085,33 @@ int RotateDevelopSettingsText(std::u16string_view text, std::u16string& result, 
     WriteAllDevelopSettings(block, result);
     return combined;
 }
+
+void MakeColorProfileSettingsText(std::u16string& result, std::u16string_view profileName)
+{
+    CDevelopParams block(0);
+    block.ColorProfile.Active = 1;
+    block.ColorProfile.ProfileName = std::u16string(profileName.substr(0, 259));
+    DevelopGroupMask mask;
+    mask.ColorProfile = 1;
+    WriteDevelopSettings(block, mask, result);
+}
+
+int SetColorProfileInSettingsText(std::u16string_view text, std::u16string& result, const CDevelopParams& params)
+{
+    CDevelopParams block(0);
+    DevelopGroupMask mask;
+    if (!text.empty() && ParseDevelopSettingsGroups(text, block, mask) == 0)
+        return 0;
+    block.ColorProfile = params.ColorProfile;
+    mask.ColorProfile = 1;
+    WriteDevelopSettings(block, mask, result);
+    return 1;
+}
+
+int SetColorProfileNameInSettingsText(std::u16string_view text, std::u16string& result, std::u16string_view profileName)
+{
+    CDevelopParams profile(0);
+    profile.ColorProfile.Active = 1;
+    profile.ColorProfile.ProfileName = std::u16string(profileName.substr(0, 259));
+    return SetColorProfileInSettingsText(text, result, profile);
+}

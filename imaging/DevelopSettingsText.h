@@ -32,3 +32,10 @@ int CombineDevelopRotation(const CDevelopParams& delta, CDevelopParams& target);
 /// -1, with result untouched, for a text that cannot be read: stored settings are never
 /// replaced by defaults.
 int RotateDevelopSettingsText(std::u16string_view text, std::u16string& result, const CDevelopParams& delta);
+
+/// A text whose only group is ColorProfile, active with that name (at most 259 characters).
+void MakeColorProfileSettingsText(std::u16string& result, std::u16string_view profileName);
+/// The text's groups with its ColorProfile group replaced by that of params (an empty text gives
+/// that group alone). 0, with result untouched, for a text that cannot be read; else 1.
+int SetColorProfileInSettingsText(std::u16string_view text, std::u16string& result, const CDevelopParams& params);
+int SetColorProfileNameInSettingsText(std::u16string_view text, std::u16string& result, std::u16string_view profileName);

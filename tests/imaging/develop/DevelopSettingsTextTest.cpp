@@ -408,6 +408,62 @@ TEST(DevelopRotation, TextsAreTurnedWholeAndUnreadableOnesKept)
     EXPECT_EQ(read.Rotation.Rotate90, -1);
 }
 
+TEST(DevelopColorProfile, TextsGetAWorkingSpaceAndUnreadableOnesAreKept)
+{
+    struct Case {
+        const char* name;
+        std::u16string text;
+        int result;
+        bool exposure;
+    };
+    const Case cases[] = {
+        {"exposure only", Doc(Float(u"Exposure.Exposure", u"0.5")), 1, true},
+        {"empty", u"", 1, false},
+        {"malformed", u"<command><parameters>", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::u16string result = u"untouched";
+        EXPECT_EQ(SetColorProfileNameInSettingsText(c.text, result, u"ProPhoto.icm"), c.result);
+        if (!c.result) {
+            EXPECT_EQ(result, u"untouched");
+            continue;
+        }
+        CDevelopParams read(0);
+        DevelopGroupMask mask;
+        ASSERT_EQ(ParseDevelopSettingsGroups(result, read, mask), 1);
+        EXPECT_EQ(read.ColorProfile.ProfileName, u"ProPhoto.icm");
+        EXPECT_EQ(read.ColorProfile.Active, 1);
+        DevelopGroupMask expected;
+        expected.ColorProfile = 1;
+        expected.Exposure = c.exposure ? 1 : 0;
+        EXPECT_EQ(mask.ToBits(), expected.ToBits());
+    }
+    std::u16string only;
+    MakeColorProfileSettingsText(only, u"sRGB Color Space Profile.icm");
+    CDevelopParams read(0);
+    DevelopGroupMask mask;
+    ASSERT_EQ(ParseDevelopSettingsGroups(only, read, mask), 1);
+    DevelopGroupMask profile;
+    profile.ColorProfile = 1;
+    EXPECT_EQ(mask.ToBits(), profile.ToBits());
+}
+
+TEST(DevelopRotation, ALegacyTextComesBackModern)
+{
+    CDevelopParams delta(0);
+    delta.Rotation.Rotate90 = 1;
+    std::u16string result;
+    ASSERT_EQ(RotateDevelopSettingsText(Doc(Int(u"ExposureCompensationAmount", u"100") + Int(u"Rotation", u"90")),
+                                        result, delta),
+              1);
+    EXPECT_EQ(result.find(u"ExposureCompensationAmount"), std::u16string::npos);
+    CDevelopParams read(0);
+    ASSERT_EQ(ParseDevelopSettings(result, read), 1);
+    EXPECT_EQ(read.Rotation.Rotate90, 2);
+    EXPECT_DOUBLE_EQ(read.Exposure.Exposure, 1.0);
+}
+
 TEST(RawDefaults, StoredGroupsStartEveryRawBlockAndNothingElse)
 {
     ClearRawDefaultsCache();
