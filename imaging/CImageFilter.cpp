@@ -15,6 +15,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <typeinfo>
 
 namespace {
 
@@ -66,6 +67,16 @@ private:
 };
 
 } // namespace
+
+bool CFilterParams::IsEqual(const CFilterParams& other) const
+{
+    return typeid(*this) == typeid(other) && multiThread == other.multiThread && formatSwitch == other.formatSwitch &&
+           outputDIB == other.outputDIB && firstRow == other.firstRow && endRow == other.endRow &&
+           progress == other.progress && progressUser == other.progressUser &&
+           progressStart == other.progressStart && progressEnd == other.progressEnd && rowOrigin == other.rowOrigin &&
+           reservedA == other.reservedA && inPlace == other.inPlace && sizeScale == other.sizeScale &&
+           reservedC == other.reservedC;
+}
 
 int PixelFormatConversionCost(int from, int to, bool* lossy)
 {

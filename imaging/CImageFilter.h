@@ -11,11 +11,18 @@
 #include <vector>
 
 /// Base of every parameter block: the progress callback with its user value and sub-range.
+/// Blocks are values: a copy (and Clone) holds its own counted references to the buffers it names.
 class CFilterParams {
 public:
+    CFilterParams() = default;
+    CFilterParams(const CFilterParams&) = default;
+    CFilterParams& operator=(const CFilterParams&) = default;
     virtual ~CFilterParams() = default;
     /// A copy of the whole block, of the same class (each strip thread runs with its own).
     virtual std::unique_ptr<CFilterParams> Clone() const = 0;
+    /// True for blocks of one class whose base members are equal (the output buffer by handle, not
+    /// by content); the settings of a subclass are compared by the code that owns them.
+    bool IsEqual(const CFilterParams& other) const;
 
     ImagingProgress progress = nullptr;
     void* progressUser = nullptr;
@@ -31,6 +38,12 @@ public:
     /// Memory row of the whole image at which the input starts: set for each separate-output strip,
     /// so that filters drawing per-row random sequences give the same pixels however it is split.
     int rowOrigin = 0;
+    int reservedA = 0;
+    /// Non-zero lets a filter that can write its result into its input return the input itself.
+    int inPlace = 0;
+    /// Factor for size-like settings when the filter runs on a scaled copy of the picture.
+    float sizeScale = 1.0f;
+    int reservedC = 0;
 };
 
 class CResampleParams : public CFilterParams {
