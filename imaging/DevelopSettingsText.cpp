@@ -319,6 +319,7 @@ int WriteDevelopSettings(const CDevelopParams& p, const DevelopGroupMask& mask, 
 {
     CEITCCXMLParser doc;
     doc.CreateCommand(u"Develop");
+    doc.IndexParameters();
     Writer w(doc);
     w.String(u"Platform", p.Platform == 0 ? u"Mac" : p.Platform == 1 ? u"Windows" : u"");
 
