@@ -23,13 +23,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char16_t kCropSettings[] = u"<parameters>\n"
+constexpr char16_t kCropSettings[] = u"<command><name>Develop</name><parameters>\n"
                                      u"\t\t<int id=\"Crop.Active\">1</int>\n"
                                      u"\t\t<float id=\"Crop.Left\">0.1</float>\n"
                                      u"\t\t<float id=\"Crop.Right\">0.6</float>\n"
                                      u"\t\t<float id=\"Crop.Top\">0</float>\n"
                                      u"\t\t<float id=\"Crop.Bottom\">0.5</float>\n"
-                                     u"</parameters>";
+                                     u"</parameters></command>";
 
 class DevelopState : public ::testing::Test {
 protected:
@@ -270,8 +270,8 @@ TEST_F(DevelopState, CropAndRotationRecordOneSizePair)
         int height;
     } cases[] = {
         {kCropSettings, 320, 240},
-        {u"<parameters>\n\t\t<int id=\"Rotation.Active\">1</int>\n\t\t<int id=\"Rotation.Rotate90\">1</int>\n"
-         u"</parameters>",
+        {u"<command><name>Develop</name><parameters>\n\t\t<int id=\"Rotation.Active\">1</int>\n"
+         u"\t\t<int id=\"Rotation.Rotate90\">1</int>\n</parameters></command>",
          480, 640},
     };
     for (const auto& c : cases) {
@@ -307,15 +307,15 @@ TEST_F(DevelopState, SettingsWithoutGeometryStayByteForByteAndOpenNothing)
     }
 }
 
-TEST_F(DevelopState, ATextWithoutParametersEndOnlyReplacesPresentValues)
+TEST_F(DevelopState, AStoredSizeIsReplacedWhereItStands)
 {
     const DirEntryRefCountPtr raw = File("root.CR2");
-    std::u16string text = u"<settings><int id=\"Crop.Active\">1</int><float id=\"Crop.Right\">0.5</float>"
-                          u"<int id=\"CroppedRotatedWidth\">7</int></settings>";
+    std::u16string text = u"<command><parameters><int id=\"Crop.Active\">1</int><float id=\"Crop.Right\">0.5</float>"
+                          u"<int id=\"CroppedRotatedWidth\">7</int></parameters></command>";
     raw->GetAsset()->ApplyDevelopSettingsText(text);
     EXPECT_NE(text.find(u"<int id=\"CroppedRotatedWidth\">320</int>"), std::u16string::npos)
         << orquil::text::Utf16ToUtf8(text);
-    EXPECT_EQ(CountOf(text, u"CroppedRotatedHeight"), 0);
+    EXPECT_EQ(CountOf(text, u"CroppedRotatedWidth"), 1);
 }
 
 TEST(DevelopGeometry, AHugeTokenOrGarbageParsesWithoutHarm)
