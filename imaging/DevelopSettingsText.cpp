@@ -573,7 +573,7 @@ int ParseDevelopSettingsGroups(std::u16string_view text, CDevelopParams& params,
     std::int32_t legacy = 0;
     if (doc.ReadInt(u"ExposureCompensationAmount", legacy)) {
         // The earlier form: every group comes from the conversion, modern keys beside it are not read.
-        CDevelopParams converted(0);
+        CDevelopParams converted = params; // the reset keeps the base part
         DevelopGroupMask all;
         all.SetAll();
         ConvertLegacyDevelopSettings(doc, converted, all);

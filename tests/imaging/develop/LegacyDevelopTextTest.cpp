@@ -157,7 +157,12 @@ TEST(LegacyDevelopText, AGoldenTextConvertsBesideModernKeys)
     const std::u16string text = ReadData("legacy-develop.xml");
     ASSERT_FALSE(text.empty());
     DevelopGroupMask mask;
-    const CDevelopParams p = Convert(text, &mask);
+    CDevelopParams p(0);
+    p.multiThread = 0; // the caller's run settings stay
+    p.CloneHeal.strokes = {u"old"};
+    ASSERT_EQ(ParseDevelopSettingsGroups(text, p, mask), 1);
+    EXPECT_EQ(p.multiThread, 0);
+    EXPECT_TRUE(p.CloneHeal.strokes.empty()) << "every group comes from the conversion";
     EXPECT_DOUBLE_EQ(p.Exposure.Exposure, 0.5) << "the modern key beside it is not read";
     EXPECT_DOUBLE_EQ(p.Exposure.HighlightRecovery, 0.25);
     EXPECT_DOUBLE_EQ(p.Exposure.FillLight, -0.1);
