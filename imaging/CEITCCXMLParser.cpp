@@ -162,9 +162,12 @@ void CEITCCXMLParser::IndexParameters()
 XMLNode* CEITCCXMLParser::FindParameter(std::u16string_view id, std::u16string_view type, bool create)
 {
     if (m_indexed) {
-        // The table keeps the first parameter of a kind and id, as the walk below finds it.
-        std::u16string key = IndexKey(type, id);
-        const auto found = m_index.find(key);
+        // The table keeps the first parameter of a kind and id, as the walk below finds it. The
+        // key is built in a buffer kept for the purpose: a long text is thousands of look-ups.
+        m_key.assign(type);
+        m_key.push_back(u'\0');
+        m_key.append(id);
+        const auto found = m_index.find(m_key);
         if (found != m_index.end())
             return found->second;
         XMLNode* parameters = create ? ParametersOf(GetRoot()) : nullptr;
@@ -172,7 +175,7 @@ XMLNode* CEITCCXMLParser::FindParameter(std::u16string_view id, std::u16string_v
             return nullptr;
         XMLNode* node = parameters->AddChild(std::make_unique<XMLNode>(type));
         node->AddAttribute(std::make_unique<XMLAttribute>(u"id", id));
-        m_index.emplace(std::move(key), node);
+        m_index.emplace(m_key, node);
         return node;
     }
     XMLNode* root = GetRoot();

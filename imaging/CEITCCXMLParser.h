@@ -55,6 +55,7 @@ public:
 
 private:
     std::unordered_map<std::u16string, XMLNode*> m_index;
+    std::u16string m_key;
     bool m_indexed = false;
 };
 
