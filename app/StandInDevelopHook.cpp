@@ -1,12 +1,10 @@
 #include "app/StandInDevelopHook.h"
 
-#include <atomic>
+#include "imaging/develop/ApplyDevelopProcessing.h"
 
 namespace {
 
-std::atomic<DevelopPreparationHook> g_developPreparationHook{nullptr};
-
-int PrepareDevelopSettings(CDevelopParams*, int)
+int RenderBrushMasks(CDevelopParams*, int, int)
 {
     return 1;
 }
@@ -15,10 +13,10 @@ int PrepareDevelopSettings(CDevelopParams*, int)
 
 DevelopPreparationHook GetDevelopPreparationHook()
 {
-    return g_developPreparationHook.load();
+    return GetRenderBrushMasks();
 }
 
 void InstallDevelopPreparationHook()
 {
-    g_developPreparationHook.store(&PrepareDevelopSettings);
+    SetRenderBrushMasks(&RenderBrushMasks);
 }

@@ -5,6 +5,7 @@
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/DevelopGeometryStandIn.h"
+#include "imaging/DevelopSettingsText.h"
 
 #include "core/CParameterText.h"
 #include "core/SidecarPath.h"
@@ -547,8 +548,9 @@ void CAsset::ApplyDevelopSettingsText(std::u16string& text)
 {
     if (text.empty())
         return;
-    orquil::standin::DevelopGeometry params;
-    if (!orquil::standin::ParseDevelopSettingsGroups(text, params) || (!params.rotationActive && !params.cropActive))
+    CDevelopParams params(0);
+    DevelopGroupMask groups;
+    if (!ParseDevelopSettingsGroups(text, params, groups) || (!params.Rotation.Active && !params.Crop.Active))
         return;
     // The native size as the decoder reports it, without the developed-size substitution.
     AssetImageInfo info;

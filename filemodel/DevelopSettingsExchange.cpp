@@ -1,7 +1,7 @@
 #include "filemodel/DevelopSettingsExchange.h"
 
 #include "core/ReplaceFileSafely.h"
-#include "filemodel/DevelopGeometryStandIn.h"
+#include "imaging/DevelopSettingsText.h"
 #include "platform/base/Text.h"
 
 #include <fcntl.h>
@@ -39,8 +39,9 @@ RppReadResult DecodeRppBytes(std::string_view bytes, std::u16string& text)
     std::u16string decoded;
     if (bytes.empty() || !DecodeStrictUtf8(bytes, decoded))
         return RppReadResult::Unusable;
-    orquil::standin::DevelopGeometry geometry;
-    if (!orquil::standin::ParseDevelopSettingsGroups(decoded, geometry))
+    CDevelopParams params(0);
+    DevelopGroupMask groups;
+    if (!ParseDevelopSettingsGroups(decoded, params, groups))
         return RppReadResult::Unusable;
     text = std::move(decoded);
     return RppReadResult::Ok;

@@ -44,7 +44,7 @@ int AddNoiseToRows(const BITMAPINFOHEADER* targetHeader, BYTE* targetBits, const
     const std::size_t sourceStride = DibStride(width, 24), targetStride = DibStride(width, 24);
 
     for (int y = 0; y < height; ++y) {
-        orquil::imaging::SeedRandom(orquil::imaging::RowSeed(seed, params.firstRow + y));
+        orquil::imaging::SeedRandom(orquil::imaging::RowSeed(seed, params.rowOrigin + y));
         const BYTE* in = sourceBits + static_cast<std::size_t>(y) * sourceStride;
         BYTE* out = targetBits + static_cast<std::size_t>(y) * targetStride;
         for (int x = 0; x < width; ++x, in += 3, out += 3) {

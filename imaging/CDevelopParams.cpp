@@ -107,6 +107,7 @@ void ResetLayers(AdjustmentLayers& group)
     group.overlayColor = 0x000000FF;
     group.unkeyed.fill(0);
     group.unkeyedMinusOne = -1;
+    group.maskState = 0;
     group.entries.resize(AdjustmentLayers::kEntries);
     for (AdjustmentEntry& entry : group.entries) {
         entry.mask = CDIBPtr();

@@ -128,7 +128,13 @@ struct AdjustmentLayers {
     std::int32_t groupKind = 2;
     std::int32_t groupFamily = 2;
     std::int32_t unkeyedLast = 3;
+    /// Set by whoever gives the entries their mask images (rendered or handed in); not in the text.
+    std::int32_t maskState = 0;
 };
+
+/// The group comparison of the local adjustment groups: flags, overlay colour, and per entry the
+/// adjustments and strokes (not Enabled, Feathering or the mask).
+bool AdjustmentLayersEqual(const AdjustmentLayers& a, const AdjustmentLayers& b);
 
 class CDevelopParams : public CFilterParams {
 public:
@@ -139,6 +145,11 @@ public:
 
     /// Every group to its defaults; the RAW kind also sharpens.
     void Reset(int applyRawDefaults);
+    /// Whether both blocks render the same: every group, doubles within 1e-5 relative (or 1e-37),
+    /// fields that no render reads left out.
+    bool IsSameDevelop(const CDevelopParams& other) const;
+    /// The same without the six local adjustment groups.
+    bool IsSameDevelopIgnoringLocal(const CDevelopParams& other) const;
 
     std::int32_t Platform = 1;
 

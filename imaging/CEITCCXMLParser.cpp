@@ -116,6 +116,7 @@ double ParameterTextToDouble(std::u16string_view text)
 
 int CEITCCXMLParser::CreateCommand(std::u16string_view name)
 {
+    m_index.clear();
     m_indexed = false;
     XMLNode* declaration = CreateDeclaration(false);
     XMLNode* command = declaration->AddChild(std::make_unique<XMLNode>(u"command"));
@@ -160,11 +161,23 @@ void CEITCCXMLParser::IndexParameters()
 
 XMLNode* CEITCCXMLParser::FindParameter(std::u16string_view id, std::u16string_view type, bool create)
 {
-    if (m_indexed && !create) {
-        const auto found = m_index.find(IndexKey(type, id));
-        return found == m_index.end() ? nullptr : found->second;
+    if (m_indexed) {
+        // The table keeps the first parameter of a kind and id, as the walk below finds it. The
+        // key is built in a buffer kept for the purpose: a long text is thousands of look-ups.
+        m_key.assign(type);
+        m_key.push_back(u'\0');
+        m_key.append(id);
+        const auto found = m_index.find(m_key);
+        if (found != m_index.end())
+            return found->second;
+        XMLNode* parameters = create ? ParametersOf(GetRoot()) : nullptr;
+        if (parameters == nullptr)
+            return nullptr;
+        XMLNode* node = parameters->AddChild(std::make_unique<XMLNode>(type));
+        node->AddAttribute(std::make_unique<XMLAttribute>(u"id", id));
+        m_index.emplace(m_key, node);
+        return node;
     }
-    m_indexed = false;
     XMLNode* root = GetRoot();
     if (root == nullptr)
         return nullptr;

@@ -16,6 +16,13 @@ class CEITCCXMLParser : public zel::CXMLParser {
 public:
     /// A new document: the declaration, the command element with its name, empty parameters.
     int CreateCommand(std::u16string_view name);
+    /// Reads a document; the table of IndexParameters goes with the old tree.
+    BOOL Parse(std::u16string_view text)
+    {
+        m_index.clear();
+        m_indexed = false;
+        return zel::CXMLParser::Parse(text);
+    }
 
     /// Each replaces the text of the parameter (made when absent); 0 without a parameters element.
     int WriteInt(std::u16string_view id, std::int32_t value);
@@ -41,12 +48,14 @@ public:
     /// The parameter element, made as the last child of the parameters when asked.
     XMLNode* FindParameter(std::u16string_view id, std::u16string_view type, bool create);
 
-    /// Looks parameters up through a table of the document as it stands, so that a reader of many
-    /// keys over a long text does not walk the whole list for each; any write drops the table.
+    /// Looks parameters up through a table of the document as it stands, so that a reader or writer
+    /// of many keys over a long text does not walk the whole list for each; parameters made later
+    /// join the table, a new document drops it.
     void IndexParameters();
 
 private:
     std::unordered_map<std::u16string, XMLNode*> m_index;
+    std::u16string m_key;
     bool m_indexed = false;
 };
 

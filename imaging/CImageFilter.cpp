@@ -2,20 +2,22 @@
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/ConvertDIBPixelFormat.h"
 #include "imaging/FormatConversion.h"
+#include "imaging/OpenCLContext.h"
 
 #include <cstring>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <typeinfo>
 
 namespace {
-
-std::atomic<int> g_stripContinue{1};
 
 std::mutex g_stripFiltersLock;
 std::map<int, StripFilterMaker>& StripFilters()
@@ -24,7 +26,91 @@ std::map<int, StripFilterMaker>& StripFilters()
     return filters;
 }
 
+bool IsConversionTarget(int format)
+{
+    switch (format) {
+    case PF_RGB555: case PF_RGB24: case PF_RGB64: case PF_GREY1: case PF_GREY4: case PF_GREY8: case PF_GREY16:
+    case PF_PALETTE1: case PF_PALETTE4: case PF_PALETTE8:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsKnownFormat(int format)
+{
+    return IsConversionTarget(format) || format == PF_RGB32;
+}
+
+// Joins every started worker however the strip run ends.
+class WorkerGroup {
+public:
+    ~WorkerGroup() { JoinAll(); }
+    bool Start(FilterStripJob& job)
+    {
+        try {
+            m_threads.emplace_back(FilterThreadProc, std::ref(job));
+            return true;
+        } catch (const std::system_error&) {
+            return false; // the strip stays without output, so the run fails
+        }
+    }
+    void JoinAll()
+    {
+        for (std::thread& thread : m_threads)
+            if (thread.joinable())
+                thread.join();
+    }
+
+private:
+    std::vector<std::thread> m_threads;
+};
+
 } // namespace
+
+bool CFilterParams::IsEqual(const CFilterParams& other) const
+{
+    return typeid(*this) == typeid(other) && multiThread == other.multiThread && formatSwitch == other.formatSwitch &&
+           outputDIB == other.outputDIB && firstRow == other.firstRow && endRow == other.endRow &&
+           progress == other.progress && progressUser == other.progressUser &&
+           progressStart == other.progressStart && progressEnd == other.progressEnd && rowOrigin == other.rowOrigin &&
+           reservedA == other.reservedA && inPlace == other.inPlace && sizeScale == other.sizeScale &&
+           reservedC == other.reservedC;
+}
+
+int PixelFormatConversionCost(int from, int to, bool* lossy)
+{
+    if (lossy)
+        *lossy = false;
+    if (from == to)
+        return IsKnownFormat(from) ? 0 : -1;
+    if (!IsKnownFormat(from) || !IsConversionTarget(to))
+        return -1;
+    const int fromBits = from & 31, toBits = to & 31;
+    const bool fromGrey = (from & 64) != 0, toGrey = (to & 64) != 0;
+    const bool toPalette = (to & 128) != 0, fromPalette = (from & 128) != 0;
+    bool loses = toBits < fromBits;
+    if (!fromGrey && toGrey)
+        loses = true; // colour folds to grey
+    if (toPalette && !(fromPalette || fromGrey))
+        loses = true; // colours are quantised into a palette
+    if (lossy)
+        *lossy = loses;
+    return (loses ? 100 : 1) + std::abs(toBits - fromBits);
+}
+
+int ChooseClosestPixelFormat(int format, const std::vector<int>& formats)
+{
+    int chosen = -1, best = -1;
+    for (auto it = formats.rbegin(); it != formats.rend(); ++it) {
+        const int cost = PixelFormatConversionCost(format, *it);
+        if (cost >= 0 && (best < 0 || cost < best)) {
+            best = cost;
+            chosen = *it;
+        }
+    }
+    return chosen;
+}
 
 bool RegisterStripFilter(int filterType, StripFilterMaker maker)
 {
@@ -47,9 +133,9 @@ std::unique_ptr<CImageFilter> MakeStripFilter(int filterType)
     return maker ? maker() : nullptr;
 }
 
-int StripWorkerProgress(void*, int, int)
+int StripWorkerProgress(void* user, int, int)
 {
-    return g_stripContinue.load();
+    return user ? static_cast<std::atomic<int>*>(user)->load() : 1;
 }
 
 void FilterThreadProc(FilterStripJob& job)
@@ -106,14 +192,24 @@ CDIBPtr CImageFilter::ConvertToSupportedFormat(const CDIBPtr& input) const
 {
     if (m_acceptedFormats.empty() || !input.IsValid())
         return {};
-    // The cheapest reachable target: grey stays grey, everything else becomes 24-bit colour.
-    const bool grey = input->IsGreyscale() && input->GetBitCount() <= 8;
-    for (auto it = m_acceptedFormats.rbegin(); it != m_acceptedFormats.rend(); ++it)
-        if (grey && *it == PF_GREY8)
-            return ConvertToGrey8(input);
-    if (std::find(m_acceptedFormats.begin(), m_acceptedFormats.end(), PF_RGB24) != m_acceptedFormats.end())
-        return ConvertToRGB24(input);
-    return {};
+    const int target = ChooseClosestPixelFormat(input->GetPixelFormat(), m_acceptedFormats);
+    if (target < 0)
+        return {};
+    return ConvertDIBPixelFormat(input, target, nullptr, nullptr, nullptr, 0);
+}
+
+CDIBPtr CImageFilter::RunUnsplit(CDIBPtr& output, const CDIBPtr& input, const CDIBPtr& working, CFilterParams& params)
+{
+    if (UsesOpenCL()) {
+        const OpenCLContextRef context = OpenCLContext::Acquire();
+        if (context && context->IsEnabled()) {
+            int fallBack = 0;
+            CDIBPtr result = RunOpenCL(output, input, params, &fallBack);
+            if (!fallBack)
+                return result;
+        }
+    }
+    return Run(output, working, params);
 }
 
 CDIBPtr CImageFilter::Apply(CDIBPtr& output, const CDIBPtr& input, CFilterParams& params)
@@ -126,6 +222,7 @@ CDIBPtr CImageFilter::Apply(CDIBPtr& output, const CDIBPtr& input, CFilterParams
     CDIBPtr working = input;
     const DWORD flags = input->GetFlags();
     const int format = input->GetPixelFormat();
+    bool converted = false;
     if (params.formatSwitch &&
         std::find(m_acceptedFormats.begin(), m_acceptedFormats.end(), format) == m_acceptedFormats.end()) {
         working = ConvertToSupportedFormat(input);
@@ -133,23 +230,89 @@ CDIBPtr CImageFilter::Apply(CDIBPtr& output, const CDIBPtr& input, CFilterParams
             output = CDIBPtr();
             return output;
         }
+        converted = true;
     }
     const int threads = GetMaxThreads();
     const int height = working->GetHeight();
     const int overlap = std::max(0, GetStripOverlap(height, params));
     const bool split = params.multiThread != 0 && SupportsStrips() != 0 && threads >= 2 && height >= 20 &&
-                       !(height * 0.2 > height - 2.0 * overlap) && working->IsContiguous() &&
-                       working->GetImageSize() <= 0xFFFFFFFFull; // views address rows by a 32-bit offset
-    // No OpenCL context exists in this build, so filters always run on the processor.
+                       !(height * 0.2 > height - 2.0 * overlap);
     CDIBPtr result;
-    if (split)
+    if (split && WritesSharedOutput())
+        result = RunSharedOutput(working, params, std::min(threads, height));
+    else if (split && working->IsContiguous() && working->GetImageSize() <= 0xFFFFFFFFull)
+        // views address rows by a 32-bit offset
         result = RunInStrips(working, params, std::min(threads, height), overlap);
     else
-        result = Run(output, working, params);
+        result = RunUnsplit(output, input, working, params);
+    if (converted) {
+        working = CDIBPtr();
+        if (result && result->GetPixelFormat() != format)
+            result = ConvertDIBPixelFormat(result, format, nullptr, nullptr, nullptr, 0);
+    }
     if (result)
         result->AddFlags(flags);
     output = result;
     return output;
+}
+
+CDIBPtr CImageFilter::RunSharedOutput(const CDIBPtr& working, CFilterParams& params, int strips)
+{
+    const CDIBFactoryRef factory = CDIBFactory::Acquire();
+    if (!factory)
+        return {};
+    const CDIB& source = *working;
+    const SIZE size = GetOutputSize(working, params);
+    const int height = size.cy;
+    if (size.cx <= 0 || height <= 0)
+        return {};
+    CDIBPtr shared = factory->GetDIB(size.cx, height, source.GetBitCount(), source.GetNumColors(), source.GetPalette(),
+                                     nullptr, source.GetPixelFormat() == PF_GREY16, 0);
+    if (!shared)
+        return {};
+    const int rows = height / strips + 1;
+
+    std::unique_ptr<CFilterParams> sharedBlock = params.Clone();
+    sharedBlock->outputDIB = shared;
+    std::atomic<int> stripContinue{1};
+    std::vector<FilterStripJob> jobs(static_cast<std::size_t>(strips - 1));
+    bool ok = true;
+    {
+        WorkerGroup workers;
+        for (int i = 0; i < strips - 1; ++i) {
+            FilterStripJob& job = jobs[static_cast<std::size_t>(i)];
+            job.input = working;
+            job.filterType = GetFilterType();
+            job.params = sharedBlock->Clone();
+            job.params->firstRow = i * rows;
+            job.params->endRow = std::clamp(i * rows + rows, 0, height);
+            job.params->progress = &StripWorkerProgress;
+            job.params->progressUser = &stripContinue;
+            if (!workers.Start(job))
+                break;
+        }
+        // The workers end at row (N - 1) x R (or the height); the calling thread takes the rest, so
+        // no row is written twice.
+        sharedBlock->firstRow = std::min((strips - 1) * rows, height);
+        sharedBlock->endRow = height;
+        CDIBPtr last;
+        last = Run(last, working, *sharedBlock);
+        if (!last) {
+            stripContinue = 0;
+            ok = false;
+        }
+        workers.JoinAll();
+    }
+    for (FilterStripJob& job : jobs) {
+        ok = ok && job.output.IsValid();
+        job.input = CDIBPtr();
+        job.output = CDIBPtr();
+        job.params.reset();
+    }
+    sharedBlock.reset();
+    if (!ok)
+        return {};
+    return shared;
 }
 
 CDIBPtr CImageFilter::RunInStrips(const CDIBPtr& working, CFilterParams& params, int strips, int overlap)
@@ -185,33 +348,29 @@ CDIBPtr CImageFilter::RunInStrips(const CDIBPtr& working, CFilterParams& params,
     }
 
     std::vector<FilterStripJob> jobs(static_cast<std::size_t>(strips - 1));
-    std::vector<std::thread> workers;
-    workers.reserve(jobs.size());
-    for (int i = 0; i < strips - 1; ++i) {
-        FilterStripJob& job = jobs[static_cast<std::size_t>(i)];
-        job.input = layout[static_cast<std::size_t>(i)].view;
-        job.filterType = GetFilterType();
-        job.params = params.Clone();
-        job.params->progress = &StripWorkerProgress;
-        job.params->progressUser = nullptr;
-        job.params->firstRow = params.firstRow + layout[static_cast<std::size_t>(i)].viewFirst;
-        g_stripContinue = 1;
-        try {
-            workers.emplace_back(FilterThreadProc, std::ref(job));
-        } catch (const std::system_error&) {
-            break; // this strip stays without output, so the run fails
-        }
-    }
-
+    std::atomic<int> stripContinue{1};
     CDIBPtr last;
-    const int firstRow = params.firstRow;
-    params.firstRow = firstRow + layout.back().viewFirst;
-    last = Run(last, layout.back().view, params);
-    params.firstRow = firstRow;
-    if (!last)
-        g_stripContinue = 0;
-    for (std::thread& worker : workers)
-        worker.join();
+    {
+        WorkerGroup workers;
+        for (int i = 0; i < strips - 1; ++i) {
+            FilterStripJob& job = jobs[static_cast<std::size_t>(i)];
+            job.input = layout[static_cast<std::size_t>(i)].view;
+            job.filterType = GetFilterType();
+            job.params = params.Clone();
+            job.params->progress = &StripWorkerProgress;
+            job.params->progressUser = &stripContinue;
+            job.params->rowOrigin = params.rowOrigin + layout[static_cast<std::size_t>(i)].viewFirst;
+            if (!workers.Start(job))
+                break;
+        }
+        const int rowOrigin = params.rowOrigin;
+        params.rowOrigin = rowOrigin + layout.back().viewFirst;
+        last = Run(last, layout.back().view, params);
+        params.rowOrigin = rowOrigin;
+        if (!last)
+            stripContinue = 0;
+        workers.JoinAll();
+    }
     for (Strip& strip : layout)
         strip.view = CDIBPtr();
 

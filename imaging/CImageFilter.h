@@ -11,11 +11,18 @@
 #include <vector>
 
 /// Base of every parameter block: the progress callback with its user value and sub-range.
+/// Blocks are values: a copy (and Clone) holds its own counted references to the buffers it names.
 class CFilterParams {
 public:
+    CFilterParams() = default;
+    CFilterParams(const CFilterParams&) = default;
+    CFilterParams& operator=(const CFilterParams&) = default;
     virtual ~CFilterParams() = default;
     /// A copy of the whole block, of the same class (each strip thread runs with its own).
     virtual std::unique_ptr<CFilterParams> Clone() const = 0;
+    /// True for blocks of one class whose base members are equal (the output buffer by handle, not
+    /// by content); the settings of a subclass are compared by the code that owns them.
+    bool IsEqual(const CFilterParams& other) const;
 
     ImagingProgress progress = nullptr;
     void* progressUser = nullptr;
@@ -23,9 +30,20 @@ public:
     double progressEnd = 1.0;
     int multiThread = 1;  ///< 0 runs the filter unsplit
     int formatSwitch = 1; ///< 0 hands the input over unconverted
-    /// Memory row of the whole image at which the input starts: set for each strip of a strip run,
-    /// so that filters drawing per-row random sequences give the same pixels however it is split.
+    /// Shared-output strips: the one output buffer, and the rows [firstRow, endRow) a Run writes
+    /// into it (memory order). Empty when the filter makes its own output.
+    CDIBPtr outputDIB;
     int firstRow = 0;
+    int endRow = 0;
+    /// Memory row of the whole image at which the input starts: set for each separate-output strip,
+    /// so that filters drawing per-row random sequences give the same pixels however it is split.
+    int rowOrigin = 0;
+    int reservedA = 0;
+    /// Non-zero lets a filter that can write its result into its input return the input itself.
+    int inPlace = 0;
+    /// Factor for size-like settings when the filter runs on a scaled copy of the picture.
+    float sizeScale = 1.0f;
+    int reservedC = 0;
 };
 
 class CResampleParams : public CFilterParams {
@@ -65,6 +83,9 @@ public:
     virtual int GetFilterType() const { return 0; }
     /// Non-zero lets Apply run the filter on horizontal strips on several threads.
     virtual int SupportsStrips() const { return 0; }
+    /// Non-zero: every strip gets the whole input and writes its rows into one shared output
+    /// (outputDIB, firstRow, endRow of the block); zero: each strip filters a view of its own rows.
+    virtual int WritesSharedOutput() const { return 0; }
     virtual SIZE GetOutputSize(const CDIBPtr& input, const CFilterParams& params) const;
     virtual int GetNameResourceID() const { return 8134; }
     virtual void ClearCachedDIB() { m_currentSource = CDIBPtr(); }
@@ -81,6 +102,10 @@ private:
     /// Runs the filter on overlapping strips of a contiguous input and stitches their results; null
     /// when any strip fails.
     CDIBPtr RunInStrips(const CDIBPtr& working, CFilterParams& params, int strips, int overlap);
+    /// Runs the filter on strips that each get the whole input and write their own rows of one output.
+    CDIBPtr RunSharedOutput(const CDIBPtr& working, CFilterParams& params, int strips);
+    /// The OpenCL path when the filter has one and OpenCL is on, else Run.
+    CDIBPtr RunUnsplit(CDIBPtr& output, const CDIBPtr& input, const CDIBPtr& working, CFilterParams& params);
 
 protected:
     /// The input converted to an accepted format; null when none can be reached.
@@ -115,6 +140,15 @@ struct FilterStripJob {
 /// Body of a strip thread: runs a fresh filter of the job's type on its input with its block; the
 /// output stays null for a missing input or block or an unknown type.
 void FilterThreadProc(FilterStripJob& job);
-/// Progress callback of strip threads: answers the process-wide strip-continue flag, which a
-/// failing calling-thread strip clears.
+/// Progress callback of strip threads. Its user value is the strip-continue flag of one Apply call
+/// (a std::atomic<int>), which that call's failing calling-thread strip clears; without one it
+/// answers 1.
 int StripWorkerProgress(void* user, int done, int total);
+
+/// Cost of converting one pixel-format id to another: 0 for the same format, small for lossless
+/// conversions, larger for lossy ones, negative when the conversion is not supported. lossy (when
+/// given) says whether the conversion loses information.
+int PixelFormatConversionCost(int from, int to, bool* lossy = nullptr);
+/// The entry of formats that is cheapest to reach from format, scanning from the last entry and
+/// taking a later one on equal cost; -1 when none can be reached.
+int ChooseClosestPixelFormat(int format, const std::vector<int>& formats);

@@ -3,6 +3,8 @@
 
 #include "imaging/DevelopSettingsText.h"
 
+#include "imaging/develop/LegacyDevelopText.h"
+
 #include "imaging/CEITCCXMLParser.h"
 
 #include <algorithm>
@@ -317,6 +319,7 @@ int WriteDevelopSettings(const CDevelopParams& p, const DevelopGroupMask& mask, 
 {
     CEITCCXMLParser doc;
     doc.CreateCommand(u"Develop");
+    doc.IndexParameters();
     Writer w(doc);
     w.String(u"Platform", p.Platform == 0 ? u"Mac" : p.Platform == 1 ? u"Windows" : u"");
 
@@ -568,8 +571,16 @@ int ParseDevelopSettingsGroups(std::u16string_view text, CDevelopParams& params,
         return 0;
     doc.IndexParameters();
     std::int32_t legacy = 0;
-    if (doc.ReadInt(u"ExposureCompensationAmount", legacy))
-        return 0;
+    if (doc.ReadInt(u"ExposureCompensationAmount", legacy)) {
+        // The earlier form: every group comes from the conversion, modern keys beside it are not read.
+        CDevelopParams converted = params; // the reset keeps the base part
+        DevelopGroupMask all;
+        all.SetAll();
+        ConvertLegacyDevelopSettings(doc, converted, all);
+        params = converted;
+        mask = all;
+        return 1;
+    }
 
     // Read into a copy, so that a failure part way leaves the caller's block whole.
     CDevelopParams p = params;
@@ -1074,4 +1085,34 @@ int RotateDevelopSettingsText(std::u16string_view text, std::u16string& result, 
     const int combined = CombineDevelopRotation(delta, block);
     WriteAllDevelopSettings(block, result);
     return combined;
+}
+
+void MakeColorProfileSettingsText(std::u16string& result, std::u16string_view profileName)
+{
+    CDevelopParams block(0);
+    block.ColorProfile.Active = 1;
+    block.ColorProfile.ProfileName = std::u16string(profileName.substr(0, 259));
+    DevelopGroupMask mask;
+    mask.ColorProfile = 1;
+    WriteDevelopSettings(block, mask, result);
+}
+
+int SetColorProfileInSettingsText(std::u16string_view text, std::u16string& result, const CDevelopParams& params)
+{
+    CDevelopParams block(0);
+    DevelopGroupMask mask;
+    if (!text.empty() && ParseDevelopSettingsGroups(text, block, mask) == 0)
+        return 0;
+    block.ColorProfile = params.ColorProfile;
+    mask.ColorProfile = 1;
+    WriteDevelopSettings(block, mask, result);
+    return 1;
+}
+
+int SetColorProfileNameInSettingsText(std::u16string_view text, std::u16string& result, std::u16string_view profileName)
+{
+    CDevelopParams profile(0);
+    profile.ColorProfile.Active = 1;
+    profile.ColorProfile.ProfileName = std::u16string(profileName.substr(0, 259));
+    return SetColorProfileInSettingsText(text, result, profile);
 }

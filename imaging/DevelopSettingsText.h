@@ -12,9 +12,9 @@
 int WriteDevelopSettings(const CDevelopParams& params, const DevelopGroupMask& mask, std::u16string& text);
 int WriteAllDevelopSettings(const CDevelopParams& params, std::u16string& text);
 
-/// Reads text into params; mask becomes the groups the text holds. 0, with both untouched, for
-/// text that is not well-formed XML and for the old form that carries
-/// "ExposureCompensationAmount" (not read here); otherwise 1.
+/// Reads text into params; mask becomes the groups the text holds. The earlier form that carries
+/// "ExposureCompensationAmount" is converted as a whole (every group, RAW defaults under it). 0,
+/// with both untouched, for text that is not well-formed XML; otherwise 1.
 int ParseDevelopSettingsGroups(std::u16string_view text, CDevelopParams& params, DevelopGroupMask& mask);
 int ParseDevelopSettings(std::u16string_view text, CDevelopParams& params);
 
@@ -32,3 +32,10 @@ int CombineDevelopRotation(const CDevelopParams& delta, CDevelopParams& target);
 /// -1, with result untouched, for a text that cannot be read: stored settings are never
 /// replaced by defaults.
 int RotateDevelopSettingsText(std::u16string_view text, std::u16string& result, const CDevelopParams& delta);
+
+/// A text whose only group is ColorProfile, active with that name (at most 259 characters).
+void MakeColorProfileSettingsText(std::u16string& result, std::u16string_view profileName);
+/// The text's groups with its ColorProfile group replaced by that of params (an empty text gives
+/// that group alone). 0, with result untouched, for a text that cannot be read; else 1.
+int SetColorProfileInSettingsText(std::u16string_view text, std::u16string& result, const CDevelopParams& params);
+int SetColorProfileNameInSettingsText(std::u16string_view text, std::u16string& result, std::u16string_view profileName);

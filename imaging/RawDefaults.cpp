@@ -37,7 +37,8 @@ RawDefaultsEntry ReadEntry(const std::u16string& name)
     key.Open(HKEY_CURRENT_USER, kRawDefaultsKey);
     DWORD size = 0;
     const std::unique_ptr<BYTE[]> value(key.ReadAlloc(name.c_str(), &size));
-    if (value) {
+    // An odd byte count is no text this program wrote: nothing stored.
+    if (value && size % 2 == 0) {
         std::u16string text;
         for (DWORD i = 0; i + 1 < size; i += 2) {
             const char16_t c = static_cast<char16_t>(value[i] | (value[i + 1] << 8));
@@ -68,6 +69,64 @@ int LoadRawDefaults(const std::u16string& name, DevelopGroupMask& mask, CDevelop
     if (entry.params)
         CopyDevelopGroups(*entry.params, params, mask);
     return 1;
+}
+
+namespace {
+
+// Stores entry as the defaults of name: the cache first, so the process sees them even when the
+// registry write fails.
+bool StoreEntry(const std::u16string& name, const DevelopGroupMask& mask, std::shared_ptr<CDevelopParams> params)
+{
+    std::u16string text;
+    WriteDevelopSettings(*params, mask, text);
+    {
+        std::lock_guard guard(CacheLock());
+        Cache()[name] = RawDefaultsEntry{mask, std::move(params)};
+    }
+    CRegistrySettings key;
+    key.Open(HKEY_CURRENT_USER, kRawDefaultsKey);
+    return key.WriteString(name.c_str(), text.c_str()) == 0;
+}
+
+// Serialises the read-modify-write of save and remove; loads only take the cache lock.
+std::mutex& UpdateLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
+
+bool SaveRawDefaults(const std::u16string& name, const DevelopGroupMask& mask, const CDevelopParams& params)
+{
+    std::lock_guard update(UpdateLock());
+    DevelopGroupMask stored;
+    stored.SetAll();
+    auto merged = std::make_shared<CDevelopParams>(0);
+    LoadRawDefaults(name, stored, *merged);
+    CopyDevelopGroups(params, *merged, mask);
+    stored.Unite(mask);
+    return StoreEntry(name, stored, std::move(merged));
+}
+
+bool RemoveRawDefaults(const std::u16string& name, const DevelopGroupMask& mask)
+{
+    std::lock_guard update(UpdateLock());
+    DevelopGroupMask kept = mask;
+    kept.Invert();
+    auto remaining = std::make_shared<CDevelopParams>(0);
+    LoadRawDefaults(name, kept, *remaining);
+    return StoreEntry(name, kept, std::move(remaining));
+}
+
+bool SaveGenericRawDefaults(const DevelopGroupMask& mask, const CDevelopParams& params)
+{
+    return SaveRawDefaults(kGenericRawDefaults, mask, params);
+}
+
+bool RemoveGenericRawDefaults(const DevelopGroupMask& mask)
+{
+    return RemoveRawDefaults(kGenericRawDefaults, mask);
 }
 
 int LoadGenericRawDefaults(DevelopGroupMask& mask, CDevelopParams& params)

@@ -14,5 +14,14 @@ inline constexpr char16_t kGenericRawDefaults[] = u"Generic";
 int LoadRawDefaults(const std::u16string& name, DevelopGroupMask& mask, CDevelopParams& params);
 int LoadGenericRawDefaults(DevelopGroupMask& mask, CDevelopParams& params);
 
+/// Adds the groups mask selects, with their values in params, to the stored defaults of name
+/// (the other stored groups stay). True when the registry write succeeded; the process sees the
+/// new defaults either way.
+bool SaveRawDefaults(const std::u16string& name, const DevelopGroupMask& mask, const CDevelopParams& params);
+/// Takes the groups mask selects out of the stored defaults of name; as saving.
+bool RemoveRawDefaults(const std::u16string& name, const DevelopGroupMask& mask);
+bool SaveGenericRawDefaults(const DevelopGroupMask& mask, const CDevelopParams& params);
+bool RemoveGenericRawDefaults(const DevelopGroupMask& mask);
+
 /// Forgets what was read, so that the next load reads the registry again (tests).
 void ClearRawDefaultsCache();

@@ -3,7 +3,6 @@
 // settings parser, whose refusal must leave the block whole and whose result must write the same
 // text again after a second read.
 
-#include "filemodel/DevelopGeometryStandIn.h"
 #include "filemodel/DevelopSettingsExchange.h"
 #include "imaging/DevelopSettingsText.h"
 
@@ -48,16 +47,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::u16string text;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     if (orquil::develop::DecodeRppBytes(bytes, text) == orquil::develop::RppReadResult::Ok) {
-        orquil::standin::DevelopGeometry geometry;
-        if (text.empty() || !orquil::standin::ParseDevelopSettingsGroups(text, geometry))
+        CDevelopParams geometry(0);
+        DevelopGroupMask groups;
+        if (text.empty() || !ParseDevelopSettingsGroups(text, geometry, groups))
             std::abort();
         CheckDevelopParser(text);
     }
     const std::u16string pasted = orquil::develop::DevelopSettingsFromClipboardBytes(data, size);
     if (pasted.size() * 2 >= size + 1 && size != 0)
         std::abort();
-    orquil::standin::DevelopGeometry geometry;
-    orquil::standin::ParseDevelopSettingsGroups(pasted, geometry);
+    CDevelopParams geometry(0);
+    DevelopGroupMask groups;
+    ParseDevelopSettingsGroups(pasted, geometry, groups);
     CheckDevelopParser(pasted);
     return 0;
 }

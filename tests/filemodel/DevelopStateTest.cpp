@@ -6,6 +6,7 @@
 #include "core/CParameterText.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/DevelopGeometryStandIn.h"
+#include "imaging/DevelopSettingsText.h"
 #include "imageio/COriginalsController.h"
 #include "metadata/XmpNamespaces.h"
 #include "platform/base/Text.h"
@@ -22,13 +23,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char16_t kCropSettings[] = u"<parameters>\n"
+constexpr char16_t kCropSettings[] = u"<command><name>Develop</name><parameters>\n"
                                      u"\t\t<int id=\"Crop.Active\">1</int>\n"
                                      u"\t\t<float id=\"Crop.Left\">0.1</float>\n"
                                      u"\t\t<float id=\"Crop.Right\">0.6</float>\n"
                                      u"\t\t<float id=\"Crop.Top\">0</float>\n"
                                      u"\t\t<float id=\"Crop.Bottom\">0.5</float>\n"
-                                     u"</parameters>";
+                                     u"</parameters></command>";
 
 class DevelopState : public ::testing::Test {
 protected:
@@ -269,8 +270,8 @@ TEST_F(DevelopState, CropAndRotationRecordOneSizePair)
         int height;
     } cases[] = {
         {kCropSettings, 320, 240},
-        {u"<parameters>\n\t\t<int id=\"Rotation.Active\">1</int>\n\t\t<int id=\"Rotation.Rotate90\">1</int>\n"
-         u"</parameters>",
+        {u"<command><name>Develop</name><parameters>\n\t\t<int id=\"Rotation.Active\">1</int>\n"
+         u"\t\t<int id=\"Rotation.Rotate90\">1</int>\n</parameters></command>",
          480, 640},
     };
     for (const auto& c : cases) {
@@ -306,24 +307,25 @@ TEST_F(DevelopState, SettingsWithoutGeometryStayByteForByteAndOpenNothing)
     }
 }
 
-TEST_F(DevelopState, ATextWithoutParametersEndOnlyReplacesPresentValues)
+TEST_F(DevelopState, AStoredSizeIsReplacedWhereItStands)
 {
     const DirEntryRefCountPtr raw = File("root.CR2");
-    std::u16string text = u"<settings><int id=\"Crop.Active\">1</int><float id=\"Crop.Right\">0.5</float>"
-                          u"<int id=\"CroppedRotatedWidth\">7</int></settings>";
+    std::u16string text = u"<command><parameters><int id=\"Crop.Active\">1</int><float id=\"Crop.Right\">0.5</float>"
+                          u"<int id=\"CroppedRotatedWidth\">7</int></parameters></command>";
     raw->GetAsset()->ApplyDevelopSettingsText(text);
     EXPECT_NE(text.find(u"<int id=\"CroppedRotatedWidth\">320</int>"), std::u16string::npos)
         << orquil::text::Utf16ToUtf8(text);
-    EXPECT_EQ(CountOf(text, u"CroppedRotatedHeight"), 0);
+    EXPECT_EQ(CountOf(text, u"CroppedRotatedWidth"), 1);
 }
 
 TEST(DevelopGeometry, AHugeTokenOrGarbageParsesWithoutHarm)
 {
-    orquil::standin::DevelopGeometry params;
+    CDevelopParams params(0);
+    DevelopGroupMask groups;
     const std::u16string huge = u"<parameters><int id=\"Rotation.Rotate90\">" + std::u16string(10000, u'9') +
                                 u"</int></parameters>";
-    EXPECT_TRUE(orquil::standin::ParseDevelopSettingsGroups(huge, params));
-    orquil::standin::ParseDevelopSettingsGroups(u"<<<>>>", params);
+    EXPECT_TRUE(ParseDevelopSettingsGroups(huge, params, groups));
+    ParseDevelopSettingsGroups(u"<<<>>>", params, groups);
     std::int32_t width = 0, height = 0;
     orquil::standin::GetOutputSize(640, 480, 0, params, width, height);
     EXPECT_EQ(width, 640) << "rotation is not active";

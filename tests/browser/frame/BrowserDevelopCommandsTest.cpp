@@ -189,7 +189,6 @@ TEST_F(BrowserDevelopCommandsTest, DamagedClipboardTextsChangeNothing)
         good.substr(0, good.size() - 20),
         u"not settings at all",
         u"<command><name>Develop</name><parameters><int id=\"Hologram.Active\">1</int></parameters></command>",
-        u"<command><name>Develop</name><parameters><int id=\"ExposureCompensationAmount\">2</int></parameters></command>",
         std::u16string(3u << 20, u'a'),
     };
     Select({"b.jpg"});

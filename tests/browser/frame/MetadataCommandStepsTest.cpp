@@ -3,7 +3,7 @@
 #include "browser/frame/MetadataCommandSteps.h"
 
 #include "core/DescriptionFile.h"
-#include "filemodel/DevelopGeometryStandIn.h"
+#include "imaging/DevelopSettingsText.h"
 #include "imageio/AutoExposeImageFile.h"
 #include "platform/base/Text.h"
 
@@ -381,12 +381,13 @@ TEST(RotateCommand, QuarterTurnsAddUpInTheSettings)
         SCOPED_TRACE(c.name);
         const std::optional<std::u16string> after = AddQuarterTurn(c.before, c.direction, false);
         ASSERT_TRUE(after.has_value());
-        orquil::standin::DevelopGeometry geometry;
-        ASSERT_TRUE(orquil::standin::ParseDevelopSettingsGroups(*after, geometry)) << orquil::text::Utf16ToUtf8(*after);
-        EXPECT_EQ(geometry.rotate90, c.rotate90);
-        EXPECT_EQ(geometry.rotationActive, 1);
+        CDevelopParams geometry(0);
+        DevelopGroupMask groups;
+        ASSERT_TRUE(ParseDevelopSettingsGroups(*after, geometry, groups)) << orquil::text::Utf16ToUtf8(*after);
+        EXPECT_EQ(geometry.Rotation.Rotate90, c.rotate90);
+        EXPECT_EQ(geometry.Rotation.Active, 1);
         if (c.before.find(u"Crop.Active") != std::u16string::npos)
-            EXPECT_EQ(geometry.cropActive, 1) << "other groups stay";
+            EXPECT_EQ(geometry.Crop.Active, 1) << "other groups stay";
     }
     // Settings that cannot be read are kept as they are rather than replaced by a bare turn.
     EXPECT_FALSE(AddQuarterTurn(u"Exposure=1", 1, false).has_value());

@@ -5,8 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/CDIBFactory.h"
+#include "imaging/OpenCLContext.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 using orquil::test::FillRandom;
 using orquil::test::ImagingTest;
@@ -15,6 +23,7 @@ namespace {
 
 constexpr int kBoxType = 41;
 constexpr int kUnregisteredType = 42;
+constexpr int kSharedBoxType = 38;
 
 class CVerticalBoxParams : public CFilterParams {
 public:
@@ -32,6 +41,7 @@ public:
 
     int GetFilterType() const override { return m_type; }
     int SupportsStrips() const override { return 1; }
+    int WritesSharedOutput() const override { return m_type == kSharedBoxType ? 1 : 0; }
     int GetStripOverlap(int, const CFilterParams& params) const override
     {
         return static_cast<const CVerticalBoxParams&>(params).radius;
@@ -42,11 +52,19 @@ public:
     {
         ++g_runs;
         const auto& params = static_cast<const CVerticalBoxParams&>(base);
-        output = CDIBFactory::Acquire()->GetDIB(input->GetWidth(), input->GetHeight(), 24);
+        const int height = input->GetHeight(), bytes = 3 * input->GetWidth();
+        int first = 0, end = height;
+        if (base.outputDIB) {
+            output = base.outputDIB;
+            first = base.firstRow;
+            end = std::min(base.endRow, height);
+            RecordRows(first, end);
+        } else {
+            output = CDIBFactory::Acquire()->GetDIB(input->GetWidth(), input->GetHeight(), 24);
+        }
         if (!output)
             return output;
-        const int height = input->GetHeight(), bytes = 3 * input->GetWidth();
-        for (int y = 0; y < height; ++y) {
+        for (int y = first; y < end; ++y) {
             BYTE* out = output->GetScanLine(y);
             for (int i = 0; i < bytes; ++i) {
                 int sum = 0;
@@ -62,26 +80,46 @@ public:
         return output;
     }
 
+    static void RecordRows(int first, int end)
+    {
+        std::lock_guard lock(s_rowsLock);
+        s_rows.emplace_back(first, end);
+    }
+    static std::vector<std::pair<int, int>> TakeRows()
+    {
+        std::lock_guard lock(s_rowsLock);
+        auto rows = std::move(s_rows);
+        s_rows.clear();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+
 private:
     int m_type;
     int m_threads;
+    static inline std::mutex s_rowsLock;
+    static inline std::vector<std::pair<int, int>> s_rows;
 };
 
 struct Registration {
     Registration()
     {
         RegisterStripFilter(kBoxType, [] { return std::unique_ptr<CImageFilter>(std::make_unique<CVerticalBox>()); });
+        RegisterStripFilter(kSharedBoxType, [] {
+            return std::unique_ptr<CImageFilter>(std::make_unique<CVerticalBox>(kSharedBoxType));
+        });
     }
 } g_registration;
 
 CDIBPtr ApplyBox(const CDIBPtr& input, int radius, bool split, int type = kBoxType, int threads = 4,
-                 ImagingProgress progress = nullptr)
+                 ImagingProgress progress = nullptr, void* user = nullptr)
 {
     CVerticalBox filter(type, threads);
     CVerticalBoxParams params;
     params.radius = radius;
     params.multiThread = split ? 1 : 0;
     params.progress = progress;
+    params.progressUser = user;
     CDIBPtr output;
     return filter.Apply(output, input, params);
 }
@@ -156,4 +194,321 @@ TEST_F(ImagingTest, StripRunnerFailsWhenAStripFails)
     FilterStripJob empty;
     FilterThreadProc(empty);
     EXPECT_FALSE(empty.output);
+}
+
+namespace {
+
+struct StripCase {
+    int height, threads, overlap;
+    bool shared;
+};
+
+std::string StripCaseName(const testing::TestParamInfo<StripCase>& info)
+{
+    const StripCase& c = info.param;
+    return "H" + std::to_string(c.height) + "_N" + std::to_string(c.threads) + "_overlap" +
+           std::to_string(c.overlap) + (c.shared ? "_shared" : "_separate");
+}
+
+std::vector<StripCase> AllStripCases()
+{
+    std::vector<StripCase> cases;
+    for (int height : {19, 20, 100, 1001})
+        for (int threads : {1, 2, 8, 16})
+            for (bool shared : {false, true})
+                for (int overlap : {0, 3, 40, 41})
+                    cases.push_back({height, threads, overlap, shared});
+    return cases;
+}
+
+class StripSplitTest : public ImagingTest, public testing::WithParamInterface<StripCase> {};
+
+} // namespace
+
+TEST_P(StripSplitTest, IsByteIdenticalToTheUnsplitRun)
+{
+    const StripCase& c = GetParam();
+    const int type = c.shared ? kSharedBoxType : kBoxType;
+    CDIBPtr input = Factory().GetDIB(7, c.height, 24);
+    FillRandom(input, static_cast<unsigned>(c.height * 31 + c.overlap));
+    CDIBPtr whole = ApplyBox(input, c.overlap, false, type, c.threads);
+    ASSERT_TRUE(whole);
+    CVerticalBox::TakeRows();
+    CDIBPtr strips = ApplyBox(input, c.overlap, true, type, c.threads);
+    ASSERT_TRUE(strips);
+    ASSERT_EQ(strips->GetStride(), whole->GetStride());
+    for (int y = 0; y < c.height; ++y)
+        ASSERT_EQ(std::memcmp(whole->GetScanLine(y), strips->GetScanLine(y), whole->GetStride()), 0) << "row " << y;
+    if (c.shared) {
+        // Every row written by exactly one strip.
+        std::vector<int> writes(static_cast<std::size_t>(c.height));
+        for (const auto& [first, end] : CVerticalBox::TakeRows())
+            for (int y = first; y < end; ++y)
+                ++writes[static_cast<std::size_t>(y)];
+        for (int y = 0; y < c.height; ++y)
+            EXPECT_LE(writes[static_cast<std::size_t>(y)], 1) << "row " << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Strips, StripSplitTest, testing::ValuesIn(AllStripCases()), StripCaseName);
+
+TEST_F(ImagingTest, SharedOutputStripsOfAHundredRowsInFour)
+{
+    // R = 100 / 4 + 1 = 26: the workers take 0-26, 26-52, 52-78 and the calling thread 78-100.
+    CDIBPtr input = Factory().GetDIB(5, 100, 24);
+    FillRandom(input, 5);
+    CVerticalBox::TakeRows();
+    ASSERT_TRUE(ApplyBox(input, 0, true, kSharedBoxType, 4));
+    const std::vector<std::pair<int, int>> expected{{0, 26}, {26, 52}, {52, 78}, {78, 100}};
+    EXPECT_EQ(CVerticalBox::TakeRows(), expected);
+    // Twenty rows on sixteen strips: R = 2, the strips from row 20 on compute nothing.
+    CDIBPtr small = Factory().GetDIB(5, 20, 24);
+    FillRandom(small, 6);
+    CDIBPtr whole = ApplyBox(small, 0, false, kSharedBoxType, 16);
+    CDIBPtr split = ApplyBox(small, 0, true, kSharedBoxType, 16);
+    ASSERT_TRUE(split);
+    EXPECT_TRUE(DIBPixelsEqual(whole, split));
+}
+
+namespace {
+
+// Copies its input, accepting only the formats given; records the format it was handed.
+class CFormatProbe : public CImageFilter {
+public:
+    explicit CFormatProbe(std::vector<int> formats, int threadCap = -1)
+    {
+        m_acceptedFormats = std::move(formats);
+        m_threadCap = threadCap;
+    }
+    int SupportsStrips() const override { return 1; }
+    int GetFilterType() const override { return kBoxType; }
+    CDIBPtr Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams&) override
+    {
+        seenFormat = input->GetPixelFormat();
+        ++runs;
+        output = CDIBFactory::Acquire()->GetDIB(input->GetWidth(), input->GetHeight(), input->GetBitCount());
+        if (output)
+            for (int y = 0; y < input->GetHeight(); ++y)
+                std::memcpy(output->GetScanLine(y), input->GetScanLine(y), input->GetStride());
+        return output;
+    }
+    int seenFormat = 0;
+    int runs = 0;
+};
+
+} // namespace
+
+TEST_F(ImagingTest, ApplyConvertsToAnAcceptedFormatAndBack)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> accepted;
+        int formatSwitch;
+        int seen;   // format Run gets; 0: Run not called
+        int result; // 0: null result
+    };
+    const Case cases[] = {
+        {"16 bits a channel through an 8-bit-only filter", {PF_RGB24}, 1, PF_RGB24, PF_RGB64},
+        {"format switch off", {PF_RGB24}, 0, PF_RGB64, PF_RGB64},
+        {"already accepted", {PF_RGB24, PF_RGB64}, 1, PF_RGB64, PF_RGB64},
+        {"nothing accepted", {}, 1, 0, 0},
+        {"only palettes", {PF_PALETTE8, PF_RGB24}, 1, PF_RGB24, PF_RGB64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDIBPtr input = Factory().GetDIB(4, 3, 64);
+        FillRandom(input, 3);
+        CFormatProbe filter(c.accepted);
+        CVerticalBoxParams params;
+        params.formatSwitch = c.formatSwitch;
+        CDIBPtr output;
+        CDIBPtr result = filter.Apply(output, input, params);
+        EXPECT_EQ(filter.seenFormat, c.seen);
+        EXPECT_EQ(result ? result->GetPixelFormat() : 0, c.result);
+    }
+}
+
+TEST_F(ImagingTest, ApplyRunsUnsplitWithACapOfOneOrTheSwitchOff)
+{
+    struct Case {
+        const char* what;
+        int cap, multiThread, runs;
+    };
+    const Case cases[] = {{"cap 1", 1, 1, 1}, {"switch off", -1, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDIBPtr input = Factory().GetDIB(4, 200, 24);
+        CFormatProbe filter({PF_RGB24}, c.cap);
+        CVerticalBoxParams params;
+        params.multiThread = c.multiThread;
+        CDIBPtr output;
+        ASSERT_TRUE(filter.Apply(output, input, params));
+        EXPECT_EQ(filter.runs, c.runs);
+    }
+}
+
+TEST_F(ImagingTest, ApplyAddsTheInputFlagsToTheResult)
+{
+    CDIBPtr input = Factory().GetDIB(4, 40, 24);
+    input->AddFlags(0x40000);
+    for (bool split : {false, true}) {
+        CDIBPtr result = ApplyBox(input, 1, split);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->GetFlags() & 0x40000, 0x40000u) << split;
+    }
+}
+
+TEST_F(ImagingTest, PixelFormatChoiceTakesTheCheapestFromTheEnd)
+{
+    struct Case {
+        int from;
+        std::vector<int> formats;
+        int chosen;
+    };
+    const Case cases[] = {
+        {PF_RGB64, {PF_RGB24}, PF_RGB24},
+        {PF_GREY8, {PF_RGB24, PF_GREY8}, PF_GREY8},
+        {PF_GREY8, {PF_RGB24, PF_RGB64}, PF_RGB24},
+        {PF_RGB24, {PF_GREY8, PF_RGB64}, PF_RGB64},
+        {PF_RGB24, {}, -1},
+        {0, {PF_RGB24}, -1},
+        {PF_RGB24, {999}, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChooseClosestPixelFormat(c.from, c.formats), c.chosen) << c.from;
+    bool lossy = false;
+    EXPECT_EQ(PixelFormatConversionCost(PF_RGB24, PF_RGB24, &lossy), 0);
+    EXPECT_GT(PixelFormatConversionCost(PF_RGB64, PF_RGB24, &lossy), 0);
+    EXPECT_TRUE(lossy);
+    EXPECT_GT(PixelFormatConversionCost(PF_RGB24, PF_RGB64, &lossy), 0);
+    EXPECT_FALSE(lossy);
+}
+
+namespace {
+
+int CancelStripAtOnce(void*, int, int)
+{
+    return 0;
+}
+
+// The calling thread's progress: holds its strip until the other run has finished.
+struct Gate {
+    std::atomic<bool> open{false};
+};
+int WaitForGate(void* user, int, int)
+{
+    auto* gate = static_cast<Gate*>(user);
+    for (int i = 0; i < 20000 && !gate->open; ++i)
+        std::this_thread::yield();
+    return 0;
+}
+
+} // namespace
+
+TEST_F(ImagingTest, ACancelledRunLeavesAConcurrentOneComplete)
+{
+    for (int type : {kBoxType, kSharedBoxType}) {
+        SCOPED_TRACE(type);
+        CDIBPtr input = Factory().GetDIB(16, 400, 24);
+        FillRandom(input, 12);
+        const CDIBPtr expected = ApplyBox(input, 2, false, type);
+        Gate gate;
+        CDIBPtr cancelled, complete;
+        std::thread first([&] { cancelled = ApplyBox(input, 2, true, type, 4, &WaitForGate, &gate); });
+        std::thread second([&] {
+            complete = ApplyBox(input, 2, true, type, 4);
+            gate.open = true;
+        });
+        second.join();
+        first.join();
+        EXPECT_FALSE(cancelled);
+        ASSERT_TRUE(complete);
+        EXPECT_TRUE(DIBPixelsEqual(expected, complete));
+        EXPECT_FALSE(ApplyBox(input, 2, true, type, 4, &CancelStripAtOnce));
+    }
+}
+
+namespace {
+
+// Runs a box filter through Apply from inside its own Run.
+class CNestingFilter : public CImageFilter {
+public:
+    int SupportsStrips() const override { return 0; }
+    CDIBPtr Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams&) override
+    {
+        output = ApplyBox(input, 1, true);
+        return output;
+    }
+};
+
+class COpenCLProbe : public CFormatProbe {
+public:
+    explicit COpenCLProbe(int fallBack) : CFormatProbe({PF_RGB24}), m_fallBack(fallBack) {}
+    int UsesOpenCL() const override { return 1; }
+    CDIBPtr RunOpenCL(CDIBPtr& output, const CDIBPtr& input, CFilterParams& params, int* fallBack) override
+    {
+        ++openCLRuns;
+        if (m_fallBack) {
+            *fallBack = 1;
+            return {};
+        }
+        return Run(output, input, params);
+    }
+    int openCLRuns = 0;
+
+private:
+    int m_fallBack;
+};
+
+} // namespace
+
+TEST_F(ImagingTest, NestedApplyAndManyShortRunsWork)
+{
+    CDIBPtr input = Factory().GetDIB(9, 60, 24);
+    FillRandom(input, 8);
+    CNestingFilter nesting;
+    CVerticalBoxParams params;
+    CDIBPtr output;
+    CDIBPtr nested = nesting.Apply(output, input, params);
+    ASSERT_TRUE(nested);
+    EXPECT_TRUE(DIBPixelsEqual(nested, ApplyBox(input, 1, false)));
+    for (int i = 0; i < 500; ++i)
+        ASSERT_TRUE(ApplyBox(input, 1, true, i % 2 ? kBoxType : kSharedBoxType, 8));
+}
+
+TEST_F(ImagingTest, OpenCLPathAndItsFallBack)
+{
+    OpenCLContext::SetAcceptCpuDevices(true);
+    OpenCLContext::CreateInstance(nullptr);
+    const OpenCLContextRef context = OpenCLContext::Acquire();
+    OpenCLContext::SetAcceptCpuDevices(false);
+    if (!context || !context->IsAvailable()) {
+        OpenCLContext::DestroyInstance();
+        GTEST_SKIP() << "no OpenCL device";
+    }
+    struct Case {
+        const char* what;
+        int enabled, fallBack, openCLRuns, runs;
+    };
+    const Case cases[] = {
+        {"OpenCL result", 1, 0, 1, 1}, // the probe's RunOpenCL computes through Run
+        {"fall-back flag", 1, 1, 1, 1},
+        {"disabled", 0, 0, 0, 1},
+    };
+    CDIBPtr input = Factory().GetDIB(4, 30, 24);
+    FillRandom(input, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        context->SetEnabled(c.enabled);
+        COpenCLProbe filter(c.fallBack);
+        CVerticalBoxParams params;
+        params.multiThread = 0;
+        CDIBPtr output;
+        CDIBPtr result = filter.Apply(output, input, params);
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(DIBPixelsEqual(result, input));
+        EXPECT_EQ(filter.openCLRuns, c.openCLRuns);
+        EXPECT_EQ(filter.runs, c.runs);
+    }
+    OpenCLContext::DestroyInstance();
 }

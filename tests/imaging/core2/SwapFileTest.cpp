@@ -3,6 +3,11 @@
 #include "tests/imaging/ImagingTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 
@@ -128,6 +133,38 @@ TEST_F(SwapFileTest, EightBitFilesReadBackWithTheGreyTable)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->GetNumColors(), 256);
     EXPECT_EQ(back->GetPalette()[200].rgbGreen, 200);
+}
+
+
+TEST_F(SwapFileTest, SmallHeaderAndAFullDiskLeaveNoHalfFile)
+{
+    CDIBPtr small = Factory().GetDIB(3, 2, 24);
+    FillRandom(small, 3);
+    const auto path = PathOf("small.zel");
+    ASSERT_TRUE(WriteDIBToDisk(small, path.c_str()));
+    const std::string bytes = orquil::test::ReadFile(FsPath("small.zel"));
+    ASSERT_EQ(bytes.size(), 20u + 2u * 12u);
+    EXPECT_EQ(bytes.substr(0, 20), Utf16("3;2;24;12;"));
+    EXPECT_EQ(0, std::memcmp(bytes.data() + 20, small->GetScanLine(0), 12));
+    EXPECT_EQ(0, std::memcmp(bytes.data() + 32, small->GetScanLine(1), 12));
+
+    // The file may grow to 4 kB only: the write stops part way and the file goes.
+    CDIBPtr large = Factory().GetDIB(200, 200, 24);
+    const auto limited = PathOf("limited.zel");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const bool written = WriteDIBToDisk(large, limited.c_str());
+        _exit(written ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a short write counts as failure";
+    EXPECT_FALSE(fs::exists(FsPath("limited.zel")));
 }
 
 } // namespace

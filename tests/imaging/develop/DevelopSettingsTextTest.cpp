@@ -5,12 +5,16 @@
 #include "imaging/DevelopSettingsText.h"
 #include "imaging/RawDefaults.h"
 #include "core/RegistrySettings.h"
+#include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -298,7 +302,6 @@ TEST(DevelopSettingsText, DamagedTextsAreRefusedAndLeaveTheBlockWhole)
         u"<command><name>Develop</name><parameters><int id=\"Rotation.Active\">1</parameters></command>",
         std::u16string(2000, u'<'),
         std::u16string(100000, u'\0'),
-        Doc(Int(u"ExposureCompensationAmount", u"3") + Int(u"Rotation.Active", u"1")),
     };
     for (const std::u16string& text : cases) {
         CDevelopParams p = Busy();
@@ -409,6 +412,62 @@ TEST(DevelopRotation, TextsAreTurnedWholeAndUnreadableOnesKept)
     EXPECT_EQ(read.Rotation.Rotate90, -1);
 }
 
+TEST(DevelopColorProfile, TextsGetAWorkingSpaceAndUnreadableOnesAreKept)
+{
+    struct Case {
+        const char* name;
+        std::u16string text;
+        int result;
+        bool exposure;
+    };
+    const Case cases[] = {
+        {"exposure only", Doc(Float(u"Exposure.Exposure", u"0.5")), 1, true},
+        {"empty", u"", 1, false},
+        {"malformed", u"<command><parameters>", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::u16string result = u"untouched";
+        EXPECT_EQ(SetColorProfileNameInSettingsText(c.text, result, u"ProPhoto.icm"), c.result);
+        if (!c.result) {
+            EXPECT_EQ(result, u"untouched");
+            continue;
+        }
+        CDevelopParams read(0);
+        DevelopGroupMask mask;
+        ASSERT_EQ(ParseDevelopSettingsGroups(result, read, mask), 1);
+        EXPECT_EQ(read.ColorProfile.ProfileName, u"ProPhoto.icm");
+        EXPECT_EQ(read.ColorProfile.Active, 1);
+        DevelopGroupMask expected;
+        expected.ColorProfile = 1;
+        expected.Exposure = c.exposure ? 1 : 0;
+        EXPECT_EQ(mask.ToBits(), expected.ToBits());
+    }
+    std::u16string only;
+    MakeColorProfileSettingsText(only, u"sRGB Color Space Profile.icm");
+    CDevelopParams read(0);
+    DevelopGroupMask mask;
+    ASSERT_EQ(ParseDevelopSettingsGroups(only, read, mask), 1);
+    DevelopGroupMask profile;
+    profile.ColorProfile = 1;
+    EXPECT_EQ(mask.ToBits(), profile.ToBits());
+}
+
+TEST(DevelopRotation, ALegacyTextComesBackModern)
+{
+    CDevelopParams delta(0);
+    delta.Rotation.Rotate90 = 1;
+    std::u16string result;
+    ASSERT_EQ(RotateDevelopSettingsText(Doc(Int(u"ExposureCompensationAmount", u"100") + Int(u"Rotation", u"90")),
+                                        result, delta),
+              1);
+    EXPECT_EQ(result.find(u"ExposureCompensationAmount"), std::u16string::npos);
+    CDevelopParams read(0);
+    ASSERT_EQ(ParseDevelopSettings(result, read), 1);
+    EXPECT_EQ(read.Rotation.Rotate90, 2);
+    EXPECT_DOUBLE_EQ(read.Exposure.Exposure, 1.0);
+}
+
 TEST(RawDefaults, StoredGroupsStartEveryRawBlockAndNothingElse)
 {
     ClearRawDefaultsCache();
@@ -489,6 +548,146 @@ TEST(FilterSettingsXml, ValuesAreWrittenInTheirFormsAndFoundByKindAndId)
     EXPECT_EQ(read[0], 1);
     EXPECT_EQ(read[1], 2);
     EXPECT_EQ(read[2], 9);
+}
+
+
+TEST(FilterSettingsXml, LocaleEscapesCapacityAndTheIndex)
+{
+    // Numbers are written in the C form whatever the user's locale.
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous ? previous : "C";
+    const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    CEITCCXMLParser doc;
+    doc.CreateCommand(u"T");
+    doc.WriteFloat(u"f", 0.5);
+    doc.AddStringParam(u"s", u"a & b < c > d");
+    std::u16string text;
+    doc.Write(text);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_NE(text.find(u">0.500000<"), std::u16string::npos) << (comma ? "comma locale" : "C locale");
+    EXPECT_NE(text.find(u"a &amp; b &lt; c &gt; d"), std::u16string::npos);
+    CEITCCXMLParser back;
+    ASSERT_TRUE(back.Parse(text));
+    std::u16string s;
+    ASSERT_EQ(back.ReadString(u"s", s, 260), 1);
+    EXPECT_EQ(s, u"a & b < c > d");
+
+    struct Case {
+        const char* name;
+        std::u16string array;
+        int result;
+    };
+    const Case cases[] = {
+        {"count above the capacity", u"10 1 2 3 4 5 6 7 8 9 10", 0},
+        {"negative count", u"-1 1", 0},
+        {"fits", u"2 5 6", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CEITCCXMLParser arrays;
+        ASSERT_TRUE(arrays.Parse(u"<command><parameters><int-array id=\"a\">" + c.array +
+                                 u"</int-array></parameters></command>"));
+        std::int32_t values[8] = {7, 7, 7, 7, 7, 7, 7, 7};
+        std::int32_t count = 99;
+        EXPECT_EQ(arrays.ReadIntArray(u"a", values, 8, count), c.result);
+        if (!c.result) {
+            EXPECT_EQ(count, 99);
+            EXPECT_EQ(values[0], 7);
+        }
+    }
+
+    // Writing through the index replaces the first of duplicate parameters, as the walk does.
+    CEITCCXMLParser dup;
+    ASSERT_TRUE(dup.Parse(u"<command><parameters><int id=\"k\">1</int><int id=\"k\">2</int></parameters></command>"));
+    dup.IndexParameters();
+    dup.WriteInt(u"k", 5);
+    dup.WriteInt(u"new", 6);
+    std::int32_t k = 0, added = 0;
+    EXPECT_EQ(dup.ReadInt(u"k", k), 1);
+    EXPECT_EQ(k, 5);
+    EXPECT_EQ(dup.ReadInt(u"new", added), 1);
+    EXPECT_EQ(added, 6);
+    std::u16string written;
+    dup.Write(written);
+    EXPECT_NE(written.find(u"<int id=\"k\">5</int><int id=\"k\">2</int><int id=\"new\">6</int>"), std::u16string::npos);
+}
+
+
+TEST(DevelopComparison, WhatCountsAsTheSameRender)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CDevelopParams&, CDevelopParams&)> change;
+        bool same, sameIgnoringLocal;
+    };
+    const Case cases[] = {
+        {"two defaults", [](CDevelopParams&, CDevelopParams&) {}, true, true},
+        {"an HSL curve entry", [](CDevelopParams&, CDevelopParams& b) { b.AdvancedHSL.SaturationCurve[9] = 4; }, true, true},
+        {"the legacy camera curve", [](CDevelopParams&, CDevelopParams& b) { b.ToneCurves.UseLegacyCameraCurve = 1; }, true, true},
+        {"a tone EQ value", [](CDevelopParams&, CDevelopParams& b) { b.Lighting.ToneEQBrightening = 0.3; }, true, true},
+        {"the pyramid settings", [](CDevelopParams&, CDevelopParams& b) { b.NoiseReduction.pyramidFourth = 0.9; }, true, true},
+        {"the clone-heal version", [](CDevelopParams&, CDevelopParams& b) { b.CloneHeal.Version = 3; }, true, true},
+        {"HSL mode -1 on one side", [](CDevelopParams& a, CDevelopParams& b) { a.AdvancedHSL.Mode = -1; b.AdvancedHSL.Mode = 2; }, true, true},
+        {"temperature while as shot", [](CDevelopParams&, CDevelopParams& b) { b.WhiteBalance.Temperature = 3000; }, true, true},
+        {"temperature not as shot",
+         [](CDevelopParams& a, CDevelopParams& b) {
+             a.WhiteBalance.AsShot = b.WhiteBalance.AsShot = 0;
+             b.WhiteBalance.Temperature = 3000;
+         },
+         false, false},
+        {"exposure within 1e-5", [](CDevelopParams& a, CDevelopParams& b) { a.Exposure.Exposure = 1.0; b.Exposure.Exposure = 1.000001; }, true, true},
+        {"exposure past 1e-5", [](CDevelopParams& a, CDevelopParams& b) { a.Exposure.Exposure = 1.0; b.Exposure.Exposure = 1.001; }, false, false},
+        {"curves-valid differs, second mode -1",
+         [](CDevelopParams& a, CDevelopParams& b) {
+             a.Lighting.curvesValid = 0;
+             b.Lighting.Mode = -1;
+         },
+         true, true},
+        {"curves-valid differs, second mode 2",
+         [](CDevelopParams& a, CDevelopParams& b) {
+             a.Lighting.curvesValid = 0;
+             b.Lighting.Mode = 2;
+         },
+         false, false},
+        {"a curve node past the count", [](CDevelopParams&, CDevelopParams& b) { b.ToneCurves.R.NodesX[200] = 0.5; }, true, true},
+        {"a proportion while the original is kept", [](CDevelopParams&, CDevelopParams& b) { b.Crop.ProportionNum = 3; }, true, true},
+        {"a red-eye position within 0.001",
+         [](CDevelopParams& a, CDevelopParams& b) {
+             a.RedEye.positions = {{0.5, 0.5}};
+             b.RedEye.positions = {{0.5005, 0.5}};
+             a.RedEye.sizes = b.RedEye.sizes = {1.0};
+             a.RedEye.darkening = b.RedEye.darkening = {1.0};
+         },
+         true, true},
+        {"a local entry's exposure", [](CDevelopParams&, CDevelopParams& b) { b.TuningBrushes.entries[3].Exposure = 0.5; }, false, true},
+        {"a local entry's feathering", [](CDevelopParams&, CDevelopParams& b) { b.DetailGradients.entries[0].Feathering = 5; }, true, true},
+        {"a stroke", [](CDevelopParams&, CDevelopParams& b) { b.DetailBrushes.entries[1].strokes = {u"s"}; }, false, true},
+        {"the style strength", [](CDevelopParams&, CDevelopParams& b) { b.Style.CrossProcessStrength = 0.5; }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDevelopParams a(0), b(0);
+        c.change(a, b);
+        EXPECT_EQ(a.IsSameDevelop(b), c.same);
+        EXPECT_EQ(a.IsSameDevelopIgnoringLocal(b), c.sameIgnoringLocal);
+    }
+}
+
+TEST(DevelopSettingsText, AFullBlockMatchesItsGoldenText)
+{
+    std::ifstream in(std::string(ORQUIL_TEST_DATA_DIR) + "/develop/full-block.xml", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r'))
+        bytes.pop_back();
+    ASSERT_FALSE(bytes.empty());
+    const std::u16string golden = orquil::text::Utf8ToUtf16(bytes);
+    const CDevelopParams busy = Busy();
+    EXPECT_TRUE(WriteAll(busy) == golden) << "the writer's bytes changed";
+    CDevelopParams read(0);
+    DevelopGroupMask mask;
+    ASSERT_EQ(ParseDevelopSettingsGroups(golden, read, mask), 1);
+    EXPECT_TRUE(read.IsSameDevelop(busy));
+    EXPECT_TRUE(WriteAll(read) == golden);
 }
 
 } // namespace

@@ -1,0 +1,222 @@
+// The filter base on a camera-sized picture, side by side with libvips and Expat: the Gaussian
+// blur through CImageFilter::Apply on 1 and all threads against vips_gaussblur, the histogram set
+// of 8 and 16 bits a channel against vips_hist_find, and reading and writing a develop settings
+// text of 2,000 keys against a bare Expat parse of the same text. ORQUIL_BENCH_FULL=1 gives the
+// 6000 x 4000 size; the default is small so a once-through run stays quick.
+
+#include "bench/support/BenchRatios.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/CGaussianBlur.h"
+#include "imaging/DevelopSettingsText.h"
+#include "imaging/HistogramSet.h"
+
+#include <benchmark/benchmark.h>
+#include <expat.h>
+#include <omp.h>
+#include <vips/vips.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr float kRadius = 8.0f;
+
+SIZE SourceSize()
+{
+    return orquil::bench::FullSize() ? SIZE{6000, 4000} : SIZE{600, 400};
+}
+
+int AllThreads()
+{
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// bitsPerPixel 24 or 64, filled with a smooth pattern and some noise.
+const CDIBPtr& Photo(int bitsPerPixel)
+{
+    static CDIBPtr photos[2];
+    CDIBPtr& photo = photos[bitsPerPixel == 64 ? 1 : 0];
+    if (!photo) {
+        CDIBFactory::CreateInstance();
+        const SIZE size = SourceSize();
+        photo = CDIBFactory::Acquire()->GetDIB(size.cx, size.cy, bitsPerPixel);
+        std::mt19937 random(1);
+        for (int y = 0; y < size.cy; ++y) {
+            BYTE* row = photo->GetScanLine(y);
+            const int samples = bitsPerPixel == 64 ? 4 : 3;
+            for (int x = 0; x < size.cx; ++x)
+                for (int c = 0; c < samples; ++c) {
+                    const double wave = std::sin(x * 0.01 + c) * std::cos(y * 0.013);
+                    const unsigned v = static_cast<unsigned>(32768 + 30000 * wave) + (random() & 255);
+                    if (bitsPerPixel == 64)
+                        reinterpret_cast<std::uint16_t*>(row)[samples * x + c] = static_cast<std::uint16_t>(v);
+                    else
+                        row[samples * x + c] = static_cast<BYTE>(v >> 8);
+                }
+        }
+    }
+    return photo;
+}
+
+void InitVips()
+{
+    static const bool ready = [] {
+        VIPS_INIT("bench_strip_runner");
+        vips_cache_set_max(0);
+        return true;
+    }();
+    (void)ready;
+}
+
+template <typename Body> void Measure(benchmark::State& state, Body&& body)
+{
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state)
+        body();
+    cpu.Report(state);
+}
+
+void BlurOurs(benchmark::State& state)
+{
+    const int threads = state.range(0) ? AllThreads() : 1;
+    omp_set_num_threads(threads);
+    const CDIBPtr& photo = Photo(24);
+    Measure(state, [&] {
+        CGaussianBlur blur;
+        CGaussianBlurParams params;
+        params.Radius = kRadius;
+        params.multiThread = threads > 1 ? 1 : 0;
+        CDIBPtr output;
+        benchmark::DoNotOptimize(blur.Apply(output, photo, params).IsValid());
+    });
+    omp_set_num_threads(AllThreads());
+}
+
+void BlurVips(benchmark::State& state)
+{
+    InitVips();
+    vips_concurrency_set(state.range(0) ? AllThreads() : 1);
+    const CDIBPtr& photo = Photo(24);
+    const SIZE size = SourceSize();
+    // The tent of half-width b that the blur uses has the spread of a Gaussian of sigma b / sqrt(6)
+    // in each pass; two passes (columns, rows) make it b / sqrt(3).
+    const double s = 0.75 * kRadius;
+    const double sigma = std::sqrt(s * s + 1.0) / std::sqrt(3.0);
+    Measure(state, [&] {
+        VipsImage* in = vips_image_new_from_memory(photo->GetBits(), photo->GetImageSize(), size.cx, size.cy, 3,
+                                                   VIPS_FORMAT_UCHAR);
+        VipsImage* out = nullptr;
+        if (vips_gaussblur(in, &out, sigma, nullptr) == 0) {
+            std::size_t bytes = 0;
+            void* pixels = vips_image_write_to_memory(out, &bytes);
+            benchmark::DoNotOptimize(pixels);
+            g_free(pixels);
+            g_object_unref(out);
+        } else {
+            state.SkipWithError("libvips failed");
+        }
+        g_object_unref(in);
+    });
+}
+
+void HistogramOurs(benchmark::State& state)
+{
+    const CDIBPtr& photo = Photo(static_cast<int>(state.range(0)));
+    Measure(state, [&] {
+        HistogramSet set;
+        benchmark::DoNotOptimize(set.ComputeFromDIB(photo));
+    });
+}
+
+void HistogramVips(benchmark::State& state)
+{
+    InitVips();
+    vips_concurrency_set(AllThreads());
+    const bool deep = state.range(0) == 64;
+    const CDIBPtr& photo = Photo(deep ? 64 : 24);
+    const SIZE size = SourceSize();
+    Measure(state, [&] {
+        VipsImage* in = vips_image_new_from_memory(photo->GetBits(), photo->GetImageSize(), size.cx, size.cy,
+                                                   deep ? 4 : 3, deep ? VIPS_FORMAT_USHORT : VIPS_FORMAT_UCHAR);
+        VipsImage* out = nullptr;
+        if (vips_hist_find(in, &out, nullptr) == 0) {
+            std::size_t bytes = 0;
+            void* counts = vips_image_write_to_memory(out, &bytes);
+            benchmark::DoNotOptimize(counts);
+            g_free(counts);
+            g_object_unref(out);
+        } else {
+            state.SkipWithError("libvips failed");
+        }
+        g_object_unref(in);
+    });
+}
+
+// Every group written, then filler keys up to 2,000 parameters.
+const std::u16string& LongSettingsText()
+{
+    static const std::u16string text = [] {
+        CDevelopParams params(1);
+        params.Exposure.Active = 1;
+        params.Exposure.Exposure = 0.5;
+        std::u16string all;
+        WriteAllDevelopSettings(params, all);
+        std::size_t keys = 0;
+        for (std::size_t at = all.find(u" id=\""); at != std::u16string::npos; at = all.find(u" id=\"", at + 1))
+            ++keys;
+        std::u16string filler;
+        for (std::size_t i = keys; i < 2000; ++i) {
+            filler += u"<int id=\"Extra.Key";
+            for (char c : std::to_string(i))
+                filler.push_back(static_cast<char16_t>(c));
+            filler += u"\">7</int>";
+        }
+        const std::size_t end = all.rfind(u"</parameters>");
+        return all.substr(0, end) + filler + all.substr(end);
+    }();
+    return text;
+}
+
+void SettingsOurs(benchmark::State& state)
+{
+    const std::u16string& text = LongSettingsText();
+    Measure(state, [&] {
+        CDevelopParams params(0);
+        DevelopGroupMask mask;
+        ParseDevelopSettingsGroups(text, params, mask);
+        std::u16string written;
+        WriteDevelopSettings(params, mask, written);
+        benchmark::DoNotOptimize(written.size());
+    });
+}
+
+void SettingsExpat(benchmark::State& state)
+{
+    const std::u16string& wide = LongSettingsText();
+    const std::string text(wide.begin(), wide.end()); // the text is ASCII
+    Measure(state, [&] {
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        if (XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_ERROR)
+            state.SkipWithError("Expat failed");
+        XML_ParserFree(parser);
+    });
+}
+
+} // namespace
+
+BENCHMARK(BlurOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BlurVips)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(HistogramOurs)->Arg(24)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(HistogramVips)->Arg(24)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SettingsOurs)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(SettingsExpat)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+ORQUIL_BENCH_RATIO("strips_vs_vips_gaussblur", "BlurOurs/1", "BlurVips/1", Wall);
+ORQUIL_BENCH_RATIO("strips_vs_vips_gaussblur_cpu", "BlurOurs/1", "BlurVips/1", ProcessCpu);
+ORQUIL_BENCH_RATIO("strips_vs_vips_gaussblur_one_thread", "BlurOurs/0", "BlurVips/0", Wall);
+ORQUIL_BENCH_RATIO("histogram_set_vs_vips_hist_find_8bit", "HistogramOurs/24", "HistogramVips/24", Wall);
+ORQUIL_BENCH_RATIO("histogram_set_vs_vips_hist_find_16bit", "HistogramOurs/64", "HistogramVips/64", Wall);
+ORQUIL_BENCH_RATIO("develop_text_vs_expat", "SettingsOurs", "SettingsExpat", Wall);
