@@ -373,14 +373,15 @@ std::int32_t LosslessTransformCode(std::uint32_t angle)
     }
 }
 
-RotateImageFileResult RotateImageFileInPlace(const std::u16string& path, std::uint32_t angle,
-                                             const RotateImageFileOptions& options)
+namespace {
+
+/// The turn of either road: a JPEG by the transform code, any other file (or a JPEG no plug-in
+/// transforms) by decoding and turning each page clockwise by decodeAngle; without one, only the
+/// lossless road is open.
+RotateImageFileResult TurnFile(const std::u16string& path, std::int32_t losslessCode,
+                               std::optional<std::uint32_t> decodeAngle, const RotateImageFileOptions& options)
 {
     RotateImageFileResult result;
-    // Free turns need the free-angle filter, which this program does not have.
-    if (angle % 90 != 0)
-        return result;
-    angle %= 360;
     const std::string original = orquil::text::Utf16ToUtf8(path);
     struct stat info {};
     if (::stat(original.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
@@ -394,7 +395,7 @@ RotateImageFileResult RotateImageFileInPlace(const std::u16string& path, std::ui
             return result;
         std::optional<bool> lossless;
         if (image.GetFormatCode() == MakeFormatId("JPG"))
-            lossless = TransformLosslessly(path, target, LosslessTransformCode(angle), options);
+            lossless = TransformLosslessly(path, target, losslessCode, options);
         if (lossless.has_value()) {
             if (!*lossless)
                 return result;
@@ -403,7 +404,7 @@ RotateImageFileResult RotateImageFileInPlace(const std::u16string& path, std::ui
                 return result;
             result.road = RotateRoad::Lossless;
         } else {
-            if (!TransformByDecoding(image, angle, target, options, result))
+            if (!decodeAngle || !TransformByDecoding(image, *decodeAngle, target, options, result))
                 return result;
             result.road = RotateRoad::Decoded;
         }
@@ -421,4 +422,35 @@ RotateImageFileResult RotateImageFileInPlace(const std::u16string& path, std::ui
         SetFileCreationTime(path, *created);
     result.done = true;
     return result;
+}
+
+} // namespace
+
+RotateImageFileResult RotateImageFileInPlace(const std::u16string& path, std::uint32_t angle,
+                                             const RotateImageFileOptions& options)
+{
+    // Free turns need the free-angle filter, which this program does not have.
+    if (angle % 90 != 0)
+        return {};
+    return TurnFile(path, LosslessTransformCode(angle), angle % 360, options);
+}
+
+std::int32_t UprightTransformCode(int orientation)
+{
+    static constexpr std::int32_t kCodes[9] = {-1, 0, 1, 6, 2, 3, 5, 4, 7};
+    return orientation >= 1 && orientation <= 8 ? kCodes[orientation] : -1;
+}
+
+RotateImageFileResult TurnJpegUprightInPlace(const std::u16string& path, int orientation,
+                                             const RotateImageFileOptions& options)
+{
+    const std::int32_t code = UprightTransformCode(orientation);
+    if (code < 0)
+        return {};
+    {
+        Image probe(path.c_str(), 0);
+        if (probe.ReadAllPageInfo() != 0 || probe.GetFormatCode() != MakeFormatId("JPG"))
+            return {};
+    }
+    return TurnFile(path, code, std::nullopt, options);
 }

@@ -49,3 +49,12 @@ std::int32_t LosslessTransformCode(std::uint32_t angle);
 /// free turns are not available.
 RotateImageFileResult RotateImageFileInPlace(const std::u16string& path, std::uint32_t angle,
                                              const RotateImageFileOptions& options = {});
+
+/// The transform code that turns a picture of the EXIF orientation (1 to 8) upright, mirrored ones
+/// flipped back too; -1 for any other value.
+std::int32_t UprightTransformCode(int orientation);
+
+/// Turns a JPEG upright by its orientation through the lossless transform only (orientation 1
+/// written); anything that is not a JPEG, or a JPEG without a perfect transform, fails untouched.
+RotateImageFileResult TurnJpegUprightInPlace(const std::u16string& path, int orientation,
+                                             const RotateImageFileOptions& options = {});

@@ -476,12 +476,26 @@ TEST_F(BrowserMetadataEditCommandsTest, AutoRotateIsOfferedOnlyForATurnedOrienta
         Select({"a.jpg"});
         EXPECT_EQ(Enabled(kAutoRotate), c.offered);
     }
-    // A JPEG is turned only losslessly, which is not there yet: the file stays as it was and the
-    // user hears why.
+    // A JPEG is turned losslessly and upright.
     const std::string before = FileBytes(Photos() / "a.jpg");
+    Run(kAutoRotate);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_NE(FileBytes(Photos() / "a.jpg"), before);
+    EXPECT_EQ(ExifTag(Photos() / "a.jpg", "Orientation"), "1\n");
+
+    // One whose edge blocks a turn cannot move whole stays as it was, and the user hears why.
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(Photos() / "ragged.jpg", 50, 30, 7));
+    int status = -1;
+    orquil::test::RunProgram(
+        {"/usr/bin/exiftool", "-q", "-overwrite_original", "-n", "-EXIF:Orientation=6", (Photos() / "ragged.jpg").string()},
+        &status);
+    ASSERT_EQ(status, 0);
+    const std::string ragged = FileBytes(Photos() / "ragged.jpg");
+    Show({"ragged.jpg", "a.jpg"});
+    Select({"ragged.jpg"});
     m_prompts.QueueAnswer(IDOK);
     Run(kAutoRotate);
-    EXPECT_EQ(FileBytes(Photos() / "a.jpg"), before);
+    EXPECT_EQ(FileBytes(Photos() / "ragged.jpg"), ragged);
     const auto shown = Messages();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("could not be turned"), std::string::npos) << shown[0];

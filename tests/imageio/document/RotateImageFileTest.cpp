@@ -160,6 +160,9 @@ TEST(RotateTransformCode, AnglesMapToTheQuarterTurnCodes)
     } cases[] = {{0, 0}, {90, 5}, {180, 6}, {270, 7}, {360, 0}, {450, 5}, {45, -1}, {91, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(LosslessTransformCode(c.angle), c.code) << c.angle;
+    const std::int32_t upright[] = {-1, 0, 1, 6, 2, 3, 5, 4, 7, -1};
+    for (int orientation = 0; orientation <= 9; ++orientation)
+        EXPECT_EQ(UprightTransformCode(orientation), upright[orientation]) << orientation;
 }
 
 TEST_F(RotateFile, AnAlignedJpegTurnsLosslesslyAsJpegtranDoes)
@@ -203,6 +206,44 @@ TEST_F(RotateFile, AnAlignedJpegTurnsLosslesslyAsJpegtranDoes)
         std::filesystem::remove(path);
         std::filesystem::remove(reference);
     }
+}
+
+TEST_F(RotateFile, AJpegTurnsUprightByItsOrientationAsJpegtranDoes)
+{
+    if (!HaveProgram("/usr/bin/exiftool") || !HaveProgram("/usr/bin/jpegtran"))
+        GTEST_SKIP() << "exiftool or jpegtran is not installed";
+    const struct {
+        int orientation;
+        std::vector<std::string> jpegtran;
+    } cases[] = {
+        {2, {"-flip", "horizontal"}}, {3, {"-rotate", "180"}}, {4, {"-flip", "vertical"}}, {5, {"-transpose"}},
+        {6, {"-rotate", "90"}},       {7, {"-transverse"}},    {8, {"-rotate", "270"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        const auto path = MakeJpeg("photo.jpg", 64, 48);
+        RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-n",
+                    "-Orientation=" + std::to_string(c.orientation), path.string()});
+        const auto reference = DataFolder().parent_path() / "reference.jpg";
+        std::vector<std::string> argv{"/usr/bin/jpegtran"};
+        argv.insert(argv.end(), c.jpegtran.begin(), c.jpegtran.end());
+        argv.insert(argv.end(), {"-perfect", "-outfile", reference.string(), path.string()});
+        RunProgram(argv);
+        ASSERT_TRUE(std::filesystem::exists(reference));
+
+        const RotateImageFileResult result = TurnJpegUprightInPlace(U16(path), c.orientation);
+
+        ASSERT_TRUE(result.done);
+        EXPECT_EQ(result.road, RotateRoad::Lossless);
+        EXPECT_EQ(CodedPart(Bytes(path)), CodedPart(Bytes(reference)));
+        EXPECT_EQ(ExiftoolValue(path, "Orientation#"), "1");
+        std::filesystem::remove(path);
+        std::filesystem::remove(reference);
+    }
+    const auto tiff = MakeTiff("scan.tif", 1);
+    const std::string before = Bytes(tiff);
+    EXPECT_FALSE(TurnJpegUprightInPlace(U16(tiff), 6).done) << "only a JPEG takes the lossless road";
+    EXPECT_EQ(Bytes(tiff), before);
 }
 
 TEST_F(RotateFile, AJpegWithoutAPerfectTransformFailsUntouched)
