@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <set>
 #include <string>
@@ -364,6 +365,9 @@ TEST_F(ValueAndDiscDialogs, TheMultisessionNoticeIsTurnedOffOnlyByATickedBoxAndO
             EXPECT_TRUE(notice.Create(nullptr));
             if (c.tick)
                 Click(notice, CVaultrineMultisessionDlg::kStopShowingId);
+            // A picture of the notice when ORQUIL_DIALOG_SCREENSHOTS names a folder.
+            if (const char* folder = std::getenv("ORQUIL_DIALOG_SCREENSHOTS"); folder && runs == 1)
+                notice.grab().save(QString::fromUtf8(folder) + QStringLiteral("/multisession-notice.png"));
             // The settings open over the notice, which stays to be closed.
             Click(notice, CVaultrineMultisessionDlg::kSettingsId);
             EXPECT_EQ(frame.pages, std::vector<UINT>{CVaultrineMultisessionDlg::kDiscSettingsPage});
