@@ -23,17 +23,17 @@
 
 namespace {
 
-constexpr DWORD kProgressTitle = 944;
-constexpr DWORD kMeasuringMessage = 945;
-constexpr DWORD kWritingMessage = 946;
-constexpr DWORD kContentsOfText = 947;
-constexpr DWORD kAtText = 948;
-constexpr DWORD kOnText = 949;
-constexpr DWORD kFilesText = 950;
-constexpr DWORD kFoldersText = 951;
-constexpr DWORD kBytesText = 952;
-constexpr DWORD kFailureCaption = 953;
-constexpr DWORD kImageBasketName = 1011;
+constexpr UINT kProgressTitle = 944;
+constexpr UINT kMeasuringMessage = 945;
+constexpr UINT kWritingMessage = 946;
+constexpr UINT kContentsOfText = 947;
+constexpr UINT kAtText = 948;
+constexpr UINT kOnText = 949;
+constexpr UINT kFilesText = 950;
+constexpr UINT kFoldersText = 951;
+constexpr UINT kBytesText = 952;
+constexpr UINT kFailureCaption = 953;
+constexpr UINT kImageBasketName = 1011;
 constexpr std::size_t kCellCap = 80;
 constexpr int kSeparatorCap = 255;
 constexpr int kStepEvery = 10;
@@ -101,7 +101,7 @@ std::u16string Number(std::int64_t value)
     return std::u16string(digits.begin(), digits.end());
 }
 
-std::u16string Text(DWORD id)
+std::u16string Text(UINT id)
 {
     return orquil::lang::LoadString(id);
 }

@@ -40,7 +40,7 @@ constexpr std::uint16_t kDateTimeTag = 306;
 constexpr std::uint16_t kSubSecTimeTag = 37520;
 constexpr std::uint16_t kPixelXDimensionTag = 40962;
 constexpr std::uint16_t kPixelYDimensionTag = 40963;
-constexpr DWORD kSoftwareText = 1034;
+constexpr UINT kSoftwareText = 1034;
 constexpr int kReplaceAttempts = 20;
 constexpr DWORD kReplacePauseMs = 100;
 

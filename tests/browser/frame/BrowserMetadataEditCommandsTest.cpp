@@ -645,7 +645,7 @@ TEST_F(BrowserMetadataEditCommandsTest, AQuarterTurnOfAJpegTurnsTheFileLosslessl
 
 TEST_F(BrowserMetadataEditCommandsTest, GenerateFileListWritesTheShownPicturesAndOpensTheReport)
 {
-    constexpr UINT kGenerateFileList = 2048;
+    constexpr DWORD kGenerateFileList = 2048;
     std::vector<std::vector<std::string>> opened;
     SetShellProgramRunner([&](const std::vector<std::string>& argv) {
         opened.push_back(argv);
