@@ -5,6 +5,7 @@
 
 #include "app/services/ShellConstants.h"
 #include "browser/CFileListController.h"
+#include "browser/RotateImageFile.h"
 #include "browser/frame/AutoRotateEntry.h"
 #include "browser/frame/MetadataEditDialogs.h"
 #include "browser/frame/MetadataEditSteps.h"
@@ -19,6 +20,7 @@
 #include "imageio/AutoExposeImageFile.h"
 #include "imageio/COriginalsController.h"
 #include "imageio/Image.h"
+#include "imageio/RotateImageFileInPlace.h"
 #include "metadata/ExifMetadata.h"
 #include "metadata/IptcMetadata.h"
 #include "metadata/MetadataValue.h"
@@ -251,8 +253,19 @@ public:
     bool Transform(const DirEntryRefCountPtr& file, int angle) override
     {
         m_frame.SuspendFolderWatching();
-        const bool done = angle == 0 ? TransformImageFileUpright(file->GetPath(), m_orientation)
-                                     : TransformImageFile(file->GetPath(), angle);
+        bool jpeg = false;
+        {
+            Image probe(file->GetPath().c_str(), 0);
+            jpeg = probe.ReadAllPageInfo() == 0 && probe.GetFormatCode() == MakeFormatId("JPG");
+        }
+        // A JPEG turns only losslessly; other files are decoded and encoded again.
+        bool done = false;
+        if (jpeg)
+            done = angle == 0 ? TurnJpegUprightInPlace(file->GetPath(), m_orientation).done
+                              : RotateImageFile(file, static_cast<std::uint32_t>(angle), nullptr, nullptr, FALSE);
+        else
+            done = angle == 0 ? TransformImageFileUpright(file->GetPath(), m_orientation)
+                              : TransformImageFile(file->GetPath(), angle);
         m_frame.ResumeFolderWatching();
         return done;
     }

@@ -6,11 +6,13 @@
 
 #include "app/services/IShellDataManager.h"
 #include "browser/CFileListController.h"
+#include "browser/CVaultrineMultisessionDlg.h"
 #include "browser/CViewFilter.h"
 #include "browser/UpdateTypes.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "browser/frame/FolderChangeWatcher.h"
 #include "browser/frame/IBrowserFrameHost.h"
+#include "core/Volumes.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/browse/BrowseJobPosting.h"
 #include "filemodel/data/CDataManager.h"
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -434,6 +437,13 @@ void CBrowser::OnShellChange(LPARAM lParam)
     IShellDataManager* data = GetFrameDataManager();
     IBrowserFrameHost* host = IBrowserFrameHost::Get();
     const bool concerned = ScopeConcerns(change->path);
+    // A disc the catalogue does not hold as an offline disc: the multisession notice comes first.
+    if (event == kMediaInserted && !repeat) {
+        const std::optional<VolumeInfo> volume = FindVolumeForPath(change->path);
+        const DirEntryRefCountPtr disc = data ? data->GetEntryFromPath(change->path) : DirEntryRefCountPtr();
+        if (volume && volume->optical && (disc.IsNull() || !disc->IsOfflineDiscFolder()))
+            ShowMultisessionWarning(this, this);
+    }
     if (event == kDriveAdded) {
         if (!repeat && data) {
             const DirEntryRefCountPtr drive = data->GetEntryFromPath(change->path);

@@ -3,6 +3,7 @@
 // replace the original.
 #include "browser/frame/CBrowser.h"
 
+#include "browser/RotateImageFile.h"
 #include "browser/frame/MetadataCommandSteps.h"
 #include "core/ExifRotateSetting.h"
 #include "filemodel/CAsset.h"
@@ -76,8 +77,8 @@ void CBrowser::OnRotate(bool clockwise)
         return entries[static_cast<std::size_t>(&c - candidates.data())];
     };
     orquil::browser::RotateActions actions;
-    actions.transform = [](const orquil::browser::RotateCandidate& c, int angle) {
-        return TransformImageFile(c.path, angle);
+    actions.transform = [&](const orquil::browser::RotateCandidate& c, int angle) {
+        return RotateImageFile(entryOf(c), static_cast<std::uint32_t>(angle), nullptr, nullptr, FALSE) != FALSE;
     };
     actions.developRotate = [&](const orquil::browser::RotateCandidate& c, int direction) {
         const DirEntryRefCountPtr entry = entryOf(c);

@@ -3,9 +3,13 @@
 #include "browser/frame/CBrowser.h"
 
 #include "app/services/ShellConstants.h"
+#include "browser/CFileListController.h"
+#include "browser/CGenerateFileList.h"
+#include "browser/CImageBasket.h"
 #include "browser/FileListCommandServices.h"
 #include "browser/frame/BrowserToolCommands.h"
 #include "browser/frame/CFramePaneBar.h"
+#include "browser/frame/CImageBasketBar.h"
 #include "browser/frame/CImageProcessingErrorLog.h"
 #include "core/CFeatureTable.h"
 #include "options/COptions.h"
@@ -93,7 +97,22 @@ public:
     bool RunUploaderManager(const CDirRefTable&) override { return false; }
     bool RunComparator(const CDirRefTable&) override { return false; }
     bool RunScreenCapture() override { return false; }
-    bool RunGenerateFileList(bool) override { return false; }
+    bool RunGenerateFileList(bool imageBasket) override
+    {
+        auto* frame = dynamic_cast<CBrowser*>(m_owner);
+        if (!frame)
+            return false;
+        CImageBasketBar* bar = imageBasket ? frame->GetImageBasketBar() : nullptr;
+        CImageBasket* basket = bar ? bar->GetBasket() : nullptr;
+        CFileListControllerBase* list =
+            basket ? static_cast<CFileListControllerBase*>(basket) : frame->GetFileListController();
+        if (!list)
+            return false;
+        // A failure has shown its own box.
+        CGenerateFileList report(list, m_owner, frame, basket != nullptr);
+        report.Generate();
+        return true;
+    }
     bool WriteDisc() override { return false; }
     bool Print(int, int, const CDirRefTable&) override { return false; }
     bool RunPrintLayout(const CDirRefTable&) override { return false; }

@@ -1,10 +1,12 @@
 // One decoder of the standard plug-in on arbitrary bytes: open, every page's information,
 // metadata and pixels at full size, at each reduced scale, from an embedded thumbnail and through
 // the host's thumbnail road into a 160 x 160 box, and the metadata rewrite of every format on the
-// same bytes. Built once per format (QXM_FUZZ_DECODER).
+// same bytes, and for JPEG (QXM_FUZZ_JPEG_TRANSFORM) every lossless transform JPEGTransW offers.
+// Built once per format (QXM_FUZZ_DECODER).
 
 #include "qxm/IDE_ZELStd/BmpCodec.h"
 #include "qxm/IDE_ZELStd/JpegCodec.h"
+#include "qxm/IDE_ZELStd/JpegTransform.h"
 #include "qxm/IDE_ZELStd/PngCodec.h"
 #include "qxm/IDE_ZELStd/StdFormats.h"
 #include "qxm/IDE_ZELStd/TiffCodec.h"
@@ -50,6 +52,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         DibBuffer dib;
         thumbnail.DecodePage(0, 5, 3, dib);
     }
+#ifdef QXM_FUZZ_JPEG_TRANSFORM
+    // What JPEGTransW does with the file's bytes; whatever it writes must open as a JPEG again.
+    for (std::int32_t code = 0; code <= kJpegTransformLast; ++code) {
+        std::vector<std::uint8_t> transformed;
+        if (TransformJpeg(bytes, code, transformed) == kCodecOk) {
+            JpegDecoder check;
+            if (check.Open(transformed) != kCodecOk)
+                __builtin_trap();
+        }
+    }
+#endif
     QXM_FUZZ_DECODER decoder;
     if (decoder.Open(bytes) != kCodecOk)
         return 0;

@@ -1,6 +1,7 @@
 // The entry points of IDE_ZELStd.qxm: the image decoder (IDP_) and image encoder (IEP_) kinds
 // over the codecs of this folder.
 
+#include "qxm/IDE_ZELStd/JpegTransform.h"
 #include "qxm/IDE_ZELStd/StdFormats.h"
 
 #include "qxm/ImageKit/MetadataChains.h"
@@ -589,4 +590,26 @@ QXM_EXPORT std::int32_t IEP_GetNativelySupportedMetadata(std::uint32_t formatId,
                                                          const GUID** kinds)
 {
     return AnswerKinds(NativeKinds(formatId), count, kinds);
+}
+
+// The lossless JPEG transform the host looks up by name: non-zero when a complete JPEG file stands
+// at the destination, 0 when none was written (no perfect transform exists, or the source is
+// damaged). The work is one call, so there is no progress to report.
+QXM_EXPORT std::int32_t JPEGTransW(const char16_t* source, const char16_t* destination, std::int32_t code,
+                                   PlugInProgressCallback, void*, std::int32_t)
+{
+    if (source == nullptr || destination == nullptr || source[0] == 0 || destination[0] == 0)
+        return 0;
+    return Guarded([&] { return TransformJpegFile(PathFromWide(source), PathFromWide(destination), code); }) ==
+                   kCodecOk
+               ? 1
+               : 0;
+}
+
+QXM_EXPORT std::int32_t JPEGTrans(const char* source, const char* destination, std::int32_t code,
+                                  PlugInProgressCallback, void*, std::int32_t)
+{
+    if (source == nullptr || destination == nullptr || source[0] == 0 || destination[0] == 0)
+        return 0;
+    return Guarded([&] { return TransformJpegFile(source, destination, code); }) == kCodecOk ? 1 : 0;
 }

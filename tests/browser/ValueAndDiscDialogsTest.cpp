@@ -2,10 +2,12 @@
 // offscreen, with their catalogue answers made here.
 #include "browser/CExcludedCDDriveWarningDlg.h"
 #include "browser/CMultiSelectionDlg.h"
+#include "browser/CVaultrineMultisessionDlg.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "options/BrowserOptions.h"
 #include "options/FileListOptions.h"
+#include "options/TreeOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/FakeBrowserFrame.h"
 
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <set>
 #include <string>
@@ -313,4 +316,69 @@ TEST_F(ValueAndDiscDialogs, IncludingTheDrivesWithoutDiscFoldersHandsAnEmptyTabl
     Click(dialog, IDOK);
     EXPECT_EQ(frame.calls, 1);
     EXPECT_TRUE(frame.paths.empty());
+}
+
+namespace {
+
+/// A frame that records which settings pages it is asked to open.
+class SettingsFrame : public orquil::test::FakeBrowserFrame {
+public:
+    void ShowOptions(UINT page) override { pages.push_back(page); }
+    std::vector<UINT> pages;
+};
+
+int MultisessionOption(SettingsFrame& frame)
+{
+    auto group = frame.GetOptions()->GetBurnBasketOptions();
+    auto guard = group.GetGuard();
+    return static_cast<int>(guard.Lock()->ShowMultiSessionWarning);
+}
+
+} // namespace
+
+TEST_F(ValueAndDiscDialogs, TheMultisessionNoticeIsTurnedOffOnlyByATickedBoxAndOk)
+{
+    struct Case {
+        const char* name;
+        bool tick;
+        int button;
+        int optionAfter;
+    };
+    const Case cases[] = {
+        {"ticked, OK", true, IDOK, 0},
+        {"ticked, Cancel", true, IDCANCEL, 1},
+        {"not ticked, OK", false, IDOK, 1},
+        {"not ticked, Cancel", false, IDCANCEL, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsFrame frame;
+        {
+            auto group = frame.GetOptions()->GetBurnBasketOptions();
+            auto guard = group.GetGuard();
+            guard.Lock()->ShowMultiSessionWarning = 1;
+        }
+        int runs = 0;
+        const auto answer = [&](CVaultrineMultisessionDlg& notice) -> INT_PTR {
+            ++runs;
+            frame.pages.clear();
+            EXPECT_TRUE(notice.Create(nullptr));
+            if (c.tick)
+                Click(notice, CVaultrineMultisessionDlg::kStopShowingId);
+            // A picture of the notice when ORQUIL_DIALOG_SCREENSHOTS names a folder.
+            if (const char* folder = std::getenv("ORQUIL_DIALOG_SCREENSHOTS"); folder && runs == 1)
+                notice.grab().save(QString::fromUtf8(folder) + QStringLiteral("/multisession-notice.png"));
+            // The settings open over the notice, which stays to be closed.
+            Click(notice, CVaultrineMultisessionDlg::kSettingsId);
+            EXPECT_EQ(frame.pages, std::vector<UINT>{CVaultrineMultisessionDlg::kDiscSettingsPage});
+            EXPECT_EQ(notice.result(), 0) << "the notice is still open";
+            Click(notice, c.button);
+            return notice.result();
+        };
+        EXPECT_TRUE(ShowMultisessionWarning(&frame, nullptr, answer));
+        EXPECT_EQ(MultisessionOption(frame), c.optionAfter);
+        // The next disc brings the notice again only while the option is on.
+        EXPECT_EQ(ShowMultisessionWarning(&frame, nullptr, answer), c.optionAfter == 1);
+        EXPECT_EQ(runs, c.optionAfter == 1 ? 2 : 1);
+    }
 }

@@ -13,10 +13,12 @@
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "catalog/requests/CLocalProtocols.h"
 #include "catalog/requests/ConnectionManager.h"
+#include "core/MessageBoxes.h"
 #include "core/Volumes.h"
 #include "filemodel/CKeywordManager.h"
 #include "tests/filemodel/FakeFolderServices.h"
 #include "metadata/XmpNamespaces.h"
+#include "platform/base/StoreFolders.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CActionCmdUI.h"
@@ -406,12 +408,26 @@ TEST_F(BrowserMetadataEditCommandsTest, AutoRotateIsOfferedOnlyForATurnedOrienta
         Select({"a.jpg"});
         EXPECT_EQ(Enabled(kAutoRotate), c.offered);
     }
-    // A JPEG is turned only losslessly, which is not there yet: the file stays as it was and the
-    // user hears why.
+    // A JPEG is turned losslessly and upright.
     const std::string before = FileBytes(Photos() / "a.jpg");
+    Run(kAutoRotate);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_NE(FileBytes(Photos() / "a.jpg"), before);
+    EXPECT_EQ(ExifTag(Photos() / "a.jpg", "Orientation"), "1\n");
+
+    // One whose edge blocks a turn cannot move whole stays as it was, and the user hears why.
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(Photos() / "ragged.jpg", 50, 30, 7));
+    int status = -1;
+    orquil::test::RunProgram(
+        {"/usr/bin/exiftool", "-q", "-overwrite_original", "-n", "-EXIF:Orientation=6", (Photos() / "ragged.jpg").string()},
+        &status);
+    ASSERT_EQ(status, 0);
+    const std::string ragged = FileBytes(Photos() / "ragged.jpg");
+    Show({"ragged.jpg", "a.jpg"});
+    Select({"ragged.jpg"});
     m_prompts.QueueAnswer(IDOK);
     Run(kAutoRotate);
-    EXPECT_EQ(FileBytes(Photos() / "a.jpg"), before);
+    EXPECT_EQ(FileBytes(Photos() / "ragged.jpg"), ragged);
     const auto shown = Messages();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("could not be turned"), std::string::npos) << shown[0];
@@ -524,3 +540,65 @@ TEST_F(BrowserMetadataEditCommandsTest, RestoreOriginalBringsTheKeptPictureBackO
 }
 
 } // namespace
+
+TEST_F(BrowserMetadataEditCommandsTest, AQuarterTurnOfAJpegTurnsTheFileLosslessly)
+{
+    if (!orquil::test::HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    const struct {
+        const char* name;
+        int width;
+        int height;
+        bool turns;
+    } cases[] = {{"b.jpg", 48, 32, true}, {"ragged.jpg", 50, 30, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!fs::exists(Photos() / c.name))
+            ASSERT_TRUE(orquil::test::WriteTestJpeg(Photos() / c.name, c.width, c.height, 5));
+        const std::string before = FileBytes(Photos() / c.name);
+        Show({"a.jpg", "b.jpg", "c.jpg", c.name});
+        Select({c.name});
+        ASSERT_TRUE(Enabled(kRotateClockwise));
+        m_prompts.QueueAnswer(IDOK);
+        Run(kRotateClockwise);
+        if (c.turns) {
+            EXPECT_TRUE(Messages().empty());
+            EXPECT_EQ(ExifTag(Photos() / c.name, "ImageWidth"), std::to_string(c.height) + "\n");
+            EXPECT_EQ(ExifTag(Photos() / c.name, "ImageHeight"), std::to_string(c.width) + "\n");
+        } else {
+            // The edge blocks cannot move whole: the file stays and the log says so.
+            EXPECT_EQ(FileBytes(Photos() / c.name), before);
+            EXPECT_FALSE(Messages().empty());
+        }
+    }
+}
+
+TEST_F(BrowserMetadataEditCommandsTest, GenerateFileListWritesTheShownPicturesAndOpensTheReport)
+{
+    constexpr DWORD kGenerateFileList = 2048;
+    std::vector<std::vector<std::string>> opened;
+    SetShellProgramRunner([&](const std::vector<std::string>& argv) {
+        opened.push_back(argv);
+        return 0;
+    });
+    Show({"a.jpg", "b.jpg", "c.jpg"});
+    Select({"a.jpg"});
+    ASSERT_TRUE(Enabled(kGenerateFileList));
+    Run(kGenerateFileList);
+    SetShellProgramRunner({});
+
+    const fs::path report = orquil::store::CacheFolder() / "temp" / "Folder-Contents.txt";
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].back(), report.string());
+    const std::string bytes = FileBytes(report);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    std::u16string text;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+        text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                             (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    for (const char16_t* name : {u"a.jpg", u"b.jpg", u"c.jpg"})
+        EXPECT_NE(text.find(name), std::u16string::npos) << orquil::text::Utf16ToUtf8(name);
+    EXPECT_NE(text.find(u"\r\n3 files    0 folders    "), std::u16string::npos) << orquil::text::Utf16ToUtf8(text);
+    EXPECT_TRUE(Messages().empty());
+}

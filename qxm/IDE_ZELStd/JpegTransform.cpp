@@ -1,0 +1,83 @@
+#include "qxm/IDE_ZELStd/JpegTransform.h"
+
+#include "qxm/ImageKit/ImageCodec.h"
+#include "qxm/ImageKit/PlugInSupport.h"
+
+#include <turbojpeg.h>
+
+#include <memory>
+
+namespace orquil::qxm {
+
+namespace {
+
+struct TurboHandleRelease {
+    void operator()(void* handle) const { tjDestroy(handle); }
+};
+struct TurboBufferRelease {
+    void operator()(unsigned char* buffer) const { tjFree(buffer); }
+};
+
+} // namespace
+
+std::int32_t TransformJpeg(std::span<const std::uint8_t> jpeg, std::int32_t code, std::vector<std::uint8_t>& out)
+{
+    out.clear();
+    if (code < 0 || code > kJpegTransformLast || jpeg.empty())
+        return kCodecBadArgument;
+    const std::unique_ptr<void, TurboHandleRelease> handle(tjInitTransform());
+    if (!handle)
+        return kCodecNoMemory;
+    // Know the picture before touching it: a header that does not parse is no JPEG at all.
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    if (tjDecompressHeader3(handle.get(), jpeg.data(), static_cast<unsigned long>(jpeg.size()), &width, &height,
+                            &subsampling, &colorspace) != 0)
+        return kCodecCorrupt;
+    tjtransform transform{};
+    transform.op = code;
+    transform.options = TJXOPT_PERFECT;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    // A warning (cut or damaged data) stops the transform: it would otherwise fill the missing
+    // blocks with grey and succeed.
+    const int flags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
+    const int result =
+        tjTransform(handle.get(), jpeg.data(), static_cast<unsigned long>(jpeg.size()), 1, &buffer, &size, &transform, flags);
+    const std::unique_ptr<unsigned char, TurboBufferRelease> owned(buffer);
+    if (result != 0 || buffer == nullptr || size == 0) {
+        // Only the size decides whether a perfect transform exists; anything else is damage.
+        const int sampling = subsampling >= 0 && subsampling < TJ_NUMSAMP ? subsampling : 0;
+        const bool raggedColumns = width % tjMCUWidth[sampling] != 0;
+        const bool shortRows = height % tjMCUHeight[sampling] != 0;
+        // Which edge each transform must move whole: 1 the right, 2 the bottom.
+        static constexpr int kEdges[kJpegTransformLast + 1] = {0, 1, 2, 0, 3, 2, 3, 1};
+        const bool edges = ((kEdges[code] & 1) != 0 && raggedColumns) || ((kEdges[code] & 2) != 0 && shortRows);
+        return edges ? kCodecUnsupported : kCodecCorrupt;
+    }
+    out.assign(buffer, buffer + size);
+    return kCodecOk;
+}
+
+std::int32_t TransformJpegFile(const std::filesystem::path& source, const std::filesystem::path& destination,
+                               std::int32_t code)
+{
+    if (source.empty() || destination.empty())
+        return kCodecBadArgument;
+    const std::u16string name = source.u16string();
+    ImageOpenRecord record{};
+    record.name = name.c_str();
+    SourceBytes bytes;
+    if (bytes.Open(record) != kCodecOk)
+        return kCodecReadFailed;
+    std::vector<std::uint8_t> transformed;
+    if (const std::int32_t result = TransformJpeg(bytes.Bytes(), code, transformed); result != kCodecOk)
+        return result;
+    SafeFileWriter writer;
+    if (!writer.Open(destination))
+        return kCodecNotWritable;
+    if (!writer.Write(transformed.data(), transformed.size()) || !writer.Commit())
+        return kCodecWriteFailed;
+    return kCodecOk;
+}
+
+} // namespace orquil::qxm
