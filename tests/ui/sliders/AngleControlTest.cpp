@@ -183,7 +183,8 @@ TEST(AntialiasAroundCircle, CutsToTheDiscAndBlendsTheRim)
     EXPECT_EQ(rim.red(), 206);
     EXPECT_EQ(rim.green(), 30);
     EXPECT_EQ(pixel(2, 50), QColor(255, 255, 255));
-    // The filter body takes 24-bit input only (Apply converts others first).
+    // The filter body takes 24-bit input only: Apply converts others first and hands the result
+    // back in the caller's format.
     CDIBPtr grey = CDIBFactory::Acquire()->GetGreyDIB(10, 10);
     CDIBPtr none;
     CAntialiasAroundCircle other;
@@ -192,7 +193,7 @@ TEST(AntialiasAroundCircle, CutsToTheDiscAndBlendsTheRim)
     CDIBPtr converted;
     other.Apply(converted, grey, params);
     ASSERT_TRUE(converted.IsValid());
-    EXPECT_EQ(converted->GetBitCount(), 24);
+    EXPECT_EQ(converted->GetBitCount(), 8);
 }
 
 } // namespace
