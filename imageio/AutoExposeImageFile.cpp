@@ -1,6 +1,7 @@
 #include "imageio/AutoExposeImageFile.h"
 
 #include "imageio/EncodeParams.h"
+#include "imageio/FileBeside.h"
 #include "imageio/Image.h"
 #include "imageio/ImageEncoder.h"
 #include "imaging/AutoExposureCorrection.h"
@@ -23,29 +24,6 @@
 namespace {
 
 constexpr std::uint16_t kUprightOrientationTag = 274;
-
-/// A fresh name beside the file ("zel", six characters and the file's extension, by which the
-/// metadata for its encoder is built); the empty file made to claim it is removed again, as the
-/// encoder writes its own.
-std::string AutoExposeTemporaryName(const std::string& path)
-{
-    const std::string extension = std::filesystem::path(path).extension().string();
-    std::string pattern = std::filesystem::path(path).parent_path().string() + "/zelXXXXXX" + extension;
-    const int fd = ::mkstemps(pattern.data(), static_cast<int>(extension.size()));
-    if (fd < 0)
-        return {};
-    ::close(fd);
-    ::unlink(pattern.c_str());
-    return pattern;
-}
-
-struct AutoExposeListRelease {
-    void operator()(CMetadataList* list) const
-    {
-        if (list != nullptr)
-            list->Release();
-    }
-};
 
 } // namespace
 
@@ -78,7 +56,7 @@ bool RewritePages(const std::u16string& path, const std::function<CDIBPtr(const 
         return false;
     const int pages = std::max(image.GetPageCount(), 1);
     const std::uint32_t format = image.GetFormatCode();
-    const std::string temporary = AutoExposeTemporaryName(orquil::text::Utf16ToUtf8(path));
+    const std::string temporary = orquil::imageio::TemporaryNameBeside(orquil::text::Utf16ToUtf8(path));
     if (temporary.empty())
         return false;
     const std::u16string temporaryPath = orquil::text::Utf8ToUtf16(temporary);
@@ -99,7 +77,7 @@ bool RewritePages(const std::u16string& path, const std::function<CDIBPtr(const 
             ok = ok && pixels.IsValid();
             if (!ok)
                 break;
-            std::unique_ptr<CMetadataList, AutoExposeListRelease> metadata(image.GetPageMetadataList(page));
+            std::unique_ptr<CMetadataList, orquil::imageio::MetadataListRelease> metadata(image.GetPageMetadataList(page));
             if (metadata && resetOrientation && FindExifTag(GetExifChain(metadata.get()), kUprightOrientationTag)) {
                 ExifMetadataItem* upright = MakeExifShort(kUprightOrientationTag, 1);
                 MergeEncoderMetadata(0, metadata.get(), upright, nullptr, nullptr, temporaryPath, 0);

@@ -2,6 +2,7 @@
 
 #include "imageio/COriginalsController.h"
 #include "imageio/EncodeParams.h"
+#include "imageio/FileBeside.h"
 #include "imageio/FileMetadataWriter.h"
 #include "imageio/Image.h"
 #include "imageio/ImageEncoder.h"
@@ -53,28 +54,6 @@ struct ChainRelease {
     void operator()(ExifMetadataItem* chain) const { FreeExifChain(chain); }
 };
 using Chain = std::unique_ptr<ExifMetadataItem, ChainRelease>;
-
-struct ListRelease {
-    void operator()(MD_MetadataList* list) const
-    {
-        if (list != nullptr)
-            list->Release();
-    }
-};
-
-/// The new file's name: beside the original ("zel", six characters and the original's extension,
-/// by which its encoder is found), removed again at once since the writers make their own.
-std::string TemporaryNameBeside(const std::string& path)
-{
-    const std::string extension = std::filesystem::path(path).extension().string();
-    std::string pattern = std::filesystem::path(path).parent_path().string() + "/zelXXXXXX" + extension;
-    const int fd = ::mkstemps(pattern.data(), static_cast<int>(extension.size()));
-    if (fd < 0)
-        return {};
-    ::close(fd);
-    ::unlink(pattern.c_str());
-    return pattern;
-}
 
 /// Removes the new file unless it was put in place.
 class TemporaryFile {
@@ -276,7 +255,7 @@ bool UpdateTurnedFileMetadata(const TemporaryFile& file, RotateImageFileResult& 
 {
     const std::u16string path = file.WidePath();
     Chain changes;
-    std::unique_ptr<MD_MetadataList, ListRelease> list;
+    std::unique_ptr<MD_MetadataList, orquil::imageio::MetadataListRelease> list;
     {
         Image turned(path.c_str(), 0);
         if (turned.ReadAllPageInfo() != 0)
@@ -291,12 +270,12 @@ bool UpdateTurnedFileMetadata(const TemporaryFile& file, RotateImageFileResult& 
             return false;
         turned.Close();
     }
-    std::unique_ptr<MD_MetadataList, ListRelease> fileList(list ? list.release() : CMetadataList::Create());
+    std::unique_ptr<MD_MetadataList, orquil::imageio::MetadataListRelease> fileList(list ? list.release() : CMetadataList::Create());
     MD_MetadataList* built = nullptr;
     BuildEncoderMetadata(0, fileList.get(), changes.get(), nullptr, nullptr, path, &built, 0);
     if (built == nullptr)
         return false;
-    const std::unique_ptr<MD_MetadataList, ListRelease> newItems(built);
+    const std::unique_ptr<MD_MetadataList, orquil::imageio::MetadataListRelease> newItems(built);
     return WriteFileMetadataMerged(path.c_str(), 0, newItems.get(), nullptr, nullptr, fileList.get()) == 0;
 }
 
@@ -325,7 +304,7 @@ bool TransformByDecoding(Image& image, std::uint32_t angle, const TemporaryFile&
                                                                   options.progressContext, 0.0, 1.0);
         if (!turned.IsValid())
             return false;
-        std::unique_ptr<CMetadataList, ListRelease> metadata(image.GetPageMetadataList(page));
+        std::unique_ptr<CMetadataList, orquil::imageio::MetadataListRelease> metadata(image.GetPageMetadataList(page));
         Chain changes;
         if (!AddTurnChanges(changes, image.GetPageExifMetadata(page), turned->GetWidth(), turned->GetHeight(),
                             result))
@@ -386,7 +365,7 @@ RotateImageFileResult TurnFile(const std::u16string& path, std::int32_t lossless
     struct stat info {};
     if (::stat(original.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return result;
-    TemporaryFile target(TemporaryNameBeside(original));
+    TemporaryFile target(orquil::imageio::TemporaryNameBeside(original));
     if (target.Path().empty())
         return result;
     {

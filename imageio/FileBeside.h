@@ -1,0 +1,23 @@
+#pragma once
+// What the in-place rewrites of a file share: the name of the new file beside it, and the
+// release of the metadata lists they hold.
+
+#include <string>
+
+namespace orquil::imageio {
+
+/// A fresh name beside the file ("zel", six characters and the file's extension, by which its
+/// encoder is found); the empty file made to claim it is removed again, as the encoders write
+/// their own. Empty when the folder takes no new file.
+std::string TemporaryNameBeside(const std::string& path);
+
+/// Releases a metadata list held by a unique pointer.
+struct MetadataListRelease {
+    template <class List> void operator()(List* list) const
+    {
+        if (list != nullptr)
+            list->Release();
+    }
+};
+
+} // namespace orquil::imageio
