@@ -134,13 +134,15 @@ bool ChangeFile(AssignmentJob& job, const DirEntryRefCountPtr& file, const std::
     if (job.operation == kAssignRating) {
         if (!MatchesRating(file, job.ratingToMatch))
             return false;
-        asset->SetRating(job.newRating, 0, false);
+        if (asset->GetRating(1) != job.newRating)
+            asset->SetRating(job.newRating, 0, false);
         return true;
     }
     const int current = LabelNumberOf(file);
     if (current < 0 || (job.labelToMatch >= 0 && current != job.labelToMatch))
         return false;
-    asset->SetLabel(labelName, 0, false);
+    if (current != job.newLabel)
+        asset->SetLabel(labelName, 0, false);
     return true;
 }
 
