@@ -150,10 +150,8 @@ void RunRatingOrLabel(AssignmentJob& job)
 {
     const bool recursive = job.operation == kAssignRating ? job.recursiveRating != 0 : job.recursiveLabel != 0;
     std::u16string labelName;
-    if (job.operation == kAssignLabel) {
-        GetColorLabelMapper().EnsureNamesLoaded();
+    if (job.operation == kAssignLabel)
         labelName = GetColorLabelMapper().GetLabelName(job.newLabel);
-    }
     const int given = job.entries.GetCount();
     for (int i = 0; i < given; ++i) {
         if (IsCancelled(job))
@@ -276,6 +274,9 @@ AssignmentJob MakeJob(IAssignmentHost& host, int operation)
     job.operation = operation;
     job.manager = host.GetDataManager();
     job.refreshTree = [&host] { host.RefreshTree(); };
+    // The worker only reads the names: they are loaded here, on the caller's thread.
+    if (operation == kAssignLabel)
+        GetColorLabelMapper().EnsureNamesLoaded();
     return job;
 }
 

@@ -16,8 +16,11 @@ bool ReadStringValue(CRegistrySettings& key, const char16_t* name, std::u16strin
     char16_t* text = key.ReadString(name, &size);
     if (!text)
         return false;
-    value = text;
+    // Whole characters only: an odd last byte or a missing terminator ends the text there.
+    value.assign(text, size / sizeof(char16_t));
     delete[] reinterpret_cast<BYTE*>(text);
+    if (const std::size_t end = value.find(u'\0'); end != std::u16string::npos)
+        value.resize(end);
     return true;
 }
 
@@ -85,10 +88,17 @@ void CColorLabelMapper::Clear()
     m_loaded = false;
 }
 
+void CColorLabelMapper::LoadIfNeeded() const
+{
+    if (!m_loaded)
+        const_cast<CColorLabelMapper*>(this)->Load();
+}
+
 int CColorLabelMapper::GetLabelIndex(std::u16string_view name) const
 {
     if (name.empty())
         return 0;
+    LoadIfNeeded();
     for (std::size_t i = 0; m_loaded && i < m_names.size(); ++i) {
         if (!m_names[i].empty() && orquil::text::EqualsNoCase(name, m_names[i]))
             return static_cast<int>(i) + 1;
@@ -98,9 +108,16 @@ int CColorLabelMapper::GetLabelIndex(std::u16string_view name) const
 
 std::u16string CColorLabelMapper::GetLabelName(int index) const
 {
+    LoadIfNeeded();
     if (!m_loaded || index < 1 || index > 5)
         return {};
     return m_names[static_cast<std::size_t>(index - 1)];
+}
+
+std::u16string CColorLabelMapper::GetPresetName() const
+{
+    LoadIfNeeded();
+    return m_presetName;
 }
 
 CColorLabelMapper& GetColorLabelMapper()

@@ -30,13 +30,16 @@ public:
     /// Back to the state before any load.
     void Clear();
     bool AreNamesLoaded() const { return m_loaded; }
+    /// The accessors load the current preset on first use.
     /// 1 to 5 for a label's name (ignoring case), 0 for an empty name, -1 for any other.
     int GetLabelIndex(std::u16string_view name) const;
-    /// The name of label 1 to 5; empty for any other index or before the names are loaded.
+    /// The name of label 1 to 5; empty for any other index.
     std::u16string GetLabelName(int index) const;
-    std::u16string GetPresetName() const { return m_presetName; }
+    std::u16string GetPresetName() const;
 
 private:
+    void LoadIfNeeded() const;
+
     bool m_loaded = false;
     std::u16string m_presetName;
     std::array<std::u16string, 5> m_names;
