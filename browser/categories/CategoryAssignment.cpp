@@ -430,12 +430,15 @@ int AssignmentStateOf(std::int64_t carriers, std::int64_t targets)
 }
 
 std::vector<std::pair<std::int64_t, int>> AssignmentStates(const std::vector<MetadataIDEntry>& list,
-                                                           std::int64_t targets)
+                                                           std::int64_t catalogued, std::int64_t targets)
 {
     std::vector<std::pair<std::int64_t, int>> states;
     states.reserve(list.size());
-    for (const MetadataIDEntry& entry : list)
-        states.emplace_back(entry.id, AssignmentStateOf(entry.extra, targets));
+    const bool allCatalogued = catalogued > 0 && catalogued >= targets;
+    for (const MetadataIDEntry& entry : list) {
+        const int state = entry.extra >= 2 ? (allCatalogued ? 2 : 1) : entry.extra > 0 ? 1 : 0;
+        states.emplace_back(entry.id, state);
+    }
     return states;
 }
 

@@ -130,9 +130,11 @@ struct AssignmentRow {
 
 /// 0 when no target carries it, 2 when every one of the targets does, 1 otherwise.
 int AssignmentStateOf(std::int64_t carriers, std::int64_t targets);
-/// The state of every category or keyword in a status list (identifier and number of carriers).
+/// The state of every category or keyword of the catalogue's status list over the catalogued
+/// targets (1 some carry it, 2 all do); an uncatalogued target carries nothing, so with fewer
+/// catalogued targets than targets no row is full.
 std::vector<std::pair<std::int64_t, int>> AssignmentStates(const std::vector<MetadataIDEntry>& list,
-                                                           std::int64_t targets);
+                                                           std::int64_t catalogued, std::int64_t targets);
 
 /// Assigns the row to the entries; a category or keyword that all targets carry (state 2 with
 /// entriesGiven false) is taken away instead.

@@ -378,6 +378,10 @@ TEST_F(CategoryAssignmentTest, StatesAndUniqueNames)
     } states[] = {{0, 3, 0}, {1, 3, 1}, {3, 3, 2}, {2, 3, 1}, {0, 0, 0}, {1, 0, 0}};
     for (const State& s : states)
         EXPECT_EQ(AssignmentStateOf(s.carriers, s.targets), s.state) << s.carriers << "/" << s.targets;
+    // The catalogue's list over two catalogued images of three: the full one is only half full.
+    const std::vector<MetadataIDEntry> list{{4, 2}, {5, 1}};
+    EXPECT_EQ(AssignmentStates(list, 2, 2), (std::vector<std::pair<std::int64_t, int>>{{4, 2}, {5, 1}}));
+    EXPECT_EQ(AssignmentStates(list, 2, 3), (std::vector<std::pair<std::int64_t, int>>{{4, 1}, {5, 1}}));
 
     struct Name {
         std::u16string name;
