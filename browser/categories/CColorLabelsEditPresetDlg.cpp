@@ -133,6 +133,8 @@ CColorLabelsEditPresetDlg::CColorLabelsEditPresetDlg(QWidget* parent) : QDialog(
 {
     setObjectName(QStringLiteral("CColorLabelsEditPresetDlg"));
     setWindowTitle(tr("Colour Label Presets"));
+    // Room for label names longer than the defaults.
+    setMinimumWidth(380);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     m_combo = new QComboBox(this);

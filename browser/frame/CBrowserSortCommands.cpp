@@ -104,7 +104,7 @@ constexpr UINT RATING_ZERO = 2114;
 constexpr UINT RATING_FIVE = 2119;
 constexpr UINT LABEL_ZERO = 22323;
 constexpr UINT LABEL_FIVE = 22328;
-constexpr UINT EDIT_LABEL_PRESETS = 22357;
+constexpr DWORD EDIT_LABEL_PRESETS = 22357;
 
 // Match modes of the category and keyword trees.
 constexpr UINT CTM_MATCHALL = 2990;
