@@ -273,7 +273,10 @@ public:
     /// Adds the entries to the categories; false when the catalogue took nothing.
     bool AssignCategories(const std::vector<std::int64_t>& categoryIds, const CDirRefTable& entries);
     /// Gives the entries the keywords (by name); false when nothing took them.
-    bool AssignKeywords(const std::vector<std::u16string>& keywords, const CDirRefTable& entries);
+    bool AssignKeywords(const std::vector<std::int64_t>& keywordIds, const CDirRefTable& entries);
+    /// The category trees' assignment of each category or keyword (an AssignmentRow kind) to the
+    /// entries; false without a catalogue to assign in.
+    bool AssignTreeValues(int kind, const std::vector<std::int64_t>& ids, const CDirRefTable& entries);
     /// The window of the viewer frame paired with this list's browser; null without one.
     HWND GetDropFrameWindow();
 

@@ -105,6 +105,12 @@ void CFileListControllerBase::SetAddFolderChooser(AddFolderChooser chooser)
     AddFolderChooserSlot() = std::move(chooser);
 }
 
+int CFileListControllerBase::ChooseFolderHandling(QWidget* parent)
+{
+    const AddFolderChooser& chooser = AddFolderChooserSlot();
+    return chooser ? chooser(parent) : RunAddFolderDialog(parent);
+}
+
 void CFileListControllerBase::SetAssignmentServices(AssignmentServices services)
 {
     AssignmentServicesSlot() = std::move(services);

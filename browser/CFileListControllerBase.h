@@ -251,6 +251,8 @@ public:
     /// sub-categories, 2 with their sub-folders too; -1 cancels. Tests script it; empty shows it.
     using AddFolderChooser = std::function<int(QWidget* parent)>;
     static void SetAddFolderChooser(AddFolderChooser chooser);
+    /// Asks the folder question (the scripted chooser when there is one).
+    static int ChooseFolderHandling(QWidget* parent);
     /// What the application's category tree and keyword store do for a drop; without them a
     /// category goes through the data manager's category manager and no sub-category is made.
     struct AssignmentServices {

@@ -3,6 +3,7 @@
 #include "browser/CFileListController.h"
 #include "browser/DirEntriesDataObject.h"
 #include "browser/FileDropBroadcast.h"
+#include "browser/FileListAssignmentHost.h"
 #include "browser/FileListCommandServices.h"
 #include "browser/FileListDropData.h"
 #include "browser/FileListDropServices.h"
@@ -14,6 +15,7 @@
 #include "filemodel/data/CDataManager.h"
 #include "metadata/CCategory.h"
 #include "platform/base/Text.h"
+#include "platform/widgets/CWnd.h"
 #include "ui/CGroupingListCtrl.h"
 
 #include <QCursor>
@@ -391,33 +393,45 @@ bool CFileListController::AssignCategories(const std::vector<std::int64_t>& cate
     if (categoryIds.empty() || entries.GetCount() == 0)
         return false;
     FileListDropServices& services = GetFileListDropServices();
-    bool assigned = false;
     if (services.assignCategories) {
-        assigned = services.assignCategories(categoryIds, entries);
-    } else {
-        CDataManager* manager = GetBrowser() ? GetBrowser()->GetDataManager() : nullptr;
-        if (!manager || !manager->GetCategoryManager())
-            return false;
-        // The drop's own assignment: folders asked about, large drops behind the progress dialog.
-        for (std::int64_t id : categoryIds)
-            AssignCategoryToEntries(id, entries);
-        return true;
+        const bool assigned = services.assignCategories(categoryIds, entries);
+        if (assigned)
+            if (IBrowser* frame = GetBrowser())
+                frame->OnDirEntriesChanged(entries);
+        return assigned;
     }
-    if (assigned)
-        if (IBrowser* frame = GetBrowser())
-            frame->OnDirEntriesChanged(entries);
-    return assigned;
+    return AssignTreeValues(AssignmentRow::kCategory, categoryIds, entries);
 }
 
-bool CFileListController::AssignKeywords(const std::vector<std::u16string>& keywords, const CDirRefTable& entries)
+bool CFileListController::AssignKeywords(const std::vector<std::int64_t>& keywordIds, const CDirRefTable& entries)
 {
-    if (keywords.empty() || entries.GetCount() == 0)
+    if (keywordIds.empty() || entries.GetCount() == 0)
         return false;
     FileListDropServices& services = GetFileListDropServices();
-    if (!services.assignKeywords || !services.assignKeywords(keywords, entries))
+    if (services.assignKeywords) {
+        if (!services.assignKeywords(keywordIds, entries))
+            return false;
+        if (IBrowser* frame = GetBrowser())
+            frame->OnDirEntriesChanged(entries);
+        return true;
+    }
+    return AssignTreeValues(AssignmentRow::kKeyword, keywordIds, entries);
+}
+
+bool CFileListController::AssignTreeValues(int kind, const std::vector<std::int64_t>& ids, const CDirRefTable& entries)
+{
+    // The category trees' own assignment: folders asked about, large drops behind the progress dialog.
+    CDataManager* manager = GetBrowser() ? GetBrowser()->GetDataManager() : nullptr;
+    const bool keyword = kind == AssignmentRow::kKeyword;
+    if (!manager || (keyword ? !manager->GetKeywordManager() : !manager->GetCategoryManager()))
         return false;
-    if (IBrowser* frame = GetBrowser())
-        frame->OnDirEntriesChanged(entries);
+    CFileListAssignmentHost host(GetBrowser(), orquil::widgets::WidgetFromHandle(GetListHwnd()));
+    for (std::int64_t id : ids) {
+        AssignmentRow row;
+        row.kind = static_cast<AssignmentRow::Kind>(kind);
+        row.id = id;
+        ToggleAssignment(host, row, entries, true);
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "browser/CFileListController.h"
 
 #include "browser/CGenericProgressDlg.h"
+#include "browser/FileListAssignmentHost.h"
 #include "browser/FileListCommandServices.h"
 #include "browser/ReadOptionGroup.h"
 #include "core/ThreadStore.h"
@@ -267,133 +268,14 @@ void CFileListController::FocusList()
 
 // ---- Ratings and labels -----------------------------------------------------------------------
 
-namespace {
-
-struct OwnOpsRatingLabelJob {
-    CThreadStore::QuitThreadPtr quit;
-    std::vector<DirEntryRefCountPtr> targets;
-    int value = 0;
-    bool label = false;
-    bool includeFolderContents = false;
-    std::u16string labelName;
-};
-
-bool OwnOpsNeedsNewValue(const DirEntryRefCountPtr& entry, const OwnOpsRatingLabelJob& job)
-{
-    const AssetPtr asset = entry->GetAsset();
-    if (!asset)
-        return false;
-    if (job.label) {
-        std::u16string name;
-        asset->GetLabel(name, 1);
-        return GetColorLabelMapper().GetLabelIndex(name) != job.value;
-    }
-    return asset->GetRating(1) != job.value;
-}
-
-void OwnOpsApplyValue(const DirEntryRefCountPtr& entry, const OwnOpsRatingLabelJob& job)
-{
-    if (!OwnOpsNeedsNewValue(entry, job))
-        return;
-    const AssetPtr asset = entry->GetAsset();
-    if (job.label)
-        asset->SetLabel(job.labelName, 0, false);
-    else
-        asset->SetRating(job.value, 0, false);
-}
-
-void OwnOpsRunRatingLabelWorker(OwnOpsRatingLabelJob& job, CGenericProgressDlg* dialog)
-{
-    if (job.value < 0 || job.value > 5)
-        return;
-    const int total = static_cast<int>(job.targets.size());
-    int done = 0;
-    for (const DirEntryRefCountPtr& target : job.targets) {
-        if (job.quit->IsQuitRequested())
-            break;
-        if (!target->IsFolder(1, false)) {
-            OwnOpsApplyValue(target, job);
-        } else if (job.includeFolderContents) {
-            IEntryDataManager* manager = target->GetDataManager();
-            const std::filesystem::path folder(target->GetPath(true));
-            std::error_code error;
-            for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
-                if (job.quit->IsQuitRequested())
-                    break;
-                if (!manager || item.is_directory(error))
-                    continue;
-                const DirEntryRefCountPtr child =
-                    manager->GetDirEntryFromPathString(item.path().u16string(), target);
-                if (child && !child->IsFolder(1, false))
-                    OwnOpsApplyValue(child, job);
-            }
-        }
-        if (dialog)
-            dialog->SetProgress(++done, total);
-    }
-}
-
-void OwnOpsApplyRatingOrLabel(CFileListController& controller, IBrowser* browser, bool label, int value,
-                        const CDirRefTable& entries)
-{
-    if (value < 0 || value > 5)
-        return;
-    OwnOpsRatingLabelJob job;
-    job.quit = CThreadStore::QuitThreadPtr(new CThreadStore::CQuitThread);
-    job.value = value;
-    job.label = label;
-    if (label) {
-        GetColorLabelMapper().EnsureNamesLoaded();
-        job.labelName = GetColorLabelMapper().GetLabelName(value);
-    }
-    bool folders = false;
-    CDirRefTable changed;
-    for (int i = 0; i < entries.GetCount(); ++i) {
-        DirEntryRefCountPtr entry = entries.GetAt(i);
-        if (!entry || entry->IsOutsideCatalog(0, true))
-            continue;
-        if (entry->IsShortcut()) {
-            DirEntryRefCountPtr target = entry->GetShortcutTarget();
-            if (!target || !target->Exists(true))
-                continue;
-            entry = target;
-        }
-        if (!folders && entry->IsFolder(1, false))
-            folders = true;
-        job.targets.push_back(entry);
-        changed.Add(entry);
-    }
-    const bool progress = entries.GetCount() > 50 || folders;
-    HWND owner = controller.GetListHwnd();
-    if (folders) {
-        const std::u16string text = orquil::lang::LoadString(label ? 22355 : 1068);
-        const int answer = MessageBoxW(owner, text.c_str(), nullptr,
-                                       MB_ICONQUESTION | MB_YESNOCANCEL);
-        if (answer == IDYES)
-            job.includeFolderContents = true;
-        else if (answer != IDNO)
-            return;
-    }
-    if (progress) {
-        CGenericProgressDlg dialog(orquil::widgets::WidgetFromHandle(owner),
-                                   orquil::lang::LoadString(label ? 22354 : 1501),
-                                   orquil::lang::LoadString(label ? 22353 : 1500), job.quit);
-        dialog.Run([&job](CGenericProgressDlg& self) { OwnOpsRunRatingLabelWorker(job, &self); });
-    } else {
-        OwnOpsRunRatingLabelWorker(job, nullptr);
-    }
-    if (browser)
-        browser->OnDirEntriesChanged(changed);
-}
-
-} // namespace
-
 void CFileListController::ApplyRatingToEntries(int rating, const CDirRefTable& entries)
 {
-    OwnOpsApplyRatingOrLabel(*this, m_pBrowser, false, rating, entries);
+    CFileListAssignmentHost host(m_pBrowser, orquil::widgets::WidgetFromHandle(GetListHwnd()));
+    SetRatingOnEntries(host, rating, entries);
 }
 
 void CFileListController::ApplyLabelToEntries(int label, const CDirRefTable& entries)
 {
-    OwnOpsApplyRatingOrLabel(*this, m_pBrowser, true, label, entries);
+    CFileListAssignmentHost host(m_pBrowser, orquil::widgets::WidgetFromHandle(GetListHwnd()));
+    SetLabelOnEntries(host, label, entries);
 }

@@ -1,5 +1,6 @@
 #include "browser/FileListDropData.h"
 
+#include "browser/categories/CategoryDragFormats.h"
 #include "platform/base/Text.h"
 
 #include <QMimeData>
@@ -88,29 +89,13 @@ bool ParseFileListDrop(const QMimeData& data, FileListDropData& out)
     if (data.hasFormat(QStringLiteral("text/uri-list")))
         out.files = ParseDroppedUriList(data.data(QStringLiteral("text/uri-list")));
 
-    const QByteArray values = data.data(QString::fromLatin1(kFileListDropValuesMimeType));
-    std::size_t items = 0;
-    for (std::string_view line : SplitDropLines(values)) {
-        if (++items > kMaxFileListDropItems) {
-            out.categories.clear();
-            out.keywords.clear();
-            break;
-        }
-        const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos)
-            continue;
-        const std::string_view key = line.substr(0, eq);
-        const std::string_view value = line.substr(eq + 1);
-        long long number = 0;
-        if (key == "category" && ParseDropInt(value, number) && number > 0)
-            out.categories.push_back(static_cast<std::int64_t>(number));
-        else if (key == "keyword" && !value.empty() && value.size() <= 1024)
-            out.keywords.push_back(orquil::text::Utf8ToUtf16(value));
-        else if (key == "rating" && ParseDropInt(value, number) && number >= 0 && number <= 5)
-            out.rating = static_cast<int>(number);
-        else if (key == "label" && ParseDropInt(value, number) && number >= 0 && number <= 5)
-            out.label = static_cast<int>(number);
-    }
+    const CategoryDragValues values = ReadCategoryDrag(data);
+    if (values.category)
+        out.categories.push_back(*values.category);
+    if (values.keyword)
+        out.keywords.push_back(*values.keyword);
+    out.rating = values.rating.value_or(-1);
+    out.label = values.label.value_or(-1);
 
     const std::vector<std::string_view> ids = SplitDropLines(data.data(QString::fromLatin1(kFileListEntriesMimeType)));
     if (!ids.empty() && ids.size() <= kMaxFileListDropItems + 1) {
@@ -127,16 +112,16 @@ bool ParseFileListDrop(const QMimeData& data, FileListDropData& out)
     return out.HasFiles() || !out.categories.empty() || !out.keywords.empty() || out.rating >= 0 || out.label >= 0;
 }
 
-QByteArray FormatFileListDropValues(const FileListDropData& values)
+void WriteFileListDropValues(QMimeData& data, const FileListDropData& values)
 {
-    QByteArray out;
-    for (std::int64_t id : values.categories)
-        out += "category=" + QByteArray::number(id) + "\n";
-    for (const std::u16string& keyword : values.keywords)
-        out += "keyword=" + QByteArray::fromStdString(orquil::text::Utf16ToUtf8(keyword)) + "\n";
+    CategoryDragValues drag;
+    if (!values.categories.empty())
+        drag.category = values.categories.front();
+    if (!values.keywords.empty())
+        drag.keyword = values.keywords.front();
     if (values.rating >= 0 && values.rating <= 5)
-        out += "rating=" + QByteArray::number(values.rating) + "\n";
+        drag.rating = values.rating;
     if (values.label >= 0 && values.label <= 5)
-        out += "label=" + QByteArray::number(values.label) + "\n";
-    return out;
+        drag.label = values.label;
+    WriteCategoryDrag(data, drag);
 }

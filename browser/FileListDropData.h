@@ -11,10 +11,6 @@
 
 class QMimeData;
 
-/// The program's category, keyword, rating and label drags: lines "category=<id>" (the catalogue's
-/// 64-bit identifier in decimal, so older 32-bit texts read the same), "keyword=<text>",
-/// "rating=<0-5>", "label=<0-5>" in UTF-8.
-inline constexpr char kFileListDropValuesMimeType[] = "application/x-orquil-drop-values";
 /// The program's own entry drags: the unique IDs of the entries, one per line, after a first line
 /// with the dragging process's id.
 inline constexpr char kFileListEntriesMimeType[] = "application/x-orquil-entries";
@@ -24,8 +20,9 @@ inline constexpr std::size_t kMaxFileListDropItems = 10000;
 
 struct FileListDropData {
     std::vector<std::u16string> files;
+    /// The catalogue identifiers of the dragged category and keyword (the trees drag one).
     std::vector<std::int64_t> categories;
-    std::vector<std::u16string> keywords;
+    std::vector<std::int64_t> keywords;
     int rating = -1; // 0-5, -1 none
     int label = -1;  // 0-5, -1 none
     std::vector<std::int32_t> entryIds;
@@ -39,7 +36,9 @@ struct FileListDropData {
 std::vector<std::u16string> ParseDroppedUriList(const QByteArray& uriList);
 /// An absolute local path without "." or ".." steps, NUL or more than 4095 bytes.
 bool IsCleanDroppedPath(const std::u16string& path);
-/// Reads the MIME data; false when it carries nothing the list can take.
+/// Reads the MIME data: the files and the category trees' own formats (a block of the wrong size
+/// or out of range is ignored); false when it carries nothing the list can take.
 bool ParseFileListDrop(const QMimeData& data, FileListDropData& out);
-/// The program's value drag as MIME bytes (the inverse of the parse).
-QByteArray FormatFileListDropValues(const FileListDropData& values);
+/// Writes the values in the category trees' formats (the inverse of the parse; the first category
+/// and keyword only, as a tree drags one).
+void WriteFileListDropValues(QMimeData& data, const FileListDropData& values);

@@ -16,10 +16,10 @@ class IBrowser;
 struct CategoryRecord;
 
 struct FileListDropServices {
-    /// Adds the entries to the categories; fallback: the data manager's category manager.
+    /// Adds the entries to the categories; fallback: the category trees' assignment.
     std::function<bool(const std::vector<std::int64_t>& categoryIds, const CDirRefTable& entries)> assignCategories;
-    /// Gives the entries the keywords (by name); no fallback.
-    std::function<bool(const std::vector<std::u16string>& keywords, const CDirRefTable& entries)> assignKeywords;
+    /// Gives the entries the keywords; fallback: the category trees' assignment.
+    std::function<bool(const std::vector<std::int64_t>& keywordIds, const CDirRefTable& entries)> assignKeywords;
     /// The entry's place (1-based) in a category ordered by hand; fallback: kept on the entry's asset.
     std::function<bool(const DirEntryRefCountPtr& entry, std::int32_t position, std::int64_t categoryId)>
         setCategorySortOrder;

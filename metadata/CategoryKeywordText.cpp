@@ -305,16 +305,58 @@ bool ReceiveEmbeddedCategories(std::string_view xmlUtf8, ICategoryKeywordTrees& 
     return true;
 }
 
+namespace {
+
+constexpr std::size_t kMaxKeywordNameLength = 125;
+
+bool IsTrimmedSpace(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+/// A level as the keyword dialogs would take it: the characters names may not hold become "_",
+/// blanks around it go; empty when nothing is left. False when the rest breaks the name rule.
+bool CleanKeywordLevel(std::u16string& name)
+{
+    for (char16_t& c : name)
+        if (std::u16string_view(u"\\/:*?\"<>|").find(c) != std::u16string_view::npos)
+            c = u'_';
+    std::size_t first = 0;
+    std::size_t last = name.size();
+    while (first < last && IsTrimmedSpace(name[first]))
+        ++first;
+    while (last > first && IsTrimmedSpace(name[last - 1]))
+        --last;
+    name = name.substr(first, last - first);
+    if (name.empty())
+        return true;
+    return name.size() <= kMaxKeywordNameLength && name.front() != u'.';
+}
+
+} // namespace
+
 bool ReceiveEmbeddedKeywords(const std::vector<std::u16string>& paths, ICategoryKeywordTrees& trees)
 {
     if (!trees.CanCatalogue())
         return false;
+    // Each text is one path; an unusable text is left out, the others still count.
     std::vector<std::vector<std::u16string>> split;
     for (const auto& path : paths) {
         std::vector<std::u16string> names;
-        if (!SplitEscapedPath(path, u'|', names) || names.size() > static_cast<std::size_t>(kMaxCategoryDepth))
-            return false;
-        split.push_back(std::move(names));
+        SplitEscapedPath(path, u'|', names);
+        std::vector<std::u16string> levels;
+        bool usable = true;
+        for (std::u16string& name : names) {
+            if (!CleanKeywordLevel(name)) {
+                usable = false;
+                break;
+            }
+            // Doubled and trailing separators leave empty levels, which are skipped.
+            if (!name.empty())
+                levels.push_back(std::move(name));
+        }
+        if (usable && !levels.empty() && levels.size() <= static_cast<std::size_t>(kMaxCategoryDepth))
+            split.push_back(std::move(levels));
     }
     trees.RemoveAllKeywords();
     for (const auto& names : split) {

@@ -76,7 +76,10 @@ public:
 /// safe parser settings allow changes nothing and answers false; error (when given) says why.
 bool ReceiveEmbeddedCategories(std::string_view xmlUtf8, ICategoryKeywordTrees& trees,
                                std::string* error = nullptr);
-/// Puts the keywords of the paths onto the entry; an unusable path changes nothing.
+/// Replaces the entry's keywords by those of the paths: levels split at "|", the characters names
+/// may not hold made "_", blanks trimmed and empty levels skipped; a text whose level still breaks
+/// the name rule (too long, starting with a dot) is left out. False only when the entry cannot be
+/// catalogued.
 bool ReceiveEmbeddedKeywords(const std::vector<std::u16string>& paths, ICategoryKeywordTrees& trees);
 
 inline constexpr int kMaxCategoryDepth = 64;

@@ -66,39 +66,6 @@ CCategoryManager* CurrentCategoryManager(COrquilAppFrames& frames)
     return manager ? manager->GetCategoryManager() : nullptr;
 }
 
-/// Keyword texts name paths ("Places|Beach"); missing keywords are added, then every entry of
-/// each data manager gets them in one request.
-bool AssignKeywordsByName(const std::vector<std::u16string>& names, const CDirRefTable& entries)
-{
-    std::vector<std::pair<CDataManager*, EntryList>> byManager;
-    for (int i = 0; i < entries.GetCount(); ++i) {
-        const DirEntryRefCountPtr entry = entries.GetAt(i);
-        CDataManager* manager = DataManagerOf(entry);
-        if (!manager)
-            continue;
-        auto it = std::find_if(byManager.begin(), byManager.end(), [&](const auto& p) { return p.first == manager; });
-        if (it == byManager.end())
-            it = byManager.insert(byManager.end(), {manager, {}});
-        it->second.push_back(entry);
-    }
-    bool assigned = false;
-    for (auto& [manager, list] : byManager) {
-        CKeywordManager* keywords = manager->GetKeywordManager();
-        if (!keywords)
-            continue;
-        std::vector<std::int64_t> ids;
-        for (const std::u16string& name : names) {
-            std::int64_t id = 0;
-            if (keywords->FindOrAddKeywordPath(name, id, nullptr) &&
-                std::find(ids.begin(), ids.end(), id) == ids.end())
-                ids.push_back(id);
-        }
-        if (!ids.empty())
-            assigned = keywords->AssignKeywordsToEntries(ids, list, nullptr, false) || assigned;
-    }
-    return assigned;
-}
-
 bool SetCategoryPosition(const DirEntryRefCountPtr& entry, std::int32_t position, std::int64_t categoryId)
 {
     const AssetPtr asset = entry ? entry->GetAsset() : AssetPtr();
@@ -125,7 +92,6 @@ bool MarkFolderOrderedByHand(const DirEntryRefCountPtr& folder)
 void InstallDropServices(COrquilAppFrames& frames)
 {
     FileListDropServices services;
-    services.assignKeywords = &AssignKeywordsByName;
     services.setCategorySortOrder = &SetCategoryPosition;
     services.setSortOrder = &SetFolderPosition;
     services.setFolderCustomOrder = &MarkFolderOrderedByHand;

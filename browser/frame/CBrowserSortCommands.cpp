@@ -6,6 +6,7 @@
 #include "browser/CFileListController.h"
 #include "browser/CViewFilter.h"
 #include "browser/CWrapperWnd.h"
+#include "browser/categories/CColorLabelsEditPresetDlg.h"
 #include "core/CFeatureTable.h"
 #include "core/ui/CWaitCursor.h"
 #include "filemodel/CDirEntry.h"
@@ -103,6 +104,7 @@ constexpr UINT RATING_ZERO = 2114;
 constexpr UINT RATING_FIVE = 2119;
 constexpr UINT LABEL_ZERO = 22323;
 constexpr UINT LABEL_FIVE = 22328;
+constexpr DWORD EDIT_LABEL_PRESETS = 22357;
 
 // Match modes of the category and keyword trees.
 constexpr UINT CTM_MATCHALL = 2990;
@@ -376,6 +378,14 @@ void CBrowser::RegisterSortCommands()
         state->SetText(name);
     });
     OnCommandRange(LABEL_ZERO, LABEL_FIVE, [this](UINT id) { OnAssignRatingOrLabel(true, static_cast<int>(id - LABEL_ZERO)); });
+    OnUpdateCommandUI(EDIT_LABEL_PRESETS, [](CCmdUI* state) { state->Enable(TRUE); });
+    OnCommand(EDIT_LABEL_PRESETS, [this] {
+        CColorLabelsEditPresetDlg dialog(this);
+        dialog.exec();
+        // Saves and deletes are written at once, so the names are read again whatever the answer.
+        GetColorLabelMapper().Load();
+        NotifyLabelsRefresh(0);
+    });
 
     // ---- Match modes of the category and keyword trees ----
     // A changed mode makes the category tree apply its ticked items to the scope again.

@@ -1,6 +1,9 @@
-// Feeds arbitrary bytes to the receiver of the category XML carried in files, and the same bytes
-// split at line breaks to the receiver of keyword paths.
+// Feeds arbitrary bytes to the receiver of the category XML carried in files, the same bytes
+// split at line breaks to the receiver of keyword paths, to the readers of the metadata rows'
+// stored forms and, as blocks, to the category trees' four drag formats.
 
+#include "browser/categories/CategoryDragFormats.h"
+#include "browser/categories/MetadataValueBlobs.h"
 #include "metadata/CategoryKeywordText.h"
 #include "platform/base/Text.h"
 
@@ -52,5 +55,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         start = end + 1;
     }
     ReceiveEmbeddedKeywords(paths, trees);
+
+    // Whatever was read writes back to bytes that read the same again.
+    const std::vector<CommonFieldRecord> fields = ReadCommonFieldsBlob(data, size);
+    const std::vector<std::uint8_t> fieldBytes = WriteCommonFieldsBlob(fields);
+    if (ReadCommonFieldsBlob(fieldBytes.data(), fieldBytes.size()) != fields)
+        __builtin_trap();
+    const std::vector<SelectedValueRecord> values = ReadSelectedValues(data, size);
+    const std::vector<std::uint8_t> valueBytes = WriteSelectedValues(values);
+    if (valueBytes.size() != GetSelectedValuesSize(values) || ReadSelectedValues(valueBytes.data(), valueBytes.size()) != values)
+        __builtin_trap();
+
+    const QByteArray block(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    if (const auto id = DecodeIdDropBlock(block); id && (*id <= 0 || size != 8))
+        __builtin_trap();
+    if (const auto value = DecodeValueDropBlock(block); value && (*value < 0 || *value > 5 || size != 4))
+        __builtin_trap();
+    if (const auto effect = DecodeDropEffectBlock(block); effect && *effect != 1 && *effect != 2)
+        __builtin_trap();
     return 0;
 }

@@ -360,10 +360,13 @@ TEST_F(FileListServicesTest, AKeywordDropReachesTheCatalogue)
     both.Add(catalogue.CataloguedFile(Photos() / "k2.jpg"));
     list.Show(both);
 
-    // A known root (any case) and a new keyword below it, dropped on both files.
-    ASSERT_TRUE(list.AssignKeywords({u"places", u"Places|Beach"}, both));
+    // The category tree drags a keyword by its identifier: a root and a keyword below it, dropped
+    // on both files, go through the trees' assignment to the catalogue.
     std::int64_t beach = 0;
-    ASSERT_TRUE(keywords->FindOrAddKeywordPath(u"Places|Beach", beach, nullptr));
+    const CKeyword placesNode(u"Places", places, attributes);
+    keywords->AddKeyword(&placesNode, u"Beach", beach, attributes, nullptr);
+    ASSERT_NE(beach, 0);
+    ASSERT_TRUE(list.AssignKeywords({places, beach}, both));
     KeywordRecord record;
     ASSERT_TRUE(keywords->GetKeywordInfo(beach, record));
     EXPECT_EQ(record.PRNT_ID, places);
@@ -377,8 +380,8 @@ TEST_F(FileListServicesTest, AKeywordDropReachesTheCatalogue)
         std::sort(ids.begin(), ids.end());
         EXPECT_EQ(ids, (std::vector<std::int64_t>{std::min(places, beach), std::max(places, beach)}));
     }
-    // An empty level names no keyword: nothing is assigned.
-    EXPECT_FALSE(list.AssignKeywords({u"Places||Sea"}, both));
+    // A drop without a keyword assigns nothing.
+    EXPECT_FALSE(list.AssignKeywords({}, both));
 }
 
 TEST_F(FileListServicesTest, AReorderStoresThePositionsAndTheOrderedByHandMarks)

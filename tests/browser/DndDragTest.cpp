@@ -6,6 +6,7 @@
 #include "browser/DirEntriesDataObject.h"
 #include "browser/FileDropBroadcast.h"
 #include "browser/FileListDropData.h"
+#include "browser/categories/CategoryDragFormats.h"
 
 #include <QUrl>
 
@@ -235,9 +236,10 @@ TEST_F(DndDragTest, ARatingOnAnUnselectedItemRatesItAloneAndOnASelectedOneTheSel
     const auto files = SixFiles();
     m_list.SetViewMode(1);
     m_list.Relayout(400, 300, TRUE);
-    const auto ratingDrop = [](const char* values) {
+    // The category tree's rating rows drag their number as four little-endian bytes.
+    const auto ratingDrop = [](const QByteArray& block, const char* format = kRatingDropMimeType) {
         auto mime = std::make_unique<QMimeData>();
-        mime->setData(QString::fromLatin1(kFileListDropValuesMimeType), values);
+        mime->setData(QString::fromLatin1(format), block);
         return mime;
     };
     const auto centre = [&](int row) {
@@ -252,20 +254,33 @@ TEST_F(DndDragTest, ARatingOnAnUnselectedItemRatesItAloneAndOnASelectedOneTheSel
     };
     const std::vector<int> start = ratings();
     SelectRows({0, 1});
-    ASSERT_TRUE(m_controller->OnDropData(&m_list, ratingDrop("rating=4\n").get(), DROPEFFECT_COPY, centre(3)));
+    ASSERT_TRUE(m_controller->OnDropData(&m_list, ratingDrop(QByteArray("\x04\x00\x00\x00", 4)).get(), DROPEFFECT_COPY, centre(3)));
     std::vector<int> expected = start;
     expected[3] = 4;
     EXPECT_EQ(ratings(), expected);
     EXPECT_EQ(m_frame.changed, std::vector<int>{1});
 
-    ASSERT_TRUE(m_controller->OnDropData(&m_list, ratingDrop("rating=2\n").get(), DROPEFFECT_COPY, centre(1)));
+    ASSERT_TRUE(m_controller->OnDropData(&m_list, ratingDrop(QByteArray("\x02\x00\x00\x00", 4)).get(), DROPEFFECT_COPY, centre(1)));
     expected[0] = expected[1] = 2;
     EXPECT_EQ(ratings(), expected);
 
-    // Out of range or not a rating: refused, nothing changes.
-    for (const char* bad : {"rating=7\n", "rating=-1\n", "label=9\n", ""}) {
-        SCOPED_TRACE(bad);
-        EXPECT_FALSE(m_controller->OnDropData(&m_list, ratingDrop(bad).get(), DROPEFFECT_COPY, centre(2)));
+    // Out of range, of the wrong size or not a rating: refused, nothing changes.
+    struct Bad {
+        const char* name;
+        QByteArray block;
+        const char* format;
+    };
+    const Bad bads[] = {
+        {"seven", QByteArray("\x07\x00\x00\x00", 4), kRatingDropMimeType},
+        {"minus one", QByteArray("\xff\xff\xff\xff", 4), kRatingDropMimeType},
+        {"two bytes", QByteArray("\x03\x00", 2), kRatingDropMimeType},
+        {"eight bytes", QByteArray("\x03\x00\x00\x00\x00\x00\x00\x00", 8), kRatingDropMimeType},
+        {"label nine", QByteArray("\x09\x00\x00\x00", 4), kLabelDropMimeType},
+        {"empty", QByteArray(), kRatingDropMimeType},
+    };
+    for (const Bad& bad : bads) {
+        SCOPED_TRACE(bad.name);
+        EXPECT_FALSE(m_controller->OnDropData(&m_list, ratingDrop(bad.block, bad.format).get(), DROPEFFECT_COPY, centre(2)));
         EXPECT_EQ(ratings(), expected);
     }
 }

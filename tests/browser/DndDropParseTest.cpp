@@ -1,9 +1,14 @@
 // The drop parse: what a drop from another program may carry, and what it may not.
 
 #include "browser/FileListDropData.h"
+#include "browser/categories/CategoryDragFormats.h"
 
 #include <QByteArray>
 #include <QMimeData>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -46,50 +51,99 @@ TEST(DndDropParseTest, UriListsKeepOnlyCleanLocalPaths)
     EXPECT_TRUE(ParseDroppedUriList(many).empty());
 }
 
-TEST(DndDropParseTest, ValuesOutsideTheirRangeAreIgnoredAndNothingUsableIsRefused)
+TEST(DndDropParseTest, TreeValuesOfTheWrongSizeOrOutsideTheirRangeAreIgnored)
 {
+    const auto le32 = [](std::uint32_t v) {
+        QByteArray b(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        return b;
+    };
+    const auto le64 = [](std::uint64_t v) {
+        QByteArray b(8, '\0');
+        for (int i = 0; i < 8; ++i)
+            b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        return b;
+    };
     struct Case {
-        const char* values;
+        const char* name;
+        const char* format;
+        QByteArray block;
         int rating;
         int label;
-        std::size_t categories;
+        std::vector<std::int64_t> categories;
+        std::vector<std::int64_t> keywords;
         bool usable;
     } cases[] = {
-        {"rating=3\n", 3, -1, 0, true},
-        {"rating=0\nlabel=5\n", 0, 5, 0, true},
-        {"rating=6\nlabel=-1\n", -1, -1, 0, false},
-        {"rating=99999999999999999999\n", -1, -1, 0, false},
-        {"rating=3x\nlabel= 2\n", -1, -1, 0, false},
-        {"category=12\ncategory=0\ncategory=-4\ncategory=abc\n", -1, -1, 1, true},
-        // Catalogue identifiers are 64-bit; only a number past that range is refused.
-        {"category=4294967297\ncategory=9223372036854775807\n", -1, -1, 2, true},
-        {"category=9223372036854775808\n", -1, -1, 0, false},
-        {"garbage\n=\n\n", -1, -1, 0, false},
+        {"rating 3", kRatingDropMimeType, le32(3), 3, -1, {}, {}, true},
+        {"rating 0", kRatingDropMimeType, le32(0), 0, -1, {}, {}, true},
+        {"label 5", kLabelDropMimeType, le32(5), -1, 5, {}, {}, true},
+        {"rating 6", kRatingDropMimeType, le32(6), -1, -1, {}, {}, false},
+        {"label -1", kLabelDropMimeType, le32(0xFFFFFFFFu), -1, -1, {}, {}, false},
+        {"rating in eight bytes", kRatingDropMimeType, le64(3), -1, -1, {}, {}, false},
+        {"rating in three bytes", kRatingDropMimeType, le32(3).left(3), -1, -1, {}, {}, false},
+        {"category past 32 bits", kCategoryDropMimeType, le64(4294967305ull), -1, -1, {4294967305}, {}, true},
+        {"category 0", kCategoryDropMimeType, le64(0), -1, -1, {}, {}, false},
+        {"category negative", kCategoryDropMimeType, le64(~0ull), -1, -1, {}, {}, false},
+        {"category in four bytes", kCategoryDropMimeType, le32(12), -1, -1, {}, {}, false},
+        {"keyword 31", kKeywordDropMimeType, le64(31), -1, -1, {}, {31}, true},
+        {"keyword in nine bytes", kKeywordDropMimeType, le64(31) + '\0', -1, -1, {}, {}, false},
+        {"old text format", "application/x-orquil-drop-values", QByteArray("rating=3\n"), -1, -1, {}, {}, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.values);
+        SCOPED_TRACE(c.name);
         QMimeData mime;
-        mime.setData(QString::fromLatin1(kFileListDropValuesMimeType), c.values);
+        mime.setData(QString::fromLatin1(c.format), c.block);
         FileListDropData parsed;
         EXPECT_EQ(ParseFileListDrop(mime, parsed), c.usable);
         EXPECT_EQ(parsed.rating, c.rating);
         EXPECT_EQ(parsed.label, c.label);
-        EXPECT_EQ(parsed.categories.size(), c.categories);
+        EXPECT_EQ(parsed.categories, c.categories);
+        EXPECT_EQ(parsed.keywords, c.keywords);
     }
+}
+
+TEST(DndDropParseTest, TheTreesDragBytesAreExactAndReadBack)
+{
+    // The rating-4 row of a tree, dragged for a copy.
+    CategoryDragValues rating;
+    rating.rating = 4;
+    rating.effect = kDropEffectCopy;
+    QMimeData ratingMime;
+    WriteCategoryDrag(ratingMime, rating);
+    EXPECT_EQ(ratingMime.data(QString::fromLatin1(kRatingDropMimeType)), QByteArray("\x04\x00\x00\x00", 4));
+    EXPECT_EQ(ratingMime.data(QString::fromLatin1(kPreferredDropEffectMimeType)), QByteArray("\x01\x00\x00\x00", 4));
+    EXPECT_FALSE(ratingMime.hasFormat(QString::fromLatin1(kLabelDropMimeType)));
+    const CategoryDragValues back = ReadCategoryDrag(ratingMime);
+    EXPECT_EQ(back.rating, std::optional<std::int32_t>(4));
+    EXPECT_EQ(back.effect, std::optional<std::uint32_t>(kDropEffectCopy));
+
+    EXPECT_EQ(EncodeIdDropBlock(0x0102030405060708), QByteArray("\x08\x07\x06\x05\x04\x03\x02\x01", 8));
+    struct Effect {
+        QByteArray block;
+        std::optional<std::uint32_t> effect;
+    } effects[] = {
+        {QByteArray("\x02\x00\x00\x00", 4), kDropEffectMove},
+        {QByteArray("\x03\x00\x00\x00", 4), std::nullopt},
+        {QByteArray("\x00\x00\x00\x00", 4), std::nullopt},
+        {QByteArray("\x01\x00", 2), std::nullopt},
+    };
+    for (const Effect& e : effects)
+        EXPECT_EQ(DecodeDropEffectBlock(e.block), e.effect);
 
     FileListDropData original;
-    original.categories = {4, 5000000009};
-    original.keywords = {u"beach", u"\u00e9t\u00e9"};
+    original.categories = {5000000009};
+    original.keywords = {77};
     original.rating = 4;
     original.label = 2;
     QMimeData mime;
-    mime.setData(QString::fromLatin1(kFileListDropValuesMimeType), FormatFileListDropValues(original));
-    FileListDropData back;
-    ASSERT_TRUE(ParseFileListDrop(mime, back));
-    EXPECT_EQ(back.categories, original.categories);
-    EXPECT_EQ(back.keywords, original.keywords);
-    EXPECT_EQ(back.rating, 4);
-    EXPECT_EQ(back.label, 2);
+    WriteFileListDropValues(mime, original);
+    FileListDropData parsed;
+    ASSERT_TRUE(ParseFileListDrop(mime, parsed));
+    EXPECT_EQ(parsed.categories, original.categories);
+    EXPECT_EQ(parsed.keywords, original.keywords);
+    EXPECT_EQ(parsed.rating, 4);
+    EXPECT_EQ(parsed.label, 2);
 }
 
 } // namespace

@@ -175,7 +175,7 @@ protected:
     static std::unique_ptr<QMimeData> ValueData(const FileListDropData& values)
     {
         auto data = std::make_unique<QMimeData>();
-        data->setData(kFileListDropValuesMimeType, FormatFileListDropValues(values));
+        WriteFileListDropValues(*data, values);
         return data;
     }
     static int LabelOf(const DirEntryRefCountPtr& entry)
@@ -444,12 +444,12 @@ TEST_F(DndDropTest, ALabelOnAFolderAsksAboutItsContentsAndCancelChangesNothing)
 TEST_F(DndDropTest, CategoriesAndKeywordsGoToTheTargetOrTheSelectionAndARatingWithThemIsIgnored)
 {
     std::vector<std::pair<std::vector<std::int64_t>, int>> categoryCalls;
-    std::vector<std::pair<std::vector<std::u16string>, int>> keywordCalls;
+    std::vector<std::pair<std::vector<std::int64_t>, int>> keywordCalls;
     GetFileListDropServices().assignCategories = [&](const std::vector<std::int64_t>& ids, const CDirRefTable& e) {
         categoryCalls.emplace_back(ids, e.GetCount());
         return true;
     };
-    GetFileListDropServices().assignKeywords = [&](const std::vector<std::u16string>& words, const CDirRefTable& e) {
+    GetFileListDropServices().assignKeywords = [&](const std::vector<std::int64_t>& words, const CDirRefTable& e) {
         keywordCalls.emplace_back(words, e.GetCount());
         return true;
     };
@@ -458,25 +458,25 @@ TEST_F(DndDropTest, CategoriesAndKeywordsGoToTheTargetOrTheSelectionAndARatingWi
     SelectRows({0, 1});
 
     FileListDropData both;
-    both.categories = {7, 4294967305};
+    both.categories = {4294967305};
     both.rating = 5;
     const auto bothData = ValueData(both);
     // On a selected item: the selection; on another: that item alone.
     ASSERT_TRUE(m_controller->OnDropData(&m_list, bothData.get(), DROPEFFECT_COPY, RowPoint(1)));
     ASSERT_TRUE(m_controller->OnDropData(&m_list, bothData.get(), DROPEFFECT_COPY, RowPoint(2)));
     ASSERT_EQ(categoryCalls.size(), 2u);
-    EXPECT_EQ(categoryCalls[0], (std::pair<std::vector<std::int64_t>, int>{{7, 4294967305}, 2}));
+    EXPECT_EQ(categoryCalls[0], (std::pair<std::vector<std::int64_t>, int>{{4294967305}, 2}));
     EXPECT_EQ(categoryCalls[1].second, 1);
     for (const auto& f : files)
         EXPECT_EQ(f->GetAsset()->GetRating(1), 0);
     EXPECT_TRUE(keywordCalls.empty());
 
     FileListDropData words;
-    words.keywords = {u"beach"};
+    words.keywords = {31};
     const auto wordData = ValueData(words);
     ASSERT_TRUE(m_controller->OnDropData(&m_list, wordData.get(), DROPEFFECT_COPY, RowPoint(0)));
     ASSERT_EQ(keywordCalls.size(), 1u);
-    EXPECT_EQ(keywordCalls[0], (std::pair<std::vector<std::u16string>, int>{{u"beach"}, 2}));
+    EXPECT_EQ(keywordCalls[0], (std::pair<std::vector<std::int64_t>, int>{{31}, 2}));
     EXPECT_EQ(categoryCalls.size(), 2u);
     // Nothing under the point: nothing assigned.
     EXPECT_FALSE(m_controller->OnDropData(&m_list, wordData.get(), DROPEFFECT_COPY, Blank()));

@@ -3,6 +3,7 @@
 // lists; the effect blocks; the file managers' cut mark), the rest is split between them.
 #include "browser/CCopyPaste.h"
 #include "browser/FileListDropData.h"
+#include "browser/categories/CategoryDragFormats.h"
 #include "platform/dataxfer/ClipboardFormats.h"
 
 #include <QMimeData>
@@ -33,8 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QMimeData mime;
     if (formats & 1)
         mime.setData(QStringLiteral("text/uri-list"), part(0));
-    if (formats & 2)
-        mime.setData(QString::fromLatin1(kFileListDropValuesMimeType), part(1));
+    if (formats & 2) {
+        // The category trees' four value formats and their drop effect, each from the same bytes.
+        for (const char* format : {kCategoryDropMimeType, kKeywordDropMimeType, kRatingDropMimeType,
+                                   kLabelDropMimeType, kPreferredDropEffectMimeType})
+            mime.setData(QString::fromLatin1(format), part(1));
+    }
     if (formats & 4)
         mime.setData(QString::fromLatin1(kFileListEntriesMimeType), part(2));
     if (blocks & 1)
@@ -51,6 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckPaths(parsed.files);
     if (parsed.rating > 5 || parsed.label > 5 || parsed.files.size() > kMaxFileListDropItems)
         __builtin_trap();
+    for (std::int64_t id : parsed.categories)
+        if (id <= 0)
+            __builtin_trap();
+    for (std::int64_t id : parsed.keywords)
+        if (id <= 0)
+            __builtin_trap();
 
     std::vector<std::u16string> pasted;
     DWORD effect = 0;

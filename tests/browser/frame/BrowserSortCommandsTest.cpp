@@ -6,6 +6,7 @@
 #include "browser/CGenericProgressDlg.h"
 #include "browser/CViewFilter.h"
 #include "browser/UpdateTypes.h"
+#include "browser/categories/LabelPresets.h"
 #include "core/CFeatureTable.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -17,6 +18,8 @@
 #include "tests/support/TestSupport.h"
 #include "ui/bars/CColorLabelMapper.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QMenu>
 
 #include <filesystem>
@@ -457,6 +460,32 @@ TEST_F(SortCommandsTest, RatingAndLabelGoToTheSelectionWithProgressPastFifty)
     m_browser->ExecuteCommand(22323);
     selected.GetAt(0)->GetAsset()->GetLabel(name, 1);
     EXPECT_EQ(name, u"") << "no label";
+}
+
+TEST_F(SortCommandsTest, TheLabelPresetEditorOpensFromItsCommandAndTheNamesAreReadAgain)
+{
+    GetColorLabelMapper().LoadNames({u"Red", u"Yellow", u"Green", u"Blue", u"Purple"});
+    // Another window saved a preset meanwhile; the editor is closed as soon as it shows.
+    ASSERT_TRUE(SaveLabelPreset(u"Travel", {u"Sea", u"Sand", u"Sun", u"Sky", u"Stone"}));
+    CCmdUI editor;
+    editor.m_nID = 22357;
+    editor.DoUpdate(m_browser, TRUE);
+    EXPECT_TRUE(editor.m_bEnableChanged && editor.m_bEnabled);
+    bool shown = false;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&shown] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                shown = dialog->objectName() == QStringLiteral("CColorLabelsEditPresetDlg");
+                dialog->reject();
+            }
+        },
+        Qt::QueuedConnection);
+    m_browser->ExecuteCommand(22357);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(GetColorLabelMapper().GetPresetName(), u"Travel");
+    EXPECT_EQ(GetColorLabelMapper().GetLabelName(3), u"Sun");
+    GetColorLabelMapper().Clear();
 }
 
 TEST_F(SortCommandsTest, TheSortMenuListsTheColumnsAndTheUserFieldOnce)

@@ -90,10 +90,11 @@ TEST_F(CategoryKeywordTextTest, NamesWithSeparatorsSurviveTheRoundTrip)
     std::vector<std::u16string> paths;
     Builder(CHierarchyBuilder::Kind::Keywords, ids).GetPathList(paths);
     EXPECT_EQ(paths[1], u"a&b<c|10\\:30");
+    // Keywords from a file follow the dialogs' name rule: what a name may not hold becomes "_".
     RecordingTrees keywords;
     ASSERT_TRUE(ReceiveEmbeddedKeywords(paths, keywords));
-    EXPECT_EQ(keywords.assigned, (std::vector<std::u16string>{u"a&b<c", u"10:30", u"x|y", u"back\\slash"}));
-    EXPECT_EQ(keywords.keywords.count({keywords.keywords.at({0, u"a&b<c"}), u"10:30"}), 1u);
+    EXPECT_EQ(keywords.assigned, (std::vector<std::u16string>{u"a&b_c", u"10_30", u"x_y", u"back_slash"}));
+    EXPECT_EQ(keywords.keywords.count({keywords.keywords.at({0, u"a&b_c"}), u"10_30"}), 1u);
 
     std::u16string categoryPaths;
     Builder(CHierarchyBuilder::Kind::Categories, ids).GetPathText(categoryPaths);
@@ -175,12 +176,33 @@ TEST_F(CategoryKeywordTextTest, BadTextsChangeNothing)
         }
     }
 
-    for (const std::vector<std::u16string>& paths :
-         {std::vector<std::u16string>{u"A|"}, {u""}, {u"Good", u"|B"}}) {
+    // Empty levels are skipped; a text with nothing left, or a level breaking the name rule,
+    // assigns nothing while the other texts still count.
+    struct KeywordCase {
+        std::vector<std::u16string> paths;
+        std::vector<std::u16string> assigned;
+    } keywordCases[] = {
+        {{u"Places|Europe|Paris"}, {u"Paris"}},
+        {{u"Places||Europe|Paris|"}, {u"Paris"}},
+        {{u"|Places| Europe |Paris"}, {u"Paris"}},
+        {{u"Pla/ces|Ca?n*es"}, {u"Ca_n_es"}},
+        {{u"A|"}, {u"A"}},
+        {{u""}, {}},
+        {{u"||"}, {}},
+        {{u"Good", u"|B"}, {u"Good", u"B"}},
+        {{u"..|x", u"Kept"}, {u"Kept"}},
+        {{std::u16string(126, u'k'), std::u16string(125, u'k')}, {std::u16string(125, u'k')}},
+    };
+    for (const KeywordCase& c : keywordCases) {
         RecordingTrees trees;
-        EXPECT_FALSE(ReceiveEmbeddedKeywords(paths, trees));
-        EXPECT_TRUE(trees.calls.empty());
+        EXPECT_TRUE(ReceiveEmbeddedKeywords(c.paths, trees));
+        EXPECT_EQ(trees.assigned, c.assigned) << orquil::text::Utf16ToUtf8(c.paths.front());
+        ASSERT_FALSE(trees.calls.empty());
+        EXPECT_EQ(trees.calls.front(), "remove keywords");
     }
+    RecordingTrees levels;
+    ASSERT_TRUE(ReceiveEmbeddedKeywords({u"Places|Europe|Paris", u"Places|Europe|Rome"}, levels));
+    EXPECT_EQ(levels.keywords.size(), 4u) << "the shared levels are made once";
     RecordingTrees excluded;
     excluded.catalogued = false;
     EXPECT_FALSE(ReceiveEmbeddedKeywords({u"A"}, excluded));
