@@ -53,7 +53,7 @@ IShellDataManager* COrquilApp::GetOrCreateDataManager(const std::u16string& base
 
 void COrquilApp::ReleaseDataManager(IShellDataManager* keep)
 {
-    CCategoryTree::ClearAll();
+    CStandInCategoryTree::ClearAll();
     if (!m_dataManager || m_dataManager.get() == keep)
         return;
     // No family uses it any more; its own workers end before it goes.

@@ -44,7 +44,8 @@ public:
 
     void AddKeyword(const CKeyword* parent, const std::u16string& name, std::int64_t& newId, std::uint32_t& attributes,
                     const CTree* origin);
-    void DeleteKeyword(std::int64_t keywordId, int flag, const CTree* origin);
+    /// False, with no notice, when the catalogue refused.
+    bool DeleteKeyword(std::int64_t keywordId, int flag, const CTree* origin);
     /// Notifies only when the catalogue took the new name.
     bool RenameKeyword(std::int64_t keywordId, const std::u16string& name, const CTree* origin);
     bool MoveKeyword(std::int64_t keywordId, std::int64_t newParentId, const CTree* origin);
