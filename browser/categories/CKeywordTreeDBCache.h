@@ -32,6 +32,7 @@ public:
     /// Asks the worker to end and waits until it has; notices still queued are dropped.
     void Stop();
     bool IsRunning() const { return m_threadId != 0; }
+    bool IsStopRequested() const { return m_stop != 0; }
     CKeywordManager* GetManager() const { return m_manager; }
     /// Notices queued and not yet announced.
     std::size_t GetQueuedCount();
