@@ -7,6 +7,7 @@
 #include "app/services/CTrayWnd.h"
 #include "app/services/OptionGroupAccess.h"
 #include "app/services/StandInCategories.h"
+#include "browser/categories/CCategoryTreeHolder.h"
 
 #include "app/services/CDBNotificationHandlers.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
@@ -58,6 +59,7 @@ void COrquilApp::ReleaseDataManager(IShellDataManager* keep)
         return;
     // No family uses it any more; its own workers end before it goes.
     m_dataManager->CancelAllJobsAndWait();
+    ShutdownCategoryTrees();
     if (m_hostAdapter)
         m_hostAdapter->SetDataManager(nullptr);
     m_dataManager.reset();

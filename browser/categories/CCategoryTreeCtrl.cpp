@@ -53,7 +53,8 @@ CCategoryTreeCtrl::CCategoryTreeCtrl(IBrowser* frame, CCategoryTree* categoryTre
 CCategoryTreeCtrl::~CCategoryTreeCtrl()
 {
     SaveExpandedStates();
-    if (m_cache)
+    // A cache that went with its manager has dropped its observers already.
+    if (m_cache && GetKeywordTreeCacheHolder().GetExisting() == m_cache)
         m_cache->RemoveObserver(this);
     if (m_observingFrame && m_frame && m_frame->GetObservable())
         m_frame->GetObservable()->RemoveObserver(this);
@@ -463,7 +464,7 @@ void CCategoryTreeCtrl::OnKeywordCacheChange(const KeywordCacheChange& change)
         break;
     }
     case KeywordCopied: {
-        CKeywordTreeDBCache* cache = m_cache;
+        CKeywordTreeDBCache* cache = GetKeywordTreeCacheHolder().GetExisting() == m_cache ? m_cache : nullptr;
         std::vector<KeywordRecord> records;
         if (cache) {
             CKeywordTree* source = cache->BeginRead();

@@ -2,6 +2,8 @@
 
 #include "platform/base/Text.h"
 
+#include <algorithm>
+
 using orquil::text::CompareNoCase;
 using orquil::text::EqualsNoCase;
 
@@ -257,32 +259,57 @@ void CKeywordTree::ReloadSubtree(std::int64_t id)
 void CKeywordTree::UpdateDisplayNames()
 {
     m_dirty = 0;
+    // Two namesakes share as many levels as their chains of ancestor names (root included,
+    // case exact) agree from the parent up; in a sorted list of the chains the longest agreement
+    // of each keyword is with a neighbour.
+    struct Member {
+        Node* node;
+        std::vector<const std::u16string*> chain;
+    };
+    auto lessChain = [](const Member& a, const Member& b) {
+        const std::size_t n = std::min(a.chain.size(), b.chain.size());
+        for (std::size_t i = 0; i < n; ++i)
+            if (int c = a.chain[i]->compare(*b.chain[i]); c != 0)
+                return c < 0;
+        return a.chain.size() < b.chain.size();
+    };
+    auto agreement = [](const Member& a, const Member& b) {
+        std::size_t n = 0;
+        while (n < a.chain.size() && n < b.chain.size() && *a.chain[n] == *b.chain[n])
+            ++n;
+        return n;
+    };
+    std::vector<Member> members;
     for (auto group = m_names.begin(); group != m_names.end();) {
         const auto end = m_names.upper_bound(group->first);
+        members.clear();
         for (auto k = group; k != end; ++k) {
             Node* node = FindNodeByID(k->second);
             if (!node || node == GetRoot())
                 continue;
-            int levels = 0;
-            for (auto o = group; o != end; ++o) {
-                Node* other = o == k ? nullptr : FindNodeByID(o->second);
-                if (!other || other == node)
-                    continue;
-                int count = 1;
-                Node* a = node->GetParent();
-                Node* b = other->GetParent();
-                while (a && b && GetName(a) == GetName(b)) {
-                    a = a->GetParent();
-                    b = b->GetParent();
-                    ++count;
-                }
-                levels = std::max(levels, count);
+            Member member{node, {}};
+            for (Node* up = node->GetParent(); up; up = up->GetParent())
+                member.chain.push_back(&GetItem(up)->GetRecord().NAME);
+            members.push_back(std::move(member));
+        }
+        if (members.size() > 1)
+            std::sort(members.begin(), members.end(), lessChain);
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            std::size_t levels = 0;
+            if (members.size() > 1) {
+                std::size_t shared = 0;
+                if (i > 0)
+                    shared = std::max(shared, agreement(members[i - 1], members[i]));
+                if (i + 1 < members.size())
+                    shared = std::max(shared, agreement(members[i], members[i + 1]));
+                levels = shared + 1;
             }
-            std::u16string display = GetName(node);
+            Node* node = members[i].node;
+            std::u16string display = GetItem(node)->GetRecord().NAME;
             Node* up = node->GetParent();
-            for (int i = 0; i < levels && up && up != GetRoot(); ++i, up = up->GetParent())
-                display += kKeywordPathSeparator + GetName(up);
-            GetItem(node)->SetDisplayText(display);
+            for (std::size_t level = 0; level < levels && up && up != GetRoot(); ++level, up = up->GetParent())
+                display += kKeywordPathSeparator + GetItem(up)->GetRecord().NAME;
+            GetItem(node)->SetDisplayText(std::move(display));
         }
         group = end;
     }

@@ -123,6 +123,20 @@ CKeywordTreeDBCache* KeywordTreeCacheHolder::GetCache(CKeywordManager* manager)
     m_cache->StartThread();
     manager->AddObserver(m_cache.get());
     m_cache->m_registered = true;
+    // A manager that goes first takes its cache along; nothing is left reading it.
+    manager->AddDestroyListener([this, manager, alive = std::weak_ptr<int>(m_alive)] {
+        if (alive.expired())
+            return;
+        std::unique_ptr<CKeywordTreeDBCache> cache;
+        {
+            std::lock_guard lock(m_lock);
+            if (!m_cache || m_cache->m_manager != manager)
+                return;
+            cache = std::move(m_cache);
+        }
+        cache->m_registered = false;
+        cache.reset();
+    });
     return m_cache.get();
 }
 
@@ -171,6 +185,10 @@ CKeywordTree* CKeywordTreeFactory::GetTree(CKeywordManager* manager, bool privat
         m_cache = GetKeywordTreeCacheHolder().GetCache(manager);
         if (m_cache)
             m_cache->AddObserver(this);
+        manager->AddDestroyListener([this, manager, alive = std::weak_ptr<int>(m_alive)] {
+            if (!alive.expired() && m_manager == manager)
+                Release();
+        });
     }
     if (!privateCopy)
         return m_tree.get();
@@ -210,7 +228,7 @@ void CKeywordTreeFactory::Release()
 {
     if (!m_tree)
         return;
-    if (m_cache)
+    if (m_cache && GetKeywordTreeCacheHolder().GetExisting() == m_cache)
         m_cache->RemoveObserver(this);
     m_cache = nullptr;
     {

@@ -68,6 +68,8 @@ public:
 private:
     std::mutex m_lock;
     std::unique_ptr<CKeywordTreeDBCache> m_cache;
+    /// Lets a manager's destroy listener know whether the holder still stands.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 KeywordTreeCacheHolder& GetKeywordTreeCacheHolder();
@@ -97,6 +99,7 @@ private:
     CKeywordManager* m_manager = nullptr;
     CKeywordTreeDBCache* m_cache = nullptr;
     Dispatcher m_dispatch;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     std::mutex m_pendingLock;
     std::deque<std::unique_ptr<KeywordChangeHint>> m_pending;
 };
