@@ -35,9 +35,9 @@ inline constexpr DWORD kCatStyleLabels = 0x0800;
 inline constexpr DWORD kCatStyleKeywords = 0x1000;
 
 /// Messages to the parent around a change of rows.
-inline constexpr UINT kMsgRowsChanging = 1428;
-inline constexpr UINT kMsgRowsChanged = 1429;
-inline constexpr UINT kMsgDeferredExpand = 1325;
+inline constexpr DWORD kMsgRowsChanging = 1428;
+inline constexpr DWORD kMsgRowsChanged = 1429;
+inline constexpr DWORD kMsgDeferredExpand = 1325;
 
 /// What the selection set describes; flags as the scope reads them (4 ratings, 0x40 labels,
 /// 1 image well, 0x20 embed pending, 2 uncategorized, 8 tagged, 0x80 keywords, 0x100 no keywords).

@@ -194,7 +194,11 @@ bool CCategoryTreeCtrl::Update(Observable* observable, void* hint)
     case 47: PostMessageW(self, kMsgRefreshAssignments, 0, 0); break;
     case 12: PostMessageW(self, kMsgRefreshAssignments, 0, 1); break;
     case 15:
-    case 17: PostMessageW(self, kMsgRefreshAssignments, 0, 0); break;
+    case 17:
+        // Changed entries refresh once for a burst: not while a refresh is still waiting.
+        if (!m_refreshWaiting && PostMessageW(self, kMsgRefreshAssignments, 0, 0))
+            m_refreshWaiting = true;
+        break;
     case 19:
     case 27: {
         CViewFilter* scope = m_frame ? m_frame->GetViewFilter() : nullptr;
@@ -221,7 +225,10 @@ bool CCategoryTreeCtrl::Update(Observable* observable, void* hint)
 LRESULT CCategoryTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case kMsgRefreshAssignments: RefreshAssignmentStates(lParam != 0); return 0;
+    case kMsgRefreshAssignments:
+        m_refreshWaiting = false;
+        RefreshAssignmentStates(lParam != 0);
+        return 0;
     case kMsgRefreshLabels: RefreshLabelTexts(); return 0;
     case kMsgRefreshFromCatalogue: RefreshFromCatalogue(); return 0;
     case kMsgKeywordCacheChange:
@@ -659,6 +666,14 @@ void CCategoryTreeCtrl::OnKeyboardBrowseTimer()
 
 BOOL CCategoryTreeCtrl::OnNotify(NMHDR* header, LRESULT* result)
 {
+    if (header->code == NM_RCLICK) {
+        // The row under the pointer becomes the current row of the commands.
+        HTREEITEM row = HitTest(GetLastClickPoint());
+        if (row && IsSelectableItem(row))
+            SelectDropTarget(row);
+        *result = 0;
+        return FALSE;
+    }
     if (header->code == TVN_SELCHANGEDW) {
         auto* info = reinterpret_cast<NMTREEVIEWW*>(header);
         KillTimer(GetSafeHwnd(), kTimerKeyboardBrowse);

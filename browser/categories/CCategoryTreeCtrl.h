@@ -22,11 +22,11 @@ struct KeywordCacheChange {
 
 class CCategoryTreeCtrl : public CBaseCategoryTreeCtrl, public Observer {
 public:
-    static constexpr UINT kMsgRefreshAssignments = 1010;
-    static constexpr UINT kMsgRefreshLabels = 1012;
-    static constexpr UINT kMsgClearAll = WM_USER + 1;
-    static constexpr UINT kMsgRefreshFromCatalogue = WM_USER + 69;
-    static constexpr UINT kMsgKeywordCacheChange = WM_USER + 106;
+    static constexpr DWORD kMsgRefreshAssignments = 1010;
+    static constexpr DWORD kMsgRefreshLabels = 1012;
+    static constexpr DWORD kMsgClearAll = WM_USER + 1;
+    static constexpr DWORD kMsgRefreshFromCatalogue = WM_USER + 69;
+    static constexpr DWORD kMsgKeywordCacheChange = WM_USER + 106;
     static constexpr UINT_PTR kTimerKeyboardBrowse = 1991;
     static constexpr DWORD kKeyboardBrowseDelay = 300;
     /// Every style bit of the full tree (the pane's and the menus' trees).
@@ -111,5 +111,6 @@ private:
     bool m_observingFrame = false;
     bool m_expandedSaved = false;
     HTREEITEM m_pendingKeyboardRow = nullptr;
+    bool m_refreshWaiting = false;
     int m_scopeApplies = 0;
 };

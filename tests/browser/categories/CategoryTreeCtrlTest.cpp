@@ -325,6 +325,29 @@ TEST_F(CategoryTreeCtrlTest, TheImageWellAndCategoriesExcludeEachOther)
     EXPECT_EQ(scope.categories.front().GetName(), u"Places");
 }
 
+TEST_F(CategoryTreeCtrlTest, ARightClickMakesTheRowUnderThePointerCurrent)
+{
+    RecordingTree& tree = Make(0x1FFF);
+    HTREEITEM places = Row(tree.GetHeadRow(kCatStyleCategories), u"Places");
+    HTREEITEM people = Row(tree.GetHeadRow(kCatStyleCategories), u"People");
+    tree.Select(people, TVGN_CARET);
+    RECT text{};
+    ASSERT_TRUE(tree.GetItemRect(places, &text, TRUE));
+    const QPoint point((text.left + text.right) / 2, (text.top + text.bottom) / 2);
+    QTest::mousePress(tree.GetViewport(), Qt::RightButton, {}, point);
+    QTest::mouseRelease(tree.GetViewport(), Qt::RightButton, {}, point);
+    EXPECT_EQ(tree.GetCurrentRow(), places);
+    ASSERT_NE(tree.GetCurrentCategory(), nullptr);
+    EXPECT_EQ(tree.GetCurrentCategory()->GetName(), u"Places");
+    // A head row is no current row of the commands.
+    ASSERT_TRUE(tree.GetItemRect(tree.GetHeadRow(kCatStyleRatings), &text, TRUE));
+    tree.SelectDropTarget(nullptr);
+    const QPoint head((text.left + text.right) / 2, (text.top + text.bottom) / 2);
+    QTest::mousePress(tree.GetViewport(), Qt::RightButton, {}, head);
+    QTest::mouseRelease(tree.GetViewport(), Qt::RightButton, {}, head);
+    EXPECT_EQ(tree.GetCurrentRow(), people);
+}
+
 TEST_F(CategoryTreeCtrlTest, TheTreeStateComesBackByRowTexts)
 {
     RecordingTree& tree = Make(0x1FFF);
