@@ -28,9 +28,15 @@ LPARAM DataOf(const CCategoryTreeBaseItem* item)
     return reinterpret_cast<LPARAM>(const_cast<CCategoryTreeBaseItem*>(item));
 }
 
-LPARAM DataOf(const CTree::Node* node) { return reinterpret_cast<LPARAM>(const_cast<CTree::Node*>(node)); }
+LPARAM DataOf(const CTree::Node* node)
+{
+    return reinterpret_cast<LPARAM>(const_cast<CTree::Node*>(node));
+}
 
-CTree::Node* NodeOf(LPARAM data) { return reinterpret_cast<CTree::Node*>(data); }
+CTree::Node* NodeOf(LPARAM data)
+{
+    return reinterpret_cast<CTree::Node*>(data);
+}
 
 } // namespace
 
@@ -121,7 +127,10 @@ BOOL CBaseCategoryTreeCtrl::IsSelectableItem(HTREEITEM row)
            kind != KindClickableText;
 }
 
-BOOL CBaseCategoryTreeCtrl::IsHeaderItem(HTREEITEM row) { return GetRowKind(row) == KindHead; }
+BOOL CBaseCategoryTreeCtrl::IsHeaderItem(HTREEITEM row)
+{
+    return GetRowKind(row) == KindHead;
+}
 
 BOOL CBaseCategoryTreeCtrl::IsNotKeywordRow(HTREEITEM row) const
 {
@@ -381,9 +390,9 @@ BOOL CBaseCategoryTreeCtrl::Populate()
         CCategoryTreeHeadItem** head;
     };
     const HeadRow heads[] = {
-        {kCatStyleCategories, 1389, &m_headCategories},      {kCatStyleRatings, 1391, &m_headRatings},
-        {kCatStyleLabels, 22346, &m_headLabels},             {kCatStyleKeywords, 22609, &m_headKeywords},
-        {kCatStyleMetadata, 193, &m_headMetadata},           {kCatStyleSavedSearches, 21472, &m_headSavedSearches},
+        {kCatStyleCategories, 1389, &m_headCategories}, {kCatStyleRatings, 1391, &m_headRatings},
+        {kCatStyleLabels, 22346, &m_headLabels},        {kCatStyleKeywords, 22609, &m_headKeywords},
+        {kCatStyleMetadata, 193, &m_headMetadata},      {kCatStyleSavedSearches, 21472, &m_headSavedSearches},
         {kCatStyleSpecial, 1386, &m_headSpecial},
     };
     for (const HeadRow& row : heads) {
@@ -507,7 +516,8 @@ void CBaseCategoryTreeCtrl::RefillSavedSearches()
         return;
     }
     for (const std::u16string& name : names) {
-        HTREEITEM row = InsertPlainItem(new CCategoryTreeBaseItem(KindSavedSearch, m_savedSearchIcon, name), head, false);
+        HTREEITEM row =
+            InsertPlainItem(new CCategoryTreeBaseItem(KindSavedSearch, m_savedSearchIcon, name), head, false);
         for (const std::u16string& old : remembered)
             if (row && orquil::text::EqualsNoCase(old, name))
                 AddToSelection(row);
@@ -658,9 +668,7 @@ BOOL CBaseCategoryTreeCtrl::OnNotify(NMHDR* header, LRESULT* result)
         FillDisplay(reinterpret_cast<NMTVDISPINFOW*>(header));
         *result = 0;
         return TRUE;
-    case NM_CUSTOMDRAW:
-        *result = OnCustomDraw(reinterpret_cast<NMTVCUSTOMDRAW*>(header));
-        return TRUE;
+    case NM_CUSTOMDRAW: *result = OnCustomDraw(reinterpret_cast<NMTVCUSTOMDRAW*>(header)); return TRUE;
     case TVN_DELETEITEMW: {
         auto* info = reinterpret_cast<NMTREEVIEWW*>(header);
         HTREEITEM row = info->itemOld.hItem;
@@ -677,16 +685,13 @@ BOOL CBaseCategoryTreeCtrl::OnNotify(NMHDR* header, LRESULT* result)
             m_anchorItem = nullptr;
         return FALSE;
     }
-    case TVN_ITEMEXPANDINGW:
-        SendRowsChanging();
-        return CBaseTreeCtrl::OnNotify(header, result);
+    case TVN_ITEMEXPANDINGW: SendRowsChanging(); return CBaseTreeCtrl::OnNotify(header, result);
     case TVN_ITEMEXPANDEDW:
         CBaseTreeCtrl::OnNotify(header, result);
         RefreshHost();
         PostRowsChanged();
         return FALSE;
-    default:
-        return CBaseTreeCtrl::OnNotify(header, result);
+    default: return CBaseTreeCtrl::OnNotify(header, result);
     }
 }
 

@@ -115,7 +115,11 @@ public:
 
     virtual BOOL Populate();
     virtual void RefillSavedSearches();
-    virtual UINT GetInitialStateImage(HTREEITEM row) { (void)row; return 0; }
+    virtual UINT GetInitialStateImage(HTREEITEM row)
+    {
+        (void)row;
+        return 0;
+    }
     virtual UINT GetStateImageMask() { return 0; }
     virtual void OnItemPrePaint(NMTVCUSTOMDRAW* draw);
     virtual void OnItemPostPaint(NMTVCUSTOMDRAW* draw);

@@ -36,7 +36,10 @@ enum SchemeEntry {
     kButtonDark = 26,
 };
 
-QColor Colour(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+QColor Colour(COLORREF c)
+{
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
 
 int ScreenDpi()
 {
@@ -374,8 +377,7 @@ void CBaseCategoryTreeCtrl::PaintHeadRow(NMTVCUSTOMDRAW* draw, HTREEITEM row)
     rect.left += 5;
     if (GetChildItem(row) && !m_glyphs.isNull()) {
         const int glyph = GetItemState(row, TVIS_EXPANDED) ? 1 : 0;
-        painter->drawImage(QPoint(rect.left, (rect.top + rect.bottom) / 2 - 8), m_glyphs,
-                           QRect(16 * glyph, 0, 16, 16));
+        painter->drawImage(QPoint(rect.left, (rect.top + rect.bottom) / 2 - 8), m_glyphs, QRect(16 * glyph, 0, 16, 16));
     }
     rect.left += 20;
     int offset = 0;

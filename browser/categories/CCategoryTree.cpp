@@ -18,9 +18,7 @@ std::unique_ptr<CTree::Node> MakeCategoryRoot()
 
 } // namespace
 
-CCategoryTree::CCategoryTree(CCategoryManager* manager) : CBaseCategoryTree(MakeCategoryRoot()), m_manager(manager)
-{
-}
+CCategoryTree::CCategoryTree(CCategoryManager* manager) : CBaseCategoryTree(MakeCategoryRoot()), m_manager(manager) {}
 
 std::unique_ptr<CCategoryTree> CCategoryTree::Build(CCategoryManager* manager)
 {

@@ -29,11 +29,14 @@ struct HeadBit {
     DWORD bit;
 };
 constexpr HeadBit kHeadBits[] = {
-    {kCatStyleSpecial, 1},        {kCatStyleRatings, 2},   {kCatStyleCategories, 4}, {kCatStyleMetadata, 8},
-    {kCatStyleSavedSearches, 16}, {kCatStyleLabels, 32},   {kCatStyleKeywords, 64},
+    {kCatStyleSpecial, 1},        {kCatStyleRatings, 2}, {kCatStyleCategories, 4}, {kCatStyleMetadata, 8},
+    {kCatStyleSavedSearches, 16}, {kCatStyleLabels, 32}, {kCatStyleKeywords, 64},
 };
 
-CTree::Node* RowNode(LPARAM data) { return reinterpret_cast<CTree::Node*>(data); }
+CTree::Node* RowNode(LPARAM data)
+{
+    return reinterpret_cast<CTree::Node*>(data);
+}
 
 } // namespace
 
@@ -356,7 +359,9 @@ void CCategoryTreeCtrl::RefreshAssignmentStates(BOOL preferCurrent)
                 ++labels[index];
         }
         auto stateOf = [n](std::size_t count) { return count == n ? 2 : count > 0 ? 1 : 0; };
-        auto imageOf = [](int state) { return state == 2 ? StateCircleFull : state == 1 ? StateCircleHalf : StateCircleEmpty; };
+        auto imageOf = [](int state) {
+            return state == 2 ? StateCircleFull : state == 1 ? StateCircleHalf : StateCircleEmpty;
+        };
         if (m_style & kCatStyleStateImages) {
             ForEachPlainRow(GetHeadRow(kCatStyleRatings), [&](HTREEITEM row) {
                 const auto* item = dynamic_cast<CCategoryTreeRatingItem*>(GetPlainItem(row));

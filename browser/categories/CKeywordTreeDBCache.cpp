@@ -42,7 +42,10 @@ CKeywordTree* CKeywordTreeDBCache::BeginRead()
     return m_tree.get();
 }
 
-void CKeywordTreeDBCache::EndRead() { m_treeLock.unlock_shared(); }
+void CKeywordTreeDBCache::EndRead()
+{
+    m_treeLock.unlock_shared();
+}
 
 std::size_t CKeywordTreeDBCache::GetQueuedCount()
 {

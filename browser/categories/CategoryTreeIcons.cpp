@@ -10,7 +10,10 @@ namespace {
 
 constexpr int kSize = 16;
 
-QColor Hue(int index, int count) { return QColor::fromHsv((index * 360 / count) % 360, 150, 210); }
+QColor Hue(int index, int count)
+{
+    return QColor::fromHsv((index * 360 / count) % 360, 150, 210);
+}
 
 void DrawTag(QPainter& p, const QColor& colour)
 {
@@ -76,7 +79,7 @@ QImage Drawn(UINT id)
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    static const QColor labels[] = {QColor(160, 160, 160), QColor(220, 50, 50), QColor(240, 200, 40),
+    static const QColor labels[] = {QColor(160, 160, 160), QColor(220, 50, 50),  QColor(240, 200, 40),
                                     QColor(60, 170, 60),   QColor(50, 100, 220), QColor(150, 70, 190)};
     if (id >= 17213 && id <= 17236) {
         DrawTag(p, Hue(static_cast<int>(id - 17213), 24));
@@ -120,4 +123,7 @@ QImage CategoryTreeIconImage(UINT id)
     return Drawn(id);
 }
 
-QIcon LoadCategoryTreeIcon(UINT id) { return QIcon(QPixmap::fromImage(CategoryTreeIconImage(id))); }
+QIcon LoadCategoryTreeIcon(UINT id)
+{
+    return QIcon(QPixmap::fromImage(CategoryTreeIconImage(id)));
+}

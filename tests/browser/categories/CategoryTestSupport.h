@@ -56,7 +56,10 @@ public:
         return m_real->CopyKeywordTree(id, parent, newId);
     }
     bool MergeKeywords(std::int64_t id, std::int64_t target) override { return m_real->MergeKeywords(id, target); }
-    bool GetKeywordRootRecList(std::vector<KeywordRecord>& roots) override { return m_real->GetKeywordRootRecList(roots); }
+    bool GetKeywordRootRecList(std::vector<KeywordRecord>& roots) override
+    {
+        return m_real->GetKeywordRootRecList(roots);
+    }
     bool GetKeywordTree(std::int64_t id, int depth, std::vector<KeywordRecord>& tree) override
     {
         return m_real->GetKeywordTree(id, depth, tree);
@@ -116,7 +119,10 @@ public:
         }
         return !Refused("AddCategory") && m_real->AddCategory(rootId, parentId, name, newId);
     }
-    bool GetCategoryInfo(std::int64_t id, CategoryRecord& record) override { return m_real->GetCategoryInfo(id, record); }
+    bool GetCategoryInfo(std::int64_t id, CategoryRecord& record) override
+    {
+        return m_real->GetCategoryInfo(id, record);
+    }
     bool EditCategory(const CategoryRecord& record, bool pending) override
     {
         return !Refused("EditCategory") && m_real->EditCategory(record, pending);
@@ -163,10 +169,7 @@ class CategoryFrame final : public FakeBrowserFrame {
 public:
     explicit CategoryFrame(CDataManager* manager) : m_manager(manager) {}
     CDataManager* GetDataManager() override { return m_manager; }
-    void GetEntries(int kind, CDirRefTable& entries, int) override
-    {
-        entries = kind == 3 ? current : targets;
-    }
+    void GetEntries(int kind, CDirRefTable& entries, int) override { entries = kind == 3 ? current : targets; }
     CViewFilter* GetViewFilter() override { return &scope; }
 
     CDirRefTable targets;

@@ -63,7 +63,8 @@ protected:
     {
         m_tree.reset();
         auto* categories = CCategoryTree::Build(m_data->GetCategoryManager()).release();
-        auto* keywords = (style & kCatStyleKeywords) ? CKeywordTree::Build(m_data->GetKeywordManager()).release() : nullptr;
+        auto* keywords =
+            (style & kCatStyleKeywords) ? CKeywordTree::Build(m_data->GetKeywordManager()).release() : nullptr;
         m_tree = std::make_unique<RecordingTree>(m_frame.get(), categories, keywords, nullptr, 0, style);
         m_tree->CreateCategoryTree(RECT{0, 0, 320, 900}, nullptr, 1);
         m_tree->resize(320, 900);
@@ -98,13 +99,16 @@ protected:
     std::unique_ptr<RecordingTree> m_tree;
 };
 
-std::u16string S(UINT id) { return orquil::lang::LoadString(id); }
+std::u16string S(UINT id)
+{
+    return orquil::lang::LoadString(id);
+}
 
 TEST_F(CategoryTreeCtrlTest, TheStyleChoosesTheSections)
 {
     RecordingTree& full = Make(0x1FFF);
-    EXPECT_EQ(Texts(nullptr), (std::vector<std::u16string>{S(1389), S(1391), S(22346), S(22609), S(193), S(21472),
-                                                            S(1386)}));
+    EXPECT_EQ(Texts(nullptr),
+              (std::vector<std::u16string>{S(1389), S(1391), S(22346), S(22609), S(193), S(21472), S(1386)}));
     EXPECT_EQ(Texts(full.GetHeadRow(kCatStyleCategories)),
               (std::vector<std::u16string>{u"Events", u"Other", u"People", u"Places"}));
     EXPECT_EQ(Texts(full.GetHeadRow(kCatStyleSpecial)),
@@ -168,7 +172,8 @@ TEST_F(CategoryTreeCtrlTest, TheAssignmentDisplayFollowsTheTargets)
     std::unique_ptr<CCategoryTree> built = CCategoryTree::Build(m_data->GetCategoryManager());
     CTree::Node* places = built->FindChild(nullptr, u"Places");
     ASSERT_NE(places, nullptr);
-    ASSERT_TRUE(m_data->GetCategoryManager()->AddEntriesToCategory(CCategoryTree::GetItem(places)->GetID(), {a}, nullptr));
+    ASSERT_TRUE(
+        m_data->GetCategoryManager()->AddEntriesToCategory(CCategoryTree::GetItem(places)->GetID(), {a}, nullptr));
 
     RecordingTree& tree = Make(0x1FFF);
     HTREEITEM categories = tree.GetHeadRow(kCatStyleCategories);
@@ -180,7 +185,9 @@ TEST_F(CategoryTreeCtrlTest, TheAssignmentDisplayFollowsTheTargets)
         std::vector<UINT> categoryStates; // Events, Other, People, Places
         std::vector<UINT> ratingStates;   // 1..5, then not rated
     } cases[] = {
-        {"no targets", {}, {C::StateBoxEmpty, C::StateBoxEmpty, C::StateBoxEmpty, C::StateBoxEmpty},
+        {"no targets",
+         {},
+         {C::StateBoxEmpty, C::StateBoxEmpty, C::StateBoxEmpty, C::StateBoxEmpty},
          {4, 4, 4, 4, 4, 4}},
         {"one of three rated 3", {a, c, loose}, {1, 1, 1, C::StateBoxPartly}, {4, 4, 6, 6, 4, 4}},
         {"all three rated 3", {a, b, b}, {1, 1, 1, C::StateBoxPartly}, {4, 4, 5, 4, 4, 4}},

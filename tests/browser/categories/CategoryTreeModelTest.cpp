@@ -42,8 +42,12 @@ TEST_F(KeywordTreeModel, DisplayNamesTellNamesakesApartByTheirNearestDifferentAn
         Node* node;
         std::u16string shown;
     } cases[] = {
-        {topDog, u"Dog"},           {topdog, u"dog"}, {petDog, u"Dog<Pets"}, {animalDog, u"Dog<Animals"},
-        {cat, u"Cat"},              {wildPets, u"Pets<Wild"},
+        {topDog, u"Dog"},
+        {topdog, u"dog"},
+        {petDog, u"Dog<Pets"},
+        {animalDog, u"Dog<Animals"},
+        {cat, u"Cat"},
+        {wildPets, u"Pets<Wild"},
         // Its parent is a namesake of the top-level Pets: the grandparent follows.
         {wildPetsDog, u"Dog<Pets<Wild"},
     };
@@ -196,8 +200,8 @@ TEST_F(CategoryTreeModel, ARefusingCatalogueLeavesTheTreeAsItWas)
     Node* europe = tree->CreateCategory(places, u"Europe");
     ASSERT_NE(europe, nullptr);
     const std::int64_t rootBefore = CCategoryTree::GetItem(europe)->GetRootID();
-    m_refusing->refuse = {"DeleteCategory", "DeleteCategoryRoot", "EditCategory", "EditCategoryRoot",
-                          "MoveCategoryTree", "AddCategoryRoot"};
+    m_refusing->refuse = {"DeleteCategory",   "DeleteCategoryRoot", "EditCategory",
+                          "EditCategoryRoot", "MoveCategoryTree",   "AddCategoryRoot"};
     struct Case {
         const char* what;
         std::function<int()> change;
