@@ -48,8 +48,6 @@ CCategoryTreeCtrl::CCategoryTreeCtrl(IBrowser* frame, CCategoryTree* categoryTre
         CDataManager* data = frame ? frame->GetDataManager() : nullptr;
         m_cache = data ? GetKeywordTreeCacheHolder().GetCache(data)
                        : GetKeywordTreeCacheHolder().GetCache(keywordTree->GetManager());
-        if (m_cache)
-            m_cache->AddObserver(this);
     }
 }
 
@@ -57,7 +55,7 @@ CCategoryTreeCtrl::~CCategoryTreeCtrl()
 {
     SaveExpandedStates();
     // A cache that went with its manager has dropped its observers already.
-    if (m_cache && GetKeywordTreeCacheHolder().GetExisting() == m_cache)
+    if (m_observingCache && m_cache && GetKeywordTreeCacheHolder().GetExisting() == m_cache)
         m_cache->RemoveObserver(this);
     if (m_observingFrame && m_frame && m_frame->GetObservable())
         m_frame->GetObservable()->RemoveObserver(this);
@@ -77,6 +75,11 @@ BOOL CCategoryTreeCtrl::Populate()
 {
     if (!CBaseCategoryTreeCtrl::Populate() || !m_frame)
         return FALSE;
+    // The cache's worker posts to the window: it listens once the window has its handle.
+    if (m_cache && !m_observingCache) {
+        m_cache->AddObserver(this);
+        m_observingCache = true;
+    }
     if (m_frame->GetObservable() && !m_observingFrame) {
         m_frame->GetObservable()->AddObserver(this);
         m_observingFrame = true;

@@ -109,6 +109,7 @@ private:
     BOOL m_showStateImages = TRUE;
     CKeywordTreeDBCache* m_cache = nullptr;
     bool m_observingFrame = false;
+    bool m_observingCache = false;
     bool m_expandedSaved = false;
     HTREEITEM m_pendingKeyboardRow = nullptr;
     bool m_refreshWaiting = false;

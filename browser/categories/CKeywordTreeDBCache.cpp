@@ -209,8 +209,12 @@ bool CKeywordTreeFactory::Update(Observable* observable, void* hint)
         std::lock_guard lock(m_pendingLock);
         m_pending.push_back(std::make_unique<KeywordChangeHint>(*notice));
     }
+    // The job runs on the user interface thread, where the factory is also destroyed.
     if (m_dispatch)
-        m_dispatch([this] { ApplyPending(); });
+        m_dispatch([this, alive = std::weak_ptr<int>(m_alive)] {
+            if (!alive.expired())
+                ApplyPending();
+        });
     return true;
 }
 
