@@ -7,6 +7,7 @@
 #include "app/services/CTrayWnd.h"
 #include "app/services/OptionGroupAccess.h"
 #include "app/services/StandInCategories.h"
+#include "browser/categories/CCategoryTreeHolder.h"
 
 #include "app/services/CDBNotificationHandlers.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
@@ -53,11 +54,12 @@ IShellDataManager* COrquilApp::GetOrCreateDataManager(const std::u16string& base
 
 void COrquilApp::ReleaseDataManager(IShellDataManager* keep)
 {
-    CCategoryTree::ClearAll();
+    CStandInCategoryTree::ClearAll();
     if (!m_dataManager || m_dataManager.get() == keep)
         return;
     // No family uses it any more; its own workers end before it goes.
     m_dataManager->CancelAllJobsAndWait();
+    ShutdownCategoryTrees();
     if (m_hostAdapter)
         m_hostAdapter->SetDataManager(nullptr);
     m_dataManager.reset();

@@ -2,7 +2,7 @@
 // The file list's side of an assignment: its frame's data manager, options and notices, the
 // progress dialog behind large jobs and the questions, shown over the list.
 
-#include "browser/categories/CategoryAssignment.h"
+#include "browser/categories/assign/CategoryAssignment.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "browser/FileListDropData.h"
 
-#include "browser/categories/CategoryDragFormats.h"
+#include "browser/categories/assign/CategoryDragFormats.h"
 #include "platform/base/Text.h"
 
 #include <QMimeData>

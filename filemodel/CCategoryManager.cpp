@@ -90,26 +90,25 @@ bool CCategoryManager::AddCategoryRootFromResource(std::uint32_t nameId, std::ui
     return AddCategoryRoot(orquil::lang::LoadString(nameId), icon, topId, attributes);
 }
 
-void CCategoryManager::RenameCategory(std::int64_t id, const std::u16string& name, bool isRoot)
+bool CCategoryManager::RenameCategory(std::int64_t id, const std::u16string& name, bool isRoot)
 {
     if (isRoot) {
         std::vector<CategoryRootRecord> roots;
         if (!m_catalog->GetCategoryRootList(roots))
-            return;
+            return false;
         for (CategoryRootRecord& root : roots) {
             if (root.rootId == id) {
                 root.name = name;
-                m_catalog->EditCategoryRoot(root, true);
-                return;
+                return m_catalog->EditCategoryRoot(root, true);
             }
         }
-        return;
+        return false;
     }
     CategoryRecord record;
     if (!m_catalog->GetCategoryInfo(id, record))
-        return;
+        return false;
     record.NAME = name;
-    m_catalog->EditCategory(record, true);
+    return m_catalog->EditCategory(record, true);
 }
 
 bool CCategoryManager::MoveCategory(std::int64_t id, std::int64_t& rootId, std::int64_t newParentId, std::uint32_t icon)

@@ -36,7 +36,8 @@ public:
     bool AddCategoryRootFromResource(std::uint32_t nameId, std::uint32_t icon, std::int64_t& topId,
                                      std::uint32_t attributes);
     void CreateDefaultCategoryRoots();
-    void RenameCategory(std::int64_t id, const std::u16string& name, bool isRoot);
+    /// False when the catalogue refused the name or knows no such category or root.
+    bool RenameCategory(std::int64_t id, const std::u16string& name, bool isRoot);
     bool DeleteCategory(std::int64_t id, int flag) { return m_catalog->DeleteCategory(id, flag); }
     bool DeleteCategoryRoot(std::int64_t rootId) { return m_catalog->DeleteCategoryRoot(rootId); }
     /// The catalogue's answer; a root ID of 0 makes the category a root of its own.

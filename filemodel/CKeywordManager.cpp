@@ -152,13 +152,14 @@ bool CKeywordManager::FindOrAddKeywordPath(const std::u16string& path, std::int6
     return keywordId != 0;
 }
 
-void CKeywordManager::DeleteKeyword(std::int64_t keywordId, int flag, const CTree* origin)
+bool CKeywordManager::DeleteKeyword(std::int64_t keywordId, int flag, const CTree* origin)
 {
     if (!m_catalog->DeleteKeyword(keywordId, flag))
-        return;
+        return false;
     KeywordRecord record;
     record.KW_ID = keywordId;
     Notify(KeywordDeleted, record, origin);
+    return true;
 }
 
 bool CKeywordManager::RenameKeyword(std::int64_t keywordId, const std::u16string& name, const CTree* origin)

@@ -9,6 +9,7 @@
 #include "metadata/CCategory.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,15 @@ using EntryList = std::vector<DirEntryRefCountPtr>;
 class CKeywordManager : public Observable {
 public:
     explicit CKeywordManager(ITreeCatalog* catalog) : m_catalog(catalog) {}
-    ~CKeywordManager() { DeleteObservers(); }
+    ~CKeywordManager()
+    {
+        for (const std::function<void()>& listener : m_destroyListeners)
+            listener();
+        DeleteObservers();
+    }
+    /// Called when the manager goes, before its observers are dropped: an observer that
+    /// outlives it lets go of it there.
+    void AddDestroyListener(std::function<void()> listener) { m_destroyListeners.push_back(std::move(listener)); }
 
     /// One keyword tree (the root and all levels below it) per keyword root.
     void GetKeywordTrees(std::vector<std::vector<KeywordRecord>>& trees);
@@ -44,7 +53,8 @@ public:
 
     void AddKeyword(const CKeyword* parent, const std::u16string& name, std::int64_t& newId, std::uint32_t& attributes,
                     const CTree* origin);
-    void DeleteKeyword(std::int64_t keywordId, int flag, const CTree* origin);
+    /// False, with no notice, when the catalogue refused.
+    bool DeleteKeyword(std::int64_t keywordId, int flag, const CTree* origin);
     /// Notifies only when the catalogue took the new name.
     bool RenameKeyword(std::int64_t keywordId, const std::u16string& name, const CTree* origin);
     bool MoveKeyword(std::int64_t keywordId, std::int64_t newParentId, const CTree* origin);
@@ -69,6 +79,7 @@ private:
     void Notify(KeywordChangeKind kind, const KeywordRecord& record, const CTree* origin);
 
     ITreeCatalog* m_catalog;
+    std::vector<std::function<void()>> m_destroyListeners;
 };
 
 /// The catalogued entries inside the catalogue, in list order, with their asset IDs.

@@ -34,7 +34,7 @@ void CCategoryAccelUpdater::RebuildFromCatalog()
 {
     if (!m_frame)
         return;
-    CCategoryTreeCtrl temporary(CCategoryTree::Lookup(FrameDataManager(), true));
+    CStandInCategoryMenuCtrl temporary(CStandInCategoryTree::Lookup(FrameDataManager(), true));
     CommandMap commands;
     temporary.BuildKeywordMenu(kFirstCategoryCommand, commands);
     ApplyShortcuts(commands);

@@ -13,7 +13,7 @@ class CCategoryAccelUpdater {
 public:
     using CommandMap = std::map<std::uint16_t, CategoryItem>;
 
-    CCategoryAccelUpdater(CCategoryTreeCtrl* treeControl, IBrowser* frame) : m_treeControl(treeControl), m_frame(frame)
+    CCategoryAccelUpdater(CStandInCategoryMenuCtrl* treeControl, IBrowser* frame) : m_treeControl(treeControl), m_frame(frame)
     {
     }
     virtual ~CCategoryAccelUpdater() = default;
@@ -33,7 +33,7 @@ public:
     std::size_t CountRemembered() const { return m_shortcuts.size(); }
 
 private:
-    CCategoryTreeCtrl* m_treeControl;
+    CStandInCategoryMenuCtrl* m_treeControl;
     IShellDataManager* FrameDataManager() const;
 
     IBrowser* m_frame;

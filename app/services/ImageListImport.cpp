@@ -43,7 +43,7 @@ std::int64_t ImportImageListAsCategory(IShellDataManager* dataManager, const std
         if (DirEntryRefCountPtr entry = dataManager->GetEntryFromPath(token))
             entries.Add(entry);
     }
-    CCategoryTree* tree = CCategoryTree::Lookup(dataManager, true);
+    CStandInCategoryTree* tree = CStandInCategoryTree::Lookup(dataManager, true);
     const std::int64_t top = tree->GetTopCategoryNode();
     const std::u16string name = orquil::text::Utf8ToUtf16Lossless(file.stem().string());
     const std::int64_t category = tree->CreateChildCategory(top, tree->MakeUniqueChildName(top, name));

@@ -5,28 +5,28 @@
 
 namespace {
 
-std::map<IShellDataManager*, std::unique_ptr<CCategoryTree>>& CategoryTrees()
+std::map<IShellDataManager*, std::unique_ptr<CStandInCategoryTree>>& CategoryTrees()
 {
-    static std::map<IShellDataManager*, std::unique_ptr<CCategoryTree>> trees;
+    static std::map<IShellDataManager*, std::unique_ptr<CStandInCategoryTree>> trees;
     return trees;
 }
 
 } // namespace
 
-CCategoryTree* CCategoryTree::Lookup(IShellDataManager* dataManager, bool create)
+CStandInCategoryTree* CStandInCategoryTree::Lookup(IShellDataManager* dataManager, bool create)
 {
     auto& tree = CategoryTrees()[dataManager];
     if (!tree && create)
-        tree = std::make_unique<CCategoryTree>();
+        tree = std::make_unique<CStandInCategoryTree>();
     return tree.get();
 }
 
-void CCategoryTree::ClearAll()
+void CStandInCategoryTree::ClearAll()
 {
     CategoryTrees().clear();
 }
 
-std::u16string CCategoryTree::MakeUniqueChildName(std::int64_t, const std::u16string& name) const
+std::u16string CStandInCategoryTree::MakeUniqueChildName(std::int64_t, const std::u16string& name) const
 {
     auto taken = [this](const std::u16string& candidate) {
         return std::any_of(m_categories.begin(), m_categories.end(),
@@ -42,7 +42,7 @@ std::u16string CCategoryTree::MakeUniqueChildName(std::int64_t, const std::u16st
     }
 }
 
-std::int64_t CCategoryTree::CreateChildCategory(std::int64_t parent, const std::u16string& name)
+std::int64_t CStandInCategoryTree::CreateChildCategory(std::int64_t parent, const std::u16string& name)
 {
     if (name.empty() || MakeUniqueChildName(parent, name) != name)
         return 0;
@@ -50,20 +50,20 @@ std::int64_t CCategoryTree::CreateChildCategory(std::int64_t parent, const std::
     return m_nextId++;
 }
 
-void CCategoryTree::DeleteCategory(std::int64_t id)
+void CStandInCategoryTree::DeleteCategory(std::int64_t id)
 {
     std::erase_if(m_categories, [id](const CategoryItem& item) { return item.id == id; });
     m_assignments.erase(id);
 }
 
-void CCategoryTree::RenameCategory(std::int64_t id, const std::u16string& name)
+void CStandInCategoryTree::RenameCategory(std::int64_t id, const std::u16string& name)
 {
     for (CategoryItem& item : m_categories)
         if (item.id == id)
             item.name = name;
 }
 
-void CCategoryTree::MoveCategory(std::int64_t id, std::size_t position)
+void CStandInCategoryTree::MoveCategory(std::int64_t id, std::size_t position)
 {
     const auto found = std::find_if(m_categories.begin(), m_categories.end(),
                                     [id](const CategoryItem& item) { return item.id == id; });
@@ -75,7 +75,7 @@ void CCategoryTree::MoveCategory(std::int64_t id, std::size_t position)
                         item);
 }
 
-bool CCategoryTree::AssignCategory(std::int64_t id, const CDirRefTable& entries)
+bool CStandInCategoryTree::AssignCategory(std::int64_t id, const CDirRefTable& entries)
 {
     CDirRefTable& assigned = m_assignments[id];
     for (const DirEntryRefCountPtr& entry : entries)
@@ -83,13 +83,13 @@ bool CCategoryTree::AssignCategory(std::int64_t id, const CDirRefTable& entries)
     return true;
 }
 
-int CCategoryTree::GetAssignedCount(std::int64_t id) const
+int CStandInCategoryTree::GetAssignedCount(std::int64_t id) const
 {
     const auto found = m_assignments.find(id);
     return found == m_assignments.end() ? 0 : found->second.GetCount();
 }
 
-void CCategoryTreeCtrl::BuildKeywordMenu(std::uint16_t firstCommand,
+void CStandInCategoryMenuCtrl::BuildKeywordMenu(std::uint16_t firstCommand,
                                          std::map<std::uint16_t, CategoryItem>& commands) const
 {
     commands.clear();

@@ -17,10 +17,10 @@ struct CategoryItem {
     std::u16string name;
 };
 
-class CCategoryTree {
+class CStandInCategoryTree {
 public:
     /// The category tree of the data manager, built on first use when create is set.
-    static CCategoryTree* Lookup(IShellDataManager* dataManager, bool create);
+    static CStandInCategoryTree* Lookup(IShellDataManager* dataManager, bool create);
     /// Forgets every tree (the holder is cleared).
     static void ClearAll();
 
@@ -46,13 +46,13 @@ private:
 };
 
 /// The category tree control: builds the category menu, numbering its commands from a start.
-class CCategoryTreeCtrl {
+class CStandInCategoryMenuCtrl {
 public:
-    explicit CCategoryTreeCtrl(CCategoryTree* tree) : m_tree(tree) {}
+    explicit CStandInCategoryMenuCtrl(CStandInCategoryTree* tree) : m_tree(tree) {}
     void Refresh() {}
     /// Fills commands with command number -> tree item, from firstCommand upward.
     void BuildKeywordMenu(std::uint16_t firstCommand, std::map<std::uint16_t, CategoryItem>& commands) const;
 
 private:
-    CCategoryTree* m_tree;
+    CStandInCategoryTree* m_tree;
 };

@@ -4,7 +4,7 @@
 // rows with GROUP BY over the same selection.
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
-#include "browser/categories/CategoryAssignment.h"
+#include "browser/categories/assign/CategoryAssignment.h"
 #include "catalog/interface/CDBConnection.h"
 #include "catalog/interface/CLocalDatabase.h"
 #include "catalog/requests/CDatabaseRequestManager.h"

@@ -127,6 +127,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     }
     if (CDataManager* data = GetDataManager()) {
         m_folderTree->ShowFolderTree(this, data);
+        m_categoryTree->ShowCategoryTree(this, data);
         m_favorites->InitContents(this, data);
         if (m_privateFolders)
             m_privateFolders->InitContents(this, data);

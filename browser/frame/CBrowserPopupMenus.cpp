@@ -363,11 +363,11 @@ void CBrowser::OnRecentCatalogue(UINT id)
 void CBrowser::RebuildCategoryCommandMap()
 {
     m_categoryCommands.clear();
-    CCategoryTree* tree = CCategoryTree::Lookup(GetFrameDataManager(), false);
+    CStandInCategoryTree* tree = CStandInCategoryTree::Lookup(GetFrameDataManager(), false);
     if (!tree)
         return;
     std::map<std::uint16_t, CategoryItem> commands;
-    CCategoryTreeCtrl(tree).BuildKeywordMenu(static_cast<std::uint16_t>(CATEGORY_FIRST), commands);
+    CStandInCategoryMenuCtrl(tree).BuildKeywordMenu(static_cast<std::uint16_t>(CATEGORY_FIRST), commands);
     // Only 8000-9500 are category commands: the ids above belong to other commands (9501 strips
     // every category from the selection), so a larger tree loses its last items.
     for (const auto& [command, item] : commands) {
@@ -389,11 +389,11 @@ void CBrowser::FillCategoryMenu(QMenu* popup)
     RemoveDynamicItems(popup);
     HideStaticItems(popup);
     m_categoryCommands.clear();
-    CCategoryTree* tree = CCategoryTree::Lookup(GetFrameDataManager(), false);
+    CStandInCategoryTree* tree = CStandInCategoryTree::Lookup(GetFrameDataManager(), false);
     if (!tree)
         return;
     std::map<std::uint16_t, CategoryItem> commands;
-    CCategoryTreeCtrl(tree).BuildKeywordMenu(static_cast<std::uint16_t>(CATEGORY_FIRST), commands);
+    CStandInCategoryMenuCtrl(tree).BuildKeywordMenu(static_cast<std::uint16_t>(CATEGORY_FIRST), commands);
     for (const auto& [command, item] : commands) {
         if (command < CATEGORY_FIRST || command > CATEGORY_LAST)
             continue;
@@ -461,7 +461,7 @@ void CBrowser::OnCategoryCommand(UINT id)
     if (m_categoryMenuMode == 0) {
         if (ServicesSlot().toggleCategory) {
             ServicesSlot().toggleCategory(*category);
-        } else if (CCategoryTree* tree = CCategoryTree::Lookup(GetFrameDataManager(), false)) {
+        } else if (CStandInCategoryTree* tree = CStandInCategoryTree::Lookup(GetFrameDataManager(), false)) {
             CDirRefTable selected;
             GetEntries(kSourceActiveView, selected, 1);
             tree->AssignCategory(*category, selected);

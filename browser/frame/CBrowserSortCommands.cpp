@@ -6,7 +6,7 @@
 #include "browser/CFileListController.h"
 #include "browser/CViewFilter.h"
 #include "browser/CWrapperWnd.h"
-#include "browser/categories/CColorLabelsEditPresetDlg.h"
+#include "browser/categories/assign/CColorLabelsEditPresetDlg.h"
 #include "core/CFeatureTable.h"
 #include "core/ui/CWaitCursor.h"
 #include "filemodel/CDirEntry.h"

@@ -186,7 +186,23 @@ private:
     void ApplyStripOptions();
 };
 
-class CCategoryTreeBar : public CTreePaneBar {};
+class CCategoryTreeCtrl;
+
+/// The category pane: the full category tree over the frame's catalogue.
+class CCategoryTreeBar : public CTreePaneBar {
+public:
+    /// The style of the pane's tree: every section, head buttons, browsing by selection.
+    static constexpr DWORD kTreeStyle = 0x1FFF;
+
+    ~CCategoryTreeBar() override;
+    /// Makes the pane's tree once, over private copies of the catalogue's category and keyword
+    /// trees; nothing without a data manager.
+    void ShowCategoryTree(IBrowser* browser, CDataManager* dataManager);
+    CCategoryTreeCtrl* GetCategoryTreeCtrl() const { return m_categories; }
+
+private:
+    CCategoryTreeCtrl* m_categories = nullptr;
+};
 class CFavoritesTreeCtrl;
 class CPrivateFolderTreeCtrl;
 class CBrowser;

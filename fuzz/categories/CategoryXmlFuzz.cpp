@@ -2,8 +2,8 @@
 // split at line breaks to the receiver of keyword paths, to the readers of the metadata rows'
 // stored forms and, as blocks, to the category trees' four drag formats.
 
-#include "browser/categories/CategoryDragFormats.h"
-#include "browser/categories/MetadataValueBlobs.h"
+#include "browser/categories/assign/CategoryDragFormats.h"
+#include "browser/categories/assign/MetadataValueBlobs.h"
 #include "metadata/CategoryKeywordText.h"
 #include "platform/base/Text.h"
 

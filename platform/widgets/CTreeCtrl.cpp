@@ -239,7 +239,7 @@ QSize CTreeViewDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     const int textWidth =
         option.fontMetrics.horizontalAdvance(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
     const int stateCell = m_owner->GetStateImageList().isNull() ? 0 : kIconSize;
-    return QSize(stateCell + kIconSize + kIconGap + textWidth + 2 * kLabelPadding + 2, height);
+    return QSize(stateCell + m_owner->IconCellWidth() + textWidth + 2 * kLabelPadding + 2, height);
 }
 
 } // namespace orquil::widgets
@@ -966,10 +966,28 @@ QRect CTreeCtrl::TextRect(HTREEITEM item, const QRect& cell) const
     const int width =
         m_view->fontMetrics().horizontalAdvance(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
     const int height = GetItemHeight();
-    return QRect(cell.left() + StateCellWidth() + kIconSize + kIconGap, cell.top(), width + 2 * kLabelPadding, height);
+    return QRect(cell.left() + StateCellWidth() + IconCellWidth(), cell.top(), width + 2 * kLabelPadding, height);
 }
 
 int CTreeCtrl::StateCellWidth() const { return m_stateImages.isNull() ? 0 : kIconSize; }
+
+int CTreeCtrl::IconCellWidth() const { return m_ownImages && m_images.empty() ? 0 : kIconSize + kIconGap; }
+
+void CTreeCtrl::SetImageList(std::vector<QIcon> icons)
+{
+    m_images = std::move(icons);
+    m_ownImages = true;
+    m_view->doItemsLayout();
+    m_view->viewport()->update();
+}
+
+void CTreeCtrl::UseSystemImageList()
+{
+    m_images.clear();
+    m_ownImages = false;
+    m_view->doItemsLayout();
+    m_view->viewport()->update();
+}
 
 void CTreeCtrl::SetStateImageList(const QImage& strip)
 {
@@ -1013,7 +1031,7 @@ HTREEITEM CTreeCtrl::HitTest(TVHITTESTINFO* info) const
                                                                                          : TVHT_ONITEMINDENT;
     else if (x < cell.left() + StateCellWidth())
         info->flags = (item->state & TVIS_STATEIMAGEMASK) != 0 ? TVHT_ONITEMSTATEICON : TVHT_ONITEMINDENT;
-    else if (x < cell.left() + StateCellWidth() + kIconSize + kIconGap)
+    else if (x < cell.left() + StateCellWidth() + IconCellWidth())
         info->flags = TVHT_ONITEMICON;
     else if (x <= text.right())
         info->flags = TVHT_ONITEMLABEL;
@@ -1248,10 +1266,14 @@ void CTreeCtrl::PaintItem(QPainter* painter, const QStyleOptionViewItem& option,
                                QRect(static_cast<int>(stateIndex) * kIconSize, 0, kIconSize, kIconSize));
         const QRect icon(cell.left() + StateCellWidth() + 1, cell.top() + (cell.height() - kIconSize) / 2, kIconSize,
                          kIconSize);
-        if (m_imageBkColour != CLR_DEFAULT)
+        if (m_imageBkColour != CLR_DEFAULT && IconCellWidth() > 0)
             painter->fillRect(icon, ToQColor(m_imageBkColour));
-        IconForIndex(isCaret ? shown.iSelectedImage : shown.iImage).paint(painter, icon);
-        if (const UINT overlay = (item->state & TVIS_OVERLAYMASK) >> 8; overlay != 0)
+        const int index = isCaret ? shown.iSelectedImage : shown.iImage;
+        if (!m_ownImages)
+            IconForIndex(index).paint(painter, icon);
+        else if (index >= 0 && index < static_cast<int>(m_images.size()))
+            m_images[static_cast<std::size_t>(index)].paint(painter, icon);
+        if (const UINT overlay = (item->state & TVIS_OVERLAYMASK) >> 8; overlay != 0 && IconCellWidth() > 0)
             OverlayIcon(static_cast<int>(overlay)).paint(painter, icon);
         const QRect label = TextRect(item, cell);
         if (showSelection || cd.clrTextBk != defaultBk)
@@ -1363,6 +1385,10 @@ void CTreeCtrl::OnViewMouseRelease(QMouseEvent* event)
     }
     const POINT point{event->position().toPoint().x(), event->position().toPoint().y()};
     orquil::widgets::CEventKeyState state(event->modifiers(), event->buttons());
+    if (OnTreeLButtonUp(0, point)) {
+        m_pressed = nullptr;
+        return;
+    }
     UINT flags = 0;
     HTREEITEM item = HitTest(point, &flags);
     HTREEITEM pressed = std::exchange(m_pressed, nullptr);

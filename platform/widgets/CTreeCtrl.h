@@ -337,6 +337,13 @@ public:
     /// drawn; index 0 draws none. A null image removes the list.
     void SetStateImageList(const QImage& strip);
     const QImage& GetStateImageList() const { return m_stateImages; }
+    /// The control's own normal image list (TVSIL_NORMAL) in place of the system's: an item's
+    /// image index picks an icon of it, an index outside draws none. An empty list detaches it:
+    /// rows then keep no icon cell. UseSystemImageList goes back to the system's icons.
+    void SetImageList(std::vector<QIcon> icons);
+    void UseSystemImageList();
+    bool HasOwnImageList() const { return m_ownImages; }
+    int IconCellWidth() const;
 
     // Label editing.
     /// Starts editing (TVN_BEGINLABELEDIT may refuse); the editor, or null.
@@ -406,6 +413,8 @@ protected:
     virtual void OnTreeScroll() {}
     virtual void OnTreeFocus(BOOL gained) { (void)gained; }
     virtual BOOL OnTreeLButtonDown(UINT flags, POINT point) { (void)flags, (void)point; return FALSE; }
+    /// The left button's release, before the click is handled; TRUE when taken (no click then).
+    virtual BOOL OnTreeLButtonUp(UINT flags, POINT point) { (void)flags, (void)point; return FALSE; }
     virtual void OnTreeDestroy() {}
 
     void OnSize(int cx, int cy) override;
@@ -431,6 +440,8 @@ private:
 
     std::unique_ptr<TREEITEM_RECORD> m_root;
     QImage m_stateImages;
+    std::vector<QIcon> m_images;
+    bool m_ownImages = false;
     std::unordered_set<HTREEITEM> m_live;
     orquil::widgets::CTreeViewModel* m_model;
     orquil::widgets::CTreeView* m_view;

@@ -39,7 +39,7 @@ protected:
     {
         FramesFixture::SetUp();
         browser = app->NewBrowserFrame({}, false);
-        tree = CCategoryTree::Lookup(browser->GetFrameDataManager(), true);
+        tree = CStandInCategoryTree::Lookup(browser->GetFrameDataManager(), true);
         people = tree->CreateChildCategory(1, u"People");
         places = tree->CreateChildCategory(1, u"Places");
         pets = tree->CreateChildCategory(1, u"Pets");
@@ -49,12 +49,12 @@ protected:
     }
     void TearDown() override
     {
-        CCategoryTree::ClearAll();
+        CStandInCategoryTree::ClearAll();
         FramesFixture::TearDown();
     }
 
     CBrowser* browser = nullptr;
-    CCategoryTree* tree = nullptr;
+    CStandInCategoryTree* tree = nullptr;
     std::int32_t people = 0;
     std::int32_t places = 0;
     std::int32_t pets = 0;
@@ -64,7 +64,7 @@ protected:
 
 TEST_F(CategoryShortcuts, FollowTheirCategoriesThroughChanges)
 {
-    CCategoryTreeCtrl control(tree);
+    CStandInCategoryMenuCtrl control(tree);
     CCategoryAccelUpdater updater(&control, browser);
     updater.CaptureShortcuts();
     EXPECT_TRUE(updater.HasCaptured());
@@ -86,7 +86,7 @@ TEST_F(CategoryShortcuts, FollowTheirCategoriesThroughChanges)
 
 TEST_F(CategoryShortcuts, RebuildFromTheCatalogAndCopyToOtherFrames)
 {
-    CCategoryTreeCtrl control(tree);
+    CStandInCategoryMenuCtrl control(tree);
     CCategoryAccelUpdater updater(&control, browser);
     updater.CaptureShortcuts();
     tree->MoveCategory(places, 0);
@@ -116,7 +116,7 @@ TEST_F(CategoryShortcuts, NothingWithoutControlOrFrame)
     noControl.CaptureShortcuts();
     noControl.OnCategoriesChanged();
     EXPECT_FALSE(noControl.HasCaptured());
-    CCategoryTreeCtrl control(tree);
+    CStandInCategoryMenuCtrl control(tree);
     CCategoryAccelUpdater noFrame(&control, nullptr);
     noFrame.OnCategoriesChanged();
     noFrame.RebuildFromCatalog();
@@ -146,7 +146,7 @@ TEST(HelpersImageList, ImportsTheListedImagesThatExist)
     ASSERT_NE(category, 0);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(dataManager.asked, (std::vector<std::u16string>{U16(a), U16(spaced)}));
-    CCategoryTree* tree = CCategoryTree::Lookup(&dataManager, false);
+    CStandInCategoryTree* tree = CStandInCategoryTree::Lookup(&dataManager, false);
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(tree->GetAssignedCount(category), 2);
     EXPECT_EQ(tree->GetCategories().back().name, u"Holiday");
@@ -159,7 +159,7 @@ TEST(HelpersImageList, ImportsTheListedImagesThatExist)
     EXPECT_EQ(ImportImageListAsCategory(&dataManager, U16(dir.path() / "absent.txt"), &count), 0);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(ImportImageListAsCategory(nullptr, U16(list), &count), 0);
-    CCategoryTree::ClearAll();
+    CStandInCategoryTree::ClearAll();
 }
 
 TEST_F(CategoryShortcuts, ClosingACustomisationSheetSharesTheFramesShortcuts)

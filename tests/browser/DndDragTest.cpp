@@ -6,7 +6,7 @@
 #include "browser/DirEntriesDataObject.h"
 #include "browser/FileDropBroadcast.h"
 #include "browser/FileListDropData.h"
-#include "browser/categories/CategoryDragFormats.h"
+#include "browser/categories/assign/CategoryDragFormats.h"
 
 #include <QUrl>
 

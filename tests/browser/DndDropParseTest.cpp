@@ -1,7 +1,7 @@
 // The drop parse: what a drop from another program may carry, and what it may not.
 
 #include "browser/FileListDropData.h"
-#include "browser/categories/CategoryDragFormats.h"
+#include "browser/categories/assign/CategoryDragFormats.h"
 
 #include <QByteArray>
 #include <QMimeData>

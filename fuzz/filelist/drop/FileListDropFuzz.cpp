@@ -3,7 +3,7 @@
 // lists; the effect blocks; the file managers' cut mark), the rest is split between them.
 #include "browser/CCopyPaste.h"
 #include "browser/FileListDropData.h"
-#include "browser/categories/CategoryDragFormats.h"
+#include "browser/categories/assign/CategoryDragFormats.h"
 #include "platform/dataxfer/ClipboardFormats.h"
 
 #include <QMimeData>

@@ -1,6 +1,6 @@
 // Assigning categories and ratings over a real catalogue and temporary folders: the questions
 // (scripted), the progress dialog's threshold, folders made into categories, removal and Cancel.
-#include "browser/categories/CategoryAssignment.h"
+#include "browser/categories/assign/CategoryAssignment.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CCategoryManager.h"
 #include "filemodel/CDirEntry.h"

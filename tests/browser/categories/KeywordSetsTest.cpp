@@ -1,5 +1,5 @@
 // Keyword sets in the registry: the stored bytes, damaged values and the fields' checks.
-#include "browser/categories/KeywordSets.h"
+#include "browser/categories/assign/KeywordSets.h"
 #include "platform/registry/Registry.h"
 
 #include <gtest/gtest.h>

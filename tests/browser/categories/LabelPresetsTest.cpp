@@ -1,7 +1,7 @@
 // The colour-label presets: the mapper read from the registry, the store's layout, and the editor's
 // checks, saves and deletes with its prompts scripted.
-#include "browser/categories/CColorLabelsEditPresetDlg.h"
-#include "browser/categories/LabelPresets.h"
+#include "browser/categories/assign/CColorLabelsEditPresetDlg.h"
+#include "browser/categories/assign/LabelPresets.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"

@@ -1,5 +1,5 @@
 // The stored forms of the metadata rows, their query phrases and the merge of fetched values.
-#include "browser/categories/MetadataValueBlobs.h"
+#include "browser/categories/assign/MetadataValueBlobs.h"
 #include "metadata/CMetadataGroupDefn.h"
 
 #include <gtest/gtest.h>

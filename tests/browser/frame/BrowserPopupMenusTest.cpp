@@ -137,16 +137,16 @@ protected:
     {
         CBrowser::SetPopupMenuServices({});
         BrowserFrameFixture::TearDown();
-        CCategoryTree::ClearAll();
+        CStandInCategoryTree::ClearAll();
         orquil::options::SetOptionsGlobalOptionsSource({});
         m_global.reset();
         m_globalRef.Release();
         orquil::lang::UnloadBundle();
     }
 
-    CCategoryTree& Categories(int count)
+    CStandInCategoryTree& Categories(int count)
     {
-        CCategoryTree* tree = CCategoryTree::Lookup(browser->GetFrameDataManager(), true);
+        CStandInCategoryTree* tree = CStandInCategoryTree::Lookup(browser->GetFrameDataManager(), true);
         for (int i = 0; i < count; ++i)
             tree->CreateChildCategory(tree->GetTopCategoryNode(), u"Category " + std::u16string(1, u'A' + i % 26) +
                                                                       orquil::text::Utf8ToUtf16(std::to_string(i)));
@@ -248,7 +248,7 @@ TEST_F(BrowserPopupMenus, CategoriesAreNumberedUpTo9500OnlyAndNeverTakeTheFixedC
 
 TEST_F(BrowserPopupMenus, CategoryItemsShowAssignmentImagesWhenAssigningAndRadiosWhenFiltering)
 {
-    CCategoryTree& tree = Categories(3);
+    CStandInCategoryTree& tree = Categories(3);
     const std::vector<CategoryItem> items = tree.GetCategories();
     ASSERT_EQ(items.size(), 3u);
     CBrowser::PopupMenuServices services;

@@ -6,7 +6,7 @@
 #include "browser/CGenericProgressDlg.h"
 #include "browser/CViewFilter.h"
 #include "browser/UpdateTypes.h"
-#include "browser/categories/LabelPresets.h"
+#include "browser/categories/assign/LabelPresets.h"
 #include "core/CFeatureTable.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"

@@ -4,7 +4,6 @@
 #include "tests/support/TestSupport.h"
 #include "ui/dialogs/HelpPages.h"
 #include "ui/workspaces/CAddProfileDlg.h"
-#include "ui/workspaces/CCategoryTreeNoKeywordsItem.h"
 #include "ui/workspaces/CCopyMetadataDialog.h"
 #include "ui/workspaces/CRPPImportExportSummaryDlg.h"
 #include "ui/workspaces/CSelectProfileDlg.h"
@@ -537,7 +536,7 @@ TEST_F(WorkspaceDialogs, CopyMetadataOkFollowsTheBoxes)
     }
 }
 
-TEST_F(WorkspaceDialogs, SummaryDialogAndNoKeywordsItem)
+TEST_F(WorkspaceDialogs, SummaryDialog)
 {
     orquil::test::ModalScript script;
     CRPPImportExportSummaryDlg summary(u"3 settings imported.", u"Import Settings", nullptr);
@@ -550,15 +549,6 @@ TEST_F(WorkspaceDialogs, SummaryDialogAndNoKeywordsItem)
     EXPECT_EQ(summary.DoModal(), IDOK);
     EXPECT_EQ(title, "Import Settings");
     EXPECT_EQ(text, "3 settings imported.");
-
-    CCategoryTreeNoKeywordsItem item(7);
-    EXPECT_EQ(item.GetType(), 14);
-    EXPECT_EQ(item.GetImageIndex(), 7);
-    EXPECT_EQ(item.GetName(), Text(22809));
-    EXPECT_FALSE(item.GetName().empty());
-    CCategoryTreeBaseItem& base = item;
-    base.SetName(u"Untagged");
-    EXPECT_EQ(item.GetName(), u"Untagged");
 }
 
 TEST_F(WorkspaceDialogs, HelpOpensItsTopicForTheRightWindow)

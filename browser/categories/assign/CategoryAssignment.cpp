@@ -1,4 +1,4 @@
-#include "browser/categories/CategoryAssignment.h"
+#include "browser/categories/assign/CategoryAssignment.h"
 
 #include "filemodel/CAsset.h"
 #include "filemodel/CCategoryManager.h"

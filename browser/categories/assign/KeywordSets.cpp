@@ -1,4 +1,4 @@
-#include "browser/categories/KeywordSets.h"
+#include "browser/categories/assign/KeywordSets.h"
 
 #include "core/RegistrySettings.h"
 #include "platform/base/Text.h"

@@ -1,4 +1,4 @@
-#include "browser/categories/CategoryDragFormats.h"
+#include "browser/categories/assign/CategoryDragFormats.h"
 
 #include <QMimeData>
 #include <QString>

@@ -3,7 +3,7 @@
 // new name) or delete it. Every save makes the saved preset current; the default preset is always
 // listed first and cannot be deleted.
 
-#include "browser/categories/LabelPresets.h"
+#include "browser/categories/assign/LabelPresets.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "browser/categories/MetadataValueBlobs.h"
+#include "browser/categories/assign/MetadataValueBlobs.h"
 
 #include "metadata/CMetadataGroupDefn.h"
 #include "platform/base/CString.h"

@@ -1,4 +1,4 @@
-#include "browser/categories/LabelPresets.h"
+#include "browser/categories/assign/LabelPresets.h"
 
 #include "core/RegistrySettings.h"
 #include "core/StringTable.h"

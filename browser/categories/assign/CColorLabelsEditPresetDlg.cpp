@@ -1,4 +1,4 @@
-#include "browser/categories/CColorLabelsEditPresetDlg.h"
+#include "browser/categories/assign/CColorLabelsEditPresetDlg.h"
 
 #include "platform/base/CString.h"
 #include "platform/base/Text.h"

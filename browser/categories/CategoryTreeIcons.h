@@ -1,0 +1,12 @@
+#pragma once
+// The icons of the category trees by resource number: the bundle's picture where it has one,
+// else one drawn here in the same role (category roots, ratings, labels, check boxes, circles).
+
+#include "platform/base/WinTypes.h"
+
+#include <QIcon>
+#include <QImage>
+
+QIcon LoadCategoryTreeIcon(UINT id);
+/// A 16 x 16 picture of the icon.
+QImage CategoryTreeIconImage(UINT id);

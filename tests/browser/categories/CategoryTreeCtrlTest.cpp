@@ -1,0 +1,403 @@
+// The category tree controls offscreen over a real catalogue: sections by style, the items of
+// the special rows, the assignment display, the expanded heads kept between runs, the head
+// buttons, browsing by the selection and the tree state.
+
+#include "CategoryTestSupport.h"
+#include "browser/UpdateTypes.h"
+#include "browser/categories/CCategoryTreeCtrl.h"
+#include "browser/categories/CKeywordTreeDBCache.h"
+#include "browser/categories/CategoryTreeState.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "options/TreeOptions.h"
+#include "platform/window/WindowFunctions.h"
+
+#include <QTest>
+
+#include <functional>
+
+namespace orquil::test {
+namespace {
+
+bool Pump(const std::function<bool()>& done)
+{
+    // Only a hang ends this wait.
+    for (int i = 0; i < 5000 && !done(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents();
+    }
+    return done();
+}
+
+/// The control with the commands it is sent recorded.
+class RecordingTree final : public CCategoryTreeCtrl {
+public:
+    using CCategoryTreeCtrl::CCategoryTreeCtrl;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_COMMAND)
+            commands.push_back(static_cast<DWORD>(wParam));
+        return CCategoryTreeCtrl::WindowProc(message, wParam, lParam);
+    }
+    std::vector<DWORD> commands;
+};
+
+class CategoryTreeCtrlTest : public CatalogueFixture {
+protected:
+    void SetUp() override
+    {
+        CatalogueFixture::SetUp();
+        m_frame = std::make_unique<CategoryFrame>(m_data);
+        auto guard = m_frame->GetOptions()->GetCategoryTreeOptions().GetGuard();
+        if (CCategoryTreeOptions* options = guard.Lock())
+            options->SetDefaults();
+    }
+    void TearDown() override
+    {
+        m_tree.reset();
+        m_frame.reset();
+        GetKeywordTreeCacheHolder().Shutdown();
+        CatalogueFixture::TearDown();
+    }
+    RecordingTree& Make(DWORD style)
+    {
+        m_tree.reset();
+        auto* categories = CCategoryTree::Build(m_data->GetCategoryManager()).release();
+        auto* keywords =
+            (style & kCatStyleKeywords) ? CKeywordTree::Build(m_data->GetKeywordManager()).release() : nullptr;
+        m_tree = std::make_unique<RecordingTree>(m_frame.get(), categories, keywords, nullptr, 0, style);
+        m_tree->CreateCategoryTree(RECT{0, 0, 320, 900}, nullptr, 1);
+        m_tree->resize(320, 900);
+        EXPECT_TRUE(m_tree->Populate());
+        m_tree->show();
+        return *m_tree;
+    }
+    std::vector<std::u16string> Texts(HTREEITEM parent)
+    {
+        std::vector<std::u16string> texts;
+        for (HTREEITEM row = parent ? m_tree->GetChildItem(parent) : m_tree->GetRootItem(); row;
+             row = m_tree->GetNextSiblingItem(row))
+            texts.push_back(m_tree->GetItemText(row));
+        return texts;
+    }
+    HTREEITEM Row(HTREEITEM parent, const std::u16string& text) { return m_tree->FindChildByText(parent, text); }
+    std::vector<UINT> States(HTREEITEM parent)
+    {
+        std::vector<UINT> states;
+        for (HTREEITEM row = m_tree->GetChildItem(parent); row; row = m_tree->GetNextSiblingItem(row))
+            states.push_back(m_tree->GetStateImage(row));
+        return states;
+    }
+    void Rate(const DirEntryRefCountPtr& entry, int rating)
+    {
+        ASSERT_FALSE(entry.IsNull());
+        ASSERT_TRUE(entry->GetAsset());
+        ASSERT_TRUE(entry->GetAsset()->SetRating(rating, kUpdateStore, true));
+    }
+
+    std::unique_ptr<CategoryFrame> m_frame;
+    std::unique_ptr<RecordingTree> m_tree;
+};
+
+std::u16string S(UINT id)
+{
+    return orquil::lang::LoadString(id);
+}
+
+TEST_F(CategoryTreeCtrlTest, TheStyleChoosesTheSections)
+{
+    RecordingTree& full = Make(0x1FFF);
+    EXPECT_EQ(Texts(nullptr),
+              (std::vector<std::u16string>{S(1389), S(1391), S(22346), S(22609), S(193), S(21472), S(1386)}));
+    EXPECT_EQ(Texts(full.GetHeadRow(kCatStyleCategories)),
+              (std::vector<std::u16string>{u"Events", u"Other", u"People", u"Places"}));
+    EXPECT_EQ(Texts(full.GetHeadRow(kCatStyleSpecial)),
+              (std::vector<std::u16string>{S(1398), S(21702), S(1399), S(22809), S(155)}));
+    EXPECT_EQ(Texts(full.GetHeadRow(kCatStyleRatings)),
+              (std::vector<std::u16string>{S(1392), S(1393), S(1394), S(1395), S(1396), S(1397)}));
+    EXPECT_EQ(Texts(full.GetHeadRow(kCatStyleLabels)).front(), u"Red");
+    // No saved searches: the one row that offers to save one, which sends 21476 to the tree.
+    HTREEITEM offer = full.GetChildItem(full.GetHeadRow(kCatStyleSavedSearches));
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(full.GetRowKind(offer), KindClickableText);
+    EXPECT_FALSE(full.IsSelectableItem(offer));
+    full.OnItemClicked(offer);
+    ASSERT_TRUE(Pump([&] { return !full.commands.empty(); }));
+    EXPECT_EQ(full.commands, (std::vector<DWORD>{21476}));
+
+    RecordingTree& chooser = Make(0x24);
+    EXPECT_EQ(Texts(nullptr), (std::vector<std::u16string>{S(1389)}));
+    EXPECT_EQ(chooser.GetHeadRow(kCatStyleRatings), nullptr);
+    EXPECT_EQ(chooser.GetHeadRow(kCatStyleKeywords), nullptr);
+    chooser.Select(Row(chooser.GetHeadRow(kCatStyleCategories), u"Places"), TVGN_CARET);
+    EXPECT_EQ(chooser.GetCurrentKeyword(), nullptr);
+    ASSERT_NE(chooser.GetCurrentCategory(), nullptr);
+    EXPECT_EQ(chooser.GetCurrentCategory()->GetName(), u"Places");
+    // Without the state-images style no row carries a state image.
+    EXPECT_EQ(States(chooser.GetHeadRow(kCatStyleCategories)), (std::vector<UINT>{0, 0, 0, 0}));
+}
+
+TEST_F(CategoryTreeCtrlTest, PlainItemsCarryTheirKindImageAndValue)
+{
+    CCategoryTreeHeadItem head(1389);
+    EXPECT_EQ(head.GetImage(), 0);
+    EXPECT_EQ(head.GetKind(), KindHead);
+    CCategoryTreeRatingItem unrated(0, 1397, 5);
+    EXPECT_EQ(unrated.GetRating(), 0);
+    EXPECT_EQ(unrated.GetImage(), 5);
+    CCategoryTreeNoKeywordsItem none(7);
+    EXPECT_EQ(none.GetKind(), KindNoKeywords);
+    EXPECT_EQ(none.GetImage(), 7);
+    EXPECT_EQ(none.GetText(), S(22809));
+    CCategoryTreeBaseItem& base = none;
+    base.SetText(u"Untagged");
+    EXPECT_EQ(none.GetText(), u"Untagged");
+    CCategoryTree::CCategoryTreeNode node(CCategory(u"Beach", 1, 2, 0));
+    EXPECT_EQ(node.GetTreeItem().GetText(), u"");
+    EXPECT_EQ(node.GetKind(), KindCategory);
+}
+
+TEST_F(CategoryTreeCtrlTest, TheAssignmentDisplayFollowsTheTargets)
+{
+    const DirEntryRefCountPtr a = File("a.jpg");
+    const DirEntryRefCountPtr b = File("b.jpg");
+    const DirEntryRefCountPtr c = File("c.jpg");
+    const DirEntryRefCountPtr loose = File("loose.jpg", false);
+    // A shortcut whose target cannot be found.
+    WriteFile(Pictures() / "dead.lnk", "x");
+    const DirEntryRefCountPtr dead = m_data->GetDirEntryFromPath((Pictures() / "dead.lnk").u16string(), {});
+    Rate(a, 3);
+    Rate(b, 3);
+    Rate(c, 4);
+    std::unique_ptr<CCategoryTree> built = CCategoryTree::Build(m_data->GetCategoryManager());
+    CTree::Node* places = built->FindChild(nullptr, u"Places");
+    ASSERT_NE(places, nullptr);
+    ASSERT_TRUE(
+        m_data->GetCategoryManager()->AddEntriesToCategory(CCategoryTree::GetItem(places)->GetID(), {a}, nullptr));
+
+    RecordingTree& tree = Make(0x1FFF);
+    HTREEITEM categories = tree.GetHeadRow(kCatStyleCategories);
+    HTREEITEM ratings = tree.GetHeadRow(kCatStyleRatings);
+    using C = CCategoryTreeCtrl;
+    struct Case {
+        const char* what;
+        std::vector<DirEntryRefCountPtr> targets;
+        std::vector<UINT> categoryStates; // Events, Other, People, Places
+        std::vector<UINT> ratingStates;   // 1..5, then not rated
+    } cases[] = {
+        {"no targets",
+         {},
+         {C::StateBoxEmpty, C::StateBoxEmpty, C::StateBoxEmpty, C::StateBoxEmpty},
+         {4, 4, 4, 4, 4, 4}},
+        {"one of three rated 3", {a, c, loose}, {1, 1, 1, C::StateBoxPartly}, {4, 4, 6, 6, 4, 4}},
+        {"all three rated 3", {a, b, b}, {1, 1, 1, C::StateBoxPartly}, {4, 4, 5, 4, 4, 4}},
+        {"the only target", {a}, {1, 1, 1, C::StateBoxTicked}, {4, 4, 5, 4, 4, 4}},
+        // Never all: the uncatalogued image is counted but carries no rating here.
+        {"uncatalogued counts in n only", {a, b, loose}, {1, 1, 1, C::StateBoxPartly}, {4, 4, 6, 4, 4, 4}},
+        {"a dead shortcut is left out", {a, dead}, {1, 1, 1, C::StateBoxTicked}, {4, 4, 5, 4, 4, 4}},
+    };
+    for (const Case& c : cases) {
+        m_frame->targets = CDirRefTable();
+        for (const DirEntryRefCountPtr& entry : c.targets) {
+            ASSERT_FALSE(entry.IsNull()) << c.what;
+            m_frame->targets.InsertAt(m_frame->targets.GetCount(), entry);
+        }
+        tree.RefreshAssignmentStates(FALSE);
+        EXPECT_EQ(States(categories), c.categoryStates) << c.what;
+        EXPECT_EQ(States(ratings), c.ratingStates) << c.what;
+    }
+    // The frame's selection change reaches the display through a posted message.
+    m_frame->targets = CDirRefTable();
+    UpdateType selection(UpdateCode::SelectionChanged);
+    tree.Update(m_frame.get(), &selection);
+    ASSERT_TRUE(Pump([&] { return tree.GetStateImage(Row(categories, u"Places")) == C::StateBoxEmpty; }));
+}
+
+TEST_F(CategoryTreeCtrlTest, TheExpandedHeadsAreKeptBetweenRuns)
+{
+    std::int64_t keyword = 0;
+    std::uint32_t flags = 0;
+    m_data->GetKeywordManager()->AddKeyword(nullptr, u"Beach", keyword, flags, nullptr);
+    ASSERT_GT(keyword, 0);
+    {
+        RecordingTree& tree = Make(0x1FFF);
+        for (DWORD section : {kCatStyleSpecial, kCatStyleRatings, kCatStyleCategories, kCatStyleMetadata,
+                              kCatStyleSavedSearches, kCatStyleLabels, kCatStyleKeywords})
+            EXPECT_TRUE(tree.GetItemState(tree.GetHeadRow(section), TVIS_EXPANDED)) << section;
+        for (DWORD section : {kCatStyleSpecial, kCatStyleRatings, kCatStyleMetadata, kCatStyleSavedSearches,
+                              kCatStyleLabels, kCatStyleKeywords})
+            tree.ExpandRow(tree.GetHeadRow(section), TVE_COLLAPSE);
+        m_tree.reset();
+    }
+    {
+        auto guard = m_frame->GetOptions()->GetCategoryTreeOptions().GetGuard();
+        ASSERT_NE(guard.Lock(), nullptr);
+        EXPECT_EQ(guard.Lock()->CategoryExpandedStates, 4u);
+        // Read back from the store, as the next run does.
+        guard.Lock()->CategoryExpandedStates = 127;
+        guard.Lock()->Load();
+        EXPECT_EQ(guard.Lock()->CategoryExpandedStates, 4u);
+    }
+    RecordingTree& again = Make(0x1FFF);
+    EXPECT_TRUE(again.GetItemState(again.GetHeadRow(kCatStyleCategories), TVIS_EXPANDED));
+    EXPECT_FALSE(again.GetItemState(again.GetHeadRow(kCatStyleRatings), TVIS_EXPANDED));
+    EXPECT_FALSE(again.GetItemState(again.GetHeadRow(kCatStyleKeywords), TVIS_EXPANDED));
+    // A tree that is not full neither reads nor writes them.
+    RecordingTree& small = Make(0x24);
+    EXPECT_TRUE(small.GetItemState(small.GetHeadRow(kCatStyleCategories), TVIS_EXPANDED));
+}
+
+TEST_F(CategoryTreeCtrlTest, AHeadButtonSendsOneCommandOnlyWhenReleasedOnIt)
+{
+    RecordingTree& tree = Make(0x1FFF);
+    const auto& buttons = tree.GetButtons();
+    ASSERT_EQ(buttons.size(), 7u);
+    const CCategoryTreeButton* newCategory = nullptr;
+    for (const auto& button : buttons)
+        if (button->GetCommand() == CBaseCategoryTreeCtrl::kCmdNewCategory)
+            newCategory = button.get();
+    ASSERT_NE(newCategory, nullptr);
+    EXPECT_EQ(newCategory->GetTooltipId(), 1250u);
+    const RECT r = newCategory->GetRect();
+    ASSERT_GT(r.right, r.left);
+    const QPoint inside((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    EXPECT_EQ(tree.ToolTipAt(POINT{inside.x(), inside.y()}), 1250u);
+    QWidget* viewport = tree.GetViewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, inside);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, inside);
+    Pump([&] { return !tree.commands.empty(); });
+    EXPECT_EQ(tree.commands, (std::vector<DWORD>{CBaseCategoryTreeCtrl::kCmdNewCategory}));
+    EXPECT_TRUE(newCategory->IsHot());
+    // Pressed inside, released outside: nothing.
+    tree.commands.clear();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, inside);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(5, inside.y() + 200));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(tree.commands.empty());
+    EXPECT_FALSE(newCategory->IsPressed());
+    EXPECT_FALSE(newCategory->IsHot());
+}
+
+TEST_F(CategoryTreeCtrlTest, TheKeyboardBrowsesOnceWhereTheCaretRests)
+{
+    RecordingTree& tree = Make(0x1FFF);
+    HTREEITEM categories = tree.GetHeadRow(kCatStyleCategories);
+    std::vector<HTREEITEM> rows;
+    for (HTREEITEM row = tree.GetChildItem(categories); row; row = tree.GetNextSiblingItem(row))
+        rows.push_back(row);
+    ASSERT_EQ(rows.size(), 4u);
+    for (int move = 0; move < 10; ++move)
+        tree.Select(rows[static_cast<std::size_t>(move % 4)], TVGN_CARET, TVC_BYKEYBOARD);
+    EXPECT_EQ(tree.GetScopeApplyCount(), 0);
+    tree.OnKeyboardBrowseTimer();
+    EXPECT_EQ(tree.GetScopeApplyCount(), 1);
+    ASSERT_EQ(m_frame->scope.GetCategories().size(), 1u);
+    EXPECT_EQ(m_frame->scope.GetCategories().front().name, tree.GetItemText(rows[1]));
+    // A second firing with no move in between browses nothing more.
+    tree.OnKeyboardBrowseTimer();
+    EXPECT_EQ(tree.GetScopeApplyCount(), 1);
+}
+
+TEST_F(CategoryTreeCtrlTest, TheImageWellAndCategoriesExcludeEachOther)
+{
+    RecordingTree& tree = Make(0x1FFF);
+    HTREEITEM places = Row(tree.GetHeadRow(kCatStyleCategories), u"Places");
+    HTREEITEM people = Row(tree.GetHeadRow(kCatStyleCategories), u"People");
+    HTREEITEM well = Row(tree.GetHeadRow(kCatStyleSpecial), S(1398));
+    HTREEITEM rated3 = Row(tree.GetHeadRow(kCatStyleRatings), S(1394));
+    HTREEITEM unrated = Row(tree.GetHeadRow(kCatStyleRatings), S(1397));
+    ASSERT_TRUE(places && people && well && rated3 && unrated);
+    auto select = [&](HTREEITEM row) {
+        if (tree.CanAddToSelection(row))
+            tree.AddToSelection(row);
+    };
+    select(places);
+    select(people);
+    select(well);
+    EXPECT_EQ(tree.GetSelectedItems().size(), 1u);
+    EXPECT_TRUE(tree.IsItemSelected(well));
+    select(places);
+    EXPECT_FALSE(tree.IsItemSelected(well));
+    EXPECT_TRUE(tree.IsItemSelected(places));
+    select(unrated);
+    select(rated3);
+    EXPECT_FALSE(tree.IsItemSelected(unrated));
+    EXPECT_TRUE(tree.IsItemSelected(rated3));
+    CategoryTreeScope scope;
+    tree.GetSelectedScope(scope);
+    EXPECT_EQ(scope.flags, 4u);
+    EXPECT_EQ(scope.ratings, (std::vector<std::int32_t>{3}));
+    ASSERT_EQ(scope.categories.size(), 1u);
+    EXPECT_EQ(scope.categories.front().GetName(), u"Places");
+}
+
+TEST_F(CategoryTreeCtrlTest, ARightClickMakesTheRowUnderThePointerCurrent)
+{
+    RecordingTree& tree = Make(0x1FFF);
+    HTREEITEM places = Row(tree.GetHeadRow(kCatStyleCategories), u"Places");
+    HTREEITEM people = Row(tree.GetHeadRow(kCatStyleCategories), u"People");
+    tree.Select(people, TVGN_CARET);
+    RECT text{};
+    ASSERT_TRUE(tree.GetItemRect(places, &text, TRUE));
+    const QPoint point((text.left + text.right) / 2, (text.top + text.bottom) / 2);
+    QTest::mousePress(tree.GetViewport(), Qt::RightButton, {}, point);
+    QTest::mouseRelease(tree.GetViewport(), Qt::RightButton, {}, point);
+    EXPECT_EQ(tree.GetCurrentRow(), places);
+    ASSERT_NE(tree.GetCurrentCategory(), nullptr);
+    EXPECT_EQ(tree.GetCurrentCategory()->GetName(), u"Places");
+    // A head row is no current row of the commands.
+    ASSERT_TRUE(tree.GetItemRect(tree.GetHeadRow(kCatStyleRatings), &text, TRUE));
+    tree.SelectDropTarget(nullptr);
+    const QPoint head((text.left + text.right) / 2, (text.top + text.bottom) / 2);
+    QTest::mousePress(tree.GetViewport(), Qt::RightButton, {}, head);
+    QTest::mouseRelease(tree.GetViewport(), Qt::RightButton, {}, head);
+    EXPECT_EQ(tree.GetCurrentRow(), people);
+}
+
+TEST_F(CategoryTreeCtrlTest, TheTreeStateComesBackByRowTexts)
+{
+    RecordingTree& tree = Make(0x1FFF);
+    HTREEITEM head = tree.GetHeadRow(kCatStyleCategories);
+    CCategoryTree* model = tree.GetCategoryTree();
+    CTree::Node* places = model->FindChild(nullptr, u"Places");
+    CTree::Node* europe = model->CreateCategory(places, u"Europe");
+    ASSERT_TRUE(tree.InsertNode(europe, places));
+    HTREEITEM placesRow = Row(head, u"Places");
+    tree.ExpandRow(placesRow, TVE_EXPAND);
+    tree.AddToSelection(Row(placesRow, u"Europe"));
+    tree.Select(Row(placesRow, u"Europe"), TVGN_CARET);
+    category_tree_state state;
+    state.Capture(tree);
+    EXPECT_EQ(state.GetFlags(), 3u);
+
+    // The next tree is built afresh from the catalogue.
+    RecordingTree& next = Make(0x1FFF);
+    next.ExpandRow(next.GetHeadRow(kCatStyleRatings), TVE_COLLAPSE);
+    HTREEITEM nextPlaces = Row(next.GetHeadRow(kCatStyleCategories), u"Places");
+    EXPECT_FALSE(next.GetItemState(nextPlaces, TVIS_EXPANDED));
+    state.Restore(next);
+    EXPECT_TRUE(next.GetItemState(nextPlaces, TVIS_EXPANDED));
+    EXPECT_TRUE(next.GetItemState(next.GetHeadRow(kCatStyleRatings), TVIS_EXPANDED));
+    HTREEITEM nextEurope = Row(nextPlaces, u"Europe");
+    ASSERT_NE(nextEurope, nullptr);
+    EXPECT_EQ(next.GetSelectedItem(), nextEurope);
+    EXPECT_TRUE(next.IsItemSelected(nextEurope));
+}
+
+TEST_F(CategoryTreeCtrlTest, KeywordsMadeElsewhereArriveThroughTheCache)
+{
+    RecordingTree& tree = Make(0x1FFF);
+    HTREEITEM head = tree.GetHeadRow(kCatStyleKeywords);
+    CKeywordTree other(m_data->GetKeywordManager());
+    CTree::Node* beach = other.CreateKeyword(nullptr, u"Beach");
+    ASSERT_NE(beach, nullptr);
+    ASSERT_TRUE(Pump([&] { return Row(head, u"Beach") != nullptr; }));
+    ASSERT_EQ(other.RenameNode(beach, u"Shore", true), 1);
+    ASSERT_TRUE(Pump([&] { return Row(head, u"Shore") != nullptr; }));
+    ASSERT_EQ(other.DeleteNode(beach, true), 1);
+    ASSERT_TRUE(Pump([&] { return tree.GetChildItem(head) == nullptr; }));
+}
+
+} // namespace
+} // namespace orquil::test
