@@ -9,6 +9,7 @@
 #include "platform/gdi/CDC.h"
 #include "ui/ColorSchemes.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
@@ -139,9 +140,14 @@ void CViewFilterCtrl::Refresh()
     const std::uint32_t kind = m_scope->GetKind();
     if (kind & kScopeSelectiveBrowsing) {
         m_pathBox->hide();
+        // The bar names the combined scope itself; the tip shows what does not fit.
+        m_caption = m_scope->GetCaption(m_browser);
+        setToolTip(QString::fromStdU16String(m_caption));
         update();
         return;
     }
+    m_caption.clear();
+    setToolTip(QString());
     m_pathBox->show();
     const std::u16string caption = ViewFilterCaption(*m_scope);
     int icon = -1;
@@ -215,4 +221,15 @@ void CViewFilterCtrl::OnPaint(CDC* dc)
         return;
     const COLORREF background = GetSchemeColor(kBackgroundColor);
     painter->fillRect(rect(), QColor(GetRValue(background), GetGValue(background), GetBValue(background)));
+    if (m_caption.empty())
+        return;
+    QFont font = this->font();
+    font.setBold(true);
+    painter->setFont(font);
+    const COLORREF text = GetSchemeColor(kCaptionTextColor);
+    painter->setPen(QColor(GetRValue(text), GetGValue(text), GetBValue(text)));
+    const QRect area = rect().adjusted(kCaptionIndent, 0, 0, 0);
+    const QString caption =
+        QFontMetrics(font).elidedText(QString::fromStdU16String(m_caption), Qt::ElideRight, area.width());
+    painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
 }

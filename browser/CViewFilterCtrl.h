@@ -38,6 +38,9 @@ public:
     /// The path box keeps this much before the quick search gets any room in a narrower bar.
     static constexpr int kPathBoxKeptWidth = 400;
     static constexpr int kBackgroundColor = 160;
+    static constexpr int kCaptionTextColor = 143;
+    /// The caption painted in selective browsing starts this far from the left edge.
+    static constexpr int kCaptionIndent = 25;
 
     /// Where the two boxes go in a bar of that width; an empty search rectangle: no room for it.
     struct Placement {
@@ -67,6 +70,8 @@ public:
     CPathBox* GetPathBox() const { return m_pathBox; }
     CQuickSearch* GetQuickSearch() const { return m_quickSearch; }
     CViewFilter* GetScope() const { return m_scope; }
+    /// The caption the bar paints in selective browsing; empty otherwise.
+    const std::u16string& GetCaption() const { return m_caption; }
 
     /// Both boxes' states; valid when either box could give its state.
     ViewFilterCtrlState SaveState();
@@ -92,4 +97,5 @@ private:
     CPathBox* m_pathBox = nullptr;
     CQuickSearch* m_quickSearch = nullptr;
     std::map<int, ViewFilterCtrlState> m_stepStates;
+    std::u16string m_caption;
 };

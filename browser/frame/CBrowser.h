@@ -5,6 +5,7 @@
 
 #include "app/services/CrossModeNotificationFilter.h"
 #include "browser/IRequestHandler.h"
+#include "browser/scope/ScopeTypes.h"
 #include "browser/frame/AudioAnnotationPlayer.h"
 #include "platform/widgets/CCmdTarget.h"
 #include "browser/frame/CShellFrame.h"
@@ -1136,8 +1137,8 @@ public:
     /// Shows the panes and the tool bar as they were before the file list was maximised; a
     /// workspace leaves the maximised state before it lays the frame out.
     void LeaveMaximizedFileList();
-    std::size_t GetBackHistoryCount() const { return m_backHistory.size(); }
-    std::size_t GetForwardHistoryCount() const { return m_forwardHistory.size(); }
+    std::size_t GetBackHistoryCount() const;
+    std::size_t GetForwardHistoryCount() const;
 
 protected:
     /// Called before a pane command shows or hides its pane.
@@ -1169,12 +1170,13 @@ private:
     void GoToParent();
     void NavigateHistory(bool back);
     void OnScopeChanged();
+    /// Deleted folders leave the scope (which is listed again) and every history snapshot.
+    void DropDeletedScopeFolders(const CDirRefTable& entries);
 
     // Shared: its deleter is made where the class is complete.
     std::shared_ptr<ScopeHistoryObserver> m_scopeHistory;
-    std::vector<CDirRefTable> m_backHistory;
-    std::vector<CDirRefTable> m_forwardHistory;
-    CDirRefTable m_historyCurrent;
+    /// The scope as it stood after the last change: what goes on the back stack at the next.
+    orquil::scope::ScopeSelection m_historyCurrent;
     bool m_navigatingHistory = false;
     bool m_fileListMaximized = false;
     bool m_toolBarBeforeMaximize = false;
@@ -1293,7 +1295,7 @@ private:
     void SetCalendarDateSource(DWORD groupName, DWORD tagName);
     void OnEditFilters();
 
-    std::uint32_t m_previousScopeMode = 0;
+    std::uint32_t m_previousScopeMode = orquil::scope::kInitialSavedMode;
     SelectiveBrowsingItem m_selectiveBrowsingItem;
     int m_selectiveBrowsingClears = 0;
     int m_categoryTreeApplies = 0;

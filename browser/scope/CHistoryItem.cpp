@@ -1,8 +1,6 @@
 #include "browser/scope/CHistoryItem.h"
 
-namespace orquil::scope {
-
-CHistoryItem::CHistoryItem(const ScopeSelection& scope)
+CHistoryItem::CHistoryItem(const orquil::scope::ScopeSelection& scope)
     : folders(scope.folders), organizeFlags(scope.organizeFlags), ratings(scope.ratings), labels(scope.labels),
       metadataValues(scope.metadataValues), dateRanges(scope.dateRanges), mode(scope.mode)
 {
@@ -11,6 +9,8 @@ CHistoryItem::CHistoryItem(const ScopeSelection& scope)
     for (const CKeyword& keyword : scope.keywords)
         keywordIds.push_back(keyword.GetID());
 }
+
+namespace orquil::scope {
 
 void ApplyHistoryItem(const CHistoryItem& item, const HistoryLookups& lookups, ScopeSelection& scope)
 {

@@ -10,13 +10,12 @@
 #include <memory>
 #include <optional>
 
-namespace orquil::scope {
-
+/// One snapshot of the back and forward history.
 class CHistoryItem {
 public:
     CHistoryItem() = default;
     /// A snapshot of the selection.
-    explicit CHistoryItem(const ScopeSelection& scope);
+    explicit CHistoryItem(const orquil::scope::ScopeSelection& scope);
 
     CDirRefTable folders;
     DWORD organizeFlags = 0;
@@ -24,10 +23,14 @@ public:
     std::vector<std::int64_t> keywordIds;
     std::vector<std::int32_t> ratings;
     std::vector<std::u16string> labels;
-    std::vector<ScopeMetadataValue> metadataValues;
+    std::vector<orquil::scope::ScopeMetadataValue> metadataValues;
     std::vector<CCalendarDateRange> dateRanges;
-    DWORD mode = kModeFolders;
+    DWORD mode = orquil::scope::kModeFolders;
 };
+
+namespace orquil::scope {
+
+using ::CHistoryItem;
 
 /// Looks up what a snapshot names by ID; empty when the catalogue no longer has it.
 struct HistoryLookups {

@@ -124,8 +124,16 @@ TEST_F(ViewFilterBarTest, EveryScopeChangeReachesThePathBox)
     EXPECT_FALSE(bar->GetPathBox()->isVisibleTo(bar.get()));
     EXPECT_TRUE(bar->GetQuickSearch()->isVisibleTo(bar.get()));
     EXPECT_EQ(bar->GetPathBox()->GetScopeText(), u"Family; Trips");
+    // Folders set in selective browsing join the combined scope, which the bar names itself.
+    scope.SetFolders(Folders({"south"}));
+    EXPECT_FALSE(bar->GetPathBox()->isVisibleTo(bar.get()));
+    EXPECT_FALSE(bar->GetCaption().empty());
+    EXPECT_EQ(bar->toolTip().toStdU16String(), bar->GetCaption());
+    scope.SetKind(kScopeFolders);
     scope.SetFolders(Folders({"south"}));
     EXPECT_TRUE(bar->GetPathBox()->isVisibleTo(bar.get()));
+    EXPECT_TRUE(bar->GetCaption().empty());
+    EXPECT_TRUE(bar->toolTip().isEmpty()) << "the tip shows only in selective browsing";
     EXPECT_EQ(EditText(*bar), QString::fromStdU16String(Folder("south")));
 }
 
