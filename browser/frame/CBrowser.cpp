@@ -277,6 +277,7 @@ void CBrowser::RemoveObservers()
 
 void CBrowser::OnDestroy()
 {
+    WriteStoredScope();
     RemoveObservers();
     DeleteBusyIndicator();
 }

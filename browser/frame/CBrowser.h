@@ -5,6 +5,7 @@
 
 #include "app/services/CrossModeNotificationFilter.h"
 #include "browser/IRequestHandler.h"
+#include "browser/scope/ScopePersistence.h"
 #include "browser/scope/ScopeTypes.h"
 #include "browser/frame/AudioAnnotationPlayer.h"
 #include "platform/widgets/CCmdTarget.h"
@@ -164,6 +165,12 @@ public:
     virtual void ShowNewFrame();
     /// True once the frame's window and file list exist.
     bool FinishCreation();
+    /// Shows the frame's first scope: the entry when given, else the stored scope (with
+    /// "StartInLastDir") or the default folder; browseNow false only prepares it.
+    bool StartBrowsing(const DirEntryRefCountPtr& entry, bool browseNow);
+    /// The default folder when it can be browsed, else the Pictures folder (stored as the new
+    /// default); with warn, a default on an unavailable drive is reported first.
+    DirEntryRefCountPtr DefaultStartFolder(bool warn);
     /// Stops work and saves the frame's state before its family closes.
     virtual void PrepareClose();
 
@@ -1172,6 +1179,13 @@ private:
     void OnScopeChanged();
     /// Deleted folders leave the scope (which is listed again) and every history snapshot.
     void DropDeletedScopeFolders(const CDirRefTable& entries);
+    bool ReadStartInLastDir();
+    orquil::scope::ScopeStoreServices ScopeStoreServices();
+    void ReadStoredScope();
+    void WriteStoredScope();
+    std::optional<orquil::scope::StoredScope> m_storedScope;
+    /// Set once the frame showed its first scope: only then is there a scope to store.
+    bool m_scopeStarted = false;
 
     // Shared: its deleter is made where the class is complete.
     std::shared_ptr<ScopeHistoryObserver> m_scopeHistory;
