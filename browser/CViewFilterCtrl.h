@@ -14,6 +14,7 @@
 #include <optional>
 
 class CViewFilter;
+class QPushButton;
 class IBrowser;
 class IEntryDataManager;
 
@@ -46,8 +47,12 @@ public:
     struct Placement {
         QRect pathBox;
         QRect quickSearch;
+        /// Empty unless the full-screen button shows.
+        QRect button;
     };
-    static Placement ComputePlacement(int barWidth, int boxHeight, bool withQuickSearch);
+    /// buttonWidth 0: no full-screen button; else the button takes that much at the right.
+    static Placement ComputePlacement(int barWidth, int boxHeight, bool withQuickSearch, int buttonWidth = 0);
+    static constexpr int kFullScreenButtonId = 100;
 
     CViewFilterCtrl(CViewFilter* scope, IBrowser* browser);
     ~CViewFilterCtrl() override;
@@ -63,6 +68,11 @@ public:
     int GetDesiredHeight() const;
     /// Places the boxes for the bar's current width.
     void LayoutBoxes();
+
+    /// Shows or hides the button that leaves full-screen mode, at the bar's right.
+    void ShowFullScreenButton(bool shown);
+    bool IsFullScreenButtonShown() const { return m_buttonShown; }
+    QWidget* GetFullScreenButton() const { return m_fullScreenButton; }
 
     /// The data manager that resolves paths and icons (the frame's by default).
     void SetDataManager(IEntryDataManager* dataManager);
@@ -98,4 +108,7 @@ private:
     CQuickSearch* m_quickSearch = nullptr;
     std::map<int, ViewFilterCtrlState> m_stepStates;
     std::u16string m_caption;
+    QPushButton* m_fullScreenButton = nullptr;
+    int m_buttonWidth = 0;
+    bool m_buttonShown = false;
 };

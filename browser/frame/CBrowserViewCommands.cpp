@@ -478,6 +478,8 @@ void CBrowser::ToggleFullScreen()
         }
         m_leaveFullScreenKey->setEnabled(true);
         setWindowFlag(Qt::FramelessWindowHint, true);
+        if (CViewFilterCtrl* bar = m_viewFilter ? m_viewFilter->GetFilterCtrl() : nullptr)
+            bar->ShowFullScreenButton(true);
         showFullScreen();
         // A desktop without a window manager leaves the size to the client.
         if (QScreen* monitor = screen())
@@ -488,6 +490,8 @@ void CBrowser::ToggleFullScreen()
     m_fullScreen = false;
     if (m_leaveFullScreenKey)
         m_leaveFullScreenKey->setEnabled(false);
+    if (CViewFilterCtrl* bar = m_viewFilter ? m_viewFilter->GetFilterCtrl() : nullptr)
+        bar->ShowFullScreenButton(false);
     setWindowFlag(Qt::FramelessWindowHint, false);
     for (const auto& [bar, open] : m_barsBeforeFullScreen)
         bar->setVisible(open);
