@@ -21,7 +21,7 @@ namespace {
 
 constexpr UINT kFullScreenTextId = 1069;
 /// The frame's command that switches full-screen mode.
-constexpr UINT kFullScreenCommand = 2075;
+constexpr DWORD kFullScreenCommand = 2075;
 
 bool ReadShowQuickSearch(IBrowser* browser)
 {

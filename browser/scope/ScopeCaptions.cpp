@@ -126,9 +126,12 @@ std::u16string DescribeRange(const CCalendarDateRange& range, const CaptionConte
     const auto locale = orquil::locale::UserLocale();
     const std::u16string& designator = s.wHour < 12 ? locale->am : locale->pm;
     const bool use24 = context.use24HourClock || designator.empty();
-    auto hour12 = [&context](int hour) {
+    auto hour12 = [&context, &locale](int hour) {
         const int shown = hour % 12 == 0 ? 12 : hour % 12;
-        return std::make_pair(Number(shown), context.String(hour < 12 ? IDS_HOUR_AM : IDS_HOUR_PM));
+        // The bundle keeps other texts under 1120 and 1121: the locale's designators stand in.
+        std::u16string suffix = context.loadString ? context.String(hour < 12 ? IDS_HOUR_AM : IDS_HOUR_PM)
+                                                   : (hour < 12 ? locale->am : locale->pm);
+        return std::make_pair(Number(shown), suffix);
     };
     const bool sameHour = s.wYear == e.wYear && s.wMonth == e.wMonth && s.wDay == e.wDay && s.wHour == e.wHour;
     if (use24) {
