@@ -1180,12 +1180,14 @@ private:
     /// Deleted folders leave the scope (which is listed again) and every history snapshot.
     void DropDeletedScopeFolders(const CDirRefTable& entries);
     bool ReadStartInLastDir();
-    orquil::scope::ScopeStoreServices ScopeStoreServices();
+    orquil::scope::ScopeStoreServices ScopeStoreServices(bool forReading);
     void ReadStoredScope();
     void WriteStoredScope();
     std::optional<orquil::scope::StoredScope> m_storedScope;
     /// Set once the frame showed its first scope: only then is there a scope to store.
     bool m_scopeStarted = false;
+    std::u16string m_scopeKeyPath;
+    bool m_startInLastDir = false;
 
     // Shared: its deleter is made where the class is complete.
     std::shared_ptr<ScopeHistoryObserver> m_scopeHistory;

@@ -54,11 +54,10 @@ bool CBrowser::ReadStartInLastDir()
     return on;
 }
 
-orquil::scope::ScopeStoreServices CBrowser::ScopeStoreServices()
+orquil::scope::ScopeStoreServices CBrowser::ScopeStoreServices(bool forReading)
 {
     using orquil::scope::StoredFolderKind;
     orquil::scope::ScopeStoreServices services;
-    CDataManager* data = GetDataManager();
     services.classify = [](const DirEntryRefCountPtr& folder) {
         const FolderKind kind = folder->GetFolderKind();
         if (kind == kFolderPrivateRoot || kind == kFolderPrivateArchive)
@@ -79,6 +78,10 @@ orquil::scope::ScopeStoreServices CBrowser::ScopeStoreServices()
     services.archivePath = [](const DirEntryRefCountPtr& folder) { return folder->GetPath(); };
     // Offline discs are named by their catalogue folder; without one they are not restored.
     services.offlineFolderId = [](const DirEntryRefCountPtr&) { return std::int64_t{0}; };
+    // Writing happens as the frame goes, when the data side may be gone already.
+    if (!forReading)
+        return services;
+    CDataManager* data = GetDataManager();
     services.entryFromItemIdList = [data](std::span<const std::byte> bytes) -> DirEntryRefCountPtr {
         const UniquePidl list = PidlFromBytes(bytes);
         std::string native;
@@ -169,10 +172,13 @@ void CBrowser::ReadStoredScope()
     COptions* options = GetFrameOptions();
     if (!m_viewFilter || !options)
         return;
+    // Kept for the frame's end, when its option set may be gone before it.
+    m_scopeKeyPath = options->GetKeyPath();
+    m_startInLastDir = ReadStartInLastDir();
     CRegistrySettings settings;
-    settings.Open(HKEY_CURRENT_USER, options->GetKeyPath().c_str());
+    settings.Open(HKEY_CURRENT_USER, m_scopeKeyPath.c_str());
     const DWORD toc = m_viewFilter->GetTOCInUse();
-    m_storedScope = m_viewFilter->ReadFrom(settings, ReadStartInLastDir(), ScopeStoreServices());
+    m_storedScope = m_viewFilter->ReadFrom(settings, m_startInLastDir, ScopeStoreServices(true));
     // The contents pane keeps the frame's own default until a scope was stored once.
     DWORD size = 0;
     if (settings.ReadValue(u"TOCInUse", nullptr, &size) != 0)
@@ -181,12 +187,11 @@ void CBrowser::ReadStoredScope()
 
 void CBrowser::WriteStoredScope()
 {
-    COptions* options = GetFrameOptions();
-    if (!m_viewFilter || !options || !m_scopeStarted)
+    if (!m_viewFilter || !m_scopeStarted || m_scopeKeyPath.empty())
         return;
     CRegistrySettings settings;
-    settings.Open(HKEY_CURRENT_USER, options->GetKeyPath().c_str());
-    m_viewFilter->WriteTo(settings, ReadStartInLastDir(), ScopeStoreServices());
+    settings.Open(HKEY_CURRENT_USER, m_scopeKeyPath.c_str());
+    m_viewFilter->WriteTo(settings, m_startInLastDir, ScopeStoreServices(false));
 }
 
 bool CBrowser::StartBrowsing(const DirEntryRefCountPtr& entry, bool browseNow)
