@@ -22,11 +22,9 @@ CShellFrame* CFamilyShellFrames::FrameOf(HWND hwnd)
     return dynamic_cast<CShellFrame*>(orquil::window::GetWindowObject(hwnd));
 }
 
-HWND CFamilyShellFrames::NewBrowserFrame(bool)
+HWND CFamilyShellFrames::NewBrowserFrame(bool browseNow)
 {
-    // The start location belongs to the browser's own options, which come with the Manage
-    // frame; until then a new frame opens without a scope.
-    CBrowser* browser = m_frames.NewBrowserFrame({}, false);
+    CBrowser* browser = m_frames.NewBrowserFrame({}, browseNow);
     if (!browser)
         return nullptr;
     browser->ShowNewFrame();

@@ -261,8 +261,9 @@ BOOL COrquilApp::ProcessCommandLine(StartupCommandInfo& info, std::u16string_vie
         }
     } else if (!folders.empty()) {
         HWND browser = frames->FindActiveBrowser();
+        // A new frame starts on the folder given, not on its default first.
         if (!browser)
-            browser = frames->NewBrowserFrame(true);
+            browser = frames->NewBrowserFrame(false);
         if (!browser)
             return FALSE;
         frames->BrowseFolder(browser, folders.front());

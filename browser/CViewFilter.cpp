@@ -2,7 +2,10 @@
 
 #include "browser/CViewFilterCtrl.h"
 
+#include "browser/IBrowser.h"
 #include "browser/RatingScopes.h"
+#include "browser/scope/ScopeCaptions.h"
+#include "options/COptions.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CGroupTable.h"
@@ -59,7 +62,12 @@ void CViewFilter::RefreshFilterCtrl()
 void CViewFilter::SetFolders(const CDirRefTable& folders)
 {
     m_folders = folders;
-    m_kind = kScopeFolders;
+    // Selective browsing combines its parts; elsewhere folders replace whatever was browsed.
+    if (!(m_kind & kScopeSelectiveBrowsing)) {
+        m_kind = kScopeFolders;
+        m_categories.clear();
+        m_organizeFlags = 0;
+    }
     RefreshFilterCtrl();
 }
 
@@ -206,4 +214,67 @@ UINT CViewFilter::GetEmptyTextId() const
     if (m_kind & kScopeFolders)
         return 1329;
     return 1319;
+}
+
+orquil::scope::ScopeSelection CViewFilter::GetSelection() const
+{
+    orquil::scope::ScopeSelection selection;
+    selection.mode = m_kind;
+    selection.organizeFlags = m_organizeFlags;
+    selection.folders = m_folders;
+    for (const ViewFilterCategory& category : m_categories)
+        selection.categories.emplace_back(category.name, 0, category.id, 0);
+    return selection;
+}
+
+void CViewFilter::ApplySelection(const orquil::scope::ScopeSelection& selection)
+{
+    m_folders = selection.folders;
+    m_organizeFlags = selection.organizeFlags;
+    m_categories.clear();
+    for (const CCategory& category : selection.categories)
+        m_categories.push_back(ViewFilterCategory{category.GetID(), category.GetName()});
+    m_kind = selection.mode;
+    RefreshFilterCtrl();
+}
+
+void CViewFilter::RemoveFolderFromHistory(const DirEntryRefCountPtr& folder)
+{
+    if (folder.IsNull())
+        return;
+    m_history.RemoveFolders([&folder](const DirEntryRefCountPtr& kept) {
+        return !kept.IsNull() && (kept->GetUniqueID() == folder->GetUniqueID() || kept->IsSameEntry(folder));
+    });
+}
+
+std::u16string CViewFilter::GetCaption(IBrowser* browser) const
+{
+    orquil::scope::CaptionContext context;
+    if (COptions* options = browser ? browser->GetOptions() : nullptr) {
+        auto group = options->GetCategoryTreeOptions();
+        auto guard = group.GetGuard();
+        if (const CCategoryTreeOptions* values = guard.Lock()) {
+            context.categoryMatchAll = values->CategoryTreeMatchAll != 0;
+            context.keywordMatchAll = values->KeywordTreeMatchAll != 0;
+        }
+    }
+    // Folders are named by their paths, as the path box shows them.
+    context.folderPath = [](const DirEntryRefCountPtr& folder) {
+        return folder.IsNull() ? std::u16string() : folder->GetPath();
+    };
+    return orquil::scope::GetCaption(GetSelection(), context);
+}
+
+void CViewFilter::WriteTo(CRegistrySettings& settings, bool startInLastDir,
+                          const orquil::scope::ScopeStoreServices& services) const
+{
+    orquil::scope::WriteScope(settings, GetSelection(), m_tocInUse, startInLastDir, true, services);
+}
+
+orquil::scope::StoredScope CViewFilter::ReadFrom(CRegistrySettings& settings, bool startInLastDir,
+                                                 const orquil::scope::ScopeStoreServices& services)
+{
+    orquil::scope::StoredScope stored = orquil::scope::ReadScope(settings, startInLastDir, services);
+    m_tocInUse = stored.tocInUse;
+    return stored;
 }

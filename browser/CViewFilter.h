@@ -3,6 +3,9 @@
 // how its results are sorted and grouped, the text an empty list shows, and the bar window that
 // shows it above the file list. The frame owns it and sets it; the file list reads it.
 
+#include "browser/scope/CHistoryItem.h"
+#include "browser/scope/ScopePersistence.h"
+#include "browser/scope/ScopeTypes.h"
 #include "filemodel/CDirRefTable.h"
 #include "platform/base/WinTypes.h"
 
@@ -14,6 +17,7 @@
 #include <vector>
 
 class CGroupTable;
+class CRegistrySettings;
 class CViewFilterCtrl;
 class IBrowser;
 class IEntryDataManager;
@@ -57,7 +61,8 @@ public:
 
     const CDirRefTable& GetFolders() const { return m_folders; }
     int GetFolderCount() const { return m_folders.GetCount(); }
-    /// A one-folder scope of that folder (kind 1).
+    /// The scope's folders; outside selective browsing they become the whole scope (kind 1, no
+    /// categories), in selective browsing the other parts stay.
     void SetFolders(const CDirRefTable& folders);
     /// The scope as the path box and the window title name it: its folders' paths or its
     /// categories' names, joined by "; ".
@@ -138,6 +143,27 @@ public:
     DWORD GetTOCInUse() const { return m_tocInUse; }
     void SetTOCInUse(DWORD value) { m_tocInUse = value; }
 
+    // The selection as history snapshots, captions and the stored scope see it.
+    DWORD GetOrganizeFlags() const { return m_organizeFlags; }
+    void SetOrganizeFlags(DWORD flags) { m_organizeFlags = flags; }
+    orquil::scope::ScopeSelection GetSelection() const;
+    /// Takes the mode, folders, categories and organize flags of a selection; the bar shows it.
+    void ApplySelection(const orquil::scope::ScopeSelection& selection);
+    /// The mode before the last selective-browsing switch; all parts included at first.
+    DWORD GetSavedMode() const { return m_savedMode; }
+    void SetSavedMode(DWORD mode) { m_savedMode = mode; }
+    orquil::scope::CScopeHistory& GetHistory() { return m_history; }
+    const orquil::scope::CScopeHistory& GetHistory() const { return m_history; }
+    /// Takes the folder out of the scope's history: a snapshot left without its last folder goes.
+    void RemoveFolderFromHistory(const DirEntryRefCountPtr& folder);
+    /// The text that names the scope: one folder's path, or the bracketed texts of its parts.
+    std::u16string GetCaption(IBrowser* browser = nullptr) const;
+    /// The scope between runs (the mode and "TOCInUse" always, the selection with startInLastDir).
+    void WriteTo(CRegistrySettings& settings, bool startInLastDir, const orquil::scope::ScopeStoreServices& services) const;
+    /// What ReadFrom found; false when nothing was stored.
+    orquil::scope::StoredScope ReadFrom(CRegistrySettings& settings, bool startInLastDir,
+                                        const orquil::scope::ScopeStoreServices& services);
+
     /// Null before Restore and after the bar's window went.
     CViewFilterCtrl* GetFilterCtrl() const;
     /// Another bar to show the scope in (not owned).
@@ -159,6 +185,9 @@ private:
     bool m_groupDescending = false;
     bool m_busy = false;
     DWORD m_tocInUse = 1;
+    DWORD m_organizeFlags = 0;
+    DWORD m_savedMode = orquil::scope::kInitialSavedMode;
+    orquil::scope::CScopeHistory m_history;
     /// Every scope change shows in the bar.
     void RefreshFilterCtrl();
 

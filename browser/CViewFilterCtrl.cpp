@@ -7,13 +7,21 @@
 #include "filemodel/data/CDataManager.h"
 #include "options/COptions.h"
 #include "platform/gdi/CDC.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/WindowFunctions.h"
 #include "ui/ColorSchemes.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+#include <QPushButton>
 
 #include <algorithm>
 
 namespace {
+
+constexpr UINT kFullScreenTextId = 1069;
+/// The frame's command that switches full-screen mode.
+constexpr DWORD kFullScreenCommand = 2075;
 
 bool ReadShowQuickSearch(IBrowser* browser)
 {
@@ -35,7 +43,8 @@ std::u16string ViewFilterCaption(const CViewFilter& scope)
 
 } // namespace
 
-CViewFilterCtrl::Placement CViewFilterCtrl::ComputePlacement(int barWidth, int boxHeight, bool withQuickSearch)
+CViewFilterCtrl::Placement CViewFilterCtrl::ComputePlacement(int barWidth, int boxHeight, bool withQuickSearch,
+                                                             int buttonWidth)
 {
     Placement placement;
     int pathWidth = barWidth - 2 * kMargin;
@@ -49,9 +58,13 @@ CViewFilterCtrl::Placement CViewFilterCtrl::ComputePlacement(int barWidth, int b
             searchWidth = barWidth - 3 * kMargin - kPathBoxKeptWidth;
         }
     }
+    if (buttonWidth > 0) {
+        placement.button = QRect(barWidth - buttonWidth - 2 * kMargin, kMargin, buttonWidth, boxHeight);
+        pathWidth -= buttonWidth + 2 * kMargin;
+    }
     placement.pathBox = QRect(kMargin, kMargin, std::max(0, pathWidth), boxHeight);
     if (searchWidth > 0)
-        placement.quickSearch = QRect(kMargin + pathWidth + kMargin, kMargin, searchWidth, boxHeight);
+        placement.quickSearch = QRect(kMargin + std::max(0, pathWidth) + kMargin, kMargin, searchWidth, boxHeight);
     return placement;
 }
 
@@ -95,6 +108,17 @@ BOOL CViewFilterCtrl::Create(QWidget* parent, std::optional<bool> showQuickSearc
     }
     if (m_pathBox)
         m_pathBox->resize(m_pathBox->width(), m_pathBox->GetPreferredHeight());
+    // Shown only while the frame is full screen; it leaves that mode.
+    m_fullScreenButton = new QPushButton(QString::fromStdU16String(orquil::lang::LoadString(kFullScreenTextId)), this);
+    m_fullScreenButton->setObjectName(QStringLiteral("FullScreenButton"));
+    m_fullScreenButton->setProperty("controlId", kFullScreenButtonId);
+    m_fullScreenButton->setFocusPolicy(Qt::NoFocus);
+    m_fullScreenButton->hide();
+    m_buttonWidth = m_fullScreenButton->fontMetrics().horizontalAdvance(m_fullScreenButton->text()) + 10;
+    QObject::connect(m_fullScreenButton, &QPushButton::clicked, this, [this] {
+        if (m_browser && m_browser->GetFrameWindow())
+            SendMessageW(m_browser->GetFrameWindow(), WM_COMMAND, kFullScreenCommand, 0);
+    });
     resize(width(), GetDesiredHeight());
     LayoutBoxes();
     show();
@@ -117,12 +141,23 @@ void CViewFilterCtrl::LayoutBoxes()
 {
     if (!m_pathBox)
         return;
-    const Placement placement = ComputePlacement(width(), m_pathBox->GetPreferredHeight(), m_quickSearch != nullptr);
+    const Placement placement = ComputePlacement(width(), m_pathBox->GetPreferredHeight(), m_quickSearch != nullptr,
+                                                 m_buttonShown ? m_buttonWidth : 0);
     m_pathBox->setGeometry(placement.pathBox);
+    if (m_fullScreenButton) {
+        m_fullScreenButton->setGeometry(placement.button);
+        m_fullScreenButton->setVisible(m_buttonShown);
+    }
     if (m_quickSearch) {
         m_quickSearch->setGeometry(placement.quickSearch);
         m_quickSearch->setVisible(!placement.quickSearch.isEmpty());
     }
+}
+
+void CViewFilterCtrl::ShowFullScreenButton(bool shown)
+{
+    m_buttonShown = shown;
+    LayoutBoxes();
 }
 
 void CViewFilterCtrl::OnSize(int cx, int cy)
@@ -139,9 +174,14 @@ void CViewFilterCtrl::Refresh()
     const std::uint32_t kind = m_scope->GetKind();
     if (kind & kScopeSelectiveBrowsing) {
         m_pathBox->hide();
+        // The bar names the combined scope itself; the tip shows what does not fit.
+        m_caption = m_scope->GetCaption(m_browser);
+        setToolTip(QString::fromStdU16String(m_caption));
         update();
         return;
     }
+    m_caption.clear();
+    setToolTip(QString());
     m_pathBox->show();
     const std::u16string caption = ViewFilterCaption(*m_scope);
     int icon = -1;
@@ -215,4 +255,15 @@ void CViewFilterCtrl::OnPaint(CDC* dc)
         return;
     const COLORREF background = GetSchemeColor(kBackgroundColor);
     painter->fillRect(rect(), QColor(GetRValue(background), GetGValue(background), GetBValue(background)));
+    if (m_caption.empty())
+        return;
+    QFont font = this->font();
+    font.setBold(true);
+    painter->setFont(font);
+    const COLORREF text = GetSchemeColor(kCaptionTextColor);
+    painter->setPen(QColor(GetRValue(text), GetGValue(text), GetBValue(text)));
+    const QRect area = rect().adjusted(kCaptionIndent, 0, 0, 0);
+    const QString caption =
+        QFontMetrics(font).elidedText(QString::fromStdU16String(m_caption), Qt::ElideRight, area.width());
+    painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
 }

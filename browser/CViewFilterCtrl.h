@@ -14,6 +14,7 @@
 #include <optional>
 
 class CViewFilter;
+class QPushButton;
 class IBrowser;
 class IEntryDataManager;
 
@@ -38,13 +39,20 @@ public:
     /// The path box keeps this much before the quick search gets any room in a narrower bar.
     static constexpr int kPathBoxKeptWidth = 400;
     static constexpr int kBackgroundColor = 160;
+    static constexpr int kCaptionTextColor = 143;
+    /// The caption painted in selective browsing starts this far from the left edge.
+    static constexpr int kCaptionIndent = 25;
 
     /// Where the two boxes go in a bar of that width; an empty search rectangle: no room for it.
     struct Placement {
         QRect pathBox;
         QRect quickSearch;
+        /// Empty unless the full-screen button shows.
+        QRect button;
     };
-    static Placement ComputePlacement(int barWidth, int boxHeight, bool withQuickSearch);
+    /// buttonWidth 0: no full-screen button; else the button takes that much at the right.
+    static Placement ComputePlacement(int barWidth, int boxHeight, bool withQuickSearch, int buttonWidth = 0);
+    static constexpr int kFullScreenButtonId = 100;
 
     CViewFilterCtrl(CViewFilter* scope, IBrowser* browser);
     ~CViewFilterCtrl() override;
@@ -61,12 +69,19 @@ public:
     /// Places the boxes for the bar's current width.
     void LayoutBoxes();
 
+    /// Shows or hides the button that leaves full-screen mode, at the bar's right.
+    void ShowFullScreenButton(bool shown);
+    bool IsFullScreenButtonShown() const { return m_buttonShown; }
+    QWidget* GetFullScreenButton() const { return m_fullScreenButton; }
+
     /// The data manager that resolves paths and icons (the frame's by default).
     void SetDataManager(IEntryDataManager* dataManager);
 
     CPathBox* GetPathBox() const { return m_pathBox; }
     CQuickSearch* GetQuickSearch() const { return m_quickSearch; }
     CViewFilter* GetScope() const { return m_scope; }
+    /// The caption the bar paints in selective browsing; empty otherwise.
+    const std::u16string& GetCaption() const { return m_caption; }
 
     /// Both boxes' states; valid when either box could give its state.
     ViewFilterCtrlState SaveState();
@@ -92,4 +107,8 @@ private:
     CPathBox* m_pathBox = nullptr;
     CQuickSearch* m_quickSearch = nullptr;
     std::map<int, ViewFilterCtrlState> m_stepStates;
+    std::u16string m_caption;
+    QPushButton* m_fullScreenButton = nullptr;
+    int m_buttonWidth = 0;
+    bool m_buttonShown = false;
 };

@@ -359,11 +359,8 @@ CBrowser* COrquilAppFrames::NewBrowserFrame(const DirEntryRefCountPtr& entry, bo
         OnBrowserFrameClose(browser);
         return nullptr;
     }
-    if (browse) {
-        CDirRefTable scope;
-        scope.Add(entry);
-        browser->BrowseEntries(scope);
-    }
+    // Without an entry the frame starts on the stored scope or the default folder.
+    browser->StartBrowsing(entry, browse);
     MarkFrameWindow(browser);
     if (m_browserCreated)
         m_browserCreated(browser);

@@ -368,6 +368,8 @@ void CBrowser::PrepareClose()
 {
     if (GetBrowseAndScanManager())
         GetBrowseAndScanManager()->CancelAllJobs();
+    // The next frame starts where this one leaves off; the options still stand here.
+    WriteStoredScope();
     if (m_burnBasket)
         m_burnBasket->OnFrameClosing();
     WaitForAssetNotifier();
@@ -791,6 +793,9 @@ void CBrowser::Refresh()
 
 void CBrowser::NotifyOptionsUpdated(DWORD updateFlags, BOOL refresh)
 {
+    // The scope is stored as the options say when the frame goes.
+    if (m_scopeStarted)
+        m_startInLastDir = ReadStartInLastDir();
     OptionsUpdatedUT update(updateFlags);
     GetNotificationHub().NotifyObservers(&update);
     if (refresh)

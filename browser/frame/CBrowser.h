@@ -5,6 +5,8 @@
 
 #include "app/services/CrossModeNotificationFilter.h"
 #include "browser/IRequestHandler.h"
+#include "browser/scope/ScopePersistence.h"
+#include "browser/scope/ScopeTypes.h"
 #include "browser/frame/AudioAnnotationPlayer.h"
 #include "platform/widgets/CCmdTarget.h"
 #include "browser/frame/CShellFrame.h"
@@ -166,6 +168,12 @@ public:
     virtual void ShowNewFrame();
     /// True once the frame's window and file list exist.
     bool FinishCreation();
+    /// Shows the frame's first scope: the entry when given, else the stored scope (with
+    /// "StartInLastDir") or the default folder; browseNow false only prepares it.
+    bool StartBrowsing(const DirEntryRefCountPtr& entry, bool browseNow);
+    /// The default folder when it can be browsed, else the Pictures folder (stored as the new
+    /// default); with warn, a default on an unavailable drive is reported first.
+    DirEntryRefCountPtr DefaultStartFolder(bool warn);
     /// Stops work and saves the frame's state before its family closes.
     virtual void PrepareClose();
 
@@ -1142,8 +1150,8 @@ public:
     /// Shows the panes and the tool bar as they were before the file list was maximised; a
     /// workspace leaves the maximised state before it lays the frame out.
     void LeaveMaximizedFileList();
-    std::size_t GetBackHistoryCount() const { return m_backHistory.size(); }
-    std::size_t GetForwardHistoryCount() const { return m_forwardHistory.size(); }
+    std::size_t GetBackHistoryCount() const;
+    std::size_t GetForwardHistoryCount() const;
 
 protected:
     /// Called before a pane command shows or hides its pane.
@@ -1175,12 +1183,22 @@ private:
     void GoToParent();
     void NavigateHistory(bool back);
     void OnScopeChanged();
+    /// Deleted folders leave the scope (which is listed again) and every history snapshot.
+    void DropDeletedScopeFolders(const CDirRefTable& entries);
+    bool ReadStartInLastDir();
+    orquil::scope::ScopeStoreServices ScopeStoreServices(bool forReading);
+    void ReadStoredScope();
+    void WriteStoredScope();
+    std::optional<orquil::scope::StoredScope> m_storedScope;
+    /// Set once the frame showed its first scope: only then is there a scope to store.
+    bool m_scopeStarted = false;
+    std::u16string m_scopeKeyPath;
+    bool m_startInLastDir = false;
 
     // Shared: its deleter is made where the class is complete.
     std::shared_ptr<ScopeHistoryObserver> m_scopeHistory;
-    std::vector<CDirRefTable> m_backHistory;
-    std::vector<CDirRefTable> m_forwardHistory;
-    CDirRefTable m_historyCurrent;
+    /// The scope as it stood after the last change: what goes on the back stack at the next.
+    orquil::scope::ScopeSelection m_historyCurrent;
     bool m_navigatingHistory = false;
     bool m_fileListMaximized = false;
     bool m_toolBarBeforeMaximize = false;
@@ -1299,7 +1317,7 @@ private:
     void SetCalendarDateSource(DWORD groupName, DWORD tagName);
     void OnEditFilters();
 
-    std::uint32_t m_previousScopeMode = 0;
+    std::uint32_t m_previousScopeMode = orquil::scope::kInitialSavedMode;
     SelectiveBrowsingItem m_selectiveBrowsingItem;
     int m_selectiveBrowsingClears = 0;
     int m_categoryTreeApplies = 0;

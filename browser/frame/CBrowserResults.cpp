@@ -201,6 +201,7 @@ void CBrowser::OnDirEntriesDeleted(const CDirRefTable& entries)
     CShellFrame::OnDirEntriesDeleted(entries);
     if (entries.GetCount() == 0)
         return;
+    DropDeletedScopeFolders(entries);
     bool shown = false;
     if (m_fileList) {
         CDirRefTable listed;
@@ -216,6 +217,34 @@ void CBrowser::OnDirEntriesDeleted(const CDirRefTable& entries)
     GetNotificationHub().NotifyObservers(&update);
     if (shown)
         UpdateTotalSize(kSourceScope);
+}
+
+void CBrowser::DropDeletedScopeFolders(const CDirRefTable& entries)
+{
+    auto deleted = [&entries](const DirEntryRefCountPtr& folder) {
+        for (int j = 0; j < entries.GetCount(); ++j) {
+            const DirEntryRefCountPtr gone = entries.GetAt(j);
+            if (!folder.IsNull() && !gone.IsNull() &&
+                (folder->GetUniqueID() == gone->GetUniqueID() || folder->IsSameEntry(gone)))
+                return true;
+        }
+        return false;
+    };
+    if (m_viewFilter)
+        for (int j = 0; j < entries.GetCount(); ++j)
+            m_viewFilter->RemoveFolderFromHistory(entries.GetAt(j));
+    CDirRefTable kept;
+    for (int i = 0; i < m_scope.GetCount(); ++i)
+        if (!deleted(m_scope.GetAt(i)))
+            kept.Add(m_scope.GetAt(i));
+    if (kept.GetCount() == m_scope.GetCount())
+        return;
+    // The scope goes on without the folder; that is no step of the history.
+    const bool navigating = std::exchange(m_navigatingHistory, true);
+    BrowseEntries(kept);
+    m_navigatingHistory = navigating;
+    if (m_viewFilter)
+        m_historyCurrent = m_viewFilter->GetSelection();
 }
 
 void CBrowser::OnDirEntriesChanged(const CDirRefTable& entries)

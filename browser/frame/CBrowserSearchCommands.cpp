@@ -3,6 +3,7 @@
 // them acts, when, and which option is written.
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/CFramePaneBar.h"
+#include "browser/scope/ScopeCommands.h"
 
 #include "app/options/ui/CFiltersDlg.h"
 #include "app/options/ui/COptionsCalendarDlg.h"
@@ -165,20 +166,14 @@ void CBrowser::ToggleSelectiveBrowsing()
     if (!m_viewFilter)
         return;
     const std::uint32_t old = m_viewFilter->GetKind();
-    std::uint32_t mode = 0;
-    if (!(old & kScopeSelectiveBrowsing)) {
-        // The first time there are no kept bits: every kind of the current scope stays in.
-        mode = (m_previousScopeMode & ~kScopeSelectiveBrowsing ? m_previousScopeMode : old) | kScopeSelectiveBrowsing;
-    } else if (IsPaneVisible(VIEW_FOLDERTREE)) {
-        mode = kScopeFolders;
-    } else if (IsPaneVisible(VIEW_CATEGORYTREE)) {
-        mode = kScopeCategories;
-    } else if (IsPaneVisible(VIEW_CALENDAR)) {
-        mode = kScopeDates;
-    } else {
-        mode = kScopeFolders;
-    }
+    // The first switch turns every part on: the saved mode starts with all of them.
+    orquil::scope::ShownPanes panes;
+    panes.folders = IsPaneVisible(VIEW_FOLDERTREE) != FALSE;
+    panes.categories = IsPaneVisible(VIEW_CATEGORYTREE) != FALSE;
+    panes.calendar = IsPaneVisible(VIEW_CALENDAR) != FALSE;
+    const std::uint32_t mode = orquil::scope::NextSelectiveMode(old, m_previousScopeMode, panes);
     m_previousScopeMode = old;
+    m_viewFilter->SetSavedMode(old);
     BrowseSelectiveScope(mode);
     if (mode & kScopeSelectiveBrowsing) {
         CategoriesUpdatedUT ticked(UpdateCode::CategoryScopeSet);
@@ -200,6 +195,8 @@ void CBrowser::BrowseSelectiveScope(std::uint32_t mode)
             m_fileList->OnBrowseFinished(false, false, {}, {});
     }
     m_viewFilter->SetKind(mode);
+    // A switch is a step of the history like any browse.
+    OnScopeChanged();
 }
 
 void CBrowser::ToggleScopeBit(std::uint32_t bit)

@@ -13,6 +13,9 @@
 #include "browser/UpdateTypes.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "browser/frame/SecondMonitorPlacement.h"
+#include "browser/scope/CHistoryItem.h"
+#include "filemodel/CCategoryManager.h"
+#include "filemodel/data/CDataManager.h"
 #include "core/CFeatureTable.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/registry/Registry.h"
@@ -135,7 +138,7 @@ private:
 
 namespace {
 
-bool SameScope(const CDirRefTable& a, const CDirRefTable& b)
+bool SameFolders(const CDirRefTable& a, const CDirRefTable& b)
 {
     if (a.GetCount() != b.GetCount())
         return false;
@@ -144,6 +147,23 @@ bool SameScope(const CDirRefTable& a, const CDirRefTable& b)
             return false;
     }
     return true;
+}
+
+bool SameScope(const orquil::scope::ScopeSelection& a, const orquil::scope::ScopeSelection& b)
+{
+    if (a.mode != b.mode || a.organizeFlags != b.organizeFlags || !SameFolders(a.folders, b.folders) ||
+        a.categories.size() != b.categories.size())
+        return false;
+    for (std::size_t i = 0; i < a.categories.size(); ++i)
+        if (a.categories[i].GetID() != b.categories[i].GetID())
+            return false;
+    return true;
+}
+
+/// A scope that selects nothing is not worth a step back (the frame's first, empty scope).
+bool SelectsAnything(const orquil::scope::ScopeSelection& scope)
+{
+    return scope.folders.GetCount() > 0 || scope.HasOrganizeSelection() || !scope.dateRanges.empty();
 }
 
 } // namespace
@@ -458,6 +478,8 @@ void CBrowser::ToggleFullScreen()
         }
         m_leaveFullScreenKey->setEnabled(true);
         setWindowFlag(Qt::FramelessWindowHint, true);
+        if (CViewFilterCtrl* bar = m_viewFilter ? m_viewFilter->GetFilterCtrl() : nullptr)
+            bar->ShowFullScreenButton(true);
         showFullScreen();
         // A desktop without a window manager leaves the size to the client.
         if (QScreen* monitor = screen())
@@ -468,6 +490,8 @@ void CBrowser::ToggleFullScreen()
     m_fullScreen = false;
     if (m_leaveFullScreenKey)
         m_leaveFullScreenKey->setEnabled(false);
+    if (CViewFilterCtrl* bar = m_viewFilter ? m_viewFilter->GetFilterCtrl() : nullptr)
+        bar->ShowFullScreenButton(false);
     setWindowFlag(Qt::FramelessWindowHint, false);
     for (const auto& [bar, open] : m_barsBeforeFullScreen)
         bar->setVisible(open);
@@ -618,32 +642,67 @@ void CBrowser::GoToParent()
     BrowseEntries(folders);
 }
 
+std::size_t CBrowser::GetBackHistoryCount() const
+{
+    return m_viewFilter ? static_cast<std::size_t>(m_viewFilter->GetHistory().GetBackStack().GetCount()) : 0;
+}
+
+std::size_t CBrowser::GetForwardHistoryCount() const
+{
+    return m_viewFilter ? static_cast<std::size_t>(m_viewFilter->GetHistory().GetForwardStack().GetCount()) : 0;
+}
+
 void CBrowser::OnScopeChanged()
 {
-    if (SameScope(m_scope, m_historyCurrent))
+    if (!m_viewFilter)
         return;
-    if (!m_navigatingHistory) {
-        if (m_historyCurrent.GetCount() > 0)
-            m_backHistory.push_back(m_historyCurrent);
-        m_forwardHistory.clear();
-    }
-    m_historyCurrent = m_scope;
+    const orquil::scope::ScopeSelection now = m_viewFilter->GetSelection();
+    if (SameScope(now, m_historyCurrent))
+        return;
+    // Search results are never a step of their own.
+    if (!m_navigatingHistory && SelectsAnything(m_historyCurrent))
+        m_viewFilter->GetHistory().Record(m_historyCurrent, (m_historyCurrent.mode & orquil::scope::kModeSearch) != 0);
+    m_historyCurrent = now;
 }
 
 void CBrowser::NavigateHistory(bool back)
 {
-    std::vector<CDirRefTable>& from = back ? m_backHistory : m_forwardHistory;
-    std::vector<CDirRefTable>& to = back ? m_forwardHistory : m_backHistory;
-    if (from.empty())
+    if (!m_viewFilter)
         return;
-    CDirRefTable target = from.back();
-    from.pop_back();
-    if (m_historyCurrent.GetCount() > 0)
-        to.push_back(m_historyCurrent);
+    orquil::scope::CScopeHistory& history = m_viewFilter->GetHistory();
+    const orquil::scope::ScopeSelection current = m_viewFilter->GetSelection();
+    const bool searchShown = (current.mode & orquil::scope::kModeSearch) != 0;
+    std::unique_ptr<CHistoryItem> item = back ? history.GoBack(current, searchShown) : history.GoForward(current);
+    if (!item)
+        return;
+    orquil::scope::HistoryLookups lookups;
+    // A category deleted since the step was taken is left out.
+    lookups.findCategory = [this](std::int64_t id) -> std::optional<CCategory> {
+        CDataManager* data = GetDataManager();
+        CCategoryManager* categories = data ? data->GetCategoryManager() : nullptr;
+        CategoryRecord record;
+        if (!categories || !categories->GetCategory(id, record))
+            return std::nullopt;
+        return CCategory(record);
+    };
+    orquil::scope::ScopeSelection target;
+    orquil::scope::ApplyHistoryItem(*item, lookups, target);
+    const bool selectiveSwitch =
+        (target.mode & orquil::scope::kModeSelective) != (current.mode & orquil::scope::kModeSelective);
+    if (selectiveSwitch) {
+        m_previousScopeMode = current.mode;
+        m_viewFilter->SetSavedMode(current.mode);
+    }
     m_navigatingHistory = true;
-    BrowseEntries(target);
+    BrowseEntries(target.folders);
+    m_viewFilter->ApplySelection(target);
     m_navigatingHistory = false;
-    m_historyCurrent = m_scope;
+    if (selectiveSwitch && m_fileList)
+        m_fileList->RecalcLayout();
+    m_historyCurrent = m_viewFilter->GetSelection();
+    HistoryInvokedUT invoked(item.get(), 0);
+    GetNotificationHub().NotifyObservers(&invoked);
+    UpdateTitle();
 }
 
 void CBrowser::RegisterNavigationCommands()
@@ -660,9 +719,9 @@ void CBrowser::RegisterNavigationCommands()
                       [this](CCmdUI* state) { state->Enable(FocusedPaneKind() == kPaneFileList && CanGoUp()); });
 
     OnCommand(MENU_BACK, [this] { NavigateHistory(true); });
-    OnUpdateCommandUI(MENU_BACK, [this](CCmdUI* state) { state->Enable(!m_backHistory.empty()); });
+    OnUpdateCommandUI(MENU_BACK, [this](CCmdUI* state) { state->Enable(GetBackHistoryCount() > 0); });
     OnCommand(ID_FORWARD, [this] { NavigateHistory(false); });
-    OnUpdateCommandUI(ID_FORWARD, [this](CCmdUI* state) { state->Enable(!m_forwardHistory.empty()); });
+    OnUpdateCommandUI(ID_FORWARD, [this](CCmdUI* state) { state->Enable(GetForwardHistoryCount() > 0); });
 
     auto selectedFolder = [this]() -> DirEntryRefCountPtr {
         CDirRefTable selected;

@@ -89,6 +89,50 @@ TEST_F(ViewFilterBarTest, BoxesShareTheWidthAsTheBarAllows)
     }
 }
 
+TEST_F(ViewFilterBarTest, TheFullScreenButtonTakesItsWidthFromThePathBox)
+{
+    struct Case {
+        int width;
+        bool withQuickSearch;
+        int button;
+        int pathWidth;
+        int searchLeft; // -1: no quick search rectangle
+        int buttonLeft; // -1: no button
+    };
+    const Case cases[] = {
+        {700, true, 0, 491, 497, -1},   {500, true, 0, 400, 406, -1},  {300, true, 0, 294, -1, -1},
+        {700, true, 80, 405, 411, 614}, {500, true, 80, 314, 320, 414}, {700, false, 80, 608, -1, 614},
+        {700, false, 0, 694, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << c.width << " button " << c.button);
+        const CViewFilterCtrl::Placement placement = CViewFilterCtrl::ComputePlacement(c.width, 20, c.withQuickSearch, c.button);
+        EXPECT_EQ(placement.pathBox, QRect(3, 3, c.pathWidth, 20));
+        EXPECT_EQ(placement.quickSearch.isEmpty(), c.searchLeft < 0);
+        if (c.searchLeft >= 0)
+            EXPECT_EQ(placement.quickSearch.left(), c.searchLeft);
+        EXPECT_EQ(placement.button.isEmpty(), c.buttonLeft < 0);
+        if (c.buttonLeft >= 0)
+            EXPECT_EQ(placement.button, QRect(c.buttonLeft, 3, c.button, 20));
+    }
+
+    // The bar shows the button only while asked to, and lays itself out again each time.
+    auto bar = MakeBar(true);
+    bar->resize(900, bar->GetDesiredHeight());
+    QApplication::processEvents();
+    ASSERT_NE(bar->GetFullScreenButton(), nullptr);
+    EXPECT_FALSE(bar->GetFullScreenButton()->isVisibleTo(bar.get()));
+    const int fullWidth = bar->GetPathBox()->width();
+    bar->ShowFullScreenButton(true);
+    EXPECT_TRUE(bar->GetFullScreenButton()->isVisibleTo(bar.get()));
+    const QRect button = bar->GetFullScreenButton()->geometry();
+    EXPECT_EQ(button.right(), 900 - 6 - 1);
+    EXPECT_EQ(bar->GetPathBox()->width(), fullWidth - button.width() - 6);
+    bar->ShowFullScreenButton(false);
+    EXPECT_FALSE(bar->GetFullScreenButton()->isVisibleTo(bar.get()));
+    EXPECT_EQ(bar->GetPathBox()->width(), fullWidth);
+}
+
 TEST_F(ViewFilterBarTest, DesiredHeightIsThePathBoxPlusSixAndBothBoxesMatch)
 {
     CViewFilterCtrl unmade(&scope, &frame);
@@ -124,8 +168,16 @@ TEST_F(ViewFilterBarTest, EveryScopeChangeReachesThePathBox)
     EXPECT_FALSE(bar->GetPathBox()->isVisibleTo(bar.get()));
     EXPECT_TRUE(bar->GetQuickSearch()->isVisibleTo(bar.get()));
     EXPECT_EQ(bar->GetPathBox()->GetScopeText(), u"Family; Trips");
+    // Folders set in selective browsing join the combined scope, which the bar names itself.
+    scope.SetFolders(Folders({"south"}));
+    EXPECT_FALSE(bar->GetPathBox()->isVisibleTo(bar.get()));
+    EXPECT_FALSE(bar->GetCaption().empty());
+    EXPECT_EQ(bar->toolTip().toStdU16String(), bar->GetCaption());
+    scope.SetKind(kScopeFolders);
     scope.SetFolders(Folders({"south"}));
     EXPECT_TRUE(bar->GetPathBox()->isVisibleTo(bar.get()));
+    EXPECT_TRUE(bar->GetCaption().empty());
+    EXPECT_TRUE(bar->toolTip().isEmpty()) << "the tip shows only in selective browsing";
     EXPECT_EQ(EditText(*bar), QString::fromStdU16String(Folder("south")));
 }
 

@@ -97,6 +97,25 @@ TEST_F(BrowserSearchCommands, LeavingSelectiveBrowsingTakesTheModeOfTheFirstVisi
     }
 }
 
+TEST_F(BrowserSearchCommands, TheFirstSwitchTurnsOnEveryPartAndIsAStepBack)
+{
+    const DirEntryRefCountPtr folder = MakeNamedEntry("first");
+    CDirRefTable scope;
+    scope.Add(folder);
+    browser->BrowseEntries(scope);
+    browser->GetBrowseAndScanManager()->CancelAllJobs();
+    const std::size_t steps = browser->GetBackHistoryCount();
+    browser->ExecuteCommand(CBrowser::SELECTIVE_BROWSING);
+    EXPECT_EQ(browser->GetScopeMode(), 23u) << "folders, organize, calendar and selective browsing";
+    EXPECT_EQ(browser->GetBackHistoryCount(), steps + 1);
+    // Back leaves selective browsing for the folder scope before it.
+    browser->ExecuteCommand(CBrowser::MENU_BACK);
+    EXPECT_EQ(browser->GetScopeMode(), kScopeFolders);
+    ASSERT_EQ(browser->GetScope().GetCount(), 1);
+    EXPECT_EQ(browser->GetScope().GetAt(0), folder);
+    EXPECT_EQ(browser->GetPreviousScopeMode(), 23u);
+}
+
 TEST_F(BrowserSearchCommands, SelectiveBrowsingPaneClearsActOnlyOnTheirKindOfItem)
 {
     int selectedKind = 20;

@@ -395,6 +395,42 @@ TEST_F(BrowserViewCommands, UpGoesToTheParentAndBackAndForwardStepThroughTheBrow
     EXPECT_FALSE(StateOf(*browser, CBrowser::ID_FORWARD).enabled);
 }
 
+TEST_F(BrowserViewCommands, BackRestoresTheWholeScopeAndADeletedFolderLeavesScopeAndSteps)
+{
+    orquil::test::ScopedTempDir dir;
+    for (const char* name : {"a", "b", "c"})
+        std::filesystem::create_directories(dir.path() / name);
+    DirEntryRefCountPtr top = FolderEntry(dir.path(), DirEntryRefCountPtr());
+    DirEntryRefCountPtr a = FolderEntry(dir.path() / "a", top);
+    DirEntryRefCountPtr b = FolderEntry(dir.path() / "b", top);
+    DirEntryRefCountPtr c = FolderEntry(dir.path() / "c", top);
+    CViewFilter* scope = browser->GetViewFilter();
+    ASSERT_NE(scope, nullptr);
+
+    browser->BrowseEntries(Scope(a));
+    CDirRefTable both = Scope(a);
+    both.Add(b);
+    browser->BrowseEntries(both);
+    browser->BrowseEntries(Scope(b));
+    browser->BrowseEntries(Scope(c));
+    ASSERT_EQ(browser->GetBackHistoryCount(), 3u);
+
+    // b is deleted: it leaves the step of b alone and the step of a and b keeps a.
+    browser->OnDirEntriesDeleted(Scope(b));
+    ASSERT_EQ(browser->GetBackHistoryCount(), 2u);
+    ASSERT_TRUE(browser->ExecuteCommand(CBrowser::MENU_BACK));
+    ASSERT_EQ(browser->GetScope().GetCount(), 1);
+    EXPECT_EQ(browser->GetScope().GetAt(0), a) << "the step of a and b without b";
+    EXPECT_EQ(scope->GetKind(), kScopeFolders);
+
+    // A deleted scope folder leaves the scope itself.
+    browser->OnDirEntriesDeleted(Scope(a));
+    EXPECT_EQ(browser->GetScope().GetCount(), 0);
+    ASSERT_TRUE(browser->ExecuteCommand(CBrowser::ID_FORWARD));
+    ASSERT_EQ(browser->GetScope().GetCount(), 1);
+    EXPECT_EQ(browser->GetScope().GetAt(0), c);
+}
+
 TEST_F(BrowserViewCommands, BackspaceWorksOnlyFromTheListButUpWorksFromATree)
 {
     orquil::test::ScopedTempDir dir;
