@@ -67,6 +67,8 @@ public:
     }
     int DecodeStop(bool onlyIfComplete) override { return Doc() ? Doc()->DecodeStop(onlyIfComplete) : -2; }
     int GetCurrentPage() override { return Doc() ? Doc()->GetCurrentPage() : 0; }
+    int GetNativeWidth() override { return Doc() ? Doc()->GetNativeWidth(-1) : 0; }
+    int GetNativeHeight() override { return Doc() ? Doc()->GetNativeHeight(-1) : 0; }
 
 private:
     Image* Doc() const { return m_view.GetImage(); }

@@ -57,6 +57,8 @@ public:
     virtual bool DecodeStep(int steps, int* count, RECT* rectangles) = 0;
     virtual int DecodeStop(bool onlyIfComplete) = 0;
     virtual int GetCurrentPage() = 0;
+    virtual int GetNativeWidth() = 0;
+    virtual int GetNativeHeight() = 0;
 };
 
 class ImageView : public CWnd, public IImageView {

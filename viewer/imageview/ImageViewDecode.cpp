@@ -160,8 +160,8 @@ DWORD ImageView::DecodeThreadMain(void* context)
     IDecodeSteps& steps = view->Steps();
     const int mode = view->m_decodeStep.load();
     const DWORD generation = view->m_decodeGeneration.load();
-    const int nativeHeight = view->m_image ? view->m_image->GetNativeHeight(-1) : 1;
-    const int nativeWidth = view->m_image ? view->m_image->GetNativeWidth(-1) : (view->m_steps ? 1 : 0);
+    const int nativeHeight = steps.GetNativeHeight();
+    const int nativeWidth = steps.GetNativeWidth();
     if (nativeWidth > 0) {
         if (mode == kDecodeTimedRounds)
             view->m_decodeStep.store(1);
