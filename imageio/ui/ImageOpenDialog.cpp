@@ -21,6 +21,7 @@ std::u16string g_imageOpenLastFolder;
 
 constexpr std::size_t kMaxAllImagesPattern = 330;
 constexpr std::size_t kMaxImageOpenPaths = 10000;
+constexpr std::size_t kMaxImageOpenPathLength = 259;
 
 QString ImageOpenText(const std::u16string& text)
 {
@@ -153,11 +154,21 @@ bool ImageOpenDialog::Run()
     filterNumber = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
     if (filterNumber < 0)
         filterNumber = 0;
+    return TakeChosenFiles(dialog.selectedFiles());
+}
+
+bool ImageOpenDialog::TakeChosenFiles(const QStringList& chosenFiles)
+{
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    for (const QString& chosen : dialog.selectedFiles()) {
+    for (const QString& chosen : chosenFiles) {
         const std::u16string path = ImageOpenString(QFileInfo(chosen).absoluteFilePath());
-        // A sequence file has no decoder of its own; every other file must open in one.
-        bool accepted = allowSequences && IsSequenceFile(path);
+        // Paths the rest of the program keeps in 260 characters with their terminator.
+        if (path.size() > kMaxImageOpenPathLength) {
+            rejected = true;
+            continue;
+        }
+        // Where sequences are allowed, only a sequence file is checked: it must open in a decoder.
+        bool accepted = allowSequences && !IsSequenceFile(path);
         if (!accepted) {
             Image image(path.c_str(), 0);
             accepted = image.CanOpen();

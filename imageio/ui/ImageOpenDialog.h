@@ -34,6 +34,9 @@ public:
 
     /// True when at least one file was accepted.
     bool Run();
+    /// Checks the files the dialog returned and keeps those accepted (at most 10,000), as Run does
+    /// on OK; true when at least one was.
+    bool TakeChosenFiles(const QStringList& chosenFiles);
 
     /// The filters offered, as the file dialog takes them ("Description (*.a *.b)").
     QStringList BuildFilters() const;
