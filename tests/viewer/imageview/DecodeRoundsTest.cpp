@@ -241,6 +241,25 @@ TEST_F(DecodeRoundsTest, AStopDuringALongStepReturns)
     EXPECT_FALSE(view->IsDecodeRunning());
 }
 
+TEST_F(DecodeRoundsTest, AViewDestroyedWhileItDecodesStopsItsWorkerFirst)
+{
+    auto steps = std::make_unique<ScriptedSteps>(100);
+    ScriptedSteps* raw = steps.get();
+    raw->blockUntilStopped = true;
+    auto* doomed = new ImageView(nullptr, &owner);
+    doomed->SetDecodeSteps(std::move(steps));
+    doomed->StartDecodeThread(0, kDecodeTimedRounds);
+    ASSERT_TRUE(PumpUntil([&] {
+        std::lock_guard lock(raw->threadsLock);
+        return !raw->asked.empty();
+    }));
+    // The worker's step sees the stop, and its posted messages die with the window.
+    const bool stoppedBefore = raw->sawStop.load();
+    doomed->Release();
+    EXPECT_FALSE(stoppedBefore);
+    Pump();
+}
+
 TEST_F(DecodeRoundsTest, AFailedStepEndsTheDecodeAndRepaintsTheWindow)
 {
     // On the test clock every step takes no time, so the count doubles: 1, 2, 4, then the failure.
